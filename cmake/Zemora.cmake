@@ -1,0 +1,72 @@
+# Shared settings of every target: warnings, Qt defines and the two precompiled headers.
+
+add_library(zemora_options INTERFACE)
+target_compile_options(zemora_options INTERFACE
+    -Wall -Wextra -Wsuggest-override -Wno-missing-field-initializers)
+target_compile_definitions(zemora_options INTERFACE
+    QT_NO_FOREACH QT_USE_QSTRINGBUILDER)
+
+# One precompiled header per kind, built once and reused by every target of that kind.
+set(ZEMORA_PCH_CORE
+    <QtCore/QString> <QtCore/QStringList> <QtCore/QByteArray> <QtCore/QVariant>
+    <QtCore/QDateTime> <QtCore/QHash> <QtCore/QList> <QtCore/QObject> <QtCore/QDebug>
+    <QtSql/QSqlDatabase> <QtSql/QSqlQuery> <QtSql/QSqlRecord> <QtSql/QSqlError>
+    <memory> <string> <vector> <functional> <stdexcept> <optional>)
+set(ZEMORA_PCH_WIDGETS ${ZEMORA_PCH_CORE}
+    <QtGui/QPainter> <QtGui/QColor> <QtGui/QFont> <QtGui/QKeyEvent>
+    <QtWidgets/QWidget> <QtWidgets/QDialog> <QtWidgets/QLabel> <QtWidgets/QLineEdit>
+    <QtWidgets/QPushButton> <QtWidgets/QLayout> <QtWidgets/QApplication>)
+
+add_library(zemora_pch_core STATIC ${PROJECT_SOURCE_DIR}/cmake/pch_dummy.cpp)
+target_link_libraries(zemora_pch_core PUBLIC zemora_options Qt6::Core Qt6::Sql)
+target_precompile_headers(zemora_pch_core PRIVATE ${ZEMORA_PCH_CORE})
+
+add_library(zemora_pch_widgets STATIC ${PROJECT_SOURCE_DIR}/cmake/pch_dummy.cpp)
+target_link_libraries(zemora_pch_widgets PUBLIC zemora_options Qt6::Core Qt6::Sql Qt6::Gui
+    Qt6::Widgets Qt6::PrintSupport)
+target_precompile_headers(zemora_pch_widgets PRIVATE ${ZEMORA_PCH_WIDGETS})
+
+# Qt Test for widget tests, without the per-target defines of Qt6::Test (they would make the
+# shared precompiled header unusable): its library and include folders only.
+add_library(zemora_qttest INTERFACE)
+target_link_libraries(zemora_qttest INTERFACE $<TARGET_FILE:Qt6::Test> Qt6::Widgets)
+target_include_directories(zemora_qttest INTERFACE
+    $<TARGET_PROPERTY:Qt6::Test,INTERFACE_INCLUDE_DIRECTORIES>)
+
+# zemora_target(<target> CORE|WIDGETS [MOC]): options, precompiled header and moc of
+# a target. The target gets the Qt modules of its kind so that it matches the precompiled header.
+function(zemora_target target kind)
+    cmake_parse_arguments(ARG "MOC" "" "" ${ARGN})
+    target_link_libraries(${target} PRIVATE zemora_options Qt6::Core Qt6::Sql)
+    if(kind STREQUAL "CORE")
+        target_precompile_headers(${target} REUSE_FROM zemora_pch_core)
+    else()
+        target_link_libraries(${target} PRIVATE Qt6::Gui Qt6::Widgets Qt6::PrintSupport)
+        target_precompile_headers(${target} REUSE_FROM zemora_pch_widgets)
+    endif()
+    if(ARG_MOC)
+        set_target_properties(${target} PROPERTIES AUTOMOC ON)
+    endif()
+endfunction()
+
+# zemora_add_test(<name> CORE|WIDGETS [MOC] SOURCES ... LIBS ...): one GoogleTest binary of a
+# folder, registered with CTest as one test.
+function(zemora_add_test name kind)
+    cmake_parse_arguments(ARG "MOC" "" "SOURCES;LIBS" ${ARGN})
+    add_executable(${name} ${ARG_SOURCES})
+    if(ARG_MOC)
+        zemora_target(${name} ${kind} MOC)
+    else()
+        zemora_target(${name} ${kind})
+    endif()
+    if(kind STREQUAL "CORE")
+        target_link_libraries(${name} PRIVATE zemora_test_main_core)
+    else()
+        target_link_libraries(${name} PRIVATE zemora_test_main_widgets zemora_qttest)
+    endif()
+    target_link_libraries(${name} PRIVATE ${ARG_LIBS} zemora_testsupport GTest::gtest)
+    add_test(NAME ${name} COMMAND ${name})
+    set_tests_properties(${name} PROPERTIES
+        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ZEMORA_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
+        TIMEOUT 1200)
+endfunction()

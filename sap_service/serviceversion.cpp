@@ -1,0 +1,8 @@
+#include "serviceversion.h"
+
+#include <QString>
+
+QString serviceVersion()
+{
+    return QStringLiteral(ZEMORA_VERSION);
+}

@@ -1,0 +1,5 @@
+#pragma once
+
+class QString;
+
+QString serviceVersion();

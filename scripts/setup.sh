@@ -1,0 +1,153 @@
+#!/usr/bin/env bash
+# Installs the packages the project builds with and makes sure the local PostgreSQL cluster and
+# the Firebird server run. Safe to run again while they run.
+set -euo pipefail
+
+top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+cd "$top"
+. scripts/servers.sh
+
+die() { echo "setup: $*" >&2; exit 1; }
+
+as_root() {
+    if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
+}
+
+# ---- packages -------------------------------------------------------------------------------
+packages=(
+    cmake ninja-build pkg-config ccache
+    qt6-base-dev libqt6sql6-psql libqt6sql6-ibase
+    postgresql-15 postgresql-client-15 postgresql-15-orafce
+    firebird3.0-server firebird3.0-utils firebird-dev
+    libcurl4-openssl-dev libpugixml-dev nettle-dev libgmp-dev libzip-dev libinih-dev
+    libxlsxwriter-dev libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
+    python3 python3-pyftpdlib cups-client
+    fonts-dejavu-core fonts-liberation2
+)
+missing=()
+for p in "${packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+    echo "setup: installing ${missing[*]}"
+    export DEBIAN_FRONTEND=noninteractive
+    as_root apt-get update -q || die "apt-get update failed"
+    as_root apt-get install -y -q --no-install-recommends "${missing[@]}" \
+        || die "apt-get install failed for: ${missing[*]}"
+fi
+
+# ---- data folders -----------------------------------------------------------------------------
+# The postgres and firebird users must reach the data folders; a clone under a private home
+# folder is not reachable, so the data then lives under /var/lib/zemora/<hash of this path>.
+reachable_by() { # user dir
+    [ "$(id -u)" -ne 0 ] && return 0
+    su -s /bin/sh "$1" -c "test -x '$2'" 2>/dev/null
+}
+var_dir="$top/var"
+mkdir -p "$var_dir"
+chmod 755 "$var_dir"
+if ! reachable_by postgres "$var_dir" || ! reachable_by firebird "$var_dir"; then
+    alt="/var/lib/zemora/$(printf '%s' "$top" | md5sum | cut -c1-12)"
+    echo "setup: $var_dir is not reachable by the postgres/firebird users; data goes to $alt"
+    as_root mkdir -p "$alt"
+    as_root chmod 755 /var/lib/zemora "$alt"
+    var_dir="$alt"
+    reachable_by postgres "$var_dir" && reachable_by firebird "$var_dir" \
+        || die "no data folder reachable by the postgres and firebird users (tried $top/var and $alt)"
+fi
+pg_data="$var_dir/pg"
+fb_dir="$var_dir/fb"
+
+# ---- PostgreSQL -----------------------------------------------------------------------------
+pg_bin=/usr/lib/postgresql/15/bin
+[ -x "$pg_bin/initdb" ] || die "PostgreSQL 15 binaries not found in $pg_bin"
+pg_user=$(id -un)
+[ "$(id -u)" -eq 0 ] && pg_user=postgres
+as_pg() { if [ "$(id -un)" = "$pg_user" ]; then "$@"; else su -s /bin/sh "$pg_user" -c "$(printf '%q ' "$@")"; fi; }
+
+if [ ! -s "$pg_data/PG_VERSION" ]; then
+    mkdir -p "$pg_data"
+    [ "$(id -u)" -eq 0 ] && chown "$pg_user" "$pg_data"
+    chmod 700 "$pg_data"
+    as_pg "$pg_bin/initdb" -D "$pg_data" -U postgres --auth=trust -E UTF8 --locale=C.UTF-8 >/dev/null \
+        || die "initdb failed in $pg_data"
+fi
+conf="$pg_data/postgresql.auto.conf"
+want_conf="listen_addresses = '127.0.0.1'
+port = $ZEMORA_PG_PORT
+unix_socket_directories = '$pg_data'
+search_path = '\"\$user\", public, oracle'
+datestyle = 'iso, dmy'
+max_connections = 300
+fsync = off
+synchronous_commit = off
+full_page_writes = off"
+if [ "$(grep -v '^#' "$conf" 2>/dev/null)" != "$want_conf" ]; then
+    { echo "# written by scripts/setup.sh"; echo "$want_conf"; } > "$conf.new"
+    mv "$conf.new" "$conf"
+    [ "$(id -u)" -eq 0 ] && chown "$pg_user" "$conf"
+    as_pg "$pg_bin/pg_ctl" -D "$pg_data" status >/dev/null 2>&1 \
+        && as_pg "$pg_bin/pg_ctl" -D "$pg_data" -m fast -w stop >/dev/null
+fi
+if ! as_pg "$pg_bin/pg_ctl" -D "$pg_data" status >/dev/null 2>&1; then
+    as_pg "$pg_bin/pg_ctl" -D "$pg_data" -l "$pg_data/server.log" -w -t 60 start >/dev/null \
+        || die "PostgreSQL did not start; see $pg_data/server.log"
+fi
+psql_admin() { PGOPTIONS="-c client_min_messages=warning" psql -X -q -v ON_ERROR_STOP=1 -h 127.0.0.1 -p "$ZEMORA_PG_PORT" -U postgres -d postgres "$@"; }
+psql_admin -c "DO \$\$ BEGIN
+  IF NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = '$ZEMORA_PG_USER') THEN
+    CREATE ROLE $ZEMORA_PG_USER LOGIN SUPERUSER PASSWORD '$ZEMORA_PG_PASSWORD';
+  END IF; END \$\$;" || die "cannot create the role $ZEMORA_PG_USER"
+psql_admin -d template1 -c "CREATE EXTENSION IF NOT EXISTS orafce" \
+    || die "the orafce extension is not available"
+
+# ---- Firebird -------------------------------------------------------------------------------
+fb_secdb=/var/lib/firebird/3.0/system/security3.fdb
+[ -x /usr/sbin/fbguard ] || die "Firebird 3 server not installed"
+mkdir -p "$fb_dir"
+if [ "$(id -u)" -eq 0 ]; then
+    chown firebird:firebird "$fb_dir"
+    chmod 1777 "$fb_dir"
+fi
+fb_running() { (exec 3<>/dev/tcp/127.0.0.1/3050) 2>/dev/null; }
+fb_probe="$fb_dir/probe.fdb"
+fb_login_ok() { # connects to (or creates) a small probe database as the service's user
+    local sql="CONNECT '127.0.0.1:$fb_probe';"
+    [ -f "$fb_probe" ] || sql="CREATE DATABASE '127.0.0.1:$fb_probe';"
+    printf '%s\nSELECT 1 FROM RDB$DATABASE;\n' "$sql" | ISC_USER= ISC_PASSWORD= isql-fb -q -b \
+        -user "$ZEMORA_FB_USER" -password "$ZEMORA_FB_PASSWORD" >/dev/null 2>&1
+}
+if ! fb_running; then
+    # The SYSDBA password is set in the security database through an embedded connection
+    # while the server is down.
+    if [ "$(id -u)" -eq 0 ]; then
+        echo "CREATE OR ALTER USER SYSDBA PASSWORD '$ZEMORA_FB_PASSWORD' USING PLUGIN Srp; COMMIT;" \
+            | isql-fb -q -user SYSDBA security.db || die "cannot set the Firebird SYSDBA password"
+        chown firebird:firebird "$fb_secdb"
+        mkdir -p /run/firebird3.0
+        chown firebird:firebird /run/firebird3.0
+        su -s /bin/sh firebird -c "/usr/sbin/fbguard -daemon -forever" \
+            || die "the Firebird server did not start"
+    else
+        sudo mkdir -p /run/firebird3.0 && sudo chown firebird:firebird /run/firebird3.0
+        sudo -u firebird /usr/sbin/fbguard -daemon -forever || die "the Firebird server did not start"
+    fi
+    for _ in $(seq 1 50); do fb_running && break; sleep 0.2; done
+    fb_running || die "the Firebird server does not listen on 127.0.0.1:3050"
+fi
+if ! fb_login_ok; then
+    # Server already running with another SYSDBA password (a packaged start): set ours through
+    # the server with the password the package wrote.
+    pkg_pw=$(sed -n 's/^ISC_PASSWORD="\?\([^"]*\)"\?$/\1/p' /etc/firebird/3.0/SYSDBA.password 2>/dev/null || true)
+    echo "ALTER USER SYSDBA PASSWORD '$ZEMORA_FB_PASSWORD'; COMMIT;" \
+        | isql-fb -q -user SYSDBA -password "$pkg_pw" "127.0.0.1:employee" >/dev/null 2>&1 || true
+    fb_login_ok || die "cannot log in to Firebird as $ZEMORA_FB_USER; stop the server and run setup again"
+fi
+
+# ---- where the servers are --------------------------------------------------------------------
+cat > "$top/var/servers.env" <<ENV
+ZEMORA_PG_DATA=$pg_data
+ZEMORA_FB_DIR=$fb_dir
+ENV
+echo "setup: PostgreSQL 15 on 127.0.0.1:$ZEMORA_PG_PORT (socket in $pg_data), role $ZEMORA_PG_USER, data $pg_data"
+echo "setup: Firebird 3 on 127.0.0.1:3050, user $ZEMORA_FB_USER, database folder $fb_dir"

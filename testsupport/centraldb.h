@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QSqlDatabase>
+#include <QString>
+
+// The central database of one test binary: created on first use from a template database that is
+// built once from db/central/*.sql (rebuilt when a script changes), dropped after the last test.
+class CentralDb
+{
+public:
+    static CentralDb &instance();
+
+    QString name() const { return m_name; }
+    // Opens a QPSQL connection to this binary's database under `connectionName`.
+    QSqlDatabase open(const QString &connectionName) const;
+    // Runs SQL through psql on this database; throws with psql's output on error.
+    QByteArray psql(const QString &sql) const;
+
+    // Builds (or reuses) the template of the scripts in `scriptDir` and returns its name.
+    // Throws std::runtime_error naming the failing file and line.
+    static QString ensureTemplate(const QString &scriptDir);
+    // Runs psql against `database`; returns its exit code, output in `output`.
+    static int runPsql(const QString &database, const QStringList &args, QByteArray *output);
+
+private:
+    CentralDb();
+    void drop();
+
+    QString m_name;
+};

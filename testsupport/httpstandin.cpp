@@ -1,0 +1,101 @@
+#include "httpstandin.h"
+
+#include <httplib.h>
+
+#include <algorithm>
+#include <cctype>
+#include <stdexcept>
+
+namespace {
+bool equalsNoCase(const std::string &a, const std::string &b)
+{
+    return a.size() == b.size()
+           && std::equal(a.begin(), a.end(), b.begin(), [](unsigned char x, unsigned char y) {
+                  return std::tolower(x) == std::tolower(y);
+              });
+}
+} // namespace
+
+std::string HttpStandIn::Request::header(const std::string &name) const
+{
+    for (const auto &[key, value] : headers)
+        if (equalsNoCase(key, name))
+            return value;
+    return {};
+}
+
+HttpStandIn::HttpStandIn() : m_server(std::make_unique<httplib::Server>())
+{
+    auto handler = [this](const httplib::Request &req, httplib::Response &res) {
+        Response canned;
+        bool known = false;
+        {
+            std::lock_guard lock(m_mutex);
+            Request r;
+            r.method = req.method;
+            r.path = req.path;
+            r.query.insert(req.params.begin(), req.params.end());
+            r.headers.insert(req.headers.begin(), req.headers.end());
+            r.body = req.body;
+            m_requests.push_back(std::move(r));
+            const auto it = m_responses.find(req.path);
+            if (it != m_responses.end()) {
+                canned = it->second;
+                known = true;
+            }
+        }
+        if (!known) {
+            res.status = 404;
+            return;
+        }
+        if (canned.delay.count() > 0)
+            std::this_thread::sleep_for(canned.delay);
+        res.status = canned.status;
+        if (canned.dropConnection) {
+            // Headers go out, then the provider fails: the client sees the connection close
+            // before the announced body arrived.
+            res.set_content_provider(canned.body.size() + 1, canned.contentType,
+                                     [](size_t, size_t, httplib::DataSink &) { return false; });
+            return;
+        }
+        res.set_content(canned.body, canned.contentType.c_str());
+    };
+    m_server->Get(".*", handler);
+    m_server->Post(".*", handler);
+    m_server->Put(".*", handler);
+    m_server->Delete(".*", handler);
+    m_port = m_server->bind_to_any_port("127.0.0.1");
+    if (m_port <= 0)
+        throw std::runtime_error("HttpStandIn: cannot bind 127.0.0.1");
+    m_thread = std::thread([this] { m_server->listen_after_bind(); });
+}
+
+HttpStandIn::~HttpStandIn()
+{
+    m_server->stop();
+    if (m_thread.joinable())
+        m_thread.join();
+}
+
+std::string HttpStandIn::url(const std::string &path) const
+{
+    return "http://127.0.0.1:" + std::to_string(m_port) + path;
+}
+
+void HttpStandIn::setResponse(const std::string &path, Response response)
+{
+    std::lock_guard lock(m_mutex);
+    m_responses[path] = std::move(response);
+}
+
+std::vector<HttpStandIn::Request> HttpStandIn::requests() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_requests;
+}
+
+void HttpStandIn::clearRequests()
+{
+    std::lock_guard lock(m_mutex);
+    m_requests.clear();
+}

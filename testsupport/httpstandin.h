@@ -1,0 +1,58 @@
+#pragma once
+
+#include <chrono>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace httplib {
+class Server;
+}
+
+// An HTTP server on 127.0.0.1 and a free port standing in for a remote service: it answers each
+// path with a canned response and records every request it receives.
+class HttpStandIn
+{
+public:
+    struct Request
+    {
+        std::string method;
+        std::string path;
+        std::multimap<std::string, std::string> query;
+        std::multimap<std::string, std::string> headers; // names as sent
+        std::string body;
+        std::string header(const std::string &name) const; // case-insensitive, "" when absent
+    };
+    struct Response
+    {
+        int status = 200;
+        std::string body;
+        std::string contentType = "text/xml; charset=utf-8";
+        std::chrono::milliseconds delay{0}; // answer slowly
+        bool dropConnection = false;        // close the connection without a complete answer
+    };
+
+    HttpStandIn();
+    ~HttpStandIn();
+    HttpStandIn(const HttpStandIn &) = delete;
+    HttpStandIn &operator=(const HttpStandIn &) = delete;
+
+    int port() const { return m_port; }
+    std::string url(const std::string &path = "/") const;
+
+    // Canned response for `path`; other paths answer 404.
+    void setResponse(const std::string &path, Response response);
+    std::vector<Request> requests() const;
+    void clearRequests();
+
+private:
+    std::unique_ptr<httplib::Server> m_server;
+    std::thread m_thread;
+    int m_port = 0;
+    mutable std::mutex m_mutex;
+    std::map<std::string, Response> m_responses;
+    std::vector<Request> m_requests;
+};

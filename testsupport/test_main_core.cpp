@@ -1,0 +1,15 @@
+// main() of core test binaries: a QCoreApplication around GoogleTest.
+#include "testenv.h"
+
+#include <QCoreApplication>
+
+#include <gtest/gtest.h>
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    const int rc = RUN_ALL_TESTS();
+    TestEnv::runExitHandlers();
+    return rc;
+}
