@@ -70,3 +70,13 @@ function(zemora_add_test name kind)
         ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ZEMORA_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
         TIMEOUT 1200)
 endfunction()
+
+# zemora_add_areas(<area>...): the sub-folders of a library that exist; each adds its sources
+# to the library with target_sources() and builds its own tests/ binary.
+macro(zemora_add_areas)
+    foreach(area ${ARGN})
+        if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${area}/CMakeLists.txt)
+            add_subdirectory(${area})
+        endif()
+    endforeach()
+endmacro()
