@@ -117,7 +117,7 @@ fb_login_ok() { # connects to (or creates) a small probe database as the service
     printf '%s\nSELECT 1 FROM RDB$DATABASE;\n' "$sql" | ISC_USER= ISC_PASSWORD= isql-fb -q -b \
         -user "$ZEMORA_FB_USER" -password "$ZEMORA_FB_PASSWORD" >/dev/null 2>&1
 }
-if ! fb_running; then
+fb_start() {
     # The SYSDBA password is set in the security database through an embedded connection
     # while the server is down.
     if [ "$(id -u)" -eq 0 ]; then
@@ -129,19 +129,28 @@ if ! fb_running; then
         su -s /bin/sh firebird -c "/usr/sbin/fbguard -daemon -forever" \
             || die "the Firebird server did not start"
     else
+        sudo sh -c "echo \"CREATE OR ALTER USER SYSDBA PASSWORD '$ZEMORA_FB_PASSWORD' USING PLUGIN Srp; COMMIT;\" | isql-fb -q -user SYSDBA security.db" \
+            || die "cannot set the Firebird SYSDBA password"
         sudo mkdir -p /run/firebird3.0 && sudo chown firebird:firebird /run/firebird3.0
         sudo -u firebird /usr/sbin/fbguard -daemon -forever || die "the Firebird server did not start"
     fi
     for _ in $(seq 1 50); do fb_running && break; sleep 0.2; done
     fb_running || die "the Firebird server does not listen on 127.0.0.1:3050"
+}
+fb_stop() {
+    as_root pkill -x fbguard || true
+    as_root pkill -x firebird || true
+    for _ in $(seq 1 50); do fb_running || break; sleep 0.2; done
+}
+if ! fb_running; then
+    fb_start
 fi
 if ! fb_login_ok; then
-    # Server already running with another SYSDBA password (a packaged start): set ours through
-    # the server with the password the package wrote.
-    pkg_pw=$(sed -n 's/^ISC_PASSWORD="\?\([^"]*\)"\?$/\1/p' /etc/firebird/3.0/SYSDBA.password 2>/dev/null || true)
-    echo "ALTER USER SYSDBA PASSWORD '$ZEMORA_FB_PASSWORD'; COMMIT;" \
-        | isql-fb -q -user SYSDBA -password "$pkg_pw" "127.0.0.1:employee" >/dev/null 2>&1 || true
-    fb_login_ok || die "cannot log in to Firebird as $ZEMORA_FB_USER; stop the server and run setup again"
+    # A server started by the package runs with another SYSDBA password: restart it with ours.
+    echo "setup: restarting the Firebird server with the store servers' SYSDBA password"
+    fb_stop
+    fb_start
+    fb_login_ok || die "cannot log in to Firebird as $ZEMORA_FB_USER on 127.0.0.1:3050"
 fi
 
 # ---- where the servers are --------------------------------------------------------------------
