@@ -1,0 +1,1094 @@
+#include "ndataset.h"
+
+#include "nfilter.h"
+#include "nsession.h"
+#include "nsqltext.h"
+
+#include <QSqlDatabase>
+#include <QSqlField>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+#include <algorithm>
+#include <cmath>
+
+struct TNQuery::Row
+{
+    quint64 id = 0;
+    QVariantList values;
+    QVariantList original; // values before the pending change; empty when unchanged
+    TNUpdateStatus status = TNUpdateStatus::Unmodified;
+    quint64 seq = 0; // order of the pending change
+    bool discarded = false; // inserted and deleted again in the cache
+    QVariantMap refreshed; // columns read by RefreshSQL, taken over on CommitUpdates
+};
+
+namespace {
+const int kFbText = 452; // Firebird CHAR
+const int kFbDouble = 480;
+
+TNFieldType fieldTypeOf(const QSqlField &f)
+{
+    switch (f.metaType().id()) {
+    case QMetaType::Short:
+    case QMetaType::UShort: return TNFieldType::SmallInt;
+    case QMetaType::Int: return TNFieldType::Integer;
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong: return TNFieldType::LargeInt;
+    case QMetaType::Double:
+    case QMetaType::Float: return TNFieldType::Float;
+    case QMetaType::Bool: return TNFieldType::Boolean;
+    case QMetaType::QDate: return TNFieldType::Date;
+    case QMetaType::QTime: return TNFieldType::Time;
+    case QMetaType::QDateTime: return TNFieldType::DateTime;
+    case QMetaType::QByteArray: return TNFieldType::Blob;
+    default: return TNFieldType::String;
+    }
+}
+
+QVariant nullOf(const TNField *) { return QVariant(); }
+} // namespace
+
+TNQuery::TNQuery(QObject *parent) : QObject(parent) {}
+
+TNQuery::TNQuery(TNSession *session, const QString &sql, QObject *parent)
+    : QObject(parent), m_session(session)
+{
+    SetSQL(sql);
+}
+
+TNQuery::~TNQuery() = default;
+
+void TNQuery::SetSQL(const QString &sql)
+{
+    Close();
+    m_sql = sql;
+    const QStringList names = TNSqlText::parse(sql).names;
+    QVariantList values;
+    for (const QString &name : names)
+        values << (m_paramNames.contains(name) ? m_paramValues.at(m_paramNames.indexOf(name))
+                                               : QVariant());
+    m_paramNames = names;
+    m_paramValues = values;
+}
+
+bool TNQuery::HasParam(const QString &name) const
+{
+    return m_paramNames.contains(AsciiUpper(name.trimmed()));
+}
+
+QVariant TNQuery::ParamValue(const QString &name) const
+{
+    const qsizetype i = m_paramNames.indexOf(AsciiUpper(name.trimmed()));
+    return i < 0 ? QVariant() : m_paramValues.at(i);
+}
+
+void TNQuery::SetParam(const QString &name, const QVariant &value)
+{
+    const qsizetype i = m_paramNames.indexOf(AsciiUpper(name.trimmed()));
+    if (i < 0)
+        throw EDatabaseError(QStringLiteral("Parâmetro '%1' não encontrado.").arg(name));
+    m_paramValues[i] = value;
+}
+
+void TNQuery::SetParam(int index, const QVariant &value)
+{
+    if (index < 0 || index >= m_paramValues.size())
+        throw EDatabaseError(QStringLiteral("Índice de parâmetro inválido: %1.").arg(index));
+    m_paramValues[index] = value;
+}
+
+void TNQuery::ClearParams()
+{
+    for (QVariant &v : m_paramValues)
+        v = QVariant();
+}
+
+QVariantMap TNQuery::paramMap() const
+{
+    QVariantMap map;
+    for (qsizetype i = 0; i < m_paramNames.size(); ++i)
+        map.insert(m_paramNames.at(i), m_paramValues.at(i));
+    return map;
+}
+
+TNField *TNQuery::AddField(const QString &name, TNFieldType type, int size, TNFieldKind kind)
+{
+    if (Active())
+        throw EDatabaseError(QStringLiteral("Campos só podem ser definidos com o conjunto de dados fechado."));
+    const QString upper = AsciiUpper(name.trimmed());
+    if (m_fieldIndex.contains(upper))
+        throw EDatabaseError(QStringLiteral("Campo '%1' definido em duplicidade.").arg(upper));
+    m_ownedFields.push_back(std::make_unique<TNField>(this, upper, type, size, kind));
+    TNField *field = m_ownedFields.back().get();
+    field->m_index = int(m_fields.size());
+    m_fields.push_back(field);
+    m_fieldIndex.insert(upper, field);
+    return field;
+}
+
+TNField *TNQuery::FindField(const QString &name) const
+{
+    return m_fieldIndex.value(AsciiUpper(name.trimmed()), nullptr);
+}
+
+TNField *TNQuery::FieldByName(const QString &name) const
+{
+    TNField *field = FindField(name);
+    if (!field)
+        throw EDatabaseError(QStringLiteral("Campo '%1' não encontrado.").arg(name));
+    return field;
+}
+
+QVariant TNQuery::FieldValue(const QString &name) const
+{
+    return FieldByName(name)->Value();
+}
+
+void TNQuery::checkActive() const
+{
+    if (!Active())
+        throw EDatabaseError(QStringLiteral("Operação não permitida em um conjunto de dados fechado."));
+}
+
+void TNQuery::CreateDataSet()
+{
+    if (Active())
+        Close();
+    if (m_fields.empty())
+        throw EDatabaseError(QStringLiteral("Nenhum campo definido."));
+    if (BeforeOpen)
+        BeforeOpen(*this);
+    m_inMemory = true;
+    m_rows.clear();
+    rebuildView(0);
+    m_bof = m_eof = true;
+    setState(TNDataSetState::Browse);
+    notifyRows();
+    if (AfterOpen)
+        AfterOpen(*this);
+}
+
+void TNQuery::EmptyDataSet()
+{
+    checkActive();
+    if (IsEditing())
+        Cancel();
+    m_rows.clear();
+    rebuildView(0);
+    notifyData(nullptr);
+}
+
+void TNQuery::Open()
+{
+    if (Active())
+        return;
+    if (!m_session) {
+        CreateDataSet();
+        return;
+    }
+    if (BeforeOpen)
+        BeforeOpen(*this);
+    QSqlQuery query(m_session->database());
+    m_session->exec(query, m_sql, paramMap());
+    if (!query.isSelect())
+        throw EDatabaseError(QStringLiteral("O comando não retornou um conjunto de dados."));
+    m_inMemory = false;
+    m_rows.clear();
+    buildFields(query);
+    fetch(query);
+    rebuildView(0);
+    m_bof = true;
+    m_eof = m_view.empty();
+    setState(TNDataSetState::Browse);
+    notifyRows();
+    if (AfterOpen)
+        AfterOpen(*this);
+    if (!IsEmpty() && AfterScroll)
+        AfterScroll(*this);
+}
+
+void TNQuery::buildFields(const QSqlQuery &query)
+{
+    const QSqlRecord record = query.record();
+    std::vector<TNField *> fields;
+    QHash<QString, TNField *> index;
+    for (int i = 0; i < record.count(); ++i) {
+        const QSqlField column = record.field(i);
+        const QString name = AsciiUpper(column.name());
+        TNField *field = m_fieldIndex.value(name, nullptr);
+        if (!field || field->Calculated() || index.contains(name)) {
+            m_ownedFields.push_back(
+                std::make_unique<TNField>(this, name, TNFieldType::String, 0, TNFieldKind::Data));
+            field = m_ownedFields.back().get();
+        }
+        field->m_type = fieldTypeOf(column);
+        field->m_size = column.length() > 0 && field->m_type == TNFieldType::String ? column.length() : 0;
+        if (!column.tableName().isEmpty())
+            field->m_origin = AsciiUpper(column.tableName().trimmed()) + QLatin1Char('.') + name;
+        field->m_index = int(fields.size());
+        fields.push_back(field);
+        index.insert(name, field);
+    }
+    for (const auto &owned : m_ownedFields) {
+        TNField *field = owned.get();
+        if (field->Calculated() && !index.contains(field->FieldName())) {
+            field->m_index = int(fields.size());
+            fields.push_back(field);
+            index.insert(field->FieldName(), field);
+        }
+    }
+    m_fields = std::move(fields);
+    m_fieldIndex = std::move(index);
+}
+
+void TNQuery::fetch(QSqlQuery &query)
+{
+    const QSqlRecord record = query.record();
+    const int columns = record.count();
+    const int width = int(m_fields.size());
+    const bool firebird = m_session->Driver() == TNDriver::Firebird;
+    std::vector<char> trim(columns, 0), round(columns, 0);
+    if (firebird) {
+        for (int i = 0; i < columns; ++i) {
+            const QSqlField f = record.field(i);
+            trim[i] = f.typeID() == kFbText || (f.metaType().id() == QMetaType::QString && f.typeID() == kFbText + 1);
+            round[i] = f.metaType().id() == QMetaType::Double;
+        }
+    }
+    if (query.size() > 0)
+        m_rows.reserve(size_t(query.size()));
+    while (query.next()) {
+        auto row = std::make_unique<Row>();
+        row->id = m_nextId++;
+        row->values.reserve(width);
+        for (int i = 0; i < columns; ++i) {
+            QVariant v = query.value(i);
+            if (firebird && !v.isNull()) {
+                if (trim[i]) {
+                    QString s = v.toString();
+                    qsizetype end = s.size();
+                    while (end > 0 && s.at(end - 1) == QLatin1Char(' '))
+                        --end;
+                    s.truncate(end);
+                    v = s;
+                } else if (round[i]) {
+                    v = std::round(v.toDouble() * 10000.0) / 10000.0;
+                }
+            }
+            row->values.append(std::move(v));
+        }
+        for (int i = columns; i < width; ++i)
+            row->values.append(QVariant());
+        m_rows.push_back(std::move(row));
+    }
+    if (OnCalcFields)
+        for (const auto &row : m_rows)
+            calcRow(*row);
+}
+
+void TNQuery::calcRow(Row &row)
+{
+    if (!OnCalcFields)
+        return;
+    for (const TNField *field : m_fields)
+        if (field->Calculated())
+            row.values[field->Index()] = nullOf(field);
+    Row *saved = m_calcTarget;
+    m_calcTarget = &row;
+    try {
+        OnCalcFields(*this);
+    } catch (...) {
+        m_calcTarget = saved;
+        throw;
+    }
+    m_calcTarget = saved;
+}
+
+void TNQuery::Close()
+{
+    if (!Active())
+        return;
+    if (BeforeClose)
+        BeforeClose(*this);
+    m_editRow.reset();
+    m_modified = false;
+    m_rows.clear();
+    m_view.clear();
+    m_cursor = -1;
+    m_bof = m_eof = true;
+    setState(TNDataSetState::Inactive);
+    notifyRows();
+    if (AfterClose)
+        AfterClose(*this);
+}
+
+void TNQuery::ExecSQL()
+{
+    if (!m_session)
+        throw EDatabaseError(QStringLiteral("Sessão não definida."));
+    QSqlQuery query(m_session->database());
+    m_session->exec(query, m_sql, paramMap());
+    m_rowsAffected = query.numRowsAffected();
+}
+
+// --- navigation -------------------------------------------------------------------------------
+
+TNQuery::Row *TNQuery::currentRow() const
+{
+    return m_cursor >= 0 && m_cursor < int(m_view.size()) ? m_view[m_cursor] : nullptr;
+}
+
+int TNQuery::viewIndexOf(quint64 id) const
+{
+    for (size_t i = 0; i < m_view.size(); ++i)
+        if (m_view[i]->id == id)
+            return int(i);
+    return -1;
+}
+
+void TNQuery::First()
+{
+    checkActive();
+    CheckBrowseMode();
+    if (BeforeScroll)
+        BeforeScroll(*this);
+    m_cursor = m_view.empty() ? -1 : 0;
+    m_bof = true;
+    m_eof = m_view.empty();
+    notifyData(nullptr);
+    if (AfterScroll)
+        AfterScroll(*this);
+}
+
+void TNQuery::Last()
+{
+    checkActive();
+    CheckBrowseMode();
+    if (BeforeScroll)
+        BeforeScroll(*this);
+    m_cursor = int(m_view.size()) - 1;
+    m_eof = true;
+    m_bof = m_view.empty();
+    notifyData(nullptr);
+    if (AfterScroll)
+        AfterScroll(*this);
+}
+
+void TNQuery::Next()
+{
+    MoveBy(1);
+}
+
+void TNQuery::Prior()
+{
+    MoveBy(-1);
+}
+
+int TNQuery::MoveBy(int distance)
+{
+    checkActive();
+    CheckBrowseMode();
+    if (BeforeScroll)
+        BeforeScroll(*this);
+    const int last = int(m_view.size()) - 1;
+    int moved = 0;
+    if (m_view.empty()) {
+        m_bof = m_eof = true;
+    } else if (distance > 0 && !m_eof) {
+        const int target = std::min(m_cursor + distance, last);
+        moved = target - m_cursor;
+        m_eof = m_cursor + distance > last;
+        if (moved)
+            m_bof = false;
+        m_cursor = target;
+    } else if (distance < 0 && !m_bof) {
+        const int target = std::max(m_cursor + distance, 0);
+        moved = target - m_cursor;
+        m_bof = m_cursor + distance < 0;
+        if (moved)
+            m_eof = false;
+        m_cursor = target;
+    }
+    if (moved) {
+        notifyData(nullptr);
+        if (AfterScroll)
+            AfterScroll(*this);
+    }
+    return moved;
+}
+
+int TNQuery::RecNo() const
+{
+    if (m_state == TNDataSetState::Insert || m_view.empty())
+        return 0;
+    return m_cursor + 1;
+}
+
+void TNQuery::SetRecNo(int recNo)
+{
+    checkActive();
+    if (recNo < 1 || recNo > int(m_view.size()))
+        throw EDatabaseError(QStringLiteral("Número de registro inválido: %1.").arg(recNo));
+    CheckBrowseMode();
+    scrollTo(recNo - 1);
+}
+
+void TNQuery::scrollTo(int viewIndex)
+{
+    if (BeforeScroll)
+        BeforeScroll(*this);
+    m_cursor = viewIndex;
+    m_bof = m_eof = false;
+    notifyData(nullptr);
+    if (AfterScroll)
+        AfterScroll(*this);
+}
+
+TNBookmark TNQuery::GetBookmark() const
+{
+    const Row *row = currentRow();
+    return row ? row->id : 0;
+}
+
+bool TNQuery::BookmarkValid(TNBookmark bookmark) const
+{
+    return bookmark != 0 && viewIndexOf(bookmark) >= 0;
+}
+
+void TNQuery::GotoBookmark(TNBookmark bookmark)
+{
+    checkActive();
+    CheckBrowseMode();
+    const int index = bookmark ? viewIndexOf(bookmark) : -1;
+    if (index < 0)
+        throw EDatabaseError(QStringLiteral("Registro não encontrado."));
+    scrollTo(index);
+}
+
+bool TNQuery::Locate(const QString &keyFields, const QVariant &keyValues, TNLocateOptions options)
+{
+    checkActive();
+    CheckBrowseMode();
+    std::vector<int> columns;
+    for (const QString &name : keyFields.split(QLatin1Char(';'), Qt::SkipEmptyParts))
+        columns.push_back(FieldByName(name)->Index());
+    if (columns.empty())
+        return false;
+    QVariantList values;
+    if (columns.size() > 1 || keyValues.typeId() == QMetaType::QVariantList)
+        values = keyValues.toList();
+    else
+        values << keyValues;
+    if (values.size() != qsizetype(columns.size()))
+        throw EDatabaseError(QStringLiteral("Número de valores diferente do número de campos."));
+    const bool noCase = options & loCaseInsensitive;
+    const bool partial = options & loPartialKey;
+    for (size_t r = 0; r < m_view.size(); ++r) {
+        const Row *row = m_view[r];
+        bool match = true;
+        for (size_t k = 0; k < columns.size() && match; ++k) {
+            const QVariant &have = row->values.at(columns[k]);
+            const QVariant &want = values.at(qsizetype(k));
+            const bool haveNull = !have.isValid() || have.isNull();
+            const bool wantNull = !want.isValid() || want.isNull();
+            if (haveNull || wantNull) {
+                match = haveNull && wantNull;
+            } else if (have.typeId() == QMetaType::QString) {
+                const QString text = have.toString();
+                const QString key = want.toString();
+                const Qt::CaseSensitivity cs = noCase ? Qt::CaseInsensitive : Qt::CaseSensitive;
+                match = partial ? text.startsWith(key, cs) : text.compare(key, cs) == 0;
+            } else {
+                match = CompareValues(have, want) == 0;
+            }
+        }
+        if (match) {
+            scrollTo(int(r));
+            return true;
+        }
+    }
+    return false;
+}
+
+// --- values -----------------------------------------------------------------------------------
+
+QVariant TNQuery::currentValue(int field) const
+{
+    if (m_calcTarget)
+        return m_calcTarget->values.value(field);
+    if (m_editRow && IsEditing())
+        return m_editRow->values.value(field);
+    const Row *row = currentRow();
+    return row ? row->values.value(field) : QVariant();
+}
+
+void TNQuery::setCurrentValue(int field, const QVariant &value)
+{
+    if (field < 0 || field >= int(m_fields.size()))
+        return;
+    if (m_calcTarget) {
+        m_calcTarget->values[field] = value;
+        return;
+    }
+    if (!IsEditing() || !m_editRow)
+        throw EDatabaseError(QStringLiteral("O conjunto de dados não está em modo de edição ou inclusão."));
+    m_editRow->values[field] = value;
+    m_modified = true;
+    if (!m_fields[field]->Calculated())
+        calcRow(*m_editRow);
+    notifyData(m_fields[field]);
+}
+
+QVariant TNQuery::oldValue(int field) const
+{
+    if (m_state == TNDataSetState::Insert)
+        return QVariant();
+    const Row *row = currentRow();
+    if (!row || row->status == TNUpdateStatus::Inserted)
+        return QVariant();
+    return row->original.isEmpty() ? row->values.value(field) : row->original.value(field);
+}
+
+// --- editing ----------------------------------------------------------------------------------
+
+void TNQuery::CheckBrowseMode()
+{
+    checkActive();
+    if (IsEditing()) {
+        if (m_modified)
+            Post();
+        else
+            Cancel();
+    }
+}
+
+void TNQuery::Append()
+{
+    startInsert(true);
+}
+
+void TNQuery::Insert()
+{
+    startInsert(false);
+}
+
+void TNQuery::startInsert(bool append)
+{
+    checkActive();
+    CheckBrowseMode();
+    if (BeforeInsert)
+        BeforeInsert(*this);
+    if (BeforeScroll)
+        BeforeScroll(*this);
+    m_editRow = std::make_unique<Row>();
+    for (size_t i = 0; i < m_fields.size(); ++i)
+        m_editRow->values.append(QVariant());
+    m_insertAt = append ? int(m_view.size()) : std::max(m_cursor, 0);
+    m_modified = false;
+    setState(TNDataSetState::Insert);
+    try {
+        if (OnNewRecord)
+            OnNewRecord(*this);
+        calcRow(*m_editRow);
+    } catch (...) {
+        m_editRow.reset();
+        setState(TNDataSetState::Browse);
+        throw;
+    }
+    notifyData(nullptr);
+    if (AfterInsert)
+        AfterInsert(*this);
+    if (AfterScroll)
+        AfterScroll(*this);
+}
+
+void TNQuery::Edit()
+{
+    checkActive();
+    if (IsEditing())
+        return;
+    if (m_view.empty()) {
+        Insert();
+        return;
+    }
+    if (BeforeEdit)
+        BeforeEdit(*this);
+    m_editRow = std::make_unique<Row>(*currentRow());
+    m_modified = false;
+    setState(TNDataSetState::Edit);
+    notifyData(nullptr);
+    if (AfterEdit)
+        AfterEdit(*this);
+}
+
+void TNQuery::checkRequired() const
+{
+    for (const TNField *field : m_fields) {
+        if (!field->Required() || field->Calculated())
+            continue;
+        const QVariant v = m_editRow->values.value(field->Index());
+        if (!v.isValid() || v.isNull())
+            throw EDatabaseError(QStringLiteral("O campo %1 deve ser informado.").arg(field->DisplayLabel()));
+    }
+}
+
+void TNQuery::Post()
+{
+    checkActive();
+    if (!IsEditing())
+        return;
+    if (BeforePost)
+        BeforePost(*this);
+    checkRequired();
+    const bool writeNow = !m_cachedUpdates && !m_inMemory && m_updateObject && m_session;
+    quint64 keepId;
+    if (m_state == TNDataSetState::Insert) {
+        Row &row = *m_editRow;
+        row.status = TNUpdateStatus::Inserted;
+        if (writeNow) {
+            QSqlQuery query(m_session->database());
+            applyRow(row, query);
+            row.status = TNUpdateStatus::Unmodified;
+            for (auto it = row.refreshed.cbegin(); it != row.refreshed.cend(); ++it)
+                if (const TNField *f = FindField(it.key()))
+                    row.values[f->Index()] = it.value();
+            row.refreshed.clear();
+        } else if (m_cachedUpdates) {
+            row.seq = ++m_changeSeq;
+        } else {
+            row.status = TNUpdateStatus::Unmodified;
+        }
+        row.id = m_nextId++;
+        keepId = row.id;
+        auto at = m_rows.end();
+        if (m_insertAt >= 0 && m_insertAt < int(m_view.size())) {
+            const Row *before = m_view[m_insertAt];
+            at = std::find_if(m_rows.begin(), m_rows.end(),
+                              [before](const auto &r) { return r.get() == before; });
+        }
+        m_rows.insert(at, std::move(m_editRow));
+    } else {
+        Row *target = currentRow();
+        if (writeNow) {
+            Row change = *m_editRow;
+            change.original = target->original.isEmpty() ? target->values : target->original;
+            change.status = TNUpdateStatus::Modified;
+            QSqlQuery query(m_session->database());
+            applyRow(change, query);
+            for (auto it = change.refreshed.cbegin(); it != change.refreshed.cend(); ++it)
+                if (const TNField *f = FindField(it.key()))
+                    m_editRow->values[f->Index()] = it.value();
+        } else if (m_cachedUpdates && target->status == TNUpdateStatus::Unmodified) {
+            target->original = target->values;
+            target->status = TNUpdateStatus::Modified;
+            target->seq = ++m_changeSeq;
+        }
+        target->values = m_editRow->values;
+        m_editRow.reset();
+        keepId = target->id;
+    }
+    m_modified = false;
+    rebuildView(keepId, m_cursor);
+    setState(TNDataSetState::Browse);
+    notifyData(nullptr);
+    if (AfterPost)
+        AfterPost(*this);
+}
+
+void TNQuery::Cancel()
+{
+    if (!IsEditing())
+        return;
+    if (BeforeCancel)
+        BeforeCancel(*this);
+    m_editRow.reset();
+    m_modified = false;
+    setState(TNDataSetState::Browse);
+    notifyData(nullptr);
+    if (AfterCancel)
+        AfterCancel(*this);
+}
+
+void TNQuery::Delete()
+{
+    checkActive();
+    if (m_state == TNDataSetState::Insert) {
+        Cancel();
+        return;
+    }
+    if (m_view.empty())
+        throw EDatabaseError(QStringLiteral("Operação não permitida em um conjunto de dados vazio."));
+    if (BeforeDelete)
+        BeforeDelete(*this);
+    if (BeforeScroll)
+        BeforeScroll(*this);
+    Row *row = currentRow();
+    const bool writeNow = !m_cachedUpdates && !m_inMemory && m_updateObject && m_session;
+    if (writeNow) {
+        Row change = *row;
+        if (!change.original.isEmpty())
+            change.values = change.original;
+        change.status = TNUpdateStatus::Deleted;
+        QSqlQuery query(m_session->database());
+        applyRow(change, query);
+    }
+    if (m_cachedUpdates && !writeNow) {
+        if (row->status == TNUpdateStatus::Inserted) {
+            row->discarded = true;
+        } else {
+            if (row->status == TNUpdateStatus::Unmodified)
+                row->original = row->values;
+            row->status = TNUpdateStatus::Deleted;
+            row->seq = ++m_changeSeq;
+        }
+    } else {
+        row->discarded = true;
+        purgeRows();
+    }
+    m_editRow.reset();
+    m_modified = false;
+    const int cursor = m_cursor;
+    rebuildView(0, cursor);
+    setState(TNDataSetState::Browse);
+    notifyData(nullptr);
+    if (AfterDelete)
+        AfterDelete(*this);
+    if (AfterScroll)
+        AfterScroll(*this);
+}
+
+// --- cached updates ---------------------------------------------------------------------------
+
+bool TNQuery::UpdatesPending() const
+{
+    return std::any_of(m_rows.begin(), m_rows.end(), [](const auto &r) {
+        return !r->discarded && r->status != TNUpdateStatus::Unmodified;
+    });
+}
+
+TNUpdateStatus TNQuery::UpdateStatus() const
+{
+    if (m_state == TNDataSetState::Insert)
+        return TNUpdateStatus::Inserted;
+    const Row *row = currentRow();
+    return row ? row->status : TNUpdateStatus::Unmodified;
+}
+
+QString TNQuery::updateKindText(TNUpdateKind kind)
+{
+    switch (kind) {
+    case TNUpdateKind::Insert: return QStringLiteral("inclusão");
+    case TNUpdateKind::Delete: return QStringLiteral("exclusão");
+    default: return QStringLiteral("alteração");
+    }
+}
+
+QVariantMap TNQuery::updateParams(const QString &sql, const Row &row) const
+{
+    QVariantMap params;
+    for (const QString &name : TNSqlText::parse(sql).names) {
+        if (name.startsWith(QLatin1String("OLD_"))) {
+            if (const TNField *field = FindField(name.mid(4))) {
+                QVariant old;
+                if (row.status != TNUpdateStatus::Inserted)
+                    old = row.original.isEmpty() ? row.values.value(field->Index())
+                                                 : row.original.value(field->Index());
+                params.insert(name, old);
+                continue;
+            }
+        }
+        const TNField *field = FindField(name);
+        if (!field)
+            throw EDatabaseError(
+                QStringLiteral("O parâmetro %1 do comando de atualização não corresponde a um campo.").arg(name));
+        params.insert(name, row.values.value(field->Index()));
+    }
+    return params;
+}
+
+void TNQuery::applyRow(Row &row, QSqlQuery &query)
+{
+    TNUpdateKind kind = TNUpdateKind::Modify;
+    if (row.status == TNUpdateStatus::Inserted)
+        kind = TNUpdateKind::Insert;
+    else if (row.status == TNUpdateStatus::Deleted)
+        kind = TNUpdateKind::Delete;
+    try {
+        QString sql;
+        if (m_updateObject)
+            sql = kind == TNUpdateKind::Insert   ? m_updateObject->InsertSQL
+                  : kind == TNUpdateKind::Delete ? m_updateObject->DeleteSQL
+                                                 : m_updateObject->ModifySQL;
+        if (sql.trimmed().isEmpty())
+            throw EDatabaseError(QStringLiteral("Comando de %1 não definido.").arg(updateKindText(kind)));
+        m_session->exec(query, sql, updateParams(sql, row));
+        const QString verb = AsciiUpper(sql.trimmed().section(QLatin1Char(' '), 0, 0));
+        if (kind != TNUpdateKind::Insert && query.numRowsAffected() == 0
+            && (verb == QLatin1String("UPDATE") || verb == QLatin1String("DELETE")))
+            throw EDatabaseError(QStringLiteral(
+                "Falha na %1: o registro não foi encontrado. Ele pode ter sido alterado ou excluído por outro usuário.")
+                                     .arg(updateKindText(kind)));
+        if (kind != TNUpdateKind::Delete && m_updateObject
+            && !m_updateObject->RefreshSQL.trimmed().isEmpty()) {
+            QSqlQuery refresh(m_session->database());
+            m_session->exec(refresh, m_updateObject->RefreshSQL,
+                            updateParams(m_updateObject->RefreshSQL, row));
+            if (refresh.next()) {
+                const QSqlRecord record = refresh.record();
+                for (int i = 0; i < record.count(); ++i)
+                    row.refreshed.insert(AsciiUpper(record.fieldName(i)), refresh.value(i));
+            }
+        }
+    } catch (const std::exception &e) {
+        if (OnUpdateError)
+            OnUpdateError(*this, e, kind);
+        throw;
+    }
+}
+
+void TNQuery::ApplyUpdates()
+{
+    checkActive();
+    if (!m_cachedUpdates || !UpdatesPending())
+        return;
+    if (!m_session)
+        throw EDatabaseError(QStringLiteral("Sessão não definida."));
+    std::vector<Row *> pending;
+    for (const auto &row : m_rows)
+        if (!row->discarded && row->status != TNUpdateStatus::Unmodified)
+            pending.push_back(row.get());
+    std::stable_sort(pending.begin(), pending.end(),
+                     [](const Row *a, const Row *b) { return a->seq < b->seq; });
+    for (Row *row : pending)
+        row->refreshed.clear();
+    QSqlQuery query(m_session->database());
+    for (Row *row : pending)
+        applyRow(*row, query);
+}
+
+void TNQuery::CommitUpdates()
+{
+    if (!Active())
+        return;
+    const quint64 keep = GetBookmark();
+    for (const auto &row : m_rows) {
+        if (row->status == TNUpdateStatus::Deleted)
+            row->discarded = true;
+        row->status = TNUpdateStatus::Unmodified;
+        row->original.clear();
+        row->seq = 0;
+        for (auto it = row->refreshed.cbegin(); it != row->refreshed.cend(); ++it)
+            if (const TNField *f = FindField(it.key()))
+                row->values[f->Index()] = it.value();
+        row->refreshed.clear();
+    }
+    purgeRows();
+    rebuildView(keep, m_cursor);
+    notifyData(nullptr);
+}
+
+void TNQuery::CancelUpdates()
+{
+    if (!Active())
+        return;
+    if (IsEditing())
+        Cancel();
+    const quint64 keep = GetBookmark();
+    for (const auto &row : m_rows) {
+        if (row->status == TNUpdateStatus::Inserted)
+            row->discarded = true;
+        else if (!row->original.isEmpty())
+            row->values = row->original;
+        row->status = TNUpdateStatus::Unmodified;
+        row->original.clear();
+        row->refreshed.clear();
+        row->seq = 0;
+    }
+    purgeRows();
+    rebuildView(keep, m_cursor);
+    notifyData(nullptr);
+}
+
+void TNQuery::purgeRows()
+{
+    m_rows.erase(std::remove_if(m_rows.begin(), m_rows.end(),
+                                [](const auto &r) { return r->discarded; }),
+                 m_rows.end());
+}
+
+// --- filter, sort and the visible rows ---------------------------------------------------------
+
+void TNQuery::SetFilter(const QString &filter)
+{
+    m_filterTree = TNFilterExpr::parse(filter);
+    m_filter = filter;
+    if (Active() && m_filtered) {
+        CheckBrowseMode();
+        rebuildView(GetBookmark());
+    }
+}
+
+void TNQuery::SetFiltered(bool filtered)
+{
+    if (filtered == m_filtered)
+        return;
+    if (Active())
+        CheckBrowseMode();
+    const quint64 keep = GetBookmark();
+    m_filtered = filtered;
+    if (Active())
+        rebuildView(keep);
+}
+
+void TNQuery::SetIndexFieldNames(const QString &names)
+{
+    m_indexFieldNames = names;
+    if (Active()) {
+        CheckBrowseMode();
+        rebuildView(GetBookmark());
+    }
+}
+
+bool TNQuery::rowVisible(const Row &row)
+{
+    if (!m_filtered)
+        return true;
+    if (m_filterTree) {
+        const auto value = [&](const QString &name) {
+            return row.values.value(FieldByName(name)->Index());
+        };
+        if (!m_filterTree->matches(value))
+            return false;
+    }
+    if (OnFilterRecord) {
+        Row *saved = m_calcTarget;
+        m_calcTarget = const_cast<Row *>(&row);
+        bool accept;
+        try {
+            accept = OnFilterRecord(*this);
+        } catch (...) {
+            m_calcTarget = saved;
+            throw;
+        }
+        m_calcTarget = saved;
+        return accept;
+    }
+    return true;
+}
+
+void TNQuery::rebuildView(quint64 keepId, int fallbackCursor)
+{
+    m_view.clear();
+    m_view.reserve(m_rows.size());
+    for (const auto &row : m_rows)
+        if (!row->discarded && row->status != TNUpdateStatus::Deleted && rowVisible(*row))
+            m_view.push_back(row.get());
+    if (!m_indexFieldNames.trimmed().isEmpty()) {
+        std::vector<int> keys;
+        for (const QString &name : m_indexFieldNames.split(QLatin1Char(';'), Qt::SkipEmptyParts))
+            keys.push_back(FieldByName(name)->Index());
+        std::stable_sort(m_view.begin(), m_view.end(), [&keys](const Row *a, const Row *b) {
+            for (int k : keys) {
+                const int c = CompareValues(a->values.at(k), b->values.at(k));
+                if (c != 0)
+                    return c < 0;
+            }
+            return false;
+        });
+    }
+    int cursor = keepId ? viewIndexOf(keepId) : -1;
+    if (cursor < 0)
+        cursor = std::clamp(fallbackCursor, 0, int(m_view.size()) - 1);
+    m_cursor = m_view.empty() ? -1 : cursor;
+    m_bof = m_eof = m_view.empty();
+    notifyRows();
+}
+
+// --- notifications ----------------------------------------------------------------------------
+
+void TNQuery::setState(TNDataSetState state)
+{
+    if (state == m_state)
+        return;
+    m_state = state;
+    if (m_disableCount == 0)
+        emit stateChanged();
+}
+
+void TNQuery::notifyData(TNField *field)
+{
+    if (m_disableCount > 0)
+        m_pendingData = true;
+    else
+        emit dataChanged(field);
+}
+
+void TNQuery::notifyRows()
+{
+    if (m_disableCount > 0)
+        m_pendingRows = true;
+    else
+        emit rowsChanged();
+}
+
+void TNQuery::DisableControls()
+{
+    if (m_disableCount++ == 0) {
+        m_disableState = m_state;
+        m_pendingRows = m_pendingData = false;
+    }
+}
+
+void TNQuery::EnableControls()
+{
+    if (m_disableCount == 0 || --m_disableCount > 0)
+        return;
+    if (m_state != m_disableState)
+        emit stateChanged();
+    if (m_pendingRows)
+        emit rowsChanged();
+    if (m_pendingRows || m_pendingData)
+        emit dataChanged(nullptr);
+    m_pendingRows = m_pendingData = false;
+}
+
+// --- snapshot and row access ------------------------------------------------------------------
+
+std::unique_ptr<TNQuery> TNQuery::CloneSnapshot() const
+{
+    auto copy = std::make_unique<TNQuery>();
+    for (const TNField *field : m_fields) {
+        TNField *f = copy->AddField(field->FieldName(), field->DataType(), field->Size());
+        f->m_label = field->m_label;
+        f->m_displayFormat = field->m_displayFormat;
+        f->m_editMask = field->m_editMask;
+        f->m_origin = field->m_origin;
+        f->m_displayWidth = field->m_displayWidth;
+        f->m_alignment = field->m_alignment;
+        f->m_required = field->m_required;
+        f->m_visible = field->m_visible;
+    }
+    if (!Active())
+        return copy;
+    copy->m_inMemory = true;
+    for (const Row *row : m_view) {
+        auto r = std::make_unique<Row>();
+        r->id = copy->m_nextId++;
+        r->values = row->values;
+        copy->m_rows.push_back(std::move(r));
+    }
+    copy->rebuildView(0);
+    copy->m_bof = true;
+    copy->m_eof = copy->m_view.empty();
+    copy->m_state = TNDataSetState::Browse;
+    return copy;
+}
+
+QVariant TNQuery::RowValue(int row, int field) const
+{
+    if (row < 0 || row >= int(m_view.size()))
+        return QVariant();
+    return m_view[row]->values.value(field);
+}

@@ -1,0 +1,320 @@
+#include "nfield.h"
+
+#include "ndataset.h"
+#include "nsession.h"
+
+#include <QLocale>
+
+#include <cmath>
+
+bool IsTextType(TNFieldType t)
+{
+    return t == TNFieldType::String || t == TNFieldType::Memo;
+}
+bool IsIntegerType(TNFieldType t)
+{
+    return t == TNFieldType::SmallInt || t == TNFieldType::Integer || t == TNFieldType::LargeInt;
+}
+bool IsFloatType(TNFieldType t)
+{
+    return t == TNFieldType::Float || t == TNFieldType::Currency;
+}
+bool IsDateType(TNFieldType t)
+{
+    return t == TNFieldType::Date || t == TNFieldType::Time || t == TNFieldType::DateTime;
+}
+
+namespace {
+const QLocale &brLocale()
+{
+    static const QLocale locale(QLocale::Portuguese, QLocale::Brazil);
+    return locale;
+}
+
+QString floatText(double d)
+{
+    QString s = QString::number(d, 'g', 15);
+    s.replace(QLatin1Char('.'), QLatin1Char(','));
+    return s;
+}
+
+// "#,##0.00" style: decimals after '.', thousands when ',' appears; text around is kept.
+QString formatNumber(double value, const QString &format)
+{
+    const QString section = format.section(QLatin1Char(';'), 0, 0);
+    qsizetype start = -1, end = -1;
+    for (qsizetype i = 0; i < section.size(); ++i) {
+        const QChar c = section.at(i);
+        if (c == QLatin1Char('#') || c == QLatin1Char('0') || c == QLatin1Char(',')
+            || c == QLatin1Char('.')) {
+            if (start < 0)
+                start = i;
+            end = i + 1;
+        }
+    }
+    if (start < 0)
+        return section;
+    const QString pattern = section.mid(start, end - start);
+    const qsizetype dot = pattern.indexOf(QLatin1Char('.'));
+    const int decimals = dot < 0 ? 0 : int(pattern.size() - dot - 1);
+    const bool thousands = pattern.left(dot < 0 ? pattern.size() : dot).contains(QLatin1Char(','));
+    QLocale locale = brLocale();
+    locale.setNumberOptions(thousands ? QLocale::DefaultNumberOptions
+                                      : QLocale::OmitGroupSeparator);
+    return section.left(start) + locale.toString(value, 'f', decimals) + section.mid(end);
+}
+
+// Day-first date format with d, m, y, h, n, s letters into Qt's letters.
+QString qtDateFormat(const QString &format)
+{
+    QString out;
+    for (const QChar c : format) {
+        switch (c.toLatin1()) {
+        case 'm': case 'M': out += QLatin1Char('M'); break;
+        case 'n': case 'N': out += QLatin1Char('m'); break;
+        case 'h': case 'H': out += QLatin1Char('H'); break;
+        case 'D': out += QLatin1Char('d'); break;
+        case 'Y': out += QLatin1Char('y'); break;
+        case 'S': out += QLatin1Char('s'); break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+} // namespace
+
+TNField::TNField(TNQuery *dataSet, const QString &name, TNFieldType type, int size, TNFieldKind kind)
+    : m_dataSet(dataSet), m_name(name), m_type(type), m_kind(kind), m_size(size)
+{
+}
+
+int TNField::DisplayWidth() const
+{
+    if (m_displayWidth >= 0)
+        return m_displayWidth;
+    switch (m_type) {
+    case TNFieldType::String: return m_size > 0 ? m_size : 20;
+    case TNFieldType::Memo: return 10;
+    case TNFieldType::SmallInt: return 6;
+    case TNFieldType::Integer: return 11;
+    case TNFieldType::LargeInt: return 15;
+    case TNFieldType::Float:
+    case TNFieldType::Currency: return 10;
+    case TNFieldType::Boolean: return 5;
+    case TNFieldType::Date: return 10;
+    case TNFieldType::Time: return 10;
+    case TNFieldType::DateTime: return 18;
+    case TNFieldType::Blob: return 10;
+    }
+    return 10;
+}
+
+TNAlignment TNField::Alignment() const
+{
+    if (m_alignment >= 0)
+        return TNAlignment(m_alignment);
+    return IsIntegerType(m_type) || IsFloatType(m_type) ? TNAlignment::Right : TNAlignment::Left;
+}
+
+QVariant TNField::Value() const
+{
+    return m_dataSet->currentValue(m_index);
+}
+
+void TNField::SetValue(const QVariant &value)
+{
+    QVariant v;
+    if (value.isValid() && !value.isNull()) {
+        if (value.typeId() == QMetaType::QString && !IsTextType(m_type)) {
+            const QString text = value.toString();
+            if (!text.trimmed().isEmpty()) {
+                bool ok;
+                v = FromText(text, &ok);
+                if (!ok)
+                    throw EDatabaseError(
+                        QStringLiteral("'%1' não é um valor válido para o campo %2.").arg(text, m_name));
+            }
+        } else {
+            switch (m_type) {
+            case TNFieldType::String:
+            case TNFieldType::Memo:
+                v = value.toString();
+                if (v.toString().isEmpty())
+                    v = QVariant();
+                break;
+            case TNFieldType::SmallInt:
+            case TNFieldType::Integer: v = value.toInt(); break;
+            case TNFieldType::LargeInt: v = value.toLongLong(); break;
+            case TNFieldType::Float:
+            case TNFieldType::Currency: v = value.toDouble(); break;
+            case TNFieldType::Boolean: v = value.toBool(); break;
+            case TNFieldType::Date: v = value.toDate(); break;
+            case TNFieldType::Time: v = value.toTime(); break;
+            case TNFieldType::DateTime: v = value.toDateTime(); break;
+            case TNFieldType::Blob: v = value.toByteArray(); break;
+            }
+        }
+    }
+    m_dataSet->setCurrentValue(m_index, v);
+}
+
+QVariant TNField::OldValue() const
+{
+    return m_dataSet->oldValue(m_index);
+}
+
+bool TNField::IsNull() const
+{
+    const QVariant v = Value();
+    return !v.isValid() || v.isNull();
+}
+
+QString TNField::AsString() const
+{
+    return TextOf(Value());
+}
+
+QString TNField::TextOf(const QVariant &v) const
+{
+    if (!v.isValid() || v.isNull())
+        return QString();
+    switch (m_type) {
+    case TNFieldType::Float:
+    case TNFieldType::Currency: return floatText(v.toDouble());
+    case TNFieldType::Boolean: return v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+    case TNFieldType::Date: return v.toDate().toString(QStringLiteral("dd/MM/yyyy"));
+    case TNFieldType::Time: return v.toTime().toString(QStringLiteral("HH:mm:ss"));
+    case TNFieldType::DateTime: {
+        const QDateTime dt = v.toDateTime();
+        if (dt.time() == QTime(0, 0))
+            return dt.date().toString(QStringLiteral("dd/MM/yyyy"));
+        return dt.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"));
+    }
+    case TNFieldType::Blob: return QString::fromLatin1(v.toByteArray());
+    default: return v.toString();
+    }
+}
+
+int TNField::AsInteger() const
+{
+    return IsFloatType(m_type) ? int(std::lround(AsFloat())) : int(AsLargeInt());
+}
+
+qint64 TNField::AsLargeInt() const
+{
+    const QVariant v = Value();
+    if (v.typeId() == QMetaType::QString)
+        return brLocale().toLongLong(v.toString().trimmed());
+    return v.toLongLong();
+}
+
+double TNField::AsFloat() const
+{
+    const QVariant v = Value();
+    if (v.typeId() == QMetaType::QString)
+        return brLocale().toDouble(v.toString().trimmed());
+    return v.toDouble();
+}
+
+bool TNField::AsBoolean() const
+{
+    return Value().toBool();
+}
+
+QDateTime TNField::AsDateTime() const
+{
+    const QVariant v = Value();
+    if (v.typeId() == QMetaType::QDate)
+        return v.toDate().startOfDay();
+    return v.toDateTime();
+}
+
+QDate TNField::AsDate() const
+{
+    return AsDateTime().date();
+}
+
+QString TNField::DisplayText() const
+{
+    return DisplayTextOf(Value());
+}
+
+QString TNField::DisplayTextOf(const QVariant &v) const
+{
+    if (!v.isValid() || v.isNull() || m_displayFormat.isEmpty())
+        return TextOf(v);
+    if (IsIntegerType(m_type) || IsFloatType(m_type))
+        return formatNumber(v.toDouble(), m_displayFormat);
+    if (IsDateType(m_type)) {
+        const QString f = qtDateFormat(m_displayFormat);
+        if (m_type == TNFieldType::Time)
+            return v.toTime().toString(f);
+        const QDateTime dt = v.typeId() == QMetaType::QDate ? v.toDate().startOfDay()
+                                                            : v.toDateTime();
+        return dt.toString(f);
+    }
+    return TextOf(v);
+}
+
+void TNField::SetAsString(const QString &text)
+{
+    SetValue(text);
+}
+
+QVariant TNField::FromText(const QString &input, bool *ok) const
+{
+    const QString text = input.trimmed();
+    bool good = true;
+    QVariant v;
+    if (text.isEmpty()) {
+        v = QVariant();
+    } else {
+        switch (m_type) {
+        case TNFieldType::String:
+        case TNFieldType::Memo: v = input; break;
+        case TNFieldType::SmallInt:
+        case TNFieldType::Integer: v = text.toInt(&good); break;
+        case TNFieldType::LargeInt: v = text.toLongLong(&good); break;
+        case TNFieldType::Float:
+        case TNFieldType::Currency: v = brLocale().toDouble(text, &good); break;
+        case TNFieldType::Boolean: {
+            const QString u = text.toUpper();
+            good = u == QLatin1String("TRUE") || u == QLatin1String("FALSE")
+                   || u == QLatin1String("S") || u == QLatin1String("N");
+            v = u == QLatin1String("TRUE") || u == QLatin1String("S");
+            break;
+        }
+        case TNFieldType::Date: {
+            const QDate d = QDate::fromString(text, QStringLiteral("dd/MM/yyyy"));
+            good = d.isValid();
+            v = d;
+            break;
+        }
+        case TNFieldType::Time: {
+            QTime t = QTime::fromString(text, QStringLiteral("HH:mm:ss"));
+            if (!t.isValid())
+                t = QTime::fromString(text, QStringLiteral("HH:mm"));
+            good = t.isValid();
+            v = t;
+            break;
+        }
+        case TNFieldType::DateTime: {
+            QDateTime dt = QDateTime::fromString(text, QStringLiteral("dd/MM/yyyy HH:mm:ss"));
+            if (!dt.isValid())
+                dt = QDateTime::fromString(text, QStringLiteral("dd/MM/yyyy HH:mm"));
+            if (!dt.isValid()) {
+                const QDate d = QDate::fromString(text, QStringLiteral("dd/MM/yyyy"));
+                if (d.isValid())
+                    dt = d.startOfDay();
+            }
+            good = dt.isValid();
+            v = dt;
+            break;
+        }
+        case TNFieldType::Blob: v = input.toLatin1(); break;
+        }
+    }
+    if (ok)
+        *ok = good;
+    return good ? v : QVariant();
+}

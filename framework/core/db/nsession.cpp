@@ -1,0 +1,330 @@
+#include "nsession.h"
+
+#include "nsqltext.h"
+
+#include <QAtomicInteger>
+#include <QSqlDatabase>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlField>
+#include <QSqlQuery>
+
+EDatabaseError::EDatabaseError(const QString &message, const QString &nativeCode)
+    : std::runtime_error(message.toStdString()), m_nativeCode(nativeCode)
+{
+}
+
+namespace {
+QAtomicInteger<quint64> g_sessionCounter;
+
+bool isEmptyText(const QVariant &v)
+{
+    return v.typeId() == QMetaType::QString && v.toString().isEmpty();
+}
+
+// A value as a PostgreSQL literal; texts and bytes escaped by the driver.
+QString pgLiteral(const QSqlDriver *driver, const QVariant &v)
+{
+    if (!v.isValid() || v.isNull() || isEmptyText(v))
+        return QStringLiteral("NULL");
+    switch (v.typeId()) {
+    case QMetaType::Bool:
+        return v.toBool() ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Long:
+    case QMetaType::ULong: {
+        const QString s = v.toString();
+        return s.startsWith(QLatin1Char('-')) ? QLatin1Char('(') + s + QLatin1Char(')') : s;
+    }
+    case QMetaType::Double:
+    case QMetaType::Float: {
+        const double d = v.toDouble();
+        const QString s = QString::number(d, 'g', QLocale::FloatingPointShortest);
+        return d < 0 ? QLatin1Char('(') + s + QLatin1Char(')') : s;
+    }
+    case QMetaType::QDate:
+        return QStringLiteral("DATE '") + v.toDate().toString(QStringLiteral("yyyy-MM-dd"))
+               + QLatin1Char('\'');
+    case QMetaType::QTime:
+        return QStringLiteral("TIME '") + v.toTime().toString(QStringLiteral("HH:mm:ss.zzz"))
+               + QLatin1Char('\'');
+    case QMetaType::QDateTime:
+        return QStringLiteral("TIMESTAMP '")
+               + v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"))
+               + QLatin1Char('\'');
+    case QMetaType::QByteArray: {
+        QSqlField f(QString(), QMetaType(QMetaType::QByteArray));
+        f.setValue(v);
+        return driver->formatValue(f);
+    }
+    default: {
+        QSqlField f(QString(), QMetaType(QMetaType::QString));
+        f.setValue(v.toString());
+        return driver->formatValue(f);
+    }
+    }
+}
+
+QVariant bindValue(const QVariant &v)
+{
+    if (isEmptyText(v))
+        return QVariant(QMetaType(QMetaType::QString));
+    return v;
+}
+} // namespace
+
+TNSession::TNSession()
+    : m_connectionName(QStringLiteral("zemora_session_%1").arg(++g_sessionCounter))
+{
+}
+
+TNSession::TNSession(const TNConnectParams &params) : TNSession()
+{
+    m_params = params;
+}
+
+TNSession::~TNSession()
+{
+    Disconnect();
+    if (QSqlDatabase::contains(m_connectionName))
+        QSqlDatabase::removeDatabase(m_connectionName);
+}
+
+void TNSession::SetParams(const TNConnectParams &params)
+{
+    Disconnect();
+    m_params = params;
+}
+
+void TNSession::Connect()
+{
+    if (Connected())
+        return;
+    const bool pg = m_params.driver == TNDriver::PostgreSQL;
+    QSqlDatabase db = QSqlDatabase::contains(m_connectionName)
+                          ? QSqlDatabase::database(m_connectionName, false)
+                          : QSqlDatabase::addDatabase(pg ? QStringLiteral("QPSQL")
+                                                         : QStringLiteral("QIBASE"),
+                                                      m_connectionName);
+    if (pg) {
+        db.setHostName(m_params.host);
+        if (m_params.port > 0)
+            db.setPort(m_params.port);
+        db.setDatabaseName(m_params.database);
+        db.setConnectOptions(
+            QStringLiteral("connect_timeout=%1").arg(qMax(1, m_params.connectTimeout)));
+    } else {
+        QString name = m_params.database;
+        if (!m_params.host.isEmpty()) {
+            const QString host = m_params.port > 0
+                                     ? m_params.host + QLatin1Char('/') + QString::number(m_params.port)
+                                     : m_params.host;
+            name = host + QLatin1Char(':') + name;
+        }
+        db.setDatabaseName(name);
+        db.setConnectOptions(QStringLiteral("ISC_DPB_LC_CTYPE=UTF8"));
+    }
+    db.setUserName(m_params.user);
+    db.setPassword(m_params.password);
+    if (!db.open()) {
+        const QSqlError error = db.lastError();
+        throw EDatabaseError(error.text(), error.nativeErrorCode());
+    }
+    m_broken = false;
+    m_inTransaction = false;
+    if (pg && m_params.createWorkTables) {
+        try {
+            createWorkTables();
+        } catch (...) {
+            db.close();
+            throw;
+        }
+    }
+}
+
+void TNSession::createWorkTables()
+{
+    QSqlQuery list(QSqlDatabase::database(m_connectionName, false));
+    if (!list.exec(QStringLiteral("SELECT table_name FROM information_schema.tables "
+                                  "WHERE table_schema = 'work' AND table_type = 'BASE TABLE' "
+                                  "ORDER BY table_name")))
+        raiseError(list.lastError());
+    QStringList tables;
+    while (list.next())
+        tables << list.value(0).toString();
+    QSqlQuery create(QSqlDatabase::database(m_connectionName, false));
+    for (const QString &table : tables) {
+        const QString sql = QStringLiteral("CREATE TEMP TABLE %1 (LIKE work.%1 INCLUDING ALL)")
+                                .arg(table);
+        if (!create.exec(sql))
+            raiseError(create.lastError(), sql);
+    }
+}
+
+void TNSession::Disconnect()
+{
+    if (!QSqlDatabase::contains(m_connectionName))
+        return;
+    QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
+    if (db.isOpen()) {
+        if (m_inTransaction)
+            db.rollback();
+        db.close();
+    }
+    m_inTransaction = false;
+    m_broken = false;
+}
+
+bool TNSession::Connected() const
+{
+    return !m_broken && QSqlDatabase::contains(m_connectionName)
+           && QSqlDatabase::database(m_connectionName, false).isOpen();
+}
+
+QSqlDatabase TNSession::database()
+{
+    if (!Connected()) {
+        if (m_broken)
+            Disconnect();
+        Connect();
+    }
+    return QSqlDatabase::database(m_connectionName, false);
+}
+
+void TNSession::StartTransaction()
+{
+    QSqlDatabase db = database();
+    if (m_inTransaction)
+        throw EDatabaseError(QStringLiteral("Já existe uma transação ativa."));
+    if (!db.transaction())
+        raiseError(db.lastError());
+    m_inTransaction = true;
+}
+
+void TNSession::Commit()
+{
+    if (!m_inTransaction)
+        return;
+    QSqlDatabase db = database();
+    m_inTransaction = false;
+    if (!db.commit())
+        raiseError(db.lastError());
+}
+
+void TNSession::Rollback()
+{
+    if (!m_inTransaction)
+        return;
+    m_inTransaction = false;
+    if (!Connected())
+        return;
+    QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
+    if (!db.rollback() && !connectionAlive()) {
+        db.close();
+        m_broken = true;
+    }
+}
+
+int TNSession::ExecSQL(const QString &sql, const QVariantMap &params)
+{
+    QSqlQuery query(database());
+    exec(query, sql, params);
+    return query.numRowsAffected();
+}
+
+std::unique_ptr<TNSession> TNSession::NewSession() const
+{
+    TNConnectParams params = m_params;
+    params.createWorkTables = false;
+    return std::make_unique<TNSession>(params);
+}
+
+void TNSession::exec(QSqlQuery &query, const QString &sql, const QVariantMap &params)
+{
+    const TNSqlText text = TNSqlText::parse(sql);
+    auto value = [&](const QString &name) {
+        for (auto it = params.cbegin(); it != params.cend(); ++it)
+            if (AsciiUpper(it.key()) == name)
+                return it.value();
+        return QVariant();
+    };
+    bool ok;
+    QString run;
+    if (m_params.driver == TNDriver::PostgreSQL) {
+        const QSqlDriver *driver = query.driver();
+        run = text.join([&](const QString &name) { return pgLiteral(driver, value(name)); });
+        ok = query.exec(run);
+    } else {
+        run = text.join([](const QString &) { return QStringLiteral("?"); });
+        if (query.lastQuery() != run) {
+            if (!query.prepare(run))
+                raiseError(query.lastError(), sql);
+        }
+        for (qsizetype i = 0; i < text.occurrences.size(); ++i)
+            query.bindValue(int(i), bindValue(value(text.occurrences.at(i))));
+        ok = query.exec();
+    }
+    if (!ok)
+        raiseError(query.lastError(), sql);
+}
+
+bool TNSession::connectionAlive()
+{
+    QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
+    if (!db.isOpen())
+        return false;
+    QSqlQuery probe(db);
+    if (m_params.driver == TNDriver::PostgreSQL) {
+        if (probe.exec(QStringLiteral("SELECT 1")))
+            return true;
+        // An aborted transaction refuses every statement but is still connected.
+        return probe.lastError().nativeErrorCode() == QLatin1String("25P02");
+    }
+    return probe.exec(QStringLiteral("SELECT 1 FROM RDB$DATABASE"));
+}
+
+void TNSession::raiseError(const QSqlError &error, const QString &sql)
+{
+    if (!connectionAlive()) {
+        QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
+        db.close();
+        m_broken = true;
+        m_inTransaction = false;
+    }
+    QString message = error.databaseText().trimmed();
+    if (message.isEmpty())
+        message = error.text().trimmed();
+    Q_UNUSED(sql);
+    throw EDatabaseError(message, error.nativeErrorCode());
+}
+
+TNTransaction::TNTransaction(TNSession &session) : m_session(session)
+{
+    if (!session.InTransaction()) {
+        session.StartTransaction();
+        m_owns = true;
+    }
+}
+
+TNTransaction::~TNTransaction()
+{
+    if (m_owns && !m_done) {
+        try {
+            m_session.Rollback();
+        } catch (...) {
+        }
+    }
+}
+
+void TNTransaction::commit()
+{
+    if (m_owns && !m_done) {
+        m_done = true;
+        m_session.Commit();
+    }
+}

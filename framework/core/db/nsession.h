@@ -1,0 +1,109 @@
+#pragma once
+
+#include <QString>
+#include <QVariant>
+
+#include <memory>
+#include <stdexcept>
+
+class QSqlDatabase;
+class QSqlQuery;
+class QSqlError;
+
+// A database error raised by the data-access layer; what() is the UTF-8 message.
+class EDatabaseError : public std::runtime_error
+{
+public:
+    explicit EDatabaseError(const QString &message, const QString &nativeCode = {});
+    QString message() const { return QString::fromUtf8(what()); }
+    QString nativeCode() const { return m_nativeCode; }
+
+private:
+    QString m_nativeCode;
+};
+
+enum class TNDriver { PostgreSQL, Firebird };
+
+struct TNConnectParams
+{
+    TNDriver driver = TNDriver::PostgreSQL;
+    QString host;
+    int port = 0; // 0: the driver's default port
+    QString database; // PostgreSQL database name or Firebird database path
+    QString user;
+    QString password;
+    int connectTimeout = 15; // seconds (PostgreSQL)
+    // The main session of the client makes a TEMP copy of every table of schema `work` on
+    // connect, so that unqualified names reach the session's own rows.
+    bool createWorkTables = false;
+};
+
+// One connection to the central database (PostgreSQL) or a Firebird database, with explicit
+// transactions. Outside StartTransaction/Commit every statement commits on its own; inside, the
+// statements of the session share the transaction. A connection lost to the server is closed and
+// reopened on the next use. A session belongs to the thread that connects it.
+class TNSession
+{
+public:
+    TNSession();
+    explicit TNSession(const TNConnectParams &params);
+    ~TNSession();
+    TNSession(const TNSession &) = delete;
+    TNSession &operator=(const TNSession &) = delete;
+
+    const TNConnectParams &Params() const { return m_params; }
+    void SetParams(const TNConnectParams &params); // disconnects first
+    TNDriver Driver() const { return m_params.driver; }
+
+    void Connect(); // throws EDatabaseError
+    void Disconnect();
+    bool Connected() const;
+
+    void StartTransaction();
+    void Commit();
+    void Rollback();
+    bool InTransaction() const { return m_inTransaction; }
+
+    // Runs one statement with `:NAME` parameters (names case-insensitive, a name may occur more
+    // than once; an empty text binds as NULL); returns the number of rows affected.
+    int ExecSQL(const QString &sql, const QVariantMap &params = {});
+
+    // A new, unconnected session with the same parameters and a connection of its own
+    // (session watch, workers); `createWorkTables` is not copied.
+    std::unique_ptr<TNSession> NewSession() const;
+
+    // For the layer's own classes: the open connection (reconnecting a broken one), the prepared
+    // execution of a statement, and the error check after a failed one.
+    QSqlDatabase database();
+    QString connectionName() const { return m_connectionName; }
+    void exec(QSqlQuery &query, const QString &sql, const QVariantMap &params);
+    [[noreturn]] void raiseError(const QSqlError &error, const QString &sql = {});
+
+private:
+    void createWorkTables();
+    bool connectionAlive();
+
+    TNConnectParams m_params;
+    QString m_connectionName;
+    bool m_inTransaction = false;
+    bool m_broken = false;
+};
+
+// Starts a transaction on a session that has none and rolls it back on destruction unless
+// commit() was called; a transaction the caller opened is joined and left to the caller.
+class TNTransaction
+{
+public:
+    explicit TNTransaction(TNSession &session);
+    ~TNTransaction();
+    TNTransaction(const TNTransaction &) = delete;
+    TNTransaction &operator=(const TNTransaction &) = delete;
+
+    void commit();
+    bool owns() const { return m_owns; }
+
+private:
+    TNSession &m_session;
+    bool m_owns = false;
+    bool m_done = false;
+};

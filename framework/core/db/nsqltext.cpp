@@ -1,0 +1,87 @@
+#include "nsqltext.h"
+
+QString AsciiUpper(const QString &text)
+{
+    QString out = text;
+    for (QChar &c : out)
+        if (c >= QLatin1Char('a') && c <= QLatin1Char('z'))
+            c = QChar(c.unicode() - 32);
+    return out;
+}
+
+namespace {
+bool isNameStart(QChar c)
+{
+    return (c >= QLatin1Char('a') && c <= QLatin1Char('z'))
+           || (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) || c == QLatin1Char('_');
+}
+bool isNameChar(QChar c)
+{
+    return isNameStart(c) || (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
+           || c == QLatin1Char('$') || c == QLatin1Char('#');
+}
+} // namespace
+
+TNSqlText TNSqlText::parse(const QString &sql)
+{
+    TNSqlText out;
+    const qsizetype n = sql.size();
+    qsizetype segStart = 0;
+    qsizetype i = 0;
+    while (i < n) {
+        const QChar c = sql.at(i);
+        if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+            ++i;
+            while (i < n) {
+                if (sql.at(i) == c) {
+                    if (i + 1 < n && sql.at(i + 1) == c) {
+                        i += 2;
+                        continue;
+                    }
+                    break;
+                }
+                ++i;
+            }
+            ++i;
+        } else if (c == QLatin1Char('-') && i + 1 < n && sql.at(i + 1) == QLatin1Char('-')) {
+            while (i < n && sql.at(i) != QLatin1Char('\n'))
+                ++i;
+        } else if (c == QLatin1Char('/') && i + 1 < n && sql.at(i + 1) == QLatin1Char('*')) {
+            const qsizetype end = sql.indexOf(QLatin1String("*/"), i + 2);
+            i = end < 0 ? n : end + 2;
+        } else if (c == QLatin1Char('$')) {
+            // $tag$ ... $tag$
+            qsizetype j = i + 1;
+            while (j < n && isNameChar(sql.at(j)) && sql.at(j) != QLatin1Char('$'))
+                ++j;
+            if (j < n && sql.at(j) == QLatin1Char('$') && (i == 0 || !isNameChar(sql.at(i - 1)))) {
+                const QString tag = sql.mid(i, j - i + 1);
+                const qsizetype end = sql.indexOf(tag, j + 1);
+                i = end < 0 ? n : end + tag.size();
+            } else {
+                ++i;
+            }
+        } else if (c == QLatin1Char(':')) {
+            if (i + 1 < n && (sql.at(i + 1) == QLatin1Char(':') || sql.at(i + 1) == QLatin1Char('='))) {
+                i += 2;
+            } else if (i + 1 < n && isNameStart(sql.at(i + 1))) {
+                qsizetype j = i + 1;
+                while (j < n && isNameChar(sql.at(j)))
+                    ++j;
+                out.segments << sql.mid(segStart, i - segStart);
+                const QString name = AsciiUpper(sql.mid(i + 1, j - i - 1));
+                out.occurrences << name;
+                if (!out.names.contains(name))
+                    out.names << name;
+                segStart = j;
+                i = j;
+            } else {
+                ++i;
+            }
+        } else {
+            ++i;
+        }
+    }
+    out.segments << sql.mid(segStart);
+    return out;
+}
