@@ -3,3 +3,5 @@
 class QString;
 
 QString serviceVersion();
+// The executable's file version as "%d.%d.%d.%d" (major, minor, patch, tweak).
+QString serviceFileVersion();

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QSqlDatabase>
+#include <QString>
+
+#include <memory>
+#include <mutex>
+
+struct RConexaoOracle;
+struct RConexaoFirebird;
+
+// One database connection of one thread (central PostgreSQL or a store's Firebird), with a
+// unique Qt connection name. Open, use and close it on the thread that owns it; only cancelar()
+// may be called from another thread.
+class TConexaoBanco
+{
+public:
+    explicit TConexaoBanco(const QString &prefixoNome);
+    ~TConexaoBanco();
+    TConexaoBanco(const TConexaoBanco &) = delete;
+    TConexaoBanco &operator=(const TConexaoBanco &) = delete;
+
+    // Opens the central connection from the [Oracle] settings. An open connection that still
+    // answers gives true at once; a broken one is closed and opened again. Throws EServico when
+    // the server can't be reached (an empty host included).
+    bool abrirCentral(const RConexaoOracle &conexao);
+    // The same for a store database (Firebird, character set UTF8).
+    bool abrirLoja(const RConexaoFirebird &conexao);
+
+    bool aberta() const;
+    // Closes the connection, ignoring every error.
+    void fechar() noexcept;
+    // Makes a statement that blocks the owning thread fail (PQcancel / fb_cancel_operation).
+    // Safe from any thread; does nothing when the connection is closed.
+    void cancelar() noexcept;
+
+    QSqlDatabase db() const;
+    QString nome() const { return m_nome; }
+
+    // Splits "host[:port]" of the [Oracle] settings; the port is 0 when absent.
+    static void separarHostPorta(const QString &texto, QString *host, int *porta);
+    // Splits HOST_SERVIDOR "host[/port][:path]"; path empty and port 0 when absent.
+    static void separarHostServidor(const QString &texto, QString *host, int *porta, QString *caminho);
+
+private:
+    bool reutilizarSeViva();
+    void registrarCancelamento();
+
+    QString m_nome;
+    bool m_firebird = false;
+
+    mutable std::mutex m_cancelMutex;
+    void *m_pgCancel = nullptr;       // PGcancel*
+    std::uintptr_t m_fbHandle = 0;    // isc_db_handle
+};

@@ -1,0 +1,322 @@
+#include "dtmparametros.h"
+
+#include "conexaobanco.h"
+#include "logarquivo.h"
+#include "serviceversion.h"
+
+#include <QFile>
+#include <QHash>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+#include <condition_variable>
+#include <limits>
+
+#include <ini.h>
+
+TdtmParametros *dtmParametros = nullptr;
+
+namespace {
+
+const char *const kSqlLojaSAP =
+    "SELECT *\n"
+    "  FROM TLOJA_SAP S\n"
+    " WHERE ASSINATURA IS NOT NULL -- SOMENTE LOJAS ATIVAS\n"
+    " ORDER BY S.LOJA_SAP_PK";
+
+// Section/key lookup, case-insensitive as the INI files of the original platform; the first
+// occurrence of a key wins.
+class Ini
+{
+public:
+    explicit Ini(const QString &arquivo)
+    {
+        if (QFile::exists(arquivo))
+            ini_parse(QFile::encodeName(arquivo).constData(), &Ini::handler, this);
+    }
+
+    bool contem(const char *secao, const char *chave) const
+    {
+        return m_valores.contains(chaveDe(secao, chave));
+    }
+    QString texto(const char *secao, const char *chave, const QString &padrao) const
+    {
+        return m_valores.value(chaveDe(secao, chave), padrao);
+    }
+    // Decimal or hexadecimal ("0x"/"$") 32-bit integer; anything else gives the default.
+    std::int32_t inteiro(const char *secao, const char *chave, std::int32_t padrao) const
+    {
+        const auto it = m_valores.constFind(chaveDe(secao, chave));
+        if (it == m_valores.constEnd())
+            return padrao;
+        QString t = it->trimmed();
+        bool negativo = false;
+        if (t.startsWith(u'-') || t.startsWith(u'+')) {
+            negativo = t.startsWith(u'-');
+            t = t.mid(1);
+        }
+        int base = 10;
+        if (t.startsWith(u'$')) {
+            base = 16;
+            t = t.mid(1);
+        } else if (t.startsWith(QLatin1String("0x"), Qt::CaseInsensitive)) {
+            base = 16;
+            t = t.mid(2);
+        }
+        if (t.isEmpty() || t.startsWith(u'+') || t.startsWith(u'-'))
+            return padrao;
+        bool ok = false;
+        const qint64 v = t.toLongLong(&ok, base);
+        if (!ok)
+            return padrao;
+        const qint64 r = negativo ? -v : v;
+        // A hexadecimal text may set the sign bit ("$FFFFFFFF" is -1).
+        if (base == 16 && !negativo && r <= 0xFFFFFFFFLL)
+            return std::int32_t(std::uint32_t(r));
+        if (r < std::numeric_limits<std::int32_t>::min() || r > std::numeric_limits<std::int32_t>::max())
+            return padrao;
+        return std::int32_t(r);
+    }
+    bool booleano(const char *secao, const char *chave, bool padrao) const
+    {
+        return inteiro(secao, chave, padrao ? 1 : 0) != 0;
+    }
+    // An interval in seconds: negative or unconvertible values give the default.
+    std::int32_t intervalo(const char *secao, const char *chave, std::int32_t padrao) const
+    {
+        const std::int32_t v = inteiro(secao, chave, padrao);
+        return v < 0 ? padrao : v;
+    }
+    // Decimal with "," or "." as separator, held to four decimals.
+    Currency moeda(const char *secao, const char *chave, Currency padrao) const
+    {
+        const auto it = m_valores.constFind(chaveDe(secao, chave));
+        if (it == m_valores.constEnd())
+            return padrao;
+        QString t = it->trimmed();
+        t.replace(u',', u'.');
+        try {
+            return Currency::fromDecimalText(t);
+        } catch (const EServico &) {
+            return padrao;
+        }
+    }
+
+private:
+    static QString chaveDe(const char *secao, const char *chave)
+    {
+        return QString::fromUtf8(secao).toLower() + u'\n' + QString::fromUtf8(chave).toLower();
+    }
+    static int handler(void *user, const char *secao, const char *chave, const char *valor)
+    {
+        auto *self = static_cast<Ini *>(user);
+        const QString k = chaveDe(secao, chave);
+        if (!self->m_valores.contains(k))
+            self->m_valores.insert(k, QString::fromUtf8(valor));
+        return 1;
+    }
+
+    QHash<QString, QString> m_valores;
+};
+
+QDate dataDe(const QVariant &v)
+{
+    return v.isNull() ? QDate() : v.toDate();
+}
+
+} // namespace
+
+TdtmParametros::TdtmParametros(Opcoes opcoes) : m_opcoes(std::move(opcoes))
+{
+    m_atual = std::make_shared<const RParametrosSistema>();
+    if (!m_opcoes.timer) {
+        carregarParametrosSistema();
+        return;
+    }
+    // The reload thread owns the connection: it runs the first load too, and creation waits
+    // for it.
+    std::mutex pronto;
+    std::condition_variable cv;
+    bool carregado = false;
+    m_timer = std::jthread([this, &pronto, &cv, &carregado](std::stop_token parada) {
+        carregarParametrosSistema();
+        {
+            std::lock_guard lock(pronto);
+            carregado = true;
+        }
+        cv.notify_all();
+        cicloRecarga(parada);
+    });
+    std::unique_lock lock(pronto);
+    cv.wait(lock, [&] { return carregado; });
+}
+
+TdtmParametros::~TdtmParametros()
+{
+    if (m_timer.joinable()) {
+        m_timer.request_stop();
+        if (m_conexao)
+            m_conexao->cancelar();
+        m_timer.join();
+    } else {
+        m_conexao.reset();
+    }
+}
+
+void TdtmParametros::cicloRecarga(std::stop_token parada)
+{
+    std::mutex m;
+    std::condition_variable_any cv;
+    while (!parada.stop_requested()) {
+        std::unique_lock lock(m);
+        if (cv.wait_for(lock, parada, m_opcoes.intervaloRecarga, [] { return false; }))
+            break;
+        if (parada.stop_requested())
+            break;
+        lock.unlock();
+        carregarParametrosSistema();
+    }
+    m_conexao.reset(); // closed on the thread that opened it
+}
+
+std::shared_ptr<const RParametrosSistema> TdtmParametros::parametros() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_atual;
+}
+
+bool TdtmParametros::DadosLoja(std::int32_t numeroSAP, RDadosLoja &loja) const
+{
+    const auto p = parametros();
+    for (const RDadosLoja &l : p->Lojas) {
+        if (l.NumeroSAP == numeroSAP) {
+            loja = l;
+            return true;
+        }
+    }
+    return false;
+}
+
+QString TdtmParametros::versaoInterface() { return serviceFileVersion(); }
+
+void TdtmParametros::lerIni(const QString &arquivo, RParametrosSistema &p)
+{
+    const Ini ini(arquivo);
+    RDadosCentralizador &c = p.Centralizador;
+    p.Depuracao = ini.booleano("Centralizador", "Depuracao", false);
+    p.NomeServico = ini.texto("Centralizador", "NomeServico", QStringLiteral("Producao"));
+
+    c.ConexaoOracle.HostOracle = ini.texto("Oracle", "Host", QString());
+    c.ConexaoOracle.UsuarioOracle = ini.texto("Oracle", "Usuario", QString());
+    c.ConexaoOracle.SenhaOracle = ini.texto("Oracle", "Senha", QString());
+    c.ConexaoOracle.InstanceOracle = ini.texto("Oracle", "Instance", QString());
+    c.ConexaoOracle.ModoDireto = ini.booleano("Oracle", "ModoDireto", false);
+
+    c.ConexaoRFC.HostRFC = ini.texto("RFC", "Host", QString());
+    c.ConexaoRFC.HostRFC2 = ini.texto("RFC", "Host2", QString());
+    c.ConexaoRFC.UsuarioRFC = ini.texto("RFC", "Usuario", QString());
+    c.ConexaoRFC.SenhaRFC = ini.texto("RFC", "Senha", QString());
+    c.ConexaoRFC.Mandante = ini.inteiro("RFC", "Mandante", 0);
+    c.ConexaoRFC.CodigoSistema = ini.inteiro("RFC", "CodigoSistema", 0);
+
+    c.Transacao.Ativa = ini.booleano("Loja", "AtivaTransacao", false);
+    c.ReducaoZ.Ativa = ini.booleano("Loja", "AtivaReducaoZ", false);
+    c.Vale.Ativa = ini.booleano("Loja", "AtivaVale", false);
+    c.Transacao.Intervalo = ini.intervalo("Loja", "IntervaloTransacao", 30);
+    c.ReducaoZ.Intervalo = ini.intervalo("Loja", "IntervaloReducaoZ", 86400);
+    c.Vale.Intervalo = ini.intervalo("Loja", "IntervaloVale", 1);
+
+    c.TransacaoRFC.Ativa = ini.booleano("Centralizador", "AtivaTransacaoRFC", false);
+    c.ReducaoZRFC.Ativa = ini.booleano("Centralizador", "AtivaReducaoZRFC", false);
+    c.CadastroUsuario.Ativa = ini.booleano("Centralizador", "AtivaCadastroUsuario", false);
+    c.TransacaoRFC.Intervalo = ini.intervalo("Centralizador", "IntervaloTransacaoRFC", 30);
+    c.ReducaoZRFC.Intervalo = ini.intervalo("Centralizador", "IntervaloReducaoZRFC", 30);
+    c.CadastroUsuario.Intervalo = ini.intervalo("Centralizador", "IntervaloCadastroUsuario", 30);
+    c.TransacaoRFC.Transacoes = ini.inteiro("Centralizador", "Transacoes", 200);
+
+    c.CodigoMaterialRecarga = ini.inteiro("Centralizador", "CodigoMaterialRecarga", 0);
+    c.CodigoMaterialFatura = ini.inteiro("Centralizador", "CodigoMaterialFatura", 0);
+    c.CodigoMaterialSaque = ini.inteiro("Centralizador", "CodigoMaterialSaque", 0);
+    c.CodigoMaterialSeguro = ini.inteiro("Centralizador", "CodigoMaterialSeguro", 0);
+    c.CodigoMaterialGift = ini.inteiro("Centralizador", "CodigoMaterialGift", 0);
+    c.CodigoMaterialCPresente = ini.inteiro("Centralizador", "CodigoMaterialCPresente", 0);
+    c.CodigoMaterialTrocoPremiado = ini.inteiro("Centralizador", "CodigoMaterialTrocoPremiado", 0);
+    c.CodigoMaterialVoucher = ini.inteiro("Centralizador", "CodigoMaterialVoucher", 0);
+    c.CodigoCartaoConvenio = ini.inteiro("Centralizador", "CodigoCartaoConvenio", 42);
+    c.CodigoInstituicaoConvenio = ini.texto("Centralizador", "CodigoInstituicaoConvenio", QStringLiteral("ZILC"));
+    c.CodigoFormaConvenio = ini.texto("Centralizador", "CodigoFormaConvenio", QStringLiteral("Z030"));
+    c.UnidadeMedidaEspecial = ini.texto("Centralizador", "UnidadeMedidaEspecial", QStringLiteral("UN"));
+    c.CFOPEspecial = ini.texto("Centralizador", "CFOPEspecial", QStringLiteral("5933/AA"));
+
+    c.VersaoInterface = versaoInterface();
+    c.IteracoesReintegracao = ini.inteiro("Centralizador", "IteracoesReintegracao", 30);
+    c.ValorMaximoCupom = ini.moeda("Centralizador", "ValorMaximoCupom", Currency::fromRaw(999999900));
+    p.DadosSite.UriServer = ini.texto("Nubelo", "UriServer", QStringLiteral("https://nubelo.invalid/api"));
+}
+
+void TdtmParametros::lerLojas(QVector<RDadosLoja> &lojas, const RParametrosSistema &novos)
+{
+    if (!m_conexao)
+        m_conexao = std::make_unique<TConexaoBanco>(QStringLiteral("dbIntegracaoSAP"));
+    if (!m_conexao->abrirCentral(novos.Centralizador.ConexaoOracle))
+        return;
+    QSqlQuery qryLojaSAP(m_conexao->db());
+    qryLojaSAP.setForwardOnly(true);
+    if (!qryLojaSAP.exec(QString::fromLatin1(kSqlLojaSAP))) {
+        // A server that went away is seen by the next load's ping and reopened.
+        throw EServico(qryLojaSAP.lastError().text());
+    }
+    QVector<RDadosLoja> lidas;
+    const QSqlRecord r = qryLojaSAP.record();
+    const int cSap = r.indexOf(QStringLiteral("loja_sap_pk"));
+    const int cZemora = r.indexOf(QStringLiteral("loja_zemora_uk"));
+    const int cTipo = r.indexOf(QStringLiteral("tipo_extracao"));
+    const int cIniExt = r.indexOf(QStringLiteral("data_inicio_extracao"));
+    const int cFimExt = r.indexOf(QStringLiteral("data_fim_extracao"));
+    const int cIniInt = r.indexOf(QStringLiteral("data_inicio_integracao"));
+    const int cHost = r.indexOf(QStringLiteral("host_servidor"));
+    const int cTran = r.indexOf(QStringLiteral("ativa_transacao"));
+    const int cRedZ = r.indexOf(QStringLiteral("ativa_reducaoz"));
+    const int cVale = r.indexOf(QStringLiteral("ativa_vale"));
+    const int cTranRfc = r.indexOf(QStringLiteral("ativa_transacao_rfc"));
+    while (qryLojaSAP.next()) {
+        RDadosLoja l;
+        l.NumeroSAP = qryLojaSAP.value(cSap).toInt();
+        l.NumeroZemora = qryLojaSAP.value(cZemora).toInt();
+        l.TipoExtracao = qryLojaSAP.value(cTipo).toString().left(1);
+        l.DataInicioExtracao = dataDe(qryLojaSAP.value(cIniExt));
+        l.DataFimExtracao = dataDe(qryLojaSAP.value(cFimExt));
+        l.DataInicioIntegracao = dataDe(qryLojaSAP.value(cIniInt));
+        l.ConexaoFirebird.HostFirebird = qryLojaSAP.value(cHost).toString();
+        l.ConexaoFirebird.UsuarioFirebird = QString::fromLatin1(kUsuarioFirebird);
+        l.ConexaoFirebird.SenhaFirebird = QString::fromLatin1(kSenhaFirebird);
+        l.ConexaoFirebird.BancoFirebird = QString::fromLatin1(kBancoFirebird);
+        l.Transacao.Ativa = qryLojaSAP.value(cTran).toString() == u"S";
+        l.Transacao.Intervalo = novos.Centralizador.Transacao.Intervalo;
+        l.ReducaoZ.Ativa = qryLojaSAP.value(cRedZ).toString() == u"S";
+        l.ReducaoZ.Intervalo = novos.Centralizador.ReducaoZ.Intervalo;
+        l.Vale.Ativa = qryLojaSAP.value(cVale).toString() == u"S";
+        l.Vale.Intervalo = novos.Centralizador.Vale.Intervalo;
+        l.TransacaoRFC.Ativa = qryLojaSAP.value(cTranRfc).toString() == u"S";
+        lidas.append(l);
+    }
+    qryLojaSAP.finish();
+    lojas = std::move(lidas);
+}
+
+void TdtmParametros::carregarParametrosSistema()
+{
+    auto novos = std::make_shared<RParametrosSistema>(*parametros());
+    try {
+        lerIni(m_opcoes.pasta + QStringLiteral("/ParametrosSistema.ini"), *novos);
+        lerLojas(novos->Lojas, *novos);
+    } catch (const std::exception &e) {
+        LogArquivo(TTipoLog::tlGeral, TTipoMensagem::teConexao,
+                   QStringLiteral("Erro ao tentar carregar os parâmetros do sistema.\r\nMensagem de Erro: ")
+                       + QString::fromUtf8(e.what()),
+                   RDadosLoja(), 0);
+    }
+    std::lock_guard lock(m_mutex);
+    m_atual = std::move(novos);
+}

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "dadosparametros.h"
+
+#include <QString>
+
+#include <chrono>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+class TConexaoBanco;
+
+// The process-wide configuration: ParametrosSistema.ini of a folder and the enabled stores of
+// TLOJA_SAP, loaded at creation and again every 180 s. Readers get an immutable snapshot; a load
+// builds the new settings aside and publishes them whole.
+class TdtmParametros
+{
+public:
+    struct Opcoes
+    {
+        QString pasta;                                   // folder of ParametrosSistema.ini
+        std::chrono::milliseconds intervaloRecarga{180000};
+        bool timer = true; // false: no reload thread; loads run on the caller's thread
+    };
+
+    explicit TdtmParametros(Opcoes opcoes);
+    ~TdtmParametros();
+    TdtmParametros(const TdtmParametros &) = delete;
+    TdtmParametros &operator=(const TdtmParametros &) = delete;
+
+    std::shared_ptr<const RParametrosSistema> parametros() const;
+
+    // Copies the first store whose NumeroSAP is `numeroSAP` into `loja`; leaves it as it was and
+    // returns false when there is none.
+    bool DadosLoja(std::int32_t numeroSAP, RDadosLoja &loja) const;
+
+    // One load (INI file, then the store list). Only with Opcoes::timer false, or before it runs.
+    void carregarParametrosSistema();
+
+    // Reads the INI part of the settings from `arquivo` into `destino` (missing file: defaults).
+    static void lerIni(const QString &arquivo, RParametrosSistema &destino);
+
+    // The executable's file version, "%d.%d.%d.%d".
+    static QString versaoInterface();
+
+private:
+    void cicloRecarga(std::stop_token parada);
+    void lerLojas(QVector<RDadosLoja> &lojas, const RParametrosSistema &novos);
+
+    Opcoes m_opcoes;
+    mutable std::mutex m_mutex;
+    std::shared_ptr<const RParametrosSistema> m_atual;
+    std::unique_ptr<TConexaoBanco> m_conexao; // dbIntegracaoSAP, owned by the loading thread
+    std::jthread m_timer;                     // TimerLoadParams
+};
+
+// The process's configuration module; set by the service (tests set their own).
+extern TdtmParametros *dtmParametros;

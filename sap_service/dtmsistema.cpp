@@ -1,0 +1,244 @@
+#include "dtmsistema.h"
+
+#include "dadosparametros.h"
+#include "dtmparametros.h"
+#include "logarquivo.h"
+#include "threadsintegracao.h"
+
+#include <QString>
+
+#include <condition_variable>
+#include <malloc.h>
+#include <mutex>
+
+#include <pthread.h>
+#include <sys/resource.h>
+
+TdtmSistema *dtmSistema = nullptr;
+
+namespace {
+
+void logSupervisor(const QString &mensagem, std::int32_t thread)
+{
+    LogArquivo(TTipoLog::tlGeral, TTipoMensagem::teConexao, mensagem, RDadosLoja(), thread);
+}
+
+// Workers that did not end after a stop: their threads still use them, so they live on.
+std::mutex g_abandonadosMutex;
+std::vector<TThreadIntegracao *> g_abandonados;
+
+} // namespace
+
+TdtmSistema::TdtmSistema() : TdtmSistema(Opcoes()) {}
+
+TdtmSistema::TdtmSistema(Opcoes opcoes) : m_opcoes(opcoes)
+{
+    if (m_opcoes.timer)
+        m_timer = std::jthread([this](std::stop_token parada) { cicloTimer(parada); });
+}
+
+TdtmSistema::~TdtmSistema()
+{
+    if (m_timer.joinable()) {
+        m_timer.request_stop();
+        m_timer.join();
+    }
+    abortSystem();
+}
+
+void TdtmSistema::cicloTimer(std::stop_token parada)
+{
+    pthread_setname_np(pthread_self(), "ThreadServico");
+    setpriority(PRIO_PROCESS, 0, getpriority(PRIO_PROCESS, 0) + 1);
+    std::mutex m;
+    std::condition_variable_any cv;
+    auto intervalo = m_opcoes.primeiroTick;
+    while (true) {
+        {
+            std::unique_lock lock(m);
+            cv.wait_for(lock, parada, intervalo, [] { return false; });
+        }
+        if (parada.stop_requested())
+            break;
+        tmrAtualizaThreadsTimer();
+        intervalo = m_opcoes.intervalo;
+    }
+}
+
+void TdtmSistema::tmrAtualizaThreadsTimer()
+{
+    // Each step logs its own errors; the timer is re-armed in every case by the caller's loop.
+    if (FStartUp) {
+        criarThreads();
+        FStartUp = false;
+    } else {
+        atualizarThreads();
+        monitorarThreads();
+    }
+}
+
+void TdtmSistema::criarThreadsLoja(std::int32_t loja)
+{
+    RThreadsLoja entrada;
+    entrada.Loja = loja;
+    FThreadsLojas.append(entrada);
+    m_transacao.emplace_back();
+    m_reducaoZ.emplace_back();
+    auto tran = std::make_unique<TThreadTransacaoLoja>(loja);
+    FThreadsLojas.last().ThreadTransacaoLoja = tran.get();
+    m_transacao.back() = std::move(tran);
+    auto redz = std::make_unique<TThreadReducaoZLoja>(loja);
+    FThreadsLojas.last().ThreadReducaoZ = redz.get();
+    m_reducaoZ.back() = std::move(redz);
+}
+
+void TdtmSistema::criarThreads()
+{
+    try {
+        const auto p = dtmParametros ? dtmParametros->parametros()
+                                     : std::make_shared<const RParametrosSistema>();
+        for (const RDadosLoja &loja : p->Lojas)
+            criarThreadsLoja(loja.NumeroSAP);
+        FReducaoZRFC = std::make_unique<TThreadReducaoZRFC>();
+        FUsuarioRFC = std::make_unique<TThreadUsuarioRFC>();
+    } catch (const std::exception &e) {
+        logSupervisor(QStringLiteral("Erro ao tentar criar as threads de integração.\r\nMensagem de Erro: ")
+                          + QString::fromUtf8(e.what()),
+                      990);
+    }
+}
+
+void TdtmSistema::atualizarThreads()
+{
+    try {
+        const auto p = dtmParametros ? dtmParametros->parametros()
+                                     : std::make_shared<const RParametrosSistema>();
+        for (const RDadosLoja &loja : p->Lojas)
+            if (BuscaThreadLoja(loja.NumeroSAP).Loja == 0)
+                criarThreadsLoja(loja.NumeroSAP);
+    } catch (const std::exception &e) {
+        logSupervisor(QStringLiteral("Erro ao tentar atualizar as threads de integração. Mensagem de Erro: ")
+                          + QString::fromUtf8(e.what()),
+                      991);
+    }
+}
+
+RThreadsLoja TdtmSistema::BuscaThreadLoja(std::int32_t loja) const
+{
+    for (const RThreadsLoja &entrada : FThreadsLojas)
+        if (entrada.Loja == loja)
+            return entrada;
+    return RThreadsLoja();
+}
+
+void TdtmSistema::monitorarThreads()
+{
+    try {
+        bool reiniciar = false;
+        for (const RThreadsLoja &e : std::as_const(FThreadsLojas)) {
+            if (!e.ThreadTransacaoLoja || !e.ThreadReducaoZ || e.ThreadTransacaoLoja->GetTerminated()
+                || e.ThreadReducaoZ->GetTerminated()) {
+                reiniciar = true;
+                break;
+            }
+        }
+        if (!reiniciar)
+            reiniciar = !FReducaoZRFC || FReducaoZRFC->GetTerminated() || !FUsuarioRFC
+                        || FUsuarioRFC->GetTerminated();
+        if (reiniciar) {
+            pararTodasThreads();
+            destruirTodasThreads();
+            std::this_thread::sleep_for(m_opcoes.pausaReinicio);
+            criarThreads();
+        }
+        TrimAppMemorySize();
+    } catch (const std::exception &e) {
+        logSupervisor(QStringLiteral("Erro ao tentar criar as threads de integração.\r\nMensagem de Erro: ")
+                          + QString::fromUtf8(e.what()),
+                      992);
+    }
+}
+
+void TdtmSistema::pararThread(std::unique_ptr<TThreadIntegracao> thread,
+                              std::chrono::steady_clock::time_point limite)
+{
+    if (!thread)
+        return;
+    // The cancel is repeated: a pass that catches one failure may block on its next statement.
+    while (!thread->waitFor(std::chrono::milliseconds(200))) {
+        if (std::chrono::steady_clock::now() >= limite) {
+            RDadosLoja loja;
+            loja.NumeroSAP = thread->loja();
+            LogArquivo(TTipoLog::tlGeral, TTipoMensagem::teSistema,
+                       QStringLiteral("A thread %1 não terminou após o pedido de parada e foi abandonada.")
+                           .arg(thread->threadName()),
+                       loja, thread->threadId());
+            thread->abandonar();
+            std::lock_guard lock(g_abandonadosMutex);
+            g_abandonados.push_back(thread.release());
+            return;
+        }
+        thread->closeDatabase();
+    }
+}
+
+void TdtmSistema::pararTodasThreads()
+{
+    for (std::size_t i = 0; i < m_transacao.size(); ++i) {
+        if (m_reducaoZ[i])
+            m_reducaoZ[i]->Terminate();
+        if (m_transacao[i])
+            m_transacao[i]->Terminate();
+    }
+    for (std::size_t i = 0; i < m_transacao.size(); ++i) {
+        if (m_reducaoZ[i])
+            m_reducaoZ[i]->closeDatabase();
+        if (m_transacao[i])
+            m_transacao[i]->closeDatabase();
+    }
+    const auto limite = std::chrono::steady_clock::now() + m_opcoes.esperaParada;
+    for (RThreadsLoja &e : FThreadsLojas) {
+        e.ThreadTransacaoLoja = nullptr;
+        e.ThreadReducaoZ = nullptr;
+    }
+    for (std::size_t i = 0; i < m_transacao.size(); ++i) {
+        pararThread(std::move(m_reducaoZ[i]), limite);
+        pararThread(std::move(m_transacao[i]), limite);
+    }
+    for (auto *global : {static_cast<TThreadIntegracao *>(FReducaoZRFC.get()),
+                         static_cast<TThreadIntegracao *>(FUsuarioRFC.get())}) {
+        if (global) {
+            global->Terminate();
+            global->closeDatabase();
+        }
+    }
+    const auto limiteGlobais = std::chrono::steady_clock::now() + m_opcoes.esperaParada;
+    pararThread(std::move(FReducaoZRFC), limiteGlobais);
+    pararThread(std::move(FUsuarioRFC), limiteGlobais);
+}
+
+void TdtmSistema::destruirTodasThreads()
+{
+    FThreadsLojas.clear();
+    m_transacao.clear();
+    m_reducaoZ.clear();
+    FReducaoZRFC.reset();
+    FUsuarioRFC.reset();
+}
+
+void TdtmSistema::abortSystem()
+{
+    pararTodasThreads();
+    destruirTodasThreads();
+}
+
+void TdtmSistema::TrimAppMemorySize()
+{
+    malloc_trim(0);
+}
+
+bool TdtmSistema::existemAbandonadas()
+{
+    std::lock_guard lock(g_abandonadosMutex);
+    return !g_abandonados.empty();
+}

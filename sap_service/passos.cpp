@@ -1,0 +1,5 @@
+#include "passos.h"
+
+void instalarPassos()
+{
+}

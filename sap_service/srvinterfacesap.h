@@ -1,0 +1,51 @@
+#pragma once
+
+#include "dtmparametros.h"
+#include "dtmsistema.h"
+
+#include <QString>
+
+// The service object: loads the configuration, names the service after NomeServico, runs the
+// supervisor until SIGTERM/SIGINT and stops everything cleanly; installs or removes the systemd
+// unit of the service.
+class TsrvInterfaceSAP
+{
+public:
+    struct Opcoes
+    {
+        QString pasta; // folder of the executable (INI file, Log folder)
+        TdtmParametros::Opcoes parametros;
+        TdtmSistema::Opcoes sistema;
+    };
+
+    // Fixed timings, shortened only by the test variable ZEMORA_SAP_TIMINGS
+    // ("firstTick,interval,restartPause,reload" in milliseconds).
+    static Opcoes opcoesPadrao();
+
+    explicit TsrvInterfaceSAP(Opcoes opcoes); // ServiceCreate
+    ~TsrvInterfaceSAP();
+
+    QString Name() const { return m_nome; }
+    QString DisplayName() const { return m_nomeExibicao; }
+
+    // ServiceExecute: builds the system and waits for SIGTERM or SIGINT (which the caller has
+    // blocked in every thread); returns the exit code after ServiceStop.
+    int ServiceExecute();
+    void montarSistema();
+    void pararSistema();
+
+    static QString nomeServico(const QString &nome) { return QStringLiteral("srvInterfaceSAP_") + nome; }
+    static QString nomeExibicao(const QString &nome)
+    {
+        return QStringLiteral("Zemora Sistemas - Interface SAP ") + nome;
+    }
+    // Writes or removes the unit srvInterfaceSAP_<NomeServico>.service in `pastaUnidades` (the
+    // INI of `pasta` gives the name). Returns the text to print; throws EServico on failure.
+    static QString instalar(const QString &pasta, const QString &executavel, const QString &pastaUnidades);
+    static QString desinstalar(const QString &pasta, const QString &pastaUnidades);
+
+private:
+    Opcoes m_opcoes;
+    QString m_nome;
+    QString m_nomeExibicao;
+};

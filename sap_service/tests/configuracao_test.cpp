@@ -1,0 +1,339 @@
+#include "conexaobanco.h"
+#include "dtmparametros.h"
+#include "logarquivo.h"
+#include "relogio.h"
+#include "sapfixture.h"
+#include "srvinterfacesap.h"
+
+#include <QDir>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <atomic>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+using namespace SapFixture;
+
+namespace {
+
+class Configuracao : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        definirPastaBaseLog(m_dir.path());
+        sqlCentral(QStringLiteral("DELETE FROM tloja_sap"));
+    }
+    void TearDown() override { definirPastaBaseLog(QString()); }
+
+    void ini(const QString &texto) { escreverArquivo(m_dir.path() + "/ParametrosSistema.ini", texto.toUtf8()); }
+    std::unique_ptr<TdtmParametros> carregar()
+    {
+        TdtmParametros::Opcoes o;
+        o.pasta = m_dir.path();
+        o.timer = false;
+        return std::make_unique<TdtmParametros>(o);
+    }
+
+    QTemporaryDir m_dir;
+};
+
+} // namespace
+
+TEST_F(Configuracao, WithoutIniEveryKeyHasItsDefaultAndTheLoadLogsTheConnectionError)
+{
+    const auto dtm = carregar();
+    const auto p = dtm->parametros();
+    EXPECT_EQ(TsrvInterfaceSAP::nomeServico(p->NomeServico), QStringLiteral("srvInterfaceSAP_Producao"));
+    EXPECT_EQ(TsrvInterfaceSAP::nomeExibicao(p->NomeServico),
+              QStringLiteral("Zemora Sistemas - Interface SAP Producao"));
+    const RDadosCentralizador &c = p->Centralizador;
+    EXPECT_FALSE(p->Depuracao);
+    EXPECT_FALSE(c.Transacao.Ativa || c.ReducaoZ.Ativa || c.Vale.Ativa || c.ReducaoZRFC.Ativa
+                 || c.CadastroUsuario.Ativa || c.TransacaoRFC.Ativa || c.ConexaoOracle.ModoDireto);
+    EXPECT_EQ(c.Transacao.Intervalo, 30);
+    EXPECT_EQ(c.ReducaoZ.Intervalo, 86400);
+    EXPECT_EQ(c.Vale.Intervalo, 1);
+    EXPECT_EQ(c.ReducaoZRFC.Intervalo, 30);
+    EXPECT_EQ(c.CadastroUsuario.Intervalo, 30);
+    EXPECT_EQ(c.TransacaoRFC.Intervalo, 30);
+    EXPECT_EQ(c.TransacaoRFC.Transacoes, 200);
+    EXPECT_EQ(c.CodigoCartaoConvenio, 42);
+    EXPECT_EQ(c.CodigoInstituicaoConvenio, QStringLiteral("ZILC"));
+    EXPECT_EQ(c.CodigoFormaConvenio, QStringLiteral("Z030"));
+    EXPECT_EQ(c.UnidadeMedidaEspecial, QStringLiteral("UN"));
+    EXPECT_EQ(c.CFOPEspecial, QStringLiteral("5933/AA"));
+    EXPECT_EQ(c.IteracoesReintegracao, 30);
+    EXPECT_EQ(c.ValorMaximoCupom, Currency::fromRaw(999999900));
+    EXPECT_EQ(c.CodigoMaterialVoucher, 0);
+    EXPECT_TRUE(c.ConexaoOracle.HostOracle.isEmpty());
+    EXPECT_TRUE(c.VersaoInterface.contains(QRegularExpression(QStringLiteral("^\\d+\\.\\d+\\.\\d+\\.\\d+$"))))
+        << c.VersaoInterface.toStdString();
+    EXPECT_TRUE(p->Lojas.isEmpty());
+
+    // An empty host is a failed connection, logged, never a local-socket connection.
+    const QByteArray log = logCompleto(m_dir.path());
+    EXPECT_TRUE(log.contains("Tipo: Conexão\r\nMensagem: Erro ao tentar carregar os parâmetros do "
+                             "sistema.\r\nMensagem de Erro: "))
+        << log.toStdString();
+    EXPECT_EQ(arquivosLog(m_dir.path()).size(), 1);
+    EXPECT_TRUE(arquivosLog(m_dir.path()).value(0).endsWith(QStringLiteral("_Loja0_Thread_0.txt")));
+}
+
+TEST_F(Configuracao, IntegersAcceptHexAndBadValuesGiveTheDefault)
+{
+    const struct { const char *valor; std::int32_t esperado; } inteiros[] = {
+        {"0x1E", 30 + 0}, {"$10", 16}, {"77", 77}, {"abc", 200}, {"", 200}, {"12x", 200},
+        {"99999999999", 200}, {"-3", -3}, {"$FFFFFFFF", -1},
+    };
+    for (const auto &c : inteiros) {
+        ini(QStringLiteral("[Centralizador]\nTransacoes=%1\n").arg(QString::fromLatin1(c.valor)));
+        RParametrosSistema p;
+        TdtmParametros::lerIni(m_dir.path() + "/ParametrosSistema.ini", p);
+        EXPECT_EQ(p.Centralizador.TransacaoRFC.Transacoes, c.esperado) << c.valor;
+    }
+
+    const struct { const char *valor; std::int32_t esperado; } intervalos[] = {
+        {"0", 0}, {"-5", 86400}, {"x", 86400}, {"0x10", 16}, {"3000000", 3000000},
+    };
+    for (const auto &c : intervalos) {
+        ini(QStringLiteral("[Loja]\nIntervaloReducaoZ=%1\n").arg(QString::fromLatin1(c.valor)));
+        RParametrosSistema p;
+        TdtmParametros::lerIni(m_dir.path() + "/ParametrosSistema.ini", p);
+        EXPECT_EQ(p.Centralizador.ReducaoZ.Intervalo, c.esperado) << c.valor;
+    }
+
+    const struct { const char *valor; std::int64_t raw; } moedas[] = {
+        {"1234.5", 12345000}, {"1234,5", 12345000}, {"0,00001", 0}, {"1.2.3", 999999900},
+        {"dez", 999999900},
+    };
+    for (const auto &c : moedas) {
+        ini(QStringLiteral("[centralizador]\nvalormaximocupom=%1\n").arg(QString::fromLatin1(c.valor)));
+        RParametrosSistema p;
+        TdtmParametros::lerIni(m_dir.path() + "/ParametrosSistema.ini", p);
+        EXPECT_EQ(p.Centralizador.ValorMaximoCupom.raw(), c.raw) << c.valor;
+    }
+
+    ini(QStringLiteral("[Centralizador]\nNomeServico=Filial\nAtivaReducaoZRFC=$1\nAtivaCadastroUsuario=0\n"
+                       "CodigoMaterialSeguro=0x7FFFFFFF\n[Oracle]\nModoDireto=1\nHost=srv\n"
+                       "[RFC]\nHost=http://sap\nMandante=300\n[Loja]\nAtivaTransacao=2\n"));
+    RParametrosSistema p;
+    TdtmParametros::lerIni(m_dir.path() + "/ParametrosSistema.ini", p);
+    EXPECT_EQ(p.NomeServico, QStringLiteral("Filial"));
+    EXPECT_TRUE(p.Centralizador.ReducaoZRFC.Ativa);
+    EXPECT_FALSE(p.Centralizador.CadastroUsuario.Ativa);
+    EXPECT_TRUE(p.Centralizador.Transacao.Ativa);
+    EXPECT_TRUE(p.Centralizador.ConexaoOracle.ModoDireto);
+    EXPECT_EQ(p.Centralizador.CodigoMaterialSeguro, 2147483647);
+    EXPECT_EQ(p.Centralizador.ConexaoRFC.HostRFC, QStringLiteral("http://sap"));
+    EXPECT_EQ(p.Centralizador.ConexaoRFC.Mandante, 300);
+}
+
+TEST_F(Configuracao, StoreListHoldsOnlySignedStoresInKeyOrder)
+{
+    sqlCentral(QStringLiteral(
+        "INSERT INTO tloja_sap (loja_sap_pk, loja_zemora_uk, host_servidor, ativa_transacao, "
+        "ativa_reducaoz, ativa_vale, ativa_transacao_rfc, tipo_extracao, data_inicio_extracao, "
+        "data_fim_extracao, data_inicio_integracao, assinatura) VALUES "
+        "(1030, 30, 'loja30', 's', 'S', NULL, 'S', 'Fxx', NULL, NULL, NULL, 'x'),"
+        "(1021, 21, 'loja21/3051:/dados/l21.gdb', 'S', 'N', 'S', NULL, 'D', '2018-03-01', "
+        "'2018-03-05 13:00', '2018-02-01', 'y'),"
+        "(1099, 99, 'loja99', 'S', 'S', 'S', 'S', 'F', NULL, NULL, NULL, NULL),"
+        "(1040, 40, 'loja40', NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, 'z')"));
+    ini(secaoOracle() + "[Loja]\nIntervaloTransacao=15\n");
+    const auto dtm = carregar();
+    const auto p = dtm->parametros();
+    ASSERT_EQ(p->Lojas.size(), 3) << logCompleto(m_dir.path()).toStdString();
+    EXPECT_EQ(p->Lojas[0].NumeroSAP, 1021);
+    EXPECT_EQ(p->Lojas[1].NumeroSAP, 1030);
+    EXPECT_EQ(p->Lojas[2].NumeroSAP, 1040);
+
+    const RDadosLoja &l21 = p->Lojas[0];
+    EXPECT_EQ(l21.NumeroZemora, 21);
+    EXPECT_EQ(l21.TipoExtracao, QStringLiteral("D"));
+    EXPECT_EQ(l21.DataInicioExtracao, QDate(2018, 3, 1));
+    EXPECT_EQ(l21.DataFimExtracao, QDate(2018, 3, 5));
+    EXPECT_EQ(l21.DataInicioIntegracao, QDate(2018, 2, 1));
+    EXPECT_TRUE(l21.Transacao.Ativa);
+    EXPECT_EQ(l21.Transacao.Intervalo, 15);
+    EXPECT_FALSE(l21.ReducaoZ.Ativa);
+    EXPECT_TRUE(l21.Vale.Ativa);
+    EXPECT_FALSE(l21.TransacaoRFC.Ativa);
+    EXPECT_EQ(l21.ConexaoFirebird.HostFirebird, QStringLiteral("loja21/3051:/dados/l21.gdb"));
+    EXPECT_EQ(l21.ConexaoFirebird.UsuarioFirebird, QStringLiteral("sysdba"));
+    EXPECT_EQ(l21.ConexaoFirebird.SenhaFirebird, QStringLiteral("pinecloud"));
+    EXPECT_EQ(l21.ConexaoFirebird.BancoFirebird, QStringLiteral("/zemora/pdv-server/dat/dbsrv.gdb"));
+
+    const RDadosLoja &l30 = p->Lojas[1];
+    EXPECT_FALSE(l30.Transacao.Ativa); // 's' is not 'S'
+    EXPECT_TRUE(l30.ReducaoZ.Ativa);
+    EXPECT_EQ(l30.TipoExtracao, QStringLiteral("F"));
+    EXPECT_FALSE(l30.DataInicioIntegracao.isValid()); // the zero date
+    EXPECT_TRUE(p->Lojas[2].TipoExtracao.isEmpty());
+    EXPECT_FALSE(p->Lojas[2].Transacao.Ativa);
+
+    RDadosLoja achada;
+    EXPECT_TRUE(dtm->DadosLoja(1030, achada));
+    EXPECT_EQ(achada.NumeroZemora, 30);
+    RDadosLoja intocada;
+    intocada.NumeroZemora = 7;
+    EXPECT_FALSE(dtm->DadosLoja(1099, intocada));
+    EXPECT_EQ(intocada.NumeroZemora, 7);
+    EXPECT_TRUE(arquivosLog(m_dir.path()).isEmpty());
+}
+
+TEST_F(Configuracao, FailedCentralKeepsTheStoreListAndPublishesTheNewIni)
+{
+    sqlCentral(QStringLiteral("INSERT INTO tloja_sap (loja_sap_pk, loja_zemora_uk, assinatura) VALUES (1, 1, 'a'), (2, 2, 'b')"));
+    ini(secaoOracle());
+    const auto dtm = carregar();
+    ASSERT_EQ(dtm->parametros()->Lojas.size(), 2);
+
+    ini(QStringLiteral("[Centralizador]\nNomeServico=Outro\n[Oracle]\nHost=127.0.0.1:1\nInstance=x\n"));
+    dtm->carregarParametrosSistema();
+    EXPECT_EQ(dtm->parametros()->NomeServico, QStringLiteral("Outro"));
+    EXPECT_EQ(dtm->parametros()->Lojas.size(), 2);
+    EXPECT_TRUE(logCompleto(m_dir.path()).contains("Erro ao tentar carregar os parâmetros do sistema."));
+}
+
+TEST_F(Configuracao, NextLoadReconnectsAfterTheBackendWasTerminated)
+{
+    sqlCentral(QStringLiteral("INSERT INTO tloja_sap (loja_sap_pk, loja_zemora_uk, assinatura) VALUES (5, 5, 'a')"));
+    ini(secaoOracle());
+    const auto dtm = carregar();
+    ASSERT_EQ(dtm->parametros()->Lojas.size(), 1);
+
+    sqlCentral(QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_stat_activity "
+                              "WHERE datname = current_database() AND pid <> pg_backend_pid()"));
+    sqlCentral(QStringLiteral("INSERT INTO tloja_sap (loja_sap_pk, loja_zemora_uk, assinatura) VALUES (6, 6, 'a')"));
+    dtm->carregarParametrosSistema();
+    EXPECT_EQ(dtm->parametros()->Lojas.size(), 2);
+    EXPECT_TRUE(arquivosLog(m_dir.path()).isEmpty()) << logCompleto(m_dir.path()).toStdString();
+}
+
+TEST_F(Configuracao, ReadersNeverSeeATornStoreList)
+{
+    // Two versions of the list alternate; every reader checks that a snapshot is one version.
+    sqlCentral(QStringLiteral("INSERT INTO tloja_sap (loja_sap_pk, loja_zemora_uk, host_servidor, assinatura) "
+                              "SELECT g, g + 1000, 'v0', 'a' FROM generate_series(1, 40) g"));
+    ini(secaoOracle());
+    const auto dtm = carregar();
+    std::atomic<bool> fim{false};
+    std::atomic<int> erros{0};
+    std::atomic<long> leituras{0};
+    std::vector<std::jthread> leitores;
+    for (int i = 0; i < 6; ++i)
+        leitores.emplace_back([&] {
+            while (!fim) {
+                const auto p = dtm->parametros();
+                const int n = p->Lojas.size();
+                if (n != 40 && n != 20)
+                    ++erros;
+                for (const RDadosLoja &l : p->Lojas)
+                    if (l.ConexaoFirebird.HostFirebird != p->Lojas.first().ConexaoFirebird.HostFirebird
+                        || l.NumeroZemora != l.NumeroSAP + 1000)
+                        ++erros;
+                RDadosLoja l;
+                if (dtm->DadosLoja(7, l) && l.NumeroZemora != 1007)
+                    ++erros;
+                ++leituras;
+            }
+        });
+    for (int versao = 1; versao <= 20; ++versao) {
+        sqlCentral(QStringLiteral("UPDATE tloja_sap SET host_servidor = 'v%1', "
+                                  "assinatura = CASE WHEN %1 %% 2 = 1 AND loja_sap_pk > 20 THEN NULL ELSE 'a' END")
+                       .arg(versao));
+        dtm->carregarParametrosSistema();
+    }
+    fim = true;
+    leitores.clear();
+    EXPECT_EQ(erros.load(), 0);
+    EXPECT_GT(leituras.load(), 0);
+}
+
+TEST(LogArquivoTest, EntryBytesAndFileNameForAKnownClock)
+{
+    QTemporaryDir dir;
+    definirPastaBaseLog(dir.path());
+    Relogio::definirFonte([] { return QDateTime(QDate(2018, 3, 5), QTime(7, 8, 9)); });
+    RDadosLoja loja;
+    loja.NumeroSAP = 1021;
+    LogArquivo(TTipoLog::tlGeral, TTipoMensagem::teConexao, QStringLiteral("linha 1\r\nlinha 2"), loja, 4436);
+    LogArquivo(TTipoLog::tlGeral, TTipoMensagem::teSistema, QStringLiteral("x"), loja, 4436);
+    LogArquivo(TTipoLog::tlDepuracao, TTipoMensagem::teOutros, QStringLiteral("y"), RDadosLoja(), 990);
+    Relogio::definirFonte({});
+    definirPastaBaseLog(QString());
+
+    const QString igual(100, u'=');
+    const QByteArray esperado = (QStringLiteral("Data e Hora: 05/03/2018 07:08:09\r\nTipo: Conexão\r\n"
+                                                "Mensagem: linha 1\r\nlinha 2\r\n")
+                                 + igual + QStringLiteral("\r\nData e Hora: 05/03/2018 07:08:09\r\n"
+                                                          "Tipo: Sistema\r\nMensagem: x\r\n")
+                                 + igual + QStringLiteral("\r\n"))
+                                    .toUtf8();
+    EXPECT_EQ(lerArquivo(dir.path() + "/Log/LogGeral_05_03_2018_Loja1021_Thread_4436.txt"), esperado);
+    EXPECT_TRUE(esperado.contains("Conex\xc3\xa3o"));
+    EXPECT_TRUE(lerArquivo(dir.path() + "/Log/LogDepuracao_05_03_2018_Loja0_Thread_990.txt")
+                    .contains("Tipo: Outros\r\nMensagem: y\r\n"));
+}
+
+TEST(LogArquivoTest, ConcurrentWritersNeverInterleaveEntries)
+{
+    QTemporaryDir dir;
+    definirPastaBaseLog(dir.path());
+    const QString longa(3000, u'x');
+    {
+        std::vector<std::jthread> escritores;
+        for (int t = 0; t < 8; ++t)
+            escritores.emplace_back([&, t] {
+                for (int i = 0; i < 50; ++i)
+                    LogArquivo(TTipoLog::tlGeral, TTipoMensagem::teSistema,
+                               QStringLiteral("T%1 ").arg(t) + longa, RDadosLoja(), 1);
+            });
+    }
+    definirPastaBaseLog(QString());
+    const QStringList arquivos = arquivosLog(dir.path());
+    ASSERT_EQ(arquivos.size(), 1);
+    const QByteArray tudo = logCompleto(dir.path());
+    const QByteArray fimEntrada = "\r\n" + QByteArray(100, '=') + "\r\n";
+    int completas = 0;
+    qsizetype pos = 0;
+    while (pos < tudo.size()) {
+        const qsizetype fim = tudo.indexOf(fimEntrada, pos);
+        ASSERT_GE(fim, 0);
+        const QByteArray entrada = tudo.mid(pos, fim - pos);
+        ASSERT_TRUE(entrada.startsWith("Data e Hora: "));
+        ASSERT_TRUE(entrada.endsWith(longa.toUtf8())) << "interleaved entry";
+        ++completas;
+        pos = fim + fimEntrada.size();
+    }
+    EXPECT_EQ(completas, 8 * 50);
+}
+
+TEST(ConexaoBancoTest, HostTextsSplitIntoHostPortAndPath)
+{
+    const struct { const char *texto; const char *host; int porta; const char *caminho; } casos[] = {
+        {"loja1", "loja1", 0, ""},
+        {"loja1/3051", "loja1", 3051, ""},
+        {"loja1:/dados/x.gdb", "loja1", 0, "/dados/x.gdb"},
+        {"127.0.0.1/3050:/var/fb/a.fdb", "127.0.0.1", 3050, "/var/fb/a.fdb"},
+    };
+    for (const auto &c : casos) {
+        QString host, caminho;
+        int porta = -1;
+        TConexaoBanco::separarHostServidor(QString::fromLatin1(c.texto), &host, &porta, &caminho);
+        EXPECT_EQ(host, QString::fromLatin1(c.host)) << c.texto;
+        EXPECT_EQ(porta, c.porta) << c.texto;
+        EXPECT_EQ(caminho, QString::fromLatin1(c.caminho)) << c.texto;
+    }
+    QString host;
+    int porta = -1;
+    TConexaoBanco::separarHostPorta(QStringLiteral("db.local:55432"), &host, &porta);
+    EXPECT_EQ(host, QStringLiteral("db.local"));
+    EXPECT_EQ(porta, 55432);
+    TConexaoBanco::separarHostPorta(QStringLiteral("db.local"), &host, &porta);
+    EXPECT_EQ(porta, 0);
+}

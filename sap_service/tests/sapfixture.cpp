@@ -1,0 +1,72 @@
+#include "sapfixture.h"
+
+#include "centraldb.h"
+#include "testenv.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <chrono>
+#include <stdexcept>
+#include <thread>
+
+namespace SapFixture {
+
+QString secaoOracle()
+{
+    return QStringLiteral("[Oracle]\nHost=%1:%2\nUsuario=%3\nSenha=%4\nInstance=%5\n")
+        .arg(TestEnv::pgHost())
+        .arg(TestEnv::pgPort())
+        .arg(TestEnv::pgUser(), TestEnv::pgPassword(), CentralDb::instance().name());
+}
+
+RConexaoOracle conexaoOracle()
+{
+    RConexaoOracle c;
+    c.HostOracle = QStringLiteral("%1:%2").arg(TestEnv::pgHost()).arg(TestEnv::pgPort());
+    c.UsuarioOracle = TestEnv::pgUser();
+    c.SenhaOracle = TestEnv::pgPassword();
+    c.InstanceOracle = CentralDb::instance().name();
+    return c;
+}
+
+void escreverArquivo(const QString &caminho, const QByteArray &conteudo)
+{
+    QFile f(caminho);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(conteudo) != conteudo.size())
+        throw std::runtime_error("cannot write " + caminho.toStdString());
+}
+
+QByteArray lerArquivo(const QString &caminho)
+{
+    QFile f(caminho);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QStringList arquivosLog(const QString &pasta)
+{
+    return QDir(pasta + QStringLiteral("/Log")).entryList(QDir::Files, QDir::Name);
+}
+
+QByteArray logCompleto(const QString &pasta)
+{
+    QByteArray tudo;
+    for (const QString &nome : arquivosLog(pasta))
+        tudo += lerArquivo(pasta + QStringLiteral("/Log/") + nome);
+    return tudo;
+}
+
+void sqlCentral(const QString &sql) { CentralDb::instance().psql(sql); }
+
+bool aguardar(const std::function<bool()> &cond, int ms)
+{
+    const auto fim = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (!cond()) {
+        if (std::chrono::steady_clock::now() >= fim)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
+} // namespace SapFixture

@@ -1,0 +1,144 @@
+#include "sapfixture.h"
+#include "testenv.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <set>
+
+#include <csignal>
+
+#include <gtest/gtest.h>
+
+using namespace SapFixture;
+
+namespace {
+
+// The daemon copied into a folder of its own, beside its INI file.
+class Daemon : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        m_exe = m_dir.path() + "/ZemoraInterfaceSAP";
+        ASSERT_TRUE(QFile::copy(QStringLiteral(ZEMORA_SAP_EXE), m_exe));
+        sqlCentral(QStringLiteral("DELETE FROM tloja_sap"));
+    }
+    void TearDown() override
+    {
+        if (m_proc.state() != QProcess::NotRunning) {
+            m_proc.kill();
+            m_proc.waitForFinished();
+        }
+    }
+
+    void iniciar(const QString &ini)
+    {
+        escreverArquivo(m_dir.path() + "/ParametrosSistema.ini", ini.toUtf8());
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("ZEMORA_SAP_TIMINGS"), QStringLiteral("100,200,50,300"));
+        m_proc.setProcessEnvironment(env);
+        m_proc.setProcessChannelMode(QProcess::MergedChannels);
+        m_proc.start(m_exe, {});
+        ASSERT_TRUE(m_proc.waitForStarted());
+    }
+    std::set<QString> nomesThreads() const
+    {
+        std::set<QString> nomes;
+        const QString task = QStringLiteral("/proc/%1/task").arg(m_proc.processId());
+        for (const QString &t : QDir(task).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+            nomes.insert(QString::fromUtf8(lerArquivo(task + u'/' + t + "/comm").trimmed()));
+        return nomes;
+    }
+    // SIGTERM, then the time until the process ended with exit code 0.
+    void pararEEsperar(int limiteMs)
+    {
+        ::kill(pid_t(m_proc.processId()), SIGTERM);
+        ASSERT_TRUE(m_proc.waitForFinished(limiteMs)) << "no clean stop";
+        EXPECT_EQ(m_proc.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(m_proc.exitCode(), 0) << m_proc.readAll().toStdString();
+    }
+
+    QTemporaryDir m_dir;
+    QString m_exe;
+    QProcess m_proc;
+};
+
+} // namespace
+
+TEST_F(Daemon, RunsNamedWorkersAndStopsOnSigtermWhileTheyPauseForADay)
+{
+    sqlCentral(QStringLiteral("INSERT INTO tloja_sap (loja_sap_pk, loja_zemora_uk, ativa_reducaoz, assinatura) "
+                              "VALUES (1021, 21, 'S', 'a'), (1030, 30, 'S', 'b')"));
+    iniciar(secaoOracle() + "[Loja]\nAtivaTransacao=1\nAtivaReducaoZ=1\nIntervaloReducaoZ=86400\n"
+                            "IntervaloTransacao=86400\n[Centralizador]\nIntervaloReducaoZRFC=86400\n"
+                            "IntervaloCadastroUsuario=86400\n");
+    const std::set<QString> esperados{QStringLiteral("Tran1021"), QStringLiteral("RedZ1021"),
+                                      QStringLiteral("Tran1030"), QStringLiteral("RedZ1030"),
+                                      QStringLiteral("ReducaoZRFC"), QStringLiteral("CadastroUsuari"),
+                                      QStringLiteral("ThreadServico")};
+    std::set<QString> nomes;
+    aguardar([&] {
+        nomes = nomesThreads();
+        return std::includes(nomes.begin(), nomes.end(), esperados.begin(), esperados.end());
+    }, 5000);
+    for (const QString &n : esperados)
+        EXPECT_TRUE(nomes.count(n)) << n.toStdString();
+    pararEEsperar(5000);
+    EXPECT_TRUE(arquivosLog(m_dir.path()).isEmpty()) << logCompleto(m_dir.path()).toStdString();
+}
+
+TEST_F(Daemon, SigtermEndsAReloadBlockedInTheCentralDatabase)
+{
+    iniciar(secaoOracle());
+    ASSERT_TRUE(aguardar([&] { return nomesThreads().count(QStringLiteral("ThreadServico")); }, 5000));
+    // Another session holds the store table: the next reload blocks in its query.
+    QProcess bloqueio;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("PGPASSWORD"), TestEnv::pgPassword());
+    bloqueio.setProcessEnvironment(env);
+    bloqueio.start(QStringLiteral("psql"),
+                   {QStringLiteral("-h"), TestEnv::pgHost(), QStringLiteral("-p"), QString::number(TestEnv::pgPort()),
+                    QStringLiteral("-U"), TestEnv::pgUser(), QStringLiteral("-d"), conexaoOracle().InstanceOracle,
+                    QStringLiteral("-c"), QStringLiteral("BEGIN; LOCK TABLE tloja_sap; SELECT pg_sleep(20);")});
+    ASSERT_TRUE(bloqueio.waitForStarted());
+    // The reload's query is waiting for the lock.
+    const bool esperando = aguardar([&] {
+        QByteArray out;
+        TestEnv::runProcess(QStringLiteral("psql"),
+                            {QStringLiteral("-h"), TestEnv::pgHost(), QStringLiteral("-p"),
+                             QString::number(TestEnv::pgPort()), QStringLiteral("-U"), TestEnv::pgUser(),
+                             QStringLiteral("-d"), conexaoOracle().InstanceOracle, QStringLiteral("-Atc"),
+                             QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE wait_event_type = 'Lock' "
+                                            "AND query LIKE '%TLOJA_SAP%'")},
+                            {}, &out, {QStringLiteral("PGPASSWORD=") + TestEnv::pgPassword()});
+        return out.trimmed() == "1";
+    }, 8000);
+    EXPECT_TRUE(esperando);
+    pararEEsperar(5000);
+    bloqueio.kill();
+    bloqueio.waitForFinished();
+}
+
+TEST_F(Daemon, InstallAndUninstallWriteAndRemoveTheUnitNamedAfterTheService)
+{
+    escreverArquivo(m_dir.path() + "/ParametrosSistema.ini", "[Centralizador]\nNomeServico=Filial2\n");
+    const QString unidades = m_dir.path() + "/units";
+    QDir().mkpath(unidades);
+    const QStringList env{QStringLiteral("ZEMORA_SAP_UNIT_DIR=") + unidades};
+    QByteArray out;
+    ASSERT_EQ(TestEnv::runProcess(m_exe, {QStringLiteral("INSTALL")}, {}, &out, env), 0) << out.toStdString();
+    const QString arquivo = unidades + "/srvInterfaceSAP_Filial2.service";
+    EXPECT_TRUE(out.contains("srvInterfaceSAP_Filial2")) << out.toStdString();
+    const QByteArray unidade = lerArquivo(arquivo);
+    EXPECT_TRUE(unidade.contains("Description=Zemora Sistemas - Interface SAP Filial2\n"));
+    EXPECT_TRUE(unidade.contains(("ExecStart=" + m_exe + "\n").toUtf8())) << unidade.toStdString();
+    EXPECT_TRUE(unidade.contains("Type=simple\n"));
+
+    ASSERT_EQ(TestEnv::runProcess(m_exe, {QStringLiteral("/uninstall"), QStringLiteral("SILENT")}, {}, &out, env), 0);
+    EXPECT_TRUE(out.isEmpty()) << out.toStdString();
+    EXPECT_FALSE(QFile::exists(arquivo));
+}

@@ -1,0 +1,293 @@
+#include "conexaobanco.h"
+#include "dtmparametros.h"
+#include "dtmsistema.h"
+#include "logarquivo.h"
+#include "sapfixture.h"
+#include "threadsintegracao.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+
+#include <atomic>
+#include <map>
+#include <set>
+
+#include <gtest/gtest.h>
+
+using namespace SapFixture;
+using namespace std::chrono_literals;
+
+namespace {
+
+// Counts passes per worker name; a pass can throw, sleep in the server or ignore the stop.
+struct Registro
+{
+    std::mutex mutex;
+    std::map<QString, int> passos;
+    std::map<QString, RDadosLoja> ultimaLoja;
+    std::atomic<bool> lancar{false};
+    std::atomic<bool> dormirNoServidor{false};
+    std::atomic<bool> travar{false}; // ignores the stop until released
+    std::atomic<int> dentroDoPasso{0};
+
+    int contagem(const QString &nome)
+    {
+        std::lock_guard lock(mutex);
+        return passos[nome];
+    }
+};
+Registro *g_registro = nullptr;
+
+class ModuloTeste : public TWorkerDataModule
+{
+public:
+    explicit ModuloTeste(QString nome) : m_nome(std::move(nome)), m_conexao(m_nome) {}
+    void closeDatabase() noexcept override { m_conexao.fechar(); }
+    void cancelDatabase() noexcept override { m_conexao.cancelar(); }
+
+    void passo(const TContextoPasso &ctx)
+    {
+        Registro &r = *g_registro;
+        {
+            std::lock_guard lock(r.mutex);
+            ++r.passos[m_nome];
+            r.ultimaLoja[m_nome] = ctx.DadosLoja;
+        }
+        if (r.lancar && m_nome.startsWith(u"Tran"))
+            throw std::runtime_error("falha no passo");
+        if (r.dormirNoServidor && m_nome.startsWith(u"RedZ")) {
+            m_conexao.abrirCentral(conexaoOracle());
+            QSqlQuery q(m_conexao.db());
+            ++r.dentroDoPasso;
+            q.exec(QStringLiteral("SELECT pg_sleep(600)"));
+            --r.dentroDoPasso;
+        }
+        if (r.travar && m_nome.startsWith(u"Tran")) {
+            ++r.dentroDoPasso;
+            while (r.travar)
+                std::this_thread::sleep_for(5ms);
+            --r.dentroDoPasso;
+        }
+    }
+
+private:
+    QString m_nome;
+    TConexaoBanco m_conexao;
+};
+
+TWorkerHooks hooks(const QString &prefixo)
+{
+    TWorkerHooks h;
+    h.criarDataModule = [prefixo](const TContextoPasso &ctx) {
+        return std::make_unique<ModuloTeste>(ctx.Loja ? prefixo + QString::number(ctx.Loja) : prefixo);
+    };
+    h.executarPasso = [](TWorkerDataModule &dm, const TContextoPasso &ctx) {
+        static_cast<ModuloTeste &>(dm).passo(ctx);
+    };
+    return h;
+}
+
+class Supervisor : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        definirPastaBaseLog(m_dir.path());
+        g_registro = &m_registro;
+        TThreadTransacaoLoja::setHooks(hooks(QStringLiteral("Tran")));
+        TThreadReducaoZLoja::setHooks(hooks(QStringLiteral("RedZ")));
+        TThreadReducaoZRFC::setHooks(hooks(QStringLiteral("ReducaoZRFC")));
+        TThreadUsuarioRFC::setHooks(hooks(QStringLiteral("CadastroUsuarioRFC")));
+        sqlCentral(QStringLiteral("DELETE FROM tloja_sap"));
+    }
+    void TearDown() override
+    {
+        m_sistema.reset();
+        delete dtmParametros;
+        dtmParametros = nullptr;
+        for (auto set : {&TThreadTransacaoLoja::setHooks, &TThreadReducaoZLoja::setHooks,
+                         &TThreadReducaoZRFC::setHooks, &TThreadUsuarioRFC::setHooks})
+            set(TWorkerHooks());
+        definirPastaBaseLog(QString());
+        g_registro = nullptr;
+    }
+
+    void configurar(const QString &extra)
+    {
+        escreverArquivo(m_dir.path() + "/ParametrosSistema.ini", (secaoOracle() + extra).toUtf8());
+        if (dtmParametros) {
+            dtmParametros->carregarParametrosSistema();
+            return;
+        }
+        TdtmParametros::Opcoes o;
+        o.pasta = m_dir.path();
+        o.timer = false;
+        dtmParametros = new TdtmParametros(o);
+    }
+    void iniciarSistema()
+    {
+        TdtmSistema::Opcoes o;
+        o.timer = false;
+        o.pausaReinicio = 10ms;
+        o.esperaParada = 3s;
+        m_sistema = std::make_unique<TdtmSistema>(o);
+        m_sistema->tmrAtualizaThreadsTimer();
+    }
+    std::set<std::int32_t> lojasComThreads() const
+    {
+        std::set<std::int32_t> r;
+        for (const RThreadsLoja &e : m_sistema->threadsLojas()) {
+            EXPECT_TRUE(e.ThreadTransacaoLoja && e.ThreadReducaoZ);
+            r.insert(e.Loja);
+        }
+        return r;
+    }
+
+    QTemporaryDir m_dir;
+    Registro m_registro;
+    std::unique_ptr<TdtmSistema> m_sistema;
+};
+
+const char *const kDuasLojas =
+    "INSERT INTO tloja_sap (loja_sap_pk, loja_zemora_uk, ativa_reducaoz, assinatura) VALUES "
+    "(1021, 21, 'S', 'a'), (1030, 30, 'N', 'b')";
+
+} // namespace
+
+TEST_F(Supervisor, FirstTickCreatesStoreWorkersAndTheTwoSendersThatRunByTheirSwitches)
+{
+    sqlCentral(QString::fromLatin1(kDuasLojas));
+    configurar(QStringLiteral("[Loja]\nAtivaTransacao=1\nIntervaloTransacao=0\nAtivaReducaoZ=1\n"
+                              "IntervaloReducaoZ=0\n[Centralizador]\nAtivaReducaoZRFC=1\n"
+                              "IntervaloReducaoZRFC=0\nAtivaCadastroUsuario=0\nIntervaloCadastroUsuario=0\n"));
+    iniciarSistema();
+    EXPECT_EQ(lojasComThreads(), (std::set<std::int32_t>{1021, 1030}));
+    ASSERT_TRUE(m_sistema->reducaoZRFC() && m_sistema->usuarioRFC());
+    const RThreadsLoja e = m_sistema->BuscaThreadLoja(1021);
+    EXPECT_EQ(e.ThreadTransacaoLoja->threadName(), QStringLiteral("Tran1021"));
+    EXPECT_EQ(e.ThreadReducaoZ->threadName(), QStringLiteral("RedZ1021"));
+    EXPECT_EQ(m_sistema->BuscaThreadLoja(4).Loja, 0);
+
+    ASSERT_TRUE(aguardar([&] {
+        return m_registro.contagem("Tran1021") > 3 && m_registro.contagem("Tran1030") > 3
+               && m_registro.contagem("RedZ1021") > 3 && m_registro.contagem("ReducaoZRFC") > 3;
+    }, 5000));
+    // RedZ1030: the store's ATIVA_REDUCAOZ is 'N'; the user sender's switch is off.
+    EXPECT_EQ(m_registro.contagem("RedZ1030"), 0);
+    EXPECT_EQ(m_registro.contagem("CadastroUsuarioRFC"), 0);
+    {
+        std::lock_guard lock(m_registro.mutex);
+        EXPECT_EQ(m_registro.ultimaLoja["RedZ1021"].NumeroZemora, 21);
+    }
+    // With [Loja] AtivaTransacao off the POS-data worker runs no pass (the store flag is not its test).
+    configurar(QStringLiteral("[Loja]\nAtivaTransacao=0\nIntervaloTransacao=0\n"));
+    const int antes = m_registro.contagem("Tran1021");
+    std::this_thread::sleep_for(200ms);
+    EXPECT_LE(m_registro.contagem("Tran1021"), antes + 1);
+    m_sistema->monitorarThreads();
+    EXPECT_EQ(m_sistema->BuscaThreadLoja(1021).ThreadTransacaoLoja, e.ThreadTransacaoLoja);
+    EXPECT_EQ(m_sistema->BuscaThreadLoja(1021).ThreadTransacaoLoja->FMessage(), QStringLiteral("INIT"));
+}
+
+TEST_F(Supervisor, EmptyStoreListGivesOnlyTheTwoSenders)
+{
+    configurar(QString());
+    iniciarSistema();
+    EXPECT_TRUE(m_sistema->threadsLojas().isEmpty());
+    EXPECT_TRUE(m_sistema->reducaoZRFC() && m_sistema->usuarioRFC());
+    EXPECT_EQ(m_sistema->usuarioRFC()->threadName(), QStringLiteral("CadastroUsuarioRFC"));
+}
+
+TEST_F(Supervisor, AWorkerWhosePassThrowsIsDetectedAndAllWorkersAreReplaced)
+{
+    sqlCentral(QString::fromLatin1(kDuasLojas));
+    configurar(QStringLiteral("[Loja]\nAtivaTransacao=1\nIntervaloTransacao=0\n"));
+    m_registro.lancar = true;
+    iniciarSistema();
+    TThreadIntegracao *morta = m_sistema->BuscaThreadLoja(1021).ThreadTransacaoLoja;
+    TThreadIntegracao *rfc = m_sistema->reducaoZRFC();
+    ASSERT_TRUE(aguardar([&] { return morta->finished(); }, 5000));
+    EXPECT_TRUE(morta->GetTerminated());
+    EXPECT_EQ(morta->FMessage(), QStringLiteral("Unknown# falha no passo"));
+    EXPECT_FALSE(rfc->GetTerminated());
+
+    m_registro.lancar = false;
+    m_sistema->tmrAtualizaThreadsTimer(); // atualizarThreads + monitorarThreads
+    EXPECT_EQ(lojasComThreads(), (std::set<std::int32_t>{1021, 1030}));
+    TThreadIntegracao *nova = m_sistema->BuscaThreadLoja(1021).ThreadTransacaoLoja;
+    EXPECT_FALSE(nova->GetTerminated());
+    EXPECT_EQ(nova->FMessage(), QStringLiteral("INIT"));
+    EXPECT_TRUE(m_sistema->reducaoZRFC() != nullptr);
+    const int antes = m_registro.contagem("Tran1021");
+    EXPECT_TRUE(aguardar([&] { return m_registro.contagem("Tran1021") > antes; }, 5000));
+}
+
+TEST_F(Supervisor, AStoreAddedAfterTheReloadGetsWorkersWithoutTouchingTheOthers)
+{
+    sqlCentral(QString::fromLatin1(kDuasLojas));
+    configurar(QString());
+    iniciarSistema();
+    const RThreadsLoja antes = m_sistema->BuscaThreadLoja(1021);
+
+    sqlCentral(QStringLiteral("INSERT INTO tloja_sap (loja_sap_pk, loja_zemora_uk, assinatura) VALUES (1050, 50, 'c')"));
+    m_sistema->tmrAtualizaThreadsTimer();
+    EXPECT_EQ(lojasComThreads(), (std::set<std::int32_t>{1021, 1030})); // not reloaded yet
+    dtmParametros->carregarParametrosSistema();
+    // A removed store keeps its workers.
+    sqlCentral(QStringLiteral("UPDATE tloja_sap SET assinatura = NULL WHERE loja_sap_pk = 1030"));
+    m_sistema->tmrAtualizaThreadsTimer();
+    EXPECT_EQ(lojasComThreads(), (std::set<std::int32_t>{1021, 1030, 1050}));
+    EXPECT_EQ(m_sistema->BuscaThreadLoja(1021).ThreadTransacaoLoja, antes.ThreadTransacaoLoja);
+    EXPECT_EQ(m_sistema->BuscaThreadLoja(1021).ThreadReducaoZ, antes.ThreadReducaoZ);
+}
+
+TEST_F(Supervisor, StopEndsAWorkerWaitingInALongQueryAndADayLongPause)
+{
+    sqlCentral(QString::fromLatin1(kDuasLojas));
+    configurar(QStringLiteral("[Loja]\nAtivaReducaoZ=1\nIntervaloReducaoZ=86400\nIntervaloTransacao=86400\n"));
+    m_registro.dormirNoServidor = true;
+    iniciarSistema();
+    ASSERT_TRUE(aguardar([&] { return m_registro.dentroDoPasso.load() == 1; }, 5000));
+    std::this_thread::sleep_for(100ms);
+    const auto inicio = std::chrono::steady_clock::now();
+    m_sistema.reset();
+    EXPECT_LT(std::chrono::steady_clock::now() - inicio, 2s);
+    EXPECT_EQ(m_registro.dentroDoPasso.load(), 0);
+    EXPECT_FALSE(TdtmSistema::existemAbandonadas());
+}
+
+TEST_F(Supervisor, IntervalBeyondThirtyTwoBitMillisecondsDoesNotKillTheWorker)
+{
+    configurar(QStringLiteral("[Centralizador]\nAtivaCadastroUsuario=1\nIntervaloCadastroUsuario=3000000\n"));
+    iniciarSistema();
+    ASSERT_TRUE(aguardar([&] { return m_registro.contagem("CadastroUsuarioRFC") == 1; }, 5000));
+    std::this_thread::sleep_for(100ms);
+    EXPECT_FALSE(m_sistema->usuarioRFC()->GetTerminated());
+}
+
+// Last test of the binary: it leaves one worker abandoned for the rest of the process.
+TEST_F(Supervisor, ZAbandonedWorkerNeverRunsAPassBesideItsReplacement)
+{
+    sqlCentral(QStringLiteral("INSERT INTO tloja_sap (loja_sap_pk, loja_zemora_uk, assinatura) VALUES (1021, 21, 'a')"));
+    configurar(QStringLiteral("[Loja]\nAtivaTransacao=1\nIntervaloTransacao=0\n"));
+    m_registro.travar = true;
+    TdtmSistema::Opcoes o;
+    o.timer = false;
+    o.pausaReinicio = 10ms;
+    o.esperaParada = 300ms;
+    m_sistema = std::make_unique<TdtmSistema>(o);
+    m_sistema->tmrAtualizaThreadsTimer();
+    ASSERT_TRUE(aguardar([&] { return m_registro.dentroDoPasso.load() == 1; }, 5000));
+
+    m_sistema->abortSystem(); // the hung worker is abandoned, logged
+    EXPECT_TRUE(TdtmSistema::existemAbandonadas());
+    EXPECT_TRUE(logCompleto(m_dir.path()).contains("Tran1021 não terminou"));
+    m_sistema->criarThreads();
+    const int passos = m_registro.contagem("Tran1021");
+    std::this_thread::sleep_for(200ms);
+    EXPECT_EQ(m_registro.contagem("Tran1021"), passos); // the replacement waits for the guard
+    m_registro.travar = false;
+    EXPECT_TRUE(aguardar([&] { return m_registro.contagem("Tran1021") > passos + 2; }, 5000));
+}

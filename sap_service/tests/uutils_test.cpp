@@ -1,0 +1,36 @@
+#include "uutils.h"
+
+#include <gtest/gtest.h>
+
+TEST(UUtils, PTruncRoundsToTheGivenPlaces)
+{
+    const struct { double valor; int casas; double esperado; } casos[] = {
+        {10.456, 2, 10.46}, {10.454, 2, 10.45}, {-10.456, 2, -10.46}, {2.4, 0, 2.0},
+        {123.45678, 4, 123.4568}, {7.0, 2, 7.0},
+    };
+    for (const auto &c : casos)
+        EXPECT_DOUBLE_EQ(PTrunc(c.valor, c.casas), c.esperado) << c.valor << " " << c.casas;
+}
+
+TEST(UUtils, PConvertStrToCurrReadsTheFirstPointAsDecimalComma)
+{
+    const struct { const char *texto; std::int64_t raw; } casos[] = {
+        {"12.50", 125000}, {"12,50", 125000}, {"12", 120000}, {"-0.0001", -1},
+        {"0.00005", 1}, {" 3.1 ", 31000},
+    };
+    for (const auto &c : casos)
+        EXPECT_EQ(PConvertStrToCurr(QString::fromLatin1(c.texto)).raw(), c.raw) << c.texto;
+    for (const char *ruim : {"1.234.50", "", "abc", "1,2,3", "1.2x"})
+        EXPECT_THROW(PConvertStrToCurr(QString::fromLatin1(ruim)), EServico) << ruim;
+}
+
+TEST(UUtils, CurrencyIsExactToTheFourthDecimal)
+{
+    Currency soma;
+    for (int i = 0; i < 10; ++i)
+        soma += Currency::fromDouble(0.1);
+    EXPECT_EQ(soma, Currency::fromRaw(10000));
+    EXPECT_NE(soma, Currency::fromRaw(10001));
+    EXPECT_EQ(Currency::fromRaw(-12345).toString(), QStringLiteral("-1.2345"));
+    EXPECT_EQ(Currency::fromDecimalText(QStringLiteral("99999.99")).raw(), 999999900);
+}

@@ -1,0 +1,287 @@
+#include "threadsintegracao.h"
+
+#include "dtmparametros.h"
+#include "logarquivo.h"
+
+#include <QHash>
+
+#include <condition_variable>
+#include <cxxabi.h>
+#include <typeinfo>
+
+#include <pthread.h>
+#include <sys/resource.h>
+
+namespace {
+
+// Installed passes of each worker class.
+std::mutex g_hooksMutex;
+TWorkerHooks g_hooksTransacao, g_hooksReducaoZ, g_hooksReducaoZRFC, g_hooksUsuarioRFC;
+
+TWorkerHooks hooksDe(const TWorkerHooks &h)
+{
+    std::lock_guard lock(g_hooksMutex);
+    return h;
+}
+
+// One mutex per pass kind and store, never freed.
+std::mutex g_guardasMutex;
+QHash<QString, std::shared_ptr<std::mutex>> g_guardas;
+
+std::shared_ptr<std::mutex> guarda(const QString &chave)
+{
+    std::lock_guard lock(g_guardasMutex);
+    auto &m = g_guardas[chave];
+    if (!m)
+        m = std::make_shared<std::mutex>();
+    return m;
+}
+
+QString nomeExcecaoAtual()
+{
+    const std::type_info *tipo = abi::__cxa_current_exception_type();
+    if (!tipo)
+        return QStringLiteral("unknown");
+    int status = 0;
+    char *nome = abi::__cxa_demangle(tipo->name(), nullptr, nullptr, &status);
+    const QString r = QString::fromLatin1(status == 0 && nome ? nome : tipo->name());
+    std::free(nome);
+    return r;
+}
+
+std::shared_ptr<const RParametrosSistema> config()
+{
+    return dtmParametros ? dtmParametros->parametros() : std::make_shared<const RParametrosSistema>();
+}
+
+} // namespace
+
+TWorkerDataModule::~TWorkerDataModule() = default;
+
+TThreadIntegracao::TThreadIntegracao(QString nome, std::int32_t loja, TWorkerHooks hooks)
+    : FLoja(loja), m_nome(std::move(nome)), m_hooks(std::move(hooks)),
+      m_message(QStringLiteral("INIT"))
+{
+}
+
+TThreadIntegracao::~TThreadIntegracao() { encerrar(); }
+
+void TThreadIntegracao::encerrar()
+{
+    if (m_thread.joinable()) {
+        m_thread.request_stop();
+        closeDatabase();
+        m_thread.join();
+    }
+}
+
+void TThreadIntegracao::iniciar()
+{
+    m_thread = std::jthread([this](std::stop_token parada) {
+        m_threadId = idThreadAtual();
+        pthread_setname_np(pthread_self(), m_nome.left(15).toUtf8().constData());
+        setpriority(PRIO_PROCESS, 0, getpriority(PRIO_PROCESS, 0) + 1);
+        try {
+            Execute(parada);
+        } catch (const std::exception &e) {
+            std::lock_guard lock(m_mutex);
+            m_erro = QString::fromUtf8(e.what());
+            m_falhou = true;
+        } catch (...) {
+            std::lock_guard lock(m_mutex);
+            m_erro = nomeExcecaoAtual();
+            m_falhou = true;
+        }
+        std::unique_ptr<TWorkerDataModule> dm;
+        {
+            std::lock_guard lock(m_dmMutex);
+            dm = std::move(FDataModule);
+        }
+        if (dm)
+            dm->closeDatabase();
+        dm.reset();
+        m_terminou = true;
+    });
+}
+
+void TThreadIntegracao::Execute(std::stop_token parada)
+{
+    std::mutex m;
+    std::condition_variable_any cv;
+    while (!parada.stop_requested()) {
+        TContextoPasso ctx;
+        ctx.Loja = FLoja;
+        ctx.ThreadId = m_threadId;
+        ctx.Parada = parada;
+        prepararPasso(ctx);
+        if (!FDataModule && m_hooks.criarDataModule) {
+            auto dm = m_hooks.criarDataModule(ctx);
+            std::lock_guard lock(m_dmMutex);
+            FDataModule = std::move(dm);
+        }
+        if (passoAtivo() && FDataModule && m_hooks.executarPasso && !parada.stop_requested())
+            executarComGuarda(ctx);
+        // 64-bit milliseconds: no interval the INI can hold overflows the pause.
+        const auto pausa = std::chrono::milliseconds(intervaloSegundos() * 1000);
+        std::unique_lock lock(m);
+        cv.wait_for(lock, parada, pausa, [] { return false; });
+    }
+}
+
+void TThreadIntegracao::executarComGuarda(const TContextoPasso &ctx)
+{
+    const QString chave = chaveGuarda();
+    if (chave.isEmpty()) {
+        m_hooks.executarPasso(*FDataModule, ctx);
+        return;
+    }
+    const auto m = guarda(chave);
+    std::unique_lock lock(*m, std::try_to_lock);
+    if (!lock.owns_lock())
+        return; // an abandoned worker still runs this store's pass
+    m_hooks.executarPasso(*FDataModule, ctx);
+}
+
+bool TThreadIntegracao::GetTerminated()
+{
+    std::lock_guard lock(m_mutex);
+    if (m_falhou && m_message == u"INIT")
+        m_message = QStringLiteral("Unknown# ") + m_erro;
+    if (m_thread.get_stop_token().stop_requested())
+        return true;
+    return m_message != u"INIT";
+}
+
+QString TThreadIntegracao::FMessage() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_message;
+}
+
+void TThreadIntegracao::Terminate()
+{
+    m_thread.request_stop();
+}
+
+void TThreadIntegracao::closeDatabase() noexcept
+{
+    std::lock_guard lock(m_dmMutex);
+    if (FDataModule)
+        FDataModule->cancelDatabase();
+}
+
+bool TThreadIntegracao::waitFor(std::chrono::milliseconds limite)
+{
+    const auto fim = std::chrono::steady_clock::now() + limite;
+    while (!m_terminou && std::chrono::steady_clock::now() < fim)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (m_terminou && m_thread.joinable())
+        m_thread.join();
+    return m_terminou;
+}
+
+void TThreadIntegracao::abandonar()
+{
+    if (m_thread.joinable())
+        m_thread.detach();
+}
+
+// --- the four classes -------------------------------------------------------------------------
+
+TThreadTransacaoLoja::TThreadTransacaoLoja(std::int32_t loja)
+    : TThreadIntegracao(QStringLiteral("Tran%1").arg(loja), loja, hooksDe(g_hooksTransacao))
+{
+    iniciar();
+}
+
+void TThreadTransacaoLoja::setHooks(TWorkerHooks hooks)
+{
+    std::lock_guard lock(g_hooksMutex);
+    g_hooksTransacao = std::move(hooks);
+}
+
+bool TThreadTransacaoLoja::passoAtivo() { return config()->Centralizador.Transacao.Ativa; }
+
+std::int64_t TThreadTransacaoLoja::intervaloSegundos()
+{
+    return config()->Centralizador.Transacao.Intervalo;
+}
+
+QString TThreadTransacaoLoja::chaveGuarda() const { return QStringLiteral("Tran%1").arg(FLoja); }
+
+void TThreadTransacaoLoja::prepararPasso(TContextoPasso &ctx)
+{
+    if (dtmParametros)
+        dtmParametros->DadosLoja(FLoja, ctx.DadosLoja);
+}
+
+TThreadReducaoZLoja::TThreadReducaoZLoja(std::int32_t loja)
+    : TThreadIntegracao(QStringLiteral("RedZ%1").arg(loja), loja, hooksDe(g_hooksReducaoZ))
+{
+    m_dadosLoja.NumeroSAP = loja;
+    iniciar();
+}
+
+void TThreadReducaoZLoja::setHooks(TWorkerHooks hooks)
+{
+    std::lock_guard lock(g_hooksMutex);
+    g_hooksReducaoZ = std::move(hooks);
+}
+
+void TThreadReducaoZLoja::prepararPasso(TContextoPasso &ctx)
+{
+    // A store that left the list keeps the settings read last.
+    if (dtmParametros)
+        dtmParametros->DadosLoja(FLoja, m_dadosLoja);
+    ctx.DadosLoja = m_dadosLoja;
+}
+
+bool TThreadReducaoZLoja::passoAtivo()
+{
+    return m_dadosLoja.ReducaoZ.Ativa && config()->Centralizador.ReducaoZ.Ativa;
+}
+
+std::int64_t TThreadReducaoZLoja::intervaloSegundos()
+{
+    return config()->Centralizador.ReducaoZ.Intervalo;
+}
+
+QString TThreadReducaoZLoja::chaveGuarda() const { return QStringLiteral("RedZ%1").arg(FLoja); }
+
+TThreadReducaoZRFC::TThreadReducaoZRFC()
+    : TThreadIntegracao(QStringLiteral("ReducaoZRFC"), 0, hooksDe(g_hooksReducaoZRFC))
+{
+    iniciar();
+}
+
+void TThreadReducaoZRFC::setHooks(TWorkerHooks hooks)
+{
+    std::lock_guard lock(g_hooksMutex);
+    g_hooksReducaoZRFC = std::move(hooks);
+}
+
+bool TThreadReducaoZRFC::passoAtivo() { return config()->Centralizador.ReducaoZRFC.Ativa; }
+
+std::int64_t TThreadReducaoZRFC::intervaloSegundos()
+{
+    return config()->Centralizador.ReducaoZRFC.Intervalo;
+}
+
+TThreadUsuarioRFC::TThreadUsuarioRFC()
+    : TThreadIntegracao(QStringLiteral("CadastroUsuarioRFC"), 0, hooksDe(g_hooksUsuarioRFC))
+{
+    iniciar();
+}
+
+void TThreadUsuarioRFC::setHooks(TWorkerHooks hooks)
+{
+    std::lock_guard lock(g_hooksMutex);
+    g_hooksUsuarioRFC = std::move(hooks);
+}
+
+bool TThreadUsuarioRFC::passoAtivo() { return config()->Centralizador.CadastroUsuario.Ativa; }
+
+std::int64_t TThreadUsuarioRFC::intervaloSegundos()
+{
+    return config()->Centralizador.CadastroUsuario.Intervalo;
+}

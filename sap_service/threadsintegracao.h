@@ -1,0 +1,169 @@
+#pragma once
+
+#include "dadosparametros.h"
+
+#include <QString>
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <stop_token>
+#include <thread>
+
+// A worker's data module: its own connections and queries, created by the worker thread on its
+// first pass and used only by that thread.
+class TWorkerDataModule
+{
+public:
+    virtual ~TWorkerDataModule();
+    // Closes the module's connections (owning thread), ignoring every error.
+    virtual void closeDatabase() noexcept = 0;
+    // Makes a database call that blocks the owning thread fail; called from the supervisor's
+    // thread during a stop (TConexaoBanco::cancelar does this for one connection).
+    virtual void cancelDatabase() noexcept = 0;
+};
+
+// What a pass sees of its worker.
+struct TContextoPasso
+{
+    std::int32_t Loja = 0;     // the store's SAP number (per-store workers), else 0
+    std::int32_t ThreadId = 0; // the worker's OS thread identifier
+    RDadosLoja DadosLoja;      // per-store workers: the store's settings read before this pass
+    std::stop_token Parada;    // set when the worker is told to stop
+};
+
+// The pass of one worker class: how its data module is created and what one pass does with it.
+// Installed once before the supervisor starts (the program's main; tests install their own).
+struct TWorkerHooks
+{
+    std::function<std::unique_ptr<TWorkerDataModule>(const TContextoPasso &)> criarDataModule;
+    std::function<void(TWorkerDataModule &, const TContextoPasso &)> executarPasso;
+};
+
+// Base of the four worker threads: loop, switch, pause, stop and the end-of-life state that
+// GetTerminated reports.
+class TThreadIntegracao
+{
+public:
+    virtual ~TThreadIntegracao();
+    TThreadIntegracao(const TThreadIntegracao &) = delete;
+    TThreadIntegracao &operator=(const TThreadIntegracao &) = delete;
+
+    // True when told to stop or when the loop ended with an unhandled error; in that case
+    // FMessage becomes "Unknown# " + the error message. Call from the supervisor's thread.
+    bool GetTerminated();
+    QString FMessage() const;
+
+    std::int32_t loja() const { return FLoja; }
+    std::int32_t threadId() const { return m_threadId.load(); }
+    QString threadName() const { return m_nome; }
+
+    // The stop sequence, in the supervisor's order: stop flag (also cuts the pause short),
+    // cancel the blocked database call, then wait a bounded time for the thread to end.
+    void Terminate();
+    void closeDatabase() noexcept;
+    bool waitFor(std::chrono::milliseconds limite);
+    // Leaves a thread that did not end running on its own. The object is then kept alive for
+    // the rest of the process (the thread still uses it) and must not be deleted.
+    void abandonar();
+    bool finished() const { return m_terminou.load(); }
+
+protected:
+    TThreadIntegracao(QString nome, std::int32_t loja, TWorkerHooks hooks);
+    void iniciar();  // starts the thread; last statement of the concrete constructors
+    void encerrar(); // stop + join; first statement of the concrete destructors
+
+    // Whether a pass runs now (worker table); evaluated before every pass.
+    virtual bool passoAtivo() = 0;
+    // The pause after a pass, in seconds, as configured now.
+    virtual std::int64_t intervaloSegundos() = 0;
+    // Per-store workers: the store's settings for the coming pass.
+    virtual void prepararPasso(TContextoPasso &) {}
+    // Serialises the passes of one kind for one store (a worker abandoned in a hung pass and its
+    // replacement never run together). Empty for the global workers.
+    virtual QString chaveGuarda() const { return {}; }
+
+    const std::int32_t FLoja;
+
+private:
+    void Execute(std::stop_token parada);
+    void executarComGuarda(const TContextoPasso &ctx);
+
+    const QString m_nome;
+    TWorkerHooks m_hooks;
+    std::atomic<std::int32_t> m_threadId{0};
+    std::atomic<bool> m_terminou{false};
+    std::atomic<bool> m_falhou{false};
+    mutable std::mutex m_mutex;
+    QString m_erro;    // message of the error that ended the loop
+    QString m_message; // FMessage
+    std::unique_ptr<TWorkerDataModule> FDataModule;
+    std::mutex m_dmMutex; // guards FDataModule's lifetime against cancelDatabase
+    std::jthread m_thread;
+};
+
+// POS-data worker of one store: "Tran" + SAP number, switch [Loja] AtivaTransacao.
+class TThreadTransacaoLoja final : public TThreadIntegracao
+{
+public:
+    ~TThreadTransacaoLoja() override { encerrar(); }
+    explicit TThreadTransacaoLoja(std::int32_t loja);
+    static void setHooks(TWorkerHooks hooks);
+
+protected:
+    bool passoAtivo() override;
+    std::int64_t intervaloSegundos() override;
+    QString chaveGuarda() const override;
+    void prepararPasso(TContextoPasso &ctx) override;
+};
+
+// Day-close copy worker of one store: "RedZ" + SAP number; needs the store's ATIVA_REDUCAOZ and
+// [Loja] AtivaReducaoZ. Re-reads its store before every pass and keeps the last settings read.
+class TThreadReducaoZLoja final : public TThreadIntegracao
+{
+public:
+    ~TThreadReducaoZLoja() override { encerrar(); }
+    explicit TThreadReducaoZLoja(std::int32_t loja);
+    static void setHooks(TWorkerHooks hooks);
+    // The store settings read before the current pass (the worker's own thread only).
+    const RDadosLoja &dadosLoja() const { return m_dadosLoja; }
+
+protected:
+    bool passoAtivo() override;
+    std::int64_t intervaloSegundos() override;
+    QString chaveGuarda() const override;
+    void prepararPasso(TContextoPasso &ctx) override;
+
+private:
+    RDadosLoja m_dadosLoja;
+};
+
+// Day-close sender: "ReducaoZRFC", switch [Centralizador] AtivaReducaoZRFC.
+class TThreadReducaoZRFC final : public TThreadIntegracao
+{
+public:
+    ~TThreadReducaoZRFC() override { encerrar(); }
+    TThreadReducaoZRFC();
+    static void setHooks(TWorkerHooks hooks);
+
+protected:
+    bool passoAtivo() override;
+    std::int64_t intervaloSegundos() override;
+    QString chaveGuarda() const override { return QStringLiteral("ReducaoZRFC"); }
+};
+
+// User-registration sender: "CadastroUsuarioRFC", switch [Centralizador] AtivaCadastroUsuario.
+class TThreadUsuarioRFC final : public TThreadIntegracao
+{
+public:
+    ~TThreadUsuarioRFC() override { encerrar(); }
+    TThreadUsuarioRFC();
+    static void setHooks(TWorkerHooks hooks);
+
+protected:
+    bool passoAtivo() override;
+    std::int64_t intervaloSegundos() override;
+    QString chaveGuarda() const override { return QStringLiteral("CadastroUsuarioRFC"); }
+};
