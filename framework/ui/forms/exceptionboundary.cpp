@@ -1,0 +1,60 @@
+#include "exceptionboundary.h"
+
+#include "silentabort.h"
+
+#include <QDebug>
+
+#include <stdexcept>
+
+namespace Zemora {
+namespace {
+ExceptionHandler handler;
+} // namespace
+
+ExceptionHandler setExceptionHandler(ExceptionHandler h)
+{
+    ExceptionHandler previous = std::move(handler);
+    handler = std::move(h);
+    return previous;
+}
+
+QString exceptionMessage(std::exception_ptr e)
+{
+    try {
+        std::rethrow_exception(e);
+    } catch (const std::exception &ex) {
+        return QString::fromUtf8(ex.what());
+    } catch (...) {
+        return QStringLiteral("Erro desconhecido");
+    }
+}
+
+bool guarded(const std::function<bool()> &fn, bool onException)
+{
+    try {
+        return fn();
+    } catch (const SilentAbort &) {
+    } catch (...) {
+        const std::exception_ptr e = std::current_exception();
+        if (handler) {
+            try {
+                handler(e);
+            } catch (...) {
+                qWarning() << "exception in the error handler:"
+                           << exceptionMessage(std::current_exception());
+            }
+        } else {
+            qWarning() << "unhandled exception:" << exceptionMessage(e);
+        }
+    }
+    return onException;
+}
+
+} // namespace Zemora
+
+ZemoraApplication::ZemoraApplication(int &argc, char **argv) : QApplication(argc, argv) {}
+
+bool ZemoraApplication::notify(QObject *receiver, QEvent *event)
+{
+    return Zemora::guarded([&] { return QApplication::notify(receiver, event); });
+}

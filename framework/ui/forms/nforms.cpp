@@ -1,0 +1,448 @@
+#include "nforms.h"
+
+#include "modalpresenter.h"
+#include "silentabort.h"
+
+#include <QAbstractItemView>
+#include <QAbstractScrollArea>
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QEventLoop>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QListView>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTextEdit>
+
+namespace {
+QString pendingFormID;
+
+// Runs `fn` when leaving the scope, also when an exception passes.
+template <class F> struct Finally
+{
+    F fn;
+    ~Finally() { fn(); }
+};
+template <class F> Finally(F) -> Finally<F>;
+} // namespace
+
+// ---- TFormHistory
+
+void TFormHistory::Add(TNForm *form)
+{
+    if (!form || FList.contains(form))
+        return;
+    FList.append(form);
+    FCursor = int(FList.size()) - 1;
+}
+
+void TFormHistory::Remove(TNForm *form)
+{
+    if (FList.removeOne(form))
+        FCursor = int(FList.size()) - 1;
+}
+
+TNForm *TFormHistory::GetNext()
+{
+    if (FList.isEmpty() || FCursor >= FList.size() - 1)
+        return nullptr;
+    return FList.at(++FCursor);
+}
+
+TNForm *TFormHistory::GetPrevious()
+{
+    if (FList.isEmpty() || FCursor <= 0)
+        return nullptr;
+    return FList.at(--FCursor);
+}
+
+// ---- TNForm
+
+TNForm::TNForm(QWidget *owner) : QWidget(owner, Qt::Window)
+{
+    if (!pendingFormID.isEmpty())
+        FFormID = pendingFormID;
+}
+
+TNForm::~TNForm()
+{
+    // Children go first, while the history that tracks them still exists.
+    const auto forms = findChildren<TNForm *>(Qt::FindDirectChildrenOnly);
+    for (TNForm *f : forms)
+        delete f;
+}
+
+void TNForm::InitializeInternalFormID(const QString &internalFormID)
+{
+    pendingFormID = internalFormID;
+}
+
+bool TNForm::IsChildInstance(const TNForm *instance) const
+{
+    return instance && instance->parentWidget() == this && !instance->isWindow();
+}
+
+QList<TNForm *> TNForm::Children() const
+{
+    QList<TNForm *> list;
+    for (QObject *o : children()) {
+        auto *f = dynamic_cast<TNForm *>(o);
+        if (f && !f->isWindow() && !f->FReleased)
+            list.append(f);
+    }
+    return list;
+}
+
+int TNForm::ChildCount() const
+{
+    return int(Children().size());
+}
+
+TNForm *TNForm::ActiveChild() const
+{
+    const QList<TNForm *> list = Children();
+    for (auto it = list.crbegin(); it != list.crend(); ++it) {
+        if (!(*it)->isHidden())
+            return *it;
+    }
+    return nullptr;
+}
+
+QWidget *TNForm::FocusedControl() const
+{
+    return FFocusedControl ? FFocusedControl.data() : focusWidget();
+}
+
+void TNForm::SetLockHistory(bool value)
+{
+    if (value == FLockHistory)
+        return;
+    FLockHistory = value;
+    DoLockHistory();
+}
+
+void TNForm::SetKeyPreview(bool value)
+{
+    if (value == FKeyPreview)
+        return;
+    FKeyPreview = value;
+    if (value)
+        qApp->installEventFilter(this);
+    else
+        qApp->removeEventFilter(this);
+}
+
+void TNForm::DoChildCreate()
+{
+    if (OnChildCreate)
+        OnChildCreate(this);
+}
+
+void TNForm::DoChildShow()
+{
+    if (OnChildShow)
+        OnChildShow(this);
+}
+
+void TNForm::DoChildClose()
+{
+    if (OnChildClose)
+        OnChildClose(this);
+}
+
+void TNForm::DoLockHistory()
+{
+    if (OnLockHistory)
+        OnLockHistory(this);
+}
+
+void TNForm::DoChildKeyPressed(int key, Qt::KeyboardModifiers shift)
+{
+    if (OnChildKeyPressed)
+        OnChildKeyPressed(key, shift);
+}
+
+void TNForm::DoBeforeCreate(bool &accept)
+{
+    if (OnBeforeCreate)
+        OnBeforeCreate(this, accept);
+}
+
+void TNForm::DoHaltCreate()
+{
+    if (OnHaltCreate)
+        OnHaltCreate(this);
+}
+
+void TNForm::CheckCreate()
+{
+    bool accept = true;
+    DoBeforeCreate(accept);
+    if (!accept) {
+        DoHaltCreate();
+        Abort();
+    }
+}
+
+void TNForm::EmbedChild(TNForm *child)
+{
+    child->setParent(this, Qt::Widget | Qt::FramelessWindowHint);
+    child->hide();
+    child->FAsChild = true;
+    child->setGeometry(ChildArea());
+    connect(child, &QObject::destroyed, this, [this, child] { FHistory.Remove(child); });
+    DoChildCreate();
+}
+
+void TNForm::HideActiveChild()
+{
+    TNForm *active = ActiveChild();
+    if (!active)
+        return;
+    active->FInstanceState |= TInstanceStateFlag::isHiding;
+    Finally clear{
+        [active] { active->FInstanceState &= ~TInstanceState(TInstanceStateFlag::isHiding); }};
+    active->hide();
+}
+
+void TNForm::ShowLastChild()
+{
+    const QList<TNForm *> list = Children();
+    for (auto it = list.crbegin(); it != list.crend(); ++it) {
+        if ((*it)->isHidden()) {
+            (*it)->show();
+            (*it)->raise();
+            DoChildShow();
+            return;
+        }
+    }
+}
+
+void TNForm::Show(TNForm *instance)
+{
+    if (!IsChildInstance(instance) || instance == ActiveChild())
+        return;
+    HideActiveChild();
+    instance->show();
+    instance->raise();
+    FHistory.Add(instance);
+    DoChildShow();
+}
+
+void TNForm::Close(TNForm *instance)
+{
+    if (!IsChildInstance(instance))
+        return;
+    instance->FInstanceState |= TInstanceStateFlag::isClosing;
+    bool canClose = true;
+    if (instance->OnChildCloseQuery) {
+        instance->OnChildCloseQuery(this, canClose);
+        if (!canClose) {
+            instance->FInstanceState &= ~TInstanceState(TInstanceStateFlag::isClosing);
+            return;
+        }
+    }
+    Finally showLast{[this] { ShowLastChild(); }};
+    FHistory.Remove(instance);
+    QPointer<TNForm> guard(instance);
+    const bool freesItself = instance->testAttribute(Qt::WA_DeleteOnClose);
+    if (instance->close() && freesItself && guard)
+        guard->FReleased = true; // deleted later: no longer a child of this host
+    DoChildClose();
+}
+
+void TNForm::CloseImmediate()
+{
+    FInstanceState |= TInstanceStateFlag::isClosing;
+    close();
+}
+
+bool TNForm::TerminateForm(TNForm *instance)
+{
+    if (!instance || !FHistory.Exists(instance))
+        return false;
+    instance->FInstanceState |= TInstanceStateFlag::isClosing;
+    FHistory.Remove(instance);
+    delete instance;
+    return true;
+}
+
+void TNForm::Terminate(const QStringList &excludeList)
+{
+    for (int i = FHistory.Count() - 1; i >= 0; --i) {
+        TNForm *f = FHistory.InstanceOf(i);
+        if (!f || excludeList.contains(f->objectName(), Qt::CaseInsensitive))
+            continue;
+        TerminateForm(f);
+    }
+}
+
+void TNForm::CloseActiveChild()
+{
+    if (TNForm *active = ActiveChild()) {
+        if (TNForm *grandchild = active->ActiveChild())
+            active->Close(grandchild);
+        else
+            Close(active);
+        return;
+    }
+    if (!FAsChild) {
+        close();
+    } else if (auto *host = dynamic_cast<TNForm *>(parentWidget())) {
+        host->Close(this);
+    }
+}
+
+void TNForm::Next()
+{
+    if (FLockHistory)
+        return;
+    TNForm *f = FHistory.GetNext();
+    if (!f)
+        return;
+    HideActiveChild();
+    f->show();
+    f->raise();
+    DoChildShow();
+}
+
+void TNForm::Previous()
+{
+    if (FLockHistory)
+        return;
+    TNForm *f = FHistory.GetPrevious();
+    if (!f)
+        return;
+    HideActiveChild();
+    f->show();
+    f->raise();
+    DoChildShow();
+}
+
+void TNForm::ShowImmediate()
+{
+    show();
+    repaint();
+}
+
+int TNForm::ShowModal()
+{
+    FModalResult = 0;
+    FInModal = true;
+    Finally leave{[this] { FInModal = false; }};
+    return Zemora::presenter().run({*this,
+                                    [this] {
+                                        setWindowModality(Qt::ApplicationModal);
+                                        show();
+                                        QEventLoop loop;
+                                        FModalLoop = &loop;
+                                        if (isVisible())
+                                            loop.exec(QEventLoop::DialogExec);
+                                        FModalLoop = nullptr;
+                                        return FModalResult;
+                                    },
+                                    [this] { return FModalResult; }});
+}
+
+void TNForm::SetModalResult(int value)
+{
+    FModalResult = value;
+    if (value != 0 && FInModal && isVisible() && !close())
+        FModalResult = 0;
+}
+
+void TNForm::closeEvent(QCloseEvent *event)
+{
+    bool canClose = true;
+    if (OnCloseQuery)
+        OnCloseQuery(canClose);
+    if (!canClose) {
+        event->ignore();
+        return;
+    }
+    if (OnClose)
+        OnClose();
+    event->accept();
+}
+
+void TNForm::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    if (FModalLoop)
+        FModalLoop->quit();
+}
+
+void TNForm::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    const QRect area = ChildArea();
+    for (TNForm *f : Children())
+        f->setGeometry(area);
+}
+
+bool TNForm::FocusMayMove(QWidget *c, Qt::KeyboardModifiers shift) const
+{
+    const bool ctrlOnly = (shift & ~Qt::KeypadModifier) == Qt::ControlModifier;
+    if (qobject_cast<QPlainTextEdit *>(c) || qobject_cast<QTextEdit *>(c))
+        return ctrlOnly;
+    if (qobject_cast<QLineEdit *>(c) || qobject_cast<QAbstractSpinBox *>(c))
+        return true;
+    if (qobject_cast<QListView *>(c) || qobject_cast<QAbstractItemView *>(c))
+        return ctrlOnly;
+    if (auto *combo = qobject_cast<QComboBox *>(c))
+        return !combo->view()->isVisible();
+    return qobject_cast<QTabWidget *>(c) || qobject_cast<QTabBar *>(c) ||
+           qobject_cast<QPushButton *>(c);
+}
+
+void TNForm::KeyDown(int key, Qt::KeyboardModifiers shift)
+{
+    if (OnKeyDown)
+        OnKeyDown(key, shift);
+    if (TNForm *active = ActiveChild())
+        active->DoChildKeyPressed(key, shift);
+
+    QWidget *c = focusWidget();
+    if (!c)
+        return;
+    // Inner widgets of compound controls stand for their control.
+    if (QWidget *p = c->parentWidget()) {
+        if (qobject_cast<QComboBox *>(p) || qobject_cast<QAbstractSpinBox *>(p))
+            c = p;
+        else if (auto *area = qobject_cast<QAbstractScrollArea *>(p); area && area->viewport() == c)
+            c = p;
+    }
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+        if (auto *consumer = dynamic_cast<TNEnterConsumer *>(c)) {
+            if (!consumer->EnterPressed())
+                focusNextPrevChild(true);
+        } else if (FocusMayMove(c, shift)) {
+            focusNextPrevChild(true);
+        }
+    } else if (key == Qt::Key_Up) {
+        if (FocusMayMove(c, shift))
+            focusNextPrevChild(false);
+    } else if (key == Qt::Key_Down) {
+        if (FocusMayMove(c, shift))
+            focusNextPrevChild(true);
+    }
+}
+
+bool TNForm::eventFilter(QObject *watched, QEvent *event)
+{
+    // Key preview: only the window's form, and only once per key (for the control that has the
+    // focus, not again while the key propagates to its parents).
+    if (event->type() == QEvent::KeyPress && isWindow() && watched->isWidgetType()) {
+        auto *w = static_cast<QWidget *>(watched);
+        if (w->window() == this && (w == focusWidget() || (w == this && !focusWidget()))) {
+            auto *ke = static_cast<QKeyEvent *>(event);
+            KeyDown(ke->key(), ke->modifiers());
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
