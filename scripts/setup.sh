@@ -101,6 +101,28 @@ psql_admin -c "DO \$\$ BEGIN
 psql_admin -d template1 -c "CREATE EXTENSION IF NOT EXISTS orafce" \
     || die "the orafce extension is not available"
 
+# The client's database user PDVUSER (the password list shipped with the client decrypts to this
+# password). Members of zemora_pwd must give their password even on loopback; zemora_app holds
+# the rights on the central schema (granted by db/central/030_kernel.sql).
+pdv_password=PdvZ3968x47
+psql_admin -c "DO \$\$ BEGIN
+  IF NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = 'zemora_pwd') THEN CREATE ROLE zemora_pwd NOLOGIN; END IF;
+  IF NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = 'zemora_app') THEN CREATE ROLE zemora_app NOLOGIN; END IF;
+  IF NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = 'pdvuser') THEN CREATE ROLE pdvuser LOGIN; END IF;
+  END \$\$;
+  ALTER ROLE pdvuser LOGIN PASSWORD '$pdv_password';
+  GRANT zemora_pwd, zemora_app TO pdvuser;" || die "cannot create the role pdvuser"
+hba="$pg_data/pg_hba.conf"
+hba_lines="host all +zemora_pwd 127.0.0.1/32 scram-sha-256
+host all +zemora_pwd ::1/128 scram-sha-256"
+if [ "$(head -n 2 "$hba")" != "$hba_lines" ]; then
+    { echo "$hba_lines"; grep -vxF -e "host all +zemora_pwd 127.0.0.1/32 scram-sha-256" \
+        -e "host all +zemora_pwd ::1/128 scram-sha-256" "$hba"; } > "$hba.new"
+    mv "$hba.new" "$hba"
+    [ "$(id -u)" -eq 0 ] && chown "$pg_user" "$hba"
+    as_pg "$pg_bin/pg_ctl" -D "$pg_data" reload >/dev/null || die "PostgreSQL did not reload $hba"
+fi
+
 # ---- Firebird -------------------------------------------------------------------------------
 fb_secdb=/var/lib/firebird/3.0/system/security3.fdb
 [ -x /usr/sbin/fbguard ] || die "Firebird 3 server not installed"

@@ -1,0 +1,33 @@
+-- Kernel: application roles and the update table of the client.
+
+-- The client's database users (APP.../PDV... roles, created outside these scripts) are members
+-- of zemora_app, which holds the rights on the central schema.
+DO $$
+BEGIN
+    CREATE ROLE zemora_app NOLOGIN;
+EXCEPTION WHEN duplicate_object OR unique_violation THEN
+    NULL;
+END $$;
+
+DO $$
+BEGIN
+    EXECUTE 'GRANT USAGE ON SCHEMA public, work TO zemora_app';
+    EXECUTE 'GRANT ALL ON ALL TABLES IN SCHEMA public, work TO zemora_app';
+    EXECUTE 'GRANT ALL ON ALL SEQUENCES IN SCHEMA public, work TO zemora_app';
+    EXECUTE format('ALTER DEFAULT PRIVILEGES FOR ROLE %I IN SCHEMA public, work '
+                   'GRANT ALL ON TABLES TO zemora_app', current_user);
+    EXECUTE format('ALTER DEFAULT PRIVILEGES FOR ROLE %I IN SCHEMA public, work '
+                   'GRANT ALL ON SEQUENCES TO zemora_app', current_user);
+END $$;
+
+-- One row per application; rows are written by the release process.
+CREATE TABLE tsys_update (
+    tsys_update_pk varchar(30) NOT NULL,
+    tsys_versao    integer     NOT NULL,
+    tsys_liberado  char(1)     NOT NULL DEFAULT 'N',
+    tsys_binarios  bytea,
+    CONSTRAINT pk_tsys_update PRIMARY KEY (tsys_update_pk)
+);
+
+INSERT INTO tsys_update (tsys_update_pk, tsys_versao, tsys_liberado)
+VALUES ('ZEMORARETAIL', 1320, 'N');

@@ -1,0 +1,289 @@
+#include "nkernel.h"
+
+#include "nsecurity.h"
+#include "nsession.h"
+#include "passwordlist.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QThread>
+
+#include <ini.h>
+
+namespace {
+
+QString kernelText(const char *key)
+{
+    static const struct
+    {
+        const char *key;
+        const char *text;
+    } texts[] = {
+        {"SUserXMLError", "O usuário Oracle informado na configuração do sistema <%1> não foi "
+                          "previamente registrado no arquivo de segurança XML."},
+        {"SUserNameError", "<%1> não é um usuário do banco de dados válido. Apenas usuários que "
+                           "iniciam com o prefixo <APP> ou <PDV> podem ser usados. "},
+    };
+    for (const auto &t : texts)
+        if (qstricmp(t.key, key) == 0)
+            return QString::fromUtf8(t.text);
+    return {};
+}
+
+QString versionText(int number)
+{
+    const QString digits = QString::number(number);
+    QStringList parts;
+    for (const QChar c : digits)
+        parts.append(QString(c));
+    return parts.join(QLatin1Char('.'));
+}
+
+[[noreturn]] void raise(const char *message)
+{
+    throw std::runtime_error(message);
+}
+
+} // namespace
+
+void TProductInfo::SetSystemName(const QString &name)
+{
+    if (name.trimmed().isEmpty())
+        raise("System name cannot be empty or null");
+    m_systemName = name.toUpper();
+}
+
+void TProductInfo::SetProductName(const QString &name)
+{
+    if (name.trimmed().isEmpty())
+        raise("Product name cannot be empty or null");
+    m_productName = name.toUpper();
+}
+
+void TProductInfo::SetSystemVersion(int version)
+{
+    if (version < 1000 || version > 999999)
+        raise("System version must be between [1000] and [999999]");
+    m_systemVersion = version;
+}
+
+void TProductInfo::SetProductVersion(int version)
+{
+    if (version < 10 || version > 99)
+        raise("Product version must be between [10] and [99]");
+    m_productVersion = version;
+}
+
+QString TProductInfo::GetProductVersionText() const
+{
+    return versionText(m_productVersion);
+}
+
+QString TProductInfo::GetSystemVersionText() const
+{
+    return versionText(m_systemVersion);
+}
+
+QString TProductInfo::GetTitle() const
+{
+    return m_productName + QLatin1Char(' ') + GetProductVersionText();
+}
+
+QString TProductInfo::GetVersionInfo() const
+{
+    return GetProductVersionText() + QLatin1Char(' ') + GetSystemVersionText() + QLatin1Char(' ')
+           + ReleaseDate.toString(QStringLiteral("dd/MM/yyyy HH:mm"));
+}
+
+TNKernel::TNKernel(const QString &folder)
+    : m_thread(QThread::currentThread()), m_remoteConfig(folder),
+      m_systemUpdate(std::make_unique<TSystemUpdate>())
+{
+}
+
+TNKernel::~TNKernel() = default;
+
+void TNKernel::CheckDataBase() const
+{
+    if (!m_dataBase)
+        throw EKernel(QStringLiteral("Database property missing."));
+}
+
+bool TNKernel::LoadKernelIni()
+{
+    QFile file(QDir::current().filePath(QStringLiteral("../INI/") + InstanceInfo.InstanceConf()));
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray text = file.readAll();
+    if (text.isEmpty())
+        return false;
+
+    struct Values
+    {
+        QString deploy, local, errorLog, printer, defaults;
+    } values;
+    const auto handler = [](void *user, const char *, const char *name, const char *value) -> int {
+        auto *v = static_cast<Values *>(user);
+        const QString key = QString::fromUtf8(name);
+        const auto is = [&](const char *k) { return key.compare(QLatin1String(k), Qt::CaseInsensitive) == 0; };
+        QString *target = is("kDeploy") ? &v->deploy : is("kLocal") ? &v->local
+                        : is("kErrorLog") ? &v->errorLog : is("kPrinter") ? &v->printer
+                        : is("kDefaults") ? &v->defaults : nullptr;
+        if (target && target->isNull()) // the first line of a name counts
+            *target = QString::fromUtf8(value);
+        return 1;
+    };
+    ini_parse_string(text.constData(), handler, &values); // lines without "=" define nothing
+    m_deployPath = values.deploy;
+    m_localPath = values.local;
+    m_errorLogPath = values.errorLog;
+    m_printerPath = values.printer;
+    m_defaultsPath = values.defaults;
+    return true;
+}
+
+void TNKernel::ValidateDatabaseUser(const QString &userName) const
+{
+    const QString upper = userName.toUpper();
+    if (!upper.startsWith(QLatin1String("APP")) && !upper.startsWith(QLatin1String("PDV")))
+        throw EKernel(kernelText("SUserNameError").arg(userName));
+    if (TPasswordList::Parse(ProductInfo.PasswordXML).ForUser(userName).isEmpty())
+        throw EKernel(kernelText("SUserXMLError").arg(userName));
+}
+
+TNConnectParams TNKernel::BuildConnectString(const QString &password) const
+{
+    TNConnectParams p;
+    p.driver = TNDriver::PostgreSQL;
+    p.host = m_remoteConfig.DatabaseHost;
+    p.port = m_remoteConfig.GetDatabasePort();
+    p.database = m_remoteConfig.DatabaseName;
+    p.user = m_remoteConfig.DatabaseUser.toLower(); // roles are lower case
+    p.password = password;
+    p.createWorkTables = true;
+    return p;
+}
+
+void TNKernel::OpenSession(const TNConnectParams &params)
+{
+    CheckDataBase();
+    m_dataBase->Disconnect();
+    m_dataBase->SetParams(params);
+    m_dataBase->Connect();
+}
+
+// Decrypts and tries one password: on the kernel's thread by opening the main session, on
+// another thread on a connection of that thread's own.
+bool TNKernel::tryPassword(const QString &cipher, QString &errorText)
+{
+    QString plain;
+    if (!NSecurity::SafeDecryptString(cipher, errorText, plain))
+        return false;
+    const TNConnectParams params = BuildConnectString(plain);
+    try {
+        if (QThread::currentThread() == m_thread) {
+            OpenSession(params);
+            if (!m_dataBase->Connected())
+                return false;
+        } else {
+            CheckDataBase();
+            TNConnectParams probeParams = params;
+            probeParams.createWorkTables = false;
+            TNSession probe(probeParams);
+            probe.Connect();
+            probe.Disconnect();
+            m_foundPassword = plain;
+        }
+    } catch (const std::exception &e) {
+        errorText = QString::fromUtf8(e.what());
+        return false;
+    }
+    errorText.clear();
+    return true;
+}
+
+bool TNKernel::Connect(QString &errorText)
+{
+    errorText.clear();
+    m_foundPassword.reset();
+    const QString user = m_remoteConfig.DatabaseUser;
+    try {
+        ValidateDatabaseUser(user);
+    } catch (const std::exception &e) {
+        errorText = QString::fromUtf8(e.what());
+        return false;
+    }
+    try {
+        if (QThread::currentThread() == m_thread)
+            Disconnect();
+        const TPasswordList list = TPasswordList::Parse(ProductInfo.PasswordXML);
+
+        // The remembered row first; it stays remembered.
+        const std::optional<TPasswordRow> hinted = list.ById(m_remoteConfig.GetPasswordHint());
+        if (tryPassword(hinted ? hinted->Password : QString(), errorText))
+            return true;
+
+        // Then every row of the user, in order.
+        for (const TPasswordRow &row : list.ForUser(user)) {
+            if (tryPassword(row.Password, errorText)) {
+                m_remoteConfig.SetPasswordHint(row.Id);
+                try {
+                    m_remoteConfig.Save();
+                } catch (const std::exception &e) { // connected all the same
+                    errorText = QString::fromUtf8(e.what());
+                }
+                return true;
+            }
+        }
+    } catch (const std::exception &e) {
+        errorText = QString::fromUtf8(e.what());
+    }
+    return false;
+}
+
+void TNKernel::OpenMainSession()
+{
+    if (!m_foundPassword)
+        throw EKernel(QStringLiteral("Nenhuma conexão foi estabelecida."));
+    const QString password = *m_foundPassword;
+    m_foundPassword.reset();
+    OpenSession(BuildConnectString(password));
+}
+
+void TNKernel::Disconnect()
+{
+    CheckDataBase();
+    m_dataBase->Disconnect();
+}
+
+TSystemUpdateInfo TNKernel::GetUpdateInfo() const
+{
+    TSystemUpdateInfo info;
+    info.uiHost = m_remoteConfig.DatabaseHost;
+    info.uiSid = m_remoteConfig.DatabaseName;
+    info.uiPort = QString::number(m_remoteConfig.GetDatabasePort());
+    info.uiUser = m_remoteConfig.DatabaseUser;
+    if (m_dataBase)
+        info.uiPassword = m_dataBase->Params().password;
+    info.uiAppName = ProductInfo.SystemName();
+    info.uiVersion = QString::number(ProductInfo.SystemVersion());
+    info.uiExeName = QFileInfo(QCoreApplication::applicationFilePath()).fileName().toUpper();
+    return info;
+}
+
+void TNKernel::ValidateUpdate()
+{
+    m_systemUpdate->Validate(GetUpdateInfo());
+}
+
+bool TNKernel::IsUpdateAvailable()
+{
+    return m_systemUpdate->IsUpdateAvailable(GetUpdateInfo());
+}
+
+void TNKernel::BeginUpdate()
+{
+    m_systemUpdate->BeginUpdate(GetUpdateInfo());
+}

@@ -1,0 +1,176 @@
+#include "systemupdate.h"
+
+#include "ndataset.h"
+#include "nfield.h"
+#include "nsecurity.h"
+#include "nsession.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+
+#include <stdexcept>
+
+namespace {
+
+const char *const kCountApp =
+    "SELECT COUNT(*) FROM TSYS_UPDATE WHERE UPPER(TSYS_UPDATE_PK) = UPPER(:TSYS_UPDATE_PK) ";
+const char *const kSelectApp =
+    "SELECT * FROM TSYS_UPDATE WHERE UPPER(TSYS_UPDATE_PK) = UPPER(:TSYS_UPDATE_PK) ";
+const char *const kCountUpdate =
+    "SELECT COUNT(*) FROM TSYS_UPDATE WHERE UPPER(TSYS_UPDATE_PK) = UPPER(:TSYS_UPDATE_PK) AND "
+    "(TSYS_VERSAO > :TSYS_VERSAO) AND (TSYS_LIBERADO = 'S')";
+
+int toInt(const QString &text)
+{
+    bool ok = false;
+    const int value = text.trimmed().toInt(&ok);
+    return ok ? value : 0;
+}
+
+[[noreturn]] void raise(const QString &message)
+{
+    throw std::runtime_error(message.toStdString());
+}
+
+// Disconnects the session whatever happens.
+struct Disconnecting
+{
+    TNSession &session;
+    ~Disconnecting() { session.Disconnect(); }
+};
+
+} // namespace
+
+QString NSystemUpdateText::Get(const char *key)
+{
+    static const struct
+    {
+        const char *key;
+        const char *text;
+    } texts[] = {
+        {"SUpdateError",
+         "O componente <%1> parece estar sendo usado no momento e não pode ser atualizado. "
+         "Assegure que outros usuários locais ou remotos (por exemplo, Terminal Services) não "
+         "estejam usando o sistema. Se necessário, reinicie o seu computador."},
+        {"SParamError",
+         "Numero de parâmetros inválido na chamada ao gerenciador de atualizações. Esperado: <%1> "
+         "Recebido: <%2> (%3)."},
+        {"STargetError", "Executável principal do sistema <%1> não encontrado."},
+        {"SDeployError",
+         "Componente de atualização <%1> não encontrado. Este componente é necessário para que a "
+         "atualização seja realizada."},
+        {"SAPPError",
+         "O identificador do sistema (%1) não está registrado no banco de dados. O sistema pode "
+         "não ter sido instalado corretamente."},
+        {"SVersionError",
+         "A versão atual do sistema (%1) é superior à versão registrada no banco de dados (%2)."},
+    };
+    for (const auto &t : texts)
+        if (qstricmp(t.key, key) == 0)
+            return QString::fromUtf8(t.text);
+    return {};
+}
+
+QString EncodeSystemUpdateInfo(const TSystemUpdateInfo &info)
+{
+    const QStringList items = {info.uiHost,    info.uiSid,
+                               info.uiPort,    info.uiUser,
+                               NSecurity::EncryptString(info.uiPassword),
+                               info.uiAppName, info.uiVersion,
+                               info.uiExeName};
+    return QLatin1Char('"') + items.join(QLatin1Char('|')) + QLatin1Char('"');
+}
+
+TNConnectParams UpdateConnectParams(const TSystemUpdateInfo &info)
+{
+    TNConnectParams p;
+    p.driver = TNDriver::PostgreSQL;
+    p.host = info.uiHost;
+    p.port = toInt(info.uiPort);
+    p.database = info.uiSid;
+    p.user = info.uiUser.toLower();
+    p.password = info.uiPassword;
+    return p;
+}
+
+TSystemUpdate::TSystemUpdate()
+{
+    TerminateApplication = [] {
+        if (QCoreApplication *app = QCoreApplication::instance())
+            QMetaObject::invokeMethod(app, &QCoreApplication::quit, Qt::QueuedConnection);
+    };
+}
+
+TSystemUpdate::~TSystemUpdate() = default;
+
+std::unique_ptr<TNSession> TSystemUpdate::connect(const TSystemUpdateInfo &info)
+{
+    auto session = std::make_unique<TNSession>(UpdateConnectParams(info));
+    session->Connect();
+    return session;
+}
+
+bool TSystemUpdate::IsUpdateAvailable(const TSystemUpdateInfo &info)
+{
+    const auto session = connect(info);
+    Disconnecting guard{*session};
+    TNQuery q(session.get(), QString::fromLatin1(kCountUpdate));
+    q.SetParam(QStringLiteral("TSYS_UPDATE_PK"), info.uiAppName);
+    q.SetParam(QStringLiteral("TSYS_VERSAO"), toInt(info.uiVersion));
+    q.Open();
+    return q.Fields(0)->AsInteger() > 0;
+}
+
+void TSystemUpdate::Validate(const TSystemUpdateInfo &info)
+{
+    ValidateAPP(info);
+    ValidateVersion(info);
+    ValidateManager();
+}
+
+void TSystemUpdate::ValidateAPP(const TSystemUpdateInfo &info)
+{
+    const auto session = connect(info);
+    Disconnecting guard{*session};
+    TNQuery q(session.get(), QString::fromLatin1(kCountApp));
+    q.SetParam(QStringLiteral("TSYS_UPDATE_PK"), info.uiAppName);
+    q.Open();
+    if (q.Fields(0)->AsInteger() == 0)
+        raise(NSystemUpdateText::Get("SAPPError").arg(info.uiAppName));
+}
+
+void TSystemUpdate::ValidateVersion(const TSystemUpdateInfo &info)
+{
+    const auto session = connect(info);
+    Disconnecting guard{*session};
+    TNQuery q(session.get(), QString::fromLatin1(kSelectApp));
+    q.SetParam(QStringLiteral("TSYS_UPDATE_PK"), info.uiAppName);
+    q.Open();
+    if (q.IsEmpty())
+        return; // ValidateAPP reports a missing application
+    const int registered = q.FieldByName(QStringLiteral("TSYS_VERSAO"))->AsInteger();
+    const int running = toInt(info.uiVersion);
+    if (registered < running)
+        raise(NSystemUpdateText::Get("SVersionError").arg(running).arg(registered));
+}
+
+void TSystemUpdate::ValidateManager()
+{
+    if (!QFileInfo(QDir::current().filePath(DeployManager)).isFile())
+        raise(NSystemUpdateText::Get("SDeployError").arg(DeployManager));
+}
+
+void TSystemUpdate::BeginUpdate(const TSystemUpdateInfo &info)
+{
+    const QString request = EncodeSystemUpdateInfo(info);
+    const QString program = QDir::current().filePath(DeployManager);
+    QProcess process;
+    process.setProgram(program);
+    process.setArguments({request});
+    if (!process.startDetached())
+        raise(QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(program), process.errorString()));
+    if (TerminateApplication)
+        TerminateApplication();
+}

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class TNSession;
+struct TNConnectParams;
+
+// The update request that crosses from the client to the deploy program.
+struct TSystemUpdateInfo
+{
+    QString uiHost;
+    QString uiSid;
+    QString uiPort;
+    QString uiUser;
+    QString uiPassword; // plain text here; encrypted in the request
+    QString uiAppName;
+    QString uiDate; // not sent
+    QString uiVersion;
+    QString uiExeName;
+};
+
+// The request text: the eight values (the password encrypted, uiDate left out) joined by "|"
+// between double quotes. Values are not escaped.
+QString EncodeSystemUpdateInfo(const TSystemUpdateInfo &info);
+
+// Connection parameters of the central database named by a request (role names are lower case).
+TNConnectParams UpdateConnectParams(const TSystemUpdateInfo &info);
+
+// Texts of the NSYSTEMUPDATE table.
+namespace NSystemUpdateText {
+QString Get(const char *key);
+}
+
+// The client side of the update: installation check against TSYS_UPDATE and the hand-over to
+// the deploy program. Each check runs on a session of its own, connected for that query only in
+// the calling thread.
+class TSystemUpdate
+{
+public:
+    TSystemUpdate();
+    ~TSystemUpdate();
+
+    QString DeployManager = QStringLiteral("com.zemora.deploy.manager");
+    // Ends the client after the hand-over; by default a queued QCoreApplication::quit().
+    std::function<void()> TerminateApplication;
+
+    bool IsUpdateAvailable(const TSystemUpdateInfo &info);
+    // ValidateAPP, ValidateVersion, ValidateManager; the first failure raises std::runtime_error.
+    void Validate(const TSystemUpdateInfo &info);
+    void ValidateAPP(const TSystemUpdateInfo &info);
+    void ValidateVersion(const TSystemUpdateInfo &info);
+    void ValidateManager();
+    // Starts the deploy program from the current directory with the request, then terminates.
+    void BeginUpdate(const TSystemUpdateInfo &info);
+
+private:
+    std::unique_ptr<TNSession> connect(const TSystemUpdateInfo &info);
+};

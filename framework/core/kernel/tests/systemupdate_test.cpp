@@ -1,0 +1,165 @@
+#include "nkernel.h"
+#include "nsecurity.h"
+#include "nsession.h"
+#include "passwordlist.h"
+
+#include "centraldb.h"
+#include "testenv.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// A client kernel connected as PDVUSER to this binary's central database, running version 1320
+// of ZEMORARETAIL from a folder that holds a stand-in deploy program.
+struct UpdateFixture : ::testing::Test
+{
+    QTemporaryDir dir;
+    QString previousDir;
+    TNSession session;
+    TNKernel kernel{dir.path()};
+    int terminations = 0;
+
+    void SetUp() override
+    {
+        previousDir = QDir::currentPath();
+        ASSERT_TRUE(QDir::setCurrent(dir.path()));
+        kernel.SetDataBase(&session);
+        TNRemoteConfig &c = kernel.RemoteConfig();
+        c.DatabaseHost = TestEnv::pgHost();
+        c.SetDatabasePort(TestEnv::pgPort());
+        c.DatabaseName = CentralDb::instance().name();
+        c.DatabaseUser = QStringLiteral("PDVUSER");
+        kernel.ProductInfo.PasswordXML = TPasswordList::Shipped();
+        kernel.ProductInfo.SetSystemName(QStringLiteral("ZemoraRetail"));
+        kernel.ProductInfo.SetSystemVersion(1320);
+        kernel.SystemUpdate().TerminateApplication = [this] { ++terminations; };
+        QString error;
+        ASSERT_TRUE(kernel.Connect(error)) << error.toStdString();
+        // Records its argument count and arguments, one per line.
+        writeDeploy("#!/bin/sh\nprintf '%s\\n' \"$#\" \"$@\" > args.tmp && mv args.tmp args.txt\n");
+    }
+    void TearDown() override
+    {
+        QDir::setCurrent(previousDir);
+        CentralDb::instance().psql(QStringLiteral("DELETE FROM tsys_update; INSERT INTO tsys_update "
+                                                  "(tsys_update_pk, tsys_versao, tsys_liberado) VALUES ('ZEMORARETAIL', 1320, 'N')"));
+    }
+    void writeDeploy(const QByteArray &script)
+    {
+        QFile f(dir.filePath(QStringLiteral("com.zemora.deploy.manager")));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(script);
+        f.close();
+        f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    void registerApp(const QString &id, int version, const char *released)
+    {
+        CentralDb::instance().psql(
+            QStringLiteral("DELETE FROM tsys_update; INSERT INTO tsys_update (tsys_update_pk, tsys_versao, "
+                           "tsys_liberado, tsys_binarios) VALUES ('%1', %2, '%3', '\\x504b0304')")
+                .arg(id)
+                .arg(version)
+                .arg(QString::fromLatin1(released)));
+    }
+    QString validationError()
+    {
+        try {
+            kernel.ValidateUpdate();
+            return {};
+        } catch (const std::exception &e) {
+            return QString::fromUtf8(e.what());
+        }
+    }
+};
+
+} // namespace
+
+TEST_F(UpdateFixture, InstallationCheckAndOfferAgainstRegisteredVersion)
+{
+    const struct
+    {
+        const char *id;
+        int version;
+        const char *released;
+        bool offered;
+        QString error;
+    } cases[] = {
+        {"ZEMORARETAIL", 1320, "S", false, {}},
+        {"ZEMORARETAIL", 1321, "N", false, {}},
+        {"ZEMORARETAIL", 1321, "S", true, {}},
+        {"zemoraRetail", 1400, "S", true, {}},
+        {"ZEMORARETAIL", 1319, "S", false,
+         QStringLiteral("A versão atual do sistema (1320) é superior à versão registrada no banco de dados (1319).")},
+        {"OUTROSISTEMA", 1400, "S", false,
+         QStringLiteral("O identificador do sistema (ZEMORARETAIL) não está registrado no banco de dados. "
+                        "O sistema pode não ter sido instalado corretamente.")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.id) + " " + std::to_string(c.version) + " " + c.released);
+        registerApp(QString::fromLatin1(c.id), c.version, c.released);
+        EXPECT_EQ(validationError(), c.error);
+        EXPECT_EQ(kernel.IsUpdateAvailable(), c.offered);
+    }
+}
+
+TEST_F(UpdateFixture, MissingDeployProgramEndsTheCheck)
+{
+    QFile::remove(dir.filePath(QStringLiteral("com.zemora.deploy.manager")));
+    EXPECT_EQ(validationError(),
+              QStringLiteral("Componente de atualização <com.zemora.deploy.manager> não encontrado. "
+                             "Este componente é necessário para que a atualização seja realizada."));
+}
+
+TEST_F(UpdateFixture, BeginUpdateHandsTheRequestToDeployAndTerminates)
+{
+    kernel.BeginUpdate();
+    EXPECT_EQ(terminations, 1);
+
+    QFile args(dir.filePath(QStringLiteral("args.txt")));
+    QElapsedTimer t;
+    t.start();
+    while (!args.exists() && t.elapsed() < 10000)
+        QThread::msleep(20);
+    ASSERT_TRUE(args.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(args.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_EQ(lines[0], QStringLiteral("1"));
+    const QString request = lines[1];
+    ASSERT_TRUE(request.startsWith(QLatin1Char('"')) && request.endsWith(QLatin1Char('"'))) << request.toStdString();
+    const QStringList items = request.mid(1, request.size() - 2).split(QLatin1Char('|'));
+    ASSERT_EQ(items.size(), 8) << request.toStdString();
+    EXPECT_EQ(items[0], TestEnv::pgHost());
+    EXPECT_EQ(items[1], CentralDb::instance().name());
+    EXPECT_EQ(items[2], QString::number(TestEnv::pgPort()));
+    EXPECT_EQ(items[3], QStringLiteral("PDVUSER"));
+    EXPECT_EQ(NSecurity::DecryptString(items[4]), session.Params().password);
+    EXPECT_FALSE(session.Params().password.isEmpty());
+    EXPECT_EQ(items[5], QStringLiteral("ZEMORARETAIL"));
+    EXPECT_EQ(items[6], QStringLiteral("1320"));
+    EXPECT_EQ(items[7], QFileInfo(QCoreApplication::applicationFilePath()).fileName().toUpper());
+
+    // The deploy side reads its connection from the request with the same password.
+    TSystemUpdateInfo decoded;
+    decoded.uiHost = items[0];
+    decoded.uiSid = items[1];
+    decoded.uiPort = items[2];
+    decoded.uiUser = items[3];
+    decoded.uiPassword = NSecurity::DecryptString(items[4]);
+    TNSession deploySession(UpdateConnectParams(decoded));
+    EXPECT_NO_THROW(deploySession.Connect());
+}
+
+TEST_F(UpdateFixture, FailedStartOfDeployPropagatesAndDoesNotTerminate)
+{
+    QFile::remove(dir.filePath(QStringLiteral("com.zemora.deploy.manager")));
+    EXPECT_THROW(kernel.BeginUpdate(), std::runtime_error);
+    EXPECT_EQ(terminations, 0);
+}
