@@ -400,15 +400,13 @@ int TNQuery::MoveBy(int distance)
         const int target = std::min(m_cursor + distance, last);
         moved = target - m_cursor;
         m_eof = m_cursor + distance > last;
-        if (moved)
-            m_bof = false;
+        m_bof = false;
         m_cursor = target;
     } else if (distance < 0 && !m_bof) {
         const int target = std::max(m_cursor + distance, 0);
         moved = target - m_cursor;
         m_bof = m_cursor + distance < 0;
-        if (moved)
-            m_eof = false;
+        m_eof = false;
         m_cursor = target;
     }
     if (moved) {

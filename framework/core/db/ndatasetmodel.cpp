@@ -1,0 +1,93 @@
+#include "ndatasetmodel.h"
+
+#include "ndataset.h"
+
+TNDataSetModel::TNDataSetModel(TNQuery *dataSet, QObject *parent)
+    : QAbstractTableModel(parent), m_dataSet(dataSet)
+{
+    connect(dataSet, &TNQuery::rowsChanged, this, &TNDataSetModel::reload);
+    connect(dataSet, &TNQuery::dataChanged, this, &TNDataSetModel::fieldChanged);
+    connect(dataSet, &TNQuery::stateChanged, this, &TNDataSetModel::fieldChanged);
+    connect(dataSet, &QObject::destroyed, this, [this] {
+        beginResetModel();
+        m_dataSet = nullptr;
+        m_rows = 0;
+        m_columns.clear();
+        endResetModel();
+    });
+    reload();
+}
+
+void TNDataSetModel::reload()
+{
+    beginResetModel();
+    m_columns.clear();
+    m_rows = 0;
+    if (m_dataSet && m_dataSet->Active()) {
+        for (const TNField *field : m_dataSet->FieldList())
+            if (field->Visible())
+                m_columns << field->Index();
+        m_rows = m_dataSet->RecordCount();
+    }
+    endResetModel();
+}
+
+void TNDataSetModel::fieldChanged()
+{
+    if (!m_dataSet || m_columns.isEmpty())
+        return;
+    if (m_dataSet->RecordCount() != m_rows) {
+        reload();
+        return;
+    }
+    const int row = m_dataSet->CurrentRow();
+    if (row >= 0 && row < m_rows)
+        emit dataChanged(index(row, 0), index(row, int(m_columns.size()) - 1));
+}
+
+int TNDataSetModel::fieldIndex(int column) const
+{
+    return column >= 0 && column < m_columns.size() ? m_columns.at(column) : -1;
+}
+
+int TNDataSetModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : m_rows;
+}
+
+int TNDataSetModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_columns.size());
+}
+
+QVariant TNDataSetModel::data(const QModelIndex &index, int role) const
+{
+    if (!m_dataSet || !index.isValid() || index.row() >= m_rows || index.column() >= m_columns.size())
+        return QVariant();
+    const TNField *field = m_dataSet->Fields(m_columns.at(index.column()));
+    const bool editing = m_dataSet->State() == TNDataSetState::Edit
+                         && index.row() == m_dataSet->CurrentRow();
+    const QVariant value = editing ? field->Value() : m_dataSet->RowValue(index.row(), field->Index());
+    switch (role) {
+    case Qt::DisplayRole: return field->DisplayTextOf(value);
+    case Qt::EditRole: return value;
+    case Qt::TextAlignmentRole: {
+        const Qt::Alignment h = field->Alignment() == TNAlignment::Right    ? Qt::AlignRight
+                                : field->Alignment() == TNAlignment::Center ? Qt::AlignHCenter
+                                                                            : Qt::AlignLeft;
+        return QVariant::fromValue(h | Qt::AlignVCenter);
+    }
+    default: return QVariant();
+    }
+}
+
+QVariant TNDataSetModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (role != Qt::DisplayRole)
+        return QVariant();
+    if (orientation == Qt::Vertical)
+        return section + 1;
+    if (!m_dataSet || section < 0 || section >= m_columns.size())
+        return QVariant();
+    return m_dataSet->Fields(m_columns.at(section))->DisplayLabel();
+}

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QAbstractTableModel>
+
+class TNQuery;
+
+// A read-only table model over a dataset for grids: one row per visible row, one column per
+// visible field; display role is the field's display text (the edit buffer for the row being
+// edited), edit role the raw value, header the display label. Follows the dataset's signals.
+class TNDataSetModel : public QAbstractTableModel
+{
+public:
+    explicit TNDataSetModel(TNQuery *dataSet, QObject *parent = nullptr);
+
+    TNQuery *DataSet() const { return m_dataSet; }
+    int fieldIndex(int column) const; // the dataset field shown in `column`, -1 when none
+
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex &parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation,
+                        int role = Qt::DisplayRole) const override;
+
+private:
+    void reload();
+    void fieldChanged();
+
+    TNQuery *m_dataSet;
+    int m_rows = 0;
+    QList<int> m_columns;
+};

@@ -1,0 +1,106 @@
+#pragma once
+
+#include "nfield.h"
+
+#include <QObject>
+#include <QStringList>
+#include <QVariant>
+
+#include <functional>
+#include <memory>
+
+class TNQuery;
+class TNSession;
+struct TNConnectParams;
+
+// SQL and dataset helpers: the transaction rules of the whole client. Errors are EDatabaseError
+// (a std::runtime_error) unless a routine says otherwise.
+
+using OpenErrorHandler = std::function<void(const QString &message)>;
+using BusyHandler = std::function<void(bool busy)>;
+
+// Every TNQuery below `owner` (children at any depth) works on `session`; required flags are
+// cleared and the design-time schema prefix "DBAPPUSER." is removed from field origins.
+int BindSessionQueries(QObject *owner, TNSession &session);
+void CreateQuery(std::unique_ptr<TNQuery> &query, TNSession &session, const QString &sql);
+std::unique_ptr<TNQuery> NewQuery(TNSession &session, const QString &sql);
+// connectString: "user/password@host:port:database" (port optional: "host:database").
+std::unique_ptr<TNSession> NewDirectSession(const QString &connectString);
+TNConnectParams ParseConnectString(const QString &connectString);
+
+// Closes the query, assigns `params` (invalid/null QVariant: keep the parameters as they are;
+// one value for a query with one parameter; a QVariantList in parameter order otherwise),
+// opens it and returns whether it has a row. A std::runtime_error gives false after
+// onBusy(false) and onError(message); other exceptions pass on. onBusy(true) runs first and
+// onBusy(false) last.
+bool OpenQuery(TNQuery &query, const QVariant &params = {}, const OpenErrorHandler &onError = {},
+               const BusyHandler &onBusy = {});
+bool OpenQueries(const QList<TNQuery *> &queries, const QVariant &params = {},
+                 const OpenErrorHandler &onError = {});
+[[noreturn]] void RaiseOpenError(const QString &message);
+void ClearQueryParams(TNQuery &query);
+bool IsQueryEmpty(const TNQuery &query);
+int CountRecords(TNQuery &dataSet);
+void SetClientFilter(TNQuery &dataSet, const QString &filter);
+int ListFieldOrigins(const TNQuery &query, QStringList &list);
+
+// One entry of an export field list: the column label and the name of the field it exports.
+struct TNExportField
+{
+    QString label;
+    QString fieldName;
+};
+using TNExportFieldList = QList<TNExportField>;
+// Fills `items` with every field (label: display label, or field name when blank); returns the
+// field names joined by `separator`.
+QString ListQueryFields(const TNQuery &query, QChar separator, TNExportFieldList &items);
+
+bool ExecuteSQL(TNSession &session, const QString &sql); // false on any error
+void ExecuteSQLRaise(TNSession &session, const QString &sql, bool commit);
+void ExecSQLNoParams(TNSession &session, const QString &sql);
+void ExecuteSQLList(TNSession &session, const QStringList &statements);
+void CommitIfActive(TNSession &session);
+void RollbackIfActive(TNSession &session);
+// One transaction (joining one the caller opened): pre statements (list cleared), the cached
+// updates of each dataset in list order, post statements (cleared), commit, then the datasets'
+// caches are committed. On error: rollback, caches stay pending, the error is re-raised.
+void ApplyUpdatesInTransaction(TNSession &session, const QList<TNQuery *> &dataSets,
+                               QStringList *preSQL = nullptr, QStringList *postSQL = nullptr);
+bool CancelCachedUpdates(const QList<TNQuery *> &dataSets);
+
+int SelectCount(TNSession &session, const QString &table, const QString &where);
+// Empty when the select returns no row.
+QString SelectValue(TNSession &session, const QString &table, const QString &expression,
+                    const QString &where);
+QString SelectValueConnect(const QString &connectString, const QString &table,
+                           const QString &expression, const QString &where);
+
+// Every "%s" (any case) becomes a quoted literal of the next argument, inner quotes doubled.
+QString FormatQuoted(const QString &format, const QStringList &args);
+QString QuoteSQL(const QString &text); // quotes doubled
+QString SQLEquals(const QString &field, const QString &value, bool quote);
+QString ExtractTableName(const QString &qualifiedName);
+QString ExtractFieldName(const QString &qualifiedName);
+// floatMode: 0 unchanged, 1 "," to ".", 2 "." to ",". Raises for unsupported types.
+QString SQLLiteral(const QString &value, TNFieldType type, bool dayFirst, bool quote, int floatMode,
+                   bool nullAsText);
+
+// Called per written line; set `proceed` false to cancel (the file is then deleted).
+using ExportProgress = std::function<void(int total, int index, const QString &line, bool &proceed)>;
+// Writes the rows of `query` as a delimited Windows-1252 file, lines ended by LF. Works on any
+// open dataset, among them a CloneSnapshot() handed to a worker thread.
+void ExportQueryToFile(const QString &fileName, TNQuery &query, const TNExportFieldList &fields,
+                       QChar separator, bool dayFirst, bool quote, int limit,
+                       const ExportProgress &onProgress, bool header, int floatMode,
+                       bool nullAsText);
+
+// A text or list kept on a form (SQL templates with "%s" placeholders).
+class TNStringList : public QObject
+{
+public:
+    explicit TNStringList(QObject *parent = nullptr) : QObject(parent) {}
+    QStringList Strings;
+    QString Title;
+    QString GetText() const; // lines joined by line breaks
+    const QStringList &GetStrings() const { return Strings; }
+};

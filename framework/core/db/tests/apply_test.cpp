@@ -1,0 +1,237 @@
+#include "dbtestutil.h"
+#include "ndataset.h"
+#include "nsession.h"
+#include "nsql.h"
+
+#include <QSqlQuery>
+
+#include <gtest/gtest.h>
+
+namespace {
+// A master row with its detail rows, edited through two cached datasets as a maintenance form
+// with a detail form does.
+class ApplyTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        CentralSql(QStringLiteral(
+            "CREATE TABLE tdbt_master (id integer PRIMARY KEY, nome varchar(40) NOT NULL);"
+            "CREATE TABLE tdbt_detail (master_id integer NOT NULL REFERENCES tdbt_master, "
+            "  seq integer NOT NULL, valor numeric(12,2) CHECK (valor >= 0), "
+            "  PRIMARY KEY (master_id, seq));"
+            "CREATE TABLE tdbt_log (texto varchar(40));"));
+    }
+
+    void SetUp() override
+    {
+        CentralSql(QStringLiteral("DELETE FROM tdbt_detail; DELETE FROM tdbt_master; DELETE FROM tdbt_log;"
+                                  "INSERT INTO tdbt_master VALUES (1, 'Um');"
+                                  "INSERT INTO tdbt_detail VALUES (1, 1, 10), (1, 2, 20);"));
+        session.Connect();
+        master.SetSession(&session);
+        master.SetSQL(QStringLiteral("SELECT id, nome FROM tdbt_master WHERE id = :ID"));
+        master.SetCachedUpdates(true);
+        masterSql.ModifySQL = QStringLiteral("UPDATE tdbt_master SET nome = :NOME WHERE id = :OLD_ID");
+        masterSql.InsertSQL = QStringLiteral("INSERT INTO tdbt_master (id, nome) VALUES (:ID, :NOME)");
+        master.SetUpdateObject(&masterSql);
+        detail.SetSession(&session);
+        detail.SetSQL(QStringLiteral("SELECT master_id, seq, valor FROM tdbt_detail "
+                                     "WHERE master_id = :id ORDER BY seq"));
+        detail.SetCachedUpdates(true);
+        detailSql.InsertSQL = QStringLiteral(
+            "INSERT INTO tdbt_detail (master_id, seq, valor) VALUES (:MASTER_ID, :SEQ, :VALOR)");
+        detailSql.ModifySQL = QStringLiteral(
+            "UPDATE tdbt_detail SET seq = :SEQ, valor = :VALOR "
+            "WHERE master_id = :OLD_MASTER_ID AND seq = :OLD_SEQ");
+        detailSql.DeleteSQL = QStringLiteral(
+            "DELETE FROM tdbt_detail WHERE master_id = :OLD_MASTER_ID AND seq = :OLD_SEQ");
+        detail.SetUpdateObject(&detailSql);
+        ASSERT_TRUE(OpenQuery(master, 1));
+        ASSERT_TRUE(OpenQuery(detail, 1));
+    }
+
+    // What another connection sees: "nome|seq:valor,seq:valor".
+    QString stored()
+    {
+        TNSession other(CentralParams());
+        TNQuery q(&other, QStringLiteral(
+            "SELECT m.nome, string_agg(d.seq || ':' || d.valor, ',' ORDER BY d.seq) "
+            "FROM tdbt_master m LEFT JOIN tdbt_detail d ON d.master_id = m.id "
+            "WHERE m.id = 1 GROUP BY m.nome"));
+        q.Open();
+        return q.Fields(0)->AsString() + QLatin1Char('|') + q.Fields(1)->AsString();
+    }
+
+    void appendDetail(int seq, double valor)
+    {
+        detail.Append();
+        detail.FieldByName(QStringLiteral("MASTER_ID"))->SetValue(1);
+        detail.FieldByName(QStringLiteral("SEQ"))->SetValue(seq);
+        detail.FieldByName(QStringLiteral("VALOR"))->SetValue(valor);
+        detail.Post();
+    }
+
+    TNSession session{CentralParams()};
+    TNQuery master, detail;
+    TNUpdateSQL masterSql, detailSql;
+};
+} // namespace
+
+TEST_F(ApplyTest, MasterAndDetailInOneTransaction)
+{
+    master.Edit();
+    master.FieldByName(QStringLiteral("NOME"))->SetValue(QStringLiteral("Um alterado"));
+    master.Post();
+    appendDetail(3, 30);
+    ASSERT_EQ(stored(), QStringLiteral("Um|1:10.00,2:20.00")) << "posting touches only the cache";
+
+    QStringList pre{QStringLiteral("INSERT INTO tdbt_log VALUES ('pre')"), QStringLiteral("  ")};
+    QStringList post{QStringLiteral("INSERT INTO tdbt_log VALUES ('post')")};
+    ApplyUpdatesInTransaction(session, {&master, &detail}, &pre, &post);
+
+    EXPECT_EQ(stored(), QStringLiteral("Um alterado|1:10.00,2:20.00,3:30.00"));
+    EXPECT_EQ(SelectCount(session, QStringLiteral("tdbt_log"), QString()), 2);
+    EXPECT_TRUE(pre.isEmpty());
+    EXPECT_TRUE(post.isEmpty());
+    EXPECT_FALSE(master.UpdatesPending());
+    EXPECT_FALSE(detail.UpdatesPending());
+    EXPECT_FALSE(session.InTransaction());
+}
+
+TEST_F(ApplyTest, FailingDetailLeavesBothTablesAndCachesAsTheyWere)
+{
+    master.Edit();
+    master.FieldByName(QStringLiteral("NOME"))->SetValue(QStringLiteral("Um alterado"));
+    master.Post();
+    appendDetail(3, -1); // violates the check constraint
+    QStringList post{QStringLiteral("INSERT INTO tdbt_log VALUES ('post')")};
+    int updateErrors = 0;
+    detail.OnUpdateError = [&](TNQuery &, const std::exception &, TNUpdateKind kind) {
+        ++updateErrors;
+        EXPECT_EQ(kind, TNUpdateKind::Insert);
+    };
+
+    EXPECT_THROW(ApplyUpdatesInTransaction(session, {&master, &detail}, nullptr, &post), EDatabaseError);
+
+    EXPECT_EQ(updateErrors, 1);
+    EXPECT_EQ(stored(), QStringLiteral("Um|1:10.00,2:20.00"));
+    EXPECT_TRUE(master.UpdatesPending());
+    EXPECT_TRUE(detail.UpdatesPending());
+    EXPECT_FALSE(session.InTransaction());
+    EXPECT_TRUE(post.isEmpty()) << "the lists are cleared also on failure";
+
+    // The user corrects the row and stores again.
+    detail.Locate(QStringLiteral("SEQ"), 3);
+    detail.Edit();
+    detail.FieldByName(QStringLiteral("VALOR"))->SetValue(3.5);
+    detail.Post();
+    ApplyUpdatesInTransaction(session, {&master, &detail});
+    EXPECT_EQ(stored(), QStringLiteral("Um alterado|1:10.00,2:20.00,3:3.50"));
+}
+
+TEST_F(ApplyTest, OldParametersFindARowWhoseKeyWasEdited)
+{
+    ASSERT_TRUE(detail.Locate(QStringLiteral("seq"), 2));
+    detail.Edit();
+    detail.FieldByName(QStringLiteral("SEQ"))->SetValue(5);
+    detail.Post();
+    ASSERT_TRUE(detail.Locate(QStringLiteral("SEQ"), 1));
+    detail.Delete();
+    ApplyUpdatesInTransaction(session, {&detail});
+    EXPECT_EQ(stored(), QStringLiteral("Um|5:20.00"));
+    EXPECT_EQ(detail.RecordCount(), 1);
+    EXPECT_EQ(detail.FieldByName(QStringLiteral("SEQ"))->OldValue().toInt(), 5)
+        << "committed cache: the stored values are the old values now";
+}
+
+TEST_F(ApplyTest, ModifyOfAVanishedRowFailsAndCancelRestoresTheCache)
+{
+    detail.Edit();
+    detail.FieldByName(QStringLiteral("VALOR"))->SetValue(99);
+    detail.Post();
+    CentralSql(QStringLiteral("DELETE FROM tdbt_detail WHERE seq = 1"));
+    EXPECT_THROW(ApplyUpdatesInTransaction(session, {&detail}), EDatabaseError);
+    EXPECT_TRUE(detail.UpdatesPending());
+
+    EXPECT_TRUE(CancelCachedUpdates({&master, &detail}));
+    EXPECT_FALSE(detail.UpdatesPending());
+    detail.First();
+    EXPECT_DOUBLE_EQ(detail.FieldByName(QStringLiteral("VALOR"))->AsFloat(), 10.0);
+}
+
+// Statement helpers and their transaction rules.
+TEST_F(ApplyTest, StatementHelpersCommitAndRollBack)
+{
+    session.StartTransaction();
+    session.ExecSQL(QStringLiteral("INSERT INTO tdbt_log VALUES ('caller')"));
+    EXPECT_TRUE(ExecuteSQL(session, QStringLiteral("INSERT INTO tdbt_log VALUES ('own')")));
+    EXPECT_FALSE(session.InTransaction()) << "ExecuteSQL commits the caller's transaction";
+    EXPECT_EQ(SelectCount(session, QStringLiteral("tdbt_log"), QString()), 2);
+
+    EXPECT_FALSE(ExecuteSQL(session, QStringLiteral("INSERT INTO tdbt_nowhere VALUES (1)")));
+    EXPECT_FALSE(session.InTransaction());
+
+    EXPECT_THROW(ExecuteSQLRaise(session, QStringLiteral("INSERT INTO tdbt_log VALUES (1, 2)"), true),
+                 EDatabaseError);
+    EXPECT_FALSE(session.InTransaction());
+    ExecuteSQLRaise(session, QStringLiteral("INSERT INTO tdbt_log VALUES ('pending')"), false);
+    EXPECT_TRUE(session.InTransaction());
+    RollbackIfActive(session);
+    EXPECT_EQ(SelectCount(session, QStringLiteral("tdbt_log"), QStringLiteral("texto = 'pending'")), 0);
+
+    {
+        TNTransaction tx(session);
+        session.ExecSQL(QStringLiteral("INSERT INTO tdbt_log VALUES ('scoped')"));
+    }
+    EXPECT_FALSE(session.InTransaction());
+    EXPECT_EQ(SelectCount(session, QStringLiteral("tdbt_log"), QStringLiteral("texto = 'scoped'")), 0);
+    {
+        TNTransaction tx(session);
+        session.ExecSQL(QStringLiteral("INSERT INTO tdbt_log VALUES ('scoped')"));
+        tx.commit();
+    }
+    EXPECT_EQ(SelectCount(session, QStringLiteral("tdbt_log"), QStringLiteral("texto = 'scoped'")), 1);
+
+    // An empty apply list with statements runs them and commits.
+    QStringList pre{QStringLiteral("INSERT INTO tdbt_log VALUES ('only')")};
+    ApplyUpdatesInTransaction(session, {}, &pre, nullptr);
+    EXPECT_EQ(SelectValue(session, QStringLiteral("tdbt_log"), QStringLiteral("count(*)"),
+                          QStringLiteral("texto = 'only'")),
+              QStringLiteral("1"));
+    EXPECT_EQ(SelectValue(session, QStringLiteral("tdbt_log"), QStringLiteral("texto"),
+                          QStringLiteral("texto = 'none'")),
+              QString());
+    EXPECT_EQ(SelectCount(session, QStringLiteral("tdbt_log"), QStringLiteral("x")), 4)
+        << "a one-character condition is ignored";
+}
+
+TEST_F(ApplyTest, OpenQueryParametersAndErrors)
+{
+    QStringList busy;
+    const BusyHandler onBusy = [&](bool b) { busy << (b ? QStringLiteral("on") : QStringLiteral("off")); };
+    EXPECT_FALSE(OpenQuery(master, 2, {}, onBusy));
+    EXPECT_EQ(busy, (QStringList{QStringLiteral("on"), QStringLiteral("off")}));
+    EXPECT_TRUE(master.Active());
+    EXPECT_TRUE(IsQueryEmpty(master));
+    EXPECT_TRUE(OpenQuery(master, QVariantList{1}));
+    EXPECT_FALSE(IsQueryEmpty(master));
+    master.Insert();
+    EXPECT_TRUE(IsQueryEmpty(master)) << "insert state counts as empty";
+    master.Cancel();
+    EXPECT_TRUE(OpenQuery(master)) << "a null parameter value keeps the parameters";
+
+    TNQuery two(&session, QStringLiteral("SELECT :A::int + :b::int + :a::int AS soma"));
+    ASSERT_TRUE(OpenQuery(two, QVariantList{1, 10}));
+    EXPECT_EQ(two.FieldByName(QStringLiteral("SOMA"))->AsInteger(), 12);
+
+    TNQuery bad(&session, QStringLiteral("SELECT * FROM tdbt_nowhere"));
+    busy.clear();
+    QString error;
+    EXPECT_FALSE(OpenQuery(bad, {}, [&](const QString &m) { error = m; }, onBusy));
+    EXPECT_TRUE(error.contains(QStringLiteral("tdbt_nowhere"))) << error.toStdString();
+    EXPECT_EQ(busy, (QStringList{QStringLiteral("on"), QStringLiteral("off"), QStringLiteral("off")}));
+    EXPECT_THROW(OpenQuery(bad, {}, RaiseOpenError), std::runtime_error);
+    EXPECT_FALSE(OpenQueries({&master, &bad, &detail}, 1));
+    EXPECT_TRUE(detail.Active()) << "every query is still opened";
+}

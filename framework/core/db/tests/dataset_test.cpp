@@ -1,0 +1,280 @@
+#include "ndataset.h"
+#include "ndatasetmodel.h"
+#include "nsession.h"
+
+#include <QAbstractItemModelTester>
+
+#include <gtest/gtest.h>
+
+namespace {
+// An in-memory dataset of (ID, NOME, RAIZ) rows.
+std::unique_ptr<TNQuery> people(const QList<std::tuple<int, QString, int>> &rows)
+{
+    auto ds = std::make_unique<TNQuery>();
+    ds->AddField(QStringLiteral("ID"), TNFieldType::Integer);
+    ds->AddField(QStringLiteral("NOME"), TNFieldType::String, 30);
+    ds->AddField(QStringLiteral("raiz"), TNFieldType::Integer);
+    ds->CreateDataSet();
+    for (const auto &[id, nome, raiz] : rows) {
+        ds->Append();
+        ds->FieldByName(QStringLiteral("ID"))->SetValue(id);
+        ds->FieldByName(QStringLiteral("NOME"))->SetValue(nome);
+        ds->FieldByName(QStringLiteral("RAIZ"))->SetValue(raiz);
+        ds->Post();
+    }
+    return ds;
+}
+
+// Records the events of a dataset by name.
+struct EventLog
+{
+    QStringList events;
+    explicit EventLog(TNQuery &ds)
+    {
+        const auto rec = [this](const char *name) {
+            return [this, name](TNQuery &) { events << QString::fromLatin1(name); };
+        };
+        ds.BeforeOpen = rec("BeforeOpen");
+        ds.AfterOpen = rec("AfterOpen");
+        ds.BeforeClose = rec("BeforeClose");
+        ds.AfterClose = rec("AfterClose");
+        ds.BeforeInsert = rec("BeforeInsert");
+        ds.AfterInsert = rec("AfterInsert");
+        ds.BeforeEdit = rec("BeforeEdit");
+        ds.AfterEdit = rec("AfterEdit");
+        ds.BeforePost = rec("BeforePost");
+        ds.AfterPost = rec("AfterPost");
+        ds.BeforeCancel = rec("BeforeCancel");
+        ds.AfterCancel = rec("AfterCancel");
+        ds.BeforeDelete = rec("BeforeDelete");
+        ds.AfterDelete = rec("AfterDelete");
+        ds.BeforeScroll = rec("BeforeScroll");
+        ds.AfterScroll = rec("AfterScroll");
+        ds.OnNewRecord = rec("OnNewRecord");
+    }
+    QStringList take() { return std::exchange(events, {}); }
+};
+
+QStringList names(const QString &joined)
+{
+    return joined.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+}
+} // namespace
+
+TEST(DataSet, EventsRunInThePlatformOrder)
+{
+    auto ds = people({{1, QStringLiteral("Ana"), 0}, {2, QStringLiteral("Bia"), 1}});
+    ds->Close();
+    EventLog log(*ds);
+    struct Case
+    {
+        const char *operation;
+        std::function<void(TNQuery &)> run;
+        const char *expected;
+    };
+    const Case cases[] = {
+        {"open", [](TNQuery &q) { q.CreateDataSet(); }, "BeforeOpen AfterOpen"},
+        {"append", [](TNQuery &q) { q.Append(); },
+         "BeforeInsert BeforeScroll OnNewRecord AfterInsert AfterScroll"},
+        {"post", [](TNQuery &q) { q.FieldByName(QStringLiteral("ID"))->SetValue(9); q.Post(); },
+         "BeforePost AfterPost"},
+        {"edit", [](TNQuery &q) { q.Edit(); }, "BeforeEdit AfterEdit"},
+        {"cancel", [](TNQuery &q) { q.Cancel(); }, "BeforeCancel AfterCancel"},
+        {"insert", [](TNQuery &q) { q.Insert(); },
+         "BeforeInsert BeforeScroll OnNewRecord AfterInsert AfterScroll"},
+        {"cancel insert", [](TNQuery &q) { q.Cancel(); }, "BeforeCancel AfterCancel"},
+        {"delete", [](TNQuery &q) { q.Delete(); },
+         "BeforeDelete BeforeScroll AfterDelete AfterScroll"},
+        {"next", [](TNQuery &q) { q.First(); q.Next(); },
+         "BeforeScroll AfterScroll BeforeScroll"},
+        {"close", [](TNQuery &q) { q.Close(); }, "BeforeClose AfterClose"},
+    };
+    for (const Case &c : cases) {
+        c.run(*ds);
+        EXPECT_EQ(log.take(), names(QString::fromLatin1(c.expected))) << c.operation;
+    }
+}
+
+TEST(DataSet, ExceptionInBeforeEventCancelsTheOperation)
+{
+    auto ds = people({{1, QStringLiteral("Ana"), 0}});
+    ds->BeforePost = [](TNQuery &q) {
+        if (q.FieldByName(QStringLiteral("NOME"))->AsString().isEmpty())
+            throw std::runtime_error("nome vazio");
+    };
+    ds->Edit();
+    ds->FieldByName(QStringLiteral("NOME"))->Clear();
+    EXPECT_THROW(ds->Post(), std::runtime_error);
+    EXPECT_EQ(ds->State(), TNDataSetState::Edit);
+    EXPECT_TRUE(ds->FieldByName(QStringLiteral("NOME"))->IsNull()) << "the typed value stays";
+    ds->FieldByName(QStringLiteral("NOME"))->SetValue(QStringLiteral("Eva"));
+    ds->Post();
+    EXPECT_EQ(ds->FieldByName(QStringLiteral("NOME"))->AsString(), QStringLiteral("Eva"));
+
+    ds->BeforeDelete = [](TNQuery &) { throw std::runtime_error("não"); };
+    EXPECT_THROW(ds->Delete(), std::runtime_error);
+    EXPECT_EQ(ds->RecordCount(), 1);
+}
+
+// The templates apply in AfterPost and go back to edit when the apply fails.
+TEST(DataSet, EditAfterAnAfterPostThatRaised)
+{
+    auto ds = people({{1, QStringLiteral("Ana"), 0}});
+    ds->SetCachedUpdates(true);
+    ds->AfterPost = [](TNQuery &) { throw std::runtime_error("apply failed"); };
+    ds->Edit();
+    ds->FieldByName(QStringLiteral("NOME"))->SetValue(QStringLiteral("Ana Maria"));
+    EXPECT_THROW(ds->Post(), std::runtime_error);
+    EXPECT_EQ(ds->State(), TNDataSetState::Browse);
+    ds->Edit();
+    EXPECT_EQ(ds->State(), TNDataSetState::Edit);
+    EXPECT_EQ(ds->FieldByName(QStringLiteral("NOME"))->AsString(), QStringLiteral("Ana Maria"));
+    EXPECT_EQ(ds->FieldByName(QStringLiteral("NOME"))->OldValue().toString(), QStringLiteral("Ana"));
+}
+
+TEST(DataSet, NavigationBookmarksAndLocate)
+{
+    auto ds = people({{1, QStringLiteral("Ana"), 0},
+                      {2, QStringLiteral("Bárbara"), 1},
+                      {3, QStringLiteral("Carla"), 1}});
+    ds->First();
+    EXPECT_TRUE(ds->Bof());
+    EXPECT_FALSE(ds->Eof());
+    QList<int> walked;
+    while (!ds->Eof()) {
+        walked << ds->FieldByName(QStringLiteral("id"))->AsInteger();
+        ds->Next();
+    }
+    EXPECT_EQ(walked, (QList<int>{1, 2, 3}));
+    EXPECT_EQ(ds->RecNo(), 3);
+    ds->Prior();
+    EXPECT_EQ(ds->RecNo(), 2);
+    const TNBookmark mark = ds->GetBookmark();
+    ds->Last();
+    EXPECT_TRUE(ds->Eof());
+    ds->GotoBookmark(mark);
+    EXPECT_EQ(ds->FieldByName(QStringLiteral("NOME"))->AsString(), QStringLiteral("Bárbara"));
+
+    struct Case
+    {
+        const char *fields;
+        QVariant values;
+        TNLocateOptions options;
+        int expectedId; // 0: not found
+    };
+    const Case cases[] = {
+        {"NOME", QStringLiteral("carla"), loCaseInsensitive, 3},
+        {"NOME", QStringLiteral("carla"), 0, 0},
+        {"nome", QStringLiteral("BÁR"), loCaseInsensitive | loPartialKey, 2},
+        {"NOME", QStringLiteral("Bár"), 0, 0},
+        {"RAIZ;NOME", QVariantList{1, QStringLiteral("Carla")}, 0, 3},
+        {"ID", QStringLiteral("1"), 0, 1},
+    };
+    for (const Case &c : cases) {
+        ds->GotoBookmark(mark);
+        const bool found = ds->Locate(QString::fromLatin1(c.fields), c.values, c.options);
+        EXPECT_EQ(found, c.expectedId != 0) << c.fields << " " << c.values.toString().toStdString();
+        EXPECT_EQ(ds->FieldByName(QStringLiteral("ID"))->AsInteger(), found ? c.expectedId : 2);
+    }
+
+    ds->GotoBookmark(mark);
+    ds->Delete();
+    EXPECT_FALSE(ds->BookmarkValid(mark));
+    EXPECT_THROW(ds->GotoBookmark(mark), EDatabaseError);
+    EXPECT_EQ(ds->FieldByName(QStringLiteral("ID"))->AsInteger(), 3) << "the next row follows";
+}
+
+TEST(DataSet, InMemoryFilterSortAndModel)
+{
+    auto ds = people({{5, QStringLiteral("Eva"), 0},
+                      {3, QStringLiteral("Caio"), 7},
+                      {4, QStringLiteral("Davi"), 2},
+                      {1, QStringLiteral("Ana"), 7},
+                      {2, QStringLiteral("Bia"), 0}});
+    TNDataSetModel model(ds.get());
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    ASSERT_EQ(model.rowCount(), 5);
+    EXPECT_EQ(model.headerData(1, Qt::Horizontal).toString(), QStringLiteral("NOME"));
+
+    const auto column = [&](int col) {
+        QStringList out;
+        for (int r = 0; r < model.rowCount(); ++r)
+            out << model.index(r, col).data().toString();
+        return out;
+    };
+    ds->SetFilter(QStringLiteral("RAIZ = 0 OR RAIZ = (7)"));
+    ds->SetFiltered(true);
+    EXPECT_EQ(column(1), (QStringList{QStringLiteral("Eva"), QStringLiteral("Caio"),
+                                      QStringLiteral("Ana"), QStringLiteral("Bia")}));
+    ds->SetIndexFieldNames(QStringLiteral("RAIZ;NOME"));
+    EXPECT_EQ(column(1), (QStringList{QStringLiteral("Bia"), QStringLiteral("Eva"),
+                                      QStringLiteral("Ana"), QStringLiteral("Caio")}));
+    ds->SetFilter(QStringLiteral("NOT (RAIZ <> 7) AND NOME >= 'B'"));
+    EXPECT_EQ(column(1), QStringList{QStringLiteral("Caio")});
+
+    // A posted row that fails the filter leaves the view; the model follows.
+    ds->Append();
+    ds->FieldByName(QStringLiteral("ID"))->SetValue(6);
+    ds->FieldByName(QStringLiteral("NOME"))->SetValue(QStringLiteral("Fábio"));
+    ds->FieldByName(QStringLiteral("RAIZ"))->SetValue(7);
+    ds->Post();
+    EXPECT_EQ(column(1), (QStringList{QStringLiteral("Caio"), QStringLiteral("Fábio")}));
+    ds->SetFiltered(false);
+    EXPECT_EQ(model.rowCount(), 6);
+    EXPECT_EQ(column(0).first(), QStringLiteral("2"));
+
+    EXPECT_THROW(ds->SetFilter(QStringLiteral("RAIZ = ")), EDatabaseError);
+}
+
+TEST(DataSet, CalculatedFieldsAndDisplayFormats)
+{
+    TNQuery ds;
+    ds.AddField(QStringLiteral("QTD"), TNFieldType::Integer);
+    ds.AddField(QStringLiteral("PRECO"), TNFieldType::Float)->SetDisplayFormat(QStringLiteral("#,##0.00"));
+    ds.AddField(QStringLiteral("DATA"), TNFieldType::Date);
+    TNField *total = ds.AddField(QStringLiteral("TOTAL"), TNFieldType::Float, 0, TNFieldKind::Calculated);
+    ds.OnCalcFields = [](TNQuery &q) {
+        q.FieldByName(QStringLiteral("TOTAL"))->SetValue(q.FieldByName(QStringLiteral("QTD"))->AsInteger()
+                                                        * q.FieldByName(QStringLiteral("PRECO"))->AsFloat());
+    };
+    ds.CreateDataSet();
+    ds.Append();
+    ds.FieldByName(QStringLiteral("QTD"))->SetValue(3);
+    ds.FieldByName(QStringLiteral("PRECO"))->SetAsString(QStringLiteral("1234,5"));
+    ds.FieldByName(QStringLiteral("DATA"))->SetAsString(QStringLiteral("05/04/2026"));
+    EXPECT_DOUBLE_EQ(total->AsFloat(), 3703.5) << "recalculated while editing";
+    ds.Post();
+    EXPECT_EQ(total->AsString(), QStringLiteral("3703,5"));
+    EXPECT_EQ(ds.FieldByName(QStringLiteral("PRECO"))->DisplayText(), QStringLiteral("1.234,50"));
+    EXPECT_EQ(ds.FieldByName(QStringLiteral("DATA"))->AsDate(), QDate(2026, 4, 5));
+    EXPECT_THROW(ds.FieldByName(QStringLiteral("QTD"))->SetValue(1), EDatabaseError)
+        << "browse state refuses writes";
+    ds.Edit();
+    EXPECT_THROW(ds.FieldByName(QStringLiteral("DATA"))->SetAsString(QStringLiteral("31/02/2026")),
+                 EDatabaseError);
+}
+
+// Controls follow the state; while disabled they hear nothing until EnableControls.
+TEST(DataSet, StateSignalAndDisabledControls)
+{
+    auto ds = people({{1, QStringLiteral("Ana"), 0}});
+    QList<TNDataSetState> states;
+    int rowSignals = 0;
+    QObject::connect(ds.get(), &TNQuery::stateChanged, [&] { states << ds->State(); });
+    QObject::connect(ds.get(), &TNQuery::rowsChanged, [&] { ++rowSignals; });
+    ds->Edit();
+    ds->Cancel();
+    EXPECT_EQ(states, (QList<TNDataSetState>{TNDataSetState::Edit, TNDataSetState::Browse}));
+    states.clear();
+    rowSignals = 0;
+    ds->DisableControls();
+    ds->Append();
+    ds->FieldByName(QStringLiteral("ID"))->SetValue(2);
+    ds->Post();
+    ds->Edit();
+    EXPECT_TRUE(states.isEmpty());
+    EXPECT_EQ(rowSignals, 0);
+    ds->EnableControls();
+    EXPECT_EQ(states, QList<TNDataSetState>{TNDataSetState::Edit});
+    EXPECT_EQ(rowSignals, 1);
+}

@@ -1,0 +1,114 @@
+#include "dbtestutil.h"
+#include "ndataset.h"
+#include "nsession.h"
+#include "nsql.h"
+#include "nstoredproc.h"
+#include "storedb.h"
+
+#include <gtest/gtest.h>
+
+TEST(Fields, OriginsNamesAndTypesOfAJoinedQuery)
+{
+    CentralSql(QStringLiteral(
+        "CREATE TABLE tdbt_usuario (tsys_usuario_pk integer PRIMARY KEY, tsys_nome varchar(30), "
+        "  tsys_nascimento date, tsys_saldo numeric(12,2));"
+        "CREATE TABLE tdbt_unidade (tund_pk integer PRIMARY KEY, tund_usuario_fk integer);"
+        "INSERT INTO tdbt_usuario VALUES (7, 'José', '05/04/1990', 12.5);"
+        "INSERT INTO tdbt_unidade VALUES (1, 7);"));
+    TNSession session(CentralParams());
+    TNQuery q(&session, QStringLiteral(
+        "SELECT u.tsys_nome, u.tsys_nascimento, u.tsys_saldo, n.tund_pk, upper(u.tsys_nome) AS maiusc "
+        "FROM tdbt_usuario u JOIN tdbt_unidade n ON n.tund_usuario_fk = u.tsys_usuario_pk"));
+    q.Open();
+    ASSERT_EQ(q.RecordCount(), 1);
+    QStringList origins;
+    EXPECT_EQ(ListFieldOrigins(q, origins), 4);
+    EXPECT_EQ(origins, (QStringList{QStringLiteral("TDBT_USUARIO.TSYS_NOME"),
+                                    QStringLiteral("TDBT_USUARIO.TSYS_NASCIMENTO"),
+                                    QStringLiteral("TDBT_USUARIO.TSYS_SALDO"),
+                                    QStringLiteral("TDBT_UNIDADE.TUND_PK")}));
+    EXPECT_EQ(q.FieldByName(QStringLiteral("tsys_nome")), q.FieldByName(QStringLiteral("TSYS_NOME")));
+    EXPECT_EQ(q.Fields(0)->FieldName(), QStringLiteral("TSYS_NOME"));
+    EXPECT_EQ(q.FieldByName(QStringLiteral("tsys_nome"))->AsString(), QStringLiteral("José"));
+    EXPECT_EQ(q.FieldByName(QStringLiteral("TSYS_NOME"))->Size(), 30);
+    EXPECT_EQ(q.FieldByName(QStringLiteral("TSYS_NASCIMENTO"))->AsString(), QStringLiteral("05/04/1990"));
+    EXPECT_EQ(q.FieldByName(QStringLiteral("TSYS_SALDO"))->AsString(), QStringLiteral("12,5"));
+    EXPECT_EQ(q.FieldByName(QStringLiteral("TUND_PK"))->DataType(), TNFieldType::Integer);
+    EXPECT_EQ(q.FindField(QStringLiteral("ÿ")), nullptr);
+    EXPECT_THROW(q.FieldByName(QStringLiteral("nada")), EDatabaseError);
+
+    TNExportFieldList items;
+    q.FieldByName(QStringLiteral("MAIUSC"))->SetDisplayLabel(QStringLiteral("Nome em maiúsculas"));
+    EXPECT_EQ(ListQueryFields(q, QLatin1Char(';'), items),
+              QStringLiteral("TSYS_NOME;TSYS_NASCIMENTO;TSYS_SALDO;TUND_PK;MAIUSC"));
+    EXPECT_EQ(items.last().label, QStringLiteral("Nome em maiúsculas"));
+
+    // Dates are bound as dates, a name used twice gets the same value.
+    TNQuery byDate(&session, QStringLiteral(
+        "SELECT count(*) AS n FROM tdbt_usuario WHERE tsys_nascimento = :D AND :d < DATE '2000-01-01'"));
+    byDate.SetParam(QStringLiteral("d"), QDate(1990, 4, 5));
+    byDate.Open();
+    EXPECT_EQ(byDate.Fields(0)->AsInteger(), 1);
+
+    QObject form;
+    auto *bound = new TNQuery(&form);
+    bound->AddField(QStringLiteral("X"), TNFieldType::String)->SetOrigin(QStringLiteral("dbappuser.TX.X"));
+    bound->FieldByName(QStringLiteral("X"))->SetRequired(true);
+    new TNQuery(new QObject(&form));
+    EXPECT_EQ(BindSessionQueries(&form, session), 2);
+    EXPECT_EQ(bound->Session(), &session);
+    EXPECT_EQ(bound->FieldByName(QStringLiteral("X"))->Origin(), QStringLiteral("TX.X"));
+    EXPECT_FALSE(bound->FieldByName(QStringLiteral("X"))->Required());
+}
+
+// The store databases: CHAR values come back unpadded, dialect-1 NUMERIC doubles rounded.
+TEST(Fields, FirebirdCharTrimmedAndNumericRounded)
+{
+    StoreDb store;
+    store.isql(QStringLiteral(
+        "CREATE TABLE T_FLAG (ID INTEGER NOT NULL PRIMARY KEY, FLAG CHAR(1), NOME VARCHAR(20), "
+        "  VALOR NUMERIC(15,2));"
+        "INSERT INTO T_FLAG VALUES (1, 'S', 'ação  ', 10.1);"));
+    TNSession session(StoreParams(store));
+    TNQuery q(&session, QStringLiteral("SELECT f.ID, f.FLAG, f.NOME, f.VALOR * 3 AS TRIPLO FROM T_FLAG f "
+                                       "WHERE f.FLAG = :FLAG"));
+    q.SetParam(QStringLiteral("flag"), QStringLiteral("S"));
+    q.Open();
+    ASSERT_EQ(q.RecordCount(), 1);
+    EXPECT_EQ(q.FieldByName(QStringLiteral("flag"))->AsString(), QStringLiteral("S"));
+    EXPECT_EQ(q.FieldByName(QStringLiteral("NOME"))->AsString(), QStringLiteral("ação  "))
+        << "VARCHAR keeps its blanks";
+    EXPECT_EQ(q.FieldByName(QStringLiteral("TRIPLO"))->AsString(), QStringLiteral("30,3"));
+    EXPECT_EQ(q.FieldByName(QStringLiteral("FLAG"))->Origin(), QStringLiteral("T_FLAG.FLAG"));
+
+    session.StartTransaction();
+    session.ExecSQL(QStringLiteral("UPDATE T_FLAG SET NOME = :NOME WHERE ID = 1"),
+                    {{QStringLiteral("NOME"), QString()}});
+    session.Rollback();
+    session.ExecSQL(QStringLiteral("UPDATE T_FLAG SET NOME = :NOME WHERE ID = 1"),
+                    {{QStringLiteral("NOME"), QString()}});
+    EXPECT_EQ(SelectCount(session, QStringLiteral("T_FLAG"), QStringLiteral("NOME IS NULL")), 1);
+}
+
+TEST(Fields, StoredProceduresAndFunctions)
+{
+    CentralSql(QStringLiteral(
+        "CREATE PROCEDURE pdbt_dobro(pi_valor integer, INOUT po_dobro integer, INOUT po_status varchar) "
+        "LANGUAGE plpgsql AS $$ BEGIN po_dobro := pi_valor * 2; po_status := 'OK'; END $$;"
+        "CREATE FUNCTION fdbt_saudacao(pi_nome varchar) RETURNS varchar "
+        "LANGUAGE sql AS $$ SELECT 'Olá, ' || pi_nome $$;"));
+    TNSession session(CentralParams());
+    TNStoredProc proc(session, QStringLiteral("PDBT_DOBRO"));
+    EXPECT_EQ(proc.ParamNames(), (QStringList{QStringLiteral("PI_VALOR"), QStringLiteral("PO_DOBRO"),
+                                              QStringLiteral("PO_STATUS")}));
+    proc.SetParam(QStringLiteral("pi_valor"), 21);
+    proc.ExecProc();
+    EXPECT_EQ(proc.ParamValue(QStringLiteral("PO_DOBRO")).toInt(), 42);
+    EXPECT_EQ(proc.ParamValue(QStringLiteral("PO_STATUS")).toString(), QStringLiteral("OK"));
+    EXPECT_THROW(proc.SetParam(QStringLiteral("PI_NADA"), 1), EDatabaseError);
+
+    const QVariantMap out = CallStoredProc(session, QStringLiteral("fdbt_saudacao"),
+                                           {{QStringLiteral("PI_NOME"), QStringLiteral("O'Neil")}});
+    EXPECT_EQ(out.value(QStringLiteral("RESULT")).toString(), QStringLiteral("Olá, O'Neil"));
+    EXPECT_THROW(CallStoredProc(session, QStringLiteral("pdbt_nada"), {}), EDatabaseError);
+}
