@@ -168,6 +168,8 @@ void SmtpStandIn::session(int fd)
         if (startsWithNoCase(line, "EHLO")) {
             conn.send("250-standin greets you");
             conn.send("250-8BITMIME");
+            if (m_options.offerStartTls)
+                conn.send("250-STARTTLS");
             if (m_options.authLogin)
                 conn.send("250-AUTH LOGIN");
             conn.send("250 SIZE 10485760");
@@ -231,6 +233,8 @@ void SmtpStandIn::session(int fd)
             m_changed.notify_all();
             inMail = false;
             conn.send("250 2.0.0 Ok: queued");
+        } else if (startsWithNoCase(line, "STARTTLS") && m_options.offerStartTls) {
+            conn.send("454 4.7.0 TLS not available due to temporary reason");
         } else if (startsWithNoCase(line, "RSET")) {
             inMail = false;
             conn.send("250 2.0.0 Ok");

@@ -9,7 +9,8 @@
 #include <vector>
 
 // An SMTP server on 127.0.0.1 and a free port standing in for a mail server: it takes the
-// messages of every connection and records them. STARTTLS is not offered.
+// messages of every connection and records them. It speaks
+// no TLS: an announced STARTTLS is answered with a temporary refusal.
 class SmtpStandIn
 {
 public:
@@ -19,6 +20,7 @@ public:
         std::string user;       // the account AUTH LOGIN accepts
         std::string password;
         bool silent = false; // accept connections but never greet
+        bool offerStartTls = false; // announce STARTTLS, then refuse it for the moment (454)
     };
     struct Message
     {

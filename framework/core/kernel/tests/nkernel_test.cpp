@@ -187,6 +187,17 @@ TEST(Kernel, ConnectTriesTheHintThenEveryRowOfTheUserAndRemembersTheOneThatWorke
         EXPECT_EQ(f.kernel.RemoteConfig().GetPasswordHint(), 6);
         EXPECT_EQ(f.savedHint(), 6);
 
+        // The next start reads the file and connects on the remembered row first: the user's
+        // own rows would all fail now.
+        TNSession nextSession;
+        TNKernel next(f.dir.path());
+        next.SetDataBase(&nextSession);
+        ASSERT_TRUE(next.RemoteConfig().Load());
+        next.ProductInfo.PasswordXML = TPasswordList::Build(
+            {row(5, user, QStringLiteral("errada")), row(6, QStringLiteral("APPOUTRO"), kRight)});
+        ASSERT_TRUE(next.Connect(error)) << error.toStdString();
+        EXPECT_TRUE(nextSession.Connected());
+
         // Nothing of the user connects: the last failure is reported.
         f.kernel.ProductInfo.PasswordXML = TPasswordList::Build(
             {row(5, user, QStringLiteral("errada")), {7, user, QStringLiteral("bm90IGEgY2lwaGVy")}});
@@ -196,12 +207,12 @@ TEST(Kernel, ConnectTriesTheHintThenEveryRowOfTheUserAndRemembersTheOneThatWorke
         EXPECT_FALSE(f.session.Connected());
     }
     {
-        // The remembered row is tried first, even when the user's own rows would fail.
-        KernelFixture f(user, {row(5, user, QStringLiteral("errada")), row(6, QStringLiteral("APPOUTRO"), kRight)}, 6);
+        // A connection on the remembered row saves nothing.
+        KernelFixture f(user, {row(6, user, kRight)}, 6);
         QString error;
         ASSERT_TRUE(f.kernel.Connect(error)) << error.toStdString();
         EXPECT_EQ(f.currentUser(), user.toLower());
-        EXPECT_EQ(f.savedHint(), -1); // nothing saved
+        EXPECT_EQ(f.savedHint(), -1);
     }
 }
 

@@ -76,9 +76,18 @@ TEST(SystemConfig, HandsOutSettingsOnlyForTheAccessId)
 
 TEST(NSMTP, ErrorReportReachesServerWithAndWithoutAuthLogin)
 {
-    for (const bool auth : {false, true}) {
-        SCOPED_TRACE(auth ? "AUTH LOGIN announced" : "no AUTH");
-        SmtpStandIn server({auth, "erros@zemora.test", "s3cr3t pw"});
+    const struct
+    {
+        bool auth, startTls;
+    } servers[] = {{false, false}, {true, false}, {true, true}};
+    for (const auto [auth, startTls] : servers) {
+        SCOPED_TRACE(std::string(auth ? "AUTH LOGIN" : "no AUTH") + (startTls ? ", STARTTLS" : ""));
+        SmtpStandIn::Options options;
+        options.authLogin = auth;
+        options.user = "erros@zemora.test";
+        options.password = "s3cr3t pw";
+        options.offerStartTls = startTls;
+        SmtpStandIn server(options);
         QTemporaryDir dir;
         writeSmtpConfig(dir, server.port(), QStringLiteral("suporte@zemora.test| |ti@zemora.test|"));
         const QString report = QStringLiteral("Erro: acesso negado\nLinha 2 com acentuação\n.linha com ponto");
@@ -93,10 +102,13 @@ TEST(NSMTP, ErrorReportReachesServerWithAndWithoutAuthLogin)
         const Parsed p = parse(m.data);
         EXPECT_EQ(p.subject, QStringLiteral("ERRO REPORTADO POR CLIENTE: LOJAS ZÉ"));
         EXPECT_EQ(p.body, QString(report).replace(QLatin1String("\n"), QLatin1String("\r\n")));
-        bool sawAuth = false;
-        for (const std::string &c : server.commands())
-            sawAuth = sawAuth || c.rfind("AUTH", 0) == 0;
+        bool sawAuth = false, sawStartTls = false;
+        for (const std::string &c : server.commands()) {
+            sawAuth = sawAuth || c.rfind("AUTH LOGIN", 0) == 0;
+            sawStartTls = sawStartTls || c == "STARTTLS";
+        }
         EXPECT_EQ(sawAuth, auth);
+        EXPECT_EQ(sawStartTls, startTls); // tried whenever offered
     }
 }
 
