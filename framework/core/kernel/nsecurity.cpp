@@ -7,6 +7,7 @@
 #include <nettle/blowfish.h>
 #include <nettle/cbc.h>
 
+#include <cstring>
 #include <stdexcept>
 
 namespace {
@@ -40,7 +41,9 @@ QString EncryptString(const QString &plain)
 
     QByteArray out(kBlock + data.size(), Qt::Uninitialized);
     auto *iv = reinterpret_cast<uint8_t *>(out.data());
-    QRandomGenerator::system()->fillRange(reinterpret_cast<quint32 *>(iv), kBlock / 4);
+    quint32 random[kBlock / 4];
+    QRandomGenerator::system()->fillRange(random);
+    memcpy(iv, random, kBlock);
     uint8_t chain[kBlock];
     std::copy(iv, iv + kBlock, chain);
 
