@@ -1,0 +1,161 @@
+#include "dbtestutil.h"
+#include "ndataset.h"
+#include "nencoding.h"
+#include "nsession.h"
+#include "nsql.h"
+#include "nsqltext.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+TEST(SqlText, ParametersOutsideQuotesCommentsAndCasts)
+{
+    struct Case
+    {
+        const char *sql;
+        const char *occurrences;
+    };
+    const Case cases[] = {
+        {"SELECT * FROM T WHERE A = :a AND B = :B2 OR A = :A", "A B2 A"},
+        {"SELECT ':x', \":y\", x::int FROM t -- :z\n WHERE c = :c /* :d */", "C"},
+        {"DO $$ BEGIN x := :p; END $$; SELECT :q", "Q"},
+        {"SELECT 'it''s :no' || :yes_1", "YES_1"},
+    };
+    for (const Case &c : cases) {
+        const TNSqlText text = TNSqlText::parse(QString::fromLatin1(c.sql));
+        EXPECT_EQ(text.occurrences.join(QLatin1Char(' ')), QString::fromLatin1(c.occurrences)) << c.sql;
+        EXPECT_EQ(text.join([](const QString &) { return QString(); }).size() + 0,
+                  text.segments.join(QString()).size());
+    }
+}
+
+TEST(SqlText, LiteralsAndQuoting)
+{
+    struct Case
+    {
+        const char *value;
+        TNFieldType type;
+        bool dayFirst, quote;
+        int floatMode;
+        bool nullAsText;
+        const char *expected; // nullptr: raises
+    };
+    const Case cases[] = {
+        {"  O'Neil  ", TNFieldType::String, true, true, 0, false, "'O''Neil'"},
+        {"  O'Neil  ", TNFieldType::String, true, false, 0, false, "O''Neil"},
+        {"1,5", TNFieldType::Float, true, true, 1, false, "1.5"},
+        {"1.5", TNFieldType::Currency, true, true, 2, false, "1,5"},
+        {"1,5", TNFieldType::Float, true, true, 0, false, "1,5"},
+        {"42", TNFieldType::Integer, true, true, 0, false, "42"},
+        {"   ", TNFieldType::Integer, true, true, 0, true, "NULL"},
+        {"", TNFieldType::Date, true, true, 0, false, ""},
+        {"05/04/2026", TNFieldType::Date, true, true, 0, false, "'05/04/2026'"},
+        {"05/04/2026", TNFieldType::Date, false, false, 0, false, "2026/04/05"},
+        {"05/04/2026 13:14:15", TNFieldType::DateTime, false, true, 0, false, "'2026/04/05 13:14:15'"},
+        {"05/04/2026", TNFieldType::DateTime, true, false, 0, false, "05/04/2026 00:00:00"},
+        {"13:14", TNFieldType::Time, true, true, 0, false, "'13:14:00'"},
+        {" ", TNFieldType::Boolean, true, true, 0, true, " "},
+        {"True", TNFieldType::Boolean, true, true, 0, false, nullptr},
+        {"31/02/2026", TNFieldType::Date, true, true, 0, false, nullptr},
+    };
+    for (const Case &c : cases) {
+        const QString value = QString::fromLatin1(c.value);
+        if (!c.expected) {
+            EXPECT_THROW(SQLLiteral(value, c.type, c.dayFirst, c.quote, c.floatMode, c.nullAsText),
+                         EDatabaseError) << c.value;
+            continue;
+        }
+        EXPECT_EQ(SQLLiteral(value, c.type, c.dayFirst, c.quote, c.floatMode, c.nullAsText),
+                  QString::fromLatin1(c.expected)) << c.value;
+    }
+    try {
+        SQLLiteral(QStringLiteral("x"), TNFieldType::Blob, true, true, 0, false);
+        FAIL();
+    } catch (const EDatabaseError &e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Tipo de dados ainda não suportado."));
+    }
+
+    EXPECT_EQ(FormatQuoted(QStringLiteral("A = %s AND B = %S"), {QStringLiteral("1"), QStringLiteral("x")}),
+              QStringLiteral("A = '1' AND B = 'x'"));
+    EXPECT_EQ(FormatQuoted(QStringLiteral("A = '%s'"), {QStringLiteral("x")}), QStringLiteral("A = ''x''"));
+    EXPECT_EQ(FormatQuoted(QStringLiteral("N = %s"), {QStringLiteral("D'Ávila'; DROP TABLE t; --")}),
+              QStringLiteral("N = 'D''Ávila''; DROP TABLE t; --'"));
+    EXPECT_EQ(FormatQuoted(QStringLiteral("ID = %d AND P LIKE '10%%'"), {QStringLiteral("12")}),
+              QStringLiteral("ID = 12 AND P LIKE '10%'"));
+    EXPECT_THROW(FormatQuoted(QStringLiteral("ID = %d"), {QStringLiteral("1 OR 1=1")}), EDatabaseError);
+    EXPECT_EQ(QuoteSQL(QStringLiteral("a'b")), QStringLiteral("'a''b'"));
+    EXPECT_EQ(SQLEquals(QStringLiteral("F"), QStringLiteral("O'K"), true), QStringLiteral("(F = 'O''K')"));
+    EXPECT_EQ(SQLEquals(QStringLiteral("F"), QStringLiteral("12"), false), QStringLiteral("(F = 12)"));
+    EXPECT_THROW(SQLEquals(QStringLiteral("F"), QStringLiteral("1) OR (1=1"), false), EDatabaseError);
+    EXPECT_EQ(ExtractTableName(QStringLiteral("T.F")), QStringLiteral("T"));
+    EXPECT_EQ(ExtractTableName(QStringLiteral("S.T.F")), QString());
+    EXPECT_EQ(ExtractTableName(QStringLiteral(".F")), QString());
+    EXPECT_EQ(ExtractFieldName(QStringLiteral("T.F")), QStringLiteral("F"));
+    EXPECT_EQ(ExtractFieldName(QStringLiteral("T.")), QString());
+}
+
+// The query export: header plus `limit` lines of Windows-1252 text ended by LF, value rules of
+// SQLLiteral; the progress sees the total; cancelling deletes the file. Written from a snapshot,
+// as the export wizard's worker does.
+TEST(SqlText, ExportQueryToFile)
+{
+    TNSession session(CentralParams());
+    TNQuery q(&session, QStringLiteral(
+        "SELECT g AS id, 'Ação ''q''' || chr(13) || chr(10) || 'fim' AS texto, "
+        "g * 1.25::numeric(12,2) AS valor, DATE '2026-04-05' + g AS dia, NULL::varchar AS nada "
+        "FROM generate_series(1, 250) g ORDER BY g"));
+    q.Open();
+    q.FieldByName(QStringLiteral("TEXTO"))->SetDisplayLabel(QStringLiteral("Descrição"));
+    TNExportFieldList fields;
+    ListQueryFields(q, QLatin1Char(';'), fields);
+    q.Next();
+    const TNBookmark mark = q.GetBookmark();
+    int scrolls = 0;
+    q.AfterScroll = [&](TNQuery &) { ++scrolls; };
+
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("export.txt"));
+    QList<int> totals;
+    ExportQueryToFile(file, q, fields, QLatin1Char(';'), true, true, 100,
+                      [&](int total, int, const QString &, bool &) { totals << total; }, true, 1, true);
+    EXPECT_EQ(q.GetBookmark(), mark) << "the position is restored";
+    EXPECT_EQ(scrolls, 0) << "scroll handlers are detached for the walk and the return";
+    EXPECT_TRUE(q.AfterScroll) << "handlers restored";
+    ASSERT_EQ(totals.size(), 100);
+    EXPECT_EQ(totals.first(), 250);
+
+    QFile in(file);
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    const QByteArray bytes = in.readAll();
+    EXPECT_FALSE(bytes.contains('\r'));
+    const QList<QByteArray> lines = bytes.split('\n');
+    ASSERT_EQ(lines.size(), 102) << "header, 100 lines and the empty rest after the last LF";
+    EXPECT_EQ(lines.at(0), ToWindows1252(u"ID;Descrição;VALOR;DIA;NADA"));
+    EXPECT_EQ(lines.at(1), ToWindows1252(u"1;'Ação ''q''  fim';1.25;'06/04/2026';NULL"));
+    EXPECT_EQ(lines.at(100), ToWindows1252(u"100;'Ação ''q''  fim';125;'14/07/2026';NULL"));
+    EXPECT_EQ(static_cast<unsigned char>(lines.at(1).at(4)), 0xE7u) << "ç in Windows-1252";
+
+    auto snapshot = q.CloneSnapshot();
+    const QString cancelled = dir.filePath(QStringLiteral("cancelled.txt"));
+    int seen = 0;
+    ExportQueryToFile(cancelled, *snapshot, fields, QLatin1Char('|'), false, false, 0,
+                      [&](int, int index, const QString &, bool &proceed) {
+                          seen = index;
+                          proceed = index < 10;
+                      },
+                      false, 0, false);
+    EXPECT_EQ(seen, 10);
+    EXPECT_FALSE(QFile::exists(cancelled));
+
+    TNQuery empty(&session, QStringLiteral("SELECT 1 AS x WHERE false"));
+    empty.Open();
+    EXPECT_THROW(ExportQueryToFile(dir.filePath(QStringLiteral("e.txt")), empty, {}, QLatin1Char(';'),
+                                   true, true, 0, {}, true, 0, false),
+                 EDatabaseError);
+    EXPECT_THROW(ExportQueryToFile(dir.filePath(QStringLiteral("no/such/dir.txt")), q, fields,
+                                   QLatin1Char(';'), true, true, 0, {}, true, 0, false),
+                 EDatabaseError);
+}
