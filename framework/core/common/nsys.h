@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QString>
+
+// Program, folder and process helpers. Folders are returned with a trailing "/".
+
+QString GetWindowsUserName(); // the login name; "Unkmown User" when it cannot be read
+QString GetStationName();     // the host name (at most 15 characters); "Unknown Host" when unknown
+QString ExeFileName();        // file name of the running executable, upper-cased
+QString ExePath();
+QString CurrentDirPath();
+QString LogPath(); // ExePath() + "LOG/"
+bool ForceLogPath(); // creates LogPath() when missing; whether it exists
+QString GetTempFolder();
+// 0 Desktop, 1 Start Menu, 2 Programs, 3 Startup, 4 Personal, 5 AppData, 6 Fonts, 7 Local
+// AppData, 8 system root, 9 system programs, 10 temporary folder, 11 the root of the system
+// folder, 12 shared application data; empty when the platform has no such folder.
+QString GetSpecialFolder(int kind);
+void ProcessMessages();
+void TerminateApplication();
+// Starts a program detached in the current directory; false when it could not start.
+bool RunProgram(const QString &fileName, const QString &params);
+bool OpenDocument(const QString &fileName); // the desktop's handler for the document
