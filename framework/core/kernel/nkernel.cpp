@@ -1,45 +1,20 @@
 #include "nkernel.h"
 
+#include "ni18n.h"
+#include "nmessages.h"
+#include "nprocs.h"
 #include "nsecurity.h"
 #include "nsession.h"
+#include "nsys.h"
 #include "passwordlist.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QThread>
 
 #include <ini.h>
 
 namespace {
-
-QString kernelText(const char *key)
-{
-    static const struct
-    {
-        const char *key;
-        const char *text;
-    } texts[] = {
-        {"SUserXMLError", "O usuário Oracle informado na configuração do sistema <%1> não foi "
-                          "previamente registrado no arquivo de segurança XML."},
-        {"SUserNameError", "<%1> não é um usuário do banco de dados válido. Apenas usuários que "
-                           "iniciam com o prefixo <APP> ou <PDV> podem ser usados. "},
-    };
-    for (const auto &t : texts)
-        if (qstricmp(t.key, key) == 0)
-            return QString::fromUtf8(t.text);
-    return {};
-}
-
-QString versionText(int number)
-{
-    const QString digits = QString::number(number);
-    QStringList parts;
-    for (const QChar c : digits)
-        parts.append(QString(c));
-    return parts.join(QLatin1Char('.'));
-}
 
 [[noreturn]] void raise(const char *message)
 {
@@ -78,12 +53,12 @@ void TProductInfo::SetProductVersion(int version)
 
 QString TProductInfo::GetProductVersionText() const
 {
-    return versionText(m_productVersion);
+    return VersionText(m_productVersion);
 }
 
 QString TProductInfo::GetSystemVersionText() const
 {
-    return versionText(m_systemVersion);
+    return VersionText(m_systemVersion);
 }
 
 QString TProductInfo::GetTitle() const
@@ -101,6 +76,9 @@ TNKernel::TNKernel(const QString &folder)
     : m_thread(QThread::currentThread()), m_remoteConfig(folder),
       m_systemUpdate(std::make_unique<TSystemUpdate>())
 {
+    const Ti18n table(QStringLiteral("NKERNEL"));
+    m_userXmlError = table.Get(QStringLiteral("SUserXMLError"));
+    m_userNameError = table.Get(QStringLiteral("SUserNameError"));
 }
 
 TNKernel::~TNKernel() = default;
@@ -148,9 +126,9 @@ void TNKernel::ValidateDatabaseUser(const QString &userName) const
 {
     const QString upper = userName.toUpper();
     if (!upper.startsWith(QLatin1String("APP")) && !upper.startsWith(QLatin1String("PDV")))
-        throw EKernel(kernelText("SUserNameError").arg(userName));
+        throw EKernel(FormatMessage(m_userNameError, {userName}));
     if (TPasswordList::Parse(ProductInfo.PasswordXML).ForUser(userName).isEmpty())
-        throw EKernel(kernelText("SUserXMLError").arg(userName));
+        throw EKernel(FormatMessage(m_userXmlError, {userName}));
 }
 
 TNConnectParams TNKernel::BuildConnectString(const QString &password) const
@@ -269,7 +247,7 @@ TSystemUpdateInfo TNKernel::GetUpdateInfo() const
         info.uiPassword = m_dataBase->Params().password;
     info.uiAppName = ProductInfo.SystemName();
     info.uiVersion = QString::number(ProductInfo.SystemVersion());
-    info.uiExeName = QFileInfo(QCoreApplication::applicationFilePath()).fileName().toUpper();
+    info.uiExeName = ExeFileName();
     return info;
 }
 

@@ -134,4 +134,5 @@ private:
     std::unique_ptr<TSystemUpdate> m_systemUpdate;
     std::optional<QString> m_foundPassword; // by a Connect on another thread
     QString m_printerPath, m_defaultsPath, m_deployPath, m_localPath, m_errorLogPath;
+    QString m_userXmlError, m_userNameError; // of the table NKERNEL
 };

@@ -2,6 +2,8 @@
 
 #include "ndataset.h"
 #include "nfield.h"
+#include "ni18n.h"
+#include "nmessages.h"
 #include "nsecurity.h"
 #include "nsession.h"
 
@@ -43,36 +45,6 @@ struct Disconnecting
 
 } // namespace
 
-QString NSystemUpdateText::Get(const char *key)
-{
-    static const struct
-    {
-        const char *key;
-        const char *text;
-    } texts[] = {
-        {"SUpdateError",
-         "O componente <%1> parece estar sendo usado no momento e não pode ser atualizado. "
-         "Assegure que outros usuários locais ou remotos (por exemplo, Terminal Services) não "
-         "estejam usando o sistema. Se necessário, reinicie o seu computador."},
-        {"SParamError",
-         "Numero de parâmetros inválido na chamada ao gerenciador de atualizações. Esperado: <%1> "
-         "Recebido: <%2> (%3)."},
-        {"STargetError", "Executável principal do sistema <%1> não encontrado."},
-        {"SDeployError",
-         "Componente de atualização <%1> não encontrado. Este componente é necessário para que a "
-         "atualização seja realizada."},
-        {"SAPPError",
-         "O identificador do sistema (%1) não está registrado no banco de dados. O sistema pode "
-         "não ter sido instalado corretamente."},
-        {"SVersionError",
-         "A versão atual do sistema (%1) é superior à versão registrada no banco de dados (%2)."},
-    };
-    for (const auto &t : texts)
-        if (qstricmp(t.key, key) == 0)
-            return QString::fromUtf8(t.text);
-    return {};
-}
-
 QString EncodeSystemUpdateInfo(const TSystemUpdateInfo &info)
 {
     const QStringList items = {info.uiHost,    info.uiSid,
@@ -97,6 +69,10 @@ TNConnectParams UpdateConnectParams(const TSystemUpdateInfo &info)
 
 TSystemUpdate::TSystemUpdate()
 {
+    const Ti18n table(QStringLiteral("NSYSTEMUPDATE"));
+    m_deployError = table.Get(QStringLiteral("SDeployError"));
+    m_appError = table.Get(QStringLiteral("SAPPError"));
+    m_versionError = table.Get(QStringLiteral("SVersionError"));
     TerminateApplication = [] {
         if (QCoreApplication *app = QCoreApplication::instance())
             QMetaObject::invokeMethod(app, &QCoreApplication::quit, Qt::QueuedConnection);
@@ -138,7 +114,7 @@ void TSystemUpdate::ValidateAPP(const TSystemUpdateInfo &info)
     q.SetParam(QStringLiteral("TSYS_UPDATE_PK"), info.uiAppName);
     q.Open();
     if (q.Fields(0)->AsInteger() == 0)
-        raise(NSystemUpdateText::Get("SAPPError").arg(info.uiAppName));
+        raise(FormatMessage(m_appError, {info.uiAppName}));
 }
 
 void TSystemUpdate::ValidateVersion(const TSystemUpdateInfo &info)
@@ -153,13 +129,13 @@ void TSystemUpdate::ValidateVersion(const TSystemUpdateInfo &info)
     const int registered = q.FieldByName(QStringLiteral("TSYS_VERSAO"))->AsInteger();
     const int running = toInt(info.uiVersion);
     if (registered < running)
-        raise(NSystemUpdateText::Get("SVersionError").arg(running).arg(registered));
+        raise(FormatMessage(m_versionError, {QString::number(running), QString::number(registered)}));
 }
 
 void TSystemUpdate::ValidateManager()
 {
     if (!QFileInfo(QDir::current().filePath(DeployManager)).isFile())
-        raise(NSystemUpdateText::Get("SDeployError").arg(DeployManager));
+        raise(FormatMessage(m_deployError, {DeployManager}));
 }
 
 void TSystemUpdate::BeginUpdate(const TSystemUpdateInfo &info)

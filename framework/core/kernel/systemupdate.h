@@ -29,12 +29,8 @@ QString EncodeSystemUpdateInfo(const TSystemUpdateInfo &info);
 // Connection parameters of the central database named by a request (role names are lower case).
 TNConnectParams UpdateConnectParams(const TSystemUpdateInfo &info);
 
-// Texts of the NSYSTEMUPDATE table.
-namespace NSystemUpdateText {
-QString Get(const char *key);
-}
-
-// The client side of the update: installation check against TSYS_UPDATE and the hand-over to
+// The client side of the update (the texts of the table NSYSTEMUPDATE, shared with the deploy
+// program, are read with FormatMessage("NSYSTEMUPDATE", key, args) of nmessages.h): installation check against TSYS_UPDATE and the hand-over to
 // the deploy program. Each check runs on a session of its own, connected for that query only in
 // the calling thread.
 class TSystemUpdate
@@ -58,4 +54,6 @@ public:
 
 private:
     std::unique_ptr<TNSession> connect(const TSystemUpdateInfo &info);
+
+    QString m_deployError, m_appError, m_versionError; // of the table NSYSTEMUPDATE
 };

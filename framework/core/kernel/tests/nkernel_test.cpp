@@ -1,4 +1,5 @@
 #include "nkernel.h"
+#include "nmessages.h"
 #include "backgroundworker.h"
 #include "nsecurity.h"
 #include "nsession.h"
@@ -287,4 +288,13 @@ TEST(Kernel, WithoutSessionRaisesDatabasePropertyMissing)
     } catch (const EKernel &e) {
         EXPECT_STREQ(e.what(), "Database property missing.");
     }
+}
+
+TEST(MessageFormat, ReplacesDelphiPlaceholdersInOrder)
+{
+    EXPECT_EQ(FormatMessage(QStringLiteral("Esperado: <%d> Recebido: <%d> (%s). 100%%"),
+                            {QStringLiteral("8"), QStringLiteral("7"), QStringLiteral("a|b")}),
+              QStringLiteral("Esperado: <8> Recebido: <7> (a|b). 100%"));
+    EXPECT_EQ(FormatMessage("NSYSTEMUPDATE", "STargetError", {QStringLiteral("ZEMORARETAIL")}),
+              QStringLiteral("Executável principal do sistema <ZEMORARETAIL> não encontrado."));
 }
