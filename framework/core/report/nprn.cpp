@@ -1,54 +1,9 @@
 #include "nprn.h"
 
 #include "clock.h"
+#include "nprocs.h"
 
 #include <QProcess>
-
-namespace {
-// Characters of the bytes 0x80..0x9F; 0 marks an unassigned byte.
-constexpr char16_t kHigh[32] = {
-    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
-} // namespace
-
-namespace Win1252 {
-QByteArray encode(const QString &text)
-{
-    QByteArray out;
-    out.reserve(text.size());
-    for (const QChar c : text) {
-        const char16_t u = c.unicode();
-        if (u < 0x80 || (u >= 0xA0 && u <= 0xFF)) {
-            out.append(char(u));
-            continue;
-        }
-        char b = '?';
-        for (int i = 0; i < 32; ++i) {
-            if (kHigh[i] != 0 && kHigh[i] == u) {
-                b = char(0x80 + i);
-                break;
-            }
-        }
-        out.append(b);
-    }
-    return out;
-}
-
-QString decode(const QByteArray &bytes)
-{
-    QString out;
-    out.reserve(bytes.size());
-    for (const char ch : bytes) {
-        const auto b = uchar(ch);
-        if (b >= 0x80 && b < 0xA0)
-            out.append(kHigh[b - 0x80] ? QChar(kHigh[b - 0x80]) : QChar(b));
-        else
-            out.append(QChar(b));
-    }
-    return out;
-}
-} // namespace Win1252
 
 // --- TFileReader ---
 
@@ -294,13 +249,8 @@ void Refresh() { loadPrinters(); }
 QString UniqueFileName(const QString &prefix, const QString &suffix)
 {
     const QDateTime now = Clock::now();
-    const QString stamp = now.toString(QStringLiteral("dd/MM/yy")) + QLatin1Char('_')
-                          + now.toString(QStringLiteral("HH:mm:ss"));
-    QString alnum;
-    for (const QChar c : stamp) {
-        if (c.isLetterOrNumber() || c == QLatin1Char('_'))
-            alnum.append(c);
-    }
-    return prefix + QLatin1Char('_') + alnum + QLatin1Char('_')
+    return prefix + QLatin1Char('_') + AlphaNumOnly(now.toString(QStringLiteral("dd/MM/yy")))
+           + QLatin1Char('_') + AlphaNumOnly(now.toString(QStringLiteral("HH:mm:ss")))
+           + QLatin1Char('_')
            + QStringLiteral("%1").arg(Clock::random(99), 2, 10, QLatin1Char('0')) + suffix;
 }

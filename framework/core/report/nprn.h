@@ -9,12 +9,6 @@
 
 class QProcess;
 
-// Windows-1252, the byte encoding of text reports, spool files and printer output.
-namespace Win1252 {
-QByteArray encode(const QString &text); // characters outside the code page become '?'
-QString decode(const QByteArray &bytes);
-} // namespace Win1252
-
 struct TPrinterInfo
 {
     QString device;  // print queue name

@@ -1,33 +1,15 @@
 #include "nreport.h"
 
 #include "clock.h"
+#include "ni18n.h"
+#include "nencoding.h"
+#include "nprocs.h"
 #include "ntextpage.h"
 
 #include <QDir>
 #include <QFile>
 
 namespace {
-const QString SAlertHeader = QStringLiteral("ATENÇÃO");
-const QString SInvalidLines = QStringLiteral("Valor invalido para a propriedade lines.");
-const QString SInvalidColumns = QStringLiteral("Valor invalido para a propriedade columns.");
-const QString SInvalidFooter = QStringLiteral("Valor invalido para a propriedade footerlines.");
-const QString SCannotChange =
-    QStringLiteral("Esta propriedade nao pode ser alterada durante o spooling.");
-const QString SInvalidCopies = QStringLiteral("O numero de copias nao pode ser zero.");
-const QString SPrintNotFound = QStringLiteral(
-    "Não foi possivel identificar a impressora conectada ao sistema. Deseja continuar mesmo "
-    "assim?");
-const QString SBeginError = QStringLiteral(
-    "Não foi possivel iniciar o documento. Verifique se a pasta para o arquivo de spool local "
-    "foi configurada.");
-const QString SEndDocError =
-    QStringLiteral("Não foi possivel descarregar os buffers do arquivo de spool local.");
-const QString SLoadFailure = QStringLiteral("Não foi possivel carregar o buffer de impressão.");
-const QString SDeviceFailure =
-    QStringLiteral("Não foi possivel enviar dados para o dispositivo de saida.");
-const QString SCopies = QStringLiteral("Enviando %1 cópia(s) em ");
-const QString SGenerating = QStringLiteral("Gerando o relatório...");
-
 const char *const kKeys[TPrinterCodes::Count] = {
     "PrinterName", "CondensedOn",    "CondensedOff",    "SuperCondensedOn", "SuperCondensedOff",
     "BoldOn",      "BoldOff",        "ItalicsOn",       "ItalicsOff",       "LineFeed",
@@ -58,18 +40,6 @@ bool isBlank(const QByteArray &s)
             return false;
     }
     return true;
-}
-
-QString withoutAccents(const QString &text)
-{
-    const QString decomposed = text.normalized(QString::NormalizationForm_D);
-    QString out;
-    out.reserve(decomposed.size());
-    for (const QChar c : decomposed) {
-        if (c.category() != QChar::Mark_NonSpacing)
-            out.append(c);
-    }
-    return out.normalized(QString::NormalizationForm_C);
 }
 
 // Runs `fn` on scope exit.
@@ -225,8 +195,14 @@ const TSerialize::Item *TSerialize::Find(quint16 line, quint16 column) const
 
 TNTextReport::TNTextReport()
     : DefaultPath(QDir::tempPath())
+    , m_texts(std::make_unique<Ti18n>(QStringLiteral("NREPORT")))
     , m_codes(TPrinterCodes::defaults())
 {
+}
+
+QString TNTextReport::Text(const char *key) const
+{
+    return m_texts->Get(QLatin1String(key));
 }
 
 TNTextReport::~TNTextReport()
@@ -245,14 +221,14 @@ TextReportHost &TNTextReport::host()
 void TNTextReport::checkChangeable() const
 {
     if (m_open)
-        throw ReportError(SCannotChange);
+        throw ReportError(Text("SCannotChange"));
 }
 
 void TNTextReport::setColumns(int value)
 {
     checkChangeable();
     if (value < 5 || value > 280)
-        throw ReportError(SInvalidColumns);
+        throw ReportError(Text("SInvalidColumns"));
     m_columns = quint16(value);
 }
 
@@ -260,7 +236,7 @@ void TNTextReport::setLines(int value)
 {
     checkChangeable();
     if (value < 1 || value > 280 || value <= m_footerLines)
-        throw ReportError(SInvalidLines);
+        throw ReportError(Text("SInvalidLines"));
     m_lines = quint16(value);
 }
 
@@ -268,7 +244,7 @@ void TNTextReport::setFooterLines(int value)
 {
     checkChangeable();
     if (value < 0 || value >= m_lines - 1)
-        throw ReportError(SInvalidFooter);
+        throw ReportError(Text("SInvalidFooter"));
     m_footerLines = quint16(value);
 }
 
@@ -281,7 +257,7 @@ void TNTextReport::setDefaultRender(bool value)
 void TNTextReport::setCopies(int value)
 {
     if (value <= 0 || value > 0xFFFF)
-        throw ReportError(SInvalidCopies);
+        throw ReportError(Text("SInvalidCopies"));
     m_copies = quint16(value);
 }
 
@@ -330,7 +306,7 @@ void TNTextReport::WriteDoubleStrike(int line, int column, const QString &text, 
 void TNTextReport::WriteAt(int line, int column, const QString &text,
                            const QByteArray &startCode, const QByteArray &endCode, int maxLength)
 {
-    QString s = RemoveAccents ? withoutAccents(text) : text;
+    QString s = RemoveAccents ? ::RemoveAccents(text) : text;
     if (maxLength > 0 && maxLength <= m_columns)
         s.truncate(maxLength);
     m_pageWritten = true;
@@ -407,7 +383,7 @@ void TNTextReport::flushPage()
                 const TSerialize::Item *item = m_serialize.Find(quint16(l), quint16(pos));
                 if (item && item->before)
                     out += item->code;
-                out += Win1252::encode(line.mid(pos - 1, 1));
+                out += ToWindows1252(QStringView(line).mid(pos - 1, 1));
                 if (item && !item->before)
                     out += item->code;
             }
@@ -428,7 +404,7 @@ void TNTextReport::flushPage()
         out += eject;
     }
     if (!isBlank(out) && m_spool.Write(out) != out.size())
-        throw ReportError(SEndDocError);
+        throw ReportError(Text("SEndDocError"));
 }
 
 bool TNTextReport::EndDoc()
@@ -537,7 +513,7 @@ QByteArray TNTextReport::loadBuffer(int currentPage, int firstPage, int lastPage
     if (range == 0) {
         QFile file(spool);
         if (spool.isEmpty() || !file.open(QIODevice::ReadOnly))
-            throw ReportError(SLoadFailure);
+            throw ReportError(Text("SLoadFailure"));
         const QByteArray text = file.readAll();
         // Read as text lines (ended by CR LF, CR or LF) and joined with CR LF after each.
         qsizetype start = 0;
@@ -565,14 +541,14 @@ QByteArray TNTextReport::loadBuffer(int currentPage, int firstPage, int lastPage
         from = firstPage;
         to = lastPage;
     } else if (range != 1) {
-        throw ReportError(SLoadFailure);
+        throw ReportError(Text("SLoadFailure"));
     }
     if (to < from)
-        throw ReportError(SLoadFailure);
+        throw ReportError(Text("SLoadFailure"));
     for (int p = from; p <= to; ++p) {
         QByteArray page;
         if (!pages.ReadPage(spool, p, page))
-            throw ReportError(SLoadFailure);
+            throw ReportError(Text("SLoadFailure"));
         buffer += page;
     }
     return buffer;
@@ -602,7 +578,8 @@ void TNTextReport::OutputDocument(int currentPage, int firstPage, int lastPage, 
 
     const bool wait = DefaultDialog;
     if (wait)
-        host().showWait(SCopies.arg(copies) + (destination == 1 ? info.outputFile : info.device));
+        host().showWait(Text("SCopies").replace(QLatin1String("%d"), QString::number(copies))
+                        + (destination == 1 ? info.outputFile : info.device));
     Finally hide{[wait] {
         if (wait)
             host().hideWait();
@@ -637,7 +614,7 @@ void TNTextReport::OutputDocument(int currentPage, int firstPage, int lastPage, 
         }
     }
     if (!ok)
-        throw ReportError(SDeviceFailure);
+        throw ReportError(Text("SDeviceFailure"));
 }
 
 void TNTextReport::ShowPreview()
@@ -655,7 +632,7 @@ bool TNTextReport::ShowPrintDialog(TPrinterDialogInfo &info)
 
 bool TNTextReport::Print()
 {
-    if (!Printers::Installed() && !host().askYesNo(SAlertHeader, SPrintNotFound))
+    if (!Printers::Installed() && !host().askYesNo(Text("SAlertHeader"), Text("SPrintNotFound")))
         return false;
     TPrinterInfo startPrinter;
     Printers::CurrentInfo(startPrinter);
@@ -666,12 +643,12 @@ bool TNTextReport::Print()
             QFile::remove(SpoolFileName());
     }};
     if (!BeginDoc()) {
-        host().showError(SBeginError);
+        host().showError(Text("SBeginError"));
         return false;
     }
     try {
         if (DefaultDialog)
-            host().showWait(SGenerating);
+            host().showWait(Text("SGenerating"));
         Finally hide{[this] {
             if (DefaultDialog)
                 host().hideWait();
@@ -688,7 +665,7 @@ bool TNTextReport::Print()
         ended = false;
     }
     if (!ended) {
-        host().showError(SEndDocError);
+        host().showError(Text("SEndDocError"));
         return false;
     }
 

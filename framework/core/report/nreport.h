@@ -8,8 +8,10 @@
 
 #include <array>
 #include <functional>
+#include <memory>
 #include <stdexcept>
 
+class Ti18n;
 class TTextPage;
 class TNTextReport;
 
@@ -193,12 +195,14 @@ protected:
     virtual void DoLoadBuffer(QByteArray &buffer);
 
 private:
+    QString Text(const char *key) const; // message of the table "NREPORT"
     void clearPage();
     void flushPage();
     void checkChangeable() const;
     QByteArray loadBuffer(int currentPage, int firstPage, int lastPage, int range) const;
     QByteArray startSequence() const;
 
+    std::unique_ptr<Ti18n> m_texts;
     quint16 m_columns = 80;
     quint16 m_lines = 64;
     quint16 m_footerLines = 0;

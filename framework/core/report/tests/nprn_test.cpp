@@ -119,14 +119,6 @@ TEST_F(ReportTest, FileReaderAndWriter)
     EXPECT_EQ(text, QByteArray("world"));
 }
 
-TEST(Win1252, EncodesAndDecodesTheCodePage)
-{
-    const QString text = QStringLiteral("Ação € “x” ß \u4e2d");
-    const QByteArray bytes = Win1252::encode(text);
-    EXPECT_EQ(bytes, QByteArray("A\xe7\xe3o \x80 \x93x\x94 \xdf ?"));
-    EXPECT_EQ(Win1252::decode(bytes), QStringLiteral("Ação € “x” ß ?"));
-}
-
 TEST(RenderedText, KeepsOnlyLineFeedAndEjectCodes)
 {
     const TPrinterCodes codes = TPrinterCodes::defaults();
