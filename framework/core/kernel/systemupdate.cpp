@@ -18,8 +18,9 @@ namespace {
 
 const char *const kCountApp =
     "SELECT COUNT(*) FROM TSYS_UPDATE WHERE UPPER(TSYS_UPDATE_PK) = UPPER(:TSYS_UPDATE_PK) ";
-const char *const kSelectApp =
-    "SELECT * FROM TSYS_UPDATE WHERE UPPER(TSYS_UPDATE_PK) = UPPER(:TSYS_UPDATE_PK) ";
+// The version only: the row also holds the package.
+const char *const kSelectVersion =
+    "SELECT TSYS_VERSAO FROM TSYS_UPDATE WHERE UPPER(TSYS_UPDATE_PK) = UPPER(:TSYS_UPDATE_PK) ";
 const char *const kCountUpdate =
     "SELECT COUNT(*) FROM TSYS_UPDATE WHERE UPPER(TSYS_UPDATE_PK) = UPPER(:TSYS_UPDATE_PK) AND "
     "(TSYS_VERSAO > :TSYS_VERSAO) AND (TSYS_LIBERADO = 'S')";
@@ -121,7 +122,7 @@ void TSystemUpdate::ValidateVersion(const TSystemUpdateInfo &info)
 {
     const auto session = connect(info);
     Disconnecting guard{*session};
-    TNQuery q(session.get(), QString::fromLatin1(kSelectApp));
+    TNQuery q(session.get(), QString::fromLatin1(kSelectVersion));
     q.SetParam(QStringLiteral("TSYS_UPDATE_PK"), info.uiAppName);
     q.Open();
     if (q.IsEmpty())
