@@ -71,10 +71,11 @@ bool TNBackgroundWorker::RunAndWait(int processId, bool processMessages)
             if (m_running)
                 QThread::msleep(100);
         } else {
-            // Without an event loop the end can only be delivered here.
-            if (m_thread)
-                m_thread->wait();
+            // Without processing other events: deliver this worker's own calls (the handler of
+            // a ThreadSafe run, the end of the run).
             QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+            if (m_running && m_thread)
+                m_thread->wait(QDeadlineTimer(10));
         }
     }
     return IsProcessOk();

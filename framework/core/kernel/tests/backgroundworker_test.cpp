@@ -85,9 +85,13 @@ TEST(BackgroundWorker, SecondRunWhileRunningIsIgnoredAndThreadSafeRunsOnOwnerThr
     EXPECT_EQ(finishes, 1);
 
     worker.ThreadSafe = true;
-    EXPECT_TRUE(worker.RunAndWait(true));
-    EXPECT_EQ(executeThread, QThread::currentThread());
-    EXPECT_EQ(runs, 2);
+    for (const bool processMessages : {true, false}) {
+        executeThread = nullptr;
+        EXPECT_TRUE(worker.RunAndWait(processMessages));
+        EXPECT_EQ(executeThread, QThread::currentThread());
+    }
+    EXPECT_EQ(runs, 3);
+    EXPECT_EQ(finishes, 3);
 }
 
 TEST(BackgroundWorker, DestroyedWhileRunningReportsNothing)
