@@ -12,16 +12,6 @@
 #include <algorithm>
 #include <cmath>
 
-struct TNQuery::Row
-{
-    quint64 id = 0;
-    QVariantList values;
-    QVariantList original; // values before the pending change; empty when unchanged
-    TNUpdateStatus status = TNUpdateStatus::Unmodified;
-    quint64 seq = 0; // order of the pending change
-    bool discarded = false; // inserted and deleted again in the cache
-    QVariantMap refreshed; // columns read by RefreshSQL, taken over on CommitUpdates
-};
 
 namespace {
 const int kFbText = 452; // Firebird CHAR
@@ -161,7 +151,7 @@ void TNQuery::CreateDataSet()
     if (BeforeOpen)
         BeforeOpen(*this);
     m_inMemory = true;
-    m_rows.clear();
+    clearRows();
     rebuildView(0);
     m_bof = m_eof = true;
     setState(TNDataSetState::Browse);
@@ -175,7 +165,7 @@ void TNQuery::EmptyDataSet()
     checkActive();
     if (IsEditing())
         Cancel();
-    m_rows.clear();
+    clearRows();
     rebuildView(0);
     notifyData(nullptr);
 }
@@ -195,7 +185,7 @@ void TNQuery::Open()
     if (!query.isSelect())
         throw EDatabaseError(QStringLiteral("O comando não retornou um conjunto de dados."));
     m_inMemory = false;
-    m_rows.clear();
+    clearRows();
     buildFields(query);
     fetch(query);
     rebuildView(0);
@@ -260,7 +250,7 @@ void TNQuery::fetch(QSqlQuery &query)
     if (query.size() > 0)
         m_rows.reserve(size_t(query.size()));
     while (query.next()) {
-        auto row = std::make_unique<Row>();
+        Row *row = newRow();
         row->id = m_nextId++;
         row->values.reserve(width);
         for (int i = 0; i < columns; ++i) {
@@ -281,7 +271,7 @@ void TNQuery::fetch(QSqlQuery &query)
         }
         for (int i = columns; i < width; ++i)
             row->values.append(QVariant());
-        m_rows.push_back(std::move(row));
+        m_rows.push_back(row);
     }
     if (OnCalcFields)
         for (const auto &row : m_rows)
@@ -314,7 +304,7 @@ void TNQuery::Close()
         BeforeClose(*this);
     m_editRow.reset();
     m_modified = false;
-    m_rows.clear();
+    clearRows();
     m_view.clear();
     m_cursor = -1;
     m_bof = m_eof = true;
@@ -642,6 +632,7 @@ void TNQuery::Post()
     checkRequired();
     const bool writeNow = !m_cachedUpdates && !m_inMemory && m_updateObject && m_session;
     quint64 keepId;
+    Row *inserted = nullptr;
     if (m_state == TNDataSetState::Insert) {
         Row &row = *m_editRow;
         row.status = TNUpdateStatus::Inserted;
@@ -663,10 +654,11 @@ void TNQuery::Post()
         auto at = m_rows.end();
         if (m_insertAt >= 0 && m_insertAt < int(m_view.size())) {
             const Row *before = m_view[m_insertAt];
-            at = std::find_if(m_rows.begin(), m_rows.end(),
-                              [before](const auto &r) { return r.get() == before; });
+            at = std::find(m_rows.begin(), m_rows.end(), before);
         }
-        m_rows.insert(at, std::move(m_editRow));
+        inserted = &m_arena.emplace_back(std::move(*m_editRow));
+        m_editRow.reset();
+        m_rows.insert(at, inserted);
     } else {
         Row *target = currentRow();
         if (writeNow) {
@@ -688,7 +680,15 @@ void TNQuery::Post()
         keepId = target->id;
     }
     m_modified = false;
-    rebuildView(keepId, m_cursor);
+    if (m_filtered || !m_indexFieldNames.trimmed().isEmpty()) {
+        rebuildView(keepId, m_cursor);
+    } else if (inserted) {
+        const int at = std::clamp(m_insertAt, 0, int(m_view.size()));
+        m_view.insert(m_view.begin() + at, inserted);
+        m_cursor = at;
+        m_bof = m_eof = false;
+        notifyRows();
+    }
     setState(TNDataSetState::Browse);
     notifyData(nullptr);
     if (AfterPost)
@@ -786,7 +786,7 @@ QString TNQuery::updateKindText(TNUpdateKind kind)
 QVariantMap TNQuery::updateParams(const QString &sql, const Row &row) const
 {
     QVariantMap params;
-    for (const QString &name : TNSqlText::parse(sql).names) {
+    for (const QString &name : TNSqlText::cached(sql).names) {
         if (name.startsWith(QLatin1String("OLD_"))) {
             if (const TNField *field = FindField(name.mid(4))) {
                 QVariant old;
@@ -856,7 +856,7 @@ void TNQuery::ApplyUpdates()
     std::vector<Row *> pending;
     for (const auto &row : m_rows)
         if (!row->discarded && row->status != TNUpdateStatus::Unmodified)
-            pending.push_back(row.get());
+            pending.push_back(row);
     std::stable_sort(pending.begin(), pending.end(),
                      [](const Row *a, const Row *b) { return a->seq < b->seq; });
     for (Row *row : pending)
@@ -907,6 +907,13 @@ void TNQuery::CancelUpdates()
     purgeRows();
     rebuildView(keep, m_cursor);
     notifyData(nullptr);
+}
+
+void TNQuery::clearRows()
+{
+    m_view.clear();
+    m_rows.clear();
+    m_arena.clear();
 }
 
 void TNQuery::purgeRows()
@@ -982,7 +989,7 @@ void TNQuery::rebuildView(quint64 keepId, int fallbackCursor)
     m_view.reserve(m_rows.size());
     for (const auto &row : m_rows)
         if (!row->discarded && row->status != TNUpdateStatus::Deleted && rowVisible(*row))
-            m_view.push_back(row.get());
+            m_view.push_back(row);
     if (!m_indexFieldNames.trimmed().isEmpty()) {
         std::vector<int> keys;
         for (const QString &name : m_indexFieldNames.split(QLatin1Char(';'), Qt::SkipEmptyParts))
@@ -1072,10 +1079,10 @@ std::unique_ptr<TNQuery> TNQuery::CloneSnapshot() const
         return copy;
     copy->m_inMemory = true;
     for (const Row *row : m_view) {
-        auto r = std::make_unique<Row>();
+        Row *r = copy->newRow();
         r->id = copy->m_nextId++;
         r->values = row->values;
-        copy->m_rows.push_back(std::move(r));
+        copy->m_rows.push_back(r);
     }
     copy->rebuildView(0);
     copy->m_bof = true;

@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <deque>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -175,7 +176,18 @@ signals:
 
 private:
     friend class TNField;
-    struct Row;
+    struct Row
+    {
+        quint64 id = 0;
+        QVariantList values;
+        QVariantList original; // values before the pending change; empty when unchanged
+        TNUpdateStatus status = TNUpdateStatus::Unmodified;
+        quint64 seq = 0; // order of the pending change
+        bool discarded = false; // inserted and deleted again in the cache
+        QVariantMap refreshed; // columns read by RefreshSQL, taken over on CommitUpdates
+    };
+    Row *newRow() { return &m_arena.emplace_back(); }
+    void clearRows();
 
     QVariant currentValue(int field) const;
     void setCurrentValue(int field, const QVariant &value);
@@ -206,7 +218,8 @@ private:
     QVariantList m_paramValues;
     std::vector<TNField *> m_fields;
     std::vector<std::unique_ptr<TNField>> m_ownedFields;
-    std::vector<std::unique_ptr<Row>> m_rows;
+    std::deque<Row> m_arena; // storage of every row until Close
+    std::vector<Row *> m_rows; // the rows in their natural order
     std::vector<Row *> m_view; // the visible rows, in order
     int m_cursor = -1;
     bool m_bof = true;

@@ -23,7 +23,7 @@ bool isEmptyText(const QVariant &v)
 }
 
 // A value as a PostgreSQL literal; texts and bytes escaped by the driver.
-QString pgLiteral(const QSqlDriver *driver, const QVariant &v)
+QString pgLiteral(const QSqlDriver *driver, const QVariant &v, bool plainStrings)
 {
     if (!v.isValid() || v.isNull() || isEmptyText(v))
         return QStringLiteral("NULL");
@@ -63,8 +63,22 @@ QString pgLiteral(const QSqlDriver *driver, const QVariant &v)
         return driver->formatValue(f);
     }
     default: {
+        const QString text = v.toString();
+        if (plainStrings && !text.contains(QChar(0))) {
+            // standard_conforming_strings: only the quote needs doubling.
+            QString out;
+            out.reserve(text.size() + 2);
+            out += QLatin1Char('\'');
+            for (const QChar c : text) {
+                if (c == QLatin1Char('\''))
+                    out += QLatin1Char('\'');
+                out += c;
+            }
+            out += QLatin1Char('\'');
+            return out;
+        }
         QSqlField f(QString(), QMetaType(QMetaType::QString));
-        f.setValue(v.toString());
+        f.setValue(text);
         return driver->formatValue(f);
     }
     }
@@ -137,6 +151,11 @@ void TNSession::Connect()
     }
     m_broken = false;
     m_inTransaction = false;
+    if (pg) {
+        QSqlQuery setting(db);
+        m_standardStrings = setting.exec(QStringLiteral("SHOW standard_conforming_strings"))
+                            && setting.next() && setting.value(0).toString() == QLatin1String("on");
+    }
     if (pg && m_params.createWorkTables) {
         try {
             createWorkTables();
@@ -246,7 +265,7 @@ std::unique_ptr<TNSession> TNSession::NewSession() const
 
 void TNSession::exec(QSqlQuery &query, const QString &sql, const QVariantMap &params)
 {
-    const TNSqlText text = TNSqlText::parse(sql);
+    const TNSqlText &text = TNSqlText::cached(sql);
     auto value = [&](const QString &name) {
         for (auto it = params.cbegin(); it != params.cend(); ++it)
             if (AsciiUpper(it.key()) == name)
@@ -257,7 +276,9 @@ void TNSession::exec(QSqlQuery &query, const QString &sql, const QVariantMap &pa
     QString run;
     if (m_params.driver == TNDriver::PostgreSQL) {
         const QSqlDriver *driver = query.driver();
-        run = text.join([&](const QString &name) { return pgLiteral(driver, value(name)); });
+        run = text.join([&](const QString &name) {
+            return pgLiteral(driver, value(name), m_standardStrings);
+        });
         ok = query.exec(run);
     } else {
         run = text.join([](const QString &) { return QStringLiteral("?"); });

@@ -87,6 +87,7 @@ private:
     QString m_connectionName;
     bool m_inTransaction = false;
     bool m_broken = false;
+    bool m_standardStrings = false;
 };
 
 // Starts a transaction on a session that has none and rolls it back on destruction unless

@@ -1,5 +1,7 @@
 #include "nsqltext.h"
 
+#include <QHash>
+
 QString AsciiUpper(const QString &text)
 {
     QString out = text;
@@ -84,4 +86,16 @@ TNSqlText TNSqlText::parse(const QString &sql)
     }
     out.segments << sql.mid(segStart);
     return out;
+}
+
+const TNSqlText &TNSqlText::cached(const QString &sql)
+{
+    thread_local QHash<QString, TNSqlText> cache;
+    auto it = cache.find(sql);
+    if (it == cache.end()) {
+        if (cache.size() >= 512)
+            cache.clear();
+        it = cache.insert(sql, parse(sql));
+    }
+    return it.value();
 }

@@ -12,6 +12,8 @@ struct TNSqlText
     QStringList names; // upper-case names in order of first occurrence
 
     static TNSqlText parse(const QString &sql);
+    // parse() through a per-thread cache of recent texts.
+    static const TNSqlText &cached(const QString &sql);
     // The text with each occurrence replaced by `replace(name)`.
     template<typename F> QString join(F replace) const
     {
