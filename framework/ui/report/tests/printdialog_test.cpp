@@ -1,0 +1,132 @@
+#include "reportuifixture.h"
+
+TEST_F(ReportUiTest, PrintDialogChoices)
+{
+    struct Case
+    {
+        TPrintTarget target;
+        bool rangeEnabled;
+    };
+    // Only from the preview may a range be chosen.
+    for (const Case c : {Case{ptPreview, true}, Case{ptDialog, false}}) {
+        TNTextReport r;
+        r.PrintTarget = c.target;
+        r.setCopies(2);
+        spool(r, 3);
+        TFPrintDialog dialog(r);
+        activate(dialog);
+        EXPECT_EQ(dialog.FDeviceCombo->currentText(), QStringLiteral("Impressora Selecionada"));
+        EXPECT_EQ(dialog.FSelectCombo->currentText(), QStringLiteral("Todas as Páginas"));
+        EXPECT_EQ(dialog.FSelectCombo->isEnabled(), c.rangeEnabled);
+        EXPECT_EQ(dialog.FModeCombo->currentText(), QStringLiteral("Matricial(Default)"));
+        EXPECT_EQ(dialog.FOrientCombo->currentText(), QStringLiteral("Retrato (Default)"));
+        EXPECT_FALSE(dialog.FOrientCombo->isEnabled());
+        EXPECT_FALSE(dialog.FIniPageEdit->isEnabled());
+        EXPECT_EQ(dialog.FIniPageEdit->text(), QStringLiteral("1"));
+        EXPECT_EQ(dialog.FEndPageEdit->text(), QStringLiteral("3"));
+        EXPECT_EQ(dialog.FNumCopyEdit->text(), QStringLiteral("2"));
+        EXPECT_EQ(QApplication::focusWidget(), dialog.FPrintButton);
+
+        dialog.FModeCombo->setFocus();
+        QTest::keyClick(dialog.FModeCombo, Qt::Key_Down);
+        EXPECT_EQ(dialog.FModeCombo->currentText(), QStringLiteral("Jato de Tinta"));
+        EXPECT_EQ(dialog.FOrientCombo->currentText(), QStringLiteral("Paisagem"));
+        EXPECT_TRUE(dialog.FOrientCombo->isEnabled());
+        QTest::keyClick(dialog.FModeCombo, Qt::Key_Up);
+        EXPECT_EQ(dialog.FOrientCombo->currentText(), QStringLiteral("Retrato (Default)"));
+        EXPECT_FALSE(dialog.FOrientCombo->isEnabled());
+
+        dialog.FDeviceCombo->setFocus();
+        QTest::keyClick(dialog.FDeviceCombo, Qt::Key_Down);
+        EXPECT_EQ(dialog.FDeviceCombo->currentText(), QStringLiteral("Arquivo"));
+        EXPECT_FALSE(dialog.FSelPrinterCombo->isEnabled());
+        EXPECT_FALSE(dialog.FModeCombo->isEnabled());
+
+        if (c.rangeEnabled) {
+            dialog.FSelectCombo->setFocus();
+            QTest::keyClick(dialog.FSelectCombo, Qt::Key_Down);
+            QTest::keyClick(dialog.FSelectCombo, Qt::Key_Down);
+            EXPECT_EQ(dialog.FSelectCombo->currentText(), QStringLiteral("Selecionar Faixa"));
+            EXPECT_TRUE(dialog.FIniPageEdit->isEnabled());
+            EXPECT_TRUE(dialog.FEndPageEdit->isEnabled());
+        }
+        QFile::remove(r.SpoolFileName());
+    }
+}
+
+TEST_F(ReportUiTest, PrintDialogRefusesInvalidPagesAndCopies)
+{
+    struct Case
+    {
+        const char *edit;
+        QString typed;
+        QString first = QStringLiteral("1"); // typed into the first page edit before
+    };
+    const Case cases[] = {
+        {"FIniPageEdit", "0"},  {"FIniPageEdit", "4"}, {"FEndPageEdit", "9"},
+        {"FEndPageEdit", "1", "2"}, {"FNumCopyEdit", ""}, {"FNumCopyEdit", "0"},
+    };
+    for (const Case &c : cases) {
+        TNTextReport r;
+        spool(r, 3);
+        TFPrintDialog dialog(r);
+        activate(dialog);
+        dialog.FSelectCombo->setCurrentIndex(2);
+        typeAndLeave(dialog.FIniPageEdit, c.first);
+        Zemora::ScriptedPresenter presenter;
+        auto *edit = dialog.findChild<QLineEdit *>(QLatin1String(c.edit));
+        typeAndLeave(edit, c.typed);
+        ASSERT_EQ(presenter.records().size(), 1) << c.edit << " " << c.typed.toStdString();
+        EXPECT_EQ(presenter.records()[0].header, QStringLiteral("Atenção"));
+        EXPECT_EQ(presenter.records()[0].text, QStringLiteral("Valor inválido."));
+        EXPECT_EQ(dialog.focusWidget(), edit) << c.edit;
+        // Print stays in the dialog too.
+        QTest::mouseClick(dialog.FPrintButton, Qt::LeftButton);
+        EXPECT_TRUE(dialog.isVisible());
+        QFile::remove(r.SpoolFileName());
+    }
+}
+
+TEST_F(ReportUiTest, PrintFromThePreviewIntoAFile)
+{
+    TNTextReport r;
+    r.DefaultPath = dir.path();
+    r.DefaultHeader = false;
+    r.DocumentName = QStringLiteral("Listagem");
+    r.OnPrintDetail = [](TNTextReport &rep) {
+        for (int p = 1; p <= 3; ++p) {
+            if (p > 1)
+                rep.NewPage();
+            rep.WriteDoubleStrike(0, 0, QStringLiteral("Pagina %1").arg(p));
+        }
+    };
+    const QString out = dir.filePath(QStringLiteral("saida"));
+    Zemora::ScriptedPresenter presenter;
+    presenter.answer(QStringLiteral("Sim")); // no printer: go on anyway
+    int shownPages = 0;
+    presenter.push([&](QWidget &w) {
+        auto &preview = dynamic_cast<TNFPreview &>(w);
+        shownPages = preview.PageCount();
+        QTest::mouseClick(preview.FNextButton, Qt::LeftButton);
+        QTest::mouseClick(preview.FPrintButton, Qt::LeftButton); // the dialog below runs
+        QTest::mouseClick(preview.FCloseButton, Qt::LeftButton);
+    });
+    presenter.push([](QWidget &w) {
+        auto &dialog = dynamic_cast<TFPrintDialog &>(w);
+        dialog.FDeviceCombo->setFocus();
+        QTest::keyClick(dialog.FDeviceCombo, Qt::Key_Down); // Arquivo
+        dialog.FSelectCombo->setFocus();
+        QTest::keyClick(dialog.FSelectCombo, Qt::Key_Down); // Página Atual
+        QTest::mouseClick(dialog.FPrintButton, Qt::LeftButton);
+    });
+    presenter.pushFileName(out);
+
+    EXPECT_TRUE(r.Print());
+    EXPECT_EQ(shownPages, 3);
+    ASSERT_EQ(presenter.fileRequests().size(), 1);
+    EXPECT_EQ(presenter.fileRequests()[0].directory, QStringLiteral("Listagem"));
+    QFile file(out + QStringLiteral(".prn"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("\x1bW1Pagina 2 \x1bW0\f"));
+    EXPECT_TRUE(QDir(dir.path()).entryList({QStringLiteral("TMP_*.PRN")}).isEmpty());
+}
