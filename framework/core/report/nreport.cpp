@@ -654,6 +654,10 @@ bool TNTextReport::Print()
                 host().hideWait();
         }};
         DoPrintDetail();
+    } catch (const ReportError &e) {
+        m_open = false;
+        host().showError(e.message());
+        return false;
     } catch (...) {
         m_open = false;
         throw;

@@ -267,6 +267,19 @@ TEST_F(ReportTest, PreviewTargetShowsPagesAndRemovesTheSpool)
     }
 }
 
+TEST_F(ReportTest, ErrorWhileGeneratingIsShownAndTheSpoolRemoved)
+{
+    TNTextReport r;
+    r.DefaultPath = dir.path();
+    r.OnPrintDetail = [](TNTextReport &rep) { rep.setLines(20); };
+    host.answer = true;
+    EXPECT_FALSE(r.Print());
+    EXPECT_EQ(host.errors, QStringList{QStringLiteral(
+                               "Esta propriedade nao pode ser alterada durante o spooling.")});
+    EXPECT_FALSE(r.Printing());
+    EXPECT_TRUE(spoolFiles().isEmpty());
+}
+
 TEST_F(ReportTest, SpoolFolderMissingFailsTheStart)
 {
     TNTextReport r;
