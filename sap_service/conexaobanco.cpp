@@ -6,6 +6,7 @@
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QStringList>
 
 #include <atomic>
 
@@ -99,6 +100,12 @@ bool TConexaoBanco::reutilizarSeViva()
 
 bool TConexaoBanco::abrirCentral(const RConexaoOracle &conexao)
 {
+    const QString destino = QStringList{conexao.HostOracle, conexao.UsuarioOracle, conexao.SenhaOracle,
+                                        conexao.InstanceOracle, conexao.ModoDireto ? QStringLiteral("1") : QStringLiteral("0")}
+                                .join(u'\n');
+    if (destino != m_destino)
+        fechar(); // settings changed by a reload
+    m_destino = destino;
     if (reutilizarSeViva())
         return true;
     fechar();
@@ -126,6 +133,12 @@ bool TConexaoBanco::abrirCentral(const RConexaoOracle &conexao)
 
 bool TConexaoBanco::abrirLoja(const RConexaoFirebird &conexao)
 {
+    const QString destino = QStringList{conexao.HostFirebird, conexao.UsuarioFirebird, conexao.SenhaFirebird,
+                                        conexao.BancoFirebird}
+                                .join(u'\n');
+    if (destino != m_destino)
+        fechar();
+    m_destino = destino;
     if (reutilizarSeViva())
         return true;
     fechar();
@@ -159,7 +172,8 @@ void TConexaoBanco::registrarCancelamento()
     if (m_firebird) {
         if (handle.isValid())
             m_fbHandle = std::uintptr_t(handle.value<isc_db_handle>());
-    } else if (handle.isValid() && qstrcmp(handle.typeName(), "PGconn*") == 0) {
+    } else if (handle.isValid() && (qstrcmp(handle.typeName(), "PGconn*") == 0
+                                    || qstrcmp(handle.typeName(), "pg_conn*") == 0)) {
         PGconn *pg = *static_cast<PGconn *const *>(handle.data());
         m_pgCancel = pg ? PQgetCancel(pg) : nullptr;
     }
@@ -191,10 +205,8 @@ void TConexaoBanco::fechar() noexcept
         }
         if (QSqlDatabase::contains(m_nome)) {
             QSqlDatabase banco = db();
-            if (banco.isOpen()) {
-                banco.rollback();
+            if (banco.isOpen())
                 banco.close();
-            }
         }
     } catch (...) {
     }

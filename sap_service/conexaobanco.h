@@ -21,7 +21,8 @@ public:
     TConexaoBanco &operator=(const TConexaoBanco &) = delete;
 
     // Opens the central connection from the [Oracle] settings. An open connection that still
-    // answers gives true at once; a broken one is closed and opened again. Throws EServico when
+    // answers and was opened with the same settings gives true at once; a broken one is closed
+    // and opened again. Throws EServico when
     // the server can't be reached (an empty host included).
     bool abrirCentral(const RConexaoOracle &conexao);
     // The same for a store database (Firebird, character set UTF8).
@@ -47,6 +48,7 @@ private:
     void registrarCancelamento();
 
     QString m_nome;
+    QString m_destino; // the settings the connection was opened with
     bool m_firebird = false;
 
     mutable std::mutex m_cancelMutex;

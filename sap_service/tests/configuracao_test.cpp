@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <atomic>
@@ -225,6 +226,10 @@ TEST_F(Configuracao, ReadersNeverSeeATornStoreList)
     std::atomic<int> erros{0};
     std::atomic<long> leituras{0};
     std::vector<std::jthread> leitores;
+    const auto parar = qScopeGuard([&] {
+        fim = true;
+        leitores.clear();
+    });
     for (int i = 0; i < 6; ++i)
         leitores.emplace_back([&] {
             while (!fim) {
@@ -244,7 +249,7 @@ TEST_F(Configuracao, ReadersNeverSeeATornStoreList)
         });
     for (int versao = 1; versao <= 20; ++versao) {
         sqlCentral(QStringLiteral("UPDATE tloja_sap SET host_servidor = 'v%1', "
-                                  "assinatura = CASE WHEN %1 %% 2 = 1 AND loja_sap_pk > 20 THEN NULL ELSE 'a' END")
+                                  "assinatura = CASE WHEN mod(%1, 2) = 1 AND loja_sap_pk > 20 THEN NULL ELSE 'a' END")
                        .arg(versao));
         dtm->carregarParametrosSistema();
     }

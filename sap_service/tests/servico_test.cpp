@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <set>
@@ -78,7 +79,7 @@ TEST_F(Daemon, RunsNamedWorkersAndStopsOnSigtermWhileTheyPauseForADay)
                             "IntervaloCadastroUsuario=86400\n");
     const std::set<QString> esperados{QStringLiteral("Tran1021"), QStringLiteral("RedZ1021"),
                                       QStringLiteral("Tran1030"), QStringLiteral("RedZ1030"),
-                                      QStringLiteral("ReducaoZRFC"), QStringLiteral("CadastroUsuari"),
+                                      QStringLiteral("ReducaoZRFC"), QStringLiteral("CadastroUsuario"),
                                       QStringLiteral("ThreadServico")};
     std::set<QString> nomes;
     aguardar([&] {
@@ -100,6 +101,13 @@ TEST_F(Daemon, SigtermEndsAReloadBlockedInTheCentralDatabase)
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("PGPASSWORD"), TestEnv::pgPassword());
     bloqueio.setProcessEnvironment(env);
+    const auto liberar = qScopeGuard([&] {
+        bloqueio.kill();
+        bloqueio.waitForFinished();
+        sqlCentral(QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_stat_activity "
+                                  "WHERE datname = current_database() AND query LIKE '%pg_sleep(20)%' "
+                                  "AND pid <> pg_backend_pid()"));
+    });
     bloqueio.start(QStringLiteral("psql"),
                    {QStringLiteral("-h"), TestEnv::pgHost(), QStringLiteral("-p"), QString::number(TestEnv::pgPort()),
                     QStringLiteral("-U"), TestEnv::pgUser(), QStringLiteral("-d"), conexaoOracle().InstanceOracle,
@@ -119,8 +127,6 @@ TEST_F(Daemon, SigtermEndsAReloadBlockedInTheCentralDatabase)
     }, 8000);
     EXPECT_TRUE(esperando);
     pararEEsperar(5000);
-    bloqueio.kill();
-    bloqueio.waitForFinished();
 }
 
 TEST_F(Daemon, InstallAndUninstallWriteAndRemoveTheUnitNamedAfterTheService)
