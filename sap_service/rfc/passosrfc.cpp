@@ -1,0 +1,22 @@
+#include "passosrfc.h"
+
+#include "dtmcadastrousuariorfc.h"
+#include "dtmreducaozrfc.h"
+
+void instalarPassosRFC()
+{
+    TThreadReducaoZRFC::setHooks(
+        {[](const TContextoPasso &) -> std::unique_ptr<TWorkerDataModule> {
+             return std::make_unique<TdtmReducaoZRFC>(RfcSenderEnv::servico());
+         },
+         [](TWorkerDataModule &dm, const TContextoPasso &) {
+             static_cast<TdtmReducaoZRFC &>(dm).integrarReducoesZ();
+         }});
+    TThreadUsuarioRFC::setHooks(
+        {[](const TContextoPasso &) -> std::unique_ptr<TWorkerDataModule> {
+             return std::make_unique<TdtmCadastroUsuarioRFC>(RfcSenderEnv::servico());
+         },
+         [](TWorkerDataModule &dm, const TContextoPasso &) {
+             static_cast<TdtmCadastroUsuarioRFC &>(dm).integrarUsuario();
+         }});
+}

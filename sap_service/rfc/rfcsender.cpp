@@ -1,0 +1,80 @@
+#include "rfcsender.h"
+
+#include "dtmparametros.h"
+#include "logarquivo.h"
+#include "uutils.h"
+
+#include <QSqlQuery>
+#include <QUrl>
+
+RfcSenderEnv RfcSenderEnv::servico()
+{
+    RfcSenderEnv env;
+    env.conexaoOracle = [] { return dtmParametros->parametros()->Centralizador.ConexaoOracle; };
+    env.conexaoRFC = [] { return dtmParametros->parametros()->Centralizador.ConexaoRFC; };
+    env.log = [](std::int32_t thread, const QString &message) {
+        LogArquivo(TTipoLog::tlGeral, TTipoMensagem::teSistema, message, RDadosLoja{}, thread);
+    };
+    return env;
+}
+
+RfcSender::RfcSender(RfcSenderEnv env, const QString &connectionPrefix)
+    : m_env(std::move(env)), m_conexao(connectionPrefix)
+{
+}
+
+bool RfcSender::openCentral(std::int32_t logNumber)
+{
+    const RConexaoOracle conexao = m_env.conexaoOracle();
+    try {
+        if (m_conexao.abrirCentral(conexao))
+            return true;
+        throw EServico(QStringLiteral("conexão não aberta"));
+    } catch (const std::exception &e) {
+        log(logNumber, QStringLiteral("Erro ao tentar conectar em: ") + conexao.HostOracle
+                           + QLatin1Char('/') + conexao.InstanceOracle + QStringLiteral("\r\n")
+                           + QStringLiteral("Mensagem de Erro: ") + QString::fromUtf8(e.what()));
+        m_conexao.fechar();
+        return false;
+    }
+}
+
+void RfcSender::dropCentralIfBroken()
+{
+    // isOpen() stays true after the server went away: probe it.
+    if (!m_conexao.aberta())
+        return;
+    QSqlQuery probe(database());
+    if (!probe.exec(QStringLiteral("SELECT 1")))
+        m_conexao.fechar();
+}
+
+void RfcSender::fecharConexaoIntegracaoOracle() noexcept
+{
+    m_conexao.fechar();
+}
+
+void RfcSender::closeDatabase() noexcept
+{
+    fecharConexaoIntegracaoOracle();
+}
+
+void RfcSender::cancelDatabase() noexcept
+{
+    m_conexao.cancelar();
+}
+
+QString RfcSender::endpointUrl(const RConexaoRFC &rfc)
+{
+    return rfc.HostRFC + QStringLiteral("?sap-client=") + QString::number(rfc.Mandante)
+           + QStringLiteral("&sap-user=")
+           + QString::fromLatin1(QUrl::toPercentEncoding(rfc.UsuarioRFC))
+           + QStringLiteral("&sap-password=")
+           + QString::fromLatin1(QUrl::toPercentEncoding(rfc.SenhaRFC));
+}
+
+void RfcSender::log(std::int32_t thread, const QString &message) const
+{
+    if (m_env.log)
+        m_env.log(thread, message);
+}

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "conexaobanco.h"
+#include "dadosparametros.h"
+#include "rfcsoapclient.h"
+#include "threadsintegracao.h"
+
+#include <QString>
+
+#include <functional>
+
+// What a sender reads of the service around it. servico() wires the configuration module and
+// the log; tests give their own.
+struct RfcSenderEnv
+{
+    std::function<RConexaoOracle()> conexaoOracle; // [Oracle], read before every open
+    std::function<RConexaoRFC()> conexaoRFC;       // [RFC], read at the start of every pass
+    // General log, kind "Sistema", empty store.
+    std::function<void(std::int32_t thread, const QString &message)> log;
+
+    static RfcSenderEnv servico();
+};
+
+// The data module of a SAP sender: one central connection owned by the sender's thread, kept
+// open between passes and reopened after it failed, and the SOAP client.
+class RfcSender : public TWorkerDataModule
+{
+public:
+    RfcSender(RfcSenderEnv env, const QString &connectionPrefix);
+    RfcSender(const RfcSender &) = delete;
+    RfcSender &operator=(const RfcSender &) = delete;
+
+    // Closes the central connection, ignoring errors.
+    void fecharConexaoIntegracaoOracle() noexcept;
+    void closeDatabase() noexcept override;
+    void cancelDatabase() noexcept override;
+
+    RfcSoapClient &soapClient() { return m_client; }
+
+protected:
+    // Opens the central connection when it is closed; a failure is logged under `logNumber`.
+    bool openCentral(std::int32_t logNumber);
+    // After a failed statement: closes the connection when the server no longer answers, so
+    // that the next pass reopens it.
+    void dropCentralIfBroken();
+    QSqlDatabase database() const { return m_conexao.db(); }
+    // RFC host + "?sap-client=" + client + "&sap-user=" + user + "&sap-password=" + password;
+    // user and password percent-encoded.
+    static QString endpointUrl(const RConexaoRFC &rfc);
+    void log(std::int32_t thread, const QString &message) const;
+
+    RfcSenderEnv m_env;
+    RfcSoapClient m_client;
+
+private:
+    TConexaoBanco m_conexao;
+};

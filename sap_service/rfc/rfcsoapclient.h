@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <stdexcept>
+
+// The failure of one SOAP call: transport error, HTTP error status or SOAP fault. what() is the
+// message the senders record (UTF-8).
+class RfcSoapError : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+    QString message() const { return QString::fromUtf8(what()); }
+};
+
+// SOAP 1.1 over HTTP POST (libcurl). Keeps the raw request and response of the last call; both
+// are reset when a call starts, so a call that gets no answer never shows an older one.
+class RfcSoapClient
+{
+public:
+    // A hung SAP holds a sender at most connectTimeoutMs + totalTimeoutMs.
+    int connectTimeoutMs = 10000;
+    int totalTimeoutMs = 60000;
+
+    RfcSoapClient();
+    RfcSoapClient(const RfcSoapClient &) = delete;
+    RfcSoapClient &operator=(const RfcSoapClient &) = delete;
+
+    // Posts `envelope` (UTF-8) to `url` with the given SOAPAction and returns the response body.
+    // Throws RfcSoapError on a transport failure, an HTTP status other than 2xx or a SOAP fault;
+    // the response, when one arrived, is kept in lastResponse() in every case.
+    QByteArray execute(const QString &url, const QString &soapAction, const QByteArray &envelope);
+
+    const QByteArray &lastRequest() const { return m_request; }
+    const QByteArray &lastResponse() const { return m_response; }
+    bool responseArrived() const { return m_responseArrived; }
+
+private:
+    QByteArray m_request;
+    QByteArray m_response;
+    bool m_responseArrived = false;
+};

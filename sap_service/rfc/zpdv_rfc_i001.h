@@ -1,0 +1,90 @@
+#pragma once
+
+#include "rfcsoapfield.h"
+
+#include <vector>
+
+class RfcSoapClient;
+
+// Client binding of SAP's PDV-operator registration function ZPDV_RFC_I001 (SOAP 1.1, document
+// style, namespace urn:sap-com:document:sap:rfc:functions). All fields are text; dates yyyymmdd.
+
+// One PDV operator.
+struct ZPOSCST041
+{
+    SoapText MANDT, CODIGO, NOME, COD_PERFIL, LOGIN_PDV, SENHA_PDV, DT_INICIO, DT_DESLIGAMENTO,
+        DT_IN_TREIN, DT_FIM_TREIN, US_INCLUSAO, DT_INCLUSAO, US_ALTERACAO, DT_ALTERACAO;
+
+    template <typename Self, typename V>
+    static void visit(Self &r, V &&v)
+    {
+        v("MANDT", r.MANDT), v("CODIGO", r.CODIGO), v("NOME", r.NOME);
+        v("COD_PERFIL", r.COD_PERFIL), v("LOGIN_PDV", r.LOGIN_PDV), v("SENHA_PDV", r.SENHA_PDV);
+        v("DT_INICIO", r.DT_INICIO), v("DT_DESLIGAMENTO", r.DT_DESLIGAMENTO);
+        v("DT_IN_TREIN", r.DT_IN_TREIN), v("DT_FIM_TREIN", r.DT_FIM_TREIN);
+        v("US_INCLUSAO", r.US_INCLUSAO), v("DT_INCLUSAO", r.DT_INCLUSAO);
+        v("US_ALTERACAO", r.US_ALTERACAO), v("DT_ALTERACAO", r.DT_ALTERACAO);
+    }
+};
+
+// One operator-to-store link.
+struct ZPOSCST042
+{
+    SoapText MANDT, WERKS, CODIGO_OPERADOR, DT_ASSOCIACAO, INATIVO, US_INCLUSAO, DT_INCLUSAO,
+        US_ALTERACAO, DT_ALTERACAO;
+
+    template <typename Self, typename V>
+    static void visit(Self &r, V &&v)
+    {
+        v("MANDT", r.MANDT), v("WERKS", r.WERKS), v("CODIGO_OPERADOR", r.CODIGO_OPERADOR);
+        v("DT_ASSOCIACAO", r.DT_ASSOCIACAO), v("INATIVO", r.INATIVO);
+        v("US_INCLUSAO", r.US_INCLUSAO), v("DT_INCLUSAO", r.DT_INCLUSAO);
+        v("US_ALTERACAO", r.US_ALTERACAO), v("DT_ALTERACAO", r.DT_ALTERACAO);
+    }
+};
+
+// One returned status per operator.
+struct ZPDVOPERRET
+{
+    SoapText MANDT, CODIGO, STATUS;
+
+    template <typename Self, typename V>
+    static void visit(Self &r, V &&v)
+    {
+        v("MANDT", r.MANDT), v("CODIGO", r.CODIGO), v("STATUS", r.STATUS);
+    }
+};
+
+using TG_CENTRO = std::vector<ZPOSCST042>;
+using TG_OPERADOR = std::vector<ZPOSCST041>;
+using TG_RETORNO = std::vector<ZPDVOPERRET>;
+
+// Output parts of the call, in their order.
+struct ZPDV_RFC_I001Output
+{
+    QString MESSAGE_;
+    TG_CENTRO centros;
+    TG_OPERADOR operadores;
+    TG_RETORNO retornos;
+};
+
+class ZPDV_RFC_I001PortType
+{
+public:
+    ZPDV_RFC_I001PortType(RfcSoapClient *client, QString url)
+        : m_client(client), m_url(std::move(url))
+    {
+    }
+
+    static const char *soapAction();
+
+    // Throws RfcSoapError when the call fails; the client keeps both documents.
+    ZPDV_RFC_I001Output ZPDV_RFC_I001(const TG_CENTRO &centros, const TG_OPERADOR &operadores,
+                                      const TG_RETORNO &retornos);
+
+private:
+    RfcSoapClient *m_client;
+    QString m_url;
+};
+
+ZPDV_RFC_I001PortType GetZPDV_RFC_I001PortType(const QString &url, RfcSoapClient *client);
