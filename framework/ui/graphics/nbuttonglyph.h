@@ -1,0 +1,53 @@
+#pragma once
+
+#include "nuiclasses.h"
+
+#include <QPixmap>
+
+#include <array>
+
+class QFont;
+class QPainter;
+class QRect;
+
+enum class TButtonLayout { blGlyphLeft, blGlyphRight, blGlyphTop, blGlyphBottom };
+enum class TButtonState { bsUp, bsDisabled, bsDown, bsExclusive };
+
+// The glyph of a button: NumGlyphs images side by side for the states up, disabled, down and
+// exclusive, with the bitmap's bottom-left colour transparent. Missing state images are derived:
+// down and exclusive from up; disabled generated (embossed monochrome) when there is one image.
+class TButtonGlyph
+{
+public:
+    const QPixmap &Glyph() const { return FOriginal; }
+    // A bitmap whose width is a multiple of its height sets NumGlyphs to width / height
+    // (1 when that is above 4).
+    void SetGlyph(const QPixmap &glyph);
+    int NumGlyphs() const { return FNumGlyphs; }
+    // 1 to 4; values above 4 are taken as 4, below 1 as 1.
+    void SetNumGlyphs(int value);
+
+    // The image drawn for a state (null without glyph).
+    QPixmap StateImage(TButtonState state) const;
+    QSize GlyphSize() const;
+
+    struct Placement
+    {
+        QPoint glyphPos;
+        QRect textRect;
+    };
+    // Places glyph and caption in client (VCL-style margin/spacing rules).
+    Placement CalcButtonLayout(const QRect &client, const QSize &textSize, TButtonLayout layout,
+                               int margin, int spacing) const;
+    // Draws glyph and caption of a state on a transparent background; the caption of a disabled
+    // button is drawn once, flat, in the button-shadow colour.
+    void Draw(QPainter &painter, const QRect &client, const QPoint &offset, const QString &caption,
+              TButtonLayout layout, int margin, int spacing, TButtonState state,
+              const QColor &textColor) const;
+
+private:
+    QPixmap FOriginal;
+    int FNumGlyphs = 1;
+    mutable std::array<QPixmap, 4> FCache;
+    mutable bool FCacheValid = false;
+};

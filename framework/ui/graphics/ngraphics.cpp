@@ -1,0 +1,149 @@
+#include "ngraphics.h"
+
+#include <QFontMetrics>
+#include <QImage>
+#include <QPainter>
+#include <QPixmap>
+#include <QPixmapCache>
+
+#include <cstdlib>
+#include <vector>
+
+namespace NGraphics {
+
+int MulDiv(int a, int b, int c)
+{
+    if (c == 0)
+        return -1;
+    const long long p = static_cast<long long>(a) * b;
+    long long q = p / c;
+    const long long r = p % c;
+    if (2 * std::llabs(r) >= std::llabs(c))
+        q += ((p < 0) != (c < 0)) ? -1 : 1;
+    return static_cast<int>(q);
+}
+
+void GradientFill(QPainter &canvas, const QRect &rect, TColor iniColor, TColor endColor,
+                  TNFillDirection fillDir, int colors)
+{
+    if (rect.isEmpty())
+        return;
+    if (colors < 2) {
+        canvas.fillRect(rect, TColorToQColor(iniColor));
+        return;
+    }
+    const bool reversed =
+        fillDir == TNFillDirection::fdBottomTop || fillDir == TNFillDirection::fdRightLeft;
+    const QColor start = TColorToQColor(reversed ? endColor : iniColor);
+    const QColor far = TColorToQColor(reversed ? iniColor : endColor);
+    const bool vertical =
+        fillDir == TNFillDirection::fdTopBottom || fillDir == TNFillDirection::fdBottomTop;
+    const int size = vertical ? rect.height() : rect.width();
+    const int n = vertical ? Max(2, Min(colors, size - 1)) : Max(2, Min(colors, size));
+    const int band = size / n;
+    const auto channel = [n](int i, int s, int f) { return s + MulDiv(i, f - s, n - 1); };
+    for (int i = 0; i < n && band > 0; ++i) {
+        const QColor c(channel(i, start.red(), far.red()), channel(i, start.green(), far.green()),
+                       channel(i, start.blue(), far.blue()));
+        const QRect r = vertical ? QRect(rect.x(), rect.y() + band * i, rect.width(), band)
+                                 : QRect(rect.x() + band * i, rect.y(), band, rect.height());
+        canvas.fillRect(r, c);
+    }
+    const int covered = band * n;
+    if (covered < size) {
+        const QRect r = vertical
+                            ? QRect(rect.x(), rect.y() + covered, rect.width(), size - covered)
+                            : QRect(rect.x() + covered, rect.y(), size - covered, rect.height());
+        canvas.fillRect(r, far);
+    }
+}
+
+QPixmap GradientPixmap(const QSize &size, TColor iniColor, TColor endColor, TNFillDirection fillDir,
+                       int colors)
+{
+    const QString key = QStringLiteral("ngradient:%1x%2:%3:%4:%5:%6")
+                            .arg(size.width())
+                            .arg(size.height())
+                            .arg(iniColor)
+                            .arg(endColor)
+                            .arg(int(fillDir))
+                            .arg(colors);
+    QPixmap pixmap;
+    if (QPixmapCache::find(key, &pixmap))
+        return pixmap;
+    pixmap = QPixmap(size);
+    if (!size.isEmpty()) {
+        QPainter painter(&pixmap);
+        GradientFill(painter, QRect(QPoint(0, 0), size), iniColor, endColor, fillDir, colors);
+    }
+    QPixmapCache::insert(key, pixmap);
+    return pixmap;
+}
+
+void TileBitmap(const QPixmap &bitmap, QPainter &canvas, int width, int height)
+{
+    if (bitmap.isNull() || width <= 0 || height <= 0)
+        return;
+    const int bw = bitmap.width();
+    const int bh = bitmap.height();
+    for (int col = 0; col <= (width - 1) / bw; ++col)
+        for (int row = 0; row <= (height - 1) / bh; ++row)
+            canvas.drawPixmap(col * bw, row * bh, bitmap);
+}
+
+void GetTextExtent(const QFont &font, const QString &text, QSize &size)
+{
+    const QFontMetrics metrics(font);
+    size = QSize(metrics.horizontalAdvance(text), metrics.height());
+}
+
+int FitTextHeight(const QString &text, const QFont &font, int width, int baseHeight, int maxHeight)
+{
+    QSize extent;
+    GetTextExtent(font, text, extent);
+    const int cx = extent.width();
+    // A width of 0 or less would divide by zero: the text then counts as one line.
+    int lines = (width > 0 ? std::abs(cx / width) : 0) + 1 + int(text.count(QChar(13)));
+    if (cx % 2 == 0)
+        ++lines;
+    const int h = lines * extent.height() + baseHeight;
+    return (maxHeight > 0 && maxHeight < h) ? maxHeight : h;
+}
+
+void Frame3D(QPainter &canvas, QRect &rect, TColor topColor, TColor bottomColor, int width)
+{
+    const QColor top = TColorToQColor(topColor);
+    const QColor bottom = TColorToQColor(bottomColor);
+    for (int i = 0; i < width && rect.width() > 0 && rect.height() > 0; ++i) {
+        const int l = rect.left(), t = rect.top(), r = rect.right(), b = rect.bottom();
+        canvas.fillRect(QRect(l, t, r - l, 1), top);
+        canvas.fillRect(QRect(l, t, 1, b - t), top);
+        canvas.fillRect(QRect(r, t, 1, b - t + 1), bottom);
+        canvas.fillRect(QRect(l, b, r - l + 1, 1), bottom);
+        rect.adjust(1, 1, -1, -1);
+    }
+}
+
+void FloodFill(QImage &image, QPoint start, TColor oldColor, TColor newColor)
+{
+    if (!image.rect().contains(start) || oldColor == newColor)
+        return;
+    if (image.format() != QImage::Format_ARGB32)
+        image = image.convertToFormat(QImage::Format_ARGB32);
+    const QRgb from = TColorToQColor(oldColor).rgb();
+    const QRgb to = TColorToQColor(newColor).rgb();
+    std::vector<QPoint> stack{start};
+    while (!stack.empty()) {
+        const QPoint p = stack.back();
+        stack.pop_back();
+        if (!image.rect().contains(p) || image.pixel(p) != from)
+            continue;
+        image.setPixel(p, to);
+        stack.push_back({p.x() + 1, p.y()});
+        stack.push_back({p.x() - 1, p.y()});
+        stack.push_back({p.x(), p.y() + 1});
+        stack.push_back({p.x(), p.y() - 1});
+    }
+}
+
+} // namespace NGraphics

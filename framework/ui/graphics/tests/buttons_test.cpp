@@ -1,0 +1,386 @@
+#include "nbuttons.h"
+
+#include <QDialog>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+namespace {
+QRgb pixelAt(QWidget *w, QPoint p)
+{
+    return w->grab().toImage().pixel(p);
+}
+
+// Moves the mouse onto w from outside it, so that it enters w.
+void hover(QWidget *w)
+{
+    QTest::mouseMove(w->window(), QPoint(0, 0));
+    QTest::mouseMove(w);
+}
+
+// A double click as the platform delivers it: press, release, press and double click, release.
+void doubleClick(QWidget *w)
+{
+    QTest::mouseClick(w, Qt::LeftButton);
+    QTest::mousePress(w, Qt::LeftButton);
+    const QPoint centre = w->rect().center();
+    QMouseEvent dbl(QEvent::MouseButtonDblClick, centre, w->mapToGlobal(centre), Qt::LeftButton,
+                    Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(w, &dbl);
+    QTest::mouseRelease(w, Qt::LeftButton);
+}
+
+QRgb rgbOf(TColor c)
+{
+    return TColorToQColor(c).rgb();
+}
+
+// A shown and active window for keyboard and focus tests.
+struct Window
+{
+    QWidget widget;
+    QVBoxLayout *layout = new QVBoxLayout(&widget);
+    template <class T> T *add()
+    {
+        auto *w = new T(&widget);
+        layout->addWidget(w);
+        return w;
+    }
+    void show()
+    {
+        widget.show();
+        widget.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&widget));
+    }
+};
+} // namespace
+
+TEST(Buttons, GroupedTileButtonsAreExclusive)
+{
+    QWidget parent;
+    auto *first = new TNTileButton(&parent);
+    auto *second = new TNTileButton(&parent);
+    auto *otherGroup = new TNTileButton(&parent);
+    second->move(80, 0);
+    otherGroup->move(160, 0);
+    first->SetGroupIndex(1);
+    second->SetGroupIndex(1);
+    otherGroup->SetGroupIndex(2);
+    otherGroup->SetDown(true);
+    int clicks = 0;
+    QObject::connect(second, &QAbstractButton::clicked, [&clicks] { ++clicks; });
+
+    QTest::mouseClick(first, Qt::LeftButton);
+    EXPECT_TRUE(first->Down());
+    QTest::mouseClick(second, Qt::LeftButton);
+    EXPECT_TRUE(second->Down());
+    EXPECT_FALSE(first->Down());
+    EXPECT_TRUE(otherGroup->Down());
+    // Without AllowAllUp the last down button stays down, and still clicks.
+    QTest::mouseClick(second, Qt::LeftButton);
+    EXPECT_TRUE(second->Down());
+    EXPECT_EQ(clicks, 2);
+    // AllowAllUp is copied to the group and lets the last one come up.
+    first->SetAllowAllUp(true);
+    EXPECT_TRUE(second->AllowAllUp());
+    QTest::mouseClick(second, Qt::LeftButton);
+    EXPECT_FALSE(second->Down());
+    // Released outside: no click, no change.
+    QTest::mousePress(first, Qt::LeftButton);
+    QTest::mouseRelease(first, Qt::LeftButton, {}, QPoint(200, 200));
+    EXPECT_FALSE(first->Down());
+}
+
+TEST(Buttons, DownIsIgnoredWithoutGroup)
+{
+    QWidget parent;
+    TNSpeedButton speed(&parent);
+    TNTileButton tile(&parent);
+    for (TSpeedButtonBase *b :
+         {static_cast<TSpeedButtonBase *>(&speed), static_cast<TSpeedButtonBase *>(&tile)}) {
+        b->SetDown(true);
+        EXPECT_FALSE(b->Down());
+        QTest::mouseClick(b, Qt::LeftButton);
+        EXPECT_FALSE(b->Down());
+    }
+}
+
+TEST(Buttons, DoubleClickOnDownButtonFiresOnDblClick)
+{
+    QWidget parent;
+    TNFlatButton button(&parent);
+    int doubleClicks = 0, clicks = 0;
+    button.OnDblClick = [&doubleClicks] { ++doubleClicks; };
+    QObject::connect(&button, &QAbstractButton::clicked, [&clicks] { ++clicks; });
+    // Never down without a group.
+    doubleClick(&button);
+    EXPECT_EQ(doubleClicks, 0);
+    EXPECT_EQ(clicks, 2);
+    // In a group the first click puts it down, so the double click reaches it down.
+    button.SetGroupIndex(3);
+    doubleClick(&button);
+    EXPECT_TRUE(button.Down());
+    EXPECT_EQ(doubleClicks, 1);
+}
+
+TEST(Buttons, GraphicButtonsNeverTakeTheFocus)
+{
+    Window window;
+    auto *edit = window.add<QLineEdit>();
+    auto *flat = window.add<TNFlatButton>();
+    auto *tile = window.add<TNTileButton>();
+    auto *image = window.add<TNTileImageButton>();
+    auto *edit2 = window.add<QLineEdit>();
+    window.show();
+    edit->setFocus();
+    int clicks = 0;
+    for (QAbstractButton *b :
+         {static_cast<QAbstractButton *>(flat), static_cast<QAbstractButton *>(tile),
+          static_cast<QAbstractButton *>(image)}) {
+        QObject::connect(b, &QAbstractButton::clicked, [&clicks] { ++clicks; });
+        QTest::mouseClick(b, Qt::LeftButton);
+        EXPECT_TRUE(edit->hasFocus());
+    }
+    EXPECT_EQ(clicks, 3);
+    QTest::keyClick(edit, Qt::Key_Tab);
+    EXPECT_TRUE(edit2->hasFocus());
+}
+
+TEST(Buttons, AcceleratorClicksAGraphicButton)
+{
+    Window window;
+    auto *edit = window.add<QLineEdit>();
+    auto *tile = window.add<TNTileButton>();
+    tile->SetCaption("&Cancelar");
+    window.show();
+    edit->setFocus();
+    int clicks = 0;
+    QObject::connect(tile, &QAbstractButton::clicked, [&clicks] { ++clicks; });
+    QTest::keyClick(edit, Qt::Key_C, Qt::AltModifier);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return clicks == 1; }, 2000));
+    tile->setEnabled(false);
+    QTest::keyClick(edit, Qt::Key_C, Qt::AltModifier);
+    QTest::qWait(300);
+    EXPECT_EQ(clicks, 1);
+}
+
+TEST(Buttons, TileButtonColoursFollowItsState)
+{
+    Window window;
+    auto *tile = window.add<TNTileButton>();
+    window.add<QLineEdit>();
+    window.show();
+    const TTileBrush &brush = tile->TileBrush();
+    const QPoint centre(tile->width() / 2, 3);
+    EXPECT_EQ(pixelAt(tile, centre), rgbOf(brush.ColorUp()));
+    hover(tile);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return tile->MouseInControl(); }, 2000));
+    EXPECT_EQ(pixelAt(tile, centre), rgbOf(brush.ColorHover()));
+    QTest::mousePress(tile, Qt::LeftButton);
+    EXPECT_EQ(pixelAt(tile, centre), rgbOf(brush.ColorDown()));
+    QTest::mouseRelease(tile, Qt::LeftButton);
+    tile->setEnabled(false);
+    EXPECT_EQ(pixelAt(tile, centre), rgbOf(brush.ColorDisabled()));
+}
+
+TEST(Buttons, TileFrameStartsAtOneForEvenBorderSizes)
+{
+    TNTileButton tile;
+    tile.resize(70, 25);
+    tile.TileBrush().SetColorBorder(0x0000FF);
+    const QRgb border = qRgb(255, 0, 0), fill = rgbOf(tile.TileBrush().ColorUp());
+    struct Case
+    {
+        int size;
+        QPoint lastBorder, firstFill;
+    };
+    for (const Case &c :
+         {Case{1, {0, 0}, {1, 1}}, Case{2, {1, 1}, {2, 2}}, Case{3, {1, 1}, {2, 2}}}) {
+        tile.TileBrush().SetBorderSize(c.size);
+        const QImage image = tile.grab().toImage();
+        EXPECT_EQ(image.pixel(c.lastBorder), border) << c.size;
+        EXPECT_EQ(image.pixel(c.firstFill), fill) << c.size;
+        EXPECT_EQ(image.pixel(69, 24), border) << c.size;
+        EXPECT_EQ(image.pixel(c.size > 1 ? 68 : 69, 12), border) << c.size;
+        EXPECT_EQ(image.pixel(c.size > 1 ? 67 : 68, 12), fill) << c.size;
+    }
+}
+
+TEST(Buttons, FocusedTilePushButtonShowsItsHoverColour)
+{
+    Window window;
+    auto *first = window.add<TNTilePushButton>();
+    auto *second = window.add<TNTilePushButton>();
+    window.show();
+    first->setFocus();
+    const TTileBrush &brush = first->TileBrush();
+    const QPoint centre(first->width() / 2, 3);
+    EXPECT_EQ(pixelAt(first, centre), rgbOf(brush.ColorHover()));
+    EXPECT_EQ(pixelAt(second, centre), rgbOf(brush.ColorUp()));
+    QTest::keyClick(first, Qt::Key_Tab);
+    ASSERT_TRUE(second->hasFocus());
+    EXPECT_EQ(pixelAt(first, centre), rgbOf(brush.ColorUp()));
+    EXPECT_EQ(pixelAt(second, centre), rgbOf(brush.ColorHover()));
+    QTest::mousePress(second, Qt::LeftButton);
+    EXPECT_EQ(pixelAt(second, centre), rgbOf(brush.ColorDown()));
+    QTest::mouseRelease(second, Qt::LeftButton);
+    // The default button shows the hover colour without the focus.
+    first->SetDefault(true);
+    EXPECT_EQ(pixelAt(first, centre), rgbOf(brush.ColorHover()));
+}
+
+TEST(Buttons, PushButtonKeysAndDialogResults)
+{
+    QDialog dialog;
+    auto *layout = new QVBoxLayout(&dialog);
+    auto *ok = new TNButton(&dialog);
+    auto *cancel = new TNTilePushButton(&dialog);
+    auto *edit = new QLineEdit(&dialog);
+    layout->addWidget(ok);
+    layout->addWidget(cancel);
+    layout->addWidget(edit);
+    EXPECT_FALSE(ok->autoDefault());
+    cancel->SetCancel(true);
+    cancel->SetModalResult(QDialog::Rejected + 7);
+    int okClicks = 0;
+    QObject::connect(ok, &QAbstractButton::clicked, [&okClicks] { ++okClicks; });
+    dialog.show();
+    dialog.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+
+    ok->setFocus();
+    QTest::keyClick(ok, Qt::Key_Return);
+    QTest::keyClick(ok, Qt::Key_Space);
+    EXPECT_EQ(okClicks, 2);
+    // A double click acts as a second single press.
+    doubleClick(ok);
+    EXPECT_EQ(okClicks, 4);
+    // Escape anywhere in the window clicks the Cancel button, which closes with its result.
+    edit->setFocus();
+    QTest::keyClick(edit, Qt::Key_Escape);
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(dialog.result(), QDialog::Rejected + 7);
+}
+
+TEST(Buttons, GlyphStateImagesAndNumGlyphs)
+{
+    TButtonGlyph glyph;
+    QPixmap strip(64, 16);
+    strip.fill(Qt::green);
+    glyph.SetGlyph(strip);
+    EXPECT_EQ(glyph.NumGlyphs(), 4);
+    glyph.SetGlyph(QPixmap(80, 16));
+    EXPECT_EQ(glyph.NumGlyphs(), 1);
+    glyph.SetNumGlyphs(2);
+    glyph.SetGlyph(QPixmap(30, 16));
+    EXPECT_EQ(glyph.NumGlyphs(), 2);
+    glyph.SetNumGlyphs(9);
+    EXPECT_EQ(glyph.NumGlyphs(), 4);
+    glyph.SetNumGlyphs(0);
+    EXPECT_EQ(glyph.NumGlyphs(), 1);
+
+    // One image: a black square on a lime background (the bottom-left colour is transparent).
+    QImage up(16, 16, QImage::Format_RGB32);
+    up.fill(qRgb(0, 255, 0));
+    for (int y = 4; y < 8; ++y)
+        for (int x = 4; x < 8; ++x)
+            up.setPixel(x, y, qRgb(0, 0, 0));
+    glyph.SetGlyph(QPixmap::fromImage(up));
+    ASSERT_EQ(glyph.NumGlyphs(), 1);
+    const QImage upImage = glyph.StateImage(TButtonState::bsUp).toImage();
+    EXPECT_EQ(qAlpha(upImage.pixel(0, 0)), 0);
+    EXPECT_EQ(upImage.pixel(5, 5), qRgb(0, 0, 0));
+    EXPECT_EQ(glyph.StateImage(TButtonState::bsDown).toImage(), upImage);
+    const QImage disabled = glyph.StateImage(TButtonState::bsDisabled).toImage();
+    EXPECT_EQ(disabled.pixel(5, 5), rgbOf(clBtnShadow));
+    EXPECT_EQ(disabled.pixel(8, 8), rgbOf(clBtnHighlight));
+    EXPECT_EQ(qAlpha(disabled.pixel(2, 2)), 0);
+}
+
+TEST(Buttons, GlyphLayoutRules)
+{
+    TButtonGlyph glyph;
+    glyph.SetGlyph(QPixmap(16, 16));
+    const QRect client(0, 0, 68, 21);
+    const QSize text(30, 13);
+    struct Case
+    {
+        TButtonLayout layout;
+        int margin, spacing;
+        int glyphX, textX;
+    };
+    const Case cases[] = {
+        {TButtonLayout::blGlyphLeft, -1, -1, 7, 30}, // a third each: (68 - 46) / 3 = 7
+        {TButtonLayout::blGlyphLeft, -1, 4, 9, 29},  // block centred: (68 - 50 + 1) / 2 = 9
+        {TButtonLayout::blGlyphLeft, 2, -1, 2, 28},  // spacing (68 - 18 - 30) / 2 = 10
+        {TButtonLayout::blGlyphRight, 3, 4, 49, 15},
+    };
+    for (const Case &c : cases) {
+        const auto p = glyph.CalcButtonLayout(client, text, c.layout, c.margin, c.spacing);
+        EXPECT_EQ(p.glyphPos.x(), c.glyphX) << c.margin << "/" << c.spacing;
+        EXPECT_EQ(p.textRect.x(), c.textX) << c.margin << "/" << c.spacing;
+        EXPECT_EQ(p.glyphPos.y(), 3);
+    }
+}
+
+TEST(Buttons, DisabledPushButtonShowsGeneratedGlyphAndFlatGreyCaption)
+{
+    TNPushButton button;
+    button.resize(120, 30);
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(14);
+    font.setStyleStrategy(QFont::NoAntialias);
+    button.setFont(font);
+    button.SetCaption("WWW");
+    QImage up(16, 16, QImage::Format_RGB32);
+    up.fill(qRgb(0, 255, 0));
+    for (int y = 2; y < 14; ++y)
+        for (int x = 2; x < 14; ++x)
+            up.setPixel(x, y, qRgb(0, 0, 0));
+    button.SetGlyph(QPixmap::fromImage(up));
+    button.setEnabled(false);
+    const QImage image = button.grab().toImage();
+    int black = 0, grey = 0, white = 0;
+    for (int y = 1; y < 29; ++y) {
+        for (int x = 1; x < 119; ++x) {
+            const QRgb p = image.pixel(x, y);
+            black += p == qRgb(0, 0, 0);
+            grey += p == rgbOf(clBtnShadow);
+            white += p == qRgb(255, 255, 255);
+        }
+    }
+    EXPECT_EQ(black, 0);
+    // The glyph's 12 x 12 square in shadow grey, its one-pixel highlight edge in white, and the
+    // caption in grey only (no white emboss under its strokes).
+    EXPECT_GT(grey, 144);
+    EXPECT_EQ(white, 12 + 12 - 1);
+}
+
+TEST(Buttons, TileImageButtonPictures)
+{
+    Window window;
+    auto *button = window.add<TNTileImageButton>();
+    window.add<QLineEdit>();
+    button->setFixedSize(60, 60);
+    button->SetDrawTile(true);
+    button->ImageBrush().SetImageUp("DLG_STOP");
+    window.show();
+    const QPoint inPicture(24, 10);
+    const QRgb hoverColor = rgbOf(button->TileBrush().ColorHover());
+    const QRgb upPixel = pixelAt(button, inPicture);
+    EXPECT_NE(upPixel, rgbOf(button->TileBrush().ColorUp()));
+    // Only ImageUp: no picture while the mouse is over the button.
+    hover(button);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return button->MouseInControl(); }, 2000));
+    EXPECT_EQ(pixelAt(button, inPicture), hoverColor);
+    button->SetSingleStateImage(true);
+    EXPECT_EQ(pixelAt(button, inPicture), upPixel);
+    // A missing picture name leaves the state without picture.
+    button->ImageBrush().SetImageDisabled("DLG_NO_SUCH_PICTURE");
+    button->SetSingleStateImage(false);
+    button->setEnabled(false);
+    EXPECT_EQ(pixelAt(button, inPicture), rgbOf(button->TileBrush().ColorDisabled()));
+}

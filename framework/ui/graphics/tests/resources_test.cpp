@@ -1,0 +1,177 @@
+#include "nimage.h"
+#include "nimagemanager.h"
+#include "nresourcemanager.h"
+
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QPixmap>
+#include <QRegularExpression>
+#include <QSet>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+// Picture names written as string literals in the program sources (tests excluded).
+QSet<QString> picturesNamedInSources()
+{
+    const QString top = qEnvironmentVariable("ZEMORA_SOURCE_DIR");
+    static const QRegularExpression literal(QStringLiteral(
+        R"re("((?:DLG|COM|APP_ICON|FX_ANIM|WIZ_ICON|TPL_MAIN_FORM_(?:HEADER|IMG|BTN))_[A-Z0-9_]+|APP_F[0-9]{1,2}|INI_DIALOG_SPLASH)")re"));
+    QSet<QString> names;
+    for (const char *folder : {"framework", "backoffice", "deploy"}) {
+        QDirIterator it(top + u'/' + QLatin1String(folder), {"*.cpp", "*.h"}, QDir::Files,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            if (path.contains(QLatin1String("/tests/")))
+                continue;
+            QFile file(path);
+            if (!file.open(QIODevice::ReadOnly))
+                continue;
+            const QString text = QString::fromUtf8(file.readAll());
+            auto matches = literal.globalMatch(text);
+            while (matches.hasNext())
+                names.insert(matches.next().captured(1));
+        }
+    }
+    return names;
+}
+} // namespace
+
+TEST(Resources, EveryPictureTheCodeLoadsIsAResource)
+{
+    ASSERT_FALSE(qEnvironmentVariable("ZEMORA_SOURCE_DIR").isEmpty());
+    QSet<QString> names = picturesNamedInSources();
+    // The scan must see this area's own loads.
+    ASSERT_TRUE(names.contains("TPL_MAIN_FORM_BTN_CLOSE"));
+    ASSERT_TRUE(names.contains("APP_F12"));
+    for (const char *frame : {"UP", "DN", "UL", "UR", "DL", "DR", "LF", "RT"})
+        names.insert(QLatin1String(frame));
+    const TProductResourceInfo logos = TNResourceManager::GetProductInfo("ZEMORARETAIL");
+    names.insert(logos.piLogo1);
+    names.insert(logos.piLogo2);
+    for (const QString &name : std::as_const(names)) {
+        QPixmap picture;
+        EXPECT_TRUE(TNResourceManager::LoadPNG(name, picture)) << name.toStdString();
+        EXPECT_FALSE(picture.isNull()) << name.toStdString();
+    }
+}
+
+TEST(Resources, RoundPanelCornersAreMagentaOutsideTheEdge)
+{
+    struct Case
+    {
+        const char *name;
+        QPoint outer;
+        QPoint inner;
+    };
+    for (const Case &c : {Case{"UL", {0, 0}, {6, 6}}, Case{"UR", {6, 0}, {0, 6}},
+                          Case{"DL", {0, 6}, {6, 0}}, Case{"DR", {6, 6}, {0, 0}}}) {
+        QImage image;
+        ASSERT_TRUE(TNResourceManager::LoadPNG(c.name, image)) << c.name;
+        EXPECT_EQ(image.size(), QSize(7, 7));
+        EXPECT_EQ(image.pixel(c.outer), qRgb(255, 0, 255)) << c.name;
+        EXPECT_NE(image.pixel(c.inner), qRgb(255, 0, 255)) << c.name;
+    }
+}
+
+TEST(Resources, LoadersReportFailureAndLeaveTheirOutputUnchanged)
+{
+    QPixmap picture(3, 3);
+    picture.fill(Qt::red);
+    const qint64 key = picture.cacheKey();
+    EXPECT_FALSE(TNResourceManager::LoadPNG("DLG_NO_SUCH_PICTURE", picture));
+    EXPECT_FALSE(TNResourceManager::LoadPNG("   ", picture));
+    // A resource that is not a PNG.
+    EXPECT_FALSE(TNResourceManager::LoadPNG("GRAPHICS_TEST_TABLE", picture));
+    EXPECT_EQ(picture.cacheKey(), key);
+
+    QStringList list{"kept"};
+    EXPECT_FALSE(TNResourceManager::LoadTXT("NO_SUCH_TABLE", list));
+    EXPECT_EQ(list, QStringList{"kept"});
+
+    TNImage image;
+    image.SetPicture(picture);
+    EXPECT_FALSE(image.LoadPNGFromResourceName("DLG_NO_SUCH_PICTURE"));
+    EXPECT_EQ(image.Picture().cacheKey(), key);
+    EXPECT_TRUE(image.LoadPNGFromResourceName("dlg_info"));
+    EXPECT_EQ(image.Picture().size(), QSize(48, 48));
+}
+
+TEST(Resources, LoadTXTReadsLinesOfATextResource)
+{
+    QStringList list;
+    ASSERT_TRUE(TNResourceManager::LoadTXT("graphics_test_table", list));
+    EXPECT_EQ(list, (QStringList{"SHeader=Iniciando", "SInfo=Linha 1\\nLinha 2", "sem igual"}));
+}
+
+TEST(Resources, ProductInfo)
+{
+    const TProductResourceInfo known = TNResourceManager::GetProductInfo("zemoraretail");
+    EXPECT_FALSE(known.piLogo1.isEmpty());
+    EXPECT_FALSE(known.piLogo2.isEmpty());
+    const TProductResourceInfo unknown = TNResourceManager::GetProductInfo("OUTRO");
+    EXPECT_TRUE(unknown.piLogo1.isEmpty());
+    EXPECT_TRUE(unknown.piLogo2.isEmpty());
+}
+
+TEST(ImageManager, FramesAndFailedAppends)
+{
+    TNImageManager manager;
+    EXPECT_EQ(manager.Index(), -1);
+    EXPECT_EQ(manager.Get(), nullptr);
+    manager.Start();
+    EXPECT_FALSE(manager.IsRunning());
+    EXPECT_FALSE(manager.IsLast());
+
+    EXPECT_FALSE(manager.AddPNGFromResourceName("FX_ANIM_9999"));
+    EXPECT_EQ(manager.Count(), 0);
+    ASSERT_TRUE(manager.AddPNGFromResourceName("FX_ANIM_0100"));
+    EXPECT_EQ(manager.Index(), 0);
+    EXPECT_EQ(manager.Get(1), nullptr);
+
+    // One frame keeps showing frame 0.
+    QList<int> shown;
+    manager.OnAnimate = [&shown](TNImageManager *, int frame) { shown.append(frame); };
+    manager.Animate();
+    manager.Animate();
+    EXPECT_EQ(shown, (QList<int>{0, 0}));
+    EXPECT_TRUE(manager.IsLast());
+
+    manager.Clear();
+    EXPECT_EQ(manager.Count(), 0);
+    EXPECT_EQ(manager.Index(), -1);
+    manager.Animate();
+    EXPECT_EQ(shown.size(), 2);
+}
+
+TEST(ImageManager, AnimationCyclesTheFramesInOrderAtItsInterval)
+{
+    TNImageManager manager;
+    for (const char *frame : {"FX_ANIM_0100", "FX_ANIM_0101", "FX_ANIM_0102", "FX_ANIM_0103"})
+        ASSERT_TRUE(manager.AddPNGFromResourceName(frame));
+    EXPECT_EQ(manager.Interval(), 1000u);
+    manager.SetInterval(250);
+    QList<int> shown;
+    QElapsedTimer clock;
+    manager.OnAnimate = [&](TNImageManager *sender, int frame) {
+        EXPECT_EQ(sender, &manager);
+        if (shown.isEmpty())
+            clock.start();
+        shown.append(frame);
+        if (shown.size() == 6)
+            manager.Stop();
+    };
+    clock.start();
+    manager.Start();
+    EXPECT_TRUE(manager.IsRunning());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shown.size() == 6; }, 10000));
+    EXPECT_EQ(shown, (QList<int>{0, 1, 2, 3, 0, 1}));
+    // Five intervals of 250 ms (a coarse timer may fire up to 5 % early) lie between the first
+    // and the sixth frame; far less than five of the default 1000 ms.
+    EXPECT_GE(clock.elapsed(), 5 * 250 * 95 / 100 - 10);
+    EXPECT_LT(clock.elapsed(), 4000);
+    EXPECT_FALSE(manager.IsRunning());
+}
