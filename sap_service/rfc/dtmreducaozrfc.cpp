@@ -123,12 +123,10 @@ int toInt(const QString &text)
 // The first E_RETORNO item of an answer.
 Resultado lerRetorno(const pugi::xml_document &doc)
 {
-    const pugi::xml_node envelope = doc.child("SOAP-ENV:Envelope");
-    if (!envelope)
-        throw std::runtime_error("Nó XML não encontrado: SOAP-ENV:Envelope");
-    const pugi::xml_node body = RfcSoap::namedChild(envelope, "SOAP-ENV:Body");
-    const pugi::xml_node item =
-        RfcSoap::elementChild(RfcSoap::elementChild(RfcSoap::elementChild(body, 0), 0), 0);
+    // Envelope and Body by name (whatever their prefix), then the response element, E_RETORNO
+    // and its first item.
+    const pugi::xml_node item = RfcSoap::elementChild(
+        RfcSoap::elementChild(RfcSoap::elementChild(RfcSoap::body(doc), 0), 0), 0);
     Resultado r;
     r.observacao = RfcSoap::text(RfcSoap::namedChild(item, "TXMSGM"));
     const QString numero = RfcSoap::text(RfcSoap::namedChild(item, "NUMSGM"));

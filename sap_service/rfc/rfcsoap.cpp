@@ -49,6 +49,8 @@ pugi::xml_node documentElement(const pugi::xml_document &doc)
 pugi::xml_node body(const pugi::xml_document &doc)
 {
     const pugi::xml_node envelope = documentElement(doc);
+    if (localName(envelope) != "Envelope")
+        throw std::runtime_error("Nó XML não encontrado: Envelope");
     for (pugi::xml_node n = envelope.first_child(); n; n = n.next_sibling())
         if (n.type() == pugi::node_element && localName(n) == "Body")
             return n;

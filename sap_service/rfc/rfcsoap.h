@@ -48,7 +48,7 @@ private:
 // Navigation that counts element children only (white space, comments and the XML declaration
 // are skipped). Each throws std::runtime_error when the node does not exist.
 pugi::xml_node documentElement(const pugi::xml_document &doc);
-// The envelope's Body (an optional Header before it is skipped).
+// The Body of the SOAP envelope, whatever their prefix (a Header before it is skipped).
 pugi::xml_node body(const pugi::xml_document &doc);
 pugi::xml_node elementChild(pugi::xml_node node, int index);
 pugi::xml_node namedChild(pugi::xml_node node, const char *name);
