@@ -122,6 +122,16 @@ TNKeyProvider::~TNKeyProvider()
     disconnect(m_searchQueryGone);
 }
 
+TNQuery *TNKeyProvider::Query() const
+{
+    return m_query;
+}
+
+TNQuery *TNKeyProvider::SearchQuery() const
+{
+    return m_searchQuery;
+}
+
 void TNKeyProvider::SetQuery(TNQuery *query)
 {
     disconnect(m_queryGone);

@@ -90,9 +90,9 @@ public:
     FreeObjectInstanceEvent OnFreeObjectInstance;
     ObjectInstanceEvent OnCallObjectInstance;
 
-    TNQuery *Query() const { return m_query; }
+    TNQuery *Query() const;
     void SetQuery(TNQuery *query);
-    TNQuery *SearchQuery() const { return m_searchQuery; }
+    TNQuery *SearchQuery() const;
     void SetSearchQuery(TNQuery *query);
     TNKey &KeyList() { return m_keyList; }
     const TNKey &KeyList() const { return m_keyList; }

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "nfieldexit.h"
+
+#include <QComboBox>
+
+// The framework's combo box with the reduced exit protocol: colours, OnBeforeExit (no validate
+// flag) and the standard exit. Ctrl+Left/Right opens the list; Up and Down are swallowed while
+// it is closed.
+class TNComboBox : public QComboBox, public TNFieldControl
+{
+public:
+    explicit TNComboBox(QWidget *parent = nullptr);
+
+    // Hides the protocol's two-argument event: the combo box's before-exit has no flag.
+    NotifyEvent OnBeforeExit;
+
+protected:
+    void DoBeforeExit(bool &validate) override;
+    void PaintBackground(TColor color) override;
+    bool event(QEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+};

@@ -1,0 +1,233 @@
+#include "nctrls.h"
+
+#include "nbuttons.h"
+
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QLabel>
+
+namespace {
+constexpr int QtNoMaxLength = 32767;
+} // namespace
+
+// --- TNLineEdit -----------------------------------------------------------------------------
+
+TNLineEdit::TNLineEdit(QWidget *parent, bool withInfoLabel)
+    : QLineEdit(parent), TNFieldControl(this)
+{
+    if (withInfoLabel) {
+        m_info = std::make_unique<TNInfoLabel>(this);
+        connect(this, &QLineEdit::textChanged, this, [this] { DoRequestInfo(); });
+    }
+    ApplyColor();
+}
+
+TNLineEdit::~TNLineEdit() = default;
+
+QString TNLineEdit::Text() const
+{
+    return IsMasked() ? m_mask.ValueText(displayText()) : text();
+}
+
+void TNLineEdit::SetText(const QString &text)
+{
+    setText(text);
+    setModified(false);
+}
+
+QString TNLineEdit::EditText() const
+{
+    return m_mask.EditText(displayText());
+}
+
+bool TNLineEdit::IsEmptyText() const
+{
+    return IsMasked() ? m_mask.IsBlank(displayText()) : text().trimmed().isEmpty();
+}
+
+int TNLineEdit::MaxLength() const
+{
+    return maxLength() == QtNoMaxLength ? 0 : maxLength();
+}
+
+void TNLineEdit::SetMaxLength(int length)
+{
+    setMaxLength(length <= 0 ? QtNoMaxLength : length);
+}
+
+void TNLineEdit::SetEditMask(const QString &editMask)
+{
+    m_editMask = editMask;
+    m_mask = TNEditMask::Parse(editMask);
+    setInputMask(m_mask.InputMask());
+}
+
+QString TNLineEdit::GetInfoText() const
+{
+    return m_info ? m_info->Text() : QString();
+}
+
+void TNLineEdit::SetInfoText(const QString &text)
+{
+    if (m_info)
+        m_info->SetText(text);
+}
+
+TColor TNLineEdit::CaptionColor() const
+{
+    return m_info ? m_info->CaptionColor() : clBlack;
+}
+
+void TNLineEdit::SetCaptionColor(TColor color)
+{
+    if (m_info)
+        m_info->SetCaptionColor(color);
+}
+
+QLabel *TNLineEdit::InfoLabel() const
+{
+    return m_info ? m_info->Label() : nullptr;
+}
+
+void TNLineEdit::DoRequestInfo()
+{
+    if (Text().trimmed().isEmpty())
+        SetInfoText(QString());
+}
+
+void TNLineEdit::DoAfterExit()
+{
+    if (m_info)
+        DoRequestInfo();
+}
+
+void TNLineEdit::FireRequestInfo()
+{
+    if (OnRequestInfo)
+        OnRequestInfo(this);
+}
+
+bool TNLineEdit::event(QEvent *event)
+{
+    if (event->type() == QEvent::Polish)
+        FieldEvent(event);
+    const bool result = QLineEdit::event(event);
+    if (m_info)
+        m_info->EditEvent(event);
+    return result;
+}
+
+void TNLineEdit::focusInEvent(QFocusEvent *event)
+{
+    if (FocusInSuppressed())
+        return;
+    QLineEdit::focusInEvent(event);
+    FieldFocusIn(event);
+}
+
+void TNLineEdit::focusOutEvent(QFocusEvent *event)
+{
+    if (!FieldFocusOut(event))
+        QLineEdit::focusOutEvent(event);
+}
+
+void TNLineEdit::changeEvent(QEvent *event)
+{
+    QLineEdit::changeEvent(event);
+    FieldEvent(event);
+}
+
+void TNLineEdit::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Up || event->key() == Qt::Key_Down) {
+        event->accept(); // neutralised: the form's key preview moves the focus with them
+        return;
+    }
+    if (OnKeyPress && event->text().size() == 1) {
+        const QChar original = event->text().at(0);
+        QChar key = original;
+        OnKeyPress(this, key);
+        if (key.isNull()) {
+            event->accept();
+            return;
+        }
+        if (key != original) {
+            QKeyEvent changed(event->type(), event->key(), event->modifiers(), QString(key),
+                              event->isAutoRepeat(), event->count());
+            QLineEdit::keyPressEvent(&changed);
+            event->setAccepted(changed.isAccepted());
+            return;
+        }
+    }
+    QLineEdit::keyPressEvent(event);
+}
+
+void TNLineEdit::SelectOnEnter()
+{
+    if (AutoSelect)
+        selectAll();
+}
+
+// --- TNEditButton ---------------------------------------------------------------------------
+
+TNEditButton::TNEditButton(QLineEdit *edit, std::function<void()> onClick)
+    : m_edit(edit), m_button(new TNSpeedButton(edit))
+{
+    m_button->setObjectName(QStringLiteral("Button"));
+    m_button->setCursor(Qt::ArrowCursor);
+    m_button->setFocusPolicy(Qt::NoFocus);
+    QObject::connect(m_button, &QAbstractButton::clicked, edit, [onClick] { onClick(); });
+    Place();
+}
+
+void TNEditButton::SetVisible(bool visible)
+{
+    m_visible = visible;
+    Place();
+}
+
+void TNEditButton::SetGlyph(const QPixmap &glyph)
+{
+    m_button->SetGlyph(glyph);
+}
+
+void TNEditButton::SetNumGlyphs(int count)
+{
+    m_button->SetNumGlyphs(count);
+}
+
+void TNEditButton::Place()
+{
+    const int side = m_edit->height();
+    m_button->setGeometry(m_edit->width() - side, 0, side, side);
+    m_button->setVisible(m_visible);
+    const QMargins margins = m_edit->textMargins();
+    m_edit->setTextMargins(margins.left(), margins.top(), m_visible ? side : 0, margins.bottom());
+}
+
+// --- TNCustomEditBtn ------------------------------------------------------------------------
+
+TNCustomEditBtn::TNCustomEditBtn(QWidget *parent)
+    : TNCustomEdit(parent), m_button(this, [this] { DoButtonClick(); })
+{
+}
+
+bool TNCustomEditBtn::EnterPressed()
+{
+    if (!Text().trimmed().isEmpty() || !OnButtonClick)
+        return false;
+    OnButtonClick(this);
+    return true;
+}
+
+void TNCustomEditBtn::DoButtonClick()
+{
+    if (OnButtonClick)
+        OnButtonClick(this);
+}
+
+void TNCustomEditBtn::resizeEvent(QResizeEvent *event)
+{
+    TNCustomEdit::resizeEvent(event);
+    m_button.Place();
+}

@@ -1,0 +1,280 @@
+#include "ndbctrls.h"
+
+#include "ndataset.h"
+#include "nfield.h"
+
+#include <QKeyEvent>
+
+// --- TNFieldLink ----------------------------------------------------------------------------
+
+TNFieldLink::TNFieldLink(QWidget *control, std::function<void()> onDataChange,
+                         std::function<void()> onStateChange)
+    : m_control(control), m_onDataChange(std::move(onDataChange)),
+      m_onStateChange(std::move(onStateChange))
+{
+}
+
+TNFieldLink::~TNFieldLink()
+{
+    for (const QMetaObject::Connection &c : std::as_const(m_connections))
+        QObject::disconnect(c);
+}
+
+TNQuery *TNFieldLink::DataSet() const
+{
+    return m_dataSet;
+}
+
+void TNFieldLink::SetDataSet(TNQuery *dataSet)
+{
+    m_dataSet = dataSet;
+    bind();
+}
+
+void TNFieldLink::SetDataField(const QString &name)
+{
+    m_dataField = name;
+    bind();
+}
+
+TNField *TNFieldLink::Field() const
+{
+    if (!m_dataSet || !m_dataSet->Active() || m_dataField.isEmpty())
+        return nullptr;
+    return m_dataSet->FindField(m_dataField);
+}
+
+bool TNFieldLink::Editing() const
+{
+    return m_dataSet && m_dataSet->IsEditing();
+}
+
+void TNFieldLink::WriteText(const QString &text) const
+{
+    TNField *field = Field();
+    if (!field)
+        return;
+    if (text.isEmpty())
+        field->Clear();
+    else
+        field->SetAsString(text);
+}
+
+void TNFieldLink::bind()
+{
+    for (const QMetaObject::Connection &c : std::as_const(m_connections))
+        QObject::disconnect(c);
+    m_connections.clear();
+    if (m_dataSet) {
+        TNQuery *dataSet = m_dataSet;
+        m_connections << QObject::connect(dataSet, &TNQuery::dataChanged, m_control,
+                                          [this](TNField *field) {
+                                              if (!field || field == Field())
+                                                  m_onDataChange();
+                                          });
+        m_connections << QObject::connect(dataSet, &TNQuery::stateChanged, m_control, [this] {
+            m_onStateChange();
+            m_onDataChange();
+        });
+        m_connections << QObject::connect(dataSet, &QObject::destroyed, m_control, [this] {
+            m_onStateChange();
+            m_onDataChange();
+        });
+    }
+    m_onStateChange();
+    m_onDataChange();
+}
+
+// --- TNCustomDBEdit -------------------------------------------------------------------------
+
+TNCustomDBEdit::TNCustomDBEdit(QWidget *parent)
+    : TNLineEdit(parent, true),
+      m_link(this, [this] { DataChange(); }, [this] { updateReadOnly(); })
+{
+    updateReadOnly();
+}
+
+void TNCustomDBEdit::SetReadOnly(bool readOnly)
+{
+    m_readOnly = readOnly;
+    updateReadOnly();
+}
+
+void TNCustomDBEdit::updateReadOnly()
+{
+    const TNField *field = m_link.Field();
+    setReadOnly(m_readOnly || !m_link.Editing() || !field || field->ReadOnly());
+}
+
+void TNCustomDBEdit::DataChange()
+{
+    const TNField *field = m_link.Field();
+    if (!field) {
+        SetText(QString());
+        return;
+    }
+    if (EditMask() != field->EditMask())
+        SetEditMask(field->EditMask());
+    const QString text =
+        IsFieldFocused() && m_link.Editing() ? field->AsString() : field->DisplayText();
+    if (text != Text() || isModified())
+        SetText(text);
+}
+
+void TNCustomDBEdit::SetMask(const QString &editMask)
+{
+    SetEditMask(editMask);
+    DoMaskChange();
+}
+
+void TNCustomDBEdit::DoMaskChange()
+{
+    TNField *field = m_link.Field();
+    if (!field || !IsMasked())
+        return;
+    const TNFieldType type = field->DataType();
+    if ((type == TNFieldType::String || type == TNFieldType::Date
+         || type == TNFieldType::DateTime)
+        && field->EditMask() != EditMask())
+        field->SetEditMask(EditMask());
+}
+
+void TNCustomDBEdit::UpdateRecord()
+{
+    if (!isModified() || !m_link.Editing())
+        return;
+    setModified(false);
+    m_link.WriteText(Text());
+}
+
+void TNCustomDBEdit::DoExit()
+{
+    UpdateRecord();
+    TNLineEdit::DoExit();
+}
+
+void TNCustomDBEdit::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape && m_link.Field()) {
+        DataChange();
+        selectAll();
+        event->accept();
+        return;
+    }
+    TNLineEdit::keyPressEvent(event);
+}
+
+// --- TNCustomDBEditBtn ----------------------------------------------------------------------
+
+TNCustomDBEditBtn::TNCustomDBEditBtn(QWidget *parent)
+    : TNCustomDBEdit(parent), m_button(this, [this] { DoButtonClick(); })
+{
+}
+
+bool TNCustomDBEditBtn::EnterPressed()
+{
+    if (!Text().trimmed().isEmpty() || !OnButtonClick || !Editing())
+        return false;
+    OnButtonClick(this);
+    return true;
+}
+
+void TNCustomDBEditBtn::DoButtonClick()
+{
+    if (OnButtonClick)
+        OnButtonClick(this);
+}
+
+void TNCustomDBEditBtn::resizeEvent(QResizeEvent *event)
+{
+    TNCustomDBEdit::resizeEvent(event);
+    m_button.Place();
+}
+
+// --- TNCustomMemo ---------------------------------------------------------------------------
+
+TNCustomMemo::TNCustomMemo(QWidget *parent) : QPlainTextEdit(parent), TNFieldControl(this)
+{
+    ApplyColor();
+}
+
+bool TNCustomMemo::event(QEvent *event)
+{
+    if (event->type() == QEvent::Polish)
+        FieldEvent(event);
+    return QPlainTextEdit::event(event);
+}
+
+void TNCustomMemo::focusInEvent(QFocusEvent *event)
+{
+    if (FocusInSuppressed())
+        return;
+    QPlainTextEdit::focusInEvent(event);
+    FieldFocusIn(event);
+}
+
+void TNCustomMemo::focusOutEvent(QFocusEvent *event)
+{
+    if (!FieldFocusOut(event))
+        QPlainTextEdit::focusOutEvent(event);
+}
+
+void TNCustomMemo::changeEvent(QEvent *event)
+{
+    QPlainTextEdit::changeEvent(event);
+    FieldEvent(event);
+}
+
+// --- TNCustomDBMemo -------------------------------------------------------------------------
+
+TNCustomDBMemo::TNCustomDBMemo(QWidget *parent)
+    : TNCustomMemo(parent), m_link(this, [this] { DataChange(); }, [this] { updateReadOnly(); })
+{
+    connect(this, &QPlainTextEdit::textChanged, this, [this] { m_modified = true; });
+    updateReadOnly();
+}
+
+void TNCustomDBMemo::SetReadOnly(bool readOnly)
+{
+    m_readOnly = readOnly;
+    updateReadOnly();
+}
+
+void TNCustomDBMemo::updateReadOnly()
+{
+    const TNField *field = m_link.Field();
+    setReadOnly(m_readOnly || !m_link.Editing() || !field || field->ReadOnly());
+}
+
+void TNCustomDBMemo::DataChange()
+{
+    const TNField *field = m_link.Field();
+    const QString text = field ? field->AsString() : QString();
+    if (text != toPlainText())
+        setPlainText(text);
+    m_modified = false;
+}
+
+void TNCustomDBMemo::UpdateRecord()
+{
+    if (!m_modified || !m_link.Editing())
+        return;
+    m_modified = false;
+    m_link.WriteText(toPlainText());
+}
+
+void TNCustomDBMemo::DoExit()
+{
+    UpdateRecord();
+    TNCustomMemo::DoExit();
+}
+
+void TNCustomDBMemo::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape && m_link.Field()) {
+        DataChange();
+        event->accept();
+        return;
+    }
+    TNCustomMemo::keyPressEvent(event);
+}

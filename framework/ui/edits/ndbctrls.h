@@ -1,0 +1,165 @@
+#pragma once
+
+#include "nctrls.h"
+
+#include <QPlainTextEdit>
+#include <QPointer>
+
+class TNField;
+class TNQuery;
+
+// The binding of a data-aware control to one field of a dataset: the control is told when the
+// field's value or the current row changes and when the dataset's state changes.
+class TNFieldLink
+{
+public:
+    TNFieldLink(QWidget *control, std::function<void()> onDataChange,
+                std::function<void()> onStateChange);
+    ~TNFieldLink();
+    TNFieldLink(const TNFieldLink &) = delete;
+    TNFieldLink &operator=(const TNFieldLink &) = delete;
+
+    TNQuery *DataSet() const;
+    void SetDataSet(TNQuery *dataSet);
+    QString DataField() const { return m_dataField; }
+    void SetDataField(const QString &name);
+    // nullptr without a dataset, while it is closed or when it has no such field.
+    TNField *Field() const;
+    // The dataset is in edit or insert state.
+    bool Editing() const;
+    // Writes a control's text into the field (an empty text as NULL).
+    void WriteText(const QString &text) const;
+
+private:
+    void bind();
+
+    QWidget *m_control;
+    std::function<void()> m_onDataChange;
+    std::function<void()> m_onStateChange;
+    QPointer<TNQuery> m_dataSet;
+    QString m_dataField;
+    QList<QMetaObject::Connection> m_connections;
+};
+
+// The data-aware edit: shows its field (the field's display text while not being edited), is
+// read-only unless the dataset is in edit or insert state, writes a changed text into the field
+// when it is left (before OnExit) and takes it back from the field on Esc. Its edit mask follows
+// the field's; SetMask copies a new mask into the field.
+class TNCustomDBEdit : public TNLineEdit
+{
+public:
+    explicit TNCustomDBEdit(QWidget *parent = nullptr);
+
+    TNQuery *DataSet() const { return m_link.DataSet(); }
+    void SetDataSet(TNQuery *dataSet) { m_link.SetDataSet(dataSet); }
+    QString DataField() const { return m_link.DataField(); }
+    void SetDataField(const QString &name) { m_link.SetDataField(name); }
+    TNField *Field() const { return m_link.Field(); }
+    bool Editing() const { return m_link.Editing(); }
+
+    bool ReadOnly() const { return m_readOnly; }
+    void SetReadOnly(bool readOnly);
+    void SetMask(const QString &editMask);
+    // Writes a changed text into the field now.
+    void UpdateRecord();
+
+protected:
+    // Copies the edit's mask into a string, date or date-time field of an open dataset.
+    virtual void DoMaskChange();
+    virtual void DataChange();
+    void DoExit() override;
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    void updateReadOnly();
+
+    TNFieldLink m_link;
+    bool m_readOnly = false;
+};
+
+class TNDBEdit : public TNCustomDBEdit
+{
+public:
+    using TNCustomDBEdit::TNCustomDBEdit;
+};
+
+// The data-aware edit with the embedded button; Enter on it fires OnButtonClick only while the
+// dataset is in edit or insert state.
+class TNCustomDBEditBtn : public TNCustomDBEdit, public TNEnterConsumer
+{
+public:
+    explicit TNCustomDBEditBtn(QWidget *parent = nullptr);
+
+    NotifyEvent OnButtonClick;
+
+    TNSpeedButton *Button() const { return m_button.Button(); }
+    bool ButtonVisible() const { return m_button.Visible(); }
+    void SetButtonVisible(bool visible) { m_button.SetVisible(visible); }
+    void SetGlyph(const QPixmap &glyph) { m_button.SetGlyph(glyph); }
+    void SetNumGlyphs(int count) { m_button.SetNumGlyphs(count); }
+
+    bool EnterPressed() override;
+
+protected:
+    virtual void DoButtonClick();
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    TNEditButton m_button;
+};
+
+// The framework's memo: the field-exit protocol without request-info.
+class TNCustomMemo : public QPlainTextEdit, public TNFieldControl
+{
+public:
+    explicit TNCustomMemo(QWidget *parent = nullptr);
+
+    QString Text() const { return toPlainText(); }
+    void SetText(const QString &text) { setPlainText(text); }
+
+protected:
+    bool event(QEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+    void changeEvent(QEvent *event) override;
+};
+
+class TNMemo : public TNCustomMemo
+{
+public:
+    using TNCustomMemo::TNCustomMemo;
+};
+
+// The data-aware memo, bound like TNCustomDBEdit.
+class TNCustomDBMemo : public TNCustomMemo
+{
+public:
+    explicit TNCustomDBMemo(QWidget *parent = nullptr);
+
+    TNQuery *DataSet() const { return m_link.DataSet(); }
+    void SetDataSet(TNQuery *dataSet) { m_link.SetDataSet(dataSet); }
+    QString DataField() const { return m_link.DataField(); }
+    void SetDataField(const QString &name) { m_link.SetDataField(name); }
+    TNField *Field() const { return m_link.Field(); }
+    bool ReadOnly() const { return m_readOnly; }
+    void SetReadOnly(bool readOnly);
+    void UpdateRecord();
+
+protected:
+    virtual void DataChange();
+    void DoExit() override;
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    void updateReadOnly();
+
+    TNFieldLink m_link;
+    bool m_readOnly = false;
+    bool m_modified = false;
+};
+
+class TNDBMemo : public TNCustomDBMemo
+{
+public:
+    using TNCustomDBMemo::TNCustomDBMemo;
+};

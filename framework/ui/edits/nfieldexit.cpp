@@ -1,0 +1,282 @@
+#include "nfieldexit.h"
+
+#include "exceptionboundary.h"
+
+#include <QApplication>
+#include <QFocusEvent>
+#include <QLabel>
+#include <QPalette>
+
+namespace {
+
+// Swallows the rest of a mouse press whose focus change a failed validation refused: the press
+// (and double click) and moves up to the release, so the widget clicked never sees a click.
+class PointerSwallower : public QObject
+{
+public:
+    static PointerSwallower &instance()
+    {
+        static auto *swallower = [] {
+            auto *s = new PointerSwallower;
+            s->setParent(qApp);
+            qApp->installEventFilter(s);
+            return s;
+        }();
+        return *swallower;
+    }
+
+    void arm() { m_armed = true; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (!m_armed || !watched->isWidgetType())
+            return false;
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::MouseMove:
+            return true;
+        case QEvent::MouseButtonRelease:
+            m_armed = false;
+            return true;
+        default:
+            return false;
+        }
+    }
+
+private:
+    bool m_armed = false;
+};
+
+bool isWindowChange(Qt::FocusReason reason)
+{
+    return reason == Qt::PopupFocusReason || reason == Qt::MenuBarFocusReason
+           || reason == Qt::ActiveWindowFocusReason;
+}
+
+} // namespace
+
+TNFieldControl::TNFieldControl(QWidget *self, bool hasValidateStep)
+    : m_self(self), m_hasValidateStep(hasValidateStep)
+{
+    if (qApp)
+        PointerSwallower::instance();
+}
+
+TNFieldControl::~TNFieldControl() = default;
+
+TNFieldControl *FieldControlOf(QWidget *widget)
+{
+    return dynamic_cast<TNFieldControl *>(widget);
+}
+
+void TNFieldControl::SetColor(TColor color)
+{
+    if (color != m_focusColor && color != m_disabledColor)
+        m_normalColor = color;
+    PaintBackground(color);
+}
+
+void TNFieldControl::SetFocusColor(TColor color)
+{
+    m_focusColor = color;
+    ApplyColor();
+}
+
+void TNFieldControl::SetDisabledColor(TColor color)
+{
+    m_disabledColor = color;
+    ApplyColor();
+}
+
+void TNFieldControl::ApplyColor()
+{
+    if (!m_self->isEnabled())
+        PaintBackground(m_disabledColor);
+    else
+        PaintBackground(m_entered ? m_focusColor : m_normalColor);
+}
+
+void TNFieldControl::PaintBackground(TColor color)
+{
+    QPalette palette = m_self->palette();
+    palette.setColor(QPalette::Base, TColorToQColor(color));
+    m_self->setPalette(palette);
+}
+
+void TNFieldControl::DoBeforeExit(bool &validate)
+{
+    if (OnBeforeExit)
+        OnBeforeExit(m_self, validate);
+}
+
+void TNFieldControl::DoValidate()
+{
+    if (OnValidate)
+        OnValidate(m_self);
+}
+
+void TNFieldControl::DoExit()
+{
+    if (OnExit)
+        OnExit(m_self);
+}
+
+void TNFieldControl::FieldEvent(QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::Polish:
+        m_focusColor = DefaultFocusColor;
+        ApplyColor();
+        break;
+    case QEvent::EnabledChange:
+        ApplyColor();
+        break;
+    default:
+        break;
+    }
+}
+
+void TNFieldControl::FieldFocusIn(QFocusEvent *event)
+{
+    // Put back by the protocol, back from another window, or focused again while leaving (the
+    // alert's round trip): no enter.
+    if (m_restoring || m_entered || m_inExit)
+        return;
+    m_entered = true;
+    ApplyColor();
+    if (OnEnter)
+        OnEnter(m_self);
+    if (event->reason() != Qt::MouseFocusReason)
+        SelectOnEnter();
+}
+
+bool TNFieldControl::FieldFocusOut(QFocusEvent *event)
+{
+    if (!m_entered || m_inExit || isWindowChange(event->reason()))
+        return false;
+    const Qt::FocusReason reason = event->reason();
+    QPointer<QWidget> target = QApplication::focusWidget();
+    if (target && target->window() != m_self->window())
+        return false; // into a popup or another window: not an exit
+    if (!target || target == m_self || !m_self->isVisible() || !m_self->isEnabled()) {
+        // Focus cleared, or this control hidden or disabled: the loss cannot be undone.
+        runExit();
+        return false;
+    }
+    // Put the focus back while the protocol runs; the target got no focus-in.
+    m_restoring = true;
+    m_self->setFocus(reason);
+    m_restoring = false;
+    const bool passed = runExit();
+    if (passed) {
+        if (target && target->isVisible() && target->isEnabled())
+            target->setFocus(reason);
+        if (m_self->hasFocus()) { // the move went nowhere: still entered
+            m_entered = true;
+            ApplyColor();
+        }
+    } else if (reason == Qt::MouseFocusReason) {
+        PointerSwallower::instance().arm();
+    }
+    return true;
+}
+
+bool TNFieldControl::runExit()
+{
+    m_inExit = true;
+    m_entered = false;
+    ApplyColor();
+    const bool passed = Zemora::guarded([this] {
+        bool validate = true;
+        DoBeforeExit(validate);
+        if (validate && m_hasValidateStep)
+            DoValidate();
+        DoExit();
+        DoAfterExit();
+        return true;
+    });
+    m_inExit = false;
+    if (!passed && m_self->hasFocus()) {
+        m_entered = true;
+        ApplyColor();
+    }
+    return passed;
+}
+
+// --- TNInfoLabel ----------------------------------------------------------------------------
+
+TNInfoLabel::TNInfoLabel(QWidget *edit) : m_edit(edit)
+{
+    m_label = new QLabel(edit->parentWidget());
+    m_label->setObjectName(edit->objectName() + QStringLiteral("_Info"));
+    m_label->setAttribute(Qt::WA_TranslucentBackground);
+    m_label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    m_label->setFocusPolicy(Qt::NoFocus);
+    SetCaptionColor(m_captionColor);
+    Place();
+}
+
+TNInfoLabel::~TNInfoLabel()
+{
+    delete m_label.data();
+}
+
+QString TNInfoLabel::Text() const
+{
+    return m_label ? m_label->text() : QString();
+}
+
+void TNInfoLabel::SetText(const QString &text)
+{
+    if (!m_label)
+        return;
+    m_label->setText(text);
+    Place();
+}
+
+void TNInfoLabel::SetCaptionColor(TColor color)
+{
+    m_captionColor = color;
+    if (!m_label)
+        return;
+    QPalette palette = m_label->palette();
+    palette.setColor(QPalette::WindowText, TColorToQColor(color));
+    m_label->setPalette(palette);
+}
+
+void TNInfoLabel::EditEvent(QEvent *event)
+{
+    if (!m_label)
+        return;
+    switch (event->type()) {
+    case QEvent::ParentChange:
+        m_label->setParent(m_edit->parentWidget());
+        m_label->setVisible(m_edit->parentWidget() != nullptr);
+        Place();
+        break;
+    case QEvent::FontChange:
+    case QEvent::Move:
+    case QEvent::Resize:
+    case QEvent::Show:
+        Place();
+        break;
+    default:
+        break;
+    }
+}
+
+void TNInfoLabel::Place()
+{
+    if (!m_label)
+        return;
+    QFont font = m_edit->font();
+    font.setBold(true);
+    m_label->setFont(font);
+    m_label->adjustSize();
+    const QRect r = m_edit->geometry();
+    m_label->move(r.right() + 1 + 10, r.top() + r.height() / 2 - m_label->height() / 2);
+    if (m_edit->parentWidget())
+        m_label->show();
+}

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "nctrls.h"
+
+#include <stdexcept>
+
+// The input of a masked edit does not fill its mask.
+class EMaskEditError : public std::runtime_error
+{
+public:
+    EMaskEditError();
+};
+
+// The plain masked edit: the field-exit protocol without info label; when left with a changed
+// text that does not fill its mask, the standard exit handling raises EMaskEditError (before
+// OnExit), which keeps the focus on the edit.
+class TNMaskEdit : public TNLineEdit
+{
+public:
+    explicit TNMaskEdit(QWidget *parent = nullptr);
+
+protected:
+    void DoExit() override;
+};

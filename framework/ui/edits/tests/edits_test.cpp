@@ -1,0 +1,288 @@
+#include "centraldb.h"
+#include "nbuttons.h"
+#include "edittestkit.h"
+#include "exceptionboundary.h"
+#include "ndataset.h"
+#include "ndbvalid.h"
+#include "nkeyctrls.h"
+#include "nkeyprovider.h"
+#include "nmaskedit.h"
+#include "nsession.h"
+#include "ntagctrls.h"
+#include "ntagprovider.h"
+#include "testenv.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(Edits, TagLabelFollowsEveryKeystrokeKeyLabelOnlyTheExit)
+{
+    TestWindow window;
+    TNTagProvider tags;
+    tags.TagList().SetText(QStringLiteral("1 - Um\n12 - Doze"));
+    auto *tag = new TNTagEdit(&window);
+    tag->SetTagProvider(&tags);
+    tag->OnRequestInfo = [tag](QWidget *) {
+        QString entry;
+        tag->TagProvider()->TagList().FindEntry(tag->Text(), entry);
+        tag->SetInfoText(TNTag::ExtractName(entry));
+    };
+    auto *key = new TNKeyEdit(&window);
+    key->move(0, 40);
+    int lookups = 0;
+    key->OnRequestInfo = [key, &lookups](QWidget *) {
+        ++lookups;
+        key->SetInfoText(QStringLiteral("Código ") + key->Text());
+    };
+    window.showActive();
+
+    tag->setFocus();
+    QTest::keyClick(tag, Qt::Key_1);
+    EXPECT_EQ(tag->GetInfoText(), QStringLiteral("Um"));
+    QTest::keyClick(tag, Qt::Key_2);
+    EXPECT_EQ(tag->GetInfoText(), QStringLiteral("Doze"));
+    QTest::keyClick(tag, Qt::Key_3);
+    EXPECT_EQ(tag->GetInfoText(), QString());
+
+    QTest::keyClick(tag, Qt::Key_Tab);
+    QTest::keyClicks(key, QStringLiteral("45"));
+    EXPECT_EQ(lookups, 0);
+    EXPECT_EQ(key->GetInfoText(), QString());
+    QTest::keyClick(key, Qt::Key_Backtab);
+    EXPECT_EQ(lookups, 1);
+    EXPECT_EQ(key->GetInfoText(), QStringLiteral("Código 45"));
+    key->SetText(QStringLiteral("7")); // set from outside
+    EXPECT_EQ(key->GetInfoText(), QStringLiteral("Código 7"));
+
+    // The label stands 10 pixels right of the edit, centred on its middle.
+    const QLabel *label = key->InfoLabel();
+    EXPECT_EQ(label->parentWidget(), &window);
+    EXPECT_EQ(label->x(), key->geometry().right() + 11);
+    EXPECT_EQ(label->y() + label->height() / 2, key->y() + key->height() / 2);
+    EXPECT_TRUE(label->font().bold());
+    key->move(20, 100);
+    EXPECT_EQ(label->x(), key->geometry().right() + 11);
+}
+
+TEST(Edits, EnterOnAnEmptyButtonEditOpensInsteadOfMovingOn)
+{
+    struct Case { const char *name; const char *text; bool handler; bool consumed; };
+    const Case cases[] = {
+        {"empty with handler", "", true, true},
+        {"blank with handler", "  ", true, true},
+        {"typed code", "12", true, false},
+        {"no handler", "", false, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TNKeyEdit edit;
+        edit.SetText(QString::fromUtf8(c.text));
+        int clicks = 0;
+        if (c.handler)
+            edit.OnButtonClick = [&clicks](QWidget *) { ++clicks; };
+        EXPECT_EQ(edit.EnterPressed(), c.consumed);
+        EXPECT_EQ(clicks, c.consumed ? 1 : 0);
+    }
+}
+
+TEST(Edits, TheInnerButtonClicksAndKeepsTheTextClearOfIt)
+{
+    TestWindow window;
+    auto *edit = new TNKeyEdit(&window);
+    edit->resize(120, 24);
+    int clicks = 0;
+    edit->OnButtonClick = [&clicks](QWidget *) { ++clicks; };
+    window.showActive();
+    EXPECT_EQ(edit->Button()->geometry(), QRect(96, 0, 24, 24));
+    EXPECT_EQ(edit->textMargins().right(), 24);
+    QTest::mouseClick(edit->Button(), Qt::LeftButton);
+    EXPECT_EQ(clicks, 1);
+    edit->resize(150, 30);
+    EXPECT_EQ(edit->Button()->geometry(), QRect(120, 0, 30, 30));
+    edit->SetButtonVisible(false);
+    EXPECT_EQ(edit->textMargins().right(), 0);
+    EXPECT_FALSE(edit->Button()->isVisible());
+}
+
+TEST(Edits, FreeingAProviderLeavesTheEditWithout)
+{
+    TNKeyEdit key;
+    TNTagEdit tag;
+    auto keys = std::make_unique<TNKeyProvider>();
+    auto tags = std::make_unique<TNTagProvider>();
+    key.SetKeyProvider(keys.get());
+    tag.SetTagProvider(tags.get());
+    keys.reset();
+    tags.reset();
+    EXPECT_EQ(key.KeyProvider(), nullptr);
+    EXPECT_EQ(tag.TagProvider(), nullptr);
+    TKeyCommonProp prop;
+    EXPECT_TRUE(GetKeyCommonProp(&key, prop));
+    EXPECT_EQ(prop.KeyProvider, nullptr);
+}
+
+TEST(Edits, FormMasksTranslateToQtMasks)
+{
+    struct Case { const char *mask, *input, *display, *value; };
+    const Case cases[] = {
+        {"00/00/0000;1;_", "99/99/9999;_", "12/05/2024", "12/05/2024"},
+        {"000.000.000-00;0;_", "999.999.999-99;_", "123.456.789-01", "12345678901"},
+        {"!99999-999;0; ", "00000-000; ", "01310-1  ", "013101"},
+        {"LL-aa;1;*", "AA-nn;*", "SP-3*", "SP-3"},
+        {">LL<>A\\0;1;_", ">AA!N\\0;_", "AB70", "AB70"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.mask);
+        const TNEditMask mask = TNEditMask::Parse(QString::fromUtf8(c.mask));
+        EXPECT_EQ(mask.InputMask(), QString::fromUtf8(c.input));
+        EXPECT_EQ(mask.ValueText(QString::fromUtf8(c.display)), QString::fromUtf8(c.value));
+    }
+}
+
+TEST(Edits, MaskEditRefusesToBeLeftHalfFilled)
+{
+    QString reported;
+    const Zemora::ExceptionHandler previous = Zemora::setExceptionHandler(
+        [&reported](std::exception_ptr e) { reported = Zemora::exceptionMessage(e); });
+    TestWindow window;
+    auto *date = new TNMaskEdit(&window);
+    date->SetEditMask(QStringLiteral("00/00/0000;1;_"));
+    auto *next = new TNEdit(&window);
+    next->move(0, 40);
+    window.showActive();
+    date->setFocus();
+    QTest::keyClicks(date, QStringLiteral("1205"));
+    QTest::keyClick(date, Qt::Key_Tab);
+    EXPECT_TRUE(date->hasFocus());
+    EXPECT_FALSE(reported.isEmpty());
+    QTest::keyClicks(date, QStringLiteral("2024"));
+    QTest::keyClick(date, Qt::Key_Tab);
+    EXPECT_TRUE(next->hasFocus());
+    EXPECT_EQ(date->Text(), QStringLiteral("12/05/2024"));
+    Zemora::setExceptionHandler(previous);
+}
+
+// A record with a sector code (an in-memory cached dataset) edited through a data-aware key edit
+// whose provider reads TBAS_SETOR from the central database.
+class DataAwareKeyEdit : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        CentralDb::instance().psql(QStringLiteral(
+            "CREATE TABLE IF NOT EXISTS tbas_setor (tbas_setor_pk integer PRIMARY KEY, "
+            "tbas_nome varchar(40) NOT NULL);"
+            "TRUNCATE tbas_setor;"
+            "INSERT INTO tbas_setor VALUES (1, 'Vendas'), (2, 'Compras'), (3, 'Fiscal');"));
+        TNConnectParams params;
+        params.host = TestEnv::pgHost();
+        params.port = TestEnv::pgPort();
+        params.database = CentralDb::instance().name();
+        params.user = TestEnv::pgUser();
+        params.password = TestEnv::pgPassword();
+        session = std::make_unique<TNSession>(params);
+        session->Connect();
+        lookup = std::make_unique<TNQuery>(
+            session.get(), QStringLiteral("SELECT TBAS_SETOR_PK, TBAS_NOME FROM TBAS_SETOR"));
+        provider.SetQuery(lookup.get());
+        provider.KeyList().Strings() = {"0=TBAS_SETOR.TBAS_SETOR_PK"};
+        provider.SearchField = QStringLiteral("TBAS_SETOR_PK");
+        provider.InfoField = QStringLiteral("TBAS_NOME");
+
+        record.AddField(QStringLiteral("TFUN_NOME"), TNFieldType::String, 40);
+        record.AddField(QStringLiteral("TFUN_SETOR_FK"), TNFieldType::Integer);
+        record.CreateDataSet();
+        record.Append();
+        record.FieldByName(QStringLiteral("TFUN_NOME"))->SetAsString(QStringLiteral("Ana"));
+        record.FieldByName(QStringLiteral("TFUN_SETOR_FK"))->SetValue(1);
+        record.Post();
+
+        edit = new TNKeyDBEdit(&window);
+        edit->setObjectName(QStringLiteral("EDT_SETOR"));
+        edit->SetKeyProvider(&provider);
+        // What the data-form template binds to a key edit.
+        edit->OnValidate = [](QWidget *sender) { CheckKeyExist(sender); };
+        edit->OnRequestInfo = [](QWidget *sender) {
+            TKeyCommonProp prop;
+            GetKeyCommonProp(sender, prop);
+            const bool found = !prop.Text.isEmpty() && prop.KeyProvider->Locate(prop.Text);
+            SetKeyEditInfoText(sender, found ? prop.KeyProvider->GetInfoText() : QString());
+        };
+        edit->SetDataSet(&record);
+        edit->SetDataField(QStringLiteral("TFUN_SETOR_FK"));
+        next = new TNEdit(&window);
+        next->move(0, 40);
+        window.showActive();
+    }
+
+    TNField *sector() { return record.FieldByName(QStringLiteral("TFUN_SETOR_FK")); }
+
+    std::unique_ptr<TNSession> session;
+    std::unique_ptr<TNQuery> lookup;
+    TNKeyProvider provider;
+    TNQuery record;
+    TestWindow window;
+    TNKeyDBEdit *edit = nullptr;
+    TNEdit *next = nullptr;
+};
+
+TEST_F(DataAwareKeyEdit, TypedCodeReachesTheFieldAndItsNameTheLabel)
+{
+    EXPECT_EQ(edit->Text(), QStringLiteral("1"));
+    EXPECT_EQ(edit->GetInfoText(), QStringLiteral("Vendas"));
+    EXPECT_TRUE(edit->isReadOnly()); // browsing
+    edit->setFocus();
+    QTest::keyClicks(edit, QStringLiteral("2"));
+    EXPECT_EQ(edit->Text(), QStringLiteral("1"));
+    EXPECT_FALSE(edit->EnterPressed());
+
+    record.Edit();
+    EXPECT_FALSE(edit->isReadOnly());
+    edit->selectAll();
+    QTest::keyClicks(edit, QStringLiteral("2"));
+    QTest::keyClick(edit, Qt::Key_Tab);
+    EXPECT_TRUE(next->hasFocus());
+    EXPECT_EQ(sector()->AsInteger(), 2);
+    EXPECT_EQ(edit->GetInfoText(), QStringLiteral("Compras"));
+
+    // Esc takes the field's value back.
+    edit->setFocus();
+    QTest::keyClicks(edit, QStringLiteral("3"));
+    QTest::keyClick(edit, Qt::Key_Escape);
+    EXPECT_EQ(edit->Text(), QStringLiteral("2"));
+
+    // A code that does not exist is refused and never reaches the field.
+    Zemora::ScriptedPresenter presenter;
+    edit->selectAll();
+    QTest::keyClicks(edit, QStringLiteral("9"));
+    QTest::keyClick(edit, Qt::Key_Tab);
+    ASSERT_EQ(presenter.records().size(), 1);
+    EXPECT_EQ(presenter.records()[0].text, QStringLiteral("O código informado não foi cadastrado."));
+    EXPECT_TRUE(edit->hasFocus());
+    EXPECT_EQ(sector()->AsInteger(), 2);
+
+    // An empty edit in edit state opens the browse on Enter.
+    int browses = 0;
+    edit->OnButtonClick = [&browses](QWidget *) { ++browses; };
+    edit->clear();
+    EXPECT_TRUE(edit->EnterPressed());
+    EXPECT_EQ(browses, 1);
+
+    record.Cancel();
+    EXPECT_EQ(edit->Text(), QStringLiteral("1"));
+    EXPECT_TRUE(edit->isReadOnly());
+}
+
+TEST_F(DataAwareKeyEdit, SetMaskCopiesTheMaskIntoATextField)
+{
+    auto *name = new TNDBEdit(&window);
+    name->SetDataSet(&record);
+    name->SetDataField(QStringLiteral("TFUN_NOME"));
+    name->SetMask(QStringLiteral(">LLL;1;_"));
+    EXPECT_EQ(record.FieldByName(QStringLiteral("TFUN_NOME"))->EditMask(), QStringLiteral(">LLL;1;_"));
+    edit->SetMask(QStringLiteral("000;1;_")); // integer field: not copied
+    EXPECT_EQ(sector()->EditMask(), QString());
+}
+
+} // namespace

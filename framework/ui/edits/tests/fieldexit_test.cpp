@@ -1,0 +1,215 @@
+#include "edittestkit.h"
+#include "ncombobox.h"
+#include "nctrls.h"
+#include "ndbvalid.h"
+#include "nkeyctrls.h"
+
+#include <QAbstractItemView>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(FieldExit, LeavingRunsBeforeExitValidateExitAndRequestInfoInOrder)
+{
+    struct Case { const char *name; bool validate; QStringList expected; };
+    const Case cases[] = {
+        {"validated", true,
+         {"first:beforeExit", "first:validate", "first:exit", "first:requestInfo",
+          "second:enter"}},
+        {"validation off", false,
+         {"first:beforeExit", "first:exit", "first:requestInfo", "second:enter"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TestWindow window;
+        auto *first = new TNKeyEdit(&window);
+        auto *second = new TNEdit(&window);
+        second->move(0, 40);
+        QStringList log;
+        recordProtocol(*first, log, QStringLiteral("first"));
+        recordProtocol(*second, log, QStringLiteral("second"));
+        const bool validate = c.validate;
+        first->OnBeforeExit = [&log, validate](QWidget *, bool &v) {
+            log << QStringLiteral("first:beforeExit");
+            v = validate;
+        };
+        first->OnRequestInfo = [&log](QWidget *) { log << QStringLiteral("first:requestInfo"); };
+        window.showActive();
+        first->setFocus();
+        first->SetText(QStringLiteral("12"));
+        log.clear();
+
+        QTest::keyClick(first, Qt::Key_Tab);
+        EXPECT_EQ(log, c.expected);
+        EXPECT_TRUE(second->hasFocus());
+        EXPECT_FALSE(first->IsFieldFocused());
+    }
+}
+
+// Every way of moving the focus runs the protocol first; a failed validation keeps the focus
+// and the move never happens.
+TEST(FieldExit, AFailedValidationKeepsTheFocusWhateverMovesIt)
+{
+    enum Route { Tab, Backtab, ClickEdit, ClickButton, ClickThroughWindow, SetFocus };
+    const struct { Route route; const char *name; } routes[] = {
+        {Tab, "Tab"},
+        {Backtab, "Backtab"},
+        {ClickEdit, "click on the next edit"},
+        {ClickButton, "click on a button"},
+        {ClickThroughWindow, "click delivered to the window"},
+        {SetFocus, "setFocus (the form's Enter/Up/Down)"},
+    };
+    for (const auto &r : routes) {
+        SCOPED_TRACE(r.name);
+        TestWindow window;
+        auto *first = new TNEdit(&window);
+        auto *second = new TNEdit(&window);
+        auto *button = new QPushButton(QStringLiteral("Gravar"), &window);
+        first->setObjectName(QStringLiteral("first"));
+        second->move(0, 40);
+        button->move(0, 80);
+        QStringList log;
+        recordProtocol(*first, log, QStringLiteral("first"));
+        recordProtocol(*second, log, QStringLiteral("second"));
+        first->OnValidate = [first, &log](QWidget *sender) {
+            log << QStringLiteral("first:validate");
+            RaiseValidationIf(QStringLiteral("Valor inválido."),
+                              first->Text() != QLatin1String("ok"), sender);
+        };
+        int clicks = 0;
+        QObject::connect(button, &QPushButton::clicked, [&clicks] { ++clicks; });
+        window.showActive();
+        first->setFocus();
+        first->SetText(QStringLiteral("bad"));
+
+        // Backtab from the first control wraps round to the button.
+        QWidget *target = r.route == ClickButton || r.route == Backtab
+                              ? static_cast<QWidget *>(button)
+                              : second;
+        const auto move = [&] {
+            switch (r.route) {
+            case Tab: QTest::keyClick(first, Qt::Key_Tab); break;
+            case Backtab: QTest::keyClick(first, Qt::Key_Backtab); break;
+            case ClickEdit: QTest::mouseClick(second, Qt::LeftButton); break;
+            case ClickButton: QTest::mouseClick(button, Qt::LeftButton); break;
+            case ClickThroughWindow:
+                QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {},
+                                  second->geometry().center());
+                break;
+            case SetFocus: second->setFocus(Qt::TabFocusReason); break;
+            }
+        };
+
+        Zemora::ScriptedPresenter presenter;
+        move();
+        ASSERT_EQ(presenter.records().size(), 1);
+        EXPECT_EQ(presenter.records()[0].header, QStringLiteral("ATENÇÃO"));
+        EXPECT_EQ(presenter.records()[0].text, QStringLiteral("Valor inválido."));
+        EXPECT_TRUE(first->hasFocus());
+        EXPECT_TRUE(first->IsFieldFocused());
+        EXPECT_EQ(countOf(log, QStringLiteral("second:enter")), 0);
+        EXPECT_EQ(countOf(log, QStringLiteral("first:exit")), 0);
+        EXPECT_EQ(clicks, 0);
+        EXPECT_EQ(LastValidatedControl(), first);
+
+        first->SetText(QStringLiteral("ok"));
+        move();
+        EXPECT_EQ(presenter.records().size(), 1);
+        EXPECT_TRUE(target->hasFocus());
+        EXPECT_EQ(countOf(log, QStringLiteral("first:exit")), 1);
+        EXPECT_EQ(countOf(log, QStringLiteral("second:enter")), target == second ? 1 : 0);
+        EXPECT_EQ(clicks, r.route == ClickButton ? 1 : 0);
+    }
+}
+
+TEST(FieldExit, FocusAndDisabledColoursArePainted)
+{
+    const QColor normal(0xFF, 0xFF, 0xFF), focus(0xD7, 0xF1, 0xF7), disabled(0xDB, 0xDB, 0xDB);
+    TestWindow window;
+    auto *first = new TNEdit(&window);
+    auto *second = new TNEdit(&window);
+    second->move(0, 40);
+    first->SetFocusColor(10473471); // a value set while building is not kept
+    window.showActive();
+    first->setFocus();
+    EXPECT_EQ(backgroundOf(first), focus);
+    EXPECT_EQ(backgroundOf(second), normal);
+
+    second->setEnabled(false);
+    EXPECT_EQ(backgroundOf(second), disabled);
+    second->setEnabled(true);
+    QTest::keyClick(first, Qt::Key_Tab);
+    EXPECT_EQ(backgroundOf(first), normal);
+    EXPECT_EQ(backgroundOf(second), focus);
+
+    second->SetColor(0x00FFFF); // yellow ($BBGGRR)
+    QTest::keyClick(second, Qt::Key_Backtab);
+    EXPECT_EQ(backgroundOf(second), QColor(0xFF, 0xFF, 0x00));
+}
+
+TEST(FieldExit, EnteringByKeySelectsTheTextButNotByMouse)
+{
+    TestWindow window;
+    auto *first = new TNEdit(&window);
+    auto *second = new TNEdit(&window);
+    second->move(0, 40);
+    second->SetText(QStringLiteral("Texto"));
+    window.showActive();
+    first->setFocus();
+    QTest::keyClick(first, Qt::Key_Tab);
+    EXPECT_EQ(second->selectedText(), QStringLiteral("Texto"));
+    QTest::keyClick(second, Qt::Key_Backtab);
+    QTest::mouseClick(second, Qt::LeftButton, {}, QPoint(4, second->height() / 2));
+    EXPECT_TRUE(second->hasFocus());
+    EXPECT_EQ(second->selectedText(), QString());
+}
+
+TEST(FieldExit, ComboBoxRunsTheReducedProtocolAndItsKeys)
+{
+    TestWindow window;
+    auto *combo = new TNComboBox(&window);
+    combo->addItems({QStringLiteral("Um"), QStringLiteral("Dois"), QStringLiteral("Três")});
+    auto *next = new TNEdit(&window);
+    next->move(0, 40);
+    QStringList log;
+    int validates = 0;
+    combo->OnBeforeExit = [&log](QWidget *) { log << QStringLiteral("combo:beforeExit"); };
+    combo->OnExit = [&log](QWidget *) { log << QStringLiteral("combo:exit"); };
+    static_cast<TNFieldControl *>(combo)->OnValidate = [&validates](QWidget *) { ++validates; };
+    window.showActive();
+    combo->setFocus();
+
+    QTest::keyClick(combo, Qt::Key_Down);
+    QTest::keyClick(combo, Qt::Key_Up);
+    EXPECT_EQ(combo->currentIndex(), 0);
+    EXPECT_FALSE(combo->view()->isVisible());
+    QTest::keyClick(combo, Qt::Key_Right, Qt::ControlModifier);
+    EXPECT_TRUE(combo->view()->isVisible());
+    combo->hidePopup();
+
+    QTest::keyClick(combo, Qt::Key_Tab);
+    EXPECT_TRUE(next->hasFocus());
+    EXPECT_EQ(log, QStringList({"combo:beforeExit", "combo:exit"}));
+    EXPECT_EQ(validates, 0);
+}
+
+TEST(FieldExit, EditsNeutraliseUpAndDownAndLetOnKeyPressFilter)
+{
+    TestWindow window;
+    auto *edit = new TNEdit(&window);
+    edit->SetEditMask(QStringLiteral("00/00/0000;1;_"));
+    edit->OnKeyPress = [](QWidget *, QChar &key) { FilterKey(0, key); };
+    window.showActive();
+    edit->setFocus();
+    QTest::keyClicks(edit, QStringLiteral("1a2"));
+    EXPECT_EQ(edit->displayText(), QStringLiteral("12/__/____"));
+    const int cursor = edit->cursorPosition();
+    QKeyEvent up(QEvent::KeyPress, Qt::Key_Up, Qt::NoModifier);
+    QApplication::sendEvent(edit, &up);
+    EXPECT_TRUE(up.isAccepted());
+    EXPECT_EQ(edit->cursorPosition(), cursor);
+}
+
+} // namespace

@@ -1,0 +1,185 @@
+#include "edittestkit.h"
+#include "ndbctrls.h"
+#include "ndbvalid.h"
+#include "nmaskedit.h"
+#include "ntagctrls.h"
+#include "ntagprovider.h"
+#include "silentabort.h"
+
+#include <QKeyEvent>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Runs a check; true when it failed (ended with the silent abort).
+bool fails(const std::function<void()> &check)
+{
+    try {
+        check();
+        return false;
+    } catch (const SilentAbort &) {
+        return true;
+    }
+}
+
+TEST(Validation, RaiseValidationIfShowsOnceFocusesAndAborts)
+{
+    TestWindow window;
+    auto *first = new TNEdit(&window);
+    auto *second = new TNEdit(&window);
+    first->setObjectName(QStringLiteral("first"));
+    second->move(0, 40);
+    window.showActive();
+    first->setFocus();
+    Zemora::ScriptedPresenter presenter;
+
+    EXPECT_FALSE(fails([&] { RaiseValidationIf(QStringLiteral("nada"), false, second); }));
+    EXPECT_TRUE(presenter.records().isEmpty());
+    EXPECT_EQ(LastValidatedControl(), nullptr);
+
+    bool after = false;
+    EXPECT_TRUE(fails([&] {
+        RaiseValidationIf(QStringLiteral("Informe o setor."), true, second);
+        after = true;
+    }));
+    EXPECT_FALSE(after);
+    ASSERT_EQ(presenter.records().size(), 1);
+    EXPECT_EQ(presenter.records()[0].header, QStringLiteral("ATENÇÃO"));
+    EXPECT_EQ(presenter.records()[0].text, QStringLiteral("Informe o setor."));
+    EXPECT_TRUE(second->hasFocus());
+    EXPECT_EQ(LastValidatedControl(), second);
+
+    // Without a control: the message, no focus change, still the abort.
+    EXPECT_TRUE(fails([&] { RaiseValidationIf(QStringLiteral("Sem controle."), true, nullptr); }));
+    EXPECT_EQ(presenter.records().size(), 2);
+    EXPECT_EQ(window.focusWidget(), second);
+    EXPECT_EQ(LastValidatedControl(), nullptr);
+}
+
+TEST(Validation, RaiseValidationKeyClosesOnlyOnItsKey)
+{
+    struct Case { int closeKey; Qt::Key closes; Qt::Key other; };
+    const Case cases[] = {
+        {13, Qt::Key_Return, Qt::Key_Escape},
+        {32, Qt::Key_Space, Qt::Key_Return},
+        {27, Qt::Key_Escape, Qt::Key_Space},
+        {65, Qt::Key_Escape, Qt::Key_A}, // any other value is Esc
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.closeKey);
+        TestWindow window;
+        auto *edit = new TNEdit(&window);
+        window.showActive();
+        Zemora::ScriptedPresenter presenter;
+        bool openAfterOther = false, openAfterKey = true;
+        presenter.push([&](QWidget &box) {
+            QTest::keyClick(&box, c.other);
+            openAfterOther = box.isVisible();
+            QTest::keyClick(&box, c.closes);
+            openAfterKey = box.isVisible();
+        });
+        EXPECT_TRUE(fails([&] { RaiseValidationKey(QStringLiteral("Tecla"), edit, c.closeKey); }));
+        EXPECT_TRUE(openAfterOther);
+        EXPECT_FALSE(openAfterKey);
+        EXPECT_TRUE(edit->hasFocus());
+    }
+}
+
+TEST(Validation, StockChecksFailWithTheirTexts)
+{
+    const NDBValidTexts &t = DBValidTexts();
+    TestWindow window;
+    auto *edit = new TNEdit(&window);
+    auto *mask = new TNMaskEdit(&window);
+    auto *memo = new TNMemo(&window);
+    auto *tag = new TNTagEdit(&window);
+    TNTagProvider tags;
+    tags.TagList().SetText(QStringLiteral("S - Sim\nN - Não"));
+    tag->SetTagProvider(&tags);
+    window.showActive();
+
+    using Check = void (*)(QWidget *);
+    struct Case { const char *name; Check check; QWidget *control; const char *text; int maxLength;
+                  QString message; };
+    const Case cases[] = {
+        {"CheckZero thousands", CheckZero, edit, "1.234,56", 0, {}},
+        {"CheckZero zero", CheckZero, edit, "0", 0, t.SNotZero},
+        {"CheckZero negative", CheckZero, edit, "-5", 0, t.SNotZero},
+        {"CheckZero blank", CheckZero, edit, " ", 0, {}},
+        {"CheckNegative zero", CheckNegative, edit, "0", 0, {}},
+        {"CheckNegative -0,5", CheckNegative, edit, "-0,5", 0, t.SNotNegative},
+        {"CheckPercent 0", CheckPercent, mask, "0", 0, t.SInvalidPerc},
+        {"CheckPercent 100,01", CheckPercent, mask, "100,01", 0, t.SInvalidPerc},
+        {"CheckPercent 15%", CheckPercent, mask, "15%", 0, {}},
+        {"CheckPercentZero 0", CheckPercentZero, mask, "0", 0, {}},
+        {"CheckPercentNegative -100", CheckPercentNegative, mask, "-100", 0, {}},
+        {"CheckInteger blank", CheckInteger, edit, "", 0, t.SNotValidInteger},
+        {"CheckInteger 42", CheckInteger, edit, "42", 0, {}},
+        {"CheckSpaces", CheckSpaces, edit, "AB C", 0, t.SHaveSpace},
+        {"CheckLength 6 of 8", CheckLength, edit, "123456", 8,
+         QStringLiteral("Este campo precisa ter 08 caracteres de comprimento. Forneça os "
+                        "caracteres que estão faltando.")},
+        {"CheckLength 8 of 8", CheckLength, edit, "12345678", 8, {}},
+        {"CheckLength no maximum", CheckLength, edit, "123", 0, {}},
+        {"CheckEmpty edit", CheckEmpty, edit, "  ", 0, t.SNotEmpty},
+        {"CheckEmpty memo", CheckEmpty, memo, "", 0, t.SNotEmpty},
+        {"CheckEmpty memo filled", CheckEmpty, memo, "obs", 0, {}},
+        {"CheckTag known", CheckTag, tag, "N", 0, {}},
+        {"CheckTag unknown", CheckTag, tag, "X", 0, t.SNotExist},
+        {"CheckTag blank", CheckTag, tag, "", 0, {}},
+        {"CheckDate valid", CheckDate, edit, "29/02/2024", 0, {}},
+        {"CheckDate invalid", CheckDate, edit, "30/02/2024", 0, t.SInvalidDate},
+        {"CheckDate blank", CheckDate, edit, "", 0, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (auto *e = dynamic_cast<TNLineEdit *>(c.control)) {
+            e->SetText(QString::fromUtf8(c.text));
+            e->SetMaxLength(c.maxLength);
+        } else {
+            static_cast<TNMemo *>(c.control)->SetText(QString::fromUtf8(c.text));
+        }
+        window.setFocus();
+        Zemora::ScriptedPresenter presenter;
+        EXPECT_EQ(fails([&] { c.check(c.control); }), !c.message.isEmpty());
+        if (c.message.isEmpty()) {
+            EXPECT_TRUE(presenter.records().isEmpty());
+        } else {
+            ASSERT_EQ(presenter.records().size(), 1);
+            EXPECT_EQ(presenter.records()[0].text, c.message);
+            EXPECT_EQ(presenter.records()[0].header, t.SHeaderMsg);
+            EXPECT_TRUE(c.control->hasFocus());
+        }
+    }
+}
+
+TEST(Validation, MaskedDatesAndRanges)
+{
+    TestWindow window;
+    auto *start = new TNMaskEdit(&window);
+    auto *end = new TNMaskEdit(&window);
+    end->move(0, 40);
+    for (TNMaskEdit *e : {start, end})
+        e->SetEditMask(QStringLiteral("!99/99/9999;1;_"));
+    window.showActive();
+    Zemora::ScriptedPresenter presenter;
+
+    EXPECT_FALSE(fails([&] { CheckDate(start); })); // nothing typed
+    EXPECT_TRUE(fails([&] { CheckEmpty(start); }));
+    start->SetText(QStringLiteral("31/04/2026"));
+    EXPECT_TRUE(fails([&] { CheckDate(start); }));
+    EXPECT_FALSE(fails([&] { CheckDateRange(start, end); })); // invalid start: not this check's
+
+    start->SetText(QStringLiteral("02/01/2026"));
+    end->SetText(QStringLiteral("01/01/2026"));
+    start->setFocus();
+    EXPECT_TRUE(fails([&] { CheckDateRange(start, end); }));
+    EXPECT_EQ(presenter.records().last().text,
+              QStringLiteral("A data final de uma faixa precisa ser maior ou igual a data inicial."));
+    EXPECT_TRUE(end->hasFocus());
+    end->SetText(QStringLiteral("02/01/2026"));
+    EXPECT_FALSE(fails([&] { CheckDateRange(start, end); }));
+}
+
+} // namespace
