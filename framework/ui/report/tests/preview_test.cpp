@@ -1,3 +1,4 @@
+#include "cupsspooler.h"
 #include "reportuifixture.h"
 
 #include <QPdfWriter>
@@ -88,4 +89,34 @@ TEST_F(ReportUiTest, RenderedTextStartsAPagePerFormFeed)
     const QByteArray data = file.readAll();
     // Page objects, not the page tree.
     EXPECT_EQ(data.count("/Type /Page") - data.count("/Type /Pages"), 3);
+}
+
+TEST_F(ReportUiTest, RenderedModePrintsThroughTheQueue)
+{
+    Spooler &spooler = Spooler::instance();
+    if (!spooler.real())
+        GTEST_SKIP() << "cupsd is not installed: no queue for the rendered output";
+    spooler.reset();
+    qputenv("CUPS_SERVER", spooler.server().toLocal8Bit());
+    Printers::Refresh();
+
+    TNTextReport r;
+    r.DefaultDialog = false;
+    spool(r, 2);
+    TPrinterInfo info;
+    ASSERT_TRUE(Printers::CurrentInfo(info));
+    info.outputMode = 1;
+    info.orientation = 1;
+    r.OutputDocument(1, 1, 2, 1, 2, 0, info);
+    QFile::remove(r.SpoolFileName());
+
+    const QByteArray out = spooler.waitFor(1);
+    ASSERT_TRUE(out.startsWith("%PDF")) << out.left(200).toStdString();
+    EXPECT_EQ(out.count("/Type /Page") - out.count("/Type /Pages"), 2);
+    const qsizetype box = out.indexOf("/MediaBox [");
+    ASSERT_GE(box, 0);
+    const QList<QByteArray> numbers =
+        out.mid(box + 11, out.indexOf(']', box) - box - 11).simplified().split(' ');
+    ASSERT_EQ(numbers.size(), 4);
+    EXPECT_GT(numbers[2].toDouble(), numbers[3].toDouble()) << "landscape page";
 }
