@@ -1,4 +1,6 @@
 #include "nbuttons.h"
+#include "ngraphics.h"
+#include "nresourcemanager.h"
 
 #include <QDialog>
 #include <QLineEdit>
@@ -383,4 +385,70 @@ TEST(Buttons, TileImageButtonPictures)
     button->SetSingleStateImage(false);
     button->setEnabled(false);
     EXPECT_EQ(pixelAt(button, inPicture), rgbOf(button->TileBrush().ColorDisabled()));
+}
+
+TEST(Buttons, GradientFacesAndFramesSwapWhileDown)
+{
+    // Face row 1 (the second of 20 bands of a 21-px face) and frame pixels of the flat button
+    // (held down in a group) and the push button (pressed): IniColor $0000FF on top and
+    // HighColor $00FF00 top-left while up.
+    const int step = NGraphics::MulDiv(1, 255, 19);
+    const QRgb red = qRgb(255 - step, 0, step), blue = qRgb(step, 0, 255 - step),
+               green = qRgb(0, 255, 0), black = qRgb(0, 0, 0);
+    QWidget parent;
+    TNFlatButton flat(&parent);
+    TNPushButton push(&parent);
+    flat.SetIniColor(0x0000FF);
+    flat.SetEndColor(0xFF0000);
+    flat.SetHighColor(0x00FF00);
+    flat.SetDarkColor(0x000000);
+    push.SetIniColor(0x0000FF);
+    push.SetEndColor(0xFF0000);
+    push.SetHighColor(0x00FF00);
+    push.SetDarkColor(0x000000);
+    const auto check = [&](QWidget *w, QRgb face, QRgb topLeft, QRgb bottomRight) {
+        const QImage image = w->grab().toImage();
+        EXPECT_EQ(image.pixel(w->width() / 2, 1), face);
+        EXPECT_EQ(image.pixel(0, 5), topLeft);
+        EXPECT_EQ(image.pixel(w->width() - 1, 5), bottomRight);
+    };
+    check(&flat, red, green, black);
+    check(&push, red, green, black);
+    flat.SetGroupIndex(1);
+    flat.SetDown(true);
+    check(&flat, blue, black, green);
+    QTest::mousePress(&push, Qt::LeftButton);
+    check(&push, blue, black, green);
+    QTest::mouseRelease(&push, Qt::LeftButton);
+    // Focused or default, not pressed: the whole frame in FocusColor.
+    push.SetFocusColor(0xFFFFFF);
+    push.SetDefault(true);
+    check(&push, red, qRgb(255, 255, 255), qRgb(255, 255, 255));
+}
+
+TEST(Buttons, TileImagePushButtonFollowsTheFocus)
+{
+    Window window;
+    auto *first = window.add<TNTileImagePushButton>();
+    auto *second = window.add<TNTileImagePushButton>();
+    EXPECT_EQ(first->size(), QSize(64, 64));
+    for (TNTileImagePushButton *b : {first, second}) {
+        b->SetDrawTile(true);
+        b->ImageBrush().SetImageUp("DLG_STOP");
+        b->ImageBrush().SetImageHover("DLG_QUEST");
+    }
+    window.show();
+    first->setFocus();
+    QImage stop, quest;
+    ASSERT_TRUE(TNResourceManager::LoadPNG("DLG_STOP", stop));
+    ASSERT_TRUE(TNResourceManager::LoadPNG("DLG_QUEST", quest));
+    const QPoint inPicture(24, 10);
+    EXPECT_EQ(pixelAt(first, inPicture), quest.pixel(inPicture));
+    EXPECT_EQ(pixelAt(second, inPicture), stop.pixel(inPicture));
+    EXPECT_EQ(pixelAt(first, {60, 60}), rgbOf(first->TileBrush().ColorHover()));
+    EXPECT_EQ(pixelAt(second, {60, 60}), rgbOf(second->TileBrush().ColorUp()));
+    // Pressed without a down picture: the down colour and no picture.
+    QTest::mousePress(first, Qt::LeftButton);
+    EXPECT_EQ(pixelAt(first, inPicture), rgbOf(first->TileBrush().ColorDown()));
+    QTest::mouseRelease(first, Qt::LeftButton);
 }
