@@ -98,6 +98,8 @@ void TdtmCadastroUsuarioRFC::integrarUsuario()
     }
     const RConexaoRFC settings = m_env.conexaoRFC();
     for (const QSqlRecord &row : rows) {
+        if (m_client.stopRequested())
+            break;
         try {
             enviarUsuario(row, settings);
         } catch (const std::exception &e) {
@@ -158,6 +160,8 @@ void TdtmCadastroUsuarioRFC::enviarUsuario(const QSqlRecord &row, const RConexao
     try {
         port.ZPDV_RFC_I001(centros, operadores, retornos);
     } catch (const RfcSoapError &e) {
+        if (m_client.stopRequested())
+            return; // the service stops: the operator stays pending
         log(LogNumberOperator, ErroCadastro + e.message());
     }
     if (!m_client.responseArrived())

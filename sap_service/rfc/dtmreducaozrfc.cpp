@@ -204,6 +204,8 @@ void TdtmReducaoZRFC::integrarReducoesZ()
     std::erase_if(m_rowErrorsLogged, [&today](const auto &e) { return e.second != today; });
     const RConexaoRFC settings = m_env.conexaoRFC();
     for (const QSqlRecord &row : rows) {
+        if (m_client.stopRequested())
+            break;
         try {
             enviarReducaoZ(row, settings);
         } catch (const std::exception &e) {
@@ -298,6 +300,8 @@ void TdtmReducaoZRFC::enviarReducaoZ(const QSqlRecord &row, const RConexaoRFC &s
     try {
         port.ZFISCS_RFC_I004(registro01, registro02, registro80, registro99);
     } catch (const RfcSoapError &e) {
+        if (m_client.stopRequested())
+            return; // the service stops: the row stays as it was
         try {
             atualizarReducaoZ(id, false, e.message().left(220), m_client.lastRequest(),
                               m_client.lastResponse(), 999);

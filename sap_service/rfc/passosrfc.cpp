@@ -9,14 +9,18 @@ void instalarPassosRFC()
         {[](const TContextoPasso &) -> std::unique_ptr<TWorkerDataModule> {
              return std::make_unique<TdtmReducaoZRFC>(RfcSenderEnv::servico());
          },
-         [](TWorkerDataModule &dm, const TContextoPasso &) {
-             static_cast<TdtmReducaoZRFC &>(dm).integrarReducoesZ();
+         [](TWorkerDataModule &dm, const TContextoPasso &ctx) {
+             auto &sender = static_cast<TdtmReducaoZRFC &>(dm);
+             sender.soapClient().setStopToken(ctx.Parada);
+             sender.integrarReducoesZ();
          }});
     TThreadUsuarioRFC::setHooks(
         {[](const TContextoPasso &) -> std::unique_ptr<TWorkerDataModule> {
              return std::make_unique<TdtmCadastroUsuarioRFC>(RfcSenderEnv::servico());
          },
-         [](TWorkerDataModule &dm, const TContextoPasso &) {
-             static_cast<TdtmCadastroUsuarioRFC &>(dm).integrarUsuario();
+         [](TWorkerDataModule &dm, const TContextoPasso &ctx) {
+             auto &sender = static_cast<TdtmCadastroUsuarioRFC &>(dm);
+             sender.soapClient().setStopToken(ctx.Parada);
+             sender.integrarUsuario();
          }});
 }

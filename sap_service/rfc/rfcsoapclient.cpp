@@ -13,6 +13,11 @@ size_t appendBody(char *data, size_t size, size_t count, void *out)
     return size * count;
 }
 
+int abortOnStop(void *client, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+{
+    return static_cast<const RfcSoapClient *>(client)->stopRequested() ? 1 : 0;
+}
+
 // The fault string of a SOAP fault body, or nothing when the body is no fault.
 std::optional<QString> faultString(const QByteArray &body)
 {
@@ -70,6 +75,9 @@ QByteArray RfcSoapClient::execute(const QString &url, const QString &soapAction,
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorBuffer);
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, appendBody);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
+    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, abortOnStop);
+    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, this);
     const CURLcode rc = curl_easy_perform(curl);
     long status = 0;
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);

@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <stdexcept>
+#include <stop_token>
 
 // The failure of one SOAP call: transport error, HTTP error status or SOAP fault. what() is the
 // message the senders record (UTF-8).
@@ -32,6 +33,10 @@ public:
     // the response, when one arrived, is kept in lastResponse() in every case.
     QByteArray execute(const QString &url, const QString &soapAction, const QByteArray &envelope);
 
+    // A stop request aborts a call in progress (the worker's stop token).
+    void setStopToken(std::stop_token token) { m_stop = std::move(token); }
+    bool stopRequested() const { return m_stop.stop_requested(); }
+
     const QByteArray &lastRequest() const { return m_request; }
     const QByteArray &lastResponse() const { return m_response; }
     bool responseArrived() const { return m_responseArrived; }
@@ -40,4 +45,5 @@ private:
     QByteArray m_request;
     QByteArray m_response;
     bool m_responseArrived = false;
+    std::stop_token m_stop;
 };

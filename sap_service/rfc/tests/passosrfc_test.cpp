@@ -40,49 +40,79 @@ QByteArray logs(const QString &pasta)
 }
 } // namespace
 
+class PassosRFC : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        exec(QStringLiteral(R"(
+            TRUNCATE treducaoz_item, treducaoz, tcxa_caixa, tloja_sap,
+                     tcadastro_usuario_loja, tcadastro_usuario CASCADE;
+            INSERT INTO tloja_sap (loja_sap_pk, loja_zemora_uk, ativa_reducaoz_rfc)
+                 VALUES (1021, 21, 'S');
+            INSERT INTO tcxa_caixa (tcxa_unidade_fk_pk, tcxa_caixa_pk) VALUES (21, 3);
+            INSERT INTO treducaoz (id_pk, numero_loja_uk, numero_pdv_uk, numero_impressora_uk,
+                numero_serie_impressora_uk, data_hora_movimento_uk, coo, coo_inicial, coo_final,
+                valor_acumulado, descontos_icms, cancelamentos_icms, integrado)
+            VALUES (1, 21, 3, 7, 'BE05', '2026-12-10 22:15:07', 950, 100, 950, 10, 0, 0, 'N');
+            INSERT INTO treducaoz_item (id_pk, numero_reducaoz_fk_uk, coo_uk, sequencia_uk,
+                                        aliquota, valor_imposto)
+                 VALUES (11, 1, 950, 1, 17, 10);
+            INSERT INTO tcadastro_usuario (id_pk, codigo, nome, perfil, senha, data_cadastro,
+                                           proprietario, alterado)
+                 VALUES (10, 4711, 'JOÃO', 3, 'x', '2026-11-02', 98, 'S');)"));
+    }
+    void TearDown() override
+    {
+        TThreadReducaoZRFC::setHooks({});
+        TThreadUsuarioRFC::setHooks({});
+        delete dtmParametros;
+        dtmParametros = nullptr;
+        definirPastaBaseLog(QString());
+    }
+
+    // The service's configuration module on an INI whose [RFC] host is `sap`, and the passes.
+    void configurar(const HttpStandIn &sap, bool usuario)
+    {
+        const RConexaoOracle oracle = conexaoOracle();
+        QFile ini(m_dir.path() + QStringLiteral("/ParametrosSistema.ini"));
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+        ini.write(QStringLiteral("[Oracle]\nHost=%1\nUsuario=%2\nSenha=%3\nInstance=%4\n"
+                                 "[RFC]\nHost=%5\nUsuario=interface\nSenha=segredo\n"
+                                 "Mandante=300\nCodigoSistema=7\n"
+                                 "[Centralizador]\nAtivaReducaoZRFC=1\nIntervaloReducaoZRFC=1\n"
+                                 "AtivaCadastroUsuario=%6\nIntervaloCadastroUsuario=1\n")
+                      .arg(oracle.HostOracle, oracle.UsuarioOracle, oracle.SenhaOracle,
+                           oracle.InstanceOracle, QString::fromStdString(sap.url(Path)),
+                           usuario ? QStringLiteral("1") : QStringLiteral("0"))
+                      .toUtf8());
+        ini.close();
+        definirPastaBaseLog(m_dir.path());
+        TdtmParametros::Opcoes opcoes;
+        opcoes.pasta = m_dir.path();
+        opcoes.timer = false;
+        dtmParametros = new TdtmParametros(opcoes);
+        instalarPassosRFC();
+    }
+
+    static void parar(TThreadIntegracao &t, std::chrono::milliseconds limite)
+    {
+        t.Terminate();
+        t.closeDatabase();
+        EXPECT_TRUE(t.waitFor(limite)) << t.threadName().toStdString();
+    }
+
+    QTemporaryDir m_dir;
+};
+
 // Both senders run in their worker threads on the service's configuration and log. They share
 // the [RFC] end point: the day-close answer is no operator answer, so the operator is rejected.
-TEST(PassosRFC, SendersRunInTheirWorkersOnTheServiceConfiguration)
+TEST_F(PassosRFC, SendersRunInTheirWorkersOnTheServiceConfiguration)
 {
-    exec(QStringLiteral(R"(
-        TRUNCATE treducaoz_item, treducaoz, tcxa_caixa, tloja_sap,
-                 tcadastro_usuario_loja, tcadastro_usuario CASCADE;
-        INSERT INTO tloja_sap (loja_sap_pk, loja_zemora_uk, ativa_reducaoz_rfc)
-             VALUES (1021, 21, 'S');
-        INSERT INTO tcxa_caixa (tcxa_unidade_fk_pk, tcxa_caixa_pk) VALUES (21, 3);
-        INSERT INTO treducaoz (id_pk, numero_loja_uk, numero_pdv_uk, numero_impressora_uk,
-            numero_serie_impressora_uk, data_hora_movimento_uk, coo, coo_inicial, coo_final,
-            valor_acumulado, descontos_icms, cancelamentos_icms, integrado)
-        VALUES (1, 21, 3, 7, 'BE05', '2026-12-10 22:15:07', 950, 100, 950, 10, 0, 0, 'N');
-        INSERT INTO treducaoz_item (id_pk, numero_reducaoz_fk_uk, coo_uk, sequencia_uk, aliquota,
-                                    valor_imposto)
-             VALUES (11, 1, 950, 1, 17, 10);
-        INSERT INTO tcadastro_usuario (id_pk, codigo, nome, perfil, senha, data_cadastro,
-                                       proprietario, alterado)
-             VALUES (10, 4711, 'JOÃO', 3, 'x', '2026-11-02', 98, 'S');)"));
-
     HttpStandIn sap;
     sap.setResponse(Path, {200, retornoReducaoZ("015", "S", "Dados gravados com sucesso")});
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    const RConexaoOracle oracle = conexaoOracle();
-    QFile ini(dir.path() + QStringLiteral("/ParametrosSistema.ini"));
-    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
-    ini.write(QStringLiteral("[Oracle]\nHost=%1\nUsuario=%2\nSenha=%3\nInstance=%4\n"
-                             "[RFC]\nHost=%5\nUsuario=interface\nSenha=segredo\nMandante=300\n"
-                             "CodigoSistema=7\n"
-                             "[Centralizador]\nAtivaReducaoZRFC=1\nIntervaloReducaoZRFC=1\n"
-                             "AtivaCadastroUsuario=1\nIntervaloCadastroUsuario=1\n")
-                  .arg(oracle.HostOracle, oracle.UsuarioOracle, oracle.SenhaOracle,
-                       oracle.InstanceOracle, QString::fromStdString(sap.url(Path)))
-                  .toUtf8());
-    ini.close();
-    definirPastaBaseLog(dir.path());
-    TdtmParametros::Opcoes opcoes;
-    opcoes.pasta = dir.path();
-    opcoes.timer = false;
-    dtmParametros = new TdtmParametros(opcoes);
-    instalarPassosRFC();
+    configurar(sap, true);
     {
         TThreadReducaoZRFC reducaoZ;
         TThreadUsuarioRFC usuario;
@@ -94,26 +124,35 @@ TEST(PassosRFC, SendersRunInTheirWorkersOnTheServiceConfiguration)
                        == QLatin1String("SN");
             },
             20s));
-        for (TThreadIntegracao *t : {static_cast<TThreadIntegracao *>(&reducaoZ),
-                                     static_cast<TThreadIntegracao *>(&usuario)}) {
-            t->Terminate();
-            t->closeDatabase();
-            EXPECT_TRUE(t->waitFor(5s)) << t->threadName().toStdString();
-        }
+        parar(reducaoZ, 5s);
+        parar(usuario, 5s);
     }
-    TThreadReducaoZRFC::setHooks({});
-    TThreadUsuarioRFC::setHooks({});
-    delete dtmParametros;
-    dtmParametros = nullptr;
-    definirPastaBaseLog(QString());
-
     const auto requests = sap.requests();
     ASSERT_GE(requests.size(), 2u);
     EXPECT_EQ(requests[0].query.find("sap-user")->second, "interface");
     EXPECT_EQ(valor(QStringLiteral("SELECT observacao_integracao FROM treducaoz")).toString(),
               QStringLiteral("Dados gravados com sucesso"));
-    const QByteArray log = logs(dir.path());
+    const QByteArray log = logs(m_dir.path());
     EXPECT_TRUE(log.contains("_Loja0_Thread_0.txt")) << log.toStdString();
     EXPECT_TRUE(log.contains("(código 4711)") || log.contains("(c\xf3" "digo 4711)"))
         << log.toStdString();
+}
+
+// A stop while SAP hangs ends the call at once and leaves the row as it was.
+TEST_F(PassosRFC, StopCutsAHungCallShort)
+{
+    HttpStandIn sap;
+    HttpStandIn::Response hung{200, retornoReducaoZ("015", "S", "tarde")};
+    hung.delay = 4s;
+    sap.setResponse(Path, hung);
+    configurar(sap, false);
+    TThreadReducaoZRFC reducaoZ;
+    ASSERT_TRUE(aguardar([&sap] { return !sap.requests().empty(); }, 20s));
+    const auto inicio = std::chrono::steady_clock::now();
+    parar(reducaoZ, 2s);
+    EXPECT_LT(std::chrono::steady_clock::now() - inicio, 2s);
+    EXPECT_EQ(valor(QStringLiteral("SELECT integrado || coalesce(codigo_msg::text, '-') "
+                                   "FROM treducaoz"))
+                  .toString(),
+              QStringLiteral("N-"));
 }
