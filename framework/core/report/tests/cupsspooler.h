@@ -28,7 +28,21 @@ public:
     QString output() const { return m_dir.filePath(QStringLiteral("cap.prn")); }
     QString server() const { return m_dir.filePath(QStringLiteral("cups.sock")); }
 
-    void reset() { QFile::remove(output()); }
+    // One line per job: with cupsd "<document format>|<title>", with the stand-in lp's arguments.
+    QString jobLog() const { return m_dir.filePath(QStringLiteral("jobs.log")); }
+    QStringList jobs() const
+    {
+        QFile f(jobLog());
+        if (!f.open(QIODevice::ReadOnly))
+            return {};
+        return QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    }
+
+    void reset()
+    {
+        QFile::remove(output());
+        QFile::remove(jobLog());
+    }
     // The stand-in lp again after a test replaced it.
     void restoreCommand()
     {
@@ -100,6 +114,7 @@ private:
               "#!/bin/sh\n"
               "[ $# -eq 0 ] && { echo 'direct capture \"Unknown\" \"Capture\"'; exit 0; }\n"
               "out=\"${DEVICE_URI#capture:}\"\n"
+              "echo \"$CONTENT_TYPE|$3\" >> '" + jobLog().toLocal8Bit() + "'\n"
               "if [ -n \"$6\" ]; then cat \"$6\" >> \"$out\"; else cat >> \"$out\"; fi\n",
               true);
         m_cupsd.start(QStringLiteral("/usr/sbin/cupsd"),
@@ -130,7 +145,9 @@ private:
     void installStandIn()
     {
         write(QStringLiteral("lp"),
-              "#!/bin/sh\ncat >> '" + output().toLocal8Bit() + "'\n", true);
+              "#!/bin/sh\necho \"$*\" >> '" + jobLog().toLocal8Bit() + "'\ncat >> '"
+                  + output().toLocal8Bit() + "'\n",
+              true);
         TRawPrinter::setCommand(m_dir.filePath(QStringLiteral("lp")));
     }
 

@@ -76,6 +76,13 @@ TEST_F(RawPrintTest, QueueReceivesStartSequenceAndPagesUnchanged)
         for (int i = 0; i < c.copies; ++i)
             expected += c.start + c.pages;
         EXPECT_EQ(spooler.waitFor(expected.size()), expected) << c.name;
+        // One raw job titled with the document name.
+        const QStringList jobs = spooler.jobs();
+        ASSERT_EQ(jobs.size(), 1) << c.name;
+        if (spooler.real())
+            EXPECT_EQ(jobs[0], QStringLiteral("application/vnd.cups-raw|Listagem de teste"));
+        else
+            EXPECT_TRUE(jobs[0].contains(QLatin1String("-t Listagem de teste -o raw"))) << jobs[0].toStdString();
         EXPECT_TRUE(spoolFiles().isEmpty()) << c.name;
     }
 }
