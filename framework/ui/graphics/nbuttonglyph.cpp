@@ -4,10 +4,12 @@
 #include <QImage>
 #include <QPainter>
 
+#include <map>
+
 void TButtonGlyph::SetGlyph(const QPixmap &glyph)
 {
     FOriginal = glyph;
-    FCacheValid = false;
+    FList.reset();
     if (!glyph.isNull() && glyph.height() > 0 && glyph.width() % glyph.height() == 0) {
         const int n = glyph.width() / glyph.height();
         FNumGlyphs = n > 4 ? 1 : n;
@@ -19,7 +21,7 @@ void TButtonGlyph::SetNumGlyphs(int value)
     value = qBound(1, value, 4);
     if (value != FNumGlyphs) {
         FNumGlyphs = value;
-        FCacheValid = false;
+        FList.reset();
     }
 }
 
@@ -55,33 +57,83 @@ QImage disabledImage(const QImage &up)
 }
 } // namespace
 
+namespace {
+struct CacheKey
+{
+    qint64 bitmap;
+    int numGlyphs;
+    bool operator<(const CacheKey &o) const
+    {
+        return bitmap != o.bitmap ? bitmap < o.bitmap : numGlyphs < o.numGlyphs;
+    }
+};
+
+std::map<CacheKey, std::weak_ptr<const TGlyphList>> &cache()
+{
+    static std::map<CacheKey, std::weak_ptr<const TGlyphList>> entries;
+    return entries;
+}
+
+void purge()
+{
+    auto &entries = cache();
+    for (auto it = entries.begin(); it != entries.end();)
+        it = it->second.expired() ? entries.erase(it) : std::next(it);
+}
+
+// Splits the bitmap into its state images (bottom-left colour transparent) and derives the
+// missing ones.
+TGlyphList convert(const QPixmap &glyph, int numGlyphs)
+{
+    QImage all = glyph.toImage().convertToFormat(QImage::Format_ARGB32);
+    const QRgb transparent = all.pixel(0, all.height() - 1);
+    if (qAlpha(transparent) == 255) {
+        for (int y = 0; y < all.height(); ++y)
+            for (int x = 0; x < all.width(); ++x)
+                if (all.pixel(x, y) == transparent)
+                    all.setPixel(x, y, qRgba(0, 0, 0, 0));
+    }
+    const int width = glyph.width() / numGlyphs;
+    std::array<QImage, 4> images;
+    for (int i = 0; i < numGlyphs; ++i)
+        images[size_t(i)] = all.copy(i * width, 0, width, all.height());
+    if (numGlyphs < 2)
+        images[1] = disabledImage(images[0]);
+    for (size_t i = 2; i < 4; ++i)
+        if (images[i].isNull())
+            images[i] = images[0];
+    TGlyphList list;
+    for (size_t i = 0; i < 4; ++i)
+        list.images[i] = QPixmap::fromImage(images[i]);
+    return list;
+}
+} // namespace
+
+std::shared_ptr<const TGlyphList> TGlyphCache::Get(const QPixmap &glyph, int numGlyphs)
+{
+    purge();
+    const CacheKey key{glyph.cacheKey(), numGlyphs};
+    auto &entry = cache()[key];
+    if (auto list = entry.lock())
+        return list;
+    auto list = std::make_shared<const TGlyphList>(convert(glyph, numGlyphs));
+    entry = list;
+    return list;
+}
+
+int TGlyphCache::Count()
+{
+    purge();
+    return int(cache().size());
+}
+
 QPixmap TButtonGlyph::StateImage(TButtonState state) const
 {
     if (FOriginal.isNull())
         return {};
-    if (!FCacheValid) {
-        QImage all = FOriginal.toImage().convertToFormat(QImage::Format_ARGB32);
-        const QRgb transparent = all.pixel(0, all.height() - 1);
-        if (qAlpha(transparent) == 255) {
-            for (int y = 0; y < all.height(); ++y)
-                for (int x = 0; x < all.width(); ++x)
-                    if (all.pixel(x, y) == transparent)
-                        all.setPixel(x, y, qRgba(0, 0, 0, 0));
-        }
-        const QSize size = GlyphSize();
-        std::array<QImage, 4> images;
-        for (int i = 0; i < FNumGlyphs; ++i)
-            images[size_t(i)] = all.copy(i * size.width(), 0, size.width(), size.height());
-        if (FNumGlyphs < 2)
-            images[1] = disabledImage(images[0]);
-        for (int i = 2; i < 4; ++i)
-            if (images[size_t(i)].isNull())
-                images[size_t(i)] = images[0];
-        for (size_t i = 0; i < 4; ++i)
-            FCache[i] = QPixmap::fromImage(images[i]);
-        FCacheValid = true;
-    }
-    return FCache[size_t(state)];
+    if (!FList)
+        FList = TGlyphCache::Get(FOriginal, FNumGlyphs);
+    return FList->images[size_t(state)];
 }
 
 TButtonGlyph::Placement TButtonGlyph::CalcButtonLayout(const QRect &client, const QSize &textSize,

@@ -5,6 +5,7 @@
 #include <QPixmap>
 
 #include <array>
+#include <memory>
 
 class QFont;
 class QPainter;
@@ -12,6 +13,22 @@ class QRect;
 
 enum class TButtonLayout { blGlyphLeft, blGlyphRight, blGlyphTop, blGlyphBottom };
 enum class TButtonState { bsUp, bsDisabled, bsDown, bsExclusive };
+
+// The state images converted from one glyph bitmap: up, disabled, down, exclusive.
+struct TGlyphList
+{
+    std::array<QPixmap, 4> images;
+};
+
+// The converted state images, shared by every button glyph made from the same bitmap; an entry
+// lives as long as a glyph uses it.
+class TGlyphCache
+{
+public:
+    static std::shared_ptr<const TGlyphList> Get(const QPixmap &glyph, int numGlyphs);
+    // Entries still in use.
+    static int Count();
+};
 
 // The glyph of a button: NumGlyphs images side by side for the states up, disabled, down and
 // exclusive, with the bitmap's bottom-left colour transparent. Missing state images are derived:
@@ -48,6 +65,5 @@ public:
 private:
     QPixmap FOriginal;
     int FNumGlyphs = 1;
-    mutable std::array<QPixmap, 4> FCache;
-    mutable bool FCacheValid = false;
+    mutable std::shared_ptr<const TGlyphList> FList;
 };

@@ -302,6 +302,25 @@ TEST(Buttons, GlyphStateImagesAndNumGlyphs)
     EXPECT_EQ(qAlpha(disabled.pixel(2, 2)), 0);
 }
 
+TEST(Buttons, GlyphImagesAreSharedWhileInUse)
+{
+    const int before = TGlyphCache::Count();
+    QPixmap bitmap(32, 16);
+    bitmap.fill(Qt::red);
+    {
+        TButtonGlyph first, second;
+        first.SetGlyph(bitmap);
+        second.SetGlyph(bitmap);
+        EXPECT_EQ(first.StateImage(TButtonState::bsDisabled).cacheKey(),
+                  second.StateImage(TButtonState::bsDisabled).cacheKey());
+        EXPECT_EQ(TGlyphCache::Count(), before + 1);
+        second.SetNumGlyphs(1);
+        EXPECT_EQ(second.StateImage(TButtonState::bsUp).width(), 32);
+        EXPECT_EQ(TGlyphCache::Count(), before + 2);
+    }
+    EXPECT_EQ(TGlyphCache::Count(), before);
+}
+
 TEST(Buttons, GlyphLayoutRules)
 {
     TButtonGlyph glyph;
