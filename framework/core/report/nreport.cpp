@@ -589,9 +589,13 @@ void TNTextReport::OutputDocument(int currentPage, int firstPage, int lastPage, 
     if (destination == 1) {
         TFileWriter writer;
         ok = writer.Open(info.outputFile, 0);
-        for (int i = 0; ok && i < copies; ++i)
-            ok = writer.Write(buffer) == buffer.size() || buffer.isEmpty();
-        ok = writer.Close() && ok;
+        if (ok) {
+            for (int i = 0; i < copies; ++i) {
+                if (!buffer.isEmpty() && writer.Write(buffer) != buffer.size())
+                    ok = false;
+            }
+            ok = writer.Close() && ok;
+        }
     } else if (info.outputMode == 0) {
         TRawPrinter printer;
         ok = printer.Open(info.device, info.port, DocumentName);

@@ -130,3 +130,64 @@ TEST_F(ReportUiTest, PrintFromThePreviewIntoAFile)
     EXPECT_EQ(file.readAll(), QByteArray("\x1bW1Pagina 2 \x1bW0\f"));
     EXPECT_TRUE(QDir(dir.path()).entryList({QStringLiteral("TMP_*.PRN")}).isEmpty());
 }
+
+TEST_F(ReportUiTest, PrintDialogConfirmation)
+{
+    struct Case
+    {
+        const char *name;
+        bool toFile;
+        QString fileName; // answer of the save dialog; empty: cancelled
+        QString message;  // shown instead of closing
+        bool confirmed;
+    };
+    const QString noPrinter = QStringLiteral("Nenhum dispositivo de impressão está disponível. O "
+                                             "dispositivo pode não ter sido instalado.");
+    const Case cases[] = {
+        {"printer, none installed", false, {}, noPrinter, false},
+        {"file dialog cancelled", true, {}, {}, false},
+        {"file chosen", true, QStringLiteral("/tmp/x/relatorio"), {}, true},
+    };
+    for (const Case &c : cases) {
+        TNTextReport r;
+        r.setCopies(3);
+        spool(r, 2);
+        TFPrintDialog dialog(r);
+        Zemora::ScriptedPresenter presenter;
+        bool stayed = false;
+        presenter.push([&](QWidget &) {
+            if (c.toFile) {
+                dialog.FDeviceCombo->setFocus();
+                QTest::keyClick(dialog.FDeviceCombo, Qt::Key_Down);
+            }
+            QTest::mouseClick(dialog.FPrintButton, Qt::LeftButton);
+            stayed = dialog.isVisible();
+        });
+        if (!c.fileName.isEmpty())
+            presenter.pushFileName(c.fileName);
+        TPrinterDialogInfo info;
+        EXPECT_EQ(dialog.Execute(info), c.confirmed) << c.name;
+        EXPECT_EQ(stayed, !c.confirmed) << c.name;
+        QStringList texts;
+        for (const Zemora::ModalRecord &rec : presenter.records())
+            texts << rec.text;
+        // The dialog itself, then the message it showed.
+        QStringList expected{QString()};
+        if (!c.message.isEmpty())
+            expected << c.message;
+        EXPECT_EQ(texts, expected) << c.name;
+        if (c.toFile) {
+            ASSERT_EQ(presenter.fileRequests().size(), 1) << c.name;
+            EXPECT_EQ(presenter.fileRequests()[0].directory, QStringLiteral("Relatorio"));
+        }
+        if (c.confirmed) {
+            EXPECT_EQ(info.destination, 1);
+            EXPECT_EQ(info.outputFile, QStringLiteral("/tmp/x/relatorio.prn"));
+            EXPECT_EQ(info.range, 0);
+            EXPECT_EQ(info.firstPage, 1);
+            EXPECT_EQ(info.lastPage, 2);
+            EXPECT_EQ(info.copies, 3);
+        }
+        QFile::remove(r.SpoolFileName());
+    }
+}
