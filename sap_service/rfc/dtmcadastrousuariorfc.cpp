@@ -39,8 +39,8 @@ UPDATE TCADASTRO_USUARIO U
 RETURNING U.ALTERADO
 )";
 
-const QString ErroCadastro =
-    QStringLiteral("Erro ao tentar enviar um cadastro de usuário para a RFC.\r\nMensagem de Erro: ");
+const QString ErroCadastro = QStringLiteral(
+    "Erro ao tentar enviar um cadastro de usuário para a RFC.\r\nMensagem de Erro: ");
 
 QString inteiro(const QVariant &v)
 {
@@ -88,8 +88,9 @@ void TdtmCadastroUsuarioRFC::integrarUsuario()
         q.setForwardOnly(true);
         if (!q.exec(QString::fromLatin1(SqlUsuarios))) {
             log(LogNumberPass,
-                QStringLiteral("Erro ao tentar enviar um usuário para a RFC.\r\nMensagem de Erro: ")
-                    + q.lastError().text());
+                QStringLiteral(
+                    "Erro ao tentar enviar um usuário para a RFC.\r\nMensagem de Erro: ") +
+                    q.lastError().text());
             dropCentralIfBroken();
             return;
         }
@@ -178,8 +179,8 @@ void TdtmCadastroUsuarioRFC::enviarUsuario(const QSqlRecord &row, const RConexao
     if (!aceito)
         log(LogNumberOperator,
             QStringLiteral("Cadastro de usuário não aceito pela RFC (código %1).\r\nResposta: ")
-                    .arg(codigo)
-                + (mensagem.isEmpty() ? QStringLiteral("(sem mensagem)") : mensagem));
+                    .arg(codigo) +
+                (mensagem.isEmpty() ? QStringLiteral("(sem mensagem)") : mensagem));
 }
 
 bool TdtmCadastroUsuarioRFC::atualizarUsuario(qint64 id, const QString &versao,

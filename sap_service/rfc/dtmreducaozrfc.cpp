@@ -144,8 +144,8 @@ Resultado lerFalha(const pugi::xml_document &doc)
     const pugi::xml_node fault = elementChild(RfcSoap::body(doc), 0);
     const pugi::xml_node e = elementChild(elementChild(fault, 2), 0);
     Resultado r;
-    r.observacao = RfcSoap::text(elementChild(e, 0)) + QLatin1Char('-')
-                   + RfcSoap::text(elementChild(e, 1));
+    r.observacao =
+        RfcSoap::text(elementChild(e, 0)) + QLatin1Char('-') + RfcSoap::text(elementChild(e, 1));
     r.codigo = toInt(RfcSoap::text(elementChild(elementChild(e, 2), 1)));
     return r;
 }
@@ -192,8 +192,8 @@ void TdtmReducaoZRFC::integrarReducoesZ()
         q.setNumericalPrecisionPolicy(QSql::HighPrecision);
         if (!q.exec(QString::fromLatin1(SqlPendentes))) {
             log(LogNumber, QStringLiteral("Erro ao tentar enviar a redução Z para a RFC.\r\n"
-                                          "Mensagem de Erro: ")
-                               + sqlError(q));
+                                          "Mensagem de Erro: ") +
+                               sqlError(q));
             dropCentralIfBroken();
             return;
         }
@@ -209,7 +209,8 @@ void TdtmReducaoZRFC::integrarReducoesZ()
         try {
             enviarReducaoZ(row, settings);
         } catch (const std::exception &e) {
-            logRowError(row.value(QStringLiteral("ID_PK")).toLongLong(), QString::fromUtf8(e.what()));
+            logRowError(row.value(QStringLiteral("ID_PK")).toLongLong(),
+                        QString::fromUtf8(e.what()));
         }
     }
 }
@@ -328,12 +329,12 @@ void TdtmReducaoZRFC::atualizarReducaoZ(qint64 id, bool aceito, const QString &o
     q.bindValue(QStringLiteral(":INTEGRADO"), aceito ? QStringLiteral("S") : QStringLiteral("N"));
     q.bindValue(QStringLiteral(":OBSERVACAO_INTEGRACAO"),
                 observacao.isEmpty() ? QVariant(QMetaType::fromType<QString>()) : observacao);
-    q.bindValue(QStringLiteral(":XML_ENVIO"),
-                xmlEnvio.isEmpty() ? QVariant(QMetaType::fromType<QString>())
-                                   : QString::fromUtf8(xmlEnvio));
-    q.bindValue(QStringLiteral(":XML_RETORNO"),
-                xmlRetorno.isEmpty() ? QVariant(QMetaType::fromType<QString>())
-                                     : QString::fromUtf8(xmlRetorno));
+    q.bindValue(QStringLiteral(":XML_ENVIO"), xmlEnvio.isEmpty()
+                                                  ? QVariant(QMetaType::fromType<QString>())
+                                                  : QString::fromUtf8(xmlEnvio));
+    q.bindValue(QStringLiteral(":XML_RETORNO"), xmlRetorno.isEmpty()
+                                                    ? QVariant(QMetaType::fromType<QString>())
+                                                    : QString::fromUtf8(xmlRetorno));
     q.bindValue(QStringLiteral(":CODIGO_MSG"), codigoMensagem);
     q.bindValue(QStringLiteral(":ID_PK"), id);
     if (!q.exec()) {
@@ -358,6 +359,6 @@ void TdtmReducaoZRFC::logRowError(qint64 id, const QString &message)
     m_rowErrorsLogged[id] = today;
     log(LogNumber, QStringLiteral("Erro ao tentar enviar a redução Z para a RFC (ID_PK %1).\r\n"
                                   "Mensagem de Erro: ")
-                           .arg(id)
-                       + message);
+                           .arg(id) +
+                       message);
 }

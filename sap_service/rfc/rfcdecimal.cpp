@@ -41,8 +41,7 @@ QString toXml(Currency value)
 Currency mulDiv(Currency a, Currency b, std::int64_t divisor, int decimals)
 {
     // a.raw × b.raw carries 8 decimals: round to `decimals`, then scale back to 4.
-    const __int128 rounded =
-        divRound(__int128(a.raw()) * b.raw(), pow10(8 - decimals) * divisor);
+    const __int128 rounded = divRound(__int128(a.raw()) * b.raw(), pow10(8 - decimals) * divisor);
     return Currency::fromRaw(std::int64_t(rounded * pow10(4 - decimals)));
 }
 

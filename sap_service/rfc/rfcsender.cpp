@@ -31,9 +31,9 @@ bool RfcSender::openCentral(std::int32_t logNumber)
             return true;
         throw EServico(QStringLiteral("conexão não aberta"));
     } catch (const std::exception &e) {
-        log(logNumber, QStringLiteral("Erro ao tentar conectar em: ") + conexao.HostOracle
-                           + QLatin1Char('/') + conexao.InstanceOracle + QStringLiteral("\r\n")
-                           + QStringLiteral("Mensagem de Erro: ") + QString::fromUtf8(e.what()));
+        log(logNumber, QStringLiteral("Erro ao tentar conectar em: ") + conexao.HostOracle +
+                           QLatin1Char('/') + conexao.InstanceOracle + QStringLiteral("\r\n") +
+                           QStringLiteral("Mensagem de Erro: ") + QString::fromUtf8(e.what()));
         m_conexao.fechar();
         return false;
     }
@@ -66,11 +66,11 @@ void RfcSender::cancelDatabase() noexcept
 
 QString RfcSender::endpointUrl(const RConexaoRFC &rfc)
 {
-    return rfc.HostRFC + QStringLiteral("?sap-client=") + QString::number(rfc.Mandante)
-           + QStringLiteral("&sap-user=")
-           + QString::fromLatin1(QUrl::toPercentEncoding(rfc.UsuarioRFC))
-           + QStringLiteral("&sap-password=")
-           + QString::fromLatin1(QUrl::toPercentEncoding(rfc.SenhaRFC));
+    return rfc.HostRFC + QStringLiteral("?sap-client=") + QString::number(rfc.Mandante) +
+           QStringLiteral("&sap-user=") +
+           QString::fromLatin1(QUrl::toPercentEncoding(rfc.UsuarioRFC)) +
+           QStringLiteral("&sap-password=") +
+           QString::fromLatin1(QUrl::toPercentEncoding(rfc.SenhaRFC));
 }
 
 void RfcSender::log(std::int32_t thread, const QString &message) const

@@ -66,8 +66,8 @@ pugi::xml_node elementChild(pugi::xml_node node, int index)
         if (i++ == index)
             return n;
     }
-    throw std::runtime_error("Nó XML não encontrado: filho " + std::to_string(index + 1) + " de "
-                             + std::string(node.name()));
+    throw std::runtime_error("Nó XML não encontrado: filho " + std::to_string(index + 1) + " de " +
+                             std::string(node.name()));
 }
 
 pugi::xml_node namedChild(pugi::xml_node node, const char *name)

@@ -60,8 +60,7 @@ QByteArray localName(pugi::xml_node node);
 void load(pugi::xml_document &doc, const QByteArray &body);
 
 // The records of a sequence part: each "item" child filled by field name.
-template <typename Record>
-std::vector<Record> readSequence(pugi::xml_node sequence)
+template <typename Record> std::vector<Record> readSequence(pugi::xml_node sequence)
 {
     std::vector<Record> records;
     for (pugi::xml_node item = sequence.child("item"); item; item = item.next_sibling("item")) {

@@ -8,8 +8,7 @@
 
 // One field of a SOAP record: unassigned until a value is given; an unassigned field is left out
 // of the message (specified() is the field's "_Specified" flag).
-template <typename T>
-class RfcSoapField
+template <typename T> class RfcSoapField
 {
 public:
     RfcSoapField &operator=(T value)

@@ -9,9 +9,9 @@ const char *ZFISCS_RFC_I004PortType::soapAction()
 }
 
 E_RETORNO ZFISCS_RFC_I004PortType::ZFISCS_RFC_I004(const I_REGISTRO01 &registro01,
-                                                    const I_REGISTRO02 &registro02,
-                                                    const I_REGISTRO80 &registro80,
-                                                    const I_REGISTRO99 &registro99)
+                                                   const I_REGISTRO02 &registro02,
+                                                   const I_REGISTRO80 &registro80,
+                                                   const I_REGISTRO99 &registro99)
 {
     RfcSoap::Request request("ZFISCS_RFC_I004");
     request.addSequence("I_REGISTRO01", registro01);

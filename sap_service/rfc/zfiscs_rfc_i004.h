@@ -22,8 +22,7 @@ struct ZFISCSE401
     SoapDecimal VLACUM, VLDICM, VLAICM, VLCICM, VLNFIS, VLDNFI, VLANFI, VLCNFI, VLSANG, VLSUPR;
     SoapText QRTP02, QRTP80, ISTACO, MOEDA1, NMSERE, TIPO;
 
-    template <typename Self, typename V>
-    static void visit(Self &r, V &&v)
+    template <typename Self, typename V> static void visit(Self &r, V &&v)
     {
         v("TPREGI", r.TPREGI), v("TPLEIT", r.TPLEIT), v("CODSIS", r.CODSIS), v("WERKS", r.WERKS);
         v("NUMPDV", r.NUMPDV), v("DTMOVI", r.DTMOVI), v("NUMCOO", r.NUMCOO), v("NUMECF", r.NUMECF);
@@ -47,8 +46,7 @@ struct ZFISCSE402
     SoapText NMSERE, MOEDA1;
     SoapDecimal VLBASE;
 
-    template <typename Self, typename V>
-    static void visit(Self &r, V &&v)
+    template <typename Self, typename V> static void visit(Self &r, V &&v)
     {
         v("TPREGI", r.TPREGI), v("TPLEIT", r.TPLEIT), v("CODSIS", r.CODSIS), v("WERKS", r.WERKS);
         v("NUMPDV", r.NUMPDV), v("DTMOVI", r.DTMOVI), v("NUMCOO", r.NUMCOO), v("NUMSEQ", r.NUMSEQ);
@@ -61,8 +59,7 @@ struct ZFISCSE480
 {
     SoapText TPREGI, TPREFE, NMSERE, NOMCAM, VLRCAM;
 
-    template <typename Self, typename V>
-    static void visit(Self &r, V &&v)
+    template <typename Self, typename V> static void visit(Self &r, V &&v)
     {
         v("TPREGI", r.TPREGI), v("TPREFE", r.TPREFE), v("NMSERE", r.NMSERE);
         v("NOMCAM", r.NOMCAM), v("VLRCAM", r.VLRCAM);
@@ -74,8 +71,7 @@ struct ZFISCSE499
 {
     SoapText TPREGI, NMREGI, QTDLIN;
 
-    template <typename Self, typename V>
-    static void visit(Self &r, V &&v)
+    template <typename Self, typename V> static void visit(Self &r, V &&v)
     {
         v("TPREGI", r.TPREGI), v("NMREGI", r.NMREGI), v("QTDLIN", r.QTDLIN);
     }
@@ -84,11 +80,10 @@ struct ZFISCSE499
 // One returned message.
 struct ZFISCSE4RT
 {
-    SoapText TPREGI, TPLEIT, CODSIS, WERKS, NUMPDV, DTMOVI, NUMCOO, CLMSGM, NUMSGM, TPMSGM,
-        TXMSGM, IDSTCA;
+    SoapText TPREGI, TPLEIT, CODSIS, WERKS, NUMPDV, DTMOVI, NUMCOO, CLMSGM, NUMSGM, TPMSGM, TXMSGM,
+        IDSTCA;
 
-    template <typename Self, typename V>
-    static void visit(Self &r, V &&v)
+    template <typename Self, typename V> static void visit(Self &r, V &&v)
     {
         v("TPREGI", r.TPREGI), v("TPLEIT", r.TPLEIT), v("CODSIS", r.CODSIS), v("WERKS", r.WERKS);
         v("NUMPDV", r.NUMPDV), v("DTMOVI", r.DTMOVI), v("NUMCOO", r.NUMCOO), v("CLMSGM", r.CLMSGM);

@@ -15,8 +15,7 @@ struct ZPOSCST041
     SoapText MANDT, CODIGO, NOME, COD_PERFIL, LOGIN_PDV, SENHA_PDV, DT_INICIO, DT_DESLIGAMENTO,
         DT_IN_TREIN, DT_FIM_TREIN, US_INCLUSAO, DT_INCLUSAO, US_ALTERACAO, DT_ALTERACAO;
 
-    template <typename Self, typename V>
-    static void visit(Self &r, V &&v)
+    template <typename Self, typename V> static void visit(Self &r, V &&v)
     {
         v("MANDT", r.MANDT), v("CODIGO", r.CODIGO), v("NOME", r.NOME);
         v("COD_PERFIL", r.COD_PERFIL), v("LOGIN_PDV", r.LOGIN_PDV), v("SENHA_PDV", r.SENHA_PDV);
@@ -33,8 +32,7 @@ struct ZPOSCST042
     SoapText MANDT, WERKS, CODIGO_OPERADOR, DT_ASSOCIACAO, INATIVO, US_INCLUSAO, DT_INCLUSAO,
         US_ALTERACAO, DT_ALTERACAO;
 
-    template <typename Self, typename V>
-    static void visit(Self &r, V &&v)
+    template <typename Self, typename V> static void visit(Self &r, V &&v)
     {
         v("MANDT", r.MANDT), v("WERKS", r.WERKS), v("CODIGO_OPERADOR", r.CODIGO_OPERADOR);
         v("DT_ASSOCIACAO", r.DT_ASSOCIACAO), v("INATIVO", r.INATIVO);
@@ -48,8 +46,7 @@ struct ZPDVOPERRET
 {
     SoapText MANDT, CODIGO, STATUS;
 
-    template <typename Self, typename V>
-    static void visit(Self &r, V &&v)
+    template <typename Self, typename V> static void visit(Self &r, V &&v)
     {
         v("MANDT", r.MANDT), v("CODIGO", r.CODIGO), v("STATUS", r.STATUS);
     }

@@ -1,6 +1,6 @@
 #include "centraldb.h"
-#include "relogio.h"
 #include "dtmcadastrousuariorfc.h"
+#include "relogio.h"
 #include "sapstandin.h"
 
 #include <QSqlQuery>
@@ -13,8 +13,8 @@ using namespace SapStandIn;
 
 namespace {
 
-const QString ErroCadastro =
-    QStringLiteral("Erro ao tentar enviar um cadastro de usuário para a RFC.\r\nMensagem de Erro: ");
+const QString ErroCadastro = QStringLiteral(
+    "Erro ao tentar enviar um cadastro de usuário para a RFC.\r\nMensagem de Erro: ");
 
 // Operator 10 (code 4711) works in stores 1021 (active) and 1030 (inactive link); operator 11
 // (code 4712) has no link.
@@ -94,8 +94,7 @@ TEST_F(CadastroUsuarioRFC, SendsOperatorWithStoreLinksAndClearsTheFlag)
     EXPECT_TRUE(nomesFilhos(f.child("TG_RETORNO")).isEmpty());
 
     pugi::xml_document doc11;
-    const pugi::xml_node f11 =
-        funcao(doc11, requests[firstIs10 ? 1 : 0].body, "urn:ZPDV_RFC_I001");
+    const pugi::xml_node f11 = funcao(doc11, requests[firstIs10 ? 1 : 0].body, "urn:ZPDV_RFC_I001");
     EXPECT_TRUE(nomesFilhos(f11.child("TG_CENTRO")).isEmpty());
     EXPECT_EQ(texto(f11.child("TG_OPERADOR").child("item"), "COD_PERFIL"), QStringLiteral("0"));
 
@@ -126,10 +125,15 @@ TEST_F(CadastroUsuarioRFC, OutcomeOfEachKindOfAnswer)
         bool xmlRetorno;
     };
     const Case cases[] = {
-        {"rejected", {200, retornoUsuario("E")}, "N",
+        {"rejected",
+         {200, retornoUsuario("E")},
+         "N",
          QStringLiteral("Cadastro de usuário não aceito pela RFC (código 4711).\r\nResposta: E"),
          true},
-        {"fault", {500, falha("Operador inválido", "ERRO", "Inválido", "5")}, "N", ErroCadastro,
+        {"fault",
+         {500, falha("Operador inválido", "ERRO", "Inválido", "5")},
+         "N",
+         ErroCadastro,
          true},
         {"http 500 without answer", {500, ""}, "S", ErroCadastro, false},
     };
@@ -148,8 +152,8 @@ TEST_F(CadastroUsuarioRFC, OutcomeOfEachKindOfAnswer)
             << c.name;
         ASSERT_FALSE(m_log.empty()) << c.name;
         EXPECT_EQ(m_log[0].first, 0) << c.name;
-        EXPECT_TRUE(m_log[0].second.startsWith(c.logStart)) << c.name << ": "
-                                                            << m_log[0].second.toStdString();
+        EXPECT_TRUE(m_log[0].second.startsWith(c.logStart))
+            << c.name << ": " << m_log[0].second.toStdString();
     }
 }
 
@@ -212,12 +216,10 @@ TEST_F(CadastroUsuarioRFC, SelectionAndConnectionErrorsUseTheirLogNumbers)
 
     // The selection fails: its column is gone.
     m_log.clear();
-    exec(QStringLiteral(
-        "ALTER TABLE tcadastro_usuario RENAME COLUMN alterado TO alterado_x"));
+    exec(QStringLiteral("ALTER TABLE tcadastro_usuario RENAME COLUMN alterado TO alterado_x"));
     TdtmCadastroUsuarioRFC dm(env(urlSemServidor(), &m_log));
     dm.integrarUsuario();
-    exec(QStringLiteral(
-        "ALTER TABLE tcadastro_usuario RENAME COLUMN alterado_x TO alterado"));
+    exec(QStringLiteral("ALTER TABLE tcadastro_usuario RENAME COLUMN alterado_x TO alterado"));
     ASSERT_EQ(m_log.size(), 1u);
     EXPECT_EQ(m_log[0].first, 555);
     EXPECT_TRUE(m_log[0].second.startsWith(

@@ -1,6 +1,6 @@
 #include "centraldb.h"
-#include "relogio.h"
 #include "dtmreducaozrfc.h"
+#include "relogio.h"
 #include "sapstandin.h"
 
 #include <QLocale>
@@ -31,8 +31,7 @@ protected:
     static void reducao(int id, int loja, int pdv, const QString &extra = {},
                         const QString &virtualFlag = QStringLiteral("NULL"))
     {
-        exec(
-            QStringLiteral(R"(
+        exec(QStringLiteral(R"(
             INSERT INTO treducaoz (id_pk, numero_loja_uk, numero_pdv_uk, numero_impressora_uk,
                 numero_serie_impressora_uk, data_hora_movimento_uk, coo, data_hora_gravacao,
                 coo_inicial, coo_final, gt_inicial, gt_final, contador_reducao_z, cro,
@@ -45,16 +44,13 @@ protected:
             VALUES (%1 * 10 + 1, %1, 950, 1, 'ICM1', 17, 'C1', '00', 1232.11),
                    (%1 * 10 + 2, %1, 950, 2, 'ICM2', 10, 'C2', '20', 0.45);
             %5)")
-                .arg(id)
-                .arg(loja)
-                .arg(pdv)
-                .arg(virtualFlag, extra));
+                 .arg(id)
+                 .arg(loja)
+                 .arg(pdv)
+                 .arg(virtualFlag, extra));
     }
 
-    TdtmReducaoZRFC sender(const HttpStandIn &sap)
-    {
-        return TdtmReducaoZRFC(env(sap, &m_log));
-    }
+    TdtmReducaoZRFC sender(const HttpStandIn &sap) { return TdtmReducaoZRFC(env(sap, &m_log)); }
 
     static QVariant coluna(int id, const char *column)
     {
@@ -85,23 +81,51 @@ TEST_F(ReducaoZRFC, RecordsSapAnswerOnTheRow)
     const std::string semDetalhe =
         "<?xml version=\"1.0\"?><SOAP-ENV:Envelope "
         "xmlns:SOAP-ENV=\"http://schemas.xmlsoap.org/soap/envelope/\"><SOAP-ENV:Body>"
-        "<SOAP-ENV:Fault><faultcode>SOAP-ENV:Server</faultcode><faultstring>"
-        + longo + "</faultstring></SOAP-ENV:Fault></SOAP-ENV:Body></SOAP-ENV:Envelope>";
+        "<SOAP-ENV:Fault><faultcode>SOAP-ENV:Server</faultcode><faultstring>" +
+        longo + "</faultstring></SOAP-ENV:Fault></SOAP-ENV:Body></SOAP-ENV:Envelope>";
     const Case cases[] = {
-        {"accepted", {200, retornoReducaoZ("015", "S", "Dados gravados com sucesso")}, "S",
-         QStringLiteral("Dados gravados com sucesso"), 15, 1},
-        {"019 is accepted", {200, retornoReducaoZ("019", "E", "Redução Z já gravada")}, "S",
-         QStringLiteral("Redução Z já gravada"), 19, 1},
-        {"19 is not 019", {200, retornoReducaoZ("19", "E", "Outro")}, "N", QStringLiteral("Outro"),
-         19, 2},
-        {"rejected", {200, retornoReducaoZ("020", "E", "Loja inexistente")}, "N",
-         QStringLiteral("Loja inexistente"), 20, 2},
-        {"soap fault", {500, falha("Erro na RFC", "ERRO_LOJA", "Loja não cadastrada", "037")}, "N",
-         QStringLiteral("ERRO_LOJA-Loja não cadastrada"), 37, 2},
-        {"fault without detail", {500, semDetalhe}, "N",
-         QString::fromStdString(longo.substr(0, 220)), 999, 2},
-        {"http 500", {500, "Internal Server Error", "text/plain"}, "N",
-         QStringLiteral("Erro HTTP 500 na chamada SOAP"), 999, 2},
+        {"accepted",
+         {200, retornoReducaoZ("015", "S", "Dados gravados com sucesso")},
+         "S",
+         QStringLiteral("Dados gravados com sucesso"),
+         15,
+         1},
+        {"019 is accepted",
+         {200, retornoReducaoZ("019", "E", "Redução Z já gravada")},
+         "S",
+         QStringLiteral("Redução Z já gravada"),
+         19,
+         1},
+        {"19 is not 019",
+         {200, retornoReducaoZ("19", "E", "Outro")},
+         "N",
+         QStringLiteral("Outro"),
+         19,
+         2},
+        {"rejected",
+         {200, retornoReducaoZ("020", "E", "Loja inexistente")},
+         "N",
+         QStringLiteral("Loja inexistente"),
+         20,
+         2},
+        {"soap fault",
+         {500, falha("Erro na RFC", "ERRO_LOJA", "Loja não cadastrada", "037")},
+         "N",
+         QStringLiteral("ERRO_LOJA-Loja não cadastrada"),
+         37,
+         2},
+        {"fault without detail",
+         {500, semDetalhe},
+         "N",
+         QString::fromStdString(longo.substr(0, 220)),
+         999,
+         2},
+        {"http 500",
+         {500, "Internal Server Error", "text/plain"},
+         "N",
+         QStringLiteral("Erro HTTP 500 na chamada SOAP"),
+         999,
+         2},
     };
     for (const Case &c : cases) {
         SetUp();
@@ -158,17 +182,20 @@ TEST_F(ReducaoZRFC, TransportFailuresRecord999)
 
 TEST_F(ReducaoZRFC, SendsOnlyCompleteBalancedRowsOfActiveStores)
 {
-    reducao(1, 21, 3);                                                  // sent
-    reducao(2, 21, 9);                                                  // PDV not in TCXA_CAIXA
-    reducao(3, 22, 3);                                                  // store not active
-    reducao(4, 21, 3, QStringLiteral("UPDATE treducaoz SET valor_acumulado = 1234.55 WHERE id_pk = 4;"));
-    reducao(5, 21, 3, QStringLiteral("UPDATE treducaoz SET coo_final = coo_inicial WHERE id_pk = 5;"));
+    reducao(1, 21, 3); // sent
+    reducao(2, 21, 9); // PDV not in TCXA_CAIXA
+    reducao(3, 22, 3); // store not active
+    reducao(4, 21, 3,
+            QStringLiteral("UPDATE treducaoz SET valor_acumulado = 1234.55 WHERE id_pk = 4;"));
+    reducao(5, 21, 3,
+            QStringLiteral("UPDATE treducaoz SET coo_final = coo_inicial WHERE id_pk = 5;"));
     reducao(6, 21, 3, QStringLiteral("UPDATE treducaoz SET coo_inicial = 0 WHERE id_pk = 6;"));
     reducao(7, 21, 3, QStringLiteral("UPDATE treducaoz SET integrado = 'S' WHERE id_pk = 7;"));
-    reducao(8, 23, 3);                                                  // store not in TLOJA_SAP
+    reducao(8, 23, 3); // store not in TLOJA_SAP
     // Without tax lines the balance is discounts + cancellations alone.
-    reducao(9, 21, 4, QStringLiteral("DELETE FROM treducaoz_item WHERE numero_reducaoz_fk_uk = 9;"
-                                     "UPDATE treducaoz SET valor_acumulado = 2 WHERE id_pk = 9;"));
+    reducao(9, 21, 4,
+            QStringLiteral("DELETE FROM treducaoz_item WHERE numero_reducaoz_fk_uk = 9;"
+                           "UPDATE treducaoz SET valor_acumulado = 2 WHERE id_pk = 9;"));
 
     HttpStandIn sap;
     sap.setResponse(Path, {200, retornoReducaoZ("015", "S", "ok")});
@@ -176,18 +203,20 @@ TEST_F(ReducaoZRFC, SendsOnlyCompleteBalancedRowsOfActiveStores)
     dm.integrarReducoesZ();
 
     EXPECT_EQ(sap.requests().size(), 2u);
-    EXPECT_EQ(valor(QStringLiteral("SELECT string_agg(id_pk::text, ',' ORDER BY id_pk) FROM treducaoz "
-                                   "WHERE integrado = 'S'"))
-                  .toString(),
-              QStringLiteral("1,7,9"));
+    EXPECT_EQ(
+        valor(QStringLiteral("SELECT string_agg(id_pk::text, ',' ORDER BY id_pk) FROM treducaoz "
+                             "WHERE integrado = 'S'"))
+            .toString(),
+        QStringLiteral("1,7,9"));
 }
 
 TEST_F(ReducaoZRFC, RequestCarriesTheDayCloseAsSapExpectsIt)
 {
     reducao(1, 21, 3, {}, QStringLiteral("'T'"));
-    reducao(2, 21, 4, QStringLiteral("DELETE FROM treducaoz_item WHERE numero_reducaoz_fk_uk = 2;"
-                                     "UPDATE treducaoz SET valor_acumulado = 2, coo = 951 "
-                                     "WHERE id_pk = 2;"));
+    reducao(2, 21, 4,
+            QStringLiteral("DELETE FROM treducaoz_item WHERE numero_reducaoz_fk_uk = 2;"
+                           "UPDATE treducaoz SET valor_acumulado = 2, coo = 951 "
+                           "WHERE id_pk = 2;"));
     QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
     HttpStandIn sap;
     sap.setResponse(Path, {200, retornoReducaoZ("015", "S", "ok")});
@@ -221,12 +250,13 @@ TEST_F(ReducaoZRFC, RequestCarriesTheDayCloseAsSapExpectsIt)
     QStringList valores;
     for (pugi::xml_node c = h.first_child(); c; c = c.next_sibling())
         valores << QString::fromUtf8(c.text().get());
-    EXPECT_EQ(valores, QStringList({"01",       "Z",      "7",      "1021",   "55",     "20261210",
-                                    "950",      "55",     "BE0512SC56", "221507", "20261211",
-                                    "080102",   "100",    "950",    "1000.5", "2235.06", "412",
-                                    "3",        "1234.56", "1.5",   "0.25",   "0.5",    "0",
-                                    "0",        "0",      "0",      "40",     "100.1",  "2",
-                                    "0",        "0",      "BRL",    "0",      "1"}));
+    EXPECT_EQ(
+        valores,
+        QStringList({"01",     "Z",          "7",      "1021",     "55",      "20261210", "950",
+                     "55",     "BE0512SC56", "221507", "20261211", "080102",  "100",      "950",
+                     "1000.5", "2235.06",    "412",    "3",        "1234.56", "1.5",      "0.25",
+                     "0.5",    "0",          "0",      "0",        "0",       "40",       "100.1",
+                     "2",      "0",          "0",      "BRL",      "0",       "1"}));
 
     const pugi::xml_node linhas = f.child("I_REGISTRO02");
     EXPECT_EQ(nomesFilhos(linhas), QStringList({"item", "item"}));
@@ -244,8 +274,8 @@ TEST_F(ReducaoZRFC, RequestCarriesTheDayCloseAsSapExpectsIt)
     const pugi::xml_node trailers = f.child("I_REGISTRO99");
     EXPECT_EQ(texto(trailers.first_child(), "NMREGI") + texto(trailers.first_child(), "QTDLIN"),
               QStringLiteral("01000001"));
-    EXPECT_EQ(texto(trailers.last_child(), "TPREGI") + texto(trailers.last_child(), "NMREGI")
-                  + texto(trailers.last_child(), "QTDLIN"),
+    EXPECT_EQ(texto(trailers.last_child(), "TPREGI") + texto(trailers.last_child(), "NMREGI") +
+                  texto(trailers.last_child(), "QTDLIN"),
               QStringLiteral("9902000002"));
 
     // The back-office's row: no NFC-e number (the printer's), no VIRTUAL, no tax lines.
@@ -294,8 +324,8 @@ TEST_F(ReducaoZRFC, RowErrorsAreLoggedOncePerRowAndDay)
     dm.integrarReducoesZ();
     ASSERT_EQ(m_log.size(), 1u);
     EXPECT_EQ(m_log[0].first, 0);
-    EXPECT_TRUE(m_log[0].second.startsWith(
-        QStringLiteral("Erro ao tentar enviar a redução Z para a RFC (ID_PK 1).\r\nMensagem de Erro: ")))
+    EXPECT_TRUE(m_log[0].second.startsWith(QStringLiteral(
+        "Erro ao tentar enviar a redução Z para a RFC (ID_PK 1).\r\nMensagem de Erro: ")))
         << m_log[0].second.toStdString();
     EXPECT_EQ(coluna(1, "integrado").toString(), QStringLiteral("N"));
 

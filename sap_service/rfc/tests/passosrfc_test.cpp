@@ -120,8 +120,7 @@ TEST_F(PassosRFC, SendersRunInTheirWorkersOnTheServiceConfiguration)
             [] {
                 return valor(QStringLiteral("SELECT (SELECT integrado FROM treducaoz) || "
                                             "(SELECT alterado FROM tcadastro_usuario)"))
-                           .toString()
-                       == QLatin1String("SN");
+                           .toString() == QLatin1String("SN");
             },
             20s));
         parar(reducaoZ, 5s);
@@ -134,7 +133,8 @@ TEST_F(PassosRFC, SendersRunInTheirWorkersOnTheServiceConfiguration)
               QStringLiteral("Dados gravados com sucesso"));
     const QByteArray log = logs(m_dir.path());
     EXPECT_TRUE(log.contains("_Loja0_Thread_0.txt")) << log.toStdString();
-    EXPECT_TRUE(log.contains("(código 4711)") || log.contains("(c\xf3" "digo 4711)"))
+    EXPECT_TRUE(log.contains("(código 4711)") || log.contains("(c\xf3"
+                                                              "digo 4711)"))
         << log.toStdString();
 }
 

@@ -10,9 +10,13 @@
 
 TEST(RfcDecimal, WritesXmlDecimalsWhateverTheLocale)
 {
-    const std::pair<std::int64_t, const char *> cases[] = {
-        {12345600, "1234.56"}, {170000, "17"}, {0, "0"}, {-500, "-0.05"}, {1, "0.0001"},
-        {-1, "-0.0001"},       {999999999999999, "99999999999.9999"}};
+    const std::pair<std::int64_t, const char *> cases[] = {{12345600, "1234.56"},
+                                                           {170000, "17"},
+                                                           {0, "0"},
+                                                           {-500, "-0.05"},
+                                                           {1, "0.0001"},
+                                                           {-1, "-0.0001"},
+                                                           {999999999999999, "99999999999.9999"}};
     QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
     for (const auto &[raw, xml] : cases)
         EXPECT_EQ(RfcDecimal::toXml(Currency::fromRaw(raw)).toStdString(), xml) << raw;
@@ -92,7 +96,9 @@ TEST(RfcBinding, FailuresRaiseAndKeepTheAnswer)
         bool answerKept;
     };
     const Case cases[] = {
-        {"fault", {500, SapStandIn::falha("Falha interna", "ERRO", "Texto", "12")}, "Falha interna",
+        {"fault",
+         {500, SapStandIn::falha("Falha interna", "ERRO", "Texto", "12")},
+         "Falha interna",
          true},
         {"http500", {500, "Internal Server Error", "text/plain"}, "HTTP 500", true},
         {"not xml", {200, "<html>", "text/html"}, "XML", true},
@@ -107,7 +113,8 @@ TEST(RfcBinding, FailuresRaiseAndKeepTheAnswer)
                 .ZPDV_RFC_I001({}, {}, {});
             ADD_FAILURE() << c.name << ": no error";
         } catch (const RfcSoapError &e) {
-            EXPECT_TRUE(e.message().contains(QLatin1String(c.message))) << c.name << ": " << e.what();
+            EXPECT_TRUE(e.message().contains(QLatin1String(c.message)))
+                << c.name << ": " << e.what();
         }
         EXPECT_EQ(client.responseArrived(), c.answerKept) << c.name;
         EXPECT_EQ(client.lastResponse().toStdString(), c.answerKept ? c.response.body : "")

@@ -25,36 +25,37 @@ std::string retornoReducaoZ(const std::string &numsgm, const std::string &tpmsgm
                             const std::string &txmsgm)
 {
     // White space between the elements, as a pretty-printing server sends it.
-    return Declaracao + "\n" + Envelope + "\n <SOAP-ENV:Body>\n"
-           + "  <rfc:ZFISCS_RFC_I004.Response xmlns:rfc=\"urn:sap-com:document:sap:rfc:functions\">\n"
-           + "   <E_RETORNO>\n    <item><TPREGI>01</TPREGI><TPLEIT>Z</TPLEIT><CODSIS>7</CODSIS>"
-           + "<WERKS>1021</WERKS><NUMPDV>5</NUMPDV><DTMOVI>2026-12-10</DTMOVI>"
-           + "<NUMCOO>950</NUMCOO><CLMSGM>ZFISCS_MSG</CLMSGM><NUMSGM>" + numsgm + "</NUMSGM>"
-           + "<TPMSGM>" + tpmsgm + "</TPMSGM><TXMSGM>" + txmsgm + "</TXMSGM><IDSTCA/></item>\n"
-           + "    <item><NUMSGM>099</NUMSGM><TPMSGM>E</TPMSGM><TXMSGM>segunda</TXMSGM></item>\n"
-           + "   </E_RETORNO>\n  </rfc:ZFISCS_RFC_I004.Response>\n </SOAP-ENV:Body>\n"
-           + "</SOAP-ENV:Envelope>\n";
+    return Declaracao + "\n" + Envelope + "\n <SOAP-ENV:Body>\n" +
+           "  <rfc:ZFISCS_RFC_I004.Response "
+           "xmlns:rfc=\"urn:sap-com:document:sap:rfc:functions\">\n" +
+           "   <E_RETORNO>\n    <item><TPREGI>01</TPREGI><TPLEIT>Z</TPLEIT><CODSIS>7</CODSIS>" +
+           "<WERKS>1021</WERKS><NUMPDV>5</NUMPDV><DTMOVI>2026-12-10</DTMOVI>" +
+           "<NUMCOO>950</NUMCOO><CLMSGM>ZFISCS_MSG</CLMSGM><NUMSGM>" + numsgm + "</NUMSGM>" +
+           "<TPMSGM>" + tpmsgm + "</TPMSGM><TXMSGM>" + txmsgm + "</TXMSGM><IDSTCA/></item>\n" +
+           "    <item><NUMSGM>099</NUMSGM><TPMSGM>E</TPMSGM><TXMSGM>segunda</TXMSGM></item>\n" +
+           "   </E_RETORNO>\n  </rfc:ZFISCS_RFC_I004.Response>\n </SOAP-ENV:Body>\n" +
+           "</SOAP-ENV:Envelope>\n";
 }
 
-std::string falha(const std::string &faultstring, const std::string &nome,
-                  const std::string &texto, const std::string &numero)
+std::string falha(const std::string &faultstring, const std::string &nome, const std::string &texto,
+                  const std::string &numero)
 {
-    return Declaracao + Envelope + "<SOAP-ENV:Body>\n<SOAP-ENV:Fault>\n"
-           + "<faultcode>SOAP-ENV:Server</faultcode>\n<faultstring>" + faultstring
-           + "</faultstring>\n<detail>\n"
-           + "<rfc:ZFISCS_RFC_I004.Exception xmlns:rfc=\"urn:sap-com:document:sap:rfc:functions\">"
-           + "<Name>" + nome + "</Name><Text>" + texto + "</Text>"
-           + "<Message><ID>ZFISCS_MSG</ID><Number>" + numero + "</Number></Message>"
-           + "</rfc:ZFISCS_RFC_I004.Exception>\n</detail>\n</SOAP-ENV:Fault>\n</SOAP-ENV:Body>"
-           + "</SOAP-ENV:Envelope>";
+    return Declaracao + Envelope + "<SOAP-ENV:Body>\n<SOAP-ENV:Fault>\n" +
+           "<faultcode>SOAP-ENV:Server</faultcode>\n<faultstring>" + faultstring +
+           "</faultstring>\n<detail>\n" +
+           "<rfc:ZFISCS_RFC_I004.Exception xmlns:rfc=\"urn:sap-com:document:sap:rfc:functions\">" +
+           "<Name>" + nome + "</Name><Text>" + texto + "</Text>" +
+           "<Message><ID>ZFISCS_MSG</ID><Number>" + numero + "</Number></Message>" +
+           "</rfc:ZFISCS_RFC_I004.Exception>\n</detail>\n</SOAP-ENV:Fault>\n</SOAP-ENV:Body>" +
+           "</SOAP-ENV:Envelope>";
 }
 
 std::string retornoUsuario(const std::string &message)
 {
-    return Declaracao + "\n" + Envelope + "\n<SOAP-ENV:Body>\n"
-           + "<rfc:ZPDV_RFC_I001.Response xmlns:rfc=\"urn:sap-com:document:sap:rfc:functions\">\n"
-           + "<MESSAGE>" + message + "</MESSAGE>\n<TG_CENTRO/>\n<TG_OPERADOR/>\n<TG_RETORNO/>\n"
-           + "</rfc:ZPDV_RFC_I001.Response>\n</SOAP-ENV:Body>\n</SOAP-ENV:Envelope>";
+    return Declaracao + "\n" + Envelope + "\n<SOAP-ENV:Body>\n" +
+           "<rfc:ZPDV_RFC_I001.Response xmlns:rfc=\"urn:sap-com:document:sap:rfc:functions\">\n" +
+           "<MESSAGE>" + message + "</MESSAGE>\n<TG_CENTRO/>\n<TG_OPERADOR/>\n<TG_RETORNO/>\n" +
+           "</rfc:ZPDV_RFC_I001.Response>\n</SOAP-ENV:Body>\n</SOAP-ENV:Envelope>";
 }
 
 std::string urlSemServidor()
@@ -65,8 +66,8 @@ std::string urlSemServidor()
     addr.sin_family = AF_INET;
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     socklen_t len = sizeof addr;
-    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) != 0
-        || ::getsockname(fd, reinterpret_cast<sockaddr *>(&addr), &len) != 0)
+    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) != 0 ||
+        ::getsockname(fd, reinterpret_cast<sockaddr *>(&addr), &len) != 0)
         throw std::runtime_error("no free port");
     ::close(fd);
     return "http://127.0.0.1:" + std::to_string(ntohs(addr.sin_port)) + Path;
@@ -142,8 +143,8 @@ void exec(const QString &sql)
 {
     QSqlQuery q(central());
     if (!q.exec(sql))
-        throw std::runtime_error("SQL failed: " + sql.toStdString() + " "
-                                 + q.lastError().text().toStdString());
+        throw std::runtime_error("SQL failed: " + sql.toStdString() + " " +
+                                 q.lastError().text().toStdString());
 }
 
 QVariant valor(const QString &sql)
@@ -151,8 +152,8 @@ QVariant valor(const QString &sql)
     QSqlQuery q(central());
     q.setNumericalPrecisionPolicy(QSql::HighPrecision);
     if (!q.exec(sql) || !q.next())
-        throw std::runtime_error("query failed: " + sql.toStdString() + " "
-                                 + q.lastError().text().toStdString());
+        throw std::runtime_error("query failed: " + sql.toStdString() + " " +
+                                 q.lastError().text().toStdString());
     return q.value(0);
 }
 

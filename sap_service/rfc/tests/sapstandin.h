@@ -21,8 +21,8 @@ inline const std::string Path = "/sap/bc/soap/rfc";
 std::string retornoReducaoZ(const std::string &numsgm, const std::string &tpmsgm,
                             const std::string &txmsgm);
 // A SOAP fault whose detail holds SAP's exception element (Name, Text, Message/ID, Number).
-std::string falha(const std::string &faultstring, const std::string &nome,
-                  const std::string &texto, const std::string &numero);
+std::string falha(const std::string &faultstring, const std::string &nome, const std::string &texto,
+                  const std::string &numero);
 // A ZPDV_RFC_I001 answer whose MESSAGE is `message`.
 std::string retornoUsuario(const std::string &message);
 
