@@ -10,6 +10,8 @@
 #include <memory>
 #include <utility>
 
+class QShortcut;
+
 // Buttons drawn entirely by the framework. Three families: graphic buttons that never take the
 // focus (TNFlatButton, TNSpeedButton, TNTileButton, TNTileImageButton), windowed push buttons
 // that take the focus (TNPushButton, TNButton, TN3DButton, TNTilePushButton,
@@ -194,7 +196,7 @@ private:
     QSize FCreatedSize;
     bool FCancel = false;
     int FModalResult = 0;
-    class QShortcut *FCancelShortcut = nullptr;
+    QShortcut *FCancelShortcut = nullptr;
 };
 
 class TCustomPushButton : public TGlyphButton<TWinButton>
