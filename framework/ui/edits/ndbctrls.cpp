@@ -195,6 +195,7 @@ void TNCustomDBEditBtn::resizeEvent(QResizeEvent *event)
 
 TNCustomMemo::TNCustomMemo(QWidget *parent) : QPlainTextEdit(parent), TNFieldControl(this)
 {
+    setTabChangesFocus(true); // Tab leaves the memo, as in every other field
     ApplyColor();
 }
 

@@ -13,7 +13,7 @@ TEST(TNKey, ParsesLinesAndMovesTheCurrentKey)
 {
     struct Case { const char *line; int id; QStringList fields; };
     const Case cases[] = {
-        {"0=TBAS_SETOR.TBAS_SETOR_PK", 0, {"TBAS_SETOR.TBAS_SETOR_PK"}},
+        {"0=TTST_SETOR.TTST_SETOR_PK", 0, {"TTST_SETOR.TTST_SETOR_PK"}},
         {" 12 = T.A:: T.B :", 12, {" T.A", " T.B "}},
         {"1=", 1, {}},
         {"A=T.A", -1, {}},
@@ -39,15 +39,15 @@ TEST(TNKey, ParsesLinesAndMovesTheCurrentKey)
     EXPECT_EQ(key.CurrentKeyId(), 2);
 }
 
-// An in-memory dataset with the field objects of a query over TBAS_SETOR.
+// An in-memory dataset with the field objects of a query over TTST_SETOR.
 std::unique_ptr<TNQuery> setorFields()
 {
     auto query = std::make_unique<TNQuery>();
     query->setObjectName(QStringLiteral("FQA_SETOR"));
-    query->AddField(QStringLiteral("TBAS_SETOR_PK"), TNFieldType::Integer)
-        ->SetOrigin(QStringLiteral("TBAS_SETOR.TBAS_SETOR_PK"));
-    TNField *name = query->AddField(QStringLiteral("TBAS_NOME"), TNFieldType::String, 40);
-    name->SetOrigin(QStringLiteral("TBAS_SETOR.TBAS_NOME"));
+    query->AddField(QStringLiteral("TTST_SETOR_PK"), TNFieldType::Integer)
+        ->SetOrigin(QStringLiteral("TTST_SETOR.TTST_SETOR_PK"));
+    TNField *name = query->AddField(QStringLiteral("TTST_NOME"), TNFieldType::String, 40);
+    name->SetOrigin(QStringLiteral("TTST_SETOR.TTST_NOME"));
     return query;
 }
 
@@ -60,12 +60,12 @@ TEST(TNKeyProvider, CheckKeysReportsEachConfigurationFault)
     struct Case { QStringList lines; const char *message; };
     const Case cases[] = {
         {{}, "Key definition is missing in \"FKM\""},
-        {{"0=TBAS_SETOR.TBAS_SETOR_PK", "1="}, "Invalid key definition in \"FKM\""},
-        {{"A=TBAS_SETOR.TBAS_NOME"}, "Invalid key definition in \"FKM\""},
-        {{"0=TBAS_SETOR.TBAS_SETOR_PK", "3=TBAS_SETOR.TBAS_NOME:TBAS_SETOR.TBAS_SIGLA"},
-         "Key \"ID:3\" defined in \"FKM\" references field \"TBAS_SETOR.TBAS_SIGLA\" which is "
+        {{"0=TTST_SETOR.TTST_SETOR_PK", "1="}, "Invalid key definition in \"FKM\""},
+        {{"A=TTST_SETOR.TTST_NOME"}, "Invalid key definition in \"FKM\""},
+        {{"0=TTST_SETOR.TTST_SETOR_PK", "3=TTST_SETOR.TTST_NOME:TTST_SETOR.TTST_SIGLA"},
+         "Key \"ID:3\" defined in \"FKM\" references field \"TTST_SETOR.TTST_SIGLA\" which is "
          "not found in current dataset."},
-        {{"0= tbas_setor.tbas_setor_pk ", "1=TBAS_SETOR.TBAS_NOME"}, nullptr},
+        {{"0= ttst_setor.ttst_setor_pk ", "1=TTST_SETOR.TTST_NOME"}, nullptr},
     };
     EXPECT_THROW(provider.CheckKeys(), ENKeyException); // no query yet
     provider.SetQuery(query.get());
@@ -93,8 +93,8 @@ TEST(TNKeyProvider, CheckKeysReportsEachConfigurationFault)
 
 TEST(TNKeyProvider, BuildSQLRewritesTheQueryText)
 {
-    const QString base = QStringLiteral("SELECT TBAS_SETOR_PK, TBAS_NOME\nFROM TBAS_SETOR\n"
-                                        "WHERE TBAS_ATIVO = 'S'\norder by 2");
+    const QString base = QStringLiteral("SELECT TTST_SETOR_PK, TTST_NOME\nFROM TTST_SETOR\n"
+                                        "WHERE TTST_ATIVO = 'S'\norder by 2");
     struct Case {
         const char *name;
         TDataOrder order;
@@ -104,17 +104,17 @@ TEST(TNKeyProvider, BuildSQLRewritesTheQueryText)
     };
     const Case cases[] = {
         {"ascending", TDataOrder::doAscending, nullptr, 1,
-         "SELECT TBAS_SETOR_PK, TBAS_NOME\nFROM TBAS_SETOR\nWHERE TBAS_ATIVO = 'S'\n"
-         "ORDER BY\nTBAS_SETOR.TBAS_NOME,TBAS_SETOR.TBAS_SETOR_PK\n\n"},
-        {"request twice", TDataOrder::doAscending, " AND TBAS_SETOR_PK > :MINIMO", 2,
-         "SELECT TBAS_SETOR_PK, TBAS_NOME\nFROM TBAS_SETOR\nWHERE TBAS_ATIVO = 'S'\n"
-         "  AND TBAS_SETOR_PK > :MINIMO  \n"
-         "ORDER BY\nTBAS_SETOR.TBAS_NOME,TBAS_SETOR.TBAS_SETOR_PK\n\n"},
+         "SELECT TTST_SETOR_PK, TTST_NOME\nFROM TTST_SETOR\nWHERE TTST_ATIVO = 'S'\n"
+         "ORDER BY\nTTST_SETOR.TTST_NOME,TTST_SETOR.TTST_SETOR_PK\n\n"},
+        {"request twice", TDataOrder::doAscending, " AND TTST_SETOR_PK > :MINIMO", 2,
+         "SELECT TTST_SETOR_PK, TTST_NOME\nFROM TTST_SETOR\nWHERE TTST_ATIVO = 'S'\n"
+         "  AND TTST_SETOR_PK > :MINIMO  \n"
+         "ORDER BY\nTTST_SETOR.TTST_NOME,TTST_SETOR.TTST_SETOR_PK\n\n"},
         {"descending", TDataOrder::doDescending, nullptr, 1,
-         "SELECT TBAS_SETOR_PK, TBAS_NOME\nFROM TBAS_SETOR\nWHERE TBAS_ATIVO = 'S'\n"
-         "ORDER BY\nTBAS_SETOR.TBAS_NOME DESC,TBAS_SETOR.TBAS_SETOR_PK DESC\n\n"},
+         "SELECT TTST_SETOR_PK, TTST_NOME\nFROM TTST_SETOR\nWHERE TTST_ATIVO = 'S'\n"
+         "ORDER BY\nTTST_SETOR.TTST_NOME DESC,TTST_SETOR.TTST_SETOR_PK DESC\n\n"},
         {"none", TDataOrder::doNone, nullptr, 3,
-         "SELECT TBAS_SETOR_PK, TBAS_NOME\nFROM TBAS_SETOR\nWHERE TBAS_ATIVO = 'S'\n"},
+         "SELECT TTST_SETOR_PK, TTST_NOME\nFROM TTST_SETOR\nWHERE TTST_ATIVO = 'S'\n"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -122,8 +122,8 @@ TEST(TNKeyProvider, BuildSQLRewritesTheQueryText)
         query.SetSQL(base);
         TNKeyProvider provider;
         provider.SetQuery(&query);
-        provider.KeyList().Strings() = {"1=TBAS_SETOR.TBAS_NOME:TBAS_SETOR.TBAS_SETOR_PK",
-                                        "0=TBAS_SETOR.TBAS_SETOR_PK"};
+        provider.KeyList().Strings() = {"1=TTST_SETOR.TTST_NOME:TTST_SETOR.TTST_SETOR_PK",
+                                        "0=TTST_SETOR.TTST_SETOR_PK"};
         provider.DataOrder = c.order;
         int paramsCalls = 0;
         provider.OnSetParams = [&](TNKeyProvider &, TNQuery &q) {
@@ -155,17 +155,17 @@ TEST(TNKeyProvider, BuildSQLCutsAtTheFirstOrderEvenInsideAName)
     EXPECT_EQ(query.SQL(), QStringLiteral("SELECT TFIN_B\n"));
 }
 
-// TBAS_SETOR in this binary's central database, opened through a session.
+// TTST_SETOR in this binary's central database, opened through a session.
 class KeyProviderDb : public ::testing::Test
 {
 protected:
     static void SetUpTestSuite()
     {
         CentralDb::instance().psql(QStringLiteral(
-            "CREATE TABLE IF NOT EXISTS tbas_setor (tbas_setor_pk integer PRIMARY KEY, "
-            "tbas_nome varchar(40) NOT NULL, tbas_sigla varchar(3));"
-            "TRUNCATE tbas_setor;"
-            "INSERT INTO tbas_setor VALUES (1, 'Vendas', 'VEN'), (2, 'Compras', 'COM'), "
+            "CREATE TABLE IF NOT EXISTS ttst_setor (ttst_setor_pk integer PRIMARY KEY, "
+            "ttst_nome varchar(40) NOT NULL, ttst_sigla varchar(3));"
+            "TRUNCATE ttst_setor;"
+            "INSERT INTO ttst_setor VALUES (1, 'Vendas', 'VEN'), (2, 'Compras', 'COM'), "
             "(3, 'Fiscal', 'FIS');"));
     }
 
@@ -180,15 +180,15 @@ protected:
         session = std::make_unique<TNSession>(params);
         session->Connect();
         query = std::make_unique<TNQuery>(
-            session.get(), QStringLiteral("SELECT TBAS_SETOR_PK, TBAS_NOME, TBAS_SIGLA "
-                                          "FROM TBAS_SETOR ORDER BY 1"));
+            session.get(), QStringLiteral("SELECT TTST_SETOR_PK, TTST_NOME, TTST_SIGLA "
+                                          "FROM TTST_SETOR ORDER BY 1"));
         query->setObjectName(QStringLiteral("FQA_SETOR"));
         query->AfterOpen = [this](TNQuery &) { ++opens; };
         provider.setObjectName(QStringLiteral("FKA_SETOR"));
         provider.SetQuery(query.get());
-        provider.KeyList().Strings() = {"1=TBAS_SETOR.TBAS_NOME", "0=TBAS_SETOR.TBAS_SETOR_PK"};
-        provider.SearchField = QStringLiteral("TBAS_SETOR_PK");
-        provider.InfoField = QStringLiteral("TBAS_NOME");
+        provider.KeyList().Strings() = {"1=TTST_SETOR.TTST_NOME", "0=TTST_SETOR.TTST_SETOR_PK"};
+        provider.SearchField = QStringLiteral("TTST_SETOR_PK");
+        provider.InfoField = QStringLiteral("TTST_NOME");
     }
 
     std::unique_ptr<TNSession> session;
@@ -210,9 +210,9 @@ TEST_F(KeyProviderDb, LocateFindsTypedCodesAndReadsTheirInfo)
 
     // Key-list helpers on the located row.
     EXPECT_EQ(GetKeyFieldsText(provider, 1, QLatin1Char(','), true),
-              QStringLiteral("TBAS_SETOR_PK"));
-    EXPECT_EQ(GetKeyTableName(provider), QStringLiteral("TBAS_SETOR"));
-    EXPECT_EQ(GetKeyFieldName(provider, 0, 0, false), QStringLiteral("TBAS_SETOR.TBAS_NOME"));
+              QStringLiteral("TTST_SETOR_PK"));
+    EXPECT_EQ(GetKeyTableName(provider), QStringLiteral("TTST_SETOR"));
+    EXPECT_EQ(GetKeyFieldName(provider, 0, 0, false), QStringLiteral("TTST_SETOR.TTST_NOME"));
     EXPECT_EQ(GetKeyFieldCount(provider, 0), 1);
     ASSERT_TRUE(provider.Locate(3));
     EXPECT_EQ(GetKeyValuesText(provider, 1, QLatin1Char(';')), QStringLiteral("3"));
@@ -227,7 +227,7 @@ TEST_F(KeyProviderDb, WithLiveSearchOffLocateSearchesTheLoadedRows)
     ASSERT_TRUE(provider.Locate(1));
     EXPECT_EQ(opens, 1);
     CentralDb::instance().psql(
-        QStringLiteral("INSERT INTO tbas_setor VALUES (4, 'Depósito', 'DEP')"));
+        QStringLiteral("INSERT INTO ttst_setor VALUES (4, 'Depósito', 'DEP')"));
     EXPECT_FALSE(provider.Locate(4));
     EXPECT_EQ(opens, 1);
 
@@ -235,13 +235,13 @@ TEST_F(KeyProviderDb, WithLiveSearchOffLocateSearchesTheLoadedRows)
     EXPECT_TRUE(provider.Locate(4));
     EXPECT_EQ(provider.GetInfoText(), QStringLiteral("Depósito"));
     EXPECT_EQ(opens, 2);
-    CentralDb::instance().psql(QStringLiteral("DELETE FROM tbas_setor WHERE tbas_setor_pk = 4"));
+    CentralDb::instance().psql(QStringLiteral("DELETE FROM ttst_setor WHERE ttst_setor_pk = 4"));
 }
 
 TEST_F(KeyProviderDb, SearchQueryLooksUpWithItsOwnParameters)
 {
-    TNQuery search(session.get(), QStringLiteral("SELECT TBAS_SETOR_PK, TBAS_NOME FROM "
-                                                 "TBAS_SETOR WHERE TBAS_SIGLA = :SIGLA"));
+    TNQuery search(session.get(), QStringLiteral("SELECT TTST_SETOR_PK, TTST_NOME FROM "
+                                                 "TTST_SETOR WHERE TTST_SIGLA = :SIGLA"));
     provider.SetSearchQuery(&search);
     QString sigla = QStringLiteral("FIS");
     provider.OnSetSearchParams = [&](TNKeyProvider &, TNQuery &params) {
@@ -256,11 +256,11 @@ TEST_F(KeyProviderDb, SearchQueryLooksUpWithItsOwnParameters)
 TEST_F(KeyProviderDb, ActivationSortsByTheCurrentKeyAndCaptionsItsFields)
 {
     provider.SetActive(true);
-    EXPECT_EQ(query->FieldByName(QStringLiteral("TBAS_NOME"))->AsString(),
+    EXPECT_EQ(query->FieldByName(QStringLiteral("TTST_NOME"))->AsString(),
               QStringLiteral("Compras"));
-    query->FieldByName(QStringLiteral("TBAS_SETOR_PK"))->SetDisplayLabel(QStringLiteral("Código"));
-    query->FieldByName(QStringLiteral("TBAS_NOME"))->SetDisplayLabel(QStringLiteral("Nome"));
-    provider.KeyList().Strings().append(QStringLiteral("2=TBAS_SETOR.TBAS_SETOR_PK:TBAS_SETOR.TBAS_NOME"));
+    query->FieldByName(QStringLiteral("TTST_SETOR_PK"))->SetDisplayLabel(QStringLiteral("Código"));
+    query->FieldByName(QStringLiteral("TTST_NOME"))->SetDisplayLabel(QStringLiteral("Nome"));
+    provider.KeyList().Strings().append(QStringLiteral("2=TTST_SETOR.TTST_SETOR_PK:TTST_SETOR.TTST_NOME"));
     EXPECT_EQ(provider.GetKeyCaption(2), QStringLiteral("Código e Nome"));
     QStringList captions;
     provider.GetKeyCaptions(captions);
@@ -275,18 +275,18 @@ TEST_F(KeyProviderDb, ActivationSortsByTheCurrentKeyAndCaptionsItsFields)
     provider.SetCurrentKey(0);
     provider.SetCurrentKey(0);
     EXPECT_EQ(keyChanges, 1);
-    EXPECT_EQ(query->FieldByName(QStringLiteral("TBAS_SETOR_PK"))->AsInteger(), 3);
+    EXPECT_EQ(query->FieldByName(QStringLiteral("TTST_SETOR_PK"))->AsInteger(), 3);
 }
 
 TEST_F(KeyProviderDb, AFailedOpenLeavesTheProviderInactive)
 {
-    query->SetSQL(QStringLiteral("SELECT TBAS_SETOR_PK, TBAS_NOME FROM TBAS_SEM_TABELA"));
+    query->SetSQL(QStringLiteral("SELECT TTST_SETOR_PK, TTST_NOME FROM TTST_SEM_TABELA"));
     EXPECT_THROW(provider.SetActive(true), std::exception);
     EXPECT_FALSE(provider.Active());
     EXPECT_FALSE(query->Active());
 
-    query->SetSQL(QStringLiteral("SELECT TBAS_SETOR_PK FROM TBAS_SETOR"));
-    EXPECT_THROW(provider.SetActive(true), ENKeyException); // TBAS_NOME is not a column
+    query->SetSQL(QStringLiteral("SELECT TTST_SETOR_PK FROM TTST_SETOR"));
+    EXPECT_THROW(provider.SetActive(true), ENKeyException); // TTST_NOME is not a column
     EXPECT_FALSE(provider.Active());
     EXPECT_FALSE(query->Active());
 }

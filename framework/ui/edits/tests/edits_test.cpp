@@ -8,6 +8,7 @@
 #include "nkeyprovider.h"
 #include "nmaskedit.h"
 #include "nsession.h"
+#include "silentabort.h"
 #include "ntagctrls.h"
 #include "ntagprovider.h"
 #include "testenv.h"
@@ -164,17 +165,17 @@ TEST(Edits, MaskEditRefusesToBeLeftHalfFilled)
 }
 
 // A record with a sector code (an in-memory cached dataset) edited through a data-aware key edit
-// whose provider reads TBAS_SETOR from the central database.
+// whose provider reads TTST_SETOR from the central database.
 class DataAwareKeyEdit : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
         CentralDb::instance().psql(QStringLiteral(
-            "CREATE TABLE IF NOT EXISTS tbas_setor (tbas_setor_pk integer PRIMARY KEY, "
-            "tbas_nome varchar(40) NOT NULL);"
-            "TRUNCATE tbas_setor;"
-            "INSERT INTO tbas_setor VALUES (1, 'Vendas'), (2, 'Compras'), (3, 'Fiscal');"));
+            "CREATE TABLE IF NOT EXISTS ttst_setor (ttst_setor_pk integer PRIMARY KEY, "
+            "ttst_nome varchar(40) NOT NULL);"
+            "TRUNCATE ttst_setor;"
+            "INSERT INTO ttst_setor VALUES (1, 'Vendas'), (2, 'Compras'), (3, 'Fiscal');"));
         TNConnectParams params;
         params.host = TestEnv::pgHost();
         params.port = TestEnv::pgPort();
@@ -184,11 +185,11 @@ protected:
         session = std::make_unique<TNSession>(params);
         session->Connect();
         lookup = std::make_unique<TNQuery>(
-            session.get(), QStringLiteral("SELECT TBAS_SETOR_PK, TBAS_NOME FROM TBAS_SETOR"));
+            session.get(), QStringLiteral("SELECT TTST_SETOR_PK, TTST_NOME FROM TTST_SETOR"));
         provider.SetQuery(lookup.get());
-        provider.KeyList().Strings() = {"0=TBAS_SETOR.TBAS_SETOR_PK"};
-        provider.SearchField = QStringLiteral("TBAS_SETOR_PK");
-        provider.InfoField = QStringLiteral("TBAS_NOME");
+        provider.KeyList().Strings() = {"0=TTST_SETOR.TTST_SETOR_PK"};
+        provider.SearchField = QStringLiteral("TTST_SETOR_PK");
+        provider.InfoField = QStringLiteral("TTST_NOME");
 
         record.AddField(QStringLiteral("TFUN_NOME"), TNFieldType::String, 40);
         record.AddField(QStringLiteral("TFUN_SETOR_FK"), TNFieldType::Integer);
@@ -269,9 +270,58 @@ TEST_F(DataAwareKeyEdit, TypedCodeReachesTheFieldAndItsNameTheLabel)
     EXPECT_TRUE(edit->EnterPressed());
     EXPECT_EQ(browses, 1);
 
-    record.Cancel();
+    next->setFocus();
+    record.Cancel(); // the record changes while the edit is not focused
     EXPECT_EQ(edit->Text(), QStringLiteral("1"));
+    EXPECT_EQ(edit->GetInfoText(), QStringLiteral("Vendas"));
     EXPECT_TRUE(edit->isReadOnly());
+
+    // The uniqueness check refuses a code that exists.
+    record.Edit();
+    EXPECT_TRUE(
+        [&] {
+            try {
+                CheckKeyUnique(edit);
+                return false;
+            } catch (const SilentAbort &) {
+                return true;
+            }
+        }());
+    EXPECT_EQ(presenter.records().last().text,
+              QStringLiteral("O código informado já existe. Informe outro código."));
+}
+
+TEST_F(DataAwareKeyEdit, MemoAndEditWriteTheirFieldsOnExit)
+{
+    auto *notes = new TNDBMemo(&window);
+    notes->move(0, 80);
+    notes->show();
+    notes->SetDataSet(&record);
+    notes->SetDataField(QStringLiteral("TFUN_NOME"));
+    QStringList log;
+    recordProtocol(*notes, log, QStringLiteral("memo"));
+    EXPECT_EQ(notes->Text(), QStringLiteral("Ana"));
+    EXPECT_TRUE(notes->isReadOnly());
+
+    record.Edit();
+    notes->setFocus();
+    log.clear();
+    notes->selectAll();
+    QTest::keyClicks(notes, QStringLiteral("Bia"));
+    QTest::keyClick(notes, Qt::Key_Escape);
+    EXPECT_EQ(notes->Text(), QStringLiteral("Ana"));
+    QTest::keyClick(notes, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClicks(notes, QStringLiteral(" Maria"));
+    QTest::keyClick(notes, Qt::Key_Tab);
+    EXPECT_EQ(log, QStringList({"memo:beforeExit", "memo:validate", "memo:exit"}));
+    EXPECT_EQ(record.FieldByName(QStringLiteral("TFUN_NOME"))->AsString(),
+              QStringLiteral("Ana Maria"));
+
+    notes->setFocus();
+    notes->selectAll();
+    QTest::keyClick(notes, Qt::Key_Delete);
+    QTest::keyClick(notes, Qt::Key_Tab);
+    EXPECT_TRUE(record.FieldByName(QStringLiteral("TFUN_NOME"))->IsNull());
 }
 
 TEST_F(DataAwareKeyEdit, SetMaskCopiesTheMaskIntoATextField)
