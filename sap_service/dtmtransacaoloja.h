@@ -1,0 +1,71 @@
+#pragma once
+
+#include "conexaobanco.h"
+#include "dadosparametros.h"
+#include "threadsintegracao.h"
+
+#include <QDate>
+#include <QHash>
+#include <QSqlRecord>
+
+#include <cstdint>
+#include <memory>
+
+// The POS-data worker's data module: a connection to the store server's Firebird database and
+// one to the central database; copies the store's sales (and, in later passes, its fiscal and
+// cash records) into the central tables. Used only by the worker's thread.
+class TdtmTransacaoLoja : public TWorkerDataModule
+{
+public:
+    TdtmTransacaoLoja();
+    ~TdtmTransacaoLoja() override;
+
+    void setInfoLoja(std::int32_t lojaSAP, std::int32_t threadID);
+
+    bool AbrirConexaoIntegracaoOracle();
+    bool AbrirConexaoTransacao();
+    bool abrirConexoes();
+    void FecharConexaoIntegracaoSAP() noexcept;
+    void FecharConexaoTransacao() noexcept;
+    void fecharConexoes() noexcept;
+    void closeDatabase() noexcept override { fecharConexoes(); }
+    void cancelDatabase() noexcept override;
+
+    // One pass of the POS-data worker, in the worker table's order.
+    void executarPasso();
+
+    // Re-integration cycle around the passes.
+    void iniciarCiclo();
+    void finalizarCiclo();
+    int FSequenciaImportacao() const { return m_sequencia; }
+    bool passoReintegracao() const;
+
+    // The sale pass.
+    void integrarTransacoes();
+
+    // TCP reachability probe of host:port within `ms` milliseconds.
+    static bool sondarServidor(const QString &host, int porta, int ms);
+    // The number formed by the decimal digits of a text ("1-2/345" gives 12345; none gives 0).
+    static std::int64_t somenteDigitos(const QString &texto);
+
+    std::int32_t FLojaSAP() const { return m_lojaSAP; }
+    std::int32_t FThreadID() const { return m_threadID; }
+
+private:
+    struct Consultas;
+    struct Venda;
+
+    RDadosLoja loja() const;
+    void log(const QString &mensagem) const;
+    bool integrarVenda(Consultas &c, const QSqlRecord &linha, const QString &diagnostico, QString *tipoAtual);
+    void gravarRetorno(const QSqlRecord &linha, const QString &tipo);
+    void avisarPendente(const QSqlRecord &linha, const QString &motivo);
+
+    std::int32_t m_lojaSAP = 0;
+    std::int32_t m_threadID = 0;
+    int m_sequencia = 0;
+    std::unique_ptr<TConexaoBanco> dbIntegracaoSAP;       // central
+    std::unique_ptr<TConexaoBanco> dbIntegracaoTransacao; // store
+    // Sales already reported as waiting, with the day of the notice.
+    QHash<QString, QDate> m_avisados;
+};

@@ -1,0 +1,387 @@
+#include "centraldb.h"
+#include "dtmparametros.h"
+#include "dtmtransacaoloja.h"
+#include "logarquivo.h"
+#include "sapfixture.h"
+#include "storedb.h"
+#include "vendaloja.h"
+
+#include <QSqlQuery>
+#include <QTemporaryDir>
+
+#include <thread>
+
+#include <gtest/gtest.h>
+
+using namespace SapFixture;
+
+namespace {
+
+class Transacao : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        definirPastaBaseLog(m_dir.path());
+        sqlCentral(QStringLiteral(
+            "DROP TRIGGER IF EXISTS tr_teste ON ttransacao; "
+            "DELETE FROM ttransacao_item; DELETE FROM ttransacao_recebimentos; DELETE FROM ttransacao_nfce; "
+            "DELETE FROM ttransacao_cfesat; DELETE FROM ttransacao_cliente_segcel; DELETE FROM ttransacao; "
+            "DELETE FROM tfis_evento_nfce; DELETE FROM tfis_evento_sat; DELETE FROM tloja_sap; "
+            "DELETE FROM ttransacao_item_imposto; DELETE FROM tcli_cliente"));
+        m_loja = std::make_unique<StoreDb>();
+        definirLoja(QStringLiteral("F"), m_loja->connectionString());
+        configurar(QString());
+        m_dm = std::make_unique<TdtmTransacaoLoja>();
+        m_dm->setInfoLoja(1021, 77);
+    }
+    void TearDown() override
+    {
+        m_dm.reset();
+        m_verificacao = QSqlDatabase();
+        delete dtmParametros;
+        dtmParametros = nullptr;
+        m_loja.reset();
+        definirPastaBaseLog(QString());
+    }
+
+    void definirLoja(const QString &tipoExtracao, const QString &host, const QString &extra = QString())
+    {
+        sqlCentral(QStringLiteral("DELETE FROM tloja_sap; INSERT INTO tloja_sap (loja_sap_pk, loja_zemora_uk, "
+                                  "host_servidor, ativa_transacao, tipo_extracao, data_inicio_extracao, "
+                                  "data_fim_extracao, assinatura) VALUES (1021, 21, '%1', 'S', '%2', %3, 'a')")
+                       .arg(host, tipoExtracao, extra.isEmpty() ? QStringLiteral("NULL, NULL") : extra));
+        if (dtmParametros)
+            dtmParametros->carregarParametrosSistema();
+    }
+    void configurar(const QString &extra)
+    {
+        escreverArquivo(m_dir.path() + "/ParametrosSistema.ini",
+                        (secaoOracle() + "[Loja]\nAtivaTransacao=1\n" + extra).toUtf8());
+        if (dtmParametros) {
+            dtmParametros->carregarParametrosSistema();
+            return;
+        }
+        TdtmParametros::Opcoes o;
+        o.pasta = m_dir.path();
+        o.timer = false;
+        dtmParametros = new TdtmParametros(o);
+    }
+
+    static int contar(const QString &sql)
+    {
+        return CentralDb::instance().psql(QStringLiteral("SELECT count(*) FROM ") + sql).trimmed().toInt();
+    }
+    static QString valor(const QString &sql)
+    {
+        return QString::fromUtf8(CentralDb::instance().psql(sql).trimmed());
+    }
+    QString flagLoja(const QString &sql)
+    {
+        if (!m_verificacao.isOpen())
+            m_verificacao = m_loja->open(QStringLiteral("verificacao"));
+        QSqlQuery q(m_verificacao);
+        if (!q.exec(sql) || !q.next())
+            return QStringLiteral("?");
+        return q.value(0).toString().trimmed();
+    }
+    QString flagVenda(int numero)
+    {
+        return flagLoja(QStringLiteral("SELECT TPED_INTEGRADO FROM TPED_PEDIDO_VENDA WHERE TPED_NUMERO_PEDIDO_PK = %1").arg(numero));
+    }
+public:
+    void evento(int numero, int nnf, const QString &status)
+    {
+        sqlCentral(QStringLiteral("INSERT INTO tfis_evento_nfce (tfis_unidade_fk_pk, tfis_serial_vecf_pk, "
+                                  "tfis_numero_nota_pk, tfis_serie_nota_pk, tfis_status_sefaz_pk, tfis_coo, tfis_caixa, "
+                                  "tfis_data, tfis_versao_xml, tfis_chave_acesso, tfis_protocolo, tfis_modelo) VALUES "
+                                  "(21, 'SER001', %1, '1', '%2', %3, 2, CURRENT_DATE, '4.00', 'CHAVE%3', 'PROT', 65)")
+                       .arg(nnf).arg(status).arg(numero));
+    }
+    void eventoSat(int numero, const QString &op)
+    {
+        sqlCentral(QStringLiteral("INSERT INTO tfis_evento_sat (tfis_unidade_fk_pk, tfis_numero_cupom_pk, tfis_serial_pk, "
+                                  "tfis_data_pk, tfis_operacao_pk, tfis_serie_sat, tfis_chave_acesso, tfis_numero_nota, "
+                                  "tfis_hora) VALUES (21, %1, 'SER001', CURRENT_DATE, '%2', 'SAT9', 'CFE%1', %1, '09:08:07')")
+                       .arg(numero).arg(op));
+    }
+
+protected:
+    QSqlDatabase m_verificacao;
+    QTemporaryDir m_dir;
+    std::unique_ptr<StoreDb> m_loja;
+    std::unique_ptr<TdtmTransacaoLoja> m_dm;
+};
+
+QString chaveContingencia()
+{
+    QString chave(44, u'1');
+    chave[34] = u'9';
+    return chave;
+}
+
+} // namespace
+
+TEST_F(Transacao, EachSaleKindIsCommittedOnlyWhenItsTotalsAndFiscalEventAllowIt)
+{
+    struct Caso
+    {
+        const char *nome;
+        std::function<VendaLoja()> venda;
+        std::function<void(Transacao &)> eventos;
+        bool copiada;
+        const char *tipoCentral;
+        const char *filhos; // child table expected to hold one row, or nullptr
+    };
+    const Caso casos[] = {
+        {"P matching", [] { return VendaLoja::cupom(1, 10.5); }, nullptr, true, "P", nullptr},
+        {"P item off by 0.0001", [] { auto v = VendaLoja::cupom(2, 10.5); v.itens[0].preco = 10.5001; return v; },
+         nullptr, false, nullptr, nullptr},
+        {"N without event", [] { auto v = VendaLoja::cupom(3, 7, QStringLiteral("N")); v.nnf = 503; return v; },
+         nullptr, false, nullptr, nullptr},
+        {"N authorised", [] { auto v = VendaLoja::cupom(4, 7, QStringLiteral("N")); v.nnf = 504; return v; },
+         [](Transacao &t) { t.evento(4, 504, QStringLiteral("100")); }, true, "N", "ttransacao_nfce"},
+        {"N voided number 102", [] { auto v = VendaLoja::cupom(5, 7, QStringLiteral("N")); v.nnf = 505; return v; },
+         [](Transacao &t) { t.evento(5, 505, QStringLiteral("102")); }, true, "NI", nullptr},
+        {"N cancelled needs 135", [] { auto v = VendaLoja::cupom(6, 7, QStringLiteral("N")); v.nnf = 506; v.integrado = QStringLiteral("S"); v.cancelada = true; return v; },
+         [](Transacao &t) { t.evento(6, 506, QStringLiteral("100")); t.evento(6, 506, QStringLiteral("135")); }, true, "N", "ttransacao_nfce"},
+        {"N offline contingency", [] { auto v = VendaLoja::cupom(7, 7, QStringLiteral("N")); v.nnf = 507; v.chave = chaveContingencia(); return v; },
+         nullptr, true, "N", nullptr},
+        {"SAT authorised", [] { return VendaLoja::cupom(8, 3, QStringLiteral("S")); },
+         [](Transacao &t) { t.eventoSat(8, QStringLiteral("A")); }, true, "S", "ttransacao_cfesat"},
+        {"SAT cancelled", [] { auto v = VendaLoja::cupom(9, 3, QStringLiteral("S")); v.integrado = QStringLiteral("S"); v.cancelada = true; return v; },
+         [](Transacao &t) { t.eventoSat(9, QStringLiteral("A")); t.eventoSat(9, QStringLiteral("C")); }, true, "S", "ttransacao_cfesat"},
+        {"SAT voided", [] { return VendaLoja::cupom(10, 3, QStringLiteral("M")); },
+         [](Transacao &t) { t.eventoSat(10, QStringLiteral("I")); }, true, "NI", nullptr},
+        {"SAT without event", [] { return VendaLoja::cupom(11, 3, QStringLiteral("S")); }, nullptr, false, nullptr, nullptr},
+        {"R wrong totals", [] { auto v = VendaLoja::cupom(12, 20, QStringLiteral("R")); v.itens.clear(); v.liquido = 99; v.nsu = QStringLiteral("NSU-1"); return v; },
+         nullptr, true, "R", nullptr},
+        {"SC with consumer", [] { auto v = VendaLoja::cupom(13, 50, QStringLiteral("SC")); v.consumidor = true; return v; },
+         nullptr, true, "SC", "ttransacao_cliente_segcel"},
+    };
+    QVector<VendaLoja> vendas;
+    for (const Caso &c : casos) {
+        vendas.append(c.venda());
+        if (c.eventos)
+            c.eventos(*this);
+    }
+    VendaLoja::gravar(*m_loja, vendas);
+    m_dm->executarPasso();
+    for (const Caso &c : casos) {
+        const int numero = c.venda().numero;
+        SCOPED_TRACE(c.nome);
+        const QString onde = QStringLiteral("ttransacao WHERE numero_transacao_uk = %1").arg(numero);
+        EXPECT_EQ(contar(onde), c.copiada ? 1 : 0);
+        const bool cancelada = c.venda().cancelada;
+        EXPECT_EQ(cancelada ? flagLoja(QStringLiteral("SELECT TPED_INTEGRADO FROM TPED_PEDIDOS_CANCELADOS "
+                                                      "WHERE TPED_NUMERO_CUPOM_PK = %1").arg(numero))
+                            : flagVenda(numero),
+                  c.copiada ? QStringLiteral("S") : QStringLiteral("N"));
+        if (!c.copiada)
+            continue;
+        EXPECT_EQ(valor(QStringLiteral("SELECT tipo FROM ") + onde), QString::fromLatin1(c.tipoCentral));
+        for (const char *filho : {"ttransacao_nfce", "ttransacao_cfesat", "ttransacao_cliente_segcel"})
+            EXPECT_EQ(contar(QStringLiteral("%1 f JOIN ttransacao t ON t.id_pk = f.transacao_fk_uk "
+                                            "WHERE t.numero_transacao_uk = %2").arg(QString::fromLatin1(filho)).arg(numero)),
+                      c.filhos && qstrcmp(c.filhos, filho) == 0 ? 1 : 0)
+                << filho;
+    }
+    EXPECT_EQ(valor("SELECT nsu_servico FROM ttransacao WHERE numero_transacao_uk = 12"), QStringLiteral("NSU-1"));
+    EXPECT_EQ(valor("SELECT nsu_servico IS NULL FROM ttransacao WHERE numero_transacao_uk = 1"), QStringLiteral("t"));
+    EXPECT_EQ(valor("SELECT cidade || '/' || cep FROM ttransacao_cliente_segcel"), QStringLiteral("Recife/50000100"));
+    EXPECT_EQ(valor("SELECT ver_nfe || '|' || cod_status_nfe FROM ttransacao_nfce n JOIN ttransacao t "
+                    "ON t.id_pk = n.transacao_fk_uk WHERE t.numero_transacao_uk = 6"),
+              QStringLiteral("4.0000|135"));
+
+    // No error entry for the waiting sales, one notice each, and none again the same day.
+    const QByteArray log = logCompleto(m_dir.path());
+    EXPECT_FALSE(log.contains("#1 -")) << log.toStdString();
+    EXPECT_EQ(log.count("Transação ainda não integrada"), 3) << log.toStdString();
+    m_dm->executarPasso();
+    EXPECT_EQ(logCompleto(m_dir.path()).count("Transação ainda não integrada"), 3);
+}
+
+TEST_F(Transacao, HeaderItemsAndPaymentsFollowTheMappings)
+{
+    sqlCentral(QStringLiteral("INSERT INTO ttransacao_item_imposto (situacao_tributaria_zemora, aliquota, situacao_icms, "
+                              "situacao_ipi, cfop, situacao_tributaria) VALUES ('T', 17.00, '00', 'IP1', '5102', 'T17')"));
+    VendaLoja v;
+    v.numero = 40;
+    v.hora = QStringLiteral("9:5");
+    v.bruto = 150;
+    v.liquido = 150;
+    v.desconto = 5;
+    v.acrescimo = 2;
+    v.troco = 10;
+    v.origemTroco = 1;
+    v.consumidor = true;
+    v.documentoConsumidor = QStringLiteral("11111111111");
+    VendaLoja::Item a;
+    a.preco = 100;
+    a.aliquota = 17;
+    VendaLoja::Item b;
+    b.sequencia = 2;
+    b.codigo = 2000;
+    b.preco = 25;
+    b.quantidade = 2;
+    b.situacao = QStringLiteral("X9");
+    b.ean = QString();
+    v.itens = {a, b};
+    auto pag = [](int seq, int tipo, double valor) {
+        VendaLoja::Pagamento p;
+        p.sequencia = seq;
+        p.tipo = tipo;
+        p.valor = valor;
+        return p;
+    };
+    VendaLoja::Pagamento cartao = pag(3, 7, 20);
+    cartao.banco = QStringLiteral("1-2/345");
+    cartao.agencia = QStringLiteral("33");
+    cartao.conta = QStringLiteral("4111");
+    VendaLoja::Pagamento tef = pag(4, 18, 20);
+    tef.tefNsu = QStringLiteral("999");
+    tef.tefRede = QStringLiteral("5");
+    v.pagamentos = {pag(1, 1, 50), pag(2, 1, 70), cartao, tef, pag(5, 13, 5)};
+    v.gravar(*m_loja);
+
+    m_dm->executarPasso();
+    ASSERT_EQ(contar("ttransacao"), 1) << logCompleto(m_dir.path()).toStdString();
+    EXPECT_EQ(valor("SELECT to_char(data_hora_transacao_uk, 'HH24:MI:SS') || '|' || valor_desconto || '|' || "
+                    "valor_acrescimo || '|' || coalesce(documento_consumidor, '-') || '|' || nome_consumidor || '|' || "
+                    "versao_interface || '|' || integrada FROM ttransacao"),
+              QStringLiteral("00:00:00|3.0000|0.0000|-|Maria|") + TdtmParametros::versaoInterface() + QStringLiteral("|N"));
+    EXPECT_EQ(valor("SELECT string_agg(numero_item_uk || ':' || valor_total || ':' || coalesce(cfop, '-') || ':' || "
+                    "coalesce(situacao_icms, '-') || ':' || ean, ',' ORDER BY numero_item_uk) FROM ttransacao_item"),
+              QStringLiteral("1:100.0000:5102:00:7891234567890,2:50.0000:-:-:0"));
+    EXPECT_EQ(valor("SELECT string_agg(numero_recebimento_uk || ':' || tipo_recebimento || ':' || valor_recebido || ':' "
+                    "|| valor_troco || ':' || coalesce(nsu, '-') || ':' || coalesce(codigo_rede, '-'), ',' "
+                    "ORDER BY numero_recebimento_uk) FROM ttransacao_recebimentos"),
+              QStringLiteral("1:1:50.0000:0.0000:-:-,2:1:70.0000:10.0000:-:-,3:7:20.0000:0.0000:12345:33,"
+                             "4:18:20.0000:0.0000:999:5,5:13:5.0000:0.0000:-:-"));
+    EXPECT_EQ(flagVenda(40), QStringLiteral("S"));
+}
+
+TEST_F(Transacao, ItemCancellationAndSaleWithoutPaymentsGetTheirSinglePayment)
+{
+    VendaLoja v = VendaLoja::cupom(50, 30);
+    v.integrado = QStringLiteral("S");
+    VendaLoja::Item cancelado;
+    cancelado.sequencia = 2;
+    cancelado.preco = 4.5;
+    v.itensCancelados = {cancelado};
+    v.gravar(*m_loja);
+    VendaLoja semPagamento = VendaLoja::cupom(51, 12);
+    semPagamento.pagamentos.clear();
+    semPagamento.gravar(*m_loja);
+
+    m_dm->executarPasso();
+    EXPECT_EQ(valor("SELECT tipo || '|' || valor_bruto FROM ttransacao WHERE numero_transacao_uk = 50"),
+              QStringLiteral("IC|4.5000"));
+    EXPECT_EQ(valor("SELECT r.tipo_recebimento || '|' || r.valor_recebido || '|' || i.cancelado FROM ttransacao t "
+                    "JOIN ttransacao_recebimentos r ON r.transacao_fk_uk = t.id_pk JOIN ttransacao_item i "
+                    "ON i.transacao_fk_uk = t.id_pk WHERE t.numero_transacao_uk = 50"),
+              QStringLiteral("99|4.5000|S"));
+    EXPECT_EQ(flagLoja("SELECT TNOT_INTEGRADO FROM TNOT_ITEM_CANCELADO"), QStringLiteral("S"));
+    EXPECT_EQ(valor("SELECT r.tipo_recebimento || '|' || r.valor_recebido FROM ttransacao t "
+                    "JOIN ttransacao_recebimentos r ON r.transacao_fk_uk = t.id_pk WHERE t.numero_transacao_uk = 51"),
+              QStringLiteral("1|12.0000"));
+}
+
+TEST_F(Transacao, PassesAreIdempotentInEveryExtractionMode)
+{
+    VendaLoja::gravar(*m_loja, {VendaLoja::cupom(60, 5), VendaLoja::cupom(61, 5), VendaLoja::cupom(62, 5)});
+    m_dm->executarPasso();
+    ASSERT_EQ(contar("ttransacao"), 3);
+    const int itens = contar("ttransacao_item");
+    m_dm->executarPasso();
+    EXPECT_EQ(contar("ttransacao"), 3);
+
+    // Central already, store still 'N' (a lost write-back): only flagged.
+    m_loja->isql(QStringLiteral("UPDATE TPED_PEDIDO_VENDA SET TPED_INTEGRADO = 'N' WHERE TPED_NUMERO_PEDIDO_PK = 61;"));
+    m_dm->executarPasso();
+    EXPECT_EQ(contar("ttransacao"), 3);
+    EXPECT_EQ(flagVenda(61), QStringLiteral("S"));
+
+    // 'D' mode re-reads flagged sales of the range.
+    definirLoja(QStringLiteral("D"), m_loja->connectionString(), QStringLiteral("CURRENT_DATE - 1, CURRENT_DATE + 1"));
+    m_dm->executarPasso();
+    // The re-integration pass re-reads today's sales whatever their flag.
+    definirLoja(QStringLiteral("F"), m_loja->connectionString());
+    configurar(QStringLiteral("[Centralizador]\nIteracoesReintegracao=1\n"));
+    m_dm->executarPasso();
+    EXPECT_EQ(contar("ttransacao"), 3);
+    EXPECT_EQ(contar("ttransacao_item"), itens);
+    EXPECT_FALSE(logCompleto(m_dir.path()).contains("Erro"));
+}
+
+TEST_F(Transacao, ACentralErrorOnOneSaleIsLoggedAndTheNextSaleIsStillCopied)
+{
+    sqlCentral(QStringLiteral(
+        "CREATE OR REPLACE FUNCTION f_teste() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+        "IF NEW.numero_transacao_uk = 70 THEN RAISE EXCEPTION 'falha forçada'; END IF; RETURN NEW; END $$; "
+        "CREATE TRIGGER tr_teste BEFORE INSERT ON ttransacao FOR EACH ROW EXECUTE FUNCTION f_teste()"));
+    VendaLoja::cupom(70, 5).gravar(*m_loja);
+    VendaLoja::cupom(71, 5).gravar(*m_loja);
+    m_dm->executarPasso();
+    EXPECT_EQ(contar("ttransacao WHERE numero_transacao_uk = 71"), 1);
+    EXPECT_EQ(flagVenda(70), QStringLiteral("N"));
+    EXPECT_EQ(flagVenda(71), QStringLiteral("S"));
+    const QString log = QString::fromUtf8(logCompleto(m_dir.path()));
+    EXPECT_TRUE(log.contains(QStringLiteral("Mensagem: #1 - Erro ao tentar enviar transação para o Oracle.\r\n"
+                                            "Mensagem de Erro: ")))
+        << log.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("falha forçada")));
+    EXPECT_TRUE(log.contains(QStringLiteral("\r\nSeq1Par30 p1|F||21|70|2|SER001|")
+                             + QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy"))
+                             + QStringLiteral("|P|N tp:P\r\n")))
+        << log.toStdString();
+    EXPECT_TRUE(arquivosLog(m_dir.path()).value(0).endsWith(QStringLiteral("_Loja1021_Thread_77.txt")));
+}
+
+TEST_F(Transacao, GrossAboveTheMaximumAndAnUnreachableStoreCopyNothing)
+{
+    configurar(QStringLiteral("[Centralizador]\nValorMaximoCupom=100,00\n"));
+    VendaLoja::cupom(80, 100.01).gravar(*m_loja);
+    VendaLoja::cupom(81, 100).gravar(*m_loja);
+    m_dm->executarPasso();
+    EXPECT_EQ(contar("ttransacao WHERE numero_transacao_uk = 80"), 0);
+    EXPECT_EQ(flagVenda(80), QStringLiteral("N"));
+    EXPECT_EQ(contar("ttransacao WHERE numero_transacao_uk = 81"), 1);
+
+    VendaLoja::cupom(82, 1).gravar(*m_loja);
+    definirLoja(QStringLiteral("F"), QStringLiteral("127.0.0.1/1:/nada.gdb"));
+    auto outro = std::make_unique<TdtmTransacaoLoja>();
+    outro->setInfoLoja(1021, 78);
+    EXPECT_FALSE(outro->abrirConexoes());
+    outro->executarPasso();
+    EXPECT_EQ(contar("ttransacao WHERE numero_transacao_uk = 82"), 0);
+    EXPECT_TRUE(arquivosLog(m_dir.path()).isEmpty()) << logCompleto(m_dir.path()).toStdString();
+}
+
+TEST_F(Transacao, SwitchingTheStoreOffBetweenTwoSalesEndsThePass)
+{
+    sqlCentral(QStringLiteral(
+        "CREATE OR REPLACE FUNCTION f_teste() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+        "IF NEW.numero_transacao_uk = 90 THEN PERFORM pg_sleep(1.5); END IF; RETURN NEW; END $$; "
+        "CREATE TRIGGER tr_teste BEFORE INSERT ON ttransacao FOR EACH ROW EXECUTE FUNCTION f_teste()"));
+    VendaLoja::cupom(90, 5).gravar(*m_loja);
+    VendaLoja::cupom(91, 5).gravar(*m_loja);
+    std::thread passo([&] {
+        m_dm->executarPasso();
+        m_dm.reset(); // its connections belong to this thread
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    sqlCentral(QStringLiteral("UPDATE tloja_sap SET ativa_transacao = 'N'"));
+    dtmParametros->carregarParametrosSistema();
+    passo.join();
+    EXPECT_EQ(contar("ttransacao WHERE numero_transacao_uk = 90"), 1);
+    EXPECT_EQ(contar("ttransacao WHERE numero_transacao_uk = 91"), 0);
+    EXPECT_EQ(flagVenda(91), QStringLiteral("N"));
+}
+
+TEST(TransacaoUtil, DigitsOfATextFormTheNumber)
+{
+    EXPECT_EQ(TdtmTransacaoLoja::somenteDigitos(QStringLiteral("1-2/345")), 12345);
+    EXPECT_EQ(TdtmTransacaoLoja::somenteDigitos(QStringLiteral("abc")), 0);
+}
