@@ -1,6 +1,7 @@
 #include "passos.h"
 
 #include "dtmtransacaoloja.h"
+#include "passosrfc.h"
 #include "threadsintegracao.h"
 
 void instalarPassos()
@@ -15,4 +16,6 @@ void instalarPassos()
         static_cast<TdtmTransacaoLoja &>(dm).executarPasso();
     };
     TThreadTransacaoLoja::setHooks(std::move(transacao));
+
+    instalarPassosRFC(); // the two SAP senders
 }
