@@ -68,6 +68,13 @@ HttpStandIn::HttpStandIn() : m_server(std::make_unique<httplib::Server>())
     if (m_port <= 0)
         throw std::runtime_error("HttpStandIn: cannot bind 127.0.0.1");
     m_thread = std::thread([this] { m_server->listen_after_bind(); });
+    // stop() before the listener runs is lost and the destructor would wait forever.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!m_server->is_running()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            throw std::runtime_error("HttpStandIn: the listener did not start");
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
 }
 
 HttpStandIn::~HttpStandIn()

@@ -76,3 +76,11 @@ TEST(HttpStandIn, AnswersSlowlyOrDropsTheConnection)
     EXPECT_NE(d.code, CURLE_OK);
     EXPECT_NE(d.body, "<never/>");
 }
+
+TEST(HttpStandIn, StopsWhenDestroyedRightAfterStart)
+{
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < 50; ++i)
+        HttpStandIn unused;
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+}
