@@ -3,6 +3,7 @@
 #include "clock.h"
 #include "nprocs.h"
 
+#include <QFile>
 #include <QProcess>
 
 // --- TFileReader ---

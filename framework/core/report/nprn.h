@@ -1,12 +1,12 @@
 #pragma once
 
 #include <QByteArray>
-#include <QFile>
 #include <QString>
 #include <QStringList>
 
 #include <memory>
 
+class QFile;
 class QProcess;
 
 struct TPrinterInfo

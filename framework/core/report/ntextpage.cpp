@@ -2,6 +2,8 @@
 
 #include "nprn.h"
 
+#include <QFile>
+
 int TTextPage::Scan(const QString &fileName)
 {
     m_starts.clear();
