@@ -1,0 +1,527 @@
+#include "nsysconnection.h"
+
+#include "backgroundworker.h"
+#include "clock.h"
+#include "ndataset.h"
+#include "nfield.h"
+#include "nkernel.h"
+#include "nsession.h"
+#include "nsql.h"
+#include "nstoredproc.h"
+#include "nsys.h"
+
+#include <QDebug>
+
+#include <stdexcept>
+
+namespace {
+
+const QString SQL_USER_INFO = QStringLiteral(
+    "SELECT TBAS_SETOR.TBAS_NOME, TSYS_USUARIO.TSYS_USUARIO_PK, TSYS_USUARIO.TSYS_PROPRIETARIO_FK, "
+    "TSYS_USUARIO.TSYS_SETOR_FK, TSYS_USUARIO.TSYS_ADMIN, TSYS_USUARIO.TSYS_NOME, "
+    "TSYS_USUARIO.TSYS_SENHA, TSYS_USUARIO.TSYS_SENHA_EXPIRA, TSYS_USUARIO.TSYS_DATA_SENHA_EXPIRA, "
+    "TSYS_USUARIO.TSYS_ALTERAR_SENHA, TSYS_USUARIO.TSYS_DATA_CAD, TSYS_USUARIO.TSYS_ENVIA_MENSAGEM, "
+    "TSYS_USUARIO.TSYS_PARAM_DEFAULT, TSYS_USUARIO.TSYS_SPOOL, TSYS_USUARIO.TSYS_CONECTADO, "
+    "TSYS_USUARIO.TSYS_TIPO_BLOQUEIO, TSYS_USUARIO.TSYS_LIBERA_SETOR, TSYS_USUARIO.TSYS_ACESSA_WEB "
+    "FROM TSYS_USUARIO, TBAS_SETOR WHERE TSYS_USUARIO.TSYS_USUARIO_PK = :USERID AND "
+    "TBAS_SETOR.TBAS_SETOR_PK = TSYS_USUARIO.TSYS_SETOR_FK");
+
+const QString SQL_UNIT_INFO = QStringLiteral(
+    "SELECT TUND_UNIDADE.TUND_UNIDADE_PK, TUND_UNIDADE.TUND_RAZAO_SOCIAL, "
+    "TUND_UNIDADE.TUND_FANTASIA, TUND_UNIDADE.TUND_CNPJ FROM TUND_UNIDADE WHERE "
+    "(TUND_UNIDADE.TUND_UNIDADE_PK = :UNITID)");
+
+const QString SQL_GLOBAL_FLAGS = QStringLiteral(
+    "SELECT TSYS_GLOBAL_FLAGS.TSYS_UNIDADE_FK_PK, TSYS_GLOBAL_FLAGS.TSYS_SERVICO_ATIVO, "
+    "TSYS_GLOBAL_FLAGS.TSYS_TIPO_BLOQUEIO, TSYS_GLOBAL_FLAGS.TSYS_HOST_SERVICO, "
+    "TSYS_GLOBAL_FLAGS.TSYS_PORT_SERVICO FROM TSYS_GLOBAL_FLAGS WHERE "
+    "TSYS_GLOBAL_FLAGS.TSYS_UNIDADE_FK_PK = :UNITID");
+
+const QString SQL_UNIT_ACCESS = QStringLiteral(
+    "SELECT COUNT(*) FROM TLNK_USUARIO_UNIDADE WHERE (TLNK_USUARIO_UNIDADE.TLNK_USUARIO_FK = "
+    ":USERID) AND (TLNK_USUARIO_UNIDADE.TLNK_UNIDADE_FK = :UNITID)");
+
+const QString SQL_UNIT_ACCESS_MENU = QStringLiteral(
+    "SELECT COUNT(*) FROM TLNK_USUARIO_UNIDADE, TSYS_USUARIO_ACESSO WHERE "
+    "(TLNK_USUARIO_UNIDADE.TLNK_UNIDADE_FK = TSYS_USUARIO_ACESSO.TSYS_UNIDADE_FK_PK) AND "
+    "(TLNK_USUARIO_UNIDADE.TLNK_USUARIO_FK = TSYS_USUARIO_ACESSO.TSYS_USUARIO_FK_PK) AND "
+    "(TSYS_USUARIO_ACESSO.TSYS_MENU_ITEM_PK = :MENU_ITEM) AND "
+    "(TLNK_USUARIO_UNIDADE.TLNK_USUARIO_FK = :USERID) AND "
+    "(TLNK_USUARIO_UNIDADE.TLNK_UNIDADE_FK = :UNITID)");
+
+const QString SQL_USER_UNITS = QStringLiteral(
+    "SELECT TLNK_USUARIO_UNIDADE.TLNK_UNIDADE_FK FROM TLNK_USUARIO_UNIDADE WHERE "
+    "(TLNK_USUARIO_UNIDADE.TLNK_USUARIO_FK = :USERID) ORDER BY TLNK_USUARIO_UNIDADE.TLNK_UNIDADE_FK");
+
+const QString SQL_USER_UNITS_MENU = QStringLiteral(
+    "SELECT TLNK_USUARIO_UNIDADE.TLNK_UNIDADE_FK FROM TLNK_USUARIO_UNIDADE, TSYS_USUARIO_ACESSO "
+    "WHERE (TLNK_USUARIO_UNIDADE.TLNK_UNIDADE_FK = TSYS_USUARIO_ACESSO.TSYS_UNIDADE_FK_PK) AND "
+    "(TLNK_USUARIO_UNIDADE.TLNK_USUARIO_FK = TSYS_USUARIO_ACESSO.TSYS_USUARIO_FK_PK) AND "
+    "(TSYS_USUARIO_ACESSO.TSYS_MENU_ITEM_PK = :MENU_ITEM) AND "
+    "(TLNK_USUARIO_UNIDADE.TLNK_USUARIO_FK = :USERID) ORDER BY TLNK_USUARIO_UNIDADE.TLNK_UNIDADE_FK");
+
+const QString SQL_NEW_TICKET = QStringLiteral("SELECT nextval('seq_tsys_usuario_sessao')");
+
+[[noreturn]] void raise(const QString &message)
+{
+    throw std::runtime_error(message.toStdString());
+}
+
+} // namespace
+
+TNSysConnection::TNSysConnection() : m_watch(std::make_unique<TNEventManager>())
+{
+    m_watch->SetInterval(10000);
+    m_watch->Refresh = false;
+    m_watch->SetThreadSafe(true);
+    m_watch->SetActive(false);
+    m_watch->OnExecute = [this](TNEventManager &, bool &finished) { SessionWatchCheck(finished); };
+    m_watch->OnFinish = [this](TNEventManager &) { SessionWatchFinish(); };
+}
+
+TNSysConnection::~TNSysConnection()
+{
+    m_watch->SetActive(false);
+    m_watch->OnExecute = nullptr;
+    m_watch->OnFinish = nullptr;
+}
+
+void TNSysConnection::showException(std::exception_ptr e) const
+{
+    if (ShowException) {
+        ShowException(e);
+        return;
+    }
+    try {
+        std::rethrow_exception(e);
+    } catch (const std::exception &x) {
+        qWarning("%s", x.what());
+    } catch (...) {
+        qWarning("unknown exception");
+    }
+}
+
+void TNSysConnection::CheckProperties() const
+{
+    if (!Kernel)
+        raise(QStringLiteral("Propriedade Kernel inválida."));
+    if (!Kernel->GetDataBase())
+        raise(QStringLiteral("Propriedade Database do kernel inválida."));
+    if (LoginProcedure.trimmed().isEmpty())
+        raise(QStringLiteral("Propriedade LoginProcedure inválida."));
+    if (LogoutProcedure.trimmed().isEmpty())
+        raise(QStringLiteral("Propriedade LogoutProcedure inválida."));
+    if (PasswordProcedure.trimmed().isEmpty())
+        raise(QStringLiteral("Propriedade PasswordProcedure inválida."));
+}
+
+void TNSysConnection::CheckSystemAccounts()
+{
+    if (!UserExists(SuperUserInfo.ID))
+        raise(QStringLiteral("Conta do usuário SUPERVISOR (%1) não localizada.").arg(SuperUserInfo.ID));
+    if (!UserExists(InternalUserInfo.ID))
+        raise(QStringLiteral("Conta do usuário INTERNAL (%1) não localizada.").arg(InternalUserInfo.ID));
+    if (SuperUserInfo.ID == InternalUserInfo.ID)
+        raise(QStringLiteral("Os IDs dos usuários SUPERVISOR e INTERNAL não podem ser iguais."));
+    if (CountUnits() <= 0)
+        raise(QStringLiteral("Nenhuma unidade de negócio localizada."));
+}
+
+int TNSysConnection::NewTicket()
+{
+    CheckProperties();
+    TNQuery query(Kernel->GetDataBase(), SQL_NEW_TICKET);
+    query.Open();
+    return query.Fields(0)->AsInteger();
+}
+
+bool TNSysConnection::Login()
+{
+    CheckProperties();
+    CheckSystemAccounts();
+    Ticket = NewTicket();
+    int userId = -1;
+    int unitId = -1;
+    if (!LoginDialog || !LoginDialog(*this, userId, unitId))
+        return false;
+    UserID = userId;
+    UnitID = unitId;
+    try {
+        TNStoredProc proc(*Kernel->GetDataBase(), LoginProcedure);
+        proc.SetParam(QStringLiteral("PI_USERID"), UserID);
+        proc.SetParam(QStringLiteral("PI_UNITID"), UnitID);
+        proc.SetParam(QStringLiteral("PI_TICKET"), Ticket);
+        proc.SetParam(QStringLiteral("PI_HOST"), GetStationName());
+        proc.ExecProc();
+        TUserInfo user;
+        TUnitInfo unit;
+        GetCurrentUserInfo(user);
+        GetCurrentUnitInfo(unit);
+        UserName = user.TSYS_NOME;
+        UnitName = unit.TUND_FANTASIA;
+        Connected = true;
+        const QDateTime now = Clock::now();
+        LoginTime = now.time();
+        LoginDate = now;
+        return true;
+    } catch (...) {
+        showException(std::current_exception());
+        return false;
+    }
+}
+
+bool TNSysConnection::Logout()
+{
+    try {
+        CheckProperties();
+        TNStoredProc proc(*Kernel->GetDataBase(), LogoutProcedure);
+        proc.SetParam(QStringLiteral("PI_USERID"), UserID);
+        proc.SetParam(QStringLiteral("PI_TICKET"), Ticket);
+        proc.ExecProc();
+    } catch (...) {
+        showException(std::current_exception());
+        return false;
+    }
+    Connected = false;
+    UserID = -1;
+    UnitID = -1;
+    return true;
+}
+
+bool TNSysConnection::ChangePassword(int userId, bool forced)
+{
+    try {
+        CheckProperties();
+        TUserInfo info;
+        if (!GetUserInfo(userId, info))
+            return false;
+        if (!PasswordDialog || !PasswordDialog(info, forced))
+            return false;
+        TNStoredProc proc(*Kernel->GetDataBase(), PasswordProcedure);
+        proc.SetParam(QStringLiteral("PI_USERID"), userId);
+        proc.SetParam(QStringLiteral("PI_PAWRD"), info.TSYS_SENHA);
+        proc.ExecProc();
+        // A refusal of the server is an error, not a changed password.
+        if (proc.ParamNames().contains(QStringLiteral("PO_RESULT"))) {
+            const QString result = proc.ParamValue(QStringLiteral("PO_RESULT")).toString().trimmed();
+            if (result.compare(QLatin1String("OK"), Qt::CaseInsensitive) != 0
+                && result.compare(QLatin1String("T"), Qt::CaseInsensitive) != 0)
+                raise(result.isEmpty() ? QStringLiteral("A senha não foi alterada.") : result);
+        }
+        return true;
+    } catch (...) {
+        showException(std::current_exception());
+        return false;
+    }
+}
+
+bool TNSysConnection::GetUserInfo(int userId, TUserInfo &info)
+{
+    try {
+        CheckProperties();
+        TNQuery q(Kernel->GetDataBase(), SQL_USER_INFO);
+        q.SetParam(QStringLiteral("USERID"), userId);
+        q.Open();
+        if (q.IsEmpty())
+            return false;
+        const auto s = [&q](const char *name) { return q.FieldByName(QLatin1String(name))->AsString(); };
+        const auto i = [&q](const char *name) { return q.FieldByName(QLatin1String(name))->AsInteger(); };
+        const auto d = [&q](const char *name) {
+            const TNField *f = q.FieldByName(QLatin1String(name));
+            return f->IsNull() ? QDateTime() : f->AsDateTime();
+        };
+        TUserInfo r;
+        r.TSYS_USUARIO_PK = i("TSYS_USUARIO_PK");
+        r.TSYS_PROPRIETARIO_FK = i("TSYS_PROPRIETARIO_FK");
+        r.TSYS_ADMIN = s("TSYS_ADMIN");
+        r.TSYS_SETOR_FK = i("TSYS_SETOR_FK");
+        r.TBAS_NOME = s("TBAS_NOME");
+        r.TSYS_NOME = s("TSYS_NOME");
+        r.TSYS_SENHA = s("TSYS_SENHA");
+        r.TSYS_DATA_CAD = d("TSYS_DATA_CAD");
+        r.TSYS_ALTERAR_SENHA = s("TSYS_ALTERAR_SENHA");
+        r.TSYS_SENHA_EXPIRA = s("TSYS_SENHA_EXPIRA");
+        r.TSYS_DATA_SENHA_EXPIRA = d("TSYS_DATA_SENHA_EXPIRA");
+        r.TSYS_ENVIA_MENSAGEM = s("TSYS_ENVIA_MENSAGEM");
+        r.TSYS_PARAM_DEFAULT = s("TSYS_PARAM_DEFAULT");
+        r.TSYS_SPOOL = s("TSYS_SPOOL");
+        r.TSYS_CONECTADO = s("TSYS_CONECTADO");
+        r.TSYS_TIPO_BLOQUEIO = s("TSYS_TIPO_BLOQUEIO");
+        r.TSYS_LIBERA_SETOR = s("TSYS_LIBERA_SETOR");
+        r.TSYS_ACESSA_WEB = s("TSYS_ACESSA_WEB");
+        info = r;
+        return true;
+    } catch (const std::exception &) {
+        return false;
+    }
+}
+
+bool TNSysConnection::GetUnitInfo(int unitId, TUnitInfo &info)
+{
+    try {
+        CheckProperties();
+        TNQuery q(Kernel->GetDataBase(), SQL_UNIT_INFO);
+        q.SetParam(QStringLiteral("UNITID"), unitId);
+        q.Open();
+        if (q.IsEmpty())
+            return false;
+        info.TUND_UNIDADE_PK = q.FieldByName(QStringLiteral("TUND_UNIDADE_PK"))->AsInteger();
+        info.TUND_RAZAO_SOCIAL = q.FieldByName(QStringLiteral("TUND_RAZAO_SOCIAL"))->AsString();
+        info.TUND_FANTASIA = q.FieldByName(QStringLiteral("TUND_FANTASIA"))->AsString();
+        info.TUND_CNPJ = q.FieldByName(QStringLiteral("TUND_CNPJ"))->AsString();
+        return true;
+    } catch (const std::exception &) {
+        return false;
+    }
+}
+
+bool TNSysConnection::GetGlobalFlags(int unitId, TGlobalFlagsInfo &info)
+{
+    try {
+        CheckProperties();
+        TNQuery q(Kernel->GetDataBase(), SQL_GLOBAL_FLAGS);
+        q.SetParam(QStringLiteral("UNITID"), unitId);
+        q.Open();
+        if (q.IsEmpty())
+            return false;
+        info.TSYS_UNIDADE_FK_PK = q.FieldByName(QStringLiteral("TSYS_UNIDADE_FK_PK"))->AsInteger();
+        info.TSYS_SERVICO_ATIVO = q.FieldByName(QStringLiteral("TSYS_SERVICO_ATIVO"))->AsString();
+        info.TSYS_TIPO_BLOQUEIO = q.FieldByName(QStringLiteral("TSYS_TIPO_BLOQUEIO"))->AsString();
+        info.TSYS_HOST_SERVICO = q.FieldByName(QStringLiteral("TSYS_HOST_SERVICO"))->AsString();
+        info.TSYS_PORT_SERVICO = q.FieldByName(QStringLiteral("TSYS_PORT_SERVICO"))->AsInteger();
+        return true;
+    } catch (const std::exception &) {
+        return false;
+    }
+}
+
+bool TNSysConnection::HasUnitAccess(int userId, int unitId, const QString &menuItem)
+{
+    try {
+        CheckProperties();
+        const bool plain = menuItem.isEmpty() || IsSuperUser(userId) || IsInternalUser(userId);
+        TNQuery q(Kernel->GetDataBase(), plain ? SQL_UNIT_ACCESS : SQL_UNIT_ACCESS_MENU);
+        q.SetParam(QStringLiteral("USERID"), userId);
+        q.SetParam(QStringLiteral("UNITID"), unitId);
+        if (!plain)
+            q.SetParam(QStringLiteral("MENU_ITEM"), menuItem);
+        q.Open();
+        return !q.IsEmpty() && q.Fields(0)->AsInteger() > 0;
+    } catch (const std::exception &) {
+        return false;
+    }
+}
+
+bool TNSysConnection::OpenUserUnits(int userId, const QString &menuItem, TNQuery &query)
+{
+    try {
+        CheckProperties();
+        const bool plain = menuItem.isEmpty() || IsSuperUser(userId) || IsInternalUser(userId);
+        query.Close();
+        query.SetSession(Kernel->GetDataBase());
+        query.SetSQL(plain ? SQL_USER_UNITS : SQL_USER_UNITS_MENU);
+        query.SetParam(QStringLiteral("USERID"), userId);
+        if (!plain)
+            query.SetParam(QStringLiteral("MENU_ITEM"), menuItem);
+        query.Open();
+        return !query.IsEmpty();
+    } catch (const std::exception &) {
+        return false;
+    }
+}
+
+QString TNSysConnection::GetUserUnitList(int userId, const QString &menuItem, bool quote,
+                                         bool parenthesize)
+{
+    try {
+        TNQuery q;
+        if (!OpenUserUnits(userId, menuItem, q))
+            return {};
+        QStringList ids;
+        for (q.First(); !q.Eof(); q.Next()) {
+            const QString id = q.Fields(0)->AsString();
+            ids << (quote ? QLatin1Char('\'') + id + QLatin1Char('\'') : id);
+        }
+        const QString list = ids.join(QLatin1Char(','));
+        return parenthesize ? QLatin1Char('(') + list + QLatin1Char(')') : list;
+    } catch (const std::exception &) {
+        return {};
+    }
+}
+
+bool TNSysConnection::GetFirstUserUnit(int userId, int &unitId)
+{
+    try {
+        TNQuery q;
+        if (!OpenUserUnits(userId, QString(), q))
+            return false;
+        q.First();
+        unitId = q.Fields(0)->AsInteger();
+        return true;
+    } catch (const std::exception &) {
+        return false;
+    }
+}
+
+int TNSysConnection::CountUserUnits(int userId)
+{
+    try {
+        if (!Kernel || !Kernel->GetDataBase())
+            return -1;
+        return SelectCount(*Kernel->GetDataBase(), QStringLiteral("TLNK_USUARIO_UNIDADE"),
+                           QStringLiteral("TLNK_USUARIO_FK = %1").arg(userId));
+    } catch (const std::exception &) {
+        return -1;
+    }
+}
+
+int TNSysConnection::GetUserUnitCount(int userId)
+{
+    try {
+        CheckProperties();
+    } catch (const std::exception &) {
+        return -1;
+    }
+    return CountUserUnits(userId);
+}
+
+int TNSysConnection::CountUnits()
+{
+    try {
+        CheckProperties();
+        return SelectCount(*Kernel->GetDataBase(), QStringLiteral("TUND_UNIDADE"), QString());
+    } catch (const std::exception &) {
+        return -1;
+    }
+}
+
+int TNSysConnection::CountActiveSessions()
+{
+    try {
+        CheckProperties();
+        return SelectCount(*Kernel->GetDataBase(), QStringLiteral("TSYS_USUARIO_SESSAO"),
+                           QStringLiteral("TSYS_ATIVO = 'S' "));
+    } catch (const std::exception &) {
+        return -1;
+    }
+}
+
+int TNSysConnection::CountOwnedUsers(int ownerId)
+{
+    CheckProperties();
+    return SelectCount(*Kernel->GetDataBase(), QStringLiteral("TSYS_USUARIO"),
+                       QStringLiteral("TSYS_PROPRIETARIO_FK = %1").arg(ownerId));
+}
+
+QDate TNSysConnection::GetServerDate()
+{
+    try {
+        CheckProperties();
+        const QString text = SelectValue(*Kernel->GetDataBase(), QStringLiteral("DUAL"),
+                                         QStringLiteral("TO_CHAR(LOCALTIMESTAMP, 'DD/MM/YYYY')"),
+                                         QString());
+        return QDate::fromString(text, QStringLiteral("dd/MM/yyyy"));
+    } catch (const std::exception &) {
+        return {};
+    }
+}
+
+QString TNSysConnection::GetDatabaseName()
+{
+    try {
+        CheckProperties();
+        return SelectValue(*Kernel->GetDataBase(), QStringLiteral("DUAL"),
+                           QStringLiteral("FSYS_DATABASE_NAME()"), QString());
+    } catch (const std::exception &) {
+        return QStringLiteral("(DESCONHECIDO)");
+    }
+}
+
+bool TNSysConnection::IsUserConnected(int userId)
+{
+    CheckProperties();
+    return SelectCount(*Kernel->GetDataBase(), QStringLiteral("TSYS_USUARIO_SESSAO"),
+                       QStringLiteral("(TSYS_USUARIO_FK = %1) AND (TSYS_ATIVO = 'S')").arg(userId))
+        > 0;
+}
+
+bool TNSysConnection::IsSessionActive()
+{
+    CheckProperties();
+    return SelectValue(*Kernel->GetDataBase(), QStringLiteral("TSYS_USUARIO_SESSAO"),
+                       QStringLiteral("TSYS_ATIVO"),
+                       QStringLiteral("(TSYS_USUARIO_FK = %1) AND (TSYS_TICKET_SESSAO = %2)")
+                           .arg(UserID)
+                           .arg(Ticket))
+        == QLatin1String("S");
+}
+
+bool TNSysConnection::IsPasswordExpired(int userId)
+{
+    const QDate server = GetServerDate(); // null counts as day 0
+    TUserInfo info;
+    if (!GetUserInfo(userId, info))
+        return false;
+    if (info.TSYS_SENHA_EXPIRA != QLatin1String("S"))
+        return false;
+    if (!info.TSYS_DATA_SENHA_EXPIRA.isValid())
+        return true;
+    return server.isValid() && info.TSYS_DATA_SENHA_EXPIRA.date() <= server;
+}
+
+bool TNSysConnection::IsAdmin(int userId)
+{
+    TUserInfo info;
+    return GetUserInfo(userId, info) && info.TSYS_ADMIN == QLatin1String("S");
+}
+
+bool TNSysConnection::IsSectorFree(int userId)
+{
+    TUserInfo info;
+    return GetUserInfo(userId, info) && info.TSYS_LIBERA_SETOR == QLatin1String("S");
+}
+
+bool TNSysConnection::UserExists(int userId)
+{
+    TUserInfo info;
+    return GetUserInfo(userId, info);
+}
+
+void TNSysConnection::SetSessionWatch(bool active)
+{
+    m_watch->SetActive(active);
+}
+
+bool TNSysConnection::SessionWatchActive() const
+{
+    return m_watch->Active();
+}
+
+void TNSysConnection::SessionWatchCheck(bool &finished)
+{
+    finished = false;
+    if (m_checking || !Kernel || !Kernel->GetDataBase())
+        return;
+    m_checking = true;
+    struct Reset
+    {
+        bool &flag;
+        ~Reset() { flag = false; }
+    } reset{m_checking};
+    // A private connection with a bounded connect time: a database error gives no verdict.
+    std::unique_ptr<TNSession> session = Kernel->GetDataBase()->NewSession();
+    TNConnectParams params = session->Params();
+    params.connectTimeout = SessionWatchConnectTimeout;
+    session->SetParams(params);
+    session->Connect();
+    const QString active = SelectValue(
+        *session, QStringLiteral("TSYS_USUARIO_SESSAO"), QStringLiteral("TSYS_ATIVO"),
+        QStringLiteral("(TSYS_USUARIO_FK = %1) AND (TSYS_TICKET_SESSAO = %2)").arg(UserID).arg(Ticket));
+    finished = active != QLatin1String("S");
+}
+
+void TNSysConnection::SessionWatchFinish()
+{
+    if (m_watch->LastFinished() && OnSessionFinished)
+        OnSessionFinished(*this);
+}

@@ -1,0 +1,417 @@
+#include "nsysconnection.h"
+
+#include "backgroundworker.h"
+#include "clock.h"
+#include "ndataset.h"
+#include "nkernel.h"
+#include "nsession.h"
+
+#include "centraldb.h"
+#include "testenv.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TNConnectParams centralParams()
+{
+    TNConnectParams p;
+    p.host = TestEnv::pgHost();
+    p.port = TestEnv::pgPort();
+    p.database = CentralDb::instance().name();
+    p.user = TestEnv::pgUser();
+    p.password = TestEnv::pgPassword();
+    return p;
+}
+
+void sql(const QString &text)
+{
+    CentralDb::instance().psql(text);
+}
+
+QString psqlValue(const QString &query)
+{
+    return QString::fromUtf8(CentralDb::instance().psql(query)).trimmed();
+}
+
+// A user of sector 1 linked to the given units (created when missing).
+void makeUser(int id, const QString &password, const QList<int> &units = {},
+              const QString &extraSet = {})
+{
+    QString text = QStringLiteral(
+                       "DELETE FROM tsys_usuario_sessao WHERE tsys_usuario_fk = %1;"
+                       "DELETE FROM tsys_usuario WHERE tsys_usuario_pk = %1;"
+                       "INSERT INTO tsys_usuario (tsys_usuario_pk, tsys_setor_fk, tsys_nome, tsys_senha) "
+                       "VALUES (%1, 1, 'Usuário %1', '%2');")
+                       .arg(id)
+                       .arg(QString(password).replace(QLatin1Char('\''), QLatin1String("''")));
+    for (int unit : units)
+        text += QStringLiteral("INSERT INTO tund_unidade (tund_unidade_pk, tund_fantasia) "
+                               "VALUES (%1, 'LOJA %1') ON CONFLICT DO NOTHING;"
+                               "INSERT INTO tlnk_usuario_unidade VALUES (%2, %1);")
+                    .arg(unit)
+                    .arg(id);
+    if (!extraSet.isEmpty())
+        text += QStringLiteral("UPDATE tsys_usuario SET %1 WHERE tsys_usuario_pk = %2;").arg(extraSet).arg(id);
+    sql(text);
+}
+
+// The session component on its own main session, with the server procedures assigned.
+struct Client
+{
+    QTemporaryDir dir;
+    TNSession session{centralParams()};
+    TNKernel kernel{dir.path()};
+    TNSysConnection connection;
+    QStringList shown; // messages of the standard exception display
+
+    Client()
+    {
+        kernel.SetDataBase(&session);
+        connection.Kernel = &kernel;
+        connection.LoginProcedure = QStringLiteral("PSYS_USER_LOGIN_EX");
+        connection.LogoutProcedure = QStringLiteral("PSYS_USER_LOGOUT_EX");
+        connection.PasswordProcedure = QStringLiteral("PSYS_USER_PAWRD");
+        connection.ShowException = [this](std::exception_ptr e) {
+            try {
+                std::rethrow_exception(e);
+            } catch (const std::exception &x) {
+                shown << QString::fromUtf8(x.what());
+            }
+        };
+    }
+
+    // Logs in as if the dialog had recognised `user` and chosen `unit`.
+    bool loginAs(int user, int unit)
+    {
+        connection.LoginDialog = [user, unit](TNSysConnection &, int &u, int &n) {
+            u = user;
+            n = unit;
+            return true;
+        };
+        return connection.Login();
+    }
+};
+
+QString message(const std::function<void()> &fn)
+{
+    try {
+        fn();
+    } catch (const std::exception &e) {
+        return QString::fromUtf8(e.what());
+    }
+    return {};
+}
+
+bool spinUntil(const std::function<bool()> &done, int ms)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done() && t.elapsed() < ms) {
+        QCoreApplication::processEvents();
+        QThread::msleep(20);
+    }
+    return done();
+}
+
+} // namespace
+
+TEST(SysConnection, PropertiesAndSystemAccountsAreCheckedInOrder)
+{
+    Client c;
+    TNSysConnection &s = c.connection;
+
+    TNSysConnection bare;
+    EXPECT_EQ(message([&] { bare.CheckProperties(); }), QStringLiteral("Propriedade Kernel inválida."));
+    TNKernel noDb{c.dir.path()};
+    bare.Kernel = &noDb;
+    EXPECT_EQ(message([&] { bare.CheckProperties(); }),
+              QStringLiteral("Propriedade Database do kernel inválida."));
+    bare.Kernel = &c.kernel;
+    EXPECT_EQ(message([&] { bare.Login(); }), QStringLiteral("Propriedade LoginProcedure inválida."));
+    bare.LoginProcedure = s.LoginProcedure;
+    EXPECT_EQ(message([&] { bare.CheckProperties(); }), QStringLiteral("Propriedade LogoutProcedure inválida."));
+    bare.LogoutProcedure = s.LogoutProcedure;
+    EXPECT_EQ(message([&] { bare.CheckProperties(); }), QStringLiteral("Propriedade PasswordProcedure inválida."));
+
+    EXPECT_EQ(message([&] { s.CheckSystemAccounts(); }), QString());
+
+    bool dialogRan = false;
+    s.LoginDialog = [&](TNSysConnection &, int &, int &) { return dialogRan = true; };
+    s.InternalUserInfo.ID = 999;
+    EXPECT_EQ(message([&] { s.Login(); }),
+              QStringLiteral("Os IDs dos usuários SUPERVISOR e INTERNAL não podem ser iguais."));
+    s.InternalUserInfo.ID = 12344;
+    EXPECT_EQ(message([&] { s.Login(); }), QStringLiteral("Conta do usuário INTERNAL (12344) não localizada."));
+    s.InternalUserInfo.ID = 98765;
+    s.SuperUserInfo.ID = 12345;
+    EXPECT_EQ(message([&] { s.Login(); }), QStringLiteral("Conta do usuário SUPERVISOR (12345) não localizada."));
+    s.SuperUserInfo.ID = 999;
+
+    // No business unit at all: checked inside a transaction that is rolled back.
+    TNTransaction tr(c.session);
+    c.session.ExecSQL(QStringLiteral("DELETE FROM tlnk_usuario_unidade; DELETE FROM tsys_usuario_acesso; "
+                                     "DELETE FROM tsys_global_flags; DELETE FROM tund_unidade"));
+    EXPECT_EQ(message([&] { s.Login(); }), QStringLiteral("Nenhuma unidade de negócio localizada."));
+    EXPECT_FALSE(dialogRan);
+}
+
+TEST(SysConnection, LoginRecordsTheTicketAndLogoutEndsOnlyThatSession)
+{
+    makeUser(501, QStringLiteral("senha01"), {1});
+    Client a;
+    Clock::setSource([] { return QDateTime(QDate(2026, 3, 4), QTime(9, 5, 7)); });
+    ASSERT_TRUE(a.loginAs(501, 1));
+    Clock::setSource({});
+    EXPECT_TRUE(a.connection.Connected);
+    EXPECT_EQ(a.connection.UserName, QStringLiteral("Usuário 501"));
+    EXPECT_EQ(a.connection.UnitName, QStringLiteral("MATRIZ"));
+    EXPECT_EQ(a.connection.LoginDate, QDateTime(QDate(2026, 3, 4), QTime(9, 5, 7)));
+    EXPECT_EQ(a.connection.LoginTime, QTime(9, 5, 7));
+    const int first = a.connection.Ticket;
+    EXPECT_EQ(psqlValue(QStringLiteral("SELECT tsys_ativo || '/' || tsys_unidade_fk FROM tsys_usuario_sessao "
+                                       "WHERE tsys_usuario_fk = 501 AND tsys_ticket_sessao = %1").arg(first)),
+              QStringLiteral("S/1"));
+    EXPECT_TRUE(a.connection.IsSessionActive());
+    EXPECT_TRUE(a.connection.IsUserConnected(501));
+    EXPECT_EQ(a.connection.CountActiveSessions(),
+              psqlValue(QStringLiteral("SELECT count(*) FROM tsys_usuario_sessao WHERE tsys_ativo = 'S'")).toInt());
+
+    // A second login of the same account (another client) ends the first session.
+    Client b;
+    ASSERT_TRUE(b.loginAs(501, 1));
+    EXPECT_NE(b.connection.Ticket, first);
+    EXPECT_FALSE(a.connection.IsSessionActive());
+    EXPECT_TRUE(b.connection.IsSessionActive());
+
+    // Logging out the ended session touches nobody else's row.
+    ASSERT_TRUE(a.connection.Logout());
+    EXPECT_EQ(a.connection.UserID, -1);
+    EXPECT_FALSE(a.connection.Connected);
+    EXPECT_TRUE(b.connection.IsSessionActive());
+    EXPECT_TRUE(b.connection.IsUserConnected(501));
+    ASSERT_TRUE(b.connection.Logout());
+    EXPECT_FALSE(b.connection.IsUserConnected(501));
+    EXPECT_TRUE(a.shown.isEmpty() && b.shown.isEmpty());
+
+    // A cancelled dialog logs nobody in.
+    Client c;
+    c.connection.LoginDialog = [](TNSysConnection &, int &, int &) { return false; };
+    EXPECT_FALSE(c.connection.Login());
+    EXPECT_FALSE(c.connection.Connected);
+}
+
+TEST(SysConnection, IsUserConnectedLooksAtEveryRowOfTheUser)
+{
+    makeUser(502, QStringLiteral("senha02"), {1});
+    // An ended session stored before the active one.
+    sql(QStringLiteral("INSERT INTO tsys_usuario_sessao (tsys_usuario_fk, tsys_ticket_sessao, tsys_ativo) "
+                       "VALUES (502, 1, 'N'), (502, 2, 'S')"));
+    Client c;
+    EXPECT_TRUE(c.connection.IsUserConnected(502));
+    sql(QStringLiteral("UPDATE tsys_usuario_sessao SET tsys_ativo = 'N' WHERE tsys_usuario_fk = 502"));
+    EXPECT_FALSE(c.connection.IsUserConnected(502));
+}
+
+TEST(SysConnection, UnitListsAndUnitAccess)
+{
+    makeUser(503, QStringLiteral("senha03"), {7, 3});
+    makeUser(504, QStringLiteral("senha04"));
+    const QString menu = QStringLiteral("MG_O'BRIEN_");
+    sql(QStringLiteral("INSERT INTO tsys_usuario_acesso VALUES (503, 7, 'ZEMORARETAIL', 'MG_O''BRIEN_')"));
+    Client c;
+    TNSysConnection &s = c.connection;
+
+    const struct
+    {
+        int user;
+        QString menu;
+        bool quote, paren;
+        const char *expected;
+    } lists[] = {
+        {503, {}, true, true, "('3','7')"},
+        {503, {}, false, false, "3,7"},
+        {503, {}, false, true, "(3,7)"},
+        {503, menu, false, false, "7"},
+        {503, QStringLiteral("MG_OUTRO_"), true, true, ""},
+        {504, {}, true, true, ""},
+    };
+    for (const auto &l : lists)
+        EXPECT_EQ(s.GetUserUnitList(l.user, l.menu, l.quote, l.paren), QLatin1String(l.expected))
+            << l.user << " " << l.menu.toStdString();
+
+    const struct
+    {
+        int user, unit;
+        QString menu;
+        bool expected;
+    } access[] = {
+        {503, 3, {}, true},
+        {503, 5, {}, false},
+        {503, 7, menu, true},
+        {503, 3, menu, false},              // no right for that unit
+        {999, 1, QStringLiteral("MG_X_"), true}, // the super user ignores the rights
+        {504, 1, {}, false},
+    };
+    for (const auto &a : access)
+        EXPECT_EQ(s.HasUnitAccess(a.user, a.unit, a.menu), a.expected) << a.user << "/" << a.unit;
+
+    int first = 0;
+    EXPECT_TRUE(s.GetFirstUserUnit(503, first));
+    EXPECT_EQ(first, 3);
+    EXPECT_FALSE(s.GetFirstUserUnit(504, first));
+    EXPECT_EQ(s.CountUserUnits(503), 2);
+    EXPECT_EQ(s.GetUserUnitCount(504), 0);
+    TNSysConnection bare;
+    EXPECT_EQ(bare.GetUserUnitCount(503), -1);
+    EXPECT_EQ(bare.CountUserUnits(503), -1);
+}
+
+TEST(SysConnection, UserQuestionsAndPasswordExpiry)
+{
+    Client c;
+    TNSysConnection &s = c.connection;
+    const QDate today = s.GetServerDate();
+    ASSERT_EQ(today, QDate::currentDate());
+    const struct
+    {
+        int id;
+        QString set;
+        bool expired;
+    } users[] = {
+        {510, QStringLiteral("tsys_senha_expira = 'N', tsys_data_senha_expira = NULL"), false},
+        {511, QStringLiteral("tsys_senha_expira = 'S', tsys_data_senha_expira = NULL"), true},
+        {512, QStringLiteral("tsys_senha_expira = 'S', tsys_data_senha_expira = CURRENT_DATE"), true},
+        {513, QStringLiteral("tsys_senha_expira = 'S', tsys_data_senha_expira = CURRENT_DATE - 3"), true},
+        {514, QStringLiteral("tsys_senha_expira = 'S', tsys_data_senha_expira = CURRENT_DATE + 1"), false},
+        {515, QStringLiteral("tsys_senha_expira = 'N', tsys_data_senha_expira = CURRENT_DATE - 3"), false},
+    };
+    for (const auto &u : users) {
+        makeUser(u.id, QStringLiteral("senha"), {}, u.set);
+        EXPECT_EQ(s.IsPasswordExpired(u.id), u.expired) << u.id;
+    }
+    EXPECT_FALSE(s.IsPasswordExpired(4321)); // no such user
+
+    makeUser(516, QStringLiteral("Ab c'1"), {},
+             QStringLiteral("tsys_admin = 'S', tsys_libera_setor = 'N', tsys_proprietario_fk = 510"));
+    TUserInfo info;
+    ASSERT_TRUE(s.GetUserInfo(516, info));
+    EXPECT_EQ(info.TSYS_SENHA, QStringLiteral("Ab c'1"));
+    EXPECT_EQ(info.TBAS_NOME, QStringLiteral("ADMINISTRAÇÃO"));
+    EXPECT_EQ(info.TSYS_PROPRIETARIO_FK, 510);
+    EXPECT_TRUE(s.IsAdmin(516));
+    EXPECT_FALSE(s.IsSectorFree(516));
+    EXPECT_TRUE(s.IsSectorFree(999));
+    EXPECT_FALSE(s.UserExists(4321));
+    EXPECT_EQ(s.CountOwnedUsers(510), 1);
+    EXPECT_TRUE(s.IsSuperUser(999) && s.IsInternalUser(98765) && !s.IsSuperUser(98765));
+
+    TUnitInfo unit;
+    ASSERT_TRUE(s.GetUnitInfo(1, unit));
+    EXPECT_EQ(unit.TUND_FANTASIA, QStringLiteral("MATRIZ"));
+    EXPECT_FALSE(s.GetUnitInfo(4321, unit));
+    TGlobalFlagsInfo flags;
+    ASSERT_TRUE(s.GetGlobalFlags(1, flags));
+    EXPECT_EQ(flags.TSYS_TIPO_BLOQUEIO, QStringLiteral("N"));
+    EXPECT_EQ(s.GetDatabaseName(), CentralDb::instance().name().toUpper());
+    TNSysConnection bare;
+    EXPECT_EQ(bare.GetDatabaseName(), QStringLiteral("(DESCONHECIDO)"));
+    EXPECT_FALSE(bare.GetServerDate().isValid());
+}
+
+TEST(SysConnection, ChangePasswordStoresItAndClearsTheForcedFlag)
+{
+    makeUser(520, QStringLiteral("antiga1"), {1}, QStringLiteral("tsys_alterar_senha = 'S'"));
+    Client c;
+    TNSysConnection &s = c.connection;
+    bool sawForced = false;
+    s.PasswordDialog = [&](TUserInfo &info, bool forced) {
+        sawForced = forced;
+        EXPECT_EQ(info.TSYS_SENHA, QStringLiteral("antiga1"));
+        info.TSYS_SENHA = QStringLiteral("nova'22");
+        return true;
+    };
+    ASSERT_TRUE(s.ChangePassword(520, true));
+    EXPECT_TRUE(sawForced);
+    EXPECT_EQ(psqlValue(QStringLiteral("SELECT tsys_senha || '|' || tsys_alterar_senha FROM tsys_usuario "
+                                       "WHERE tsys_usuario_pk = 520")),
+              QStringLiteral("nova'22|N"));
+
+    // Cancelled dialog: nothing written.
+    s.PasswordDialog = [](TUserInfo &info, bool) {
+        info.TSYS_SENHA = QStringLiteral("outra33");
+        return false;
+    };
+    EXPECT_FALSE(s.ChangePassword(520, false));
+    EXPECT_FALSE(s.ChangePassword(4321, false));
+    EXPECT_EQ(psqlValue(QStringLiteral("SELECT tsys_senha FROM tsys_usuario WHERE tsys_usuario_pk = 520")),
+              QStringLiteral("nova'22"));
+
+    // The server refuses (the user went away meanwhile): reported, not taken for a change.
+    s.PasswordDialog = [](TUserInfo &info, bool) {
+        sql(QStringLiteral("DELETE FROM tsys_usuario WHERE tsys_usuario_pk = 520"));
+        info.TSYS_SENHA = QStringLiteral("outra33");
+        return true;
+    };
+    EXPECT_FALSE(s.ChangePassword(520, false));
+    ASSERT_EQ(c.shown.size(), 1);
+    EXPECT_EQ(c.shown.at(0), QStringLiteral("Usuário <520> não localizado."));
+}
+
+TEST(SysConnectionWatch, AnotherLoginEndsTheWatchedSession)
+{
+    makeUser(530, QStringLiteral("senha30"), {1});
+    Client a;
+    ASSERT_TRUE(a.loginAs(530, 1));
+    int finishedCalls = 0;
+    a.connection.OnSessionFinished = [&](TNSysConnection &) { ++finishedCalls; };
+    a.connection.SetSessionWatch(true);
+    EXPECT_EQ(a.connection.SessionWatch().Interval(), 10000u);
+
+    int checks = 0;
+    TNEventManager &watch = a.connection.SessionWatch();
+    const auto finish = watch.OnFinish;
+    watch.OnFinish = [&](TNEventManager &m) {
+        ++checks;
+        finish(m);
+    };
+
+    // The first check finds the session active and the watch goes on.
+    ASSERT_TRUE(spinUntil([&] { return checks > 0; }, 12000));
+    EXPECT_TRUE(a.connection.SessionWatchActive());
+    EXPECT_EQ(finishedCalls, 0);
+
+    Client b;
+    ASSERT_TRUE(b.loginAs(530, 1));
+    QElapsedTimer since;
+    since.start();
+    EXPECT_TRUE(spinUntil([&] { return finishedCalls > 0; }, 25000));
+    EXPECT_LT(since.elapsed(), 21000);
+    EXPECT_EQ(finishedCalls, 1);
+    EXPECT_FALSE(a.connection.SessionWatchActive());
+    EXPECT_TRUE(a.connection.SessionWatch().Worker().LastError().isEmpty());
+}
+
+TEST(SysConnectionWatch, UnreachableDatabaseGivesNoVerdict)
+{
+    Client a;
+    TNConnectParams bad = centralParams();
+    bad.port = 1; // nothing listens there
+    a.session.SetParams(bad);
+    a.connection.UserID = 999;
+    a.connection.Ticket = 1;
+    a.connection.SessionWatchConnectTimeout = 2;
+    int finishedCalls = 0;
+    a.connection.OnSessionFinished = [&](TNSysConnection &) { ++finishedCalls; };
+    a.connection.SetSessionWatch(true);
+    TNBackgroundWorker &worker = a.connection.SessionWatch().Worker();
+    ASSERT_TRUE(spinUntil([&] { return !worker.LastError().isEmpty() && !worker.Running(); }, 25000));
+    EXPECT_EQ(finishedCalls, 0);
+    EXPECT_TRUE(a.connection.SessionWatchActive());
+    a.connection.SetSessionWatch(false);
+}
