@@ -42,6 +42,11 @@ public:
 
     // The sale pass.
     void integrarTransacoes();
+    // The store event passes.
+    void integrarPDVDados();
+    void integrarEventoNFCe();
+    void integrarInutilizacaoNFCe();
+    void integrarOperacaoNFiscal();
 
     // TCP reachability probe of host:port within `ms` milliseconds.
     static bool sondarServidor(const QString &host, int porta, int ms);
@@ -53,8 +58,13 @@ public:
 
 private:
     struct Consultas;
-    struct Venda;
+    struct Extracao;
 
+    Extracao extracao(const RDadosLoja &loja) const;
+    bool transacaoAtiva() const;
+    // Copies the rows of a store read into a central table by the same column names.
+    void copiarEventos(const QString &sqlLeitura, const QString &tabela, const QStringList &colunas,
+                       const QStringList &chave, const QString &mensagemErro);
     RDadosLoja loja() const;
     void log(const QString &mensagem) const;
     bool integrarVenda(Consultas &c, const QSqlRecord &linha, const QString &diagnostico, QString *tipoAtual);

@@ -1,5 +1,6 @@
 #include "passos.h"
 
+#include "dtmreducaozloja.h"
 #include "dtmtransacaoloja.h"
 #include "passosrfc.h"
 #include "threadsintegracao.h"
@@ -16,6 +17,15 @@ void instalarPassos()
         static_cast<TdtmTransacaoLoja &>(dm).executarPasso();
     };
     TThreadTransacaoLoja::setHooks(std::move(transacao));
+
+    TWorkerHooks reducaoZ;
+    reducaoZ.criarDataModule = [](const TContextoPasso &ctx) {
+        return std::unique_ptr<TWorkerDataModule>(std::make_unique<TdtmReducaoZLoja>(ctx.ThreadId, ctx.Loja));
+    };
+    reducaoZ.executarPasso = [](TWorkerDataModule &dm, const TContextoPasso &) {
+        static_cast<TdtmReducaoZLoja &>(dm).executarPasso();
+    };
+    TThreadReducaoZLoja::setHooks(std::move(reducaoZ));
 
     instalarPassosRFC(); // the two SAP senders
 }

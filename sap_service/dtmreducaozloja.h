@@ -1,0 +1,42 @@
+#pragma once
+
+#include "conexaobanco.h"
+#include "dadosparametros.h"
+#include "threadsintegracao.h"
+
+#include <cstdint>
+#include <memory>
+
+// The day-close worker's data module: copies the store's register 60M/60A day-close records,
+// with the day's cash withdrawals and supplies, into TREDUCAOZ / TREDUCAOZ_ITEM. Used only by the
+// worker's thread.
+class TdtmReducaoZLoja : public TWorkerDataModule
+{
+public:
+    TdtmReducaoZLoja(std::int32_t threadID, std::int32_t lojaSAP);
+    ~TdtmReducaoZLoja() override;
+
+    bool AbrirConexoes();
+    bool AbrirConexaoReducaoZ();
+    bool AbrirConexaoRetail();
+    void FecharConexaoReducaoZ() noexcept;
+    void FecharConexaoRetail() noexcept;
+    void FecharConexoes() noexcept;
+    void closeDatabase() noexcept override { FecharConexoes(); }
+    void cancelDatabase() noexcept override;
+
+    // One copy pass; false when the store selection itself failed.
+    bool integrarReducaoZ();
+    // The worker's pass: open the connections, then copy.
+    void executarPasso();
+
+private:
+    RDadosLoja loja() const;
+    bool copiaAtiva() const;
+    void log(const QString &mensagem) const;
+
+    std::int32_t FLojaSAP = 0;
+    std::int32_t FThreadID = 0;
+    std::unique_ptr<TConexaoBanco> dbIntegracaoReducaoZ; // store
+    std::unique_ptr<TConexaoBanco> dbRetail;             // central
+};
