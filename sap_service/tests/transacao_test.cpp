@@ -29,7 +29,10 @@ protected:
             "DELETE FROM ttransacao_item; DELETE FROM ttransacao_recebimentos; DELETE FROM ttransacao_nfce; "
             "DELETE FROM ttransacao_cfesat; DELETE FROM ttransacao_cliente_segcel; DELETE FROM ttransacao; "
             "DELETE FROM tfis_evento_nfce; DELETE FROM tfis_evento_sat; DELETE FROM tloja_sap; "
-            "DELETE FROM ttransacao_item_imposto; DELETE FROM tcli_cliente"));
+            "DELETE FROM ttransacao_item_imposto; DELETE FROM tcli_cliente; DELETE FROM tfis_pdv_eventos; "
+            "DELETE FROM tinutilizacao_nfce; DELETE FROM toperacao_nfiscal; DROP TRIGGER IF EXISTS tr_teste_ev "
+            "ON tfis_pdv_eventos; DROP TRIGGER IF EXISTS tr_teste_ev ON tfis_evento_nfce; DROP TRIGGER IF EXISTS "
+            "tr_teste_ev ON tinutilizacao_nfce; DROP TRIGGER IF EXISTS tr_teste_ev ON toperacao_nfiscal"));
         m_loja = std::make_unique<StoreDb>();
         definirLoja(QStringLiteral("F"), m_loja->connectionString());
         configurar(QString());
@@ -384,4 +387,190 @@ TEST(TransacaoUtil, DigitsOfATextFormTheNumber)
 {
     EXPECT_EQ(TdtmTransacaoLoja::somenteDigitos(QStringLiteral("1-2/345")), 12345);
     EXPECT_EQ(TdtmTransacaoLoja::somenteDigitos(QStringLiteral("abc")), 0);
+}
+
+// ---- store event flows ------------------------------------------------------------------------
+
+namespace {
+
+QString hojeFb() { return QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")); }
+
+QString sqlPdvEvento(int caixa)
+{
+    return QStringLiteral("INSERT INTO TFIS_PDV_EVENTOS (TFIS_UNIDADE, TFIS_CNPJ, TFIS_CAIXA, TFIS_MOVIMENTO, "
+                          "TFIS_SERIAL_VIRTUAL, TFIS_NFE_SERIE, TFIS_NFE_MODELO) VALUES (21, '12345678000199', %1, '%2', "
+                          "'SV%1', '1', '65');")
+        .arg(caixa)
+        .arg(hojeFb());
+}
+QString sqlEventoLoja(int numero, int status)
+{
+    return QStringLiteral("INSERT INTO TFIS_EVENTO_NFCE (TFIS_UNIDADE_FK_PK, TFIS_SERIAL_VECF_PK, TFIS_SERIE_NOTA_PK, "
+                          "TFIS_NUMERO_NOTA_PK, TFIS_STATUS_SEFAZ_PK, TFIS_CHAVE_ACESSO, TFIS_CAIXA, TFIS_DATA, TFIS_COO, "
+                          "TFIS_VERSAO_XML, TFIS_HORA) VALUES (21, 'SER001', '1', %1, %2, 'CH%1', 2, '%3', %1, '4.00', "
+                          "'10:00:00');")
+        .arg(numero)
+        .arg(status)
+        .arg(hojeFb());
+}
+QString sqlOperacao(int id, int caixa)
+{
+    return QStringLiteral("INSERT INTO TLOG_OPERACOES_FISCAL (ID_SEQUENCIAL_QUARVEL, TLOG_SEQUENCIA_PK, TLOG_NUMERO_CUPOM_PK, "
+                          "TLOG_CAIXA_FK_PK, TLOG_SERIAL_ECF_FK_PK, TLOG_DATA_PK, TLOG_HORA_PK, TLOG_TIPO_OPER_PK, "
+                          "TLOG_VALOR) VALUES (%1, 1, 500, %2, 'SER001', '%3', '8:00', 'ABG', 12.5);")
+        .arg(id)
+        .arg(caixa)
+        .arg(hojeFb());
+}
+
+} // namespace
+
+TEST_F(Transacao, EventFlowsCopyOnceAndFlagTheStoreOnlyInIncrementalOrReintegrationPasses)
+{
+    m_loja->isql(sqlPdvEvento(2) + sqlPdvEvento(3) + sqlEventoLoja(900, 100) + sqlEventoLoja(901, 102)
+                 + sqlOperacao(1, 2) + sqlOperacao(2, 5)
+                 + QStringLiteral("INSERT INTO TCXA_OPERACAO VALUES (33, '%1 09:00:00', 2, 3, 10);").arg(hojeFb()));
+    const auto contagens = [&] {
+        return QStringLiteral("%1/%2/%3/%4").arg(contar("tfis_pdv_eventos")).arg(contar("tfis_evento_nfce"))
+            .arg(contar("tinutilizacao_nfce")).arg(contar("toperacao_nfiscal"));
+    };
+    const auto flags = [&] {
+        return flagLoja("SELECT LIST(TFIS_INTEGRADO) FROM (SELECT TFIS_INTEGRADO FROM TFIS_PDV_EVENTOS "
+                        "UNION ALL SELECT TFIS_INTEGRADO FROM TFIS_EVENTO_NFCE "
+                        "UNION ALL SELECT TLOG_INTEGRADO FROM TLOG_OPERACOES_FISCAL)");
+    };
+
+    // 'D' mode: copied, nothing flagged; a second pass doubles nothing.
+    definirLoja(QStringLiteral("D"), m_loja->connectionString(), QStringLiteral("CURRENT_DATE - 1, CURRENT_DATE + 1"));
+    m_dm->executarPasso();
+    m_dm->executarPasso();
+    EXPECT_EQ(contagens(), QStringLiteral("2/2/1/2")) << logCompleto(m_dir.path()).toStdString();
+    EXPECT_EQ(flags(), QStringLiteral("N,N,N,N,N,N"));
+    // The PDV without cash operations that day gets the worker's own unit number, so a repeated
+    // pass finds it; the other takes the unit of its cash operation.
+    EXPECT_EQ(valor("SELECT string_agg(sequencia || ':' || numero_loja_uk || ':' || "
+                    "to_char(data_hora_transacao_uk, 'HH24:MI') || ':' || valor, ',' ORDER BY sequencia) "
+                    "FROM toperacao_nfiscal"),
+              QStringLiteral("1:33:00:00:12.5000,2:21:00:00:12.5000"));
+    // The voided number's central event is flagged always.
+    EXPECT_EQ(valor("SELECT tfis_integrado FROM tfis_evento_nfce WHERE tfis_status_sefaz_pk = 102"), QStringLiteral("S"));
+    EXPECT_EQ(valor("SELECT chave || '|' || integrado FROM tinutilizacao_nfce"), QStringLiteral("CH901|N"));
+
+    // The re-integration pass flags in 'D' mode too.
+    configurar(QStringLiteral("[Centralizador]\nIteracoesReintegracao=1\n"));
+    m_dm->executarPasso();
+    EXPECT_EQ(flags(), QStringLiteral("S,S,S,S,S,S"));
+    EXPECT_EQ(contagens(), QStringLiteral("2/2/1/2"));
+    EXPECT_FALSE(logCompleto(m_dir.path()).contains("Erro")) << logCompleto(m_dir.path()).toStdString();
+}
+
+TEST_F(Transacao, IncrementalModeFlagsRecordsAlreadyCentralWithoutASecondInsert)
+{
+    m_loja->isql(sqlPdvEvento(2) + sqlEventoLoja(902, 150));
+    sqlCentral(QStringLiteral("INSERT INTO tfis_pdv_eventos VALUES (21, '12345678000199', 2, CURRENT_DATE, 'SV2', '1', '65', 'N')"));
+    m_dm->executarPasso();
+    EXPECT_EQ(contar("tfis_pdv_eventos"), 1);
+    EXPECT_EQ(contar("tfis_evento_nfce"), 1);
+    EXPECT_EQ(flagLoja("SELECT TFIS_INTEGRADO FROM TFIS_PDV_EVENTOS"), QStringLiteral("S"));
+    EXPECT_EQ(flagLoja("SELECT TFIS_INTEGRADO FROM TFIS_EVENTO_NFCE"), QStringLiteral("S"));
+}
+
+TEST_F(Transacao, AnEventCopiedEarlyInThePassLetsTheSameSaleCommit)
+{
+    VendaLoja v = VendaLoja::cupom(903, 7, QStringLiteral("N"));
+    v.nnf = 903;
+    v.gravar(*m_loja);
+    m_loja->isql(sqlEventoLoja(903, 100));
+    m_dm->executarPasso();
+    EXPECT_EQ(contar("ttransacao_nfce"), 1);
+    EXPECT_EQ(flagVenda(903), QStringLiteral("S"));
+}
+
+TEST_F(Transacao, AVoidedNumberWhoseKeyExistsOnlyFlagsTheEventAndStoresNeverMix)
+{
+    const auto evento102 = [](int loja, int numero, const QString &chave) {
+        sqlCentral(QStringLiteral("INSERT INTO tfis_evento_nfce (tfis_unidade_fk_pk, tfis_serial_vecf_pk, "
+                                  "tfis_numero_nota_pk, tfis_serie_nota_pk, tfis_status_sefaz_pk, tfis_data, "
+                                  "tfis_chave_acesso, tfis_integrado) VALUES (%1, 'S', %2, '1', 102, CURRENT_DATE, %3, 'N')")
+                       .arg(loja)
+                       .arg(numero)
+                       .arg(chave.isNull() ? QStringLiteral("NULL") : u'\'' + chave + u'\''));
+    };
+    sqlCentral(QStringLiteral("INSERT INTO tinutilizacao_nfce (id_pk, chave) VALUES (nextval('seq_inutilizacao_nfce'), 'K1')"));
+    evento102(21, 1, QStringLiteral("K1"));
+    evento102(21, 2, QStringLiteral("K2"));
+    evento102(21, 3, QString());
+    evento102(22, 4, QStringLiteral("K4"));
+    m_dm->executarPasso();
+    EXPECT_EQ(valor("SELECT string_agg(chave, ',' ORDER BY chave) FROM tinutilizacao_nfce"), QStringLiteral("K1,K2"));
+    EXPECT_EQ(valor("SELECT string_agg(tfis_numero_nota_pk || tfis_integrado, ',' ORDER BY tfis_numero_nota_pk) "
+                    "FROM tfis_evento_nfce"),
+              QStringLiteral("1S,2S,3N,4N"));
+    EXPECT_EQ(logCompleto(m_dir.path()).count("Inutilização sem chave de acesso ignorada"), 1);
+
+    // Two stores' workers at once, sharing one key: no key twice, each takes its own events.
+    sqlCentral(QStringLiteral("INSERT INTO tloja_sap (loja_sap_pk, loja_zemora_uk, host_servidor, ativa_transacao, "
+                              "tipo_extracao, assinatura) VALUES (1022, 22, '%1', 'S', 'F', 'b')")
+                   .arg(m_loja->connectionString()));
+    dtmParametros->carregarParametrosSistema();
+    for (int n = 10; n < 40; ++n) {
+        evento102(21, n, QStringLiteral("A%1").arg(n));
+        evento102(22, n, QStringLiteral("A%1").arg(n % 2 ? n : n + 1000));
+    }
+    const auto rodarJuntos = [] {
+        std::vector<std::thread> workers;
+        for (int loja : {1021, 1022})
+            workers.emplace_back([loja] {
+                TdtmTransacaoLoja dm;
+                dm.setInfoLoja(loja, loja);
+                if (dm.abrirConexoes())
+                    dm.integrarInutilizacaoNFCe();
+            });
+        for (auto &w : workers)
+            w.join();
+    };
+    rodarJuntos();
+    EXPECT_EQ(valor("SELECT count(*) - count(DISTINCT chave) FROM tinutilizacao_nfce"), QStringLiteral("0"));
+    // A key inserted by the other worker in the same instant fails that pass cleanly; the next
+    // pass completes.
+    rodarJuntos();
+    EXPECT_EQ(valor("SELECT count(*) - count(DISTINCT chave) FROM tinutilizacao_nfce"), QStringLiteral("0"));
+    EXPECT_EQ(contar("tinutilizacao_nfce WHERE chave LIKE 'A%'"), 45);
+    EXPECT_EQ(valor("SELECT string_agg(DISTINCT numero_loja_fk::text, ',') FROM tinutilizacao_nfce WHERE chave LIKE 'A1___'"),
+              QStringLiteral("22"));
+}
+
+TEST_F(Transacao, AFailureInEachEventPassLogsOnceEndsThatPassAndTheNextPassRuns)
+{
+    const struct
+    {
+        const char *tabela;
+        const char *mensagem;
+        QString dados;
+    } casos[] = {
+        {"tfis_pdv_eventos", "Erro ao tentar enviar um evento NFCe para o Oracle.", sqlPdvEvento(2) + sqlPdvEvento(3)},
+        {"tfis_evento_nfce", "Erro ao tentar enviar um evento NFCe para o Oracle.", sqlEventoLoja(910, 100) + sqlEventoLoja(911, 100)},
+        {"tinutilizacao_nfce", "Erro ao tentar enviar inutilização para o Oracle.", sqlEventoLoja(912, 102) + sqlEventoLoja(913, 102)},
+        {"toperacao_nfiscal", "Erro ao tentar enviar operação para o Oracle.", sqlOperacao(3, 2) + sqlOperacao(4, 2)},
+    };
+    sqlCentral(QStringLiteral("CREATE OR REPLACE FUNCTION f_teste_ev() RETURNS trigger LANGUAGE plpgsql AS $$ "
+                              "BEGIN RAISE EXCEPTION 'falha do teste'; END $$"));
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.tabela);
+        const QString tabela = QString::fromLatin1(c.tabela);
+        m_loja->isql(c.dados);
+        sqlCentral(QStringLiteral("CREATE TRIGGER tr_teste_ev BEFORE INSERT ON %1 FOR EACH ROW EXECUTE FUNCTION f_teste_ev()")
+                       .arg(tabela));
+        const qsizetype antes = logCompleto(m_dir.path()).count(c.mensagem);
+        const int linhasAntes = contar(tabela);
+        m_dm->executarPasso();
+        const QByteArray log = logCompleto(m_dir.path());
+        EXPECT_EQ(log.count(c.mensagem), antes + 1) << log.toStdString();
+        EXPECT_TRUE(log.contains("falha do teste"));
+        EXPECT_EQ(contar(tabela), linhasAntes);
+        sqlCentral(QStringLiteral("DROP TRIGGER tr_teste_ev ON %1").arg(tabela));
+        m_dm->executarPasso();
+        EXPECT_EQ(contar(tabela), linhasAntes + 2);
+        EXPECT_EQ(logCompleto(m_dir.path()).count(c.mensagem), antes + 1);
+    }
 }
