@@ -1,6 +1,7 @@
 #include "ndbvalidtext.h"
 
 #include "clock.h"
+#include "ni18n.h"
 
 #include <QLocale>
 
@@ -20,24 +21,21 @@ const QLocale &brazil()
 
 NDBValidTexts loadTexts()
 {
+    const Ti18n table(QStringLiteral("NDBVALID"));
     NDBValidTexts t;
-    t.SNotValidInteger = QStringLiteral("O valor informado não é um número inteiro válido.");
-    t.SNotEmpty = QStringLiteral("O preenchimento deste campo é obrigatório.");
-    t.SNotZero = QStringLiteral("O valor informado precisa ser um número maior que zero.");
-    t.SNotNegative =
-        QStringLiteral("O valor informado precisa ser um número maior ou igual a zero.");
-    t.SInvalidPerc = QStringLiteral("O valor informado não é um percentual válido.");
-    t.SNotExist = QStringLiteral("O código informado não foi cadastrado.");
-    t.SUnique = QStringLiteral("O código informado já existe. Informe outro código.");
-    t.SInvalidDate = QStringLiteral("A data informada não é válida. Verifique as configurações "
-                                    "internacionais do sistema operacional.");
-    t.SInvalidDateRange =
-        QStringLiteral("A data final de uma faixa precisa ser maior ou igual a data inicial.");
-    t.SInvalidLength = QStringLiteral("Este campo precisa ter 0%d caracteres de comprimento. "
-                                      "Forneça os caracteres que estão faltando.");
-    t.SHaveSpace = QStringLiteral("Caracteres em branco não são permitidos no campo informado.");
-    t.SHeaderMsg = QStringLiteral("ATENÇÃO");
-    t.SFileNotExists = QStringLiteral("Arquivo não encontrado no caminho especificado (%s).");
+    t.SNotValidInteger = table.Get(QStringLiteral("SNotValidInteger"));
+    t.SNotEmpty = table.Get(QStringLiteral("SNotEmpty"));
+    t.SNotZero = table.Get(QStringLiteral("SNotZero"));
+    t.SNotNegative = table.Get(QStringLiteral("SNotNegative"));
+    t.SInvalidPerc = table.Get(QStringLiteral("SInvalidPerc"));
+    t.SNotExist = table.Get(QStringLiteral("SNotExist"));
+    t.SUnique = table.Get(QStringLiteral("SUnique"));
+    t.SInvalidDate = table.Get(QStringLiteral("SInvalidDate"));
+    t.SInvalidDateRange = table.Get(QStringLiteral("SInvalidDateRange"));
+    t.SInvalidLength = table.Get(QStringLiteral("SInvalidLength"));
+    t.SHaveSpace = table.Get(QStringLiteral("SHaveSpace"));
+    t.SHeaderMsg = table.Get(QStringLiteral("SHeaderMsg"));
+    t.SFileNotExists = table.Get(QStringLiteral("SFileNotExists"));
     return t;
 }
 

@@ -7,7 +7,7 @@
 // the text rules of the stock checks. Numbers and dates use Brazilian settings (decimal comma,
 // dot as thousands separator, dd/MM/yyyy) whatever the machine's locale.
 
-// The texts of the message table NDBVALID, loaded once.
+// The texts of the message table NDBVALID, loaded once at first use.
 struct NDBValidTexts
 {
     QString SNotValidInteger;
