@@ -14,8 +14,10 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QScreen>
+#include <QWindow>
 
 namespace {
 const QString SHeader1 = QStringLiteral("Informe as opções de impressão para o dispositivo");
@@ -270,6 +272,14 @@ bool TFPrintDialog::Execute(TPrinterDialogInfo &info)
 
 bool TFPrintDialog::eventFilter(QObject *watched, QEvent *event)
 {
+    // The borderless form is dragged by its caption, header or background.
+    if (event->type() == QEvent::MouseButtonPress
+        && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton
+        && (watched == this || watched == FHeaderLabel
+            || watched == findChild<QLabel *>(QStringLiteral("FCaptionLabel")))) {
+        if (QWindow *w = windowHandle())
+            w->startSystemMove();
+    }
     if (event->type() == QEvent::FocusOut && FValidate
         && (watched == FIniPageEdit || watched == FEndPageEdit || watched == FNumCopyEdit)) {
         const auto reason = static_cast<QFocusEvent *>(event)->reason();
