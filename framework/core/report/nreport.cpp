@@ -278,8 +278,14 @@ bool TNTextReport::BeginDoc()
 {
     if (!m_open) {
         m_spool.Close();
-        m_spoolName = UniqueFileName(QStringLiteral("TMP"), QStringLiteral(".PRN"));
-        m_open = m_spool.Open(SpoolFileName(), 0);
+        // Another report's spool of the same second may be in use (its preview): never
+        // replace an existing file.
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            m_spoolName = UniqueFileName(QStringLiteral("TMP"), QStringLiteral(".PRN"));
+            if (!QFile::exists(SpoolFileName()))
+                break;
+        }
+        m_open = !QFile::exists(SpoolFileName()) && m_spool.Open(SpoolFileName(), 0);
     }
     m_codes = TPrinterINI::load(QDir::current().filePath(QStringLiteral("Printer.ini")));
     clearPage();

@@ -1,5 +1,7 @@
 #include "reportfixture.h"
 
+#include <QFileInfo>
+
 namespace {
 // A report that prints through the dialog into out.prn (all pages, `copies` copies).
 QByteArray printToFile(ReportTest *, RecordingHost &host, TNTextReport &r, const QString &file,
@@ -278,6 +280,20 @@ TEST_F(ReportTest, ErrorWhileGeneratingIsShownAndTheSpoolRemoved)
                                "Esta propriedade nao pode ser alterada durante o spooling.")});
     EXPECT_FALSE(r.Printing());
     EXPECT_TRUE(spoolFiles().isEmpty());
+}
+
+TEST_F(ReportTest, SpoolOfAnotherReportIsNotReplaced)
+{
+    writeFile(QStringLiteral("TMP_101226_175214_07.PRN"), "other report\f");
+    quint32 next = 7;
+    Clock::setRandomSource([&next](quint32) { return next++; });
+    TNTextReport r;
+    r.DefaultPath = dir.path();
+    ASSERT_TRUE(r.BeginDoc());
+    EXPECT_EQ(QFileInfo(r.SpoolFileName()).fileName(), QStringLiteral("TMP_101226_175214_08.PRN"));
+    ASSERT_TRUE(r.EndDoc());
+    EXPECT_EQ(readFile(QStringLiteral("TMP_101226_175214_07.PRN")), QByteArray("other report\f"));
+    QFile::remove(r.SpoolFileName());
 }
 
 TEST_F(ReportTest, SpoolFolderMissingFailsTheStart)
