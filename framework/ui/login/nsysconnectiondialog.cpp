@@ -1,0 +1,461 @@
+#include "nsysconnectiondialog.h"
+
+#include "clock.h"
+#include "exceptionboundary.h"
+#include "ndataset.h"
+#include "ndatasetmodel.h"
+#include "ndialog.h"
+#include "nfield.h"
+#include "ni18n.h"
+#include "nkernel.h"
+#include "nmaskedit.h"
+#include "npwddialog.h"
+#include "nprocs.h"
+#include "nresourcemanager.h"
+#include "silentabort.h"
+
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPixmap>
+#include <QPushButton>
+#include <QTableView>
+#include <QTimer>
+
+namespace {
+
+const QString SQL_UNITS = QStringLiteral(
+    "SELECT TLNK_USUARIO_UNIDADE.TLNK_UNIDADE_FK, TUND_UNIDADE.TUND_FANTASIA, TUND_UNIDADE.TUND_CNPJ "
+    "FROM TUND_UNIDADE, TLNK_USUARIO_UNIDADE WHERE (TUND_UNIDADE.TUND_UNIDADE_PK = "
+    "TLNK_USUARIO_UNIDADE.TLNK_UNIDADE_FK) AND (TUND_UNIDADE.TUND_UNIDADE_PK = TLNK_UNIDADE_FK) AND "
+    "(TLNK_USUARIO_UNIDADE.TLNK_USUARIO_FK = :TLNK_USUARIO_FK) ORDER BY "
+    "TLNK_USUARIO_UNIDADE.TLNK_UNIDADE_FK");
+
+const QString TABLE = QStringLiteral("NSYSCONNECTIONDIALOG");
+
+// The first "%s" or "%d" of a message table text replaced by `value`.
+QString formatText(QString text, const QString &value)
+{
+    qsizetype at = text.indexOf(QLatin1String("%s"));
+    if (at < 0)
+        at = text.indexOf(QLatin1String("%d"));
+    return at < 0 ? text : text.replace(at, 2, value);
+}
+
+QLabel *newLabel(QWidget *parent, const char *name, const QRect &geometry)
+{
+    auto *l = new QLabel(parent);
+    l->setObjectName(QString::fromLatin1(name));
+    l->setGeometry(geometry);
+    return l;
+}
+
+QPushButton *newButton(QWidget *parent, const char *name, const QRect &geometry)
+{
+    auto *b = new QPushButton(parent);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setGeometry(geometry);
+    return b;
+}
+
+QPixmap picture(const QString &name)
+{
+    QPixmap p;
+    TNResourceManager::LoadPNG(name, p);
+    return p;
+}
+
+} // namespace
+
+TNFSysConnectionDialog::TNFSysConnectionDialog(TNSysConnection &connection, QWidget *owner)
+    : TNForm(owner), FConnection(connection)
+{
+    setObjectName(QStringLiteral("NFSysConnectionDialog"));
+    setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint);
+    setFixedSize(960, 651);
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, Qt::white);
+    setPalette(pal);
+
+    // Left band: logo, version, clock.
+    imgLogo = newLabel(this, "imgLogo", {40, 60, 320, 120});
+    lblVersion = newLabel(this, "lblVersion", {40, 190, 320, 24});
+    lblBuild = newLabel(this, "lblBuild", {40, 600, 500, 20});
+    lblHour = newLabel(this, "lblHour", {40, 480, 200, 48});
+    lblDayMonth = newLabel(this, "lblDayMonth", {40, 530, 200, 28});
+    QFont big = font();
+    big.setPixelSize(40);
+    lblHour->setFont(big);
+
+    // Right side: page icon, hint, recognised user.
+    imgInfo0 = newLabel(this, "imgInfo0", {440, 60, 32, 32});
+    lblInfo0 = newLabel(this, "lblInfo0", {480, 60, 400, 32});
+    imgUser = newLabel(this, "imgUser", {440, 110, 32, 32});
+    lblLogin = newLabel(this, "lblLogin", {480, 110, 400, 32});
+    btnClose = newButton(this, "btnClose", {916, 8, 36, 36});
+    btnClose->setText(QStringLiteral("X"));
+    btnClose->setFocusPolicy(Qt::NoFocus);
+
+    lblUser = newLabel(this, "lblUser", {440, 200, 200, 24});
+    FUserCodeEdit = new TNMaskEdit(this);
+    FUserCodeEdit->setObjectName(QStringLiteral("FUserCodeEdit"));
+    FUserCodeEdit->setGeometry(440, 226, 200, 32);
+    FUserCodeEdit->SetEditMask(QStringLiteral("99999;0; "));
+    FUserCodeEdit->SetMaxLength(5);
+    lblPwd = newLabel(this, "lblPwd", {440, 270, 200, 24});
+    FUserPwrdEdit = new TNMaskEdit(this);
+    FUserPwrdEdit->setObjectName(QStringLiteral("FUserPwrdEdit"));
+    FUserPwrdEdit->setGeometry(440, 296, 200, 32);
+    FUserPwrdEdit->SetMaxLength(10);
+    FUserPwrdEdit->setEchoMode(QLineEdit::Password);
+    btnOk = newButton(this, "btnOk", {440, 350, 120, 36});
+    btnPwd = newButton(this, "btnPwd", {570, 350, 140, 36});
+
+    lblInfo1 = newLabel(this, "lblInfo1", {480, 560, 440, 32});
+    imgInfo1 = newLabel(this, "imgInfo1", {440, 560, 32, 32});
+    btnBack = newButton(this, "btnBack", {440, 600, 120, 36});
+    grdUnits = new QTableView(this);
+    grdUnits->setObjectName(QStringLiteral("grdUnits"));
+    grdUnits->setGeometry(440, lblUser->y(), 480, 340); // at the height of lblUser
+    grdUnits->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grdUnits->setSelectionMode(QAbstractItemView::SingleSelection);
+    grdUnits->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grdUnits->verticalHeader()->hide();
+    grdUnits->horizontalHeader()->setStretchLastSection(true);
+
+    FUnitsDataSet = new TNQuery(FConnection.Kernel ? FConnection.Kernel->GetDataBase() : nullptr,
+                                SQL_UNITS, this);
+    FUnitsModel = new TNDataSetModel(FUnitsDataSet, this);
+    grdUnits->setModel(FUnitsModel);
+
+    Timer = new QTimer(this);
+    Timer->setInterval(1000);
+    connect(Timer, &QTimer::timeout, this, [this] { TimerTick(); });
+
+    FPage0 = {lblUser, lblPwd, FUserCodeEdit, FUserPwrdEdit, btnOk};
+    FPage1 = {lblInfo1, imgInfo1, btnBack, grdUnits};
+    setTabOrder(FUserCodeEdit, FUserPwrdEdit);
+    setTabOrder(FUserPwrdEdit, btnOk);
+    setTabOrder(btnOk, btnPwd);
+
+    // Texts of the table NSYSCONNECTIONDIALOG, read each time the dialog runs.
+    lblInfo1->setText(Text("SlblInfo1"));
+    lblUser->setText(Text("SLblUser"));
+    lblPwd->setText(Text("SLblPwd"));
+    btnOk->setText(Text("SBtnOk"));
+    btnPwd->setText(Text("SBtnPwd"));
+    btnBack->setText(Text("SBtnBack"));
+
+    imgUser->setPixmap(picture(QStringLiteral("ICO_USER32")));
+    imgInfo1->setPixmap(picture(QStringLiteral("ICO_TALK_RIGHT")));
+    if (FConnection.Kernel) {
+        const TProductResourceInfo logos =
+            TNResourceManager::GetProductInfo(FConnection.Kernel->ProductInfo.SystemName());
+        imgLogo->setPixmap(picture(logos.piLogo1));
+    }
+
+    for (QWidget *w : {static_cast<QWidget *>(FUserCodeEdit), static_cast<QWidget *>(FUserPwrdEdit),
+                       static_cast<QWidget *>(btnOk), static_cast<QWidget *>(btnPwd),
+                       static_cast<QWidget *>(btnBack), static_cast<QWidget *>(grdUnits)})
+        w->installEventFilter(this);
+
+    const auto guard = [](std::function<void()> fn) {
+        return [fn = std::move(fn)] {
+            Zemora::guarded([&] {
+                fn();
+                return true;
+            });
+        };
+    };
+    connect(btnOk, &QPushButton::clicked, this, guard([this] { OkClick(); }));
+    connect(btnPwd, &QPushButton::clicked, this, guard([this] {
+                ChangePassword(false);
+                FocusControlSafely(btnOk);
+            }));
+    connect(btnBack, &QPushButton::clicked, this, guard([this] { SetPage(0); }));
+    connect(btnClose, &QPushButton::clicked, this, guard([this] { CloseWith(false); }));
+    connect(grdUnits, &QTableView::clicked, this, guard([this] { ChooseUnit(); }));
+    connect(FUserCodeEdit, &QLineEdit::textEdited, this, [this] { ForgetUser(); });
+
+    // Created: unit 0, counter 0, user forgotten, no clock texts.
+    ForgetUser();
+    lblHour->clear();
+    lblDayMonth->clear();
+    SetPage(0);
+}
+
+TNFSysConnectionDialog::~TNFSysConnectionDialog() = default;
+
+QString TNFSysConnectionDialog::Text(const char *key) const
+{
+    return Ti18n::Read(TABLE, QString::fromLatin1(key));
+}
+
+void TNFSysConnectionDialog::showEvent(QShowEvent *event)
+{
+    TNForm::showEvent(event);
+    if (FConnection.Kernel) {
+        const TProductInfo &info = FConnection.Kernel->ProductInfo;
+        lblVersion->setText(info.GetProductVersionText());
+        lblBuild->setText(QStringLiteral("ID: %1 / %2").arg(info.GetVersionInfo(), TNKernel::KernelVersion()));
+    }
+    Timer->start();
+    TimerTick();
+    SetPage(0);
+}
+
+void TNFSysConnectionDialog::TimerTick()
+{
+    const QDateTime now = Clock::now();
+    lblHour->setText(now.toString(QStringLiteral("HH:mm")));
+    QString month = BrazilLocale().monthName(now.date().month(), QLocale::ShortFormat).toUpper();
+    if (month.endsWith(QLatin1Char('.')))
+        month.chop(1);
+    lblDayMonth->setText(QString::number(now.date().day()) + QLatin1Char(' ') + month);
+}
+
+void TNFSysConnectionDialog::SetPage(int page)
+{
+    FPage = page;
+    const bool first = page == 0;
+    imgInfo0->setPixmap(picture(first ? QStringLiteral("COM_ICON_AUTH32") : QStringLiteral("COM_ICON_HOME32")));
+    for (QWidget *w : FPage1)
+        w->setVisible(!first);
+    for (QWidget *w : FPage0)
+        w->setVisible(first);
+    if (first) {
+        btnPwd->setVisible(FRecognised && btnPwd->property("allowed").toBool());
+        lblInfo0->setText(Text("SAuthInfo"));
+        FocusControlSafely(FUserCodeEdit);
+    } else {
+        btnPwd->hide();
+        lblInfo0->setText(Text("SUnitInfo"));
+        FocusControlSafely(grdUnits);
+        if (FUnitsModel->rowCount() > 0 && !grdUnits->currentIndex().isValid())
+            grdUnits->setCurrentIndex(FUnitsModel->index(0, 0));
+    }
+}
+
+void TNFSysConnectionDialog::ForgetUser()
+{
+    FRecognised = false;
+    lblLogin->clear();
+    imgUser->hide();
+    FUserPwrdEdit->clear();
+    btnPwd->setProperty("allowed", false);
+    btnPwd->hide();
+}
+
+void TNFSysConnectionDialog::ShowFailure(const QString &text, QWidget *control)
+{
+    if (FPage == 1)
+        SetPage(0);
+    ForgetUser();
+    ShowDialog(text, Text("SAlertHeader"), doOk, diWarning, dbDefault);
+    FocusControlSafely(control);
+    Abort();
+}
+
+void TNFSysConnectionDialog::ValidateCredentials()
+{
+    const QString code = FUserCodeEdit->Text().trimmed();
+    if (code.isEmpty())
+        ShowFailure(Text("SNotEmpty"), FUserCodeEdit);
+    const QString password = FUserPwrdEdit->Text();
+    if (password.isEmpty())
+        ShowFailure(Text("SNotEmpty"), FUserPwrdEdit);
+
+    bool numeric = false;
+    const int userId = code.toInt(&numeric);
+    TUserInfo info;
+    if (!numeric || !FConnection.GetUserInfo(userId, info))
+        ShowFailure(formatText(Text("SNotValid"), code), FUserCodeEdit);
+    FUserInfo = info;
+    FRecognised = true;
+    const bool expired = FConnection.IsPasswordExpired(userId);
+    btnPwd->setProperty("allowed", !expired);
+    btnPwd->setVisible(FPage == 0 && !expired);
+
+    if (password != FUserInfo.TSYS_SENHA) {
+        if (FConnection.MaxPasswordErrors != 0)
+            ++FErrors;
+        if (FConnection.MaxPasswordErrors == 0 || FErrors < FConnection.MaxPasswordErrors + 1)
+            ShowFailure(Text("SPawrd"), FUserPwrdEdit);
+        ShowDialog(Text("SAccess"), Text("SAlertHeader"), doOk, diStop, dbDefault);
+        CloseWith(false);
+        Abort();
+    }
+
+    if (expired)
+        ShowFailure(formatText(Text("SUserLocked"), FUserInfo.TSYS_NOME), FUserPwrdEdit);
+
+    if (FConnection.GetUserUnitList(userId, QString(), false, true).isEmpty())
+        ShowFailure(Text("SUnitMissing"), FUserPwrdEdit);
+    FUnitsDataSet->Close();
+    FUnitsDataSet->SetSession(FConnection.Kernel->GetDataBase());
+    FUnitsDataSet->SetParam(QStringLiteral("TLNK_USUARIO_FK"), userId);
+    FUnitsDataSet->Open();
+    const struct
+    {
+        const char *field, *title;
+        int width;
+    } columns[] = {{"TLNK_UNIDADE_FK", "SUnidade", 0}, {"TUND_FANTASIA", "SFantasia", 25}, {"TUND_CNPJ", "SCNPJ", 15}};
+    for (const auto &c : columns) {
+        if (TNField *f = FUnitsDataSet->FindField(QLatin1String(c.field))) {
+            f->SetDisplayLabel(Text(c.title));
+            if (c.width > 0)
+                f->SetDisplayWidth(c.width);
+        }
+    }
+    if (TNField *cnpj = FUnitsDataSet->FindField(QStringLiteral("TUND_CNPJ")))
+        cnpj->SetEditMask(QStringLiteral("99.999.999/9999-99;0; "));
+    if (FUnitsModel->rowCount() > 0)
+        grdUnits->setCurrentIndex(FUnitsModel->index(0, 0));
+
+    lblLogin->setText(RemoveAccents(FUserInfo.TSYS_NOME).toUpper());
+    imgUser->show();
+
+    if (!FConnection.IsSuperUser(userId) && FUserInfo.TSYS_ALTERAR_SENHA.toUpper() == QLatin1String("S")) {
+        if (!ChangePassword(true))
+            Abort();
+    }
+}
+
+void TNFSysConnectionDialog::CheckInUse()
+{
+    if (!FConnection.IsUserConnected(FUserInfo.TSYS_USUARIO_PK))
+        return;
+    FAsked = true;
+    const TDialogResult r = ShowDialog(formatText(Text("SConnected"), QString::number(FUserInfo.TSYS_USUARIO_PK)),
+                                       Text("SAlertHeader"), doYesNo, diWarning, dbDefault);
+    if (r != drYes)
+        Abort();
+}
+
+void TNFSysConnectionDialog::OkClick()
+{
+    ValidateCredentials();
+    FAsked = false;
+    CheckInUse();
+    SetPage(1);
+}
+
+void TNFSysConnectionDialog::ChooseUnit()
+{
+    if (!FAsked)
+        CheckInUse();
+    int unit = 0;
+    const QModelIndex current = grdUnits->currentIndex();
+    if (current.isValid()) {
+        FUnitsDataSet->SetRecNo(current.row() + 1);
+        unit = FUnitsDataSet->FieldByName(QStringLiteral("TLNK_UNIDADE_FK"))->AsInteger();
+    }
+    ValidateCredentials();
+    if (!FConnection.HasUnitAccess(FUserInfo.TSYS_USUARIO_PK, unit, QString())) {
+        if (FUnitsDataSet->IsEmpty())
+            ShowFailure(Text("SUnitMissing"), nullptr);
+        // A unit the user may not enter is refused; the choice stays open.
+        ShowDialog(Text("SAccess"), Text("SAlertHeader"), doOk, diStop, dbDefault);
+        FocusControlSafely(grdUnits);
+        Abort();
+    }
+    FUnitID = unit;
+    CloseWith(true);
+}
+
+bool TNFSysConnectionDialog::ChangePassword(bool forced)
+{
+    if (!FConnection.ChangePassword(FUserInfo.TSYS_USUARIO_PK, forced))
+        return false;
+    FConnection.GetUserInfo(FUserInfo.TSYS_USUARIO_PK, FUserInfo);
+    FUserPwrdEdit->SetText(FUserInfo.TSYS_SENHA);
+    ShowDialog(Text("SPawrdOk"), Text("SInfoHeader"), doOk, diInformation, dbDefault);
+    return true;
+}
+
+void TNFSysConnectionDialog::CloseWith(bool success)
+{
+    FResult = success;
+    Timer->stop();
+    SetModalResult(success ? mrSuccess : mrFailure);
+}
+
+void TNFSysConnectionDialog::Escape()
+{
+    if (FPage == 0)
+        CloseWith(false);
+    else
+        SetPage(0);
+}
+
+void TNFSysConnectionDialog::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        Zemora::guarded([this] {
+            Escape();
+            return true;
+        });
+        return;
+    }
+    TNForm::keyPressEvent(event);
+}
+
+bool TNFSysConnectionDialog::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::FocusIn && watched == btnOk) {
+        // Entering the button by keyboard checks the credentials (a click checks them itself).
+        const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
+        if (reason != Qt::MouseFocusReason && reason != Qt::ActiveWindowFocusReason
+            && reason != Qt::PopupFocusReason && FPage == 0)
+            Zemora::guarded([this] {
+                ValidateCredentials();
+                return true;
+            });
+    } else if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Escape) {
+            Zemora::guarded([this] {
+                Escape();
+                return true;
+            });
+            return true;
+        }
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            if (watched == FUserCodeEdit || watched == FUserPwrdEdit) {
+                focusNextPrevChild(true);
+            } else if (watched == grdUnits) {
+                Zemora::guarded([this] {
+                    ChooseUnit();
+                    return true;
+                });
+            } else if (auto *b = qobject_cast<QPushButton *>(watched)) {
+                b->click();
+            }
+            return true;
+        }
+    }
+    return TNForm::eventFilter(watched, event);
+}
+
+bool ShowLoginDialog(TNSysConnection &connection, int &userId, int &unitId)
+{
+    TNFSysConnectionDialog dialog(connection);
+    dialog.ShowModal();
+    if (!dialog.Success())
+        return false;
+    userId = dialog.UserID();
+    unitId = dialog.UnitID();
+    return true;
+}
+
+void InstallSessionDialogs(TNSysConnection &connection)
+{
+    connection.LoginDialog = [](TNSysConnection &c, int &userId, int &unitId) {
+        return ShowLoginDialog(c, userId, unitId);
+    };
+    connection.PasswordDialog = [](TUserInfo &info, bool forced) { return ShowPasswordDialog(info, forced); };
+    connection.ShowException = [](std::exception_ptr e) {
+        Zemora::guarded([&]() -> bool { std::rethrow_exception(e); });
+    };
+}

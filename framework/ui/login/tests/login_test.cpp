@@ -1,0 +1,415 @@
+#include "app_sdlg.h"
+#include "exceptionboundary.h"
+#include "modalpresenter.h"
+#include "nbuttons.h"
+#include "nkernel.h"
+#include "nmaskedit.h"
+#include "npwddialog.h"
+#include "nsession.h"
+#include "nsysconnection.h"
+#include "nsysconnectiondialog.h"
+
+#include "centraldb.h"
+#include "testenv.h"
+
+#include <QElapsedTimer>
+#include <QPushButton>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using Zemora::ScriptedPresenter;
+
+void PrintTo(const QString &s, std::ostream *os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
+
+QApplication *createTestApplication(int &argc, char **argv)
+{
+    return new ZemoraApplication(argc, argv);
+}
+
+namespace {
+
+const QString kPawrd = QStringLiteral("Senha inválida.");
+const QString kAccess = QStringLiteral("Acesso negado. Entre em contato com o administrador.");
+
+TNConnectParams centralParams()
+{
+    TNConnectParams p;
+    p.host = TestEnv::pgHost();
+    p.port = TestEnv::pgPort();
+    p.database = CentralDb::instance().name();
+    p.user = TestEnv::pgUser();
+    p.password = TestEnv::pgPassword();
+    return p;
+}
+
+QString psql(const QString &text)
+{
+    return QString::fromUtf8(CentralDb::instance().psql(text)).trimmed();
+}
+
+// A user of sector 1 linked to `units`; `set` adjusts further columns.
+void makeUser(int id, const QString &password, const QList<int> &units, const QString &set = {})
+{
+    QString text = QStringLiteral("DELETE FROM tsys_usuario_sessao WHERE tsys_usuario_fk = %1;"
+                                  "DELETE FROM tsys_usuario WHERE tsys_usuario_pk = %1;"
+                                  "INSERT INTO tsys_usuario (tsys_usuario_pk, tsys_setor_fk, tsys_nome, tsys_senha) "
+                                  "VALUES (%1, 1, 'José %1', '%2');")
+                       .arg(id)
+                       .arg(password);
+    for (int unit : units)
+        text += QStringLiteral("INSERT INTO tund_unidade (tund_unidade_pk, tund_fantasia, tund_cnpj) "
+                               "VALUES (%1, 'LOJA %1', '12345678000199') ON CONFLICT DO NOTHING;"
+                               "INSERT INTO tlnk_usuario_unidade VALUES (%2, %1);")
+                    .arg(unit)
+                    .arg(id);
+    if (!set.isEmpty())
+        text += QStringLiteral("UPDATE tsys_usuario SET %1 WHERE tsys_usuario_pk = %2;").arg(set).arg(id);
+    psql(text);
+}
+
+struct Client
+{
+    QTemporaryDir dir;
+    TNSession session{centralParams()};
+    TNKernel kernel{dir.path()};
+    TNSysConnection connection;
+    QStringList errors;
+
+    Client()
+    {
+        kernel.SetDataBase(&session);
+        kernel.ProductInfo.SetSystemName(QStringLiteral("ZEMORARETAIL"));
+        connection.Kernel = &kernel;
+        connection.LoginProcedure = QStringLiteral("PSYS_USER_LOGIN_EX");
+        connection.LogoutProcedure = QStringLiteral("PSYS_USER_LOGOUT_EX");
+        connection.PasswordProcedure = QStringLiteral("PSYS_USER_PAWRD");
+        connection.MaxPasswordErrors = 4;
+        InstallSessionDialogs(connection);
+        connection.ShowException = [this](std::exception_ptr e) { errors << Zemora::exceptionMessage(e); };
+    }
+};
+
+TNFSysConnectionDialog &loginDialog(QWidget &w)
+{
+    return dynamic_cast<TNFSysConnectionDialog &>(w);
+}
+
+// The window manager gives the window back its activation when a message box closed.
+void activate(QWidget *w)
+{
+    QApplication::setActiveWindow(w->window());
+}
+
+void type(QWidget *w, const QString &text)
+{
+    activate(w);
+    w->setFocus();
+    QTest::keyClicks(w, text);
+}
+
+void key(QWidget *w, Qt::Key k)
+{
+    activate(w);
+    QTest::keyClick(w, k);
+}
+
+// Types user and password and leaves the password with Enter (the focus enters btnOk).
+void enterCredentials(TNFSysConnectionDialog &d, const QString &code, const QString &password)
+{
+    type(d.FUserCodeEdit, code);
+    key(d.FUserCodeEdit, Qt::Key_Return);
+    type(d.FUserPwrdEdit, password);
+    key(d.FUserPwrdEdit, Qt::Key_Return);
+}
+
+QStringList texts(const ScriptedPresenter &p, int from = 1)
+{
+    QStringList out;
+    for (qsizetype i = from; i < p.records().size(); ++i)
+        out << p.records().at(i).text;
+    return out;
+}
+
+} // namespace
+
+TEST(LoginDialog, WrongPasswordsUpToTheLimitThenAccessDenied)
+{
+    makeUser(601, QStringLiteral("certa1"), {1});
+    Client c;
+    ScriptedPresenter p;
+    QStringList focusAfter, passwordAfter;
+    int resultAfterFourth = -1;
+    p.push([&](QWidget &w) {
+        TNFSysConnectionDialog &d = loginDialog(w);
+        EXPECT_EQ(d.PageIndex(), 0);
+        type(d.FUserCodeEdit, QStringLiteral("601"));
+        for (int i = 0; i < 5; ++i) {
+            type(d.FUserPwrdEdit, QStringLiteral("errada"));
+            key(d.FUserPwrdEdit, Qt::Key_Return);
+            focusAfter << (w.focusWidget() ? w.focusWidget()->objectName() : QString());
+            passwordAfter << d.FUserPwrdEdit->text();
+            if (i == 3)
+                resultAfterFourth = d.ModalResult();
+        }
+    });
+    int user = -1, unit = -1;
+    EXPECT_FALSE(ShowLoginDialog(c.connection, user, unit));
+    EXPECT_EQ(texts(p), (QStringList{kPawrd, kPawrd, kPawrd, kPawrd, kAccess}));
+    EXPECT_EQ(p.records().at(1).header, QStringLiteral("ATENÇÃO"));
+    EXPECT_EQ(p.records().at(0).result, TNFSysConnectionDialog::mrFailure);
+    EXPECT_EQ(resultAfterFourth, 0);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(focusAfter.at(i), QStringLiteral("FUserPwrdEdit")) << i;
+        EXPECT_TRUE(passwordAfter.at(i).isEmpty()) << i;
+    }
+    EXPECT_FALSE(c.connection.Connected);
+}
+
+TEST(LoginDialog, RecognitionFailuresKeepTheDialogOnTheCredentialsPage)
+{
+    makeUser(602, QStringLiteral("certa2"), {});
+    makeUser(606, QStringLiteral("certa6"), {1},
+             QStringLiteral("tsys_senha_expira = 'S', tsys_data_senha_expira = CURRENT_DATE - 1"));
+    const struct
+    {
+        const char *code, *password, *message;
+        const char *focus;
+    } cases[] = {
+        {"602", "certa2", "Nenhuma unidade está associada ao usuário.", "FUserPwrdEdit"},
+        {"4321", "x", "Usuário <4321> não localizado.", "FUserCodeEdit"},
+        {"606", "certa6",
+         "José 606, sua conta está bloqueada devido ao vencimento da sua senha. Entre em contato com o "
+         "administrador da conta para solicitar uma nova senha.",
+         "FUserPwrdEdit"},
+    };
+    for (const auto &tc : cases) {
+        Client c;
+        ScriptedPresenter p;
+        QString focus;
+        bool pwdButton = true;
+        int page = -1;
+        p.push([&](QWidget &w) {
+            TNFSysConnectionDialog &d = loginDialog(w);
+            enterCredentials(d, QString::fromUtf8(tc.code), QString::fromUtf8(tc.password));
+            focus = w.focusWidget() ? w.focusWidget()->objectName() : QString();
+            pwdButton = d.btnPwd->isVisible();
+            page = d.PageIndex();
+        });
+        int user = -1, unit = -1;
+        EXPECT_FALSE(ShowLoginDialog(c.connection, user, unit));
+        EXPECT_EQ(texts(p), QStringList{QString::fromUtf8(tc.message)}) << tc.code;
+        EXPECT_EQ(focus, QLatin1String(tc.focus)) << tc.code;
+        EXPECT_FALSE(pwdButton) << tc.code;
+        EXPECT_EQ(page, 0);
+    }
+}
+
+TEST(LoginDialog, ForcedChangeWritesTheNewPasswordAndLogsIntoTheChosenUnit)
+{
+    makeUser(603, QStringLiteral("antiga1"), {1, 3}, QStringLiteral("tsys_alterar_senha = 'S'"));
+    Client c;
+    ScriptedPresenter p;
+    QString passwordShown;
+    p.push([&](QWidget &w) {
+        TNFSysConnectionDialog &d = loginDialog(w);
+        enterCredentials(d, QStringLiteral("603"), QStringLiteral("antiga1"));
+        passwordShown = d.FUserPwrdEdit->text();
+        EXPECT_EQ(w.focusWidget(), d.btnOk);
+        key(d.btnOk, Qt::Key_Return);
+        EXPECT_EQ(d.PageIndex(), 1);
+        EXPECT_FALSE(d.btnPwd->isVisible());
+        EXPECT_EQ(d.grdUnits->model()->rowCount(), 2);
+        EXPECT_EQ(d.grdUnits->model()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("Nome Fantasia"));
+        EXPECT_EQ(d.lblLogin->text(), QStringLiteral("JOSE 603"));
+        key(d.grdUnits, Qt::Key_Down);
+        key(d.grdUnits, Qt::Key_Return);
+    });
+    // The forced change: the new password twice, then Ok.
+    p.push([&](QWidget &w) {
+        auto &pwd = dynamic_cast<TPwdDialog &>(w);
+        EXPECT_EQ(pwd.lblInfo->text(), QStringLiteral("Sua senha de acesso expirou. Por favor, digite uma nova senha."));
+        type(pwd.edtPwd1, QStringLiteral("nova123"));
+        type(pwd.edtPwd2, QStringLiteral("nova123"));
+        pwd.btnOk->click();
+    });
+    int user = -1, unit = -1;
+    ASSERT_TRUE(ShowLoginDialog(c.connection, user, unit));
+    EXPECT_EQ(user, 603);
+    EXPECT_EQ(unit, 3);
+    EXPECT_EQ(texts(p), (QStringList{QString(), QStringLiteral("Sua senha foi alterada com sucesso.")}));
+    EXPECT_EQ(p.records().at(1).header, QStringLiteral("ALTERAR SENHA"));
+    EXPECT_EQ(passwordShown, QStringLiteral("nova123"));
+    EXPECT_EQ(psql(QStringLiteral("SELECT tsys_senha || '|' || tsys_alterar_senha FROM tsys_usuario "
+                                  "WHERE tsys_usuario_pk = 603")),
+              QStringLiteral("nova123|N"));
+    EXPECT_TRUE(c.errors.isEmpty()) << c.errors.join(QLatin1Char('\n')).toStdString();
+}
+
+TEST(LoginDialog, CancelledForcedChangeStaysWithThePasswordKept)
+{
+    makeUser(607, QStringLiteral("antiga7"), {1}, QStringLiteral("tsys_alterar_senha = 'S'"));
+    Client c;
+    ScriptedPresenter p;
+    QString password;
+    int page = -1;
+    p.push([&](QWidget &w) {
+        TNFSysConnectionDialog &d = loginDialog(w);
+        enterCredentials(d, QStringLiteral("607"), QStringLiteral("antiga7"));
+        password = d.FUserPwrdEdit->text();
+        page = d.PageIndex();
+    });
+    p.push([](QWidget &w) { QTest::keyClick(dynamic_cast<TPwdDialog &>(w).edtPwd1, Qt::Key_Escape); });
+    int user = -1, unit = -1;
+    EXPECT_FALSE(ShowLoginDialog(c.connection, user, unit));
+    EXPECT_EQ(p.records().size(), 2); // the login and the password dialog, no message
+    EXPECT_EQ(password, QStringLiteral("antiga7"));
+    EXPECT_EQ(page, 0);
+    EXPECT_EQ(psql(QStringLiteral("SELECT tsys_alterar_senha FROM tsys_usuario WHERE tsys_usuario_pk = 607")),
+              QStringLiteral("S"));
+}
+
+TEST(LoginDialog, InUseQuestionOncePerPressAndRefusedUnitKeepsTheChoiceOpen)
+{
+    makeUser(604, QStringLiteral("certa4"), {1, 2});
+    psql(QStringLiteral("INSERT INTO tsys_usuario_sessao (tsys_usuario_fk, tsys_ticket_sessao, tsys_ativo) "
+                        "VALUES (604, 77, 'S')"));
+    Client c;
+    ScriptedPresenter p;
+    QList<int> pages;
+    p.push([&](QWidget &w) {
+        TNFSysConnectionDialog &d = loginDialog(w);
+        enterCredentials(d, QStringLiteral("604"), QStringLiteral("certa4"));
+        key(d.btnOk, Qt::Key_Return); // answered No
+        pages << d.PageIndex();
+        d.btnOk->setFocus();
+        key(d.btnOk, Qt::Key_Return); // answered Yes
+        pages << d.PageIndex();
+        // The link to unit 2 goes away while the list is shown: that unit is refused.
+        psql(QStringLiteral("DELETE FROM tlnk_usuario_unidade WHERE tlnk_usuario_fk = 604 AND tlnk_unidade_fk = 2"));
+        d.grdUnits->setCurrentIndex(d.grdUnits->model()->index(1, 0));
+        key(d.grdUnits, Qt::Key_Return);
+        pages << d.PageIndex();
+        // Esc on the units page goes back, Esc on the credentials page gives up.
+        key(d.grdUnits, Qt::Key_Escape);
+        pages << d.PageIndex();
+        key(d.FUserCodeEdit, Qt::Key_Escape);
+    });
+    p.answer(QStringLiteral("Não"));
+    p.answer(QStringLiteral("Sim"));
+    int user = -1, unit = -1;
+    EXPECT_FALSE(ShowLoginDialog(c.connection, user, unit));
+    EXPECT_EQ(pages, (QList<int>{0, 1, 1, 0}));
+    const QString inUse = QStringLiteral(
+        "É possível que esta conta (604) esteja sendo utilizada por outro usuário neste momento ou que você "
+        "tenha saído de forma anormal do sistema. Caso um usuário esteja usando a sua conta, ele será obrigado "
+        "a sair do sistema se você continuar o acesso. Tem certeza que deseja continuar?");
+    EXPECT_EQ(texts(p), (QStringList{inUse, inUse, kAccess}));
+    EXPECT_EQ(p.records().at(1).focused, QStringLiteral("btnMid")); // No is the default
+    EXPECT_EQ(p.records().at(0).result, TNFSysConnectionDialog::mrFailure);
+}
+
+TEST(PasswordDialog, RulesOfTheNewPassword)
+{
+    TUserInfo info;
+    info.TSYS_USUARIO_PK = 605;
+    info.TSYS_SENHA = QStringLiteral("atual99");
+    const struct
+    {
+        const char *first, *second;
+        bool up;    // leave the confirmation with the Up arrow
+        bool click; // then press Ok
+        const char *message;
+        const char *cleared;
+    } cases[] = {
+        {"abc12", "abc12", false, true, "Uma senha precisa possuir pelo menos 6 digitos.", "edtPwd1"},
+        {"atual99", "atual99", false, true, "Escolha uma senha diferente da senha atual.", "edtPwd1"},
+        {"nova123", "nova124", false, true, "A senha digitada não está correta. Tente novamente.", "edtPwd2"},
+        {"", "nova123", true, true, "O preenchimento deste campo é obrigatório.", ""},
+        {"nova123", "nova124", true, false, nullptr, ""},
+    };
+    for (const auto &tc : cases) {
+        ScriptedPresenter p;
+        QString firstAfter, secondAfter;
+        p.push([&](QWidget &w) {
+            auto &d = dynamic_cast<TPwdDialog &>(w);
+            EXPECT_EQ(d.lblInfo->text(), QStringLiteral("Digite a nova senha nos campos abaixo."));
+            type(d.edtPwd1, QString::fromUtf8(tc.first));
+            type(d.edtPwd2, QString::fromUtf8(tc.second));
+            if (tc.up)
+                key(d.edtPwd2, Qt::Key_Up);
+            if (tc.click) {
+                activate(&w);
+                QTest::mouseClick(d.btnOk, Qt::LeftButton);
+            }
+            firstAfter = d.edtPwd1->text();
+            secondAfter = d.edtPwd2->text();
+            activate(&w);
+            QTest::mouseClick(d.btnCancel, Qt::LeftButton);
+        });
+        TUserInfo copy = info;
+        EXPECT_FALSE(ShowPasswordDialog(copy, false)) << tc.first;
+        EXPECT_EQ(copy.TSYS_SENHA, info.TSYS_SENHA);
+        EXPECT_EQ(texts(p), tc.message ? QStringList{QString::fromUtf8(tc.message)} : QStringList{}) << tc.first;
+        EXPECT_EQ(firstAfter, QLatin1String(tc.cleared) == QLatin1String("edtPwd1") ? QString() : QString::fromUtf8(tc.first))
+            << tc.first;
+        EXPECT_EQ(secondAfter, QLatin1String(tc.cleared) == QLatin1String("edtPwd2") ? QString() : QString::fromUtf8(tc.second))
+            << tc.first;
+    }
+
+    // A valid new password is returned.
+    ScriptedPresenter p;
+    p.push([](QWidget &w) {
+        auto &d = dynamic_cast<TPwdDialog &>(w);
+        type(d.edtPwd1, QStringLiteral("nova'12"));
+        type(d.edtPwd2, QStringLiteral("nova'12"));
+        QTest::mouseClick(d.btnOk, Qt::LeftButton);
+    });
+    TUserInfo copy = info;
+    EXPECT_TRUE(ShowPasswordDialog(copy, true));
+    EXPECT_EQ(copy.TSYS_SENHA, QStringLiteral("nova'12"));
+}
+
+TEST(SessionWatch, AnotherLoginEndsTheSessionWithTheSessionEndedMessage)
+{
+    makeUser(610, QStringLiteral("certa0"), {1});
+    Client a;
+    a.connection.LoginDialog = [](TNSysConnection &, int &u, int &n) {
+        u = 610;
+        n = 1;
+        return true;
+    };
+    ASSERT_TRUE(a.connection.Login());
+    ScriptedPresenter p;
+    bool ended = false;
+    a.connection.OnSessionFinished = [&](TNSysConnection &s) {
+        s.Logout();
+        ShowSessionEndedDialog(QStringLiteral("ZEMORA RETAIL"));
+        ended = true;
+    };
+    a.connection.SetSessionWatch(true);
+
+    Client b;
+    b.connection.LoginDialog = a.connection.LoginDialog;
+    ASSERT_TRUE(b.connection.Login());
+    QElapsedTimer t;
+    t.start();
+    while (!ended && t.elapsed() < 25000)
+        QTest::qWait(50);
+    ASSERT_TRUE(ended);
+    EXPECT_LT(t.elapsed(), 21000);
+    ASSERT_EQ(p.records().size(), 1);
+    EXPECT_EQ(p.records().at(0).header, QStringLiteral("SESSÃO ENCERRADA"));
+    EXPECT_EQ(p.records().at(0).text,
+              QStringLiteral("A sua sessão de trabalho no ZEMORA RETAIL foi encerrada. Isso aconteceu porque outro "
+                             "usuário conectou-se ao sistema usando a sua senha (não compartilhe a sua senha) ou sua "
+                             "credencial de acesso foi excluída por um administrador do sistema.\n\nPara continuar "
+                             "trabalhando é necessário que você faça login no sistema novamente."));
+    EXPECT_FALSE(a.connection.Connected);
+    EXPECT_TRUE(b.connection.IsSessionActive());
+}
