@@ -927,12 +927,19 @@ void TNQuery::purgeRows()
 
 void TNQuery::SetFilter(const QString &filter)
 {
-    m_filterTree = TNFilterExpr::parse(filter);
-    m_filter = filter;
-    if (Active() && m_filtered) {
+    auto tree = TNFilterExpr::parse(filter);
+    if (Active() && m_filtered)
         CheckBrowseMode();
-        rebuildView(GetBookmark());
+    std::swap(m_filterTree, tree);
+    if (Active() && m_filtered) {
+        try {
+            rebuildView(GetBookmark());
+        } catch (...) {
+            m_filterTree = std::move(tree); // an unknown field: the previous filter stays
+            throw;
+        }
     }
+    m_filter = filter;
 }
 
 void TNQuery::SetFiltered(bool filtered)
@@ -949,10 +956,17 @@ void TNQuery::SetFiltered(bool filtered)
 
 void TNQuery::SetIndexFieldNames(const QString &names)
 {
+    if (Active())
+        CheckBrowseMode();
+    const QString previous = m_indexFieldNames;
     m_indexFieldNames = names;
     if (Active()) {
-        CheckBrowseMode();
-        rebuildView(GetBookmark());
+        try {
+            rebuildView(GetBookmark());
+        } catch (...) {
+            m_indexFieldNames = previous; // an unknown field: the previous order stays
+            throw;
+        }
     }
 }
 
@@ -985,16 +999,17 @@ bool TNQuery::rowVisible(const Row &row)
 
 void TNQuery::rebuildView(quint64 keepId, int fallbackCursor)
 {
-    m_view.clear();
-    m_view.reserve(m_rows.size());
-    for (const auto &row : m_rows)
+    // Built aside, so that an unknown field in the filter or sort leaves the view as it was.
+    std::vector<int> keys;
+    for (const QString &name : m_indexFieldNames.split(QLatin1Char(';'), Qt::SkipEmptyParts))
+        keys.push_back(FieldByName(name)->Index());
+    std::vector<Row *> view;
+    view.reserve(m_rows.size());
+    for (Row *row : m_rows)
         if (!row->discarded && row->status != TNUpdateStatus::Deleted && rowVisible(*row))
-            m_view.push_back(row);
-    if (!m_indexFieldNames.trimmed().isEmpty()) {
-        std::vector<int> keys;
-        for (const QString &name : m_indexFieldNames.split(QLatin1Char(';'), Qt::SkipEmptyParts))
-            keys.push_back(FieldByName(name)->Index());
-        std::stable_sort(m_view.begin(), m_view.end(), [&keys](const Row *a, const Row *b) {
+            view.push_back(row);
+    if (!keys.empty()) {
+        std::stable_sort(view.begin(), view.end(), [&keys](const Row *a, const Row *b) {
             for (int k : keys) {
                 const int c = CompareValues(a->values.at(k), b->values.at(k));
                 if (c != 0)
@@ -1003,6 +1018,7 @@ void TNQuery::rebuildView(quint64 keepId, int fallbackCursor)
             return false;
         });
     }
+    m_view.swap(view);
     int cursor = keepId ? viewIndexOf(keepId) : -1;
     if (cursor < 0)
         cursor = std::clamp(fallbackCursor, 0, int(m_view.size()) - 1);

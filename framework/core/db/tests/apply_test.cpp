@@ -235,3 +235,68 @@ TEST_F(ApplyTest, OpenQueryParametersAndErrors)
     EXPECT_FALSE(OpenQueries({&master, &bad, &detail}, 1));
     EXPECT_TRUE(detail.Active()) << "every query is still opened";
 }
+
+TEST_F(ApplyTest, CountRecordsAndSelectOnAConnectionOfItsOwn)
+{
+    ASSERT_TRUE(detail.Locate(QStringLiteral("SEQ"), 2));
+    int scrolls = 0, calcs = 0;
+    detail.AfterScroll = [&](TNQuery &) { ++scrolls; };
+    detail.OnCalcFields = [&](TNQuery &) { ++calcs; };
+    EXPECT_EQ(CountRecords(detail), 2);
+    EXPECT_EQ(detail.FieldByName(QStringLiteral("SEQ"))->AsInteger(), 2) << "position restored";
+    EXPECT_EQ(scrolls + calcs, 0);
+    EXPECT_TRUE(detail.AfterScroll && detail.OnCalcFields);
+    detail.Edit();
+    EXPECT_EQ(CountRecords(detail), 0) << "only in browse state";
+    detail.Cancel();
+
+    const TNConnectParams p = CentralParams();
+    const QString connect = QStringLiteral("%1/%2@%3:%4:%5")
+                                .arg(p.user, p.password, p.host, QString::number(p.port), p.database);
+    const TNConnectParams parsed = ParseConnectString(connect);
+    EXPECT_EQ(parsed.database, p.database);
+    EXPECT_EQ(parsed.port, p.port);
+    EXPECT_EQ(SelectValueConnect(connect, QStringLiteral("tdbt_master"), QStringLiteral("nome"),
+                                 QStringLiteral("id = 1")),
+              QStringLiteral("Um"));
+    EXPECT_THROW(SelectValueConnect(connect, QStringLiteral("tdbt_nowhere"), QStringLiteral("1"), {}),
+                 EDatabaseError);
+}
+
+// Without cached updates each post or delete is written at once; RefreshSQL brings back values
+// the server computed.
+TEST_F(ApplyTest, ImmediateWritesAndRefreshedValues)
+{
+    CentralSql(QStringLiteral("ALTER TABLE tdbt_detail ADD COLUMN IF NOT EXISTS criado varchar(10) DEFAULT 'servidor'"));
+    TNQuery q(&session, QStringLiteral("SELECT master_id, seq, valor, criado FROM tdbt_detail "
+                                       "WHERE master_id = 1 ORDER BY seq"));
+    TNUpdateSQL sql = detailSql;
+    sql.RefreshSQL = QStringLiteral(
+        "SELECT criado FROM tdbt_detail WHERE master_id = :MASTER_ID AND seq = :SEQ");
+    q.SetUpdateObject(&sql);
+    q.Open();
+    q.Append();
+    q.FieldByName(QStringLiteral("MASTER_ID"))->SetValue(1);
+    q.FieldByName(QStringLiteral("SEQ"))->SetValue(7);
+    q.FieldByName(QStringLiteral("VALOR"))->SetValue(-5);
+    EXPECT_THROW(q.Post(), EDatabaseError);
+    EXPECT_EQ(q.State(), TNDataSetState::Insert) << "a refused write keeps the row in insert";
+    q.FieldByName(QStringLiteral("VALOR"))->SetValue(7);
+    q.Post();
+    EXPECT_EQ(q.FieldByName(QStringLiteral("CRIADO"))->AsString(), QStringLiteral("servidor"));
+    EXPECT_FALSE(q.UpdatesPending());
+    EXPECT_EQ(stored(), QStringLiteral("Um|1:10.00,2:20.00,7:7.00"));
+    ASSERT_TRUE(q.Locate(QStringLiteral("SEQ"), 1));
+    q.Delete();
+    EXPECT_EQ(stored(), QStringLiteral("Um|2:20.00,7:7.00"));
+
+    // The cached variant takes refreshed values over only when the apply committed.
+    detail.Close();
+    detail.SetSQL(q.SQL());
+    detail.SetUpdateObject(&sql);
+    detail.Open();
+    appendDetail(8, 8);
+    EXPECT_TRUE(detail.FieldByName(QStringLiteral("CRIADO"))->IsNull());
+    ApplyUpdatesInTransaction(session, {&detail});
+    EXPECT_EQ(detail.FieldByName(QStringLiteral("CRIADO"))->AsString(), QStringLiteral("servidor"));
+}

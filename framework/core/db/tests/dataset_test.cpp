@@ -224,6 +224,11 @@ TEST(DataSet, InMemoryFilterSortAndModel)
     EXPECT_EQ(column(0).first(), QStringLiteral("2"));
 
     EXPECT_THROW(ds->SetFilter(QStringLiteral("RAIZ = ")), EDatabaseError);
+    ds->SetFiltered(true);
+    EXPECT_THROW(ds->SetFilter(QStringLiteral("NADA = 1")), EDatabaseError);
+    EXPECT_THROW(ds->SetIndexFieldNames(QStringLiteral("NADA")), EDatabaseError);
+    EXPECT_EQ(column(1), (QStringList{QStringLiteral("Caio"), QStringLiteral("Fábio")}))
+        << "a refused filter or sort leaves the rows as they were";
 }
 
 TEST(DataSet, CalculatedFieldsAndDisplayFormats)

@@ -50,6 +50,7 @@ TEST(SqlText, LiteralsAndQuoting)
         {"1.5", TNFieldType::Currency, true, true, 2, false, "1,5"},
         {"1,5", TNFieldType::Float, true, true, 0, false, "1,5"},
         {"42", TNFieldType::Integer, true, true, 0, false, "42"},
+        {"9000000000", TNFieldType::LargeInt, true, true, 0, false, "9000000000"},
         {"   ", TNFieldType::Integer, true, true, 0, true, "NULL"},
         {"", TNFieldType::Date, true, true, 0, false, ""},
         {"05/04/2026", TNFieldType::Date, true, true, 0, false, "'05/04/2026'"},
