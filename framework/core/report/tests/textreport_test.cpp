@@ -125,6 +125,33 @@ TEST_F(ReportTest, LineBelowCurrentLineFollowsDefaultRender)
     }
 }
 
+TEST_F(ReportTest, WriteCutsToMaxLengthAndRemovesAccents)
+{
+    struct Case
+    {
+        bool removeAccents;
+        int maxLength;
+        QStringList page;
+    };
+    const Case cases[] = {
+        {true, 0, {"Acao Sao"}},
+        {true, 3, {"Aca"}},
+        {false, 4, {"Ação"}},
+        {false, 81, {"Ação São"}}, // above Columns: no limit
+    };
+    for (const Case &c : cases) {
+        TNTextReport r;
+        r.RemoveAccents = c.removeAccents;
+        r.DefaultHeader = false;
+        r.DefaultPath = dir.path();
+        r.OnPrintDetail = [&c](TNTextReport &rep) {
+            rep.WriteText(0, 0, QStringLiteral("Ação São"), c.maxLength);
+        };
+        EXPECT_EQ(pagesOf(printToFile(this, host, r, path("out.prn"))), QList<QStringList>{c.page})
+            << c.removeAccents << " " << c.maxLength;
+    }
+}
+
 TEST_F(ReportTest, WithoutAutoFeedEveryPageHasAllLineEndsAndNoEject)
 {
     TNTextReport r;
