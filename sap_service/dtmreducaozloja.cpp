@@ -221,6 +221,8 @@ bool TdtmReducaoZLoja::integrarReducaoZ()
         executar(qryReducaoZ);
         while (qryReducaoZ.next())
             registros.append(qryReducaoZ.record());
+        if (qryReducaoZ.lastError().isValid())
+            throw EServico(qryReducaoZ.lastError().text().trimmed());
         qryReducaoZ.finish();
     } catch (const std::exception &e) {
         log(mensagemErro + QString::fromUtf8(e.what()));
@@ -322,6 +324,8 @@ bool TdtmReducaoZLoja::integrarReducaoZ()
                     QVector<QSqlRecord> linhas;
                     while (itens.next())
                         linhas.append(itens.record());
+                    if (itens.lastError().isValid()) // a row that fails to convert ends the fetch
+                        throw EServico(itens.lastError().text().trimmed());
                     itens.finish();
 
                     QSqlQuery imposto(central);

@@ -584,6 +584,8 @@ static QVector<QSqlRecord> todasLinhas(QSqlQuery &q)
     QVector<QSqlRecord> linhas;
     while (q.next())
         linhas.append(q.record());
+    if (q.lastError().isValid()) // a fetch error ends next() quietly
+        throw EServico(q.lastError().text().trimmed());
     q.finish();
     return linhas;
 }
