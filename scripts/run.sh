@@ -27,4 +27,10 @@ else
     echo "run: the central database $central_db exists; drop it to create it anew"
 fi
 echo "run: central database: postgresql://$ZEMORA_PG_USER@$ZEMORA_PG_HOST:$ZEMORA_PG_PORT/$central_db"
+ini="$top/build/sap_service/ParametrosSistema.ini"
+if [ ! -f "$ini" ]; then
+    printf '[Oracle]\nHost=%s:%s\nUsuario=%s\nSenha=%s\nInstance=%s\n' "$ZEMORA_PG_HOST" "$ZEMORA_PG_PORT" \
+        "$ZEMORA_PG_USER" "$ZEMORA_PG_PASSWORD" "$central_db" > "$ini"
+    echo "run: wrote $ini (the service's connection to the central database)"
+fi
 "$top/build/sap_service/ZemoraInterfaceSAP"
