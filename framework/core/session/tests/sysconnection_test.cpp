@@ -406,6 +406,7 @@ TEST(SysConnectionWatch, UnreachableDatabaseGivesNoVerdict)
     a.connection.UserID = 999;
     a.connection.Ticket = 1;
     a.connection.SessionWatchConnectTimeout = 2;
+    a.connection.SessionWatch().SetInterval(1000); // the verdict, not the period, is under test
     int finishedCalls = 0;
     a.connection.OnSessionFinished = [&](TNSysConnection &) { ++finishedCalls; };
     a.connection.SetSessionWatch(true);
