@@ -1269,6 +1269,7 @@ void TdtmTransacaoLoja::avisarPendente(const QSqlRecord &linha, const QString &m
     const QDate hoje = Relogio::hoje();
     if (m_avisados.value(chave) == hoje)
         return;
+    m_avisados.removeIf([&](const auto &item) { return item.value() != hoje; }); // earlier days
     m_avisados.insert(chave, hoje);
     log(QStringLiteral("Transação ainda não integrada (nova tentativa nos próximos ciclos): ") + motivo
         + QStringLiteral(".\r\nTransação: ") + chave);
