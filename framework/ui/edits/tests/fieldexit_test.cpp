@@ -6,6 +6,7 @@
 
 #include <QAbstractItemView>
 #include <QPushButton>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -122,6 +123,49 @@ TEST(FieldExit, AFailedValidationKeepsTheFocusWhateverMovesIt)
         EXPECT_EQ(countOf(log, QStringLiteral("second:enter")), target == second ? 1 : 0);
         EXPECT_EQ(clicks, r.route == ClickButton ? 1 : 0);
     }
+}
+
+// The real modal alert takes the activation and gives it back: that round trip is no exit and no
+// enter, so the alert shows once and the focus stays.
+TEST(FieldExit, ARealModalAlertShowsOnceAndKeepsTheFocus)
+{
+    TestWindow window;
+    auto *first = new TNEdit(&window);
+    auto *second = new TNEdit(&window);
+    second->move(0, 40);
+    QStringList log;
+    recordProtocol(*first, log, QStringLiteral("first"));
+    recordProtocol(*second, log, QStringLiteral("second"));
+    first->OnValidate = [&log](QWidget *sender) {
+        log << QStringLiteral("first:validate");
+        RaiseValidationIf(QStringLiteral("Valor inválido."), true, sender);
+    };
+    window.showActive();
+    first->setFocus();
+    log.clear();
+
+    int alerts = 0;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (QWidget *box = QApplication::activeModalWidget()) {
+            ++alerts;
+            box->close();
+        }
+    });
+    closer.start(20);
+    for (const bool byMouse : {false, true}) {
+        if (byMouse)
+            QTest::mouseClick(second, Qt::LeftButton);
+        else
+            QTest::keyClick(first, Qt::Key_Tab);
+        QCoreApplication::processEvents();
+    }
+    closer.stop();
+    EXPECT_EQ(alerts, 2);
+    EXPECT_EQ(log, QStringList({"first:beforeExit", "first:validate", "first:beforeExit",
+                                "first:validate"}));
+    EXPECT_EQ(window.focusWidget(), first);
+    EXPECT_TRUE(first->IsFieldFocused());
 }
 
 TEST(FieldExit, FocusAndDisabledColoursArePainted)
