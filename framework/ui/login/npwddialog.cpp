@@ -8,6 +8,7 @@
 #include "nmaskedit.h"
 #include "nuiclasses.h"
 
+#include <QCoreApplication>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -147,13 +148,15 @@ void TPwdDialog::OkClick()
 
 bool ShowPasswordDialog(TUserInfo &info, bool forced)
 {
+    bool ok = false;
     try {
         TPwdDialog dialog;
-        if (!dialog.Execute(info, forced))
-            return false;
-        info.TSYS_SENHA = dialog.NewPassword();
-        return true;
+        ok = dialog.Execute(info, forced);
+        if (ok)
+            info.TSYS_SENHA = dialog.NewPassword();
     } catch (...) {
-        return false;
+        ok = false;
     }
+    QCoreApplication::processEvents();
+    return ok;
 }

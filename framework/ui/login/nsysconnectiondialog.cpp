@@ -14,6 +14,7 @@
 #include "nresourcemanager.h"
 #include "silentabort.h"
 
+#include <QCoreApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -440,13 +441,18 @@ bool TNFSysConnectionDialog::eventFilter(QObject *watched, QEvent *event)
 
 bool ShowLoginDialog(TNSysConnection &connection, int &userId, int &unitId)
 {
-    TNFSysConnectionDialog dialog(connection);
-    dialog.ShowModal();
-    if (!dialog.Success())
-        return false;
-    userId = dialog.UserID();
-    unitId = dialog.UnitID();
-    return true;
+    bool success = false;
+    {
+        TNFSysConnectionDialog dialog(connection);
+        dialog.ShowModal();
+        success = dialog.Success();
+        if (success) {
+            userId = dialog.UserID();
+            unitId = dialog.UnitID();
+        }
+    }
+    QCoreApplication::processEvents();
+    return success;
 }
 
 void InstallSessionDialogs(TNSysConnection &connection)

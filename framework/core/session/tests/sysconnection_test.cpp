@@ -5,6 +5,7 @@
 #include "ndataset.h"
 #include "nkernel.h"
 #include "nsession.h"
+#include "nsys.h"
 
 #include "centraldb.h"
 #include "testenv.h"
@@ -174,9 +175,10 @@ TEST(SysConnection, LoginRecordsTheTicketAndLogoutEndsOnlyThatSession)
     EXPECT_EQ(a.connection.LoginDate, QDateTime(QDate(2026, 3, 4), QTime(9, 5, 7)));
     EXPECT_EQ(a.connection.LoginTime, QTime(9, 5, 7));
     const int first = a.connection.Ticket;
-    EXPECT_EQ(psqlValue(QStringLiteral("SELECT tsys_ativo || '/' || tsys_unidade_fk FROM tsys_usuario_sessao "
-                                       "WHERE tsys_usuario_fk = 501 AND tsys_ticket_sessao = %1").arg(first)),
-              QStringLiteral("S/1"));
+    EXPECT_EQ(psqlValue(QStringLiteral("SELECT tsys_ativo || '/' || tsys_unidade_fk || '/' || tsys_host "
+                                       "FROM tsys_usuario_sessao WHERE tsys_usuario_fk = 501 AND "
+                                       "tsys_ticket_sessao = %1").arg(first)),
+              QStringLiteral("S/1/") + GetStationName());
     EXPECT_TRUE(a.connection.IsSessionActive());
     EXPECT_TRUE(a.connection.IsUserConnected(501));
     EXPECT_EQ(a.connection.CountActiveSessions(),
