@@ -9,6 +9,12 @@
 #include <QSqlField>
 #include <QSqlQuery>
 
+#include <fcntl.h>
+#include <netdb.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 EDatabaseError::EDatabaseError(const QString &message, const QString &nativeCode)
     : std::runtime_error(message.toStdString()), m_nativeCode(nativeCode)
 {
@@ -84,6 +90,36 @@ QString pgLiteral(const QSqlDriver *driver, const QVariant &v, bool plainStrings
     }
 }
 
+// Whether host:port accepts a TCP connection within `timeoutSeconds` (the Firebird client has
+// no connect time-out of its own).
+bool reachable(const QString &host, int port, int timeoutSeconds)
+{
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo *found = nullptr;
+    if (::getaddrinfo(host.toUtf8().constData(), QByteArray::number(port).constData(), &hints, &found) != 0)
+        return false;
+    bool ok = false;
+    for (addrinfo *a = found; a && !ok; a = a->ai_next) {
+        const int fd = ::socket(a->ai_family, a->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, a->ai_protocol);
+        if (fd < 0)
+            continue;
+        if (::connect(fd, a->ai_addr, a->ai_addrlen) == 0) {
+            ok = true;
+        } else if (errno == EINPROGRESS) {
+            pollfd p{fd, POLLOUT, 0};
+            int error = 0;
+            socklen_t len = sizeof error;
+            ok = ::poll(&p, 1, qMax(1, timeoutSeconds) * 1000) == 1
+                 && ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &len) == 0 && error == 0;
+        }
+        ::close(fd);
+    }
+    ::freeaddrinfo(found);
+    return ok;
+}
+
 QVariant bindValue(const QVariant &v)
 {
     if (isEmptyText(v))
@@ -135,6 +171,11 @@ void TNSession::Connect()
     } else {
         QString name = m_params.database;
         if (!m_params.host.isEmpty()) {
+            const int port = m_params.port > 0 ? m_params.port : 3050;
+            if (!reachable(m_params.host, port, m_params.connectTimeout))
+                throw EDatabaseError(QStringLiteral("O servidor %1 não respondeu na porta %2.")
+                                         .arg(m_params.host)
+                                         .arg(port));
             const QString host = m_params.port > 0
                                      ? m_params.host + QLatin1Char('/') + QString::number(m_params.port)
                                      : m_params.host;

@@ -32,7 +32,7 @@ struct TNConnectParams
     QString database; // PostgreSQL database name or Firebird database path
     QString user;
     QString password;
-    int connectTimeout = 15; // seconds (PostgreSQL)
+    int connectTimeout = 15; // seconds
     // The main session of the client makes a TEMP copy of every table of schema `work` on
     // connect, so that unqualified names reach the session's own rows.
     bool createWorkTables = false;

@@ -4,6 +4,49 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+// A loopback port whose accept queue is full: further connection attempts hang until the
+// client gives up, as with a server that does not answer.
+class SilentPort
+{
+public:
+    SilentPort()
+    {
+        m_listener = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(m_listener, reinterpret_cast<sockaddr *>(&addr), sizeof addr);
+        ::listen(m_listener, 0);
+        socklen_t len = sizeof addr;
+        ::getsockname(m_listener, reinterpret_cast<sockaddr *>(&addr), &len);
+        m_port = ntohs(addr.sin_port);
+        for (int i = 0; i < 4; ++i) { // fill the queue
+            const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+            ::connect(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr);
+            m_fillers.push_back(fd);
+        }
+    }
+    ~SilentPort()
+    {
+        for (int fd : m_fillers)
+            ::close(fd);
+        ::close(m_listener);
+    }
+    int port() const { return m_port; }
+
+private:
+    int m_listener = -1;
+    int m_port = 0;
+    std::vector<int> m_fillers;
+};
+} // namespace
+
 // The layer's Oracle-like rules on a real server: an empty text is stored as NULL, the date
 // style and search path come from the database.
 TEST(Session, EmptyTextIsStoredAsNull)
@@ -91,11 +134,17 @@ TEST(Session, ConnectFailureRaisesWithinTheTimeout)
     EXPECT_THROW(session.Connect(), EDatabaseError);
     EXPECT_FALSE(session.Connected());
 
+    SilentPort silent;
     TNConnectParams unreachable = CentralParams();
-    unreachable.host = QStringLiteral("10.255.255.1"); // not routed: only the time-out ends it
+    unreachable.port = silent.port();
     unreachable.connectTimeout = 1;
-    TNSession slow(unreachable);
-    const auto start = std::chrono::steady_clock::now();
-    EXPECT_THROW(slow.Connect(), EDatabaseError);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    TNConnectParams store = unreachable;
+    store.driver = TNDriver::Firebird;
+    store.database = QStringLiteral("/nowhere/store.fdb");
+    for (const TNConnectParams &p : {unreachable, store}) {
+        TNSession slow(p);
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_THROW(slow.Connect(), EDatabaseError);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    }
 }
