@@ -3,6 +3,7 @@
 #include <QAbstractItemView>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPainter>
 
 TNComboBox::TNComboBox(QWidget *parent) : QComboBox(parent), TNFieldControl(this, false)
 {
@@ -64,4 +65,24 @@ void TNComboBox::keyPressEvent(QKeyEvent *event)
         return;
     }
     QComboBox::keyPressEvent(event);
+}
+
+void TNComboBox::SetCtl3D(bool ctl3D)
+{
+    m_ctl3D = ctl3D;
+    update();
+}
+
+void TNComboBox::paintEvent(QPaintEvent *event)
+{
+    QComboBox::paintEvent(event);
+    if (m_ctl3D)
+        return;
+    QPainter painter(this);
+    const QRect outer = rect().adjusted(0, 0, -1, -1);
+    painter.setPen(TColorToQColor(clBtnFace));
+    painter.drawRect(outer);
+    painter.drawRect(outer.adjusted(1, 1, -1, -1));
+    painter.setPen(TColorToQColor(0xA0A0A0));
+    painter.drawRect(outer.adjusted(1, 1, -1, -1));
 }

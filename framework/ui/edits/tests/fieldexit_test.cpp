@@ -237,6 +237,11 @@ TEST(FieldExit, ComboBoxRunsTheReducedProtocolAndItsKeys)
     EXPECT_TRUE(next->hasFocus());
     EXPECT_EQ(log, QStringList({"combo:beforeExit", "combo:exit"}));
     EXPECT_EQ(validates, 0);
+
+    combo->SetCtl3D(false);
+    const QImage flat = combo->grab().toImage();
+    EXPECT_EQ(flat.pixelColor(0, flat.height() / 2), QColor(0xF0, 0xF0, 0xF0));
+    EXPECT_EQ(flat.pixelColor(1, flat.height() / 2), QColor(0xA0, 0xA0, 0xA0));
 }
 
 TEST(FieldExit, EditsNeutraliseUpAndDownAndLetOnKeyPressFilter)
