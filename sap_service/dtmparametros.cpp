@@ -130,6 +130,9 @@ QDate dataDe(const QVariant &v)
 TdtmParametros::TdtmParametros(Opcoes opcoes) : m_opcoes(std::move(opcoes))
 {
     m_atual = std::make_shared<const RParametrosSistema>();
+    // Created here so that the destructor may cancel a load blocked in it; the Qt connection
+    // itself is added by the first load, on the loading thread.
+    m_conexao = std::make_unique<TConexaoBanco>(QStringLiteral("dbIntegracaoSAP"));
     if (!m_opcoes.timer) {
         carregarParametrosSistema();
         return;
@@ -156,8 +159,11 @@ TdtmParametros::~TdtmParametros()
 {
     if (m_timer.joinable()) {
         m_timer.request_stop();
-        if (m_conexao)
-            m_conexao->cancelar();
+        {
+            std::lock_guard lock(m_conexaoMutex);
+            if (m_conexao)
+                m_conexao->cancelar();
+        }
         m_timer.join();
     } else {
         m_conexao.reset();
@@ -177,7 +183,8 @@ void TdtmParametros::cicloRecarga(std::stop_token parada)
         lock.unlock();
         carregarParametrosSistema();
     }
-    m_conexao.reset(); // closed on the thread that opened it
+    std::lock_guard lock(m_conexaoMutex);
+    m_conexao.reset(); // closed and removed on the thread that opened it
 }
 
 std::shared_ptr<const RParametrosSistema> TdtmParametros::parametros() const
@@ -257,8 +264,6 @@ void TdtmParametros::lerIni(const QString &arquivo, RParametrosSistema &p)
 
 void TdtmParametros::lerLojas(QVector<RDadosLoja> &lojas, const RParametrosSistema &novos)
 {
-    if (!m_conexao)
-        m_conexao = std::make_unique<TConexaoBanco>(QStringLiteral("dbIntegracaoSAP"));
     if (!m_conexao->abrirCentral(novos.Centralizador.ConexaoOracle))
         return;
     QSqlQuery qryLojaSAP(m_conexao->db());

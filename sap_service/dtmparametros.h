@@ -52,6 +52,7 @@ private:
     mutable std::mutex m_mutex;
     std::shared_ptr<const RParametrosSistema> m_atual;
     std::unique_ptr<TConexaoBanco> m_conexao; // dbIntegracaoSAP, owned by the loading thread
+    std::mutex m_conexaoMutex;                // its cancel (destructor) against its reset
     std::jthread m_timer;                     // TimerLoadParams
 };
 
