@@ -211,7 +211,17 @@ bool TdtmReducaoZLoja::integrarReducaoZ()
     const RDadosLoja l = loja();
     const QString mensagemErro = QStringLiteral("Erro ao tentar enviar redução Z para o Oracle.\r\nMensagem de Erro: ");
     QVector<QSqlRecord> registros;
+    // The statements of the pass, prepared once.
+    QSqlQuery consulta(central), caixa(banco), descCanc(banco), cab(central), itens(banco), imposto(central),
+        item(central);
     try {
+        preparar(consulta, kSqlConsultaReducaoZ);
+        preparar(caixa, kSqlSangriaSuprimento);
+        preparar(descCanc, kSqlDescontosCancelamentos);
+        preparar(cab, kSqlReducaoZOracle);
+        preparar(itens, kSqlReducaoZItem);
+        preparar(imposto, kSqlTransacaoItemImposto);
+        preparar(item, kSqlReducaoZItemOracle);
         QSqlQuery qryReducaoZ(banco);
         preparar(qryReducaoZ, kSqlReducaoZ);
         qryReducaoZ.bindValue(QStringLiteral(":TIPO_EXTRACAO"), l.TipoExtracao);
@@ -240,8 +250,6 @@ bool TdtmReducaoZLoja::integrarReducaoZ()
             if (!copiaAtiva())
                 return true;
             // 3.2 Identity in the central database.
-            QSqlQuery consulta(central);
-            preparar(consulta, kSqlConsultaReducaoZ);
             consulta.bindValue(QStringLiteral(":NUMERO_LOJA"), unidade);
             consulta.bindValue(QStringLiteral(":NUMERO_IMPRESSORA"), impressora);
             consulta.bindValue(QStringLiteral(":NUMERO_SERIE"), serie);
@@ -251,8 +259,6 @@ bool TdtmReducaoZLoja::integrarReducaoZ()
             consulta.finish();
             if (!existe) {
                 // 3.3 Withdrawals and supplies of that PDV and day.
-                QSqlQuery caixa(banco);
-                preparar(caixa, kSqlSangriaSuprimento);
                 caixa.bindValue(QStringLiteral(":UNIDADE"), unidade);
                 caixa.bindValue(QStringLiteral(":CAIXA"), r.value(QStringLiteral("NUMERO_CAIXA")));
                 caixa.bindValue(QStringLiteral(":INICIO"), diaInicio);
@@ -264,8 +270,6 @@ bool TdtmReducaoZLoja::integrarReducaoZ()
                     suprimento = moeda(caixa.value(1));
                 }
                 caixa.finish();
-                QSqlQuery descCanc(banco);
-                preparar(descCanc, kSqlDescontosCancelamentos);
                 descCanc.bindValue(QStringLiteral(":UNIDADE"), unidade);
                 descCanc.bindValue(QStringLiteral(":DATA"), diaInicio);
                 descCanc.bindValue(QStringLiteral(":SERIE"), serie);
@@ -283,8 +287,6 @@ bool TdtmReducaoZLoja::integrarReducaoZ()
                 try {
                     const QString hora = texto(r.value(QStringLiteral("HORA_MOVIMENTO_UK")));
                     const QTime horaRZ = QTime::fromString(hora.left(8), QStringLiteral("HH:mm:ss"));
-                    QSqlQuery cab(central);
-                    preparar(cab, kSqlReducaoZOracle);
                     cab.bindValue(QStringLiteral(":LOJA"), unidade);
                     cab.bindValue(QStringLiteral(":PDV"), r.value(QStringLiteral("NUMERO_CAIXA")));
                     cab.bindValue(QStringLiteral(":IMPRESSORA"), impressora);
@@ -315,8 +317,6 @@ bool TdtmReducaoZLoja::integrarReducaoZ()
                     const qlonglong id = cab.value(0).toLongLong();
                     cab.finish();
 
-                    QSqlQuery itens(banco);
-                    preparar(itens, kSqlReducaoZItem);
                     itens.bindValue(QStringLiteral(":UNIDADE"), unidade);
                     itens.bindValue(QStringLiteral(":DATA"), diaInicio);
                     itens.bindValue(QStringLiteral(":SERIE"), serie);
@@ -328,10 +328,6 @@ bool TdtmReducaoZLoja::integrarReducaoZ()
                         throw EServico(itens.lastError().text().trimmed());
                     itens.finish();
 
-                    QSqlQuery imposto(central);
-                    preparar(imposto, kSqlTransacaoItemImposto);
-                    QSqlQuery item(central);
-                    preparar(item, kSqlReducaoZItemOracle);
                     Currency somaTributada;
                     int sequencia = 0;
                     for (const QSqlRecord &li : std::as_const(linhas)) {
