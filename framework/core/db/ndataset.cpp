@@ -247,12 +247,16 @@ void TNQuery::fetch(QSqlQuery &query)
             round[i] = f.metaType().id() == QMetaType::Double;
         }
     }
-    if (query.size() > 0)
+    if (query.size() > 0) {
         m_rows.reserve(size_t(query.size()));
+        m_block.reserve(size_t(query.size()) * size_t(width));
+    }
+    m_blockWidth = width;
+    qint64 count = 0;
     while (query.next()) {
         Row *row = newRow();
         row->id = m_nextId++;
-        row->values.reserve(width);
+        row->blockRow = count++;
         for (int i = 0; i < columns; ++i) {
             QVariant v = query.value(i);
             if (firebird && !v.isNull()) {
@@ -267,10 +271,10 @@ void TNQuery::fetch(QSqlQuery &query)
                     v = std::round(v.toDouble() * 10000.0) / 10000.0;
                 }
             }
-            row->values.append(std::move(v));
+            m_block.push_back(std::move(v));
         }
         for (int i = columns; i < width; ++i)
-            row->values.append(QVariant());
+            m_block.emplace_back();
         m_rows.push_back(row);
     }
     if (OnCalcFields)
@@ -284,7 +288,7 @@ void TNQuery::calcRow(Row &row)
         return;
     for (const TNField *field : m_fields)
         if (field->Calculated())
-            row.values[field->Index()] = nullOf(field);
+            cellRef(row, field->Index()) = nullOf(field);
     Row *saved = m_calcTarget;
     m_calcTarget = &row;
     try {
@@ -477,7 +481,7 @@ bool TNQuery::Locate(const QString &keyFields, const QVariant &keyValues, TNLoca
         const Row *row = m_view[r];
         bool match = true;
         for (size_t k = 0; k < columns.size() && match; ++k) {
-            const QVariant &have = row->values.at(columns[k]);
+            const QVariant &have = cellAt(*row, columns[k]);
             const QVariant &want = values.at(qsizetype(k));
             const bool haveNull = !have.isValid() || have.isNull();
             const bool wantNull = !want.isValid() || want.isNull();
@@ -505,11 +509,11 @@ bool TNQuery::Locate(const QString &keyFields, const QVariant &keyValues, TNLoca
 QVariant TNQuery::currentValue(int field) const
 {
     if (m_calcTarget)
-        return m_calcTarget->values.value(field);
+        return cellAt(*m_calcTarget, field);
     if (m_editRow && IsEditing())
         return m_editRow->values.value(field);
     const Row *row = currentRow();
-    return row ? row->values.value(field) : QVariant();
+    return row ? cellAt(*row, field) : QVariant();
 }
 
 void TNQuery::setCurrentValue(int field, const QVariant &value)
@@ -517,7 +521,7 @@ void TNQuery::setCurrentValue(int field, const QVariant &value)
     if (field < 0 || field >= int(m_fields.size()))
         return;
     if (m_calcTarget) {
-        m_calcTarget->values[field] = value;
+        cellRef(*m_calcTarget, field) = value;
         return;
     }
     if (!IsEditing() || !m_editRow)
@@ -536,7 +540,7 @@ QVariant TNQuery::oldValue(int field) const
     const Row *row = currentRow();
     if (!row || row->status == TNUpdateStatus::Inserted)
         return QVariant();
-    return row->original.isEmpty() ? row->values.value(field) : row->original.value(field);
+    return row->original.isEmpty() ? cellAt(*row, field) : row->original.value(field);
 }
 
 // --- editing ----------------------------------------------------------------------------------
@@ -604,6 +608,8 @@ void TNQuery::Edit()
     if (BeforeEdit)
         BeforeEdit(*this);
     m_editRow = std::make_unique<Row>(*currentRow());
+    m_editRow->values = rowValues(*currentRow());
+    m_editRow->blockRow = -1;
     m_modified = false;
     setState(TNDataSetState::Edit);
     notifyData(nullptr);
@@ -663,7 +669,7 @@ void TNQuery::Post()
         Row *target = currentRow();
         if (writeNow) {
             Row change = *m_editRow;
-            change.original = target->original.isEmpty() ? target->values : target->original;
+            change.original = target->original.isEmpty() ? rowValues(*target) : target->original;
             change.status = TNUpdateStatus::Modified;
             QSqlQuery query(m_session->database());
             applyRow(change, query);
@@ -671,11 +677,12 @@ void TNQuery::Post()
                 if (const TNField *f = FindField(it.key()))
                     m_editRow->values[f->Index()] = it.value();
         } else if (m_cachedUpdates && target->status == TNUpdateStatus::Unmodified) {
-            target->original = target->values;
+            target->original = rowValues(*target);
             target->status = TNUpdateStatus::Modified;
             target->seq = ++m_changeSeq;
         }
         target->values = m_editRow->values;
+        target->blockRow = -1;
         m_editRow.reset();
         keepId = target->id;
     }
@@ -726,8 +733,8 @@ void TNQuery::Delete()
     const bool writeNow = !m_cachedUpdates && !m_inMemory && m_updateObject && m_session;
     if (writeNow) {
         Row change = *row;
-        if (!change.original.isEmpty())
-            change.values = change.original;
+        change.values = change.original.isEmpty() ? rowValues(*row) : change.original;
+        change.blockRow = -1;
         change.status = TNUpdateStatus::Deleted;
         QSqlQuery query(m_session->database());
         applyRow(change, query);
@@ -737,7 +744,7 @@ void TNQuery::Delete()
             row->discarded = true;
         } else {
             if (row->status == TNUpdateStatus::Unmodified)
-                row->original = row->values;
+                row->original = rowValues(*row);
             row->status = TNUpdateStatus::Deleted;
             row->seq = ++m_changeSeq;
         }
@@ -791,7 +798,7 @@ QVariantMap TNQuery::updateParams(const QString &sql, const Row &row) const
             if (const TNField *field = FindField(name.mid(4))) {
                 QVariant old;
                 if (row.status != TNUpdateStatus::Inserted)
-                    old = row.original.isEmpty() ? row.values.value(field->Index())
+                    old = row.original.isEmpty() ? cellAt(row, field->Index())
                                                  : row.original.value(field->Index());
                 params.insert(name, old);
                 continue;
@@ -801,7 +808,7 @@ QVariantMap TNQuery::updateParams(const QString &sql, const Row &row) const
         if (!field)
             throw EDatabaseError(
                 QStringLiteral("O parâmetro %1 do comando de atualização não corresponde a um campo.").arg(name));
-        params.insert(name, row.values.value(field->Index()));
+        params.insert(name, cellAt(row, field->Index()));
     }
     return params;
 }
@@ -879,7 +886,7 @@ void TNQuery::CommitUpdates()
         row->seq = 0;
         for (auto it = row->refreshed.cbegin(); it != row->refreshed.cend(); ++it)
             if (const TNField *f = FindField(it.key()))
-                row->values[f->Index()] = it.value();
+                cellRef(*row, f->Index()) = it.value();
         row->refreshed.clear();
     }
     purgeRows();
@@ -897,8 +904,10 @@ void TNQuery::CancelUpdates()
     for (const auto &row : m_rows) {
         if (row->status == TNUpdateStatus::Inserted)
             row->discarded = true;
-        else if (!row->original.isEmpty())
+        else if (!row->original.isEmpty()) {
             row->values = row->original;
+            row->blockRow = -1;
+        }
         row->status = TNUpdateStatus::Unmodified;
         row->original.clear();
         row->refreshed.clear();
@@ -914,6 +923,34 @@ void TNQuery::clearRows()
     m_view.clear();
     m_rows.clear();
     m_arena.clear();
+    m_block.clear();
+    m_block.shrink_to_fit();
+    m_blockWidth = 0;
+}
+
+const QVariant &TNQuery::cellAt(const Row &row, int field) const
+{
+    static const QVariant none;
+    if (row.blockRow >= 0)
+        return field >= 0 && field < m_blockWidth
+                   ? m_block[size_t(row.blockRow) * size_t(m_blockWidth) + size_t(field)]
+                   : none;
+    return field >= 0 && field < row.values.size() ? row.values.at(field) : none;
+}
+
+QVariant &TNQuery::cellRef(Row &row, int field)
+{
+    if (row.blockRow >= 0)
+        return m_block[size_t(row.blockRow) * size_t(m_blockWidth) + size_t(field)];
+    return row.values[field];
+}
+
+QVariantList TNQuery::rowValues(const Row &row) const
+{
+    if (row.blockRow < 0)
+        return row.values;
+    const auto first = m_block.begin() + qint64(row.blockRow) * m_blockWidth;
+    return QVariantList(first, first + m_blockWidth);
 }
 
 void TNQuery::purgeRows()
@@ -976,7 +1013,7 @@ bool TNQuery::rowVisible(const Row &row)
         return true;
     if (m_filterTree) {
         const auto value = [&](const QString &name) {
-            return row.values.value(FieldByName(name)->Index());
+            return cellAt(row, FieldByName(name)->Index());
         };
         if (!m_filterTree->matches(value))
             return false;
@@ -1009,9 +1046,9 @@ void TNQuery::rebuildView(quint64 keepId, int fallbackCursor)
         if (!row->discarded && row->status != TNUpdateStatus::Deleted && rowVisible(*row))
             view.push_back(row);
     if (!keys.empty()) {
-        std::stable_sort(view.begin(), view.end(), [&keys](const Row *a, const Row *b) {
+        std::stable_sort(view.begin(), view.end(), [this, &keys](const Row *a, const Row *b) {
             for (int k : keys) {
-                const int c = CompareValues(a->values.at(k), b->values.at(k));
+                const int c = CompareValues(cellAt(*a, k), cellAt(*b, k));
                 if (c != 0)
                     return c < 0;
             }
@@ -1097,7 +1134,7 @@ std::unique_ptr<TNQuery> TNQuery::CloneSnapshot() const
     for (const Row *row : m_view) {
         Row *r = copy->newRow();
         r->id = copy->m_nextId++;
-        r->values = row->values;
+        r->values = rowValues(*row);
         copy->m_rows.push_back(r);
     }
     copy->rebuildView(0);
@@ -1111,5 +1148,5 @@ QVariant TNQuery::RowValue(int row, int field) const
 {
     if (row < 0 || row >= int(m_view.size()))
         return QVariant();
-    return m_view[row]->values.value(field);
+    return cellAt(*m_view[row], field);
 }

@@ -185,7 +185,11 @@ private:
         quint64 seq = 0; // order of the pending change
         bool discarded = false; // inserted and deleted again in the cache
         QVariantMap refreshed; // columns read by RefreshSQL, taken over on CommitUpdates
+        qint64 blockRow = -1; // fetched and unchanged: its values are in m_block
     };
+    const QVariant &cellAt(const Row &row, int field) const;
+    QVariant &cellRef(Row &row, int field);
+    QVariantList rowValues(const Row &row) const;
     Row *newRow() { return &m_arena.emplace_back(); }
     void clearRows();
 
@@ -220,6 +224,8 @@ private:
     std::vector<std::unique_ptr<TNField>> m_ownedFields;
     std::deque<Row> m_arena; // storage of every row until Close
     std::vector<Row *> m_rows; // the rows in their natural order
+    std::vector<QVariant> m_block; // values of the fetched rows, row after row
+    int m_blockWidth = 0;
     std::vector<Row *> m_view; // the visible rows, in order
     int m_cursor = -1;
     bool m_bof = true;
