@@ -1,10 +1,49 @@
+#include "dm_main.h"
+#include "modalpresenter.h"
+#include "ncolorschememanager.h"
 #include "zemoraui.h"
 
 #include <QApplication>
+#include <QFile>
+
+namespace {
+
+// Unattended runs (the program's own tests): every message box is closed at once and its
+// header, text and buttons are appended to the file named by ZEMORA_DEPLOY_MESSAGE_LOG.
+class MessageLog : public Zemora::ScriptedPresenter
+{
+public:
+    explicit MessageLog(const QString &file) : m_file(file) {}
+
+    int run(const Zemora::ModalCall &call) override
+    {
+        const int result = ScriptedPresenter::run(call);
+        const Zemora::ModalRecord &r = records().last();
+        QFile out(m_file);
+        if (out.open(QIODevice::Append))
+            out.write((r.header + QLatin1Char('\n') + r.buttons.join(QLatin1Char('|'))
+                       + QLatin1Char('\n') + r.text + QStringLiteral("\n\f\n"))
+                          .toUtf8());
+        return result;
+    }
+
+private:
+    QString m_file;
+};
+
+} // namespace
 
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     ZemoraUi::applyApplicationDefaults(app);
-    return 0;
+    TColorSchemeManager::SelectSchemeSet(TColorSchemeManager::TSchemeSet::UpdateProgram);
+
+    std::unique_ptr<MessageLog> messageLog;
+    const QString logFile = qEnvironmentVariable("ZEMORA_DEPLOY_MESSAGE_LOG");
+    if (!logFile.isEmpty())
+        messageLog = std::make_unique<MessageLog>(logFile);
+
+    TDmMain dm;
+    return dm.Update(app.arguments().mid(1)) ? 0 : 1;
 }

@@ -1,0 +1,52 @@
+#include "dm_main.h"
+
+#include "backgroundworker.h"
+#include "ndialog.h"
+#include "ni18n.h"
+#include "nmessages.h"
+#include "updatemanager.h"
+
+TDmMain::TDmMain() : Worker(std::make_unique<TNBackgroundWorker>())
+{
+    Worker->ThreadSafe = false;
+    Worker->OnExecute = [this](TNBackgroundWorker &) { WorkerExecute(); };
+    Worker->OnFinish = [this](TNBackgroundWorker &) { WorkerFinish(); };
+    DataModuleCreate();
+}
+
+TDmMain::~TDmMain() = default;
+
+void TDmMain::DataModuleCreate()
+{
+    Updater = std::make_unique<TUpdateManager>();
+    const Ti18n table(QStringLiteral("DM_MAIN"));
+    SAlertHeader = table.Get(QStringLiteral("SAlertHeader"));
+    SUpdateWait = table.Get(QStringLiteral("SUpdateWait"));
+    SUpdateError = table.Get(QStringLiteral("SUpdateError"));
+}
+
+bool TDmMain::Update(const QStringList &arguments)
+{
+    if (arguments.isEmpty())
+        return true;
+    m_parameter = arguments.first();
+    if (ShowWait)
+        ShowWait(SUpdateWait);
+    Worker->RunAndWait(true);
+    return Worker->IsProcessOk();
+}
+
+void TDmMain::WorkerExecute()
+{
+    Updater->EndUpdate(DecodeSystemUpdateInfo(m_parameter));
+}
+
+void TDmMain::WorkerFinish()
+{
+    if (HideWait)
+        HideWait();
+    if (Worker->IsProcessOk())
+        return;
+    ShowDialog(FormatMessage(SUpdateError, {Worker->LastError()}), SAlertHeader, doOk, diStop,
+               dbDefault, dsDefault);
+}

@@ -1,0 +1,184 @@
+// The deploy program run as a process from a copy in an installation folder.
+#include "updatefixture.h"
+
+#include "ni18n.h"
+#include "nmessages.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QProcess>
+#include <QThread>
+
+namespace {
+
+struct DeployRun
+{
+    int exitCode = -1;
+    double started = 0; // seconds since the epoch
+    QStringList messages; // header, buttons and text of each message box
+};
+
+struct DeployTest : InstallFixture
+{
+    void SetUp() override
+    {
+        InstallFixture::SetUp();
+        ASSERT_TRUE(QFile::copy(QStringLiteral(DEPLOY_BINARY), path(QStringLiteral("com.zemora.deploy.manager"))));
+        writeClient(QStringLiteral("ZemoraRetail"), "v1");
+    }
+
+    DeployRun run(const QStringList &arguments)
+    {
+        DeployRun r;
+        QProcess p;
+        p.setWorkingDirectory(dir.path());
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("ZEMORA_DEPLOY_MESSAGE_LOG"), path(QStringLiteral("messages.log")));
+        p.setProcessEnvironment(env);
+        r.started = double(QDateTime::currentMSecsSinceEpoch()) / 1000;
+        p.start(path(QStringLiteral("com.zemora.deploy.manager")), arguments);
+        EXPECT_TRUE(p.waitForFinished(60000)) << p.readAllStandardError().toStdString();
+        r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+        QFile log(path(QStringLiteral("messages.log")));
+        if (log.open(QIODevice::ReadOnly)) {
+            r.messages = QString::fromUtf8(log.readAll()).split(QStringLiteral("\n\f\n"), Qt::SkipEmptyParts);
+            log.close();
+            log.remove();
+        }
+        return r;
+    }
+    // The time the client wrote into started.txt, waiting a little for a detached start.
+    QByteArray clientStart(int waitMs = 5000)
+    {
+        for (int i = 0; i < waitMs / 100 && !exists(QStringLiteral("started.txt")); ++i)
+            QThread::msleep(100);
+        return exists(QStringLiteral("started.txt")) ? readFile(QStringLiteral("started.txt")).trimmed()
+                                                      : QByteArray();
+    }
+    // A message box as the program shows it: header, buttons, then SUpdateError around the
+    // reason, which should begin with `reasonStart`.
+    static void expectShown(const QString &message, const QString &reasonStart)
+    {
+        const QString text = Ti18n::Read(QStringLiteral("DM_MAIN"), QStringLiteral("SUpdateError"));
+        const QString head = text.section(QStringLiteral("%s"), 0, 0);
+        const QString tail = text.section(QStringLiteral("%s"), 1);
+        EXPECT_TRUE(message.startsWith(QStringLiteral("ATENÇÃO\n&OK\n") + head + reasonStart))
+            << message.toStdString();
+        EXPECT_TRUE(message.endsWith(tail)) << message.toStdString();
+        EXPECT_FALSE(tail.isEmpty());
+    }
+};
+
+TEST_F(DeployTest, AppliesThePackageAndStartsTheClientAgain)
+{
+    writeFile(QStringLiteral("libcore.so"), "old lib", 0755);
+    writeFile(QStringLiteral("config.txt"), "old config", 0600);
+    writeFile(QStringLiteral("keep.txt"), "not listed");
+    writeFile(QStringLiteral("com.zemora.update.backup.zip"), "earlier backup");
+    storePackage(MakeZip({{QStringLiteral("com.zemora.update.manifest"),
+                           "ZemoraRetail\r\nlibcore.so\r\n\r\nconfig.txt\r\nextra.txt\r\n"},
+                          {QStringLiteral("bin/ZemoraRetail"),
+                           "#!/bin/sh\necho \"$(date +%s.%N) v2\" > started.txt\n", 0755},
+                          {QStringLiteral("libcore.so"), "new lib", 0750},
+                          {QStringLiteral("config.txt"), "new config", 0640},
+                          {QStringLiteral("extra.txt"), "added"}}));
+
+    const DeployRun r = run({EncodeSystemUpdateInfo(request())});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_TRUE(r.messages.isEmpty()) << r.messages.join(u'\n').toStdString();
+
+    EXPECT_EQ(readFile(QStringLiteral("libcore.so")), "new lib");
+    EXPECT_EQ(mode(QStringLiteral("libcore.so")), 0750);
+    EXPECT_EQ(readFile(QStringLiteral("config.txt")), "new config");
+    EXPECT_EQ(mode(QStringLiteral("config.txt")), 0640);
+    EXPECT_EQ(readFile(QStringLiteral("extra.txt")), "added");
+    EXPECT_EQ(readFile(QStringLiteral("keep.txt")), "not listed");
+    EXPECT_FALSE(exists(QStringLiteral("bin")));
+    EXPECT_FALSE(exists(QStringLiteral("com.zemora.update.zip")));
+    EXPECT_FALSE(exists(QStringLiteral("com.zemora.update.manifest")));
+
+    const auto backup = ReadZip(path(QStringLiteral("com.zemora.update.backup.zip")));
+    EXPECT_EQ(backup.keys(), (QStringList{QStringLiteral("ZemoraRetail"), QStringLiteral("config.txt"),
+                                          QStringLiteral("libcore.so")}));
+    EXPECT_EQ(backup.value(QStringLiteral("libcore.so")).content, "old lib");
+    EXPECT_EQ(backup.value(QStringLiteral("libcore.so")).mode, 0755);
+    EXPECT_EQ(backup.value(QStringLiteral("config.txt")).content, "old config");
+
+    // The new client, still executable, started at least 4 s after the program.
+    const QList<QByteArray> start = clientStart().split(' ');
+    ASSERT_EQ(start.size(), 2);
+    EXPECT_EQ(start[1], "v2");
+    EXPECT_GE(start[0].toDouble() - r.started, 4.0);
+}
+
+TEST_F(DeployTest, ListedFilesThatAreNotInstalledKeepTheEarlierBackup)
+{
+    writeFile(QStringLiteral("com.zemora.update.backup.zip"), "earlier backup");
+    storePackage(MakeZip({{QStringLiteral("com.zemora.update.manifest"), "one.txt\ntwo.txt\n"},
+                          {QStringLiteral("one.txt"), "1"},
+                          {QStringLiteral("two.txt"), "2"}}));
+    const DeployRun r = run({EncodeSystemUpdateInfo(request())});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(readFile(QStringLiteral("com.zemora.update.backup.zip")), "earlier backup");
+    EXPECT_EQ(readFile(QStringLiteral("one.txt")), "1");
+    EXPECT_EQ(readFile(QStringLiteral("two.txt")), "2");
+    EXPECT_TRUE(clientStart().endsWith(" v1"));
+}
+
+TEST_F(DeployTest, FailuresAreShownOnceAndLeaveTheInstallation)
+{
+    const QByteArray package = MakeZip({{QStringLiteral("com.zemora.update.manifest"), "a.dat\n"},
+                                        {QStringLiteral("a.dat"), "new a"}});
+    TSystemUpdateInfo noClient = request();
+    noClient.uiExeName = QStringLiteral("OTHERCLIENT");
+    TSystemUpdateInfo noRow = request();
+    noRow.uiAppName = QStringLiteral("UNKNOWNAPP");
+    const QString pwd = EncodeSystemUpdateInfo(request()).split(u'|')[4];
+    const struct
+    {
+        const char *what;
+        QStringList arguments;
+        QString reasonStart; // of the reason shown inside the box
+    } cases[] = {
+        {"missing client",
+         {EncodeSystemUpdateInfo(noClient)},
+         FormatMessage("NSYSTEMUPDATE", "STargetError", {QStringLiteral("OTHERCLIENT")})},
+        {"no package row", {EncodeSystemUpdateInfo(noRow)},
+         QStringLiteral("Não foi possível abrir o arquivo")},
+        {"seven items",
+         {QStringLiteral("\"h|s|1|") + pwd + QStringLiteral("|app|1|EXE\"")},
+         QStringLiteral("Numero de parâmetros inválido na chamada ao gerenciador de atualizações. "
+                        "Esperado: <8> Recebido: <7>")},
+        {"nine items",
+         {QStringLiteral("\"h|s|1|u|") + pwd + QStringLiteral("|app|1|EXE|X\""), QStringLiteral("ignored")},
+         QStringLiteral("Numero de parâmetros inválido na chamada ao gerenciador de atualizações. "
+                        "Esperado: <8> Recebido: <9>")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        writeFile(QStringLiteral("a.dat"), "old a");
+        storePackage(package);
+        const DeployRun r = run(c.arguments);
+        EXPECT_EQ(r.exitCode, 1);
+        ASSERT_EQ(r.messages.size(), 1);
+        expectShown(r.messages[0], c.reasonStart);
+        EXPECT_EQ(readFile(QStringLiteral("a.dat")), "old a");
+        EXPECT_FALSE(exists(QStringLiteral("com.zemora.update.backup.zip")));
+        EXPECT_FALSE(exists(QStringLiteral("com.zemora.update.zip")));
+        EXPECT_TRUE(clientStart(1000).isEmpty());
+    }
+}
+
+TEST_F(DeployTest, WithoutArgumentNothingHappens)
+{
+    storePackage(MakeZip({{QStringLiteral("com.zemora.update.manifest"), "a.dat\n"},
+                          {QStringLiteral("a.dat"), "new a"}}));
+    const DeployRun r = run({});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_TRUE(r.messages.isEmpty());
+    EXPECT_FALSE(exists(QStringLiteral("a.dat")));
+    EXPECT_TRUE(clientStart(1000).isEmpty());
+}
+
+} // namespace

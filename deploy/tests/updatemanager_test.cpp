@@ -1,0 +1,190 @@
+#include "updatefixture.h"
+#include "updatemanager.h"
+
+#include "nmessages.h"
+#include "nsecurity.h"
+
+#include <QDir>
+#include <QFile>
+
+namespace {
+
+QString failure(const std::function<void()> &fn)
+{
+    try {
+        fn();
+    } catch (const std::exception &e) {
+        return QString::fromUtf8(e.what());
+    }
+    return {};
+}
+
+TEST(DecodeSystemUpdateInfo, ItemsInOrderWithThePasswordDecrypted)
+{
+    const QString pwd = NSecurity::EncryptString(QStringLiteral("s3cr|et"));
+    const QString body = QStringLiteral(" db1|central|5432|PDVUSER|") + pwd
+                         + QStringLiteral("|ZemoraRetail|1320|ZEMORARETAIL");
+    for (const QString &text : QStringList{QLatin1Char('"') + body + QLatin1Char('"'), body}) {
+        const TSystemUpdateInfo i = DecodeSystemUpdateInfo(text);
+        EXPECT_EQ(i.uiHost, QStringLiteral(" db1")); // not trimmed
+        EXPECT_EQ(i.uiSid, QStringLiteral("central"));
+        EXPECT_EQ(i.uiPort, QStringLiteral("5432"));
+        EXPECT_EQ(i.uiUser, QStringLiteral("PDVUSER"));
+        EXPECT_EQ(i.uiPassword, QStringLiteral("s3cr|et"));
+        EXPECT_EQ(i.uiAppName, QStringLiteral("ZemoraRetail"));
+        EXPECT_TRUE(i.uiDate.isEmpty());
+        EXPECT_EQ(i.uiVersion, QStringLiteral("1320"));
+        EXPECT_EQ(i.uiExeName, QStringLiteral("ZEMORARETAIL"));
+    }
+    // The encoder's text comes back whole.
+    TSystemUpdateInfo sent = DecodeSystemUpdateInfo(body);
+    sent.uiHost = QStringLiteral("db1");
+    const TSystemUpdateInfo back = DecodeSystemUpdateInfo(EncodeSystemUpdateInfo(sent));
+    EXPECT_EQ(back.uiHost, sent.uiHost);
+    EXPECT_EQ(back.uiPassword, sent.uiPassword);
+    EXPECT_EQ(back.uiExeName, sent.uiExeName);
+}
+
+TEST(DecodeSystemUpdateInfo, WrongItemCountsAreRefused)
+{
+    const QString pwd = NSecurity::EncryptString(QStringLiteral("x"));
+    const struct
+    {
+        QString text;
+        int received;
+    } cases[] = {
+        {QStringLiteral("\"h|s|1|u|") + pwd + QStringLiteral("|app|1|EXE|extra\""), 9},
+        {QStringLiteral("\"h|s|1| |") + pwd + QStringLiteral("|app|1|EXE\""), 7}, // blank user
+        {QStringLiteral("h|s|1||") + pwd + QStringLiteral("|app|1|EXE"), 7},      // empty user
+        {QStringLiteral("\""), 1}, // one character: kept, one item
+        {QString(), 0},
+    };
+    for (const auto &c : cases) {
+        const QString message = failure([&] { DecodeSystemUpdateInfo(c.text); });
+        EXPECT_TRUE(message.startsWith(QStringLiteral(
+            "Numero de parâmetros inválido na chamada ao gerenciador de atualizações. Esperado: <8> "
+            "Recebido: <%1> (")
+                                           .arg(c.received)))
+            << message.toStdString();
+    }
+    const QString nine = failure([] { DecodeSystemUpdateInfo(QStringLiteral("a|b|c|d|e|f|g|h|i")); });
+    EXPECT_TRUE(nine.endsWith(QStringLiteral("(a\nb\nc\nd\ne\nf\ng\nh\ni)."))) << nine.toStdString();
+    // A password item that is no cipher text fails with the decryption's error.
+    EXPECT_FALSE(failure([] { DecodeSystemUpdateInfo(QStringLiteral("a|b|c|d|e|f|g|h")); }).isEmpty());
+}
+
+// Deletion refused for chosen names, whatever permissions say.
+class LockingFileSystem : public TUpdateFileSystem
+{
+public:
+    QStringList locked;
+    bool DeleteFile(const QString &path) override
+    {
+        if (locked.contains(QFileInfo(path).fileName()))
+            return false;
+        return TUpdateFileSystem::DeleteFile(path);
+    }
+};
+
+struct UpdateManagerTest : InstallFixture
+{
+    LockingFileSystem fs;
+    TUpdateManager updater;
+
+    void SetUp() override
+    {
+        InstallFixture::SetUp();
+        updater.ProgramFolder = dir.path() + QLatin1Char('/');
+        updater.FileSystem = &fs;
+        writeClient(QStringLiteral("ZemoraRetail"), "v1");
+    }
+    QString endUpdate()
+    {
+        return failure([this] { updater.EndUpdate(request()); });
+    }
+    // Five installed files f1..f5 and a package that replaces them and adds new.txt.
+    void installFive()
+    {
+        QList<ZipItem> items{{QStringLiteral("com.zemora.update.manifest"),
+                              "f1\r\nf2\r\nf3\r\nf4\r\nf5\r\nnew.txt\r\n"}};
+        for (int i = 1; i <= 5; ++i) {
+            const QString name = QStringLiteral("f%1").arg(i);
+            writeFile(name, "old " + name.toLatin1());
+            items.append({name, "new " + name.toLatin1()});
+        }
+        items.append({QStringLiteral("new.txt"), "new"});
+        storePackage(MakeZip(items));
+    }
+    void expectNoRestartAndNoWork()
+    {
+        EXPECT_FALSE(exists(QStringLiteral("started.txt")));
+        EXPECT_FALSE(exists(QStringLiteral("com.zemora.update.zip")));
+        EXPECT_FALSE(exists(QStringLiteral("com.zemora.update.manifest")));
+    }
+};
+
+TEST_F(UpdateManagerTest, LockedFileRestoresTheDeletedOnesAndStops)
+{
+    installFive();
+    fs.locked = {QStringLiteral("f3")};
+    const QString message = endUpdate();
+    EXPECT_EQ(message, FormatMessage("NSYSTEMUPDATE", "SUpdateError", {QStringLiteral("f3")}));
+    for (const char *name : {"f1", "f2", "f3", "f4", "f5"})
+        EXPECT_EQ(readFile(QString::fromLatin1(name)), QByteArray("old ") + name) << name;
+    EXPECT_FALSE(exists(QStringLiteral("new.txt"))); // the package was not extracted
+    EXPECT_EQ(ReadZip(path(QStringLiteral("com.zemora.update.backup.zip"))).size(), 5);
+    expectNoRestartAndNoWork();
+}
+
+TEST_F(UpdateManagerTest, FailedBackupStopsBeforeAnyDeletion)
+{
+    installFive();
+    // Nothing can be written under the backup's name.
+    ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("com.zemora.update.backup.zip/x")));
+    const QString message = endUpdate();
+    EXPECT_TRUE(message.startsWith(QStringLiteral("Não foi possível criar a cópia de segurança")))
+        << message.toStdString();
+    for (const char *name : {"f1", "f2", "f3", "f4", "f5"})
+        EXPECT_EQ(readFile(QString::fromLatin1(name)), QByteArray("old ") + name) << name;
+    EXPECT_FALSE(exists(QStringLiteral("new.txt")));
+    expectNoRestartAndNoWork();
+}
+
+TEST_F(UpdateManagerTest, FailedExtractionPutsTheInstallationBack)
+{
+    writeFile(QStringLiteral("a.dat"), "old a", 0600);
+    writeFile(QStringLiteral("c.dat"), "old c");
+    // c.dat is listed but missing from the package: the extraction fails after a.dat and b.dat.
+    storePackage(MakeZip({{QStringLiteral("com.zemora.update.manifest"), "a.dat\nb.dat\nc.dat\n"},
+                          {QStringLiteral("a.dat"), "new a", 0644},
+                          {QStringLiteral("b.dat"), "new b"}}));
+    const QString message = endUpdate();
+    EXPECT_TRUE(message.contains(QStringLiteral("c.dat")) && message.endsWith(QStringLiteral(
+                    "Os arquivos anteriores foram restaurados.")))
+        << message.toStdString();
+    EXPECT_EQ(readFile(QStringLiteral("a.dat")), "old a");
+    EXPECT_EQ(mode(QStringLiteral("a.dat")), 0600);
+    EXPECT_EQ(readFile(QStringLiteral("c.dat")), "old c");
+    EXPECT_FALSE(exists(QStringLiteral("b.dat"))); // was not installed before
+    expectNoRestartAndNoWork();
+}
+
+TEST_F(UpdateManagerTest, MissingPackageOrManifestTouchesNothing)
+{
+    writeFile(QStringLiteral("a.dat"), "old a");
+    const QList<QByteArray> packages{
+        {}, // null package
+        MakeZip({{QStringLiteral("a.dat"), "new a"}}), // no manifest entry
+        "not a zip"};
+    for (const QByteArray &package : packages) {
+        storePackage(package);
+        const QString message = endUpdate();
+        EXPECT_TRUE(message.contains(QStringLiteral("com.zemora.update.manifest")))
+            << message.toStdString();
+        EXPECT_EQ(readFile(QStringLiteral("a.dat")), "old a");
+        EXPECT_FALSE(exists(QStringLiteral("com.zemora.update.backup.zip")));
+        expectNoRestartAndNoWork();
+    }
+}
+
+} // namespace

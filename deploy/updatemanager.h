@@ -1,0 +1,53 @@
+#pragma once
+
+#include "systemupdate.h"
+
+#include <QStringList>
+
+// The file operations of an update that a test can make fail.
+class TUpdateFileSystem
+{
+public:
+    virtual ~TUpdateFileSystem() = default;
+    virtual bool FileExists(const QString &path) const; // a regular file
+    virtual bool DeleteFile(const QString &path);
+};
+
+// The request text of the command line as a request; raises std::runtime_error (SParamError)
+// unless it holds exactly 8 items, and the decryption's error for a bad password item.
+TSystemUpdateInfo DecodeSystemUpdateInfo(const QString &parameter);
+
+// The deploy program's side of the update: downloads the package named by the request from
+// TSYS_UPDATE, backs up and replaces the files its manifest lists and starts the client again.
+// Files are named by ProgramFolder; archives are extracted into the current directory.
+class TUpdateManager : public TSystemUpdate
+{
+public:
+    TUpdateManager();
+    ~TUpdateManager();
+
+    static constexpr const char *PackageFile = "com.zemora.update.zip";
+    static constexpr const char *ManifestFile = "com.zemora.update.manifest";
+    static constexpr const char *BackupFile = "com.zemora.update.backup.zip";
+    static constexpr int RestartDelayMs = 4000;
+
+    QString ProgramFolder; // with a trailing "/"; the executable's folder by default
+    TUpdateFileSystem *FileSystem; // not owned; a plain one by default
+
+    // Every failure raises std::runtime_error with the message to show.
+    void EndUpdate(const TSystemUpdateInfo &info);
+
+private:
+    void ValidateTarget(const QString &exeName);
+    void DownloadPackage(const TSystemUpdateInfo &info);
+    void BackupFiles(QStringList &list);
+    void InstallFiles(const QStringList &list);
+    // The deleted lines, in deletion order; raises SUpdateError after restoring them.
+    QStringList DeleteFiles(const QStringList &list);
+    void RestartTarget(const QString &exeName);
+    QString path(const QString &name) const { return ProgramFolder + name; }
+
+    TUpdateFileSystem m_plainFileSystem;
+    QString m_target; // the client's file as found by ValidateTarget
+    QString m_updateError, m_targetError; // of the table NSYSTEMUPDATE
+};
