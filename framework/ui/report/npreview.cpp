@@ -107,7 +107,7 @@ void TNFPreview::ShowPage(int page)
     QByteArray text;
     if (!FPages.ReadPage(FReport.SpoolFileName(), FCurrent, text)) {
         FMemo->setPlainText(FInfo);
-        ReportMessages::inform(this, QString(), FCannotOpen + QString::number(FCurrent));
+        ReportMessages::inform(QString(), FCannotOpen + QString::number(FCurrent));
         return;
     }
     FNumLabel->setText(fiveDigits(FCurrent));
@@ -141,7 +141,7 @@ void TNFPreview::PrintClick()
         FReport.OutputDocument(FCurrent, info.firstPage, info.lastPage, info.copies, info.range,
                                info.destination, info);
     } catch (const ReportError &e) {
-        ReportMessages::inform(this, QString(), e.message());
+        ReportMessages::inform(QString(), e.message());
     }
 }
 

@@ -209,7 +209,7 @@ bool TFPrintDialog::Validate(QLineEdit *edit)
 {
     if (ValidEdit(edit))
         return true;
-    ReportMessages::inform(this, Msg("SAlertHeader"), Msg("SInvalidValue"));
+    ReportMessages::inform(Msg("SAlertHeader"), Msg("SInvalidValue"));
     edit->setFocus();
     return false;
 }
@@ -221,7 +221,7 @@ void TFPrintDialog::PrintClick()
             return;
     }
     if (FDeviceCombo->currentIndex() == 0 && !Printers::Installed()) {
-        ReportMessages::inform(this, Msg("SAlertHeader"), Msg("SNoPrinter"));
+        ReportMessages::inform(Msg("SAlertHeader"), Msg("SNoPrinter"));
         return;
     }
     if (FDeviceCombo->currentIndex() == 1) {

@@ -1,48 +1,22 @@
 #include "reportmessages.h"
 
-#include "modalpresenter.h"
-
-#include <QMessageBox>
-#include <QPushButton>
+#include "ndialog.h"
 
 namespace {
-class MessageBox : public QMessageBox, public Zemora::DescribedDialog
+TDialogImage image(ReportMessages::Icon icon)
 {
-public:
-    MessageBox(QWidget *parent, const QString &header, const QString &text,
-               ReportMessages::Icon icon)
-        : QMessageBox(parent)
-        , m_header(header)
-    {
-        setObjectName(QStringLiteral("ReportMessage"));
-        setWindowTitle(header);
-        setText(text);
-        setIcon(icon == ReportMessages::Icon::Warning ? QMessageBox::Warning
-                                                      : QMessageBox::Information);
-    }
-    QString describedHeader() const override { return m_header; }
-    QString describedText() const override { return text(); }
-
-private:
-    QString m_header;
-};
+    return icon == ReportMessages::Icon::Warning ? diWarning : diInformation;
+}
 } // namespace
 
 namespace ReportMessages {
-void inform(QWidget *parent, const QString &header, const QString &text, Icon icon)
+void inform(const QString &header, const QString &text, Icon icon)
 {
-    MessageBox box(parent, header, text, icon);
-    box.addButton(QStringLiteral("&OK"), QMessageBox::AcceptRole);
-    Zemora::execModal(box);
+    ShowDialog(text, header, doOk, image(icon), dbOk);
 }
 
-bool ask(QWidget *parent, const QString &header, const QString &text, Icon icon)
+bool ask(const QString &header, const QString &text, Icon icon)
 {
-    MessageBox box(parent, header, text, icon);
-    QPushButton *yes = box.addButton(QStringLiteral("&Sim"), QMessageBox::YesRole);
-    QPushButton *no = box.addButton(QStringLiteral("&Não"), QMessageBox::NoRole);
-    box.setDefaultButton(no);
-    Zemora::execModal(box);
-    return box.clickedButton() == yes;
+    return ShowDialog(text, header, doYesNo, image(icon), dbNo) == drYes;
 }
 } // namespace ReportMessages

@@ -2,14 +2,11 @@
 
 #include <QString>
 
-class QWidget;
-
-// Message boxes of the report windows, run through the modal presenter.
+// Message boxes of text reports and their windows (the framework's ShowDialog).
 namespace ReportMessages {
 enum class Icon { Information, Warning };
 // OK box.
-void inform(QWidget *parent, const QString &header, const QString &text,
-            Icon icon = Icon::Information);
-// Yes/No box; true for Yes.
-bool ask(QWidget *parent, const QString &header, const QString &text, Icon icon = Icon::Warning);
+void inform(const QString &header, const QString &text, Icon icon = Icon::Information);
+// Yes/No box, No by default; true for Yes.
+bool ask(const QString &header, const QString &text, Icon icon = Icon::Warning);
 } // namespace ReportMessages

@@ -17,11 +17,11 @@ class WidgetsHost : public TextReportHost
 public:
     bool askYesNo(const QString &header, const QString &text) override
     {
-        return ReportMessages::ask(QApplication::activeWindow(), header, text);
+        return ReportMessages::ask(header, text);
     }
     void showError(const QString &text) override
     {
-        ReportMessages::inform(QApplication::activeWindow(), QString(), text);
+        ReportMessages::inform(QString(), text);
     }
     void showWait(const QString &) override
     {
