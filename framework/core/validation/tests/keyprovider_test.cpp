@@ -219,6 +219,14 @@ TEST_F(KeyProviderDb, LocateFindsTypedCodesAndReadsTheirInfo)
     EXPECT_EQ(GetKeyFieldValue(*query, provider, 0, 0), QStringLiteral("Fiscal"));
     query->Close();
     EXPECT_EQ(GetKeyFieldValue(*query, provider, 0, 0), QString());
+
+    // Several search fields: one value each, read back joined by ";".
+    provider.SearchField = QStringLiteral("TTST_SETOR_PK; TTST_SIGLA");
+    EXPECT_TRUE(provider.Locate(QVariantList{2, QStringLiteral("COM")}));
+    EXPECT_EQ(provider.GetSearchValues(), QStringLiteral("2;COM"));
+    EXPECT_FALSE(provider.Locate(QVariantList{2, QStringLiteral("FIS")}));
+    EXPECT_EQ(provider.GetSearchFieldName(1), QStringLiteral("TTST_SIGLA"));
+    EXPECT_EQ(provider.GetSearchFieldName(2), QString());
 }
 
 TEST_F(KeyProviderDb, WithLiveSearchOffLocateSearchesTheLoadedRows)
