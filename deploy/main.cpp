@@ -21,8 +21,8 @@ public:
         const Zemora::ModalRecord &r = records().last();
         QFile out(m_file);
         if (out.open(QIODevice::Append))
-            out.write((r.header + QLatin1Char('\n') + r.buttons.join(QLatin1Char('|'))
-                       + QLatin1Char('\n') + r.text + QStringLiteral("\n\f\n"))
+            out.write((r.header + QLatin1Char('\n') + r.buttons.join(QLatin1Char('|')) +
+                       QLatin1Char('\n') + r.text + QStringLiteral("\n\f\n"))
                           .toUtf8());
         return result;
     }

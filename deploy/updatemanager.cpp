@@ -67,9 +67,9 @@ TSystemUpdateInfo DecodeSystemUpdateInfo(const QString &parameter)
     QStringList items;
     SplitText(text, QLatin1Char('|'), items);
     if (items.size() != 8)
-        raise(FormatMessage("NSYSTEMUPDATE", "SParamError",
-                            {QStringLiteral("8"), QString::number(items.size()),
-                             items.join(QLatin1Char('\n'))}));
+        raise(FormatMessage(
+            "NSYSTEMUPDATE", "SParamError",
+            {QStringLiteral("8"), QString::number(items.size()), items.join(QLatin1Char('\n'))}));
     TSystemUpdateInfo info;
     info.uiHost = items[0];
     info.uiSid = items[1];
@@ -196,12 +196,12 @@ void TUpdateManager::InstallFiles(const QStringList &list)
             QFile::remove(file);
     }
     QString restoreError;
-    if (!deleted.isEmpty()
-        && !UpdateZip::Extract(path(QLatin1String(BackupFile)), deleted, extractDir(), false,
-                               restoreError))
-        raise(QStringLiteral("Não foi possível extrair os arquivos da atualização: %1 A restauração "
-                             "dos arquivos anteriores também falhou: %2")
-                  .arg(error, restoreError));
+    if (!deleted.isEmpty() && !UpdateZip::Extract(path(QLatin1String(BackupFile)), deleted,
+                                                  extractDir(), false, restoreError))
+        raise(
+            QStringLiteral("Não foi possível extrair os arquivos da atualização: %1 A restauração "
+                           "dos arquivos anteriores também falhou: %2")
+                .arg(error, restoreError));
     raise(QStringLiteral("Não foi possível extrair os arquivos da atualização: %1 Os arquivos "
                          "anteriores foram restaurados.")
               .arg(error));
@@ -220,9 +220,8 @@ QStringList TUpdateManager::DeleteFiles(const QStringList &list)
         }
         QString message = FormatMessage(m_updateError, {line});
         QString error;
-        if (!deleted.isEmpty()
-            && !UpdateZip::Extract(path(QLatin1String(BackupFile)), deleted, extractDir(), true,
-                                   error))
+        if (!deleted.isEmpty() && !UpdateZip::Extract(path(QLatin1String(BackupFile)), deleted,
+                                                      extractDir(), true, error))
             message += QLatin1Char(' ') + error;
         raise(message);
     }

@@ -31,7 +31,7 @@ public:
     static constexpr const char *BackupFile = "com.zemora.update.backup.zip";
     static constexpr int RestartDelayMs = 4000;
 
-    QString ProgramFolder; // with a trailing "/"; the executable's folder by default
+    QString ProgramFolder;         // with a trailing "/"; the executable's folder by default
     TUpdateFileSystem *FileSystem; // not owned; a plain one by default
 
     // Every failure raises std::runtime_error with the message to show.
@@ -45,9 +45,10 @@ private:
     // The deleted lines, in deletion order; raises SUpdateError after restoring them.
     QStringList DeleteFiles(const QStringList &list);
     void RestartTarget(const QString &exeName);
-    QString path(const QString &name) const { return ProgramFolder + name; }
+    // A file of the program folder; manifest lines may separate folders with "\".
+    QString path(QString name) const { return ProgramFolder + name.replace(u'\\', u'/'); }
 
     TUpdateFileSystem m_plainFileSystem;
-    QString m_target; // the client's file as found by ValidateTarget
+    QString m_target;                     // the client's file as found by ValidateTarget
     QString m_updateError, m_targetError; // of the table NSYSTEMUPDATE
 };

@@ -74,8 +74,8 @@ bool extractEntry(zip_t *za, zip_uint64_t index, const zip_stat_t &st, const QSt
             return fail(out.errorString());
         }
     }
-    const QString readError = n < 0 ? QString::fromLocal8Bit(zip_error_strerror(zip_file_get_error(zf)))
-                                    : QString();
+    const QString readError =
+        n < 0 ? QString::fromLocal8Bit(zip_error_strerror(zip_file_get_error(zf))) : QString();
     zip_fclose(zf);
     if (!readError.isEmpty()) {
         out.cancelWriting();
@@ -87,8 +87,8 @@ bool extractEntry(zip_t *za, zip_uint64_t index, const zip_stat_t &st, const QSt
     const QByteArray path = QFile::encodeName(dest);
     zip_uint8_t opsys = 0;
     zip_uint32_t attributes = 0;
-    if (zip_file_get_external_attributes(za, index, 0, &opsys, &attributes) == 0
-        && opsys == ZIP_OPSYS_UNIX && (attributes >> 16) != 0)
+    if (zip_file_get_external_attributes(za, index, 0, &opsys, &attributes) == 0 &&
+        opsys == ZIP_OPSYS_UNIX && (attributes >> 16) != 0)
         ::chmod(path.constData(), mode_t((attributes >> 16) & 07777));
     if (st.valid & ZIP_STAT_MTIME) {
         const struct timespec times[2] = {{st.mtime, 0}, {st.mtime, 0}};
@@ -113,10 +113,9 @@ bool AddFiles(const QString &archive, const QStringList &files, QString &error)
             return false;
         }
         zip_source_t *source = zip_source_file(za, path.constData(), 0, 0);
-        const zip_int64_t index =
-            source ? zip_file_add(za, bareName(file).toUtf8().constData(), source,
-                                  ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE)
-                   : -1;
+        const zip_int64_t index = source ? zip_file_add(za, bareName(file).toUtf8().constData(),
+                                                        source, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE)
+                                         : -1;
         if (index < 0) {
             if (source)
                 zip_source_free(source);
@@ -159,7 +158,8 @@ bool Extract(const QString &archive, const QStringList &names, const QString &de
         const QString bare = bareName(name);
         const auto it = entries.constFind(bare);
         if (it == entries.constEnd()) {
-            error = QStringLiteral("O arquivo compactado \"%1\" não contém \"%2\".").arg(archive, name);
+            error =
+                QStringLiteral("O arquivo compactado \"%1\" não contém \"%2\".").arg(archive, name);
             return false;
         }
         zip_stat_t st;

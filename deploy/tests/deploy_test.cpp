@@ -14,7 +14,7 @@ namespace {
 struct DeployRun
 {
     int exitCode = -1;
-    double started = 0; // seconds since the epoch
+    double started = 0;   // seconds since the epoch
     QStringList messages; // header, buttons and text of each message box
 };
 
@@ -23,7 +23,8 @@ struct DeployTest : InstallFixture
     void SetUp() override
     {
         InstallFixture::SetUp();
-        ASSERT_TRUE(QFile::copy(QStringLiteral(DEPLOY_BINARY), path(QStringLiteral("com.zemora.deploy.manager"))));
+        ASSERT_TRUE(QFile::copy(QStringLiteral(DEPLOY_BINARY),
+                                path(QStringLiteral("com.zemora.deploy.manager"))));
         writeClient(QStringLiteral("ZemoraRetail"), "v1");
     }
 
@@ -34,7 +35,8 @@ struct DeployTest : InstallFixture
         p.setWorkingDirectory(dir.path());
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        env.insert(QStringLiteral("ZEMORA_DEPLOY_MESSAGE_LOG"), path(QStringLiteral("messages.log")));
+        env.insert(QStringLiteral("ZEMORA_DEPLOY_MESSAGE_LOG"),
+                   path(QStringLiteral("messages.log")));
         p.setProcessEnvironment(env);
         r.started = double(QDateTime::currentMSecsSinceEpoch()) / 1000;
         p.start(path(QStringLiteral("com.zemora.deploy.manager")), arguments);
@@ -42,7 +44,8 @@ struct DeployTest : InstallFixture
         r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
         QFile log(path(QStringLiteral("messages.log")));
         if (log.open(QIODevice::ReadOnly)) {
-            r.messages = QString::fromUtf8(log.readAll()).split(QStringLiteral("\n\f\n"), Qt::SkipEmptyParts);
+            r.messages = QString::fromUtf8(log.readAll())
+                             .split(QStringLiteral("\n\f\n"), Qt::SkipEmptyParts);
             log.close();
             log.remove();
         }
@@ -53,8 +56,9 @@ struct DeployTest : InstallFixture
     {
         for (int i = 0; i < waitMs / 100 && !exists(QStringLiteral("started.txt")); ++i)
             QThread::msleep(100);
-        return exists(QStringLiteral("started.txt")) ? readFile(QStringLiteral("started.txt")).trimmed()
-                                                      : QByteArray();
+        return exists(QStringLiteral("started.txt"))
+                   ? readFile(QStringLiteral("started.txt")).trimmed()
+                   : QByteArray();
     }
     // A message box as the program shows it: header, buttons, then SUpdateError around the
     // reason, which should begin with `reasonStart`.
@@ -82,7 +86,8 @@ TEST_F(DeployTest, AppliesThePackageAndStartsTheClientAgain)
                            "#!/bin/sh\necho \"$(date +%s.%N) v2\" > started.txt\n", 0755},
                           {QStringLiteral("libcore.so"), "new lib", 0750},
                           {QStringLiteral("config.txt"), "new config", 0640},
-                          {QStringLiteral("extra.txt"), "added"}}));
+                          {QStringLiteral("extra.txt"), "added"},
+                          {QStringLiteral("unlisted.txt"), "not in the manifest"}}));
 
     const DeployRun r = run({EncodeSystemUpdateInfo(request())});
     EXPECT_EQ(r.exitCode, 0);
@@ -95,12 +100,14 @@ TEST_F(DeployTest, AppliesThePackageAndStartsTheClientAgain)
     EXPECT_EQ(readFile(QStringLiteral("extra.txt")), "added");
     EXPECT_EQ(readFile(QStringLiteral("keep.txt")), "not listed");
     EXPECT_FALSE(exists(QStringLiteral("bin")));
+    EXPECT_FALSE(exists(QStringLiteral("unlisted.txt")));
     EXPECT_FALSE(exists(QStringLiteral("com.zemora.update.zip")));
     EXPECT_FALSE(exists(QStringLiteral("com.zemora.update.manifest")));
 
     const auto backup = ReadZip(path(QStringLiteral("com.zemora.update.backup.zip")));
-    EXPECT_EQ(backup.keys(), (QStringList{QStringLiteral("ZemoraRetail"), QStringLiteral("config.txt"),
-                                          QStringLiteral("libcore.so")}));
+    EXPECT_EQ(backup.keys(),
+              (QStringList{QStringLiteral("ZemoraRetail"), QStringLiteral("config.txt"),
+                           QStringLiteral("libcore.so")}));
     EXPECT_EQ(backup.value(QStringLiteral("libcore.so")).content, "old lib");
     EXPECT_EQ(backup.value(QStringLiteral("libcore.so")).mode, 0755);
     EXPECT_EQ(backup.value(QStringLiteral("config.txt")).content, "old config");
@@ -144,14 +151,16 @@ TEST_F(DeployTest, FailuresAreShownOnceAndLeaveTheInstallation)
         {"missing client",
          {EncodeSystemUpdateInfo(noClient)},
          FormatMessage("NSYSTEMUPDATE", "STargetError", {QStringLiteral("OTHERCLIENT")})},
-        {"no package row", {EncodeSystemUpdateInfo(noRow)},
+        {"no package row",
+         {EncodeSystemUpdateInfo(noRow)},
          QStringLiteral("Não foi possível abrir o arquivo")},
         {"seven items",
          {QStringLiteral("\"h|s|1|") + pwd + QStringLiteral("|app|1|EXE\"")},
          QStringLiteral("Numero de parâmetros inválido na chamada ao gerenciador de atualizações. "
                         "Esperado: <8> Recebido: <7>")},
         {"nine items",
-         {QStringLiteral("\"h|s|1|u|") + pwd + QStringLiteral("|app|1|EXE|X\""), QStringLiteral("ignored")},
+         {QStringLiteral("\"h|s|1|u|") + pwd + QStringLiteral("|app|1|EXE|X\""),
+          QStringLiteral("ignored")},
          QStringLiteral("Numero de parâmetros inválido na chamada ao gerenciador de atualizações. "
                         "Esperado: <8> Recebido: <9>")},
     };

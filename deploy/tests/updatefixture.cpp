@@ -22,8 +22,8 @@ QByteArray MakeZip(const QList<ZipItem> &items)
     if (!za)
         throw std::runtime_error("zip_open_from_source");
     for (const ZipItem &item : items) {
-        zip_source_t *s = zip_source_buffer(za, item.content.constData(),
-                                            zip_uint64_t(item.content.size()), 0);
+        zip_source_t *s =
+            zip_source_buffer(za, item.content.constData(), zip_uint64_t(item.content.size()), 0);
         const zip_int64_t i = zip_file_add(za, item.name.toUtf8().constData(), s, ZIP_FL_ENC_UTF_8);
         if (i < 0)
             throw std::runtime_error("zip_file_add");
@@ -102,7 +102,8 @@ QByteArray InstallFixture::readFile(const QString &name) const
 int InstallFixture::mode(const QString &name) const
 {
     struct stat st;
-    return ::stat(QFile::encodeName(path(name)).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+    return ::stat(QFile::encodeName(path(name)).constData(), &st) == 0 ? int(st.st_mode & 07777)
+                                                                       : -1;
 }
 
 bool InstallFixture::exists(const QString &name) const
@@ -112,7 +113,9 @@ bool InstallFixture::exists(const QString &name) const
 
 void InstallFixture::writeClient(const QString &name, const QByteArray &version)
 {
-    writeFile(name, "#!/bin/sh\necho \"$(date +%s.%N) " + version + "\" > started.tmp && mv started.tmp started.txt\n",
+    writeFile(name,
+              "#!/bin/sh\necho \"$(date +%s.%N) " + version +
+                  "\" > started.tmp && mv started.tmp started.txt\n",
               0755);
 }
 
@@ -127,8 +130,9 @@ void InstallFixture::storePackage(const QByteArray &package, const QString &id)
             "INSERT INTO tsys_update (tsys_update_pk, tsys_versao, tsys_liberado, tsys_binarios) "
             "VALUES (:id, 1300, 'N', :bin)")));
         q.bindValue(QStringLiteral(":id"), id);
-        q.bindValue(QStringLiteral(":bin"), package.isEmpty() ? QVariant(QMetaType::fromType<QByteArray>())
-                                                              : QVariant(package));
+        q.bindValue(QStringLiteral(":bin"), package.isEmpty()
+                                                ? QVariant(QMetaType::fromType<QByteArray>())
+                                                : QVariant(package));
         ASSERT_TRUE(q.exec()) << q.lastError().text().toStdString();
     }
     QSqlDatabase::removeDatabase(connection);

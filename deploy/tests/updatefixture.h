@@ -39,6 +39,7 @@ struct InstallFixture : ::testing::Test
     // A client that writes the time it started, with `version`, into "started.txt".
     void writeClient(const QString &name, const QByteArray &version);
     // The package row (null package for an empty array) under the key `id`.
-    void storePackage(const QByteArray &package, const QString &id = QStringLiteral("ZemoraRetail"));
+    void storePackage(const QByteArray &package,
+                      const QString &id = QStringLiteral("ZemoraRetail"));
     TSystemUpdateInfo request() const;
 };

@@ -22,8 +22,8 @@ QString failure(const std::function<void()> &fn)
 TEST(DecodeSystemUpdateInfo, ItemsInOrderWithThePasswordDecrypted)
 {
     const QString pwd = NSecurity::EncryptString(QStringLiteral("s3cr|et"));
-    const QString body = QStringLiteral(" db1|central|5432|PDVUSER|") + pwd
-                         + QStringLiteral("|ZemoraRetail|1320|ZEMORARETAIL");
+    const QString body = QStringLiteral(" db1|central|5432|PDVUSER|") + pwd +
+                         QStringLiteral("|ZemoraRetail|1320|ZEMORARETAIL");
     for (const QString &text : QStringList{QLatin1Char('"') + body + QLatin1Char('"'), body}) {
         const TSystemUpdateInfo i = DecodeSystemUpdateInfo(text);
         EXPECT_EQ(i.uiHost, QStringLiteral(" db1")); // not trimmed
@@ -61,16 +61,19 @@ TEST(DecodeSystemUpdateInfo, WrongItemCountsAreRefused)
     };
     for (const auto &c : cases) {
         const QString message = failure([&] { DecodeSystemUpdateInfo(c.text); });
-        EXPECT_TRUE(message.startsWith(QStringLiteral(
-            "Numero de parâmetros inválido na chamada ao gerenciador de atualizações. Esperado: <8> "
-            "Recebido: <%1> (")
+        EXPECT_TRUE(message.startsWith(QStringLiteral("Numero de parâmetros inválido na chamada ao "
+                                                      "gerenciador de atualizações. Esperado: <8> "
+                                                      "Recebido: <%1> (")
                                            .arg(c.received)))
             << message.toStdString();
     }
-    const QString nine = failure([] { DecodeSystemUpdateInfo(QStringLiteral("a|b|c|d|e|f|g|h|i")); });
-    EXPECT_TRUE(nine.endsWith(QStringLiteral("(a\nb\nc\nd\ne\nf\ng\nh\ni)."))) << nine.toStdString();
+    const QString nine =
+        failure([] { DecodeSystemUpdateInfo(QStringLiteral("a|b|c|d|e|f|g|h|i")); });
+    EXPECT_TRUE(nine.endsWith(QStringLiteral("(a\nb\nc\nd\ne\nf\ng\nh\ni).")))
+        << nine.toStdString();
     // A password item that is no cipher text fails with the decryption's error.
-    EXPECT_FALSE(failure([] { DecodeSystemUpdateInfo(QStringLiteral("a|b|c|d|e|f|g|h")); }).isEmpty());
+    EXPECT_FALSE(
+        failure([] { DecodeSystemUpdateInfo(QStringLiteral("a|b|c|d|e|f|g|h")); }).isEmpty());
 }
 
 // Deletion refused for chosen names, whatever permissions say.
@@ -159,8 +162,8 @@ TEST_F(UpdateManagerTest, FailedExtractionPutsTheInstallationBack)
                           {QStringLiteral("a.dat"), "new a", 0644},
                           {QStringLiteral("b.dat"), "new b"}}));
     const QString message = endUpdate();
-    EXPECT_TRUE(message.contains(QStringLiteral("c.dat")) && message.endsWith(QStringLiteral(
-                    "Os arquivos anteriores foram restaurados.")))
+    EXPECT_TRUE(message.contains(QStringLiteral("c.dat")) &&
+                message.endsWith(QStringLiteral("Os arquivos anteriores foram restaurados.")))
         << message.toStdString();
     EXPECT_EQ(readFile(QStringLiteral("a.dat")), "old a");
     EXPECT_EQ(mode(QStringLiteral("a.dat")), 0600);
@@ -173,7 +176,7 @@ TEST_F(UpdateManagerTest, MissingPackageOrManifestTouchesNothing)
 {
     writeFile(QStringLiteral("a.dat"), "old a");
     const QList<QByteArray> packages{
-        {}, // null package
+        {},                                            // null package
         MakeZip({{QStringLiteral("a.dat"), "new a"}}), // no manifest entry
         "not a zip"};
     for (const QByteArray &package : packages) {
