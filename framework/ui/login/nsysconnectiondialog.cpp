@@ -226,7 +226,7 @@ void TNFSysConnectionDialog::SetPage(int page)
     for (QWidget *w : FPage0)
         w->setVisible(first);
     if (first) {
-        btnPwd->setVisible(FRecognised && btnPwd->property("allowed").toBool());
+        btnPwd->setVisible(FRecognised && FPwdAllowed);
         lblInfo0->setText(Text("SAuthInfo"));
         FocusControlSafely(FUserCodeEdit);
     } else {
@@ -244,7 +244,7 @@ void TNFSysConnectionDialog::ForgetUser()
     lblLogin->clear();
     imgUser->hide();
     FUserPwrdEdit->clear();
-    btnPwd->setProperty("allowed", false);
+    FPwdAllowed = false;
     btnPwd->hide();
 }
 
@@ -275,7 +275,7 @@ void TNFSysConnectionDialog::ValidateCredentials()
     FUserInfo = info;
     FRecognised = true;
     const bool expired = FConnection.IsPasswordExpired(userId);
-    btnPwd->setProperty("allowed", !expired);
+    FPwdAllowed = !expired;
     btnPwd->setVisible(FPage == 0 && !expired);
 
     if (password != FUserInfo.TSYS_SENHA) {

@@ -79,6 +79,7 @@ private:
     TNSysConnection &FConnection;
     TUserInfo FUserInfo;
     bool FRecognised = false;
+    bool FPwdAllowed = false; // the recognised user's password has not expired
     int FUnitID = 0;
     int FErrors = 0;
     int FPage = 0;

@@ -251,6 +251,45 @@ TEST(LoginDialog, ForcedChangeWritesTheNewPasswordAndLogsIntoTheChosenUnit)
     EXPECT_TRUE(c.errors.isEmpty()) << c.errors.join(QLatin1Char('\n')).toStdString();
 }
 
+TEST(LoginDialog, VoluntaryChangeFromThePasswordButton)
+{
+    makeUser(608, QStringLiteral("certa8"), {1});
+    Client c;
+    ScriptedPresenter p;
+    bool visibleBefore = true, visibleAfterCheck = false;
+    QString password, focus;
+    p.push([&](QWidget &w) {
+        TNFSysConnectionDialog &d = loginDialog(w);
+        type(d.FUserCodeEdit, QStringLiteral("608"));
+        visibleBefore = d.btnPwd->isVisible();
+        key(d.FUserCodeEdit, Qt::Key_Return);
+        type(d.FUserPwrdEdit, QStringLiteral("certa8"));
+        key(d.FUserPwrdEdit, Qt::Key_Return);
+        visibleAfterCheck = d.btnPwd->isVisible();
+        activate(&w);
+        QTest::mouseClick(d.btnPwd, Qt::LeftButton);
+        password = d.FUserPwrdEdit->text();
+        focus = w.focusWidget() ? w.focusWidget()->objectName() : QString();
+        key(d.FUserCodeEdit, Qt::Key_Escape);
+    });
+    p.push([](QWidget &w) {
+        auto &pwd = dynamic_cast<TPwdDialog &>(w);
+        EXPECT_EQ(pwd.lblInfo->text(), QStringLiteral("Digite a nova senha nos campos abaixo."));
+        type(pwd.edtPwd1, QStringLiteral("outra88"));
+        type(pwd.edtPwd2, QStringLiteral("outra88"));
+        pwd.btnOk->click();
+    });
+    int user = -1, unit = -1;
+    EXPECT_FALSE(ShowLoginDialog(c.connection, user, unit));
+    EXPECT_FALSE(visibleBefore);
+    EXPECT_TRUE(visibleAfterCheck);
+    EXPECT_EQ(password, QStringLiteral("outra88"));
+    EXPECT_EQ(focus, QStringLiteral("btnOk"));
+    EXPECT_EQ(texts(p), (QStringList{QString(), QStringLiteral("Sua senha foi alterada com sucesso.")}));
+    EXPECT_EQ(psql(QStringLiteral("SELECT tsys_senha FROM tsys_usuario WHERE tsys_usuario_pk = 608")),
+              QStringLiteral("outra88"));
+}
+
 TEST(LoginDialog, CancelledForcedChangeStaysWithThePasswordKept)
 {
     makeUser(607, QStringLiteral("antiga7"), {1}, QStringLiteral("tsys_alterar_senha = 'S'"));
