@@ -1,9 +1,12 @@
 #include "dbtestutil.h"
 #include "ndataset.h"
+#include "ndatasetmodel.h"
 #include "nsession.h"
 #include "nsql.h"
 #include "nstoredproc.h"
 #include "storedb.h"
+
+#include <QAbstractItemModelTester>
 
 #include <gtest/gtest.h>
 
@@ -111,4 +114,37 @@ TEST(Fields, StoredProceduresAndFunctions)
                                            {{QStringLiteral("PI_NOME"), QStringLiteral("O'Neil")}});
     EXPECT_EQ(out.value(QStringLiteral("RESULT")).toString(), QStringLiteral("Olá, O'Neil"));
     EXPECT_THROW(CallStoredProc(session, QStringLiteral("pdbt_nada"), {}), EDatabaseError);
+}
+
+// A grid over a fetched query follows edits of the current row and rows added and removed.
+TEST(Fields, ModelOverAFetchedQuery)
+{
+    TNSession session(CentralParams());
+    TNQuery q(&session, QStringLiteral("SELECT g AS id, 'Item ' || g AS nome, g * 1.5 AS valor "
+                                       "FROM generate_series(1, 5) g ORDER BY g"));
+    TNDataSetModel model(&q);
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    EXPECT_EQ(model.rowCount(), 0);
+    q.Open();
+    q.FieldByName(QStringLiteral("VALOR"))->SetDisplayFormat(QStringLiteral("0.00"));
+    ASSERT_EQ(model.rowCount(), 5);
+    EXPECT_EQ(model.index(1, 2).data().toString(), QStringLiteral("3,00"));
+    EXPECT_EQ(model.index(1, 2).data(Qt::TextAlignmentRole).value<Qt::Alignment>() & Qt::AlignRight,
+              Qt::AlignRight);
+
+    q.SetRecNo(2);
+    q.Edit();
+    q.FieldByName(QStringLiteral("NOME"))->SetValue(QStringLiteral("Editado"));
+    EXPECT_EQ(model.index(1, 1).data().toString(), QStringLiteral("Editado")) << "the edit buffer shows";
+    q.Cancel();
+    EXPECT_EQ(model.index(1, 1).data().toString(), QStringLiteral("Item 2"));
+    q.Delete();
+    EXPECT_EQ(model.rowCount(), 4);
+    q.Append();
+    q.FieldByName(QStringLiteral("ID"))->SetValue(9);
+    q.Post();
+    EXPECT_EQ(model.rowCount(), 5);
+    EXPECT_EQ(model.index(4, 0).data().toString(), QStringLiteral("9"));
+    q.Close();
+    EXPECT_EQ(model.rowCount(), 0);
 }
