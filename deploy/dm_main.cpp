@@ -4,6 +4,7 @@
 #include "ndialog.h"
 #include "ni18n.h"
 #include "nmessages.h"
+#include "nwaitdialog.h"
 #include "updatemanager.h"
 
 TDmMain::TDmMain() : Worker(std::make_unique<TNBackgroundWorker>())
@@ -30,8 +31,7 @@ bool TDmMain::Update(const QStringList &arguments)
     if (arguments.isEmpty())
         return true;
     m_parameter = arguments.first();
-    if (ShowWait)
-        ShowWait(SUpdateWait);
+    Wait.Show(SUpdateWait, false);
     Worker->RunAndWait(true);
     return Worker->IsProcessOk();
 }
@@ -43,8 +43,7 @@ void TDmMain::WorkerExecute()
 
 void TDmMain::WorkerFinish()
 {
-    if (HideWait)
-        HideWait();
+    Wait.Hide();
     if (Worker->IsProcessOk())
         return;
     ShowDialog(FormatMessage(SUpdateError, {Worker->LastError()}), SAlertHeader, doOk, diStop,

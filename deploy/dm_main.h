@@ -3,7 +3,6 @@
 #include <QString>
 #include <QStringList>
 
-#include <functional>
 #include <memory>
 
 class TNBackgroundWorker;
@@ -19,10 +18,6 @@ public:
 
     std::unique_ptr<TNBackgroundWorker> Worker;
     std::unique_ptr<TUpdateManager> Updater;
-
-    // The wait window (text shown without a Cancel button).
-    std::function<void(const QString &text)> ShowWait;
-    std::function<void()> HideWait;
 
     // Applies the update named by the first argument (the others are ignored); without one it
     // does nothing. False when the update failed (its reason was shown).

@@ -1,0 +1,80 @@
+// The program's module in this process: wait window while the worker runs, one stop box on
+// failure.
+#include "dm_main.h"
+#include "updatefixture.h"
+#include "updatemanager.h"
+
+#include "backgroundworker.h"
+#include "modalpresenter.h"
+#include "nbuttons.h"
+#include "ndialog.h"
+#include "ni18n.h"
+#include "nmessages.h"
+#include "nwaitdialog.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QThread>
+
+namespace {
+
+struct DmMainTest : InstallFixture
+{
+    TDmMain dm;
+    Zemora::ScriptedPresenter presenter;
+    bool waitShown = false, cancelShown = true;
+    QString waitText;
+    int boxImage = -1;
+    bool waitHiddenUnderBox = false;
+
+    void lookAtWait()
+    {
+        if (TWaitDialog *w = Wait.Window()) {
+            waitShown = w->isVisible();
+            waitText = w->txtInfo->text();
+            cancelShown = w->btnCancel->isVisible();
+        }
+    }
+
+    void SetUp() override
+    {
+        InstallFixture::SetUp();
+        dm.Updater->ProgramFolder = dir.path() + QLatin1Char('/');
+        // Looks at the wait window from the UI thread while the run goes on.
+        auto execute = dm.Worker->OnExecute;
+        dm.Worker->OnExecute = [this, execute](TNBackgroundWorker &w) {
+            QMetaObject::invokeMethod(
+                qApp, [this] { lookAtWait(); }, Qt::QueuedConnection);
+            QThread::msleep(300);
+            execute(w);
+        };
+        presenter.push([this](QWidget &box) {
+            if (auto *d = dynamic_cast<TDialog *>(&box))
+                boxImage = d->DialogImage();
+            waitHiddenUnderBox = !Wait.Window()->isVisible();
+        });
+    }
+};
+
+TEST_F(DmMainTest, FailureShowsTheReasonInAStopBoxAfterTheWaitWindow)
+{
+    TSystemUpdateInfo info = request();
+    info.uiExeName = QStringLiteral("NOCLIENT");
+    EXPECT_FALSE(dm.Update({EncodeSystemUpdateInfo(info)}));
+
+    EXPECT_TRUE(waitShown);
+    EXPECT_FALSE(cancelShown);
+    EXPECT_EQ(waitText, Ti18n::Read(QStringLiteral("DM_MAIN"), QStringLiteral("SUpdateWait")));
+    ASSERT_EQ(presenter.records().size(), 1);
+    const Zemora::ModalRecord &box = presenter.records()[0];
+    EXPECT_EQ(box.header, QStringLiteral("ATENÇÃO"));
+    EXPECT_EQ(box.buttons, QStringList{QStringLiteral("&OK")});
+    EXPECT_EQ(box.text,
+              FormatMessage(
+                  Ti18n::Read(QStringLiteral("DM_MAIN"), QStringLiteral("SUpdateError")),
+                  {FormatMessage("NSYSTEMUPDATE", "STargetError", {QStringLiteral("NOCLIENT")})}));
+    EXPECT_EQ(boxImage, diStop);
+    EXPECT_TRUE(waitHiddenUnderBox);
+}
+
+} // namespace
