@@ -1,9 +1,9 @@
 #include "dm_main.h"
+#include "exceptionboundary.h"
 #include "modalpresenter.h"
 #include "ncolorschememanager.h"
 #include "zemoraui.h"
 
-#include <QApplication>
 #include <QFile>
 
 namespace {
@@ -35,7 +35,7 @@ private:
 
 int main(int argc, char **argv)
 {
-    QApplication app(argc, argv);
+    ZemoraApplication app(argc, argv);
     ZemoraUi::applyApplicationDefaults(app);
     TColorSchemeManager::SelectSchemeSet(TColorSchemeManager::TSchemeSet::UpdateProgram);
 
