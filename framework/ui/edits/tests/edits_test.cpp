@@ -6,6 +6,7 @@
 #include "ndbvalid.h"
 #include "nkeyctrls.h"
 #include "nkeyprovider.h"
+#include "nforms.h"
 #include "nmaskedit.h"
 #include "nsession.h"
 #include "silentabort.h"
@@ -85,6 +86,44 @@ TEST(Edits, EnterOnAnEmptyButtonEditOpensInsteadOfMovingOn)
         EXPECT_EQ(edit.EnterPressed(), c.consumed);
         EXPECT_EQ(clicks, c.consumed ? 1 : 0);
     }
+}
+
+// The form's key preview moves the focus with Enter unless a button edit consumes it; the move
+// runs the exit protocol like any other.
+TEST(Edits, FormEnterOpensTheBrowseOfAnEmptyKeyEditAndLeavesAFilledOne)
+{
+    TNForm form;
+    form.resize(400, 200);
+    form.SetKeyPreview(true);
+    // A panel between form and edits: the form deletes its direct children as forms.
+    auto *panel = new QWidget(&form);
+    panel->resize(400, 200);
+    auto *key = new TNKeyEdit(panel);
+    auto *next = new TNEdit(panel);
+    next->move(0, 40);
+    QStringList log;
+    recordProtocol(*key, log, QStringLiteral("key"));
+    recordProtocol(*next, log, QStringLiteral("next"));
+    int browses = 0;
+    key->OnButtonClick = [&browses](QWidget *) { ++browses; };
+    form.show();
+    form.activateWindow();
+    QApplication::setActiveWindow(&form);
+    key->setFocus();
+    log.clear();
+
+    QTest::keyClick(key, Qt::Key_Return);
+    EXPECT_EQ(browses, 1);
+    EXPECT_TRUE(key->hasFocus());
+    EXPECT_TRUE(log.isEmpty());
+
+    QTest::keyClicks(key, QStringLiteral("12"));
+    QTest::keyClick(key, Qt::Key_Return);
+    EXPECT_EQ(browses, 1);
+    EXPECT_TRUE(next->hasFocus());
+    EXPECT_EQ(log, QStringList({"key:beforeExit", "key:validate", "key:exit", "next:enter"}));
+    QTest::keyClick(next, Qt::Key_Up);
+    EXPECT_TRUE(key->hasFocus());
 }
 
 TEST(Edits, TheInnerButtonClicksAndKeepsTheTextClearOfIt)

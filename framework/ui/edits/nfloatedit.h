@@ -1,0 +1,114 @@
+#pragma once
+
+#include "ndbctrls.h"
+
+#include <QtGlobal>
+
+#include <compare>
+
+// A fixed-point amount with four decimal places (the value times 10000).
+class TCurrency
+{
+public:
+    constexpr TCurrency() = default;
+    constexpr TCurrency(int units) : m_scaled(qint64(units) * Scale) {}
+    static constexpr TCurrency FromScaled(qint64 scaled)
+    {
+        TCurrency c;
+        c.m_scaled = scaled;
+        return c;
+    }
+    constexpr qint64 Scaled() const { return m_scaled; }
+    double ToDouble() const { return double(m_scaled) / Scale; }
+    friend constexpr auto operator<=>(TCurrency, TCurrency) = default;
+
+    static constexpr qint64 Scale = 10000;
+
+private:
+    qint64 m_scaled = 0;
+};
+
+// The numeric edit: at most BaseSize integer and DecimalSize decimal digits, an optional minus,
+// one decimal comma; thousands separators shown while not editing. Brazilian settings always.
+class TNCustomFloatEdit : public TNCustomEdit
+{
+public:
+    explicit TNCustomFloatEdit(QWidget *parent = nullptr);
+
+    bool ThousandDot() const { return m_thousandDot; }
+    void SetThousandDot(bool value);
+    bool Negative() const { return m_negative; }
+    void SetNegative(bool value);
+    int BaseSize() const { return m_baseSize; }
+    void SetBaseSize(int value);       // 1 to 16, else "Invalid base size."
+    int DecimalSize() const { return m_decimalSize; }
+    void SetDecimalSize(int value);    // 1 to 8, else "Invalid decimal size."
+
+    // The text as a number; raises the conversion error for a text that is no number.
+    double GetValue() const;
+    // The same as an exact fixed-point amount (digits past the fourth decimal rounded half up).
+    TCurrency GetCurrencyValue() const;
+
+    // Digits before the decimal separator (all when there is none) and after it.
+    QString IntegerDigits() const;
+    QString DecimalDigits() const;
+
+    virtual void FormatValue();
+    virtual QString GetDisplayFormat() const;
+
+    // The text without thousands separators, "0,00" when blank or only a sign or separator.
+    static QString NormalizedText(const QString &text);
+    // `text` (normalised) in the display format of the given sizes; raises when no number.
+    static QString FormatText(const QString &text, int decimals, bool thousandDot);
+
+protected:
+    void focusInEvent(QFocusEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void DoBeforeExit(bool &validate) override;
+
+private:
+    // Applies the typing rules to one character; false when it is refused or handled here.
+    bool acceptChar(QChar key);
+
+    bool m_thousandDot = true;
+    bool m_negative = true;
+    int m_baseSize = 14;
+    int m_decimalSize = 2;
+};
+
+class TNFloatEdit : public TNCustomFloatEdit
+{
+public:
+    using TNCustomFloatEdit::TNCustomFloatEdit;
+};
+
+// The numeric edit bound to a numeric field: read-only unless the dataset is editing; leaving it
+// writes the value into the field ("Valor inválido." when the field refuses it).
+class TNFloatDBEdit : public TNCustomFloatEdit
+{
+public:
+    explicit TNFloatDBEdit(QWidget *parent = nullptr);
+
+    TNQuery *DataSet() const { return m_link.DataSet(); }
+    void SetDataSet(TNQuery *dataSet) { m_link.SetDataSet(dataSet); }
+    QString DataField() const { return m_link.DataField(); }
+    void SetDataField(const QString &name);
+    TNField *Field() const { return m_link.Field(); }
+    bool ReadOnly() const { return m_readOnly; }
+    void SetReadOnly(bool readOnly);
+    // Writes a changed text into the field now; false after "Valor inválido.".
+    bool UpdateRecord();
+
+protected:
+    virtual void DataChange();
+    void DoBeforeExit(bool &validate) override;
+    void DoExit() override;
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    void updateReadOnly();
+    [[noreturn]] void invalidValue();
+
+    TNFieldLink m_link;
+    bool m_readOnly = false;
+};
