@@ -1,8 +1,8 @@
 #include "ndialog.h"
 
-#include "formstexts.h"
 #include "nbuttons.h"
 #include "nextctrls.h"
+#include "ni18n.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -134,10 +134,10 @@ TDialog::TDialog(QWidget *owner) : TBaseDialogForm(owner)
 
 void TDialog::LoadTexts()
 {
-    FCaptions[0] = FormsText(QStringLiteral("NDIALOG"), QStringLiteral("SBtnYes"));
-    FCaptions[1] = FormsText(QStringLiteral("NDIALOG"), QStringLiteral("SBtnNo"));
-    FCaptions[2] = FormsText(QStringLiteral("NDIALOG"), QStringLiteral("SBtnCancel"));
-    FCaptions[3] = FormsText(QStringLiteral("NDIALOG"), QStringLiteral("SBtnOk"));
+    FCaptions[0] = Ti18n::Read(QStringLiteral("NDIALOG"), QStringLiteral("SBtnYes"));
+    FCaptions[1] = Ti18n::Read(QStringLiteral("NDIALOG"), QStringLiteral("SBtnNo"));
+    FCaptions[2] = Ti18n::Read(QStringLiteral("NDIALOG"), QStringLiteral("SBtnCancel"));
+    FCaptions[3] = Ti18n::Read(QStringLiteral("NDIALOG"), QStringLiteral("SBtnOk"));
 }
 
 void TDialog::SetDialogImage(TDialogImage value)

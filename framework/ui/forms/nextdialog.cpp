@@ -1,9 +1,9 @@
 #include "nextdialog.h"
 
-#include "formstexts.h"
 #include "nbuttons.h"
 #include "ndialog.h"
 #include "nextctrls.h"
+#include "ni18n.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -82,8 +82,8 @@ TExtDialog::TExtDialog(QWidget *owner) : TBaseDialogForm(owner)
 
 void TExtDialog::LoadTexts()
 {
-    FAlertHeader = FormsText(QStringLiteral("NEXTDIALOG"), QStringLiteral("SAlertHeader"));
-    FInfo = FormsText(QStringLiteral("NEXTDIALOG"), QStringLiteral("SInfo"));
+    FAlertHeader = Ti18n::Read(QStringLiteral("NEXTDIALOG"), QStringLiteral("SAlertHeader"));
+    FInfo = Ti18n::Read(QStringLiteral("NEXTDIALOG"), QStringLiteral("SInfo"));
 }
 
 void TExtDialog::SetDialogText(const QString &text)

@@ -1,9 +1,9 @@
 #include "nprogressdialog.h"
 
-#include "formstexts.h"
 #include "nbuttons.h"
 #include "nextctrls.h"
 #include "ngauge.h"
+#include "ni18n.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -50,8 +50,8 @@ TProgDialog::TProgDialog(QWidget *owner) : TBaseDialogForm(owner)
 void TProgDialog::LoadTexts()
 {
     const QString table = QStringLiteral("NPROGRESSDIALOG");
-    btnCancel->setText(FormsText(table, QStringLiteral("SBtnCancel")));
-    SetDialogHeader(FormsText(table, QStringLiteral("SLblBaseCaption")));
+    btnCancel->setText(Ti18n::Read(table, QStringLiteral("SBtnCancel")));
+    SetDialogHeader(Ti18n::Read(table, QStringLiteral("SLblBaseCaption")));
 }
 
 void TProgDialog::showEvent(QShowEvent *event)

@@ -1,8 +1,8 @@
 #include "nstartdialog.h"
 
-#include "formstexts.h"
 #include "nbasedialogform.h"
 #include "ncolorschememanager.h"
+#include "ni18n.h"
 #include "nimage.h"
 #include "nimagemanager.h"
 
@@ -45,7 +45,7 @@ TStartDialog::TStartDialog(QWidget *owner) : TNForm(owner)
     lblHeader = whiteLabel(this, "lblHeader", 29);
     lblHeader->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     lblHeader->setGeometry(24, 300, 615, 40);
-    lblHeader->setText(FormsText(QStringLiteral("NSTARTDIALOG"), QStringLiteral("SHeader")));
+    lblHeader->setText(Ti18n::Read(QStringLiteral("NSTARTDIALOG"), QStringLiteral("SHeader")));
 
     imgSpin = new TNImage(this);
     imgSpin->setObjectName(QStringLiteral("imgSpin"));

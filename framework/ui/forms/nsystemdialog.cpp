@@ -1,9 +1,9 @@
 #include "nsystemdialog.h"
 
-#include "formstexts.h"
 #include "nbasedialogform.h"
 #include "nbuttons.h"
 #include "nextctrls.h"
+#include "ni18n.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -51,10 +51,10 @@ TSystemDialog::TSystemDialog(QWidget *owner) : TBaseSystemDialogForm(owner)
 
     LoadTexts();
     const QString table = QStringLiteral("NSYSTEMDIALOG");
-    FCaptions[0] = FormsText(table, QStringLiteral("SBtnYes"));
-    FCaptions[1] = FormsText(table, QStringLiteral("SBtnNo"));
-    FCaptions[2] = FormsText(table, QStringLiteral("SBtnCancel"));
-    FCaptions[3] = FormsText(table, QStringLiteral("SBtnOk"));
+    FCaptions[0] = Ti18n::Read(table, QStringLiteral("SBtnYes"));
+    FCaptions[1] = Ti18n::Read(table, QStringLiteral("SBtnNo"));
+    FCaptions[2] = Ti18n::Read(table, QStringLiteral("SBtnCancel"));
+    FCaptions[3] = Ti18n::Read(table, QStringLiteral("SBtnOk"));
     setWindowTitle(QGuiApplication::applicationDisplayName());
     ApplyScheme(TTileColorScheme::tiOcean);
     setFixedHeight(DesignHeight);

@@ -1,8 +1,8 @@
 #include "nwaitdialog.h"
 
-#include "formstexts.h"
 #include "nbuttons.h"
 #include "nextctrls.h"
+#include "ni18n.h"
 #include "nimagemanager.h"
 
 #include <QCoreApplication>
@@ -52,8 +52,8 @@ TWaitDialog::TWaitDialog(QWidget *owner) : TBaseDialogForm(owner)
 
 void TWaitDialog::LoadTexts()
 {
-    btnCancel->setText(FormsText(QStringLiteral("NWAITDIALOG"), QStringLiteral("SBtnCancel")));
-    SetDialogHeader(FormsText(QStringLiteral("NWAITDIALOG"), QStringLiteral("SLblBaseCaption")));
+    btnCancel->setText(Ti18n::Read(QStringLiteral("NWAITDIALOG"), QStringLiteral("SBtnCancel")));
+    SetDialogHeader(Ti18n::Read(QStringLiteral("NWAITDIALOG"), QStringLiteral("SLblBaseCaption")));
 }
 
 void TWaitDialog::showEvent(QShowEvent *event)
