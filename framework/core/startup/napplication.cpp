@@ -1,0 +1,187 @@
+#include "napplication.h"
+
+#include "backgroundworker.h"
+#include "nkernel.h"
+#include "nmessages.h"
+#include "nsession.h"
+#include "nsys.h"
+#include "nsysconnection.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QThread>
+
+#include <stdexcept>
+
+TNApplication::TNApplication()
+    : Arguments(QCoreApplication::arguments().mid(1)),
+      m_worker(std::make_unique<TNBackgroundWorker>()), m_table(QStringLiteral("NAPPLICATION"))
+{
+    m_worker->ThreadSafe = false;
+    m_worker->OnExecute = [this](TNBackgroundWorker &worker) { StartStep(worker); };
+    m_worker->OnFinish = [](TNBackgroundWorker &) {};
+}
+
+TNApplication::~TNApplication() = default;
+
+QString TNApplication::Text(const char *key) const
+{
+    return m_table.Get(QString::fromLatin1(key));
+}
+
+void TNApplication::CheckProperties() const
+{
+    if (!Connection)
+        throw std::runtime_error("Connection property missing.");
+    if (!Connection->Kernel)
+        throw std::runtime_error("Kernel property missing.");
+    if (!Connection->Kernel->GetDataBase())
+        throw std::runtime_error("Database conenction missing.");
+}
+
+TNKernel &TNApplication::Kernel() const
+{
+    CheckProperties();
+    return *Connection->Kernel;
+}
+
+void WriteManifest(const TProductInfo &product)
+{
+    const QString fileName = CurrentDirPath() + ExeFileName() + QStringLiteral(".manifest");
+    QFile::remove(fileName);
+    QFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly))
+        throw std::runtime_error(file.errorString().toStdString());
+    const QStringList lines{product.SystemName(), product.ProductName(),
+                            QString::number(product.SystemVersion()),
+                            product.ReleaseDate.toString(QStringLiteral("dd/MM/yyyy"))};
+    const QByteArray data = (lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toUtf8();
+    if (file.write(data) != data.size())
+        throw std::runtime_error(file.errorString().toStdString());
+}
+
+bool TNApplication::HandleManifestSwitch()
+{
+    if (Arguments.size() != 1 || Arguments.first() != QLatin1String("-manifest"))
+        return false;
+    try {
+        WriteManifest(Kernel().ProductInfo);
+    } catch (const std::exception &) {
+    }
+    return true;
+}
+
+void TNApplication::StartStep(TNBackgroundWorker &worker)
+{
+    TNKernel &kernel = *Connection->Kernel;
+    switch (worker.ProcessID()) {
+    case 1: {
+        QString error;
+        if (!kernel.Connect(error))
+            throw std::runtime_error(error.toStdString());
+        kernel.RemoteConfig().Save();
+        break;
+    }
+    case 2:
+        kernel.ValidateUpdate();
+        UpdateAvailable = kernel.IsUpdateAvailable();
+        break;
+    default:
+        break;
+    }
+}
+
+bool TNApplication::RunStartStep(int step, const QString &caption)
+{
+    m_worker->Run(step);
+    while (m_worker->Running()) {
+        if (StartDialog)
+            StartDialog(caption);
+        else
+            QCoreApplication::processEvents();
+        QThread::msleep(250);
+    }
+    return m_worker->LastError().isEmpty();
+}
+
+bool TNApplication::AskUpdate()
+{
+    const QString text =
+        FormatMessage(Text("SCanUpdate"), {Connection->Kernel->ProductInfo.ProductName()});
+    return AskYesNo && AskYesNo(text, Text("SUpdateHeader"));
+}
+
+void TNApplication::ShowError(const QString &text)
+{
+    if (MessageBox)
+        MessageBox(text, Text("SAlertHeader"), true);
+    else
+        qWarning("%s", qPrintable(text));
+}
+
+void TNApplication::ShowWarning(const QString &text)
+{
+    if (MessageBox)
+        MessageBox(text, Text("SAlertHeader"), false);
+    else
+        qWarning("%s", qPrintable(text));
+}
+
+bool TNApplication::Start()
+{
+    if (HandleManifestSwitch())
+        return false;
+    TNKernel &kernel = Kernel();
+
+    TNRemoteConfig &config = kernel.RemoteConfig();
+    config.Load();
+    if (config.IsEmpty() || config.IsResetPending()) {
+        if (!ConfigDialog || !ConfigDialog(*this))
+            return false;
+    }
+
+    QString failure;
+    bool ok = RunStartStep(0, Text("SStarting")) && RunStartStep(1, Text("SConnecting"));
+    if (ok) {
+        // The worker only found the credentials; the main session belongs to this thread.
+        try {
+            kernel.OpenMainSession();
+        } catch (const std::exception &e) {
+            ok = false;
+            failure = QString::fromUtf8(e.what());
+        }
+    } else {
+        failure = m_worker->LastError();
+    }
+    if (ok && !RunStartStep(2, Text("SCheckUpdate"))) {
+        ok = false;
+        failure = m_worker->LastError();
+    }
+    if (HideStartDialog)
+        HideStartDialog();
+
+    if (!ok) {
+        ShowError(FormatMessage(Text("SInit"), {failure}));
+        return false;
+    }
+
+    if (UpdateAvailable) {
+        if (!AskUpdate())
+            return false;
+        try {
+            kernel.BeginUpdate();
+        } catch (const std::exception &e) {
+            ShowWarning(FormatMessage(Text("SUpdateError"), {QString::fromUtf8(e.what())}));
+            return false;
+        }
+        // The program is terminating: no login.
+        return false;
+    }
+
+    try {
+        return Connection->Login();
+    } catch (const std::exception &e) {
+        ShowError(FormatMessage(Text("SInit"), {QString::fromUtf8(e.what())}));
+        return false;
+    }
+}

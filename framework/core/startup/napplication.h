@@ -1,0 +1,73 @@
+#pragma once
+
+#include "ni18n.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+class TNBackgroundWorker;
+class TNKernel;
+class TNSysConnection;
+class TProductInfo;
+
+// The application component: the client's start-up (manifest switch, connection properties,
+// connection and installation check on a background worker behind the start dialog, update
+// question and hand-over, login).
+//
+// The windows it shows live in the widget library, which installs them as the hooks below
+// (InstallApplicationDialogs in framework/ui/config). Without hooks the configuration form and
+// the update question answer "cancel"/"no" and messages go to qWarning.
+//
+// Threads: step 1 finds the working credentials on a connection of the worker's own; the main
+// session is then opened on the calling (UI) thread before step 2, which checks the
+// installation on connections of its own.
+class TNApplication
+{
+public:
+    TNApplication();
+    ~TNApplication();
+    TNApplication(const TNApplication &) = delete;
+    TNApplication &operator=(const TNApplication &) = delete;
+
+    TNSysConnection *Connection = nullptr; // not owned
+
+    // Command-line parameters without the program name; by default the running program's.
+    QStringList Arguments;
+
+    // Hooks of the widget library.
+    std::function<bool(TNApplication &)> ConfigDialog;      // true: configured and saved
+    std::function<void(const QString &caption)> StartDialog; // shows it, processes events
+    std::function<void()> HideStartDialog;
+    std::function<bool(const QString &text, const QString &header)> AskYesNo; // default No
+    std::function<void(const QString &text, const QString &header, bool stop)> MessageBox;
+
+    bool UpdateAvailable = false;
+
+    // Raises std::runtime_error when Connection, its kernel or the kernel's session is missing.
+    void CheckProperties() const;
+    TNKernel &Kernel() const;
+
+    bool Start();
+    bool HandleManifestSwitch();
+    bool RunStartStep(int step, const QString &caption);
+    bool AskUpdate();
+    void ShowError(const QString &text);
+    void ShowWarning(const QString &text);
+
+    TNBackgroundWorker &Worker() { return *m_worker; }
+    QString Text(const char *key) const;
+
+private:
+    void StartStep(TNBackgroundWorker &worker);
+
+    std::unique_ptr<TNBackgroundWorker> m_worker;
+    Ti18n m_table;
+};
+
+// The build manifest "<EXE>.manifest" in the current directory: system name, product name,
+// system version and release date (dd/MM/yyyy), CR LF. Replaces an existing file; raises
+// std::runtime_error when it cannot be written.
+void WriteManifest(const TProductInfo &product);

@@ -1,0 +1,335 @@
+#include "napplication.h"
+
+#include "backgroundworker.h"
+#include "ni18n.h"
+#include "nkernel.h"
+#include "nmessages.h"
+#include "nsecurity.h"
+#include "nsession.h"
+#include "nsys.h"
+#include "nsysconnection.h"
+#include "passwordlist.h"
+
+#include "centraldb.h"
+#include "testenv.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QString text(const char *key)
+{
+    return Ti18n(QStringLiteral("NAPPLICATION")).Get(QString::fromLatin1(key));
+}
+
+// A client's application, connection, kernel and session in a temporary program folder (also
+// the current directory) holding a stand-in deploy program; the hooks record what they show.
+struct StartFixture : ::testing::Test
+{
+    QTemporaryDir dir;
+    QString previousDir;
+    TNSession session;
+    TNKernel kernel{dir.path()};
+    TNSysConnection connection;
+    TNApplication app;
+
+    int configShown = 0;
+    bool configAnswer = false;
+    bool connectedAtConfig = false;
+    QStringList captions;   // of the start dialog, one per repaint
+    int startHidden = 0;
+    QStringList questions;  // text of each yes/no question
+    bool updateAnswer = false;
+    QStringList errors, warnings;
+    int loginShown = 0;
+    bool connectedAtLogin = false;
+    int terminations = 0;
+
+    void SetUp() override
+    {
+        previousDir = QDir::currentPath();
+        ASSERT_TRUE(QDir::setCurrent(dir.path()));
+        kernel.SetDataBase(&session);
+        kernel.ProductInfo.SetSystemName(QStringLiteral("ZEMORARETAIL"));
+        kernel.ProductInfo.SetProductName(QStringLiteral("ZEMORA RETAIL"));
+        kernel.ProductInfo.SetSystemVersion(1320);
+        kernel.ProductInfo.ReleaseDate = QDateTime(QDate(2021, 10, 19), QTime(20, 45));
+        kernel.ProductInfo.PasswordXML = TPasswordList::Shipped();
+        kernel.SystemUpdate().TerminateApplication = [this] { ++terminations; };
+
+        connection.Kernel = &kernel;
+        connection.LoginProcedure = QStringLiteral("PSYS_USER_LOGIN_EX");
+        connection.LogoutProcedure = QStringLiteral("PSYS_USER_LOGOUT_EX");
+        connection.PasswordProcedure = QStringLiteral("PSYS_USER_PAWRD");
+        connection.LoginDialog = [this](TNSysConnection &, int &, int &) {
+            ++loginShown;
+            connectedAtLogin = session.Connected();
+            return false;
+        };
+        connection.ShowException = [this](std::exception_ptr e) {
+            try {
+                std::rethrow_exception(e);
+            } catch (const std::exception &x) {
+                errors << QString::fromUtf8(x.what());
+            }
+        };
+
+        app.Connection = &connection;
+        app.Arguments.clear();
+        app.ConfigDialog = [this](TNApplication &a) {
+            ++configShown;
+            connectedAtConfig = session.Connected();
+            if (configAnswer)
+                fillProperties(a.Kernel().RemoteConfig(), QStringLiteral("PDVUSER"));
+            return configAnswer;
+        };
+        app.StartDialog = [this](const QString &caption) {
+            captions << caption;
+            QCoreApplication::processEvents();
+        };
+        app.HideStartDialog = [this] { ++startHidden; };
+        app.AskYesNo = [this](const QString &t, const QString &header) {
+            EXPECT_EQ(header, text("SUpdateHeader"));
+            questions << t;
+            return updateAnswer;
+        };
+        app.MessageBox = [this](const QString &t, const QString &header, bool stop) {
+            EXPECT_EQ(header, text("SAlertHeader"));
+            (stop ? errors : warnings) << t;
+        };
+
+        // Records its arguments, one per line.
+        QFile deploy(dir.filePath(QStringLiteral("com.zemora.deploy.manager")));
+        ASSERT_TRUE(deploy.open(QIODevice::WriteOnly));
+        deploy.write("#!/bin/sh\nprintf '%s\\n' \"$@\" > args.tmp && mv args.tmp args.txt\n");
+        deploy.close();
+        deploy.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+
+    void TearDown() override
+    {
+        QDir::setCurrent(previousDir);
+        CentralDb::instance().psql(QStringLiteral(
+            "DELETE FROM tsys_update; INSERT INTO tsys_update (tsys_update_pk, tsys_versao, "
+            "tsys_liberado) VALUES ('ZEMORARETAIL', 1320, 'N')"));
+    }
+
+    static void fillProperties(TNRemoteConfig &c, const QString &user)
+    {
+        c.DatabaseHost = TestEnv::pgHost();
+        c.SetDatabasePort(TestEnv::pgPort());
+        c.DatabaseName = CentralDb::instance().name();
+        c.DatabaseUser = user;
+        c.ServicesHost = QStringLiteral("localhost");
+        c.SetResetPending(false);
+    }
+    void writeProperties(const QString &user = QStringLiteral("PDVUSER"))
+    {
+        TNRemoteConfig c(dir.path());
+        fillProperties(c, user);
+        c.Save();
+    }
+    bool deployStarted()
+    {
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < 3000) {
+            if (QFile::exists(dir.filePath(QStringLiteral("args.txt"))))
+                return true;
+            QThread::msleep(50);
+        }
+        return false;
+    }
+};
+
+TEST_F(StartFixture, ManifestSwitchAloneWritesTheManifestAndOpensNothing)
+{
+    const QString manifest = dir.filePath(ExeFileName() + QStringLiteral(".manifest"));
+    {
+        QFile old(manifest);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("an older and longer manifest\r\nline 2\r\nline 3\r\nline 4\r\nline 5\r\n");
+    }
+    writeProperties();
+    app.Arguments = {QStringLiteral("-manifest")};
+    EXPECT_FALSE(app.Start());
+
+    QFile f(manifest);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("ZEMORARETAIL\r\nZEMORA RETAIL\r\n1320\r\n19/10/2021\r\n"));
+    EXPECT_EQ(configShown + captions.size() + loginShown + errors.size(), 0);
+    EXPECT_FALSE(session.Connected());
+}
+
+TEST_F(StartFixture, ManifestSwitchOnlyAsTheSoleExactParameter)
+{
+    const QList<QStringList> cases = {{QStringLiteral("-manifest"), QStringLiteral("x")},
+                                      {QStringLiteral("-MANIFEST")},
+                                      {}};
+    for (const QStringList &args : cases) {
+        SCOPED_TRACE(args.join(QLatin1Char(' ')).toStdString());
+        configShown = 0;
+        app.Arguments = args;
+        EXPECT_FALSE(app.Start()); // no properties file: the configuration form, cancelled
+        EXPECT_EQ(configShown, 1);
+        EXPECT_FALSE(QFile::exists(dir.filePath(ExeFileName() + QStringLiteral(".manifest"))));
+    }
+}
+
+TEST_F(StartFixture, MissingPropertiesShowTheFormBeforeConnectingThenRunTheStepsToTheLogin)
+{
+    configAnswer = true;
+    EXPECT_FALSE(app.Start()); // the login dialog was left
+    EXPECT_EQ(configShown, 1);
+    EXPECT_FALSE(connectedAtConfig);
+    EXPECT_EQ(loginShown, 1);
+    EXPECT_TRUE(connectedAtLogin); // the main session, opened on this thread
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
+    EXPECT_GE(startHidden, 1);
+    // The connection properties were saved by step 1.
+    TNRemoteConfig saved(dir.path());
+    ASSERT_TRUE(saved.Load());
+    EXPECT_EQ(saved.DatabaseUser, QStringLiteral("PDVUSER"));
+    EXPECT_FALSE(app.UpdateAvailable);
+}
+
+TEST_F(StartFixture, ResetPendingShowsTheFormAgainAndCancelEndsSilently)
+{
+    writeProperties();
+    TNRemoteConfig c(dir.path());
+    ASSERT_TRUE(c.Load());
+    c.SetResetPending(true);
+    c.Save();
+    EXPECT_FALSE(app.Start());
+    EXPECT_EQ(configShown, 1);
+    EXPECT_TRUE(captions.isEmpty());
+    EXPECT_TRUE(errors.isEmpty());
+}
+
+TEST_F(StartFixture, WrongPasswordListEndsWithTheServerErrorInTheInitMessage)
+{
+    writeProperties();
+    kernel.ProductInfo.PasswordXML =
+        TPasswordList::Build({{1, QStringLiteral("PDVUSER"), NSecurity::EncryptString(QStringLiteral("errada"))}});
+    EXPECT_FALSE(app.Start());
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors[0].startsWith(text("SInit").section(QStringLiteral("%s"), 0, 0)));
+    EXPECT_TRUE(errors[0].contains(QStringLiteral("password authentication failed")))
+        << errors[0].toStdString();
+    EXPECT_EQ(loginShown, 0);
+    EXPECT_FALSE(captions.contains(text("SCheckUpdate")));
+}
+
+TEST_F(StartFixture, LowerRegisteredVersionEndsWithTheVersionError)
+{
+    writeProperties();
+    CentralDb::instance().psql(QStringLiteral("UPDATE tsys_update SET tsys_versao = 1300"));
+    EXPECT_FALSE(app.Start());
+    ASSERT_EQ(errors.size(), 1);
+    const QString versionError =
+        FormatMessage("NSYSTEMUPDATE", "SVersionError", {QStringLiteral("1320"), QStringLiteral("1300")});
+    EXPECT_EQ(errors[0], FormatMessage(text("SInit"), {versionError}));
+    EXPECT_EQ(loginShown, 0);
+}
+
+TEST_F(StartFixture, NewerReleasedVersionAsksAndHandsOverOnlyOnYes)
+{
+    writeProperties();
+    CentralDb::instance().psql(QStringLiteral(
+        "UPDATE tsys_update SET tsys_versao = 1330, tsys_liberado = 'S', tsys_binarios = '\\x504b0304'"));
+    for (const bool yes : {false, true}) {
+        SCOPED_TRACE(yes);
+        questions.clear();
+        updateAnswer = yes;
+        EXPECT_FALSE(app.Start());
+        EXPECT_TRUE(app.UpdateAvailable);
+        ASSERT_EQ(questions.size(), 1);
+        EXPECT_EQ(questions[0], text("SCanUpdate").replace(QStringLiteral("%s"), QStringLiteral("ZEMORA RETAIL")));
+        EXPECT_EQ(loginShown, 0);
+        EXPECT_TRUE(errors.isEmpty() && warnings.isEmpty());
+        EXPECT_EQ(deployStarted(), yes);
+        EXPECT_EQ(terminations, yes ? 1 : 0);
+    }
+}
+
+TEST_F(StartFixture, FailedHandOverShowsTheUpdateWarning)
+{
+    writeProperties();
+    CentralDb::instance().psql(QStringLiteral(
+        "UPDATE tsys_update SET tsys_versao = 1330, tsys_liberado = 'S', tsys_binarios = '\\x504b0304'"));
+    updateAnswer = true;
+    kernel.SystemUpdate().TerminateApplication = [] { throw std::runtime_error("sem saída"); };
+    EXPECT_FALSE(app.Start());
+    ASSERT_EQ(warnings.size(), 1);
+    EXPECT_EQ(warnings[0], text("SUpdateError").replace(QStringLiteral("%s"), QStringLiteral("sem saída")));
+}
+
+// While another session holds TSYS_UPDATE locked, step 2's check waits for it; the start dialog
+// must keep being repainted meanwhile, which it can only be when the step runs on the worker.
+TEST_F(StartFixture, StepsRunOffTheUiThreadWhileTheStartDialogRepaints)
+{
+    writeProperties();
+    QProcess locker;
+    locker.setProcessEnvironment([] {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("PGPASSWORD"), TestEnv::pgPassword());
+        return env;
+    }());
+    locker.start(QStringLiteral("psql"),
+                 {QStringLiteral("-X"), QStringLiteral("-q"), QStringLiteral("-h"), TestEnv::pgHost(),
+                  QStringLiteral("-p"), QString::number(TestEnv::pgPort()), QStringLiteral("-U"),
+                  TestEnv::pgUser(), QStringLiteral("-d"), CentralDb::instance().name(), QStringLiteral("-c"),
+                  QStringLiteral("BEGIN; LOCK TABLE tsys_update IN ACCESS EXCLUSIVE MODE; "
+                                 "SELECT pg_sleep(2); COMMIT;")});
+    ASSERT_TRUE(locker.waitForStarted());
+    QElapsedTimer t;
+    t.start();
+    for (;;) {
+        const QByteArray held = CentralDb::instance().psql(QStringLiteral(
+            "SELECT count(*) FROM pg_locks l JOIN pg_class c ON c.oid = l.relation "
+            "WHERE c.relname = 'tsys_update' AND l.mode = 'AccessExclusiveLock' AND l.granted"));
+        if (held.trimmed() == "1")
+            break;
+        ASSERT_LT(t.elapsed(), 5000) << "the lock was not taken";
+        QThread::msleep(20);
+    }
+
+    EXPECT_FALSE(app.Start());
+    locker.waitForFinished();
+    EXPECT_EQ(loginShown, 1);
+    EXPECT_GE(captions.count(text("SCheckUpdate")), 4);
+    EXPECT_TRUE(captions.contains(text("SConnecting")));
+}
+
+TEST(Application, CheckPropertiesNamesTheFirstMissingPiece)
+{
+    TNApplication app;
+    TNSysConnection connection;
+    TNKernel kernel;
+    TNSession session;
+    const auto message = [&] {
+        try {
+            app.CheckProperties();
+            return QString();
+        } catch (const std::exception &e) {
+            return QString::fromUtf8(e.what());
+        }
+    };
+    EXPECT_EQ(message(), QStringLiteral("Connection property missing."));
+    app.Connection = &connection;
+    EXPECT_EQ(message(), QStringLiteral("Kernel property missing."));
+    connection.Kernel = &kernel;
+    EXPECT_EQ(message(), QStringLiteral("Database conenction missing."));
+    kernel.SetDataBase(&session);
+    EXPECT_EQ(message(), QString());
+}
+
+} // namespace
