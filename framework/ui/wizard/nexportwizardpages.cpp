@@ -1,11 +1,11 @@
 #include "nexportwizardpages.h"
 
 #include "clock.h"
+#include "modalpresenter.h"
 #include "nbuttons.h"
 #include "ncombobox.h"
 #include "nctrls.h"
 #include "ni18n.h"
-#include "modalpresenter.h"
 #include "nsys.h"
 
 #include <QDir>
@@ -86,14 +86,15 @@ TExportWizardPage1::TExportWizardPage1(const TNExportFieldList &fields, QWidget 
     FToList = new QListWidget(FRightPanel);
     FToList->setObjectName(QStringLiteral("FToList"));
 
-    FRefreshButton = imageButton(this, "FRefreshButton", text1("SRefresh"), "WIZ_ICON_REFRESH32", 32);
+    FRefreshButton =
+        imageButton(this, "FRefreshButton", text1("SRefresh"), "WIZ_ICON_REFRESH32", 32);
     FAddSelectedButton = imageButton(this, "FAddSelectedButton", text1("SAddSelected"),
                                      "WIZ_ICON_ADD_SELECTED32", 32);
     FRemoveSelectedButton = imageButton(this, "FRemoveSelectedButton", text1("SRemoveSelected"),
                                         "WIZ_ICON_REM_SELECTED32", 32);
     FAddAllButton = imageButton(this, "FAddAllButton", text1("SAddAll"), "WIZ_ICON_ADD_ALL32", 32);
-    FRemoveAllButton = imageButton(this, "FRemoveAllButton", text1("SRemoveAll"),
-                                   "WIZ_ICON_REM_ALL32", 32);
+    FRemoveAllButton =
+        imageButton(this, "FRemoveAllButton", text1("SRemoveAll"), "WIZ_ICON_REM_ALL32", 32);
     FUpButton = imageButton(this, "FUpButton", text1("SUp"), "WIZ_ICON_UP32", 32);
     FDownButton = imageButton(this, "FDownButton", text1("SDown"), "WIZ_ICON_DOWN32", 32);
 
@@ -126,10 +127,14 @@ TExportWizardPage1::TExportWizardPage1(const TNExportFieldList &fields, QWidget 
     layout->addWidget(FInfoLabel);
     layout->addLayout(lists, 1);
 
-    connect(FAddSelectedButton, &QAbstractButton::clicked, this, [this] { Move(FFromList, FToList, false); });
-    connect(FRemoveSelectedButton, &QAbstractButton::clicked, this, [this] { Move(FToList, FFromList, false); });
-    connect(FAddAllButton, &QAbstractButton::clicked, this, [this] { Move(FFromList, FToList, true); });
-    connect(FRemoveAllButton, &QAbstractButton::clicked, this, [this] { Move(FToList, FFromList, true); });
+    connect(FAddSelectedButton, &QAbstractButton::clicked, this,
+            [this] { Move(FFromList, FToList, false); });
+    connect(FRemoveSelectedButton, &QAbstractButton::clicked, this,
+            [this] { Move(FToList, FFromList, false); });
+    connect(FAddAllButton, &QAbstractButton::clicked, this,
+            [this] { Move(FFromList, FToList, true); });
+    connect(FRemoveAllButton, &QAbstractButton::clicked, this,
+            [this] { Move(FToList, FFromList, true); });
     connect(FUpButton, &QAbstractButton::clicked, this, [this] { MoveCurrent(-1); });
     connect(FDownButton, &QAbstractButton::clicked, this, [this] { MoveCurrent(1); });
     connect(FRefreshButton, &QAbstractButton::clicked, this, [this] { Reload(); });
@@ -267,13 +272,15 @@ TExportWizardPage2::TExportWizardPage2(QWidget *owner)
     layout->addStretch(1);
 
     FDirEdit->setText(GetSpecialFolder(0));
-    FFileEdit->setText(QStringLiteral("%1_export_%2")
-                           .arg(GetWindowsUserName(), Clock::today().toString(QStringLiteral("ddMMyyyy"))));
+    FFileEdit->setText(
+        QStringLiteral("%1_export_%2")
+            .arg(GetWindowsUserName(), Clock::today().toString(QStringLiteral("ddMMyyyy"))));
 
     connect(FFolderButton, &QAbstractButton::clicked, this, [this] { SelectFolder(); });
     for (TNEdit *edit : {FDirEdit, FFileEdit})
         connect(edit, &QLineEdit::textChanged, this, [this] { RefreshState(); });
-    for (TNComboBox *box : {FLimitCombo, FTokenCombo, FEscapeCombo, FQuoteCombo, FHeaderCombo, FOpenCombo})
+    for (TNComboBox *box :
+         {FLimitCombo, FTokenCombo, FEscapeCombo, FQuoteCombo, FHeaderCombo, FOpenCombo})
         connect(box, &QComboBox::currentIndexChanged, this, [this] { RefreshState(); });
     RefreshState();
 }

@@ -20,7 +20,8 @@ QString text(const char *key)
 }
 } // namespace
 
-TNQueryExportWizard::TNQueryExportWizard(QObject *owner) : QObject(owner), FWizard(new TNWizard(this))
+TNQueryExportWizard::TNQueryExportWizard(QObject *owner)
+    : QObject(owner), FWizard(new TNWizard(this))
 {
     TNWizard &w = *FWizard;
     w.RunnableMode = rmRunAsync;
@@ -101,11 +102,13 @@ void TNQueryExportWizard::ExecuteExport()
         throw std::runtime_error(text("SEmptyQuery").toStdString());
     TNWizard &wizard = *FWizard;
     const QString exporting = text("SExporting");
-    const auto progress = [&wizard, &exporting](int total, int index, const QString &, bool &proceed) {
+    const auto progress = [&wizard, &exporting](int total, int index, const QString &,
+                                                bool &proceed) {
         const int percent = total > 0 ? int(qint64(index) * 100 / total) : 0;
         proceed = !wizard.Cancelled();
         QString message = exporting;
-        message.replace(QLatin1String("%d"), QString::number(percent)).replace(QLatin1String("%%"), QLatin1String("%"));
+        message.replace(QLatin1String("%d"), QString::number(percent))
+            .replace(QLatin1String("%%"), QLatin1String("%"));
         wizard.DialogOptions().SetWaitMessage(message);
     };
     ExportQueryToFile(FOptions.path, *FSnapshot, FFields, FOptions.separator, FOptions.dayFirst,
@@ -132,6 +135,6 @@ void TNQueryExportWizard::Finish()
 
 void TNQueryExportWizard::BeforeCancel(bool &accept)
 {
-    accept = ShowDialog(text("SExitWizard"), text("SAlertHeader"), doYesNo, diWarning, dbDefault)
-             == drYes;
+    accept = ShowDialog(text("SExitWizard"), text("SAlertHeader"), doYesNo, diWarning, dbDefault) ==
+             drYes;
 }

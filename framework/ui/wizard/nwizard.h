@@ -37,7 +37,7 @@ public:
     void SetWaitMessage(const QString &value);
     int Width() const { return FWidth; }
     int Height() const { return FHeight; }
-    void SetWidth(int value); // at least 410
+    void SetWidth(int value);  // at least 410
     void SetHeight(int value); // at least 410
 
 private:
@@ -119,7 +119,10 @@ public:
     TWizardDialog *Dialog() const { return FDialog; }
 
     // The dialog's subscription to every state change.
-    void SetChangeSubscriber(std::function<void()> subscriber) { FOnChange = std::move(subscriber); }
+    void SetChangeSubscriber(std::function<void()> subscriber)
+    {
+        FOnChange = std::move(subscriber);
+    }
     void Notify();
 
 private:

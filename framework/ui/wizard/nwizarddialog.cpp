@@ -177,9 +177,9 @@ void TWizardDialog::Start()
     if (options.ShowHeader) {
         FTitleLabel->setText(options.Caption);
         QPixmap icon;
-        const bool loaded = !options.HeaderIcon.isEmpty()
-                            && TNResourceManager::LoadPNG(options.HeaderIcon, icon)
-                            && icon.width() + icon.height() > 0;
+        const bool loaded = !options.HeaderIcon.isEmpty() &&
+                            TNResourceManager::LoadPNG(options.HeaderIcon, icon) &&
+                            icon.width() + icon.height() > 0;
         if (loaded)
             FIconImage->setPixmap(icon);
         FIconImage->setVisible(loaded);
@@ -338,8 +338,8 @@ bool TWizardDialog::eventFilter(QObject *watched, QEvent *event)
                 return true;
         }
     }
-    if (watched == FTitleLabel && event->type() == QEvent::MouseButtonPress
-        && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
+    if (watched == FTitleLabel && event->type() == QEvent::MouseButtonPress &&
+        static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
         DragWindow();
         return true;
     }

@@ -65,7 +65,8 @@ struct ExportRun
     TNQueryExportWizard component;
     ScriptedPresenter presenter;
 
-    int run(TNQuery *query, const std::function<void(TWizardDialog &, TExportWizardPage2 &)> &onPage2)
+    int run(TNQuery *query,
+            const std::function<void(TWizardDialog &, TExportWizardPage2 &)> &onPage2)
     {
         presenter.push([&](QWidget &window) {
             auto &d = dynamic_cast<TWizardDialog &>(window);
@@ -129,11 +130,12 @@ TEST_F(QueryExport, RefusesMissingOrEmptyQueries)
 // quotes, header line), written on the worker from a copy of the rows.
 TEST_F(QueryExport, WritesTheGoldenFile)
 {
-    TNQuery query(&session, QStringLiteral(
-        "SELECT 7 AS codigo, 'D''Avila' || chr(13) || chr(10) || 'Filho ' AS nome, "
-        "1234.5::numeric(12,2) AS valor, DATE '2024-12-31' AS dia, "
-        "TIMESTAMP '2024-12-31 08:05:09' AS momento, NULL::varchar AS vazio "
-        "UNION ALL SELECT 8, 'Ação', 0.25, NULL, NULL, 'x' ORDER BY 1"));
+    TNQuery query(
+        &session,
+        QStringLiteral("SELECT 7 AS codigo, 'D''Avila' || chr(13) || chr(10) || 'Filho ' AS nome, "
+                       "1234.5::numeric(12,2) AS valor, DATE '2024-12-31' AS dia, "
+                       "TIMESTAMP '2024-12-31 08:05:09' AS momento, NULL::varchar AS vazio "
+                       "UNION ALL SELECT 8, 'Ação', 0.25, NULL, NULL, 'x' ORDER BY 1"));
     query.Open();
     query.FieldByName(QStringLiteral("NOME"))->SetDisplayLabel(QStringLiteral("Nome do cliente"));
     query.Next();
@@ -145,11 +147,13 @@ TEST_F(QueryExport, WritesTheGoldenFile)
         setText(page2.FFileEdit, QStringLiteral("relatorio final"));
         EXPECT_EQ(page2.TargetPath(), path(QStringLiteral("relatorio final")));
         e.execute(d);
-        EXPECT_TRUE(e.component.Wizard().Completed()) << e.component.Wizard().ErrorText().toStdString();
+        EXPECT_TRUE(e.component.Wizard().Completed())
+            << e.component.Wizard().ErrorText().toStdString();
         EXPECT_EQ(d.ShownPage(), d.FinishPage());
         EXPECT_EQ(d.FinishPage()->lblInfo->text(), QStringLiteral("Concluido."));
         EXPECT_EQ(d.FCancelButton->text(), QStringLiteral("&Fechar"));
-        EXPECT_EQ(e.component.Wizard().DialogOptions().WaitMessage(), QStringLiteral("Exportando 100%"));
+        EXPECT_EQ(e.component.Wizard().DialogOptions().WaitMessage(),
+                  QStringLiteral("Exportando 100%"));
         click(d.FCancelButton);
     });
     EXPECT_EQ(result, 1);
@@ -164,8 +168,8 @@ TEST_F(QueryExport, WritesTheGoldenFile)
 // choice, which is passed although "Não formatar" disables its list.
 TEST_F(QueryExport, LimitSeparatorAndQuoteChoices)
 {
-    TNQuery query(&session, QStringLiteral(
-        "SELECT g AS n, DATE '2024-12-30' + g AS dia FROM generate_series(1, 250) g ORDER BY g"));
+    TNQuery query(&session, QStringLiteral("SELECT g AS n, DATE '2024-12-30' + g AS dia FROM "
+                                           "generate_series(1, 250) g ORDER BY g"));
     query.Open();
     ExportRun e;
     e.run(&query, [&](TWizardDialog &d, TExportWizardPage2 &page2) {
@@ -177,7 +181,8 @@ TEST_F(QueryExport, LimitSeparatorAndQuoteChoices)
         page2.FEscapeCombo->setCurrentIndex(1);
         EXPECT_FALSE(page2.FQuoteCombo->isEnabled());
         e.execute(d);
-        EXPECT_TRUE(e.component.Wizard().Completed()) << e.component.Wizard().ErrorText().toStdString();
+        EXPECT_TRUE(e.component.Wizard().Completed())
+            << e.component.Wizard().ErrorText().toStdString();
         click(d.FCancelButton);
     });
     const QList<QByteArray> lines = readFile(path(QStringLiteral("limite"))).split('\n');
@@ -185,6 +190,31 @@ TEST_F(QueryExport, LimitSeparatorAndQuoteChoices)
     EXPECT_EQ(lines[0], "N|DIA");
     EXPECT_EQ(lines[1], "1|'2024/12/31'");
     EXPECT_EQ(lines[100], "100|'2025/04/09'");
+}
+
+// The worker writes from a copy of the rows taken when the run starts: the bound query may be
+// closed (a grid refresh) while the file is written.
+TEST_F(QueryExport, WritesFromACopyOfTheRows)
+{
+    TNQuery query(
+        &session,
+        QStringLiteral(
+            "SELECT g AS n, repeat('x', 200) AS t FROM generate_series(1, 20000) g ORDER BY g"));
+    query.Open();
+    ExportRun e;
+    e.run(&query, [&](TWizardDialog &d, TExportWizardPage2 &page2) {
+        setText(page2.FDirEdit, dir.path());
+        setText(page2.FFileEdit, QStringLiteral("copia"));
+        click(d.FExecButton);
+        query.Close();
+        EXPECT_TRUE(waitUntil([&] { return !e.component.Wizard().Running(); }));
+        EXPECT_TRUE(e.component.Wizard().Completed())
+            << e.component.Wizard().ErrorText().toStdString();
+        click(d.FCancelButton);
+    });
+    const QList<QByteArray> lines = readFile(path(QStringLiteral("copia"))).split('\n');
+    ASSERT_EQ(lines.size(), 20002);
+    EXPECT_TRUE(lines[20000].startsWith("20000;xxx"));
 }
 
 // An unsupported column fails the run: the message box with the writer's text, no file left,
@@ -233,8 +263,9 @@ TEST_F(QueryExport, AsksBeforeOverwriting)
         setText(page2.FFileEdit, QStringLiteral("existente"));
         e.presenter.answer(QStringLiteral("Não"));
         click(d.FExecButton);
-        EXPECT_EQ(e.presenter.records().last().text,
-                  QStringLiteral("O arquivo \"%1\" já existe. Deseja sobreescrevê-lo ?").arg(target));
+        EXPECT_EQ(
+            e.presenter.records().last().text,
+            QStringLiteral("O arquivo \"%1\" já existe. Deseja sobreescrevê-lo ?").arg(target));
         EXPECT_FALSE(e.component.Wizard().Running());
         EXPECT_EQ(readFile(target), "antigo\n");
         EXPECT_EQ(d.ShownPage(), &page2);
@@ -318,10 +349,12 @@ TEST_F(QueryExport, DestinationRules)
         const char *name;
         bool valid;
     };
-    for (const NameCase &c : {NameCase{"a..b", false}, NameCase{".x", false}, NameCase{"a b/c", false},
-                              NameCase{"a. .b", false}, NameCase{"x?", false}, NameCase{"   ", false},
-                              NameCase{"relatorio final", true}, NameCase{"vendas-2024_v1", true}})
-        EXPECT_EQ(TExportWizardPage2::IsValidFileName(QString::fromUtf8(c.name)), c.valid) << c.name;
+    for (const NameCase &c :
+         {NameCase{"a..b", false}, NameCase{".x", false}, NameCase{"a b/c", false},
+          NameCase{"a. .b", false}, NameCase{"x?", false}, NameCase{"   ", false},
+          NameCase{"relatorio final", true}, NameCase{"vendas-2024_v1", true}})
+        EXPECT_EQ(TExportWizardPage2::IsValidFileName(QString::fromUtf8(c.name)), c.valid)
+            << c.name;
     EXPECT_TRUE(TExportWizardPage2::IsValidFolder(dir.path()));
     EXPECT_TRUE(TExportWizardPage2::IsValidFolder(QStringLiteral("/")));
     EXPECT_FALSE(TExportWizardPage2::IsValidFolder(QStringLiteral("relative")));
@@ -333,15 +366,18 @@ TEST_F(QueryExport, DestinationRules)
     query.Open();
     ExportRun e;
     e.run(&query, [&](TWizardDialog &d, TExportWizardPage2 &page2) {
-        EXPECT_EQ(page2.FFileEdit->text(), GetWindowsUserName() + QStringLiteral("_export_31122024"));
+        EXPECT_EQ(page2.FFileEdit->text(),
+                  GetWindowsUserName() + QStringLiteral("_export_31122024"));
         EXPECT_EQ(page2.FDirEdit->text(), GetSpecialFolder(0));
         EXPECT_EQ(QApplication::focusWidget(), page2.FDirEdit);
         setText(page2.FDirEdit, dir.path());
         setText(page2.FFileEdit, QString());
-        EXPECT_EQ(d.FMessageLabel->text(), QStringLiteral("Informe o nome do arquivo a ser exportado sem a extensão."));
+        EXPECT_EQ(d.FMessageLabel->text(),
+                  QStringLiteral("Informe o nome do arquivo a ser exportado sem a extensão."));
         EXPECT_FALSE(d.FExecButton->isEnabled());
         setText(page2.FDirEdit, QString());
-        EXPECT_EQ(d.FMessageLabel->text(), QStringLiteral("Informe a pasta onde o arquivo será gravado."));
+        EXPECT_EQ(d.FMessageLabel->text(),
+                  QStringLiteral("Informe a pasta onde o arquivo será gravado."));
         setText(page2.FFileEdit, QStringLiteral("a..b"));
         setText(page2.FDirEdit, dir.path());
         EXPECT_EQ(d.FMessageLabel->text(), QStringLiteral("O nome do arquivo não é válido."));
@@ -350,8 +386,16 @@ TEST_F(QueryExport, DestinationRules)
         EXPECT_EQ(d.FMessageLabel->text(), QString());
         EXPECT_TRUE(d.FExecButton->isEnabled());
         setText(page2.FDirEdit, dir.filePath(QStringLiteral("missing")));
-        EXPECT_EQ(d.FMessageLabel->text(), QStringLiteral("A pasta informada não existe ou é inválida."));
+        EXPECT_EQ(d.FMessageLabel->text(),
+                  QStringLiteral("A pasta informada não existe ou é inválida."));
         EXPECT_FALSE(d.FExecButton->isEnabled());
+
+        e.presenter.pushFileName(dir.path());
+        click(page2.FFolderButton);
+        EXPECT_EQ(e.presenter.fileRequests().last().caption,
+                  QStringLiteral("Selecionar Pasta para Exportação"));
+        EXPECT_EQ(page2.FDirEdit->text(), dir.path()) << "the chosen folder replaces the text";
+        EXPECT_TRUE(d.FExecButton->isEnabled());
 
         click(d.FPrevButton);
         EXPECT_EQ(d.ShownPage(), e.component.Page1());

@@ -217,8 +217,9 @@ TEST(Wizard, AsynchronousRunErrorAndRetry)
         for (QAbstractButton *b : buttons)
             EXPECT_FALSE(b->isEnabled()) << b->objectName().toStdString();
         EXPECT_FALSE(d.FTopButton->isEnabled());
-        EXPECT_TRUE(waitUntil([&] { return d.WaitPage()->lblInfo->text() == QStringLiteral("Passo 1"); }))
-            << "the wait page shows the message the work set";
+        EXPECT_TRUE(waitUntil([&] {
+            return d.WaitPage()->lblInfo->text() == QStringLiteral("Passo 1");
+        })) << "the wait page shows the message the work set";
         QTest::keyClick(&d, Qt::Key_Escape);
         EXPECT_TRUE(d.isVisible());
         EXPECT_FALSE(cancelAsked) << "Esc is ignored while running";
