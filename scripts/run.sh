@@ -1,36 +1,161 @@
 #!/usr/bin/env bash
 # The main run on local defaults: installs and starts the servers, builds, creates the central
-# database "zemora" from db/central/ (once) and says what it started.
+# database "zemora" from db/central/ plus the demo data of db/central/demo/ (once), creates the two
+# demo store databases, starts the SAP stand-in and runs ZemoraInterfaceSAP in the foreground.
+# Ctrl-C (or SIGTERM) stops the service and the stand-in.
+#
+#   scripts/run.sh            keep an existing central database and demo stores
+#   scripts/run.sh --fresh    drop them first and start the demo anew
+#
+# Environment: ZEMORA_BUILD_DIR (build), ZEMORA_BUILD_JOBS (nproc), ZEMORA_BUILD_TARGETS (all),
+# ZEMORA_SKIP_SETUP=1 when the servers are known to run.
 set -euo pipefail
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$top"
-bash scripts/setup.sh
+fresh=0
+for arg in "$@"; do
+    case "$arg" in
+        --fresh) fresh=1 ;;
+        *) echo "run: unknown option $arg" >&2; exit 2 ;;
+    esac
+done
+[ "${ZEMORA_SKIP_SETUP:-0}" = 1 ] || bash scripts/setup.sh
 . scripts/servers.sh
+: "${ZEMORA_FB_DIR:=$top/var/fb}"
 
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build --parallel "$(nproc)"
+build=${ZEMORA_BUILD_DIR:-build}
+case "$build" in /*) ;; *) build="$top/$build" ;; esac
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+# shellcheck disable=SC2086
+cmake --build "$build" --parallel "${ZEMORA_BUILD_JOBS:-$(nproc)}" \
+    ${ZEMORA_BUILD_TARGETS:+--target $ZEMORA_BUILD_TARGETS}
 
 export PGPASSWORD="$ZEMORA_PG_PASSWORD" PGOPTIONS="-c client_min_messages=warning"
 psql_central() { psql -X -q -v ON_ERROR_STOP=1 -h "$ZEMORA_PG_HOST" -p "$ZEMORA_PG_PORT" -U "$ZEMORA_PG_USER" "$@"; }
 central_db=zemora
+lojas=(1021:21 1030:30) # SAP plant : store unit
+fdb_of() { echo "$ZEMORA_FB_DIR/demo_loja$1.fdb"; }
+fb_isql() { ISC_USER='' ISC_PASSWORD='' isql-fb -q -b; }
+fb_login="USER '$ZEMORA_FB_USER' PASSWORD '$ZEMORA_FB_PASSWORD'"
+
+if [ "$fresh" = 1 ]; then
+    psql_central -d postgres -c "DROP DATABASE IF EXISTS $central_db WITH (FORCE)"
+    for l in "${lojas[@]}"; do
+        f=$(fdb_of "${l%%:*}")
+        if [ -e "$f" ]; then
+            printf "CONNECT '%s:%s' %s;\nDROP DATABASE;\n" "$ZEMORA_FB_HOST" "$f" "$fb_login" | fb_isql >/dev/null
+        fi
+    done
+    rm -rf "$build/demo-sap/Log" "$build/demo-sap/sapstandin.log"
+    echo "run: dropped the central database $central_db, the demo stores and their logs"
+fi
+
 if [ "$(psql_central -d postgres -Atc "SELECT count(*) FROM pg_database WHERE datname = '$central_db'")" = 0 ]; then
     psql_central -d postgres -c "CREATE DATABASE $central_db"
-    for script in db/central/*.sql; do
-        psql_central -d "$central_db" -f "$script" || {
+    for script in db/central/*.sql db/central/demo/*.sql; do
+        psql_central -d "$central_db" -v host1="$ZEMORA_FB_HOST:$(fdb_of 1021)" \
+            -v host2="$ZEMORA_FB_HOST:$(fdb_of 1030)" -f "$script" || {
             psql_central -d postgres -c "DROP DATABASE $central_db"
             echo "run: $script failed; the central database was not created" >&2
             exit 1
         }
     done
-    echo "run: created the central database $central_db from db/central/"
+    echo "run: created the central database $central_db from db/central/ with the demo data"
 else
-    echo "run: the central database $central_db exists; drop it to create it anew"
+    echo "run: the central database $central_db exists; 'scripts/run.sh --fresh' creates it anew"
 fi
 echo "run: central database: postgresql://$ZEMORA_PG_USER@$ZEMORA_PG_HOST:$ZEMORA_PG_PORT/$central_db"
-ini="$top/build/sap_service/ParametrosSistema.ini"
-if [ ! -f "$ini" ]; then
-    printf '[Oracle]\nHost=%s:%s\nUsuario=%s\nSenha=%s\nInstance=%s\n' "$ZEMORA_PG_HOST" "$ZEMORA_PG_PORT" \
-        "$ZEMORA_PG_USER" "$ZEMORA_PG_PASSWORD" "$central_db" > "$ini"
-    echo "run: wrote $ini (the service's connection to the central database)"
-fi
-"$top/build/sap_service/ZemoraInterfaceSAP"
+
+hoje=$(date +%Y-%m-%d)
+for l in "${lojas[@]}"; do
+    sap=${l%%:*} unidade=${l##*:}
+    f=$(fdb_of "$sap")
+    [ -e "$f" ] && continue
+    demo=$(mktemp)
+    sed -e "s/@LOJA@/$unidade/g" -e "s/@HOJE@/$hoje/g" db/store/demo_loja.sql > "$demo"
+    out=$(printf "SET NAMES UTF8;\nSET SQL DIALECT 1;\nCREATE DATABASE '%s:%s' %s PAGE_SIZE 8192 DEFAULT CHARACTER SET WIN1252;\nINPUT '%s';\nCOMMIT;\nINPUT '%s';\nCOMMIT;\n" \
+        "$ZEMORA_FB_HOST" "$f" "$fb_login" "$top/db/store/store.sql" "$demo" | fb_isql 2>&1) || {
+        rm -f "$demo"
+        echo "run: cannot create the demo store $f:" >&2
+        echo "$out" >&2
+        exit 1
+    }
+    rm -f "$demo"
+    echo "run: created the demo store $sap (unit $unidade) in $f"
+done
+
+# The SAP stand-in answers both SOAP services with success on a free loopback port.
+pids=()
+stop_all() {
+    trap - INT TERM EXIT
+    [ "${#pids[@]}" -gt 0 ] && echo "run: stopping what it started"
+    for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
+        kill -TERM "${pids[i]}" 2>/dev/null || true
+        wait "${pids[i]}" 2>/dev/null || true
+    done
+}
+trap 'stop_all; exit 130' INT
+trap 'stop_all; exit 143' TERM
+trap stop_all EXIT
+run_dir="$build/demo-sap"
+mkdir -p "$run_dir"
+port_file="$run_dir/sapstandin.port"
+rm -f "$port_file"
+"$build/testsupport/sapstandin" "$port_file" 2>>"$run_dir/sapstandin.log" &
+pids+=($!)
+for _ in $(seq 1 50); do [ -s "$port_file" ] && break; sleep 0.1; done
+[ -s "$port_file" ] || { echo "run: the SAP stand-in did not start; see $run_dir/sapstandin.log" >&2; exit 1; }
+sap_url="http://127.0.0.1:$(cat "$port_file")/sap/bc/soap/rfc"
+
+# The demo's service folder: the executable, its INI file (short intervals, every switch on) and Log/.
+cp -f "$build/sap_service/ZemoraInterfaceSAP" "$run_dir/ZemoraInterfaceSAP"
+cat > "$run_dir/ParametrosSistema.ini" <<INI
+; written by scripts/run.sh for the demo
+[Oracle]
+Host=$ZEMORA_PG_HOST:$ZEMORA_PG_PORT
+Usuario=$ZEMORA_PG_USER
+Senha=$ZEMORA_PG_PASSWORD
+Instance=$central_db
+
+[RFC]
+Host=$sap_url
+Usuario=DEMO
+Senha=demo
+Mandante=300
+CodigoSistema=7
+
+[Loja]
+AtivaTransacao=1
+IntervaloTransacao=5
+AtivaReducaoZ=1
+IntervaloReducaoZ=10
+AtivaVale=1
+IntervaloVale=5
+
+[Centralizador]
+NomeServico=Demo
+AtivaTransacaoRFC=1
+IntervaloTransacaoRFC=10
+AtivaReducaoZRFC=1
+IntervaloReducaoZRFC=10
+AtivaCadastroUsuario=1
+IntervaloCadastroUsuario=10
+INI
+
+cat <<EOF
+run: SAP stand-in on $sap_url (requests logged to $run_dir/sapstandin.log)
+run: ZemoraInterfaceSAP runs in $run_dir; its logs (errors only) go to $run_dir/Log/
+run: within about a minute the demo's sales, day-closes and users are in $central_db; look with
+  PGPASSWORD=$ZEMORA_PG_PASSWORD psql -h $ZEMORA_PG_HOST -p $ZEMORA_PG_PORT -U $ZEMORA_PG_USER $central_db -c "SELECT numero_loja_uk, tipo, count(*) FROM ttransacao GROUP BY 1, 2 ORDER BY 1, 2" -c "SELECT numero_loja_uk, numero_serie_impressora_uk, valor_acumulado, integrado, observacao_integracao FROM treducaoz" -c "SELECT codigo, nome, alterado FROM tcadastro_usuario"
+run: Ctrl-C stops the service and the stand-in
+EOF
+# First pass after 2 s, supervision every 10 s, settings reloaded every 30 s.
+ZEMORA_SAP_TIMINGS=2000,10000,1000,30000 "$run_dir/ZemoraInterfaceSAP" &
+pids+=($!)
+set +e
+wait "${pids[1]}"
+rc=$?
+set -e
+pids=("${pids[0]}")
+stop_all
+exit "$rc"
