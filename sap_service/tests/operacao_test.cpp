@@ -1,0 +1,330 @@
+// The daemon as operators meet it: killed mid-pass, two instances over the same stores, bad
+// settings and store rows. Each test runs real daemons over real store databases, bounded in time.
+#include "centraldb.h"
+#include "dtmparametros.h"
+#include "dtmtransacaoloja.h"
+#include "logarquivo.h"
+#include "proxytcp.h"
+#include "sapfixture.h"
+#include "storedb.h"
+#include "testenv.h"
+#include "vendaloja.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+
+#include <chrono>
+#include <memory>
+#include <set>
+#include <thread>
+#include <vector>
+
+#include <csignal>
+
+#include <gtest/gtest.h>
+
+using namespace SapFixture;
+
+namespace {
+
+class Operacao : public ::testing::Test
+{
+protected:
+    struct Instancia
+    {
+        QTemporaryDir dir;
+        QProcess proc;
+    };
+
+    void SetUp() override
+    {
+        sqlCentral(QStringLiteral("DELETE FROM ttransacao_item; DELETE FROM ttransacao_recebimentos; "
+                                  "DELETE FROM ttransacao_nfce; DELETE FROM ttransacao_cfesat; "
+                                  "DELETE FROM ttransacao_cliente_segcel; DELETE FROM ttransacao; DELETE FROM tloja_sap"));
+    }
+    void TearDown() override
+    {
+        for (auto &i : m_instancias) {
+            if (i->proc.state() != QProcess::NotRunning) {
+                i->proc.kill();
+                i->proc.waitForFinished();
+            }
+        }
+        m_instancias.clear();
+        m_lojas.clear();
+    }
+
+    // A store database of `vendas` coupons (numbers 1..vendas) enabled in TLOJA_SAP.
+    StoreDb &loja(int sap, int unidade, int vendas)
+    {
+        auto &db = m_lojas.emplace_back(std::make_unique<StoreDb>());
+        QVector<VendaLoja> lote;
+        for (int n = 1; n <= vendas; ++n) {
+            VendaLoja v = VendaLoja::cupom(n, 10 + n % 7);
+            v.loja = unidade;
+            lote.append(v);
+            if (lote.size() == 500 || n == vendas) {
+                VendaLoja::gravar(*db, lote);
+                lote.clear();
+            }
+        }
+        habilitar(QString::number(sap), QString::number(unidade), u'\'' + db->connectionString() + u'\'');
+        return *db;
+    }
+    static void habilitar(const QString &sap, const QString &unidade, const QString &host)
+    {
+        sqlCentral(QStringLiteral("INSERT INTO tloja_sap (loja_sap_pk, loja_zemora_uk, host_servidor, ativa_transacao, "
+                                  "tipo_extracao, assinatura) VALUES (%1, %2, %3, 'S', 'F', 'a')")
+                       .arg(sap, unidade, host));
+    }
+
+    Instancia &iniciar(const QString &ini)
+    {
+        auto &i = *m_instancias.emplace_back(std::make_unique<Instancia>());
+        const QString exe = i.dir.path() + QStringLiteral("/ZemoraInterfaceSAP");
+        EXPECT_TRUE(QFile::copy(QStringLiteral(ZEMORA_SAP_EXE), exe));
+        escreverArquivo(i.dir.path() + "/ParametrosSistema.ini", ini.toUtf8());
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("ZEMORA_SAP_TIMINGS"), QStringLiteral("100,500,50,300"));
+        i.proc.setProcessEnvironment(env);
+        i.proc.setProcessChannelMode(QProcess::MergedChannels);
+        i.proc.start(exe, {});
+        EXPECT_TRUE(i.proc.waitForStarted());
+        return i;
+    }
+    static QString ini(const QString &nome)
+    {
+        return secaoOracle() + "[Loja]\nAtivaTransacao=1\nIntervaloTransacao=1\n[Centralizador]\nNomeServico=" + nome + u'\n';
+    }
+
+    static int numero(const QString &sql) { return CentralDb::instance().psql(sql).trimmed().toInt(); }
+    static std::set<int> numeros(const QString &sql)
+    {
+        std::set<int> r;
+        for (const QByteArray &l : CentralDb::instance().psql(sql).split('\n'))
+            if (!l.trimmed().isEmpty())
+                r.insert(l.trimmed().toInt());
+        return r;
+    }
+    // Sale numbers of a store flagged as copied.
+    static std::set<int> marcadas(StoreDb &db)
+    {
+        std::set<int> r;
+        const QString nome = QStringLiteral("marcadas_%1").arg(quintptr(&db));
+        {
+            QSqlDatabase c = QSqlDatabase::contains(nome) ? QSqlDatabase::database(nome) : db.open(nome);
+            QSqlQuery q(c);
+            q.exec(QStringLiteral("SELECT TPED_NUMERO_PEDIDO_PK FROM TPED_PEDIDO_VENDA WHERE TPED_INTEGRADO = 'S'"));
+            while (q.next())
+                r.insert(q.value(0).toInt());
+            c.commit(); // ends the read transaction: the next read sees new flags
+        }
+        return r;
+    }
+    static void pararTodos(std::vector<std::unique_ptr<Instancia>> &instancias)
+    {
+        for (auto &i : instancias) {
+            ::kill(pid_t(i->proc.processId()), SIGTERM);
+            EXPECT_TRUE(i->proc.waitForFinished(10000));
+            EXPECT_EQ(i->proc.exitCode(), 0) << i->proc.readAll().toStdString();
+        }
+    }
+
+    std::vector<std::unique_ptr<StoreDb>> m_lojas;
+    std::vector<std::unique_ptr<Instancia>> m_instancias;
+};
+
+} // namespace
+
+TEST_F(Operacao, KilledInThePassThenRestartedCopiesEverySaleExactlyOnce)
+{
+    constexpr int kVendas = 300;
+    StoreDb &db = loja(1021, 21, kVendas);
+    Instancia &primeira = iniciar(ini(QStringLiteral("Producao")));
+    ASSERT_TRUE(aguardar([] { return numero(QStringLiteral("SELECT count(*) FROM ttransacao")) >= 20; }, 60000));
+    primeira.proc.kill(); // SIGKILL
+    ASSERT_TRUE(primeira.proc.waitForFinished(5000));
+    const int copiadas = numero(QStringLiteral("SELECT count(*) FROM ttransacao"));
+    ASSERT_LT(copiadas, kVendas) << "the pass ended before the kill";
+
+    // No store row is flagged without its central copy, and no central copy lacks its items.
+    const std::set<int> central = numeros(QStringLiteral("SELECT numero_transacao_uk FROM ttransacao"));
+    for (int n : marcadas(db))
+        ASSERT_TRUE(central.count(n)) << "sale " << n << " flagged without its central copy";
+    EXPECT_EQ(numero(QStringLiteral("SELECT count(*) FROM ttransacao t WHERE NOT EXISTS "
+                                    "(SELECT 1 FROM ttransacao_item i WHERE i.transacao_fk_uk = t.id_pk)")),
+              0);
+
+    iniciar(ini(QStringLiteral("Producao")));
+    EXPECT_TRUE(aguardar([&] { return marcadas(db).size() == std::size_t(kVendas); }, 120000))
+        << marcadas(db).size() << " flagged";
+    EXPECT_EQ(numero(QStringLiteral("SELECT count(*) FROM ttransacao")), kVendas);
+    EXPECT_EQ(numero(QStringLiteral("SELECT count(DISTINCT numero_transacao_uk) FROM ttransacao")), kVendas);
+    EXPECT_EQ(numero(QStringLiteral("SELECT count(*) FROM ttransacao_item")), kVendas);
+    EXPECT_EQ(numero(QStringLiteral("SELECT count(*) FROM ttransacao_recebimentos")), kVendas);
+    m_instancias.erase(m_instancias.begin());
+    pararTodos(m_instancias);
+}
+
+TEST_F(Operacao, TwoServicesOverTheSameStoresNeverDoubleASale)
+{
+    constexpr int kVendas = 150;
+    StoreDb &a = loja(1021, 21, kVendas);
+    StoreDb &b = loja(1030, 30, kVendas);
+    iniciar(ini(QStringLiteral("Matriz")));
+    iniciar(ini(QStringLiteral("Filial")));
+    EXPECT_TRUE(aguardar([&] { return marcadas(a).size() + marcadas(b).size() == std::size_t(2 * kVendas); }, 120000));
+    // A few more passes of both.
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    EXPECT_EQ(numero(QStringLiteral("SELECT count(*) FROM ttransacao")), 2 * kVendas);
+    EXPECT_EQ(numero(QStringLiteral("SELECT count(*) FROM (SELECT DISTINCT numero_loja_uk, numero_transacao_uk "
+                                    "FROM ttransacao) d")),
+              2 * kVendas);
+    // The losing insert of a race left nothing behind.
+    EXPECT_EQ(numero(QStringLiteral("SELECT count(*) FROM ttransacao_item")), 2 * kVendas);
+    EXPECT_EQ(numero(QStringLiteral("SELECT count(*) FROM ttransacao_recebimentos")), 2 * kVendas);
+    pararTodos(m_instancias);
+}
+
+TEST_F(Operacao, BadSettingsAndStoreRowsAreSurvivedAndTheGoodStoreIsCopied)
+{
+    // Store rows with impossible hosts and null columns beside a good store.
+    sqlCentral(QStringLiteral("INSERT INTO tloja_sap (loja_sap_pk, loja_zemora_uk, host_servidor, ativa_transacao, "
+                              "ativa_reducaoz, tipo_extracao, assinatura) VALUES "
+                              "(1, 1, NULL, NULL, NULL, NULL, 'x'), "
+                              "(2, 2, 'no-such-host.invalid/99999:/x.gdb', 'S', 'S', 'F', 'x'), "
+                              "(3, 3, '/:', 'S', 'S', 'Z', 'x'), "
+                              "(4, 4, '127.0.0.1/1:/nada.gdb', 'S', 'S', 'D', 'x')"));
+    StoreDb &db = loja(1021, 21, 3);
+    // A sale with nulls where values are expected: never a partial copy.
+    db.isql(QStringLiteral("UPDATE TPED_PEDIDO_VENDA SET TPED_VALOR_LIQUIDO_PEDIDO = NULL, TPED_HORA_PEDIDO = NULL "
+                           "WHERE TPED_NUMERO_PEDIDO_PK = 2;\n"
+                           "UPDATE TPED_PEDIDO_VENDA_ITEM SET TPED_QUANTIDADE = NULL, TPED_PRECO_VENDA = NULL "
+                           "WHERE TPED_NUMERO_PEDIDO_FK_PK = 3;"));
+    // Garbage, negative and huge intervals in the INI: each gives its default.
+    QByteArray lixo;
+    for (int i = 0; i < 4096; ++i)
+        lixo.append(char((i * 7919) % 256));
+    Instancia &i = iniciar(QString());
+    escreverArquivo(i.dir.path() + "/ParametrosSistema.ini",
+                    lixo + "\n" + ini(QStringLiteral("Producao")).toUtf8()
+                        + "IntervaloReducaoZRFC=-5\nIntervaloCadastroUsuario=99999999999999\n[Loja]\n"
+                          "IntervaloVale=-1\n");
+    {
+        TdtmParametros::Opcoes o;
+        o.pasta = i.dir.path();
+        o.timer = false;
+        definirPastaBaseLog(i.dir.path() + "/carga");
+        const TdtmParametros p(o);
+        definirPastaBaseLog(QString());
+        const auto c = p.parametros()->Centralizador;
+        EXPECT_EQ(c.ReducaoZRFC.Intervalo, 30);
+        EXPECT_EQ(c.CadastroUsuario.Intervalo, 30);
+        EXPECT_EQ(c.Vale.Intervalo, 1);
+        EXPECT_EQ(c.Transacao.Intervalo, 1);
+        EXPECT_EQ(p.parametros()->Lojas.size(), 5);
+    }
+    // The running daemon reloads the new INI; the good store is copied, the service keeps running.
+    EXPECT_TRUE(aguardar([&] { return marcadas(db).count(1); }, 30000));
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    EXPECT_EQ(i.proc.state(), QProcess::Running);
+    EXPECT_EQ(numero(QStringLiteral("SELECT count(*) FROM ttransacao t WHERE (SELECT count(*) FROM ttransacao_item i "
+                                    "WHERE i.transacao_fk_uk = t.id_pk) <> 1")),
+              0);
+    EXPECT_TRUE(numero(QStringLiteral("SELECT count(*) FROM ttransacao WHERE numero_transacao_uk = 1")) == 1);
+    pararTodos(m_instancias);
+}
+
+TEST_F(Operacao, AStoreThatNeverAnswersCostsOnlyItsProbeAndPassesResumeWhenItIsBack)
+{
+    ServidorMudo mudo;
+    StoreDb &boa = loja(1021, 21, 40);
+    habilitar(QStringLiteral("1022"), QStringLiteral("22"), QStringLiteral("'127.0.0.1/%1:/dbsrv.gdb'").arg(mudo.port()));
+    Instancia &i = iniciar(ini(QStringLiteral("Producao")));
+    // The daemon's other store is not held up by the dead one.
+    QElapsedTimer t;
+    t.start();
+    EXPECT_TRUE(aguardar([&] { return marcadas(boa).size() == 40; }, 30000)) << marcadas(boa).size();
+
+    // One pass over the dead store: its 3 s probe, no log entry; over a refused port: at once.
+    QTemporaryDir dir;
+    escreverArquivo(dir.path() + "/ParametrosSistema.ini", ini(QStringLiteral("Teste")).toUtf8());
+    definirPastaBaseLog(dir.path());
+    TdtmParametros::Opcoes o;
+    o.pasta = dir.path();
+    o.timer = false;
+    dtmParametros = new TdtmParametros(o);
+    struct Caso
+    {
+        const char *nome;
+        QString host;
+        int minimoMs, maximoMs;
+    };
+    const Caso casos[] = {
+        {"never answers", QStringLiteral("127.0.0.1/%1:/dbsrv.gdb").arg(mudo.port()), 2500, 6000},
+        {"refused", QStringLiteral("127.0.0.1/1:/dbsrv.gdb"), 0, 1000},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        sqlCentral(QStringLiteral("UPDATE tloja_sap SET host_servidor = '%1' WHERE loja_sap_pk = 1022").arg(c.host));
+        dtmParametros->carregarParametrosSistema();
+        TdtmTransacaoLoja dm;
+        dm.setInfoLoja(1022, 90);
+        t.restart();
+        dm.executarPasso();
+        EXPECT_GE(t.elapsed(), c.minimoMs);
+        EXPECT_LT(t.elapsed(), c.maximoMs);
+    }
+    EXPECT_TRUE(arquivosLog(dir.path()).isEmpty()) << logCompleto(dir.path()).toStdString();
+
+    // The store is back: the next pass copies its sales.
+    auto volta = std::make_unique<StoreDb>();
+    VendaLoja v = VendaLoja::cupom(7, 12);
+    v.loja = 22;
+    v.gravar(*volta);
+    sqlCentral(QStringLiteral("UPDATE tloja_sap SET host_servidor = '%1' WHERE loja_sap_pk = 1022").arg(volta->connectionString()));
+    dtmParametros->carregarParametrosSistema();
+    {
+        TdtmTransacaoLoja dm;
+        dm.setInfoLoja(1022, 91);
+        dm.executarPasso();
+    }
+    EXPECT_EQ(numero(QStringLiteral("SELECT count(*) FROM ttransacao WHERE numero_loja_uk = 22")), 1);
+    delete dtmParametros;
+    dtmParametros = nullptr;
+    definirPastaBaseLog(QString());
+    m_lojas.push_back(std::move(volta));
+    EXPECT_EQ(i.proc.state(), QProcess::Running);
+    pararTodos(m_instancias);
+}
+
+TEST_F(Operacao, CentralConnectionsCutWhileWorkersRunAreReopenedWithoutLossOrDoubles)
+{
+    constexpr int kVendas = 300;
+    ProxyTcp proxy(TestEnv::pgHost().toStdString(), TestEnv::pgPort());
+    StoreDb &a = loja(1021, 21, kVendas);
+    const QString viaProxy = QStringLiteral("[Oracle]\nHost=127.0.0.1:%1\nUsuario=%2\nSenha=%3\nInstance=%4\n")
+                                 .arg(proxy.port())
+                                 .arg(TestEnv::pgUser(), TestEnv::pgPassword(), CentralDb::instance().name());
+    iniciar(viaProxy + "[Loja]\nAtivaTransacao=1\nIntervaloTransacao=1\n");
+    ASSERT_TRUE(aguardar([] { return numero(QStringLiteral("SELECT count(*) FROM ttransacao")) >= 20; }, 60000));
+    proxy.cortar(); // mid-pass: the worker's and the configuration module's connections
+    ASSERT_LT(numero(QStringLiteral("SELECT count(*) FROM ttransacao")), kVendas) << "the pass ended before the cut";
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    proxy.cortar();
+    // A store added now is seen only if the configuration module reconnected.
+    StoreDb &b = loja(1030, 30, 5);
+    EXPECT_TRUE(aguardar([&] { return marcadas(a).size() == std::size_t(kVendas) && marcadas(b).size() == 5; }, 120000))
+        << marcadas(a).size() << "/" << marcadas(b).size();
+    EXPECT_EQ(numero(QStringLiteral("SELECT count(*) FROM ttransacao")), kVendas + 5);
+    EXPECT_EQ(numero(QStringLiteral("SELECT count(*) FROM (SELECT DISTINCT numero_loja_uk, numero_transacao_uk "
+                                    "FROM ttransacao) d")),
+              kVendas + 5);
+    EXPECT_EQ(numero(QStringLiteral("SELECT count(*) FROM ttransacao_item")), kVendas + 5);
+    EXPECT_GT(proxy.conexoes(), 2);
+    pararTodos(m_instancias);
+}

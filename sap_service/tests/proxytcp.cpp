@@ -1,0 +1,159 @@
+#include "proxytcp.h"
+
+#include <stdexcept>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+int escutar(int backlog, int *porta)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0 || ::listen(fd, backlog) != 0
+        || ::getsockname(fd, reinterpret_cast<sockaddr *>(&a), &len) != 0)
+        throw std::runtime_error("cannot listen on 127.0.0.1");
+    *porta = ntohs(a.sin_port);
+    return fd;
+}
+
+int conectar(const std::string &host, int porta)
+{
+    addrinfo dica{};
+    dica.ai_socktype = SOCK_STREAM;
+    addrinfo *r = nullptr;
+    if (::getaddrinfo(host.c_str(), std::to_string(porta).c_str(), &dica, &r) != 0)
+        return -1;
+    int fd = -1;
+    for (addrinfo *a = r; a && fd < 0; a = a->ai_next) {
+        fd = ::socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC, a->ai_protocol);
+        if (fd >= 0 && ::connect(fd, a->ai_addr, a->ai_addrlen) != 0) {
+            ::close(fd);
+            fd = -1;
+        }
+    }
+    ::freeaddrinfo(r);
+    return fd;
+}
+
+} // namespace
+
+ProxyTcp::ProxyTcp(std::string alvoHost, int alvoPorta)
+    : m_alvoHost(std::move(alvoHost)), m_alvoPorta(alvoPorta)
+{
+    m_escuta = escutar(64, &m_porta);
+    m_aceitador = std::thread([this] { aceitar(); });
+}
+
+ProxyTcp::~ProxyTcp()
+{
+    m_fim = true;
+    ::shutdown(m_escuta, SHUT_RDWR);
+    m_aceitador.join();
+    ::close(m_escuta);
+    cortar();
+    std::vector<std::thread> bombas;
+    {
+        std::lock_guard lock(m_mutex);
+        bombas.swap(m_bombas);
+    }
+    for (std::thread &t : bombas)
+        t.join();
+}
+
+void ProxyTcp::cortar()
+{
+    std::lock_guard lock(m_mutex);
+    for (int fd : m_sockets)
+        ::shutdown(fd, SHUT_RDWR);
+}
+
+void ProxyTcp::aceitar()
+{
+    while (!m_fim) {
+        const int cliente = ::accept4(m_escuta, nullptr, nullptr, SOCK_CLOEXEC);
+        if (cliente < 0) {
+            if (m_fim)
+                return;
+            continue;
+        }
+        const int servidor = conectar(m_alvoHost, m_alvoPorta);
+        if (servidor < 0) {
+            ::close(cliente);
+            continue;
+        }
+        ++m_aceitas;
+        std::lock_guard lock(m_mutex);
+        m_sockets.push_back(cliente);
+        m_sockets.push_back(servidor);
+        m_bombas.emplace_back([this, cliente, servidor] { bombear(cliente, servidor); });
+    }
+}
+
+void ProxyTcp::bombear(int cliente, int servidor)
+{
+    pollfd fds[2] = {{cliente, POLLIN, 0}, {servidor, POLLIN, 0}};
+    char buf[16384];
+    for (;;) {
+        if (::poll(fds, 2, 200) < 0)
+            break;
+        bool fim = false;
+        for (int i = 0; i < 2 && !fim; ++i) {
+            if (!(fds[i].revents & (POLLIN | POLLHUP | POLLERR)))
+                continue;
+            const ssize_t n = ::read(fds[i].fd, buf, sizeof buf);
+            if (n <= 0) {
+                fim = true;
+                break;
+            }
+            for (ssize_t feito = 0; feito < n;) {
+                const ssize_t w = ::write(fds[1 - i].fd, buf + feito, size_t(n - feito));
+                if (w <= 0) {
+                    fim = true;
+                    break;
+                }
+                feito += w;
+            }
+        }
+        if (fim || m_fim)
+            break;
+    }
+    std::lock_guard lock(m_mutex);
+    for (int fd : {cliente, servidor}) {
+        ::shutdown(fd, SHUT_RDWR);
+        std::erase(m_sockets, fd);
+        ::close(fd);
+    }
+}
+
+ServidorMudo::ServidorMudo()
+{
+    m_escuta = escutar(0, &m_porta);
+    // Fill the accept queue (a backlog of 0 still holds one connection): later SYNs are dropped.
+    for (int i = 0; i < 2; ++i) {
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        a.sin_port = htons(std::uint16_t(m_porta));
+        ::connect(fd, reinterpret_cast<sockaddr *>(&a), sizeof a);
+        m_enchimento.push_back(fd);
+    }
+    ::usleep(100000);
+}
+
+ServidorMudo::~ServidorMudo()
+{
+    for (int fd : m_enchimento)
+        ::close(fd);
+    ::close(m_escuta);
+}

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <atomic>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+// A loopback TCP proxy that tests use to cut a server away: forwards 127.0.0.1:port() to a
+// target, and can cut every open connection at once.
+class ProxyTcp
+{
+public:
+    ProxyTcp(std::string alvoHost, int alvoPorta);
+    ~ProxyTcp();
+    ProxyTcp(const ProxyTcp &) = delete;
+    ProxyTcp &operator=(const ProxyTcp &) = delete;
+
+    int port() const { return m_porta; }
+    // Closes every forwarded connection; new connections are still accepted.
+    void cortar();
+    int conexoes() const { return m_aceitas.load(); }
+
+private:
+    void aceitar();
+    void bombear(int cliente, int servidor);
+
+    std::string m_alvoHost;
+    int m_alvoPorta;
+    int m_escuta = -1;
+    int m_porta = 0;
+    std::atomic<bool> m_fim{false};
+    std::atomic<int> m_aceitas{0};
+    std::thread m_aceitador;
+    std::mutex m_mutex;
+    std::vector<int> m_sockets;
+    std::vector<std::thread> m_bombas;
+};
+
+// A listener on 127.0.0.1 whose accept queue is full: a connect there gets no answer at all
+// (its SYN is dropped), as with a host that is down behind a router.
+class ServidorMudo
+{
+public:
+    ServidorMudo();
+    ~ServidorMudo();
+    ServidorMudo(const ServidorMudo &) = delete;
+    ServidorMudo &operator=(const ServidorMudo &) = delete;
+    int port() const { return m_porta; }
+
+private:
+    int m_escuta = -1;
+    int m_porta = 0;
+    std::vector<int> m_enchimento;
+};
