@@ -3,6 +3,7 @@
 #include "npreview.h"
 #include "nencoding.h"
 #include "nprintdialog.h"
+#include "nwaitdialog.h"
 #include "nreport.h"
 #include "reportmessages.h"
 
@@ -23,18 +24,8 @@ public:
     {
         ReportMessages::inform(QString(), text);
     }
-    void showWait(const QString &) override
-    {
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-        ++m_waits;
-    }
-    void hideWait() override
-    {
-        if (m_waits > 0) {
-            --m_waits;
-            QApplication::restoreOverrideCursor();
-        }
-    }
+    void showWait(const QString &text) override { Wait.Show(text, false); }
+    void hideWait() override { Wait.Hide(); }
     void showPreview(TNTextReport &report, const TTextPage &pages) override
     {
         TNFPreview preview(report, pages);
@@ -56,9 +47,6 @@ public:
                                                          : QPageLayout::Portrait);
         return printer.isValid() && ReportUi::paintText(text, printer);
     }
-
-private:
-    int m_waits = 0;
 };
 
 WidgetsHost &widgetsHost()

@@ -4,7 +4,7 @@ class QByteArray;
 class QPagedPaintDevice;
 class QString;
 
-// The widgets side of text reports: preview, print dialog, messages, wait cursor and output
+// The widgets side of text reports: preview, print dialog, messages, wait window and output
 // in a fixed-pitch font. Programs call install() once at start.
 namespace ReportUi {
 void install();

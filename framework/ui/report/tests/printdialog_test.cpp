@@ -1,5 +1,7 @@
 #include "reportuifixture.h"
 
+#include "nwaitdialog.h"
+
 TEST_F(ReportUiTest, PrintDialogChoices)
 {
     struct Case
@@ -128,6 +130,11 @@ TEST_F(ReportUiTest, PrintFromThePreviewIntoAFile)
     QFile file(out + QStringLiteral(".prn"));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), QByteArray("\x1bW1Pagina 2 \x1bW0\f"));
+    // The wait window showed the sending and is hidden again.
+    ASSERT_NE(Wait.Window(), nullptr);
+    EXPECT_EQ(Wait.Window()->txtInfo->text(),
+              QStringLiteral("Enviando 1 cópia(s) em ") + out + QStringLiteral(".prn"));
+    EXPECT_FALSE(Wait.Window()->isVisible());
     EXPECT_TRUE(QDir(dir.path()).entryList({QStringLiteral("TMP_*.PRN")}).isEmpty());
 }
 
