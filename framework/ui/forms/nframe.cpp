@@ -1,11 +1,9 @@
 #include "nframe.h"
 
-TNFrame::TNFrame(QWidget *parent) : QFrame(parent)
+TNFrame::TNFrame(QWidget *parent) : TNPanel(parent)
 {
-    setAutoFillBackground(true);
-    QPalette p = palette();
-    p.setColor(QPalette::Window, Qt::white);
-    setPalette(p);
+    SetColor(clWhite);
+    SetCaption(QString());
 }
 
 void TNFrame::DoChildCreate()

@@ -2,11 +2,11 @@
 
 #include "nforms.h"
 
-#include <QFrame>
+#include "nextctrls.h"
 
-// A white panel that declares the child events of TNForm but hosts nothing; the browse dialog
-// uses it as a plain container.
-class TNFrame : public QFrame
+// A white gradient panel that declares the child events of TNForm but hosts nothing; the browse
+// dialog uses it as a plain container.
+class TNFrame : public TNPanel
 {
 public:
     using TNotifyEvent = std::function<void(TNFrame *sender)>;
