@@ -9,8 +9,9 @@
 
 namespace {
 
-// Swallows the rest of a mouse press whose focus change a failed validation refused: the press
-// (and double click) and moves up to the release, so the widget clicked never sees a click.
+// Swallows the rest of a mouse press whose focus change a failed validation refused, so the
+// widget pressed never sees a click: the press itself and, while the button is still held, the
+// moves up to its release (a release that came during a modal alert was delivered already).
 class PointerSwallower : public QObject
 {
 public:
@@ -25,20 +26,30 @@ public:
         return *swallower;
     }
 
-    void arm() { m_armed = true; }
+    void arm()
+    {
+        m_press = true;
+        m_untilRelease = QGuiApplication::mouseButtons() != Qt::NoButton;
+    }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (!m_armed || !watched->isWidgetType())
+        if (!(m_press || m_untilRelease) || !watched->isWidgetType())
             return false;
         switch (event->type()) {
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonDblClick:
-        case QEvent::MouseMove:
+            if (!m_press)
+                return false;
+            m_press = false;
             return true;
+        case QEvent::MouseMove:
+            return m_untilRelease;
         case QEvent::MouseButtonRelease:
-            m_armed = false;
+            if (!m_untilRelease)
+                return false;
+            m_untilRelease = false;
             return true;
         default:
             return false;
@@ -46,7 +57,8 @@ protected:
     }
 
 private:
-    bool m_armed = false;
+    bool m_press = false;
+    bool m_untilRelease = false;
 };
 
 bool isWindowChange(Qt::FocusReason reason)
