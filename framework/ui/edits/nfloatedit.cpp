@@ -376,6 +376,7 @@ void TNFloatDBEdit::invalidValue()
 {
     ShowDialog(QStringLiteral("Valor inválido."), QStringLiteral("Atenção"), doOk, diInformation,
                dbDefault);
+    FocusControlSafely(this);
     selectAll();
     Abort(); // the focus stays on the edit
 }

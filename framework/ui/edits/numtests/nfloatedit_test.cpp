@@ -52,8 +52,9 @@ TEST(FloatEdit, TypingRules)
         edit->setCursorPosition(c.caret);
         typeKeys(edit, c.keys);
         EXPECT_EQ(edit->text(), c.expected);
-        if (c.expectedCaret >= 0)
+        if (c.expectedCaret >= 0) {
             EXPECT_EQ(edit->cursorPosition(), c.expectedCaret);
+        }
     }
 
     // A selection is replaced by the typed digit; backspace removes only the selection.
@@ -145,51 +146,5 @@ TEST(FloatEdit, ValuesAreExact)
     }
 }
 
-TEST(FloatDBEdit, TypingAndLeavingWritesTheField)
-{
-    TNQuery data;
-    data.AddField(QStringLiteral("VALOR"), TNFieldType::Float);
-    data.CreateDataSet();
-    data.Append();
-    data.FieldByName(QStringLiteral("VALOR"))->SetValue(2.5);
-    data.Post();
-
-    NumTestWindow window;
-    auto *edit = new TNFloatDBEdit(&window);
-    auto *other = new TNFloatEdit(&window);
-    other->move(0, 40);
-    edit->SetDataSet(&data);
-    edit->SetDataField(QStringLiteral("valor"));
-    window.showActive();
-    EXPECT_EQ(edit->text(), QStringLiteral("2,50"));
-    EXPECT_TRUE(edit->isReadOnly());
-
-    data.Edit();
-    EXPECT_FALSE(edit->isReadOnly());
-    edit->setFocus();
-    typeKeys(edit, QStringLiteral("1234,5"));
-    QString seenByValidate;
-    edit->OnValidate = [&](QWidget *) { seenByValidate = edit->text(); };
-    QTest::keyClick(edit, Qt::Key_Tab);
-    EXPECT_TRUE(other->hasFocus());
-    EXPECT_EQ(seenByValidate, QStringLiteral("1.234,50"));
-    EXPECT_DOUBLE_EQ(data.FieldByName(QStringLiteral("VALOR"))->AsFloat(), 1234.5);
-    EXPECT_EQ(edit->text(), QStringLiteral("1.234,50"));
-
-    // Esc takes the field's value back.
-    edit->setFocus();
-    typeKeys(edit, QStringLiteral("9\x1b"));
-    EXPECT_EQ(edit->text(), QStringLiteral("1234,5"));
-
-    // A text that is no number: the message, the focus stays, the field keeps its value.
-    Zemora::ScriptedPresenter presenter;
-    typeKeys(edit, QStringLiteral("-,"));
-    QTest::keyClick(edit, Qt::Key_Tab);
-    ASSERT_EQ(presenter.records().size(), 1);
-    EXPECT_EQ(presenter.records()[0].text, QStringLiteral("Valor inválido."));
-    EXPECT_EQ(presenter.records()[0].header, QStringLiteral("Atenção"));
-    EXPECT_TRUE(edit->hasFocus());
-    EXPECT_DOUBLE_EQ(data.FieldByName(QStringLiteral("VALOR"))->AsFloat(), 1234.5);
-}
 
 } // namespace

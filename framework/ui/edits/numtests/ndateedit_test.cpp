@@ -1,0 +1,162 @@
+#include "clock.h"
+#include "modalpresenter.h"
+#include "ncalendar.h"
+#include "ndatedialog.h"
+#include "ndataset.h"
+#include "ndateedit.h"
+#include "nfield.h"
+#include "numtestkit.h"
+
+#include <QLabel>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Fixes today for the tests of this file.
+struct FixedToday
+{
+    explicit FixedToday(QDate today)
+    {
+        Clock::setSource([today] { return QDateTime(today, QTime(10, 0)); });
+    }
+    ~FixedToday() { Clock::setSource({}); }
+};
+
+
+
+TEST(DateEdit, EnterOnEmptyOpensTheDialogOnToday)
+{
+    FixedToday today(QDate(2026, 12, 12));
+    NumTestWindow window;
+    auto *edit = new TNDateEdit(&window);
+    window.showActive();
+    edit->SetText(QStringLiteral("05/03/2019"));
+    Zemora::ScriptedPresenter presenter;
+    EXPECT_FALSE(edit->EnterPressed());
+    EXPECT_TRUE(presenter.records().isEmpty());
+
+    edit->clear();
+    QString header;
+    QDate shown;
+    presenter.push([&](QWidget &w) {
+        auto &dialog = static_cast<TDateDialog &>(w);
+        shown = dialog.cldDate->Date();
+        QTest::keyClick(dialog.cldDate, Qt::Key_Left);
+        header = dialog.pnlHeader->text();
+        QTest::keyClick(dialog.cldDate, Qt::Key_Return);
+    });
+    EXPECT_TRUE(edit->EnterPressed());
+    ASSERT_EQ(presenter.records().size(), 1);
+    EXPECT_EQ(shown, QDate(2026, 12, 12));
+    EXPECT_EQ(header, QStringLiteral("DEZ 2026"));
+    EXPECT_EQ(edit->Text(), QStringLiteral("11/12/2026"));
+
+    // Esc cancels: the edit keeps its text.
+    edit->clear();
+    presenter.push([](QWidget &w) {
+        QTest::keyClick(static_cast<TDateDialog &>(w).cldDate, Qt::Key_Escape);
+    });
+    EXPECT_TRUE(edit->EnterPressed());
+    EXPECT_TRUE(edit->IsEmpty());
+}
+
+
+TEST(Calendar, MonthsAndDays)
+{
+    FixedToday today(QDate(2026, 12, 12));
+    TNCalendar calendar;
+    EXPECT_EQ(calendar.Date(), QDate(2026, 12, 12));
+    const struct
+    {
+        QDate from;
+        bool next;
+        QDate expected;
+    } moves[] = {
+        {QDate(2018, 1, 31), true, QDate(2018, 2, 28)},
+        {QDate(2020, 1, 31), true, QDate(2020, 2, 29)},
+        {QDate(2018, 3, 31), false, QDate(2018, 2, 28)},
+        {QDate(2018, 12, 15), true, QDate(2019, 1, 15)},
+        {QDate(2018, 1, 15), false, QDate(2017, 12, 15)},
+    };
+    for (const auto &m : moves) {
+        calendar.SetDate(m.from);
+        m.next ? calendar.NextMonth() : calendar.PrevMonth();
+        EXPECT_EQ(calendar.Date(), m.expected) << m.from.toString().toStdString();
+    }
+
+    // Setters clamp the day instead of failing; out-of-range values are ignored.
+    int changes = 0;
+    calendar.OnChange = [&](QWidget *) { ++changes; };
+    calendar.SetDate(QDate(2018, 3, 31));
+    calendar.SetMonth(2);
+    EXPECT_EQ(calendar.Date(), QDate(2018, 2, 28));
+    calendar.SetDate(QDate(2020, 2, 29));
+    calendar.SetYear(2019);
+    EXPECT_EQ(calendar.Date(), QDate(2019, 2, 28));
+    changes = 0;
+    calendar.SetMonth(13);
+    calendar.SetDay(29);
+    calendar.SetYear(0);
+    calendar.SetDay(28);
+    EXPECT_EQ(calendar.Date(), QDate(2019, 2, 28));
+    EXPECT_EQ(changes, 0);
+    EXPECT_FALSE(calendar.UseCurrentDate());
+}
+
+TEST(Calendar, GridLayoutAndKeys)
+{
+    FixedToday today(QDate(2026, 12, 12));
+    NumTestWindow window;
+    auto *calendar = new TNCalendar(&window);
+    calendar->resize(280, 210);
+    window.showActive();
+    calendar->setFocus();
+
+    // September 2018 starts on a Saturday: day 1 in the last column of the first week row.
+    calendar->SetDate(QDate(2018, 9, 10));
+    const QStringList names{"Dom", "Seg", "Ter", "Qua", "Qui", "Sex", "Sáb"};
+    for (int c = 0; c < 7; ++c)
+        EXPECT_EQ(calendar->item(0, c)->text(), names[c]);
+    EXPECT_EQ(calendar->item(1, 6)->text(), QStringLiteral("1"));
+    EXPECT_EQ(calendar->item(1, 5)->text(), QString());
+    EXPECT_EQ(calendar->item(2, 0)->text(), QStringLiteral("2"));
+    EXPECT_EQ(calendar->item(6, 0)->text(), QStringLiteral("30"));
+    EXPECT_EQ(calendar->currentRow(), 3);
+    EXPECT_EQ(calendar->currentColumn(), 1);
+    // A month starting on Sunday fills the first cell; a week starting on Monday shifts it.
+    calendar->SetDate(QDate(2018, 4, 1));
+    EXPECT_EQ(calendar->item(1, 0)->text(), QStringLiteral("1"));
+    calendar->SetStartOfWeek(1);
+    EXPECT_EQ(calendar->item(0, 0)->text(), QStringLiteral("Seg"));
+    EXPECT_EQ(calendar->item(1, 6)->text(), QStringLiteral("1"));
+    calendar->SetStartOfWeek(0);
+
+    // Keys: arrows move inside the month and cross to the neighbouring month at its edges.
+    calendar->SetDate(QDate(2018, 9, 3));
+    QTest::keyClick(calendar, Qt::Key_Right);
+    EXPECT_EQ(calendar->Date(), QDate(2018, 9, 4));
+    QTest::keyClick(calendar, Qt::Key_Up);
+    EXPECT_EQ(calendar->Date(), QDate(2018, 8, 4));
+    calendar->SetDate(QDate(2018, 9, 1));
+    QTest::keyClick(calendar, Qt::Key_Left);
+    EXPECT_EQ(calendar->Date(), QDate(2018, 8, 1));
+    QTest::keyClick(calendar, Qt::Key_Home);
+    EXPECT_EQ(calendar->Date(), QDate(2026, 12, 12));
+
+    // Clicks: a day becomes current, an empty cell or a read-only calendar changes nothing.
+    calendar->SetDate(QDate(2018, 9, 10));
+    auto click = [&](int row, int column) {
+        QTest::mouseClick(calendar->viewport(), Qt::LeftButton, {},
+                          calendar->visualRect(calendar->model()->index(row, column)).center());
+    };
+    click(2, 5); // Friday 7
+    EXPECT_EQ(calendar->Date(), QDate(2018, 9, 7));
+    click(1, 0); // empty
+    EXPECT_EQ(calendar->Date(), QDate(2018, 9, 7));
+    calendar->SetReadOnly(true);
+    click(3, 3);
+    EXPECT_EQ(calendar->Date(), QDate(2018, 9, 7));
+}
+
+} // namespace
