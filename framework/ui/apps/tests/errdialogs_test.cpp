@@ -1,0 +1,189 @@
+#include "app_errd.h"
+#include "app_errh.h"
+
+#include "modalpresenter.h"
+#include "nbuttons.h"
+
+#include "smtpstandin.h"
+
+#include <QClipboard>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QGuiApplication>
+#include <QPlainTextEdit>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+using Zemora::ScriptedPresenter;
+
+namespace {
+
+const QString Report = QStringLiteral("Exceção: acesso negado\nUnidade: 12");
+const QString Failure = QStringLiteral(
+    "Não foi possível manter contato com a rede externa. Por favor verifique se o seu computador "
+    "possui acesso habilitado à internet.");
+
+// Mail settings pointing at `port` of the loopback for the detail dialog.
+struct MailSettings
+{
+    QTemporaryDir dir;
+    explicit MailSettings(int port)
+    {
+        QFile f(dir.filePath(QStringLiteral("com.zemora.smtp.properties")));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QStringLiteral("Host=127.0.0.1\r\nPort=%1\r\nAccount=erros@zemora.test\r\n"
+                               "Password=x\r\nRecipients=suporte@zemora.test\r\n")
+                    .arg(port)
+                    .toUtf8());
+        f.close();
+        TEDetail::MailConfigFolder = dir.path();
+        TEDetail::MailTimeout = 3000;
+    }
+    ~MailSettings() { TEDetail::MailConfigFolder.clear(); }
+};
+
+QString subjectOf(const std::string &data)
+{
+    for (const QByteArray &line : QByteArray::fromStdString(data).split('\n'))
+        if (line.startsWith("Subject: ")) {
+            QByteArray v = line.mid(9);
+            if (v.endsWith('\r'))
+                v.chop(1);
+            if (v.startsWith("=?UTF-8?B?"))
+                return QString::fromUtf8(QByteArray::fromBase64(v.mid(10, v.size() - 12)));
+            return QString::fromUtf8(v);
+        }
+    return {};
+}
+
+template <class T> T &as(QWidget &w)
+{
+    return dynamic_cast<T &>(w);
+}
+
+} // namespace
+
+TEST(ErrorDialogs, ReportIsMailedAndClosesBothDialogs)
+{
+    for (const QString &suffix : {QStringLiteral("LOJAS ZÉ LTDA"), QString()}) {
+        SCOPED_TRACE(suffix.toStdString());
+        SmtpStandIn server;
+        MailSettings settings(server.port());
+        ScriptedPresenter p;
+        p.push([&](QWidget &w) {
+            auto &header = as<TEHeader>(w);
+            EXPECT_EQ(header.sttMessage->text(), QStringLiteral("Ocorreu um erro."));
+            QTest::mouseClick(header.btnReport, Qt::LeftButton);
+            EXPECT_FALSE(header.isVisible());
+        });
+        p.push([&](QWidget &w) {
+            auto &detail = as<TEDetail>(w);
+            EXPECT_EQ(detail.FMemo->toPlainText(), Report);
+            EXPECT_EQ(detail.lblLogFile->text(), QStringLiteral("/tmp/erro.log"));
+            QTest::mouseClick(detail.btnReport, Qt::LeftButton);
+            EXPECT_FALSE(detail.isVisible());
+            EXPECT_EQ(detail.Action(), TEDetail::acReport);
+        });
+        ShowErrorDialog({QStringLiteral("Ocorreu um erro."), QStringLiteral("/tmp/erro.log"),
+                         Report, suffix});
+        ASSERT_EQ(server.messages().size(), 1u);
+        // A trailing blank of the header is not kept by the mail header line.
+        EXPECT_EQ(subjectOf(server.messages()[0].data).trimmed(),
+                  QString(QStringLiteral("ERRO REPORTADO POR CLIENTE: ") + suffix).trimmed());
+        ASSERT_EQ(p.records().size(), 3);
+        EXPECT_EQ(p.records()[0].header, QStringLiteral("CONDIÇÃO INESPERADA"));
+        EXPECT_EQ(p.records()[1].header, QStringLiteral("REPORTAR ERRO PARA VERIFICAÇÃO"));
+        EXPECT_TRUE(p.records()[2].text.startsWith(QStringLiteral("Obrigado por seu feedback.")));
+    }
+}
+
+TEST(ErrorDialogs, FailedReportStaysOpenThenCopyClosesBoth)
+{
+    int closedPort;
+    {
+        SmtpStandIn gone;
+        closedPort = gone.port();
+    }
+    MailSettings settings(closedPort);
+    QGuiApplication::clipboard()->clear();
+    ScriptedPresenter p;
+    p.push([&](QWidget &w) { QTest::mouseClick(as<TEHeader>(w).btnReport, Qt::LeftButton); });
+    p.push([&](QWidget &w) {
+        auto &detail = as<TEDetail>(w);
+        QElapsedTimer t;
+        t.start();
+        QTest::mouseClick(detail.btnReport, Qt::LeftButton);
+        EXPECT_LT(t.elapsed(), 10000);
+        EXPECT_TRUE(detail.isVisible());
+        QTest::mouseClick(detail.btnCopy, Qt::LeftButton);
+        EXPECT_FALSE(detail.isVisible());
+        EXPECT_EQ(detail.Action(), TEDetail::acCopy);
+    });
+    TEHeader header;
+    header.SetLines({QStringLiteral("x"), QStringLiteral("log"), Report, QStringLiteral("LOJA")});
+    header.ShowModal();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), Report);
+    ASSERT_EQ(p.records().size(), 4);
+    EXPECT_EQ(p.records()[2].text, Failure);
+    EXPECT_EQ(p.records()[2].header, QStringLiteral("INFORMAÇÃO"));
+    EXPECT_TRUE(p.records()[3].text.startsWith(QStringLiteral("O texto com a mensagem de erro foi copiado.")));
+}
+
+TEST(ErrorDialogs, CancelOrEscKeepsTheHeaderAndReportIsIgnoredWhileSending)
+{
+    SmtpStandIn::Options silent;
+    silent.silent = true; // accepts and never greets: the send runs until its timeout
+    SmtpStandIn server(silent);
+    MailSettings settings(server.port());
+    TEDetail::MailTimeout = 1500;
+    ScriptedPresenter p;
+    int second = 0;
+    p.push([&](QWidget &w) {
+        auto &detail = as<TEDetail>(w);
+        // A second press while the first send runs.
+        QTimer::singleShot(300, &detail, [&] {
+            ++second;
+            QTest::mouseClick(detail.btnReport, Qt::LeftButton);
+            QTest::mouseClick(detail.btnCancel, Qt::LeftButton);
+        });
+        QTest::mouseClick(detail.btnReport, Qt::LeftButton);
+        EXPECT_TRUE(detail.isVisible()); // cancel was ignored too
+        QTest::keyClick(detail.focusWidget() ? detail.focusWidget() : &detail, Qt::Key_Escape);
+        EXPECT_FALSE(detail.isVisible());
+    });
+    EXPECT_EQ(ShowErrorDetail({QStringLiteral("log"), Report, QStringLiteral("L")}), TEDetail::acCancel);
+    EXPECT_EQ(second, 1);
+    ASSERT_EQ(p.records().size(), 2); // the detail and one failure box
+    EXPECT_EQ(p.records()[1].text, Failure);
+
+    // Cancel from the header's report: the header stays open.
+    ScriptedPresenter q;
+    q.push([&](QWidget &w) {
+        auto &header = as<TEHeader>(w);
+        QTest::mouseClick(header.btnReport, Qt::LeftButton);
+        EXPECT_TRUE(header.isVisible());
+    });
+    q.push([&](QWidget &w) { QTest::mouseClick(as<TEDetail>(w).btnCancel, Qt::LeftButton); });
+    ShowErrorDialog({QStringLiteral("x"), QStringLiteral("log"), Report, QStringLiteral("L")});
+}
+
+TEST(ErrorDialogs, RestartAsksFirst)
+{
+    int restarts = 0;
+    const auto previous = TEHeader::RestartProgram;
+    TEHeader::RestartProgram = [&] { ++restarts; };
+    for (const char *answer : {"Não", "Sim"}) {
+        ScriptedPresenter p;
+        p.push([&](QWidget &w) { QTest::mouseClick(as<TEHeader>(w).btnRestart, Qt::LeftButton); });
+        p.answer(QString::fromUtf8(answer));
+        ShowErrorDialog({QStringLiteral("x")});
+        ASSERT_EQ(p.records().size(), 2);
+        EXPECT_EQ(p.records()[1].text, QStringLiteral("O sistema será reinciado. Deseja continuar?"));
+        EXPECT_EQ(p.records()[1].header, QStringLiteral("INFORMAÇÃO"));
+    }
+    TEHeader::RestartProgram = previous;
+    EXPECT_EQ(restarts, 1);
+}
