@@ -72,8 +72,12 @@ TNForm::TNForm(QWidget *owner) : QWidget(owner, Qt::Window)
 TNForm::~TNForm()
 {
     // Children go first, while the history that tracks them still exists.
-    const auto forms = findChildren<TNForm *>(Qt::FindDirectChildrenOnly);
-    for (TNForm *f : forms)
+    // TNForm has no meta-object of its own, so findChildren<TNForm *> would match every widget.
+    QList<TNForm *> forms;
+    for (QObject *o : children())
+        if (auto *f = dynamic_cast<TNForm *>(o))
+            forms.append(f);
+    for (TNForm *f : std::as_const(forms))
         delete f;
 }
 

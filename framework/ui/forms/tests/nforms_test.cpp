@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
@@ -53,6 +54,14 @@ struct Host : TNForm
             list.append(History().InstanceOf(i));
         return list;
     }
+};
+
+// A widget that frees a sibling it created on the form, as edits do with their info label.
+struct SiblingOwner : QWidget
+{
+    explicit SiblingOwner(QWidget *form) : QWidget(form), label(new QWidget(form)) {}
+    ~SiblingOwner() override { delete label; }
+    QWidget *label;
 };
 
 void flushDeletes()
@@ -236,6 +245,15 @@ TEST(TNForm, ChildDeletedFromOutsideDropsOutOfTheHistory)
     EXPECT_EQ(host.ChildCount(), 0);
     EXPECT_EQ(host.History().Count(), 0);
     flushDeletes();
+}
+
+TEST(TNForm, DestructionFreesChildFormsAndLeavesOtherWidgetsToTheirOwners)
+{
+    auto *form = new TNForm;
+    new SiblingOwner(form);
+    QPointer<TNForm> child = new Child(form);
+    delete form; // must not free the label twice
+    EXPECT_TRUE(child.isNull());
 }
 
 TEST(TNForm, TerminateFreesHistoryFormsExceptTheExcludedNames)
