@@ -290,7 +290,7 @@ TEST(Kernel, WithoutSessionRaisesDatabasePropertyMissing)
     }
 }
 
-TEST(MessageFormat, ReplacesDelphiPlaceholdersInOrder)
+TEST(MessageFormat, ReplacesPlaceholdersInOrder)
 {
     EXPECT_EQ(FormatMessage(QStringLiteral("Esperado: <%d> Recebido: <%d> (%s). 100%%"),
                             {QStringLiteral("8"), QStringLiteral("7"), QStringLiteral("a|b")}),
