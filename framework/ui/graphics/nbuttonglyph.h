@@ -53,7 +53,7 @@ public:
         QPoint glyphPos;
         QRect textRect;
     };
-    // Places glyph and caption in client (VCL-style margin/spacing rules).
+    // Places glyph and caption in client by the margin and spacing rules.
     Placement CalcButtonLayout(const QRect &client, const QSize &textSize, TButtonLayout layout,
                                int margin, int spacing) const;
     // Draws glyph and caption of a state on a transparent background; the caption of a disabled
