@@ -1,5 +1,7 @@
 #include "napplicationdialogs.h"
 
+#include "app_conf.h"
+
 #include "napplication.h"
 #include "ndialog.h"
 #include "nstartdialog.h"
@@ -7,6 +9,7 @@
 
 void InstallApplicationDialogs(TNApplication &application)
 {
+    application.ConfigDialog = [](TNApplication &app) { return ShowConnectionConfig(app); };
     application.StartDialog = [](const QString &caption) { ShowStartDialog(caption); };
     application.HideStartDialog = [] { HideStartDialog(); };
     application.AskYesNo = [](const QString &text, const QString &header) {

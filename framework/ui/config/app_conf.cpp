@@ -1,0 +1,258 @@
+#include "app_conf.h"
+
+#include "backgroundworker.h"
+#include "exceptionboundary.h"
+#include "napplication.h"
+#include "ncolorschememanager.h"
+#include "nctrls.h"
+#include "ndbvalid.h"
+#include "ndialog.h"
+#include "ni18n.h"
+#include "nimagemanager.h"
+#include "nkernel.h"
+#include "nmessages.h"
+#include "nuiclasses.h"
+
+#include <QCoreApplication>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <stdexcept>
+
+namespace {
+
+const Ti18n &table()
+{
+    static const Ti18n t(QStringLiteral("APP_CONF"));
+    return t;
+}
+
+template<typename T>
+T *named(T *widget, const char *name)
+{
+    widget->setObjectName(QString::fromLatin1(name));
+    SetTag(widget, SchemeTag);
+    return widget;
+}
+
+} // namespace
+
+TFormConfig::TFormConfig(TNApplication &application, QWidget *owner)
+    : TNForm(owner), FApplication(application), FKernel(application.Kernel())
+{
+    setObjectName(QStringLiteral("FormConfig"));
+    setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    SetKeyPreview(true);
+    SetTag(this, SchemeTag);
+
+    lblHeader = named(new QLabel(Text("SlblHeader"), this), "lblHeader");
+    lblInfo = named(new QLabel(Text("SlblInfo"), this), "lblInfo");
+    lblInfo->setWordWrap(true);
+    btnCancel = named(new QPushButton(QStringLiteral("X"), this), "btnCancel");
+    btnCancel->setFocusPolicy(Qt::NoFocus);
+
+    auto *grid = new QGridLayout;
+    const auto row = [&](const char *labelKey, const char *labelName, const char *editName,
+                         QLabel *&label, TNEdit *&edit) {
+        label = named(new QLabel(Text(labelKey), this), labelName);
+        edit = new TNEdit(this);
+        edit->setObjectName(QString::fromLatin1(editName));
+        label->setBuddy(edit);
+        const int r = grid->rowCount();
+        grid->addWidget(label, r, 0);
+        grid->addWidget(edit, r, 1);
+    };
+    row("SlblHost1", "lblHost1", "edtHost1", lblHost1, edtHost1);
+    row("SlblSid", "lblSid", "edtSid", lblSid, edtSid);
+    row("SlblPort", "lblPort", "edtPort", lblPort, edtPort);
+    row("SlblUser", "lblUser", "edtUser", lblUser, edtUser);
+    row("SlblHost2", "lblHost2", "edtHost2", lblHost2, edtHost2);
+
+    lblVersion = named(new QLabel(this), "lblVersion");
+    btnOk = named(new QPushButton(Text("SbtnOk"), this), "btnOk");
+
+    pnlSpin = named(new QWidget(this), "pnlSpin");
+    imgSpin = named(new QLabel(pnlSpin), "imgSpin");
+    lblSpin = named(new QLabel(Text("SlblSpin"), pnlSpin), "lblSpin");
+    auto *spinLayout = new QHBoxLayout(pnlSpin);
+    spinLayout->addWidget(imgSpin);
+    spinLayout->addWidget(lblSpin, 1);
+    pnlSpin->hide();
+
+    mgrSpin = new TNImageManager(this);
+    for (const char *frame : {"FX_ANIM_0100", "FX_ANIM_0101", "FX_ANIM_0102", "FX_ANIM_0103"})
+        mgrSpin->AddPNGFromResourceName(QString::fromLatin1(frame));
+    mgrSpin->SetInterval(250);
+    mgrSpin->OnAnimate = [this](TNImageManager *, int frame) {
+        if (const QPixmap *p = mgrSpin->Get(frame))
+            imgSpin->setPixmap(*p);
+    };
+
+    auto *top = new QHBoxLayout;
+    top->addWidget(lblHeader, 1);
+    top->addWidget(btnCancel);
+    auto *bottom = new QHBoxLayout;
+    bottom->addWidget(lblVersion, 1);
+    bottom->addWidget(btnOk);
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(top);
+    layout->addWidget(lblInfo);
+    layout->addLayout(grid);
+    layout->addWidget(pnlSpin);
+    layout->addLayout(bottom);
+    setTabOrder(edtHost1, edtSid);
+    setTabOrder(edtSid, edtPort);
+    setTabOrder(edtPort, edtUser);
+    setTabOrder(edtUser, edtHost2);
+    setTabOrder(edtHost2, btnOk);
+
+    TColorSchemeManager::ApplyColorScheme(this, TTileColorScheme::tiGray, SchemeTag, true);
+
+    Worker = new TNBackgroundWorker(this);
+    Worker->ThreadSafe = false;
+    Worker->OnExecute = [this](TNBackgroundWorker &) {
+        QString error;
+        if (!FKernel.Connect(error))
+            throw std::runtime_error(error.toStdString());
+    };
+    Worker->OnFinish = [this](TNBackgroundWorker &) { WorkerFinish(); };
+
+    connect(btnOk, &QPushButton::clicked, this, [this] { OkClick(); });
+    connect(btnCancel, &QPushButton::clicked, this, [this] { CancelClick(); });
+    OnCloseQuery = [this](bool &canClose) { canClose = !Testing(); };
+}
+
+TFormConfig::~TFormConfig() = default;
+
+QString TFormConfig::Text(const char *key) const
+{
+    return table().Get(QString::fromLatin1(key));
+}
+
+bool TFormConfig::Testing() const
+{
+    return Worker->Running();
+}
+
+void TFormConfig::showEvent(QShowEvent *event)
+{
+    TNForm::showEvent(event);
+    const TNRemoteConfig &c = FKernel.RemoteConfig();
+    edtHost1->setText(c.DatabaseHost);
+    edtHost2->setText(c.ServicesHost);
+    edtSid->setText(c.DatabaseName);
+    edtPort->setText(QString::number(c.GetDatabasePort()));
+    edtUser->setText(c.DatabaseUser);
+    lblVersion->setText(FKernel.ProductInfo.GetTitle());
+    if (const QPixmap *p = mgrSpin->Get(0))
+        imgSpin->setPixmap(*p);
+}
+
+void TFormConfig::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        CancelClick();
+        return;
+    }
+    TNForm::keyPressEvent(event);
+}
+
+void TFormConfig::Validate()
+{
+    CheckEmpty(edtHost1);
+    CheckSpaces(edtHost1);
+    CheckEmpty(edtSid);
+    CheckSpaces(edtSid);
+    CheckEmpty(edtPort);
+    CheckInteger(edtPort);
+    CheckEmpty(edtUser);
+    CheckSpaces(edtUser);
+    try {
+        FKernel.ValidateDatabaseUser(edtUser->text());
+    } catch (const std::exception &e) {
+        throw EAValidate(QString::fromUtf8(e.what()), Text("SHeader"), 0, edtUser);
+    }
+    CheckEmpty(edtHost2);
+    CheckSpaces(edtHost2);
+}
+
+void TFormConfig::OkClick()
+{
+    if (Testing())
+        return; // the values are being read by the running test
+    Zemora::guarded([this] {
+        Validate();
+        TNRemoteConfig &c = FKernel.RemoteConfig();
+        c.DatabaseHost = edtHost1->text();
+        c.DatabaseName = edtSid->text();
+        c.SetDatabasePort(edtPort->text().trimmed().toInt());
+        c.DatabaseUser = edtUser->text();
+        c.ServicesHost = edtHost2->text();
+        c.SetResetPending(false);
+        SetBusy(true, Text("SConnect"));
+        Worker->Run();
+        return true;
+    });
+}
+
+void TFormConfig::SetBusy(bool busy, const QString &text)
+{
+    btnCancel->setEnabled(!busy);
+    if (busy) {
+        lblSpin->setText(text);
+        pnlSpin->show();
+        mgrSpin->Start();
+    } else {
+        mgrSpin->Stop();
+        pnlSpin->hide();
+    }
+    QCoreApplication::processEvents();
+}
+
+void TFormConfig::WorkerFinish()
+{
+    SetBusy(false);
+    QString error = Worker->LastError();
+    if (error.isEmpty()) {
+        // The test found the credentials on the worker's connection; the kernel keeps its
+        // session on this thread.
+        try {
+            FKernel.OpenMainSession();
+        } catch (const std::exception &e) {
+            error = QString::fromUtf8(e.what());
+        }
+    }
+    if (!error.isEmpty()) {
+        ShowDialog(FormatMessage(Text("STestError"), {error}), Text("SHeader"), doOk,
+                   diInformation, dbDefault);
+        return;
+    }
+    if (ShowDialog(Text("STestOk"), Text("SHeader"), doYesNo, diInformation, dbDefault) != drYes)
+        return;
+    try {
+        FKernel.RemoteConfig().Save();
+    } catch (const std::exception &) {
+        ShowDialog(Text("SSaveError"), Text("SHeader"), doOk, diInformation, dbDefault);
+        SetModalResult(mrCancelled);
+        return;
+    }
+    SetModalResult(mrSaved);
+}
+
+void TFormConfig::CancelClick()
+{
+    if (Testing())
+        return;
+    if (ShowDialog(Text("SCancel"), Text("SHeader"), doYesNo, diQuestion, dbDefault) == drYes)
+        SetModalResult(mrCancelled);
+}
+
+bool ShowConnectionConfig(TNApplication &application)
+{
+    TFormConfig form(application);
+    return form.ShowModal() == TFormConfig::mrSaved;
+}
