@@ -80,8 +80,9 @@ TEST(RecuperacaoSAP, FailuresLeaveRowsPendingAndRecoverySendsEachOnce)
         EXPECT_EQ(valor(QStringLiteral("SELECT count(*) FROM treducaoz WHERE integrado = 'N' AND "
                                        "observacao_integracao IS NOT NULL AND codigo_msg IS NOT NULL")).toInt(),
                   2);
-        if (c.usuarioPendente)
+        if (c.usuarioPendente) {
             EXPECT_EQ(valor(QStringLiteral("SELECT alterado FROM tcadastro_usuario")).toString(), QStringLiteral("S"));
+        }
 
         // SAP is back.
         sap.clearRequests();
