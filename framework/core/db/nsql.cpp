@@ -361,14 +361,14 @@ QString FormatQuoted(const QString &format, const QStringList &args)
             out += c;
             continue;
         }
-        const QChar spec = format.at(i + 1).toLower();
-        if (spec == QLatin1Char('%')) {
+        const QChar conversion = format.at(i + 1).toLower();
+        if (conversion == QLatin1Char('%')) {
             out += QLatin1Char('%');
-        } else if (spec == QLatin1Char('s')) {
+        } else if (conversion == QLatin1Char('s')) {
             if (next >= args.size())
                 throw EDatabaseError(QStringLiteral("Argumentos insuficientes para o formato: %1").arg(format));
             out += QuoteSQL(args.at(next++));
-        } else if (spec == QLatin1Char('d')) {
+        } else if (conversion == QLatin1Char('d')) {
             if (next >= args.size() || !isPlainNumber(args.at(next)) || args.at(next).contains(QLatin1Char('.')))
                 throw EDatabaseError(QStringLiteral("Argumento inteiro inválido para o formato: %1").arg(format));
             out += args.at(next++).trimmed();

@@ -10,13 +10,13 @@ QString FormatMessage(const QString &text, const QStringList &args)
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text[i];
         if (c == u'%' && i + 1 < text.size()) {
-            const QChar spec = text[i + 1];
-            if (spec == u'%') {
+            const QChar conversion = text[i + 1];
+            if (conversion == u'%') {
                 out += c;
                 ++i;
                 continue;
             }
-            if (spec == u's' || spec == u'd') {
+            if (conversion == u's' || conversion == u'd') {
                 if (next < args.size())
                     out += args[next];
                 ++next;
