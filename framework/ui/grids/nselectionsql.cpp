@@ -1,0 +1,46 @@
+#include "nselectionsql.h"
+
+#include "nfield.h"
+#include "nsession.h"
+#include "nsql.h"
+
+#include <QLocale>
+#include <QRegularExpression>
+
+QString SelectionSqlText(const QString &text, bool quote)
+{
+    if (quote)
+        return QuoteSQL(text);
+    static const QRegularExpression number(QStringLiteral("^[+-]?\\d+(\\.\\d+)?$"));
+    const QString trimmed = text.trimmed();
+    if (!number.match(trimmed).hasMatch())
+        throw EDatabaseError(QStringLiteral("Valor numérico inválido: %1").arg(text));
+    return trimmed;
+}
+
+QString SelectionSqlValue(const TNField &field, bool quote)
+{
+    const QVariant value = field.Value();
+    QString text;
+    if (value.isNull() || !value.isValid())
+        text = QString();
+    else if (IsIntegerType(field.DataType()))
+        text = QString::number(value.toLongLong());
+    else if (IsFloatType(field.DataType()))
+        text = QLocale::c().toString(value.toDouble(), 'g', QLocale::FloatingPointShortest);
+    else
+        text = field.AsString();
+    return SelectionSqlText(text, quote);
+}
+
+QString SelectionSqlEquals(const QString &column, const QString &text, bool quote)
+{
+    return QLatin1Char('(') + column + QStringLiteral(" = ") + SelectionSqlText(text, quote)
+           + QLatin1Char(')');
+}
+
+QString SelectionSqlEquals(const QString &column, const TNField &field, bool quote)
+{
+    return QLatin1Char('(') + column + QStringLiteral(" = ") + SelectionSqlValue(field, quote)
+           + QLatin1Char(')');
+}
