@@ -118,6 +118,20 @@ TNField *TNQuery::AddField(const QString &name, TNFieldType type, int size, TNFi
     return field;
 }
 
+void TNQuery::MoveField(TNField *field, int position)
+{
+    const auto it = std::find(m_fields.begin(), m_fields.end(), field);
+    if (it == m_fields.end())
+        throw EDatabaseError(QStringLiteral("Campo não pertence ao conjunto de dados."));
+    const int from = int(it - m_fields.begin());
+    const int to = std::clamp(position, 0, int(m_fields.size()) - 1);
+    if (from == to)
+        return;
+    m_fields.erase(it);
+    m_fields.insert(m_fields.begin() + to, field);
+    notifyRows(); // item models lay their columns out again
+}
+
 TNField *TNQuery::FindField(const QString &name) const
 {
     return m_fieldIndex.value(AsciiUpper(name.trimmed()), nullptr);

@@ -119,6 +119,10 @@ public:
     TNField *FindField(const QString &name) const; // case-insensitive; nullptr when absent
     TNField *FieldByName(const QString &name) const; // raises when absent
     QVariant FieldValue(const QString &name) const;
+    // Moves a field to `position` (clamped) in the field list, the column order that grids and
+    // lists show; the others keep their order. Values stay where they are: Index() is the
+    // field's slot in a row, not its list position. An open lays the fields out again.
+    void MoveField(TNField *field, int position);
 
     void Append();
     void Insert();

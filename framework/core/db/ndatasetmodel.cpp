@@ -24,9 +24,10 @@ void TNDataSetModel::reload()
     m_columns.clear();
     m_rows = 0;
     if (m_dataSet && m_dataSet->Active()) {
-        for (const TNField *field : m_dataSet->FieldList())
-            if (field->Visible())
-                m_columns << field->Index();
+        const std::vector<TNField *> &fields = m_dataSet->FieldList();
+        for (int i = 0; i < int(fields.size()); ++i) // list positions: fields may have moved
+            if (fields[i]->Visible())
+                m_columns << i;
         m_rows = m_dataSet->RecordCount();
     }
     endResetModel();

@@ -231,6 +231,45 @@ TEST(DataSet, InMemoryFilterSortAndModel)
         << "a refused filter or sort leaves the rows as they were";
 }
 
+// A moved field changes the column order of the list and of item models; every value stays with
+// its field.
+TEST(DataSet, MovedFieldTakesItsColumnWithItsValues)
+{
+    auto ds = people({{1, QStringLiteral("Ana"), 7}, {2, QStringLiteral("Bia"), 0}});
+    TNDataSetModel model(ds.get());
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    const auto names = [&] {
+        QStringList out;
+        for (const TNField *f : ds->FieldList())
+            out << f->FieldName();
+        return out;
+    };
+    TNField *nome = ds->FieldByName(QStringLiteral("NOME"));
+    ds->MoveField(nome, 0);
+    EXPECT_EQ(names(), (QStringList{QStringLiteral("NOME"), QStringLiteral("ID"),
+                                    QStringLiteral("RAIZ")}));
+    EXPECT_EQ(ds->Fields(0), nome);
+    EXPECT_EQ(model.headerData(0, Qt::Horizontal).toString(), QStringLiteral("NOME"));
+    EXPECT_EQ(model.index(1, 0).data().toString(), QStringLiteral("Bia"));
+    EXPECT_EQ(model.index(1, 2).data().toInt(), 0);
+
+    ds->MoveField(ds->FieldByName(QStringLiteral("ID")), 99); // clamped to the last column
+    EXPECT_EQ(names(), (QStringList{QStringLiteral("NOME"), QStringLiteral("RAIZ"),
+                                    QStringLiteral("ID")}));
+    ds->Last();
+    ds->Edit();
+    nome->SetValue(QStringLiteral("Beatriz"));
+    ds->Post();
+    EXPECT_EQ(ds->FieldByName(QStringLiteral("ID"))->AsInteger(), 2);
+    EXPECT_EQ(ds->FieldByName(QStringLiteral("RAIZ"))->AsInteger(), 0);
+    EXPECT_EQ(model.index(1, 0).data().toString(), QStringLiteral("Beatriz"));
+    EXPECT_EQ(model.index(1, 2).data().toInt(), 2);
+
+    TNQuery other;
+    TNField *stranger = other.AddField(QStringLiteral("X"), TNFieldType::Integer);
+    EXPECT_THROW(ds->MoveField(stranger, 0), EDatabaseError);
+}
+
 TEST(DataSet, CalculatedFieldsAndDisplayFormats)
 {
     TNQuery ds;
