@@ -418,10 +418,24 @@ QString TNKeyProvider::FieldText(const QString &fieldName) const
     return m_query->FieldByName(fieldName)->AsString();
 }
 
+// The i-th field of the current key becomes column i: the query field whose origin equals it
+// exactly (case-sensitive, as written in the key list).
 void TNKeyProvider::syncKeyFields()
 {
-    // Not done yet: moving the key's fields to the first columns needs TNQuery to let a field
-    // object change its column position (TField.Index), which it does not offer.
+    if (!m_query)
+        return;
+    QStringList fields;
+    m_keyList.KeyFields(m_keyList.CurrentKeyId(), fields);
+    int column = 0;
+    for (const QString &origin : std::as_const(fields)) {
+        for (TNField *field : m_query->FieldList()) {
+            if (field->Origin() == origin) {
+                m_query->MoveField(field, column);
+                break;
+            }
+        }
+        ++column;
+    }
 }
 
 void TNKeyProvider::DoSetParams(TNQuery &params)

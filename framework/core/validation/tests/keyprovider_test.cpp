@@ -286,6 +286,44 @@ TEST_F(KeyProviderDb, ActivationSortsByTheCurrentKeyAndCaptionsItsFields)
     EXPECT_EQ(query->FieldByName(QStringLiteral("TTST_SETOR_PK"))->AsInteger(), 3);
 }
 
+// AutoSyncFields: the current key's fields become the first columns, on open and on a key change
+// with or without a reopen; a key field matches a query field only as written (case-sensitive).
+TEST_F(KeyProviderDb, AutoSyncFieldsPutsTheCurrentKeyFirst)
+{
+    const auto columns = [&] {
+        QStringList names;
+        for (const TNField *f : query->FieldList())
+            names << f->FieldName();
+        return names;
+    };
+    provider.KeyList().Strings().append(
+        QStringLiteral("2=TTST_SETOR.TTST_SIGLA:TTST_SETOR.TTST_NOME"));
+    provider.KeyList().Strings().append(QStringLiteral("3=ttst_setor.ttst_sigla"));
+    provider.SetActive(true);
+    EXPECT_EQ(columns(), QStringList({"TTST_SETOR_PK", "TTST_NOME", "TTST_SIGLA"}))
+        << "without AutoSyncFields the query's order stays";
+
+    provider.AutoSyncFields = true;
+    provider.Refresh();
+    EXPECT_EQ(columns(), QStringList({"TTST_NOME", "TTST_SETOR_PK", "TTST_SIGLA"}));
+    EXPECT_EQ(query->FieldByName(QStringLiteral("TTST_NOME"))->AsString(),
+              QStringLiteral("Compras"));
+    EXPECT_EQ(query->FieldByName(QStringLiteral("TTST_SETOR_PK"))->AsInteger(), 2);
+
+    provider.SetCurrentKey(2); // no reopen
+    EXPECT_EQ(opens, 2);
+    EXPECT_EQ(columns(), QStringList({"TTST_SIGLA", "TTST_NOME", "TTST_SETOR_PK"}));
+    provider.SetCurrentKey(3); // written in lower case: nothing moves
+    EXPECT_EQ(columns(), QStringList({"TTST_SIGLA", "TTST_NOME", "TTST_SETOR_PK"}));
+
+    provider.AutoRefresh = true;
+    provider.SetCurrentKey(0); // reopened in the query's order, then synced
+    EXPECT_EQ(opens, 3);
+    EXPECT_EQ(columns(), QStringList({"TTST_SETOR_PK", "TTST_NOME", "TTST_SIGLA"}));
+    EXPECT_EQ(query->FieldByName(QStringLiteral("TTST_SIGLA"))->AsString(),
+              QStringLiteral("VEN"));
+}
+
 TEST_F(KeyProviderDb, AFailedOpenLeavesTheProviderInactive)
 {
     query->SetSQL(QStringLiteral("SELECT TTST_SETOR_PK, TTST_NOME FROM TTST_SEM_TABELA"));
