@@ -72,8 +72,9 @@ QList<QWidget *> TabOrderList(QWidget *parent)
 
 bool IsEdit(const QWidget *control)
 {
-    return qobject_cast<const QLineEdit *>(control) || qobject_cast<const QPlainTextEdit *>(control)
-           || qobject_cast<const QTextEdit *>(control);
+    return qobject_cast<const QLineEdit *>(control) ||
+           qobject_cast<const QPlainTextEdit *>(control) ||
+           qobject_cast<const QTextEdit *>(control);
 }
 
 bool IsControlUsable(const QWidget *control)

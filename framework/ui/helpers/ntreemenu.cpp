@@ -71,8 +71,7 @@ void selectNode(QTreeWidget *tree, QTreeWidgetItem *node)
 
 QAction *MenuItemOf(const QTreeWidgetItem *node)
 {
-    return node ? qobject_cast<QAction *>(node->data(0, MenuItemRole).value<QObject *>())
-                : nullptr;
+    return node ? qobject_cast<QAction *>(node->data(0, MenuItemRole).value<QObject *>()) : nullptr;
 }
 
 QAction *MenuItemOf(const QListWidgetItem *item)

@@ -11,23 +11,21 @@
 #include <QStringDecoder>
 #include <QWidget>
 
-#include <ini.h>
-
 #include <stdexcept>
 
 namespace {
 
-const QString SelectValue = QStringLiteral(
-    "SELECT TSYS_VALOR FROM TSYS_USUARIO_PREFS WHERE TSYS_USUARIO_FK_PK = :USUARIO "
-    "AND UPPER(TSYS_APP_PK) = :APP AND UPPER(TSYS_INSTANCIA_PK) = :INST "
-    "AND UPPER(TSYS_CONTROLE_PK) = :CTL");
-const QString CountValues = QStringLiteral(
-    "SELECT COUNT(*) FROM TSYS_USUARIO_PREFS WHERE TSYS_USUARIO_FK_PK = :USUARIO "
-    "AND UPPER(TSYS_APP_PK) = :APP AND UPPER(TSYS_INSTANCIA_PK) = :INST "
-    "AND UPPER(TSYS_CONTROLE_PK) IN (%1)");
-const QString DeleteValues = QStringLiteral(
-    "DELETE FROM TSYS_USUARIO_PREFS WHERE TSYS_USUARIO_FK_PK = :USUARIO "
-    "AND UPPER(TSYS_APP_PK) = :APP AND UPPER(TSYS_INSTANCIA_PK) = :INST");
+const QString SelectValue =
+    QStringLiteral("SELECT TSYS_VALOR FROM TSYS_USUARIO_PREFS WHERE TSYS_USUARIO_FK_PK = :USUARIO "
+                   "AND UPPER(TSYS_APP_PK) = :APP AND UPPER(TSYS_INSTANCIA_PK) = :INST "
+                   "AND UPPER(TSYS_CONTROLE_PK) = :CTL");
+const QString CountValues =
+    QStringLiteral("SELECT COUNT(*) FROM TSYS_USUARIO_PREFS WHERE TSYS_USUARIO_FK_PK = :USUARIO "
+                   "AND UPPER(TSYS_APP_PK) = :APP AND UPPER(TSYS_INSTANCIA_PK) = :INST "
+                   "AND UPPER(TSYS_CONTROLE_PK) IN (%1)");
+const QString DeleteValues =
+    QStringLiteral("DELETE FROM TSYS_USUARIO_PREFS WHERE TSYS_USUARIO_FK_PK = :USUARIO "
+                   "AND UPPER(TSYS_APP_PK) = :APP AND UPPER(TSYS_INSTANCIA_PK) = :INST");
 const QString InsertValue = QStringLiteral(
     "INSERT INTO TSYS_USUARIO_PREFS( TSYS_USUARIO_FK_PK, TSYS_APP_PK, TSYS_INSTANCIA_PK, "
     "TSYS_CONTROLE_PK, TSYS_VALOR) VALUES(:USUARIO, :APP, :INST, :CTL, :VALOR)");
@@ -38,6 +36,40 @@ QString decodeIniText(const QByteArray &bytes)
     QStringDecoder utf8(QStringDecoder::Utf8);
     const QString text = utf8(bytes);
     return utf8.hasError() ? FromWindows1252(bytes) : text;
+}
+
+// The keys of one section of a profile file, in file order: section and key names compare
+// ignoring case, ";" starts a comment line only, values are trimmed and lose one pair of
+// enclosing quotes, and lines have no length limit.
+QList<QPair<QString, QString>> sectionKeys(const QString &text, const QString &section)
+{
+    QList<QPair<QString, QString>> keys;
+    bool inSection = false;
+    bool seen = false;
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    for (const QString &raw : lines) {
+        const QString line = raw.trimmed();
+        if (line.isEmpty() || line.startsWith(QLatin1Char(';')))
+            continue;
+        if (line.startsWith(QLatin1Char('['))) {
+            const qsizetype close = line.indexOf(QLatin1Char(']'));
+            const QString name = line.mid(1, close < 0 ? -1 : close - 1).trimmed();
+            // The first section of that name counts.
+            inSection = !seen && name.compare(section, Qt::CaseInsensitive) == 0;
+            seen = seen || inSection;
+            continue;
+        }
+        const qsizetype equals = line.indexOf(QLatin1Char('='));
+        if (!inSection || equals <= 0)
+            continue;
+        QString value = line.mid(equals + 1).trimmed();
+        if (value.size() >= 2 &&
+            (value.front() == QLatin1Char('"') || value.front() == QLatin1Char('\'')) &&
+            value.back() == value.front())
+            value = value.mid(1, value.size() - 2);
+        keys.append({line.left(equals).trimmed(), value});
+    }
+    return keys;
 }
 
 } // namespace
@@ -181,29 +213,14 @@ void TNCustomLogControl::ImportIniValues()
     QFile file(DefaultPath + FileName);
     if (!file.exists() || !file.open(QIODevice::ReadOnly))
         return;
-    const QByteArray text = decodeIniText(file.readAll()).toUtf8();
-
-    // Keys of the section, the first occurrence of a name counting.
-    struct Reader
-    {
-        QString section;
-        QList<QPair<QString, QString>> keys;
-    } reader{Section, {}};
-    const auto handler = [](void *user, const char *section, const char *name,
-                            const char *value) -> int {
-        auto *r = static_cast<Reader *>(user);
-        if (QString::fromUtf8(section).compare(r->section, Qt::CaseInsensitive) == 0)
-            r->keys.append({QString::fromUtf8(name), QString::fromUtf8(value)});
-        return 1;
-    };
-    ini_parse_string(text.constData(), handler, &reader);
+    const QList<QPair<QString, QString>> keys = sectionKeys(decodeIniText(file.readAll()), Section);
 
     QList<bool> found(FControls.size(), false);
     int count = 0;
-    for (const auto &[name, value] : std::as_const(reader.keys)) {
+    for (const auto &[name, value] : keys) {
         for (int i = 0; i < FControls.size(); ++i) {
-            if (found.at(i) || !FControls.at(i)
-                || name.compare(FControls.at(i)->objectName(), Qt::CaseInsensitive) != 0)
+            if (found.at(i) || !FControls.at(i) ||
+                name.compare(FControls.at(i)->objectName(), Qt::CaseInsensitive) != 0)
                 continue;
             FValues[i] = value;
             found[i] = true;

@@ -175,8 +175,8 @@ TEST(Controls, FieldEditsAreFoundByTheirDataField)
     auto *plain = named<QLineEdit>(&box, "EDT_PLAIN");
 
     QList<QWidget *> found;
-    EXPECT_TRUE(FindFieldEdits(&box, found, {QStringLiteral(" TBAS_NOME "),
-                                             QStringLiteral("tbas_obs")}));
+    EXPECT_TRUE(
+        FindFieldEdits(&box, found, {QStringLiteral(" TBAS_NOME "), QStringLiteral("tbas_obs")}));
     EXPECT_EQ(found, (QList<QWidget *>{name, memo}));
     EXPECT_FALSE(FindFieldEdits(&box, found, {QStringLiteral("EDT_PLAIN")}));
     EXPECT_TRUE(found.isEmpty());

@@ -1,5 +1,5 @@
-#include "ntreemenu.h"
 #include "nprocsui.h"
+#include "ntreemenu.h"
 
 #include "nforms.h"
 
@@ -138,9 +138,11 @@ struct SearchTree
 {
     QTreeWidget tree;
     QTreeWidgetItem *clients = new QTreeWidgetItem(&tree, {QStringLiteral("Clientes")});
-    QTreeWidgetItem *register_ = new QTreeWidgetItem(clients, {QStringLiteral("Cadastro de Clientes")});
+    QTreeWidgetItem *register_ =
+        new QTreeWidgetItem(clients, {QStringLiteral("Cadastro de Clientes")});
     QTreeWidgetItem *blank = new QTreeWidgetItem(clients, {QStringLiteral("  ")});
-    QTreeWidgetItem *promotion = new QTreeWidgetItem(clients, {QStringLiteral("Promoção Relâmpago")});
+    QTreeWidgetItem *promotion =
+        new QTreeWidgetItem(clients, {QStringLiteral("Promoção Relâmpago")});
     QTreeWidgetItem *reports = new QTreeWidgetItem(&tree, {QStringLiteral("Relatórios")});
     QTreeWidgetItem *active = new QTreeWidgetItem(reports, {QStringLiteral("Clientes Ativos")});
 };

@@ -72,12 +72,11 @@ class LogControl : public ::testing::Test
 protected:
     void SetUp() override
     {
-        psql(QStringLiteral(
-            "DELETE FROM tsys_usuario_prefs;"
-            "INSERT INTO tbas_setor (tbas_setor_pk, tbas_nome) VALUES (1, 'TI') "
-            "ON CONFLICT DO NOTHING;"
-            "INSERT INTO tsys_usuario (tsys_usuario_pk, tsys_setor_fk, tsys_nome) "
-            "VALUES (42, 1, 'PREFS'), (43, 1, 'OUTRO') ON CONFLICT DO NOTHING;"));
+        psql(QStringLiteral("DELETE FROM tsys_usuario_prefs;"
+                            "INSERT INTO tbas_setor (tbas_setor_pk, tbas_nome) VALUES (1, 'TI') "
+                            "ON CONFLICT DO NOTHING;"
+                            "INSERT INTO tsys_usuario (tsys_usuario_pk, tsys_setor_fk, tsys_nome) "
+                            "VALUES (42, 1, 'PREFS'), (43, 1, 'OUTRO') ON CONFLICT DO NOTHING;"));
         session.Connect();
     }
 
@@ -95,8 +94,9 @@ TEST_F(LogControl, SaveWritesOneRowPerControlAndASecondSaveTheSameRows)
     panel.code->setText(QStringLiteral(" 10 "));
 
     panel.log.SaveValues();
-    const QString expected = QStringLiteral("ZEMORARETAIL/EDT_CODIGO=10|ZEMORARETAIL/EDT_DATA=<null>|"
-                                            "ZEMORARETAIL/EDT_LOJA=Loja d'Ávila");
+    const QString expected =
+        QStringLiteral("ZEMORARETAIL/EDT_CODIGO=10|ZEMORARETAIL/EDT_DATA=<null>|"
+                       "ZEMORARETAIL/EDT_LOJA=Loja d'Ávila");
     EXPECT_EQ(storedRows(), expected);
 
     panel.log.SaveValues();
@@ -207,12 +207,17 @@ TEST_F(LogControl, ImportWritesOnlyASectionWithEveryControl)
     panel.log.ImportIniValues();
     EXPECT_EQ(storedRows(), QString());
 
-    // Windows code page text, as older installations wrote it.
-    writeIni("[owner_00042]\r\nedt_loja=S\xe3o Paulo\r\nEDT_DATA=01/02/2026\r\nEDT_CODIGO=7\r\n"
-             "EDT_OUTRO=x\r\n");
+    // Windows code page text, as older installations wrote it; a long list and a value with a
+    // semicolon come through whole.
+    const QByteArray stores = QByteArray("1;2;3 ;4").repeated(40);
+    writeIni("; lojas\r\n[owner_00042]\r\nedt_loja = S\xe3o Paulo\r\nEDT_DATA=\"01/02/2026\"\r\n"
+             "EDT_CODIGO=" +
+             stores + "\r\nEDT_OUTRO=x\r\n");
     panel.log.ImportIniValues();
-    EXPECT_EQ(storedRows(), QStringLiteral("ZEMORARETAIL/EDT_CODIGO=7|ZEMORARETAIL/EDT_DATA="
-                                           "01/02/2026|ZEMORARETAIL/EDT_LOJA=São Paulo"));
+    EXPECT_EQ(storedRows(), QStringLiteral("ZEMORARETAIL/EDT_CODIGO=") +
+                                QString::fromLatin1(stores) +
+                                QStringLiteral("|ZEMORARETAIL/EDT_DATA=01/02/2026|"
+                                               "ZEMORARETAIL/EDT_LOJA=São Paulo"));
 }
 
 } // namespace
