@@ -42,6 +42,11 @@ TNCustomDBSelection::~TNCustomDBSelection()
     SetDataSet(nullptr);
 }
 
+TNKeyProvider *TNCustomDBSelection::KeyProvider() const
+{
+    return m_keyProvider;
+}
+
 void TNCustomDBSelection::SetKeyProvider(TNKeyProvider *provider)
 {
     m_keyProvider = provider;

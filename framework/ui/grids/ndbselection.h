@@ -27,7 +27,7 @@ public:
     explicit TNCustomDBSelection(QWidget *parent = nullptr);
     ~TNCustomDBSelection() override;
 
-    TNKeyProvider *KeyProvider() const { return m_keyProvider; }
+    TNKeyProvider *KeyProvider() const;
     void SetKeyProvider(TNKeyProvider *provider);
     bool QuoteValue() const { return m_quoteValue; }
     void SetQuoteValue(bool quote) { m_quoteValue = quote; }

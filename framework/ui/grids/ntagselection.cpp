@@ -67,6 +67,11 @@ QListWidget *TNCustomTagSelection::CheckList() const
     return m_list;
 }
 
+TNTagProvider *TNCustomTagSelection::TagProvider() const
+{
+    return m_tagProvider;
+}
+
 void TNCustomTagSelection::SetTagProvider(TNTagProvider *provider)
 {
     m_tagProvider = provider;

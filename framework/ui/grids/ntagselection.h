@@ -28,7 +28,7 @@ public:
     explicit TNCustomTagSelection(QWidget *parent = nullptr);
     ~TNCustomTagSelection() override;
 
-    TNTagProvider *TagProvider() const { return m_tagProvider; }
+    TNTagProvider *TagProvider() const;
     void SetTagProvider(TNTagProvider *provider);
     bool QuoteValue() const { return m_quoteValue; }
     void SetQuoteValue(bool quote) { m_quoteValue = quote; }

@@ -1,0 +1,259 @@
+#include "gridtestkit.h"
+
+#include "exceptionboundary.h"
+#include "modalpresenter.h"
+#include "ndataset.h"
+#include "ndatasetmodel.h"
+#include "ndbgrids.h"
+#include "ndbvalid.h"
+#include "nforms.h"
+
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Four rows of code and name in an in-memory dataset.
+void fillStores(TNQuery &stores)
+{
+    stores.AddField(QStringLiteral("CODIGO"), TNFieldType::Integer)
+        ->SetDisplayLabel(QStringLiteral("Código"));
+    stores.AddField(QStringLiteral("NOME"), TNFieldType::String, 30)
+        ->SetDisplayLabel(QStringLiteral("Nome"));
+    stores.CreateDataSet();
+    const char *names[] = {"Centro", "Norte", "Sul", "Leste"};
+    for (int i = 0; i < 4; ++i) {
+        stores.Append();
+        stores.FieldByName(QStringLiteral("CODIGO"))->SetValue(10 * (i + 1));
+        stores.FieldByName(QStringLiteral("NOME"))->SetAsString(QString::fromLatin1(names[i]));
+        stores.Post();
+    }
+    stores.First();
+}
+
+QPoint rowCentre(QTableView &view, int row)
+{
+    return view.visualRect(view.model()->index(row, 1)).center();
+}
+
+} // namespace
+
+TEST(TNDBGrid, CurrentRowIsTheDataSetsBothWays)
+{
+    TNQuery stores;
+    fillStores(stores);
+    GridWindow window;
+    auto *grid = new TNDBGridView(&window);
+    grid->resize(400, 200);
+    grid->SetDataSet(&stores);
+    window.showActive();
+
+    EXPECT_EQ(grid->model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Código"));
+    EXPECT_EQ(grid->currentIndex().row(), 0);
+
+    // The dataset moves: the grid follows, its whole row selected.
+    stores.Locate(QStringLiteral("NOME"), QStringLiteral("Sul"));
+    EXPECT_EQ(grid->currentIndex().row(), 2);
+    EXPECT_TRUE(grid->selectionModel()->isRowSelected(2, QModelIndex()));
+
+    // The user moves: the dataset follows.
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, rowCentre(*grid, 1));
+    EXPECT_EQ(stores.RecNo(), 2);
+    EXPECT_EQ(grid->SelectedField()->FieldName(), QStringLiteral("NOME"));
+    grid->setFocus();
+    QTest::keyClick(grid, Qt::Key_Down);
+    EXPECT_EQ(stores.FieldByName(QStringLiteral("NOME"))->AsString(), QStringLiteral("Sul"));
+
+    // Rows added and removed keep the two in step.
+    stores.Append();
+    stores.FieldByName(QStringLiteral("CODIGO"))->SetValue(50);
+    stores.Post();
+    EXPECT_EQ(grid->model()->rowCount(), 5);
+    EXPECT_EQ(grid->currentIndex().row(), stores.RecNo() - 1);
+    stores.Delete();
+    EXPECT_EQ(grid->model()->rowCount(), 4);
+    EXPECT_EQ(grid->currentIndex().row(), stores.RecNo() - 1);
+}
+
+TEST(TNDBGrid, ARowTheDataSetCannotReachLeavesTheGridOnTheDataSetsRow)
+{
+    TNQuery stores;
+    fillStores(stores);
+    stores.BeforeScroll = [](TNQuery &) { throw std::runtime_error("bloqueado"); };
+    Zemora::ExceptionHandler previous = Zemora::setExceptionHandler([](std::exception_ptr) {});
+    GridWindow window;
+    auto *grid = new TNDBGrid(&window);
+    grid->resize(400, 200);
+    grid->SetDataSet(&stores);
+    window.showActive();
+
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, rowCentre(*grid, 2));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(stores.RecNo(), 1);
+    EXPECT_EQ(grid->currentIndex().row(), 0);
+    Zemora::setExceptionHandler(previous);
+}
+
+TEST(TNDBGridView, AlternateRowsSelectionAndCellHook)
+{
+    TNQuery stores;
+    fillStores(stores);
+    GridWindow window;
+    auto *grid = new TNDBGridView(&window);
+    grid->resize(400, 200);
+    grid->SetDataSet(&stores);
+    window.showActive();
+    stores.Last(); // row 3 selected
+
+    const QColor white = grid->palette().color(QPalette::Base);
+    const QColor alternate = TColorToQColor(TNDBGridView::DefaultAlternateColor);
+    EXPECT_EQ(rowColour(*grid, 0), white);
+    EXPECT_EQ(rowColour(*grid, 1), alternate);
+    EXPECT_EQ(rowColour(*grid, 2), white);
+    EXPECT_EQ(rowColour(*grid, 3), grid->palette().color(QPalette::Highlight));
+
+    // A business form colours the rows of one store; the others keep the grid's colours.
+    grid->SetDefaultDrawing(false);
+    grid->OnDrawColumnCell = [](TNCustomDBGrid &, TNGridDrawCell &cell) {
+        if (cell.Field && cell.Row >= 0 && !cell.Selected
+            && cell.Field->DataSet()->RowValue(cell.Row, 1).toString() == QStringLiteral("Sul"))
+            cell.BrushColor = Qt::red;
+        TNCustomDBGrid::DefaultDrawColumnCell(cell);
+    };
+    grid->viewport()->update();
+    EXPECT_EQ(rowColour(*grid, 2), QColor(Qt::red));
+    EXPECT_EQ(rowColour(*grid, 1), alternate);
+
+    // Without the hook drawing anything, the cell keeps its background and shows no text.
+    grid->OnDrawColumnCell = [](TNCustomDBGrid &, TNGridDrawCell &) {};
+    const QImage image = grid->viewport()->grab().toImage();
+    const QRect cell = grid->visualRect(grid->model()->index(0, 1));
+    for (int x = cell.left() + 1; x < cell.right(); ++x)
+        ASSERT_EQ(image.pixelColor(x, cell.center().y()), white) << x;
+}
+
+TEST(TNDBGrid, SingleBorderDrawsTheThreeDFrame)
+{
+    TNQuery stores;
+    fillStores(stores);
+    GridWindow window;
+    auto *grid = new TNDBGrid(&window);
+    grid->resize(300, 150);
+    grid->SetDataSet(&stores);
+    grid->SetDarkColor(0x0000FF); // red
+    grid->SetHighColor(0xFF0000); // blue
+    window.showActive();
+
+    QImage image = grid->grab().toImage();
+    const int r = image.width() - 1, b = image.height() - 1;
+    EXPECT_EQ(image.pixelColor(5, 0), QColor(Qt::red));
+    EXPECT_EQ(image.pixelColor(0, 5), QColor(Qt::red));
+    EXPECT_EQ(image.pixelColor(5, b), QColor(Qt::blue));
+    EXPECT_EQ(image.pixelColor(r, 5), QColor(Qt::blue));
+
+    grid->SetBorderStyle(TNCustomDBGrid::bsNone);
+    image = grid->grab().toImage();
+    EXPECT_NE(image.pixelColor(5, 0), QColor(Qt::red));
+    EXPECT_NE(image.pixelColor(r, 5), QColor(Qt::blue));
+}
+
+namespace {
+// A form with an edit, a grid and another edit, moving the focus by the form's key rules.
+struct GridForm : TNForm
+{
+    GridForm()
+    {
+        auto *layout = new QVBoxLayout(this);
+        before = new QLineEdit(this);
+        grid = new TNDBGridView(this);
+        after = new QLineEdit(this);
+        layout->addWidget(before);
+        layout->addWidget(grid);
+        layout->addWidget(after);
+        SetKeyPreview(true);
+        resize(400, 300);
+    }
+    QLineEdit *before;
+    TNDBGridView *grid;
+    QLineEdit *after;
+};
+} // namespace
+
+TEST(TNDBGrid, DownMovesTheRowAndOnlyCtrlLeavesTheGrid)
+{
+    TNQuery stores;
+    fillStores(stores);
+    GridForm form;
+    form.grid->SetDataSet(&stores);
+    form.show();
+    form.activateWindow();
+    QApplication::setActiveWindow(&form);
+    form.grid->setFocus();
+    QCoreApplication::processEvents();
+
+    QTest::keyClick(form.grid, Qt::Key_Down);
+    EXPECT_TRUE(form.grid->hasFocus());
+    EXPECT_EQ(stores.RecNo(), 2);
+    QTest::keyClick(form.grid, Qt::Key_Return);
+    EXPECT_TRUE(form.grid->hasFocus());
+    QTest::keyClick(form.grid, Qt::Key_Down, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_TRUE(form.grid->hasFocus());
+    QTest::keyClick(form.grid, Qt::Key_Down, Qt::ControlModifier);
+    EXPECT_TRUE(form.after->hasFocus());
+    // Enter in the edit before it comes into the grid.
+    form.before->setFocus();
+    QTest::keyClick(form.before, Qt::Key_Return);
+    EXPECT_TRUE(form.grid->hasFocus());
+}
+
+TEST(TNDBGrid, LeavingRunsBeforeExitAndValidateAndAFailureKeepsTheFocus)
+{
+    TNQuery stores;
+    fillStores(stores);
+    GridWindow window;
+    auto *layout = new QVBoxLayout(&window);
+    auto *grid = new TNDBGrid(&window);
+    auto *next = new QLineEdit(&window);
+    layout->addWidget(grid);
+    layout->addWidget(next);
+    grid->SetDataSet(&stores);
+    window.showActive();
+
+    QStringList log;
+    bool validate = true;
+    bool fail = false;
+    grid->OnBeforeExit = [&](QWidget *sender, bool &v) {
+        log << QStringLiteral("beforeExit");
+        EXPECT_EQ(sender, grid);
+        v = validate;
+    };
+    grid->OnValidate = [&](QWidget *sender) {
+        log << QStringLiteral("validate");
+        RaiseValidationIf(QStringLiteral("Selecione uma loja."), fail, sender);
+    };
+
+    grid->setFocus();
+    QTest::keyClick(grid, Qt::Key_Tab);
+    EXPECT_TRUE(next->hasFocus());
+    EXPECT_EQ(log, QStringList({"beforeExit", "validate"}));
+
+    log.clear();
+    validate = false;
+    grid->setFocus();
+    QTest::keyClick(grid, Qt::Key_Tab);
+    EXPECT_EQ(log, QStringList({"beforeExit"}));
+
+    log.clear();
+    validate = true;
+    fail = true;
+    Zemora::ScriptedPresenter presenter;
+    grid->setFocus();
+    QTest::keyClick(grid, Qt::Key_Tab);
+    EXPECT_TRUE(grid->hasFocus());
+    ASSERT_EQ(presenter.records().size(), 1);
+    EXPECT_EQ(presenter.records()[0].text, QStringLiteral("Selecione uma loja."));
+}
