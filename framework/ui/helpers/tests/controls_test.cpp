@@ -145,6 +145,18 @@ TEST(Controls, PanelsCollapseToOnePixelAndComeBack)
     EXPECT_TRUE(closed->isEnabled());
 }
 
+TEST(Controls, StartFormDragDropsTheMouseGrab)
+{
+    QWidget form(nullptr, Qt::FramelessWindowHint);
+    auto *header = new QLabel(QStringLiteral("Imprimir"), &form);
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    header->grabMouse();
+    ASSERT_EQ(QWidget::mouseGrabber(), header);
+    StartFormDrag(&form);
+    EXPECT_EQ(QWidget::mouseGrabber(), nullptr);
+}
+
 TEST(Controls, InsetPanelAndContentWidth)
 {
     QWidget parent;
