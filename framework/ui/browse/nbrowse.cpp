@@ -326,6 +326,16 @@ bool TNFBrowse::eventFilter(QObject *watched, QEvent *event)
     return TBaseDialogForm::eventFilter(watched, event);
 }
 
+void TNFBrowse::keyPressEvent(QKeyEvent *event)
+{
+    // Esc from any control that left it unhandled (the buttons).
+    if (event->key() == Qt::Key_Escape) {
+        Choose(false);
+        return;
+    }
+    TBaseDialogForm::keyPressEvent(event);
+}
+
 bool BrowseKeyProvider(TNKeyProvider *provider, QVariant &value, bool reopen,
                        const QString &searchText, bool showWait)
 {

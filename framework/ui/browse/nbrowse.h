@@ -56,6 +56,7 @@ protected:
     void LoadTexts() override;
     void showEvent(QShowEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void KeyChanged(int index);

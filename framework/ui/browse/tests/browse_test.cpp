@@ -13,6 +13,8 @@
 #include "nwaitdialog.h"
 #include "testenv.h"
 
+#include <QApplication>
+#include <QAbstractItemView>
 #include <QLabel>
 #include <QScreen>
 #include "ndbgrids.h"
@@ -151,10 +153,14 @@ TEST_F(Browse, ChangingTheKeyReordersTheRowsOnceTheComboIsLeft)
     ScriptedPresenter presenter;
     QStringList firstNames;
     int opensOnLeave = -1;
+    bool homeMovedToCombo = false;
     presenter.push([&](QWidget &w) {
         TNFBrowse &b = browse(w);
         firstNames << query->FieldByName(QStringLiteral("TTST_NOME"))->AsString();
-        b.cbxSearch->setFocus();
+        QTest::keyClick(b.edtValues, Qt::Key_Home);
+        const bool listOpen = b.cbxSearch->view()->isVisible();
+        b.cbxSearch->hidePopup();
+        homeMovedToCombo = listOpen && QApplication::focusWidget() == b.cbxSearch;
         const int before = opens;
         b.cbxSearch->setCurrentIndex(1); // the code
         b.edtValues->setFocus();
@@ -166,6 +172,7 @@ TEST_F(Browse, ChangingTheKeyReordersTheRowsOnceTheComboIsLeft)
     });
     QVariant value;
     EXPECT_TRUE(BrowseKeyProvider(&provider, value));
+    EXPECT_TRUE(homeMovedToCombo);
     EXPECT_EQ(opensOnLeave, 1);
     EXPECT_EQ(firstNames, QStringList({"Mamao", "Caju", "Laranja"}))
         << "descending by name, then descending by code; the typed code searched in the code";
@@ -187,7 +194,8 @@ TEST_F(Browse, OneKeyDisablesTheComboAndCancelAnswersFalse)
         comboEnabled = b.cbxSearch->isEnabled();
         filterText = b.edtValues->text();
         currentName = query->FieldByName(QStringLiteral("TTST_NOME"))->AsString();
-        QTest::keyClick(b.grdBrowse, Qt::Key_Escape);
+        b.btnOk->setFocus();
+        QTest::keyClick(b.btnOk, Qt::Key_Escape);
     });
     QVariant value;
     const int opensBefore = opens;
