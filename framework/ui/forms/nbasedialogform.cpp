@@ -1,5 +1,6 @@
 #include "nbasedialogform.h"
 
+#include "nbuttons.h"
 #include "ncolorschememanager.h"
 #include "nextctrls.h"
 #include "ngraphics.h"
@@ -215,4 +216,56 @@ void TBaseDialogForm::hideEvent(QHideEvent *event)
 {
     FDragging = false;
     TNForm::hideEvent(event);
+}
+
+TBusyDialogForm::TBusyDialogForm(QWidget *owner, int stripTopMargin) : TBaseDialogForm(owner)
+{
+    SetTag(pnlBaseMain, SchemeTag);
+    SetTag(pnlBaseBottom, SchemeTag);
+    btnCancel = new TNTileButton(pnlBaseBottom);
+    btnCancel->setObjectName(QStringLiteral("btnCancel"));
+    btnCancel->setFont(DialogFont(12, true));
+    QPalette p = btnCancel->palette();
+    p.setColor(QPalette::ButtonText, Qt::white);
+    btnCancel->setPalette(p);
+    btnCancel->setFixedSize(94, 30);
+    SetTag(btnCancel, SchemeTag);
+    auto *strip = new QHBoxLayout(pnlBaseBottom);
+    strip->setContentsMargins(10, stripTopMargin, 10, 6);
+    strip->addStretch(1);
+    strip->addWidget(btnCancel);
+}
+
+void TBusyDialogForm::FinishCreate()
+{
+    FormCreate();
+    SetDialogIcon(QStringLiteral("DLG_WAIT"));
+    for (const char *frame : {"FX_ANIM_0100", "FX_ANIM_0101", "FX_ANIM_0102", "FX_ANIM_0103"})
+        AddAnimationFrame(QString::fromLatin1(frame));
+    setFixedWidth(DesignWidth);
+}
+
+void TBusyDialogForm::InitShared(bool &canceled)
+{
+    QObject::connect(btnCancel, &QAbstractButton::clicked, this, [&canceled] { canceled = true; });
+    if (const QScreen *s = QGuiApplication::primaryScreen())
+        move(s->geometry().center() - QPoint(DesignWidth / 2, 65));
+}
+
+void TBusyDialogForm::SetCancelVisible(bool cancel)
+{
+    pnlBaseBottom->setVisible(cancel);
+    setFixedHeight(BaseHeight + (cancel ? pnlBaseBottom->height() : 0));
+}
+
+void TBusyDialogForm::showEvent(QShowEvent *event)
+{
+    SetAnimation(true);
+    TBaseDialogForm::showEvent(event);
+}
+
+void TBusyDialogForm::hideEvent(QHideEvent *event)
+{
+    SetAnimation(false);
+    TBaseDialogForm::hideEvent(event);
 }

@@ -8,6 +8,7 @@ class QLabel;
 class TNImage;
 class TNImageManager;
 class TNPanel;
+class TNTileButton;
 
 // The base of the framework's dialogs: a frameless window with a header in the scheme colour
 // (icon, caption, right border picture), a white body framed by scheme-coloured borders, and a
@@ -65,6 +66,31 @@ private:
     QList<QObject *> FDragHandles;
     QPoint FDragOffset;
     bool FDragging = false;
+};
+
+// Base of the wait and progress windows: a scheme-coloured body, the animated wait icon (running
+// only while visible) and, on request, a bottom strip with a Cancel button.
+class TBusyDialogForm : public TBaseDialogForm
+{
+public:
+    TNTileButton *btnCancel;
+
+    static constexpr int DesignWidth = 574;
+    static constexpr int BaseHeight = 130;
+
+    // Set-up of a program-wide window on first use: Cancel sets `canceled`, the window is centred
+    // on the primary screen.
+    void InitShared(bool &canceled);
+    // Shows or hides the Cancel strip and fits the window's height to it.
+    void SetCancelVisible(bool cancel);
+
+protected:
+    // Descendants add their controls to pnlBaseMiddle and then call FinishCreate().
+    TBusyDialogForm(QWidget *owner, int stripTopMargin);
+    void FinishCreate();
+
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
 };
 
 // A label in the framework's dialog fonts (DejaVu Sans at a pixel size).

@@ -6,17 +6,13 @@
 #include "ni18n.h"
 
 #include <QCoreApplication>
-#include <QGuiApplication>
 #include <QHBoxLayout>
-#include <QScreen>
 
 TProgress Progress;
 
-TProgDialog::TProgDialog(QWidget *owner) : TBaseDialogForm(owner)
+TProgDialog::TProgDialog(QWidget *owner) : TBusyDialogForm(owner, 5)
 {
     setObjectName(QStringLiteral("ProgDialog"));
-    SetTag(pnlBaseMain, SchemeTag);
-    SetTag(pnlBaseBottom, SchemeTag);
     pnlBaseBottom->setFixedHeight(41);
     Gauge = new TNGauge(pnlBaseMiddle);
     Gauge->setObjectName(QStringLiteral("Gauge"));
@@ -26,25 +22,7 @@ TProgDialog::TProgDialog(QWidget *owner) : TBaseDialogForm(owner)
     auto *middle = new QHBoxLayout(pnlBaseMiddle);
     middle->setContentsMargins(17, 0, 17, 0);
     middle->addWidget(Gauge, 0, Qt::AlignVCenter);
-
-    btnCancel = new TNTileButton(pnlBaseBottom);
-    btnCancel->setObjectName(QStringLiteral("btnCancel"));
-    btnCancel->setFont(DialogFont(12, true));
-    QPalette p = btnCancel->palette();
-    p.setColor(QPalette::ButtonText, Qt::white);
-    btnCancel->setPalette(p);
-    btnCancel->setFixedSize(94, 30);
-    SetTag(btnCancel, SchemeTag);
-    auto *strip = new QHBoxLayout(pnlBaseBottom);
-    strip->setContentsMargins(10, 5, 10, 6);
-    strip->addStretch(1);
-    strip->addWidget(btnCancel);
-
-    FormCreate();
-    SetDialogIcon(QStringLiteral("DLG_WAIT"));
-    for (const char *frame : {"FX_ANIM_0100", "FX_ANIM_0101", "FX_ANIM_0102", "FX_ANIM_0103"})
-        AddAnimationFrame(QString::fromLatin1(frame));
-    setFixedWidth(DesignWidth);
+    FinishCreate();
 }
 
 void TProgDialog::LoadTexts()
@@ -52,18 +30,6 @@ void TProgDialog::LoadTexts()
     const QString table = QStringLiteral("NPROGRESSDIALOG");
     btnCancel->setText(Ti18n::Read(table, QStringLiteral("SBtnCancel")));
     SetDialogHeader(Ti18n::Read(table, QStringLiteral("SLblBaseCaption")));
-}
-
-void TProgDialog::showEvent(QShowEvent *event)
-{
-    SetAnimation(true);
-    TBaseDialogForm::showEvent(event);
-}
-
-void TProgDialog::hideEvent(QHideEvent *event)
-{
-    SetAnimation(false);
-    TBaseDialogForm::hideEvent(event);
 }
 
 TProgress::~TProgress()
@@ -77,15 +43,10 @@ void TProgress::Show(const QString &text, int position, int min, int max, bool c
     FCanceled = false;
     if (!FWindow) {
         FWindow = new TProgDialog;
-        QObject::connect(FWindow->btnCancel, &QAbstractButton::clicked,
-                         [this] { FCanceled = true; });
-        if (const QScreen *s = QGuiApplication::primaryScreen())
-            FWindow->move(s->geometry().center() - QPoint(TProgDialog::DesignWidth / 2, 65));
+        FWindow->InitShared(FCanceled);
     }
     QCoreApplication::processEvents();
-    FWindow->pnlBaseBottom->setVisible(cancel);
-    FWindow->setFixedHeight(TProgDialog::BaseHeight +
-                            (cancel ? FWindow->pnlBaseBottom->height() : 0));
+    FWindow->SetCancelVisible(cancel);
     FWindow->SetDialogHeaderText(text);
     TNGauge *g = FWindow->Gauge;
     g->SetMinValue(min);

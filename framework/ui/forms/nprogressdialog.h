@@ -5,11 +5,10 @@
 #include <QPointer>
 
 class TNGauge;
-class TNTileButton;
 
 // The progress window: the caller's text as header, a percentage gauge and, on request, a
 // Cancel strip whose button sets the global Progress's Canceled.
-class TProgDialog : public TBaseDialogForm
+class TProgDialog : public TBusyDialogForm
 {
 public:
     explicit TProgDialog(QWidget *owner = nullptr);
@@ -17,15 +16,9 @@ public:
     void SetDialogHeaderText(const QString &text) { SetDialogHeader(text); }
 
     TNGauge *Gauge;
-    TNTileButton *btnCancel;
-
-    static constexpr int DesignWidth = 574;
-    static constexpr int BaseHeight = 130;
 
 protected:
     void LoadTexts() override;
-    void showEvent(QShowEvent *event) override;
-    void hideEvent(QHideEvent *event) override;
 };
 
 // The program's one progress window (not modal, like the wait window).

@@ -5,25 +5,18 @@
 #include <QPointer>
 
 class QLabel;
-class TNTileButton;
 
 // The wait window: "AGUARDE", an animated icon (running only while visible), a text and, on
 // request, a Cancel strip whose button sets the global Wait's Canceled.
-class TWaitDialog : public TBaseDialogForm
+class TWaitDialog : public TBusyDialogForm
 {
 public:
     explicit TWaitDialog(QWidget *owner = nullptr);
 
     QLabel *txtInfo;
-    TNTileButton *btnCancel;
-
-    static constexpr int DesignWidth = 574;
-    static constexpr int BaseHeight = 130;
 
 protected:
     void LoadTexts() override;
-    void showEvent(QShowEvent *event) override;
-    void hideEvent(QHideEvent *event) override;
 };
 
 // The program's one wait window. Not modal: the caller keeps the UI thread busy and lets events

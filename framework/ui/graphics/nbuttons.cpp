@@ -223,27 +223,30 @@ TButtonState TSpeedButtonBase::PaintState() const
     return TButtonState::bsUp;
 }
 
-TCustomFlatButton::TCustomFlatButton(QWidget *parent) : TSpeedButtonBase(parent, QSize(68, 21)) {}
+void TGradientFace::set(TColor &color, TColor value)
+{
+    color = value;
+    FSelf->update();
+}
 
-void TCustomFlatButton::SetIniColor(TColor value)
+void TGradientFace::PaintGradient(QPainter &painter, bool pressed) const
 {
-    FIniColor = value;
-    update();
+    painter.drawPixmap(0, 0,
+                       NGraphics::GradientPixmap(FSelf->size(), FIniColor, FEndColor,
+                                                 pressed ? TNFillDirection::fdBottomTop
+                                                         : TNFillDirection::fdTopBottom,
+                                                 255));
 }
-void TCustomFlatButton::SetEndColor(TColor value)
+
+void TGradientFace::PaintFrame(QPainter &painter, bool pressed) const
 {
-    FEndColor = value;
-    update();
+    frame1(painter, FSelf->size(), pressed ? FDarkColor : FHighColor,
+           pressed ? FHighColor : FDarkColor);
 }
-void TCustomFlatButton::SetHighColor(TColor value)
+
+TCustomFlatButton::TCustomFlatButton(QWidget *parent)
+    : TSpeedButtonBase(parent, QSize(68, 21)), TGradientFace(this)
 {
-    FHighColor = value;
-    update();
-}
-void TCustomFlatButton::SetDarkColor(TColor value)
-{
-    FDarkColor = value;
-    update();
 }
 
 void TCustomFlatButton::paintEvent(QPaintEvent *)
@@ -251,13 +254,9 @@ void TCustomFlatButton::paintEvent(QPaintEvent *)
     QPainter painter(this);
     const TButtonState state = PaintState();
     const bool down = state == TButtonState::bsDown || state == TButtonState::bsExclusive;
-    painter.drawPixmap(0, 0,
-                       NGraphics::GradientPixmap(size(), FIniColor, FEndColor,
-                                                 down ? TNFillDirection::fdBottomTop
-                                                      : TNFillDirection::fdTopBottom,
-                                                 255));
+    PaintGradient(painter, down);
     DrawGlyphAndCaption(painter, rect(), down ? QPoint(1, 1) : QPoint(0, 0), state);
-    frame1(painter, size(), down ? FDarkColor : FHighColor, down ? FHighColor : FDarkColor);
+    PaintFrame(painter, down);
 }
 
 TCustomTileButton::TCustomTileButton(QWidget *parent)
@@ -340,33 +339,7 @@ TCustomPushButton::TCustomPushButton(QWidget *parent)
 {
 }
 
-TNPushButton::TNPushButton(QWidget *parent) : TCustomPushButton(parent) {}
-
-void TNPushButton::SetFocusColor(TColor value)
-{
-    FFocusColor = value;
-    update();
-}
-void TNPushButton::SetIniColor(TColor value)
-{
-    FIniColor = value;
-    update();
-}
-void TNPushButton::SetEndColor(TColor value)
-{
-    FEndColor = value;
-    update();
-}
-void TNPushButton::SetHighColor(TColor value)
-{
-    FHighColor = value;
-    update();
-}
-void TNPushButton::SetDarkColor(TColor value)
-{
-    FDarkColor = value;
-    update();
-}
+TNPushButton::TNPushButton(QWidget *parent) : TCustomPushButton(parent), TGradientFace(this) {}
 
 void TNPushButton::paintEvent(QPaintEvent *)
 {
@@ -375,17 +348,11 @@ void TNPushButton::paintEvent(QPaintEvent *)
     const TButtonState state = !isEnabled() ? TButtonState::bsDisabled
                                : pressed    ? TButtonState::bsDown
                                             : TButtonState::bsUp;
-    painter.drawPixmap(0, 0,
-                       NGraphics::GradientPixmap(size(), FIniColor, FEndColor,
-                                                 pressed ? TNFillDirection::fdBottomTop
-                                                         : TNFillDirection::fdTopBottom,
-                                                 255));
-    if (pressed)
-        frame1(painter, size(), FDarkColor, FHighColor);
-    else if (IsActive())
+    PaintGradient(painter, pressed);
+    if (!pressed && IsActive())
         frame1(painter, size(), FFocusColor, FFocusColor);
     else
-        frame1(painter, size(), FHighColor, FDarkColor);
+        PaintFrame(painter, pressed);
     DrawGlyphAndCaption(painter, rect(), pressed ? QPoint(1, 1) : QPoint(0, 0), state);
 }
 

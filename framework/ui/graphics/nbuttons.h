@@ -118,28 +118,44 @@ private:
     bool FAllowAllUp = false;
 };
 
-class TCustomFlatButton : public TSpeedButtonBase
+// The colours of a gradient face (IniColor at the top, EndColor at the bottom; reversed while
+// pressed) framed by one pixel of HighColor/DarkColor.
+class TGradientFace
 {
 public:
-    explicit TCustomFlatButton(QWidget *parent = nullptr);
+    virtual ~TGradientFace() = default;
 
     TColor IniColor() const { return FIniColor; }
-    void SetIniColor(TColor value);
+    void SetIniColor(TColor value) { set(FIniColor, value); }
     TColor EndColor() const { return FEndColor; }
-    void SetEndColor(TColor value);
+    void SetEndColor(TColor value) { set(FEndColor, value); }
     TColor HighColor() const { return FHighColor; }
-    void SetHighColor(TColor value);
+    void SetHighColor(TColor value) { set(FHighColor, value); }
     TColor DarkColor() const { return FDarkColor; }
-    void SetDarkColor(TColor value);
+    void SetDarkColor(TColor value) { set(FDarkColor, value); }
 
 protected:
-    void paintEvent(QPaintEvent *event) override;
+    explicit TGradientFace(QWidget *self) : FSelf(self) {}
+    void PaintGradient(QPainter &painter, bool pressed) const;
+    // The frame: raised (HighColor top left), or sunken while pressed.
+    void PaintFrame(QPainter &painter, bool pressed) const;
+    void set(TColor &color, TColor value);
 
 private:
+    QWidget *FSelf;
     TColor FIniColor = 0xF8F8F8;
     TColor FEndColor = 0xC9C9C9;
     TColor FHighColor = 0x8F8F8F;
     TColor FDarkColor = 0x8F8F8F;
+};
+
+class TCustomFlatButton : public TSpeedButtonBase, public TGradientFace
+{
+public:
+    explicit TCustomFlatButton(QWidget *parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
 };
 
 class TNFlatButton : public TCustomFlatButton
@@ -205,31 +221,19 @@ public:
     explicit TCustomPushButton(QWidget *parent = nullptr);
 };
 
-class TNPushButton : public TCustomPushButton
+class TNPushButton : public TCustomPushButton, public TGradientFace
 {
 public:
     explicit TNPushButton(QWidget *parent = nullptr);
 
     TColor FocusColor() const { return FFocusColor; }
-    void SetFocusColor(TColor value);
-    TColor IniColor() const { return FIniColor; }
-    void SetIniColor(TColor value);
-    TColor EndColor() const { return FEndColor; }
-    void SetEndColor(TColor value);
-    TColor HighColor() const { return FHighColor; }
-    void SetHighColor(TColor value);
-    TColor DarkColor() const { return FDarkColor; }
-    void SetDarkColor(TColor value);
+    void SetFocusColor(TColor value) { set(FFocusColor, value); }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
     TColor FFocusColor = 0xD9F4E8;
-    TColor FIniColor = 0xF8F8F8;
-    TColor FEndColor = 0xC9C9C9;
-    TColor FHighColor = 0x8F8F8F;
-    TColor FDarkColor = 0x8F8F8F;
 };
 
 class TNButton : public TNPushButton
