@@ -194,8 +194,8 @@ void TNCustomDBGrid::currentChanged(const QModelIndex &current, const QModelInde
 {
     QTableView::currentChanged(current, previous);
     TNQuery *dataSet = DataSet();
-    if (m_syncing || !current.isValid() || !dataSet || !dataSet->Active()
-        || current.row() == dataSet->CurrentRow())
+    if (m_syncing || !current.isValid() || !dataSet || !dataSet->Active() ||
+        current.row() == dataSet->CurrentRow())
         return;
     m_syncing = true;
     const bool moved = Zemora::guarded([&] {
@@ -225,8 +225,8 @@ void TNCustomDBGrid::syncFromDataSet()
     if (!index.isValid() || (currentIndex() == index && selectionModel()->isRowSelected(row)))
         return;
     m_syncing = true;
-    selectionModel()->setCurrentIndex(
-        index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect |
+                                                 QItemSelectionModel::Rows);
     m_syncing = false;
 }
 

@@ -27,7 +27,8 @@ struct ControlsDisabled
 
 QVariant searchKey(const QStringList &values)
 {
-    return values.size() == 1 ? QVariant(values.first()) : QVariant(QVariantList(values.begin(), values.end()));
+    return values.size() == 1 ? QVariant(values.first())
+                              : QVariant(QVariantList(values.begin(), values.end()));
 }
 
 } // namespace
@@ -77,8 +78,8 @@ void TNCustomDBSelection::DeleteRows(bool all)
     if (IsEmpty())
         return;
     if (m_confirmDelete) {
-        const QString text = QString::fromUtf8(SConfirmDelete)
-                             + QString::fromUtf8(all ? SDeleteAll : SDeleteOne);
+        const QString text =
+            QString::fromUtf8(SConfirmDelete) + QString::fromUtf8(all ? SDeleteAll : SDeleteOne);
         if (ShowDialog(text, QStringLiteral("Atenção"), doYesNo, diInformation, dbDefault) != drYes)
             return;
     }
@@ -118,7 +119,8 @@ bool TNCustomDBSelection::Initialize()
     TNQuery *source = m_keyProvider->Query();
     auto selection = std::make_unique<TNQuery>();
     for (const TNField *field : source->FieldList())
-        selection->AddField(field->DisplayLabel(), field->DataType(), field->Size());
+        selection->AddField(field->DisplayLabel(), field->DataType(), field->Size())
+            ->SetDisplayLabel(field->DisplayLabel());
     selection->CreateDataSet();
     selection->AfterDelete = [this](TNQuery &dataSet) {
         if (OnAfterDelete)
@@ -127,7 +129,8 @@ bool TNCustomDBSelection::Initialize()
 
     m_searchFields.clear();
     m_searchLabels.clear();
-    for (const QString &name : m_keyProvider->SearchField.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+    for (const QString &name :
+         m_keyProvider->SearchField.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
         m_searchFields << name.trimmed();
         m_searchLabels << source->FieldByName(name.trimmed())->DisplayLabel();
     }
@@ -210,9 +213,8 @@ QString TNCustomDBSelection::GetFilter()
     for (m_selection->First(); !m_selection->Eof(); m_selection->Next()) {
         QStringList parts;
         for (int i = 0; i < m_searchLabels.size(); ++i)
-            parts << SelectionSqlEquals(origins.at(i),
-                                        *m_selection->FieldByName(m_searchLabels.at(i)),
-                                        m_quoteValue);
+            parts << SelectionSqlEquals(
+                origins.at(i), *m_selection->FieldByName(m_searchLabels.at(i)), m_quoteValue);
         const QString row = parts.join(QStringLiteral(" AND "));
         rows << (parts.size() > 1 ? QLatin1Char('(') + row + QLatin1Char(')') : row);
     }

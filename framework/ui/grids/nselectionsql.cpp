@@ -35,12 +35,12 @@ QString SelectionSqlValue(const TNField &field, bool quote)
 
 QString SelectionSqlEquals(const QString &column, const QString &text, bool quote)
 {
-    return QLatin1Char('(') + column + QStringLiteral(" = ") + SelectionSqlText(text, quote)
-           + QLatin1Char(')');
+    return QLatin1Char('(') + column + QStringLiteral(" = ") + SelectionSqlText(text, quote) +
+           QLatin1Char(')');
 }
 
 QString SelectionSqlEquals(const QString &column, const TNField &field, bool quote)
 {
-    return QLatin1Char('(') + column + QStringLiteral(" = ") + SelectionSqlValue(field, quote)
-           + QLatin1Char(')');
+    return QLatin1Char('(') + column + QStringLiteral(" = ") + SelectionSqlValue(field, quote) +
+           QLatin1Char(')');
 }

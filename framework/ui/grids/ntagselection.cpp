@@ -180,7 +180,8 @@ QString TNCustomTagSelection::GetFilter() const
     QStringList parts;
     for (int i = 0; i < Count(); ++i)
         if (Checked(i))
-            parts << QLatin1Char('(') + column + QStringLiteral(" = ") + SqlId(i) + QLatin1Char(')');
+            parts << SelectionSqlEquals(column, TNTag::ExtractId(m_list->item(i)->text()),
+                                        m_quoteValue);
     const QString filter = parts.join(QStringLiteral(" OR "));
     return parts.size() > 1 ? QLatin1Char('(') + filter + QLatin1Char(')') : filter;
 }

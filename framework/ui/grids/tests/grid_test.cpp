@@ -119,8 +119,8 @@ TEST(TNDBGridView, AlternateRowsSelectionAndCellHook)
     // A business form colours the rows of one store; the others keep the grid's colours.
     grid->SetDefaultDrawing(false);
     grid->OnDrawColumnCell = [](TNCustomDBGrid &, TNGridDrawCell &cell) {
-        if (cell.Field && cell.Row >= 0 && !cell.Selected
-            && cell.Field->DataSet()->RowValue(cell.Row, 1).toString() == QStringLiteral("Sul"))
+        if (cell.Field && cell.Row >= 0 && !cell.Selected &&
+            cell.Field->DataSet()->RowValue(cell.Row, 1).toString() == QStringLiteral("Sul"))
             cell.BrushColor = Qt::red;
         TNCustomDBGrid::DefaultDrawColumnCell(cell);
     };

@@ -47,12 +47,14 @@ protected:
 
         stores = std::make_unique<TNQuery>(
             session.get(),
-            QStringLiteral("SELECT TTST_LOJA_PK, TTST_NOME, TTST_SIGLA, TTST_FATOR FROM TTST_LOJA"));
+            QStringLiteral(
+                "SELECT TTST_LOJA_PK, TTST_NOME, TTST_SIGLA, TTST_FATOR FROM TTST_LOJA"));
         storeKeys.SetQuery(stores.get());
         storeKeys.KeyList().Strings() = {"0=TTST_LOJA.TTST_LOJA_PK"};
         storeKeys.SearchField = QStringLiteral("TTST_LOJA_PK");
         storeKeys.SetActive(true);
-        stores->FieldByName(QStringLiteral("TTST_LOJA_PK"))->SetDisplayLabel(QStringLiteral("Loja"));
+        stores->FieldByName(QStringLiteral("TTST_LOJA_PK"))
+            ->SetDisplayLabel(QStringLiteral("Loja"));
         stores->FieldByName(QStringLiteral("TTST_NOME"))->SetDisplayLabel(QStringLiteral("Nome"));
 
         selection = new TNDBSelection(&window);
@@ -108,7 +110,7 @@ TEST_F(Selection, InitializeTakesTheQueryFieldsByDisplayLabel)
     EXPECT_EQ(rows.Fields(1)->Size(), stores->Fields(1)->Size());
     EXPECT_TRUE(selection->IsEmpty());
     EXPECT_EQ(selection->DataSet(), &rows);
-    EXPECT_EQ(selection->model()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("NOME"));
+    EXPECT_EQ(selection->model()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("Nome"));
 
     // Two query fields with one label: the dataset refuses the second.
     stores->FieldByName(QStringLiteral("TTST_SIGLA"))->SetDisplayLabel(QStringLiteral("Nome"));
@@ -126,7 +128,11 @@ TEST_F(Selection, CheckProviderNamesWhatIsMissingInOrder)
     noSearch.SetQuery(stores.get());
     noSearch.SearchField = QStringLiteral("  ");
 
-    struct Case { TNKeyProvider *provider; const char *message; };
+    struct Case
+    {
+        TNKeyProvider *provider;
+        const char *message;
+    };
     const Case cases[] = {
         {nullptr, "KeyProvider missing."},
         {&noQuery, "Source query missing."},
@@ -166,8 +172,9 @@ TEST_F(Selection, AddKeyCopiesTheFoundRowAndRefusesADuplicate)
     ASSERT_TRUE(storeKeys.Locate(QStringLiteral("2")));
     EXPECT_THROW(selection->AddKey(edit), SilentAbort);
     ASSERT_EQ(presenter.records().size(), 1);
-    EXPECT_EQ(presenter.records()[0].text,
-              QStringLiteral("O código que você está tentando incluir na seleção já foi informado."));
+    EXPECT_EQ(
+        presenter.records()[0].text,
+        QStringLiteral("O código que você está tentando incluir na seleção já foi informado."));
     EXPECT_EQ(presenter.records()[0].header, QStringLiteral("Atenção"));
     EXPECT_TRUE(edit->text().isEmpty());
     EXPECT_TRUE(edit->hasFocus());
@@ -213,8 +220,9 @@ TEST_F(Selection, ValuesReachSqlEscapedOrAsNumbers)
     typeAndAdd(QStringLiteral("CT"));
     typeAndAdd(QStringLiteral("O'NT"));
     EXPECT_EQ(selection->GetValueList(), QStringLiteral("'CT','O''NT'"));
-    EXPECT_EQ(selection->GetFilter(),
-              QStringLiteral("((TTST_LOJA.TTST_SIGLA = 'CT') OR (TTST_LOJA.TTST_SIGLA = 'O''NT'))"));
+    EXPECT_EQ(
+        selection->GetFilter(),
+        QStringLiteral("((TTST_LOJA.TTST_SIGLA = 'CT') OR (TTST_LOJA.TTST_SIGLA = 'O''NT'))"));
 
     // Unquoted, a text that is not a number is refused rather than pasted.
     selection->SetQuoteValue(false);
@@ -246,16 +254,18 @@ TEST_F(Selection, TwoSearchFields)
     bands.First();
     edit->setText(QStringLiteral("1"));
     selection->AddKey(edit);
-    const QString one = QStringLiteral("((TTST_FAIXA.TTST_TABELA = 1) AND (TTST_FAIXA.TTST_FAIXA = 2))");
+    const QString one =
+        QStringLiteral("((TTST_FAIXA.TTST_TABELA = 1) AND (TTST_FAIXA.TTST_FAIXA = 2))");
     EXPECT_EQ(selection->GetFilter(), one);
     EXPECT_TRUE(selection->Locate(QVariantList{1, 2}));
 
     bands.Next();
     edit->setText(QStringLiteral("3"));
     selection->AddKey(edit);
-    EXPECT_EQ(selection->GetFilter(),
-              QStringLiteral("(%1 OR ((TTST_FAIXA.TTST_TABELA = 3) AND (TTST_FAIXA.TTST_FAIXA = 4)))")
-                  .arg(one));
+    EXPECT_EQ(
+        selection->GetFilter(),
+        QStringLiteral("(%1 OR ((TTST_FAIXA.TTST_TABELA = 3) AND (TTST_FAIXA.TTST_FAIXA = 4)))")
+            .arg(one));
     EXPECT_EQ(selection->GetValueList(), QStringLiteral("(1,2),(3,4)"));
 }
 
@@ -275,7 +285,8 @@ TEST_F(Selection, DeleteKeysWithAndWithoutConfirmation)
         QTest::keyClick(selection, Qt::Key_Delete);
         QTest::keyClick(selection, Qt::Key_Delete, Qt::ControlModifier);
         ASSERT_EQ(presenter.records().size(), 2);
-        EXPECT_EQ(presenter.records()[0].text, QStringLiteral("Confirma a exclusão do ítem selecionado?"));
+        EXPECT_EQ(presenter.records()[0].text,
+                  QStringLiteral("Confirma a exclusão do ítem selecionado?"));
         EXPECT_EQ(presenter.records()[1].text,
                   QStringLiteral("Confirma a exclusão de todos os ítens da seleção ?"));
         EXPECT_EQ(presenter.records()[1].header, QStringLiteral("Atenção"));
