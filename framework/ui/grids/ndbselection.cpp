@@ -151,9 +151,13 @@ void TNCustomDBSelection::AddKey(QLineEdit *edit)
     CheckProvider();
     if (!edit || edit->text().trimmed().isEmpty())
         return;
+    // The search values of the provider's row, taken as values rather than as the ";"-joined
+    // text, so that a value holding ";" or a decimal comma compares as itself.
     TNQuery *source = m_keyProvider->Query();
-    const QStringList values = m_keyProvider->GetSearchValues().split(QLatin1Char(';'));
-    if (Locate(searchKey(values))) {
+    QVariantList values;
+    for (const QString &name : std::as_const(m_searchFields))
+        values << source->FieldByName(name)->Value();
+    if (Locate(values.size() == 1 ? values.first() : QVariant(values))) {
         edit->clear();
         EAValidate(QString::fromUtf8(SDuplicateKey), QStringLiteral("Atenção"), 0, edit);
     }

@@ -27,7 +27,8 @@ protected:
             "ttst_nome varchar(40), ttst_sigla varchar(10), ttst_fator numeric(6,2));"
             "TRUNCATE ttst_loja;"
             "INSERT INTO ttst_loja VALUES (1, 'Centro', 'CT', 1.5), (2, 'Norte', 'O''NT', 2), "
-            "(3, 'Sul', 'SL', 2.25), (10, 'Leste', 'LS', 3), (20, 'Oeste', 'OE', 4);"
+            "(3, 'Sul', 'SL', 2.25), (10, 'Leste', 'LS', 3), (20, 'Oeste', 'OE', 4), (30, 'Ilha', "
+            "'I;L', 5);"
             "CREATE TABLE IF NOT EXISTS ttst_faixa (ttst_tabela integer, ttst_faixa integer, "
             "ttst_nome varchar(20), PRIMARY KEY (ttst_tabela, ttst_faixa));"
             "TRUNCATE ttst_faixa;"
@@ -220,6 +221,15 @@ TEST_F(Selection, ValuesReachSqlEscapedOrAsNumbers)
     typeAndAdd(QStringLiteral("CT"));
     typeAndAdd(QStringLiteral("O'NT"));
     EXPECT_EQ(selection->GetValueList(), QStringLiteral("'CT','O''NT'"));
+    {
+        // A key holding ";" is one value: added once, then refused as a duplicate.
+        Zemora::ScriptedPresenter presenter;
+        typeAndAdd(QStringLiteral("I;L"));
+        EXPECT_THROW(typeAndAdd(QStringLiteral("I;L")), SilentAbort);
+        EXPECT_EQ(presenter.records().size(), 1);
+        selection->Selection()->Last();
+        selection->Selection()->Delete();
+    }
     EXPECT_EQ(
         selection->GetFilter(),
         QStringLiteral("((TTST_LOJA.TTST_SIGLA = 'CT') OR (TTST_LOJA.TTST_SIGLA = 'O''NT'))"));
