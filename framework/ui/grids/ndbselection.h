@@ -70,7 +70,6 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
-    QStringList searchLabels() const;
     QString sqlValue(const QString &label) const;
 
     QPointer<TNKeyProvider> m_keyProvider;
