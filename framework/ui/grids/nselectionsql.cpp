@@ -27,7 +27,8 @@ QString SelectionSqlValue(const TNField &field, bool quote)
     else if (IsIntegerType(field.DataType()))
         text = QString::number(value.toLongLong());
     else if (IsFloatType(field.DataType()))
-        text = QLocale::c().toString(value.toDouble(), 'g', QLocale::FloatingPointShortest);
+        // Fixed notation: an exponent (1e+06) is no SQL number the check accepts.
+        text = QLocale::c().toString(value.toDouble(), 'f', QLocale::FloatingPointShortest);
     else
         text = field.AsString();
     return SelectionSqlText(text, quote);

@@ -24,11 +24,11 @@ protected:
     {
         CentralDb::instance().psql(QStringLiteral(
             "CREATE TABLE IF NOT EXISTS ttst_loja (ttst_loja_pk integer PRIMARY KEY, "
-            "ttst_nome varchar(40), ttst_sigla varchar(10), ttst_fator numeric(6,2));"
+            "ttst_nome varchar(40), ttst_sigla varchar(10), ttst_fator numeric(12,2));"
             "TRUNCATE ttst_loja;"
             "INSERT INTO ttst_loja VALUES (1, 'Centro', 'CT', 1.5), (2, 'Norte', 'O''NT', 2), "
             "(3, 'Sul', 'SL', 2.25), (10, 'Leste', 'LS', 3), (20, 'Oeste', 'OE', 4), (30, 'Ilha', "
-            "'I;L', 5);"
+            "'I;L', 5), (40, 'Sede', 'SD', 1000000);"
             "CREATE TABLE IF NOT EXISTS ttst_faixa (ttst_tabela integer, ttst_faixa integer, "
             "ttst_nome varchar(20), PRIMARY KEY (ttst_tabela, ttst_faixa));"
             "TRUNCATE ttst_faixa;"
@@ -247,6 +247,9 @@ TEST_F(Selection, ValuesReachSqlEscapedOrAsNumbers)
     EXPECT_EQ(selection->GetValueList(), QStringLiteral("1.5,2.25"));
     EXPECT_EQ(selection->GetFilter(),
               QStringLiteral("((TTST_LOJA.TTST_FATOR = 1.5) OR (TTST_LOJA.TTST_FATOR = 2.25))"));
+    // Large values keep fixed notation.
+    typeAndAdd(1000000);
+    EXPECT_EQ(selection->GetValueList(), QStringLiteral("1.5,2.25,1000000"));
 }
 
 TEST_F(Selection, TwoSearchFields)
