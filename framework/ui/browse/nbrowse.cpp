@@ -107,9 +107,9 @@ TNFBrowse::TNFBrowse(QWidget *owner) : TBaseDialogForm(owner)
     grdBrowse->setObjectName(QStringLiteral("grdBrowse"));
     grdBrowse->SetDefaultDrawing(false);
     grdBrowse->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
-    grdBrowse->setStyleSheet(QStringLiteral(
-        "QTableView { background: white; }"
-        "QHeaderView::section { background-color: #A7A7A7; color: white; }"));
+    grdBrowse->setStyleSheet(
+        QStringLiteral("QTableView { background: white; }"
+                       "QHeaderView::section { background-color: #A7A7A7; color: white; }"));
 
     auto *middle = new QVBoxLayout(pnlBaseMiddle);
     middle->setContentsMargins(0, 0, 0, 0);
@@ -306,8 +306,8 @@ void TNFBrowse::Choose(bool ok)
 
 bool TNFBrowse::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::KeyPress
-        && (watched == grdBrowse || watched == edtValues || watched == cbxSearch)) {
+    if (event->type() == QEvent::KeyPress &&
+        (watched == grdBrowse || watched == edtValues || watched == cbxSearch)) {
         const int key = static_cast<QKeyEvent *>(event)->key();
         if (key == Qt::Key_Escape) {
             Choose(false);
@@ -344,8 +344,8 @@ bool BrowseKeyProvider(TNKeyProvider *provider, QVariant &value, bool reopen,
         Finally hide{[] { Wait.Hide(); }};
         if (!searchText.trimmed().isEmpty()) {
             provider->Refresh();
-        } else if (reopen || !provider->Query() || !provider->Query()->Active()
-                   || !provider->Active()) {
+        } else if (reopen || !provider->Query() || !provider->Query()->Active() ||
+                   !provider->Active()) {
             if (showWait)
                 Wait.Show(Text("SWait"), false);
             provider->Refresh();

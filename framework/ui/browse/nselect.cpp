@@ -65,8 +65,7 @@ void TNFSelect::FitToLines()
     listWidth += 50;
     const int lineHeight = lstItems->count() > 0 ? lstItems->sizeHintForRow(0) : metrics.height();
     const int listHeight = std::min(lineHeight * lstItems->count() + 30, MaxListHeight);
-    const int headerWidth =
-        int(lblBaseCaption->text().size()) * std::abs(font().pointSize()) + 5;
+    const int headerWidth = int(lblBaseCaption->text().size()) * std::abs(font().pointSize()) + 5;
     const int chrome = pnlBaseTop->height() + FBottomBorder->height();
     setFixedSize(std::max(listWidth, headerWidth), listHeight + chrome);
 }

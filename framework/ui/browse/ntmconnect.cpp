@@ -17,8 +17,8 @@ TMenuTreeNode::TMenuTreeNode(QAction *item) : QTreeWidgetItem(UserType), FItem(i
 
 QAction *TMenuTreeNode::MenuItemOf(const QTreeWidgetItem *node)
 {
-    const auto *own = node && node->type() == UserType ? static_cast<const TMenuTreeNode *>(node)
-                                                       : nullptr;
+    const auto *own =
+        node && node->type() == UserType ? static_cast<const TMenuTreeNode *>(node) : nullptr;
     return own ? own->MenuItem() : nullptr;
 }
 

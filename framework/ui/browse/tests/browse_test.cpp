@@ -5,6 +5,7 @@
 #include "ncombobox.h"
 #include "nctrls.h"
 #include "ndataset.h"
+#include "ndbgrids.h"
 #include "ndialog.h"
 #include "nframe.h"
 #include "nkeyprovider.h"
@@ -13,11 +14,10 @@
 #include "nwaitdialog.h"
 #include "testenv.h"
 
-#include <QApplication>
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QLabel>
 #include <QScreen>
-#include "ndbgrids.h"
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -70,8 +70,7 @@ protected:
         session = std::make_unique<TNSession>(params);
         session->Connect();
         query = std::make_unique<TNQuery>(
-            session.get(),
-            QStringLiteral("SELECT TTST_BROWSE_PK, TTST_NOME FROM TTST_BROWSE"));
+            session.get(), QStringLiteral("SELECT TTST_BROWSE_PK, TTST_NOME FROM TTST_BROWSE"));
         query->setObjectName(QStringLiteral("FQA_BROWSE"));
         query->AfterOpen = [this](TNQuery &) { ++opens; };
         provider.setObjectName(QStringLiteral("FKA_BROWSE"));
@@ -125,8 +124,9 @@ TEST_F(Browse, TypingSearchesTheLoadedRowsByPrefixWithoutANewQuery)
         sqlBefore = query->SQL();
         for (const char *typed : {"ab", "LA", "c", "abacat", "abz"}) {
             retype(b.edtValues, QString::fromLatin1(typed));
-            found << b.grdBrowse->currentIndex().siblingAtColumn(1).data().toString()
-                         + QLatin1Char('/') + query->FieldByName(QStringLiteral("TTST_NOME"))->AsString();
+            found << b.grdBrowse->currentIndex().siblingAtColumn(1).data().toString() +
+                         QLatin1Char('/') +
+                         query->FieldByName(QStringLiteral("TTST_NOME"))->AsString();
         }
         opensWhileTyping = opens - opensBefore;
         sqlAfter = query->SQL();
@@ -212,7 +212,13 @@ TEST_F(Browse, OneKeyDisablesTheComboAndCancelAnswersFalse)
 
 TEST_F(Browse, ReopensOnlyWhenAskedOrClosedAndHidesTheWaitWindow)
 {
-    struct Case { const char *name; bool reopen; bool closeFirst; int opens; };
+    struct Case
+    {
+        const char *name;
+        bool reopen;
+        bool closeFirst;
+        int opens;
+    };
     const Case cases[] = {
         {"first browse opens", false, false, 1},
         {"open query kept", false, false, 0},
@@ -247,8 +253,9 @@ TEST_F(Browse, ObjectInstanceHooksFillTheContainerAndFollowTheRow)
     };
     provider.OnCallObjectInstance = [&](QObject *instance) {
         auto *q = qobject_cast<TNQuery *>(instance);
-        calls << QStringLiteral("call:") + (q ? q->FieldByName(QStringLiteral("TTST_NOME"))->AsString()
-                                              : QStringLiteral("?"));
+        calls << QStringLiteral("call:") +
+                     (q ? q->FieldByName(QStringLiteral("TTST_NOME"))->AsString()
+                        : QStringLiteral("?"));
     };
     provider.OnFreeObjectInstance = [&] { calls << QStringLiteral("free"); };
     ScriptedPresenter presenter;

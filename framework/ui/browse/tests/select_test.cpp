@@ -31,7 +31,11 @@ void fill(TNTagProvider &provider, int lines)
 TEST(SelectTag, HeaderIsTheTrimmedCaptionCutPastNinetyCharacters)
 {
     const QString ninety(90, QLatin1Char('x'));
-    struct Case { QString caption; QString header; };
+    struct Case
+    {
+        QString caption;
+        QString header;
+    };
     const Case cases[] = {
         {QStringLiteral("  Estado civil  "), QStringLiteral("Estado civil")},
         {ninety, ninety},
@@ -57,7 +61,8 @@ TEST(SelectTag, AnEmptyListShowsItsMessageAndAnswersMinusOne)
     EXPECT_EQ(SelectTag(&provider, text), -1);
     EXPECT_EQ(text, QStringLiteral("antes"));
     ASSERT_EQ(presenter.records().size(), 1);
-    EXPECT_EQ(presenter.records()[0].text, QStringLiteral("Nenhuma definição de tag foi encontrada"));
+    EXPECT_EQ(presenter.records()[0].text,
+              QStringLiteral("Nenhuma definição de tag foi encontrada"));
     EXPECT_EQ(presenter.records()[0].header, QStringLiteral("Estado civil"));
     EXPECT_EQ(presenter.records()[0].buttons, QStringList({"&OK"}));
     EXPECT_EQ(image, diStop);
@@ -71,10 +76,17 @@ TEST(SelectTag, EnterOrDoubleClickChoosesEscCancels)
     provider.TagList().AddTag(QStringLiteral("N"), QStringLiteral("Não"));
     provider.TagList().AddTag(QStringLiteral("AV"), QStringLiteral("A vista"));
 
-    struct Case { const char *name; std::function<void(TNFSelect &)> act; int index; QString text; };
+    struct Case
+    {
+        const char *name;
+        std::function<void(TNFSelect &)> act;
+        int index;
+        QString text;
+    };
     const Case cases[] = {
-        {"enter on the first line", [](TNFSelect &s) { QTest::keyClick(s.lstItems, Qt::Key_Return); },
-         0, QStringLiteral("S - Sim")},
+        {"enter on the first line",
+         [](TNFSelect &s) { QTest::keyClick(s.lstItems, Qt::Key_Return); }, 0,
+         QStringLiteral("S - Sim")},
         {"down and enter",
          [](TNFSelect &s) {
              QTest::keyClick(s.lstItems, Qt::Key_Down);
@@ -114,7 +126,11 @@ TEST(SelectTag, EnterOrDoubleClickChoosesEscCancels)
 
 TEST(SelectTag, TheListGrowsWithItsLinesUpToFourHundredPixels)
 {
-    struct Case { int lines; bool capped; };
+    struct Case
+    {
+        int lines;
+        bool capped;
+    };
     for (const Case c : {Case{3, false}, Case{60, true}}) {
         SCOPED_TRACE(c.lines);
         TNTagProvider provider;

@@ -70,7 +70,11 @@ struct MenuFixture
 
 TEST(TNTMConnect, MirrorsTheMenuWithoutAmpersandsSeparatorsOrDisabledItems)
 {
-    struct Case { bool replicateDisabled; const char *tree; };
+    struct Case
+    {
+        bool replicateDisabled;
+        const char *tree;
+    };
     const Case cases[] = {
         {false, "Cadastros\n  Clientes\n  Relatórios\n    Vendas\n"},
         {true, "Cadastros\n  Clientes\n  Fornecedores\n  Relatórios\n    Vendas\nAjuda\n  Sobre\n"},
@@ -107,7 +111,12 @@ TEST(TNTMConnect, RefreshRebuildsFromTheCurrentRightsAndEventsBracketEachChange)
 
 TEST(TNTMConnect, MissingReferencesRaiseWithTheComponentName)
 {
-    struct Case { bool menu; bool tree; const char *message; };
+    struct Case
+    {
+        bool menu;
+        bool tree;
+        const char *message;
+    };
     const Case cases[] = {
         {false, true, "SourceMenu property missing in \"FTMConnect\"."},
         {true, false, "SourceTree property missing in \"FTMConnect\"."},
@@ -136,13 +145,15 @@ TEST(TNTMConnect, ExecuteSelectedRunsOnlyEnabledLeaves)
     MenuFixture f;
     f.connect.ReplicateDisabledItems = true;
     f.connect.SetActive(true);
-    struct Case { const char *node; int runs; };
+    struct Case
+    {
+        const char *node;
+        int runs;
+    };
     const Case cases[] = {
-        {"Cadastros", 0},    // has children
-        {"Relatórios", 0},   // has children
-        {"Vendas", 1},
-        {"Clientes", 2},
-        {"Fornecedores", 2}, // disabled by the access rights
+        {"Cadastros", 0},                                        // has children
+        {"Relatórios", 0},                                       // has children
+        {"Vendas", 1},     {"Clientes", 2}, {"Fornecedores", 2}, // disabled by the access rights
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.node);
