@@ -9,13 +9,16 @@
 #include <QSqlQuery>
 #include <QVector>
 
+#include <utility>
+#include <vector>
+
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <netdb.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
-#include <fcntl.h>
 
 namespace {
 
@@ -29,182 +32,235 @@ QString extracao(const char *x, const char *d)
         .arg(QLatin1String(x), QLatin1String(d));
 }
 
-const char *const kHora =
-    "CASE WHEN CHAR_LENGTH(COALESCE(P.TPED_HORA_PEDIDO, '')) < 8 THEN '00:00:00' ELSE P.TPED_HORA_PEDIDO END";
+const char *const kHora = "CASE WHEN CHAR_LENGTH(COALESCE(P.TPED_HORA_PEDIDO, '')) < 8 THEN "
+                          "'00:00:00' ELSE P.TPED_HORA_PEDIDO END";
 
 // Columns of the branches 2 to 7 from P; the caller supplies the branch-specific ones.
 QString colunasPedido(const QString &impressora, const QString &tipo, const QString &cancelada,
                       const QString &integrada, const QString &liquido, const QString &nnf,
-                      const QString &numeroPedido, const QString &cancelamento, const QString &segcelData,
-                      bool nfce)
+                      const QString &numeroPedido, const QString &cancelamento,
+                      const QString &segcelData, bool nfce)
 {
-    return QStringLiteral(
-               "P.TPED_UNIDADE_FK_PK AS NUMERO_LOJA_UK, P.TPED_NUMERO_PEDIDO_PK AS NUMERO_TRANSACAO_UK, "
-               "P.TPED_CAIXA_FK_PK AS NUMERO_PDV_UK, P.TPED_SERIAL_ECF_PK AS NUMERO_SERIE_IMPRESSORA_UK, "
-               "P.TPED_DATA_PEDIDO AS DATA_TRANSACAO_UK, %1 AS NUMERO_IMPRESSORA_UK, ")
-               .arg(impressora)
-           + QString::fromLatin1(kHora)
-           + QStringLiteral(
-                 " AS HORA_TRANSACAO_UK, CAST(%1 AS VARCHAR(2)) AS TIPO, CAST(%2 AS CHAR(1)) AS CANCELADA, "
-                 "CAST(%3 AS CHAR(1)) AS INTEGRADA, "
-                 "P.TPED_OPERADOR_CAIXA_FKN AS USUARIO_FK, P.TPED_CLIENTE_FK AS CONSUMIDOR_FK, "
-                 "P.TPED_OBSERVACAO AS OBSERVACAO, P.TPED_CONDICAO_VENDA_FK AS CONDICAO_VENDA, "
-                 "P.TPED_VENDEDOR_FK AS VENDEDOR, "
-                 "%4 AS VALOR_LIQUIDO, P.TPED_VALOR_BRUTO_PEDIDO AS VALOR_BRUTO, "
-                 "P.TPED_DESC_GERAL_VALOR AS VALOR_DESCONTO, P.TPED_ACRESCIMO_VALOR AS VALOR_ACRESCIMO, "
-                 "P.TPED_DATA_HORA_INTEGRACAO AS DATA_HORA_INTEGRACAO_PDV, P.TPED_HOST_PDV AS HOST_PDV, "
-                 "P.TPED_SEGCEL_PED_ORIG AS SEGCEL_CUPOM_ORIGEM, "
-                 "P.TPED_HORA_DIGITACAO_INICIO AS HORA_INICIO_DIGITACAO, "
-                 "P.TPED_HORA_DIGITACAO_FIM AS HORA_FIM_DIGITACAO, "
-                 "P.TPED_ID_CONSUMIDOR_DOTZ AS ID_CONSUMIDOR_DOTZ, %5 AS NNF, "
-                 "P.TPED_DOC_FIDELIDADE AS DOC_FIDELIDADE, P.TPED_CODIGO_PRE_VENDA AS CODIGO_PRE_VENDA, "
-                 "P.TPED_PEDIDO_MARKETPLACE AS PEDIDO_MARKETPLACE, "
-                 "P.TPED_PARCELA_MARKETPLACE AS PARCELA_MARKETPLACE, "
-                 "CAST(%6 AS VARCHAR(20)) AS NUMERO_PEDIDO, %7, "
-                 "P.TPED_SVC_NSU_SITEF AS NSU, %8 AS SEGCEL_DATA_ORIGEM, %9 ")
-                 .arg(tipo, cancelada, integrada, liquido, nnf, numeroPedido, cancelamento, segcelData,
-                      nfce ? QStringLiteral("P.TPED_CHAVE_ACESSO AS CHAVE_ACESSO_NFCE, P.TPED_VALOR_FRETE AS VALOR_FRETE")
-                           : QStringLiteral("CAST(NULL AS VARCHAR(44)) AS CHAVE_ACESSO_NFCE, "
-                                            "CAST(NULL AS DOUBLE PRECISION) AS VALOR_FRETE"));
+    return QStringLiteral("P.TPED_UNIDADE_FK_PK AS NUMERO_LOJA_UK, P.TPED_NUMERO_PEDIDO_PK AS "
+                          "NUMERO_TRANSACAO_UK, "
+                          "P.TPED_CAIXA_FK_PK AS NUMERO_PDV_UK, P.TPED_SERIAL_ECF_PK AS "
+                          "NUMERO_SERIE_IMPRESSORA_UK, "
+                          "P.TPED_DATA_PEDIDO AS DATA_TRANSACAO_UK, %1 AS NUMERO_IMPRESSORA_UK, ")
+               .arg(impressora) +
+           QString::fromLatin1(kHora) +
+           QStringLiteral(
+               " AS HORA_TRANSACAO_UK, CAST(%1 AS VARCHAR(2)) AS TIPO, CAST(%2 AS CHAR(1)) AS "
+               "CANCELADA, "
+               "CAST(%3 AS CHAR(1)) AS INTEGRADA, "
+               "P.TPED_OPERADOR_CAIXA_FKN AS USUARIO_FK, P.TPED_CLIENTE_FK AS CONSUMIDOR_FK, "
+               "P.TPED_OBSERVACAO AS OBSERVACAO, P.TPED_CONDICAO_VENDA_FK AS CONDICAO_VENDA, "
+               "P.TPED_VENDEDOR_FK AS VENDEDOR, "
+               "%4 AS VALOR_LIQUIDO, P.TPED_VALOR_BRUTO_PEDIDO AS VALOR_BRUTO, "
+               "P.TPED_DESC_GERAL_VALOR AS VALOR_DESCONTO, P.TPED_ACRESCIMO_VALOR AS "
+               "VALOR_ACRESCIMO, "
+               "P.TPED_DATA_HORA_INTEGRACAO AS DATA_HORA_INTEGRACAO_PDV, P.TPED_HOST_PDV AS "
+               "HOST_PDV, "
+               "P.TPED_SEGCEL_PED_ORIG AS SEGCEL_CUPOM_ORIGEM, "
+               "P.TPED_HORA_DIGITACAO_INICIO AS HORA_INICIO_DIGITACAO, "
+               "P.TPED_HORA_DIGITACAO_FIM AS HORA_FIM_DIGITACAO, "
+               "P.TPED_ID_CONSUMIDOR_DOTZ AS ID_CONSUMIDOR_DOTZ, %5 AS NNF, "
+               "P.TPED_DOC_FIDELIDADE AS DOC_FIDELIDADE, P.TPED_CODIGO_PRE_VENDA AS "
+               "CODIGO_PRE_VENDA, "
+               "P.TPED_PEDIDO_MARKETPLACE AS PEDIDO_MARKETPLACE, "
+               "P.TPED_PARCELA_MARKETPLACE AS PARCELA_MARKETPLACE, "
+               "CAST(%6 AS VARCHAR(20)) AS NUMERO_PEDIDO, %7, "
+               "P.TPED_SVC_NSU_SITEF AS NSU, %8 AS SEGCEL_DATA_ORIGEM, %9 ")
+               .arg(tipo, cancelada, integrada, liquido, nnf, numeroPedido, cancelamento,
+                    segcelData,
+                    nfce ? QStringLiteral("P.TPED_CHAVE_ACESSO AS CHAVE_ACESSO_NFCE, "
+                                          "P.TPED_VALOR_FRETE AS VALOR_FRETE")
+                         : QStringLiteral("CAST(NULL AS VARCHAR(44)) AS CHAVE_ACESSO_NFCE, "
+                                          "CAST(NULL AS DOUBLE PRECISION) AS VALOR_FRETE"));
 }
 
-const char *const kJoinE =
-    " INNER JOIN TNOT_ECF E ON E.TNOT_UNIDADE_FK_PK = P.TPED_UNIDADE_FK_PK"
-    " AND E.TNOT_NUMERO_CUPOM_PK = P.TPED_NUMERO_PEDIDO_PK AND E.TNOT_CAIXA_FK_PK = P.TPED_CAIXA_FK_PK"
-    " AND E.TNOT_NUMERO_SERIE_PK = P.TPED_SERIAL_ECF_PK AND E.TNOT_DATA_EMISSAO = P.TPED_DATA_PEDIDO";
+const char *const kJoinE = " INNER JOIN TNOT_ECF E ON E.TNOT_UNIDADE_FK_PK = P.TPED_UNIDADE_FK_PK"
+                           " AND E.TNOT_NUMERO_CUPOM_PK = P.TPED_NUMERO_PEDIDO_PK AND "
+                           "E.TNOT_CAIXA_FK_PK = P.TPED_CAIXA_FK_PK"
+                           " AND E.TNOT_NUMERO_SERIE_PK = P.TPED_SERIAL_ECF_PK AND "
+                           "E.TNOT_DATA_EMISSAO = P.TPED_DATA_PEDIDO";
 const char *const kJoinC =
     " INNER JOIN TPED_PEDIDO_VENDA P ON P.TPED_UNIDADE_FK_PK = C.TPED_UNIDADE_FK_PK"
-    " AND P.TPED_NUMERO_PEDIDO_PK = C.TPED_NUMERO_CUPOM_PK AND P.TPED_CAIXA_FK_PK = C.TPED_CAIXA_FK_PK"
+    " AND P.TPED_NUMERO_PEDIDO_PK = C.TPED_NUMERO_CUPOM_PK AND P.TPED_CAIXA_FK_PK = "
+    "C.TPED_CAIXA_FK_PK"
     " AND P.TPED_SERIAL_ECF_PK = C.TPED_SERIAL_ECF_PK AND P.TPED_DATA_PEDIDO = C.TPED_DATA";
 const char *const kTemItemFiscal =
     " AND EXISTS (SELECT 1 FROM TPED_PEDIDO_VENDA_ITEM I INNER JOIN TNOT_ECF_ITEM EI"
-    " ON EI.TNOT_UNIDADE_FK_PK = I.TPED_UNIDADE_FK_PK AND EI.TNOT_NUMERO_CUPOM_FK_PK = I.TPED_NUMERO_PEDIDO_FK_PK"
-    " AND EI.TNOT_CAIXA_FK_PK = I.TPED_CAIXA_FK_PK AND EI.TNOT_NUMERO_SERIE_FK_PK = I.TPED_SERIAL_ECF_FK_PK"
-    " AND EI.TNOT_DATA_EMISSAO = I.TPED_DATA_PEDIDO_FK_PK AND EI.TNOT_SEQUENCIA_PK = I.TPED_SEQUENCIA_ITEM_PK"
+    " ON EI.TNOT_UNIDADE_FK_PK = I.TPED_UNIDADE_FK_PK AND EI.TNOT_NUMERO_CUPOM_FK_PK = "
+    "I.TPED_NUMERO_PEDIDO_FK_PK"
+    " AND EI.TNOT_CAIXA_FK_PK = I.TPED_CAIXA_FK_PK AND EI.TNOT_NUMERO_SERIE_FK_PK = "
+    "I.TPED_SERIAL_ECF_FK_PK"
+    " AND EI.TNOT_DATA_EMISSAO = I.TPED_DATA_PEDIDO_FK_PK AND EI.TNOT_SEQUENCIA_PK = "
+    "I.TPED_SEQUENCIA_ITEM_PK"
     " AND EI.TNOT_CODIGO_PRIMARIO_PK = I.TPED_CODIGO_PRIMARIO_FK_PK"
     " AND EI.TNOT_CODIGO_SECUNDARIO_PK = I.TPED_CODIGO_SECUNDARIO_FK_PK"
-    " WHERE I.TPED_UNIDADE_FK_PK = P.TPED_UNIDADE_FK_PK AND I.TPED_NUMERO_PEDIDO_FK_PK = P.TPED_NUMERO_PEDIDO_PK"
-    " AND I.TPED_CAIXA_FK_PK = P.TPED_CAIXA_FK_PK AND I.TPED_SERIAL_ECF_FK_PK = P.TPED_SERIAL_ECF_PK"
+    " WHERE I.TPED_UNIDADE_FK_PK = P.TPED_UNIDADE_FK_PK AND I.TPED_NUMERO_PEDIDO_FK_PK = "
+    "P.TPED_NUMERO_PEDIDO_PK"
+    " AND I.TPED_CAIXA_FK_PK = P.TPED_CAIXA_FK_PK AND I.TPED_SERIAL_ECF_FK_PK = "
+    "P.TPED_SERIAL_ECF_PK"
     " AND I.TPED_DATA_PEDIDO_FK_PK = P.TPED_DATA_PEDIDO)";
-const char *const kTemItem =
-    " AND EXISTS (SELECT 1 FROM TPED_PEDIDO_VENDA_ITEM I"
-    " WHERE I.TPED_UNIDADE_FK_PK = P.TPED_UNIDADE_FK_PK AND I.TPED_NUMERO_PEDIDO_FK_PK = P.TPED_NUMERO_PEDIDO_PK"
-    " AND I.TPED_CAIXA_FK_PK = P.TPED_CAIXA_FK_PK AND I.TPED_SERIAL_ECF_FK_PK = P.TPED_SERIAL_ECF_PK"
-    " AND I.TPED_DATA_PEDIDO_FK_PK = P.TPED_DATA_PEDIDO)";
+const char *const kTemItem = " AND EXISTS (SELECT 1 FROM TPED_PEDIDO_VENDA_ITEM I"
+                             " WHERE I.TPED_UNIDADE_FK_PK = P.TPED_UNIDADE_FK_PK AND "
+                             "I.TPED_NUMERO_PEDIDO_FK_PK = P.TPED_NUMERO_PEDIDO_PK"
+                             " AND I.TPED_CAIXA_FK_PK = P.TPED_CAIXA_FK_PK AND "
+                             "I.TPED_SERIAL_ECF_FK_PK = P.TPED_SERIAL_ECF_PK"
+                             " AND I.TPED_DATA_PEDIDO_FK_PK = P.TPED_DATA_PEDIDO)";
 
 QString sqlTransacaoLoja()
 {
-    const QString semCancelamento =
-        QStringLiteral("CAST(NULL AS INTEGER) AS MOTIVO_CANC_FKN, CAST(NULL AS INTEGER) AS USUARIO_CANC_FKN");
-    const QString comCancelamento = QStringLiteral(
-        "C.TPED_MOTIVO_CANCELAMENTO_FK AS MOTIVO_CANC_FKN, C.TPED_USUARIO_AUTOR AS USUARIO_CANC_FKN");
+    const QString semCancelamento = QStringLiteral(
+        "CAST(NULL AS INTEGER) AS MOTIVO_CANC_FKN, CAST(NULL AS INTEGER) AS USUARIO_CANC_FKN");
+    const QString comCancelamento =
+        QStringLiteral("C.TPED_MOTIVO_CANCELAMENTO_FK AS MOTIVO_CANC_FKN, C.TPED_USUARIO_AUTOR AS "
+                       "USUARIO_CANC_FKN");
     const QString dataNula = QStringLiteral("CAST(NULL AS TIMESTAMP)");
-    const QString liquidoAcrescimo = QStringLiteral("P.TPED_VALOR_LIQUIDO_PEDIDO + P.TPED_ACRESCIMO_VALOR");
-    const QString servicos = QStringLiteral("('R', 'IP', 'IR', 'TP', 'DP', 'SR', 'GF', 'CO', 'GP', 'PS')");
+    const QString liquidoAcrescimo =
+        QStringLiteral("P.TPED_VALOR_LIQUIDO_PEDIDO + P.TPED_ACRESCIMO_VALOR");
+    const QString servicos =
+        QStringLiteral("('R', 'IP', 'IR', 'TP', 'DP', 'SR', 'GF', 'CO', 'GP', 'PS')");
 
     // 1: item cancellations, one row per coupon.
-    const QString b1 = QStringLiteral(
-        "SELECT IC.TNOT_UNIDADE_FK_PK AS NUMERO_LOJA_UK, IC.TNOT_NUMERO_CUPOM_PK AS NUMERO_TRANSACAO_UK, "
-        "IC.TNOT_CAIXA_FK_PK AS NUMERO_PDV_UK, IC.TNOT_NUMERO_SERIE_PK AS NUMERO_SERIE_IMPRESSORA_UK, "
-        "IC.TNOT_DATA_EMISSAO_PK AS DATA_TRANSACAO_UK, IC.TNOT_NUMERO_MAQUINA_PK AS NUMERO_IMPRESSORA_UK, "
-        "MAX(CASE WHEN CHAR_LENGTH(COALESCE(P.TPED_HORA_PEDIDO, '')) < 8 THEN '00:00:00' ELSE P.TPED_HORA_PEDIDO END) AS HORA_TRANSACAO_UK, "
-        "CAST(MAX(CASE WHEN P.TPED_TIPO_VENDA = 'P' THEN 'IC' ELSE 'IN' END) AS VARCHAR(2)) AS TIPO, "
-        "CAST('N' AS CHAR(1)) AS CANCELADA, CAST(MIN(IC.TNOT_INTEGRADO) AS CHAR(1)) AS INTEGRADA, "
-        "MAX(P.TPED_OPERADOR_CAIXA_FKN) AS USUARIO_FK, MAX(P.TPED_CLIENTE_FK) AS CONSUMIDOR_FK, "
-        "MAX(P.TPED_OBSERVACAO) AS OBSERVACAO, MAX(P.TPED_CONDICAO_VENDA_FK) AS CONDICAO_VENDA, "
-        "MAX(P.TPED_VENDEDOR_FK) AS VENDEDOR, "
-        "SUM(IC.TNOT_VALOR_TOTAL) AS VALOR_LIQUIDO, SUM(IC.TNOT_VALOR_TOTAL) AS VALOR_BRUTO, "
-        "CAST(0 AS DOUBLE PRECISION) AS VALOR_DESCONTO, CAST(0 AS DOUBLE PRECISION) AS VALOR_ACRESCIMO, "
-        "MAX(P.TPED_DATA_HORA_INTEGRACAO) AS DATA_HORA_INTEGRACAO_PDV, MAX(P.TPED_HOST_PDV) AS HOST_PDV, "
-        "MAX(P.TPED_SEGCEL_PED_ORIG) AS SEGCEL_CUPOM_ORIGEM, "
-        "MAX(P.TPED_HORA_DIGITACAO_INICIO) AS HORA_INICIO_DIGITACAO, "
-        "MAX(P.TPED_HORA_DIGITACAO_FIM) AS HORA_FIM_DIGITACAO, "
-        "MAX(P.TPED_ID_CONSUMIDOR_DOTZ) AS ID_CONSUMIDOR_DOTZ, MAX(P.TPED_NNF) AS NNF, "
-        "MAX(P.TPED_DOC_FIDELIDADE) AS DOC_FIDELIDADE, MAX(P.TPED_CODIGO_PRE_VENDA) AS CODIGO_PRE_VENDA, "
-        "MAX(P.TPED_PEDIDO_MARKETPLACE) AS PEDIDO_MARKETPLACE, "
-        "MAX(P.TPED_PARCELA_MARKETPLACE) AS PARCELA_MARKETPLACE, "
-        "CAST('0' AS VARCHAR(20)) AS NUMERO_PEDIDO, ")
-        + semCancelamento
-        + QStringLiteral(", CAST(NULL AS VARCHAR(30)) AS NSU, CAST(NULL AS TIMESTAMP) AS SEGCEL_DATA_ORIGEM, "
-                         "CAST(NULL AS VARCHAR(44)) AS CHAVE_ACESSO_NFCE, "
-                         "CAST(NULL AS DOUBLE PRECISION) AS VALOR_FRETE "
-                         "FROM TNOT_ITEM_CANCELADO IC "
-                         "LEFT JOIN TPED_PEDIDO_VENDA P ON P.TPED_UNIDADE_FK_PK = IC.TNOT_UNIDADE_FK_PK "
-                         "AND P.TPED_NUMERO_PEDIDO_PK = IC.TNOT_NUMERO_CUPOM_PK AND P.TPED_CAIXA_FK_PK = IC.TNOT_CAIXA_FK_PK "
-                         "AND P.TPED_SERIAL_ECF_PK = IC.TNOT_NUMERO_SERIE_PK AND P.TPED_DATA_PEDIDO = IC.TNOT_DATA_EMISSAO_PK "
-                         "LEFT JOIN TNOT_ECF E ON E.TNOT_UNIDADE_FK_PK = IC.TNOT_UNIDADE_FK_PK "
-                         "AND E.TNOT_NUMERO_CUPOM_PK = IC.TNOT_NUMERO_CUPOM_PK AND E.TNOT_CAIXA_FK_PK = IC.TNOT_CAIXA_FK_PK "
-                         "AND E.TNOT_NUMERO_SERIE_PK = IC.TNOT_NUMERO_SERIE_PK AND E.TNOT_DATA_EMISSAO = IC.TNOT_DATA_EMISSAO_PK "
-                         "AND E.TNOT_NUMERO_MAQUINA_PK = IC.TNOT_NUMERO_MAQUINA_PK WHERE ")
-        + extracao("IC.TNOT_INTEGRADO", "IC.TNOT_DATA_EMISSAO_PK")
-        + QStringLiteral(" GROUP BY IC.TNOT_UNIDADE_FK_PK, IC.TNOT_NUMERO_CUPOM_PK, IC.TNOT_CAIXA_FK_PK, "
-                         "IC.TNOT_NUMERO_SERIE_PK, IC.TNOT_DATA_EMISSAO_PK, IC.TNOT_NUMERO_MAQUINA_PK");
+    const QString b1 =
+        QStringLiteral(
+            "SELECT IC.TNOT_UNIDADE_FK_PK AS NUMERO_LOJA_UK, IC.TNOT_NUMERO_CUPOM_PK AS "
+            "NUMERO_TRANSACAO_UK, "
+            "IC.TNOT_CAIXA_FK_PK AS NUMERO_PDV_UK, IC.TNOT_NUMERO_SERIE_PK AS "
+            "NUMERO_SERIE_IMPRESSORA_UK, "
+            "IC.TNOT_DATA_EMISSAO_PK AS DATA_TRANSACAO_UK, IC.TNOT_NUMERO_MAQUINA_PK AS "
+            "NUMERO_IMPRESSORA_UK, "
+            "MAX(CASE WHEN CHAR_LENGTH(COALESCE(P.TPED_HORA_PEDIDO, '')) < 8 THEN '00:00:00' ELSE "
+            "P.TPED_HORA_PEDIDO END) AS HORA_TRANSACAO_UK, "
+            "CAST(MAX(CASE WHEN P.TPED_TIPO_VENDA = 'P' THEN 'IC' ELSE 'IN' END) AS VARCHAR(2)) AS "
+            "TIPO, "
+            "CAST('N' AS CHAR(1)) AS CANCELADA, CAST(MIN(IC.TNOT_INTEGRADO) AS CHAR(1)) AS "
+            "INTEGRADA, "
+            "MAX(P.TPED_OPERADOR_CAIXA_FKN) AS USUARIO_FK, MAX(P.TPED_CLIENTE_FK) AS "
+            "CONSUMIDOR_FK, "
+            "MAX(P.TPED_OBSERVACAO) AS OBSERVACAO, MAX(P.TPED_CONDICAO_VENDA_FK) AS "
+            "CONDICAO_VENDA, "
+            "MAX(P.TPED_VENDEDOR_FK) AS VENDEDOR, "
+            "SUM(IC.TNOT_VALOR_TOTAL) AS VALOR_LIQUIDO, SUM(IC.TNOT_VALOR_TOTAL) AS VALOR_BRUTO, "
+            "CAST(0 AS DOUBLE PRECISION) AS VALOR_DESCONTO, CAST(0 AS DOUBLE PRECISION) AS "
+            "VALOR_ACRESCIMO, "
+            "MAX(P.TPED_DATA_HORA_INTEGRACAO) AS DATA_HORA_INTEGRACAO_PDV, MAX(P.TPED_HOST_PDV) AS "
+            "HOST_PDV, "
+            "MAX(P.TPED_SEGCEL_PED_ORIG) AS SEGCEL_CUPOM_ORIGEM, "
+            "MAX(P.TPED_HORA_DIGITACAO_INICIO) AS HORA_INICIO_DIGITACAO, "
+            "MAX(P.TPED_HORA_DIGITACAO_FIM) AS HORA_FIM_DIGITACAO, "
+            "MAX(P.TPED_ID_CONSUMIDOR_DOTZ) AS ID_CONSUMIDOR_DOTZ, MAX(P.TPED_NNF) AS NNF, "
+            "MAX(P.TPED_DOC_FIDELIDADE) AS DOC_FIDELIDADE, MAX(P.TPED_CODIGO_PRE_VENDA) AS "
+            "CODIGO_PRE_VENDA, "
+            "MAX(P.TPED_PEDIDO_MARKETPLACE) AS PEDIDO_MARKETPLACE, "
+            "MAX(P.TPED_PARCELA_MARKETPLACE) AS PARCELA_MARKETPLACE, "
+            "CAST('0' AS VARCHAR(20)) AS NUMERO_PEDIDO, ") +
+        semCancelamento +
+        QStringLiteral(
+            ", CAST(NULL AS VARCHAR(30)) AS NSU, CAST(NULL AS TIMESTAMP) AS SEGCEL_DATA_ORIGEM, "
+            "CAST(NULL AS VARCHAR(44)) AS CHAVE_ACESSO_NFCE, "
+            "CAST(NULL AS DOUBLE PRECISION) AS VALOR_FRETE "
+            "FROM TNOT_ITEM_CANCELADO IC "
+            "LEFT JOIN TPED_PEDIDO_VENDA P ON P.TPED_UNIDADE_FK_PK = IC.TNOT_UNIDADE_FK_PK "
+            "AND P.TPED_NUMERO_PEDIDO_PK = IC.TNOT_NUMERO_CUPOM_PK AND P.TPED_CAIXA_FK_PK = "
+            "IC.TNOT_CAIXA_FK_PK "
+            "AND P.TPED_SERIAL_ECF_PK = IC.TNOT_NUMERO_SERIE_PK AND P.TPED_DATA_PEDIDO = "
+            "IC.TNOT_DATA_EMISSAO_PK "
+            "LEFT JOIN TNOT_ECF E ON E.TNOT_UNIDADE_FK_PK = IC.TNOT_UNIDADE_FK_PK "
+            "AND E.TNOT_NUMERO_CUPOM_PK = IC.TNOT_NUMERO_CUPOM_PK AND E.TNOT_CAIXA_FK_PK = "
+            "IC.TNOT_CAIXA_FK_PK "
+            "AND E.TNOT_NUMERO_SERIE_PK = IC.TNOT_NUMERO_SERIE_PK AND E.TNOT_DATA_EMISSAO = "
+            "IC.TNOT_DATA_EMISSAO_PK "
+            "AND E.TNOT_NUMERO_MAQUINA_PK = IC.TNOT_NUMERO_MAQUINA_PK WHERE ") +
+        extracao("IC.TNOT_INTEGRADO", "IC.TNOT_DATA_EMISSAO_PK") +
+        QStringLiteral(
+            " GROUP BY IC.TNOT_UNIDADE_FK_PK, IC.TNOT_NUMERO_CUPOM_PK, IC.TNOT_CAIXA_FK_PK, "
+            "IC.TNOT_NUMERO_SERIE_PK, IC.TNOT_DATA_EMISSAO_PK, IC.TNOT_NUMERO_MAQUINA_PK");
 
     // 2: normal coupons.
-    const QString b2 = QStringLiteral("SELECT ")
-        + colunasPedido(QStringLiteral("E.TNOT_NUMERO_MAQUINA_PK"), QStringLiteral("TRIM(P.TPED_TIPO_VENDA)"),
-                        QStringLiteral("'N'"), QStringLiteral("P.TPED_INTEGRADO"),
-                        QStringLiteral("P.TPED_VALOR_LIQUIDO_PEDIDO"), QStringLiteral("P.TPED_NNF"),
-                        QStringLiteral("COALESCE(E.TNOT_NUMERO_PV, '0')"), semCancelamento, dataNula, true)
-        + QStringLiteral("FROM TPED_PEDIDO_VENDA P") + QString::fromLatin1(kJoinE)
-        + QStringLiteral(" WHERE TRIM(P.TPED_TIPO_VENDA) IN ('P', 'N', 'S', 'M') AND P.TPED_NUMERO_PEDIDO_PK > 0 "
-                         "AND P.TPED_VALOR_LIQUIDO_PEDIDO > 0 AND ")
-        + extracao("P.TPED_INTEGRADO", "P.TPED_DATA_PEDIDO") + QString::fromLatin1(kTemItemFiscal);
+    const QString b2 =
+        QStringLiteral("SELECT ") +
+        colunasPedido(
+            QStringLiteral("E.TNOT_NUMERO_MAQUINA_PK"), QStringLiteral("TRIM(P.TPED_TIPO_VENDA)"),
+            QStringLiteral("'N'"), QStringLiteral("P.TPED_INTEGRADO"),
+            QStringLiteral("P.TPED_VALOR_LIQUIDO_PEDIDO"), QStringLiteral("P.TPED_NNF"),
+            QStringLiteral("COALESCE(E.TNOT_NUMERO_PV, '0')"), semCancelamento, dataNula, true) +
+        QStringLiteral("FROM TPED_PEDIDO_VENDA P") + QString::fromLatin1(kJoinE) +
+        QStringLiteral(" WHERE TRIM(P.TPED_TIPO_VENDA) IN ('P', 'N', 'S', 'M') AND "
+                       "P.TPED_NUMERO_PEDIDO_PK > 0 "
+                       "AND P.TPED_VALOR_LIQUIDO_PEDIDO > 0 AND ") +
+        extracao("P.TPED_INTEGRADO", "P.TPED_DATA_PEDIDO") + QString::fromLatin1(kTemItemFiscal);
 
     // 3: cancelled coupons.
-    const QString b3 = QStringLiteral("SELECT ")
-        + colunasPedido(QStringLiteral("E.TNOT_NUMERO_MAQUINA_PK"), QStringLiteral("TRIM(P.TPED_TIPO_VENDA)"),
-                        QStringLiteral("'S'"), QStringLiteral("C.TPED_INTEGRADO"), liquidoAcrescimo,
-                        QStringLiteral("COALESCE(P.TPED_NNF, 0)"), QStringLiteral("'0'"), comCancelamento,
-                        dataNula, true)
-        + QStringLiteral("FROM TPED_PEDIDOS_CANCELADOS C") + QString::fromLatin1(kJoinC) + QString::fromLatin1(kJoinE)
-        + QStringLiteral(" WHERE P.TPED_NUMERO_PEDIDO_PK > 0 AND P.TPED_VALOR_LIQUIDO_PEDIDO > 0 AND ")
-        + extracao("C.TPED_INTEGRADO", "P.TPED_DATA_PEDIDO") + QString::fromLatin1(kTemItemFiscal);
+    const QString b3 =
+        QStringLiteral("SELECT ") +
+        colunasPedido(QStringLiteral("E.TNOT_NUMERO_MAQUINA_PK"),
+                      QStringLiteral("TRIM(P.TPED_TIPO_VENDA)"), QStringLiteral("'S'"),
+                      QStringLiteral("C.TPED_INTEGRADO"), liquidoAcrescimo,
+                      QStringLiteral("COALESCE(P.TPED_NNF, 0)"), QStringLiteral("'0'"),
+                      comCancelamento, dataNula, true) +
+        QStringLiteral("FROM TPED_PEDIDOS_CANCELADOS C") + QString::fromLatin1(kJoinC) +
+        QString::fromLatin1(kJoinE) +
+        QStringLiteral(
+            " WHERE P.TPED_NUMERO_PEDIDO_PK > 0 AND P.TPED_VALOR_LIQUIDO_PEDIDO > 0 AND ") +
+        extracao("C.TPED_INTEGRADO", "P.TPED_DATA_PEDIDO") + QString::fromLatin1(kTemItemFiscal);
 
     // 4: service transactions.
-    const QString b4 = QStringLiteral("SELECT ")
-        + colunasPedido(QStringLiteral("P.TPED_NUMERO_MAQUINA"), QStringLiteral("TRIM(P.TPED_TIPO_VENDA)"),
-                        QStringLiteral("'N'"), QStringLiteral("P.TPED_INTEGRADO"), liquidoAcrescimo,
-                        QStringLiteral("P.TPED_NNF"), QStringLiteral("'0'"), semCancelamento, dataNula, false)
-        + QStringLiteral("FROM TPED_PEDIDO_VENDA P WHERE TRIM(P.TPED_TIPO_VENDA) IN ") + servicos
-        + QStringLiteral(" AND P.TPED_NUMERO_PEDIDO_PK > 0 AND ") + extracao("P.TPED_INTEGRADO", "P.TPED_DATA_PEDIDO");
+    const QString b4 =
+        QStringLiteral("SELECT ") +
+        colunasPedido(
+            QStringLiteral("P.TPED_NUMERO_MAQUINA"), QStringLiteral("TRIM(P.TPED_TIPO_VENDA)"),
+            QStringLiteral("'N'"), QStringLiteral("P.TPED_INTEGRADO"), liquidoAcrescimo,
+            QStringLiteral("P.TPED_NNF"), QStringLiteral("'0'"), semCancelamento, dataNula, false) +
+        QStringLiteral("FROM TPED_PEDIDO_VENDA P WHERE TRIM(P.TPED_TIPO_VENDA) IN ") + servicos +
+        QStringLiteral(" AND P.TPED_NUMERO_PEDIDO_PK > 0 AND ") +
+        extracao("P.TPED_INTEGRADO", "P.TPED_DATA_PEDIDO");
 
     // 5: cancelled credit sales.
-    const QString b5 = QStringLiteral("SELECT ")
-        + colunasPedido(QStringLiteral("P.TPED_NUMERO_MAQUINA"), QStringLiteral("TRIM(P.TPED_TIPO_VENDA)"),
-                        QStringLiteral("'S'"), QStringLiteral("P.TPED_INTEGRADO"), liquidoAcrescimo,
-                        QStringLiteral("P.TPED_NNF"), QStringLiteral("'0'"), comCancelamento, dataNula, true)
-        + QStringLiteral("FROM TPED_PEDIDOS_CANCELADOS C") + QString::fromLatin1(kJoinC)
-        + QStringLiteral(" WHERE TRIM(P.TPED_TIPO_VENDA) = 'CO' AND P.TPED_NUMERO_PEDIDO_PK > 0 "
-                         "AND P.TPED_VALOR_LIQUIDO_PEDIDO > 0 AND ")
-        + extracao("C.TPED_INTEGRADO", "P.TPED_DATA_PEDIDO");
+    const QString b5 =
+        QStringLiteral("SELECT ") +
+        colunasPedido(
+            QStringLiteral("P.TPED_NUMERO_MAQUINA"), QStringLiteral("TRIM(P.TPED_TIPO_VENDA)"),
+            QStringLiteral("'S'"), QStringLiteral("P.TPED_INTEGRADO"), liquidoAcrescimo,
+            QStringLiteral("P.TPED_NNF"), QStringLiteral("'0'"), comCancelamento, dataNula, true) +
+        QStringLiteral("FROM TPED_PEDIDOS_CANCELADOS C") + QString::fromLatin1(kJoinC) +
+        QStringLiteral(" WHERE TRIM(P.TPED_TIPO_VENDA) = 'CO' AND P.TPED_NUMERO_PEDIDO_PK > 0 "
+                       "AND P.TPED_VALOR_LIQUIDO_PEDIDO > 0 AND ") +
+        extracao("C.TPED_INTEGRADO", "P.TPED_DATA_PEDIDO");
 
     // 6: phone insurance and extended warranty.
-    const QString b6 = QStringLiteral("SELECT ")
-        + colunasPedido(QStringLiteral("P.TPED_NUMERO_MAQUINA"), QStringLiteral("TRIM(P.TPED_TIPO_VENDA)"),
-                        QStringLiteral("'N'"), QStringLiteral("P.TPED_INTEGRADO"), liquidoAcrescimo,
-                        QStringLiteral("P.TPED_NNF"), QStringLiteral("'0'"), semCancelamento,
-                        QStringLiteral("P.TPED_DATA_PEDIDO_ORIGEM"), false)
-        + QStringLiteral("FROM TPED_PEDIDO_VENDA P WHERE TRIM(P.TPED_TIPO_VENDA) IN ('SC', 'GE') "
-                         "AND P.TPED_NUMERO_PEDIDO_PK > 0 AND ")
-        + extracao("P.TPED_INTEGRADO", "P.TPED_DATA_PEDIDO") + QString::fromLatin1(kTemItem);
+    const QString b6 =
+        QStringLiteral("SELECT ") +
+        colunasPedido(QStringLiteral("P.TPED_NUMERO_MAQUINA"),
+                      QStringLiteral("TRIM(P.TPED_TIPO_VENDA)"), QStringLiteral("'N'"),
+                      QStringLiteral("P.TPED_INTEGRADO"), liquidoAcrescimo,
+                      QStringLiteral("P.TPED_NNF"), QStringLiteral("'0'"), semCancelamento,
+                      QStringLiteral("P.TPED_DATA_PEDIDO_ORIGEM"), false) +
+        QStringLiteral("FROM TPED_PEDIDO_VENDA P WHERE TRIM(P.TPED_TIPO_VENDA) IN ('SC', 'GE') "
+                       "AND P.TPED_NUMERO_PEDIDO_PK > 0 AND ") +
+        extracao("P.TPED_INTEGRADO", "P.TPED_DATA_PEDIDO") + QString::fromLatin1(kTemItem);
 
     // 7: cancelled insurance and warranty.
-    const QString b7 = QStringLiteral("SELECT ")
-        + colunasPedido(QStringLiteral("P.TPED_NUMERO_MAQUINA"), QStringLiteral("TRIM(P.TPED_TIPO_VENDA)"),
-                        QStringLiteral("'S'"), QStringLiteral("P.TPED_INTEGRADO"), liquidoAcrescimo,
-                        QStringLiteral("P.TPED_NNF"), QStringLiteral("'0'"), comCancelamento,
-                        QStringLiteral("P.TPED_DATA_PEDIDO_ORIGEM"), false)
-        + QStringLiteral("FROM TPED_PEDIDOS_CANCELADOS C") + QString::fromLatin1(kJoinC)
-        + QStringLiteral(" WHERE TRIM(P.TPED_TIPO_VENDA) IN ('SC', 'GE') AND P.TPED_NUMERO_PEDIDO_PK > 0 AND ")
-        + extracao("C.TPED_INTEGRADO", "P.TPED_DATA_PEDIDO") + QString::fromLatin1(kTemItem);
+    const QString b7 =
+        QStringLiteral("SELECT ") +
+        colunasPedido(QStringLiteral("P.TPED_NUMERO_MAQUINA"),
+                      QStringLiteral("TRIM(P.TPED_TIPO_VENDA)"), QStringLiteral("'S'"),
+                      QStringLiteral("P.TPED_INTEGRADO"), liquidoAcrescimo,
+                      QStringLiteral("P.TPED_NNF"), QStringLiteral("'0'"), comCancelamento,
+                      QStringLiteral("P.TPED_DATA_PEDIDO_ORIGEM"), false) +
+        QStringLiteral("FROM TPED_PEDIDOS_CANCELADOS C") + QString::fromLatin1(kJoinC) +
+        QStringLiteral(
+            " WHERE TRIM(P.TPED_TIPO_VENDA) IN ('SC', 'GE') AND P.TPED_NUMERO_PEDIDO_PK > 0 AND ") +
+        extracao("C.TPED_INTEGRADO", "P.TPED_DATA_PEDIDO") + QString::fromLatin1(kTemItem);
 
-    return QStringLiteral("SELECT * FROM (") + b1 + QStringLiteral(" UNION ALL ") + b2
-           + QStringLiteral(" UNION ALL ") + b3 + QStringLiteral(" UNION ALL ") + b4
-           + QStringLiteral(" UNION ALL ") + b5 + QStringLiteral(" UNION ALL ") + b6
-           + QStringLiteral(" UNION ALL ") + b7
-           + QStringLiteral(") T WHERE T.VALOR_BRUTO <= :VALOR_MAXIMO_CUPOM "
-                            "ORDER BY T.NUMERO_TRANSACAO_UK, T.CANCELADA");
+    return QStringLiteral("SELECT * FROM (") + b1 + QStringLiteral(" UNION ALL ") + b2 +
+           QStringLiteral(" UNION ALL ") + b3 + QStringLiteral(" UNION ALL ") + b4 +
+           QStringLiteral(" UNION ALL ") + b5 + QStringLiteral(" UNION ALL ") + b6 +
+           QStringLiteral(" UNION ALL ") + b7 +
+           QStringLiteral(") T WHERE T.VALOR_BRUTO <= :VALOR_MAXIMO_CUPOM "
+                          "ORDER BY T.NUMERO_TRANSACAO_UK, T.CANCELADA");
 }
 
 const char *const kChaveItem =
@@ -213,16 +269,21 @@ const char *const kChaveItem =
     "AND I.TPED_DATA_PEDIDO_FK_PK = :DATA";
 const char *const kJoinItemP =
     " INNER JOIN TPED_PEDIDO_VENDA P ON P.TPED_UNIDADE_FK_PK = I.TPED_UNIDADE_FK_PK"
-    " AND P.TPED_NUMERO_PEDIDO_PK = I.TPED_NUMERO_PEDIDO_FK_PK AND P.TPED_CAIXA_FK_PK = I.TPED_CAIXA_FK_PK"
-    " AND P.TPED_SERIAL_ECF_PK = I.TPED_SERIAL_ECF_FK_PK AND P.TPED_DATA_PEDIDO = I.TPED_DATA_PEDIDO_FK_PK";
+    " AND P.TPED_NUMERO_PEDIDO_PK = I.TPED_NUMERO_PEDIDO_FK_PK AND P.TPED_CAIXA_FK_PK = "
+    "I.TPED_CAIXA_FK_PK"
+    " AND P.TPED_SERIAL_ECF_PK = I.TPED_SERIAL_ECF_FK_PK AND P.TPED_DATA_PEDIDO = "
+    "I.TPED_DATA_PEDIDO_FK_PK";
 
 QString sqlTransacaoItemLoja()
 {
     const QString comuns = QStringLiteral(
-        "I.TPED_SEQUENCIA_ITEM_PK AS NUMERO_ITEM_UK, I.TPED_CODIGO_PRIMARIO_FK_PK AS CODIGO_PRIMARIO_UK, "
-        "I.TPED_CODIGO_SECUNDARIO_FK_PK AS CODIGO_SECUNDARIO_UK, I.TPED_SITUACAO_TRIBUTARIA AS SITUACAO_TRIBUTARIA, "
+        "I.TPED_SEQUENCIA_ITEM_PK AS NUMERO_ITEM_UK, I.TPED_CODIGO_PRIMARIO_FK_PK AS "
+        "CODIGO_PRIMARIO_UK, "
+        "I.TPED_CODIGO_SECUNDARIO_FK_PK AS CODIGO_SECUNDARIO_UK, I.TPED_SITUACAO_TRIBUTARIA AS "
+        "SITUACAO_TRIBUTARIA, "
         "CAST(CASE WHEN I.TPED_SERVICO = 'S' THEN 'S' ELSE 'P' END AS CHAR(1)) AS TIPO_ITEM, "
-        "I.TPED_CODIGO_BARRAS AS EAN, I.TPED_QUANTIDADE AS QUANTIDADE, I.TPED_PRECO_VENDA AS VALOR_UNITARIO, "
+        "I.TPED_CODIGO_BARRAS AS EAN, I.TPED_QUANTIDADE AS QUANTIDADE, I.TPED_PRECO_VENDA AS "
+        "VALOR_UNITARIO, "
         "I.TPED_PRECO_VENDA * I.TPED_QUANTIDADE AS VALOR_TOTAL, "
         "I.TPED_DESC_ITEM_VALOR + I.TPED_DESC_PEDIDO_VALOR AS VALOR_DESCONTO, "
         "CAST('N' AS CHAR(1)) AS CANCELADO, CAST(NULL AS INTEGER) AS MOTIVO_CANC_FKN, "
@@ -230,127 +291,186 @@ QString sqlTransacaoItemLoja()
         "I.TPED_SEGCEL_NUM_SERIE AS SEGCEL_NUM_SERIE, I.TPED_PRECO_ORIGINAL AS PRECO_ORIGINAL, "
         "I.TPED_SEGCEL_MARCA AS SEGCEL_MARCA, I.TPED_PROMOCAO_DOTZ AS PROMOCAO_DOTZ, "
         "I.TPED_QUANTIDADE_DOTZ AS QUANTIDADE_DOTZ, ");
-    const QString normais = QStringLiteral("SELECT ") + comuns + QStringLiteral(
-        "I.TPED_ACRESCIMO_ITEM_VALOR AS VALOR_ACRESCIMO, EI.TNOT_DATA_EMISSAO AS DATA_HORA, "
-        "EI.TNOT_ALIQUOTA_ICMS AS ALIQUOTA, EI.TNOT_ALIQUOTA_PIS AS ALIQUOTA_PIS, "
-        "EI.TNOT_ALIQUOTA_COFINS AS ALIQUOTA_COFINS, EI.TNOT_CST_PIS AS CST_PIS, EI.TNOT_CST_COFINS AS CST_COFINS, "
-        "EI.TNOT_CEST AS CEST, EI.TNOT_ALIQ_PERCENT_POBREZA AS ALIQUOTA_FCP, "
-        "I.TPED_DESCR_COMPLEMENTAR AS DESCR_COMPLEMENTAR, I.TPED_FIDELIDADE_KIT AS FIDELIDADE_KIT, "
-        "I.TPED_FIDELIDADE_ZPROMO AS FIDELIDADE_ZPROMO, I.TPED_ORIGEM_PREVENDA AS ORIGEM_PREVENDA, "
-        "I.TPED_PROMOCAO AS PROMOCAO, I.TPED_VALOR_DESCONTO_PROMO AS VALOR_DESCONTO_PROMO, "
-        "I.TPED_VALOR_FRETE AS VALOR_FRETE, I.TPED_CODIGO_IMEI AS CODIGO_IMEI, "
-        "CAST(NULL AS VARCHAR(30)) AS NUMERO_BILHETE, CAST(NULL AS INTEGER) AS GARANTIA_FAB, "
-        "CAST(NULL AS INTEGER) AS GARANTIA_PRAZO, CAST(NULL AS VARCHAR(30)) AS GARANTIA_PLANO, "
-        "CAST(NULL AS VARCHAR(30)) AS GARANTIA_CATEGORIA, CAST(NULL AS DOUBLE PRECISION) AS GARANTIA_PREMIO_LIQUIDO "
-        "FROM TPED_PEDIDO_VENDA_ITEM I INNER JOIN TNOT_ECF_ITEM EI "
-        "ON EI.TNOT_UNIDADE_FK_PK = I.TPED_UNIDADE_FK_PK AND EI.TNOT_NUMERO_CUPOM_FK_PK = I.TPED_NUMERO_PEDIDO_FK_PK "
-        "AND EI.TNOT_CAIXA_FK_PK = I.TPED_CAIXA_FK_PK AND EI.TNOT_NUMERO_SERIE_FK_PK = I.TPED_SERIAL_ECF_FK_PK "
-        "AND EI.TNOT_DATA_EMISSAO = I.TPED_DATA_PEDIDO_FK_PK AND EI.TNOT_SEQUENCIA_PK = I.TPED_SEQUENCIA_ITEM_PK "
-        "AND EI.TNOT_CODIGO_PRIMARIO_PK = I.TPED_CODIGO_PRIMARIO_FK_PK "
-        "AND EI.TNOT_CODIGO_SECUNDARIO_PK = I.TPED_CODIGO_SECUNDARIO_FK_PK")
-        + QString::fromLatin1(kJoinItemP) + QStringLiteral(" WHERE ") + QString::fromLatin1(kChaveItem)
-        + QStringLiteral(" AND TRIM(P.TPED_TIPO_VENDA) IN ('P', 'N', 'S', 'M') AND :CANCELADO = 'N'");
+    const QString normais =
+        QStringLiteral("SELECT ") + comuns +
+        QStringLiteral(
+            "I.TPED_ACRESCIMO_ITEM_VALOR AS VALOR_ACRESCIMO, EI.TNOT_DATA_EMISSAO AS DATA_HORA, "
+            "EI.TNOT_ALIQUOTA_ICMS AS ALIQUOTA, EI.TNOT_ALIQUOTA_PIS AS ALIQUOTA_PIS, "
+            "EI.TNOT_ALIQUOTA_COFINS AS ALIQUOTA_COFINS, EI.TNOT_CST_PIS AS CST_PIS, "
+            "EI.TNOT_CST_COFINS AS CST_COFINS, "
+            "EI.TNOT_CEST AS CEST, EI.TNOT_ALIQ_PERCENT_POBREZA AS ALIQUOTA_FCP, "
+            "I.TPED_DESCR_COMPLEMENTAR AS DESCR_COMPLEMENTAR, I.TPED_FIDELIDADE_KIT AS "
+            "FIDELIDADE_KIT, "
+            "I.TPED_FIDELIDADE_ZPROMO AS FIDELIDADE_ZPROMO, I.TPED_ORIGEM_PREVENDA AS "
+            "ORIGEM_PREVENDA, "
+            "I.TPED_PROMOCAO AS PROMOCAO, I.TPED_VALOR_DESCONTO_PROMO AS VALOR_DESCONTO_PROMO, "
+            "I.TPED_VALOR_FRETE AS VALOR_FRETE, I.TPED_CODIGO_IMEI AS CODIGO_IMEI, "
+            "CAST(NULL AS VARCHAR(30)) AS NUMERO_BILHETE, CAST(NULL AS INTEGER) AS GARANTIA_FAB, "
+            "CAST(NULL AS INTEGER) AS GARANTIA_PRAZO, CAST(NULL AS VARCHAR(30)) AS GARANTIA_PLANO, "
+            "CAST(NULL AS VARCHAR(30)) AS GARANTIA_CATEGORIA, CAST(NULL AS DOUBLE PRECISION) AS "
+            "GARANTIA_PREMIO_LIQUIDO "
+            "FROM TPED_PEDIDO_VENDA_ITEM I INNER JOIN TNOT_ECF_ITEM EI "
+            "ON EI.TNOT_UNIDADE_FK_PK = I.TPED_UNIDADE_FK_PK AND EI.TNOT_NUMERO_CUPOM_FK_PK = "
+            "I.TPED_NUMERO_PEDIDO_FK_PK "
+            "AND EI.TNOT_CAIXA_FK_PK = I.TPED_CAIXA_FK_PK AND EI.TNOT_NUMERO_SERIE_FK_PK = "
+            "I.TPED_SERIAL_ECF_FK_PK "
+            "AND EI.TNOT_DATA_EMISSAO = I.TPED_DATA_PEDIDO_FK_PK AND EI.TNOT_SEQUENCIA_PK = "
+            "I.TPED_SEQUENCIA_ITEM_PK "
+            "AND EI.TNOT_CODIGO_PRIMARIO_PK = I.TPED_CODIGO_PRIMARIO_FK_PK "
+            "AND EI.TNOT_CODIGO_SECUNDARIO_PK = I.TPED_CODIGO_SECUNDARIO_FK_PK") +
+        QString::fromLatin1(kJoinItemP) + QStringLiteral(" WHERE ") +
+        QString::fromLatin1(kChaveItem) +
+        QStringLiteral(" AND TRIM(P.TPED_TIPO_VENDA) IN ('P', 'N', 'S', 'M') AND :CANCELADO = 'N'");
     const QString cancelados = QStringLiteral(
-        "SELECT IC.TNOT_SEQUENCIA_PK AS NUMERO_ITEM_UK, IC.TNOT_CODIGO_PRIMARIO_PK AS CODIGO_PRIMARIO_UK, "
-        "IC.TNOT_CODIGO_SECUNDARIO_PK AS CODIGO_SECUNDARIO_UK, IC.TNOT_SITUACAO_TRIBUTARIA AS SITUACAO_TRIBUTARIA, "
-        "CAST(CASE WHEN IC.TNOT_SITUACAO_TRIBUTARIA = 'S' THEN 'S' ELSE 'P' END AS CHAR(1)) AS TIPO_ITEM, "
+        "SELECT IC.TNOT_SEQUENCIA_PK AS NUMERO_ITEM_UK, IC.TNOT_CODIGO_PRIMARIO_PK AS "
+        "CODIGO_PRIMARIO_UK, "
+        "IC.TNOT_CODIGO_SECUNDARIO_PK AS CODIGO_SECUNDARIO_UK, IC.TNOT_SITUACAO_TRIBUTARIA AS "
+        "SITUACAO_TRIBUTARIA, "
+        "CAST(CASE WHEN IC.TNOT_SITUACAO_TRIBUTARIA = 'S' THEN 'S' ELSE 'P' END AS CHAR(1)) AS "
+        "TIPO_ITEM, "
         "COALESCE((SELECT FIRST 1 I.TPED_CODIGO_BARRAS FROM TPED_PEDIDO_VENDA_ITEM I "
-        "WHERE I.TPED_UNIDADE_FK_PK = IC.TNOT_UNIDADE_FK_PK AND I.TPED_CODIGO_PRIMARIO_FK_PK = IC.TNOT_CODIGO_PRIMARIO_PK "
+        "WHERE I.TPED_UNIDADE_FK_PK = IC.TNOT_UNIDADE_FK_PK AND I.TPED_CODIGO_PRIMARIO_FK_PK = "
+        "IC.TNOT_CODIGO_PRIMARIO_PK "
         "AND I.TPED_CODIGO_SECUNDARIO_FK_PK = IC.TNOT_CODIGO_SECUNDARIO_PK), '0') AS EAN, "
-        "IC.TNOT_QUANTIDADE AS QUANTIDADE, IC.TNOT_PRECO_VENDA AS VALOR_UNITARIO, IC.TNOT_VALOR_TOTAL AS VALOR_TOTAL, "
+        "IC.TNOT_QUANTIDADE AS QUANTIDADE, IC.TNOT_PRECO_VENDA AS VALOR_UNITARIO, "
+        "IC.TNOT_VALOR_TOTAL AS VALOR_TOTAL, "
         "CAST(0 AS DOUBLE PRECISION) AS VALOR_DESCONTO, CAST('S' AS CHAR(1)) AS CANCELADO, "
         "IC.TNOT_MOTIVO_CANC_FKN AS MOTIVO_CANC_FKN, IC.TNOT_USUARIO_CANC_FKN AS USUARIO_CANC_FKN, "
-        "CAST(NULL AS VARCHAR(30)) AS SEGCEL_NUM_SERIE, CAST(NULL AS DOUBLE PRECISION) AS PRECO_ORIGINAL, "
+        "CAST(NULL AS VARCHAR(30)) AS SEGCEL_NUM_SERIE, CAST(NULL AS DOUBLE PRECISION) AS "
+        "PRECO_ORIGINAL, "
         "CAST(NULL AS VARCHAR(30)) AS SEGCEL_MARCA, CAST(NULL AS VARCHAR(20)) AS PROMOCAO_DOTZ, "
         "CAST(NULL AS VARCHAR(20)) AS QUANTIDADE_DOTZ, "
         "CAST(0 AS DOUBLE PRECISION) AS VALOR_ACRESCIMO, IC.TNOT_DATA_EMISSAO_PK AS DATA_HORA, "
         "IC.TNOT_ALIQUOTA_ICMS AS ALIQUOTA, CAST(NULL AS DOUBLE PRECISION) AS ALIQUOTA_PIS, "
         "CAST(NULL AS DOUBLE PRECISION) AS ALIQUOTA_COFINS, CAST(NULL AS VARCHAR(3)) AS CST_PIS, "
         "CAST(NULL AS VARCHAR(3)) AS CST_COFINS, CAST(NULL AS VARCHAR(10)) AS CEST, "
-        "CAST(NULL AS DOUBLE PRECISION) AS ALIQUOTA_FCP, CAST(NULL AS VARCHAR(200)) AS DESCR_COMPLEMENTAR, "
-        "CAST(NULL AS VARCHAR(20)) AS FIDELIDADE_KIT, CAST(NULL AS VARCHAR(20)) AS FIDELIDADE_ZPROMO, "
+        "CAST(NULL AS DOUBLE PRECISION) AS ALIQUOTA_FCP, CAST(NULL AS VARCHAR(200)) AS "
+        "DESCR_COMPLEMENTAR, "
+        "CAST(NULL AS VARCHAR(20)) AS FIDELIDADE_KIT, CAST(NULL AS VARCHAR(20)) AS "
+        "FIDELIDADE_ZPROMO, "
         "CAST(NULL AS VARCHAR(20)) AS ORIGEM_PREVENDA, CAST(NULL AS DOUBLE PRECISION) AS PROMOCAO, "
-        "CAST(NULL AS DOUBLE PRECISION) AS VALOR_DESCONTO_PROMO, CAST(NULL AS DOUBLE PRECISION) AS VALOR_FRETE, "
+        "CAST(NULL AS DOUBLE PRECISION) AS VALOR_DESCONTO_PROMO, CAST(NULL AS DOUBLE PRECISION) AS "
+        "VALOR_FRETE, "
         "CAST(NULL AS VARCHAR(30)) AS CODIGO_IMEI, CAST(NULL AS VARCHAR(30)) AS NUMERO_BILHETE, "
         "CAST(NULL AS INTEGER) AS GARANTIA_FAB, CAST(NULL AS INTEGER) AS GARANTIA_PRAZO, "
-        "CAST(NULL AS VARCHAR(30)) AS GARANTIA_PLANO, CAST(NULL AS VARCHAR(30)) AS GARANTIA_CATEGORIA, "
+        "CAST(NULL AS VARCHAR(30)) AS GARANTIA_PLANO, CAST(NULL AS VARCHAR(30)) AS "
+        "GARANTIA_CATEGORIA, "
         "CAST(NULL AS DOUBLE PRECISION) AS GARANTIA_PREMIO_LIQUIDO "
-        "FROM TNOT_ITEM_CANCELADO IC WHERE IC.TNOT_UNIDADE_FK_PK = :UNIDADE AND IC.TNOT_NUMERO_CUPOM_PK = :NUMERO_PEDIDO "
+        "FROM TNOT_ITEM_CANCELADO IC WHERE IC.TNOT_UNIDADE_FK_PK = :UNIDADE AND "
+        "IC.TNOT_NUMERO_CUPOM_PK = :NUMERO_PEDIDO "
         "AND IC.TNOT_CAIXA_FK_PK = :CAIXA AND IC.TNOT_NUMERO_SERIE_PK = :NUMERO_SERIE "
         "AND IC.TNOT_DATA_EMISSAO_PK = :DATA AND :CANCELADO = 'S'");
     // The surcharge share divides by the gross value only when it is above zero.
-    const QString seguros = QStringLiteral("SELECT ") + comuns + QStringLiteral(
-        "CASE WHEN P.TPED_VALOR_BRUTO_PEDIDO > 0 THEN ROUND(((I.TPED_VALOR_TOTAL_ITEM + I.TPED_DESC_PEDIDO_VALOR) / 100) "
-        "* ((P.TPED_ACRESCIMO_VALOR * 100) / P.TPED_VALOR_BRUTO_PEDIDO), 2) ELSE 0 END AS VALOR_ACRESCIMO, "
-        "I.TPED_DATA_PEDIDO_FK_PK AS DATA_HORA, CAST(0 AS DOUBLE PRECISION) AS ALIQUOTA, "
-        "CAST(NULL AS DOUBLE PRECISION) AS ALIQUOTA_PIS, CAST(NULL AS DOUBLE PRECISION) AS ALIQUOTA_COFINS, "
-        "CAST(NULL AS VARCHAR(3)) AS CST_PIS, CAST(NULL AS VARCHAR(3)) AS CST_COFINS, CAST(NULL AS VARCHAR(10)) AS CEST, "
-        "CAST(NULL AS DOUBLE PRECISION) AS ALIQUOTA_FCP, I.TPED_DESCR_COMPLEMENTAR AS DESCR_COMPLEMENTAR, "
-        "I.TPED_FIDELIDADE_KIT AS FIDELIDADE_KIT, I.TPED_FIDELIDADE_ZPROMO AS FIDELIDADE_ZPROMO, "
-        "I.TPED_ORIGEM_PREVENDA AS ORIGEM_PREVENDA, I.TPED_PROMOCAO AS PROMOCAO, "
-        "I.TPED_VALOR_DESCONTO_PROMO AS VALOR_DESCONTO_PROMO, I.TPED_VALOR_FRETE AS VALOR_FRETE, "
-        "I.TPED_CODIGO_IMEI AS CODIGO_IMEI, I.TPED_NUMERO_BILHETE AS NUMERO_BILHETE, "
-        "I.TPED_GARANTIA_FAB AS GARANTIA_FAB, I.TPED_GARANTIA_PRAZO AS GARANTIA_PRAZO, "
-        "I.TPED_GARANTIA_PLANO AS GARANTIA_PLANO, I.TPED_GARANTIA_CATEGORIA AS GARANTIA_CATEGORIA, "
-        "I.TPED_GARANTIA_PREMIO_LIQUIDO AS GARANTIA_PREMIO_LIQUIDO FROM TPED_PEDIDO_VENDA_ITEM I")
-        + QString::fromLatin1(kJoinItemP) + QStringLiteral(" WHERE ") + QString::fromLatin1(kChaveItem)
-        + QStringLiteral(" AND TRIM(P.TPED_TIPO_VENDA) IN ('SC', 'GE') AND :CANCELADO = 'N'");
-    return normais + QStringLiteral(" UNION ALL ") + cancelados + QStringLiteral(" UNION ALL ") + seguros
-           + QStringLiteral(" ORDER BY 1");
+    const QString seguros =
+        QStringLiteral("SELECT ") + comuns +
+        QStringLiteral(
+            "CASE WHEN P.TPED_VALOR_BRUTO_PEDIDO > 0 THEN ROUND(((I.TPED_VALOR_TOTAL_ITEM + "
+            "I.TPED_DESC_PEDIDO_VALOR) / 100) "
+            "* ((P.TPED_ACRESCIMO_VALOR * 100) / P.TPED_VALOR_BRUTO_PEDIDO), 2) ELSE 0 END AS "
+            "VALOR_ACRESCIMO, "
+            "I.TPED_DATA_PEDIDO_FK_PK AS DATA_HORA, CAST(0 AS DOUBLE PRECISION) AS ALIQUOTA, "
+            "CAST(NULL AS DOUBLE PRECISION) AS ALIQUOTA_PIS, CAST(NULL AS DOUBLE PRECISION) AS "
+            "ALIQUOTA_COFINS, "
+            "CAST(NULL AS VARCHAR(3)) AS CST_PIS, CAST(NULL AS VARCHAR(3)) AS CST_COFINS, "
+            "CAST(NULL AS VARCHAR(10)) AS CEST, "
+            "CAST(NULL AS DOUBLE PRECISION) AS ALIQUOTA_FCP, I.TPED_DESCR_COMPLEMENTAR AS "
+            "DESCR_COMPLEMENTAR, "
+            "I.TPED_FIDELIDADE_KIT AS FIDELIDADE_KIT, I.TPED_FIDELIDADE_ZPROMO AS "
+            "FIDELIDADE_ZPROMO, "
+            "I.TPED_ORIGEM_PREVENDA AS ORIGEM_PREVENDA, I.TPED_PROMOCAO AS PROMOCAO, "
+            "I.TPED_VALOR_DESCONTO_PROMO AS VALOR_DESCONTO_PROMO, I.TPED_VALOR_FRETE AS "
+            "VALOR_FRETE, "
+            "I.TPED_CODIGO_IMEI AS CODIGO_IMEI, I.TPED_NUMERO_BILHETE AS NUMERO_BILHETE, "
+            "I.TPED_GARANTIA_FAB AS GARANTIA_FAB, I.TPED_GARANTIA_PRAZO AS GARANTIA_PRAZO, "
+            "I.TPED_GARANTIA_PLANO AS GARANTIA_PLANO, I.TPED_GARANTIA_CATEGORIA AS "
+            "GARANTIA_CATEGORIA, "
+            "I.TPED_GARANTIA_PREMIO_LIQUIDO AS GARANTIA_PREMIO_LIQUIDO FROM TPED_PEDIDO_VENDA_ITEM "
+            "I") +
+        QString::fromLatin1(kJoinItemP) + QStringLiteral(" WHERE ") +
+        QString::fromLatin1(kChaveItem) +
+        QStringLiteral(" AND TRIM(P.TPED_TIPO_VENDA) IN ('SC', 'GE') AND :CANCELADO = 'N'");
+    return normais + QStringLiteral(" UNION ALL ") + cancelados + QStringLiteral(" UNION ALL ") +
+           seguros + QStringLiteral(" ORDER BY 1");
 }
 
 // Payment rows of a sale with the sale's change; rows without a cash movement have no
 // change columns. The branches for item cancellations and sales without payments are built by
 // the pass from the header.
 const char *const kSqlRecebimentoLoja =
-    "SELECT MR.TCXA_SEQ_RECEBIMENTO_PK AS NUMERO_RECEBIMENTO_UK, MR.TCXA_QTD_PARCELAS AS QTD_PARCELAS, "
+    "SELECT MR.TCXA_SEQ_RECEBIMENTO_PK AS NUMERO_RECEBIMENTO_UK, MR.TCXA_QTD_PARCELAS AS "
+    "QTD_PARCELAS, "
     "MR.TCXA_DATA_VENCIMENTO AS DATA_VENCIMENTO, MR.TCXA_DATA_MOVIMENTO AS DATA_HORA, "
     "MR.TCXA_VALOR AS VALOR_RECEBIDO, MR.TCXA_CODIGO_RECEBIMENTO_PK AS TIPO_RECEBIMENTO, "
-    "MR.TCXA_CARTAO_CREDITO_FKN AS CODIGO_CARTAO_ZEMORA, COALESCE(MR.TCXA_TROCA_EXTENDIDA, '0') AS NUMERO_TROCA, "
-    "MR.TCXA_NOVO_CONTRATO AS NOVO_CONTRATO, MR.TCXA_NUMERO_BILHETE_ORIGINAL AS NUMERO_BILHETE_ORIGINAL, "
+    "MR.TCXA_CARTAO_CREDITO_FKN AS CODIGO_CARTAO_ZEMORA, COALESCE(MR.TCXA_TROCA_EXTENDIDA, '0') AS "
+    "NUMERO_TROCA, "
+    "MR.TCXA_NOVO_CONTRATO AS NOVO_CONTRATO, MR.TCXA_NUMERO_BILHETE_ORIGINAL AS "
+    "NUMERO_BILHETE_ORIGINAL, "
     "MR.TCXA_CODIGO_MKT AS CODIGO_MKT, MR.TCXA_TOTALIZADOR AS TOTALIZADOR, "
-    "MR.TCXA_CARTEIRA_DIGITAL AS CARTEIRA_DIGITAL, MR.TCXA_CARTEIRA_TIPO_PRODUTO AS CARTEIRA_TIPO_PRODUTO, "
+    "MR.TCXA_CARTEIRA_DIGITAL AS CARTEIRA_DIGITAL, MR.TCXA_CARTEIRA_TIPO_PRODUTO AS "
+    "CARTEIRA_TIPO_PRODUTO, "
     "MR.TCXA_OBSERVACAO AS OBSERVACAO, MR.TCXA_AGENCIA AS AGENCIA, MR.TCXA_CONTA AS CONTA, "
-    "MR.TCXA_BANCO AS BANCO, MR.TCXA_NOME_TERCEIRO AS NOME_TERCEIRO, MR.TCXA_NUMERO AS NUMERO_CHEQUE, "
+    "MR.TCXA_BANCO AS BANCO, MR.TCXA_NOME_TERCEIRO AS NOME_TERCEIRO, MR.TCXA_NUMERO AS "
+    "NUMERO_CHEQUE, "
     "M.TCXA_VALOR_TROCO AS TROCO, M.TCXA_ORIGEM_TROCO AS ORIGEM_TROCO, "
     "CASE WHEN M.TCXA_SEQUENCIA_PK IS NULL THEN 'N' ELSE 'S' END AS TEM_MOVIMENTO "
-    "FROM TCXA_MOVIMENTACAO_REC MR LEFT JOIN TCXA_MOVIMENTACAO M ON M.TCXA_UNIDADE_FK_PK = MR.TCXA_UNIDADE_FK_PK "
-    "AND M.TCXA_SEQUENCIA_PK = MR.TCXA_SEQUENCIA_FK_PK AND M.TCXA_CAIXA_FK_PK = MR.TCXA_CAIXA_FK_PK "
-    "AND M.TCXA_SERIAL_ECF_PK = MR.TCXA_SERIAL_ECF_FK_PK AND M.TCXA_DATA_MOVIMENTO = MR.TCXA_DATA_MOVIMENTO "
+    "FROM TCXA_MOVIMENTACAO_REC MR LEFT JOIN TCXA_MOVIMENTACAO M ON M.TCXA_UNIDADE_FK_PK = "
+    "MR.TCXA_UNIDADE_FK_PK "
+    "AND M.TCXA_SEQUENCIA_PK = MR.TCXA_SEQUENCIA_FK_PK AND M.TCXA_CAIXA_FK_PK = "
+    "MR.TCXA_CAIXA_FK_PK "
+    "AND M.TCXA_SERIAL_ECF_PK = MR.TCXA_SERIAL_ECF_FK_PK AND M.TCXA_DATA_MOVIMENTO = "
+    "MR.TCXA_DATA_MOVIMENTO "
     "WHERE MR.TCXA_UNIDADE_FK_PK = :UNIDADE AND MR.TCXA_SEQUENCIA_FK_PK = :NUMERO_PEDIDO "
-    "AND MR.TCXA_CAIXA_FK_PK = :CAIXA AND MR.TCXA_SERIAL_ECF_FK_PK = :NUMERO_SERIE AND MR.TCXA_DATA_MOVIMENTO = :DATA "
+    "AND MR.TCXA_CAIXA_FK_PK = :CAIXA AND MR.TCXA_SERIAL_ECF_FK_PK = :NUMERO_SERIE AND "
+    "MR.TCXA_DATA_MOVIMENTO = :DATA "
     "ORDER BY MR.TCXA_SEQ_RECEBIMENTO_PK, MR.TCXA_CODIGO_RECEBIMENTO_PK";
 
 const char *const kSqlDadosTefLoja =
     "SELECT R.tcxa_tef_rede_autoriza AS CODIGO_REDE, R.tcxa_tef_codigo_tipo_cartao AS TIPO_CARTAO, "
-    "R.tcxa_tef_nsu_sitef AS NSU, R.tcxa_tef_nsu_host AS NSU_HOST, R.tcxa_tef_cod_autoriza_cred AS CODIGO_AUTORIZACAO, "
-    "R.tcxa_tef_bin_cartao AS CODIGO_BIN_CARTAO, R.tcxa_tef_transacao AS SE_TEF FROM tcxa_movimentacao_rec R "
-    "WHERE R.tcxa_unidade_fk_pk = :UNIDADE AND R.tcxa_sequencia_fk_pk = :CUPOM AND R.tcxa_caixa_fk_pk = :CAIXA "
+    "R.tcxa_tef_nsu_sitef AS NSU, R.tcxa_tef_nsu_host AS NSU_HOST, R.tcxa_tef_cod_autoriza_cred AS "
+    "CODIGO_AUTORIZACAO, "
+    "R.tcxa_tef_bin_cartao AS CODIGO_BIN_CARTAO, R.tcxa_tef_transacao AS SE_TEF FROM "
+    "tcxa_movimentacao_rec R "
+    "WHERE R.tcxa_unidade_fk_pk = :UNIDADE AND R.tcxa_sequencia_fk_pk = :CUPOM AND "
+    "R.tcxa_caixa_fk_pk = :CAIXA "
     "AND R.tcxa_serial_ecf_fk_pk = :SERIAL AND R.tcxa_data_movimento = :DATA "
     "AND R.tcxa_seq_recebimento_pk = :SEQUENCIA AND R.tcxa_codigo_recebimento_pk IN (7,18)";
 
 const char *const kSqlConsultaCliente =
-    "SELECT CF.TPED_NUM_DOCUMENTO AS NUMERO_DOCUMENTO, CF.TPED_NOME AS NOME, CF.TPED_SC_CIDADE AS CIDADE, "
-    "CF.TPED_SC_UF AS UF, CF.TPED_SC_CEP AS CEP, CF.TPED_NUMERO AS NUMERO, CF.TPED_ENDERECO AS ENDERECO, "
-    "CF.TPED_BAIRRO AS BAIRRO, CF.TPED_DDD_CONSUMIDOR AS FONE_DDD, CF.TPED_PREFIXO_CONSUMIDOR AS FONE_PREFIXO, "
-    "CF.TPED_FONE_CONSUMIDOR AS FONE_SUFIXO, CF.TPED_TIPO_PESSOA AS TIPO_PESSOA, CF.TPED_SC_SEXO AS SEXO, "
+    "SELECT CF.TPED_NUM_DOCUMENTO AS NUMERO_DOCUMENTO, CF.TPED_NOME AS NOME, CF.TPED_SC_CIDADE AS "
+    "CIDADE, "
+    "CF.TPED_SC_UF AS UF, CF.TPED_SC_CEP AS CEP, CF.TPED_NUMERO AS NUMERO, CF.TPED_ENDERECO AS "
+    "ENDERECO, "
+    "CF.TPED_BAIRRO AS BAIRRO, CF.TPED_DDD_CONSUMIDOR AS FONE_DDD, CF.TPED_PREFIXO_CONSUMIDOR AS "
+    "FONE_PREFIXO, "
+    "CF.TPED_FONE_CONSUMIDOR AS FONE_SUFIXO, CF.TPED_TIPO_PESSOA AS TIPO_PESSOA, CF.TPED_SC_SEXO "
+    "AS SEXO, "
     "CF.TPED_SC_DATA_NASC AS DATA_NASC, CF.TPED_SC_ESTADO_CIVIL AS ESTADO_CIVIL "
-    "FROM TPED_PEDIDO_VENDA P INNER JOIN TPED_CONSUMIDOR_FINAL CF ON CF.TPED_UNIDADE_FK = P.TPED_UNIDADE_FK_PK "
-    "AND CF.TPED_NUMERO_PEDIDO_FK_PK = P.TPED_NUMERO_PEDIDO_PK AND CF.TPED_CAIXA_FK_PK = P.TPED_CAIXA_FK_PK "
-    "AND CF.TPED_SERIAL_ECF_FK_PK = P.TPED_SERIAL_ECF_PK AND CF.TPED_DATA_PEDIDO = P.TPED_DATA_PEDIDO "
+    "FROM TPED_PEDIDO_VENDA P INNER JOIN TPED_CONSUMIDOR_FINAL CF ON CF.TPED_UNIDADE_FK = "
+    "P.TPED_UNIDADE_FK_PK "
+    "AND CF.TPED_NUMERO_PEDIDO_FK_PK = P.TPED_NUMERO_PEDIDO_PK AND CF.TPED_CAIXA_FK_PK = "
+    "P.TPED_CAIXA_FK_PK "
+    "AND CF.TPED_SERIAL_ECF_FK_PK = P.TPED_SERIAL_ECF_PK AND CF.TPED_DATA_PEDIDO = "
+    "P.TPED_DATA_PEDIDO "
     "WHERE P.TPED_UNIDADE_FK_PK = :UNIDADE AND P.TPED_NUMERO_PEDIDO_PK = :NUMERO_PEDIDO "
-    "AND P.TPED_CAIXA_FK_PK = :CAIXA AND P.TPED_SERIAL_ECF_PK = :NUMERO_SERIE AND P.TPED_DATA_PEDIDO = :DATA";
+    "AND P.TPED_CAIXA_FK_PK = :CAIXA AND P.TPED_SERIAL_ECF_PK = :NUMERO_SERIE AND "
+    "P.TPED_DATA_PEDIDO = :DATA";
 
 const char *const kSqlAtualizaTransacao =
-    "update TPED_PEDIDO_VENDA set TPED_INTEGRADO = :TPED_INTEGRADO where TPED_CAIXA_FK_PK = :OLD_TPED_CAIXA_FK_PK "
-    "and TPED_DATA_PEDIDO = :OLD_TPED_DATA_PEDIDO and TPED_NUMERO_PEDIDO_PK = :OLD_TPED_NUMERO_PEDIDO_PK "
-    "and TPED_SERIAL_ECF_PK = :OLD_TPED_SERIAL_ECF_PK and TPED_UNIDADE_FK_PK = :OLD_TPED_UNIDADE_FK_PK";
+    "update TPED_PEDIDO_VENDA set TPED_INTEGRADO = :TPED_INTEGRADO where TPED_CAIXA_FK_PK = "
+    ":OLD_TPED_CAIXA_FK_PK "
+    "and TPED_DATA_PEDIDO = :OLD_TPED_DATA_PEDIDO and TPED_NUMERO_PEDIDO_PK = "
+    ":OLD_TPED_NUMERO_PEDIDO_PK "
+    "and TPED_SERIAL_ECF_PK = :OLD_TPED_SERIAL_ECF_PK and TPED_UNIDADE_FK_PK = "
+    ":OLD_TPED_UNIDADE_FK_PK";
 const char *const kSqlAtualizaCancelamento =
-    "update TPED_PEDIDOS_CANCELADOS set TPED_INTEGRADO = :TPED_INTEGRADO where TPED_CAIXA_FK_PK = :OLD_TPED_CAIXA_FK_PK "
+    "update TPED_PEDIDOS_CANCELADOS set TPED_INTEGRADO = :TPED_INTEGRADO where TPED_CAIXA_FK_PK = "
+    ":OLD_TPED_CAIXA_FK_PK "
     "and TPED_DATA = :OLD_TPED_DATA and TPED_NUMERO_CUPOM_PK = :OLD_TPED_NUMERO_CUPOM_PK "
-    "and TPED_SERIAL_ECF_PK = :OLD_TPED_SERIAL_ECF_PK and TPED_UNIDADE_FK_PK = :OLD_TPED_UNIDADE_FK_PK";
+    "and TPED_SERIAL_ECF_PK = :OLD_TPED_SERIAL_ECF_PK and TPED_UNIDADE_FK_PK = "
+    ":OLD_TPED_UNIDADE_FK_PK";
 const char *const kSqlAtualizaItemCancelado =
-    "update TNOT_ITEM_CANCELADO set TNOT_INTEGRADO = :TNOT_INTEGRADO where TNOT_UNIDADE_FK_PK = :LOJA "
+    "update TNOT_ITEM_CANCELADO set TNOT_INTEGRADO = :TNOT_INTEGRADO where TNOT_UNIDADE_FK_PK = "
+    ":LOJA "
     "and TNOT_CAIXA_FK_PK = :CAIXA and TNOT_NUMERO_MAQUINA_PK = :NUMERO_IMPRESSORA "
     "and TNOT_NUMERO_SERIE_PK = :NUMERO_SERIE and TNOT_DATA_EMISSAO_PK = :DATA "
     "and TNOT_NUMERO_CUPOM_PK = :NUMERO_CUPOM";
@@ -358,47 +478,76 @@ const char *const kSqlAtualizaItemCancelado =
 // ---- central side (PostgreSQL) ------------------------------------------------------------
 
 const char *const kSqlConsultaTransacao =
-    "SELECT COUNT(*) AS QTD FROM TTRANSACAO T WHERE T.NUMERO_LOJA_UK = :LOJA AND T.NUMERO_TRANSACAO_UK = :TRANSACAO "
+    "SELECT COUNT(*) AS QTD FROM TTRANSACAO T WHERE T.NUMERO_LOJA_UK = :LOJA AND "
+    "T.NUMERO_TRANSACAO_UK = :TRANSACAO "
     "AND T.NUMERO_PDV_UK = :PDV AND TRIM(T.NUMERO_SERIE_IMPRESSORA_UK) = :NUMERO_SERIE "
-    "AND T.DATA_HORA_TRANSACAO_UK::date = CAST(:DATA_HORA AS date) AND TRIM(T.TIPO) IN ('NI', :TIPO) "
+    "AND T.DATA_HORA_TRANSACAO_UK::date = CAST(:DATA_HORA AS date) AND TRIM(T.TIPO) IN ('NI', "
+    ":TIPO) "
     "AND T.CANCELADA = :CANCELADA";
 
 const char *const kSqlTransacaoOracle =
-    "INSERT INTO TTRANSACAO (ID_PK, NUMERO_LOJA_UK, NUMERO_TRANSACAO_UK, NUMERO_PDV_UK, NUMERO_IMPRESSORA, "
-    "NUMERO_SERIE_IMPRESSORA_UK, DATA_HORA_TRANSACAO_UK, HORA_INICIO_DIGITACAO, HORA_FIM_DIGITACAO, "
-    "TIPO_CONSUMIDOR, NUMERO_PEDIDO, OBSERVACAO, HOST_PDV, DOC_FIDELIDADE, CODIGO_PRE_VENDA, PEDIDO_MARKETPLACE, "
-    "PARCELA_MARKETPLACE, ID_CONSUMIDOR_DOTZ, MOTIVO_CANC_FKN, USUARIO_CANC_FKN, CANCELADA, TIPO, USUARIO_FK, "
-    "CONSUMIDOR_FK, CONDICAO_VENDA, VENDEDOR, SEGCEL_CUPOM_ORIGEM, CHAVE_ACESSO, VALOR_FRETE, VALOR_LIQUIDO, "
-    "VALOR_BRUTO, NOME_CONSUMIDOR, DOCUMENTO_CONSUMIDOR, NSU_SERVICO, VALOR_DESCONTO, VALOR_ACRESCIMO, INTEGRADA, "
-    "DATA_HORA_INTEGRACAO_PDV, SEGCEL_DATA_ORIGEM, VERSAO_INTERFACE) VALUES (nextval('seq_transacao'), :LOJA, "
-    ":TRANSACAO, :PDV, :IMPRESSORA, :SERIE, :DATA_HORA, :HORA_INICIO, :HORA_FIM, :TIPO_CONSUMIDOR, :NUMERO_PEDIDO, "
-    ":OBSERVACAO, :HOST_PDV, :DOC_FIDELIDADE, :CODIGO_PRE_VENDA, :PEDIDO_MARKETPLACE, :PARCELA_MARKETPLACE, "
-    ":ID_CONSUMIDOR_DOTZ, :MOTIVO_CANC, :USUARIO_CANC, :CANCELADA, :TIPO, :USUARIO_FK, :CONSUMIDOR_FK, "
-    ":CONDICAO_VENDA, :VENDEDOR, :SEGCEL_CUPOM_ORIGEM, :CHAVE_ACESSO, CAST(:VALOR_FRETE AS numeric), "
-    "CAST(:VALOR_LIQUIDO AS numeric), CAST(:VALOR_BRUTO AS numeric), :NOME_CONSUMIDOR, :DOCUMENTO_CONSUMIDOR, "
-    ":NSU_SERVICO, CAST(:VALOR_DESCONTO AS numeric), CAST(:VALOR_ACRESCIMO AS numeric), 'N', :DATA_HORA_INTEGRACAO_PDV, "
+    "INSERT INTO TTRANSACAO (ID_PK, NUMERO_LOJA_UK, NUMERO_TRANSACAO_UK, NUMERO_PDV_UK, "
+    "NUMERO_IMPRESSORA, "
+    "NUMERO_SERIE_IMPRESSORA_UK, DATA_HORA_TRANSACAO_UK, HORA_INICIO_DIGITACAO, "
+    "HORA_FIM_DIGITACAO, "
+    "TIPO_CONSUMIDOR, NUMERO_PEDIDO, OBSERVACAO, HOST_PDV, DOC_FIDELIDADE, CODIGO_PRE_VENDA, "
+    "PEDIDO_MARKETPLACE, "
+    "PARCELA_MARKETPLACE, ID_CONSUMIDOR_DOTZ, MOTIVO_CANC_FKN, USUARIO_CANC_FKN, CANCELADA, TIPO, "
+    "USUARIO_FK, "
+    "CONSUMIDOR_FK, CONDICAO_VENDA, VENDEDOR, SEGCEL_CUPOM_ORIGEM, CHAVE_ACESSO, VALOR_FRETE, "
+    "VALOR_LIQUIDO, "
+    "VALOR_BRUTO, NOME_CONSUMIDOR, DOCUMENTO_CONSUMIDOR, NSU_SERVICO, VALOR_DESCONTO, "
+    "VALOR_ACRESCIMO, INTEGRADA, "
+    "DATA_HORA_INTEGRACAO_PDV, SEGCEL_DATA_ORIGEM, VERSAO_INTERFACE) VALUES "
+    "(nextval('seq_transacao'), :LOJA, "
+    ":TRANSACAO, :PDV, :IMPRESSORA, :SERIE, :DATA_HORA, :HORA_INICIO, :HORA_FIM, :TIPO_CONSUMIDOR, "
+    ":NUMERO_PEDIDO, "
+    ":OBSERVACAO, :HOST_PDV, :DOC_FIDELIDADE, :CODIGO_PRE_VENDA, :PEDIDO_MARKETPLACE, "
+    ":PARCELA_MARKETPLACE, "
+    ":ID_CONSUMIDOR_DOTZ, :MOTIVO_CANC, :USUARIO_CANC, :CANCELADA, :TIPO, :USUARIO_FK, "
+    ":CONSUMIDOR_FK, "
+    ":CONDICAO_VENDA, :VENDEDOR, :SEGCEL_CUPOM_ORIGEM, :CHAVE_ACESSO, CAST(:VALOR_FRETE AS "
+    "numeric), "
+    "CAST(:VALOR_LIQUIDO AS numeric), CAST(:VALOR_BRUTO AS numeric), :NOME_CONSUMIDOR, "
+    ":DOCUMENTO_CONSUMIDOR, "
+    ":NSU_SERVICO, CAST(:VALOR_DESCONTO AS numeric), CAST(:VALOR_ACRESCIMO AS numeric), 'N', "
+    ":DATA_HORA_INTEGRACAO_PDV, "
     ":SEGCEL_DATA_ORIGEM, :VERSAO_INTERFACE) RETURNING ID_PK";
 
 const char *const kSqlAtualizaTipoNI = "UPDATE TTRANSACAO SET TIPO = 'NI' WHERE ID_PK = :ID";
 
 const char *const kSqlTransacaoItemOracle =
-    "INSERT INTO TTRANSACAO_ITEM (ID_PK, TRANSACAO_FK_UK, NUMERO_ITEM_UK, CODIGO_PRIMARIO_UK, CODIGO_SECUNDARIO_UK, "
-    "TIPO_ITEM, UNIDADE_MEDIDA, CODIGO_IMEI, CST_PIS, CST_COFINS, CEST, SEGCEL_MARCA, PROMOCAO_DOTZ, QUANTIDADE_DOTZ, "
-    "DESCR_COMPLEMENTAR, NUMERO_BILHETE, GARANTIA_PLANO, GARANTIA_CATEGORIA, FIDELIDADE_KIT, FIDELIDADE_ZPROMO, "
-    "ORIGEM_PREVENDA, EAN, DATA_HORA, QUANTIDADE, VALOR_UNITARIO, VALOR_TOTAL, PROMOCAO, VALOR_DESCONTO_PROMO, "
-    "VALOR_FRETE, ALIQUOTA_PIS, ALIQUOTA_COFINS, ALIQUOTA_FCP, ALIQUOTA, GARANTIA_PREMIO_LIQUIDO, GARANTIA_FAB, "
-    "GARANTIA_PRAZO, MOTIVO_CANC_FKN, USUARIO_CANC_FKN, SEGCEL_NSERIE, SEGCEL_VALOR_PRODUTO, VALOR_DESCONTO, "
-    "VALOR_ACRESCIMO, SITUACAO_TRIBUTARIA_ORIGINAL, SITUACAO_ICMS, SITUACAO_IPI, SITUACAO_TRIBUTARIA, CFOP, "
-    "CANCELADO, INTEGRADO) VALUES (nextval('seq_transacao_item'), :TRANSACAO, :NUMERO_ITEM, :PRIMARIO, :SECUNDARIO, "
-    ":TIPO_ITEM, 'UN', :CODIGO_IMEI, :CST_PIS, :CST_COFINS, :CEST, :SEGCEL_MARCA, :PROMOCAO_DOTZ, :QUANTIDADE_DOTZ, "
+    "INSERT INTO TTRANSACAO_ITEM (ID_PK, TRANSACAO_FK_UK, NUMERO_ITEM_UK, CODIGO_PRIMARIO_UK, "
+    "CODIGO_SECUNDARIO_UK, "
+    "TIPO_ITEM, UNIDADE_MEDIDA, CODIGO_IMEI, CST_PIS, CST_COFINS, CEST, SEGCEL_MARCA, "
+    "PROMOCAO_DOTZ, QUANTIDADE_DOTZ, "
+    "DESCR_COMPLEMENTAR, NUMERO_BILHETE, GARANTIA_PLANO, GARANTIA_CATEGORIA, FIDELIDADE_KIT, "
+    "FIDELIDADE_ZPROMO, "
+    "ORIGEM_PREVENDA, EAN, DATA_HORA, QUANTIDADE, VALOR_UNITARIO, VALOR_TOTAL, PROMOCAO, "
+    "VALOR_DESCONTO_PROMO, "
+    "VALOR_FRETE, ALIQUOTA_PIS, ALIQUOTA_COFINS, ALIQUOTA_FCP, ALIQUOTA, GARANTIA_PREMIO_LIQUIDO, "
+    "GARANTIA_FAB, "
+    "GARANTIA_PRAZO, MOTIVO_CANC_FKN, USUARIO_CANC_FKN, SEGCEL_NSERIE, SEGCEL_VALOR_PRODUTO, "
+    "VALOR_DESCONTO, "
+    "VALOR_ACRESCIMO, SITUACAO_TRIBUTARIA_ORIGINAL, SITUACAO_ICMS, SITUACAO_IPI, "
+    "SITUACAO_TRIBUTARIA, CFOP, "
+    "CANCELADO, INTEGRADO) VALUES (nextval('seq_transacao_item'), :TRANSACAO, :NUMERO_ITEM, "
+    ":PRIMARIO, :SECUNDARIO, "
+    ":TIPO_ITEM, 'UN', :CODIGO_IMEI, :CST_PIS, :CST_COFINS, :CEST, :SEGCEL_MARCA, :PROMOCAO_DOTZ, "
+    ":QUANTIDADE_DOTZ, "
     ":DESCR_COMPLEMENTAR, :NUMERO_BILHETE, :GARANTIA_PLANO, :GARANTIA_CATEGORIA, :FIDELIDADE_KIT, "
-    ":FIDELIDADE_ZPROMO, :ORIGEM_PREVENDA, CAST(:EAN AS numeric), :DATA_HORA, CAST(:QUANTIDADE AS numeric), "
+    ":FIDELIDADE_ZPROMO, :ORIGEM_PREVENDA, CAST(:EAN AS numeric), :DATA_HORA, CAST(:QUANTIDADE AS "
+    "numeric), "
     "CAST(:VALOR_UNITARIO AS numeric), CAST(:VALOR_TOTAL AS numeric), CAST(:PROMOCAO AS numeric), "
-    "CAST(:VALOR_DESCONTO_PROMO AS numeric), CAST(:VALOR_FRETE AS numeric), CAST(:ALIQUOTA_PIS AS numeric), "
-    "CAST(:ALIQUOTA_COFINS AS numeric), CAST(:ALIQUOTA_FCP AS numeric), CAST(:ALIQUOTA AS numeric), "
-    "CAST(:GARANTIA_PREMIO_LIQUIDO AS numeric), :GARANTIA_FAB, :GARANTIA_PRAZO, :MOTIVO_CANC, :USUARIO_CANC, "
+    "CAST(:VALOR_DESCONTO_PROMO AS numeric), CAST(:VALOR_FRETE AS numeric), CAST(:ALIQUOTA_PIS AS "
+    "numeric), "
+    "CAST(:ALIQUOTA_COFINS AS numeric), CAST(:ALIQUOTA_FCP AS numeric), CAST(:ALIQUOTA AS "
+    "numeric), "
+    "CAST(:GARANTIA_PREMIO_LIQUIDO AS numeric), :GARANTIA_FAB, :GARANTIA_PRAZO, :MOTIVO_CANC, "
+    ":USUARIO_CANC, "
     ":SEGCEL_NSERIE, CAST(:SEGCEL_VALOR_PRODUTO AS numeric), CAST(:VALOR_DESCONTO AS numeric), "
-    "CAST(:VALOR_ACRESCIMO AS numeric), :SITUACAO_ORIGINAL, :SITUACAO_ICMS, :SITUACAO_IPI, :SITUACAO_TRIBUTARIA, "
+    "CAST(:VALOR_ACRESCIMO AS numeric), :SITUACAO_ORIGINAL, :SITUACAO_ICMS, :SITUACAO_IPI, "
+    ":SITUACAO_TRIBUTARIA, "
     ":CFOP, :CANCELADO, 'N')";
 
 const char *const kSqlItemImposto =
@@ -406,49 +555,74 @@ const char *const kSqlItemImposto =
     "AND ((CAST(:ALIQUOTA AS numeric) = 0) OR (I.ALIQUOTA = CAST(:ALIQUOTA AS numeric))) LIMIT 1";
 
 const char *const kSqlRecebimentoOracle =
-    "INSERT INTO TTRANSACAO_RECEBIMENTOS (ID_PK, TRANSACAO_FK_UK, NUMERO_RECEBIMENTO_UK, NUMERO_PARCELA, "
-    "DATA_VENCIMENTO, DATA_HORA, VALOR_TROCO, VALOR_RECEBIDO, NUMERO_BANCO, NUMERO_AGENCIA, NUMERO_CONTA, "
-    "NOME_TITULAR, NUMERO_TROCA, NOVO_CONTRATO, NUMERO_BILHETE_ORIGINAL, CODIGO_MKT, CARTEIRA_DIGITAL, "
-    "CARTEIRA_TIPO_PRODUTO, TOTALIZADOR, NUMERO_CHEQUE, TIPO_RECEBIMENTO, CODIGO_CARTAO_ZEMORA, CODIGO_REDE, "
+    "INSERT INTO TTRANSACAO_RECEBIMENTOS (ID_PK, TRANSACAO_FK_UK, NUMERO_RECEBIMENTO_UK, "
+    "NUMERO_PARCELA, "
+    "DATA_VENCIMENTO, DATA_HORA, VALOR_TROCO, VALOR_RECEBIDO, NUMERO_BANCO, NUMERO_AGENCIA, "
+    "NUMERO_CONTA, "
+    "NOME_TITULAR, NUMERO_TROCA, NOVO_CONTRATO, NUMERO_BILHETE_ORIGINAL, CODIGO_MKT, "
+    "CARTEIRA_DIGITAL, "
+    "CARTEIRA_TIPO_PRODUTO, TOTALIZADOR, NUMERO_CHEQUE, TIPO_RECEBIMENTO, CODIGO_CARTAO_ZEMORA, "
+    "CODIGO_REDE, "
     "CODIGO_BIN_CARTAO, NSU, NSU_HOST, TIPO_CARTAO, CODIGO_AUTORIZACAO, SE_TEF, INTEGRADO) VALUES "
-    "(nextval('seq_transacao_recebimentos'), :TRANSACAO, :NUMERO, :PARCELAS, :VENCIMENTO, :DATA_HORA, "
-    "CAST(:TROCO AS numeric), CAST(:RECEBIDO AS numeric), :BANCO, :AGENCIA, :CONTA, :TITULAR, :TROCA, "
-    ":NOVO_CONTRATO, :BILHETE_ORIGINAL, :CODIGO_MKT, :CARTEIRA_DIGITAL, :CARTEIRA_TIPO_PRODUTO, :TOTALIZADOR, "
-    ":CHEQUE, :TIPO_RECEBIMENTO, :CARTAO, :CODIGO_REDE, :CODIGO_BIN, :NSU, :NSU_HOST, :TIPO_CARTAO, "
+    "(nextval('seq_transacao_recebimentos'), :TRANSACAO, :NUMERO, :PARCELAS, :VENCIMENTO, "
+    ":DATA_HORA, "
+    "CAST(:TROCO AS numeric), CAST(:RECEBIDO AS numeric), :BANCO, :AGENCIA, :CONTA, :TITULAR, "
+    ":TROCA, "
+    ":NOVO_CONTRATO, :BILHETE_ORIGINAL, :CODIGO_MKT, :CARTEIRA_DIGITAL, :CARTEIRA_TIPO_PRODUTO, "
+    ":TOTALIZADOR, "
+    ":CHEQUE, :TIPO_RECEBIMENTO, :CARTAO, :CODIGO_REDE, :CODIGO_BIN, :NSU, :NSU_HOST, "
+    ":TIPO_CARTAO, "
     ":CODIGO_AUTORIZACAO, :SE_TEF, 'N')";
 
 const char *const kSqlEventoNFCeOracle2 =
-    "SELECT TFIS_VERSAO_XML, TFIS_STATUS_SEFAZ_PK, TFIS_CODIGO_UF, TFIS_ANO, TFIS_MES, TFIS_NUMERO_NOTA_PK, "
-    "TFIS_NUMERO_ALEATORIO, TFIS_DIG_CONTROLE, TFIS_MODELO, TFIS_SERIE_NOTA_PK, TFIS_CHAVE_ACESSO, TFIS_PROTOCOLO, "
-    "TFIS_PROTOCOLO_TIME FROM TFIS_EVENTO_NFCE WHERE TFIS_UNIDADE_FK_PK = :LOJA AND TFIS_COO = :CUPOM "
-    "AND TFIS_CAIXA = :PDV AND TFIS_SERIAL_VECF_PK = :SERIE AND TFIS_DATA::date = CAST(:DATA AS date) "
+    "SELECT TFIS_VERSAO_XML, TFIS_STATUS_SEFAZ_PK, TFIS_CODIGO_UF, TFIS_ANO, TFIS_MES, "
+    "TFIS_NUMERO_NOTA_PK, "
+    "TFIS_NUMERO_ALEATORIO, TFIS_DIG_CONTROLE, TFIS_MODELO, TFIS_SERIE_NOTA_PK, TFIS_CHAVE_ACESSO, "
+    "TFIS_PROTOCOLO, "
+    "TFIS_PROTOCOLO_TIME FROM TFIS_EVENTO_NFCE WHERE TFIS_UNIDADE_FK_PK = :LOJA AND TFIS_COO = "
+    ":CUPOM "
+    "AND TFIS_CAIXA = :PDV AND TFIS_SERIAL_VECF_PK = :SERIE AND TFIS_DATA::date = CAST(:DATA AS "
+    "date) "
     "AND TFIS_NUMERO_NOTA_PK = :NUM_NFE ORDER BY TFIS_STATUS_SEFAZ_PK";
 
 const char *const kSqlTransacaoNFCeOracle =
-    "INSERT INTO TTRANSACAO_NFCE (ID_PK, TRANSACAO_FK_UK, VER_NFE, COD_STATUS_NFE, REGIAO_EMIS_NFE, ANO_LANCTO_NF, "
-    "MES_LANCTO_NF, SERIE_NFE, COD_ACESSO_NFE, NUM_LOG_NFE, NUM_NFE, NUM_NFE_ALEATORI, DIG_CONTR_NFE, COD_MODEL_NFE, "
-    "DATA_HORA_AUTORIZACAO) VALUES (nextval('seq_transacao_nfce'), :TRANSACAO, CAST(:VER AS numeric), :STATUS, "
-    ":UF, :ANO, :MES, :SERIE, :CHAVE, :PROTOCOLO, :NUMERO, :ALEATORIO, :DIGITO, :MODELO, :AUTORIZACAO)";
+    "INSERT INTO TTRANSACAO_NFCE (ID_PK, TRANSACAO_FK_UK, VER_NFE, COD_STATUS_NFE, "
+    "REGIAO_EMIS_NFE, ANO_LANCTO_NF, "
+    "MES_LANCTO_NF, SERIE_NFE, COD_ACESSO_NFE, NUM_LOG_NFE, NUM_NFE, NUM_NFE_ALEATORI, "
+    "DIG_CONTR_NFE, COD_MODEL_NFE, "
+    "DATA_HORA_AUTORIZACAO) VALUES (nextval('seq_transacao_nfce'), :TRANSACAO, CAST(:VER AS "
+    "numeric), :STATUS, "
+    ":UF, :ANO, :MES, :SERIE, :CHAVE, :PROTOCOLO, :NUMERO, :ALEATORIO, :DIGITO, :MODELO, "
+    ":AUTORIZACAO)";
 
 const char *const kSqlTransacaoSatOracle2 =
-    "SELECT TFIS_SERIE_SAT AS SERIE_SAT, TFIS_CHAVE_ACESSO AS CHAVE_ACESSO, TFIS_NUMERO_NOTA AS NUM_CFE, "
+    "SELECT TFIS_SERIE_SAT AS SERIE_SAT, TFIS_CHAVE_ACESSO AS CHAVE_ACESSO, TFIS_NUMERO_NOTA AS "
+    "NUM_CFE, "
     "TFIS_DATA_PK AS DATA, TFIS_HORA AS HORA, TFIS_OPERACAO_PK AS OP FROM TFIS_EVENTO_SAT "
-    "WHERE TFIS_UNIDADE_FK_PK = :LOJA AND TFIS_NUMERO_CUPOM_PK = :CUPOM AND TFIS_SERIAL_PK = :SERIE "
+    "WHERE TFIS_UNIDADE_FK_PK = :LOJA AND TFIS_NUMERO_CUPOM_PK = :CUPOM AND TFIS_SERIAL_PK = "
+    ":SERIE "
     "AND TFIS_DATA_PK::date = CAST(:DATA AS date) ORDER BY TFIS_OPERACAO_PK";
 
 const char *const kSqlTransacaoCFESATOracle =
-    "INSERT INTO TTRANSACAO_CFESAT (ID_PK, TRANSACAO_FK_UK, SERIAL_SAT, SERIE_CFE, COD_ACESSO_CFE, NUM_CFE, "
-    "DATA_HORA_AUTORIZACAO) VALUES (nextval('seq_transacao_cfesat'), :TRANSACAO, :SERIAL, '001', :CHAVE, :NUMERO, "
+    "INSERT INTO TTRANSACAO_CFESAT (ID_PK, TRANSACAO_FK_UK, SERIAL_SAT, SERIE_CFE, COD_ACESSO_CFE, "
+    "NUM_CFE, "
+    "DATA_HORA_AUTORIZACAO) VALUES (nextval('seq_transacao_cfesat'), :TRANSACAO, :SERIAL, '001', "
+    ":CHAVE, :NUMERO, "
     ":AUTORIZACAO)";
 
 const char *const kSqlDadosClienteSeguroOracle =
-    "INSERT INTO TTRANSACAO_CLIENTE_SEGCEL (ID_PK, TRANSACAO_FK_UK, NOME, ENDERECO, BAIRRO, NUM_DOCUMENTO, FONE_DDD, "
-    "FONE_PREFIXO, FONE_SUFIXO, TIPO_PESSOA, CIDADE, UF, NUMERO, SEXO, DATA_NASC, ESTADO_CIVIL, CEP) VALUES "
-    "(nextval('seq_ttransacao_cliente_segcel'), :TRANSACAO, :NOME, :ENDERECO, :BAIRRO, :NUM_DOCUMENTO, :FONE_DDD, "
-    ":FONE_PREFIXO, :FONE_SUFIXO, :TIPO_PESSOA, :CIDADE, :UF, :NUMERO, :SEXO, :DATA_NASC, :ESTADO_CIVIL, :CEP)";
+    "INSERT INTO TTRANSACAO_CLIENTE_SEGCEL (ID_PK, TRANSACAO_FK_UK, NOME, ENDERECO, BAIRRO, "
+    "NUM_DOCUMENTO, FONE_DDD, "
+    "FONE_PREFIXO, FONE_SUFIXO, TIPO_PESSOA, CIDADE, UF, NUMERO, SEXO, DATA_NASC, ESTADO_CIVIL, "
+    "CEP) VALUES "
+    "(nextval('seq_ttransacao_cliente_segcel'), :TRANSACAO, :NOME, :ENDERECO, :BAIRRO, "
+    ":NUM_DOCUMENTO, :FONE_DDD, "
+    ":FONE_PREFIXO, :FONE_SUFIXO, :TIPO_PESSOA, :CIDADE, :UF, :NUMERO, :SEXO, :DATA_NASC, "
+    ":ESTADO_CIVIL, :CEP)";
 
 const char *const kSqlConsultaClienteOracle =
-    "SELECT C.TCLI_NOME_RAZAO AS NOME, C.TCLI_NUM_DOCUMENTO AS NUMERO_DOCUMENTO FROM TCLI_CLIENTE C "
+    "SELECT C.TCLI_NOME_RAZAO AS NOME, C.TCLI_NUM_DOCUMENTO AS NUMERO_DOCUMENTO FROM TCLI_CLIENTE "
+    "C "
     "WHERE C.TCLI_CLIENTE_PK = :CLIENTE";
 
 } // namespace
@@ -470,7 +644,10 @@ QVariant txt(const QSqlRecord &r, const char *campo)
         s.chop(1);
     return s.isEmpty() ? kNuloTexto : QVariant(s);
 }
-QString str(const QSqlRecord &r, const char *campo) { return txt(r, campo).toString(); }
+QString str(const QSqlRecord &r, const char *campo)
+{
+    return txt(r, campo).toString();
+}
 
 QVariant inteiro(const QSqlRecord &r, const char *campo)
 {
@@ -499,10 +676,16 @@ QVariant dataHora(const QSqlRecord &r, const char *campo)
     const QVariant v = r.value(QLatin1String(campo));
     return v.isNull() ? kNuloData : QVariant(v.toDateTime());
 }
-QVariant textoOuNulo(const QString &s) { return s.isEmpty() ? kNuloTexto : QVariant(s); }
+QVariant textoOuNulo(const QString &s)
+{
+    return s.isEmpty() ? kNuloTexto : QVariant(s);
+}
 
 // The zero date of the settings (a null date reads as 30/12/1899).
-QDate dataOuZero(const QDate &d) { return d.isValid() ? d : QDate(1899, 12, 30); }
+QDate dataOuZero(const QDate &d)
+{
+    return d.isValid() ? d : QDate(1899, 12, 30);
+}
 
 void executar(QSqlQuery &q)
 {
@@ -531,16 +714,128 @@ QString textoServidorCentral(const RConexaoOracle &c)
                         : QString(c.HostOracle + u'/' + c.InstanceOracle);
 }
 
-const QStringList kTiposServicoNsu{QStringLiteral("R"), QStringLiteral("IP"), QStringLiteral("IR"),
-                                   QStringLiteral("DP"), QStringLiteral("TP"), QStringLiteral("GF"),
-                                   QStringLiteral("GP"), QStringLiteral("SR"), QStringLiteral("PS")};
+const QStringList kTiposServicoNsu{
+    QStringLiteral("R"),  QStringLiteral("IP"), QStringLiteral("IR"),
+    QStringLiteral("DP"), QStringLiteral("TP"), QStringLiteral("GF"),
+    QStringLiteral("GP"), QStringLiteral("SR"), QStringLiteral("PS")};
 const QStringList kTiposTotais{QStringLiteral("P"),  QStringLiteral("N"),  QStringLiteral("S"),
                                QStringLiteral("M"),  QStringLiteral("IC"), QStringLiteral("IN"),
                                QStringLiteral("NI"), QStringLiteral("SC"), QStringLiteral("GE")};
-const QStringList kTiposCfopEspecial{QStringLiteral("R"), QStringLiteral("PS"), QStringLiteral("IP"),
-                                     QStringLiteral("IR")};
+const QStringList kTiposCfopEspecial{QStringLiteral("R"), QStringLiteral("PS"),
+                                     QStringLiteral("IP"), QStringLiteral("IR")};
 
 } // namespace
+
+// All rows of a query (the store queries fetch everything at once). The record layout is read
+// once per statement and kept in `layout`: the Firebird driver runs a catalogue query of its own,
+// in a transaction of its own, for every scaled column each time a record is asked for.
+static QVector<QSqlRecord> todasLinhas(QSqlQuery &q, QSqlRecord *layout = nullptr)
+{
+    QVector<QSqlRecord> linhas;
+    QSqlRecord local;
+    QSqlRecord &modelo = layout ? *layout : local;
+    while (q.next()) {
+        if (modelo.isEmpty())
+            modelo = q.record();
+        QSqlRecord r = modelo;
+        for (int i = 0; i < r.count(); ++i)
+            r.setValue(i, q.value(i));
+        linhas.append(std::move(r));
+    }
+    if (q.lastError().isValid()) // a fetch error ends next() quietly
+        throw EServico(q.lastError().text().trimmed());
+    q.finish();
+    return linhas;
+}
+
+// The first row of a query, or an empty record; the layout kept as in todasLinhas().
+static QSqlRecord primeiraLinha(QSqlQuery &q, QSqlRecord &layout)
+{
+    QSqlRecord r;
+    if (q.next()) {
+        if (layout.isEmpty())
+            layout = q.record();
+        r = layout;
+        for (int i = 0; i < r.count(); ++i)
+            r.setValue(i, q.value(i));
+    }
+    q.finish();
+    return r;
+}
+
+// Store flags of rows copied in a pass, queued and written in one short store transaction per
+// batch (when the batch is full and at the end of the pass), in the order they were queued: two
+// instances over the same store wait on each other's flags only for the length of one write. A
+// flag lost with a batch that was not written only sends its row through the existence test
+// again. The Firebird driver keeps the transaction a statement first ran in, so each write
+// prepares its statements inside its own transaction.
+class LoteLoja
+{
+public:
+    using Valores = QList<std::pair<QString, QVariant>>;
+
+    explicit LoteLoja(const QSqlDatabase &db, int tamanho = 100) : m_db(db), m_tamanho(tamanho) {}
+    ~LoteLoja() { gravar(false); }
+    LoteLoja(const LoteLoja &) = delete;
+    LoteLoja &operator=(const LoteLoja &) = delete;
+
+    // Queues the flag statement `sql` with its values; a full batch is written at once.
+    void marcar(const QString &sql, Valores valores, bool lancarErros)
+    {
+        m_fila.append({sql, std::move(valores)});
+        if (m_fila.size() >= m_tamanho)
+            gravar(lancarErros);
+    }
+    // Writes the queued flags. With `lancarErros` the first failure rolls the batch back and
+    // throws; without, a failing statement leaves only its row unflagged.
+    void gravar(bool lancarErros)
+    {
+        if (m_fila.isEmpty())
+            return;
+        const QList<Marca> fila = std::exchange(m_fila, {});
+        try {
+            if (!m_db.transaction())
+                throw EServico(m_db.lastError().text().trimmed());
+            std::vector<std::pair<QString, std::unique_ptr<QSqlQuery>>> comandos;
+            for (const Marca &m : fila) {
+                QSqlQuery *q = nullptr;
+                for (auto &[texto, c] : comandos)
+                    if (texto == m.sql)
+                        q = c.get();
+                try {
+                    if (!q) {
+                        auto novo = std::make_unique<QSqlQuery>(m_db);
+                        preparar(*novo, m.sql);
+                        q = comandos.emplace_back(m.sql, std::move(novo)).second.get();
+                    }
+                    for (const auto &[nome, valor] : m.valores)
+                        q->bindValue(nome, valor);
+                    executar(*q);
+                } catch (const std::exception &) {
+                    if (lancarErros)
+                        throw;
+                }
+            }
+            comandos.clear();
+            if (!m_db.commit())
+                throw EServico(m_db.lastError().text().trimmed());
+        } catch (const std::exception &) {
+            m_db.rollback();
+            if (lancarErros)
+                throw;
+        }
+    }
+
+private:
+    struct Marca
+    {
+        QString sql;
+        Valores valores;
+    };
+    QSqlDatabase m_db;
+    int m_tamanho;
+    QList<Marca> m_fila;
+};
 
 // The statements of one pass, prepared once.
 struct TdtmTransacaoLoja::Consultas
@@ -548,11 +843,11 @@ struct TdtmTransacaoLoja::Consultas
     explicit Consultas(const QSqlDatabase &loja, const QSqlDatabase &central)
         : qryTransacaoItemLoja(loja), qryTransacaoRecebimentoLoja(loja), qryDadosTefLoja(loja),
           qryConsultaCliente(loja), qryConsultaTransacao(central), qryTransacaoOracle(central),
-          qryAtualizaTipo(central), qryTransacaoItemOracle(central), qryTransacaoItemImposto(central),
-          qryTransacaoRecebimentoOracle(central), qryEventoNFCeOracle2(central),
-          qryTransacaoNFCeOracle(central), qryTransacaoSatOracle2(central),
-          qryTransacaoCFESATOracle(central), qryDadosClienteSeguroOracle(central),
-          qryConsultaClienteOracle(central)
+          qryAtualizaTipo(central), qryTransacaoItemOracle(central),
+          qryTransacaoItemImposto(central), qryTransacaoRecebimentoOracle(central),
+          qryEventoNFCeOracle2(central), qryTransacaoNFCeOracle(central),
+          qryTransacaoSatOracle2(central), qryTransacaoCFESATOracle(central),
+          qryDadosClienteSeguroOracle(central), qryConsultaClienteOracle(central), retorno(loja)
     {
         preparar(qryTransacaoItemLoja, sqlTransacaoItemLoja());
         preparar(qryTransacaoRecebimentoLoja, QString::fromLatin1(kSqlRecebimentoLoja));
@@ -572,31 +867,31 @@ struct TdtmTransacaoLoja::Consultas
         preparar(qryConsultaClienteOracle, QString::fromLatin1(kSqlConsultaClienteOracle));
     }
 
-    QSqlQuery qryTransacaoItemLoja, qryTransacaoRecebimentoLoja, qryDadosTefLoja, qryConsultaCliente;
+    QSqlQuery qryTransacaoItemLoja, qryTransacaoRecebimentoLoja, qryDadosTefLoja,
+        qryConsultaCliente;
     QSqlQuery qryConsultaTransacao, qryTransacaoOracle, qryAtualizaTipo, qryTransacaoItemOracle,
-        qryTransacaoItemImposto, qryTransacaoRecebimentoOracle, qryEventoNFCeOracle2, qryTransacaoNFCeOracle,
-        qryTransacaoSatOracle2, qryTransacaoCFESATOracle, qryDadosClienteSeguroOracle, qryConsultaClienteOracle;
+        qryTransacaoItemImposto, qryTransacaoRecebimentoOracle, qryEventoNFCeOracle2,
+        qryTransacaoNFCeOracle, qryTransacaoSatOracle2, qryTransacaoCFESATOracle,
+        qryDadosClienteSeguroOracle, qryConsultaClienteOracle;
+    // Record layouts of the store reads.
+    QSqlRecord layoutItens, layoutRecebimentos, layoutTef, layoutCliente;
+    // The tax mapping of each (situation, rate) met in the pass.
+    QHash<QString, QSqlRecord> impostos;
+    // Store flags of the settled sales; declared last, so they commit before the reads close.
+    LoteLoja retorno;
 };
-
-// All rows of a store query (the store queries fetch everything at once).
-static QVector<QSqlRecord> todasLinhas(QSqlQuery &q)
-{
-    QVector<QSqlRecord> linhas;
-    while (q.next())
-        linhas.append(q.record());
-    if (q.lastError().isValid()) // a fetch error ends next() quietly
-        throw EServico(q.lastError().text().trimmed());
-    q.finish();
-    return linhas;
-}
 
 TdtmTransacaoLoja::TdtmTransacaoLoja()
     : dbIntegracaoSAP(std::make_unique<TConexaoBanco>(QStringLiteral("dbIntegracaoSAP"))),
-      dbIntegracaoTransacao(std::make_unique<TConexaoBanco>(QStringLiteral("dbIntegracaoTransacao")))
+      dbIntegracaoTransacao(
+          std::make_unique<TConexaoBanco>(QStringLiteral("dbIntegracaoTransacao")))
 {
 }
 
-TdtmTransacaoLoja::~TdtmTransacaoLoja() { fecharConexoes(); }
+TdtmTransacaoLoja::~TdtmTransacaoLoja()
+{
+    fecharConexoes();
+}
 
 void TdtmTransacaoLoja::setInfoLoja(std::int32_t lojaSAP, std::int32_t threadID)
 {
@@ -623,11 +918,13 @@ bool TdtmTransacaoLoja::sondarServidor(const QString &host, int porta, int ms)
     dica.ai_family = AF_UNSPEC;
     dica.ai_socktype = SOCK_STREAM;
     addrinfo *enderecos = nullptr;
-    if (getaddrinfo(host.toUtf8().constData(), QByteArray::number(porta).constData(), &dica, &enderecos) != 0)
+    if (getaddrinfo(host.toUtf8().constData(), QByteArray::number(porta).constData(), &dica,
+                    &enderecos) != 0)
         return false;
     bool conectou = false;
     for (addrinfo *a = enderecos; a && !conectou; a = a->ai_next) {
-        const int fd = ::socket(a->ai_family, a->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, a->ai_protocol);
+        const int fd =
+            ::socket(a->ai_family, a->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, a->ai_protocol);
         if (fd < 0)
             continue;
         if (::connect(fd, a->ai_addr, a->ai_addrlen) == 0) {
@@ -657,13 +954,13 @@ std::int64_t TdtmTransacaoLoja::somenteDigitos(const QString &texto)
 
 bool TdtmTransacaoLoja::AbrirConexaoIntegracaoOracle()
 {
-    const RConexaoOracle c = dtmParametros ? dtmParametros->parametros()->Centralizador.ConexaoOracle
-                                           : RConexaoOracle();
+    const RConexaoOracle c =
+        dtmParametros ? dtmParametros->parametros()->Centralizador.ConexaoOracle : RConexaoOracle();
     try {
         return dbIntegracaoSAP->abrirCentral(c);
     } catch (const std::exception &e) {
-        log(QStringLiteral("Erro ao tentar conectar em: ") + textoServidorCentral(c)
-            + QStringLiteral("\r\nMensagem de Erro: ") + QString::fromUtf8(e.what()));
+        log(QStringLiteral("Erro ao tentar conectar em: ") + textoServidorCentral(c) +
+            QStringLiteral("\r\nMensagem de Erro: ") + QString::fromUtf8(e.what()));
         return false;
     }
 }
@@ -688,9 +985,9 @@ bool TdtmTransacaoLoja::AbrirConexaoTransacao()
     try {
         return dbIntegracaoTransacao->abrirLoja(c);
     } catch (const std::exception &e) {
-        log(QStringLiteral("Erro ao tentar conectar em: ") + c.HostFirebird + u':'
-            + (caminho.isEmpty() ? c.BancoFirebird : caminho) + QStringLiteral("\r\nMensagem de Erro: ")
-            + QString::fromUtf8(e.what()));
+        log(QStringLiteral("Erro ao tentar conectar em: ") + c.HostFirebird + u':' +
+            (caminho.isEmpty() ? c.BancoFirebird : caminho) +
+            QStringLiteral("\r\nMensagem de Erro: ") + QString::fromUtf8(e.what()));
         return false;
     }
 }
@@ -700,8 +997,14 @@ bool TdtmTransacaoLoja::abrirConexoes()
     return AbrirConexaoIntegracaoOracle() && AbrirConexaoTransacao();
 }
 
-void TdtmTransacaoLoja::FecharConexaoIntegracaoSAP() noexcept { dbIntegracaoSAP->fechar(); }
-void TdtmTransacaoLoja::FecharConexaoTransacao() noexcept { dbIntegracaoTransacao->fechar(); }
+void TdtmTransacaoLoja::FecharConexaoIntegracaoSAP() noexcept
+{
+    dbIntegracaoSAP->fechar();
+}
+void TdtmTransacaoLoja::FecharConexaoTransacao() noexcept
+{
+    dbIntegracaoTransacao->fechar();
+}
 
 void TdtmTransacaoLoja::fecharConexoes() noexcept
 {
@@ -717,21 +1020,24 @@ void TdtmTransacaoLoja::cancelDatabase() noexcept
 
 void TdtmTransacaoLoja::iniciarCiclo()
 {
-    const int iteracoes = dtmParametros ? dtmParametros->parametros()->Centralizador.IteracoesReintegracao : 30;
+    const int iteracoes =
+        dtmParametros ? dtmParametros->parametros()->Centralizador.IteracoesReintegracao : 30;
     if (m_sequencia < iteracoes)
         ++m_sequencia;
 }
 
 void TdtmTransacaoLoja::finalizarCiclo()
 {
-    const int iteracoes = dtmParametros ? dtmParametros->parametros()->Centralizador.IteracoesReintegracao : 30;
+    const int iteracoes =
+        dtmParametros ? dtmParametros->parametros()->Centralizador.IteracoesReintegracao : 30;
     if (m_sequencia >= iteracoes)
         m_sequencia = 0;
 }
 
 bool TdtmTransacaoLoja::passoReintegracao() const
 {
-    const int iteracoes = dtmParametros ? dtmParametros->parametros()->Centralizador.IteracoesReintegracao : 30;
+    const int iteracoes =
+        dtmParametros ? dtmParametros->parametros()->Centralizador.IteracoesReintegracao : 30;
     return m_sequencia >= iteracoes;
 }
 
@@ -750,8 +1056,8 @@ void TdtmTransacaoLoja::executarPasso()
 
 void TdtmTransacaoLoja::integrarTransacoes()
 {
-    const auto parametros = dtmParametros ? dtmParametros->parametros()
-                                          : std::make_shared<const RParametrosSistema>();
+    const auto parametros =
+        dtmParametros ? dtmParametros->parametros() : std::make_shared<const RParametrosSistema>();
     const RDadosCentralizador &cfg = parametros->Centralizador;
     const RDadosLoja dadosLoja = loja();
     const bool reintegracao = passoReintegracao();
@@ -765,36 +1071,45 @@ void TdtmTransacaoLoja::integrarTransacoes()
     try {
         QSqlQuery qryTransacaoLoja(dbIntegracaoTransacao->db());
         preparar(qryTransacaoLoja, sqlTransacaoLoja());
-        qryTransacaoLoja.bindValue(QStringLiteral(":DATA_INICIAL_N"),
-                                   QDateTime(dataOuZero(dadosLoja.DataInicioIntegracao), QTime(0, 0)));
+        qryTransacaoLoja.bindValue(
+            QStringLiteral(":DATA_INICIAL_N"),
+            QDateTime(dataOuZero(dadosLoja.DataInicioIntegracao), QTime(0, 0)));
         qryTransacaoLoja.bindValue(QStringLiteral(":TIPO_EXTRACAO"), tipoExtracao);
         const QDate hoje = Relogio::hoje();
-        qryTransacaoLoja.bindValue(QStringLiteral(":DATA_INICIAL"),
-                                   QDateTime(reintegracao ? hoje : dataOuZero(dadosLoja.DataInicioExtracao), QTime(0, 0)));
-        qryTransacaoLoja.bindValue(QStringLiteral(":DATA_FINAL"),
-                                   QDateTime(reintegracao ? hoje : dataOuZero(dadosLoja.DataFimExtracao), QTime(0, 0)));
-        qryTransacaoLoja.bindValue(QStringLiteral(":VALOR_MAXIMO_CUPOM"), cfg.ValorMaximoCupom.toDouble());
+        qryTransacaoLoja.bindValue(
+            QStringLiteral(":DATA_INICIAL"),
+            QDateTime(reintegracao ? hoje : dataOuZero(dadosLoja.DataInicioExtracao), QTime(0, 0)));
+        qryTransacaoLoja.bindValue(
+            QStringLiteral(":DATA_FINAL"),
+            QDateTime(reintegracao ? hoje : dataOuZero(dadosLoja.DataFimExtracao), QTime(0, 0)));
+        qryTransacaoLoja.bindValue(QStringLiteral(":VALOR_MAXIMO_CUPOM"),
+                                   cfg.ValorMaximoCupom.toDouble());
         executar(qryTransacaoLoja);
         linhas = todasLinhas(qryTransacaoLoja);
         consultas = std::make_unique<Consultas>(dbIntegracaoTransacao->db(), dbIntegracaoSAP->db());
     } catch (const std::exception &e) {
-        log(QStringLiteral("#2 - Erro ao tentar enviar transação para o Oracle.\r\nMensagem de Erro: ")
-            + QString::fromUtf8(e.what()) + QStringLiteral("\r\n") + prefixoDiagnostico);
+        log(QStringLiteral(
+                "#2 - Erro ao tentar enviar transação para o Oracle.\r\nMensagem de Erro: ") +
+            QString::fromUtf8(e.what()) + QStringLiteral("\r\n") + prefixoDiagnostico);
         return;
     }
 
     for (const QSqlRecord &linha : std::as_const(linhas)) {
         const QString tipo = str(linha, "TIPO").trimmed();
-        const QString diagnostico = prefixoDiagnostico + QStringLiteral("|")
-                                    + QStringLiteral("|%1|%2|%3|%4|%5|%6|%7")
-                                          .arg(str(linha, "NUMERO_LOJA_UK"), str(linha, "NUMERO_TRANSACAO_UK"),
-                                               str(linha, "NUMERO_PDV_UK"), str(linha, "NUMERO_SERIE_IMPRESSORA_UK").trimmed(),
-                                               linha.value(QStringLiteral("DATA_TRANSACAO_UK")).toDate().toString(QStringLiteral("dd/MM/yyyy")),
-                                               tipo, str(linha, "CANCELADA"));
+        const QString diagnostico =
+            prefixoDiagnostico + QStringLiteral("|") +
+            QStringLiteral("|%1|%2|%3|%4|%5|%6|%7")
+                .arg(str(linha, "NUMERO_LOJA_UK"), str(linha, "NUMERO_TRANSACAO_UK"),
+                     str(linha, "NUMERO_PDV_UK"),
+                     str(linha, "NUMERO_SERIE_IMPRESSORA_UK").trimmed(),
+                     linha.value(QStringLiteral("DATA_TRANSACAO_UK"))
+                         .toDate()
+                         .toString(QStringLiteral("dd/MM/yyyy")),
+                     tipo, str(linha, "CANCELADA"));
         // Step 2: the switches are read again before every sale.
         RDadosLoja atual;
-        if (!dtmParametros || !dtmParametros->DadosLoja(m_lojaSAP, atual) || !atual.Transacao.Ativa
-            || !dtmParametros->parametros()->Centralizador.Transacao.Ativa)
+        if (!dtmParametros || !dtmParametros->DadosLoja(m_lojaSAP, atual) ||
+            !atual.Transacao.Ativa || !dtmParametros->parametros()->Centralizador.Transacao.Ativa)
             return;
         QString tipoAtual = tipo;
         bool liquidada = false;
@@ -802,18 +1117,20 @@ void TdtmTransacaoLoja::integrarTransacoes()
             liquidada = integrarVenda(*consultas, linha, diagnostico, &tipoAtual);
         } catch (const std::exception &e) {
             dbIntegracaoSAP->db().rollback();
-            log(QStringLiteral("#1 - Erro ao tentar enviar transação para o Oracle.\r\nMensagem de Erro: ")
-                + QString::fromUtf8(e.what()) + QStringLiteral("\r\n") + diagnostico + QStringLiteral(" tp:")
-                + tipoAtual);
+            log(QStringLiteral(
+                    "#1 - Erro ao tentar enviar transação para o Oracle.\r\nMensagem de Erro: ") +
+                QString::fromUtf8(e.what()) + QStringLiteral("\r\n") + diagnostico +
+                QStringLiteral(" tp:") + tipoAtual);
             continue;
         }
         if (liquidada)
-            gravarRetorno(linha, tipo);
+            gravarRetorno(*consultas, linha, tipo);
     }
 }
 
 // Steps 3 to 11 for one sale; true when the sale is settled (committed or already central).
-bool TdtmTransacaoLoja::integrarVenda(Consultas &c, const QSqlRecord &linha, const QString &, QString *tipoAtual)
+bool TdtmTransacaoLoja::integrarVenda(Consultas &c, const QSqlRecord &linha, const QString &,
+                                      QString *tipoAtual)
 {
     const QString tipo = *tipoAtual;
     const QString cancelada = str(linha, "CANCELADA");
@@ -857,7 +1174,7 @@ bool TdtmTransacaoLoja::integrarVenda(Consultas &c, const QSqlRecord &linha, con
     QSqlQuery &cliente = c.qryConsultaCliente;
     chaveLoja(cliente);
     executar(cliente);
-    const QVector<QSqlRecord> consumidores = todasLinhas(cliente);
+    const QVector<QSqlRecord> consumidores = todasLinhas(cliente, &c.layoutCliente);
     const QSqlRecord consumidor = consumidores.value(0);
     QVariant nome = kNuloTexto, documento = kNuloTexto;
     if (!consumidores.isEmpty()) {
@@ -887,7 +1204,9 @@ bool TdtmTransacaoLoja::integrarVenda(Consultas &c, const QSqlRecord &linha, con
     cab.bindValue(QStringLiteral(":IMPRESSORA"), inteiro(linha, "NUMERO_IMPRESSORA_UK"));
     cab.bindValue(QStringLiteral(":SERIE"), serie);
     cab.bindValue(QStringLiteral(":DATA_HORA"),
-                  QDateTime(data, hora.size() >= 8 ? QTime::fromString(hora.left(8), QStringLiteral("HH:mm:ss")) : QTime(0, 0)));
+                  QDateTime(data, hora.size() >= 8
+                                      ? QTime::fromString(hora.left(8), QStringLiteral("HH:mm:ss"))
+                                      : QTime(0, 0)));
     cab.bindValue(QStringLiteral(":HORA_INICIO"), txt(linha, "HORA_INICIO_DIGITACAO"));
     cab.bindValue(QStringLiteral(":HORA_FIM"), txt(linha, "HORA_FIM_DIGITACAO"));
     cab.bindValue(QStringLiteral(":TIPO_CONSUMIDOR"), QStringLiteral("F"));
@@ -914,10 +1233,14 @@ bool TdtmTransacaoLoja::integrarVenda(Consultas &c, const QSqlRecord &linha, con
     cab.bindValue(QStringLiteral(":VALOR_BRUTO"), moeda(linha, "VALOR_BRUTO").toString());
     cab.bindValue(QStringLiteral(":NOME_CONSUMIDOR"), nome);
     cab.bindValue(QStringLiteral(":DOCUMENTO_CONSUMIDOR"), documento);
-    cab.bindValue(QStringLiteral(":NSU_SERVICO"), kTiposServicoNsu.contains(tipo) ? txt(linha, "NSU") : kNuloTexto);
-    cab.bindValue(QStringLiteral(":VALOR_DESCONTO"), (acrescimo < desconto ? desconto - acrescimo : Currency()).toString());
-    cab.bindValue(QStringLiteral(":VALOR_ACRESCIMO"), (acrescimo < desconto ? Currency() : acrescimo - desconto).toString());
-    cab.bindValue(QStringLiteral(":DATA_HORA_INTEGRACAO_PDV"), dataHora(linha, "DATA_HORA_INTEGRACAO_PDV"));
+    cab.bindValue(QStringLiteral(":NSU_SERVICO"),
+                  kTiposServicoNsu.contains(tipo) ? txt(linha, "NSU") : kNuloTexto);
+    cab.bindValue(QStringLiteral(":VALOR_DESCONTO"),
+                  (acrescimo < desconto ? desconto - acrescimo : Currency()).toString());
+    cab.bindValue(QStringLiteral(":VALOR_ACRESCIMO"),
+                  (acrescimo < desconto ? Currency() : acrescimo - desconto).toString());
+    cab.bindValue(QStringLiteral(":DATA_HORA_INTEGRACAO_PDV"),
+                  dataHora(linha, "DATA_HORA_INTEGRACAO_PDV"));
     cab.bindValue(QStringLiteral(":SEGCEL_DATA_ORIGEM"), dataHora(linha, "SEGCEL_DATA_ORIGEM"));
     cab.bindValue(QStringLiteral(":VERSAO_INTERFACE"), cfg.VersaoInterface);
     executar(cab);
@@ -955,7 +1278,9 @@ bool TdtmTransacaoLoja::integrarVenda(Consultas &c, const QSqlRecord &linha, con
                 const QString h = str(ev, "HORA");
                 ins.bindValue(QStringLiteral(":AUTORIZACAO"),
                               QDateTime(ev.value(QStringLiteral("DATA")).toDate(),
-                                        h.isEmpty() ? QTime(0, 0) : QTime::fromString(h, QStringLiteral("HH:mm:ss"))));
+                                        h.isEmpty()
+                                            ? QTime(0, 0)
+                                            : QTime::fromString(h, QStringLiteral("HH:mm:ss"))));
                 executar(ins);
                 aguardando = false;
             } else if (op == u"I") {
@@ -969,12 +1294,16 @@ bool TdtmTransacaoLoja::integrarVenda(Consultas &c, const QSqlRecord &linha, con
     if (tipo == u"SC" || tipo == u"GE") {
         QSqlQuery &seg = c.qryDadosClienteSeguroOracle;
         seg.bindValue(QStringLiteral(":TRANSACAO"), id);
-        for (const char *campo : {"NOME", "ENDERECO", "BAIRRO", "FONE_DDD", "FONE_PREFIXO", "FONE_SUFIXO",
-                                  "TIPO_PESSOA", "CIDADE", "UF", "NUMERO", "SEXO", "DATA_NASC", "ESTADO_CIVIL"})
-            seg.bindValue(u':' + QString::fromLatin1(campo), consumidores.isEmpty() ? kNuloTexto : txt(consumidor, campo));
-        seg.bindValue(QStringLiteral(":NUM_DOCUMENTO"), consumidores.isEmpty() ? kNuloTexto : txt(consumidor, "NUMERO_DOCUMENTO"));
+        for (const char *campo :
+             {"NOME", "ENDERECO", "BAIRRO", "FONE_DDD", "FONE_PREFIXO", "FONE_SUFIXO",
+              "TIPO_PESSOA", "CIDADE", "UF", "NUMERO", "SEXO", "DATA_NASC", "ESTADO_CIVIL"})
+            seg.bindValue(u':' + QString::fromLatin1(campo),
+                          consumidores.isEmpty() ? kNuloTexto : txt(consumidor, campo));
+        seg.bindValue(QStringLiteral(":NUM_DOCUMENTO"),
+                      consumidores.isEmpty() ? kNuloTexto : txt(consumidor, "NUMERO_DOCUMENTO"));
         const QString cep = consumidores.isEmpty() ? QString() : str(consumidor, "CEP");
-        seg.bindValue(QStringLiteral(":CEP"), cep.isEmpty() ? kNuloInteiro : QVariant(qlonglong(somenteDigitos(cep))));
+        seg.bindValue(QStringLiteral(":CEP"),
+                      cep.isEmpty() ? kNuloInteiro : QVariant(qlonglong(somenteDigitos(cep))));
         executar(seg);
     }
 
@@ -985,18 +1314,24 @@ bool TdtmTransacaoLoja::integrarVenda(Consultas &c, const QSqlRecord &linha, con
     itens.bindValue(QStringLiteral(":CANCELADO"),
                     (tipo == u"IC" || tipo == u"IN") ? QStringLiteral("S") : QStringLiteral("N"));
     executar(itens);
-    const QVector<QSqlRecord> linhasItens = todasLinhas(itens);
+    const QVector<QSqlRecord> linhasItens = todasLinhas(itens, &c.layoutItens);
     for (const QSqlRecord &it : linhasItens) {
         const QString situacao = str(it, "SITUACAO_TRIBUTARIA").trimmed();
         const Currency aliquota = moeda(it, "ALIQUOTA");
-        QSqlQuery &imp = c.qryTransacaoItemImposto;
-        imp.bindValue(QStringLiteral(":SITUACAO"), situacao);
-        imp.bindValue(QStringLiteral(":ALIQUOTA"), aliquota.toString());
-        executar(imp);
-        QSqlRecord mapa;
-        if (imp.next())
-            mapa = imp.record();
-        imp.finish();
+        const QString chaveImposto = situacao + u'|' + aliquota.toString();
+        auto imposto = c.impostos.constFind(chaveImposto);
+        if (imposto == c.impostos.constEnd()) {
+            QSqlQuery &imp = c.qryTransacaoItemImposto;
+            imp.bindValue(QStringLiteral(":SITUACAO"), situacao);
+            imp.bindValue(QStringLiteral(":ALIQUOTA"), aliquota.toString());
+            executar(imp);
+            QSqlRecord achado;
+            if (imp.next())
+                achado = imp.record();
+            imp.finish();
+            imposto = c.impostos.insert(chaveImposto, achado);
+        }
+        const QSqlRecord &mapa = imposto.value();
 
         const Currency d = moeda(it, "VALOR_DESCONTO");
         const Currency a = moeda(it, "VALOR_ACRESCIMO");
@@ -1013,14 +1348,17 @@ bool TdtmTransacaoLoja::integrarVenda(Consultas &c, const QSqlRecord &linha, con
         ins.bindValue(QStringLiteral(":PRIMARIO"), inteiro(it, "CODIGO_PRIMARIO_UK"));
         ins.bindValue(QStringLiteral(":SECUNDARIO"), inteiro(it, "CODIGO_SECUNDARIO_UK"));
         ins.bindValue(QStringLiteral(":TIPO_ITEM"), txt(it, "TIPO_ITEM"));
-        for (const char *campo : {"CODIGO_IMEI", "CST_PIS", "CST_COFINS", "CEST", "SEGCEL_MARCA", "PROMOCAO_DOTZ",
-                                  "QUANTIDADE_DOTZ", "DESCR_COMPLEMENTAR", "NUMERO_BILHETE", "GARANTIA_PLANO",
-                                  "GARANTIA_CATEGORIA", "FIDELIDADE_KIT", "FIDELIDADE_ZPROMO", "ORIGEM_PREVENDA"})
+        for (const char *campo :
+             {"CODIGO_IMEI", "CST_PIS", "CST_COFINS", "CEST", "SEGCEL_MARCA", "PROMOCAO_DOTZ",
+              "QUANTIDADE_DOTZ", "DESCR_COMPLEMENTAR", "NUMERO_BILHETE", "GARANTIA_PLANO",
+              "GARANTIA_CATEGORIA", "FIDELIDADE_KIT", "FIDELIDADE_ZPROMO", "ORIGEM_PREVENDA"})
             ins.bindValue(u':' + QString::fromLatin1(campo), txt(it, campo));
-        ins.bindValue(QStringLiteral(":EAN"), QString::number(ean.isEmpty() ? 0 : somenteDigitos(ean)));
+        ins.bindValue(QStringLiteral(":EAN"),
+                      QString::number(ean.isEmpty() ? 0 : somenteDigitos(ean)));
         ins.bindValue(QStringLiteral(":DATA_HORA"), dataHora(it, "DATA_HORA"));
-        for (const char *campo : {"QUANTIDADE", "VALOR_UNITARIO", "PROMOCAO", "VALOR_DESCONTO_PROMO", "VALOR_FRETE",
-                                  "ALIQUOTA_PIS", "ALIQUOTA_COFINS", "ALIQUOTA_FCP", "GARANTIA_PREMIO_LIQUIDO"})
+        for (const char *campo :
+             {"QUANTIDADE", "VALOR_UNITARIO", "PROMOCAO", "VALOR_DESCONTO_PROMO", "VALOR_FRETE",
+              "ALIQUOTA_PIS", "ALIQUOTA_COFINS", "ALIQUOTA_FCP", "GARANTIA_PREMIO_LIQUIDO"})
             ins.bindValue(u':' + QString::fromLatin1(campo), moedaVar(it, campo));
         const Currency valorTotal = moeda(it, "VALOR_TOTAL");
         ins.bindValue(QStringLiteral(":VALOR_TOTAL"), valorTotal.toString());
@@ -1034,9 +1372,12 @@ bool TdtmTransacaoLoja::integrarVenda(Consultas &c, const QSqlRecord &linha, con
         ins.bindValue(QStringLiteral(":VALOR_DESCONTO"), (a < d ? d - a : Currency()).toString());
         ins.bindValue(QStringLiteral(":VALOR_ACRESCIMO"), (a < d ? Currency() : a - d).toString());
         ins.bindValue(QStringLiteral(":SITUACAO_ORIGINAL"), textoOuNulo(situacao));
-        ins.bindValue(QStringLiteral(":SITUACAO_ICMS"), mapa.isEmpty() ? kNuloTexto : txt(mapa, "situacao_icms"));
-        ins.bindValue(QStringLiteral(":SITUACAO_IPI"), mapa.isEmpty() ? kNuloTexto : txt(mapa, "situacao_ipi"));
-        ins.bindValue(QStringLiteral(":SITUACAO_TRIBUTARIA"), mapa.isEmpty() ? kNuloTexto : txt(mapa, "situacao_tributaria"));
+        ins.bindValue(QStringLiteral(":SITUACAO_ICMS"),
+                      mapa.isEmpty() ? kNuloTexto : txt(mapa, "situacao_icms"));
+        ins.bindValue(QStringLiteral(":SITUACAO_IPI"),
+                      mapa.isEmpty() ? kNuloTexto : txt(mapa, "situacao_ipi"));
+        ins.bindValue(QStringLiteral(":SITUACAO_TRIBUTARIA"),
+                      mapa.isEmpty() ? kNuloTexto : txt(mapa, "situacao_tributaria"));
         ins.bindValue(QStringLiteral(":CFOP"), cfop);
         ins.bindValue(QStringLiteral(":CANCELADO"), txt(it, "CANCELADO"));
         executar(ins);
@@ -1058,7 +1399,7 @@ bool TdtmTransacaoLoja::integrarVenda(Consultas &c, const QSqlRecord &linha, con
         QSqlQuery &rec = c.qryTransacaoRecebimentoLoja;
         chaveLoja(rec);
         executar(rec);
-        const QVector<QSqlRecord> todos = todasLinhas(rec);
+        const QVector<QSqlRecord> todos = todasLinhas(rec, &c.layoutRecebimentos);
         temRecebimento = !todos.isEmpty();
         for (const QSqlRecord &r : todos)
             if (str(r, "TEM_MOVIMENTO") == u"S" && moeda(r, "VALOR_RECEBIDO") > Currency())
@@ -1069,16 +1410,18 @@ bool TdtmTransacaoLoja::integrarVenda(Consultas &c, const QSqlRecord &linha, con
     int comTroco = -1;
     for (int i = 0; i < pagamentos.size(); ++i) {
         const QSqlRecord &r = pagamentos[i].r;
-        if (r.value(QStringLiteral("ORIGEM_TROCO")).isNull()
-            || r.value(QStringLiteral("TIPO_RECEBIMENTO")).toInt() != r.value(QStringLiteral("ORIGEM_TROCO")).toInt())
+        if (r.value(QStringLiteral("ORIGEM_TROCO")).isNull() ||
+            r.value(QStringLiteral("TIPO_RECEBIMENTO")).toInt() !=
+                r.value(QStringLiteral("ORIGEM_TROCO")).toInt())
             continue;
         if (comTroco < 0 || pagamentos[comTroco].valor < pagamentos[i].valor)
             comTroco = i;
     }
 
     int contador = 0;
-    auto inserirRecebimento = [&](const QVariant &parcelas, const QVariant &vencimento, const QVariant &dataHoraRec,
-                                  Currency troco, Currency recebido, int tipoRecebimento, const QSqlRecord *r) {
+    auto inserirRecebimento = [&](const QVariant &parcelas, const QVariant &vencimento,
+                                  const QVariant &dataHoraRec, Currency troco, Currency recebido,
+                                  int tipoRecebimento, const QSqlRecord *r) {
         ++contador;
         QSqlQuery &ins = c.qryTransacaoRecebimentoOracle;
         ins.bindValue(QStringLiteral(":TRANSACAO"), id);
@@ -1095,15 +1438,20 @@ bool TdtmTransacaoLoja::integrarVenda(Consultas &c, const QSqlRecord &linha, con
         ins.bindValue(QStringLiteral(":AGENCIA"), r && cheque ? txt(*r, "AGENCIA") : nenhum);
         ins.bindValue(QStringLiteral(":CONTA"), r && cheque ? txt(*r, "CONTA") : nenhum);
         ins.bindValue(QStringLiteral(":TITULAR"), r && cheque ? txt(*r, "NOME_TERCEIRO") : nenhum);
-        ins.bindValue(QStringLiteral(":TROCA"), r ? txt(*r, "NUMERO_TROCA") : QVariant(QStringLiteral("0")));
+        ins.bindValue(QStringLiteral(":TROCA"),
+                      r ? txt(*r, "NUMERO_TROCA") : QVariant(QStringLiteral("0")));
         ins.bindValue(QStringLiteral(":NOVO_CONTRATO"), r ? txt(*r, "NOVO_CONTRATO") : nenhum);
-        ins.bindValue(QStringLiteral(":BILHETE_ORIGINAL"), r ? txt(*r, "NUMERO_BILHETE_ORIGINAL") : nenhum);
+        ins.bindValue(QStringLiteral(":BILHETE_ORIGINAL"),
+                      r ? txt(*r, "NUMERO_BILHETE_ORIGINAL") : nenhum);
         ins.bindValue(QStringLiteral(":CODIGO_MKT"), r ? txt(*r, "CODIGO_MKT") : nenhum);
-        ins.bindValue(QStringLiteral(":CARTEIRA_DIGITAL"), r ? txt(*r, "CARTEIRA_DIGITAL") : nenhum);
-        ins.bindValue(QStringLiteral(":CARTEIRA_TIPO_PRODUTO"), r ? txt(*r, "CARTEIRA_TIPO_PRODUTO") : nenhum);
+        ins.bindValue(QStringLiteral(":CARTEIRA_DIGITAL"),
+                      r ? txt(*r, "CARTEIRA_DIGITAL") : nenhum);
+        ins.bindValue(QStringLiteral(":CARTEIRA_TIPO_PRODUTO"),
+                      r ? txt(*r, "CARTEIRA_TIPO_PRODUTO") : nenhum);
         ins.bindValue(QStringLiteral(":TOTALIZADOR"), r ? txt(*r, "TOTALIZADOR") : nenhum);
         ins.bindValue(QStringLiteral(":CHEQUE"), r ? inteiro(*r, "NUMERO_CHEQUE") : kNuloInteiro);
-        ins.bindValue(QStringLiteral(":CARTAO"), r ? inteiro(*r, "CODIGO_CARTAO_ZEMORA") : kNuloInteiro);
+        ins.bindValue(QStringLiteral(":CARTAO"),
+                      r ? inteiro(*r, "CODIGO_CARTAO_ZEMORA") : kNuloInteiro);
 
         // Card columns.
         QVariant rede = nenhum, bin = nenhum, nsu = nenhum, nsuHost = nenhum, tipoCartao = nenhum,
@@ -1111,14 +1459,17 @@ bool TdtmTransacaoLoja::integrarVenda(Consultas &c, const QSqlRecord &linha, con
         if (r) {
             const QString observacao = str(*r, "OBSERVACAO").trimmed();
             const QString agencia = str(*r, "AGENCIA").trimmed();
-            const bool servicoRede = QStringList{QStringLiteral("IP"), QStringLiteral("R"), QStringLiteral("PS"),
-                                                 QStringLiteral("TP"), QStringLiteral("DP")}
-                                         .contains(tipo);
+            const bool servicoRede =
+                QStringList{QStringLiteral("IP"), QStringLiteral("R"), QStringLiteral("PS"),
+                            QStringLiteral("TP"), QStringLiteral("DP")}
+                    .contains(tipo);
             // The payment row's own card columns.
-            const QString redeLinha = tipoRecebimento == 7 ? (servicoRede ? observacao : agencia) : QString();
+            const QString redeLinha =
+                tipoRecebimento == 7 ? (servicoRede ? observacao : agencia) : QString();
             const QString binLinha = tipoRecebimento == 7 ? str(*r, "CONTA").trimmed() : QString();
             const QString nsuLinha = cheque ? QString() : str(*r, "BANCO").trimmed();
-            const QString nsuHostLinha = tipoRecebimento == 7 ? str(*r, "NOME_TERCEIRO").trimmed() : QString();
+            const QString nsuHostLinha =
+                tipoRecebimento == 7 ? str(*r, "NOME_TERCEIRO").trimmed() : QString();
             if (tipoRecebimento == 7 || tipoRecebimento == 18 || tipoRecebimento == 19) {
                 QSqlRecord tef;
                 bool temTef = false;
@@ -1131,14 +1482,12 @@ bool TdtmTransacaoLoja::integrarVenda(Consultas &c, const QSqlRecord &linha, con
                     q.bindValue(QStringLiteral(":DATA"), QDateTime(data, QTime(0, 0)));
                     q.bindValue(QStringLiteral(":SEQUENCIA"), inteiro(*r, "NUMERO_RECEBIMENTO_UK"));
                     executar(q);
-                    if (q.next()) {
-                        tef = q.record();
-                        temTef = !str(tef, "NSU").isEmpty();
-                    }
-                    q.finish();
+                    tef = primeiraLinha(q, c.layoutTef);
+                    temTef = !tef.isEmpty() && !str(tef, "NSU").isEmpty();
                 }
                 if (temTef) {
-                    rede = str(tef, "CODIGO_REDE").isEmpty() ? QVariant(QStringLiteral("0")) : txt(tef, "CODIGO_REDE");
+                    rede = str(tef, "CODIGO_REDE").isEmpty() ? QVariant(QStringLiteral("0"))
+                                                             : txt(tef, "CODIGO_REDE");
                     bin = txt(tef, "CODIGO_BIN_CARTAO");
                     nsu = txt(tef, "NSU");
                     nsuHost = txt(tef, "NSU_HOST");
@@ -1152,7 +1501,8 @@ bool TdtmTransacaoLoja::integrarVenda(Consultas &c, const QSqlRecord &linha, con
                         bool ok = false;
                         const qlonglong n = s.toLongLong(&ok);
                         if (!ok)
-                            throw EServico(QStringLiteral("'%1' is not a valid integer value").arg(s));
+                            throw EServico(
+                                QStringLiteral("'%1' is not a valid integer value").arg(s));
                         return QString::number(n);
                     };
                     rede = inteiro64(redeLinha);
@@ -1162,10 +1512,10 @@ bool TdtmTransacaoLoja::integrarVenda(Consultas &c, const QSqlRecord &linha, con
                 }
             }
             const QString nsuAtual = nsu.toString();
-            if (QStringList{QStringLiteral("IR"), QStringLiteral("IP"), QStringLiteral("R"), QStringLiteral("TP"),
-                            QStringLiteral("DP"), QStringLiteral("PS")}
-                    .contains(tipo)
-                && (nsuAtual.isEmpty() || nsuAtual == u"0"))
+            if (QStringList{QStringLiteral("IR"), QStringLiteral("IP"), QStringLiteral("R"),
+                            QStringLiteral("TP"), QStringLiteral("DP"), QStringLiteral("PS")}
+                    .contains(tipo) &&
+                (nsuAtual.isEmpty() || nsuAtual == u"0"))
                 nsu = QString::number(somenteDigitos(nsuLinha));
         }
         ins.bindValue(QStringLiteral(":CODIGO_REDE"), rede);
@@ -1182,14 +1532,17 @@ bool TdtmTransacaoLoja::integrarVenda(Consultas &c, const QSqlRecord &linha, con
 
     const QVariant diaVenda = QDateTime(data, QTime(0, 0));
     if (cancelamentoItem) {
-        inserirRecebimento(1, diaVenda, diaVenda, Currency(), moeda(linha, "VALOR_BRUTO"), 99, nullptr);
+        inserirRecebimento(1, diaVenda, diaVenda, Currency(), moeda(linha, "VALOR_BRUTO"), 99,
+                           nullptr);
     } else if (!temRecebimento) {
-        inserirRecebimento(1, diaVenda, diaVenda, Currency(), moeda(linha, "VALOR_LIQUIDO"), 1, nullptr);
+        inserirRecebimento(1, diaVenda, diaVenda, Currency(), moeda(linha, "VALOR_LIQUIDO"), 1,
+                           nullptr);
     } else {
         for (int i = 0; i < pagamentos.size(); ++i) {
             const QSqlRecord &r = pagamentos[i].r;
             totalizadorXXX = str(r, "TOTALIZADOR").trimmed() == u"XXX";
-            inserirRecebimento(inteiro(r, "QTD_PARCELAS"), dataHora(r, "DATA_VENCIMENTO"), dataHora(r, "DATA_HORA"),
+            inserirRecebimento(inteiro(r, "QTD_PARCELAS"), dataHora(r, "DATA_VENCIMENTO"),
+                               dataHora(r, "DATA_HORA"),
                                i == comTroco ? moeda(r, "TROCO") : Currency(), pagamentos[i].valor,
                                r.value(QStringLiteral("TIPO_RECEBIMENTO")).toInt(), &r);
         }
@@ -1211,11 +1564,14 @@ bool TdtmTransacaoLoja::integrarVenda(Consultas &c, const QSqlRecord &linha, con
             if (!aguardando)
                 break;
             const QString status = str(e, "tfis_status_sefaz_pk").trimmed();
-            if (((status == u"100" || status == u"150") && cancelada != u"S") || (status == u"135" && cancelada == u"S")) {
+            if (((status == u"100" || status == u"150") && cancelada != u"S") ||
+                (status == u"135" && cancelada == u"S")) {
                 QSqlQuery &ins = c.qryTransacaoNFCeOracle;
                 ins.bindValue(QStringLiteral(":TRANSACAO"), id);
                 const QString versao = str(e, "tfis_versao_xml");
-                ins.bindValue(QStringLiteral(":VER"), versao.isEmpty() ? kNuloTexto : QVariant(PConvertStrToCurr(versao).toString()));
+                ins.bindValue(QStringLiteral(":VER"),
+                              versao.isEmpty() ? kNuloTexto
+                                               : QVariant(PConvertStrToCurr(versao).toString()));
                 ins.bindValue(QStringLiteral(":STATUS"), txt(e, "tfis_status_sefaz_pk"));
                 ins.bindValue(QStringLiteral(":UF"), txt(e, "tfis_codigo_uf"));
                 ins.bindValue(QStringLiteral(":ANO"), txt(e, "tfis_ano"));
@@ -1242,7 +1598,8 @@ bool TdtmTransacaoLoja::integrarVenda(Consultas &c, const QSqlRecord &linha, con
     // 10. Totals, exact to the fourth decimal.
     bool totaisOk = true;
     if (kTiposTotais.contains(tipo) || kTiposTotais.contains(*tipoAtual))
-        totaisOk = totalItens == moeda(linha, "VALOR_BRUTO") && totalRecebimentos == moeda(linha, "VALOR_LIQUIDO");
+        totaisOk = totalItens == moeda(linha, "VALOR_BRUTO") &&
+                   totalRecebimentos == moeda(linha, "VALOR_LIQUIDO");
 
     // 11. Commit or roll back.
     if (totaisOk && !aguardando) {
@@ -1251,71 +1608,78 @@ bool TdtmTransacaoLoja::integrarVenda(Consultas &c, const QSqlRecord &linha, con
         return true;
     }
     central.rollback();
-    avisarPendente(linha, !totaisOk
-                              ? QStringLiteral("os totais não conferem (itens %1 / bruto %2, recebimentos %3 / líquido %4)")
-                                    .arg(totalItens.toString(), moeda(linha, "VALOR_BRUTO").toString(),
-                                         totalRecebimentos.toString(), moeda(linha, "VALOR_LIQUIDO").toString())
-                              : QStringLiteral("o evento fiscal do documento ainda não está no banco central"));
+    avisarPendente(
+        linha,
+        !totaisOk
+            ? QStringLiteral(
+                  "os totais não conferem (itens %1 / bruto %2, recebimentos %3 / líquido %4)")
+                  .arg(totalItens.toString(), moeda(linha, "VALOR_BRUTO").toString(),
+                       totalRecebimentos.toString(), moeda(linha, "VALOR_LIQUIDO").toString())
+            : QStringLiteral("o evento fiscal do documento ainda não está no banco central"));
     return false;
 }
 
 void TdtmTransacaoLoja::avisarPendente(const QSqlRecord &linha, const QString &motivo)
 {
-    const QString chave = QStringLiteral("%1|%2|%3|%4|%5|%6|%7")
-                              .arg(str(linha, "NUMERO_LOJA_UK"), str(linha, "NUMERO_TRANSACAO_UK"),
-                                   str(linha, "NUMERO_PDV_UK"), str(linha, "NUMERO_SERIE_IMPRESSORA_UK"),
-                                   linha.value(QStringLiteral("DATA_TRANSACAO_UK")).toDate().toString(Qt::ISODate),
-                                   str(linha, "TIPO").trimmed(), str(linha, "CANCELADA"));
+    const QString chave =
+        QStringLiteral("%1|%2|%3|%4|%5|%6|%7")
+            .arg(str(linha, "NUMERO_LOJA_UK"), str(linha, "NUMERO_TRANSACAO_UK"),
+                 str(linha, "NUMERO_PDV_UK"), str(linha, "NUMERO_SERIE_IMPRESSORA_UK"),
+                 linha.value(QStringLiteral("DATA_TRANSACAO_UK")).toDate().toString(Qt::ISODate),
+                 str(linha, "TIPO").trimmed(), str(linha, "CANCELADA"));
     const QDate hoje = Relogio::hoje();
     if (m_avisados.value(chave) == hoje)
         return;
     m_avisados.removeIf([&](const auto &item) { return item.value() != hoje; }); // earlier days
     m_avisados.insert(chave, hoje);
-    log(QStringLiteral("Transação ainda não integrada (nova tentativa nos próximos ciclos): ") + motivo
-        + QStringLiteral(".\r\nTransação: ") + chave);
+    log(QStringLiteral("Transação ainda não integrada (nova tentativa nos próximos ciclos): ") +
+        motivo + QStringLiteral(".\r\nTransação: ") + chave);
 }
 
-// Step 12: the store flag of a settled sale; errors are ignored (the sale is flagged later).
-void TdtmTransacaoLoja::gravarRetorno(const QSqlRecord &linha, const QString &tipo)
+// Step 12: the store flag of a settled sale, queued in the pass's batch of flags; errors are
+// ignored (the sale is flagged later).
+void TdtmTransacaoLoja::gravarRetorno(Consultas &c, const QSqlRecord &linha, const QString &tipo)
 {
-    QSqlDatabase db = dbIntegracaoTransacao->db();
     try {
-        if (!db.transaction())
-            return;
-        QSqlQuery q(db);
-        const QDateTime data(linha.value(QStringLiteral("DATA_TRANSACAO_UK")).toDate(), QTime(0, 0));
+        const QDateTime data(linha.value(QStringLiteral("DATA_TRANSACAO_UK")).toDate(),
+                             QTime(0, 0));
+        const QString serie = str(linha, "NUMERO_SERIE_IMPRESSORA_UK");
         if (tipo == u"IC" || tipo == u"IN") {
-            preparar(q, QString::fromLatin1(kSqlAtualizaItemCancelado));
-            q.bindValue(QStringLiteral(":TNOT_INTEGRADO"), QStringLiteral("S"));
-            q.bindValue(QStringLiteral(":LOJA"), inteiro(linha, "NUMERO_LOJA_UK"));
-            q.bindValue(QStringLiteral(":CAIXA"), inteiro(linha, "NUMERO_PDV_UK"));
-            q.bindValue(QStringLiteral(":NUMERO_IMPRESSORA"), inteiro(linha, "NUMERO_IMPRESSORA_UK"));
-            q.bindValue(QStringLiteral(":NUMERO_SERIE"), str(linha, "NUMERO_SERIE_IMPRESSORA_UK"));
-            q.bindValue(QStringLiteral(":DATA"), data);
-            q.bindValue(QStringLiteral(":NUMERO_CUPOM"), inteiro(linha, "NUMERO_TRANSACAO_UK"));
+            c.retorno.marcar(
+                QString::fromLatin1(kSqlAtualizaItemCancelado),
+                {{QStringLiteral(":TNOT_INTEGRADO"), QStringLiteral("S")},
+                 {QStringLiteral(":LOJA"), inteiro(linha, "NUMERO_LOJA_UK")},
+                 {QStringLiteral(":CAIXA"), inteiro(linha, "NUMERO_PDV_UK")},
+                 {QStringLiteral(":NUMERO_IMPRESSORA"), inteiro(linha, "NUMERO_IMPRESSORA_UK")},
+                 {QStringLiteral(":NUMERO_SERIE"), serie},
+                 {QStringLiteral(":DATA"), data},
+                 {QStringLiteral(":NUMERO_CUPOM"), inteiro(linha, "NUMERO_TRANSACAO_UK")}},
+                false);
         } else if (str(linha, "CANCELADA") != u"S") {
-            preparar(q, QString::fromLatin1(kSqlAtualizaTransacao));
-            q.bindValue(QStringLiteral(":TPED_INTEGRADO"), QStringLiteral("S"));
-            q.bindValue(QStringLiteral(":OLD_TPED_CAIXA_FK_PK"), inteiro(linha, "NUMERO_PDV_UK"));
-            q.bindValue(QStringLiteral(":OLD_TPED_DATA_PEDIDO"), data);
-            q.bindValue(QStringLiteral(":OLD_TPED_NUMERO_PEDIDO_PK"), inteiro(linha, "NUMERO_TRANSACAO_UK"));
-            q.bindValue(QStringLiteral(":OLD_TPED_SERIAL_ECF_PK"), str(linha, "NUMERO_SERIE_IMPRESSORA_UK"));
-            q.bindValue(QStringLiteral(":OLD_TPED_UNIDADE_FK_PK"), inteiro(linha, "NUMERO_LOJA_UK"));
+            c.retorno.marcar(
+                QString::fromLatin1(kSqlAtualizaTransacao),
+                {{QStringLiteral(":TPED_INTEGRADO"), QStringLiteral("S")},
+                 {QStringLiteral(":OLD_TPED_CAIXA_FK_PK"), inteiro(linha, "NUMERO_PDV_UK")},
+                 {QStringLiteral(":OLD_TPED_DATA_PEDIDO"), data},
+                 {QStringLiteral(":OLD_TPED_NUMERO_PEDIDO_PK"),
+                  inteiro(linha, "NUMERO_TRANSACAO_UK")},
+                 {QStringLiteral(":OLD_TPED_SERIAL_ECF_PK"), serie},
+                 {QStringLiteral(":OLD_TPED_UNIDADE_FK_PK"), inteiro(linha, "NUMERO_LOJA_UK")}},
+                false);
         } else {
-            preparar(q, QString::fromLatin1(kSqlAtualizaCancelamento));
-            q.bindValue(QStringLiteral(":TPED_INTEGRADO"), QStringLiteral("S"));
-            q.bindValue(QStringLiteral(":OLD_TPED_CAIXA_FK_PK"), inteiro(linha, "NUMERO_PDV_UK"));
-            q.bindValue(QStringLiteral(":OLD_TPED_DATA"), data);
-            q.bindValue(QStringLiteral(":OLD_TPED_NUMERO_CUPOM_PK"), inteiro(linha, "NUMERO_TRANSACAO_UK"));
-            q.bindValue(QStringLiteral(":OLD_TPED_SERIAL_ECF_PK"), str(linha, "NUMERO_SERIE_IMPRESSORA_UK"));
-            q.bindValue(QStringLiteral(":OLD_TPED_UNIDADE_FK_PK"), inteiro(linha, "NUMERO_LOJA_UK"));
+            c.retorno.marcar(
+                QString::fromLatin1(kSqlAtualizaCancelamento),
+                {{QStringLiteral(":TPED_INTEGRADO"), QStringLiteral("S")},
+                 {QStringLiteral(":OLD_TPED_CAIXA_FK_PK"), inteiro(linha, "NUMERO_PDV_UK")},
+                 {QStringLiteral(":OLD_TPED_DATA"), data},
+                 {QStringLiteral(":OLD_TPED_NUMERO_CUPOM_PK"),
+                  inteiro(linha, "NUMERO_TRANSACAO_UK")},
+                 {QStringLiteral(":OLD_TPED_SERIAL_ECF_PK"), serie},
+                 {QStringLiteral(":OLD_TPED_UNIDADE_FK_PK"), inteiro(linha, "NUMERO_LOJA_UK")}},
+                false);
         }
-        executar(q);
-        q.finish();
-        if (!db.commit())
-            db.rollback();
     } catch (const std::exception &) {
-        db.rollback();
+        // this sale is flagged by a later pass
     }
 }
 
@@ -1323,53 +1687,75 @@ void TdtmTransacaoLoja::gravarRetorno(const QSqlRecord &linha, const QString &ti
 
 namespace {
 
-const char *const kSqlPDVDadosLoja =
-    "SELECT * FROM tfis_pdv_eventos PDV WHERE (((:TIPO_EXTRACAO = 'F') AND (PDV.TFIS_INTEGRADO = 'N') AND "
-    "(PDV.TFIS_MOVIMENTO >= :DATA_INICIAL_N)) OR ((:TIPO_EXTRACAO = 'D') AND (PDV.TFIS_MOVIMENTO BETWEEN "
-    ":DATA_INICIAL AND :DATA_FINAL)))";
+const char *const kSqlPDVDadosLoja = "SELECT * FROM tfis_pdv_eventos PDV WHERE (((:TIPO_EXTRACAO = "
+                                     "'F') AND (PDV.TFIS_INTEGRADO = 'N') AND "
+                                     "(PDV.TFIS_MOVIMENTO >= :DATA_INICIAL_N)) OR ((:TIPO_EXTRACAO "
+                                     "= 'D') AND (PDV.TFIS_MOVIMENTO BETWEEN "
+                                     ":DATA_INICIAL AND :DATA_FINAL)))";
 
 const char *const kSqlEventoNFCeLoja =
-    "SELECT * FROM TFIS_EVENTO_NFCE NFCE WHERE NFCE.TFIS_STATUS_SEFAZ_PK IN (100, 102, 150, 135) AND "
-    "(((:TIPO_EXTRACAO = 'F') AND (NFCE.TFIS_INTEGRADO = 'N') AND (NFCE.TFIS_DATA >= :DATA_INICIAL_N)) OR "
+    "SELECT * FROM TFIS_EVENTO_NFCE NFCE WHERE NFCE.TFIS_STATUS_SEFAZ_PK IN (100, 102, 150, 135) "
+    "AND "
+    "(((:TIPO_EXTRACAO = 'F') AND (NFCE.TFIS_INTEGRADO = 'N') AND (NFCE.TFIS_DATA >= "
+    ":DATA_INICIAL_N)) OR "
     "((:TIPO_EXTRACAO = 'D') AND (NFCE.TFIS_DATA BETWEEN :DATA_INICIAL AND :DATA_FINAL)))";
 
 // Only the worker's own store (its unit number): every store's worker reads the same central table.
 const char *const kSqlInutilizacaoOracle =
-    "SELECT EV.TFIS_CHAVE_ACESSO AS chave, EV.TFIS_NUMERO_NOTA_PK AS num_nfe, EV.TFIS_SERIE_NOTA_PK AS serie_nfe, "
+    "SELECT EV.TFIS_CHAVE_ACESSO AS chave, EV.TFIS_NUMERO_NOTA_PK AS num_nfe, "
+    "EV.TFIS_SERIE_NOTA_PK AS serie_nfe, "
     "EV.TFIS_UNIDADE_FK_PK AS numero_loja_fk, EV.TFIS_SERIAL_VECF_PK AS serial_vecf, "
-    "EV.TFIS_JUSTIFICATIVA AS justificativa, EV.TFIS_MOTIVO AS motivo, EV.TFIS_PROTOCOLO AS num_log_nfe, "
+    "EV.TFIS_JUSTIFICATIVA AS justificativa, EV.TFIS_MOTIVO AS motivo, EV.TFIS_PROTOCOLO AS "
+    "num_log_nfe, "
     "EV.TFIS_PROTOCOLO_TIME AS data_hora_inutilizacao, EV.TFIS_CAIXA AS numero_pdv_fk, "
     "EV.TFIS_DATA AS data_gravacao, EV.TFIS_NUMERO_MAQUINA AS numero_impressora, 'N' AS integrado, "
     "NULL::text AS xml_envio, NULL::text AS xml_retorno, NULL::varchar AS observacao_integracao, "
     "NULL::varchar AS codigo_msg FROM TFIS_EVENTO_NFCE EV WHERE EV.TFIS_STATUS_SEFAZ_PK = 102 "
-    "AND EV.TFIS_UNIDADE_FK_PK = :LOJA AND (((:TIPO_EXTRACAO = 'F') AND (EV.TFIS_INTEGRADO = 'N') AND "
+    "AND EV.TFIS_UNIDADE_FK_PK = :LOJA AND (((:TIPO_EXTRACAO = 'F') AND (EV.TFIS_INTEGRADO = 'N') "
+    "AND "
     "(EV.TFIS_DATA >= :DATA_INICIAL_N)) OR ((:TIPO_EXTRACAO = 'D') AND (EV.TFIS_DATA BETWEEN "
     "CAST(:DATA_INICIAL AS timestamp) AND CAST(:DATA_FINAL AS timestamp))))";
 
-const QStringList kColunasInutilizacao{
-    QStringLiteral("chave"), QStringLiteral("num_nfe"), QStringLiteral("serie_nfe"), QStringLiteral("numero_loja_fk"),
-    QStringLiteral("serial_vecf"), QStringLiteral("justificativa"), QStringLiteral("motivo"),
-    QStringLiteral("num_log_nfe"), QStringLiteral("data_hora_inutilizacao"), QStringLiteral("numero_pdv_fk"),
-    QStringLiteral("data_gravacao"), QStringLiteral("integrado"), QStringLiteral("xml_envio"),
-    QStringLiteral("xml_retorno"), QStringLiteral("numero_impressora"), QStringLiteral("observacao_integracao"),
-    QStringLiteral("codigo_msg")};
+const QStringList kColunasInutilizacao{QStringLiteral("chave"),
+                                       QStringLiteral("num_nfe"),
+                                       QStringLiteral("serie_nfe"),
+                                       QStringLiteral("numero_loja_fk"),
+                                       QStringLiteral("serial_vecf"),
+                                       QStringLiteral("justificativa"),
+                                       QStringLiteral("motivo"),
+                                       QStringLiteral("num_log_nfe"),
+                                       QStringLiteral("data_hora_inutilizacao"),
+                                       QStringLiteral("numero_pdv_fk"),
+                                       QStringLiteral("data_gravacao"),
+                                       QStringLiteral("integrado"),
+                                       QStringLiteral("xml_envio"),
+                                       QStringLiteral("xml_retorno"),
+                                       QStringLiteral("numero_impressora"),
+                                       QStringLiteral("observacao_integracao"),
+                                       QStringLiteral("codigo_msg")};
 
 // NUMERO_LOJA_UK: the store of the PDV's cash operations of that day, or the worker's own unit
 // number when the PDV has none that day (a null store would never match the existence test).
 const char *const kSqlOperacaoNFiscalLoja =
     "SELECT O.ID_SEQUENCIAL_QUARVEL AS IDPK, O.TLOG_SEQUENCIA_PK AS SEQUENCIA_UK, "
-    "COALESCE((SELECT MAX(X.TCXA_UNIDADE_FK_PK) FROM TCXA_OPERACAO X WHERE X.TCXA_CAIXA_FK_PK = O.TLOG_CAIXA_FK_PK "
+    "COALESCE((SELECT MAX(X.TCXA_UNIDADE_FK_PK) FROM TCXA_OPERACAO X WHERE X.TCXA_CAIXA_FK_PK = "
+    "O.TLOG_CAIXA_FK_PK "
     "AND EXTRACT(DAY FROM X.TCXA_DATA_PK) = EXTRACT(DAY FROM O.TLOG_DATA_PK) "
     "AND EXTRACT(MONTH FROM X.TCXA_DATA_PK) = EXTRACT(MONTH FROM O.TLOG_DATA_PK) "
-    "AND EXTRACT(YEAR FROM X.TCXA_DATA_PK) = EXTRACT(YEAR FROM O.TLOG_DATA_PK)), :LOJA) AS NUMERO_LOJA_UK, "
-    "O.TLOG_NUMERO_CUPOM_PK AS NUMERO_TRANSACAO_UK, O.TLOG_CAIXA_FK_PK AS NUMERO_PDV_UK, 1 AS NUMERO_IMPRESSORA, "
+    "AND EXTRACT(YEAR FROM X.TCXA_DATA_PK) = EXTRACT(YEAR FROM O.TLOG_DATA_PK)), :LOJA) AS "
+    "NUMERO_LOJA_UK, "
+    "O.TLOG_NUMERO_CUPOM_PK AS NUMERO_TRANSACAO_UK, O.TLOG_CAIXA_FK_PK AS NUMERO_PDV_UK, 1 AS "
+    "NUMERO_IMPRESSORA, "
     "O.TLOG_SERIAL_ECF_FK_PK AS NUMERO_SERIE_IMPRESSORA_UK, O.TLOG_DATA_PK AS DATA_TRANSACAO_UK, "
-    "CASE WHEN CHAR_LENGTH(COALESCE(O.TLOG_HORA_PK, '')) < 8 THEN '00:00:00' ELSE O.TLOG_HORA_PK END AS HORA_TRANSACAO_UK, "
-    "O.TLOG_OPERADOR_FK AS USUARIO_FK, O.TLOG_SUPERVISOR_FK AS SUPERVISOR_FK, O.TLOG_DESCRICAO AS DESCRICAO, "
+    "CASE WHEN CHAR_LENGTH(COALESCE(O.TLOG_HORA_PK, '')) < 8 THEN '00:00:00' ELSE O.TLOG_HORA_PK "
+    "END AS HORA_TRANSACAO_UK, "
+    "O.TLOG_OPERADOR_FK AS USUARIO_FK, O.TLOG_SUPERVISOR_FK AS SUPERVISOR_FK, O.TLOG_DESCRICAO AS "
+    "DESCRICAO, "
     "O.TLOG_MOTIVO AS MOTIVO, O.TLOG_TIPO_OPER_PK AS TIPO, O.TLOG_CODIGO_PRI_FK AS CODIGO_PRI_FKN, "
     "O.TLOG_CODIGO_SEC_FK AS CODIGO_SEC_FKN, O.TLOG_CHAVE_FK AS MOTIVO_FKN, O.TLOG_VALOR AS VALOR "
     "FROM TLOG_OPERACOES_FISCAL O WHERE (((:TIPO_EXTRACAO = 'F') AND (O.TLOG_INTEGRADO = 'N') AND "
-    "(O.TLOG_DATA_PK >= :DATA_INICIAL_N)) OR ((:TIPO_EXTRACAO = 'D') AND (O.TLOG_DATA_PK BETWEEN :DATA_INICIAL "
+    "(O.TLOG_DATA_PK >= :DATA_INICIAL_N)) OR ((:TIPO_EXTRACAO = 'D') AND (O.TLOG_DATA_PK BETWEEN "
+    ":DATA_INICIAL "
     "AND :DATA_FINAL))) ORDER BY O.ID_SEQUENCIAL_QUARVEL";
 
 // A value of a store row as it is; CHAR blanks cut and empty texts NULL.
@@ -1414,12 +1800,13 @@ TdtmTransacaoLoja::Extracao TdtmTransacaoLoja::extracao(const RDadosLoja &l) con
 bool TdtmTransacaoLoja::transacaoAtiva() const
 {
     RDadosLoja l;
-    return dtmParametros && dtmParametros->DadosLoja(m_lojaSAP, l) && l.Transacao.Ativa
-           && dtmParametros->parametros()->Centralizador.Transacao.Ativa;
+    return dtmParametros && dtmParametros->DadosLoja(m_lojaSAP, l) && l.Transacao.Ativa &&
+           dtmParametros->parametros()->Centralizador.Transacao.Ativa;
 }
 
-void TdtmTransacaoLoja::copiarEventos(const QString &sqlLeitura, const QString &tabela, const QStringList &colunas,
-                                      const QStringList &chave, const QString &mensagemErro)
+void TdtmTransacaoLoja::copiarEventos(const QString &sqlLeitura, const QString &tabela,
+                                      const QStringList &colunas, const QStringList &chave,
+                                      const QString &mensagemErro)
 {
     QSqlDatabase central = dbIntegracaoSAP->db();
     QSqlDatabase banco = dbIntegracaoTransacao->db();
@@ -1435,16 +1822,18 @@ void TdtmTransacaoLoja::copiarEventos(const QString &sqlLeitura, const QString &
         for (const QString &c : chave)
             condicao << QStringLiteral("%1 = :%1").arg(c);
         QSqlQuery existe(central);
-        preparar(existe, QStringLiteral("SELECT COUNT(*) AS QTD FROM %1 WHERE %2").arg(tabela, condicao.join(QStringLiteral(" AND "))));
+        preparar(existe, QStringLiteral("SELECT COUNT(*) AS QTD FROM %1 WHERE %2")
+                             .arg(tabela, condicao.join(QStringLiteral(" AND "))));
         QStringList parametros;
         for (const QString &c : colunas)
             parametros << u':' + c;
         QSqlQuery insere(central);
         preparar(insere, QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                             .arg(tabela, colunas.join(QStringLiteral(", ")), parametros.join(QStringLiteral(", "))));
-        QSqlQuery marca(banco);
-        preparar(marca, QStringLiteral("UPDATE %1 SET TFIS_INTEGRADO = 'S' WHERE %2")
-                            .arg(tabela, condicao.join(QStringLiteral(" AND "))));
+                             .arg(tabela, colunas.join(QStringLiteral(", ")),
+                                  parametros.join(QStringLiteral(", "))));
+        const QString sqlMarca = QStringLiteral("UPDATE %1 SET TFIS_INTEGRADO = 'S' WHERE %2")
+                                     .arg(tabela, condicao.join(QStringLiteral(" AND ")));
+        LoteLoja marcas(banco);
 
         for (const QSqlRecord &r : linhas) {
             if (!transacaoAtiva())
@@ -1464,15 +1853,13 @@ void TdtmTransacaoLoja::copiarEventos(const QString &sqlLeitura, const QString &
                     throw EServico(central.lastError().text().trimmed());
             }
             if (e.marcar) {
-                if (!banco.transaction())
-                    throw EServico(banco.lastError().text().trimmed());
+                LoteLoja::Valores valores;
                 for (const QString &c : chave)
-                    marca.bindValue(u':' + c, valorCopiado(r, c));
-                executar(marca);
-                if (!banco.commit())
-                    throw EServico(banco.lastError().text().trimmed());
+                    valores.append({u':' + c, valorCopiado(r, c)});
+                marcas.marcar(sqlMarca, std::move(valores), true);
             }
         }
+        marcas.gravar(true);
     } catch (const std::exception &ex) {
         central.rollback();
         banco.rollback();
@@ -1482,27 +1869,44 @@ void TdtmTransacaoLoja::copiarEventos(const QString &sqlLeitura, const QString &
 
 void TdtmTransacaoLoja::integrarPDVDados()
 {
-    const QStringList colunas{QStringLiteral("TFIS_UNIDADE"),    QStringLiteral("TFIS_CNPJ"),
-                              QStringLiteral("TFIS_CAIXA"),      QStringLiteral("TFIS_MOVIMENTO"),
-                              QStringLiteral("TFIS_SERIAL_VIRTUAL"), QStringLiteral("TFIS_NFE_SERIE"),
-                              QStringLiteral("TFIS_NFE_MODELO"), QStringLiteral("TFIS_INTEGRADO")};
-    copiarEventos(QString::fromLatin1(kSqlPDVDadosLoja), QStringLiteral("TFIS_PDV_EVENTOS"), colunas,
-                  colunas.mid(0, 7), QStringLiteral("Erro ao tentar enviar um evento NFCe para o Oracle."));
+    const QStringList colunas{
+        QStringLiteral("TFIS_UNIDADE"),        QStringLiteral("TFIS_CNPJ"),
+        QStringLiteral("TFIS_CAIXA"),          QStringLiteral("TFIS_MOVIMENTO"),
+        QStringLiteral("TFIS_SERIAL_VIRTUAL"), QStringLiteral("TFIS_NFE_SERIE"),
+        QStringLiteral("TFIS_NFE_MODELO"),     QStringLiteral("TFIS_INTEGRADO")};
+    copiarEventos(QString::fromLatin1(kSqlPDVDadosLoja), QStringLiteral("TFIS_PDV_EVENTOS"),
+                  colunas, colunas.mid(0, 7),
+                  QStringLiteral("Erro ao tentar enviar um evento NFCe para o Oracle."));
 }
 
 void TdtmTransacaoLoja::integrarEventoNFCe()
 {
-    const QStringList colunas{
-        QStringLiteral("TFIS_UNIDADE_FK_PK"), QStringLiteral("TFIS_SERIAL_VECF_PK"), QStringLiteral("TFIS_SERIE_NOTA_PK"),
-        QStringLiteral("TFIS_NUMERO_NOTA_PK"), QStringLiteral("TFIS_STATUS_SEFAZ_PK"), QStringLiteral("TFIS_PROTOCOLO"),
-        QStringLiteral("TFIS_PROTOCOLO_TIME"), QStringLiteral("TFIS_CHAVE_ACESSO"), QStringLiteral("TFIS_CODIGO_UF"),
-        QStringLiteral("TFIS_MES"), QStringLiteral("TFIS_ANO"), QStringLiteral("TFIS_MODELO"),
-        QStringLiteral("TFIS_DIG_CONTROLE"), QStringLiteral("TFIS_NUMERO_ALEATORIO"), QStringLiteral("TFIS_VERSAO_XML"),
-        QStringLiteral("TFIS_CAIXA"), QStringLiteral("TFIS_DATA"), QStringLiteral("TFIS_NUMERO_MAQUINA"),
-        QStringLiteral("TFIS_JUSTIFICATIVA"), QStringLiteral("TFIS_MOTIVO"), QStringLiteral("TFIS_INTEGRADO"),
-        QStringLiteral("TFIS_HORA"), QStringLiteral("TFIS_COO")};
-    copiarEventos(QString::fromLatin1(kSqlEventoNFCeLoja), QStringLiteral("TFIS_EVENTO_NFCE"), colunas,
-                  colunas.mid(0, 5), QStringLiteral("Erro ao tentar enviar um evento NFCe para o Oracle."));
+    const QStringList colunas{QStringLiteral("TFIS_UNIDADE_FK_PK"),
+                              QStringLiteral("TFIS_SERIAL_VECF_PK"),
+                              QStringLiteral("TFIS_SERIE_NOTA_PK"),
+                              QStringLiteral("TFIS_NUMERO_NOTA_PK"),
+                              QStringLiteral("TFIS_STATUS_SEFAZ_PK"),
+                              QStringLiteral("TFIS_PROTOCOLO"),
+                              QStringLiteral("TFIS_PROTOCOLO_TIME"),
+                              QStringLiteral("TFIS_CHAVE_ACESSO"),
+                              QStringLiteral("TFIS_CODIGO_UF"),
+                              QStringLiteral("TFIS_MES"),
+                              QStringLiteral("TFIS_ANO"),
+                              QStringLiteral("TFIS_MODELO"),
+                              QStringLiteral("TFIS_DIG_CONTROLE"),
+                              QStringLiteral("TFIS_NUMERO_ALEATORIO"),
+                              QStringLiteral("TFIS_VERSAO_XML"),
+                              QStringLiteral("TFIS_CAIXA"),
+                              QStringLiteral("TFIS_DATA"),
+                              QStringLiteral("TFIS_NUMERO_MAQUINA"),
+                              QStringLiteral("TFIS_JUSTIFICATIVA"),
+                              QStringLiteral("TFIS_MOTIVO"),
+                              QStringLiteral("TFIS_INTEGRADO"),
+                              QStringLiteral("TFIS_HORA"),
+                              QStringLiteral("TFIS_COO")};
+    copiarEventos(QString::fromLatin1(kSqlEventoNFCeLoja), QStringLiteral("TFIS_EVENTO_NFCE"),
+                  colunas, colunas.mid(0, 5),
+                  QStringLiteral("Erro ao tentar enviar um evento NFCe para o Oracle."));
 }
 
 void TdtmTransacaoLoja::integrarInutilizacaoNFCe()
@@ -1519,25 +1923,33 @@ void TdtmTransacaoLoja::integrarInutilizacaoNFCe()
         const QVector<QSqlRecord> linhas = todasLinhas(leitura);
 
         QSqlQuery existe(central);
-        preparar(existe, QStringLiteral("SELECT COUNT(*) AS QTD from TINUTILIZACAO_NFCE t where t.chave = :chave"));
+        preparar(existe,
+                 QStringLiteral(
+                     "SELECT COUNT(*) AS QTD from TINUTILIZACAO_NFCE t where t.chave = :chave"));
         QStringList parametros;
         for (const QString &c : kColunasInutilizacao)
             parametros << u':' + c;
         QSqlQuery insere(central);
-        preparar(insere, QStringLiteral("INSERT INTO TINUTILIZACAO_NFCE (ID_PK, %1) VALUES (nextval('seq_inutilizacao_nfce'), %2)")
-                             .arg(kColunasInutilizacao.join(QStringLiteral(", ")), parametros.join(QStringLiteral(", "))));
+        preparar(insere, QStringLiteral("INSERT INTO TINUTILIZACAO_NFCE (ID_PK, %1) VALUES "
+                                        "(nextval('seq_inutilizacao_nfce'), %2)")
+                             .arg(kColunasInutilizacao.join(QStringLiteral(", ")),
+                                  parametros.join(QStringLiteral(", "))));
         QSqlQuery marca(central);
-        preparar(marca, QStringLiteral("UPDATE TFIS_EVENTO_NFCE SET TFIS_INTEGRADO = 'S' WHERE TFIS_UNIDADE_FK_PK = :LOJA "
-                                       "AND TFIS_SERIAL_VECF_PK = :SERIAL AND TFIS_SERIE_NOTA_PK = :SERIE "
-                                       "AND TFIS_NUMERO_NOTA_PK = :NUMERO AND TFIS_STATUS_SEFAZ_PK = 102"));
+        preparar(
+            marca,
+            QStringLiteral(
+                "UPDATE TFIS_EVENTO_NFCE SET TFIS_INTEGRADO = 'S' WHERE TFIS_UNIDADE_FK_PK = :LOJA "
+                "AND TFIS_SERIAL_VECF_PK = :SERIAL AND TFIS_SERIE_NOTA_PK = :SERIE "
+                "AND TFIS_NUMERO_NOTA_PK = :NUMERO AND TFIS_STATUS_SEFAZ_PK = 102"));
 
         for (const QSqlRecord &r : linhas) {
             if (!transacaoAtiva())
                 return;
             const QString chave = str(r, "chave");
             if (chave.isEmpty()) {
-                const QString id = QStringLiteral("%1|%2|%3|%4").arg(str(r, "numero_loja_fk"), str(r, "serial_vecf"),
-                                                                     str(r, "serie_nfe"), str(r, "num_nfe"));
+                const QString id = QStringLiteral("%1|%2|%3|%4")
+                                       .arg(str(r, "numero_loja_fk"), str(r, "serial_vecf"),
+                                            str(r, "serie_nfe"), str(r, "num_nfe"));
                 if (m_avisados.value(QStringLiteral("inut|") + id) != Relogio::hoje()) {
                     m_avisados.insert(QStringLiteral("inut|") + id, Relogio::hoje());
                     log(QStringLiteral("Inutilização sem chave de acesso ignorada: ") + id);
@@ -1570,8 +1982,9 @@ void TdtmTransacaoLoja::integrarInutilizacaoNFCe()
         }
     } catch (const std::exception &ex) {
         central.rollback();
-        log(QStringLiteral("Erro ao tentar enviar inutilização para o Oracle.\r\nMensagem de Erro: ")
-            + QString::fromUtf8(ex.what()));
+        log(QStringLiteral(
+                "Erro ao tentar enviar inutilização para o Oracle.\r\nMensagem de Erro: ") +
+            QString::fromUtf8(ex.what()));
     }
 }
 
@@ -1590,18 +2003,23 @@ void TdtmTransacaoLoja::integrarOperacaoNFiscal()
         const QVector<QSqlRecord> linhas = todasLinhas(leitura);
 
         QSqlQuery existe(central);
-        preparar(existe, QStringLiteral("SELECT COUNT(*) AS QTD FROM TOPERACAO_NFISCAL T WHERE T.SEQUENCIA = :SEQUENCIA "
-                                        "AND T.NUMERO_LOJA_UK = :LOJA"));
+        preparar(
+            existe,
+            QStringLiteral(
+                "SELECT COUNT(*) AS QTD FROM TOPERACAO_NFISCAL T WHERE T.SEQUENCIA = :SEQUENCIA "
+                "AND T.NUMERO_LOJA_UK = :LOJA"));
         QSqlQuery insere(central);
         preparar(insere, QStringLiteral(
-            "INSERT INTO TOPERACAO_NFISCAL (ID_PK, SEQUENCIA, NUMERO_LOJA_UK, NUMERO_TRANSACAO_UK, NUMERO_PDV_UK, "
-            "NUMERO_IMPRESSORA, NUMERO_SERIE_IMPRESSORA_UK, DATA_HORA_TRANSACAO_UK, USUARIO_FK, SUPERVISOR_FK, DESCRICAO, "
-            "MOTIVO, TIPO, MOTIVO_FKN, CODIGO_PRI_FKN, CODIGO_SEC_FKN, VALOR) VALUES (nextval('seq_toperacao_nfiscal'), "
-            ":SEQUENCIA, :LOJA, :TRANSACAO, :PDV, :IMPRESSORA, :SERIE, :DATA_HORA, :USUARIO, :SUPERVISOR, :DESCRICAO, "
-            ":MOTIVO, :TIPO, :MOTIVO_FKN, :PRI, :SEC, CAST(:VALOR AS numeric))"));
-        QSqlQuery marca(banco);
-        preparar(marca, QStringLiteral("update TLOG_OPERACOES_FISCAL set TLOG_INTEGRADO = 'S' where "
-                                       "ID_SEQUENCIAL_QUARVEL = :ID_SEQUENCIAL_QUARVEL"));
+                             "INSERT INTO TOPERACAO_NFISCAL (ID_PK, SEQUENCIA, NUMERO_LOJA_UK, "
+                             "NUMERO_TRANSACAO_UK, NUMERO_PDV_UK, "
+                             "NUMERO_IMPRESSORA, NUMERO_SERIE_IMPRESSORA_UK, "
+                             "DATA_HORA_TRANSACAO_UK, USUARIO_FK, SUPERVISOR_FK, DESCRICAO, "
+                             "MOTIVO, TIPO, MOTIVO_FKN, CODIGO_PRI_FKN, CODIGO_SEC_FKN, VALOR) "
+                             "VALUES (nextval('seq_toperacao_nfiscal'), "
+                             ":SEQUENCIA, :LOJA, :TRANSACAO, :PDV, :IMPRESSORA, :SERIE, "
+                             ":DATA_HORA, :USUARIO, :SUPERVISOR, :DESCRICAO, "
+                             ":MOTIVO, :TIPO, :MOTIVO_FKN, :PRI, :SEC, CAST(:VALOR AS numeric))"));
+        LoteLoja marcas(banco);
 
         for (const QSqlRecord &r : linhas) {
             if (!transacaoAtiva())
@@ -1622,7 +2040,8 @@ void TdtmTransacaoLoja::integrarOperacaoNFiscal()
                 insere.bindValue(QStringLiteral(":SERIE"), txt(r, "NUMERO_SERIE_IMPRESSORA_UK"));
                 insere.bindValue(QStringLiteral(":DATA_HORA"),
                                  QDateTime(r.value(QStringLiteral("DATA_TRANSACAO_UK")).toDate(),
-                                           QTime::fromString(str(r, "HORA_TRANSACAO_UK").left(8), QStringLiteral("HH:mm:ss"))));
+                                           QTime::fromString(str(r, "HORA_TRANSACAO_UK").left(8),
+                                                             QStringLiteral("HH:mm:ss"))));
                 insere.bindValue(QStringLiteral(":USUARIO"), inteiro(r, "USUARIO_FK"));
                 insere.bindValue(QStringLiteral(":SUPERVISOR"), inteiro(r, "SUPERVISOR_FK"));
                 insere.bindValue(QStringLiteral(":DESCRICAO"), txt(r, "DESCRICAO"));
@@ -1636,19 +2055,17 @@ void TdtmTransacaoLoja::integrarOperacaoNFiscal()
                 if (!central.commit())
                     throw EServico(central.lastError().text().trimmed());
             }
-            if (e.marcar) {
-                if (!banco.transaction())
-                    throw EServico(banco.lastError().text().trimmed());
-                marca.bindValue(QStringLiteral(":ID_SEQUENCIAL_QUARVEL"), inteiro(r, "IDPK"));
-                executar(marca);
-                if (!banco.commit())
-                    throw EServico(banco.lastError().text().trimmed());
-            }
+            if (e.marcar)
+                marcas.marcar(
+                    QStringLiteral("update TLOG_OPERACOES_FISCAL set TLOG_INTEGRADO = 'S' "
+                                   "where ID_SEQUENCIAL_QUARVEL = :ID_SEQUENCIAL_QUARVEL"),
+                    {{QStringLiteral(":ID_SEQUENCIAL_QUARVEL"), inteiro(r, "IDPK")}}, true);
         }
+        marcas.gravar(true);
     } catch (const std::exception &ex) {
         central.rollback();
         banco.rollback();
-        log(QStringLiteral("Erro ao tentar enviar operação para o Oracle.\r\nMensagem de Erro: ")
-            + QString::fromUtf8(ex.what()));
+        log(QStringLiteral("Erro ao tentar enviar operação para o Oracle.\r\nMensagem de Erro: ") +
+            QString::fromUtf8(ex.what()));
     }
 }

@@ -67,8 +67,9 @@ private:
                        const QStringList &chave, const QString &mensagemErro);
     RDadosLoja loja() const;
     void log(const QString &mensagem) const;
-    bool integrarVenda(Consultas &c, const QSqlRecord &linha, const QString &diagnostico, QString *tipoAtual);
-    void gravarRetorno(const QSqlRecord &linha, const QString &tipo);
+    bool integrarVenda(Consultas &c, const QSqlRecord &linha, const QString &diagnostico,
+                       QString *tipoAtual);
+    void gravarRetorno(Consultas &c, const QSqlRecord &linha, const QString &tipo);
     void avisarPendente(const QSqlRecord &linha, const QString &motivo);
 
     std::int32_t m_lojaSAP = 0;

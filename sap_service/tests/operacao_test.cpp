@@ -17,6 +17,7 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <set>
@@ -42,9 +43,11 @@ protected:
 
     void SetUp() override
     {
-        sqlCentral(QStringLiteral("DELETE FROM ttransacao_item; DELETE FROM ttransacao_recebimentos; "
-                                  "DELETE FROM ttransacao_nfce; DELETE FROM ttransacao_cfesat; "
-                                  "DELETE FROM ttransacao_cliente_segcel; DELETE FROM ttransacao; DELETE FROM tloja_sap"));
+        sqlCentral(
+            QStringLiteral("DELETE FROM ttransacao_item; DELETE FROM ttransacao_recebimentos; "
+                           "DELETE FROM ttransacao_nfce; DELETE FROM ttransacao_cfesat; "
+                           "DELETE FROM ttransacao_cliente_segcel; DELETE FROM ttransacao; DELETE "
+                           "FROM tloja_sap"));
     }
     void TearDown() override
     {
@@ -72,12 +75,14 @@ protected:
                 lote.clear();
             }
         }
-        habilitar(QString::number(sap), QString::number(unidade), u'\'' + db->connectionString() + u'\'');
+        habilitar(QString::number(sap), QString::number(unidade),
+                  u'\'' + db->connectionString() + u'\'');
         return *db;
     }
     static void habilitar(const QString &sap, const QString &unidade, const QString &host)
     {
-        sqlCentral(QStringLiteral("INSERT INTO tloja_sap (loja_sap_pk, loja_zemora_uk, host_servidor, ativa_transacao, "
+        sqlCentral(QStringLiteral("INSERT INTO tloja_sap (loja_sap_pk, loja_zemora_uk, "
+                                  "host_servidor, ativa_transacao, "
                                   "tipo_extracao, assinatura) VALUES (%1, %2, %3, 'S', 'F', 'a')")
                        .arg(sap, unidade, host));
     }
@@ -98,10 +103,15 @@ protected:
     }
     static QString ini(const QString &nome)
     {
-        return secaoOracle() + "[Loja]\nAtivaTransacao=1\nIntervaloTransacao=1\n[Centralizador]\nNomeServico=" + nome + u'\n';
+        return secaoOracle() +
+               "[Loja]\nAtivaTransacao=1\nIntervaloTransacao=1\n[Centralizador]\nNomeServico=" +
+               nome + u'\n';
     }
 
-    static int numero(const QString &sql) { return CentralDb::instance().psql(sql).trimmed().toInt(); }
+    static int numero(const QString &sql)
+    {
+        return CentralDb::instance().psql(sql).trimmed().toInt();
+    }
     static std::set<int> numeros(const QString &sql)
     {
         std::set<int> r;
@@ -116,9 +126,11 @@ protected:
         std::set<int> r;
         const QString nome = QStringLiteral("marcadas_%1").arg(quintptr(&db));
         {
-            QSqlDatabase c = QSqlDatabase::contains(nome) ? QSqlDatabase::database(nome) : db.open(nome);
+            QSqlDatabase c =
+                QSqlDatabase::contains(nome) ? QSqlDatabase::database(nome) : db.open(nome);
             QSqlQuery q(c);
-            q.exec(QStringLiteral("SELECT TPED_NUMERO_PEDIDO_PK FROM TPED_PEDIDO_VENDA WHERE TPED_INTEGRADO = 'S'"));
+            q.exec(QStringLiteral(
+                "SELECT TPED_NUMERO_PEDIDO_PK FROM TPED_PEDIDO_VENDA WHERE TPED_INTEGRADO = 'S'"));
             while (q.next())
                 r.insert(q.value(0).toInt());
             c.commit(); // ends the read transaction: the next read sees new flags
@@ -145,25 +157,29 @@ TEST_F(Operacao, KilledInThePassThenRestartedCopiesEverySaleExactlyOnce)
     constexpr int kVendas = 300;
     StoreDb &db = loja(1021, 21, kVendas);
     Instancia &primeira = iniciar(ini(QStringLiteral("Producao")));
-    ASSERT_TRUE(aguardar([] { return numero(QStringLiteral("SELECT count(*) FROM ttransacao")) >= 20; }, 60000));
+    ASSERT_TRUE(aguardar(
+        [] { return numero(QStringLiteral("SELECT count(*) FROM ttransacao")) >= 20; }, 60000));
     primeira.proc.kill(); // SIGKILL
     ASSERT_TRUE(primeira.proc.waitForFinished(5000));
     const int copiadas = numero(QStringLiteral("SELECT count(*) FROM ttransacao"));
     ASSERT_LT(copiadas, kVendas) << "the pass ended before the kill";
 
     // No store row is flagged without its central copy, and no central copy lacks its items.
-    const std::set<int> central = numeros(QStringLiteral("SELECT numero_transacao_uk FROM ttransacao"));
+    const std::set<int> central =
+        numeros(QStringLiteral("SELECT numero_transacao_uk FROM ttransacao"));
     for (int n : marcadas(db))
         ASSERT_TRUE(central.count(n)) << "sale " << n << " flagged without its central copy";
-    EXPECT_EQ(numero(QStringLiteral("SELECT count(*) FROM ttransacao t WHERE NOT EXISTS "
-                                    "(SELECT 1 FROM ttransacao_item i WHERE i.transacao_fk_uk = t.id_pk)")),
+    EXPECT_EQ(numero(QStringLiteral(
+                  "SELECT count(*) FROM ttransacao t WHERE NOT EXISTS "
+                  "(SELECT 1 FROM ttransacao_item i WHERE i.transacao_fk_uk = t.id_pk)")),
               0);
 
     iniciar(ini(QStringLiteral("Producao")));
     EXPECT_TRUE(aguardar([&] { return marcadas(db).size() == std::size_t(kVendas); }, 120000))
         << marcadas(db).size() << " flagged";
     EXPECT_EQ(numero(QStringLiteral("SELECT count(*) FROM ttransacao")), kVendas);
-    EXPECT_EQ(numero(QStringLiteral("SELECT count(DISTINCT numero_transacao_uk) FROM ttransacao")), kVendas);
+    EXPECT_EQ(numero(QStringLiteral("SELECT count(DISTINCT numero_transacao_uk) FROM ttransacao")),
+              kVendas);
     EXPECT_EQ(numero(QStringLiteral("SELECT count(*) FROM ttransacao_item")), kVendas);
     EXPECT_EQ(numero(QStringLiteral("SELECT count(*) FROM ttransacao_recebimentos")), kVendas);
     m_instancias.erase(m_instancias.begin());
@@ -177,12 +193,15 @@ TEST_F(Operacao, TwoServicesOverTheSameStoresNeverDoubleASale)
     StoreDb &b = loja(1030, 30, kVendas);
     iniciar(ini(QStringLiteral("Matriz")));
     iniciar(ini(QStringLiteral("Filial")));
-    EXPECT_TRUE(aguardar([&] { return marcadas(a).size() + marcadas(b).size() == std::size_t(2 * kVendas); }, 120000));
+    EXPECT_TRUE(aguardar(
+        [&] { return marcadas(a).size() + marcadas(b).size() == std::size_t(2 * kVendas); },
+        120000));
     // A few more passes of both.
     std::this_thread::sleep_for(std::chrono::seconds(2));
     EXPECT_EQ(numero(QStringLiteral("SELECT count(*) FROM ttransacao")), 2 * kVendas);
-    EXPECT_EQ(numero(QStringLiteral("SELECT count(*) FROM (SELECT DISTINCT numero_loja_uk, numero_transacao_uk "
-                                    "FROM ttransacao) d")),
+    EXPECT_EQ(numero(QStringLiteral(
+                  "SELECT count(*) FROM (SELECT DISTINCT numero_loja_uk, numero_transacao_uk "
+                  "FROM ttransacao) d")),
               2 * kVendas);
     // The losing insert of a race left nothing behind.
     EXPECT_EQ(numero(QStringLiteral("SELECT count(*) FROM ttransacao_item")), 2 * kVendas);
@@ -190,30 +209,99 @@ TEST_F(Operacao, TwoServicesOverTheSameStoresNeverDoubleASale)
     pararTodos(m_instancias);
 }
 
+TEST_F(Operacao, TwentyStoresOfFiveHundredSalesReplicateConcurrentlyAndCompletely)
+{
+    constexpr int kLojas = 20, kVendas = 500;
+    // The store databases, four at a time.
+    std::vector<std::unique_ptr<StoreDb>> lojas(kLojas);
+    std::vector<std::string> falhas(kLojas);
+    for (int primeira = 0; primeira < kLojas; primeira += 4) {
+        std::vector<std::thread> criacao;
+        for (int n = primeira; n < std::min(primeira + 4, kLojas); ++n)
+            criacao.emplace_back([&lojas, &falhas, n] {
+                try {
+                    lojas[n] = std::make_unique<StoreDb>();
+                    QVector<VendaLoja> vendas;
+                    for (int v = 1; v <= kVendas; ++v) {
+                        vendas.append(VendaLoja::cupom(v, 10 + v % 7));
+                        vendas.back().loja = 100 + n;
+                    }
+                    VendaLoja::gravar(*lojas[n], vendas);
+                } catch (const std::exception &e) {
+                    falhas[n] = e.what();
+                }
+            });
+        for (auto &t : criacao)
+            t.join();
+    }
+    for (const std::string &f : falhas)
+        ASSERT_EQ(f, std::string());
+    for (int n = 0; n < kLojas; ++n) {
+        habilitar(QString::number(2000 + n), QString::number(100 + n),
+                  u'\'' + lojas[n]->connectionString() + u'\'');
+        m_lojas.push_back(std::move(lojas[n]));
+    }
+
+    iniciar(ini(QStringLiteral("Carga")));
+    // The stores are copied side by side, not one after the other.
+    ASSERT_TRUE(aguardar(
+        [] { return numero(QStringLiteral("SELECT count(*) FROM ttransacao")) >= 2000; }, 180000));
+    EXPECT_GE(numero(QStringLiteral("SELECT count(DISTINCT numero_loja_uk) FROM ttransacao")), 15);
+    EXPECT_TRUE(aguardar(
+        [&] {
+            for (const auto &l : m_lojas)
+                if (marcadas(*l).size() != std::size_t(kVendas))
+                    return false;
+            return true;
+        },
+        300000))
+        << numero(QStringLiteral("SELECT count(*) FROM ttransacao")) << " copied";
+    EXPECT_EQ(numero(QStringLiteral("SELECT count(*) FROM ttransacao")), kLojas * kVendas);
+    EXPECT_EQ(numero(QStringLiteral(
+                         "SELECT count(*) FROM (SELECT numero_loja_uk FROM ttransacao GROUP BY 1 "
+                         "HAVING count(DISTINCT numero_transacao_uk) = %1) d")
+                         .arg(kVendas)),
+              kLojas);
+    EXPECT_EQ(numero(QStringLiteral(
+                  "SELECT count(*) FROM ttransacao t WHERE (SELECT count(*) FROM ttransacao_item i "
+                  "WHERE i.transacao_fk_uk = t.id_pk) <> 1 OR (SELECT count(*) FROM "
+                  "ttransacao_recebimentos r WHERE r.transacao_fk_uk = t.id_pk) <> 1")),
+              0);
+    pararTodos(m_instancias);
+}
+
 TEST_F(Operacao, BadSettingsAndStoreRowsAreSurvivedAndTheGoodStoreIsCopied)
 {
     // Store rows with impossible hosts and null columns beside a good store.
-    sqlCentral(QStringLiteral("INSERT INTO tloja_sap (loja_sap_pk, loja_zemora_uk, host_servidor, ativa_transacao, "
-                              "ativa_reducaoz, tipo_extracao, assinatura) VALUES "
-                              "(1, 1, NULL, NULL, NULL, NULL, 'x'), "
-                              "(2, 2, 'no-such-host.invalid/99999:/x.gdb', 'S', 'S', 'F', 'x'), "
-                              "(3, 3, '/:', 'S', 'S', 'Z', 'x'), "
-                              "(4, 4, '127.0.0.1/1:/nada.gdb', 'S', 'S', 'D', 'x')"));
-    StoreDb &db = loja(1021, 21, 3);
+    sqlCentral(QStringLiteral(
+        "INSERT INTO tloja_sap (loja_sap_pk, loja_zemora_uk, host_servidor, ativa_transacao, "
+        "ativa_reducaoz, tipo_extracao, assinatura) VALUES "
+        "(1, 1, NULL, NULL, NULL, NULL, 'x'), "
+        "(2, 2, 'no-such-host.invalid/99999:/x.gdb', 'S', 'S', 'F', 'x'), "
+        "(3, 3, '/:', 'S', 'S', 'Z', 'x'), "
+        "(4, 4, '127.0.0.1/1:/nada.gdb', 'S', 'S', 'D', 'x')"));
+    StoreDb &db = loja(1021, 21, 4);
     // A sale with nulls where values are expected: never a partial copy.
-    db.isql(QStringLiteral("UPDATE TPED_PEDIDO_VENDA SET TPED_VALOR_LIQUIDO_PEDIDO = NULL, TPED_HORA_PEDIDO = NULL "
-                           "WHERE TPED_NUMERO_PEDIDO_PK = 2;\n"
-                           "UPDATE TPED_PEDIDO_VENDA_ITEM SET TPED_QUANTIDADE = NULL, TPED_PRECO_VENDA = NULL "
-                           "WHERE TPED_NUMERO_PEDIDO_FK_PK = 3;"));
+    db.isql(QStringLiteral(
+        "UPDATE TPED_PEDIDO_VENDA SET TPED_VALOR_LIQUIDO_PEDIDO = NULL, TPED_HORA_PEDIDO = NULL "
+        "WHERE TPED_NUMERO_PEDIDO_PK = 2;\n"
+        "UPDATE TPED_PEDIDO_VENDA_ITEM SET TPED_QUANTIDADE = NULL, TPED_PRECO_VENDA = NULL "
+        "WHERE TPED_NUMERO_PEDIDO_FK_PK = 3;"));
+    // A store text longer than its central column (a store schema wider than ours).
+    db.isql(
+        QStringLiteral(
+            "ALTER TABLE TPED_PEDIDO_VENDA ALTER TPED_OBSERVACAO TYPE VARCHAR(400);\nCOMMIT;\n"
+            "UPDATE TPED_PEDIDO_VENDA SET TPED_OBSERVACAO = '%1' WHERE TPED_NUMERO_PEDIDO_PK = 4;")
+            .arg(QString(300, u'x')));
     // Garbage, negative and huge intervals in the INI: each gives its default.
     QByteArray lixo;
     for (int i = 0; i < 4096; ++i)
         lixo.append(char((i * 7919) % 256));
     Instancia &i = iniciar(QString());
     escreverArquivo(i.dir.path() + "/ParametrosSistema.ini",
-                    lixo + "\n" + ini(QStringLiteral("Producao")).toUtf8()
-                        + "IntervaloReducaoZRFC=-5\nIntervaloCadastroUsuario=99999999999999\n[Loja]\n"
-                          "IntervaloVale=-1\n");
+                    lixo + "\n" + ini(QStringLiteral("Producao")).toUtf8() +
+                        "IntervaloReducaoZRFC=-5\nIntervaloCadastroUsuario=99999999999999\n[Loja]\n"
+                        "IntervaloVale=-1\n");
     {
         TdtmParametros::Opcoes o;
         o.pasta = i.dir.path();
@@ -232,10 +320,24 @@ TEST_F(Operacao, BadSettingsAndStoreRowsAreSurvivedAndTheGoodStoreIsCopied)
     EXPECT_TRUE(aguardar([&] { return marcadas(db).count(1); }, 30000));
     std::this_thread::sleep_for(std::chrono::seconds(2));
     EXPECT_EQ(i.proc.state(), QProcess::Running);
-    EXPECT_EQ(numero(QStringLiteral("SELECT count(*) FROM ttransacao t WHERE (SELECT count(*) FROM ttransacao_item i "
-                                    "WHERE i.transacao_fk_uk = t.id_pk) <> 1")),
+    EXPECT_EQ(numero(QStringLiteral(
+                  "SELECT count(*) FROM ttransacao t WHERE (SELECT count(*) FROM ttransacao_item i "
+                  "WHERE i.transacao_fk_uk = t.id_pk) <> 1")),
               0);
-    EXPECT_TRUE(numero(QStringLiteral("SELECT count(*) FROM ttransacao WHERE numero_transacao_uk = 1")) == 1);
+    EXPECT_TRUE(numero(QStringLiteral(
+                    "SELECT count(*) FROM ttransacao WHERE numero_transacao_uk = 1")) == 1);
+    // The sales that cannot be copied are logged, stay pending in the store and leave nothing
+    // in the central database.
+    EXPECT_TRUE(
+        aguardar([&] { return logCompleto(i.dir.path()).contains("value too long"); }, 30000))
+        << logCompleto(i.dir.path()).toStdString();
+    const QByteArray log = logCompleto(i.dir.path());
+    EXPECT_TRUE(log.contains("#1 - Erro ao tentar enviar transação para o Oracle."));
+    EXPECT_TRUE(log.contains("os totais não conferem"));
+    EXPECT_EQ(numero(QStringLiteral(
+                  "SELECT count(*) FROM ttransacao WHERE numero_transacao_uk IN (3, 4)")),
+              0);
+    EXPECT_EQ(marcadas(db), (std::set<int>{1}));
     pararTodos(m_instancias);
 }
 
@@ -243,12 +345,14 @@ TEST_F(Operacao, AStoreThatNeverAnswersCostsOnlyItsProbeAndPassesResumeWhenItIsB
 {
     ServidorMudo mudo;
     StoreDb &boa = loja(1021, 21, 40);
-    habilitar(QStringLiteral("1022"), QStringLiteral("22"), QStringLiteral("'127.0.0.1/%1:/dbsrv.gdb'").arg(mudo.port()));
+    habilitar(QStringLiteral("1022"), QStringLiteral("22"),
+              QStringLiteral("'127.0.0.1/%1:/dbsrv.gdb'").arg(mudo.port()));
     Instancia &i = iniciar(ini(QStringLiteral("Producao")));
     // The daemon's other store is not held up by the dead one.
     QElapsedTimer t;
     t.start();
-    EXPECT_TRUE(aguardar([&] { return marcadas(boa).size() == 40; }, 30000)) << marcadas(boa).size();
+    EXPECT_TRUE(aguardar([&] { return marcadas(boa).size() == 40; }, 30000))
+        << marcadas(boa).size();
 
     // One pass over the dead store: its 3 s probe, no log entry; over a refused port: at once.
     QTemporaryDir dir;
@@ -270,7 +374,9 @@ TEST_F(Operacao, AStoreThatNeverAnswersCostsOnlyItsProbeAndPassesResumeWhenItIsB
     };
     for (const Caso &c : casos) {
         SCOPED_TRACE(c.nome);
-        sqlCentral(QStringLiteral("UPDATE tloja_sap SET host_servidor = '%1' WHERE loja_sap_pk = 1022").arg(c.host));
+        sqlCentral(
+            QStringLiteral("UPDATE tloja_sap SET host_servidor = '%1' WHERE loja_sap_pk = 1022")
+                .arg(c.host));
         dtmParametros->carregarParametrosSistema();
         TdtmTransacaoLoja dm;
         dm.setInfoLoja(1022, 90);
@@ -286,14 +392,16 @@ TEST_F(Operacao, AStoreThatNeverAnswersCostsOnlyItsProbeAndPassesResumeWhenItIsB
     VendaLoja v = VendaLoja::cupom(7, 12);
     v.loja = 22;
     v.gravar(*volta);
-    sqlCentral(QStringLiteral("UPDATE tloja_sap SET host_servidor = '%1' WHERE loja_sap_pk = 1022").arg(volta->connectionString()));
+    sqlCentral(QStringLiteral("UPDATE tloja_sap SET host_servidor = '%1' WHERE loja_sap_pk = 1022")
+                   .arg(volta->connectionString()));
     dtmParametros->carregarParametrosSistema();
     {
         TdtmTransacaoLoja dm;
         dm.setInfoLoja(1022, 91);
         dm.executarPasso();
     }
-    EXPECT_EQ(numero(QStringLiteral("SELECT count(*) FROM ttransacao WHERE numero_loja_uk = 22")), 1);
+    EXPECT_EQ(numero(QStringLiteral("SELECT count(*) FROM ttransacao WHERE numero_loja_uk = 22")),
+              1);
     delete dtmParametros;
     dtmParametros = nullptr;
     definirPastaBaseLog(QString());
@@ -307,22 +415,28 @@ TEST_F(Operacao, CentralConnectionsCutWhileWorkersRunAreReopenedWithoutLossOrDou
     constexpr int kVendas = 300;
     ProxyTcp proxy(TestEnv::pgHost().toStdString(), TestEnv::pgPort());
     StoreDb &a = loja(1021, 21, kVendas);
-    const QString viaProxy = QStringLiteral("[Oracle]\nHost=127.0.0.1:%1\nUsuario=%2\nSenha=%3\nInstance=%4\n")
-                                 .arg(proxy.port())
-                                 .arg(TestEnv::pgUser(), TestEnv::pgPassword(), CentralDb::instance().name());
+    const QString viaProxy =
+        QStringLiteral("[Oracle]\nHost=127.0.0.1:%1\nUsuario=%2\nSenha=%3\nInstance=%4\n")
+            .arg(proxy.port())
+            .arg(TestEnv::pgUser(), TestEnv::pgPassword(), CentralDb::instance().name());
     iniciar(viaProxy + "[Loja]\nAtivaTransacao=1\nIntervaloTransacao=1\n");
-    ASSERT_TRUE(aguardar([] { return numero(QStringLiteral("SELECT count(*) FROM ttransacao")) >= 20; }, 60000));
+    ASSERT_TRUE(aguardar(
+        [] { return numero(QStringLiteral("SELECT count(*) FROM ttransacao")) >= 20; }, 60000));
     proxy.cortar(); // mid-pass: the worker's and the configuration module's connections
-    ASSERT_LT(numero(QStringLiteral("SELECT count(*) FROM ttransacao")), kVendas) << "the pass ended before the cut";
+    ASSERT_LT(numero(QStringLiteral("SELECT count(*) FROM ttransacao")), kVendas)
+        << "the pass ended before the cut";
     std::this_thread::sleep_for(std::chrono::milliseconds(700));
     proxy.cortar();
     // A store added now is seen only if the configuration module reconnected.
     StoreDb &b = loja(1030, 30, 5);
-    EXPECT_TRUE(aguardar([&] { return marcadas(a).size() == std::size_t(kVendas) && marcadas(b).size() == 5; }, 120000))
+    EXPECT_TRUE(aguardar(
+        [&] { return marcadas(a).size() == std::size_t(kVendas) && marcadas(b).size() == 5; },
+        120000))
         << marcadas(a).size() << "/" << marcadas(b).size();
     EXPECT_EQ(numero(QStringLiteral("SELECT count(*) FROM ttransacao")), kVendas + 5);
-    EXPECT_EQ(numero(QStringLiteral("SELECT count(*) FROM (SELECT DISTINCT numero_loja_uk, numero_transacao_uk "
-                                    "FROM ttransacao) d")),
+    EXPECT_EQ(numero(QStringLiteral(
+                  "SELECT count(*) FROM (SELECT DISTINCT numero_loja_uk, numero_transacao_uk "
+                  "FROM ttransacao) d")),
               kVendas + 5);
     EXPECT_EQ(numero(QStringLiteral("SELECT count(*) FROM ttransacao_item")), kVendas + 5);
     EXPECT_GT(proxy.conexoes(), 2);

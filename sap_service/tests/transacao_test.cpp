@@ -26,13 +26,19 @@ protected:
         definirPastaBaseLog(m_dir.path());
         sqlCentral(QStringLiteral(
             "DROP TRIGGER IF EXISTS tr_teste ON ttransacao; "
-            "DELETE FROM ttransacao_item; DELETE FROM ttransacao_recebimentos; DELETE FROM ttransacao_nfce; "
-            "DELETE FROM ttransacao_cfesat; DELETE FROM ttransacao_cliente_segcel; DELETE FROM ttransacao; "
+            "DELETE FROM ttransacao_item; DELETE FROM ttransacao_recebimentos; DELETE FROM "
+            "ttransacao_nfce; "
+            "DELETE FROM ttransacao_cfesat; DELETE FROM ttransacao_cliente_segcel; DELETE FROM "
+            "ttransacao; "
             "DELETE FROM tfis_evento_nfce; DELETE FROM tfis_evento_sat; DELETE FROM tloja_sap; "
-            "DELETE FROM ttransacao_item_imposto; DELETE FROM tcli_cliente; DELETE FROM tfis_pdv_eventos; "
-            "DELETE FROM tinutilizacao_nfce; DELETE FROM toperacao_nfiscal; DROP TRIGGER IF EXISTS tr_teste_ev "
-            "ON tfis_pdv_eventos; DROP TRIGGER IF EXISTS tr_teste_ev ON tfis_evento_nfce; DROP TRIGGER IF EXISTS "
-            "tr_teste_ev ON tinutilizacao_nfce; DROP TRIGGER IF EXISTS tr_teste_ev ON toperacao_nfiscal"));
+            "DELETE FROM ttransacao_item_imposto; DELETE FROM tcli_cliente; DELETE FROM "
+            "tfis_pdv_eventos; "
+            "DELETE FROM tinutilizacao_nfce; DELETE FROM toperacao_nfiscal; DROP TRIGGER IF EXISTS "
+            "tr_teste_ev "
+            "ON tfis_pdv_eventos; DROP TRIGGER IF EXISTS tr_teste_ev ON tfis_evento_nfce; DROP "
+            "TRIGGER IF EXISTS "
+            "tr_teste_ev ON tinutilizacao_nfce; DROP TRIGGER IF EXISTS tr_teste_ev ON "
+            "toperacao_nfiscal"));
         m_loja = std::make_unique<StoreDb>();
         definirLoja(QStringLiteral("F"), m_loja->connectionString());
         configurar(QString());
@@ -49,12 +55,15 @@ protected:
         definirPastaBaseLog(QString());
     }
 
-    void definirLoja(const QString &tipoExtracao, const QString &host, const QString &extra = QString())
+    void definirLoja(const QString &tipoExtracao, const QString &host,
+                     const QString &extra = QString())
     {
-        sqlCentral(QStringLiteral("DELETE FROM tloja_sap; INSERT INTO tloja_sap (loja_sap_pk, loja_zemora_uk, "
-                                  "host_servidor, ativa_transacao, tipo_extracao, data_inicio_extracao, "
-                                  "data_fim_extracao, assinatura) VALUES (1021, 21, '%1', 'S', '%2', %3, 'a')")
-                       .arg(host, tipoExtracao, extra.isEmpty() ? QStringLiteral("NULL, NULL") : extra));
+        sqlCentral(
+            QStringLiteral(
+                "DELETE FROM tloja_sap; INSERT INTO tloja_sap (loja_sap_pk, loja_zemora_uk, "
+                "host_servidor, ativa_transacao, tipo_extracao, data_inicio_extracao, "
+                "data_fim_extracao, assinatura) VALUES (1021, 21, '%1', 'S', '%2', %3, 'a')")
+                .arg(host, tipoExtracao, extra.isEmpty() ? QStringLiteral("NULL, NULL") : extra));
         if (dtmParametros)
             dtmParametros->carregarParametrosSistema();
     }
@@ -74,7 +83,10 @@ protected:
 
     static int contar(const QString &sql)
     {
-        return CentralDb::instance().psql(QStringLiteral("SELECT count(*) FROM ") + sql).trimmed().toInt();
+        return CentralDb::instance()
+            .psql(QStringLiteral("SELECT count(*) FROM ") + sql)
+            .trimmed()
+            .toInt();
     }
     static QString valor(const QString &sql)
     {
@@ -91,23 +103,37 @@ protected:
     }
     QString flagVenda(int numero)
     {
-        return flagLoja(QStringLiteral("SELECT TPED_INTEGRADO FROM TPED_PEDIDO_VENDA WHERE TPED_NUMERO_PEDIDO_PK = %1").arg(numero));
+        return flagLoja(
+            QStringLiteral(
+                "SELECT TPED_INTEGRADO FROM TPED_PEDIDO_VENDA WHERE TPED_NUMERO_PEDIDO_PK = %1")
+                .arg(numero));
     }
+
 public:
     void evento(int numero, int nnf, const QString &status)
     {
-        sqlCentral(QStringLiteral("INSERT INTO tfis_evento_nfce (tfis_unidade_fk_pk, tfis_serial_vecf_pk, "
-                                  "tfis_numero_nota_pk, tfis_serie_nota_pk, tfis_status_sefaz_pk, tfis_coo, tfis_caixa, "
-                                  "tfis_data, tfis_versao_xml, tfis_chave_acesso, tfis_protocolo, tfis_modelo) VALUES "
-                                  "(21, 'SER001', %1, '1', '%2', %3, 2, CURRENT_DATE, '4.00', 'CHAVE%3', 'PROT', 65)")
-                       .arg(nnf).arg(status).arg(numero));
+        sqlCentral(
+            QStringLiteral(
+                "INSERT INTO tfis_evento_nfce (tfis_unidade_fk_pk, tfis_serial_vecf_pk, "
+                "tfis_numero_nota_pk, tfis_serie_nota_pk, tfis_status_sefaz_pk, tfis_coo, "
+                "tfis_caixa, "
+                "tfis_data, tfis_versao_xml, tfis_chave_acesso, tfis_protocolo, tfis_modelo) "
+                "VALUES "
+                "(21, 'SER001', %1, '1', '%2', %3, 2, CURRENT_DATE, '4.00', 'CHAVE%3', 'PROT', 65)")
+                .arg(nnf)
+                .arg(status)
+                .arg(numero));
     }
     void eventoSat(int numero, const QString &op)
     {
-        sqlCentral(QStringLiteral("INSERT INTO tfis_evento_sat (tfis_unidade_fk_pk, tfis_numero_cupom_pk, tfis_serial_pk, "
-                                  "tfis_data_pk, tfis_operacao_pk, tfis_serie_sat, tfis_chave_acesso, tfis_numero_nota, "
-                                  "tfis_hora) VALUES (21, %1, 'SER001', CURRENT_DATE, '%2', 'SAT9', 'CFE%1', %1, '09:08:07')")
-                       .arg(numero).arg(op));
+        sqlCentral(QStringLiteral("INSERT INTO tfis_evento_sat (tfis_unidade_fk_pk, "
+                                  "tfis_numero_cupom_pk, tfis_serial_pk, "
+                                  "tfis_data_pk, tfis_operacao_pk, tfis_serie_sat, "
+                                  "tfis_chave_acesso, tfis_numero_nota, "
+                                  "tfis_hora) VALUES (21, %1, 'SER001', CURRENT_DATE, '%2', "
+                                  "'SAT9', 'CFE%1', %1, '09:08:07')")
+                       .arg(numero)
+                       .arg(op));
     }
 
 protected:
@@ -139,28 +165,89 @@ TEST_F(Transacao, EachSaleKindIsCommittedOnlyWhenItsTotalsAndFiscalEventAllowIt)
     };
     const Caso casos[] = {
         {"P matching", [] { return VendaLoja::cupom(1, 10.5); }, nullptr, true, "P", nullptr},
-        {"P item off by 0.0001", [] { auto v = VendaLoja::cupom(2, 10.5); v.itens[0].preco = 10.5001; return v; },
+        {"P item off by 0.0001",
+         [] {
+             auto v = VendaLoja::cupom(2, 10.5);
+             v.itens[0].preco = 10.5001;
+             return v;
+         },
          nullptr, false, nullptr, nullptr},
-        {"N without event", [] { auto v = VendaLoja::cupom(3, 7, QStringLiteral("N")); v.nnf = 503; return v; },
+        {"N without event",
+         [] {
+             auto v = VendaLoja::cupom(3, 7, QStringLiteral("N"));
+             v.nnf = 503;
+             return v;
+         },
          nullptr, false, nullptr, nullptr},
-        {"N authorised", [] { auto v = VendaLoja::cupom(4, 7, QStringLiteral("N")); v.nnf = 504; return v; },
-         [](Transacao &t) { t.evento(4, 504, QStringLiteral("100")); }, true, "N", "ttransacao_nfce"},
-        {"N voided number 102", [] { auto v = VendaLoja::cupom(5, 7, QStringLiteral("N")); v.nnf = 505; return v; },
+        {"N authorised",
+         [] {
+             auto v = VendaLoja::cupom(4, 7, QStringLiteral("N"));
+             v.nnf = 504;
+             return v;
+         },
+         [](Transacao &t) { t.evento(4, 504, QStringLiteral("100")); }, true, "N",
+         "ttransacao_nfce"},
+        {"N voided number 102",
+         [] {
+             auto v = VendaLoja::cupom(5, 7, QStringLiteral("N"));
+             v.nnf = 505;
+             return v;
+         },
          [](Transacao &t) { t.evento(5, 505, QStringLiteral("102")); }, true, "NI", nullptr},
-        {"N cancelled needs 135", [] { auto v = VendaLoja::cupom(6, 7, QStringLiteral("N")); v.nnf = 506; v.integrado = QStringLiteral("S"); v.cancelada = true; return v; },
-         [](Transacao &t) { t.evento(6, 506, QStringLiteral("100")); t.evento(6, 506, QStringLiteral("135")); }, true, "N", "ttransacao_nfce"},
-        {"N offline contingency", [] { auto v = VendaLoja::cupom(7, 7, QStringLiteral("N")); v.nnf = 507; v.chave = chaveContingencia(); return v; },
+        {"N cancelled needs 135",
+         [] {
+             auto v = VendaLoja::cupom(6, 7, QStringLiteral("N"));
+             v.nnf = 506;
+             v.integrado = QStringLiteral("S");
+             v.cancelada = true;
+             return v;
+         },
+         [](Transacao &t) {
+             t.evento(6, 506, QStringLiteral("100"));
+             t.evento(6, 506, QStringLiteral("135"));
+         },
+         true, "N", "ttransacao_nfce"},
+        {"N offline contingency",
+         [] {
+             auto v = VendaLoja::cupom(7, 7, QStringLiteral("N"));
+             v.nnf = 507;
+             v.chave = chaveContingencia();
+             return v;
+         },
          nullptr, true, "N", nullptr},
         {"SAT authorised", [] { return VendaLoja::cupom(8, 3, QStringLiteral("S")); },
          [](Transacao &t) { t.eventoSat(8, QStringLiteral("A")); }, true, "S", "ttransacao_cfesat"},
-        {"SAT cancelled", [] { auto v = VendaLoja::cupom(9, 3, QStringLiteral("S")); v.integrado = QStringLiteral("S"); v.cancelada = true; return v; },
-         [](Transacao &t) { t.eventoSat(9, QStringLiteral("A")); t.eventoSat(9, QStringLiteral("C")); }, true, "S", "ttransacao_cfesat"},
+        {"SAT cancelled",
+         [] {
+             auto v = VendaLoja::cupom(9, 3, QStringLiteral("S"));
+             v.integrado = QStringLiteral("S");
+             v.cancelada = true;
+             return v;
+         },
+         [](Transacao &t) {
+             t.eventoSat(9, QStringLiteral("A"));
+             t.eventoSat(9, QStringLiteral("C"));
+         },
+         true, "S", "ttransacao_cfesat"},
         {"SAT voided", [] { return VendaLoja::cupom(10, 3, QStringLiteral("M")); },
          [](Transacao &t) { t.eventoSat(10, QStringLiteral("I")); }, true, "NI", nullptr},
-        {"SAT without event", [] { return VendaLoja::cupom(11, 3, QStringLiteral("S")); }, nullptr, false, nullptr, nullptr},
-        {"R wrong totals", [] { auto v = VendaLoja::cupom(12, 20, QStringLiteral("R")); v.itens.clear(); v.liquido = 99; v.nsu = QStringLiteral("NSU-1"); return v; },
+        {"SAT without event", [] { return VendaLoja::cupom(11, 3, QStringLiteral("S")); }, nullptr,
+         false, nullptr, nullptr},
+        {"R wrong totals",
+         [] {
+             auto v = VendaLoja::cupom(12, 20, QStringLiteral("R"));
+             v.itens.clear();
+             v.liquido = 99;
+             v.nsu = QStringLiteral("NSU-1");
+             return v;
+         },
          nullptr, true, "R", nullptr},
-        {"SC with consumer", [] { auto v = VendaLoja::cupom(13, 50, QStringLiteral("SC")); v.consumidor = true; return v; },
+        {"SC with consumer",
+         [] {
+             auto v = VendaLoja::cupom(13, 50, QStringLiteral("SC"));
+             v.consumidor = true;
+             return v;
+         },
          nullptr, true, "SC", "ttransacao_cliente_segcel"},
     };
     QVector<VendaLoja> vendas;
@@ -174,28 +261,39 @@ TEST_F(Transacao, EachSaleKindIsCommittedOnlyWhenItsTotalsAndFiscalEventAllowIt)
     for (const Caso &c : casos) {
         const int numero = c.venda().numero;
         SCOPED_TRACE(c.nome);
-        const QString onde = QStringLiteral("ttransacao WHERE numero_transacao_uk = %1").arg(numero);
+        const QString onde =
+            QStringLiteral("ttransacao WHERE numero_transacao_uk = %1").arg(numero);
         EXPECT_EQ(contar(onde), c.copiada ? 1 : 0);
         const bool cancelada = c.venda().cancelada;
-        EXPECT_EQ(cancelada ? flagLoja(QStringLiteral("SELECT TPED_INTEGRADO FROM TPED_PEDIDOS_CANCELADOS "
-                                                      "WHERE TPED_NUMERO_CUPOM_PK = %1").arg(numero))
+        EXPECT_EQ(cancelada ? flagLoja(QStringLiteral(
+                                           "SELECT TPED_INTEGRADO FROM TPED_PEDIDOS_CANCELADOS "
+                                           "WHERE TPED_NUMERO_CUPOM_PK = %1")
+                                           .arg(numero))
                             : flagVenda(numero),
                   c.copiada ? QStringLiteral("S") : QStringLiteral("N"));
         if (!c.copiada)
             continue;
-        EXPECT_EQ(valor(QStringLiteral("SELECT tipo FROM ") + onde), QString::fromLatin1(c.tipoCentral));
-        for (const char *filho : {"ttransacao_nfce", "ttransacao_cfesat", "ttransacao_cliente_segcel"})
+        EXPECT_EQ(valor(QStringLiteral("SELECT tipo FROM ") + onde),
+                  QString::fromLatin1(c.tipoCentral));
+        for (const char *filho :
+             {"ttransacao_nfce", "ttransacao_cfesat", "ttransacao_cliente_segcel"})
             EXPECT_EQ(contar(QStringLiteral("%1 f JOIN ttransacao t ON t.id_pk = f.transacao_fk_uk "
-                                            "WHERE t.numero_transacao_uk = %2").arg(QString::fromLatin1(filho)).arg(numero)),
+                                            "WHERE t.numero_transacao_uk = %2")
+                                 .arg(QString::fromLatin1(filho))
+                                 .arg(numero)),
                       c.filhos && qstrcmp(c.filhos, filho) == 0 ? 1 : 0)
                 << filho;
     }
-    EXPECT_EQ(valor("SELECT nsu_servico FROM ttransacao WHERE numero_transacao_uk = 12"), QStringLiteral("NSU-1"));
-    EXPECT_EQ(valor("SELECT nsu_servico IS NULL FROM ttransacao WHERE numero_transacao_uk = 1"), QStringLiteral("t"));
-    EXPECT_EQ(valor("SELECT cidade || '/' || cep FROM ttransacao_cliente_segcel"), QStringLiteral("Recife/50000100"));
-    EXPECT_EQ(valor("SELECT ver_nfe || '|' || cod_status_nfe FROM ttransacao_nfce n JOIN ttransacao t "
-                    "ON t.id_pk = n.transacao_fk_uk WHERE t.numero_transacao_uk = 6"),
-              QStringLiteral("4.0000|135"));
+    EXPECT_EQ(valor("SELECT nsu_servico FROM ttransacao WHERE numero_transacao_uk = 12"),
+              QStringLiteral("NSU-1"));
+    EXPECT_EQ(valor("SELECT nsu_servico IS NULL FROM ttransacao WHERE numero_transacao_uk = 1"),
+              QStringLiteral("t"));
+    EXPECT_EQ(valor("SELECT cidade || '/' || cep FROM ttransacao_cliente_segcel"),
+              QStringLiteral("Recife/50000100"));
+    EXPECT_EQ(
+        valor("SELECT ver_nfe || '|' || cod_status_nfe FROM ttransacao_nfce n JOIN ttransacao t "
+              "ON t.id_pk = n.transacao_fk_uk WHERE t.numero_transacao_uk = 6"),
+        QStringLiteral("4.0000|135"));
 
     // No error entry for the waiting sales, one notice each, and none again the same day.
     const QByteArray log = logCompleto(m_dir.path());
@@ -207,8 +305,10 @@ TEST_F(Transacao, EachSaleKindIsCommittedOnlyWhenItsTotalsAndFiscalEventAllowIt)
 
 TEST_F(Transacao, HeaderItemsAndPaymentsFollowTheMappings)
 {
-    sqlCentral(QStringLiteral("INSERT INTO ttransacao_item_imposto (situacao_tributaria_zemora, aliquota, situacao_icms, "
-                              "situacao_ipi, cfop, situacao_tributaria) VALUES ('T', 17.00, '00', 'IP1', '5102', 'T17')"));
+    sqlCentral(QStringLiteral(
+        "INSERT INTO ttransacao_item_imposto (situacao_tributaria_zemora, aliquota, situacao_icms, "
+        "situacao_ipi, cfop, situacao_tributaria) VALUES ('T', 17.00, '00', 'IP1', '5102', "
+        "'T17')"));
     VendaLoja v;
     v.numero = 40;
     v.hora = QStringLiteral("9:5");
@@ -250,18 +350,26 @@ TEST_F(Transacao, HeaderItemsAndPaymentsFollowTheMappings)
 
     m_dm->executarPasso();
     ASSERT_EQ(contar("ttransacao"), 1) << logCompleto(m_dir.path()).toStdString();
-    EXPECT_EQ(valor("SELECT to_char(data_hora_transacao_uk, 'HH24:MI:SS') || '|' || valor_desconto || '|' || "
-                    "valor_acrescimo || '|' || coalesce(documento_consumidor, '-') || '|' || nome_consumidor || '|' || "
+    EXPECT_EQ(valor("SELECT to_char(data_hora_transacao_uk, 'HH24:MI:SS') || '|' || valor_desconto "
+                    "|| '|' || "
+                    "valor_acrescimo || '|' || coalesce(documento_consumidor, '-') || '|' || "
+                    "nome_consumidor || '|' || "
                     "versao_interface || '|' || integrada FROM ttransacao"),
-              QStringLiteral("00:00:00|3.0000|0.0000|-|Maria|") + TdtmParametros::versaoInterface() + QStringLiteral("|N"));
-    EXPECT_EQ(valor("SELECT string_agg(numero_item_uk || ':' || valor_total || ':' || coalesce(cfop, '-') || ':' || "
-                    "coalesce(situacao_icms, '-') || ':' || ean, ',' ORDER BY numero_item_uk) FROM ttransacao_item"),
+              QStringLiteral("00:00:00|3.0000|0.0000|-|Maria|") +
+                  TdtmParametros::versaoInterface() + QStringLiteral("|N"));
+    EXPECT_EQ(valor("SELECT string_agg(numero_item_uk || ':' || valor_total || ':' || "
+                    "coalesce(cfop, '-') || ':' || "
+                    "coalesce(situacao_icms, '-') || ':' || ean, ',' ORDER BY numero_item_uk) FROM "
+                    "ttransacao_item"),
               QStringLiteral("1:100.0000:5102:00:7891234567890,2:50.0000:-:-:0"));
-    EXPECT_EQ(valor("SELECT string_agg(numero_recebimento_uk || ':' || tipo_recebimento || ':' || valor_recebido || ':' "
-                    "|| valor_troco || ':' || coalesce(nsu, '-') || ':' || coalesce(codigo_rede, '-'), ',' "
-                    "ORDER BY numero_recebimento_uk) FROM ttransacao_recebimentos"),
-              QStringLiteral("1:1:50.0000:0.0000:-:-,2:1:70.0000:10.0000:-:-,3:7:20.0000:0.0000:12345:33,"
-                             "4:18:20.0000:0.0000:999:5,5:13:5.0000:0.0000:-:-"));
+    EXPECT_EQ(
+        valor(
+            "SELECT string_agg(numero_recebimento_uk || ':' || tipo_recebimento || ':' || "
+            "valor_recebido || ':' "
+            "|| valor_troco || ':' || coalesce(nsu, '-') || ':' || coalesce(codigo_rede, '-'), ',' "
+            "ORDER BY numero_recebimento_uk) FROM ttransacao_recebimentos"),
+        QStringLiteral("1:1:50.0000:0.0000:-:-,2:1:70.0000:10.0000:-:-,3:7:20.0000:0.0000:12345:33,"
+                       "4:18:20.0000:0.0000:999:5,5:13:5.0000:0.0000:-:-"));
     EXPECT_EQ(flagVenda(40), QStringLiteral("S"));
 }
 
@@ -279,21 +387,27 @@ TEST_F(Transacao, ItemCancellationAndSaleWithoutPaymentsGetTheirSinglePayment)
     semPagamento.gravar(*m_loja);
 
     m_dm->executarPasso();
-    EXPECT_EQ(valor("SELECT tipo || '|' || valor_bruto FROM ttransacao WHERE numero_transacao_uk = 50"),
-              QStringLiteral("IC|4.5000"));
-    EXPECT_EQ(valor("SELECT r.tipo_recebimento || '|' || r.valor_recebido || '|' || i.cancelado FROM ttransacao t "
-                    "JOIN ttransacao_recebimentos r ON r.transacao_fk_uk = t.id_pk JOIN ttransacao_item i "
-                    "ON i.transacao_fk_uk = t.id_pk WHERE t.numero_transacao_uk = 50"),
-              QStringLiteral("99|4.5000|S"));
+    EXPECT_EQ(
+        valor("SELECT tipo || '|' || valor_bruto FROM ttransacao WHERE numero_transacao_uk = 50"),
+        QStringLiteral("IC|4.5000"));
+    EXPECT_EQ(
+        valor(
+            "SELECT r.tipo_recebimento || '|' || r.valor_recebido || '|' || i.cancelado FROM "
+            "ttransacao t "
+            "JOIN ttransacao_recebimentos r ON r.transacao_fk_uk = t.id_pk JOIN ttransacao_item i "
+            "ON i.transacao_fk_uk = t.id_pk WHERE t.numero_transacao_uk = 50"),
+        QStringLiteral("99|4.5000|S"));
     EXPECT_EQ(flagLoja("SELECT TNOT_INTEGRADO FROM TNOT_ITEM_CANCELADO"), QStringLiteral("S"));
     EXPECT_EQ(valor("SELECT r.tipo_recebimento || '|' || r.valor_recebido FROM ttransacao t "
-                    "JOIN ttransacao_recebimentos r ON r.transacao_fk_uk = t.id_pk WHERE t.numero_transacao_uk = 51"),
+                    "JOIN ttransacao_recebimentos r ON r.transacao_fk_uk = t.id_pk WHERE "
+                    "t.numero_transacao_uk = 51"),
               QStringLiteral("1|12.0000"));
 }
 
 TEST_F(Transacao, PassesAreIdempotentInEveryExtractionMode)
 {
-    VendaLoja::gravar(*m_loja, {VendaLoja::cupom(60, 5), VendaLoja::cupom(61, 5), VendaLoja::cupom(62, 5)});
+    VendaLoja::gravar(*m_loja,
+                      {VendaLoja::cupom(60, 5), VendaLoja::cupom(61, 5), VendaLoja::cupom(62, 5)});
     m_dm->executarPasso();
     ASSERT_EQ(contar("ttransacao"), 3);
     const int itens = contar("ttransacao_item");
@@ -301,13 +415,15 @@ TEST_F(Transacao, PassesAreIdempotentInEveryExtractionMode)
     EXPECT_EQ(contar("ttransacao"), 3);
 
     // Central already, store still 'N' (a lost write-back): only flagged.
-    m_loja->isql(QStringLiteral("UPDATE TPED_PEDIDO_VENDA SET TPED_INTEGRADO = 'N' WHERE TPED_NUMERO_PEDIDO_PK = 61;"));
+    m_loja->isql(QStringLiteral(
+        "UPDATE TPED_PEDIDO_VENDA SET TPED_INTEGRADO = 'N' WHERE TPED_NUMERO_PEDIDO_PK = 61;"));
     m_dm->executarPasso();
     EXPECT_EQ(contar("ttransacao"), 3);
     EXPECT_EQ(flagVenda(61), QStringLiteral("S"));
 
     // 'D' mode re-reads flagged sales of the range.
-    definirLoja(QStringLiteral("D"), m_loja->connectionString(), QStringLiteral("CURRENT_DATE - 1, CURRENT_DATE + 1"));
+    definirLoja(QStringLiteral("D"), m_loja->connectionString(),
+                QStringLiteral("CURRENT_DATE - 1, CURRENT_DATE + 1"));
     m_dm->executarPasso();
     // The re-integration pass re-reads today's sales whatever their flag.
     definirLoja(QStringLiteral("F"), m_loja->connectionString());
@@ -322,8 +438,10 @@ TEST_F(Transacao, ACentralErrorOnOneSaleIsLoggedAndTheNextSaleIsStillCopied)
 {
     sqlCentral(QStringLiteral(
         "CREATE OR REPLACE FUNCTION f_teste() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
-        "IF NEW.numero_transacao_uk = 70 THEN RAISE EXCEPTION 'falha forçada'; END IF; RETURN NEW; END $$; "
-        "CREATE TRIGGER tr_teste BEFORE INSERT ON ttransacao FOR EACH ROW EXECUTE FUNCTION f_teste()"));
+        "IF NEW.numero_transacao_uk = 70 THEN RAISE EXCEPTION 'falha forçada'; END IF; RETURN NEW; "
+        "END $$; "
+        "CREATE TRIGGER tr_teste BEFORE INSERT ON ttransacao FOR EACH ROW EXECUTE FUNCTION "
+        "f_teste()"));
     VendaLoja::cupom(70, 5).gravar(*m_loja);
     VendaLoja::cupom(71, 5).gravar(*m_loja);
     m_dm->executarPasso();
@@ -331,15 +449,17 @@ TEST_F(Transacao, ACentralErrorOnOneSaleIsLoggedAndTheNextSaleIsStillCopied)
     EXPECT_EQ(flagVenda(70), QStringLiteral("N"));
     EXPECT_EQ(flagVenda(71), QStringLiteral("S"));
     const QString log = QString::fromUtf8(logCompleto(m_dir.path()));
-    EXPECT_TRUE(log.contains(QStringLiteral("Mensagem: #1 - Erro ao tentar enviar transação para o Oracle.\r\n"
-                                            "Mensagem de Erro: ")))
+    EXPECT_TRUE(log.contains(
+        QStringLiteral("Mensagem: #1 - Erro ao tentar enviar transação para o Oracle.\r\n"
+                       "Mensagem de Erro: ")))
         << log.toStdString();
     EXPECT_TRUE(log.contains(QStringLiteral("falha forçada")));
-    EXPECT_TRUE(log.contains(QStringLiteral("\r\nSeq1Par30 p1|F||21|70|2|SER001|")
-                             + QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy"))
-                             + QStringLiteral("|P|N tp:P\r\n")))
+    EXPECT_TRUE(log.contains(QStringLiteral("\r\nSeq1Par30 p1|F||21|70|2|SER001|") +
+                             QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy")) +
+                             QStringLiteral("|P|N tp:P\r\n")))
         << log.toStdString();
-    EXPECT_TRUE(arquivosLog(m_dir.path()).value(0).endsWith(QStringLiteral("_Loja1021_Thread_77.txt")));
+    EXPECT_TRUE(
+        arquivosLog(m_dir.path()).value(0).endsWith(QStringLiteral("_Loja1021_Thread_77.txt")));
 }
 
 TEST_F(Transacao, GrossAboveTheMaximumAndAnUnreachableStoreCopyNothing)
@@ -367,7 +487,8 @@ TEST_F(Transacao, SwitchingTheStoreOffBetweenTwoSalesEndsThePass)
     sqlCentral(QStringLiteral(
         "CREATE OR REPLACE FUNCTION f_teste() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
         "IF NEW.numero_transacao_uk = 90 THEN PERFORM pg_sleep(1.5); END IF; RETURN NEW; END $$; "
-        "CREATE TRIGGER tr_teste BEFORE INSERT ON ttransacao FOR EACH ROW EXECUTE FUNCTION f_teste()"));
+        "CREATE TRIGGER tr_teste BEFORE INSERT ON ttransacao FOR EACH ROW EXECUTE FUNCTION "
+        "f_teste()"));
     VendaLoja::cupom(90, 5).gravar(*m_loja);
     VendaLoja::cupom(91, 5).gravar(*m_loja);
     std::thread passo([&] {
@@ -393,21 +514,29 @@ TEST(TransacaoUtil, DigitsOfATextFormTheNumber)
 
 namespace {
 
-QString hojeFb() { return QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")); }
+QString hojeFb()
+{
+    return QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
+}
 
 QString sqlPdvEvento(int caixa)
 {
-    return QStringLiteral("INSERT INTO TFIS_PDV_EVENTOS (TFIS_UNIDADE, TFIS_CNPJ, TFIS_CAIXA, TFIS_MOVIMENTO, "
-                          "TFIS_SERIAL_VIRTUAL, TFIS_NFE_SERIE, TFIS_NFE_MODELO) VALUES (21, '12345678000199', %1, '%2', "
-                          "'SV%1', '1', '65');")
+    return QStringLiteral(
+               "INSERT INTO TFIS_PDV_EVENTOS (TFIS_UNIDADE, TFIS_CNPJ, TFIS_CAIXA, TFIS_MOVIMENTO, "
+               "TFIS_SERIAL_VIRTUAL, TFIS_NFE_SERIE, TFIS_NFE_MODELO) VALUES (21, "
+               "'12345678000199', %1, '%2', "
+               "'SV%1', '1', '65');")
         .arg(caixa)
         .arg(hojeFb());
 }
 QString sqlEventoLoja(int numero, int status)
 {
-    return QStringLiteral("INSERT INTO TFIS_EVENTO_NFCE (TFIS_UNIDADE_FK_PK, TFIS_SERIAL_VECF_PK, TFIS_SERIE_NOTA_PK, "
-                          "TFIS_NUMERO_NOTA_PK, TFIS_STATUS_SEFAZ_PK, TFIS_CHAVE_ACESSO, TFIS_CAIXA, TFIS_DATA, TFIS_COO, "
-                          "TFIS_VERSAO_XML, TFIS_HORA) VALUES (21, 'SER001', '1', %1, %2, 'CH%1', 2, '%3', %1, '4.00', "
+    return QStringLiteral("INSERT INTO TFIS_EVENTO_NFCE (TFIS_UNIDADE_FK_PK, TFIS_SERIAL_VECF_PK, "
+                          "TFIS_SERIE_NOTA_PK, "
+                          "TFIS_NUMERO_NOTA_PK, TFIS_STATUS_SEFAZ_PK, TFIS_CHAVE_ACESSO, "
+                          "TFIS_CAIXA, TFIS_DATA, TFIS_COO, "
+                          "TFIS_VERSAO_XML, TFIS_HORA) VALUES (21, 'SER001', '1', %1, %2, 'CH%1', "
+                          "2, '%3', %1, '4.00', "
                           "'10:00:00');")
         .arg(numero)
         .arg(status)
@@ -415,9 +544,12 @@ QString sqlEventoLoja(int numero, int status)
 }
 QString sqlOperacao(int id, int caixa)
 {
-    return QStringLiteral("INSERT INTO TLOG_OPERACOES_FISCAL (ID_SEQUENCIAL_QUARVEL, TLOG_SEQUENCIA_PK, TLOG_NUMERO_CUPOM_PK, "
-                          "TLOG_CAIXA_FK_PK, TLOG_SERIAL_ECF_FK_PK, TLOG_DATA_PK, TLOG_HORA_PK, TLOG_TIPO_OPER_PK, "
-                          "TLOG_VALOR) VALUES (%1, 1, 500, %2, 'SER001', '%3', '8:00', 'ABG', 12.5);")
+    return QStringLiteral(
+               "INSERT INTO TLOG_OPERACOES_FISCAL (ID_SEQUENCIAL_QUARVEL, TLOG_SEQUENCIA_PK, "
+               "TLOG_NUMERO_CUPOM_PK, "
+               "TLOG_CAIXA_FK_PK, TLOG_SERIAL_ECF_FK_PK, TLOG_DATA_PK, TLOG_HORA_PK, "
+               "TLOG_TIPO_OPER_PK, "
+               "TLOG_VALOR) VALUES (%1, 1, 500, %2, 'SER001', '%3', '8:00', 'ABG', 12.5);")
         .arg(id)
         .arg(caixa)
         .arg(hojeFb());
@@ -427,47 +559,60 @@ QString sqlOperacao(int id, int caixa)
 
 TEST_F(Transacao, EventFlowsCopyOnceAndFlagTheStoreOnlyInIncrementalOrReintegrationPasses)
 {
-    m_loja->isql(sqlPdvEvento(2) + sqlPdvEvento(3) + sqlEventoLoja(900, 100) + sqlEventoLoja(901, 102)
-                 + sqlOperacao(1, 2) + sqlOperacao(2, 5)
-                 + QStringLiteral("INSERT INTO TCXA_OPERACAO VALUES (33, '%1 09:00:00', 2, 3, 10);").arg(hojeFb()));
+    // Three rows of a flow: every statement of a pass flags in the store's current transaction.
+    m_loja->isql(sqlPdvEvento(2) + sqlPdvEvento(3) + sqlPdvEvento(4) + sqlEventoLoja(900, 100) +
+                 sqlEventoLoja(901, 102) + sqlOperacao(1, 2) + sqlOperacao(2, 5) +
+                 sqlOperacao(3, 2) +
+                 QStringLiteral("INSERT INTO TCXA_OPERACAO VALUES (33, '%1 09:00:00', 2, 3, 10);")
+                     .arg(hojeFb()));
     const auto contagens = [&] {
-        return QStringLiteral("%1/%2/%3/%4").arg(contar("tfis_pdv_eventos")).arg(contar("tfis_evento_nfce"))
-            .arg(contar("tinutilizacao_nfce")).arg(contar("toperacao_nfiscal"));
+        return QStringLiteral("%1/%2/%3/%4")
+            .arg(contar("tfis_pdv_eventos"))
+            .arg(contar("tfis_evento_nfce"))
+            .arg(contar("tinutilizacao_nfce"))
+            .arg(contar("toperacao_nfiscal"));
     };
     const auto flags = [&] {
-        return flagLoja("SELECT LIST(TFIS_INTEGRADO) FROM (SELECT TFIS_INTEGRADO FROM TFIS_PDV_EVENTOS "
-                        "UNION ALL SELECT TFIS_INTEGRADO FROM TFIS_EVENTO_NFCE "
-                        "UNION ALL SELECT TLOG_INTEGRADO FROM TLOG_OPERACOES_FISCAL)");
+        return flagLoja(
+            "SELECT LIST(TFIS_INTEGRADO) FROM (SELECT TFIS_INTEGRADO FROM TFIS_PDV_EVENTOS "
+            "UNION ALL SELECT TFIS_INTEGRADO FROM TFIS_EVENTO_NFCE "
+            "UNION ALL SELECT TLOG_INTEGRADO FROM TLOG_OPERACOES_FISCAL)");
     };
 
     // 'D' mode: copied, nothing flagged; a second pass doubles nothing.
-    definirLoja(QStringLiteral("D"), m_loja->connectionString(), QStringLiteral("CURRENT_DATE - 1, CURRENT_DATE + 1"));
+    definirLoja(QStringLiteral("D"), m_loja->connectionString(),
+                QStringLiteral("CURRENT_DATE - 1, CURRENT_DATE + 1"));
     m_dm->executarPasso();
     m_dm->executarPasso();
-    EXPECT_EQ(contagens(), QStringLiteral("2/2/1/2")) << logCompleto(m_dir.path()).toStdString();
-    EXPECT_EQ(flags(), QStringLiteral("N,N,N,N,N,N"));
+    EXPECT_EQ(contagens(), QStringLiteral("3/2/1/3")) << logCompleto(m_dir.path()).toStdString();
+    EXPECT_EQ(flags(), QStringLiteral("N,N,N,N,N,N,N,N"));
     // The PDV without cash operations that day gets the worker's own unit number, so a repeated
     // pass finds it; the other takes the unit of its cash operation.
-    EXPECT_EQ(valor("SELECT string_agg(sequencia || ':' || numero_loja_uk || ':' || "
-                    "to_char(data_hora_transacao_uk, 'HH24:MI') || ':' || valor, ',' ORDER BY sequencia) "
-                    "FROM toperacao_nfiscal"),
-              QStringLiteral("1:33:00:00:12.5000,2:21:00:00:12.5000"));
+    EXPECT_EQ(
+        valor("SELECT string_agg(sequencia || ':' || numero_loja_uk || ':' || "
+              "to_char(data_hora_transacao_uk, 'HH24:MI') || ':' || valor, ',' ORDER BY sequencia) "
+              "FROM toperacao_nfiscal"),
+        QStringLiteral("1:33:00:00:12.5000,2:21:00:00:12.5000,3:33:00:00:12.5000"));
     // The voided number's central event is flagged always.
-    EXPECT_EQ(valor("SELECT tfis_integrado FROM tfis_evento_nfce WHERE tfis_status_sefaz_pk = 102"), QStringLiteral("S"));
-    EXPECT_EQ(valor("SELECT chave || '|' || integrado FROM tinutilizacao_nfce"), QStringLiteral("CH901|N"));
+    EXPECT_EQ(valor("SELECT tfis_integrado FROM tfis_evento_nfce WHERE tfis_status_sefaz_pk = 102"),
+              QStringLiteral("S"));
+    EXPECT_EQ(valor("SELECT chave || '|' || integrado FROM tinutilizacao_nfce"),
+              QStringLiteral("CH901|N"));
 
     // The re-integration pass flags in 'D' mode too.
     configurar(QStringLiteral("[Centralizador]\nIteracoesReintegracao=1\n"));
     m_dm->executarPasso();
-    EXPECT_EQ(flags(), QStringLiteral("S,S,S,S,S,S"));
-    EXPECT_EQ(contagens(), QStringLiteral("2/2/1/2"));
-    EXPECT_FALSE(logCompleto(m_dir.path()).contains("Erro")) << logCompleto(m_dir.path()).toStdString();
+    EXPECT_EQ(flags(), QStringLiteral("S,S,S,S,S,S,S,S"));
+    EXPECT_EQ(contagens(), QStringLiteral("3/2/1/3"));
+    EXPECT_FALSE(logCompleto(m_dir.path()).contains("Erro"))
+        << logCompleto(m_dir.path()).toStdString();
 }
 
 TEST_F(Transacao, IncrementalModeFlagsRecordsAlreadyCentralWithoutASecondInsert)
 {
     m_loja->isql(sqlPdvEvento(2) + sqlEventoLoja(902, 150));
-    sqlCentral(QStringLiteral("INSERT INTO tfis_pdv_eventos VALUES (21, '12345678000199', 2, CURRENT_DATE, 'SV2', '1', '65', 'N')"));
+    sqlCentral(QStringLiteral("INSERT INTO tfis_pdv_eventos VALUES (21, '12345678000199', 2, "
+                              "CURRENT_DATE, 'SV2', '1', '65', 'N')"));
     m_dm->executarPasso();
     EXPECT_EQ(contar("tfis_pdv_eventos"), 1);
     EXPECT_EQ(contar("tfis_evento_nfce"), 1);
@@ -489,29 +634,36 @@ TEST_F(Transacao, AnEventCopiedEarlyInThePassLetsTheSameSaleCommit)
 TEST_F(Transacao, AVoidedNumberWhoseKeyExistsOnlyFlagsTheEventAndStoresNeverMix)
 {
     const auto evento102 = [](int loja, int numero, const QString &chave) {
-        sqlCentral(QStringLiteral("INSERT INTO tfis_evento_nfce (tfis_unidade_fk_pk, tfis_serial_vecf_pk, "
-                                  "tfis_numero_nota_pk, tfis_serie_nota_pk, tfis_status_sefaz_pk, tfis_data, "
-                                  "tfis_chave_acesso, tfis_integrado) VALUES (%1, 'S', %2, '1', 102, CURRENT_DATE, %3, 'N')")
+        sqlCentral(QStringLiteral(
+                       "INSERT INTO tfis_evento_nfce (tfis_unidade_fk_pk, tfis_serial_vecf_pk, "
+                       "tfis_numero_nota_pk, tfis_serie_nota_pk, tfis_status_sefaz_pk, tfis_data, "
+                       "tfis_chave_acesso, tfis_integrado) VALUES (%1, 'S', %2, '1', 102, "
+                       "CURRENT_DATE, %3, 'N')")
                        .arg(loja)
                        .arg(numero)
                        .arg(chave.isNull() ? QStringLiteral("NULL") : u'\'' + chave + u'\''));
     };
-    sqlCentral(QStringLiteral("INSERT INTO tinutilizacao_nfce (id_pk, chave) VALUES (nextval('seq_inutilizacao_nfce'), 'K1')"));
+    sqlCentral(QStringLiteral("INSERT INTO tinutilizacao_nfce (id_pk, chave) VALUES "
+                              "(nextval('seq_inutilizacao_nfce'), 'K1')"));
     evento102(21, 1, QStringLiteral("K1"));
     evento102(21, 2, QStringLiteral("K2"));
     evento102(21, 3, QString());
     evento102(22, 4, QStringLiteral("K4"));
     m_dm->executarPasso();
-    EXPECT_EQ(valor("SELECT string_agg(chave, ',' ORDER BY chave) FROM tinutilizacao_nfce"), QStringLiteral("K1,K2"));
-    EXPECT_EQ(valor("SELECT string_agg(tfis_numero_nota_pk || tfis_integrado, ',' ORDER BY tfis_numero_nota_pk) "
+    EXPECT_EQ(valor("SELECT string_agg(chave, ',' ORDER BY chave) FROM tinutilizacao_nfce"),
+              QStringLiteral("K1,K2"));
+    EXPECT_EQ(valor("SELECT string_agg(tfis_numero_nota_pk || tfis_integrado, ',' ORDER BY "
+                    "tfis_numero_nota_pk) "
                     "FROM tfis_evento_nfce"),
               QStringLiteral("1S,2S,3N,4N"));
     EXPECT_EQ(logCompleto(m_dir.path()).count("Inutilização sem chave de acesso ignorada"), 1);
 
     // Two stores' workers at once, sharing one key: no key twice, each takes its own events.
-    sqlCentral(QStringLiteral("INSERT INTO tloja_sap (loja_sap_pk, loja_zemora_uk, host_servidor, ativa_transacao, "
-                              "tipo_extracao, assinatura) VALUES (1022, 22, '%1', 'S', 'F', 'b')")
-                   .arg(m_loja->connectionString()));
+    sqlCentral(
+        QStringLiteral(
+            "INSERT INTO tloja_sap (loja_sap_pk, loja_zemora_uk, host_servidor, ativa_transacao, "
+            "tipo_extracao, assinatura) VALUES (1022, 22, '%1', 'S', 'F', 'b')")
+            .arg(m_loja->connectionString()));
     dtmParametros->carregarParametrosSistema();
     for (int n = 10; n < 40; ++n) {
         evento102(21, n, QStringLiteral("A%1").arg(n));
@@ -530,13 +682,16 @@ TEST_F(Transacao, AVoidedNumberWhoseKeyExistsOnlyFlagsTheEventAndStoresNeverMix)
             w.join();
     };
     rodarJuntos();
-    EXPECT_EQ(valor("SELECT count(*) - count(DISTINCT chave) FROM tinutilizacao_nfce"), QStringLiteral("0"));
+    EXPECT_EQ(valor("SELECT count(*) - count(DISTINCT chave) FROM tinutilizacao_nfce"),
+              QStringLiteral("0"));
     // A key inserted by the other worker in the same instant fails that pass cleanly; the next
     // pass completes.
     rodarJuntos();
-    EXPECT_EQ(valor("SELECT count(*) - count(DISTINCT chave) FROM tinutilizacao_nfce"), QStringLiteral("0"));
+    EXPECT_EQ(valor("SELECT count(*) - count(DISTINCT chave) FROM tinutilizacao_nfce"),
+              QStringLiteral("0"));
     EXPECT_EQ(contar("tinutilizacao_nfce WHERE chave LIKE 'A%'"), 45);
-    EXPECT_EQ(valor("SELECT string_agg(DISTINCT numero_loja_fk::text, ',') FROM tinutilizacao_nfce WHERE chave LIKE 'A1___'"),
+    EXPECT_EQ(valor("SELECT string_agg(DISTINCT numero_loja_fk::text, ',') FROM tinutilizacao_nfce "
+                    "WHERE chave LIKE 'A1___'"),
               QStringLiteral("22"));
 }
 
@@ -548,18 +703,24 @@ TEST_F(Transacao, AFailureInEachEventPassLogsOnceEndsThatPassAndTheNextPassRuns)
         const char *mensagem;
         QString dados;
     } casos[] = {
-        {"tfis_pdv_eventos", "Erro ao tentar enviar um evento NFCe para o Oracle.", sqlPdvEvento(2) + sqlPdvEvento(3)},
-        {"tfis_evento_nfce", "Erro ao tentar enviar um evento NFCe para o Oracle.", sqlEventoLoja(910, 100) + sqlEventoLoja(911, 100)},
-        {"tinutilizacao_nfce", "Erro ao tentar enviar inutilização para o Oracle.", sqlEventoLoja(912, 102) + sqlEventoLoja(913, 102)},
-        {"toperacao_nfiscal", "Erro ao tentar enviar operação para o Oracle.", sqlOperacao(3, 2) + sqlOperacao(4, 2)},
+        {"tfis_pdv_eventos", "Erro ao tentar enviar um evento NFCe para o Oracle.",
+         sqlPdvEvento(2) + sqlPdvEvento(3)},
+        {"tfis_evento_nfce", "Erro ao tentar enviar um evento NFCe para o Oracle.",
+         sqlEventoLoja(910, 100) + sqlEventoLoja(911, 100)},
+        {"tinutilizacao_nfce", "Erro ao tentar enviar inutilização para o Oracle.",
+         sqlEventoLoja(912, 102) + sqlEventoLoja(913, 102)},
+        {"toperacao_nfiscal", "Erro ao tentar enviar operação para o Oracle.",
+         sqlOperacao(3, 2) + sqlOperacao(4, 2)},
     };
-    sqlCentral(QStringLiteral("CREATE OR REPLACE FUNCTION f_teste_ev() RETURNS trigger LANGUAGE plpgsql AS $$ "
-                              "BEGIN RAISE EXCEPTION 'falha do teste'; END $$"));
+    sqlCentral(QStringLiteral(
+        "CREATE OR REPLACE FUNCTION f_teste_ev() RETURNS trigger LANGUAGE plpgsql AS $$ "
+        "BEGIN RAISE EXCEPTION 'falha do teste'; END $$"));
     for (const auto &c : casos) {
         SCOPED_TRACE(c.tabela);
         const QString tabela = QString::fromLatin1(c.tabela);
         m_loja->isql(c.dados);
-        sqlCentral(QStringLiteral("CREATE TRIGGER tr_teste_ev BEFORE INSERT ON %1 FOR EACH ROW EXECUTE FUNCTION f_teste_ev()")
+        sqlCentral(QStringLiteral("CREATE TRIGGER tr_teste_ev BEFORE INSERT ON %1 FOR EACH ROW "
+                                  "EXECUTE FUNCTION f_teste_ev()")
                        .arg(tabela));
         const qsizetype antes = logCompleto(m_dir.path()).count(c.mensagem);
         const int linhasAntes = contar(tabela);
