@@ -223,13 +223,8 @@ TBusyDialogForm::TBusyDialogForm(QWidget *owner, int stripTopMargin) : TBaseDial
     SetTag(pnlBaseMain, SchemeTag);
     SetTag(pnlBaseBottom, SchemeTag);
     btnCancel = new TNTileButton(pnlBaseBottom);
-    btnCancel->setObjectName(QStringLiteral("btnCancel"));
-    btnCancel->setFont(DialogFont(12, true));
-    QPalette p = btnCancel->palette();
-    p.setColor(QPalette::ButtonText, Qt::white);
-    btnCancel->setPalette(p);
+    StyleStripButton(btnCancel, "btnCancel");
     btnCancel->setFixedSize(94, 30);
-    SetTag(btnCancel, SchemeTag);
     auto *strip = new QHBoxLayout(pnlBaseBottom);
     strip->setContentsMargins(10, stripTopMargin, 10, 6);
     strip->addStretch(1);
@@ -268,4 +263,15 @@ void TBusyDialogForm::hideEvent(QHideEvent *event)
 {
     SetAnimation(false);
     TBaseDialogForm::hideEvent(event);
+}
+
+void StyleStripButton(QAbstractButton *button, const char *name)
+{
+    button->setObjectName(QString::fromLatin1(name));
+    button->setFont(DialogFont(12, true));
+    QPalette p = button->palette();
+    p.setColor(QPalette::ButtonText, Qt::white);
+    button->setPalette(p);
+    button->resize(94, 30);
+    SetTag(button, SchemeTag);
 }

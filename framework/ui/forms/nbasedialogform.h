@@ -4,6 +4,7 @@
 #include "nforms.h"
 #include "nuiclasses.h"
 
+class QAbstractButton;
 class QLabel;
 class TNImage;
 class TNImageManager;
@@ -92,6 +93,10 @@ protected:
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
 };
+
+// Dresses a button of a dialog's bottom strip: its name, a bold white caption, 94 x 30 pixels,
+// painted in the scheme colour.
+void StyleStripButton(QAbstractButton *button, const char *name);
 
 // A label in the framework's dialog fonts (DejaVu Sans at a pixel size).
 QFont DialogFont(int pixelSize, bool bold = false);

@@ -29,14 +29,9 @@ TNFCLHBrowse::TNFCLHBrowse(QWidget *owner) : TBaseDialogForm(owner)
     middle->addWidget(txtInfo);
 
     btnOk = new TNTileButton(pnlBaseBottom);
-    btnOk->setObjectName(QStringLiteral("btnOk"));
+    StyleStripButton(btnOk, "btnOk");
     btnOk->setText(QStringLiteral("Ok"));
-    btnOk->setFont(DialogFont(12, true));
-    QPalette p = btnOk->palette();
-    p.setColor(QPalette::ButtonText, Qt::white);
-    btnOk->setPalette(p);
     btnOk->setFixedSize(94, 30);
-    SetTag(btnOk, SchemeTag);
     connect(btnOk, &QAbstractButton::clicked, this, [this] { close(); });
     auto *strip = new QHBoxLayout(pnlBaseBottom);
     strip->setContentsMargins(10, 6, 10, 6);

@@ -116,13 +116,8 @@ TDialog::TDialog(QWidget *owner) : TBaseDialogForm(owner)
     const char *names[3] = {"btnLeft", "btnMid", "btnRight"};
     for (int i = 0; i < 3; ++i) {
         auto *b = new TNTilePushButton(pnlBaseBottom);
-        b->setObjectName(QString::fromLatin1(names[i]));
-        b->setFont(DialogFont(12, true));
-        QPalette p = b->palette();
-        p.setColor(QPalette::ButtonText, Qt::white);
-        b->setPalette(p);
-        b->setGeometry(stripLeft, 6, 94, 30);
-        SetTag(b, SchemeTag);
+        StyleStripButton(b, names[i]);
+        b->move(stripLeft, 6);
         connect(b, &QPushButton::clicked, this, [this, i] { ButtonClick(i); });
         *buttons[i] = b;
     }

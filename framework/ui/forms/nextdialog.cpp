@@ -54,14 +54,9 @@ TExtDialog::TExtDialog(QWidget *owner) : TBaseDialogForm(owner)
 
     lblInfo = whiteLabel(pnlBaseBottom, "lblInfo", 12);
     btnOk = new TNTileButton(pnlBaseBottom);
-    btnOk->setObjectName(QStringLiteral("btnOk"));
+    StyleStripButton(btnOk, "btnOk");
     btnOk->setText(QStringLiteral("&Ok"));
-    btnOk->setFont(DialogFont(12, true));
-    QPalette p = btnOk->palette();
-    p.setColor(QPalette::ButtonText, Qt::white);
-    btnOk->setPalette(p);
     btnOk->setFixedSize(94, 30);
-    SetTag(btnOk, SchemeTag);
     connect(btnOk, &QAbstractButton::clicked, this, [this] { close(); });
     auto *strip = new QHBoxLayout(pnlBaseBottom);
     strip->setContentsMargins(46, 6, 10, 6);

@@ -35,13 +35,8 @@ TSystemDialog::TSystemDialog(QWidget *owner) : TBaseSystemDialogForm(owner)
     const char *names[3] = {"btnLeft", "btnMid", "btnRight"};
     for (int i = 0; i < 3; ++i) {
         auto *b = new TNTilePushButton(pnlBaseBottom);
-        b->setObjectName(QString::fromLatin1(names[i]));
-        b->setFont(DialogFont(12, true));
-        QPalette p = b->palette();
-        p.setColor(QPalette::ButtonText, Qt::white);
-        b->setPalette(p);
-        b->setGeometry(0, 9, 94, 30);
-        SetTag(b, SchemeTag);
+        StyleStripButton(b, names[i]);
+        b->move(0, 9);
         connect(b, &QPushButton::clicked, this, [this, i] {
             FDialogResult = TDialogButtons::ResultOf(FDialogOption, i);
             close();
