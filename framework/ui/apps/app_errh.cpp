@@ -102,7 +102,8 @@ void TEHeader::RestartClick()
     const Ti18n texts(QStringLiteral("APP_ERRH"));
     if (ShowDialog(texts.Get(QStringLiteral("SRestartQuestion")),
                    texts.Get(QStringLiteral("SInfoHeader")), doYesNo, diQuestion,
-                   dbDefault) == drYes && RestartProgram)
+                   dbDefault) == drYes &&
+        RestartProgram)
         RestartProgram();
 }
 

@@ -1,10 +1,10 @@
 #include "app_sche.h"
 
+#include "nbuttons.h"
 #include "ndataset.h"
 #include "ndialog.h"
 #include "nextctrls.h"
 #include "ni18n.h"
-#include "nbuttons.h"
 #include "nkernel.h"
 #include "nsql.h"
 #include "nstoredproc.h"
@@ -182,7 +182,8 @@ void TScheForm::BuildTimeColumn()
         QString time;
         if (row > 0) {
             const int hour = 7 + (row - 1) / 2;
-            time = QStringLiteral("%1:%2").arg(hour, 2, 10, QLatin1Char('0'))
+            time = QStringLiteral("%1:%2")
+                       .arg(hour, 2, 10, QLatin1Char('0'))
                        .arg((row - 1) % 2 ? QStringLiteral("30") : QStringLiteral("00"));
         }
         auto *item = new QTableWidgetItem(time);
@@ -278,8 +279,7 @@ void TScheForm::MoveTo(const QDate &day)
 
 void TScheForm::KeyAction(int key, Qt::KeyboardModifiers shift)
 {
-    if ((key == Qt::Key_Return || key == Qt::Key_Enter) &&
-        FGrid->Editing())
+    if ((key == Qt::Key_Return || key == Qt::Key_Enter) && FGrid->Editing())
         FGrid->EnterPending = true;
     TAppBaseForm::KeyAction(key, shift);
 }
@@ -291,9 +291,10 @@ void TScheForm::CloseAction()
         if (FModified) {
             // The notes stay on the screen so that they are not lost.
             const Ti18n texts(QStringLiteral("APP_SCHE"));
-            ShowDialog(texts.Get(QStringLiteral("SSaveFailed"))
-                           .replace(QLatin1String("%s"), FDay.toString(QStringLiteral("dd/MM/yyyy"))),
-                       texts.Get(QStringLiteral("SAlertHeader")), doOk, diStop, dbDefault);
+            ShowDialog(
+                texts.Get(QStringLiteral("SSaveFailed"))
+                    .replace(QLatin1String("%s"), FDay.toString(QStringLiteral("dd/MM/yyyy"))),
+                texts.Get(QStringLiteral("SAlertHeader")), doOk, diStop, dbDefault);
             return;
         }
     }

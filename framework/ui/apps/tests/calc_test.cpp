@@ -67,13 +67,14 @@ TEST(Calc, StartsWithBlankTapeAndSumsWithTapeLines)
 {
     Calc c;
     EXPECT_EQ(c.display(), QStringLiteral("0,00 "));
-    EXPECT_EQ(c.tape(), (QStringList{QString(14, QLatin1Char(' ')), QString(14, QLatin1Char(' ')), Dashes}));
+    EXPECT_EQ(c.tape(),
+              (QStringList{QString(14, QLatin1Char(' ')), QString(14, QLatin1Char(' ')), Dashes}));
 
     c.type(QStringLiteral("5+3="));
     EXPECT_EQ(c.display(), QStringLiteral("8,00 "));
-    EXPECT_EQ(c.tape().mid(3), (QStringList{QStringLiteral("       5,00   "),
-                                            QStringLiteral("       3,00  +"),
-                                            QStringLiteral("       8,00  ="), Dashes}));
+    EXPECT_EQ(c.tape().mid(3),
+              (QStringList{QStringLiteral("       5,00   "), QStringLiteral("       3,00  +"),
+                           QStringLiteral("       8,00  ="), Dashes}));
     // A repeated "=" is ignored; a second Enter makes the last operand the result.
     c.type(QStringLiteral("="));
     EXPECT_EQ(c.tape().size(), 7);
@@ -98,12 +99,13 @@ TEST(Calc, KeySequences)
         {"200/4%", "0,50 ", 0.5, ' '},
         {"50%", "50,00 ", 50, ' '},
         {"9/0%", "Erro", 0, ' '},
-        {"1,239", "1,23 ", 1.23, ' '},                  // a third decimal is dropped
-        {"1,2\b\b5", "15,00 ", 15, ' '},                // backspace over the separator
-        {"1234567890123,45678", "1.234.567.890.123,40 ", 1234567890123.4, ' '}, // 15 characters at most
+        {"1,239", "1,23 ", 1.23, ' '},   // a third decimal is dropped
+        {"1,2\b\b5", "15,00 ", 15, ' '}, // backspace over the separator
+        {"1234567890123,45678", "1.234.567.890.123,40 ", 1234567890123.4,
+         ' '}, // 15 characters at most
         {"12+3*", "15,00 ", 0, '*'},
         {"1234567,891", "1.234.567,89 ", 1234567.89, ' '},
-        {"2*3==", "6,00 ", 0, ' '},                     // the repeated "=" is ignored
+        {"2*3==", "6,00 ", 0, ' '}, // the repeated "=" is ignored
     };
     for (const auto &tc : cases) {
         SCOPED_TRACE(tc.keys);
@@ -120,9 +122,9 @@ TEST(Calc, DivisionByZeroLeavesZeroAndWritesTheTape)
     Calc c;
     c.type(QStringLiteral("7/0="));
     EXPECT_EQ(c.form.Accumulator(), 0);
-    EXPECT_EQ(c.tape().mid(3), (QStringList{QStringLiteral("       7,00   "),
-                                            QStringLiteral("       0,00  /"),
-                                            QStringLiteral("       0,00  ="), Dashes}));
+    EXPECT_EQ(c.tape().mid(3),
+              (QStringList{QStringLiteral("       7,00   "), QStringLiteral("       0,00  /"),
+                           QStringLiteral("       0,00  ="), Dashes}));
 }
 
 TEST(Calc, TypedClearTwiceEmptiesTapeButButtonTwiceClearsOnlyEntry)
@@ -150,15 +152,15 @@ TEST(Calc, MemoryKeys)
 {
     Calc c;
     c.type(QStringLiteral("12"));
-    c.type(QString(QChar(4)));  // M+
+    c.type(QString(QChar(4))); // M+
     c.type(QStringLiteral("5"));
-    c.type(QString(QChar(5)));  // M-
+    c.type(QString(QChar(5))); // M-
     EXPECT_EQ(c.form.Memory(), 7);
     c.type(QStringLiteral("9"));
-    c.type(QString(QChar(3)));  // MR
+    c.type(QString(QChar(3))); // MR
     EXPECT_EQ(c.display(), QStringLiteral("7,00 "));
     EXPECT_EQ(c.tape().last(), QStringLiteral("       7,00 MR"));
-    c.type(QString(QChar(2)));  // MC
+    c.type(QString(QChar(2))); // MC
     EXPECT_EQ(c.form.Memory(), 0);
     EXPECT_EQ(c.tape().last(), QStringLiteral("            MC"));
 }
