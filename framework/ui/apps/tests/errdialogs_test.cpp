@@ -87,12 +87,12 @@ TEST(ErrorDialogs, ReportIsMailedAndClosesBothDialogs)
             EXPECT_FALSE(detail.isVisible());
             EXPECT_EQ(detail.Action(), TEDetail::acReport);
         });
-        ShowErrorDialog({QStringLiteral("Ocorreu um erro."), QStringLiteral("/tmp/erro.log"),
-                         Report, suffix});
+        ShowErrorDialog(
+            {QStringLiteral("Ocorreu um erro."), QStringLiteral("/tmp/erro.log"), Report, suffix});
         ASSERT_EQ(server.messages().size(), 1u);
-        // A trailing blank of the header is not kept by the mail header line.
-        EXPECT_EQ(subjectOf(server.messages()[0].data).trimmed(),
-                  QString(QStringLiteral("ERRO REPORTADO POR CLIENTE: ") + suffix).trimmed());
+        // With no company name the subject keeps its trailing blank.
+        EXPECT_EQ(subjectOf(server.messages()[0].data),
+                  QString(QStringLiteral("ERRO REPORTADO POR CLIENTE: ") + suffix));
         ASSERT_EQ(p.records().size(), 3);
         EXPECT_EQ(p.records()[0].header, QStringLiteral("CONDIÇÃO INESPERADA"));
         EXPECT_EQ(p.records()[1].header, QStringLiteral("REPORTAR ERRO PARA VERIFICAÇÃO"));
@@ -129,7 +129,8 @@ TEST(ErrorDialogs, FailedReportStaysOpenThenCopyClosesBoth)
     ASSERT_EQ(p.records().size(), 4);
     EXPECT_EQ(p.records()[2].text, Failure);
     EXPECT_EQ(p.records()[2].header, QStringLiteral("INFORMAÇÃO"));
-    EXPECT_TRUE(p.records()[3].text.startsWith(QStringLiteral("O texto com a mensagem de erro foi copiado.")));
+    EXPECT_TRUE(p.records()[3].text.startsWith(
+        QStringLiteral("O texto com a mensagem de erro foi copiado.")));
 }
 
 TEST(ErrorDialogs, CancelOrEscKeepsTheHeaderAndReportIsIgnoredWhileSending)
@@ -154,7 +155,8 @@ TEST(ErrorDialogs, CancelOrEscKeepsTheHeaderAndReportIsIgnoredWhileSending)
         QTest::keyClick(detail.focusWidget() ? detail.focusWidget() : &detail, Qt::Key_Escape);
         EXPECT_FALSE(detail.isVisible());
     });
-    EXPECT_EQ(ShowErrorDetail({QStringLiteral("log"), Report, QStringLiteral("L")}), TEDetail::acCancel);
+    EXPECT_EQ(ShowErrorDetail({QStringLiteral("log"), Report, QStringLiteral("L")}),
+              TEDetail::acCancel);
     EXPECT_EQ(second, 1);
     ASSERT_EQ(p.records().size(), 2); // the detail and one failure box
     EXPECT_EQ(p.records()[1].text, Failure);
@@ -181,7 +183,8 @@ TEST(ErrorDialogs, RestartAsksFirst)
         p.answer(QString::fromUtf8(answer));
         ShowErrorDialog({QStringLiteral("x")});
         ASSERT_EQ(p.records().size(), 2);
-        EXPECT_EQ(p.records()[1].text, QStringLiteral("O sistema será reinciado. Deseja continuar?"));
+        EXPECT_EQ(p.records()[1].text,
+                  QStringLiteral("O sistema será reinciado. Deseja continuar?"));
         EXPECT_EQ(p.records()[1].header, QStringLiteral("INFORMAÇÃO"));
     }
     TEHeader::RestartProgram = previous;

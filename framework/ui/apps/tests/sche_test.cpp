@@ -1,13 +1,8 @@
 #include "app_sche.h"
 
+#include "agendaclient.h"
 #include "modalpresenter.h"
 #include "nbuttons.h"
-#include "nkernel.h"
-#include "nsession.h"
-#include "nsysconnection.h"
-
-#include "centraldb.h"
-#include "testenv.h"
 
 #include <QApplication>
 #include <QTemporaryDir>
@@ -15,54 +10,20 @@
 
 #include <gtest/gtest.h>
 
+using AgendaTest::Client;
+using AgendaTest::psql;
 using Zemora::ScriptedPresenter;
 
 namespace {
 
 const QDate Day(2026, 3, 10);
 
-QString psql(const QString &text)
-{
-    return QString::fromUtf8(CentralDb::instance().psql(text)).trimmed();
-}
-
-TNConnectParams centralParams()
-{
-    TNConnectParams p;
-    p.host = TestEnv::pgHost();
-    p.port = TestEnv::pgPort();
-    p.database = CentralDb::instance().name();
-    p.user = TestEnv::pgUser();
-    p.password = TestEnv::pgPassword();
-    return p;
-}
-
-// The client's connection for user 701 (present in TSYS_USUARIO unless `known` is false).
-struct Client
-{
-    QTemporaryDir dir;
-    TNSession session{centralParams()};
-    TNKernel kernel{dir.path()};
-    TNSysConnection connection;
-    explicit Client(bool known = true)
-    {
-        psql(QStringLiteral("DELETE FROM tsys_usuario_agenda;"
-                            "INSERT INTO tbas_setor (tbas_setor_pk, tbas_nome) VALUES (1, 'TI') "
-                            "ON CONFLICT DO NOTHING;"
-                            "INSERT INTO tsys_usuario (tsys_usuario_pk, tsys_setor_fk, tsys_nome) "
-                            "VALUES (701, 1, 'AGENDA') ON CONFLICT DO NOTHING;"));
-        session.Connect();
-        kernel.SetDataBase(&session);
-        connection.Kernel = &kernel;
-        connection.UserID = known ? 701 : 70199;
-    }
-};
-
 QString stored()
 {
     return psql(QStringLiteral("SELECT coalesce(replace(tsys_stream, chr(13), '|'), '<null>') "
                                "FROM tsys_usuario_agenda WHERE tsys_usuario_fk_pk = 701 "
-                               "AND tsys_data_pk = '%1'").arg(Day.toString(Qt::ISODate)));
+                               "AND tsys_data_pk = '%1'")
+                    .arg(Day.toString(Qt::ISODate)));
 }
 
 // Types `text` into the note cell of `row` and ends with Enter.
@@ -107,8 +68,8 @@ TEST(Schedule, StoredTextFormat)
 
     EXPECT_EQ(TScheForm::EncodeDay(QStringList(30, QStringLiteral("  "))), QString());
     // Lines that are not numbered, or number no row, show nowhere.
-    const QStringList decoded = TScheForm::DecodeDay(
-        QStringLiteral("abcx\r002dois\r045longe\r030último"));
+    const QStringList decoded =
+        TScheForm::DecodeDay(QStringLiteral("abcx\r002dois\r045longe\r030último"));
     EXPECT_EQ(decoded[1], QStringLiteral("dois"));
     EXPECT_EQ(decoded[29], QStringLiteral("último"));
     EXPECT_EQ(decoded.join(QString()), QStringLiteral("doisúltimo"));
@@ -118,7 +79,8 @@ TEST(Schedule, StoredDayReadsBackIntoTheGridAndEnterSaves)
 {
     Client c;
     psql(QStringLiteral("INSERT INTO tsys_usuario_agenda VALUES (701, '%1', "
-                        "'001abertura' || chr(13) || '005Reunião')").arg(Day.toString(Qt::ISODate)));
+                        "'001abertura' || chr(13) || '005Reunião')")
+             .arg(Day.toString(Qt::ISODate)));
     ScriptedPresenter p;
     p.push([&](QWidget &w) {
         auto &form = static_cast<TScheForm &>(w);
@@ -159,7 +121,7 @@ TEST(Schedule, ClosingSavesModifiedDayAndBlankDayIsStoredEmpty)
     });
     ExecuteSchedule(c.connection, Day);
     EXPECT_EQ(stored(), QStringLiteral("<null>")); // the row stays, without notes
-    EXPECT_EQ(p.records().size(), 1); // no failure box
+    EXPECT_EQ(p.records().size(), 1);              // no failure box
 }
 
 TEST(Schedule, ChangingTheDayDropsUnsavedNotes)
@@ -178,7 +140,8 @@ TEST(Schedule, ChangingTheDayDropsUnsavedNotes)
         QTest::mouseClick(form.FCloseButton, Qt::LeftButton);
     });
     ExecuteSchedule(c.connection, Day);
-    EXPECT_EQ(psql(QStringLiteral("SELECT count(*) FROM tsys_usuario_agenda")), QStringLiteral("0"));
+    EXPECT_EQ(psql(QStringLiteral("SELECT count(*) FROM tsys_usuario_agenda")),
+              QStringLiteral("0"));
 }
 
 TEST(Schedule, RefusedSaveOnCloseKeepsTheWindowOpen)

@@ -1,0 +1,53 @@
+#pragma once
+
+// The central database and a client connection of user 701 for the schedule and calendar tests.
+
+#include "nkernel.h"
+#include "nsession.h"
+#include "nsysconnection.h"
+
+#include "centraldb.h"
+#include "testenv.h"
+
+#include <QTemporaryDir>
+
+namespace AgendaTest {
+
+inline QString psql(const QString &text)
+{
+    return QString::fromUtf8(CentralDb::instance().psql(text)).trimmed();
+}
+
+inline TNConnectParams centralParams()
+{
+    TNConnectParams p;
+    p.host = TestEnv::pgHost();
+    p.port = TestEnv::pgPort();
+    p.database = CentralDb::instance().name();
+    p.user = TestEnv::pgUser();
+    p.password = TestEnv::pgPassword();
+    return p;
+}
+
+// The client's connection for user 701 (present in TSYS_USUARIO unless `known` is false).
+struct Client
+{
+    QTemporaryDir dir;
+    TNSession session{centralParams()};
+    TNKernel kernel{dir.path()};
+    TNSysConnection connection;
+    explicit Client(bool known = true)
+    {
+        psql(QStringLiteral("DELETE FROM tsys_usuario_agenda;"
+                            "INSERT INTO tbas_setor (tbas_setor_pk, tbas_nome) VALUES (1, 'TI') "
+                            "ON CONFLICT DO NOTHING;"
+                            "INSERT INTO tsys_usuario (tsys_usuario_pk, tsys_setor_fk, tsys_nome) "
+                            "VALUES (701, 1, 'AGENDA') ON CONFLICT DO NOTHING;"));
+        session.Connect();
+        kernel.SetDataBase(&session);
+        connection.Kernel = &kernel;
+        connection.UserID = known ? 701 : 70199;
+    }
+};
+
+} // namespace AgendaTest
