@@ -45,6 +45,55 @@ TNKernel &TNApplication::Kernel() const
     return *Connection->Kernel;
 }
 
+void TNApplication::ShowCalculator()
+{
+    if (Applets.Calculator)
+        Applets.Calculator();
+}
+
+void TNApplication::ShowCalendar()
+{
+    CheckProperties();
+    if (Applets.Calendar)
+        Applets.Calendar(*Connection);
+}
+
+void TNApplication::ShowNotepad()
+{
+    CheckProperties();
+    if (Applets.Notepad)
+        Applets.Notepad();
+}
+
+void TNApplication::ShowViews(QMenu *menu)
+{
+    CheckProperties();
+    if (Applets.Views)
+        Applets.Views(menu);
+}
+
+void TNApplication::ShowErrorReport(const QStringList &texts)
+{
+    if (Applets.ErrorReport)
+        Applets.ErrorReport(texts);
+}
+
+int TNApplication::ShowExitDialog(int runningTasks)
+{
+    return Applets.ExitDialog ? Applets.ExitDialog(runningTasks) : 2;
+}
+
+int TNApplication::ShowAdminDialog()
+{
+    return Applets.AdminDialog ? Applets.AdminDialog() : 0;
+}
+
+void TNApplication::ShowSessionEnded(const QString &productName)
+{
+    if (Applets.SessionEnded)
+        Applets.SessionEnded(productName);
+}
+
 void WriteManifest(const TProductInfo &product)
 {
     const QString fileName = CurrentDirPath() + ExeFileName() + QStringLiteral(".manifest");

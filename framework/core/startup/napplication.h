@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 
+class QMenu;
 class TNBackgroundWorker;
 class TNKernel;
 class TNSysConnection;
@@ -19,7 +20,8 @@ class TProductInfo;
 //
 // The windows it shows live in the widget library, which installs them as the hooks below
 // (InstallApplicationDialogs in framework/ui/config). Without hooks the configuration form and
-// the update question answer "cancel"/"no" and messages go to qWarning.
+// the update question answer "cancel"/"no", messages go to qWarning, the applets do nothing
+// and the exit and administration dialogs answer "continue" and "cancel".
 //
 // Threads: step 1 finds the working credentials on a connection of the worker's own; the main
 // session is then opened on the calling (UI) thread before step 2, which checks the
@@ -38,11 +40,24 @@ public:
     QStringList Arguments;
 
     // Hooks of the widget library.
-    std::function<bool(TNApplication &)> ConfigDialog;      // true: configured and saved
+    std::function<bool(TNApplication &)> ConfigDialog;       // true: configured and saved
     std::function<void(const QString &caption)> StartDialog; // shows it, processes events
     std::function<void()> HideStartDialog;
     std::function<bool(const QString &text, const QString &header)> AskYesNo; // default No
     std::function<void(const QString &text, const QString &header, bool stop)> MessageBox;
+
+    // The applets and system dialogs that forms and the shell open through the application.
+    struct TApplets
+    {
+        std::function<void()> Calculator;
+        std::function<void(TNSysConnection &)> Calendar;
+        std::function<void()> Notepad;
+        std::function<void(QMenu *)> Views;
+        std::function<void(const QStringList &)> ErrorReport;
+        std::function<int(int runningTasks)> ExitDialog;
+        std::function<int()> AdminDialog;
+        std::function<void(const QString &productName)> SessionEnded;
+    } Applets;
 
     bool UpdateAvailable = false;
 
@@ -56,6 +71,19 @@ public:
     bool AskUpdate();
     void ShowError(const QString &text);
     void ShowWarning(const QString &text);
+
+    void ShowCalculator();
+    // Raise as CheckProperties does.
+    void ShowCalendar();
+    void ShowNotepad();
+    void ShowViews(QMenu *menu);
+    // Explanation, log-file name, report text, mail-subject suffix.
+    void ShowErrorReport(const QStringList &texts);
+    // 0 exit, 1 new login, 2 continue, 3 restart.
+    int ShowExitDialog(int runningTasks);
+    // 0 cancel, 1 connection configuration, 2 system update.
+    int ShowAdminDialog();
+    void ShowSessionEnded(const QString &productName);
 
     TNBackgroundWorker &Worker() { return *m_worker; }
     QString Text(const char *key) const;

@@ -1,6 +1,14 @@
 #include "napplicationdialogs.h"
 
+#include "app_calc.h"
+#include "app_cale.h"
 #include "app_conf.h"
+#include "app_errh.h"
+#include "app_eviw.h"
+#include "app_note.h"
+#include "app_sdlg.h"
+#include "app_xdlg.h"
+#include "app_ydlg.h"
 
 #include "napplication.h"
 #include "ndialog.h"
@@ -18,4 +26,13 @@ void InstallApplicationDialogs(TNApplication &application)
     application.MessageBox = [](const QString &text, const QString &header, bool stop) {
         ShowDialog(text, header, doOk, stop ? diStop : diWarning, dbDefault, dsDefault);
     };
+    TNApplication::TApplets &applets = application.Applets;
+    applets.Calculator = [] { ExecuteCalculator(); };
+    applets.Calendar = [](TNSysConnection &connection) { ExecuteCalendar(connection); };
+    applets.Notepad = [] { ExecuteNotepad(); };
+    applets.Views = [](QMenu *menu) { ShowViewsDialog(menu); };
+    applets.ErrorReport = [](const QStringList &texts) { ShowErrorDialog(texts); };
+    applets.ExitDialog = [](int runningTasks) { return ShowExitDialog(runningTasks); };
+    applets.AdminDialog = [] { return ShowAdminDialog(); };
+    applets.SessionEnded = [](const QString &productName) { ShowSessionEndedDialog(productName); };
 }

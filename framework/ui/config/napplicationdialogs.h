@@ -2,7 +2,6 @@
 
 class TNApplication;
 
-// Gives the application component its windows: the start dialog, the update question and the
-// message boxes. The connection configuration form is not installed yet: without a properties
-// file the start-up ends without a window.
+// Gives the application component its windows: the connection configuration form, the start
+// dialog, the update question, the message boxes, the applets and the system dialogs.
 void InstallApplicationDialogs(TNApplication &application);
