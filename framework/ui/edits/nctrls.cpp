@@ -5,9 +5,62 @@
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPainter>
 
 namespace {
 constexpr int QtNoMaxLength = 32767;
+constexpr TColor clWindowFrame = 0x000000;
+
+// One-pixel bevel: top and left lines in `topLeft`, bottom and right lines in `bottomRight`.
+void drawBevel(QPainter &painter, const QRect &r, TColor topLeft, TColor bottomRight)
+{
+    painter.setPen(TColorToQColor(topLeft));
+    painter.drawLine(r.topLeft(), r.topRight());
+    painter.drawLine(r.topLeft(), r.bottomLeft());
+    painter.setPen(TColorToQColor(bottomRight));
+    painter.drawLine(r.bottomLeft(), r.bottomRight());
+    painter.drawLine(r.topRight(), r.bottomRight());
+}
+
+// The speed button of a button edit. Flat: transparent over the edit, a thin raised frame under
+// the mouse and a sunken one while pressed. Standard: a button face with a raised frame, sunken
+// while pressed.
+class TNEditSpeedButton : public TSpeedButtonBase
+{
+public:
+    TNEditSpeedButton(QWidget *parent, bool flat)
+        : TSpeedButtonBase(parent, QSize(23, 22)), m_flat(flat)
+    {
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        const TButtonState state = PaintState();
+        const bool down = state == TButtonState::bsDown || state == TButtonState::bsExclusive;
+        const QRect r = rect();
+        if (!m_flat) {
+            painter.fillRect(r, TColorToQColor(clBtnFace));
+            if (down) {
+                drawBevel(painter, r, clWindowFrame, clBtnHighlight);
+                drawBevel(painter, r.adjusted(1, 1, -1, -1), clBtnShadow, clBtnFace);
+            } else {
+                drawBevel(painter, r, clBtnHighlight, clWindowFrame);
+                drawBevel(painter, r.adjusted(1, 1, -1, -1), clBtnFace, clBtnShadow);
+            }
+        } else if (down) {
+            drawBevel(painter, r, clBtnShadow, clBtnHighlight);
+        } else if (MouseInControl()) {
+            drawBevel(painter, r, clBtnHighlight, clBtnShadow);
+        }
+        DrawGlyphAndCaption(painter, r, down ? QPoint(1, 1) : QPoint(0, 0), state);
+    }
+
+private:
+    bool m_flat;
+};
+
 } // namespace
 
 // --- TNLineEdit -----------------------------------------------------------------------------
@@ -121,8 +174,11 @@ void TNLineEdit::focusInEvent(QFocusEvent *event)
 {
     if (FocusInSuppressed())
         return;
+    const bool wasEntered = IsFieldFocused();
     QLineEdit::focusInEvent(event);
     FieldFocusIn(event);
+    if (!wasEntered && IsFieldFocused())
+        m_enterText = text();
 }
 
 void TNLineEdit::focusOutEvent(QFocusEvent *event)
@@ -139,10 +195,22 @@ void TNLineEdit::changeEvent(QEvent *event)
 
 void TNLineEdit::keyPressEvent(QKeyEvent *event)
 {
-    if (event->key() == Qt::Key_Up || event->key() == Qt::Key_Down) {
+    const int code = event->key();
+    if (code == Qt::Key_Up || code == Qt::Key_Down) {
         event->accept(); // neutralised: the form's key preview moves the focus with them
         return;
     }
+    if (code == Qt::Key_Escape && IsMasked() && isModified()) {
+        // Abandons the changes to a masked text: back to the text it had on entering.
+        setText(m_enterText);
+        setModified(false);
+        selectAll();
+        event->accept();
+        return;
+    }
+    // Enter goes no further than the edit (no default button): the form's key preview has
+    // moved the focus already.
+    const bool enter = code == Qt::Key_Return || code == Qt::Key_Enter;
     if (OnKeyPress && event->text().size() == 1) {
         const QChar original = event->text().at(0);
         QChar key = original;
@@ -155,11 +223,13 @@ void TNLineEdit::keyPressEvent(QKeyEvent *event)
             QKeyEvent changed(event->type(), event->key(), event->modifiers(), QString(key),
                               event->isAutoRepeat(), event->count());
             QLineEdit::keyPressEvent(&changed);
-            event->setAccepted(changed.isAccepted());
+            event->setAccepted(enter || changed.isAccepted());
             return;
         }
     }
     QLineEdit::keyPressEvent(event);
+    if (enter)
+        event->accept();
 }
 
 void TNLineEdit::SelectOnEnter()
@@ -170,8 +240,8 @@ void TNLineEdit::SelectOnEnter()
 
 // --- TNEditButton ---------------------------------------------------------------------------
 
-TNEditButton::TNEditButton(QLineEdit *edit, std::function<void()> onClick)
-    : m_edit(edit), m_button(new TNSpeedButton(edit))
+TNEditButton::TNEditButton(QLineEdit *edit, bool flat, std::function<void()> onClick)
+    : m_edit(edit), m_button(new TNEditSpeedButton(edit, flat))
 {
     m_button->setObjectName(QStringLiteral("Button"));
     m_button->setCursor(Qt::ArrowCursor);
@@ -208,7 +278,7 @@ void TNEditButton::Place()
 // --- TNCustomEditBtn ------------------------------------------------------------------------
 
 TNCustomEditBtn::TNCustomEditBtn(QWidget *parent)
-    : TNCustomEdit(parent), m_button(this, [this] { DoButtonClick(); })
+    : TNCustomEdit(parent), m_button(this, true, [this] { DoButtonClick(); })
 {
 }
 

@@ -8,14 +8,15 @@
 
 #include <memory>
 
-class TNSpeedButton;
+class TSpeedButtonBase;
 
 // The framework's one-line edit: QLineEdit with the field-exit protocol, the key handling of
-// every edit (Up and Down neutralised: the form's key preview moves the focus with them), OnKeyPress (a
-// character may be changed, or nulled to drop it: FilterKey), AutoSelect, a platform-style
-// MaxLength (0: none) and edit masks as the forms write them (nmask.h). Edits built with an info
-// label show it to their right (GetInfoText/SetInfoText) and run the request-info hook after the
-// exit and after every text change.
+// every edit (Up and Down neutralised: the form's key preview moves the focus with them; Enter
+// swallowed after the standard handling; Esc on a changed masked text restores the text it had on
+// entering), OnKeyPress (a character may be changed, or nulled to drop it: FilterKey),
+// AutoSelect, a platform-style MaxLength (0: none) and edit masks as the forms write them
+// (nmask.h). Edits built with an info label show it to their right (GetInfoText/SetInfoText)
+// and run the request-info hook after the exit and after every text change.
 class TNLineEdit : public QLineEdit, public TNFieldControl
 {
 public:
@@ -64,6 +65,7 @@ protected:
 private:
     QString m_editMask;
     TNEditMask m_mask;
+    QString m_enterText; // Esc on a changed masked text goes back to it
     std::unique_ptr<TNInfoLabel> m_info;
 };
 
@@ -80,14 +82,15 @@ public:
     using TNCustomEdit::TNCustomEdit;
 };
 
-// The small button inside a button edit: on the right, square (as wide as the edit is high),
-// arrow cursor, never focused; typed text never runs under it.
+// The small speed button inside a button edit: on the right, square (as wide as the edit is
+// high), arrow cursor, never focused; typed text never runs under it. Flat (the plain button
+// edits: no frame until the mouse is over it) or standard (the data-aware ones: a raised face).
 class TNEditButton
 {
 public:
-    TNEditButton(QLineEdit *edit, std::function<void()> onClick);
+    TNEditButton(QLineEdit *edit, bool flat, std::function<void()> onClick);
 
-    TNSpeedButton *Button() const { return m_button; }
+    TSpeedButtonBase *Button() const { return m_button; }
     bool Visible() const { return m_visible; }
     void SetVisible(bool visible);
     void SetGlyph(const QPixmap &glyph);
@@ -97,7 +100,7 @@ public:
 
 private:
     QLineEdit *m_edit;
-    TNSpeedButton *m_button;
+    TSpeedButtonBase *m_button;
     bool m_visible = true;
 };
 
@@ -110,7 +113,7 @@ public:
 
     NotifyEvent OnButtonClick;
 
-    TNSpeedButton *Button() const { return m_button.Button(); }
+    TSpeedButtonBase *Button() const { return m_button.Button(); }
     bool ButtonVisible() const { return m_button.Visible(); }
     void SetButtonVisible(bool visible) { m_button.SetVisible(visible); }
     void SetGlyph(const QPixmap &glyph) { m_button.SetGlyph(glyph); }

@@ -88,8 +88,8 @@ void TNFieldLink::bind()
 // --- TNCustomDBEdit -------------------------------------------------------------------------
 
 TNCustomDBEdit::TNCustomDBEdit(QWidget *parent)
-    : TNLineEdit(parent, true),
-      m_link(this, [this] { DataChange(); }, [this] { updateReadOnly(); })
+    : TNLineEdit(parent, true), m_link(
+                                    this, [this] { DataChange(); }, [this] { updateReadOnly(); })
 {
     updateReadOnly();
 }
@@ -133,9 +133,9 @@ void TNCustomDBEdit::DoMaskChange()
     if (!field || !IsMasked())
         return;
     const TNFieldType type = field->DataType();
-    if ((type == TNFieldType::String || type == TNFieldType::Date
-         || type == TNFieldType::DateTime)
-        && field->EditMask() != EditMask())
+    if ((type == TNFieldType::String || type == TNFieldType::Date ||
+         type == TNFieldType::DateTime) &&
+        field->EditMask() != EditMask())
         field->SetEditMask(EditMask());
 }
 
@@ -167,7 +167,7 @@ void TNCustomDBEdit::keyPressEvent(QKeyEvent *event)
 // --- TNCustomDBEditBtn ----------------------------------------------------------------------
 
 TNCustomDBEditBtn::TNCustomDBEditBtn(QWidget *parent)
-    : TNCustomDBEdit(parent), m_button(this, [this] { DoButtonClick(); })
+    : TNCustomDBEdit(parent), m_button(this, false, [this] { DoButtonClick(); })
 {
 }
 
@@ -229,7 +229,8 @@ void TNCustomMemo::changeEvent(QEvent *event)
 // --- TNCustomDBMemo -------------------------------------------------------------------------
 
 TNCustomDBMemo::TNCustomDBMemo(QWidget *parent)
-    : TNCustomMemo(parent), m_link(this, [this] { DataChange(); }, [this] { updateReadOnly(); })
+    : TNCustomMemo(parent), m_link(
+                                this, [this] { DataChange(); }, [this] { updateReadOnly(); })
 {
     connect(this, &QPlainTextEdit::textChanged, this, [this] { m_modified = true; });
     updateReadOnly();

@@ -92,7 +92,7 @@ public:
 
     NotifyEvent OnButtonClick;
 
-    TNSpeedButton *Button() const { return m_button.Button(); }
+    TSpeedButtonBase *Button() const { return m_button.Button(); }
     bool ButtonVisible() const { return m_button.Visible(); }
     void SetButtonVisible(bool visible) { m_button.SetVisible(visible); }
     void SetGlyph(const QPixmap &glyph) { m_button.SetGlyph(glyph); }

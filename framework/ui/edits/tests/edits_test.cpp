@@ -1,18 +1,21 @@
 #include "centraldb.h"
-#include "nbuttons.h"
 #include "edittestkit.h"
 #include "exceptionboundary.h"
+#include "nbuttons.h"
 #include "ndataset.h"
 #include "ndbvalid.h"
+#include "nforms.h"
 #include "nkeyctrls.h"
 #include "nkeyprovider.h"
-#include "nforms.h"
 #include "nmaskedit.h"
 #include "nsession.h"
-#include "silentabort.h"
 #include "ntagctrls.h"
 #include "ntagprovider.h"
+#include "silentabort.h"
 #include "testenv.h"
+
+#include <QDialog>
+#include <QPushButton>
 
 #include <gtest/gtest.h>
 
@@ -69,7 +72,13 @@ TEST(Edits, TagLabelFollowsEveryKeystrokeKeyLabelOnlyTheExit)
 
 TEST(Edits, EnterOnAnEmptyButtonEditOpensInsteadOfMovingOn)
 {
-    struct Case { const char *name; const char *text; bool handler; bool consumed; };
+    struct Case
+    {
+        const char *name;
+        const char *text;
+        bool handler;
+        bool consumed;
+    };
     const Case cases[] = {
         {"empty with handler", "", true, true},
         {"blank with handler", "  ", true, true},
@@ -145,6 +154,61 @@ TEST(Edits, TheInnerButtonClicksAndKeepsTheTextClearOfIt)
     EXPECT_FALSE(edit->Button()->isVisible());
 }
 
+// The plain button edits have a flat button (the edit shows through it; a frame only under the
+// mouse), the data-aware ones a standard button face with its raised frame.
+TEST(Edits, TheInnerButtonIsFlatOnPlainEditsAndStandardOnDataAwareOnes)
+{
+    TestWindow window;
+    auto *plain = new TNKeyEdit(&window);
+    auto *dataAware = new TNKeyDBEdit(&window);
+    dataAware->move(0, 40);
+    for (QLineEdit *e : {static_cast<QLineEdit *>(plain), static_cast<QLineEdit *>(dataAware)})
+        e->resize(120, 24);
+    window.showActive();
+    dataAware->setFocus(); // the plain edit stays white
+    // A pixel of the button inside the grabbed edit.
+    const auto pixel = [](QLineEdit *edit, QWidget *button, QPoint at) {
+        return edit->grab().toImage().pixelColor(button->geometry().topLeft() + at);
+    };
+    const QColor white(0xFF, 0xFF, 0xFF), face(0xF0, 0xF0, 0xF0), shadow(0x80, 0x80, 0x80),
+        frame(0, 0, 0);
+    const QPoint centre(12, 12), right(23, 12), innerRight(22, 12);
+
+    EXPECT_EQ(pixel(plain, plain->Button(), centre), white);
+    EXPECT_NE(pixel(plain, plain->Button(), right), shadow);
+    QTest::mouseMove(plain->Button(), centre);
+    EXPECT_EQ(pixel(plain, plain->Button(), right), shadow);
+    EXPECT_EQ(pixel(plain, plain->Button(), centre), white);
+
+    EXPECT_EQ(pixel(dataAware, dataAware->Button(), centre), face);
+    EXPECT_EQ(pixel(dataAware, dataAware->Button(), right), frame);
+    EXPECT_EQ(pixel(dataAware, dataAware->Button(), innerRight), shadow);
+}
+
+// Enter ends in the edit: a dialog's default button does not take it.
+TEST(Edits, EnterIsSwallowedByTheEdit)
+{
+    QDialog dialog;
+    auto *edit = new TNEdit(&dialog);
+    auto *ok = new QPushButton(QStringLiteral("Ok"), &dialog);
+    ok->move(0, 40);
+    ok->setDefault(true);
+    int clicks = 0;
+    QObject::connect(ok, &QPushButton::clicked, [&clicks] { ++clicks; });
+    dialog.show();
+    QApplication::setActiveWindow(&dialog);
+    edit->setFocus();
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QStringLiteral("\r"));
+        QApplication::sendEvent(edit, &press);
+        EXPECT_TRUE(press.isAccepted());
+    }
+    QTest::keyClick(edit, Qt::Key_Return);
+    EXPECT_EQ(clicks, 0);
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_EQ(edit->text(), QString());
+}
+
 TEST(Edits, FreeingAProviderLeavesTheEditWithout)
 {
     TNKeyEdit key;
@@ -164,7 +228,10 @@ TEST(Edits, FreeingAProviderLeavesTheEditWithout)
 
 TEST(Edits, FormMasksTranslateToQtMasks)
 {
-    struct Case { const char *mask, *input, *display, *value; };
+    struct Case
+    {
+        const char *mask, *input, *display, *value;
+    };
     const Case cases[] = {
         {"00/00/0000;1;_", "99/99/9999;_", "12/05/2024", "12/05/2024"},
         {"000.000.000-00;0;_", "999.999.999-99;_", "123.456.789-01", "12345678901"},
@@ -196,6 +263,15 @@ TEST(Edits, MaskEditRefusesToBeLeftHalfFilled)
     QTest::keyClick(date, Qt::Key_Tab);
     EXPECT_TRUE(date->hasFocus());
     EXPECT_FALSE(reported.isEmpty());
+    // Esc abandons the changes: the text it had on entering, which may be left.
+    QTest::keyClick(date, Qt::Key_Escape);
+    EXPECT_EQ(date->displayText(), QStringLiteral("__/__/____"));
+    QTest::keyClick(date, Qt::Key_Tab);
+    EXPECT_TRUE(next->hasFocus());
+    date->setFocus();
+    QTest::keyClicks(date, QStringLiteral("1205"));
+    QTest::keyClick(date, Qt::Key_Tab);
+    EXPECT_TRUE(date->hasFocus());
     QTest::keyClicks(date, QStringLiteral("2024"));
     QTest::keyClick(date, Qt::Key_Tab);
     EXPECT_TRUE(next->hasFocus());
@@ -298,7 +374,8 @@ TEST_F(DataAwareKeyEdit, TypedCodeReachesTheFieldAndItsNameTheLabel)
     QTest::keyClicks(edit, QStringLiteral("9"));
     QTest::keyClick(edit, Qt::Key_Tab);
     ASSERT_EQ(presenter.records().size(), 1);
-    EXPECT_EQ(presenter.records()[0].text, QStringLiteral("O código informado não foi cadastrado."));
+    EXPECT_EQ(presenter.records()[0].text,
+              QStringLiteral("O código informado não foi cadastrado."));
     EXPECT_TRUE(edit->hasFocus());
     EXPECT_EQ(sector()->AsInteger(), 2);
 
@@ -317,15 +394,14 @@ TEST_F(DataAwareKeyEdit, TypedCodeReachesTheFieldAndItsNameTheLabel)
 
     // The uniqueness check refuses a code that exists.
     record.Edit();
-    EXPECT_TRUE(
-        [&] {
-            try {
-                CheckKeyUnique(edit);
-                return false;
-            } catch (const SilentAbort &) {
-                return true;
-            }
-        }());
+    EXPECT_TRUE([&] {
+        try {
+            CheckKeyUnique(edit);
+            return false;
+        } catch (const SilentAbort &) {
+            return true;
+        }
+    }());
     EXPECT_EQ(presenter.records().last().text,
               QStringLiteral("O código informado já existe. Informe outro código."));
 }
@@ -369,7 +445,8 @@ TEST_F(DataAwareKeyEdit, SetMaskCopiesTheMaskIntoATextField)
     name->SetDataSet(&record);
     name->SetDataField(QStringLiteral("TFUN_NOME"));
     name->SetMask(QStringLiteral(">LLL;1;_"));
-    EXPECT_EQ(record.FieldByName(QStringLiteral("TFUN_NOME"))->EditMask(), QStringLiteral(">LLL;1;_"));
+    EXPECT_EQ(record.FieldByName(QStringLiteral("TFUN_NOME"))->EditMask(),
+              QStringLiteral(">LLL;1;_"));
     edit->SetMask(QStringLiteral("000;1;_")); // integer field: not copied
     EXPECT_EQ(sector()->EditMask(), QString());
 }
