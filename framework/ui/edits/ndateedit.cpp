@@ -6,6 +6,7 @@
 #include "nfield.h"
 #include "silentabort.h"
 
+#include <QCoreApplication>
 #include <QKeyEvent>
 
 namespace NDateText {
@@ -48,6 +49,7 @@ void ShowInvalidDate(TNLineEdit *edit, const QString &text)
 {
     ShowInvalidDate(text);
     FocusControlSafely(edit);
+    QCoreApplication::processEvents(); // the window's activation comes back first
     edit->selectAll();
 }
 
@@ -132,24 +134,19 @@ bool TNDateEdit::EnterPressed()
     return true;
 }
 
-// A form with its own OnValidate checks the date itself; otherwise a bad date keeps the focus.
-void TNDateEdit::DoValidate()
+// After the standard exit: a form with its own OnValidate checks the date itself; otherwise a
+// bad date shows the message and keeps the focus.
+void TNDateEdit::DoAfterExit()
 {
-    if (OnValidate) {
-        TNCustomEditBtn::DoValidate();
+    TNCustomEditBtn::DoAfterExit();
+    if (IsEmpty()) {
+        m_date = QDate();
         return;
     }
-    if (!ValidateDate()) {
+    if (!OnValidate && !ValidateDate()) {
         NDateText::ShowInvalidDate(this, Text());
         Abort();
     }
-}
-
-void TNDateEdit::DoAfterExit()
-{
-    if (IsEmpty())
-        m_date = QDate();
-    TNCustomEditBtn::DoAfterExit();
 }
 
 void TNDateEdit::keyPressEvent(QKeyEvent *event)

@@ -37,7 +37,6 @@ public:
 
 protected:
     void DoButtonClick() override;
-    void DoValidate() override;
     void DoAfterExit() override;
     void keyPressEvent(QKeyEvent *event) override;
 

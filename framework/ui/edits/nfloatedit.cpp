@@ -5,6 +5,7 @@
 #include "nfield.h"
 #include "silentabort.h"
 
+#include <QCoreApplication>
 #include <QKeyEvent>
 
 #include <stdexcept>
@@ -172,9 +173,9 @@ QString TNCustomFloatEdit::FormatText(const QString &text, int decimals, bool th
 double TNCustomFloatEdit::GetValue() const
 {
     const Number n = parse(NormalizedText(text()));
-    const QString c = (n.negative ? QStringLiteral("-") : QString())
-                      + (n.integer.isEmpty() ? QStringLiteral("0") : n.integer) + u'.'
-                      + (n.decimals.isEmpty() ? QStringLiteral("0") : n.decimals);
+    const QString c = (n.negative ? QStringLiteral("-") : QString()) +
+                      (n.integer.isEmpty() ? QStringLiteral("0") : n.integer) + u'.' +
+                      (n.decimals.isEmpty() ? QStringLiteral("0") : n.decimals);
     return c.toDouble(); // QString::toDouble reads the C format
 }
 
@@ -185,8 +186,8 @@ TCurrency TNCustomFloatEdit::GetCurrencyValue() const
     const auto [integer, dec] = rounded(n, 4);
     if (integer.size() > 15)
         conversionError(t);
-    const qint64 scaled = (integer.isEmpty() ? 0 : integer.toLongLong()) * TCurrency::Scale
-                          + dec.toLongLong();
+    const qint64 scaled =
+        (integer.isEmpty() ? 0 : integer.toLongLong()) * TCurrency::Scale + dec.toLongLong();
     return TCurrency::FromScaled(n.negative ? -scaled : scaled);
 }
 
@@ -215,8 +216,8 @@ QString TNCustomFloatEdit::DecimalDigits() const
 
 QString TNCustomFloatEdit::GetDisplayFormat() const
 {
-    return (m_thousandDot ? QStringLiteral(",") : QString()) + QStringLiteral("0.")
-           + QString(m_decimalSize, u'0');
+    return (m_thousandDot ? QStringLiteral(",") : QString()) + QStringLiteral("0.") +
+           QString(m_decimalSize, u'0');
 }
 
 void TNCustomFloatEdit::FormatValue()
@@ -247,8 +248,8 @@ void TNCustomFloatEdit::DoBeforeExit(bool &validate)
 bool TNCustomFloatEdit::acceptChar(QChar key)
 {
     const bool backspace = key == u'\b';
-    if (!(key.isDigit() && key.unicode() < 128) && !backspace && key != DecimalSeparator
-        && !(m_negative && key == u'-'))
+    if (!(key.isDigit() && key.unicode() < 128) && !backspace && key != DecimalSeparator &&
+        !(m_negative && key == u'-'))
         return false;
     if (hasSelectedText()) {
         del();
@@ -296,9 +297,9 @@ void TNCustomFloatEdit::keyPressEvent(QKeyEvent *event)
             return;
         }
     }
-    const bool typing = event->text().size() == 1 && key != Qt::Key_Return
-                        && key != Qt::Key_Enter && key != Qt::Key_Escape && key != Qt::Key_Tab
-                        && !(event->modifiers() & Qt::ControlModifier);
+    const bool typing = event->text().size() == 1 && key != Qt::Key_Return &&
+                        key != Qt::Key_Enter && key != Qt::Key_Escape && key != Qt::Key_Tab &&
+                        !(event->modifiers() & Qt::ControlModifier);
     if (typing && (event->text().at(0).isPrint() || key == Qt::Key_Backspace)) {
         const QChar c = key == Qt::Key_Backspace ? QChar(u'\b') : event->text().at(0);
         if (!acceptChar(c)) {
@@ -312,11 +313,17 @@ void TNCustomFloatEdit::keyPressEvent(QKeyEvent *event)
 // --- TNFloatDBEdit --------------------------------------------------------------------------
 
 TNFloatDBEdit::TNFloatDBEdit(QWidget *parent)
-    : TNCustomFloatEdit(parent),
-      m_link(this, [this] { DataChange(); }, [this] { updateReadOnly(); })
+    : TNCustomFloatEdit(parent), m_link(
+                                     this, [this] { DataChange(); }, [this] { updateReadOnly(); })
 {
     setReadOnly(true);
     updateReadOnly();
+}
+
+void TNFloatDBEdit::SetDataSet(TNQuery *dataSet)
+{
+    m_link.SetDataSet(dataSet);
+    SetMaxLength(DefaultMaxLength);
 }
 
 void TNFloatDBEdit::SetDataField(const QString &name)
@@ -346,16 +353,15 @@ void TNFloatDBEdit::DataChange()
         return;
     }
     field->SetDisplayFormat(GetDisplayFormat());
-    SetText(IsFieldFocused() && m_link.Editing() ? field->AsString() : field->DisplayText());
-    if (!IsFieldFocused() && m_link.Editing())
-        setModified(false);
+    const bool canModify = !m_readOnly && !field->ReadOnly();
+    SetText(m_focused && canModify ? field->AsString() : field->DisplayText());
 }
 
-bool TNFloatDBEdit::UpdateRecord()
+void TNFloatDBEdit::UpdateRecord()
 {
     TNField *field = m_link.Field();
     if (!isModified() || !field || !m_link.Editing())
-        return true;
+        return;
     try {
         if (text().trimmed().isEmpty()) {
             field->Clear();
@@ -369,7 +375,6 @@ bool TNFloatDBEdit::UpdateRecord()
         invalidValue();
     }
     setModified(false);
-    return true;
 }
 
 void TNFloatDBEdit::invalidValue()
@@ -377,12 +382,25 @@ void TNFloatDBEdit::invalidValue()
     ShowDialog(QStringLiteral("Valor inválido."), QStringLiteral("Atenção"), doOk, diInformation,
                dbDefault);
     FocusControlSafely(this);
+    QCoreApplication::processEvents(); // the window's activation comes back first
     selectAll();
     Abort(); // the focus stays on the edit
 }
 
+void TNFloatDBEdit::focusInEvent(QFocusEvent *event)
+{
+    // Entering (not the focus put back while leaving): the field's plain value for editing.
+    if (!FocusInSuppressed() && !IsFieldFocused() && !m_exiting) {
+        m_focused = true;
+        if (m_link.Field())
+            DataChange();
+    }
+    TNCustomFloatEdit::focusInEvent(event);
+}
+
 void TNFloatDBEdit::DoBeforeExit(bool &validate)
 {
+    m_exiting = true;
     // The formatting rewrites the text; the typed change stays pending for the write.
     const bool modified = isModified();
     try {
@@ -394,10 +412,14 @@ void TNFloatDBEdit::DoBeforeExit(bool &validate)
     TNCustomEdit::DoBeforeExit(validate);
 }
 
-void TNFloatDBEdit::DoExit()
+void TNFloatDBEdit::DoAfterExit()
 {
+    TNCustomFloatEdit::DoAfterExit();
     UpdateRecord();
-    TNCustomFloatEdit::DoExit();
+    m_exiting = false;
+    m_focused = false;
+    if (m_link.Field())
+        DataChange();
 }
 
 void TNFloatDBEdit::keyPressEvent(QKeyEvent *event)

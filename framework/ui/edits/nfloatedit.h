@@ -40,9 +40,9 @@ public:
     bool Negative() const { return m_negative; }
     void SetNegative(bool value);
     int BaseSize() const { return m_baseSize; }
-    void SetBaseSize(int value);       // 1 to 16, else "Invalid base size."
+    void SetBaseSize(int value); // 1 to 16, else "Invalid base size."
     int DecimalSize() const { return m_decimalSize; }
-    void SetDecimalSize(int value);    // 1 to 8, else "Invalid decimal size."
+    void SetDecimalSize(int value); // 1 to 8, else "Invalid decimal size."
 
     // The text as a number; raises the conversion error for a text that is no number.
     double GetValue() const;
@@ -82,27 +82,31 @@ public:
     using TNCustomFloatEdit::TNCustomFloatEdit;
 };
 
-// The numeric edit bound to a numeric field: read-only unless the dataset is editing; leaving it
-// writes the value into the field ("Valor inválido." when the field refuses it).
+// The numeric edit bound to a numeric field: read-only unless the dataset is editing. Entering
+// it shows the field's plain value; leaving it runs the numeric exit (format, OnBeforeExit,
+// OnValidate, OnExit), then writes the value into the field ("Valor inválido." and the focus
+// kept when the field refuses it) and shows the field in the display format again.
 class TNFloatDBEdit : public TNCustomFloatEdit
 {
 public:
     explicit TNFloatDBEdit(QWidget *parent = nullptr);
 
     TNQuery *DataSet() const { return m_link.DataSet(); }
-    void SetDataSet(TNQuery *dataSet) { m_link.SetDataSet(dataSet); }
+    void SetDataSet(TNQuery *dataSet);
     QString DataField() const { return m_link.DataField(); }
     void SetDataField(const QString &name);
     TNField *Field() const { return m_link.Field(); }
     bool ReadOnly() const { return m_readOnly; }
     void SetReadOnly(bool readOnly);
-    // Writes a changed text into the field now; false after "Valor inválido.".
-    bool UpdateRecord();
+    // Writes a changed text into the field now ("Valor inválido." and the silent abort when the
+    // field refuses it).
+    void UpdateRecord();
 
 protected:
     virtual void DataChange();
+    void focusInEvent(QFocusEvent *event) override;
     void DoBeforeExit(bool &validate) override;
-    void DoExit() override;
+    void DoAfterExit() override;
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
@@ -111,4 +115,6 @@ private:
 
     TNFieldLink m_link;
     bool m_readOnly = false;
+    bool m_focused = false; // entered: the field's plain value is edited
+    bool m_exiting = false;
 };

@@ -48,9 +48,9 @@ int TNCustomMercEdit::GetCodeValue(bool secondary) const
 {
     const QString t = EditText();
     const qsizetype dot = t.indexOf(u'.');
-    const QString part = (secondary ? (dot < 0 ? QString() : t.mid(dot + 1))
-                                    : (dot < 0 ? t : t.left(dot)))
-                             .trimmed();
+    const QString part =
+        (secondary ? (dot < 0 ? QString() : t.mid(dot + 1)) : (dot < 0 ? t : t.left(dot)))
+            .trimmed();
     return part.isEmpty() ? 0 : part.toInt();
 }
 
@@ -69,7 +69,26 @@ void TNCustomMercEdit::FormatCode()
         primary = primary.rightJustified(PrimaryWidth, u' ');
         secondary = secondary.leftJustified(SecondaryWidth, u' ');
     }
-    SetText(primary + u'.' + secondary);
+    placeCode(primary + u'.' + secondary);
+}
+
+// The input mask takes no blank where a digit is required, and setText would close such gaps
+// up: every digit is put at its own position of the emptied mask instead.
+void TNCustomMercEdit::placeCode(const QString &code)
+{
+    const bool blocked = blockSignals(true);
+    setText(QString());
+    for (qsizetype i = 0; i < code.size(); ++i) {
+        if (!code.at(i).isDigit())
+            continue;
+        setCursorPosition(int(i));
+        deselect();
+        insert(code.at(i));
+    }
+    setCursorPosition(0);
+    blockSignals(blocked);
+    setModified(false);
+    emit textChanged(text());
 }
 
 bool TNCustomMercEdit::EnterPressed()
@@ -82,7 +101,15 @@ bool TNCustomMercEdit::EnterPressed()
 
 void TNCustomMercEdit::DoBeforeExit(bool &validate)
 {
-    FormatCode();
+    // The exit asks for the info once, after the protocol.
+    m_formattingOnExit = true;
+    try {
+        FormatCode();
+    } catch (...) {
+        m_formattingOnExit = false;
+        throw;
+    }
+    m_formattingOnExit = false;
     TNCustomEditBtn::DoBeforeExit(validate);
 }
 
@@ -90,6 +117,6 @@ void TNCustomMercEdit::DoRequestInfo()
 {
     if (IsEmpty())
         SetInfoText(QString());
-    if (!IsFieldFocused())
+    if (!IsFieldFocused() && !m_formattingOnExit)
         FireRequestInfo();
 }

@@ -33,8 +33,11 @@ protected:
     void DoRequestInfo() override;
 
 private:
+    void placeCode(const QString &code);
+
     QPointer<TNKeyProvider> m_provider;
     bool m_autoFormat = false;
+    bool m_formattingOnExit = false;
 };
 
 class TNMercEdit : public TNCustomMercEdit

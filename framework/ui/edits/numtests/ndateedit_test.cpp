@@ -1,8 +1,8 @@
 #include "clock.h"
 #include "modalpresenter.h"
 #include "ncalendar.h"
-#include "ndatedialog.h"
 #include "ndataset.h"
+#include "ndatedialog.h"
 #include "ndateedit.h"
 #include "nfield.h"
 #include "numtestkit.h"
@@ -23,7 +23,107 @@ struct FixedToday
     ~FixedToday() { Clock::setSource({}); }
 };
 
+const QString InvalidDate = QStringLiteral(
+    "\"%1\" não é uma uma data válida. Caso tenha dúvidas, consulte as definições internacionais "
+    "de data do sistema.");
 
+TEST(DateEdit, TypedDatesCheckedOnExit)
+{
+    NumTestWindow window;
+    auto *edit = new TNDateEdit(&window);
+    auto *other = new TNDateEdit(&window);
+    other->move(0, 40);
+    window.showActive();
+    edit->SetDateExtent(true);
+    Zemora::ScriptedPresenter presenter;
+
+    edit->setFocus();
+    QTest::keyClicks(edit, QStringLiteral("010218"));
+    EXPECT_EQ(edit->displayText(), QStringLiteral("01/02/18  "));
+    QTest::keyClick(edit, Qt::Key_Tab);
+    EXPECT_TRUE(other->hasFocus());
+    EXPECT_EQ(edit->Text(), QStringLiteral("01/02/2018"));
+    EXPECT_EQ(edit->Date(), QDate(2018, 2, 1));
+    EXPECT_EQ(edit->GetInfoText(), QStringLiteral("quinta-feira, 1 de fevereiro de 2018"));
+    EXPECT_TRUE(presenter.records().isEmpty());
+
+    // Two-digit years: 00-49 in this century, 50-99 in the last.
+    for (const auto &[typed, date] :
+         {std::pair{"311299", QDate(1999, 12, 31)}, std::pair{"010149", QDate(2049, 1, 1)},
+          std::pair{"01011950", QDate(1950, 1, 1)}}) {
+        EXPECT_EQ(NDateText::Parse(QString::fromLatin1(typed).insert(4, u'/').insert(2, u'/')),
+                  date)
+            << typed;
+    }
+
+    edit->setFocus();
+    QTest::keyClicks(edit, QStringLiteral("31022018"));
+    QTest::keyClick(edit, Qt::Key_Tab);
+    ASSERT_EQ(presenter.records().size(), 1);
+    EXPECT_EQ(presenter.records()[0].text, InvalidDate.arg(QStringLiteral("31/02/2018")));
+    EXPECT_EQ(presenter.records()[0].header, QStringLiteral("Atenção"));
+    EXPECT_TRUE(edit->hasFocus());
+    EXPECT_EQ(edit->selectedText(), QStringLiteral("31/02/2018"));
+    EXPECT_EQ(edit->GetInfoText(), QString());
+
+    // A form with its own OnValidate checks by itself: no message, the focus moves.
+    int validations = 0;
+    edit->OnValidate = [&](QWidget *) { ++validations; };
+    QTest::keyClick(edit, Qt::Key_Tab);
+    EXPECT_EQ(validations, 1);
+    EXPECT_EQ(presenter.records().size(), 1);
+    EXPECT_TRUE(other->hasFocus());
+
+    // Esc empties the field; leaving it empty forgets the date.
+    edit->OnValidate = nullptr;
+    edit->setFocus();
+    QTest::keyClick(edit, Qt::Key_Escape);
+    EXPECT_TRUE(edit->IsEmpty());
+    QTest::keyClick(edit, Qt::Key_Tab);
+    EXPECT_FALSE(edit->Date().isValid());
+}
+
+TEST(DateDBEdit, WritesItsFieldOnlyWhileEditing)
+{
+    TNQuery data;
+    data.AddField(QStringLiteral("DATA"), TNFieldType::Date);
+    data.CreateDataSet();
+    data.Append();
+    data.Post();
+
+    NumTestWindow window;
+    auto *edit = new TNDateDBEdit(&window);
+    auto *other = new TNDateEdit(&window);
+    other->move(0, 40);
+    edit->SetDataSet(&data);
+    edit->SetDataField(QStringLiteral("DATA"));
+    window.showActive();
+    Zemora::ScriptedPresenter presenter;
+
+    // Browsing: the button is ignored (no dialog), Enter consumed on the empty bound edit.
+    EXPECT_TRUE(edit->IsEmpty());
+    EXPECT_TRUE(edit->EnterPressed());
+    EXPECT_TRUE(presenter.records().isEmpty());
+
+    other->setFocus();
+    data.Edit();
+    QTest::keyClick(other, Qt::Key_Backtab);
+    ASSERT_TRUE(edit->hasFocus());
+    QTest::keyClicks(edit, QStringLiteral("150318"));
+    QTest::keyClick(edit, Qt::Key_Tab);
+    EXPECT_TRUE(other->hasFocus());
+    EXPECT_EQ(data.FieldByName(QStringLiteral("DATA"))->AsDate(), QDate(2018, 3, 15));
+    EXPECT_EQ(edit->Text(), QStringLiteral("15/03/2018"));
+
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClicks(edit, QStringLiteral("31022018"));
+    QTest::keyClick(edit, Qt::Key_Tab);
+    ASSERT_EQ(presenter.records().size(), 1);
+    EXPECT_EQ(presenter.records()[0].text, InvalidDate.arg(QStringLiteral("31/02/2018")));
+    EXPECT_TRUE(edit->hasFocus());
+    EXPECT_EQ(data.FieldByName(QStringLiteral("DATA"))->AsDate(), QDate(2018, 3, 15));
+}
 
 TEST(DateEdit, EnterOnEmptyOpensTheDialogOnToday)
 {
@@ -54,13 +154,11 @@ TEST(DateEdit, EnterOnEmptyOpensTheDialogOnToday)
 
     // Esc cancels: the edit keeps its text.
     edit->clear();
-    presenter.push([](QWidget &w) {
-        QTest::keyClick(static_cast<TDateDialog &>(w).cldDate, Qt::Key_Escape);
-    });
+    presenter.push(
+        [](QWidget &w) { QTest::keyClick(static_cast<TDateDialog &>(w).cldDate, Qt::Key_Escape); });
     EXPECT_TRUE(edit->EnterPressed());
     EXPECT_TRUE(edit->IsEmpty());
 }
-
 
 TEST(Calendar, MonthsAndDays)
 {

@@ -2,6 +2,7 @@
 #include "ndataset.h"
 #include "nfield.h"
 #include "nfloatedit.h"
+#include "nmercedit.h"
 #include "numtestkit.h"
 
 #include <gtest/gtest.h>
@@ -24,8 +25,8 @@ TEST(FloatEdit, TypingRules)
 {
     const KeyCase cases[] = {
         {"fifth integer digit refused, separator kept", "1234", 4, 4, true, "5,", "1234,", 5},
-        {"digit before the separator of a full integer part", "1234,5", 2, 4, true, "9",
-         "1234,5", 2},
+        {"digit before the separator of a full integer part", "1234,5", 2, 4, true, "9", "1234,5",
+         2},
         {"separator typed twice moves past the first", "12,5", 1, 14, true, ",3", "12,35", 4},
         {"third decimal refused, backspace accepted", "1,25", 4, 14, true, "7\b", "1,2", 3},
         {"minus inserted at the start", "12", 0, 14, true, "-", "-12", 2},
@@ -34,10 +35,8 @@ TEST(FloatEdit, TypingRules)
         {"minus refused when not negative", "12", 0, 14, false, "-", "12", 0},
         {"separator refused before the minus", "-12", 0, 14, true, ",", "-12", 0},
         {"letters and dots refused", "12", 2, 14, true, "a.+", "12", 2},
-        {"backspace after the separator drops the decimals", "12,34", 3, 14, true, "\b", "12",
-         2},
-        {"delete before the separator drops the decimals", "12,34", 2, 14, true, "\x7f", "12",
-         2},
+        {"backspace after the separator drops the decimals", "12,34", 3, 14, true, "\b", "12", 2},
+        {"delete before the separator drops the decimals", "12,34", 2, 14, true, "\x7f", "12", 2},
         {"delete elsewhere deletes one character", "12,34", 0, 14, true, "\x7f", "2,34", 0},
     };
     NumTestWindow window;
@@ -146,5 +145,101 @@ TEST(FloatEdit, ValuesAreExact)
     }
 }
 
+TEST(FloatDBEdit, TypingAndLeavingWritesTheField)
+{
+    TNQuery data;
+    data.AddField(QStringLiteral("VALOR"), TNFieldType::Float);
+    data.CreateDataSet();
+    data.Append();
+    data.FieldByName(QStringLiteral("VALOR"))->SetValue(2.5);
+    data.Post();
+
+    NumTestWindow window;
+    auto *edit = new TNFloatDBEdit(&window);
+    auto *other = new TNFloatEdit(&window);
+    other->move(0, 40);
+    edit->SetDataSet(&data);
+    edit->SetDataField(QStringLiteral("valor"));
+    EXPECT_EQ(edit->text(), QStringLiteral("2,50"));
+    EXPECT_TRUE(edit->isReadOnly());
+    window.showActive();
+
+    other->setFocus();
+    EXPECT_EQ(edit->text(), QStringLiteral("2,50"));
+    data.Edit();
+    EXPECT_FALSE(edit->isReadOnly());
+    QTest::keyClick(other, Qt::Key_Backtab);
+    ASSERT_TRUE(edit->hasFocus());
+    EXPECT_EQ(edit->selectedText(), QStringLiteral("2,5"));
+    typeKeys(edit, QStringLiteral("1234,5"));
+    QString seenByValidate;
+    edit->OnValidate = [&](QWidget *) { seenByValidate = edit->text(); };
+    QTest::keyClick(edit, Qt::Key_Tab);
+    EXPECT_TRUE(other->hasFocus());
+    EXPECT_EQ(seenByValidate, QStringLiteral("1.234,50"));
+    EXPECT_DOUBLE_EQ(data.FieldByName(QStringLiteral("VALOR"))->AsFloat(), 1234.5);
+    EXPECT_EQ(edit->text(), QStringLiteral("1.234,50"));
+
+    // Esc takes the field's value back.
+    edit->setFocus();
+    typeKeys(edit, QStringLiteral("9\x1b"));
+    EXPECT_EQ(edit->text(), QStringLiteral("1234,5"));
+
+    // A text that is no number: the message, the focus stays, the field keeps its value.
+    Zemora::ScriptedPresenter presenter;
+    typeKeys(edit, QStringLiteral("-,"));
+    QTest::keyClick(edit, Qt::Key_Tab);
+    ASSERT_EQ(presenter.records().size(), 1);
+    EXPECT_EQ(presenter.records()[0].text, QStringLiteral("Valor inválido."));
+    EXPECT_EQ(presenter.records()[0].header, QStringLiteral("Atenção"));
+    EXPECT_TRUE(edit->hasFocus());
+    EXPECT_DOUBLE_EQ(data.FieldByName(QStringLiteral("VALOR"))->AsFloat(), 1234.5);
+}
+
+TEST(MercEdit, CodePaddedOnExit)
+{
+    NumTestWindow window;
+    auto *edit = new TNMercEdit(&window);
+    auto *other = new TNMercEdit(&window);
+    other->move(0, 40);
+    window.showActive();
+    int requests = 0;
+    edit->OnRequestInfo = [&](QWidget *) { ++requests; };
+    EXPECT_TRUE(edit->IsEmpty());
+    EXPECT_EQ(edit->GetCodeValue(), 0);
+
+    const struct
+    {
+        bool autoFormat;
+        QString expected;
+    } cases[] = {{true, "0000123.00004"}, {false, "    123.4    "}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.expected.toStdString());
+        edit->SetAutoFormat(c.autoFormat);
+        edit->setFocus();
+        edit->clear();
+        QTest::keyClicks(edit, QStringLiteral("123.4"));
+        requests = 0;
+        QTest::keyClick(edit, Qt::Key_Tab);
+        EXPECT_TRUE(other->hasFocus());
+        EXPECT_EQ(edit->displayText(), c.expected);
+        EXPECT_EQ(edit->GetCodeValue(false), 123);
+        EXPECT_EQ(edit->GetCodeValue(true), 4);
+        EXPECT_FALSE(edit->IsEmpty());
+        EXPECT_EQ(requests, 1);
+    }
+    // Switching AutoFormat on reformats at once.
+    edit->SetAutoFormat(true);
+    EXPECT_EQ(edit->displayText(), QStringLiteral("0000123.00004"));
+
+    // Enter: an empty code opens the browse, a filled one moves on.
+    int clicks = 0;
+    edit->OnButtonClick = [&](QWidget *) { ++clicks; };
+    EXPECT_FALSE(edit->EnterPressed());
+    edit->clear();
+    EXPECT_TRUE(edit->IsEmpty());
+    EXPECT_TRUE(edit->EnterPressed());
+    EXPECT_EQ(clicks, 1);
+}
 
 } // namespace
