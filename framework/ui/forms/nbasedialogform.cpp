@@ -38,7 +38,11 @@ int DialogHeightFor(const QString &text, const QFont &font, int width, int baseH
 {
     const QScreen *screen = QGuiApplication::primaryScreen();
     const int maxHeight = screen ? screen->geometry().height() - 100 : 0;
-    return NGraphics::FitTextHeight(text, font, width, baseHeight, maxHeight);
+    // The measure counts CR as the line break; the message tables break lines with LF.
+    QString measured = text;
+    measured.replace(QLatin1String("\r\n"), QLatin1String("\r"))
+        .replace(QLatin1Char('\n'), QLatin1Char('\r'));
+    return NGraphics::FitTextHeight(measured, font, width, baseHeight, maxHeight);
 }
 
 TBaseDialogForm::TBaseDialogForm(QWidget *owner) : TNForm(owner)

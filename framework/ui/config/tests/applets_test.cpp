@@ -6,8 +6,10 @@
 #include "napplicationdialogs.h"
 #include "nbuttons.h"
 #include "nkernel.h"
+#include "nmessages.h"
 #include "nsession.h"
 #include "nsysconnection.h"
+#include "nsystemdialog.h"
 
 #include <QAction>
 #include <QLabel>
@@ -123,4 +125,27 @@ TEST_F(AppletsFixture, DatabaseAppletsNeedTheConnection)
     ASSERT_EQ(p.records().size(), 2);
     EXPECT_EQ(p.records()[0].className, QStringLiteral("TCalc"));
     EXPECT_EQ(p.records()[1].className, QStringLiteral("TEHeader"));
+}
+
+// The update question and the start-up messages break their lines with LF: the boxes grow to
+// show every line.
+TEST_F(AppletsFixture, MessageBoxesFitTheirLines)
+{
+    kernel.ProductInfo.SetProductName(QStringLiteral("ZEMORA RETAIL"));
+    ScriptedPresenter p;
+    int needed = 0, shown = 0;
+    const auto measure = [&](QWidget &w) {
+        auto *text = w.findChild<QLabel *>(QStringLiteral("sttMessage"));
+        ASSERT_NE(text, nullptr);
+        needed = text->heightForWidth(text->width());
+        shown = text->height();
+    };
+    p.push(measure);
+    app.AskUpdate();
+    EXPECT_LE(needed, shown);
+    p.push(measure);
+    app.ShowError(FormatMessage(app.Text("SInit"), {QStringLiteral("linha 1\nlinha 2\nlinha 3")}));
+    EXPECT_LE(needed, shown);
+    ASSERT_EQ(p.records().size(), 2);
+    EXPECT_TRUE(p.records()[0].text.contains(QLatin1Char('\n')));
 }
