@@ -3,6 +3,7 @@
 #include "backgroundworker.h"
 #include "exceptionboundary.h"
 #include "napplication.h"
+#include "nbuttons.h"
 #include "ncolorschememanager.h"
 #include "nctrls.h"
 #include "ndbvalid.h"
@@ -11,6 +12,7 @@
 #include "nimagemanager.h"
 #include "nkernel.h"
 #include "nmessages.h"
+#include "nprocsui.h"
 #include "nuiclasses.h"
 
 #include <QCoreApplication>
@@ -18,7 +20,9 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPushButton>
+#include <QScreen>
 #include <QVBoxLayout>
 
 #include <stdexcept>
@@ -31,8 +35,7 @@ const Ti18n &table()
     return t;
 }
 
-template<typename T>
-T *named(T *widget, const char *name)
+template <typename T> T *named(T *widget, const char *name)
 {
     widget->setObjectName(QString::fromLatin1(name));
     SetTag(widget, SchemeTag);
@@ -52,8 +55,15 @@ TFormConfig::TFormConfig(TNApplication &application, QWidget *owner)
     lblHeader = named(new QLabel(Text("SlblHeader"), this), "lblHeader");
     lblInfo = named(new QLabel(Text("SlblInfo"), this), "lblInfo");
     lblInfo->setWordWrap(true);
-    btnCancel = named(new QPushButton(QStringLiteral("X"), this), "btnCancel");
-    btnCancel->setFocusPolicy(Qt::NoFocus);
+    auto *close = named(new TNTileImagePushButton(this), "btnCancel");
+    close->setFixedSize(32, 32);
+    close->SetCenter(true);
+    close->SetPushEffect(true);
+    close->ImageBrush().SetImageUp(QStringLiteral("DLG_CLOSE_UP"));
+    close->ImageBrush().SetImageDown(QStringLiteral("DLG_CLOSE_HOVER"));
+    close->ImageBrush().SetImageHover(QStringLiteral("DLG_CLOSE_HOVER"));
+    close->setFocusPolicy(Qt::NoFocus);
+    btnCancel = close;
 
     auto *grid = new QGridLayout;
     const auto row = [&](const char *labelKey, const char *labelName, const char *editName,
@@ -141,6 +151,8 @@ bool TFormConfig::Testing() const
 void TFormConfig::showEvent(QShowEvent *event)
 {
     TNForm::showEvent(event);
+    if (const QScreen *screen = this->screen())
+        move(screen->geometry().center() - rect().center());
     const TNRemoteConfig &c = FKernel.RemoteConfig();
     edtHost1->setText(c.DatabaseHost);
     edtHost2->setText(c.ServicesHost);
@@ -150,6 +162,13 @@ void TFormConfig::showEvent(QShowEvent *event)
     lblVersion->setText(FKernel.ProductInfo.GetTitle());
     if (const QPixmap *p = mgrSpin->Get(0))
         imgSpin->setPixmap(*p);
+}
+
+void TFormConfig::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton)
+        StartFormDrag(this);
+    TNForm::mousePressEvent(event);
 }
 
 void TFormConfig::keyPressEvent(QKeyEvent *event)
@@ -227,8 +246,8 @@ void TFormConfig::WorkerFinish()
         }
     }
     if (!error.isEmpty()) {
-        ShowDialog(FormatMessage(Text("STestError"), {error}), Text("SHeader"), doOk,
-                   diInformation, dbDefault);
+        ShowDialog(FormatMessage(Text("STestError"), {error}), Text("SHeader"), doOk, diInformation,
+                   dbDefault);
         return;
     }
     if (ShowDialog(Text("STestOk"), Text("SHeader"), doYesNo, diInformation, dbDefault) != drYes)

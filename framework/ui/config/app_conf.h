@@ -46,6 +46,8 @@ public:
 protected:
     void showEvent(QShowEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    // A press on the form's bare surface drags the borderless window.
+    void mousePressEvent(QMouseEvent *event) override;
 
 private:
     QString Text(const char *key) const;
