@@ -1,103 +1,133 @@
 #include "ndatedialog.h"
 
 #include "clock.h"
-#include "modalpresenter.h"
 #include "nbuttons.h"
 #include "ncalendar.h"
+#include "ncolorschememanager.h"
+#include "nextctrls.h"
 
 #include <QBoxLayout>
-#include <QFrame>
-#include <QKeyEvent>
-#include <QLabel>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QScreen>
 
 namespace {
 
-TNSpeedButton *makeButton(QWidget *parent, const QString &name, const QString &caption)
+TNTileImageButton *makeButton(QWidget *parent, const char *name, const QString &picture)
 {
-    auto *button = new TNSpeedButton(parent);
-    button->setObjectName(name);
-    button->setText(caption);
+    auto *button = new TNTileImageButton(parent);
+    button->setObjectName(QString::fromLatin1(name));
     button->setFixedSize(32, 32);
+    button->SetCenter(true);
+    button->SetPushEffect(true);
+    button->ImageBrush().SetImageUp(picture);
+    button->ImageBrush().SetImageDown(picture + QStringLiteral("_HOVER"));
+    button->ImageBrush().SetImageHover(picture + QStringLiteral("_HOVER"));
+    SetTag(button, SchemeTag);
     return button;
 }
 
 } // namespace
 
-TDateDialog::TDateDialog(QWidget *parent) : QDialog(parent, Qt::FramelessWindowHint)
+TDateDialog::TDateDialog() : TNForm(nullptr)
 {
     setObjectName(QStringLiteral("DateDialog"));
+    setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
     setFixedSize(303, 259);
-    pnlClient = new QFrame(this);
-    pnlClient->setObjectName(QStringLiteral("pnlClient"));
-    pnlClient->setFrameShape(QFrame::Box);
-    pnlClient->setAutoFillBackground(true);
-    QPalette p = pnlClient->palette();
-    p.setColor(QPalette::Window, Qt::white);
-    pnlClient->setPalette(p);
+    SetTag(this, SchemeTag);
+    SetKeyPreview(true);
 
-    pnlHeader = new QLabel(pnlClient);
+    pnlClient = new TNPanel(this);
+    pnlClient->setObjectName(QStringLiteral("pnlClient"));
+    pnlClient->SetGradient(false);
+    pnlClient->SetColor(clWhite);
+
+    pnlHeader = new TNPanel(pnlClient);
     pnlHeader->setObjectName(QStringLiteral("pnlHeader"));
-    pnlHeader->setAlignment(Qt::AlignCenter);
+    pnlHeader->SetGradient(false);
+    pnlHeader->SetBevelOuter(TBevelCut::bvNone);
+    pnlHeader->setFixedHeight(40);
     QFont bold = pnlHeader->font();
     bold.setBold(true);
     pnlHeader->setFont(bold);
-    btnPrev = makeButton(pnlClient, QStringLiteral("btnPrev"), QStringLiteral("<"));
-    btnNext = makeButton(pnlClient, QStringLiteral("btnNext"), QStringLiteral(">"));
-    btnToday = makeButton(pnlClient, QStringLiteral("btnToday"), QStringLiteral("o"));
-    btnClose = makeButton(pnlClient, QStringLiteral("btnClose"), QStringLiteral("x"));
+    QPalette headerText = pnlHeader->palette();
+    headerText.setColor(QPalette::WindowText, Qt::white);
+    pnlHeader->setPalette(headerText);
+    SetTag(pnlHeader, SchemeTag);
+
+    btnPrev = makeButton(pnlHeader, "btnPrev", QStringLiteral("COM_ICON_LEFT32"));
+    btnNext = makeButton(pnlHeader, "btnNext", QStringLiteral("COM_ICON_RIGHT32"));
+    btnToday = makeButton(pnlHeader, "btnToday", QStringLiteral("COM_ICON_SYNC32"));
+    btnClose = makeButton(pnlHeader, "btnClose", QStringLiteral("COM_ICON_CLOSE32"));
+
     cldDate = new TNCalendar(pnlClient);
     cldDate->setObjectName(QStringLiteral("cldDate"));
     cldDate->SetGridLineWidth(0);
     cldDate->SetStartOfWeek(0);
 
-    auto *header = new QHBoxLayout;
+    auto *header = new QHBoxLayout(pnlHeader);
+    header->setContentsMargins(4, 4, 4, 4);
     header->addWidget(btnPrev);
     header->addWidget(btnNext);
-    header->addWidget(pnlHeader, 1);
+    header->addStretch(1);
     header->addWidget(btnToday);
     header->addWidget(btnClose);
     auto *client = new QVBoxLayout(pnlClient);
-    client->addLayout(header);
+    client->setContentsMargins(1, 1, 1, 1);
+    client->setSpacing(0);
+    client->addWidget(pnlHeader);
     client->addWidget(cldDate, 1);
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(pnlClient);
 
+    const TTileColorScheme scheme = TColorSchemeManager::GetColorScheme();
+    TColorSchemeManager::ApplyColorScheme(this, scheme, SchemeTag, true);
+    const TColor frame = TColorSchemeManager::ColorByName(scheme, QStringLiteral("ColorUp"));
+    pnlClient->SetHighColor(frame);
+    pnlClient->SetDarkColor(frame);
+
     connect(btnPrev, &QAbstractButton::clicked, this, [this] { cldDate->PrevMonth(); });
     connect(btnNext, &QAbstractButton::clicked, this, [this] { cldDate->NextMonth(); });
-    connect(btnToday, &QAbstractButton::clicked, this, [this] { cldDate->SetDate(Clock::today()); });
-    connect(btnClose, &QAbstractButton::clicked, this, &QDialog::reject);
+    connect(btnToday, &QAbstractButton::clicked, this,
+            [this] { cldDate->SetDate(Clock::today()); });
+    connect(btnClose, &QAbstractButton::clicked, this, [this] { SetModalResult(mrCancel); });
     cldDate->OnChange = [this](QWidget *) { updateHeader(); };
-    cldDate->OnDblClick = [this](QWidget *) { accept(); };
-    cldDate->installEventFilter(this);
+    cldDate->OnDblClick = [this](QWidget *) { SetModalResult(mrOk); };
     pnlHeader->installEventFilter(this);
     cldDate->SetDate(Clock::today());
     cldDate->setFocus();
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+}
+
+void TDateDialog::showEvent(QShowEvent *event)
+{
+    TNForm::showEvent(event);
     updateHeader();
 }
 
 void TDateDialog::updateHeader()
 {
-    pnlHeader->setText((NCalendarNames::ShortMonthName(cldDate->Month()) + u' '
-                        + QString::number(cldDate->Year()))
-                           .toUpper());
+    pnlHeader->SetCaption(
+        (NCalendarNames::ShortMonthName(cldDate->Month()) + u' ' + QString::number(cldDate->Year()))
+            .toUpper());
 }
 
+void TDateDialog::KeyDown(int key, Qt::KeyboardModifiers shift)
+{
+    if (key == Qt::Key_Return || key == Qt::Key_Enter)
+        SetModalResult(mrOk);
+    else if (key == Qt::Key_Escape)
+        SetModalResult(mrCancel);
+    else
+        TNForm::KeyDown(key, shift);
+}
+
+// Dragging the header moves the window.
 bool TDateDialog::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == cldDate && event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent *>(event)->key();
-        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            accept();
-            return true;
-        }
-        if (key == Qt::Key_Escape) {
-            reject();
-            return true;
-        }
-    }
     if (watched == pnlHeader) {
         auto *mouse = static_cast<QMouseEvent *>(event);
         if (event->type() == QEvent::MouseButtonPress && mouse->button() == Qt::LeftButton) {
@@ -109,13 +139,13 @@ bool TDateDialog::eventFilter(QObject *watched, QEvent *event)
             m_dragging = false;
         }
     }
-    return QDialog::eventFilter(watched, event);
+    return TNForm::eventFilter(watched, event);
 }
 
 bool TDateDialog::SelectDate(QDate &date)
 {
     TDateDialog dialog;
-    if (Zemora::execModal(dialog) != QDialog::Accepted)
+    if (dialog.ShowModal() != mrOk)
         return false;
     date = dialog.cldDate->Date();
     return true;

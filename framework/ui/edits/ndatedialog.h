@@ -1,36 +1,42 @@
 #pragma once
 
+#include "nforms.h"
+
 #include <QDate>
-#include <QDialog>
 
-class QLabel;
 class QLineEdit;
-class QFrame;
 class TNCalendar;
-class TNSpeedButton;
+class TNPanel;
+class TNTileImageButton;
 
-// The borderless calendar dialog: opens on today; Enter or a double click chooses the date, Esc or
-// the close button cancels; the header shows "MMM YYYY" and drags the window.
-class TDateDialog : public QDialog
+// The borderless calendar dialog in the default colour scheme: opens on today; Enter or a double
+// click chooses the date, Esc or the close button cancels; the header shows "MMM YYYY" and
+// drags the window. Created without owner, shown modally and freed by the class operations.
+class TDateDialog : public TNForm
 {
 public:
-    explicit TDateDialog(QWidget *parent = nullptr);
+    TDateDialog();
 
     static bool SelectDate(QDate &date);
     static bool SelectDateText(QString &text); // "dd/MM/yyyy"
     // The chosen date written into the edit (marked as typed).
     static bool SelectDateForEdit(QLineEdit *edit);
 
-    QFrame *pnlClient;
-    QLabel *pnlHeader;
-    TNSpeedButton *btnPrev;
-    TNSpeedButton *btnNext;
-    TNSpeedButton *btnToday;
-    TNSpeedButton *btnClose;
+    static constexpr int mrOk = 1;
+    static constexpr int mrCancel = 2;
+
+    TNPanel *pnlClient;
+    TNPanel *pnlHeader;
+    TNTileImageButton *btnPrev;
+    TNTileImageButton *btnNext;
+    TNTileImageButton *btnToday;
+    TNTileImageButton *btnClose;
     TNCalendar *cldDate;
 
 protected:
+    void KeyDown(int key, Qt::KeyboardModifiers shift) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     void updateHeader();

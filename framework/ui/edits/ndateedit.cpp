@@ -78,7 +78,22 @@ bool validate(TNLineEdit &edit, QDate &stored)
         return true;
     }
     edit.selectAll();
+    edit.setFocus();
     return false;
+}
+
+// OnPopup or the date dialog; an edit that had the focus has it again afterwards.
+void popup(TNLineEdit &edit, const TNFieldControl::NotifyEvent &onPopup)
+{
+    const bool focused = edit.hasFocus();
+    if (onPopup)
+        onPopup(&edit);
+    else
+        TDateDialog::SelectDateForEdit(&edit);
+    if (focused && !edit.hasFocus()) {
+        FocusControlSafely(&edit);
+        QCoreApplication::processEvents();
+    }
 }
 
 void showExtent(TNLineEdit &edit, bool dateExtent)
@@ -120,10 +135,7 @@ void TNDateEdit::DoButtonClick()
         NDateText::ShowInvalidDate(this, Text());
         return;
     }
-    if (OnPopup)
-        OnPopup(this);
-    else
-        TDateDialog::SelectDateForEdit(this);
+    popup(*this, OnPopup);
 }
 
 bool TNDateEdit::EnterPressed()
@@ -204,10 +216,7 @@ void TNDateDBEdit::DoButtonClick()
         NDateText::ShowInvalidDate(this, Text());
         return;
     }
-    if (OnPopup)
-        OnPopup(this);
-    else
-        TDateDialog::SelectDateForEdit(this);
+    popup(*this, OnPopup);
 }
 
 bool TNDateDBEdit::EnterPressed()

@@ -1,9 +1,12 @@
 #include "clock.h"
 #include "modalpresenter.h"
+#include "nbuttons.h"
 #include "ncalendar.h"
+#include "ncolorschememanager.h"
 #include "ndataset.h"
 #include "ndatedialog.h"
 #include "ndateedit.h"
+#include "nextctrls.h"
 #include "nfield.h"
 #include "numtestkit.h"
 
@@ -74,8 +77,20 @@ TEST(DateEdit, TypedDatesCheckedOnExit)
     EXPECT_EQ(presenter.records().size(), 1);
     EXPECT_TRUE(other->hasFocus());
 
-    // Esc empties the field; leaving it empty forgets the date.
+    // The check follows the standard exit: switching validation off does not skip it.
     edit->OnValidate = nullptr;
+    int exits = 0;
+    edit->OnBeforeExit = [](QWidget *, bool &validate) { validate = false; };
+    edit->OnExit = [&](QWidget *) { ++exits; };
+    edit->setFocus();
+    QTest::keyClick(edit, Qt::Key_Tab);
+    EXPECT_EQ(exits, 1);
+    EXPECT_EQ(presenter.records().size(), 2);
+    EXPECT_TRUE(edit->hasFocus());
+    edit->OnBeforeExit = nullptr;
+    edit->OnExit = nullptr;
+
+    // Esc empties the field; leaving it empty forgets the date.
     edit->setFocus();
     QTest::keyClick(edit, Qt::Key_Escape);
     EXPECT_TRUE(edit->IsEmpty());
@@ -85,6 +100,7 @@ TEST(DateEdit, TypedDatesCheckedOnExit)
 
 TEST(DateDBEdit, WritesItsFieldOnlyWhileEditing)
 {
+    FixedToday today(QDate(2026, 12, 12));
     TNQuery data;
     data.AddField(QStringLiteral("DATA"), TNFieldType::Date);
     data.CreateDataSet();
@@ -123,6 +139,27 @@ TEST(DateDBEdit, WritesItsFieldOnlyWhileEditing)
     EXPECT_EQ(presenter.records()[0].text, InvalidDate.arg(QStringLiteral("31/02/2018")));
     EXPECT_TRUE(edit->hasFocus());
     EXPECT_EQ(data.FieldByName(QStringLiteral("DATA"))->AsDate(), QDate(2018, 3, 15));
+
+    // Editing: Enter on the emptied edit opens the dialog; its date reaches the field on leaving.
+    edit->selectAll();
+    QTest::keyClick(edit, Qt::Key_Delete);
+    ASSERT_TRUE(edit->IsEmpty());
+    presenter.push(
+        [](QWidget &w) { QTest::keyClick(static_cast<TDateDialog &>(w).cldDate, Qt::Key_Return); });
+    EXPECT_TRUE(edit->EnterPressed());
+    EXPECT_EQ(presenter.records().size(), 2);
+    EXPECT_EQ(edit->Text(), QStringLiteral("12/12/2026"));
+    QTest::keyClick(edit, Qt::Key_Tab);
+    EXPECT_TRUE(other->hasFocus());
+    EXPECT_EQ(data.FieldByName(QStringLiteral("DATA"))->AsDate(), QDate(2026, 12, 12));
+
+    // An emptied edit clears the field.
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClick(edit, Qt::Key_Delete);
+    QTest::keyClick(edit, Qt::Key_Tab);
+    EXPECT_TRUE(data.FieldByName(QStringLiteral("DATA"))->IsNull());
+    EXPECT_FALSE(edit->Date().isValid());
 }
 
 TEST(DateEdit, EnterOnEmptyOpensTheDialogOnToday)
@@ -143,7 +180,7 @@ TEST(DateEdit, EnterOnEmptyOpensTheDialogOnToday)
         auto &dialog = static_cast<TDateDialog &>(w);
         shown = dialog.cldDate->Date();
         QTest::keyClick(dialog.cldDate, Qt::Key_Left);
-        header = dialog.pnlHeader->text();
+        header = dialog.pnlHeader->Caption();
         QTest::keyClick(dialog.cldDate, Qt::Key_Return);
     });
     EXPECT_TRUE(edit->EnterPressed());
@@ -158,6 +195,53 @@ TEST(DateEdit, EnterOnEmptyOpensTheDialogOnToday)
         [](QWidget &w) { QTest::keyClick(static_cast<TDateDialog &>(w).cldDate, Qt::Key_Escape); });
     EXPECT_TRUE(edit->EnterPressed());
     EXPECT_TRUE(edit->IsEmpty());
+}
+
+TEST(DateDialog, SchemeButtonsAndKeys)
+{
+    FixedToday today(QDate(2026, 12, 12));
+    Zemora::ScriptedPresenter presenter;
+    const TColor schemeColor = TColorSchemeManager::ColorByName(
+        TColorSchemeManager::GetColorScheme(), QStringLiteral("ColorUp"));
+    presenter.push([&](QWidget &w) {
+        auto &dialog = static_cast<TDateDialog &>(w);
+        EXPECT_EQ(dialog.size(), QSize(303, 259));
+        EXPECT_EQ(dialog.pnlHeader->Color(), schemeColor);
+        EXPECT_EQ(dialog.pnlClient->Color(), clWhite);
+        EXPECT_EQ(dialog.pnlClient->HighColor(), schemeColor);
+        EXPECT_EQ(dialog.pnlClient->DarkColor(), schemeColor);
+        for (TNTileImageButton *b :
+             {dialog.btnPrev, dialog.btnNext, dialog.btnToday, dialog.btnClose}) {
+            for (int state : {0, 1, 3}) {
+                const QPixmap *picture = b->ImageBrush().Picture(state);
+                EXPECT_TRUE(picture && !picture->isNull()) << b->objectName().toStdString();
+            }
+        }
+        EXPECT_EQ(dialog.btnToday->ImageBrush().ImageHover(),
+                  QStringLiteral("COM_ICON_SYNC32_HOVER"));
+        QTest::mouseClick(dialog.btnNext, Qt::LeftButton);
+        QTest::mouseClick(dialog.btnNext, Qt::LeftButton);
+        EXPECT_EQ(dialog.pnlHeader->Caption(), QStringLiteral("FEV 2027"));
+        QTest::mouseClick(dialog.btnPrev, Qt::LeftButton);
+        QTest::mouseClick(dialog.btnToday, Qt::LeftButton);
+        EXPECT_EQ(dialog.cldDate->Date(), QDate(2026, 12, 12));
+        QTest::mouseClick(dialog.btnClose, Qt::LeftButton);
+        EXPECT_FALSE(dialog.isVisible());
+    });
+    QDate date;
+    EXPECT_FALSE(TDateDialog::SelectDate(date));
+    ASSERT_EQ(presenter.records().size(), 1);
+
+    // A double click on a day chooses it.
+    presenter.push([](QWidget &w) {
+        TNCalendar *calendar = static_cast<TDateDialog &>(w).cldDate;
+        const QPoint cell = calendar->visualRect(calendar->model()->index(2, 1)).center();
+        QTest::mouseClick(calendar->viewport(), Qt::LeftButton, {}, cell);
+        QTest::mouseDClick(calendar->viewport(), Qt::LeftButton, {}, cell);
+    });
+    QString text;
+    EXPECT_TRUE(TDateDialog::SelectDateText(text));
+    EXPECT_EQ(text, QStringLiteral("07/12/2026"));
 }
 
 TEST(Calendar, MonthsAndDays)

@@ -470,6 +470,11 @@ QHash<QString, std::function<QImage()>> recipes()
     plainOf("COM_ICON_SETTINGS32", 32, Sym::Gear, Qt::white);
     badgeOf("COM_ICON_SYNC32", 32, Sym::Sync, Green);
     badgeOf("COM_ICON_UPDATE64", 64, Sym::Sync, Blue);
+    // Hover and down states of the date dialog's buttons.
+    badgeOf("COM_ICON_CLOSE32_HOVER", 32, Sym::Close, Red.lighter(125));
+    badgeOf("COM_ICON_LEFT32_HOVER", 32, Sym::Left, Blue.lighter(125));
+    badgeOf("COM_ICON_RIGHT32_HOVER", 32, Sym::Right, Blue.lighter(125));
+    badgeOf("COM_ICON_SYNC32_HOVER", 32, Sym::Sync, Green.lighter(125));
     r.insert("COM_VERTICAL_DIVIDER", [] { return filled(2, 32, QColor(255, 255, 255, 120)); });
     r.insert("COM_DIVIDER_1X54", [] { return filled(1, 54, QColor(255, 255, 255, 120)); });
     r.insert("COM_LOGO_ZEMORARETAIL1", [] { return logo(160, 60, 18); });
