@@ -195,6 +195,19 @@ TEST(DateEdit, EnterOnEmptyOpensTheDialogOnToday)
         [](QWidget &w) { QTest::keyClick(static_cast<TDateDialog &>(w).cldDate, Qt::Key_Escape); });
     EXPECT_TRUE(edit->EnterPressed());
     EXPECT_TRUE(edit->IsEmpty());
+    ASSERT_EQ(presenter.records().size(), 2);
+
+    // The button: a bad date gives the message instead of the dialog; OnPopup replaces it.
+    edit->SetText(QStringLiteral("31/02/2018"));
+    QTest::mouseClick(edit->Button(), Qt::LeftButton);
+    ASSERT_EQ(presenter.records().size(), 3);
+    EXPECT_EQ(presenter.records()[2].text, InvalidDate.arg(QStringLiteral("31/02/2018")));
+    int popups = 0;
+    edit->OnPopup = [&](QWidget *) { ++popups; };
+    edit->SetText(QStringLiteral("01/03/2018"));
+    QTest::mouseClick(edit->Button(), Qt::LeftButton);
+    EXPECT_EQ(popups, 1);
+    EXPECT_EQ(presenter.records().size(), 3);
 }
 
 TEST(DateDialog, SchemeButtonsAndKeys)
