@@ -32,6 +32,7 @@ TNTileImageButton *topButton(QWidget *parent, const char *name, const char *pict
     b->SetCenter(true);
     b->SetPushEffect(true);
     b->ImageBrush().SetImageUp(QString::fromLatin1(picture));
+    b->SetSingleStateImage(true);
     SetTag(b, SchemeTag);
     return b;
 }

@@ -49,6 +49,7 @@ TNTileImagePushButton *TAppChoiceDialog::AddChoice(const char *name, const char 
     button->SetCenter(true);
     button->SetPushEffect(true);
     button->ImageBrush().SetImageUp(QString::fromLatin1(picture));
+    button->SetSingleStateImage(true);
     auto *header = new QLabel(FClient);
     header->setObjectName(QString::fromLatin1(name) + QStringLiteral("Header"));
     header->setFont(uiFont(16, true));

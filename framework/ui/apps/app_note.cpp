@@ -38,6 +38,7 @@ TNTileImagePushButton *pictureButton(QWidget *parent, const char *name, const ch
     b->SetCenter(true);
     b->SetPushEffect(true);
     b->ImageBrush().SetImageUp(QString::fromLatin1(picture));
+    b->SetSingleStateImage(true); // the same picture focused, hovered and pressed
     SetTag(b, SchemeTag);
     return b;
 }
@@ -86,6 +87,7 @@ TNoteForm::TNoteForm(QWidget *owner) : TAppBaseForm(owner)
     FNewButton = pictureButton(FTopArea, "FNewButton", "COM_ICON_NEW48");
     FOpenButton = pictureButton(FTopArea, "FOpenButton", "COM_ICON_OPEN48");
     FSaveButton = pictureButton(FTopArea, "FSaveButton", "COM_ICON_SAVE48");
+    FSaveButton->SetSingleStateImage(false);
     FSaveButton->ImageBrush().SetImageDown(QStringLiteral("COM_ICON_SAVE48"));
     FSaveButton->ImageBrush().SetImageHover(QStringLiteral("COM_ICON_SAVE48"));
     FSaveButton->ImageBrush().SetImageDisabled(QStringLiteral("COM_ICON_SAVE_DISABLED48"));

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -173,4 +174,25 @@ TEST(Notepad, FailedSaveAndOpenShowTheirBoxesAndKeepTheWindow)
     EXPECT_EQ(texts, QStringList({QStringLiteral("Não foi possível salvar o arquivo nota.txt. "
                                                  "Verifique se a pasta de destino está acessível."),
                                   QStringLiteral("Não foi possível abrir o arquivo sumiu.txt.")}));
+}
+
+// New and Open have one picture each: focused or under the mouse they still show it.
+TEST(Notepad, ToolButtonsKeepTheirPictureWhenFocused)
+{
+    ScriptedPresenter p;
+    p.push([](QWidget &w) {
+        auto &form = static_cast<TNoteForm &>(w);
+        for (TNTileImagePushButton *b : {form.FNewButton, form.FOpenButton}) {
+            SCOPED_TRACE(b->objectName().toStdString());
+            b->setFocus();
+            ASSERT_TRUE(b->hasFocus());
+            const QImage face = b->grab().toImage();
+            QSet<QRgb> colours;
+            for (int y = 0; y < face.height(); ++y)
+                for (int x = 0; x < face.width(); ++x)
+                    colours.insert(face.pixel(x, y));
+            EXPECT_GT(colours.size(), 2); // a bare tile is one colour
+        }
+    });
+    ExecuteNotepad();
 }

@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
+#include <QSet>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -70,6 +71,14 @@ TEST(SystemDialogs, ExitDialogChoicesAndMessage)
         p.push([&](QWidget &w) {
             auto &d = static_cast<TExitDialog &>(w);
             info = d.FInfolabel->text();
+            // A focused choice still shows its picture (a bare tile is one colour).
+            d.btnExit->setFocus();
+            const QImage face = d.btnExit->grab().toImage();
+            QSet<QRgb> colours;
+            for (int y = 0; y < face.height(); ++y)
+                for (int x = 0; x < face.width(); ++x)
+                    colours.insert(face.pixel(x, y));
+            EXPECT_GT(colours.size(), 2);
             caption = d.lblCaption->text();
             c.press(d);
             EXPECT_FALSE(d.isVisible());
