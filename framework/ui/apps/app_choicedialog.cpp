@@ -22,6 +22,9 @@ QFont uiFont(int pixelSize, bool bold = false)
 TAppChoiceDialog::TAppChoiceDialog(QWidget *owner, int cancelResult)
     : TAppBaseForm(owner), FCancelResult(cancelResult), FResult(cancelResult)
 {
+    // The dialogs' own sizes (the base's layout step is not run).
+    FTopArea->setFixedHeight(48);
+    FCloseButton->setFixedWidth(32);
     auto *layout = new QVBoxLayout(FClient);
     layout->setContentsMargins(16, 12, 16, 12);
     FChoices = new QVBoxLayout;

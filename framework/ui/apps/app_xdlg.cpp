@@ -52,6 +52,8 @@ void TExitDialog::showEvent(QShowEvent *event)
     FInfolabel->setText(FRunningTasks > 0 ? FormatMessage(texts.Get(QStringLiteral("SMsg1")),
                                                           {QString::number(FRunningTasks)})
                                           : texts.Get(QStringLiteral("SMsg2")));
+    // The layout ran before the text was known: place the wrapped lines now.
+    FClient->layout()->activate();
 }
 
 int ShowExitDialog(int runningTasks)
