@@ -44,9 +44,9 @@ struct StartFixture : ::testing::Test
     int configShown = 0;
     bool configAnswer = false;
     bool connectedAtConfig = false;
-    QStringList captions;   // of the start dialog, one per repaint
+    QStringList captions; // of the start dialog, one per repaint
     int startHidden = 0;
-    QStringList questions;  // text of each yes/no question
+    QStringList questions; // text of each yes/no question
     bool updateAnswer = false;
     QStringList errors, warnings;
     int loginShown = 0;
@@ -171,9 +171,8 @@ TEST_F(StartFixture, ManifestSwitchAloneWritesTheManifestAndOpensNothing)
 
 TEST_F(StartFixture, ManifestSwitchOnlyAsTheSoleExactParameter)
 {
-    const QList<QStringList> cases = {{QStringLiteral("-manifest"), QStringLiteral("x")},
-                                      {QStringLiteral("-MANIFEST")},
-                                      {}};
+    const QList<QStringList> cases = {
+        {QStringLiteral("-manifest"), QStringLiteral("x")}, {QStringLiteral("-MANIFEST")}, {}};
     for (const QStringList &args : cases) {
         SCOPED_TRACE(args.join(QLatin1Char(' ')).toStdString());
         configShown = 0;
@@ -214,11 +213,33 @@ TEST_F(StartFixture, ResetPendingShowsTheFormAgainAndCancelEndsSilently)
     EXPECT_TRUE(errors.isEmpty());
 }
 
+// After a logout the shell starts again: the properties file is read anew and the main session
+// opened again.
+TEST_F(StartFixture, SecondStartReadsThePropertiesAgainAndReconnects)
+{
+    writeProperties();
+    for (int run = 1; run <= 2; ++run) {
+        SCOPED_TRACE(run);
+        connectedAtLogin = false;
+        EXPECT_FALSE(app.Start()); // the login dialog was left
+        EXPECT_EQ(loginShown, run);
+        EXPECT_TRUE(connectedAtLogin);
+        EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
+    }
+    TNRemoteConfig c(dir.path());
+    ASSERT_TRUE(c.Load());
+    c.SetResetPending(true);
+    c.Save();
+    EXPECT_FALSE(app.Start());
+    EXPECT_EQ(configShown, 1);
+    EXPECT_EQ(loginShown, 2);
+}
+
 TEST_F(StartFixture, WrongPasswordListEndsWithTheServerErrorInTheInitMessage)
 {
     writeProperties();
-    kernel.ProductInfo.PasswordXML =
-        TPasswordList::Build({{1, QStringLiteral("PDVUSER"), NSecurity::EncryptString(QStringLiteral("errada"))}});
+    kernel.ProductInfo.PasswordXML = TPasswordList::Build(
+        {{1, QStringLiteral("PDVUSER"), NSecurity::EncryptString(QStringLiteral("errada"))}});
     EXPECT_FALSE(app.Start());
     ASSERT_EQ(errors.size(), 1);
     EXPECT_TRUE(errors[0].startsWith(text("SInit").section(QStringLiteral("%s"), 0, 0)));
@@ -234,8 +255,8 @@ TEST_F(StartFixture, LowerRegisteredVersionEndsWithTheVersionError)
     CentralDb::instance().psql(QStringLiteral("UPDATE tsys_update SET tsys_versao = 1300"));
     EXPECT_FALSE(app.Start());
     ASSERT_EQ(errors.size(), 1);
-    const QString versionError =
-        FormatMessage("NSYSTEMUPDATE", "SVersionError", {QStringLiteral("1320"), QStringLiteral("1300")});
+    const QString versionError = FormatMessage("NSYSTEMUPDATE", "SVersionError",
+                                               {QStringLiteral("1320"), QStringLiteral("1300")});
     EXPECT_EQ(errors[0], FormatMessage(text("SInit"), {versionError}));
     EXPECT_EQ(loginShown, 0);
 }
@@ -243,8 +264,9 @@ TEST_F(StartFixture, LowerRegisteredVersionEndsWithTheVersionError)
 TEST_F(StartFixture, NewerReleasedVersionAsksAndHandsOverOnlyOnYes)
 {
     writeProperties();
-    CentralDb::instance().psql(QStringLiteral(
-        "UPDATE tsys_update SET tsys_versao = 1330, tsys_liberado = 'S', tsys_binarios = '\\x504b0304'"));
+    CentralDb::instance().psql(
+        QStringLiteral("UPDATE tsys_update SET tsys_versao = 1330, tsys_liberado = 'S', "
+                       "tsys_binarios = '\\x504b0304'"));
     for (const bool yes : {false, true}) {
         SCOPED_TRACE(yes);
         questions.clear();
@@ -252,7 +274,9 @@ TEST_F(StartFixture, NewerReleasedVersionAsksAndHandsOverOnlyOnYes)
         EXPECT_FALSE(app.Start());
         EXPECT_TRUE(app.UpdateAvailable);
         ASSERT_EQ(questions.size(), 1);
-        EXPECT_EQ(questions[0], text("SCanUpdate").replace(QStringLiteral("%s"), QStringLiteral("ZEMORA RETAIL")));
+        EXPECT_EQ(
+            questions[0],
+            text("SCanUpdate").replace(QStringLiteral("%s"), QStringLiteral("ZEMORA RETAIL")));
         EXPECT_EQ(loginShown, 0);
         EXPECT_TRUE(errors.isEmpty() && warnings.isEmpty());
         EXPECT_EQ(deployStarted(), yes);
@@ -263,13 +287,15 @@ TEST_F(StartFixture, NewerReleasedVersionAsksAndHandsOverOnlyOnYes)
 TEST_F(StartFixture, FailedHandOverShowsTheUpdateWarning)
 {
     writeProperties();
-    CentralDb::instance().psql(QStringLiteral(
-        "UPDATE tsys_update SET tsys_versao = 1330, tsys_liberado = 'S', tsys_binarios = '\\x504b0304'"));
+    CentralDb::instance().psql(
+        QStringLiteral("UPDATE tsys_update SET tsys_versao = 1330, tsys_liberado = 'S', "
+                       "tsys_binarios = '\\x504b0304'"));
     updateAnswer = true;
     kernel.SystemUpdate().TerminateApplication = [] { throw std::runtime_error("sem saída"); };
     EXPECT_FALSE(app.Start());
     ASSERT_EQ(warnings.size(), 1);
-    EXPECT_EQ(warnings[0], text("SUpdateError").replace(QStringLiteral("%s"), QStringLiteral("sem saída")));
+    EXPECT_EQ(warnings[0],
+              text("SUpdateError").replace(QStringLiteral("%s"), QStringLiteral("sem saída")));
 }
 
 // While another session holds TSYS_UPDATE locked, step 2's check waits for it; the start dialog
@@ -284,9 +310,10 @@ TEST_F(StartFixture, StepsRunOffTheUiThreadWhileTheStartDialogRepaints)
         return env;
     }());
     locker.start(QStringLiteral("psql"),
-                 {QStringLiteral("-X"), QStringLiteral("-q"), QStringLiteral("-h"), TestEnv::pgHost(),
-                  QStringLiteral("-p"), QString::number(TestEnv::pgPort()), QStringLiteral("-U"),
-                  TestEnv::pgUser(), QStringLiteral("-d"), CentralDb::instance().name(), QStringLiteral("-c"),
+                 {QStringLiteral("-X"), QStringLiteral("-q"), QStringLiteral("-h"),
+                  TestEnv::pgHost(), QStringLiteral("-p"), QString::number(TestEnv::pgPort()),
+                  QStringLiteral("-U"), TestEnv::pgUser(), QStringLiteral("-d"),
+                  CentralDb::instance().name(), QStringLiteral("-c"),
                   QStringLiteral("BEGIN; LOCK TABLE tsys_update IN ACCESS EXCLUSIVE MODE; "
                                  "SELECT pg_sleep(2); COMMIT;")});
     ASSERT_TRUE(locker.waitForStarted());
