@@ -61,7 +61,8 @@ struct ConfigFixture : ::testing::Test
     QString propertiesFile() { return kernel.RemoteConfig().FileName(); }
 
     // Types the values into the form (empty entries keep the edit's text) and presses Ok.
-    static void fill(TFormConfig &form, const QString &port, const QString &user = QStringLiteral("PDVUSER"))
+    static void fill(TFormConfig &form, const QString &port,
+                     const QString &user = QStringLiteral("PDVUSER"))
     {
         const auto type = [](TNEdit *edit, const QString &value) {
             edit->selectAll();
@@ -146,10 +147,12 @@ TEST_F(ConfigFixture, ChecksStopOnTheFirstBadFieldAndTestNothing)
 TEST_F(ConfigFixture, GoodTestConfirmedWithYesSavesTheProperties)
 {
     ScriptedPresenter p;
-    EXPECT_TRUE(run([](TFormConfig &f) {
-        fill(f, goodPort());
-        QTest::mouseClick(f.btnOk, Qt::LeftButton);
-    }, {QStringLiteral("Sim")}, p));
+    EXPECT_TRUE(run(
+        [](TFormConfig &f) {
+            fill(f, goodPort());
+            QTest::mouseClick(f.btnOk, Qt::LeftButton);
+        },
+        {QStringLiteral("Sim")}, p));
     ASSERT_EQ(p.records().size(), 2);
     EXPECT_EQ(p.records()[1].text, confText("STestOk"));
     TNRemoteConfig saved(dir.path());
@@ -174,13 +177,15 @@ TEST_F(ConfigFixture, GoodTestAnsweredNoThenCancelledLeavesTheFileAlone)
     const QByteArray before = readAll(propertiesFile());
 
     ScriptedPresenter p;
-    EXPECT_FALSE(run([&p](TFormConfig &f) {
-        fill(f, goodPort());
-        QTest::mouseClick(f.btnOk, Qt::LeftButton);
-        waitForTest(f);
-        EXPECT_TRUE(f.isVisible()); // No: still on the form
-        QTest::keyClick(&f, Qt::Key_Escape);
-    }, {QStringLiteral("Não"), QStringLiteral("Sim")}, p));
+    EXPECT_FALSE(run(
+        [&p](TFormConfig &f) {
+            fill(f, goodPort());
+            QTest::mouseClick(f.btnOk, Qt::LeftButton);
+            waitForTest(f);
+            EXPECT_TRUE(f.isVisible()); // No: still on the form
+            QTest::keyClick(&f, Qt::Key_Escape);
+        },
+        {QStringLiteral("Não"), QStringLiteral("Sim")}, p));
     ASSERT_EQ(p.records().size(), 3);
     EXPECT_EQ(p.records()[2].text, confText("SCancel"));
     EXPECT_EQ(p.records()[2].header, confText("SHeader"));
@@ -190,16 +195,18 @@ TEST_F(ConfigFixture, GoodTestAnsweredNoThenCancelledLeavesTheFileAlone)
 TEST_F(ConfigFixture, FailedTestShowsTheServerMessageAndStaysOnTheForm)
 {
     ScriptedPresenter p;
-    EXPECT_FALSE(run([](TFormConfig &f) {
-        fill(f, QStringLiteral("1")); // nothing listens there
-        QTest::mouseClick(f.btnOk, Qt::LeftButton);
-        EXPECT_FALSE(f.btnCancel->isEnabled()); // while testing
-        waitForTest(f);
-        EXPECT_TRUE(f.isVisible());
-        EXPECT_TRUE(f.btnCancel->isEnabled());
-        EXPECT_FALSE(f.pnlSpin->isVisible());
-        QTest::mouseClick(f.btnCancel, Qt::LeftButton);
-    }, {QStringLiteral("OK"), QStringLiteral("Sim")}, p));
+    EXPECT_FALSE(run(
+        [](TFormConfig &f) {
+            fill(f, QStringLiteral("1")); // nothing listens there
+            QTest::mouseClick(f.btnOk, Qt::LeftButton);
+            EXPECT_FALSE(f.btnCancel->isEnabled()); // while testing
+            waitForTest(f);
+            EXPECT_TRUE(f.isVisible());
+            EXPECT_TRUE(f.btnCancel->isEnabled());
+            EXPECT_FALSE(f.pnlSpin->isVisible());
+            QTest::mouseClick(f.btnCancel, Qt::LeftButton);
+        },
+        {QStringLiteral("OK"), QStringLiteral("Sim")}, p));
     ASSERT_EQ(p.records().size(), 3);
     const QString prefix = confText("STestError").section(QStringLiteral("%s"), 0, 0);
     EXPECT_TRUE(p.records()[1].text.startsWith(prefix));
@@ -212,10 +219,12 @@ TEST_F(ConfigFixture, SaveFailureShowsTheSaveErrorAndEndsUnsaved)
 {
     ASSERT_TRUE(QDir().mkpath(propertiesFile())); // a folder where the file should be
     ScriptedPresenter p;
-    EXPECT_FALSE(run([](TFormConfig &f) {
-        fill(f, goodPort());
-        QTest::mouseClick(f.btnOk, Qt::LeftButton);
-    }, {QStringLiteral("Sim")}, p));
+    EXPECT_FALSE(run(
+        [](TFormConfig &f) {
+            fill(f, goodPort());
+            QTest::mouseClick(f.btnOk, Qt::LeftButton);
+        },
+        {QStringLiteral("Sim")}, p));
     ASSERT_EQ(p.records().size(), 3);
     EXPECT_EQ(p.records()[2].text, confText("SSaveError"));
 }
