@@ -49,6 +49,7 @@ TFormConfig::TFormConfig(TNApplication &application, QWidget *owner)
 {
     setObjectName(QStringLiteral("FormConfig"));
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    AddDropShadow(this);
     SetKeyPreview(true);
     SetTag(this, SchemeTag);
 
