@@ -3,6 +3,7 @@
 #include "modalpresenter.h"
 #include "nbuttons.h"
 #include "ndialog.h"
+#include "nencoding.h"
 #include "nextctrls.h"
 #include "ni18n.h"
 #include "nimage.h"
@@ -67,13 +68,13 @@ QString withoutFolder(const QString &fileName)
     return QFileInfo(fileName).fileName();
 }
 
-// UTF-8 when the bytes are valid UTF-8, otherwise the single-byte text of older files.
+// UTF-8 when the bytes are valid UTF-8, otherwise the Windows-1252 text of older files.
 QString decodeText(const QByteArray &data)
 {
     QStringDecoder utf8(QStringDecoder::Utf8);
     QString text = utf8(data);
     if (utf8.hasError())
-        text = QString::fromLatin1(data);
+        text = FromWindows1252(data);
     text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     return text;
 }

@@ -140,6 +140,25 @@ TEST(Notepad, OpenEditSaveAndNew)
     EXPECT_EQ(p.fileRequests()[1].directory, name); // proposes the current file
 }
 
+// Files of older versions are Windows-1252: curly quotes and accents read as written.
+TEST(Notepad, OpensWindows1252Text)
+{
+    Folder folder;
+    const QString name = folder.path("antigo.txt");
+    writeFile(name, "\x93"
+                    "a\xE7\xE3o\x94\r\n");
+    ScriptedPresenter p;
+    p.pushFileName(name);
+    QString shown;
+    p.push([&](QWidget &w) {
+        auto &form = static_cast<TNoteForm &>(w);
+        QTest::mouseClick(form.FOpenButton, Qt::LeftButton);
+        shown = form.FMemo->toPlainText();
+    });
+    ExecuteNotepad();
+    EXPECT_EQ(shown, QStringLiteral("\u201Ca\u00E7\u00E3o\u201D"));
+}
+
 TEST(Notepad, FailedSaveAndOpenShowTheirBoxesAndKeepTheWindow)
 {
     Folder folder;
