@@ -16,6 +16,7 @@
 #include "nuiclasses.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -213,6 +214,7 @@ void TFormConfig::OkClick()
         c.DatabaseUser = edtUser->text();
         c.ServicesHost = edtHost2->text();
         c.SetResetPending(false);
+        KeepPropertiesFile();
         SetBusy(true, Text("SConnect"));
         Worker->Run();
         return true;
@@ -233,9 +235,32 @@ void TFormConfig::SetBusy(bool busy, const QString &text)
     QCoreApplication::processEvents();
 }
 
+void TFormConfig::KeepPropertiesFile()
+{
+    QFile file(FKernel.RemoteConfig().FileName());
+    FFileExisted = file.open(QIODevice::ReadOnly);
+    FFileBefore = FFileExisted ? file.readAll() : QByteArray();
+}
+
+void TFormConfig::RestorePropertiesFile()
+{
+    const QString name = FKernel.RemoteConfig().FileName();
+    if (!FFileExisted) {
+        QFile::remove(name);
+        return;
+    }
+    QFile file(name);
+    if (file.open(QIODevice::ReadOnly) && file.readAll() == FFileBefore)
+        return;
+    file.close();
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        file.write(FFileBefore);
+}
+
 void TFormConfig::WorkerFinish()
 {
     SetBusy(false);
+    RestorePropertiesFile();
     QString error = Worker->LastError();
     if (error.isEmpty()) {
         // The test found the credentials on the worker's connection; the kernel keeps its

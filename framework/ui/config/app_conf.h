@@ -56,9 +56,15 @@ private:
     void Validate();
     void SetBusy(bool busy, const QString &text = {});
     void WorkerFinish();
+    // The kernel's connection may save the properties file when it finds the working password
+    // row; the test writes nothing before the user confirms, so the file is put back.
+    void KeepPropertiesFile();
+    void RestorePropertiesFile();
 
     TNApplication &FApplication;
     TNKernel &FKernel;
+    bool FFileExisted = false;
+    QByteArray FFileBefore;
 };
 
 // Runs the configuration form for the application's kernel; true when it was tested, confirmed

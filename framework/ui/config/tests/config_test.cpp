@@ -163,33 +163,44 @@ TEST_F(ConfigFixture, GoodTestConfirmedWithYesSavesTheProperties)
     EXPECT_EQ(saved.DatabaseUser, QStringLiteral("PDVUSER"));
     EXPECT_EQ(saved.ServicesHost, QStringLiteral("localhost"));
     EXPECT_FALSE(saved.IsResetPending());
-    EXPECT_TRUE(session.Connected()); // the tested connection, on this thread
+    EXPECT_EQ(saved.GetPasswordHint(), 1); // the row the test connected with
+    EXPECT_TRUE(session.Connected());      // the tested connection, on this thread
 }
 
 TEST_F(ConfigFixture, GoodTestAnsweredNoThenCancelledLeavesTheFileAlone)
 {
-    // A file that already remembers the working password row: the test itself writes nothing.
-    TNRemoteConfig &c = kernel.RemoteConfig();
-    c.DatabaseHost = QStringLiteral("antigo");
-    c.SetPasswordHint(1);
-    c.SetResetPending(true);
-    c.Save();
-    const QByteArray before = readAll(propertiesFile());
+    // With no file the test finds the password row by trying the user's rows, and remembering
+    // that row must not write the file before the user confirms.
+    for (const bool fileExists : {true, false}) {
+        SCOPED_TRACE(fileExists);
+        QFile::remove(propertiesFile());
+        TNRemoteConfig &c = kernel.RemoteConfig();
+        c.Load();
+        if (fileExists) {
+            c.DatabaseHost = QStringLiteral("antigo");
+            c.SetPasswordHint(1);
+            c.SetResetPending(true);
+            c.Save();
+        }
+        const QByteArray before = readAll(propertiesFile());
 
-    ScriptedPresenter p;
-    EXPECT_FALSE(run(
-        [&p](TFormConfig &f) {
-            fill(f, goodPort());
-            QTest::mouseClick(f.btnOk, Qt::LeftButton);
-            waitForTest(f);
-            EXPECT_TRUE(f.isVisible()); // No: still on the form
-            QTest::keyClick(&f, Qt::Key_Escape);
-        },
-        {QStringLiteral("Não"), QStringLiteral("Sim")}, p));
-    ASSERT_EQ(p.records().size(), 3);
-    EXPECT_EQ(p.records()[2].text, confText("SCancel"));
-    EXPECT_EQ(p.records()[2].header, confText("SHeader"));
-    EXPECT_EQ(readAll(propertiesFile()), before);
+        ScriptedPresenter p;
+        EXPECT_FALSE(run(
+            [&p](TFormConfig &f) {
+                fill(f, goodPort());
+                QTest::mouseClick(f.btnOk, Qt::LeftButton);
+                waitForTest(f);
+                EXPECT_TRUE(f.isVisible()); // No: still on the form
+                QTest::keyClick(f.focusWidget(), Qt::Key_Escape);
+            },
+            {QStringLiteral("Não"), QStringLiteral("Sim")}, p));
+        ASSERT_EQ(p.records().size(), 3);
+        EXPECT_EQ(p.records()[1].text, confText("STestOk"));
+        EXPECT_EQ(p.records()[2].text, confText("SCancel"));
+        EXPECT_EQ(p.records()[2].header, confText("SHeader"));
+        EXPECT_EQ(QFile::exists(propertiesFile()), fileExists);
+        EXPECT_EQ(readAll(propertiesFile()), before);
+    }
 }
 
 TEST_F(ConfigFixture, FailedTestShowsTheServerMessageAndStaysOnTheForm)
