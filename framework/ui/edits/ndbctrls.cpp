@@ -3,6 +3,7 @@
 #include "ndataset.h"
 #include "nfield.h"
 
+#include <QFocusEvent>
 #include <QKeyEvent>
 
 // --- TNFieldLink ----------------------------------------------------------------------------
@@ -150,7 +151,22 @@ void TNCustomDBEdit::UpdateRecord()
 void TNCustomDBEdit::DoExit()
 {
     UpdateRecord();
+    if (m_link.Field())
+        DataChange(); // the display text again
     TNLineEdit::DoExit();
+}
+
+void TNCustomDBEdit::focusInEvent(QFocusEvent *event)
+{
+    const bool wasEntered = IsFieldFocused();
+    TNLineEdit::focusInEvent(event);
+    if (wasEntered || !IsFieldFocused() || !m_link.Field() || !m_link.Editing() || isModified())
+        return;
+    // Entered while editing: the field's plain text in place of its display text.
+    const QString shown = text();
+    DataChange();
+    if (text() != shown && AutoSelect && event->reason() != Qt::MouseFocusReason)
+        selectAll();
 }
 
 void TNCustomDBEdit::keyPressEvent(QKeyEvent *event)

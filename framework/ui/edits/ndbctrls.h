@@ -68,6 +68,7 @@ protected:
     virtual void DoMaskChange();
     virtual void DataChange();
     void DoExit() override;
+    void focusInEvent(QFocusEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
 
 private:

@@ -7,6 +7,7 @@
 #include "nextdialog.h"
 #include "nkeyctrls.h"
 #include "nkeyprovider.h"
+#include "nmercedit.h"
 #include "ntagctrls.h"
 #include "ntagprovider.h"
 #include "silentabort.h"
@@ -128,16 +129,16 @@ void CheckKeyUnique(QWidget *control)
 
 void CheckMercKeyExist(QWidget *control)
 {
-    auto *edit = dynamic_cast<TNLineEdit *>(control);
-    if (!edit || !dynamic_cast<TNKeyProviderOwner *>(control) || edit->IsEmptyText())
+    auto *edit = dynamic_cast<TNCustomMercEdit *>(control);
+    if (!edit || edit->IsEmptyText())
         return;
     RaiseValidationIf(DBValidTexts().SNotExist, !keyFound(control, edit->Text()), control);
 }
 
 void CheckMercKeyUnique(QWidget *control)
 {
-    auto *edit = dynamic_cast<TNLineEdit *>(control);
-    if (!edit || !dynamic_cast<TNKeyProviderOwner *>(control) || edit->IsEmptyText())
+    auto *edit = dynamic_cast<TNCustomMercEdit *>(control);
+    if (!edit || edit->IsEmptyText())
         return;
     RaiseValidationIf(DBValidTexts().SUnique, keyFound(control, edit->Text()), control);
 }
@@ -191,8 +192,8 @@ void CheckDate(QWidget *control)
 {
     auto *edit = dynamic_cast<TNLineEdit *>(control);
     if (edit)
-        failIf(!edit->IsEmptyText() && !IsDateText(edit->EditText()),
-               DBValidTexts().SInvalidDate, control);
+        failIf(!edit->IsEmptyText() && !IsDateText(edit->EditText()), DBValidTexts().SInvalidDate,
+               control);
 }
 
 void CheckDateRange(QWidget *startEdit, QWidget *endEdit)
@@ -200,6 +201,6 @@ void CheckDateRange(QWidget *startEdit, QWidget *endEdit)
     auto *start = dynamic_cast<TNLineEdit *>(startEdit);
     auto *end = dynamic_cast<TNLineEdit *>(endEdit);
     if (start && end)
-        failIf(DateRangeFails(start->EditText(), end->EditText()),
-               DBValidTexts().SInvalidDateRange, endEdit);
+        failIf(DateRangeFails(start->EditText(), end->EditText()), DBValidTexts().SInvalidDateRange,
+               endEdit);
 }

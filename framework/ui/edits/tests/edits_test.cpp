@@ -8,6 +8,7 @@
 #include "nkeyctrls.h"
 #include "nkeyprovider.h"
 #include "nmaskedit.h"
+#include "nmercedit.h"
 #include "nsession.h"
 #include "ntagctrls.h"
 #include "ntagprovider.h"
@@ -391,6 +392,10 @@ TEST_F(DataAwareKeyEdit, TypedCodeReachesTheFieldAndItsNameTheLabel)
     EXPECT_EQ(edit->Text(), QStringLiteral("1"));
     EXPECT_EQ(edit->GetInfoText(), QStringLiteral("Vendas"));
     EXPECT_TRUE(edit->isReadOnly());
+    // While browsing, Enter on an empty edit moves on.
+    edit->SetText(QString());
+    EXPECT_FALSE(edit->EnterPressed());
+    EXPECT_EQ(browses, 1);
 
     // The uniqueness check refuses a code that exists.
     record.Edit();
@@ -404,6 +409,65 @@ TEST_F(DataAwareKeyEdit, TypedCodeReachesTheFieldAndItsNameTheLabel)
     }());
     EXPECT_EQ(presenter.records().last().text,
               QStringLiteral("O código informado já existe. Informe outro código."));
+}
+
+// The goods-code checks look the whole code (with its dot) up; they leave key edits alone, as
+// the key checks leave goods-code edits alone.
+TEST_F(DataAwareKeyEdit, GoodsCodeChecksLookTheWholeCodeUp)
+{
+    CentralDb::instance().psql(
+        QStringLiteral("CREATE TABLE IF NOT EXISTS ttst_mercadoria (ttst_codigo varchar(13) "
+                       "PRIMARY KEY, ttst_nome varchar(40));"
+                       "TRUNCATE ttst_mercadoria;"
+                       "INSERT INTO ttst_mercadoria VALUES ('0001234.00001', 'Arroz');"));
+    TNQuery goods(session.get(),
+                  QStringLiteral("SELECT TTST_CODIGO, TTST_NOME FROM TTST_MERCADORIA"));
+    TNKeyProvider goodsProvider;
+    goodsProvider.SetQuery(&goods);
+    goodsProvider.KeyList().Strings() = {"0=TTST_MERCADORIA.TTST_CODIGO"};
+    goodsProvider.SearchField = QStringLiteral("TTST_CODIGO");
+    auto *merc = new TNMercEdit(&window);
+    merc->SetKeyProvider(&goodsProvider);
+    const auto fails = [](void (*check)(QWidget *), QWidget *control) {
+        try {
+            check(control);
+            return false;
+        } catch (const SilentAbort &) {
+            return true;
+        }
+    };
+    Zemora::ScriptedPresenter presenter;
+    struct Case
+    {
+        const char *code;
+        bool existFails, uniqueFails;
+    };
+    const Case cases[] = {
+        {"0001234.00001", false, true},
+        {"0001234.00002", true, false},
+        {"", false, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.code);
+        merc->SetText(QString::fromUtf8(c.code));
+        const qsizetype shown = presenter.records().size();
+        EXPECT_EQ(fails(CheckMercKeyExist, merc), c.existFails);
+        EXPECT_EQ(fails(CheckMercKeyUnique, merc), c.uniqueFails);
+        QStringList texts;
+        for (const auto &r : presenter.records().mid(shown))
+            texts << r.text;
+        QStringList expected;
+        if (c.existFails)
+            expected << QStringLiteral("O código informado não foi cadastrado.");
+        if (c.uniqueFails)
+            expected << QStringLiteral("O código informado já existe. Informe outro código.");
+        EXPECT_EQ(texts, expected);
+    }
+    merc->SetText(QStringLiteral("0001234.00002"));
+    EXPECT_FALSE(fails(CheckKeyExist, merc));
+    edit->SetText(QStringLiteral("9")); // not a code of TTST_SETOR
+    EXPECT_FALSE(fails(CheckMercKeyExist, edit));
+    EXPECT_TRUE(fails(CheckKeyExist, edit));
 }
 
 TEST_F(DataAwareKeyEdit, MemoAndEditWriteTheirFieldsOnExit)
@@ -437,6 +501,43 @@ TEST_F(DataAwareKeyEdit, MemoAndEditWriteTheirFieldsOnExit)
     QTest::keyClick(notes, Qt::Key_Delete);
     QTest::keyClick(notes, Qt::Key_Tab);
     EXPECT_TRUE(record.FieldByName(QStringLiteral("TFUN_NOME"))->IsNull());
+}
+
+// The display text while browsing or not focused; the plain text while being edited.
+TEST(Edits, DataAwareEditShowsThePlainTextOnlyWhileEditing)
+{
+    TNQuery record;
+    TNField *amount = record.AddField(QStringLiteral("TFUN_SALARIO"), TNFieldType::Integer);
+    amount->SetDisplayFormat(QStringLiteral(",0"));
+    record.CreateDataSet();
+    record.Append();
+    amount->SetValue(12345);
+    record.Post();
+    TestWindow window;
+    auto *edit = new TNDBEdit(&window);
+    auto *next = new TNEdit(&window);
+    next->move(0, 40);
+    edit->SetDataSet(&record);
+    edit->SetDataField(QStringLiteral("TFUN_SALARIO"));
+    window.showActive();
+    next->setFocus();
+    EXPECT_EQ(edit->Text(), QStringLiteral("12.345"));
+
+    record.Edit();
+    QTest::keyClick(next, Qt::Key_Backtab);
+    ASSERT_TRUE(edit->hasFocus());
+    EXPECT_EQ(edit->Text(), QStringLiteral("12345"));
+    EXPECT_EQ(edit->selectedText(), QStringLiteral("12345"));
+    QTest::keyClick(edit, Qt::Key_End);
+    QTest::keyClicks(edit, QStringLiteral("6"));
+    QTest::keyClick(edit, Qt::Key_Tab);
+    EXPECT_EQ(amount->AsInteger(), 123456);
+    EXPECT_EQ(edit->Text(), QStringLiteral("123.456"));
+
+    QTest::keyClick(next, Qt::Key_Backtab); // entered and left unchanged
+    EXPECT_EQ(edit->Text(), QStringLiteral("123456"));
+    QTest::keyClick(edit, Qt::Key_Tab);
+    EXPECT_EQ(edit->Text(), QStringLiteral("123.456"));
 }
 
 TEST_F(DataAwareKeyEdit, SetMaskCopiesTheMaskIntoATextField)
