@@ -20,6 +20,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <ctime>
 #include <map>
 #include <memory>
 #include <vector>
@@ -76,13 +77,15 @@ struct Loja
                 lote.clear();
             }
         }
-        CentralDb::instance().psql(
-            QStringLiteral("DELETE FROM tloja_sap; INSERT INTO tloja_sap (loja_sap_pk, loja_zemora_uk, host_servidor, "
-                           "ativa_transacao, tipo_extracao, assinatura) VALUES (1021, 21, '%1', 'S', 'F', 'a')")
-                .arg(store.connectionString()));
+        CentralDb::instance().psql(QStringLiteral("DELETE FROM tloja_sap; INSERT INTO tloja_sap "
+                                                  "(loja_sap_pk, loja_zemora_uk, host_servidor, "
+                                                  "ativa_transacao, tipo_extracao, assinatura) "
+                                                  "VALUES (1021, 21, '%1', 'S', 'F', 'a')")
+                                       .arg(store.connectionString()));
         QFile ini(dir.path() + QStringLiteral("/ParametrosSistema.ini"));
         ini.open(QIODevice::WriteOnly);
-        ini.write(QStringLiteral("[Oracle]\nHost=%1:%2\nUsuario=%3\nSenha=%4\nInstance=%5\n[Loja]\nAtivaTransacao=1\n")
+        ini.write(QStringLiteral("[Oracle]\nHost=%1:%2\nUsuario=%3\nSenha=%4\nInstance=%5\n[Loja]"
+                                 "\nAtivaTransacao=1\n")
                       .arg(TestEnv::pgHost())
                       .arg(TestEnv::pgPort())
                       .arg(TestEnv::pgUser(), TestEnv::pgPassword(), CentralDb::instance().name())
@@ -101,7 +104,10 @@ struct Loja
         dtmParametros = nullptr;
         definirPastaBaseLog(QString());
     }
-    void pendente() { store.isql(QStringLiteral("UPDATE TPED_PEDIDO_VENDA SET TPED_INTEGRADO = 'N';")); }
+    void pendente()
+    {
+        store.isql(QStringLiteral("UPDATE TPED_PEDIDO_VENDA SET TPED_INTEGRADO = 'N';"));
+    }
 
     QTemporaryDir dir;
     StoreDb store;
@@ -109,9 +115,10 @@ struct Loja
 
 void esvaziarCentral()
 {
-    CentralDb::instance().psql(QStringLiteral("DELETE FROM ttransacao_item; DELETE FROM ttransacao_recebimentos; "
-                                              "DELETE FROM ttransacao_nfce; DELETE FROM ttransacao_cfesat; "
-                                              "DELETE FROM ttransacao_cliente_segcel; DELETE FROM ttransacao; ANALYZE"));
+    CentralDb::instance().psql(
+        QStringLiteral("DELETE FROM ttransacao_item; DELETE FROM ttransacao_recebimentos; "
+                       "DELETE FROM ttransacao_nfce; DELETE FROM ttransacao_cfesat; "
+                       "DELETE FROM ttransacao_cliente_segcel; DELETE FROM ttransacao; ANALYZE"));
 }
 
 // The rows one pass wrote, per table, grouped by sale.
@@ -132,7 +139,9 @@ Linhas lerCentral(QSqlDatabase &db)
         q.exec(QStringLiteral("SELECT * FROM %1 ORDER BY id_pk").arg(tabela));
         while (q.next()) {
             const QSqlRecord r = q.record();
-            const qint64 venda = r.value(cabecalho ? QStringLiteral("id_pk") : QStringLiteral("transacao_fk_uk")).toLongLong();
+            const qint64 venda =
+                r.value(cabecalho ? QStringLiteral("id_pk") : QStringLiteral("transacao_fk_uk"))
+                    .toLongLong();
             l.porTabela[tabela][venda].push_back(r);
             if (cabecalho)
                 l.vendas.push_back(venda);
@@ -155,7 +164,8 @@ void piso(QSqlDatabase &db, const Linhas &l)
             marcas << QStringLiteral("?");
         }
         auto q = std::make_unique<QSqlQuery>(db);
-        q->prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(tabela, colunas.join(u','), marcas.join(u',')));
+        q->prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                       .arg(tabela, colunas.join(u','), marcas.join(u',')));
         inserts[tabela] = std::move(q);
     }
     for (qint64 venda : l.vendas) {
@@ -178,7 +188,18 @@ void piso(QSqlDatabase &db, const Linhas &l)
     }
 }
 
-int contar(const char *sql) { return CentralDb::instance().psql(QString::fromLatin1(sql)).trimmed().toInt(); }
+// CPU time of this process in seconds.
+double cpuProcesso()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return t.tv_sec + t.tv_nsec / 1e9;
+}
+
+int contar(const char *sql)
+{
+    return CentralDb::instance().psql(QString::fromLatin1(sql)).trimmed().toInt();
+}
 
 void BM_ReplicationPass(benchmark::State &state)
 {
@@ -188,7 +209,7 @@ void BM_ReplicationPass(benchmark::State &state)
     auto &loja = lojas[n];
     loja = std::make_unique<Loja>(n);
     QSqlDatabase db = CentralDb::instance().open(QStringLiteral("bench_piso"));
-    double taxaPasso = 0, taxaPiso = 0;
+    double taxaPasso = 0, taxaPiso = 0, cpuPasso = 0, cpuPiso = 0;
     long pico = 0;
     for (auto _ : state) {
         esvaziarCentral();
@@ -197,12 +218,15 @@ void BM_ReplicationPass(benchmark::State &state)
         dm.setInfoLoja(1021, 1);
         resetPico();
         QElapsedTimer t;
+        double cpu = cpuProcesso();
         t.start();
         dm.executarPasso();
         const double segundos = t.nsecsElapsed() / 1e9;
+        cpuPasso = cpuProcesso() - cpu;
         state.SetIterationTime(segundos);
         pico = picoResidente();
-        if (contar("SELECT count(*) FROM ttransacao") != n || contar("SELECT count(*) FROM ttransacao_item") != 3 * n) {
+        if (contar("SELECT count(*) FROM ttransacao") != n ||
+            contar("SELECT count(*) FROM ttransacao_item") != 3 * n) {
             state.SkipWithError("the pass did not copy every sale");
             break;
         }
@@ -210,9 +234,11 @@ void BM_ReplicationPass(benchmark::State &state)
 
         const Linhas linhas = lerCentral(db);
         esvaziarCentral();
+        cpu = cpuProcesso();
         t.restart();
         piso(db, linhas);
         taxaPiso = n / (t.nsecsElapsed() / 1e9);
+        cpuPiso = cpuProcesso() - cpu;
         if (contar("SELECT count(*) FROM ttransacao") != n) {
             state.SkipWithError("the floor did not write every sale");
             break;
@@ -222,6 +248,9 @@ void BM_ReplicationPass(benchmark::State &state)
     state.counters["floor_sales_per_s"] = taxaPiso;
     state.counters["pass_over_floor"] = taxaPiso > 0 ? taxaPasso / taxaPiso : 0;
     state.counters["peak_rss_MiB"] = pico / 1024.0;
+    // Client CPU per sale (the rest of the time is spent waiting on the servers).
+    state.counters["pass_cpu_us_per_sale"] = cpuPasso * 1e6 / n;
+    state.counters["floor_cpu_us_per_sale"] = cpuPiso * 1e6 / n;
     db = QSqlDatabase();
     QSqlDatabase::removeDatabase(QStringLiteral("bench_piso"));
     lojas.clear();
@@ -229,4 +258,9 @@ void BM_ReplicationPass(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(BM_ReplicationPass)->Arg(1000)->Arg(10000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReplicationPass)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);

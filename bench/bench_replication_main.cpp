@@ -8,6 +8,9 @@
 
 int main(int argc, char **argv)
 {
+    // As the service's main does: the local time zone read once, not at every conversion.
+    if (!qEnvironmentVariableIsSet("TZ"))
+        qputenv("TZ", ":/etc/localtime");
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))

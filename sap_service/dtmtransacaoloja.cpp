@@ -5,10 +5,13 @@
 #include "relogio.h"
 #include "uutils.h"
 
+#include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVector>
 
+#include <map>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -633,10 +636,25 @@ const QVariant kNuloTexto = QVariant(QMetaType::fromType<QString>());
 const QVariant kNuloInteiro = QVariant(QMetaType::fromType<qlonglong>());
 const QVariant kNuloData = QVariant(QMetaType::fromType<QDateTime>());
 
+// A field's value by name. QSqlRecord::value(name) compares the name with every field before it;
+// the index found for each name is remembered per thread and checked at every use.
+QVariant valorCampo(const QSqlRecord &r, const char *nome)
+{
+    thread_local QHash<const char *, int> indices;
+    const QLatin1StringView texto(nome);
+    const auto achado = indices.constFind(nome);
+    if (achado != indices.constEnd() && *achado < r.count() &&
+        r.fieldName(*achado).compare(texto, Qt::CaseInsensitive) == 0)
+        return r.value(*achado);
+    const int i = r.indexOf(texto);
+    indices.insert(nome, i);
+    return r.value(i);
+}
+
 // Text as read, trailing blanks of CHAR columns cut; an empty text is NULL.
 QVariant txt(const QSqlRecord &r, const char *campo)
 {
-    const QVariant v = r.value(QLatin1String(campo));
+    const QVariant v = valorCampo(r, campo);
     if (v.isNull())
         return kNuloTexto;
     QString s = v.toString();
@@ -651,7 +669,7 @@ QString str(const QSqlRecord &r, const char *campo)
 
 QVariant inteiro(const QSqlRecord &r, const char *campo)
 {
-    const QVariant v = r.value(QLatin1String(campo));
+    const QVariant v = valorCampo(r, campo);
     if (v.isNull())
         return kNuloInteiro;
     bool ok = false;
@@ -664,16 +682,16 @@ QVariant inteiro(const QSqlRecord &r, const char *campo)
 // NUMERIC columns of a dialect-1 database are doubles: held to four decimals.
 Currency moeda(const QSqlRecord &r, const char *campo)
 {
-    return Currency::fromDouble(r.value(QLatin1String(campo)).toDouble());
+    return Currency::fromDouble(valorCampo(r, campo).toDouble());
 }
 QVariant moedaVar(const QSqlRecord &r, const char *campo)
 {
-    const QVariant v = r.value(QLatin1String(campo));
+    const QVariant v = valorCampo(r, campo);
     return v.isNull() ? kNuloTexto : QVariant(Currency::fromDouble(v.toDouble()).toString());
 }
 QVariant dataHora(const QSqlRecord &r, const char *campo)
 {
-    const QVariant v = r.value(QLatin1String(campo));
+    const QVariant v = valorCampo(r, campo);
     return v.isNull() ? kNuloData : QVariant(v.toDateTime());
 }
 QVariant textoOuNulo(const QString &s)
@@ -692,8 +710,10 @@ void executar(QSqlQuery &q)
     if (!q.exec())
         throw EServico(q.lastError().text().trimmed());
 }
+// Every statement of this module reads its rows once, in order: no row cache.
 void preparar(QSqlQuery &q, const QString &sql)
 {
+    q.setForwardOnly(true);
     if (!q.prepare(sql))
         throw EServico(q.lastError().text().trimmed());
 }
@@ -837,28 +857,149 @@ private:
     QList<Marca> m_fila;
 };
 
+// The rows of one sale written by one statement: each table's single-row INSERT repeated as a
+// multi-row VALUES list (rows in the order added, so each table's keys are drawn in that order),
+// the tables joined in a WITH clause. With the header among them the children take its key from
+// the header's RETURNING, and the statement returns that key. One prepared statement per shape.
+class LinhasVenda
+{
+public:
+    // One row's values by the placeholder names of its single-row INSERT.
+    struct Linha
+    {
+        QList<std::pair<QString, QVariant>> valores;
+        void bindValue(const QString &nome, const QVariant &valor)
+        {
+            valores.append({nome, valor});
+        }
+    };
+
+    LinhasVenda(const QSqlDatabase &db, const char *sqlCabecalho, const char *sqlItem,
+                const char *sqlRecebimento)
+        : m_db(db), m_tabelas{Tabela(sqlCabecalho, u'c'), Tabela(sqlItem, u'i'),
+                              Tabela(sqlRecebimento, u'r')}
+    {
+    }
+    void cabecalho(Linha &&l) { m_tabelas[0].linhas.append(std::move(l)); }
+    void item(Linha &&l) { m_tabelas[1].linhas.append(std::move(l)); }
+    void recebimento(Linha &&l) { m_tabelas[2].linhas.append(std::move(l)); }
+    void descartar()
+    {
+        for (Tabela &t : m_tabelas)
+            t.linhas.clear();
+    }
+    // Inserts the rows added since the last call; with a header, returns its key.
+    qlonglong gravar()
+    {
+        const bool comCabecalho = !m_tabelas[0].linhas.isEmpty();
+        const auto forma = std::make_tuple(m_tabelas[0].linhas.size(), m_tabelas[1].linhas.size(),
+                                           m_tabelas[2].linhas.size());
+        if (forma == std::make_tuple(0, 0, 0))
+            return 0;
+        std::unique_ptr<QSqlQuery> &q = m_comandos[forma];
+        if (!q) {
+            QStringList partes;
+            for (const Tabela &t : m_tabelas)
+                if (!t.linhas.isEmpty())
+                    partes << t.sql(t.linhas.size(), comCabecalho && &t != &m_tabelas[0]);
+            QString sql = partes.takeLast();
+            if (comCabecalho) {
+                partes.append(sql);
+                sql = QStringLiteral("SELECT ID_PK FROM cab");
+            }
+            if (!partes.isEmpty()) {
+                const char *nomes[] = {"cab", "itens", "recebimentos"};
+                QStringList com;
+                for (qsizetype n = 0; n < partes.size(); ++n)
+                    com << QStringLiteral("%1 AS (%2)")
+                               .arg(QLatin1String(nomes[comCabecalho ? n : n + 1]), partes[n]);
+                sql = QStringLiteral("WITH ") + com.join(QStringLiteral(", ")) + u' ' + sql;
+            }
+            auto novo = std::make_unique<QSqlQuery>(m_db);
+            preparar(*novo, sql);
+            q = std::move(novo);
+        }
+        for (const Tabela &t : m_tabelas)
+            for (qsizetype n = 0; n < t.linhas.size(); ++n) {
+                const QString sufixo = t.sufixo(n);
+                const bool filho = comCabecalho && &t != &m_tabelas[0];
+                for (const auto &[nome, valor] : t.linhas[n].valores)
+                    if (!filho || nome != kChave)
+                        q->bindValue(nome + sufixo, valor);
+            }
+        descartar();
+        executar(*q);
+        qlonglong id = 0;
+        if (comCabecalho) {
+            if (!q->next())
+                throw EServico(QStringLiteral("TTRANSACAO sem ID_PK"));
+            id = q->value(0).toLongLong();
+        }
+        q->finish();
+        return id;
+    }
+
+private:
+    // The children's placeholder of the header's key.
+    static inline const QString kChave = QStringLiteral(":TRANSACAO");
+
+    struct Tabela
+    {
+        Tabela(const char *sql, QChar marca) : marca(marca)
+        {
+            const QString texto = QString::fromLatin1(sql);
+            const qsizetype i = texto.indexOf(QLatin1String(" VALUES ("));
+            inicio = texto.left(i + 8);
+            valores = texto.mid(i + 8);
+        }
+        QString sufixo(qsizetype n) const { return u'_' + marca + QString::number(n); }
+        QString sql(qsizetype linhas, bool chaveDoCabecalho) const
+        {
+            static const QRegularExpression marcador(QStringLiteral("(?<![:\\w])(:\\w+)"));
+            static const QRegularExpression chave(QStringLiteral("(?<![:\\w]):TRANSACAO\\b"));
+            QString modelo = valores;
+            if (chaveDoCabecalho)
+                modelo.replace(chave, QStringLiteral("(SELECT ID_PK FROM cab)"));
+            QString fim;
+            const qsizetype retorno = modelo.lastIndexOf(QLatin1String(" RETURNING "));
+            if (retorno >= 0) {
+                fim = modelo.mid(retorno);
+                modelo.truncate(retorno);
+            }
+            QStringList lista;
+            for (qsizetype n = 0; n < linhas; ++n)
+                lista << QString(modelo).replace(marcador, QStringLiteral("\\1") + sufixo(n));
+            return inicio + lista.join(QStringLiteral(", ")) + fim;
+        }
+        QChar marca;
+        QString inicio, valores;
+        QList<Linha> linhas;
+    };
+    QSqlDatabase m_db;
+    Tabela m_tabelas[3];
+    std::map<std::tuple<qsizetype, qsizetype, qsizetype>, std::unique_ptr<QSqlQuery>> m_comandos;
+};
+
 // The statements of one pass, prepared once.
 struct TdtmTransacaoLoja::Consultas
 {
     explicit Consultas(const QSqlDatabase &loja, const QSqlDatabase &central)
         : qryTransacaoItemLoja(loja), qryTransacaoRecebimentoLoja(loja), qryDadosTefLoja(loja),
-          qryConsultaCliente(loja), qryConsultaTransacao(central), qryTransacaoOracle(central),
-          qryAtualizaTipo(central), qryTransacaoItemOracle(central),
-          qryTransacaoItemImposto(central), qryTransacaoRecebimentoOracle(central),
-          qryEventoNFCeOracle2(central), qryTransacaoNFCeOracle(central),
-          qryTransacaoSatOracle2(central), qryTransacaoCFESATOracle(central),
-          qryDadosClienteSeguroOracle(central), qryConsultaClienteOracle(central), retorno(loja)
+          qryConsultaCliente(loja), qryConsultaTransacao(central), qryAtualizaTipo(central),
+          qryTransacaoItemImposto(central), qryEventoNFCeOracle2(central),
+          qryTransacaoNFCeOracle(central), qryTransacaoSatOracle2(central),
+          qryTransacaoCFESATOracle(central), qryDadosClienteSeguroOracle(central),
+          qryConsultaClienteOracle(central),
+          linhasVenda(central, kSqlTransacaoOracle, kSqlTransacaoItemOracle, kSqlRecebimentoOracle),
+          retorno(loja)
     {
         preparar(qryTransacaoItemLoja, sqlTransacaoItemLoja());
         preparar(qryTransacaoRecebimentoLoja, QString::fromLatin1(kSqlRecebimentoLoja));
         preparar(qryDadosTefLoja, QString::fromLatin1(kSqlDadosTefLoja));
         preparar(qryConsultaCliente, QString::fromLatin1(kSqlConsultaCliente));
         preparar(qryConsultaTransacao, QString::fromLatin1(kSqlConsultaTransacao));
-        preparar(qryTransacaoOracle, QString::fromLatin1(kSqlTransacaoOracle));
         preparar(qryAtualizaTipo, QString::fromLatin1(kSqlAtualizaTipoNI));
-        preparar(qryTransacaoItemOracle, QString::fromLatin1(kSqlTransacaoItemOracle));
         preparar(qryTransacaoItemImposto, QString::fromLatin1(kSqlItemImposto));
-        preparar(qryTransacaoRecebimentoOracle, QString::fromLatin1(kSqlRecebimentoOracle));
         preparar(qryEventoNFCeOracle2, QString::fromLatin1(kSqlEventoNFCeOracle2));
         preparar(qryTransacaoNFCeOracle, QString::fromLatin1(kSqlTransacaoNFCeOracle));
         preparar(qryTransacaoSatOracle2, QString::fromLatin1(kSqlTransacaoSatOracle2));
@@ -869,14 +1010,15 @@ struct TdtmTransacaoLoja::Consultas
 
     QSqlQuery qryTransacaoItemLoja, qryTransacaoRecebimentoLoja, qryDadosTefLoja,
         qryConsultaCliente;
-    QSqlQuery qryConsultaTransacao, qryTransacaoOracle, qryAtualizaTipo, qryTransacaoItemOracle,
-        qryTransacaoItemImposto, qryTransacaoRecebimentoOracle, qryEventoNFCeOracle2,
+    QSqlQuery qryConsultaTransacao, qryAtualizaTipo, qryTransacaoItemImposto, qryEventoNFCeOracle2,
         qryTransacaoNFCeOracle, qryTransacaoSatOracle2, qryTransacaoCFESATOracle,
         qryDadosClienteSeguroOracle, qryConsultaClienteOracle;
     // Record layouts of the store reads.
     QSqlRecord layoutItens, layoutRecebimentos, layoutTef, layoutCliente;
     // The tax mapping of each (situation, rate) met in the pass.
     QHash<QString, QSqlRecord> impostos;
+    // The item and payment rows of the current sale.
+    LinhasVenda linhasVenda;
     // Store flags of the settled sales; declared last, so they commit before the reads close.
     LoteLoja retorno;
 };
@@ -1158,7 +1300,13 @@ bool TdtmTransacaoLoja::integrarVenda(Consultas &c, const QSqlRecord &linha, con
     const auto parametros = dtmParametros->parametros();
     const RDadosCentralizador &cfg = parametros->Centralizador;
     QSqlDatabase central = dbIntegracaoSAP->db();
-    if (!central.transaction())
+    // A sale without fiscal-document or insurance steps writes nothing but its header, items and
+    // payments, and whether it commits depends only on its totals: its rows go in one statement,
+    // atomic by itself, once the totals passed. The others write in a transaction of their own.
+    const bool direto = !QStringList{QStringLiteral("N"), QStringLiteral("S"), QStringLiteral("M"),
+                                     QStringLiteral("SC"), QStringLiteral("GE")}
+                             .contains(tipo);
+    if (!direto && !central.transaction())
         throw EServico(central.lastError().text().trimmed());
 
     // Store-side keys of the sale's details.
@@ -1197,7 +1345,7 @@ bool TdtmTransacaoLoja::integrarVenda(Consultas &c, const QSqlRecord &linha, con
     const Currency desconto = moeda(linha, "VALOR_DESCONTO");
     const Currency acrescimo = moeda(linha, "VALOR_ACRESCIMO");
     const QString hora = str(linha, "HORA_TRANSACAO_UK");
-    QSqlQuery &cab = c.qryTransacaoOracle;
+    LinhasVenda::Linha cab;
     cab.bindValue(QStringLiteral(":LOJA"), lojaVenda);
     cab.bindValue(QStringLiteral(":TRANSACAO"), numero);
     cab.bindValue(QStringLiteral(":PDV"), pdv);
@@ -1243,11 +1391,9 @@ bool TdtmTransacaoLoja::integrarVenda(Consultas &c, const QSqlRecord &linha, con
                   dataHora(linha, "DATA_HORA_INTEGRACAO_PDV"));
     cab.bindValue(QStringLiteral(":SEGCEL_DATA_ORIGEM"), dataHora(linha, "SEGCEL_DATA_ORIGEM"));
     cab.bindValue(QStringLiteral(":VERSAO_INTERFACE"), cfg.VersaoInterface);
-    executar(cab);
-    if (!cab.next())
-        throw EServico(QStringLiteral("TTRANSACAO sem ID_PK"));
-    const qlonglong id = cab.value(0).toLongLong();
-    cab.finish();
+    c.linhasVenda.descartar();
+    c.linhasVenda.cabecalho(std::move(cab));
+    const qlonglong id = direto ? 0 : c.linhasVenda.gravar();
     auto marcarNI = [&] {
         c.qryAtualizaTipo.bindValue(QStringLiteral(":ID"), id);
         executar(c.qryAtualizaTipo);
@@ -1307,7 +1453,7 @@ bool TdtmTransacaoLoja::integrarVenda(Consultas &c, const QSqlRecord &linha, con
         executar(seg);
     }
 
-    // 7. Items.
+    // 7. Items (their rows and the payments' are inserted together after step 8).
     Currency totalItens;
     QSqlQuery &itens = c.qryTransacaoItemLoja;
     chaveLoja(itens);
@@ -1342,7 +1488,7 @@ bool TdtmTransacaoLoja::integrarVenda(Consultas &c, const QSqlRecord &linha, con
         else if (kTiposCfopEspecial.contains(*tipoAtual))
             cfop = textoOuNulo(cfg.CFOPEspecial);
 
-        QSqlQuery &ins = c.qryTransacaoItemOracle;
+        LinhasVenda::Linha ins;
         ins.bindValue(QStringLiteral(":TRANSACAO"), id);
         ins.bindValue(QStringLiteral(":NUMERO_ITEM"), inteiro(it, "NUMERO_ITEM_UK"));
         ins.bindValue(QStringLiteral(":PRIMARIO"), inteiro(it, "CODIGO_PRIMARIO_UK"));
@@ -1380,7 +1526,7 @@ bool TdtmTransacaoLoja::integrarVenda(Consultas &c, const QSqlRecord &linha, con
                       mapa.isEmpty() ? kNuloTexto : txt(mapa, "situacao_tributaria"));
         ins.bindValue(QStringLiteral(":CFOP"), cfop);
         ins.bindValue(QStringLiteral(":CANCELADO"), txt(it, "CANCELADO"));
-        executar(ins);
+        c.linhasVenda.item(std::move(ins));
         totalItens += valorTotal;
     }
 
@@ -1423,7 +1569,7 @@ bool TdtmTransacaoLoja::integrarVenda(Consultas &c, const QSqlRecord &linha, con
                                   const QVariant &dataHoraRec, Currency troco, Currency recebido,
                                   int tipoRecebimento, const QSqlRecord *r) {
         ++contador;
-        QSqlQuery &ins = c.qryTransacaoRecebimentoOracle;
+        LinhasVenda::Linha ins;
         ins.bindValue(QStringLiteral(":TRANSACAO"), id);
         ins.bindValue(QStringLiteral(":NUMERO"), contador);
         ins.bindValue(QStringLiteral(":PARCELAS"), parcelas);
@@ -1525,7 +1671,7 @@ bool TdtmTransacaoLoja::integrarVenda(Consultas &c, const QSqlRecord &linha, con
         ins.bindValue(QStringLiteral(":TIPO_CARTAO"), tipoCartao);
         ins.bindValue(QStringLiteral(":CODIGO_AUTORIZACAO"), autorizacao);
         ins.bindValue(QStringLiteral(":SE_TEF"), seTef);
-        executar(ins);
+        c.linhasVenda.recebimento(std::move(ins));
         if (tipoRecebimento != 13)
             totalRecebimentos += recebido - troco;
     };
@@ -1547,6 +1693,9 @@ bool TdtmTransacaoLoja::integrarVenda(Consultas &c, const QSqlRecord &linha, con
                                r.value(QStringLiteral("TIPO_RECEBIMENTO")).toInt(), &r);
         }
     }
+
+    if (!direto)
+        c.linhasVenda.gravar();
 
     // 9. NFC-e: its authorisation or cancellation event.
     if (tipo == u"N") {
@@ -1603,11 +1752,16 @@ bool TdtmTransacaoLoja::integrarVenda(Consultas &c, const QSqlRecord &linha, con
 
     // 11. Commit or roll back.
     if (totaisOk && !aguardando) {
-        if (!central.commit())
+        if (direto)
+            c.linhasVenda.gravar();
+        else if (!central.commit())
             throw EServico(central.lastError().text().trimmed());
         return true;
     }
-    central.rollback();
+    if (direto)
+        c.linhasVenda.descartar();
+    else
+        central.rollback();
     avisarPendente(
         linha,
         !totaisOk

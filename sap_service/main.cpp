@@ -34,18 +34,24 @@ int main(int argc, char **argv)
     sigaddset(&sinais, SIGTERM);
     sigaddset(&sinais, SIGINT);
     pthread_sigmask(SIG_BLOCK, &sinais, nullptr);
+    // Without TZ the C library reads /etc/localtime again for every local time conversion (a
+    // dozen per copied sale); named once here, before any thread starts, it is read once.
+    if (!qEnvironmentVariableIsSet("TZ"))
+        qputenv("TZ", ":/etc/localtime");
 
     QCoreApplication app(argc, argv);
     const QString pasta = pastaExecutavel();
 
     const bool silencioso = temChave(argc, argv, "SILENT");
     if (temChave(argc, argv, "INSTALL") || temChave(argc, argv, "UNINSTALL")) {
-        const QString unidades = qEnvironmentVariable("ZEMORA_SAP_UNIT_DIR",
-                                                      QStringLiteral("/etc/systemd/system"));
+        const QString unidades =
+            qEnvironmentVariable("ZEMORA_SAP_UNIT_DIR", QStringLiteral("/etc/systemd/system"));
         try {
-            const QString texto = temChave(argc, argv, "INSTALL")
-                                      ? TsrvInterfaceSAP::instalar(pasta, QCoreApplication::applicationFilePath(), unidades)
-                                      : TsrvInterfaceSAP::desinstalar(pasta, unidades);
+            const QString texto =
+                temChave(argc, argv, "INSTALL")
+                    ? TsrvInterfaceSAP::instalar(pasta, QCoreApplication::applicationFilePath(),
+                                                 unidades)
+                    : TsrvInterfaceSAP::desinstalar(pasta, unidades);
             if (!silencioso)
                 QTextStream(stdout) << texto << '\n';
             return 0;
