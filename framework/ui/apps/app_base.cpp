@@ -5,12 +5,12 @@
 #include "nextctrls.h"
 #include "ni18n.h"
 #include "nimage.h"
+#include "nprocsui.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QVBoxLayout>
-#include <QWindow>
 
 namespace {
 TNPanel *plainPanel(QWidget *parent, const char *name)
@@ -165,8 +165,8 @@ void TAppBaseForm::KeyAction(int key, Qt::KeyboardModifiers)
 
 void TAppBaseForm::MouseAction(Qt::MouseButton button, int, int)
 {
-    if (button == Qt::LeftButton && windowHandle())
-        windowHandle()->startSystemMove();
+    if (button == Qt::LeftButton)
+        StartFormDrag(this);
 }
 
 void TAppBaseForm::KeyDown(int key, Qt::KeyboardModifiers shift)

@@ -243,7 +243,9 @@ void TCalc::HandleKey(QChar key)
     } else if (k == QChar(8)) {
         if (!FEntryText.isEmpty()) {
             if (FEntryText.endsWith(decimalPoint)) {
-                FEntryText.chop(1); // only the separator: the digit before it stays
+                // The display looks the same with and without the separator: the digit before
+                // it goes too.
+                FEntryText.chop(2);
                 FIntegerPart = true;
             } else {
                 FEntryText.chop(1);

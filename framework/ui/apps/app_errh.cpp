@@ -5,6 +5,7 @@
 #include "ndialog.h"
 #include "nextctrls.h"
 #include "ni18n.h"
+#include "nsysui.h"
 
 #include <QCoreApplication>
 #include <QHBoxLayout>
@@ -13,6 +14,9 @@
 #include <QVBoxLayout>
 
 std::function<void()> TEHeader::RestartProgram = [] {
+    if (RestartApplication() >= 0)
+        return;
+    // No main form yet (an error during the start): start again and leave directly.
     QStringList arguments = QCoreApplication::arguments();
     if (!arguments.isEmpty())
         arguments.removeFirst();

@@ -207,9 +207,8 @@ TNoteForm::TAskResult TNoteForm::AskSave()
 
 bool TNoteForm::SaveNote()
 {
-    const QString proposed = FFileName == Text("SEmpty")
-                                 ? InitialFolder
-                                 : QFileInfo(QDir(InitialFolder), FFileName).filePath();
+    // A new note proposes its placeholder name in the initial folder.
+    const QString proposed = QFileInfo(QDir(InitialFolder), FFileName).filePath();
     QString name =
         Zemora::getSaveFileName(this, Text("SSaveTitle"), proposed, qtFilter(Text("SFilter")));
     if (name.isEmpty())

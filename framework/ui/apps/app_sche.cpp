@@ -1,5 +1,6 @@
 #include "app_sche.h"
 
+#include "clock.h"
 #include "nbuttons.h"
 #include "ndataset.h"
 #include "ndialog.h"
@@ -66,6 +67,26 @@ void TScheGrid::closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint 
         OnEnter();
 }
 
+QWidget *TScheGrid::OpenEditor() const
+{
+    // An editor is only open on the current cell: moving the cursor closes it.
+    return state() == EditingState ? indexWidget(currentIndex()) : nullptr;
+}
+
+void TScheGrid::CommitEditor()
+{
+    if (QWidget *editor = OpenEditor()) {
+        commitData(editor);
+        closeEditor(editor, QAbstractItemDelegate::NoHint);
+    }
+}
+
+void TScheGrid::DiscardEditor()
+{
+    if (QWidget *editor = OpenEditor())
+        closeEditor(editor, QAbstractItemDelegate::RevertModelCache);
+}
+
 void TScheGrid::keyPressEvent(QKeyEvent *event)
 {
     if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
@@ -123,7 +144,7 @@ TScheForm::TScheForm(QWidget *owner) : TAppBaseForm(owner)
     });
     FGrid->OnEnter = [this] { SaveAndMark(); };
     QObject::connect(FTodayButton, &QAbstractButton::clicked, this,
-                     [this] { MoveTo(QDate::currentDate()); });
+                     [this] { MoveTo(Clock::today()); });
     QObject::connect(FPrevButton, &QAbstractButton::clicked, this,
                      [this] { MoveTo(FDay.addDays(-1)); });
     QObject::connect(FNextButton, &QAbstractButton::clicked, this,
@@ -271,7 +292,8 @@ void TScheForm::SaveAndMark()
 
 void TScheForm::MoveTo(const QDate &day)
 {
-    // Notes not yet saved are dropped with the day.
+    // Notes not yet saved are dropped with the day, the one being typed too.
+    FGrid->DiscardEditor();
     FDay = day;
     ShowDay();
     LoadDay();
@@ -287,6 +309,7 @@ void TScheForm::KeyAction(int key, Qt::KeyboardModifiers shift)
 
 void TScheForm::CloseAction()
 {
+    FGrid->CommitEditor(); // the note being typed is part of the day
     if (FModified) {
         SaveAndMark();
         if (FModified) {

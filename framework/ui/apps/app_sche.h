@@ -19,9 +19,14 @@ public:
     std::function<void()> OnEnter;
     bool EnterPending = false; // Enter was pressed in the cell editor
     bool Editing() const { return state() == EditingState; }
+    // Writes the text of the open cell editor into its cell and closes it.
+    void CommitEditor();
+    // Closes the open cell editor without writing its text.
+    void DiscardEditor();
 
 protected:
     void closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint) override;
+    QWidget *OpenEditor() const;
     void keyPressEvent(QKeyEvent *event) override;
 };
 

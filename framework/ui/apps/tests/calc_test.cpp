@@ -99,8 +99,9 @@ TEST(Calc, KeySequences)
         {"200/4%", "0,50 ", 0.5, ' '},
         {"50%", "50,00 ", 50, ' '},
         {"9/0%", "Erro", 0, ' '},
-        {"1,239", "1,23 ", 1.23, ' '},   // a third decimal is dropped
-        {"1,2\b\b5", "15,00 ", 15, ' '}, // backspace over the separator
+        {"1,239", "1,23 ", 1.23, ' '}, // a third decimal is dropped
+        {"1,2\b5", "1,50 ", 1.5, ' '},
+        {"12,\b3", "13,00 ", 13, ' '}, // backspace over the separator takes the digit before
         {"1234567890123,45678", "1.234.567.890.123,40 ", 1234567890123.4,
          ' '}, // 15 characters at most
         {"12+3*", "15,00 ", 0, '*'},

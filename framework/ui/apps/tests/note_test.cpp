@@ -100,6 +100,11 @@ TEST(Notepad, ClosingWithUnsavedTextAsks)
                                  "salvar as alterações?"));
         EXPECT_EQ(readFile(target + QStringLiteral(".txt")),
                   c.saved ? QByteArray("linha um\r\nação\r\n") : QByteArray("<missing>"));
+        if (c.saved) {
+            ASSERT_EQ(p.fileRequests().size(), 1);
+            EXPECT_EQ(p.fileRequests()[0].directory,
+                      folder.dir.filePath(QStringLiteral("(Nova Anotação)")));
+        }
     }
 }
 

@@ -1,10 +1,12 @@
 #include "app_sche.h"
 
 #include "agendaclient.h"
+#include "clock.h"
 #include "modalpresenter.h"
 #include "nbuttons.h"
 
 #include <QApplication>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -48,6 +50,16 @@ void typeWithoutEnter(TScheForm &form, int row, const QString &text)
     QTest::keyClicks(QApplication::focusWidget(), text);
     form.FGrid->setCurrentCell(row == 1 ? 2 : 1, 1); // commits the editor
     QCoreApplication::processEvents();
+}
+
+// Types into a cell and leaves its editor open.
+void typeInEditor(TScheForm &form, int row, const QString &text)
+{
+    form.FGrid->setFocus();
+    form.FGrid->setCurrentCell(row, 1);
+    QTest::keyClick(form.FGrid, Qt::Key_F2);
+    QTest::keyClicks(QApplication::focusWidget(), text);
+    ASSERT_TRUE(form.FGrid->Editing());
 }
 
 } // namespace
@@ -126,6 +138,9 @@ TEST(Schedule, ClosingSavesModifiedDayAndBlankDayIsStoredEmpty)
 
 TEST(Schedule, ChangingTheDayDropsUnsavedNotes)
 {
+    const QDate Today(2026, 7, 1);
+    Clock::setSource([&] { return QDateTime(Today, QTime(8, 0)); });
+    const auto restore = qScopeGuard([] { Clock::setSource({}); });
     Client c;
     ScriptedPresenter p;
     p.push([&](QWidget &w) {
@@ -137,6 +152,17 @@ TEST(Schedule, ChangingTheDayDropsUnsavedNotes)
         EXPECT_EQ(form.FGrid->item(2, 1)->text(), QString());
         QTest::mouseClick(form.FPrevButton, Qt::LeftButton);
         EXPECT_EQ(form.FGrid->item(2, 1)->text(), QString());
+
+        // A note still in its editor neither survives nor moves to the next day.
+        typeInEditor(form, 4, QStringLiteral("digitando"));
+        QTest::mouseClick(form.FNextButton, Qt::LeftButton);
+        form.FGrid->setCurrentCell(6, 1);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(form.FGrid->item(4, 1)->text(), QString());
+        EXPECT_FALSE(form.Modified());
+
+        QTest::mouseClick(form.FTodayButton, Qt::LeftButton);
+        EXPECT_EQ(form.Day(), Today);
         QTest::mouseClick(form.FCloseButton, Qt::LeftButton);
     });
     ExecuteSchedule(c.connection, Day);
@@ -161,4 +187,26 @@ TEST(Schedule, RefusedSaveOnCloseKeepsTheWindowOpen)
     EXPECT_EQ(p.records()[1].header, QStringLiteral("ATENÇÃO"));
     EXPECT_TRUE(p.records()[1].text.startsWith(
         QStringLiteral("Não foi possível gravar as anotações da agenda de 10/03/2026.")));
+}
+
+// Closing with a note still in its editor stores it, by the close button or by Esc.
+TEST(Schedule, ClosingWhileTypingSavesTheNote)
+{
+    for (const bool byEsc : {false, true}) {
+        SCOPED_TRACE(byEsc ? "Esc" : "close button");
+        Client c;
+        ScriptedPresenter p;
+        p.push([&](QWidget &w) {
+            auto &form = static_cast<TScheForm &>(w);
+            typeInEditor(form, 4, QStringLiteral("aberta"));
+            if (byEsc)
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+            else
+                QTest::mouseClick(form.FCloseButton, Qt::LeftButton);
+            EXPECT_FALSE(form.isVisible());
+        });
+        ExecuteSchedule(c.connection, Day);
+        EXPECT_TRUE(stored().startsWith(QStringLiteral("001|002|003|004aberta|005")));
+        EXPECT_EQ(p.records().size(), 1);
+    }
 }
