@@ -7,6 +7,8 @@
 #include <QLabel>
 #include <QPalette>
 
+#include <utility>
+
 namespace {
 
 // Swallows the rest of a mouse press whose focus change a failed validation refused, so the
@@ -61,10 +63,44 @@ private:
     bool m_untilRelease = false;
 };
 
+// A button's mnemonic (Alt+letter) clicks it without taking the focus. While a field is entered
+// the button takes the focus first, so the field is left through its protocol (its value
+// validated, a data-aware field written) before the click, and a refused exit drops the click.
+class ShortcutFocus : public QObject
+{
+public:
+    static void install()
+    {
+        static auto *filter = [] {
+            auto *f = new ShortcutFocus;
+            f->setParent(qApp);
+            qApp->installEventFilter(f);
+            return f;
+        }();
+        Q_UNUSED(filter);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::Shortcut || !watched->isWidgetType())
+            return false;
+        auto *target = static_cast<QWidget *>(watched);
+        QWidget *focused = QApplication::focusWidget();
+        TNFieldControl *field = focused ? FieldControlOf(focused) : nullptr;
+        if (!field || !field->IsFieldFocused() || focused == target || FieldControlOf(target) ||
+            !(target->focusPolicy() & Qt::TabFocus) || !target->isEnabled() ||
+            !target->isVisible() || target->window() != focused->window())
+            return false;
+        target->setFocus(Qt::ShortcutFocusReason);
+        return !target->hasFocus();
+    }
+};
+
 bool isWindowChange(Qt::FocusReason reason)
 {
-    return reason == Qt::PopupFocusReason || reason == Qt::MenuBarFocusReason
-           || reason == Qt::ActiveWindowFocusReason;
+    return reason == Qt::PopupFocusReason || reason == Qt::MenuBarFocusReason ||
+           reason == Qt::ActiveWindowFocusReason;
 }
 
 } // namespace
@@ -72,8 +108,10 @@ bool isWindowChange(Qt::FocusReason reason)
 TNFieldControl::TNFieldControl(QWidget *self, bool hasValidateStep)
     : m_self(self), m_hasValidateStep(hasValidateStep)
 {
-    if (qApp)
+    if (qApp) {
         PointerSwallower::instance();
+        ShortcutFocus::install();
+    }
 }
 
 TNFieldControl::~TNFieldControl() = default;
@@ -181,9 +219,11 @@ bool TNFieldControl::FieldFocusOut(QFocusEvent *event)
     m_restoring = true;
     m_self->setFocus(reason);
     m_restoring = false;
+    m_keepFocus = false;
     const bool passed = runExit();
+    const bool keep = std::exchange(m_keepFocus, false);
     if (passed) {
-        if (target && target->isVisible() && target->isEnabled())
+        if (!keep && target && target->isVisible() && target->isEnabled())
             target->setFocus(reason);
         if (m_self->hasFocus()) { // the move went nowhere: still entered
             m_entered = true;

@@ -27,8 +27,9 @@ constexpr TColor DefaultDisabledColor = 0xDBDBDB;
 // happens and the control that was to receive the focus gets no focus-in. Every move is caught
 // where Qt delivers the focus-out (Tab, the form's Enter/Up/Down, mouse presses, setFocus): the
 // focus is put back while the protocol runs and given to the new control only when it passed. A
-// mouse press that failed is swallowed until its release. Focus losses to popups, menus and other
-// windows (the alert itself) run nothing.
+// mouse press that failed is swallowed until its release. A button's mnemonic first moves the
+// focus to the button and clicks only when the move happened. Focus losses to popups, menus and
+// other windows (the alert itself) run nothing.
 class TNFieldControl
 {
 public:
@@ -50,6 +51,9 @@ public:
 
     // True from entering the control until it was left (validation passed).
     bool IsFieldFocused() const { return m_entered; }
+    // Called by a handler of the exit that gives the focus back to this control: once the exit
+    // passed, the focus stays here instead of moving on.
+    void KeepFocus() { m_keepFocus = true; }
 
     NotifyEvent OnEnter;
     BeforeExitEvent OnBeforeExit;
@@ -92,6 +96,7 @@ private:
     bool m_entered = false;
     bool m_restoring = false;
     bool m_inExit = false;
+    bool m_keepFocus = false;
 };
 
 // The framework control behind a widget (nullptr for other widgets).

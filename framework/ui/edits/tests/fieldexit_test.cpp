@@ -14,12 +14,18 @@ namespace {
 
 TEST(FieldExit, LeavingRunsBeforeExitValidateExitAndRequestInfoInOrder)
 {
-    struct Case { const char *name; bool validate; QStringList expected; };
+    struct Case
+    {
+        const char *name;
+        bool validate;
+        QStringList expected;
+    };
     const Case cases[] = {
-        {"validated", true,
-         {"first:beforeExit", "first:validate", "first:exit", "first:requestInfo",
-          "second:enter"}},
-        {"validation off", false,
+        {"validated",
+         true,
+         {"first:beforeExit", "first:validate", "first:exit", "first:requestInfo", "second:enter"}},
+        {"validation off",
+         false,
          {"first:beforeExit", "first:exit", "first:requestInfo", "second:enter"}},
     };
     for (const Case &c : cases) {
@@ -53,21 +59,26 @@ TEST(FieldExit, LeavingRunsBeforeExitValidateExitAndRequestInfoInOrder)
 // and the move never happens.
 TEST(FieldExit, AFailedValidationKeepsTheFocusWhateverMovesIt)
 {
-    enum Route { Tab, Backtab, ClickEdit, ClickButton, ClickThroughWindow, SetFocus };
-    const struct { Route route; const char *name; } routes[] = {
+    enum Route { Tab, Backtab, ClickEdit, ClickButton, ClickThroughWindow, SetFocus, Mnemonic };
+    const struct
+    {
+        Route route;
+        const char *name;
+    } routes[] = {
         {Tab, "Tab"},
         {Backtab, "Backtab"},
         {ClickEdit, "click on the next edit"},
         {ClickButton, "click on a button"},
         {ClickThroughWindow, "click delivered to the window"},
         {SetFocus, "setFocus (the form's Enter/Up/Down)"},
+        {Mnemonic, "the button's Alt+letter"},
     };
     for (const auto &r : routes) {
         SCOPED_TRACE(r.name);
         TestWindow window;
         auto *first = new TNEdit(&window);
         auto *second = new TNEdit(&window);
-        auto *button = new QPushButton(QStringLiteral("Gravar"), &window);
+        auto *button = new QPushButton(QStringLiteral("&Gravar"), &window);
         first->setObjectName(QStringLiteral("first"));
         second->move(0, 40);
         button->move(0, 80);
@@ -80,26 +91,41 @@ TEST(FieldExit, AFailedValidationKeepsTheFocusWhateverMovesIt)
                               first->Text() != QLatin1String("ok"), sender);
         };
         int clicks = 0;
-        QObject::connect(button, &QPushButton::clicked, [&clicks] { ++clicks; });
+        QObject::connect(button, &QPushButton::clicked, [&clicks, &log] {
+            ++clicks;
+            log << QStringLiteral("button:click");
+        });
         window.showActive();
         first->setFocus();
         first->SetText(QStringLiteral("bad"));
 
         // Backtab from the first control wraps round to the button.
-        QWidget *target = r.route == ClickButton || r.route == Backtab
-                              ? static_cast<QWidget *>(button)
-                              : second;
+        const bool toButton = r.route == ClickButton || r.route == Backtab || r.route == Mnemonic;
+        QWidget *target = toButton ? static_cast<QWidget *>(button) : second;
         const auto move = [&] {
             switch (r.route) {
-            case Tab: QTest::keyClick(first, Qt::Key_Tab); break;
-            case Backtab: QTest::keyClick(first, Qt::Key_Backtab); break;
-            case ClickEdit: QTest::mouseClick(second, Qt::LeftButton); break;
-            case ClickButton: QTest::mouseClick(button, Qt::LeftButton); break;
+            case Tab:
+                QTest::keyClick(first, Qt::Key_Tab);
+                break;
+            case Backtab:
+                QTest::keyClick(first, Qt::Key_Backtab);
+                break;
+            case ClickEdit:
+                QTest::mouseClick(second, Qt::LeftButton);
+                break;
+            case ClickButton:
+                QTest::mouseClick(button, Qt::LeftButton);
+                break;
             case ClickThroughWindow:
                 QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {},
                                   second->geometry().center());
                 break;
-            case SetFocus: second->setFocus(Qt::TabFocusReason); break;
+            case SetFocus:
+                second->setFocus(Qt::TabFocusReason);
+                break;
+            case Mnemonic:
+                QTest::keyClick(first, Qt::Key_G, Qt::AltModifier);
+                break;
             }
         };
 
@@ -112,6 +138,8 @@ TEST(FieldExit, AFailedValidationKeepsTheFocusWhateverMovesIt)
         EXPECT_TRUE(first->IsFieldFocused());
         EXPECT_EQ(countOf(log, QStringLiteral("second:enter")), 0);
         EXPECT_EQ(countOf(log, QStringLiteral("first:exit")), 0);
+        if (r.route == Mnemonic)
+            QTest::qWait(200); // the mnemonic's click is animated
         EXPECT_EQ(clicks, 0);
         EXPECT_EQ(LastValidatedControl(), first);
 
@@ -121,7 +149,13 @@ TEST(FieldExit, AFailedValidationKeepsTheFocusWhateverMovesIt)
         EXPECT_TRUE(target->hasFocus());
         EXPECT_EQ(countOf(log, QStringLiteral("first:exit")), 1);
         EXPECT_EQ(countOf(log, QStringLiteral("second:enter")), target == second ? 1 : 0);
-        EXPECT_EQ(clicks, r.route == ClickButton ? 1 : 0);
+        if (r.route == Mnemonic) {
+            QTRY_COMPARE(clicks, 1);
+            EXPECT_LT(log.indexOf(QStringLiteral("first:exit")),
+                      log.indexOf(QStringLiteral("button:click")));
+        } else {
+            EXPECT_EQ(clicks, r.route == ClickButton ? 1 : 0);
+        }
     }
 }
 
