@@ -171,6 +171,9 @@ void TNCustomDBSelection::AddKey(QLineEdit *edit)
         throw;
     }
     edit->clear();
+    // Called from the edit's exit as a rule: the focus stays for the next key.
+    if (auto *field = dynamic_cast<TNFieldControl *>(edit))
+        field->KeepFocus();
     edit->setFocus();
 }
 

@@ -2,6 +2,7 @@
 
 #include "centraldb.h"
 #include "modalpresenter.h"
+#include "nctrls.h"
 #include "ndataset.h"
 #include "ndbselection.h"
 #include "nkeyprovider.h"
@@ -323,4 +324,35 @@ TEST_F(Selection, DeleteKeysWithAndWithoutConfirmation)
     selection->SetConfirmDelete(true);
     QTest::keyClick(selection, Qt::Key_Delete);
     EXPECT_TRUE(presenter.records().isEmpty());
+}
+
+TEST_F(Selection, LeavingTheCodeEditAddsTheKeyAndKeepsTheFocus)
+{
+    // The form's code edit: leaving it checks the key and adds it.
+    auto *code = new TNEdit(&window);
+    code->move(0, 250);
+    code->show();
+    code->OnValidate = [&](QWidget *) {
+        if (code->text().trimmed().isEmpty())
+            return;
+        ASSERT_TRUE(storeKeys.Locate(code->text()));
+        selection->AddKey(code);
+    };
+    code->setFocus();
+    QCoreApplication::processEvents();
+
+    Zemora::ScriptedPresenter presenter;
+    for (const char *typed : {"2", "2", "3"}) {
+        SCOPED_TRACE(typed);
+        QTest::keyClicks(code, QString::fromLatin1(typed));
+        QTest::keyClick(code, Qt::Key_Tab);
+        EXPECT_TRUE(code->text().isEmpty());
+        EXPECT_EQ(QApplication::focusWidget(), code);
+    }
+    EXPECT_EQ(selectedNames(), QStringList({"Norte", "Sul"}));
+    ASSERT_EQ(presenter.records().size(), 1) << "the duplicate";
+
+    // Nothing typed: the focus moves on.
+    QTest::keyClick(code, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), selection);
 }
