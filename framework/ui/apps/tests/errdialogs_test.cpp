@@ -96,6 +96,8 @@ TEST(ErrorDialogs, ReportIsMailedAndClosesBothDialogs)
         ASSERT_EQ(p.records().size(), 3);
         EXPECT_EQ(p.records()[0].header, QStringLiteral("CONDIÇÃO INESPERADA"));
         EXPECT_EQ(p.records()[1].header, QStringLiteral("REPORTAR ERRO PARA VERIFICAÇÃO"));
+        EXPECT_EQ(p.records()[0].focused, QStringLiteral("btnReport"));
+        EXPECT_EQ(p.records()[1].focused, QStringLiteral("btnReport"));
         EXPECT_TRUE(p.records()[2].text.startsWith(QStringLiteral("Obrigado por seu feedback.")));
     }
 }
@@ -110,7 +112,10 @@ TEST(ErrorDialogs, FailedReportStaysOpenThenCopyClosesBoth)
     MailSettings settings(closedPort);
     QGuiApplication::clipboard()->clear();
     ScriptedPresenter p;
-    p.push([&](QWidget &w) { QTest::mouseClick(as<TEHeader>(w).btnReport, Qt::LeftButton); });
+    p.push([&](QWidget &w) {
+        QTest::mouseClick(as<TEHeader>(w).btnReport, Qt::LeftButton);
+        EXPECT_FALSE(w.isVisible()); // closed with the detail
+    });
     p.push([&](QWidget &w) {
         auto &detail = as<TEDetail>(w);
         QElapsedTimer t;

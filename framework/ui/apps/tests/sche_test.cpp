@@ -96,6 +96,7 @@ TEST(Schedule, StoredDayReadsBackIntoTheGridAndEnterSaves)
     ScriptedPresenter p;
     p.push([&](QWidget &w) {
         auto &form = static_cast<TScheForm &>(w);
+        EXPECT_EQ(form.lblDate->text(), QStringLiteral("Terça-feira, 10/03/2026"));
         EXPECT_EQ(form.FGrid->item(1, 0)->text(), QStringLiteral("07:00"));
         EXPECT_EQ(form.FGrid->item(5, 0)->text(), QStringLiteral("09:00"));
         EXPECT_EQ(form.FGrid->item(30, 0)->text(), QStringLiteral("21:30"));
