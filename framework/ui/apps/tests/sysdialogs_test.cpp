@@ -42,6 +42,18 @@ const Press Esc = [](TAppChoiceDialog &d) {
 const Press CloseButton = [](TAppChoiceDialog &d) {
     QTest::mouseClick(d.FCloseButton, Qt::LeftButton);
 };
+// The header and text labels of the choices, in order.
+QStringList labelTexts(const QWidget &dialog, std::initializer_list<const char *> choices)
+{
+    QStringList texts;
+    for (const char *choice : choices)
+        for (const char *part : {"Header", "Text"}) {
+            const auto *l = dialog.findChild<QLabel *>(QLatin1String(choice) + QLatin1String(part));
+            texts += l ? l->text() : QStringLiteral("(missing)");
+        }
+    return texts;
+}
+
 const Press Cancel = [](TAppChoiceDialog &d) { QTest::mouseClick(d.btnCancel, Qt::LeftButton); };
 
 } // namespace
@@ -68,6 +80,7 @@ TEST(SystemDialogs, ExitDialogChoicesAndMessage)
         SCOPED_TRACE(c.what);
         ScriptedPresenter p;
         QString info, caption;
+        QStringList choices;
         p.push([&](QWidget &w) {
             auto &d = static_cast<TExitDialog &>(w);
             info = d.FInfolabel->text();
@@ -80,11 +93,23 @@ TEST(SystemDialogs, ExitDialogChoicesAndMessage)
                     colours.insert(face.pixel(x, y));
             EXPECT_GT(colours.size(), 2);
             caption = d.lblCaption->text();
+            choices = labelTexts(d, {"btnExit", "btnLogout", "btnContinue", "btnRestart"});
             c.press(d);
             EXPECT_FALSE(d.isVisible());
         });
         EXPECT_EQ(ShowExitDialog(c.tasks), c.result);
         EXPECT_EQ(caption, QStringLiteral("Alterar Sessão"));
+        EXPECT_EQ(
+            choices,
+            QStringList(
+                {QStringLiteral("Sair"),
+                 QStringLiteral("Encerrar todas as tarefas e sair do sistema"),
+                 QStringLiteral("Novo Acesso"),
+                 QStringLiteral("Encerrar todas as tarefas e acessar com outro usuário"),
+                 QStringLiteral("Continuar"),
+                 QStringLiteral("Continuar trabalhando na sessão atual"),
+                 QStringLiteral("Reiniciar"),
+                 QStringLiteral("Encerrar todas as tarefas e reiniciar o sistema em seguida")}));
         if (c.tasks == 0)
             EXPECT_EQ(info, QStringLiteral("Nenhum processo ativo. Esta sessão pode ser "
                                            "encerrada com segurança."));
@@ -116,6 +141,15 @@ TEST(SystemDialogs, AdminDialogChoices)
             auto &d = static_cast<TAdminDialog &>(w);
             EXPECT_EQ(d.lblCaption->text(), QStringLiteral("Ferramentas de Configuração"));
             EXPECT_EQ(d.btnCancel->text(), QStringLiteral("&Cancelar"));
+            EXPECT_EQ(labelTexts(d, {"btnConfig", "btnUpdate"}),
+                      QStringList({QStringLiteral("Configurações de Acesso"),
+                                   QStringLiteral("Configurar o acesso ao banco de dados e "
+                                                  "servidor de aplicações"),
+                                   QStringLiteral("Atualização do Sistema"),
+                                   QStringLiteral("Baixar e reinstalar o pacote de atualização "
+                                                  "do sistema na estação de trabalho")}));
+            EXPECT_EQ(d.lblInfo->text(),
+                      QStringLiteral("O uso das opções acima requer reinicialização do sistema."));
             c.press(d);
         });
         EXPECT_EQ(ShowAdminDialog(), c.result);

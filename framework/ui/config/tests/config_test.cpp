@@ -4,6 +4,7 @@
 #include "modalpresenter.h"
 #include "napplication.h"
 #include "nctrls.h"
+#include "ndbvalidtext.h"
 #include "ni18n.h"
 #include "nkernel.h"
 #include "nsession.h"
@@ -105,14 +106,16 @@ TEST_F(ConfigFixture, ChecksStopOnTheFirstBadFieldAndTestNothing)
     {
         const char *edit;
         QString value;
+        QString text;   // of the box; empty: the kernel's message for the value
         QString header; // of the box, when the case checks it
     };
+    const NDBValidTexts &v = DBValidTexts();
     const QList<Case> cases = {
-        {"edtPort", QStringLiteral("15a1"), {}},
-        {"edtHost1", QStringLiteral("local host"), {}},
-        {"edtSid", QString(), {}},
-        {"edtUser", QStringLiteral("SCOTT"), confText("SHeader")},
-        {"edtHost2", QStringLiteral("a b"), {}},
+        {"edtPort", QStringLiteral("15a1"), v.SNotValidInteger, {}},
+        {"edtHost1", QStringLiteral("local host"), v.SHaveSpace, {}},
+        {"edtSid", QString(), v.SNotEmpty, {}},
+        {"edtUser", QStringLiteral("SCOTT"), {}, confText("SHeader")},
+        {"edtHost2", QStringLiteral("a b"), v.SHaveSpace, {}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.edit);
@@ -128,6 +131,9 @@ TEST_F(ConfigFixture, ChecksStopOnTheFirstBadFieldAndTestNothing)
         form.edtHost1->setFocus();
         QTest::mouseClick(form.btnOk, Qt::LeftButton);
         ASSERT_EQ(p.records().size(), 1);
+        if (!c.text.isEmpty()) {
+            EXPECT_EQ(p.records()[0].text, c.text);
+        }
         if (!c.header.isEmpty()) {
             EXPECT_EQ(p.records()[0].header, c.header);
             try {
