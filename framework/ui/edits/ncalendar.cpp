@@ -9,11 +9,12 @@
 namespace NCalendarNames {
 
 namespace {
-const char16_t *const LongDays[] = {u"domingo", u"segunda-feira", u"terça-feira", u"quarta-feira",
-                                    u"quinta-feira", u"sexta-feira", u"sábado"};
-const char16_t *const LongMonths[] = {u"janeiro", u"fevereiro", u"março", u"abril",
-                                      u"maio", u"junho", u"julho", u"agosto",
-                                      u"setembro", u"outubro", u"novembro", u"dezembro"};
+const char16_t *const LongDays[] = {u"domingo",      u"segunda-feira", u"terça-feira",
+                                    u"quarta-feira", u"quinta-feira",  u"sexta-feira",
+                                    u"sábado"};
+const char16_t *const LongMonths[] = {u"janeiro",  u"fevereiro", u"março",    u"abril",
+                                      u"maio",     u"junho",     u"julho",    u"agosto",
+                                      u"setembro", u"outubro",   u"novembro", u"dezembro"};
 } // namespace
 
 QString LongDayName(int sundayBased)
@@ -40,9 +41,9 @@ QString DateInWords(const QDate &date)
 {
     if (!date.isValid())
         return {};
-    return LongDayName(date.dayOfWeek() % 7 + 1) + QStringLiteral(", ")
-           + QString::number(date.day()) + QStringLiteral(" de ") + LongMonthName(date.month())
-           + QStringLiteral(" de ") + QString::number(date.year());
+    return LongDayName(date.dayOfWeek() % 7 + 1) + QStringLiteral(", ") +
+           QString::number(date.day()) + QStringLiteral(" de ") + LongMonthName(date.month()) +
+           QStringLiteral(" de ") + QString::number(date.year());
 }
 
 } // namespace NCalendarNames
@@ -108,7 +109,6 @@ void TNCustomCalendar::SetDate(const QDate &date)
 
 void TNCustomCalendar::changeTo(int year, int month, int day)
 {
-    m_useCurrentDate = false;
     SetDate(QDate(year, month, std::min(day, MonthDays(year, month))));
 }
 
@@ -116,6 +116,7 @@ void TNCustomCalendar::SetYear(int year)
 {
     if (year < 1 || year == Year())
         return;
+    m_useCurrentDate = false;
     changeTo(year, Month(), Day());
 }
 
@@ -123,6 +124,7 @@ void TNCustomCalendar::SetMonth(int month)
 {
     if (month < 1 || month > 12 || month == Month())
         return;
+    m_useCurrentDate = false;
     changeTo(Year(), month, Day());
 }
 
@@ -130,6 +132,7 @@ void TNCustomCalendar::SetDay(int day)
 {
     if (day < 1 || day > CurrentMonthDays() || day == Day())
         return;
+    m_useCurrentDate = false;
     changeTo(Year(), Month(), day);
 }
 
@@ -258,7 +261,8 @@ void TNCustomCalendar::keyPressEvent(QKeyEvent *event)
             return;
         }
         break;
-    default: break;
+    default:
+        break;
     }
     QTableWidget::keyPressEvent(event);
 }

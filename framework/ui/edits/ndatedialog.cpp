@@ -8,6 +8,7 @@
 
 #include <QBoxLayout>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QScreen>
@@ -36,7 +37,6 @@ TDateDialog::TDateDialog() : TNForm(nullptr)
     setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
     setFixedSize(303, 259);
     SetTag(this, SchemeTag);
-    SetKeyPreview(true);
 
     pnlClient = new TNPanel(this);
     pnlClient->setObjectName(QStringLiteral("pnlClient"));
@@ -96,6 +96,9 @@ TDateDialog::TDateDialog() : TNForm(nullptr)
     cldDate->OnChange = [this](QWidget *) { updateHeader(); };
     cldDate->OnDblClick = [this](QWidget *) { SetModalResult(mrOk); };
     pnlHeader->installEventFilter(this);
+    // The keys are previewed on the calendar itself: the form's application-wide key preview
+    // would be installed while the opening key is still being dispatched, and see it again.
+    cldDate->installEventFilter(this);
     cldDate->SetDate(Clock::today());
     cldDate->setFocus();
     if (const QScreen *screen = QGuiApplication::primaryScreen())
@@ -115,19 +118,31 @@ void TDateDialog::updateHeader()
             .toUpper());
 }
 
-void TDateDialog::KeyDown(int key, Qt::KeyboardModifiers shift)
+bool TDateDialog::closingKey(int key)
 {
     if (key == Qt::Key_Return || key == Qt::Key_Enter)
         SetModalResult(mrOk);
     else if (key == Qt::Key_Escape)
         SetModalResult(mrCancel);
     else
-        TNForm::KeyDown(key, shift);
+        return false;
+    return true;
 }
 
-// Dragging the header moves the window.
+void TDateDialog::keyPressEvent(QKeyEvent *event)
+{
+    if (closingKey(event->key()))
+        event->accept();
+    else
+        TNForm::keyPressEvent(event);
+}
+
+// Enter and Esc on the calendar close the dialog; dragging the header moves the window.
 bool TDateDialog::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == cldDate && event->type() == QEvent::KeyPress &&
+        closingKey(static_cast<QKeyEvent *>(event)->key()))
+        return true;
     if (watched == pnlHeader) {
         auto *mouse = static_cast<QMouseEvent *>(event);
         if (event->type() == QEvent::MouseButtonPress && mouse->button() == Qt::LeftButton) {

@@ -34,11 +34,13 @@ public:
     TNCalendar *cldDate;
 
 protected:
-    void KeyDown(int key, Qt::KeyboardModifiers shift) override;
+    void keyPressEvent(QKeyEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
     void showEvent(QShowEvent *event) override;
 
 private:
+    // Enter closes with OK, Esc with Cancel; false for other keys.
+    bool closingKey(int key);
     void updateHeader();
 
     QPoint m_dragOffset;

@@ -148,7 +148,10 @@ QString TNCustomFloatEdit::NormalizedText(const QString &text)
         return QStringLiteral("0,00");
     QString t = text;
     t.remove(ThousandSeparator);
-    if (t == QLatin1String("-") || t == QString(DecimalSeparator))
+    // A sign or a separator without digits is zero; "-," is typeable too (minus, then comma).
+    const QString bare = t.trimmed();
+    if (bare == QLatin1String("-") || bare == QString(DecimalSeparator) ||
+        bare == QLatin1String("-,"))
         return QStringLiteral("0,00");
     return t;
 }
@@ -285,6 +288,10 @@ bool TNCustomFloatEdit::acceptChar(QChar key)
 
 void TNCustomFloatEdit::keyPressEvent(QKeyEvent *event)
 {
+    if (isReadOnly()) { // the typing rules edit the text themselves
+        TNCustomEdit::keyPressEvent(event);
+        return;
+    }
     const int key = event->key();
     if ((key == Qt::Key_Backspace || key == Qt::Key_Delete) && !hasSelectedText()) {
         const QString t = text();

@@ -8,6 +8,7 @@
 #include "ndateedit.h"
 #include "nextctrls.h"
 #include "nfield.h"
+#include "nforms.h"
 #include "numtestkit.h"
 
 #include <QLabel>
@@ -165,15 +166,28 @@ TEST(DateDBEdit, WritesItsFieldOnlyWhileEditing)
 TEST(DateEdit, EnterOnEmptyOpensTheDialogOnToday)
 {
     FixedToday today(QDate(2026, 12, 12));
-    NumTestWindow window;
-    auto *edit = new TNDateEdit(&window);
-    window.showActive();
-    edit->SetText(QStringLiteral("05/03/2019"));
+    TNForm form; // Enter reaches the edits through the form's key preview
+    form.SetKeyPreview(true);
+    form.resize(400, 200);
+    auto *edit = new TNDateEdit(&form);
+    auto *other = new TNDateEdit(&form);
+    other->move(0, 40);
+    form.show();
+    form.activateWindow();
+    QApplication::setActiveWindow(&form);
+    QCoreApplication::processEvents();
     Zemora::ScriptedPresenter presenter;
-    EXPECT_FALSE(edit->EnterPressed());
+
+    // A filled edit: Enter moves on.
+    edit->setFocus();
+    QTest::keyClicks(edit, QStringLiteral("05032019"));
+    QTest::keyClick(edit, Qt::Key_Return);
+    EXPECT_TRUE(other->hasFocus());
     EXPECT_TRUE(presenter.records().isEmpty());
 
-    edit->clear();
+    // An empty one: Enter opens the dialog once, on today; the focus stays.
+    edit->setFocus();
+    QTest::keyClick(edit, Qt::Key_Escape);
     QString header;
     QDate shown;
     presenter.push([&](QWidget &w) {
@@ -183,18 +197,20 @@ TEST(DateEdit, EnterOnEmptyOpensTheDialogOnToday)
         header = dialog.pnlHeader->Caption();
         QTest::keyClick(dialog.cldDate, Qt::Key_Return);
     });
-    EXPECT_TRUE(edit->EnterPressed());
+    QTest::keyClick(edit, Qt::Key_Return);
     ASSERT_EQ(presenter.records().size(), 1);
     EXPECT_EQ(shown, QDate(2026, 12, 12));
     EXPECT_EQ(header, QStringLiteral("DEZ 2026"));
     EXPECT_EQ(edit->Text(), QStringLiteral("11/12/2026"));
+    EXPECT_TRUE(edit->hasFocus());
 
-    // Esc cancels: the edit keeps its text.
-    edit->clear();
+    // Esc cancels: the edit stays empty, the dialog does not come back.
+    QTest::keyClick(edit, Qt::Key_Escape);
     presenter.push(
         [](QWidget &w) { QTest::keyClick(static_cast<TDateDialog &>(w).cldDate, Qt::Key_Escape); });
-    EXPECT_TRUE(edit->EnterPressed());
+    QTest::keyClick(edit, Qt::Key_Return);
     EXPECT_TRUE(edit->IsEmpty());
+    EXPECT_TRUE(edit->hasFocus());
     ASSERT_EQ(presenter.records().size(), 2);
 
     // The button: a bad date gives the message instead of the dialog; OnPopup replaces it.
@@ -279,6 +295,7 @@ TEST(Calendar, MonthsAndDays)
         m.next ? calendar.NextMonth() : calendar.PrevMonth();
         EXPECT_EQ(calendar.Date(), m.expected) << m.from.toString().toStdString();
     }
+    EXPECT_TRUE(calendar.UseCurrentDate()); // only the Year, Month and Day setters clear it
 
     // Setters clamp the day instead of failing; out-of-range values are ignored.
     int changes = 0;

@@ -5,6 +5,8 @@
 #include "nmercedit.h"
 #include "numtestkit.h"
 
+#include <QClipboard>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -91,6 +93,13 @@ TEST(FloatEdit, ThousandsRemovedOnEnterAndBackOnExit)
     QTest::keyClick(edit, Qt::Key_Backspace);
     QTest::keyClick(edit, Qt::Key_Tab);
     EXPECT_EQ(edit->text(), QStringLiteral("0,00"));
+    // A minus and a comma alone, both typeable, count as zero.
+    edit->setFocus();
+    typeKeys(edit, QStringLiteral("\b-,"));
+    EXPECT_EQ(edit->text(), QStringLiteral("-,"));
+    QTest::keyClick(edit, Qt::Key_Tab);
+    EXPECT_TRUE(other->hasFocus());
+    EXPECT_EQ(edit->text(), QStringLiteral("0,00"));
     edit->SetText(QStringLiteral("-1234567,125"));
     edit->SetThousandDot(false);
     EXPECT_EQ(edit->text(), QStringLiteral("-1234567,13"));
@@ -124,6 +133,7 @@ TEST(FloatEdit, ValuesAreExact)
         {"", 0, 0.0},
         {"-", 0, 0.0},
         {",", 0, 0.0},
+        {"-,", 0, 0.0},
         {"-0,00005", -1, -0.00005},
         {"100", 1000000, 100.0},
         {"123456789012345,9999", 1234567890123459999, 123456789012345.9999},
@@ -138,7 +148,7 @@ TEST(FloatEdit, ValuesAreExact)
     EXPECT_LT(edit.GetCurrencyValue(), TCurrency(100));
     EXPECT_EQ(edit.IntegerDigits(), QStringLiteral("12"));
     EXPECT_EQ(edit.DecimalDigits(), QStringLiteral("3456"));
-    for (const char *bad : {"-,", "1,2,3", "12a"}) {
+    for (const char *bad : {"--", "1,2,3", "12a"}) {
         edit.SetText(QString::fromLatin1(bad));
         EXPECT_THROW(edit.GetValue(), std::runtime_error) << bad;
         EXPECT_THROW(edit.GetCurrencyValue(), std::runtime_error) << bad;
@@ -164,6 +174,10 @@ TEST(FloatDBEdit, TypingAndLeavingWritesTheField)
     EXPECT_TRUE(edit->isReadOnly());
     window.showActive();
 
+    // Browsing: read-only, the typing rules change nothing either.
+    edit->setFocus();
+    typeKeys(edit, QStringLiteral("-5,\b"));
+    EXPECT_EQ(edit->text(), QStringLiteral("2,5"));
     other->setFocus();
     EXPECT_EQ(edit->text(), QStringLiteral("2,50"));
     data.Edit();
@@ -185,9 +199,11 @@ TEST(FloatDBEdit, TypingAndLeavingWritesTheField)
     typeKeys(edit, QStringLiteral("9\x1b"));
     EXPECT_EQ(edit->text(), QStringLiteral("1234,5"));
 
-    // A text that is no number: the message, the focus stays, the field keeps its value.
+    // A pasted text that is no number: the message, the focus stays, the field keeps its value.
     Zemora::ScriptedPresenter presenter;
-    typeKeys(edit, QStringLiteral("-,"));
+    QGuiApplication::clipboard()->setText(QStringLiteral("12a"));
+    QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(edit->text(), QStringLiteral("12a"));
     QTest::keyClick(edit, Qt::Key_Tab);
     ASSERT_EQ(presenter.records().size(), 1);
     EXPECT_EQ(presenter.records()[0].text, QStringLiteral("Valor inválido."));
