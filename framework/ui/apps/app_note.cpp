@@ -210,7 +210,8 @@ bool TNoteForm::SaveNote()
     // A new note proposes its placeholder name in the initial folder.
     const QString proposed = QFileInfo(QDir(InitialFolder), FFileName).filePath();
     QString name =
-        Zemora::getSaveFileName(this, Text("SSaveTitle"), proposed, qtFilter(Text("SFilter")));
+        Zemora::getSaveFileName(this, Text("SSaveTitle"), proposed, qtFilter(Text("SFilter")),
+                                QStringLiteral("txt"));
     if (name.isEmpty())
         return false;
     if (QFileInfo(name).suffix().isEmpty())

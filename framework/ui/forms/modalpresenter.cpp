@@ -52,8 +52,14 @@ QString ModalPresenter::fileName(const FileDialogRequest &r)
     switch (r.kind) {
     case FileDialogKind::Open:
         return QFileDialog::getOpenFileName(r.parent, r.caption, r.directory, r.filter);
-    case FileDialogKind::Save:
-        return QFileDialog::getSaveFileName(r.parent, r.caption, r.directory, r.filter);
+    case FileDialogKind::Save: {
+        // The dialog adds the suffix itself, so a name typed without it is checked for
+        // overwriting under the name that is really written.
+        QFileDialog dialog(r.parent, r.caption, r.directory, r.filter);
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setDefaultSuffix(r.defaultSuffix);
+        return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();
+    }
     case FileDialogKind::Directory:
         return QFileDialog::getExistingDirectory(r.parent, r.caption, r.directory);
     }
@@ -85,9 +91,10 @@ QString getOpenFileName(QWidget *parent, const QString &caption, const QString &
 }
 
 QString getSaveFileName(QWidget *parent, const QString &caption, const QString &dir,
-                        const QString &filter)
+                        const QString &filter, const QString &defaultSuffix)
 {
-    return presenter().fileName({FileDialogKind::Save, parent, caption, dir, filter});
+    return presenter().fileName(
+        {FileDialogKind::Save, parent, caption, dir, filter, defaultSuffix});
 }
 
 QString getExistingDirectory(QWidget *parent, const QString &caption, const QString &dir)

@@ -36,6 +36,7 @@ struct FileDialogRequest
     QString caption;
     QString directory;
     QString filter;
+    QString defaultSuffix; // save: added to a name typed without one, before the overwrite check
 };
 
 class ModalPresenter
@@ -59,7 +60,7 @@ int execModal(QDialog &dialog);
 QString getOpenFileName(QWidget *parent, const QString &caption, const QString &dir = {},
                         const QString &filter = {});
 QString getSaveFileName(QWidget *parent, const QString &caption, const QString &dir = {},
-                        const QString &filter = {});
+                        const QString &filter = {}, const QString &defaultSuffix = {});
 QString getExistingDirectory(QWidget *parent, const QString &caption, const QString &dir = {});
 
 // What a scripted presenter saw of one modal window.

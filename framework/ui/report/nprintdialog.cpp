@@ -33,8 +33,7 @@ QString dialogFilter(const QString &pairs)
     return filters.join(QStringLiteral(";;"));
 }
 
-template<typename T>
-T *named(T *w, const char *name)
+template <typename T> T *named(T *w, const char *name)
 {
     w->setObjectName(QLatin1String(name));
     return w;
@@ -61,14 +60,12 @@ int value(const QLineEdit *edit)
 }
 } // namespace
 
-TFPrintDialog::TFPrintDialog(TNTextReport &report, QWidget *owner)
-    : TNForm(owner)
-    , FReport(report)
+TFPrintDialog::TFPrintDialog(TNTextReport &report, QWidget *owner) : TNForm(owner), FReport(report)
 {
     const Ti18n texts(QStringLiteral("NPRINTDIALOG"));
     auto text = [&texts](const char *key) { return texts.Get(QLatin1String(key)); };
-    for (const char *key : {"SAlertHeader", "SInvalidValue", "SNoPrinter", "SDefaultFile",
-                            "SDlgFilter", "SDlgTitle"})
+    for (const char *key :
+         {"SAlertHeader", "SInvalidValue", "SNoPrinter", "SDefaultFile", "SDlgFilter", "SDlgTitle"})
         FTexts.insert(QLatin1String(key), text(key));
     setObjectName(QStringLiteral("FPrintDialog"));
     setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
@@ -227,8 +224,8 @@ void TFPrintDialog::PrintClick()
     if (FDeviceCombo->currentIndex() == 1) {
         const QString start =
             FReport.DocumentName.isEmpty() ? Msg("SDefaultFile") : FReport.DocumentName;
-        QString name = Zemora::getSaveFileName(this, Msg("SDlgTitle"), start,
-                                               dialogFilter(Msg("SDlgFilter")));
+        QString name = Zemora::getSaveFileName(
+            this, Msg("SDlgTitle"), start, dialogFilter(Msg("SDlgFilter")), QStringLiteral("prn"));
         if (name.isEmpty())
             return;
         if (QFileInfo(name).suffix().isEmpty())
@@ -273,23 +270,23 @@ bool TFPrintDialog::Execute(TPrinterDialogInfo &info)
 bool TFPrintDialog::eventFilter(QObject *watched, QEvent *event)
 {
     // The borderless form is dragged by its caption, header or background.
-    if (event->type() == QEvent::MouseButtonPress
-        && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton
-        && (watched == this || watched == FHeaderLabel
-            || watched == findChild<QLabel *>(QStringLiteral("FCaptionLabel")))) {
+    if (event->type() == QEvent::MouseButtonPress &&
+        static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton &&
+        (watched == this || watched == FHeaderLabel ||
+         watched == findChild<QLabel *>(QStringLiteral("FCaptionLabel")))) {
         if (QWindow *w = windowHandle())
             w->startSystemMove();
     }
-    if (event->type() == QEvent::FocusOut && FValidate
-        && (watched == FIniPageEdit || watched == FEndPageEdit || watched == FNumCopyEdit)) {
+    if (event->type() == QEvent::FocusOut && FValidate &&
+        (watched == FIniPageEdit || watched == FEndPageEdit || watched == FNumCopyEdit)) {
         const auto reason = static_cast<QFocusEvent *>(event)->reason();
         // Leaving the edit, not the window (a message box taking the focus).
         if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
             Validate(static_cast<QLineEdit *>(watched));
     }
-    if (event->type() == QEvent::KeyPress && watched->isWidgetType()
-        && static_cast<QWidget *>(watched)->window() == this
-        && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
+    if (event->type() == QEvent::KeyPress && watched->isWidgetType() &&
+        static_cast<QWidget *>(watched)->window() == this &&
+        static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
         CancelClick();
         return true;
     }

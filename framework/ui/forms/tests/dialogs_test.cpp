@@ -10,11 +10,16 @@
 #include "nsystemdialog.h"
 
 #include <QApplication>
+#include <QFile>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -375,4 +380,39 @@ TEST(TBaseDialogForm, DraggingTheCaptionMovesTheFramelessWindow)
     QTest::mouseMove(box.lblBaseCaption, QPoint(55, 35));
     QTest::mouseRelease(box.lblBaseCaption, Qt::LeftButton, {}, QPoint(55, 35));
     EXPECT_EQ(box.pos() - start, QPoint(50, 30));
+}
+
+// The real save dialog: a name typed without its suffix is checked for overwriting under the
+// name that will be written.
+TEST(FileDialogs, SaveAddsTheSuffixBeforeAskingToOverwrite)
+{
+    QTemporaryDir dir;
+    QFile existing(dir.filePath(QStringLiteral("nota.txt")));
+    ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
+    existing.close();
+    QString question;
+    QTimer::singleShot(0, [&question] {
+        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        QTimer::singleShot(0, [&question] {
+            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+                question = box->text();
+                box->button(QMessageBox::Yes)->click();
+            }
+        });
+        auto *edit = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        if (!edit) {
+            dialog->reject();
+            return;
+        }
+        edit->clear();
+        QTest::keyClicks(edit, QStringLiteral("nota"));
+        QTest::keyClick(edit, Qt::Key_Return);
+    });
+    const QString name =
+        Zemora::getSaveFileName(nullptr, QStringLiteral("Salvar"), dir.path(),
+                                QStringLiteral("Texto (*.txt)"), QStringLiteral("txt"));
+    EXPECT_TRUE(question.contains(QStringLiteral("nota.txt"))) << question.toStdString();
+    EXPECT_EQ(name, dir.filePath(QStringLiteral("nota.txt")));
 }
