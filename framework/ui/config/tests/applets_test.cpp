@@ -149,3 +149,19 @@ TEST_F(AppletsFixture, MessageBoxesFitTheirLines)
     ASSERT_EQ(p.records().size(), 2);
     EXPECT_TRUE(p.records()[0].text.contains(QLatin1Char('\n')));
 }
+
+// Enter on the update question answers No: the program ends instead of updating.
+TEST_F(AppletsFixture, UpdateQuestionDefaultsToNo)
+{
+    kernel.ProductInfo.SetProductName(QStringLiteral("ZEMORA RETAIL"));
+    ScriptedPresenter p;
+    p.push([](QWidget &w) {
+        QTest::keyClick(w.focusWidget() ? w.focusWidget() : &w, Qt::Key_Return);
+    });
+    EXPECT_FALSE(app.AskUpdate());
+    ASSERT_EQ(p.records().size(), 1);
+    EXPECT_EQ(p.records()[0].header, QStringLiteral("NOVA VERSÃO"));
+    EXPECT_TRUE(p.records()[0].text.startsWith(
+        QStringLiteral("Uma atualização do ZEMORA RETAIL está disponível para ser instalada.")));
+    EXPECT_EQ(p.records()[0].buttons.size(), 2);
+}
