@@ -194,6 +194,23 @@ TEST(FloatDBEdit, TypingAndLeavingWritesTheField)
     EXPECT_DOUBLE_EQ(data.FieldByName(QStringLiteral("VALOR"))->AsFloat(), 1234.5);
     EXPECT_EQ(edit->text(), QStringLiteral("1.234,50"));
 
+    // Changes made by the typing rules themselves (the inserted minus, the dropped decimals)
+    // reach the field too.
+    edit->setFocus();
+    QTest::keyClick(edit, Qt::Key_Home);
+    typeKeys(edit, QStringLiteral("-"));
+    edit->end(false);
+    edit->cursorBackward(false, 1);
+    typeKeys(edit, QStringLiteral("\b"));
+    EXPECT_EQ(edit->text(), QStringLiteral("-1234"));
+    QTest::keyClick(edit, Qt::Key_Tab);
+    EXPECT_DOUBLE_EQ(data.FieldByName(QStringLiteral("VALOR"))->AsFloat(), -1234.0);
+    edit->setFocus();
+    edit->selectAll();
+    typeKeys(edit, QStringLiteral("1234,5"));
+    QTest::keyClick(edit, Qt::Key_Tab);
+    EXPECT_DOUBLE_EQ(data.FieldByName(QStringLiteral("VALOR"))->AsFloat(), 1234.5);
+
     // Esc takes the field's value back.
     edit->setFocus();
     typeKeys(edit, QStringLiteral("9\x1b"));
