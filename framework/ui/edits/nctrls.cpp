@@ -71,6 +71,8 @@ TNLineEdit::TNLineEdit(QWidget *parent, bool withInfoLabel)
     if (withInfoLabel) {
         m_info = std::make_unique<TNInfoLabel>(this);
         connect(this, &QLineEdit::textChanged, this, [this] { DoRequestInfo(); });
+        setFrame(false);
+        setTextMargins(FlatBevelWidth, FlatBevelWidth, FlatBevelWidth, FlatBevelWidth);
     }
     ApplyColor();
 }
@@ -232,6 +234,15 @@ void TNLineEdit::keyPressEvent(QKeyEvent *event)
         event->accept();
 }
 
+void TNLineEdit::paintEvent(QPaintEvent *event)
+{
+    QLineEdit::paintEvent(event);
+    if (hasFrame())
+        return;
+    QPainter painter(this);
+    DrawFlatBevel(painter, rect());
+}
+
 void TNLineEdit::SelectOnEnter()
 {
     if (AutoSelect)
@@ -266,13 +277,17 @@ void TNEditButton::SetNumGlyphs(int count)
     m_button->SetNumGlyphs(count);
 }
 
+// Inside the bevel, against its right side, as wide as the edit is high.
 void TNEditButton::Place()
 {
-    const int side = m_edit->height();
-    m_button->setGeometry(m_edit->width() - side, 0, side, side);
+    const int bevel = m_edit->hasFrame() ? 0 : FlatBevelWidth;
+    const int width = m_edit->height();
+    m_button->setGeometry(m_edit->width() - bevel - width, bevel, width,
+                          m_edit->height() - 2 * bevel);
     m_button->setVisible(m_visible);
     const QMargins margins = m_edit->textMargins();
-    m_edit->setTextMargins(margins.left(), margins.top(), m_visible ? side : 0, margins.bottom());
+    m_edit->setTextMargins(margins.left(), margins.top(), bevel + (m_visible ? width : 0),
+                           margins.bottom());
 }
 
 // --- TNCustomEditBtn ------------------------------------------------------------------------

@@ -16,7 +16,8 @@ class TSpeedButtonBase;
 // entering), OnKeyPress (a character may be changed, or nulled to drop it: FilterKey),
 // AutoSelect, a platform-style MaxLength (0: none) and edit masks as the forms write them
 // (nmask.h). Edits built with an info label show it to their right (GetInfoText/SetInfoText)
-// and run the request-info hook after the exit and after every text change.
+// and run the request-info hook after the exit and after every text change; they also have the
+// flat bevel in place of the platform frame.
 class TNLineEdit : public QLineEdit, public TNFieldControl
 {
 public:
@@ -60,6 +61,7 @@ protected:
     void focusOutEvent(QFocusEvent *event) override;
     void changeEvent(QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
     void SelectOnEnter() override;
 
 private:
@@ -82,8 +84,8 @@ public:
     using TNCustomEdit::TNCustomEdit;
 };
 
-// The small speed button inside a button edit: on the right, square (as wide as the edit is
-// high), arrow cursor, never focused; typed text never runs under it. Flat (the plain button
+// The small speed button inside a button edit: on the right inside the bevel, as wide as the edit
+// is high, arrow cursor, never focused; typed text never runs under it. Flat (the plain button
 // edits: no frame until the mouse is over it) or standard (the data-aware ones: a raised face).
 class TNEditButton
 {

@@ -5,6 +5,7 @@
 
 #include <QFocusEvent>
 #include <QKeyEvent>
+#include <QPainter>
 
 // --- TNFieldLink ----------------------------------------------------------------------------
 
@@ -212,6 +213,8 @@ void TNCustomDBEditBtn::resizeEvent(QResizeEvent *event)
 TNCustomMemo::TNCustomMemo(QWidget *parent) : QPlainTextEdit(parent), TNFieldControl(this)
 {
     setTabChangesFocus(true); // Tab leaves the memo, as in every other field
+    setFrameShape(QFrame::NoFrame);
+    setViewportMargins(FlatBevelWidth, FlatBevelWidth, FlatBevelWidth, FlatBevelWidth);
     ApplyColor();
 }
 
@@ -219,7 +222,12 @@ bool TNCustomMemo::event(QEvent *event)
 {
     if (event->type() == QEvent::Polish)
         FieldEvent(event);
-    return QPlainTextEdit::event(event);
+    const bool result = QPlainTextEdit::event(event);
+    if (event->type() == QEvent::Paint) {
+        QPainter painter(this);
+        DrawFlatBevel(painter, rect());
+    }
+    return result;
 }
 
 void TNCustomMemo::focusInEvent(QFocusEvent *event)

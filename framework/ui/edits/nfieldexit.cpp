@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QFocusEvent>
 #include <QLabel>
+#include <QPainter>
 #include <QPalette>
 
 #include <utility>
@@ -255,6 +256,15 @@ bool TNFieldControl::runExit()
         ApplyColor();
     }
     return passed;
+}
+
+void DrawFlatBevel(QPainter &painter, const QRect &rect)
+{
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(TColorToQColor(clBtnShadow));
+    painter.drawRect(rect.adjusted(0, 0, -1, -1));
+    painter.setPen(TColorToQColor(clBtnFace));
+    painter.drawRect(rect.adjusted(1, 1, -2, -2));
 }
 
 // --- TNInfoLabel ----------------------------------------------------------------------------

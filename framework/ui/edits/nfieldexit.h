@@ -9,6 +9,8 @@
 class QEvent;
 class QFocusEvent;
 class QLabel;
+class QPainter;
+class QRect;
 class QWidget;
 
 constexpr TColor DefaultFocusColor = 0xF7F1D7;
@@ -101,6 +103,11 @@ private:
 
 // The framework control behind a widget (nullptr for other widgets).
 TNFieldControl *FieldControlOf(QWidget *widget);
+
+// The flat bevel of the framework's edits and memos, two pixels wide: a button-shadow line at the
+// edge and a button-face line inside it.
+constexpr int FlatBevelWidth = 2;
+void DrawFlatBevel(QPainter &painter, const QRect &rect);
 
 // The label right of an edit that shows the description of its code: 10 pixels right of the
 // edit, centred on its middle, bold, transparent; on the edit's parent, following every move.

@@ -144,14 +144,15 @@ TEST(Edits, TheInnerButtonClicksAndKeepsTheTextClearOfIt)
     int clicks = 0;
     edit->OnButtonClick = [&clicks](QWidget *) { ++clicks; };
     window.showActive();
-    EXPECT_EQ(edit->Button()->geometry(), QRect(96, 0, 24, 24));
-    EXPECT_EQ(edit->textMargins().right(), 24);
+    // Inside the two-pixel bevel.
+    EXPECT_EQ(edit->Button()->geometry(), QRect(94, 2, 24, 20));
+    EXPECT_EQ(edit->textMargins().right(), 26);
     QTest::mouseClick(edit->Button(), Qt::LeftButton);
     EXPECT_EQ(clicks, 1);
     edit->resize(150, 30);
-    EXPECT_EQ(edit->Button()->geometry(), QRect(120, 0, 30, 30));
+    EXPECT_EQ(edit->Button()->geometry(), QRect(118, 2, 30, 26));
     edit->SetButtonVisible(false);
-    EXPECT_EQ(edit->textMargins().right(), 0);
+    EXPECT_EQ(edit->textMargins().right(), 2);
     EXPECT_FALSE(edit->Button()->isVisible());
 }
 

@@ -1,8 +1,10 @@
 #include "edittestkit.h"
 #include "ncombobox.h"
 #include "nctrls.h"
+#include "ndbctrls.h"
 #include "ndbvalid.h"
 #include "nkeyctrls.h"
+#include "nmaskedit.h"
 
 #include <QAbstractItemView>
 #include <QPushButton>
@@ -225,6 +227,34 @@ TEST(FieldExit, FocusAndDisabledColoursArePainted)
     second->SetColor(0x00FFFF); // yellow ($BBGGRR)
     QTest::keyClick(second, Qt::Key_Backtab);
     EXPECT_EQ(backgroundOf(second), QColor(0xFF, 0xFF, 0x00));
+}
+
+// Edits and memos have the flat bevel: a button-shadow line at the edge, a button-face line
+// inside it; the plain masked edit keeps the platform frame.
+TEST(FieldExit, EditsAndMemosHaveTheFlatBevel)
+{
+    const QColor shadow(0x80, 0x80, 0x80), face(0xF0, 0xF0, 0xF0);
+    TestWindow window;
+    auto *edit = new TNEdit(&window);
+    auto *memo = new TNMemo(&window);
+    auto *mask = new TNMaskEdit(&window);
+    memo->setGeometry(0, 40, 120, 60);
+    mask->move(0, 120);
+    window.showActive();
+    for (QWidget *w : {static_cast<QWidget *>(edit), static_cast<QWidget *>(memo)}) {
+        SCOPED_TRACE(w->metaObject()->className());
+        const QImage image = w->grab().toImage();
+        const int midX = image.width() / 2, midY = image.height() / 2;
+        EXPECT_EQ(image.pixelColor(0, midY), shadow);
+        EXPECT_EQ(image.pixelColor(image.width() - 1, midY), shadow);
+        EXPECT_EQ(image.pixelColor(midX, 0), shadow);
+        EXPECT_EQ(image.pixelColor(midX, image.height() - 1), shadow);
+        EXPECT_EQ(image.pixelColor(1, midY), face);
+        EXPECT_EQ(image.pixelColor(midX, 1), face);
+        EXPECT_EQ(image.pixelColor(2, midY), backgroundOf(w));
+    }
+    const QImage framed = mask->grab().toImage();
+    EXPECT_NE(framed.pixelColor(1, framed.height() / 2), face);
 }
 
 TEST(FieldExit, EnteringByKeySelectsTheTextButNotByMouse)
