@@ -1,6 +1,7 @@
 #include "edittestkit.h"
 #include "ndbctrls.h"
 #include "ndbvalid.h"
+#include "ndialog.h"
 #include "nmaskedit.h"
 #include "ntagctrls.h"
 #include "ntagprovider.h"
@@ -57,9 +58,36 @@ TEST(Validation, RaiseValidationIfShowsOnceFocusesAndAborts)
     EXPECT_EQ(LastValidatedControl(), nullptr);
 }
 
+TEST(Validation, TheAlertShowsOnlyOkWithTheWarningOrStopImageByKind)
+{
+    const std::pair<int, TDialogImage> cases[] = {{0, diWarning}, {1, diStop}};
+    for (const auto &[kind, image] : cases) {
+        SCOPED_TRACE(kind);
+        Zemora::ScriptedPresenter presenter;
+        TDialogImage shown = diNone;
+        presenter.push([&shown](QWidget &window) {
+            if (auto *dialog = dynamic_cast<TDialog *>(&window))
+                shown = dialog->DialogImage();
+        });
+        EXPECT_TRUE(fails([&] {
+            throw EAValidate(QStringLiteral("Mensagem"), QStringLiteral("Cabeçalho"), kind,
+                             nullptr);
+        }));
+        EXPECT_EQ(shown, image);
+        ASSERT_EQ(presenter.records().size(), 1);
+        EXPECT_EQ(presenter.records()[0].header, QStringLiteral("Cabeçalho"));
+        EXPECT_EQ(presenter.records()[0].buttons.size(), 1);
+    }
+}
+
 TEST(Validation, RaiseValidationKeyClosesOnlyOnItsKey)
 {
-    struct Case { int closeKey; Qt::Key closes; Qt::Key other; };
+    struct Case
+    {
+        int closeKey;
+        Qt::Key closes;
+        Qt::Key other;
+    };
     const Case cases[] = {
         {13, Qt::Key_Return, Qt::Key_Escape},
         {32, Qt::Key_Space, Qt::Key_Return},
@@ -100,8 +128,15 @@ TEST(Validation, StockChecksFailWithTheirTexts)
     window.showActive();
 
     using Check = void (*)(QWidget *);
-    struct Case { const char *name; Check check; QWidget *control; const char *text; int maxLength;
-                  QString message; };
+    struct Case
+    {
+        const char *name;
+        Check check;
+        QWidget *control;
+        const char *text;
+        int maxLength;
+        QString message;
+    };
     const Case cases[] = {
         {"CheckZero thousands", CheckZero, edit, "1.234,56", 0, {}},
         {"CheckZero zero", CheckZero, edit, "0", 0, t.SNotZero},
@@ -175,8 +210,9 @@ TEST(Validation, MaskedDatesAndRanges)
     end->SetText(QStringLiteral("01/01/2026"));
     start->setFocus();
     EXPECT_TRUE(fails([&] { CheckDateRange(start, end); }));
-    EXPECT_EQ(presenter.records().last().text,
-              QStringLiteral("A data final de uma faixa precisa ser maior ou igual a data inicial."));
+    EXPECT_EQ(
+        presenter.records().last().text,
+        QStringLiteral("A data final de uma faixa precisa ser maior ou igual a data inicial."));
     EXPECT_TRUE(end->hasFocus());
     end->SetText(QStringLiteral("02/01/2026"));
     EXPECT_FALSE(fails([&] { CheckDateRange(start, end); }));
