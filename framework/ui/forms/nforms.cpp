@@ -69,8 +69,51 @@ TNForm::TNForm(QWidget *owner) : QWidget(owner, Qt::Window)
         FFormID = pendingFormID;
 }
 
+namespace {
+// Every key-preview form behind one application event filter. Qt's own filter list puts a newly
+// installed filter first while it is being walked, so a form opened from another form's key
+// handler would make the same event reach the opener twice. Newest forms come first, as in
+// Qt's list; a form added or removed during a dispatch is left out of the rest of it.
+class TKeyPreviewFilter : public QObject
+{
+public:
+    static TKeyPreviewFilter &instance()
+    {
+        static QPointer<TKeyPreviewFilter> filter;
+        if (!filter) {
+            filter = new TKeyPreviewFilter(qApp);
+            qApp->installEventFilter(filter);
+        }
+        return *filter;
+    }
+    void add(TNForm *form)
+    {
+        m_forms.removeAll(nullptr);
+        m_forms.prepend(form);
+    }
+    void remove(TNForm *form) { m_forms.removeAll(form); }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        const QList<QPointer<TNForm>> forms = m_forms;
+        for (const QPointer<TNForm> &form : forms) {
+            if (form && m_forms.contains(form) &&
+                static_cast<QObject *>(form.data())->eventFilter(watched, event))
+                return true;
+        }
+        return false;
+    }
+
+private:
+    using QObject::QObject;
+    QList<QPointer<TNForm>> m_forms;
+};
+} // namespace
+
 TNForm::~TNForm()
 {
+    if (qApp)
+        SetKeyPreview(false);
     // Children go first, while the history that tracks them still exists.
     // TNForm has no meta-object of its own, so findChildren<TNForm *> would match every widget.
     QList<TNForm *> forms;
@@ -136,9 +179,9 @@ void TNForm::SetKeyPreview(bool value)
         return;
     FKeyPreview = value;
     if (value)
-        qApp->installEventFilter(this);
+        TKeyPreviewFilter::instance().add(this);
     else
-        qApp->removeEventFilter(this);
+        TKeyPreviewFilter::instance().remove(this);
 }
 
 void TNForm::DoChildCreate()

@@ -431,3 +431,24 @@ TEST(TNForm, HostForwardsEveryKeyToItsActiveChild)
     EXPECT_EQ(keys, (QList<int>{Qt::Key_X, Qt::Key_F5}));
     EXPECT_EQ(inner->text(), QStringLiteral("x")); // the key is not cleared
 }
+
+// A key-preview form opened from another one's key handler: the opener sees the key once.
+TEST(TNForm, KeyPreviewOfAFormOpenedFromAKeyHandlerLeavesTheOpenerOneKey)
+{
+    Zemora::ScriptedPresenter presenter;
+    KeyForm opener;
+    opener.show();
+    QApplication::setActiveWindow(&opener);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&opener));
+    int seen = 0;
+    opener.OnKeyDown = [&seen](int key, Qt::KeyboardModifiers) {
+        if (key != Qt::Key_F2 || ++seen > 3)
+            return;
+        KeyForm dialog;
+        dialog.ShowModal();
+    };
+    opener.edit1->setFocus();
+    QTest::keyClick(opener.edit1, Qt::Key_F2);
+    EXPECT_EQ(seen, 1);
+    EXPECT_EQ(presenter.records().size(), 1);
+}
