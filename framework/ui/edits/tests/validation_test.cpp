@@ -1,8 +1,10 @@
 #include "edittestkit.h"
+#include "ndateedit.h"
 #include "ndbctrls.h"
 #include "ndbvalid.h"
 #include "ndialog.h"
 #include "nmaskedit.h"
+#include "nmercedit.h"
 #include "ntagctrls.h"
 #include "ntagprovider.h"
 #include "silentabort.h"
@@ -122,6 +124,8 @@ TEST(Validation, StockChecksFailWithTheirTexts)
     auto *mask = new TNMaskEdit(&window);
     auto *memo = new TNMemo(&window);
     auto *tag = new TNTagEdit(&window);
+    auto *merc = new TNMercEdit(&window);
+    auto *date = new TNDateEdit(&window);
     TNTagProvider tags;
     tags.TagList().SetText(QStringLiteral("S - Sim\nN - Não"));
     tag->SetTagProvider(&tags);
@@ -160,6 +164,10 @@ TEST(Validation, StockChecksFailWithTheirTexts)
         {"CheckEmpty edit", CheckEmpty, edit, "  ", 0, t.SNotEmpty},
         {"CheckEmpty memo", CheckEmpty, memo, "", 0, t.SNotEmpty},
         {"CheckEmpty memo filled", CheckEmpty, memo, "obs", 0, {}},
+        {"CheckEmpty goods code", CheckEmpty, merc, "", 0, t.SNotEmpty},
+        {"CheckEmpty goods code filled", CheckEmpty, merc, "0001234.00001", 0, {}},
+        {"CheckEmpty date", CheckEmpty, date, "", 0, t.SNotEmpty},
+        {"CheckDate date edit blank", CheckDate, date, "", 0, {}},
         {"CheckTag known", CheckTag, tag, "N", 0, {}},
         {"CheckTag unknown", CheckTag, tag, "X", 0, t.SNotExist},
         {"CheckTag blank", CheckTag, tag, "", 0, {}},
