@@ -6,6 +6,7 @@
 #include "uutils.h"
 
 #include <QRegularExpression>
+#include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVector>
@@ -277,8 +278,36 @@ const char *const kJoinItemP =
     " AND P.TPED_SERIAL_ECF_PK = I.TPED_SERIAL_ECF_FK_PK AND P.TPED_DATA_PEDIDO = "
     "I.TPED_DATA_PEDIDO_FK_PK";
 
-QString sqlTransacaoItemLoja()
+// The rows read for a stretch of sales: one store, a range of sale numbers and of days (the pass
+// matches each sale's whole key itself).
+QString chaveLote(const char *loja, const char *numero, const char *data)
 {
+    return QStringLiteral("%1 = :UNIDADE AND %2 BETWEEN :NUMERO_INICIAL AND :NUMERO_FINAL AND %3 "
+                          "BETWEEN :DATA_INICIAL AND :DATA_FINAL")
+        .arg(QLatin1String(loja), QLatin1String(numero), QLatin1String(data));
+}
+// The sale key columns added at the end of the rows of a stretch.
+QString colunasChave(const char *loja, const char *numero, const char *pdv, const char *serie,
+                     const char *data)
+{
+    return QStringLiteral(", %1 AS CHAVE_LOJA, %2 AS CHAVE_NUMERO, %3 AS CHAVE_PDV, %4 AS "
+                          "CHAVE_SERIE, %5 AS CHAVE_DATA ")
+        .arg(QLatin1String(loja), QLatin1String(numero), QLatin1String(pdv), QLatin1String(serie),
+             QLatin1String(data));
+}
+
+// The items of one sale or, without the cancelled items, of a stretch of sales (`lote`).
+QString sqlTransacaoItemLoja(bool lote = false)
+{
+    const QString chave = lote ? chaveLote("I.TPED_UNIDADE_FK_PK", "I.TPED_NUMERO_PEDIDO_FK_PK",
+                                           "I.TPED_DATA_PEDIDO_FK_PK")
+                               : QString::fromLatin1(kChaveItem);
+    const QString colunas = lote
+                                ? colunasChave("I.TPED_UNIDADE_FK_PK", "I.TPED_NUMERO_PEDIDO_FK_PK",
+                                               "I.TPED_CAIXA_FK_PK", "I.TPED_SERIAL_ECF_FK_PK",
+                                               "I.TPED_DATA_PEDIDO_FK_PK")
+                                : QStringLiteral(" ");
+    const QString naoCancelado = lote ? QString() : QStringLiteral(" AND :CANCELADO = 'N'");
     const QString comuns = QStringLiteral(
         "I.TPED_SEQUENCIA_ITEM_PK AS NUMERO_ITEM_UK, I.TPED_CODIGO_PRIMARIO_FK_PK AS "
         "CODIGO_PRIMARIO_UK, "
@@ -311,7 +340,9 @@ QString sqlTransacaoItemLoja()
             "CAST(NULL AS VARCHAR(30)) AS NUMERO_BILHETE, CAST(NULL AS INTEGER) AS GARANTIA_FAB, "
             "CAST(NULL AS INTEGER) AS GARANTIA_PRAZO, CAST(NULL AS VARCHAR(30)) AS GARANTIA_PLANO, "
             "CAST(NULL AS VARCHAR(30)) AS GARANTIA_CATEGORIA, CAST(NULL AS DOUBLE PRECISION) AS "
-            "GARANTIA_PREMIO_LIQUIDO "
+            "GARANTIA_PREMIO_LIQUIDO") +
+        colunas +
+        QStringLiteral(
             "FROM TPED_PEDIDO_VENDA_ITEM I INNER JOIN TNOT_ECF_ITEM EI "
             "ON EI.TNOT_UNIDADE_FK_PK = I.TPED_UNIDADE_FK_PK AND EI.TNOT_NUMERO_CUPOM_FK_PK = "
             "I.TPED_NUMERO_PEDIDO_FK_PK "
@@ -321,9 +352,8 @@ QString sqlTransacaoItemLoja()
             "I.TPED_SEQUENCIA_ITEM_PK "
             "AND EI.TNOT_CODIGO_PRIMARIO_PK = I.TPED_CODIGO_PRIMARIO_FK_PK "
             "AND EI.TNOT_CODIGO_SECUNDARIO_PK = I.TPED_CODIGO_SECUNDARIO_FK_PK") +
-        QString::fromLatin1(kJoinItemP) + QStringLiteral(" WHERE ") +
-        QString::fromLatin1(kChaveItem) +
-        QStringLiteral(" AND TRIM(P.TPED_TIPO_VENDA) IN ('P', 'N', 'S', 'M') AND :CANCELADO = 'N'");
+        QString::fromLatin1(kJoinItemP) + QStringLiteral(" WHERE ") + chave +
+        QStringLiteral(" AND TRIM(P.TPED_TIPO_VENDA) IN ('P', 'N', 'S', 'M')") + naoCancelado;
     const QString cancelados = QStringLiteral(
         "SELECT IC.TNOT_SEQUENCIA_PK AS NUMERO_ITEM_UK, IC.TNOT_CODIGO_PRIMARIO_PK AS "
         "CODIGO_PRIMARIO_UK, "
@@ -387,11 +417,12 @@ QString sqlTransacaoItemLoja()
             "I.TPED_GARANTIA_FAB AS GARANTIA_FAB, I.TPED_GARANTIA_PRAZO AS GARANTIA_PRAZO, "
             "I.TPED_GARANTIA_PLANO AS GARANTIA_PLANO, I.TPED_GARANTIA_CATEGORIA AS "
             "GARANTIA_CATEGORIA, "
-            "I.TPED_GARANTIA_PREMIO_LIQUIDO AS GARANTIA_PREMIO_LIQUIDO FROM TPED_PEDIDO_VENDA_ITEM "
-            "I") +
-        QString::fromLatin1(kJoinItemP) + QStringLiteral(" WHERE ") +
-        QString::fromLatin1(kChaveItem) +
-        QStringLiteral(" AND TRIM(P.TPED_TIPO_VENDA) IN ('SC', 'GE') AND :CANCELADO = 'N'");
+            "I.TPED_GARANTIA_PREMIO_LIQUIDO AS GARANTIA_PREMIO_LIQUIDO") +
+        colunas + QStringLiteral("FROM TPED_PEDIDO_VENDA_ITEM I") +
+        QString::fromLatin1(kJoinItemP) + QStringLiteral(" WHERE ") + chave +
+        QStringLiteral(" AND TRIM(P.TPED_TIPO_VENDA) IN ('SC', 'GE')") + naoCancelado;
+    if (lote)
+        return normais + QStringLiteral(" UNION ALL ") + seguros + QStringLiteral(" ORDER BY 1");
     return normais + QStringLiteral(" UNION ALL ") + cancelados + QStringLiteral(" UNION ALL ") +
            seguros + QStringLiteral(" ORDER BY 1");
 }
@@ -399,7 +430,7 @@ QString sqlTransacaoItemLoja()
 // Payment rows of a sale with the sale's change; rows without a cash movement have no
 // change columns. The branches for item cancellations and sales without payments are built by
 // the pass from the header.
-const char *const kSqlRecebimentoLoja =
+const char *const kRecebimentoColunas =
     "SELECT MR.TCXA_SEQ_RECEBIMENTO_PK AS NUMERO_RECEBIMENTO_UK, MR.TCXA_QTD_PARCELAS AS "
     "QTD_PARCELAS, "
     "MR.TCXA_DATA_VENCIMENTO AS DATA_VENCIMENTO, MR.TCXA_DATA_MOVIMENTO AS DATA_HORA, "
@@ -415,17 +446,33 @@ const char *const kSqlRecebimentoLoja =
     "MR.TCXA_BANCO AS BANCO, MR.TCXA_NOME_TERCEIRO AS NOME_TERCEIRO, MR.TCXA_NUMERO AS "
     "NUMERO_CHEQUE, "
     "M.TCXA_VALOR_TROCO AS TROCO, M.TCXA_ORIGEM_TROCO AS ORIGEM_TROCO, "
-    "CASE WHEN M.TCXA_SEQUENCIA_PK IS NULL THEN 'N' ELSE 'S' END AS TEM_MOVIMENTO "
-    "FROM TCXA_MOVIMENTACAO_REC MR LEFT JOIN TCXA_MOVIMENTACAO M ON M.TCXA_UNIDADE_FK_PK = "
+    "CASE WHEN M.TCXA_SEQUENCIA_PK IS NULL THEN 'N' ELSE 'S' END AS TEM_MOVIMENTO";
+const char *const kRecebimentoDe =
+    " FROM TCXA_MOVIMENTACAO_REC MR LEFT JOIN TCXA_MOVIMENTACAO M ON M.TCXA_UNIDADE_FK_PK = "
     "MR.TCXA_UNIDADE_FK_PK "
     "AND M.TCXA_SEQUENCIA_PK = MR.TCXA_SEQUENCIA_FK_PK AND M.TCXA_CAIXA_FK_PK = "
     "MR.TCXA_CAIXA_FK_PK "
     "AND M.TCXA_SERIAL_ECF_PK = MR.TCXA_SERIAL_ECF_FK_PK AND M.TCXA_DATA_MOVIMENTO = "
-    "MR.TCXA_DATA_MOVIMENTO "
-    "WHERE MR.TCXA_UNIDADE_FK_PK = :UNIDADE AND MR.TCXA_SEQUENCIA_FK_PK = :NUMERO_PEDIDO "
+    "MR.TCXA_DATA_MOVIMENTO WHERE ";
+const char *const kRecebimentoChave =
+    "MR.TCXA_UNIDADE_FK_PK = :UNIDADE AND MR.TCXA_SEQUENCIA_FK_PK = :NUMERO_PEDIDO "
     "AND MR.TCXA_CAIXA_FK_PK = :CAIXA AND MR.TCXA_SERIAL_ECF_FK_PK = :NUMERO_SERIE AND "
-    "MR.TCXA_DATA_MOVIMENTO = :DATA "
-    "ORDER BY MR.TCXA_SEQ_RECEBIMENTO_PK, MR.TCXA_CODIGO_RECEBIMENTO_PK";
+    "MR.TCXA_DATA_MOVIMENTO = :DATA";
+
+// The payments of one sale or of a stretch of sales (`lote`).
+QString sqlRecebimentoLoja(bool lote = false)
+{
+    return QString::fromLatin1(kRecebimentoColunas) +
+           (lote ? colunasChave("MR.TCXA_UNIDADE_FK_PK", "MR.TCXA_SEQUENCIA_FK_PK",
+                                "MR.TCXA_CAIXA_FK_PK", "MR.TCXA_SERIAL_ECF_FK_PK",
+                                "MR.TCXA_DATA_MOVIMENTO")
+                 : QStringLiteral(" ")) +
+           QString::fromLatin1(kRecebimentoDe).mid(1) +
+           (lote ? chaveLote("MR.TCXA_UNIDADE_FK_PK", "MR.TCXA_SEQUENCIA_FK_PK",
+                             "MR.TCXA_DATA_MOVIMENTO")
+                 : QString::fromLatin1(kRecebimentoChave)) +
+           QStringLiteral(" ORDER BY MR.TCXA_SEQ_RECEBIMENTO_PK, MR.TCXA_CODIGO_RECEBIMENTO_PK");
+}
 
 const char *const kSqlDadosTefLoja =
     "SELECT R.tcxa_tef_rede_autoriza AS CODIGO_REDE, R.tcxa_tef_codigo_tipo_cartao AS TIPO_CARTAO, "
@@ -438,6 +485,20 @@ const char *const kSqlDadosTefLoja =
     "AND R.tcxa_serial_ecf_fk_pk = :SERIAL AND R.tcxa_data_movimento = :DATA "
     "AND R.tcxa_seq_recebimento_pk = :SEQUENCIA AND R.tcxa_codigo_recebimento_pk IN (7,18)";
 
+// The card-terminal data of a stretch of sales, with the payment's sequence.
+QString sqlDadosTefLote()
+{
+    const QString texto = QString::fromLatin1(kSqlDadosTefLoja);
+    const qsizetype de = texto.indexOf(QLatin1String(" FROM "));
+    return texto.left(de) +
+           colunasChave("R.tcxa_unidade_fk_pk", "R.tcxa_sequencia_fk_pk", "R.tcxa_caixa_fk_pk",
+                        "R.tcxa_serial_ecf_fk_pk", "R.tcxa_data_movimento") +
+           QStringLiteral(", R.tcxa_seq_recebimento_pk AS CHAVE_SEQUENCIA FROM "
+                          "tcxa_movimentacao_rec R WHERE ") +
+           chaveLote("R.tcxa_unidade_fk_pk", "R.tcxa_sequencia_fk_pk", "R.tcxa_data_movimento") +
+           QStringLiteral(" AND R.tcxa_codigo_recebimento_pk IN (7,18)");
+}
+
 const char *const kSqlConsultaCliente =
     "SELECT CF.TPED_NUM_DOCUMENTO AS NUMERO_DOCUMENTO, CF.TPED_NOME AS NOME, CF.TPED_SC_CIDADE AS "
     "CIDADE, "
@@ -447,16 +508,31 @@ const char *const kSqlConsultaCliente =
     "FONE_PREFIXO, "
     "CF.TPED_FONE_CONSUMIDOR AS FONE_SUFIXO, CF.TPED_TIPO_PESSOA AS TIPO_PESSOA, CF.TPED_SC_SEXO "
     "AS SEXO, "
-    "CF.TPED_SC_DATA_NASC AS DATA_NASC, CF.TPED_SC_ESTADO_CIVIL AS ESTADO_CIVIL "
-    "FROM TPED_PEDIDO_VENDA P INNER JOIN TPED_CONSUMIDOR_FINAL CF ON CF.TPED_UNIDADE_FK = "
+    "CF.TPED_SC_DATA_NASC AS DATA_NASC, CF.TPED_SC_ESTADO_CIVIL AS ESTADO_CIVIL";
+const char *const kClienteDe =
+    " FROM TPED_PEDIDO_VENDA P INNER JOIN TPED_CONSUMIDOR_FINAL CF ON CF.TPED_UNIDADE_FK = "
     "P.TPED_UNIDADE_FK_PK "
     "AND CF.TPED_NUMERO_PEDIDO_FK_PK = P.TPED_NUMERO_PEDIDO_PK AND CF.TPED_CAIXA_FK_PK = "
     "P.TPED_CAIXA_FK_PK "
     "AND CF.TPED_SERIAL_ECF_FK_PK = P.TPED_SERIAL_ECF_PK AND CF.TPED_DATA_PEDIDO = "
-    "P.TPED_DATA_PEDIDO "
-    "WHERE P.TPED_UNIDADE_FK_PK = :UNIDADE AND P.TPED_NUMERO_PEDIDO_PK = :NUMERO_PEDIDO "
+    "P.TPED_DATA_PEDIDO WHERE ";
+const char *const kClienteChave =
+    "P.TPED_UNIDADE_FK_PK = :UNIDADE AND P.TPED_NUMERO_PEDIDO_PK = :NUMERO_PEDIDO "
     "AND P.TPED_CAIXA_FK_PK = :CAIXA AND P.TPED_SERIAL_ECF_PK = :NUMERO_SERIE AND "
     "P.TPED_DATA_PEDIDO = :DATA";
+
+// The final consumer of one sale or of a stretch of sales (`lote`).
+QString sqlConsultaCliente(bool lote = false)
+{
+    return QString::fromLatin1(kSqlConsultaCliente) +
+           (lote ? colunasChave("P.TPED_UNIDADE_FK_PK", "P.TPED_NUMERO_PEDIDO_PK",
+                                "P.TPED_CAIXA_FK_PK", "P.TPED_SERIAL_ECF_PK", "P.TPED_DATA_PEDIDO")
+                 : QStringLiteral(" ")) +
+           QString::fromLatin1(kClienteDe).mid(1) +
+           (lote
+                ? chaveLote("P.TPED_UNIDADE_FK_PK", "P.TPED_NUMERO_PEDIDO_PK", "P.TPED_DATA_PEDIDO")
+                : QString::fromLatin1(kClienteChave));
+}
 
 const char *const kSqlAtualizaTransacao =
     "update TPED_PEDIDO_VENDA set TPED_INTEGRADO = :TPED_INTEGRADO where TPED_CAIXA_FK_PK = "
@@ -980,6 +1056,38 @@ private:
     std::map<std::tuple<qsizetype, qsizetype, qsizetype>, std::unique_ptr<QSqlQuery>> m_comandos;
 };
 
+// A stretch of the selection whose store rows are read together: at most this many sales, with
+// numbers less than twice as far apart (the reads cover the whole range of numbers).
+constexpr int kVendasLote = 500;
+
+// A sale's key in the store tables as the detail reads compare it: numbers, the serial without
+// trailing blanks, the date and time.
+static QString chaveVenda(const QVariant &loja, const QVariant &numero, const QVariant &pdv,
+                          const QVariant &serie, const QVariant &data)
+{
+    QString s = serie.toString();
+    while (s.endsWith(u' '))
+        s.chop(1);
+    return QString::number(loja.toLongLong()) + u'|' + QString::number(numero.toLongLong()) + u'|' +
+           QString::number(pdv.toLongLong()) + u'|' + s + u'|' +
+           data.toDateTime().toString(Qt::ISODateWithMs);
+}
+// The key of a row read for a stretch of sales.
+static QString chaveVenda(const QSqlRecord &r)
+{
+    return chaveVenda(valorCampo(r, "CHAVE_LOJA"), valorCampo(r, "CHAVE_NUMERO"),
+                      valorCampo(r, "CHAVE_PDV"), valorCampo(r, "CHAVE_SERIE"),
+                      valorCampo(r, "CHAVE_DATA"));
+}
+// The key of a row of the selection of pending sales.
+static QString chaveVendaSelecionada(const QSqlRecord &linha)
+{
+    return chaveVenda(valorCampo(linha, "NUMERO_LOJA_UK"), valorCampo(linha, "NUMERO_TRANSACAO_UK"),
+                      valorCampo(linha, "NUMERO_PDV_UK"),
+                      valorCampo(linha, "NUMERO_SERIE_IMPRESSORA_UK"),
+                      QDateTime(valorCampo(linha, "DATA_TRANSACAO_UK").toDate(), QTime(0, 0)));
+}
+
 // The statements of one pass, prepared once.
 struct TdtmTransacaoLoja::Consultas
 {
@@ -994,9 +1102,9 @@ struct TdtmTransacaoLoja::Consultas
           retorno(loja)
     {
         preparar(qryTransacaoItemLoja, sqlTransacaoItemLoja());
-        preparar(qryTransacaoRecebimentoLoja, QString::fromLatin1(kSqlRecebimentoLoja));
+        preparar(qryTransacaoRecebimentoLoja, sqlRecebimentoLoja());
         preparar(qryDadosTefLoja, QString::fromLatin1(kSqlDadosTefLoja));
-        preparar(qryConsultaCliente, QString::fromLatin1(kSqlConsultaCliente));
+        preparar(qryConsultaCliente, sqlConsultaCliente());
         preparar(qryConsultaTransacao, QString::fromLatin1(kSqlConsultaTransacao));
         preparar(qryAtualizaTipo, QString::fromLatin1(kSqlAtualizaTipoNI));
         preparar(qryTransacaoItemImposto, QString::fromLatin1(kSqlItemImposto));
@@ -1015,6 +1123,14 @@ struct TdtmTransacaoLoja::Consultas
         qryDadosClienteSeguroOracle, qryConsultaClienteOracle;
     // Record layouts of the store reads.
     QSqlRecord layoutItens, layoutRecebimentos, layoutTef, layoutCliente;
+    // The store rows of a stretch of the selection, by sale key (carregarLote); a sale outside
+    // `vendasLote` reads its own rows.
+    std::unique_ptr<QSqlQuery> qryItensLote, qryRecebimentosLote, qryTefLote, qryClienteLote;
+    QSqlRecord layoutItensLote, layoutRecebimentosLote, layoutTefLote, layoutClienteLote;
+    QSet<QString> vendasLote;
+    QHash<QString, QVector<QSqlRecord>> itensLote, recebimentosLote, clientesLote;
+    // First card-terminal row of each payment, by sale key + "|" + payment sequence.
+    QHash<QString, QSqlRecord> tefLote;
     // The tax mapping of each (situation, rate) met in the pass.
     QHash<QString, QSqlRecord> impostos;
     // The item and payment rows of the current sale.
@@ -1236,7 +1352,9 @@ void TdtmTransacaoLoja::integrarTransacoes()
         return;
     }
 
-    for (const QSqlRecord &linha : std::as_const(linhas)) {
+    qsizetype fimLote = 0;
+    for (qsizetype i = 0; i < linhas.size(); ++i) {
+        const QSqlRecord &linha = linhas[i];
         const QString tipo = str(linha, "TIPO").trimmed();
         const QString diagnostico =
             prefixoDiagnostico + QStringLiteral("|") +
@@ -1253,6 +1371,8 @@ void TdtmTransacaoLoja::integrarTransacoes()
         if (!dtmParametros || !dtmParametros->DadosLoja(m_lojaSAP, atual) ||
             !atual.Transacao.Ativa || !dtmParametros->parametros()->Centralizador.Transacao.Ativa)
             return;
+        if (i >= fimLote)
+            fimLote = carregarLote(*consultas, linhas, i);
         QString tipoAtual = tipo;
         bool liquidada = false;
         try {
@@ -1268,6 +1388,84 @@ void TdtmTransacaoLoja::integrarTransacoes()
         if (liquidada)
             gravarRetorno(*consultas, linha, tipo);
     }
+}
+
+// Reads the final consumers, items, payments and card-terminal data of a stretch of the selection
+// from `inicio` on (one store, kVendasLote sales at most) with one statement per table; returns
+// where the stretch ends. When a read fails, each sale reads its own rows (and meets the error
+// itself).
+qsizetype TdtmTransacaoLoja::carregarLote(Consultas &c, const QList<QSqlRecord> &linhas,
+                                          qsizetype inicio)
+{
+    c.vendasLote.clear();
+    c.itensLote.clear();
+    c.recebimentosLote.clear();
+    c.clientesLote.clear();
+    c.tefLote.clear();
+    const qlonglong loja = valorCampo(linhas[inicio], "NUMERO_LOJA_UK").toLongLong();
+    const qlonglong primeiro = valorCampo(linhas[inicio], "NUMERO_TRANSACAO_UK").toLongLong();
+    qlonglong ultimo = primeiro;
+    QDate dataInicial, dataFinal;
+    QSet<QString> vendas;
+    qsizetype fim = inicio;
+    for (; fim < linhas.size() && vendas.size() < kVendasLote; ++fim) { // in number order
+        const QSqlRecord &l = linhas[fim];
+        const qlonglong numero = valorCampo(l, "NUMERO_TRANSACAO_UK").toLongLong();
+        if (valorCampo(l, "NUMERO_LOJA_UK").toLongLong() != loja ||
+            numero - primeiro >= 2 * kVendasLote)
+            break;
+        ultimo = numero;
+        const QDate data = valorCampo(l, "DATA_TRANSACAO_UK").toDate();
+        if (!dataInicial.isValid() || data < dataInicial)
+            dataInicial = data;
+        if (!dataFinal.isValid() || dataFinal < data)
+            dataFinal = data;
+        vendas.insert(chaveVendaSelecionada(l));
+    }
+    try {
+        const QSqlDatabase db = dbIntegracaoTransacao->db();
+        auto ler = [&](std::unique_ptr<QSqlQuery> &q, const QString &sql, QSqlRecord &layout) {
+            if (!q) {
+                auto nova = std::make_unique<QSqlQuery>(db);
+                preparar(*nova, sql);
+                q = std::move(nova);
+            }
+            q->bindValue(QStringLiteral(":UNIDADE"), loja);
+            q->bindValue(QStringLiteral(":NUMERO_INICIAL"), primeiro);
+            q->bindValue(QStringLiteral(":NUMERO_FINAL"), ultimo);
+            q->bindValue(QStringLiteral(":DATA_INICIAL"), QDateTime(dataInicial, QTime(0, 0)));
+            q->bindValue(QStringLiteral(":DATA_FINAL"), QDateTime(dataFinal, QTime(0, 0)));
+            executar(*q);
+            return todasLinhas(*q, &layout);
+        };
+        auto agrupar = [&](const QList<QSqlRecord> &lidas,
+                           QHash<QString, QVector<QSqlRecord>> &destino) {
+            for (const QSqlRecord &r : lidas) {
+                const QString chave = chaveVenda(r);
+                if (vendas.contains(chave))
+                    destino[chave].append(r);
+            }
+        };
+        agrupar(ler(c.qryClienteLote, sqlConsultaCliente(true), c.layoutClienteLote),
+                c.clientesLote);
+        agrupar(ler(c.qryItensLote, sqlTransacaoItemLoja(true), c.layoutItensLote), c.itensLote);
+        agrupar(ler(c.qryRecebimentosLote, sqlRecebimentoLoja(true), c.layoutRecebimentosLote),
+                c.recebimentosLote);
+        for (const QSqlRecord &r : ler(c.qryTefLote, sqlDadosTefLote(), c.layoutTefLote)) {
+            const QString chave = chaveVenda(r);
+            const QString pagamento =
+                chave + u'|' + QString::number(valorCampo(r, "CHAVE_SEQUENCIA").toLongLong());
+            if (vendas.contains(chave) && !c.tefLote.contains(pagamento))
+                c.tefLote.insert(pagamento, r); // the first row of a payment, as read alone
+        }
+        c.vendasLote = std::move(vendas);
+    } catch (const std::exception &) {
+        c.itensLote.clear();
+        c.recebimentosLote.clear();
+        c.clientesLote.clear();
+        c.tefLote.clear();
+    }
+    return fim;
 }
 
 // Steps 3 to 11 for one sale; true when the sale is settled (committed or already central).
@@ -1318,11 +1516,20 @@ bool TdtmTransacaoLoja::integrarVenda(Consultas &c, const QSqlRecord &linha, con
         q.bindValue(QStringLiteral(":DATA"), QDateTime(data, QTime(0, 0)));
     };
 
+    // The sale's store rows come from its stretch's reads (carregarLote) or are read here.
+    const QString chave = chaveVenda(lojaVenda, numero, pdv, serie, QDateTime(data, QTime(0, 0)));
+    const bool noLote = c.vendasLote.contains(chave);
+
     // Final consumer of the sale, if any.
-    QSqlQuery &cliente = c.qryConsultaCliente;
-    chaveLoja(cliente);
-    executar(cliente);
-    const QVector<QSqlRecord> consumidores = todasLinhas(cliente, &c.layoutCliente);
+    QVector<QSqlRecord> consumidores;
+    if (noLote) {
+        consumidores = c.clientesLote.value(chave);
+    } else {
+        QSqlQuery &cliente = c.qryConsultaCliente;
+        chaveLoja(cliente);
+        executar(cliente);
+        consumidores = todasLinhas(cliente, &c.layoutCliente);
+    }
     const QSqlRecord consumidor = consumidores.value(0);
     QVariant nome = kNuloTexto, documento = kNuloTexto;
     if (!consumidores.isEmpty()) {
@@ -1455,12 +1662,18 @@ bool TdtmTransacaoLoja::integrarVenda(Consultas &c, const QSqlRecord &linha, con
 
     // 7. Items (their rows and the payments' are inserted together after step 8).
     Currency totalItens;
-    QSqlQuery &itens = c.qryTransacaoItemLoja;
-    chaveLoja(itens);
-    itens.bindValue(QStringLiteral(":CANCELADO"),
-                    (tipo == u"IC" || tipo == u"IN") ? QStringLiteral("S") : QStringLiteral("N"));
-    executar(itens);
-    const QVector<QSqlRecord> linhasItens = todasLinhas(itens, &c.layoutItens);
+    const bool cancelamentoItem = tipo == u"IC" || tipo == u"IN";
+    QVector<QSqlRecord> linhasItens;
+    if (noLote && !cancelamentoItem) { // cancelled items are read by their sale
+        linhasItens = c.itensLote.value(chave);
+    } else {
+        QSqlQuery &itens = c.qryTransacaoItemLoja;
+        chaveLoja(itens);
+        itens.bindValue(QStringLiteral(":CANCELADO"),
+                        cancelamentoItem ? QStringLiteral("S") : QStringLiteral("N"));
+        executar(itens);
+        linhasItens = todasLinhas(itens, &c.layoutItens);
+    }
     for (const QSqlRecord &it : linhasItens) {
         const QString situacao = str(it, "SITUACAO_TRIBUTARIA").trimmed();
         const Currency aliquota = moeda(it, "ALIQUOTA");
@@ -1540,12 +1753,16 @@ bool TdtmTransacaoLoja::integrarVenda(Consultas &c, const QSqlRecord &linha, con
     };
     QVector<Pagamento> pagamentos;
     bool temRecebimento = false;
-    const bool cancelamentoItem = tipo == u"IC" || tipo == u"IN";
     if (!cancelamentoItem) {
-        QSqlQuery &rec = c.qryTransacaoRecebimentoLoja;
-        chaveLoja(rec);
-        executar(rec);
-        const QVector<QSqlRecord> todos = todasLinhas(rec, &c.layoutRecebimentos);
+        QVector<QSqlRecord> todos;
+        if (noLote) {
+            todos = c.recebimentosLote.value(chave);
+        } else {
+            QSqlQuery &rec = c.qryTransacaoRecebimentoLoja;
+            chaveLoja(rec);
+            executar(rec);
+            todos = todasLinhas(rec, &c.layoutRecebimentos);
+        }
         temRecebimento = !todos.isEmpty();
         for (const QSqlRecord &r : todos)
             if (str(r, "TEM_MOVIMENTO") == u"S" && moeda(r, "VALOR_RECEBIDO") > Currency())
@@ -1619,7 +1836,12 @@ bool TdtmTransacaoLoja::integrarVenda(Consultas &c, const QSqlRecord &linha, con
             if (tipoRecebimento == 7 || tipoRecebimento == 18 || tipoRecebimento == 19) {
                 QSqlRecord tef;
                 bool temTef = false;
-                if (tipoRecebimento != 19) {
+                if (tipoRecebimento != 19 && noLote) {
+                    tef = c.tefLote.value(
+                        chave + u'|' +
+                        QString::number(inteiro(*r, "NUMERO_RECEBIMENTO_UK").toLongLong()));
+                    temTef = !tef.isEmpty() && !str(tef, "NSU").isEmpty();
+                } else if (tipoRecebimento != 19) {
                     QSqlQuery &q = c.qryDadosTefLoja;
                     q.bindValue(QStringLiteral(":UNIDADE"), lojaVenda);
                     q.bindValue(QStringLiteral(":CUPOM"), numero);

@@ -6,6 +6,7 @@
 
 #include <QDate>
 #include <QHash>
+#include <QList>
 #include <QSqlRecord>
 
 #include <cstdint>
@@ -70,6 +71,7 @@ private:
     bool integrarVenda(Consultas &c, const QSqlRecord &linha, const QString &diagnostico,
                        QString *tipoAtual);
     void gravarRetorno(Consultas &c, const QSqlRecord &linha, const QString &tipo);
+    qsizetype carregarLote(Consultas &c, const QList<QSqlRecord> &linhas, qsizetype inicio);
     void avisarPendente(const QSqlRecord &linha, const QString &motivo);
 
     std::int32_t m_lojaSAP = 0;

@@ -243,10 +243,12 @@ TEST_F(Operacao, TwentyStoresOfFiveHundredSalesReplicateConcurrentlyAndCompletel
     }
 
     iniciar(ini(QStringLiteral("Carga")));
-    // The stores are copied side by side, not one after the other.
+    // The stores are copied side by side, not one after the other: one after the other, the first
+    // 2,000 sales would come from 5 stores at most. (A store copies its 500 sales in about a
+    // second, so the spread of the workers' first connections shows here too.)
     ASSERT_TRUE(aguardar(
         [] { return numero(QStringLiteral("SELECT count(*) FROM ttransacao")) >= 2000; }, 180000));
-    EXPECT_GE(numero(QStringLiteral("SELECT count(DISTINCT numero_loja_uk) FROM ttransacao")), 15);
+    EXPECT_GE(numero(QStringLiteral("SELECT count(DISTINCT numero_loja_uk) FROM ttransacao")), 10);
     EXPECT_TRUE(aguardar(
         [&] {
             for (const auto &l : m_lojas)

@@ -404,6 +404,38 @@ TEST_F(Transacao, ItemCancellationAndSaleWithoutPaymentsGetTheirSinglePayment)
               QStringLiteral("1|12.0000"));
 }
 
+// Sales sharing a number (other PDV, other day) and a sale far from the others, next to rows of a
+// sale already flagged: each copy gets only its own items, payments, card data and consumer.
+TEST_F(Transacao, EachSaleGetsOnlyItsOwnStoreRowsAmongSalesSharingItsNumber)
+{
+    auto venda = [](int numero, int pdv, int diasAtras, double valor, const QString &nsu) {
+        VendaLoja v = VendaLoja::cupom(numero, valor);
+        v.pdv = pdv;
+        v.data = QDate::currentDate().addDays(-diasAtras);
+        v.pagamentos[0].tipo = 18;
+        v.pagamentos[0].tefNsu = nsu;
+        return v;
+    };
+    VendaLoja comConsumidor = venda(7, 3, 0, 20, QStringLiteral("222"));
+    comConsumidor.consumidor = true;
+    VendaLoja copiada = venda(8, 2, 0, 99, QStringLiteral("888"));
+    copiada.integrado = QStringLiteral("S");
+    VendaLoja::gravar(*m_loja, {venda(7, 2, 0, 10, QStringLiteral("111")), comConsumidor,
+                                venda(7, 2, 1, 30, QStringLiteral("333")), copiada,
+                                venda(5000, 2, 0, 40, QStringLiteral("444"))});
+
+    m_dm->executarPasso();
+    EXPECT_EQ(valor("SELECT string_agg(t.numero_transacao_uk || ':' || t.numero_pdv_uk || ':' || "
+                    "(current_date - t.data_hora_transacao_uk::date) || ':' || i.valor_total || "
+                    "':' || r.nsu || ':' || coalesce(t.nome_consumidor, '-'), ',' ORDER BY "
+                    "t.numero_transacao_uk, t.numero_pdv_uk, t.data_hora_transacao_uk) FROM "
+                    "ttransacao t JOIN ttransacao_item i ON i.transacao_fk_uk = t.id_pk JOIN "
+                    "ttransacao_recebimentos r ON r.transacao_fk_uk = t.id_pk"),
+              QStringLiteral("7:2:1:30.0000:333:-,7:2:0:10.0000:111:-,7:3:0:20.0000:222:Maria,"
+                             "5000:2:0:40.0000:444:-"))
+        << logCompleto(m_dir.path()).toStdString();
+}
+
 TEST_F(Transacao, PassesAreIdempotentInEveryExtractionMode)
 {
     VendaLoja::gravar(*m_loja,
