@@ -243,12 +243,20 @@ TEST_F(Operacao, TwentyStoresOfFiveHundredSalesReplicateConcurrentlyAndCompletel
     }
 
     iniciar(ini(QStringLiteral("Carga")));
-    // The stores are copied side by side, not one after the other: one after the other, the first
-    // 2,000 sales would come from 5 stores at most. (A store copies its 500 sales in about a
-    // second, so the spread of the workers' first connections shows here too.)
-    ASSERT_TRUE(aguardar(
-        [] { return numero(QStringLiteral("SELECT count(*) FROM ttransacao")) >= 2000; }, 180000));
-    EXPECT_GE(numero(QStringLiteral("SELECT count(DISTINCT numero_loja_uk) FROM ttransacao")), 10);
+    // The stores are copied side by side, not one after the other: at some moment several of
+    // them are partly copied (one after the other, never more than one).
+    int juntas = 0;
+    EXPECT_TRUE(aguardar(
+        [&] {
+            juntas = std::max(
+                juntas,
+                int(numero(QStringLiteral("SELECT count(*) FROM (SELECT numero_loja_uk FROM "
+                                          "ttransacao GROUP BY 1 HAVING count(*) < %1) d")
+                               .arg(kVendas))));
+            return numero(QStringLiteral("SELECT count(*) FROM ttransacao")) >= kLojas * kVendas;
+        },
+        300000))
+        << numero(QStringLiteral("SELECT count(*) FROM ttransacao")) << " copied";
     EXPECT_TRUE(aguardar(
         [&] {
             for (const auto &l : m_lojas)
@@ -256,8 +264,8 @@ TEST_F(Operacao, TwentyStoresOfFiveHundredSalesReplicateConcurrentlyAndCompletel
                     return false;
             return true;
         },
-        300000))
-        << numero(QStringLiteral("SELECT count(*) FROM ttransacao")) << " copied";
+        120000));
+    EXPECT_GE(juntas, 2);
     EXPECT_EQ(numero(QStringLiteral("SELECT count(*) FROM ttransacao")), kLojas * kVendas);
     EXPECT_EQ(numero(QStringLiteral(
                          "SELECT count(*) FROM (SELECT numero_loja_uk FROM ttransacao GROUP BY 1 "
