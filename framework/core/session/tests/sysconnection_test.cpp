@@ -8,6 +8,7 @@
 #include "nsys.h"
 
 #include "centraldb.h"
+#include "dbtestutil.h"
 #include "testenv.h"
 
 #include <QCoreApplication>
@@ -18,17 +19,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-TNConnectParams centralParams()
-{
-    TNConnectParams p;
-    p.host = TestEnv::pgHost();
-    p.port = TestEnv::pgPort();
-    p.database = CentralDb::instance().name();
-    p.user = TestEnv::pgUser();
-    p.password = TestEnv::pgPassword();
-    return p;
-}
 
 void sql(const QString &text)
 {
@@ -44,13 +34,14 @@ QString psqlValue(const QString &query)
 void makeUser(int id, const QString &password, const QList<int> &units = {},
               const QString &extraSet = {})
 {
-    QString text = QStringLiteral(
-                       "DELETE FROM tsys_usuario_sessao WHERE tsys_usuario_fk = %1;"
-                       "DELETE FROM tsys_usuario WHERE tsys_usuario_pk = %1;"
-                       "INSERT INTO tsys_usuario (tsys_usuario_pk, tsys_setor_fk, tsys_nome, tsys_senha) "
-                       "VALUES (%1, 1, 'Usuário %1', '%2');")
-                       .arg(id)
-                       .arg(QString(password).replace(QLatin1Char('\''), QLatin1String("''")));
+    QString text =
+        QStringLiteral(
+            "DELETE FROM tsys_usuario_sessao WHERE tsys_usuario_fk = %1;"
+            "DELETE FROM tsys_usuario WHERE tsys_usuario_pk = %1;"
+            "INSERT INTO tsys_usuario (tsys_usuario_pk, tsys_setor_fk, tsys_nome, tsys_senha) "
+            "VALUES (%1, 1, 'Usuário %1', '%2');")
+            .arg(id)
+            .arg(QString(password).replace(QLatin1Char('\''), QLatin1String("''")));
     for (int unit : units)
         text += QStringLiteral("INSERT INTO tund_unidade (tund_unidade_pk, tund_fantasia) "
                                "VALUES (%1, 'LOJA %1') ON CONFLICT DO NOTHING;"
@@ -58,7 +49,9 @@ void makeUser(int id, const QString &password, const QList<int> &units = {},
                     .arg(unit)
                     .arg(id);
     if (!extraSet.isEmpty())
-        text += QStringLiteral("UPDATE tsys_usuario SET %1 WHERE tsys_usuario_pk = %2;").arg(extraSet).arg(id);
+        text += QStringLiteral("UPDATE tsys_usuario SET %1 WHERE tsys_usuario_pk = %2;")
+                    .arg(extraSet)
+                    .arg(id);
     sql(text);
 }
 
@@ -66,7 +59,7 @@ void makeUser(int id, const QString &password, const QList<int> &units = {},
 struct Client
 {
     QTemporaryDir dir;
-    TNSession session{centralParams()};
+    TNSession session{CentralParams()};
     TNKernel kernel{dir.path()};
     TNSysConnection connection;
     QStringList shown; // messages of the standard exception display
@@ -128,17 +121,21 @@ TEST(SysConnection, PropertiesAndSystemAccountsAreCheckedInOrder)
     TNSysConnection &s = c.connection;
 
     TNSysConnection bare;
-    EXPECT_EQ(message([&] { bare.CheckProperties(); }), QStringLiteral("Propriedade Kernel inválida."));
+    EXPECT_EQ(message([&] { bare.CheckProperties(); }),
+              QStringLiteral("Propriedade Kernel inválida."));
     TNKernel noDb{c.dir.path()};
     bare.Kernel = &noDb;
     EXPECT_EQ(message([&] { bare.CheckProperties(); }),
               QStringLiteral("Propriedade Database do kernel inválida."));
     bare.Kernel = &c.kernel;
-    EXPECT_EQ(message([&] { bare.Login(); }), QStringLiteral("Propriedade LoginProcedure inválida."));
+    EXPECT_EQ(message([&] { bare.Login(); }),
+              QStringLiteral("Propriedade LoginProcedure inválida."));
     bare.LoginProcedure = s.LoginProcedure;
-    EXPECT_EQ(message([&] { bare.CheckProperties(); }), QStringLiteral("Propriedade LogoutProcedure inválida."));
+    EXPECT_EQ(message([&] { bare.CheckProperties(); }),
+              QStringLiteral("Propriedade LogoutProcedure inválida."));
     bare.LogoutProcedure = s.LogoutProcedure;
-    EXPECT_EQ(message([&] { bare.CheckProperties(); }), QStringLiteral("Propriedade PasswordProcedure inválida."));
+    EXPECT_EQ(message([&] { bare.CheckProperties(); }),
+              QStringLiteral("Propriedade PasswordProcedure inválida."));
 
     EXPECT_EQ(message([&] { s.CheckSystemAccounts(); }), QString());
 
@@ -148,17 +145,21 @@ TEST(SysConnection, PropertiesAndSystemAccountsAreCheckedInOrder)
     EXPECT_EQ(message([&] { s.Login(); }),
               QStringLiteral("Os IDs dos usuários SUPERVISOR e INTERNAL não podem ser iguais."));
     s.InternalUserInfo.ID = 12344;
-    EXPECT_EQ(message([&] { s.Login(); }), QStringLiteral("Conta do usuário INTERNAL (12344) não localizada."));
+    EXPECT_EQ(message([&] { s.Login(); }),
+              QStringLiteral("Conta do usuário INTERNAL (12344) não localizada."));
     s.InternalUserInfo.ID = 98765;
     s.SuperUserInfo.ID = 12345;
-    EXPECT_EQ(message([&] { s.Login(); }), QStringLiteral("Conta do usuário SUPERVISOR (12345) não localizada."));
+    EXPECT_EQ(message([&] { s.Login(); }),
+              QStringLiteral("Conta do usuário SUPERVISOR (12345) não localizada."));
     s.SuperUserInfo.ID = 999;
 
     // No business unit at all: checked inside a transaction that is rolled back.
     TNTransaction tr(c.session);
-    c.session.ExecSQL(QStringLiteral("DELETE FROM tlnk_usuario_unidade; DELETE FROM tsys_usuario_acesso; "
-                                     "DELETE FROM tsys_global_flags; DELETE FROM tund_unidade"));
-    EXPECT_EQ(message([&] { s.Login(); }), QStringLiteral("Nenhuma unidade de negócio localizada."));
+    c.session.ExecSQL(
+        QStringLiteral("DELETE FROM tlnk_usuario_unidade; DELETE FROM tsys_usuario_acesso; "
+                       "DELETE FROM tsys_global_flags; DELETE FROM tund_unidade"));
+    EXPECT_EQ(message([&] { s.Login(); }),
+              QStringLiteral("Nenhuma unidade de negócio localizada."));
     EXPECT_FALSE(dialogRan);
 }
 
@@ -175,14 +176,18 @@ TEST(SysConnection, LoginRecordsTheTicketAndLogoutEndsOnlyThatSession)
     EXPECT_EQ(a.connection.LoginDate, QDateTime(QDate(2026, 3, 4), QTime(9, 5, 7)));
     EXPECT_EQ(a.connection.LoginTime, QTime(9, 5, 7));
     const int first = a.connection.Ticket;
-    EXPECT_EQ(psqlValue(QStringLiteral("SELECT tsys_ativo || '/' || tsys_unidade_fk || '/' || tsys_host "
-                                       "FROM tsys_usuario_sessao WHERE tsys_usuario_fk = 501 AND "
-                                       "tsys_ticket_sessao = %1").arg(first)),
-              QStringLiteral("S/1/") + GetStationName());
+    EXPECT_EQ(
+        psqlValue(QStringLiteral("SELECT tsys_ativo || '/' || tsys_unidade_fk || '/' || tsys_host "
+                                 "FROM tsys_usuario_sessao WHERE tsys_usuario_fk = 501 AND "
+                                 "tsys_ticket_sessao = %1")
+                      .arg(first)),
+        QStringLiteral("S/1/") + GetStationName());
     EXPECT_TRUE(a.connection.IsSessionActive());
     EXPECT_TRUE(a.connection.IsUserConnected(501));
-    EXPECT_EQ(a.connection.CountActiveSessions(),
-              psqlValue(QStringLiteral("SELECT count(*) FROM tsys_usuario_sessao WHERE tsys_ativo = 'S'")).toInt());
+    EXPECT_EQ(
+        a.connection.CountActiveSessions(),
+        psqlValue(QStringLiteral("SELECT count(*) FROM tsys_usuario_sessao WHERE tsys_ativo = 'S'"))
+            .toInt());
 
     // A second login of the same account (another client) ends the first session.
     Client b;
@@ -212,11 +217,13 @@ TEST(SysConnection, IsUserConnectedLooksAtEveryRowOfTheUser)
 {
     makeUser(502, QStringLiteral("senha02"), {1});
     // An ended session stored before the active one.
-    sql(QStringLiteral("INSERT INTO tsys_usuario_sessao (tsys_usuario_fk, tsys_ticket_sessao, tsys_ativo) "
-                       "VALUES (502, 1, 'N'), (502, 2, 'S')"));
+    sql(QStringLiteral(
+        "INSERT INTO tsys_usuario_sessao (tsys_usuario_fk, tsys_ticket_sessao, tsys_ativo) "
+        "VALUES (502, 1, 'N'), (502, 2, 'S')"));
     Client c;
     EXPECT_TRUE(c.connection.IsUserConnected(502));
-    sql(QStringLiteral("UPDATE tsys_usuario_sessao SET tsys_ativo = 'N' WHERE tsys_usuario_fk = 502"));
+    sql(QStringLiteral(
+        "UPDATE tsys_usuario_sessao SET tsys_ativo = 'N' WHERE tsys_usuario_fk = 502"));
     EXPECT_FALSE(c.connection.IsUserConnected(502));
 }
 
@@ -225,7 +232,8 @@ TEST(SysConnection, UnitListsAndUnitAccess)
     makeUser(503, QStringLiteral("senha03"), {7, 3});
     makeUser(504, QStringLiteral("senha04"));
     const QString menu = QStringLiteral("MG_O'BRIEN_");
-    sql(QStringLiteral("INSERT INTO tsys_usuario_acesso VALUES (503, 7, 'ZEMORARETAIL', 'MG_O''BRIEN_')"));
+    sql(QStringLiteral(
+        "INSERT INTO tsys_usuario_acesso VALUES (503, 7, 'ZEMORARETAIL', 'MG_O''BRIEN_')"));
     Client c;
     TNSysConnection &s = c.connection;
 
@@ -256,7 +264,7 @@ TEST(SysConnection, UnitListsAndUnitAccess)
         {503, 3, {}, true},
         {503, 5, {}, false},
         {503, 7, menu, true},
-        {503, 3, menu, false},              // no right for that unit
+        {503, 3, menu, false},                   // no right for that unit
         {999, 1, QStringLiteral("MG_X_"), true}, // the super user ignores the rights
         {504, 1, {}, false},
     };
@@ -288,10 +296,14 @@ TEST(SysConnection, UserQuestionsAndPasswordExpiry)
     } users[] = {
         {510, QStringLiteral("tsys_senha_expira = 'N', tsys_data_senha_expira = NULL"), false},
         {511, QStringLiteral("tsys_senha_expira = 'S', tsys_data_senha_expira = NULL"), true},
-        {512, QStringLiteral("tsys_senha_expira = 'S', tsys_data_senha_expira = CURRENT_DATE"), true},
-        {513, QStringLiteral("tsys_senha_expira = 'S', tsys_data_senha_expira = CURRENT_DATE - 3"), true},
-        {514, QStringLiteral("tsys_senha_expira = 'S', tsys_data_senha_expira = CURRENT_DATE + 1"), false},
-        {515, QStringLiteral("tsys_senha_expira = 'N', tsys_data_senha_expira = CURRENT_DATE - 3"), false},
+        {512, QStringLiteral("tsys_senha_expira = 'S', tsys_data_senha_expira = CURRENT_DATE"),
+         true},
+        {513, QStringLiteral("tsys_senha_expira = 'S', tsys_data_senha_expira = CURRENT_DATE - 3"),
+         true},
+        {514, QStringLiteral("tsys_senha_expira = 'S', tsys_data_senha_expira = CURRENT_DATE + 1"),
+         false},
+        {515, QStringLiteral("tsys_senha_expira = 'N', tsys_data_senha_expira = CURRENT_DATE - 3"),
+         false},
     };
     for (const auto &u : users) {
         makeUser(u.id, QStringLiteral("senha"), {}, u.set);
@@ -299,8 +311,9 @@ TEST(SysConnection, UserQuestionsAndPasswordExpiry)
     }
     EXPECT_FALSE(s.IsPasswordExpired(4321)); // no such user
 
-    makeUser(516, QStringLiteral("Ab c'1"), {},
-             QStringLiteral("tsys_admin = 'S', tsys_libera_setor = 'N', tsys_proprietario_fk = 510"));
+    makeUser(
+        516, QStringLiteral("Ab c'1"), {},
+        QStringLiteral("tsys_admin = 'S', tsys_libera_setor = 'N', tsys_proprietario_fk = 510"));
     TUserInfo info;
     ASSERT_TRUE(s.GetUserInfo(516, info));
     EXPECT_EQ(info.TSYS_SENHA, QStringLiteral("Ab c'1"));
@@ -340,9 +353,10 @@ TEST(SysConnection, ChangePasswordStoresItAndClearsTheForcedFlag)
     };
     ASSERT_TRUE(s.ChangePassword(520, true));
     EXPECT_TRUE(sawForced);
-    EXPECT_EQ(psqlValue(QStringLiteral("SELECT tsys_senha || '|' || tsys_alterar_senha FROM tsys_usuario "
-                                       "WHERE tsys_usuario_pk = 520")),
-              QStringLiteral("nova'22|N"));
+    EXPECT_EQ(
+        psqlValue(QStringLiteral("SELECT tsys_senha || '|' || tsys_alterar_senha FROM tsys_usuario "
+                                 "WHERE tsys_usuario_pk = 520")),
+        QStringLiteral("nova'22|N"));
 
     // Cancelled dialog: nothing written.
     s.PasswordDialog = [](TUserInfo &info, bool) {
@@ -351,7 +365,8 @@ TEST(SysConnection, ChangePasswordStoresItAndClearsTheForcedFlag)
     };
     EXPECT_FALSE(s.ChangePassword(520, false));
     EXPECT_FALSE(s.ChangePassword(4321, false));
-    EXPECT_EQ(psqlValue(QStringLiteral("SELECT tsys_senha FROM tsys_usuario WHERE tsys_usuario_pk = 520")),
+    EXPECT_EQ(psqlValue(QStringLiteral(
+                  "SELECT tsys_senha FROM tsys_usuario WHERE tsys_usuario_pk = 520")),
               QStringLiteral("nova'22"));
 
     // The server refuses (the user went away meanwhile): reported, not taken for a change.
@@ -402,7 +417,7 @@ TEST(SysConnectionWatch, AnotherLoginEndsTheWatchedSession)
 TEST(SysConnectionWatch, UnreachableDatabaseGivesNoVerdict)
 {
     Client a;
-    TNConnectParams bad = centralParams();
+    TNConnectParams bad = CentralParams();
     bad.port = 1; // nothing listens there
     a.session.SetParams(bad);
     a.connection.UserID = 999;
@@ -413,7 +428,8 @@ TEST(SysConnectionWatch, UnreachableDatabaseGivesNoVerdict)
     a.connection.OnSessionFinished = [&](TNSysConnection &) { ++finishedCalls; };
     a.connection.SetSessionWatch(true);
     TNBackgroundWorker &worker = a.connection.SessionWatch().Worker();
-    ASSERT_TRUE(spinUntil([&] { return !worker.LastError().isEmpty() && !worker.Running(); }, 25000));
+    ASSERT_TRUE(
+        spinUntil([&] { return !worker.LastError().isEmpty() && !worker.Running(); }, 25000));
     EXPECT_EQ(finishedCalls, 0);
     EXPECT_TRUE(a.connection.SessionWatchActive());
     a.connection.SetSessionWatch(false);

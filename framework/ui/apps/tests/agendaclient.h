@@ -7,6 +7,7 @@
 #include "nsysconnection.h"
 
 #include "centraldb.h"
+#include "dbtestutil.h"
 #include "testenv.h"
 
 #include <QTemporaryDir>
@@ -18,22 +19,11 @@ inline QString psql(const QString &text)
     return QString::fromUtf8(CentralDb::instance().psql(text)).trimmed();
 }
 
-inline TNConnectParams centralParams()
-{
-    TNConnectParams p;
-    p.host = TestEnv::pgHost();
-    p.port = TestEnv::pgPort();
-    p.database = CentralDb::instance().name();
-    p.user = TestEnv::pgUser();
-    p.password = TestEnv::pgPassword();
-    return p;
-}
-
 // The client's connection for user 701 (present in TSYS_USUARIO unless `known` is false).
 struct Client
 {
     QTemporaryDir dir;
-    TNSession session{centralParams()};
+    TNSession session{CentralParams()};
     TNKernel kernel{dir.path()};
     TNSysConnection connection;
     explicit Client(bool known = true)

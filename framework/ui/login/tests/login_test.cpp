@@ -10,6 +10,7 @@
 #include "nsysconnectiondialog.h"
 
 #include "centraldb.h"
+#include "dbtestutil.h"
 #include "testenv.h"
 
 #include <QElapsedTimer>
@@ -37,17 +38,6 @@ namespace {
 const QString kPawrd = QStringLiteral("Senha inválida.");
 const QString kAccess = QStringLiteral("Acesso negado. Entre em contato com o administrador.");
 
-TNConnectParams centralParams()
-{
-    TNConnectParams p;
-    p.host = TestEnv::pgHost();
-    p.port = TestEnv::pgPort();
-    p.database = CentralDb::instance().name();
-    p.user = TestEnv::pgUser();
-    p.password = TestEnv::pgPassword();
-    return p;
-}
-
 QString psql(const QString &text)
 {
     return QString::fromUtf8(CentralDb::instance().psql(text)).trimmed();
@@ -56,27 +46,32 @@ QString psql(const QString &text)
 // A user of sector 1 linked to `units`; `set` adjusts further columns.
 void makeUser(int id, const QString &password, const QList<int> &units, const QString &set = {})
 {
-    QString text = QStringLiteral("DELETE FROM tsys_usuario_sessao WHERE tsys_usuario_fk = %1;"
-                                  "DELETE FROM tsys_usuario WHERE tsys_usuario_pk = %1;"
-                                  "INSERT INTO tsys_usuario (tsys_usuario_pk, tsys_setor_fk, tsys_nome, tsys_senha) "
-                                  "VALUES (%1, 1, 'José %1', '%2');")
-                       .arg(id)
-                       .arg(password);
+    QString text =
+        QStringLiteral(
+            "DELETE FROM tsys_usuario_sessao WHERE tsys_usuario_fk = %1;"
+            "DELETE FROM tsys_usuario WHERE tsys_usuario_pk = %1;"
+            "INSERT INTO tsys_usuario (tsys_usuario_pk, tsys_setor_fk, tsys_nome, tsys_senha) "
+            "VALUES (%1, 1, 'José %1', '%2');")
+            .arg(id)
+            .arg(password);
     for (int unit : units)
-        text += QStringLiteral("INSERT INTO tund_unidade (tund_unidade_pk, tund_fantasia, tund_cnpj) "
-                               "VALUES (%1, 'LOJA %1', '12345678000199') ON CONFLICT DO NOTHING;"
-                               "INSERT INTO tlnk_usuario_unidade VALUES (%2, %1);")
-                    .arg(unit)
-                    .arg(id);
+        text +=
+            QStringLiteral("INSERT INTO tund_unidade (tund_unidade_pk, tund_fantasia, tund_cnpj) "
+                           "VALUES (%1, 'LOJA %1', '12345678000199') ON CONFLICT DO NOTHING;"
+                           "INSERT INTO tlnk_usuario_unidade VALUES (%2, %1);")
+                .arg(unit)
+                .arg(id);
     if (!set.isEmpty())
-        text += QStringLiteral("UPDATE tsys_usuario SET %1 WHERE tsys_usuario_pk = %2;").arg(set).arg(id);
+        text += QStringLiteral("UPDATE tsys_usuario SET %1 WHERE tsys_usuario_pk = %2;")
+                    .arg(set)
+                    .arg(id);
     psql(text);
 }
 
 struct Client
 {
     QTemporaryDir dir;
-    TNSession session{centralParams()};
+    TNSession session{CentralParams()};
     TNKernel kernel{dir.path()};
     TNSysConnection connection;
     QStringList errors;
@@ -91,7 +86,9 @@ struct Client
         connection.PasswordProcedure = QStringLiteral("PSYS_USER_PAWRD");
         connection.MaxPasswordErrors = 4;
         InstallSessionDialogs(connection);
-        connection.ShowException = [this](std::exception_ptr e) { errors << Zemora::exceptionMessage(e); };
+        connection.ShowException = [this](std::exception_ptr e) {
+            errors << Zemora::exceptionMessage(e);
+        };
     }
 };
 
@@ -184,7 +181,8 @@ TEST(LoginDialog, RecognitionFailuresKeepTheDialogOnTheCredentialsPage)
         {"602", "certa2", "Nenhuma unidade está associada ao usuário.", "FUserPwrdEdit"},
         {"4321", "x", "Usuário <4321> não localizado.", "FUserCodeEdit"},
         {"606", "certa6",
-         "José 606, sua conta está bloqueada devido ao vencimento da sua senha. Entre em contato com o "
+         "José 606, sua conta está bloqueada devido ao vencimento da sua senha. Entre em contato "
+         "com o "
          "administrador da conta para solicitar uma nova senha.",
          "FUserPwrdEdit"},
     };
@@ -225,7 +223,8 @@ TEST(LoginDialog, ForcedChangeWritesTheNewPasswordAndLogsIntoTheChosenUnit)
         EXPECT_EQ(d.PageIndex(), 1);
         EXPECT_FALSE(d.btnPwd->isVisible());
         EXPECT_EQ(d.grdUnits->model()->rowCount(), 2);
-        EXPECT_EQ(d.grdUnits->model()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("Nome Fantasia"));
+        EXPECT_EQ(d.grdUnits->model()->headerData(1, Qt::Horizontal).toString(),
+                  QStringLiteral("Nome Fantasia"));
         EXPECT_EQ(d.lblLogin->text(), QStringLiteral("JOSE 603"));
         key(d.grdUnits, Qt::Key_Down);
         key(d.grdUnits, Qt::Key_Return);
@@ -233,7 +232,8 @@ TEST(LoginDialog, ForcedChangeWritesTheNewPasswordAndLogsIntoTheChosenUnit)
     // The forced change: the new password twice, then Ok.
     p.push([&](QWidget &w) {
         auto &pwd = dynamic_cast<TPwdDialog &>(w);
-        EXPECT_EQ(pwd.lblInfo->text(), QStringLiteral("Sua senha de acesso expirou. Por favor, digite uma nova senha."));
+        EXPECT_EQ(pwd.lblInfo->text(),
+                  QStringLiteral("Sua senha de acesso expirou. Por favor, digite uma nova senha."));
         type(pwd.edtPwd1, QStringLiteral("nova123"));
         type(pwd.edtPwd2, QStringLiteral("nova123"));
         pwd.btnOk->click();
@@ -242,12 +242,14 @@ TEST(LoginDialog, ForcedChangeWritesTheNewPasswordAndLogsIntoTheChosenUnit)
     ASSERT_TRUE(ShowLoginDialog(c.connection, user, unit));
     EXPECT_EQ(user, 603);
     EXPECT_EQ(unit, 3);
-    EXPECT_EQ(texts(p), (QStringList{QString(), QStringLiteral("Sua senha foi alterada com sucesso.")}));
+    EXPECT_EQ(texts(p),
+              (QStringList{QString(), QStringLiteral("Sua senha foi alterada com sucesso.")}));
     EXPECT_EQ(p.records().at(1).header, QStringLiteral("ALTERAR SENHA"));
     EXPECT_EQ(passwordShown, QStringLiteral("nova123"));
-    EXPECT_EQ(psql(QStringLiteral("SELECT tsys_senha || '|' || tsys_alterar_senha FROM tsys_usuario "
-                                  "WHERE tsys_usuario_pk = 603")),
-              QStringLiteral("nova123|N"));
+    EXPECT_EQ(
+        psql(QStringLiteral("SELECT tsys_senha || '|' || tsys_alterar_senha FROM tsys_usuario "
+                            "WHERE tsys_usuario_pk = 603")),
+        QStringLiteral("nova123|N"));
     EXPECT_TRUE(c.errors.isEmpty()) << c.errors.join(QLatin1Char('\n')).toStdString();
 }
 
@@ -285,9 +287,11 @@ TEST(LoginDialog, VoluntaryChangeFromThePasswordButton)
     EXPECT_TRUE(visibleAfterCheck);
     EXPECT_EQ(password, QStringLiteral("outra88"));
     EXPECT_EQ(focus, QStringLiteral("btnOk"));
-    EXPECT_EQ(texts(p), (QStringList{QString(), QStringLiteral("Sua senha foi alterada com sucesso.")}));
-    EXPECT_EQ(psql(QStringLiteral("SELECT tsys_senha FROM tsys_usuario WHERE tsys_usuario_pk = 608")),
-              QStringLiteral("outra88"));
+    EXPECT_EQ(texts(p),
+              (QStringList{QString(), QStringLiteral("Sua senha foi alterada com sucesso.")}));
+    EXPECT_EQ(
+        psql(QStringLiteral("SELECT tsys_senha FROM tsys_usuario WHERE tsys_usuario_pk = 608")),
+        QStringLiteral("outra88"));
 }
 
 TEST(LoginDialog, CancelledForcedChangeStaysWithThePasswordKept)
@@ -303,21 +307,24 @@ TEST(LoginDialog, CancelledForcedChangeStaysWithThePasswordKept)
         password = d.FUserPwrdEdit->text();
         page = d.PageIndex();
     });
-    p.push([](QWidget &w) { QTest::keyClick(dynamic_cast<TPwdDialog &>(w).edtPwd1, Qt::Key_Escape); });
+    p.push(
+        [](QWidget &w) { QTest::keyClick(dynamic_cast<TPwdDialog &>(w).edtPwd1, Qt::Key_Escape); });
     int user = -1, unit = -1;
     EXPECT_FALSE(ShowLoginDialog(c.connection, user, unit));
     EXPECT_EQ(p.records().size(), 2); // the login and the password dialog, no message
     EXPECT_EQ(password, QStringLiteral("antiga7"));
     EXPECT_EQ(page, 0);
-    EXPECT_EQ(psql(QStringLiteral("SELECT tsys_alterar_senha FROM tsys_usuario WHERE tsys_usuario_pk = 607")),
+    EXPECT_EQ(psql(QStringLiteral(
+                  "SELECT tsys_alterar_senha FROM tsys_usuario WHERE tsys_usuario_pk = 607")),
               QStringLiteral("S"));
 }
 
 TEST(LoginDialog, InUseQuestionOncePerPressAndRefusedUnitKeepsTheChoiceOpen)
 {
     makeUser(604, QStringLiteral("certa4"), {1, 2});
-    psql(QStringLiteral("INSERT INTO tsys_usuario_sessao (tsys_usuario_fk, tsys_ticket_sessao, tsys_ativo) "
-                        "VALUES (604, 77, 'S')"));
+    psql(QStringLiteral(
+        "INSERT INTO tsys_usuario_sessao (tsys_usuario_fk, tsys_ticket_sessao, tsys_ativo) "
+        "VALUES (604, 77, 'S')"));
     Client c;
     ScriptedPresenter p;
     QList<int> pages;
@@ -330,7 +337,8 @@ TEST(LoginDialog, InUseQuestionOncePerPressAndRefusedUnitKeepsTheChoiceOpen)
         key(d.btnOk, Qt::Key_Return); // answered Yes
         pages << d.PageIndex();
         // The link to unit 2 goes away while the list is shown: that unit is refused.
-        psql(QStringLiteral("DELETE FROM tlnk_usuario_unidade WHERE tlnk_usuario_fk = 604 AND tlnk_unidade_fk = 2"));
+        psql(QStringLiteral("DELETE FROM tlnk_usuario_unidade WHERE tlnk_usuario_fk = 604 AND "
+                            "tlnk_unidade_fk = 2"));
         d.grdUnits->setCurrentIndex(d.grdUnits->model()->index(1, 0));
         key(d.grdUnits, Qt::Key_Return);
         pages << d.PageIndex();
@@ -345,8 +353,10 @@ TEST(LoginDialog, InUseQuestionOncePerPressAndRefusedUnitKeepsTheChoiceOpen)
     EXPECT_FALSE(ShowLoginDialog(c.connection, user, unit));
     EXPECT_EQ(pages, (QList<int>{0, 1, 1, 0}));
     const QString inUse = QStringLiteral(
-        "É possível que esta conta (604) esteja sendo utilizada por outro usuário neste momento ou que você "
-        "tenha saído de forma anormal do sistema. Caso um usuário esteja usando a sua conta, ele será obrigado "
+        "É possível que esta conta (604) esteja sendo utilizada por outro usuário neste momento ou "
+        "que você "
+        "tenha saído de forma anormal do sistema. Caso um usuário esteja usando a sua conta, ele "
+        "será obrigado "
         "a sair do sistema se você continuar o acesso. Tem certeza que deseja continuar?");
     EXPECT_EQ(texts(p), (QStringList{inUse, inUse, kAccess}));
     EXPECT_EQ(p.records().at(1).focused, QStringLiteral("btnMid")); // No is the default
@@ -366,9 +376,12 @@ TEST(PasswordDialog, RulesOfTheNewPassword)
         const char *message;
         const char *cleared;
     } cases[] = {
-        {"abc12", "abc12", false, true, "Uma senha precisa possuir pelo menos 6 digitos.", "edtPwd1"},
-        {"atual99", "atual99", false, true, "Escolha uma senha diferente da senha atual.", "edtPwd1"},
-        {"nova123", "nova124", false, true, "A senha digitada não está correta. Tente novamente.", "edtPwd2"},
+        {"abc12", "abc12", false, true, "Uma senha precisa possuir pelo menos 6 digitos.",
+         "edtPwd1"},
+        {"atual99", "atual99", false, true, "Escolha uma senha diferente da senha atual.",
+         "edtPwd1"},
+        {"nova123", "nova124", false, true, "A senha digitada não está correta. Tente novamente.",
+         "edtPwd2"},
         {"", "nova123", true, true, "O preenchimento deste campo é obrigatório.", ""},
         {"nova123", "nova124", true, false, nullptr, ""},
     };
@@ -394,10 +407,15 @@ TEST(PasswordDialog, RulesOfTheNewPassword)
         TUserInfo copy = info;
         EXPECT_FALSE(ShowPasswordDialog(copy, false)) << tc.first;
         EXPECT_EQ(copy.TSYS_SENHA, info.TSYS_SENHA);
-        EXPECT_EQ(texts(p), tc.message ? QStringList{QString::fromUtf8(tc.message)} : QStringList{}) << tc.first;
-        EXPECT_EQ(firstAfter, QLatin1String(tc.cleared) == QLatin1String("edtPwd1") ? QString() : QString::fromUtf8(tc.first))
+        EXPECT_EQ(texts(p), tc.message ? QStringList{QString::fromUtf8(tc.message)} : QStringList{})
             << tc.first;
-        EXPECT_EQ(secondAfter, QLatin1String(tc.cleared) == QLatin1String("edtPwd2") ? QString() : QString::fromUtf8(tc.second))
+        EXPECT_EQ(firstAfter, QLatin1String(tc.cleared) == QLatin1String("edtPwd1")
+                                  ? QString()
+                                  : QString::fromUtf8(tc.first))
+            << tc.first;
+        EXPECT_EQ(secondAfter, QLatin1String(tc.cleared) == QLatin1String("edtPwd2")
+                                   ? QString()
+                                   : QString::fromUtf8(tc.second))
             << tc.first;
     }
 
@@ -444,11 +462,14 @@ TEST(SessionWatch, AnotherLoginEndsTheSessionWithTheSessionEndedMessage)
     EXPECT_LT(t.elapsed(), 21000);
     ASSERT_EQ(p.records().size(), 1);
     EXPECT_EQ(p.records().at(0).header, QStringLiteral("SESSÃO ENCERRADA"));
-    EXPECT_EQ(p.records().at(0).text,
-              QStringLiteral("A sua sessão de trabalho no ZEMORA RETAIL foi encerrada. Isso aconteceu porque outro "
-                             "usuário conectou-se ao sistema usando a sua senha (não compartilhe a sua senha) ou sua "
-                             "credencial de acesso foi excluída por um administrador do sistema.\n\nPara continuar "
-                             "trabalhando é necessário que você faça login no sistema novamente."));
+    EXPECT_EQ(
+        p.records().at(0).text,
+        QStringLiteral(
+            "A sua sessão de trabalho no ZEMORA RETAIL foi encerrada. Isso aconteceu porque outro "
+            "usuário conectou-se ao sistema usando a sua senha (não compartilhe a sua senha) ou "
+            "sua "
+            "credencial de acesso foi excluída por um administrador do sistema.\n\nPara continuar "
+            "trabalhando é necessário que você faça login no sistema novamente."));
     EXPECT_FALSE(a.connection.Connected);
     EXPECT_TRUE(b.connection.IsSessionActive());
 }

@@ -3,6 +3,7 @@
 #include "nsession.h"
 
 #include "centraldb.h"
+#include "dbtestutil.h"
 #include "testenv.h"
 
 #include <QFile>
@@ -18,17 +19,6 @@ namespace {
 QString psql(const QString &text)
 {
     return QString::fromUtf8(CentralDb::instance().psql(text)).trimmed();
-}
-
-TNConnectParams centralParams()
-{
-    TNConnectParams p;
-    p.host = TestEnv::pgHost();
-    p.port = TestEnv::pgPort();
-    p.database = CentralDb::instance().name();
-    p.user = TestEnv::pgUser();
-    p.password = TestEnv::pgPassword();
-    return p;
 }
 
 // The stored rows of user 42, form FRMPARAM: "CONTROL=value" lines in control order.
@@ -80,7 +70,7 @@ protected:
         session.Connect();
     }
 
-    TNSession session{centralParams()};
+    TNSession session{CentralParams()};
 };
 
 TEST_F(LogControl, SaveWritesOneRowPerControlAndASecondSaveTheSameRows)

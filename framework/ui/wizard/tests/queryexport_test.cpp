@@ -1,5 +1,6 @@
 #include "centraldb.h"
 #include "clock.h"
+#include "dbtestutil.h"
 #include "modalpresenter.h"
 #include "nbuttons.h"
 #include "ncombobox.h"
@@ -31,18 +32,6 @@ namespace {
 const QString FailedPrefix = QStringLiteral(
     "Não é possível concluir o assistente. A mensagem a seguir pode ajudá-lo a identificar a causa "
     "do problema: ");
-
-TNConnectParams centralParams()
-{
-    TNConnectParams p;
-    p.driver = TNDriver::PostgreSQL;
-    p.host = TestEnv::pgHost();
-    p.port = TestEnv::pgPort();
-    p.database = CentralDb::instance().name();
-    p.user = TestEnv::pgUser();
-    p.password = TestEnv::pgPassword();
-    return p;
-}
 
 QByteArray readFile(const QString &path)
 {
@@ -95,7 +84,7 @@ protected:
     void SetUp() override { ASSERT_TRUE(dir.isValid()); }
     QString path(const QString &name) const { return dir.filePath(name + QStringLiteral(".csv")); }
 
-    TNSession session{centralParams()};
+    TNSession session{CentralParams()};
     QTemporaryDir dir;
 };
 
