@@ -1,4 +1,5 @@
 #include "centraldb.h"
+#include "dbtestutil.h"
 #include "ndataset.h"
 #include "nkeyprovider.h"
 #include "nkeysql.h"
@@ -11,7 +12,12 @@ namespace {
 
 TEST(TNKey, ParsesLinesAndMovesTheCurrentKey)
 {
-    struct Case { const char *line; int id; QStringList fields; };
+    struct Case
+    {
+        const char *line;
+        int id;
+        QStringList fields;
+    };
     const Case cases[] = {
         {"0=TTST_SETOR.TTST_SETOR_PK", 0, {"TTST_SETOR.TTST_SETOR_PK"}},
         {" 12 = T.A:: T.B :", 12, {" T.A", " T.B "}},
@@ -57,7 +63,11 @@ TEST(TNKeyProvider, CheckKeysReportsEachConfigurationFault)
     TNKeyProvider provider;
     provider.setObjectName(QStringLiteral("FKM"));
 
-    struct Case { QStringList lines; const char *message; };
+    struct Case
+    {
+        QStringList lines;
+        const char *message;
+    };
     const Case cases[] = {
         {{}, "Key definition is missing in \"FKM\""},
         {{"0=TTST_SETOR.TTST_SETOR_PK", "1="}, "Invalid key definition in \"FKM\""},
@@ -95,7 +105,8 @@ TEST(TNKeyProvider, BuildSQLRewritesTheQueryText)
 {
     const QString base = QStringLiteral("SELECT TTST_SETOR_PK, TTST_NOME\nFROM TTST_SETOR\n"
                                         "WHERE TTST_ATIVO = 'S'\norder by 2");
-    struct Case {
+    struct Case
+    {
         const char *name;
         TDataOrder order;
         const char *request; // OnRequestSQL's answer; nullptr: no handler
@@ -171,13 +182,7 @@ protected:
 
     void SetUp() override
     {
-        TNConnectParams params;
-        params.host = TestEnv::pgHost();
-        params.port = TestEnv::pgPort();
-        params.database = CentralDb::instance().name();
-        params.user = TestEnv::pgUser();
-        params.password = TestEnv::pgPassword();
-        session = std::make_unique<TNSession>(params);
+        session = std::make_unique<TNSession>(CentralParams());
         session->Connect();
         query = std::make_unique<TNQuery>(
             session.get(), QStringLiteral("SELECT TTST_SETOR_PK, TTST_NOME, TTST_SIGLA "
@@ -258,7 +263,7 @@ TEST_F(KeyProviderDb, SearchQueryLooksUpWithItsOwnParameters)
     EXPECT_TRUE(provider.Locate(3));
     EXPECT_EQ(provider.GetInfoText(), QStringLiteral("Fiscal"));
     EXPECT_FALSE(provider.Locate(1)); // the search query holds only FIS
-    EXPECT_EQ(opens, 0);               // the lookup query stays closed
+    EXPECT_EQ(opens, 0);              // the lookup query stays closed
 }
 
 TEST_F(KeyProviderDb, ActivationSortsByTheCurrentKeyAndCaptionsItsFields)
@@ -268,7 +273,8 @@ TEST_F(KeyProviderDb, ActivationSortsByTheCurrentKeyAndCaptionsItsFields)
               QStringLiteral("Compras"));
     query->FieldByName(QStringLiteral("TTST_SETOR_PK"))->SetDisplayLabel(QStringLiteral("Código"));
     query->FieldByName(QStringLiteral("TTST_NOME"))->SetDisplayLabel(QStringLiteral("Nome"));
-    provider.KeyList().Strings().append(QStringLiteral("2=TTST_SETOR.TTST_SETOR_PK:TTST_SETOR.TTST_NOME"));
+    provider.KeyList().Strings().append(
+        QStringLiteral("2=TTST_SETOR.TTST_SETOR_PK:TTST_SETOR.TTST_NOME"));
     EXPECT_EQ(provider.GetKeyCaption(2), QStringLiteral("Código e Nome"));
     QStringList captions;
     provider.GetKeyCaptions(captions);
@@ -320,8 +326,7 @@ TEST_F(KeyProviderDb, AutoSyncFieldsPutsTheCurrentKeyFirst)
     provider.SetCurrentKey(0); // reopened in the query's order, then synced
     EXPECT_EQ(opens, 3);
     EXPECT_EQ(columns(), QStringList({"TTST_SETOR_PK", "TTST_NOME", "TTST_SIGLA"}));
-    EXPECT_EQ(query->FieldByName(QStringLiteral("TTST_SIGLA"))->AsString(),
-              QStringLiteral("VEN"));
+    EXPECT_EQ(query->FieldByName(QStringLiteral("TTST_SIGLA"))->AsString(), QStringLiteral("VEN"));
 }
 
 TEST_F(KeyProviderDb, AFailedOpenLeavesTheProviderInactive)

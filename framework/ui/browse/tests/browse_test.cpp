@@ -1,4 +1,5 @@
 #include "centraldb.h"
+#include "dbtestutil.h"
 #include "modalpresenter.h"
 #include "nbrowse.h"
 #include "nbuttons.h"
@@ -61,13 +62,7 @@ protected:
 
     void SetUp() override
     {
-        TNConnectParams params;
-        params.host = TestEnv::pgHost();
-        params.port = TestEnv::pgPort();
-        params.database = CentralDb::instance().name();
-        params.user = TestEnv::pgUser();
-        params.password = TestEnv::pgPassword();
-        session = std::make_unique<TNSession>(params);
+        session = std::make_unique<TNSession>(CentralParams());
         session->Connect();
         query = std::make_unique<TNQuery>(
             session.get(), QStringLiteral("SELECT TTST_BROWSE_PK, TTST_NOME FROM TTST_BROWSE"));

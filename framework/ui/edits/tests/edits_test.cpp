@@ -1,4 +1,5 @@
 #include "centraldb.h"
+#include "dbtestutil.h"
 #include "edittestkit.h"
 #include "exceptionboundary.h"
 #include "nbuttons.h"
@@ -293,13 +294,7 @@ protected:
             "ttst_nome varchar(40) NOT NULL);"
             "TRUNCATE ttst_setor;"
             "INSERT INTO ttst_setor VALUES (1, 'Vendas'), (2, 'Compras'), (3, 'Fiscal');"));
-        TNConnectParams params;
-        params.host = TestEnv::pgHost();
-        params.port = TestEnv::pgPort();
-        params.database = CentralDb::instance().name();
-        params.user = TestEnv::pgUser();
-        params.password = TestEnv::pgPassword();
-        session = std::make_unique<TNSession>(params);
+        session = std::make_unique<TNSession>(CentralParams());
         session->Connect();
         lookup = std::make_unique<TNQuery>(
             session.get(), QStringLiteral("SELECT TTST_SETOR_PK, TTST_NOME FROM TTST_SETOR"));

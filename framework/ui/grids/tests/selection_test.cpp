@@ -1,6 +1,7 @@
 #include "gridtestkit.h"
 
 #include "centraldb.h"
+#include "dbtestutil.h"
 #include "modalpresenter.h"
 #include "nctrls.h"
 #include "ndataset.h"
@@ -38,13 +39,7 @@ protected:
 
     void SetUp() override
     {
-        TNConnectParams params;
-        params.host = TestEnv::pgHost();
-        params.port = TestEnv::pgPort();
-        params.database = CentralDb::instance().name();
-        params.user = TestEnv::pgUser();
-        params.password = TestEnv::pgPassword();
-        session = std::make_unique<TNSession>(params);
+        session = std::make_unique<TNSession>(CentralParams());
         session->Connect();
 
         stores = std::make_unique<TNQuery>(
