@@ -1,10 +1,10 @@
 // The day-close sender: 1,000 pending day-closes sent to a local SAP stand-in that accepts each;
 // requests per second of one sender pass.
-#include "centraldb.h"
-#include "dtmreducaozrfc.h"
-#include "httpstandin.h"
-#include "sapstandin.h"
-#include "testenv.h"
+#include "testsupport/centraldb.h"
+#include "sap_service/rfc/dtmreducaozrfc.h"
+#include "testsupport/httpstandin.h"
+#include "sap_service/rfc/tests/sapstandin.h"
+#include "testsupport/testenv.h"
 
 #include <QElapsedTimer>
 

@@ -1,9 +1,9 @@
 // The data-access layer against a bare QSqlQuery on the same connection: open and walk 100,000
 // rows, locate a key near the end, apply 1,000 cached inserts. Server from ZEMORA_PG_* (the
 // local defaults of scripts/servers.sh otherwise); the rows live in TEMP tables.
-#include "ndataset.h"
-#include "nsession.h"
-#include "nsql.h"
+#include "core/db/ndataset.h"
+#include "core/db/nsession.h"
+#include "core/db/nsql.h"
 
 #include <QSqlQuery>
 

@@ -1,6 +1,6 @@
 // The service's benchmarks: a Qt application object for the SQL drivers, and the fixtures'
 // databases dropped at the end.
-#include "testenv.h"
+#include "testsupport/testenv.h"
 
 #include <QCoreApplication>
 

@@ -1,11 +1,11 @@
-#include "dm_main.h"
+#include "deploy/dm_main.h"
 
-#include "backgroundworker.h"
-#include "ndialog.h"
-#include "ni18n.h"
-#include "nmessages.h"
-#include "nwaitdialog.h"
-#include "updatemanager.h"
+#include "core/kernel/backgroundworker.h"
+#include "ui/forms/ndialog.h"
+#include "core/common/ni18n.h"
+#include "core/kernel/nmessages.h"
+#include "ui/forms/nwaitdialog.h"
+#include "deploy/updatemanager.h"
 
 TDmMain::TDmMain() : Worker(std::make_unique<TNBackgroundWorker>())
 {

@@ -1,8 +1,8 @@
-#include "dm_main.h"
-#include "exceptionboundary.h"
-#include "modalpresenter.h"
-#include "ncolorschememanager.h"
-#include "zemoraui.h"
+#include "deploy/dm_main.h"
+#include "ui/forms/exceptionboundary.h"
+#include "ui/forms/modalpresenter.h"
+#include "ui/graphics/ncolorschememanager.h"
+#include "ui/zemoraui.h"
 
 #include <QFile>
 

@@ -1,14 +1,14 @@
-#include "updatemanager.h"
+#include "deploy/updatemanager.h"
 
-#include "ndataset.h"
-#include "nfield.h"
-#include "ni18n.h"
-#include "nmessages.h"
-#include "nprocs.h"
-#include "nsecurity.h"
-#include "nsession.h"
-#include "nsys.h"
-#include "updatezip.h"
+#include "core/db/ndataset.h"
+#include "core/db/nfield.h"
+#include "core/common/ni18n.h"
+#include "core/kernel/nmessages.h"
+#include "core/common/nprocs.h"
+#include "core/kernel/nsecurity.h"
+#include "core/db/nsession.h"
+#include "core/common/nsys.h"
+#include "deploy/updatezip.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "systemupdate.h"
+#include "core/kernel/systemupdate.h"
 
 #include <QStringList>
 

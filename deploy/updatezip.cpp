@@ -1,4 +1,4 @@
-#include "updatezip.h"
+#include "deploy/updatezip.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,7 +1,7 @@
-#include "conexaobanco.h"
+#include "sap_service/conexaobanco.h"
 
-#include "dadosparametros.h"
-#include "uutils.h"
+#include "sap_service/dadosparametros.h"
+#include "sap_service/uutils.h"
 
 #include <QSqlDriver>
 #include <QSqlError>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "uutils.h"
+#include "sap_service/uutils.h"
 
 #include <QDate>
 #include <QString>

@@ -1,8 +1,8 @@
-#include "dtmparametros.h"
+#include "sap_service/dtmparametros.h"
 
-#include "conexaobanco.h"
-#include "logarquivo.h"
-#include "serviceversion.h"
+#include "sap_service/conexaobanco.h"
+#include "sap_service/logarquivo.h"
+#include "sap_service/serviceversion.h"
 
 #include <QFile>
 #include <QHash>

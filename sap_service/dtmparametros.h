@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dadosparametros.h"
+#include "sap_service/dadosparametros.h"
 
 #include <QString>
 

@@ -1,9 +1,9 @@
-#include "dtmreducaozloja.h"
+#include "sap_service/dtmreducaozloja.h"
 
-#include "dtmparametros.h"
-#include "dtmtransacaoloja.h"
-#include "logarquivo.h"
-#include "uutils.h"
+#include "sap_service/dtmparametros.h"
+#include "sap_service/dtmtransacaoloja.h"
+#include "sap_service/logarquivo.h"
+#include "sap_service/uutils.h"
 
 #include <QSqlError>
 #include <QSqlQuery>

@@ -1,9 +1,9 @@
-#include "dtmsistema.h"
+#include "sap_service/dtmsistema.h"
 
-#include "dadosparametros.h"
-#include "dtmparametros.h"
-#include "logarquivo.h"
-#include "threadsintegracao.h"
+#include "sap_service/dadosparametros.h"
+#include "sap_service/dtmparametros.h"
+#include "sap_service/logarquivo.h"
+#include "sap_service/threadsintegracao.h"
 
 #include <QString>
 

@@ -1,9 +1,9 @@
-#include "dtmtransacaoloja.h"
+#include "sap_service/dtmtransacaoloja.h"
 
-#include "dtmparametros.h"
-#include "logarquivo.h"
-#include "relogio.h"
-#include "uutils.h"
+#include "sap_service/dtmparametros.h"
+#include "sap_service/logarquivo.h"
+#include "sap_service/relogio.h"
+#include "sap_service/uutils.h"
 
 #include <QRegularExpression>
 #include <QSet>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "conexaobanco.h"
-#include "dadosparametros.h"
-#include "threadsintegracao.h"
+#include "sap_service/conexaobanco.h"
+#include "sap_service/dadosparametros.h"
+#include "sap_service/threadsintegracao.h"
 
 #include <QDate>
 #include <QHash>

@@ -1,7 +1,7 @@
-#include "logarquivo.h"
+#include "sap_service/logarquivo.h"
 
-#include "dadosparametros.h"
-#include "relogio.h"
+#include "sap_service/dadosparametros.h"
+#include "sap_service/relogio.h"
 
 #include <QDir>
 #include <QFile>

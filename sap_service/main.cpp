@@ -1,7 +1,7 @@
-#include "logarquivo.h"
-#include "passos.h"
-#include "srvinterfacesap.h"
-#include "uutils.h"
+#include "sap_service/logarquivo.h"
+#include "sap_service/passos.h"
+#include "sap_service/srvinterfacesap.h"
+#include "sap_service/uutils.h"
 
 #include <QCoreApplication>
 #include <QTextStream>

@@ -1,9 +1,9 @@
-#include "passos.h"
+#include "sap_service/passos.h"
 
-#include "dtmreducaozloja.h"
-#include "dtmtransacaoloja.h"
-#include "passosrfc.h"
-#include "threadsintegracao.h"
+#include "sap_service/dtmreducaozloja.h"
+#include "sap_service/dtmtransacaoloja.h"
+#include "sap_service/rfc/passosrfc.h"
+#include "sap_service/threadsintegracao.h"
 
 void instalarPassos()
 {

@@ -1,4 +1,4 @@
-#include "relogio.h"
+#include "sap_service/relogio.h"
 
 #include <mutex>
 

@@ -1,4 +1,4 @@
-#include "serviceversion.h"
+#include "sap_service/serviceversion.h"
 
 #include <QString>
 

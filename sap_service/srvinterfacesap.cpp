@@ -1,6 +1,6 @@
-#include "srvinterfacesap.h"
+#include "sap_service/srvinterfacesap.h"
 
-#include "uutils.h"
+#include "sap_service/uutils.h"
 
 #include <QFile>
 #include <QStringList>

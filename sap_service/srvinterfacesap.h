@@ -1,7 +1,7 @@
 #pragma once
 
-#include "dtmparametros.h"
-#include "dtmsistema.h"
+#include "sap_service/dtmparametros.h"
+#include "sap_service/dtmsistema.h"
 
 #include <QString>
 

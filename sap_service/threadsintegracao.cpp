@@ -1,7 +1,7 @@
-#include "threadsintegracao.h"
+#include "sap_service/threadsintegracao.h"
 
-#include "dtmparametros.h"
-#include "logarquivo.h"
+#include "sap_service/dtmparametros.h"
+#include "sap_service/logarquivo.h"
 
 #include <QHash>
 

@@ -1,6 +1,6 @@
-#include "centraldb.h"
+#include "testsupport/centraldb.h"
 
-#include "testenv.h"
+#include "testsupport/testenv.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>

@@ -1,4 +1,4 @@
-#include "smtpstandin.h"
+#include "testsupport/smtpstandin.h"
 
 #include <QByteArray>
 

@@ -1,6 +1,6 @@
-#include "storedb.h"
+#include "testsupport/storedb.h"
 
-#include "testenv.h"
+#include "testsupport/testenv.h"
 
 #include <QDir>
 #include <QFile>

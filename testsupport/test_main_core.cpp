@@ -1,5 +1,5 @@
 // main() of core test binaries: a QCoreApplication around GoogleTest.
-#include "testenv.h"
+#include "testsupport/testenv.h"
 
 #include <QCoreApplication>
 

@@ -1,5 +1,5 @@
 // main() of widget test binaries: a QApplication (offscreen platform) around GoogleTest.
-#include "testenv.h"
+#include "testsupport/testenv.h"
 
 #include <QApplication>
 

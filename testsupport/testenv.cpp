@@ -1,4 +1,4 @@
-#include "testenv.h"
+#include "testsupport/testenv.h"
 
 #include <QFile>
 #include <QProcess>

@@ -1,13 +1,13 @@
-#include "exceptionboundary.h"
-#include "mainwindow.h"
-#include "napplication.h"
-#include "napplicationdialogs.h"
-#include "nkernel.h"
-#include "nsession.h"
-#include "nsysconnection.h"
-#include "nsysconnectiondialog.h"
-#include "passwordlist.h"
-#include "zemoraui.h"
+#include "ui/forms/exceptionboundary.h"
+#include "shell/mainwindow.h"
+#include "core/startup/napplication.h"
+#include "ui/config/napplicationdialogs.h"
+#include "core/kernel/nkernel.h"
+#include "core/db/nsession.h"
+#include "core/session/nsysconnection.h"
+#include "ui/login/nsysconnectiondialog.h"
+#include "core/kernel/passwordlist.h"
+#include "ui/zemoraui.h"
 
 int main(int argc, char **argv)
 {

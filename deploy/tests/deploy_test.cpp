@@ -1,8 +1,8 @@
 // The deploy program run as a process from a copy in an installation folder.
-#include "updatefixture.h"
+#include "deploy/tests/updatefixture.h"
 
-#include "ni18n.h"
-#include "nmessages.h"
+#include "core/common/ni18n.h"
+#include "core/kernel/nmessages.h"
 
 #include <QDateTime>
 #include <QFile>

@@ -1,16 +1,16 @@
 // The program's module in this process: wait window while the worker runs, one stop box on
 // failure.
-#include "dm_main.h"
-#include "updatefixture.h"
-#include "updatemanager.h"
+#include "deploy/dm_main.h"
+#include "deploy/tests/updatefixture.h"
+#include "deploy/updatemanager.h"
 
-#include "backgroundworker.h"
-#include "modalpresenter.h"
-#include "nbuttons.h"
-#include "ndialog.h"
-#include "ni18n.h"
-#include "nmessages.h"
-#include "nwaitdialog.h"
+#include "core/kernel/backgroundworker.h"
+#include "ui/forms/modalpresenter.h"
+#include "ui/graphics/nbuttons.h"
+#include "ui/forms/ndialog.h"
+#include "core/common/ni18n.h"
+#include "core/kernel/nmessages.h"
+#include "ui/forms/nwaitdialog.h"
 
 #include <QApplication>
 #include <QLabel>

@@ -1,7 +1,7 @@
-#include "updatefixture.h"
+#include "deploy/tests/updatefixture.h"
 
-#include "centraldb.h"
-#include "testenv.h"
+#include "testsupport/centraldb.h"
+#include "testsupport/testenv.h"
 
 #include <QDir>
 #include <QFile>

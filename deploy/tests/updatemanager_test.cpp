@@ -1,8 +1,8 @@
-#include "updatefixture.h"
-#include "updatemanager.h"
+#include "deploy/tests/updatefixture.h"
+#include "deploy/updatemanager.h"
 
-#include "nmessages.h"
-#include "nsecurity.h"
+#include "core/kernel/nmessages.h"
+#include "core/kernel/nsecurity.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "zemoraui.h"
+#include "ui/zemoraui.h"
 
 #include <QApplication>
 #include <QFont>

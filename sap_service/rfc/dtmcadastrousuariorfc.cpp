@@ -1,8 +1,8 @@
-#include "dtmcadastrousuariorfc.h"
+#include "sap_service/rfc/dtmcadastrousuariorfc.h"
 
-#include "relogio.h"
-#include "rfcsoap.h"
-#include "zpdv_rfc_i001.h"
+#include "sap_service/relogio.h"
+#include "sap_service/rfc/rfcsoap.h"
+#include "sap_service/rfc/zpdv_rfc_i001.h"
 
 #include <QSqlError>
 #include <QSqlQuery>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "rfcsender.h"
+#include "sap_service/rfc/rfcsender.h"
 
 class QSqlRecord;
 

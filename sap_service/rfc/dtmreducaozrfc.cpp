@@ -1,9 +1,9 @@
-#include "dtmreducaozrfc.h"
+#include "sap_service/rfc/dtmreducaozrfc.h"
 
-#include "relogio.h"
-#include "rfcdecimal.h"
-#include "rfcsoap.h"
-#include "zfiscs_rfc_i004.h"
+#include "sap_service/relogio.h"
+#include "sap_service/rfc/rfcdecimal.h"
+#include "sap_service/rfc/rfcsoap.h"
+#include "sap_service/rfc/zfiscs_rfc_i004.h"
 
 #include <QSqlError>
 #include <QSqlQuery>

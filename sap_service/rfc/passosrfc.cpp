@@ -1,7 +1,7 @@
-#include "passosrfc.h"
+#include "sap_service/rfc/passosrfc.h"
 
-#include "dtmcadastrousuariorfc.h"
-#include "dtmreducaozrfc.h"
+#include "sap_service/rfc/dtmcadastrousuariorfc.h"
+#include "sap_service/rfc/dtmreducaozrfc.h"
 
 void instalarPassosRFC()
 {

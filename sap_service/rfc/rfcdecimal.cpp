@@ -1,4 +1,4 @@
-#include "rfcdecimal.h"
+#include "sap_service/rfc/rfcdecimal.h"
 
 namespace RfcDecimal {
 

@@ -1,8 +1,8 @@
-#include "rfcsender.h"
+#include "sap_service/rfc/rfcsender.h"
 
-#include "dtmparametros.h"
-#include "logarquivo.h"
-#include "uutils.h"
+#include "sap_service/dtmparametros.h"
+#include "sap_service/logarquivo.h"
+#include "sap_service/uutils.h"
 
 #include <QSqlQuery>
 #include <QUrl>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "conexaobanco.h"
-#include "dadosparametros.h"
-#include "rfcsoapclient.h"
-#include "threadsintegracao.h"
+#include "sap_service/conexaobanco.h"
+#include "sap_service/dadosparametros.h"
+#include "sap_service/rfc/rfcsoapclient.h"
+#include "sap_service/threadsintegracao.h"
 
 #include <QString>
 

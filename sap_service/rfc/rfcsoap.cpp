@@ -1,6 +1,6 @@
-#include "rfcsoap.h"
+#include "sap_service/rfc/rfcsoap.h"
 
-#include "rfcdecimal.h"
+#include "sap_service/rfc/rfcdecimal.h"
 
 #include <sstream>
 #include <stdexcept>

@@ -1,6 +1,6 @@
-#include "rfcsoapclient.h"
+#include "sap_service/rfc/rfcsoapclient.h"
 
-#include "rfcsoap.h"
+#include "sap_service/rfc/rfcsoap.h"
 
 #include <curl/curl.h>
 

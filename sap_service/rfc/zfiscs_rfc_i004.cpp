@@ -1,7 +1,7 @@
-#include "zfiscs_rfc_i004.h"
+#include "sap_service/rfc/zfiscs_rfc_i004.h"
 
-#include "rfcsoap.h"
-#include "rfcsoapclient.h"
+#include "sap_service/rfc/rfcsoap.h"
+#include "sap_service/rfc/rfcsoapclient.h"
 
 const char *ZFISCS_RFC_I004PortType::soapAction()
 {

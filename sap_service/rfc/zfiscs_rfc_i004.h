@@ -1,6 +1,6 @@
 #pragma once
 
-#include "rfcsoapfield.h"
+#include "sap_service/rfc/rfcsoapfield.h"
 
 #include <vector>
 

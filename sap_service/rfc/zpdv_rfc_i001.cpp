@@ -1,7 +1,7 @@
-#include "zpdv_rfc_i001.h"
+#include "sap_service/rfc/zpdv_rfc_i001.h"
 
-#include "rfcsoap.h"
-#include "rfcsoapclient.h"
+#include "sap_service/rfc/rfcsoap.h"
+#include "sap_service/rfc/rfcsoapclient.h"
 
 const char *ZPDV_RFC_I001PortType::soapAction()
 {

@@ -1,9 +1,9 @@
-#include "conexaobanco.h"
-#include "dtmparametros.h"
-#include "logarquivo.h"
-#include "relogio.h"
-#include "sapfixture.h"
-#include "srvinterfacesap.h"
+#include "sap_service/conexaobanco.h"
+#include "sap_service/dtmparametros.h"
+#include "sap_service/logarquivo.h"
+#include "sap_service/relogio.h"
+#include "sap_service/tests/sapfixture.h"
+#include "sap_service/srvinterfacesap.h"
 
 #include <QDir>
 #include <QRegularExpression>

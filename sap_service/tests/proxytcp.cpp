@@ -1,4 +1,4 @@
-#include "proxytcp.h"
+#include "sap_service/tests/proxytcp.h"
 
 #include <stdexcept>
 

@@ -1,9 +1,9 @@
-#include "centraldb.h"
-#include "dtmparametros.h"
-#include "dtmreducaozloja.h"
-#include "logarquivo.h"
-#include "sapfixture.h"
-#include "storedb.h"
+#include "testsupport/centraldb.h"
+#include "sap_service/dtmparametros.h"
+#include "sap_service/dtmreducaozloja.h"
+#include "sap_service/logarquivo.h"
+#include "sap_service/tests/sapfixture.h"
+#include "testsupport/storedb.h"
 
 #include <QSqlQuery>
 #include <QTemporaryDir>

@@ -1,7 +1,7 @@
-#include "sapfixture.h"
+#include "sap_service/tests/sapfixture.h"
 
-#include "centraldb.h"
-#include "testenv.h"
+#include "testsupport/centraldb.h"
+#include "testsupport/testenv.h"
 
 #include <QDir>
 #include <QFile>

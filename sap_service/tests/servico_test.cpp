@@ -1,5 +1,5 @@
-#include "sapfixture.h"
-#include "testenv.h"
+#include "sap_service/tests/sapfixture.h"
+#include "testsupport/testenv.h"
 
 #include <QDir>
 #include <QFile>

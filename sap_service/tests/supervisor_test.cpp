@@ -1,9 +1,9 @@
-#include "conexaobanco.h"
-#include "dtmparametros.h"
-#include "dtmsistema.h"
-#include "logarquivo.h"
-#include "sapfixture.h"
-#include "threadsintegracao.h"
+#include "sap_service/conexaobanco.h"
+#include "sap_service/dtmparametros.h"
+#include "sap_service/dtmsistema.h"
+#include "sap_service/logarquivo.h"
+#include "sap_service/tests/sapfixture.h"
+#include "sap_service/threadsintegracao.h"
 
 #include <QSqlError>
 #include <QSqlQuery>

@@ -1,4 +1,4 @@
-#include "uutils.h"
+#include "sap_service/uutils.h"
 
 #include <gtest/gtest.h>
 

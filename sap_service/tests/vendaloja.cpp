@@ -1,6 +1,6 @@
-#include "vendaloja.h"
+#include "sap_service/tests/vendaloja.h"
 
-#include "storedb.h"
+#include "testsupport/storedb.h"
 
 #include <QStringList>
 

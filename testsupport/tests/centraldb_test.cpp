@@ -1,5 +1,5 @@
-#include "centraldb.h"
-#include "testenv.h"
+#include "testsupport/centraldb.h"
+#include "testsupport/testenv.h"
 
 #include <QCoreApplication>
 #include <QDate>

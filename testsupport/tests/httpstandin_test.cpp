@@ -1,4 +1,4 @@
-#include "httpstandin.h"
+#include "testsupport/httpstandin.h"
 
 #include <curl/curl.h>
 

@@ -1,4 +1,4 @@
-#include "storedb.h"
+#include "testsupport/storedb.h"
 
 #include <QSqlError>
 #include <QSqlQuery>

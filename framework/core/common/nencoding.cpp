@@ -1,4 +1,4 @@
-#include "nencoding.h"
+#include "core/common/nencoding.h"
 
 namespace {
 // Code points of bytes 0x80..0x9F; 0 where the code page defines none.

@@ -1,6 +1,6 @@
-#include "ni18n.h"
+#include "core/common/ni18n.h"
 
-#include "nprocs.h"
+#include "core/common/nprocs.h"
 
 #include <QFile>
 

@@ -1,4 +1,4 @@
-#include "nobjectlist.h"
+#include "core/common/nobjectlist.h"
 
 void TObjectList::Add(QObject *instance)
 {

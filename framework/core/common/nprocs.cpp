@@ -1,7 +1,7 @@
-#include "nprocs.h"
+#include "core/common/nprocs.h"
 
-#include "ndataset.h"
-#include "nfield.h"
+#include "core/db/ndataset.h"
+#include "core/db/nfield.h"
 
 namespace {
 QChar asciiUpper(QChar c)

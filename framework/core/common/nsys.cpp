@@ -1,4 +1,4 @@
-#include "nsys.h"
+#include "core/common/nsys.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,8 +1,8 @@
-#include "ndataset.h"
+#include "core/db/ndataset.h"
 
-#include "nfilter.h"
-#include "nsession.h"
-#include "nsqltext.h"
+#include "core/db/nfilter.h"
+#include "core/db/nsession.h"
+#include "core/db/nsqltext.h"
 
 #include <QSqlDatabase>
 #include <QSqlField>

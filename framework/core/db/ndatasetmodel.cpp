@@ -1,6 +1,6 @@
-#include "ndatasetmodel.h"
+#include "core/db/ndatasetmodel.h"
 
-#include "ndataset.h"
+#include "core/db/ndataset.h"
 
 TNDataSetModel::TNDataSetModel(TNQuery *dataSet, QObject *parent)
     : QAbstractTableModel(parent), m_dataSet(dataSet)

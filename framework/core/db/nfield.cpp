@@ -1,7 +1,7 @@
-#include "nfield.h"
+#include "core/db/nfield.h"
 
-#include "ndataset.h"
-#include "nsession.h"
+#include "core/db/ndataset.h"
+#include "core/db/nsession.h"
 
 #include <QLocale>
 

@@ -1,7 +1,7 @@
-#include "nfilter.h"
+#include "core/db/nfilter.h"
 
-#include "nsession.h"
-#include "nsqltext.h"
+#include "core/db/nsession.h"
+#include "core/db/nsqltext.h"
 
 #include <QDateTime>
 

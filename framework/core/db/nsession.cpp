@@ -1,6 +1,6 @@
-#include "nsession.h"
+#include "core/db/nsession.h"
 
-#include "nsqltext.h"
+#include "core/db/nsqltext.h"
 
 #include <QAtomicInteger>
 #include <QSqlDatabase>

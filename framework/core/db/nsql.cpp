@@ -1,8 +1,8 @@
-#include "nsql.h"
+#include "core/db/nsql.h"
 
-#include "ndataset.h"
-#include "nencoding.h"
-#include "nsession.h"
+#include "core/db/ndataset.h"
+#include "core/common/nencoding.h"
+#include "core/db/nsession.h"
 
 #include <QDateTime>
 #include <QFile>

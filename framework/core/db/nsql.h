@@ -1,6 +1,6 @@
 #pragma once
 
-#include "nfield.h"
+#include "core/db/nfield.h"
 
 #include <QObject>
 #include <QStringList>

@@ -1,4 +1,4 @@
-#include "nsqltext.h"
+#include "core/db/nsqltext.h"
 
 #include <QHash>
 

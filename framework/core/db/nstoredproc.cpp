@@ -1,7 +1,7 @@
-#include "nstoredproc.h"
+#include "core/db/nstoredproc.h"
 
-#include "nsession.h"
-#include "nsqltext.h"
+#include "core/db/nsession.h"
+#include "core/db/nsqltext.h"
 
 #include <QSqlQuery>
 #include <QSqlRecord>

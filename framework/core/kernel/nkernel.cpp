@@ -1,12 +1,12 @@
-#include "nkernel.h"
+#include "core/kernel/nkernel.h"
 
-#include "ni18n.h"
-#include "nmessages.h"
-#include "nprocs.h"
-#include "nsecurity.h"
-#include "nsession.h"
-#include "nsys.h"
-#include "passwordlist.h"
+#include "core/common/ni18n.h"
+#include "core/kernel/nmessages.h"
+#include "core/common/nprocs.h"
+#include "core/kernel/nsecurity.h"
+#include "core/db/nsession.h"
+#include "core/common/nsys.h"
+#include "core/kernel/passwordlist.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "stringproperties.h"
-#include "systemupdate.h"
+#include "core/kernel/stringproperties.h"
+#include "core/kernel/systemupdate.h"
 
 #include <QDateTime>
 #include <QString>

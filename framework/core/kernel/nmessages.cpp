@@ -1,6 +1,6 @@
-#include "nmessages.h"
+#include "core/kernel/nmessages.h"
 
-#include "ni18n.h"
+#include "core/common/ni18n.h"
 
 QString FormatMessage(const QString &text, const QStringList &args)
 {

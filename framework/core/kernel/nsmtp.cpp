@@ -1,7 +1,7 @@
-#include "nsmtp.h"
+#include "core/kernel/nsmtp.h"
 
-#include "clock.h"
-#include "nsystemconfig.h"
+#include "core/clock.h"
+#include "core/kernel/nsystemconfig.h"
 
 #include <curl/curl.h>
 

@@ -1,6 +1,6 @@
-#include "nsystemconfig.h"
+#include "core/kernel/nsystemconfig.h"
 
-#include "stringproperties.h"
+#include "core/kernel/stringproperties.h"
 
 #include <QDir>
 

@@ -1,4 +1,4 @@
-#include "passwordlist.h"
+#include "core/kernel/passwordlist.h"
 
 #include <pugixml.hpp>
 

@@ -1,4 +1,4 @@
-#include "stringproperties.h"
+#include "core/kernel/stringproperties.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,11 +1,11 @@
-#include "systemupdate.h"
+#include "core/kernel/systemupdate.h"
 
-#include "ndataset.h"
-#include "nfield.h"
-#include "ni18n.h"
-#include "nmessages.h"
-#include "nsecurity.h"
-#include "nsession.h"
+#include "core/db/ndataset.h"
+#include "core/db/nfield.h"
+#include "core/common/ni18n.h"
+#include "core/kernel/nmessages.h"
+#include "core/kernel/nsecurity.h"
+#include "core/db/nsession.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,7 +1,7 @@
-#include "nprn.h"
+#include "core/report/nprn.h"
 
-#include "clock.h"
-#include "nprocs.h"
+#include "core/clock.h"
+#include "core/common/nprocs.h"
 
 #include <QFile>
 #include <QProcess>

@@ -1,10 +1,10 @@
-#include "nreport.h"
+#include "core/report/nreport.h"
 
-#include "clock.h"
-#include "ni18n.h"
-#include "nencoding.h"
-#include "nprocs.h"
-#include "ntextpage.h"
+#include "core/clock.h"
+#include "core/common/ni18n.h"
+#include "core/common/nencoding.h"
+#include "core/common/nprocs.h"
+#include "core/report/ntextpage.h"
 
 #include <QDir>
 #include <QFile>

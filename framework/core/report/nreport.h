@@ -1,6 +1,6 @@
 #pragma once
 
-#include "nprn.h"
+#include "core/report/nprn.h"
 
 #include <QByteArray>
 #include <QList>

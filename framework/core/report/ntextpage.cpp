@@ -1,6 +1,6 @@
-#include "ntextpage.h"
+#include "core/report/ntextpage.h"
 
-#include "nprn.h"
+#include "core/report/nprn.h"
 
 #include <QFile>
 

@@ -1,14 +1,14 @@
-#include "nsysconnection.h"
+#include "core/session/nsysconnection.h"
 
-#include "backgroundworker.h"
-#include "clock.h"
-#include "ndataset.h"
-#include "nfield.h"
-#include "nkernel.h"
-#include "nsession.h"
-#include "nsql.h"
-#include "nstoredproc.h"
-#include "nsys.h"
+#include "core/kernel/backgroundworker.h"
+#include "core/clock.h"
+#include "core/db/ndataset.h"
+#include "core/db/nfield.h"
+#include "core/kernel/nkernel.h"
+#include "core/db/nsession.h"
+#include "core/db/nsql.h"
+#include "core/db/nstoredproc.h"
+#include "core/common/nsys.h"
 
 #include <QDebug>
 

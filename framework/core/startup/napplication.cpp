@@ -1,11 +1,11 @@
-#include "napplication.h"
+#include "core/startup/napplication.h"
 
-#include "backgroundworker.h"
-#include "nkernel.h"
-#include "nmessages.h"
-#include "nsession.h"
-#include "nsys.h"
-#include "nsysconnection.h"
+#include "core/kernel/backgroundworker.h"
+#include "core/kernel/nkernel.h"
+#include "core/kernel/nmessages.h"
+#include "core/db/nsession.h"
+#include "core/common/nsys.h"
+#include "core/session/nsysconnection.h"
 
 #include <QCoreApplication>
 #include <QFile>

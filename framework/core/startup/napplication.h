@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ni18n.h"
+#include "core/common/ni18n.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,7 +1,7 @@
-#include "ndbvalidtext.h"
+#include "core/validation/ndbvalidtext.h"
 
-#include "clock.h"
-#include "ni18n.h"
+#include "core/clock.h"
+#include "core/common/ni18n.h"
 
 #include <QLocale>
 

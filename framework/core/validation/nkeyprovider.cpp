@@ -1,6 +1,6 @@
-#include "nkeyprovider.h"
+#include "core/validation/nkeyprovider.h"
 
-#include "ndataset.h"
+#include "core/db/ndataset.h"
 
 #include <algorithm>
 

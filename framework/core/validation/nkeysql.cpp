@@ -1,7 +1,7 @@
-#include "nkeysql.h"
+#include "core/validation/nkeysql.h"
 
-#include "ndataset.h"
-#include "nkeyprovider.h"
+#include "core/db/ndataset.h"
+#include "core/validation/nkeyprovider.h"
 
 #include <QStringList>
 

@@ -1,4 +1,4 @@
-#include "ntagprovider.h"
+#include "core/validation/ntagprovider.h"
 
 ETagException::ETagException(const QString &message) : std::runtime_error(message.toStdString())
 {

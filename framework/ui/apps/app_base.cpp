@@ -1,11 +1,11 @@
-#include "app_base.h"
+#include "ui/apps/app_base.h"
 
-#include "nbuttons.h"
-#include "ncolorschememanager.h"
-#include "nextctrls.h"
-#include "ni18n.h"
-#include "nimage.h"
-#include "nprocsui.h"
+#include "ui/graphics/nbuttons.h"
+#include "ui/graphics/ncolorschememanager.h"
+#include "ui/graphics/nextctrls.h"
+#include "core/common/ni18n.h"
+#include "ui/graphics/nimage.h"
+#include "ui/helpers/nprocsui.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

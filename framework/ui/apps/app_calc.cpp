@@ -1,9 +1,9 @@
-#include "app_calc.h"
+#include "ui/apps/app_calc.h"
 
-#include "nbuttons.h"
-#include "ncolorschememanager.h"
-#include "nextctrls.h"
-#include "ni18n.h"
+#include "ui/graphics/nbuttons.h"
+#include "ui/graphics/ncolorschememanager.h"
+#include "ui/graphics/nextctrls.h"
+#include "core/common/ni18n.h"
 
 #include <QGridLayout>
 #include <QKeyEvent>

@@ -1,16 +1,16 @@
-#include "app_cale.h"
+#include "ui/apps/app_cale.h"
 
-#include "app_sche.h"
-#include "clock.h"
-#include "nbuttons.h"
-#include "ndataset.h"
-#include "nextctrls.h"
-#include "ni18n.h"
-#include "nimage.h"
-#include "nkernel.h"
-#include "nprocs.h"
-#include "nsql.h"
-#include "nsysconnection.h"
+#include "ui/apps/app_sche.h"
+#include "core/clock.h"
+#include "ui/graphics/nbuttons.h"
+#include "core/db/ndataset.h"
+#include "ui/graphics/nextctrls.h"
+#include "core/common/ni18n.h"
+#include "ui/graphics/nimage.h"
+#include "core/kernel/nkernel.h"
+#include "core/common/nprocs.h"
+#include "core/db/nsql.h"
+#include "core/session/nsysconnection.h"
 
 #include <QEvent>
 #include <QHBoxLayout>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app_base.h"
-#include "ncalendar.h"
+#include "ui/apps/app_base.h"
+#include "ui/edits/ncalendar.h"
 
 class QLabel;
 class QTimer;

@@ -1,8 +1,8 @@
-#include "app_choicedialog.h"
+#include "ui/apps/app_choicedialog.h"
 
-#include "nbuttons.h"
-#include "ncolorschememanager.h"
-#include "nextctrls.h"
+#include "ui/graphics/nbuttons.h"
+#include "ui/graphics/ncolorschememanager.h"
+#include "ui/graphics/nextctrls.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>

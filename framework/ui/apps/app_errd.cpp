@@ -1,12 +1,12 @@
-#include "app_errd.h"
+#include "ui/apps/app_errd.h"
 
-#include "backgroundworker.h"
-#include "nbuttons.h"
-#include "ndialog.h"
-#include "nextctrls.h"
-#include "ni18n.h"
-#include "nsmtp.h"
-#include "nwaitdialog.h"
+#include "core/kernel/backgroundworker.h"
+#include "ui/graphics/nbuttons.h"
+#include "ui/forms/ndialog.h"
+#include "ui/graphics/nextctrls.h"
+#include "core/common/ni18n.h"
+#include "core/kernel/nsmtp.h"
+#include "ui/forms/nwaitdialog.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>

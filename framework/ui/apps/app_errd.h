@@ -1,6 +1,6 @@
 #pragma once
 
-#include "nbasedialogform.h"
+#include "ui/forms/nbasedialogform.h"
 
 class QLabel;
 class QPlainTextEdit;

@@ -1,11 +1,11 @@
-#include "app_errh.h"
+#include "ui/apps/app_errh.h"
 
-#include "app_errd.h"
-#include "nbuttons.h"
-#include "ndialog.h"
-#include "nextctrls.h"
-#include "ni18n.h"
-#include "nsysui.h"
+#include "ui/apps/app_errd.h"
+#include "ui/graphics/nbuttons.h"
+#include "ui/forms/ndialog.h"
+#include "ui/graphics/nextctrls.h"
+#include "core/common/ni18n.h"
+#include "ui/helpers/nsysui.h"
 
 #include <QCoreApplication>
 #include <QHBoxLayout>

@@ -1,14 +1,14 @@
-#include "app_note.h"
+#include "ui/apps/app_note.h"
 
-#include "modalpresenter.h"
-#include "nbuttons.h"
-#include "ndialog.h"
-#include "nencoding.h"
-#include "nextctrls.h"
-#include "ni18n.h"
-#include "nimage.h"
-#include "nmessages.h"
-#include "nwaitdialog.h"
+#include "ui/forms/modalpresenter.h"
+#include "ui/graphics/nbuttons.h"
+#include "ui/forms/ndialog.h"
+#include "core/common/nencoding.h"
+#include "ui/graphics/nextctrls.h"
+#include "core/common/ni18n.h"
+#include "ui/graphics/nimage.h"
+#include "core/kernel/nmessages.h"
+#include "ui/forms/nwaitdialog.h"
 
 #include <QDir>
 #include <QFile>

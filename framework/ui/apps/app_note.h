@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app_base.h"
+#include "ui/apps/app_base.h"
 
 class QLabel;
 class QPlainTextEdit;

@@ -1,15 +1,15 @@
-#include "app_sche.h"
+#include "ui/apps/app_sche.h"
 
-#include "clock.h"
-#include "nbuttons.h"
-#include "ndataset.h"
-#include "ndialog.h"
-#include "nextctrls.h"
-#include "ni18n.h"
-#include "nkernel.h"
-#include "nsql.h"
-#include "nstoredproc.h"
-#include "nsysconnection.h"
+#include "core/clock.h"
+#include "ui/graphics/nbuttons.h"
+#include "core/db/ndataset.h"
+#include "ui/forms/ndialog.h"
+#include "ui/graphics/nextctrls.h"
+#include "core/common/ni18n.h"
+#include "core/kernel/nkernel.h"
+#include "core/db/nsql.h"
+#include "core/db/nstoredproc.h"
+#include "core/session/nsysconnection.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>

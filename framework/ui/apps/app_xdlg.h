@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app_choicedialog.h"
+#include "ui/apps/app_choicedialog.h"
 
 // The session dialog: leave (0), log in again (1), continue (2) or restart (3).
 class TExitDialog : public TAppChoiceDialog

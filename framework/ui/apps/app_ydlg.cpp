@@ -1,7 +1,7 @@
-#include "app_ydlg.h"
+#include "ui/apps/app_ydlg.h"
 
-#include "nbuttons.h"
-#include "ni18n.h"
+#include "ui/graphics/nbuttons.h"
+#include "core/common/ni18n.h"
 
 #include <QLabel>
 

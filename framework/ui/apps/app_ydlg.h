@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app_choicedialog.h"
+#include "ui/apps/app_choicedialog.h"
 
 // The administration tools: cancel (0), connection configuration (1) or system update (2).
 class TAdminDialog : public TAppChoiceDialog

@@ -1,6 +1,6 @@
-#include "nselect.h"
+#include "ui/browse/nselect.h"
 
-#include "nextctrls.h"
+#include "ui/graphics/nextctrls.h"
 
 #include <QFontMetrics>
 #include <QKeyEvent>

@@ -1,8 +1,8 @@
-#include "ntagselect.h"
+#include "ui/browse/ntagselect.h"
 
-#include "ndialog.h"
-#include "nselect.h"
-#include "ntagprovider.h"
+#include "ui/forms/ndialog.h"
+#include "ui/browse/nselect.h"
+#include "core/validation/ntagprovider.h"
 
 #include <QCoreApplication>
 #include <QListWidget>

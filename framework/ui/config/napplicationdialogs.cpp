@@ -1,19 +1,19 @@
-#include "napplicationdialogs.h"
+#include "ui/config/napplicationdialogs.h"
 
-#include "app_calc.h"
-#include "app_cale.h"
-#include "app_conf.h"
-#include "app_errh.h"
-#include "app_eviw.h"
-#include "app_note.h"
-#include "app_sdlg.h"
-#include "app_xdlg.h"
-#include "app_ydlg.h"
+#include "ui/apps/app_calc.h"
+#include "ui/apps/app_cale.h"
+#include "ui/config/app_conf.h"
+#include "ui/apps/app_errh.h"
+#include "ui/apps/app_eviw.h"
+#include "ui/apps/app_note.h"
+#include "ui/login/app_sdlg.h"
+#include "ui/apps/app_xdlg.h"
+#include "ui/apps/app_ydlg.h"
 
-#include "napplication.h"
-#include "ndialog.h"
-#include "nstartdialog.h"
-#include "nsystemdialog.h"
+#include "core/startup/napplication.h"
+#include "ui/forms/ndialog.h"
+#include "ui/forms/nstartdialog.h"
+#include "ui/forms/nsystemdialog.h"
 
 void InstallApplicationDialogs(TNApplication &application)
 {

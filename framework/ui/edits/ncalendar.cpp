@@ -1,7 +1,7 @@
-#include "ncalendar.h"
+#include "ui/edits/ncalendar.h"
 
-#include "clock.h"
-#include "nuiclasses.h"
+#include "core/clock.h"
+#include "ui/graphics/nuiclasses.h"
 
 #include <QHeaderView>
 #include <QKeyEvent>

@@ -1,4 +1,4 @@
-#include "ncombobox.h"
+#include "ui/edits/ncombobox.h"
 
 #include <QAbstractItemView>
 #include <QKeyEvent>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "nfieldexit.h"
+#include "ui/edits/nfieldexit.h"
 
 #include <QComboBox>
 

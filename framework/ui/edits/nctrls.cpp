@@ -1,6 +1,6 @@
-#include "nctrls.h"
+#include "ui/edits/nctrls.h"
 
-#include "nbuttons.h"
+#include "ui/graphics/nbuttons.h"
 
 #include <QFocusEvent>
 #include <QKeyEvent>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "nfieldexit.h"
-#include "nforms.h"
-#include "nmask.h"
+#include "ui/edits/nfieldexit.h"
+#include "ui/forms/nforms.h"
+#include "ui/edits/nmask.h"
 
 #include <QLineEdit>
 

@@ -1,10 +1,10 @@
-#include "ndatedialog.h"
+#include "ui/edits/ndatedialog.h"
 
-#include "clock.h"
-#include "nbuttons.h"
-#include "ncalendar.h"
-#include "ncolorschememanager.h"
-#include "nextctrls.h"
+#include "core/clock.h"
+#include "ui/graphics/nbuttons.h"
+#include "ui/edits/ncalendar.h"
+#include "ui/graphics/ncolorschememanager.h"
+#include "ui/graphics/nextctrls.h"
 
 #include <QBoxLayout>
 #include <QGuiApplication>

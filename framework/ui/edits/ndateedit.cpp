@@ -1,10 +1,10 @@
-#include "ndateedit.h"
+#include "ui/edits/ndateedit.h"
 
-#include "ncalendar.h"
-#include "ndatedialog.h"
-#include "ndialog.h"
-#include "nfield.h"
-#include "silentabort.h"
+#include "ui/edits/ncalendar.h"
+#include "ui/edits/ndatedialog.h"
+#include "ui/forms/ndialog.h"
+#include "core/db/nfield.h"
+#include "core/silentabort.h"
 
 #include <QCoreApplication>
 #include <QKeyEvent>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ndbctrls.h"
+#include "ui/edits/ndbctrls.h"
 
 #include <QDate>
 

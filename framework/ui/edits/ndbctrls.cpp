@@ -1,7 +1,7 @@
-#include "ndbctrls.h"
+#include "ui/edits/ndbctrls.h"
 
-#include "ndataset.h"
-#include "nfield.h"
+#include "core/db/ndataset.h"
+#include "core/db/nfield.h"
 
 #include <QFocusEvent>
 #include <QKeyEvent>

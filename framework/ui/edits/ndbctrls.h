@@ -1,6 +1,6 @@
 #pragma once
 
-#include "nctrls.h"
+#include "ui/edits/nctrls.h"
 
 #include <QPlainTextEdit>
 #include <QPointer>

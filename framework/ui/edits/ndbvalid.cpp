@@ -1,16 +1,16 @@
-#include "ndbvalid.h"
+#include "ui/edits/ndbvalid.h"
 
-#include "ncombobox.h"
-#include "nctrls.h"
-#include "ndbctrls.h"
-#include "ndialog.h"
-#include "nextdialog.h"
-#include "nkeyctrls.h"
-#include "nkeyprovider.h"
-#include "nmercedit.h"
-#include "ntagctrls.h"
-#include "ntagprovider.h"
-#include "silentabort.h"
+#include "ui/edits/ncombobox.h"
+#include "ui/edits/nctrls.h"
+#include "ui/edits/ndbctrls.h"
+#include "ui/forms/ndialog.h"
+#include "ui/forms/nextdialog.h"
+#include "ui/edits/nkeyctrls.h"
+#include "core/validation/nkeyprovider.h"
+#include "ui/edits/nmercedit.h"
+#include "ui/edits/ntagctrls.h"
+#include "core/validation/ntagprovider.h"
+#include "core/silentabort.h"
 
 #include <QPointer>
 

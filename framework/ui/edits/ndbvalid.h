@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ndbvalidtext.h"
+#include "core/validation/ndbvalidtext.h"
 
 #include <QString>
 

@@ -1,6 +1,6 @@
-#include "nfieldexit.h"
+#include "ui/edits/nfieldexit.h"
 
-#include "exceptionboundary.h"
+#include "ui/forms/exceptionboundary.h"
 
 #include <QApplication>
 #include <QFocusEvent>

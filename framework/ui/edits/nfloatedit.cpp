@@ -1,9 +1,9 @@
-#include "nfloatedit.h"
+#include "ui/edits/nfloatedit.h"
 
-#include "ndataset.h"
-#include "ndialog.h"
-#include "nfield.h"
-#include "silentabort.h"
+#include "core/db/ndataset.h"
+#include "ui/forms/ndialog.h"
+#include "core/db/nfield.h"
+#include "core/silentabort.h"
 
 #include <QCoreApplication>
 #include <QKeyEvent>

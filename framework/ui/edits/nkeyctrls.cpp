@@ -1,6 +1,6 @@
-#include "nkeyctrls.h"
+#include "ui/edits/nkeyctrls.h"
 
-#include "nkeyprovider.h"
+#include "core/validation/nkeyprovider.h"
 
 TNKeyEdit::TNKeyEdit(QWidget *parent) : TNCustomEditBtn(parent) {}
 

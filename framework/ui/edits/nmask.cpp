@@ -1,4 +1,4 @@
-#include "nmask.h"
+#include "ui/edits/nmask.h"
 
 #include <QStringList>
 

@@ -1,4 +1,4 @@
-#include "nmaskedit.h"
+#include "ui/edits/nmaskedit.h"
 
 EMaskEditError::EMaskEditError()
     : std::runtime_error("Valor inválido. Use a tecla Esc para abandonar as alterações.")

@@ -1,6 +1,6 @@
-#include "nmercedit.h"
+#include "ui/edits/nmercedit.h"
 
-#include "nkeyprovider.h"
+#include "core/validation/nkeyprovider.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "nkeyctrls.h"
+#include "ui/edits/nkeyctrls.h"
 
 #include <QPointer>
 

@@ -1,6 +1,6 @@
-#include "ntagctrls.h"
+#include "ui/edits/ntagctrls.h"
 
-#include "ntagprovider.h"
+#include "core/validation/ntagprovider.h"
 
 TNTagEdit::TNTagEdit(QWidget *parent) : TNCustomEditBtn(parent) {}
 

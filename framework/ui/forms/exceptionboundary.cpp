@@ -1,6 +1,6 @@
-#include "exceptionboundary.h"
+#include "ui/forms/exceptionboundary.h"
 
-#include "silentabort.h"
+#include "core/silentabort.h"
 
 #include <QDebug>
 

@@ -1,4 +1,4 @@
-#include "modalpresenter.h"
+#include "ui/forms/modalpresenter.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -1,11 +1,11 @@
-#include "nbasedialogform.h"
+#include "ui/forms/nbasedialogform.h"
 
-#include "nbuttons.h"
-#include "ncolorschememanager.h"
-#include "nextctrls.h"
-#include "ngraphics.h"
-#include "nimage.h"
-#include "nimagemanager.h"
+#include "ui/graphics/nbuttons.h"
+#include "ui/graphics/ncolorschememanager.h"
+#include "ui/graphics/nextctrls.h"
+#include "ui/graphics/ngraphics.h"
+#include "ui/graphics/nimage.h"
+#include "ui/graphics/nimagemanager.h"
 
 #include <QGuiApplication>
 #include <QHBoxLayout>

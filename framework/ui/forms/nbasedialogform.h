@@ -1,8 +1,8 @@
 #pragma once
 
-#include "modalpresenter.h"
-#include "nforms.h"
-#include "nuiclasses.h"
+#include "ui/forms/modalpresenter.h"
+#include "ui/forms/nforms.h"
+#include "ui/graphics/nuiclasses.h"
 
 class QAbstractButton;
 class QLabel;

@@ -1,7 +1,7 @@
-#include "nbasesystemdialogform.h"
+#include "ui/forms/nbasesystemdialogform.h"
 
-#include "ncolorschememanager.h"
-#include "nextctrls.h"
+#include "ui/graphics/ncolorschememanager.h"
+#include "ui/graphics/nextctrls.h"
 
 #include <QGuiApplication>
 #include <QScreen>

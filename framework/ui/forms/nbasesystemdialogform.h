@@ -1,7 +1,7 @@
 #pragma once
 
-#include "nforms.h"
-#include "nuiclasses.h"
+#include "ui/forms/nforms.h"
+#include "ui/graphics/nuiclasses.h"
 
 class TNPanel;
 

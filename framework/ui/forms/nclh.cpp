@@ -1,6 +1,6 @@
-#include "nclh.h"
+#include "ui/forms/nclh.h"
 
-#include "nclhbrowse.h"
+#include "ui/forms/nclhbrowse.h"
 
 #include <QWidget>
 

@@ -1,7 +1,7 @@
-#include "nclhbrowse.h"
+#include "ui/forms/nclhbrowse.h"
 
-#include "nbuttons.h"
-#include "nextctrls.h"
+#include "ui/graphics/nbuttons.h"
+#include "ui/graphics/nextctrls.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>

@@ -1,8 +1,8 @@
-#include "ndialog.h"
+#include "ui/forms/ndialog.h"
 
-#include "nbuttons.h"
-#include "nextctrls.h"
-#include "ni18n.h"
+#include "ui/graphics/nbuttons.h"
+#include "ui/graphics/nextctrls.h"
+#include "core/common/ni18n.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>

@@ -1,9 +1,9 @@
-#include "nextdialog.h"
+#include "ui/forms/nextdialog.h"
 
-#include "nbuttons.h"
-#include "ndialog.h"
-#include "nextctrls.h"
-#include "ni18n.h"
+#include "ui/graphics/nbuttons.h"
+#include "ui/forms/ndialog.h"
+#include "ui/graphics/nextctrls.h"
+#include "core/common/ni18n.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>

@@ -1,7 +1,7 @@
-#include "nforms.h"
+#include "ui/forms/nforms.h"
 
-#include "modalpresenter.h"
-#include "silentabort.h"
+#include "ui/forms/modalpresenter.h"
+#include "core/silentabort.h"
 
 #include <QAbstractItemView>
 #include <QAbstractScrollArea>

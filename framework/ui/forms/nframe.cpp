@@ -1,4 +1,4 @@
-#include "nframe.h"
+#include "ui/forms/nframe.h"
 
 TNFrame::TNFrame(QWidget *parent) : TNPanel(parent)
 {

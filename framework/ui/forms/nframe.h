@@ -1,8 +1,8 @@
 #pragma once
 
-#include "nforms.h"
+#include "ui/forms/nforms.h"
 
-#include "nextctrls.h"
+#include "ui/graphics/nextctrls.h"
 
 // A white gradient panel that declares the child events of TNForm but hosts nothing; the browse
 // dialog uses it as a plain container.

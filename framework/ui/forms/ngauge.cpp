@@ -1,4 +1,4 @@
-#include "ngauge.h"
+#include "ui/forms/ngauge.h"
 
 #include <QPainter>
 #include <QPixmap>

@@ -1,9 +1,9 @@
-#include "nprogressdialog.h"
+#include "ui/forms/nprogressdialog.h"
 
-#include "nbuttons.h"
-#include "nextctrls.h"
-#include "ngauge.h"
-#include "ni18n.h"
+#include "ui/graphics/nbuttons.h"
+#include "ui/graphics/nextctrls.h"
+#include "ui/forms/ngauge.h"
+#include "core/common/ni18n.h"
 
 #include <QCoreApplication>
 #include <QHBoxLayout>

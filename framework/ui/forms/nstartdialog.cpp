@@ -1,10 +1,10 @@
-#include "nstartdialog.h"
+#include "ui/forms/nstartdialog.h"
 
-#include "nbasedialogform.h"
-#include "ncolorschememanager.h"
-#include "ni18n.h"
-#include "nimage.h"
-#include "nimagemanager.h"
+#include "ui/forms/nbasedialogform.h"
+#include "ui/graphics/ncolorschememanager.h"
+#include "core/common/ni18n.h"
+#include "ui/graphics/nimage.h"
+#include "ui/graphics/nimagemanager.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "modalpresenter.h"
-#include "nbasesystemdialogform.h"
-#include "ndialog.h"
+#include "ui/forms/modalpresenter.h"
+#include "ui/forms/nbasesystemdialogform.h"
+#include "ui/forms/ndialog.h"
 
 class QLabel;
 class TNTilePushButton;

@@ -1,9 +1,9 @@
-#include "nwaitdialog.h"
+#include "ui/forms/nwaitdialog.h"
 
-#include "nbuttons.h"
-#include "nextctrls.h"
-#include "ni18n.h"
-#include "nimagemanager.h"
+#include "ui/graphics/nbuttons.h"
+#include "ui/graphics/nextctrls.h"
+#include "core/common/ni18n.h"
+#include "ui/graphics/nimagemanager.h"
 
 #include <QCoreApplication>
 #include <QHBoxLayout>

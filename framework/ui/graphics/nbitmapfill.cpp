@@ -1,7 +1,7 @@
-#include "nbitmapfill.h"
+#include "ui/graphics/nbitmapfill.h"
 
-#include "ngraphics.h"
-#include "nresourcemanager.h"
+#include "ui/graphics/ngraphics.h"
+#include "ui/graphics/nresourcemanager.h"
 
 #include <QPainter>
 

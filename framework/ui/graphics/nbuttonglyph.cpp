@@ -1,4 +1,4 @@
-#include "nbuttonglyph.h"
+#include "ui/graphics/nbuttonglyph.h"
 
 #include <QFontMetrics>
 #include <QImage>

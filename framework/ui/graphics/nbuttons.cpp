@@ -1,7 +1,7 @@
-#include "nbuttons.h"
+#include "ui/graphics/nbuttons.h"
 
-#include "ncolorschememanager.h"
-#include "ngraphics.h"
+#include "ui/graphics/ncolorschememanager.h"
+#include "ui/graphics/ngraphics.h"
 
 #include <QDialog>
 #include <QKeyEvent>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "nbuttonglyph.h"
-#include "nuiclasses.h"
+#include "ui/graphics/nbuttonglyph.h"
+#include "ui/graphics/nuiclasses.h"
 
 #include <QAbstractButton>
 #include <QPushButton>

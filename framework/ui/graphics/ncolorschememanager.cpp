@@ -1,7 +1,7 @@
-#include "ncolorschememanager.h"
+#include "ui/graphics/ncolorschememanager.h"
 
-#include "nbuttons.h"
-#include "nextctrls.h"
+#include "ui/graphics/nbuttons.h"
+#include "ui/graphics/nextctrls.h"
 
 #include <QFrame>
 #include <QPalette>

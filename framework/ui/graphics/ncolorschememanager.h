@@ -1,6 +1,6 @@
 #pragma once
 
-#include "nuiclasses.h"
+#include "ui/graphics/nuiclasses.h"
 
 #include <QList>
 

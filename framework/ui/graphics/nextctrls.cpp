@@ -1,9 +1,9 @@
-#include "nextctrls.h"
+#include "ui/graphics/nextctrls.h"
 
-#include "nbitmapfill.h"
-#include "ncolorschememanager.h"
-#include "nimage.h"
-#include "nresourcemanager.h"
+#include "ui/graphics/nbitmapfill.h"
+#include "ui/graphics/ncolorschememanager.h"
+#include "ui/graphics/nimage.h"
+#include "ui/graphics/nresourcemanager.h"
 
 #include <QPainter>
 #include <QResizeEvent>

@@ -1,4 +1,4 @@
-#include "ngradientfill.h"
+#include "ui/graphics/ngradientfill.h"
 
 #include <QPainter>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ngraphics.h"
+#include "ui/graphics/ngraphics.h"
 
 #include <QWidget>
 

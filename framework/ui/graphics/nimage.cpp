@@ -1,6 +1,6 @@
-#include "nimage.h"
+#include "ui/graphics/nimage.h"
 
-#include "nresourcemanager.h"
+#include "ui/graphics/nresourcemanager.h"
 
 #include <QPainter>
 

@@ -1,6 +1,6 @@
-#include "nimagemanager.h"
+#include "ui/graphics/nimagemanager.h"
 
-#include "nresourcemanager.h"
+#include "ui/graphics/nresourcemanager.h"
 
 #include <QPixmap>
 #include <QTimer>

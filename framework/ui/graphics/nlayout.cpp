@@ -1,10 +1,10 @@
-#include "nlayout.h"
+#include "ui/graphics/nlayout.h"
 
-#include "nbuttons.h"
-#include "ncolorschememanager.h"
-#include "nextctrls.h"
-#include "nimage.h"
-#include "nresourcemanager.h"
+#include "ui/graphics/nbuttons.h"
+#include "ui/graphics/ncolorschememanager.h"
+#include "ui/graphics/nextctrls.h"
+#include "ui/graphics/nimage.h"
+#include "ui/graphics/nresourcemanager.h"
 
 #include <QBoxLayout>
 #include <QLabel>

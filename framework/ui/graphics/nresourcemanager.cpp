@@ -1,4 +1,4 @@
-#include "nresourcemanager.h"
+#include "ui/graphics/nresourcemanager.h"
 
 #include <QFile>
 #include <QImage>

@@ -1,7 +1,7 @@
-#include "nuiclasses.h"
+#include "ui/graphics/nuiclasses.h"
 
-#include "nimagemanager.h"
-#include "nresourcemanager.h"
+#include "ui/graphics/nimagemanager.h"
+#include "ui/graphics/nresourcemanager.h"
 
 #include <QColor>
 #include <QObject>

@@ -1,8 +1,8 @@
-#include "ndbgrids.h"
+#include "ui/grids/ndbgrids.h"
 
-#include "exceptionboundary.h"
-#include "ndataset.h"
-#include "ndatasetmodel.h"
+#include "ui/forms/exceptionboundary.h"
+#include "core/db/ndataset.h"
+#include "core/db/ndatasetmodel.h"
 
 #include <QHeaderView>
 #include <QPainter>

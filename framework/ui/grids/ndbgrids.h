@@ -1,7 +1,7 @@
 #pragma once
 
-#include "nfieldexit.h"
-#include "nuiclasses.h"
+#include "ui/edits/nfieldexit.h"
+#include "ui/graphics/nuiclasses.h"
 
 #include <QColor>
 #include <QFont>

@@ -1,10 +1,10 @@
-#include "ndbselection.h"
+#include "ui/grids/ndbselection.h"
 
-#include "ndataset.h"
-#include "ndbvalid.h"
-#include "ndialog.h"
-#include "nkeyprovider.h"
-#include "nselectionsql.h"
+#include "core/db/ndataset.h"
+#include "ui/edits/ndbvalid.h"
+#include "ui/forms/ndialog.h"
+#include "core/validation/nkeyprovider.h"
+#include "ui/grids/nselectionsql.h"
 
 #include <QKeyEvent>
 #include <QLineEdit>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ndbgrids.h"
+#include "ui/grids/ndbgrids.h"
 
 #include <QPointer>
 #include <QStringList>

@@ -1,8 +1,8 @@
-#include "nselectionsql.h"
+#include "ui/grids/nselectionsql.h"
 
-#include "nfield.h"
-#include "nsession.h"
-#include "nsql.h"
+#include "core/db/nfield.h"
+#include "core/db/nsession.h"
+#include "core/db/nsql.h"
 
 #include <QLocale>
 #include <QRegularExpression>

@@ -1,8 +1,8 @@
-#include "ntagselection.h"
+#include "ui/grids/ntagselection.h"
 
-#include "nfieldexit.h"
-#include "nselectionsql.h"
-#include "ntagprovider.h"
+#include "ui/edits/nfieldexit.h"
+#include "ui/grids/nselectionsql.h"
+#include "core/validation/ntagprovider.h"
 
 #include <QFocusEvent>
 #include <QListWidget>

@@ -1,8 +1,8 @@
-#include "ntreemenu.h"
+#include "ui/helpers/ntreemenu.h"
 
-#include "nprocs.h"
-#include "nprocsui.h"
-#include "nsqltext.h"
+#include "core/common/nprocs.h"
+#include "ui/helpers/nprocsui.h"
+#include "core/db/nsqltext.h"
 
 #include <QAction>
 #include <QLineEdit>

@@ -1,7 +1,7 @@
-#include "app_sdlg.h"
+#include "ui/login/app_sdlg.h"
 
-#include "ni18n.h"
-#include "nsystemdialog.h"
+#include "core/common/ni18n.h"
+#include "ui/forms/nsystemdialog.h"
 
 void ShowSessionEndedDialog(const QString &productName)
 {

@@ -1,12 +1,12 @@
-#include "npwddialog.h"
+#include "ui/login/npwddialog.h"
 
-#include "exceptionboundary.h"
-#include "nbuttons.h"
-#include "nextctrls.h"
-#include "ndbvalid.h"
-#include "ni18n.h"
-#include "nmaskedit.h"
-#include "nuiclasses.h"
+#include "ui/forms/exceptionboundary.h"
+#include "ui/graphics/nbuttons.h"
+#include "ui/graphics/nextctrls.h"
+#include "ui/edits/ndbvalid.h"
+#include "core/common/ni18n.h"
+#include "ui/edits/nmaskedit.h"
+#include "ui/graphics/nuiclasses.h"
 
 #include <QCoreApplication>
 #include <QFormLayout>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "nbasedialogform.h"
-#include "nsysconnection.h"
+#include "ui/forms/nbasedialogform.h"
+#include "core/session/nsysconnection.h"
 
 class QLabel;
 class TNMaskEdit;

@@ -1,11 +1,11 @@
-#include "nlogcontrol.h"
+#include "ui/prefs/nlogcontrol.h"
 
-#include "ndataset.h"
-#include "nencoding.h"
-#include "nprocs.h"
-#include "nsession.h"
-#include "nsqltext.h"
-#include "nsys.h"
+#include "core/db/ndataset.h"
+#include "core/common/nencoding.h"
+#include "core/common/nprocs.h"
+#include "core/db/nsession.h"
+#include "core/db/nsqltext.h"
+#include "core/common/nsys.h"
 
 #include <QFile>
 #include <QStringDecoder>

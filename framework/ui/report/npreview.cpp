@@ -1,10 +1,10 @@
-#include "npreview.h"
+#include "ui/report/npreview.h"
 
-#include "nencoding.h"
-#include "ni18n.h"
-#include "nreport.h"
-#include "ntextpage.h"
-#include "reportmessages.h"
+#include "core/common/nencoding.h"
+#include "core/common/ni18n.h"
+#include "core/report/nreport.h"
+#include "core/report/ntextpage.h"
+#include "ui/report/reportmessages.h"
 
 #include <QBoxLayout>
 #include <QGuiApplication>

@@ -1,9 +1,9 @@
-#include "nprintdialog.h"
+#include "ui/report/nprintdialog.h"
 
-#include "modalpresenter.h"
-#include "ni18n.h"
-#include "nreport.h"
-#include "reportmessages.h"
+#include "ui/forms/modalpresenter.h"
+#include "core/common/ni18n.h"
+#include "core/report/nreport.h"
+#include "ui/report/reportmessages.h"
 
 #include <QComboBox>
 #include <QFileInfo>

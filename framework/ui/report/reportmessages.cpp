@@ -1,6 +1,6 @@
-#include "reportmessages.h"
+#include "ui/report/reportmessages.h"
 
-#include "ndialog.h"
+#include "ui/forms/ndialog.h"
 
 namespace {
 TDialogImage image(ReportMessages::Icon icon)

@@ -1,11 +1,11 @@
-#include "reportui.h"
+#include "ui/report/reportui.h"
 
-#include "npreview.h"
-#include "nencoding.h"
-#include "nprintdialog.h"
-#include "nwaitdialog.h"
-#include "nreport.h"
-#include "reportmessages.h"
+#include "ui/report/npreview.h"
+#include "core/common/nencoding.h"
+#include "ui/report/nprintdialog.h"
+#include "ui/forms/nwaitdialog.h"
+#include "core/report/nreport.h"
+#include "ui/report/reportmessages.h"
 
 #include <QApplication>
 #include <QFontMetricsF>

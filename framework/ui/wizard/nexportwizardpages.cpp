@@ -1,12 +1,12 @@
-#include "nexportwizardpages.h"
+#include "ui/wizard/nexportwizardpages.h"
 
-#include "clock.h"
-#include "modalpresenter.h"
-#include "nbuttons.h"
-#include "ncombobox.h"
-#include "nctrls.h"
-#include "ni18n.h"
-#include "nsys.h"
+#include "core/clock.h"
+#include "ui/forms/modalpresenter.h"
+#include "ui/graphics/nbuttons.h"
+#include "ui/edits/ncombobox.h"
+#include "ui/edits/nctrls.h"
+#include "core/common/ni18n.h"
+#include "core/common/nsys.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "nsql.h"
-#include "nwizardpage.h"
+#include "core/db/nsql.h"
+#include "ui/wizard/nwizardpage.h"
 
 class QLabel;
 class QListWidget;

@@ -1,12 +1,12 @@
-#include "nqueryexportwizard.h"
+#include "ui/wizard/nqueryexportwizard.h"
 
-#include "ncolorschememanager.h"
-#include "ndataset.h"
-#include "ndbvalid.h"
-#include "ndialog.h"
-#include "ni18n.h"
-#include "nsys.h"
-#include "nwizard.h"
+#include "ui/graphics/ncolorschememanager.h"
+#include "core/db/ndataset.h"
+#include "ui/edits/ndbvalid.h"
+#include "ui/forms/ndialog.h"
+#include "core/common/ni18n.h"
+#include "core/common/nsys.h"
+#include "ui/wizard/nwizard.h"
 
 #include <QFile>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "nexportwizardpages.h"
+#include "ui/wizard/nexportwizardpages.h"
 
 #include <QObject>
 #include <QPointer>

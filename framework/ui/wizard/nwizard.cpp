@@ -1,8 +1,8 @@
-#include "nwizard.h"
+#include "ui/wizard/nwizard.h"
 
-#include "backgroundworker.h"
-#include "nwizarddialog.h"
-#include "nwizardpage.h"
+#include "core/kernel/backgroundworker.h"
+#include "ui/wizard/nwizarddialog.h"
+#include "ui/wizard/nwizardpage.h"
 
 #include <QMutexLocker>
 

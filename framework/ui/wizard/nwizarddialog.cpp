@@ -1,13 +1,13 @@
-#include "nwizarddialog.h"
+#include "ui/wizard/nwizarddialog.h"
 
-#include "nbuttons.h"
-#include "ncolorschememanager.h"
-#include "ni18n.h"
-#include "nresourcemanager.h"
-#include "nwizard.h"
-#include "nwizardfinishpage.h"
-#include "nwizardpage.h"
-#include "nwizardwaitpage.h"
+#include "ui/graphics/nbuttons.h"
+#include "ui/graphics/ncolorschememanager.h"
+#include "core/common/ni18n.h"
+#include "ui/graphics/nresourcemanager.h"
+#include "ui/wizard/nwizard.h"
+#include "ui/wizard/nwizardfinishpage.h"
+#include "ui/wizard/nwizardpage.h"
+#include "ui/wizard/nwizardwaitpage.h"
 
 #include <QApplication>
 #include <QCloseEvent>

@@ -1,4 +1,4 @@
-#include "nwizardfinishpage.h"
+#include "ui/wizard/nwizardfinishpage.h"
 
 #include <QLabel>
 #include <QVBoxLayout>

@@ -1,7 +1,7 @@
-#include "nwizardpage.h"
+#include "ui/wizard/nwizardpage.h"
 
-#include "nwizard.h"
-#include "nwizarddialog.h"
+#include "ui/wizard/nwizard.h"
+#include "ui/wizard/nwizarddialog.h"
 
 TWizardPage::TWizardPage(QWidget *owner) : TNForm(owner)
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "nforms.h"
+#include "ui/forms/nforms.h"
 
 #include <QPointer>
 

@@ -1,6 +1,6 @@
-#include "nwizardwaitpage.h"
+#include "ui/wizard/nwizardwaitpage.h"
 
-#include "nimagemanager.h"
+#include "ui/graphics/nimagemanager.h"
 
 #include <QFrame>
 #include <QLabel>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "nwizardpage.h"
+#include "ui/wizard/nwizardpage.h"
 
 class QFrame;
 class QLabel;

@@ -1,7 +1,7 @@
-#include "centraldb.h"
-#include "dtmcadastrousuariorfc.h"
-#include "relogio.h"
-#include "sapstandin.h"
+#include "testsupport/centraldb.h"
+#include "sap_service/rfc/dtmcadastrousuariorfc.h"
+#include "sap_service/relogio.h"
+#include "sap_service/rfc/tests/sapstandin.h"
 
 #include <QSqlQuery>
 

@@ -1,8 +1,8 @@
-#include "dtmparametros.h"
-#include "logarquivo.h"
-#include "passosrfc.h"
-#include "sapstandin.h"
-#include "threadsintegracao.h"
+#include "sap_service/dtmparametros.h"
+#include "sap_service/logarquivo.h"
+#include "sap_service/rfc/passosrfc.h"
+#include "sap_service/rfc/tests/sapstandin.h"
+#include "sap_service/threadsintegracao.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,8 +1,8 @@
 // SAP failing, then recovering: pending day-closes keep the reason and each is sent once after
 // recovery; an operator stays pending across transport failures and is sent once after recovery.
-#include "dtmcadastrousuariorfc.h"
-#include "dtmreducaozrfc.h"
-#include "sapstandin.h"
+#include "sap_service/rfc/dtmcadastrousuariorfc.h"
+#include "sap_service/rfc/dtmreducaozrfc.h"
+#include "sap_service/rfc/tests/sapstandin.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "rfcdecimal.h"
-#include "rfcsoapclient.h"
-#include "sapstandin.h"
-#include "zfiscs_rfc_i004.h"
-#include "zpdv_rfc_i001.h"
+#include "sap_service/rfc/rfcdecimal.h"
+#include "sap_service/rfc/rfcsoapclient.h"
+#include "sap_service/rfc/tests/sapstandin.h"
+#include "sap_service/rfc/zfiscs_rfc_i004.h"
+#include "sap_service/rfc/zpdv_rfc_i001.h"
 
 #include <QLocale>
 

@@ -1,7 +1,7 @@
-#include "sapstandin.h"
+#include "sap_service/rfc/tests/sapstandin.h"
 
-#include "centraldb.h"
-#include "testenv.h"
+#include "testsupport/centraldb.h"
+#include "testsupport/testenv.h"
 
 #include <QSqlError>
 #include <QSqlQuery>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "httpstandin.h"
-#include "rfcsender.h"
+#include "testsupport/httpstandin.h"
+#include "sap_service/rfc/rfcsender.h"
 
 #include <QSqlDatabase>
 #include <QStringList>

@@ -1,5 +1,5 @@
-#include "ni18n.h"
-#include "nobjectlist.h"
+#include "core/common/ni18n.h"
+#include "core/common/nobjectlist.h"
 
 #include <QObject>
 

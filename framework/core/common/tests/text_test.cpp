@@ -1,6 +1,6 @@
-#include "ndataset.h"
-#include "nprocs.h"
-#include "nsys.h"
+#include "core/db/ndataset.h"
+#include "core/common/nprocs.h"
+#include "core/common/nsys.h"
 
 #include <QDir>
 

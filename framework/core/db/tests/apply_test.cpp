@@ -1,7 +1,7 @@
-#include "dbtestutil.h"
-#include "ndataset.h"
-#include "nsession.h"
-#include "nsql.h"
+#include "testsupport/dbtestutil.h"
+#include "core/db/ndataset.h"
+#include "core/db/nsession.h"
+#include "core/db/nsql.h"
 
 #include <QSqlQuery>
 

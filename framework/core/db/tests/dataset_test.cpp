@@ -1,6 +1,6 @@
-#include "ndataset.h"
-#include "ndatasetmodel.h"
-#include "nsession.h"
+#include "core/db/ndataset.h"
+#include "core/db/ndatasetmodel.h"
+#include "core/db/nsession.h"
 
 #include <QAbstractItemModelTester>
 

@@ -1,10 +1,10 @@
-#include "dbtestutil.h"
-#include "ndataset.h"
-#include "ndatasetmodel.h"
-#include "nsession.h"
-#include "nsql.h"
-#include "nstoredproc.h"
-#include "storedb.h"
+#include "testsupport/dbtestutil.h"
+#include "core/db/ndataset.h"
+#include "core/db/ndatasetmodel.h"
+#include "core/db/nsession.h"
+#include "core/db/nsql.h"
+#include "core/db/nstoredproc.h"
+#include "testsupport/storedb.h"
 
 #include <QAbstractItemModelTester>
 

@@ -1,6 +1,6 @@
-#include "dbtestutil.h"
-#include "ndataset.h"
-#include "nsession.h"
+#include "testsupport/dbtestutil.h"
+#include "core/db/ndataset.h"
+#include "core/db/nsession.h"
 
 #include <gtest/gtest.h>
 

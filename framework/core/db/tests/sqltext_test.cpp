@@ -1,9 +1,9 @@
-#include "dbtestutil.h"
-#include "ndataset.h"
-#include "nencoding.h"
-#include "nsession.h"
-#include "nsql.h"
-#include "nsqltext.h"
+#include "testsupport/dbtestutil.h"
+#include "core/db/ndataset.h"
+#include "core/common/nencoding.h"
+#include "core/db/nsession.h"
+#include "core/db/nsql.h"
+#include "core/db/nsqltext.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "backgroundworker.h"
+#include "core/kernel/backgroundworker.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -1,14 +1,14 @@
-#include "nkernel.h"
-#include "nmessages.h"
-#include "backgroundworker.h"
-#include "nsecurity.h"
-#include "nsession.h"
-#include "ndataset.h"
-#include "nfield.h"
-#include "passwordlist.h"
+#include "core/kernel/nkernel.h"
+#include "core/kernel/nmessages.h"
+#include "core/kernel/backgroundworker.h"
+#include "core/kernel/nsecurity.h"
+#include "core/db/nsession.h"
+#include "core/db/ndataset.h"
+#include "core/db/nfield.h"
+#include "core/kernel/passwordlist.h"
 
-#include "centraldb.h"
-#include "testenv.h"
+#include "testsupport/centraldb.h"
+#include "testsupport/testenv.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "nsecurity.h"
+#include "core/kernel/nsecurity.h"
 
 #include <gtest/gtest.h>
 

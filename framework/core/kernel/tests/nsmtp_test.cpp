@@ -1,7 +1,7 @@
-#include "nsmtp.h"
-#include "nsystemconfig.h"
+#include "core/kernel/nsmtp.h"
+#include "core/kernel/nsystemconfig.h"
 
-#include "smtpstandin.h"
+#include "testsupport/smtpstandin.h"
 
 #include <QElapsedTimer>
 #include <QFile>

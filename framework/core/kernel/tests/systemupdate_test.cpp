@@ -1,10 +1,10 @@
-#include "nkernel.h"
-#include "nsecurity.h"
-#include "nsession.h"
-#include "passwordlist.h"
+#include "core/kernel/nkernel.h"
+#include "core/kernel/nsecurity.h"
+#include "core/db/nsession.h"
+#include "core/kernel/passwordlist.h"
 
-#include "centraldb.h"
-#include "testenv.h"
+#include "testsupport/centraldb.h"
+#include "testsupport/testenv.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "nprn.h"
-#include "testenv.h"
+#include "core/report/nprn.h"
+#include "testsupport/testenv.h"
 
 #include <QDeadlineTimer>
 #include <QDir>

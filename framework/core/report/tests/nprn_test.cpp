@@ -1,4 +1,4 @@
-#include "reportfixture.h"
+#include "core/report/tests/reportfixture.h"
 
 TEST_F(ReportTest, PrinterIniCodes)
 {

@@ -1,5 +1,5 @@
-#include "cupsspooler.h"
-#include "reportfixture.h"
+#include "core/report/tests/cupsspooler.h"
+#include "core/report/tests/reportfixture.h"
 
 #include <iostream>
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "clock.h"
-#include "nreport.h"
-#include "ntextpage.h"
+#include "core/clock.h"
+#include "core/report/nreport.h"
+#include "core/report/ntextpage.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,15 +1,15 @@
-#include "nsysconnection.h"
+#include "core/session/nsysconnection.h"
 
-#include "backgroundworker.h"
-#include "clock.h"
-#include "ndataset.h"
-#include "nkernel.h"
-#include "nsession.h"
-#include "nsys.h"
+#include "core/kernel/backgroundworker.h"
+#include "core/clock.h"
+#include "core/db/ndataset.h"
+#include "core/kernel/nkernel.h"
+#include "core/db/nsession.h"
+#include "core/common/nsys.h"
 
-#include "centraldb.h"
-#include "dbtestutil.h"
-#include "testenv.h"
+#include "testsupport/centraldb.h"
+#include "testsupport/dbtestutil.h"
+#include "testsupport/testenv.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -1,17 +1,17 @@
-#include "napplication.h"
+#include "core/startup/napplication.h"
 
-#include "backgroundworker.h"
-#include "ni18n.h"
-#include "nkernel.h"
-#include "nmessages.h"
-#include "nsecurity.h"
-#include "nsession.h"
-#include "nsys.h"
-#include "nsysconnection.h"
-#include "passwordlist.h"
+#include "core/kernel/backgroundworker.h"
+#include "core/common/ni18n.h"
+#include "core/kernel/nkernel.h"
+#include "core/kernel/nmessages.h"
+#include "core/kernel/nsecurity.h"
+#include "core/db/nsession.h"
+#include "core/common/nsys.h"
+#include "core/session/nsysconnection.h"
+#include "core/kernel/passwordlist.h"
 
-#include "centraldb.h"
-#include "testenv.h"
+#include "testsupport/centraldb.h"
+#include "testsupport/testenv.h"
 
 #include <QCoreApplication>
 #include <QDir>

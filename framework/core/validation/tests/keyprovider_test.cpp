@@ -1,10 +1,10 @@
-#include "centraldb.h"
-#include "dbtestutil.h"
-#include "ndataset.h"
-#include "nkeyprovider.h"
-#include "nkeysql.h"
-#include "nsession.h"
-#include "testenv.h"
+#include "testsupport/centraldb.h"
+#include "testsupport/dbtestutil.h"
+#include "core/db/ndataset.h"
+#include "core/validation/nkeyprovider.h"
+#include "core/validation/nkeysql.h"
+#include "core/db/nsession.h"
+#include "testsupport/testenv.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "ntagprovider.h"
+#include "core/validation/ntagprovider.h"
 
 #include <gtest/gtest.h>
 

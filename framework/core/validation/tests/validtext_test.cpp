@@ -1,5 +1,5 @@
-#include "clock.h"
-#include "ndbvalidtext.h"
+#include "core/clock.h"
+#include "core/validation/ndbvalidtext.h"
 
 #include <gtest/gtest.h>
 

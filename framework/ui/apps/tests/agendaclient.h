@@ -2,13 +2,13 @@
 
 // The central database and a client connection of user 701 for the schedule and calendar tests.
 
-#include "nkernel.h"
-#include "nsession.h"
-#include "nsysconnection.h"
+#include "core/kernel/nkernel.h"
+#include "core/db/nsession.h"
+#include "core/session/nsysconnection.h"
 
-#include "centraldb.h"
-#include "dbtestutil.h"
-#include "testenv.h"
+#include "testsupport/centraldb.h"
+#include "testsupport/dbtestutil.h"
+#include "testsupport/testenv.h"
 
 #include <QTemporaryDir>
 

@@ -1,8 +1,8 @@
-#include "app_calc.h"
+#include "ui/apps/app_calc.h"
 
-#include "exceptionboundary.h"
-#include "nbuttons.h"
-#include "nextctrls.h"
+#include "ui/forms/exceptionboundary.h"
+#include "ui/graphics/nbuttons.h"
+#include "ui/graphics/nextctrls.h"
 
 #include <QLocale>
 #include <QPlainTextEdit>

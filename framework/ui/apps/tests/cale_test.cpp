@@ -1,11 +1,11 @@
-#include "app_cale.h"
-#include "app_sche.h"
+#include "ui/apps/app_cale.h"
+#include "ui/apps/app_sche.h"
 
-#include "agendaclient.h"
-#include "clock.h"
-#include "modalpresenter.h"
-#include "nbuttons.h"
-#include "nimage.h"
+#include "ui/apps/tests/agendaclient.h"
+#include "core/clock.h"
+#include "ui/forms/modalpresenter.h"
+#include "ui/graphics/nbuttons.h"
+#include "ui/graphics/nimage.h"
 
 #include <QCoreApplication>
 #include <QLabel>

@@ -1,10 +1,10 @@
-#include "app_errd.h"
-#include "app_errh.h"
+#include "ui/apps/app_errd.h"
+#include "ui/apps/app_errh.h"
 
-#include "modalpresenter.h"
-#include "nbuttons.h"
+#include "ui/forms/modalpresenter.h"
+#include "ui/graphics/nbuttons.h"
 
-#include "smtpstandin.h"
+#include "testsupport/smtpstandin.h"
 
 #include <QClipboard>
 #include <QElapsedTimer>

@@ -1,7 +1,7 @@
-#include "app_note.h"
+#include "ui/apps/app_note.h"
 
-#include "modalpresenter.h"
-#include "nbuttons.h"
+#include "ui/forms/modalpresenter.h"
+#include "ui/graphics/nbuttons.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,9 +1,9 @@
-#include "app_sche.h"
+#include "ui/apps/app_sche.h"
 
-#include "agendaclient.h"
-#include "clock.h"
-#include "modalpresenter.h"
-#include "nbuttons.h"
+#include "ui/apps/tests/agendaclient.h"
+#include "core/clock.h"
+#include "ui/forms/modalpresenter.h"
+#include "ui/graphics/nbuttons.h"
 
 #include <QApplication>
 #include <QScopeGuard>

@@ -1,9 +1,9 @@
-#include "app_eviw.h"
-#include "app_xdlg.h"
-#include "app_ydlg.h"
+#include "ui/apps/app_eviw.h"
+#include "ui/apps/app_xdlg.h"
+#include "ui/apps/app_ydlg.h"
 
-#include "modalpresenter.h"
-#include "nbuttons.h"
+#include "ui/forms/modalpresenter.h"
+#include "ui/graphics/nbuttons.h"
 
 #include <QAction>
 #include <QLabel>

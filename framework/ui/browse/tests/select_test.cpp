@@ -1,9 +1,9 @@
-#include "modalpresenter.h"
-#include "ndialog.h"
-#include "nextctrls.h"
-#include "nselect.h"
-#include "ntagprovider.h"
-#include "ntagselect.h"
+#include "ui/forms/modalpresenter.h"
+#include "ui/forms/ndialog.h"
+#include "ui/graphics/nextctrls.h"
+#include "ui/browse/nselect.h"
+#include "core/validation/ntagprovider.h"
+#include "ui/browse/ntagselect.h"
 
 #include <QListWidget>
 #include <QTest>

@@ -1,4 +1,4 @@
-#include "ntmconnect.h"
+#include "ui/browse/ntmconnect.h"
 
 #include <QAction>
 #include <QMenu>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "modalpresenter.h"
-#include "nfieldexit.h"
+#include "ui/forms/modalpresenter.h"
+#include "ui/edits/nfieldexit.h"
 
 #include <QApplication>
 #include <QImage>

@@ -1,5 +1,5 @@
-#include "exceptionboundary.h"
-#include "silentabort.h"
+#include "ui/forms/exceptionboundary.h"
+#include "core/silentabort.h"
 
 #include <QPushButton>
 #include <QTest>

@@ -1,13 +1,13 @@
-#include "modalpresenter.h"
-#include "nbuttons.h"
-#include "nclh.h"
-#include "ncolorschememanager.h"
-#include "ndialog.h"
-#include "nextctrls.h"
-#include "nextdialog.h"
-#include "nforms.h"
-#include "ngraphics.h"
-#include "nsystemdialog.h"
+#include "ui/forms/modalpresenter.h"
+#include "ui/graphics/nbuttons.h"
+#include "ui/forms/nclh.h"
+#include "ui/graphics/ncolorschememanager.h"
+#include "ui/forms/ndialog.h"
+#include "ui/graphics/nextctrls.h"
+#include "ui/forms/nextdialog.h"
+#include "ui/forms/nforms.h"
+#include "ui/graphics/ngraphics.h"
+#include "ui/forms/nsystemdialog.h"
 
 #include <QApplication>
 #include <QFile>

@@ -1,10 +1,10 @@
-#include "nbuttons.h"
-#include "nextctrls.h"
-#include "ngauge.h"
-#include "nimagemanager.h"
-#include "nprogressdialog.h"
-#include "nstartdialog.h"
-#include "nwaitdialog.h"
+#include "ui/graphics/nbuttons.h"
+#include "ui/graphics/nextctrls.h"
+#include "ui/forms/ngauge.h"
+#include "ui/graphics/nimagemanager.h"
+#include "ui/forms/nprogressdialog.h"
+#include "ui/forms/nstartdialog.h"
+#include "ui/forms/nwaitdialog.h"
 
 #include <QLabel>
 #include <QTest>

@@ -1,6 +1,6 @@
-#include "nbuttons.h"
-#include "ngraphics.h"
-#include "nresourcemanager.h"
+#include "ui/graphics/nbuttons.h"
+#include "ui/graphics/ngraphics.h"
+#include "ui/graphics/nresourcemanager.h"
 
 #include <QDialog>
 #include <QLineEdit>

@@ -1,4 +1,4 @@
-#include "ngraphics.h"
+#include "ui/graphics/ngraphics.h"
 
 #include <QFontMetrics>
 #include <QImage>

@@ -1,11 +1,11 @@
-#include "nbitmapfill.h"
-#include "nbuttons.h"
-#include "ncolorschememanager.h"
-#include "nextctrls.h"
-#include "ngradientfill.h"
-#include "nimage.h"
-#include "nlayout.h"
-#include "nresourcemanager.h"
+#include "ui/graphics/nbitmapfill.h"
+#include "ui/graphics/nbuttons.h"
+#include "ui/graphics/ncolorschememanager.h"
+#include "ui/graphics/nextctrls.h"
+#include "ui/graphics/ngradientfill.h"
+#include "ui/graphics/nimage.h"
+#include "ui/graphics/nlayout.h"
+#include "ui/graphics/nresourcemanager.h"
 
 #include <QLabel>
 #include <QTest>

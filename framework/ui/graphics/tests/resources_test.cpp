@@ -1,6 +1,6 @@
-#include "nimage.h"
-#include "nimagemanager.h"
-#include "nresourcemanager.h"
+#include "ui/graphics/nimage.h"
+#include "ui/graphics/nimagemanager.h"
+#include "ui/graphics/nresourcemanager.h"
 
 #include <QDirIterator>
 #include <QElapsedTimer>

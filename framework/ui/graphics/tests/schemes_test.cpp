@@ -1,6 +1,6 @@
-#include "nbuttons.h"
-#include "ncolorschememanager.h"
-#include "nextctrls.h"
+#include "ui/graphics/nbuttons.h"
+#include "ui/graphics/ncolorschememanager.h"
+#include "ui/graphics/nextctrls.h"
 
 #include <QLabel>
 

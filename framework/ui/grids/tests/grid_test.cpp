@@ -1,12 +1,12 @@
-#include "gridtestkit.h"
+#include "ui/grids/tests/gridtestkit.h"
 
-#include "exceptionboundary.h"
-#include "modalpresenter.h"
-#include "ndataset.h"
-#include "ndatasetmodel.h"
-#include "ndbgrids.h"
-#include "ndbvalid.h"
-#include "nforms.h"
+#include "ui/forms/exceptionboundary.h"
+#include "ui/forms/modalpresenter.h"
+#include "core/db/ndataset.h"
+#include "core/db/ndatasetmodel.h"
+#include "ui/grids/ndbgrids.h"
+#include "ui/edits/ndbvalid.h"
+#include "ui/forms/nforms.h"
 
 #include <QHeaderView>
 #include <QLineEdit>

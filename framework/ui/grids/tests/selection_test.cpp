@@ -1,15 +1,15 @@
-#include "gridtestkit.h"
+#include "ui/grids/tests/gridtestkit.h"
 
-#include "centraldb.h"
-#include "dbtestutil.h"
-#include "modalpresenter.h"
-#include "nctrls.h"
-#include "ndataset.h"
-#include "ndbselection.h"
-#include "nkeyprovider.h"
-#include "nsession.h"
-#include "silentabort.h"
-#include "testenv.h"
+#include "testsupport/centraldb.h"
+#include "testsupport/dbtestutil.h"
+#include "ui/forms/modalpresenter.h"
+#include "ui/edits/nctrls.h"
+#include "core/db/ndataset.h"
+#include "ui/grids/ndbselection.h"
+#include "core/validation/nkeyprovider.h"
+#include "core/db/nsession.h"
+#include "core/silentabort.h"
+#include "testsupport/testenv.h"
 
 #include <QLineEdit>
 #include <QTest>

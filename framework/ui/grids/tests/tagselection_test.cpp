@@ -1,8 +1,8 @@
-#include "gridtestkit.h"
+#include "ui/grids/tests/gridtestkit.h"
 
-#include "nsession.h"
-#include "ntagprovider.h"
-#include "ntagselection.h"
+#include "core/db/nsession.h"
+#include "core/validation/ntagprovider.h"
+#include "ui/grids/ntagselection.h"
 
 #include <QLineEdit>
 #include <QListWidget>

@@ -1,12 +1,12 @@
-#include "nprocsui.h"
-#include "nsysui.h"
+#include "ui/helpers/nprocsui.h"
+#include "ui/helpers/nsysui.h"
 
-#include "modalpresenter.h"
-#include "ndbctrls.h"
-#include "nforms.h"
-#include "ntagprovider.h"
-#include "ntagselection.h"
-#include "nuiclasses.h"
+#include "ui/forms/modalpresenter.h"
+#include "ui/edits/ndbctrls.h"
+#include "ui/forms/nforms.h"
+#include "core/validation/ntagprovider.h"
+#include "ui/grids/ntagselection.h"
+#include "ui/graphics/nuiclasses.h"
 
 #include <QApplication>
 #include <QComboBox>

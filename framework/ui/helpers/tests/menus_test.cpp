@@ -1,7 +1,7 @@
-#include "nprocsui.h"
-#include "ntreemenu.h"
+#include "ui/helpers/nprocsui.h"
+#include "ui/helpers/ntreemenu.h"
 
-#include "nforms.h"
+#include "ui/forms/nforms.h"
 
 #include <QAction>
 #include <QLineEdit>

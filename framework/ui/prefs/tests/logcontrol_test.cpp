@@ -1,10 +1,10 @@
-#include "nlogcontrol.h"
+#include "ui/prefs/nlogcontrol.h"
 
-#include "nsession.h"
+#include "core/db/nsession.h"
 
-#include "centraldb.h"
-#include "dbtestutil.h"
-#include "testenv.h"
+#include "testsupport/centraldb.h"
+#include "testsupport/dbtestutil.h"
+#include "testsupport/testenv.h"
 
 #include <QFile>
 #include <QLineEdit>

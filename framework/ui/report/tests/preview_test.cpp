@@ -1,5 +1,5 @@
-#include "cupsspooler.h"
-#include "reportuifixture.h"
+#include "core/report/tests/cupsspooler.h"
+#include "ui/report/tests/reportuifixture.h"
 
 #include <QPdfWriter>
 

@@ -1,6 +1,6 @@
-#include "reportuifixture.h"
+#include "ui/report/tests/reportuifixture.h"
 
-#include "nwaitdialog.h"
+#include "ui/forms/nwaitdialog.h"
 
 TEST_F(ReportUiTest, PrintDialogChoices)
 {

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "clock.h"
-#include "modalpresenter.h"
-#include "npreview.h"
-#include "nprintdialog.h"
-#include "nreport.h"
-#include "ntextpage.h"
-#include "reportui.h"
+#include "core/clock.h"
+#include "ui/forms/modalpresenter.h"
+#include "ui/report/npreview.h"
+#include "ui/report/nprintdialog.h"
+#include "core/report/nreport.h"
+#include "core/report/ntextpage.h"
+#include "ui/report/reportui.h"
 
 #include <QComboBox>
 #include <QDir>

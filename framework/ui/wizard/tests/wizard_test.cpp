@@ -1,11 +1,11 @@
-#include "modalpresenter.h"
-#include "nbuttons.h"
-#include "nwizard.h"
-#include "nwizarddialog.h"
-#include "nwizardfinishpage.h"
-#include "nwizardpage.h"
-#include "nwizardwaitpage.h"
-#include "wizardtestutil.h"
+#include "ui/forms/modalpresenter.h"
+#include "ui/graphics/nbuttons.h"
+#include "ui/wizard/nwizard.h"
+#include "ui/wizard/nwizarddialog.h"
+#include "ui/wizard/nwizardfinishpage.h"
+#include "ui/wizard/nwizardpage.h"
+#include "ui/wizard/nwizardwaitpage.h"
+#include "ui/wizard/tests/wizardtestutil.h"
 
 #include <QApplication>
 #include <QLabel>

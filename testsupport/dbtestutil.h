@@ -1,6 +1,6 @@
 #pragma once
 
-#include "nsession.h"
+#include "core/db/nsession.h"
 
 class StoreDb;
 

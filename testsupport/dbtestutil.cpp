@@ -1,8 +1,8 @@
-#include "dbtestutil.h"
+#include "testsupport/dbtestutil.h"
 
-#include "centraldb.h"
-#include "storedb.h"
-#include "testenv.h"
+#include "testsupport/centraldb.h"
+#include "testsupport/storedb.h"
+#include "testsupport/testenv.h"
 
 TNConnectParams CentralParams(bool mainSession)
 {
