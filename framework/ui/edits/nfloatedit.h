@@ -1,32 +1,11 @@
 #pragma once
 
+#include "core/common/ncurrency.h"
 #include "ui/edits/ndbctrls.h"
 
 #include <QtGlobal>
 
 #include <compare>
-
-// A fixed-point amount with four decimal places (the value times 10000).
-class TCurrency
-{
-public:
-    constexpr TCurrency() = default;
-    constexpr TCurrency(int units) : m_scaled(qint64(units) * Scale) {}
-    static constexpr TCurrency FromScaled(qint64 scaled)
-    {
-        TCurrency c;
-        c.m_scaled = scaled;
-        return c;
-    }
-    constexpr qint64 Scaled() const { return m_scaled; }
-    double ToDouble() const { return double(m_scaled) / Scale; }
-    friend constexpr auto operator<=>(TCurrency, TCurrency) = default;
-
-    static constexpr qint64 Scale = 10000;
-
-private:
-    qint64 m_scaled = 0;
-};
 
 // The numeric edit: at most BaseSize integer and DecimalSize decimal digits, an optional minus,
 // one decimal comma; thousands separators shown while not editing. Brazilian settings always.
