@@ -40,7 +40,8 @@ Wide divRound(Wide n, Wide d)
 void checkDecimals(int decimals)
 {
     if (decimals < 0 || decimals > TCurrency::Decimals)
-        throw ECurrencyError(QStringLiteral("Número de casas decimais inválido: %1.").arg(decimals));
+        throw ECurrencyError(
+            QStringLiteral("Número de casas decimais inválido: %1.").arg(decimals));
 }
 
 // Digits with an optional sign, `group` separating thousands (0: none) and `point` before the
@@ -67,8 +68,8 @@ bool parse(QStringView text, QChar group, QChar point, bool roundExtra, qint64 *
             if (groupDigits >= 0 && ++groupDigits > 3)
                 return false;
         } else if (!group.isNull() && c == group) {
-            if (intDigits == 0 || (groupDigits >= 0 && groupDigits != 3)
-                || (groupDigits < 0 && intDigits > 3))
+            if (intDigits == 0 || (groupDigits >= 0 && groupDigits != 3) ||
+                (groupDigits < 0 && intDigits > 3))
                 return false;
             groupDigits = 0;
         } else {
@@ -211,8 +212,8 @@ QString TCurrency::ToText(int decimals, bool thousands) const
 QString TCurrency::ToSqlText() const
 {
     const quint64 a = m_scaled < 0 ? quint64(-(m_scaled + 1)) + 1 : quint64(m_scaled);
-    return (m_scaled < 0 ? QStringLiteral("-") : QString()) + QString::number(a / Scale) + u'.'
-           + QStringLiteral("%1").arg(a % Scale, Decimals, 10, QLatin1Char('0'));
+    return (m_scaled < 0 ? QStringLiteral("-") : QString()) + QString::number(a / Scale) + u'.' +
+           QStringLiteral("%1").arg(a % Scale, Decimals, 10, QLatin1Char('0'));
 }
 
 TCurrency TCurrency::Round(int decimals) const

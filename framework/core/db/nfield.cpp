@@ -38,6 +38,36 @@ QString floatText(double d)
     return s;
 }
 
+// A cell as an exact amount; see TNField::AsCurrency.
+TCurrency currencyOf(const QVariant &v, const QString &name)
+{
+    if (!v.isValid() || v.isNull())
+        return TCurrency();
+    switch (v.typeId()) {
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return TCurrency::FromDouble(v.toDouble());
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Long:
+    case QMetaType::LongLong:
+        return TCurrency::FromUnits(v.toLongLong());
+    case QMetaType::QString: {
+        TCurrency c;
+        const QString text = v.toString();
+        if (TCurrency::TryFromSqlText(text, &c))
+            return c;
+        return TCurrency::FromText(text);
+    }
+    default:
+        if (v.typeId() == qMetaTypeId<TCurrency>())
+            return v.value<TCurrency>();
+        throw EDatabaseError(QStringLiteral("O campo %1 não contém um valor numérico.").arg(name));
+    }
+}
+
 // "#,##0.00" style: decimals after '.', thousands when ',' appears; text around is kept.
 QString formatNumber(double value, const QString &format)
 {
@@ -45,8 +75,8 @@ QString formatNumber(double value, const QString &format)
     qsizetype start = -1, end = -1;
     for (qsizetype i = 0; i < section.size(); ++i) {
         const QChar c = section.at(i);
-        if (c == QLatin1Char('#') || c == QLatin1Char('0') || c == QLatin1Char(',')
-            || c == QLatin1Char('.')) {
+        if (c == QLatin1Char('#') || c == QLatin1Char('0') || c == QLatin1Char(',') ||
+            c == QLatin1Char('.')) {
             if (start < 0)
                 start = i;
             end = i + 1;
@@ -70,20 +100,37 @@ QString qtDateFormat(const QString &format)
     QString out;
     for (const QChar c : format) {
         switch (c.toLatin1()) {
-        case 'm': case 'M': out += QLatin1Char('M'); break;
-        case 'n': case 'N': out += QLatin1Char('m'); break;
-        case 'h': case 'H': out += QLatin1Char('H'); break;
-        case 'D': out += QLatin1Char('d'); break;
-        case 'Y': out += QLatin1Char('y'); break;
-        case 'S': out += QLatin1Char('s'); break;
-        default: out += c;
+        case 'm':
+        case 'M':
+            out += QLatin1Char('M');
+            break;
+        case 'n':
+        case 'N':
+            out += QLatin1Char('m');
+            break;
+        case 'h':
+        case 'H':
+            out += QLatin1Char('H');
+            break;
+        case 'D':
+            out += QLatin1Char('d');
+            break;
+        case 'Y':
+            out += QLatin1Char('y');
+            break;
+        case 'S':
+            out += QLatin1Char('s');
+            break;
+        default:
+            out += c;
         }
     }
     return out;
 }
 } // namespace
 
-TNField::TNField(TNQuery *dataSet, const QString &name, TNFieldType type, int size, TNFieldKind kind)
+TNField::TNField(TNQuery *dataSet, const QString &name, TNFieldType type, int size,
+                 TNFieldKind kind)
     : m_dataSet(dataSet), m_name(name), m_type(type), m_kind(kind), m_size(size)
 {
 }
@@ -93,18 +140,29 @@ int TNField::DisplayWidth() const
     if (m_displayWidth >= 0)
         return m_displayWidth;
     switch (m_type) {
-    case TNFieldType::String: return m_size > 0 ? m_size : 20;
-    case TNFieldType::Memo: return 10;
-    case TNFieldType::SmallInt: return 6;
-    case TNFieldType::Integer: return 11;
-    case TNFieldType::LargeInt: return 15;
+    case TNFieldType::String:
+        return m_size > 0 ? m_size : 20;
+    case TNFieldType::Memo:
+        return 10;
+    case TNFieldType::SmallInt:
+        return 6;
+    case TNFieldType::Integer:
+        return 11;
+    case TNFieldType::LargeInt:
+        return 15;
     case TNFieldType::Float:
-    case TNFieldType::Currency: return 10;
-    case TNFieldType::Boolean: return 5;
-    case TNFieldType::Date: return 10;
-    case TNFieldType::Time: return 10;
-    case TNFieldType::DateTime: return 18;
-    case TNFieldType::Blob: return 10;
+    case TNFieldType::Currency:
+        return 10;
+    case TNFieldType::Boolean:
+        return 5;
+    case TNFieldType::Date:
+        return 10;
+    case TNFieldType::Time:
+        return 10;
+    case TNFieldType::DateTime:
+        return 18;
+    case TNFieldType::Blob:
+        return 10;
     }
     return 10;
 }
@@ -132,7 +190,8 @@ void TNField::SetValue(const QVariant &value)
                 v = FromText(text, &ok);
                 if (!ok)
                     throw EDatabaseError(
-                        QStringLiteral("'%1' não é um valor válido para o campo %2.").arg(text, m_name));
+                        QStringLiteral("'%1' não é um valor válido para o campo %2.")
+                            .arg(text, m_name));
             }
         } else {
             switch (m_type) {
@@ -143,15 +202,36 @@ void TNField::SetValue(const QVariant &value)
                     v = QVariant();
                 break;
             case TNFieldType::SmallInt:
-            case TNFieldType::Integer: v = value.toInt(); break;
-            case TNFieldType::LargeInt: v = value.toLongLong(); break;
+            case TNFieldType::Integer:
+                v = value.toInt();
+                break;
+            case TNFieldType::LargeInt:
+                v = value.toLongLong();
+                break;
             case TNFieldType::Float:
-            case TNFieldType::Currency: v = value.toDouble(); break;
-            case TNFieldType::Boolean: v = value.toBool(); break;
-            case TNFieldType::Date: v = value.toDate(); break;
-            case TNFieldType::Time: v = value.toTime(); break;
-            case TNFieldType::DateTime: v = value.toDateTime(); break;
-            case TNFieldType::Blob: v = value.toByteArray(); break;
+                v = value.toDouble();
+                break;
+            case TNFieldType::Currency:
+                RegisterCurrencyMetaType();
+                v = value.typeId() == qMetaTypeId<TCurrency>()
+                        ? value
+                        : QVariant::fromValue(TCurrency::FromDouble(value.toDouble()));
+                break;
+            case TNFieldType::Boolean:
+                v = value.toBool();
+                break;
+            case TNFieldType::Date:
+                v = value.toDate();
+                break;
+            case TNFieldType::Time:
+                v = value.toTime();
+                break;
+            case TNFieldType::DateTime:
+                v = value.toDateTime();
+                break;
+            case TNFieldType::Blob:
+                v = value.toByteArray();
+                break;
             }
         }
     }
@@ -180,18 +260,32 @@ QString TNField::TextOf(const QVariant &v) const
         return QString();
     switch (m_type) {
     case TNFieldType::Float:
-    case TNFieldType::Currency: return floatText(v.toDouble());
-    case TNFieldType::Boolean: return v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
-    case TNFieldType::Date: return v.toDate().toString(QStringLiteral("dd/MM/yyyy"));
-    case TNFieldType::Time: return v.toTime().toString(QStringLiteral("HH:mm:ss"));
+        return floatText(v.toDouble());
+    case TNFieldType::Currency: {
+        // Without the zeros after the last significant decimal, as floatText writes.
+        QString s = currencyOf(v, m_name).ToText(TCurrency::Decimals, false);
+        while (s.endsWith(QLatin1Char('0')))
+            s.chop(1);
+        if (s.endsWith(QLatin1Char(',')))
+            s.chop(1);
+        return s;
+    }
+    case TNFieldType::Boolean:
+        return v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+    case TNFieldType::Date:
+        return v.toDate().toString(QStringLiteral("dd/MM/yyyy"));
+    case TNFieldType::Time:
+        return v.toTime().toString(QStringLiteral("HH:mm:ss"));
     case TNFieldType::DateTime: {
         const QDateTime dt = v.toDateTime();
         if (dt.time() == QTime(0, 0))
             return dt.date().toString(QStringLiteral("dd/MM/yyyy"));
         return dt.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"));
     }
-    case TNFieldType::Blob: return QString::fromLatin1(v.toByteArray());
-    default: return v.toString();
+    case TNFieldType::Blob:
+        return QString::fromLatin1(v.toByteArray());
+    default:
+        return v.toString();
     }
 }
 
@@ -214,6 +308,32 @@ double TNField::AsFloat() const
     if (v.typeId() == QMetaType::QString)
         return brLocale().toDouble(v.toString().trimmed());
     return v.toDouble();
+}
+
+TCurrency TNField::AsCurrency() const
+{
+    return currencyOf(Value(), m_name);
+}
+
+void TNField::SetAsCurrency(TCurrency value)
+{
+    RegisterCurrencyMetaType();
+    switch (m_type) {
+    case TNFieldType::Currency:
+        SetValue(QVariant::fromValue(value));
+        break;
+    case TNFieldType::Float:
+        SetValue(value.ToDouble());
+        break;
+    case TNFieldType::SmallInt:
+    case TNFieldType::Integer:
+    case TNFieldType::LargeInt:
+        SetValue(qlonglong(value.Round(0).Scaled() / TCurrency::Scale));
+        break;
+    default:
+        SetValue(value.ToSqlText());
+        break;
+    }
 }
 
 bool TNField::AsBoolean() const
@@ -249,8 +369,8 @@ QString TNField::DisplayTextOf(const QVariant &v) const
         const QString f = qtDateFormat(m_displayFormat);
         if (m_type == TNFieldType::Time)
             return v.toTime().toString(f);
-        const QDateTime dt = v.typeId() == QMetaType::QDate ? v.toDate().startOfDay()
-                                                            : v.toDateTime();
+        const QDateTime dt =
+            v.typeId() == QMetaType::QDate ? v.toDate().startOfDay() : v.toDateTime();
         return dt.toString(f);
     }
     return TextOf(v);
@@ -271,16 +391,32 @@ QVariant TNField::FromText(const QString &input, bool *ok) const
     } else {
         switch (m_type) {
         case TNFieldType::String:
-        case TNFieldType::Memo: v = input; break;
+        case TNFieldType::Memo:
+            v = input;
+            break;
         case TNFieldType::SmallInt:
-        case TNFieldType::Integer: v = text.toInt(&good); break;
-        case TNFieldType::LargeInt: v = text.toLongLong(&good); break;
+        case TNFieldType::Integer:
+            v = text.toInt(&good);
+            break;
+        case TNFieldType::LargeInt:
+            v = text.toLongLong(&good);
+            break;
         case TNFieldType::Float:
-        case TNFieldType::Currency: v = brLocale().toDouble(text, &good); break;
+            v = brLocale().toDouble(text, &good);
+            break;
+        case TNFieldType::Currency: {
+            TCurrency c;
+            good = TCurrency::TryFromText(text, &c);
+            if (good) {
+                RegisterCurrencyMetaType();
+                v = QVariant::fromValue(c);
+            }
+            break;
+        }
         case TNFieldType::Boolean: {
             const QString u = text.toUpper();
-            good = u == QLatin1String("TRUE") || u == QLatin1String("FALSE")
-                   || u == QLatin1String("S") || u == QLatin1String("N");
+            good = u == QLatin1String("TRUE") || u == QLatin1String("FALSE") ||
+                   u == QLatin1String("S") || u == QLatin1String("N");
             v = u == QLatin1String("TRUE") || u == QLatin1String("S");
             break;
         }
@@ -311,7 +447,9 @@ QVariant TNField::FromText(const QString &input, bool *ok) const
             v = dt;
             break;
         }
-        case TNFieldType::Blob: v = input.toLatin1(); break;
+        case TNFieldType::Blob:
+            v = input.toLatin1();
+            break;
         }
     }
     if (ok)

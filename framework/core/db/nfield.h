@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/common/ncurrency.h"
+
 #include <QDateTime>
 #include <QString>
 #include <QVariant>
@@ -7,7 +9,18 @@
 class TNQuery;
 
 enum class TNFieldType {
-    String, Memo, SmallInt, Integer, LargeInt, Float, Currency, Boolean, Date, Time, DateTime, Blob
+    String,
+    Memo,
+    SmallInt,
+    Integer,
+    LargeInt,
+    Float,
+    Currency,
+    Boolean,
+    Date,
+    Time,
+    DateTime,
+    Blob
 };
 enum class TNFieldKind { Data, Calculated };
 enum class TNAlignment { Left = 0, Right = 1, Center = 2 };
@@ -67,13 +80,18 @@ public:
     int AsInteger() const;
     qint64 AsLargeInt() const;
     double AsFloat() const;
+    // The value as an exact amount: currency cells as they are, integers exactly, floating-point
+    // cells rounded to four decimals, texts parsed (SQL or Brazilian notation); NULL gives 0.
+    TCurrency AsCurrency() const;
     bool AsBoolean() const;
     QDateTime AsDateTime() const;
     QDate AsDate() const;
-    QString DisplayText() const; // the value through DisplayFormat
+    QString DisplayText() const;                        // the value through DisplayFormat
     QString TextOf(const QVariant &value) const;        // AsString of a value of this field
     QString DisplayTextOf(const QVariant &value) const; // DisplayText of a value of this field
     void SetAsString(const QString &text); // converted to the field's type; raises when invalid
+    // Currency fields keep the amount exactly; other numeric fields get it converted.
+    void SetAsCurrency(TCurrency value);
 
     // Converts a text to this field's type (Brazilian settings); an invalid text gives an
     // invalid variant and *ok false.
