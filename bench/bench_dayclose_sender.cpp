@@ -1,9 +1,9 @@
 // The day-close sender: 1,000 pending day-closes sent to a local SAP stand-in that accepts each;
 // requests per second of one sender pass.
-#include "testsupport/centraldb.h"
 #include "sap_service/rfc/dtmreducaozrfc.h"
-#include "testsupport/httpstandin.h"
 #include "sap_service/rfc/tests/sapstandin.h"
+#include "testsupport/centraldb.h"
+#include "testsupport/httpstandin.h"
 #include "testsupport/testenv.h"
 
 #include <QElapsedTimer>
@@ -38,7 +38,7 @@ void BM_DayCloseSender(benchmark::State &state)
                 aliquota, direito_fiscal, situacao_tributaria, valor_imposto)
             SELECT g * 10 + s, g, 950, s, 'ICM' || s, 17, 'C1', '00', CASE s WHEN 1 THEN 1232.11 ELSE 0.45 END
               FROM generate_series(1, %1) g CROSS JOIN generate_series(1, 2) s;)")
-                            .arg(n));
+                             .arg(n));
         sap.clearRequests();
         TdtmReducaoZRFC sender(SapStandIn::env(sap, &log));
         QElapsedTimer t;
@@ -46,7 +46,10 @@ void BM_DayCloseSender(benchmark::State &state)
         sender.integrarReducoesZ();
         const double segundos = t.nsecsElapsed() / 1e9;
         state.SetIterationTime(segundos);
-        const int enviados = SapStandIn::valor(QStringLiteral("SELECT count(*) FROM treducaoz WHERE integrado = 'S'")).toInt();
+        const int enviados =
+            SapStandIn::valor(
+                QStringLiteral("SELECT count(*) FROM treducaoz WHERE integrado = 'S'"))
+                .toInt();
         if (enviados != n || int(sap.requests().size()) != n) {
             state.SkipWithError("not every day-close was sent once and marked");
             break;
@@ -58,4 +61,8 @@ void BM_DayCloseSender(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(BM_DayCloseSender)->Arg(1000)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DayCloseSender)
+    ->Arg(1000)
+    ->Iterations(3)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);

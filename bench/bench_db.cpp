@@ -31,7 +31,8 @@ TNSession &session()
             "valor numeric(12,2), dia date);"
             "INSERT INTO rbench SELECT g, 'Nome ' || g, g * 0.25, DATE '2026-01-01' + g % 365 "
             "FROM generate_series(1, 100000) g;"
-            "CREATE TEMP TABLE rbench_ins (id integer PRIMARY KEY, nome varchar(40), valor numeric(12,2));"));
+            "CREATE TEMP TABLE rbench_ins (id integer PRIMARY KEY, nome varchar(40), valor "
+            "numeric(12,2));"));
         created->ExecSQL(QStringLiteral("VACUUM ANALYZE rbench"));
         return created;
     }();
@@ -81,8 +82,8 @@ static void BM_LocateNearEnd_Layer(benchmark::State &state)
     q.Open();
     for (auto _ : state) {
         q.First();
-        benchmark::DoNotOptimize(q.Locate(QStringLiteral("NOME"), QStringLiteral("nome 99990"),
-                                          loCaseInsensitive));
+        benchmark::DoNotOptimize(
+            q.Locate(QStringLiteral("NOME"), QStringLiteral("nome 99990"), loCaseInsensitive));
     }
 }
 BENCHMARK(BM_LocateNearEnd_Layer)->Unit(benchmark::kMillisecond);
@@ -106,7 +107,8 @@ BENCHMARK(BM_LocateNearEnd_Bare)->Unit(benchmark::kMillisecond);
 static void BM_Apply1000Inserts_Layer(benchmark::State &state)
 {
     TNUpdateSQL sql;
-    sql.InsertSQL = QStringLiteral("INSERT INTO rbench_ins (id, nome, valor) VALUES (:ID, :NOME, :VALOR)");
+    sql.InsertSQL =
+        QStringLiteral("INSERT INTO rbench_ins (id, nome, valor) VALUES (:ID, :NOME, :VALOR)");
     for (auto _ : state) {
         state.PauseTiming();
         clearInserts();

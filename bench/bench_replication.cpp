@@ -3,13 +3,13 @@
 // loop of one transaction per sale with prepared inserts over the same driver (no store reads, no
 // existence test, no write-back). Counters: sales per second of both, their ratio, and the peak
 // resident memory of the pass.
-#include "testsupport/centraldb.h"
 #include "sap_service/dtmparametros.h"
 #include "sap_service/dtmtransacaoloja.h"
 #include "sap_service/logarquivo.h"
+#include "sap_service/tests/vendaloja.h"
+#include "testsupport/centraldb.h"
 #include "testsupport/storedb.h"
 #include "testsupport/testenv.h"
-#include "sap_service/tests/vendaloja.h"
 
 #include <QElapsedTimer>
 #include <QFile>

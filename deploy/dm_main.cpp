@@ -1,11 +1,11 @@
 #include "deploy/dm_main.h"
 
-#include "core/kernel/backgroundworker.h"
-#include "ui/forms/ndialog.h"
 #include "core/common/ni18n.h"
+#include "core/kernel/backgroundworker.h"
 #include "core/kernel/nmessages.h"
-#include "ui/forms/nwaitdialog.h"
 #include "deploy/updatemanager.h"
+#include "ui/forms/ndialog.h"
+#include "ui/forms/nwaitdialog.h"
 
 TDmMain::TDmMain() : Worker(std::make_unique<TNBackgroundWorker>())
 {

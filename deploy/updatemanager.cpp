@@ -1,13 +1,13 @@
 #include "deploy/updatemanager.h"
 
+#include "core/common/ni18n.h"
+#include "core/common/nprocs.h"
+#include "core/common/nsys.h"
 #include "core/db/ndataset.h"
 #include "core/db/nfield.h"
-#include "core/common/ni18n.h"
-#include "core/kernel/nmessages.h"
-#include "core/common/nprocs.h"
-#include "core/kernel/nsecurity.h"
 #include "core/db/nsession.h"
-#include "core/common/nsys.h"
+#include "core/kernel/nmessages.h"
+#include "core/kernel/nsecurity.h"
 #include "deploy/updatezip.h"
 
 #include <QDir>

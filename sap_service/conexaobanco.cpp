@@ -100,9 +100,11 @@ bool TConexaoBanco::reutilizarSeViva()
 
 bool TConexaoBanco::abrirCentral(const RConexaoOracle &conexao)
 {
-    const QString destino = QStringList{conexao.HostOracle, conexao.UsuarioOracle, conexao.SenhaOracle,
-                                        conexao.InstanceOracle, conexao.ModoDireto ? QStringLiteral("1") : QStringLiteral("0")}
-                                .join(u'\n');
+    const QString destino =
+        QStringList{conexao.HostOracle, conexao.UsuarioOracle, conexao.SenhaOracle,
+                    conexao.InstanceOracle,
+                    conexao.ModoDireto ? QStringLiteral("1") : QStringLiteral("0")}
+            .join(u'\n');
     if (destino != m_destino)
         fechar(); // settings changed by a reload
     m_destino = destino;
@@ -114,11 +116,13 @@ bool TConexaoBanco::abrirCentral(const RConexaoOracle &conexao)
     int porta = 0;
     separarHostPorta(conexao.HostOracle, &host, &porta);
     if (host.isEmpty())
-        throw EServico(QStringLiteral("Servidor do banco central não configurado ([Oracle] Host)."));
+        throw EServico(
+            QStringLiteral("Servidor do banco central não configurado ([Oracle] Host)."));
     if (porta == 0 && conexao.ModoDireto)
         porta = 5432;
-    QSqlDatabase banco = QSqlDatabase::contains(m_nome) ? db()
-                                                        : QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), m_nome);
+    QSqlDatabase banco = QSqlDatabase::contains(m_nome)
+                             ? db()
+                             : QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), m_nome);
     banco.setHostName(host);
     banco.setPort(porta > 0 ? porta : -1);
     banco.setDatabaseName(conexao.InstanceOracle);
@@ -133,8 +137,8 @@ bool TConexaoBanco::abrirCentral(const RConexaoOracle &conexao)
 
 bool TConexaoBanco::abrirLoja(const RConexaoFirebird &conexao)
 {
-    const QString destino = QStringList{conexao.HostFirebird, conexao.UsuarioFirebird, conexao.SenhaFirebird,
-                                        conexao.BancoFirebird}
+    const QString destino = QStringList{conexao.HostFirebird, conexao.UsuarioFirebird,
+                                        conexao.SenhaFirebird, conexao.BancoFirebird}
                                 .join(u'\n');
     if (destino != m_destino)
         fechar();
@@ -151,8 +155,9 @@ bool TConexaoBanco::abrirLoja(const RConexaoFirebird &conexao)
         throw EServico(QStringLiteral("Servidor da loja não configurado (HOST_SERVIDOR)."));
     if (caminho.isEmpty())
         caminho = conexao.BancoFirebird;
-    QSqlDatabase banco = QSqlDatabase::contains(m_nome) ? db()
-                                                        : QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), m_nome);
+    QSqlDatabase banco = QSqlDatabase::contains(m_nome)
+                             ? db()
+                             : QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), m_nome);
     banco.setHostName(host);
     banco.setPort(porta > 0 ? porta : -1);
     banco.setDatabaseName(caminho);
@@ -172,8 +177,8 @@ void TConexaoBanco::registrarCancelamento()
     if (m_firebird) {
         if (handle.isValid())
             m_fbHandle = std::uintptr_t(handle.value<isc_db_handle>());
-    } else if (handle.isValid() && (qstrcmp(handle.typeName(), "PGconn*") == 0
-                                    || qstrcmp(handle.typeName(), "pg_conn*") == 0)) {
+    } else if (handle.isValid() && (qstrcmp(handle.typeName(), "PGconn*") == 0 ||
+                                    qstrcmp(handle.typeName(), "pg_conn*") == 0)) {
         PGconn *pg = *static_cast<PGconn *const *>(handle.data());
         m_pgCancel = pg ? PQgetCancel(pg) : nullptr;
     }

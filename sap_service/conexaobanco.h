@@ -41,7 +41,8 @@ public:
     // Splits "host[:port]" of the [Oracle] settings; the port is 0 when absent.
     static void separarHostPorta(const QString &texto, QString *host, int *porta);
     // Splits HOST_SERVIDOR "host[/port][:path]"; path empty and port 0 when absent.
-    static void separarHostServidor(const QString &texto, QString *host, int *porta, QString *caminho);
+    static void separarHostServidor(const QString &texto, QString *host, int *porta,
+                                    QString *caminho);
 
 private:
     bool reutilizarSeViva();
@@ -52,6 +53,6 @@ private:
     bool m_firebird = false;
 
     mutable std::mutex m_cancelMutex;
-    void *m_pgCancel = nullptr;       // PGcancel*
-    std::uintptr_t m_fbHandle = 0;    // isc_db_handle
+    void *m_pgCancel = nullptr;    // PGcancel*
+    std::uintptr_t m_fbHandle = 0; // isc_db_handle
 };

@@ -12,7 +12,7 @@
 
 struct RConexaoOracle
 {
-    QString HostOracle;     // host, optionally "host:port"
+    QString HostOracle; // host, optionally "host:port"
     QString UsuarioOracle;
     QString SenhaOracle;
     QString InstanceOracle; // database name

@@ -19,11 +19,10 @@ TdtmParametros *dtmParametros = nullptr;
 
 namespace {
 
-const char *const kSqlLojaSAP =
-    "SELECT *\n"
-    "  FROM TLOJA_SAP S\n"
-    " WHERE ASSINATURA IS NOT NULL -- SOMENTE LOJAS ATIVAS\n"
-    " ORDER BY S.LOJA_SAP_PK";
+const char *const kSqlLojaSAP = "SELECT *\n"
+                                "  FROM TLOJA_SAP S\n"
+                                " WHERE ASSINATURA IS NOT NULL -- SOMENTE LOJAS ATIVAS\n"
+                                " ORDER BY S.LOJA_SAP_PK";
 
 // Section/key lookup, case-insensitive as the INI files of the original platform; the first
 // occurrence of a key wins.
@@ -74,7 +73,8 @@ public:
         // A hexadecimal text may set the sign bit ("$FFFFFFFF" is -1).
         if (base == 16 && !negativo && r <= 0xFFFFFFFFLL)
             return std::int32_t(std::uint32_t(r));
-        if (r < std::numeric_limits<std::int32_t>::min() || r > std::numeric_limits<std::int32_t>::max())
+        if (r < std::numeric_limits<std::int32_t>::min() ||
+            r > std::numeric_limits<std::int32_t>::max())
             return padrao;
         return std::int32_t(r);
     }
@@ -205,7 +205,10 @@ bool TdtmParametros::DadosLoja(std::int32_t numeroSAP, RDadosLoja &loja) const
     return false;
 }
 
-QString TdtmParametros::versaoInterface() { return serviceFileVersion(); }
+QString TdtmParametros::versaoInterface()
+{
+    return serviceFileVersion();
+}
 
 void TdtmParametros::lerIni(const QString &arquivo, RParametrosSistema &p)
 {
@@ -251,15 +254,20 @@ void TdtmParametros::lerIni(const QString &arquivo, RParametrosSistema &p)
     c.CodigoMaterialTrocoPremiado = ini.inteiro("Centralizador", "CodigoMaterialTrocoPremiado", 0);
     c.CodigoMaterialVoucher = ini.inteiro("Centralizador", "CodigoMaterialVoucher", 0);
     c.CodigoCartaoConvenio = ini.inteiro("Centralizador", "CodigoCartaoConvenio", 42);
-    c.CodigoInstituicaoConvenio = ini.texto("Centralizador", "CodigoInstituicaoConvenio", QStringLiteral("ZILC"));
-    c.CodigoFormaConvenio = ini.texto("Centralizador", "CodigoFormaConvenio", QStringLiteral("Z030"));
-    c.UnidadeMedidaEspecial = ini.texto("Centralizador", "UnidadeMedidaEspecial", QStringLiteral("UN"));
+    c.CodigoInstituicaoConvenio =
+        ini.texto("Centralizador", "CodigoInstituicaoConvenio", QStringLiteral("ZILC"));
+    c.CodigoFormaConvenio =
+        ini.texto("Centralizador", "CodigoFormaConvenio", QStringLiteral("Z030"));
+    c.UnidadeMedidaEspecial =
+        ini.texto("Centralizador", "UnidadeMedidaEspecial", QStringLiteral("UN"));
     c.CFOPEspecial = ini.texto("Centralizador", "CFOPEspecial", QStringLiteral("5933/AA"));
 
     c.VersaoInterface = versaoInterface();
     c.IteracoesReintegracao = ini.inteiro("Centralizador", "IteracoesReintegracao", 30);
-    c.ValorMaximoCupom = ini.moeda("Centralizador", "ValorMaximoCupom", Currency::fromRaw(999999900));
-    p.DadosSite.UriServer = ini.texto("Nubelo", "UriServer", QStringLiteral("https://nubelo.invalid/api"));
+    c.ValorMaximoCupom =
+        ini.moeda("Centralizador", "ValorMaximoCupom", Currency::fromRaw(999999900));
+    p.DadosSite.UriServer =
+        ini.texto("Nubelo", "UriServer", QStringLiteral("https://nubelo.invalid/api"));
 }
 
 void TdtmParametros::lerLojas(QVector<RDadosLoja> &lojas, const RParametrosSistema &novos)
@@ -318,8 +326,9 @@ void TdtmParametros::carregarParametrosSistema()
         lerLojas(novos->Lojas, *novos);
     } catch (const std::exception &e) {
         LogArquivo(TTipoLog::tlGeral, TTipoMensagem::teConexao,
-                   QStringLiteral("Erro ao tentar carregar os parâmetros do sistema.\r\nMensagem de Erro: ")
-                       + QString::fromUtf8(e.what()),
+                   QStringLiteral(
+                       "Erro ao tentar carregar os parâmetros do sistema.\r\nMensagem de Erro: ") +
+                       QString::fromUtf8(e.what()),
                    RDadosLoja(), 0);
     }
     std::lock_guard lock(m_mutex);

@@ -19,7 +19,7 @@ class TdtmParametros
 public:
     struct Opcoes
     {
-        QString pasta;                                   // folder of ParametrosSistema.ini
+        QString pasta; // folder of ParametrosSistema.ini
         std::chrono::milliseconds intervaloRecarga{180000};
         bool timer = true; // false: no reload thread; loads run on the caller's thread
     };

@@ -15,71 +15,102 @@ namespace {
 // Groups of 60M rows (unit, day, serial, PDV) whose gross sale equals the sum of the day's 60A
 // totalizers, rounded to 2 decimals.
 const char *const kSqlReducaoZ =
-    "SELECT G.* FROM (SELECT MM.TFIS_UNIDADE_FK_PK AS NUMERO_LOJA_UK, MAX(MM.TFIS_NUMERO_MAQUINA_PK) AS NUMERO_IMPRESSORA_UK, "
-    "MM.TFIS_NUMERO_SERIE_PK AS NUMERO_SERIE_IMPRESSORA_UK, MM.TFIS_DATA_EMISSAO_PK AS DATA_MOVIMENTO, "
+    "SELECT G.* FROM (SELECT MM.TFIS_UNIDADE_FK_PK AS NUMERO_LOJA_UK, "
+    "MAX(MM.TFIS_NUMERO_MAQUINA_PK) AS NUMERO_IMPRESSORA_UK, "
+    "MM.TFIS_NUMERO_SERIE_PK AS NUMERO_SERIE_IMPRESSORA_UK, MM.TFIS_DATA_EMISSAO_PK AS "
+    "DATA_MOVIMENTO, "
     "MM.TFIS_CAIXA_FK_PK AS NUMERO_CAIXA, MAX(MM.TFIS_HORA_EMISSAO_RZ) AS HORA_MOVIMENTO_UK, "
     "MAX(MM.TFIS_ULTIMO_DOCUMENTO) AS COO, MAX(MM.TFIS_ULTIMO_DOCUMENTO) AS COO_FINAL, "
-    "MAX(MM.TFIS_DATA_EMISSAO_RZ) AS DATA_HORA_GRAVACAO, MIN(MM.TFIS_PRIMEIRO_DOCUMENTO) AS COO_INICIAL, "
-    "MAX(MM.TFIS_VALOR_TOTALIZADOR) - MAX(MM.TFIS_VENDA_BRUTA) AS GT_INICIAL, MAX(MM.TFIS_VALOR_TOTALIZADOR) AS GT_FINAL, "
+    "MAX(MM.TFIS_DATA_EMISSAO_RZ) AS DATA_HORA_GRAVACAO, MIN(MM.TFIS_PRIMEIRO_DOCUMENTO) AS "
+    "COO_INICIAL, "
+    "MAX(MM.TFIS_VALOR_TOTALIZADOR) - MAX(MM.TFIS_VENDA_BRUTA) AS GT_INICIAL, "
+    "MAX(MM.TFIS_VALOR_TOTALIZADOR) AS GT_FINAL, "
     "MAX(MM.TFIS_CONTADOR_REDUCAO_Z) AS CONTADOR_REDUCAO_Z, MAX(MM.TFIS_CONTADOR_REINICIO) AS CRO, "
     "MAX(MM.TFIS_VENDA_BRUTA) AS VALOR_ACUMULADO, MAX(MM.TFIS_VALOR_ACRESCIMO) AS ACRESCIMOS_ICMS, "
-    "MAX(MM.TFIS_DATA_HORA_INTEGRACAO) AS DATA_HORA_INTEGRACAO_PDV, MAX(COALESCE(MM.TFIS_NFCE, 'N')) AS VIRTUAL "
+    "MAX(MM.TFIS_DATA_HORA_INTEGRACAO) AS DATA_HORA_INTEGRACAO_PDV, MAX(COALESCE(MM.TFIS_NFCE, "
+    "'N')) AS VIRTUAL "
     "FROM TFIS_REGISTRO60M MM WHERE MM.TFIS_NUMERO_SERIE_PK IS NOT NULL AND "
-    "(((:TIPO_EXTRACAO = 'F') AND (MM.TFIS_INTEGRADO = 'N') AND (MM.TFIS_DATA_EMISSAO_PK >= :DATA_INICIAL_N)) OR "
+    "(((:TIPO_EXTRACAO = 'F') AND (MM.TFIS_INTEGRADO = 'N') AND (MM.TFIS_DATA_EMISSAO_PK >= "
+    ":DATA_INICIAL_N)) OR "
     "((:TIPO_EXTRACAO = 'D') AND (MM.TFIS_DATA_EMISSAO_PK BETWEEN :DATA_INICIAL AND :DATA_FINAL))) "
-    "GROUP BY MM.TFIS_UNIDADE_FK_PK, MM.TFIS_DATA_EMISSAO_PK, MM.TFIS_NUMERO_SERIE_PK, MM.TFIS_CAIXA_FK_PK) G "
-    "WHERE ROUND(G.VALOR_ACUMULADO, 2) = (SELECT ROUND(SUM(A.TFIS_TOTALIZADOR_PARCIAL), 2) FROM TFIS_REGISTRO60A A "
+    "GROUP BY MM.TFIS_UNIDADE_FK_PK, MM.TFIS_DATA_EMISSAO_PK, MM.TFIS_NUMERO_SERIE_PK, "
+    "MM.TFIS_CAIXA_FK_PK) G "
+    "WHERE ROUND(G.VALOR_ACUMULADO, 2) = (SELECT ROUND(SUM(A.TFIS_TOTALIZADOR_PARCIAL), 2) FROM "
+    "TFIS_REGISTRO60A A "
     "WHERE A.TFIS_UNIDADE_FK_PK = G.NUMERO_LOJA_UK AND A.TFIS_DATA_EMISSAO_PK = G.DATA_MOVIMENTO "
     "AND A.TFIS_NUMERO_SERIE_PK = G.NUMERO_SERIE_IMPRESSORA_UK) "
     "ORDER BY G.DATA_MOVIMENTO, G.NUMERO_IMPRESSORA_UK";
 
 // Discounts and cancellations of the day (60A "DESC" / "CANC").
 const char *const kSqlDescontosCancelamentos =
-    "SELECT SUM(CASE WHEN A.TFIS_SITUACAO_TRIBUTARIA_PK = 'DESC' THEN ROUND(A.TFIS_TOTALIZADOR_PARCIAL, 2) ELSE 0 END) "
-    "AS DESCONTOS_ICMS, SUM(CASE WHEN A.TFIS_SITUACAO_TRIBUTARIA_PK = 'CANC' THEN ROUND(A.TFIS_TOTALIZADOR_PARCIAL, 2) "
-    "ELSE 0 END) AS CANCELAMENTOS_ICMS FROM TFIS_REGISTRO60A A WHERE A.TFIS_UNIDADE_FK_PK = :UNIDADE "
+    "SELECT SUM(CASE WHEN A.TFIS_SITUACAO_TRIBUTARIA_PK = 'DESC' THEN "
+    "ROUND(A.TFIS_TOTALIZADOR_PARCIAL, 2) ELSE 0 END) "
+    "AS DESCONTOS_ICMS, SUM(CASE WHEN A.TFIS_SITUACAO_TRIBUTARIA_PK = 'CANC' THEN "
+    "ROUND(A.TFIS_TOTALIZADOR_PARCIAL, 2) "
+    "ELSE 0 END) AS CANCELAMENTOS_ICMS FROM TFIS_REGISTRO60A A WHERE A.TFIS_UNIDADE_FK_PK = "
+    ":UNIDADE "
     "AND A.TFIS_DATA_EMISSAO_PK = :DATA AND A.TFIS_NUMERO_SERIE_PK = :SERIE";
 
 const char *const kSqlReducaoZItem =
-    "SELECT A.TFIS_SITUACAO_TRIBUTARIA_PK AS SITUACAO, A.TFIS_TOTALIZADOR_PARCIAL AS VALOR_IMPOSTO, "
+    "SELECT A.TFIS_SITUACAO_TRIBUTARIA_PK AS SITUACAO, A.TFIS_TOTALIZADOR_PARCIAL AS "
+    "VALOR_IMPOSTO, "
     "CASE WHEN A.TFIS_SITUACAO_TRIBUTARIA_PK IN ('F', 'I', 'N') THEN CAST(0 AS NUMERIC(9,2)) "
     "ELSE CAST(A.TFIS_SITUACAO_TRIBUTARIA_PK AS NUMERIC(9,2)) / 100 END AS ALIQUOTA "
-    "FROM TFIS_REGISTRO60A A WHERE A.TFIS_UNIDADE_FK_PK = :UNIDADE AND A.TFIS_DATA_EMISSAO_PK = :DATA "
-    "AND A.TFIS_NUMERO_SERIE_PK = :SERIE AND A.TFIS_SITUACAO_TRIBUTARIA_PK NOT IN ('CANC', 'ACRE', 'DESC') "
+    "FROM TFIS_REGISTRO60A A WHERE A.TFIS_UNIDADE_FK_PK = :UNIDADE AND A.TFIS_DATA_EMISSAO_PK = "
+    ":DATA "
+    "AND A.TFIS_NUMERO_SERIE_PK = :SERIE AND A.TFIS_SITUACAO_TRIBUTARIA_PK NOT IN ('CANC', 'ACRE', "
+    "'DESC') "
     "ORDER BY A.TFIS_SITUACAO_TRIBUTARIA_PK";
 
 const char *const kSqlSangriaSuprimento =
-    "SELECT SUM(CASE WHEN O.TCXA_OPERACAO_PK IN (3, 4) THEN COALESCE(O.TCXA_VALOR_OPERACAO, 0) ELSE 0 END) AS SANGRIA, "
-    "SUM(CASE WHEN O.TCXA_OPERACAO_PK = 2 THEN COALESCE(O.TCXA_VALOR_OPERACAO, 0) ELSE 0 END) AS SUPRIMENTO "
+    "SELECT SUM(CASE WHEN O.TCXA_OPERACAO_PK IN (3, 4) THEN COALESCE(O.TCXA_VALOR_OPERACAO, 0) "
+    "ELSE 0 END) AS SANGRIA, "
+    "SUM(CASE WHEN O.TCXA_OPERACAO_PK = 2 THEN COALESCE(O.TCXA_VALOR_OPERACAO, 0) ELSE 0 END) AS "
+    "SUPRIMENTO "
     "FROM TCXA_OPERACAO O WHERE O.TCXA_UNIDADE_FK_PK = :UNIDADE AND O.TCXA_CAIXA_FK_PK = :CAIXA "
     "AND O.TCXA_DATA_PK BETWEEN :INICIO AND :FIM";
 
 const char *const kSqlAtualizaReducaoZ =
-    "UPDATE TFIS_REGISTRO60M SET TFIS_INTEGRADO = 'S' WHERE TFIS_UNIDADE_FK_PK = :UNIDADE AND TFIS_DATA_EMISSAO_PK = :DATA "
-    "AND TFIS_NUMERO_SERIE_PK = :SERIE AND TFIS_NUMERO_MAQUINA_PK = :MAQUINA AND TFIS_CONTADOR_REDUCAO_Z = :CONTADOR";
+    "UPDATE TFIS_REGISTRO60M SET TFIS_INTEGRADO = 'S' WHERE TFIS_UNIDADE_FK_PK = :UNIDADE AND "
+    "TFIS_DATA_EMISSAO_PK = :DATA "
+    "AND TFIS_NUMERO_SERIE_PK = :SERIE AND TFIS_NUMERO_MAQUINA_PK = :MAQUINA AND "
+    "TFIS_CONTADOR_REDUCAO_Z = :CONTADOR";
 const char *const kSqlAtualizaReducaoZItem =
-    "UPDATE TFIS_REGISTRO60A SET TFIS_INTEGRADO = 'S' WHERE TFIS_UNIDADE_FK_PK = :UNIDADE AND TFIS_DATA_EMISSAO_PK = :DATA "
+    "UPDATE TFIS_REGISTRO60A SET TFIS_INTEGRADO = 'S' WHERE TFIS_UNIDADE_FK_PK = :UNIDADE AND "
+    "TFIS_DATA_EMISSAO_PK = :DATA "
     "AND TFIS_NUMERO_SERIE_PK = :SERIE";
 
 const char *const kSqlConsultaReducaoZ =
-    "SELECT COUNT(*) FROM TREDUCAOZ R WHERE R.NUMERO_LOJA_UK = :NUMERO_LOJA AND R.NUMERO_IMPRESSORA_UK = :NUMERO_IMPRESSORA "
-    "AND R.NUMERO_SERIE_IMPRESSORA_UK = :NUMERO_SERIE AND R.DATA_HORA_MOVIMENTO_UK::date = CAST(:DATA_HORA AS date)";
+    "SELECT COUNT(*) FROM TREDUCAOZ R WHERE R.NUMERO_LOJA_UK = :NUMERO_LOJA AND "
+    "R.NUMERO_IMPRESSORA_UK = :NUMERO_IMPRESSORA "
+    "AND R.NUMERO_SERIE_IMPRESSORA_UK = :NUMERO_SERIE AND R.DATA_HORA_MOVIMENTO_UK::date = "
+    "CAST(:DATA_HORA AS date)";
 
 const char *const kSqlReducaoZOracle =
-    "INSERT INTO TREDUCAOZ (ID_PK, NUMERO_LOJA_UK, NUMERO_PDV_UK, NUMERO_IMPRESSORA_UK, NUMERO_SERIE_IMPRESSORA_UK, "
-    "DATA_HORA_MOVIMENTO_UK, COO, DATA_HORA_GRAVACAO, COO_INICIAL, COO_FINAL, GT_INICIAL, GT_FINAL, CONTADOR_REDUCAO_Z, "
-    "CRO, VALOR_ACUMULADO, DESCONTOS_ICMS, ACRESCIMOS_ICMS, CANCELAMENTOS_ICMS, SANGRIA, SUPRIMENTO, INTEGRADO, "
-    "OBSERVACAO_INTEGRACAO, XML_ENVIO, XML_RETORNO, CODIGO_MSG, DATA_HORA_INTEGRACAO_PDV, VIRTUAL) VALUES "
-    "(nextval('seq_reducaoz'), :LOJA, :PDV, :IMPRESSORA, :SERIE, :MOVIMENTO, :COO, :GRAVACAO, :COO_INICIAL, :COO_FINAL, "
-    "CAST(:GT_INICIAL AS numeric), CAST(:GT_FINAL AS numeric), :CONTADOR, :CRO, CAST(:ACUMULADO AS numeric), "
+    "INSERT INTO TREDUCAOZ (ID_PK, NUMERO_LOJA_UK, NUMERO_PDV_UK, NUMERO_IMPRESSORA_UK, "
+    "NUMERO_SERIE_IMPRESSORA_UK, "
+    "DATA_HORA_MOVIMENTO_UK, COO, DATA_HORA_GRAVACAO, COO_INICIAL, COO_FINAL, GT_INICIAL, "
+    "GT_FINAL, CONTADOR_REDUCAO_Z, "
+    "CRO, VALOR_ACUMULADO, DESCONTOS_ICMS, ACRESCIMOS_ICMS, CANCELAMENTOS_ICMS, SANGRIA, "
+    "SUPRIMENTO, INTEGRADO, "
+    "OBSERVACAO_INTEGRACAO, XML_ENVIO, XML_RETORNO, CODIGO_MSG, DATA_HORA_INTEGRACAO_PDV, VIRTUAL) "
+    "VALUES "
+    "(nextval('seq_reducaoz'), :LOJA, :PDV, :IMPRESSORA, :SERIE, :MOVIMENTO, :COO, :GRAVACAO, "
+    ":COO_INICIAL, :COO_FINAL, "
+    "CAST(:GT_INICIAL AS numeric), CAST(:GT_FINAL AS numeric), :CONTADOR, :CRO, CAST(:ACUMULADO AS "
+    "numeric), "
     "CAST(:DESCONTOS AS numeric), CAST(:ACRESCIMOS AS numeric), CAST(:CANCELAMENTOS AS numeric), "
-    "CAST(:SANGRIA AS numeric), CAST(:SUPRIMENTO AS numeric), 'N', NULL, '', '', NULL, :INTEGRACAO_PDV, :VIRTUAL) "
+    "CAST(:SANGRIA AS numeric), CAST(:SUPRIMENTO AS numeric), 'N', NULL, '', '', NULL, "
+    ":INTEGRACAO_PDV, :VIRTUAL) "
     "RETURNING ID_PK";
 
 const char *const kSqlReducaoZItemOracle =
-    "INSERT INTO TREDUCAOZ_ITEM (ID_PK, NUMERO_REDUCAOZ_FK_UK, COO_UK, SEQUENCIA_UK, CODIGO_IMPOSTO_SAP, ALIQUOTA, "
-    "DIREITO_FISCAL, SITUACAO_TRIBUTARIA, VALOR_IMPOSTO) VALUES (nextval('seq_reducaoz_item'), :REDUCAO, :COO, "
-    ":SEQUENCIA, :CODIGO, CAST(:ALIQUOTA AS numeric), :DIREITO, :SITUACAO, CAST(:VALOR AS numeric))";
+    "INSERT INTO TREDUCAOZ_ITEM (ID_PK, NUMERO_REDUCAOZ_FK_UK, COO_UK, SEQUENCIA_UK, "
+    "CODIGO_IMPOSTO_SAP, ALIQUOTA, "
+    "DIREITO_FISCAL, SITUACAO_TRIBUTARIA, VALOR_IMPOSTO) VALUES (nextval('seq_reducaoz_item'), "
+    ":REDUCAO, :COO, "
+    ":SEQUENCIA, :CODIGO, CAST(:ALIQUOTA AS numeric), :DIREITO, :SITUACAO, CAST(:VALOR AS "
+    "numeric))";
 
 const char *const kSqlTransacaoItemImposto =
     "SELECT * FROM TTRANSACAO_ITEM_IMPOSTO I WHERE TRIM(I.SITUACAO_TRIBUTARIA_ZEMORA) = :SITUACAO "
@@ -107,8 +138,14 @@ QVariant textoOuNulo(const QVariant &v)
     const QString s = texto(v);
     return s.isEmpty() ? QVariant(QMetaType::fromType<QString>()) : QVariant(s);
 }
-Currency moeda(const QVariant &v) { return Currency::fromDouble(v.toDouble()); }
-QDate dataOuZero(const QDate &d) { return d.isValid() ? d : QDate(1899, 12, 30); }
+Currency moeda(const QVariant &v)
+{
+    return Currency::fromDouble(v.toDouble());
+}
+QDate dataOuZero(const QDate &d)
+{
+    return d.isValid() ? d : QDate(1899, 12, 30);
+}
 
 } // namespace
 
@@ -119,7 +156,10 @@ TdtmReducaoZLoja::TdtmReducaoZLoja(std::int32_t threadID, std::int32_t lojaSAP)
 {
 }
 
-TdtmReducaoZLoja::~TdtmReducaoZLoja() { FecharConexoes(); }
+TdtmReducaoZLoja::~TdtmReducaoZLoja()
+{
+    FecharConexoes();
+}
 
 RDadosLoja TdtmReducaoZLoja::loja() const
 {
@@ -132,8 +172,8 @@ RDadosLoja TdtmReducaoZLoja::loja() const
 bool TdtmReducaoZLoja::copiaAtiva() const
 {
     RDadosLoja l;
-    return dtmParametros && dtmParametros->DadosLoja(FLojaSAP, l) && l.ReducaoZ.Ativa
-           && dtmParametros->parametros()->Centralizador.ReducaoZ.Ativa;
+    return dtmParametros && dtmParametros->DadosLoja(FLojaSAP, l) && l.ReducaoZ.Ativa &&
+           dtmParametros->parametros()->Centralizador.ReducaoZ.Ativa;
 }
 
 void TdtmReducaoZLoja::log(const QString &mensagem) const
@@ -160,31 +200,42 @@ bool TdtmReducaoZLoja::AbrirConexaoReducaoZ()
     try {
         return dbIntegracaoReducaoZ->abrirLoja(c);
     } catch (const std::exception &e) {
-        log(QStringLiteral("Erro ao tentar conectar em: ") + c.HostFirebird + u':'
-            + (caminho.isEmpty() ? c.BancoFirebird : caminho) + QStringLiteral("\r\nMensagem de Erro: ")
-            + QString::fromUtf8(e.what()));
+        log(QStringLiteral("Erro ao tentar conectar em: ") + c.HostFirebird + u':' +
+            (caminho.isEmpty() ? c.BancoFirebird : caminho) +
+            QStringLiteral("\r\nMensagem de Erro: ") + QString::fromUtf8(e.what()));
         return false;
     }
 }
 
 bool TdtmReducaoZLoja::AbrirConexaoRetail()
 {
-    const RConexaoOracle c = dtmParametros ? dtmParametros->parametros()->Centralizador.ConexaoOracle : RConexaoOracle();
+    const RConexaoOracle c =
+        dtmParametros ? dtmParametros->parametros()->Centralizador.ConexaoOracle : RConexaoOracle();
     try {
         return dbRetail->abrirCentral(c);
     } catch (const std::exception &e) {
-        const QString servidor = c.ModoDireto ? QString(c.HostOracle + QStringLiteral(":5432:") + c.InstanceOracle)
-                                              : QString(c.HostOracle + u'/' + c.InstanceOracle);
-        log(QStringLiteral("Erro ao tentar conectar em: ") + servidor + QStringLiteral("\r\nMensagem de Erro: ")
-            + QString::fromUtf8(e.what()));
+        const QString servidor =
+            c.ModoDireto ? QString(c.HostOracle + QStringLiteral(":5432:") + c.InstanceOracle)
+                         : QString(c.HostOracle + u'/' + c.InstanceOracle);
+        log(QStringLiteral("Erro ao tentar conectar em: ") + servidor +
+            QStringLiteral("\r\nMensagem de Erro: ") + QString::fromUtf8(e.what()));
         return false;
     }
 }
 
-bool TdtmReducaoZLoja::AbrirConexoes() { return AbrirConexaoReducaoZ() && AbrirConexaoRetail(); }
+bool TdtmReducaoZLoja::AbrirConexoes()
+{
+    return AbrirConexaoReducaoZ() && AbrirConexaoRetail();
+}
 
-void TdtmReducaoZLoja::FecharConexaoReducaoZ() noexcept { dbIntegracaoReducaoZ->fechar(); }
-void TdtmReducaoZLoja::FecharConexaoRetail() noexcept { dbRetail->fechar(); }
+void TdtmReducaoZLoja::FecharConexaoReducaoZ() noexcept
+{
+    dbIntegracaoReducaoZ->fechar();
+}
+void TdtmReducaoZLoja::FecharConexaoRetail() noexcept
+{
+    dbRetail->fechar();
+}
 
 void TdtmReducaoZLoja::FecharConexoes() noexcept
 {
@@ -209,11 +260,12 @@ bool TdtmReducaoZLoja::integrarReducaoZ()
     QSqlDatabase banco = dbIntegracaoReducaoZ->db();
     QSqlDatabase central = dbRetail->db();
     const RDadosLoja l = loja();
-    const QString mensagemErro = QStringLiteral("Erro ao tentar enviar redução Z para o Oracle.\r\nMensagem de Erro: ");
+    const QString mensagemErro =
+        QStringLiteral("Erro ao tentar enviar redução Z para o Oracle.\r\nMensagem de Erro: ");
     QVector<QSqlRecord> registros;
     // The statements of the pass, prepared once.
-    QSqlQuery consulta(central), caixa(banco), descCanc(banco), cab(central), itens(banco), imposto(central),
-        item(central);
+    QSqlQuery consulta(central), caixa(banco), descCanc(banco), cab(central), itens(banco),
+        imposto(central), item(central);
     try {
         preparar(consulta, kSqlConsultaReducaoZ);
         preparar(caixa, kSqlSangriaSuprimento);
@@ -225,9 +277,12 @@ bool TdtmReducaoZLoja::integrarReducaoZ()
         QSqlQuery qryReducaoZ(banco);
         preparar(qryReducaoZ, kSqlReducaoZ);
         qryReducaoZ.bindValue(QStringLiteral(":TIPO_EXTRACAO"), l.TipoExtracao);
-        qryReducaoZ.bindValue(QStringLiteral(":DATA_INICIAL_N"), QDateTime(dataOuZero(l.DataInicioIntegracao), QTime(0, 0)));
-        qryReducaoZ.bindValue(QStringLiteral(":DATA_INICIAL"), QDateTime(dataOuZero(l.DataInicioExtracao), QTime(0, 0)));
-        qryReducaoZ.bindValue(QStringLiteral(":DATA_FINAL"), QDateTime(dataOuZero(l.DataFimExtracao), QTime(0, 0)));
+        qryReducaoZ.bindValue(QStringLiteral(":DATA_INICIAL_N"),
+                              QDateTime(dataOuZero(l.DataInicioIntegracao), QTime(0, 0)));
+        qryReducaoZ.bindValue(QStringLiteral(":DATA_INICIAL"),
+                              QDateTime(dataOuZero(l.DataInicioExtracao), QTime(0, 0)));
+        qryReducaoZ.bindValue(QStringLiteral(":DATA_FINAL"),
+                              QDateTime(dataOuZero(l.DataFimExtracao), QTime(0, 0)));
         executar(qryReducaoZ);
         while (qryReducaoZ.next())
             registros.append(qryReducaoZ.record());
@@ -286,31 +341,42 @@ bool TdtmReducaoZLoja::integrarReducaoZ()
                     throw EServico(central.lastError().text().trimmed());
                 try {
                     const QString hora = texto(r.value(QStringLiteral("HORA_MOVIMENTO_UK")));
-                    const QTime horaRZ = QTime::fromString(hora.left(8), QStringLiteral("HH:mm:ss"));
+                    const QTime horaRZ =
+                        QTime::fromString(hora.left(8), QStringLiteral("HH:mm:ss"));
                     cab.bindValue(QStringLiteral(":LOJA"), unidade);
                     cab.bindValue(QStringLiteral(":PDV"), r.value(QStringLiteral("NUMERO_CAIXA")));
                     cab.bindValue(QStringLiteral(":IMPRESSORA"), impressora);
                     cab.bindValue(QStringLiteral(":SERIE"), serie);
-                    cab.bindValue(QStringLiteral(":MOVIMENTO"), QDateTime(dia, horaRZ.isValid() ? horaRZ : QTime(0, 0)));
+                    cab.bindValue(QStringLiteral(":MOVIMENTO"),
+                                  QDateTime(dia, horaRZ.isValid() ? horaRZ : QTime(0, 0)));
                     cab.bindValue(QStringLiteral(":COO"), r.value(QStringLiteral("COO")));
-                    cab.bindValue(QStringLiteral(":GRAVACAO"), r.value(QStringLiteral("DATA_HORA_GRAVACAO")).toDateTime());
-                    cab.bindValue(QStringLiteral(":COO_INICIAL"), r.value(QStringLiteral("COO_INICIAL")));
-                    cab.bindValue(QStringLiteral(":COO_FINAL"), r.value(QStringLiteral("COO_FINAL")));
-                    cab.bindValue(QStringLiteral(":GT_INICIAL"), moeda(r.value(QStringLiteral("GT_INICIAL"))).toString());
-                    cab.bindValue(QStringLiteral(":GT_FINAL"), moeda(r.value(QStringLiteral("GT_FINAL"))).toString());
-                    cab.bindValue(QStringLiteral(":CONTADOR"), r.value(QStringLiteral("CONTADOR_REDUCAO_Z")));
+                    cab.bindValue(QStringLiteral(":GRAVACAO"),
+                                  r.value(QStringLiteral("DATA_HORA_GRAVACAO")).toDateTime());
+                    cab.bindValue(QStringLiteral(":COO_INICIAL"),
+                                  r.value(QStringLiteral("COO_INICIAL")));
+                    cab.bindValue(QStringLiteral(":COO_FINAL"),
+                                  r.value(QStringLiteral("COO_FINAL")));
+                    cab.bindValue(QStringLiteral(":GT_INICIAL"),
+                                  moeda(r.value(QStringLiteral("GT_INICIAL"))).toString());
+                    cab.bindValue(QStringLiteral(":GT_FINAL"),
+                                  moeda(r.value(QStringLiteral("GT_FINAL"))).toString());
+                    cab.bindValue(QStringLiteral(":CONTADOR"),
+                                  r.value(QStringLiteral("CONTADOR_REDUCAO_Z")));
                     cab.bindValue(QStringLiteral(":CRO"), r.value(QStringLiteral("CRO")));
                     const Currency acumulado = moeda(r.value(QStringLiteral("VALOR_ACUMULADO")));
                     cab.bindValue(QStringLiteral(":ACUMULADO"), acumulado.toString());
                     cab.bindValue(QStringLiteral(":DESCONTOS"), descontos.toString());
-                    cab.bindValue(QStringLiteral(":ACRESCIMOS"), moeda(r.value(QStringLiteral("ACRESCIMOS_ICMS"))).toString());
+                    cab.bindValue(QStringLiteral(":ACRESCIMOS"),
+                                  moeda(r.value(QStringLiteral("ACRESCIMOS_ICMS"))).toString());
                     cab.bindValue(QStringLiteral(":CANCELAMENTOS"), cancelamentos.toString());
                     cab.bindValue(QStringLiteral(":SANGRIA"), sangria.toString());
                     cab.bindValue(QStringLiteral(":SUPRIMENTO"), suprimento.toString());
                     const QVariant integracao = r.value(QStringLiteral("DATA_HORA_INTEGRACAO_PDV"));
                     cab.bindValue(QStringLiteral(":INTEGRACAO_PDV"),
-                                  integracao.isNull() ? QVariant(QMetaType::fromType<QDateTime>()) : QVariant(integracao.toDateTime()));
-                    cab.bindValue(QStringLiteral(":VIRTUAL"), textoOuNulo(r.value(QStringLiteral("VIRTUAL"))));
+                                  integracao.isNull() ? QVariant(QMetaType::fromType<QDateTime>())
+                                                      : QVariant(integracao.toDateTime()));
+                    cab.bindValue(QStringLiteral(":VIRTUAL"),
+                                  textoOuNulo(r.value(QStringLiteral("VIRTUAL"))));
                     executar(cab);
                     if (!cab.next())
                         throw EServico(QStringLiteral("TREDUCAOZ sem ID_PK"));
@@ -331,9 +397,12 @@ bool TdtmReducaoZLoja::integrarReducaoZ()
                     Currency somaTributada;
                     int sequencia = 0;
                     for (const QSqlRecord &li : std::as_const(linhas)) {
-                        const QString codigo = texto(li.value(QStringLiteral("SITUACAO"))).trimmed();
-                        const QString chave = QStringLiteral("/S/F/N/I/DESC/CANC/ACRE/").contains(codigo)
-                                                  ? codigo : QStringLiteral("T");
+                        const QString codigo =
+                            texto(li.value(QStringLiteral("SITUACAO"))).trimmed();
+                        const QString chave =
+                            QStringLiteral("/S/F/N/I/DESC/CANC/ACRE/").contains(codigo)
+                                ? codigo
+                                : QStringLiteral("T");
                         const Currency aliquota = moeda(li.value(QStringLiteral("ALIQUOTA")));
                         const Currency valor = moeda(li.value(QStringLiteral("VALOR_IMPOSTO")));
                         imposto.bindValue(QStringLiteral(":SITUACAO"), chave);
@@ -365,10 +434,13 @@ bool TdtmReducaoZLoja::integrarReducaoZ()
                     // totalizers (surcharges included).
                     const Currency somaEnvio = somaTributada + descontos + cancelamentos;
                     if (somaEnvio != acumulado)
-                        log(QStringLiteral("Redução Z copiada que não será enviada ao SAP: venda bruta %1, soma das "
-                                           "alíquotas, descontos e cancelamentos %2 (loja %3, impressora %4, série %5, dia %6).")
-                                .arg(acumulado.toString(), somaEnvio.toString(), unidade.toString(), impressora.toString(),
-                                     serie, dia.toString(QStringLiteral("dd/MM/yyyy"))));
+                        log(QStringLiteral("Redução Z copiada que não será enviada ao SAP: venda "
+                                           "bruta %1, soma das "
+                                           "alíquotas, descontos e cancelamentos %2 (loja %3, "
+                                           "impressora %4, série %5, dia %6).")
+                                .arg(acumulado.toString(), somaEnvio.toString(), unidade.toString(),
+                                     impressora.toString(), serie,
+                                     dia.toString(QStringLiteral("dd/MM/yyyy"))));
                 } catch (...) {
                     central.rollback();
                     throw;

@@ -102,9 +102,10 @@ void TdtmSistema::criarThreads()
         FReducaoZRFC = std::make_unique<TThreadReducaoZRFC>();
         FUsuarioRFC = std::make_unique<TThreadUsuarioRFC>();
     } catch (const std::exception &e) {
-        logSupervisor(QStringLiteral("Erro ao tentar criar as threads de integração.\r\nMensagem de Erro: ")
-                          + QString::fromUtf8(e.what()),
-                      990);
+        logSupervisor(
+            QStringLiteral("Erro ao tentar criar as threads de integração.\r\nMensagem de Erro: ") +
+                QString::fromUtf8(e.what()),
+            990);
     }
 }
 
@@ -117,8 +118,9 @@ void TdtmSistema::atualizarThreads()
             if (BuscaThreadLoja(loja.NumeroSAP).Loja == 0)
                 criarThreadsLoja(loja.NumeroSAP);
     } catch (const std::exception &e) {
-        logSupervisor(QStringLiteral("Erro ao tentar atualizar as threads de integração. Mensagem de Erro: ")
-                          + QString::fromUtf8(e.what()),
+        logSupervisor(QStringLiteral(
+                          "Erro ao tentar atualizar as threads de integração. Mensagem de Erro: ") +
+                          QString::fromUtf8(e.what()),
                       991);
     }
 }
@@ -136,15 +138,15 @@ void TdtmSistema::monitorarThreads()
     try {
         bool reiniciar = false;
         for (const RThreadsLoja &e : std::as_const(FThreadsLojas)) {
-            if (!e.ThreadTransacaoLoja || !e.ThreadReducaoZ || e.ThreadTransacaoLoja->GetTerminated()
-                || e.ThreadReducaoZ->GetTerminated()) {
+            if (!e.ThreadTransacaoLoja || !e.ThreadReducaoZ ||
+                e.ThreadTransacaoLoja->GetTerminated() || e.ThreadReducaoZ->GetTerminated()) {
                 reiniciar = true;
                 break;
             }
         }
         if (!reiniciar)
-            reiniciar = !FReducaoZRFC || FReducaoZRFC->GetTerminated() || !FUsuarioRFC
-                        || FUsuarioRFC->GetTerminated();
+            reiniciar = !FReducaoZRFC || FReducaoZRFC->GetTerminated() || !FUsuarioRFC ||
+                        FUsuarioRFC->GetTerminated();
         if (reiniciar) {
             pararTodasThreads();
             destruirTodasThreads();
@@ -153,9 +155,10 @@ void TdtmSistema::monitorarThreads()
         }
         TrimAppMemorySize();
     } catch (const std::exception &e) {
-        logSupervisor(QStringLiteral("Erro ao tentar criar as threads de integração.\r\nMensagem de Erro: ")
-                          + QString::fromUtf8(e.what()),
-                      992);
+        logSupervisor(
+            QStringLiteral("Erro ao tentar criar as threads de integração.\r\nMensagem de Erro: ") +
+                QString::fromUtf8(e.what()),
+            992);
     }
 }
 
@@ -169,10 +172,11 @@ void TdtmSistema::pararThread(std::unique_ptr<TThreadIntegracao> thread,
         if (std::chrono::steady_clock::now() >= limite) {
             RDadosLoja loja;
             loja.NumeroSAP = thread->loja();
-            LogArquivo(TTipoLog::tlGeral, TTipoMensagem::teSistema,
-                       QStringLiteral("A thread %1 não terminou após o pedido de parada e foi abandonada.")
-                           .arg(thread->threadName()),
-                       loja, thread->threadId());
+            LogArquivo(
+                TTipoLog::tlGeral, TTipoMensagem::teSistema,
+                QStringLiteral("A thread %1 não terminou após o pedido de parada e foi abandonada.")
+                    .arg(thread->threadName()),
+                loja, thread->threadId());
             thread->abandonar();
             std::lock_guard lock(g_abandonadosMutex);
             g_abandonados.push_back(thread.release());

@@ -71,7 +71,10 @@ void definirPastaBaseLog(const QString &pasta)
     g_pastaBase = pasta;
 }
 
-std::int32_t idThreadAtual() { return std::int32_t(::gettid()); }
+std::int32_t idThreadAtual()
+{
+    return std::int32_t(::gettid());
+}
 
 void LogArquivo(TTipoLog TipoLog, TTipoMensagem TipoMensagem, const QString &Mensagem,
                 const RDadosLoja &Loja, std::int32_t Thread)
@@ -79,17 +82,15 @@ void LogArquivo(TTipoLog TipoLog, TTipoMensagem TipoMensagem, const QString &Men
     try {
         const QDateTime agora = Relogio::agora();
         const QString pasta = pastaBaseLog() + QStringLiteral("/Log");
-        const QString arquivo = pasta + u'/' + prefixo(TipoLog)
-                                + agora.toString(QStringLiteral("dd_MM_yyyy"))
-                                + QStringLiteral("_Loja") + QString::number(Loja.NumeroSAP)
-                                + QStringLiteral("_Thread_") + QString::number(Thread)
-                                + QStringLiteral(".txt");
-        const QString entrada = QStringLiteral("Data e Hora: ")
-                                + agora.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"))
-                                + QStringLiteral("\r\nTipo: ") + textoTipo(TipoMensagem)
-                                + QStringLiteral("\r\nMensagem: ") + Mensagem
-                                + QStringLiteral("\r\n") + QString(100, u'=')
-                                + QStringLiteral("\r\n");
+        const QString arquivo =
+            pasta + u'/' + prefixo(TipoLog) + agora.toString(QStringLiteral("dd_MM_yyyy")) +
+            QStringLiteral("_Loja") + QString::number(Loja.NumeroSAP) + QStringLiteral("_Thread_") +
+            QString::number(Thread) + QStringLiteral(".txt");
+        const QString entrada =
+            QStringLiteral("Data e Hora: ") +
+            agora.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")) + QStringLiteral("\r\nTipo: ") +
+            textoTipo(TipoMensagem) + QStringLiteral("\r\nMensagem: ") + Mensagem +
+            QStringLiteral("\r\n") + QString(100, u'=') + QStringLiteral("\r\n");
         const QByteArray bytes = entrada.toUtf8();
         const QByteArray caminho = QFile::encodeName(arquivo);
 
@@ -109,7 +110,8 @@ void LogArquivo(TTipoLog TipoLog, TTipoMensagem TipoMensagem, const QString &Men
         ::flock(fd, LOCK_EX);
         qsizetype escrito = 0;
         while (escrito < bytes.size()) {
-            const ssize_t n = ::write(fd, bytes.constData() + escrito, size_t(bytes.size() - escrito));
+            const ssize_t n =
+                ::write(fd, bytes.constData() + escrito, size_t(bytes.size() - escrito));
             if (n <= 0)
                 break;
             escrito += n;

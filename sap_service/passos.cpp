@@ -20,7 +20,8 @@ void instalarPassos()
 
     TWorkerHooks reducaoZ;
     reducaoZ.criarDataModule = [](const TContextoPasso &ctx) {
-        return std::unique_ptr<TWorkerDataModule>(std::make_unique<TdtmReducaoZLoja>(ctx.ThreadId, ctx.Loja));
+        return std::unique_ptr<TWorkerDataModule>(
+            std::make_unique<TdtmReducaoZLoja>(ctx.ThreadId, ctx.Loja));
     };
     reducaoZ.executarPasso = [](TWorkerDataModule &dm, const TContextoPasso &) {
         static_cast<TdtmReducaoZLoja &>(dm).executarPasso();

@@ -19,7 +19,10 @@ QDateTime agora()
     return fonte ? fonte() : QDateTime::currentDateTime();
 }
 
-QDate hoje() { return agora().date(); }
+QDate hoje()
+{
+    return agora().date();
+}
 
 void definirFonte(std::function<QDateTime()> fonte)
 {

@@ -48,7 +48,10 @@ TsrvInterfaceSAP::TsrvInterfaceSAP(Opcoes opcoes) : m_opcoes(std::move(opcoes))
     m_nomeExibicao = nomeExibicao(nome);
 }
 
-TsrvInterfaceSAP::~TsrvInterfaceSAP() { pararSistema(); }
+TsrvInterfaceSAP::~TsrvInterfaceSAP()
+{
+    pararSistema();
+}
 
 void TsrvInterfaceSAP::montarSistema()
 {
@@ -85,26 +88,26 @@ QString TsrvInterfaceSAP::instalar(const QString &pasta, const QString &executav
 {
     const QString nome = nomeConfigurado(pasta);
     const QString arquivo = arquivoUnidade(pastaUnidades, nome);
-    const QString texto = QStringLiteral(
-        "[Unit]\n"
-        "Description=%1\n"
-        "After=network-online.target\n"
-        "Wants=network-online.target\n"
-        "\n"
-        "[Service]\n"
-        "Type=simple\n"
-        "ExecStart=%2\n"
-        "WorkingDirectory=%3\n"
-        "KillSignal=SIGTERM\n"
-        "TimeoutStopSec=60\n"
-        "Restart=on-failure\n"
-        "\n"
-        "[Install]\n"
-        "WantedBy=multi-user.target\n")
-        .arg(nomeExibicao(nome), executavel, pasta);
+    const QString texto = QStringLiteral("[Unit]\n"
+                                         "Description=%1\n"
+                                         "After=network-online.target\n"
+                                         "Wants=network-online.target\n"
+                                         "\n"
+                                         "[Service]\n"
+                                         "Type=simple\n"
+                                         "ExecStart=%2\n"
+                                         "WorkingDirectory=%3\n"
+                                         "KillSignal=SIGTERM\n"
+                                         "TimeoutStopSec=60\n"
+                                         "Restart=on-failure\n"
+                                         "\n"
+                                         "[Install]\n"
+                                         "WantedBy=multi-user.target\n")
+                              .arg(nomeExibicao(nome), executavel, pasta);
     QFile f(arquivo);
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(texto.toUtf8()) < 0)
-        throw EServico(QStringLiteral("Não foi possível gravar %1: %2").arg(arquivo, f.errorString()));
+        throw EServico(
+            QStringLiteral("Não foi possível gravar %1: %2").arg(arquivo, f.errorString()));
     return QStringLiteral("Serviço %1 instalado em %2.").arg(nomeServico(nome), arquivo);
 }
 
@@ -114,6 +117,7 @@ QString TsrvInterfaceSAP::desinstalar(const QString &pasta, const QString &pasta
     const QString arquivo = arquivoUnidade(pastaUnidades, nome);
     QFile f(arquivo);
     if (f.exists() && !f.remove())
-        throw EServico(QStringLiteral("Não foi possível remover %1: %2").arg(arquivo, f.errorString()));
+        throw EServico(
+            QStringLiteral("Não foi possível remover %1: %2").arg(arquivo, f.errorString()));
     return QStringLiteral("Serviço %1 removido (%2).").arg(nomeServico(nome), arquivo);
 }

@@ -34,14 +34,18 @@ public:
     void montarSistema();
     void pararSistema();
 
-    static QString nomeServico(const QString &nome) { return QStringLiteral("srvInterfaceSAP_") + nome; }
+    static QString nomeServico(const QString &nome)
+    {
+        return QStringLiteral("srvInterfaceSAP_") + nome;
+    }
     static QString nomeExibicao(const QString &nome)
     {
         return QStringLiteral("Zemora Sistemas - Interface SAP ") + nome;
     }
     // Writes or removes the unit srvInterfaceSAP_<NomeServico>.service in `pastaUnidades` (the
     // INI of `pasta` gives the name). Returns the text to print; throws EServico on failure.
-    static QString instalar(const QString &pasta, const QString &executavel, const QString &pastaUnidades);
+    static QString instalar(const QString &pasta, const QString &executavel,
+                            const QString &pastaUnidades);
     static QString desinstalar(const QString &pasta, const QString &pastaUnidades);
 
 private:

@@ -51,7 +51,8 @@ QString nomeExcecaoAtual()
 
 std::shared_ptr<const RParametrosSistema> config()
 {
-    return dtmParametros ? dtmParametros->parametros() : std::make_shared<const RParametrosSistema>();
+    return dtmParametros ? dtmParametros->parametros()
+                         : std::make_shared<const RParametrosSistema>();
 }
 
 } // namespace
@@ -64,7 +65,10 @@ TThreadIntegracao::TThreadIntegracao(QString nome, std::int32_t loja, TWorkerHoo
 {
 }
 
-TThreadIntegracao::~TThreadIntegracao() { encerrar(); }
+TThreadIntegracao::~TThreadIntegracao()
+{
+    encerrar();
+}
 
 void TThreadIntegracao::encerrar()
 {
@@ -200,14 +204,20 @@ void TThreadTransacaoLoja::setHooks(TWorkerHooks hooks)
     g_hooksTransacao = std::move(hooks);
 }
 
-bool TThreadTransacaoLoja::passoAtivo() { return config()->Centralizador.Transacao.Ativa; }
+bool TThreadTransacaoLoja::passoAtivo()
+{
+    return config()->Centralizador.Transacao.Ativa;
+}
 
 std::int64_t TThreadTransacaoLoja::intervaloSegundos()
 {
     return config()->Centralizador.Transacao.Intervalo;
 }
 
-QString TThreadTransacaoLoja::chaveGuarda() const { return QStringLiteral("Tran%1").arg(FLoja); }
+QString TThreadTransacaoLoja::chaveGuarda() const
+{
+    return QStringLiteral("Tran%1").arg(FLoja);
+}
 
 void TThreadTransacaoLoja::prepararPasso(TContextoPasso &ctx)
 {
@@ -246,7 +256,10 @@ std::int64_t TThreadReducaoZLoja::intervaloSegundos()
     return config()->Centralizador.ReducaoZ.Intervalo;
 }
 
-QString TThreadReducaoZLoja::chaveGuarda() const { return QStringLiteral("RedZ%1").arg(FLoja); }
+QString TThreadReducaoZLoja::chaveGuarda() const
+{
+    return QStringLiteral("RedZ%1").arg(FLoja);
+}
 
 TThreadReducaoZRFC::TThreadReducaoZRFC()
     : TThreadIntegracao(QStringLiteral("ReducaoZRFC"), 0, hooksDe(g_hooksReducaoZRFC))
@@ -260,7 +273,10 @@ void TThreadReducaoZRFC::setHooks(TWorkerHooks hooks)
     g_hooksReducaoZRFC = std::move(hooks);
 }
 
-bool TThreadReducaoZRFC::passoAtivo() { return config()->Centralizador.ReducaoZRFC.Ativa; }
+bool TThreadReducaoZRFC::passoAtivo()
+{
+    return config()->Centralizador.ReducaoZRFC.Ativa;
+}
 
 std::int64_t TThreadReducaoZRFC::intervaloSegundos()
 {
@@ -279,7 +295,10 @@ void TThreadUsuarioRFC::setHooks(TWorkerHooks hooks)
     g_hooksUsuarioRFC = std::move(hooks);
 }
 
-bool TThreadUsuarioRFC::passoAtivo() { return config()->Centralizador.CadastroUsuario.Ativa; }
+bool TThreadUsuarioRFC::passoAtivo()
+{
+    return config()->Centralizador.CadastroUsuario.Ativa;
+}
 
 std::int64_t TThreadUsuarioRFC::intervaloSegundos()
 {

@@ -38,8 +38,16 @@ public:
 
     constexpr Currency operator+(Currency o) const { return fromRaw(m_raw + o.m_raw); }
     constexpr Currency operator-(Currency o) const { return fromRaw(m_raw - o.m_raw); }
-    constexpr Currency &operator+=(Currency o) { m_raw += o.m_raw; return *this; }
-    constexpr Currency &operator-=(Currency o) { m_raw -= o.m_raw; return *this; }
+    constexpr Currency &operator+=(Currency o)
+    {
+        m_raw += o.m_raw;
+        return *this;
+    }
+    constexpr Currency &operator-=(Currency o)
+    {
+        m_raw -= o.m_raw;
+        return *this;
+    }
     constexpr auto operator<=>(const Currency &) const = default;
 
 private:

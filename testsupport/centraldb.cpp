@@ -16,15 +16,18 @@
 
 namespace {
 
-QString adminDatabase() { return QStringLiteral("postgres"); }
+QString adminDatabase()
+{
+    return QStringLiteral("postgres");
+}
 
 QByteArray psqlOrThrow(const QString &database, const QString &sql)
 {
     QByteArray out;
     const int rc = CentralDb::runPsql(database, {QStringLiteral("-c"), sql}, &out);
     if (rc != 0)
-        throw std::runtime_error("psql on " + database.toStdString() + " failed: " + sql.toStdString()
-                                 + "\n" + out.toStdString());
+        throw std::runtime_error("psql on " + database.toStdString() +
+                                 " failed: " + sql.toStdString() + "\n" + out.toStdString());
     return out;
 }
 
@@ -39,12 +42,11 @@ bool databaseExists(const QString &name)
 void dropDatabase(const QString &name)
 {
     QByteArray out;
-    CentralDb::runPsql(adminDatabase(),
-                       {QStringLiteral("-c"),
-                        QStringLiteral("ALTER DATABASE %1 IS_TEMPLATE false").arg(name),
-                        QStringLiteral("-c"),
-                        QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(name)},
-                       &out);
+    CentralDb::runPsql(
+        adminDatabase(),
+        {QStringLiteral("-c"), QStringLiteral("ALTER DATABASE %1 IS_TEMPLATE false").arg(name),
+         QStringLiteral("-c"), QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(name)},
+        &out);
 }
 
 QStringList listDatabases(const QString &likePattern)
@@ -95,25 +97,17 @@ void dropStaleTestDatabases()
 
 int CentralDb::runPsql(const QString &database, const QStringList &args, QByteArray *output)
 {
-    QStringList all = {QStringLiteral("-X"),
-                       QStringLiteral("-q"),
-                       QStringLiteral("-A"),
-                       QStringLiteral("-t"),
-                       QStringLiteral("-v"),
-                       QStringLiteral("ON_ERROR_STOP=1"),
-                       QStringLiteral("-h"),
-                       TestEnv::pgHost(),
-                       QStringLiteral("-p"),
-                       QString::number(TestEnv::pgPort()),
-                       QStringLiteral("-U"),
-                       TestEnv::pgUser(),
-                       QStringLiteral("-d"),
-                       database};
+    QStringList all = {QStringLiteral("-X"), QStringLiteral("-q"),
+                       QStringLiteral("-A"), QStringLiteral("-t"),
+                       QStringLiteral("-v"), QStringLiteral("ON_ERROR_STOP=1"),
+                       QStringLiteral("-h"), TestEnv::pgHost(),
+                       QStringLiteral("-p"), QString::number(TestEnv::pgPort()),
+                       QStringLiteral("-U"), TestEnv::pgUser(),
+                       QStringLiteral("-d"), database};
     all += args;
-    return TestEnv::runProcess(
-        QStringLiteral("psql"), all, {}, output,
-        {QStringLiteral("PGPASSWORD=") + TestEnv::pgPassword(),
-         QStringLiteral("PGOPTIONS=-c client_min_messages=warning")});
+    return TestEnv::runProcess(QStringLiteral("psql"), all, {}, output,
+                               {QStringLiteral("PGPASSWORD=") + TestEnv::pgPassword(),
+                                QStringLiteral("PGOPTIONS=-c client_min_messages=warning")});
 }
 
 QString CentralDb::ensureTemplate(const QString &scriptDir)
@@ -128,10 +122,11 @@ QString CentralDb::ensureTemplate(const QString &scriptDir)
         hash.addData(file.toUtf8());
         hash.addData(f.readAll());
     }
-    const QString name = QStringLiteral("zemora_tpl_") + QString::fromLatin1(hash.result().toHex().left(12));
+    const QString name =
+        QStringLiteral("zemora_tpl_") + QString::fromLatin1(hash.result().toHex().left(12));
 
-    FileLock lock(QDir::tempPath() + QStringLiteral("/zemora-central-template-%1.lock")
-                                         .arg(TestEnv::pgPort()));
+    FileLock lock(QDir::tempPath() +
+                  QStringLiteral("/zemora-central-template-%1.lock").arg(TestEnv::pgPort()));
     if (databaseExists(name))
         return name;
 
@@ -144,11 +139,12 @@ QString CentralDb::ensureTemplate(const QString &scriptDir)
         if (rc != 0) {
             dropDatabase(building);
             // psql names the failing file and line: "psql:<file>:<line>: ERROR: ..."
-            throw std::runtime_error("central schema script " + file.toStdString() + " failed:\n"
-                                     + out.toStdString());
+            throw std::runtime_error("central schema script " + file.toStdString() + " failed:\n" +
+                                     out.toStdString());
         }
     }
-    psqlOrThrow(adminDatabase(), QStringLiteral("ALTER DATABASE %1 RENAME TO %2").arg(building, name));
+    psqlOrThrow(adminDatabase(),
+                QStringLiteral("ALTER DATABASE %1 RENAME TO %2").arg(building, name));
     psqlOrThrow(adminDatabase(), QStringLiteral("ALTER DATABASE %1 IS_TEMPLATE true").arg(name));
 
     // Templates of older script versions are no longer needed.
@@ -200,12 +196,15 @@ QSqlDatabase CentralDb::open(const QString &connectionName) const
     db.setPassword(TestEnv::pgPassword());
     db.setDatabaseName(m_name);
     if (!db.open())
-        throw std::runtime_error("cannot open the test database: "
-                                 + db.lastError().text().toStdString());
+        throw std::runtime_error("cannot open the test database: " +
+                                 db.lastError().text().toStdString());
     return db;
 }
 
-QByteArray CentralDb::psql(const QString &sql) const { return psqlOrThrow(m_name, sql); }
+QByteArray CentralDb::psql(const QString &sql) const
+{
+    return psqlOrThrow(m_name, sql);
+}
 
 void CentralDb::drop()
 {

@@ -20,7 +20,8 @@ std::string respostaUsuario()
 {
     return std::string(kEnvelope) +
            R"(<rfc:ZPDV_RFC_I001.Response xmlns:rfc="urn:sap-com:document:sap:rfc:functions">)"
-           "<MESSAGE>S</MESSAGE><TG_CENTRO/><TG_OPERADOR/><TG_RETORNO/></rfc:ZPDV_RFC_I001.Response>" +
+           "<MESSAGE>S</MESSAGE><TG_CENTRO/><TG_OPERADOR/><TG_RETORNO/></"
+           "rfc:ZPDV_RFC_I001.Response>" +
            kFim;
 }
 
@@ -29,7 +30,8 @@ std::string respostaReducaoZ()
     return std::string(kEnvelope) +
            R"(<rfc:ZFISCS_RFC_I004.Response xmlns:rfc="urn:sap-com:document:sap:rfc:functions">)"
            "<E_RETORNO><item><TPREGI>01</TPREGI><TPLEIT>Z</TPLEIT><CLMSGM>ZFISCS_MSG</CLMSGM>"
-           "<NUMSGM>000</NUMSGM><TPMSGM>S</TPMSGM><TXMSGM>Redução Z gravada</TXMSGM></item></E_RETORNO>"
+           "<NUMSGM>000</NUMSGM><TPMSGM>S</TPMSGM><TXMSGM>Redução Z "
+           "gravada</TXMSGM></item></E_RETORNO>"
            "</rfc:ZFISCS_RFC_I004.Response>" +
            kFim;
 }
@@ -55,7 +57,9 @@ int main(int argc, char **argv)
         else if (reducao)
             res.set_content(respostaReducaoZ(), "text/xml; charset=utf-8");
         std::fprintf(stderr, "sapstandin: %s %zu bytes -> %d\n",
-                     usuario ? "ZPDV_RFC_I001" : reducao ? "ZFISCS_RFC_I004" : "unknown",
+                     usuario   ? "ZPDV_RFC_I001"
+                     : reducao ? "ZFISCS_RFC_I004"
+                               : "unknown",
                      req.body.size(), res.status);
     });
     const int porta = server.bind_to_any_port("127.0.0.1");

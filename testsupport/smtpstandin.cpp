@@ -88,8 +88,8 @@ SmtpStandIn::SmtpStandIn(Options options) : m_options(std::move(options))
     addr.sin_family = AF_INET;
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     addr.sin_port = 0;
-    if (::bind(m_listenFd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) != 0
-        || ::listen(m_listenFd, 8) != 0) {
+    if (::bind(m_listenFd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) != 0 ||
+        ::listen(m_listenFd, 8) != 0) {
         ::close(m_listenFd);
         throw std::runtime_error("SmtpStandIn: cannot listen on 127.0.0.1");
     }

@@ -19,14 +19,14 @@ public:
         bool authLogin = false; // announce AUTH LOGIN and require it before MAIL
         std::string user;       // the account AUTH LOGIN accepts
         std::string password;
-        bool silent = false; // accept connections but never greet
+        bool silent = false;        // accept connections but never greet
         bool offerStartTls = false; // announce STARTTLS, then refuse it for the moment (454)
     };
     struct Message
     {
         std::string from;
         std::vector<std::string> recipients;
-        std::string data; // the message as sent, dot-stuffing removed, CR LF line ends
+        std::string data;     // the message as sent, dot-stuffing removed, CR LF line ends
         std::string authUser; // empty when the session did not authenticate
     };
 

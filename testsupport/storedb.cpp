@@ -29,16 +29,16 @@ QString credentials()
 
 int StoreDb::runIsql(const QString &script, QByteArray *output)
 {
-    return TestEnv::runProcess(QStringLiteral("isql-fb"),
-                               {QStringLiteral("-q"), QStringLiteral("-b")}, script.toUtf8(), output,
-                               {QStringLiteral("ISC_USER="), QStringLiteral("ISC_PASSWORD=")});
+    return TestEnv::runProcess(
+        QStringLiteral("isql-fb"), {QStringLiteral("-q"), QStringLiteral("-b")}, script.toUtf8(),
+        output, {QStringLiteral("ISC_USER="), QStringLiteral("ISC_PASSWORD=")});
 }
 
 StoreDb::StoreDb(const QString &script)
 {
     static std::atomic<int> counter{0};
-    const QString file = TestEnv::sourceDir() + QStringLiteral("/db/store/") + script
-                         + QStringLiteral(".sql");
+    const QString file =
+        TestEnv::sourceDir() + QStringLiteral("/db/store/") + script + QStringLiteral(".sql");
     if (!QFile::exists(file))
         throw std::runtime_error("no store script " + file.toStdString());
     m_path = QStringLiteral("%1/t_%2_%3_%4.fdb")
@@ -53,8 +53,8 @@ StoreDb::StoreDb(const QString &script)
                                        "INPUT %3;\nCOMMIT;\n")
                             .arg(quoted(connectionString()), credentials(), quoted(file));
     if (runIsql(sql, &out) != 0)
-        throw std::runtime_error("cannot create the store database from " + file.toStdString()
-                                 + ":\n" + out.toStdString());
+        throw std::runtime_error("cannot create the store database from " + file.toStdString() +
+                                 ":\n" + out.toStdString());
 }
 
 StoreDb::~StoreDb()
@@ -82,8 +82,8 @@ QSqlDatabase StoreDb::open(const QString &connectionName)
     db.setPassword(TestEnv::fbPassword());
     db.setConnectOptions(QStringLiteral("ISC_DPB_LC_CTYPE=UTF8"));
     if (!db.open())
-        throw std::runtime_error("cannot open the store database: "
-                                 + db.lastError().text().toStdString());
+        throw std::runtime_error("cannot open the store database: " +
+                                 db.lastError().text().toStdString());
     m_connections << connectionName;
     return db;
 }

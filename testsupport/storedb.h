@@ -14,8 +14,8 @@ public:
     StoreDb(const StoreDb &) = delete;
     StoreDb &operator=(const StoreDb &) = delete;
 
-    QString path() const { return m_path; }           // file path on the server
-    QString connectionString() const;                  // "host:path"
+    QString path() const { return m_path; } // file path on the server
+    QString connectionString() const;       // "host:path"
     // Opens a QIBASE connection with connection character set UTF8; closed before the drop.
     QSqlDatabase open(const QString &connectionName);
     // Runs an isql script against this database; throws with isql's output on error.

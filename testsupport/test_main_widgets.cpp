@@ -12,8 +12,8 @@ QApplication *createTestApplication(int &argc, char **argv) __attribute__((weak)
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen"
-                                                                    : qgetenv("QT_QPA_PLATFORM"));
+    qputenv("QT_QPA_PLATFORM",
+            qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     std::unique_ptr<QApplication> app(createTestApplication ? createTestApplication(argc, argv)
                                                             : new QApplication(argc, argv));
     ::testing::InitGoogleTest(&argc, argv);

@@ -49,14 +49,38 @@ QString sourceDir()
     return v.isEmpty() ? QStringLiteral(ZEMORA_SOURCE_DIR) : v;
 }
 
-QString pgHost() { return env("ZEMORA_PG_HOST", QStringLiteral("127.0.0.1")); }
-int pgPort() { return env("ZEMORA_PG_PORT", QStringLiteral("55432")).toInt(); }
-QString pgUser() { return env("ZEMORA_PG_USER", QStringLiteral("zemora")); }
-QString pgPassword() { return env("ZEMORA_PG_PASSWORD", QStringLiteral("zemora")); }
-QString fbHost() { return env("ZEMORA_FB_HOST", QStringLiteral("127.0.0.1")); }
-QString fbUser() { return env("ZEMORA_FB_USER", QStringLiteral("sysdba")); }
-QString fbPassword() { return env("ZEMORA_FB_PASSWORD", QStringLiteral("pinecloud")); }
-QString fbDir() { return env("ZEMORA_FB_DIR", sourceDir() + QStringLiteral("/var/fb")); }
+QString pgHost()
+{
+    return env("ZEMORA_PG_HOST", QStringLiteral("127.0.0.1"));
+}
+int pgPort()
+{
+    return env("ZEMORA_PG_PORT", QStringLiteral("55432")).toInt();
+}
+QString pgUser()
+{
+    return env("ZEMORA_PG_USER", QStringLiteral("zemora"));
+}
+QString pgPassword()
+{
+    return env("ZEMORA_PG_PASSWORD", QStringLiteral("zemora"));
+}
+QString fbHost()
+{
+    return env("ZEMORA_FB_HOST", QStringLiteral("127.0.0.1"));
+}
+QString fbUser()
+{
+    return env("ZEMORA_FB_USER", QStringLiteral("sysdba"));
+}
+QString fbPassword()
+{
+    return env("ZEMORA_FB_PASSWORD", QStringLiteral("pinecloud"));
+}
+QString fbDir()
+{
+    return env("ZEMORA_FB_DIR", sourceDir() + QStringLiteral("/var/fb"));
+}
 
 void atTestExit(std::function<void()> fn)
 {

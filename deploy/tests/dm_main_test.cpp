@@ -4,13 +4,13 @@
 #include "deploy/tests/updatefixture.h"
 #include "deploy/updatemanager.h"
 
-#include "core/kernel/backgroundworker.h"
-#include "ui/forms/modalpresenter.h"
-#include "ui/graphics/nbuttons.h"
-#include "ui/forms/ndialog.h"
 #include "core/common/ni18n.h"
+#include "core/kernel/backgroundworker.h"
 #include "core/kernel/nmessages.h"
+#include "ui/forms/modalpresenter.h"
+#include "ui/forms/ndialog.h"
 #include "ui/forms/nwaitdialog.h"
+#include "ui/graphics/nbuttons.h"
 
 #include <QApplication>
 #include <QLabel>

@@ -17,7 +17,10 @@ QDateTime now()
     return timeSource ? timeSource() : QDateTime::currentDateTime();
 }
 
-QDate today() { return now().date(); }
+QDate today()
+{
+    return now().date();
+}
 
 void setSource(std::function<QDateTime()> source)
 {

@@ -2,8 +2,8 @@
 #include "sap_service/dtmparametros.h"
 #include "sap_service/logarquivo.h"
 #include "sap_service/relogio.h"
-#include "sap_service/tests/sapfixture.h"
 #include "sap_service/srvinterfacesap.h"
+#include "sap_service/tests/sapfixture.h"
 
 #include <QDir>
 #include <QRegularExpression>
@@ -30,7 +30,10 @@ protected:
     }
     void TearDown() override { definirPastaBaseLog(QString()); }
 
-    void ini(const QString &texto) { escreverArquivo(m_dir.path() + "/ParametrosSistema.ini", texto.toUtf8()); }
+    void ini(const QString &texto)
+    {
+        escreverArquivo(m_dir.path() + "/ParametrosSistema.ini", texto.toUtf8());
+    }
     std::unique_ptr<TdtmParametros> carregar()
     {
         TdtmParametros::Opcoes o;
@@ -48,13 +51,14 @@ TEST_F(Configuracao, WithoutIniEveryKeyHasItsDefaultAndTheLoadLogsTheConnectionE
 {
     const auto dtm = carregar();
     const auto p = dtm->parametros();
-    EXPECT_EQ(TsrvInterfaceSAP::nomeServico(p->NomeServico), QStringLiteral("srvInterfaceSAP_Producao"));
+    EXPECT_EQ(TsrvInterfaceSAP::nomeServico(p->NomeServico),
+              QStringLiteral("srvInterfaceSAP_Producao"));
     EXPECT_EQ(TsrvInterfaceSAP::nomeExibicao(p->NomeServico),
               QStringLiteral("Zemora Sistemas - Interface SAP Producao"));
     const RDadosCentralizador &c = p->Centralizador;
     EXPECT_FALSE(p->Depuracao);
-    EXPECT_FALSE(c.Transacao.Ativa || c.ReducaoZ.Ativa || c.Vale.Ativa || c.ReducaoZRFC.Ativa
-                 || c.CadastroUsuario.Ativa || c.TransacaoRFC.Ativa || c.ConexaoOracle.ModoDireto);
+    EXPECT_FALSE(c.Transacao.Ativa || c.ReducaoZ.Ativa || c.Vale.Ativa || c.ReducaoZRFC.Ativa ||
+                 c.CadastroUsuario.Ativa || c.TransacaoRFC.Ativa || c.ConexaoOracle.ModoDireto);
     EXPECT_EQ(c.Transacao.Intervalo, 30);
     EXPECT_EQ(c.ReducaoZ.Intervalo, 86400);
     EXPECT_EQ(c.Vale.Intervalo, 1);
@@ -71,7 +75,8 @@ TEST_F(Configuracao, WithoutIniEveryKeyHasItsDefaultAndTheLoadLogsTheConnectionE
     EXPECT_EQ(c.ValorMaximoCupom, Currency::fromRaw(999999900));
     EXPECT_EQ(c.CodigoMaterialVoucher, 0);
     EXPECT_TRUE(c.ConexaoOracle.HostOracle.isEmpty());
-    EXPECT_TRUE(c.VersaoInterface.contains(QRegularExpression(QStringLiteral("^\\d+\\.\\d+\\.\\d+\\.\\d+$"))))
+    EXPECT_TRUE(c.VersaoInterface.contains(
+        QRegularExpression(QStringLiteral("^\\d+\\.\\d+\\.\\d+\\.\\d+$"))))
         << c.VersaoInterface.toStdString();
     EXPECT_TRUE(p->Lojas.isEmpty());
 
@@ -86,9 +91,13 @@ TEST_F(Configuracao, WithoutIniEveryKeyHasItsDefaultAndTheLoadLogsTheConnectionE
 
 TEST_F(Configuracao, IntegersAcceptHexAndBadValuesGiveTheDefault)
 {
-    const struct { const char *valor; std::int32_t esperado; } inteiros[] = {
-        {"0x1E", 30 + 0}, {"$10", 16}, {"77", 77}, {"abc", 200}, {"", 200}, {"12x", 200},
-        {"99999999999", 200}, {"-3", -3}, {"$FFFFFFFF", -1},
+    const struct
+    {
+        const char *valor;
+        std::int32_t esperado;
+    } inteiros[] = {
+        {"0x1E", 30 + 0}, {"$10", 16},          {"77", 77}, {"abc", 200},      {"", 200},
+        {"12x", 200},     {"99999999999", 200}, {"-3", -3}, {"$FFFFFFFF", -1},
     };
     for (const auto &c : inteiros) {
         ini(QStringLiteral("[Centralizador]\nTransacoes=%1\n").arg(QString::fromLatin1(c.valor)));
@@ -97,7 +106,11 @@ TEST_F(Configuracao, IntegersAcceptHexAndBadValuesGiveTheDefault)
         EXPECT_EQ(p.Centralizador.TransacaoRFC.Transacoes, c.esperado) << c.valor;
     }
 
-    const struct { const char *valor; std::int32_t esperado; } intervalos[] = {
+    const struct
+    {
+        const char *valor;
+        std::int32_t esperado;
+    } intervalos[] = {
         {"0", 0}, {"-5", 86400}, {"x", 86400}, {"0x10", 16}, {"3000000", 3000000},
     };
     for (const auto &c : intervalos) {
@@ -107,20 +120,26 @@ TEST_F(Configuracao, IntegersAcceptHexAndBadValuesGiveTheDefault)
         EXPECT_EQ(p.Centralizador.ReducaoZ.Intervalo, c.esperado) << c.valor;
     }
 
-    const struct { const char *valor; std::int64_t raw; } moedas[] = {
-        {"1234.5", 12345000}, {"1234,5", 12345000}, {"0,00001", 0}, {"1.2.3", 999999900},
-        {"dez", 999999900},
+    const struct
+    {
+        const char *valor;
+        std::int64_t raw;
+    } moedas[] = {
+        {"1234.5", 12345000}, {"1234,5", 12345000}, {"0,00001", 0},
+        {"1.2.3", 999999900}, {"dez", 999999900},
     };
     for (const auto &c : moedas) {
-        ini(QStringLiteral("[centralizador]\nvalormaximocupom=%1\n").arg(QString::fromLatin1(c.valor)));
+        ini(QStringLiteral("[centralizador]\nvalormaximocupom=%1\n")
+                .arg(QString::fromLatin1(c.valor)));
         RParametrosSistema p;
         TdtmParametros::lerIni(m_dir.path() + "/ParametrosSistema.ini", p);
         EXPECT_EQ(p.Centralizador.ValorMaximoCupom.raw(), c.raw) << c.valor;
     }
 
-    ini(QStringLiteral("[Centralizador]\nNomeServico=Filial\nAtivaReducaoZRFC=$1\nAtivaCadastroUsuario=0\n"
-                       "CodigoMaterialSeguro=0x7FFFFFFF\n[Oracle]\nModoDireto=1\nHost=srv\n"
-                       "[RFC]\nHost=http://sap\nMandante=300\n[Loja]\nAtivaTransacao=2\n"));
+    ini(QStringLiteral(
+        "[Centralizador]\nNomeServico=Filial\nAtivaReducaoZRFC=$1\nAtivaCadastroUsuario=0\n"
+        "CodigoMaterialSeguro=0x7FFFFFFF\n[Oracle]\nModoDireto=1\nHost=srv\n"
+        "[RFC]\nHost=http://sap\nMandante=300\n[Loja]\nAtivaTransacao=2\n"));
     RParametrosSistema p;
     TdtmParametros::lerIni(m_dir.path() + "/ParametrosSistema.ini", p);
     EXPECT_EQ(p.NomeServico, QStringLiteral("Filial"));
@@ -166,7 +185,8 @@ TEST_F(Configuracao, StoreListHoldsOnlySignedStoresInKeyOrder)
     EXPECT_EQ(l21.ConexaoFirebird.HostFirebird, QStringLiteral("loja21/3051:/dados/l21.gdb"));
     EXPECT_EQ(l21.ConexaoFirebird.UsuarioFirebird, QStringLiteral("sysdba"));
     EXPECT_EQ(l21.ConexaoFirebird.SenhaFirebird, QStringLiteral("pinecloud"));
-    EXPECT_EQ(l21.ConexaoFirebird.BancoFirebird, QStringLiteral("/zemora/pdv-server/dat/dbsrv.gdb"));
+    EXPECT_EQ(l21.ConexaoFirebird.BancoFirebird,
+              QStringLiteral("/zemora/pdv-server/dat/dbsrv.gdb"));
 
     const RDadosLoja &l30 = p->Lojas[1];
     EXPECT_FALSE(l30.Transacao.Ativa); // 's' is not 'S'
@@ -188,28 +208,33 @@ TEST_F(Configuracao, StoreListHoldsOnlySignedStoresInKeyOrder)
 
 TEST_F(Configuracao, FailedCentralKeepsTheStoreListAndPublishesTheNewIni)
 {
-    sqlCentral(QStringLiteral("INSERT INTO tloja_sap (loja_sap_pk, loja_zemora_uk, assinatura) VALUES (1, 1, 'a'), (2, 2, 'b')"));
+    sqlCentral(QStringLiteral("INSERT INTO tloja_sap (loja_sap_pk, loja_zemora_uk, assinatura) "
+                              "VALUES (1, 1, 'a'), (2, 2, 'b')"));
     ini(secaoOracle());
     const auto dtm = carregar();
     ASSERT_EQ(dtm->parametros()->Lojas.size(), 2);
 
-    ini(QStringLiteral("[Centralizador]\nNomeServico=Outro\n[Oracle]\nHost=127.0.0.1:1\nInstance=x\n"));
+    ini(QStringLiteral(
+        "[Centralizador]\nNomeServico=Outro\n[Oracle]\nHost=127.0.0.1:1\nInstance=x\n"));
     dtm->carregarParametrosSistema();
     EXPECT_EQ(dtm->parametros()->NomeServico, QStringLiteral("Outro"));
     EXPECT_EQ(dtm->parametros()->Lojas.size(), 2);
-    EXPECT_TRUE(logCompleto(m_dir.path()).contains("Erro ao tentar carregar os parâmetros do sistema."));
+    EXPECT_TRUE(
+        logCompleto(m_dir.path()).contains("Erro ao tentar carregar os parâmetros do sistema."));
 }
 
 TEST_F(Configuracao, NextLoadReconnectsAfterTheBackendWasTerminated)
 {
-    sqlCentral(QStringLiteral("INSERT INTO tloja_sap (loja_sap_pk, loja_zemora_uk, assinatura) VALUES (5, 5, 'a')"));
+    sqlCentral(QStringLiteral(
+        "INSERT INTO tloja_sap (loja_sap_pk, loja_zemora_uk, assinatura) VALUES (5, 5, 'a')"));
     ini(secaoOracle());
     const auto dtm = carregar();
     ASSERT_EQ(dtm->parametros()->Lojas.size(), 1);
 
     sqlCentral(QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_stat_activity "
                               "WHERE datname = current_database() AND pid <> pg_backend_pid()"));
-    sqlCentral(QStringLiteral("INSERT INTO tloja_sap (loja_sap_pk, loja_zemora_uk, assinatura) VALUES (6, 6, 'a')"));
+    sqlCentral(QStringLiteral(
+        "INSERT INTO tloja_sap (loja_sap_pk, loja_zemora_uk, assinatura) VALUES (6, 6, 'a')"));
     dtm->carregarParametrosSistema();
     EXPECT_EQ(dtm->parametros()->Lojas.size(), 2);
     EXPECT_TRUE(arquivosLog(m_dir.path()).isEmpty()) << logCompleto(m_dir.path()).toStdString();
@@ -218,8 +243,9 @@ TEST_F(Configuracao, NextLoadReconnectsAfterTheBackendWasTerminated)
 TEST_F(Configuracao, ReadersNeverSeeATornStoreList)
 {
     // Two versions of the list alternate; every reader checks that a snapshot is one version.
-    sqlCentral(QStringLiteral("INSERT INTO tloja_sap (loja_sap_pk, loja_zemora_uk, host_servidor, assinatura) "
-                              "SELECT g, g + 1000, 'v0', 'a' FROM generate_series(1, 40) g"));
+    sqlCentral(QStringLiteral(
+        "INSERT INTO tloja_sap (loja_sap_pk, loja_zemora_uk, host_servidor, assinatura) "
+        "SELECT g, g + 1000, 'v0', 'a' FROM generate_series(1, 40) g"));
     ini(secaoOracle());
     const auto dtm = carregar();
     std::atomic<bool> fim{false};
@@ -238,8 +264,9 @@ TEST_F(Configuracao, ReadersNeverSeeATornStoreList)
                 if (n != 40 && n != 20)
                     ++erros;
                 for (const RDadosLoja &l : p->Lojas)
-                    if (l.ConexaoFirebird.HostFirebird != p->Lojas.first().ConexaoFirebird.HostFirebird
-                        || l.NumeroZemora != l.NumeroSAP + 1000)
+                    if (l.ConexaoFirebird.HostFirebird !=
+                            p->Lojas.first().ConexaoFirebird.HostFirebird ||
+                        l.NumeroZemora != l.NumeroSAP + 1000)
                         ++erros;
                 RDadosLoja l;
                 if (dtm->DadosLoja(7, l) && l.NumeroZemora != 1007)
@@ -248,9 +275,11 @@ TEST_F(Configuracao, ReadersNeverSeeATornStoreList)
             }
         });
     for (int versao = 1; versao <= 20; ++versao) {
-        sqlCentral(QStringLiteral("UPDATE tloja_sap SET host_servidor = 'v%1', "
-                                  "assinatura = CASE WHEN mod(%1, 2) = 1 AND loja_sap_pk > 20 THEN NULL ELSE 'a' END")
-                       .arg(versao));
+        sqlCentral(
+            QStringLiteral(
+                "UPDATE tloja_sap SET host_servidor = 'v%1', "
+                "assinatura = CASE WHEN mod(%1, 2) = 1 AND loja_sap_pk > 20 THEN NULL ELSE 'a' END")
+                .arg(versao));
         dtm->carregarParametrosSistema();
     }
     fim = true;
@@ -266,20 +295,25 @@ TEST(LogArquivoTest, EntryBytesAndFileNameForAKnownClock)
     Relogio::definirFonte([] { return QDateTime(QDate(2018, 3, 5), QTime(7, 8, 9)); });
     RDadosLoja loja;
     loja.NumeroSAP = 1021;
-    LogArquivo(TTipoLog::tlGeral, TTipoMensagem::teConexao, QStringLiteral("linha 1\r\nlinha 2"), loja, 4436);
+    LogArquivo(TTipoLog::tlGeral, TTipoMensagem::teConexao, QStringLiteral("linha 1\r\nlinha 2"),
+               loja, 4436);
     LogArquivo(TTipoLog::tlGeral, TTipoMensagem::teSistema, QStringLiteral("x"), loja, 4436);
-    LogArquivo(TTipoLog::tlDepuracao, TTipoMensagem::teOutros, QStringLiteral("y"), RDadosLoja(), 990);
+    LogArquivo(TTipoLog::tlDepuracao, TTipoMensagem::teOutros, QStringLiteral("y"), RDadosLoja(),
+               990);
     Relogio::definirFonte({});
     definirPastaBaseLog(QString());
 
     const QString igual(100, u'=');
-    const QByteArray esperado = (QStringLiteral("Data e Hora: 05/03/2018 07:08:09\r\nTipo: Conexão\r\n"
-                                                "Mensagem: linha 1\r\nlinha 2\r\n")
-                                 + igual + QStringLiteral("\r\nData e Hora: 05/03/2018 07:08:09\r\n"
-                                                          "Tipo: Sistema\r\nMensagem: x\r\n")
-                                 + igual + QStringLiteral("\r\n"))
-                                    .toUtf8();
-    EXPECT_EQ(lerArquivo(dir.path() + "/Log/LogGeral_05_03_2018_Loja1021_Thread_4436.txt"), esperado);
+    const QByteArray esperado =
+        (QStringLiteral("Data e Hora: 05/03/2018 07:08:09\r\nTipo: Conexão\r\n"
+                        "Mensagem: linha 1\r\nlinha 2\r\n") +
+         igual +
+         QStringLiteral("\r\nData e Hora: 05/03/2018 07:08:09\r\n"
+                        "Tipo: Sistema\r\nMensagem: x\r\n") +
+         igual + QStringLiteral("\r\n"))
+            .toUtf8();
+    EXPECT_EQ(lerArquivo(dir.path() + "/Log/LogGeral_05_03_2018_Loja1021_Thread_4436.txt"),
+              esperado);
     EXPECT_TRUE(esperado.contains("Conex\xc3\xa3o"));
     EXPECT_TRUE(lerArquivo(dir.path() + "/Log/LogDepuracao_05_03_2018_Loja0_Thread_990.txt")
                     .contains("Tipo: Outros\r\nMensagem: y\r\n"));
@@ -320,7 +354,13 @@ TEST(LogArquivoTest, ConcurrentWritersNeverInterleaveEntries)
 
 TEST(ConexaoBancoTest, HostTextsSplitIntoHostPortAndPath)
 {
-    const struct { const char *texto; const char *host; int porta; const char *caminho; } casos[] = {
+    const struct
+    {
+        const char *texto;
+        const char *host;
+        int porta;
+        const char *caminho;
+    } casos[] = {
         {"loja1", "loja1", 0, ""},
         {"loja1/3051", "loja1", 3051, ""},
         {"loja1:/dados/x.gdb", "loja1", 0, "/dados/x.gdb"},

@@ -1,14 +1,14 @@
 // The daemon as operators meet it: killed mid-pass, two instances over the same stores, bad
 // settings and store rows. Each test runs real daemons over real store databases, bounded in time.
-#include "testsupport/centraldb.h"
 #include "sap_service/dtmparametros.h"
 #include "sap_service/dtmtransacaoloja.h"
 #include "sap_service/logarquivo.h"
 #include "sap_service/tests/proxytcp.h"
 #include "sap_service/tests/sapfixture.h"
+#include "sap_service/tests/vendaloja.h"
+#include "testsupport/centraldb.h"
 #include "testsupport/storedb.h"
 #include "testsupport/testenv.h"
-#include "sap_service/tests/vendaloja.h"
 
 #include <QDir>
 #include <QElapsedTimer>

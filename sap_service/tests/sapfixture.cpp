@@ -56,7 +56,10 @@ QByteArray logCompleto(const QString &pasta)
     return tudo;
 }
 
-void sqlCentral(const QString &sql) { CentralDb::instance().psql(sql); }
+void sqlCentral(const QString &sql)
+{
+    CentralDb::instance().psql(sql);
+}
 
 bool aguardar(const std::function<bool()> &cond, int ms)
 {

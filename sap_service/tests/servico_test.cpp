@@ -72,20 +72,25 @@ protected:
 
 TEST_F(Daemon, RunsNamedWorkersAndStopsOnSigtermWhileTheyPauseForADay)
 {
-    sqlCentral(QStringLiteral("INSERT INTO tloja_sap (loja_sap_pk, loja_zemora_uk, ativa_reducaoz, assinatura) "
-                              "VALUES (1021, 21, 'S', 'a'), (1030, 30, 'S', 'b')"));
-    iniciar(secaoOracle() + "[Loja]\nAtivaTransacao=1\nAtivaReducaoZ=1\nIntervaloReducaoZ=86400\n"
-                            "IntervaloTransacao=86400\n[Centralizador]\nIntervaloReducaoZRFC=86400\n"
-                            "IntervaloCadastroUsuario=86400\n");
-    const std::set<QString> esperados{QStringLiteral("Tran1021"), QStringLiteral("RedZ1021"),
-                                      QStringLiteral("Tran1030"), QStringLiteral("RedZ1030"),
-                                      QStringLiteral("ReducaoZRFC"), QStringLiteral("CadastroUsuario"),
-                                      QStringLiteral("ThreadServico")};
+    sqlCentral(QStringLiteral(
+        "INSERT INTO tloja_sap (loja_sap_pk, loja_zemora_uk, ativa_reducaoz, assinatura) "
+        "VALUES (1021, 21, 'S', 'a'), (1030, 30, 'S', 'b')"));
+    iniciar(secaoOracle() +
+            "[Loja]\nAtivaTransacao=1\nAtivaReducaoZ=1\nIntervaloReducaoZ=86400\n"
+            "IntervaloTransacao=86400\n[Centralizador]\nIntervaloReducaoZRFC=86400\n"
+            "IntervaloCadastroUsuario=86400\n");
+    const std::set<QString> esperados{
+        QStringLiteral("Tran1021"),     QStringLiteral("RedZ1021"),
+        QStringLiteral("Tran1030"),     QStringLiteral("RedZ1030"),
+        QStringLiteral("ReducaoZRFC"),  QStringLiteral("CadastroUsuario"),
+        QStringLiteral("ThreadServico")};
     std::set<QString> nomes;
-    aguardar([&] {
-        nomes = nomesThreads();
-        return std::includes(nomes.begin(), nomes.end(), esperados.begin(), esperados.end());
-    }, 5000);
+    aguardar(
+        [&] {
+            nomes = nomesThreads();
+            return std::includes(nomes.begin(), nomes.end(), esperados.begin(), esperados.end());
+        },
+        5000);
     for (const QString &n : esperados)
         EXPECT_TRUE(nomes.count(n)) << n.toStdString();
     pararEEsperar(5000);
@@ -95,7 +100,8 @@ TEST_F(Daemon, RunsNamedWorkersAndStopsOnSigtermWhileTheyPauseForADay)
 TEST_F(Daemon, SigtermEndsAReloadBlockedInTheCentralDatabase)
 {
     iniciar(secaoOracle());
-    ASSERT_TRUE(aguardar([&] { return nomesThreads().count(QStringLiteral("ThreadServico")); }, 5000));
+    ASSERT_TRUE(
+        aguardar([&] { return nomesThreads().count(QStringLiteral("ThreadServico")); }, 5000));
     // Another session holds the store table: the next reload blocks in its query.
     QProcess bloqueio;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -104,39 +110,47 @@ TEST_F(Daemon, SigtermEndsAReloadBlockedInTheCentralDatabase)
     const auto liberar = qScopeGuard([&] {
         bloqueio.kill();
         bloqueio.waitForFinished();
-        sqlCentral(QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_stat_activity "
-                                  "WHERE datname = current_database() AND query LIKE '%pg_sleep(20)%' "
-                                  "AND pid <> pg_backend_pid()"));
+        sqlCentral(
+            QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_stat_activity "
+                           "WHERE datname = current_database() AND query LIKE '%pg_sleep(20)%' "
+                           "AND pid <> pg_backend_pid()"));
     });
     bloqueio.start(QStringLiteral("psql"),
-                   {QStringLiteral("-h"), TestEnv::pgHost(), QStringLiteral("-p"), QString::number(TestEnv::pgPort()),
-                    QStringLiteral("-U"), TestEnv::pgUser(), QStringLiteral("-d"), conexaoOracle().InstanceOracle,
-                    QStringLiteral("-c"), QStringLiteral("BEGIN; LOCK TABLE tloja_sap; SELECT pg_sleep(20);")});
+                   {QStringLiteral("-h"), TestEnv::pgHost(), QStringLiteral("-p"),
+                    QString::number(TestEnv::pgPort()), QStringLiteral("-U"), TestEnv::pgUser(),
+                    QStringLiteral("-d"), conexaoOracle().InstanceOracle, QStringLiteral("-c"),
+                    QStringLiteral("BEGIN; LOCK TABLE tloja_sap; SELECT pg_sleep(20);")});
     ASSERT_TRUE(bloqueio.waitForStarted());
     // The reload's query is waiting for the lock.
-    const bool esperando = aguardar([&] {
-        QByteArray out;
-        TestEnv::runProcess(QStringLiteral("psql"),
-                            {QStringLiteral("-h"), TestEnv::pgHost(), QStringLiteral("-p"),
-                             QString::number(TestEnv::pgPort()), QStringLiteral("-U"), TestEnv::pgUser(),
-                             QStringLiteral("-d"), conexaoOracle().InstanceOracle, QStringLiteral("-Atc"),
-                             QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE wait_event_type = 'Lock' "
-                                            "AND query LIKE '%TLOJA_SAP%'")},
-                            {}, &out, {QStringLiteral("PGPASSWORD=") + TestEnv::pgPassword()});
-        return out.trimmed() == "1";
-    }, 8000);
+    const bool esperando = aguardar(
+        [&] {
+            QByteArray out;
+            TestEnv::runProcess(
+                QStringLiteral("psql"),
+                {QStringLiteral("-h"), TestEnv::pgHost(), QStringLiteral("-p"),
+                 QString::number(TestEnv::pgPort()), QStringLiteral("-U"), TestEnv::pgUser(),
+                 QStringLiteral("-d"), conexaoOracle().InstanceOracle, QStringLiteral("-Atc"),
+                 QStringLiteral(
+                     "SELECT count(*) FROM pg_stat_activity WHERE wait_event_type = 'Lock' "
+                     "AND query LIKE '%TLOJA_SAP%'")},
+                {}, &out, {QStringLiteral("PGPASSWORD=") + TestEnv::pgPassword()});
+            return out.trimmed() == "1";
+        },
+        8000);
     EXPECT_TRUE(esperando);
     pararEEsperar(5000);
 }
 
 TEST_F(Daemon, InstallAndUninstallWriteAndRemoveTheUnitNamedAfterTheService)
 {
-    escreverArquivo(m_dir.path() + "/ParametrosSistema.ini", "[Centralizador]\nNomeServico=Filial2\n");
+    escreverArquivo(m_dir.path() + "/ParametrosSistema.ini",
+                    "[Centralizador]\nNomeServico=Filial2\n");
     const QString unidades = m_dir.path() + "/units";
     QDir().mkpath(unidades);
     const QStringList env{QStringLiteral("ZEMORA_SAP_UNIT_DIR=") + unidades};
     QByteArray out;
-    ASSERT_EQ(TestEnv::runProcess(m_exe, {QStringLiteral("INSTALL")}, {}, &out, env), 0) << out.toStdString();
+    ASSERT_EQ(TestEnv::runProcess(m_exe, {QStringLiteral("INSTALL")}, {}, &out, env), 0)
+        << out.toStdString();
     const QString arquivo = unidades + "/srvInterfaceSAP_Filial2.service";
     EXPECT_TRUE(out.contains("srvInterfaceSAP_Filial2")) << out.toStdString();
     const QByteArray unidade = lerArquivo(arquivo);
@@ -144,7 +158,9 @@ TEST_F(Daemon, InstallAndUninstallWriteAndRemoveTheUnitNamedAfterTheService)
     EXPECT_TRUE(unidade.contains(("ExecStart=" + m_exe + "\n").toUtf8())) << unidade.toStdString();
     EXPECT_TRUE(unidade.contains("Type=simple\n"));
 
-    ASSERT_EQ(TestEnv::runProcess(m_exe, {QStringLiteral("/uninstall"), QStringLiteral("SILENT")}, {}, &out, env), 0);
+    ASSERT_EQ(TestEnv::runProcess(m_exe, {QStringLiteral("/uninstall"), QStringLiteral("SILENT")},
+                                  {}, &out, env),
+              0);
     EXPECT_TRUE(out.isEmpty()) << out.toStdString();
     EXPECT_FALSE(QFile::exists(arquivo));
 }

@@ -80,7 +80,8 @@ TWorkerHooks hooks(const QString &prefixo)
 {
     TWorkerHooks h;
     h.criarDataModule = [prefixo](const TContextoPasso &ctx) {
-        return std::make_unique<ModuloTeste>(ctx.Loja ? prefixo + QString::number(ctx.Loja) : prefixo);
+        return std::make_unique<ModuloTeste>(ctx.Loja ? prefixo + QString::number(ctx.Loja)
+                                                      : prefixo);
     };
     h.executarPasso = [](TWorkerDataModule &dm, const TContextoPasso &ctx) {
         static_cast<ModuloTeste &>(dm).passo(ctx);
@@ -159,9 +160,10 @@ const char *const kDuasLojas =
 TEST_F(Supervisor, FirstTickCreatesStoreWorkersAndTheTwoSendersThatRunByTheirSwitches)
 {
     sqlCentral(QString::fromLatin1(kDuasLojas));
-    configurar(QStringLiteral("[Loja]\nAtivaTransacao=1\nIntervaloTransacao=0\nAtivaReducaoZ=1\n"
-                              "IntervaloReducaoZ=0\n[Centralizador]\nAtivaReducaoZRFC=1\n"
-                              "IntervaloReducaoZRFC=0\nAtivaCadastroUsuario=0\nIntervaloCadastroUsuario=0\n"));
+    configurar(QStringLiteral(
+        "[Loja]\nAtivaTransacao=1\nIntervaloTransacao=0\nAtivaReducaoZ=1\n"
+        "IntervaloReducaoZ=0\n[Centralizador]\nAtivaReducaoZRFC=1\n"
+        "IntervaloReducaoZRFC=0\nAtivaCadastroUsuario=0\nIntervaloCadastroUsuario=0\n"));
     iniciarSistema();
     EXPECT_EQ(lojasComThreads(), (std::set<std::int32_t>{1021, 1030}));
     ASSERT_TRUE(m_sistema->reducaoZRFC() && m_sistema->usuarioRFC());
@@ -170,10 +172,12 @@ TEST_F(Supervisor, FirstTickCreatesStoreWorkersAndTheTwoSendersThatRunByTheirSwi
     EXPECT_EQ(e.ThreadReducaoZ->threadName(), QStringLiteral("RedZ1021"));
     EXPECT_EQ(m_sistema->BuscaThreadLoja(4).Loja, 0);
 
-    ASSERT_TRUE(aguardar([&] {
-        return m_registro.contagem("Tran1021") > 3 && m_registro.contagem("Tran1030") > 3
-               && m_registro.contagem("RedZ1021") > 3 && m_registro.contagem("ReducaoZRFC") > 3;
-    }, 5000));
+    ASSERT_TRUE(aguardar(
+        [&] {
+            return m_registro.contagem("Tran1021") > 3 && m_registro.contagem("Tran1030") > 3 &&
+                   m_registro.contagem("RedZ1021") > 3 && m_registro.contagem("ReducaoZRFC") > 3;
+        },
+        5000));
     // RedZ1030: the store's ATIVA_REDUCAOZ is 'N'; the user sender's switch is off.
     EXPECT_EQ(m_registro.contagem("RedZ1030"), 0);
     EXPECT_EQ(m_registro.contagem("CadastroUsuarioRFC"), 0);
@@ -181,14 +185,16 @@ TEST_F(Supervisor, FirstTickCreatesStoreWorkersAndTheTwoSendersThatRunByTheirSwi
         std::lock_guard lock(m_registro.mutex);
         EXPECT_EQ(m_registro.ultimaLoja["RedZ1021"].NumeroZemora, 21);
     }
-    // With [Loja] AtivaTransacao off the POS-data worker runs no pass (the store flag is not its test).
+    // With [Loja] AtivaTransacao off the POS-data worker runs no pass (the store flag is not its
+    // test).
     configurar(QStringLiteral("[Loja]\nAtivaTransacao=0\nIntervaloTransacao=0\n"));
     const int antes = m_registro.contagem("Tran1021");
     std::this_thread::sleep_for(200ms);
     EXPECT_LE(m_registro.contagem("Tran1021"), antes + 1);
     m_sistema->monitorarThreads();
     EXPECT_EQ(m_sistema->BuscaThreadLoja(1021).ThreadTransacaoLoja, e.ThreadTransacaoLoja);
-    EXPECT_EQ(m_sistema->BuscaThreadLoja(1021).ThreadTransacaoLoja->FMessage(), QStringLiteral("INIT"));
+    EXPECT_EQ(m_sistema->BuscaThreadLoja(1021).ThreadTransacaoLoja->FMessage(),
+              QStringLiteral("INIT"));
 }
 
 TEST_F(Supervisor, EmptyStoreListGivesOnlyTheTwoSenders)
@@ -231,7 +237,8 @@ TEST_F(Supervisor, AStoreAddedAfterTheReloadGetsWorkersWithoutTouchingTheOthers)
     iniciarSistema();
     const RThreadsLoja antes = m_sistema->BuscaThreadLoja(1021);
 
-    sqlCentral(QStringLiteral("INSERT INTO tloja_sap (loja_sap_pk, loja_zemora_uk, assinatura) VALUES (1050, 50, 'c')"));
+    sqlCentral(QStringLiteral(
+        "INSERT INTO tloja_sap (loja_sap_pk, loja_zemora_uk, assinatura) VALUES (1050, 50, 'c')"));
     m_sistema->tmrAtualizaThreadsTimer();
     EXPECT_EQ(lojasComThreads(), (std::set<std::int32_t>{1021, 1030})); // not reloaded yet
     dtmParametros->carregarParametrosSistema();
@@ -246,7 +253,8 @@ TEST_F(Supervisor, AStoreAddedAfterTheReloadGetsWorkersWithoutTouchingTheOthers)
 TEST_F(Supervisor, StopEndsAWorkerWaitingInALongQueryAndADayLongPause)
 {
     sqlCentral(QString::fromLatin1(kDuasLojas));
-    configurar(QStringLiteral("[Loja]\nAtivaReducaoZ=1\nIntervaloReducaoZ=86400\nIntervaloTransacao=86400\n"));
+    configurar(QStringLiteral(
+        "[Loja]\nAtivaReducaoZ=1\nIntervaloReducaoZ=86400\nIntervaloTransacao=86400\n"));
     m_registro.dormirNoServidor = true;
     iniciarSistema();
     ASSERT_TRUE(aguardar([&] { return m_registro.dentroDoPasso.load() == 1; }, 5000));
@@ -260,7 +268,8 @@ TEST_F(Supervisor, StopEndsAWorkerWaitingInALongQueryAndADayLongPause)
 
 TEST_F(Supervisor, IntervalBeyondThirtyTwoBitMillisecondsDoesNotKillTheWorker)
 {
-    configurar(QStringLiteral("[Centralizador]\nAtivaCadastroUsuario=1\nIntervaloCadastroUsuario=3000000\n"));
+    configurar(QStringLiteral(
+        "[Centralizador]\nAtivaCadastroUsuario=1\nIntervaloCadastroUsuario=3000000\n"));
     iniciarSistema();
     ASSERT_TRUE(aguardar([&] { return m_registro.contagem("CadastroUsuarioRFC") == 1; }, 5000));
     std::this_thread::sleep_for(100ms);
@@ -270,7 +279,8 @@ TEST_F(Supervisor, IntervalBeyondThirtyTwoBitMillisecondsDoesNotKillTheWorker)
 // Last test of the binary: it leaves one worker abandoned for the rest of the process.
 TEST_F(Supervisor, ZAbandonedWorkerNeverRunsAPassBesideItsReplacement)
 {
-    sqlCentral(QStringLiteral("INSERT INTO tloja_sap (loja_sap_pk, loja_zemora_uk, assinatura) VALUES (1021, 21, 'a')"));
+    sqlCentral(QStringLiteral(
+        "INSERT INTO tloja_sap (loja_sap_pk, loja_zemora_uk, assinatura) VALUES (1021, 21, 'a')"));
     configurar(QStringLiteral("[Loja]\nAtivaTransacao=1\nIntervaloTransacao=0\n"));
     m_registro.travar = true;
     TdtmSistema::Opcoes o;

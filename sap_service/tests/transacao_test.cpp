@@ -1,10 +1,10 @@
-#include "testsupport/centraldb.h"
 #include "sap_service/dtmparametros.h"
 #include "sap_service/dtmtransacaoloja.h"
 #include "sap_service/logarquivo.h"
 #include "sap_service/tests/sapfixture.h"
-#include "testsupport/storedb.h"
 #include "sap_service/tests/vendaloja.h"
+#include "testsupport/centraldb.h"
+#include "testsupport/storedb.h"
 
 #include <QSqlQuery>
 #include <QTemporaryDir>

@@ -4,9 +4,14 @@
 
 TEST(UUtils, PTruncRoundsToTheGivenPlaces)
 {
-    const struct { double valor; int casas; double esperado; } casos[] = {
-        {10.456, 2, 10.46}, {10.454, 2, 10.45}, {-10.456, 2, -10.46}, {2.4, 0, 2.0},
-        {123.45678, 4, 123.4568}, {7.0, 2, 7.0},
+    const struct
+    {
+        double valor;
+        int casas;
+        double esperado;
+    } casos[] = {
+        {10.456, 2, 10.46}, {10.454, 2, 10.45},       {-10.456, 2, -10.46},
+        {2.4, 0, 2.0},      {123.45678, 4, 123.4568}, {7.0, 2, 7.0},
     };
     for (const auto &c : casos)
         EXPECT_DOUBLE_EQ(PTrunc(c.valor, c.casas), c.esperado) << c.valor << " " << c.casas;
@@ -14,9 +19,13 @@ TEST(UUtils, PTruncRoundsToTheGivenPlaces)
 
 TEST(UUtils, PConvertStrToCurrReadsTheFirstPointAsDecimalComma)
 {
-    const struct { const char *texto; std::int64_t raw; } casos[] = {
-        {"12.50", 125000}, {"12,50", 125000}, {"12", 120000}, {"-0.0001", -1},
-        {"0.00005", 1}, {" 3.1 ", 31000},
+    const struct
+    {
+        const char *texto;
+        std::int64_t raw;
+    } casos[] = {
+        {"12.50", 125000}, {"12,50", 125000}, {"12", 120000},
+        {"-0.0001", -1},   {"0.00005", 1},    {" 3.1 ", 31000},
     };
     for (const auto &c : casos)
         EXPECT_EQ(PConvertStrToCurr(QString::fromLatin1(c.texto)).raw(), c.raw) << c.texto;

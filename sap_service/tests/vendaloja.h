@@ -44,7 +44,7 @@ struct VendaLoja
     QString chave;
     QString nsu;
     int cliente = 0;
-    bool cancelada = false;          // adds the TPED_PEDIDOS_CANCELADOS row
+    bool cancelada = false; // adds the TPED_PEDIDOS_CANCELADOS row
     QString integradoCancelamento = QStringLiteral("N");
     double troco = 0;
     int origemTroco = 0;
@@ -52,7 +52,7 @@ struct VendaLoja
     QString documentoConsumidor = QStringLiteral("12345678901");
     QVector<Item> itens;
     QVector<Pagamento> pagamentos;
-    QVector<Item> itensCancelados;   // TNOT_ITEM_CANCELADO rows
+    QVector<Item> itensCancelados; // TNOT_ITEM_CANCELADO rows
 
     // A coupon whose single item and cash payment match `valor`.
     static VendaLoja cupom(int numero, double valor, const QString &tipo = QStringLiteral("P"));

@@ -39,7 +39,8 @@ TEST(CentralDb, ParallelBinariesHaveTheirOwnDatabase)
     const QStringList args = {QStringLiteral("--gtest_filter=CentralDbChild.*")};
     for (QProcess *p : {&a, &b}) {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("ZEMORA_CHILD_MARK"), p == &a ? QStringLiteral("A") : QStringLiteral("B"));
+        env.insert(QStringLiteral("ZEMORA_CHILD_MARK"),
+                   p == &a ? QStringLiteral("A") : QStringLiteral("B"));
         p->setProcessEnvironment(env);
         p->start(QCoreApplication::applicationFilePath(), args);
     }
@@ -69,9 +70,9 @@ TEST(CentralDb, OracleCompatibilityWithoutSchemaPrefix)
 {
     QSqlDatabase db = CentralDb::instance().open(QStringLiteral("orafce"));
     QSqlQuery q(db);
-    ASSERT_TRUE(q.exec(QStringLiteral(
-        "SELECT nvl(NULL::text, 'x'), decode(2, 1, 'one', 2, 'two', 'other'), "
-        "'31/12/2026'::date, (SELECT count(*) FROM dual)")));
+    ASSERT_TRUE(q.exec(
+        QStringLiteral("SELECT nvl(NULL::text, 'x'), decode(2, 1, 'one', 2, 'two', 'other'), "
+                       "'31/12/2026'::date, (SELECT count(*) FROM dual)")));
     ASSERT_TRUE(q.next());
     EXPECT_EQ(q.value(0).toString(), QStringLiteral("x"));
     EXPECT_EQ(q.value(1).toString(), QStringLiteral("two"));
@@ -89,7 +90,8 @@ TEST(CentralDb, FailingScriptNamesFileAndLine)
         f.write(text);
     };
     write(QStringLiteral("000_ok.sql"), "CREATE TABLE t_ok (id integer);\n");
-    write(QStringLiteral("001_bad.sql"), "-- broken\nCREATE TABLE t_a (id integer);\nCREATE TABLE (;\n");
+    write(QStringLiteral("001_bad.sql"),
+          "-- broken\nCREATE TABLE t_a (id integer);\nCREATE TABLE (;\n");
     try {
         CentralDb::ensureTemplate(dir.path());
         FAIL() << "a broken script built a template";

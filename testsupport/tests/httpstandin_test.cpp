@@ -23,11 +23,11 @@ CurlResult post(const std::string &url, const std::string &body, long timeoutMs 
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
     curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body.c_str());
     curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, timeoutMs);
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION,
-                     +[](char *p, size_t size, size_t n, void *out) {
-                         static_cast<std::string *>(out)->append(p, size * n);
-                         return size * n;
-                     });
+    curl_easy_setopt(
+        curl, CURLOPT_WRITEFUNCTION, +[](char *p, size_t size, size_t n, void *out) {
+            static_cast<std::string *>(out)->append(p, size * n);
+            return size * n;
+        });
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &r.body);
     r.code = curl_easy_perform(curl);
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &r.status);

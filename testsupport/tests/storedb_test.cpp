@@ -22,7 +22,8 @@ TEST(StoreDb, Dialect1Win1252RoundTripThroughQibase)
     ASSERT_TRUE(q.next());
     EXPECT_EQ(q.value(0).toString().trimmed(), QStringLiteral("WIN1252"));
 
-    ASSERT_TRUE(q.prepare(QStringLiteral("INSERT INTO T_PROBE (ID, TEXTO, FLAG) VALUES (?, ?, ?)")));
+    ASSERT_TRUE(
+        q.prepare(QStringLiteral("INSERT INTO T_PROBE (ID, TEXTO, FLAG) VALUES (?, ?, ?)")));
     q.addBindValue(1);
     q.addBindValue(QStringLiteral("ação"));
     q.addBindValue(QStringLiteral("S"));

@@ -102,8 +102,8 @@ bool ContainsText(const QString &subText, const QString &text)
 
 bool StartsText(const QString &text, const QString &prefix)
 {
-    return !prefix.isEmpty() && text.size() >= prefix.size()
-           && text.left(prefix.size()).compare(prefix, Qt::CaseInsensitive) == 0;
+    return !prefix.isEmpty() && text.size() >= prefix.size() &&
+           text.left(prefix.size()).compare(prefix, Qt::CaseInsensitive) == 0;
 }
 
 bool EndsWithChar(const QString &text, QChar ch)
@@ -178,9 +178,12 @@ QString CenterText(const QString &text, int width)
 QString AlignInWidth(const QString &text, int width, int alignment)
 {
     switch (alignment) {
-    case 1: return AlignRightText(text, width);
-    case 2: return CenterText(text, width);
-    default: return AlignLeftText(text, width);
+    case 1:
+        return AlignRightText(text, width);
+    case 2:
+        return CenterText(text, width);
+    default:
+        return AlignLeftText(text, width);
     }
 }
 
@@ -200,8 +203,9 @@ QString AlphaNumOnly(const QString &text)
 {
     QString out;
     for (const QChar c : text)
-        if ((c >= QLatin1Char('0') && c <= QLatin1Char('9')) || (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
-            || (c >= QLatin1Char('a') && c <= QLatin1Char('z')))
+        if ((c >= QLatin1Char('0') && c <= QLatin1Char('9')) ||
+            (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) ||
+            (c >= QLatin1Char('a') && c <= QLatin1Char('z')))
             out += c;
     return out;
 }
@@ -224,10 +228,8 @@ QString RemoveSpaces(const QString &text)
 
 QString RemoveAccents(const QString &text)
 {
-    static const QString from = QStringLiteral(
-        "àèìòùâêîôûãõáéíóúçäëïöüÀÈÌÒÙÂÊÎÔÛÃÕÁÉÍÓÚÇÄËÏÖÜ");
-    static const QString to = QStringLiteral(
-        "aeiouaeiouaoaeioucaeiouAEIOUAEIOUAOAEIOUCAEIOU");
+    static const QString from = QStringLiteral("àèìòùâêîôûãõáéíóúçäëïöüÀÈÌÒÙÂÊÎÔÛÃÕÁÉÍÓÚÇÄËÏÖÜ");
+    static const QString to = QStringLiteral("aeiouaeiouaoaeioucaeiouAEIOUAEIOUAOAEIOUCAEIOU");
     QString out = text;
     for (QChar &c : out) {
         const qsizetype i = from.indexOf(c);

@@ -70,20 +70,33 @@ QString GetTempFolder()
 QString GetSpecialFolder(int kind)
 {
     switch (kind) {
-    case 0: return standard(QStandardPaths::DesktopLocation);
+    case 0:
+        return standard(QStandardPaths::DesktopLocation);
     case 1:
-    case 2: return standard(QStandardPaths::ApplicationsLocation);
-    case 3: return withSlash(QDir::homePath() + QStringLiteral("/.config/autostart"));
-    case 4: return standard(QStandardPaths::DocumentsLocation);
-    case 5: return standard(QStandardPaths::GenericConfigLocation);
-    case 6: return standard(QStandardPaths::FontsLocation);
-    case 7: return standard(QStandardPaths::GenericDataLocation);
-    case 8: return QStringLiteral("/");
-    case 9: return QStringLiteral("/usr/bin/");
-    case 10: return GetTempFolder();
-    case 11: return QStringLiteral("/");
-    case 12: return QStringLiteral("/usr/share/");
-    default: return QString();
+    case 2:
+        return standard(QStandardPaths::ApplicationsLocation);
+    case 3:
+        return withSlash(QDir::homePath() + QStringLiteral("/.config/autostart"));
+    case 4:
+        return standard(QStandardPaths::DocumentsLocation);
+    case 5:
+        return standard(QStandardPaths::GenericConfigLocation);
+    case 6:
+        return standard(QStandardPaths::FontsLocation);
+    case 7:
+        return standard(QStandardPaths::GenericDataLocation);
+    case 8:
+        return QStringLiteral("/");
+    case 9:
+        return QStringLiteral("/usr/bin/");
+    case 10:
+        return GetTempFolder();
+    case 11:
+        return QStringLiteral("/");
+    case 12:
+        return QStringLiteral("/usr/share/");
+    default:
+        return QString();
     }
 }
 

@@ -9,7 +9,7 @@ QString GetStationName();     // the host name (at most 15 characters); "Unknown
 QString ExeFileName();        // file name of the running executable, upper-cased
 QString ExePath();
 QString CurrentDirPath();
-QString LogPath(); // ExePath() + "LOG/"
+QString LogPath();   // ExePath() + "LOG/"
 bool ForceLogPath(); // creates LogPath() when missing; whether it exists
 QString GetTempFolder();
 // 0 Desktop, 1 Start Menu, 2 Programs, 3 Startup, 4 Personal, 5 AppData, 6 Fonts, 7 Local

@@ -12,7 +12,6 @@
 #include <algorithm>
 #include <cmath>
 
-
 namespace {
 const int kFbText = 452; // Firebird CHAR
 const int kFbDouble = 480;
@@ -21,23 +20,36 @@ TNFieldType fieldTypeOf(const QSqlField &f)
 {
     switch (f.metaType().id()) {
     case QMetaType::Short:
-    case QMetaType::UShort: return TNFieldType::SmallInt;
-    case QMetaType::Int: return TNFieldType::Integer;
+    case QMetaType::UShort:
+        return TNFieldType::SmallInt;
+    case QMetaType::Int:
+        return TNFieldType::Integer;
     case QMetaType::UInt:
     case QMetaType::LongLong:
-    case QMetaType::ULongLong: return TNFieldType::LargeInt;
+    case QMetaType::ULongLong:
+        return TNFieldType::LargeInt;
     case QMetaType::Double:
-    case QMetaType::Float: return TNFieldType::Float;
-    case QMetaType::Bool: return TNFieldType::Boolean;
-    case QMetaType::QDate: return TNFieldType::Date;
-    case QMetaType::QTime: return TNFieldType::Time;
-    case QMetaType::QDateTime: return TNFieldType::DateTime;
-    case QMetaType::QByteArray: return TNFieldType::Blob;
-    default: return TNFieldType::String;
+    case QMetaType::Float:
+        return TNFieldType::Float;
+    case QMetaType::Bool:
+        return TNFieldType::Boolean;
+    case QMetaType::QDate:
+        return TNFieldType::Date;
+    case QMetaType::QTime:
+        return TNFieldType::Time;
+    case QMetaType::QDateTime:
+        return TNFieldType::DateTime;
+    case QMetaType::QByteArray:
+        return TNFieldType::Blob;
+    default:
+        return TNFieldType::String;
     }
 }
 
-QVariant nullOf(const TNField *) { return QVariant(); }
+QVariant nullOf(const TNField *)
+{
+    return QVariant();
+}
 } // namespace
 
 TNQuery::TNQuery(QObject *parent) : QObject(parent) {}
@@ -106,7 +118,8 @@ QVariantMap TNQuery::paramMap() const
 TNField *TNQuery::AddField(const QString &name, TNFieldType type, int size, TNFieldKind kind)
 {
     if (Active())
-        throw EDatabaseError(QStringLiteral("Campos só podem ser definidos com o conjunto de dados fechado."));
+        throw EDatabaseError(
+            QStringLiteral("Campos só podem ser definidos com o conjunto de dados fechado."));
     const QString upper = AsciiUpper(name.trimmed());
     if (m_fieldIndex.contains(upper))
         throw EDatabaseError(QStringLiteral("Campo '%1' definido em duplicidade.").arg(upper));
@@ -153,7 +166,8 @@ QVariant TNQuery::FieldValue(const QString &name) const
 void TNQuery::checkActive() const
 {
     if (!Active())
-        throw EDatabaseError(QStringLiteral("Operação não permitida em um conjunto de dados fechado."));
+        throw EDatabaseError(
+            QStringLiteral("Operação não permitida em um conjunto de dados fechado."));
 }
 
 void TNQuery::CreateDataSet()
@@ -228,7 +242,8 @@ void TNQuery::buildFields(const QSqlQuery &query)
             field = m_ownedFields.back().get();
         }
         field->m_type = fieldTypeOf(column);
-        field->m_size = column.length() > 0 && field->m_type == TNFieldType::String ? column.length() : 0;
+        field->m_size =
+            column.length() > 0 && field->m_type == TNFieldType::String ? column.length() : 0;
         if (!column.tableName().isEmpty())
             field->m_origin = AsciiUpper(column.tableName().trimmed()) + QLatin1Char('.') + name;
         field->m_index = int(fields.size());
@@ -257,7 +272,8 @@ void TNQuery::fetch(QSqlQuery &query)
     if (firebird) {
         for (int i = 0; i < columns; ++i) {
             const QSqlField f = record.field(i);
-            trim[i] = f.typeID() == kFbText || (f.metaType().id() == QMetaType::QString && f.typeID() == kFbText + 1);
+            trim[i] = f.typeID() == kFbText ||
+                      (f.metaType().id() == QMetaType::QString && f.typeID() == kFbText + 1);
             round[i] = f.metaType().id() == QMetaType::Double;
         }
     }
@@ -539,7 +555,8 @@ void TNQuery::setCurrentValue(int field, const QVariant &value)
         return;
     }
     if (!IsEditing() || !m_editRow)
-        throw EDatabaseError(QStringLiteral("O conjunto de dados não está em modo de edição ou inclusão."));
+        throw EDatabaseError(
+            QStringLiteral("O conjunto de dados não está em modo de edição ou inclusão."));
     m_editRow->values[field] = value;
     m_modified = true;
     if (!m_fields[field]->Calculated())
@@ -638,7 +655,8 @@ void TNQuery::checkRequired() const
             continue;
         const QVariant v = m_editRow->values.value(field->Index());
         if (!v.isValid() || v.isNull())
-            throw EDatabaseError(QStringLiteral("O campo %1 deve ser informado.").arg(field->DisplayLabel()));
+            throw EDatabaseError(
+                QStringLiteral("O campo %1 deve ser informado.").arg(field->DisplayLabel()));
     }
 }
 
@@ -738,7 +756,8 @@ void TNQuery::Delete()
         return;
     }
     if (m_view.empty())
-        throw EDatabaseError(QStringLiteral("Operação não permitida em um conjunto de dados vazio."));
+        throw EDatabaseError(
+            QStringLiteral("Operação não permitida em um conjunto de dados vazio."));
     if (BeforeDelete)
         BeforeDelete(*this);
     if (BeforeScroll)
@@ -798,9 +817,12 @@ TNUpdateStatus TNQuery::UpdateStatus() const
 QString TNQuery::updateKindText(TNUpdateKind kind)
 {
     switch (kind) {
-    case TNUpdateKind::Insert: return QStringLiteral("inclusão");
-    case TNUpdateKind::Delete: return QStringLiteral("exclusão");
-    default: return QStringLiteral("alteração");
+    case TNUpdateKind::Insert:
+        return QStringLiteral("inclusão");
+    case TNUpdateKind::Delete:
+        return QStringLiteral("exclusão");
+    default:
+        return QStringLiteral("alteração");
     }
 }
 
@@ -821,7 +843,9 @@ QVariantMap TNQuery::updateParams(const QString &sql, const Row &row) const
         const TNField *field = FindField(name);
         if (!field)
             throw EDatabaseError(
-                QStringLiteral("O parâmetro %1 do comando de atualização não corresponde a um campo.").arg(name));
+                QStringLiteral(
+                    "O parâmetro %1 do comando de atualização não corresponde a um campo.")
+                    .arg(name));
         params.insert(name, cellAt(row, field->Index()));
     }
     return params;
@@ -841,16 +865,18 @@ void TNQuery::applyRow(Row &row, QSqlQuery &query)
                   : kind == TNUpdateKind::Delete ? m_updateObject->DeleteSQL
                                                  : m_updateObject->ModifySQL;
         if (sql.trimmed().isEmpty())
-            throw EDatabaseError(QStringLiteral("Comando de %1 não definido.").arg(updateKindText(kind)));
+            throw EDatabaseError(
+                QStringLiteral("Comando de %1 não definido.").arg(updateKindText(kind)));
         m_session->exec(query, sql, updateParams(sql, row));
         const QString verb = AsciiUpper(sql.trimmed().section(QLatin1Char(' '), 0, 0));
-        if (kind != TNUpdateKind::Insert && query.numRowsAffected() == 0
-            && (verb == QLatin1String("UPDATE") || verb == QLatin1String("DELETE")))
-            throw EDatabaseError(QStringLiteral(
-                "Falha na %1: o registro não foi encontrado. Ele pode ter sido alterado ou excluído por outro usuário.")
-                                     .arg(updateKindText(kind)));
-        if (kind != TNUpdateKind::Delete && m_updateObject
-            && !m_updateObject->RefreshSQL.trimmed().isEmpty()) {
+        if (kind != TNUpdateKind::Insert && query.numRowsAffected() == 0 &&
+            (verb == QLatin1String("UPDATE") || verb == QLatin1String("DELETE")))
+            throw EDatabaseError(
+                QStringLiteral("Falha na %1: o registro não foi encontrado. Ele pode ter sido "
+                               "alterado ou excluído por outro usuário.")
+                    .arg(updateKindText(kind)));
+        if (kind != TNUpdateKind::Delete && m_updateObject &&
+            !m_updateObject->RefreshSQL.trimmed().isEmpty()) {
             QSqlQuery refresh(m_session->database());
             m_session->exec(refresh, m_updateObject->RefreshSQL,
                             updateParams(m_updateObject->RefreshSQL, row));
@@ -969,9 +995,9 @@ QVariantList TNQuery::rowValues(const Row &row) const
 
 void TNQuery::purgeRows()
 {
-    m_rows.erase(std::remove_if(m_rows.begin(), m_rows.end(),
-                                [](const auto &r) { return r->discarded; }),
-                 m_rows.end());
+    m_rows.erase(
+        std::remove_if(m_rows.begin(), m_rows.end(), [](const auto &r) { return r->discarded; }),
+        m_rows.end());
 }
 
 // --- filter, sort and the visible rows ---------------------------------------------------------

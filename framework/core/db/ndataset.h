@@ -116,7 +116,7 @@ public:
     int FieldCount() const { return int(m_fields.size()); }
     TNField *Fields(int index) const { return m_fields.at(index); }
     const std::vector<TNField *> &FieldList() const { return m_fields; }
-    TNField *FindField(const QString &name) const; // case-insensitive; nullptr when absent
+    TNField *FindField(const QString &name) const;   // case-insensitive; nullptr when absent
     TNField *FieldByName(const QString &name) const; // raises when absent
     QVariant FieldValue(const QString &name) const;
     // Moves a field to `position` (clamped) in the field list, the column order that grids and
@@ -138,7 +138,7 @@ public:
     void SetUpdateObject(TNUpdateSQL *updateObject) { m_updateObject = updateObject; }
     bool UpdatesPending() const;
     TNUpdateStatus UpdateStatus() const; // of the current row
-    void ApplyUpdates();  // runs on the session without transaction handling
+    void ApplyUpdates();                 // runs on the session without transaction handling
     void CommitUpdates();
     void CancelUpdates();
 
@@ -186,10 +186,10 @@ private:
         QVariantList values;
         QVariantList original; // values before the pending change; empty when unchanged
         TNUpdateStatus status = TNUpdateStatus::Unmodified;
-        quint64 seq = 0; // order of the pending change
+        quint64 seq = 0;        // order of the pending change
         bool discarded = false; // inserted and deleted again in the cache
-        QVariantMap refreshed; // columns read by RefreshSQL, taken over on CommitUpdates
-        qint64 blockRow = -1; // fetched and unchanged: its values are in m_block
+        QVariantMap refreshed;  // columns read by RefreshSQL, taken over on CommitUpdates
+        qint64 blockRow = -1;   // fetched and unchanged: its values are in m_block
     };
     const QVariant &cellAt(const Row &row, int field) const;
     QVariant &cellRef(Row &row, int field);
@@ -226,8 +226,8 @@ private:
     QVariantList m_paramValues;
     std::vector<TNField *> m_fields;
     std::vector<std::unique_ptr<TNField>> m_ownedFields;
-    std::deque<Row> m_arena; // storage of every row until Close
-    std::vector<Row *> m_rows; // the rows in their natural order
+    std::deque<Row> m_arena;       // storage of every row until Close
+    std::vector<Row *> m_rows;     // the rows in their natural order
     std::vector<QVariant> m_block; // values of the fetched rows, row after row
     int m_blockWidth = 0;
     std::vector<Row *> m_view; // the visible rows, in order

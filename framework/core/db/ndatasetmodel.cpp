@@ -63,22 +63,27 @@ int TNDataSetModel::columnCount(const QModelIndex &parent) const
 
 QVariant TNDataSetModel::data(const QModelIndex &index, int role) const
 {
-    if (!m_dataSet || !index.isValid() || index.row() >= m_rows || index.column() >= m_columns.size())
+    if (!m_dataSet || !index.isValid() || index.row() >= m_rows ||
+        index.column() >= m_columns.size())
         return QVariant();
     const TNField *field = m_dataSet->Fields(m_columns.at(index.column()));
-    const bool editing = m_dataSet->State() == TNDataSetState::Edit
-                         && index.row() == m_dataSet->CurrentRow();
-    const QVariant value = editing ? field->Value() : m_dataSet->RowValue(index.row(), field->Index());
+    const bool editing =
+        m_dataSet->State() == TNDataSetState::Edit && index.row() == m_dataSet->CurrentRow();
+    const QVariant value =
+        editing ? field->Value() : m_dataSet->RowValue(index.row(), field->Index());
     switch (role) {
-    case Qt::DisplayRole: return field->DisplayTextOf(value);
-    case Qt::EditRole: return value;
+    case Qt::DisplayRole:
+        return field->DisplayTextOf(value);
+    case Qt::EditRole:
+        return value;
     case Qt::TextAlignmentRole: {
         const Qt::Alignment h = field->Alignment() == TNAlignment::Right    ? Qt::AlignRight
                                 : field->Alignment() == TNAlignment::Center ? Qt::AlignHCenter
                                                                             : Qt::AlignLeft;
         return QVariant::fromValue(h | Qt::AlignVCenter);
     }
-    default: return QVariant();
+    default:
+        return QVariant();
     }
 }
 

@@ -9,10 +9,17 @@ namespace {
 bool isNumeric(const QVariant &v)
 {
     switch (v.typeId()) {
-    case QMetaType::Int: case QMetaType::UInt: case QMetaType::LongLong:
-    case QMetaType::ULongLong: case QMetaType::Double: case QMetaType::Float:
-    case QMetaType::Short: case QMetaType::UShort: case QMetaType::Bool:
-    case QMetaType::Long: case QMetaType::ULong:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+    case QMetaType::Float:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Bool:
+    case QMetaType::Long:
+    case QMetaType::ULong:
         return true;
     default:
         return false;
@@ -28,9 +35,12 @@ bool isDateLike(const QVariant &v)
 QDateTime toDateTime(const QVariant &v)
 {
     switch (v.typeId()) {
-    case QMetaType::QDate: return v.toDate().startOfDay();
-    case QMetaType::QDateTime: return v.toDateTime();
-    case QMetaType::QTime: return QDateTime(QDate(1900, 1, 1), v.toTime());
+    case QMetaType::QDate:
+        return v.toDate().startOfDay();
+    case QMetaType::QDateTime:
+        return v.toDateTime();
+    case QMetaType::QTime:
+        return QDateTime(QDate(1900, 1, 1), v.toTime());
     default: {
         const QString s = v.toString().trimmed();
         QDateTime dt = QDateTime::fromString(s, QStringLiteral("dd/MM/yyyy HH:mm:ss"));
@@ -72,7 +82,8 @@ private:
         if (m_text.mid(m_pos, w.size()).compare(w, Qt::CaseInsensitive) != 0)
             return false;
         const qsizetype end = m_pos + w.size();
-        if (end < m_text.size() && (m_text.at(end).isLetterOrNumber() || m_text.at(end) == QLatin1Char('_')))
+        if (end < m_text.size() &&
+            (m_text.at(end).isLetterOrNumber() || m_text.at(end) == QLatin1Char('_')))
             return false;
         m_pos = end;
         return true;
@@ -126,7 +137,8 @@ private:
             if (m_pos >= m_text.size() || m_text.at(m_pos) != QLatin1Char(')'))
                 fail();
             ++m_pos;
-            if (inner->kind != TNFilterExpr::Kind::Field && inner->kind != TNFilterExpr::Kind::Constant)
+            if (inner->kind != TNFilterExpr::Kind::Field &&
+                inner->kind != TNFilterExpr::Kind::Constant)
                 return inner;
             m_pos = save;
         }
@@ -192,7 +204,8 @@ private:
         }
         if (c.isDigit() || c == QLatin1Char('-') || c == QLatin1Char('.')) {
             const qsizetype start = m_pos++;
-            while (m_pos < m_text.size() && (m_text.at(m_pos).isDigit() || m_text.at(m_pos) == QLatin1Char('.')))
+            while (m_pos < m_text.size() &&
+                   (m_text.at(m_pos).isDigit() || m_text.at(m_pos) == QLatin1Char('.')))
                 ++m_pos;
             bool ok;
             const double d = m_text.mid(start, m_pos - start).toDouble(&ok);
@@ -204,7 +217,8 @@ private:
         }
         if (keyword("NULL"))
             return node(TNFilterExpr::Kind::Constant);
-        if (c.isLetter() || c == QLatin1Char('_') || c == QLatin1Char('[') || c == QLatin1Char('"')) {
+        if (c.isLetter() || c == QLatin1Char('_') || c == QLatin1Char('[') ||
+            c == QLatin1Char('"')) {
             QString name;
             if (c == QLatin1Char('[') || c == QLatin1Char('"')) {
                 const QChar close = c == QLatin1Char('[') ? QLatin1Char(']') : QLatin1Char('"');
@@ -215,9 +229,9 @@ private:
                 m_pos = end + 1;
             } else {
                 const qsizetype start = m_pos;
-                while (m_pos < m_text.size()
-                       && (m_text.at(m_pos).isLetterOrNumber() || m_text.at(m_pos) == QLatin1Char('_')
-                           || m_text.at(m_pos) == QLatin1Char('.')))
+                while (m_pos < m_text.size() && (m_text.at(m_pos).isLetterOrNumber() ||
+                                                 m_text.at(m_pos) == QLatin1Char('_') ||
+                                                 m_text.at(m_pos) == QLatin1Char('.')))
                     ++m_pos;
                 name = m_text.mid(start, m_pos - start);
             }
@@ -245,8 +259,14 @@ int CompareValues(const QVariant &a, const QVariant &b, bool noCase)
     }
     if (isNumeric(a) != isNumeric(b)) {
         bool ok;
-        const double x = isNumeric(a) ? a.toDouble() : a.toString().trimmed().replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&ok);
-        const double y = isNumeric(b) ? b.toDouble() : b.toString().trimmed().replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&ok);
+        const double x =
+            isNumeric(a)
+                ? a.toDouble()
+                : a.toString().trimmed().replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&ok);
+        const double y =
+            isNumeric(b)
+                ? b.toDouble()
+                : b.toString().trimmed().replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&ok);
         return x < y ? -1 : (x > y ? 1 : 0);
     }
     if (isDateLike(a) || isDateLike(b)) {
@@ -271,9 +291,12 @@ QVariant TNFilterExpr::value(const FieldValue &field) const
 bool TNFilterExpr::matches(const FieldValue &field) const
 {
     switch (kind) {
-    case Kind::Or: return left->matches(field) || right->matches(field);
-    case Kind::And: return left->matches(field) && right->matches(field);
-    case Kind::Not: return !left->matches(field);
+    case Kind::Or:
+        return left->matches(field) || right->matches(field);
+    case Kind::And:
+        return left->matches(field) && right->matches(field);
+    case Kind::Not:
+        return !left->matches(field);
     case Kind::IsNull: {
         const QVariant v = left->value(field);
         return !v.isValid() || v.isNull();
@@ -287,18 +310,24 @@ bool TNFilterExpr::matches(const FieldValue &field) const
         if (!a.isValid() || a.isNull() || !b.isValid() || b.isNull())
             return false;
         const int c = CompareValues(a, b);
-        if (op == QLatin1String("=")) return c == 0;
-        if (op == QLatin1String("<>")) return c != 0;
-        if (op == QLatin1String("<")) return c < 0;
-        if (op == QLatin1String(">")) return c > 0;
-        if (op == QLatin1String("<=")) return c <= 0;
+        if (op == QLatin1String("="))
+            return c == 0;
+        if (op == QLatin1String("<>"))
+            return c != 0;
+        if (op == QLatin1String("<"))
+            return c < 0;
+        if (op == QLatin1String(">"))
+            return c > 0;
+        if (op == QLatin1String("<="))
+            return c <= 0;
         return c >= 0;
     }
     case Kind::Field: {
         const QVariant v = field(name);
         return v.isValid() && !v.isNull() && v.toBool();
     }
-    case Kind::Constant: return constant.toBool();
+    case Kind::Constant:
+        return constant.toBool();
     }
     return false;
 }

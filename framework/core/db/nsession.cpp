@@ -54,15 +54,15 @@ QString pgLiteral(const QSqlDriver *driver, const QVariant &v, bool plainStrings
         return d < 0 ? QLatin1Char('(') + s + QLatin1Char(')') : s;
     }
     case QMetaType::QDate:
-        return QStringLiteral("DATE '") + v.toDate().toString(QStringLiteral("yyyy-MM-dd"))
-               + QLatin1Char('\'');
+        return QStringLiteral("DATE '") + v.toDate().toString(QStringLiteral("yyyy-MM-dd")) +
+               QLatin1Char('\'');
     case QMetaType::QTime:
-        return QStringLiteral("TIME '") + v.toTime().toString(QStringLiteral("HH:mm:ss.zzz"))
-               + QLatin1Char('\'');
+        return QStringLiteral("TIME '") + v.toTime().toString(QStringLiteral("HH:mm:ss.zzz")) +
+               QLatin1Char('\'');
     case QMetaType::QDateTime:
-        return QStringLiteral("TIMESTAMP '")
-               + v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"))
-               + QLatin1Char('\'');
+        return QStringLiteral("TIMESTAMP '") +
+               v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")) +
+               QLatin1Char('\'');
     case QMetaType::QByteArray: {
         QSqlField f(QString(), QMetaType(QMetaType::QByteArray));
         f.setValue(v);
@@ -98,11 +98,13 @@ bool reachable(const QString &host, int port, int timeoutSeconds)
     hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;
     addrinfo *found = nullptr;
-    if (::getaddrinfo(host.toUtf8().constData(), QByteArray::number(port).constData(), &hints, &found) != 0)
+    if (::getaddrinfo(host.toUtf8().constData(), QByteArray::number(port).constData(), &hints,
+                      &found) != 0)
         return false;
     bool ok = false;
     for (addrinfo *a = found; a && !ok; a = a->ai_next) {
-        const int fd = ::socket(a->ai_family, a->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, a->ai_protocol);
+        const int fd =
+            ::socket(a->ai_family, a->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, a->ai_protocol);
         if (fd < 0)
             continue;
         if (::connect(fd, a->ai_addr, a->ai_addrlen) == 0) {
@@ -111,8 +113,8 @@ bool reachable(const QString &host, int port, int timeoutSeconds)
             pollfd p{fd, POLLOUT, 0};
             int error = 0;
             socklen_t len = sizeof error;
-            ok = ::poll(&p, 1, qMax(1, timeoutSeconds) * 1000) == 1
-                 && ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &len) == 0 && error == 0;
+            ok = ::poll(&p, 1, qMax(1, timeoutSeconds) * 1000) == 1 &&
+                 ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &len) == 0 && error == 0;
         }
         ::close(fd);
     }
@@ -156,11 +158,11 @@ void TNSession::Connect()
     if (Connected())
         return;
     const bool pg = m_params.driver == TNDriver::PostgreSQL;
-    QSqlDatabase db = QSqlDatabase::contains(m_connectionName)
-                          ? QSqlDatabase::database(m_connectionName, false)
-                          : QSqlDatabase::addDatabase(pg ? QStringLiteral("QPSQL")
-                                                         : QStringLiteral("QIBASE"),
-                                                      m_connectionName);
+    QSqlDatabase db =
+        QSqlDatabase::contains(m_connectionName)
+            ? QSqlDatabase::database(m_connectionName, false)
+            : QSqlDatabase::addDatabase(pg ? QStringLiteral("QPSQL") : QStringLiteral("QIBASE"),
+                                        m_connectionName);
     if (pg) {
         db.setHostName(m_params.host);
         if (m_params.port > 0)
@@ -176,9 +178,9 @@ void TNSession::Connect()
                 throw EDatabaseError(QStringLiteral("O servidor %1 não respondeu na porta %2.")
                                          .arg(m_params.host)
                                          .arg(port));
-            const QString host = m_params.port > 0
-                                     ? m_params.host + QLatin1Char('/') + QString::number(m_params.port)
-                                     : m_params.host;
+            const QString host = m_params.port > 0 ? m_params.host + QLatin1Char('/') +
+                                                         QString::number(m_params.port)
+                                                   : m_params.host;
             name = host + QLatin1Char(':') + name;
         }
         db.setDatabaseName(name);
@@ -194,8 +196,8 @@ void TNSession::Connect()
     m_inTransaction = false;
     if (pg) {
         QSqlQuery setting(db);
-        m_standardStrings = setting.exec(QStringLiteral("SHOW standard_conforming_strings"))
-                            && setting.next() && setting.value(0).toString() == QLatin1String("on");
+        m_standardStrings = setting.exec(QStringLiteral("SHOW standard_conforming_strings")) &&
+                            setting.next() && setting.value(0).toString() == QLatin1String("on");
     }
     if (pg && m_params.createWorkTables) {
         try {
@@ -219,8 +221,8 @@ void TNSession::createWorkTables()
         tables << list.value(0).toString();
     QSqlQuery create(QSqlDatabase::database(m_connectionName, false));
     for (const QString &table : tables) {
-        const QString sql = QStringLiteral("CREATE TEMP TABLE %1 (LIKE work.%1 INCLUDING ALL)")
-                                .arg(table);
+        const QString sql =
+            QStringLiteral("CREATE TEMP TABLE %1 (LIKE work.%1 INCLUDING ALL)").arg(table);
         if (!create.exec(sql))
             raiseError(create.lastError(), sql);
     }
@@ -242,8 +244,8 @@ void TNSession::Disconnect()
 
 bool TNSession::Connected() const
 {
-    return !m_broken && QSqlDatabase::contains(m_connectionName)
-           && QSqlDatabase::database(m_connectionName, false).isOpen();
+    return !m_broken && QSqlDatabase::contains(m_connectionName) &&
+           QSqlDatabase::database(m_connectionName, false).isOpen();
 }
 
 QSqlDatabase TNSession::database()
@@ -317,9 +319,8 @@ void TNSession::exec(QSqlQuery &query, const QString &sql, const QVariantMap &pa
     QString run;
     if (m_params.driver == TNDriver::PostgreSQL) {
         const QSqlDriver *driver = query.driver();
-        run = text.join([&](const QString &name) {
-            return pgLiteral(driver, value(name), m_standardStrings);
-        });
+        run = text.join(
+            [&](const QString &name) { return pgLiteral(driver, value(name), m_standardStrings); });
         ok = query.exec(run);
     } else {
         run = text.join([](const QString &) { return QStringLiteral("?"); });

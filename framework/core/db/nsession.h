@@ -28,7 +28,7 @@ struct TNConnectParams
 {
     TNDriver driver = TNDriver::PostgreSQL;
     QString host;
-    int port = 0; // 0: the driver's default port
+    int port = 0;     // 0: the driver's default port
     QString database; // PostgreSQL database name or Firebird database path
     QString user;
     QString password;

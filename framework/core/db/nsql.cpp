@@ -1,7 +1,7 @@
 #include "core/db/nsql.h"
 
-#include "core/db/ndataset.h"
 #include "core/common/nencoding.h"
+#include "core/db/ndataset.h"
 #include "core/db/nsession.h"
 
 #include <QDateTime>
@@ -10,12 +10,12 @@
 
 namespace {
 // Runs `fn` on scope exit.
-template<typename F> struct Finally
+template <typename F> struct Finally
 {
     F fn;
     ~Finally() { fn(); }
 };
-template<typename F> Finally(F) -> Finally<F>;
+template <typename F> Finally(F) -> Finally<F>;
 
 // Detaches the handlers that must not run during a walk over the rows, and restores them.
 struct WalkGuard
@@ -119,8 +119,8 @@ bool OpenQuery(TNQuery &query, const QVariant &params, const OpenErrorHandler &o
     try {
         query.Close();
         if (query.ParamCount() > 0 && params.isValid() && !params.isNull()) {
-            const QVariantList list = params.typeId() == QMetaType::QVariantList ? params.toList()
-                                                                                 : QVariantList{params};
+            const QVariantList list =
+                params.typeId() == QMetaType::QVariantList ? params.toList() : QVariantList{params};
             for (int i = 0; i < query.ParamCount(); ++i)
                 query.SetParam(i, list.value(i));
         }
@@ -196,8 +196,8 @@ QString ListQueryFields(const TNQuery &query, QChar separator, TNExportFieldList
     items.clear();
     QStringList names;
     for (const TNField *field : query.FieldList()) {
-        const QString label = field->DisplayLabel().trimmed().isEmpty() ? field->FieldName()
-                                                                         : field->DisplayLabel();
+        const QString label =
+            field->DisplayLabel().trimmed().isEmpty() ? field->FieldName() : field->DisplayLabel();
         items.append({label, field->FieldName()});
         names << field->FieldName();
     }
@@ -366,11 +366,14 @@ QString FormatQuoted(const QString &format, const QStringList &args)
             out += QLatin1Char('%');
         } else if (conversion == QLatin1Char('s')) {
             if (next >= args.size())
-                throw EDatabaseError(QStringLiteral("Argumentos insuficientes para o formato: %1").arg(format));
+                throw EDatabaseError(
+                    QStringLiteral("Argumentos insuficientes para o formato: %1").arg(format));
             out += QuoteSQL(args.at(next++));
         } else if (conversion == QLatin1Char('d')) {
-            if (next >= args.size() || !isPlainNumber(args.at(next)) || args.at(next).contains(QLatin1Char('.')))
-                throw EDatabaseError(QStringLiteral("Argumento inteiro inválido para o formato: %1").arg(format));
+            if (next >= args.size() || !isPlainNumber(args.at(next)) ||
+                args.at(next).contains(QLatin1Char('.')))
+                throw EDatabaseError(
+                    QStringLiteral("Argumento inteiro inválido para o formato: %1").arg(format));
             out += args.at(next++).trimmed();
         } else {
             out += c;
@@ -385,8 +388,8 @@ QString SQLEquals(const QString &field, const QString &value, bool quote)
 {
     if (!quote && !isPlainNumber(value))
         throw EDatabaseError(QStringLiteral("Valor numérico inválido: %1").arg(value));
-    return QLatin1Char('(') + field + QStringLiteral(" = ") + (quote ? QuoteSQL(value) : value.trimmed())
-           + QLatin1Char(')');
+    return QLatin1Char('(') + field + QStringLiteral(" = ") +
+           (quote ? QuoteSQL(value) : value.trimmed()) + QLatin1Char(')');
 }
 
 QString ExtractTableName(const QString &name)
@@ -398,8 +401,8 @@ QString ExtractTableName(const QString &name)
 
 QString ExtractFieldName(const QString &name)
 {
-    if (name.count(QLatin1Char('.')) != 1 || name.startsWith(QLatin1Char('.'))
-        || name.endsWith(QLatin1Char('.')))
+    if (name.count(QLatin1Char('.')) != 1 || name.startsWith(QLatin1Char('.')) ||
+        name.endsWith(QLatin1Char('.')))
         return QString();
     return name.section(QLatin1Char('.'), 1);
 }
@@ -457,7 +460,8 @@ QString SQLLiteral(const QString &value, TNFieldType type, bool dayFirst, bool q
         }
         if (!dt.isValid())
             throw invalid();
-        const QString dateFormat = dayFirst ? QStringLiteral("dd/MM/yyyy") : QStringLiteral("yyyy/MM/dd");
+        const QString dateFormat =
+            dayFirst ? QStringLiteral("dd/MM/yyyy") : QStringLiteral("yyyy/MM/dd");
         if (type == TNFieldType::Date)
             return wrap(dt.date().toString(dateFormat));
         return wrap(dt.toString(dateFormat + QStringLiteral(" HH:mm:ss")));
@@ -472,9 +476,10 @@ void ExportQueryToFile(const QString &fileName, TNQuery &query, const TNExportFi
 {
     QFile file(fileName);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw EDatabaseError(QStringLiteral("Não é possível criar o arquivo %1. Verifique se o arquivo "
-                                            "está sendo usado por outro programa ou protegido contra gravação.")
-                                 .arg(fileName));
+        throw EDatabaseError(
+            QStringLiteral("Não é possível criar o arquivo %1. Verifique se o arquivo "
+                           "está sendo usado por outro programa ou protegido contra gravação.")
+                .arg(fileName));
     if (!query.Active() || query.State() != TNDataSetState::Browse || query.IsEmpty())
         throw EDatabaseError(QStringLiteral("DataSet em modo invalido ou sem dados."));
 
@@ -490,8 +495,9 @@ void ExportQueryToFile(const QString &fileName, TNQuery &query, const TNExportFi
         if (header) {
             QStringList labels;
             for (size_t i = 0; i < columns.size(); ++i)
-                labels << (fields.at(qsizetype(i)).label.trimmed().isEmpty() ? columns[i]->FieldName()
-                                                                            : fields.at(qsizetype(i)).label);
+                labels << (fields.at(qsizetype(i)).label.trimmed().isEmpty()
+                               ? columns[i]->FieldName()
+                               : fields.at(qsizetype(i)).label);
             file.write(ToWindows1252(QString(labels.join(separator) + QLatin1Char('\n'))));
         }
         int index = 0;
@@ -500,8 +506,10 @@ void ExportQueryToFile(const QString &fileName, TNQuery &query, const TNExportFi
             QStringList values;
             for (const TNField *field : columns) {
                 QString text = field->AsString();
-                text.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
-                values << SQLLiteral(text, field->DataType(), dayFirst, quote, floatMode, nullAsText);
+                text.replace(QLatin1Char('\r'), QLatin1Char(' '))
+                    .replace(QLatin1Char('\n'), QLatin1Char(' '));
+                values << SQLLiteral(text, field->DataType(), dayFirst, quote, floatMode,
+                                     nullAsText);
             }
             const QString line = values.join(separator);
             file.write(ToWindows1252(QString(line + QLatin1Char('\n'))));

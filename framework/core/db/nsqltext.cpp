@@ -14,13 +14,13 @@ QString AsciiUpper(const QString &text)
 namespace {
 bool isNameStart(QChar c)
 {
-    return (c >= QLatin1Char('a') && c <= QLatin1Char('z'))
-           || (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) || c == QLatin1Char('_');
+    return (c >= QLatin1Char('a') && c <= QLatin1Char('z')) ||
+           (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) || c == QLatin1Char('_');
 }
 bool isNameChar(QChar c)
 {
-    return isNameStart(c) || (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
-           || c == QLatin1Char('$') || c == QLatin1Char('#');
+    return isNameStart(c) || (c >= QLatin1Char('0') && c <= QLatin1Char('9')) ||
+           c == QLatin1Char('$') || c == QLatin1Char('#');
 }
 } // namespace
 
@@ -64,7 +64,8 @@ TNSqlText TNSqlText::parse(const QString &sql)
                 ++i;
             }
         } else if (c == QLatin1Char(':')) {
-            if (i + 1 < n && (sql.at(i + 1) == QLatin1Char(':') || sql.at(i + 1) == QLatin1Char('='))) {
+            if (i + 1 < n &&
+                (sql.at(i + 1) == QLatin1Char(':') || sql.at(i + 1) == QLatin1Char('='))) {
                 i += 2;
             } else if (i + 1 < n && isNameStart(sql.at(i + 1))) {
                 qsizetype j = i + 1;

@@ -16,16 +16,17 @@ void TNStoredProc::describe()
     if (m_described)
         return;
     if (m_session.Driver() != TNDriver::PostgreSQL)
-        throw EDatabaseError(QStringLiteral("Chamada de procedimento não suportada neste banco de dados."));
+        throw EDatabaseError(
+            QStringLiteral("Chamada de procedimento não suportada neste banco de dados."));
     QSqlQuery query(m_session.database());
-    m_session.exec(query,
-                   QStringLiteral(
-                       "SELECT p.prokind, coalesce(array_to_string(p.proargnames, ','), ''), "
+    m_session.exec(
+        query,
+        QStringLiteral("SELECT p.prokind, coalesce(array_to_string(p.proargnames, ','), ''), "
                        "coalesce(array_to_string(p.proargmodes::text[], ','), ''), p.pronargs, "
                        "coalesce(array_length(p.proallargtypes, 1), p.pronargs) "
                        "FROM pg_proc p WHERE lower(p.proname) = lower(:NAME) "
                        "AND pg_function_is_visible(p.oid)"),
-                   {{QStringLiteral("NAME"), m_name}});
+        {{QStringLiteral("NAME"), m_name}});
     if (!query.next())
         throw EDatabaseError(QStringLiteral("Procedimento %1 não encontrado.").arg(m_name));
     const QString kind = query.value(0).toString();
@@ -33,13 +34,15 @@ void TNStoredProc::describe()
     const QStringList modes = query.value(2).toString().split(QLatin1Char(','), Qt::SkipEmptyParts);
     const int count = query.value(4).toInt();
     if (query.next())
-        throw EDatabaseError(QStringLiteral("Procedimento %1 tem mais de uma assinatura.").arg(m_name));
+        throw EDatabaseError(
+            QStringLiteral("Procedimento %1 tem mais de uma assinatura.").arg(m_name));
     m_function = kind == QLatin1String("f");
     m_params.clear();
     for (int i = 0; i < count; ++i) {
         const char mode = modes.isEmpty() ? 'i' : modes.value(i).toLatin1().at(0);
         if (mode == 'v' || mode == 't')
-            throw EDatabaseError(QStringLiteral("Procedimento %1: tipo de parâmetro não suportado.").arg(m_name));
+            throw EDatabaseError(
+                QStringLiteral("Procedimento %1: tipo de parâmetro não suportado.").arg(m_name));
         QString pname = AsciiUpper(names.value(i).trimmed());
         if (pname.isEmpty())
             pname = QStringLiteral("$%1").arg(i + 1);
@@ -71,7 +74,8 @@ void TNStoredProc::SetParam(const QString &name, const QVariant &value)
     describe();
     Param *p = find(name);
     if (!p)
-        throw EDatabaseError(QStringLiteral("Parâmetro '%1' não encontrado em %2.").arg(name, m_name));
+        throw EDatabaseError(
+            QStringLiteral("Parâmetro '%1' não encontrado em %2.").arg(name, m_name));
     p->value = value;
 }
 
@@ -101,7 +105,8 @@ void TNStoredProc::ExecProc()
         args << QLatin1Char(':') + key;
         values.insert(key, p.mode == 'o' ? QVariant() : p.value);
     }
-    const QString call = m_name + QLatin1Char('(') + args.join(QStringLiteral(", ")) + QLatin1Char(')');
+    const QString call =
+        m_name + QLatin1Char('(') + args.join(QStringLiteral(", ")) + QLatin1Char(')');
     QString sql;
     if (!m_function)
         sql = QStringLiteral("CALL ") + call;

@@ -15,7 +15,7 @@ public:
     TNStoredProc(TNSession &session, const QString &name);
 
     QString Name() const { return m_name; }
-    QStringList ParamNames(); // upper-case, in declaration order
+    QStringList ParamNames();                                  // upper-case, in declaration order
     void SetParam(const QString &name, const QVariant &value); // raises for an unknown name
     QVariant ParamValue(const QString &name) const; // inputs as set, outputs after ExecProc
     void ExecProc();

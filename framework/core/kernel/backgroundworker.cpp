@@ -31,10 +31,12 @@ void TNBackgroundWorker::Run(int processId)
     const bool threadSafe = ThreadSafe;
     m_thread = QThread::create([this, threadSafe] {
         if (threadSafe)
-            QMetaObject::invokeMethod(this, [this] { execute(); }, Qt::BlockingQueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this] { execute(); }, Qt::BlockingQueuedConnection);
         else
             execute();
-        QMetaObject::invokeMethod(this, [this] { finishRun(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { finishRun(); }, Qt::QueuedConnection);
     });
     m_thread->start();
 }
@@ -140,7 +142,8 @@ void TNEventManager::SetActive(bool value)
 {
     if (QThread::currentThread() != thread()) {
         // Queued before the run's end, so no tick starts a new run in between.
-        QMetaObject::invokeMethod(this, [this, value] { SetActive(value); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, value] { SetActive(value); }, Qt::QueuedConnection);
         return;
     }
     if (value)

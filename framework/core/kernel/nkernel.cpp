@@ -1,11 +1,11 @@
 #include "core/kernel/nkernel.h"
 
 #include "core/common/ni18n.h"
-#include "core/kernel/nmessages.h"
 #include "core/common/nprocs.h"
-#include "core/kernel/nsecurity.h"
-#include "core/db/nsession.h"
 #include "core/common/nsys.h"
+#include "core/db/nsession.h"
+#include "core/kernel/nmessages.h"
+#include "core/kernel/nsecurity.h"
 #include "core/kernel/passwordlist.h"
 
 #include <QDir>
@@ -68,8 +68,8 @@ QString TProductInfo::GetTitle() const
 
 QString TProductInfo::GetVersionInfo() const
 {
-    return GetProductVersionText() + QLatin1Char(' ') + GetSystemVersionText() + QLatin1Char(' ')
-           + ReleaseDate.toString(QStringLiteral("dd/MM/yyyy HH:mm"));
+    return GetProductVersionText() + QLatin1Char(' ') + GetSystemVersionText() + QLatin1Char(' ') +
+           ReleaseDate.toString(QStringLiteral("dd/MM/yyyy HH:mm"));
 }
 
 TNKernel::TNKernel(const QString &folder)
@@ -105,10 +105,15 @@ bool TNKernel::LoadKernelIni()
     const auto handler = [](void *user, const char *, const char *name, const char *value) -> int {
         auto *v = static_cast<Values *>(user);
         const QString key = QString::fromUtf8(name);
-        const auto is = [&](const char *k) { return key.compare(QLatin1String(k), Qt::CaseInsensitive) == 0; };
-        QString *target = is("kDeploy") ? &v->deploy : is("kLocal") ? &v->local
-                        : is("kErrorLog") ? &v->errorLog : is("kPrinter") ? &v->printer
-                        : is("kDefaults") ? &v->defaults : nullptr;
+        const auto is = [&](const char *k) {
+            return key.compare(QLatin1String(k), Qt::CaseInsensitive) == 0;
+        };
+        QString *target = is("kDeploy")     ? &v->deploy
+                          : is("kLocal")    ? &v->local
+                          : is("kErrorLog") ? &v->errorLog
+                          : is("kPrinter")  ? &v->printer
+                          : is("kDefaults") ? &v->defaults
+                                            : nullptr;
         if (target && target->isNull()) // the first line of a name counts
             *target = QString::fromUtf8(value);
         return 1;

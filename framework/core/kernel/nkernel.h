@@ -55,7 +55,7 @@ public:
     QString GetProductVersionText() const; // 13 gives 1.3
     QString GetSystemVersionText() const;  // 1320 gives 1.3.2.0
     QString GetTitle() const;              // product name and product version text
-    QString GetVersionInfo() const; // product and system version texts, release date
+    QString GetVersionInfo() const;        // product and system version texts, release date
 
 private:
     QString m_systemName = QStringLiteral("SYSTEM");

@@ -58,8 +58,8 @@ QString DecryptString(const QString &cipher)
     const QString text = cipher.trimmed();
     if (text.isEmpty())
         fail("vazio");
-    const auto decoded = QByteArray::fromBase64Encoding(text.toLatin1(),
-                                                        QByteArray::AbortOnBase64DecodingErrors);
+    const auto decoded =
+        QByteArray::fromBase64Encoding(text.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
     if (!decoded)
         fail("não é Base64");
     const QByteArray &raw = *decoded;

@@ -30,10 +30,10 @@ int debugTrace(CURL *, curl_infotype type, char *data, size_t size, void *user)
         state->authSchemes.clear();
     if (type == CURLINFO_HEADER_IN) {
         const QByteArray line = text.trimmed().toUpper();
-        if ((line.startsWith("250-AUTH") || line.startsWith("250 AUTH")) && line.size() > 8
-            && (line[8] == ' ' || line[8] == '=')) {
-            const QStringList schemes = QString::fromLatin1(line.mid(9)).split(
-                QLatin1Char(' '), Qt::SkipEmptyParts);
+        if ((line.startsWith("250-AUTH") || line.startsWith("250 AUTH")) && line.size() > 8 &&
+            (line[8] == ' ' || line[8] == '=')) {
+            const QStringList schemes =
+                QString::fromLatin1(line.mid(9)).split(QLatin1Char(' '), Qt::SkipEmptyParts);
             for (const QString &s : schemes)
                 if (!state->authSchemes.contains(s))
                     state->authSchemes.append(s);
@@ -115,8 +115,7 @@ TNSMTP::~TNSMTP()
     Disconnect();
 }
 
-void TNSMTP::Setup(const QString &host, const QString &userName, const QString &password,
-                   int port)
+void TNSMTP::Setup(const QString &host, const QString &userName, const QString &password, int port)
 {
     m_host = host;
     m_user = userName;

@@ -101,7 +101,8 @@ QStringList TPasswordList::Shipped()
         QStringLiteral("    <PARAMS/>"),
         QStringLiteral("  </METADATA>"),
         QStringLiteral("  <ROWDATA>"),
-        QStringLiteral("    <ROW TSYS_SENHA_PK=\"1\" TSYS_NOME=\"PDVUSER\" TSYS_SENHA=\"JZ4zEW4NIUF7o7xy5lu10t6nFysimid3\"/>"),
+        QStringLiteral("    <ROW TSYS_SENHA_PK=\"1\" TSYS_NOME=\"PDVUSER\" "
+                       "TSYS_SENHA=\"JZ4zEW4NIUF7o7xy5lu10t6nFysimid3\"/>"),
         QStringLiteral("  </ROWDATA>"),
         QStringLiteral("</DATAPACKET>"),
     };

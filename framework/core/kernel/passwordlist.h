@@ -9,9 +9,9 @@
 // One row of the kernel's password list.
 struct TPasswordRow
 {
-    int Id = 0;         // TSYS_SENHA_PK
-    QString User;       // TSYS_NOME
-    QString Password;   // TSYS_SENHA, encrypted with NSecurity
+    int Id = 0;       // TSYS_SENHA_PK
+    QString User;     // TSYS_NOME
+    QString Password; // TSYS_SENHA, encrypted with NSecurity
 };
 
 // The password list: an XML data packet (DATAPACKET / METADATA / ROWDATA with one ROW per row

@@ -55,7 +55,9 @@ QString TStringProperties::FileName(const QString &id) const
             alnum += c;
     if (alnum != id)
         throw EInvalidIdException(
-            QStringLiteral("File Id %1 is not valid. Only alphanumeric is allowed").arg(id).toStdString());
+            QStringLiteral("File Id %1 is not valid. Only alphanumeric is allowed")
+                .arg(id)
+                .toStdString());
     return Folder() + QStringLiteral("/com.zemora.") + id.toLower() + QStringLiteral(".properties");
 }
 
@@ -85,8 +87,8 @@ QString TStringProperties::GetValue(const QString &key) const
 void TStringProperties::SetValue(const QString &key, const QString &value)
 {
     const QString name = key.trimmed();
-    if (name.contains(QLatin1Char(' ')) || name.contains(QLatin1Char('\t'))
-        || name.contains(QLatin1Char('=')))
+    if (name.contains(QLatin1Char(' ')) || name.contains(QLatin1Char('\t')) ||
+        name.contains(QLatin1Char('=')))
         throw EInvalidKeyException(
             QStringLiteral("Invalid string property key: %1").arg(key).toStdString());
     const QString line = name + QLatin1Char('=') + value.trimmed();

@@ -1,11 +1,11 @@
 #include "core/kernel/systemupdate.h"
 
+#include "core/common/ni18n.h"
 #include "core/db/ndataset.h"
 #include "core/db/nfield.h"
-#include "core/common/ni18n.h"
+#include "core/db/nsession.h"
 #include "core/kernel/nmessages.h"
 #include "core/kernel/nsecurity.h"
-#include "core/db/nsession.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -48,10 +48,13 @@ struct Disconnecting
 
 QString EncodeSystemUpdateInfo(const TSystemUpdateInfo &info)
 {
-    const QStringList items = {info.uiHost,    info.uiSid,
-                               info.uiPort,    info.uiUser,
+    const QStringList items = {info.uiHost,
+                               info.uiSid,
+                               info.uiPort,
+                               info.uiUser,
                                NSecurity::EncryptString(info.uiPassword),
-                               info.uiAppName, info.uiVersion,
+                               info.uiAppName,
+                               info.uiVersion,
                                info.uiExeName};
     return QLatin1Char('"') + items.join(QLatin1Char('|')) + QLatin1Char('"');
 }
@@ -130,7 +133,8 @@ void TSystemUpdate::ValidateVersion(const TSystemUpdateInfo &info)
     const int registered = q.FieldByName(QStringLiteral("TSYS_VERSAO"))->AsInteger();
     const int running = toInt(info.uiVersion);
     if (registered < running)
-        raise(FormatMessage(m_versionError, {QString::number(running), QString::number(registered)}));
+        raise(
+            FormatMessage(m_versionError, {QString::number(running), QString::number(registered)}));
 }
 
 void TSystemUpdate::ValidateManager()
@@ -147,7 +151,8 @@ void TSystemUpdate::BeginUpdate(const TSystemUpdateInfo &info)
     process.setProgram(program);
     process.setArguments({request});
     if (!process.startDetached())
-        raise(QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(program), process.errorString()));
+        raise(
+            QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(program), process.errorString()));
     if (TerminateApplication)
         TerminateApplication();
 }

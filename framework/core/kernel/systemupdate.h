@@ -30,9 +30,9 @@ QString EncodeSystemUpdateInfo(const TSystemUpdateInfo &info);
 TNConnectParams UpdateConnectParams(const TSystemUpdateInfo &info);
 
 // The client side of the update (the texts of the table NSYSTEMUPDATE, shared with the deploy
-// program, are read with FormatMessage("NSYSTEMUPDATE", key, args) of nmessages.h): installation check against TSYS_UPDATE and the hand-over to
-// the deploy program. Each check runs on a session of its own, connected for that query only in
-// the calling thread.
+// program, are read with FormatMessage("NSYSTEMUPDATE", key, args) of nmessages.h): installation
+// check against TSYS_UPDATE and the hand-over to the deploy program. Each check runs on a session
+// of its own, connected for that query only in the calling thread.
 class TSystemUpdate
 {
 public:

@@ -8,7 +8,10 @@
 
 // --- TFileReader ---
 
-TFileReader::~TFileReader() { Close(); }
+TFileReader::~TFileReader()
+{
+    Close();
+}
 
 bool TFileReader::Open(const QString &fileName)
 {
@@ -27,7 +30,10 @@ bool TFileReader::Open(const QString &fileName)
     return true;
 }
 
-qint64 TFileReader::Size() const { return m_file ? m_file->size() : 0; }
+qint64 TFileReader::Size() const
+{
+    return m_file ? m_file->size() : 0;
+}
 
 qint64 TFileReader::Read(QByteArray &text, qint64 count)
 {
@@ -37,13 +43,22 @@ qint64 TFileReader::Read(QByteArray &text, qint64 count)
     return text.size();
 }
 
-bool TFileReader::Seek(qint64 position) { return m_file && m_file->seek(position); }
+bool TFileReader::Seek(qint64 position)
+{
+    return m_file && m_file->seek(position);
+}
 
-void TFileReader::Close() { m_file.reset(); }
+void TFileReader::Close()
+{
+    m_file.reset();
+}
 
 // --- TFileWriter ---
 
-TFileWriter::~TFileWriter() { Close(); }
+TFileWriter::~TFileWriter()
+{
+    Close();
+}
 
 bool TFileWriter::Open(const QString &fileName, int mode)
 {
@@ -69,7 +84,10 @@ qint64 TFileWriter::Write(const QByteArray &text)
     return m_file->write(text);
 }
 
-bool TFileWriter::IsOpen() const { return bool(m_file); }
+bool TFileWriter::IsOpen() const
+{
+    return bool(m_file);
+}
 
 bool TFileWriter::Close()
 {
@@ -120,8 +138,7 @@ void TRawPrinter::setCommand(const QString &program)
     lpCommand() = program.isEmpty() ? QStringLiteral("lp") : program;
 }
 
-bool TRawPrinter::Open(const QString &printerName, const QString &port,
-                       const QString &documentName)
+bool TRawPrinter::Open(const QString &printerName, const QString &port, const QString &documentName)
 {
     Q_UNUSED(port)
     if (m_process)
@@ -158,8 +175,8 @@ bool TRawPrinter::Close()
         return false;
     m_process->closeWriteChannel();
     const bool finished = m_process->waitForFinished(60000);
-    const bool ok = finished && m_process->exitStatus() == QProcess::NormalExit
-                    && m_process->exitCode() == 0 && !m_failed;
+    const bool ok = finished && m_process->exitStatus() == QProcess::NormalExit &&
+                    m_process->exitCode() == 0 && !m_failed;
     if (!finished)
         m_process->kill();
     m_process.reset();
@@ -209,11 +226,20 @@ PrinterList &loadedList()
 } // namespace
 
 namespace Printers {
-bool Installed() { return !loadedList().names.isEmpty(); }
+bool Installed()
+{
+    return !loadedList().names.isEmpty();
+}
 
-QStringList Names() { return loadedList().names; }
+QStringList Names()
+{
+    return loadedList().names;
+}
 
-int Index() { return loadedList().index; }
+int Index()
+{
+    return loadedList().index;
+}
 
 int SetIndex(int index)
 {
@@ -244,14 +270,17 @@ bool CurrentInfo(TPrinterInfo &info)
     return true;
 }
 
-void Refresh() { loadPrinters(); }
+void Refresh()
+{
+    loadPrinters();
+}
 } // namespace Printers
 
 QString UniqueFileName(const QString &prefix, const QString &suffix)
 {
     const QDateTime now = Clock::now();
-    return prefix + QLatin1Char('_') + AlphaNumOnly(now.toString(QStringLiteral("dd/MM/yy")))
-           + QLatin1Char('_') + AlphaNumOnly(now.toString(QStringLiteral("HH:mm:ss")))
-           + QLatin1Char('_')
-           + QStringLiteral("%1").arg(Clock::random(99), 2, 10, QLatin1Char('0')) + suffix;
+    return prefix + QLatin1Char('_') + AlphaNumOnly(now.toString(QStringLiteral("dd/MM/yy"))) +
+           QLatin1Char('_') + AlphaNumOnly(now.toString(QStringLiteral("HH:mm:ss"))) +
+           QLatin1Char('_') + QStringLiteral("%1").arg(Clock::random(99), 2, 10, QLatin1Char('0')) +
+           suffix;
 }

@@ -11,9 +11,9 @@ class QProcess;
 
 struct TPrinterInfo
 {
-    QString device;  // print queue name
+    QString device; // print queue name
     QString driver;
-    QString port;    // the queue's device URI
+    QString port;        // the queue's device URI
     int outputMode = 0;  // 0 raw (dot-matrix), 1 rendered in a fixed-pitch font
     int orientation = 0; // 0 portrait, 1 landscape
     QString outputFile;

@@ -1,8 +1,8 @@
 #include "core/report/nreport.h"
 
 #include "core/clock.h"
-#include "core/common/ni18n.h"
 #include "core/common/nencoding.h"
+#include "core/common/ni18n.h"
 #include "core/common/nprocs.h"
 #include "core/report/ntextpage.h"
 
@@ -11,10 +11,11 @@
 
 namespace {
 const char *const kKeys[TPrinterCodes::Count] = {
-    "PrinterName", "CondensedOn",    "CondensedOff",    "SuperCondensedOn", "SuperCondensedOff",
-    "BoldOn",      "BoldOff",        "ItalicsOn",       "ItalicsOff",       "LineFeed",
-    "EjectPage",   "DoubleStrikeOn", "DoubleStrikeOff", "UnderlineOn",      "UnderlineOff",
-    "LineSpacing16", "LineSpacing18", "Reset"};
+    "PrinterName",       "CondensedOn", "CondensedOff", "SuperCondensedOn",
+    "SuperCondensedOff", "BoldOn",      "BoldOff",      "ItalicsOn",
+    "ItalicsOff",        "LineFeed",    "EjectPage",    "DoubleStrikeOn",
+    "DoubleStrikeOff",   "UnderlineOn", "UnderlineOff", "LineSpacing16",
+    "LineSpacing18",     "Reset"};
 
 QByteArray bytes(std::initializer_list<int> values)
 {
@@ -43,14 +44,12 @@ bool isBlank(const QByteArray &s)
 }
 
 // Runs `fn` on scope exit.
-template<typename F>
-struct Finally
+template <typename F> struct Finally
 {
     F fn;
     ~Finally() { fn(); }
 };
-template<typename F>
-Finally(F) -> Finally<F>;
+template <typename F> Finally(F) -> Finally<F>;
 
 TextReportHost *installedHost = nullptr;
 
@@ -194,9 +193,8 @@ const TSerialize::Item *TSerialize::Find(quint16 line, quint16 column) const
 // --- TNTextReport ---
 
 TNTextReport::TNTextReport()
-    : DefaultPath(QDir::tempPath())
-    , m_texts(std::make_unique<Ti18n>(QStringLiteral("NREPORT")))
-    , m_codes(TPrinterCodes::defaults())
+    : DefaultPath(QDir::tempPath()), m_texts(std::make_unique<Ti18n>(QStringLiteral("NREPORT"))),
+      m_codes(TPrinterCodes::defaults())
 {
 }
 
@@ -210,7 +208,10 @@ TNTextReport::~TNTextReport()
     m_spool.Close();
 }
 
-void TNTextReport::setHost(TextReportHost *host) { installedHost = host; }
+void TNTextReport::setHost(TextReportHost *host)
+{
+    installedHost = host;
+}
 
 TextReportHost &TNTextReport::host()
 {
@@ -309,8 +310,8 @@ void TNTextReport::WriteDoubleStrike(int line, int column, const QString &text, 
             m_codes[TPrinterCodes::DoubleStrikeOff], maxLength);
 }
 
-void TNTextReport::WriteAt(int line, int column, const QString &text,
-                           const QByteArray &startCode, const QByteArray &endCode, int maxLength)
+void TNTextReport::WriteAt(int line, int column, const QString &text, const QByteArray &startCode,
+                           const QByteArray &endCode, int maxLength)
 {
     QString s = RemoveAccents ? ::RemoveAccents(text) : text;
     if (maxLength > 0 && maxLength <= m_columns)
@@ -460,10 +461,12 @@ void TNTextReport::PrintDefaultHeader()
     const QString bar = QStringLiteral("|");
     WriteText(l, 0, rule);
     WriteText(l + 1, 0, bar);
-    WriteText(l + 1, 2, ReportInfo.Application + QString(5, QLatin1Char(' ')) + ReportInfo.ReportName);
+    WriteText(l + 1, 2,
+              ReportInfo.Application + QString(5, QLatin1Char(' ')) + ReportInfo.ReportName);
     WriteText(l + 1, c - 1, bar);
-    WriteText(l + 2, 0, QStringLiteral("| Data: ")
-                            + Clock::now().toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")));
+    WriteText(l + 2, 0,
+              QStringLiteral("| Data: ") +
+                  Clock::now().toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")));
     WriteText(l + 2, c - 1, bar);
     WriteText(l + 3, 0, QStringLiteral("| Pagina:"));
     WriteText(l + 3, 10, QStringLiteral("%1").arg(m_pageNumber, 5, 10, QLatin1Char('0')));
@@ -566,11 +569,18 @@ QByteArray TNTextReport::startSequence() const
     if (AutoReset)
         seq += m_codes[TPrinterCodes::Reset];
     switch (PrintMode) {
-    case pmNormal: seq += m_codes[TPrinterCodes::CondensedOff]; break;
-    case pmCondensed: seq += m_codes[TPrinterCodes::CondensedOn]; break;
-    case pmSuperCondensed: seq += m_codes[TPrinterCodes::SuperCondensedOn]; break;
+    case pmNormal:
+        seq += m_codes[TPrinterCodes::CondensedOff];
+        break;
+    case pmCondensed:
+        seq += m_codes[TPrinterCodes::CondensedOn];
+        break;
+    case pmSuperCondensed:
+        seq += m_codes[TPrinterCodes::SuperCondensedOn];
+        break;
     }
-    seq += m_codes[LineSpacing == ls16 ? TPrinterCodes::LineSpacing16 : TPrinterCodes::LineSpacing18];
+    seq +=
+        m_codes[LineSpacing == ls16 ? TPrinterCodes::LineSpacing16 : TPrinterCodes::LineSpacing18];
     return seq;
 }
 
@@ -584,8 +594,8 @@ void TNTextReport::OutputDocument(int currentPage, int firstPage, int lastPage, 
 
     const bool wait = DefaultDialog;
     if (wait)
-        host().showWait(Text("SCopies").replace(QLatin1String("%d"), QString::number(copies))
-                        + (destination == 1 ? info.outputFile : info.device));
+        host().showWait(Text("SCopies").replace(QLatin1String("%d"), QString::number(copies)) +
+                        (destination == 1 ? info.outputFile : info.device));
     Finally hide{[wait] {
         if (wait)
             host().hideWait();

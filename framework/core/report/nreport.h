@@ -19,9 +19,23 @@ class TNTextReport;
 struct TPrinterCodes
 {
     enum Code {
-        CondensedOn = 1, CondensedOff, SuperCondensedOn, SuperCondensedOff, BoldOn, BoldOff,
-        ItalicsOn, ItalicsOff, LineFeed, EjectPage, DoubleStrikeOn, DoubleStrikeOff,
-        UnderlineOn, UnderlineOff, LineSpacing16, LineSpacing18, Reset
+        CondensedOn = 1,
+        CondensedOff,
+        SuperCondensedOn,
+        SuperCondensedOff,
+        BoldOn,
+        BoldOff,
+        ItalicsOn,
+        ItalicsOff,
+        LineFeed,
+        EjectPage,
+        DoubleStrikeOn,
+        DoubleStrikeOff,
+        UnderlineOn,
+        UnderlineOff,
+        LineSpacing16,
+        LineSpacing18,
+        Reset
     };
     static constexpr int Count = 18;
 

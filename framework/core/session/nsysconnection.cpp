@@ -1,14 +1,14 @@
 #include "core/session/nsysconnection.h"
 
-#include "core/kernel/backgroundworker.h"
 #include "core/clock.h"
+#include "core/common/nsys.h"
 #include "core/db/ndataset.h"
 #include "core/db/nfield.h"
-#include "core/kernel/nkernel.h"
 #include "core/db/nsession.h"
 #include "core/db/nsql.h"
 #include "core/db/nstoredproc.h"
-#include "core/common/nsys.h"
+#include "core/kernel/backgroundworker.h"
+#include "core/kernel/nkernel.h"
 
 #include <QDebug>
 
@@ -20,16 +20,17 @@ const QString SQL_USER_INFO = QStringLiteral(
     "SELECT TBAS_SETOR.TBAS_NOME, TSYS_USUARIO.TSYS_USUARIO_PK, TSYS_USUARIO.TSYS_PROPRIETARIO_FK, "
     "TSYS_USUARIO.TSYS_SETOR_FK, TSYS_USUARIO.TSYS_ADMIN, TSYS_USUARIO.TSYS_NOME, "
     "TSYS_USUARIO.TSYS_SENHA, TSYS_USUARIO.TSYS_SENHA_EXPIRA, TSYS_USUARIO.TSYS_DATA_SENHA_EXPIRA, "
-    "TSYS_USUARIO.TSYS_ALTERAR_SENHA, TSYS_USUARIO.TSYS_DATA_CAD, TSYS_USUARIO.TSYS_ENVIA_MENSAGEM, "
+    "TSYS_USUARIO.TSYS_ALTERAR_SENHA, TSYS_USUARIO.TSYS_DATA_CAD, "
+    "TSYS_USUARIO.TSYS_ENVIA_MENSAGEM, "
     "TSYS_USUARIO.TSYS_PARAM_DEFAULT, TSYS_USUARIO.TSYS_SPOOL, TSYS_USUARIO.TSYS_CONECTADO, "
     "TSYS_USUARIO.TSYS_TIPO_BLOQUEIO, TSYS_USUARIO.TSYS_LIBERA_SETOR, TSYS_USUARIO.TSYS_ACESSA_WEB "
     "FROM TSYS_USUARIO, TBAS_SETOR WHERE TSYS_USUARIO.TSYS_USUARIO_PK = :USERID AND "
     "TBAS_SETOR.TBAS_SETOR_PK = TSYS_USUARIO.TSYS_SETOR_FK");
 
-const QString SQL_UNIT_INFO = QStringLiteral(
-    "SELECT TUND_UNIDADE.TUND_UNIDADE_PK, TUND_UNIDADE.TUND_RAZAO_SOCIAL, "
-    "TUND_UNIDADE.TUND_FANTASIA, TUND_UNIDADE.TUND_CNPJ FROM TUND_UNIDADE WHERE "
-    "(TUND_UNIDADE.TUND_UNIDADE_PK = :UNITID)");
+const QString SQL_UNIT_INFO =
+    QStringLiteral("SELECT TUND_UNIDADE.TUND_UNIDADE_PK, TUND_UNIDADE.TUND_RAZAO_SOCIAL, "
+                   "TUND_UNIDADE.TUND_FANTASIA, TUND_UNIDADE.TUND_CNPJ FROM TUND_UNIDADE WHERE "
+                   "(TUND_UNIDADE.TUND_UNIDADE_PK = :UNITID)");
 
 const QString SQL_GLOBAL_FLAGS = QStringLiteral(
     "SELECT TSYS_GLOBAL_FLAGS.TSYS_UNIDADE_FK_PK, TSYS_GLOBAL_FLAGS.TSYS_SERVICO_ATIVO, "
@@ -49,16 +50,18 @@ const QString SQL_UNIT_ACCESS_MENU = QStringLiteral(
     "(TLNK_USUARIO_UNIDADE.TLNK_USUARIO_FK = :USERID) AND "
     "(TLNK_USUARIO_UNIDADE.TLNK_UNIDADE_FK = :UNITID)");
 
-const QString SQL_USER_UNITS = QStringLiteral(
-    "SELECT TLNK_USUARIO_UNIDADE.TLNK_UNIDADE_FK FROM TLNK_USUARIO_UNIDADE WHERE "
-    "(TLNK_USUARIO_UNIDADE.TLNK_USUARIO_FK = :USERID) ORDER BY TLNK_USUARIO_UNIDADE.TLNK_UNIDADE_FK");
+const QString SQL_USER_UNITS =
+    QStringLiteral("SELECT TLNK_USUARIO_UNIDADE.TLNK_UNIDADE_FK FROM TLNK_USUARIO_UNIDADE WHERE "
+                   "(TLNK_USUARIO_UNIDADE.TLNK_USUARIO_FK = :USERID) ORDER BY "
+                   "TLNK_USUARIO_UNIDADE.TLNK_UNIDADE_FK");
 
 const QString SQL_USER_UNITS_MENU = QStringLiteral(
     "SELECT TLNK_USUARIO_UNIDADE.TLNK_UNIDADE_FK FROM TLNK_USUARIO_UNIDADE, TSYS_USUARIO_ACESSO "
     "WHERE (TLNK_USUARIO_UNIDADE.TLNK_UNIDADE_FK = TSYS_USUARIO_ACESSO.TSYS_UNIDADE_FK_PK) AND "
     "(TLNK_USUARIO_UNIDADE.TLNK_USUARIO_FK = TSYS_USUARIO_ACESSO.TSYS_USUARIO_FK_PK) AND "
     "(TSYS_USUARIO_ACESSO.TSYS_MENU_ITEM_PK = :MENU_ITEM) AND "
-    "(TLNK_USUARIO_UNIDADE.TLNK_USUARIO_FK = :USERID) ORDER BY TLNK_USUARIO_UNIDADE.TLNK_UNIDADE_FK");
+    "(TLNK_USUARIO_UNIDADE.TLNK_USUARIO_FK = :USERID) ORDER BY "
+    "TLNK_USUARIO_UNIDADE.TLNK_UNIDADE_FK");
 
 const QString SQL_NEW_TICKET = QStringLiteral("SELECT nextval('seq_tsys_usuario_sessao')");
 
@@ -118,9 +121,11 @@ void TNSysConnection::CheckProperties() const
 void TNSysConnection::CheckSystemAccounts()
 {
     if (!UserExists(SuperUserInfo.ID))
-        raise(QStringLiteral("Conta do usuário SUPERVISOR (%1) não localizada.").arg(SuperUserInfo.ID));
+        raise(QStringLiteral("Conta do usuário SUPERVISOR (%1) não localizada.")
+                  .arg(SuperUserInfo.ID));
     if (!UserExists(InternalUserInfo.ID))
-        raise(QStringLiteral("Conta do usuário INTERNAL (%1) não localizada.").arg(InternalUserInfo.ID));
+        raise(QStringLiteral("Conta do usuário INTERNAL (%1) não localizada.")
+                  .arg(InternalUserInfo.ID));
     if (SuperUserInfo.ID == InternalUserInfo.ID)
         raise(QStringLiteral("Os IDs dos usuários SUPERVISOR e INTERNAL não podem ser iguais."));
     if (CountUnits() <= 0)
@@ -203,9 +208,10 @@ bool TNSysConnection::ChangePassword(int userId, bool forced)
         proc.ExecProc();
         // A refusal of the server is an error, not a changed password.
         if (proc.ParamNames().contains(QStringLiteral("PO_RESULT"))) {
-            const QString result = proc.ParamValue(QStringLiteral("PO_RESULT")).toString().trimmed();
-            if (result.compare(QLatin1String("OK"), Qt::CaseInsensitive) != 0
-                && result.compare(QLatin1String("T"), Qt::CaseInsensitive) != 0)
+            const QString result =
+                proc.ParamValue(QStringLiteral("PO_RESULT")).toString().trimmed();
+            if (result.compare(QLatin1String("OK"), Qt::CaseInsensitive) != 0 &&
+                result.compare(QLatin1String("T"), Qt::CaseInsensitive) != 0)
                 raise(result.isEmpty() ? QStringLiteral("A senha não foi alterada.") : result);
         }
         return true;
@@ -224,8 +230,12 @@ bool TNSysConnection::GetUserInfo(int userId, TUserInfo &info)
         q.Open();
         if (q.IsEmpty())
             return false;
-        const auto s = [&q](const char *name) { return q.FieldByName(QLatin1String(name))->AsString(); };
-        const auto i = [&q](const char *name) { return q.FieldByName(QLatin1String(name))->AsInteger(); };
+        const auto s = [&q](const char *name) {
+            return q.FieldByName(QLatin1String(name))->AsString();
+        };
+        const auto i = [&q](const char *name) {
+            return q.FieldByName(QLatin1String(name))->AsInteger();
+        };
         const auto d = [&q](const char *name) {
             const TNField *f = q.FieldByName(QLatin1String(name));
             return f->IsNull() ? QDateTime() : f->AsDateTime();
@@ -417,9 +427,9 @@ QDate TNSysConnection::GetServerDate()
 {
     try {
         CheckProperties();
-        const QString text = SelectValue(*Kernel->GetDataBase(), QStringLiteral("DUAL"),
-                                         QStringLiteral("TO_CHAR(LOCALTIMESTAMP, 'DD/MM/YYYY')"),
-                                         QString());
+        const QString text =
+            SelectValue(*Kernel->GetDataBase(), QStringLiteral("DUAL"),
+                        QStringLiteral("TO_CHAR(LOCALTIMESTAMP, 'DD/MM/YYYY')"), QString());
         return QDate::fromString(text, QStringLiteral("dd/MM/yyyy"));
     } catch (const std::exception &) {
         return {};
@@ -440,9 +450,9 @@ QString TNSysConnection::GetDatabaseName()
 bool TNSysConnection::IsUserConnected(int userId)
 {
     CheckProperties();
-    return SelectCount(*Kernel->GetDataBase(), QStringLiteral("TSYS_USUARIO_SESSAO"),
-                       QStringLiteral("(TSYS_USUARIO_FK = %1) AND (TSYS_ATIVO = 'S')").arg(userId))
-        > 0;
+    return SelectCount(
+               *Kernel->GetDataBase(), QStringLiteral("TSYS_USUARIO_SESSAO"),
+               QStringLiteral("(TSYS_USUARIO_FK = %1) AND (TSYS_ATIVO = 'S')").arg(userId)) > 0;
 }
 
 bool TNSysConnection::IsSessionActive()
@@ -452,8 +462,7 @@ bool TNSysConnection::IsSessionActive()
                        QStringLiteral("TSYS_ATIVO"),
                        QStringLiteral("(TSYS_USUARIO_FK = %1) AND (TSYS_TICKET_SESSAO = %2)")
                            .arg(UserID)
-                           .arg(Ticket))
-        == QLatin1String("S");
+                           .arg(Ticket)) == QLatin1String("S");
 }
 
 bool TNSysConnection::IsPasswordExpired(int userId)
@@ -514,9 +523,11 @@ void TNSysConnection::SessionWatchCheck(bool &finished)
     params.connectTimeout = SessionWatchConnectTimeout;
     session->SetParams(params);
     session->Connect();
-    const QString active = SelectValue(
-        *session, QStringLiteral("TSYS_USUARIO_SESSAO"), QStringLiteral("TSYS_ATIVO"),
-        QStringLiteral("(TSYS_USUARIO_FK = %1) AND (TSYS_TICKET_SESSAO = %2)").arg(UserID).arg(Ticket));
+    const QString active =
+        SelectValue(*session, QStringLiteral("TSYS_USUARIO_SESSAO"), QStringLiteral("TSYS_ATIVO"),
+                    QStringLiteral("(TSYS_USUARIO_FK = %1) AND (TSYS_TICKET_SESSAO = %2)")
+                        .arg(UserID)
+                        .arg(Ticket));
     finished = active != QLatin1String("S");
 }
 

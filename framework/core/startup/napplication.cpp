@@ -1,10 +1,10 @@
 #include "core/startup/napplication.h"
 
+#include "core/common/nsys.h"
+#include "core/db/nsession.h"
 #include "core/kernel/backgroundworker.h"
 #include "core/kernel/nkernel.h"
 #include "core/kernel/nmessages.h"
-#include "core/db/nsession.h"
-#include "core/common/nsys.h"
 #include "core/session/nsysconnection.h"
 
 #include <QCoreApplication>

@@ -88,8 +88,8 @@ QDate TextToDate(const QString &text, bool *ok)
     int numbers[3] = {0, 0, Clock::today().year()};
     for (int i = 0; i < parts.size(); ++i) {
         const QString &part = parts.at(i);
-        if (part.isEmpty() || part.size() > 4
-            || !std::all_of(part.begin(), part.end(), [](QChar c) { return c.isDigit(); }))
+        if (part.isEmpty() || part.size() > 4 ||
+            !std::all_of(part.begin(), part.end(), [](QChar c) { return c.isDigit(); }))
             return {};
         numbers[i] = part.toInt();
     }
@@ -151,24 +151,25 @@ void FilterKey(int kind, QChar &key)
     if (kind < 0 || kind > 2 || key == QChar(8))
         return;
     const bool digit = key >= QLatin1Char('0') && key <= QLatin1Char('9');
-    const bool letter = (key >= QLatin1Char('A') && key <= QLatin1Char('Z'))
-                        || (key >= QLatin1Char('a') && key <= QLatin1Char('z'));
-    const bool passes = (kind == 0 && digit) || (kind == 1 && letter) || (kind == 2 && (digit || letter));
+    const bool letter = (key >= QLatin1Char('A') && key <= QLatin1Char('Z')) ||
+                        (key >= QLatin1Char('a') && key <= QLatin1Char('z'));
+    const bool passes =
+        (kind == 0 && digit) || (kind == 1 && letter) || (kind == 2 && (digit || letter));
     if (!passes)
         key = QChar();
 }
 
 bool ZeroCheckFails(const QString &text)
 {
-    const QString plain = withoutChar(withoutChar(text, brazil().groupSeparator().at(0)),
-                                      QLatin1Char('%'));
+    const QString plain =
+        withoutChar(withoutChar(text, brazil().groupSeparator().at(0)), QLatin1Char('%'));
     return numberFails(plain, [](double v) { return v > 0; });
 }
 
 bool NegativeCheckFails(const QString &text)
 {
-    const QString plain = withoutChar(withoutChar(text, brazil().groupSeparator().at(0)),
-                                      QLatin1Char('%'));
+    const QString plain =
+        withoutChar(withoutChar(text, brazil().groupSeparator().at(0)), QLatin1Char('%'));
     return numberFails(plain, [](double v) { return v >= 0; });
 }
 

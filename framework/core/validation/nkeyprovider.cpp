@@ -241,8 +241,8 @@ void TNKeyProvider::BuildSQL(bool forOpen)
         return;
     if (m_query->ParamCount() > 0)
         DoSetParams(*m_query);
-    if (text.contains(QLatin1String("SELECT"), Qt::CaseInsensitive)
-        && DataOrder != TDataOrder::doNone) {
+    if (text.contains(QLatin1String("SELECT"), Qt::CaseInsensitive) &&
+        DataOrder != TDataOrder::doNone) {
         QStringList fields;
         m_keyList.KeyFields(m_keyList.CurrentKeyId(), fields);
         // Every field of a descending key sorts descending.

@@ -1,8 +1,6 @@
 #include "core/validation/ntagprovider.h"
 
-ETagException::ETagException(const QString &message) : std::runtime_error(message.toStdString())
-{
-}
+ETagException::ETagException(const QString &message) : std::runtime_error(message.toStdString()) {}
 
 void TNTag::SetText(const QString &text)
 {
@@ -61,8 +59,8 @@ bool TNTag::IsValidId(const QString &id)
     if (text.isEmpty() || text.size() > 2)
         return false;
     for (const QChar c : text) {
-        if (!((c >= QLatin1Char('0') && c <= QLatin1Char('9'))
-              || (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))))
+        if (!((c >= QLatin1Char('0') && c <= QLatin1Char('9')) ||
+              (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))))
             return false;
     }
     return true;

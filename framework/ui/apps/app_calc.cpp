@@ -1,9 +1,9 @@
 #include "ui/apps/app_calc.h"
 
+#include "core/common/ni18n.h"
 #include "ui/graphics/nbuttons.h"
 #include "ui/graphics/ncolorschememanager.h"
 #include "ui/graphics/nextctrls.h"
-#include "core/common/ni18n.h"
 
 #include <QGridLayout>
 #include <QKeyEvent>

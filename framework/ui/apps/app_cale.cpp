@@ -1,16 +1,16 @@
 #include "ui/apps/app_cale.h"
 
-#include "ui/apps/app_sche.h"
 #include "core/clock.h"
-#include "ui/graphics/nbuttons.h"
-#include "core/db/ndataset.h"
-#include "ui/graphics/nextctrls.h"
 #include "core/common/ni18n.h"
-#include "ui/graphics/nimage.h"
-#include "core/kernel/nkernel.h"
 #include "core/common/nprocs.h"
+#include "core/db/ndataset.h"
 #include "core/db/nsql.h"
+#include "core/kernel/nkernel.h"
 #include "core/session/nsysconnection.h"
+#include "ui/apps/app_sche.h"
+#include "ui/graphics/nbuttons.h"
+#include "ui/graphics/nextctrls.h"
+#include "ui/graphics/nimage.h"
 
 #include <QEvent>
 #include <QHBoxLayout>

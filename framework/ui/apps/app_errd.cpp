@@ -1,12 +1,12 @@
 #include "ui/apps/app_errd.h"
 
-#include "core/kernel/backgroundworker.h"
-#include "ui/graphics/nbuttons.h"
-#include "ui/forms/ndialog.h"
-#include "ui/graphics/nextctrls.h"
 #include "core/common/ni18n.h"
+#include "core/kernel/backgroundworker.h"
 #include "core/kernel/nsmtp.h"
+#include "ui/forms/ndialog.h"
 #include "ui/forms/nwaitdialog.h"
+#include "ui/graphics/nbuttons.h"
+#include "ui/graphics/nextctrls.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>

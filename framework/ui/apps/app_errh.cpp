@@ -1,10 +1,10 @@
 #include "ui/apps/app_errh.h"
 
-#include "ui/apps/app_errd.h"
-#include "ui/graphics/nbuttons.h"
-#include "ui/forms/ndialog.h"
-#include "ui/graphics/nextctrls.h"
 #include "core/common/ni18n.h"
+#include "ui/apps/app_errd.h"
+#include "ui/forms/ndialog.h"
+#include "ui/graphics/nbuttons.h"
+#include "ui/graphics/nextctrls.h"
 #include "ui/helpers/nsysui.h"
 
 #include <QCoreApplication>

@@ -1,10 +1,10 @@
 #include "ui/apps/app_eviw.h"
 
+#include "core/common/ni18n.h"
+#include "ui/forms/ndialog.h"
 #include "ui/graphics/nbuttons.h"
 #include "ui/graphics/ncolorschememanager.h"
-#include "ui/forms/ndialog.h"
 #include "ui/graphics/nextctrls.h"
-#include "core/common/ni18n.h"
 
 #include <QAction>
 #include <QHBoxLayout>

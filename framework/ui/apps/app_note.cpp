@@ -1,14 +1,14 @@
 #include "ui/apps/app_note.h"
 
-#include "ui/forms/modalpresenter.h"
-#include "ui/graphics/nbuttons.h"
-#include "ui/forms/ndialog.h"
 #include "core/common/nencoding.h"
-#include "ui/graphics/nextctrls.h"
 #include "core/common/ni18n.h"
-#include "ui/graphics/nimage.h"
 #include "core/kernel/nmessages.h"
+#include "ui/forms/modalpresenter.h"
+#include "ui/forms/ndialog.h"
 #include "ui/forms/nwaitdialog.h"
+#include "ui/graphics/nbuttons.h"
+#include "ui/graphics/nextctrls.h"
+#include "ui/graphics/nimage.h"
 
 #include <QDir>
 #include <QFile>
@@ -209,9 +209,8 @@ bool TNoteForm::SaveNote()
 {
     // A new note proposes its placeholder name in the initial folder.
     const QString proposed = QFileInfo(QDir(InitialFolder), FFileName).filePath();
-    QString name =
-        Zemora::getSaveFileName(this, Text("SSaveTitle"), proposed, qtFilter(Text("SFilter")),
-                                QStringLiteral("txt"));
+    QString name = Zemora::getSaveFileName(this, Text("SSaveTitle"), proposed,
+                                           qtFilter(Text("SFilter")), QStringLiteral("txt"));
     if (name.isEmpty())
         return false;
     if (QFileInfo(name).suffix().isEmpty())

@@ -1,15 +1,15 @@
 #include "ui/apps/app_sche.h"
 
 #include "core/clock.h"
-#include "ui/graphics/nbuttons.h"
-#include "core/db/ndataset.h"
-#include "ui/forms/ndialog.h"
-#include "ui/graphics/nextctrls.h"
 #include "core/common/ni18n.h"
-#include "core/kernel/nkernel.h"
+#include "core/db/ndataset.h"
 #include "core/db/nsql.h"
 #include "core/db/nstoredproc.h"
+#include "core/kernel/nkernel.h"
 #include "core/session/nsysconnection.h"
+#include "ui/forms/ndialog.h"
+#include "ui/graphics/nbuttons.h"
+#include "ui/graphics/nextctrls.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>

@@ -1,10 +1,10 @@
 #include "ui/apps/app_xdlg.h"
 
+#include "core/common/ni18n.h"
+#include "core/kernel/nmessages.h"
 #include "ui/graphics/nbuttons.h"
 #include "ui/graphics/nextctrls.h"
-#include "core/common/ni18n.h"
 #include "ui/graphics/nimage.h"
-#include "core/kernel/nmessages.h"
 
 #include <QLabel>
 

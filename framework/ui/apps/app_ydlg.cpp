@@ -1,7 +1,7 @@
 #include "ui/apps/app_ydlg.h"
 
-#include "ui/graphics/nbuttons.h"
 #include "core/common/ni18n.h"
+#include "ui/graphics/nbuttons.h"
 
 #include <QLabel>
 

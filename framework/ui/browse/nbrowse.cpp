@@ -1,18 +1,18 @@
 #include "ui/browse/nbrowse.h"
 
-#include "ui/forms/exceptionboundary.h"
-#include "ui/graphics/nbuttons.h"
+#include "core/common/ni18n.h"
+#include "core/db/ndataset.h"
+#include "core/validation/nkeyprovider.h"
 #include "ui/edits/ncombobox.h"
 #include "ui/edits/nctrls.h"
-#include "core/db/ndataset.h"
-#include "ui/grids/ndbgrids.h"
+#include "ui/forms/exceptionboundary.h"
 #include "ui/forms/ndialog.h"
-#include "ui/graphics/nextctrls.h"
 #include "ui/forms/nframe.h"
-#include "core/common/ni18n.h"
-#include "core/validation/nkeyprovider.h"
-#include "ui/wizard/nqueryexportwizard.h"
 #include "ui/forms/nwaitdialog.h"
+#include "ui/graphics/nbuttons.h"
+#include "ui/graphics/nextctrls.h"
+#include "ui/grids/ndbgrids.h"
+#include "ui/wizard/nqueryexportwizard.h"
 
 #include <QCoreApplication>
 #include <QHBoxLayout>

@@ -1,8 +1,8 @@
 #include "ui/browse/ntagselect.h"
 
-#include "ui/forms/ndialog.h"
-#include "ui/browse/nselect.h"
 #include "core/validation/ntagprovider.h"
+#include "ui/browse/nselect.h"
+#include "ui/forms/ndialog.h"
 
 #include <QCoreApplication>
 #include <QListWidget>

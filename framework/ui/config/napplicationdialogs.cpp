@@ -2,13 +2,13 @@
 
 #include "ui/apps/app_calc.h"
 #include "ui/apps/app_cale.h"
-#include "ui/config/app_conf.h"
 #include "ui/apps/app_errh.h"
 #include "ui/apps/app_eviw.h"
 #include "ui/apps/app_note.h"
-#include "ui/login/app_sdlg.h"
 #include "ui/apps/app_xdlg.h"
 #include "ui/apps/app_ydlg.h"
+#include "ui/config/app_conf.h"
+#include "ui/login/app_sdlg.h"
 
 #include "core/startup/napplication.h"
 #include "ui/forms/ndialog.h"

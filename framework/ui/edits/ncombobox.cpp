@@ -54,8 +54,8 @@ void TNComboBox::changeEvent(QEvent *event)
 void TNComboBox::keyPressEvent(QKeyEvent *event)
 {
     const int key = event->key();
-    if ((key == Qt::Key_Left || key == Qt::Key_Right)
-        && event->modifiers().testFlag(Qt::ControlModifier)) {
+    if ((key == Qt::Key_Left || key == Qt::Key_Right) &&
+        event->modifiers().testFlag(Qt::ControlModifier)) {
         showPopup();
         event->accept();
         return;

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "ui/edits/nfieldexit.h"
-#include "ui/forms/nforms.h"
 #include "ui/edits/nmask.h"
+#include "ui/forms/nforms.h"
 
 #include <QLineEdit>
 

@@ -1,8 +1,8 @@
 #include "ui/edits/ndatedialog.h"
 
 #include "core/clock.h"
-#include "ui/graphics/nbuttons.h"
 #include "ui/edits/ncalendar.h"
+#include "ui/graphics/nbuttons.h"
 #include "ui/graphics/ncolorschememanager.h"
 #include "ui/graphics/nextctrls.h"
 

@@ -1,10 +1,10 @@
 #include "ui/edits/ndateedit.h"
 
+#include "core/db/nfield.h"
+#include "core/silentabort.h"
 #include "ui/edits/ncalendar.h"
 #include "ui/edits/ndatedialog.h"
 #include "ui/forms/ndialog.h"
-#include "core/db/nfield.h"
-#include "core/silentabort.h"
 
 #include <QCoreApplication>
 #include <QKeyEvent>

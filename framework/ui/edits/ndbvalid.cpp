@@ -1,16 +1,16 @@
 #include "ui/edits/ndbvalid.h"
 
+#include "core/silentabort.h"
+#include "core/validation/nkeyprovider.h"
+#include "core/validation/ntagprovider.h"
 #include "ui/edits/ncombobox.h"
 #include "ui/edits/nctrls.h"
 #include "ui/edits/ndbctrls.h"
-#include "ui/forms/ndialog.h"
-#include "ui/forms/nextdialog.h"
 #include "ui/edits/nkeyctrls.h"
-#include "core/validation/nkeyprovider.h"
 #include "ui/edits/nmercedit.h"
 #include "ui/edits/ntagctrls.h"
-#include "core/validation/ntagprovider.h"
-#include "core/silentabort.h"
+#include "ui/forms/ndialog.h"
+#include "ui/forms/nextdialog.h"
 
 #include <QPointer>
 

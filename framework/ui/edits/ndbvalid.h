@@ -16,8 +16,7 @@ class EAValidate : public std::runtime_error
 {
 public:
     // The alert: `msg` under `header`, Ok only, warning image for kind 0, stop image for 1.
-    [[noreturn]] EAValidate(const QString &msg, const QString &header, int kind,
-                            QWidget *control);
+    [[noreturn]] EAValidate(const QString &msg, const QString &header, int kind, QWidget *control);
     // The key-closed box, closed by `closeKey` (13, 27 or 32; any other value is 27).
     [[noreturn]] EAValidate(const QString &msg, QWidget *control, int closeKey);
 };

@@ -1,9 +1,9 @@
 #include "ui/edits/nfloatedit.h"
 
 #include "core/db/ndataset.h"
-#include "ui/forms/ndialog.h"
 #include "core/db/nfield.h"
 #include "core/silentabort.h"
+#include "ui/forms/ndialog.h"
 
 #include <QCoreApplication>
 #include <QKeyEvent>

@@ -39,18 +39,42 @@ QList<Element> translate(const QString &mask)
                 elements.append({QStringLiteral("<"), false});
             }
             break;
-        case '>': elements.append({QStringLiteral(">"), false}); break;
-        case 'L': elements.append({QStringLiteral("A"), false}); break;
-        case 'l': elements.append({QStringLiteral("a"), false}); break;
-        case 'A': elements.append({QStringLiteral("N"), false}); break;
-        case 'a': elements.append({QStringLiteral("n"), false}); break;
-        case 'C': elements.append({QStringLiteral("X"), false}); break;
-        case 'c': elements.append({QStringLiteral("x"), false}); break;
-        case '0': elements.append({QStringLiteral("9"), false}); break;
-        case '9': elements.append({QStringLiteral("0"), false}); break;
-        case '#': elements.append({QStringLiteral("#"), false}); break;
-        case '_': literal(QLatin1Char(' ')); break;
-        default: literal(c); break;
+        case '>':
+            elements.append({QStringLiteral(">"), false});
+            break;
+        case 'L':
+            elements.append({QStringLiteral("A"), false});
+            break;
+        case 'l':
+            elements.append({QStringLiteral("a"), false});
+            break;
+        case 'A':
+            elements.append({QStringLiteral("N"), false});
+            break;
+        case 'a':
+            elements.append({QStringLiteral("n"), false});
+            break;
+        case 'C':
+            elements.append({QStringLiteral("X"), false});
+            break;
+        case 'c':
+            elements.append({QStringLiteral("x"), false});
+            break;
+        case '0':
+            elements.append({QStringLiteral("9"), false});
+            break;
+        case '9':
+            elements.append({QStringLiteral("0"), false});
+            break;
+        case '#':
+            elements.append({QStringLiteral("#"), false});
+            break;
+        case '_':
+            literal(QLatin1Char(' '));
+            break;
+        default:
+            literal(c);
+            break;
         }
     }
     return elements;
@@ -58,8 +82,8 @@ QList<Element> translate(const QString &mask)
 
 bool isCaseSwitch(const Element &e)
 {
-    return !e.literal && (e.qt == QLatin1String("<") || e.qt == QLatin1String(">")
-                          || e.qt == QLatin1String("!"));
+    return !e.literal &&
+           (e.qt == QLatin1String("<") || e.qt == QLatin1String(">") || e.qt == QLatin1String("!"));
 }
 
 } // namespace

@@ -8,7 +8,7 @@
 // "<>" switches case conversion off and "_" is a literal blank.
 struct TNEditMask
 {
-    QString mask;            // the mask part as written
+    QString mask;             // the mask part as written
     bool saveLiterals = true; // the value keeps the literal characters
     QChar blank = QLatin1Char('_');
 

@@ -1,8 +1,8 @@
 #include "ui/forms/ndialog.h"
 
+#include "core/common/ni18n.h"
 #include "ui/graphics/nbuttons.h"
 #include "ui/graphics/nextctrls.h"
-#include "core/common/ni18n.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>

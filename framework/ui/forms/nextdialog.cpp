@@ -1,9 +1,9 @@
 #include "ui/forms/nextdialog.h"
 
-#include "ui/graphics/nbuttons.h"
-#include "ui/forms/ndialog.h"
-#include "ui/graphics/nextctrls.h"
 #include "core/common/ni18n.h"
+#include "ui/forms/ndialog.h"
+#include "ui/graphics/nbuttons.h"
+#include "ui/graphics/nextctrls.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>

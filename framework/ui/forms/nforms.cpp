@@ -1,7 +1,7 @@
 #include "ui/forms/nforms.h"
 
-#include "ui/forms/modalpresenter.h"
 #include "core/silentabort.h"
+#include "ui/forms/modalpresenter.h"
 
 #include <QAbstractItemView>
 #include <QAbstractScrollArea>

@@ -1,9 +1,9 @@
 #include "ui/forms/nprogressdialog.h"
 
+#include "core/common/ni18n.h"
+#include "ui/forms/ngauge.h"
 #include "ui/graphics/nbuttons.h"
 #include "ui/graphics/nextctrls.h"
-#include "ui/forms/ngauge.h"
-#include "core/common/ni18n.h"
 
 #include <QCoreApplication>
 #include <QHBoxLayout>

@@ -1,8 +1,8 @@
 #include "ui/forms/nstartdialog.h"
 
+#include "core/common/ni18n.h"
 #include "ui/forms/nbasedialogform.h"
 #include "ui/graphics/ncolorschememanager.h"
-#include "core/common/ni18n.h"
 #include "ui/graphics/nimage.h"
 #include "ui/graphics/nimagemanager.h"
 

@@ -1,9 +1,9 @@
 #include "ui/forms/nsystemdialog.h"
 
+#include "core/common/ni18n.h"
 #include "ui/forms/nbasedialogform.h"
 #include "ui/graphics/nbuttons.h"
 #include "ui/graphics/nextctrls.h"
-#include "core/common/ni18n.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>

@@ -1,8 +1,8 @@
 #include "ui/grids/ndbgrids.h"
 
-#include "ui/forms/exceptionboundary.h"
 #include "core/db/ndataset.h"
 #include "core/db/ndatasetmodel.h"
+#include "ui/forms/exceptionboundary.h"
 
 #include <QHeaderView>
 #include <QPainter>

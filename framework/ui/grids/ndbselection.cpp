@@ -1,9 +1,9 @@
 #include "ui/grids/ndbselection.h"
 
 #include "core/db/ndataset.h"
+#include "core/validation/nkeyprovider.h"
 #include "ui/edits/ndbvalid.h"
 #include "ui/forms/ndialog.h"
-#include "core/validation/nkeyprovider.h"
 #include "ui/grids/nselectionsql.h"
 
 #include <QKeyEvent>

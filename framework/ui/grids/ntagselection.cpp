@@ -1,8 +1,8 @@
 #include "ui/grids/ntagselection.h"
 
+#include "core/validation/ntagprovider.h"
 #include "ui/edits/nfieldexit.h"
 #include "ui/grids/nselectionsql.h"
-#include "core/validation/ntagprovider.h"
 
 #include <QFocusEvent>
 #include <QListWidget>

@@ -1,13 +1,13 @@
 #include "ui/helpers/nprocsui.h"
 
-#include "ui/forms/modalpresenter.h"
-#include "ui/edits/ndbctrls.h"
-#include "ui/edits/nfloatedit.h"
-#include "ui/forms/nforms.h"
 #include "core/common/nprocs.h"
 #include "core/validation/ntagprovider.h" // the tag selection header needs the complete provider
-#include "ui/grids/ntagselection.h"
+#include "ui/edits/ndbctrls.h"
+#include "ui/edits/nfloatedit.h"
+#include "ui/forms/modalpresenter.h"
+#include "ui/forms/nforms.h"
 #include "ui/graphics/nuiclasses.h"
+#include "ui/grids/ntagselection.h"
 
 #include <QAction>
 #include <QDialog>

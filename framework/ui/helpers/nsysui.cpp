@@ -1,9 +1,9 @@
 #include "ui/helpers/nsysui.h"
 
+#include "core/common/nsys.h"
 #include "ui/forms/modalpresenter.h"
 #include "ui/forms/nforms.h"
 #include "ui/helpers/nprocsui.h"
-#include "core/common/nsys.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,8 +1,8 @@
 #include "ui/helpers/ntreemenu.h"
 
 #include "core/common/nprocs.h"
-#include "ui/helpers/nprocsui.h"
 #include "core/db/nsqltext.h"
+#include "ui/helpers/nprocsui.h"
 
 #include <QAction>
 #include <QLineEdit>

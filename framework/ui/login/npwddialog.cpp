@@ -1,11 +1,11 @@
 #include "ui/login/npwddialog.h"
 
+#include "core/common/ni18n.h"
+#include "ui/edits/ndbvalid.h"
+#include "ui/edits/nmaskedit.h"
 #include "ui/forms/exceptionboundary.h"
 #include "ui/graphics/nbuttons.h"
 #include "ui/graphics/nextctrls.h"
-#include "ui/edits/ndbvalid.h"
-#include "core/common/ni18n.h"
-#include "ui/edits/nmaskedit.h"
 #include "ui/graphics/nuiclasses.h"
 
 #include <QCoreApplication>

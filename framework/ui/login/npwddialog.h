@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ui/forms/nbasedialogform.h"
 #include "core/session/nsysconnection.h"
+#include "ui/forms/nbasedialogform.h"
 
 class QLabel;
 class TNMaskEdit;

@@ -1,18 +1,18 @@
 #include "ui/login/nsysconnectiondialog.h"
 
 #include "core/clock.h"
-#include "ui/forms/exceptionboundary.h"
+#include "core/common/ni18n.h"
+#include "core/common/nprocs.h"
 #include "core/db/ndataset.h"
 #include "core/db/ndatasetmodel.h"
-#include "ui/forms/ndialog.h"
 #include "core/db/nfield.h"
-#include "core/common/ni18n.h"
 #include "core/kernel/nkernel.h"
-#include "ui/edits/nmaskedit.h"
-#include "ui/login/npwddialog.h"
-#include "core/common/nprocs.h"
-#include "ui/graphics/nresourcemanager.h"
 #include "core/silentabort.h"
+#include "ui/edits/nmaskedit.h"
+#include "ui/forms/exceptionboundary.h"
+#include "ui/forms/ndialog.h"
+#include "ui/graphics/nresourcemanager.h"
+#include "ui/login/npwddialog.h"
 
 #include <QCoreApplication>
 #include <QHeaderView>
@@ -25,12 +25,14 @@
 
 namespace {
 
-const QString SQL_UNITS = QStringLiteral(
-    "SELECT TLNK_USUARIO_UNIDADE.TLNK_UNIDADE_FK, TUND_UNIDADE.TUND_FANTASIA, TUND_UNIDADE.TUND_CNPJ "
-    "FROM TUND_UNIDADE, TLNK_USUARIO_UNIDADE WHERE (TUND_UNIDADE.TUND_UNIDADE_PK = "
-    "TLNK_USUARIO_UNIDADE.TLNK_UNIDADE_FK) AND (TUND_UNIDADE.TUND_UNIDADE_PK = TLNK_UNIDADE_FK) AND "
-    "(TLNK_USUARIO_UNIDADE.TLNK_USUARIO_FK = :TLNK_USUARIO_FK) ORDER BY "
-    "TLNK_USUARIO_UNIDADE.TLNK_UNIDADE_FK");
+const QString SQL_UNITS =
+    QStringLiteral("SELECT TLNK_USUARIO_UNIDADE.TLNK_UNIDADE_FK, TUND_UNIDADE.TUND_FANTASIA, "
+                   "TUND_UNIDADE.TUND_CNPJ "
+                   "FROM TUND_UNIDADE, TLNK_USUARIO_UNIDADE WHERE (TUND_UNIDADE.TUND_UNIDADE_PK = "
+                   "TLNK_USUARIO_UNIDADE.TLNK_UNIDADE_FK) AND (TUND_UNIDADE.TUND_UNIDADE_PK = "
+                   "TLNK_UNIDADE_FK) AND "
+                   "(TLNK_USUARIO_UNIDADE.TLNK_USUARIO_FK = :TLNK_USUARIO_FK) ORDER BY "
+                   "TLNK_USUARIO_UNIDADE.TLNK_UNIDADE_FK");
 
 const QString TABLE = QStringLiteral("NSYSCONNECTIONDIALOG");
 
@@ -199,7 +201,8 @@ void TNFSysConnectionDialog::showEvent(QShowEvent *event)
     if (FConnection.Kernel) {
         const TProductInfo &info = FConnection.Kernel->ProductInfo;
         lblVersion->setText(info.GetProductVersionText());
-        lblBuild->setText(QStringLiteral("ID: %1 / %2").arg(info.GetVersionInfo(), TNKernel::KernelVersion()));
+        lblBuild->setText(
+            QStringLiteral("ID: %1 / %2").arg(info.GetVersionInfo(), TNKernel::KernelVersion()));
     }
     Timer->start();
     TimerTick();
@@ -220,7 +223,8 @@ void TNFSysConnectionDialog::SetPage(int page)
 {
     FPage = page;
     const bool first = page == 0;
-    imgInfo0->setPixmap(picture(first ? QStringLiteral("COM_ICON_AUTH32") : QStringLiteral("COM_ICON_HOME32")));
+    imgInfo0->setPixmap(
+        picture(first ? QStringLiteral("COM_ICON_AUTH32") : QStringLiteral("COM_ICON_HOME32")));
     for (QWidget *w : FPage1)
         w->setVisible(!first);
     for (QWidget *w : FPage0)
@@ -301,7 +305,9 @@ void TNFSysConnectionDialog::ValidateCredentials()
     {
         const char *field, *title;
         int width;
-    } columns[] = {{"TLNK_UNIDADE_FK", "SUnidade", 0}, {"TUND_FANTASIA", "SFantasia", 25}, {"TUND_CNPJ", "SCNPJ", 15}};
+    } columns[] = {{"TLNK_UNIDADE_FK", "SUnidade", 0},
+                   {"TUND_FANTASIA", "SFantasia", 25},
+                   {"TUND_CNPJ", "SCNPJ", 15}};
     for (const auto &c : columns) {
         if (TNField *f = FUnitsDataSet->FindField(QLatin1String(c.field))) {
             f->SetDisplayLabel(Text(c.title));
@@ -317,7 +323,8 @@ void TNFSysConnectionDialog::ValidateCredentials()
     lblLogin->setText(RemoveAccents(FUserInfo.TSYS_NOME).toUpper());
     imgUser->show();
 
-    if (!FConnection.IsSuperUser(userId) && FUserInfo.TSYS_ALTERAR_SENHA.toUpper() == QLatin1String("S")) {
+    if (!FConnection.IsSuperUser(userId) &&
+        FUserInfo.TSYS_ALTERAR_SENHA.toUpper() == QLatin1String("S")) {
         if (!ChangePassword(true))
             Abort();
     }
@@ -328,8 +335,9 @@ void TNFSysConnectionDialog::CheckInUse()
     if (!FConnection.IsUserConnected(FUserInfo.TSYS_USUARIO_PK))
         return;
     FAsked = true;
-    const TDialogResult r = ShowDialog(formatText(Text("SConnected"), QString::number(FUserInfo.TSYS_USUARIO_PK)),
-                                       Text("SAlertHeader"), doYesNo, diWarning, dbDefault);
+    const TDialogResult r =
+        ShowDialog(formatText(Text("SConnected"), QString::number(FUserInfo.TSYS_USUARIO_PK)),
+                   Text("SAlertHeader"), doYesNo, diWarning, dbDefault);
     if (r != drYes)
         Abort();
 }
@@ -407,8 +415,8 @@ bool TNFSysConnectionDialog::eventFilter(QObject *watched, QEvent *event)
     if (event->type() == QEvent::FocusIn && watched == btnOk) {
         // Entering the button by keyboard checks the credentials (a click checks them itself).
         const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
-        if (reason != Qt::MouseFocusReason && reason != Qt::ActiveWindowFocusReason
-            && reason != Qt::PopupFocusReason && FPage == 0)
+        if (reason != Qt::MouseFocusReason && reason != Qt::ActiveWindowFocusReason &&
+            reason != Qt::PopupFocusReason && FPage == 0)
             Zemora::guarded([this] {
                 ValidateCredentials();
                 return true;
@@ -460,7 +468,9 @@ void InstallSessionDialogs(TNSysConnection &connection)
     connection.LoginDialog = [](TNSysConnection &c, int &userId, int &unitId) {
         return ShowLoginDialog(c, userId, unitId);
     };
-    connection.PasswordDialog = [](TUserInfo &info, bool forced) { return ShowPasswordDialog(info, forced); };
+    connection.PasswordDialog = [](TUserInfo &info, bool forced) {
+        return ShowPasswordDialog(info, forced);
+    };
     connection.ShowException = [](std::exception_ptr e) {
         Zemora::guarded([&]() -> bool { std::rethrow_exception(e); });
     };

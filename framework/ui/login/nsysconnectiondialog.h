@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ui/forms/nforms.h"
 #include "core/session/nsysconnection.h"
+#include "ui/forms/nforms.h"
 
 #include <QList>
 

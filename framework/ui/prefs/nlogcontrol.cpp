@@ -1,11 +1,11 @@
 #include "ui/prefs/nlogcontrol.h"
 
-#include "core/db/ndataset.h"
 #include "core/common/nencoding.h"
 #include "core/common/nprocs.h"
+#include "core/common/nsys.h"
+#include "core/db/ndataset.h"
 #include "core/db/nsession.h"
 #include "core/db/nsqltext.h"
-#include "core/common/nsys.h"
 
 #include <QFile>
 #include <QStringDecoder>

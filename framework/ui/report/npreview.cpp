@@ -17,10 +17,12 @@
 #include <QScreen>
 
 namespace {
-QString fiveDigits(int n) { return QStringLiteral("%1").arg(n, 5, 10, QLatin1Char('0')); }
+QString fiveDigits(int n)
+{
+    return QStringLiteral("%1").arg(n, 5, 10, QLatin1Char('0'));
+}
 
-template<typename T>
-T *named(T *w, const char *name)
+template <typename T> T *named(T *w, const char *name)
 {
     w->setObjectName(QLatin1String(name));
     return w;
@@ -28,9 +30,7 @@ T *named(T *w, const char *name)
 } // namespace
 
 TNFPreview::TNFPreview(TNTextReport &report, const TTextPage &pages, QWidget *owner)
-    : TNForm(owner)
-    , FReport(report)
-    , FPages(pages)
+    : TNForm(owner), FReport(report), FPages(pages)
 {
     const Ti18n texts(QStringLiteral("NPREVIEW"));
     auto text = [&texts](const char *key) { return texts.Get(QLatin1String(key)); };
@@ -153,9 +153,9 @@ bool TNFPreview::eventFilter(QObject *watched, QEvent *event)
         else if (event->type() == QEvent::FocusOut)
             PageEditLeft();
     }
-    if (event->type() == QEvent::KeyPress && watched->isWidgetType()
-        && static_cast<QWidget *>(watched)->window() == this
-        && (watched == focusWidget() || (watched == this && !focusWidget()))) {
+    if (event->type() == QEvent::KeyPress && watched->isWidgetType() &&
+        static_cast<QWidget *>(watched)->window() == this &&
+        (watched == focusWidget() || (watched == this && !focusWidget()))) {
         auto *ke = static_cast<QKeyEvent *>(event);
         const bool alt = ke->modifiers() & Qt::AltModifier;
         if (ke->key() == Qt::Key_Escape) {

@@ -1,8 +1,8 @@
 #include "ui/report/nprintdialog.h"
 
-#include "ui/forms/modalpresenter.h"
 #include "core/common/ni18n.h"
 #include "core/report/nreport.h"
+#include "ui/forms/modalpresenter.h"
 #include "ui/report/reportmessages.h"
 
 #include <QComboBox>

@@ -1,10 +1,10 @@
 #include "ui/report/reportui.h"
 
-#include "ui/report/npreview.h"
 #include "core/common/nencoding.h"
-#include "ui/report/nprintdialog.h"
-#include "ui/forms/nwaitdialog.h"
 #include "core/report/nreport.h"
+#include "ui/forms/nwaitdialog.h"
+#include "ui/report/npreview.h"
+#include "ui/report/nprintdialog.h"
 #include "ui/report/reportmessages.h"
 
 #include <QApplication>
@@ -20,10 +20,7 @@ public:
     {
         return ReportMessages::ask(header, text);
     }
-    void showError(const QString &text) override
-    {
-        ReportMessages::inform(QString(), text);
-    }
+    void showError(const QString &text) override { ReportMessages::inform(QString(), text); }
     void showWait(const QString &text) override { Wait.Show(text, false); }
     void hideWait() override { Wait.Hide(); }
     void showPreview(TNTextReport &report, const TTextPage &pages) override
@@ -57,9 +54,15 @@ WidgetsHost &widgetsHost()
 } // namespace
 
 namespace ReportUi {
-void install() { TNTextReport::setHost(&widgetsHost()); }
+void install()
+{
+    TNTextReport::setHost(&widgetsHost());
+}
 
-void uninstall() { TNTextReport::setHost(nullptr); }
+void uninstall()
+{
+    TNTextReport::setHost(nullptr);
+}
 
 bool paintText(const QByteArray &text, QPagedPaintDevice &device)
 {

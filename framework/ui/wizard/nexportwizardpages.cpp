@@ -1,12 +1,12 @@
 #include "ui/wizard/nexportwizardpages.h"
 
 #include "core/clock.h"
-#include "ui/forms/modalpresenter.h"
-#include "ui/graphics/nbuttons.h"
-#include "ui/edits/ncombobox.h"
-#include "ui/edits/nctrls.h"
 #include "core/common/ni18n.h"
 #include "core/common/nsys.h"
+#include "ui/edits/ncombobox.h"
+#include "ui/edits/nctrls.h"
+#include "ui/forms/modalpresenter.h"
+#include "ui/graphics/nbuttons.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,11 +1,11 @@
 #include "ui/wizard/nqueryexportwizard.h"
 
-#include "ui/graphics/ncolorschememanager.h"
+#include "core/common/ni18n.h"
+#include "core/common/nsys.h"
 #include "core/db/ndataset.h"
 #include "ui/edits/ndbvalid.h"
 #include "ui/forms/ndialog.h"
-#include "core/common/ni18n.h"
-#include "core/common/nsys.h"
+#include "ui/graphics/ncolorschememanager.h"
 #include "ui/wizard/nwizard.h"
 
 #include <QFile>

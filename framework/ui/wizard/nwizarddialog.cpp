@@ -1,8 +1,8 @@
 #include "ui/wizard/nwizarddialog.h"
 
+#include "core/common/ni18n.h"
 #include "ui/graphics/nbuttons.h"
 #include "ui/graphics/ncolorschememanager.h"
-#include "core/common/ni18n.h"
 #include "ui/graphics/nresourcemanager.h"
 #include "ui/wizard/nwizard.h"
 #include "ui/wizard/nwizardfinishpage.h"

@@ -1,7 +1,7 @@
-#include "testsupport/centraldb.h"
-#include "sap_service/rfc/dtmreducaozrfc.h"
 #include "sap_service/relogio.h"
+#include "sap_service/rfc/dtmreducaozrfc.h"
 #include "sap_service/rfc/tests/sapstandin.h"
+#include "testsupport/centraldb.h"
 
 #include <QLocale>
 #include <QSqlQuery>

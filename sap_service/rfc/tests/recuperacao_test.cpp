@@ -77,11 +77,14 @@ TEST(RecuperacaoSAP, FailuresLeaveRowsPendingAndRecoverySendsEachOnce)
             reducao.integrarReducoesZ();
             usuario.integrarUsuario();
         }
-        EXPECT_EQ(valor(QStringLiteral("SELECT count(*) FROM treducaoz WHERE integrado = 'N' AND "
-                                       "observacao_integracao IS NOT NULL AND codigo_msg IS NOT NULL")).toInt(),
-                  2);
+        EXPECT_EQ(
+            valor(QStringLiteral("SELECT count(*) FROM treducaoz WHERE integrado = 'N' AND "
+                                 "observacao_integracao IS NOT NULL AND codigo_msg IS NOT NULL"))
+                .toInt(),
+            2);
         if (c.usuarioPendente) {
-            EXPECT_EQ(valor(QStringLiteral("SELECT alterado FROM tcadastro_usuario")).toString(), QStringLiteral("S"));
+            EXPECT_EQ(valor(QStringLiteral("SELECT alterado FROM tcadastro_usuario")).toString(),
+                      QStringLiteral("S"));
         }
 
         // SAP is back.
@@ -90,14 +93,17 @@ TEST(RecuperacaoSAP, FailuresLeaveRowsPendingAndRecoverySendsEachOnce)
         for (int passo = 0; passo < 3; ++passo)
             reducao.integrarReducoesZ();
         EXPECT_EQ(chamadas(sap, "ZFISCS_RFC_I004"), 2);
-        EXPECT_EQ(valor(QStringLiteral("SELECT string_agg(integrado || codigo_msg, ',' ORDER BY id_pk) FROM treducaoz")).toString(),
+        EXPECT_EQ(valor(QStringLiteral("SELECT string_agg(integrado || codigo_msg, ',' ORDER BY "
+                                       "id_pk) FROM treducaoz"))
+                      .toString(),
                   QStringLiteral("S15,S15"));
         if (c.usuarioPendente) {
             sap.setResponse(Path, {200, retornoUsuario("S")});
             for (int passo = 0; passo < 3; ++passo)
                 usuario.integrarUsuario();
             EXPECT_EQ(chamadas(sap, "ZPDV_RFC_I001"), 1);
-            EXPECT_EQ(valor(QStringLiteral("SELECT alterado FROM tcadastro_usuario")).toString(), QStringLiteral("N"));
+            EXPECT_EQ(valor(QStringLiteral("SELECT alterado FROM tcadastro_usuario")).toString(),
+                      QStringLiteral("N"));
         }
     }
 }

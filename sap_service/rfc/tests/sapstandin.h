@@ -1,7 +1,7 @@
 #pragma once
 
-#include "testsupport/httpstandin.h"
 #include "sap_service/rfc/rfcsender.h"
+#include "testsupport/httpstandin.h"
 
 #include <QSqlDatabase>
 #include <QStringList>

@@ -29,9 +29,12 @@ TEST(Ti18n, LookupRulesOfAMessageTable)
     for (const Case &c : cases)
         EXPECT_EQ(table.Get(QString::fromLatin1(c.key), c.handleReturns), c.expected) << c.key;
 
-    EXPECT_EQ(table.LoadStrings(QStringLiteral("SList")),
-              (QStringList{QStringLiteral("um"), QStringLiteral(" dois "), QStringLiteral("tres")}));
-    EXPECT_EQ(Ti18n::Read(QStringLiteral("TEST_UNIT"), QStringLiteral("STwoLines")).count(QLatin1Char('\n')), 2);
+    EXPECT_EQ(
+        table.LoadStrings(QStringLiteral("SList")),
+        (QStringList{QStringLiteral("um"), QStringLiteral(" dois "), QStringLiteral("tres")}));
+    EXPECT_EQ(Ti18n::Read(QStringLiteral("TEST_UNIT"), QStringLiteral("STwoLines"))
+                  .count(QLatin1Char('\n')),
+              2);
 
     Ti18n missing(QStringLiteral("NO_SUCH_UNIT"));
     EXPECT_FALSE(missing.IsLoaded());

@@ -1,6 +1,6 @@
-#include "core/db/ndataset.h"
 #include "core/common/nprocs.h"
 #include "core/common/nsys.h"
+#include "core/db/ndataset.h"
 
 #include <QDir>
 
@@ -12,18 +12,22 @@ TEST(TextHelpers, SplitJoinAndTokens)
     SplitText(QStringLiteral("a||b| "), QLatin1Char('|'), items);
     EXPECT_EQ(items, (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
     SplitText(QStringLiteral(" x ;\t;y"), QLatin1Char(';'), items);
-    EXPECT_EQ(items, (QStringList{QStringLiteral(" x "), QStringLiteral("y")})) << "items are not trimmed";
+    EXPECT_EQ(items, (QStringList{QStringLiteral(" x "), QStringLiteral("y")}))
+        << "items are not trimmed";
     EXPECT_EQ(GetToken(QStringLiteral("a||b| "), QLatin1Char('|'), 1), QStringLiteral("b"));
     EXPECT_EQ(GetToken(QStringLiteral("a||b| "), QLatin1Char('|'), 2), QString());
     QString text = QStringLiteral("in:");
     JoinText({QStringLiteral("a"), QStringLiteral("b")}, QLatin1Char(','), text);
     EXPECT_EQ(text, QStringLiteral("in:a,b"));
-    EXPECT_TRUE(ListContainsText(QStringLiteral(" abc "), {QStringLiteral("x"), QStringLiteral("ABC ")}));
+    EXPECT_TRUE(
+        ListContainsText(QStringLiteral(" abc "), {QStringLiteral("x"), QStringLiteral("ABC ")}));
     EXPECT_EQ(SplitToVarArray(QStringLiteral("1;;2"), QLatin1Char(';')),
               (QVariantList{QStringLiteral("1"), QStringLiteral("2")}));
-    EXPECT_EQ(MeasureLines(0, {QStringLiteral("ab"), QStringLiteral("abcd"), QStringLiteral("wxyz")}), 4);
-    EXPECT_EQ(MeasureLines(1, {QStringLiteral("ab"), QStringLiteral("abcd"), QStringLiteral("wxyz")}),
-              QStringLiteral("abcd"));
+    EXPECT_EQ(
+        MeasureLines(0, {QStringLiteral("ab"), QStringLiteral("abcd"), QStringLiteral("wxyz")}), 4);
+    EXPECT_EQ(
+        MeasureLines(1, {QStringLiteral("ab"), QStringLiteral("abcd"), QStringLiteral("wxyz")}),
+        QStringLiteral("abcd"));
     EXPECT_EQ(MeasureLines(3, {QStringLiteral("abc"), QStringLiteral("x"), QStringLiteral("y")}),
               QStringLiteral("x"));
 }
@@ -43,19 +47,24 @@ TEST(TextHelpers, TextTransformations)
         {"Capitalize empty", Capitalize(QString()), QString()},
         {"ZeroPadLeft", ZeroPadLeft(QStringLiteral("42"), 5), QStringLiteral("00042")},
         {"ZeroPadLeft long", ZeroPadLeft(QStringLiteral("123456"), 5), QStringLiteral("123456")},
-        {"PadWithChar right", PadWithChar(QStringLiteral("ab"), QLatin1Char('*'), 4, true), QStringLiteral("ab**")},
+        {"PadWithChar right", PadWithChar(QStringLiteral("ab"), QLatin1Char('*'), 4, true),
+         QStringLiteral("ab**")},
         {"AlignLeftText", AlignLeftText(QStringLiteral("AB"), 5), QStringLiteral("AB  ")},
         {"AlignRightText", AlignRightText(QStringLiteral("AB"), 5), QStringLiteral("  AB")},
-        {"AlignLeftText long", AlignLeftText(QStringLiteral(" ABCDEF "), 4), QStringLiteral("ABCDEF")},
+        {"AlignLeftText long", AlignLeftText(QStringLiteral(" ABCDEF "), 4),
+         QStringLiteral("ABCDEF")},
         {"AlignLeftText width 0", AlignLeftText(QString(), 0), QStringLiteral(" ")},
         {"CenterText", CenterText(QStringLiteral("AB"), 6), QStringLiteral("  AB  ")},
         {"CenterText cut", CenterText(QStringLiteral("ABCDEFGH"), 4), QStringLiteral("ABCD")},
         {"AlignInWidth centre", AlignInWidth(QStringLiteral("X"), 5, 2), QStringLiteral("  X  ")},
-        {"RemoveAccents", RemoveAccents(QStringLiteral("Ação Útil ÀÜ ñ")), QStringLiteral("Acao Util AU ñ")},
-        {"NormalizeForSearch", NormalizeForSearch(QStringLiteral(" São Paulo ")), QStringLiteral("SAOPAULO")},
+        {"RemoveAccents", RemoveAccents(QStringLiteral("Ação Útil ÀÜ ñ")),
+         QStringLiteral("Acao Util AU ñ")},
+        {"NormalizeForSearch", NormalizeForSearch(QStringLiteral(" São Paulo ")),
+         QStringLiteral("SAOPAULO")},
         {"AlphaNumOnly", AlphaNumOnly(QStringLiteral("a-1 ç_B")), QStringLiteral("a1B")},
         {"DigitsOnly", DigitsOnly(QStringLiteral("12.345-6")), QStringLiteral("123456")},
-        {"LineBreaksToBlanks", LineBreaksToBlanks(QStringLiteral("a\r\nb")), QStringLiteral("a  b")},
+        {"LineBreaksToBlanks", LineBreaksToBlanks(QStringLiteral("a\r\nb")),
+         QStringLiteral("a  b")},
         {"DoubleQuoted", DoubleQuoted(QStringLiteral("x")), QStringLiteral("\"x\"")},
         {"VersionText 1320", VersionText(1320), QStringLiteral("1.3.2.0")},
         {"VersionText 13", VersionText(13), QStringLiteral("1.3")},
@@ -80,7 +89,8 @@ TEST(TextHelpers, FieldTextAlignsByTheField)
 {
     TNQuery ds;
     ds.AddField(QStringLiteral("NOME"), TNFieldType::String, 8);
-    ds.AddField(QStringLiteral("VALOR"), TNFieldType::Float)->SetDisplayFormat(QStringLiteral("#,##0.00"));
+    ds.AddField(QStringLiteral("VALOR"), TNFieldType::Float)
+        ->SetDisplayFormat(QStringLiteral("#,##0.00"));
     ds.CreateDataSet();
     ds.Append();
     EXPECT_TRUE(IsFieldEditing(*ds.FieldByName(QStringLiteral("NOME"))));
@@ -89,8 +99,10 @@ TEST(TextHelpers, FieldTextAlignsByTheField)
     ds.Post();
     EXPECT_FALSE(IsFieldEditing(*ds.FieldByName(QStringLiteral("NOME"))));
     EXPECT_EQ(FieldText(*ds.FieldByName(QStringLiteral("NOME")), true), QStringLiteral("Ana    "));
-    EXPECT_EQ(FieldText(*ds.FieldByName(QStringLiteral("VALOR")), true), QStringLiteral(" 1.234,50"));
-    EXPECT_EQ(FieldText(*ds.FieldByName(QStringLiteral("VALOR")), false), QStringLiteral("   1234,5"));
+    EXPECT_EQ(FieldText(*ds.FieldByName(QStringLiteral("VALOR")), true),
+              QStringLiteral(" 1.234,50"));
+    EXPECT_EQ(FieldText(*ds.FieldByName(QStringLiteral("VALOR")), false),
+              QStringLiteral("   1234,5"));
 }
 
 TEST(SystemHelpers, FoldersEndInASeparator)

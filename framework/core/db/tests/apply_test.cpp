@@ -1,7 +1,7 @@
-#include "testsupport/dbtestutil.h"
 #include "core/db/ndataset.h"
 #include "core/db/nsession.h"
 #include "core/db/nsql.h"
+#include "testsupport/dbtestutil.h"
 
 #include <QSqlQuery>
 
@@ -25,15 +25,18 @@ protected:
 
     void SetUp() override
     {
-        CentralSql(QStringLiteral("DELETE FROM tdbt_detail; DELETE FROM tdbt_master; DELETE FROM tdbt_log;"
-                                  "INSERT INTO tdbt_master VALUES (1, 'Um');"
-                                  "INSERT INTO tdbt_detail VALUES (1, 1, 10), (1, 2, 20);"));
+        CentralSql(
+            QStringLiteral("DELETE FROM tdbt_detail; DELETE FROM tdbt_master; DELETE FROM tdbt_log;"
+                           "INSERT INTO tdbt_master VALUES (1, 'Um');"
+                           "INSERT INTO tdbt_detail VALUES (1, 1, 10), (1, 2, 20);"));
         session.Connect();
         master.SetSession(&session);
         master.SetSQL(QStringLiteral("SELECT id, nome FROM tdbt_master WHERE id = :ID"));
         master.SetCachedUpdates(true);
-        masterSql.ModifySQL = QStringLiteral("UPDATE tdbt_master SET nome = :NOME WHERE id = :OLD_ID");
-        masterSql.InsertSQL = QStringLiteral("INSERT INTO tdbt_master (id, nome) VALUES (:ID, :NOME)");
+        masterSql.ModifySQL =
+            QStringLiteral("UPDATE tdbt_master SET nome = :NOME WHERE id = :OLD_ID");
+        masterSql.InsertSQL =
+            QStringLiteral("INSERT INTO tdbt_master (id, nome) VALUES (:ID, :NOME)");
         master.SetUpdateObject(&masterSql);
         detail.SetSession(&session);
         detail.SetSQL(QStringLiteral("SELECT master_id, seq, valor FROM tdbt_detail "
@@ -41,9 +44,8 @@ protected:
         detail.SetCachedUpdates(true);
         detailSql.InsertSQL = QStringLiteral(
             "INSERT INTO tdbt_detail (master_id, seq, valor) VALUES (:MASTER_ID, :SEQ, :VALOR)");
-        detailSql.ModifySQL = QStringLiteral(
-            "UPDATE tdbt_detail SET seq = :SEQ, valor = :VALOR "
-            "WHERE master_id = :OLD_MASTER_ID AND seq = :OLD_SEQ");
+        detailSql.ModifySQL = QStringLiteral("UPDATE tdbt_detail SET seq = :SEQ, valor = :VALOR "
+                                             "WHERE master_id = :OLD_MASTER_ID AND seq = :OLD_SEQ");
         detailSql.DeleteSQL = QStringLiteral(
             "DELETE FROM tdbt_detail WHERE master_id = :OLD_MASTER_ID AND seq = :OLD_SEQ");
         detail.SetUpdateObject(&detailSql);
@@ -55,10 +57,11 @@ protected:
     QString stored()
     {
         TNSession other(CentralParams());
-        TNQuery q(&other, QStringLiteral(
-            "SELECT m.nome, string_agg(d.seq || ':' || d.valor, ',' ORDER BY d.seq) "
-            "FROM tdbt_master m LEFT JOIN tdbt_detail d ON d.master_id = m.id "
-            "WHERE m.id = 1 GROUP BY m.nome"));
+        TNQuery q(
+            &other,
+            QStringLiteral("SELECT m.nome, string_agg(d.seq || ':' || d.valor, ',' ORDER BY d.seq) "
+                           "FROM tdbt_master m LEFT JOIN tdbt_detail d ON d.master_id = m.id "
+                           "WHERE m.id = 1 GROUP BY m.nome"));
         q.Open();
         return q.Fields(0)->AsString() + QLatin1Char('|') + q.Fields(1)->AsString();
     }
@@ -112,7 +115,8 @@ TEST_F(ApplyTest, FailingDetailLeavesBothTablesAndCachesAsTheyWere)
         EXPECT_EQ(kind, TNUpdateKind::Insert);
     };
 
-    EXPECT_THROW(ApplyUpdatesInTransaction(session, {&master, &detail}, nullptr, &post), EDatabaseError);
+    EXPECT_THROW(ApplyUpdatesInTransaction(session, {&master, &detail}, nullptr, &post),
+                 EDatabaseError);
 
     EXPECT_EQ(updateErrors, 1);
     EXPECT_EQ(stored(), QStringLiteral("Um|1:10.00,2:20.00"));
@@ -172,26 +176,30 @@ TEST_F(ApplyTest, StatementHelpersCommitAndRollBack)
     EXPECT_FALSE(ExecuteSQL(session, QStringLiteral("INSERT INTO tdbt_nowhere VALUES (1)")));
     EXPECT_FALSE(session.InTransaction());
 
-    EXPECT_THROW(ExecuteSQLRaise(session, QStringLiteral("INSERT INTO tdbt_log VALUES (1, 2)"), true),
-                 EDatabaseError);
+    EXPECT_THROW(
+        ExecuteSQLRaise(session, QStringLiteral("INSERT INTO tdbt_log VALUES (1, 2)"), true),
+        EDatabaseError);
     EXPECT_FALSE(session.InTransaction());
     ExecuteSQLRaise(session, QStringLiteral("INSERT INTO tdbt_log VALUES ('pending')"), false);
     EXPECT_TRUE(session.InTransaction());
     RollbackIfActive(session);
-    EXPECT_EQ(SelectCount(session, QStringLiteral("tdbt_log"), QStringLiteral("texto = 'pending'")), 0);
+    EXPECT_EQ(SelectCount(session, QStringLiteral("tdbt_log"), QStringLiteral("texto = 'pending'")),
+              0);
 
     {
         TNTransaction tx(session);
         session.ExecSQL(QStringLiteral("INSERT INTO tdbt_log VALUES ('scoped')"));
     }
     EXPECT_FALSE(session.InTransaction());
-    EXPECT_EQ(SelectCount(session, QStringLiteral("tdbt_log"), QStringLiteral("texto = 'scoped'")), 0);
+    EXPECT_EQ(SelectCount(session, QStringLiteral("tdbt_log"), QStringLiteral("texto = 'scoped'")),
+              0);
     {
         TNTransaction tx(session);
         session.ExecSQL(QStringLiteral("INSERT INTO tdbt_log VALUES ('scoped')"));
         tx.commit();
     }
-    EXPECT_EQ(SelectCount(session, QStringLiteral("tdbt_log"), QStringLiteral("texto = 'scoped'")), 1);
+    EXPECT_EQ(SelectCount(session, QStringLiteral("tdbt_log"), QStringLiteral("texto = 'scoped'")),
+              1);
 
     // An empty apply list with statements runs them and commits.
     QStringList pre{QStringLiteral("INSERT INTO tdbt_log VALUES ('only')")};
@@ -209,7 +217,9 @@ TEST_F(ApplyTest, StatementHelpersCommitAndRollBack)
 TEST_F(ApplyTest, OpenQueryParametersAndErrors)
 {
     QStringList busy;
-    const BusyHandler onBusy = [&](bool b) { busy << (b ? QStringLiteral("on") : QStringLiteral("off")); };
+    const BusyHandler onBusy = [&](bool b) {
+        busy << (b ? QStringLiteral("on") : QStringLiteral("off"));
+    };
     EXPECT_FALSE(OpenQuery(master, 2, {}, onBusy));
     EXPECT_EQ(busy, (QStringList{QStringLiteral("on"), QStringLiteral("off")}));
     EXPECT_TRUE(master.Active());
@@ -228,9 +238,11 @@ TEST_F(ApplyTest, OpenQueryParametersAndErrors)
     TNQuery bad(&session, QStringLiteral("SELECT * FROM tdbt_nowhere"));
     busy.clear();
     QString error;
-    EXPECT_FALSE(OpenQuery(bad, {}, [&](const QString &m) { error = m; }, onBusy));
+    EXPECT_FALSE(OpenQuery(
+        bad, {}, [&](const QString &m) { error = m; }, onBusy));
     EXPECT_TRUE(error.contains(QStringLiteral("tdbt_nowhere"))) << error.toStdString();
-    EXPECT_EQ(busy, (QStringList{QStringLiteral("on"), QStringLiteral("off"), QStringLiteral("off")}));
+    EXPECT_EQ(busy,
+              (QStringList{QStringLiteral("on"), QStringLiteral("off"), QStringLiteral("off")}));
     EXPECT_THROW(OpenQuery(bad, {}, RaiseOpenError), std::runtime_error);
     EXPECT_FALSE(OpenQueries({&master, &bad, &detail}, 1));
     EXPECT_TRUE(detail.Active()) << "every query is still opened";
@@ -251,23 +263,26 @@ TEST_F(ApplyTest, CountRecordsAndSelectOnAConnectionOfItsOwn)
     detail.Cancel();
 
     const TNConnectParams p = CentralParams();
-    const QString connect = QStringLiteral("%1/%2@%3:%4:%5")
-                                .arg(p.user, p.password, p.host, QString::number(p.port), p.database);
+    const QString connect =
+        QStringLiteral("%1/%2@%3:%4:%5")
+            .arg(p.user, p.password, p.host, QString::number(p.port), p.database);
     const TNConnectParams parsed = ParseConnectString(connect);
     EXPECT_EQ(parsed.database, p.database);
     EXPECT_EQ(parsed.port, p.port);
     EXPECT_EQ(SelectValueConnect(connect, QStringLiteral("tdbt_master"), QStringLiteral("nome"),
                                  QStringLiteral("id = 1")),
               QStringLiteral("Um"));
-    EXPECT_THROW(SelectValueConnect(connect, QStringLiteral("tdbt_nowhere"), QStringLiteral("1"), {}),
-                 EDatabaseError);
+    EXPECT_THROW(
+        SelectValueConnect(connect, QStringLiteral("tdbt_nowhere"), QStringLiteral("1"), {}),
+        EDatabaseError);
 }
 
 // Without cached updates each post or delete is written at once; RefreshSQL brings back values
 // the server computed.
 TEST_F(ApplyTest, ImmediateWritesAndRefreshedValues)
 {
-    CentralSql(QStringLiteral("ALTER TABLE tdbt_detail ADD COLUMN IF NOT EXISTS criado varchar(10) DEFAULT 'servidor'"));
+    CentralSql(QStringLiteral(
+        "ALTER TABLE tdbt_detail ADD COLUMN IF NOT EXISTS criado varchar(10) DEFAULT 'servidor'"));
     TNQuery q(&session, QStringLiteral("SELECT master_id, seq, valor, criado FROM tdbt_detail "
                                        "WHERE master_id = 1 ORDER BY seq"));
     TNUpdateSQL sql = detailSql;

@@ -76,7 +76,11 @@ TEST(DataSet, EventsRunInThePlatformOrder)
         {"open", [](TNQuery &q) { q.CreateDataSet(); }, "BeforeOpen AfterOpen"},
         {"append", [](TNQuery &q) { q.Append(); },
          "BeforeInsert BeforeScroll OnNewRecord AfterInsert AfterScroll"},
-        {"post", [](TNQuery &q) { q.FieldByName(QStringLiteral("ID"))->SetValue(9); q.Post(); },
+        {"post",
+         [](TNQuery &q) {
+             q.FieldByName(QStringLiteral("ID"))->SetValue(9);
+             q.Post();
+         },
          "BeforePost AfterPost"},
         {"edit", [](TNQuery &q) { q.Edit(); }, "BeforeEdit AfterEdit"},
         {"cancel", [](TNQuery &q) { q.Cancel(); }, "BeforeCancel AfterCancel"},
@@ -85,7 +89,11 @@ TEST(DataSet, EventsRunInThePlatformOrder)
         {"cancel insert", [](TNQuery &q) { q.Cancel(); }, "BeforeCancel AfterCancel"},
         {"delete", [](TNQuery &q) { q.Delete(); },
          "BeforeDelete BeforeScroll AfterDelete AfterScroll"},
-        {"next", [](TNQuery &q) { q.First(); q.Next(); },
+        {"next",
+         [](TNQuery &q) {
+             q.First();
+             q.Next();
+         },
          "BeforeScroll AfterScroll BeforeScroll"},
         {"close", [](TNQuery &q) { q.Close(); }, "BeforeClose AfterClose"},
     };
@@ -129,7 +137,8 @@ TEST(DataSet, EditAfterAnAfterPostThatRaised)
     ds->Edit();
     EXPECT_EQ(ds->State(), TNDataSetState::Edit);
     EXPECT_EQ(ds->FieldByName(QStringLiteral("NOME"))->AsString(), QStringLiteral("Ana Maria"));
-    EXPECT_EQ(ds->FieldByName(QStringLiteral("NOME"))->OldValue().toString(), QStringLiteral("Ana"));
+    EXPECT_EQ(ds->FieldByName(QStringLiteral("NOME"))->OldValue().toString(),
+              QStringLiteral("Ana"));
 }
 
 TEST(DataSet, NavigationBookmarksAndLocate)
@@ -246,16 +255,16 @@ TEST(DataSet, MovedFieldTakesItsColumnWithItsValues)
     };
     TNField *nome = ds->FieldByName(QStringLiteral("NOME"));
     ds->MoveField(nome, 0);
-    EXPECT_EQ(names(), (QStringList{QStringLiteral("NOME"), QStringLiteral("ID"),
-                                    QStringLiteral("RAIZ")}));
+    EXPECT_EQ(names(),
+              (QStringList{QStringLiteral("NOME"), QStringLiteral("ID"), QStringLiteral("RAIZ")}));
     EXPECT_EQ(ds->Fields(0), nome);
     EXPECT_EQ(model.headerData(0, Qt::Horizontal).toString(), QStringLiteral("NOME"));
     EXPECT_EQ(model.index(1, 0).data().toString(), QStringLiteral("Bia"));
     EXPECT_EQ(model.index(1, 2).data().toInt(), 0);
 
     ds->MoveField(ds->FieldByName(QStringLiteral("ID")), 99); // clamped to the last column
-    EXPECT_EQ(names(), (QStringList{QStringLiteral("NOME"), QStringLiteral("RAIZ"),
-                                    QStringLiteral("ID")}));
+    EXPECT_EQ(names(),
+              (QStringList{QStringLiteral("NOME"), QStringLiteral("RAIZ"), QStringLiteral("ID")}));
     ds->Last();
     ds->Edit();
     nome->SetValue(QStringLiteral("Beatriz"));
@@ -274,12 +283,15 @@ TEST(DataSet, CalculatedFieldsAndDisplayFormats)
 {
     TNQuery ds;
     ds.AddField(QStringLiteral("QTD"), TNFieldType::Integer);
-    ds.AddField(QStringLiteral("PRECO"), TNFieldType::Float)->SetDisplayFormat(QStringLiteral("#,##0.00"));
+    ds.AddField(QStringLiteral("PRECO"), TNFieldType::Float)
+        ->SetDisplayFormat(QStringLiteral("#,##0.00"));
     ds.AddField(QStringLiteral("DATA"), TNFieldType::Date);
-    TNField *total = ds.AddField(QStringLiteral("TOTAL"), TNFieldType::Float, 0, TNFieldKind::Calculated);
+    TNField *total =
+        ds.AddField(QStringLiteral("TOTAL"), TNFieldType::Float, 0, TNFieldKind::Calculated);
     ds.OnCalcFields = [](TNQuery &q) {
-        q.FieldByName(QStringLiteral("TOTAL"))->SetValue(q.FieldByName(QStringLiteral("QTD"))->AsInteger()
-                                                        * q.FieldByName(QStringLiteral("PRECO"))->AsFloat());
+        q.FieldByName(QStringLiteral("TOTAL"))
+            ->SetValue(q.FieldByName(QStringLiteral("QTD"))->AsInteger() *
+                       q.FieldByName(QStringLiteral("PRECO"))->AsFloat());
     };
     ds.CreateDataSet();
     ds.Append();

@@ -1,9 +1,9 @@
-#include "testsupport/dbtestutil.h"
 #include "core/db/ndataset.h"
 #include "core/db/ndatasetmodel.h"
 #include "core/db/nsession.h"
 #include "core/db/nsql.h"
 #include "core/db/nstoredproc.h"
+#include "testsupport/dbtestutil.h"
 #include "testsupport/storedb.h"
 
 #include <QAbstractItemModelTester>
@@ -19,9 +19,12 @@ TEST(Fields, OriginsNamesAndTypesOfAJoinedQuery)
         "INSERT INTO tdbt_usuario VALUES (7, 'José', '05/04/1990', 12.5);"
         "INSERT INTO tdbt_unidade VALUES (1, 7);"));
     TNSession session(CentralParams());
-    TNQuery q(&session, QStringLiteral(
-        "SELECT u.tsys_nome, u.tsys_nascimento, u.tsys_saldo, n.tund_pk, upper(u.tsys_nome) AS maiusc "
-        "FROM tdbt_usuario u JOIN tdbt_unidade n ON n.tund_usuario_fk = u.tsys_usuario_pk"));
+    TNQuery q(
+        &session,
+        QStringLiteral(
+            "SELECT u.tsys_nome, u.tsys_nascimento, u.tsys_saldo, n.tund_pk, upper(u.tsys_nome) AS "
+            "maiusc "
+            "FROM tdbt_usuario u JOIN tdbt_unidade n ON n.tund_usuario_fk = u.tsys_usuario_pk"));
     q.Open();
     ASSERT_EQ(q.RecordCount(), 1);
     QStringList origins;
@@ -30,11 +33,13 @@ TEST(Fields, OriginsNamesAndTypesOfAJoinedQuery)
                                     QStringLiteral("TDBT_USUARIO.TSYS_NASCIMENTO"),
                                     QStringLiteral("TDBT_USUARIO.TSYS_SALDO"),
                                     QStringLiteral("TDBT_UNIDADE.TUND_PK")}));
-    EXPECT_EQ(q.FieldByName(QStringLiteral("tsys_nome")), q.FieldByName(QStringLiteral("TSYS_NOME")));
+    EXPECT_EQ(q.FieldByName(QStringLiteral("tsys_nome")),
+              q.FieldByName(QStringLiteral("TSYS_NOME")));
     EXPECT_EQ(q.Fields(0)->FieldName(), QStringLiteral("TSYS_NOME"));
     EXPECT_EQ(q.FieldByName(QStringLiteral("tsys_nome"))->AsString(), QStringLiteral("José"));
     EXPECT_EQ(q.FieldByName(QStringLiteral("TSYS_NOME"))->Size(), 30);
-    EXPECT_EQ(q.FieldByName(QStringLiteral("TSYS_NASCIMENTO"))->AsString(), QStringLiteral("05/04/1990"));
+    EXPECT_EQ(q.FieldByName(QStringLiteral("TSYS_NASCIMENTO"))->AsString(),
+              QStringLiteral("05/04/1990"));
     EXPECT_EQ(q.FieldByName(QStringLiteral("TSYS_SALDO"))->AsString(), QStringLiteral("12,5"));
     EXPECT_EQ(q.FieldByName(QStringLiteral("TUND_PK"))->DataType(), TNFieldType::Integer);
     EXPECT_EQ(q.FindField(QStringLiteral("ÿ")), nullptr);
@@ -47,15 +52,16 @@ TEST(Fields, OriginsNamesAndTypesOfAJoinedQuery)
     EXPECT_EQ(items.last().label, QStringLiteral("Nome em maiúsculas"));
 
     // Dates are bound as dates, a name used twice gets the same value.
-    TNQuery byDate(&session, QStringLiteral(
-        "SELECT count(*) AS n FROM tdbt_usuario WHERE tsys_nascimento = :D AND :d < DATE '2000-01-01'"));
+    TNQuery byDate(&session, QStringLiteral("SELECT count(*) AS n FROM tdbt_usuario WHERE "
+                                            "tsys_nascimento = :D AND :d < DATE '2000-01-01'"));
     byDate.SetParam(QStringLiteral("d"), QDate(1990, 4, 5));
     byDate.Open();
     EXPECT_EQ(byDate.Fields(0)->AsInteger(), 1);
 
     QObject form;
     auto *bound = new TNQuery(&form);
-    bound->AddField(QStringLiteral("X"), TNFieldType::String)->SetOrigin(QStringLiteral("dbappuser.TX.X"));
+    bound->AddField(QStringLiteral("X"), TNFieldType::String)
+        ->SetOrigin(QStringLiteral("dbappuser.TX.X"));
     bound->FieldByName(QStringLiteral("X"))->SetRequired(true);
     new TNQuery(new QObject(&form));
     EXPECT_EQ(BindSessionQueries(&form, session), 2);
@@ -73,8 +79,9 @@ TEST(Fields, FirebirdCharTrimmedAndNumericRounded)
         "  VALOR NUMERIC(15,2));"
         "INSERT INTO T_FLAG VALUES (1, 'S', 'ação  ', 10.1);"));
     TNSession session(StoreParams(store));
-    TNQuery q(&session, QStringLiteral("SELECT f.ID, f.FLAG, f.NOME, f.VALOR * 3 AS TRIPLO FROM T_FLAG f "
-                                       "WHERE f.FLAG = :FLAG"));
+    TNQuery q(&session,
+              QStringLiteral("SELECT f.ID, f.FLAG, f.NOME, f.VALOR * 3 AS TRIPLO FROM T_FLAG f "
+                             "WHERE f.FLAG = :FLAG"));
     q.SetParam(QStringLiteral("flag"), QStringLiteral("S"));
     q.Open();
     ASSERT_EQ(q.RecordCount(), 1);
@@ -96,14 +103,16 @@ TEST(Fields, FirebirdCharTrimmedAndNumericRounded)
 TEST(Fields, StoredProceduresAndFunctions)
 {
     CentralSql(QStringLiteral(
-        "CREATE PROCEDURE pdbt_dobro(pi_valor integer, INOUT po_dobro integer, INOUT po_status varchar) "
+        "CREATE PROCEDURE pdbt_dobro(pi_valor integer, INOUT po_dobro integer, INOUT po_status "
+        "varchar) "
         "LANGUAGE plpgsql AS $$ BEGIN po_dobro := pi_valor * 2; po_status := 'OK'; END $$;"
         "CREATE FUNCTION fdbt_saudacao(pi_nome varchar) RETURNS varchar "
         "LANGUAGE sql AS $$ SELECT 'Olá, ' || pi_nome $$;"));
     TNSession session(CentralParams());
     TNStoredProc proc(session, QStringLiteral("PDBT_DOBRO"));
-    EXPECT_EQ(proc.ParamNames(), (QStringList{QStringLiteral("PI_VALOR"), QStringLiteral("PO_DOBRO"),
-                                              QStringLiteral("PO_STATUS")}));
+    EXPECT_EQ(proc.ParamNames(),
+              (QStringList{QStringLiteral("PI_VALOR"), QStringLiteral("PO_DOBRO"),
+                           QStringLiteral("PO_STATUS")}));
     proc.SetParam(QStringLiteral("pi_valor"), 21);
     proc.ExecProc();
     EXPECT_EQ(proc.ParamValue(QStringLiteral("PO_DOBRO")).toInt(), 42);
@@ -135,7 +144,8 @@ TEST(Fields, ModelOverAFetchedQuery)
     q.SetRecNo(2);
     q.Edit();
     q.FieldByName(QStringLiteral("NOME"))->SetValue(QStringLiteral("Editado"));
-    EXPECT_EQ(model.index(1, 1).data().toString(), QStringLiteral("Editado")) << "the edit buffer shows";
+    EXPECT_EQ(model.index(1, 1).data().toString(), QStringLiteral("Editado"))
+        << "the edit buffer shows";
     q.Cancel();
     EXPECT_EQ(model.index(1, 1).data().toString(), QStringLiteral("Item 2"));
     q.Delete();

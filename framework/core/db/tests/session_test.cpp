@@ -1,6 +1,6 @@
-#include "testsupport/dbtestutil.h"
 #include "core/db/ndataset.h"
 #include "core/db/nsession.h"
+#include "testsupport/dbtestutil.h"
 
 #include <gtest/gtest.h>
 
@@ -51,7 +51,8 @@ private:
 // style and search path come from the database.
 TEST(Session, EmptyTextIsStoredAsNull)
 {
-    CentralSql(QStringLiteral("CREATE TABLE tdbt_nulls (id integer PRIMARY KEY, texto varchar(20))"));
+    CentralSql(
+        QStringLiteral("CREATE TABLE tdbt_nulls (id integer PRIMARY KEY, texto varchar(20))"));
     TNSession session(CentralParams());
     session.Connect();
     session.ExecSQL(QStringLiteral("INSERT INTO tdbt_nulls VALUES (:ID, :TEXTO)"),
@@ -62,9 +63,10 @@ TEST(Session, EmptyTextIsStoredAsNull)
     q.Open();
     EXPECT_EQ(q.FieldByName(QStringLiteral("n"))->AsInteger(), 2);
 
-    TNQuery settings(&session, QStringLiteral("SELECT current_setting('DateStyle') AS ds, "
-                                              "to_date('05/04/2026', 'DD/MM/YYYY') = '05/04/2026'::date AS dmy, "
-                                              "nvl(NULL::int, 7) AS orafce"));
+    TNQuery settings(
+        &session, QStringLiteral("SELECT current_setting('DateStyle') AS ds, "
+                                 "to_date('05/04/2026', 'DD/MM/YYYY') = '05/04/2026'::date AS dmy, "
+                                 "nvl(NULL::int, 7) AS orafce"));
     settings.Open();
     EXPECT_EQ(settings.FieldByName(QStringLiteral("DS"))->AsString(), QStringLiteral("ISO, DMY"));
     EXPECT_TRUE(settings.FieldByName(QStringLiteral("DMY"))->AsBoolean());
@@ -75,15 +77,17 @@ TEST(Session, EmptyTextIsStoredAsNull)
 // server function that names the table unqualified.
 TEST(Session, WorkTablesArePrivateToEachMainSession)
 {
-    CentralSql(QStringLiteral(
-        "CREATE TABLE work.rdbt_selecao (id integer PRIMARY KEY, texto varchar(20));"
-        "CREATE FUNCTION fdbt_conta_selecao() RETURNS bigint LANGUAGE plpgsql "
-        "AS $$ BEGIN RETURN (SELECT count(*) FROM rdbt_selecao); END $$;"));
+    CentralSql(
+        QStringLiteral("CREATE TABLE work.rdbt_selecao (id integer PRIMARY KEY, texto varchar(20));"
+                       "CREATE FUNCTION fdbt_conta_selecao() RETURNS bigint LANGUAGE plpgsql "
+                       "AS $$ BEGIN RETURN (SELECT count(*) FROM rdbt_selecao); END $$;"));
     TNSession a(CentralParams(true));
     TNSession b(CentralParams(true));
     a.ExecSQL(QStringLiteral("INSERT INTO rdbt_selecao VALUES (1, 'a'), (2, 'a')"));
     b.ExecSQL(QStringLiteral("INSERT INTO rdbt_selecao VALUES (1, 'b')"));
-    TNQuery qa(&a, QStringLiteral("SELECT string_agg(texto, ',') AS t, fdbt_conta_selecao() AS n FROM rdbt_selecao"));
+    TNQuery qa(
+        &a, QStringLiteral(
+                "SELECT string_agg(texto, ',') AS t, fdbt_conta_selecao() AS n FROM rdbt_selecao"));
     TNQuery qb(&b, qa.SQL());
     qa.Open();
     qb.Open();
@@ -107,7 +111,8 @@ TEST(Session, BrokenConnectionIsReopenedOnNextUse)
     pid.Open();
     const int firstPid = pid.Fields(0)->AsInteger();
     session.StartTransaction();
-    admin.ExecSQL(QStringLiteral("SELECT pg_terminate_backend(:PID)"), {{QStringLiteral("PID"), firstPid}});
+    admin.ExecSQL(QStringLiteral("SELECT pg_terminate_backend(:PID)"),
+                  {{QStringLiteral("PID"), firstPid}});
 
     pid.Close();
     EXPECT_THROW(pid.Open(), EDatabaseError);

@@ -1,9 +1,9 @@
-#include "testsupport/dbtestutil.h"
-#include "core/db/ndataset.h"
 #include "core/common/nencoding.h"
+#include "core/db/ndataset.h"
 #include "core/db/nsession.h"
 #include "core/db/nsql.h"
 #include "core/db/nsqltext.h"
+#include "testsupport/dbtestutil.h"
 
 #include <QDir>
 #include <QFile>
@@ -26,7 +26,8 @@ TEST(SqlText, ParametersOutsideQuotesCommentsAndCasts)
     };
     for (const Case &c : cases) {
         const TNSqlText text = TNSqlText::parse(QString::fromLatin1(c.sql));
-        EXPECT_EQ(text.occurrences.join(QLatin1Char(' ')), QString::fromLatin1(c.occurrences)) << c.sql;
+        EXPECT_EQ(text.occurrences.join(QLatin1Char(' ')), QString::fromLatin1(c.occurrences))
+            << c.sql;
         EXPECT_EQ(text.join([](const QString &) { return QString(); }).size() + 0,
                   text.segments.join(QString()).size());
     }
@@ -55,7 +56,8 @@ TEST(SqlText, LiteralsAndQuoting)
         {"", TNFieldType::Date, true, true, 0, false, ""},
         {"05/04/2026", TNFieldType::Date, true, true, 0, false, "'05/04/2026'"},
         {"05/04/2026", TNFieldType::Date, false, false, 0, false, "2026/04/05"},
-        {"05/04/2026 13:14:15", TNFieldType::DateTime, false, true, 0, false, "'2026/04/05 13:14:15'"},
+        {"05/04/2026 13:14:15", TNFieldType::DateTime, false, true, 0, false,
+         "'2026/04/05 13:14:15'"},
         {"05/04/2026", TNFieldType::DateTime, true, false, 0, false, "05/04/2026 00:00:00"},
         {"13:14", TNFieldType::Time, true, true, 0, false, "'13:14:00'"},
         {" ", TNFieldType::Boolean, true, true, 0, true, " "},
@@ -66,11 +68,13 @@ TEST(SqlText, LiteralsAndQuoting)
         const QString value = QString::fromLatin1(c.value);
         if (!c.expected) {
             EXPECT_THROW(SQLLiteral(value, c.type, c.dayFirst, c.quote, c.floatMode, c.nullAsText),
-                         EDatabaseError) << c.value;
+                         EDatabaseError)
+                << c.value;
             continue;
         }
         EXPECT_EQ(SQLLiteral(value, c.type, c.dayFirst, c.quote, c.floatMode, c.nullAsText),
-                  QString::fromLatin1(c.expected)) << c.value;
+                  QString::fromLatin1(c.expected))
+            << c.value;
     }
     try {
         SQLLiteral(QStringLiteral("x"), TNFieldType::Blob, true, true, 0, false);
@@ -79,18 +83,25 @@ TEST(SqlText, LiteralsAndQuoting)
         EXPECT_EQ(e.message(), QStringLiteral("Tipo de dados ainda não suportado."));
     }
 
-    EXPECT_EQ(FormatQuoted(QStringLiteral("A = %s AND B = %S"), {QStringLiteral("1"), QStringLiteral("x")}),
+    EXPECT_EQ(FormatQuoted(QStringLiteral("A = %s AND B = %S"),
+                           {QStringLiteral("1"), QStringLiteral("x")}),
               QStringLiteral("A = '1' AND B = 'x'"));
-    EXPECT_EQ(FormatQuoted(QStringLiteral("A = '%s'"), {QStringLiteral("x")}), QStringLiteral("A = ''x''"));
-    EXPECT_EQ(FormatQuoted(QStringLiteral("N = %s"), {QStringLiteral("D'Ávila'; DROP TABLE t; --")}),
-              QStringLiteral("N = 'D''Ávila''; DROP TABLE t; --'"));
+    EXPECT_EQ(FormatQuoted(QStringLiteral("A = '%s'"), {QStringLiteral("x")}),
+              QStringLiteral("A = ''x''"));
+    EXPECT_EQ(
+        FormatQuoted(QStringLiteral("N = %s"), {QStringLiteral("D'Ávila'; DROP TABLE t; --")}),
+        QStringLiteral("N = 'D''Ávila''; DROP TABLE t; --'"));
     EXPECT_EQ(FormatQuoted(QStringLiteral("ID = %d AND P LIKE '10%%'"), {QStringLiteral("12")}),
               QStringLiteral("ID = 12 AND P LIKE '10%'"));
-    EXPECT_THROW(FormatQuoted(QStringLiteral("ID = %d"), {QStringLiteral("1 OR 1=1")}), EDatabaseError);
+    EXPECT_THROW(FormatQuoted(QStringLiteral("ID = %d"), {QStringLiteral("1 OR 1=1")}),
+                 EDatabaseError);
     EXPECT_EQ(QuoteSQL(QStringLiteral("a'b")), QStringLiteral("'a''b'"));
-    EXPECT_EQ(SQLEquals(QStringLiteral("F"), QStringLiteral("O'K"), true), QStringLiteral("(F = 'O''K')"));
-    EXPECT_EQ(SQLEquals(QStringLiteral("F"), QStringLiteral("12"), false), QStringLiteral("(F = 12)"));
-    EXPECT_THROW(SQLEquals(QStringLiteral("F"), QStringLiteral("1) OR (1=1"), false), EDatabaseError);
+    EXPECT_EQ(SQLEquals(QStringLiteral("F"), QStringLiteral("O'K"), true),
+              QStringLiteral("(F = 'O''K')"));
+    EXPECT_EQ(SQLEquals(QStringLiteral("F"), QStringLiteral("12"), false),
+              QStringLiteral("(F = 12)"));
+    EXPECT_THROW(SQLEquals(QStringLiteral("F"), QStringLiteral("1) OR (1=1"), false),
+                 EDatabaseError);
     EXPECT_EQ(ExtractTableName(QStringLiteral("T.F")), QStringLiteral("T"));
     EXPECT_EQ(ExtractTableName(QStringLiteral("S.T.F")), QString());
     EXPECT_EQ(ExtractTableName(QStringLiteral(".F")), QString());
@@ -104,10 +115,12 @@ TEST(SqlText, LiteralsAndQuoting)
 TEST(SqlText, ExportQueryToFile)
 {
     TNSession session(CentralParams());
-    TNQuery q(&session, QStringLiteral(
-        "SELECT g AS id, 'Ação ''q''' || chr(13) || chr(10) || 'fim' AS texto, "
-        "g * 1.25::numeric(12,2) AS valor, DATE '2026-04-05' + g AS dia, NULL::varchar AS nada "
-        "FROM generate_series(1, 250) g ORDER BY g"));
+    TNQuery q(
+        &session,
+        QStringLiteral(
+            "SELECT g AS id, 'Ação ''q''' || chr(13) || chr(10) || 'fim' AS texto, "
+            "g * 1.25::numeric(12,2) AS valor, DATE '2026-04-05' + g AS dia, NULL::varchar AS nada "
+            "FROM generate_series(1, 250) g ORDER BY g"));
     q.Open();
     q.FieldByName(QStringLiteral("TEXTO"))->SetDisplayLabel(QStringLiteral("Descrição"));
     TNExportFieldList fields;
@@ -120,8 +133,9 @@ TEST(SqlText, ExportQueryToFile)
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("export.txt"));
     QList<int> totals;
-    ExportQueryToFile(file, q, fields, QLatin1Char(';'), true, true, 100,
-                      [&](int total, int, const QString &, bool &) { totals << total; }, true, 1, true);
+    ExportQueryToFile(
+        file, q, fields, QLatin1Char(';'), true, true, 100,
+        [&](int total, int, const QString &, bool &) { totals << total; }, true, 1, true);
     EXPECT_EQ(q.GetBookmark(), mark) << "the position is restored";
     EXPECT_EQ(scrolls, 0) << "scroll handlers are detached for the walk and the return";
     EXPECT_TRUE(q.AfterScroll) << "handlers restored";
@@ -142,19 +156,20 @@ TEST(SqlText, ExportQueryToFile)
     auto snapshot = q.CloneSnapshot();
     const QString cancelled = dir.filePath(QStringLiteral("cancelled.txt"));
     int seen = 0;
-    ExportQueryToFile(cancelled, *snapshot, fields, QLatin1Char('|'), false, false, 0,
-                      [&](int, int index, const QString &, bool &proceed) {
-                          seen = index;
-                          proceed = index < 10;
-                      },
-                      false, 0, false);
+    ExportQueryToFile(
+        cancelled, *snapshot, fields, QLatin1Char('|'), false, false, 0,
+        [&](int, int index, const QString &, bool &proceed) {
+            seen = index;
+            proceed = index < 10;
+        },
+        false, 0, false);
     EXPECT_EQ(seen, 10);
     EXPECT_FALSE(QFile::exists(cancelled));
 
     TNQuery empty(&session, QStringLiteral("SELECT 1 AS x WHERE false"));
     empty.Open();
-    EXPECT_THROW(ExportQueryToFile(dir.filePath(QStringLiteral("e.txt")), empty, {}, QLatin1Char(';'),
-                                   true, true, 0, {}, true, 0, false),
+    EXPECT_THROW(ExportQueryToFile(dir.filePath(QStringLiteral("e.txt")), empty, {},
+                                   QLatin1Char(';'), true, true, 0, {}, true, 0, false),
                  EDatabaseError);
     EXPECT_THROW(ExportQueryToFile(dir.filePath(QStringLiteral("no/such/dir.txt")), q, fields,
                                    QLatin1Char(';'), true, true, 0, {}, true, 0, false),

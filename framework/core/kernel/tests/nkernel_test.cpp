@@ -1,10 +1,10 @@
-#include "core/kernel/nkernel.h"
-#include "core/kernel/nmessages.h"
-#include "core/kernel/backgroundworker.h"
-#include "core/kernel/nsecurity.h"
-#include "core/db/nsession.h"
 #include "core/db/ndataset.h"
 #include "core/db/nfield.h"
+#include "core/db/nsession.h"
+#include "core/kernel/backgroundworker.h"
+#include "core/kernel/nkernel.h"
+#include "core/kernel/nmessages.h"
+#include "core/kernel/nsecurity.h"
 #include "core/kernel/passwordlist.h"
 
 #include "testsupport/centraldb.h"
@@ -29,13 +29,14 @@ QString testRole()
 {
     static const QString role = [] {
         const QString name = QStringLiteral("appkernel_%1").arg(QCoreApplication::applicationPid());
-        CentralDb::instance().psql(QStringLiteral(
-            "DROP ROLE IF EXISTS %1; CREATE ROLE %1 LOGIN PASSWORD '%2' IN ROLE zemora_app, zemora_pwd;")
+        CentralDb::instance().psql(QStringLiteral("DROP ROLE IF EXISTS %1; CREATE ROLE %1 LOGIN "
+                                                  "PASSWORD '%2' IN ROLE zemora_app, zemora_pwd;")
                                        .arg(name, kRight));
         TestEnv::atTestExit([name] {
-            CentralDb::runPsql(CentralDb::instance().name(),
-                               {QStringLiteral("-c"), QStringLiteral("DROP ROLE IF EXISTS %1").arg(name)},
-                               nullptr);
+            CentralDb::runPsql(
+                CentralDb::instance().name(),
+                {QStringLiteral("-c"), QStringLiteral("DROP ROLE IF EXISTS %1").arg(name)},
+                nullptr);
         });
         return name;
     }();
@@ -97,7 +98,8 @@ TEST(ProductInfo, RangesUpperCaseAndVersionTexts)
         const char *message;
     } refused[] = {
         {[&] { p.SetSystemVersion(999); }, "System version must be between [1000] and [999999]"},
-        {[&] { p.SetSystemVersion(1000000); }, "System version must be between [1000] and [999999]"},
+        {[&] { p.SetSystemVersion(1000000); },
+         "System version must be between [1000] and [999999]"},
         {[&] { p.SetProductVersion(9); }, "Product version must be between [10] and [99]"},
         {[&] { p.SetProductVersion(100); }, "Product version must be between [10] and [99]"},
         {[&] { p.SetSystemName(QStringLiteral("  ")); }, "System name cannot be empty or null"},
@@ -131,10 +133,13 @@ TEST(PasswordList, ParsesPacketsWhateverTheAttributeOrder)
 {
     const QStringList lines = {
         QStringLiteral("<?xml version=\"1.0\" standalone=\"yes\"?><DATAPACKET Version=\"2.0\">"),
-        QStringLiteral("<METADATA><FIELDS><FIELD attrname=\"TSYS_SENHA_PK\" fieldtype=\"i4\"/></FIELDS><PARAMS/></METADATA>"),
-        QStringLiteral("<ROWDATA><ROW RowState=\"4\" TSYS_SENHA=\"c1\" TSYS_NOME=\"AppUser\" TSYS_SENHA_PK=\"3\"/>"),
+        QStringLiteral("<METADATA><FIELDS><FIELD attrname=\"TSYS_SENHA_PK\" "
+                       "fieldtype=\"i4\"/></FIELDS><PARAMS/></METADATA>"),
+        QStringLiteral("<ROWDATA><ROW RowState=\"4\" TSYS_SENHA=\"c1\" TSYS_NOME=\"AppUser\" "
+                       "TSYS_SENHA_PK=\"3\"/>"),
         QStringLiteral("<ROW TSYS_SENHA_PK=\"1\" TSYS_NOME=\"PDVUSER\" TSYS_SENHA=\"c2\"/>"),
-        QStringLiteral("<ROW TSYS_NOME=\"APPUSER\" TSYS_SENHA_PK=\"8\" TSYS_SENHA=\"c3\"/></ROWDATA></DATAPACKET>"),
+        QStringLiteral("<ROW TSYS_NOME=\"APPUSER\" TSYS_SENHA_PK=\"8\" "
+                       "TSYS_SENHA=\"c3\"/></ROWDATA></DATAPACKET>"),
     };
     const TPasswordList list = TPasswordList::Parse(lines);
     ASSERT_EQ(list.Rows().size(), 3);
@@ -151,8 +156,10 @@ TEST(PasswordList, ParsesPacketsWhateverTheAttributeOrder)
     ASSERT_EQ(built.size(), 2);
     EXPECT_EQ(built[1].Id, 8);
 
-    EXPECT_THROW(TPasswordList::Parse({QStringLiteral("<DATAPACKET><ROWDATA>")}), std::runtime_error);
-    EXPECT_THROW(TPasswordList::Parse({QStringLiteral("<ROW TSYS_SENHA_PK=\"x\"/>")}), std::runtime_error);
+    EXPECT_THROW(TPasswordList::Parse({QStringLiteral("<DATAPACKET><ROWDATA>")}),
+                 std::runtime_error);
+    EXPECT_THROW(TPasswordList::Parse({QStringLiteral("<ROW TSYS_SENHA_PK=\"x\"/>")}),
+                 std::runtime_error);
 }
 
 TEST(Kernel, LoadsKernelIniFromTheIniFolderBesideTheCurrentOne)
@@ -166,7 +173,8 @@ TEST(Kernel, LoadsKernelIniFromTheIniFolderBesideTheCurrentOne)
     writeFile(dir.filePath(QStringLiteral("INI/kernel.ini")), {});
     EXPECT_FALSE(kernel.LoadKernelIni());
     writeFile(dir.filePath(QStringLiteral("INI/kernel.ini")),
-              "kPrinter=/srv/impressao\r\nKDEFAULTS=/srv/padrao\r\nsem igual\r\nkErrorLog=/var/log/z\r\n");
+              "kPrinter=/srv/impressao\r\nKDEFAULTS=/srv/padrao\r\nsem "
+              "igual\r\nkErrorLog=/var/log/z\r\n");
     EXPECT_TRUE(kernel.LoadKernelIni());
     EXPECT_EQ(kernel.PrinterPath(), QStringLiteral("/srv/impressao"));
     EXPECT_EQ(kernel.DefaultsPath(), QStringLiteral("/srv/padrao"));
@@ -179,7 +187,8 @@ TEST(Kernel, ConnectTriesTheHintThenEveryRowOfTheUserAndRemembersTheOneThatWorke
 {
     const QString user = testRole().toUpper();
     {
-        KernelFixture f(user, {row(4, QStringLiteral("APPOUTRO"), kRight), row(5, user, QStringLiteral("errada")),
+        KernelFixture f(user, {row(4, QStringLiteral("APPOUTRO"), kRight),
+                               row(5, user, QStringLiteral("errada")),
                                row(6, user.toLower(), QStringLiteral("Certa#2021"))});
         QString error;
         ASSERT_TRUE(f.kernel.Connect(error)) << error.toStdString();
@@ -200,8 +209,9 @@ TEST(Kernel, ConnectTriesTheHintThenEveryRowOfTheUserAndRemembersTheOneThatWorke
         EXPECT_TRUE(nextSession.Connected());
 
         // Nothing of the user connects: the last failure is reported.
-        f.kernel.ProductInfo.PasswordXML = TPasswordList::Build(
-            {row(5, user, QStringLiteral("errada")), {7, user, QStringLiteral("bm90IGEgY2lwaGVy")}});
+        f.kernel.ProductInfo.PasswordXML =
+            TPasswordList::Build({row(5, user, QStringLiteral("errada")),
+                                  {7, user, QStringLiteral("bm90IGEgY2lwaGVy")}});
         f.kernel.RemoteConfig().SetPasswordHint(5);
         EXPECT_FALSE(f.kernel.Connect(error));
         EXPECT_FALSE(error.isEmpty());
@@ -219,8 +229,9 @@ TEST(Kernel, ConnectTriesTheHintThenEveryRowOfTheUserAndRemembersTheOneThatWorke
 
 TEST(Kernel, BadUsersFailBeforeAnyNetworkAccess)
 {
-    const QString badUser = QStringLiteral("<%1> não é um usuário do banco de dados válido. Apenas usuários que "
-                                           "iniciam com o prefixo <APP> ou <PDV> podem ser usados. ");
+    const QString badUser =
+        QStringLiteral("<%1> não é um usuário do banco de dados válido. Apenas usuários que "
+                       "iniciam com o prefixo <APP> ou <PDV> podem ser usados. ");
     const struct
     {
         QString user;
@@ -229,8 +240,9 @@ TEST(Kernel, BadUsersFailBeforeAnyNetworkAccess)
         {QStringLiteral("SYSTEM"), badUser.arg(QStringLiteral("SYSTEM"))},
         {QString(), badUser.arg(QString())},
         {QStringLiteral("app'x"),
-         QStringLiteral("O usuário Oracle informado na configuração do sistema <app'x> não foi previamente "
-                        "registrado no arquivo de segurança XML.")},
+         QStringLiteral(
+             "O usuário Oracle informado na configuração do sistema <app'x> não foi previamente "
+             "registrado no arquivo de segurança XML.")},
     };
     for (const auto &c : cases) {
         KernelFixture f(c.user, {row(1, QStringLiteral("APPUSER"), kRight)});

@@ -21,7 +21,8 @@ TEST(NSecurity, RoundTripsTextsOfEveryLengthAndAccents)
 
 TEST(NSecurity, SameTextEncryptsDifferentlyEachTime)
 {
-    const QString a = EncryptString(QStringLiteral("segredo")), b = EncryptString(QStringLiteral("segredo"));
+    const QString a = EncryptString(QStringLiteral("segredo")),
+                  b = EncryptString(QStringLiteral("segredo"));
     EXPECT_NE(a, b);
     EXPECT_EQ(DecryptString(a), DecryptString(b));
 }

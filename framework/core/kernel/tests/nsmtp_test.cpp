@@ -89,15 +89,18 @@ TEST(NSMTP, ErrorReportReachesServerWithAndWithoutAuthLogin)
         options.offerStartTls = startTls;
         SmtpStandIn server(options);
         QTemporaryDir dir;
-        writeSmtpConfig(dir, server.port(), QStringLiteral("suporte@zemora.test| |ti@zemora.test|"));
-        const QString report = QStringLiteral("Erro: acesso negado\nLinha 2 com acentuação\n.linha com ponto");
+        writeSmtpConfig(dir, server.port(),
+                        QStringLiteral("suporte@zemora.test| |ti@zemora.test|"));
+        const QString report =
+            QStringLiteral("Erro: acesso negado\nLinha 2 com acentuação\n.linha com ponto");
         QString error;
         ASSERT_TRUE(SendErrorReport(QStringLiteral("LOJAS ZÉ"), report, error, dir.path(), 5000))
             << error.toStdString();
         ASSERT_EQ(server.messages().size(), 1u);
         const SmtpStandIn::Message m = server.messages()[0];
         EXPECT_EQ(m.from, "erros@zemora.test");
-        EXPECT_EQ(m.recipients, (std::vector<std::string>{"suporte@zemora.test", "ti@zemora.test"}));
+        EXPECT_EQ(m.recipients,
+                  (std::vector<std::string>{"suporte@zemora.test", "ti@zemora.test"}));
         EXPECT_EQ(m.authUser, auth ? "erros@zemora.test" : "");
         const Parsed p = parse(m.data);
         EXPECT_EQ(p.subject, QStringLiteral("ERRO REPORTADO POR CLIENTE: LOJAS ZÉ"));
@@ -118,15 +121,20 @@ TEST(NSMTP, FailuresReturnFalseWithTheMessage)
     TNSMTP smtp;
     smtp.Timeout = 3000;
 
-    smtp.Setup(QStringLiteral("127.0.0.1"), QStringLiteral("erros@zemora.test"), QStringLiteral("errada"), server.port());
-    EXPECT_FALSE(smtp.Send(QStringLiteral("erros@zemora.test"), QStringLiteral("a@x"), QStringLiteral("s"), QStringLiteral("b")));
+    smtp.Setup(QStringLiteral("127.0.0.1"), QStringLiteral("erros@zemora.test"),
+               QStringLiteral("errada"), server.port());
+    EXPECT_FALSE(smtp.Send(QStringLiteral("erros@zemora.test"), QStringLiteral("a@x"),
+                           QStringLiteral("s"), QStringLiteral("b")));
     EXPECT_FALSE(smtp.LastError().isEmpty());
     EXPECT_FALSE(smtp.Connected());
 
-    smtp.Setup(QStringLiteral("127.0.0.1"), QStringLiteral("erros@zemora.test"), QStringLiteral("certa"), server.port());
-    EXPECT_FALSE(smtp.Send(QStringLiteral("erros@zemora.test"), QStringLiteral(" | "), QStringLiteral("s"), QStringLiteral("b")));
+    smtp.Setup(QStringLiteral("127.0.0.1"), QStringLiteral("erros@zemora.test"),
+               QStringLiteral("certa"), server.port());
+    EXPECT_FALSE(smtp.Send(QStringLiteral("erros@zemora.test"), QStringLiteral(" | "),
+                           QStringLiteral("s"), QStringLiteral("b")));
     EXPECT_FALSE(smtp.LastError().isEmpty());
-    EXPECT_TRUE(smtp.Send(QStringLiteral("erros@zemora.test"), QStringLiteral("a@x|"), QStringLiteral("s"), QStringLiteral("b")))
+    EXPECT_TRUE(smtp.Send(QStringLiteral("erros@zemora.test"), QStringLiteral("a@x|"),
+                          QStringLiteral("s"), QStringLiteral("b")))
         << smtp.LastError().toStdString();
     EXPECT_TRUE(smtp.LastError().isEmpty());
     EXPECT_EQ(server.messages().size(), 1u);
@@ -146,7 +154,8 @@ TEST(NSMTP, UnreachableOrSilentServerFailsInBoundedTime)
         smtp.Setup(QStringLiteral("127.0.0.1"), {}, {}, port);
         QElapsedTimer t;
         t.start();
-        EXPECT_FALSE(smtp.Send(QStringLiteral("a@x"), QStringLiteral("b@x"), QStringLiteral("s"), QStringLiteral("b")));
+        EXPECT_FALSE(smtp.Send(QStringLiteral("a@x"), QStringLiteral("b@x"), QStringLiteral("s"),
+                               QStringLiteral("b")));
         EXPECT_LT(t.elapsed(), 10000);
         EXPECT_FALSE(smtp.LastError().isEmpty());
         std::cout << "port " << port << ": " << smtp.LastError().toStdString() << "\n";

@@ -27,7 +27,8 @@ TEST(StringProperties, KeysAreTrimmedCaseInsensitiveAndValidated)
     TStringProperties p(QStringLiteral("/nowhere"));
     p.SetValue(QStringLiteral(" DatabaseHost "), QStringLiteral("  srv01 "));
     p.SetValue(QStringLiteral("Url"), QStringLiteral("a=b"));
-    EXPECT_EQ(p.Lines(), QStringList({QStringLiteral("DatabaseHost=srv01"), QStringLiteral("Url=a=b")}));
+    EXPECT_EQ(p.Lines(),
+              QStringList({QStringLiteral("DatabaseHost=srv01"), QStringLiteral("Url=a=b")}));
     EXPECT_EQ(p.GetValue(QStringLiteral("databasehost")), QStringLiteral("srv01"));
     EXPECT_EQ(p.GetValue(QStringLiteral("url")), QStringLiteral("a=b"));
     p.SetValue(QStringLiteral("DATABASEHOST"), QStringLiteral("srv02")); // replaces in place
@@ -45,7 +46,8 @@ TEST(StringProperties, KeysAreTrimmedCaseInsensitiveAndValidated)
             EXPECT_EQ(std::string(e.what()), std::string("Invalid string property key: ") + bad);
         }
     }
-    EXPECT_EQ(p.FileName(QStringLiteral("Remote")), QStringLiteral("/nowhere/com.zemora.remote.properties"));
+    EXPECT_EQ(p.FileName(QStringLiteral("Remote")),
+              QStringLiteral("/nowhere/com.zemora.remote.properties"));
     for (const char *bad : {"re.mote", "re mote", "çaixa"}) {
         try {
             p.FileName(QString::fromUtf8(bad));
@@ -109,9 +111,10 @@ TEST(RemoteConfig, SavesSevenKeysInOrderWithCrLfAndReadsThemBack)
     c.SetPasswordHint(2);
     c.SetResetPending(false);
     c.Save();
-    EXPECT_EQ(readFile(file), QByteArray("ResetPending=FALSE\r\nServicesHost=\r\nDatabaseHost=db.loja\r\n"
-                                         "DatabaseName=\r\nDatabaseUser=pdvuser\r\nDatabasePort=5433\r\n"
-                                         "PasswordHint=2\r\n"));
+    EXPECT_EQ(readFile(file),
+              QByteArray("ResetPending=FALSE\r\nServicesHost=\r\nDatabaseHost=db.loja\r\n"
+                         "DatabaseName=\r\nDatabaseUser=pdvuser\r\nDatabasePort=5433\r\n"
+                         "PasswordHint=2\r\n"));
     TNRemoteConfig again(dir.path());
     ASSERT_TRUE(again.Load());
     EXPECT_EQ(again.GetPasswordHint(), 2);

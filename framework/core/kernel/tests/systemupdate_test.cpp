@@ -1,6 +1,6 @@
+#include "core/db/nsession.h"
 #include "core/kernel/nkernel.h"
 #include "core/kernel/nsecurity.h"
-#include "core/db/nsession.h"
 #include "core/kernel/passwordlist.h"
 
 #include "testsupport/centraldb.h"
@@ -49,8 +49,9 @@ struct UpdateFixture : ::testing::Test
     void TearDown() override
     {
         QDir::setCurrent(previousDir);
-        CentralDb::instance().psql(QStringLiteral("DELETE FROM tsys_update; INSERT INTO tsys_update "
-                                                  "(tsys_update_pk, tsys_versao, tsys_liberado) VALUES ('ZEMORARETAIL', 1320, 'N')"));
+        CentralDb::instance().psql(QStringLiteral(
+            "DELETE FROM tsys_update; INSERT INTO tsys_update "
+            "(tsys_update_pk, tsys_versao, tsys_liberado) VALUES ('ZEMORARETAIL', 1320, 'N')"));
     }
     void writeDeploy(const QByteArray &script)
     {
@@ -63,8 +64,9 @@ struct UpdateFixture : ::testing::Test
     void registerApp(const QString &id, int version, const char *released)
     {
         CentralDb::instance().psql(
-            QStringLiteral("DELETE FROM tsys_update; INSERT INTO tsys_update (tsys_update_pk, tsys_versao, "
-                           "tsys_liberado, tsys_binarios) VALUES ('%1', %2, '%3', '\\x504b0304')")
+            QStringLiteral(
+                "DELETE FROM tsys_update; INSERT INTO tsys_update (tsys_update_pk, tsys_versao, "
+                "tsys_liberado, tsys_binarios) VALUES ('%1', %2, '%3', '\\x504b0304')")
                 .arg(id)
                 .arg(version)
                 .arg(QString::fromLatin1(released)));
@@ -97,10 +99,12 @@ TEST_F(UpdateFixture, InstallationCheckAndOfferAgainstRegisteredVersion)
         {"ZEMORARETAIL", 1321, "S", true, {}},
         {"zemoraRetail", 1400, "S", true, {}},
         {"ZEMORARETAIL", 1319, "S", false,
-         QStringLiteral("A versão atual do sistema (1320) é superior à versão registrada no banco de dados (1319).")},
+         QStringLiteral("A versão atual do sistema (1320) é superior à versão registrada no banco "
+                        "de dados (1319).")},
         {"OUTROSISTEMA", 1400, "S", false,
-         QStringLiteral("O identificador do sistema (ZEMORARETAIL) não está registrado no banco de dados. "
-                        "O sistema pode não ter sido instalado corretamente.")},
+         QStringLiteral(
+             "O identificador do sistema (ZEMORARETAIL) não está registrado no banco de dados. "
+             "O sistema pode não ter sido instalado corretamente.")},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(std::string(c.id) + " " + std::to_string(c.version) + " " + c.released);
@@ -113,9 +117,10 @@ TEST_F(UpdateFixture, InstallationCheckAndOfferAgainstRegisteredVersion)
 TEST_F(UpdateFixture, MissingDeployProgramEndsTheCheck)
 {
     QFile::remove(dir.filePath(QStringLiteral("com.zemora.deploy.manager")));
-    EXPECT_EQ(validationError(),
-              QStringLiteral("Componente de atualização <com.zemora.deploy.manager> não encontrado. "
-                             "Este componente é necessário para que a atualização seja realizada."));
+    EXPECT_EQ(
+        validationError(),
+        QStringLiteral("Componente de atualização <com.zemora.deploy.manager> não encontrado. "
+                       "Este componente é necessário para que a atualização seja realizada."));
 }
 
 TEST_F(UpdateFixture, BeginUpdateHandsTheRequestToDeployAndTerminates)
@@ -129,11 +134,13 @@ TEST_F(UpdateFixture, BeginUpdateHandsTheRequestToDeployAndTerminates)
     while (!args.exists() && t.elapsed() < 10000)
         QThread::msleep(20);
     ASSERT_TRUE(args.open(QIODevice::ReadOnly));
-    const QStringList lines = QString::fromUtf8(args.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    const QStringList lines =
+        QString::fromUtf8(args.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), 2);
     EXPECT_EQ(lines[0], QStringLiteral("1"));
     const QString request = lines[1];
-    ASSERT_TRUE(request.startsWith(QLatin1Char('"')) && request.endsWith(QLatin1Char('"'))) << request.toStdString();
+    ASSERT_TRUE(request.startsWith(QLatin1Char('"')) && request.endsWith(QLatin1Char('"')))
+        << request.toStdString();
     const QStringList items = request.mid(1, request.size() - 2).split(QLatin1Char('|'));
     ASSERT_EQ(items.size(), 8) << request.toStdString();
     EXPECT_EQ(items[0], TestEnv::pgHost());

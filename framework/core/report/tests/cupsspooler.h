@@ -90,8 +90,8 @@ private:
         f.write(text);
         f.close();
         if (executable)
-            f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner
-                             | QFileDevice::ExeOwner);
+            f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                             QFileDevice::ExeOwner);
     }
 
     void startCupsd()
@@ -99,23 +99,28 @@ private:
         const QByteArray d = m_dir.path().toLocal8Bit();
         for (const char *sub : {"spool", "cache", "state", "log", "tmp", "ppd", "bin/backend"})
             QDir(m_dir.path()).mkpath(QString::fromLatin1(sub));
-        QFile::link(QStringLiteral("/usr/lib/cups/daemon"), m_dir.filePath(QStringLiteral("bin/daemon")));
-        write(QStringLiteral("cupsd.conf"),
-              "Listen " + d + "/cups.sock\nLogLevel warn\nWebInterface No\nBrowsing Off\n"
-              "DefaultAuthType None\n<Location />\n  Order allow,deny\n  Allow all\n</Location>\n"
-              "<Policy default>\n  <Limit All>\n    Order deny,allow\n  </Limit>\n</Policy>\n");
+        QFile::link(QStringLiteral("/usr/lib/cups/daemon"),
+                    m_dir.filePath(QStringLiteral("bin/daemon")));
+        write(
+            QStringLiteral("cupsd.conf"),
+            "Listen " + d +
+                "/cups.sock\nLogLevel warn\nWebInterface No\nBrowsing Off\n"
+                "DefaultAuthType None\n<Location />\n  Order allow,deny\n  Allow all\n</Location>\n"
+                "<Policy default>\n  <Limit All>\n    Order deny,allow\n  </Limit>\n</Policy>\n");
         write(QStringLiteral("cups-files.conf"),
-              "ServerRoot " + d + "\nServerBin " + d + "/bin\nStateDir " + d + "/state\nCacheDir "
-                  + d + "/cache\nRequestRoot " + d + "/spool\nTempDir " + d + "/tmp\nErrorLog "
-                  + d + "/log/error_log\nAccessLog " + d + "/log/access_log\nPageLog " + d
-                  + "/log/page_log\nSystemGroup root\nSandboxing Relaxed\n");
+              "ServerRoot " + d + "\nServerBin " + d + "/bin\nStateDir " + d + "/state\nCacheDir " +
+                  d + "/cache\nRequestRoot " + d + "/spool\nTempDir " + d + "/tmp\nErrorLog " + d +
+                  "/log/error_log\nAccessLog " + d + "/log/access_log\nPageLog " + d +
+                  "/log/page_log\nSystemGroup root\nSandboxing Relaxed\n");
         // The device: a backend that appends the job to the file named by its URI.
         write(QStringLiteral("bin/backend/capture"),
               "#!/bin/sh\n"
               "[ $# -eq 0 ] && { echo 'direct capture \"Unknown\" \"Capture\"'; exit 0; }\n"
               "out=\"${DEVICE_URI#capture:}\"\n"
-              "echo \"$CONTENT_TYPE|$3\" >> '" + jobLog().toLocal8Bit() + "'\n"
-              "if [ -n \"$6\" ]; then cat \"$6\" >> \"$out\"; else cat >> \"$out\"; fi\n",
+              "echo \"$CONTENT_TYPE|$3\" >> '" +
+                  jobLog().toLocal8Bit() +
+                  "'\n"
+                  "if [ -n \"$6\" ]; then cat \"$6\" >> \"$out\"; else cat >> \"$out\"; fi\n",
               true);
         m_cupsd.start(QStringLiteral("/usr/sbin/cupsd"),
                       {QStringLiteral("-f"), QStringLiteral("-c"),
@@ -128,12 +133,12 @@ private:
         ASSERT_TRUE(QFile::exists(server())) << m_cupsd.readAll().toStdString();
         const QStringList env{QStringLiteral("CUPS_SERVER=") + server()};
         QByteArray out;
-        ASSERT_EQ(TestEnv::runProcess(QStringLiteral("lpadmin"),
-                                      {QStringLiteral("-p"), QStringLiteral("capq"),
-                                       QStringLiteral("-E"), QStringLiteral("-v"),
-                                       QStringLiteral("capture:") + output()},
-                                      {}, &out, env),
-                  0)
+        ASSERT_EQ(
+            TestEnv::runProcess(QStringLiteral("lpadmin"),
+                                {QStringLiteral("-p"), QStringLiteral("capq"), QStringLiteral("-E"),
+                                 QStringLiteral("-v"), QStringLiteral("capture:") + output()},
+                                {}, &out, env),
+            0)
             << out.toStdString();
         ASSERT_EQ(TestEnv::runProcess(QStringLiteral("lpadmin"),
                                       {QStringLiteral("-d"), QStringLiteral("capq")}, {}, &out,
@@ -145,8 +150,8 @@ private:
     void installStandIn()
     {
         write(QStringLiteral("lp"),
-              "#!/bin/sh\necho \"$*\" >> '" + jobLog().toLocal8Bit() + "'\ncat >> '"
-                  + output().toLocal8Bit() + "'\n",
+              "#!/bin/sh\necho \"$*\" >> '" + jobLog().toLocal8Bit() + "'\ncat >> '" +
+                  output().toLocal8Bit() + "'\n",
               true);
         TRawPrinter::setCommand(m_dir.filePath(QStringLiteral("lp")));
     }

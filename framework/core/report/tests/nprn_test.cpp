@@ -15,10 +15,10 @@ TEST_F(ReportTest, PrinterIniCodes)
     const Case cases[] = {
         {"missing file", {}, "Default", defBold, defLf, defReset},
         {"own codes, blank items skipped",
-         "PrinterName=Epson LX\r\nBoldOn=27#71##\r\nLineFeed=10\r\nReset=\r\n", "Epson LX",
-         "\x1bG", "\n", ""},
-        {"malformed value", "PrinterName=Epson LX\nBoldOn=27#E\nLineFeed=10\n", "Default",
-         defBold, defLf, defReset},
+         "PrinterName=Epson LX\r\nBoldOn=27#71##\r\nLineFeed=10\r\nReset=\r\n", "Epson LX", "\x1bG",
+         "\n", ""},
+        {"malformed value", "PrinterName=Epson LX\nBoldOn=27#E\nLineFeed=10\n", "Default", defBold,
+         defLf, defReset},
         {"value above a byte", "PrinterName=Epson LX\nBoldOn=27#300\n", "Default", defBold, defLf,
          defReset},
         {"blank printer name", "PrinterName=  \nBoldOn=27#71\n", "Default", defBold, defLf,
@@ -36,13 +36,15 @@ TEST_F(ReportTest, PrinterIniCodes)
     }
     EXPECT_EQ(d[TPrinterCodes::SuperCondensedOn], QByteArray("\x0f\x1bM"));
     EXPECT_EQ(d[TPrinterCodes::DoubleStrikeOff], QByteArray("\x1bW0"));
-    EXPECT_EQ(d[TPrinterCodes::LineSpacing18], QByteArray("\x1b" "0"));
+    EXPECT_EQ(d[TPrinterCodes::LineSpacing18], QByteArray("\x1b"
+                                                          "0"));
 }
 
 TEST_F(ReportTest, ReportReadsPrinterIniFromTheCurrentFolder)
 {
-    writeFile(QStringLiteral("Printer.ini"),
-              "PrinterName=Teste\nLineFeed=10\nEjectPage=12\nDoubleStrikeOn=2\nDoubleStrikeOff=3\n");
+    writeFile(
+        QStringLiteral("Printer.ini"),
+        "PrinterName=Teste\nLineFeed=10\nEjectPage=12\nDoubleStrikeOn=2\nDoubleStrikeOff=3\n");
     TNTextReport r;
     r.DefaultPath = dir.path();
     r.DefaultHeader = false;
@@ -52,7 +54,8 @@ TEST_F(ReportTest, ReportReadsPrinterIniFromTheCurrentFolder)
     ASSERT_TRUE(r.EndDoc());
     QFile spool(r.SpoolFileName());
     ASSERT_TRUE(spool.open(QIODevice::ReadOnly));
-    EXPECT_EQ(spool.readAll(), QByteArray("\n \x02" "ab \x03\f"));
+    EXPECT_EQ(spool.readAll(), QByteArray("\n \x02"
+                                          "ab \x03\f"));
     spool.remove();
 }
 
@@ -134,5 +137,10 @@ TEST(RenderedText, KeepsOnlyLineFeedAndEjectCodes)
     };
     for (const Case &c : cases)
         EXPECT_EQ(RenderedText(c.buffer, codes), c.expected);
-    EXPECT_EQ(PreviewText("\x1b" "E" "bold\x1b" "F\r\n\f", codes), QByteArray("bold\r\n"));
+    EXPECT_EQ(PreviewText("\x1b"
+                          "E"
+                          "bold\x1b"
+                          "F\r\n\f",
+                          codes),
+              QByteArray("bold\r\n"));
 }

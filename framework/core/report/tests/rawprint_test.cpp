@@ -42,8 +42,8 @@ TEST_F(RawPrintTest, QueueReceivesStartSequenceAndPagesUnchanged)
         QByteArray start, pages;
     };
     const QByteArray fed = "\x1bW1A \x1bW0\fB\f\r\n";
-    const QByteArray unfed = "\x1bW1A \x1bW0" + QByteArray(79, ' ') + "\r\n\r\nB"
-                             + QByteArray(80, ' ') + "\r\n\r\n";
+    const QByteArray unfed =
+        "\x1bW1A \x1bW0" + QByteArray(79, ' ') + "\r\n\r\nB" + QByteArray(80, ' ') + "\r\n\r\n";
     const Case cases[] = {
         {"direct, normal", ptDirect, true, pmNormal, false, ls16, 1, "\x12\x1b\x32", fed},
         {"direct, two copies", ptDirect, true, pmCondensed, false, ls18, 2, "\x0f\x1b\x30", fed},
@@ -71,7 +71,8 @@ TEST_F(RawPrintTest, QueueReceivesStartSequenceAndPagesUnchanged)
             rep.WriteText(0, 0, QStringLiteral("B"));
         };
         host.answer = true; // the stand-in has no queue list
-        EXPECT_TRUE(r.Print()) << c.name << ": " << host.errors.join(QLatin1Char('|')).toStdString();
+        EXPECT_TRUE(r.Print()) << c.name << ": "
+                               << host.errors.join(QLatin1Char('|')).toStdString();
         QByteArray expected;
         for (int i = 0; i < c.copies; ++i)
             expected += c.start + c.pages;
@@ -82,7 +83,8 @@ TEST_F(RawPrintTest, QueueReceivesStartSequenceAndPagesUnchanged)
         if (spooler.real())
             EXPECT_EQ(jobs[0], QStringLiteral("application/vnd.cups-raw|Listagem de teste"));
         else
-            EXPECT_TRUE(jobs[0].contains(QLatin1String("-t Listagem de teste -o raw"))) << jobs[0].toStdString();
+            EXPECT_TRUE(jobs[0].contains(QLatin1String("-t Listagem de teste -o raw")))
+                << jobs[0].toStdString();
         EXPECT_TRUE(spoolFiles().isEmpty()) << c.name;
     }
 }

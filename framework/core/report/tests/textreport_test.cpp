@@ -37,7 +37,10 @@ QList<QStringList> pagesOf(const QByteArray &out)
     return pages;
 }
 
-QByteArray line41(const QByteArray &s) { return s.leftJustified(41, ' ') + "\r\n"; }
+QByteArray line41(const QByteArray &s)
+{
+    return s.leftJustified(41, ' ') + "\r\n";
+}
 } // namespace
 
 TEST_F(ReportTest, TwoPageReportWrittenToFileHasExactBytes)
@@ -57,12 +60,12 @@ TEST_F(ReportTest, TwoPageReportWrittenToFileHasExactBytes)
 
     const QByteArray rule = "+" + QByteArray(38, '-') + "+";
     auto header = [&](const QByteArray &page) -> QByteArray {
-        return line41(rule) + line41("| App     Lista" + QByteArray(24, ' ') + "|")
-               + line41("| Data: 10/12/2026 17:52:14" + QByteArray(12, ' ') + "|")
-               + line41("| Pagina: 0000" + page + QByteArray(24, ' ') + "|") + line41(rule);
+        return line41(rule) + line41("| App     Lista" + QByteArray(24, ' ') + "|") +
+               line41("| Data: 10/12/2026 17:52:14" + QByteArray(12, ' ') + "|") +
+               line41("| Pagina: 0000" + page + QByteArray(24, ' ') + "|") + line41(rule);
     };
-    const QByteArray expected = header("1") + "\r\n" + line41("  Pre\xE7o A")
-                                + "\x1bW1Total \x1bW0\f" // end code after the following blank
+    const QByteArray expected = header("1") + "\r\n" + line41("  Pre\xE7o A") +
+                                "\x1bW1Total \x1bW0\f" // end code after the following blank
                                 + header("2") + "\r\n" + "Fim\f" + "\r\n";
     EXPECT_EQ(out, expected);
     EXPECT_TRUE(spoolFiles().isEmpty()) << "spool file left behind";
@@ -119,8 +122,7 @@ TEST_F(ReportTest, LineBelowCurrentLineFollowsDefaultRender)
             rep.WriteText(5, 0, QStringLiteral("A"));
             rep.WriteText(3, 0, QStringLiteral("B"));
         };
-        EXPECT_EQ(pagesOf(printToFile(this, host, r, path("out.prn"))),
-                  QList<QStringList>{c.page})
+        EXPECT_EQ(pagesOf(printToFile(this, host, r, path("out.prn"))), QList<QStringList>{c.page})
             << "DefaultRender " << c.defaultRender;
     }
 }

@@ -1,11 +1,11 @@
 #include "core/session/nsysconnection.h"
 
-#include "core/kernel/backgroundworker.h"
 #include "core/clock.h"
-#include "core/db/ndataset.h"
-#include "core/kernel/nkernel.h"
-#include "core/db/nsession.h"
 #include "core/common/nsys.h"
+#include "core/db/ndataset.h"
+#include "core/db/nsession.h"
+#include "core/kernel/backgroundworker.h"
+#include "core/kernel/nkernel.h"
 
 #include "testsupport/centraldb.h"
 #include "testsupport/dbtestutil.h"

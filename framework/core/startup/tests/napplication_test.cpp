@@ -1,14 +1,14 @@
 #include "core/startup/napplication.h"
 
-#include "core/kernel/backgroundworker.h"
 #include "core/common/ni18n.h"
+#include "core/common/nsys.h"
+#include "core/db/nsession.h"
+#include "core/kernel/backgroundworker.h"
 #include "core/kernel/nkernel.h"
 #include "core/kernel/nmessages.h"
 #include "core/kernel/nsecurity.h"
-#include "core/db/nsession.h"
-#include "core/common/nsys.h"
-#include "core/session/nsysconnection.h"
 #include "core/kernel/passwordlist.h"
+#include "core/session/nsysconnection.h"
 
 #include "testsupport/centraldb.h"
 #include "testsupport/testenv.h"

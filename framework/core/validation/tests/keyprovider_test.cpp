@@ -1,9 +1,9 @@
-#include "testsupport/centraldb.h"
-#include "testsupport/dbtestutil.h"
 #include "core/db/ndataset.h"
+#include "core/db/nsession.h"
 #include "core/validation/nkeyprovider.h"
 #include "core/validation/nkeysql.h"
-#include "core/db/nsession.h"
+#include "testsupport/centraldb.h"
+#include "testsupport/dbtestutil.h"
 #include "testsupport/testenv.h"
 
 #include <gtest/gtest.h>

@@ -7,7 +7,8 @@ namespace {
 TNTag civilStatus()
 {
     TNTag tag;
-    tag.SetText(QStringLiteral("SO - Solteiro(a)\nCA - Casado(a)\n9 - Outro - ver obs\nsem traço\n"));
+    tag.SetText(
+        QStringLiteral("SO - Solteiro(a)\nCA - Casado(a)\n9 - Outro - ver obs\nsem traço\n"));
     return tag;
 }
 
@@ -30,7 +31,10 @@ TEST(TNTag, LooksEntriesUpByTrimmedExactId)
 
 TEST(TNTag, ExtractsIdAndNameAroundTheFirstDash)
 {
-    struct Case { const char *entry, *id, *name; };
+    struct Case
+    {
+        const char *entry, *id, *name;
+    };
     const Case cases[] = {
         {"CA - Casado(a)", "CA", "Casado(a)"},
         {"9 - Outro - ver obs", "9", "Outro - ver obs"},
@@ -51,12 +55,13 @@ TEST(TNTag, AddTagAppendsValidIdsAndRefusesTheRest)
     EXPECT_EQ(tag.Strings().last(), QStringLiteral("Z9 - Viúvo(a)"));
     EXPECT_EQ(tag.IndexOfId(QStringLiteral("Z9")), 4);
 
-    struct Case { const char *id, *name, *message; };
+    struct Case
+    {
+        const char *id, *name, *message;
+    };
     const Case refused[] = {
-        {"a", "x", "Tag id \"a\" is not valid."},
-        {"ABC", "x", "Tag id \"ABC\" is not valid."},
-        {"Ç", "x", "Tag id \"Ç\" is not valid."},
-        {"CA", "x", "Tag id \"CA\" is already in use."},
+        {"a", "x", "Tag id \"a\" is not valid."}, {"ABC", "x", "Tag id \"ABC\" is not valid."},
+        {"Ç", "x", "Tag id \"Ç\" is not valid."}, {"CA", "x", "Tag id \"CA\" is already in use."},
         {"B", "  ", "Tag name cannot be empty"},
     };
     for (const Case &c : refused) {

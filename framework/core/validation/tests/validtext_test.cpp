@@ -8,26 +8,30 @@ namespace {
 TEST(ValidText, PredicatesUseBrazilianNumbersAndDates)
 {
     Clock::setSource([] { return QDateTime(QDate(2026, 12, 12), QTime(10, 0)); });
-    struct Case { const char *text; bool date, floatText, positive, percent, nonNegative, day; };
+    struct Case
+    {
+        const char *text;
+        bool date, floatText, positive, percent, nonNegative, day;
+    };
     const Case cases[] = {
         // text          date   float  pos    perc   nonneg day
-        {"15",           false, true,  true,  true,  true,  true},
-        {" 31 ",         false, true,  true,  true,  true,  true},
-        {"32",           false, true,  true,  true,  true,  false},
-        {"0",            false, true,  false, false, true,  false},
-        {"1,5",          false, true,  true,  true,  true,  false}, // not a whole day
-        {"100",          false, true,  true,  true,  true,  false},
-        {"100,01",       false, true,  true,  false, true,  false},
-        {"-0,5",         false, true,  false, false, false, false},
-        {"1.5",          false, false, false, false, false, false}, // dot is no decimal mark
-        {"1.234,56",     false, false, false, false, false, false}, // nor thousands, here
-        {"abc",          false, false, false, false, false, false},
-        {"",             false, false, false, false, false, false},
-        {"29/02/2024",   true,  false, false, false, false, false},
-        {"29/02/2026",   false, false, false, false, false, false},
-        {"1/2/26",       true,  false, false, false, false, false},
-        {"31/12",        true,  false, false, false, false, false},
-        {"  /  /    ",   false, false, false, false, false, false},
+        {"15", false, true, true, true, true, true},
+        {" 31 ", false, true, true, true, true, true},
+        {"32", false, true, true, true, true, false},
+        {"0", false, true, false, false, true, false},
+        {"1,5", false, true, true, true, true, false}, // not a whole day
+        {"100", false, true, true, true, true, false},
+        {"100,01", false, true, true, false, true, false},
+        {"-0,5", false, true, false, false, false, false},
+        {"1.5", false, false, false, false, false, false},      // dot is no decimal mark
+        {"1.234,56", false, false, false, false, false, false}, // nor thousands, here
+        {"abc", false, false, false, false, false, false},
+        {"", false, false, false, false, false, false},
+        {"29/02/2024", true, false, false, false, false, false},
+        {"29/02/2026", false, false, false, false, false, false},
+        {"1/2/26", true, false, false, false, false, false},
+        {"31/12", true, false, false, false, false, false},
+        {"  /  /    ", false, false, false, false, false, false},
     };
     for (const Case &c : cases) {
         const QString text = QString::fromUtf8(c.text);
@@ -49,15 +53,27 @@ TEST(ValidText, PredicatesUseBrazilianNumbersAndDates)
 TEST(ValidText, FilterKeyLetsItsKindAndBackspaceThrough)
 {
     const QChar nul;
-    struct Case { int kind; QChar key; QChar expected; };
+    struct Case
+    {
+        int kind;
+        QChar key;
+        QChar expected;
+    };
     const Case cases[] = {
-        {0, QLatin1Char('7'), QLatin1Char('7')},  {0, QLatin1Char('a'), nul},
-        {0, QChar(8), QChar(8)},                  {0, QChar(13), nul},
-        {1, QLatin1Char('a'), QLatin1Char('a')},  {1, QLatin1Char('Z'), QLatin1Char('Z')},
-        {1, QLatin1Char('7'), nul},               {1, QChar(0xE7), nul}, // ç
-        {2, QLatin1Char('7'), QLatin1Char('7')},  {2, QLatin1Char('q'), QLatin1Char('q')},
-        {2, QChar(3), nul},                       {2, QChar(27), nul},   // copy, Esc
-        {3, QLatin1Char('-'), QLatin1Char('-')},  {-1, QChar(27), QChar(27)},
+        {0, QLatin1Char('7'), QLatin1Char('7')},
+        {0, QLatin1Char('a'), nul},
+        {0, QChar(8), QChar(8)},
+        {0, QChar(13), nul},
+        {1, QLatin1Char('a'), QLatin1Char('a')},
+        {1, QLatin1Char('Z'), QLatin1Char('Z')},
+        {1, QLatin1Char('7'), nul},
+        {1, QChar(0xE7), nul}, // ç
+        {2, QLatin1Char('7'), QLatin1Char('7')},
+        {2, QLatin1Char('q'), QLatin1Char('q')},
+        {2, QChar(3), nul},
+        {2, QChar(27), nul}, // copy, Esc
+        {3, QLatin1Char('-'), QLatin1Char('-')},
+        {-1, QChar(27), QChar(27)},
     };
     for (const Case &c : cases) {
         QChar key = c.key;
@@ -69,20 +85,19 @@ TEST(ValidText, FilterKeyLetsItsKindAndBackspaceThrough)
 TEST(ValidText, StockCheckTextRules)
 {
     using R = TPercentRange;
-    struct Case { const char *text; bool zero, negative, percent, percentZero, percentMinus; };
+    struct Case
+    {
+        const char *text;
+        bool zero, negative, percent, percentZero, percentMinus;
+    };
     const Case cases[] = {
         // text        zero   neg    perc   perc0  perc-100  (true: the check fails)
-        {"1.234,56",   false, false, true,  true,  true},
-        {"0",          true,  false, true,  false, false},
-        {"-5",         true,  true,  true,  true,  false},
-        {"-0,5",       true,  true,  true,  true,  false},
-        {"100",        false, false, false, false, false},
-        {"100,01",     false, false, true,  true,  true},
-        {"15%",        false, false, false, false, false},
-        {"-100",       true,  true,  true,  true,  false},
-        {"-100,5",     true,  true,  true,  true,  true},
-        {"x",          true,  true,  true,  true,  true},
-        {"   ",        false, false, false, false, false},
+        {"1.234,56", false, false, true, true, true}, {"0", true, false, true, false, false},
+        {"-5", true, true, true, true, false},        {"-0,5", true, true, true, true, false},
+        {"100", false, false, false, false, false},   {"100,01", false, false, true, true, true},
+        {"15%", false, false, false, false, false},   {"-100", true, true, true, true, false},
+        {"-100,5", true, true, true, true, true},     {"x", true, true, true, true, true},
+        {"   ", false, false, false, false, false},
     };
     for (const Case &c : cases) {
         const QString text = QString::fromUtf8(c.text);
@@ -104,8 +119,8 @@ TEST(ValidText, StockCheckTextRules)
     EXPECT_FALSE(LengthCheckFails(QStringLiteral("   "), 8));
     EXPECT_FALSE(LengthCheckFails(QStringLiteral("123"), 0));
     EXPECT_EQ(InvalidLengthText(8), QStringLiteral("Este campo precisa ter 08 caracteres de "
-                                                    "comprimento. Forneça os caracteres que "
-                                                    "estão faltando."));
+                                                   "comprimento. Forneça os caracteres que "
+                                                   "estão faltando."));
 
     EXPECT_TRUE(DateRangeFails(QStringLiteral("02/01/2026"), QStringLiteral("01/01/2026")));
     EXPECT_FALSE(DateRangeFails(QStringLiteral("01/01/2026"), QStringLiteral("01/01/2026")));

@@ -2,8 +2,8 @@
 
 // The central database and a client connection of user 701 for the schedule and calendar tests.
 
-#include "core/kernel/nkernel.h"
 #include "core/db/nsession.h"
+#include "core/kernel/nkernel.h"
 #include "core/session/nsysconnection.h"
 
 #include "testsupport/centraldb.h"

@@ -1,8 +1,8 @@
 #include "ui/apps/app_cale.h"
 #include "ui/apps/app_sche.h"
 
-#include "ui/apps/tests/agendaclient.h"
 #include "core/clock.h"
+#include "ui/apps/tests/agendaclient.h"
 #include "ui/forms/modalpresenter.h"
 #include "ui/graphics/nbuttons.h"
 #include "ui/graphics/nimage.h"

@@ -1,7 +1,7 @@
 #include "ui/apps/app_sche.h"
 
-#include "ui/apps/tests/agendaclient.h"
 #include "core/clock.h"
+#include "ui/apps/tests/agendaclient.h"
 #include "ui/forms/modalpresenter.h"
 #include "ui/graphics/nbuttons.h"
 

@@ -1,9 +1,9 @@
+#include "core/validation/ntagprovider.h"
+#include "ui/browse/nselect.h"
+#include "ui/browse/ntagselect.h"
 #include "ui/forms/modalpresenter.h"
 #include "ui/forms/ndialog.h"
 #include "ui/graphics/nextctrls.h"
-#include "ui/browse/nselect.h"
-#include "core/validation/ntagprovider.h"
-#include "ui/browse/ntagselect.h"
 
 #include <QListWidget>
 #include <QTest>

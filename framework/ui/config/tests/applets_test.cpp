@@ -1,15 +1,15 @@
+#include "core/db/nsession.h"
+#include "core/kernel/nkernel.h"
+#include "core/kernel/nmessages.h"
+#include "core/session/nsysconnection.h"
+#include "core/startup/napplication.h"
 #include "ui/apps/app_errh.h"
 #include "ui/apps/app_xdlg.h"
 #include "ui/apps/app_ydlg.h"
-#include "ui/forms/modalpresenter.h"
-#include "core/startup/napplication.h"
 #include "ui/config/napplicationdialogs.h"
-#include "ui/graphics/nbuttons.h"
-#include "core/kernel/nkernel.h"
-#include "core/kernel/nmessages.h"
-#include "core/db/nsession.h"
-#include "core/session/nsysconnection.h"
+#include "ui/forms/modalpresenter.h"
 #include "ui/forms/nsystemdialog.h"
+#include "ui/graphics/nbuttons.h"
 
 #include <QAction>
 #include <QLabel>

@@ -1,15 +1,15 @@
 #include "core/clock.h"
-#include "ui/forms/modalpresenter.h"
-#include "ui/graphics/nbuttons.h"
-#include "ui/edits/ncalendar.h"
-#include "ui/graphics/ncolorschememanager.h"
 #include "core/db/ndataset.h"
+#include "core/db/nfield.h"
+#include "ui/edits/ncalendar.h"
 #include "ui/edits/ndatedialog.h"
 #include "ui/edits/ndateedit.h"
-#include "ui/graphics/nextctrls.h"
-#include "core/db/nfield.h"
-#include "ui/forms/nforms.h"
 #include "ui/edits/numtests/numtestkit.h"
+#include "ui/forms/modalpresenter.h"
+#include "ui/forms/nforms.h"
+#include "ui/graphics/nbuttons.h"
+#include "ui/graphics/ncolorschememanager.h"
+#include "ui/graphics/nextctrls.h"
 
 #include <QLabel>
 

@@ -1,9 +1,9 @@
-#include "ui/forms/modalpresenter.h"
 #include "core/db/ndataset.h"
 #include "core/db/nfield.h"
 #include "ui/edits/nfloatedit.h"
 #include "ui/edits/nmercedit.h"
 #include "ui/edits/numtests/numtestkit.h"
+#include "ui/forms/modalpresenter.h"
 
 #include <QClipboard>
 

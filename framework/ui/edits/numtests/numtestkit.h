@@ -22,11 +22,20 @@ inline void typeKeys(QWidget *w, const QString &keys)
 {
     for (const QChar c : keys) {
         switch (c.unicode()) {
-        case '\b': QTest::keyClick(w, Qt::Key_Backspace); break;
-        case 0x7f: QTest::keyClick(w, Qt::Key_Delete); break;
-        case '\r': QTest::keyClick(w, Qt::Key_Return); break;
-        case 0x1b: QTest::keyClick(w, Qt::Key_Escape); break;
-        default: QTest::keyClick(w, char(c.unicode()));
+        case '\b':
+            QTest::keyClick(w, Qt::Key_Backspace);
+            break;
+        case 0x7f:
+            QTest::keyClick(w, Qt::Key_Delete);
+            break;
+        case '\r':
+            QTest::keyClick(w, Qt::Key_Return);
+            break;
+        case 0x1b:
+            QTest::keyClick(w, Qt::Key_Escape);
+            break;
+        default:
+            QTest::keyClick(w, char(c.unicode()));
         }
     }
 }

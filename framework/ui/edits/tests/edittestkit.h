@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ui/forms/modalpresenter.h"
 #include "ui/edits/nfieldexit.h"
+#include "ui/forms/modalpresenter.h"
 
 #include <QApplication>
 #include <QImage>

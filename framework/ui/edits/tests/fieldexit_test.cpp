@@ -1,10 +1,10 @@
-#include "ui/edits/tests/edittestkit.h"
 #include "ui/edits/ncombobox.h"
 #include "ui/edits/nctrls.h"
 #include "ui/edits/ndbctrls.h"
 #include "ui/edits/ndbvalid.h"
 #include "ui/edits/nkeyctrls.h"
 #include "ui/edits/nmaskedit.h"
+#include "ui/edits/tests/edittestkit.h"
 
 #include <QAbstractItemView>
 #include <QPushButton>

@@ -1,13 +1,13 @@
-#include "ui/edits/tests/edittestkit.h"
+#include "core/silentabort.h"
+#include "core/validation/ntagprovider.h"
 #include "ui/edits/ndateedit.h"
 #include "ui/edits/ndbctrls.h"
 #include "ui/edits/ndbvalid.h"
-#include "ui/forms/ndialog.h"
 #include "ui/edits/nmaskedit.h"
 #include "ui/edits/nmercedit.h"
 #include "ui/edits/ntagctrls.h"
-#include "core/validation/ntagprovider.h"
-#include "core/silentabort.h"
+#include "ui/edits/tests/edittestkit.h"
+#include "ui/forms/ndialog.h"
 
 #include <QKeyEvent>
 

@@ -1,5 +1,5 @@
-#include "ui/forms/exceptionboundary.h"
 #include "core/silentabort.h"
+#include "ui/forms/exceptionboundary.h"
 
 #include <QPushButton>
 #include <QTest>

@@ -1,13 +1,13 @@
 #include "ui/forms/modalpresenter.h"
-#include "ui/graphics/nbuttons.h"
 #include "ui/forms/nclh.h"
-#include "ui/graphics/ncolorschememanager.h"
 #include "ui/forms/ndialog.h"
-#include "ui/graphics/nextctrls.h"
 #include "ui/forms/nextdialog.h"
 #include "ui/forms/nforms.h"
-#include "ui/graphics/ngraphics.h"
 #include "ui/forms/nsystemdialog.h"
+#include "ui/graphics/nbuttons.h"
+#include "ui/graphics/ncolorschememanager.h"
+#include "ui/graphics/nextctrls.h"
+#include "ui/graphics/ngraphics.h"
 
 #include <QApplication>
 #include <QFile>

@@ -1,6 +1,6 @@
+#include "core/silentabort.h"
 #include "ui/forms/modalpresenter.h"
 #include "ui/forms/nforms.h"
-#include "core/silentabort.h"
 
 #include <QApplication>
 #include <QLineEdit>

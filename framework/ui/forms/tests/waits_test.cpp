@@ -1,10 +1,10 @@
-#include "ui/graphics/nbuttons.h"
-#include "ui/graphics/nextctrls.h"
 #include "ui/forms/ngauge.h"
-#include "ui/graphics/nimagemanager.h"
 #include "ui/forms/nprogressdialog.h"
 #include "ui/forms/nstartdialog.h"
 #include "ui/forms/nwaitdialog.h"
+#include "ui/graphics/nbuttons.h"
+#include "ui/graphics/nextctrls.h"
+#include "ui/graphics/nimagemanager.h"
 
 #include <QLabel>
 #include <QTest>

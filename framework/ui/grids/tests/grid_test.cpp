@@ -1,12 +1,12 @@
 #include "ui/grids/tests/gridtestkit.h"
 
-#include "ui/forms/exceptionboundary.h"
-#include "ui/forms/modalpresenter.h"
 #include "core/db/ndataset.h"
 #include "core/db/ndatasetmodel.h"
-#include "ui/grids/ndbgrids.h"
 #include "ui/edits/ndbvalid.h"
+#include "ui/forms/exceptionboundary.h"
+#include "ui/forms/modalpresenter.h"
 #include "ui/forms/nforms.h"
+#include "ui/grids/ndbgrids.h"
 
 #include <QHeaderView>
 #include <QLineEdit>

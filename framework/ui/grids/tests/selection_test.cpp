@@ -1,15 +1,15 @@
 #include "ui/grids/tests/gridtestkit.h"
 
-#include "testsupport/centraldb.h"
-#include "testsupport/dbtestutil.h"
-#include "ui/forms/modalpresenter.h"
-#include "ui/edits/nctrls.h"
 #include "core/db/ndataset.h"
-#include "ui/grids/ndbselection.h"
-#include "core/validation/nkeyprovider.h"
 #include "core/db/nsession.h"
 #include "core/silentabort.h"
+#include "core/validation/nkeyprovider.h"
+#include "testsupport/centraldb.h"
+#include "testsupport/dbtestutil.h"
 #include "testsupport/testenv.h"
+#include "ui/edits/nctrls.h"
+#include "ui/forms/modalpresenter.h"
+#include "ui/grids/ndbselection.h"
 
 #include <QLineEdit>
 #include <QTest>

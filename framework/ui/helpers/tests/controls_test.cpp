@@ -1,12 +1,12 @@
 #include "ui/helpers/nprocsui.h"
 #include "ui/helpers/nsysui.h"
 
-#include "ui/forms/modalpresenter.h"
-#include "ui/edits/ndbctrls.h"
-#include "ui/forms/nforms.h"
 #include "core/validation/ntagprovider.h"
-#include "ui/grids/ntagselection.h"
+#include "ui/edits/ndbctrls.h"
+#include "ui/forms/modalpresenter.h"
+#include "ui/forms/nforms.h"
 #include "ui/graphics/nuiclasses.h"
+#include "ui/grids/ntagselection.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -80,9 +80,8 @@ TEST_F(ReportUiTest, RenderedTextStartsAPagePerFormFeed)
     const QString pdf = dir.filePath(QStringLiteral("r.pdf"));
     {
         QPdfWriter writer(pdf);
-        ASSERT_TRUE(ReportUi::paintText(RenderedText("Um\r\n\fDois\r\n\fTres\r\n\f",
-                                                     TPrinterCodes::defaults()),
-                                        writer));
+        ASSERT_TRUE(ReportUi::paintText(
+            RenderedText("Um\r\n\fDois\r\n\fTres\r\n\f", TPrinterCodes::defaults()), writer));
     }
     QFile file(pdf);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));

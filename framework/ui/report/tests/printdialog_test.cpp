@@ -65,8 +65,8 @@ TEST_F(ReportUiTest, PrintDialogRefusesInvalidPagesAndCopies)
         QString first = QStringLiteral("1"); // typed into the first page edit before
     };
     const Case cases[] = {
-        {"FIniPageEdit", "0"},  {"FIniPageEdit", "4"}, {"FEndPageEdit", "9"},
-        {"FEndPageEdit", "1", "2"}, {"FNumCopyEdit", ""}, {"FNumCopyEdit", "0"},
+        {"FIniPageEdit", "0"},      {"FIniPageEdit", "4"}, {"FEndPageEdit", "9"},
+        {"FEndPageEdit", "1", "2"}, {"FNumCopyEdit", ""},  {"FNumCopyEdit", "0"},
     };
     for (const Case &c : cases) {
         TNTextReport r;

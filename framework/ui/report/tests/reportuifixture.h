@@ -1,11 +1,11 @@
 #pragma once
 
 #include "core/clock.h"
+#include "core/report/nreport.h"
+#include "core/report/ntextpage.h"
 #include "ui/forms/modalpresenter.h"
 #include "ui/report/npreview.h"
 #include "ui/report/nprintdialog.h"
-#include "core/report/nreport.h"
-#include "core/report/ntextpage.h"
 #include "ui/report/reportui.h"
 
 #include <QComboBox>
