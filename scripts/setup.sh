@@ -15,13 +15,13 @@ as_root() {
 
 # ---- packages -------------------------------------------------------------------------------
 packages=(
-    cmake ninja-build pkg-config ccache
+    cmake ninja-build pkg-config ccache clang-format
     qt6-base-dev libqt6sql6-psql libqt6sql6-ibase
-    postgresql-15 postgresql-client-15 postgresql-15-orafce
+    postgresql-15 postgresql-client-15 postgresql-15-orafce libpq-dev
     firebird3.0-server firebird3.0-utils firebird-dev
     libcurl4-openssl-dev libpugixml-dev nettle-dev libgmp-dev libzip-dev libinih-dev
     libxlsxwriter-dev libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
-    python3 python3-pyftpdlib cups-client cups-daemon
+    python3 python3-pyftpdlib cups-client cups-daemon unzip poppler-utils
     fonts-dejavu-core fonts-liberation2
 )
 missing=()
