@@ -1,8 +1,5 @@
 #include "core/common/nprocs.h"
 
-#include "core/db/ndataset.h"
-#include "core/db/nfield.h"
-
 namespace {
 QChar asciiUpper(QChar c)
 {
@@ -269,17 +266,6 @@ QVariant MeasureLines(int kind, const QStringList &lines)
     if (kind == 1 || kind == 3)
         return lines.at(best);
     return int(lines.at(best).size());
-}
-
-QString FieldText(const TNField &field, bool useDisplayText)
-{
-    const QString text = useDisplayText ? field.DisplayText() : field.AsString();
-    return AlignInWidth(text, field.DisplayWidth(), int(field.Alignment()));
-}
-
-bool IsFieldEditing(const TNField &field)
-{
-    return field.DataSet() && field.DataSet()->IsEditing();
 }
 
 const QLocale &BrazilLocale()

@@ -6,8 +6,6 @@
 #include <QStringList>
 #include <QVariant>
 
-class TNField;
-
 // Text and list helpers. "Blank" means empty after removing leading and trailing blanks and
 // control characters; upper-casing is ASCII-only unless a function says locale upper case.
 
@@ -59,11 +57,6 @@ inline QString IfThenStr(bool condition, const QString &ifTrue, const QString &i
 {
     return condition ? ifTrue : ifFalse;
 }
-
-// The field's display text (or plain text) aligned in its display width by its alignment: the
-// column text of character reports.
-QString FieldText(const TNField &field, bool useDisplayText);
-bool IsFieldEditing(const TNField &field);
 
 // Brazilian settings (decimal comma, dd/MM/yyyy), whatever the machine's locale.
 const QLocale &BrazilLocale();

@@ -1,6 +1,5 @@
 #include "core/common/nprocs.h"
 #include "core/common/nsys.h"
-#include "core/db/ndataset.h"
 
 #include <QDir>
 
@@ -82,27 +81,6 @@ TEST(TextHelpers, TextTransformations)
     EXPECT_EQ(CountLines(QStringLiteral("a\r\nb\r\nc")), 2);
     EXPECT_TRUE(EndsWithChar(QStringLiteral("ab;"), QLatin1Char(';')));
     EXPECT_FALSE(EndsWithChar(QString(), QLatin1Char(';')));
-}
-
-// Report columns: the display width less one column, numbers to the right.
-TEST(TextHelpers, FieldTextAlignsByTheField)
-{
-    TNQuery ds;
-    ds.AddField(QStringLiteral("NOME"), TNFieldType::String, 8);
-    ds.AddField(QStringLiteral("VALOR"), TNFieldType::Float)
-        ->SetDisplayFormat(QStringLiteral("#,##0.00"));
-    ds.CreateDataSet();
-    ds.Append();
-    EXPECT_TRUE(IsFieldEditing(*ds.FieldByName(QStringLiteral("NOME"))));
-    ds.FieldByName(QStringLiteral("NOME"))->SetValue(QStringLiteral("Ana"));
-    ds.FieldByName(QStringLiteral("VALOR"))->SetValue(1234.5);
-    ds.Post();
-    EXPECT_FALSE(IsFieldEditing(*ds.FieldByName(QStringLiteral("NOME"))));
-    EXPECT_EQ(FieldText(*ds.FieldByName(QStringLiteral("NOME")), true), QStringLiteral("Ana    "));
-    EXPECT_EQ(FieldText(*ds.FieldByName(QStringLiteral("VALOR")), true),
-              QStringLiteral(" 1.234,50"));
-    EXPECT_EQ(FieldText(*ds.FieldByName(QStringLiteral("VALOR")), false),
-              QStringLiteral("   1234,5"));
 }
 
 TEST(SystemHelpers, FoldersEndInASeparator)
