@@ -4,7 +4,7 @@
 #include "ui/edits/ncalendar.h"
 #include "ui/edits/ndatedialog.h"
 #include "ui/edits/ndateedit.h"
-#include "ui/edits/numtests/numtestkit.h"
+#include "ui/edits/tests/numtestkit.h"
 #include "ui/forms/modalpresenter.h"
 #include "ui/forms/nforms.h"
 #include "ui/graphics/nbuttons.h"

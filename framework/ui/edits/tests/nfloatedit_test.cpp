@@ -2,7 +2,7 @@
 #include "core/db/nfield.h"
 #include "ui/edits/nfloatedit.h"
 #include "ui/edits/nmercedit.h"
-#include "ui/edits/numtests/numtestkit.h"
+#include "ui/edits/tests/numtestkit.h"
 #include "ui/forms/modalpresenter.h"
 
 #include <QClipboard>
