@@ -6,6 +6,7 @@
 
 #include <QDateTime>
 #include <QFile>
+#include <QLocale>
 #include <QRegularExpression>
 
 namespace {
@@ -346,9 +347,39 @@ QString SelectValueConnect(const QString &connectString, const QString &table,
 
 QString QuoteSQL(const QString &text)
 {
+    if (text.contains(QChar(0)))
+        throw EDatabaseError(QStringLiteral("Texto com caractere nulo não pode ser usado em SQL."));
     QString inner = text;
     inner.replace(QLatin1Char('\''), QLatin1String("''"));
     return QLatin1Char('\'') + inner + QLatin1Char('\'');
+}
+
+QString SQLNumber(const QString &text)
+{
+    if (!isPlainNumber(text))
+        throw EDatabaseError(QStringLiteral("Valor numérico inválido: %1").arg(text));
+    return text.trimmed();
+}
+
+QString SQLValue(const QString &text, bool quote)
+{
+    return quote ? QuoteSQL(text) : SQLNumber(text);
+}
+
+QString SQLFieldValue(const TNField &field, bool quote)
+{
+    const QVariant value = field.Value();
+    QString text;
+    if (value.isNull() || !value.isValid())
+        text = QString();
+    else if (IsIntegerType(field.DataType()))
+        text = QString::number(value.toLongLong());
+    else if (IsFloatType(field.DataType()))
+        // Fixed notation: an exponent (1e+06) is no SQL number SQLNumber accepts.
+        text = QLocale::c().toString(value.toDouble(), 'f', QLocale::FloatingPointShortest);
+    else
+        text = field.AsString();
+    return SQLValue(text, quote);
 }
 
 QString FormatQuoted(const QString &format, const QStringList &args)
@@ -386,10 +417,14 @@ QString FormatQuoted(const QString &format, const QStringList &args)
 
 QString SQLEquals(const QString &field, const QString &value, bool quote)
 {
-    if (!quote && !isPlainNumber(value))
-        throw EDatabaseError(QStringLiteral("Valor numérico inválido: %1").arg(value));
-    return QLatin1Char('(') + field + QStringLiteral(" = ") +
-           (quote ? QuoteSQL(value) : value.trimmed()) + QLatin1Char(')');
+    return QLatin1Char('(') + field + QStringLiteral(" = ") + SQLValue(value, quote) +
+           QLatin1Char(')');
+}
+
+QString SQLEquals(const QString &column, const TNField &field, bool quote)
+{
+    return QLatin1Char('(') + column + QStringLiteral(" = ") + SQLFieldValue(field, quote) +
+           QLatin1Char(')');
 }
 
 QString ExtractTableName(const QString &name)

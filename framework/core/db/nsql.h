@@ -75,10 +75,22 @@ QString SelectValue(TNSession &session, const QString &table, const QString &exp
 QString SelectValueConnect(const QString &connectString, const QString &table,
                            const QString &expression, const QString &where);
 
-// Every "%s" (any case) becomes a quoted literal of the next argument, inner quotes doubled.
-QString FormatQuoted(const QString &format, const QStringList &args);
-QString QuoteSQL(const QString &text); // quotes doubled
+// Values written into the few texts that stay SQL (statements built from key fields, filters,
+// saved selections). A quoted text goes between single quotes with inner quotes doubled; other
+// characters, backslash included, stay as they are (standard SQL strings, as PostgreSQL and
+// Firebird read them). A NUL character raises EDatabaseError: no server stores it in a text.
+QString QuoteSQL(const QString &text);
+// Unquoted: `text` trimmed, which must be a number in SQL form ("." decimals); otherwise
+// EDatabaseError "Valor numérico inválido: <text>".
+QString SQLNumber(const QString &text);
+QString SQLValue(const QString &text, bool quote); // QuoteSQL or SQLNumber
+// A field's value: numbers in SQL form whatever the display settings, other types as text.
+QString SQLFieldValue(const TNField &field, bool quote);
+// "(field = value)".
 QString SQLEquals(const QString &field, const QString &value, bool quote);
+QString SQLEquals(const QString &column, const TNField &field, bool quote);
+// Every "%s" (any case) becomes QuoteSQL of the next argument; "%d" an integer argument, checked.
+QString FormatQuoted(const QString &format, const QStringList &args);
 QString ExtractTableName(const QString &qualifiedName);
 QString ExtractFieldName(const QString &qualifiedName);
 // floatMode: 0 unchanged, 1 "," to ".", 2 "." to ",". Raises for unsupported types.

@@ -348,10 +348,8 @@ QString TNSysConnection::GetUserUnitList(int userId, const QString &menuItem, bo
         if (!OpenUserUnits(userId, menuItem, q))
             return {};
         QStringList ids;
-        for (q.First(); !q.Eof(); q.Next()) {
-            const QString id = q.Fields(0)->AsString();
-            ids << (quote ? QLatin1Char('\'') + id + QLatin1Char('\'') : id);
-        }
+        for (q.First(); !q.Eof(); q.Next())
+            ids << SQLFieldValue(*q.Fields(0), quote);
         const QString list = ids.join(QLatin1Char(','));
         return parenthesize ? QLatin1Char('(') + list + QLatin1Char(')') : list;
     } catch (const std::exception &) {

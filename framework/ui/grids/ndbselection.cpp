@@ -1,10 +1,10 @@
 #include "ui/grids/ndbselection.h"
 
 #include "core/db/ndataset.h"
+#include "core/db/nsql.h"
 #include "core/validation/nkeyprovider.h"
 #include "ui/edits/ndbvalid.h"
 #include "ui/forms/ndialog.h"
-#include "ui/grids/nselectionsql.h"
 
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -203,7 +203,7 @@ bool TNCustomDBSelection::AddValues(const QStringList &values)
 
 QString TNCustomDBSelection::sqlValue(const QString &label) const
 {
-    return SelectionSqlValue(*m_selection->FieldByName(label), m_quoteValue);
+    return SQLFieldValue(*m_selection->FieldByName(label), m_quoteValue);
 }
 
 QString TNCustomDBSelection::GetFilter()
@@ -220,8 +220,8 @@ QString TNCustomDBSelection::GetFilter()
     for (m_selection->First(); !m_selection->Eof(); m_selection->Next()) {
         QStringList parts;
         for (int i = 0; i < m_searchLabels.size(); ++i)
-            parts << SelectionSqlEquals(
-                origins.at(i), *m_selection->FieldByName(m_searchLabels.at(i)), m_quoteValue);
+            parts << SQLEquals(origins.at(i), *m_selection->FieldByName(m_searchLabels.at(i)),
+                               m_quoteValue);
         const QString row = parts.join(QStringLiteral(" AND "));
         rows << (parts.size() > 1 ? QLatin1Char('(') + row + QLatin1Char(')') : row);
     }

@@ -1,8 +1,8 @@
 #include "ui/grids/ntagselection.h"
 
+#include "core/db/nsql.h"
 #include "core/validation/ntagprovider.h"
 #include "ui/edits/nfieldexit.h"
-#include "ui/grids/nselectionsql.h"
 
 #include <QFocusEvent>
 #include <QListWidget>
@@ -168,7 +168,7 @@ void TNCustomTagSelection::SetCheckedIndexes(const QString &indexes)
 
 QString TNCustomTagSelection::SqlId(int index) const
 {
-    return SelectionSqlText(TNTag::ExtractId(m_list->item(index)->text()), m_quoteValue);
+    return SQLValue(TNTag::ExtractId(m_list->item(index)->text()), m_quoteValue);
 }
 
 QString TNCustomTagSelection::GetFilter() const
@@ -180,8 +180,7 @@ QString TNCustomTagSelection::GetFilter() const
     QStringList parts;
     for (int i = 0; i < Count(); ++i)
         if (Checked(i))
-            parts << SelectionSqlEquals(column, TNTag::ExtractId(m_list->item(i)->text()),
-                                        m_quoteValue);
+            parts << SQLEquals(column, TNTag::ExtractId(m_list->item(i)->text()), m_quoteValue);
     const QString filter = parts.join(QStringLiteral(" OR "));
     return parts.size() > 1 ? QLatin1Char('(') + filter + QLatin1Char(')') : filter;
 }

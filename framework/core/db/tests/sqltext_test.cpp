@@ -4,6 +4,7 @@
 #include "core/db/nsql.h"
 #include "core/db/nsqltext.h"
 #include "testsupport/dbtestutil.h"
+#include "testsupport/storedb.h"
 
 #include <QDir>
 #include <QFile>
@@ -107,6 +108,98 @@ TEST(SqlText, LiteralsAndQuoting)
     EXPECT_EQ(ExtractTableName(QStringLiteral(".F")), QString());
     EXPECT_EQ(ExtractFieldName(QStringLiteral("T.F")), QStringLiteral("F"));
     EXPECT_EQ(ExtractFieldName(QStringLiteral("T.")), QString());
+}
+
+// The one quoting helper: what it writes, both servers read back as the original text.
+TEST(SqlText, QuotedTextsReadBackUnchanged)
+{
+    const struct
+    {
+        QString text, quoted;
+    } cases[] = {
+        {QStringLiteral("O'Brien"), QStringLiteral("'O''Brien'")},
+        {QStringLiteral("''"), QStringLiteral("''''''")},
+        {QStringLiteral("C:\\pasta\\"), QStringLiteral("'C:\\pasta\\'")},
+        {QStringLiteral("\\'; DROP TABLE tsys_usuario; --"),
+         QStringLiteral("'\\''; DROP TABLE tsys_usuario; --'")},
+        {QStringLiteral("Ávila ação €"), QStringLiteral("'Ávila ação €'")},
+        {QString(), QStringLiteral("''")},
+    };
+    StoreDb store;
+    TNSession central(CentralParams());
+    TNSession firebird(StoreParams(store));
+    for (const auto &c : cases) {
+        ASSERT_EQ(QuoteSQL(c.text), c.quoted);
+        EXPECT_EQ(SQLValue(c.text, true), c.quoted);
+        TNQuery pg(&central,
+                   QStringLiteral("SELECT ") + QuoteSQL(c.text) + QStringLiteral(" AS V"));
+        pg.Open();
+        EXPECT_EQ(pg.Fields(0)->AsString(), c.text) << "PostgreSQL: " << c.quoted.toStdString();
+        TNQuery fb(&firebird, QStringLiteral("SELECT ") + QuoteSQL(c.text) +
+                                  QStringLiteral(" FROM RDB$DATABASE"));
+        fb.Open();
+        EXPECT_EQ(fb.Fields(0)->AsString(), c.text) << "Firebird: " << c.quoted.toStdString();
+    }
+
+    // A NUL would be cut or refused by the server: the helper refuses it first.
+    const QString withNul = QStringLiteral("a") + QChar(0) + QStringLiteral("' OR 1=1 --");
+    EXPECT_THROW(QuoteSQL(withNul), EDatabaseError);
+    EXPECT_THROW(SQLEquals(QStringLiteral("F"), withNul, true), EDatabaseError);
+    EXPECT_THROW(FormatQuoted(QStringLiteral("F = %s"), {withNul}), EDatabaseError);
+}
+
+// Unquoted values must be SQL numbers; field values are written in SQL form whatever the
+// display settings.
+TEST(SqlText, NumbersAndFieldValues)
+{
+    const struct
+    {
+        const char *text, *expected; // nullptr: raises
+    } numbers[] = {
+        {"12", "12"},
+        {" -3.5 ", "-3.5"},
+        {"+7", "+7"},
+        {"1,5", nullptr},
+        {"1e3", nullptr},
+        {"", nullptr},
+        {"1) OR (1=1", nullptr},
+        {"0x10", nullptr},
+    };
+    for (const auto &n : numbers) {
+        const QString text = QString::fromLatin1(n.text);
+        if (!n.expected) {
+            EXPECT_THROW(SQLNumber(text), EDatabaseError) << n.text;
+            EXPECT_THROW(SQLValue(text, false), EDatabaseError) << n.text;
+            continue;
+        }
+        EXPECT_EQ(SQLNumber(text), QLatin1String(n.expected));
+        EXPECT_EQ(SQLValue(text, false), QLatin1String(n.expected));
+    }
+
+    TNQuery ds;
+    ds.AddField(QStringLiteral("ID"), TNFieldType::Integer);
+    ds.AddField(QStringLiteral("VALOR"), TNFieldType::Float)
+        ->SetDisplayFormat(QStringLiteral("#,##0.00"));
+    ds.AddField(QStringLiteral("NOME"), TNFieldType::String, 20);
+    ds.CreateDataSet();
+    ds.Append();
+    TNField &id = *ds.FieldByName(QStringLiteral("ID"));
+    TNField &valor = *ds.FieldByName(QStringLiteral("VALOR"));
+    TNField &nome = *ds.FieldByName(QStringLiteral("NOME"));
+    EXPECT_THROW(SQLFieldValue(id, false), EDatabaseError) << "null is no number";
+    EXPECT_EQ(SQLFieldValue(id, true), QStringLiteral("''"));
+    id.SetValue(42);
+    valor.SetValue(1234567.25);
+    nome.SetValue(QStringLiteral("D'Ávila"));
+    EXPECT_EQ(SQLFieldValue(id, false), QStringLiteral("42"));
+    EXPECT_EQ(SQLFieldValue(id, true), QStringLiteral("'42'"));
+    EXPECT_EQ(SQLFieldValue(valor, false), QStringLiteral("1234567.25"));
+    valor.SetValue(1e6);
+    EXPECT_EQ(SQLEquals(QStringLiteral("T.VALOR"), valor, false),
+              QStringLiteral("(T.VALOR = 1000000)"));
+    EXPECT_EQ(SQLEquals(QStringLiteral("T.NOME"), nome, true),
+              QStringLiteral("(T.NOME = 'D''Ávila')"));
+    EXPECT_THROW(SQLFieldValue(nome, false), EDatabaseError);
 }
 
 // The query export: header plus `limit` lines of Windows-1252 text ended by LF, value rules of
