@@ -89,9 +89,11 @@ def is_gui_header(target, gui_names):
 
 
 def tracked_sources():
-    out = subprocess.run(["git", "-C", TOP, "ls-files", "-z", "--", "*.cpp", "*.h", "*.hpp",
-                          "*.cc", "*.inc"], capture_output=True, text=True, check=True).stdout
-    return sorted(p for p in out.split("\0") if p)
+    """Tracked files and new ones not ignored, as they are on disk."""
+    out = subprocess.run(["git", "-C", TOP, "ls-files", "-z", "--cached", "--others",
+                          "--exclude-standard", "--", "*.cpp", "*.h", "*.hpp", "*.cc", "*.inc"],
+                         capture_output=True, text=True, check=True).stdout
+    return sorted({p for p in out.split("\0") if p and os.path.isfile(os.path.join(TOP, p))})
 
 
 def is_test_file(path):
