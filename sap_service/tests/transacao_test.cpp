@@ -516,9 +516,15 @@ TEST_F(Transacao, GrossAboveTheMaximumAndAnUnreachableStoreCopyNothing)
 
 TEST_F(Transacao, SwitchingTheStoreOffBetweenTwoSalesEndsThePass)
 {
+    // Sale 90's insert waits on an advisory lock this test holds: the store is switched off while
+    // the pass is inside sale 90, and only then is the lock released.
+    QSqlDatabase trava = CentralDb::instance().open(QStringLiteral("trava"));
+    QSqlQuery q(trava);
+    ASSERT_TRUE(q.exec(QStringLiteral("SELECT pg_advisory_lock(4290)")));
     sqlCentral(QStringLiteral(
         "CREATE OR REPLACE FUNCTION f_teste() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
-        "IF NEW.numero_transacao_uk = 90 THEN PERFORM pg_sleep(1.5); END IF; RETURN NEW; END $$; "
+        "IF NEW.numero_transacao_uk = 90 THEN PERFORM pg_advisory_xact_lock(4290); END IF; "
+        "RETURN NEW; END $$; "
         "CREATE TRIGGER tr_teste BEFORE INSERT ON ttransacao FOR EACH ROW EXECUTE FUNCTION "
         "f_teste()"));
     VendaLoja::cupom(90, 5).gravar(*m_loja);
@@ -527,10 +533,23 @@ TEST_F(Transacao, SwitchingTheStoreOffBetweenTwoSalesEndsThePass)
         m_dm->executarPasso();
         m_dm.reset(); // its connections belong to this thread
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    const bool esperando = aguardar(
+        [&] {
+            return q.exec(QStringLiteral(
+                       "SELECT 1 FROM pg_locks l JOIN pg_database d ON d.oid = l.database "
+                       "WHERE l.locktype = 'advisory' AND l.objid = 4290 AND NOT l.granted "
+                       "AND d.datname = current_database()")) &&
+                   q.next();
+        },
+        20000);
+    EXPECT_TRUE(esperando) << "the pass never reached sale 90";
     sqlCentral(QStringLiteral("UPDATE tloja_sap SET ativa_transacao = 'N'"));
     dtmParametros->carregarParametrosSistema();
+    EXPECT_TRUE(q.exec(QStringLiteral("SELECT pg_advisory_unlock(4290)")));
     passo.join();
+    q = QSqlQuery();
+    trava = QSqlDatabase();
+    QSqlDatabase::removeDatabase(QStringLiteral("trava"));
     EXPECT_EQ(contar("ttransacao WHERE numero_transacao_uk = 90"), 1);
     EXPECT_EQ(contar("ttransacao WHERE numero_transacao_uk = 91"), 0);
     EXPECT_EQ(flagVenda(91), QStringLiteral("N"));
