@@ -72,7 +72,7 @@ TEST(Documents, StateRegistrations)
         {"BA", "61234558", false},
         {"MG", "1234567890179", true},
         {"MG", "1234567890178", false},
-        {"MG", "1234567890900", true}, // first check digit from a sum ending in 0
+        {"MG", "1234567890900", true},  // first check digit from a sum ending in 0
         {"PE", "18100000000021", true}, // remainder 0 gives 1
         {"PE", "18100000000080", true}, // remainder 1 gives 0
         {"PE", "28100000000021", false},
