@@ -1,0 +1,169 @@
+#include "shell/utils/checkdigit.h"
+#include "shell/utils/zemorautils.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const char *const States[] = {"AC", "AL", "AP", "AM", "BA", "CE", "DF", "ES", "GO",
+                              "MA", "MT", "MS", "MG", "PA", "PB", "PR", "PE", "PI",
+                              "RJ", "RN", "RS", "RO", "RR", "SC", "SP", "SE", "TO"};
+
+TEST(Documents, CpfAndCnpj)
+{
+    struct Case
+    {
+        const char *text;
+        bool cpf, cnpj;
+    };
+    const Case cases[] = {
+        {"52998224725", true, false},
+        {"52998224724", false, false},
+        {"52998224715", false, false}, // first check digit wrong
+        {"11111111111", true, false},  // a repeated digit passes where it computes
+        {"529.982.247-25", false, false},
+        {"5299822472", false, false},
+        {"11222333000181", false, true},
+        {"11222333000180", false, false},
+        {"11222333000191", false, false},
+        {"11.222.333/0001-81", false, false},
+        {"", false, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(IsValidCPF(QString::fromLatin1(c.text)), c.cpf);
+        EXPECT_EQ(IsValidCNPJ(QString::fromLatin1(c.text)), c.cnpj);
+    }
+}
+
+TEST(Documents, StateRegistrations)
+{
+    struct Case
+    {
+        const char *uf, *ie;
+        bool valid;
+    };
+    const Case cases[] = {
+        {"AC", "0123456789001", true},
+        {"AC", "0123456789002", false},
+        {"AC", "012345678900", false}, // twelve digits
+        {"DF", "0712345678980", true},
+        {"DF", "0712345678970", false},
+        {"AM", "123456789", true},
+        {"AM", "123456785", false},
+        {"AP", "030000012", true}, // p = 5
+        {"AP", "030170011", true}, // p = 9
+        {"AP", "030190231", true}, // p = 0
+        {"AP", "030000020", true}, // remainder 0: f = 0
+        {"AP", "030170071", true}, // remainder 0: f = 1
+        {"AP", "030170070", false},
+        {"AP", "130000012", false}, // does not begin 03
+        {"GO", "101031051", true},  // remainder 1 at the bounds of the range
+        {"GO", "101199971", true},
+        {"GO", "101200030", true}, // beyond it
+        {"GO", "10.120.003-0", true},
+        {"GO", "101200031", false},
+        {"GO", "120000008", false}, // begins 12
+        {"GO", "150000006", true},
+        {"BA", "61234557", true}, // modulus 11
+        {"BA", "91234518", true},
+        {"BA", "51234555", true}, // modulus 10
+        {"BA", "61234547", false},
+        {"BA", "61234558", false},
+        {"MG", "1234567890179", true},
+        {"MG", "1234567890178", false},
+        {"MG", "1234567890900", true},  // first check digit from a sum ending in 0
+        {"PE", "18100000000021", true}, // remainder 0 gives 1
+        {"PE", "18100000000080", true}, // remainder 1 gives 0
+        {"PE", "28100000000021", false},
+        {"RO", "123000001", true},
+        {"RO", "123000000", false},
+        {"RR", "123456786", true},
+        {"RR", "123456789", false},
+        {"RS", "4671234563", true},
+        {"RS", "0011234563", true},
+        {"RS", "0001234560", false}, // 000 is outside 1-467
+        {"RS", "4681234566", false},
+        {"SP", "123456800005", true}, // first remainder 10 gives 0
+        {"SP", "123456785004", true},
+        {"SP", "123456785005", false},
+        {"SP", "123456795004", false},
+        {"TO", "12031234568", true},
+        {"TO", "12051234568", false}, // 05 is not in the list
+        {"TO", "12031234567", false},
+        {"RJ", "12345674", true},
+        {"RJ", "22345672", false}, // first digit 2
+        {"RN", "203123450", true},
+        {"RN", "204123453", false}, // third digit 4
+        {"ES", "081234562", true},
+        {"ES", "011234563", false}, // begins 01
+        {"PR", "1234567850", true},
+        {"PR", "1234567851", false},
+        {"PR", "1234567840", false},
+        {"MA", "120000008", true},
+        {"MA", "150000006", false},
+        {"MS", "280000006", true},
+        {"PA", "150000006", true},
+        {"PB", "160000009", true},
+        {"PB", "150000006", false},
+        {"MT", "1234-3", true}, // 00000012343
+        {"MT", "-", true},      // eleven zeros
+        {"MT", "00000012344", false},
+        {"MT", "123456789012", false},
+        {"CE", "12345678", false}, // one digit short
+        {"al", "12.345.678-9", true},
+        {"AM", "12.345.678-9", true},
+        {"CE", "12.345.678-9", true},
+        {"PI", "12.345.678-9", true},
+        {"SC", "12.345.678-9", true},
+        {"SE", "12.345.678-9", true},
+        {"SE", "12.345.678-8", false},
+        {"SP", "1234 5680 0005", true}, // blanks removed
+        {"XX", "123456789", false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.uf << ' ' << c.ie);
+        EXPECT_EQ(IsValidIE(QString::fromLatin1(c.ie), QString::fromLatin1(c.uf)), c.valid);
+    }
+
+    for (const char *uf : States) {
+        SCOPED_TRACE(uf);
+        for (const char *exempt : {"", "  ", "isento", "ISENTO", "Isento"})
+            EXPECT_TRUE(IsValidIE(QString::fromLatin1(exempt), QString::fromLatin1(uf)));
+    }
+    EXPECT_FALSE(IsValidIE(QStringLiteral("1"), QStringLiteral("XX")));
+    EXPECT_FALSE(IsValidIE(QStringLiteral("123456789"), QString()));
+}
+
+TEST(Documents, StateRegistrationCheckDigitsDecideAlone)
+{
+    // MG: a wrong twelfth digit fails whatever the thirteenth; RR: only 6 follows 12345678.
+    for (int last = 0; last <= 9; ++last) {
+        SCOPED_TRACE(last);
+        EXPECT_FALSE(IsValidIE_MG(QStringLiteral("123456789018%1").arg(last)));
+        EXPECT_EQ(IsValidIE_RR(QStringLiteral("12345678%1").arg(last)), last == 6);
+    }
+}
+
+TEST(CheckDigit, ComputedAsTheStoredKeysCarryIt)
+{
+    const std::pair<int, int> cases[] = {
+        {0, 10}, {1, 9}, {12345, 9}, {99, 2}, {1000000000, 7}, {124, 1}, {2147483647, 5},
+    };
+    for (const auto &[number, digit] : cases)
+        EXPECT_EQ(CalcCheckDigit(number), digit) << number;
+
+    EXPECT_EQ(CheckDigitText(QStringLiteral("124")), QStringLiteral("1"));
+    EXPECT_EQ(CheckDigitText(QStringLiteral("0")), QStringLiteral("10"));
+    for (const char *bad : {"12a", "", "1,5", "99999999999"}) {
+        try {
+            CheckDigitText(QString::fromLatin1(bad));
+            ADD_FAILURE() << "accepted: " << bad;
+        } catch (const std::runtime_error &e) {
+            EXPECT_EQ(QString::fromUtf8(e.what()),
+                      QStringLiteral("\"%1\" não é um valor inteiro válido.").arg(bad));
+        }
+    }
+}
+
+} // namespace
