@@ -11,6 +11,7 @@ class QTableView;
 class QTimer;
 class TNDataSetModel;
 class TNMaskEdit;
+class TNPanel;
 class TNQuery;
 
 // The login dialog: page 0 takes the user code and password, page 1 lists the user's business
@@ -45,6 +46,7 @@ public:
     QPushButton *btnBack;
     QTableView *grdUnits;
     QPushButton *btnPwd;
+    TNPanel *pnlBrand; // the left band: imgLogo, lblVersion, lblBuild, lblHour, lblDayMonth
     QLabel *imgLogo;
     QLabel *lblVersion;
     QLabel *lblBuild;
