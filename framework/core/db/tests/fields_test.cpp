@@ -211,4 +211,17 @@ TEST(Fields, CurrencyFieldsDisplayAndExportExactly)
     ASSERT_TRUE(in.open(QIODevice::ReadOnly));
     EXPECT_EQ(in.readAll(), QByteArray("1;1.005\n2;-1.005\n3;-0.0049\n4;0.1\n5;9999999999.9999\n"
                                        "6;922337203685477.5807\n"));
+
+    // Sorted and filtered as amounts, not as their text.
+    const auto ids = [&ds] {
+        QList<int> out;
+        for (ds.First(); !ds.Eof(); ds.Next())
+            out << ds.FieldByName(QStringLiteral("ID"))->AsInteger();
+        return out;
+    };
+    ds.SetIndexFieldNames(QStringLiteral("VALOR"));
+    EXPECT_EQ(ids(), (QList<int>{2, 3, 4, 1, 5, 6}));
+    ds.SetFilter(QStringLiteral("VALOR >= 1"));
+    ds.SetFiltered(true);
+    EXPECT_EQ(ids(), (QList<int>{1, 5, 6}));
 }
