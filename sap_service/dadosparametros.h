@@ -91,7 +91,7 @@ struct RDadosCentralizador
     QString CodigoFormaConvenio;
     QString VersaoInterface;
     std::int32_t IteracoesReintegracao = 0;
-    Currency ValorMaximoCupom;
+    TCurrency ValorMaximoCupom;
 };
 
 // Where a store's Firebird database is. HostFirebird is HOST_SERVIDOR: "host", "host/port",

@@ -89,7 +89,7 @@ public:
         return v < 0 ? padrao : v;
     }
     // Decimal with "," or "." as separator, held to four decimals.
-    Currency moeda(const char *secao, const char *chave, Currency padrao) const
+    TCurrency moeda(const char *secao, const char *chave, TCurrency padrao) const
     {
         const auto it = m_valores.constFind(chaveDe(secao, chave));
         if (it == m_valores.constEnd())
@@ -97,7 +97,7 @@ public:
         QString t = it->trimmed();
         t.replace(u',', u'.');
         try {
-            return Currency::fromDecimalText(t);
+            return PDecimalTextToCurr(t);
         } catch (const EServico &) {
             return padrao;
         }
@@ -265,7 +265,7 @@ void TdtmParametros::lerIni(const QString &arquivo, RParametrosSistema &p)
     c.VersaoInterface = versaoInterface();
     c.IteracoesReintegracao = ini.inteiro("Centralizador", "IteracoesReintegracao", 30);
     c.ValorMaximoCupom =
-        ini.moeda("Centralizador", "ValorMaximoCupom", Currency::fromRaw(999999900));
+        ini.moeda("Centralizador", "ValorMaximoCupom", TCurrency::FromScaled(999999900));
     p.DadosSite.UriServer =
         ini.texto("Nubelo", "UriServer", QStringLiteral("https://nubelo.invalid/api"));
 }

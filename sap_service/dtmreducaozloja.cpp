@@ -138,9 +138,9 @@ QVariant textoOuNulo(const QVariant &v)
     const QString s = texto(v);
     return s.isEmpty() ? QVariant(QMetaType::fromType<QString>()) : QVariant(s);
 }
-Currency moeda(const QVariant &v)
+TCurrency moeda(const QVariant &v)
 {
-    return Currency::fromDouble(v.toDouble());
+    return TCurrency::FromDouble(v.toDouble());
 }
 QDate dataOuZero(const QDate &d)
 {
@@ -319,7 +319,7 @@ bool TdtmReducaoZLoja::integrarReducaoZ()
                 caixa.bindValue(QStringLiteral(":INICIO"), diaInicio);
                 caixa.bindValue(QStringLiteral(":FIM"), QDateTime(dia, QTime(23, 59, 59)));
                 executar(caixa);
-                Currency sangria, suprimento;
+                TCurrency sangria, suprimento;
                 if (caixa.next()) {
                     sangria = moeda(caixa.value(0));
                     suprimento = moeda(caixa.value(1));
@@ -329,7 +329,7 @@ bool TdtmReducaoZLoja::integrarReducaoZ()
                 descCanc.bindValue(QStringLiteral(":DATA"), diaInicio);
                 descCanc.bindValue(QStringLiteral(":SERIE"), serie);
                 executar(descCanc);
-                Currency descontos, cancelamentos;
+                TCurrency descontos, cancelamentos;
                 if (descCanc.next()) {
                     descontos = moeda(descCanc.value(0));
                     cancelamentos = moeda(descCanc.value(1));
@@ -357,20 +357,20 @@ bool TdtmReducaoZLoja::integrarReducaoZ()
                     cab.bindValue(QStringLiteral(":COO_FINAL"),
                                   r.value(QStringLiteral("COO_FINAL")));
                     cab.bindValue(QStringLiteral(":GT_INICIAL"),
-                                  moeda(r.value(QStringLiteral("GT_INICIAL"))).toString());
+                                  moeda(r.value(QStringLiteral("GT_INICIAL"))).ToSqlText());
                     cab.bindValue(QStringLiteral(":GT_FINAL"),
-                                  moeda(r.value(QStringLiteral("GT_FINAL"))).toString());
+                                  moeda(r.value(QStringLiteral("GT_FINAL"))).ToSqlText());
                     cab.bindValue(QStringLiteral(":CONTADOR"),
                                   r.value(QStringLiteral("CONTADOR_REDUCAO_Z")));
                     cab.bindValue(QStringLiteral(":CRO"), r.value(QStringLiteral("CRO")));
-                    const Currency acumulado = moeda(r.value(QStringLiteral("VALOR_ACUMULADO")));
-                    cab.bindValue(QStringLiteral(":ACUMULADO"), acumulado.toString());
-                    cab.bindValue(QStringLiteral(":DESCONTOS"), descontos.toString());
+                    const TCurrency acumulado = moeda(r.value(QStringLiteral("VALOR_ACUMULADO")));
+                    cab.bindValue(QStringLiteral(":ACUMULADO"), acumulado.ToSqlText());
+                    cab.bindValue(QStringLiteral(":DESCONTOS"), descontos.ToSqlText());
                     cab.bindValue(QStringLiteral(":ACRESCIMOS"),
-                                  moeda(r.value(QStringLiteral("ACRESCIMOS_ICMS"))).toString());
-                    cab.bindValue(QStringLiteral(":CANCELAMENTOS"), cancelamentos.toString());
-                    cab.bindValue(QStringLiteral(":SANGRIA"), sangria.toString());
-                    cab.bindValue(QStringLiteral(":SUPRIMENTO"), suprimento.toString());
+                                  moeda(r.value(QStringLiteral("ACRESCIMOS_ICMS"))).ToSqlText());
+                    cab.bindValue(QStringLiteral(":CANCELAMENTOS"), cancelamentos.ToSqlText());
+                    cab.bindValue(QStringLiteral(":SANGRIA"), sangria.ToSqlText());
+                    cab.bindValue(QStringLiteral(":SUPRIMENTO"), suprimento.ToSqlText());
                     const QVariant integracao = r.value(QStringLiteral("DATA_HORA_INTEGRACAO_PDV"));
                     cab.bindValue(QStringLiteral(":INTEGRACAO_PDV"),
                                   integracao.isNull() ? QVariant(QMetaType::fromType<QDateTime>())
@@ -394,7 +394,7 @@ bool TdtmReducaoZLoja::integrarReducaoZ()
                         throw EServico(itens.lastError().text().trimmed());
                     itens.finish();
 
-                    Currency somaTributada;
+                    TCurrency somaTributada;
                     int sequencia = 0;
                     for (const QSqlRecord &li : std::as_const(linhas)) {
                         const QString codigo =
@@ -403,10 +403,10 @@ bool TdtmReducaoZLoja::integrarReducaoZ()
                             QStringLiteral("/S/F/N/I/DESC/CANC/ACRE/").contains(codigo)
                                 ? codigo
                                 : QStringLiteral("T");
-                        const Currency aliquota = moeda(li.value(QStringLiteral("ALIQUOTA")));
-                        const Currency valor = moeda(li.value(QStringLiteral("VALOR_IMPOSTO")));
+                        const TCurrency aliquota = moeda(li.value(QStringLiteral("ALIQUOTA")));
+                        const TCurrency valor = moeda(li.value(QStringLiteral("VALOR_IMPOSTO")));
                         imposto.bindValue(QStringLiteral(":SITUACAO"), chave);
-                        imposto.bindValue(QStringLiteral(":ALIQUOTA"), aliquota.toString());
+                        imposto.bindValue(QStringLiteral(":ALIQUOTA"), aliquota.ToSqlText());
                         executar(imposto);
                         QSqlRecord mapa;
                         if (imposto.next())
@@ -420,10 +420,10 @@ bool TdtmReducaoZLoja::integrarReducaoZ()
                         item.bindValue(QStringLiteral(":COO"), r.value(QStringLiteral("COO")));
                         item.bindValue(QStringLiteral(":SEQUENCIA"), ++sequencia);
                         item.bindValue(QStringLiteral(":CODIGO"), campo("codigo_imposto"));
-                        item.bindValue(QStringLiteral(":ALIQUOTA"), aliquota.toString());
+                        item.bindValue(QStringLiteral(":ALIQUOTA"), aliquota.ToSqlText());
                         item.bindValue(QStringLiteral(":DIREITO"), campo("situacao_icms"));
                         item.bindValue(QStringLiteral(":SITUACAO"), campo("situacao_tributaria"));
-                        item.bindValue(QStringLiteral(":VALOR"), valor.toString());
+                        item.bindValue(QStringLiteral(":VALOR"), valor.ToSqlText());
                         executar(item);
                         somaTributada += valor;
                     }
@@ -432,14 +432,14 @@ bool TdtmReducaoZLoja::integrarReducaoZ()
                     // The sender accepts a day only when the taxed lines, discounts and
                     // cancellations add up to the gross sale; this copy accepted it by all 60A
                     // totalizers (surcharges included).
-                    const Currency somaEnvio = somaTributada + descontos + cancelamentos;
+                    const TCurrency somaEnvio = somaTributada + descontos + cancelamentos;
                     if (somaEnvio != acumulado)
                         log(QStringLiteral("Redução Z copiada que não será enviada ao SAP: venda "
                                            "bruta %1, soma das "
                                            "alíquotas, descontos e cancelamentos %2 (loja %3, "
                                            "impressora %4, série %5, dia %6).")
-                                .arg(acumulado.toString(), somaEnvio.toString(), unidade.toString(),
-                                     impressora.toString(), serie,
+                                .arg(acumulado.ToSqlText(), somaEnvio.ToSqlText(),
+                                     unidade.toString(), impressora.toString(), serie,
                                      dia.toString(QStringLiteral("dd/MM/yyyy"))));
                 } catch (...) {
                     central.rollback();

@@ -1,8 +1,8 @@
 #include "sap_service/dtmtransacaoloja.h"
 
+#include "core/clock.h"
 #include "sap_service/dtmparametros.h"
 #include "sap_service/logarquivo.h"
-#include "sap_service/relogio.h"
 #include "sap_service/uutils.h"
 
 #include <QRegularExpression>
@@ -756,14 +756,14 @@ QVariant inteiro(const QSqlRecord &r, const char *campo)
 }
 
 // NUMERIC columns of a dialect-1 database are doubles: held to four decimals.
-Currency moeda(const QSqlRecord &r, const char *campo)
+TCurrency moeda(const QSqlRecord &r, const char *campo)
 {
-    return Currency::fromDouble(valorCampo(r, campo).toDouble());
+    return TCurrency::FromDouble(valorCampo(r, campo).toDouble());
 }
 QVariant moedaVar(const QSqlRecord &r, const char *campo)
 {
     const QVariant v = valorCampo(r, campo);
-    return v.isNull() ? kNuloTexto : QVariant(Currency::fromDouble(v.toDouble()).toString());
+    return v.isNull() ? kNuloTexto : QVariant(TCurrency::FromDouble(v.toDouble()).ToSqlText());
 }
 QVariant dataHora(const QSqlRecord &r, const char *campo)
 {
@@ -1333,7 +1333,7 @@ void TdtmTransacaoLoja::integrarTransacoes()
             QStringLiteral(":DATA_INICIAL_N"),
             QDateTime(dataOuZero(dadosLoja.DataInicioIntegracao), QTime(0, 0)));
         qryTransacaoLoja.bindValue(QStringLiteral(":TIPO_EXTRACAO"), tipoExtracao);
-        const QDate hoje = Relogio::hoje();
+        const QDate hoje = Clock::today();
         qryTransacaoLoja.bindValue(
             QStringLiteral(":DATA_INICIAL"),
             QDateTime(reintegracao ? hoje : dataOuZero(dadosLoja.DataInicioExtracao), QTime(0, 0)));
@@ -1341,7 +1341,7 @@ void TdtmTransacaoLoja::integrarTransacoes()
             QStringLiteral(":DATA_FINAL"),
             QDateTime(reintegracao ? hoje : dataOuZero(dadosLoja.DataFimExtracao), QTime(0, 0)));
         qryTransacaoLoja.bindValue(QStringLiteral(":VALOR_MAXIMO_CUPOM"),
-                                   cfg.ValorMaximoCupom.toDouble());
+                                   cfg.ValorMaximoCupom.ToDouble());
         executar(qryTransacaoLoja);
         linhas = todasLinhas(qryTransacaoLoja);
         consultas = std::make_unique<Consultas>(dbIntegracaoTransacao->db(), dbIntegracaoSAP->db());
@@ -1549,8 +1549,8 @@ bool TdtmTransacaoLoja::integrarVenda(Consultas &c, const QSqlRecord &linha, con
         documento = kNuloTexto;
 
     // 4. Header.
-    const Currency desconto = moeda(linha, "VALOR_DESCONTO");
-    const Currency acrescimo = moeda(linha, "VALOR_ACRESCIMO");
+    const TCurrency desconto = moeda(linha, "VALOR_DESCONTO");
+    const TCurrency acrescimo = moeda(linha, "VALOR_ACRESCIMO");
     const QString hora = str(linha, "HORA_TRANSACAO_UK");
     LinhasVenda::Linha cab;
     cab.bindValue(QStringLiteral(":LOJA"), lojaVenda);
@@ -1584,16 +1584,16 @@ bool TdtmTransacaoLoja::integrarVenda(Consultas &c, const QSqlRecord &linha, con
     cab.bindValue(QStringLiteral(":SEGCEL_CUPOM_ORIGEM"), inteiro(linha, "SEGCEL_CUPOM_ORIGEM"));
     cab.bindValue(QStringLiteral(":CHAVE_ACESSO"), txt(linha, "CHAVE_ACESSO_NFCE"));
     cab.bindValue(QStringLiteral(":VALOR_FRETE"), moedaVar(linha, "VALOR_FRETE"));
-    cab.bindValue(QStringLiteral(":VALOR_LIQUIDO"), moeda(linha, "VALOR_LIQUIDO").toString());
-    cab.bindValue(QStringLiteral(":VALOR_BRUTO"), moeda(linha, "VALOR_BRUTO").toString());
+    cab.bindValue(QStringLiteral(":VALOR_LIQUIDO"), moeda(linha, "VALOR_LIQUIDO").ToSqlText());
+    cab.bindValue(QStringLiteral(":VALOR_BRUTO"), moeda(linha, "VALOR_BRUTO").ToSqlText());
     cab.bindValue(QStringLiteral(":NOME_CONSUMIDOR"), nome);
     cab.bindValue(QStringLiteral(":DOCUMENTO_CONSUMIDOR"), documento);
     cab.bindValue(QStringLiteral(":NSU_SERVICO"),
                   kTiposServicoNsu.contains(tipo) ? txt(linha, "NSU") : kNuloTexto);
     cab.bindValue(QStringLiteral(":VALOR_DESCONTO"),
-                  (acrescimo < desconto ? desconto - acrescimo : Currency()).toString());
+                  (acrescimo < desconto ? desconto - acrescimo : TCurrency()).ToSqlText());
     cab.bindValue(QStringLiteral(":VALOR_ACRESCIMO"),
-                  (acrescimo < desconto ? Currency() : acrescimo - desconto).toString());
+                  (acrescimo < desconto ? TCurrency() : acrescimo - desconto).ToSqlText());
     cab.bindValue(QStringLiteral(":DATA_HORA_INTEGRACAO_PDV"),
                   dataHora(linha, "DATA_HORA_INTEGRACAO_PDV"));
     cab.bindValue(QStringLiteral(":SEGCEL_DATA_ORIGEM"), dataHora(linha, "SEGCEL_DATA_ORIGEM"));
@@ -1661,7 +1661,7 @@ bool TdtmTransacaoLoja::integrarVenda(Consultas &c, const QSqlRecord &linha, con
     }
 
     // 7. Items (their rows and the payments' are inserted together after step 8).
-    Currency totalItens;
+    TCurrency totalItens;
     const bool cancelamentoItem = tipo == u"IC" || tipo == u"IN";
     QVector<QSqlRecord> linhasItens;
     if (noLote && !cancelamentoItem) { // cancelled items are read by their sale
@@ -1676,13 +1676,13 @@ bool TdtmTransacaoLoja::integrarVenda(Consultas &c, const QSqlRecord &linha, con
     }
     for (const QSqlRecord &it : linhasItens) {
         const QString situacao = str(it, "SITUACAO_TRIBUTARIA").trimmed();
-        const Currency aliquota = moeda(it, "ALIQUOTA");
-        const QString chaveImposto = situacao + u'|' + aliquota.toString();
+        const TCurrency aliquota = moeda(it, "ALIQUOTA");
+        const QString chaveImposto = situacao + u'|' + aliquota.ToSqlText();
         auto imposto = c.impostos.constFind(chaveImposto);
         if (imposto == c.impostos.constEnd()) {
             QSqlQuery &imp = c.qryTransacaoItemImposto;
             imp.bindValue(QStringLiteral(":SITUACAO"), situacao);
-            imp.bindValue(QStringLiteral(":ALIQUOTA"), aliquota.toString());
+            imp.bindValue(QStringLiteral(":ALIQUOTA"), aliquota.ToSqlText());
             executar(imp);
             QSqlRecord achado;
             if (imp.next())
@@ -1692,8 +1692,8 @@ bool TdtmTransacaoLoja::integrarVenda(Consultas &c, const QSqlRecord &linha, con
         }
         const QSqlRecord &mapa = imposto.value();
 
-        const Currency d = moeda(it, "VALOR_DESCONTO");
-        const Currency a = moeda(it, "VALOR_ACRESCIMO");
+        const TCurrency d = moeda(it, "VALOR_DESCONTO");
+        const TCurrency a = moeda(it, "VALOR_ACRESCIMO");
         QString ean = str(it, "EAN").trimmed().left(14);
         QVariant cfop = kNuloTexto;
         if (kTiposTotais.contains(*tipoAtual))
@@ -1719,17 +1719,18 @@ bool TdtmTransacaoLoja::integrarVenda(Consultas &c, const QSqlRecord &linha, con
              {"QUANTIDADE", "VALOR_UNITARIO", "PROMOCAO", "VALOR_DESCONTO_PROMO", "VALOR_FRETE",
               "ALIQUOTA_PIS", "ALIQUOTA_COFINS", "ALIQUOTA_FCP", "GARANTIA_PREMIO_LIQUIDO"})
             ins.bindValue(u':' + QString::fromLatin1(campo), moedaVar(it, campo));
-        const Currency valorTotal = moeda(it, "VALOR_TOTAL");
-        ins.bindValue(QStringLiteral(":VALOR_TOTAL"), valorTotal.toString());
-        ins.bindValue(QStringLiteral(":ALIQUOTA"), aliquota.toString());
+        const TCurrency valorTotal = moeda(it, "VALOR_TOTAL");
+        ins.bindValue(QStringLiteral(":VALOR_TOTAL"), valorTotal.ToSqlText());
+        ins.bindValue(QStringLiteral(":ALIQUOTA"), aliquota.ToSqlText());
         ins.bindValue(QStringLiteral(":GARANTIA_FAB"), inteiro(it, "GARANTIA_FAB"));
         ins.bindValue(QStringLiteral(":GARANTIA_PRAZO"), inteiro(it, "GARANTIA_PRAZO"));
         ins.bindValue(QStringLiteral(":MOTIVO_CANC"), inteiro(it, "MOTIVO_CANC_FKN"));
         ins.bindValue(QStringLiteral(":USUARIO_CANC"), inteiro(it, "USUARIO_CANC_FKN"));
         ins.bindValue(QStringLiteral(":SEGCEL_NSERIE"), txt(it, "SEGCEL_NUM_SERIE"));
         ins.bindValue(QStringLiteral(":SEGCEL_VALOR_PRODUTO"), moedaVar(it, "PRECO_ORIGINAL"));
-        ins.bindValue(QStringLiteral(":VALOR_DESCONTO"), (a < d ? d - a : Currency()).toString());
-        ins.bindValue(QStringLiteral(":VALOR_ACRESCIMO"), (a < d ? Currency() : a - d).toString());
+        ins.bindValue(QStringLiteral(":VALOR_DESCONTO"), (a < d ? d - a : TCurrency()).ToSqlText());
+        ins.bindValue(QStringLiteral(":VALOR_ACRESCIMO"),
+                      (a < d ? TCurrency() : a - d).ToSqlText());
         ins.bindValue(QStringLiteral(":SITUACAO_ORIGINAL"), textoOuNulo(situacao));
         ins.bindValue(QStringLiteral(":SITUACAO_ICMS"),
                       mapa.isEmpty() ? kNuloTexto : txt(mapa, "situacao_icms"));
@@ -1744,12 +1745,12 @@ bool TdtmTransacaoLoja::integrarVenda(Consultas &c, const QSqlRecord &linha, con
     }
 
     // 8. Payments.
-    Currency totalRecebimentos;
+    TCurrency totalRecebimentos;
     bool totalizadorXXX = false;
     struct Pagamento
     {
         QSqlRecord r;
-        Currency valor;
+        TCurrency valor;
     };
     QVector<Pagamento> pagamentos;
     bool temRecebimento = false;
@@ -1765,7 +1766,7 @@ bool TdtmTransacaoLoja::integrarVenda(Consultas &c, const QSqlRecord &linha, con
         }
         temRecebimento = !todos.isEmpty();
         for (const QSqlRecord &r : todos)
-            if (str(r, "TEM_MOVIMENTO") == u"S" && moeda(r, "VALOR_RECEBIDO") > Currency())
+            if (str(r, "TEM_MOVIMENTO") == u"S" && moeda(r, "VALOR_RECEBIDO") > TCurrency())
                 pagamentos.append({r, moeda(r, "VALOR_RECEBIDO")});
     }
     // The change goes on the largest payment of the change's payment type (the first one of
@@ -1783,7 +1784,7 @@ bool TdtmTransacaoLoja::integrarVenda(Consultas &c, const QSqlRecord &linha, con
 
     int contador = 0;
     auto inserirRecebimento = [&](const QVariant &parcelas, const QVariant &vencimento,
-                                  const QVariant &dataHoraRec, Currency troco, Currency recebido,
+                                  const QVariant &dataHoraRec, TCurrency troco, TCurrency recebido,
                                   int tipoRecebimento, const QSqlRecord *r) {
         ++contador;
         LinhasVenda::Linha ins;
@@ -1792,8 +1793,8 @@ bool TdtmTransacaoLoja::integrarVenda(Consultas &c, const QSqlRecord &linha, con
         ins.bindValue(QStringLiteral(":PARCELAS"), parcelas);
         ins.bindValue(QStringLiteral(":VENCIMENTO"), vencimento);
         ins.bindValue(QStringLiteral(":DATA_HORA"), dataHoraRec);
-        ins.bindValue(QStringLiteral(":TROCO"), troco.toString());
-        ins.bindValue(QStringLiteral(":RECEBIDO"), recebido.toString());
+        ins.bindValue(QStringLiteral(":TROCO"), troco.ToSqlText());
+        ins.bindValue(QStringLiteral(":RECEBIDO"), recebido.ToSqlText());
         ins.bindValue(QStringLiteral(":TIPO_RECEBIMENTO"), tipoRecebimento);
         const bool cheque = tipoRecebimento == 2 || tipoRecebimento == 3;
         const QVariant nenhum = kNuloTexto;
@@ -1900,10 +1901,10 @@ bool TdtmTransacaoLoja::integrarVenda(Consultas &c, const QSqlRecord &linha, con
 
     const QVariant diaVenda = QDateTime(data, QTime(0, 0));
     if (cancelamentoItem) {
-        inserirRecebimento(1, diaVenda, diaVenda, Currency(), moeda(linha, "VALOR_BRUTO"), 99,
+        inserirRecebimento(1, diaVenda, diaVenda, TCurrency(), moeda(linha, "VALOR_BRUTO"), 99,
                            nullptr);
     } else if (!temRecebimento) {
-        inserirRecebimento(1, diaVenda, diaVenda, Currency(), moeda(linha, "VALOR_LIQUIDO"), 1,
+        inserirRecebimento(1, diaVenda, diaVenda, TCurrency(), moeda(linha, "VALOR_LIQUIDO"), 1,
                            nullptr);
     } else {
         for (int i = 0; i < pagamentos.size(); ++i) {
@@ -1911,7 +1912,7 @@ bool TdtmTransacaoLoja::integrarVenda(Consultas &c, const QSqlRecord &linha, con
             totalizadorXXX = str(r, "TOTALIZADOR").trimmed() == u"XXX";
             inserirRecebimento(inteiro(r, "QTD_PARCELAS"), dataHora(r, "DATA_VENCIMENTO"),
                                dataHora(r, "DATA_HORA"),
-                               i == comTroco ? moeda(r, "TROCO") : Currency(), pagamentos[i].valor,
+                               i == comTroco ? moeda(r, "TROCO") : TCurrency(), pagamentos[i].valor,
                                r.value(QStringLiteral("TIPO_RECEBIMENTO")).toInt(), &r);
         }
     }
@@ -1942,7 +1943,7 @@ bool TdtmTransacaoLoja::integrarVenda(Consultas &c, const QSqlRecord &linha, con
                 const QString versao = str(e, "tfis_versao_xml");
                 ins.bindValue(QStringLiteral(":VER"),
                               versao.isEmpty() ? kNuloTexto
-                                               : QVariant(PConvertStrToCurr(versao).toString()));
+                                               : QVariant(PConvertStrToCurr(versao).ToSqlText()));
                 ins.bindValue(QStringLiteral(":STATUS"), txt(e, "tfis_status_sefaz_pk"));
                 ins.bindValue(QStringLiteral(":UF"), txt(e, "tfis_codigo_uf"));
                 ins.bindValue(QStringLiteral(":ANO"), txt(e, "tfis_ano"));
@@ -1989,8 +1990,8 @@ bool TdtmTransacaoLoja::integrarVenda(Consultas &c, const QSqlRecord &linha, con
         !totaisOk
             ? QStringLiteral(
                   "os totais não conferem (itens %1 / bruto %2, recebimentos %3 / líquido %4)")
-                  .arg(totalItens.toString(), moeda(linha, "VALOR_BRUTO").toString(),
-                       totalRecebimentos.toString(), moeda(linha, "VALOR_LIQUIDO").toString())
+                  .arg(totalItens.ToSqlText(), moeda(linha, "VALOR_BRUTO").ToSqlText(),
+                       totalRecebimentos.ToSqlText(), moeda(linha, "VALOR_LIQUIDO").ToSqlText())
             : QStringLiteral("o evento fiscal do documento ainda não está no banco central"));
     return false;
 }
@@ -2003,7 +2004,7 @@ void TdtmTransacaoLoja::avisarPendente(const QSqlRecord &linha, const QString &m
                  str(linha, "NUMERO_PDV_UK"), str(linha, "NUMERO_SERIE_IMPRESSORA_UK"),
                  linha.value(QStringLiteral("DATA_TRANSACAO_UK")).toDate().toString(Qt::ISODate),
                  str(linha, "TIPO").trimmed(), str(linha, "CANCELADA"));
-    const QDate hoje = Relogio::hoje();
+    const QDate hoje = Clock::today();
     if (m_avisados.value(chave) == hoje)
         return;
     m_avisados.removeIf([&](const auto &item) { return item.value() != hoje; }); // earlier days
@@ -2164,7 +2165,7 @@ TdtmTransacaoLoja::Extracao TdtmTransacaoLoja::extracao(const RDadosLoja &l) con
 {
     Extracao e;
     const bool reintegracao = passoReintegracao();
-    const QDate hoje = Relogio::hoje();
+    const QDate hoje = Clock::today();
     e.tipo = reintegracao ? QStringLiteral("D") : l.TipoExtracao;
     e.inicialN = QDateTime(dataOuZero(l.DataInicioIntegracao), QTime(0, 0));
     e.inicial = QDateTime(reintegracao ? hoje : dataOuZero(l.DataInicioExtracao), QTime(0, 0));
@@ -2326,8 +2327,8 @@ void TdtmTransacaoLoja::integrarInutilizacaoNFCe()
                 const QString id = QStringLiteral("%1|%2|%3|%4")
                                        .arg(str(r, "numero_loja_fk"), str(r, "serial_vecf"),
                                             str(r, "serie_nfe"), str(r, "num_nfe"));
-                if (m_avisados.value(QStringLiteral("inut|") + id) != Relogio::hoje()) {
-                    m_avisados.insert(QStringLiteral("inut|") + id, Relogio::hoje());
+                if (m_avisados.value(QStringLiteral("inut|") + id) != Clock::today()) {
+                    m_avisados.insert(QStringLiteral("inut|") + id, Clock::today());
                     log(QStringLiteral("Inutilização sem chave de acesso ignorada: ") + id);
                 }
                 continue;

@@ -1,7 +1,7 @@
 #include "sap_service/logarquivo.h"
 
+#include "core/clock.h"
 #include "sap_service/dadosparametros.h"
-#include "sap_service/relogio.h"
 
 #include <QDir>
 #include <QFile>
@@ -80,7 +80,7 @@ void LogArquivo(TTipoLog TipoLog, TTipoMensagem TipoMensagem, const QString &Men
                 const RDadosLoja &Loja, std::int32_t Thread)
 {
     try {
-        const QDateTime agora = Relogio::agora();
+        const QDateTime agora = Clock::now();
         const QString pasta = pastaBaseLog() + QStringLiteral("/Log");
         const QString arquivo =
             pasta + u'/' + prefixo(TipoLog) + agora.toString(QStringLiteral("dd_MM_yyyy")) +

@@ -1,6 +1,6 @@
 #include "sap_service/rfc/dtmcadastrousuariorfc.h"
 
-#include "sap_service/relogio.h"
+#include "core/clock.h"
 #include "sap_service/rfc/rfcsoap.h"
 #include "sap_service/rfc/zpdv_rfc_i001.h"
 
@@ -131,7 +131,7 @@ void TdtmCadastroUsuarioRFC::enviarUsuario(const QSqlRecord &row, const RConexao
     o.US_INCLUSAO = usuarioInclusao;
     o.DT_INCLUSAO = dataInclusao;
     o.US_ALTERACAO = usuarioInclusao;
-    o.DT_ALTERACAO = Relogio::hoje().toString(QStringLiteral("yyyyMMdd"));
+    o.DT_ALTERACAO = Clock::today().toString(QStringLiteral("yyyyMMdd"));
 
     TG_CENTRO centros;
     {

@@ -1,6 +1,6 @@
 #include "sap_service/rfc/dtmreducaozrfc.h"
 
-#include "sap_service/relogio.h"
+#include "core/clock.h"
 #include "sap_service/rfc/rfcdecimal.h"
 #include "sap_service/rfc/rfcsoap.h"
 #include "sap_service/rfc/zfiscs_rfc_i004.h"
@@ -69,9 +69,9 @@ QString inteiro(const QVariant &v)
 }
 
 // Money column; null gives 0.
-Currency decimal(const QVariant &v)
+TCurrency decimal(const QVariant &v)
 {
-    return v.isNull() ? Currency() : Currency::fromDecimalText(v.toString());
+    return v.isNull() ? TCurrency() : PDecimalTextToCurr(v.toString());
 }
 
 QString data(const QVariant &v)
@@ -200,7 +200,7 @@ void TdtmReducaoZRFC::integrarReducoesZ()
         while (q.next())
             rows.push_back(q.record());
     }
-    const QDate today = Relogio::hoje();
+    const QDate today = Clock::today();
     std::erase_if(m_rowErrorsLogged, [&today](const auto &e) { return e.second != today; });
     const RConexaoRFC settings = m_env.conexaoRFC();
     for (const QSqlRecord &row : rows) {
@@ -249,10 +249,10 @@ void TdtmReducaoZRFC::enviarReducaoZ(const QSqlRecord &row, const RConexaoRFC &s
     h.VLDICM = decimal(col("DESCONTOS_ICMS"));
     h.VLAICM = decimal(col("ACRESCIMOS_ICMS"));
     h.VLCICM = decimal(col("CANCELAMENTOS_ICMS"));
-    h.VLNFIS = Currency();
-    h.VLDNFI = Currency();
-    h.VLANFI = Currency();
-    h.VLCNFI = Currency();
+    h.VLNFIS = TCurrency();
+    h.VLDNFI = TCurrency();
+    h.VLANFI = TCurrency();
+    h.VLCNFI = TCurrency();
     h.VLSANG = decimal(col("SANGRIA"));
     h.VLSUPR = decimal(col("SUPRIMENTO"));
     h.QRTP02 = inteiro(col("QTD_ITENS"));
@@ -273,8 +273,8 @@ void TdtmReducaoZRFC::enviarReducaoZ(const QSqlRecord &row, const RConexaoRFC &s
             throw std::runtime_error(sqlError(q).toStdString());
         while (q.next()) {
             ZFISCSE402 &l = registro02.emplace_back();
-            const Currency aliquota = decimal(q.value(QStringLiteral("ALIQUOTA")));
-            const Currency base = decimal(q.value(QStringLiteral("VALOR_IMPOSTO")));
+            const TCurrency aliquota = decimal(q.value(QStringLiteral("ALIQUOTA")));
+            const TCurrency base = decimal(q.value(QStringLiteral("VALOR_IMPOSTO")));
             l.TPREGI = QStringLiteral("02");
             l.TPLEIT = QStringLiteral("Z");
             l.CODSIS = codsis;
@@ -352,7 +352,7 @@ void TdtmReducaoZRFC::atualizarReducaoZ(qint64 id, bool aceito, const QString &o
 void TdtmReducaoZRFC::logRowError(qint64 id, const QString &message)
 {
     dropCentralIfBroken();
-    const QDate today = Relogio::hoje();
+    const QDate today = Clock::today();
     auto it = m_rowErrorsLogged.find(id);
     if (it != m_rowErrorsLogged.end() && it->second == today)
         return;

@@ -22,9 +22,9 @@ __int128 pow10(int n)
 }
 } // namespace
 
-QString toXml(Currency value)
+QString toXml(TCurrency value)
 {
-    const std::int64_t raw = value.raw();
+    const std::int64_t raw = value.Scaled();
     const bool negative = raw < 0;
     const quint64 abs = negative ? quint64(0) - quint64(raw) : quint64(raw);
     QString text = QString::number(abs / 10000);
@@ -38,11 +38,15 @@ QString toXml(Currency value)
     return text;
 }
 
-Currency mulDiv(Currency a, Currency b, std::int64_t divisor, int decimals)
+TCurrency mulDiv(TCurrency a, TCurrency b, std::int64_t divisor, int decimals)
 {
     // a.raw × b.raw carries 8 decimals: round to `decimals`, then scale back to 4.
-    const __int128 rounded = divRound(__int128(a.raw()) * b.raw(), pow10(8 - decimals) * divisor);
-    return Currency::fromRaw(std::int64_t(rounded * pow10(4 - decimals)));
+    const __int128 rounded =
+        divRound(__int128(a.Scaled()) * b.Scaled(), pow10(8 - decimals) * divisor);
+    const __int128 scaled = rounded * pow10(4 - decimals);
+    if (scaled > TCurrency::Max().Scaled() || scaled < TCurrency::Min().Scaled())
+        throw ECurrencyError(QStringLiteral("Valor fora do limite de moeda."));
+    return TCurrency::FromScaled(std::int64_t(scaled));
 }
 
 } // namespace RfcDecimal

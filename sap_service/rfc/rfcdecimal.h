@@ -9,10 +9,10 @@
 namespace RfcDecimal {
 
 // "1234.5", "0", "-0.05": no exponent, no thousands separator, no trailing zeros.
-QString toXml(Currency value);
+QString toXml(TCurrency value);
 
 // a × b / divisor, rounded half away from zero to `decimals` places (at most 4), computed
 // exactly (0.45 at 10 % is 0.05, where binary floating point gives 0.04).
-Currency mulDiv(Currency a, Currency b, std::int64_t divisor, int decimals);
+TCurrency mulDiv(TCurrency a, TCurrency b, std::int64_t divisor, int decimals);
 
 } // namespace RfcDecimal

@@ -25,7 +25,7 @@ void Request::writeField(pugi::xml_node item, const char *name, const QString &v
     item.append_child(name).text().set(value.toUtf8().constData());
 }
 
-void Request::writeField(pugi::xml_node item, const char *name, const Currency &value)
+void Request::writeField(pugi::xml_node item, const char *name, const TCurrency &value)
 {
     item.append_child(name).text().set(RfcDecimal::toXml(value).toLatin1().constData());
 }

@@ -39,7 +39,7 @@ public:
 
 private:
     static void writeField(pugi::xml_node item, const char *name, const QString &value);
-    static void writeField(pugi::xml_node item, const char *name, const Currency &value);
+    static void writeField(pugi::xml_node item, const char *name, const TCurrency &value);
 
     pugi::xml_document m_doc;
     pugi::xml_node m_function;

@@ -25,4 +25,4 @@ private:
 };
 
 using SoapText = RfcSoapField<QString>;
-using SoapDecimal = RfcSoapField<Currency>;
+using SoapDecimal = RfcSoapField<TCurrency>;

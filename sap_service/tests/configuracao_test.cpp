@@ -1,7 +1,7 @@
+#include "core/clock.h"
 #include "sap_service/conexaobanco.h"
 #include "sap_service/dtmparametros.h"
 #include "sap_service/logarquivo.h"
-#include "sap_service/relogio.h"
 #include "sap_service/srvinterfacesap.h"
 #include "sap_service/tests/sapfixture.h"
 
@@ -72,7 +72,7 @@ TEST_F(Configuracao, WithoutIniEveryKeyHasItsDefaultAndTheLoadLogsTheConnectionE
     EXPECT_EQ(c.UnidadeMedidaEspecial, QStringLiteral("UN"));
     EXPECT_EQ(c.CFOPEspecial, QStringLiteral("5933/AA"));
     EXPECT_EQ(c.IteracoesReintegracao, 30);
-    EXPECT_EQ(c.ValorMaximoCupom, Currency::fromRaw(999999900));
+    EXPECT_EQ(c.ValorMaximoCupom, TCurrency::FromScaled(999999900));
     EXPECT_EQ(c.CodigoMaterialVoucher, 0);
     EXPECT_TRUE(c.ConexaoOracle.HostOracle.isEmpty());
     EXPECT_TRUE(c.VersaoInterface.contains(
@@ -133,7 +133,7 @@ TEST_F(Configuracao, IntegersAcceptHexAndBadValuesGiveTheDefault)
                 .arg(QString::fromLatin1(c.valor)));
         RParametrosSistema p;
         TdtmParametros::lerIni(m_dir.path() + "/ParametrosSistema.ini", p);
-        EXPECT_EQ(p.Centralizador.ValorMaximoCupom.raw(), c.raw) << c.valor;
+        EXPECT_EQ(p.Centralizador.ValorMaximoCupom.Scaled(), c.raw) << c.valor;
     }
 
     ini(QStringLiteral(
@@ -292,7 +292,7 @@ TEST(LogArquivoTest, EntryBytesAndFileNameForAKnownClock)
 {
     QTemporaryDir dir;
     definirPastaBaseLog(dir.path());
-    Relogio::definirFonte([] { return QDateTime(QDate(2018, 3, 5), QTime(7, 8, 9)); });
+    Clock::setSource([] { return QDateTime(QDate(2018, 3, 5), QTime(7, 8, 9)); });
     RDadosLoja loja;
     loja.NumeroSAP = 1021;
     LogArquivo(TTipoLog::tlGeral, TTipoMensagem::teConexao, QStringLiteral("linha 1\r\nlinha 2"),
@@ -300,7 +300,7 @@ TEST(LogArquivoTest, EntryBytesAndFileNameForAKnownClock)
     LogArquivo(TTipoLog::tlGeral, TTipoMensagem::teSistema, QStringLiteral("x"), loja, 4436);
     LogArquivo(TTipoLog::tlDepuracao, TTipoMensagem::teOutros, QStringLiteral("y"), RDadosLoja(),
                990);
-    Relogio::definirFonte({});
+    Clock::setSource({});
     definirPastaBaseLog(QString());
 
     const QString igual(100, u'=');

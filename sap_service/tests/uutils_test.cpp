@@ -22,24 +22,33 @@ TEST(UUtils, PConvertStrToCurrReadsTheFirstPointAsDecimalComma)
     const struct
     {
         const char *texto;
-        std::int64_t raw;
+        qint64 raw;
     } casos[] = {
         {"12.50", 125000}, {"12,50", 125000}, {"12", 120000},
         {"-0.0001", -1},   {"0.00005", 1},    {" 3.1 ", 31000},
     };
     for (const auto &c : casos)
-        EXPECT_EQ(PConvertStrToCurr(QString::fromLatin1(c.texto)).raw(), c.raw) << c.texto;
+        EXPECT_EQ(PConvertStrToCurr(QString::fromLatin1(c.texto)).Scaled(), c.raw) << c.texto;
     for (const char *ruim : {"1.234.50", "", "abc", "1,2,3", "1.2x"})
         EXPECT_THROW(PConvertStrToCurr(QString::fromLatin1(ruim)), EServico) << ruim;
 }
 
-TEST(UUtils, CurrencyIsExactToTheFourthDecimal)
+TEST(UUtils, DecimalTextKeepsTheServiceMessageForTheLog)
 {
-    Currency soma;
+    EXPECT_EQ(PDecimalTextToCurr(QStringLiteral("99999.99")).Scaled(), 999999900);
+    EXPECT_EQ(PDecimalTextToCurr(QStringLiteral("-0.00005")).Scaled(), -1);
+    for (const char *ruim : {"12,5", "", "1e3", "922337203685478"}) {
+        try {
+            PDecimalTextToCurr(QString::fromLatin1(ruim));
+            ADD_FAILURE() << ruim;
+        } catch (const EServico &e) {
+            EXPECT_EQ(e.mensagem(),
+                      QStringLiteral("'%1' is not a valid floating point value").arg(ruim));
+        }
+    }
+    TCurrency soma;
     for (int i = 0; i < 10; ++i)
-        soma += Currency::fromDouble(0.1);
-    EXPECT_EQ(soma, Currency::fromRaw(10000));
-    EXPECT_NE(soma, Currency::fromRaw(10001));
-    EXPECT_EQ(Currency::fromRaw(-12345).toString(), QStringLiteral("-1.2345"));
-    EXPECT_EQ(Currency::fromDecimalText(QStringLiteral("99999.99")).raw(), 999999900);
+        soma += TCurrency::FromDouble(0.1);
+    EXPECT_EQ(soma, TCurrency(1));
+    EXPECT_EQ(TCurrency::FromScaled(-12345).ToSqlText(), QStringLiteral("-1.2345"));
 }

@@ -1,5 +1,6 @@
 #include "core/common/ncurrency.h"
 
+#include <QLocale>
 #include <QVariant>
 
 #include <cmath>
@@ -44,9 +45,12 @@ void checkDecimals(int decimals)
             QStringLiteral("Número de casas decimais inválido: %1.").arg(decimals));
 }
 
+enum class Parsed { Ok, Bad, Overflow };
+
 // Digits with an optional sign, `group` separating thousands (0: none) and `point` before the
-// decimals. Decimals past the fourth are rounded when `roundExtra`, refused otherwise.
-bool parse(QStringView text, QChar group, QChar point, bool roundExtra, qint64 *out)
+// decimals. Decimals past the fourth are rounded when `roundExtra`, refused otherwise. A
+// well-formed amount outside the range is Overflow, whatever its length.
+Parsed parse(QStringView text, QChar group, QChar point, bool roundExtra, qint64 *out)
 {
     text = text.trimmed();
     qsizetype i = 0;
@@ -55,75 +59,80 @@ bool parse(QStringView text, QChar group, QChar point, bool roundExtra, qint64 *
         negative = text[i] == u'-';
         ++i;
     }
+    constexpr Wide kUnitsCap = Wide(std::numeric_limits<qint64>::max()) / TCurrency::Scale + 1;
     Wide units = 0;
+    bool tooLarge = false;
     int intDigits = 0;
     int groupDigits = -1; // digits since the last separator; -1 before any separator
     for (; i < text.size() && text[i] != point; ++i) {
         const QChar c = text[i];
-        if (c.isDigit() && c.unicode() < 128) {
-            units = units * 10 + (c.unicode() - u'0');
-            if (units > Wide(std::numeric_limits<qint64>::max()) / TCurrency::Scale + 1)
-                return false;
+        if (c.unicode() >= u'0' && c.unicode() <= u'9') {
+            if (!tooLarge) {
+                units = units * 10 + (c.unicode() - u'0');
+                tooLarge = units > kUnitsCap;
+            }
             ++intDigits;
             if (groupDigits >= 0 && ++groupDigits > 3)
-                return false;
+                return Parsed::Bad;
         } else if (!group.isNull() && c == group) {
             if (intDigits == 0 || (groupDigits >= 0 && groupDigits != 3) ||
                 (groupDigits < 0 && intDigits > 3))
-                return false;
+                return Parsed::Bad;
             groupDigits = 0;
         } else {
-            return false;
+            return Parsed::Bad;
         }
     }
     if (groupDigits >= 0 && groupDigits != 3)
-        return false;
+        return Parsed::Bad;
     Wide fraction = 0;
     int fracDigits = 0;
     int roundDigit = -1;
     if (i < text.size()) { // the decimal point
         ++i;
         if (i == text.size() && intDigits == 0)
-            return false;
+            return Parsed::Bad;
         for (; i < text.size(); ++i) {
             const QChar c = text[i];
-            if (!c.isDigit() || c.unicode() >= 128)
-                return false;
+            if (c.unicode() < u'0' || c.unicode() > u'9')
+                return Parsed::Bad;
             if (fracDigits < TCurrency::Decimals) {
                 fraction = fraction * 10 + (c.unicode() - u'0');
                 ++fracDigits;
             } else if (!roundExtra) {
-                return false;
+                return Parsed::Bad;
             } else if (roundDigit < 0) {
                 roundDigit = c.unicode() - u'0';
             }
         }
     }
     if (intDigits == 0 && fracDigits == 0)
-        return false;
+        return Parsed::Bad;
+    if (tooLarge)
+        return Parsed::Overflow;
     Wide scaled = units * TCurrency::Scale + fraction * kPow10[TCurrency::Decimals - fracDigits];
     if (roundDigit >= 5)
         ++scaled;
     if (negative)
         scaled = -scaled;
     if (scaled > std::numeric_limits<qint64>::max() || scaled <= std::numeric_limits<qint64>::min())
-        return false;
+        return Parsed::Overflow;
     *out = qint64(scaled);
-    return true;
+    return Parsed::Ok;
 }
 
-bool outOfRange(QStringView text, QChar point)
+TCurrency parseOrRaise(QStringView text, QChar group, QChar point, bool roundExtra)
 {
-    // A well-formed text that parse() refused for its size alone.
-    const QStringView t = text.trimmed();
-    qsizetype digits = 0;
-    for (QChar c : t) {
-        if (c == point)
-            break;
-        if (c.isDigit())
-            ++digits;
+    qint64 scaled = 0;
+    switch (parse(text, group, point, roundExtra, &scaled)) {
+    case Parsed::Ok:
+        return TCurrency::FromScaled(scaled);
+    case Parsed::Overflow:
+        overflow();
+    case Parsed::Bad:
+        break;
     }
-    return digits > 15;
+    badText(text);
 }
 } // namespace
 
@@ -138,46 +147,39 @@ TCurrency TCurrency::FromUnits(qint64 units)
 
 TCurrency TCurrency::FromDouble(double value)
 {
-    if (!std::isfinite(value))
-        overflow();
-    // Rounded from the decimal text at ten places, so that 0.285 (stored as 0.28499999...)
-    // gives 0,285 and 1.00005 gives 1,0001, as a person reading the value expects.
+    // Rounded from the shortest decimal text that reads back as the same double, so that 0.285
+    // (stored as 0.28499999...) gives 0,285 and 1.00005 gives 1,0001, as the value was written.
     const double scaled = value * Scale;
-    if (std::fabs(scaled) >= 9.2e18)
+    if (!(std::fabs(scaled) < 0x1p63)) // NaN and infinities too
         overflow();
-    const QString text = QString::number(value, 'f', 10);
+    // Below 2^40 the product is within 2^-13 of the exact one: away from a half, rounding it
+    // directly gives the same as the decimal text, at a fraction of the cost.
+    if (std::fabs(scaled) < 0x1p40) {
+        const double frac = std::fabs(scaled - std::trunc(scaled));
+        if (std::fabs(frac - 0.5) > 1e-3)
+            return FromScaled(qint64(std::round(scaled)));
+    }
     qint64 out = 0;
-    if (!parse(text, QChar(), u'.', true, &out))
+    if (parse(QString::number(value, 'f', QLocale::FloatingPointShortest), QChar(), u'.', true,
+              &out) != Parsed::Ok)
         overflow();
     return FromScaled(out);
 }
 
 TCurrency TCurrency::FromText(const QString &text)
 {
-    TCurrency c;
-    if (!TryFromText(text, &c)) {
-        if (outOfRange(text, u','))
-            overflow();
-        badText(text);
-    }
-    return c;
+    return parseOrRaise(text, u'.', u',', false);
 }
 
 TCurrency TCurrency::FromSqlText(QStringView text)
 {
-    TCurrency c;
-    if (!TryFromSqlText(text, &c)) {
-        if (outOfRange(text, u'.'))
-            overflow();
-        badText(text);
-    }
-    return c;
+    return parseOrRaise(text, QChar(), u'.', true);
 }
 
 bool TCurrency::TryFromText(const QString &text, TCurrency *out)
 {
     qint64 scaled = 0;
-    if (!parse(text, u'.', u',', false, &scaled))
+    if (parse(text, u'.', u',', false, &scaled) != Parsed::Ok)
         return false;
     *out = FromScaled(scaled);
     return true;
@@ -186,7 +188,7 @@ bool TCurrency::TryFromText(const QString &text, TCurrency *out)
 bool TCurrency::TryFromSqlText(QStringView text, TCurrency *out)
 {
     qint64 scaled = 0;
-    if (!parse(text, QChar(), u'.', true, &scaled))
+    if (parse(text, QChar(), u'.', true, &scaled) != Parsed::Ok)
         return false;
     *out = FromScaled(scaled);
     return true;
@@ -195,15 +197,18 @@ bool TCurrency::TryFromSqlText(QStringView text, TCurrency *out)
 QString TCurrency::ToText(int decimals, bool thousands) const
 {
     checkDecimals(decimals);
-    const qint64 r = Round(decimals).m_scaled;
-    const quint64 a = r < 0 ? quint64(-(r + 1)) + 1 : quint64(r);
-    QString units = QString::number(a / Scale);
+    // Rounded in 128 bits: the largest amounts round past the range but still have a text.
+    const Wide step = kPow10[Decimals - decimals];
+    const Wide r = divRound(m_scaled, step) * step;
+    const Wide a = r < 0 ? -r : r;
+    QString units = QString::number(qint64(a / Scale));
     if (thousands)
         for (qsizetype pos = units.size() - 3; pos > 0; pos -= 3)
             units.insert(pos, u'.');
     QString out = r < 0 ? QStringLiteral("-") + units : units;
     if (decimals > 0) {
-        const QString frac = QStringLiteral("%1").arg(a % Scale, Decimals, 10, QLatin1Char('0'));
+        const QString frac =
+            QStringLiteral("%1").arg(qint64(a % Scale), Decimals, 10, QLatin1Char('0'));
         out += u',' + frac.left(decimals);
     }
     return out;

@@ -5,6 +5,7 @@
 #include <QtGlobal>
 
 #include <compare>
+#include <concepts>
 #include <limits>
 #include <stdexcept>
 
@@ -26,6 +27,8 @@ public:
 
     constexpr TCurrency() = default;
     constexpr TCurrency(int units) : m_scaled(qint64(units) * Scale) {}
+    // No silent cut of a binary fraction: FromDouble rounds, and says so.
+    template <std::floating_point T> TCurrency(T) = delete;
     static constexpr TCurrency FromScaled(qint64 scaled)
     {
         TCurrency c;
@@ -33,7 +36,9 @@ public:
         return c;
     }
     static TCurrency FromUnits(qint64 units);
-    // Rounded to four decimals; NaN, infinities and values out of range raise.
+    // Rounded half away from zero to four decimals, from the shortest decimal text of `value`
+    // (1.00005 gives 1,0001 though its double is below it); NaN, infinities and values out of
+    // range raise.
     static TCurrency FromDouble(double value);
     // Brazilian text: optional sign, "." thousands separators (in groups of three), "," before at
     // most four decimals ("1.234,5600", "-0,01", "12"). Blanks around are ignored.
@@ -68,6 +73,8 @@ public:
     TCurrency operator+(TCurrency other) const;
     TCurrency operator-(TCurrency other) const;
     TCurrency operator*(qint64 factor) const;
+    template <std::floating_point T> // MulCurrency or Percent: one stated rounding
+    TCurrency operator*(T) const = delete;
     TCurrency &operator+=(TCurrency other) { return *this = *this + other; }
     TCurrency &operator-=(TCurrency other) { return *this = *this - other; }
     TCurrency &operator*=(qint64 factor) { return *this = *this * factor; }

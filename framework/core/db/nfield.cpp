@@ -5,6 +5,7 @@
 
 #include <QLocale>
 
+#include <algorithm>
 #include <cmath>
 
 bool IsTextType(TNFieldType t)
@@ -68,8 +69,9 @@ TCurrency currencyOf(const QVariant &v, const QString &name)
     }
 }
 
-// "#,##0.00" style: decimals after '.', thousands when ',' appears; text around is kept.
-QString formatNumber(double value, const QString &format)
+// "#,##0.00" style: decimals after '.', thousands when ',' appears; text around is kept. The
+// number is written by `write(decimals, thousands)`.
+template <typename Write> QString formatNumber(const QString &format, Write write)
 {
     const QString section = format.section(QLatin1Char(';'), 0, 0);
     qsizetype start = -1, end = -1;
@@ -88,10 +90,26 @@ QString formatNumber(double value, const QString &format)
     const qsizetype dot = pattern.indexOf(QLatin1Char('.'));
     const int decimals = dot < 0 ? 0 : int(pattern.size() - dot - 1);
     const bool thousands = pattern.left(dot < 0 ? pattern.size() : dot).contains(QLatin1Char(','));
-    QLocale locale = brLocale();
-    locale.setNumberOptions(thousands ? QLocale::DefaultNumberOptions
-                                      : QLocale::OmitGroupSeparator);
-    return section.left(start) + locale.toString(value, 'f', decimals) + section.mid(end);
+    return section.left(start) + write(decimals, thousands) + section.mid(end);
+}
+
+QString formatDouble(double value, const QString &format)
+{
+    return formatNumber(format, [value](int decimals, bool thousands) -> QString {
+        QLocale locale = brLocale();
+        locale.setNumberOptions(thousands ? QLocale::DefaultNumberOptions
+                                          : QLocale::OmitGroupSeparator);
+        return locale.toString(value, 'f', decimals);
+    });
+}
+
+// The amount's own digits, never a double's: past four decimals only zeros follow.
+QString formatCurrency(TCurrency value, const QString &format)
+{
+    return formatNumber(format, [value](int decimals, bool thousands) -> QString {
+        const int exact = std::min(decimals, int(TCurrency::Decimals));
+        return value.ToText(exact, thousands) + QString(decimals - exact, QLatin1Char('0'));
+    });
 }
 
 // Day-first date format with d, m, y, h, n, s letters into Qt's letters.
@@ -363,8 +381,10 @@ QString TNField::DisplayTextOf(const QVariant &v) const
 {
     if (!v.isValid() || v.isNull() || m_displayFormat.isEmpty())
         return TextOf(v);
+    if (m_type == TNFieldType::Currency)
+        return formatCurrency(currencyOf(v, m_name), m_displayFormat);
     if (IsIntegerType(m_type) || IsFloatType(m_type))
-        return formatNumber(v.toDouble(), m_displayFormat);
+        return formatDouble(v.toDouble(), m_displayFormat);
     if (IsDateType(m_type)) {
         const QString f = qtDateFormat(m_displayFormat);
         if (m_type == TNFieldType::Time)

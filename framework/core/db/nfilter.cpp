@@ -1,11 +1,20 @@
 #include "core/db/nfilter.h"
 
+#include "core/common/ncurrency.h"
 #include "core/db/nsession.h"
 #include "core/db/nsqltext.h"
 
 #include <QDateTime>
 
 namespace {
+bool isCurrency(const QVariant &v)
+{
+    if (v.typeId() != qMetaTypeId<TCurrency>())
+        return false;
+    RegisterCurrencyMetaType(); // its toDouble
+    return true;
+}
+
 bool isNumeric(const QVariant &v)
 {
     switch (v.typeId()) {
@@ -22,7 +31,7 @@ bool isNumeric(const QVariant &v)
     case QMetaType::ULong:
         return true;
     default:
-        return false;
+        return isCurrency(v);
     }
 }
 
@@ -253,6 +262,10 @@ int CompareValues(const QVariant &a, const QVariant &b, bool noCase)
     const bool bn = !b.isValid() || b.isNull();
     if (an || bn)
         return an == bn ? 0 : (an ? -1 : 1);
+    if (isCurrency(a) && isCurrency(b)) {
+        const TCurrency x = a.value<TCurrency>(), y = b.value<TCurrency>();
+        return x < y ? -1 : (x > y ? 1 : 0);
+    }
     if (isNumeric(a) && isNumeric(b)) {
         const double x = a.toDouble(), y = b.toDouble();
         return x < y ? -1 : (x > y ? 1 : 0);

@@ -374,7 +374,14 @@ QString SQLFieldValue(const TNField &field, bool quote)
         text = QString();
     else if (IsIntegerType(field.DataType()))
         text = QString::number(value.toLongLong());
-    else if (IsFloatType(field.DataType()))
+    else if (field.DataType() == TNFieldType::Currency) {
+        // The exact amount, without the zeros after its last decimal ("2.25", "1000000").
+        text = field.AsCurrency().ToSqlText();
+        while (text.endsWith(QLatin1Char('0')))
+            text.chop(1);
+        if (text.endsWith(QLatin1Char('.')))
+            text.chop(1);
+    } else if (IsFloatType(field.DataType()))
         // Fixed notation: an exponent (1e+06) is no SQL number SQLNumber accepts.
         text = QLocale::c().toString(value.toDouble(), 'f', QLocale::FloatingPointShortest);
     else

@@ -103,6 +103,14 @@ qsizetype countDigits(const QString &text, qsizetype from, qsizetype to)
     return count;
 }
 
+// The number in C notation ("-12.5"), digits as typed.
+QString cText(const Number &n)
+{
+    return (n.negative ? QStringLiteral("-") : QString()) +
+           (n.integer.isEmpty() ? QStringLiteral("0") : n.integer) + u'.' +
+           (n.decimals.isEmpty() ? QStringLiteral("0") : n.decimals);
+}
+
 } // namespace
 
 // --- TNCustomFloatEdit ----------------------------------------------------------------------
@@ -175,23 +183,13 @@ QString TNCustomFloatEdit::FormatText(const QString &text, int decimals, bool th
 
 double TNCustomFloatEdit::GetValue() const
 {
-    const Number n = parse(NormalizedText(text()));
-    const QString c = (n.negative ? QStringLiteral("-") : QString()) +
-                      (n.integer.isEmpty() ? QStringLiteral("0") : n.integer) + u'.' +
-                      (n.decimals.isEmpty() ? QStringLiteral("0") : n.decimals);
-    return c.toDouble(); // QString::toDouble reads the C format
+    return cText(parse(NormalizedText(text()))).toDouble(); // QString::toDouble reads C notation
 }
 
 TCurrency TNCustomFloatEdit::GetCurrencyValue() const
 {
-    const QString t = NormalizedText(text());
-    const Number n = parse(t);
-    const auto [integer, dec] = rounded(n, 4);
-    if (integer.size() > 15)
-        conversionError(t);
-    const qint64 scaled =
-        (integer.isEmpty() ? 0 : integer.toLongLong()) * TCurrency::Scale + dec.toLongLong();
-    return TCurrency::FromScaled(n.negative ? -scaled : scaled);
+    // Past the fourth decimal rounded half away from zero; past the range ECurrencyError.
+    return TCurrency::FromSqlText(cText(parse(NormalizedText(text()))));
 }
 
 QString TNCustomFloatEdit::IntegerDigits() const
@@ -374,7 +372,10 @@ void TNFloatDBEdit::UpdateRecord()
             field->Clear();
             FormatValue();
         } else {
-            field->SetValue(GetValue());
+            if (field->DataType() == TNFieldType::Currency)
+                field->SetAsCurrency(GetCurrencyValue());
+            else
+                field->SetValue(GetValue());
         }
     } catch (const SilentAbort &) {
         throw;

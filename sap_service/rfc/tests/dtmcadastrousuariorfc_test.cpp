@@ -1,4 +1,4 @@
-#include "sap_service/relogio.h"
+#include "core/clock.h"
 #include "sap_service/rfc/dtmcadastrousuariorfc.h"
 #include "sap_service/rfc/tests/sapstandin.h"
 #include "testsupport/centraldb.h"
@@ -31,9 +31,9 @@ protected:
             INSERT INTO tcadastro_usuario_loja (id_pk, cadastro_usuario_fk, loja_fk,
                                                 data_associacao, inativo)
                  VALUES (1, 10, 1021, '2026-11-03', 'N'), (2, 10, 1030, '2026-11-04', 'S');)"));
-        Relogio::definirFonte([] { return QDateTime(QDate(2026, 12, 11), QTime(9, 30)); });
+        Clock::setSource([] { return QDateTime(QDate(2026, 12, 11), QTime(9, 30)); });
     }
-    void TearDown() override { Relogio::definirFonte({}); }
+    void TearDown() override { Clock::setSource({}); }
 
     static QString alterado(int id)
     {

@@ -1,4 +1,4 @@
-#include "sap_service/relogio.h"
+#include "core/clock.h"
 #include "sap_service/rfc/dtmreducaozrfc.h"
 #include "sap_service/rfc/tests/sapstandin.h"
 #include "testsupport/centraldb.h"
@@ -25,7 +25,7 @@ protected:
             INSERT INTO tcxa_caixa (tcxa_unidade_fk_pk, tcxa_caixa_pk, tcxa_numecf_nfce)
                  VALUES (21, 3, 55), (21, 4, NULL), (22, 3, NULL);)"));
     }
-    void TearDown() override { Relogio::definirFonte({}); }
+    void TearDown() override { Clock::setSource({}); }
 
     // A balanced day-close: VALOR_ACUMULADO = items + discounts + cancellations.
     static void reducao(int id, int loja, int pdv, const QString &extra = {},
@@ -318,7 +318,7 @@ TEST_F(ReducaoZRFC, RowErrorsAreLoggedOncePerRowAndDay)
     HttpStandIn sap;
     sap.setResponse(Path, {200, retornoReducaoZ("015", "S", std::string(5000, 'y'))});
     QDateTime agora(QDate(2026, 12, 11), QTime(10, 0));
-    Relogio::definirFonte([&agora] { return agora; });
+    Clock::setSource([&agora] { return agora; });
     TdtmReducaoZRFC dm = sender(sap);
     dm.integrarReducoesZ();
     dm.integrarReducoesZ();

@@ -19,7 +19,7 @@ TEST(RfcDecimal, WritesXmlDecimalsWhateverTheLocale)
                                                            {999999999999999, "99999999999.9999"}};
     QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
     for (const auto &[raw, xml] : cases)
-        EXPECT_EQ(RfcDecimal::toXml(Currency::fromRaw(raw)).toStdString(), xml) << raw;
+        EXPECT_EQ(RfcDecimal::toXml(TCurrency::FromScaled(raw)).toStdString(), xml) << raw;
     QLocale::setDefault(QLocale::c());
 }
 
@@ -34,11 +34,14 @@ TEST(RfcDecimal, PercentRoundsHalfAwayFromZero)
                           {"17", "100", "17"},    {"18", "12.3456", "2.22"},
                           {"12", "0.0125", "0"},  {"25", "99999999.98", "25000000"}};
     for (const Case &c : cases) {
-        const Currency r =
-            RfcDecimal::mulDiv(Currency::fromDecimalText(QString::fromLatin1(c.rate)),
-                               Currency::fromDecimalText(QString::fromLatin1(c.base)), 100, 2);
+        const TCurrency r =
+            RfcDecimal::mulDiv(PDecimalTextToCurr(QString::fromLatin1(c.rate)),
+                               PDecimalTextToCurr(QString::fromLatin1(c.base)), 100, 2);
         EXPECT_EQ(RfcDecimal::toXml(r).toStdString(), c.expected) << c.rate << " x " << c.base;
     }
+    // Past the range it raises instead of wrapping to a wrong amount.
+    EXPECT_THROW(RfcDecimal::mulDiv(TCurrency::Max(), TCurrency(2), 1, 2), ECurrencyError);
+    EXPECT_THROW(RfcDecimal::mulDiv(TCurrency::Min(), TCurrency(300), 100, 4), ECurrencyError);
 }
 
 // The binding writes only assigned fields, each sequence record as "item", in record order, and
@@ -51,7 +54,7 @@ TEST(RfcBinding, WritesAssignedFieldsAsItemsAndReadsTheAnswer)
     RfcSoapClient client;
     I_REGISTRO02 linhas(2);
     linhas[0].TPREGI = QStringLiteral("02");
-    linhas[0].VLBASE = Currency::fromRaw(105000);
+    linhas[0].VLBASE = TCurrency::FromScaled(105000);
     linhas[0].CODORI = QString(); // assigned empty: sent as an empty element
     linhas[1].NUMSEQ = QStringLiteral("2");
     const E_RETORNO retorno =

@@ -7,6 +7,7 @@
 #include "testsupport/storedb.h"
 
 #include <QAbstractItemModelTester>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -157,4 +158,70 @@ TEST(Fields, ModelOverAFetchedQuery)
     EXPECT_EQ(model.index(4, 0).data().toString(), QStringLiteral("9"));
     q.Close();
     EXPECT_EQ(model.rowCount(), 0);
+}
+
+// Currency fields show, hand to the grid and export the amount's own digits: the double next to
+// 1,005 is below it, and the largest amounts have no double of their own.
+TEST(Fields, CurrencyFieldsDisplayAndExportExactly)
+{
+    TNQuery ds;
+    ds.AddField(QStringLiteral("ID"), TNFieldType::Integer);
+    TNField *valor = ds.AddField(QStringLiteral("VALOR"), TNFieldType::Currency);
+    ds.CreateDataSet();
+    const struct
+    {
+        const char *sql;
+        const char *display; // "#,##0.00"
+        const char *text;    // AsString
+    } cases[] = {
+        {"1.005", "1,01", "1,005"},
+        {"-1.005", "-1,01", "-1,005"},
+        {"-0.0049", "0,00", "-0,0049"},
+        {"0.1", "0,10", "0,1"},
+        {"9999999999.9999", "10.000.000.000,00", "9999999999,9999"},
+        {"922337203685477.5807", "922.337.203.685.477,58", "922337203685477,5807"},
+    };
+    int id = 0;
+    for (const auto &c : cases) {
+        ds.Append();
+        ds.FieldByName(QStringLiteral("ID"))->SetValue(++id);
+        valor->SetAsCurrency(TCurrency::FromSqlText(QString::fromLatin1(c.sql)));
+        ds.Post();
+    }
+    valor->SetDisplayFormat(QStringLiteral("#,##0.00"));
+    TNDataSetModel model(&ds);
+    ds.First();
+    for (int row = 0; row < id; ++row, ds.Next()) {
+        const auto &c = cases[row];
+        SCOPED_TRACE(c.sql);
+        EXPECT_EQ(valor->AsCurrency(), TCurrency::FromSqlText(QString::fromLatin1(c.sql)));
+        EXPECT_EQ(valor->DisplayText(), QString::fromLatin1(c.display));
+        EXPECT_EQ(model.index(row, 1).data().toString(), QString::fromLatin1(c.display));
+        EXPECT_EQ(valor->AsString(), QString::fromLatin1(c.text));
+    }
+    valor->SetDisplayFormat(QStringLiteral("R$ 0.000000"));
+    EXPECT_EQ(valor->DisplayText(), QStringLiteral("R$ 922337203685477,580700"));
+
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("valores.txt"));
+    TNExportFieldList fields;
+    ListQueryFields(ds, QLatin1Char(';'), fields);
+    ExportQueryToFile(file, ds, fields, QLatin1Char(';'), true, false, 0, {}, false, 1, true);
+    QFile in(file);
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    EXPECT_EQ(in.readAll(), QByteArray("1;1.005\n2;-1.005\n3;-0.0049\n4;0.1\n5;9999999999.9999\n"
+                                       "6;922337203685477.5807\n"));
+
+    // Sorted and filtered as amounts, not as their text.
+    const auto ids = [&ds] {
+        QList<int> out;
+        for (ds.First(); !ds.Eof(); ds.Next())
+            out << ds.FieldByName(QStringLiteral("ID"))->AsInteger();
+        return out;
+    };
+    ds.SetIndexFieldNames(QStringLiteral("VALOR"));
+    EXPECT_EQ(ids(), (QList<int>{2, 3, 4, 1, 5, 6}));
+    ds.SetFilter(QStringLiteral("VALOR >= 1"));
+    ds.SetFiltered(true);
+    EXPECT_EQ(ids(), (QList<int>{1, 5, 6}));
 }

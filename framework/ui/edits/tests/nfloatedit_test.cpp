@@ -153,6 +153,49 @@ TEST(FloatEdit, ValuesAreExact)
         EXPECT_THROW(edit.GetValue(), std::runtime_error) << bad;
         EXPECT_THROW(edit.GetCurrencyValue(), std::runtime_error) << bad;
     }
+    // Past the range of an amount: an error, never a wrapped value.
+    for (const char *big : {"999999999999999", "-922337203685477,5808", "9999999999999999,99"}) {
+        edit.SetText(QString::fromLatin1(big));
+        EXPECT_THROW(edit.GetCurrencyValue(), ECurrencyError) << big;
+    }
+    edit.SetText(QStringLiteral("922.337.203.685.477,58074"));
+    EXPECT_EQ(edit.GetCurrencyValue(), TCurrency::Max());
+}
+
+// A currency field gets the typed digits, not the double nearest to them.
+TEST(FloatDBEdit, CurrencyFieldWrittenExactly)
+{
+    TNQuery data;
+    TNField *valor = data.AddField(QStringLiteral("VALOR"), TNFieldType::Currency);
+    data.CreateDataSet();
+    data.Append();
+    valor->SetAsCurrency(TCurrency::FromSqlText(u"0.3"));
+    data.Post();
+
+    NumTestWindow window;
+    auto *edit = new TNFloatDBEdit(&window);
+    auto *other = new TNFloatEdit(&window);
+    other->move(0, 40);
+    edit->SetDecimalSize(4);
+    edit->SetDataSet(&data);
+    edit->SetDataField(QStringLiteral("VALOR"));
+    EXPECT_EQ(edit->text(), QStringLiteral("0,3000"));
+    window.showActive();
+    data.Edit();
+    edit->setFocus();
+    edit->selectAll();
+    typeKeys(edit, QStringLiteral("12345678901234,5678"));
+    QTest::keyClick(edit, Qt::Key_Tab);
+    ASSERT_TRUE(other->hasFocus());
+    EXPECT_EQ(valor->AsCurrency(), TCurrency::FromSqlText(u"12345678901234.5678"));
+    EXPECT_EQ(edit->text(), QStringLiteral("12.345.678.901.234,5678"));
+
+    edit->setFocus();
+    edit->selectAll();
+    typeKeys(edit, QStringLiteral("-0,0001"));
+    QTest::keyClick(edit, Qt::Key_Tab);
+    EXPECT_EQ(valor->AsCurrency(), TCurrency::FromScaled(-1));
+    EXPECT_EQ(edit->text(), QStringLiteral("-0,0001"));
 }
 
 TEST(FloatDBEdit, TypingAndLeavingWritesTheField)
