@@ -268,13 +268,16 @@ void TNQuery::fetchFirebird(QSqlQuery &query)
     const QSqlRecord record = query.record();
     const int columns = record.count();
     const int width = int(m_fields.size());
-    std::vector<char> trim(columns, 0), round(columns, 0);
+    std::vector<char> trim(columns, 0), round(columns, 0), amount(columns, 0);
     for (int i = 0; i < columns; ++i) {
         const QSqlField f = record.field(i);
         trim[i] = f.typeID() == kFbText ||
                   (f.metaType().id() == QMetaType::QString && f.typeID() == kFbText + 1);
-        round[i] = f.metaType().id() == QMetaType::Double;
+        amount[i] = FirebirdAmount(f);
+        round[i] = !amount[i] && f.metaType().id() == QMetaType::Double;
     }
+    if (std::find(amount.begin(), amount.end(), 1) != amount.end())
+        RegisterCurrencyMetaType();
     if (query.size() > 0) {
         m_rows.reserve(size_t(query.size()));
         m_block.reserve(size_t(query.size()) * size_t(width));
@@ -296,6 +299,14 @@ void TNQuery::fetchFirebird(QSqlQuery &query)
                     v = s;
                 } else if (round[i]) {
                     v = std::round(v.toDouble() * 10000.0) / 10000.0;
+                } else if (amount[i]) {
+                    // Exact text with the precision policy of the session's queries.
+                    TCurrency c;
+                    if (v.typeId() == QMetaType::QString &&
+                        TCurrency::TryFromSqlText(v.toString(), &c))
+                        v = QVariant::fromValue(c);
+                    else
+                        v = QVariant::fromValue(TCurrency::FromDouble(v.toDouble()));
                 }
             }
             m_block.push_back(std::move(v));

@@ -40,6 +40,14 @@ TNFieldType fieldTypeOf(const QSqlField &f)
 }
 } // namespace
 
+bool FirebirdAmount(const QSqlField &f)
+{
+    // SQL_SHORT, SQL_LONG, SQL_INT64 with a scale: exact amounts (the low bit marks nullable).
+    const int type = f.typeID() & ~1;
+    return (type == 500 || type == 496 || type == 580) && f.precision() >= 1 &&
+           f.precision() <= TCurrency::Decimals;
+}
+
 TNResult::TNResult() = default;
 
 TNResult::TNResult(pg_result *result, TNPgLink *link) : m_pg(result), m_link(link)
@@ -117,7 +125,8 @@ TNFieldType TNResult::columnType(int column) const
 {
     if (m_pg)
         return m_columns[size_t(column)].type;
-    return fieldTypeOf(m_query->record().field(column));
+    const QSqlField f = m_query->record().field(column);
+    return FirebirdAmount(f) ? TNFieldType::Currency : fieldTypeOf(f);
 }
 
 int TNResult::columnSize(int column) const

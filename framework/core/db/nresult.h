@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+class QSqlField;
 class QSqlQuery;
 
 // The outcome of one statement run by TNSession::exec: the rows of a PostgreSQL result, read
@@ -50,3 +51,6 @@ private:
     int m_row = -1;
     std::shared_ptr<QSqlQuery> m_query;
 };
+
+// Whether a Firebird column is a scaled integer read as an exact amount (TCurrency).
+bool FirebirdAmount(const QSqlField &field);
