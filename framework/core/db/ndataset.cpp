@@ -1,10 +1,10 @@
 #include "core/db/ndataset.h"
 
 #include "core/db/nfilter.h"
+#include "core/db/nresult.h"
 #include "core/db/nsession.h"
 #include "core/db/nsqltext.h"
 
-#include <QSqlDatabase>
 #include <QSqlField>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -15,36 +15,6 @@
 namespace {
 const int kFbText = 452; // Firebird CHAR
 const int kFbDouble = 480;
-
-TNFieldType fieldTypeOf(const QSqlField &f)
-{
-    switch (f.metaType().id()) {
-    case QMetaType::Short:
-    case QMetaType::UShort:
-        return TNFieldType::SmallInt;
-    case QMetaType::Int:
-        return TNFieldType::Integer;
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-        return TNFieldType::LargeInt;
-    case QMetaType::Double:
-    case QMetaType::Float:
-        return TNFieldType::Float;
-    case QMetaType::Bool:
-        return TNFieldType::Boolean;
-    case QMetaType::QDate:
-        return TNFieldType::Date;
-    case QMetaType::QTime:
-        return TNFieldType::Time;
-    case QMetaType::QDateTime:
-        return TNFieldType::DateTime;
-    case QMetaType::QByteArray:
-        return TNFieldType::Blob;
-    default:
-        return TNFieldType::String;
-    }
-}
 
 QVariant nullOf(const TNField *)
 {
@@ -208,14 +178,18 @@ void TNQuery::Open()
     }
     if (BeforeOpen)
         BeforeOpen(*this);
-    QSqlQuery query(m_session->database());
-    m_session->exec(query, m_sql, paramMap());
-    if (!query.isSelect())
+    TNResult result = m_session->exec(m_sql, paramMap());
+    if (!result.isSelect())
         throw EDatabaseError(QStringLiteral("O comando não retornou um conjunto de dados."));
     m_inMemory = false;
     clearRows();
-    buildFields(query);
-    fetch(query);
+    buildFields(result);
+    try {
+        fetch(result);
+    } catch (...) {
+        clearRows();
+        throw;
+    }
     rebuildView(0);
     m_bof = true;
     m_eof = m_view.empty();
@@ -227,25 +201,24 @@ void TNQuery::Open()
         AfterScroll(*this);
 }
 
-void TNQuery::buildFields(const QSqlQuery &query)
+void TNQuery::buildFields(const TNResult &result)
 {
-    const QSqlRecord record = query.record();
     std::vector<TNField *> fields;
     QHash<QString, TNField *> index;
-    for (int i = 0; i < record.count(); ++i) {
-        const QSqlField column = record.field(i);
-        const QString name = AsciiUpper(column.name());
+    const int columns = result.columnCount();
+    for (int i = 0; i < columns; ++i) {
+        const QString name = AsciiUpper(result.columnName(i));
         TNField *field = m_fieldIndex.value(name, nullptr);
         if (!field || field->Calculated() || index.contains(name)) {
             m_ownedFields.push_back(
                 std::make_unique<TNField>(this, name, TNFieldType::String, 0, TNFieldKind::Data));
             field = m_ownedFields.back().get();
         }
-        field->m_type = fieldTypeOf(column);
-        field->m_size =
-            column.length() > 0 && field->m_type == TNFieldType::String ? column.length() : 0;
-        if (!column.tableName().isEmpty())
-            field->m_origin = AsciiUpper(column.tableName().trimmed()) + QLatin1Char('.') + name;
+        field->m_type = result.columnType(i);
+        field->m_size = field->m_type == TNFieldType::String ? result.columnSize(i) : 0;
+        const QString table = result.columnTable(i);
+        if (!table.isEmpty())
+            field->m_origin = table + QLatin1Char('.') + name;
         field->m_index = int(fields.size());
         fields.push_back(field);
         index.insert(name, field);
@@ -262,26 +235,53 @@ void TNQuery::buildFields(const QSqlQuery &query)
     m_fieldIndex = std::move(index);
 }
 
-void TNQuery::fetch(QSqlQuery &query)
+void TNQuery::fetch(TNResult &result)
+{
+    const int columns = result.columnCount();
+    const int width = int(m_fields.size());
+    m_blockWidth = width;
+    if (pg_result *pg = result.pgResult()) {
+        // Straight from the PostgreSQL result.
+        const int count = result.size();
+        m_rows.reserve(size_t(count));
+        m_block.reserve(size_t(count) * size_t(width));
+        for (int r = 0; r < count; ++r) {
+            Row *row = newRow();
+            row->id = m_nextId++;
+            row->blockRow = r;
+            for (int i = 0; i < columns; ++i)
+                m_block.push_back(PgValue(pg, r, i, result.pgColumn(i)));
+            for (int i = columns; i < width; ++i)
+                m_block.emplace_back();
+            m_rows.push_back(row);
+        }
+    } else {
+        fetchFirebird(*result.query());
+    }
+    if (OnCalcFields)
+        for (const auto &row : m_rows)
+            calcRow(*row);
+}
+
+void TNQuery::fetchFirebird(QSqlQuery &query)
 {
     const QSqlRecord record = query.record();
     const int columns = record.count();
     const int width = int(m_fields.size());
-    const bool firebird = m_session->Driver() == TNDriver::Firebird;
-    std::vector<char> trim(columns, 0), round(columns, 0);
-    if (firebird) {
-        for (int i = 0; i < columns; ++i) {
-            const QSqlField f = record.field(i);
-            trim[i] = f.typeID() == kFbText ||
-                      (f.metaType().id() == QMetaType::QString && f.typeID() == kFbText + 1);
-            round[i] = f.metaType().id() == QMetaType::Double;
-        }
+    std::vector<char> trim(columns, 0), round(columns, 0), amount(columns, 0);
+    for (int i = 0; i < columns; ++i) {
+        const QSqlField f = record.field(i);
+        trim[i] = f.typeID() == kFbText ||
+                  (f.metaType().id() == QMetaType::QString && f.typeID() == kFbText + 1);
+        amount[i] = FirebirdAmount(f);
+        round[i] = !amount[i] && f.metaType().id() == QMetaType::Double;
     }
+    if (std::find(amount.begin(), amount.end(), 1) != amount.end())
+        RegisterCurrencyMetaType();
     if (query.size() > 0) {
         m_rows.reserve(size_t(query.size()));
         m_block.reserve(size_t(query.size()) * size_t(width));
     }
-    m_blockWidth = width;
     qint64 count = 0;
     while (query.next()) {
         Row *row = newRow();
@@ -289,7 +289,7 @@ void TNQuery::fetch(QSqlQuery &query)
         row->blockRow = count++;
         for (int i = 0; i < columns; ++i) {
             QVariant v = query.value(i);
-            if (firebird && !v.isNull()) {
+            if (!v.isNull()) {
                 if (trim[i]) {
                     QString s = v.toString();
                     qsizetype end = s.size();
@@ -299,6 +299,14 @@ void TNQuery::fetch(QSqlQuery &query)
                     v = s;
                 } else if (round[i]) {
                     v = std::round(v.toDouble() * 10000.0) / 10000.0;
+                } else if (amount[i]) {
+                    // Exact text with the precision policy of the session's queries.
+                    TCurrency c;
+                    if (v.typeId() == QMetaType::QString &&
+                        TCurrency::TryFromSqlText(v.toString(), &c))
+                        v = QVariant::fromValue(c);
+                    else
+                        v = QVariant::fromValue(TCurrency::FromDouble(v.toDouble()));
                 }
             }
             m_block.push_back(std::move(v));
@@ -307,9 +315,6 @@ void TNQuery::fetch(QSqlQuery &query)
             m_block.emplace_back();
         m_rows.push_back(row);
     }
-    if (OnCalcFields)
-        for (const auto &row : m_rows)
-            calcRow(*row);
 }
 
 void TNQuery::calcRow(Row &row)
@@ -352,9 +357,7 @@ void TNQuery::ExecSQL()
 {
     if (!m_session)
         throw EDatabaseError(QStringLiteral("Sessão não definida."));
-    QSqlQuery query(m_session->database());
-    m_session->exec(query, m_sql, paramMap());
-    m_rowsAffected = query.numRowsAffected();
+    m_rowsAffected = m_session->exec(m_sql, paramMap()).rowsAffected();
 }
 
 // --- navigation -------------------------------------------------------------------------------
@@ -675,8 +678,8 @@ void TNQuery::Post()
         Row &row = *m_editRow;
         row.status = TNUpdateStatus::Inserted;
         if (writeNow) {
-            QSqlQuery query(m_session->database());
-            applyRow(row, query);
+            TNResult last;
+            applyRow(row, last);
             row.status = TNUpdateStatus::Unmodified;
             for (auto it = row.refreshed.cbegin(); it != row.refreshed.cend(); ++it)
                 if (const TNField *f = FindField(it.key()))
@@ -703,8 +706,8 @@ void TNQuery::Post()
             Row change = *m_editRow;
             change.original = target->original.isEmpty() ? rowValues(*target) : target->original;
             change.status = TNUpdateStatus::Modified;
-            QSqlQuery query(m_session->database());
-            applyRow(change, query);
+            TNResult last;
+            applyRow(change, last);
             for (auto it = change.refreshed.cbegin(); it != change.refreshed.cend(); ++it)
                 if (const TNField *f = FindField(it.key()))
                     m_editRow->values[f->Index()] = it.value();
@@ -769,8 +772,8 @@ void TNQuery::Delete()
         change.values = change.original.isEmpty() ? rowValues(*row) : change.original;
         change.blockRow = -1;
         change.status = TNUpdateStatus::Deleted;
-        QSqlQuery query(m_session->database());
-        applyRow(change, query);
+        TNResult last;
+        applyRow(change, last);
     }
     if (m_cachedUpdates && !writeNow) {
         if (row->status == TNUpdateStatus::Inserted) {
@@ -851,7 +854,7 @@ QVariantMap TNQuery::updateParams(const QString &sql, const Row &row) const
     return params;
 }
 
-void TNQuery::applyRow(Row &row, QSqlQuery &query)
+void TNQuery::applyRow(Row &row, TNResult &last)
 {
     TNUpdateKind kind = TNUpdateKind::Modify;
     if (row.status == TNUpdateStatus::Inserted)
@@ -867,9 +870,9 @@ void TNQuery::applyRow(Row &row, QSqlQuery &query)
         if (sql.trimmed().isEmpty())
             throw EDatabaseError(
                 QStringLiteral("Comando de %1 não definido.").arg(updateKindText(kind)));
-        m_session->exec(query, sql, updateParams(sql, row));
+        last = m_session->exec(sql, updateParams(sql, row), &last);
         const QString verb = AsciiUpper(sql.trimmed().section(QLatin1Char(' '), 0, 0));
-        if (kind != TNUpdateKind::Insert && query.numRowsAffected() == 0 &&
+        if (kind != TNUpdateKind::Insert && last.rowsAffected() == 0 &&
             (verb == QLatin1String("UPDATE") || verb == QLatin1String("DELETE")))
             throw EDatabaseError(
                 QStringLiteral("Falha na %1: o registro não foi encontrado. Ele pode ter sido "
@@ -877,13 +880,12 @@ void TNQuery::applyRow(Row &row, QSqlQuery &query)
                     .arg(updateKindText(kind)));
         if (kind != TNUpdateKind::Delete && m_updateObject &&
             !m_updateObject->RefreshSQL.trimmed().isEmpty()) {
-            QSqlQuery refresh(m_session->database());
-            m_session->exec(refresh, m_updateObject->RefreshSQL,
-                            updateParams(m_updateObject->RefreshSQL, row));
+            TNResult refresh = m_session->exec(m_updateObject->RefreshSQL,
+                                               updateParams(m_updateObject->RefreshSQL, row));
             if (refresh.next()) {
-                const QSqlRecord record = refresh.record();
-                for (int i = 0; i < record.count(); ++i)
-                    row.refreshed.insert(AsciiUpper(record.fieldName(i)), refresh.value(i));
+                const int columns = refresh.columnCount();
+                for (int i = 0; i < columns; ++i)
+                    row.refreshed.insert(AsciiUpper(refresh.columnName(i)), refresh.value(i));
             }
         }
     } catch (const std::exception &e) {
@@ -908,9 +910,9 @@ void TNQuery::ApplyUpdates()
                      [](const Row *a, const Row *b) { return a->seq < b->seq; });
     for (Row *row : pending)
         row->refreshed.clear();
-    QSqlQuery query(m_session->database());
+    TNResult last;
     for (Row *row : pending)
-        applyRow(*row, query);
+        applyRow(*row, last);
 }
 
 void TNQuery::CommitUpdates()

@@ -15,6 +15,7 @@
 class TNSession;
 class TNFilterExpr;
 class QSqlQuery;
+class TNResult;
 
 enum class TNDataSetState { Inactive, Browse, Edit, Insert };
 enum class TNUpdateStatus { Unmodified, Modified, Inserted, Deleted };
@@ -203,8 +204,9 @@ private:
     void setState(TNDataSetState state);
     void notifyData(TNField *field);
     void notifyRows();
-    void buildFields(const QSqlQuery &query);
-    void fetch(QSqlQuery &query);
+    void buildFields(const TNResult &result);
+    void fetch(TNResult &result);
+    void fetchFirebird(QSqlQuery &query);
     void calcRow(Row &row);
     void rebuildView(quint64 keepId, int fallbackCursor = 0);
     void purgeRows();
@@ -215,7 +217,7 @@ private:
     Row *currentRow() const;
     int viewIndexOf(quint64 id) const;
     void startInsert(bool append);
-    void applyRow(Row &row, QSqlQuery &query);
+    void applyRow(Row &row, TNResult &last);
     QVariantMap updateParams(const QString &sql, const Row &row) const;
     void checkActive() const;
     void checkRequired() const;

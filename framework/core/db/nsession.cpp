@@ -1,5 +1,7 @@
 #include "core/db/nsession.h"
 
+#include "core/db/npglink.h"
+#include "core/db/nresult.h"
 #include "core/db/nsqltext.h"
 
 #include <QAtomicInteger>
@@ -15,8 +17,11 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-EDatabaseError::EDatabaseError(const QString &message, const QString &nativeCode)
-    : std::runtime_error(message.toStdString()), m_nativeCode(nativeCode)
+#include <libpq-fe.h>
+
+EDatabaseError::EDatabaseError(const QString &message, const QString &nativeCode,
+                               const QString &sql)
+    : std::runtime_error(message.toStdString()), m_nativeCode(nativeCode), m_sql(sql)
 {
 }
 
@@ -26,68 +31,6 @@ QAtomicInteger<quint64> g_sessionCounter;
 bool isEmptyText(const QVariant &v)
 {
     return v.typeId() == QMetaType::QString && v.toString().isEmpty();
-}
-
-// A value as a PostgreSQL literal; texts and bytes escaped by the driver.
-QString pgLiteral(const QSqlDriver *driver, const QVariant &v, bool plainStrings)
-{
-    if (!v.isValid() || v.isNull() || isEmptyText(v))
-        return QStringLiteral("NULL");
-    switch (v.typeId()) {
-    case QMetaType::Bool:
-        return v.toBool() ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Long:
-    case QMetaType::ULong: {
-        const QString s = v.toString();
-        return s.startsWith(QLatin1Char('-')) ? QLatin1Char('(') + s + QLatin1Char(')') : s;
-    }
-    case QMetaType::Double:
-    case QMetaType::Float: {
-        const double d = v.toDouble();
-        const QString s = QString::number(d, 'g', QLocale::FloatingPointShortest);
-        return d < 0 ? QLatin1Char('(') + s + QLatin1Char(')') : s;
-    }
-    case QMetaType::QDate:
-        return QStringLiteral("DATE '") + v.toDate().toString(QStringLiteral("yyyy-MM-dd")) +
-               QLatin1Char('\'');
-    case QMetaType::QTime:
-        return QStringLiteral("TIME '") + v.toTime().toString(QStringLiteral("HH:mm:ss.zzz")) +
-               QLatin1Char('\'');
-    case QMetaType::QDateTime:
-        return QStringLiteral("TIMESTAMP '") +
-               v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")) +
-               QLatin1Char('\'');
-    case QMetaType::QByteArray: {
-        QSqlField f(QString(), QMetaType(QMetaType::QByteArray));
-        f.setValue(v);
-        return driver->formatValue(f);
-    }
-    default: {
-        const QString text = v.toString();
-        if (plainStrings && !text.contains(QChar(0))) {
-            // standard_conforming_strings: only the quote needs doubling.
-            QString out;
-            out.reserve(text.size() + 2);
-            out += QLatin1Char('\'');
-            for (const QChar c : text) {
-                if (c == QLatin1Char('\''))
-                    out += QLatin1Char('\'');
-                out += c;
-            }
-            out += QLatin1Char('\'');
-            return out;
-        }
-        QSqlField f(QString(), QMetaType(QMetaType::QString));
-        f.setValue(text);
-        return driver->formatValue(f);
-    }
-    }
 }
 
 // Whether host:port accepts a TCP connection within `timeoutSeconds` (the Firebird client has
@@ -194,11 +137,7 @@ void TNSession::Connect()
     }
     m_broken = false;
     m_inTransaction = false;
-    if (pg) {
-        QSqlQuery setting(db);
-        m_standardStrings = setting.exec(QStringLiteral("SHOW standard_conforming_strings")) &&
-                            setting.next() && setting.value(0).toString() == QLatin1String("on");
-    }
+    m_pg.reset();
     if (pg && m_params.createWorkTables) {
         try {
             createWorkTables();
@@ -232,6 +171,7 @@ void TNSession::Disconnect()
 {
     if (!QSqlDatabase::contains(m_connectionName))
         return;
+    m_pg.reset();
     QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
     if (db.isOpen()) {
         if (m_inTransaction)
@@ -287,6 +227,7 @@ void TNSession::Rollback()
         return;
     QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
     if (!db.rollback() && !connectionAlive()) {
+        m_pg.reset();
         db.close();
         m_broken = true;
     }
@@ -294,9 +235,7 @@ void TNSession::Rollback()
 
 int TNSession::ExecSQL(const QString &sql, const QVariantMap &params)
 {
-    QSqlQuery query(database());
-    exec(query, sql, params);
-    return query.numRowsAffected();
+    return exec(sql, params).rowsAffected();
 }
 
 std::unique_ptr<TNSession> TNSession::NewSession() const
@@ -306,34 +245,92 @@ std::unique_ptr<TNSession> TNSession::NewSession() const
     return std::make_unique<TNSession>(params);
 }
 
-void TNSession::exec(QSqlQuery &query, const QString &sql, const QVariantMap &params)
+namespace {
+QVariant paramValue(const QVariantMap &params, const QString &name)
+{
+    for (auto it = params.cbegin(); it != params.cend(); ++it)
+        if (AsciiUpper(it.key()) == name)
+            return it.value();
+    return QVariant();
+}
+} // namespace
+
+TNPgLink *TNSession::pgLink(QSqlDatabase &db)
+{
+    const QVariant handle = db.driver()->handle();
+    // The driver registers the handle's type as "PGconn*" or as "pg_conn*".
+    const char *type = handle.isValid() ? handle.typeName() : "";
+    PGconn *conn = qstrcmp(type, "PGconn*") == 0 || qstrcmp(type, "pg_conn*") == 0
+                       ? *static_cast<PGconn *const *>(handle.constData())
+                       : nullptr;
+    if (!conn)
+        throw EDatabaseError(QStringLiteral("Conexão com o banco de dados indisponível."));
+    if (!m_pg || m_pg->handle() != conn)
+        m_pg = std::make_unique<TNPgLink>(conn);
+    return m_pg.get();
+}
+
+int TNSession::PreparedCount() const
+{
+    return m_pg ? m_pg->preparedCount() : 0;
+}
+
+TNResult TNSession::exec(const QString &sql, const QVariantMap &params, TNResult *reuse)
+{
+    QSqlDatabase db = database();
+    if (m_params.driver == TNDriver::Firebird)
+        return execFirebird(db, sql, params, reuse);
+    TNPgLink *link = pgLink(db);
+    const TNSqlText &text = TNSqlText::cached(sql);
+    std::vector<TNPgLink::Param> values;
+    QByteArray run;
+    if (text.occurrences.isEmpty()) {
+        run = sql.toUtf8();
+    } else {
+        // One $n per name, in order of first occurrence.
+        values.reserve(size_t(text.names.size()));
+        for (const QString &name : text.names)
+            values.push_back(TNPgLink::param(paramValue(params, name), QLatin1Char(':') + name));
+        run = text.join([&](const QString &name) -> QString {
+                      return QLatin1Char('$') + QString::number(text.names.indexOf(name) + 1);
+                  })
+                  .toUtf8();
+    }
+    PGresult *result = link->exec(run, values);
+    const ExecStatusType status = result ? PQresultStatus(result) : PGRES_FATAL_ERROR;
+    if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK || status == PGRES_EMPTY_QUERY)
+        return TNResult(result, link);
+    QString message =
+        QString::fromUtf8(result ? PQresultErrorMessage(result) : PQerrorMessage(link->handle()))
+            .trimmed();
+    const QString code =
+        result ? QString::fromLatin1(PQresultErrorField(result, PG_DIAG_SQLSTATE)) : QString();
+    PQclear(result);
+    if (message.isEmpty())
+        message = QStringLiteral("Falha ao executar o comando no banco de dados.");
+    raise(message, code, sql);
+}
+
+TNResult TNSession::execFirebird(QSqlDatabase &db, const QString &sql, const QVariantMap &params,
+                                 TNResult *reuse)
 {
     const TNSqlText &text = TNSqlText::cached(sql);
-    auto value = [&](const QString &name) {
-        for (auto it = params.cbegin(); it != params.cend(); ++it)
-            if (AsciiUpper(it.key()) == name)
-                return it.value();
-        return QVariant();
-    };
-    bool ok;
-    QString run;
-    if (m_params.driver == TNDriver::PostgreSQL) {
-        const QSqlDriver *driver = query.driver();
-        run = text.join(
-            [&](const QString &name) { return pgLiteral(driver, value(name), m_standardStrings); });
-        ok = query.exec(run);
+    const QString run = text.join([](const QString &) { return QStringLiteral("?"); });
+    std::shared_ptr<QSqlQuery> query;
+    if (reuse && reuse->query() && reuse->query()->lastQuery() == run) {
+        query = reuse->sharedQuery();
+        *reuse = TNResult();
     } else {
-        run = text.join([](const QString &) { return QStringLiteral("?"); });
-        if (query.lastQuery() != run) {
-            if (!query.prepare(run))
-                raiseError(query.lastError(), sql);
-        }
-        for (qsizetype i = 0; i < text.occurrences.size(); ++i)
-            query.bindValue(int(i), bindValue(value(text.occurrences.at(i))));
-        ok = query.exec();
+        query = std::make_shared<QSqlQuery>(db);
+        query->setNumericalPrecisionPolicy(QSql::HighPrecision);
+        if (!query->prepare(run))
+            raiseError(query->lastError(), sql);
     }
-    if (!ok)
-        raiseError(query.lastError(), sql);
+    for (qsizetype i = 0; i < text.occurrences.size(); ++i)
+        query->bindValue(int(i), bindValue(paramValue(params, text.occurrences.at(i))));
+    if (!query->exec())
+        raiseError(query->lastError(), sql);
+    return TNResult(std::move(query));
 }
 
 bool TNSession::connectionAlive()
@@ -353,17 +350,22 @@ bool TNSession::connectionAlive()
 
 void TNSession::raiseError(const QSqlError &error, const QString &sql)
 {
+    QString message = error.databaseText().trimmed();
+    if (message.isEmpty())
+        message = error.text().trimmed();
+    raise(message, error.nativeErrorCode(), sql);
+}
+
+void TNSession::raise(const QString &message, const QString &code, const QString &sql)
+{
     if (!connectionAlive()) {
+        m_pg.reset();
         QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
         db.close();
         m_broken = true;
         m_inTransaction = false;
     }
-    QString message = error.databaseText().trimmed();
-    if (message.isEmpty())
-        message = error.text().trimmed();
-    Q_UNUSED(sql);
-    throw EDatabaseError(message, error.nativeErrorCode());
+    throw EDatabaseError(message, code, sql);
 }
 
 TNTransaction::TNTransaction(TNSession &session) : m_session(session)

@@ -9,17 +9,22 @@
 class QSqlDatabase;
 class QSqlQuery;
 class QSqlError;
+class TNPgLink;
+class TNResult;
 
 // A database error raised by the data-access layer; what() is the UTF-8 message.
 class EDatabaseError : public std::runtime_error
 {
 public:
-    explicit EDatabaseError(const QString &message, const QString &nativeCode = {});
+    explicit EDatabaseError(const QString &message, const QString &nativeCode = {},
+                            const QString &sql = {});
     QString message() const { return QString::fromUtf8(what()); }
-    QString nativeCode() const { return m_nativeCode; }
+    QString nativeCode() const { return m_nativeCode; } // SQLSTATE on PostgreSQL
+    QString sql() const { return m_sql; } // the statement, with its `:NAME` parameters
 
 private:
     QString m_nativeCode;
+    QString m_sql;
 };
 
 enum class TNDriver { PostgreSQL, Firebird };
@@ -72,22 +77,30 @@ public:
     // (session watch, workers); `createWorkTables` is not copied.
     std::unique_ptr<TNSession> NewSession() const;
 
-    // For the layer's own classes: the open connection (reconnecting a broken one), the prepared
-    // execution of a statement, and the error check after a failed one.
+    // For the layer's own classes: the open connection (reconnecting a broken one), the
+    // execution of a statement with its values bound (on PostgreSQL through libpq, texts that
+    // repeat prepared once per connection), and the error check after a failed one.
     QSqlDatabase database();
     QString connectionName() const { return m_connectionName; }
-    void exec(QSqlQuery &query, const QString &sql, const QVariantMap &params);
+    // On Firebird, `reuse` (a result of the same text) gives its prepared statement.
+    TNResult exec(const QString &sql, const QVariantMap &params, TNResult *reuse = nullptr);
     [[noreturn]] void raiseError(const QSqlError &error, const QString &sql = {});
+    // PostgreSQL statements prepared on the current connection by the layer.
+    int PreparedCount() const;
 
 private:
     void createWorkTables();
     bool connectionAlive();
+    TNPgLink *pgLink(QSqlDatabase &db);
+    TNResult execFirebird(QSqlDatabase &db, const QString &sql, const QVariantMap &params,
+                          TNResult *reuse);
+    [[noreturn]] void raise(const QString &message, const QString &code, const QString &sql);
 
     TNConnectParams m_params;
     QString m_connectionName;
     bool m_inTransaction = false;
     bool m_broken = false;
-    bool m_standardStrings = false;
+    std::unique_ptr<TNPgLink> m_pg;
 };
 
 // Starts a transaction on a session that has none and rolls it back on destruction unless

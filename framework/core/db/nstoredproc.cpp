@@ -1,10 +1,8 @@
 #include "core/db/nstoredproc.h"
 
+#include "core/db/nresult.h"
 #include "core/db/nsession.h"
 #include "core/db/nsqltext.h"
-
-#include <QSqlQuery>
-#include <QSqlRecord>
 
 TNStoredProc::TNStoredProc(TNSession &session, const QString &name)
     : m_session(session), m_name(name.trimmed())
@@ -18,9 +16,7 @@ void TNStoredProc::describe()
     if (m_session.Driver() != TNDriver::PostgreSQL)
         throw EDatabaseError(
             QStringLiteral("Chamada de procedimento não suportada neste banco de dados."));
-    QSqlQuery query(m_session.database());
-    m_session.exec(
-        query,
+    TNResult query = m_session.exec(
         QStringLiteral("SELECT p.prokind, coalesce(array_to_string(p.proargnames, ','), ''), "
                        "coalesce(array_to_string(p.proargmodes::text[], ','), ''), p.pronargs, "
                        "coalesce(array_length(p.proallargtypes, 1), p.pronargs) "
@@ -114,18 +110,16 @@ void TNStoredProc::ExecProc()
         sql = QStringLiteral("SELECT * FROM ") + call;
     else
         sql = QStringLiteral("SELECT ") + call;
-    QSqlQuery query(m_session.database());
-    m_session.exec(query, sql, values);
+    TNResult query = m_session.exec(sql, values);
     m_result = QVariant();
     if (!query.isSelect() || !query.next())
         return;
-    const QSqlRecord record = query.record();
     if (m_function && !hasOutputs) {
         m_result = query.value(0);
         return;
     }
-    for (int c = 0; c < record.count(); ++c)
-        if (Param *p = find(record.fieldName(c)))
+    for (int c = 0; c < query.columnCount(); ++c)
+        if (Param *p = find(query.columnName(c)))
             if (p->mode != 'i')
                 p->value = query.value(c);
 }

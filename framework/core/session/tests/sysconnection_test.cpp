@@ -380,6 +380,37 @@ TEST(SysConnection, ChangePasswordStoresItAndClearsTheForcedFlag)
     EXPECT_EQ(c.shown.at(0), QStringLiteral("Usuário <520> não localizado."));
 }
 
+// The new password reaches the server as a value: the text of every statement that writes it
+// (recorded by a trigger while the change runs) holds placeholders only.
+TEST(SysConnection, ChangedPasswordIsNeverInAStatementText)
+{
+    makeUser(521, QStringLiteral("antiga1"), {1});
+    sql(QStringLiteral(
+        "CREATE TABLE tst_comandos (texto text);"
+        "CREATE FUNCTION tst_registra() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+        "  INSERT INTO tst_comandos VALUES (current_query()); RETURN NEW; END $$;"
+        "CREATE TRIGGER tst_registra AFTER UPDATE ON tsys_usuario FOR EACH ROW "
+        "  EXECUTE FUNCTION tst_registra();"));
+    Client c;
+    TNSysConnection &s = c.connection;
+    const QString secret = QStringLiteral("Segr3d0'x");
+    s.PasswordDialog = [&](TUserInfo &info, bool) {
+        info.TSYS_SENHA = secret;
+        return true;
+    };
+    const bool changed = s.ChangePassword(521, false);
+    sql(QStringLiteral("DROP TRIGGER tst_registra ON tsys_usuario"));
+    ASSERT_TRUE(changed);
+    EXPECT_EQ(psqlValue(QStringLiteral(
+                  "SELECT tsys_senha FROM tsys_usuario WHERE tsys_usuario_pk = 521")),
+              secret);
+    const QString texts = psqlValue(QStringLiteral("SELECT string_agg(texto, ' | ') FROM "
+                                                   "tst_comandos"));
+    EXPECT_FALSE(texts.isEmpty()) << "the change ran no UPDATE";
+    EXPECT_TRUE(texts.contains(QStringLiteral("$2"))) << texts.toStdString();
+    EXPECT_FALSE(texts.contains(QStringLiteral("Segr3d0"))) << texts.toStdString();
+}
+
 TEST(SysConnectionWatch, AnotherLoginEndsTheWatchedSession)
 {
     makeUser(530, QStringLiteral("senha30"), {1});
