@@ -5,6 +5,7 @@
 #include "core/db/ndataset.h"
 #include "core/validation/ntagprovider.h"
 #include "shell/modules/tests/shellfixture.h"
+#include "shell/utils/zemorautils.h"
 #include "ui/edits/nkeyctrls.h"
 #include "ui/grids/ntagselection.h"
 
@@ -207,6 +208,31 @@ TEST_F(SearchModule, LookupsAreNamedChildrenAndOpenNothingWhenCreated)
               QStringLiteral("ZEMORA COMERCIO DE VAREJO LTDA"));
     EXPECT_FALSE(DM_PARAMS->QRY_GERAL_EMPRESA_->Active());
     EXPECT_FALSE(DM_PARAMS->QRY_FATURAMENTO_ATACADO_->Active());
+}
+
+using ParamsModule = ShellFixture;
+
+TEST_F(ParamsModule, GoodsCodeByTheUnitsSecondaryCodeParameter)
+{
+    MakeShellUser(703, QStringLiteral("teste3"), {5});
+    ShellSql(
+        QStringLiteral("INSERT INTO tpar_geral_empresa VALUES (5, 'N') "
+                       "ON CONFLICT (tpar_unidade_fk_pk) DO UPDATE SET tpar_usa_codigo_sec = 'N'"));
+    TNQuery &q = *DM_PARAMS->QRY_GERAL_EMPRESA_;
+    const QString unitParam = QStringLiteral("TPAR_UNIDADE_FK_PK");
+
+    // Closed before: left open for the unit asked.
+    EXPECT_EQ(FormatMercCode(1234, 5, 5), QStringLiteral("1234"));
+    EXPECT_TRUE(q.Active());
+    EXPECT_EQ(q.ParamValue(unitParam).toInt(), 5);
+    EXPECT_EQ(FormatMercCode(1234, 5, 1), QStringLiteral("1234.5"));
+    // Open for another unit before: reopened for it afterwards.
+    EXPECT_EQ(q.ParamValue(unitParam).toInt(), 5);
+    EXPECT_TRUE(q.Active());
+    EXPECT_EQ(q.FieldByName(QStringLiteral("TPAR_USA_CODIGO_SEC"))->AsString(),
+              QStringLiteral("N"));
+    // A unit without parameters shows both codes.
+    EXPECT_EQ(FormatMercCode(7, 0, 999), QStringLiteral("7.0"));
 }
 
 } // namespace
