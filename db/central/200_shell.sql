@@ -12,13 +12,13 @@ ALTER TABLE tsys_usuario ADD COLUMN IF NOT EXISTS tsys_host varchar(50);
 -- Kind of business unit (tag list TAG_TUNI_TIPO).
 ALTER TABLE tund_unidade ADD COLUMN IF NOT EXISTS tund_tipo_unidade char(1);
 
--- General company parameters per unit.
+-- General company parameters per unit (deleted with the unit, as are the billing parameters).
 CREATE TABLE tpar_geral_empresa (
     tpar_unidade_fk_pk  integer NOT NULL,
     tpar_usa_codigo_sec char(1) DEFAULT 'S',
     CONSTRAINT pk_tpar_geral_empresa PRIMARY KEY (tpar_unidade_fk_pk),
     CONSTRAINT fk_tpar_geral_empresa_und FOREIGN KEY (tpar_unidade_fk_pk)
-        REFERENCES tund_unidade (tund_unidade_pk)
+        REFERENCES tund_unidade (tund_unidade_pk) ON DELETE CASCADE
 );
 
 -- Wholesale billing parameters per unit.
@@ -30,7 +30,7 @@ CREATE TABLE tpar_faturamento_atacado (
     tpar_usa_cartao_senha_sup     char(1) DEFAULT 'N',
     CONSTRAINT pk_tpar_faturamento_atacado PRIMARY KEY (tpar_unidade_fk_pk),
     CONSTRAINT fk_tpar_faturamento_atacado_und FOREIGN KEY (tpar_unidade_fk_pk)
-        REFERENCES tund_unidade (tund_unidade_pk)
+        REFERENCES tund_unidade (tund_unidade_pk) ON DELETE CASCADE
 );
 
 INSERT INTO tpar_geral_empresa (tpar_unidade_fk_pk, tpar_usa_codigo_sec) VALUES (1, 'S');
