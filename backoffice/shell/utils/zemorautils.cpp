@@ -1,6 +1,8 @@
 #include "shell/utils/zemorautils.h"
 
+#include "core/db/ndataset.h"
 #include "core/db/nsql.h"
+#include "shell/modules/dm_params.h"
 
 #include <algorithm>
 #include <charconv>
@@ -320,4 +322,27 @@ QString BuildKeyFilter(const TNStringList &list, const QString &firstField,
     }
     filter.chop(4);
     return QLatin1String("( ") + filter + QLatin1String(") ");
+}
+
+QString FormatMercCode(int primary, int secondary, int unit)
+{
+    const QString unitParam = QStringLiteral("TPAR_UNIDADE_FK_PK");
+    TNQuery &query = *DM_PARAMS->QRY_GERAL_EMPRESA_;
+    const QVariant previous = query.ParamValue(unitParam);
+    const bool otherUnit = query.Active() && previous.toInt() != unit;
+    if (otherUnit)
+        query.Close();
+    if (!query.Active()) {
+        query.SetParam(unitParam, unit);
+        query.Open();
+    }
+    const bool withSecondary =
+        query.FieldByName(QStringLiteral("TPAR_USA_CODIGO_SEC"))->AsString() != QLatin1String("N");
+    if (otherUnit) {
+        query.Close();
+        query.SetParam(unitParam, previous);
+        query.Open();
+    }
+    return withSecondary ? QStringLiteral("%1.%2").arg(primary).arg(secondary)
+                         : QString::number(primary);
 }

@@ -92,3 +92,8 @@ bool IsValidIE_TO(const QString &text);
 // (digits only, blanks around ignored); any other entry raises std::runtime_error naming it.
 QString BuildKeyFilter(const TNStringList &list, const QString &firstField,
                        const QString &secondField);
+
+// The goods code for display: "primary.secondary", or the primary code alone when the unit's
+// general parameter TPAR_USA_CODIGO_SEC reads "N". Reads DM_PARAMS.QRY_GERAL_EMPRESA_, opening it
+// for the unit; a query that was open for another unit is reopened for that unit afterwards.
+QString FormatMercCode(int primary, int secondary, int unit);

@@ -1,0 +1,101 @@
+#include "shell/modules/dm_usrlog.h"
+
+#include "core/common/nprocs.h"
+#include "core/db/ndataset.h"
+#include "core/db/nstoredproc.h"
+#include "shell/modules/dm_system.h"
+
+TDM_USRLOG *DM_USRLOG = nullptr;
+
+namespace {
+
+const QString SQL_USUARIO_TAREFA = QStringLiteral(
+    "SELECT TSYS_USUARIO.TSYS_INST_TAREFA, TSYS_USUARIO.TSYS_DESC_TAREFA, "
+    "TSYS_USUARIO.TSYS_DATA_TAREFA, TSYS_USUARIO.TSYS_HORA_TAREFA, TSYS_USUARIO.TSYS_HOST "
+    "FROM TSYS_USUARIO TSYS_USUARIO "
+    "WHERE (TSYS_USUARIO.TSYS_USUARIO_PK = :TSYS_USUARIO_PK)");
+
+QString auditKind(quint8 kind)
+{
+    switch (kind) {
+    case 0:
+        return QStringLiteral("I");
+    case 1:
+        return QStringLiteral("A");
+    case 2:
+        return QStringLiteral("E");
+    default:
+        return {};
+    }
+}
+
+} // namespace
+
+TDM_USRLOG::TDM_USRLOG(TDM_SYSTEM &system, QObject *owner) : QObject(owner), m_system(system)
+{
+    setObjectName(QStringLiteral("DM_USRLOG"));
+    QRY_USUARIO_TAREFA_ = new TNQuery(&system.DBSession, SQL_USUARIO_TAREFA, this);
+    QRY_USUARIO_TAREFA_->setObjectName(QStringLiteral("QRY_USUARIO_TAREFA_"));
+    QRY_USUARIO_TAREFA_->AddField(QStringLiteral("TSYS_INST_TAREFA"), TNFieldType::String, 16);
+    QRY_USUARIO_TAREFA_->AddField(QStringLiteral("TSYS_DESC_TAREFA"), TNFieldType::String, 64);
+    QRY_USUARIO_TAREFA_->AddField(QStringLiteral("TSYS_DATA_TAREFA"), TNFieldType::DateTime);
+    QRY_USUARIO_TAREFA_->AddField(QStringLiteral("TSYS_HORA_TAREFA"), TNFieldType::String, 8);
+    QRY_USUARIO_TAREFA_->AddField(QStringLiteral("TSYS_HOST"), TNFieldType::String, 50);
+}
+
+TDM_USRLOG::~TDM_USRLOG()
+{
+    if (DM_USRLOG == this)
+        DM_USRLOG = nullptr;
+}
+
+bool TDM_USRLOG::SetUserTask(int userId, const QString &task, bool mode, const QString &instance)
+{
+    const QVariantMap out = CallStoredProc(
+        m_system.DBSession, QStringLiteral("PSYS_USUARIO_TAREFA"),
+        {{QStringLiteral("IUSER"), userId},
+         {QStringLiteral("ITASK"), task},
+         {QStringLiteral("IINST"), instance},
+         {QStringLiteral("IMODE"), mode ? QStringLiteral("T") : QStringLiteral("F")}});
+    return out.value(QStringLiteral("ORESULT")).toString() == QLatin1String("T");
+}
+
+bool TDM_USRLOG::RecordCurrentTask(int userId, const QString &task, const QString &instance)
+{
+    return SetUserTask(userId, Trim(task).left(64), true, Trim(instance).left(16));
+}
+
+void TDM_USRLOG::ReadUserTask(int userId, TUserLogInfo &info)
+{
+    TNQuery &q = *QRY_USUARIO_TAREFA_;
+    q.Close();
+    q.SetParam(QStringLiteral("TSYS_USUARIO_PK"), userId);
+    q.Open();
+    info.Found = !q.IsEmpty();
+    info.Instance = q.FieldByName(QStringLiteral("TSYS_INST_TAREFA"))->AsString();
+    info.Task = q.FieldByName(QStringLiteral("TSYS_DESC_TAREFA"))->AsString();
+    info.Date = q.FieldByName(QStringLiteral("TSYS_DATA_TAREFA"))->AsDateTime();
+    info.Time = q.FieldByName(QStringLiteral("TSYS_HORA_TAREFA"))->AsString();
+    info.Host = q.FieldByName(QStringLiteral("TSYS_HOST"))->AsString();
+}
+
+bool TDM_USRLOG::WriteAudit(const TArchLogInfo &info)
+{
+    try {
+        const TNSysConnection &connection = m_system.Connection;
+        const QVariantMap out =
+            CallStoredProc(m_system.DBSession, QStringLiteral("PSYS_USUARIO_AUDIT"),
+                           {{QStringLiteral("ITIPO"), auditKind(info.Kind)},
+                            {QStringLiteral("IUSUARIO"), connection.UserID},
+                            {QStringLiteral("IUNIDADE"), connection.UnitID},
+                            {QStringLiteral("IOBJETO"), Trim(info.ObjectText)},
+                            {QStringLiteral("ICODIGO"), Trim(info.Code)},
+                            {QStringLiteral("IMODULO"), Trim(info.Module)},
+                            {QStringLiteral("IINSTANCIA"), Trim(info.Instance)},
+                            {QStringLiteral("IVALORANTER"), Trim(info.OldValue)},
+                            {QStringLiteral("IVALORATUAL"), Trim(info.NewValue)}});
+        return out.value(QStringLiteral("ORESULT")).toString() == QLatin1String("T");
+    } catch (...) {
+        return false;
+    }
+}

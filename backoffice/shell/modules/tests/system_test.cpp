@@ -1,0 +1,238 @@
+#include "shell/modules/dm_system.h"
+
+#include "core/clock.h"
+#include "shell/modules/tests/shellfixture.h"
+#include "ui/forms/exceptionboundary.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+QApplication *createTestApplication(int &argc, char **argv)
+{
+    return new ZemoraApplication(argc, argv);
+}
+
+namespace {
+
+const QString kStamp = QStringLiteral("estacao1_121226_093015");
+
+// Error reports at 12/12/2026 09:30:15 from station "estacao 1", the dialog's texts recorded.
+struct ErrorReport : ShellFixture
+{
+    QList<QStringList> shown;
+    quint32 drawn = 42;
+
+    void SetUp() override
+    {
+        ShellFixture::SetUp();
+        Clock::setSource([] { return QDateTime(QDate(2026, 12, 12), QTime(9, 30, 15)); });
+        Clock::setRandomSource([this](quint32 bound) {
+            EXPECT_EQ(bound, 99u);
+            return drawn;
+        });
+        System().SetStationName(QStringLiteral("estacao 1"));
+        System().APP.Applets.ErrorReport = [this](const QStringList &texts) { shown << texts; };
+    }
+
+    static void fail()
+    {
+        Zemora::guarded([]() -> bool { throw std::runtime_error("Falha de teste"); });
+    }
+    QString logFile(const QString &name) const
+    {
+        return dir.filePath(QStringLiteral("LOG/") + name);
+    }
+    static QByteArray read(const QString &path)
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+};
+
+TEST_F(ErrorReport, UnhandledExceptionWritesTheReportAndShowsItsFourTexts)
+{
+    fail();
+    const QString name = kStamp + QStringLiteral("42.ERR");
+    const QByteArray file = read(logFile(name));
+    ASSERT_FALSE(file.isEmpty());
+    EXPECT_TRUE(file.endsWith('\n'));
+    EXPECT_FALSE(file.contains('\r'));
+    const QStringList lines = QString::fromUtf8(file).split(QLatin1Char('\n'));
+    ASSERT_EQ(lines.size(), 22); // 21 lines and the end of the last
+    EXPECT_EQ(lines[0], QString());
+    EXPECT_EQ(lines[1], QStringLiteral("Falha de teste"));
+    EXPECT_EQ(lines[3],
+              QStringLiteral("Cliente / Unidade.........: ZEMORA COMERCIO DE VAREJO LTDA"));
+    EXPECT_EQ(lines[5], QStringLiteral("Data / Hora Log...........: 12/12/2026 09:30:15"));
+    EXPECT_EQ(lines[7], QStringLiteral("Estação de Trabalho.......: estacao 1"));
+    EXPECT_EQ(lines[9], QStringLiteral("Nome do Produto...........: ZEMORA RETAIL"));
+    EXPECT_EQ(lines[11], QStringLiteral("Data Versão...............: 19/10/2021"));
+    EXPECT_EQ(lines[14], QStringLiteral("Usuário Local.............: USUARIO 700"));
+    EXPECT_EQ(lines[15], QStringLiteral("Conectado.................: SIM"));
+    EXPECT_EQ(lines[19], QString());
+    EXPECT_EQ(lines[20], QStringLiteral("(Fim do Relatório)"));
+    for (int i : {3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18})
+        EXPECT_EQ(lines[i].indexOf(QStringLiteral(": ")), 26) << i;
+
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_EQ(shown[0].size(), 4);
+    EXPECT_EQ(shown[0][0], System().SNewLog);
+    EXPECT_TRUE(System().SNewLog.endsWith(QStringLiteral("Lamentamos o inconveniente. ")));
+    EXPECT_EQ(shown[0][1], name);
+    EXPECT_EQ(shown[0][2] + QLatin1Char('\n'), QString::fromUtf8(file));
+    EXPECT_EQ(shown[0][3], QStringLiteral("ZEMORA COMERCIO DE VAREJO LTDA"));
+}
+
+TEST_F(ErrorReport, TakenNamesMoveOnToTheNextNumberAndLeaveOlderReportsUntouched)
+{
+    struct Case
+    {
+        quint32 drawn;
+        QList<int> taken;
+        int expected; // -1: no new file
+    };
+    const QList<Case> cases = {{42, {42}, 43}, {42, {42, 43, 44}, 45}, {98, {98}, 0}, {5, {}, 5}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.drawn);
+        QDir(dir.filePath(QStringLiteral("LOG"))).removeRecursively();
+        QDir().mkpath(dir.filePath(QStringLiteral("LOG")));
+        for (int n : c.taken) {
+            QFile f(logFile(kStamp + QStringLiteral("%1.ERR").arg(n, 2, 10, QLatin1Char('0'))));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("older report");
+        }
+        drawn = c.drawn;
+        shown.clear();
+        fail();
+        const QString name =
+            kStamp + QStringLiteral("%1.ERR").arg(c.expected, 2, 10, QLatin1Char('0'));
+        EXPECT_TRUE(read(logFile(name)).contains("Falha de teste"));
+        for (int n : c.taken)
+            EXPECT_EQ(
+                read(logFile(kStamp + QStringLiteral("%1.ERR").arg(n, 2, 10, QLatin1Char('0')))),
+                QByteArray("older report"));
+        ASSERT_EQ(shown.size(), 1);
+        EXPECT_EQ(shown[0][1], name);
+    }
+}
+
+TEST_F(ErrorReport, WithoutAFileTheDialogIsStillShown)
+{
+    // Every name taken.
+    QDir().mkpath(dir.filePath(QStringLiteral("LOG")));
+    for (int n = 0; n < 99; ++n) {
+        QFile f(logFile(kStamp + QStringLiteral("%1.ERR").arg(n, 2, 10, QLatin1Char('0'))));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    fail();
+    EXPECT_EQ(QDir(dir.filePath(QStringLiteral("LOG"))).entryList(QDir::Files).size(), 99);
+    for (const QString &name : QDir(dir.filePath(QStringLiteral("LOG"))).entryList(QDir::Files))
+        EXPECT_TRUE(read(logFile(name)).isEmpty()) << name.toStdString();
+    ASSERT_EQ(shown.size(), 1);
+
+    // A plain file where the log folder should be.
+    QDir(dir.filePath(QStringLiteral("LOG"))).removeRecursively();
+    QFile blocker(dir.filePath(QStringLiteral("LOG")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    fail();
+    ASSERT_EQ(shown.size(), 2);
+    EXPECT_EQ(shown[1][1], kStamp + QStringLiteral("42.ERR"));
+    EXPECT_TRUE(shown[1][2].contains(QStringLiteral("Falha de teste")));
+    EXPECT_TRUE(QFileInfo(dir.filePath(QStringLiteral("LOG"))).isFile());
+}
+
+TEST_F(ErrorReport, AFailedBuildShowsTheStopMessage)
+{
+    ShellSql(QStringLiteral("ALTER TABLE tund_unidade RENAME TO tund_unidade_fora"));
+    fail();
+    ShellSql(QStringLiteral("ALTER TABLE tund_unidade_fora RENAME TO tund_unidade"));
+    EXPECT_TRUE(shown.isEmpty());
+    ASSERT_EQ(presenter->records().size(), 1);
+    EXPECT_EQ(presenter->records()[0].header, QStringLiteral("ATENÇÃO"));
+    EXPECT_EQ(presenter->records()[0].text,
+              QStringLiteral("Uma falha ocorreu mas não pôde ser registrada. Se o problema "
+                             "persistir o suporte deve ser acionado."));
+    EXPECT_FALSE(QDir(dir.filePath(QStringLiteral("LOG"))).exists());
+}
+
+using SystemModule = ShellFixture;
+
+TEST_F(SystemModule, GlobalLockByTheUnitsFlag)
+{
+    struct Case
+    {
+        const char *sql;
+        bool free;
+        QString text;
+    };
+    const QString untouched = QStringLiteral("(antes)");
+    const QList<Case> cases = {
+        {"UPDATE tsys_global_flags SET tsys_tipo_bloqueio = 'F' WHERE tsys_unidade_fk_pk = 1",
+         false, System().SAuditLock},
+        {"UPDATE tsys_global_flags SET tsys_tipo_bloqueio = 'A' WHERE tsys_unidade_fk_pk = 1",
+         false, System().SAdminLock},
+        {"UPDATE tsys_global_flags SET tsys_tipo_bloqueio = 'X' WHERE tsys_unidade_fk_pk = 1",
+         false, untouched},
+        {"UPDATE tsys_global_flags SET tsys_tipo_bloqueio = 'N' WHERE tsys_unidade_fk_pk = 1", true,
+         untouched},
+        {"UPDATE tsys_global_flags SET tsys_tipo_bloqueio = NULL WHERE tsys_unidade_fk_pk = 1",
+         true, untouched},
+        {"DELETE FROM tsys_global_flags WHERE tsys_unidade_fk_pk = 1", true, untouched},
+    };
+    EXPECT_TRUE(System().SAuditLock.startsWith(QStringLiteral("O sistema está temporariamente")));
+    EXPECT_TRUE(System().SAdminLock.startsWith(QStringLiteral("Esta sessão foi bloqueada")));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.sql);
+        ShellSql(QString::fromLatin1(c.sql));
+        QString text = untouched;
+        EXPECT_EQ(System().CheckGlobalLock(text), c.free);
+        EXPECT_EQ(text, c.text);
+    }
+    ShellSql(QStringLiteral("INSERT INTO tsys_global_flags (tsys_unidade_fk_pk, "
+                            "tsys_servico_ativo, tsys_tipo_bloqueio) VALUES (1, 'N', 'N')"));
+}
+
+TEST_F(SystemModule, NextKeyFromTheLargestKeyTheFilterSelects)
+{
+    ShellSql(QStringLiteral("DROP TABLE IF EXISTS tst_chave;"
+                            "CREATE TABLE tst_chave (tst_codigo varchar(10), tst_grupo integer);"
+                            "INSERT INTO tst_chave VALUES ('1234', 1), ('0', 2), ('12a', 3), "
+                            "('77', 5)"));
+    struct Case
+    {
+        const char *table;
+        const char *filter;
+        bool withDigit;
+        bool ok;
+        const char *key;
+        const char *digit; // "-": not touched
+    };
+    const QList<Case> cases = {
+        {"tst_chave", "tst_grupo = 1", true, true, "124", "1"},
+        {"tst_chave", "tst_grupo = 2", true, true, "1", "9"},
+        {"tst_chave", "tst_grupo = 1", false, true, "1235", "-"},
+        {"tst_chave", "tst_grupo = 3", false, false, "-", "-"},
+        {"tst_chave", "tst_grupo = 3", true, true, "13", "5"},
+        {"tst_chave", "tst_grupo = 4", false, true, "1", "-"},
+        {"x; DROP", "", false, false, "-", "-"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.filter) + (c.withDigit ? " with digit" : ""));
+        QString key = QStringLiteral("-"), digit = QStringLiteral("-");
+        EXPECT_EQ(System().NextKey(QString::fromLatin1(c.table), QStringLiteral("TST_CODIGO"),
+                                   QString::fromLatin1(c.filter), c.withDigit, key, digit),
+                  c.ok);
+        EXPECT_EQ(key, QString::fromLatin1(c.key));
+        EXPECT_EQ(digit, QString::fromLatin1(c.digit));
+    }
+    EXPECT_EQ(ShellValue(QStringLiteral("SELECT count(*) FROM tst_chave")), QStringLiteral("4"));
+    QStringList list;
+    EXPECT_FALSE(System().CallMaxId(QStringLiteral("tst_chave"), QStringLiteral("a b"), {}, list));
+}
+
+} // namespace

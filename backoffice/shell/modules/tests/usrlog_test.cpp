@@ -1,0 +1,83 @@
+#include "shell/modules/dm_usrlog.h"
+
+#include "shell/modules/dm_system.h"
+#include "shell/modules/tests/shellfixture.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using UserLog = ShellFixture;
+
+TEST_F(UserLog, CurrentTaskIsTrimmedCutAndReadBack)
+{
+    const QString task =
+        QStringLiteral("  ") + QString(60, QLatin1Char('T')) + QStringLiteral("ÇÃO 12345  ");
+    const QString instance = QStringLiteral(" MAN_CLIENTES_VAREJO ");
+    ASSERT_TRUE(DM_USRLOG->RecordCurrentTask(700, task, instance));
+
+    TUserLogInfo info;
+    DM_USRLOG->ReadUserTask(700, info);
+    EXPECT_TRUE(info.Found);
+    EXPECT_EQ(info.Task, QString(60, QLatin1Char('T')) + QStringLiteral("ÇÃO "));
+    EXPECT_EQ(info.Instance, QStringLiteral("MAN_CLIENTES_VAR"));
+    EXPECT_TRUE(info.Date.isValid());
+    EXPECT_TRUE(QTime::fromString(info.Time, QStringLiteral("HH:mm:ss")).isValid())
+        << info.Time.toStdString();
+
+    // Mode false clears task and instance.
+    EXPECT_TRUE(DM_USRLOG->SetUserTask(700, QStringLiteral("x"), false, QStringLiteral("y")));
+    DM_USRLOG->ReadUserTask(700, info);
+    EXPECT_TRUE(info.Found);
+    EXPECT_EQ(info.Task, QString());
+    EXPECT_EQ(info.Instance, QString());
+
+    // An unknown user.
+    EXPECT_FALSE(DM_USRLOG->RecordCurrentTask(123456, QStringLiteral("t"), QStringLiteral("i")));
+    DM_USRLOG->ReadUserTask(123456, info);
+    EXPECT_FALSE(info.Found);
+}
+
+TEST_F(UserLog, TaskErrorsPassToTheCaller)
+{
+    ShellSql(QStringLiteral("ALTER PROCEDURE psys_usuario_tarefa RENAME TO psys_tarefa_fora"));
+    EXPECT_ANY_THROW(DM_USRLOG->RecordCurrentTask(700, QStringLiteral("t"), QStringLiteral("i")));
+    ShellSql(QStringLiteral("ALTER PROCEDURE psys_tarefa_fora RENAME TO psys_usuario_tarefa"));
+}
+
+TEST_F(UserLog, AuditEntryByKindWithTheConnectionsUserAndUnit)
+{
+    MakeShellUser(701, QStringLiteral("teste1"), {1, 4});
+    ASSERT_TRUE(LoginAs(701, 4));
+    ShellSql(QStringLiteral("DELETE FROM tsys_usuario_audit"));
+    for (int kind = 0; kind <= 3; ++kind) {
+        TArchLogInfo info;
+        info.Kind = quint8(kind);
+        info.ObjectText = QStringLiteral(" Cliente ");
+        info.Code = QStringLiteral(" %1 ").arg(kind);
+        info.Instance = QStringLiteral(" Cadastro de Clientes ");
+        info.Module = QStringLiteral(" CADASTROS ");
+        info.OldValue = QStringLiteral(" antes ");
+        info.NewValue = QStringLiteral(" depois ");
+        EXPECT_TRUE(DM_USRLOG->WriteAudit(info)) << kind;
+    }
+    EXPECT_EQ(ShellValue(QStringLiteral(
+                  "SELECT string_agg(concat_ws('|', tsys_codigo, coalesce(tsys_tipo, '-'), "
+                  "tsys_usuario_fk, tsys_unidade_fk, tsys_objeto, tsys_instancia, tsys_modulo, "
+                  "tsys_valor_anterior, tsys_valor_atual), ';' ORDER BY tsys_codigo) "
+                  "FROM tsys_usuario_audit")),
+              QStringLiteral("0|I|701|4|Cliente|Cadastro de Clientes|CADASTROS|antes|depois;"
+                             "1|A|701|4|Cliente|Cadastro de Clientes|CADASTROS|antes|depois;"
+                             "2|E|701|4|Cliente|Cadastro de Clientes|CADASTROS|antes|depois;"
+                             "3|-|701|4|Cliente|Cadastro de Clientes|CADASTROS|antes|depois"));
+}
+
+TEST_F(UserLog, AFailedAuditIsFalseAndShowsNothing)
+{
+    ShellSql(QStringLiteral("ALTER TABLE tsys_usuario_audit RENAME TO tsys_audit_fora"));
+    EXPECT_FALSE(DM_USRLOG->WriteAudit(TArchLogInfo()));
+    ShellSql(QStringLiteral("ALTER TABLE tsys_audit_fora RENAME TO tsys_usuario_audit"));
+    EXPECT_TRUE(presenter->records().isEmpty());
+}
+
+} // namespace
