@@ -44,3 +44,26 @@ inline int countOf(const QStringList &log, const QString &entry)
 {
     return int(log.count(entry));
 }
+
+// Types `keys` into `w`: '\b' is Backspace, '\x7f' Delete, '\r' Enter, '\x1b' Esc.
+inline void typeKeys(QWidget *w, const QString &keys)
+{
+    for (const QChar c : keys) {
+        switch (c.unicode()) {
+        case '\b':
+            QTest::keyClick(w, Qt::Key_Backspace);
+            break;
+        case 0x7f:
+            QTest::keyClick(w, Qt::Key_Delete);
+            break;
+        case '\r':
+            QTest::keyClick(w, Qt::Key_Return);
+            break;
+        case 0x1b:
+            QTest::keyClick(w, Qt::Key_Escape);
+            break;
+        default:
+            QTest::keyClick(w, char(c.unicode()));
+        }
+    }
+}

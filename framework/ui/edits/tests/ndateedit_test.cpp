@@ -4,7 +4,7 @@
 #include "ui/edits/ncalendar.h"
 #include "ui/edits/ndatedialog.h"
 #include "ui/edits/ndateedit.h"
-#include "ui/edits/tests/numtestkit.h"
+#include "ui/edits/tests/edittestkit.h"
 #include "ui/forms/modalpresenter.h"
 #include "ui/forms/nforms.h"
 #include "ui/graphics/nbuttons.h"
@@ -33,7 +33,7 @@ const QString InvalidDate = QStringLiteral(
 
 TEST(DateEdit, TypedDatesCheckedOnExit)
 {
-    NumTestWindow window;
+    TestWindow window;
     auto *edit = new TNDateEdit(&window);
     auto *other = new TNDateEdit(&window);
     other->move(0, 40);
@@ -108,7 +108,7 @@ TEST(DateDBEdit, WritesItsFieldOnlyWhileEditing)
     data.Append();
     data.Post();
 
-    NumTestWindow window;
+    TestWindow window;
     auto *edit = new TNDateDBEdit(&window);
     auto *other = new TNDateEdit(&window);
     other->move(0, 40);
@@ -319,7 +319,7 @@ TEST(Calendar, MonthsAndDays)
 TEST(Calendar, GridLayoutAndKeys)
 {
     FixedToday today(QDate(2026, 12, 12));
-    NumTestWindow window;
+    TestWindow window;
     auto *calendar = new TNCalendar(&window);
     calendar->resize(280, 210);
     window.showActive();

@@ -2,7 +2,7 @@
 #include "core/db/nfield.h"
 #include "ui/edits/nfloatedit.h"
 #include "ui/edits/nmercedit.h"
-#include "ui/edits/tests/numtestkit.h"
+#include "ui/edits/tests/edittestkit.h"
 #include "ui/forms/modalpresenter.h"
 
 #include <QClipboard>
@@ -41,7 +41,7 @@ TEST(FloatEdit, TypingRules)
         {"delete before the separator drops the decimals", "12,34", 2, 14, true, "\x7f", "12", 2},
         {"delete elsewhere deletes one character", "12,34", 0, 14, true, "\x7f", "2,34", 0},
     };
-    NumTestWindow window;
+    TestWindow window;
     auto *edit = new TNFloatEdit(&window);
     window.showActive();
     edit->setFocus();
@@ -71,7 +71,7 @@ TEST(FloatEdit, TypingRules)
 
 TEST(FloatEdit, ThousandsRemovedOnEnterAndBackOnExit)
 {
-    NumTestWindow window;
+    TestWindow window;
     auto *edit = new TNFloatEdit(&window);
     auto *other = new TNFloatEdit(&window);
     other->move(0, 40);
@@ -172,7 +172,7 @@ TEST(FloatDBEdit, CurrencyFieldWrittenExactly)
     valor->SetAsCurrency(TCurrency::FromSqlText(u"0.3"));
     data.Post();
 
-    NumTestWindow window;
+    TestWindow window;
     auto *edit = new TNFloatDBEdit(&window);
     auto *other = new TNFloatEdit(&window);
     other->move(0, 40);
@@ -207,7 +207,7 @@ TEST(FloatDBEdit, TypingAndLeavingWritesTheField)
     data.FieldByName(QStringLiteral("VALOR"))->SetValue(2.5);
     data.Post();
 
-    NumTestWindow window;
+    TestWindow window;
     auto *edit = new TNFloatDBEdit(&window);
     auto *other = new TNFloatEdit(&window);
     other->move(0, 40);
@@ -274,7 +274,7 @@ TEST(FloatDBEdit, TypingAndLeavingWritesTheField)
 
 TEST(MercEdit, CodePaddedOnExit)
 {
-    NumTestWindow window;
+    TestWindow window;
     auto *edit = new TNMercEdit(&window);
     auto *other = new TNMercEdit(&window);
     other->move(0, 40);
