@@ -28,8 +28,12 @@ QString label(const char *text)
     return PadWithChar(QString::fromUtf8(text), QLatin1Char('.'), 26, true) + QStringLiteral(": ");
 }
 
-QString withSlash(const QString &folder)
+// `folder` with its closing "/"; `fallback` when the kernel names no folder (its "/" alone would
+// be the file-system root).
+QString withSlash(const QString &folder, const QString &fallback)
 {
+    if (folder.isEmpty())
+        return fallback;
     return folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
 }
 
@@ -165,12 +169,12 @@ bool TDM_SYSTEM::NextKey(const QString &table, const QString &keyField, const QS
 
 void TDM_SYSTEM::SetReportPath(TNTextReport &report) const
 {
-    report.DefaultPath = withSlash(Kernel.PrinterPath());
+    report.DefaultPath = withSlash(Kernel.PrinterPath(), report.DefaultPath);
 }
 
 void TDM_SYSTEM::SetLogControlPath(TNLogControl &control) const
 {
-    control.DefaultPath = withSlash(Kernel.DefaultsPath());
+    control.DefaultPath = withSlash(Kernel.DefaultsPath(), control.DefaultPath);
 }
 
 void TDM_SYSTEM::HandleException(std::exception_ptr e)

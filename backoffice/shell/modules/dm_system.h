@@ -41,6 +41,8 @@ public:
                    QStringList &list);
     bool NextKey(const QString &table, const QString &keyField, const QString &filter,
                  bool withCheckDigit, QString &key, QString &checkDigit);
+    // DefaultPath := the kernel's printer (defaults) folder + "/"; left as it is when the kernel
+    // names no folder.
     void SetReportPath(TNTextReport &report) const;
     void SetLogControlPath(TNLogControl &control) const;
     void HandleException(std::exception_ptr e);

@@ -1,7 +1,6 @@
 #include "shell/modules/programblock.h"
 
 #include "core/db/ndataset.h"
-#include "core/kernel/stringproperties.h"
 #include "shell/modules/dm_access.h"
 #include "shell/modules/dm_params.h"
 #include "shell/modules/dm_search.h"
@@ -15,12 +14,8 @@
 #include "ui/helpers/nprocsui.h"
 #include "ui/login/nsysconnectiondialog.h"
 
-#include "testsupport/centraldb.h"
-#include "testsupport/testenv.h"
-
 #include <QApplication>
 #include <QDir>
-#include <QFile>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -56,19 +51,7 @@ struct ProgramBlock : ::testing::Test
     {
         previousDir = QDir::currentPath();
         ASSERT_TRUE(QDir::setCurrent(dir.path()));
-        TNRemoteConfig c(dir.path());
-        c.DatabaseHost = TestEnv::pgHost();
-        c.SetDatabasePort(TestEnv::pgPort());
-        c.DatabaseName = CentralDb::instance().name();
-        c.DatabaseUser = QStringLiteral("PDVUSER");
-        c.ServicesHost = QStringLiteral("localhost");
-        c.SetResetPending(false);
-        c.Save();
-        QFile deploy(dir.filePath(QStringLiteral("com.zemora.deploy.manager")));
-        ASSERT_TRUE(deploy.open(QIODevice::WriteOnly));
-        deploy.write("#!/bin/sh\n");
-        deploy.close();
-        deploy.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        WriteProgramFolder(dir.path());
     }
     void TearDown() override
     {

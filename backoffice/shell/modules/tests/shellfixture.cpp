@@ -1,6 +1,7 @@
 #include "shell/modules/tests/shellfixture.h"
 
 #include "core/clock.h"
+#include "core/kernel/stringproperties.h"
 #include "shell/modules/dm_access.h"
 #include "shell/modules/dm_params.h"
 #include "shell/modules/dm_search.h"
@@ -10,6 +11,10 @@
 
 #include "testsupport/centraldb.h"
 #include "testsupport/dbtestutil.h"
+#include "testsupport/testenv.h"
+
+#include <QDir>
+#include <QFile>
 
 void ShellSql(const QString &sql)
 {
@@ -19,6 +24,23 @@ void ShellSql(const QString &sql)
 QString ShellValue(const QString &query)
 {
     return QString::fromUtf8(CentralDb::instance().psql(query)).trimmed();
+}
+
+void WriteProgramFolder(const QString &folder)
+{
+    TNRemoteConfig c(folder);
+    c.DatabaseHost = TestEnv::pgHost();
+    c.SetDatabasePort(TestEnv::pgPort());
+    c.DatabaseName = CentralDb::instance().name();
+    c.DatabaseUser = QStringLiteral("PDVUSER");
+    c.ServicesHost = QStringLiteral("localhost");
+    c.SetResetPending(false);
+    c.Save();
+    QFile deploy(QDir(folder).filePath(QStringLiteral("com.zemora.deploy.manager")));
+    ASSERT_TRUE(deploy.open(QIODevice::WriteOnly));
+    deploy.write("#!/bin/sh\n");
+    deploy.close();
+    deploy.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
 void MakeShellUser(int id, const QString &password, const QList<int> &units,

@@ -19,6 +19,10 @@ class TDM_SYSTEM;
 void MakeShellUser(int id, const QString &password, const QList<int> &units,
                    const QStringList &rights = {});
 
+// Makes `folder` a program folder that the start-up accepts: the connection properties of this
+// binary's central database and a stand-in deploy program (looked for in the current directory).
+void WriteProgramFolder(const QString &folder);
+
 // Runs SQL on this binary's central database (set-up outside the code under test).
 void ShellSql(const QString &sql);
 // The first column of the first row of `query`, as psql prints it.

@@ -1,11 +1,20 @@
 #include "shell/modules/dm_system.h"
 
 #include "core/clock.h"
+#include "core/db/ndataset.h"
+#include "core/kernel/backgroundworker.h"
+#include "core/report/nreport.h"
+#include "shell/modules/dm_params.h"
+#include "shell/modules/dm_search.h"
+#include "shell/modules/dm_tag.h"
+#include "shell/modules/dm_usrlog.h"
 #include "shell/modules/tests/shellfixture.h"
 #include "ui/forms/exceptionboundary.h"
+#include "ui/prefs/nlogcontrol.h"
 
 #include <QDir>
 #include <QFile>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -233,6 +242,234 @@ TEST_F(SystemModule, NextKeyFromTheLargestKeyTheFilterSelects)
     EXPECT_EQ(ShellValue(QStringLiteral("SELECT count(*) FROM tst_chave")), QStringLiteral("4"));
     QStringList list;
     EXPECT_FALSE(System().CallMaxId(QStringLiteral("tst_chave"), QStringLiteral("a b"), {}, list));
+}
+
+TEST_F(SystemModule, ReportAndRememberedValueFoldersFromKernelIni)
+{
+    // kernel.ini is read from "../INI/" beside the current directory.
+    const QString previousDir = QDir::currentPath();
+    ASSERT_TRUE(QDir().mkpath(dir.filePath(QStringLiteral("bin"))));
+    ASSERT_TRUE(QDir().mkpath(dir.filePath(QStringLiteral("INI"))));
+    ASSERT_TRUE(QDir::setCurrent(dir.filePath(QStringLiteral("bin"))));
+    struct Case
+    {
+        const char *ini; // nullptr: no kernel.ini
+        QString report, control;
+    };
+    const QString keep = QStringLiteral("(padrão do componente)/");
+    const QList<Case> cases = {
+        {nullptr, keep, keep},
+        {"kPrinter=/srv/impressao\nkDefaults=/srv/padroes\n", QStringLiteral("/srv/impressao/"),
+         QStringLiteral("/srv/padroes/")},
+        {"kPrinter=/srv/impressao/\nkDefaults=padroes\n", QStringLiteral("/srv/impressao/"),
+         QStringLiteral("padroes/")},
+        {"kPrinter=/srv/impressao\n", QStringLiteral("/srv/impressao/"), keep},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.ini ? c.ini : "no kernel.ini");
+        if (c.ini) {
+            QFile ini(dir.filePath(QStringLiteral("INI/kernel.ini")));
+            ASSERT_TRUE(ini.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            ini.write(c.ini);
+        }
+        System().Kernel.LoadKernelIni();
+        TNTextReport report;
+        TNLogControl control;
+        report.DefaultPath = keep;
+        control.DefaultPath = keep;
+        System().SetReportPath(report);
+        System().SetLogControlPath(control);
+        EXPECT_EQ(report.DefaultPath, c.report);
+        EXPECT_EQ(control.DefaultPath, c.control);
+    }
+    QDir::setCurrent(previousDir);
+}
+
+// The session row of `user` with `ticket`: its TSYS_ATIVO, empty when there is none.
+QString sessionActive(int user, int ticket)
+{
+    return ShellValue(QStringLiteral("SELECT tsys_ativo FROM tsys_usuario_sessao WHERE "
+                                     "tsys_usuario_fk = %1 AND tsys_ticket_sessao = %2")
+                          .arg(user)
+                          .arg(ticket));
+}
+
+TEST_F(SystemModule, LogoutEndsTheSessionRowAndDisconnectsOnlyWhenAsked)
+{
+    struct Case
+    {
+        bool disconnect;
+        const char *logoutProcedure;
+        bool ok;
+    };
+    const QList<Case> cases = {
+        {false, "PSYS_USER_LOGOUT_EX", true},
+        {true, "PSYS_USER_LOGOUT_EX", true},
+        {true, "PSYS_NAO_EXISTE", false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.logoutProcedure) + (c.disconnect ? " disconnect" : ""));
+        System().DBSession.Connect();
+        ASSERT_TRUE(LoginAs(700, 1));
+        const int ticket = System().Connection.Ticket;
+        ASSERT_EQ(sessionActive(700, ticket), QStringLiteral("S"));
+        System().Connection.LogoutProcedure = QString::fromLatin1(c.logoutProcedure);
+        EXPECT_EQ(System().Logout(c.disconnect), c.ok);
+        System().Connection.LogoutProcedure = QStringLiteral("PSYS_USER_LOGOUT_EX");
+        EXPECT_EQ(sessionActive(700, ticket), c.ok ? QStringLiteral("N") : QStringLiteral("S"));
+        EXPECT_EQ(System().Connection.Connected, !c.ok);
+        EXPECT_EQ(System().Connection.UserID, c.ok ? -1 : 700);
+        EXPECT_EQ(System().DBSession.Connected(), !(c.ok && c.disconnect));
+    }
+}
+
+// Relogin and the end of a session found by the watch run the start-up again or end the program:
+// the program folder is one the start-up accepts and the current directory.
+struct SystemSession : ShellFixture
+{
+    QString previousDir;
+    int loginDialogs = 0;
+
+    void SetUp() override
+    {
+        ShellFixture::SetUp();
+        previousDir = QDir::currentPath();
+        ASSERT_TRUE(QDir::setCurrent(dir.path()));
+        WriteProgramFolder(dir.path());
+        MakeShellUser(701, QStringLiteral("teste701"), {1, 2});
+        ShellSql(QStringLiteral("INSERT INTO tpar_geral_empresa (tpar_unidade_fk_pk, "
+                                "tpar_usa_codigo_sec) VALUES (2, 'N') ON CONFLICT DO NOTHING"));
+    }
+    void TearDown() override
+    {
+        QDir::setCurrent(previousDir);
+        ShellFixture::TearDown();
+    }
+    // The login dialog answers `user` in `unit`, or is cancelled when `user` is 0.
+    void answerLogin(int user, int unit)
+    {
+        System().Connection.LoginDialog = [this, user, unit](TNSysConnection &, int &u, int &n) {
+            ++loginDialogs;
+            u = user;
+            n = unit;
+            return user != 0;
+        };
+    }
+};
+
+TEST_F(SystemSession, ReloginLogsTheNewUserInAndKeepsTheModulesWorking)
+{
+    TDM_SEARCH *search = DM_SEARCH;
+    TDM_PARAMS *params = DM_PARAMS;
+    TDM_USRLOG *usrlog = DM_USRLOG;
+    const int oldTicket = System().Connection.Ticket;
+    // A query of a module open across the re-login.
+    params->QRY_GERAL_EMPRESA_->SetParam(QStringLiteral("TPAR_UNIDADE_FK_PK"), 1);
+    params->QRY_GERAL_EMPRESA_->Open();
+
+    answerLogin(701, 2);
+    ASSERT_TRUE(System().Relogin());
+    EXPECT_EQ(loginDialogs, 1);
+    EXPECT_TRUE(System().Connection.Connected);
+    EXPECT_EQ(System().Connection.UserID, 701);
+    EXPECT_EQ(System().Connection.UnitID, 2);
+    EXPECT_EQ(sessionActive(700, oldTicket), QStringLiteral("N"));
+    EXPECT_EQ(sessionActive(701, System().Connection.Ticket), QStringLiteral("S"));
+    EXPECT_TRUE(System().DBSession.Connected());
+    EXPECT_EQ(DM_SYSTEM, &System());
+    EXPECT_TRUE(DM_SEARCH == search && DM_PARAMS == params && DM_USRLOG == usrlog);
+
+    // The modules work on the session for the new user and unit.
+    params->QRY_GERAL_EMPRESA_->Close();
+    params->QRY_GERAL_EMPRESA_->SetParam(QStringLiteral("TPAR_UNIDADE_FK_PK"), 2);
+    params->QRY_GERAL_EMPRESA_->Open();
+    EXPECT_FALSE(params->QRY_GERAL_EMPRESA_->IsEmpty());
+    EXPECT_TRUE(
+        usrlog->RecordCurrentTask(701, QStringLiteral("Tarefa nova"), QStringLiteral("FORM_NOVO")));
+    TUserLogInfo info;
+    usrlog->ReadUserTask(701, info);
+    EXPECT_TRUE(info.Found);
+    EXPECT_EQ(info.Task, QStringLiteral("Tarefa nova"));
+    QString key, digit;
+    EXPECT_TRUE(System().NextKey(QStringLiteral("tsys_usuario"), QStringLiteral("tsys_usuario_pk"),
+                                 {}, false, key, digit));
+    EXPECT_FALSE(key.isEmpty());
+}
+
+TEST_F(SystemSession, AFailedReloginLeavesTheSessionConnected)
+{
+    struct Case
+    {
+        const char *logoutProcedure;
+        int user; // 0: the login dialog is cancelled
+        int loginDialogs;
+        bool stillLoggedIn;
+    };
+    const QList<Case> cases = {
+        {"PSYS_USER_LOGOUT_EX", 0, 1, false}, // logged out, start-up cancelled at the login
+        {"PSYS_NAO_EXISTE", 701, 0, true},    // logout failed: no start-up
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.logoutProcedure);
+        ASSERT_TRUE(LoginAs(700, 1));
+        const int ticket = System().Connection.Ticket;
+        loginDialogs = 0;
+        answerLogin(c.user, 2);
+        System().Connection.LogoutProcedure = QString::fromLatin1(c.logoutProcedure);
+        EXPECT_FALSE(System().Relogin());
+        System().Connection.LogoutProcedure = QStringLiteral("PSYS_USER_LOGOUT_EX");
+        EXPECT_EQ(loginDialogs, c.loginDialogs);
+        EXPECT_EQ(System().Connection.Connected, c.stillLoggedIn);
+        EXPECT_EQ(sessionActive(700, ticket),
+                  c.stillLoggedIn ? QStringLiteral("S") : QStringLiteral("N"));
+        EXPECT_TRUE(System().DBSession.Connected());
+    }
+}
+
+TEST_F(SystemSession, ASessionEndedElsewhereLogsOutTellsTheUserAndEndsTheProgram)
+{
+    struct Case
+    {
+        const char *logoutProcedure;
+        bool endedDialogThrows;
+        bool loggedOut;
+        bool sessionConnected;
+    };
+    const QList<Case> cases = {
+        {"PSYS_USER_LOGOUT_EX", false, true, false},
+        {"PSYS_NAO_EXISTE", false, false, true}, // a failed logout does not stop the rest
+        // The dialog's exception reaches the error report, which reads through the session.
+        {"PSYS_USER_LOGOUT_EX", true, true, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.logoutProcedure) + (c.endedDialogThrows ? " throws" : ""));
+        System().DBSession.Connect();
+        ASSERT_TRUE(LoginAs(700, 1));
+        QStringList ended, reports;
+        System().APP.Applets.SessionEnded = [&](const QString &product) {
+            ended << product;
+            if (c.endedDialogThrows)
+                throw std::runtime_error("diálogo falhou");
+        };
+        System().APP.Applets.ErrorReport = [&](const QStringList &texts) { reports << texts[2]; };
+        System().Connection.LogoutProcedure = QString::fromLatin1(c.logoutProcedure);
+        System().Connection.SessionWatch().SetInterval(200);
+        System().Connection.SetSessionWatch(true);
+        // Another login of the same account ends this session.
+        ShellSql(QStringLiteral("UPDATE tsys_usuario_sessao SET tsys_ativo = 'N' "
+                                "WHERE tsys_usuario_fk = 700"));
+        QTimer watchdog;
+        QObject::connect(&watchdog, &QTimer::timeout, [] { QCoreApplication::exit(1); });
+        watchdog.start(15000);
+        EXPECT_EQ(QCoreApplication::exec(), 0) << "the program was not ended";
+        System().Connection.LogoutProcedure = QStringLiteral("PSYS_USER_LOGOUT_EX");
+        EXPECT_EQ(ended, QStringList{QStringLiteral("ZEMORA RETAIL")});
+        EXPECT_FALSE(System().Connection.SessionWatchActive());
+        EXPECT_EQ(System().Connection.Connected, !c.loggedOut);
+        EXPECT_EQ(System().DBSession.Connected(), c.sessionConnected);
+        EXPECT_EQ(reports.size() == 1 && reports[0].contains(QStringLiteral("diálogo falhou")),
+                  c.endedDialogThrows);
+    }
 }
 
 } // namespace
