@@ -94,6 +94,13 @@ public:
         T *child = new T(this);
         reference = child;
         EmbedChild(child);
+        try {
+            child->AfterConstruction();
+        } catch (...) {
+            reference = nullptr;
+            delete child;
+            throw;
+        }
     }
 
     // Creates a form of class T owned by this form (not embedded, not shown), after the veto;
@@ -102,7 +109,14 @@ public:
     {
         CheckCreate();
         reference = nullptr;
-        reference = new T(this);
+        T *instance = new T(this);
+        try {
+            instance->AfterConstruction();
+        } catch (...) {
+            delete instance;
+            throw;
+        }
+        reference = instance;
     }
 
     void Show(TNForm *instance);
@@ -122,8 +136,12 @@ public:
     void Previous();
     void ShowImmediate();
 
+    // Runs once right after the constructor of the most derived class (CreateChild,
+    // CreateInstance, ShowModalForm, NewForm), so that overrides of hooks it calls take effect.
+    virtual void AfterConstruction() {}
+
     // Shows the form modally through the modal presenter; returns the modal result.
-    int ShowModal();
+    virtual int ShowModal();
     int ModalResult() const { return FModalResult; }
     // A non-zero result closes a modal form.
     void SetModalResult(int value);

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "ui/forms/nforms.h"
+
 #include <type_traits>
 
 class QAction;
@@ -79,13 +81,30 @@ QString GetControlValue(const QWidget *control);
 // The inverse; for a memo every LF LF pair becomes one line break first.
 void SetControlValue(QWidget *control, const QString &value);
 
+// Creates a form of class T with `owner` and, for a framework form, runs its AfterConstruction;
+// the form is freed when that throws.
+template <class T> T *NewForm(QWidget *owner = nullptr)
+{
+    static_assert(std::is_base_of_v<QWidget, T>);
+    T *form = new T(owner);
+    if constexpr (std::is_base_of_v<TNForm, T>) {
+        try {
+            form->AfterConstruction();
+        } catch (...) {
+            delete form;
+            throw;
+        }
+    }
+    return form;
+}
+
 int ShowModalFormOf(QWidget *form);
 // Creates the form (no owner), shows it modally, frees it and clears `reference`; returns its
 // modal result.
 template <class T> int ShowModalForm(T *&reference)
 {
     static_assert(std::is_base_of_v<QWidget, T>);
-    reference = new T(nullptr);
+    reference = NewForm<T>(nullptr);
     int result = 0;
     try {
         result = ShowModalFormOf(reference);

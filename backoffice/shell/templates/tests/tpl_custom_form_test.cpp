@@ -1,0 +1,157 @@
+#include "shell/modules/dm_system.h"
+#include "shell/modules/tests/shellfixture.h"
+#include "shell/templates/tpl_custom_form.h"
+#include "ui/forms/exceptionboundary.h"
+#include "ui/graphics/nextctrls.h"
+#include "ui/helpers/nprocsui.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+QApplication *createTestApplication(int &argc, char **argv)
+{
+    return new ZemoraApplication(argc, argv);
+}
+
+namespace {
+struct TestForm : TTPLCustomForm
+{
+    int creates = 0, queries = 0;
+    explicit TestForm(QWidget *owner = nullptr) : TTPLCustomForm(owner) {}
+    void CreateObjects() override { ++creates; }
+    void QueryClose(QObject *, bool &) override { ++queries; }
+};
+
+QString userTask()
+{
+    return ShellValue(QStringLiteral("SELECT coalesce(tsys_desc_tarefa, '') || '|' || "
+                                     "coalesce(tsys_inst_tarefa, '') FROM tsys_usuario "
+                                     "WHERE tsys_usuario_pk = 700"));
+}
+
+class TemplateCustomForm : public ShellFixture
+{
+};
+} // namespace
+
+TEST_F(TemplateCustomForm, ModalFormFillsTheScreenLessMarginsAndEscClosesIt)
+{
+    std::unique_ptr<TestForm> host(NewForm<TestForm>());
+    EXPECT_EQ(host->creates, 1) << "CreateObjects override runs at creation";
+    EXPECT_FALSE(host->FTopBar->isVisibleTo(host.get()));
+    TNForm::InitializeInternalFormID(QStringLiteral("MG_TESTE"));
+    std::unique_ptr<TestForm> owner(NewForm<TestForm>());
+    TNForm::InitializeInternalFormID(QString());
+
+    TestForm *modal = nullptr;
+    owner->CreateModalForm(modal);
+    ASSERT_NE(modal, nullptr);
+    TestForm *const first = modal;
+    owner->CreateModalForm(modal);
+    EXPECT_EQ(modal, first) << "a set reference creates nothing";
+    EXPECT_EQ(modal->creates, 1);
+    EXPECT_EQ(modal->FormID(), QStringLiteral("MG_TESTE"));
+    EXPECT_TRUE(modal->Modal());
+    EXPECT_FALSE(modal->isVisible());
+    modal->setWindowTitle(QStringLiteral("Cadastro de teste"));
+
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    QRect geometry, client, container;
+    bool barShown = false;
+    QString barCaption;
+    presenter->push([&](QWidget &window) {
+        geometry = window.geometry();
+        client = modal->FClientConteinerPanel->geometry();
+        container = modal->FConteinerPanel->rect();
+        barShown = modal->FTopBar->isVisible();
+        barCaption = modal->FTopBar->Caption();
+        QTest::keyClick(&window, Qt::Key_Escape);
+    });
+    EXPECT_EQ(modal->ShowModal(), 0) << "the modal result value, unset";
+    EXPECT_EQ(modal->ModalResult(), -1);
+    EXPECT_FALSE(modal->isVisible());
+    EXPECT_EQ(modal->queries, 1) << "closing a modal form asks QueryClose";
+    EXPECT_EQ(geometry.size(), QSize(screen.width() - 20, screen.height() - 70));
+    EXPECT_EQ(geometry.center(), screen.center());
+    EXPECT_EQ(client, container.adjusted(4, 4, -4, -4));
+    EXPECT_TRUE(barShown);
+    EXPECT_EQ(barCaption, QStringLiteral("Cadastro de teste"));
+
+    presenter->push([&](QWidget &) { modal->SetModalResultValue(7); });
+    EXPECT_EQ(modal->ShowModal(), 7);
+
+    owner->FreeModalForm(modal);
+    EXPECT_EQ(modal, nullptr);
+}
+
+TEST_F(TemplateCustomForm, EmbeddedFormIgnoresShowModalAndEsc)
+{
+    std::unique_ptr<TestForm> host(NewForm<TestForm>());
+    host->resize(600, 400);
+    host->show();
+    TestForm *child = nullptr;
+    host->CreateChild(child);
+    ASSERT_NE(child, nullptr);
+    EXPECT_EQ(child->creates, 1);
+    host->Show(child);
+    ASSERT_TRUE(child->isVisible());
+
+    EXPECT_EQ(child->ShowModal(), -1);
+    EXPECT_TRUE(presenter->records().isEmpty()) << "nothing shown";
+
+    QTest::keyClick(host.get(), Qt::Key_Escape);
+    EXPECT_EQ(child->LastKey(), int(Qt::Key_Escape)) << "the key reached the embedded form";
+    EXPECT_TRUE(child->isVisible());
+    EXPECT_EQ(child->ModalResult(), 0);
+
+    QTest::keyClick(host.get(), Qt::Key_Down);
+    EXPECT_TRUE(child->LastKeyAdvances());
+    QTest::keyClick(host.get(), Qt::Key_Up);
+    EXPECT_FALSE(child->LastKeyAdvances());
+    child->ClearLastKey();
+    EXPECT_EQ(child->LastKey(), 0);
+
+    // The client panel follows the form when it is more than 10 pixels larger.
+    child->FClientConteinerPanel->resize(100, 100);
+    child->resize(child->width() + 1, child->height() + 1);
+    EXPECT_EQ(child->FClientConteinerPanel->size(), child->size());
+}
+
+TEST_F(TemplateCustomForm, ShownFormsAreTheCurrentTaskInStackOrder)
+{
+    ShellSql(QStringLiteral("UPDATE tsys_usuario SET tsys_desc_tarefa = 'INICIAL', "
+                            "tsys_inst_tarefa = 'INI' WHERE tsys_usuario_pk = 700"));
+    std::unique_ptr<TestForm> a(NewForm<TestForm>());
+    a->setWindowTitle(QStringLiteral("Formulário A"));
+    a->setObjectName(QStringLiteral("FormA"));
+    std::unique_ptr<TestForm> b(NewForm<TestForm>());
+    const QString longCaption = QStringLiteral("B").repeated(70);
+    b->setWindowTitle(longCaption);
+    b->setObjectName(QStringLiteral("FormularioBComprido"));
+
+    a->show();
+    EXPECT_EQ(userTask(), QStringLiteral("Formulário A|FormA"));
+    EXPECT_EQ(a->FTopBar->Caption(), QStringLiteral("Formulário A"));
+    b->show();
+    EXPECT_EQ(userTask(), longCaption.left(64) + QStringLiteral("|FormularioBCompr"));
+    b->hide();
+    EXPECT_EQ(userTask(), QStringLiteral("Formulário A|FormA"));
+    a->hide();
+    EXPECT_EQ(userTask(), QStringLiteral("INICIAL|INI"));
+}
+
+TEST_F(TemplateCustomForm, TaskFailureReachesTheExceptionHandler)
+{
+    std::unique_ptr<TestForm> a(NewForm<TestForm>());
+    a->setWindowTitle(QStringLiteral("Formulário A"));
+    ShellSql(QStringLiteral("ALTER TABLE tsys_usuario RENAME COLUMN tsys_desc_tarefa TO x_tarefa"));
+    a->show();
+    ShellSql(QStringLiteral("ALTER TABLE tsys_usuario RENAME COLUMN x_tarefa TO tsys_desc_tarefa"));
+    ASSERT_FALSE(presenter->records().isEmpty()) << "the error dialog was shown";
+    EXPECT_TRUE(a->isVisible());
+}
