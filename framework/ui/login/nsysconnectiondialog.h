@@ -7,9 +7,8 @@
 
 class QLabel;
 class QPushButton;
-class QTableView;
 class QTimer;
-class TNDataSetModel;
+class TNDBGrid;
 class TNMaskEdit;
 class TNQuery;
 
@@ -43,7 +42,7 @@ public:
     QLabel *lblInfo1;
     QLabel *imgInfo1;
     QPushButton *btnBack;
-    QTableView *grdUnits;
+    TNDBGrid *grdUnits; // read-only, rows selected whole
     QPushButton *btnPwd;
     QLabel *imgLogo;
     QLabel *lblVersion;
@@ -55,6 +54,8 @@ public:
     QLabel *lblInfo0;
     QLabel *imgInfo0;
     QPushButton *btnClose;
+    QLabel *imgLogin;   // login artwork
+    QLabel *imgDivider; // between the product side and the pages
     QTimer *Timer;
 
 protected:
@@ -86,7 +87,6 @@ private:
     bool FAsked = false;
     bool FResult = false;
     TNQuery *FUnitsDataSet;
-    TNDataSetModel *FUnitsModel;
     QList<QWidget *> FPage0; // tag 100
     QList<QWidget *> FPage1; // tag 200
 };
