@@ -29,16 +29,12 @@ const char *const kSelectPackage =
     throw std::runtime_error(message.toStdString());
 }
 
-QString bareName(const QString &line)
+// A manifest line must name a file of the program folder itself: archive entries are
+// extracted under their bare names, and nothing outside the folder may be touched.
+bool isBareFileName(const QString &line)
 {
-    const qsizetype cut = std::max(line.lastIndexOf(u'/'), line.lastIndexOf(u'\\'));
-    return line.mid(cut + 1);
-}
-
-// Extraction writes into the process's current directory.
-QString extractDir()
-{
-    return QDir::currentPath();
+    return line != QLatin1String(".") && line != QLatin1String("..") && !line.contains(u'/') &&
+           !line.contains(u'\\') && !line.contains(QChar(u'\0'));
 }
 
 struct RemoveOnExit
@@ -82,7 +78,7 @@ TSystemUpdateInfo DecodeSystemUpdateInfo(const QString &parameter)
     return info;
 }
 
-TUpdateManager::TUpdateManager() : ProgramFolder(ExePath()), FileSystem(&m_plainFileSystem)
+TUpdateManager::TUpdateManager() : FileSystem(&m_plainFileSystem)
 {
     const Ti18n table(QStringLiteral("NSYSTEMUPDATE"));
     m_updateError = table.Get(QStringLiteral("SUpdateError"));
@@ -133,12 +129,28 @@ void TUpdateManager::DownloadPackage(const TSystemUpdateInfo &info)
     session.Connect();
     query.Open();
     if (query.IsEmpty() || query.Fields(0)->IsNull())
-        return;
+        raise(QStringLiteral("Nenhum pacote de atualização do sistema (%1) foi encontrado no "
+                             "banco de dados.")
+                  .arg(info.uiAppName));
     const QByteArray bytes = query.Fields(0)->Value().toByteArray();
+    if (bytes.isEmpty())
+        raise(QStringLiteral("O pacote de atualização do sistema (%1) está vazio.")
+                  .arg(info.uiAppName));
     QFile file(package);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.flush())
         raise(QStringLiteral("Não foi possível gravar o arquivo \"%1\": %2")
                   .arg(package, file.errorString()));
+    file.close();
+
+    QString error;
+    const QStringList entries = UpdateZip::EntryNames(package, error);
+    if (!error.isEmpty())
+        raise(QStringLiteral("O pacote de atualização do sistema (%1) está danificado. %2")
+                  .arg(info.uiAppName, error));
+    if (!entries.contains(QLatin1String(ManifestFile)))
+        raise(QStringLiteral("O pacote de atualização do sistema (%1) está danificado: não contém "
+                             "a lista de arquivos \"%2\".")
+                  .arg(info.uiAppName, QLatin1String(ManifestFile)));
 }
 
 void TUpdateManager::BackupFiles(QStringList &list)
@@ -146,23 +158,29 @@ void TUpdateManager::BackupFiles(QStringList &list)
     const QString manifest = path(QLatin1String(ManifestFile));
     QFile::remove(manifest);
     const RemoveOnExit cleanup{manifest};
-    // A missing package or manifest entry shows as the manifest that cannot be opened.
-    QString ignored;
-    UpdateZip::Extract(path(QLatin1String(PackageFile)), {QLatin1String(ManifestFile)},
-                       extractDir(), true, ignored);
+    QString error;
+    if (!UpdateZip::Extract(path(QLatin1String(PackageFile)), {QLatin1String(ManifestFile)},
+                            ProgramFolder, true, error))
+        raise(error);
 
     QFile file(manifest);
     if (!file.open(QIODevice::ReadOnly))
         raise(QStringLiteral("Não foi possível abrir o arquivo \"%1\": %2")
                   .arg(manifest, file.errorString()));
     const QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
-    QStringList installed;
     for (QString line : lines) {
         if (line.endsWith(u'\r'))
             line.chop(1);
         if (line.trimmed().isEmpty())
             continue;
+        // The whole manifest is checked before anything is backed up or deleted.
+        if (!isBareFileName(line)) // a NUL would cut the message short: it is shown as "\0"
+            raise(FormatMessage(m_updateError,
+                                {QString(line).replace(QChar(u'\0'), QStringLiteral("\\0"))}));
         list.append(line);
+    }
+    QStringList installed;
+    for (const QString &line : std::as_const(list)) {
         if (FileSystem->FileExists(path(line)))
             installed.append(path(line));
     }
@@ -170,7 +188,6 @@ void TUpdateManager::BackupFiles(QStringList &list)
         return;
     // The archive replaces an earlier backup only once it is written completely; nothing has
     // been deleted yet when it fails.
-    QString error;
     if (!UpdateZip::AddFiles(path(QLatin1String(BackupFile)), installed, error))
         raise(QStringLiteral("Não foi possível criar a cópia de segurança dos arquivos a "
                              "atualizar. Nenhum arquivo foi alterado. %1")
@@ -182,22 +199,20 @@ void TUpdateManager::InstallFiles(const QStringList &list)
     const QStringList deleted = DeleteFiles(list);
     QString error;
     QStringList written;
-    if (UpdateZip::Extract(path(QLatin1String(PackageFile)), list, extractDir(), true, error,
+    if (UpdateZip::Extract(path(QLatin1String(PackageFile)), list, ProgramFolder, true, error,
                            &written))
         return;
 
     // Puts the installation back as it was: files that were not installed go, the deleted ones
     // come back from the backup, replacing what the package already wrote.
-    QSet<QString> restored;
-    for (const QString &line : deleted)
-        restored.insert(bareName(line));
+    const QSet<QString> restored(deleted.cbegin(), deleted.cend());
     for (const QString &file : std::as_const(written)) {
         if (!restored.contains(QFileInfo(file).fileName()))
             QFile::remove(file);
     }
     QString restoreError;
     if (!deleted.isEmpty() && !UpdateZip::Extract(path(QLatin1String(BackupFile)), deleted,
-                                                  extractDir(), false, restoreError))
+                                                  ProgramFolder, false, restoreError))
         raise(
             QStringLiteral("Não foi possível extrair os arquivos da atualização: %1 A restauração "
                            "dos arquivos anteriores também falhou: %2")
@@ -221,7 +236,7 @@ QStringList TUpdateManager::DeleteFiles(const QStringList &list)
         QString message = FormatMessage(m_updateError, {line});
         QString error;
         if (!deleted.isEmpty() && !UpdateZip::Extract(path(QLatin1String(BackupFile)), deleted,
-                                                      extractDir(), true, error))
+                                                      ProgramFolder, true, error))
             message += QLatin1Char(' ') + error;
         raise(message);
     }
@@ -231,5 +246,5 @@ QStringList TUpdateManager::DeleteFiles(const QStringList &list)
 void TUpdateManager::RestartTarget(const QString &exeName)
 {
     QThread::msleep(RestartDelayMs);
-    QProcess::startDetached(path(m_target.isEmpty() ? exeName : m_target), {});
+    QProcess::startDetached(path(m_target.isEmpty() ? exeName : m_target), {}, ProgramFolder);
 }

@@ -19,7 +19,8 @@ TSystemUpdateInfo DecodeSystemUpdateInfo(const QString &parameter);
 
 // The deploy program's side of the update: downloads the package named by the request from
 // TSYS_UPDATE, backs up and replaces the files its manifest lists and starts the client again.
-// Files are named by ProgramFolder; archives are extracted into the current directory.
+// Every file it reads, writes or deletes lies in ProgramFolder, whatever the current directory;
+// manifest lines must be bare file names.
 class TUpdateManager : public TSystemUpdate
 {
 public:
@@ -31,7 +32,6 @@ public:
     static constexpr const char *BackupFile = "com.zemora.update.backup.zip";
     static constexpr int RestartDelayMs = 4000;
 
-    QString ProgramFolder;         // with a trailing "/"; the executable's folder by default
     TUpdateFileSystem *FileSystem; // not owned; a plain one by default
 
     // Every failure raises std::runtime_error with the message to show.
@@ -45,8 +45,7 @@ private:
     // The deleted lines, in deletion order; raises SUpdateError after restoring them.
     QStringList DeleteFiles(const QStringList &list);
     void RestartTarget(const QString &exeName);
-    // A file of the program folder; manifest lines may separate folders with "\".
-    QString path(QString name) const { return ProgramFolder + name.replace(u'\\', u'/'); }
+    QString path(const QString &name) const { return ProgramFolder + name; }
 
     TUpdateFileSystem m_plainFileSystem;
     QString m_target;                     // the client's file as found by ValidateTarget

@@ -136,6 +136,22 @@ bool AddFiles(const QString &archive, const QStringList &files, QString &error)
     return true;
 }
 
+QStringList EntryNames(const QString &archive, QString &error)
+{
+    zip_t *za = openArchive(archive, ZIP_RDONLY | ZIP_CHECKCONS, error);
+    if (!za)
+        return {};
+    const ArchiveCloser closer{za};
+    QStringList names;
+    const zip_int64_t count = zip_get_num_entries(za, 0);
+    for (zip_int64_t i = 0; i < count; ++i) {
+        const char *name = zip_get_name(za, zip_uint64_t(i), ZIP_FL_ENC_GUESS);
+        if (name)
+            names.append(bareName(QString::fromUtf8(name)));
+    }
+    return names;
+}
+
 bool Extract(const QString &archive, const QStringList &names, const QString &destDir,
              bool updateOnly, QString &error, QStringList *written)
 {

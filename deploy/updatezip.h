@@ -12,6 +12,10 @@ namespace UpdateZip {
 // under their bare names.
 bool AddFiles(const QString &archive, const QStringList &files, QString &error);
 
+// The bare names of the entries of `archive`, checked for consistency when opened; empty with a
+// message in `error` when it cannot be read as an archive.
+QStringList EntryNames(const QString &archive, QString &error);
+
 // Extracts the entries named by `names` into `destDir`. A name matches an entry of the same
 // bare file name. With `updateOnly`, an existing file is replaced only by a newer entry. A name
 // that matches no entry is an error; what was extracted before stays, and `written` lists the

@@ -22,6 +22,11 @@ done
 [ "${ZEMORA_SKIP_SETUP:-0}" = 1 ] || bash scripts/setup.sh
 . scripts/servers.sh
 : "${ZEMORA_FB_DIR:=$top/var/fb}"
+# The Firebird server writes the demo stores into this folder (as setup.sh makes it).
+if [ ! -d "$ZEMORA_FB_DIR" ]; then
+    mkdir -p "$ZEMORA_FB_DIR"
+    chmod 1777 "$ZEMORA_FB_DIR"
+fi
 
 build=${ZEMORA_BUILD_DIR:-build}
 case "$build" in /*) ;; *) build="$top/$build" ;; esac

@@ -89,9 +89,20 @@ if [ "$(grep -v '^#' "$conf" 2>/dev/null)" != "$want_conf" ]; then
     as_pg "$pg_bin/pg_ctl" -D "$pg_data" status >/dev/null 2>&1 \
         && as_pg "$pg_bin/pg_ctl" -D "$pg_data" -m fast -w stop >/dev/null
 fi
+port_in_use() { (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null; }
+port_taken() { # another server (another checkout's cluster, a system one) holds the port
+    local free=$((ZEMORA_PG_PORT + 1))
+    while port_in_use "$free"; do free=$((free + 1)); done
+    die "port $ZEMORA_PG_PORT is in use by another server, so this checkout's PostgreSQL cannot listen on it.
+Choose another port for it, e.g. ZEMORA_PG_PORT=$free scripts/setup.sh
+(the port is recorded in var/servers.env; scripts/test.sh and scripts/run.sh then use it)"
+}
 if ! as_pg "$pg_bin/pg_ctl" -D "$pg_data" status >/dev/null 2>&1; then
-    as_pg "$pg_bin/pg_ctl" -D "$pg_data" -l "$pg_data/server.log" -w -t 60 start >/dev/null \
-        || die "PostgreSQL did not start; see $pg_data/server.log"
+    port_in_use "$ZEMORA_PG_PORT" && port_taken
+    if ! as_pg "$pg_bin/pg_ctl" -D "$pg_data" -l "$pg_data/server.log" -w -t 60 start >/dev/null; then
+        grep -q "Address already in use" "$pg_data/server.log" 2>/dev/null && port_taken
+        die "PostgreSQL did not start; see $pg_data/server.log"
+    fi
 fi
 psql_admin() { PGOPTIONS="-c client_min_messages=warning" psql -X -q -v ON_ERROR_STOP=1 -h 127.0.0.1 -p "$ZEMORA_PG_PORT" -U postgres -d postgres "$@"; }
 psql_admin -c "DO \$\$ BEGIN
@@ -179,6 +190,7 @@ fi
 cat > "$top/var/servers.env" <<ENV
 ZEMORA_PG_DATA=$pg_data
 ZEMORA_FB_DIR=$fb_dir
+ZEMORA_PG_PORT=$ZEMORA_PG_PORT
 ENV
 echo "setup: PostgreSQL 15 on 127.0.0.1:$ZEMORA_PG_PORT (socket in $pg_data), role $ZEMORA_PG_USER, data $pg_data"
 echo "setup: Firebird 3 on 127.0.0.1:3050, user $ZEMORA_FB_USER, database folder $fb_dir"

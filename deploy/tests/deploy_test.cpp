@@ -5,8 +5,10 @@
 #include "core/kernel/nmessages.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QThread>
 
 namespace {
@@ -28,11 +30,13 @@ struct DeployTest : InstallFixture
         writeClient(QStringLiteral("ZemoraRetail"), "v1");
     }
 
-    DeployRun run(const QStringList &arguments)
+    // Runs the installed copy with `workingDir` as current directory (the installation's by
+    // default).
+    DeployRun run(const QStringList &arguments, const QString &workingDir = {})
     {
         DeployRun r;
         QProcess p;
-        p.setWorkingDirectory(dir.path());
+        p.setWorkingDirectory(workingDir.isEmpty() ? dir.path() : workingDir);
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         env.insert(QStringLiteral("ZEMORA_DEPLOY_MESSAGE_LOG"),
@@ -119,6 +123,34 @@ TEST_F(DeployTest, AppliesThePackageAndStartsTheClientAgain)
     EXPECT_GE(start[0].toDouble() - r.started, 4.0);
 }
 
+// Started by hand from another folder, it updates the installation it was copied into, starts
+// the client there and writes nothing where it was started.
+TEST_F(DeployTest, StartedFromAnotherFolderWorksOnTheInstallation)
+{
+    writeFile(QStringLiteral("a.dat"), "old a");
+    storePackage(MakeZip({{QStringLiteral("com.zemora.update.manifest"), "a.dat\nb.dat\n"},
+                          {QStringLiteral("a.dat"), "new a"},
+                          {QStringLiteral("b.dat"), "new b"}}));
+    QTemporaryDir caller;
+    ASSERT_TRUE(caller.isValid());
+    ASSERT_TRUE(
+        QFile::copy(path(QStringLiteral("a.dat")), caller.filePath(QStringLiteral("a.dat"))));
+
+    const DeployRun r = run({EncodeSystemUpdateInfo(request())}, caller.path());
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_TRUE(r.messages.isEmpty()) << r.messages.join(u'\n').toStdString();
+    EXPECT_EQ(readFile(QStringLiteral("a.dat")), "new a");
+    EXPECT_EQ(readFile(QStringLiteral("b.dat")), "new b");
+    EXPECT_EQ(ReadZip(path(QStringLiteral("com.zemora.update.backup.zip"))).keys(),
+              QStringList{QStringLiteral("a.dat")});
+    EXPECT_TRUE(clientStart().endsWith(" v1")); // its started.txt lands in the installation
+    EXPECT_EQ(QDir(caller.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+              QStringList{QStringLiteral("a.dat")});
+    QFile kept(caller.filePath(QStringLiteral("a.dat")));
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), "old a");
+}
+
 TEST_F(DeployTest, ListedFilesThatAreNotInstalledKeepTheEarlierBackup)
 {
     writeFile(QStringLiteral("com.zemora.update.backup.zip"), "earlier backup");
@@ -153,7 +185,8 @@ TEST_F(DeployTest, FailuresAreShownOnceAndLeaveTheInstallation)
          FormatMessage("NSYSTEMUPDATE", "STargetError", {QStringLiteral("OTHERCLIENT")})},
         {"no package row",
          {EncodeSystemUpdateInfo(noRow)},
-         QStringLiteral("Não foi possível abrir o arquivo")},
+         QStringLiteral("Nenhum pacote de atualização do sistema (UNKNOWNAPP) foi encontrado no "
+                        "banco de dados.")},
         {"seven items",
          {QStringLiteral("\"h|s|1|") + pwd + QStringLiteral("|app|1|EXE\"")},
          QStringLiteral("Numero de parâmetros inválido na chamada ao gerenciador de atualizações. "

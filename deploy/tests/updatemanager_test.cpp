@@ -4,7 +4,10 @@
 #include "core/kernel/nmessages.h"
 #include "core/kernel/nsecurity.h"
 
+#include "testsupport/centraldb.h"
+
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 
 namespace {
@@ -172,21 +175,110 @@ TEST_F(UpdateManagerTest, FailedExtractionPutsTheInstallationBack)
     expectNoRestartAndNoWork();
 }
 
-TEST_F(UpdateManagerTest, MissingPackageOrManifestTouchesNothing)
+TEST_F(UpdateManagerTest, MissingEmptyOrDamagedPackagesSaySoAndTouchNothing)
 {
     writeFile(QStringLiteral("a.dat"), "old a");
-    const QList<QByteArray> packages{
-        {},                                            // null package
-        MakeZip({{QStringLiteral("a.dat"), "new a"}}), // no manifest entry
-        "not a zip"};
-    for (const QByteArray &package : packages) {
-        storePackage(package);
+    const QByteArray good = MakeZip({{QStringLiteral("com.zemora.update.manifest"), "a.dat\n"},
+                                     {QStringLiteral("a.dat"), "new"}});
+    const QString damaged =
+        QStringLiteral("O pacote de atualização do sistema (ZEMORARETAIL) está danificado");
+    const struct
+    {
+        const char *what;
+        QByteArray package; // null: a null package
+        QString reasonStart;
+    } cases[] = {
+        {"null package",
+         {},
+         QStringLiteral("Nenhum pacote de atualização do sistema (ZEMORARETAIL) foi encontrado no "
+                        "banco de dados.")},
+        {"no manifest entry", MakeZip({{QStringLiteral("a.dat"), "new a"}}),
+         damaged + QStringLiteral(": não contém a lista de arquivos "
+                                  "\"com.zemora.update.manifest\".")},
+        {"not a zip", "not a zip", damaged + QStringLiteral(". Não foi possível abrir o arquivo")},
+        {"truncated", good.left(good.size() / 2), damaged + QStringLiteral(". ")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        storePackage(c.package);
         const QString message = endUpdate();
-        EXPECT_TRUE(message.contains(QStringLiteral("com.zemora.update.manifest")))
-            << message.toStdString();
+        EXPECT_TRUE(message.startsWith(c.reasonStart)) << message.toStdString();
         EXPECT_EQ(readFile(QStringLiteral("a.dat")), "old a");
         EXPECT_FALSE(exists(QStringLiteral("com.zemora.update.backup.zip")));
         expectNoRestartAndNoWork();
+    }
+    // No row at all, and a package of no bytes.
+    storePackage(good, QStringLiteral("OTHERAPP"));
+    EXPECT_TRUE(endUpdate().startsWith(QStringLiteral("Nenhum pacote de atualização")));
+    storePackage(good);
+    CentralDb::instance().psql(QStringLiteral("UPDATE tsys_update SET tsys_binarios = ''::bytea"));
+    EXPECT_EQ(endUpdate(),
+              QStringLiteral("O pacote de atualização do sistema (ZEMORARETAIL) está vazio."));
+    EXPECT_EQ(readFile(QStringLiteral("a.dat")), "old a");
+    expectNoRestartAndNoWork();
+}
+
+// Every file under `root` with its content, by path relative to `root`.
+QMap<QString, QByteArray> snapshot(const QString &root)
+{
+    QMap<QString, QByteArray> files;
+    QDirIterator it(root, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString file = it.next();
+        QFile f(file);
+        files.insert(QDir(root).relativeFilePath(file),
+                     f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>"));
+    }
+    return files;
+}
+
+// The installation is a folder "inst" inside the fixture's folder, which stands for its parent.
+TEST_F(UpdateManagerTest, ManifestLinesThatAreNotBareFileNamesFailBeforeAnythingIsTouched)
+{
+    const QString inst = path(QStringLiteral("inst"));
+    ASSERT_TRUE(QDir(inst).mkpath(QStringLiteral("plugins")));
+    updater.ProgramFolder = inst + QLatin1Char('/');
+    const auto put = [this](const char *name, const QByteArray &content) {
+        writeFile(QString::fromLatin1(name), content);
+    };
+    put("inst/ZemoraRetail", readFile(QStringLiteral("ZemoraRetail")));
+    put("inst/a.dat", "old a");
+    put("inst/plugins/libp.so", "old plugin");
+    put("inst/com.zemora.update.backup.zip", "earlier backup");
+    put("evil", "outside");
+    put("x", "outside x");
+    const QString absolute = path(QStringLiteral("evil"));
+    const struct
+    {
+        QString line;
+        QString shown; // in the message, when not the line itself
+    } cases[] = {
+        {QStringLiteral("plugins/libp.so"), {}},
+        {QStringLiteral("plugins\\libp.so"), {}},
+        {QStringLiteral("../evil"), {}},
+        {QStringLiteral("..\\evil"), {}},
+        {QStringLiteral("..\\..\\x"), {}},
+        {absolute, {}},
+        {QStringLiteral("."), {}},
+        {QStringLiteral(".."), {}},
+        {QString::fromUtf8("a.dat\0evil", 10), QStringLiteral("a.dat\\0evil")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.line.toStdString());
+        // The bad line comes after a good one, whose file must stay as well.
+        const QByteArray manifest = "a.dat\r\n\r\n" + c.line.toUtf8() + "\r\n";
+        storePackage(MakeZip({{QStringLiteral("com.zemora.update.manifest"), manifest},
+                              {QStringLiteral("a.dat"), "new a"},
+                              {QStringLiteral("plugins/libp.so"), "new plugin"},
+                              {QStringLiteral("libp.so"), "stray plugin"},
+                              {QStringLiteral("evil"), "written inside"},
+                              {QStringLiteral("x"), "written x"}}));
+        const QMap<QString, QByteArray> before = snapshot(dir.path());
+        EXPECT_EQ(endUpdate(), FormatMessage("NSYSTEMUPDATE", "SUpdateError",
+                                             {c.shown.isEmpty() ? c.line : c.shown}));
+        EXPECT_EQ(snapshot(dir.path()), before);
+        EXPECT_FALSE(exists(QStringLiteral("started.txt")));
+        EXPECT_FALSE(exists(QStringLiteral("inst/started.txt")));
     }
 }
 

@@ -13,6 +13,7 @@
 #include <QThread>
 
 #include <ini.h>
+#include <libpq-fe.h>
 
 namespace {
 
@@ -76,12 +77,20 @@ TNKernel::TNKernel(const QString &folder)
     : m_thread(QThread::currentThread()), m_remoteConfig(folder),
       m_systemUpdate(std::make_unique<TSystemUpdate>())
 {
+    if (!folder.isEmpty())
+        m_systemUpdate->ProgramFolder = QDir(folder).absolutePath() + QLatin1Char('/');
     const Ti18n table(QStringLiteral("NKERNEL"));
     m_userXmlError = table.Get(QStringLiteral("SUserXMLError"));
     m_userNameError = table.Get(QStringLiteral("SUserNameError"));
 }
 
 TNKernel::~TNKernel() = default;
+
+QString TNKernel::KernelVersion()
+{
+    const int version = PQlibVersion(); // major * 10000 + minor since release 10
+    return QStringLiteral("2015 M10 libpq %1.%2").arg(version / 10000).arg(version % 100);
+}
 
 void TNKernel::CheckDataBase() const
 {

@@ -80,13 +80,15 @@ struct TCustomerInfo
 class TNKernel
 {
 public:
-    // `folder`: where the connection properties file lives; empty: the executable's folder.
+    // `folder`: the installation, where the connection properties file lives and the update
+    // client finds the deploy program; empty: the executable's folder.
     explicit TNKernel(const QString &folder = {});
     ~TNKernel();
     TNKernel(const TNKernel &) = delete;
     TNKernel &operator=(const TNKernel &) = delete;
 
-    static QString KernelVersion() { return QStringLiteral("2015 M10 ODAC 9.4.14.0"); }
+    // The framework's release and the database client library in use, e.g. "2015 M10 libpq 15.18".
+    static QString KernelVersion();
 
     TInstanceInfo InstanceInfo;
     TProductInfo ProductInfo;

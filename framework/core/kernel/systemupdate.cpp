@@ -1,6 +1,7 @@
 #include "core/kernel/systemupdate.h"
 
 #include "core/common/ni18n.h"
+#include "core/common/nsys.h"
 #include "core/db/ndataset.h"
 #include "core/db/nfield.h"
 #include "core/db/nsession.h"
@@ -71,7 +72,7 @@ TNConnectParams UpdateConnectParams(const TSystemUpdateInfo &info)
     return p;
 }
 
-TSystemUpdate::TSystemUpdate()
+TSystemUpdate::TSystemUpdate() : ProgramFolder(ExePath())
 {
     const Ti18n table(QStringLiteral("NSYSTEMUPDATE"));
     m_deployError = table.Get(QStringLiteral("SDeployError"));
@@ -139,17 +140,18 @@ void TSystemUpdate::ValidateVersion(const TSystemUpdateInfo &info)
 
 void TSystemUpdate::ValidateManager()
 {
-    if (!QFileInfo(QDir::current().filePath(DeployManager)).isFile())
+    if (!QFileInfo(QDir(ProgramFolder).filePath(DeployManager)).isFile())
         raise(FormatMessage(m_deployError, {DeployManager}));
 }
 
 void TSystemUpdate::BeginUpdate(const TSystemUpdateInfo &info)
 {
     const QString request = EncodeSystemUpdateInfo(info);
-    const QString program = QDir::current().filePath(DeployManager);
+    const QString program = QDir(ProgramFolder).filePath(DeployManager);
     QProcess process;
     process.setProgram(program);
     process.setArguments({request});
+    process.setWorkingDirectory(ProgramFolder);
     if (!process.startDetached())
         raise(
             QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(program), process.errorString()));

@@ -40,6 +40,9 @@ public:
     ~TSystemUpdate();
 
     QString DeployManager = QStringLiteral("com.zemora.deploy.manager");
+    // The installation's folder, with a trailing "/": the running program's (ExePath()) unless
+    // set. The deploy program is sought there and started with it as its working directory.
+    QString ProgramFolder;
     // Ends the client after the hand-over; by default a queued QCoreApplication::quit().
     std::function<void()> TerminateApplication;
 
@@ -49,7 +52,7 @@ public:
     void ValidateAPP(const TSystemUpdateInfo &info);
     void ValidateVersion(const TSystemUpdateInfo &info);
     void ValidateManager();
-    // Starts the deploy program from the current directory with the request, then terminates.
+    // Starts the deploy program of ProgramFolder with the request, then terminates.
     void BeginUpdate(const TSystemUpdateInfo &info);
 
 private:

@@ -10,6 +10,8 @@
 #include "ui/edits/nmaskedit.h"
 #include "ui/forms/exceptionboundary.h"
 #include "ui/forms/ndialog.h"
+#include "ui/graphics/ncolorschememanager.h"
+#include "ui/graphics/nextctrls.h"
 #include "ui/graphics/nresourcemanager.h"
 #include "ui/grids/ndbgrids.h"
 #include "ui/login/npwddialog.h"
@@ -79,12 +81,24 @@ TNFSysConnectionDialog::TNFSysConnectionDialog(TNSysConnection &connection, QWid
     pal.setColor(QPalette::Window, Qt::white);
     setPalette(pal);
 
-    // Left band: logo, version, clock.
-    imgLogo = newLabel(this, "imgLogo", {40, 60, 320, 120});
-    lblVersion = newLabel(this, "lblVersion", {40, 190, 320, 24});
-    lblBuild = newLabel(this, "lblBuild", {40, 600, 500, 20});
-    lblHour = newLabel(this, "lblHour", {40, 480, 200, 48});
-    lblDayMonth = newLabel(this, "lblDayMonth", {40, 530, 200, 28});
+    // Left band in the scheme's colour, on which the white wordmark reads: logo, version, clock
+    // and the build line.
+    pnlBrand = new TNPanel(this);
+    pnlBrand->setObjectName(QStringLiteral("pnlBrand"));
+    pnlBrand->setGeometry(0, 0, 400, 651);
+    pnlBrand->SetGradient(false);
+    pnlBrand->SetBevelOuter(TBevelCut::bvNone);
+    pnlBrand->SetColor(TColorSchemeManager::ColorByName(TColorSchemeManager::GetColorScheme(),
+                                                        QStringLiteral("ColorUp")));
+    QPalette onBand = pnlBrand->palette();
+    onBand.setColor(QPalette::WindowText, Qt::white);
+    pnlBrand->setPalette(onBand);
+    imgLogo = newLabel(pnlBrand, "imgLogo", {40, 60, 320, 120});
+    lblVersion = newLabel(pnlBrand, "lblVersion", {40, 190, 320, 24});
+    lblBuild = newLabel(pnlBrand, "lblBuild", {40, 590, 340, 40});
+    lblBuild->setWordWrap(true);
+    lblHour = newLabel(pnlBrand, "lblHour", {40, 480, 200, 48});
+    lblDayMonth = newLabel(pnlBrand, "lblDayMonth", {40, 530, 200, 28});
     QFont big = font();
     big.setPixelSize(40);
     lblHour->setFont(big);

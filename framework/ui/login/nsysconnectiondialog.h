@@ -10,6 +10,7 @@ class QPushButton;
 class QTimer;
 class TNDBGrid;
 class TNMaskEdit;
+class TNPanel;
 class TNQuery;
 
 // The login dialog: page 0 takes the user code and password, page 1 lists the user's business
@@ -44,6 +45,7 @@ public:
     QPushButton *btnBack;
     TNDBGrid *grdUnits; // read-only, rows selected whole
     QPushButton *btnPwd;
+    TNPanel *pnlBrand; // the left band: imgLogo, lblVersion, lblBuild, lblHour, lblDayMonth
     QLabel *imgLogo;
     QLabel *lblVersion;
     QLabel *lblBuild;

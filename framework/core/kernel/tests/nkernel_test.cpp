@@ -239,10 +239,9 @@ TEST(Kernel, BadUsersFailBeforeAnyNetworkAccess)
     } cases[] = {
         {QStringLiteral("SYSTEM"), badUser.arg(QStringLiteral("SYSTEM"))},
         {QString(), badUser.arg(QString())},
-        {QStringLiteral("app'x"),
-         QStringLiteral(
-             "O usuário Oracle informado na configuração do sistema <app'x> não foi previamente "
-             "registrado no arquivo de segurança XML.")},
+        {QStringLiteral("app'x"), QStringLiteral("O usuário PostgreSQL informado na configuração "
+                                                 "do sistema <app'x> não foi previamente "
+                                                 "registrado no arquivo de segurança XML.")},
     };
     for (const auto &c : cases) {
         KernelFixture f(c.user, {row(1, QStringLiteral("APPUSER"), kRight)});

@@ -18,10 +18,12 @@
 namespace {
 
 // A client kernel connected as PDVUSER to this binary's central database, running version 1320
-// of ZEMORARETAIL from a folder that holds a stand-in deploy program.
+// of ZEMORARETAIL installed in `dir` with a stand-in deploy program, started from another folder
+// (`elsewhere`, the current directory), as a desktop launcher or a shell does.
 struct UpdateFixture : ::testing::Test
 {
     QTemporaryDir dir;
+    QTemporaryDir elsewhere;
     QString previousDir;
     TNSession session;
     TNKernel kernel{dir.path()};
@@ -30,7 +32,7 @@ struct UpdateFixture : ::testing::Test
     void SetUp() override
     {
         previousDir = QDir::currentPath();
-        ASSERT_TRUE(QDir::setCurrent(dir.path()));
+        ASSERT_TRUE(QDir::setCurrent(elsewhere.path()));
         kernel.SetDataBase(&session);
         TNRemoteConfig &c = kernel.RemoteConfig();
         c.DatabaseHost = TestEnv::pgHost();
@@ -44,7 +46,8 @@ struct UpdateFixture : ::testing::Test
         QString error;
         ASSERT_TRUE(kernel.Connect(error)) << error.toStdString();
         // Records its argument count and arguments, one per line.
-        writeDeploy("#!/bin/sh\nprintf '%s\\n' \"$#\" \"$@\" > args.tmp && mv args.tmp args.txt\n");
+        writeDeploy("#!/bin/sh\nprintf '%s\\n' \"$#\" \"$@\" > args.tmp && mv args.tmp args.txt\n",
+                    dir);
     }
     void TearDown() override
     {
@@ -53,9 +56,9 @@ struct UpdateFixture : ::testing::Test
             "DELETE FROM tsys_update; INSERT INTO tsys_update "
             "(tsys_update_pk, tsys_versao, tsys_liberado) VALUES ('ZEMORARETAIL', 1320, 'N')"));
     }
-    void writeDeploy(const QByteArray &script)
+    void writeDeploy(const QByteArray &script, const QTemporaryDir &folder)
     {
-        QFile f(dir.filePath(QStringLiteral("com.zemora.deploy.manager")));
+        QFile f(folder.filePath(QStringLiteral("com.zemora.deploy.manager")));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(script);
         f.close();
@@ -116,7 +119,11 @@ TEST_F(UpdateFixture, InstallationCheckAndOfferAgainstRegisteredVersion)
 
 TEST_F(UpdateFixture, MissingDeployProgramEndsTheCheck)
 {
+    registerApp(QStringLiteral("ZEMORARETAIL"), 1320, "S");
+    EXPECT_EQ(validationError(), QString());
     QFile::remove(dir.filePath(QStringLiteral("com.zemora.deploy.manager")));
+    // One in the current directory is not the installation's.
+    writeDeploy("#!/bin/sh\n", elsewhere);
     EXPECT_EQ(
         validationError(),
         QStringLiteral("Componente de atualização <com.zemora.deploy.manager> não encontrado. "
@@ -133,7 +140,8 @@ TEST_F(UpdateFixture, BeginUpdateHandsTheRequestToDeployAndTerminates)
     t.start();
     while (!args.exists() && t.elapsed() < 10000)
         QThread::msleep(20);
-    ASSERT_TRUE(args.open(QIODevice::ReadOnly));
+    ASSERT_TRUE(args.open(QIODevice::ReadOnly)); // written in its working directory
+    EXPECT_TRUE(QDir(elsewhere.path()).isEmpty());
     const QStringList lines =
         QString::fromUtf8(args.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), 2);
@@ -167,6 +175,9 @@ TEST_F(UpdateFixture, BeginUpdateHandsTheRequestToDeployAndTerminates)
 TEST_F(UpdateFixture, FailedStartOfDeployPropagatesAndDoesNotTerminate)
 {
     QFile::remove(dir.filePath(QStringLiteral("com.zemora.deploy.manager")));
+    writeDeploy("#!/bin/sh\ntouch started\n", elsewhere);
     EXPECT_THROW(kernel.BeginUpdate(), std::runtime_error);
     EXPECT_EQ(terminations, 0);
+    QThread::msleep(300);
+    EXPECT_FALSE(QFile::exists(elsewhere.filePath(QStringLiteral("started"))));
 }

@@ -15,12 +15,18 @@
 #include "testsupport/testenv.h"
 
 #include <QElapsedTimer>
+#include <QFile>
+#include <QImage>
+#include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 using Zemora::ScriptedPresenter;
 
@@ -135,6 +141,62 @@ QStringList texts(const ScriptedPresenter &p, int from = 1)
 }
 
 } // namespace
+
+namespace {
+
+// Relative luminance of a colour (sRGB), as contrast ratios use it.
+double luminance(const QColor &c)
+{
+    const auto channel = [](double v) {
+        return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+}
+
+// The major version of the libpq this process loaded (its file is named libpq.so.5.<major>).
+QString loadedLibpqMajor()
+{
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    if (!maps.open(QIODevice::ReadOnly))
+        return {};
+    const QRegularExpressionMatch m =
+        QRegularExpression(QStringLiteral("libpq\\.so\\.5\\.(\\d+)")).match(maps.readAll());
+    return m.captured(1);
+}
+
+} // namespace
+
+TEST(LoginDialog, WordmarkReadsAndTheBuildLineNamesTheDatabaseClient)
+{
+    Client c;
+    TNFSysConnectionDialog d(c.connection);
+    d.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
+    const QImage shot = d.grab().toImage();
+
+    // The logo's transparent corner shows the band it stands on; its white wordmark must stand
+    // out from it (a contrast ratio of at least 3 to 1), and the wordmark must be there.
+    const QRect logo(d.imgLogo->mapTo(&d, QPoint(0, 0)), d.imgLogo->size());
+    const QColor band = shot.pixelColor(logo.topLeft());
+    EXPECT_GE(1.05 / (luminance(band) + 0.05), 3.0) << band.name().toStdString();
+    int white = 0;
+    for (int y = logo.top(); y <= logo.bottom(); ++y)
+        for (int x = logo.left(); x <= logo.right(); ++x)
+            white += luminance(shot.pixelColor(x, y)) > 0.9;
+    EXPECT_GT(white, 300);
+    // The version and the clock stand on the same band and are drawn in white as well.
+    EXPECT_EQ(d.lblVersion->palette().color(QPalette::WindowText), QColor(Qt::white));
+    EXPECT_EQ(d.lblHour->palette().color(QPalette::WindowText), QColor(Qt::white));
+
+    const QString build = d.lblBuild->text();
+    EXPECT_FALSE(build.contains(QStringLiteral("ODAC"))) << build.toStdString();
+    const QString major = loadedLibpqMajor();
+    ASSERT_FALSE(major.isEmpty());
+    EXPECT_TRUE(QRegularExpression(QStringLiteral(" / 2015 M10 libpq %1\\.\\d+$").arg(major))
+                    .match(build)
+                    .hasMatch())
+        << build.toStdString();
+}
 
 TEST(LoginDialog, WrongPasswordsUpToTheLimitThenAccessDenied)
 {
