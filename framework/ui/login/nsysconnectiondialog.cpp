@@ -138,9 +138,10 @@ TNFSysConnectionDialog::TNFSysConnectionDialog(TNSysConnection &connection, QWid
                                 SQL_UNITS, this);
     grdUnits->SetDataSet(FUnitsDataSet);
 
-    imgLogin = newLabel(this, "imgLogin", {40, 236, 320, 220});
+    // The login artwork on the band; the divider under the hint and the recognised user.
+    imgLogin = newLabel(pnlBrand, "imgLogin", {40, 236, 320, 220});
     imgLogin->setPixmap(picture(QStringLiteral("CON_DIALOG_LOGIN")));
-    imgDivider = newLabel(this, "imgDivider", {400, 60, 2, 531});
+    imgDivider = newLabel(this, "imgDivider", {440, 166, 480, 2});
     imgDivider->setPixmap(picture(QStringLiteral("CON_DIALOG_DIVIDER")));
 
     Timer = new QTimer(this);

@@ -56,8 +56,8 @@ public:
     QLabel *lblInfo0;
     QLabel *imgInfo0;
     QPushButton *btnClose;
-    QLabel *imgLogin;   // login artwork
-    QLabel *imgDivider; // between the product side and the pages
+    QLabel *imgLogin;   // login artwork, on pnlBrand
+    QLabel *imgDivider; // under the page hint and the recognised user
     QTimer *Timer;
 
 protected:
