@@ -2,6 +2,9 @@
 
 #include "sap_service/rfc/rfcsoap.h"
 
+#include <QFileInfo>
+#include <QUrl>
+
 #include <curl/curl.h>
 
 #include <mutex>
@@ -36,6 +39,22 @@ std::optional<QString> faultString(const QByteArray &body)
         return std::nullopt;
     }
 }
+// Time-outs, stop token, certificates and the body buffer: the same for every transfer.
+void setCommonOptions(CURL *curl, const RfcSoapClient &client, char *errorBuffer, QByteArray *body)
+{
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, long(client.connectTimeoutMs));
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, long(client.totalTimeoutMs));
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    // SAP's servers answer with certificates of their own authority.
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 0L);
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 0L);
+    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorBuffer);
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, appendBody);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, body);
+    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, abortOnStop);
+    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &client);
+}
 } // namespace
 
 RfcSoapClient::RfcSoapClient()
@@ -66,18 +85,7 @@ QByteArray RfcSoapClient::execute(const QString &url, const QString &soapAction,
     curl_easy_setopt(curl, CURLOPT_POST, 1L);
     curl_easy_setopt(curl, CURLOPT_POSTFIELDS, envelope.constData());
     curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(envelope.size()));
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, long(connectTimeoutMs));
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, long(totalTimeoutMs));
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    // SAP's servers answer with certificates of their own authority.
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 0L);
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 0L);
-    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorBuffer);
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, appendBody);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
-    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, abortOnStop);
-    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, this);
+    setCommonOptions(curl, *this, errorBuffer, &body);
     const CURLcode rc = curl_easy_perform(curl);
     long status = 0;
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
@@ -94,5 +102,40 @@ QByteArray RfcSoapClient::execute(const QString &url, const QString &soapAction,
         throw RfcSoapError(fault->toStdString());
     if (status < 200 || status > 299)
         throw RfcSoapError("Erro HTTP " + std::to_string(status) + " na chamada SOAP");
+    return body;
+}
+
+QByteArray RfcSoapClient::fetch(const QString &location)
+{
+    m_request.clear();
+    m_response.clear();
+    m_responseArrived = false;
+
+    const bool hasScheme = location.contains(QLatin1String("://"));
+    const QByteArray urlBytes =
+        hasScheme ? location.toUtf8()
+                  : QUrl::fromLocalFile(QFileInfo(location).absoluteFilePath()).toEncoded();
+    CURL *curl = curl_easy_init();
+    if (!curl)
+        throw RfcSoapError("curl_easy_init falhou");
+    char errorBuffer[CURL_ERROR_SIZE] = {};
+    QByteArray body;
+    curl_easy_setopt(curl, CURLOPT_URL, urlBytes.constData());
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https,file");
+    setCommonOptions(curl, *this, errorBuffer, &body);
+    const CURLcode rc = curl_easy_perform(curl);
+    long status = 0;
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+    curl_easy_cleanup(curl);
+
+    const QString prefix = QStringLiteral("Não foi possível ler %1: ").arg(location);
+    if (rc != CURLE_OK) {
+        const char *detail = errorBuffer[0] ? errorBuffer : curl_easy_strerror(rc);
+        throw RfcSoapError(QString(prefix + QString::fromUtf8(detail)).toStdString());
+    }
+    // A file transfer has no status.
+    if (status != 0 && (status < 200 || status > 299))
+        throw RfcSoapError(
+            QString(prefix + QStringLiteral("erro HTTP %1").arg(status)).toStdString());
     return body;
 }

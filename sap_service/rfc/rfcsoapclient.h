@@ -33,6 +33,11 @@ public:
     // the response, when one arrived, is kept in lastResponse() in every case.
     QByteArray execute(const QString &url, const QString &soapAction, const QByteArray &envelope);
 
+    // Loads the document at `location` (an http(s) or file URL, or a local path) by GET with the
+    // same time-outs and stop token as a call, and clears the documents of the last call.
+    // Throws RfcSoapError when it cannot be read or the HTTP status is not 2xx.
+    QByteArray fetch(const QString &location);
+
     // A stop request aborts a call in progress (the worker's stop token).
     void setStopToken(std::stop_token token) { m_stop = std::move(token); }
     bool stopRequested() const { return m_stop.stop_requested(); }

@@ -13,13 +13,14 @@ E_RETORNO ZFISCS_RFC_I004PortType::ZFISCS_RFC_I004(const I_REGISTRO01 &registro0
                                                    const I_REGISTRO80 &registro80,
                                                    const I_REGISTRO99 &registro99)
 {
+    const QString endpoint = m_address.endpoint(*m_client);
     RfcSoap::Request request("ZFISCS_RFC_I004");
     request.addSequence("I_REGISTRO01", registro01);
     request.addSequence("I_REGISTRO02", registro02);
     request.addSequence("I_REGISTRO80", registro80);
     request.addSequence("I_REGISTRO99", registro99);
     const QByteArray response =
-        m_client->execute(m_url, QString::fromLatin1(soapAction()), request.toUtf8());
+        m_client->execute(endpoint, QString::fromLatin1(soapAction()), request.toUtf8());
 
     pugi::xml_document doc;
     try {
@@ -34,4 +35,14 @@ E_RETORNO ZFISCS_RFC_I004PortType::ZFISCS_RFC_I004(const I_REGISTRO01 &registro0
 ZFISCS_RFC_I004PortType GetZFISCS_RFC_I004PortType(const QString &url, RfcSoapClient *client)
 {
     return ZFISCS_RFC_I004PortType(client, url);
+}
+
+ZFISCS_RFC_I004PortType GetZFISCS_RFC_I004PortType(bool useWSDL, const QString &addr,
+                                                   RfcSoapClient *client)
+{
+    if (!useWSDL)
+        return ZFISCS_RFC_I004PortType(client, addr);
+    return ZFISCS_RFC_I004PortType(
+        client,
+        RfcPortAddress::description(addr, "ZFISCS_RFC_I004Service", "ZFISCS_RFC_I004PortType"));
 }

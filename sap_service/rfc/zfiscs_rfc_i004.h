@@ -1,5 +1,6 @@
 #pragma once
 
+#include "sap_service/rfc/rfcdescription.h"
 #include "sap_service/rfc/rfcsoapfield.h"
 
 #include <vector>
@@ -102,7 +103,11 @@ class ZFISCS_RFC_I004PortType
 {
 public:
     ZFISCS_RFC_I004PortType(RfcSoapClient *client, QString url)
-        : m_client(client), m_url(std::move(url))
+        : m_client(client), m_address(RfcPortAddress::url(std::move(url)))
+    {
+    }
+    ZFISCS_RFC_I004PortType(RfcSoapClient *client, RfcPortAddress address)
+        : m_client(client), m_address(std::move(address))
     {
     }
 
@@ -114,8 +119,13 @@ public:
 
 private:
     RfcSoapClient *m_client;
-    QString m_url;
+    RfcPortAddress m_address;
 };
 
 // Binds the caller's client to the endpoint URL.
 ZFISCS_RFC_I004PortType GetZFISCS_RFC_I004PortType(const QString &url, RfcSoapClient *client);
+// With `useWSDL`, `addr` is the location of the service description, whose service
+// "ZFISCS_RFC_I004Service", port "ZFISCS_RFC_I004PortType" gives the endpoint at each call;
+// otherwise `addr` is the endpoint URL.
+ZFISCS_RFC_I004PortType GetZFISCS_RFC_I004PortType(bool useWSDL, const QString &addr,
+                                                   RfcSoapClient *client);

@@ -1,5 +1,6 @@
 #include "sap_service/rfc/zpdv_rfc_i001.h"
 
+#include "sap_service/logarquivo.h"
 #include "sap_service/rfc/rfcsoap.h"
 #include "sap_service/rfc/rfcsoapclient.h"
 
@@ -12,12 +13,13 @@ ZPDV_RFC_I001Output ZPDV_RFC_I001PortType::ZPDV_RFC_I001(const TG_CENTRO &centro
                                                          const TG_OPERADOR &operadores,
                                                          const TG_RETORNO &retornos)
 {
+    const QString endpoint = m_address.endpoint(*m_client);
     RfcSoap::Request request("ZPDV_RFC_I001");
     request.addSequence("TG_CENTRO", centros);
     request.addSequence("TG_OPERADOR", operadores);
     request.addSequence("TG_RETORNO", retornos);
     const QByteArray response =
-        m_client->execute(m_url, QString::fromLatin1(soapAction()), request.toUtf8());
+        m_client->execute(endpoint, QString::fromLatin1(soapAction()), request.toUtf8());
 
     pugi::xml_document doc;
     try {
@@ -41,4 +43,19 @@ ZPDV_RFC_I001Output ZPDV_RFC_I001PortType::ZPDV_RFC_I001(const TG_CENTRO &centro
 ZPDV_RFC_I001PortType GetZPDV_RFC_I001PortType(const QString &url, RfcSoapClient *client)
 {
     return ZPDV_RFC_I001PortType(client, url);
+}
+
+ZPDV_RFC_I001PortType GetZPDV_RFC_I001PortType(bool useWSDL, const QString &addr,
+                                               RfcSoapClient *client)
+{
+    if (!useWSDL)
+        return ZPDV_RFC_I001PortType(client, addr);
+    return ZPDV_RFC_I001PortType(
+        client, RfcPortAddress::description(addr.isEmpty() ? ZPDV_RFC_I001DefaultWSDL() : addr,
+                                            "ZPDV_RFC_I001Service", "ZPDV_RFC_I001PortType"));
+}
+
+QString ZPDV_RFC_I001DefaultWSDL()
+{
+    return pastaExecutavel() + QStringLiteral("/ZPDV_RFC_I001.wsdl");
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "sap_service/rfc/rfcdescription.h"
 #include "sap_service/rfc/rfcsoapfield.h"
 
 #include <vector>
@@ -69,7 +70,11 @@ class ZPDV_RFC_I001PortType
 {
 public:
     ZPDV_RFC_I001PortType(RfcSoapClient *client, QString url)
-        : m_client(client), m_url(std::move(url))
+        : m_client(client), m_address(RfcPortAddress::url(std::move(url)))
+    {
+    }
+    ZPDV_RFC_I001PortType(RfcSoapClient *client, RfcPortAddress address)
+        : m_client(client), m_address(std::move(address))
     {
     }
 
@@ -81,7 +86,14 @@ public:
 
 private:
     RfcSoapClient *m_client;
-    QString m_url;
+    RfcPortAddress m_address;
 };
 
 ZPDV_RFC_I001PortType GetZPDV_RFC_I001PortType(const QString &url, RfcSoapClient *client);
+// As GetZFISCS_RFC_I004PortType with description mode, service "ZPDV_RFC_I001Service" and port
+// "ZPDV_RFC_I001PortType". An empty `addr` stands for ZPDV_RFC_I001DefaultWSDL() in description
+// mode and for an empty URL otherwise.
+ZPDV_RFC_I001PortType GetZPDV_RFC_I001PortType(bool useWSDL, const QString &addr,
+                                               RfcSoapClient *client);
+// The local service description file: ZPDV_RFC_I001.wsdl beside the executable.
+QString ZPDV_RFC_I001DefaultWSDL();

@@ -109,14 +109,14 @@ std::unique_ptr<TNSession> NewDirectSession(const QString &connectString)
 }
 
 bool OpenQuery(TNQuery &query, const QVariant &params, const OpenErrorHandler &onError,
-               const BusyHandler &onBusy)
+               const BusyHandler &onBusy, const QVariant &busyData)
 {
     Finally busyOff{[&] {
         if (onBusy)
-            onBusy(false);
+            onBusy(false, busyData);
     }};
     if (onBusy)
-        onBusy(true);
+        onBusy(true, busyData);
     try {
         query.Close();
         if (query.ParamCount() > 0 && params.isValid() && !params.isNull()) {
@@ -129,7 +129,7 @@ bool OpenQuery(TNQuery &query, const QVariant &params, const OpenErrorHandler &o
         return !query.IsEmpty();
     } catch (const std::runtime_error &e) {
         if (onBusy)
-            onBusy(false);
+            onBusy(false, busyData);
         if (onError)
             onError(QString::fromUtf8(e.what()));
         return false;

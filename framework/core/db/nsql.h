@@ -17,7 +17,8 @@ struct TNConnectParams;
 // (a std::runtime_error) unless a routine says otherwise.
 
 using OpenErrorHandler = std::function<void(const QString &message)>;
-using BusyHandler = std::function<void(bool busy)>;
+// Receives the busy state and the caller's busy data as given to OpenQuery.
+using BusyHandler = std::function<void(bool busy, const QVariant &busyData)>;
 
 // Every TNQuery below `owner` (children at any depth) works on `session`; required flags are
 // cleared and the design-time schema prefix "DBAPPUSER." is removed from field origins.
@@ -32,9 +33,9 @@ TNConnectParams ParseConnectString(const QString &connectString);
 // one value for a query with one parameter; a QVariantList in parameter order otherwise),
 // opens it and returns whether it has a row. A std::runtime_error gives false after
 // onBusy(false) and onError(message); other exceptions pass on. onBusy(true) runs first and
-// onBusy(false) last.
+// onBusy(false) last; each call receives `busyData`.
 bool OpenQuery(TNQuery &query, const QVariant &params = {}, const OpenErrorHandler &onError = {},
-               const BusyHandler &onBusy = {});
+               const BusyHandler &onBusy = {}, const QVariant &busyData = {});
 bool OpenQueries(const QList<TNQuery *> &queries, const QVariant &params = {},
                  const OpenErrorHandler &onError = {});
 [[noreturn]] void RaiseOpenError(const QString &message);

@@ -4,7 +4,6 @@
 #include "core/common/ni18n.h"
 #include "core/common/nprocs.h"
 #include "core/db/ndataset.h"
-#include "core/db/ndatasetmodel.h"
 #include "core/db/nfield.h"
 #include "core/kernel/nkernel.h"
 #include "core/silentabort.h"
@@ -14,15 +13,14 @@
 #include "ui/graphics/ncolorschememanager.h"
 #include "ui/graphics/nextctrls.h"
 #include "ui/graphics/nresourcemanager.h"
+#include "ui/grids/ndbgrids.h"
 #include "ui/login/npwddialog.h"
 
 #include <QCoreApplication>
-#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPixmap>
 #include <QPushButton>
-#include <QTableView>
 #include <QTimer>
 
 namespace {
@@ -132,19 +130,19 @@ TNFSysConnectionDialog::TNFSysConnectionDialog(TNSysConnection &connection, QWid
     lblInfo1 = newLabel(this, "lblInfo1", {480, 560, 440, 32});
     imgInfo1 = newLabel(this, "imgInfo1", {440, 560, 32, 32});
     btnBack = newButton(this, "btnBack", {440, 600, 120, 36});
-    grdUnits = new QTableView(this);
+    grdUnits = new TNDBGrid(this);
     grdUnits->setObjectName(QStringLiteral("grdUnits"));
     grdUnits->setGeometry(440, lblUser->y(), 480, 340); // at the height of lblUser
-    grdUnits->setSelectionBehavior(QAbstractItemView::SelectRows);
-    grdUnits->setSelectionMode(QAbstractItemView::SingleSelection);
-    grdUnits->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    grdUnits->verticalHeader()->hide();
-    grdUnits->horizontalHeader()->setStretchLastSection(true);
 
     FUnitsDataSet = new TNQuery(FConnection.Kernel ? FConnection.Kernel->GetDataBase() : nullptr,
                                 SQL_UNITS, this);
-    FUnitsModel = new TNDataSetModel(FUnitsDataSet, this);
-    grdUnits->setModel(FUnitsModel);
+    grdUnits->SetDataSet(FUnitsDataSet);
+
+    // The login artwork on the band; the divider under the hint and the recognised user.
+    imgLogin = newLabel(pnlBrand, "imgLogin", {40, 236, 320, 220});
+    imgLogin->setPixmap(picture(QStringLiteral("CON_DIALOG_LOGIN")));
+    imgDivider = newLabel(this, "imgDivider", {440, 166, 480, 2});
+    imgDivider->setPixmap(picture(QStringLiteral("CON_DIALOG_DIVIDER")));
 
     Timer = new QTimer(this);
     Timer->setInterval(1000);
@@ -251,8 +249,8 @@ void TNFSysConnectionDialog::SetPage(int page)
         btnPwd->hide();
         lblInfo0->setText(Text("SUnitInfo"));
         FocusControlSafely(grdUnits);
-        if (FUnitsModel->rowCount() > 0 && !grdUnits->currentIndex().isValid())
-            grdUnits->setCurrentIndex(FUnitsModel->index(0, 0));
+        if (grdUnits->model()->rowCount() > 0 && !grdUnits->currentIndex().isValid())
+            grdUnits->setCurrentIndex(grdUnits->model()->index(0, 0));
     }
 }
 
@@ -311,10 +309,17 @@ void TNFSysConnectionDialog::ValidateCredentials()
 
     if (FConnection.GetUserUnitList(userId, QString(), false, true).isEmpty())
         ShowFailure(Text("SUnitMissing"), FUserPwrdEdit);
-    FUnitsDataSet->Close();
-    FUnitsDataSet->SetSession(FConnection.Kernel->GetDataBase());
-    FUnitsDataSet->SetParam(QStringLiteral("TLNK_USUARIO_FK"), userId);
-    FUnitsDataSet->Open();
+    // The grid sees the rows once titles and widths are set.
+    FUnitsDataSet->DisableControls();
+    try {
+        FUnitsDataSet->Close();
+        FUnitsDataSet->SetSession(FConnection.Kernel->GetDataBase());
+        FUnitsDataSet->SetParam(QStringLiteral("TLNK_USUARIO_FK"), userId);
+        FUnitsDataSet->Open();
+    } catch (...) {
+        FUnitsDataSet->EnableControls();
+        throw;
+    }
     const struct
     {
         const char *field, *title;
@@ -331,8 +336,7 @@ void TNFSysConnectionDialog::ValidateCredentials()
     }
     if (TNField *cnpj = FUnitsDataSet->FindField(QStringLiteral("TUND_CNPJ")))
         cnpj->SetEditMask(QStringLiteral("99.999.999/9999-99;0; "));
-    if (FUnitsModel->rowCount() > 0)
-        grdUnits->setCurrentIndex(FUnitsModel->index(0, 0));
+    FUnitsDataSet->EnableControls();
 
     lblLogin->setText(RemoveAccents(FUserInfo.TSYS_NOME).toUpper());
     imgUser->show();

@@ -7,9 +7,8 @@
 
 class QLabel;
 class QPushButton;
-class QTableView;
 class QTimer;
-class TNDataSetModel;
+class TNDBGrid;
 class TNMaskEdit;
 class TNPanel;
 class TNQuery;
@@ -44,7 +43,7 @@ public:
     QLabel *lblInfo1;
     QLabel *imgInfo1;
     QPushButton *btnBack;
-    QTableView *grdUnits;
+    TNDBGrid *grdUnits; // read-only, rows selected whole
     QPushButton *btnPwd;
     TNPanel *pnlBrand; // the left band: imgLogo, lblVersion, lblBuild, lblHour, lblDayMonth
     QLabel *imgLogo;
@@ -57,6 +56,8 @@ public:
     QLabel *lblInfo0;
     QLabel *imgInfo0;
     QPushButton *btnClose;
+    QLabel *imgLogin;   // login artwork, on pnlBrand
+    QLabel *imgDivider; // under the page hint and the recognised user
     QTimer *Timer;
 
 protected:
@@ -88,7 +89,6 @@ private:
     bool FAsked = false;
     bool FResult = false;
     TNQuery *FUnitsDataSet;
-    TNDataSetModel *FUnitsModel;
     QList<QWidget *> FPage0; // tag 100
     QList<QWidget *> FPage1; // tag 200
 };

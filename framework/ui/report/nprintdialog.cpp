@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QFocusEvent>
 #include <QFormLayout>
+#include <QFrame>
 #include <QGuiApplication>
 #include <QIntValidator>
 #include <QKeyEvent>
@@ -84,9 +85,12 @@ TFPrintDialog::TFPrintDialog(TNTextReport &report, QWidget *owner) : TNForm(owne
     FPrintButton = named(new QPushButton(text("SPrintButton"), this), "FPrintButton");
     FCancelButton = named(new QPushButton(text("SCancelButton"), this), "FCancelButton");
 
-    auto *form = new QFormLayout;
+    FBorderPanel = named(new QFrame(this), "FBorderPanel");
+    FBorderPanel->setFrameShape(QFrame::StyledPanel);
+    auto *form = new QFormLayout(FBorderPanel);
     auto row = [&](const QString &text, QWidget *field) {
-        auto *label = new QLabel(text, this);
+        field->setParent(FBorderPanel);
+        auto *label = new QLabel(text, FBorderPanel);
         label->setBuddy(field);
         form->addRow(label, field);
     };
@@ -105,7 +109,7 @@ TFPrintDialog::TFPrintDialog(TNTextReport &report, QWidget *owner) : TNForm(owne
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(caption);
     layout->addWidget(FHeaderLabel);
-    layout->addLayout(form);
+    layout->addWidget(FBorderPanel);
     layout->addLayout(buttons);
 
     setTabOrder(FSelPrinterCombo, FModeCombo);
@@ -160,6 +164,7 @@ void TFPrintDialog::Prepare()
         FSelPrinterCombo->setCurrentIndex(Printers::Index());
     }
     Printers::SetIndex(FSelPrinterCombo->currentIndex());
+    FLastTabControl = nullptr;
     FPrintButton->setFocus();
     FValidate = true;
 }
@@ -267,8 +272,33 @@ bool TFPrintDialog::Execute(TPrinterDialogInfo &info)
     return true;
 }
 
+// Entering the panel by Tab: from the print button (Shift+Tab) at its last control, from anywhere
+// else at its first. A disabled target leaves the focus where the tab chain put it.
+void TFPrintDialog::BorderPanelEnter(QWidget *entered)
+{
+    if (FLastTabControl && FBorderPanel->isAncestorOf(FLastTabControl))
+        return;
+    QWidget *target = FSelPrinterCombo;
+    if (FLastTabControl == FPrintButton)
+        target = FNumCopyEdit;
+    if (target != entered && target->isEnabled())
+        target->setFocus(Qt::TabFocusReason);
+}
+
 bool TFPrintDialog::eventFilter(QObject *watched, QEvent *event)
 {
+    if (event->type() == QEvent::KeyPress && watched->isWidgetType() &&
+        static_cast<QWidget *>(watched)->window() == this) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Tab || key == Qt::Key_Backtab)
+            FLastTabControl = static_cast<QWidget *>(watched);
+    }
+    if (event->type() == QEvent::FocusIn && watched->isWidgetType() &&
+        FBorderPanel->isAncestorOf(static_cast<QWidget *>(watched))) {
+        const auto reason = static_cast<QFocusEvent *>(event)->reason();
+        if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason)
+            BorderPanelEnter(static_cast<QWidget *>(watched));
+    }
     // The borderless form is dragged by its caption, header or background.
     if (event->type() == QEvent::MouseButtonPress &&
         static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton &&

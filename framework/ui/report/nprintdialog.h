@@ -3,8 +3,10 @@
 #include "ui/forms/nforms.h"
 
 #include <QHash>
+#include <QPointer>
 
 class QComboBox;
+class QFrame;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -22,6 +24,7 @@ public:
     bool Execute(TPrinterDialogInfo &info);
 
     QLabel *FHeaderLabel;
+    QFrame *FBorderPanel; // the option controls
     QComboBox *FSelectCombo, *FDeviceCombo, *FSelPrinterCombo, *FModeCombo, *FOrientCombo;
     QLineEdit *FIniPageEdit, *FEndPageEdit, *FNumCopyEdit;
     QPushButton *FPrintButton, *FCancelButton;
@@ -40,10 +43,12 @@ private:
     void DeviceChanged();
     void ModeChanged();
     void RangeChanged();
+    void BorderPanelEnter(QWidget *entered);
 
     TNTextReport &FReport;
     bool FConfirmed = false;
     bool FValidate = false;
     QString FFileName;
-    QHash<QString, QString> FTexts; // messages of "NPRINTDIALOG"
+    QPointer<QWidget> FLastTabControl; // the control last left by Tab or Shift+Tab
+    QHash<QString, QString> FTexts;    // messages of "NPRINTDIALOG"
 };

@@ -217,11 +217,14 @@ TEST_F(ApplyTest, StatementHelpersCommitAndRollBack)
 TEST_F(ApplyTest, OpenQueryParametersAndErrors)
 {
     QStringList busy;
-    const BusyHandler onBusy = [&](bool b) {
+    const BusyHandler onBusy = [&](bool b, const QVariant &data) {
         busy << (b ? QStringLiteral("on") : QStringLiteral("off"));
+        if (data.isValid())
+            busy.last() += QLatin1Char(':') + data.toString();
     };
     EXPECT_FALSE(OpenQuery(master, 2, {}, onBusy));
-    EXPECT_EQ(busy, (QStringList{QStringLiteral("on"), QStringLiteral("off")}));
+    EXPECT_EQ(busy, (QStringList{QStringLiteral("on"), QStringLiteral("off")}))
+        << "no busy data given: the callback receives an invalid value";
     EXPECT_TRUE(master.Active());
     EXPECT_TRUE(IsQueryEmpty(master));
     EXPECT_TRUE(OpenQuery(master, QVariantList{1}));
@@ -230,6 +233,9 @@ TEST_F(ApplyTest, OpenQueryParametersAndErrors)
     EXPECT_TRUE(IsQueryEmpty(master)) << "insert state counts as empty";
     master.Cancel();
     EXPECT_TRUE(OpenQuery(master)) << "a null parameter value keeps the parameters";
+    busy.clear();
+    EXPECT_TRUE(OpenQuery(master, 1, {}, onBusy, QStringLiteral("grade")));
+    EXPECT_EQ(busy, (QStringList{QStringLiteral("on:grade"), QStringLiteral("off:grade")}));
 
     TNQuery two(&session, QStringLiteral("SELECT :A::int + :b::int + :a::int AS soma"));
     ASSERT_TRUE(OpenQuery(two, QVariantList{1, 10}));
@@ -239,10 +245,11 @@ TEST_F(ApplyTest, OpenQueryParametersAndErrors)
     busy.clear();
     QString error;
     EXPECT_FALSE(OpenQuery(
-        bad, {}, [&](const QString &m) { error = m; }, onBusy));
+        bad, {}, [&](const QString &m) { error = m; }, onBusy, 42));
     EXPECT_TRUE(error.contains(QStringLiteral("tdbt_nowhere"))) << error.toStdString();
-    EXPECT_EQ(busy,
-              (QStringList{QStringLiteral("on"), QStringLiteral("off"), QStringLiteral("off")}));
+    EXPECT_EQ(busy, (QStringList{QStringLiteral("on:42"), QStringLiteral("off:42"),
+                                 QStringLiteral("off:42")}))
+        << "after a failure the busy data reaches both off calls";
     EXPECT_THROW(OpenQuery(bad, {}, RaiseOpenError), std::runtime_error);
     EXPECT_FALSE(OpenQueries({&master, &bad, &detail}, 1));
     EXPECT_TRUE(detail.Active()) << "every query is still opened";

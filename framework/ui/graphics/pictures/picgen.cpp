@@ -388,6 +388,51 @@ QImage splash()
     return img;
 }
 
+// Login dialog artwork, drawn in white to stand on the dialog's coloured band: a store front
+// with the user and key badges.
+QImage loginArt()
+{
+    QImage img(320, 220, QImage::Format_ARGB32);
+    img.fill(Qt::transparent);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0, 0, 0, 40));
+    p.drawEllipse(QPointF(160, 204), 140, 12);
+    p.setBrush(QColor(255, 255, 255, 50));
+    p.setPen(QPen(Qt::white, 3));
+    p.drawRoundedRect(QRectF(50, 50, 220, 150), 8, 8);
+    p.setPen(Qt::NoPen);
+    const qreal stripe = 220.0 / 6;
+    for (int i = 0; i < 6; ++i) {
+        p.setBrush(i % 2 ? QColor(255, 255, 255, 120) : Qt::white);
+        p.drawRect(QRectF(50 + i * stripe, 30, stripe, 28));
+    }
+    p.setBrush(Qt::white);
+    p.drawRect(QRectF(130, 118, 60, 82));
+    p.drawRect(QRectF(72, 80, 44, 36));
+    p.drawRect(QRectF(204, 80, 44, 36));
+    p.drawImage(214, 122, badge(84, Sym::User, Navy));
+    p.drawImage(16, 134, badge(60, Sym::Key, Amber));
+    return img;
+}
+
+// A horizontal line that fades out at both ends.
+QImage fadingDivider(int w, int h, const QColor &c)
+{
+    QImage img(w, h, QImage::Format_ARGB32);
+    img.fill(Qt::transparent);
+    QPainter p(&img);
+    QLinearGradient g(0, 0, w, 0);
+    QColor clear = c;
+    clear.setAlpha(0);
+    g.setColorAt(0, clear);
+    g.setColorAt(0.5, c);
+    g.setColorAt(1, clear);
+    p.fillRect(img.rect(), g);
+    return img;
+}
+
 // Corner of the round panel: magenta outside the arc of radius 6, a grey edge on the arc,
 // transparent inside. cx, cy: the corner pixel.
 QImage roundCorner(int cx, int cy)
@@ -498,6 +543,11 @@ QHash<QString, std::function<QImage()>> recipes()
         r.insert(QStringLiteral("FX_ANIM_020%1").arg(i), [i] { return ring(i); });
     }
     r.insert("INI_DIALOG_SPLASH", [] { return splash(); });
+    // Login dialog.
+    r.insert("CON_DIALOG_LOGIN", [] { return loginArt(); });
+    r.insert("CON_DIALOG_DIVIDER", [] { return fadingDivider(480, 2, QColor(0, 30, 78, 110)); });
+    badgeOf("ICO_USER32", 32, Sym::User, Navy);
+    plainOf("ICO_TALK_RIGHT", 32, Sym::Bubble, Blue);
     // Main window header.
     r.insert("TPL_MAIN_FORM_HEADER_LEFT",
              [] { return verticalBand(200, 80, QColor(0, 60, 120), Navy); });

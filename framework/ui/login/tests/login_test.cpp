@@ -5,6 +5,7 @@
 #include "ui/forms/exceptionboundary.h"
 #include "ui/forms/modalpresenter.h"
 #include "ui/graphics/nbuttons.h"
+#include "ui/grids/ndbgrids.h"
 #include "ui/login/app_sdlg.h"
 #include "ui/login/npwddialog.h"
 #include "ui/login/nsysconnectiondialog.h"
@@ -312,6 +313,52 @@ TEST(LoginDialog, ForcedChangeWritesTheNewPasswordAndLogsIntoTheChosenUnit)
         psql(QStringLiteral("SELECT tsys_senha || '|' || tsys_alterar_senha FROM tsys_usuario "
                             "WHERE tsys_usuario_pk = 603")),
         QStringLiteral("nova123|N"));
+    EXPECT_TRUE(c.errors.isEmpty()) << c.errors.join(QLatin1Char('\n')).toStdString();
+}
+
+// Page 1 lists the units in the framework's grid under the three titles; a click on a cell of a
+// row enters that unit. The pictures of the dialog are all there.
+TEST(LoginDialog, UnitGridAndPictures)
+{
+    makeUser(609, QStringLiteral("certa9"), {1, 2});
+    Client c;
+    ScriptedPresenter p;
+    p.push([&](QWidget &w) {
+        TNFSysConnectionDialog &d = loginDialog(w);
+        for (const char *name : {"imgLogo", "imgLogin", "imgDivider", "imgUser", "imgInfo1"}) {
+            const auto *label = d.findChild<QLabel *>(QLatin1String(name));
+            ASSERT_NE(label, nullptr) << name;
+            EXPECT_FALSE(label->pixmap().isNull()) << name;
+        }
+        EXPECT_TRUE(d.imgLogin->isVisible());
+        EXPECT_TRUE(d.imgDivider->isVisible());
+        enterCredentials(d, QStringLiteral("609"), QStringLiteral("certa9"));
+        key(d.btnOk, Qt::Key_Return);
+        ASSERT_EQ(d.PageIndex(), 1);
+        EXPECT_TRUE(d.imgLogin->isVisible());
+        EXPECT_TRUE(d.imgDivider->isVisible());
+
+        auto *grid = d.findChild<TNDBGrid *>(QStringLiteral("grdUnits"));
+        ASSERT_NE(grid, nullptr);
+        EXPECT_TRUE(grid->isVisible());
+        EXPECT_EQ(grid->DataSet(), &d.UnitsDataSet());
+        EXPECT_EQ(grid->editTriggers(), QAbstractItemView::NoEditTriggers);
+        EXPECT_EQ(grid->selectionBehavior(), QAbstractItemView::SelectRows);
+        QStringList titles;
+        for (int col = 0; col < grid->model()->columnCount(); ++col)
+            titles << grid->model()->headerData(col, Qt::Horizontal).toString();
+        EXPECT_EQ(titles, (QStringList{QStringLiteral("Unidade"), QStringLiteral("Nome Fantasia"),
+                                       QStringLiteral("CNPJ")}));
+        ASSERT_EQ(grid->model()->rowCount(), 2);
+        EXPECT_EQ(grid->model()->index(1, 1).data().toString(), QStringLiteral("LOJA 2"));
+        activate(grid);
+        const QRect cell = grid->visualRect(grid->model()->index(1, 2));
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+    });
+    int user = -1, unit = -1;
+    ASSERT_TRUE(ShowLoginDialog(c.connection, user, unit));
+    EXPECT_EQ(user, 609);
+    EXPECT_EQ(unit, 2);
     EXPECT_TRUE(c.errors.isEmpty()) << c.errors.join(QLatin1Char('\n')).toStdString();
 }
 

@@ -198,3 +198,57 @@ TEST_F(ReportUiTest, PrintDialogConfirmation)
         QFile::remove(r.SpoolFileName());
     }
 }
+
+// Tab from the cancel button (or from no control) enters the option panel at the printer box,
+// Shift+Tab from the print button at the copies edit; moves inside the panel or out of it keep
+// the tab order.
+TEST_F(ReportUiTest, PrintDialogTabIntoTheBorderPanel)
+{
+    struct Case
+    {
+        const char *from; // nullptr: no control has the focus
+        bool back;
+        const char *to;
+        bool toFile = false; // destination "Arquivo": printer and mode boxes disabled
+    };
+    const Case cases[] = {
+        {"FCancelButton", false, "FSelPrinterCombo"},
+        {"FPrintButton", true, "FNumCopyEdit"},
+        {nullptr, false, "FSelPrinterCombo"},
+        {"FSelPrinterCombo", false, "FModeCombo"},
+        {"FSelPrinterCombo", true, "FCancelButton"},
+        {"FNumCopyEdit", false, "FPrintButton"},
+        {"FPrintButton", false, "FCancelButton"},
+        {"FCancelButton", false, "FDeviceCombo", true},
+    };
+    TNTextReport r;
+    r.PrintTarget = ptPreview;
+    spool(r, 3);
+    for (const Case &c : cases) {
+        const std::string name = std::string(c.from ? c.from : "nowhere") +
+                                 (c.back ? " Shift+Tab" : " Tab") + (c.toFile ? " (file)" : "");
+        TFPrintDialog dialog(r);
+        activate(dialog);
+        ASSERT_TRUE(dialog.FBorderPanel->isAncestorOf(dialog.FSelPrinterCombo));
+        ASSERT_TRUE(dialog.FBorderPanel->isAncestorOf(dialog.FNumCopyEdit));
+        if (c.toFile)
+            dialog.FDeviceCombo->setCurrentIndex(1);
+        QWidget *from = &dialog;
+        if (c.from) {
+            from = dialog.findChild<QWidget *>(QLatin1String(c.from));
+            from->setFocus();
+        } else if (QWidget *focused = QApplication::focusWidget()) {
+            focused->clearFocus();
+        }
+        QCoreApplication::processEvents();
+        if (c.back)
+            QTest::keyClick(from, Qt::Key_Backtab, Qt::ShiftModifier);
+        else
+            QTest::keyClick(from, Qt::Key_Tab);
+        QCoreApplication::processEvents();
+        QWidget *focused = QApplication::focusWidget();
+        EXPECT_EQ(focused ? focused->objectName().toStdString() : "none", c.to) << name;
+        dialog.close();
+    }
+    QFile::remove(r.SpoolFileName());
+}
