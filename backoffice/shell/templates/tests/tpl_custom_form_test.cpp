@@ -5,6 +5,7 @@
 #include "ui/graphics/nextctrls.h"
 #include "ui/helpers/nprocsui.h"
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QScreen>
@@ -224,10 +225,12 @@ TEST_F(TemplateCustomForm, F1ShowsTheFocusedControlsHelp)
     bare->move(0, 40);
 
     presenter->push([&](QWidget &window) {
+        window.activateWindow();
+        QApplication::setActiveWindow(&window);
         edit->setFocus();
-        QTest::keyClick(&window, Qt::Key_F1);
+        QTest::keyClick(edit, Qt::Key_F1);
         bare->setFocus();
-        QTest::keyClick(&window, Qt::Key_F1);
+        QTest::keyClick(bare, Qt::Key_F1);
         modal->SetModalResult(-1);
     });
     modal->ShowModal();
