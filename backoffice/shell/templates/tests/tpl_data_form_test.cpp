@@ -7,11 +7,13 @@
 #include "shell/modules/dm_system.h"
 #include "shell/modules/tests/shellfixture.h"
 #include "shell/templates/tpl_data_form.h"
+#include "ui/browse/nbrowse.h"
 #include "ui/edits/nctrls.h"
 #include "ui/edits/nkeyctrls.h"
 #include "ui/edits/ntagctrls.h"
 #include "ui/graphics/nbuttons.h"
 #include "ui/graphics/nextctrls.h"
+#include "ui/grids/ndbgrids.h"
 #include "ui/helpers/nprocsui.h"
 
 #include <QApplication>
@@ -485,5 +487,59 @@ TEST_F(TemplateDataForm, TagSelectWritesTheChosenCode)
         EXPECT_EQ(value, QString::fromUtf8(c.expected)) << c.dataAware << c.editing << c.initial;
         if (record.State() != TNDataSetState::Browse)
             record.Cancel();
+    }
+}
+
+// An unknown key opens the browser filtered by the typed text; the choice replaces the text, a
+// cancelled browser refocuses the edit and aborts silently. A found key or a read-only edit opens
+// nothing.
+TEST_F(TemplateDataForm, KeyBrowseIfNotFoundOffersTheBrowser)
+{
+    enum Answer { None, ChooseSecond, Cancel };
+    struct Case
+    {
+        const char *typed;
+        bool readOnly;
+        Answer answer;
+        bool aborts;
+        const char *expected;
+    } cases[] = {
+        {"2", false, None, false, "2"},
+        {"9", true, None, false, "9"},
+        {"9", false, ChooseSecond, false, "2"},
+        {"9", false, Cancel, true, "9"},
+    };
+    for (const Case &c : cases) {
+        auto form = newForm();
+        form->show();
+        TNKeyEdit *key = form->EDT_KEY;
+        key->SetText(QString::fromUtf8(c.typed));
+        key->setReadOnly(c.readOnly);
+        form->EDT_LAST->setFocus();
+        const qsizetype before = presenter->records().size();
+        QString filter;
+        if (c.answer != None) {
+            presenter->push([&](QWidget &window) {
+                auto *browse = dynamic_cast<TNFBrowse *>(&window);
+                ASSERT_NE(browse, nullptr);
+                filter = browse->edtValues->Text();
+                if (c.answer == Cancel) {
+                    QTest::keyClick(browse->grdBrowse, Qt::Key_Escape);
+                } else {
+                    browse->grdBrowse->setCurrentIndex(browse->grdBrowse->model()->index(1, 0));
+                    QTest::keyClick(browse->grdBrowse, Qt::Key_Return);
+                }
+            });
+        }
+        EXPECT_EQ(aborts([&] { form->KeyBrowseIfNotFound(key); }), c.aborts) << c.typed;
+        EXPECT_EQ(presenter->records().size(), before + (c.answer != None ? 1 : 0)) << c.typed;
+        EXPECT_EQ(key->Text(), QString::fromUtf8(c.expected)) << c.typed;
+        if (c.answer != None) {
+            EXPECT_EQ(filter, QString::fromUtf8(c.typed)) << "filtered by the typed text";
+        }
+        // The form is not the active window: its focus widget is what it gets back on activation.
+        EXPECT_EQ(form->focusWidget(),
+                  c.answer == Cancel ? static_cast<QWidget *>(key) : form->EDT_LAST)
+            << c.typed;
     }
 }
