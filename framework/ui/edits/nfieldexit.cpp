@@ -98,6 +98,9 @@ protected:
     }
 };
 
+// True while a control puts the focus back during its exit protocol.
+bool puttingBack = false;
+
 bool isWindowChange(Qt::FocusReason reason)
 {
     return reason == Qt::PopupFocusReason || reason == Qt::MenuBarFocusReason ||
@@ -195,6 +198,25 @@ void TNFieldControl::FieldFocusIn(QFocusEvent *event)
     // alert's round trip): no enter.
     if (m_restoring || m_entered || m_inExit)
         return;
+    // Another control of this window still entered lost the focus unseen: Qt sends no focus
+    // events while the window is inactive (a control focused then, e.g. by a validation failure
+    // behind its alert) or while the menu bar holds the focus. Its exit runs now; the move cannot
+    // be undone. A failure that takes the focus back leaves this control unentered.
+    QList<QPointer<QWidget>> unseen;
+    for (QWidget *widget : m_self->window()->findChildren<QWidget *>()) {
+        const TNFieldControl *other = FieldControlOf(widget);
+        if (other && other != this && other->m_entered && !other->m_inExit && !widget->hasFocus() &&
+            widget->window() == m_self->window())
+            unseen.append(widget);
+    }
+    const QPointer<QWidget> self = m_self;
+    for (const QPointer<QWidget> &widget : unseen) {
+        if (TNFieldControl *other = widget ? FieldControlOf(widget) : nullptr;
+            other && other->m_entered)
+            other->runExit();
+    }
+    if (!self || !m_self->hasFocus())
+        return;
     m_entered = true;
     ApplyColor();
     if (OnEnter)
@@ -205,7 +227,8 @@ void TNFieldControl::FieldFocusIn(QFocusEvent *event)
 
 bool TNFieldControl::FieldFocusOut(QFocusEvent *event)
 {
-    if (!m_entered || m_inExit || isWindowChange(event->reason()))
+    // A loss caused by another control putting the focus back is no exit.
+    if (!m_entered || m_inExit || puttingBack || isWindowChange(event->reason()))
         return false;
     const Qt::FocusReason reason = event->reason();
     QPointer<QWidget> target = QApplication::focusWidget();
@@ -218,7 +241,9 @@ bool TNFieldControl::FieldFocusOut(QFocusEvent *event)
     }
     // Put the focus back while the protocol runs; the target got no focus-in.
     m_restoring = true;
+    puttingBack = true;
     m_self->setFocus(reason);
+    puttingBack = false;
     m_restoring = false;
     m_keepFocus = false;
     const bool passed = runExit();

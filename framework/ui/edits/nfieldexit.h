@@ -29,9 +29,11 @@ constexpr TColor DefaultDisabledColor = 0xDBDBDB;
 // happens and the control that was to receive the focus gets no focus-in. Every move is caught
 // where Qt delivers the focus-out (Tab, the form's Enter/Up/Down, mouse presses, setFocus): the
 // focus is put back while the protocol runs and given to the new control only when it passed. A
-// mouse press that failed is swallowed until its release. A button's mnemonic first moves the
-// focus to the button and clicks only when the move happened. Focus losses to popups, menus and
-// other windows (the alert itself) run nothing.
+// mouse press that failed is swallowed until its release. A control that lost the focus unseen
+// (moved while its window was inactive, e.g. behind an alert) runs its exit when another control
+// of its window is entered. A button's mnemonic first moves the focus to the button and clicks
+// only when the move happened. Focus losses to popups, menus and other windows (the alert itself)
+// run nothing.
 class TNFieldControl
 {
 public:

@@ -1,3 +1,4 @@
+#include "core/silentabort.h"
 #include "ui/edits/ncombobox.h"
 #include "ui/edits/nctrls.h"
 #include "ui/edits/ndbctrls.h"
@@ -323,6 +324,78 @@ TEST(FieldExit, EditsNeutraliseUpAndDownAndLetOnKeyPressFilter)
     QApplication::sendEvent(edit, &up);
     EXPECT_TRUE(up.isAccepted());
     EXPECT_EQ(edit->cursorPosition(), cursor);
+}
+
+// A validation failure on another control focuses it behind its alert, while the window is
+// inactive: the control left still runs its exit once, and focusing it again is a normal move.
+TEST(FieldExit, AFailureFocusingAnotherControlLeavesTheFocusedOne)
+{
+    TestWindow window;
+    auto *first = new TNEdit(&window);
+    auto *second = new TNEdit(&window);
+    second->move(0, 40);
+    QStringList log;
+    recordProtocol(*first, log, QStringLiteral("first"));
+    recordProtocol(*second, log, QStringLiteral("second"));
+    window.showActive();
+    first->setFocus(Qt::TabFocusReason);
+    Zemora::ScriptedPresenter presenter;
+
+    EXPECT_THROW(RaiseValidationIf(QStringLiteral("Valor inválido."), true, second), SilentAbort);
+    EXPECT_EQ(presenter.records().size(), 1);
+    EXPECT_TRUE(second->hasFocus());
+    EXPECT_FALSE(first->IsFieldFocused());
+    EXPECT_EQ(log, QStringList({"first:enter", "first:beforeExit", "first:validate", "first:exit",
+                                "second:enter"}));
+
+    log.clear();
+    first->setFocus();
+    EXPECT_TRUE(first->hasFocus());
+    EXPECT_FALSE(second->IsFieldFocused());
+    EXPECT_EQ(log,
+              QStringList({"second:beforeExit", "second:validate", "second:exit", "first:enter"}));
+
+    log.clear();
+    QTest::keyClick(first, Qt::Key_Tab);
+    EXPECT_TRUE(second->hasFocus());
+    EXPECT_EQ(log,
+              QStringList({"first:beforeExit", "first:validate", "first:exit", "second:enter"}));
+    EXPECT_EQ(presenter.records().size(), 1);
+}
+
+// The exit run late can fail as well: its alert puts the focus back on the control left.
+TEST(FieldExit, AFailedLateExitTakesTheFocusBack)
+{
+    TestWindow window;
+    auto *first = new TNEdit(&window);
+    auto *second = new TNEdit(&window);
+    second->move(0, 40);
+    QStringList log;
+    recordProtocol(*first, log, QStringLiteral("first"));
+    recordProtocol(*second, log, QStringLiteral("second"));
+    first->OnValidate = [&log](QWidget *sender) {
+        log << QStringLiteral("first:validate");
+        RaiseValidationIf(QStringLiteral("Primeiro inválido."), true, sender);
+    };
+    window.showActive();
+    first->setFocus(Qt::TabFocusReason);
+    Zemora::ScriptedPresenter presenter;
+
+    EXPECT_THROW(RaiseValidationIf(QStringLiteral("Segundo inválido."), true, second), SilentAbort);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(presenter.records().size(), 2);
+    EXPECT_EQ(presenter.records()[1].text, QStringLiteral("Primeiro inválido."));
+    EXPECT_TRUE(first->hasFocus());
+    EXPECT_TRUE(first->IsFieldFocused());
+    EXPECT_FALSE(second->IsFieldFocused());
+    EXPECT_EQ(log, QStringList({"first:enter", "first:beforeExit", "first:validate"}));
+
+    // The focus stays where the failure put it: a later move is the normal protocol.
+    log.clear();
+    second->setFocus(Qt::TabFocusReason);
+    EXPECT_TRUE(first->hasFocus());
+    EXPECT_EQ(log, QStringList({"first:beforeExit", "first:validate"}));
+    EXPECT_EQ(presenter.records().size(), 3);
 }
 
 } // namespace
