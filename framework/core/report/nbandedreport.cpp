@@ -7,6 +7,8 @@
 #include <QStringConverter>
 #include <QTextStream>
 
+#include <xlsxwriter.h>
+
 TNBandedReport::TNBandedReport() = default;
 
 TReportBand &TNBandedReport::AddBand(TBandKind kind, double height, const QString &name)
@@ -205,7 +207,10 @@ bool TNBandedReport::ExportCSV(const QString &fileName, QChar separator) const
             cells << cell;
         }
         out << cells.join(separator) << "\r\n";
+        progress(int(&row - FDataRows.constData()) + 1);
     }
+    if (OnProgressEnd)
+        OnProgressEnd();
     return out.status() == QTextStream::Ok && file.flush();
 }
 
@@ -222,4 +227,37 @@ bool TNBandedReport::ExportText(const QString &fileName) const
             out << text << "\r\n";
     }
     return out.status() == QTextStream::Ok && file.flush();
+}
+
+void TNBandedReport::progress(int position) const
+{
+    if (OnProgress)
+        OnProgress(position, int(FDataRows.size()));
+}
+
+bool TNBandedReport::ExportXLSX(const QString &fileName) const
+{
+    QFile::remove(fileName);
+    const QByteArray name = QFile::encodeName(fileName);
+    lxw_workbook *book = workbook_new(name.constData());
+    if (!book)
+        return false;
+    lxw_worksheet *sheet = workbook_add_worksheet(book, nullptr);
+    bool ok = sheet != nullptr;
+    for (int r = 0; ok && r < FDataRows.size(); ++r) {
+        const QStringList &row = FDataRows[r];
+        for (int c = 0; ok && c < row.size(); ++c) {
+            bool number = false;
+            const double value = row[c].toDouble(&number);
+            ok = (number ? worksheet_write_number(sheet, lxw_row_t(r), lxw_col_t(c), value, nullptr)
+                         : worksheet_write_string(sheet, lxw_row_t(r), lxw_col_t(c),
+                                                  row[c].toUtf8().constData(), nullptr)) ==
+                 LXW_NO_ERROR;
+        }
+        progress(r + 1);
+    }
+    ok = workbook_close(book) == LXW_NO_ERROR && ok;
+    if (OnProgressEnd)
+        OnProgressEnd();
+    return ok;
 }

@@ -92,8 +92,14 @@ public:
     // written.
     bool ExportCSV(const QString &fileName, QChar separator = QLatin1Char(';')) const;
     bool ExportText(const QString &fileName) const;
+    // The data rows as one worksheet (numbers as numbers).
+    bool ExportXLSX(const QString &fileName) const;
+    // Progress of the exports: position of max rows.
+    std::function<void(int position, int max)> OnProgress;
+    std::function<void()> OnProgressEnd;
 
 private:
+    void progress(int position) const;
     void run(int totalPages);
     void newPage();
     void endPage();

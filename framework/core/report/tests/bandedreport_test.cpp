@@ -4,9 +4,31 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <zip.h>
+
 #include <gtest/gtest.h>
 
 namespace {
+// One entry of a zip file; empty when absent.
+QByteArray zipEntry(const QString &file, const char *entry)
+{
+    int error = 0;
+    zip_t *z = zip_open(QFile::encodeName(file).constData(), ZIP_RDONLY, &error);
+    if (!z)
+        return {};
+    QByteArray data;
+    zip_stat_t st;
+    if (zip_stat(z, entry, 0, &st) == 0) {
+        if (zip_file_t *f = zip_fopen(z, entry, 0)) {
+            data.resize(qsizetype(st.size));
+            data.resize(qsizetype(zip_fread(f, data.data(), st.size)));
+            zip_fclose(f);
+        }
+    }
+    zip_close(z);
+    return data;
+}
+
 // 120 rows in groups A, B, C (40 each), ordered by group.
 void fill(TNQuery &q)
 {
@@ -114,4 +136,18 @@ TEST(BandedReport, PrintConditionAndCsvExport)
     EXPECT_EQ(lines.size(), 121); // 120 rows and what follows the last line end
     EXPECT_EQ(lines.first(), QByteArray("1;Nome 1\r"));
     EXPECT_FALSE(r.ExportCSV(dir.filePath(QStringLiteral("missing/out.csv"))));
+
+    // XLSX: one sheet row per data row, with progress up to the total; overwritten as it is.
+    const QString xlsx = dir.filePath(QStringLiteral("out.xlsx"));
+    QList<int> positions;
+    r.OnProgress = [&](int position, int max) {
+        EXPECT_EQ(max, 120);
+        positions << position;
+    };
+    for (int pass = 0; pass < 2; ++pass)
+        ASSERT_TRUE(r.ExportXLSX(xlsx));
+    EXPECT_EQ(positions.last(), 120);
+    const QByteArray sheet = zipEntry(xlsx, "xl/worksheets/sheet1.xml");
+    EXPECT_EQ(sheet.count("<row "), 120);
+    EXPECT_TRUE(zipEntry(xlsx, "xl/sharedStrings.xml").contains("Nome 120"));
 }
