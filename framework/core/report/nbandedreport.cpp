@@ -1,5 +1,6 @@
 #include "core/report/nbandedreport.h"
 
+#include "core/clock.h"
 #include "core/db/ndataset.h"
 
 #include <QFile>
@@ -17,8 +18,8 @@ TReportBand &TNBandedReport::AddBand(TBandKind kind, double height, const QStrin
     b.kind = kind;
     b.height = height;
     b.name = name;
-    FBands.append(b);
-    return FBands.last();
+    FBands.push_back(b);
+    return FBands.back();
 }
 
 const TReportBand *TNBandedReport::band(TBandKind kind) const
@@ -60,6 +61,10 @@ QString TNBandedReport::expand(const QString &text) const
             value = QString::number(FPages.size());
         else if (name == QLatin1String("TotalPages#"))
             value = QString::number(FTotalPages);
+        else if (name == QLatin1String("Date#"))
+            value = FPrepared.toString(QStringLiteral("dd/MM/yyyy"));
+        else if (name == QLatin1String("Time#"))
+            value = FPrepared.toString(QStringLiteral("HH:mm:ss"));
         else if (name == QLatin1String("Line#"))
             value = QString::number(FLine);
         else if (Variables.contains(name))
@@ -162,8 +167,11 @@ void TNBandedReport::run(int totalPages)
             if (detail && DetailDataSet) {
                 if (OnDetailLink)
                     OnDetailLink();
-                for (DetailDataSet->First(); !DetailDataSet->Eof(); DetailDataSet->Next())
-                    printBand(*detail);
+                // A closed detail dataset has no rows for this master row.
+                if (DetailDataSet->Active()) {
+                    for (DetailDataSet->First(); !DetailDataSet->Eof(); DetailDataSet->Next())
+                        printBand(*detail);
+                }
             }
         }
         if (!current.isEmpty()) {
@@ -178,6 +186,7 @@ void TNBandedReport::run(int totalPages)
 
 void TNBandedReport::PrepareReport()
 {
+    FPrepared = Clock::now();
     run(0);
     run(int(FPages.size()));
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QList>
 #include <QMap>
 #include <QRectF>
@@ -7,14 +8,16 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <deque>
 #include <functional>
 
 class TNQuery;
 
 // A banded report defined in code, prepared into a page model (two passes: the first counts
 // the pages for [TotalPages#]). Sizes in millimetres; band heights are fixed, texts are not
-// measured. Memo texts expand [Page#], [TotalPages#], [Line#], report variables [Name] and
-// fields of the master or detail row [FIELD].
+// measured. Memo texts expand [Page#], [TotalPages#], [Line#], [Date#] and [Time#] (when
+// prepared, dd/MM/yyyy and HH:mm:ss), report variables [Name] and fields of the master or
+// detail row [FIELD].
 enum class TBandKind {
     Title,
     PageHeader,
@@ -76,8 +79,9 @@ public:
     std::function<void()> OnDetailLink;
     QMap<QString, QVariant> Variables;
 
+    // The band stays where it is while others are added.
     TReportBand &AddBand(TBandKind kind, double height, const QString &name = {});
-    const QList<TReportBand> &Bands() const { return FBands; }
+    const std::deque<TReportBand> &Bands() const { return FBands; }
 
     // Builds the page model; rows of the master (and detail) dataset are read from the first.
     void PrepareReport();
@@ -109,7 +113,8 @@ private:
     QList<const TReportBand *> bands(TBandKind kind) const;
     double footerHeight() const;
 
-    QList<TReportBand> FBands;
+    std::deque<TReportBand> FBands;
+    QDateTime FPrepared;
     QList<TPreparedPage> FPages;
     QList<QStringList> FDataRows;
     double FY = 0;

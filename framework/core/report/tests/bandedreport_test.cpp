@@ -151,3 +151,42 @@ TEST(BandedReport, PrintConditionAndCsvExport)
     EXPECT_EQ(sheet.count("<row "), 120);
     EXPECT_TRUE(zipEntry(xlsx, "xl/sharedStrings.xml").contains("Nome 120"));
 }
+
+TEST(BandedReport, DetailRowsFollowTheirMasterRow)
+{
+    TNQuery master;
+    master.AddField(QStringLiteral("ID"), TNFieldType::Integer);
+    master.CreateDataSet();
+    TNQuery detail;
+    detail.AddField(QStringLiteral("MASTER"), TNFieldType::Integer);
+    detail.AddField(QStringLiteral("ITEM"), TNFieldType::String, 10);
+    detail.CreateDataSet();
+    for (int id = 1; id <= 3; ++id) {
+        master.Append();
+        master.FieldByName(QStringLiteral("ID"))->SetValue(id);
+        master.Post();
+        for (int k = 0; k < id; ++k) {
+            detail.Append();
+            detail.FieldByName(QStringLiteral("MASTER"))->SetValue(id);
+            detail.FieldByName(QStringLiteral("ITEM"))
+                ->SetValue(QStringLiteral("I%1.%2").arg(id).arg(k));
+            detail.Post();
+        }
+    }
+    TNBandedReport r;
+    r.MasterDataSet = &master;
+    r.DetailDataSet = &detail;
+    r.OnDetailLink = [&] {
+        detail.SetFilter(QStringLiteral("MASTER = ") +
+                         master.FieldByName(QStringLiteral("ID"))->AsString());
+        detail.SetFiltered(true);
+    };
+    r.AddBand(TBandKind::MasterData, 5).memos = {{QRectF(0, 0, 20, 5), QStringLiteral("M[ID]")}};
+    r.AddBand(TBandKind::DetailData, 5).memos = {{QRectF(0, 0, 20, 5), QStringLiteral("[ITEM]")}};
+    r.PrepareReport();
+    EXPECT_EQ(
+        r.PageTexts(0),
+        (QStringList{QStringLiteral("M1"), QStringLiteral("I1.0"), QStringLiteral("M2"),
+                     QStringLiteral("I2.0"), QStringLiteral("I2.1"), QStringLiteral("M3"),
+                     QStringLiteral("I3.0"), QStringLiteral("I3.1"), QStringLiteral("I3.2")}));
+}
