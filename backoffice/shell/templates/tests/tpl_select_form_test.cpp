@@ -8,11 +8,13 @@
 #include "shell/templates/tpl_report_select_form.h"
 #include "ui/edits/nctrls.h"
 #include "ui/edits/ndbvalid.h"
+#include "ui/edits/nkeyctrls.h"
 #include "ui/forms/nforms.h"
 #include "ui/forms/nprogressdialog.h"
 #include "ui/forms/nwaitdialog.h"
 #include "ui/graphics/nextctrls.h"
 #include "ui/helpers/nprocsui.h"
+#include "ui/prefs/nlogcontrol.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -35,6 +37,7 @@ struct FormSetup
 {
     QString base = SBase;
     bool useDefault = false;
+    bool localParams = false;
     QString procedure;
 } setup;
 
@@ -45,6 +48,7 @@ struct UserReport : TTPLReportSelectForm
     TNEdit *EDT_NOME;
     TNEdit *EDT_LAST;
     TNEdit *EDT_DEF;
+    TNEdit *EDT_CUS;
     QString where;
     int failPanel = -1;
     bool raise = false;
@@ -71,6 +75,10 @@ struct UserReport : TTPLReportSelectForm
         EDT_DEF = new TNEdit(FDefContent);
         EDT_DEF->setObjectName(QStringLiteral("EDT_DEF"));
         FDefContent->layout()->addWidget(EDT_DEF);
+        EDT_CUS = new TNEdit(FCusContent);
+        EDT_CUS->setObjectName(QStringLiteral("EDT_CUS"));
+        FCusContent->layout()->addWidget(EDT_CUS);
+        FUseLocalParams = setup.localParams;
         FReport->OnPrintDetail = [this](TNTextReport &r) {
             if (onDetail) {
                 onDetail();
@@ -83,6 +91,11 @@ struct UserReport : TTPLReportSelectForm
             }
         };
         resize(600, 400);
+    }
+    void InitSelection() override
+    {
+        if (FUseLocalParams)
+            FLG_->RegisterControls({EDT_CUS});
     }
     void GetWhereClause(QString &text) override { text = where; }
     void ValidatePanel(int panel) override
@@ -412,4 +425,56 @@ TEST_F(TemplateSelectForm, PrintsTheRowsWithABoundedProgress)
     presenter->answer(QStringLiteral("Sim"));
     EXPECT_TRUE(form->Confirm());
     EXPECT_EQ(form->RecordCounter(), 30);
+}
+
+TEST_F(TemplateSelectForm, LocalParametersAskedOnceThenLoaded)
+{
+    ShellSql(QStringLiteral("DELETE FROM tsys_usuario_prefs"));
+    setup.localParams = true;
+    {
+        auto form = newForm();
+        showActive(*form);
+        // Nothing stored: the custom panel and the request naming the form's caption.
+        ASSERT_EQ(presenter->records().size(), 1);
+        EXPECT_TRUE(presenter->records()[0].text.contains(
+            QStringLiteral("(F4) para \"Padrao de Relatorio com Selecao Basico\"")));
+        EXPECT_EQ(form->CurrentPanel(), 2);
+        EXPECT_TRUE(form->FCustomButton->isEnabled());
+        EXPECT_TRUE(form->EDT_CUS->hasFocus());
+
+        // Enter after the last custom field: asked, saved on "Sim", back to the main panel.
+        presenter->answer(QStringLiteral("Sim"));
+        QTest::keyClicks(form->EDT_CUS, QStringLiteral("LPT1"));
+        QTest::keyClick(form->EDT_CUS, Qt::Key_Return);
+        ASSERT_EQ(presenter->records().size(), 2);
+        EXPECT_EQ(presenter->records()[1].text,
+                  QStringLiteral("Um ou mais parâmetros foram alterados. Deseja salvar agora ?"));
+        EXPECT_EQ(form->CurrentPanel(), 0);
+
+        // F4 toggles the custom panel; leaving it with F4 does not ask.
+        form->OnChildKeyPressed(Qt::Key_F4, {});
+        EXPECT_EQ(form->CurrentPanel(), 2);
+        form->EDT_CUS->SetText(QStringLiteral("LPT2"));
+        form->OnChildKeyPressed(Qt::Key_F4, {});
+        EXPECT_EQ(form->CurrentPanel(), 0);
+        EXPECT_EQ(presenter->records().size(), 2);
+    }
+    // Stored: the next form opens on the main panel with the saved value.
+    auto again = newForm();
+    EXPECT_EQ(presenter->records().size(), 2);
+    EXPECT_EQ(again->CurrentPanel(), 0);
+    EXPECT_EQ(again->EDT_CUS->Text(), QStringLiteral("LPT1"));
+}
+
+TEST_F(TemplateSelectForm, ClearingTheMainPanelSparesTheSingleUnit)
+{
+    auto form = newForm();
+    showActive(*form);
+    const QString unit = form->FEditUnit->Text();
+    EXPECT_FALSE(unit.isEmpty());
+    EXPECT_FALSE(form->FUnitPanel->isVisible());
+    form->EDT_NOME->SetText(QStringLiteral("abc"));
+    form->SetPanelMode(0, true);
+    EXPECT_TRUE(form->EDT_NOME->Text().isEmpty());
+    EXPECT_EQ(form->FEditUnit->Text(), unit);
 }
