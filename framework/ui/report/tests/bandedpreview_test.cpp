@@ -3,8 +3,11 @@
 #include "ui/forms/modalpresenter.h"
 #include "ui/report/nbandedpreview.h"
 
+#include <QBuffer>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QImage>
+#include <QPainter>
 #include <QProcess>
 #include <QPushButton>
 #include <QStandardPaths>
@@ -109,4 +112,35 @@ TEST(BandedPreview, NavigatesZoomsAndExports)
     ASSERT_TRUE(in.open(QIODevice::ReadOnly));
     EXPECT_EQ(in.readAll().count('\n'), 10000);
     EXPECT_FALSE(preview.ExportXLSX()); // cancelled: no file name
+}
+
+TEST(BandedPreview, DrawsCellColoursAsBgrAndImages)
+{
+    TNQuery q;
+    fill(q, 2);
+    TNBandedReport r;
+    r.MasterDataSet = &q;
+    QImage red(4, 4, QImage::Format_RGB32);
+    red.fill(QColor(255, 0, 0));
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    red.save(&buffer, "PNG");
+    TReportBand &data = r.AddBand(TBandKind::MasterData, 20);
+    TReportMemo cell{QRectF(0, 0, 40, 20), QString()};
+    cell.onColor = [&q] { return q.RecNo() == 1 ? 0xFF0000u : 0xFFFFFFFFu; }; // $BBGGRR: blue
+    TReportMemo picture{QRectF(50, 0, 40, 20), QString()};
+    picture.image = png;
+    data.memos = {cell, picture};
+    r.PrepareReport();
+
+    const QSize size(210 * 2, 297 * 2);
+    QImage page(size, QImage::Format_RGB32);
+    QPainter painter(&page);
+    DrawBandedPage(painter, r, 0, QSizeF(size));
+    painter.end();
+    // Row 1 at the top margin (10 mm), row 2 below it; 2 px per mm.
+    EXPECT_EQ(page.pixelColor(2 * 30, 2 * 20), QColor(0, 0, 255));
+    EXPECT_EQ(page.pixelColor(2 * 30, 2 * 40), QColor(Qt::white));
+    EXPECT_EQ(page.pixelColor(2 * 80, 2 * 20), QColor(255, 0, 0));
 }
