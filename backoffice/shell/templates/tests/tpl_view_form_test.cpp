@@ -149,6 +149,14 @@ TEST_F(TemplateViewForm, PageVariantWithOnePage)
     EXPECT_FALSE(form->FNextButton->isEnabled());
     EXPECT_TRUE(form->EDT_NAME->hasFocus());
 
+    // Enter on the last field of the only page: back to page 0 and its first field, nothing
+    // else happens.
+    QTest::keyClick(form->EDT_NAME, Qt::Key_Return);
+    EXPECT_EQ(form->FPageControl->currentIndex(), 0);
+    EXPECT_TRUE(form->EDT_NAME->hasFocus());
+    EXPECT_TRUE(form->FQV_->Active());
+    EXPECT_EQ(form->searches, 1);
+
     // A second visible page enables Prev/Next; Next and Prev move between the pages.
     auto *page = new QWidget;
     auto *box = new QScrollArea(page);
