@@ -1,0 +1,272 @@
+#include "core/report/nbandedreport.h"
+
+#include "core/clock.h"
+#include "core/db/ndataset.h"
+
+#include <QFile>
+#include <QRegularExpression>
+#include <QStringConverter>
+#include <QTextStream>
+
+#include <xlsxwriter.h>
+
+TNBandedReport::TNBandedReport() = default;
+
+TReportBand &TNBandedReport::AddBand(TBandKind kind, double height, const QString &name)
+{
+    TReportBand b;
+    b.kind = kind;
+    b.height = height;
+    b.name = name;
+    FBands.push_back(b);
+    return FBands.back();
+}
+
+const TReportBand *TNBandedReport::band(TBandKind kind) const
+{
+    for (const TReportBand &b : FBands) {
+        if (b.kind == kind)
+            return &b;
+    }
+    return nullptr;
+}
+
+QList<const TReportBand *> TNBandedReport::bands(TBandKind kind) const
+{
+    QList<const TReportBand *> list;
+    for (const TReportBand &b : FBands) {
+        if (b.kind == kind)
+            list << &b;
+    }
+    return list;
+}
+
+double TNBandedReport::footerHeight() const
+{
+    const TReportBand *f = band(TBandKind::PageFooter);
+    return f ? f->height : 0;
+}
+
+QString TNBandedReport::expand(const QString &text) const
+{
+    static const QRegularExpression tag(QStringLiteral("\\[([^\\[\\]]+)\\]"));
+    QString out;
+    qsizetype last = 0;
+    for (auto it = tag.globalMatch(text); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        out += text.mid(last, m.capturedStart() - last);
+        const QString name = m.captured(1).trimmed();
+        QString value = m.captured(0);
+        if (name == QLatin1String("Page#"))
+            value = QString::number(FPages.size());
+        else if (name == QLatin1String("TotalPages#"))
+            value = QString::number(FTotalPages);
+        else if (name == QLatin1String("Date#"))
+            value = FPrepared.toString(QStringLiteral("dd/MM/yyyy"));
+        else if (name == QLatin1String("Time#"))
+            value = FPrepared.toString(QStringLiteral("HH:mm:ss"));
+        else if (name == QLatin1String("Line#"))
+            value = QString::number(FLine);
+        else if (Variables.contains(name))
+            value = Variables.value(name).toString();
+        else if (DetailDataSet && DetailDataSet->Active() && DetailDataSet->FindField(name))
+            value = DetailDataSet->FindField(name)->AsString();
+        else if (MasterDataSet && MasterDataSet->Active() && MasterDataSet->FindField(name))
+            value = MasterDataSet->FindField(name)->AsString();
+        out += value;
+        last = m.capturedEnd();
+    }
+    return out + text.mid(last);
+}
+
+void TNBandedReport::newPage()
+{
+    FPages.append(TPreparedPage{});
+    FY = MarginTop;
+    if (const TReportBand *h = band(TBandKind::PageHeader))
+        printBand(*h);
+}
+
+void TNBandedReport::endPage()
+{
+    if (const TReportBand *f = band(TBandKind::PageFooter)) {
+        FY = PageHeight - MarginBottom - f->height;
+        FFinishing = true;
+        printBand(*f);
+        FFinishing = false;
+    }
+}
+
+void TNBandedReport::printBand(const TReportBand &b)
+{
+    if (b.printIf && !b.printIf())
+        return;
+    const bool body = b.kind != TBandKind::PageHeader && b.kind != TBandKind::PageFooter;
+    if (body && FY + b.height > PageHeight - MarginBottom - footerHeight() + 1e-9) {
+        endPage();
+        newPage();
+    }
+    const bool data = b.kind == TBandKind::MasterData || b.kind == TBandKind::DetailData;
+    QStringList row;
+    const quint32 rowColor = b.rowColor ? b.rowColor() : 0xFFFFFFFF;
+    for (const TReportMemo &memo : b.memos) {
+        TPageItem item;
+        item.rect = memo.rect.translated(MarginLeft, FY);
+        item.image = memo.image;
+        item.text = memo.image.isEmpty() ? expand(memo.text) : QString();
+        item.color = memo.onColor ? memo.onColor() : memo.color;
+        if (item.color == 0xFFFFFFFF)
+            item.color = rowColor;
+        item.band = b.name;
+        FPages.last().items.append(item);
+        row << item.text;
+    }
+    if (data)
+        FDataRows.append(row);
+    FY += b.height;
+}
+
+void TNBandedReport::run(int totalPages)
+{
+    FTotalPages = totalPages;
+    FPages.clear();
+    FDataRows.clear();
+    FLine = 0;
+    newPage();
+    if (const TReportBand *t = band(TBandKind::Title))
+        printBand(*t);
+    const QList<const TReportBand *> headers = bands(TBandKind::GroupHeader);
+    const QList<const TReportBand *> footers = bands(TBandKind::GroupFooter);
+    const TReportBand *master = band(TBandKind::MasterData);
+    const TReportBand *detail = band(TBandKind::DetailData);
+    QStringList current; // group keys of the previous row
+    if (master && MasterDataSet) {
+        TNQuery &q = *MasterDataSet;
+        for (q.First(); !q.Eof(); q.Next()) {
+            QStringList keys;
+            for (const TReportBand *h : headers)
+                keys << q.FieldByName(h->groupField)->AsString();
+            // The first group whose key changed closes its footers (inner first) and opens
+            // its headers (outer first).
+            int changed = current.isEmpty() ? 0 : int(keys.size());
+            for (int i = 0; i < keys.size() && !current.isEmpty(); ++i) {
+                if (keys[i] != current[i]) {
+                    changed = i;
+                    break;
+                }
+            }
+            if (!current.isEmpty()) {
+                for (int i = int(footers.size()) - 1; i >= changed; --i)
+                    printBand(*footers[i]);
+            }
+            for (int i = changed; i < headers.size(); ++i)
+                printBand(*headers[i]);
+            current = keys;
+            ++FLine;
+            printBand(*master);
+            if (detail && DetailDataSet) {
+                if (OnDetailLink)
+                    OnDetailLink();
+                // A closed detail dataset has no rows for this master row.
+                if (DetailDataSet->Active()) {
+                    for (DetailDataSet->First(); !DetailDataSet->Eof(); DetailDataSet->Next())
+                        printBand(*detail);
+                }
+            }
+        }
+        if (!current.isEmpty()) {
+            for (int i = int(footers.size()) - 1; i >= 0; --i)
+                printBand(*footers[i]);
+        }
+    }
+    if (const TReportBand *s = band(TBandKind::Summary))
+        printBand(*s);
+    endPage();
+}
+
+void TNBandedReport::PrepareReport()
+{
+    FPrepared = Clock::now();
+    run(0);
+    run(int(FPages.size()));
+}
+
+QStringList TNBandedReport::PageTexts(int page) const
+{
+    QStringList texts;
+    for (const TPageItem &item : FPages.value(page).items)
+        texts << item.text;
+    return texts;
+}
+
+bool TNBandedReport::ExportCSV(const QString &fileName, QChar separator) const
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    QTextStream out(&file);
+    out.setEncoding(QStringConverter::Latin1);
+    for (const QStringList &row : FDataRows) {
+        QStringList cells;
+        for (QString cell : row) {
+            if (cell.contains(separator) || cell.contains(QLatin1Char('"')) ||
+                cell.contains(QLatin1Char('\n')))
+                cell = QLatin1Char('"') + cell.replace(QLatin1Char('"'), QLatin1String("\"\"")) +
+                       QLatin1Char('"');
+            cells << cell;
+        }
+        out << cells.join(separator) << "\r\n";
+        progress(int(&row - FDataRows.constData()) + 1);
+    }
+    if (OnProgressEnd)
+        OnProgressEnd();
+    return out.status() == QTextStream::Ok && file.flush();
+}
+
+bool TNBandedReport::ExportText(const QString &fileName) const
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    QTextStream out(&file);
+    for (int p = 0; p < PageCount(); ++p) {
+        if (p > 0)
+            out << "\f";
+        for (const QString &text : PageTexts(p))
+            out << text << "\r\n";
+    }
+    return out.status() == QTextStream::Ok && file.flush();
+}
+
+void TNBandedReport::progress(int position) const
+{
+    if (OnProgress)
+        OnProgress(position, int(FDataRows.size()));
+}
+
+bool TNBandedReport::ExportXLSX(const QString &fileName) const
+{
+    QFile::remove(fileName);
+    const QByteArray name = QFile::encodeName(fileName);
+    lxw_workbook *book = workbook_new(name.constData());
+    if (!book)
+        return false;
+    lxw_worksheet *sheet = workbook_add_worksheet(book, nullptr);
+    bool ok = sheet != nullptr;
+    for (int r = 0; ok && r < FDataRows.size(); ++r) {
+        const QStringList &row = FDataRows[r];
+        for (int c = 0; ok && c < row.size(); ++c) {
+            bool number = false;
+            const double value = row[c].toDouble(&number);
+            ok = (number ? worksheet_write_number(sheet, lxw_row_t(r), lxw_col_t(c), value, nullptr)
+                         : worksheet_write_string(sheet, lxw_row_t(r), lxw_col_t(c),
+                                                  row[c].toUtf8().constData(), nullptr)) ==
+                 LXW_NO_ERROR;
+        }
+        progress(r + 1);
+    }
+    ok = workbook_close(book) == LXW_NO_ERROR && ok;
+    if (OnProgressEnd)
+        OnProgressEnd();
+    return ok;
+}

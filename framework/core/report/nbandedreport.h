@@ -1,0 +1,124 @@
+#pragma once
+
+#include <QDateTime>
+#include <QList>
+#include <QMap>
+#include <QRectF>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <deque>
+#include <functional>
+
+class TNQuery;
+
+// A banded report defined in code, prepared into a page model (two passes: the first counts
+// the pages for [TotalPages#]). Sizes in millimetres; band heights are fixed, texts are not
+// measured. Memo texts expand [Page#], [TotalPages#], [Line#], [Date#] and [Time#] (when
+// prepared, dd/MM/yyyy and HH:mm:ss), report variables [Name] and fields of the master or
+// detail row [FIELD].
+enum class TBandKind {
+    Title,
+    PageHeader,
+    PageFooter,
+    GroupHeader,
+    GroupFooter,
+    MasterData,
+    DetailData,
+    Summary
+};
+
+struct TReportMemo
+{
+    QRectF rect; // within the band
+    QString text;
+    quint32 color = 0xFFFFFFFF; // background as $BBGGRR; 0xFFFFFFFF none
+    // Per-row (per-cell) background: returns $BBGGRR or 0xFFFFFFFF for none.
+    std::function<quint32()> onColor;
+    QByteArray image; // an image's bytes instead of text
+};
+
+struct TReportBand
+{
+    TBandKind kind = TBandKind::MasterData;
+    QString name;
+    double height = 5;
+    QList<TReportMemo> memos;
+    QString groupField;                // group header/footer: the key field of the master row
+    std::function<bool()> printIf;     // print condition; printed when empty or true
+    std::function<quint32()> rowColor; // data bands: the row's background ($BBGGRR)
+};
+
+// One drawn item of a prepared page, in millimetres from the paper's top-left corner.
+struct TPageItem
+{
+    QRectF rect;
+    QString text;
+    quint32 color = 0xFFFFFFFF;
+    QByteArray image;
+    QString band;
+};
+
+struct TPreparedPage
+{
+    QList<TPageItem> items;
+};
+
+class TNBandedReport
+{
+public:
+    TNBandedReport();
+
+    QString Title;
+    double PageWidth = 210, PageHeight = 297;
+    double MarginLeft = 10, MarginTop = 10, MarginRight = 10, MarginBottom = 10;
+    TNQuery *MasterDataSet = nullptr;
+    TNQuery *DetailDataSet = nullptr;
+    // Called before the detail rows of a master row (e.g. to re-open the detail query).
+    std::function<void()> OnDetailLink;
+    QMap<QString, QVariant> Variables;
+
+    // The band stays where it is while others are added.
+    TReportBand &AddBand(TBandKind kind, double height, const QString &name = {});
+    const std::deque<TReportBand> &Bands() const { return FBands; }
+
+    // Builds the page model; rows of the master (and detail) dataset are read from the first.
+    void PrepareReport();
+    const QList<TPreparedPage> &Pages() const { return FPages; }
+    int PageCount() const { return int(FPages.size()); }
+    // The texts of a page, in drawing order.
+    QStringList PageTexts(int page) const;
+    // Data-band rows of the last preparation: each the texts of its memos.
+    const QList<QStringList> &DataRows() const { return FDataRows; }
+
+    // Exports the data rows (overwriting without asking); false when the file cannot be
+    // written.
+    bool ExportCSV(const QString &fileName, QChar separator = QLatin1Char(';')) const;
+    bool ExportText(const QString &fileName) const;
+    // The data rows as one worksheet (numbers as numbers).
+    bool ExportXLSX(const QString &fileName) const;
+    // Progress of the exports: position of max rows.
+    std::function<void(int position, int max)> OnProgress;
+    std::function<void()> OnProgressEnd;
+
+private:
+    void progress(int position) const;
+    void run(int totalPages);
+    void newPage();
+    void endPage();
+    void printBand(const TReportBand &band);
+    QString expand(const QString &text) const;
+    const TReportBand *band(TBandKind kind) const;
+    QList<const TReportBand *> bands(TBandKind kind) const;
+    double footerHeight() const;
+
+    std::deque<TReportBand> FBands;
+    QDateTime FPrepared;
+    QList<TPreparedPage> FPages;
+    QList<QStringList> FDataRows;
+    double FY = 0;
+    int FTotalPages = 0;
+    int FLine = 0;
+    bool FFinishing = false;
+};

@@ -1,0 +1,192 @@
+#include "core/db/ndataset.h"
+#include "core/report/nbandedreport.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <zip.h>
+
+#include <gtest/gtest.h>
+
+namespace {
+// One entry of a zip file; empty when absent.
+QByteArray zipEntry(const QString &file, const char *entry)
+{
+    int error = 0;
+    zip_t *z = zip_open(QFile::encodeName(file).constData(), ZIP_RDONLY, &error);
+    if (!z)
+        return {};
+    QByteArray data;
+    zip_stat_t st;
+    if (zip_stat(z, entry, 0, &st) == 0) {
+        if (zip_file_t *f = zip_fopen(z, entry, 0)) {
+            data.resize(qsizetype(st.size));
+            data.resize(qsizetype(zip_fread(f, data.data(), st.size)));
+            zip_fclose(f);
+        }
+    }
+    zip_close(z);
+    return data;
+}
+
+// 120 rows in groups A, B, C (40 each), ordered by group.
+void fill(TNQuery &q)
+{
+    q.AddField(QStringLiteral("GRUPO"), TNFieldType::String, 10);
+    q.AddField(QStringLiteral("NOME"), TNFieldType::String, 20);
+    q.CreateDataSet();
+    for (int i = 0; i < 120; ++i) {
+        q.Append();
+        q.FieldByName(QStringLiteral("GRUPO"))->SetValue(QString(QChar(u'A' + i / 40)));
+        q.FieldByName(QStringLiteral("NOME"))->SetValue(QStringLiteral("Nome %1").arg(i + 1));
+        q.Post();
+    }
+}
+
+void define(TNBandedReport &r, TNQuery &q)
+{
+    r.MasterDataSet = &q;
+    r.Variables[QStringLiteral("Titulo")] = QStringLiteral("Listagem");
+    r.AddBand(TBandKind::PageHeader, 15, QStringLiteral("Cabecalho")).memos = {
+        {QRectF(0, 0, 100, 5), QStringLiteral("[Titulo]")},
+        {QRectF(100, 0, 90, 5), QStringLiteral("Página: [Page#] / [TotalPages#]")}};
+    TReportBand &group = r.AddBand(TBandKind::GroupHeader, 8, QStringLiteral("Grupo"));
+    group.groupField = QStringLiteral("GRUPO");
+    group.memos = {{QRectF(0, 0, 50, 5), QStringLiteral("Grupo [GRUPO]")}};
+    TReportBand &data = r.AddBand(TBandKind::MasterData, 5, QStringLiteral("Dados"));
+    data.memos = {{QRectF(0, 0, 20, 5), QStringLiteral("[Line#]")},
+                  {QRectF(20, 0, 80, 5), QStringLiteral("[NOME]")}};
+    data.rowColor = [&q] { return q.RecNo() % 2 ? 0xEEEEEEu : 0xFFFFFFFFu; };
+    r.AddBand(TBandKind::PageFooter, 6, QStringLiteral("Rodape")).memos = {
+        {QRectF(0, 0, 100, 5), QStringLiteral("Fim da página [Page#]")}};
+    r.AddBand(TBandKind::Summary, 6, QStringLiteral("Resumo")).memos = {
+        {QRectF(0, 0, 100, 5), QStringLiteral("Quantidade de registro(s): [Line#]")}};
+}
+} // namespace
+
+TEST(BandedReport, GroupsPagesAndPageTotals)
+{
+    TNQuery q;
+    fill(q);
+    TNBandedReport r;
+    define(r, q);
+    r.PrepareReport();
+    const int n = r.PageCount();
+    ASSERT_GT(n, 1);
+    int groups = 0;
+    QStringList all;
+    for (int p = 0; p < n; ++p) {
+        const QStringList texts = r.PageTexts(p);
+        EXPECT_TRUE(texts.contains(QStringLiteral("Página: %1 / %2").arg(p + 1).arg(n))) << p;
+        EXPECT_TRUE(texts.contains(QStringLiteral("Fim da página %1").arg(p + 1))) << p;
+        for (const QString &t : texts)
+            groups += t.startsWith(QLatin1String("Grupo ")) ? 1 : 0;
+        all += texts;
+        // Nothing is drawn below the bottom margin.
+        for (const TPageItem &item : r.Pages()[p].items)
+            EXPECT_LE(item.rect.bottom(), r.PageHeight - r.MarginBottom + 1e-6);
+    }
+    EXPECT_EQ(groups, 3);
+    EXPECT_EQ(all.indexOf(QStringLiteral("Grupo B")), all.indexOf(QStringLiteral("Nome 40")) + 1);
+    EXPECT_TRUE(all.contains(QStringLiteral("Quantidade de registro(s): 120")));
+    EXPECT_EQ(r.DataRows().size(), 120);
+    EXPECT_EQ(r.DataRows().last(),
+              (QStringList{QStringLiteral("120"), QStringLiteral("Nome 120")}));
+    // Per-row colour: the odd rows' two memos.
+    int coloured = 0;
+    for (const TPreparedPage &page : r.Pages()) {
+        for (const TPageItem &item : page.items)
+            coloured += item.band == QLatin1String("Dados") && item.color == 0xEEEEEEu ? 1 : 0;
+    }
+    EXPECT_EQ(coloured, 120);
+
+    // Preparing again gives the same model.
+    r.PrepareReport();
+    EXPECT_EQ(r.PageCount(), n);
+}
+
+TEST(BandedReport, PrintConditionAndCsvExport)
+{
+    TNQuery q;
+    fill(q);
+    TNBandedReport r;
+    define(r, q);
+    TReportBand &filter = r.AddBand(TBandKind::Title, 6, QStringLiteral("Filtros"));
+    filter.memos = {{QRectF(0, 0, 100, 5), QStringLiteral("[Filtro0]")}};
+    filter.printIf = [&r] { return !r.Variables.value(QStringLiteral("Filtro0")).isNull(); };
+    r.PrepareReport();
+    EXPECT_FALSE(r.PageTexts(0).contains(QStringLiteral("[Filtro0]")));
+    r.Variables[QStringLiteral("Filtro0")] = QStringLiteral("Grupo = A; B");
+    r.PrepareReport();
+    EXPECT_TRUE(r.PageTexts(0).contains(QStringLiteral("Grupo = A; B")));
+    for (int p = 1; p < r.PageCount(); ++p)
+        EXPECT_FALSE(r.PageTexts(p).contains(QStringLiteral("Grupo = A; B")));
+
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("out.csv"));
+    {
+        QFile old(file);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write(QByteArray(10000, 'x'));
+    }
+    ASSERT_TRUE(r.ExportCSV(file));
+    QFile in(file);
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = in.readAll().split('\n');
+    EXPECT_EQ(lines.size(), 121); // 120 rows and what follows the last line end
+    EXPECT_EQ(lines.first(), QByteArray("1;Nome 1\r"));
+    EXPECT_FALSE(r.ExportCSV(dir.filePath(QStringLiteral("missing/out.csv"))));
+
+    // XLSX: one sheet row per data row, with progress up to the total; overwritten as it is.
+    const QString xlsx = dir.filePath(QStringLiteral("out.xlsx"));
+    QList<int> positions;
+    r.OnProgress = [&](int position, int max) {
+        EXPECT_EQ(max, 120);
+        positions << position;
+    };
+    for (int pass = 0; pass < 2; ++pass)
+        ASSERT_TRUE(r.ExportXLSX(xlsx));
+    EXPECT_EQ(positions.last(), 120);
+    const QByteArray sheet = zipEntry(xlsx, "xl/worksheets/sheet1.xml");
+    EXPECT_EQ(sheet.count("<row "), 120);
+    EXPECT_TRUE(zipEntry(xlsx, "xl/sharedStrings.xml").contains("Nome 120"));
+}
+
+TEST(BandedReport, DetailRowsFollowTheirMasterRow)
+{
+    TNQuery master;
+    master.AddField(QStringLiteral("ID"), TNFieldType::Integer);
+    master.CreateDataSet();
+    TNQuery detail;
+    detail.AddField(QStringLiteral("MASTER"), TNFieldType::Integer);
+    detail.AddField(QStringLiteral("ITEM"), TNFieldType::String, 10);
+    detail.CreateDataSet();
+    for (int id = 1; id <= 3; ++id) {
+        master.Append();
+        master.FieldByName(QStringLiteral("ID"))->SetValue(id);
+        master.Post();
+        for (int k = 0; k < id; ++k) {
+            detail.Append();
+            detail.FieldByName(QStringLiteral("MASTER"))->SetValue(id);
+            detail.FieldByName(QStringLiteral("ITEM"))
+                ->SetValue(QStringLiteral("I%1.%2").arg(id).arg(k));
+            detail.Post();
+        }
+    }
+    TNBandedReport r;
+    r.MasterDataSet = &master;
+    r.DetailDataSet = &detail;
+    r.OnDetailLink = [&] {
+        detail.SetFilter(QStringLiteral("MASTER = ") +
+                         master.FieldByName(QStringLiteral("ID"))->AsString());
+        detail.SetFiltered(true);
+    };
+    r.AddBand(TBandKind::MasterData, 5).memos = {{QRectF(0, 0, 20, 5), QStringLiteral("M[ID]")}};
+    r.AddBand(TBandKind::DetailData, 5).memos = {{QRectF(0, 0, 20, 5), QStringLiteral("[ITEM]")}};
+    r.PrepareReport();
+    EXPECT_EQ(
+        r.PageTexts(0),
+        (QStringList{QStringLiteral("M1"), QStringLiteral("I1.0"), QStringLiteral("M2"),
+                     QStringLiteral("I2.0"), QStringLiteral("I2.1"), QStringLiteral("M3"),
+                     QStringLiteral("I3.0"), QStringLiteral("I3.1"), QStringLiteral("I3.2")}));
+}

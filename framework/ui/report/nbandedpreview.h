@@ -1,0 +1,62 @@
+#pragma once
+
+#include "ui/forms/nforms.h"
+
+#include <QPixmap>
+#include <QSizeF>
+#include <QString>
+
+class QLabel;
+class QPainter;
+class QPagedPaintDevice;
+class QPushButton;
+class QScrollArea;
+class TNBandedReport;
+
+// Draws page `page` (0-based) of a prepared banded report on a device of `size` device pixels
+// that spans the whole paper.
+void DrawBandedPage(QPainter &painter, const TNBandedReport &report, int page, const QSizeF &size);
+// Draws every page on a paged device (printer or PDF writer), A4 without its own margins.
+bool PaintBandedReport(const TNBandedReport &report, QPagedPaintDevice &device);
+// Writes the prepared report as a PDF (no protection flags); false when it cannot be written.
+bool ExportBandedPDF(const TNBandedReport &report, const QString &fileName, const QString &title);
+
+// The preview of a prepared banded report: page navigation, zoom, print, PDF and the exports
+// of the data rows (XLSX, CSV, text); shown modally through the presenter.
+class TNBandedPreview : public TNForm
+{
+public:
+    TNBandedPreview(TNBandedReport &report, QWidget *owner = nullptr);
+
+    int CurrentPage() const { return FCurrent; } // 1-based
+    int PageCount() const;
+    void ShowPage(int page); // clamped to 1..PageCount
+    double Zoom() const { return FZoom; }
+    void SetZoom(double zoom);
+    const QPixmap &PagePixmap() const { return FPixmap; }
+
+    // The exports with a file name asked through the presenter; false when cancelled or failed.
+    bool ExportPDF();
+    bool ExportXLSX();
+    bool ExportCSV();
+    bool ExportText();
+    void Print();
+
+    QString PdfTitle;
+    QPushButton *FFirstButton, *FPrevButton, *FNextButton, *FLastButton, *FZoomInButton,
+        *FZoomOutButton, *FPrintButton, *FPdfButton, *FXlsButton, *FCsvButton, *FTextButton,
+        *FCloseButton;
+    QLabel *FPageLabel;
+    QLabel *FPageView;
+    QScrollArea *FScrollBox;
+
+private:
+    QString askFile(const QString &filter, const QString &suffix);
+    template <class F> bool runExport(F export_);
+    void updateButtons();
+
+    TNBandedReport &FReport;
+    QPixmap FPixmap;
+    int FCurrent = 1;
+    double FZoom = 1.0;
+};

@@ -1,0 +1,146 @@
+#include "core/db/ndataset.h"
+#include "core/report/nbandedreport.h"
+#include "ui/forms/modalpresenter.h"
+#include "ui/report/nbandedpreview.h"
+
+#include <QBuffer>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImage>
+#include <QPainter>
+#include <QProcess>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+void fill(TNQuery &q, int rows)
+{
+    q.AddField(QStringLiteral("GRUPO"), TNFieldType::String, 10);
+    q.AddField(QStringLiteral("NOME"), TNFieldType::String, 20);
+    q.CreateDataSet();
+    for (int i = 0; i < rows; ++i) {
+        q.Append();
+        q.FieldByName(QStringLiteral("GRUPO"))->SetValue(QString(QChar(u'A' + i * 3 / rows)));
+        q.FieldByName(QStringLiteral("NOME"))->SetValue(QStringLiteral("Nome %1").arg(i + 1));
+        q.Post();
+    }
+}
+
+void define(TNBandedReport &r, TNQuery &q)
+{
+    r.Title = QStringLiteral("Listagem de Teste");
+    r.MasterDataSet = &q;
+    r.AddBand(TBandKind::PageHeader, 15).memos = {
+        {QRectF(0, 0, 100, 6), QStringLiteral("Listagem de Teste")},
+        {QRectF(120, 0, 70, 6), QStringLiteral("Página: [Page#] / [TotalPages#]")}};
+    TReportBand &group = r.AddBand(TBandKind::GroupHeader, 8);
+    group.groupField = QStringLiteral("GRUPO");
+    group.memos = {{QRectF(0, 0, 50, 6), QStringLiteral("Grupo [GRUPO]")}};
+    r.AddBand(TBandKind::MasterData, 5).memos = {{QRectF(0, 0, 80, 5), QStringLiteral("[NOME]")}};
+}
+
+QString pdfText(const QString &file)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), file, QStringLiteral("-")});
+    if (!p.waitForFinished(30000))
+        return {};
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+} // namespace
+
+TEST(BandedPreview, PdfHoldsTitleAndPageTotals)
+{
+    ASSERT_FALSE(QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty());
+    TNQuery q;
+    fill(q, 120);
+    TNBandedReport r;
+    define(r, q);
+    r.PrepareReport();
+    const int n = r.PageCount();
+    ASSERT_GT(n, 1);
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("out.pdf"));
+    ASSERT_TRUE(ExportBandedPDF(r, file, QStringLiteral("Titulo PDF")));
+    const QString text = pdfText(file);
+    EXPECT_TRUE(text.contains(QStringLiteral("Listagem de Teste")));
+    EXPECT_TRUE(text.contains(QStringLiteral("%1 / %1").arg(n))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Nome 120")));
+    EXPECT_EQ(text.count(QLatin1Char('\f')), n);
+
+    QProcess info;
+    info.start(QStringLiteral("pdfinfo"), {file});
+    ASSERT_TRUE(info.waitForFinished(30000));
+    EXPECT_TRUE(
+        QString::fromUtf8(info.readAllStandardOutput()).contains(QStringLiteral("Titulo PDF")));
+}
+
+TEST(BandedPreview, NavigatesZoomsAndExports)
+{
+    Zemora::ScriptedPresenter presenter;
+    TNQuery q;
+    fill(q, 10000);
+    TNBandedReport r;
+    define(r, q);
+    QElapsedTimer timer;
+    timer.start();
+    r.PrepareReport();
+    TNBandedPreview preview(r);
+    EXPECT_LT(timer.elapsed(), 5000);
+    const int n = r.PageCount();
+    EXPECT_GT(n, 100);
+    EXPECT_EQ(preview.CurrentPage(), 1);
+    EXPECT_FALSE(preview.FPrevButton->isEnabled());
+    QTest::mouseClick(preview.FNextButton, Qt::LeftButton);
+    EXPECT_EQ(preview.CurrentPage(), 2);
+    QTest::mouseClick(preview.FLastButton, Qt::LeftButton);
+    EXPECT_EQ(preview.CurrentPage(), n);
+    EXPECT_FALSE(preview.FNextButton->isEnabled());
+    const int width = preview.PagePixmap().width();
+    QTest::mouseClick(preview.FZoomInButton, Qt::LeftButton);
+    EXPECT_GT(preview.PagePixmap().width(), width);
+
+    QTemporaryDir dir;
+    const QString csv = dir.filePath(QStringLiteral("out.csv"));
+    presenter.pushFileName(csv);
+    EXPECT_TRUE(preview.ExportCSV());
+    QFile in(csv);
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    EXPECT_EQ(in.readAll().count('\n'), 10000);
+    EXPECT_FALSE(preview.ExportXLSX()); // cancelled: no file name
+}
+
+TEST(BandedPreview, DrawsCellColoursAsBgrAndImages)
+{
+    TNQuery q;
+    fill(q, 2);
+    TNBandedReport r;
+    r.MasterDataSet = &q;
+    QImage red(4, 4, QImage::Format_RGB32);
+    red.fill(QColor(255, 0, 0));
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    red.save(&buffer, "PNG");
+    TReportBand &data = r.AddBand(TBandKind::MasterData, 20);
+    TReportMemo cell{QRectF(0, 0, 40, 20), QString()};
+    cell.onColor = [&q] { return q.RecNo() == 1 ? 0xFF0000u : 0xFFFFFFFFu; }; // $BBGGRR: blue
+    TReportMemo picture{QRectF(50, 0, 40, 20), QString()};
+    picture.image = png;
+    data.memos = {cell, picture};
+    r.PrepareReport();
+
+    const QSize size(210 * 2, 297 * 2);
+    QImage page(size, QImage::Format_RGB32);
+    QPainter painter(&page);
+    DrawBandedPage(painter, r, 0, QSizeF(size));
+    painter.end();
+    // Row 1 at the top margin (10 mm), row 2 below it; 2 px per mm.
+    EXPECT_EQ(page.pixelColor(2 * 30, 2 * 20), QColor(0, 0, 255));
+    EXPECT_EQ(page.pixelColor(2 * 30, 2 * 40), QColor(Qt::white));
+    EXPECT_EQ(page.pixelColor(2 * 80, 2 * 20), QColor(255, 0, 0));
+}
