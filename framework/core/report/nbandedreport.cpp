@@ -1,12 +1,11 @@
 #include "core/report/nbandedreport.h"
 
 #include "core/clock.h"
+#include "core/common/nencoding.h"
 #include "core/db/ndataset.h"
 
 #include <QFile>
 #include <QRegularExpression>
-#include <QStringConverter>
-#include <QTextStream>
 
 #include <xlsxwriter.h>
 
@@ -204,8 +203,7 @@ bool TNBandedReport::ExportCSV(const QString &fileName, QChar separator) const
     QFile file(fileName);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return false;
-    QTextStream out(&file);
-    out.setEncoding(QStringConverter::Latin1);
+    QString out;
     for (const QStringList &row : FDataRows) {
         QStringList cells;
         for (QString cell : row) {
@@ -215,12 +213,13 @@ bool TNBandedReport::ExportCSV(const QString &fileName, QChar separator) const
                        QLatin1Char('"');
             cells << cell;
         }
-        out << cells.join(separator) << "\r\n";
+        out += cells.join(separator) + QLatin1String("\r\n");
         progress(int(&row - FDataRows.constData()) + 1);
     }
     if (OnProgressEnd)
         OnProgressEnd();
-    return out.status() == QTextStream::Ok && file.flush();
+    const QByteArray bytes = ToWindows1252(out);
+    return file.write(bytes) == bytes.size() && file.flush();
 }
 
 bool TNBandedReport::ExportText(const QString &fileName) const
@@ -228,14 +227,15 @@ bool TNBandedReport::ExportText(const QString &fileName) const
     QFile file(fileName);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return false;
-    QTextStream out(&file);
+    QString out;
     for (int p = 0; p < PageCount(); ++p) {
         if (p > 0)
-            out << "\f";
+            out += QLatin1Char('\f');
         for (const QString &text : PageTexts(p))
-            out << text << "\r\n";
+            out += text + QLatin1String("\r\n");
     }
-    return out.status() == QTextStream::Ok && file.flush();
+    const QByteArray bytes = ToWindows1252(out);
+    return file.write(bytes) == bytes.size() && file.flush();
 }
 
 void TNBandedReport::progress(int position) const

@@ -190,3 +190,28 @@ TEST(BandedReport, DetailRowsFollowTheirMasterRow)
                      QStringLiteral("I2.0"), QStringLiteral("I2.1"), QStringLiteral("M3"),
                      QStringLiteral("I3.0"), QStringLiteral("I3.1"), QStringLiteral("I3.2")}));
 }
+
+TEST(BandedReport, CsvAndTextExportsAreWindows1252)
+{
+    TNQuery q;
+    q.AddField(QStringLiteral("NOME"), TNFieldType::String, 20);
+    q.CreateDataSet();
+    q.Append();
+    q.FieldByName(QStringLiteral("NOME"))->SetValue(QStringLiteral("Ação € 1"));
+    q.Post();
+    TNBandedReport r;
+    r.MasterDataSet = &q;
+    r.AddBand(TBandKind::MasterData, 5, QStringLiteral("Dados")).memos = {
+        {QRectF(0, 0, 80, 5), QStringLiteral("[NOME]")}};
+    r.PrepareReport();
+
+    QTemporaryDir dir;
+    const QByteArray expected("A\xe7\xe3o \x80 1\r\n");
+    for (const bool csv : {true, false}) {
+        const QString name = dir.filePath(csv ? QStringLiteral("a.csv") : QStringLiteral("a.txt"));
+        ASSERT_TRUE(csv ? r.ExportCSV(name) : r.ExportText(name));
+        QFile in(name);
+        ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(in.readAll().contains(expected)) << (csv ? "csv" : "text");
+    }
+}
