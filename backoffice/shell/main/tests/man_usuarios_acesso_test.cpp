@@ -4,6 +4,7 @@
 #include "shell/main/man_usuarios_acesso.h"
 #include "shell/modules/tests/shellfixture.h"
 #include "ui/edits/nkeyctrls.h"
+#include "ui/forms/exceptionboundary.h"
 #include "ui/helpers/ntreemenu.h"
 
 #include <QAction>
@@ -57,9 +58,13 @@ QList<int> images(QTreeWidget *tree, const QStringList &keys)
     return result;
 }
 
+// Clicks inside the exception boundary (a validation failure ends the click silently).
 void click(QPushButton *button)
 {
-    QTest::mouseClick(button, Qt::LeftButton);
+    Zemora::guarded([button] {
+        QTest::mouseClick(button, Qt::LeftButton);
+        return true;
+    });
 }
 
 // Selects the node of `key` in the main tree and presses Space on it.
@@ -210,6 +215,67 @@ TEST_F(UserAccessTest, CancelAsksAndReloadsTheStoredRights)
         EXPECT_EQ(state, c.state) << c.answer;
     }
     EXPECT_EQ(rightsOf(743, 1), SCadastroFat + QStringLiteral(";") + SCliente);
+}
+
+TEST_F(UserAccessTest, CloseRequestsFollowTheStateAndAFailedSaveStaysInEdit)
+{
+    MakeShellUser(747, QStringLiteral("x"), {1}, {SCadastroFat, SCliente});
+    MakeShellUser(748, QStringLiteral("adm"), {1, 2}, {SCadastroFat, SCliente, SCondicao});
+    openMain(748);
+    auto form = newForm();
+    // The wait window takes the activation offscreen; the form gets it back as on a desktop.
+    auto chooseUnit = [&form] {
+        QApplication::setActiveWindow(form.get());
+        form->FEditUnit->setFocus();
+        form->FEditUnit->selectAll();
+        QTest::keyClicks(form->FEditUnit, QStringLiteral("1"));
+        QTest::keyClick(form->FEditUnit, Qt::Key_Return);
+        QApplication::setActiveWindow(form.get());
+    };
+    using S = TManUsuariosAcesso::TAccessState;
+    QList<int> states;
+    bool enterKeptFocus = false, visibleAfterClose = false;
+    QString failure;
+    presenter->push([&](QWidget &) {
+        chooseUnit();
+        states << form->State();
+        // Enter goes to the other tree only when it has nodes (the view menu is empty).
+        form->FMenuTree->setFocus();
+        QTest::keyClick(form->FMenuTree, Qt::Key_Return);
+        enterKeptFocus = form->FMenuTree->hasFocus();
+        click(form->FCloseButton); // browse with several units: back to the search
+        states << form->State();
+        chooseUnit();
+        click(form->FEditButton);
+        space(*form, SCondicao);
+        ShellSql(QStringLiteral("ALTER PROCEDURE psys_usuario_acesso_ex(numeric, numeric, text, "
+                                "text, text) RENAME TO psys_usuario_acesso_ex_off"));
+        click(form->FApplyButton); // "Sim", then the failure
+        ShellSql(QStringLiteral("ALTER PROCEDURE psys_usuario_acesso_ex_off(numeric, numeric, "
+                                "text, text, text) RENAME TO psys_usuario_acesso_ex"));
+        failure = presenter->records().last().text;
+        states << form->State();
+        click(form->FCloseButton); // editing: the cancel question, "Não"
+        states << form->State();
+        click(form->FCancelButton); // "Sim": the stored rights again
+        states << form->State();
+        click(form->FCloseButton);
+        states << form->State();
+        visibleAfterClose = form->isVisible();
+        click(form->FCloseButton); // search: closes
+    });
+    presenter->answer(QStringLiteral("Sim"));
+    presenter->push([](QWidget &) {});
+    presenter->answer(QStringLiteral("Não"));
+    presenter->answer(QStringLiteral("Sim"));
+    EXPECT_EQ(form->ShowForUser(747), -1);
+    EXPECT_TRUE(enterKeptFocus);
+    EXPECT_EQ(failure, QStringLiteral("Não foi possível gravar as alterações"));
+    EXPECT_EQ(states, (QList<int>{S::asBrowse, S::asSearch, S::asEdit, S::asEdit, S::asBrowse,
+                                  S::asSearch}));
+    EXPECT_TRUE(visibleAfterClose);
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_EQ(rightsOf(747, 1), SCadastroFat + QStringLiteral(";") + SCliente);
 }
 
 TEST_F(UserAccessTest, RefusedUsersAndOwnRights)
