@@ -148,8 +148,9 @@ TEST_F(UserAccessTest, RightsAreShownToggledAndSavedForOneUnitKeepingTheNamesNoT
         space(*form, SCondicao); // not editing yet: nothing changes
         click(form->FEditButton);
         space(*form, SCondicao); // granted
-        space(*form, SControle); // the group and its subtree granted
-        space(*form, SCliente);  // blocked; its group stays granted for Condição
+        // A group: its subtree and its parents granted.
+        space(*form, QStringLiteral("MG_CADASTRO_CONTROLE_"));
+        space(*form, SCliente); // blocked; its group stays granted for Condição
         edited = images(form->FMenuTree, keys);
         click(form->FApplyButton);
     });
