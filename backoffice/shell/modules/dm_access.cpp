@@ -116,6 +116,25 @@ bool TDM_ACCESS::LoadUserAccess(int userId, int unitId, QStringList &viewList,
     }
 }
 
+QStringList TDM_ACCESS::LoadStoredNames(int userId, int unitId)
+{
+    TNQuery &q = *QS_USUARIO_ACESSO_;
+    q.Close();
+    q.SetSession(&DM_SYSTEM->DBSession);
+    q.SetParam(QStringLiteral("TSYS_USUARIO_FK_PK"), userId);
+    q.SetParam(QStringLiteral("TSYS_UNIDADE_FK_PK"), unitId);
+    q.SetParam(QStringLiteral("TSYS_UPDATE_FK_PK"), DM_SYSTEM->Kernel.ProductInfo.SystemName());
+    q.Open();
+    QStringList names;
+    for (q.First(); !q.Eof(); q.Next()) {
+        const QString name = q.Fields(0)->AsString().trimmed();
+        if (!name.isEmpty())
+            names << name;
+    }
+    q.Close();
+    return names;
+}
+
 void TDM_ACCESS::SaveUserAccess(int userId, int unitId, const QString &stream)
 {
     TNQuery &sp = *SP_USUARIO_ACESSO_;

@@ -21,6 +21,9 @@ public:
     bool ApplyUserAccess(int userId, int unitId, QMenu *viewMenu, QMenuBar *mainMenu);
     // The user's rights for the unit and this program; false when none (or on a read error).
     bool LoadUserAccess(int userId, int unitId, QStringList &viewList, QStringList &mainList);
+    // Every stored name of the user for the unit and this program, trimmed, whatever its
+    // prefix. Raises on a read error.
+    QStringList LoadStoredNames(int userId, int unitId);
     // Replaces the user's rights for the unit by the ";"-joined names of `stream` and commits.
     void SaveUserAccess(int userId, int unitId, const QString &stream);
 

@@ -88,6 +88,12 @@ TDM_SEARCH::TDM_SEARCH(TDM_SYSTEM &system, QObject *owner) : QObject(owner), m_s
     labelField(QRY_USUARIO_UNIDADE, "TLNK_UNIDADE_FK", TNFieldType::Integer, 0, "Código");
     labelField(QRY_USUARIO_UNIDADE, "TUND_RAZAO_SOCIAL", TNFieldType::String, 60, "Razão Social");
     labelField(QRY_USUARIO_UNIDADE, "TUND_CNPJ", TNFieldType::String, 14, "CNPJ");
+    // Origins: key providers sort and search this query by them.
+    for (const char *origin : {"TLNK_USUARIO_UNIDADE.TLNK_UNIDADE_FK",
+                               "TUND_UNIDADE.TUND_RAZAO_SOCIAL", "TUND_UNIDADE.TUND_CNPJ"}) {
+        const QString name = QString::fromLatin1(origin);
+        QRY_USUARIO_UNIDADE->FieldByName(name.section(QLatin1Char('.'), 1))->SetOrigin(name);
+    }
     QRY_CIDADE_CEP = query("QRY_CIDADE_CEP", SQL_CIDADE_CEP);
     labelField(QRY_CIDADE_CEP, "TLOC_CIDADE_CEP_PK", TNFieldType::String, 8, "CEP");
     labelField(QRY_CIDADE_CEP, "TLOC_NOME", TNFieldType::String, 30, "Cidade");

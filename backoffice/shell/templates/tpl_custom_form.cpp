@@ -134,7 +134,8 @@ void TTPLCustomForm::NFormShow()
 
 void TTPLCustomForm::NFormHide()
 {
-    if (!DM_USRLOG || !DM_SYSTEM || !FSavedTask.Found)
+    // After a logout (the main window closing) there is no user to record a task for.
+    if (!DM_USRLOG || !DM_SYSTEM || !FSavedTask.Found || !DM_SYSTEM->Connection.Connected)
         return;
     DM_USRLOG->RecordCurrentTask(DM_SYSTEM->Connection.UserID, FSavedTask.Task,
                                  FSavedTask.Instance);

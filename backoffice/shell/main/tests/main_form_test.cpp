@@ -1,3 +1,5 @@
+#include "core/db/ndataset.h"
+#include "core/db/nsession.h"
 #include "shell/main/formregistry.h"
 #include "shell/main/main_form.h"
 #include "shell/main/menutable.h"
@@ -12,6 +14,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -36,6 +39,22 @@ public:
     }
 };
 
+// A registered task with a record query named like the maintenance forms' (FQM_).
+class TTestManTask : public TTPLCustomForm
+{
+public:
+    explicit TTestManTask(QWidget *owner) : TTPLCustomForm(owner)
+    {
+        setObjectName(QStringLiteral("ManCaixas"));
+        setWindowTitle(QStringLiteral("Caixas"));
+        FQM_ = new TNQuery(nullptr, QString(), this);
+        FQM_->setObjectName(QStringLiteral("FQM_"));
+        FQM_->AddField(QStringLiteral("CODIGO"), TNFieldType::Integer);
+        FQM_->CreateDataSet();
+    }
+    TNQuery *FQM_;
+};
+
 struct MainFormTest : ShellFixture
 {
     TFormRegistry registry;
@@ -47,6 +66,8 @@ struct MainFormTest : ShellFixture
         ASSERT_TRUE(LoginAs(999, 1)); // every item enabled
         registry.Register(QStringLiteral("TManCidadesCep"),
                           [](QWidget *owner) -> TNForm * { return new TTestTask(owner); });
+        registry.Register(QStringLiteral("TManCaixas"),
+                          [](QWidget *owner) -> TNForm * { return new TTestManTask(owner); });
     }
     void TearDown() override
     {
@@ -260,6 +281,130 @@ TEST_F(MainFormTest, CloseAnswersOfTheExitDialog)
     EXPECT_TRUE(canClose);
     EXPECT_EQ(form->History().Count(), 1);
     EXPECT_EQ(activeName(), QStringLiteral("FrameWork"));
+}
+
+TEST_F(MainFormTest, ExitAnswersZeroAndThreeCloseAndLogOutWithDisconnect)
+{
+    for (int answer : {0, 3}) {
+        ASSERT_TRUE(LoginAs(999, 1));
+        form.reset();
+        create();
+        System().APP.Applets.ExitDialog = [answer](int) { return answer; };
+        key(Qt::Key_F5);
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(form->isVisible()) << answer;
+        EXPECT_FALSE(System().Connection.Connected) << answer;
+        EXPECT_FALSE(System().DBSession.Connected()) << answer;
+    }
+}
+
+TEST_F(MainFormTest, ASuccessfulReloginKeepsHomeAndAppliesTheNewUsersRights)
+{
+    const QString previousDir = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(dir.path()));
+    WriteProgramFolder(dir.path());
+    create();
+    click(QStringLiteral("MG_MAN_CIDADES_CEP_"));
+    ASSERT_EQ(form->History().Count(), 2);
+    MakeShellUser(735, QStringLiteral("outro"), {1},
+                  {QStringLiteral("MG_CADASTRO_CONTROLE_"), QStringLiteral("MG_MAN_CAIXAS_")});
+    System().Connection.LoginDialog = [](TNSysConnection &, int &u, int &n) {
+        u = 735;
+        n = 1;
+        return true;
+    };
+    System().APP.Applets.ExitDialog = [](int) { return 1; };
+    key(Qt::Key_F5);
+    QCoreApplication::processEvents();
+    QDir::setCurrent(previousDir);
+
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_EQ(System().Connection.UserID, 735);
+    EXPECT_EQ(form->History().Count(), 1);
+    EXPECT_EQ(activeName(), QStringLiteral("FrameWork"));
+    EXPECT_TRUE(form->lblUser->text().startsWith(QStringLiteral("735-")));
+    EXPECT_TRUE(form->MenuItem(QStringLiteral("MG_MAN_CAIXAS_"))->isEnabled());
+    EXPECT_TRUE(form->MenuItem(QStringLiteral("MG_CONTROLE_"))->isEnabled());
+    EXPECT_FALSE(form->MenuItem(QStringLiteral("MG_VAREJO_"))->isEnabled());
+    EXPECT_FALSE(form->MenuItem(QStringLiteral("MG_MAN_UNIDADE_"))->isEnabled());
+    // The navigator now shows the new user's items only.
+    QTreeWidget *tree = form->Home()->FTreeView;
+    ASSERT_EQ(tree->topLevelItemCount(), 1);
+    EXPECT_EQ(tree->topLevelItem(0)->text(0), QStringLiteral("Controle do Sistema"));
+}
+
+TEST_F(MainFormTest, F12OffersTheInternalUserTheAdministrationDialog)
+{
+    ASSERT_TRUE(LoginAs(System().Connection.InternalUserInfo.ID, 1));
+    create();
+    TFrameWork *home = form->Home();
+    ASSERT_NE(home, nullptr);
+    EXPECT_TRUE(home->btnF12->isEnabled());
+    int answer = 0;
+    int adminDialogs = 0;
+    System().APP.Applets.AdminDialog = [&] {
+        ++adminDialogs;
+        return answer;
+    };
+    struct Case
+    {
+        int answer;
+        bool asks;
+    };
+    for (const Case &c : {Case{0, false}, Case{1, true}, Case{2, true}, Case{3, false}}) {
+        answer = c.answer;
+        const qsizetype before = presenter->records().size();
+        if (c.asks)
+            presenter->answer(QStringLiteral("Não"));
+        home->FTreeView->setFocus();
+        QTest::keyClick(home->FTreeView, Qt::Key_F12);
+        ASSERT_EQ(presenter->records().size(), before + (c.asks ? 1 : 0)) << c.answer;
+        if (c.asks) {
+            const Zemora::ModalRecord &r = presenter->records().last();
+            EXPECT_EQ(r.text, home->SRestart);
+            EXPECT_EQ(r.header, QStringLiteral("ATENÇÃO"));
+            EXPECT_EQ(r.buttons, (QStringList{QStringLiteral("&Sim"), QStringLiteral("&Não")}));
+        }
+        // "Não" (and any other answer) changes nothing.
+        EXPECT_TRUE(System().Connection.Connected) << c.answer;
+        EXPECT_TRUE(System().DBSession.Connected()) << c.answer;
+        EXPECT_FALSE(System().Kernel.RemoteConfig().IsResetPending()) << c.answer;
+        EXPECT_TRUE(form->isVisible()) << c.answer;
+    }
+    EXPECT_EQ(adminDialogs, 4);
+    // The button runs the same action.
+    answer = 0;
+    QTest::mouseClick(home->btnF12, Qt::LeftButton);
+    EXPECT_EQ(adminDialogs, 5);
+}
+
+TEST_F(MainFormTest, AMaintenanceTaskShowsItsRecordStateInTheTaskList)
+{
+    create();
+    click(QStringLiteral("MG_MAN_CAIXAS_"));
+    auto *task = dynamic_cast<TTestManTask *>(form->ActiveChild());
+    ASSERT_NE(task, nullptr);
+    struct Case
+    {
+        const char *state;
+        std::function<void()> enter;
+        int icon;
+    };
+    const Case cases[] = {
+        {"browse (closed)", [] {}, 2},
+        {"insert", [task] { task->FQM_->Append(); }, 0},
+        {"browse", [task] { task->FQM_->Post(); }, 2},
+        {"edit", [task] { task->FQM_->Edit(); }, 1},
+    };
+    for (const Case &c : cases) {
+        c.enter();
+        form->ShowHome();
+        QListWidget *list = form->Home()->FListView;
+        ASSERT_EQ(list->count(), 1) << c.state;
+        EXPECT_EQ(list->item(0)->text(), QStringLiteral("Caixas"));
+        EXPECT_EQ(list->item(0)->data(Qt::UserRole + 1).toInt(), c.icon) << c.state;
+        click(QStringLiteral("MG_MAN_CAIXAS_"));
+    }
 }
 
 TEST_F(MainFormTest, RightsEnableExactlyTheGrantedItems)
