@@ -4,7 +4,11 @@
 #include "core/common/nprocs.h"
 #include "core/db/ndataset.h"
 #include "shell/modules/dm_system.h"
+#include "shell/templates/tpl_custom_select_form.h"
 #include "shell/templates/tpl_main_form.h"
+#include "shell/templates/tpl_report_select_form.h"
+#include "shell/templates/tpl_report_select_form_fast_rep.h"
+#include "shell/templates/tpl_view_form.h"
 #include "ui/browse/ntmconnect.h"
 #include "ui/forms/ndialog.h"
 #include "ui/graphics/nextctrls.h"
@@ -210,6 +214,13 @@ int TFrameWork::TaskIcon(const TNForm *form)
 {
     if (dynamic_cast<const TFWEB *>(form))
         return 7;
+    if (dynamic_cast<const TTPLViewForm *>(form))
+        return 3;
+    if (dynamic_cast<const TTPLReportSelectForm *>(form) ||
+        dynamic_cast<const TTPLReportSelectFormFastRep *>(form))
+        return 4;
+    if (dynamic_cast<const TTPLCustomSelectForm *>(form))
+        return 6;
     // A maintenance form: by the state of its record query.
     if (const auto *record = form->findChild<TNQuery *>(QStringLiteral("FQM_"))) {
         if (record->State() == TNDataSetState::Insert)

@@ -8,6 +8,10 @@
 #include "shell/modules/dm_system.h"
 #include "shell/modules/tests/shellfixture.h"
 #include "shell/templates/tpl_custom_form.h"
+#include "shell/templates/tpl_custom_select_form.h"
+#include "shell/templates/tpl_report_select_form.h"
+#include "shell/templates/tpl_report_select_form_fast_rep_ex.h"
+#include "shell/templates/tpl_view_form.h"
 #include "ui/graphics/nbuttons.h"
 #include "ui/graphics/nimage.h"
 #include "ui/graphics/nuiclasses.h"
@@ -404,6 +408,27 @@ TEST_F(MainFormTest, AMaintenanceTaskShowsItsRecordStateInTheTaskList)
         EXPECT_EQ(list->item(0)->text(), QStringLiteral("Caixas"));
         EXPECT_EQ(list->item(0)->data(Qt::UserRole + 1).toInt(), c.icon) << c.state;
         click(QStringLiteral("MG_MAN_CAIXAS_"));
+    }
+}
+
+TEST_F(MainFormTest, TaskIconsFollowTheTemplateFamily)
+{
+    struct Case
+    {
+        const char *kind;
+        std::function<TNForm *()> make;
+        int icon;
+    };
+    const Case cases[] = {
+        {"view", [] { return new TTPLViewForm; }, 3},
+        {"report selection", [] { return new TTPLReportSelectForm; }, 4},
+        {"banded report selection", [] { return new TTPLReportSelectFormFastRepEx; }, 4},
+        {"other selection", [] { return new TTPLCustomSelectForm; }, 6},
+        {"other form", [] { return new TTPLCustomForm; }, 5},
+    };
+    for (const Case &c : cases) {
+        std::unique_ptr<TNForm> task(c.make());
+        EXPECT_EQ(TFrameWork::TaskIcon(task.get()), c.icon) << c.kind;
     }
 }
 
