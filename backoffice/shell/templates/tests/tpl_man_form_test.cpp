@@ -1,1 +1,484 @@
+#include "core/db/ndataset.h"
+#include "core/db/nsql.h"
+#include "core/validation/nkeyprovider.h"
+#include "shell/modules/dm_system.h"
+#include "shell/modules/tests/shellfixture.h"
+#include "shell/templates/tpl_man_form.h"
+#include "ui/edits/nctrls.h"
+#include "ui/edits/ndbctrls.h"
+#include "ui/edits/nkeyctrls.h"
+#include "ui/graphics/nbuttons.h"
+#include "ui/helpers/nprocsui.h"
 
+#include <QApplication>
+#include <QLabel>
+#include <QLayout>
+#include <QScrollArea>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <ostream>
+
+void PrintTo(const QString &text, std::ostream *os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
+
+namespace {
+const QString SEmpty = QStringLiteral("Este registro não existe mais no servidor. Os dados podem "
+                                      "ter sido excluídos por outro usuário ou processo.");
+const QString SCannotDelete =
+    QStringLiteral("Este registro já está sendo usado pelo sistema e não pode ser excluído.");
+
+// The record query, update statements, key and a cached detail of the test table tman_item.
+void setupItemQueries(TNQuery &qm, TNUpdateSQL &update, TNKeyProvider &keys)
+{
+    qm.SetSQL(QStringLiteral("SELECT TMAN_ITEM_PK, TMAN_NOME, TMAN_UNIDADE_FK FROM TMAN_ITEM "
+                             "WHERE TMAN_ITEM_PK = :PK"));
+    qm.AddField(QStringLiteral("TMAN_ITEM_PK"), TNFieldType::Integer)
+        ->SetOrigin(QStringLiteral("TMAN_ITEM.TMAN_ITEM_PK"));
+    qm.AddField(QStringLiteral("TMAN_NOME"), TNFieldType::String, 40)
+        ->SetOrigin(QStringLiteral("TMAN_ITEM.TMAN_NOME"));
+    qm.AddField(QStringLiteral("TMAN_UNIDADE_FK"), TNFieldType::Integer)
+        ->SetOrigin(QStringLiteral("TMAN_ITEM.TMAN_UNIDADE_FK"));
+    update.InsertSQL =
+        QStringLiteral("INSERT INTO tman_item (tman_item_pk, tman_nome, tman_unidade_fk) "
+                       "VALUES (:TMAN_ITEM_PK, :TMAN_NOME, :TMAN_UNIDADE_FK)");
+    update.ModifySQL = QStringLiteral("UPDATE tman_item SET tman_nome = :TMAN_NOME "
+                                      "WHERE tman_item_pk = :OLD_TMAN_ITEM_PK");
+    update.DeleteSQL =
+        QStringLiteral("DELETE FROM tman_item WHERE tman_item_pk = :OLD_TMAN_ITEM_PK");
+    keys.KeyList().Strings() = {QStringLiteral("0=TMAN_ITEM.TMAN_ITEM_PK")};
+}
+
+// A maintenance form over tman_item: a code search edit, the key and name record edits, a
+// cached detail whose rows join the apply list, audit as object "ITEM" of module "TESTE".
+template <class Base> struct ItemForm : Base
+{
+    TNEdit *EDT_CODIGO;
+    TNDBEdit *EDT_PK;
+    TNDBEdit *EDT_NOME;
+    TNQuery *FQD_;
+    TNUpdateSQL detailUpdate;
+    bool unitScoped = false;
+    bool checkDigit = false;
+    std::function<void(const QString &key)> onKeyGenerated;
+    int existenceChecks = 0;
+
+    explicit ItemForm(QWidget *owner = nullptr) : Base(owner)
+    {
+        this->setWindowTitle(QStringLiteral("Cadastro de Itens"));
+        setupItemQueries(*this->FQM_, this->FUpdateQM, *this->FKeyInfo);
+        EDT_CODIGO = new TNEdit(this->FSearchPanel);
+        EDT_CODIGO->setObjectName(QStringLiteral("EDT_CODIGO"));
+        this->FSearchPanel->layout()->addWidget(EDT_CODIGO);
+        QWidget *record = this->FManScrollBox->widget();
+        EDT_PK = new TNDBEdit(record);
+        EDT_PK->setObjectName(QStringLiteral("EDT_PK"));
+        EDT_PK->SetDataSet(this->FQM_);
+        EDT_PK->SetDataField(QStringLiteral("TMAN_ITEM_PK"));
+        EDT_NOME = new TNDBEdit(record);
+        EDT_NOME->setObjectName(QStringLiteral("EDT_NOME"));
+        EDT_NOME->SetDataSet(this->FQM_);
+        EDT_NOME->SetDataField(QStringLiteral("TMAN_NOME"));
+        record->layout()->addWidget(EDT_PK);
+        record->layout()->addWidget(EDT_NOME);
+        this->FManEditUnit->SetDataSet(this->FQM_);
+        this->FManEditUnit->SetDataField(QStringLiteral("TMAN_UNIDADE_FK"));
+
+        FQD_ = new TNQuery(nullptr,
+                           QStringLiteral("SELECT TMAN_VALOR FROM TMAN_DETALHE "
+                                          "WHERE TMAN_ITEM_FK = :FK"),
+                           this);
+        FQD_->SetCachedUpdates(true);
+        detailUpdate.InsertSQL =
+            QStringLiteral("INSERT INTO tman_detalhe (tman_item_fk, tman_valor) "
+                           "VALUES ((SELECT max(tman_item_pk) FROM tman_item), :TMAN_VALOR)");
+        FQD_->SetUpdateObject(&detailUpdate);
+        this->resize(600, 400);
+    }
+    void NFormCreate() override
+    {
+        this->Settings().UnitScoped = unitScoped;
+        Base::NFormCreate();
+        this->Settings().CheckDigit = checkDigit;
+        this->ApplyList().append(FQD_);
+    }
+    void SearchRecord() override
+    {
+        Base::SearchRecord();
+        OpenQuery(*this->FQM_, EDT_CODIGO->Text().toInt());
+    }
+    void CheckRecordExists() override
+    {
+        ++existenceChecks;
+        Base::CheckRecordExists();
+    }
+    bool GenerateKey(QString &key, QString &checkDigit) override
+    {
+        const bool ok = Base::GenerateKey(key, checkDigit);
+        if (ok && onKeyGenerated)
+            onKeyGenerated(key + checkDigit);
+        return ok;
+    }
+    bool FillAuditInfo(TArchLogInfo &info) override
+    {
+        info.ObjectText = QStringLiteral("ITEM");
+        info.Module = QStringLiteral("TESTE");
+        return true;
+    }
+    // Opens the (closed) detail empty and caches one row.
+    void addDetail(int value)
+    {
+        OpenQuery(*FQD_, -1);
+        FQD_->Append();
+        FQD_->FieldByName(QStringLiteral("TMAN_VALOR"))->SetValue(value);
+        FQD_->Post();
+    }
+};
+
+using ManItemForm = ItemForm<TTPLManForm>;
+using SingleItemForm = ItemForm<TTPLManSingleForm>;
+
+void showActive(QWidget &form)
+{
+    form.show();
+    form.activateWindow();
+    QApplication::setActiveWindow(&form);
+    QCoreApplication::processEvents();
+}
+
+void click(QAbstractButton *button)
+{
+    QTest::mouseClick(button, Qt::LeftButton);
+    QCoreApplication::processEvents();
+}
+
+class TemplateManForm : public ShellFixture
+{
+protected:
+    void SetUp() override
+    {
+        ShellFixture::SetUp();
+        ShellSql(QStringLiteral(
+            "CREATE TABLE IF NOT EXISTS tman_item (tman_item_pk integer PRIMARY KEY, "
+            "tman_nome varchar(40), tman_unidade_fk integer);"
+            "CREATE TABLE IF NOT EXISTS tman_detalhe (tman_item_fk integer NOT NULL "
+            "REFERENCES tman_item, tman_valor integer CHECK (tman_valor > 0));"
+            "CREATE TABLE IF NOT EXISTS tman_ref (tman_item_fk integer REFERENCES tman_item);"
+            "TRUNCATE tman_item, tman_detalhe, tman_ref, tsys_usuario_audit;"
+            "INSERT INTO tman_item VALUES (1234, 'Primeiro', 1), (20, 'Usado', 1);"
+            "INSERT INTO tman_ref VALUES (20);"));
+    }
+    template <class F> std::unique_ptr<F> newForm()
+    {
+        TNForm::InitializeInternalFormID(QStringLiteral("MG_TESTE_ITEM_"));
+        std::unique_ptr<F> form(NewForm<F>());
+        TNForm::InitializeInternalFormID(QString());
+        return form;
+    }
+    std::unique_ptr<ManItemForm> shownForm()
+    {
+        auto form = newForm<ManItemForm>();
+        showActive(*form);
+        return form;
+    }
+    static QString status(const TTPLManForm &form) { return form.FStatusValueLabel->text(); }
+    template <class F> void search(F &form, int code)
+    {
+        if (form.GetState() != 0)
+            click(form.FSearchButton);
+        showActive(form);
+        form.EDT_CODIGO->setFocus();
+        form.EDT_CODIGO->SetText(QString::number(code));
+        QTest::keyClick(form.EDT_CODIGO, Qt::Key_Return);
+        QCoreApplication::processEvents();
+    }
+    QString lastAudit() const
+    {
+        return ShellValue(QStringLiteral(
+            "SELECT tsys_tipo || ',' || tsys_codigo || ',' || tsys_objeto || ',' || tsys_modulo "
+            "|| ',' || tsys_instancia FROM tsys_usuario_audit ORDER BY tsys_data_hora DESC, "
+            "ctid DESC LIMIT 1"));
+    }
+    QStringList texts() const
+    {
+        QStringList list;
+        for (const Zemora::ModalRecord &r : presenter->records())
+            list << r.text;
+        return list;
+    }
+};
+} // namespace
+
+TEST_F(TemplateManForm, InsertEditDeleteRoadWithCheckDigitAndAudit)
+{
+    // The check-digit setting is set by the form after the inherited create handler.
+    struct DigitForm : ManItemForm
+    {
+        using ManItemForm::ManItemForm;
+        void NFormCreate() override
+        {
+            checkDigit = true;
+            ManItemForm::NFormCreate();
+        }
+    };
+    auto f = newForm<DigitForm>();
+    showActive(*f);
+    ShellSql(QStringLiteral("DELETE FROM tman_ref; DELETE FROM tman_item WHERE tman_item_pk = 20"));
+    EXPECT_EQ(status(*f), QStringLiteral("Pesquisando"));
+
+    click(f->FNewButton);
+    EXPECT_EQ(status(*f), QStringLiteral("Incluindo"));
+    EXPECT_FALSE(f->EDT_PK->isEnabled()) << "the generated key is not typed";
+    EXPECT_TRUE(f->EDT_NOME->isEnabled());
+    f->EDT_NOME->setFocus();
+    QTest::keyClicks(f->EDT_NOME, QStringLiteral("Novo item"));
+    presenter->answer(QStringLiteral("Sim"));
+    click(f->FApplyButton); // the focus stays in the name edit: its text is still pending
+    EXPECT_EQ(texts(), QStringList{QStringLiteral("Os dados estão corretos?")});
+    EXPECT_EQ(
+        ShellValue(QStringLiteral("SELECT tman_nome FROM tman_item WHERE tman_item_pk = 1241")),
+        QStringLiteral("Novo item"));
+    EXPECT_EQ(lastAudit(), QStringLiteral("I,1241,ITEM,TESTE,Cadastro de Itens"));
+    EXPECT_EQ(status(*f), QStringLiteral("Consultando"));
+
+    click(f->FEditButton);
+    EXPECT_EQ(status(*f), QStringLiteral("Editando"));
+    EXPECT_FALSE(f->EDT_PK->isEnabled());
+    f->EDT_NOME->setFocus();
+    f->EDT_NOME->selectAll();
+    QTest::keyClicks(f->EDT_NOME, QStringLiteral("Alterado"));
+    presenter->answer(QStringLiteral("Sim"));
+    click(f->FApplyButton);
+    EXPECT_EQ(
+        ShellValue(QStringLiteral("SELECT tman_nome FROM tman_item WHERE tman_item_pk = 1241")),
+        QStringLiteral("Alterado"));
+    EXPECT_EQ(lastAudit(), QStringLiteral("A,1241,ITEM,TESTE,Cadastro de Itens"));
+    EXPECT_EQ(status(*f), QStringLiteral("Consultando"));
+    EXPECT_TRUE(f->EDT_PK->isEnabled()) << "browse enables the key edits again";
+
+    presenter->answer(QStringLiteral("Sim"));
+    click(f->FDeleteButton);
+    EXPECT_EQ(presenter->records().last().text, QStringLiteral("Confirmar a exclusão?"));
+    EXPECT_EQ(
+        ShellValue(QStringLiteral("SELECT count(*) FROM tman_item WHERE tman_item_pk = 1241")),
+        QStringLiteral("0"));
+    EXPECT_EQ(lastAudit(), QStringLiteral("E,1241,ITEM,TESTE,Cadastro de Itens"));
+    EXPECT_EQ(status(*f), QStringLiteral("Pesquisando"));
+}
+
+TEST_F(TemplateManForm, FailedApplyKeepsTypedValuesAndRetriesWithoutExistenceCheck)
+{
+    auto form = shownForm();
+    click(form->FNewButton);
+    form->EDT_NOME->setFocus();
+    QTest::keyClicks(form->EDT_NOME, QStringLiteral("Com detalhe"));
+    form->addDetail(-1); // violates the detail's check constraint
+    presenter->answer(QStringLiteral("Sim"));
+    click(form->FApplyButton);
+    EXPECT_EQ(ShellValue(QStringLiteral("SELECT count(*) FROM tman_item")), QStringLiteral("2"));
+    EXPECT_EQ(ShellValue(QStringLiteral("SELECT count(*) FROM tman_detalhe")), QStringLiteral("0"));
+    EXPECT_EQ(status(*form), QStringLiteral("Editando"));
+    EXPECT_EQ(form->FQM_->FieldByName(QStringLiteral("TMAN_NOME"))->AsString(),
+              QStringLiteral("Com detalhe"));
+    EXPECT_EQ(presenter->records().size(), 2) << "the question and the database error";
+    EXPECT_EQ(lastAudit(), QString()) << "nothing audited";
+
+    form->FQD_->Edit();
+    form->FQD_->FieldByName(QStringLiteral("TMAN_VALOR"))->SetValue(5);
+    form->FQD_->Post();
+    const int checks = form->existenceChecks;
+    presenter->answer(QStringLiteral("Sim"));
+    click(form->FApplyButton);
+    EXPECT_EQ(form->existenceChecks, checks) << "the second apply runs no existence check";
+    EXPECT_FALSE(texts().contains(SEmpty));
+    EXPECT_EQ(
+        ShellValue(QStringLiteral("SELECT tman_nome FROM tman_item WHERE tman_item_pk = 1235")),
+        QStringLiteral("Com detalhe"));
+    EXPECT_EQ(
+        ShellValue(QStringLiteral("SELECT tman_item_fk || ':' || tman_valor FROM tman_detalhe")),
+        QStringLiteral("1235:5"));
+    EXPECT_EQ(lastAudit(), QStringLiteral("I,1235,ITEM,TESTE,Cadastro de Itens"));
+    EXPECT_EQ(status(*form), QStringLiteral("Consultando"));
+}
+
+TEST_F(TemplateManForm, RetryAfterAnotherUserTookTheKeyGeneratesAFreshOne)
+{
+    auto form = shownForm();
+    int generated = 0;
+    form->onKeyGenerated = [&](const QString &key) {
+        if (++generated == 1) // another connection takes the key first
+            ShellSql(QStringLiteral("INSERT INTO tman_item VALUES (%1, 'Outro', 1)").arg(key));
+    };
+    click(form->FNewButton);
+    form->EDT_NOME->setFocus();
+    QTest::keyClicks(form->EDT_NOME, QStringLiteral("Meu"));
+    presenter->answer(QStringLiteral("Sim"));
+    click(form->FApplyButton);
+    EXPECT_EQ(status(*form), QStringLiteral("Editando"));
+    EXPECT_EQ(
+        ShellValue(QStringLiteral("SELECT tman_nome FROM tman_item WHERE tman_item_pk = 1235")),
+        QStringLiteral("Outro"));
+
+    presenter->answer(QStringLiteral("Sim"));
+    click(form->FApplyButton);
+    EXPECT_EQ(generated, 2);
+    EXPECT_EQ(
+        ShellValue(QStringLiteral("SELECT tman_nome FROM tman_item WHERE tman_item_pk = 1236")),
+        QStringLiteral("Meu"));
+    EXPECT_EQ(lastAudit(), QStringLiteral("I,1236,ITEM,TESTE,Cadastro de Itens"));
+    EXPECT_EQ(status(*form), QStringLiteral("Consultando"));
+}
+
+TEST_F(TemplateManForm, DeleteOfAReferencedRowAndEditOfAVanishedRow)
+{
+    auto form = shownForm();
+    search(*form, 20);
+    ASSERT_EQ(status(*form), QStringLiteral("Consultando"));
+    presenter->answer(QStringLiteral("Sim"));
+    click(form->FDeleteButton);
+    EXPECT_EQ(texts().last(), SCannotDelete);
+    EXPECT_EQ(ShellValue(QStringLiteral("SELECT count(*) FROM tman_item WHERE tman_item_pk = 20")),
+              QStringLiteral("1"));
+    EXPECT_EQ(status(*form), QStringLiteral("Consultando"));
+    EXPECT_EQ(form->EDT_NOME->Text(), QStringLiteral("Usado"));
+    EXPECT_EQ(lastAudit(), QString());
+
+    search(*form, 1234);
+    ASSERT_EQ(form->EDT_NOME->Text(), QStringLiteral("Primeiro"));
+    ShellSql(QStringLiteral("DELETE FROM tman_item WHERE tman_item_pk = 1234"));
+    for (TNSpeedButton *button : {form->FEditButton, form->FDeleteButton}) {
+        const qsizetype shown = presenter->records().size();
+        presenter->answer(QStringLiteral("Sim"));
+        click(button);
+        EXPECT_EQ(texts().last(), SEmpty) << button->objectName().toStdString();
+        EXPECT_EQ(presenter->records().size(), shown + (button == form->FDeleteButton ? 2 : 1));
+        EXPECT_EQ(status(*form), QStringLiteral("Consultando"));
+        EXPECT_EQ(form->FQM_->State(), TNDataSetState::Browse);
+    }
+}
+
+TEST_F(TemplateManForm, ButtonsFollowStateAndPermissionMask)
+{
+    struct Case
+    {
+        quint8 mask;
+        // search state: New; browse: Search, New, Edit, Delete
+        bool newInSearch, browse[4];
+    };
+    for (const Case c :
+         {Case{0, false, {true, false, false, false}}, Case{1, true, {true, true, false, false}},
+          Case{7, true, {true, true, true, true}}}) {
+        SCOPED_TRACE(c.mask);
+        auto form = shownForm();
+        form->Settings().PermissionMask = c.mask;
+        form->UpdateButtons();
+        const QList<TNSpeedButton *> all{form->FSearchButton, form->FNewButton,
+                                         form->FEditButton,   form->FDeleteButton,
+                                         form->FCancelButton, form->FApplyButton};
+        for (TNSpeedButton *b : all)
+            EXPECT_EQ(b->isEnabled(), b == form->FNewButton && c.newInSearch)
+                << b->objectName().toStdString();
+        search(*form, 1234);
+        for (int i = 0; i < 6; ++i)
+            EXPECT_EQ(all[i]->isEnabled(), i < 4 && c.browse[i])
+                << all[i]->objectName().toStdString();
+        form->ExecuteAction(3);
+        for (int i = 0; i < 6; ++i)
+            EXPECT_EQ(all[i]->isEnabled(), i >= 4) << all[i]->objectName().toStdString();
+    }
+}
+
+TEST_F(TemplateManForm, CancelAndNoAnswers)
+{
+    auto form = shownForm();
+    // Cancel of an insert begun in search mode: back to search.
+    click(form->FNewButton);
+    presenter->answer(QStringLiteral("Sim"));
+    click(form->FCancelButton);
+    EXPECT_EQ(presenter->records().last().header, QStringLiteral("ATENÇÃO"));
+    EXPECT_EQ(texts().last(), QStringLiteral("Esta transação será cancelada. Deseja continuar?"));
+    EXPECT_EQ(status(*form), QStringLiteral("Pesquisando"));
+
+    // Cancel of an edit: back to browse, the typed value dropped.
+    search(*form, 1234);
+    click(form->FEditButton);
+    form->EDT_NOME->setFocus();
+    QTest::keyClicks(form->EDT_NOME, QStringLiteral("X"));
+    presenter->answer(QStringLiteral("Sim"));
+    click(form->FCancelButton);
+    EXPECT_EQ(status(*form), QStringLiteral("Consultando"));
+    EXPECT_EQ(form->EDT_NOME->Text(), QStringLiteral("Primeiro"));
+
+    // "Não" to delete, to cancel and to apply: nothing changes.
+    presenter->answer(QStringLiteral("Não"));
+    click(form->FDeleteButton);
+    EXPECT_EQ(status(*form), QStringLiteral("Consultando"));
+    EXPECT_EQ(ShellValue(QStringLiteral("SELECT count(*) FROM tman_item")), QStringLiteral("2"));
+    click(form->FEditButton);
+    form->EDT_NOME->setFocus();
+    form->EDT_NOME->selectAll();
+    QTest::keyClicks(form->EDT_NOME, QStringLiteral("Novo"));
+    for (TNSpeedButton *button : {form->FCancelButton, form->FApplyButton}) {
+        presenter->answer(QStringLiteral("Não"));
+        click(button);
+        EXPECT_EQ(status(*form), QStringLiteral("Editando"));
+        EXPECT_EQ(form->focusWidget(), form->EDT_NOME) << button->objectName().toStdString();
+        EXPECT_EQ(form->EDT_NOME->Text(), QStringLiteral("Novo"));
+    }
+    EXPECT_EQ(
+        ShellValue(QStringLiteral("SELECT tman_nome FROM tman_item WHERE tman_item_pk = 1234")),
+        QStringLiteral("Primeiro"));
+    EXPECT_EQ(presenter->records().last().buttons,
+              (QStringList{QStringLiteral("&Sim"), QStringLiteral("&Não")}));
+}
+
+TEST_F(TemplateManForm, StatusStripEnterAndCloseRequests)
+{
+    auto form = shownForm();
+    search(*form, 1234);
+    // Browse: Enter from the last record edit reaches the status strip, which hands the focus
+    // to the first record edit.
+    form->EDT_NOME->setFocus();
+    QTest::keyClick(form->EDT_NOME, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(form->EDT_PK->hasFocus());
+    EXPECT_TRUE(presenter->records().isEmpty());
+
+    // Edit: the same Enter applies.
+    click(form->FEditButton);
+    form->EDT_NOME->setFocus();
+    form->EDT_NOME->selectAll();
+    QTest::keyClicks(form->EDT_NOME, QStringLiteral("Pelo Enter"));
+    presenter->answer(QStringLiteral("Sim"));
+    QTest::keyClick(form->EDT_NOME, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(texts(), QStringList{QStringLiteral("Os dados estão corretos?")});
+    EXPECT_EQ(
+        ShellValue(QStringLiteral("SELECT tman_nome FROM tman_item WHERE tman_item_pk = 1234")),
+        QStringLiteral("Pelo Enter"));
+
+    // Close requests: browse goes back to search; edit asks to cancel; search closes.
+    bool canClose = true;
+    form->QueryClose(form.get(), canClose);
+    EXPECT_FALSE(canClose);
+    EXPECT_EQ(status(*form), QStringLiteral("Pesquisando"));
+    search(*form, 1234);
+    click(form->FEditButton);
+    presenter->answer(QStringLiteral("Não"));
+    canClose = true;
+    form->QueryClose(form.get(), canClose);
+    EXPECT_FALSE(canClose);
+    EXPECT_EQ(texts().last(), QStringLiteral("Esta transação será cancelada. Deseja continuar?"));
+    EXPECT_EQ(status(*form), QStringLiteral("Editando"));
+    presenter->answer(QStringLiteral("Sim"));
+    form->QueryClose(form.get(), canClose);
+    EXPECT_EQ(status(*form), QStringLiteral("Consultando"));
+    form->ExecuteAction(1);
+    canClose = false;
+    form->QueryClose(form.get(), canClose);
+    EXPECT_TRUE(canClose);
+}
