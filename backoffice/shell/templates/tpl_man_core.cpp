@@ -12,7 +12,9 @@
 #include "ui/edits/ndbvalid.h"
 #include "ui/edits/nkeyctrls.h"
 #include "ui/forms/ndialog.h"
+#include "ui/graphics/nbuttons.h"
 
+#include <QLabel>
 #include <QLayout>
 
 TTPLManCore::TTPLManCore(TTPLDataForm &form, TTPLManHost &host) : m_form(form), m_host(host) {}
@@ -381,4 +383,34 @@ void MoveToEnd(QWidget *child)
     child->setParent(parent); // appended to the parent's focus chain
     layout->addWidget(child);
     child->setHidden(hidden);
+}
+
+bool IsEnterKey(int key)
+{
+    return key == Qt::Key_Return || key == Qt::Key_Enter;
+}
+
+TNPanel *ManPanel(QWidget *parent, const char *name)
+{
+    auto *panel = ManNamed(new TNPanel(parent), name);
+    panel->SetGradient(false);
+    panel->SetBevelOuter(TBevelCut::bvNone);
+    return panel;
+}
+
+QLabel *ManLabel(QWidget *parent, const char *name, const QString &text)
+{
+    return ManNamed(new QLabel(text, parent), name);
+}
+
+TNSpeedButton *ManButton(TNPanel *bar, const char *name, const QString &caption,
+                         std::function<void()> onClick)
+{
+    auto *b = ManNamed(new TNSpeedButton(bar), name);
+    b->setText(caption);
+    b->setFocusPolicy(Qt::NoFocus);
+    bar->layout()->addWidget(b);
+    if (onClick)
+        QObject::connect(b, &QAbstractButton::clicked, bar, std::move(onClick));
+    return b;
 }

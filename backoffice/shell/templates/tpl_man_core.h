@@ -147,3 +147,19 @@ void SetupManUnitEdit(TTPLDataForm &form, TNLineEdit &edit, TNKeyProvider *provi
 void SetupManKeyUnit(TTPLDataForm &form, TNKeyProvider &keyUnit, TNQuery &qa);
 // Moves `child` to the end of its parent's layout and focus chain.
 void MoveToEnd(QWidget *child);
+bool IsEnterKey(int key);
+
+class QLabel;
+class TNSpeedButton;
+
+template <class T> T *ManNamed(T *widget, const char *name)
+{
+    widget->setObjectName(QLatin1String(name));
+    return widget;
+}
+// A flat panel without bevel (the layout panels of the templates).
+TNPanel *ManPanel(QWidget *parent, const char *name);
+QLabel *ManLabel(QWidget *parent, const char *name, const QString &text);
+// A button of the button bar (its layout): flat, never focused, clicks run `onClick` when given.
+TNSpeedButton *ManButton(TNPanel *bar, const char *name, const QString &caption,
+                         std::function<void()> onClick);

@@ -15,59 +15,28 @@
 #include <QShowEvent>
 #include <QVBoxLayout>
 
-namespace {
-template <class T> T *named(T *widget, const char *name)
-{
-    widget->setObjectName(QLatin1String(name));
-    return widget;
-}
-
-TNPanel *plainPanel(QWidget *parent, const char *name)
-{
-    auto *panel = named(new TNPanel(parent), name);
-    panel->SetGradient(false);
-    panel->SetBevelOuter(TBevelCut::bvNone);
-    return panel;
-}
-
-QLabel *label(QWidget *parent, const char *name, const QString &text)
-{
-    return named(new QLabel(text, parent), name);
-}
-
-bool isEnter(int key)
-{
-    return key == Qt::Key_Return || key == Qt::Key_Enter;
-}
-} // namespace
 
 TTPLManForm::TTPLManForm(QWidget *owner) : TTPLDataForm(owner), FMan(*this, *this)
 {
     setObjectName(QStringLiteral("TPLManForm"));
-    FQM_ = named(new TNQuery(this), "FQM_");
+    FQM_ = ManNamed(new TNQuery(this), "FQM_");
     FQM_->SetCachedUpdates(true);
     FQM_->SetUpdateObject(&FUpdateQM);
-    FKeyInfo = named(new TNKeyProvider(this), "FKeyInfo");
+    FKeyInfo = ManNamed(new TNKeyProvider(this), "FKeyInfo");
     FKeyInfo->AutoSyncFields = true;
     FKeyInfo->SetQuery(FQM_);
-    FQA_ = named(new TNQuery(this), "FQA_");
-    FKeyUnit = named(new TNKeyProvider(this), "FKeyUnit");
+    FQA_ = ManNamed(new TNQuery(this), "FQA_");
+    FKeyUnit = ManNamed(new TNKeyProvider(this), "FKeyUnit");
     SetupManKeyUnit(*this, *FKeyUnit, *FQA_);
 
     auto *client = static_cast<QVBoxLayout *>(FClientConteinerPanel->layout());
 
-    FButtonsPanel = named(new TNPanel(FClientConteinerPanel), "FButtonsPanel");
+    FButtonsPanel = ManNamed(new TNPanel(FClientConteinerPanel), "FButtonsPanel");
     FButtonsPanel->setFixedHeight(31);
     auto *buttons = new QHBoxLayout(FButtonsPanel);
     buttons->setContentsMargins(2, 2, 2, 2);
     auto button = [&](const char *name, const QString &caption, quint8 action) {
-        auto *b = named(new TNSpeedButton(FButtonsPanel), name);
-        b->setText(caption);
-        b->setFocusPolicy(Qt::NoFocus);
-        buttons->addWidget(b);
-        if (action != 0xFF)
-            connect(b, &QAbstractButton::clicked, this, [this, action] { ExecuteAction(action); });
-        return b;
+        return ManButton(FButtonsPanel, name, caption, [this, action] { ExecuteAction(action); });
     };
     FEditButton = button("FEditButton", QStringLiteral("&Editar"), 3);
     FNewButton = button("FNewButton", QStringLiteral("&Novo"), 0);
@@ -75,56 +44,56 @@ TTPLManForm::TTPLManForm(QWidget *owner) : TTPLDataForm(owner), FMan(*this, *thi
     FCancelButton = button("FCancelButton", QStringLiteral("&Cancelar"), 5);
     FApplyButton = button("FApplyButton", QStringLiteral("Gr&avar"), 6);
     FSearchButton = button("FSearchButton", QStringLiteral("Cons&ultar"), 1);
-    FPrintButton = button("FPrintButton", QStringLiteral("&Relatório"), 0xFF);
+    FPrintButton = ManButton(FButtonsPanel, "FPrintButton", QStringLiteral("&Relatório"), {});
     buttons->addStretch();
     for (TNSpeedButton *b : {FEditButton, FDeleteButton, FCancelButton, FApplyButton})
         b->setEnabled(false);
     client->addWidget(FButtonsPanel);
 
-    FSearchPanel = plainPanel(FClientConteinerPanel, "FSearchPanel");
+    FSearchPanel = ManPanel(FClientConteinerPanel, "FSearchPanel");
     auto *search = new QVBoxLayout(FSearchPanel);
     search->setContentsMargins(4, 4, 4, 4);
     search->setSizeConstraint(QLayout::SetMinimumSize);
-    FUnitPanel = plainPanel(FSearchPanel, "FUnitPanel");
+    FUnitPanel = ManPanel(FSearchPanel, "FUnitPanel");
     auto *unit = new QHBoxLayout(FUnitPanel);
     unit->setContentsMargins(0, 0, 0, 0);
-    FUnitLabel = label(FUnitPanel, "FUnitLabel", QStringLiteral("Pesquisar Unidade"));
-    FEditUnit = named(new TNKeyEdit(FUnitPanel), "FEditUnit");
+    FUnitLabel = ManLabel(FUnitPanel, "FUnitLabel", QStringLiteral("Pesquisar Unidade"));
+    FEditUnit = ManNamed(new TNKeyEdit(FUnitPanel), "FEditUnit");
     FEditUnit->SetEditMask(QStringLiteral("00;0; "));
     SetupManUnitEdit(*this, *FEditUnit, FKeyUnit);
     unit->addWidget(FUnitLabel);
     unit->addWidget(FEditUnit);
     unit->addStretch();
     search->addWidget(FUnitPanel);
-    FSearchSubPanel = named(new TTPLFocusStrip(FSearchPanel), "FSearchSubPanel");
+    FSearchSubPanel = ManNamed(new TTPLFocusStrip(FSearchPanel), "FSearchSubPanel");
     FSearchSubPanel->setFixedHeight(8);
     FSearchSubPanel->OnEnter = [this] { FSearchSubPanelEnter(); };
     search->addWidget(FSearchSubPanel);
     client->addWidget(FSearchPanel);
 
-    FStatusPanel = named(new TTPLFocusStrip(FClientConteinerPanel), "FStatusPanel");
+    FStatusPanel = ManNamed(new TTPLFocusStrip(FClientConteinerPanel), "FStatusPanel");
     auto *status = new QHBoxLayout(FStatusPanel);
     status->setContentsMargins(4, 2, 4, 2);
-    FStatusLabel = label(FStatusPanel, "FStatusLabel", QStringLiteral("Status:"));
-    FStatusValueLabel = label(FStatusPanel, "FStatusValueLabel", QString());
+    FStatusLabel = ManLabel(FStatusPanel, "FStatusLabel", QStringLiteral("Status:"));
+    FStatusValueLabel = ManLabel(FStatusPanel, "FStatusValueLabel", QString());
     status->addWidget(FStatusLabel);
     status->addWidget(FStatusValueLabel);
     status->addStretch();
     FStatusPanel->OnEnter = [this] { FStatusPanelEnter(); };
     client->addWidget(FStatusPanel);
 
-    FManScrollBox = named(new QScrollArea(FClientConteinerPanel), "FManScrollBox");
+    FManScrollBox = ManNamed(new QScrollArea(FClientConteinerPanel), "FManScrollBox");
     FManScrollBox->setWidgetResizable(true);
     FManScrollBox->setFocusPolicy(Qt::NoFocus);
     auto *record = new QWidget;
     record->setObjectName(QStringLiteral("FManScrollBoxClient"));
     auto *recordLayout = new QVBoxLayout(record);
     recordLayout->setAlignment(Qt::AlignTop);
-    FManUnitPanel = plainPanel(record, "FManUnitPanel");
+    FManUnitPanel = ManPanel(record, "FManUnitPanel");
     auto *manUnit = new QHBoxLayout(FManUnitPanel);
     manUnit->setContentsMargins(0, 0, 0, 0);
-    FManUnitLabel = label(FManUnitPanel, "FManUnitLabel", QStringLiteral("Pesquisar Unidade"));
-    FManEditUnit = named(new TNKeyDBEdit(FManUnitPanel), "FManEditUnit");
+    FManUnitLabel = ManLabel(FManUnitPanel, "FManUnitLabel", QStringLiteral("Pesquisar Unidade"));
+    FManEditUnit = ManNamed(new TNKeyDBEdit(FManUnitPanel), "FManEditUnit");
     FManEditUnit->SetButtonVisible(true);
     SetupManUnitEdit(*this, *FManEditUnit, FKeyUnit);
     manUnit->addWidget(FManUnitLabel);
@@ -372,7 +341,7 @@ void TTPLManForm::FSearchSubPanelEnter()
 
 void TTPLManForm::FStatusPanelEnter()
 {
-    if (FQM_->IsEditing() && FMan.Settings.ApplyOnEnter && isEnter(FLastKey))
+    if (FQM_->IsEditing() && FMan.Settings.ApplyOnEnter && IsEnterKey(FLastKey))
         ExecuteAction(6);
     else
         FocusFirstEdit(FManScrollBox->widget());
