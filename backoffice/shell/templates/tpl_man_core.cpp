@@ -345,13 +345,16 @@ void SetupManKeyUnit(TTPLDataForm &form, TNKeyProvider &keyUnit, TNQuery &qa)
         "FROM TLNK_USUARIO_UNIDADE TLNK_USUARIO_UNIDADE, TUND_UNIDADE TUND_UNIDADE\n"
         "WHERE TUND_UNIDADE.TUND_UNIDADE_PK = TLNK_USUARIO_UNIDADE.TLNK_UNIDADE_FK\n"
         "AND TLNK_USUARIO_UNIDADE.TLNK_USUARIO_FK = :TLNK_USUARIO_FK"));
-    qa.AddField(QStringLiteral("TLNK_UNIDADE_FK"), TNFieldType::Float)
-        ->SetDisplayLabel(QStringLiteral("Código"));
-    qa.AddField(QStringLiteral("TUND_RAZAO_SOCIAL"), TNFieldType::String, 50)
-        ->SetDisplayLabel(QStringLiteral("Razão Social"));
+    TNField *code = qa.AddField(QStringLiteral("TLNK_UNIDADE_FK"), TNFieldType::Float);
+    code->SetDisplayLabel(QStringLiteral("Código"));
+    code->SetOrigin(QStringLiteral("TLNK_USUARIO_UNIDADE.TLNK_UNIDADE_FK"));
+    TNField *name = qa.AddField(QStringLiteral("TUND_RAZAO_SOCIAL"), TNFieldType::String, 50);
+    name->SetDisplayLabel(QStringLiteral("Razão Social"));
+    name->SetOrigin(QStringLiteral("TUND_UNIDADE.TUND_RAZAO_SOCIAL"));
     TNField *cnpj = qa.AddField(QStringLiteral("TUND_CNPJ"), TNFieldType::String, 14);
     cnpj->SetDisplayLabel(QStringLiteral("CNPJ"));
     cnpj->SetEditMask(QStringLiteral("99.999.999/9999-99;0; "));
+    cnpj->SetOrigin(QStringLiteral("TUND_UNIDADE.TUND_CNPJ"));
     keyUnit.SetQuery(&qa);
     keyUnit.KeyList().Strings() = {QStringLiteral("0=TLNK_USUARIO_UNIDADE.TLNK_UNIDADE_FK"),
                                    QStringLiteral("2=TUND_UNIDADE.TUND_RAZAO_SOCIAL"),
@@ -367,7 +370,9 @@ void SetupManKeyUnit(TTPLDataForm &form, TNKeyProvider &keyUnit, TNQuery &qa)
     keyUnit.OnRequestSQL = [&form](TNKeyProvider &, QString &sql) {
         QString units;
         form.GetUserUnitList(units);
-        sql += QStringLiteral(" AND TUND_UNIDADE.TUND_UNIDADE_PK IN ") + units;
+        // No unit reachable through the form: a list that matches nothing, not invalid SQL.
+        sql += QStringLiteral(" AND TUND_UNIDADE.TUND_UNIDADE_PK IN ") +
+               (units.isEmpty() ? QStringLiteral("(NULL)") : units);
     };
 }
 

@@ -15,7 +15,6 @@
 #include <QShowEvent>
 #include <QVBoxLayout>
 
-
 TTPLManForm::TTPLManForm(QWidget *owner) : TTPLDataForm(owner), FMan(*this, *this)
 {
     setObjectName(QStringLiteral("TPLManForm"));

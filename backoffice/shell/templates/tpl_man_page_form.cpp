@@ -213,16 +213,17 @@ void TTPLManPageForm::NFormCreate()
     TInstanceUserInfo info;
     GetInstanceUserInfo(info);
     const bool hide = info.SingleUnit || !FMan.Settings.UnitScoped;
-    if (hide)
-        FEditUnit->SetText(info.UnitID ? QString::number(info.UnitID) : QString());
     FUnitPanel->setVisible(!hide);
     FManUnitPanel->setVisible(!hide);
+    if (hide)
+        FEditUnit->SetText(info.UnitID ? QString::number(info.UnitID) : QString());
     FMan.SingleUnit = info.SingleUnit;
 
     AfterCreate();
     FHasLocalParams = LocalParams && FLG_->ControlCount() > 0;
     if (FHasLocalParams) {
-        FLG_->Initialize(GetDatabase(), DM_SYSTEM ? DM_SYSTEM->Kernel.ProductInfo.SystemName() : QString(),
+        FLG_->Initialize(GetDatabase(),
+                         DM_SYSTEM ? DM_SYSTEM->Kernel.ProductInfo.SystemName() : QString(),
                          objectName(), info.UserID);
         if (!FLG_->HasStoredValues())
             FLG_->ImportIniValues();
@@ -259,9 +260,9 @@ void TTPLManPageForm::LoadResources()
     SConfirmDelete = get("SConfirmDelete");
     SConfirmCommit = get("SConfirmCommit");
     SSeqError = get("SSeqError");
-    FMan.Texts = {SConfirmHeader, SInsert,        SEdit,     SBrowse,        SSearch,
-                  SCannotDelete,  SEmpty,         SConfirmCancel, SConfirmDelete,
-                  SConfirmCommit, SSeqError,      SConfirmHeader, QString()};
+    FMan.Texts = {SConfirmHeader, SInsert,        SEdit,          SBrowse,        SSearch,
+                  SCannotDelete,  SEmpty,         SConfirmCancel, SConfirmDelete, SConfirmCommit,
+                  SSeqError,      SConfirmHeader, QString()};
 }
 
 void TTPLManPageForm::QueryClose(QObject *sender, bool &canClose)
@@ -297,7 +298,8 @@ void TTPLManPageForm::setButtonsVisible(bool visible)
 
 bool TTPLManPageForm::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == FPageControl->tabBar() && event->type() == QEvent::MouseButtonPress)
+    if (FPageControl && watched == FPageControl->tabBar() &&
+        event->type() == QEvent::MouseButtonPress)
         FPageControlChanging();
     return TTPLDataForm::eventFilter(watched, event);
 }

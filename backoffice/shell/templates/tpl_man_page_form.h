@@ -125,7 +125,7 @@ public:
     TNPanel *FStatusPanel;
     QLabel *FStatusLabel;
     QLabel *FStatusValueLabel;
-    QTabWidget *FPageControl;
+    QTabWidget *FPageControl = nullptr;
     QWidget *FTab0;
     TNPanel *FDetailPanel0;
     TNPanel *FTopPanel0;

@@ -26,7 +26,8 @@ void TNFocusWatch::check()
     QWidget *focus = QApplication::focusWidget();
     if (!m_root || inside(focus) || QApplication::activeModalWidget())
         return;
-    if (focus && focus->window() != m_root->window())
+    // No focus (an alert just closed) or another window: the focus has not settled here.
+    if (!focus || focus->window() != m_root->window())
         return;
     if (m_onExit)
         m_onExit();

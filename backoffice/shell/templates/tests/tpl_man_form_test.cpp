@@ -4,6 +4,7 @@
 #include "shell/modules/dm_system.h"
 #include "shell/modules/tests/shellfixture.h"
 #include "shell/templates/tpl_man_form.h"
+#include "shell/templates/tpl_man_page_form.h"
 #include "ui/edits/nctrls.h"
 #include "ui/edits/ndbctrls.h"
 #include "ui/edits/nkeyctrls.h"
@@ -14,12 +15,14 @@
 #include <QLabel>
 #include <QLayout>
 #include <QScrollArea>
+#include <QTabWidget>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <ostream>
+#include <type_traits>
 
 void PrintTo(const QString &text, std::ostream *os)
 {
@@ -53,6 +56,53 @@ void setupItemQueries(TNQuery &qm, TNUpdateSQL &update, TNKeyProvider &keys)
     keys.KeyList().Strings() = {QStringLiteral("0=TMAN_ITEM.TMAN_ITEM_PK")};
 }
 
+QWidget *recordClient(TTPLManForm &form)
+{
+    return form.FManScrollBox->widget();
+}
+QWidget *recordClient(TTPLManPageForm &form)
+{
+    return form.FScrollBox0->widget();
+}
+TNKeyProvider *keysOf(TTPLManForm &form)
+{
+    return form.FKeyInfo;
+}
+TNKeyProvider *keysOf(TTPLManPageForm &form)
+{
+    return form.FKM;
+}
+
+// The detail form of the paged tests: cached rows of tman_detalhe under the master's key.
+struct DetailForm : TTPLDataForm, TTPLMasterKeysTarget
+{
+    TNQuery *FQD_;
+    TNUpdateSQL update;
+    TNQuery *master = nullptr;
+
+    explicit DetailForm(QWidget *owner = nullptr) : TTPLDataForm(owner)
+    {
+        FQD_ = new TNQuery(nullptr,
+                           QStringLiteral("SELECT TMAN_ITEM_FK, TMAN_VALOR FROM TMAN_DETALHE "
+                                          "WHERE TMAN_ITEM_FK = :FK"),
+                           this);
+        FQD_->setObjectName(QStringLiteral("FQD_"));
+        FQD_->SetCachedUpdates(true);
+        update.InsertSQL = QStringLiteral("INSERT INTO tman_detalhe (tman_item_fk, tman_valor) "
+                                          "VALUES (:TMAN_ITEM_FK, :TMAN_VALOR)");
+        FQD_->SetUpdateObject(&update);
+    }
+    void CopyMasterKeys() override
+    {
+        const QVariant key = master->FieldByName(QStringLiteral("TMAN_ITEM_PK"))->Value();
+        for (FQD_->First(); !FQD_->Eof(); FQD_->Next()) {
+            FQD_->Edit();
+            FQD_->FieldByName(QStringLiteral("TMAN_ITEM_FK"))->SetValue(key);
+            FQD_->Post();
+        }
+    }
+};
+
 // A maintenance form over tman_item: a code search edit, the key and name record edits, a
 // cached detail whose rows join the apply list, audit as object "ITEM" of module "TESTE".
 template <class Base> struct ItemForm : Base
@@ -62,7 +112,9 @@ template <class Base> struct ItemForm : Base
     TNDBEdit *EDT_NOME;
     TNQuery *FQD_;
     TNUpdateSQL detailUpdate;
+    DetailForm *detail = nullptr;
     bool unitScoped = false;
+    int autoKeyMode = 1;
     bool checkDigit = false;
     std::function<void(const QString &key)> onKeyGenerated;
     int existenceChecks = 0;
@@ -70,11 +122,11 @@ template <class Base> struct ItemForm : Base
     explicit ItemForm(QWidget *owner = nullptr) : Base(owner)
     {
         this->setWindowTitle(QStringLiteral("Cadastro de Itens"));
-        setupItemQueries(*this->FQM_, this->FUpdateQM, *this->FKeyInfo);
+        setupItemQueries(*this->FQM_, this->FUpdateQM, *keysOf(*this));
         EDT_CODIGO = new TNEdit(this->FSearchPanel);
         EDT_CODIGO->setObjectName(QStringLiteral("EDT_CODIGO"));
         this->FSearchPanel->layout()->addWidget(EDT_CODIGO);
-        QWidget *record = this->FManScrollBox->widget();
+        QWidget *record = recordClient(*this);
         EDT_PK = new TNDBEdit(record);
         EDT_PK->setObjectName(QStringLiteral("EDT_PK"));
         EDT_PK->SetDataSet(this->FQM_);
@@ -104,7 +156,13 @@ template <class Base> struct ItemForm : Base
         this->Settings().UnitScoped = unitScoped;
         Base::NFormCreate();
         this->Settings().CheckDigit = checkDigit;
-        this->ApplyList().append(FQD_);
+        this->Settings().AutoKeyMode = quint8(autoKeyMode);
+        if constexpr (std::is_base_of_v<TTPLManPageForm, Base>) {
+            this->CreateDetail(detail);
+            detail->master = this->FQM_;
+        } else {
+            this->ApplyList().append(FQD_);
+        }
     }
     void SearchRecord() override
     {
@@ -141,6 +199,15 @@ template <class Base> struct ItemForm : Base
 
 using ManItemForm = ItemForm<TTPLManForm>;
 using SingleItemForm = ItemForm<TTPLManSingleForm>;
+using PageItemForm = ItemForm<TTPLManPageForm>;
+
+template <class Base> struct ScopedItemForm : ItemForm<Base>
+{
+    explicit ScopedItemForm(QWidget *owner = nullptr) : ItemForm<Base>(owner)
+    {
+        this->unitScoped = true;
+    }
+};
 
 void showActive(QWidget &form)
 {
@@ -179,13 +246,16 @@ protected:
         TNForm::InitializeInternalFormID(QString());
         return form;
     }
-    std::unique_ptr<ManItemForm> shownForm()
+    template <class F = ManItemForm> std::unique_ptr<F> shownForm()
     {
-        auto form = newForm<ManItemForm>();
+        auto form = newForm<F>();
         showActive(*form);
         return form;
     }
-    static QString status(const TTPLManForm &form) { return form.FStatusValueLabel->text(); }
+    template <class F> static QString status(const F &form)
+    {
+        return form.FStatusValueLabel->text();
+    }
     template <class F> void search(F &form, int code)
     {
         if (form.GetState() != 0)
@@ -481,4 +551,167 @@ TEST_F(TemplateManForm, StatusStripEnterAndCloseRequests)
     canClose = false;
     form->QueryClose(form.get(), canClose);
     EXPECT_TRUE(canClose);
+}
+
+TEST_F(TemplateManForm, PagedMasterAndCachedDetailsInOneTransaction)
+{
+    auto form = shownForm<PageItemForm>();
+    ASSERT_NE(form->detail, nullptr);
+    EXPECT_EQ(form->ApplyList(), (QList<TNQuery *>{form->FQM_, form->detail->FQD_}));
+    EXPECT_EQ(form->FPageControl->tabText(0), QStringLiteral(" Informações Gerais"));
+    EXPECT_EQ(status(*form), QStringLiteral("Pesquisando"));
+    click(form->FNewButton);
+    EXPECT_EQ(status(*form), QStringLiteral("Incluindo"));
+    EXPECT_FALSE(form->EDT_PK->isEnabled());
+    form->EDT_NOME->setFocus();
+    QTest::keyClicks(form->EDT_NOME, QStringLiteral("Mestre"));
+    TNQuery *qd = form->detail->FQD_;
+    OpenQuery(*qd, -1);
+    for (int value : {7, 8}) {
+        qd->Append();
+        qd->FieldByName(QStringLiteral("TMAN_VALOR"))->SetValue(value);
+        qd->Post();
+    }
+    presenter->answer(QStringLiteral("Sim"));
+    click(form->FApplyButton);
+    EXPECT_EQ(presenter->records().last().header, QStringLiteral("CONFIRMAR"));
+    EXPECT_EQ(
+        ShellValue(QStringLiteral("SELECT tman_nome FROM tman_item WHERE tman_item_pk = 1235")),
+        QStringLiteral("Mestre"));
+    EXPECT_EQ(ShellValue(QStringLiteral("SELECT string_agg(tman_item_fk || ':' || tman_valor, ',' "
+                                        "ORDER BY tman_valor) FROM tman_detalhe")),
+              QStringLiteral("1235:7,1235:8"));
+    EXPECT_EQ(lastAudit(), QStringLiteral("I,1235,ITEM,TESTE,Cadastro de Itens"));
+    EXPECT_EQ(status(*form), QStringLiteral("Consultando"));
+    EXPECT_FALSE(qd->Active()) << "details closed after the apply";
+}
+
+TEST_F(TemplateManForm, PagedSinglePageEnterAndPaging)
+{
+    auto form = shownForm<PageItemForm>();
+    form->EDT_NOME->OnValidate = [f = form.get()](QWidget *s) { f->TPLForceValidateEmpty(s); };
+    auto pagingOff = [&] {
+        return !form->FPrevButton->isEnabled() && !form->FNextButton->isEnabled();
+    };
+    EXPECT_TRUE(pagingOff());
+    search(*form, 1234);
+    ASSERT_EQ(status(*form), QStringLiteral("Consultando"));
+    EXPECT_TRUE(pagingOff());
+
+    // Browse: Enter on the last field returns to the first edit.
+    form->EDT_NOME->setFocus();
+    QTest::keyClick(form->EDT_NOME, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(form->EDT_PK->hasFocus());
+    EXPECT_TRUE(presenter->records().isEmpty());
+
+    // Edit: a failed validation of the last field does nothing more.
+    click(form->FEditButton);
+    EXPECT_TRUE(pagingOff());
+    showActive(*form);
+    form->EDT_NOME->setFocus();
+    form->EDT_NOME->selectAll();
+    QTest::keyClick(form->EDT_NOME, Qt::Key_Delete);
+    QTest::keyClick(form->EDT_NOME, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(texts(), QStringList{QStringLiteral("O preenchimento deste campo é obrigatório.")});
+    EXPECT_EQ(status(*form), QStringLiteral("Editando"));
+
+    // Edit: Enter on the last field applies.
+    showActive(*form);
+    form->EDT_NOME->setFocus();
+    QTest::keyClicks(form->EDT_NOME, QStringLiteral("Pelo Enter"));
+    presenter->answer(QStringLiteral("Sim"));
+    QTest::keyClick(form->EDT_NOME, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(texts().last(), QStringLiteral("Os dados estão corretos?"));
+    EXPECT_EQ(
+        ShellValue(QStringLiteral("SELECT tman_nome FROM tman_item WHERE tman_item_pk = 1234")),
+        QStringLiteral("Pelo Enter"));
+    EXPECT_EQ(status(*form), QStringLiteral("Consultando"));
+    EXPECT_EQ(lastAudit(), QStringLiteral("A,1234,ITEM,TESTE,Cadastro de Itens"));
+}
+
+TEST_F(TemplateManForm, DifferencesBetweenTheSinglePanelAndThePagedTemplates)
+{
+    MakeShellUser(701, QStringLiteral("teste2"), {1, 2});
+    ASSERT_TRUE(LoginAs(701, 1));
+    // Unit-scoped form, New from search: what the unit field got and whether the key edit was
+    // enabled; Cancel back to search: what the search kept in FEditUnit.
+    auto road = [&](auto form, int autoKeyMode) {
+        form->Settings().AutoKeyMode = quint8(autoKeyMode);
+        showActive(*form);
+        EXPECT_TRUE(form->FUnitPanel->isVisibleTo(form.get())) << "multi-unit user";
+        click(form->FNewButton);
+        const QString unit = form->FQM_->FieldByName(QStringLiteral("TMAN_UNIDADE_FK"))->AsString();
+        const bool keyEnabled = form->EDT_PK->isEnabled();
+        form->FEditUnit->SetText(QStringLiteral("1"));
+        presenter->answer(QStringLiteral("Sim"));
+        click(form->FCancelButton);
+        EXPECT_EQ(status(*form), QStringLiteral("Pesquisando"));
+        return QStringLiteral("%1|%2|%3")
+            .arg(unit, keyEnabled ? QStringLiteral("on") : QStringLiteral("off"),
+                 form->FEditUnit->Text());
+    };
+    struct Case
+    {
+        const char *form;
+        int autoKeyMode;
+        QString expected; // unit field after insert | key edit on insert | FEditUnit after search
+    };
+    for (const Case &c : {Case{"TTPLManForm", 1, QStringLiteral("1|off|1")},
+                          Case{"TTPLManForm", 0, QStringLiteral("1|on|1")},
+                          Case{"TTPLManPageForm", 1, QStringLiteral("|off|")},
+                          Case{"TTPLManPageForm", 0, QStringLiteral("|on|")}}) {
+        SCOPED_TRACE(std::string(c.form) + " " + std::to_string(c.autoKeyMode));
+        const QString result =
+            QLatin1String(c.form) == QLatin1String("TTPLManForm")
+                ? road(newForm<ScopedItemForm<TTPLManForm>>(), c.autoKeyMode)
+                : road(newForm<ScopedItemForm<TTPLManPageForm>>(), c.autoKeyMode);
+        EXPECT_EQ(result, c.expected);
+    }
+}
+
+TEST_F(TemplateManForm, PagedRequiredLocalParametersOpenTheCustomPanel)
+{
+    struct ParamForm : PageItemForm
+    {
+        TNEdit *EDT_PARAM;
+        explicit ParamForm(QWidget *owner = nullptr) : PageItemForm(owner)
+        {
+            EDT_PARAM = new TNEdit(FCusScrollBox->widget());
+            EDT_PARAM->setObjectName(QStringLiteral("EDT_PARAM"));
+            FCusScrollBox->widget()->layout()->addWidget(EDT_PARAM);
+        }
+        void NFormCreate() override
+        {
+            LocalParams = true;
+            PageItemForm::NFormCreate();
+        }
+        void AfterCreate() override { RegisterLocalParams({EDT_PARAM}); }
+    };
+    ShellSql(QStringLiteral("DELETE FROM tsys_usuario_prefs"));
+    auto form = newForm<ParamForm>();
+    EXPECT_TRUE(form->HasLocalParams());
+    EXPECT_EQ(form->CurrentPanel(), 2);
+    EXPECT_FALSE(form->FCustomPanel->isHidden());
+    EXPECT_TRUE(form->FSearchPanel->isHidden());
+    ASSERT_EQ(presenter->records().size(), 1);
+    EXPECT_TRUE(texts().last().startsWith(QStringLiteral(
+        "É necessário que você forneça os parâmetros locais (F4) para \"Cadastro de Itens\". ")))
+        << texts().last().toStdString();
+    EXPECT_TRUE(texts().last().contains(QStringLiteral("\n\n ATENÇÃO: Caso não saiba")));
+    TInstanceUserInfo info;
+    form->GetInstanceUserInfo(info);
+    EXPECT_EQ(presenter->records().last().header, info.UserName);
+    for (TNSpeedButton *b : {form->FNewButton, form->FSearchButton})
+        EXPECT_FALSE(b->isEnabled()) << b->objectName().toStdString();
+
+    // A close request on the custom panel is refused and goes back to the previous panel.
+    bool canClose = true;
+    form->QueryClose(form.get(), canClose);
+    EXPECT_FALSE(canClose);
+    EXPECT_EQ(form->CurrentPanel(), 0);
+    EXPECT_FALSE(form->FSearchPanel->isHidden());
+    EXPECT_TRUE(form->FNewButton->isEnabled());
 }

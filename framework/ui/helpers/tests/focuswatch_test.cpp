@@ -56,6 +56,11 @@ TEST(FocusWatch, FiresOnceWhenTheFocusLeftTheSubtreeForGood)
     QCoreApplication::processEvents();
     EXPECT_EQ(w.exits, 1);
 
+    // To no widget at all: nothing.
+    w.last->clearFocus();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(w.exits, 1);
+
     // Into another window: nothing.
     QWidget other;
     auto *edit = new QLineEdit(&other);
