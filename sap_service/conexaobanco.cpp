@@ -8,10 +8,20 @@
 #include <QSqlQuery>
 #include <QStringList>
 
-#include <atomic>
+#include "sap_service/vigia.h"
 
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <map>
+
+#include <dirent.h>
 #include <ibase.h>
 #include <libpq-fe.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 std::atomic<unsigned> g_sequencia{0};
@@ -24,6 +34,86 @@ QString textoErro(const QSqlError &erro)
     if (!erro.driverText().isEmpty() && !texto.contains(erro.driverText()))
         texto = erro.driverText() + QStringLiteral(": ") + texto;
     return texto.trimmed();
+}
+
+// Firebird connections are opened one at a time, so that the socket each one adds is its own.
+std::mutex g_aberturaFirebird;
+
+// The inode of the socket behind a descriptor; 0 when it is no socket.
+unsigned long long inodeSocket(int fd)
+{
+    char caminho[64];
+    char alvo[64];
+    std::snprintf(caminho, sizeof caminho, "/proc/self/fd/%d", fd);
+    const ssize_t n = ::readlink(caminho, alvo, sizeof alvo - 1);
+    if (n <= 0)
+        return 0;
+    alvo[n] = 0;
+    unsigned long long no = 0;
+    return std::sscanf(alvo, "socket:[%llu]", &no) == 1 ? no : 0;
+}
+
+std::map<int, unsigned long long> socketsAbertos()
+{
+    std::map<int, unsigned long long> r;
+    if (DIR *d = ::opendir("/proc/self/fd")) {
+        while (const dirent *e = ::readdir(d)) {
+            const int fd = std::atoi(e->d_name);
+            if (const unsigned long long no = fd > 2 ? inodeSocket(fd) : 0)
+                r.emplace(fd, no);
+        }
+        ::closedir(d);
+    }
+    return r;
+}
+
+int portaRemota(int fd)
+{
+    sockaddr_storage a{};
+    socklen_t n = sizeof a;
+    if (::getpeername(fd, reinterpret_cast<sockaddr *>(&a), &n) != 0)
+        return 0;
+    if (a.ss_family == AF_INET)
+        return ntohs(reinterpret_cast<const sockaddr_in &>(a).sin_port);
+    if (a.ss_family == AF_INET6)
+        return ntohs(reinterpret_cast<const sockaddr_in6 &>(a).sin6_port);
+    return 0;
+}
+
+// The socket towards `porta` that was not open in `antes` (the Firebird client's, opened while
+// g_aberturaFirebird was held); -1 when there is none.
+int socketNovo(const std::map<int, unsigned long long> &antes, int porta)
+{
+    for (const auto &[fd, no] : socketsAbertos()) {
+        const auto i = antes.find(fd);
+        if ((i == antes.end() || i->second != no) && portaRemota(fd) == porta)
+            return fd;
+    }
+    return -1;
+}
+
+// Socket-level bounds of a store connection: keepalive probes and a limit on unacknowledged data.
+void limitarSocket(int fd)
+{
+    const int sim = 1, ocioso = 30, intervalo = 10, tentativas = 3;
+    const unsigned limiteMs = unsigned(TVigia::limitePadrao().count());
+    ::setsockopt(fd, SOL_SOCKET, SO_KEEPALIVE, &sim, sizeof sim);
+    ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPIDLE, &ocioso, sizeof ocioso);
+    ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPINTVL, &intervalo, sizeof intervalo);
+    ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPCNT, &tentativas, sizeof tentativas);
+    ::setsockopt(fd, IPPROTO_TCP, TCP_USER_TIMEOUT, &limiteMs, sizeof limiteMs);
+}
+
+// libpq options of a central connection: connect, keepalive, unacknowledged-data and statement
+// bounds.
+QString opcoesCentral()
+{
+    const qint64 limiteMs = TVigia::limitePadrao().count();
+    return QStringLiteral("connect_timeout=%2;keepalives=1;keepalives_idle=30;"
+                          "keepalives_interval=10;keepalives_count=3;tcp_user_timeout=%1;"
+                          "options='-c statement_timeout=%1'")
+        .arg(limiteMs)
+        .arg(std::min<qint64>(10, std::max<qint64>(2, limiteMs / 1000)));
 }
 } // namespace
 
@@ -128,10 +218,10 @@ bool TConexaoBanco::abrirCentral(const RConexaoOracle &conexao)
     banco.setDatabaseName(conexao.InstanceOracle);
     banco.setUserName(conexao.UsuarioOracle);
     banco.setPassword(conexao.SenhaOracle);
-    banco.setConnectOptions(QStringLiteral("connect_timeout=10"));
+    banco.setConnectOptions(opcoesCentral());
     if (!banco.open())
         throw EServico(textoErro(banco.lastError()));
-    registrarCancelamento();
+    registrarCancelamento(-1);
     return banco.isOpen();
 }
 
@@ -164,38 +254,61 @@ bool TConexaoBanco::abrirLoja(const RConexaoFirebird &conexao)
     banco.setUserName(conexao.UsuarioFirebird);
     banco.setPassword(conexao.SenhaFirebird);
     banco.setConnectOptions(QStringLiteral("ISC_DPB_LC_CTYPE=UTF8"));
+    std::lock_guard abertura(g_aberturaFirebird);
+    const auto antes = socketsAbertos();
     if (!banco.open())
         throw EServico(textoErro(banco.lastError()));
-    registrarCancelamento();
+    registrarCancelamento(socketNovo(antes, porta > 0 ? porta : 3050));
     return banco.isOpen();
 }
 
-void TConexaoBanco::registrarCancelamento()
+// Remembers the connection's socket (libpq's own; for Firebird `fdFirebird`, found by
+// socketNovo) for cancelar().
+void TConexaoBanco::registrarCancelamento(int fdFirebird)
 {
     const QVariant handle = db().driver()->handle();
-    std::lock_guard lock(m_cancelMutex);
+    int fd = -1;
+    std::uintptr_t fb = 0;
     if (m_firebird) {
         if (handle.isValid())
-            m_fbHandle = std::uintptr_t(handle.value<isc_db_handle>());
+            fb = std::uintptr_t(handle.value<isc_db_handle>());
+        fd = fdFirebird;
+        if (fd >= 0)
+            limitarSocket(fd);
     } else if (handle.isValid() && (qstrcmp(handle.typeName(), "PGconn*") == 0 ||
                                     qstrcmp(handle.typeName(), "pg_conn*") == 0)) {
         PGconn *pg = *static_cast<PGconn *const *>(handle.data());
-        m_pgCancel = pg ? PQgetCancel(pg) : nullptr;
+        fd = pg ? PQsocket(pg) : -1;
     }
+    std::lock_guard lock(m_cancelMutex);
+    m_socket = fd;
+    m_socketNo = fd >= 0 ? inodeSocket(fd) : 0;
+    m_fbHandle = fb;
 }
 
 void TConexaoBanco::cancelar() noexcept
 {
     std::lock_guard lock(m_cancelMutex);
-    if (m_pgCancel) {
-        char erro[256];
-        PQcancel(static_cast<PGcancel *>(m_pgCancel), erro, sizeof erro);
-    }
-    if (m_fbHandle) {
+    if (m_socket >= 0 && inodeSocket(m_socket) == m_socketNo) {
+        ::shutdown(m_socket, SHUT_RDWR);
+    } else if (m_fbHandle) {
         ISC_STATUS_ARRAY status;
         isc_db_handle handle = isc_db_handle(m_fbHandle);
         fb_cancel_operation(status, &handle, fb_cancel_raise);
     }
+}
+
+bool TConexaoBanco::perdida()
+{
+    if (!aberta())
+        return true;
+    if (m_firebird) {
+        QSqlQuery ping(db());
+        return !ping.exec(QStringLiteral("SELECT 1 FROM RDB$DATABASE"));
+    }
+    const QVariant handle = db().driver()->handle();
+    PGconn *pg = handle.isValid() ? *static_cast<PGconn *const *>(handle.data()) : nullptr;
+    return !pg || PQstatus(pg) == CONNECTION_BAD;
 }
 
 void TConexaoBanco::fechar() noexcept
@@ -203,9 +316,8 @@ void TConexaoBanco::fechar() noexcept
     try {
         {
             std::lock_guard lock(m_cancelMutex);
-            if (m_pgCancel)
-                PQfreeCancel(static_cast<PGcancel *>(m_pgCancel));
-            m_pgCancel = nullptr;
+            m_socket = -1;
+            m_socketNo = 0;
             m_fbHandle = 0;
         }
         if (QSqlDatabase::contains(m_nome)) {

@@ -3,6 +3,8 @@
 #include <QSqlDatabase>
 #include <QString>
 
+#include <cstdint>
+
 #include <memory>
 #include <mutex>
 
@@ -31,9 +33,13 @@ public:
     bool aberta() const;
     // Closes the connection, ignoring every error.
     void fechar() noexcept;
-    // Makes a statement that blocks the owning thread fail (PQcancel / fb_cancel_operation).
-    // Safe from any thread; does nothing when the connection is closed.
+    // Makes a call that blocks the owning thread fail at once, even when the server or the
+    // network no longer answers: shuts the connection's socket down (the connection is then
+    // lost; the owner closes it). Safe from any thread; does nothing when it is closed.
     void cancelar() noexcept;
+    // After an error: whether the connection is gone (lost socket, server that went away). Owning
+    // thread; a store connection asks its server (one round trip).
+    bool perdida();
 
     QSqlDatabase db() const;
     QString nome() const { return m_nome; }
@@ -46,13 +52,14 @@ public:
 
 private:
     bool reutilizarSeViva();
-    void registrarCancelamento();
+    void registrarCancelamento(int fdFirebird);
 
     QString m_nome;
     QString m_destino; // the settings the connection was opened with
     bool m_firebird = false;
 
     mutable std::mutex m_cancelMutex;
-    void *m_pgCancel = nullptr;    // PGcancel*
-    std::uintptr_t m_fbHandle = 0; // isc_db_handle
+    int m_socket = -1;                 // the connection's TCP socket
+    unsigned long long m_socketNo = 0; // its inode: the descriptor may be reused after a close
+    std::uintptr_t m_fbHandle = 0;     // isc_db_handle, when the socket was not found
 };

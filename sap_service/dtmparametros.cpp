@@ -1,5 +1,7 @@
 #include "sap_service/dtmparametros.h"
 
+#include "sap_service/vigia.h"
+
 #include "sap_service/conexaobanco.h"
 #include "sap_service/logarquivo.h"
 #include "sap_service/serviceversion.h"
@@ -142,8 +144,14 @@ TdtmParametros::TdtmParametros(Opcoes opcoes) : m_opcoes(std::move(opcoes))
     std::mutex pronto;
     std::condition_variable cv;
     bool carregado = false;
+    // A load that gets no answer is cut short by dropping the connection (reopened next load).
+    m_vigia = std::make_unique<TVigia>(TVigia::limitePadrao(), [this] {
+        std::lock_guard lock(m_conexaoMutex);
+        if (m_conexao)
+            m_conexao->cancelar();
+    });
     m_timer = std::jthread([this, &pronto, &cv, &carregado](std::stop_token parada) {
-        carregarParametrosSistema();
+        carregarVigiado();
         {
             std::lock_guard lock(pronto);
             carregado = true;
@@ -181,10 +189,22 @@ void TdtmParametros::cicloRecarga(std::stop_token parada)
         if (parada.stop_requested())
             break;
         lock.unlock();
-        carregarParametrosSistema();
+        carregarVigiado();
     }
     std::lock_guard lock(m_conexaoMutex);
     m_conexao.reset(); // closed and removed on the thread that opened it
+}
+
+void TdtmParametros::carregarVigiado()
+{
+    m_vigia->armar();
+    try {
+        carregarParametrosSistema();
+    } catch (...) {
+        m_vigia->desarmar();
+        throw;
+    }
+    m_vigia->desarmar();
 }
 
 std::shared_ptr<const RParametrosSistema> TdtmParametros::parametros() const

@@ -10,6 +10,7 @@
 #include <thread>
 
 class TConexaoBanco;
+class TVigia;
 
 // The process-wide configuration: ParametrosSistema.ini of a folder and the enabled stores of
 // TLOJA_SAP, loaded at creation and again every 180 s. Readers get an immutable snapshot; a load
@@ -46,6 +47,7 @@ public:
 
 private:
     void cicloRecarga(std::stop_token parada);
+    void carregarVigiado();
     void lerLojas(QVector<RDadosLoja> &lojas, const RParametrosSistema &novos);
 
     Opcoes m_opcoes;
@@ -53,6 +55,7 @@ private:
     std::shared_ptr<const RParametrosSistema> m_atual;
     std::unique_ptr<TConexaoBanco> m_conexao; // dbIntegracaoSAP, owned by the loading thread
     std::mutex m_conexaoMutex;                // its cancel (destructor) against its reset
+    std::unique_ptr<TVigia> m_vigia;          // bounds a load's waits
     std::jthread m_timer;                     // TimerLoadParams
 };
 

@@ -161,6 +161,18 @@ TdtmReducaoZLoja::~TdtmReducaoZLoja()
     FecharConexoes();
 }
 
+bool TdtmReducaoZLoja::conexaoPerdida()
+{
+    bool perdida = false;
+    for (TConexaoBanco *c : {dbRetail.get(), dbIntegracaoReducaoZ.get()}) {
+        if (c->perdida()) {
+            c->fechar();
+            perdida = true;
+        }
+    }
+    return perdida;
+}
+
 RDadosLoja TdtmReducaoZLoja::loja() const
 {
     RDadosLoja l;
@@ -178,6 +190,8 @@ bool TdtmReducaoZLoja::copiaAtiva() const
 
 void TdtmReducaoZLoja::log(const QString &mensagem) const
 {
+    if (passoEncerrado())
+        return; // the worker logs the overrun once
     LogArquivo(TTipoLog::tlGeral, TTipoMensagem::teSistema, mensagem, loja(), FThreadID);
 }
 
@@ -448,8 +462,11 @@ bool TdtmReducaoZLoja::integrarReducaoZ()
             }
         } catch (const std::exception &e) {
             log(mensagemErro + QString::fromUtf8(e.what()));
+            if (conexaoPerdida())
+                return true; // not the record's fault: the next pass reconnects
             continue;
         }
+        avancou();
 
         // 3.8 Store flags, incremental mode only; errors roll back without a log entry.
         if (l.TipoExtracao != u"F")

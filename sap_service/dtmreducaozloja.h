@@ -34,6 +34,8 @@ private:
     RDadosLoja loja() const;
     bool copiaAtiva() const;
     void log(const QString &mensagem) const;
+    // Closes the connections that are gone; true when one was.
+    bool conexaoPerdida();
 
     std::int32_t FLojaSAP = 0;
     std::int32_t FThreadID = 0;

@@ -964,7 +964,7 @@ public:
         for (Tabela &t : m_tabelas)
             t.linhas.clear();
     }
-    // Inserts the rows added since the last call; with a header, returns its key.
+    // Inserts the rows added since the last call; with a header, returns its key, or kJaGravada.
     qlonglong gravar()
     {
         const bool comCabecalho = !m_tabelas[0].linhas.isEmpty();
@@ -978,6 +978,10 @@ public:
             for (const Tabela &t : m_tabelas)
                 if (!t.linhas.isEmpty())
                     partes << t.sql(t.linhas.size(), comCabecalho && &t != &m_tabelas[0]);
+            if (forma ==
+                std::make_tuple(1, 0, 0)) // a header alone: a sale already there is no error
+                partes.last().replace(QLatin1String(" RETURNING "),
+                                      QLatin1String(" ON CONFLICT DO NOTHING RETURNING "));
             QString sql = partes.takeLast();
             if (comCabecalho) {
                 partes.append(sql);
@@ -1004,16 +1008,22 @@ public:
                         q->bindValue(nome + sufixo, valor);
             }
         descartar();
-        executar(*q);
+        if (!q->exec()) {
+            const QSqlError erro = q->lastError();
+            if (comCabecalho && erro.nativeErrorCode() == u"23505" &&
+                erro.databaseText().contains(QLatin1String("ux_ttransacao_natural")))
+                return kJaGravada; // another instance wrote the sale first
+            throw EServico(erro.text().trimmed());
+        }
         qlonglong id = 0;
         if (comCabecalho) {
-            if (!q->next())
-                throw EServico(QStringLiteral("TTRANSACAO sem ID_PK"));
-            id = q->value(0).toLongLong();
+            id = q->next() ? q->value(0).toLongLong() : kJaGravada; // no row: ON CONFLICT
         }
         q->finish();
         return id;
     }
+    // gravar()'s result when the sale's natural key is already in TTRANSACAO.
+    static constexpr qlonglong kJaGravada = -1;
 
 private:
     // The children's placeholder of the header's key.
@@ -1167,6 +1177,9 @@ RDadosLoja TdtmTransacaoLoja::loja() const
 
 void TdtmTransacaoLoja::log(const QString &mensagem) const
 {
+    ++m_entradasLog;
+    if (passoEncerrado())
+        return; // the worker logs the overrun once
     LogArquivo(TTipoLog::tlGeral, TTipoMensagem::teSistema, mensagem, loja(), m_threadID);
 }
 
@@ -1299,16 +1312,33 @@ bool TdtmTransacaoLoja::passoReintegracao() const
     return m_sequencia >= iteracoes;
 }
 
+bool TdtmTransacaoLoja::conexaoPerdida()
+{
+    bool perdida = false;
+    for (TConexaoBanco *c : {dbIntegracaoSAP.get(), dbIntegracaoTransacao.get()}) {
+        if (c->perdida()) {
+            c->fechar(); // opened again by the next pass
+            perdida = true;
+        }
+    }
+    return perdida;
+}
+
 void TdtmTransacaoLoja::executarPasso()
 {
     if (!abrirConexoes())
         return;
     iniciarCiclo();
-    integrarPDVDados();
-    integrarEventoNFCe();
-    integrarInutilizacaoNFCe();
-    integrarTransacoes();
-    integrarOperacaoNFiscal();
+    // A lost connection ends the pass after the entry of the step that met it.
+    for (void (TdtmTransacaoLoja::*etapa)() :
+         {&TdtmTransacaoLoja::integrarPDVDados, &TdtmTransacaoLoja::integrarEventoNFCe,
+          &TdtmTransacaoLoja::integrarInutilizacaoNFCe, &TdtmTransacaoLoja::integrarTransacoes,
+          &TdtmTransacaoLoja::integrarOperacaoNFiscal}) {
+        const int entradas = m_entradasLog;
+        (this->*etapa)();
+        if (m_entradasLog != entradas && conexaoPerdida())
+            return;
+    }
     finalizarCiclo();
 }
 
@@ -1383,8 +1413,11 @@ void TdtmTransacaoLoja::integrarTransacoes()
                     "#1 - Erro ao tentar enviar transação para o Oracle.\r\nMensagem de Erro: ") +
                 QString::fromUtf8(e.what()) + QStringLiteral("\r\n") + diagnostico +
                 QStringLiteral(" tp:") + tipoAtual);
+            if (conexaoPerdida())
+                return; // not the sale's fault: the next pass reconnects
             continue;
         }
+        avancou();
         if (liquidada)
             gravarRetorno(*consultas, linha, tipo);
     }
@@ -1601,6 +1634,10 @@ bool TdtmTransacaoLoja::integrarVenda(Consultas &c, const QSqlRecord &linha, con
     c.linhasVenda.descartar();
     c.linhasVenda.cabecalho(std::move(cab));
     const qlonglong id = direto ? 0 : c.linhasVenda.gravar();
+    if (id == LinhasVenda::kJaGravada) {
+        central.rollback();
+        return true; // copied meanwhile by another instance: settled, flagged
+    }
     auto marcarNI = [&] {
         c.qryAtualizaTipo.bindValue(QStringLiteral(":ID"), id);
         executar(c.qryAtualizaTipo);
@@ -2215,6 +2252,7 @@ void TdtmTransacaoLoja::copiarEventos(const QString &sqlLeitura, const QString &
         for (const QSqlRecord &r : linhas) {
             if (!transacaoAtiva())
                 return;
+            avancou();
             for (const QString &c : chave)
                 existe.bindValue(u':' + c, valorCopiado(r, c));
             executar(existe);

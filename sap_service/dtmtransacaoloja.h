@@ -68,6 +68,8 @@ private:
                        const QStringList &chave, const QString &mensagemErro);
     RDadosLoja loja() const;
     void log(const QString &mensagem) const;
+    // Closes the connections that are gone; true when one was.
+    bool conexaoPerdida();
     bool integrarVenda(Consultas &c, const QSqlRecord &linha, const QString &diagnostico,
                        QString *tipoAtual);
     void gravarRetorno(Consultas &c, const QSqlRecord &linha, const QString &tipo);
@@ -81,4 +83,5 @@ private:
     std::unique_ptr<TConexaoBanco> dbIntegracaoTransacao; // store
     // Sales already reported as waiting, with the day of the notice.
     QHash<QString, QDate> m_avisados;
+    mutable int m_entradasLog = 0; // entries logged by this module
 };

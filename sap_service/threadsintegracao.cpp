@@ -63,6 +63,9 @@ TThreadIntegracao::TThreadIntegracao(QString nome, std::int32_t loja, TWorkerHoo
     : FLoja(loja), m_nome(std::move(nome)), m_hooks(std::move(hooks)),
       m_message(QStringLiteral("INIT"))
 {
+    const auto limite =
+        m_hooks.limiteEspera.count() > 0 ? m_hooks.limiteEspera : TVigia::limitePadrao();
+    m_vigia = std::make_unique<TVigia>(limite, [this] { estourouLimite(); });
 }
 
 TThreadIntegracao::~TThreadIntegracao()
@@ -120,6 +123,8 @@ void TThreadIntegracao::Execute(std::stop_token parada)
         prepararPasso(ctx);
         if (!FDataModule && m_hooks.criarDataModule) {
             auto dm = m_hooks.criarDataModule(ctx);
+            if (dm)
+                dm->aoAvancar([this] { m_vigia->armar(); });
             std::lock_guard lock(m_dmMutex);
             FDataModule = std::move(dm);
         }
@@ -136,14 +141,49 @@ void TThreadIntegracao::executarComGuarda(const TContextoPasso &ctx)
 {
     const QString chave = chaveGuarda();
     if (chave.isEmpty()) {
-        m_hooks.executarPasso(*FDataModule, ctx);
+        executarVigiado(ctx);
         return;
     }
     const auto m = guarda(chave);
     std::unique_lock lock(*m, std::try_to_lock);
     if (!lock.owns_lock())
         return; // an abandoned worker still runs this store's pass
-    m_hooks.executarPasso(*FDataModule, ctx);
+    executarVigiado(ctx);
+}
+
+// Runs one pass under the bound of its waits. A pass cut short by the bound has its connections
+// closed (the next pass opens them again) and leaves one log entry.
+void TThreadIntegracao::executarVigiado(const TContextoPasso &ctx)
+{
+    FDataModule->encerrarPasso(false);
+    m_vigia->armar();
+    try {
+        m_hooks.executarPasso(*FDataModule, ctx);
+    } catch (...) {
+        m_vigia->desarmar();
+        if (!m_vigia->estourou())
+            throw;
+    }
+    m_vigia->desarmar();
+    if (!m_vigia->estourou())
+        return;
+    FDataModule->closeDatabase();
+    RDadosLoja loja = ctx.DadosLoja;
+    loja.NumeroSAP = FLoja;
+    LogArquivo(TTipoLog::tlGeral, TTipoMensagem::teSistema,
+               QStringLiteral("O passo ficou mais de %1 s sem resposta do servidor e foi "
+                              "encerrado; as conexões serão abertas de novo no próximo passo.")
+                   .arg(m_vigia->limite().count() / 1000),
+               loja, m_threadId);
+}
+
+void TThreadIntegracao::estourouLimite() noexcept
+{
+    std::lock_guard lock(m_dmMutex);
+    if (FDataModule) {
+        FDataModule->encerrarPasso(true);
+        FDataModule->cancelDatabase();
+    }
 }
 
 bool TThreadIntegracao::GetTerminated()

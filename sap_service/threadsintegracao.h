@@ -1,10 +1,12 @@
 #pragma once
 
 #include "sap_service/dadosparametros.h"
+#include "sap_service/vigia.h"
 
 #include <QString>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -23,6 +25,22 @@ public:
     // Makes a database call that blocks the owning thread fail; called from the supervisor's
     // thread during a stop (TConexaoBanco::cancelar does this for one connection).
     virtual void cancelDatabase() noexcept = 0;
+
+    // Called by a pass at each step forward (a sale, a record): restarts the bound of its waits.
+    void avancou() const
+    {
+        if (m_avanco)
+            m_avanco();
+    }
+    void aoAvancar(std::function<void()> f) { m_avanco = std::move(f); }
+    // Set when the pass overran its bound and was cut short: its errors are not logged (the
+    // worker logs the overrun once).
+    bool passoEncerrado() const { return m_encerrado.load(); }
+    void encerrarPasso(bool sim) { m_encerrado = sim; }
+
+private:
+    std::function<void()> m_avanco;
+    std::atomic<bool> m_encerrado{false};
 };
 
 // What a pass sees of its worker.
@@ -40,6 +58,8 @@ struct TWorkerHooks
 {
     std::function<std::unique_ptr<TWorkerDataModule>(const TContextoPasso &)> criarDataModule;
     std::function<void(TWorkerDataModule &, const TContextoPasso &)> executarPasso;
+    // A pass that makes no step forward for this long is cut short (its connections dropped).
+    std::chrono::milliseconds limiteEspera{0}; // 0: TVigia::limitePadrao()
 };
 
 // Base of the four worker threads: loop, switch, pause, stop and the end-of-life state that
@@ -90,6 +110,8 @@ protected:
 private:
     void Execute(std::stop_token parada);
     void executarComGuarda(const TContextoPasso &ctx);
+    void executarVigiado(const TContextoPasso &ctx);
+    void estourouLimite() noexcept;
 
     const QString m_nome;
     TWorkerHooks m_hooks;
@@ -101,6 +123,7 @@ private:
     QString m_message; // FMessage
     std::unique_ptr<TWorkerDataModule> FDataModule;
     std::mutex m_dmMutex; // guards FDataModule's lifetime against cancelDatabase
+    std::unique_ptr<TVigia> m_vigia;
     std::jthread m_thread;
 };
 

@@ -1,4 +1,5 @@
-#include "shell/mainwindow.h"
+#include "shell/main/formregistry.h"
+#include "shell/main/main_form.h"
 #include "shell/modules/programblock.h"
 #include "stores_pos/rel_dm_mapa_rede_pdv.h"
 #include "ui/forms/exceptionboundary.h"
@@ -9,7 +10,13 @@ int main(int argc, char **argv)
     ZemoraApplication qapp(argc, argv);
     ZemoraUi::applyApplicationDefaults(qapp);
 
-    if (!RunProgramBlock(CreateDM_MAPA_REDE_PDV, [] { return new MainWindow; }))
+    // The business libraries' registration functions join here as their forms arrive.
+    TFormRegistry registry;
+    if (!RunProgramBlock(CreateDM_MAPA_REDE_PDV, [&registry]() -> QWidget * {
+            auto *form = new TMainForm(&registry);
+            form->AfterConstruction();
+            return form;
+        }))
         return 0;
     const int result = qapp.exec();
     FreeProgramBlock();

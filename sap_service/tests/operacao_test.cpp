@@ -87,7 +87,8 @@ protected:
                        .arg(sap, unidade, host));
     }
 
-    Instancia &iniciar(const QString &ini)
+    // `limiteEspera`: the bound of the daemon's network waits, in seconds (empty: its default).
+    Instancia &iniciar(const QString &ini, const QString &limiteEspera = QString())
     {
         auto &i = *m_instancias.emplace_back(std::make_unique<Instancia>());
         const QString exe = i.dir.path() + QStringLiteral("/ZemoraInterfaceSAP");
@@ -95,6 +96,8 @@ protected:
         escreverArquivo(i.dir.path() + "/ParametrosSistema.ini", ini.toUtf8());
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("ZEMORA_SAP_TIMINGS"), QStringLiteral("100,500,50,300"));
+        if (!limiteEspera.isEmpty())
+            env.insert(QStringLiteral("ZEMORA_SAP_LIMITE_ESPERA"), limiteEspera);
         i.proc.setProcessEnvironment(env);
         i.proc.setProcessChannelMode(QProcess::MergedChannels);
         i.proc.start(exe, {});
@@ -451,4 +454,41 @@ TEST_F(Operacao, CentralConnectionsCutWhileWorkersRunAreReopenedWithoutLossOrDou
     EXPECT_EQ(numero(QStringLiteral("SELECT count(*) FROM ttransacao_item")), kVendas + 5);
     EXPECT_GT(proxy.conexoes(), 2);
     pararTodos(m_instancias);
+}
+
+TEST_F(Operacao, ACentralLinkFrozenPastTheBoundIsDroppedOnceAndSigtermStillEndsTheDaemon)
+{
+    constexpr int kVendas = 300;
+    ProxyTcp proxy(TestEnv::pgHost().toStdString(), TestEnv::pgPort());
+    StoreDb &a = loja(1021, 21, kVendas);
+    const QString viaProxy =
+        QStringLiteral("[Oracle]\nHost=127.0.0.1:%1\nUsuario=%2\nSenha=%3\nInstance=%4\n")
+            .arg(proxy.port())
+            .arg(TestEnv::pgUser(), TestEnv::pgPassword(), CentralDb::instance().name());
+    Instancia &i =
+        iniciar(viaProxy + "[Loja]\nAtivaTransacao=1\nIntervaloTransacao=1\n", QStringLiteral("2"));
+    ASSERT_TRUE(aguardar(
+        [] { return numero(QStringLiteral("SELECT count(*) FROM ttransacao")) >= 20; }, 60000));
+    proxy.congelar(true); // no reset, no data: only the bound ends the waits
+    ASSERT_LT(numero(QStringLiteral("SELECT count(*) FROM ttransacao")), kVendas)
+        << "the pass ended before the freeze";
+    std::this_thread::sleep_for(std::chrono::seconds(5));
+    proxy.congelar(false);
+    EXPECT_TRUE(aguardar([&] { return marcadas(a).size() == std::size_t(kVendas); }, 120000))
+        << marcadas(a).size();
+    EXPECT_EQ(numero(QStringLiteral("SELECT count(*) FROM ttransacao")), kVendas);
+    EXPECT_EQ(numero(QStringLiteral("SELECT count(*) FROM ttransacao_item")), kVendas);
+    const QByteArray log = logCompleto(i.dir.path());
+    EXPECT_GE(log.count("sem resposta do servidor"), 1) << log.data();
+    EXPECT_EQ(log.count("Erro ao tentar enviar"), 0) << log.data();
+
+    // Frozen again, with every thread blocked in a call: SIGTERM ends the daemon in time.
+    proxy.congelar(true);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    QElapsedTimer t;
+    t.start();
+    ::kill(pid_t(i.proc.processId()), SIGTERM);
+    EXPECT_TRUE(i.proc.waitForFinished(10000));
+    EXPECT_LT(t.elapsed(), 10000);
+    proxy.congelar(false);
 }

@@ -105,6 +105,10 @@ void ProxyTcp::bombear(int cliente, int servidor)
     pollfd fds[2] = {{cliente, POLLIN, 0}, {servidor, POLLIN, 0}};
     char buf[16384];
     for (;;) {
+        if (m_congelado && !m_fim) {
+            ::usleep(50000);
+            continue;
+        }
         if (::poll(fds, 2, 200) < 0)
             break;
         bool fim = false;

@@ -19,6 +19,9 @@ public:
     int port() const { return m_porta; }
     // Closes every forwarded connection; new connections are still accepted.
     void cortar();
+    // While frozen, relays nothing and closes nothing (a silent partition); new connections are
+    // still accepted.
+    void congelar(bool sim) { m_congelado = sim; }
     int conexoes() const { return m_aceitas.load(); }
 
 private:
@@ -30,6 +33,7 @@ private:
     int m_escuta = -1;
     int m_porta = 0;
     std::atomic<bool> m_fim{false};
+    std::atomic<bool> m_congelado{false};
     std::atomic<int> m_aceitas{0};
     std::thread m_aceitador;
     std::mutex m_mutex;

@@ -786,3 +786,47 @@ TEST_F(Transacao, AFailureInEachEventPassLogsOnceEndsThatPassAndTheNextPassRuns)
         EXPECT_EQ(logCompleto(m_dir.path()).count(c.mensagem), antes + 1);
     }
 }
+
+TEST_F(Transacao, ASaleWrittenMeanwhileByAnotherInstanceIsSettledAndFlaggedWithoutAnError)
+{
+    // Central rows that the existence test misses (another kind) but the natural key holds: what
+    // a second instance leaves between this one's existence test and its insert.
+    VendaLoja::cupom(80, 5).gravar(*m_loja);
+    m_dm->executarPasso();
+    ASSERT_EQ(contar("ttransacao"), 1);
+    sqlCentral(QStringLiteral(
+        "CREATE TEMP TABLE x AS SELECT * FROM ttransacao WHERE numero_transacao_uk = 80; "
+        "UPDATE x SET id_pk = nextval('seq_transacao'), numero_transacao_uk = 81; "
+        "INSERT INTO ttransacao SELECT * FROM x; UPDATE ttransacao SET tipo = 'R'"));
+    m_loja->isql(QStringLiteral("UPDATE TPED_PEDIDO_VENDA SET TPED_INTEGRADO = 'N';"));
+    VendaLoja::cupom(81, 5, QStringLiteral("N")).gravar(*m_loja);
+    m_dm->executarPasso();
+    EXPECT_EQ(contar("ttransacao"), 2);
+    EXPECT_EQ(contar("ttransacao_item"), 1);
+    for (int numero : {80, 81}) // one statement per sale / a header alone before the NFC-e event
+        EXPECT_EQ(flagVenda(numero), QStringLiteral("S")) << numero;
+    EXPECT_FALSE(logCompleto(m_dir.path()).contains("Erro")) << logCompleto(m_dir.path()).data();
+}
+
+TEST_F(Transacao, ACentralConnectionDroppedMidPassLogsOnceAndTheNextPassCopiesTheRest)
+{
+    sqlCentral(QStringLiteral(
+        "CREATE OR REPLACE FUNCTION f_teste() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+        "IF NEW.numero_transacao_uk = 92 THEN PERFORM pg_terminate_backend(pg_backend_pid()); "
+        "END IF; RETURN NEW; END $$; "
+        "CREATE TRIGGER tr_teste BEFORE INSERT ON ttransacao FOR EACH ROW EXECUTE FUNCTION "
+        "f_teste()"));
+    QVector<VendaLoja> vendas;
+    for (int n = 90; n < 100; ++n)
+        vendas.append(VendaLoja::cupom(n, 5));
+    VendaLoja::gravar(*m_loja, vendas);
+    m_dm->executarPasso();
+    EXPECT_EQ(contar("ttransacao"), 2);
+    const QByteArray log = logCompleto(m_dir.path());
+    EXPECT_EQ(log.count("Mensagem de Erro"), 1) << log.data();
+    sqlCentral(QStringLiteral("DROP TRIGGER tr_teste ON ttransacao"));
+    m_dm->executarPasso();
+    EXPECT_EQ(contar("ttransacao"), 10);
+    EXPECT_EQ(flagVenda(99), QStringLiteral("S"));
+    EXPECT_EQ(logCompleto(m_dir.path()).count("Mensagem de Erro"), 1);
+}

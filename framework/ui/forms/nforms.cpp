@@ -236,6 +236,20 @@ void TNForm::CheckCreate()
     }
 }
 
+TNForm *TNForm::CreateChild(const std::function<TNForm *(TNForm *host)> &factory)
+{
+    CheckCreate();
+    TNForm *child = factory(this);
+    EmbedChild(child);
+    try {
+        child->AfterConstruction();
+    } catch (...) {
+        delete child;
+        throw;
+    }
+    return child;
+}
+
 void TNForm::EmbedChild(TNForm *child)
 {
     child->setParent(this, Qt::Widget | Qt::FramelessWindowHint);

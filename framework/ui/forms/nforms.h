@@ -103,6 +103,10 @@ public:
         }
     }
 
+    // CreateChild through a factory that constructs the form with this form as parent; returns
+    // the new child (not shown).
+    TNForm *CreateChild(const std::function<TNForm *(TNForm *host)> &factory);
+
     // Creates a form of class T owned by this form (not embedded, not shown), after the veto;
     // reference is nullptr when the constructor throws.
     template <class T> void CreateInstance(T *&reference)

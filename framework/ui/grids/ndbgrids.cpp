@@ -81,9 +81,19 @@ void TNCustomDBGrid::SetDataSet(TNQuery *dataSet)
         connect(dataSet, &TNQuery::rowsChanged, m_model, [this] { syncFromDataSet(); });
         connect(dataSet, &TNQuery::dataChanged, m_model, [this] { syncFromDataSet(); });
         connect(dataSet, &TNQuery::stateChanged, m_model, [this] { syncFromDataSet(); });
-        connect(m_model, &QAbstractItemModel::modelReset, this, [this] { fitColumns(); });
     }
     setModel(m_model);
+    if (m_model) {
+        // After setModel: the header resets its sections on a model reset first.
+        connect(m_model, &QAbstractItemModel::modelAboutToBeReset, this, [this] {
+            if (m_model->columnCount() == 0)
+                return; // a closed dataset: keep the widths of its last open columns
+            m_savedWidths.clear();
+            for (int c = 0; c < m_model->columnCount(); ++c)
+                m_savedWidths << columnWidth(c);
+        });
+        connect(m_model, &QAbstractItemModel::modelReset, this, [this] { fitColumns(); });
+    }
     delete old;
     fitColumns();
     syncFromDataSet();
@@ -239,9 +249,16 @@ void TNCustomDBGrid::fitColumns()
     for (int c = 0; c < m_model->columnCount(); ++c)
         if (TNField *field = ColumnField(c))
             names << field->FieldName();
+    if (names.isEmpty())
+        return; // closed: the next open with the same fields gets its widths back
     const QString signature = names.join(QLatin1Char(';'));
-    if (signature == m_columnSignature)
+    if (signature == m_columnSignature) {
+        // The header resets its sections with the model: give the columns their widths back.
+        if (m_savedWidths.size() == m_model->columnCount())
+            for (int c = 0; c < m_model->columnCount(); ++c)
+                setColumnWidth(c, m_savedWidths.at(c));
         return;
+    }
     m_columnSignature = signature;
     const QFontMetrics fm(font());
     const QFontMetrics titles(horizontalHeader()->font());

@@ -106,6 +106,7 @@ private:
     bool m_defaultDrawing = true;
     bool m_syncing = false;
     QString m_columnSignature; // the fields shown, to keep widths while only rows change
+    QList<int> m_savedWidths;  // the widths before a reset, which the header forgets
 };
 
 class TNDBGrid : public TNCustomDBGrid

@@ -11,6 +11,7 @@
 #include "ui/edits/nmaskedit.h"
 #include "ui/forms/modalpresenter.h"
 #include "ui/forms/nforms.h"
+#include "ui/grids/ndbgrids.h"
 #include "ui/helpers/nprocsui.h"
 #include "ui/login/nsysconnectiondialog.h"
 

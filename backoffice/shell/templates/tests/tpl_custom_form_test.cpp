@@ -5,7 +5,9 @@
 #include "ui/graphics/nextctrls.h"
 #include "ui/helpers/nprocsui.h"
 
+#include <QApplication>
 #include <QGuiApplication>
+#include <QLineEdit>
 #include <QScreen>
 #include <QTest>
 
@@ -154,4 +156,87 @@ TEST_F(TemplateCustomForm, TaskFailureReachesTheExceptionHandler)
     ShellSql(QStringLiteral("ALTER TABLE tsys_usuario RENAME COLUMN x_tarefa TO tsys_desc_tarefa"));
     ASSERT_FALSE(presenter->records().isEmpty()) << "the error dialog was shown";
     EXPECT_TRUE(a->isVisible());
+}
+
+// The function keys open the application's applets, on a modal form and on an embedded one.
+TEST_F(TemplateCustomForm, FunctionKeysOpenTheApplets)
+{
+    TNApplication &app = DM_SYSTEM->APP;
+    const TNApplication::TApplets saved = app.Applets;
+    QStringList opened;
+    app.Applets.Calculator = [&] { opened << QStringLiteral("calculator"); };
+    app.Applets.Notepad = [&] { opened << QStringLiteral("notepad"); };
+    app.Applets.Calendar = [&](TNSysConnection &c) {
+        opened << (&c == &DM_SYSTEM->Connection ? QStringLiteral("calendar")
+                                                : QStringLiteral("calendar, other connection"));
+    };
+    app.Applets.Views = [&](QMenu *menu) {
+        opened << (menu ? QStringLiteral("views of a menu") : QStringLiteral("views"));
+    };
+    struct Case
+    {
+        Qt::Key key;
+        const char *opens; // "" for nothing
+    } cases[] = {
+        {Qt::Key_F7, "calculator"}, {Qt::Key_F9, "views"}, {Qt::Key_F10, "notepad"},
+        {Qt::Key_F11, "calendar"},  {Qt::Key_F2, ""},      {Qt::Key_F5, ""},
+    };
+
+    std::unique_ptr<TestForm> host(NewForm<TestForm>());
+    host->resize(600, 400);
+    host->show();
+    TestForm *child = nullptr;
+    host->CreateChild(child);
+    ASSERT_NE(child, nullptr);
+    host->Show(child);
+    for (const Case &c : cases) {
+        opened.clear();
+        QTest::keyClick(host.get(), c.key);
+        EXPECT_EQ(opened.join(u','), QString::fromUtf8(c.opens)) << "embedded, key " << c.key;
+    }
+
+    TestForm *modal = nullptr;
+    host->CreateModalForm(modal);
+    ASSERT_NE(modal, nullptr);
+    for (const Case &c : cases) {
+        opened.clear();
+        presenter->push([&](QWidget &window) {
+            QTest::keyClick(&window, c.key);
+            modal->SetModalResult(-1);
+        });
+        modal->ShowModal();
+        EXPECT_EQ(opened.join(u','), QString::fromUtf8(c.opens)) << "modal, key " << c.key;
+    }
+    host->FreeModalForm(modal);
+    app.Applets = saved;
+}
+
+// F1 shows the help text of the focused control under the form's caption; without one, nothing.
+TEST_F(TemplateCustomForm, F1ShowsTheFocusedControlsHelp)
+{
+    TestForm *modal = nullptr;
+    std::unique_ptr<TestForm> host(NewForm<TestForm>());
+    host->CreateModalForm(modal);
+    ASSERT_NE(modal, nullptr);
+    modal->setWindowTitle(QStringLiteral("Cadastro de teste"));
+    auto *edit = new QLineEdit(modal->FClientConteinerPanel);
+    edit->setToolTip(QStringLiteral("Informe o código do setor."));
+    auto *bare = new QLineEdit(modal->FClientConteinerPanel);
+    bare->move(0, 40);
+
+    presenter->push([&](QWidget &window) {
+        window.activateWindow();
+        QApplication::setActiveWindow(&window);
+        edit->setFocus();
+        QTest::keyClick(edit, Qt::Key_F1);
+        bare->setFocus();
+        QTest::keyClick(bare, Qt::Key_F1);
+        modal->SetModalResult(-1);
+    });
+    modal->ShowModal();
+    ASSERT_EQ(presenter->records().size(), 2) << "the modal form and one help box";
+    const Zemora::ModalRecord &help = presenter->records().last();
+    EXPECT_EQ(help.header, QStringLiteral("Cadastro de teste"));
+    EXPECT_EQ(help.text, QStringLiteral("Informe o código do setor."));
+    host->FreeModalForm(modal);
 }

@@ -3,16 +3,22 @@
 #include "core/kernel/nkernel.h"
 #include "core/silentabort.h"
 #include "core/validation/nkeyprovider.h"
+#include "core/validation/ntagprovider.h"
 #include "shell/modules/dm_system.h"
 #include "shell/modules/tests/shellfixture.h"
 #include "shell/templates/tpl_data_form.h"
+#include "ui/browse/nbrowse.h"
 #include "ui/edits/nctrls.h"
 #include "ui/edits/nkeyctrls.h"
+#include "ui/edits/ntagctrls.h"
+#include "ui/graphics/nbuttons.h"
 #include "ui/graphics/nextctrls.h"
+#include "ui/grids/ndbgrids.h"
 #include "ui/helpers/nprocsui.h"
 
 #include <QApplication>
 #include <QLayout>
+#include <QListWidget>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -332,4 +338,208 @@ TEST_F(TemplateDataForm, KeyFilterAndChangeNotification)
     QTest::keyClick(form->EDT_LAST, Qt::Key_Backspace);
     EXPECT_EQ(form->EDT_LAST->Text(), QStringLiteral("1"));
     EXPECT_EQ(form->changes, 3);
+}
+
+// A provider the filter builders cannot use is refused under "Atenção" on its edit, focus kept.
+TEST_F(TemplateDataForm, FilterBuildersRefuseIncompleteProviders)
+{
+    enum Provider { NoQuery, NoSearchField, TagWithoutTextField };
+    struct Case
+    {
+        Provider provider;
+        const char *message;
+    } cases[] = {
+        {NoQuery, "Query não definida"},
+        {NoSearchField, "Campo de pesquisa não definido no KeyProvider"},
+        {TagWithoutTextField, "TextField não definido"},
+    };
+    for (const Case &c : cases) {
+        auto form = newForm();
+        form->show();
+        auto *keys = new TNKeyProvider(form.get());
+        if (c.provider == NoQuery)
+            keys->SearchField = QStringLiteral("TDF_SETOR_PK");
+        else
+            keys->SetQuery(form->QRY_SETOR);
+        auto *tags = new TNTagProvider(form.get());
+        tags->TagList().SetText(QStringLiteral("A - Ativo\nI - Inativo"));
+        auto *key = new TNKeyEdit(form->FClientConteinerPanel);
+        key->SetKeyProvider(keys);
+        key->SetText(QStringLiteral("1"));
+        auto *tag = new TNTagEdit(form->FClientConteinerPanel);
+        tag->SetTagProvider(tags);
+        tag->SetText(QStringLiteral("A"));
+        form->FClientConteinerPanel->layout()->addWidget(key);
+        form->FClientConteinerPanel->layout()->addWidget(tag);
+        form->EDT_LAST->setFocus();
+
+        const qsizetype before = presenter->records().size();
+        QString text = QStringLiteral("x");
+        QWidget *const edit = c.provider == TagWithoutTextField ? static_cast<QWidget *>(tag) : key;
+        EXPECT_TRUE(aborts([&] {
+            if (edit == key)
+                form->KeyFilterSQL(key, false, text);
+            else
+                form->TagFilterSQL(tag, true, text);
+        })) << c.message;
+        ASSERT_EQ(presenter->records().size(), before + 1) << c.message;
+        EXPECT_EQ(presenter->records().last().text, QString::fromUtf8(c.message));
+        EXPECT_EQ(presenter->records().last().header, QStringLiteral("Atenção"));
+        EXPECT_TRUE(edit->hasFocus()) << c.message;
+        EXPECT_EQ(text, QStringLiteral("x")) << "nothing built";
+
+        if (c.provider == TagWithoutTextField) {
+            // With its text field the tag filter is built; a blank tag edit gives an empty text.
+            tags->SetTextField(QStringLiteral("T.SITUACAO"));
+            form->TagFilterSQL(tag, true, text);
+            EXPECT_EQ(text, QStringLiteral("(T.SITUACAO = 'A')"));
+            tag->SetText(QString());
+            form->TagFilterSQL(tag, true, text);
+            EXPECT_EQ(text, QString());
+        }
+    }
+}
+
+// The tag edit's description follows the typed code; an unknown code leaves it as it was.
+TEST_F(TemplateDataForm, TagRequestInfoFollowsTheTypedCode)
+{
+    auto form = newForm();
+    showActive(*form);
+    auto *tags = new TNTagProvider(form.get());
+    tags->TagList().SetText(QStringLiteral("A - Ativo\nI - Inativo"));
+    auto *tag = new TNTagEdit(form->FClientConteinerPanel);
+    tag->SetTagProvider(tags);
+    tag->OnRequestInfo = [&form](QWidget *s) { form->TPLTagRequestInfo(s); };
+    form->FClientConteinerPanel->layout()->addWidget(tag);
+    tag->setFocus();
+
+    QTest::keyClicks(tag, QStringLiteral("I"));
+    EXPECT_EQ(tag->GetInfoText(), QStringLiteral("Inativo"));
+    QTest::keyClicks(tag, QStringLiteral("X"));
+    EXPECT_EQ(tag->Text(), QStringLiteral("IX"));
+    EXPECT_EQ(tag->GetInfoText(), QStringLiteral("Inativo")) << "unknown code: left as it was";
+    QTest::keyClick(tag, Qt::Key_Backspace);
+    QTest::keyClick(tag, Qt::Key_Backspace);
+    QTest::keyClicks(tag, QStringLiteral("A"));
+    EXPECT_EQ(tag->GetInfoText(), QStringLiteral("Ativo"));
+}
+
+// The tag chooser opens for a blank edit only; the chosen code goes into a plain edit, and into a
+// data-aware edit's field only while its record is being edited.
+TEST_F(TemplateDataForm, TagSelectWritesTheChosenCode)
+{
+    auto form = newForm();
+    showActive(*form);
+    auto *tags = new TNTagProvider(form.get());
+    tags->TagList().SetText(QStringLiteral("A - Ativo\nI - Inativo"));
+    TNQuery record;
+    record.AddField(QStringLiteral("SIT"), TNFieldType::String, 1);
+    record.CreateDataSet();
+    record.Append();
+    record.Post();
+    auto *plain = new TNTagEdit(form->FClientConteinerPanel);
+    plain->SetTagProvider(tags);
+    auto *aware = new TNTagDBEdit(form->FClientConteinerPanel);
+    aware->SetTagProvider(tags);
+    aware->SetDataSet(&record);
+    aware->SetDataField(QStringLiteral("SIT"));
+    for (QWidget *w : {static_cast<QWidget *>(plain), static_cast<QWidget *>(aware)})
+        form->FClientConteinerPanel->layout()->addWidget(w);
+    plain->OnButtonClick = [&form](QWidget *s) { form->TPLTagSelect(s); };
+    aware->OnButtonClick = [&form](QWidget *s) { form->TPLTagSelect(s); };
+
+    struct Case
+    {
+        bool dataAware;
+        bool editing;
+        const char *initial;
+        bool opens;
+        const char *expected;
+    } cases[] = {
+        {false, false, "", true, "I"},
+        {false, false, "A", false, "A"},
+        {true, true, "", true, "I"},
+        {true, false, "", true, ""},
+    };
+    for (const Case &c : cases) {
+        if (c.dataAware) {
+            record.Edit();
+            record.FieldByName(QStringLiteral("SIT"))->SetAsString(QString::fromUtf8(c.initial));
+            if (!c.editing)
+                record.Post();
+        } else {
+            plain->SetText(QString::fromUtf8(c.initial));
+        }
+        const qsizetype before = presenter->records().size();
+        if (c.opens) {
+            presenter->push([](QWidget &window) {
+                auto *list = window.findChild<QListWidget *>();
+                ASSERT_NE(list, nullptr);
+                list->setCurrentRow(1);
+                QTest::keyClick(list, Qt::Key_Return);
+            });
+        }
+        QTest::mouseClick(c.dataAware ? aware->Button() : plain->Button(), Qt::LeftButton);
+        EXPECT_EQ(presenter->records().size(), before + (c.opens ? 1 : 0))
+            << c.dataAware << c.editing << c.initial;
+        const QString value =
+            c.dataAware ? record.FieldByName(QStringLiteral("SIT"))->AsString() : plain->Text();
+        EXPECT_EQ(value, QString::fromUtf8(c.expected)) << c.dataAware << c.editing << c.initial;
+        if (record.State() != TNDataSetState::Browse)
+            record.Cancel();
+    }
+}
+
+// An unknown key opens the browser filtered by the typed text; the choice replaces the text, a
+// cancelled browser refocuses the edit and aborts silently. A found key or a read-only edit opens
+// nothing.
+TEST_F(TemplateDataForm, KeyBrowseIfNotFoundOffersTheBrowser)
+{
+    enum Answer { None, ChooseSecond, Cancel };
+    struct Case
+    {
+        const char *typed;
+        bool readOnly;
+        Answer answer;
+        bool aborts;
+        const char *expected;
+    } cases[] = {
+        {"2", false, None, false, "2"},
+        {"9", true, None, false, "9"},
+        {"9", false, ChooseSecond, false, "2"},
+        {"9", false, Cancel, true, "9"},
+    };
+    for (const Case &c : cases) {
+        auto form = newForm();
+        form->show();
+        TNKeyEdit *key = form->EDT_KEY;
+        key->SetText(QString::fromUtf8(c.typed));
+        key->setReadOnly(c.readOnly);
+        form->EDT_LAST->setFocus();
+        const qsizetype before = presenter->records().size();
+        QString filter;
+        if (c.answer != None) {
+            presenter->push([&](QWidget &window) {
+                auto *browse = dynamic_cast<TNFBrowse *>(&window);
+                ASSERT_NE(browse, nullptr);
+                filter = browse->edtValues->Text();
+                if (c.answer == Cancel) {
+                    QTest::keyClick(browse->grdBrowse, Qt::Key_Escape);
+                } else {
+                    browse->grdBrowse->setCurrentIndex(browse->grdBrowse->model()->index(1, 0));
+                    QTest::keyClick(browse->grdBrowse, Qt::Key_Return);
+                }
+            });
+        }
+        EXPECT_EQ(aborts([&] { form->KeyBrowseIfNotFound(key); }), c.aborts) << c.typed;
+        EXPECT_EQ(presenter->records().size(), before + (c.answer != None ? 1 : 0)) << c.typed;
+        EXPECT_EQ(key->Text(), QString::fromUtf8(c.expected)) << c.typed;
+        if (c.answer != None) {
+            EXPECT_EQ(filter, QString::fromUtf8(c.typed)) << "filtered by the typed text";
+        }
+        // The form is not the active window: its focus widget is what it gets back on activation.
+        EXPECT_EQ(form->focusWidget(),
+                  c.answer == Cancel ? static_cast<QWidget *>(key) : form->EDT_LAST)
+            << c.typed;
+    }
 }

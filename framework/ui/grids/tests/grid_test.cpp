@@ -257,3 +257,20 @@ TEST(TNDBGrid, LeavingRunsBeforeExitAndValidateAndAFailureKeepsTheFocus)
     ASSERT_EQ(presenter.records().size(), 1);
     EXPECT_EQ(presenter.records()[0].text, QStringLiteral("Selecione uma loja."));
 }
+
+TEST(TNDBGrid, ColumnsFitOnceAndKeepTheirWidthsWhenTheRowsReload)
+{
+    TNQuery stores;
+    fillStores(stores);
+    stores.FieldByName(QStringLiteral("NOME"))->SetDisplayWidth(30);
+    TNDBGrid grid;
+    grid.SetDataSet(&stores);
+    const int fitted = grid.columnWidth(1);
+    EXPECT_GT(fitted, grid.columnWidth(0));
+
+    grid.setColumnWidth(0, 77); // the user's width
+    stores.Close();
+    stores.Open();
+    EXPECT_EQ(grid.columnWidth(0), 77);
+    EXPECT_EQ(grid.columnWidth(1), fitted);
+}

@@ -1,0 +1,380 @@
+#include "shell/main/formregistry.h"
+#include "shell/main/main_form.h"
+#include "shell/main/menutable.h"
+#include "shell/main/sys_framework.h"
+#include "shell/modules/dm_access.h"
+#include "shell/modules/dm_system.h"
+#include "shell/modules/tests/shellfixture.h"
+#include "shell/templates/tpl_custom_form.h"
+#include "ui/graphics/nbuttons.h"
+#include "ui/graphics/nimage.h"
+#include "ui/graphics/nuiclasses.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSet>
+#include <QTest>
+#include <QTreeWidget>
+
+#include <memory>
+
+namespace {
+
+// A registered task form.
+class TTestTask : public TTPLCustomForm
+{
+public:
+    explicit TTestTask(QWidget *owner) : TTPLCustomForm(owner)
+    {
+        setObjectName(QStringLiteral("ManCidadesCep"));
+        setWindowTitle(QStringLiteral("CEP"));
+    }
+};
+
+struct MainFormTest : ShellFixture
+{
+    TFormRegistry registry;
+    std::unique_ptr<TMainForm> form;
+
+    void SetUp() override
+    {
+        ShellFixture::SetUp();
+        ASSERT_TRUE(LoginAs(999, 1)); // every item enabled
+        registry.Register(QStringLiteral("TManCidadesCep"),
+                          [](QWidget *owner) -> TNForm * { return new TTestTask(owner); });
+    }
+    void TearDown() override
+    {
+        if (form) {
+            form->OnClose = nullptr;
+            form->OnCloseQuery = nullptr;
+        }
+        form.reset();
+        ShellFixture::TearDown();
+    }
+    void create()
+    {
+        form = std::make_unique<TMainForm>(&registry);
+        form->AfterConstruction();
+        form->show();
+        QApplication::setActiveWindow(form.get());
+    }
+    void key(int k, Qt::KeyboardModifiers mods = Qt::NoModifier)
+    {
+        form->setFocus();
+        QTest::keyClick(form.get(), Qt::Key(k), mods);
+    }
+    // Triggers a menu item inside the exception boundary.
+    void click(const QString &key)
+    {
+        QAction *item = form->MenuItem(key);
+        ASSERT_NE(item, nullptr) << key.toStdString();
+        Zemora::guarded([item] {
+            item->trigger();
+            return true;
+        });
+    }
+    QString activeName() const
+    {
+        TNForm *active = form->ActiveChild();
+        return active ? active->objectName() : QString();
+    }
+};
+
+TEST(MenuTable, HoldsTheMenuWithUniqueKeysAndTags)
+{
+    const QList<TMenuEntry> &table = MainMenuTable();
+    QSet<QString> keys;
+    QSet<int> tags;
+    int groups = 0, itemIds = 0;
+    QStringList modal;
+    for (const TMenuEntry &e : table) {
+        EXPECT_FALSE(keys.contains(e.Key)) << e.Key.toStdString();
+        EXPECT_FALSE(tags.contains(e.Tag)) << e.Tag;
+        keys.insert(e.Key);
+        tags.insert(e.Tag);
+        groups += e.IsGroup();
+        itemIds += (e.Flags & mfItemId) != 0;
+        if (e.Flags & mfModal)
+            modal << e.Key;
+        if (!e.Parent.isEmpty()) {
+            const TMenuEntry *parent = FindMenuEntry(e.Parent);
+            ASSERT_NE(parent, nullptr) << e.Key.toStdString();
+            EXPECT_TRUE(parent->IsGroup());
+        }
+    }
+    EXPECT_EQ(table.size(), 82);
+    EXPECT_EQ(groups, 13);
+    EXPECT_EQ(itemIds, 19);
+    EXPECT_EQ(modal, (QStringList{QStringLiteral("MG_VIW_MONITOR_VENDA_"),
+                                  QStringLiteral("MG_MAN_USUARIOS_SENHA_")}));
+}
+
+TEST_F(MainFormTest, TheMenuBarMirrorsTheTableAndEveryEntryOpensATask)
+{
+    create();
+    for (const TMenuEntry &e : MainMenuTable()) {
+        QAction *item = form->MenuItem(e.Key);
+        ASSERT_NE(item, nullptr) << e.Key.toStdString();
+        EXPECT_EQ(Tag(item), e.Tag);
+        EXPECT_EQ(item->text(), e.Caption);
+        EXPECT_EQ(item->menu() != nullptr, e.IsGroup()) << e.Key.toStdString();
+    }
+    EXPECT_EQ(Tag(form->ViewMenu()), 14);
+    EXPECT_TRUE(form->ViewMenu()->actions().isEmpty());
+    // Entries with a task form: registered or the placeholder saying so.
+    for (const TMenuEntry &e : MainMenuTable()) {
+        if (e.IsGroup() || (e.Flags & (mfModal | mfNotAvailable)))
+            continue;
+        click(e.Key);
+        ASSERT_EQ(activeName(), e.FormClass.mid(1)) << e.Key.toStdString();
+        if (!registry.Contains(e.FormClass)) {
+            auto *text = form->ActiveChild()->findChild<QLabel *>(QStringLiteral("lblPlaceholder"));
+            ASSERT_NE(text, nullptr);
+            EXPECT_TRUE(text->text().contains(e.FormClass));
+        }
+    }
+}
+
+TEST_F(MainFormTest, OpeningAFormNotesItsCallerAsTheFormIdAndShowsOneTaskPerClass)
+{
+    create();
+    click(QStringLiteral("MG_MAN_FABRICANTE_")); // item id
+    EXPECT_EQ(form->ActiveChild()->FormID(), QStringLiteral("MG_MAN_FABRICANTE_"));
+    click(QStringLiteral("MG_MAN_CIDADES_CEP_")); // empty id
+    TNForm *cep = form->ActiveChild();
+    EXPECT_EQ(cep->objectName(), QStringLiteral("ManCidadesCep"));
+    EXPECT_EQ(cep->FormID(), QString());
+    const int tasks = form->History().Count();
+    click(QStringLiteral("MG_MAN_FABRICANTE_"));
+    click(QStringLiteral("MG_MAN_CIDADES_CEP_"));
+    EXPECT_EQ(form->ActiveChild(), cep);
+    EXPECT_EQ(form->History().Count(), tasks);
+    EXPECT_EQ(form->lblCaption->text(), QStringLiteral("CEP"));
+
+    // A form as sender passes its id; a button keeps the previous one.
+    TNForm::InitializeInternalFormID(QStringLiteral("X"));
+    form->OpenForm(QStringLiteral("TManFabricanteB"),
+                   form->FormOf(QStringLiteral("TManFabricante")));
+    EXPECT_EQ(form->ActiveChild()->FormID(), QStringLiteral("MG_MAN_FABRICANTE_"));
+    TNForm::InitializeInternalFormID(QStringLiteral("PREVIOUS"));
+    form->OpenForm(QStringLiteral("TManOutra"), form->btnHome);
+    EXPECT_EQ(form->ActiveChild()->FormID(), QStringLiteral("PREVIOUS"));
+    TNForm::InitializeInternalFormID(QString());
+}
+
+TEST_F(MainFormTest, OptionsNotAvailableOpenNothing)
+{
+    create();
+    for (const QString &key :
+         {QStringLiteral("MG_MAN_PERIODO_VENDA_"), QStringLiteral("MG_MAN_PROMOCAO_")}) {
+        const int before = presenter->records().size();
+        click(key);
+        ASSERT_EQ(presenter->records().size(), before + 1);
+        EXPECT_EQ(presenter->records().last().text, QStringLiteral("Opção ainda não disponível!"));
+        EXPECT_EQ(form->FormOf(FindMenuEntry(key)->FormClass), nullptr);
+        EXPECT_EQ(activeName(), QStringLiteral("FrameWork"));
+    }
+}
+
+TEST_F(MainFormTest, ALockedUnitRefusesTasksButNotHome)
+{
+    create();
+    struct Case
+    {
+        const char *flag;
+        bool refused;
+    };
+    for (const Case &c : {Case{"A", true}, Case{"F", true}, Case{"N", false}}) {
+        ShellSql(QStringLiteral("UPDATE tsys_global_flags SET tsys_tipo_bloqueio = '%1' "
+                                "WHERE tsys_unidade_fk_pk = 1")
+                     .arg(QLatin1String(c.flag)));
+        const int before = presenter->records().size();
+        click(QStringLiteral("MG_MAN_CIDADES_CEP_"));
+        EXPECT_EQ(form->FormOf(QStringLiteral("TManCidadesCep")) == nullptr, c.refused) << c.flag;
+        if (c.refused) {
+            ASSERT_EQ(presenter->records().size(), before + 1);
+            EXPECT_EQ(presenter->records().last().header, QStringLiteral("ATENÇÃO"));
+            EXPECT_EQ(presenter->records().last().text, form->LockText());
+            EXPECT_FALSE(form->LockText().isEmpty());
+            form->ShowHome();
+            EXPECT_EQ(activeName(), QStringLiteral("FrameWork"));
+        }
+    }
+    ShellSql(QStringLiteral("UPDATE tsys_global_flags SET tsys_tipo_bloqueio = 'N'"));
+}
+
+TEST_F(MainFormTest, TaskKeys)
+{
+    create();
+    ASSERT_EQ(activeName(), QStringLiteral("FrameWork"));
+    key(Qt::Key_F6);
+    ASSERT_EQ(presenter->records().size(), 1);
+    EXPECT_EQ(presenter->records().last().text,
+              QStringLiteral("Nenhum processo ativo no momento."));
+
+    click(QStringLiteral("MG_MAN_CIDADES_CEP_"));
+    key(Qt::Key_F6);
+    EXPECT_EQ(activeName(), QStringLiteral("FrameWork"));
+    key(Qt::Key_F6);
+    EXPECT_EQ(activeName(), QStringLiteral("ManCidadesCep"));
+    key(Qt::Key_Left, Qt::AltModifier);
+    EXPECT_EQ(activeName(), QStringLiteral("FrameWork"));
+    key(Qt::Key_Right, Qt::AltModifier);
+    EXPECT_EQ(activeName(), QStringLiteral("ManCidadesCep"));
+    key(Qt::Key_Escape);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(form->FormOf(QStringLiteral("TManCidadesCep")), nullptr);
+    EXPECT_EQ(activeName(), QStringLiteral("FrameWork"));
+}
+
+TEST_F(MainFormTest, CloseAnswersOfTheExitDialog)
+{
+    create();
+    QList<int> counts;
+    int answer = 2;
+    System().APP.Applets.ExitDialog = [&](int running) {
+        counts << running;
+        return answer;
+    };
+    click(QStringLiteral("MG_MAN_CIDADES_CEP_"));
+    key(Qt::Key_F5); // answer 2: stays
+    EXPECT_TRUE(form->isVisible());
+    form->ShowHome();
+    key(Qt::Key_Escape); // Esc on home asks too (queued)
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_EQ(counts, (QList<int>{1, 1}));
+
+    // Answer 1: log in again as another user; only home stays.
+    MakeShellUser(731, QStringLiteral("outro"), {1}, {QStringLiteral("MG_CONTROLE_")});
+    answer = 1;
+    presenter->push([](QWidget &) {}); // login dialog left unanswered: the re-login fails
+    bool canClose = false;
+    form->CloseQueryDecide(canClose);
+    EXPECT_TRUE(canClose);
+    EXPECT_EQ(form->History().Count(), 1);
+    EXPECT_EQ(activeName(), QStringLiteral("FrameWork"));
+}
+
+TEST_F(MainFormTest, RightsEnableExactlyTheGrantedItems)
+{
+    struct Case
+    {
+        QStringList rights;
+        bool entry, group, top;
+    };
+    const QString entry = QStringLiteral("MG_MAN_CLIENTES_VAREJO_");
+    const QString group = QStringLiteral("MG_CADASTRO_FAT_");
+    const QString top = QStringLiteral("MG_VAREJO_");
+    for (const Case &c :
+         {Case{{entry}, false, false, false}, Case{{entry, group}, true, true, true},
+          Case{{QStringLiteral("mg_cadastro_fat_"), entry.toLower()}, true, true, true},
+          Case{{QStringLiteral("XX_FOO"), group}, false, false, false}}) {
+        MakeShellUser(732, QStringLiteral("r"), {1}, c.rights);
+        ASSERT_TRUE(LoginAs(732, 1));
+        form.reset();
+        create();
+        // An entry is usable when it and every menu above it are enabled.
+        const bool usable = form->MenuItem(entry)->isEnabled() &&
+                            form->MenuItem(group)->isEnabled() && form->MenuItem(top)->isEnabled();
+        EXPECT_EQ(usable, c.entry) << c.rights.join(';').toStdString();
+        EXPECT_EQ(form->MenuItem(group)->isEnabled(), c.group) << c.rights.join(';').toStdString();
+        EXPECT_EQ(form->MenuItem(top)->isEnabled(), c.top) << c.rights.join(';').toStdString();
+        EXPECT_FALSE(form->MenuItem(QStringLiteral("MG_CONTROLE_"))->isEnabled());
+    }
+    // A leaf in another top menu with its group counts.
+    MakeShellUser(733, QStringLiteral("r"), {1},
+                  {QStringLiteral("mg_man_caixas_"), QStringLiteral("MG_CADASTRO_CONTROLE_")});
+    ASSERT_TRUE(LoginAs(733, 1));
+    form.reset();
+    create();
+    EXPECT_TRUE(form->MenuItem(QStringLiteral("MG_MAN_CAIXAS_"))->isEnabled());
+    EXPECT_TRUE(form->MenuItem(QStringLiteral("MG_CONTROLE_"))->isEnabled());
+    EXPECT_FALSE(form->MenuItem(QStringLiteral("MG_MAN_UNIDADE_"))->isEnabled());
+    EXPECT_FALSE(form->MenuItem(QStringLiteral("MG_VAREJO_"))->isEnabled());
+
+    // The super user sees everything.
+    ASSERT_TRUE(LoginAs(999, 1));
+    form.reset();
+    create();
+    for (const TMenuEntry &e : MainMenuTable())
+        EXPECT_TRUE(form->MenuItem(e.Key)->isEnabled()) << e.Key.toStdString();
+}
+
+TEST_F(MainFormTest, SavedRightsReplaceTheUsersRowsAndCommit)
+{
+    MakeShellUser(734, QStringLiteral("r"), {1, 2}, {QStringLiteral("MG_OLD_")});
+    DM_ACCESS->SaveUserAccess(734, 1, QStringLiteral("MG_A_; MG_B_;;MV_C_"));
+    EXPECT_EQ(ShellValue(QStringLiteral("SELECT string_agg(tsys_menu_item_pk, ';' ORDER BY 1) "
+                                        "FROM tsys_usuario_acesso WHERE tsys_usuario_fk_pk = 734 "
+                                        "AND tsys_unidade_fk_pk = 1")),
+              QStringLiteral("MG_A_;MG_B_;MV_C_"));
+    EXPECT_EQ(ShellValue(QStringLiteral("SELECT string_agg(tsys_menu_item_pk, ';') FROM "
+                                        "tsys_usuario_acesso WHERE tsys_usuario_fk_pk = 734 "
+                                        "AND tsys_unidade_fk_pk = 2")),
+              QStringLiteral("MG_OLD_"));
+    QStringList view, main;
+    EXPECT_TRUE(DM_ACCESS->LoadUserAccess(734, 1, view, main));
+    EXPECT_EQ(main, (QStringList{QStringLiteral("MG_A_"), QStringLiteral("MG_B_")}));
+    EXPECT_EQ(view, QStringList{QStringLiteral("MV_C_")});
+    EXPECT_FALSE(DM_ACCESS->LoadUserAccess(734, 3, view, main));
+}
+
+TEST_F(MainFormTest, HomeSearchesTheTreeAndListsTheTasks)
+{
+    ASSERT_TRUE(LoginAs(999, 1));
+    create();
+    TFrameWork *home = form->Home();
+    ASSERT_NE(home, nullptr);
+    EXPECT_EQ(home->windowTitle(), QStringLiteral("Monitor de Processos"));
+    EXPECT_FALSE(home->FListView->isVisible());
+    EXPECT_TRUE(home->lblMonitorCaption->isVisible());
+    home->edtSearch->setText(QStringLiteral("cartao"));
+    ASSERT_NE(home->FTreeView->currentItem(), nullptr);
+    const QString first = home->FTreeView->currentItem()->text(0);
+    EXPECT_EQ(first, QStringLiteral("Cartão de Crédito/Débito"));
+    // F3 walks the matches and wraps to the first.
+    QStringList seen;
+    for (int i = 0; i < 12 && (seen.isEmpty() || seen.last() != first || seen.size() == 1); ++i) {
+        home->SearchNext();
+        seen << home->FTreeView->currentItem()->text(0);
+    }
+    EXPECT_EQ(seen.last(), first);
+    EXPECT_GT(seen.size(), 1);
+
+    click(QStringLiteral("MG_MAN_CIDADES_CEP_"));
+    form->ShowHome();
+    ASSERT_EQ(home->FListView->count(), 1);
+    EXPECT_EQ(home->FListView->item(0)->text(), QStringLiteral("CEP"));
+    EXPECT_EQ(home->FListView->item(0)->data(Qt::UserRole + 1).toInt(), 5);
+    EXPECT_FALSE(home->btnF12->isEnabled());
+}
+
+TEST_F(MainFormTest, TheBillingDateIsReadAgainOnTheEleventhTick)
+{
+    System().Kernel.InstanceInfo.MainFormFeatures.DateType = TMainFormDateType::mfBilling;
+    ShellSql(QStringLiteral("DELETE FROM tpar_faturamento_atacado WHERE tpar_unidade_fk_pk = 1"));
+    ShellSql(QStringLiteral("INSERT INTO tpar_faturamento_atacado (tpar_unidade_fk_pk, "
+                            "tpar_data_faturamento) VALUES (1, DATE '2021-10-19')"));
+    create();
+    EXPECT_EQ(form->lblDate->text(), QStringLiteral("19 OUT 2021"));
+    ShellSql(QStringLiteral("UPDATE tpar_faturamento_atacado SET tpar_data_faturamento = DATE "
+                            "'2021-11-03' WHERE tpar_unidade_fk_pk = 1"));
+    for (int i = 0; i < 10; ++i)
+        form->TimerTick();
+    EXPECT_EQ(form->lblDate->text(), QStringLiteral("19 OUT 2021"));
+    form->TimerTick();
+    EXPECT_EQ(form->lblDate->text(), QStringLiteral("03 NOV 2021"));
+    System().Kernel.InstanceInfo.MainFormFeatures.DateType = TMainFormDateType::mfNone;
+    form->ShowDate();
+    EXPECT_TRUE(form->lblDate->isHidden());
+    EXPECT_TRUE(form->imgDate->isHidden());
+}
+
+} // namespace

@@ -1,7 +1,0 @@
-#include "shell/mainwindow.h"
-
-MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
-{
-    setWindowTitle(QStringLiteral("ZemoraRetail"));
-    resize(1024, 700);
-}

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QString>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <thread>
+
+// Bounds a wait that the waiting thread can't bound itself (a network call that gets no answer
+// and no reset): armed with a time limit, it calls `aoEstourar` on its own thread once the limit
+// passes without a new armar() or desarmar(). The callback must make the blocked call fail
+// (TConexaoBanco::cancelar).
+class TVigia
+{
+public:
+    TVigia(std::chrono::milliseconds limite, std::function<void()> aoEstourar);
+    ~TVigia();
+    TVigia(const TVigia &) = delete;
+    TVigia &operator=(const TVigia &) = delete;
+
+    // Starts, or restarts, the limit from now; clears estourou().
+    void armar();
+    void desarmar();
+    // Whether the limit passed since the last armar().
+    bool estourou() const { return m_estourou.load(); }
+    std::chrono::milliseconds limite() const { return m_limite; }
+
+    // The limit of the service's network waits: ZEMORA_SAP_LIMITE_ESPERA seconds, default 300.
+    static std::chrono::milliseconds limitePadrao();
+
+private:
+    void vigiar(std::stop_token parada);
+
+    const std::chrono::milliseconds m_limite;
+    std::function<void()> m_aoEstourar;
+    std::mutex m_mutex;
+    std::condition_variable_any m_cv;
+    std::chrono::steady_clock::time_point m_prazo; // max(): unarmed
+    std::atomic<bool> m_estourou{false};
+    std::jthread m_thread;
+};
