@@ -259,12 +259,14 @@ void TTPLManCore::beforePost()
 
 void TTPLManCore::afterPost()
 {
-    if (m_postingInsert)
-        m_host.ManInsertApplying();
     ApplyError = false;
     try {
+        if (m_postingInsert)
+            m_host.ManInsertApplying();
         ApplyUpdatesInTransaction(*m_form.GetDatabase(), ApplyList, &PreSQL, &PostSQL);
     } catch (...) {
+        // Also when the details could not take the key: the row is not stored, so it goes
+        // back to edit.
         ApplyError = true;
         m_query->Edit();
         throw;

@@ -624,9 +624,9 @@ void TTPLManPageForm::ShowPanel(int panel)
 QScrollArea *TTPLManPageForm::ActiveScrollBox() const
 {
     QWidget *page = FPageControl->currentWidget();
-    if (!page)
-        return nullptr;
-    return page->findChild<QScrollArea *>();
+    if (auto *box = qobject_cast<QScrollArea *>(page))
+        return box;
+    return page ? page->findChild<QScrollArea *>() : nullptr;
 }
 
 void TTPLManPageForm::BindScrollBoxExit(QScrollArea *scrollBox)

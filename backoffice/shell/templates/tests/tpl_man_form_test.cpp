@@ -7,6 +7,7 @@
 #include "shell/templates/tpl_man_page_form.h"
 #include "ui/edits/nctrls.h"
 #include "ui/edits/ndbctrls.h"
+#include "ui/edits/ndbvalid.h"
 #include "ui/edits/nkeyctrls.h"
 #include "ui/graphics/nbuttons.h"
 #include "ui/helpers/nprocsui.h"
@@ -22,6 +23,7 @@
 
 #include <memory>
 #include <ostream>
+#include <stdexcept>
 #include <type_traits>
 
 void PrintTo(const QString &text, std::ostream *os)
@@ -92,8 +94,13 @@ struct DetailForm : TTPLDataForm, TTPLMasterKeysTarget
                                           "VALUES (:TMAN_ITEM_FK, :TMAN_VALOR)");
         FQD_->SetUpdateObject(&update);
     }
+    bool failCopy = false;
     void CopyMasterKeys() override
     {
+        if (failCopy)
+            throw std::runtime_error("detail refused the key");
+        if (!FQD_->Active())
+            return;
         const QVariant key = master->FieldByName(QStringLiteral("TMAN_ITEM_PK"))->Value();
         for (FQD_->First(); !FQD_->Eof(); FQD_->Next()) {
             FQD_->Edit();
@@ -714,4 +721,180 @@ TEST_F(TemplateManForm, PagedRequiredLocalParametersOpenTheCustomPanel)
     EXPECT_EQ(form->CurrentPanel(), 0);
     EXPECT_FALSE(form->FSearchPanel->isHidden());
     EXPECT_TRUE(form->FNewButton->isEnabled());
+}
+
+TEST_F(TemplateManForm, PagedTwoPagesEnterMovesOnAndPageValidationShowsItsPage)
+{
+    struct TwoPageForm : PageItemForm
+    {
+        TNEdit *EDT_EXTRA;
+        explicit TwoPageForm(QWidget *owner = nullptr) : PageItemForm(owner)
+        {
+            auto *box = new QScrollArea;
+            box->setWidgetResizable(true);
+            auto *client = new QWidget;
+            client->setLayout(new QVBoxLayout);
+            EDT_EXTRA = new TNEdit(client);
+            EDT_EXTRA->setObjectName(QStringLiteral("EDT_EXTRA"));
+            client->layout()->addWidget(EDT_EXTRA);
+            box->setWidget(client);
+            FPageControl->addTab(box, QStringLiteral("Outros"));
+            BindScrollBoxExit(box);
+        }
+        void ValidatePage(TNQuery *dataSet, int pageIndex) override
+        {
+            if (pageIndex == 0 && dataSet->FieldByName(QStringLiteral("TMAN_NOME"))->AsString() ==
+                                      QLatin1String("ruim"))
+                EAValidate(QStringLiteral("Nome inválido"), SConfirmHeader, 0, EDT_NOME);
+        }
+    };
+    auto form = shownForm<TwoPageForm>();
+    EXPECT_FALSE(form->FPrevButton->isEnabled());
+    search(*form, 1234);
+    EXPECT_TRUE(form->FPrevButton->isEnabled());
+    EXPECT_TRUE(form->FNextButton->isEnabled());
+    click(form->FNextButton);
+    EXPECT_EQ(form->FPageControl->currentIndex(), 1);
+    click(form->FNextButton); // nothing past the last page
+    EXPECT_EQ(form->FPageControl->currentIndex(), 1);
+    click(form->FPrevButton);
+    EXPECT_EQ(form->FPageControl->currentIndex(), 0);
+
+    click(form->FEditButton);
+    showActive(*form);
+    form->EDT_NOME->setFocus();
+    form->EDT_NOME->selectAll();
+    QTest::keyClicks(form->EDT_NOME, QStringLiteral("ruim"));
+    QTest::keyClick(form->EDT_NOME, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(form->FPageControl->currentIndex(), 1) << "Enter on the page's last field";
+    EXPECT_TRUE(form->EDT_EXTRA->hasFocus());
+    EXPECT_TRUE(presenter->records().isEmpty());
+
+    // Enter leaving the last page applies; the check of page 0 fails there.
+    QTest::keyClick(form->EDT_EXTRA, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(texts(), QStringList{QStringLiteral("Nome inválido")});
+    EXPECT_EQ(form->FPageControl->currentIndex(), 0);
+    EXPECT_EQ(form->focusWidget(), form->EDT_NOME);
+    EXPECT_EQ(status(*form), QStringLiteral("Editando"));
+    EXPECT_EQ(
+        ShellValue(QStringLiteral("SELECT tman_nome FROM tman_item WHERE tman_item_pk = 1234")),
+        QStringLiteral("Primeiro"));
+}
+
+TEST_F(TemplateManForm, PagedLocalParametersSavedWithF4)
+{
+    struct ParamForm : PageItemForm
+    {
+        TNEdit *EDT_PARAM;
+        bool refuse = false;
+        explicit ParamForm(QWidget *owner = nullptr) : PageItemForm(owner)
+        {
+            EDT_PARAM = new TNEdit(FCusScrollBox->widget());
+            EDT_PARAM->setObjectName(QStringLiteral("EDT_PARAM"));
+            FCusScrollBox->widget()->layout()->addWidget(EDT_PARAM);
+        }
+        void NFormCreate() override
+        {
+            LocalParams = true;
+            PageItemForm::NFormCreate();
+        }
+        void AfterCreate() override { RegisterLocalParams({EDT_PARAM}); }
+        void BeforeSaveParams() override
+        {
+            if (refuse)
+                EAValidate(QStringLiteral("Parâmetro inválido"), SConfirmHeader, 0, EDT_PARAM);
+        }
+    };
+    ShellSql(QStringLiteral("DELETE FROM tsys_usuario_prefs"));
+    auto form = newForm<ParamForm>();
+    form->SetModal(true); // F4 reaches a form of its own window when it runs modally
+    showActive(*form);
+    ASSERT_EQ(form->CurrentPanel(), 2);
+    form->EDT_PARAM->setFocus();
+    QTest::keyClicks(form->EDT_PARAM, QStringLiteral("42"));
+    presenter->answer(QStringLiteral("Sim"));
+    QTest::keyClick(form->EDT_PARAM, Qt::Key_F4);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(texts().last(),
+              QStringLiteral("Um ou mais parâmetros foram alterados. Deseja salvar agora ?"));
+    EXPECT_EQ(form->CurrentPanel(), 0);
+    EXPECT_EQ(ShellValue(QStringLiteral("SELECT count(*) FROM tsys_usuario_prefs")),
+              QStringLiteral("1"));
+
+    // A save that fails keeps the custom panel.
+    showActive(*form);
+    QTest::keyClick(form->focusWidget(), Qt::Key_F4);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(form->CurrentPanel(), 2);
+    form->refuse = true;
+    form->EDT_PARAM->setFocus();
+    QTest::keyClicks(form->EDT_PARAM, QStringLiteral("7"));
+    QTest::keyClick(form->EDT_PARAM, Qt::Key_F4);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(texts().last(), QStringLiteral("Parâmetro inválido"));
+    EXPECT_EQ(form->CurrentPanel(), 2);
+
+    // Stored values: a new form opens on the search panel with them.
+    form.reset();
+    presenter = std::make_unique<Zemora::ScriptedPresenter>();
+    auto again = newForm<ParamForm>();
+    EXPECT_EQ(again->CurrentPanel(), 0);
+    EXPECT_EQ(again->EDT_PARAM->Text(), QStringLiteral("42"));
+    EXPECT_TRUE(presenter->records().isEmpty());
+}
+
+TEST_F(TemplateManForm, KeyRulesOnInsert)
+{
+    // A failed key generation refuses the post: the insert stays open.
+    struct NoKeyForm : ManItemForm
+    {
+        using ManItemForm::ManItemForm;
+        bool GenerateKey(QString &, QString &) override { return false; }
+    };
+    auto form = shownForm<NoKeyForm>();
+    click(form->FNewButton);
+    form->EDT_NOME->setFocus();
+    QTest::keyClicks(form->EDT_NOME, QStringLiteral("Sem chave"));
+    presenter->answer(QStringLiteral("Sim"));
+    click(form->FApplyButton);
+    EXPECT_EQ(texts().last(), QStringLiteral("Erro ao criar sequencia"));
+    EXPECT_EQ(status(*form), QStringLiteral("Incluindo"));
+    EXPECT_EQ(ShellValue(QStringLiteral("SELECT count(*) FROM tman_item")), QStringLiteral("2"));
+
+    // Auto-key mode 2: a refused custom key aborts the post silently.
+    struct CustomKeyForm : PageItemForm
+    {
+        using PageItemForm::PageItemForm;
+        int asked = 0;
+        bool ValidateCustomKey(bool, TNQuery *) override { return ++asked > 1; }
+    };
+    auto page = newForm<CustomKeyForm>();
+    page->Settings().AutoKeyMode = 2;
+    showActive(*page);
+    click(page->FNewButton);
+    EXPECT_FALSE(page->EDT_PK->isEnabled());
+    page->FQM_->FieldByName(QStringLiteral("TMAN_ITEM_PK"))->SetValue(77);
+    page->FQM_->FieldByName(QStringLiteral("TMAN_NOME"))->SetValue(QStringLiteral("Própria"));
+    const qsizetype shown = presenter->records().size();
+    presenter->answer(QStringLiteral("Sim"));
+    click(page->FApplyButton);
+    EXPECT_EQ(presenter->records().size(), shown + 1) << "only the question";
+    EXPECT_EQ(status(*page), QStringLiteral("Incluindo"));
+    presenter->answer(QStringLiteral("Sim"));
+    click(page->FApplyButton);
+    EXPECT_EQ(ShellValue(QStringLiteral("SELECT tman_nome FROM tman_item WHERE tman_item_pk = 77")),
+              QStringLiteral("Própria"));
+
+    // A single-unit user: no unit panels; the paged form fills the unit on insert when
+    // unit-scoped.
+    auto scoped = newForm<ScopedItemForm<TTPLManPageForm>>();
+    showActive(*scoped);
+    EXPECT_FALSE(scoped->FUnitPanel->isVisibleTo(scoped.get()));
+    EXPECT_FALSE(scoped->FManUnitPanel->isVisibleTo(scoped.get()));
+    EXPECT_EQ(scoped->FEditUnit->Text(), QStringLiteral("1"));
+    click(scoped->FNewButton);
+    EXPECT_EQ(scoped->FQM_->FieldByName(QStringLiteral("TMAN_UNIDADE_FK"))->AsString(),
+              QStringLiteral("1"));
 }
