@@ -14,8 +14,10 @@
 #include "ui/forms/ndialog.h"
 #include "ui/graphics/nbuttons.h"
 
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLayout>
+#include <QVBoxLayout>
 
 TTPLManCore::TTPLManCore(TTPLDataForm &form, TTPLManHost &host) : m_form(form), m_host(host) {}
 
@@ -319,6 +321,30 @@ void TTPLFocusStrip::focusInEvent(QFocusEvent *event)
     TNPanel::focusInEvent(event);
     if (OnEnter)
         OnEnter();
+}
+
+TTPLScrollBox::TTPLScrollBox(QWidget *parent) : QScrollArea(parent)
+{
+    setWidgetResizable(true);
+    setFocusPolicy(Qt::NoFocus);
+    auto *client = new QWidget;
+    auto *layout = new QVBoxLayout(client);
+    layout->setAlignment(Qt::AlignTop);
+    setWidget(client);
+}
+
+void TTPLScrollBox::keyPressEvent(QKeyEvent *event)
+{
+    switch (event->key()) {
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+    case Qt::Key_Home:
+    case Qt::Key_End:
+        event->ignore();
+        break;
+    default:
+        QScrollArea::keyPressEvent(event);
+    }
 }
 
 void SetupManUnitEdit(TTPLDataForm &form, TNLineEdit &edit, TNKeyProvider *provider)

@@ -1,14 +1,20 @@
 #pragma once
 
 #include "shell/modules/dm_usrlog.h"
+#include "ui/graphics/nextctrls.h"
 
 #include <QList>
+#include <QScrollArea>
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
+class QLabel;
 class TNKeyProvider;
 class TNLineEdit;
 class TNQuery;
+class TNSpeedButton;
 class TTPLDataForm;
 class QWidget;
 
@@ -126,10 +132,6 @@ private:
     bool m_postingInsert = false;
 };
 
-#include "ui/graphics/nextctrls.h"
-
-#include <functional>
-
 // A focusable strip (search strip, status strip): entering it by the keyboard fires OnEnter.
 class TTPLFocusStrip : public TNPanel
 {
@@ -141,6 +143,17 @@ protected:
     void focusInEvent(QFocusEvent *event) override;
 };
 
+// The scroll box of a record panel: a client widget with a vertical layout; the scroll keys are
+// the form's (HandleScrollKey), the box does not scroll by them itself.
+class TTPLScrollBox : public QScrollArea
+{
+public:
+    explicit TTPLScrollBox(QWidget *parent = nullptr);
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+};
+
 // Sets up the unit key edits of the maintenance templates: provider, hint, TPL handlers.
 void SetupManUnitEdit(TTPLDataForm &form, TNLineEdit &edit, TNKeyProvider *provider);
 // The unit lookup of the maintenance templates: FQA_ under `keyUnit`, parameter and filter.
@@ -148,9 +161,6 @@ void SetupManKeyUnit(TTPLDataForm &form, TNKeyProvider &keyUnit, TNQuery &qa);
 // Moves `child` to the end of its parent's layout and focus chain.
 void MoveToEnd(QWidget *child);
 bool IsEnterKey(int key);
-
-class QLabel;
-class TNSpeedButton;
 
 template <class T> T *ManNamed(T *widget, const char *name)
 {

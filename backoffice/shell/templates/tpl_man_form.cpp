@@ -81,13 +81,10 @@ TTPLManForm::TTPLManForm(QWidget *owner) : TTPLDataForm(owner), FMan(*this, *thi
     FStatusPanel->OnEnter = [this] { FStatusPanelEnter(); };
     client->addWidget(FStatusPanel);
 
-    FManScrollBox = ManNamed(new QScrollArea(FClientConteinerPanel), "FManScrollBox");
-    FManScrollBox->setWidgetResizable(true);
-    FManScrollBox->setFocusPolicy(Qt::NoFocus);
-    auto *record = new QWidget;
+    FManScrollBox = ManNamed(new TTPLScrollBox(FClientConteinerPanel), "FManScrollBox");
+    QWidget *record = FManScrollBox->widget();
     record->setObjectName(QStringLiteral("FManScrollBoxClient"));
-    auto *recordLayout = new QVBoxLayout(record);
-    recordLayout->setAlignment(Qt::AlignTop);
+    QLayout *recordLayout = record->layout();
     FManUnitPanel = ManPanel(record, "FManUnitPanel");
     auto *manUnit = new QHBoxLayout(FManUnitPanel);
     manUnit->setContentsMargins(0, 0, 0, 0);
@@ -99,7 +96,6 @@ TTPLManForm::TTPLManForm(QWidget *owner) : TTPLDataForm(owner), FMan(*this, *thi
     manUnit->addWidget(FManEditUnit);
     manUnit->addStretch();
     recordLayout->addWidget(FManUnitPanel);
-    FManScrollBox->setWidget(record);
     client->addWidget(FManScrollBox, 1);
 
     connect(FQM_, &TNQuery::dataChanged, this, [this] { FDataSourceDataChange(); });

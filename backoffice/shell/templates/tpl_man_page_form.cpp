@@ -27,14 +27,8 @@
 namespace {
 QScrollArea *scrollBox(QWidget *parent, const char *name)
 {
-    auto *box = ManNamed(new QScrollArea(parent), name);
-    box->setWidgetResizable(true);
-    box->setFocusPolicy(Qt::NoFocus);
-    auto *client = new QWidget;
-    client->setObjectName(QLatin1String(name) + QLatin1String("Client"));
-    auto *layout = new QVBoxLayout(client);
-    layout->setAlignment(Qt::AlignTop);
-    box->setWidget(client);
+    auto *box = ManNamed(new TTPLScrollBox(parent), name);
+    box->widget()->setObjectName(QLatin1String(name) + QLatin1String("Client"));
     return box;
 }
 

@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QLayout>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QTest>
 
@@ -897,4 +898,30 @@ TEST_F(TemplateManForm, KeyRulesOnInsert)
     click(scoped->FNewButton);
     EXPECT_EQ(scoped->FQM_->FieldByName(QStringLiteral("TMAN_UNIDADE_FK"))->AsString(),
               QStringLiteral("1"));
+}
+
+TEST_F(TemplateManForm, ScrollKeysMoveTheRecordPanel)
+{
+    struct TallForm : ManItemForm
+    {
+        explicit TallForm(QWidget *owner = nullptr) : ManItemForm(owner)
+        {
+            auto *filler = new QWidget(FManScrollBox->widget());
+            filler->setMinimumHeight(2000);
+            FManScrollBox->widget()->layout()->addWidget(filler);
+        }
+    };
+    auto form = shownForm<TallForm>();
+    search(*form, 1234);
+    QScrollBar *bar = form->FManScrollBox->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 20);
+    form->EDT_NOME->setFocus();
+    QTest::keyClick(form->EDT_NOME, Qt::Key_PageDown);
+    QTest::keyClick(form->EDT_NOME, Qt::Key_PageDown);
+    EXPECT_EQ(bar->value(), 16);
+    QTest::keyClick(form->EDT_NOME, Qt::Key_PageUp);
+    EXPECT_EQ(bar->value(), 8);
+    QTest::keyClick(form->EDT_NOME, Qt::Key_Home, Qt::ControlModifier);
+    EXPECT_EQ(bar->value(), 0);
+    EXPECT_TRUE(form->EDT_NOME->hasFocus()) << "Ctrl+Home scrolls without moving the focus";
 }
