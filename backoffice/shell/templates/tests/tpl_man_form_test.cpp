@@ -433,6 +433,7 @@ TEST_F(TemplateManForm, DeleteOfAReferencedRowAndEditOfAVanishedRow)
         presenter->answer(QStringLiteral("Sim"));
         click(button);
         EXPECT_EQ(texts().last(), SEmpty) << button->objectName().toStdString();
+        EXPECT_EQ(presenter->records().last().header, QStringLiteral("INFORMAÇÃO"));
         EXPECT_EQ(presenter->records().size(), shown + (button == form->FDeleteButton ? 2 : 1));
         EXPECT_EQ(status(*form), QStringLiteral("Consultando"));
         EXPECT_EQ(form->FQM_->State(), TNDataSetState::Browse);
@@ -657,20 +658,22 @@ TEST_F(TemplateManForm, DifferencesBetweenTheSinglePanelAndThePagedTemplates)
         presenter->answer(QStringLiteral("Sim"));
         click(form->FCancelButton);
         EXPECT_EQ(status(*form), QStringLiteral("Pesquisando"));
-        return QStringLiteral("%1|%2|%3")
+        return QStringLiteral("%1|%2|%3|%4")
             .arg(unit, keyEnabled ? QStringLiteral("on") : QStringLiteral("off"),
-                 form->FEditUnit->Text());
+                 form->FEditUnit->Text(), presenter->records().last().header);
     };
     struct Case
     {
         const char *form;
         int autoKeyMode;
-        QString expected; // unit field after insert | key edit on insert | FEditUnit after search
+        // unit field after insert | key edit on insert | FEditUnit after search | header of the
+        // cancel question
+        QString expected;
     };
-    for (const Case &c : {Case{"TTPLManForm", 1, QStringLiteral("1|off|1")},
-                          Case{"TTPLManForm", 0, QStringLiteral("1|on|1")},
-                          Case{"TTPLManPageForm", 1, QStringLiteral("|off|")},
-                          Case{"TTPLManPageForm", 0, QStringLiteral("|on|")}}) {
+    for (const Case &c : {Case{"TTPLManForm", 1, QStringLiteral("1|off|1|ATENÇÃO")},
+                          Case{"TTPLManForm", 0, QStringLiteral("1|on|1|ATENÇÃO")},
+                          Case{"TTPLManPageForm", 1, QStringLiteral("|off||CONFIRMAR")},
+                          Case{"TTPLManPageForm", 0, QStringLiteral("|on||CONFIRMAR")}}) {
         SCOPED_TRACE(std::string(c.form) + " " + std::to_string(c.autoKeyMode));
         const QString result =
             QLatin1String(c.form) == QLatin1String("TTPLManForm")
