@@ -668,6 +668,7 @@ void TNQuery::Post()
     checkActive();
     if (!IsEditing())
         return;
+    emit updateRecordRequested();
     if (BeforePost)
         BeforePost(*this);
     checkRequired();

@@ -174,6 +174,8 @@ public:
 
 signals:
     void stateChanged();
+    // Post is about to run BeforePost: bound controls write their pending text into the row.
+    void updateRecordRequested();
     // A field of the current row changed (field set), or the current row did (field null).
     void dataChanged(TNField *field);
     // The set or order of visible rows changed.

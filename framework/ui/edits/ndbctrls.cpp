@@ -62,6 +62,12 @@ void TNFieldLink::WriteText(const QString &text) const
         field->SetAsString(text);
 }
 
+void TNFieldLink::SetOnUpdateRecord(std::function<void()> onUpdateRecord)
+{
+    m_onUpdateRecord = std::move(onUpdateRecord);
+    bind();
+}
+
 void TNFieldLink::bind()
 {
     for (const QMetaObject::Connection &c : std::as_const(m_connections))
@@ -78,6 +84,11 @@ void TNFieldLink::bind()
             m_onStateChange();
             m_onDataChange();
         });
+        m_connections << QObject::connect(dataSet, &TNQuery::updateRecordRequested, m_control,
+                                          [this] {
+                                              if (m_onUpdateRecord)
+                                                  m_onUpdateRecord();
+                                          });
         m_connections << QObject::connect(dataSet, &QObject::destroyed, m_control, [this] {
             m_onStateChange();
             m_onDataChange();
@@ -93,6 +104,7 @@ TNCustomDBEdit::TNCustomDBEdit(QWidget *parent)
     : TNLineEdit(parent, true), m_link(
                                     this, [this] { DataChange(); }, [this] { updateReadOnly(); })
 {
+    m_link.SetOnUpdateRecord([this] { UpdateRecord(); });
     updateReadOnly();
 }
 
@@ -257,6 +269,7 @@ TNCustomDBMemo::TNCustomDBMemo(QWidget *parent)
                                 this, [this] { DataChange(); }, [this] { updateReadOnly(); })
 {
     connect(this, &QPlainTextEdit::textChanged, this, [this] { m_modified = true; });
+    m_link.SetOnUpdateRecord([this] { UpdateRecord(); });
     updateReadOnly();
 }
 

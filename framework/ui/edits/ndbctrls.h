@@ -29,6 +29,8 @@ public:
     bool Editing() const;
     // Writes a control's text into the field (an empty text as NULL).
     void WriteText(const QString &text) const;
+    // Runs when the dataset is about to post (the control writes its pending text).
+    void SetOnUpdateRecord(std::function<void()> onUpdateRecord);
 
 private:
     void bind();
@@ -36,6 +38,7 @@ private:
     QWidget *m_control;
     std::function<void()> m_onDataChange;
     std::function<void()> m_onStateChange;
+    std::function<void()> m_onUpdateRecord;
     QPointer<TNQuery> m_dataSet;
     QString m_dataField;
     QList<QMetaObject::Connection> m_connections;

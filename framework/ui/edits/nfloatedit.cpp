@@ -322,6 +322,7 @@ TNFloatDBEdit::TNFloatDBEdit(QWidget *parent)
                                      this, [this] { DataChange(); }, [this] { updateReadOnly(); })
 {
     setReadOnly(true);
+    m_link.SetOnUpdateRecord([this] { UpdateRecord(); });
     updateReadOnly();
 }
 

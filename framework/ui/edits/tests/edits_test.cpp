@@ -7,6 +7,7 @@
 #include "testsupport/dbtestutil.h"
 #include "testsupport/testenv.h"
 #include "ui/edits/ndbvalid.h"
+#include "ui/edits/nfloatedit.h"
 #include "ui/edits/nkeyctrls.h"
 #include "ui/edits/nmaskedit.h"
 #include "ui/edits/nmercedit.h"
@@ -549,3 +550,48 @@ TEST_F(DataAwareKeyEdit, SetMaskCopiesTheMaskIntoATextField)
 }
 
 } // namespace
+
+// A post while the focus is still in a data-aware control (a speed button takes no focus) takes
+// the control's pending text into the row first.
+TEST(Edits, PostTakesThePendingTextOfTheFocusedControl)
+{
+    TNQuery record;
+    TNField *name = record.AddField(QStringLiteral("NOME"), TNFieldType::String, 20);
+    TNField *notes = record.AddField(QStringLiteral("OBS"), TNFieldType::String, 40);
+    TNField *amount = record.AddField(QStringLiteral("VALOR"), TNFieldType::Float);
+    record.CreateDataSet();
+    record.Append();
+    record.Post();
+    TestWindow window;
+    auto *nameEdit = new TNDBEdit(&window);
+    auto *notesMemo = new TNDBMemo(&window);
+    notesMemo->move(0, 40);
+    auto *amountEdit = new TNFloatDBEdit(&window);
+    amountEdit->move(0, 120);
+    nameEdit->SetDataSet(&record);
+    nameEdit->SetDataField(QStringLiteral("NOME"));
+    notesMemo->SetDataSet(&record);
+    notesMemo->SetDataField(QStringLiteral("OBS"));
+    amountEdit->SetDataSet(&record);
+    amountEdit->SetDataField(QStringLiteral("VALOR"));
+    window.showActive();
+
+    struct Case
+    {
+        QWidget *control;
+        QString typed;
+        TNField *field;
+        QString stored;
+    };
+    for (const Case &c : {Case{nameEdit, QStringLiteral("Ana"), name, QStringLiteral("Ana")},
+                          Case{notesMemo, QStringLiteral("Nota"), notes, QStringLiteral("Nota")},
+                          Case{amountEdit, QStringLiteral("7"), amount, QStringLiteral("7")}}) {
+        SCOPED_TRACE(c.typed.toStdString());
+        record.Edit();
+        c.control->setFocus();
+        QTest::keyClicks(c.control, c.typed);
+        record.Post();
+        EXPECT_TRUE(c.control->hasFocus());
+        EXPECT_EQ(c.field->AsString(), c.stored);
+    }
+}

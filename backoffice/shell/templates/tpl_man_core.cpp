@@ -1,0 +1,449 @@
+#include "shell/templates/tpl_man_core.h"
+
+#include "core/db/ndataset.h"
+#include "core/db/nsession.h"
+#include "core/db/nsql.h"
+#include "core/silentabort.h"
+#include "core/validation/nkeyprovider.h"
+#include "core/validation/nkeysql.h"
+#include "shell/modules/dm_system.h"
+#include "shell/templates/tpl_data_form.h"
+#include "ui/edits/ndbctrls.h"
+#include "ui/edits/ndbvalid.h"
+#include "ui/edits/nkeyctrls.h"
+#include "ui/forms/ndialog.h"
+#include "ui/graphics/nbuttons.h"
+
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLayout>
+#include <QVBoxLayout>
+
+TTPLManCore::TTPLManCore(TTPLDataForm &form, TTPLManHost &host) : m_form(form), m_host(host) {}
+
+void TTPLManCore::Bind(TNQuery &query, TNKeyProvider &keys)
+{
+    m_query = &query;
+    m_keys = &keys;
+    query.BeforePost = [this](TNQuery &) { beforePost(); };
+    query.AfterPost = [this](TNQuery &) { afterPost(); };
+    query.AfterDelete = [this](TNQuery &) { afterDelete(); };
+    query.AfterCancel = [this](TNQuery &) { afterCancel(); };
+    query.AfterInsert = [this](TNQuery &) { afterInsert(); };
+    query.AfterOpen = [this](TNQuery &q) { HasRecord = !q.IsEmpty(); };
+    query.AfterClose = [this](TNQuery &) {
+        m_host.CloseDetails();
+        HasRecord = false;
+    };
+    query.OnUpdateError = [this](TNQuery &, const std::exception &, TNUpdateKind) {
+        ApplyError = true;
+    };
+    QObject::connect(&query, &TNQuery::stateChanged, &m_form, [this] { DataSourceStateChange(); });
+}
+
+int TTPLManCore::GetState() const
+{
+    return m_query ? int(m_query->State()) : 0;
+}
+
+bool TTPLManCore::IsEditing() const
+{
+    return m_query && m_query->IsEditing();
+}
+
+TTPLManButtons TTPLManCore::Buttons() const
+{
+    TTPLManButtons b;
+    const quint8 mask = Settings.PermissionMask;
+    switch (GetState()) {
+    case 0:
+        b.New = mask & 1;
+        break;
+    case 1:
+        b.Search = true;
+        b.New = mask & 1;
+        b.Edit = mask & 2;
+        b.Delete = mask & 4;
+        break;
+    default:
+        b.Cancel = b.Apply = true;
+    }
+    return b;
+}
+
+QString TTPLManCore::KeyTable() const
+{
+    return GetKeyTableName(*m_keys);
+}
+
+QString TTPLManCore::KeyField() const
+{
+    return GetKeyFieldName(*m_keys, 0, 0, true);
+}
+
+bool TTPLManCore::Confirm(const QString &text, const QString &header)
+{
+    if (ShowDialog(text, header, doYesNo, diDefault, dbNo) == drYes)
+        return true;
+    RefocusForm();
+    return false;
+}
+
+void TTPLManCore::RefocusForm()
+{
+    m_form.FocusActiveControl(&m_form);
+}
+
+void TTPLManCore::ExecuteAction(quint8 action)
+{
+    ActionCode = action;
+    switch (action) {
+    case 0:
+        m_host.OpenEmpty(false);
+        m_query->Insert();
+        break;
+    case 1:
+        m_host.CloseRecord();
+        break;
+    case 3:
+        m_host.CheckRecordExists();
+        m_query->Edit();
+        break;
+    case 4:
+        if (!Confirm(Texts.SConfirmDelete, Texts.SConfirmHeader))
+            return;
+        m_host.CheckRecordExists();
+        RememberedKey = GetKeyFieldValue(*m_query, *m_keys, 0, 0);
+        m_query->Delete();
+        break;
+    case 5: {
+        if (!Confirm(Texts.SConfirmCancel, Texts.CancelHeader))
+            return;
+        const bool transition = m_form.InTransition();
+        m_form.SetInTransition(true);
+        try {
+            m_query->Cancel();
+        } catch (...) {
+            m_form.SetInTransition(transition);
+            if (!HasRecord)
+                m_host.ExecuteAction(1);
+            throw;
+        }
+        m_form.SetInTransition(transition);
+        if (!HasRecord)
+            m_host.ExecuteAction(1);
+        break;
+    }
+    case 6:
+        m_host.ManApplyChecks();
+        if (Settings.ConfirmApply && !Confirm(Texts.SConfirmCommit, Texts.SConfirmHeader))
+            return;
+        if (m_query->State() == TNDataSetState::Edit && !ApplyError)
+            m_host.CheckRecordExists();
+        m_query->Post();
+        break;
+    default:
+        break;
+    }
+}
+
+void TTPLManCore::CheckRecordExists()
+{
+    if (!m_query || !m_query->Active())
+        return;
+    const QString table = KeyTable();
+    const QString field = KeyField();
+    bool found = false;
+    try {
+        // The value is bound with the key field's own type.
+        TNQuery check(m_form.GetDatabase(),
+                      QStringLiteral("SELECT %1 FROM %2 WHERE %1 = :V").arg(field, table));
+        check.SetParam(QStringLiteral("V"), m_query->FieldByName(field)->Value());
+        check.Open();
+        found = !check.IsEmpty();
+    } catch (const std::exception &) {
+        found = false;
+    }
+    if (!found)
+        EAValidate(Texts.SEmpty, Texts.EmptyHeader, 0, nullptr);
+}
+
+void TTPLManCore::OpenEmpty(bool force)
+{
+    if (force || !m_query->Active())
+        OpenQuery(*m_query, {}, RaiseOpenError);
+}
+
+void TTPLManCore::CloseRecord()
+{
+    m_query->Close();
+}
+
+void TTPLManCore::CloseDetails()
+{
+    for (int i = 1; i < ApplyList.size(); ++i)
+        ApplyList.at(i)->Close();
+}
+
+bool TTPLManCore::GenerateKey(QString &key, QString &checkDigit)
+{
+    return DM_SYSTEM && DM_SYSTEM->NextKey(KeyTable(), KeyField(), Settings.KeyFilter,
+                                           Settings.CheckDigit, key, checkDigit);
+}
+
+bool TTPLManCore::WriteAudit(quint8 kind, const QString &keyText)
+{
+    TArchLogInfo info;
+    info.Kind = kind;
+    info.Code = keyText;
+    info.Instance = m_form.windowTitle();
+    if (!m_host.FillAuditInfo(info))
+        return false;
+    return DM_USRLOG && DM_USRLOG->WriteAudit(info);
+}
+
+bool TTPLManCore::QueryClose()
+{
+    switch (GetState()) {
+    case 0:
+        return true;
+    case 1:
+        m_host.ExecuteAction(1);
+        return false;
+    default:
+        m_host.ExecuteAction(5);
+        return false;
+    }
+}
+
+void TTPLManCore::DataSourceStateChange()
+{
+    switch (m_query->State()) {
+    case TNDataSetState::Inactive:
+        m_host.SetMode(1);
+        break;
+    case TNDataSetState::Browse:
+        m_host.SetMode(2);
+        break;
+    case TNDataSetState::Edit:
+        Editing = true;
+        Inserting = false;
+        m_host.SetMode(3);
+        break;
+    case TNDataSetState::Insert:
+        Inserting = true;
+        Editing = false;
+        m_host.SetMode(0);
+        break;
+    }
+}
+
+void TTPLManCore::beforePost()
+{
+    // A row still pending as an insert (its earlier apply failed) is posted as an insert again.
+    const bool inserting = m_query->State() == TNDataSetState::Insert;
+    m_postingInsert = inserting || m_query->UpdateStatus() == TNUpdateStatus::Inserted;
+    if (!m_postingInsert)
+        return;
+    if (Settings.AutoKeyMode == 1) {
+        QString key, digit;
+        if (!m_host.GenerateKey(key, digit))
+            EAValidate(Texts.SSeqError, m_form.SAlertHeader, 0, m_form.focusWidget());
+        const QString text = Settings.CheckDigit ? key + digit : key;
+        m_query->FieldByName(KeyField())->SetValue(text.toLongLong());
+    } else if (Settings.AutoKeyMode == 2 && inserting) {
+        if (!m_host.ManValidateCustomKey()) {
+            RefocusForm();
+            throw SilentAbort();
+        }
+    }
+}
+
+void TTPLManCore::afterPost()
+{
+    ApplyError = false;
+    try {
+        if (m_postingInsert)
+            m_host.ManInsertApplying();
+        ApplyUpdatesInTransaction(*m_form.GetDatabase(), ApplyList, &PreSQL, &PostSQL);
+    } catch (...) {
+        // Also when the details could not take the key: the row is not stored, so it goes
+        // back to edit.
+        ApplyError = true;
+        m_query->Edit();
+        throw;
+    }
+    m_host.CloseDetails();
+    WriteAudit(m_postingInsert ? 0 : 1, GetKeyFieldValue(*m_query, *m_keys, 0, 0));
+}
+
+void TTPLManCore::afterDelete()
+{
+    ApplyError = false;
+    try {
+        ApplyUpdatesInTransaction(*m_form.GetDatabase(), ApplyList, &PreSQL, &PostSQL);
+    } catch (const std::exception &) {
+        ApplyError = true;
+        CancelCachedUpdates(ApplyList);
+        OpenQuery(*m_query, {}, RaiseOpenError);
+        EAValidate(Texts.SCannotDelete, m_form.SAlertHeader, 0, nullptr);
+    }
+    m_host.CloseRecord();
+    WriteAudit(2, RememberedKey);
+}
+
+void TTPLManCore::afterCancel()
+{
+    CancelCachedUpdates(ApplyList);
+    m_host.CloseDetails();
+}
+
+void TTPLManCore::afterInsert()
+{
+    try {
+        m_host.ManFillUnit();
+    } catch (...) {
+        m_host.CloseDetails();
+        throw;
+    }
+    m_host.CloseDetails();
+}
+
+// --- helpers ----------------------------------------------------------------------------------
+
+TTPLFocusStrip::TTPLFocusStrip(QWidget *parent) : TNPanel(parent)
+{
+    setFocusPolicy(Qt::TabFocus);
+}
+
+void TTPLFocusStrip::focusInEvent(QFocusEvent *event)
+{
+    TNPanel::focusInEvent(event);
+    if (OnEnter)
+        OnEnter();
+}
+
+TTPLScrollBox::TTPLScrollBox(QWidget *parent) : QScrollArea(parent)
+{
+    setWidgetResizable(true);
+    setFocusPolicy(Qt::NoFocus);
+    auto *client = new QWidget;
+    auto *layout = new QVBoxLayout(client);
+    layout->setAlignment(Qt::AlignTop);
+    setWidget(client);
+}
+
+void TTPLScrollBox::keyPressEvent(QKeyEvent *event)
+{
+    switch (event->key()) {
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+    case Qt::Key_Home:
+    case Qt::Key_End:
+        event->ignore();
+        break;
+    default:
+        QScrollArea::keyPressEvent(event);
+    }
+}
+
+void SetupManUnitEdit(TTPLDataForm &form, TNLineEdit &edit, TNKeyProvider *provider)
+{
+    if (auto *e = dynamic_cast<TNKeyEdit *>(&edit))
+        e->SetKeyProvider(provider);
+    if (auto *e = dynamic_cast<TNKeyDBEdit *>(&edit))
+        e->SetKeyProvider(provider);
+    edit.setMaxLength(2);
+    edit.setToolTip(QStringLiteral("Digite o código da unidade de negócios que deseja acessar ou "
+                                   "Enter para pesquisar"));
+    edit.OnBeforeExit = [&form](QWidget *s, bool &v) { form.TPLBeforeExit(s, v); };
+    edit.OnValidate = [&form](QWidget *s) { form.TPLForceValidateKeyExist(s); };
+    edit.OnRequestInfo = [&form](QWidget *s) { form.TPLKeyRequestInfo(s); };
+    if (auto *e = dynamic_cast<TNCustomEditBtn *>(&edit))
+        e->OnButtonClick = [&form](QWidget *s) { form.TPLDataBrowseRefresh(s); };
+    if (auto *e = dynamic_cast<TNCustomDBEditBtn *>(&edit))
+        e->OnButtonClick = [&form](QWidget *s) { form.TPLDataBrowseRefresh(s); };
+}
+
+void SetupManKeyUnit(TTPLDataForm &form, TNKeyProvider &keyUnit, TNQuery &qa)
+{
+    qa.SetSQL(QStringLiteral(
+        "SELECT TLNK_USUARIO_UNIDADE.TLNK_UNIDADE_FK, TUND_UNIDADE.TUND_RAZAO_SOCIAL, "
+        "TUND_UNIDADE.TUND_CNPJ\n"
+        "FROM TLNK_USUARIO_UNIDADE TLNK_USUARIO_UNIDADE, TUND_UNIDADE TUND_UNIDADE\n"
+        "WHERE TUND_UNIDADE.TUND_UNIDADE_PK = TLNK_USUARIO_UNIDADE.TLNK_UNIDADE_FK\n"
+        "AND TLNK_USUARIO_UNIDADE.TLNK_USUARIO_FK = :TLNK_USUARIO_FK"));
+    TNField *code = qa.AddField(QStringLiteral("TLNK_UNIDADE_FK"), TNFieldType::Float);
+    code->SetDisplayLabel(QStringLiteral("Código"));
+    code->SetOrigin(QStringLiteral("TLNK_USUARIO_UNIDADE.TLNK_UNIDADE_FK"));
+    TNField *name = qa.AddField(QStringLiteral("TUND_RAZAO_SOCIAL"), TNFieldType::String, 50);
+    name->SetDisplayLabel(QStringLiteral("Razão Social"));
+    name->SetOrigin(QStringLiteral("TUND_UNIDADE.TUND_RAZAO_SOCIAL"));
+    TNField *cnpj = qa.AddField(QStringLiteral("TUND_CNPJ"), TNFieldType::String, 14);
+    cnpj->SetDisplayLabel(QStringLiteral("CNPJ"));
+    cnpj->SetEditMask(QStringLiteral("99.999.999/9999-99;0; "));
+    cnpj->SetOrigin(QStringLiteral("TUND_UNIDADE.TUND_CNPJ"));
+    keyUnit.SetQuery(&qa);
+    keyUnit.KeyList().Strings() = {QStringLiteral("0=TLNK_USUARIO_UNIDADE.TLNK_UNIDADE_FK"),
+                                   QStringLiteral("2=TUND_UNIDADE.TUND_RAZAO_SOCIAL"),
+                                   QStringLiteral("3=TUND_UNIDADE.TUND_CNPJ")};
+    keyUnit.SearchField = QStringLiteral("TLNK_UNIDADE_FK");
+    keyUnit.InfoField = QStringLiteral("TUND_RAZAO_SOCIAL");
+    keyUnit.Caption = QStringLiteral("Consulta de Unidades de Acesso do Usuário");
+    keyUnit.OnSetParams = [&form](TNKeyProvider &, TNQuery &params) {
+        TInstanceUserInfo info;
+        form.GetInstanceUserInfo(info);
+        params.SetParam(QStringLiteral("TLNK_USUARIO_FK"), info.UserID);
+    };
+    keyUnit.OnRequestSQL = [&form](TNKeyProvider &, QString &sql) {
+        QString units;
+        form.GetUserUnitList(units);
+        // No unit reachable through the form: a list that matches nothing, not invalid SQL.
+        sql += QStringLiteral(" AND TUND_UNIDADE.TUND_UNIDADE_PK IN ") +
+               (units.isEmpty() ? QStringLiteral("(NULL)") : units);
+    };
+}
+
+void MoveToEnd(QWidget *child)
+{
+    QWidget *parent = child->parentWidget();
+    QLayout *layout = parent ? parent->layout() : nullptr;
+    if (!layout)
+        return;
+    const bool hidden = child->isHidden();
+    layout->removeWidget(child);
+    child->setParent(nullptr);
+    child->setParent(parent); // appended to the parent's focus chain
+    layout->addWidget(child);
+    child->setHidden(hidden);
+}
+
+bool IsEnterKey(int key)
+{
+    return key == Qt::Key_Return || key == Qt::Key_Enter;
+}
+
+TNPanel *ManPanel(QWidget *parent, const char *name)
+{
+    auto *panel = ManNamed(new TNPanel(parent), name);
+    panel->SetGradient(false);
+    panel->SetBevelOuter(TBevelCut::bvNone);
+    return panel;
+}
+
+QLabel *ManLabel(QWidget *parent, const char *name, const QString &text)
+{
+    return ManNamed(new QLabel(text, parent), name);
+}
+
+TNSpeedButton *ManButton(TNPanel *bar, const char *name, const QString &caption,
+                         std::function<void()> onClick)
+{
+    auto *b = ManNamed(new TNSpeedButton(bar), name);
+    b->setText(caption);
+    b->setFocusPolicy(Qt::NoFocus);
+    bar->layout()->addWidget(b);
+    if (onClick)
+        QObject::connect(b, &QAbstractButton::clicked, bar, std::move(onClick));
+    return b;
+}

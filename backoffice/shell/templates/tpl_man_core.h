@@ -1,0 +1,175 @@
+#pragma once
+
+#include "shell/modules/dm_usrlog.h"
+#include "ui/graphics/nextctrls.h"
+
+#include <QList>
+#include <QScrollArea>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+class QLabel;
+class TNKeyProvider;
+class TNLineEdit;
+class TNQuery;
+class TNSpeedButton;
+class TTPLDataForm;
+class QWidget;
+
+// Settings of a maintenance form, set by descendants in their create handler.
+struct TTPLManSettings
+{
+    bool UnitScoped = false;   // set before the inherited create handler
+    quint8 AutoKeyMode = 1;    // 0 typed by the user, 1 GenerateKey, 2 ValidateCustomKey
+    bool CheckDigit = false;   // the generated key ends in a check digit
+    quint8 PermissionMask = 7; // bit 0 New, bit 1 Edit, bit 2 Delete
+    int ScrollStep = 8;        // PageUp/PageDown distance in pixels
+    bool ApplyOnEnter = true;  // Enter leaving the record applies while editing or inserting
+    bool ConfirmApply = true;  // the apply action asks SConfirmCommit
+    QString KeyFilter;         // pi_Filter handed to PSYS_MAX_ID
+};
+
+// Messages of a maintenance form, loaded from the form's own message table.
+struct TTPLManTexts
+{
+    QString SConfirmHeader, SInsert, SEdit, SBrowse, SSearch, SCannotDelete, SEmpty, SConfirmCancel,
+        SConfirmDelete, SConfirmCommit, SSeqError;
+    QString CancelHeader; // header of SConfirmCancel
+    QString EmptyHeader;  // header of SEmpty
+};
+
+// Enabled state of the record buttons for the dataset's state and the permission mask.
+struct TTPLManButtons
+{
+    bool Search = false, New = false, Edit = false, Delete = false, Cancel = false, Apply = false;
+};
+
+// The hooks the maintenance core calls on its form; the form's virtual operations implement
+// them, so that descendants' overrides take effect.
+class TTPLManHost
+{
+public:
+    virtual ~TTPLManHost() = default;
+    virtual void CheckRecordExists() = 0;
+    virtual void ExecuteAction(quint8 action) = 0;
+    virtual void OpenEmpty(bool force) = 0;
+    virtual void CloseRecord() = 0;
+    virtual void CloseDetails() = 0;
+    virtual void SetMode(quint8 mode) = 0;
+    virtual bool FillAuditInfo(TArchLogInfo &info) = 0;
+    virtual bool GenerateKey(QString &key, QString &checkDigit) = 0;
+
+protected:
+    friend class TTPLManCore;
+    // The form's checks of the apply action, before its question.
+    virtual void ManApplyChecks() = 0;
+    // A custom key (auto-key mode 2); false aborts the post.
+    virtual bool ManValidateCustomKey() { return true; }
+    // An insert is about to be applied (details receive the master key).
+    virtual void ManInsertApplying() {}
+    // A row was inserted: the unit field is filled as the form's rules say.
+    virtual void ManFillUnit() = 0;
+};
+
+// The record life cycle shared by the maintenance templates: actions, the key and the
+// existence check, the one-transaction apply, delete, the audit and the dataset events.
+class TTPLManCore
+{
+public:
+    TTPLManCore(TTPLDataForm &form, TTPLManHost &host);
+
+    // Binds the dataset events of the record query; `keys` describes its key (key 0).
+    void Bind(TNQuery &query, TNKeyProvider &keys);
+
+    TTPLManSettings Settings;
+    TTPLManTexts Texts;
+    QList<TNQuery *> ApplyList; // the record query first, then the details
+    QStringList PreSQL, PostSQL;
+
+    // Run-time state.
+    quint8 ActionCode = 0;
+    bool HasRecord = false;
+    bool ApplyError = false;
+    bool SingleUnit = false;
+    bool Editing = false;
+    bool Inserting = false;
+    QString RememberedKey;
+
+    int GetState() const; // 0 inactive, 1 browse, 2 edit, 3 insert
+    bool IsEditing() const;
+    TTPLManButtons Buttons() const;
+    QString KeyTable() const;
+    QString KeyField() const;
+
+    void ExecuteAction(quint8 action);
+    void CheckRecordExists();
+    void OpenEmpty(bool force);
+    void CloseRecord();
+    void CloseDetails();
+    bool GenerateKey(QString &key, QString &checkDigit);
+    bool WriteAudit(quint8 kind, const QString &keyText);
+    // Close request: true when the form may close; otherwise back to search or cancel.
+    bool QueryClose();
+    // The mode of the record query's state (state-change handler).
+    void DataSourceStateChange();
+    // Yes/No question with No as default; No refocuses the form's focused control.
+    bool Confirm(const QString &text, const QString &header);
+    void RefocusForm();
+
+private:
+    void beforePost();
+    void afterPost();
+    void afterDelete();
+    void afterCancel();
+    void afterInsert();
+
+    TTPLDataForm &m_form;
+    TTPLManHost &m_host;
+    TNQuery *m_query = nullptr;
+    TNKeyProvider *m_keys = nullptr;
+    bool m_postingInsert = false;
+};
+
+// A focusable strip (search strip, status strip): entering it by the keyboard fires OnEnter.
+class TTPLFocusStrip : public TNPanel
+{
+public:
+    explicit TTPLFocusStrip(QWidget *parent = nullptr);
+    std::function<void()> OnEnter;
+
+protected:
+    void focusInEvent(QFocusEvent *event) override;
+};
+
+// The scroll box of a record panel: a client widget with a vertical layout; the scroll keys are
+// the form's (HandleScrollKey), the box does not scroll by them itself.
+class TTPLScrollBox : public QScrollArea
+{
+public:
+    explicit TTPLScrollBox(QWidget *parent = nullptr);
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+};
+
+// Sets up the unit key edits of the maintenance templates: provider, hint, TPL handlers.
+void SetupManUnitEdit(TTPLDataForm &form, TNLineEdit &edit, TNKeyProvider *provider);
+// The unit lookup of the maintenance templates: FQA_ under `keyUnit`, parameter and filter.
+void SetupManKeyUnit(TTPLDataForm &form, TNKeyProvider &keyUnit, TNQuery &qa);
+// Moves `child` to the end of its parent's layout and focus chain.
+void MoveToEnd(QWidget *child);
+bool IsEnterKey(int key);
+
+template <class T> T *ManNamed(T *widget, const char *name)
+{
+    widget->setObjectName(QLatin1String(name));
+    return widget;
+}
+// A flat panel without bevel (the layout panels of the templates).
+TNPanel *ManPanel(QWidget *parent, const char *name);
+QLabel *ManLabel(QWidget *parent, const char *name, const QString &text);
+// A button of the button bar (its layout): flat, never focused, clicks run `onClick` when given.
+TNSpeedButton *ManButton(TNPanel *bar, const char *name, const QString &caption,
+                         std::function<void()> onClick);
