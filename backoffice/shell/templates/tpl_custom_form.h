@@ -86,8 +86,8 @@ public:
     // Event handlers (bound to the form's events; business forms bind TPLBeforeExit).
     virtual void NFormCreate();
     void NFormDestroy();
-    void NFormShow();
-    void NFormHide();
+    virtual void NFormShow();
+    virtual void NFormHide();
     void NFormChildKeyPressed(int key, Qt::KeyboardModifiers shift);
     void NFormKeyDown(int key, Qt::KeyboardModifiers shift);
     void NFormChildCloseQuery(TNForm *sender, bool &canClose);

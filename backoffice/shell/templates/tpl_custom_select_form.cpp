@@ -301,6 +301,20 @@ void TTPLCustomSelectForm::NFormCreate()
     }
 }
 
+void TTPLCustomSelectForm::NFormShow()
+{
+    TTPLDataForm::NFormShow();
+    for (QWidget *control : FButtonsPanel->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+        control->show();
+}
+
+void TTPLCustomSelectForm::NFormHide()
+{
+    TTPLDataForm::NFormHide();
+    for (QWidget *control : FButtonsPanel->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+        control->hide();
+}
+
 bool TTPLCustomSelectForm::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::FocusIn) {

@@ -30,6 +30,9 @@ public:
     void NFormCreate() override;
     void LoadResources() override;
     void QueryClose(QObject *sender, bool &canClose) override;
+    // Inherited, then every control of FButtonsPanel shown, respectively hidden.
+    void NFormShow() override;
+    void NFormHide() override;
 
     // Hooks, in slot order.
     virtual void HandleSelectKey(int key, Qt::KeyboardModifiers shift);

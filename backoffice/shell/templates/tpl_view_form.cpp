@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
@@ -94,6 +95,7 @@ TTPLViewForm::TTPLViewForm(QWidget *owner) : TTPLDataForm(owner)
     client->addWidget(FSearchPanel);
     client->addWidget(FSubConteinerPanel);
     client->addWidget(FViewScrollBox);
+    FViewScrollBox->installEventFilter(this);
 
     FQA_ = new TNQuery(this);
     FKeyUnit = new TNKeyProvider(this);
@@ -143,6 +145,13 @@ bool TTPLViewForm::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == FSearchSubPanel && event->type() == QEvent::FocusIn)
         FSearchSubPanelEnter();
+    // PageUp/PageDown scrolled the view by the scroll step (HandleScrollKey, from the key
+    // preview): the scroll box does not move it a page further.
+    if (event->type() == QEvent::KeyPress && watched == ActiveScrollBox()) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_PageUp || key == Qt::Key_PageDown)
+            return true;
+    }
     return TTPLDataForm::eventFilter(watched, event);
 }
 

@@ -5,6 +5,7 @@
 #include "ui/graphics/nextctrls.h"
 
 #include <QApplication>
+#include <QFrame>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTabWidget>
@@ -29,9 +30,15 @@ TTPLViewPageForm::TTPLViewPageForm(QWidget *owner) : TTPLViewForm(owner)
     FTab0->setObjectName(QStringLiteral("FTab0"));
     auto *tabLayout = new QVBoxLayout(FTab0);
     tabLayout->setContentsMargins(0, 0, 0, 0);
+    FBevel0 = new QFrame(FTab0);
+    FBevel0->setObjectName(QStringLiteral("FBevel0"));
+    FBevel0->setFrameShape(QFrame::HLine);
+    FBevel0->setFrameShadow(QFrame::Sunken);
     FTopPanel0 = new TNPanel(FTab0);
     FTopPanel0->setObjectName(QStringLiteral("FTopPanel0"));
     FTopPanel0->SetCaption(QStringLiteral("Informações Gerais"));
+    // A strip high enough for its caption: the scroll box below takes the rest of the page.
+    FTopPanel0->setFixedHeight(FTopPanel0->fontMetrics().height() + 8);
     FScrollBox0 = new QScrollArea(FTab0);
     FScrollBox0->setObjectName(QStringLiteral("FScrollBox0"));
     FScrollBox0->setWidgetResizable(true);
@@ -40,25 +47,49 @@ TTPLViewPageForm::TTPLViewPageForm(QWidget *owner) : TTPLViewForm(owner)
     FContent0->setObjectName(QStringLiteral("FContent0"));
     (new QVBoxLayout(FContent0))->setAlignment(Qt::AlignTop);
     FScrollBox0->setWidget(FContent0);
+    tabLayout->addWidget(FBevel0);
     tabLayout->addWidget(FTopPanel0);
     tabLayout->addWidget(FScrollBox0);
     FPageControl->addTab(FTab0, QStringLiteral("Página (A)"));
     FClientConteinerPanel->layout()->addWidget(FPageControl);
     connect(FPageControl, &QTabWidget::currentChanged, this, [this] { FPageControlChange(); });
     WatchScrollBox(FScrollBox0);
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *old, QWidget *now) {
-        for (QScrollArea *box : std::as_const(FWatched)) {
-            if (old && box->isAncestorOf(old) && !(now && box->isAncestorOf(now))) {
-                FScrollBox0Exit();
-                break;
+    FFocusWatch =
+        connect(qApp, &QApplication::focusChanged, this, [this](QWidget *old, QWidget *now) {
+            // The focus that FScrollBox0Exit itself moves to another page is no exit of the user.
+            if (FInScrollBoxExit)
+                return;
+            for (QScrollArea *box : std::as_const(FWatched)) {
+                if (old && box->isAncestorOf(old) && !(now && box->isAncestorOf(now))) {
+                    // Arriving in another page's box: that page was selected already, the exit
+                    // from this one has been handled (Qt may report the move a second time).
+                    QScrollArea *active = ActiveScrollBox();
+                    if (now && active != box && active->isAncestorOf(now))
+                        break;
+                    FInScrollBoxExit = true;
+                    try {
+                        FScrollBox0Exit();
+                    } catch (...) {
+                        FInScrollBoxExit = false;
+                        throw;
+                    }
+                    FInScrollBoxExit = false;
+                    break;
+                }
             }
-        }
-    });
+        });
+}
+
+// The focus moves while the widgets are freed: no exit handling on a form being destroyed.
+TTPLViewPageForm::~TTPLViewPageForm()
+{
+    disconnect(FFocusWatch);
 }
 
 void TTPLViewPageForm::WatchScrollBox(QScrollArea *box)
 {
     FWatched << box;
+    box->installEventFilter(this);
 }
 
 void TTPLViewPageForm::NFormCreate()

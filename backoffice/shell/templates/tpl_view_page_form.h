@@ -2,6 +2,7 @@
 
 #include "shell/templates/tpl_view_form.h"
 
+class QFrame;
 class QTabWidget;
 
 // The view laid out on pages: Prev/Next, Enter on the last field of a page goes on to the next
@@ -10,6 +11,7 @@ class TTPLViewPageForm : public TTPLViewForm
 {
 public:
     explicit TTPLViewPageForm(QWidget *owner = nullptr);
+    ~TTPLViewPageForm() override;
 
     void NFormCreate() override;
     void FocusRecordPanel() override;
@@ -31,6 +33,7 @@ public:
     QPushButton *FNextButton;
     QTabWidget *FPageControl;
     QWidget *FTab0;
+    QFrame *FBevel0;
     TNPanel *FTopPanel0;
     QScrollArea *FScrollBox0;
     QWidget *FContent0; // descendants add the fields of page 0 here
@@ -40,5 +43,7 @@ protected:
     void selectPage(bool forward);
 
     bool FPageChanging = false;
+    bool FInScrollBoxExit = false;
+    QMetaObject::Connection FFocusWatch;
     QList<QScrollArea *> FWatched;
 };

@@ -38,6 +38,7 @@ struct FormSetup
     QString base = SBase;
     bool useDefault = false;
     bool localParams = false;
+    bool useUnit = false;
     QString procedure;
 } setup;
 
@@ -60,6 +61,7 @@ struct UserReport : TTPLReportSelectForm
     {
         FQS_->SetSQL(setup.base);
         FUseDefault = setup.useDefault;
+        FUseUnit = setup.useUnit;
         if (!setup.procedure.isEmpty()) {
             FUseProcedure = true;
             FSP_ = std::make_unique<TNStoredProc>(*GetDatabase(), setup.procedure);
@@ -477,4 +479,85 @@ TEST_F(TemplateSelectForm, ClearingTheMainPanelSparesTheSingleUnit)
     form->SetPanelMode(0, true);
     EXPECT_TRUE(form->EDT_NOME->Text().isEmpty());
     EXPECT_EQ(form->FEditUnit->Text(), unit);
+}
+
+TEST_F(TemplateSelectForm, ButtonBarFollowsTheFormsShowAndHide)
+{
+    auto form = newForm();
+    const QList<QWidget *> controls =
+        form->FButtonsPanel->findChildren<QWidget *>(Qt::FindDirectChildrenOnly);
+    ASSERT_GE(controls.size(), 4);
+    // Twice: a hidden bar comes back on the next show.
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        showActive(*form);
+        for (QWidget *control : controls)
+            EXPECT_TRUE(control->isVisible()) << control->objectName().toStdString();
+        form->hide();
+        QCoreApplication::processEvents();
+        for (QWidget *control : controls)
+            EXPECT_TRUE(control->isHidden()) << control->objectName().toStdString();
+    }
+}
+
+TEST_F(TemplateSelectForm, UnitFieldOfAUserWithSeveralUnits)
+{
+    MakeShellUser(710, QStringLiteral("senha"), {1, 2, 5});
+    ASSERT_TRUE(LoginAs(710, 1));
+    setup.useUnit = true;
+    auto form = newForm();
+    showActive(*form);
+    EXPECT_TRUE(form->FUnitPanel->isVisible());
+    EXPECT_TRUE(form->FEditUnit->Text().isEmpty());
+    EXPECT_TRUE(form->FEditUnit->hasFocus());
+
+    // Leaving the unit field with Tab: only a unit of the user passes.
+    struct Case
+    {
+        QString unit;
+        QStringList texts;
+    };
+    const QList<Case> cases = {
+        {QStringLiteral("3"), {QStringLiteral("O código informado não foi cadastrado.")}},
+        {QString(), {QStringLiteral("O preenchimento deste campo é obrigatório.")}},
+        {QStringLiteral("5"), {}},
+        {QStringLiteral("2"), {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.unit.toStdString());
+        const qsizetype seen = presenter->records().size();
+        form->FEditUnit->SetText(QString());
+        form->FEditUnit->setFocus();
+        QTest::keyClicks(form->FEditUnit, c.unit);
+        QTest::keyClick(form->FEditUnit, Qt::Key_Tab);
+        EXPECT_EQ(texts().mid(seen), c.texts);
+        EXPECT_EQ(form->FEditUnit->hasFocus(), !c.texts.isEmpty());
+        EXPECT_EQ(form->EDT_NOME->hasFocus(), c.texts.isEmpty());
+    }
+
+    // Clearing the main panel also clears the unit of a user with several units.
+    form->SetPanelMode(0, true);
+    EXPECT_TRUE(form->FEditUnit->Text().isEmpty());
+}
+
+TEST_F(TemplateSelectForm, LeavingTheLastDefaultFieldReturnsToTheMainPanel)
+{
+    setup.useDefault = true;
+    auto form = newForm();
+    showActive(*form);
+    ASSERT_TRUE(form->EDT_NOME->hasFocus());
+    for (const Qt::Key key : {Qt::Key_Tab, Qt::Key_Return}) {
+        SCOPED_TRACE(key);
+        form->EDT_DEF->SetText(QStringLiteral("x"));
+        // F3 reaches a form embedded in the main window or run modally; the button always.
+        QTest::mouseClick(form->FDefaultButton, Qt::LeftButton);
+        ASSERT_EQ(form->CurrentPanel(), 1);
+        ASSERT_TRUE(form->EDT_DEF->hasFocus());
+        QTest::keyClick(form->EDT_DEF, key);
+        EXPECT_EQ(form->CurrentPanel(), 0);
+        EXPECT_TRUE(form->FSelectPanel->isVisible());
+        EXPECT_FALSE(form->FDefaultPanel->isVisible());
+        EXPECT_TRUE(form->EDT_NOME->hasFocus());
+        EXPECT_EQ(form->executes, 0);
+    }
 }

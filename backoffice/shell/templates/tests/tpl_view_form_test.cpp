@@ -5,6 +5,7 @@
 #include "shell/templates/tpl_modal_data_form.h"
 #include "shell/templates/tpl_view_page_form.h"
 #include "ui/edits/nctrls.h"
+#include "ui/edits/nkeyctrls.h"
 #include "ui/graphics/nextctrls.h"
 #include "ui/helpers/nprocsui.h"
 
@@ -12,8 +13,10 @@
 #include <QLayout>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -21,6 +24,7 @@
 
 namespace {
 bool gUseSearchPanel = false;
+bool gUseUnit = false;
 
 // A view of one user: EDT_PK on the search panel, EDT_NAME in the view.
 template <class Base> struct UserView : Base
@@ -32,6 +36,7 @@ template <class Base> struct UserView : Base
     explicit UserView(QWidget *owner = nullptr) : Base(owner)
     {
         this->FUseSearchPanel = gUseSearchPanel;
+        this->FUseUnit = gUseUnit;
         this->FQV_->SetSQL(QStringLiteral("SELECT TSYS_USUARIO_PK, TSYS_NOME FROM TSYS_USUARIO "
                                           "WHERE TSYS_USUARIO_PK = 700"));
         EDT_PK = new TNEdit(this->FSearchPanel);
@@ -68,12 +73,16 @@ protected:
     void TearDown() override
     {
         gUseSearchPanel = false;
+        gUseUnit = false;
         ShellFixture::TearDown();
     }
-    template <class T> std::unique_ptr<T> newForm(bool searchPanel)
+    template <class T> std::unique_ptr<T> newForm(bool searchPanel, const QString &formId = {})
     {
         gUseSearchPanel = searchPanel;
-        return std::unique_ptr<T>(NewForm<T>());
+        TNForm::InitializeInternalFormID(formId);
+        std::unique_ptr<T> form(NewForm<T>());
+        TNForm::InitializeInternalFormID(QString());
+        return form;
     }
     QStringList texts() const
     {
@@ -137,6 +146,52 @@ TEST_F(TemplateViewForm, SearchPanelOpensOnEnterAndConsultarReturns)
     EXPECT_TRUE(canClose);
 }
 
+TEST_F(TemplateViewForm, UnitScopedSearchChecksTheTypedUnit)
+{
+    MakeShellUser(710, QStringLiteral("senha"), {1, 2, 5}, {QStringLiteral("MG_TESTE")});
+    ASSERT_TRUE(LoginAs(710, 1));
+    gUseUnit = true;
+    const QString access = QStringLiteral("access");
+    struct Case
+    {
+        const char *formId;
+        QString unit;
+        bool opens;
+        QStringList texts; // `access`: the form's SAccess
+    };
+    const QList<Case> cases = {
+        {"MG_TESTE", QStringLiteral("2"), true, {}},
+        {"", QStringLiteral("5"), true, {}},
+        {"MG_OUTRO", QStringLiteral("2"), false, {access}},
+        {"MG_TESTE",
+         QStringLiteral("3"),
+         false,
+         {QStringLiteral("O código informado não foi cadastrado.")}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.formId) + " " + c.unit.toStdString());
+        auto form = newForm<UserView<TTPLViewForm>>(true, QString::fromUtf8(c.formId));
+        showActive(*form);
+        ASSERT_TRUE(form->FUnitPanel->isVisible());
+        EXPECT_TRUE(form->FEditUnit->Text().isEmpty());
+        ASSERT_TRUE(form->FEditUnit->hasFocus());
+        const qsizetype seen = presenter->records().size();
+        QTest::keyClicks(form->FEditUnit, c.unit);
+        QTest::keyClick(form->FEditUnit, Qt::Key_Tab);
+        if (form->EDT_PK->hasFocus())
+            QTest::keyClick(form->EDT_PK, Qt::Key_Tab);
+        QStringList expected = c.texts;
+        expected.replaceInStrings(access, form->SAccess);
+        EXPECT_EQ(texts().mid(seen), expected);
+        EXPECT_EQ(form->FQV_->Active(), c.opens);
+        EXPECT_EQ(form->FSearchPanel->isVisible(), !c.opens);
+        if (c.opens)
+            EXPECT_TRUE(form->EDT_NAME->hasFocus());
+        else
+            EXPECT_TRUE(form->FEditUnit->hasFocus());
+    }
+}
+
 TEST_F(TemplateViewForm, PageVariantWithOnePage)
 {
     auto form = newForm<UserView<TTPLViewPageForm>>(false);
@@ -170,6 +225,80 @@ TEST_F(TemplateViewForm, PageVariantWithOnePage)
     QTest::mouseClick(form->FPrevButton, Qt::LeftButton);
     EXPECT_EQ(form->FPageControl->currentIndex(), 0);
     Q_UNUSED(box);
+}
+
+TEST_F(TemplateViewForm, EnterMovesThroughThePagesAndBackToPageZero)
+{
+    // Pages A to D; Enter on a page's field goes to the next visible page, from the last
+    // visible one back to page A.
+    struct Case
+    {
+        bool hideD;
+        QList<int> pages; // the page after each Enter, starting on page A
+    };
+    const QList<Case> cases = {{false, {1, 2, 3, 0}}, {true, {1, 2, 0}}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.hideD);
+        auto form = newForm<UserView<TTPLViewPageForm>>(false);
+        QList<TNEdit *> edits{form->EDT_NAME};
+        for (const QString &letter :
+             {QStringLiteral("B"), QStringLiteral("C"), QStringLiteral("D")}) {
+            auto *page = new QWidget;
+            auto *box = new QScrollArea(page);
+            box->setWidgetResizable(true);
+            auto *content = new QWidget;
+            content->setLayout(new QVBoxLayout);
+            auto *edit = new TNEdit(content);
+            edit->setObjectName(QStringLiteral("EDT_") + letter);
+            content->layout()->addWidget(edit);
+            box->setWidget(content);
+            (new QVBoxLayout(page))->addWidget(box);
+            form->WatchScrollBox(box);
+            form->FPageControl->addTab(page, QStringLiteral("Página (%1)").arg(letter));
+            edits << edit;
+        }
+        form->FPageControl->setTabVisible(3, !c.hideD);
+        showActive(*form);
+        int from = 0;
+        for (const int page : c.pages) {
+            SCOPED_TRACE(from);
+            ASSERT_TRUE(edits[from]->hasFocus());
+            QTest::keyClick(edits[from], Qt::Key_Return);
+            EXPECT_EQ(form->FPageControl->currentIndex(), page);
+            EXPECT_TRUE(edits[page]->hasFocus());
+            from = page;
+        }
+        EXPECT_EQ(form->searches, 1);
+    }
+}
+
+TEST_F(TemplateViewForm, PageKeysScrollTheActivePage)
+{
+    auto form = newForm<UserView<TTPLViewPageForm>>(false);
+    auto *tall = new QWidget(form->FContent0);
+    tall->setMinimumHeight(3000);
+    form->FContent0->layout()->addWidget(tall);
+    showActive(*form);
+    ASSERT_TRUE(form->EDT_NAME->hasFocus());
+    QScrollBar *bar = form->FScrollBox0->verticalScrollBar();
+    ASSERT_EQ(bar->value(), 0);
+    const int step = 8 * bar->singleStep();
+    struct Case
+    {
+        Qt::Key key;
+        Qt::KeyboardModifiers shift;
+        int value;
+    };
+    const QList<Case> cases = {{Qt::Key_PageDown, {}, step},
+                               {Qt::Key_PageDown, {}, 2 * step},
+                               {Qt::Key_PageUp, {}, step},
+                               {Qt::Key_PageDown, {}, 2 * step},
+                               {Qt::Key_Home, Qt::ControlModifier, 0}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.key);
+        QTest::keyClick(QApplication::focusWidget(), c.key, c.shift);
+        EXPECT_EQ(bar->value(), c.value);
+    }
 }
 
 TEST_F(TemplateViewForm, CodeDialog)

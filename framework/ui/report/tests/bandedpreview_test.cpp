@@ -1,6 +1,8 @@
 #include "core/db/ndataset.h"
 #include "core/report/nbandedreport.h"
 #include "ui/forms/modalpresenter.h"
+#include "ui/forms/ngauge.h"
+#include "ui/forms/nprogressdialog.h"
 #include "ui/report/nbandedpreview.h"
 
 #include <QBuffer>
@@ -13,6 +15,8 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <zip.h>
 
 #include <gtest/gtest.h>
 
@@ -41,6 +45,27 @@ void define(TNBandedReport &r, TNQuery &q)
     group.groupField = QStringLiteral("GRUPO");
     group.memos = {{QRectF(0, 0, 50, 6), QStringLiteral("Grupo [GRUPO]")}};
     r.AddBand(TBandKind::MasterData, 5).memos = {{QRectF(0, 0, 80, 5), QStringLiteral("[NOME]")}};
+}
+
+// The number of rows of the first sheet of an XLSX file; -1 when it cannot be read.
+qsizetype xlsxRows(const QString &file)
+{
+    int error = 0;
+    zip_t *z = zip_open(QFile::encodeName(file).constData(), ZIP_RDONLY, &error);
+    if (!z)
+        return -1;
+    QByteArray data;
+    zip_stat_t st;
+    const char *entry = "xl/worksheets/sheet1.xml";
+    if (zip_stat(z, entry, 0, &st) == 0) {
+        if (zip_file_t *f = zip_fopen(z, entry, 0)) {
+            data.resize(qsizetype(st.size));
+            data.resize(qsizetype(zip_fread(f, data.data(), st.size)));
+            zip_fclose(f);
+        }
+    }
+    zip_close(z);
+    return data.isEmpty() ? -1 : data.count("<row ");
 }
 
 QString pdfText(const QString &file)
@@ -143,4 +168,32 @@ TEST(BandedPreview, DrawsCellColoursAsBgrAndImages)
     EXPECT_EQ(page.pixelColor(2 * 30, 2 * 20), QColor(0, 0, 255));
     EXPECT_EQ(page.pixelColor(2 * 30, 2 * 40), QColor(Qt::white));
     EXPECT_EQ(page.pixelColor(2 * 80, 2 * 20), QColor(255, 0, 0));
+}
+
+TEST(BandedPreview, ExcelButtonWritesTheDataRowsOverAnExistingFile)
+{
+    Zemora::ScriptedPresenter presenter;
+    TNQuery q;
+    fill(q, 120);
+    TNBandedReport r;
+    define(r, q);
+    r.PrepareReport();
+    TNBandedPreview preview(r);
+    QTemporaryDir dir;
+    const QString xlsx = dir.filePath(QStringLiteral("out.xlsx"));
+    {
+        QFile old(xlsx);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("not a workbook");
+    }
+    presenter.pushFileName(xlsx);
+    QTest::mouseClick(preview.FXlsButton, Qt::LeftButton);
+    ASSERT_EQ(presenter.fileRequests().size(), 1);
+    EXPECT_EQ(xlsxRows(xlsx), 120);
+    // Overwritten without a question; the progress went to the total and is hidden.
+    EXPECT_TRUE(presenter.records().isEmpty());
+    ASSERT_NE(Progress.Window(), nullptr);
+    EXPECT_EQ(Progress.Window()->Gauge->MaxValue(), 120);
+    EXPECT_EQ(Progress.Window()->Gauge->Progress(), 120);
+    EXPECT_FALSE(Progress.Window()->isVisible());
 }
