@@ -68,3 +68,7 @@ BEGIN
                         WHERE s.tsys_usuario_fk = u.tsys_usuario_pk AND s.tsys_ativo = 'S');
     po_result := 'T';
 END $$;
+
+-- NVL of the statements the client keeps word for word (the id suggestion).
+CREATE OR REPLACE FUNCTION nvl(anyelement, anyelement) RETURNS anyelement
+LANGUAGE sql IMMUTABLE AS $$ SELECT coalesce($1, $2) $$;

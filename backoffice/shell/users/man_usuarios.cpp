@@ -9,10 +9,10 @@
 #include "core/validation/nkeyprovider.h"
 #include "shell/modules/dm_tag.h"
 #include "shell/utils/zemorautils.h"
+#include "ui/edits/nctrls.h"
 #include "ui/edits/ndateedit.h"
 #include "ui/edits/ndbctrls.h"
 #include "ui/edits/ndbvalid.h"
-#include "ui/edits/nctrls.h"
 #include "ui/edits/nkeyctrls.h"
 #include "ui/edits/ntagctrls.h"
 #include "ui/forms/ndialog.h"
@@ -27,12 +27,24 @@
 
 namespace {
 
-const char *const Columns[] = {
-    "TSYS_USUARIO_PK",    "TSYS_NOME",         "TSYS_SENHA",           "TSYS_SENHA_EXPIRA",
-    "TSYS_DATA_SENHA_EXPIRA", "TSYS_ALTERAR_SENHA", "TSYS_DATA_CAD",    "TSYS_ENVIA_MENSAGEM",
-    "TSYS_PARAM_DEFAULT", "TSYS_PROPRIETARIO_FK", "TSYS_ADMIN",         "TSYS_SETOR_FK",
-    "TSYS_SPOOL",         "TSYS_CONECTADO",    "TSYS_TIPO_BLOQUEIO",   "TSYS_LIBERA_SETOR",
-    "TSYS_ACESSA_WEB",    "TSYS_NUM_DOCUMENTO"};
+const char *const Columns[] = {"TSYS_USUARIO_PK",
+                               "TSYS_NOME",
+                               "TSYS_SENHA",
+                               "TSYS_SENHA_EXPIRA",
+                               "TSYS_DATA_SENHA_EXPIRA",
+                               "TSYS_ALTERAR_SENHA",
+                               "TSYS_DATA_CAD",
+                               "TSYS_ENVIA_MENSAGEM",
+                               "TSYS_PARAM_DEFAULT",
+                               "TSYS_PROPRIETARIO_FK",
+                               "TSYS_ADMIN",
+                               "TSYS_SETOR_FK",
+                               "TSYS_SPOOL",
+                               "TSYS_CONECTADO",
+                               "TSYS_TIPO_BLOQUEIO",
+                               "TSYS_LIBERA_SETOR",
+                               "TSYS_ACESSA_WEB",
+                               "TSYS_NUM_DOCUMENTO"};
 
 const QString SuggestionSQL =
     QStringLiteral("SELECT NVL(MAX(TSYS_USUARIO.TSYS_USUARIO_PK), 0) + 1 AS NOVO FROM "
@@ -113,9 +125,9 @@ TManUsuarios::TManUsuarios(QWidget *owner) : TTPLManPageForm(owner)
         if (c != QLatin1String("TSYS_USUARIO_PK"))
             sets << c + QStringLiteral(" = :") + c;
     }
-    FUpdateQM.InsertSQL = QStringLiteral("insert into TSYS_USUARIO (%1) values (%2)")
-                              .arg(columns.join(QStringLiteral(", ")),
-                                   params.join(QStringLiteral(", ")));
+    FUpdateQM.InsertSQL =
+        QStringLiteral("insert into TSYS_USUARIO (%1) values (%2)")
+            .arg(columns.join(QStringLiteral(", ")), params.join(QStringLiteral(", ")));
     FUpdateQM.ModifySQL =
         QStringLiteral("update TSYS_USUARIO set %1 where TSYS_USUARIO_PK = :OLD_TSYS_USUARIO_PK")
             .arg(sets.join(QStringLiteral(", ")));
@@ -241,9 +253,9 @@ TManUsuarios::TManUsuarios(QWidget *owner) : TTPLManPageForm(owner)
     row(client, "PNL_TSYS_ADMIN", QStringLiteral("Possui Privilégios de  Administrador?"),
         EDT_TSYS_ADMIN);
     EDT_TSYS_LIBERA_SETOR = tagEdit("EDT_TSYS_LIBERA_SETOR", "TSYS_LIBERA_SETOR");
-    PNL_LIBERA_SETOR = row(client, "PNL_LIBERA_SETOR",
-                           QStringLiteral("Permite Liberar Usuários do Mesmo Nível?"),
-                           EDT_TSYS_LIBERA_SETOR);
+    PNL_LIBERA_SETOR =
+        row(client, "PNL_LIBERA_SETOR", QStringLiteral("Permite Liberar Usuários do Mesmo Nível?"),
+            EDT_TSYS_LIBERA_SETOR);
     EDT_TSYS_ACESSA_WEB = tagEdit("EDT_TSYS_ACESSA_WEB", "TSYS_ACESSA_WEB");
     row(client, "PNL_TSYS_ACESSA_WEB", QStringLiteral("Usa Browser Web"), EDT_TSYS_ACESSA_WEB);
     EDT_TSYS_SETOR_FK = named(new TNKeyDBEdit, "EDT_TSYS_SETOR_FK");
@@ -256,8 +268,8 @@ TManUsuarios::TManUsuarios(QWidget *owner) : TTPLManPageForm(owner)
         EDT_TSYS_NUM_DOCUMENTO);
     EDT_NOME_PROPRIETARIO = named(new TNEdit, "EDT_NOME_PROPRIETARIO");
     EDT_NOME_PROPRIETARIO->setReadOnly(true);
-    PNL_NOME_PROPRIETARIO = row(client, "PNL_NOME_PROPRIETARIO", QStringLiteral("Proprietário"),
-                                EDT_NOME_PROPRIETARIO);
+    PNL_NOME_PROPRIETARIO =
+        row(client, "PNL_NOME_PROPRIETARIO", QStringLiteral("Proprietário"), EDT_NOME_PROPRIETARIO);
 
     BtnUnidades = ManButton(FDetailButtonsPanel, "BtnUnidades", QStringLiteral("Uni&dades"), {});
     BtnAcessoUsuario =
@@ -321,6 +333,7 @@ void TManUsuarios::NFormCreate()
         }
         EDT_TSYS_SETOR_FK->setEnabled(FSuper);
     };
+    UpdateButtons();
     BtnDesbloquearTodos->setEnabled(FSuper);
 }
 
@@ -455,8 +468,9 @@ void TManUsuarios::ControlChanged(QObject *sender)
     } else if (sender == EDT_TSYS_ADMIN) {
         const bool admin = EDT_TSYS_ADMIN->Text() == QLatin1String("S");
         PNL_LIBERA_SETOR->setVisible(!admin);
-        if (admin && changing && FQM_->FieldByName(QStringLiteral("TSYS_LIBERA_SETOR"))
-                                         ->AsString() != QLatin1String("S"))
+        if (admin && changing &&
+            FQM_->FieldByName(QStringLiteral("TSYS_LIBERA_SETOR"))->AsString() !=
+                QLatin1String("S"))
             FQM_->FieldByName(QStringLiteral("TSYS_LIBERA_SETOR"))->SetValue(QStringLiteral("S"));
     }
 }
@@ -495,15 +509,14 @@ void TManUsuarios::ValidatePage(TNQuery *dataSet, int pageIndex)
         const QString confirm = EDT_CONFIRMA_SENHA->Text();
         if (inserting || confirm.isEmpty())
             ValidateEmpty(EDT_CONFIRMA_SENHA);
-        RaiseValidationIf(SConfirmMismatch, confirm != EDT_TSYS_SENHA->Text(),
-                          EDT_CONFIRMA_SENHA);
+        RaiseValidationIf(SConfirmMismatch, confirm != EDT_TSYS_SENHA->Text(), EDT_CONFIRMA_SENHA);
         if (EDT_TSYS_SENHA_EXPIRA->Text() == QLatin1String("S"))
             ValidateDate(EDT_TSYS_DATA_SENHA_EXPIRA);
     }
-    for (QWidget *tag : {static_cast<QWidget *>(EDT_TSYS_SENHA_EXPIRA),
-                         static_cast<QWidget *>(EDT_TSYS_ENVIA_MENSAGEM),
-                         static_cast<QWidget *>(EDT_TSYS_PARAM_DEFAULT),
-                         static_cast<QWidget *>(EDT_TSYS_ADMIN)}) {
+    for (QWidget *tag :
+         {static_cast<QWidget *>(EDT_TSYS_SENHA_EXPIRA),
+          static_cast<QWidget *>(EDT_TSYS_ENVIA_MENSAGEM),
+          static_cast<QWidget *>(EDT_TSYS_PARAM_DEFAULT), static_cast<QWidget *>(EDT_TSYS_ADMIN)}) {
         ValidateEmpty(tag);
         ValidateTag(tag);
     }
@@ -541,7 +554,9 @@ void TManUsuarios::BeforeDelete()
     TNSysConnection *c = GetConnection();
     const int id = ShownUserID();
     if (c->CountOwnedUsers(id) > 0) {
-        ShowDialog(SOwnerOfGroup.arg(FQM_->FieldByName(QStringLiteral("TSYS_NOME"))->AsString()),
+        ShowDialog(QString(SOwnerOfGroup)
+                       .replace(QStringLiteral("%s"),
+                                FQM_->FieldByName(QStringLiteral("TSYS_NOME"))->AsString()),
                    SAttention, doOk, diQuestion, dbOk);
         throw SilentAbort();
     }
@@ -568,11 +583,11 @@ void TManUsuarios::ReleaseAll()
         return;
     QString result;
     try {
-        const QVariantMap out = CallStoredProc(
-            *GetDatabase(), QStringLiteral("PSYS_USER_LOGOUT_CUSTOM"),
-            {{QStringLiteral("PI_USER"), FCurrentUser},
-             {QStringLiteral("PI_UNIT"), FEditUnit->Text().toInt()},
-             {QStringLiteral("PI_LIST"), QString()}});
+        const QVariantMap out =
+            CallStoredProc(*GetDatabase(), QStringLiteral("PSYS_USER_LOGOUT_CUSTOM"),
+                           {{QStringLiteral("PI_USER"), FCurrentUser},
+                            {QStringLiteral("PI_UNIT"), FEditUnit->Text().toInt()},
+                            {QStringLiteral("PI_LIST"), QString()}});
         result = out.value(QStringLiteral("PO_RESULT")).toString();
         CommitIfActive(*GetDatabase());
     } catch (const std::exception &) {

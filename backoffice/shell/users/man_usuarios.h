@@ -56,9 +56,8 @@ public:
     TNSpeedButton *BtnUnidades, *BtnAcessoUsuario, *btnUsuarioEspecial, *BtnDesbloquearTodos,
         *btnSugestao;
 
-    QString SCannotOpen, SMinPassword, SConfirmMismatch, SInvalidCPF, SOwnerOfGroup,
-        SUserConnected, SAttention, SReleaseQuestion, SReleaseNote, SReleased, SNotReleased,
-        SInformation;
+    QString SCannotOpen, SMinPassword, SConfirmMismatch, SInvalidCPF, SOwnerOfGroup, SUserConnected,
+        SAttention, SReleaseQuestion, SReleaseNote, SReleased, SNotReleased, SInformation;
 
 private:
     void showOwnerName();

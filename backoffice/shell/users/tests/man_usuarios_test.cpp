@@ -52,7 +52,7 @@ struct UsersTest : ShellFixture
         ShellFixture::SetUp();
         ShellSql(QStringLiteral("INSERT INTO tbas_setor VALUES (2, 'VENDAS') ON CONFLICT DO "
                                 "NOTHING; DELETE FROM tsys_usuario WHERE tsys_usuario_pk "
-                                "BETWEEN 1000 AND 98764 OR tsys_usuario_pk = 98766;"
+                                "> 700 AND tsys_usuario_pk NOT IN (999, 98765);"
                                 "TRUNCATE tsys_usuario_audit"));
     }
     std::unique_ptr<TManUsuarios> openForm()
@@ -65,6 +65,9 @@ struct UsersTest : ShellFixture
     }
     void search(TManUsuarios &form, int user)
     {
+        if (form.GetState() != 0)
+            click(form.FSearchButton);
+        showActive(form);
         form.EDT_CONSULTA_USUARIO->setFocus();
         form.EDT_CONSULTA_USUARIO->SetText(QString::number(user));
         QTest::keyClick(form.EDT_CONSULTA_USUARIO, Qt::Key_Return);
@@ -106,14 +109,15 @@ TEST_F(UsersTest, SuggestionSkipsTheSystemUsers)
     };
     for (const Case c : {Case{998, 1000}, Case{98764, 98766}}) {
         SCOPED_TRACE(c.highest);
-        ShellSql(QStringLiteral("DELETE FROM tsys_usuario WHERE tsys_usuario_pk BETWEEN 701 AND "
-                                "98764 OR tsys_usuario_pk = 98766;"
+        ShellSql(QStringLiteral("DELETE FROM tsys_usuario WHERE tsys_usuario_pk > 700 AND "
+                                "tsys_usuario_pk NOT IN (999, 98765);"
                                 "INSERT INTO tsys_usuario (tsys_usuario_pk, tsys_setor_fk, "
                                 "tsys_nome) VALUES (%1, 1, 'ALTO')")
                      .arg(c.highest));
         auto form = openForm();
+        EXPECT_TRUE(form->FNewButton->isEnabled());
         click(form->FNewButton);
-        ASSERT_EQ(form->GetState(), 3);
+        ASSERT_EQ(form->GetState(), 3) << texts().join(QLatin1Char('|')).toStdString();
         EXPECT_TRUE(form->btnSugestao->isEnabled());
         click(form->btnSugestao);
         EXPECT_EQ(form->EDT_TSYS_USUARIO_PK->Text(), QString::number(c.expected));
@@ -171,7 +175,7 @@ TEST_F(UsersTest, SingleUnitAdministratorsNewUserIsLinkedInTheSameTransaction)
                   "u.tsys_proprietario_fk || ',' || u.tsys_spool || u.tsys_conectado || "
                   "u.tsys_tipo_bloqueio || ',' || string_agg(l.tlnk_unidade_fk::text, ';') "
                   "FROM tsys_usuario u JOIN tlnk_usuario_unidade l ON l.tlnk_usuario_fk = "
-                  "u.tsys_usuario_pk WHERE u.tsys_usuario_pk = 4321 GROUP BY 1")),
+                  "u.tsys_usuario_pk WHERE u.tsys_usuario_pk = 4321 GROUP BY u.tsys_usuario_pk")),
               QStringLiteral("N,2,700,SNN,1"));
     EXPECT_EQ(ShellValue(QStringLiteral("SELECT tsys_tipo || ',' || tsys_objeto || ',' || "
                                         "tsys_modulo FROM tsys_usuario_audit")),
