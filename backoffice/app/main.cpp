@@ -1,6 +1,7 @@
 #include "shell/main/formregistry.h"
 #include "shell/main/main_form.h"
 #include "shell/modules/programblock.h"
+#include "shell/users/userforms.h"
 #include "stores_pos/rel_dm_mapa_rede_pdv.h"
 #include "ui/forms/exceptionboundary.h"
 #include "ui/zemoraui.h"
@@ -12,6 +13,7 @@ int main(int argc, char **argv)
 
     // The business libraries' registration functions join here as their forms arrive.
     TFormRegistry registry;
+    RegisterUserForms(registry);
     if (!RunProgramBlock(CreateDM_MAPA_REDE_PDV, [&registry]() -> QWidget * {
             auto *form = new TMainForm(&registry);
             form->AfterConstruction();

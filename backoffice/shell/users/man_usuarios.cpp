@@ -1,0 +1,598 @@
+#include "shell/users/man_usuarios.h"
+
+#include "core/common/ni18n.h"
+#include "core/db/ndataset.h"
+#include "core/db/nsql.h"
+#include "core/db/nstoredproc.h"
+#include "core/session/nsysconnection.h"
+#include "core/silentabort.h"
+#include "core/validation/nkeyprovider.h"
+#include "shell/modules/dm_tag.h"
+#include "shell/utils/zemorautils.h"
+#include "ui/edits/nctrls.h"
+#include "ui/edits/ndateedit.h"
+#include "ui/edits/ndbctrls.h"
+#include "ui/edits/ndbvalid.h"
+#include "ui/edits/nkeyctrls.h"
+#include "ui/edits/ntagctrls.h"
+#include "ui/forms/ndialog.h"
+#include "ui/graphics/nbuttons.h"
+#include "ui/helpers/nprocsui.h"
+
+#include <QDateTime>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLayout>
+#include <QScrollArea>
+
+namespace {
+
+const char *const Columns[] = {"TSYS_USUARIO_PK",
+                               "TSYS_NOME",
+                               "TSYS_SENHA",
+                               "TSYS_SENHA_EXPIRA",
+                               "TSYS_DATA_SENHA_EXPIRA",
+                               "TSYS_ALTERAR_SENHA",
+                               "TSYS_DATA_CAD",
+                               "TSYS_ENVIA_MENSAGEM",
+                               "TSYS_PARAM_DEFAULT",
+                               "TSYS_PROPRIETARIO_FK",
+                               "TSYS_ADMIN",
+                               "TSYS_SETOR_FK",
+                               "TSYS_SPOOL",
+                               "TSYS_CONECTADO",
+                               "TSYS_TIPO_BLOQUEIO",
+                               "TSYS_LIBERA_SETOR",
+                               "TSYS_ACESSA_WEB",
+                               "TSYS_NUM_DOCUMENTO"};
+
+const QString SuggestionSQL =
+    QStringLiteral("SELECT NVL(MAX(TSYS_USUARIO.TSYS_USUARIO_PK), 0) + 1 AS NOVO FROM "
+                   "TSYS_USUARIO WHERE TSYS_USUARIO.TSYS_USUARIO_PK NOT IN(999,98765,98766)");
+// Unqualified column lists: PostgreSQL refuses a table-qualified INSERT column or SET target.
+const QString InsertUnitSQL = QStringLiteral(
+    "INSERT INTO TLNK_USUARIO_UNIDADE (TLNK_UNIDADE_FK, TLNK_USUARIO_FK) VALUES (%1, %2)");
+const QString UpdateSectorSQL = QStringLiteral(
+    "UPDATE TSYS_USUARIO SET TSYS_SETOR_FK = %1 WHERE TSYS_USUARIO.TSYS_PROPRIETARIO_FK = %2");
+const QString CleanUpSQL[] = {
+    QStringLiteral("DELETE FROM TLNK_USUARIO_UNIDADE WHERE TLNK_USUARIO_UNIDADE.TLNK_USUARIO_FK "
+                   "= %1"),
+    QStringLiteral("DELETE FROM TSYS_TELEOPERADOR WHERE TSYS_TELEOPERADOR.TSYS_USUARIO_FK_PK = "
+                   "%1"),
+    QStringLiteral("DELETE FROM TSYS_USUARIO_ACESSO WHERE TSYS_USUARIO_ACESSO.TSYS_USUARIO_FK_PK "
+                   "= %1"),
+    QStringLiteral("DELETE FROM TSYS_USUARIO_ESPECIAL WHERE "
+                   "TSYS_USUARIO_ESPECIAL.TSYS_USUARIO_FK_PK = %1"),
+    QStringLiteral("delete from TWMS_LNK_USUARIO_LOCAL where TWMS_USUARIO_FK_PK = %1")};
+
+// A row of the record page: a caption and its control, in a panel of that name.
+TNPanel *row(QWidget *client, const char *name, const QString &caption, QWidget *control)
+{
+    TNPanel *panel = ManPanel(client, name);
+    auto *layout = new QHBoxLayout(panel);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *label = new QLabel(caption, panel);
+    label->setMinimumWidth(260);
+    layout->addWidget(label);
+    control->setParent(panel);
+    layout->addWidget(control, 1);
+    client->layout()->addWidget(panel);
+    return panel;
+}
+
+template <class T> T *named(T *widget, const char *name)
+{
+    widget->setObjectName(QLatin1String(name));
+    return widget;
+}
+
+} // namespace
+
+TManUsuarios::TManUsuarios(QWidget *owner) : TTPLManPageForm(owner)
+{
+    setObjectName(QStringLiteral("ManUsuarios"));
+    setWindowTitle(QStringLiteral("Cadastro de Usuário/Acesso"));
+
+    QStringList columns;
+    for (const char *c : Columns)
+        columns << QString::fromLatin1(c);
+    FQM_->SetSQL(QStringLiteral("SELECT %1 FROM TLNK_USUARIO_UNIDADE, TSYS_USUARIO WHERE "
+                                "TLNK_USUARIO_UNIDADE.TLNK_UNIDADE_FK = :TLNK_UNIDADE_FK AND "
+                                "TLNK_USUARIO_UNIDADE.TLNK_USUARIO_FK = :TLNK_USUARIO_FK AND "
+                                "TLNK_USUARIO_UNIDADE.TLNK_USUARIO_FK = "
+                                "TSYS_USUARIO.TSYS_USUARIO_PK")
+                     .arg(QStringLiteral("TSYS_USUARIO.") +
+                          columns.join(QStringLiteral(", TSYS_USUARIO."))));
+    for (const QString &c : std::as_const(columns)) {
+        TNFieldType type = TNFieldType::String;
+        int size = 1;
+        if (c.endsWith(QLatin1String("_PK")) || c.endsWith(QLatin1String("_FK")))
+            type = TNFieldType::Integer;
+        else if (c.startsWith(QLatin1String("TSYS_DATA")))
+            type = TNFieldType::DateTime;
+        else if (c == QLatin1String("TSYS_NOME"))
+            size = 30;
+        else if (c == QLatin1String("TSYS_SENHA"))
+            size = 10;
+        else if (c == QLatin1String("TSYS_NUM_DOCUMENTO"))
+            size = 15;
+        FQM_->AddField(c, type, type == TNFieldType::String ? size : 0)
+            ->SetOrigin(QStringLiteral("TSYS_USUARIO.") + c);
+    }
+    QStringList params, sets;
+    for (const QString &c : std::as_const(columns)) {
+        params << QLatin1Char(':') + c;
+        if (c != QLatin1String("TSYS_USUARIO_PK"))
+            sets << c + QStringLiteral(" = :") + c;
+    }
+    FUpdateQM.InsertSQL =
+        QStringLiteral("insert into TSYS_USUARIO (%1) values (%2)")
+            .arg(columns.join(QStringLiteral(", ")), params.join(QStringLiteral(", ")));
+    FUpdateQM.ModifySQL =
+        QStringLiteral("update TSYS_USUARIO set %1 where TSYS_USUARIO_PK = :OLD_TSYS_USUARIO_PK")
+            .arg(sets.join(QStringLiteral(", ")));
+    FUpdateQM.DeleteSQL =
+        QStringLiteral("delete from TSYS_USUARIO where TSYS_USUARIO_PK = :OLD_TSYS_USUARIO_PK");
+    FKM->KeyList().Strings() = {QStringLiteral("0=TSYS_USUARIO.TSYS_USUARIO_PK")};
+
+    // Lookups.
+    QRY_USUARIO = named(
+        new TNQuery(nullptr,
+                    QStringLiteral("SELECT DISTINCT TLNK_USUARIO_UNIDADE.TLNK_UNIDADE_FK, "
+                                   "TSYS_USUARIO.TSYS_USUARIO_PK, TSYS_USUARIO.TSYS_NOME FROM "
+                                   "TLNK_USUARIO_UNIDADE, TSYS_USUARIO WHERE "
+                                   "(TLNK_USUARIO_UNIDADE.TLNK_UNIDADE_FK = :TLNK_UNIDADE_FK) AND "
+                                   "(TLNK_USUARIO_UNIDADE.TLNK_USUARIO_FK = "
+                                   "TSYS_USUARIO.TSYS_USUARIO_PK)"),
+                    this),
+        "QRY_USUARIO");
+    QRY_USUARIO->AddField(QStringLiteral("TLNK_UNIDADE_FK"), TNFieldType::Integer)
+        ->SetOrigin(QStringLiteral("TLNK_USUARIO_UNIDADE.TLNK_UNIDADE_FK"));
+    QRY_USUARIO->AddField(QStringLiteral("TSYS_USUARIO_PK"), TNFieldType::Integer)
+        ->SetOrigin(QStringLiteral("TSYS_USUARIO.TSYS_USUARIO_PK"));
+    QRY_USUARIO->AddField(QStringLiteral("TSYS_NOME"), TNFieldType::String, 30)
+        ->SetOrigin(QStringLiteral("TSYS_USUARIO.TSYS_NOME"));
+    KP_USUARIO = named(new TNKeyProvider(this), "KP_USUARIO");
+    KP_USUARIO->SetQuery(QRY_USUARIO);
+    KP_USUARIO->KeyList().Strings() = {QStringLiteral("0=TSYS_USUARIO.TSYS_USUARIO_PK"),
+                                       QStringLiteral("1=TSYS_USUARIO.TSYS_NOME")};
+    KP_USUARIO->SearchField = QStringLiteral("TSYS_USUARIO_PK");
+    KP_USUARIO->InfoField = QStringLiteral("TSYS_NOME");
+    KP_USUARIO->Caption = QStringLiteral("Consulta de Usuários");
+    KP_USUARIO->OnSetParams = [this](TNKeyProvider &, TNQuery &q) {
+        q.SetParam(QStringLiteral("TLNK_UNIDADE_FK"), FEditUnit->Text().toInt());
+    };
+
+    QRY_SETOR = named(new TNQuery(nullptr,
+                                  QStringLiteral("SELECT TBAS_SETOR.TBAS_SETOR_PK, "
+                                                 "TBAS_SETOR.TBAS_NOME FROM TBAS_SETOR"),
+                                  this),
+                      "QRY_SETOR");
+    QRY_SETOR->AddField(QStringLiteral("TBAS_SETOR_PK"), TNFieldType::Integer)
+        ->SetOrigin(QStringLiteral("TBAS_SETOR.TBAS_SETOR_PK"));
+    QRY_SETOR->AddField(QStringLiteral("TBAS_NOME"), TNFieldType::String, 30)
+        ->SetOrigin(QStringLiteral("TBAS_SETOR.TBAS_NOME"));
+    KP_SETOR = named(new TNKeyProvider(this), "KP_SETOR");
+    KP_SETOR->SetQuery(QRY_SETOR);
+    KP_SETOR->KeyList().Strings() = {QStringLiteral("0=TBAS_SETOR.TBAS_SETOR_PK"),
+                                     QStringLiteral("1=TBAS_SETOR.TBAS_NOME")};
+    KP_SETOR->SearchField = QStringLiteral("TBAS_SETOR_PK");
+    KP_SETOR->InfoField = QStringLiteral("TBAS_NOME");
+    KP_SETOR->Caption = QStringLiteral("Consulta de Setores");
+
+    QRY_USUARIO_SUGESTAO = named(new TNQuery(nullptr, SuggestionSQL, this), "QRY_USUARIO_SUGESTAO");
+    QS_LOCALIZA_CHAVE = named(new TNQuery(nullptr,
+                                          QStringLiteral("SELECT TSYS_USUARIO.TSYS_USUARIO_PK "
+                                                         "FROM TSYS_USUARIO WHERE "
+                                                         "TSYS_USUARIO.TSYS_USUARIO_PK = "
+                                                         ":TSYS_USUARIO_PK"),
+                                          this),
+                              "QS_LOCALIZA_CHAVE");
+    QS_USU_ESPECIAL =
+        named(new TNQuery(nullptr,
+                          QStringLiteral("SELECT TSYS_USUARIO_ESPECIAL.TSYS_USUARIO_FK_PK FROM "
+                                         "TSYS_USUARIO_ESPECIAL WHERE "
+                                         "TSYS_USUARIO_ESPECIAL.TSYS_USUARIO_FK_PK = "
+                                         ":TSYS_USUARIO_FK_PK"),
+                          this),
+              "QS_USU_ESPECIAL");
+
+    // Search strip.
+    EDT_CONSULTA_USUARIO = named(new TNKeyEdit(FSearchPanel), "EDT_CONSULTA_USUARIO");
+    EDT_CONSULTA_USUARIO->SetKeyProvider(KP_USUARIO);
+    FSearchPanel->layout()->addWidget(new QLabel(QStringLiteral("Informar Usuário"), FSearchPanel));
+    FSearchPanel->layout()->addWidget(EDT_CONSULTA_USUARIO);
+
+    // Record page.
+    QWidget *client = FScrollBox0->widget();
+    auto dbEdit = [this](const char *name, const char *field) {
+        auto *e = named(new TNDBEdit, name);
+        e->SetDataSet(FQM_);
+        e->SetDataField(QLatin1String(field));
+        return e;
+    };
+    auto tagEdit = [this](const char *name, const char *field) {
+        auto *e = named(new TNTagDBEdit, name);
+        e->SetDataSet(FQM_);
+        e->SetDataField(QLatin1String(field));
+        if (DM_TAG)
+            e->SetTagProvider(DM_TAG->TAG_SIM_NAO);
+        connect(e, &QLineEdit::textChanged, this, [this, e] { TPLControlChange(e); });
+        return e;
+    };
+    EDT_TSYS_USUARIO_PK = dbEdit("EDT_TSYS_USUARIO_PK", "TSYS_USUARIO_PK");
+    row(client, "PNL_TSYS_USUARIO_PK", QStringLiteral("Código"), EDT_TSYS_USUARIO_PK);
+    EDT_TSYS_NOME = dbEdit("EDT_TSYS_NOME", "TSYS_NOME");
+    row(client, "PNL_TSYS_NOME", QStringLiteral("Nome"), EDT_TSYS_NOME);
+    EDT_TSYS_SENHA = named(new TNEdit, "EDT_TSYS_SENHA");
+    EDT_TSYS_SENHA->setEchoMode(QLineEdit::Password);
+    EDT_TSYS_SENHA->SetMaxLength(10);
+    EDT_TSYS_SENHA->OnExit = [this](QWidget *) { passwordExit(); };
+    row(client, "PNL_TSYS_SENHA", QStringLiteral("Senha"), EDT_TSYS_SENHA);
+    EDT_CONFIRMA_SENHA = named(new TNEdit, "EDT_CONFIRMA_SENHA");
+    EDT_CONFIRMA_SENHA->setEchoMode(QLineEdit::Password);
+    EDT_CONFIRMA_SENHA->SetMaxLength(10);
+    PNL_CONFIRMA_SENHA =
+        row(client, "PNL_CONFIRMA_SENHA", QStringLiteral("Confirme a Senha"), EDT_CONFIRMA_SENHA);
+    EDT_TSYS_SENHA_EXPIRA = tagEdit("EDT_TSYS_SENHA_EXPIRA", "TSYS_SENHA_EXPIRA");
+    row(client, "PNL_TSYS_SENHA_EXPIRA", QStringLiteral("A Senha Expira?"), EDT_TSYS_SENHA_EXPIRA);
+    EDT_TSYS_DATA_SENHA_EXPIRA = named(new TNDateDBEdit, "EDT_TSYS_DATA_SENHA_EXPIRA");
+    EDT_TSYS_DATA_SENHA_EXPIRA->SetDataSet(FQM_);
+    EDT_TSYS_DATA_SENHA_EXPIRA->SetDataField(QStringLiteral("TSYS_DATA_SENHA_EXPIRA"));
+    PNL_DATA_EXPIRA = row(client, "PNL_DATA_EXPIRA", QStringLiteral("Data de Expiração"),
+                          EDT_TSYS_DATA_SENHA_EXPIRA);
+    EDT_TSYS_ALTERAR_SENHA = tagEdit("EDT_TSYS_ALTERAR_SENHA", "TSYS_ALTERAR_SENHA");
+    row(client, "PNL_TSYS_ALTERAR_SENHA", QStringLiteral("Alterar Senha"), EDT_TSYS_ALTERAR_SENHA);
+    EDT_TSYS_ENVIA_MENSAGEM = tagEdit("EDT_TSYS_ENVIA_MENSAGEM", "TSYS_ENVIA_MENSAGEM");
+    row(client, "PNL_TSYS_ENVIA_MENSAGEM", QStringLiteral("Envia Mensagem?"),
+        EDT_TSYS_ENVIA_MENSAGEM);
+    EDT_TSYS_PARAM_DEFAULT = tagEdit("EDT_TSYS_PARAM_DEFAULT", "TSYS_PARAM_DEFAULT");
+    row(client, "PNL_TSYS_PARAM_DEFAULT", QStringLiteral("Acessa Parâmetros Customizados?"),
+        EDT_TSYS_PARAM_DEFAULT);
+    EDT_TSYS_ADMIN = tagEdit("EDT_TSYS_ADMIN", "TSYS_ADMIN");
+    row(client, "PNL_TSYS_ADMIN", QStringLiteral("Possui Privilégios de  Administrador?"),
+        EDT_TSYS_ADMIN);
+    EDT_TSYS_LIBERA_SETOR = tagEdit("EDT_TSYS_LIBERA_SETOR", "TSYS_LIBERA_SETOR");
+    PNL_LIBERA_SETOR =
+        row(client, "PNL_LIBERA_SETOR", QStringLiteral("Permite Liberar Usuários do Mesmo Nível?"),
+            EDT_TSYS_LIBERA_SETOR);
+    EDT_TSYS_ACESSA_WEB = tagEdit("EDT_TSYS_ACESSA_WEB", "TSYS_ACESSA_WEB");
+    row(client, "PNL_TSYS_ACESSA_WEB", QStringLiteral("Usa Browser Web"), EDT_TSYS_ACESSA_WEB);
+    EDT_TSYS_SETOR_FK = named(new TNKeyDBEdit, "EDT_TSYS_SETOR_FK");
+    EDT_TSYS_SETOR_FK->SetDataSet(FQM_);
+    EDT_TSYS_SETOR_FK->SetDataField(QStringLiteral("TSYS_SETOR_FK"));
+    EDT_TSYS_SETOR_FK->SetKeyProvider(KP_SETOR);
+    row(client, "PNL_TSYS_SETOR_FK", QStringLiteral("Setor"), EDT_TSYS_SETOR_FK);
+    EDT_TSYS_NUM_DOCUMENTO = dbEdit("EDT_TSYS_NUM_DOCUMENTO", "TSYS_NUM_DOCUMENTO");
+    row(client, "PNL_TSYS_NUM_DOCUMENTO", QStringLiteral("Identificação Funcionário"),
+        EDT_TSYS_NUM_DOCUMENTO);
+    EDT_NOME_PROPRIETARIO = named(new TNEdit, "EDT_NOME_PROPRIETARIO");
+    EDT_NOME_PROPRIETARIO->setReadOnly(true);
+    PNL_NOME_PROPRIETARIO =
+        row(client, "PNL_NOME_PROPRIETARIO", QStringLiteral("Proprietário"), EDT_NOME_PROPRIETARIO);
+
+    BtnUnidades = ManButton(FDetailButtonsPanel, "BtnUnidades", QStringLiteral("Uni&dades"), {});
+    BtnAcessoUsuario =
+        ManButton(FDetailButtonsPanel, "BtnAcessoUsuario", QStringLiteral("Ace&ssos"), {});
+    btnUsuarioEspecial =
+        ManButton(FDetailButtonsPanel, "btnUsuarioEspecial", QStringLiteral("Es&pecial"), {});
+    BtnDesbloquearTodos = ManButton(FDetailButtonsPanel, "BtnDesbloquearTodos",
+                                    QStringLiteral("Liberar &Todos"), [this] { ReleaseAll(); });
+    btnSugestao = ManButton(FDetailButtonsPanel, "btnSugestao", QStringLiteral("Sugerir Código"),
+                            [this] { SuggestId(); });
+
+    const Ti18n texts(QStringLiteral("MAN_USUARIOS"));
+    SCannotOpen = texts.Get(QStringLiteral("SCannotOpen"));
+    SMinPassword = texts.Get(QStringLiteral("SMinPassword"));
+    SConfirmMismatch = texts.Get(QStringLiteral("SConfirmMismatch"));
+    SInvalidCPF = texts.Get(QStringLiteral("SInvalidCPF"));
+    SOwnerOfGroup = texts.Get(QStringLiteral("SOwnerOfGroup"));
+    SUserConnected = texts.Get(QStringLiteral("SUserConnected"));
+    SAttention = texts.Get(QStringLiteral("SAttention"));
+    SReleaseQuestion = texts.Get(QStringLiteral("SReleaseQuestion"));
+    SReleaseNote = texts.Get(QStringLiteral("SReleaseNote"));
+    SReleased = texts.Get(QStringLiteral("SReleased"));
+    SNotReleased = texts.Get(QStringLiteral("SNotReleased"));
+    SInformation = texts.Get(QStringLiteral("SInformation"));
+}
+
+void TManUsuarios::NFormCreate()
+{
+    Settings().UnitScoped = true;
+    TTPLManPageForm::NFormCreate();
+    if (TNSysConnection *c = GetConnection()) {
+        FCurrentUser = c->UserID;
+        FSuper = c->IsSuperUser(FCurrentUser);
+        FAdmin = c->IsAdmin(FCurrentUser);
+        FSectorFree = c->IsSectorFree(FCurrentUser);
+        TUserInfo info;
+        if (c->GetUserInfo(FCurrentUser, info))
+            FCurrentSector = info.TSYS_SETOR_FK;
+        BindSessionQueries(this, *GetDatabase());
+        FSpecial = OpenQuery(*QS_USU_ESPECIAL, FCurrentUser);
+        QS_USU_ESPECIAL->Close();
+    }
+    FManUnitPanel->hide();
+    TInstanceUserInfo instance;
+    GetInstanceUserInfo(instance);
+    FMan.SingleUnit = instance.SingleUnit;
+    Settings().AutoKeyMode = 0;
+    FQM_->BeforeDelete = [this](TNQuery &) { BeforeDelete(); };
+    auto inherited = FQM_->AfterInsert;
+    FQM_->AfterInsert = [this, inherited](TNQuery &q) {
+        if (inherited)
+            inherited(q);
+        q.FieldByName(QStringLiteral("TSYS_DATA_CAD"))->SetValue(QDateTime::currentDateTime());
+        q.FieldByName(QStringLiteral("TSYS_PROPRIETARIO_FK"))->SetValue(FCurrentUser);
+        q.FieldByName(QStringLiteral("TSYS_SPOOL"))->SetValue(QStringLiteral("S"));
+        q.FieldByName(QStringLiteral("TSYS_CONECTADO"))->SetValue(QStringLiteral("N"));
+        q.FieldByName(QStringLiteral("TSYS_TIPO_BLOQUEIO"))->SetValue(QStringLiteral("N"));
+        if (!FSuper && FAdmin) {
+            q.FieldByName(QStringLiteral("TSYS_SETOR_FK"))->SetValue(FCurrentSector);
+            q.FieldByName(QStringLiteral("TSYS_ADMIN"))->SetValue(QStringLiteral("N"));
+        }
+        EDT_TSYS_SETOR_FK->setEnabled(FSuper);
+    };
+    UpdateButtons();
+    BtnDesbloquearTodos->setEnabled(FSuper);
+}
+
+int TManUsuarios::ShownUserID() const
+{
+    return FQM_->Active() && !FQM_->IsEmpty()
+               ? FQM_->FieldByName(QStringLiteral("TSYS_USUARIO_PK"))->Value().toInt()
+               : 0;
+}
+
+bool TManUsuarios::MayManage() const
+{
+    return (FSuper || FAdmin) && ShownUserID() != FCurrentUser;
+}
+
+void TManUsuarios::SearchRecord()
+{
+    TTPLManPageForm::SearchRecord();
+    const bool found = OpenQuery(
+        *FQM_, QVariantList{FEditUnit->Text().toInt(), EDT_CONSULTA_USUARIO->Text().toInt()});
+    RaiseValidationIf(SCannotOpen, !FQM_->Active(), EDT_CONSULTA_USUARIO);
+    Q_UNUSED(found);
+}
+
+void TManUsuarios::UpdateButtons()
+{
+    TTPLManPageForm::UpdateButtons();
+    if (!BtnUnidades)
+        return;
+    switch (GetState()) {
+    case 0:
+        FNewButton->setEnabled(FNewButton->isEnabled() && (FSuper || FAdmin));
+        break;
+    case 1: {
+        const bool manage = MayManage();
+        FEditButton->setEnabled(FEditButton->isEnabled() && manage);
+        FDeleteButton->setEnabled(FDeleteButton->isEnabled() && manage);
+        BtnAcessoUsuario->setEnabled(manage);
+        BtnDesbloquearTodos->setEnabled((manage || FSectorFree) && ShownUserID() != FCurrentUser);
+        btnUsuarioEspecial->setEnabled(FSuper || FAdmin || FSpecial);
+        BtnUnidades->setEnabled(!FMan.SingleUnit);
+        btnSugestao->setEnabled(false);
+        break;
+    }
+    case 2:
+        BtnDesbloquearTodos->setEnabled(false);
+        BtnAcessoUsuario->setEnabled(false);
+        btnSugestao->setEnabled(false);
+        break;
+    case 3:
+        BtnDesbloquearTodos->setEnabled(false);
+        BtnAcessoUsuario->setEnabled(false);
+        BtnUnidades->setEnabled(false);
+        btnUsuarioEspecial->setEnabled(false);
+        btnSugestao->setEnabled(true);
+        break;
+    default:
+        break;
+    }
+}
+
+void TManUsuarios::showOwnerName()
+{
+    QString name;
+    if (FQM_->Active() && !FQM_->IsEmpty())
+        name = SelectValue(
+            *GetDatabase(), QStringLiteral("TSYS_USUARIO"), QStringLiteral("TSYS_NOME"),
+            QStringLiteral("TSYS_USUARIO_PK = %1")
+                .arg(FQM_->FieldByName(QStringLiteral("TSYS_PROPRIETARIO_FK"))->Value().toInt()));
+    EDT_NOME_PROPRIETARIO->SetText(name);
+}
+
+void TManUsuarios::SetMode(quint8 mode)
+{
+    TTPLManPageForm::SetMode(mode);
+    const QString stored =
+        FQM_->Active() ? FQM_->FieldByName(QStringLiteral("TSYS_SENHA"))->AsString() : QString();
+    switch (mode) {
+    case 0:
+        CollapsePanels({PNL_NOME_PROPRIETARIO});
+        EDT_TSYS_SENHA->setReadOnly(false);
+        FRememberedPassword = EDT_TSYS_SENHA->Text();
+        EDT_TSYS_SENHA->SetText(QString());
+        EDT_CONFIRMA_SENHA->SetText(QString());
+        if (FAdmin && !FSuper)
+            EDT_TSYS_ADMIN->setEnabled(false);
+        break;
+    case 2:
+        EDT_TSYS_SENHA->setReadOnly(true);
+        EDT_TSYS_SENHA->SetText(stored);
+        CollapsePanels({PNL_CONFIRMA_SENHA});
+        showOwnerName();
+        EDT_TSYS_ADMIN->setEnabled(true);
+        break;
+    case 3: {
+        const bool other = ShownUserID() != FCurrentUser;
+        ExpandPanels({PNL_NOME_PROPRIETARIO}, other, false);
+        if (other)
+            showOwnerName();
+        EDT_TSYS_SENHA->setReadOnly(false);
+        EDT_TSYS_SENHA->SetText(stored);
+        CollapsePanels({PNL_CONFIRMA_SENHA});
+        const bool owns = GetConnection()->CountOwnedUsers(ShownUserID()) > 0;
+        EDT_TSYS_ADMIN->setEnabled(!((FAdmin && !FSuper) || owns));
+        EDT_TSYS_SETOR_FK->setEnabled(FSuper);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void TManUsuarios::passwordExit()
+{
+    const int state = GetState();
+    if ((state != 2 && state != 3) || LastKey() == Qt::Key_Up || !IsNotClosing())
+        return;
+    ExpandPanels({PNL_CONFIRMA_SENHA}, true, false);
+    EDT_CONFIRMA_SENHA->setFocus();
+}
+
+void TManUsuarios::ControlChanged(QObject *sender)
+{
+    const int state = GetState();
+    const bool changing = state == 2 || state == 3;
+    if (sender == EDT_TSYS_SENHA_EXPIRA) {
+        const QString v = EDT_TSYS_SENHA_EXPIRA->Text();
+        if (v == QLatin1String("S"))
+            ExpandPanels({PNL_DATA_EXPIRA}, true, false);
+        else if (v == QLatin1String("N") && changing)
+            EDT_TSYS_DATA_SENHA_EXPIRA->SetText(QString());
+    } else if (sender == EDT_TSYS_ADMIN) {
+        const bool admin = EDT_TSYS_ADMIN->Text() == QLatin1String("S");
+        PNL_LIBERA_SETOR->setVisible(!admin);
+        if (admin && changing &&
+            FQM_->FieldByName(QStringLiteral("TSYS_LIBERA_SETOR"))->AsString() !=
+                QLatin1String("S"))
+            FQM_->FieldByName(QStringLiteral("TSYS_LIBERA_SETOR"))->SetValue(QStringLiteral("S"));
+    }
+}
+
+void TManUsuarios::SuggestId()
+{
+    if (GetState() != 3)
+        return;
+    const bool ok = OpenQuery(*QRY_USUARIO_SUGESTAO);
+    RaiseValidationIf(SCannotOpen, !ok, EDT_TSYS_USUARIO_PK);
+    int id = QRY_USUARIO_SUGESTAO->FieldByName(QStringLiteral("NOVO"))->Value().toInt();
+    QRY_USUARIO_SUGESTAO->Close();
+    TNSysConnection *c = GetConnection();
+    if (c->IsInternalUser(id) || c->IsSuperUser(id))
+        ++id;
+    FQM_->FieldByName(QStringLiteral("TSYS_USUARIO_PK"))->SetValue(id);
+}
+
+void TManUsuarios::ValidatePage(TNQuery *dataSet, int pageIndex)
+{
+    TTPLManPageForm::ValidatePage(dataSet, pageIndex);
+    if (pageIndex != 0)
+        return;
+    const int state = GetState();
+    const bool inserting = state == 3;
+    if (inserting) {
+        ValidateEmpty(EDT_TSYS_USUARIO_PK);
+        const bool exists = OpenQuery(*QS_LOCALIZA_CHAVE, EDT_TSYS_USUARIO_PK->Text().toInt());
+        QS_LOCALIZA_CHAVE->Close();
+        RaiseValidationIf(DBValidTexts().SUnique, exists, EDT_TSYS_USUARIO_PK);
+    }
+    ValidateEmpty(EDT_TSYS_NOME);
+    if (state == 2 || inserting) {
+        ValidateEmpty(EDT_TSYS_SENHA);
+        RaiseValidationIf(SMinPassword, EDT_TSYS_SENHA->Text().size() < 6, EDT_TSYS_SENHA);
+        const QString confirm = EDT_CONFIRMA_SENHA->Text();
+        if (inserting || confirm.isEmpty())
+            ValidateEmpty(EDT_CONFIRMA_SENHA);
+        RaiseValidationIf(SConfirmMismatch, confirm != EDT_TSYS_SENHA->Text(), EDT_CONFIRMA_SENHA);
+        if (EDT_TSYS_SENHA_EXPIRA->Text() == QLatin1String("S"))
+            ValidateDate(EDT_TSYS_DATA_SENHA_EXPIRA);
+    }
+    for (QWidget *tag :
+         {static_cast<QWidget *>(EDT_TSYS_SENHA_EXPIRA),
+          static_cast<QWidget *>(EDT_TSYS_ENVIA_MENSAGEM),
+          static_cast<QWidget *>(EDT_TSYS_PARAM_DEFAULT), static_cast<QWidget *>(EDT_TSYS_ADMIN)}) {
+        ValidateEmpty(tag);
+        ValidateTag(tag);
+    }
+    ValidateEmpty(EDT_TSYS_SETOR_FK);
+    ValidateKeyExist(EDT_TSYS_SETOR_FK);
+    ValidateTag(EDT_TSYS_LIBERA_SETOR);
+    ValidateTag(EDT_TSYS_ACESSA_WEB);
+    const QString document = EDT_TSYS_NUM_DOCUMENTO->Text().trimmed();
+    RaiseValidationIf(SInvalidCPF, !document.isEmpty() && !IsValidCPF(document),
+                      EDT_TSYS_NUM_DOCUMENTO);
+}
+
+void TManUsuarios::BeforeApply(TNQuery *dataSet)
+{
+    TTPLManPageForm::BeforeApply(dataSet);
+    FQM_->FieldByName(QStringLiteral("TSYS_SENHA"))->SetValue(EDT_TSYS_SENHA->Text());
+    const int id = FQM_->FieldByName(QStringLiteral("TSYS_USUARIO_PK"))->Value().toInt();
+    if (GetState() == 3) {
+        ClearSQLLists();
+        if (FMan.SingleUnit)
+            PostSQL() << InsertUnitSQL.arg(QString::number(GetConnection()->UnitID),
+                                           QString::number(id));
+        // A user of several units: the links come from the unit-link detail, not written here.
+    } else if (GetState() == 2 && FSuper) {
+        ClearSQLLists();
+        const QVariant storedAdmin = FQM_->FieldByName(QStringLiteral("TSYS_ADMIN"))->OldValue();
+        const int sector = FQM_->FieldByName(QStringLiteral("TSYS_SETOR_FK"))->Value().toInt();
+        if (storedAdmin.toString() == QLatin1String("S") && sector != FCurrentSector)
+            PostSQL() << UpdateSectorSQL.arg(QString::number(sector), QString::number(id));
+    }
+}
+
+void TManUsuarios::BeforeDelete()
+{
+    TNSysConnection *c = GetConnection();
+    const int id = ShownUserID();
+    if (c->CountOwnedUsers(id) > 0) {
+        ShowDialog(QString(SOwnerOfGroup)
+                       .replace(QStringLiteral("%s"),
+                                FQM_->FieldByName(QStringLiteral("TSYS_NOME"))->AsString()),
+                   SAttention, doOk, diQuestion, dbOk);
+        throw SilentAbort();
+    }
+    if (c->IsUserConnected(id)) {
+        ShowDialog(SUserConnected, SAttention, doOk, diQuestion, dbOk);
+        throw SilentAbort();
+    }
+    ClearSQLLists();
+    for (const QString &sql : CleanUpSQL)
+        PreSQL() << sql.arg(id);
+}
+
+bool TManUsuarios::FillAuditInfo(TArchLogInfo &info)
+{
+    info.ObjectText = QStringLiteral("USUARIO");
+    info.Module = QStringLiteral("Controle");
+    return true;
+}
+
+void TManUsuarios::ReleaseAll()
+{
+    if (ShowDialog(SReleaseQuestion + QStringLiteral("\n\n") + SReleaseNote, SAttention, doYesNo,
+                   diQuestion, dbNo) != drYes)
+        return;
+    QString result;
+    try {
+        const QVariantMap out =
+            CallStoredProc(*GetDatabase(), QStringLiteral("PSYS_USER_LOGOUT_CUSTOM"),
+                           {{QStringLiteral("PI_USER"), FCurrentUser},
+                            {QStringLiteral("PI_UNIT"), FEditUnit->Text().toInt()},
+                            {QStringLiteral("PI_LIST"), QString()}});
+        result = out.value(QStringLiteral("PO_RESULT")).toString();
+        CommitIfActive(*GetDatabase());
+    } catch (const std::exception &) {
+        RollbackIfActive(*GetDatabase());
+    }
+    ShowDialog(result == QLatin1String("T") ? SReleased : SNotReleased, SInformation, doOk,
+               diInformation, dbOk);
+}

@@ -1,0 +1,6 @@
+#pragma once
+
+class TFormRegistry;
+
+// Registers the forms of the users area (user register) with the main window's registry.
+void RegisterUserForms(TFormRegistry &registry);
