@@ -3,6 +3,7 @@
 #include "core/silentabort.h"
 #include "core/validation/nkeyprovider.h"
 #include "shell/modules/tests/shellfixture.h"
+#include "shell/templates/tpl_detail_fixed_form.h"
 #include "shell/templates/tpl_detail_grid_form.h"
 #include "shell/templates/tpl_man_page_form.h"
 #include "ui/edits/ndbctrls.h"
@@ -323,4 +324,225 @@ TEST_F(TemplateDetailForm, RefusedDeletesEmptyDetailsAndCancel)
     EXPECT_FALSE(visibleAfterCancel);
     EXPECT_EQ(form->detail->ModalResultValue(), -1);
     EXPECT_TRUE(form->detail->IsEmpty());
+}
+
+namespace {
+const QString SCannotDelete =
+    QStringLiteral("Este registro já está sendo usado pelo sistema e não pode ser excluído.");
+
+// A fixed detail over tfix_item: generated key, the parent key set by InitNewRecord, the unit
+// filled for single-unit users, audit as object "FIXO".
+struct FixedForm : TTPLDetailFixedForm
+{
+    TNDBEdit *EDT_PK;
+    TNDBEdit *EDT_NOME;
+    bool continuous = false;
+    QVariant initKey;
+
+    explicit FixedForm(QWidget *owner = nullptr) : TTPLDetailFixedForm(owner)
+    {
+        setWindowTitle(QStringLiteral("Itens Fixos"));
+        FQD_->SetSQL(QStringLiteral("SELECT TFIX_ITEM_PK, TFIX_PAI_FK, TFIX_NOME, "
+                                    "TFIX_UNIDADE_FK FROM TFIX_ITEM WHERE TFIX_PAI_FK = :PAI "
+                                    "ORDER BY TFIX_ITEM_PK"));
+        for (const char *name : {"TFIX_ITEM_PK", "TFIX_PAI_FK", "TFIX_UNIDADE_FK"})
+            FQD_->AddField(QLatin1String(name), TNFieldType::Integer)
+                ->SetOrigin(QStringLiteral("TFIX_ITEM.") + QLatin1String(name));
+        FQD_->AddField(QStringLiteral("TFIX_NOME"), TNFieldType::String, 20)
+            ->SetOrigin(QStringLiteral("TFIX_ITEM.TFIX_NOME"));
+        FUpdateQD.InsertSQL =
+            QStringLiteral("INSERT INTO tfix_item VALUES (:TFIX_ITEM_PK, :TFIX_PAI_FK, :TFIX_NOME, "
+                           ":TFIX_UNIDADE_FK)");
+        FUpdateQD.ModifySQL = QStringLiteral("UPDATE tfix_item SET tfix_nome = :TFIX_NOME WHERE "
+                                             "tfix_item_pk = :OLD_TFIX_ITEM_PK");
+        FUpdateQD.DeleteSQL =
+            QStringLiteral("DELETE FROM tfix_item WHERE tfix_item_pk = :OLD_TFIX_ITEM_PK");
+        FKD_->KeyList().Strings() = {QStringLiteral("0=TFIX_ITEM.TFIX_ITEM_PK")};
+        QWidget *record = FManScrollBox->widget();
+        EDT_PK = new TNDBEdit(record);
+        EDT_PK->setObjectName(QStringLiteral("EDT_PK"));
+        EDT_PK->SetDataSet(FQD_);
+        EDT_PK->SetDataField(QStringLiteral("TFIX_ITEM_PK"));
+        EDT_NOME = new TNDBEdit(record);
+        EDT_NOME->setObjectName(QStringLiteral("EDT_NOME"));
+        EDT_NOME->SetDataSet(FQD_);
+        EDT_NOME->SetDataField(QStringLiteral("TFIX_NOME"));
+        record->layout()->addWidget(EDT_PK);
+        record->layout()->addWidget(EDT_NOME);
+        FManEditUnit->SetDataSet(FQD_);
+        FManEditUnit->SetDataField(QStringLiteral("TFIX_UNIDADE_FK"));
+        resize(500, 400);
+    }
+    void NFormCreate() override
+    {
+        Settings().UnitScoped = true;
+        TTPLDetailFixedForm::NFormCreate();
+        ContinuousInsert = continuous;
+    }
+    void InitNewRecord(const QVariant &masterKey) override
+    {
+        initKey = masterKey;
+        FQD_->FieldByName(QStringLiteral("TFIX_PAI_FK"))->SetValue(masterKey);
+    }
+    bool FillAuditInfo(TArchLogInfo &info) override
+    {
+        info.ObjectText = QStringLiteral("FIXO");
+        info.Module = QStringLiteral("TESTE");
+        return true;
+    }
+};
+
+struct ContinuousFixedForm : FixedForm
+{
+    explicit ContinuousFixedForm(QWidget *owner = nullptr) : FixedForm(owner) { continuous = true; }
+};
+
+class TemplateDetailFixedForm : public ShellFixture
+{
+protected:
+    void SetUp() override
+    {
+        ShellFixture::SetUp();
+        ShellSql(QStringLiteral(
+            "CREATE TABLE IF NOT EXISTS tfix_item (tfix_item_pk integer PRIMARY KEY, "
+            "tfix_pai_fk integer, tfix_nome varchar(20) CHECK (tfix_nome <> 'X'), "
+            "tfix_unidade_fk integer);"
+            "CREATE TABLE IF NOT EXISTS tfix_ref (tfix_item_fk integer REFERENCES tfix_item);"
+            "TRUNCATE tfix_item, tfix_ref, tsys_usuario_audit;"
+            "INSERT INTO tfix_item VALUES (40, 7, 'Quarenta', 1), (41, 7, 'Usado', 1);"
+            "INSERT INTO tfix_ref VALUES (41);"));
+    }
+    template <class F = FixedForm> std::unique_ptr<F> fixedForm()
+    {
+        TNForm::InitializeInternalFormID(QStringLiteral("MG_TESTE_FIXO_"));
+        std::unique_ptr<F> form(NewForm<F>());
+        TNForm::InitializeInternalFormID(QString());
+        form->SetModal(true); // as the parent's CreateModalForm makes it
+        return form;
+    }
+    // Opens the form for `parent`; `step` runs while it is shown.
+    template <class F> void open(F &form, int parent, const std::function<void(F &)> &step)
+    {
+        presenter->push([&form, step](QWidget &w) {
+            showActive(w);
+            step(form);
+        });
+        form.OpenDetail(parent, {});
+    }
+    QStringList texts() const
+    {
+        QStringList list;
+        for (const Zemora::ModalRecord &r : presenter->records())
+            list << r.text;
+        return list;
+    }
+    static QString rows()
+    {
+        return ShellValue(QStringLiteral(
+            "SELECT coalesce(string_agg(tfix_item_pk || ':' || tfix_pai_fk || ':' || tfix_nome "
+            "|| ':' || tfix_unidade_fk, ',' ORDER BY tfix_item_pk), '-') FROM tfix_item"));
+    }
+    static QString audits()
+    {
+        return ShellValue(QStringLiteral(
+            "SELECT string_agg(tsys_tipo || ',' || tsys_codigo || ',' || tsys_objeto, ';' "
+            "ORDER BY tsys_data_hora, ctid) FROM tsys_usuario_audit"));
+    }
+    void typeName(TNDBEdit *edit, const QString &text)
+    {
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClicks(edit, text);
+    }
+};
+} // namespace
+
+TEST_F(TemplateDetailFixedForm, RowsAreSavedAtOnceWithGeneratedKeysAndAudit)
+{
+    auto form = fixedForm<ContinuousFixedForm>();
+    QStringList seen;
+    open<ContinuousFixedForm>(*form, 9, [&](ContinuousFixedForm &f) {
+        seen << f.FStatusValueLabel->text();
+        EXPECT_FALSE(f.EDT_PK->isEnabled()) << "auto-key locks the key edit on insert";
+        EXPECT_EQ(f.FApplyButton->text(), QStringLiteral("Gr&avar"));
+        // A row refused by the database goes back to edit and is inserted on the retry.
+        typeName(f.EDT_NOME, QStringLiteral("X"));
+        presenter->answer(QStringLiteral("Sim"));
+        click(f.FApplyButton);
+        seen << f.FStatusValueLabel->text() << rows();
+        typeName(f.EDT_NOME, QStringLiteral("Novo"));
+        presenter->answer(QStringLiteral("Sim"));
+        click(f.FApplyButton);
+        seen << f.FStatusValueLabel->text() << QString::number(f.FQD_->RecordCount());
+        click(f.FCancelButton);
+        seen << f.FStatusValueLabel->text();
+        EXPECT_TRUE(f.FGrid->isEnabled());
+    });
+    EXPECT_EQ(seen, (QStringList{QStringLiteral("Incluindo"), QStringLiteral("Editando"),
+                                 QStringLiteral("40:7:Quarenta:1,41:7:Usado:1"),
+                                 QStringLiteral("Incluindo"), QStringLiteral("1"),
+                                 QStringLiteral("Consultando")}))
+        << "continuous insert re-reads the rows (the saved one) and starts the next row";
+    EXPECT_EQ(form->initKey, QVariant(9));
+    EXPECT_EQ(rows(), QStringLiteral("40:7:Quarenta:1,41:7:Usado:1,42:9:Novo:1"))
+        << "committed at once with a generated key, the parent key and the user's unit";
+    EXPECT_EQ(audits(), QStringLiteral("I,42,FIXO")) << "the retried insert is audited 'I'";
+}
+
+TEST_F(TemplateDetailFixedForm, GridKeysAndARefusedDelete)
+{
+    auto form = fixedForm();
+    QStringList seen;
+    QString focusAfterEnter;
+    int questionsBefore = 0;
+    open<FixedForm>(*form, 7, [&](FixedForm &f) {
+        ASSERT_TRUE(f.FGrid->hasFocus());
+        QTest::keyClick(f.FGrid, Qt::Key_Return);
+        seen << f.FStatusValueLabel->text();
+        focusAfterEnter =
+            QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString();
+        click(f.FCancelButton);
+        f.FGrid->setFocus();
+        QTest::keyClick(f.FGrid, Qt::Key_Insert);
+        seen << f.FStatusValueLabel->text();
+        click(f.FCancelButton);
+        seen << f.FStatusValueLabel->text();
+        // Delete the referenced row: confirmed, refused by the database, rows re-read.
+        f.FQD_->Last();
+        f.FGrid->setFocus();
+        questionsBefore = presenter->records().size();
+        presenter->answer(QStringLiteral("Sim"));
+        QTest::keyClick(f.FGrid, Qt::Key_Delete);
+        seen << QString::number(f.FQD_->RecordCount()) << f.FStatusValueLabel->text();
+    });
+    EXPECT_EQ(focusAfterEnter, QStringLiteral("EDT_NOME"))
+        << "Enter edits and is consumed: the first record edit, not one further";
+    EXPECT_EQ(seen, (QStringList{QStringLiteral("Editando"), QStringLiteral("Incluindo"),
+                                 QStringLiteral("Consultando"), QStringLiteral("2"),
+                                 QStringLiteral("Consultando")}));
+    ASSERT_GE(presenter->records().size(), questionsBefore + 2);
+    EXPECT_EQ(presenter->records().at(questionsBefore).text,
+              QStringLiteral("Confirmar a exclusão?"));
+    EXPECT_EQ(presenter->records().at(questionsBefore + 1).text, SCannotDelete);
+    EXPECT_EQ(rows(), QStringLiteral("40:7:Quarenta:1,41:7:Usado:1"));
+    EXPECT_EQ(audits(), QString()) << "nothing audited";
+}
+
+TEST_F(TemplateDetailFixedForm, CancelledFirstInsertLeavesAnEmptyDisabledGrid)
+{
+    auto form = fixedForm();
+    QString status;
+    bool gridEnabled = true;
+    int shown = 0, after = 0;
+    open<FixedForm>(*form, 8, [&](FixedForm &f) {
+        click(f.FCancelButton);
+        status = f.FStatusValueLabel->text();
+        gridEnabled = f.FGrid->isEnabled();
+        shown = presenter->records().size();
+        f.ExecuteAction(3);
+        after = presenter->records().size();
+    });
+    EXPECT_EQ(status, QStringLiteral("Consultando"));
+    EXPECT_FALSE(gridEnabled);
+    EXPECT_EQ(after, shown) << "Delete on no rows asks nothing";
 }
