@@ -465,8 +465,12 @@ void TNForm::KeyDown(int key, Qt::KeyboardModifiers shift)
 {
     if (OnKeyDown)
         OnKeyDown(key, shift);
+    if (FKeyConsumed)
+        return;
     if (TNForm *active = ActiveChild())
         active->DoChildKeyPressed(key, shift);
+    if (FKeyConsumed)
+        return;
 
     QWidget *c = focusWidget();
     if (!c)
@@ -502,7 +506,12 @@ bool TNForm::eventFilter(QObject *watched, QEvent *event)
         auto *w = static_cast<QWidget *>(watched);
         if (w->window() == this && (w == focusWidget() || (w == this && !focusWidget()))) {
             auto *ke = static_cast<QKeyEvent *>(event);
+            FKeyConsumed = false;
             KeyDown(ke->key(), ke->modifiers());
+            if (FKeyConsumed) {
+                FKeyConsumed = false;
+                return true;
+            }
         }
     }
     return QWidget::eventFilter(watched, event);

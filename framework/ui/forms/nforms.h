@@ -164,6 +164,9 @@ public:
     TInstanceType InstanceType() const { return FInstanceType; }
     bool KeyPreview() const { return FKeyPreview; }
     void SetKeyPreview(bool value);
+    // Called by a key preview handler: the key is stopped there; it moves no focus and does
+    // not reach the control.
+    void ConsumeKey() { FKeyConsumed = true; }
 
     TNotifyEvent OnChildCreate;
     TNotifyEvent OnChildShow;
@@ -219,6 +222,7 @@ private:
     TInstanceState FInstanceState;
     TInstanceType FInstanceType = TInstanceType::itCustom;
     bool FKeyPreview = false;
+    bool FKeyConsumed = false;
     bool FReleased = false; // closed with WA_DeleteOnClose: gone for its host
     int FModalResult = 0;
     bool FInModal = false;

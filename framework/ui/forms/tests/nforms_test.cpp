@@ -452,3 +452,22 @@ TEST(TNForm, KeyPreviewOfAFormOpenedFromAKeyHandlerLeavesTheOpenerOneKey)
     EXPECT_EQ(seen, 1);
     EXPECT_EQ(presenter.records().size(), 1);
 }
+
+// A preview handler that consumes a key stops it: no focus move, nothing typed.
+TEST(TNForm, KeyPreviewHandlerConsumesAKey)
+{
+    KeyForm form;
+    form.show();
+    QApplication::setActiveWindow(&form);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    form.OnKeyDown = [&form](int key, Qt::KeyboardModifiers) {
+        if (key == Qt::Key_Return || key == Qt::Key_X)
+            form.ConsumeKey();
+    };
+    form.edit1->setFocus();
+    QTest::keyClick(form.edit1, Qt::Key_Return);
+    EXPECT_EQ(QApplication::focusWidget(), form.edit1);
+    QTest::keyClick(form.edit1, Qt::Key_X);
+    QTest::keyClick(form.edit1, Qt::Key_Y);
+    EXPECT_EQ(form.edit1->text(), QStringLiteral("y"));
+}

@@ -1,0 +1,647 @@
+#include "shell/templates/tpl_custom_detail_form.h"
+
+#include "core/common/ni18n.h"
+#include "core/db/nsql.h"
+#include "core/validation/nkeyprovider.h"
+#include "core/validation/nkeysql.h"
+#include "ui/edits/ndbvalid.h"
+#include "ui/edits/nkeyctrls.h"
+#include "ui/forms/ndialog.h"
+#include "ui/graphics/nbuttons.h"
+#include "ui/helpers/nprocsui.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QShowEvent>
+#include <QVBoxLayout>
+
+// --- TListener --------------------------------------------------------------------------------
+
+QStringList TListener::CurrentValues() const
+{
+    QStringList values;
+    GetKeyValuesText(m_keys, 0, QLatin1Char(';'), &values);
+    return values;
+}
+
+void TListener::ReadAll(TNQuery &dataSet)
+{
+    Keys.clear();
+    dataSet.DisableControls();
+    try {
+        for (dataSet.First(); !dataSet.Eof(); dataSet.Next())
+            Keys.append(CurrentValues().join(QLatin1Char(';')));
+        dataSet.First();
+    } catch (...) {
+        dataSet.EnableControls();
+        throw;
+    }
+    dataSet.EnableControls();
+}
+
+void TListener::Clear()
+{
+    Keys.clear();
+    OldKey.clear();
+    CurrentKey.clear();
+}
+
+void TListener::RememberOld()
+{
+    OldKey = CurrentValues();
+}
+
+bool TListener::Accepts(bool inserting)
+{
+    CurrentKey = CurrentValues();
+    const QString key = CurrentKey.join(QLatin1Char(';'));
+    if (inserting)
+        return !Keys.contains(key);
+    return CurrentKey == OldKey || !Keys.contains(key);
+}
+
+void TListener::Posted(bool inserted)
+{
+    CurrentKey = CurrentValues();
+    const QString key = CurrentKey.join(QLatin1Char(';'));
+    if (inserted) {
+        Keys.append(key);
+    } else if (CurrentKey != OldKey) {
+        Keys.append(key);
+        Keys.removeOne(OldKey.join(QLatin1Char(';')));
+    }
+}
+
+void TListener::Deleted()
+{
+    Keys.removeOne(OldKey.join(QLatin1Char(';')));
+}
+
+// --- TTPLCustomDetailForm ---------------------------------------------------------------------
+
+namespace {
+QHBoxLayout *row(QWidget *panel)
+{
+    auto *layout = new QHBoxLayout(panel);
+    layout->setContentsMargins(0, 0, 0, 0);
+    return layout;
+}
+} // namespace
+
+TTPLCustomDetailForm::TTPLCustomDetailForm(QWidget *owner)
+    : TTPLDataForm(owner), FListener(*(FKD = new TNKeyProvider(this)))
+{
+    setObjectName(QStringLiteral("TPLCustomDetailForm"));
+    FKD->setObjectName(QStringLiteral("FKD"));
+    FQD_ = ManNamed(new TNQuery(this), "FQD_");
+    FQD_->SetCachedUpdates(true);
+    FQD_->SetUpdateObject(&FUpdateQD);
+    FKD->SetQuery(FQD_);
+    FQA_ = ManNamed(new TNQuery(this), "FQA_");
+    FKeyUnit = ManNamed(new TNKeyProvider(this), "FKeyUnit");
+    SetupManKeyUnit(*this, *FKeyUnit, *FQA_);
+
+    auto *client = static_cast<QVBoxLayout *>(FClientConteinerPanel->layout());
+
+    FButtonsPanel = ManNamed(new TNPanel(FClientConteinerPanel), "FButtonsPanel");
+    FButtonsPanel->setFixedHeight(31);
+    auto *buttons = new QHBoxLayout(FButtonsPanel);
+    buttons->setContentsMargins(2, 2, 2, 2);
+    auto button = [&](const char *name, const QString &caption, quint8 action) {
+        return ManButton(FButtonsPanel, name, caption, [this, action] { ExecuteAction(action); });
+    };
+    FEditButton = button("FEditButton", QStringLiteral("&Editar"), 2);
+    FNewButton = button("FNewButton", QStringLiteral("&Novo"), 0);
+    FDeleteButton = button("FDeleteButton", QStringLiteral("E&xcluir"), 3);
+    FCancelButton = button("FCancelButton", QStringLiteral("&Cancelar"), 4);
+    FApplyButton = button("FApplyButton", QStringLiteral("&Aplicar"), 5);
+    buttons->addStretch();
+    client->addWidget(FButtonsPanel);
+
+    FHeaderConteinerPanel = ManPanel(FClientConteinerPanel, "FHeaderConteinerPanel");
+    auto *header = row(FHeaderConteinerPanel);
+    header->setSizeConstraint(QLayout::SetMinimumSize);
+    FImage = ManLabel(FHeaderConteinerPanel, "FImage", QString());
+    FHeaderInfoPanel = ManPanel(FHeaderConteinerPanel, "FHeaderInfoPanel");
+    FHeaderValuePanel = ManPanel(FHeaderConteinerPanel, "FHeaderValuePanel");
+    header->addWidget(FImage);
+    header->addWidget(FHeaderInfoPanel);
+    header->addWidget(FHeaderValuePanel, 1);
+    FHeaderConteinerPanel->setEnabled(false);
+    client->addWidget(FHeaderConteinerPanel);
+
+    FStatusPanel = ManNamed(new TTPLFocusStrip(FClientConteinerPanel), "FStatusPanel");
+    auto *status = new QHBoxLayout(FStatusPanel);
+    status->setContentsMargins(4, 2, 4, 2);
+    FStatusLabel = ManLabel(FStatusPanel, "FStatusLabel", QStringLiteral("Status:"));
+    FStatusValueLabel = ManLabel(FStatusPanel, "FStatusValueLabel", QString());
+    status->addWidget(FStatusLabel);
+    status->addWidget(FStatusValueLabel);
+    status->addStretch();
+    FStatusPanel->OnEnter = [this] { FStatusPanelEnter(); };
+    client->addWidget(FStatusPanel);
+
+    FManScrollBox = ManNamed(new TTPLScrollBox(FClientConteinerPanel), "FManScrollBox");
+    QWidget *record = FManScrollBox->widget();
+    record->setObjectName(QStringLiteral("FManScrollBoxClient"));
+    FManUnitPanel = ManPanel(record, "FManUnitPanel");
+    FManUnitLabel = ManLabel(FManUnitPanel, "FManUnitLabel", QStringLiteral("Pesquisar Unidade"));
+    FManEditUnit = ManNamed(new TNKeyDBEdit(FManUnitPanel), "FManEditUnit");
+    SetupManUnitEdit(*this, *FManEditUnit, FKeyUnit);
+    auto *manUnit = row(FManUnitPanel);
+    manUnit->addWidget(FManUnitLabel);
+    manUnit->addWidget(FManEditUnit);
+    manUnit->addStretch();
+    record->layout()->addWidget(FManUnitPanel);
+    client->addWidget(FManScrollBox, 1);
+
+    FQD_->BeforeInsert = [this](TNQuery &) { FQD_BeforeInsert(); };
+    FQD_->AfterInsert = [this](TNQuery &) { FQD_AfterInsert(); };
+    FQD_->BeforeEdit = [this](TNQuery &) { FQD_BeforeEdit(); };
+    FQD_->AfterPost = [this](TNQuery &) { FQD_AfterPost(); };
+    FQD_->BeforeDelete = [this](TNQuery &) { FQD_BeforeDelete(); };
+    FQD_->AfterDelete = [this](TNQuery &) { FQD_AfterDelete(); };
+    FQD_->AfterOpen = [this](TNQuery &) { FQD_AfterOpen(); };
+    FQD_->AfterClose = [this](TNQuery &) { FQD_AfterClose(); };
+    FQD_->OnNewRecord = [this](TNQuery &) { FQD_NewRecord(); };
+    FQD_->OnUpdateError = [this](TNQuery &, const std::exception &, TNUpdateKind) {
+        FQD_UpdateError();
+    };
+    connect(FQD_, &TNQuery::stateChanged, this, [this] { FDataSourceStateChange(); });
+    connect(FQD_, &TNQuery::dataChanged, this, [this] { FDataSourceDataChange(); });
+
+    OnKeyDown = [this](int key, Qt::KeyboardModifiers shift) { NFormKeyDown(key, shift); };
+    OnChildKeyPressed = [this](int key, Qt::KeyboardModifiers shift) {
+        NFormChildKeyPressed(key, shift);
+    };
+}
+
+TTPLCustomDetailForm::~TTPLCustomDetailForm()
+{
+    // The detail query must not call back into this half-destroyed form.
+    disconnect(FQD_, nullptr, this, nullptr);
+    FQD_->AfterClose = nullptr;
+}
+
+void TTPLCustomDetailForm::NFormCreate()
+{
+    TTPLDataForm::NFormCreate();
+    FKD->CheckKeys();
+    FApplyError = FHasRecord = FInserting = false;
+    Settings = TTPLDetailSettings();
+    SetStatusVisible(true);
+    FHeaderConteinerPanel->layout()->setSizeConstraint(QLayout::SetMinimumSize);
+    FListener.Clear();
+    TInstanceUserInfo info;
+    GetInstanceUserInfo(info);
+    FSingleUnit = info.SingleUnit;
+    FManUnitPanel->setVisible(!FSingleUnit);
+    // Descendants' record edits come before the status strip.
+    const QList<QWidget *> recordEdits = TabOrderList(FManScrollBox->widget());
+    if (!recordEdits.isEmpty())
+        setTabOrder(recordEdits.last(), FStatusPanel);
+    UpdateButtons();
+}
+
+void TTPLCustomDetailForm::LoadResources()
+{
+    TTPLDataForm::LoadResources();
+    const Ti18n texts(QStringLiteral("TPL_CUSTOM_DETAIL_FORM"));
+    auto get = [&](const char *key) { return texts.Get(QLatin1String(key)); };
+    SConfirmHeader = get("SConfirmHeader");
+    SInsert = get("SInsert");
+    SEdit = get("SEdit");
+    SBrowse = get("SBrowse");
+    SSearch = get("SSearch");
+    SNotFound = get("SNotFound");
+    SValueExists = get("SValueExists");
+    SConfirmDelete = get("SConfirmDelete");
+    SConfirmCommit = get("SConfirmCommit");
+}
+
+void TTPLCustomDetailForm::QueryClose(QObject *sender, bool &canClose)
+{
+    TTPLDataForm::QueryClose(sender, canClose);
+    switch (FQD_->State()) {
+    case TNDataSetState::Inactive:
+    case TNDataSetState::Browse:
+        canClose = true;
+        break;
+    case TNDataSetState::Edit:
+        FInQueryClose = true;
+        try {
+            ExecuteAction(4);
+        } catch (...) {
+            FInQueryClose = false;
+            throw;
+        }
+        FInQueryClose = false;
+        canClose = false;
+        break;
+    case TNDataSetState::Insert: {
+        const bool hadRecord = FHasRecord;
+        FInQueryClose = true;
+        try {
+            ExecuteAction(4);
+        } catch (...) {
+            FInQueryClose = false;
+            throw;
+        }
+        FInQueryClose = false;
+        canClose = !hadRecord;
+        break;
+    }
+    }
+}
+
+void TTPLCustomDetailForm::showEvent(QShowEvent *event)
+{
+    TTPLDataForm::showEvent(event);
+    if (!event->spontaneous())
+        SetChildrenVisible(FButtonsPanel, true);
+}
+
+void TTPLCustomDetailForm::hideEvent(QHideEvent *event)
+{
+    TTPLDataForm::hideEvent(event);
+    if (!event->spontaneous())
+        SetChildrenVisible(FButtonsPanel, false);
+}
+
+// --- hooks ------------------------------------------------------------------------------------
+
+QScrollArea *TTPLCustomDetailForm::GetRecordScrollBox()
+{
+    return FManScrollBox;
+}
+
+void TTPLCustomDetailForm::ShowDetail()
+{
+    ShowModal();
+}
+
+void TTPLCustomDetailForm::ValidateBeforeApply()
+{
+    BeforeApply(FQD_);
+}
+
+void TTPLCustomDetailForm::SetMasterKeys(const QStringList &values)
+{
+    Q_UNUSED(values);
+}
+
+void TTPLCustomDetailForm::ScrollTopAndFocus(bool focus)
+{
+    const bool transition = FInTransition;
+    FInTransition = true;
+    FManScrollBox->verticalScrollBar()->setValue(0);
+    FManScrollBox->horizontalScrollBar()->setValue(0);
+    if (focus)
+        FocusFirstEdit();
+    FInTransition = transition;
+}
+
+void TTPLCustomDetailForm::FocusFirstEdit()
+{
+    ::FocusFirstEdit(FManScrollBox->widget());
+}
+
+bool TTPLCustomDetailForm::RecordHasFocus() const
+{
+    QWidget *focus = focusWidget();
+    return focus && FManScrollBox->widget()->isAncestorOf(focus);
+}
+
+void TTPLCustomDetailForm::FocusCurrentOrFirst()
+{
+    QWidget *focus = focusWidget();
+    if (RecordHasFocus() && focus->isEnabled())
+        focus->setFocus();
+    else
+        ScrollTopAndFocus(true);
+}
+
+bool TTPLCustomDetailForm::Confirm(const QString &text)
+{
+    if (ShowDialog(text, SConfirmHeader, doYesNo, diDefault, dbNo) == drYes)
+        return true;
+    FocusActiveControl(this);
+    return false;
+}
+
+void TTPLCustomDetailForm::ExecuteAction(quint8 action)
+{
+    FActionCode = action;
+    switch (action) {
+    case 0:
+        if (!FQD_->Active())
+            OpenQuery(*FQD_);
+        FQD_->Append();
+        break;
+    case 2:
+        FQD_->Edit();
+        break;
+    case 3:
+        if (Confirm(SConfirmDelete))
+            FQD_->Delete();
+        break;
+    case 4:
+        FQD_->Cancel();
+        if (FQD_->IsEmpty())
+            ExecuteAction(6);
+        break;
+    case 5: {
+        // The bound edits write their pending text first, so that the checks see it.
+        emit FQD_->updateRecordRequested();
+        ValidateBeforeApply();
+        if (Settings.DuplicateCheck)
+            CheckDuplicateKey();
+        if (Settings.ConfirmApply && !Confirm(SConfirmCommit))
+            return;
+        const bool inserted = FQD_->State() == TNDataSetState::Insert;
+        FQD_->Post();
+        if (inserted && Settings.ContinuousInsert && Settings.AllowNew)
+            ExecuteAction(0);
+        break;
+    }
+    case 6:
+        // A close request under way ends the modal show itself.
+        SetModalResultValue(-1);
+        if (!FInQueryClose)
+            SetModalResult(-1);
+        break;
+    default:
+        break;
+    }
+}
+
+void TTPLCustomDetailForm::CloseDataSet()
+{
+    FQD_->Close();
+}
+
+void TTPLCustomDetailForm::UpdateButtons()
+{
+    const bool newRule = Settings.AllowNew || !FSingleUnit;
+    const TNDataSetState state = FQD_->State();
+    const bool browse = state == TNDataSetState::Browse;
+    const bool editing = FQD_->IsEditing();
+    FNewButton->setEnabled(!editing && newRule);
+    FEditButton->setEnabled(browse);
+    FDeleteButton->setEnabled(browse);
+    FCancelButton->setEnabled(editing);
+    FApplyButton->setEnabled(editing);
+}
+
+void TTPLCustomDetailForm::BeforeApply(TNQuery *dataSet)
+{
+    Q_UNUSED(dataSet);
+}
+
+void TTPLCustomDetailForm::SetMode(quint8 mode)
+{
+    const bool transition = FInTransition;
+    FInTransition = true;
+    try {
+        switch (mode) {
+        case 0:
+            ScrollTopAndFocus(true);
+            FStatusValueLabel->setText(SInsert);
+            break;
+        case 1:
+            FocusCurrentOrFirst();
+            FStatusValueLabel->setText(SBrowse);
+            break;
+        case 2:
+            FocusCurrentOrFirst();
+            FStatusValueLabel->setText(SEdit);
+            break;
+        default:
+            break;
+        }
+    } catch (...) {
+        FInTransition = transition;
+        throw;
+    }
+    FInTransition = transition;
+    UpdateButtons();
+}
+
+void TTPLCustomDetailForm::HandleScrollKey(int key, Qt::KeyboardModifiers shift)
+{
+    QScrollBar *bar = FManScrollBox->verticalScrollBar();
+    if (key == Qt::Key_PageUp)
+        bar->setValue(bar->value() - Settings.ScrollStep);
+    else if (key == Qt::Key_PageDown)
+        bar->setValue(bar->value() + Settings.ScrollStep);
+    else if (key == Qt::Key_Home && (shift & Qt::ControlModifier))
+        ScrollTopAndFocus(false);
+}
+
+void TTPLCustomDetailForm::CheckDuplicateKey()
+{
+    if (FListener.Accepts(FQD_->State() == TNDataSetState::Insert))
+        return;
+    const QString text =
+        Settings.DuplicateMessage.isEmpty() ? SValueExists : Settings.DuplicateMessage;
+    EAValidate(text, SAlertHeader, 0, focusWidget());
+}
+
+void TTPLCustomDetailForm::DataChanged() {}
+
+void TTPLCustomDetailForm::OpenDetail(const QVariant &masterKey, const QStringList &values)
+{
+    SetMasterKeys(values);
+    TTPLManPageForm *master = GetMaster();
+    if (master && master->GetState() == int(TNDataSetState::Insert) && IsEmpty()) {
+        ClearQueryParams(*FQD_);
+        ExecuteAction(0);
+    } else if (!(FQD_->Active() && FQD_->UpdatesPending())) {
+        if (!OpenQuery(*FQD_, masterKey, RaiseOpenError))
+            EAValidate(SNotFound, SAlertHeader, 0, nullptr);
+    }
+    ShowDetail();
+}
+
+// --- other operations -------------------------------------------------------------------------
+
+TTPLManPageForm *TTPLCustomDetailForm::GetMaster() const
+{
+    return dynamic_cast<TTPLManPageForm *>(parentWidget());
+}
+
+void TTPLCustomDetailForm::CopyMasterKeyToRow()
+{
+    TTPLManPageForm *master = GetMaster();
+    if (!master)
+        return;
+    const int count = GetKeyFieldCount(*master->FKM, 0);
+    for (int i = 0; i < count; ++i) {
+        const QString from = GetKeyFieldName(*master->FKM, 0, i, true);
+        const QString to = GetKeyFieldName(*FKD, 0, i, true);
+        FQD_->FieldByName(to)->SetValue(master->FQM_->FieldByName(from)->Value());
+    }
+}
+
+void TTPLCustomDetailForm::CopyMasterKeys()
+{
+    if (!FQD_->Active())
+        return;
+    const TNQuery::Event calcFields = FQD_->OnCalcFields, beforePost = FQD_->BeforePost,
+                         afterPost = FQD_->AfterPost, beforeEdit = FQD_->BeforeEdit,
+                         afterEdit = FQD_->AfterEdit;
+    const bool filtered = FQD_->Filtered();
+    auto restore = [&] {
+        FQD_->OnCalcFields = calcFields;
+        FQD_->BeforePost = beforePost;
+        FQD_->AfterPost = afterPost;
+        FQD_->BeforeEdit = beforeEdit;
+        FQD_->AfterEdit = afterEdit;
+        FQD_->SetFiltered(filtered);
+        FQD_->EnableControls();
+        FCopyingKeys = false;
+    };
+    FQD_->OnCalcFields = FQD_->BeforePost = FQD_->AfterPost = FQD_->BeforeEdit = FQD_->AfterEdit =
+        nullptr;
+    FQD_->SetFiltered(false);
+    FQD_->DisableControls();
+    FCopyingKeys = true;
+    try {
+        // Only the rows inserted in this session take the new master key.
+        for (FQD_->First(); !FQD_->Eof(); FQD_->Next()) {
+            if (FQD_->UpdateStatus() != TNUpdateStatus::Inserted)
+                continue;
+            FQD_->Edit();
+            CopyMasterKeyToRow();
+            FQD_->Post();
+        }
+    } catch (...) {
+        if (FQD_->IsEditing())
+            FQD_->Cancel();
+        restore();
+        throw;
+    }
+    restore();
+}
+
+void TTPLCustomDetailForm::SetStatusVisible(bool visible)
+{
+    FStatusPanel->setVisible(visible);
+}
+
+// --- event handlers ---------------------------------------------------------------------------
+
+void TTPLCustomDetailForm::FStatusPanelEnter()
+{
+    if (IsEnterKey(FLastKey) && FQD_->IsEditing() && Settings.ApplyOnEnter)
+        ExecuteAction(5);
+    else
+        FocusFirstEdit();
+}
+
+void TTPLCustomDetailForm::FDataSourceStateChange()
+{
+    if (FCopyingKeys)
+        return;
+    switch (FQD_->State()) {
+    case TNDataSetState::Inactive:
+        break;
+    case TNDataSetState::Browse:
+        SetMode(1);
+        break;
+    case TNDataSetState::Edit:
+        FInserting = false;
+        SetMode(2);
+        break;
+    case TNDataSetState::Insert:
+        FInserting = true;
+        SetMode(0);
+        break;
+    }
+}
+
+void TTPLCustomDetailForm::FDataSourceDataChange()
+{
+    DataChanged();
+}
+
+void TTPLCustomDetailForm::FQD_BeforeInsert()
+{
+    if (TTPLManPageForm *master = GetMaster())
+        master->EditIfBrowsing();
+}
+
+void TTPLCustomDetailForm::FQD_AfterInsert()
+{
+    if (!FSingleUnit || FManEditUnit->DataField().isEmpty())
+        return;
+    TInstanceUserInfo info;
+    GetInstanceUserInfo(info);
+    FQD_->FieldByName(FManEditUnit->DataField())->SetValue(info.UnitID);
+}
+
+void TTPLCustomDetailForm::FQD_BeforeEdit()
+{
+    if (TTPLManPageForm *master = GetMaster())
+        master->EditIfBrowsing();
+    if (Settings.DuplicateCheck)
+        FListener.RememberOld();
+}
+
+void TTPLCustomDetailForm::FQD_AfterPost()
+{
+    if (Settings.DuplicateCheck)
+        FListener.Posted(FInserting);
+}
+
+void TTPLCustomDetailForm::FQD_BeforeDelete()
+{
+    if (TTPLManPageForm *master = GetMaster())
+        master->EditIfBrowsing();
+    if (Settings.DuplicateCheck)
+        FListener.RememberOld();
+}
+
+void TTPLCustomDetailForm::FQD_AfterDelete()
+{
+    if (Settings.DuplicateCheck)
+        FListener.Deleted();
+}
+
+void TTPLCustomDetailForm::FQD_AfterOpen()
+{
+    FHasRecord = !FQD_->IsEmpty();
+    if (Settings.DuplicateCheck)
+        FListener.ReadAll(*FQD_);
+}
+
+void TTPLCustomDetailForm::FQD_AfterClose()
+{
+    FHasRecord = false;
+    FListener.Clear();
+}
+
+void TTPLCustomDetailForm::FQD_NewRecord()
+{
+    CopyMasterKeyToRow();
+}
+
+void TTPLCustomDetailForm::FQD_UpdateError()
+{
+    FApplyError = true;
+}
+
+void TTPLCustomDetailForm::NFormChildKeyPressed(int key, Qt::KeyboardModifiers shift)
+{
+    TTPLDataForm::NFormChildKeyPressed(key, shift);
+    HandleScrollKey(key, shift);
+}
+
+void TTPLCustomDetailForm::NFormKeyDown(int key, Qt::KeyboardModifiers shift)
+{
+    TTPLDataForm::NFormKeyDown(key, shift);
+    HandleScrollKey(key, shift);
+}

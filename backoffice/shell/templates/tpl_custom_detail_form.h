@@ -1,0 +1,161 @@
+#pragma once
+
+#include "core/db/ndataset.h"
+#include "shell/templates/tpl_data_form.h"
+#include "shell/templates/tpl_man_page_form.h"
+
+#include <QStringList>
+#include <QVariant>
+
+class QLabel;
+class QScrollArea;
+class TNKeyDBEdit;
+class TNKeyProvider;
+class TNSpeedButton;
+class TTPLFocusStrip;
+
+// The duplicate-key guard of a cached detail: the keys of all rows (the values of key 0 joined
+// by ";"), the key of the row before the current change and the key of the current row.
+class TListener
+{
+public:
+    explicit TListener(TNKeyProvider &keys) : m_keys(keys) {}
+
+    // The key of the dataset's current row, one value per entry.
+    QStringList CurrentValues() const;
+    // Reads the key of every row (controls disabled; back to the first row).
+    void ReadAll(TNQuery &dataSet);
+    void Clear();
+    // The current row is about to change (edit or delete).
+    void RememberOld();
+    // True when the current row may be posted: an insert whose key is not listed, or an edit
+    // whose key is unchanged or not listed.
+    bool Accepts(bool inserting);
+    void Posted(bool inserted);
+    void Deleted();
+
+    QStringList Keys;   // every row's key
+    QStringList OldKey; // the row before the current change
+    QStringList CurrentKey;
+
+private:
+    TNKeyProvider &m_keys;
+};
+
+// Settings of a cached detail form, set by descendants after the inherited create handler.
+struct TTPLDetailSettings
+{
+    int ScrollStep = 8;
+    bool ApplyOnEnter = true; // Enter on the status strip in edit or insert applies
+    bool ConfirmApply = true; // apply asks SConfirmCommit
+    bool ContinuousInsert = false;
+    bool DuplicateCheck = false;
+    QString DuplicateMessage; // empty: SValueExists
+    bool AllowNew = true;     // false: New off for single-unit users, continuous insert stops
+};
+
+// A modal detail of a paged maintenance master: its rows are held in the cache of FQD_ and
+// written by the master's apply, in the master's transaction.
+class TTPLCustomDetailForm : public TTPLDataForm, public TTPLMasterKeysTarget
+{
+public:
+    explicit TTPLCustomDetailForm(QWidget *owner = nullptr);
+    ~TTPLCustomDetailForm() override;
+
+    void NFormCreate() override;
+    void LoadResources() override;
+    void QueryClose(QObject *sender, bool &canClose) override;
+
+    // Hooks, in slot order.
+    virtual QScrollArea *GetRecordScrollBox();
+    virtual void ShowDetail();
+    virtual void ValidateBeforeApply();
+    virtual void SetMasterKeys(const QStringList &values);
+    virtual void ScrollTopAndFocus(bool focus);
+    virtual void FocusFirstEdit();
+    virtual void FocusCurrentOrFirst();
+    virtual void ExecuteAction(quint8 action);
+    virtual void CloseDataSet();
+    virtual void UpdateButtons();
+    virtual void BeforeApply(TNQuery *dataSet);
+    virtual void SetMode(quint8 mode);
+    virtual void HandleScrollKey(int key, Qt::KeyboardModifiers shift);
+    virtual void CheckDuplicateKey();
+    virtual void DataChanged();
+    // MasterKey: one value or a QVariantList in parameter order.
+    virtual void OpenDetail(const QVariant &masterKey, const QStringList &values);
+
+    // Other operations.
+    int GetState() const { return int(FQD_->State()); } // 0 inactive, 1 browse, 2 edit, 3 insert
+    bool IsEditing() const { return FQD_->IsEditing(); }
+    bool IsEmpty() const { return !FQD_->Active() || FQD_->IsEmpty(); }
+    TTPLManPageForm *GetMaster() const;
+    void CopyMasterKeys() override;
+    void SetStatusVisible(bool visible);
+    bool Inserting() const { return FInserting; }
+    bool HasRecord() const { return FHasRecord; }
+    bool SingleUnit() const { return FSingleUnit; }
+    bool ApplyError() const { return FApplyError; }
+    quint8 ActionCode() const { return FActionCode; }
+    TListener &Listener() { return FListener; }
+
+    // Event handlers.
+    void FStatusPanelEnter();
+    void FDataSourceStateChange();
+    void FDataSourceDataChange();
+    void FQD_BeforeInsert();
+    void FQD_AfterInsert();
+    void FQD_BeforeEdit();
+    void FQD_AfterPost();
+    void FQD_BeforeDelete();
+    void FQD_AfterDelete();
+    void FQD_AfterOpen();
+    void FQD_AfterClose();
+    void FQD_NewRecord();
+    void FQD_UpdateError();
+    void NFormChildKeyPressed(int key, Qt::KeyboardModifiers shift);
+    void NFormKeyDown(int key, Qt::KeyboardModifiers shift);
+
+    TTPLDetailSettings Settings;
+
+    TNQuery *FQD_;
+    TNKeyProvider *FKD;
+    TNUpdateSQL FUpdateQD;
+    TNKeyProvider *FKeyUnit;
+    TNQuery *FQA_;
+    TNPanel *FButtonsPanel;
+    TNSpeedButton *FEditButton, *FNewButton, *FDeleteButton, *FCancelButton, *FApplyButton;
+    TNPanel *FHeaderConteinerPanel;
+    QLabel *FImage;
+    TNPanel *FHeaderInfoPanel;
+    TNPanel *FHeaderValuePanel;
+    TTPLFocusStrip *FStatusPanel;
+    QLabel *FStatusLabel;
+    QLabel *FStatusValueLabel;
+    QScrollArea *FManScrollBox;
+    TNPanel *FManUnitPanel;
+    QLabel *FManUnitLabel;
+    TNKeyDBEdit *FManEditUnit;
+
+    // Unit texts.
+    QString SConfirmHeader, SInsert, SEdit, SBrowse, SSearch, SNotFound, SValueExists,
+        SConfirmDelete, SConfirmCommit;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+    // Yes/No question with No as default; No refocuses the form's focused control.
+    bool Confirm(const QString &text);
+    // Copies the master's key-0 values into the current row's FKD key-0 fields.
+    void CopyMasterKeyToRow();
+    bool RecordHasFocus() const;
+
+    bool FApplyError = false;
+    bool FHasRecord = false;
+    bool FInserting = false;
+    bool FSingleUnit = false;
+    bool FCopyingKeys = false;
+    bool FInQueryClose = false;
+    quint8 FActionCode = 0;
+    TListener FListener;
+};

@@ -1,0 +1,485 @@
+#include "shell/templates/tpl_detail_fixed_form.h"
+
+#include "core/common/ni18n.h"
+#include "core/db/nsql.h"
+#include "core/validation/nkeyprovider.h"
+#include "core/validation/nkeysql.h"
+#include "ui/edits/nkeyctrls.h"
+#include "ui/graphics/nbuttons.h"
+#include "ui/grids/ndbgrids.h"
+#include "ui/helpers/nprocsui.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QShowEvent>
+#include <QVBoxLayout>
+
+namespace {
+QHBoxLayout *row(QWidget *panel)
+{
+    auto *layout = new QHBoxLayout(panel);
+    layout->setContentsMargins(0, 0, 0, 0);
+    return layout;
+}
+} // namespace
+
+TTPLDetailFixedForm::TTPLDetailFixedForm(QWidget *owner) : TTPLDataForm(owner), FMan(*this, *this)
+{
+    setObjectName(QStringLiteral("TPLDetailFixedForm"));
+    setWindowTitle(QStringLiteral("TPL_DETAIL_FIXED_FORM - PADRAO MANUTENCAO DETALHE FIXO"));
+    FQD_ = ManNamed(new TNQuery(this), "FQD_");
+    FQD_->SetCachedUpdates(true);
+    FQD_->SetUpdateObject(&FUpdateQD);
+    FKD_ = ManNamed(new TNKeyProvider(this), "FKD_");
+    FKD_->SetQuery(FQD_);
+    FQA_ = ManNamed(new TNQuery(this), "FQA_");
+    FKeyUnit = ManNamed(new TNKeyProvider(this), "FKeyUnit");
+    SetupManKeyUnit(*this, *FKeyUnit, *FQA_);
+
+    auto *client = static_cast<QVBoxLayout *>(FClientConteinerPanel->layout());
+
+    FButtonsPanel = ManNamed(new TNPanel(FClientConteinerPanel), "FButtonsPanel");
+    FButtonsPanel->setFixedHeight(31);
+    auto *buttons = new QHBoxLayout(FButtonsPanel);
+    buttons->setContentsMargins(2, 2, 2, 2);
+    auto button = [&](const char *name, const QString &caption, quint8 action) {
+        return ManButton(FButtonsPanel, name, caption, [this, action] { ExecuteAction(action); });
+    };
+    FEditButton = button("FEditButton", QStringLiteral("&Editar"), 2);
+    FNewButton = button("FNewButton", QStringLiteral("&Novo"), 0);
+    FDeleteButton = button("FDeleteButton", QStringLiteral("E&xcluir"), 3);
+    FCancelButton = button("FCancelButton", QStringLiteral("&Cancelar"), 4);
+    FApplyButton = button("FApplyButton", QStringLiteral("Gr&avar"), 5);
+    FPrintButton = ManButton(FButtonsPanel, "FPrintButton", QStringLiteral("&Relatório"), {});
+    buttons->addStretch();
+    client->addWidget(FButtonsPanel);
+
+    FHeaderConteinerPanel = ManPanel(FClientConteinerPanel, "FHeaderConteinerPanel");
+    auto *header = row(FHeaderConteinerPanel);
+    FImage = ManLabel(FHeaderConteinerPanel, "FImage", QString());
+    FHeaderInfoPanel = ManPanel(FHeaderConteinerPanel, "FHeaderInfoPanel");
+    FHeaderValuePanel = ManPanel(FHeaderConteinerPanel, "FHeaderValuePanel");
+    header->addWidget(FImage);
+    header->addWidget(FHeaderInfoPanel);
+    header->addWidget(FHeaderValuePanel, 1);
+    FHeaderConteinerPanel->setEnabled(false);
+    client->addWidget(FHeaderConteinerPanel);
+
+    FStatusPanel = ManNamed(new TTPLFocusStrip(FClientConteinerPanel), "FStatusPanel");
+    auto *status = new QHBoxLayout(FStatusPanel);
+    status->setContentsMargins(4, 2, 4, 2);
+    FStatusLabel = ManLabel(FStatusPanel, "FStatusLabel", QStringLiteral("Status:"));
+    FStatusValueLabel = ManLabel(FStatusPanel, "FStatusValueLabel", QString());
+    status->addWidget(FStatusLabel);
+    status->addWidget(FStatusValueLabel);
+    status->addStretch();
+    FStatusPanel->OnEnter = [this] { FStatusPanelEnter(); };
+    client->addWidget(FStatusPanel);
+
+    FManScrollBox = ManNamed(new TTPLScrollBox(FClientConteinerPanel), "FManScrollBox");
+    QWidget *record = FManScrollBox->widget();
+    record->setObjectName(QStringLiteral("FManScrollBoxClient"));
+    FManUnitPanel = ManPanel(record, "FManUnitPanel");
+    FManUnitLabel = ManLabel(FManUnitPanel, "FManUnitLabel", QStringLiteral("Pesquisar Unidade"));
+    FManEditUnit = ManNamed(new TNKeyDBEdit(FManUnitPanel), "FManEditUnit");
+    SetupManUnitEdit(*this, *FManEditUnit, FKeyUnit);
+    auto *manUnit = row(FManUnitPanel);
+    manUnit->addWidget(FManUnitLabel);
+    manUnit->addWidget(FManEditUnit);
+    manUnit->addStretch();
+    record->layout()->addWidget(FManUnitPanel);
+    client->addWidget(FManScrollBox, 1);
+
+    FGridBevel = ManNamed(new QFrame(FClientConteinerPanel), "FGridBevel");
+    FGridBevel->setFrameShape(QFrame::HLine);
+    client->addWidget(FGridBevel);
+    FGrid = ManNamed(new TNDBGrid(FClientConteinerPanel), "FGrid");
+    FGrid->SetDataSet(FQD_);
+    FGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    FGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    FGrid->setSelectionMode(QAbstractItemView::SingleSelection);
+    FGrid->setTabKeyNavigation(false);
+    FGrid->OnBeforeExit = [this](QWidget *s, bool &v) { TPLBeforeExit(s, v); };
+    client->addWidget(FGrid, 1);
+
+    FMan.Texts.CancelHeader.clear();
+    FMan.Bind(*FQD_, *FKD_);
+    // The modes of this template follow the dataset's state with their own numbers.
+    disconnect(FQD_, &TNQuery::stateChanged, this, nullptr);
+    connect(FQD_, &TNQuery::stateChanged, this, [this] { FDataSourceStateChange(); });
+    connect(FQD_, &TNQuery::dataChanged, this, [this] { FDataSourceDataChange(); });
+
+    OnKeyDown = [this](int key, Qt::KeyboardModifiers shift) { NFormKeyDown(key, shift); };
+    OnChildKeyPressed = [this](int key, Qt::KeyboardModifiers shift) {
+        NFormChildKeyPressed(key, shift);
+    };
+}
+
+TTPLDetailFixedForm::~TTPLDetailFixedForm()
+{
+    disconnect(FQD_, nullptr, this, nullptr);
+    FQD_->AfterClose = nullptr;
+}
+
+void TTPLDetailFixedForm::NFormCreate()
+{
+    TTPLDataForm::NFormCreate();
+    FKD_->CheckKeys();
+    const bool unitScoped = FMan.Settings.UnitScoped;
+    FMan.Settings = TTPLManSettings();
+    FMan.Settings.UnitScoped = unitScoped;
+    ContinuousInsert = false;
+    FMan.ApplyError = FMan.HasRecord = FMan.Inserting = FMan.Editing = false;
+    SetStatusVisible(true);
+    FMan.ApplyList = {FQD_};
+    ClearSQLLists();
+    TInstanceUserInfo info;
+    GetInstanceUserInfo(info);
+    FMan.SingleUnit = info.SingleUnit;
+    FManUnitPanel->setVisible(!FMan.SingleUnit && unitScoped);
+    FMan.Settings.KeyFilter.clear();
+    const QList<QWidget *> recordEdits = TabOrderList(FManScrollBox->widget());
+    if (!recordEdits.isEmpty())
+        setTabOrder(recordEdits.last(), FStatusPanel);
+    UpdateButtons();
+}
+
+void TTPLDetailFixedForm::LoadResources()
+{
+    TTPLDataForm::LoadResources();
+    const Ti18n texts(QStringLiteral("TPL_DETAIL_FIXED_FORM"));
+    auto get = [&](const char *key) { return texts.Get(QLatin1String(key)); };
+    SConfirmHeader = get("SConfirmHeader");
+    SInsert = get("SInsert");
+    SEdit = get("SEdit");
+    SBrowse = get("SBrowse");
+    SCannotDelete = get("SCannotDelete");
+    SConfirmDelete = get("SConfirmDelete");
+    SConfirmCommit = get("SConfirmCommit");
+    SSeqError = get("SSeqError");
+    FMan.Texts.SConfirmHeader = SConfirmHeader;
+    FMan.Texts.SInsert = SInsert;
+    FMan.Texts.SEdit = SEdit;
+    FMan.Texts.SBrowse = SBrowse;
+    FMan.Texts.SCannotDelete = SCannotDelete;
+    FMan.Texts.SConfirmDelete = SConfirmDelete;
+    FMan.Texts.SConfirmCommit = SConfirmCommit;
+    FMan.Texts.SSeqError = SSeqError;
+}
+
+void TTPLDetailFixedForm::QueryClose(QObject *sender, bool &canClose)
+{
+    TTPLDataForm::QueryClose(sender, canClose);
+    if (FQD_->IsEditing()) {
+        ExecuteAction(4);
+        canClose = false;
+        return;
+    }
+    CloseDataSet();
+    canClose = true;
+}
+
+void TTPLDetailFixedForm::showEvent(QShowEvent *event)
+{
+    TTPLDataForm::showEvent(event);
+    if (!event->spontaneous())
+        SetChildrenVisible(FButtonsPanel, true);
+}
+
+void TTPLDetailFixedForm::hideEvent(QHideEvent *event)
+{
+    TTPLDataForm::hideEvent(event);
+    if (!event->spontaneous())
+        SetChildrenVisible(FButtonsPanel, false);
+}
+
+// --- hooks ------------------------------------------------------------------------------------
+
+void TTPLDetailFixedForm::ValidateBeforeApply()
+{
+    BeforeApply(FQD_);
+}
+
+void TTPLDetailFixedForm::SetMasterKeys(const QStringList &values)
+{
+    Q_UNUSED(values);
+}
+
+void TTPLDetailFixedForm::ScrollTopAndFocus(bool focus)
+{
+    const bool transition = FInTransition;
+    FInTransition = true;
+    if (QScrollArea *box = GetRecordScrollBox()) {
+        box->verticalScrollBar()->setValue(0);
+        box->horizontalScrollBar()->setValue(0);
+    }
+    if (focus)
+        FocusFirstEdit();
+    FInTransition = transition;
+}
+
+void TTPLDetailFixedForm::FocusFirstEdit()
+{
+    if (QScrollArea *box = GetRecordScrollBox())
+        ::FocusFirstEdit(box->widget());
+}
+
+void TTPLDetailFixedForm::ExecuteAction(quint8 action)
+{
+    FMan.ActionCode = action;
+    switch (action) {
+    case 0:
+        OpenQuery(*FQD_, {}, RaiseOpenError);
+        FQD_->Append();
+        break;
+    case 2:
+        FQD_->Edit();
+        break;
+    case 3:
+        if (IsEmpty() || !FMan.Confirm(SConfirmDelete, SConfirmHeader))
+            return;
+        FMan.RememberedKey = GetKeyFieldValue(*FQD_, *FKD_, 0, 0);
+        FQD_->Delete();
+        break;
+    case 4:
+        FQD_->Cancel();
+        break;
+    case 5: {
+        // The bound edits write their pending text first, so that the checks see it.
+        emit FQD_->updateRecordRequested();
+        ValidateBeforeApply();
+        if (FMan.Settings.ConfirmApply && !FMan.Confirm(SConfirmCommit, SConfirmHeader))
+            return;
+        // A row still pending as an insert (its earlier apply failed) is an insert too.
+        const bool inserted = FQD_->State() == TNDataSetState::Insert ||
+                              FQD_->UpdateStatus() == TNUpdateStatus::Inserted;
+        FQD_->Post();
+        if (inserted && ContinuousInsert)
+            ExecuteAction(0);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void TTPLDetailFixedForm::CloseDataSet()
+{
+    FQD_->Close();
+}
+
+void TTPLDetailFixedForm::UpdateButtons()
+{
+    const TNDataSetState state = FQD_->State();
+    const bool editing = FQD_->IsEditing();
+    const bool browse = state == TNDataSetState::Browse;
+    FNewButton->setEnabled(!editing);
+    FEditButton->setEnabled(browse);
+    FDeleteButton->setEnabled(browse);
+    FCancelButton->setEnabled(editing);
+    FApplyButton->setEnabled(editing);
+}
+
+void TTPLDetailFixedForm::BeforeApply(TNQuery *dataSet)
+{
+    Q_UNUSED(dataSet);
+}
+
+bool TTPLDetailFixedForm::RecordHasFocus() const
+{
+    QWidget *focus = focusWidget();
+    QScrollArea *box = const_cast<TTPLDetailFixedForm *>(this)->GetRecordScrollBox();
+    return focus && box && box->widget()->isAncestorOf(focus);
+}
+
+void TTPLDetailFixedForm::SetMode(quint8 mode)
+{
+    const bool transition = FInTransition;
+    FInTransition = true;
+    QWidget *record = GetRecordScrollBox() ? GetRecordScrollBox()->widget() : nullptr;
+    const QString keyFields = GetKeyFieldsText(*FKD_, 0, QLatin1Char(','), true);
+    try {
+        switch (mode) {
+        case 0:
+            FGrid->setEnabled(false);
+            if (FMan.Settings.AutoKeyMode != 0 && record)
+                EnableFieldEdits(GetKeyFieldName(*FKD_, 0, 0, true), record, false, false);
+            ScrollTopAndFocus(true);
+            FStatusValueLabel->setText(SInsert);
+            break;
+        case 1:
+            if (record)
+                EnableFieldEdits(keyFields, record, true, false);
+            FGrid->setEnabled(FQD_->Active() && !FQD_->IsEmpty());
+            if (FGrid->isEnabled())
+                FGrid->setFocus();
+            FStatusValueLabel->setText(SBrowse);
+            break;
+        case 2:
+            FGrid->setEnabled(false);
+            if (record)
+                EnableFieldEdits(keyFields, record, false, false);
+            if (!RecordHasFocus())
+                ScrollTopAndFocus(true);
+            FStatusValueLabel->setText(SEdit);
+            break;
+        default:
+            break;
+        }
+    } catch (...) {
+        FInTransition = transition;
+        throw;
+    }
+    FInTransition = transition;
+    UpdateButtons();
+}
+
+void TTPLDetailFixedForm::HandleScrollKey(int key, Qt::KeyboardModifiers shift)
+{
+    QScrollArea *box = GetRecordScrollBox();
+    if (!box)
+        return;
+    QScrollBar *bar = box->verticalScrollBar();
+    if (key == Qt::Key_PageUp)
+        bar->setValue(bar->value() - FMan.Settings.ScrollStep);
+    else if (key == Qt::Key_PageDown)
+        bar->setValue(bar->value() + FMan.Settings.ScrollStep);
+    else if (key == Qt::Key_Home && (shift & Qt::ControlModifier))
+        ScrollTopAndFocus(false);
+}
+
+void TTPLDetailFixedForm::InitNewRecord(const QVariant &masterKey)
+{
+    Q_UNUSED(masterKey);
+}
+
+void TTPLDetailFixedForm::DataChanged() {}
+
+QScrollArea *TTPLDetailFixedForm::GetRecordScrollBox()
+{
+    return FManScrollBox;
+}
+
+bool TTPLDetailFixedForm::GenerateKey(QString &key, QString &checkDigit)
+{
+    return FMan.GenerateKey(key, checkDigit);
+}
+
+bool TTPLDetailFixedForm::FillAuditInfo(TArchLogInfo &info)
+{
+    Q_UNUSED(info);
+    return false;
+}
+
+// --- other operations -------------------------------------------------------------------------
+
+void TTPLDetailFixedForm::OpenDetail(const QVariant &masterKey, const QStringList &values)
+{
+    FMasterKey = masterKey;
+    SetMasterKeys(values);
+    if (!OpenQuery(*FQD_, masterKey, RaiseOpenError))
+        ExecuteAction(0);
+    ShowModal();
+}
+
+void TTPLDetailFixedForm::ClearSQLLists()
+{
+    FMan.PreSQL.clear();
+    FMan.PostSQL.clear();
+}
+
+void TTPLDetailFixedForm::SetStatusVisible(bool visible)
+{
+    FStatusPanel->setVisible(visible);
+}
+
+bool TTPLDetailFixedForm::WriteAudit(quint8 kind, const QString &keyText)
+{
+    return FMan.WriteAudit(kind, keyText);
+}
+
+void TTPLDetailFixedForm::OpenEmpty(bool force)
+{
+    FMan.OpenEmpty(force);
+}
+
+void TTPLDetailFixedForm::CloseDetails()
+{
+    FMan.CloseDetails();
+}
+
+void TTPLDetailFixedForm::ManFillUnit()
+{
+    if (FMan.SingleUnit && FMan.Settings.UnitScoped && !FManEditUnit->DataField().isEmpty()) {
+        TInstanceUserInfo info;
+        GetInstanceUserInfo(info);
+        FQD_->FieldByName(FManEditUnit->DataField())->SetValue(info.UnitID);
+    }
+    InitNewRecord(FMasterKey);
+}
+
+// --- event handlers ---------------------------------------------------------------------------
+
+void TTPLDetailFixedForm::FStatusPanelEnter()
+{
+    if (FQD_->IsEditing() && FMan.Settings.ApplyOnEnter && IsEnterKey(FLastKey))
+        ExecuteAction(5);
+    else
+        FocusFirstEdit();
+}
+
+void TTPLDetailFixedForm::FDataSourceStateChange()
+{
+    switch (FQD_->State()) {
+    case TNDataSetState::Inactive:
+        break;
+    case TNDataSetState::Browse:
+        SetMode(1);
+        break;
+    case TNDataSetState::Edit:
+        FMan.Editing = true;
+        FMan.Inserting = false;
+        SetMode(2);
+        break;
+    case TNDataSetState::Insert:
+        FMan.Inserting = true;
+        FMan.Editing = false;
+        SetMode(0);
+        break;
+    }
+}
+
+void TTPLDetailFixedForm::FDataSourceDataChange()
+{
+    DataChanged();
+}
+
+void TTPLDetailFixedForm::NFormChildKeyPressed(int key, Qt::KeyboardModifiers shift)
+{
+    TTPLDataForm::NFormChildKeyPressed(key, shift);
+    HandleScrollKey(key, shift);
+}
+
+void TTPLDetailFixedForm::NFormKeyDown(int key, Qt::KeyboardModifiers shift)
+{
+    HandleScrollKey(key, shift);
+    if (focusWidget() == FGrid) {
+        if (IsEnterKey(key)) {
+            if (FEditButton->isEnabled() && !IsEmpty()) {
+                ConsumeKey();
+                ExecuteAction(2);
+                return;
+            }
+        } else if (key == Qt::Key_Insert) {
+            if (FNewButton->isEnabled())
+                ExecuteAction(0);
+        } else if (key == Qt::Key_Delete) {
+            if (FDeleteButton->isEnabled())
+                ExecuteAction(3);
+        }
+    }
+    TTPLDataForm::NFormKeyDown(key, shift);
+}

@@ -1,0 +1,82 @@
+#include "shell/templates/tpl_detail_grid_form.h"
+
+#include "core/common/ni18n.h"
+#include "ui/edits/ndbvalid.h"
+#include "ui/graphics/nbuttons.h"
+#include "ui/grids/ndbgrids.h"
+
+#include <QFrame>
+#include <QHeaderView>
+#include <QVBoxLayout>
+
+TTPLDetailGridForm::TTPLDetailGridForm(QWidget *owner) : TTPLCustomDetailForm(owner)
+{
+    setObjectName(QStringLiteral("TPLDetailGridForm"));
+    auto *client = static_cast<QVBoxLayout *>(FClientConteinerPanel->layout());
+    FGridBevel = ManNamed(new QFrame(FClientConteinerPanel), "FGridBevel");
+    FGridBevel->setFrameShape(QFrame::HLine);
+    client->addWidget(FGridBevel);
+    FGrid = ManNamed(new TNDBGrid(FClientConteinerPanel), "FGrid");
+    FGrid->SetDataSet(FQD_);
+    FGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    FGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    FGrid->setSelectionMode(QAbstractItemView::SingleSelection);
+    FGrid->setTabKeyNavigation(false);
+    FGrid->OnBeforeExit = [this](QWidget *s, bool &v) { TPLBeforeExit(s, v); };
+    client->addWidget(FGrid, 1);
+    FHeaderConteinerPanel->setEnabled(true);
+    OnKeyDown = [this](int key, Qt::KeyboardModifiers shift) { NFormKeyDown(key, shift); };
+}
+
+void TTPLDetailGridForm::NFormCreate()
+{
+    TTPLCustomDetailForm::NFormCreate();
+    AllowDeleteLast = false;
+    FGrid->setEnabled(false);
+}
+
+void TTPLDetailGridForm::LoadResources()
+{
+    TTPLCustomDetailForm::LoadResources();
+    SCannotDelete =
+        Ti18n::Read(QStringLiteral("TPL_DETAIL_GRID_FORM"), QStringLiteral("SCannotDelete"));
+}
+
+void TTPLDetailGridForm::ExecuteAction(quint8 action)
+{
+    if (action == 3) {
+        const int rows = FQD_->Active() ? FQD_->RecordCount() : 0;
+        if (rows == 0 || (rows == 1 && !AllowDeleteLast))
+            EAValidate(DeleteMessage.trimmed().isEmpty() ? SCannotDelete : DeleteMessage,
+                       SAlertHeader, 0, focusWidget());
+    }
+    TTPLCustomDetailForm::ExecuteAction(action);
+}
+
+void TTPLDetailGridForm::SetMode(quint8 mode)
+{
+    TTPLCustomDetailForm::SetMode(mode);
+    const bool browse = FQD_->State() == TNDataSetState::Browse;
+    FGrid->setEnabled(browse && !FQD_->IsEmpty());
+    if (mode == 1 && FGrid->isEnabled())
+        FGrid->setFocus();
+}
+
+void TTPLDetailGridForm::NFormKeyDown(int key, Qt::KeyboardModifiers shift)
+{
+    TTPLCustomDetailForm::NFormKeyDown(key, shift);
+    if (focusWidget() != FGrid)
+        return;
+    if (IsEnterKey(key)) {
+        if (FEditButton->isEnabled() && !IsEmpty()) {
+            ConsumeKey();
+            ExecuteAction(2);
+        }
+    } else if (key == Qt::Key_Insert) {
+        if (FNewButton->isEnabled())
+            ExecuteAction(0);
+    } else if (key == Qt::Key_Delete) {
+        if (FDeleteButton->isEnabled())
+            ExecuteAction(3);
+    }
+}
