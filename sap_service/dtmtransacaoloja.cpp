@@ -3,6 +3,7 @@
 #include "core/clock.h"
 #include "sap_service/dtmparametros.h"
 #include "sap_service/logarquivo.h"
+#include "sap_service/transacaofirebird.h"
 #include "sap_service/uutils.h"
 
 #include <QRegularExpression>
@@ -863,12 +864,12 @@ static QSqlRecord primeiraLinha(QSqlQuery &q, QSqlRecord &layout)
 // batch (when the batch is full and at the end of the pass), in the order they were queued: two
 // instances over the same store wait on each other's flags only for the length of one write. A
 // flag lost with a batch that was not written only sends its row through the existence test
-// again. The Firebird driver keeps the transaction a statement first ran in, so each write
-// prepares its statements inside its own transaction.
+// again. The transaction is the store's own ("nowait", "read_committed"): a row that another
+// transaction keeps locked fails its flag at once.
 class LoteLoja
 {
 public:
-    using Valores = QList<std::pair<QString, QVariant>>;
+    using Valores = TTransacaoFirebird::Valores;
 
     explicit LoteLoja(const QSqlDatabase &db, int tamanho = 100) : m_db(db), m_tamanho(tamanho) {}
     ~LoteLoja() { gravar(false); }
@@ -890,33 +891,17 @@ public:
             return;
         const QList<Marca> fila = std::exchange(m_fila, {});
         try {
-            if (!m_db.transaction())
-                throw EServico(m_db.lastError().text().trimmed());
-            std::vector<std::pair<QString, std::unique_ptr<QSqlQuery>>> comandos;
+            TTransacaoFirebird transacao(m_db);
             for (const Marca &m : fila) {
-                QSqlQuery *q = nullptr;
-                for (auto &[texto, c] : comandos)
-                    if (texto == m.sql)
-                        q = c.get();
                 try {
-                    if (!q) {
-                        auto novo = std::make_unique<QSqlQuery>(m_db);
-                        preparar(*novo, m.sql);
-                        q = comandos.emplace_back(m.sql, std::move(novo)).second.get();
-                    }
-                    for (const auto &[nome, valor] : m.valores)
-                        q->bindValue(nome, valor);
-                    executar(*q);
+                    transacao.executar(m.sql, m.valores);
                 } catch (const std::exception &) {
                     if (lancarErros)
                         throw;
                 }
             }
-            comandos.clear();
-            if (!m_db.commit())
-                throw EServico(m_db.lastError().text().trimmed());
+            transacao.commit();
         } catch (const std::exception &) {
-            m_db.rollback();
             if (lancarErros)
                 throw;
         }
