@@ -9,6 +9,7 @@
 
 #include <ibase.h>
 
+#include <cstdint>
 #include <vector>
 
 namespace {
@@ -27,9 +28,9 @@ QString mensagem(const ISC_STATUS *status)
     return partes.join(u' ');
 }
 
-// The statement text with `:NAME` placeholders replaced by `?` (quoted texts kept), and the
-// names in order (upper case).
-QByteArray comPosicoes(const QString &sql, QStringList *nomes)
+// The statement text with each `:NAME` placeholder (outside quoted texts) replaced by what
+// `troca` gives for its name (upper case).
+template <typename Troca> QString trocarNomes(const QString &sql, Troca troca)
 {
     QString saida;
     QChar aspa;
@@ -45,14 +46,38 @@ QByteArray comPosicoes(const QString &sql, QStringList *nomes)
             qsizetype fim = i + 1;
             while (fim < sql.size() && (sql[fim].isLetterOrNumber() || sql[fim] == u'_'))
                 ++fim;
-            nomes->append(sql.mid(i + 1, fim - i - 1).toUpper());
-            saida += u'?';
+            saida += troca(sql.mid(i + 1, fim - i - 1).toUpper());
             i = fim - 1;
             continue;
         }
         saida += c;
     }
-    return saida.toUtf8();
+    return saida;
+}
+
+// The statement text with `?` for its `:NAME` placeholders, and the names in order.
+QByteArray comPosicoes(const QString &sql, QStringList *nomes)
+{
+    return trocarNomes(sql,
+                       [nomes](const QString &nome) {
+                           nomes->append(nome);
+                           return QStringLiteral("?");
+                       })
+        .toUtf8();
+}
+
+// The value of parameter `nome` among `valores` (names with or without the colon).
+QVariant valorDe(const TTransacaoFirebird::Valores &valores, const QString &nome)
+{
+    QVariant valor;
+    for (const auto &[n, v] : valores) {
+        QStringView sem(n);
+        if (sem.startsWith(u':'))
+            sem = sem.mid(1);
+        if (sem.compare(nome, Qt::CaseInsensitive) == 0)
+            valor = v;
+    }
+    return valor;
 }
 
 QByteArray texto(const QVariant &v)
@@ -151,14 +176,7 @@ void TTransacaoFirebird::executar(const QString &sql, const Valores &valores)
     std::vector<QByteArray> dados(std::size_t(da->sqld));
     std::vector<short> nulos(std::size_t(da->sqld), 0);
     for (short i = 0; i < da->sqld; ++i) {
-        QVariant valor;
-        for (const auto &[nome, v] : valores) {
-            QStringView n(nome);
-            if (n.startsWith(u':'))
-                n = n.mid(1);
-            if (n.compare(c.nomes[i], Qt::CaseInsensitive) == 0)
-                valor = v;
-        }
+        const QVariant valor = valorDe(valores, c.nomes[i]);
         XSQLVAR &p = da->sqlvar[i];
         const short tipo = short(p.sqltype & ~1);
         // Every value goes as text; the server converts it to the parameter's type.
@@ -174,6 +192,84 @@ void TTransacaoFirebird::executar(const QString &sql, const Valores &valores)
     }
     ISC_STATUS_ARRAY status;
     if (isc_dsql_execute(status, &d->transacao, &c.handle, SQLDA_VERSION1, da))
+        throw EServico(mensagem(status));
+}
+
+void TTransacaoFirebird::executarJuntos(const QList<std::pair<QString, Valores>> &comandos,
+                                        bool isolarErros)
+{
+    if (!d->transacao)
+        throw EServico(QStringLiteral("Transação da loja encerrada."));
+    if (comandos.isEmpty())
+        return;
+    // One EXECUTE BLOCK: its input parameters typed by the values, each statement's `:NAME`
+    // replaced by its own parameter; with isolarErros each statement in a block of its own
+    // whose handler ignores the error (its changes undone).
+    QStringList declaracoes, corpo;
+    std::vector<QByteArray> dados;
+    std::vector<short> nulos;
+    for (const auto &[sql, valores] : comandos) {
+        const QString comando = trocarNomes(sql, [&](const QString &nome) -> QString {
+            const QVariant valor = valorDe(valores, nome);
+            QByteArray t = valor.isNull() ? QByteArray() : texto(valor);
+            QString tipo;
+            switch (valor.typeId()) {
+            // Types a dialect 1 database accepts (no BIGINT, no date without time).
+            case QMetaType::Int:
+            case QMetaType::UInt:
+            case QMetaType::Short:
+            case QMetaType::UShort:
+            case QMetaType::LongLong:
+            case QMetaType::ULongLong:
+            case QMetaType::Long:
+            case QMetaType::ULong:
+                tipo = valor.toLongLong() >= INT32_MIN && valor.toLongLong() <= INT32_MAX
+                           ? QStringLiteral("INTEGER")
+                           : QStringLiteral("DOUBLE PRECISION");
+                break;
+            case QMetaType::QDateTime:
+            case QMetaType::QDate:
+                tipo = QStringLiteral("TIMESTAMP");
+                break;
+            case QMetaType::Double:
+            case QMetaType::Float:
+                tipo = QStringLiteral("DOUBLE PRECISION");
+                break;
+            default:
+                tipo = QStringLiteral("VARCHAR(%1) CHARACTER SET UTF8")
+                           .arg(qMax<qsizetype>(1, valor.toString().size()));
+            }
+            const QString parametro = QStringLiteral("P%1").arg(dados.size());
+            declaracoes << parametro + u' ' + tipo + QStringLiteral(" = ?");
+            nulos.push_back(valor.isNull() ? -1 : 0);
+            dados.push_back(std::move(t));
+            return QStringLiteral(":") + parametro;
+        });
+        corpo << (isolarErros ? QStringLiteral("BEGIN %1; WHEN ANY DO BEGIN END END").arg(comando)
+                              : comando + u';');
+    }
+    const QByteArray sql =
+        (QStringLiteral("EXECUTE BLOCK ") +
+         (declaracoes.isEmpty() ? QString()
+                                : u'(' + declaracoes.join(QStringLiteral(", ")) + u')') +
+         QStringLiteral(" AS BEGIN ") + corpo.join(u' ') + QStringLiteral(" END"))
+            .toUtf8();
+    const short n = short(qMax<std::size_t>(1, dados.size()));
+    std::vector<char> memoria(XSQLDA_LENGTH(n), 0);
+    XSQLDA *da = reinterpret_cast<XSQLDA *>(memoria.data());
+    da->version = SQLDA_VERSION1;
+    da->sqln = n;
+    da->sqld = short(dados.size());
+    for (std::size_t i = 0; i < dados.size(); ++i) {
+        XSQLVAR &p = da->sqlvar[i];
+        p.sqltype = SQL_TEXT | 1;
+        p.sqllen = short(dados[i].size());
+        p.sqldata = dados[i].data();
+        p.sqlind = &nulos[i];
+    }
+    ISC_STATUS_ARRAY status;
+    if (isc_dsql_execute_immediate(status, &d->banco, &d->transacao, 0, sql.constData(),
+                                   SQL_DIALECT_V6, dados.empty() ? nullptr : da))
         throw EServico(mensagem(status));
 }
 

@@ -31,6 +31,10 @@ public:
     // transaction. Throws EServico with the server's message; the transaction stays usable
     // (a failed statement changes nothing).
     void executar(const QString &sql, const Valores &valores);
+    // Runs several such statements as one (one round trip), in order. With `isolarErros` a
+    // failing statement changes nothing and the others still run; without, the first failure
+    // throws EServico and none of them changed anything.
+    void executarJuntos(const QList<std::pair<QString, Valores>> &comandos, bool isolarErros);
     // Commits; on failure rolls back and throws EServico.
     void commit();
     // Rolls back; false (and the server's message in `erro`) when the server refused.
