@@ -123,20 +123,23 @@ struct TTransacaoFirebird::Dados
         ISC_STATUS_ARRAY status;
         if (isc_dsql_allocate_statement(status, &banco, &c->handle))
             throw EServico(mensagem(status));
-        Comando &novo = *comandos.emplace_back(std::move(c));
-        if (isc_dsql_prepare(status, &transacao, &novo.handle, 0, texto.constData(), SQL_DIALECT_V6,
-                             nullptr))
-            throw EServico(mensagem(status));
-        const short n = short(qMax<qsizetype>(1, novo.nomes.size()));
-        novo.entrada.assign(XSQLDA_LENGTH(n), 0);
-        XSQLDA *da = novo.sqlda();
+        const short n = short(qMax<qsizetype>(1, c->nomes.size()));
+        c->entrada.assign(XSQLDA_LENGTH(n), 0);
+        XSQLDA *da = c->sqlda();
         da->version = SQLDA_VERSION1;
         da->sqln = n;
-        if (isc_dsql_describe_bind(status, &novo.handle, SQLDA_VERSION1, da))
-            throw EServico(mensagem(status));
-        if (da->sqld > da->sqln || da->sqld != novo.nomes.size())
-            throw EServico(QStringLiteral("Parâmetros inesperados em: ") + sql);
-        return novo;
+        QString erro;
+        if (isc_dsql_prepare(status, &transacao, &c->handle, 0, texto.constData(), SQL_DIALECT_V6,
+                             nullptr) ||
+            isc_dsql_describe_bind(status, &c->handle, SQLDA_VERSION1, da))
+            erro = mensagem(status);
+        else if (da->sqld > da->sqln || da->sqld != c->nomes.size())
+            erro = QStringLiteral("Parâmetros inesperados em: ") + sql;
+        if (!erro.isEmpty()) {
+            isc_dsql_free_statement(status, &c->handle, DSQL_drop);
+            throw EServico(erro);
+        }
+        return *comandos.emplace_back(std::move(c));
     }
 
     void liberar() noexcept

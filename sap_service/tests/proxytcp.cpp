@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -93,6 +94,10 @@ void ProxyTcp::aceitar()
             continue;
         }
         ++m_aceitas;
+        // Relayed at once, as the endpoints sent it (no coalescing of small writes).
+        const int sim = 1;
+        for (int fd : {cliente, servidor})
+            ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &sim, sizeof sim);
         std::lock_guard lock(m_mutex);
         m_sockets.push_back(cliente);
         m_sockets.push_back(servidor);

@@ -932,3 +932,29 @@ TEST_F(Transacao, AStoreTransactionReadsAndUpdatesRowsCommittedByOthersAfterItsS
     transacao.commit();
     EXPECT_EQ(flagVenda(130), QStringLiteral("S"));
 }
+
+TEST_F(Transacao,
+       AnEventRowLockedByAnotherTransactionFailsTheFlagsAtOnceLoggedOnceAndALaterPassFlags)
+{
+    m_loja->isql(sqlOperacao(1, 2) + sqlOperacao(2, 5));
+    const auto flags = [&] {
+        return flagLoja(QStringLiteral("SELECT LIST(TLOG_INTEGRADO) FROM (SELECT TLOG_INTEGRADO "
+                                       "FROM TLOG_OPERACOES_FISCAL ORDER BY "
+                                       "ID_SEQUENCIAL_QUARVEL)"));
+    };
+    const char *const mensagem = "Erro ao tentar enviar operação para o Oracle";
+    TransacaoAberta pdv(*m_loja,
+                        QStringLiteral("UPDATE TLOG_OPERACOES_FISCAL SET TLOG_VALOR = TLOG_VALOR "
+                                       "WHERE ID_SEQUENCIAL_QUARVEL = 2"),
+                        60000);
+    ASSERT_TRUE(pdv.ok()) << pdv.erro().toStdString();
+    m_dm->executarPasso();
+    EXPECT_EQ(contar("toperacao_nfiscal"), 2);
+    EXPECT_EQ(flags(), QStringLiteral("N,N")); // the flow's batch of flags is rolled back
+    EXPECT_EQ(logCompleto(m_dir.path()).count(mensagem), 1) << logCompleto(m_dir.path()).data();
+    pdv.encerrar();
+    m_dm->executarPasso();
+    EXPECT_EQ(contar("toperacao_nfiscal"), 2);
+    EXPECT_EQ(flags(), QStringLiteral("S,S"));
+    EXPECT_EQ(logCompleto(m_dir.path()).count(mensagem), 1);
+}
