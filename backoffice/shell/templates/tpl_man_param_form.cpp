@@ -39,10 +39,11 @@ TTPLManParamForm::TTPLManParamForm(QWidget *owner) : TTPLDataForm(owner), FMan(*
     FKeyUnit = ManNamed(new TNKeyProvider(this), "FKeyUnit");
     SetupManKeyUnit(*this, *FKeyUnit, *FQA_);
     FQU_ = ManNamed(new TNQuery(this), "FQU_");
-    FQU_->SetSQL(QStringLiteral(
-        "SELECT TUND_UNIDADE.\"TUND_UNIDADE_PK\", TUND_UNIDADE.\"TUND_RAZAO_SOCIAL\"\n"
-        "FROM TUND_UNIDADE \"TUND_UNIDADE\"\n"
-        "WHERE TUND_UNIDADE.\"TUND_UNIDADE_PK\" = :TUND_UNIDADE_PK"));
+    // Unquoted names: a quoted alias does not match the unquoted column references here.
+    FQU_->SetSQL(
+        QStringLiteral("SELECT TUND_UNIDADE.TUND_UNIDADE_PK, TUND_UNIDADE.TUND_RAZAO_SOCIAL\n"
+                       "FROM TUND_UNIDADE TUND_UNIDADE\n"
+                       "WHERE TUND_UNIDADE.TUND_UNIDADE_PK = :TUND_UNIDADE_PK"));
     FQU_->AddField(QStringLiteral("TUND_UNIDADE_PK"), TNFieldType::Float);
     FQU_->AddField(QStringLiteral("TUND_RAZAO_SOCIAL"), TNFieldType::String, 50);
 

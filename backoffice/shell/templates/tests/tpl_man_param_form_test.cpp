@@ -95,15 +95,14 @@ protected:
     }
     std::unique_ptr<ParamForm> paramForm()
     {
-        TNForm::InitializeInternalFormID(QStringLiteral("MG_TESTE_PARAM_"));
+        // No menu item: the unit access is the user's link to the unit.
         std::unique_ptr<ParamForm> form(NewForm<ParamForm>());
-        TNForm::InitializeInternalFormID(QString());
         showActive(*form);
         return form;
     }
     void loginMultiUnit()
     {
-        MakeShellUser(701, QStringLiteral("teste2"), {1, 2}, {QStringLiteral("MG_TESTE")});
+        MakeShellUser(701, QStringLiteral("teste2"), {1, 2});
         ASSERT_TRUE(LoginAs(701, 1));
     }
     void searchUnit(ParamForm &form, int unit)
