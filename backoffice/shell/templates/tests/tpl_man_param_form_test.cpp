@@ -107,6 +107,7 @@ protected:
     }
     void searchUnit(ParamForm &form, int unit)
     {
+        showActive(form);
         typeInto(form.FEditUnit, QString::number(unit));
         QTest::keyClick(form.FEditUnit, Qt::Key_Return);
         QCoreApplication::processEvents();
@@ -164,10 +165,11 @@ TEST_F(TemplateParamForm, MultiUnitUserSearchesInsertsCancelsAndSavesWithEnter)
     EXPECT_EQ(rows(), QStringLiteral("1:15"));
     EXPECT_EQ(audits(), QStringLiteral("A,1,PARAM")) << "the unit id is the audit's code";
     // Closing from browse sends a multi-unit user back to search.
-    form->close();
-    QCoreApplication::processEvents();
-    EXPECT_TRUE(form->isVisible());
+    bool canClose = true;
+    form->QueryClose(form.get(), canClose);
+    EXPECT_FALSE(canClose);
     EXPECT_TRUE(form->FSearchPanel->isVisible());
+    EXPECT_EQ(form->GetState(), 0);
 }
 
 TEST_F(TemplateParamForm, SingleUnitUserInsertRetriedAfterARefusalIsAuditedAsInsert)
@@ -192,9 +194,9 @@ TEST_F(TemplateParamForm, SingleUnitUserInsertRetriedAfterARefusalIsAuditedAsIns
     EXPECT_EQ(rows(), QStringLiteral("1:7"));
     EXPECT_EQ(audits(), QStringLiteral("I,1,PARAM")) << "the retried insert is audited 'I'";
     // From browse a single-unit user may close.
-    form->close();
-    QCoreApplication::processEvents();
-    EXPECT_FALSE(form->isVisible());
+    bool canClose = false;
+    form->QueryClose(form.get(), canClose);
+    EXPECT_TRUE(canClose);
 }
 
 TEST_F(TemplateParamForm, SingleUnitUserCancellingTheNewRowClosesTheForm)
