@@ -13,18 +13,26 @@
 #include "ui/edits/nkeyctrls.h"
 #include "ui/forms/ndialog.h"
 #include "ui/graphics/nbuttons.h"
+#include "ui/helpers/nprocsui.h"
 
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLayout>
+#include <QScrollArea>
+#include <QTabWidget>
 #include <QVBoxLayout>
 
 TTPLManCore::TTPLManCore(TTPLDataForm &form, TTPLManHost &host) : m_form(form), m_host(host) {}
 
 void TTPLManCore::Bind(TNQuery &query, TNKeyProvider &keys)
 {
-    m_query = &query;
     m_keys = &keys;
+    Bind(query);
+}
+
+void TTPLManCore::Bind(TNQuery &query)
+{
+    m_query = &query;
     query.BeforePost = [this](TNQuery &) { beforePost(); };
     query.AfterPost = [this](TNQuery &) { afterPost(); };
     query.AfterDelete = [this](TNQuery &) { afterDelete(); };
@@ -73,12 +81,12 @@ TTPLManButtons TTPLManCore::Buttons() const
 
 QString TTPLManCore::KeyTable() const
 {
-    return GetKeyTableName(*m_keys);
+    return m_keys ? GetKeyTableName(*m_keys) : QString();
 }
 
 QString TTPLManCore::KeyField() const
 {
-    return GetKeyFieldName(*m_keys, 0, 0, true);
+    return m_keys ? GetKeyFieldName(*m_keys, 0, 0, true) : QString();
 }
 
 bool TTPLManCore::Confirm(const QString &text, const QString &header)
@@ -274,7 +282,8 @@ void TTPLManCore::afterPost()
         throw;
     }
     m_host.CloseDetails();
-    WriteAudit(m_postingInsert ? 0 : 1, GetKeyFieldValue(*m_query, *m_keys, 0, 0));
+    WriteAudit(m_postingInsert ? 0 : 1,
+               AuditKeyText ? AuditKeyText() : GetKeyFieldValue(*m_query, *m_keys, 0, 0));
 }
 
 void TTPLManCore::afterDelete()
@@ -421,6 +430,46 @@ void MoveToEnd(QWidget *child)
 bool IsEnterKey(int key)
 {
     return key == Qt::Key_Return || key == Qt::Key_Enter;
+}
+
+int LastVisiblePage(const QTabWidget *pages)
+{
+    for (int i = pages->count() - 1; i >= 0; --i)
+        if (pages->isTabVisible(i))
+            return i;
+    return -1;
+}
+
+void SelectVisiblePage(QTabWidget *pages, bool forward)
+{
+    const int current = pages->currentIndex();
+    if ((forward && current >= LastVisiblePage(pages)) || (!forward && current <= 0))
+        return;
+    int next = current;
+    do
+        next += forward ? 1 : -1;
+    while (next > 0 && next < pages->count() && !pages->isTabVisible(next));
+    pages->setCurrentIndex(next);
+}
+
+QScrollArea *ActivePageScrollBox(const QTabWidget *pages)
+{
+    QWidget *page = pages->currentWidget();
+    if (auto *box = qobject_cast<QScrollArea *>(page))
+        return box;
+    return page ? page->findChild<QScrollArea *>() : nullptr;
+}
+
+TTPLPageExit PageExitStep(const QTabWidget *pages, bool enter, bool canApply)
+{
+    if (pages->currentIndex() == LastVisiblePage(pages)) {
+        if (enter && canApply)
+            return TTPLPageExit::Apply;
+        if (VisiblePageCount(pages) < 2)
+            return TTPLPageExit::Refocus;
+        return TTPLPageExit::None;
+    }
+    return enter ? TTPLPageExit::NextPage : TTPLPageExit::None;
 }
 
 TNPanel *ManPanel(QWidget *parent, const char *name)

@@ -11,6 +11,7 @@
 #include <functional>
 
 class QLabel;
+class QTabWidget;
 class TNKeyProvider;
 class TNLineEdit;
 class TNQuery;
@@ -82,11 +83,16 @@ public:
 
     // Binds the dataset events of the record query; `keys` describes its key (key 0).
     void Bind(TNQuery &query, TNKeyProvider &keys);
+    // A record query whose key is not described by a provider: the audit key text comes from
+    // AuditKeyText, and no key is generated or checked.
+    void Bind(TNQuery &query);
 
     TTPLManSettings Settings;
     TTPLManTexts Texts;
     QList<TNQuery *> ApplyList; // the record query first, then the details
     QStringList PreSQL, PostSQL;
+    // The key text of the audit after a post, when the record's key 0 is not used.
+    std::function<QString()> AuditKeyText;
 
     // Run-time state.
     quint8 ActionCode = 0;
@@ -161,6 +167,18 @@ void SetupManKeyUnit(TTPLDataForm &form, TNKeyProvider &keyUnit, TNQuery &qa);
 // Moves `child` to the end of its parent's layout and focus chain.
 void MoveToEnd(QWidget *child);
 bool IsEnterKey(int key);
+
+// The pages of a record page control.
+int LastVisiblePage(const QTabWidget *pages);
+// The previous or next visible page (nothing at the first or last one).
+void SelectVisiblePage(QTabWidget *pages, bool forward);
+// The scroll box of the active page.
+QScrollArea *ActivePageScrollBox(const QTabWidget *pages);
+// What leaving a page's scroll box does: on the last visible page Enter applies when `canApply`
+// (the form's conditions: editing, no page change under way), else with a single visible page
+// the page's first edit is focused again; on another page Enter moves to the next page.
+enum class TTPLPageExit { None, Apply, Refocus, NextPage };
+TTPLPageExit PageExitStep(const QTabWidget *pages, bool enter, bool canApply);
 
 template <class T> T *ManNamed(T *widget, const char *name)
 {

@@ -543,24 +543,9 @@ void TTPLManPageForm::ClearSQLLists()
     FMan.PostSQL.clear();
 }
 
-int TTPLManPageForm::lastVisiblePage() const
-{
-    for (int i = FPageControl->count() - 1; i >= 0; --i)
-        if (FPageControl->isTabVisible(i))
-            return i;
-    return -1;
-}
-
 void TTPLManPageForm::SelectPage(bool forward)
 {
-    const int current = FPageControl->currentIndex();
-    if ((forward && current >= lastVisiblePage()) || (!forward && current <= 0))
-        return;
-    int next = current;
-    do
-        next += forward ? 1 : -1;
-    while (next > 0 && next < FPageControl->count() && !FPageControl->isTabVisible(next));
-    FPageControl->setCurrentIndex(next);
+    SelectVisiblePage(FPageControl, forward);
 }
 
 QWidget *TTPLManPageForm::panelWidget(int panel) const
@@ -617,10 +602,7 @@ void TTPLManPageForm::ShowPanel(int panel)
 
 QScrollArea *TTPLManPageForm::ActiveScrollBox() const
 {
-    QWidget *page = FPageControl->currentWidget();
-    if (auto *box = qobject_cast<QScrollArea *>(page))
-        return box;
-    return page ? page->findChild<QScrollArea *>() : nullptr;
+    return ActivePageScrollBox(FPageControl);
 }
 
 void TTPLManPageForm::BindScrollBoxExit(QScrollArea *scrollBox)
@@ -681,15 +663,20 @@ void TTPLManPageForm::FScrollBox0Exit()
 {
     if (!IsNotClosing() || !isVisible())
         return;
-    const int current = FPageControl->currentIndex();
-    if (current == lastVisiblePage()) {
-        if (FMan.Settings.ApplyOnEnter && IsEnterKey(FLastKey) && !FPageChanging && IsEditing())
-            ExecuteAction(6);
-        else if (VisiblePageCount(FPageControl) < 2)
-            ScrollTopAndFocus(true);
-    } else if (IsEnterKey(FLastKey)) {
+    switch (PageExitStep(FPageControl, IsEnterKey(FLastKey),
+                         FMan.Settings.ApplyOnEnter && !FPageChanging && IsEditing())) {
+    case TTPLPageExit::Apply:
+        ExecuteAction(6);
+        break;
+    case TTPLPageExit::Refocus:
+        ScrollTopAndFocus(true);
+        break;
+    case TTPLPageExit::NextPage:
         SelectPage(true);
         ScrollTopAndFocus(true);
+        break;
+    case TTPLPageExit::None:
+        break;
     }
 }
 

@@ -163,7 +163,6 @@ protected:
 
 private:
     QWidget *panelWidget(int panel) const;
-    int lastVisiblePage() const;
     void setButtonsVisible(bool visible);
 
     QList<TTPLCustomForm *> FDetailForms;

@@ -4,9 +4,11 @@
 #include "core/validation/nkeyprovider.h"
 #include "shell/modules/tests/shellfixture.h"
 #include "shell/templates/tpl_detail_fixed_form.h"
+#include "shell/templates/tpl_detail_fixed_page_form.h"
 #include "shell/templates/tpl_detail_grid_form.h"
 #include "shell/templates/tpl_man_page_form.h"
 #include "ui/edits/ndbctrls.h"
+#include "ui/edits/ndbvalid.h"
 #include "ui/edits/nkeyctrls.h"
 #include "ui/graphics/nbuttons.h"
 #include "ui/grids/ndbgrids.h"
@@ -16,6 +18,7 @@
 #include <QLabel>
 #include <QLayout>
 #include <QScrollArea>
+#include <QTabWidget>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -397,6 +400,69 @@ struct ContinuousFixedForm : FixedForm
     explicit ContinuousFixedForm(QWidget *owner = nullptr) : FixedForm(owner) { continuous = true; }
 };
 
+// The paged fixed detail over tfix_item: page A the parent key, page B the name (checked by
+// ValidatePage), the unit filled through FManEditUnit_ for single-unit users.
+struct PageFixedForm : TTPLDetailFixedPageForm
+{
+    TNDBEdit *EDT_PAI;
+    TNDBEdit *EDT_NOME;
+    QScrollArea *FScrollBox1;
+    int beforeApplyCalls = 0;
+    QList<int> validatedPages;
+
+    explicit PageFixedForm(QWidget *owner = nullptr) : TTPLDetailFixedPageForm(owner)
+    {
+        setWindowTitle(QStringLiteral("Itens Fixos Paginados"));
+        FQD_->SetSQL(QStringLiteral("SELECT TFIX_ITEM_PK, TFIX_PAI_FK, TFIX_NOME, "
+                                    "TFIX_UNIDADE_FK FROM TFIX_ITEM WHERE TFIX_PAI_FK = :PAI "
+                                    "ORDER BY TFIX_ITEM_PK"));
+        for (const char *name : {"TFIX_ITEM_PK", "TFIX_PAI_FK", "TFIX_UNIDADE_FK"})
+            FQD_->AddField(QLatin1String(name), TNFieldType::Integer)
+                ->SetOrigin(QStringLiteral("TFIX_ITEM.") + QLatin1String(name));
+        FQD_->AddField(QStringLiteral("TFIX_NOME"), TNFieldType::String, 20)
+            ->SetOrigin(QStringLiteral("TFIX_ITEM.TFIX_NOME"));
+        FUpdateQD.InsertSQL =
+            QStringLiteral("INSERT INTO tfix_item VALUES (:TFIX_ITEM_PK, :TFIX_PAI_FK, :TFIX_NOME, "
+                           ":TFIX_UNIDADE_FK)");
+        FKD_->KeyList().Strings() = {QStringLiteral("0=TFIX_ITEM.TFIX_ITEM_PK")};
+        auto dbEdit = [this](QWidget *parent, const char *name, const char *field) {
+            auto *edit = new TNDBEdit(parent);
+            edit->setObjectName(QLatin1String(name));
+            edit->SetDataSet(FQD_);
+            edit->SetDataField(QLatin1String(field));
+            parent->layout()->addWidget(edit);
+            return edit;
+        };
+        EDT_PAI = dbEdit(FScrollBox0->widget(), "EDT_PAI", "TFIX_PAI_FK");
+        FScrollBox1 = new TTPLScrollBox;
+        FScrollBox1->setObjectName(QStringLiteral("FScrollBox1"));
+        FPageControl->addTab(FScrollBox1, QStringLiteral("Página (B)"));
+        BindScrollBoxExit(FScrollBox1);
+        EDT_NOME = dbEdit(FScrollBox1->widget(), "EDT_NOME", "TFIX_NOME");
+        FManEditUnit_->SetDataSet(FQD_);
+        FManEditUnit_->SetDataField(QStringLiteral("TFIX_UNIDADE_FK"));
+        resize(500, 400);
+    }
+    void InitNewRecord(const QVariant &masterKey) override
+    {
+        FQD_->FieldByName(QStringLiteral("TFIX_PAI_FK"))->SetValue(masterKey);
+    }
+    void BeforeApply(TNQuery *) override { ++beforeApplyCalls; }
+    void ValidatePage(TNQuery *dataSet, int pageIndex) override
+    {
+        validatedPages << pageIndex;
+        if (pageIndex == 1 &&
+            dataSet->FieldByName(QStringLiteral("TFIX_NOME"))->AsString().isEmpty())
+            throw EAValidate(QStringLiteral("Informe o nome."), SAlertHeader, 0, EDT_NOME);
+    }
+    bool FillAuditInfo(TArchLogInfo &info) override
+    {
+        info.ObjectText = QStringLiteral("FIXO");
+        info.Module = QStringLiteral("TESTE");
+        return true;
+    }
+};
+
 class TemplateDetailFixedForm : public ShellFixture
 {
 protected:
@@ -545,4 +611,53 @@ TEST_F(TemplateDetailFixedForm, CancelledFirstInsertLeavesAnEmptyDisabledGrid)
     EXPECT_EQ(status, QStringLiteral("Consultando"));
     EXPECT_FALSE(gridEnabled);
     EXPECT_EQ(after, shown) << "Delete on no rows asks nothing";
+}
+
+TEST_F(TemplateDetailFixedForm, PagedVariantValidatesPagesAndAppliesFromTheLastPage)
+{
+    auto form = fixedForm<PageFixedForm>();
+    QStringList seen;
+    QString focusAfterPageA, focusAfterRefusal;
+    int pageAfterRefusal = -1;
+    QList<int> validatedOnRefusal;
+    open<PageFixedForm>(*form, 9, [&](PageFixedForm &f) {
+        seen << f.FStatusValueLabel->text() << QString::number(f.FPageControl->currentIndex());
+        EXPECT_FALSE(f.FManScrollBox->isVisible());
+        EXPECT_FALSE(f.FManUnitPanel_->isVisibleTo(&f)) << "single-unit user";
+        EXPECT_TRUE(f.FNextButton->isEnabled()) << "two pages";
+        // Page B's check fails: its page is shown with its control focused, nothing written.
+        click(f.FApplyButton);
+        validatedOnRefusal = f.validatedPages;
+        pageAfterRefusal = f.FPageControl->currentIndex();
+        focusAfterRefusal =
+            QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString();
+        seen << f.FStatusValueLabel->text() << rows();
+        // Enter leaving page A moves to page B.
+        f.FPageControl->setCurrentIndex(0);
+        f.EDT_PAI->setFocus();
+        QTest::keyClick(f.EDT_PAI, Qt::Key_Return);
+        QCoreApplication::processEvents();
+        focusAfterPageA =
+            QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString();
+        // Enter on the last field of the last page applies.
+        typeName(f.EDT_NOME, QStringLiteral("Paginado"));
+        presenter->answer(QStringLiteral("Sim"));
+        QTest::keyClick(f.EDT_NOME, Qt::Key_Return);
+        QCoreApplication::processEvents();
+        seen << f.FStatusValueLabel->text();
+    });
+    EXPECT_EQ(focusAfterPageA, QStringLiteral("EDT_NOME"));
+    EXPECT_EQ(validatedOnRefusal, (QList<int>{0, 1}));
+    EXPECT_EQ(pageAfterRefusal, 1);
+    EXPECT_EQ(focusAfterRefusal, QStringLiteral("EDT_NOME"));
+    EXPECT_TRUE(texts().contains(QStringLiteral("Informe o nome.")));
+    EXPECT_TRUE(texts().contains(QStringLiteral("Os dados estão corretos?")));
+    EXPECT_EQ(seen, (QStringList{QStringLiteral("Incluindo"), QStringLiteral("0"),
+                                 QStringLiteral("Incluindo"),
+                                 QStringLiteral("40:7:Quarenta:1,41:7:Usado:1"),
+                                 QStringLiteral("Consultando")}));
+    EXPECT_EQ(form->beforeApplyCalls, 0) << "the paged variant never calls BeforeApply";
+    EXPECT_EQ(rows(), QStringLiteral("40:7:Quarenta:1,41:7:Usado:1,42:9:Paginado:1"))
+        << "the single-unit user's unit came through FManEditUnit_";
+    EXPECT_EQ(audits(), QStringLiteral("I,42,FIXO"));
 }

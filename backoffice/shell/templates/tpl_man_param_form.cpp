@@ -1,0 +1,458 @@
+#include "shell/templates/tpl_man_param_form.h"
+
+#include "core/common/ni18n.h"
+#include "core/common/nprocs.h"
+#include "core/db/nsql.h"
+#include "core/validation/nkeyprovider.h"
+#include "ui/edits/nkeyctrls.h"
+#include "ui/graphics/nbuttons.h"
+#include "ui/helpers/nfocuswatch.h"
+#include "ui/helpers/nprocsui.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QShowEvent>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+QHBoxLayout *row(QWidget *panel)
+{
+    auto *layout = new QHBoxLayout(panel);
+    layout->setContentsMargins(0, 0, 0, 0);
+    return layout;
+}
+} // namespace
+
+TTPLManParamForm::TTPLManParamForm(QWidget *owner) : TTPLDataForm(owner), FMan(*this, *this)
+{
+    setObjectName(QStringLiteral("TPLManParamForm"));
+    FQM_ = ManNamed(new TNQuery(this), "FQM_");
+    FQM_->SetCachedUpdates(true);
+    FQM_->SetUpdateObject(&FUpdateQM);
+    FQA_ = ManNamed(new TNQuery(this), "FQA_");
+    FKeyUnit = ManNamed(new TNKeyProvider(this), "FKeyUnit");
+    SetupManKeyUnit(*this, *FKeyUnit, *FQA_);
+    FQU_ = ManNamed(new TNQuery(this), "FQU_");
+    // Unquoted names: a quoted alias does not match the unquoted column references here.
+    FQU_->SetSQL(
+        QStringLiteral("SELECT TUND_UNIDADE.TUND_UNIDADE_PK, TUND_UNIDADE.TUND_RAZAO_SOCIAL\n"
+                       "FROM TUND_UNIDADE TUND_UNIDADE\n"
+                       "WHERE TUND_UNIDADE.TUND_UNIDADE_PK = :TUND_UNIDADE_PK"));
+    FQU_->AddField(QStringLiteral("TUND_UNIDADE_PK"), TNFieldType::Float);
+    FQU_->AddField(QStringLiteral("TUND_RAZAO_SOCIAL"), TNFieldType::String, 50);
+
+    auto *client = static_cast<QVBoxLayout *>(FClientConteinerPanel->layout());
+
+    FButtonsPanel = ManNamed(new TNPanel(FClientConteinerPanel), "FButtonsPanel");
+    FButtonsPanel->setFixedHeight(31);
+    (new QHBoxLayout(FButtonsPanel))->setContentsMargins(2, 2, 2, 2);
+    auto button = [&](const char *name, const QString &caption, quint8 action) {
+        return ManButton(FButtonsPanel, name, caption, [this, action] { ExecuteAction(action); });
+    };
+    FCancelButton = button("FCancelButton", QStringLiteral("&Cancelar"), 5);
+    FApplyButton = button("FApplyButton", QStringLiteral("Gr&avar"), 6);
+    FSearchButton = button("FSearchButton", QStringLiteral("Cons&ultar"), 1);
+    FEditButton = button("FEditButton", QStringLiteral("&Editar"), 3);
+    FPrevButton = ManButton(FButtonsPanel, "FPrevButton", QStringLiteral("Anteri&or"),
+                            [this] { SelectPage(false); });
+    FNextButton = ManButton(FButtonsPanel, "FNextButton", QStringLiteral("Próxi&mo"),
+                            [this] { SelectPage(true); });
+    FReportButton = ManButton(FButtonsPanel, "FReportButton", QStringLiteral("&Relatório"), {});
+    static_cast<QHBoxLayout *>(FButtonsPanel->layout())->addStretch();
+    client->addWidget(FButtonsPanel);
+
+    FSearchPanel = ManPanel(FClientConteinerPanel, "FSearchPanel");
+    auto *search = new QVBoxLayout(FSearchPanel);
+    search->setContentsMargins(4, 4, 4, 4);
+    FUnitPanel = ManPanel(FSearchPanel, "FUnitPanel");
+    FUnitLabel = ManLabel(FUnitPanel, "FUnitLabel", QStringLiteral("Pesquisar Unidade"));
+    FEditUnit = ManNamed(new TNKeyEdit(FUnitPanel), "FEditUnit");
+    FEditUnit->SetEditMask(QStringLiteral("00;0; "));
+    SetupManUnitEdit(*this, *FEditUnit, FKeyUnit);
+    FEditUnit->OnValidate = nullptr; // the unit is validated by SearchRecord
+    auto *unit = row(FUnitPanel);
+    unit->addWidget(FUnitLabel);
+    unit->addWidget(FEditUnit);
+    unit->addStretch();
+    FUnitPanel->hide();
+    search->addWidget(FUnitPanel);
+    FSearchSubPanel = ManNamed(new TTPLFocusStrip(FSearchPanel), "FSearchSubPanel");
+    FSearchSubPanel->setFixedHeight(8);
+    FSearchSubPanel->OnEnter = [this] { FSearchSubPanelEnter(); };
+    FSearchPanelImage = ManLabel(FSearchSubPanel, "FSearchPanelImage", QString());
+    search->addWidget(FSearchSubPanel);
+    client->addWidget(FSearchPanel);
+
+    FDetailClientPanel = ManPanel(FClientConteinerPanel, "FDetailClientPanel");
+    auto *detailClient = new QVBoxLayout(FDetailClientPanel);
+    detailClient->setContentsMargins(0, 0, 0, 0);
+    FDetailPanel = ManPanel(FDetailClientPanel, "FDetailPanel");
+    auto *detail = row(FDetailPanel);
+    FDetailImage = ManLabel(FDetailPanel, "FDetailImage", QString());
+    FUnitNameLabel = ManLabel(FDetailPanel, "FUnitNameLabel", QString());
+    FStatusPanel = ManPanel(FDetailPanel, "FStatusPanel");
+    FStatusLabel = ManLabel(FStatusPanel, "FStatusLabel", QStringLiteral("Status:"));
+    FStatusValueLabel = ManLabel(FStatusPanel, "FStatusValueLabel", QString());
+    auto *status = row(FStatusPanel);
+    status->addWidget(FStatusLabel);
+    status->addWidget(FStatusValueLabel);
+    status->addStretch();
+    detail->addWidget(FDetailImage);
+    detail->addWidget(FUnitNameLabel);
+    detail->addWidget(FStatusPanel, 1);
+    detailClient->addWidget(FDetailPanel);
+    FPageControl = ManNamed(new QTabWidget(FDetailClientPanel), "FPageControl");
+    Tab0 = ManNamed(new QWidget, "Tab0");
+    auto *tab0 = new QVBoxLayout(Tab0);
+    tab0->setContentsMargins(0, 0, 0, 0);
+    FScrollBox0 = ManNamed(new TTPLScrollBox(Tab0), "FScrollBox0");
+    tab0->addWidget(FScrollBox0);
+    FPageControl->addTab(Tab0, QStringLiteral("Pagina"));
+    new TNFocusWatch(FScrollBox0, [this] { FScrollBox0Exit(); });
+    FPageControl->tabBar()->installEventFilter(this);
+    connect(FPageControl, &QTabWidget::currentChanged, this, [this] { FPageControlChange(); });
+    detailClient->addWidget(FPageControl, 1);
+    client->addWidget(FDetailClientPanel, 1);
+
+    FMan.Bind(*FQM_);
+    FMan.AuditKeyText = [this] { return FEditUnit->Text(); };
+    disconnect(FQM_, &TNQuery::stateChanged, this, nullptr);
+    connect(FQM_, &TNQuery::stateChanged, this, [this] { FDataSourceStateChange(); });
+    auto coreAfterOpen = FQM_->AfterOpen;
+    FQM_->AfterOpen = [this, coreAfterOpen](TNQuery &q) {
+        coreAfterOpen(q);
+        FQM_AfterOpen();
+    };
+}
+
+TTPLManParamForm::~TTPLManParamForm()
+{
+    disconnect(FQM_, nullptr, this, nullptr);
+    FQM_->AfterClose = nullptr;
+}
+
+void TTPLManParamForm::NFormCreate()
+{
+    TTPLDataForm::NFormCreate();
+    SetInstanceType(TInstanceType::itCrud);
+    FMan.Settings = TTPLManSettings();
+    FMan.Settings.AutoKeyMode = 0; // the row's key is the unit
+    FPageChanging = FMan.ApplyError = FMan.HasRecord = false;
+    FMan.Inserting = FMan.Editing = false;
+    FMan.ApplyList = {FQM_};
+    FMan.PreSQL.clear();
+    FMan.PostSQL.clear();
+    MoveToEnd(FSearchSubPanel);
+    UpdateUnitPanel();
+    if (FMan.SingleUnit)
+        SearchRecord();
+    else
+        SetMode(1);
+}
+
+void TTPLManParamForm::LoadResources()
+{
+    TTPLDataForm::LoadResources();
+    const Ti18n texts(QStringLiteral("TPL_MAN_PARAM_FORM"));
+    auto get = [&](const char *key) { return texts.Get(QLatin1String(key)); };
+    SInsert = get("SInsert");
+    SEdit = get("SEdit");
+    SBrowse = get("SBrowse");
+    SCancel = get("SCancel");
+    SAlertHeader = get("SAlertHeader");
+    SIsDataOk = get("SIsDataOk");
+    FMan.Texts.SConfirmHeader = SAlertHeader;
+    FMan.Texts.SConfirmCommit = SIsDataOk;
+    FMan.Texts.SConfirmCancel = SCancel;
+    FMan.Texts.CancelHeader = SAlertHeader;
+}
+
+void TTPLManParamForm::QueryClose(QObject *sender, bool &canClose)
+{
+    TTPLDataForm::QueryClose(sender, canClose);
+    switch (GetState()) {
+    case 0:
+        canClose = true;
+        break;
+    case 1:
+        canClose = FMan.SingleUnit;
+        if (!canClose)
+            ExecuteAction(1);
+        break;
+    default:
+        ExecuteAction(5);
+        canClose = false;
+    }
+}
+
+void TTPLManParamForm::showEvent(QShowEvent *event)
+{
+    TTPLDataForm::showEvent(event);
+    if (!event->spontaneous())
+        SetChildrenVisible(FButtonsPanel, true);
+}
+
+void TTPLManParamForm::hideEvent(QHideEvent *event)
+{
+    TTPLDataForm::hideEvent(event);
+    if (!event->spontaneous())
+        SetChildrenVisible(FButtonsPanel, false);
+}
+
+bool TTPLManParamForm::eventFilter(QObject *watched, QEvent *event)
+{
+    if (FPageControl && watched == FPageControl->tabBar() &&
+        event->type() == QEvent::MouseButtonPress)
+        FPageControlChanging();
+    return TTPLDataForm::eventFilter(watched, event);
+}
+
+// --- hooks ------------------------------------------------------------------------------------
+
+void TTPLManParamForm::ScrollTopAndFocus(bool focus)
+{
+    QScrollArea *box = GetActiveScrollBox();
+    if (!box)
+        return;
+    box->verticalScrollBar()->setValue(0);
+    box->horizontalScrollBar()->setValue(0);
+    if (focus)
+        FocusFirstEdit(box->widget());
+}
+
+void TTPLManParamForm::ExecuteAction(quint8 action)
+{
+    switch (action) {
+    case 0:
+    case 1:
+    case 3: // no existence re-check (CheckRecordExists does nothing here)
+    case 6:
+        FMan.ExecuteAction(action);
+        break;
+    case 5:
+        FMan.ActionCode = action;
+        if (!FMan.Confirm(SCancel, SAlertHeader))
+            return;
+        FQM_->Cancel();
+        if (!FMan.HasRecord) {
+            if (FMan.SingleUnit) {
+                if (auto *parent = dynamic_cast<TNForm *>(parentWidget()))
+                    parent->Close(this);
+                else
+                    close();
+            } else {
+                ExecuteAction(1);
+            }
+        }
+        break;
+    default:
+        FMan.ActionCode = action;
+    }
+}
+
+void TTPLManParamForm::SearchRecord()
+{
+    ValidateUnitAccess(FEditUnit);
+}
+
+void TTPLManParamForm::CloseRecord()
+{
+    FMan.CloseRecord();
+}
+
+void TTPLManParamForm::CloseDetails()
+{
+    FMan.CloseDetails();
+}
+
+void TTPLManParamForm::UpdateButtons()
+{
+    const int state = GetState();
+    const bool browse = state == 1, editing = state >= 2;
+    FSearchButton->setEnabled(browse && !FMan.SingleUnit);
+    FEditButton->setEnabled(browse);
+    FCancelButton->setEnabled(editing);
+    FApplyButton->setEnabled(editing);
+    const bool pages = state != 0 && FPageControl->count() > 1;
+    FPrevButton->setEnabled(pages);
+    FNextButton->setEnabled(pages);
+}
+
+void TTPLManParamForm::BeforeApply(TNQuery *dataSet)
+{
+    Q_UNUSED(dataSet);
+}
+
+void TTPLManParamForm::focusPageIfUnfocused()
+{
+    QWidget *focus = QApplication::focusWidget();
+    QScrollArea *box = GetActiveScrollBox();
+    if (box && (!focus || !box->isAncestorOf(focus)))
+        FocusFirstEdit(box->widget());
+}
+
+void TTPLManParamForm::SetMode(quint8 mode)
+{
+    const bool transition = FInTransition;
+    FInTransition = true;
+    try {
+        switch (mode) {
+        case 0:
+            FSearchPanel->hide();
+            FDetailClientPanel->show();
+            ScrollTopAndFocus(true);
+            FStatusValueLabel->setText(SInsert);
+            break;
+        case 1:
+            FDetailClientPanel->hide();
+            FSearchPanel->show();
+            if (!FMan.SingleUnit)
+                ClearEdits(FSearchPanel);
+            FocusFirstEdit(FSearchPanel);
+            break;
+        case 2:
+            FSearchPanel->hide();
+            FDetailClientPanel->show();
+            FPageControl->setCurrentIndex(0);
+            focusPageIfUnfocused();
+            FStatusValueLabel->setText(SBrowse);
+            break;
+        case 3:
+            focusPageIfUnfocused();
+            FStatusValueLabel->setText(SEdit);
+            break;
+        default:
+            break;
+        }
+    } catch (...) {
+        FInTransition = transition;
+        throw;
+    }
+    FInTransition = transition;
+    UpdateButtons();
+}
+
+bool TTPLManParamForm::FillAuditInfo(TArchLogInfo &info)
+{
+    Q_UNUSED(info);
+    return false;
+}
+
+void TTPLManParamForm::ManApplyChecks()
+{
+    // The pending text of the bound edits is written first, so that the checks see it.
+    emit FQM_->updateRecordRequested();
+    QWidget *focus = QApplication::focusWidget();
+    auto restore = [focus] {
+        if (focus)
+            focus->setFocus();
+    };
+    try {
+        BeforeApply(FQM_);
+    } catch (...) {
+        restore();
+        throw;
+    }
+    restore();
+}
+
+// --- other operations -------------------------------------------------------------------------
+
+void TTPLManParamForm::OpenEmpty(bool force)
+{
+    FMan.OpenEmpty(force);
+}
+
+void TTPLManParamForm::ShowUnitName()
+{
+    const QString unit = Trim(FEditUnit->Text());
+    if (OpenQuery(*FQU_, unit.toInt(), RaiseOpenError))
+        FUnitNameLabel->setText(
+            QStringLiteral("%1 - %2")
+                .arg(unit.toInt(), 2, 10, QLatin1Char('0'))
+                .arg(FQU_->FieldByName(QStringLiteral("TUND_RAZAO_SOCIAL"))->AsString()));
+}
+
+void TTPLManParamForm::UpdateUnitPanel()
+{
+    TInstanceUserInfo info;
+    GetInstanceUserInfo(info);
+    FMan.SingleUnit = info.SingleUnit;
+    if (FMan.SingleUnit)
+        FEditUnit->SetText(QString::number(info.UnitID));
+    FUnitPanel->setVisible(!FMan.SingleUnit);
+}
+
+void TTPLManParamForm::SelectPage(bool forward)
+{
+    SelectVisiblePage(FPageControl, forward);
+}
+
+QScrollArea *TTPLManParamForm::GetActiveScrollBox() const
+{
+    return ActivePageScrollBox(FPageControl);
+}
+
+bool TTPLManParamForm::WriteAudit(quint8 kind, const QString &keyText)
+{
+    return FMan.WriteAudit(kind, keyText);
+}
+
+// --- event handlers ---------------------------------------------------------------------------
+
+void TTPLManParamForm::FDataSourceStateChange()
+{
+    FMan.DataSourceStateChange();
+}
+
+void TTPLManParamForm::FQM_AfterOpen()
+{
+    ShowUnitName();
+    if (!FMan.HasRecord)
+        ExecuteAction(0);
+}
+
+void TTPLManParamForm::FSearchSubPanelEnter()
+{
+    if (LastKeyAdvances())
+        SearchRecord();
+    else
+        FocusActiveControl(this);
+}
+
+void TTPLManParamForm::FScrollBox0Exit()
+{
+    if (!IsNotClosing() || !isVisible())
+        return;
+    switch (PageExitStep(FPageControl, IsEnterKey(FLastKey), !FPageChanging && FQM_->IsEditing())) {
+    case TTPLPageExit::Apply:
+        ExecuteAction(6);
+        break;
+    case TTPLPageExit::Refocus:
+        ScrollTopAndFocus(true);
+        break;
+    case TTPLPageExit::NextPage:
+        SelectPage(true);
+        ScrollTopAndFocus(true);
+        break;
+    case TTPLPageExit::None:
+        break;
+    }
+}
+
+void TTPLManParamForm::FPageControlChanging()
+{
+    FPageChanging = true;
+}
+
+void TTPLManParamForm::FPageControlChange()
+{
+    // Cleared after the exit checks that the same press queued.
+    QTimer::singleShot(0, this, [this] { FPageChanging = false; });
+}
