@@ -1,5 +1,7 @@
 #include "shell/users/man_usuarios.h"
 
+#include "shell/users/man_usuarios_unidades.h"
+
 #include "core/common/ni18n.h"
 #include "core/db/ndataset.h"
 #include "core/db/nsql.h"
@@ -271,7 +273,8 @@ TManUsuarios::TManUsuarios(QWidget *owner) : TTPLManPageForm(owner)
     PNL_NOME_PROPRIETARIO =
         row(client, "PNL_NOME_PROPRIETARIO", QStringLiteral("Proprietário"), EDT_NOME_PROPRIETARIO);
 
-    BtnUnidades = ManButton(FDetailButtonsPanel, "BtnUnidades", QStringLiteral("Uni&dades"), {});
+    BtnUnidades = ManButton(FDetailButtonsPanel, "BtnUnidades", QStringLiteral("Uni&dades"),
+                            [this] { OpenUnits(); });
     BtnAcessoUsuario =
         ManButton(FDetailButtonsPanel, "BtnAcessoUsuario", QStringLiteral("Ace&ssos"), {});
     btnUsuarioEspecial =
@@ -317,6 +320,7 @@ void TManUsuarios::NFormCreate()
     GetInstanceUserInfo(instance);
     FMan.SingleUnit = instance.SingleUnit;
     Settings().AutoKeyMode = 0;
+    CreateDetail(FUnidades);
     FQM_->BeforeDelete = [this](TNQuery &) { BeforeDelete(); };
     auto inherited = FQM_->AfterInsert;
     FQM_->AfterInsert = [this, inherited](TNQuery &q) {
@@ -536,10 +540,15 @@ void TManUsuarios::BeforeApply(TNQuery *dataSet)
     const int id = FQM_->FieldByName(QStringLiteral("TSYS_USUARIO_PK"))->Value().toInt();
     if (GetState() == 3) {
         ClearSQLLists();
-        if (FMan.SingleUnit)
+        if (FMan.SingleUnit) {
             PostSQL() << InsertUnitSQL.arg(QString::number(GetConnection()->UnitID),
                                            QString::number(id));
-        // A user of several units: the links come from the unit-link detail, not written here.
+        } else if (FUnidades && FUnidades->IsEmpty()) {
+            // A user of several units: no new user without links; the detail opens instead.
+            OpenUnits();
+            ScrollTopAndFocus(true);
+            throw SilentAbort();
+        }
     } else if (GetState() == 2 && FSuper) {
         ClearSQLLists();
         const QVariant storedAdmin = FQM_->FieldByName(QStringLiteral("TSYS_ADMIN"))->OldValue();
@@ -567,6 +576,31 @@ void TManUsuarios::BeforeDelete()
     ClearSQLLists();
     for (const QString &sql : CleanUpSQL)
         PreSQL() << sql.arg(id);
+}
+
+void TManUsuarios::OpenUnits()
+{
+    if (!FUnidades || !FQM_->Active())
+        return;
+    auto field = [this](const char *name) { return FQM_->FieldByName(QLatin1String(name)); };
+    auto nameOf = [this](int user) {
+        return SelectValue(*GetDatabase(), QStringLiteral("TSYS_USUARIO"),
+                           QStringLiteral("TSYS_NOME"),
+                           QStringLiteral("TSYS_USUARIO_PK = %1").arg(user));
+    };
+    const bool record = !FQM_->IsEmpty() && GetState() != 3;
+    int owner = field("TSYS_PROPRIETARIO_FK")->Value().toInt();
+    if (!record) {
+        TUserInfo info;
+        owner = GetConnection()->GetUserInfo(FCurrentUser, info) ? info.TSYS_PROPRIETARIO_FK : 0;
+    }
+    const int sector = field("TSYS_SETOR_FK")->Value().toInt();
+    const QVariant user = field("TSYS_USUARIO_PK")->Value();
+    FUnidades->OpenDetail(user, {user.toString(), field("TSYS_NOME")->AsString(),
+                                 SelectValue(*GetDatabase(), QStringLiteral("TBAS_SETOR"),
+                                             QStringLiteral("TBAS_NOME"),
+                                             QStringLiteral("TBAS_SETOR_PK = %1").arg(sector)),
+                                 nameOf(owner)});
 }
 
 bool TManUsuarios::FillAuditInfo(TArchLogInfo &info)

@@ -14,6 +14,7 @@ class TNPanel;
 class TNQuery;
 class TNSpeedButton;
 class TNTagDBEdit;
+class TManUsuariosUnidades;
 
 // The user register: one user of the unit typed in FEditUnit, its password (typed twice), flags,
 // sector and owner; new users are linked to the current unit, deleted ones lose their links,
@@ -38,6 +39,8 @@ public:
     void ReleaseAll();
     // Refusals and clean-ups before the template deletes the shown user.
     void BeforeDelete();
+    // "Uni&dades": the unit-link detail of the shown (or new) user.
+    void OpenUnits();
 
     // Whether the current user may manage the shown user.
     bool MayManage() const;
@@ -53,6 +56,7 @@ public:
         *EDT_TSYS_PARAM_DEFAULT, *EDT_TSYS_ADMIN, *EDT_TSYS_LIBERA_SETOR, *EDT_TSYS_ACESSA_WEB;
     TNDateDBEdit *EDT_TSYS_DATA_SENHA_EXPIRA;
     TNKeyDBEdit *EDT_TSYS_SETOR_FK;
+    TManUsuariosUnidades *FUnidades = nullptr;
     TNSpeedButton *BtnUnidades, *BtnAcessoUsuario, *btnUsuarioEspecial, *BtnDesbloquearTodos,
         *btnSugestao;
 

@@ -1,14 +1,17 @@
 #include "core/db/ndataset.h"
 #include "shell/modules/tests/shellfixture.h"
 #include "shell/users/man_usuarios.h"
+#include "shell/users/man_usuarios_unidades.h"
 #include "ui/edits/nctrls.h"
 #include "ui/edits/nkeyctrls.h"
 #include "ui/edits/ntagctrls.h"
 #include "ui/forms/exceptionboundary.h"
 #include "ui/graphics/nbuttons.h"
+#include "ui/grids/ndbgrids.h"
 #include "ui/helpers/nprocsui.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -68,6 +71,8 @@ struct UsersTest : ShellFixture
         if (form.GetState() != 0)
             click(form.FSearchButton);
         showActive(form);
+        if (form.FEditUnit->Text().isEmpty()) // a multi-unit user types the unit
+            form.FEditUnit->SetText(QStringLiteral("1"));
         form.EDT_CONSULTA_USUARIO->setFocus();
         form.EDT_CONSULTA_USUARIO->SetText(QString::number(user));
         QTest::keyClick(form.EDT_CONSULTA_USUARIO, Qt::Key_Return);
@@ -236,4 +241,109 @@ TEST_F(UsersTest, OwnRecordCannotBeManaged)
     EXPECT_EQ(form->GetState(), 1);
     EXPECT_TRUE(form->FEditButton->isEnabled());
     EXPECT_TRUE(form->FDeleteButton->isEnabled());
+}
+
+namespace {
+QString links(int user)
+{
+    return ShellValue(QStringLiteral("SELECT coalesce(string_agg(tlnk_unidade_fk::text, ',' ORDER "
+                                     "BY tlnk_unidade_fk), '-') FROM tlnk_usuario_unidade WHERE "
+                                     "tlnk_usuario_fk = %1")
+                          .arg(user));
+}
+} // namespace
+
+TEST_F(UsersTest, MultiUnitInsertNeedsUnitLinksWrittenWithTheUser)
+{
+    loginAs(700, true, {1, 2});
+    auto form = openForm();
+    click(form->FNewButton);
+    fillNew(*form, 4400, QStringLiteral("segredo"), QStringLiteral("segredo"));
+    // Without links the apply opens the unit detail and writes nothing.
+    QString status;
+    presenter->push([&](QWidget &) {
+        status = form->FUnidades->FStatusValueLabel->text();
+        click(form->FUnidades->FCancelButton);
+    });
+    click(form->FApplyButton);
+    EXPECT_EQ(status, QStringLiteral("Incluindo"));
+    EXPECT_EQ(form->GetState(), 3);
+    EXPECT_EQ(ShellValue(QStringLiteral("SELECT count(*) FROM tsys_usuario WHERE "
+                                        "tsys_usuario_pk = 4400")),
+              QStringLiteral("0"));
+    // A link typed in the detail, the same unit again refused; both written by the apply.
+    QStringList seen;
+    presenter->push([&](QWidget &) {
+        TManUsuariosUnidades &d = *form->FUnidades;
+        d.EDT_TLNK_UNIDADE_FK->setFocus();
+        QTest::keyClicks(d.EDT_TLNK_UNIDADE_FK, QStringLiteral("2"));
+        presenter->answer(QStringLiteral("Sim"));
+        click(d.FApplyButton);
+        seen << d.FStatusValueLabel->text();
+        click(d.FNewButton);
+        d.EDT_TLNK_UNIDADE_FK->setFocus();
+        QTest::keyClicks(d.EDT_TLNK_UNIDADE_FK, QStringLiteral("2"));
+        const qsizetype before = presenter->records().size();
+        click(d.FApplyButton);
+        seen << texts().mid(before).join(QLatin1Char('|'));
+        click(d.FCancelButton);
+        seen << QString::number(d.FQD_->RecordCount());
+    });
+    EXPECT_FALSE(form->BtnUnidades->isEnabled()) << "off in insert";
+    click(form->FApplyButton);
+    EXPECT_EQ(seen, (QStringList{QStringLiteral("Consultando"),
+                                 QStringLiteral("O código que você está tentando inserir na "
+                                                "seleção já existe."),
+                                 QStringLiteral("1")}));
+    EXPECT_EQ(links(4400), QStringLiteral("-")) << "nothing before the master's apply";
+    presenter->answer(QStringLiteral("Sim"));
+    click(form->FApplyButton);
+    EXPECT_EQ(form->GetState(), 1) << texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(links(4400), QStringLiteral("2"));
+}
+
+TEST_F(UsersTest, UnitsOfAShownUserAreAddedOrDeletedNeverEdited)
+{
+    loginAs(700, true, {1, 2});
+    MakeShellUser(4500, QStringLiteral("senha1"), {1, 2});
+    ShellSql(QStringLiteral("UPDATE tsys_usuario SET tsys_proprietario_fk = 700, tsys_setor_fk = "
+                            "2 WHERE tsys_usuario_pk = 4500"));
+    auto form = openForm();
+    search(*form, 4500);
+    ASSERT_EQ(form->GetState(), 1) << texts().join(QLatin1Char('|')).toStdString();
+    ASSERT_TRUE(form->BtnUnidades->isEnabled());
+    QStringList header;
+    bool editable = true;
+    int deleted = 0;
+    presenter->push([&](QWidget &) {
+        TManUsuariosUnidades &d = *form->FUnidades;
+        for (QLabel *l : {d.LBL_TSYS_USUARIO_PK_A, d.LBL_TSYS_NOME_A, d.LBL_TSYS_SETOR_FK_A,
+                          d.LBL_TSYS_PROPRIETARIO_FK_A})
+            header << l->text();
+        editable = d.FEditButton->isEnabled();
+        d.FGrid->setFocus();
+        QTest::keyClick(d.FGrid, Qt::Key_Return);
+        editable = editable || d.GetState() != 1;
+        deleted = d.FQD_->FieldByName(QStringLiteral("TLNK_UNIDADE_FK"))->Value().toInt();
+        presenter->answer(QStringLiteral("Sim"));
+        QTest::keyClick(d.FGrid, Qt::Key_Delete);
+    });
+    click(form->BtnUnidades);
+    EXPECT_EQ(header, (QStringList{QStringLiteral("4500"), QStringLiteral("USUARIO 4500"),
+                                   QStringLiteral("VENDAS"), QStringLiteral("USUARIO 700")}));
+    EXPECT_FALSE(editable) << "neither the button nor Enter edits a link";
+    ASSERT_NE(deleted, 0);
+    EXPECT_EQ(links(4500), QStringLiteral("1,2")) << "nothing before the master's apply";
+    ASSERT_EQ(form->GetState(), 2) << "the master follows into edit";
+    form->EDT_CONFIRMA_SENHA->SetText(QStringLiteral("senha1"));
+    presenter->answer(QStringLiteral("Sim"));
+    click(form->FApplyButton);
+    EXPECT_EQ(links(4500), QString::number(deleted == 1 ? 2 : 1))
+        << texts().join(QLatin1Char('|')).toStdString();
+
+    // A single-unit user has no "Uni&dades".
+    loginAs(701, true);
+    auto single = openForm();
+    search(*single, 4500);
+    EXPECT_FALSE(single->BtnUnidades->isEnabled());
 }
