@@ -1,5 +1,6 @@
 #include "shell/users/man_usuarios.h"
 
+#include "shell/main/man_usuarios_acesso.h"
 #include "shell/users/man_usuarios_unidades.h"
 
 #include "core/common/ni18n.h"
@@ -275,8 +276,8 @@ TManUsuarios::TManUsuarios(QWidget *owner) : TTPLManPageForm(owner)
 
     BtnUnidades = ManButton(FDetailButtonsPanel, "BtnUnidades", QStringLiteral("Uni&dades"),
                             [this] { OpenUnits(); });
-    BtnAcessoUsuario =
-        ManButton(FDetailButtonsPanel, "BtnAcessoUsuario", QStringLiteral("Ace&ssos"), {});
+    BtnAcessoUsuario = ManButton(FDetailButtonsPanel, "BtnAcessoUsuario",
+                                 QStringLiteral("Ace&ssos"), [this] { OpenAccess(); });
     btnUsuarioEspecial =
         ManButton(FDetailButtonsPanel, "btnUsuarioEspecial", QStringLiteral("Es&pecial"), {});
     BtnDesbloquearTodos = ManButton(FDetailButtonsPanel, "BtnDesbloquearTodos",
@@ -601,6 +602,15 @@ void TManUsuarios::OpenUnits()
                                              QStringLiteral("TBAS_NOME"),
                                              QStringLiteral("TBAS_SETOR_PK = %1").arg(sector)),
                                  nameOf(owner)});
+}
+
+void TManUsuarios::OpenAccess()
+{
+    if (GetState() != 1 || !MayManage())
+        return;
+    CreateModalForm(FAcesso);
+    if (FAcesso)
+        FAcesso->ShowForUser(ShownUserID());
 }
 
 bool TManUsuarios::FillAuditInfo(TArchLogInfo &info)

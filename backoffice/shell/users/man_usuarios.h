@@ -14,6 +14,7 @@ class TNPanel;
 class TNQuery;
 class TNSpeedButton;
 class TNTagDBEdit;
+class TManUsuariosAcesso;
 class TManUsuariosUnidades;
 
 // The user register: one user of the unit typed in FEditUnit, its password (typed twice), flags,
@@ -41,6 +42,8 @@ public:
     void BeforeDelete();
     // "Uni&dades": the unit-link detail of the shown (or new) user.
     void OpenUnits();
+    // "Ace&ssos": the menu rights of the shown user.
+    void OpenAccess();
 
     // Whether the current user may manage the shown user.
     bool MayManage() const;
@@ -57,6 +60,7 @@ public:
     TNDateDBEdit *EDT_TSYS_DATA_SENHA_EXPIRA;
     TNKeyDBEdit *EDT_TSYS_SETOR_FK;
     TManUsuariosUnidades *FUnidades = nullptr;
+    TManUsuariosAcesso *FAcesso = nullptr;
     TNSpeedButton *BtnUnidades, *BtnAcessoUsuario, *btnUsuarioEspecial, *BtnDesbloquearTodos,
         *btnSugestao;
 

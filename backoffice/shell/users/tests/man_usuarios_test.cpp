@@ -1,4 +1,5 @@
 #include "core/db/ndataset.h"
+#include "shell/main/man_usuarios_acesso.h"
 #include "shell/modules/tests/shellfixture.h"
 #include "shell/users/man_usuarios.h"
 #include "shell/users/man_usuarios_unidades.h"
@@ -241,6 +242,14 @@ TEST_F(UsersTest, OwnRecordCannotBeManaged)
     EXPECT_EQ(form->GetState(), 1);
     EXPECT_TRUE(form->FEditButton->isEnabled());
     EXPECT_TRUE(form->FDeleteButton->isEnabled());
+    // Another user's "Ace&ssos" opens the rights form for him.
+    int shown = 0;
+    presenter->push([&](QWidget &w) {
+        if (auto *access = dynamic_cast<TManUsuariosAcesso *>(&w))
+            shown = access->UserID();
+    });
+    click(form->BtnAcessoUsuario);
+    EXPECT_EQ(shown, 4002);
 }
 
 namespace {
