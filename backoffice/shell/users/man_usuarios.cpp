@@ -91,21 +91,18 @@ template <class T> T *named(T *widget, const char *name)
 
 } // namespace
 
-TManUsuarios::TManUsuarios(QWidget *owner) : TTPLManPageForm(owner)
+void SetUpUserRecord(TTPLManPageForm &form, bool withDocument)
 {
-    setObjectName(QStringLiteral("ManUsuarios"));
-    setWindowTitle(QStringLiteral("Cadastro de Usuário/Acesso"));
-
     QStringList columns;
     for (const char *c : Columns)
         columns << QString::fromLatin1(c);
-    FQM_->SetSQL(QStringLiteral("SELECT %1 FROM TLNK_USUARIO_UNIDADE, TSYS_USUARIO WHERE "
-                                "TLNK_USUARIO_UNIDADE.TLNK_UNIDADE_FK = :TLNK_UNIDADE_FK AND "
-                                "TLNK_USUARIO_UNIDADE.TLNK_USUARIO_FK = :TLNK_USUARIO_FK AND "
-                                "TLNK_USUARIO_UNIDADE.TLNK_USUARIO_FK = "
-                                "TSYS_USUARIO.TSYS_USUARIO_PK")
-                     .arg(QStringLiteral("TSYS_USUARIO.") +
-                          columns.join(QStringLiteral(", TSYS_USUARIO."))));
+    form.FQM_->SetSQL(QStringLiteral("SELECT %1 FROM TLNK_USUARIO_UNIDADE, TSYS_USUARIO WHERE "
+                                     "TLNK_USUARIO_UNIDADE.TLNK_UNIDADE_FK = :TLNK_UNIDADE_FK AND "
+                                     "TLNK_USUARIO_UNIDADE.TLNK_USUARIO_FK = :TLNK_USUARIO_FK AND "
+                                     "TLNK_USUARIO_UNIDADE.TLNK_USUARIO_FK = "
+                                     "TSYS_USUARIO.TSYS_USUARIO_PK")
+                          .arg(QStringLiteral("TSYS_USUARIO.") +
+                               columns.join(QStringLiteral(", TSYS_USUARIO."))));
     for (const QString &c : std::as_const(columns)) {
         TNFieldType type = TNFieldType::String;
         int size = 1;
@@ -119,27 +116,31 @@ TManUsuarios::TManUsuarios(QWidget *owner) : TTPLManPageForm(owner)
             size = 10;
         else if (c == QLatin1String("TSYS_NUM_DOCUMENTO"))
             size = 15;
-        FQM_->AddField(c, type, type == TNFieldType::String ? size : 0)
+        form.FQM_->AddField(c, type, type == TNFieldType::String ? size : 0)
             ->SetOrigin(QStringLiteral("TSYS_USUARIO.") + c);
     }
     QStringList params, sets;
+    if (!withDocument)
+        columns.removeAll(QStringLiteral("TSYS_NUM_DOCUMENTO"));
     for (const QString &c : std::as_const(columns)) {
         params << QLatin1Char(':') + c;
         if (c != QLatin1String("TSYS_USUARIO_PK"))
             sets << c + QStringLiteral(" = :") + c;
     }
-    FUpdateQM.InsertSQL =
+    form.FUpdateQM.InsertSQL =
         QStringLiteral("insert into TSYS_USUARIO (%1) values (%2)")
             .arg(columns.join(QStringLiteral(", ")), params.join(QStringLiteral(", ")));
-    FUpdateQM.ModifySQL =
+    form.FUpdateQM.ModifySQL =
         QStringLiteral("update TSYS_USUARIO set %1 where TSYS_USUARIO_PK = :OLD_TSYS_USUARIO_PK")
             .arg(sets.join(QStringLiteral(", ")));
-    FUpdateQM.DeleteSQL =
+    form.FUpdateQM.DeleteSQL =
         QStringLiteral("delete from TSYS_USUARIO where TSYS_USUARIO_PK = :OLD_TSYS_USUARIO_PK");
-    FKM->KeyList().Strings() = {QStringLiteral("0=TSYS_USUARIO.TSYS_USUARIO_PK")};
+    form.FKM->KeyList().Strings() = {QStringLiteral("0=TSYS_USUARIO.TSYS_USUARIO_PK")};
+}
 
-    // Lookups.
-    QRY_USUARIO = named(
+TNKeyProvider *NewUserSearch(TTPLManPageForm &form, TNQuery *&query)
+{
+    query = named(
         new TNQuery(nullptr,
                     QStringLiteral("SELECT DISTINCT TLNK_USUARIO_UNIDADE.TLNK_UNIDADE_FK, "
                                    "TSYS_USUARIO.TSYS_USUARIO_PK, TSYS_USUARIO.TSYS_NOME FROM "
@@ -147,24 +148,60 @@ TManUsuarios::TManUsuarios(QWidget *owner) : TTPLManPageForm(owner)
                                    "(TLNK_USUARIO_UNIDADE.TLNK_UNIDADE_FK = :TLNK_UNIDADE_FK) AND "
                                    "(TLNK_USUARIO_UNIDADE.TLNK_USUARIO_FK = "
                                    "TSYS_USUARIO.TSYS_USUARIO_PK)"),
-                    this),
+                    &form),
         "QRY_USUARIO");
-    QRY_USUARIO->AddField(QStringLiteral("TLNK_UNIDADE_FK"), TNFieldType::Integer)
+    query->AddField(QStringLiteral("TLNK_UNIDADE_FK"), TNFieldType::Integer)
         ->SetOrigin(QStringLiteral("TLNK_USUARIO_UNIDADE.TLNK_UNIDADE_FK"));
-    QRY_USUARIO->AddField(QStringLiteral("TSYS_USUARIO_PK"), TNFieldType::Integer)
+    query->AddField(QStringLiteral("TSYS_USUARIO_PK"), TNFieldType::Integer)
         ->SetOrigin(QStringLiteral("TSYS_USUARIO.TSYS_USUARIO_PK"));
-    QRY_USUARIO->AddField(QStringLiteral("TSYS_NOME"), TNFieldType::String, 30)
+    query->AddField(QStringLiteral("TSYS_NOME"), TNFieldType::String, 30)
         ->SetOrigin(QStringLiteral("TSYS_USUARIO.TSYS_NOME"));
-    KP_USUARIO = named(new TNKeyProvider(this), "KP_USUARIO");
-    KP_USUARIO->SetQuery(QRY_USUARIO);
-    KP_USUARIO->KeyList().Strings() = {QStringLiteral("0=TSYS_USUARIO.TSYS_USUARIO_PK"),
-                                       QStringLiteral("1=TSYS_USUARIO.TSYS_NOME")};
-    KP_USUARIO->SearchField = QStringLiteral("TSYS_USUARIO_PK");
-    KP_USUARIO->InfoField = QStringLiteral("TSYS_NOME");
-    KP_USUARIO->Caption = QStringLiteral("Consulta de Usuários");
-    KP_USUARIO->OnSetParams = [this](TNKeyProvider &, TNQuery &q) {
-        q.SetParam(QStringLiteral("TLNK_UNIDADE_FK"), FEditUnit->Text().toInt());
+    auto *keys = named(new TNKeyProvider(&form), "KP_USUARIO");
+    keys->SetQuery(query);
+    keys->KeyList().Strings() = {QStringLiteral("0=TSYS_USUARIO.TSYS_USUARIO_PK"),
+                                 QStringLiteral("1=TSYS_USUARIO.TSYS_NOME")};
+    keys->SearchField = QStringLiteral("TSYS_USUARIO_PK");
+    keys->InfoField = QStringLiteral("TSYS_NOME");
+    keys->Caption = QStringLiteral("Consulta de Usuários");
+    keys->OnSetParams = [&form](TNKeyProvider &, TNQuery &q) {
+        q.SetParam(QStringLiteral("TLNK_UNIDADE_FK"), form.FEditUnit->Text().toInt());
     };
+
+    return keys;
+}
+
+void ValidateUserPassword(TTPLDataForm &form, TNEdit *password, TNEdit *confirm, bool inserting)
+{
+    const Ti18n texts(QStringLiteral("MAN_USUARIOS"));
+    form.ValidateEmpty(password);
+    RaiseValidationIf(texts.Get(QStringLiteral("SMinPassword")), password->Text().size() < 6,
+                      password);
+    if (inserting || confirm->Text().isEmpty())
+        form.ValidateEmpty(confirm);
+    RaiseValidationIf(texts.Get(QStringLiteral("SConfirmMismatch")),
+                      confirm->Text() != password->Text(), confirm);
+}
+
+void UserPasswordExit(TTPLCustomForm &form, int state, TNPanel *panel, TNEdit *confirm)
+{
+    if ((state != 2 && state != 3) || form.LastKey() == Qt::Key_Up || !form.IsNotClosing())
+        return;
+    ExpandPanels({panel}, true, false);
+    confirm->setFocus();
+}
+
+namespace {
+} // namespace
+
+TManUsuarios::TManUsuarios(QWidget *owner) : TTPLManPageForm(owner)
+{
+    setObjectName(QStringLiteral("ManUsuarios"));
+    setWindowTitle(QStringLiteral("Cadastro de Usuário/Acesso"));
+
+    SetUpUserRecord(*this, true);
+
+    // Lookups.
+    KP_USUARIO = NewUserSearch(*this, QRY_USUARIO);
 
     QRY_SETOR = named(new TNQuery(nullptr,
                                   QStringLiteral("SELECT TBAS_SETOR.TBAS_SETOR_PK, "
@@ -453,11 +490,7 @@ void TManUsuarios::SetMode(quint8 mode)
 
 void TManUsuarios::passwordExit()
 {
-    const int state = GetState();
-    if ((state != 2 && state != 3) || LastKey() == Qt::Key_Up || !IsNotClosing())
-        return;
-    ExpandPanels({PNL_CONFIRMA_SENHA}, true, false);
-    EDT_CONFIRMA_SENHA->setFocus();
+    UserPasswordExit(*this, GetState(), PNL_CONFIRMA_SENHA, EDT_CONFIRMA_SENHA);
 }
 
 void TManUsuarios::ControlChanged(QObject *sender)
@@ -509,12 +542,7 @@ void TManUsuarios::ValidatePage(TNQuery *dataSet, int pageIndex)
     }
     ValidateEmpty(EDT_TSYS_NOME);
     if (state == 2 || inserting) {
-        ValidateEmpty(EDT_TSYS_SENHA);
-        RaiseValidationIf(SMinPassword, EDT_TSYS_SENHA->Text().size() < 6, EDT_TSYS_SENHA);
-        const QString confirm = EDT_CONFIRMA_SENHA->Text();
-        if (inserting || confirm.isEmpty())
-            ValidateEmpty(EDT_CONFIRMA_SENHA);
-        RaiseValidationIf(SConfirmMismatch, confirm != EDT_TSYS_SENHA->Text(), EDT_CONFIRMA_SENHA);
+        ValidateUserPassword(*this, EDT_TSYS_SENHA, EDT_CONFIRMA_SENHA, inserting);
         if (EDT_TSYS_SENHA_EXPIRA->Text() == QLatin1String("S"))
             ValidateDate(EDT_TSYS_DATA_SENHA_EXPIRA);
     }

@@ -17,6 +17,19 @@ class TNTagDBEdit;
 class TManUsuariosAcesso;
 class TManUsuariosUnidades;
 
+class TTPLDataForm;
+
+// Shared by the user forms: the record query and update statements of TSYS_USUARIO (the update
+// statements with or without TSYS_NUM_DOCUMENTO), the key list; the search list of the users of
+// the unit typed in FEditUnit (KP_USUARIO over `query`).
+void SetUpUserRecord(TTPLManPageForm &form, bool withDocument);
+TNKeyProvider *NewUserSearch(TTPLManPageForm &form, TNQuery *&query);
+// The password rules: at least 6 characters; the confirmation required in insert (and when typed
+// in edit) and equal to the password.
+void ValidateUserPassword(TTPLDataForm &form, TNEdit *password, TNEdit *confirm, bool inserting);
+// Leaving the password edit forward while editing or inserting opens the confirmation panel.
+void UserPasswordExit(TTPLCustomForm &form, int state, TNPanel *panel, TNEdit *confirm);
+
 // The user register: one user of the unit typed in FEditUnit, its password (typed twice), flags,
 // sector and owner; new users are linked to the current unit, deleted ones lose their links,
 // rights and special accesses in the same transaction.
