@@ -27,6 +27,7 @@
 #include <QLabel>
 #include <QLayout>
 #include <QScrollArea>
+#include <QTimer>
 
 namespace {
 
@@ -188,6 +189,9 @@ void UserPasswordExit(TTPLCustomForm &form, int state, TNPanel *panel, TNEdit *c
         return;
     ExpandPanels({panel}, true, false);
     confirm->setFocus();
+    // The key that left the edit may still move the focus on (Tab's next widget): focus again
+    // once it has.
+    QTimer::singleShot(0, confirm, [confirm] { confirm->setFocus(); });
 }
 
 namespace {

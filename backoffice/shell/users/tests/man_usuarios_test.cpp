@@ -2,6 +2,7 @@
 #include "shell/main/man_usuarios_acesso.h"
 #include "shell/modules/tests/shellfixture.h"
 #include "shell/users/man_usuarios.h"
+#include "shell/users/man_usuarios_senha.h"
 #include "shell/users/man_usuarios_unidades.h"
 #include "ui/edits/nctrls.h"
 #include "ui/edits/nkeyctrls.h"
@@ -44,7 +45,9 @@ struct UsersTest : ShellFixture
     // Logs in as `user` of unit 1, administrator or not, holding the user register's right.
     void loginAs(int user, bool admin, const QList<int> &units = {1})
     {
-        MakeShellUser(user, QStringLiteral("senha1"), units, {QStringLiteral("MG_MAN_USUARIOS_")});
+        MakeShellUser(
+            user, QStringLiteral("senha1"), units,
+            {QStringLiteral("MG_MAN_USUARIOS_"), QStringLiteral("MG_MAN_USUARIOS_SENHA_")});
         ShellSql(QStringLiteral("UPDATE tsys_usuario SET tsys_admin = '%1', tsys_setor_fk = 2 "
                                 "WHERE tsys_usuario_pk = %2")
                      .arg(admin ? QStringLiteral("S") : QStringLiteral("N"))
@@ -355,4 +358,59 @@ TEST_F(UsersTest, UnitsOfAShownUserAreAddedOrDeletedNeverEdited)
     auto single = openForm();
     search(*single, 4500);
     EXPECT_FALSE(single->BtnUnidades->isEnabled());
+}
+
+TEST_F(UsersTest, PasswordChangeIsEditOnlyCheckedAndAudited)
+{
+    loginAs(700, true);
+    MakeShellUser(4600, QStringLiteral("antiga1"), {1});
+    TNForm::InitializeInternalFormID(QStringLiteral("MG_MAN_USUARIOS_SENHA_"));
+    std::unique_ptr<TManUsuariosSenha> form(NewForm<TManUsuariosSenha>());
+    TNForm::InitializeInternalFormID(QString());
+    showActive(*form);
+    form->EDT_CONSULTA_USUARIO->setFocus();
+    form->EDT_CONSULTA_USUARIO->SetText(QStringLiteral("4600"));
+    QTest::keyClick(form->EDT_CONSULTA_USUARIO, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(form->GetState(), 1) << texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_FALSE(form->FNewButton->isEnabled());
+    EXPECT_FALSE(form->FDeleteButton->isEnabled());
+    EXPECT_TRUE(form->FEditButton->isEnabled());
+    struct Case
+    {
+        QString password, message, stored;
+    };
+    for (const Case &c :
+         {Case{QStringLiteral("curta"), QStringLiteral("Senha deve ter no mínimo 6 caracteres!"),
+               QStringLiteral("antiga1")},
+          Case{QStringLiteral("novas1"), QString(), QStringLiteral("novas1")}}) {
+        SCOPED_TRACE(c.password.toStdString());
+        if (form->GetState() == 1)
+            click(form->FEditButton);
+        ASSERT_EQ(form->GetState(), 2);
+        form->EDT_TSYS_SENHA->setFocus();
+        form->EDT_TSYS_SENHA->selectAll();
+        QTest::keyClicks(form->EDT_TSYS_SENHA, c.password);
+        QTest::keyClick(form->EDT_TSYS_SENHA, Qt::Key_Tab);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(form->PNL_CONFIRMA_SENHA->isVisible());
+        EXPECT_EQ(QApplication::focusWidget(), form->EDT_CONFIRMA_SENHA)
+            << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString())
+                   .toStdString();
+        QTest::keyClicks(form->EDT_CONFIRMA_SENHA, c.password);
+        if (c.message.isEmpty())
+            presenter->answer(QStringLiteral("Sim"));
+        const qsizetype before = presenter->records().size();
+        click(form->FApplyButton);
+        EXPECT_EQ(texts().mid(before).value(0),
+                  c.message.isEmpty() ? QStringLiteral("Os dados estão corretos?") : c.message);
+        EXPECT_EQ(ShellValue(QStringLiteral("SELECT tsys_senha FROM tsys_usuario WHERE "
+                                            "tsys_usuario_pk = 4600")),
+                  c.stored);
+    }
+    EXPECT_EQ(ShellValue(QStringLiteral("SELECT string_agg(tsys_tipo || ',' || tsys_objeto || ',' "
+                                        "|| tsys_instancia || ',' || tsys_modulo, ';') FROM "
+                                        "tsys_usuario_audit")),
+              QStringLiteral("A,a Senha do usuário 4600 - USUARIO 4600,Alteração de Senha do "
+                             "Usuário,Controle do Sistema"));
 }
