@@ -1,6 +1,7 @@
 #include "shell/users/man_usuarios.h"
 
 #include "shell/main/man_usuarios_acesso.h"
+#include "shell/users/man_senhas.h"
 #include "shell/users/man_usuarios_unidades.h"
 
 #include "core/common/ni18n.h"
@@ -379,6 +380,17 @@ void TManUsuarios::NFormCreate()
         }
         EDT_TSYS_SETOR_FK->setEnabled(FSuper);
     };
+    auto keyDown = OnKeyDown;
+    OnKeyDown = [this, keyDown](int key, Qt::KeyboardModifiers shift) {
+        if (key == Qt::Key_S &&
+            (shift & (Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier)) ==
+                (Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier)) {
+            OpenPasswordKinds();
+            return;
+        }
+        if (keyDown)
+            keyDown(key, shift);
+    };
     UpdateButtons();
     BtnDesbloquearTodos->setEnabled(FSuper);
 }
@@ -643,6 +655,15 @@ void TManUsuarios::OpenAccess()
     CreateModalForm(FAcesso);
     if (FAcesso)
         FAcesso->ShowForUser(ShownUserID());
+}
+
+void TManUsuarios::OpenPasswordKinds()
+{
+    if (!FSuper)
+        return;
+    CreateModalForm(FSenhas);
+    if (FSenhas)
+        FSenhas->ShowModal();
 }
 
 bool TManUsuarios::FillAuditInfo(TArchLogInfo &info)

@@ -14,6 +14,7 @@ class TNPanel;
 class TNQuery;
 class TNSpeedButton;
 class TNTagDBEdit;
+class TManSenhas;
 class TManUsuariosAcesso;
 class TManUsuariosUnidades;
 
@@ -57,6 +58,8 @@ public:
     void OpenUnits();
     // "Ace&ssos": the menu rights of the shown user.
     void OpenAccess();
+    // Ctrl+Alt+Shift+S, super user only: the password kinds.
+    void OpenPasswordKinds();
 
     // Whether the current user may manage the shown user.
     bool MayManage() const;
@@ -74,6 +77,7 @@ public:
     TNKeyDBEdit *EDT_TSYS_SETOR_FK;
     TManUsuariosUnidades *FUnidades = nullptr;
     TManUsuariosAcesso *FAcesso = nullptr;
+    TManSenhas *FSenhas = nullptr;
     TNSpeedButton *BtnUnidades, *BtnAcessoUsuario, *btnUsuarioEspecial, *BtnDesbloquearTodos,
         *btnSugestao;
 

@@ -1,6 +1,7 @@
 #include "core/db/ndataset.h"
 #include "shell/main/man_usuarios_acesso.h"
 #include "shell/modules/tests/shellfixture.h"
+#include "shell/users/man_senhas.h"
 #include "shell/users/man_usuarios.h"
 #include "shell/users/man_usuarios_senha.h"
 #include "shell/users/man_usuarios_unidades.h"
@@ -12,9 +13,13 @@
 #include "ui/grids/ndbgrids.h"
 #include "ui/helpers/nprocsui.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QLabel>
+#include <QMenuBar>
 #include <QTest>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 
 #include <gtest/gtest.h>
 
@@ -413,4 +418,48 @@ TEST_F(UsersTest, PasswordChangeIsEditOnlyCheckedAndAudited)
                                         "tsys_usuario_audit")),
               QStringLiteral("A,a Senha do usuário 4600 - USUARIO 4600,Alteração de Senha do "
                              "Usuário,Controle do Sistema"));
+}
+
+TEST_F(UsersTest, PasswordKindsOpenOnlyForTheSuperUserWithTheChord)
+{
+    struct Case
+    {
+        int user;
+        bool opens;
+    };
+    for (const Case c : {Case{700, false}, Case{999, true}}) {
+        SCOPED_TRACE(c.user);
+        if (c.user == 999)
+            ASSERT_TRUE(LoginAs(999, 1));
+        else
+            loginAs(c.user, true);
+        auto form = openForm();
+        QStringList tree, run;
+        presenter->push([&](QWidget &w) {
+            auto *kinds = dynamic_cast<TManSenhas *>(&w);
+            if (!kinds)
+                return;
+            for (QTreeWidgetItemIterator it(kinds->TreeView); *it; ++it)
+                tree << (*it)->text(0);
+            for (QAction *a : kinds->MNU_SENHAS->findChildren<QAction *>())
+                QObject::connect(a, &QAction::triggered, [&run, a] { run << a->objectName(); });
+            QTreeWidgetItem *last = kinds->TreeView->topLevelItem(0)->child(3);
+            kinds->TreeView->setFocus();
+            kinds->TreeView->setCurrentItem(last);
+            QTest::keyClick(kinds->TreeView, Qt::Key_Return);
+        });
+        const qsizetype before = presenter->records().size();
+        form->EDT_CONSULTA_USUARIO->setFocus();
+        QTest::keyClick(form->EDT_CONSULTA_USUARIO, Qt::Key_S,
+                        Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(presenter->records().size() - before, c.opens ? 1 : 0);
+        if (!c.opens)
+            continue;
+        EXPECT_EQ(tree,
+                  (QStringList{QStringLiteral("Senhas"), QStringLiteral("Outros Movimentos"),
+                               QStringLiteral("Outros Movimentos Custo"), QStringLiteral("Pedido"),
+                               QStringLiteral("Equação de Estoque")}));
+        EXPECT_EQ(run, QStringList{QStringLiteral("TSYS_SN_EQUACAO_ESTOQUE")});
+    }
 }
