@@ -1,5 +1,9 @@
 #include "shell/users/man_usuarios.h"
 
+#include "shell/main/man_usuarios_acesso.h"
+#include "shell/users/man_senhas.h"
+#include "shell/users/man_usuarios_unidades.h"
+
 #include "core/common/ni18n.h"
 #include "core/db/ndataset.h"
 #include "core/db/nsql.h"
@@ -24,6 +28,7 @@
 #include <QLabel>
 #include <QLayout>
 #include <QScrollArea>
+#include <QTimer>
 
 namespace {
 
@@ -88,21 +93,18 @@ template <class T> T *named(T *widget, const char *name)
 
 } // namespace
 
-TManUsuarios::TManUsuarios(QWidget *owner) : TTPLManPageForm(owner)
+void SetUpUserRecord(TTPLManPageForm &form, bool withDocument)
 {
-    setObjectName(QStringLiteral("ManUsuarios"));
-    setWindowTitle(QStringLiteral("Cadastro de Usuário/Acesso"));
-
     QStringList columns;
     for (const char *c : Columns)
         columns << QString::fromLatin1(c);
-    FQM_->SetSQL(QStringLiteral("SELECT %1 FROM TLNK_USUARIO_UNIDADE, TSYS_USUARIO WHERE "
-                                "TLNK_USUARIO_UNIDADE.TLNK_UNIDADE_FK = :TLNK_UNIDADE_FK AND "
-                                "TLNK_USUARIO_UNIDADE.TLNK_USUARIO_FK = :TLNK_USUARIO_FK AND "
-                                "TLNK_USUARIO_UNIDADE.TLNK_USUARIO_FK = "
-                                "TSYS_USUARIO.TSYS_USUARIO_PK")
-                     .arg(QStringLiteral("TSYS_USUARIO.") +
-                          columns.join(QStringLiteral(", TSYS_USUARIO."))));
+    form.FQM_->SetSQL(QStringLiteral("SELECT %1 FROM TLNK_USUARIO_UNIDADE, TSYS_USUARIO WHERE "
+                                     "TLNK_USUARIO_UNIDADE.TLNK_UNIDADE_FK = :TLNK_UNIDADE_FK AND "
+                                     "TLNK_USUARIO_UNIDADE.TLNK_USUARIO_FK = :TLNK_USUARIO_FK AND "
+                                     "TLNK_USUARIO_UNIDADE.TLNK_USUARIO_FK = "
+                                     "TSYS_USUARIO.TSYS_USUARIO_PK")
+                          .arg(QStringLiteral("TSYS_USUARIO.") +
+                               columns.join(QStringLiteral(", TSYS_USUARIO."))));
     for (const QString &c : std::as_const(columns)) {
         TNFieldType type = TNFieldType::String;
         int size = 1;
@@ -116,27 +118,31 @@ TManUsuarios::TManUsuarios(QWidget *owner) : TTPLManPageForm(owner)
             size = 10;
         else if (c == QLatin1String("TSYS_NUM_DOCUMENTO"))
             size = 15;
-        FQM_->AddField(c, type, type == TNFieldType::String ? size : 0)
+        form.FQM_->AddField(c, type, type == TNFieldType::String ? size : 0)
             ->SetOrigin(QStringLiteral("TSYS_USUARIO.") + c);
     }
     QStringList params, sets;
+    if (!withDocument)
+        columns.removeAll(QStringLiteral("TSYS_NUM_DOCUMENTO"));
     for (const QString &c : std::as_const(columns)) {
         params << QLatin1Char(':') + c;
         if (c != QLatin1String("TSYS_USUARIO_PK"))
             sets << c + QStringLiteral(" = :") + c;
     }
-    FUpdateQM.InsertSQL =
+    form.FUpdateQM.InsertSQL =
         QStringLiteral("insert into TSYS_USUARIO (%1) values (%2)")
             .arg(columns.join(QStringLiteral(", ")), params.join(QStringLiteral(", ")));
-    FUpdateQM.ModifySQL =
+    form.FUpdateQM.ModifySQL =
         QStringLiteral("update TSYS_USUARIO set %1 where TSYS_USUARIO_PK = :OLD_TSYS_USUARIO_PK")
             .arg(sets.join(QStringLiteral(", ")));
-    FUpdateQM.DeleteSQL =
+    form.FUpdateQM.DeleteSQL =
         QStringLiteral("delete from TSYS_USUARIO where TSYS_USUARIO_PK = :OLD_TSYS_USUARIO_PK");
-    FKM->KeyList().Strings() = {QStringLiteral("0=TSYS_USUARIO.TSYS_USUARIO_PK")};
+    form.FKM->KeyList().Strings() = {QStringLiteral("0=TSYS_USUARIO.TSYS_USUARIO_PK")};
+}
 
-    // Lookups.
-    QRY_USUARIO = named(
+TNKeyProvider *NewUserSearch(TTPLManPageForm &form, TNQuery *&query)
+{
+    query = named(
         new TNQuery(nullptr,
                     QStringLiteral("SELECT DISTINCT TLNK_USUARIO_UNIDADE.TLNK_UNIDADE_FK, "
                                    "TSYS_USUARIO.TSYS_USUARIO_PK, TSYS_USUARIO.TSYS_NOME FROM "
@@ -144,24 +150,63 @@ TManUsuarios::TManUsuarios(QWidget *owner) : TTPLManPageForm(owner)
                                    "(TLNK_USUARIO_UNIDADE.TLNK_UNIDADE_FK = :TLNK_UNIDADE_FK) AND "
                                    "(TLNK_USUARIO_UNIDADE.TLNK_USUARIO_FK = "
                                    "TSYS_USUARIO.TSYS_USUARIO_PK)"),
-                    this),
+                    &form),
         "QRY_USUARIO");
-    QRY_USUARIO->AddField(QStringLiteral("TLNK_UNIDADE_FK"), TNFieldType::Integer)
+    query->AddField(QStringLiteral("TLNK_UNIDADE_FK"), TNFieldType::Integer)
         ->SetOrigin(QStringLiteral("TLNK_USUARIO_UNIDADE.TLNK_UNIDADE_FK"));
-    QRY_USUARIO->AddField(QStringLiteral("TSYS_USUARIO_PK"), TNFieldType::Integer)
+    query->AddField(QStringLiteral("TSYS_USUARIO_PK"), TNFieldType::Integer)
         ->SetOrigin(QStringLiteral("TSYS_USUARIO.TSYS_USUARIO_PK"));
-    QRY_USUARIO->AddField(QStringLiteral("TSYS_NOME"), TNFieldType::String, 30)
+    query->AddField(QStringLiteral("TSYS_NOME"), TNFieldType::String, 30)
         ->SetOrigin(QStringLiteral("TSYS_USUARIO.TSYS_NOME"));
-    KP_USUARIO = named(new TNKeyProvider(this), "KP_USUARIO");
-    KP_USUARIO->SetQuery(QRY_USUARIO);
-    KP_USUARIO->KeyList().Strings() = {QStringLiteral("0=TSYS_USUARIO.TSYS_USUARIO_PK"),
-                                       QStringLiteral("1=TSYS_USUARIO.TSYS_NOME")};
-    KP_USUARIO->SearchField = QStringLiteral("TSYS_USUARIO_PK");
-    KP_USUARIO->InfoField = QStringLiteral("TSYS_NOME");
-    KP_USUARIO->Caption = QStringLiteral("Consulta de Usuários");
-    KP_USUARIO->OnSetParams = [this](TNKeyProvider &, TNQuery &q) {
-        q.SetParam(QStringLiteral("TLNK_UNIDADE_FK"), FEditUnit->Text().toInt());
+    auto *keys = named(new TNKeyProvider(&form), "KP_USUARIO");
+    keys->SetQuery(query);
+    keys->KeyList().Strings() = {QStringLiteral("0=TSYS_USUARIO.TSYS_USUARIO_PK"),
+                                 QStringLiteral("1=TSYS_USUARIO.TSYS_NOME")};
+    keys->SearchField = QStringLiteral("TSYS_USUARIO_PK");
+    keys->InfoField = QStringLiteral("TSYS_NOME");
+    keys->Caption = QStringLiteral("Consulta de Usuários");
+    keys->OnSetParams = [&form](TNKeyProvider &, TNQuery &q) {
+        q.SetParam(QStringLiteral("TLNK_UNIDADE_FK"), form.FEditUnit->Text().toInt());
     };
+
+    return keys;
+}
+
+void ValidateUserPassword(TTPLDataForm &form, TNEdit *password, TNEdit *confirm, bool inserting)
+{
+    const Ti18n texts(QStringLiteral("MAN_USUARIOS"));
+    form.ValidateEmpty(password);
+    RaiseValidationIf(texts.Get(QStringLiteral("SMinPassword")), password->Text().size() < 6,
+                      password);
+    if (inserting || confirm->Text().isEmpty())
+        form.ValidateEmpty(confirm);
+    RaiseValidationIf(texts.Get(QStringLiteral("SConfirmMismatch")),
+                      confirm->Text() != password->Text(), confirm);
+}
+
+void UserPasswordExit(TTPLCustomForm &form, int state, TNPanel *panel, TNEdit *confirm)
+{
+    if ((state != 2 && state != 3) || form.LastKey() == Qt::Key_Up || !form.IsNotClosing())
+        return;
+    ExpandPanels({panel}, true, false);
+    confirm->setFocus();
+    // The key that left the edit may still move the focus on (Tab's next widget): focus again
+    // once it has.
+    QTimer::singleShot(0, confirm, [confirm] { confirm->setFocus(); });
+}
+
+namespace {
+} // namespace
+
+TManUsuarios::TManUsuarios(QWidget *owner) : TTPLManPageForm(owner)
+{
+    setObjectName(QStringLiteral("ManUsuarios"));
+    setWindowTitle(QStringLiteral("Cadastro de Usuário/Acesso"));
+
+    SetUpUserRecord(*this, true);
+
+    // Lookups.
+    KP_USUARIO = NewUserSearch(*this, QRY_USUARIO);
 
     QRY_SETOR = named(new TNQuery(nullptr,
                                   QStringLiteral("SELECT TBAS_SETOR.TBAS_SETOR_PK, "
@@ -271,9 +316,10 @@ TManUsuarios::TManUsuarios(QWidget *owner) : TTPLManPageForm(owner)
     PNL_NOME_PROPRIETARIO =
         row(client, "PNL_NOME_PROPRIETARIO", QStringLiteral("Proprietário"), EDT_NOME_PROPRIETARIO);
 
-    BtnUnidades = ManButton(FDetailButtonsPanel, "BtnUnidades", QStringLiteral("Uni&dades"), {});
-    BtnAcessoUsuario =
-        ManButton(FDetailButtonsPanel, "BtnAcessoUsuario", QStringLiteral("Ace&ssos"), {});
+    BtnUnidades = ManButton(FDetailButtonsPanel, "BtnUnidades", QStringLiteral("Uni&dades"),
+                            [this] { OpenUnits(); });
+    BtnAcessoUsuario = ManButton(FDetailButtonsPanel, "BtnAcessoUsuario",
+                                 QStringLiteral("Ace&ssos"), [this] { OpenAccess(); });
     btnUsuarioEspecial =
         ManButton(FDetailButtonsPanel, "btnUsuarioEspecial", QStringLiteral("Es&pecial"), {});
     BtnDesbloquearTodos = ManButton(FDetailButtonsPanel, "BtnDesbloquearTodos",
@@ -317,6 +363,7 @@ void TManUsuarios::NFormCreate()
     GetInstanceUserInfo(instance);
     FMan.SingleUnit = instance.SingleUnit;
     Settings().AutoKeyMode = 0;
+    CreateDetail(FUnidades);
     FQM_->BeforeDelete = [this](TNQuery &) { BeforeDelete(); };
     auto inherited = FQM_->AfterInsert;
     FQM_->AfterInsert = [this, inherited](TNQuery &q) {
@@ -332,6 +379,17 @@ void TManUsuarios::NFormCreate()
             q.FieldByName(QStringLiteral("TSYS_ADMIN"))->SetValue(QStringLiteral("N"));
         }
         EDT_TSYS_SETOR_FK->setEnabled(FSuper);
+    };
+    auto keyDown = OnKeyDown;
+    OnKeyDown = [this, keyDown](int key, Qt::KeyboardModifiers shift) {
+        if (key == Qt::Key_S &&
+            (shift & (Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier)) ==
+                (Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier)) {
+            OpenPasswordKinds();
+            return;
+        }
+        if (keyDown)
+            keyDown(key, shift);
     };
     UpdateButtons();
     BtnDesbloquearTodos->setEnabled(FSuper);
@@ -448,11 +506,7 @@ void TManUsuarios::SetMode(quint8 mode)
 
 void TManUsuarios::passwordExit()
 {
-    const int state = GetState();
-    if ((state != 2 && state != 3) || LastKey() == Qt::Key_Up || !IsNotClosing())
-        return;
-    ExpandPanels({PNL_CONFIRMA_SENHA}, true, false);
-    EDT_CONFIRMA_SENHA->setFocus();
+    UserPasswordExit(*this, GetState(), PNL_CONFIRMA_SENHA, EDT_CONFIRMA_SENHA);
 }
 
 void TManUsuarios::ControlChanged(QObject *sender)
@@ -504,12 +558,7 @@ void TManUsuarios::ValidatePage(TNQuery *dataSet, int pageIndex)
     }
     ValidateEmpty(EDT_TSYS_NOME);
     if (state == 2 || inserting) {
-        ValidateEmpty(EDT_TSYS_SENHA);
-        RaiseValidationIf(SMinPassword, EDT_TSYS_SENHA->Text().size() < 6, EDT_TSYS_SENHA);
-        const QString confirm = EDT_CONFIRMA_SENHA->Text();
-        if (inserting || confirm.isEmpty())
-            ValidateEmpty(EDT_CONFIRMA_SENHA);
-        RaiseValidationIf(SConfirmMismatch, confirm != EDT_TSYS_SENHA->Text(), EDT_CONFIRMA_SENHA);
+        ValidateUserPassword(*this, EDT_TSYS_SENHA, EDT_CONFIRMA_SENHA, inserting);
         if (EDT_TSYS_SENHA_EXPIRA->Text() == QLatin1String("S"))
             ValidateDate(EDT_TSYS_DATA_SENHA_EXPIRA);
     }
@@ -536,10 +585,15 @@ void TManUsuarios::BeforeApply(TNQuery *dataSet)
     const int id = FQM_->FieldByName(QStringLiteral("TSYS_USUARIO_PK"))->Value().toInt();
     if (GetState() == 3) {
         ClearSQLLists();
-        if (FMan.SingleUnit)
+        if (FMan.SingleUnit) {
             PostSQL() << InsertUnitSQL.arg(QString::number(GetConnection()->UnitID),
                                            QString::number(id));
-        // A user of several units: the links come from the unit-link detail, not written here.
+        } else if (FUnidades && FUnidades->IsEmpty()) {
+            // A user of several units: no new user without links; the detail opens instead.
+            OpenUnits();
+            ScrollTopAndFocus(true);
+            throw SilentAbort();
+        }
     } else if (GetState() == 2 && FSuper) {
         ClearSQLLists();
         const QVariant storedAdmin = FQM_->FieldByName(QStringLiteral("TSYS_ADMIN"))->OldValue();
@@ -567,6 +621,49 @@ void TManUsuarios::BeforeDelete()
     ClearSQLLists();
     for (const QString &sql : CleanUpSQL)
         PreSQL() << sql.arg(id);
+}
+
+void TManUsuarios::OpenUnits()
+{
+    if (!FUnidades || !FQM_->Active())
+        return;
+    auto field = [this](const char *name) { return FQM_->FieldByName(QLatin1String(name)); };
+    auto nameOf = [this](int user) {
+        return SelectValue(*GetDatabase(), QStringLiteral("TSYS_USUARIO"),
+                           QStringLiteral("TSYS_NOME"),
+                           QStringLiteral("TSYS_USUARIO_PK = %1").arg(user));
+    };
+    const bool record = !FQM_->IsEmpty() && GetState() != 3;
+    int owner = field("TSYS_PROPRIETARIO_FK")->Value().toInt();
+    if (!record) {
+        TUserInfo info;
+        owner = GetConnection()->GetUserInfo(FCurrentUser, info) ? info.TSYS_PROPRIETARIO_FK : 0;
+    }
+    const int sector = field("TSYS_SETOR_FK")->Value().toInt();
+    const QVariant user = field("TSYS_USUARIO_PK")->Value();
+    FUnidades->OpenDetail(user, {user.toString(), field("TSYS_NOME")->AsString(),
+                                 SelectValue(*GetDatabase(), QStringLiteral("TBAS_SETOR"),
+                                             QStringLiteral("TBAS_NOME"),
+                                             QStringLiteral("TBAS_SETOR_PK = %1").arg(sector)),
+                                 nameOf(owner)});
+}
+
+void TManUsuarios::OpenAccess()
+{
+    if (GetState() != 1 || !MayManage())
+        return;
+    CreateModalForm(FAcesso);
+    if (FAcesso)
+        FAcesso->ShowForUser(ShownUserID());
+}
+
+void TManUsuarios::OpenPasswordKinds()
+{
+    if (!FSuper)
+        return;
+    CreateModalForm(FSenhas);
+    if (FSenhas)
+        FSenhas->ShowModal();
 }
 
 bool TManUsuarios::FillAuditInfo(TArchLogInfo &info)

@@ -14,6 +14,22 @@ class TNPanel;
 class TNQuery;
 class TNSpeedButton;
 class TNTagDBEdit;
+class TManSenhas;
+class TManUsuariosAcesso;
+class TManUsuariosUnidades;
+
+class TTPLDataForm;
+
+// Shared by the user forms: the record query and update statements of TSYS_USUARIO (the update
+// statements with or without TSYS_NUM_DOCUMENTO), the key list; the search list of the users of
+// the unit typed in FEditUnit (KP_USUARIO over `query`).
+void SetUpUserRecord(TTPLManPageForm &form, bool withDocument);
+TNKeyProvider *NewUserSearch(TTPLManPageForm &form, TNQuery *&query);
+// The password rules: at least 6 characters; the confirmation required in insert (and when typed
+// in edit) and equal to the password.
+void ValidateUserPassword(TTPLDataForm &form, TNEdit *password, TNEdit *confirm, bool inserting);
+// Leaving the password edit forward while editing or inserting opens the confirmation panel.
+void UserPasswordExit(TTPLCustomForm &form, int state, TNPanel *panel, TNEdit *confirm);
 
 // The user register: one user of the unit typed in FEditUnit, its password (typed twice), flags,
 // sector and owner; new users are linked to the current unit, deleted ones lose their links,
@@ -38,6 +54,12 @@ public:
     void ReleaseAll();
     // Refusals and clean-ups before the template deletes the shown user.
     void BeforeDelete();
+    // "Uni&dades": the unit-link detail of the shown (or new) user.
+    void OpenUnits();
+    // "Ace&ssos": the menu rights of the shown user.
+    void OpenAccess();
+    // Ctrl+Alt+Shift+S, super user only: the password kinds.
+    void OpenPasswordKinds();
 
     // Whether the current user may manage the shown user.
     bool MayManage() const;
@@ -53,6 +75,9 @@ public:
         *EDT_TSYS_PARAM_DEFAULT, *EDT_TSYS_ADMIN, *EDT_TSYS_LIBERA_SETOR, *EDT_TSYS_ACESSA_WEB;
     TNDateDBEdit *EDT_TSYS_DATA_SENHA_EXPIRA;
     TNKeyDBEdit *EDT_TSYS_SETOR_FK;
+    TManUsuariosUnidades *FUnidades = nullptr;
+    TManUsuariosAcesso *FAcesso = nullptr;
+    TManSenhas *FSenhas = nullptr;
     TNSpeedButton *BtnUnidades, *BtnAcessoUsuario, *btnUsuarioEspecial, *BtnDesbloquearTodos,
         *btnSugestao;
 

@@ -2,9 +2,12 @@
 
 #include "shell/main/formregistry.h"
 #include "shell/users/man_usuarios.h"
+#include "shell/users/man_usuarios_senha.h"
 
 void RegisterUserForms(TFormRegistry &registry)
 {
     registry.Register(QStringLiteral("TManUsuarios"),
                       [](QWidget *owner) -> TNForm * { return new TManUsuarios(owner); });
+    registry.Register(QStringLiteral("TManUsuariosSenha"),
+                      [](QWidget *owner) -> TNForm * { return new TManUsuariosSenha(owner); });
 }

@@ -1,15 +1,25 @@
 #include "core/db/ndataset.h"
+#include "shell/main/man_usuarios_acesso.h"
 #include "shell/modules/tests/shellfixture.h"
+#include "shell/users/man_senhas.h"
 #include "shell/users/man_usuarios.h"
+#include "shell/users/man_usuarios_senha.h"
+#include "shell/users/man_usuarios_unidades.h"
 #include "ui/edits/nctrls.h"
 #include "ui/edits/nkeyctrls.h"
 #include "ui/edits/ntagctrls.h"
 #include "ui/forms/exceptionboundary.h"
 #include "ui/graphics/nbuttons.h"
+#include "ui/grids/ndbgrids.h"
 #include "ui/helpers/nprocsui.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QLabel>
+#include <QMenuBar>
 #include <QTest>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 
 #include <gtest/gtest.h>
 
@@ -40,7 +50,9 @@ struct UsersTest : ShellFixture
     // Logs in as `user` of unit 1, administrator or not, holding the user register's right.
     void loginAs(int user, bool admin, const QList<int> &units = {1})
     {
-        MakeShellUser(user, QStringLiteral("senha1"), units, {QStringLiteral("MG_MAN_USUARIOS_")});
+        MakeShellUser(
+            user, QStringLiteral("senha1"), units,
+            {QStringLiteral("MG_MAN_USUARIOS_"), QStringLiteral("MG_MAN_USUARIOS_SENHA_")});
         ShellSql(QStringLiteral("UPDATE tsys_usuario SET tsys_admin = '%1', tsys_setor_fk = 2 "
                                 "WHERE tsys_usuario_pk = %2")
                      .arg(admin ? QStringLiteral("S") : QStringLiteral("N"))
@@ -68,6 +80,8 @@ struct UsersTest : ShellFixture
         if (form.GetState() != 0)
             click(form.FSearchButton);
         showActive(form);
+        if (form.FEditUnit->Text().isEmpty()) // a multi-unit user types the unit
+            form.FEditUnit->SetText(QStringLiteral("1"));
         form.EDT_CONSULTA_USUARIO->setFocus();
         form.EDT_CONSULTA_USUARIO->SetText(QString::number(user));
         QTest::keyClick(form.EDT_CONSULTA_USUARIO, Qt::Key_Return);
@@ -236,4 +250,216 @@ TEST_F(UsersTest, OwnRecordCannotBeManaged)
     EXPECT_EQ(form->GetState(), 1);
     EXPECT_TRUE(form->FEditButton->isEnabled());
     EXPECT_TRUE(form->FDeleteButton->isEnabled());
+    // Another user's "Ace&ssos" opens the rights form for him.
+    int shown = 0;
+    presenter->push([&](QWidget &w) {
+        if (auto *access = dynamic_cast<TManUsuariosAcesso *>(&w))
+            shown = access->UserID();
+    });
+    click(form->BtnAcessoUsuario);
+    EXPECT_EQ(shown, 4002);
+}
+
+namespace {
+QString links(int user)
+{
+    return ShellValue(QStringLiteral("SELECT coalesce(string_agg(tlnk_unidade_fk::text, ',' ORDER "
+                                     "BY tlnk_unidade_fk), '-') FROM tlnk_usuario_unidade WHERE "
+                                     "tlnk_usuario_fk = %1")
+                          .arg(user));
+}
+} // namespace
+
+TEST_F(UsersTest, MultiUnitInsertNeedsUnitLinksWrittenWithTheUser)
+{
+    loginAs(700, true, {1, 2});
+    auto form = openForm();
+    click(form->FNewButton);
+    fillNew(*form, 4400, QStringLiteral("segredo"), QStringLiteral("segredo"));
+    // Without links the apply opens the unit detail and writes nothing.
+    QString status;
+    presenter->push([&](QWidget &) {
+        status = form->FUnidades->FStatusValueLabel->text();
+        click(form->FUnidades->FCancelButton);
+    });
+    click(form->FApplyButton);
+    EXPECT_EQ(status, QStringLiteral("Incluindo"));
+    EXPECT_EQ(form->GetState(), 3);
+    EXPECT_EQ(ShellValue(QStringLiteral("SELECT count(*) FROM tsys_usuario WHERE "
+                                        "tsys_usuario_pk = 4400")),
+              QStringLiteral("0"));
+    // A link typed in the detail, the same unit again refused; both written by the apply.
+    QStringList seen;
+    presenter->push([&](QWidget &) {
+        TManUsuariosUnidades &d = *form->FUnidades;
+        d.EDT_TLNK_UNIDADE_FK->setFocus();
+        QTest::keyClicks(d.EDT_TLNK_UNIDADE_FK, QStringLiteral("2"));
+        presenter->answer(QStringLiteral("Sim"));
+        click(d.FApplyButton);
+        seen << d.FStatusValueLabel->text();
+        click(d.FNewButton);
+        d.EDT_TLNK_UNIDADE_FK->setFocus();
+        QTest::keyClicks(d.EDT_TLNK_UNIDADE_FK, QStringLiteral("2"));
+        const qsizetype before = presenter->records().size();
+        click(d.FApplyButton);
+        seen << texts().mid(before).join(QLatin1Char('|'));
+        click(d.FCancelButton);
+        seen << QString::number(d.FQD_->RecordCount());
+    });
+    EXPECT_FALSE(form->BtnUnidades->isEnabled()) << "off in insert";
+    click(form->FApplyButton);
+    EXPECT_EQ(seen, (QStringList{QStringLiteral("Consultando"),
+                                 QStringLiteral("O código que você está tentando inserir na "
+                                                "seleção já existe."),
+                                 QStringLiteral("1")}));
+    EXPECT_EQ(links(4400), QStringLiteral("-")) << "nothing before the master's apply";
+    presenter->answer(QStringLiteral("Sim"));
+    click(form->FApplyButton);
+    EXPECT_EQ(form->GetState(), 1) << texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(links(4400), QStringLiteral("2"));
+}
+
+TEST_F(UsersTest, UnitsOfAShownUserAreAddedOrDeletedNeverEdited)
+{
+    loginAs(700, true, {1, 2});
+    MakeShellUser(4500, QStringLiteral("senha1"), {1, 2});
+    ShellSql(QStringLiteral("UPDATE tsys_usuario SET tsys_proprietario_fk = 700, tsys_setor_fk = "
+                            "2 WHERE tsys_usuario_pk = 4500"));
+    auto form = openForm();
+    search(*form, 4500);
+    ASSERT_EQ(form->GetState(), 1) << texts().join(QLatin1Char('|')).toStdString();
+    ASSERT_TRUE(form->BtnUnidades->isEnabled());
+    QStringList header;
+    bool editable = true;
+    int deleted = 0;
+    presenter->push([&](QWidget &) {
+        TManUsuariosUnidades &d = *form->FUnidades;
+        for (QLabel *l : {d.LBL_TSYS_USUARIO_PK_A, d.LBL_TSYS_NOME_A, d.LBL_TSYS_SETOR_FK_A,
+                          d.LBL_TSYS_PROPRIETARIO_FK_A})
+            header << l->text();
+        editable = d.FEditButton->isEnabled();
+        d.FGrid->setFocus();
+        QTest::keyClick(d.FGrid, Qt::Key_Return);
+        editable = editable || d.GetState() != 1;
+        deleted = d.FQD_->FieldByName(QStringLiteral("TLNK_UNIDADE_FK"))->Value().toInt();
+        presenter->answer(QStringLiteral("Sim"));
+        QTest::keyClick(d.FGrid, Qt::Key_Delete);
+    });
+    click(form->BtnUnidades);
+    EXPECT_EQ(header, (QStringList{QStringLiteral("4500"), QStringLiteral("USUARIO 4500"),
+                                   QStringLiteral("VENDAS"), QStringLiteral("USUARIO 700")}));
+    EXPECT_FALSE(editable) << "neither the button nor Enter edits a link";
+    ASSERT_NE(deleted, 0);
+    EXPECT_EQ(links(4500), QStringLiteral("1,2")) << "nothing before the master's apply";
+    ASSERT_EQ(form->GetState(), 2) << "the master follows into edit";
+    form->EDT_CONFIRMA_SENHA->SetText(QStringLiteral("senha1"));
+    presenter->answer(QStringLiteral("Sim"));
+    click(form->FApplyButton);
+    EXPECT_EQ(links(4500), QString::number(deleted == 1 ? 2 : 1))
+        << texts().join(QLatin1Char('|')).toStdString();
+
+    // A single-unit user has no "Uni&dades".
+    loginAs(701, true);
+    auto single = openForm();
+    search(*single, 4500);
+    EXPECT_FALSE(single->BtnUnidades->isEnabled());
+}
+
+TEST_F(UsersTest, PasswordChangeIsEditOnlyCheckedAndAudited)
+{
+    loginAs(700, true);
+    MakeShellUser(4600, QStringLiteral("antiga1"), {1});
+    TNForm::InitializeInternalFormID(QStringLiteral("MG_MAN_USUARIOS_SENHA_"));
+    std::unique_ptr<TManUsuariosSenha> form(NewForm<TManUsuariosSenha>());
+    TNForm::InitializeInternalFormID(QString());
+    showActive(*form);
+    form->EDT_CONSULTA_USUARIO->setFocus();
+    form->EDT_CONSULTA_USUARIO->SetText(QStringLiteral("4600"));
+    QTest::keyClick(form->EDT_CONSULTA_USUARIO, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(form->GetState(), 1) << texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_FALSE(form->FNewButton->isEnabled());
+    EXPECT_FALSE(form->FDeleteButton->isEnabled());
+    EXPECT_TRUE(form->FEditButton->isEnabled());
+    struct Case
+    {
+        QString password, message, stored;
+    };
+    for (const Case &c :
+         {Case{QStringLiteral("curta"), QStringLiteral("Senha deve ter no mínimo 6 caracteres!"),
+               QStringLiteral("antiga1")},
+          Case{QStringLiteral("novas1"), QString(), QStringLiteral("novas1")}}) {
+        SCOPED_TRACE(c.password.toStdString());
+        if (form->GetState() == 1)
+            click(form->FEditButton);
+        ASSERT_EQ(form->GetState(), 2);
+        form->EDT_TSYS_SENHA->setFocus();
+        form->EDT_TSYS_SENHA->selectAll();
+        QTest::keyClicks(form->EDT_TSYS_SENHA, c.password);
+        QTest::keyClick(form->EDT_TSYS_SENHA, Qt::Key_Tab);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(form->PNL_CONFIRMA_SENHA->isVisible());
+        EXPECT_EQ(QApplication::focusWidget(), form->EDT_CONFIRMA_SENHA)
+            << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString())
+                   .toStdString();
+        QTest::keyClicks(form->EDT_CONFIRMA_SENHA, c.password);
+        if (c.message.isEmpty())
+            presenter->answer(QStringLiteral("Sim"));
+        const qsizetype before = presenter->records().size();
+        click(form->FApplyButton);
+        EXPECT_EQ(texts().mid(before).value(0),
+                  c.message.isEmpty() ? QStringLiteral("Os dados estão corretos?") : c.message);
+        EXPECT_EQ(ShellValue(QStringLiteral("SELECT tsys_senha FROM tsys_usuario WHERE "
+                                            "tsys_usuario_pk = 4600")),
+                  c.stored);
+    }
+    EXPECT_EQ(ShellValue(QStringLiteral("SELECT string_agg(tsys_tipo || ',' || tsys_objeto || ',' "
+                                        "|| tsys_instancia || ',' || tsys_modulo, ';') FROM "
+                                        "tsys_usuario_audit")),
+              QStringLiteral("A,a Senha do usuário 4600 - USUARIO 4600,Alteração de Senha do "
+                             "Usuário,Controle do Sistema"));
+}
+
+TEST_F(UsersTest, PasswordKindsOpenOnlyForTheSuperUserWithTheChord)
+{
+    struct Case
+    {
+        int user;
+        bool opens;
+    };
+    for (const Case c : {Case{700, false}, Case{999, true}}) {
+        SCOPED_TRACE(c.user);
+        if (c.user == 999)
+            ASSERT_TRUE(LoginAs(999, 1));
+        else
+            loginAs(c.user, true);
+        auto form = openForm();
+        QStringList tree, run;
+        presenter->push([&](QWidget &w) {
+            auto *kinds = dynamic_cast<TManSenhas *>(&w);
+            if (!kinds)
+                return;
+            for (QTreeWidgetItemIterator it(kinds->TreeView); *it; ++it)
+                tree << (*it)->text(0);
+            for (QAction *a : kinds->MNU_SENHAS->findChildren<QAction *>())
+                QObject::connect(a, &QAction::triggered, [&run, a] { run << a->objectName(); });
+            QTreeWidgetItem *last = kinds->TreeView->topLevelItem(0)->child(3);
+            kinds->TreeView->setFocus();
+            kinds->TreeView->setCurrentItem(last);
+            QTest::keyClick(kinds->TreeView, Qt::Key_Return);
+        });
+        const qsizetype before = presenter->records().size();
+        form->EDT_CONSULTA_USUARIO->setFocus();
+        QTest::keyClick(form->EDT_CONSULTA_USUARIO, Qt::Key_S,
+                        Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(presenter->records().size() - before, c.opens ? 1 : 0);
+        if (!c.opens)
+            continue;
+        EXPECT_EQ(tree,
+                  (QStringList{QStringLiteral("Senhas"), QStringLiteral("Outros Movimentos"),
+                               QStringLiteral("Outros Movimentos Custo"), QStringLiteral("Pedido"),
+                               QStringLiteral("Equação de Estoque")}));
+        EXPECT_EQ(run, QStringList{QStringLiteral("TSYS_SN_EQUACAO_ESTOQUE")});
+    }
 }
