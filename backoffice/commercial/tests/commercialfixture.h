@@ -1,6 +1,11 @@
 #pragma once
 
+#include "commercial/commercial.h"
+#include "shell/main/formregistry.h"
 #include "shell/modules/tests/shellfixture.h"
+#include "ui/forms/nforms.h"
+
+#include <memory>
 
 #include <QString>
 #include <QStringList>
@@ -15,6 +20,22 @@ class CommercialFixture : public ShellFixture
 protected:
     void SetUp() override;
 
+    // The form registered for `className`, created (no owner) and shown active.
+    template <class F> std::unique_ptr<F> openRegistered(const QString &className)
+    {
+        TFormRegistry registry;
+        RegisterCommercialForms(registry);
+        TFormRegistry::TFactory factory = registry.Find(className);
+        if (!factory)
+            return nullptr;
+        std::unique_ptr<F> form(dynamic_cast<F *>(factory(nullptr)));
+        if (form) {
+            form->AfterConstruction();
+            form->resize(700, 500);
+            showActive(*form);
+        }
+        return form;
+    }
     // The texts of the modal windows shown so far.
     QStringList texts() const;
     static void showActive(QWidget &form);

@@ -38,15 +38,8 @@ protected:
         CommercialFixture::SetUp();
         ShellSql(QStringLiteral("DELETE FROM tfor_fornecedor WHERE tfor_fornecedor_pk >= 500 "
                                 "AND tfor_fornecedor_pk < 1000; TRUNCATE tsys_usuario_audit"));
-        TFormRegistry registry;
-        RegisterCommercialForms(registry);
-        ASSERT_TRUE(registry.Contains(QStringLiteral("TManFornecedor")));
-        TNForm *created = registry.Find(QStringLiteral("TManFornecedor"))(nullptr);
-        form.reset(dynamic_cast<TManFornecedor *>(created));
+        form = openRegistered<TManFornecedor>(QStringLiteral("TManFornecedor"));
         ASSERT_NE(form, nullptr);
-        form->AfterConstruction();
-        form->resize(700, 500);
-        showActive(*form);
     }
     void TearDown() override
     {
