@@ -1,3 +1,4 @@
+#include "commercial/commercial.h"
 #include "shell/main/formregistry.h"
 #include "shell/main/main_form.h"
 #include "shell/modules/programblock.h"
@@ -14,6 +15,7 @@ int main(int argc, char **argv)
     // The business libraries' registration functions join here as their forms arrive.
     TFormRegistry registry;
     RegisterUserForms(registry);
+    RegisterCommercialForms(registry);
     if (!RunProgramBlock(CreateDM_MAPA_REDE_PDV, [&registry]() -> QWidget * {
             auto *form = new TMainForm(&registry);
             form->AfterConstruction();

@@ -162,7 +162,14 @@ bool TDM_ACCESS::EnableMenuByRights(QAction *item, QStringList &list)
             continue;
         const int index = indexOf(list, child->objectName());
         if (index < 0) {
-            child->setEnabled(false);
+            // Not granted: the item and everything under it (a triggered sub-item of a
+            // disabled group would otherwise still open its form).
+            QList<QAction *> pending{child};
+            while (!pending.isEmpty()) {
+                QAction *action = pending.takeLast();
+                action->setEnabled(false);
+                pending << childrenOf(action);
+            }
             continue;
         }
         list.removeAt(index);

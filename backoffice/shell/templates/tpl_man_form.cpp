@@ -328,6 +328,10 @@ void TTPLManForm::NFormKeyDown(int key, Qt::KeyboardModifiers shift)
 
 void TTPLManForm::FSearchSubPanelEnter()
 {
+    // Focus that arrives while the form switches modes (the record panel hidden under the
+    // focus) is not the user leaving the search edits.
+    if (FInTransition)
+        return;
     if (LastKeyAdvances())
         SearchRecord();
     else

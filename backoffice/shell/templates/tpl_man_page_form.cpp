@@ -653,6 +653,10 @@ void TTPLManPageForm::NFormKeyDown(int key, Qt::KeyboardModifiers shift)
 
 void TTPLManPageForm::FSearchSubPanelEnter()
 {
+    // Focus that arrives while the form switches modes (the record panel hidden under the
+    // focus) is not the user leaving the search edits.
+    if (FInTransition)
+        return;
     if (LastKeyAdvances())
         SearchRecord();
     else

@@ -15,6 +15,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+
+#include <stdexcept>
 
 void ShellSql(const QString &sql)
 {
@@ -121,4 +124,23 @@ bool ShellFixture::LoginAs(int user, int unit)
 TDM_SYSTEM &ShellFixture::System() const
 {
     return *DM_SYSTEM;
+}
+
+void LoadCatalogo()
+{
+    static bool loaded = false;
+    if (loaded)
+        return;
+    QString root = qEnvironmentVariable("ZEMORA_SOURCE_DIR");
+    if (root.isEmpty())
+        root = QFileInfo(QStringLiteral(__FILE__)).absolutePath() + QStringLiteral("/../../../..");
+    QByteArray output;
+    const int rc = CentralDb::runPsql(CentralDb::instance().name(),
+                                      {QStringLiteral("-v"), QStringLiteral("ON_ERROR_STOP=1"),
+                                       QStringLiteral("-q"), QStringLiteral("-f"),
+                                       root + QStringLiteral("/testsupport/catalogo.sql")},
+                                      &output);
+    if (rc != 0)
+        throw std::runtime_error("catalogo.sql: " + output.toStdString());
+    loaded = true;
 }

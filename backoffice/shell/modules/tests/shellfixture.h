@@ -45,3 +45,7 @@ protected:
     QTemporaryDir dir;
     std::unique_ptr<Zemora::ScriptedPresenter> presenter;
 };
+
+// Loads testsupport/catalogo.sql (of ZEMORA_SOURCE_DIR, else of this source tree) into this
+// binary's central database once; the business tests' shared catalogue.
+void LoadCatalogo();

@@ -126,6 +126,7 @@ template <class Base> struct ItemForm : Base
     bool checkDigit = false;
     std::function<void(const QString &key)> onKeyGenerated;
     int existenceChecks = 0;
+    int searches = 0;
 
     explicit ItemForm(QWidget *owner = nullptr) : Base(owner)
     {
@@ -174,6 +175,7 @@ template <class Base> struct ItemForm : Base
     }
     void SearchRecord() override
     {
+        ++searches;
         Base::SearchRecord();
         OpenQuery(*this->FQM_, EDT_CODIGO->Text().toInt());
     }
@@ -438,6 +440,27 @@ TEST_F(TemplateManForm, DeleteOfAReferencedRowAndEditOfAVanishedRow)
         EXPECT_EQ(status(*form), QStringLiteral("Consultando"));
         EXPECT_EQ(form->FQM_->State(), TNDataSetState::Browse);
     }
+}
+
+TEST_F(TemplateManForm, SearchButtonAfterAnEnterSearchOpensTheSearchPanelOnly)
+{
+    // The record panel is hidden under the focus: the focus passing the search strip is no search.
+    auto man = shownForm<ManItemForm>();
+    auto page = shownForm<PageItemForm>();
+    auto check = [this](auto &form) {
+        search(form, 1234);
+        ASSERT_EQ(status(form), QStringLiteral("Consultando"));
+        ASSERT_EQ(form.searches, 1);
+        showActive(form);
+        form.EDT_NOME->setFocus();
+        click(form.FSearchButton);
+        EXPECT_EQ(form.searches, 1);
+        EXPECT_EQ(status(form), QStringLiteral("Pesquisando"));
+        EXPECT_FALSE(form.FQM_->Active());
+        EXPECT_TRUE(texts().isEmpty()) << texts().join(QLatin1Char('/')).toStdString();
+    };
+    check(*man);
+    check(*page);
 }
 
 TEST_F(TemplateManForm, ButtonsFollowStateAndPermissionMask)

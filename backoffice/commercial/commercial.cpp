@@ -1,0 +1,16 @@
+#include "commercial/commercial.h"
+
+#include "commercial/man_fornecedor.h"
+#include "commercial/man_frete_pdv.h"
+#include "commercial/man_transportadores.h"
+#include "shell/main/formregistry.h"
+
+void RegisterCommercialForms(TFormRegistry &registry)
+{
+    registry.Register(QStringLiteral("TManFornecedor"),
+                      [](QWidget *owner) -> TNForm * { return new TManFornecedor(owner); });
+    registry.Register(QStringLiteral("TManFretePDV"),
+                      [](QWidget *owner) -> TNForm * { return new TManFretePDV(owner); });
+    registry.Register(QStringLiteral("TManTransportadores"),
+                      [](QWidget *owner) -> TNForm * { return new TManTransportadores(owner); });
+}

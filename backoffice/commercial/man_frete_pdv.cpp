@@ -1,0 +1,302 @@
+#include "commercial/man_frete_pdv.h"
+
+#include "core/common/ncurrency.h"
+#include "core/db/ndataset.h"
+#include "core/db/nsql.h"
+#include "core/validation/nkeyprovider.h"
+#include "shell/modules/dm_tag.h"
+#include "ui/edits/ndbctrls.h"
+#include "ui/edits/ndbvalid.h"
+#include "ui/edits/nfloatedit.h"
+#include "ui/edits/nkeyctrls.h"
+#include "ui/edits/ntagctrls.h"
+#include "ui/graphics/nbuttons.h"
+#include "ui/grids/ndbgrids.h"
+
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLayout>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString SQL_FQM = QStringLiteral(
+    "SELECT TBAS_CODIGO_PK, TBAS_DESCRICAO, TBAS_VALOR, TBAS_ATIVO FROM TBAS_FRETE_PDV "
+    "WHERE TBAS_CODIGO_PK = :TBAS_CODIGO_PK");
+const QString SQL_INSERT = QStringLiteral(
+    "INSERT INTO TBAS_FRETE_PDV (TBAS_CODIGO_PK, TBAS_DESCRICAO, TBAS_VALOR, TBAS_ATIVO) "
+    "VALUES (:TBAS_CODIGO_PK, :TBAS_DESCRICAO, :TBAS_VALOR, :TBAS_ATIVO)");
+const QString SQL_MODIFY = QStringLiteral(
+    "UPDATE TBAS_FRETE_PDV SET TBAS_DESCRICAO = :TBAS_DESCRICAO, TBAS_ATIVO = :TBAS_ATIVO "
+    "WHERE TBAS_CODIGO_PK = :OLD_TBAS_CODIGO_PK");
+const QString SQL_CONSULTA = QStringLiteral(
+    "SELECT TBAS_CODIGO_PK, TBAS_DESCRICAO, TBAS_VALOR, "
+    "CASE WHEN TBAS_ATIVO = 'S' THEN 'SIM' ELSE 'NÃO' END AS TBAS_ATIVO FROM TBAS_FRETE_PDV");
+const QString SQL_VALIDA_VALOR =
+    QStringLiteral("SELECT COUNT(*) AS QTD FROM TBAS_FRETE_PDV WHERE TBAS_VALOR = :TBAS_VALOR");
+const QString SQL_UNIDADES = QStringLiteral(
+    "SELECT CASE WHEN EXISTS (SELECT 1 FROM TLNK_FRETE_PDV_UNIDADE L "
+    "WHERE L.TLNK_FRETE_PDV_FK_PK = :CODIGO AND L.TLNK_UNIDADE_FK_PK = U.TUND_UNIDADE_PK) "
+    "THEN '[ X ]' ELSE '[   ]' END AS SEL, U.TUND_UNIDADE_PK AS COD, U.TUND_FANTASIA, "
+    "U.TUND_CNPJ, S.LOJA_SAP_PK FROM TUND_UNIDADE U "
+    "JOIN TLOJA_SAP S ON S.LOJA_ZEMORA_UK = U.TUND_UNIDADE_PK "
+    "WHERE S.ASSINATURA IS NOT NULL ORDER BY U.TUND_UNIDADE_PK");
+// "&Marcar Todos" skips a store already linked to this freight.
+const QString SQL_PRE_INSERT =
+    QStringLiteral("SELECT 1 FROM TLNK_FRETE_PDV_UNIDADE WHERE TLNK_FRETE_PDV_FK_PK = :CODIGO "
+                   "AND TLNK_UNIDADE_FK_PK = :UNIDADE");
+
+const QString SNaoAbriu = QStringLiteral("Não foi possível abrir a manutenção.");
+const QString SValorCadastrado = QStringLiteral("O valor informado já está cadastrado.");
+const QString SMarcado = QStringLiteral("[ X ]");
+const QString SDesmarcado = QStringLiteral("[   ]");
+
+} // namespace
+
+TManFretePDV::TManFretePDV(QWidget *owner) : TTPLManForm(owner)
+{
+    setObjectName(QStringLiteral("ManFretePDV"));
+    setWindowTitle(QStringLiteral("Cadastro de Frete para o PDV"));
+
+    FQM_->SetSQL(SQL_FQM);
+    auto add = [](TNQuery &q, const char *name, TNFieldType type, int size, const QString &label) {
+        TNField *f = q.AddField(QLatin1String(name), type, size);
+        f->SetOrigin(QStringLiteral("TBAS_FRETE_PDV.") + QLatin1String(name));
+        f->SetDisplayLabel(label);
+        return f;
+    };
+    add(*FQM_, "TBAS_CODIGO_PK", TNFieldType::Integer, 0, QStringLiteral("Código"));
+    add(*FQM_, "TBAS_DESCRICAO", TNFieldType::String, 45, QStringLiteral("Descrição"));
+    add(*FQM_, "TBAS_VALOR", TNFieldType::Currency, 0, QStringLiteral("Valor"))
+        ->SetDisplayFormat(QStringLiteral(",0.00"));
+    add(*FQM_, "TBAS_ATIVO", TNFieldType::String, 1, QStringLiteral("Ativo?"));
+    FUpdateQM.InsertSQL = SQL_INSERT;
+    FUpdateQM.ModifySQL = SQL_MODIFY;
+    FKeyInfo->KeyList().Strings() = {QStringLiteral("0=TBAS_FRETE_PDV.TBAS_CODIGO_PK")};
+
+    QS_CONSULTA_FRETE_ = ManNamed(new TNQuery(nullptr, SQL_CONSULTA, this), "QS_CONSULTA_FRETE_");
+    add(*QS_CONSULTA_FRETE_, "TBAS_CODIGO_PK", TNFieldType::Integer, 0, QStringLiteral("Código"));
+    add(*QS_CONSULTA_FRETE_, "TBAS_DESCRICAO", TNFieldType::String, 45,
+        QStringLiteral("Descrição"));
+    add(*QS_CONSULTA_FRETE_, "TBAS_VALOR", TNFieldType::Currency, 0, QStringLiteral("Valor"))
+        ->SetDisplayFormat(QStringLiteral(",0.00"));
+    add(*QS_CONSULTA_FRETE_, "TBAS_ATIVO", TNFieldType::String, 3, QStringLiteral("Ativo?"));
+    KP_CONSULTA_FRETE_ = ManNamed(new TNKeyProvider(this), "KP_CONSULTA_FRETE_");
+    KP_CONSULTA_FRETE_->SetQuery(QS_CONSULTA_FRETE_);
+    KP_CONSULTA_FRETE_->KeyList().Strings() = {QStringLiteral("0=TBAS_FRETE_PDV.TBAS_CODIGO_PK"),
+                                               QStringLiteral("1=TBAS_FRETE_PDV.TBAS_DESCRICAO")};
+    KP_CONSULTA_FRETE_->SearchField = QStringLiteral("TBAS_CODIGO_PK");
+    KP_CONSULTA_FRETE_->InfoField = QStringLiteral("TBAS_DESCRICAO");
+    KP_CONSULTA_FRETE_->Caption = QStringLiteral("Consulta de Valores de Frete");
+
+    QRY_VALIDA_VALOR_ = ManNamed(new TNQuery(nullptr, SQL_VALIDA_VALOR, this), "QRY_VALIDA_VALOR_");
+    QRY_PRE_INSERT_ = ManNamed(new TNQuery(nullptr, SQL_PRE_INSERT, this), "QRY_PRE_INSERT_");
+    QRY_UNIDADES = ManNamed(new TNQuery(nullptr, SQL_UNIDADES, this), "QRY_UNIDADES");
+    auto unit = [this](const char *name, TNFieldType type, int size, const QString &label) {
+        QRY_UNIDADES->AddField(QLatin1String(name), type, size)->SetDisplayLabel(label);
+    };
+    unit("SEL", TNFieldType::String, 5, QStringLiteral("Sel."));
+    unit("COD", TNFieldType::Integer, 0, QStringLiteral("Und."));
+    unit("TUND_FANTASIA", TNFieldType::String, 60, QStringLiteral("Fantasia"));
+    unit("TUND_CNPJ", TNFieldType::String, 14, QStringLiteral("C.N.P.J."));
+    unit("LOJA_SAP_PK", TNFieldType::Integer, 0, QStringLiteral("SAP"));
+
+    // Search panel.
+    FSearchPanel->layout()->addWidget(
+        ManLabel(FSearchPanel, "LBL_CONSULTA_FRETE", QStringLiteral("Código do Frete")));
+    EDT_CONSULTA_FRETE = ManNamed(new TNKeyEdit(FSearchPanel), "EDT_CONSULTA_FRETE");
+    EDT_CONSULTA_FRETE->SetKeyProvider(KP_CONSULTA_FRETE_);
+    EDT_CONSULTA_FRETE->OnKeyPress = [this](QWidget *s, QChar &k) { TPLKeyFilterNumber(s, k); };
+    EDT_CONSULTA_FRETE->OnButtonClick = [this](QWidget *s) { TPLDataBrowseRefresh(s); };
+    EDT_CONSULTA_FRETE->OnRequestInfo = [this](QWidget *s) { TPLKeyRequestInfo(s); };
+    FSearchPanel->layout()->addWidget(EDT_CONSULTA_FRETE);
+
+    // Record panel.
+    QWidget *record = FManScrollBox->widget();
+    auto bind = [this, record](auto *edit, const char *name, const char *field,
+                               const QString &caption) {
+        record->layout()->addWidget(ManLabel(record, "", caption));
+        edit->setObjectName(QLatin1String(name));
+        edit->SetDataSet(FQM_);
+        edit->SetDataField(QLatin1String(field));
+        edit->OnBeforeExit = [this](QWidget *s, bool &v) { TPLBeforeExit(s, v); };
+        record->layout()->addWidget(edit);
+        return edit;
+    };
+    EDT_TBAS_CODIGO_PK = bind(new TNDBEdit(record), "EDT_TBAS_CODIGO_PK", "TBAS_CODIGO_PK",
+                              QStringLiteral("Código"));
+    EDT_TBAS_DESCRICAO = bind(new TNDBEdit(record), "EDT_TBAS_DESCRICAO", "TBAS_DESCRICAO",
+                              QStringLiteral("Descrição"));
+    EDT_TBAS_DESCRICAO->OnValidate = [this](QWidget *s) { TPLValidateEmpty(s); };
+    EDT_TBAS_VALOR =
+        bind(new TNFloatDBEdit(record), "EDT_TBAS_VALOR", "TBAS_VALOR", QStringLiteral("Valor"));
+    EDT_TBAS_VALOR->OnValidate = [this](QWidget *s) { ValidateValor(s); };
+    EDT_TBAS_ATIVO =
+        bind(new TNTagDBEdit(record), "EDT_TBAS_ATIVO", "TBAS_ATIVO", QStringLiteral("Ativo"));
+    if (DM_TAG)
+        EDT_TBAS_ATIVO->SetTagProvider(DM_TAG->TAG_SIM_NAO);
+    EDT_TBAS_ATIVO->OnValidate = [this](QWidget *s) { TPLValidateTag(s); };
+    EDT_TBAS_ATIVO->OnButtonClick = [this](QWidget *s) { TPLTagSelect(s); };
+    EDT_TBAS_ATIVO->OnRequestInfo = [this](QWidget *s) { TPLTagRequestInfo(s); };
+
+    // Store panel (browse only).
+    PNL_SELECAO_UNIDADES = ManPanel(FClientConteinerPanel, "PNL_SELECAO_UNIDADES");
+    auto *stores = new QVBoxLayout(PNL_SELECAO_UNIDADES);
+    stores->addWidget(ManLabel(PNL_SELECAO_UNIDADES, "LBL_SELECAO_UNIDADES",
+                               QStringLiteral("Seleção de Unidades")));
+    auto *bar = ManPanel(PNL_SELECAO_UNIDADES, "PNL_BOTOES_UNIDADES");
+    bar->setLayout(new QHBoxLayout);
+    BtnMarcarTodos = ManButton(bar, "BtnMarcarTodos", QStringLiteral("&Marcar Todos"),
+                               [this] { BtnMarcarTodosClick(); });
+    BtnDesmarcarTodos = ManButton(bar, "BtnDesmarcarTodos", QStringLiteral("&Desmarcar Todos"),
+                                  [this] { BtnDesmarcarTodosClick(); });
+    stores->addWidget(bar);
+    GRD_UNIDADES = ManNamed(new TNDBGrid(PNL_SELECAO_UNIDADES), "GRD_UNIDADES");
+    GRD_UNIDADES->SetDataSet(QRY_UNIDADES);
+    GRD_UNIDADES->installEventFilter(this);
+    connect(GRD_UNIDADES, &QAbstractItemView::clicked, this, [this](const QModelIndex &index) {
+        TNField *field = GRD_UNIDADES->ColumnField(index.column());
+        if (field && field->FieldName().compare(QLatin1String("SEL"), Qt::CaseInsensitive) == 0)
+            ToggleUnidade();
+        else
+            LoadUnidades();
+    });
+    stores->addWidget(GRD_UNIDADES, 1);
+    FClientConteinerPanel->layout()->addWidget(PNL_SELECAO_UNIDADES);
+}
+
+void TManFretePDV::NFormCreate()
+{
+    Settings().UnitScoped = false;
+    TTPLManForm::NFormCreate();
+    Settings().PermissionMask = 3; // new and edit
+    // After the template's handlers: the store list follows the record.
+    for (TNQuery::Event *event : {&FQM_->AfterOpen, &FQM_->AfterPost}) {
+        const TNQuery::Event inherited = *event;
+        *event = [this, inherited](TNQuery &q) {
+            if (inherited)
+                inherited(q);
+            LoadUnidades();
+        };
+    }
+}
+
+int TManFretePDV::freightCode() const
+{
+    return FQM_->Active() ? FQM_->FieldByName(QStringLiteral("TBAS_CODIGO_PK"))->AsInteger() : 0;
+}
+
+void TManFretePDV::SearchRecord()
+{
+    TTPLManForm::SearchRecord();
+    bool ok = false;
+    const int code = EDT_CONSULTA_FRETE->Text().trimmed().toInt(&ok);
+    RaiseValidationIf(SNaoAbriu, !ok || !OpenQuery(*FQM_, code), EDT_CONSULTA_FRETE);
+}
+
+void TManFretePDV::UpdateButtons()
+{
+    TTPLManForm::UpdateButtons();
+    FPrintButton->setEnabled(false);
+    PNL_SELECAO_UNIDADES->setVisible(GetState() == 1);
+    EDT_TBAS_VALOR->setEnabled(FQM_->State() == TNDataSetState::Insert);
+}
+
+void TManFretePDV::ValidateValor(QWidget *edit)
+{
+    TPLForceValidateEmpty(edit);
+    if (FQM_->State() != TNDataSetState::Insert)
+        return;
+    const TCurrency amount = EDT_TBAS_VALOR->GetCurrencyValue();
+    QRY_VALIDA_VALOR_->Close();
+    QRY_VALIDA_VALOR_->SetParam(QStringLiteral("TBAS_VALOR"), QVariant::fromValue(amount));
+    QRY_VALIDA_VALOR_->Open();
+    const int count = QRY_VALIDA_VALOR_->Fields(0)->AsInteger();
+    QRY_VALIDA_VALOR_->Close();
+    RaiseValidationIf(SValorCadastrado, count > 0, edit);
+}
+
+void TManFretePDV::BeforeApply(TNQuery *dataSet)
+{
+    TTPLManForm::BeforeApply(dataSet);
+    TPLForceValidateEmpty(EDT_TBAS_DESCRICAO);
+    ValidateValor(EDT_TBAS_VALOR);
+    TPLForceValidateTag(EDT_TBAS_ATIVO);
+}
+
+bool TManFretePDV::FillAuditInfo(TArchLogInfo &info)
+{
+    info.ObjectText = QStringLiteral("Frete PDV");
+    info.Module = QStringLiteral("Faturamento");
+    info.Instance = windowTitle();
+    return true;
+}
+
+void TManFretePDV::LoadUnidades()
+{
+    QRY_UNIDADES->Close();
+    QRY_UNIDADES->SetParam(QStringLiteral("CODIGO"), freightCode());
+    QRY_UNIDADES->Open();
+    QRY_UNIDADES->First();
+}
+
+void TManFretePDV::setLink(bool linked)
+{
+    const QString code = QString::number(freightCode());
+    const QString unit =
+        QString::number(QRY_UNIDADES->FieldByName(QStringLiteral("COD"))->AsInteger());
+    const QString sql =
+        linked ? QStringLiteral("insert into TLNK_FRETE_PDV_UNIDADE(TLNK_FRETE_PDV_FK_PK, "
+                                "TLNK_UNIDADE_FK_PK) values(%1, %2)")
+                     .arg(code, unit)
+               : QStringLiteral("delete from TLNK_FRETE_PDV_UNIDADE where TLNK_FRETE_PDV_FK_PK "
+                                "= %1 and TLNK_UNIDADE_FK_PK = %2")
+                     .arg(code, unit);
+    ExecuteSQL(*GetDatabase(), sql); // a failure is rolled back; the reloaded list shows it
+}
+
+void TManFretePDV::ToggleUnidade()
+{
+    if (GetState() != 1 || !QRY_UNIDADES->Active() || QRY_UNIDADES->IsEmpty())
+        return;
+    setLink(QRY_UNIDADES->FieldByName(QStringLiteral("SEL"))->AsString() != SMarcado);
+    LoadUnidades();
+}
+
+void TManFretePDV::BtnMarcarTodosClick()
+{
+    if (GetState() != 1 || !QRY_UNIDADES->Active())
+        return;
+    for (QRY_UNIDADES->First(); !QRY_UNIDADES->Eof(); QRY_UNIDADES->Next()) {
+        const QVariantList params{freightCode(),
+                                  QRY_UNIDADES->FieldByName(QStringLiteral("COD"))->AsInteger()};
+        const bool linked = OpenQuery(*QRY_PRE_INSERT_, params);
+        QRY_PRE_INSERT_->Close();
+        if (!linked)
+            setLink(true);
+    }
+    LoadUnidades();
+}
+
+void TManFretePDV::BtnDesmarcarTodosClick()
+{
+    if (GetState() != 1 || !QRY_UNIDADES->Active())
+        return;
+    for (QRY_UNIDADES->First(); !QRY_UNIDADES->Eof(); QRY_UNIDADES->Next())
+        setLink(false);
+    LoadUnidades();
+}
+
+bool TManFretePDV::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == GRD_UNIDADES && event->type() == QEvent::KeyPress) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+            ToggleUnidade();
+            return true;
+        }
+        if (!key->text().isEmpty() && key->text().at(0).isPrint())
+            LoadUnidades();
+    }
+    return TTPLManForm::eventFilter(watched, event);
+}

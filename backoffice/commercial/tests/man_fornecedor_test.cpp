@@ -1,0 +1,207 @@
+#include "commercial/commercial.h"
+#include "commercial/man_fornecedor.h"
+#include "commercial/tests/commercialfixture.h"
+#include "core/db/ndataset.h"
+#include "core/validation/nkeyprovider.h"
+#include "shell/main/formregistry.h"
+#include "ui/edits/ndbctrls.h"
+#include "ui/edits/nkeyctrls.h"
+#include "ui/graphics/nbuttons.h"
+
+#include <QFile>
+#include <QLabel>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+#include <ostream>
+
+void PrintTo(const QString &text, std::ostream *os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
+
+namespace {
+
+const QString SUnique = QStringLiteral("O código informado já existe. Informe outro código.");
+const QString SCannotDelete =
+    QStringLiteral("Este registro já está sendo usado pelo sistema e não pode ser excluído.");
+const QString SFinalizada = QStringLiteral("Importação finalizada!");
+const QString SFormato =
+    QStringLiteral("Arquivo não corresponde ao formato esperado ou informações já existem.");
+
+class ManFornecedorTest : public CommercialFixture
+{
+protected:
+    void SetUp() override
+    {
+        CommercialFixture::SetUp();
+        ShellSql(QStringLiteral("DELETE FROM tfor_fornecedor WHERE tfor_fornecedor_pk >= 500 "
+                                "AND tfor_fornecedor_pk < 1000; TRUNCATE tsys_usuario_audit"));
+        form = openRegistered<TManFornecedor>(QStringLiteral("TManFornecedor"));
+        ASSERT_NE(form, nullptr);
+    }
+    void TearDown() override
+    {
+        form.reset();
+        CommercialFixture::TearDown();
+    }
+    QString status() const { return form->FStatusValueLabel->text(); }
+    void search(const QString &code)
+    {
+        if (form->GetState() != 0)
+            click(form->FSearchButton);
+        showActive(*form);
+        typeInto(form->EDT_CONSULTA_FORNECEDOR, code);
+        QTest::keyClick(form->EDT_CONSULTA_FORNECEDOR, Qt::Key_Return);
+        QCoreApplication::processEvents();
+    }
+    QString supplier(int code) const
+    {
+        return ShellValue(QStringLiteral("SELECT tfor_nome_razao || '|' || tfor_fantasia || '|' "
+                                         "|| tfor_num_documento FROM tfor_fornecedor "
+                                         "WHERE tfor_fornecedor_pk = %1")
+                              .arg(code));
+    }
+    QString writeFile(const QByteArray &bytes)
+    {
+        const QString name = files.filePath(QStringLiteral("f%1.txt").arg(++fileCount));
+        QFile f(name);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        return name;
+    }
+    std::unique_ptr<TManFornecedor> form;
+    QTemporaryDir files;
+    int fileCount = 0;
+};
+
+QByteArray header()
+{
+    QByteArray h;
+    for (int i = 1; i <= 8; ++i)
+        h += "CABECALHO " + QByteArray::number(i) + "|x|\r\n";
+    return h;
+}
+
+} // namespace
+
+TEST_F(ManFornecedorTest, InsertChecksInOrderAndNoAudit)
+{
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("Cadastro de Fornecedor"));
+    EXPECT_EQ(form->KP_FORNECEDOR_->Caption, QStringLiteral("Consulta de Forncedor"));
+    EXPECT_EQ(form->EDT_CONSULTA_FORNECEDOR->MaxLength(), 10);
+    EXPECT_EQ(status(), QStringLiteral("Pesquisando"));
+    click(form->FNewButton);
+    ASSERT_EQ(status(), QStringLiteral("Incluindo"));
+    EXPECT_TRUE(form->EDT_TFOR_FORNECEDOR_PK->isEnabled()) << "the code is typed";
+
+    struct Case
+    {
+        QString code, name, fantasy, document, message;
+    };
+    const Case cases[] = {
+        {QStringLiteral("100"), QStringLiteral("X"), QStringLiteral("Y"),
+         QStringLiteral("60701190000104"), SUnique},
+        {QStringLiteral("501"), QStringLiteral("x"), QStringLiteral("y"),
+         QStringLiteral("60701190000105"), QStringLiteral("CNPJ inválido!")},
+        {QStringLiteral("501"), QStringLiteral("x"), QStringLiteral("y"),
+         QStringLiteral("11444777000161"), QStringLiteral("CNPJ já cadastrado!")},
+    };
+    for (const Case &c : cases) {
+        typeInto(form->EDT_TFOR_FORNECEDOR_PK, c.code);
+        typeInto(form->EDT_TFOR_NOME_RAZAO, c.name);
+        typeInto(form->EDT_TFOR_FANTASIA, c.fantasy);
+        typeInto(form->EDT_TFOR_NUM_DOCUMENTO, c.document);
+        presenter->answer(QStringLiteral("Sim"));
+        click(form->FApplyButton);
+        EXPECT_EQ(texts().last(), c.message) << c.code.toStdString();
+        EXPECT_EQ(status(), QStringLiteral("Incluindo"));
+        EXPECT_EQ(ShellValue(QStringLiteral("SELECT count(*) FROM tfor_fornecedor WHERE "
+                                            "tfor_fornecedor_pk >= 500 AND "
+                                            "tfor_fornecedor_pk < 1000")),
+                  QStringLiteral("0"));
+    }
+    EXPECT_EQ(form->focusWidget(), form->EDT_TFOR_NUM_DOCUMENTO);
+
+    typeInto(form->EDT_TFOR_NUM_DOCUMENTO, QStringLiteral("33000167000101"));
+    presenter->answer(QStringLiteral("Sim"));
+    click(form->FApplyButton);
+    EXPECT_EQ(status(), QStringLiteral("Consultando"));
+    EXPECT_EQ(supplier(501), QStringLiteral("X|Y|33000167000101")) << "upper case";
+
+    // Editing does not compare the document with the other suppliers.
+    click(form->FEditButton);
+    typeInto(form->EDT_TFOR_NUM_DOCUMENTO, QStringLiteral("11444777000161"));
+    presenter->answer(QStringLiteral("Sim"));
+    click(form->FApplyButton);
+    EXPECT_EQ(supplier(501), QStringLiteral("X|Y|11444777000161"));
+    EXPECT_EQ(ShellValue(QStringLiteral("SELECT count(*) FROM tsys_usuario_audit")),
+              QStringLiteral("0"));
+}
+
+TEST_F(ManFornecedorTest, FiveDigitCodeOpensAndAReferencedSupplierIsNotDeleted)
+{
+    search(QStringLiteral("12345"));
+    ASSERT_EQ(status(), QStringLiteral("Consultando"));
+    EXPECT_EQ(form->EDT_TFOR_NOME_RAZAO->Text(), QStringLiteral("COMERCIAL GAMA LTDA"));
+
+    search(QStringLiteral("200")); // a carrier points to it
+    ASSERT_EQ(status(), QStringLiteral("Consultando"));
+    presenter->answer(QStringLiteral("Sim"));
+    click(form->FDeleteButton);
+    EXPECT_EQ(texts().last(), SCannotDelete);
+    EXPECT_EQ(supplier(200), QStringLiteral("INDUSTRIA BETA SA|BETA|04252011000110"));
+
+    search(QStringLiteral("999"));
+    EXPECT_EQ(texts().last(), QStringLiteral("Não foi possível abrir a manutenção"));
+}
+
+TEST_F(ManFornecedorTest, Import)
+{
+    struct Case
+    {
+        const char *name;
+        QByteArray body;
+        QStringList messages;
+        QStringList rows; // suppliers 500-999 afterwards
+    };
+    const QStringList finalOnly{SFinalizada};
+    const Case cases[] = {
+        {"lines after the header, a repeated code, then a bad code",
+         header() + "|501|ACME LTDA|ACME|11222333000181|\r\n|501|OUTRA|O|1|\n"
+                    "|abc|X|Y|Z|\r|502|B|B|1|\r\n",
+         {SFinalizada, SFormato},
+         {QStringLiteral("501|ACME LTDA|ACME|11222333000181")}},
+        {"only the header", header(), finalOnly, {}},
+        {"a quote in the code", header() + "|1'1|X|Y|Z|\r\n", {SFinalizada, SFormato}, {}},
+        {"a line without bars ends the walk; Windows-1252, quotes and blanks kept",
+         header() + "|503| JO\xC3O  D'ARC  |S\xC3O|1|\nFIM\n|504|X|Y|Z|\n",
+         finalOnly,
+         {QStringLiteral("503|JOÃO  D'ARC|SÃO|1")}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ShellSql(QStringLiteral("DELETE FROM tfor_fornecedor WHERE tfor_fornecedor_pk >= 500 "
+                                "AND tfor_fornecedor_pk < 1000"));
+        const qsizetype shown = presenter->records().size();
+        presenter->pushFileName(writeFile(c.body));
+        click(form->BtnImportar);
+        EXPECT_EQ(texts().mid(shown), c.messages);
+        EXPECT_EQ(ShellValue(QStringLiteral(
+                      "SELECT string_agg(tfor_fornecedor_pk || '|' || tfor_nome_razao || '|' || "
+                      "tfor_fantasia || '|' || tfor_num_documento, ';' ORDER BY 1) FROM "
+                      "tfor_fornecedor WHERE tfor_fornecedor_pk >= 500 AND "
+                      "tfor_fornecedor_pk < 1000")),
+                  c.rows.join(QLatin1Char(';')));
+    }
+    EXPECT_EQ(ShellValue(QStringLiteral("SELECT count(*) FROM tfor_fornecedor")),
+              QStringLiteral("4"))
+        << "nothing else changed";
+
+    // Cancelling the file dialog ends the handler silently.
+    const qsizetype shown = presenter->records().size();
+    presenter->pushFileName(QString());
+    click(form->BtnImportar);
+    EXPECT_EQ(presenter->records().size(), shown);
+}

@@ -1,0 +1,18 @@
+-- Commercial registers: suppliers (shared by every store).
+
+CREATE TABLE tfor_fornecedor (
+    tfor_fornecedor_pk     bigint      NOT NULL,
+    tfor_nome_razao        varchar(50) NOT NULL,
+    tfor_fantasia          varchar(30) NOT NULL,
+    tfor_num_documento     varchar(15) NOT NULL,
+    tfor_inscr_estadual    varchar(20),
+    tfor_tipo_pessoa       varchar(1),
+    tfor_cidade_cep_fk     varchar(8),
+    tfor_endereco          varchar(40),
+    tfor_bairro            varchar(20),
+    tfor_fone_ddd          varchar(4),
+    tfor_fone_prefixo      varchar(4),
+    tfor_fone_final        varchar(5),
+    CONSTRAINT pk_tfor_fornecedor PRIMARY KEY (tfor_fornecedor_pk)
+);
+CREATE INDEX ix_tfor_fornecedor_documento ON tfor_fornecedor (tfor_num_documento);
