@@ -82,15 +82,6 @@ void TListener::Deleted()
 
 // --- TTPLCustomDetailForm ---------------------------------------------------------------------
 
-namespace {
-QHBoxLayout *row(QWidget *panel)
-{
-    auto *layout = new QHBoxLayout(panel);
-    layout->setContentsMargins(0, 0, 0, 0);
-    return layout;
-}
-} // namespace
-
 TTPLCustomDetailForm::TTPLCustomDetailForm(QWidget *owner)
     : TTPLDataForm(owner), FListener(*(FKD = new TNKeyProvider(this)))
 {
@@ -106,10 +97,7 @@ TTPLCustomDetailForm::TTPLCustomDetailForm(QWidget *owner)
 
     auto *client = static_cast<QVBoxLayout *>(FClientConteinerPanel->layout());
 
-    FButtonsPanel = ManNamed(new TNPanel(FClientConteinerPanel), "FButtonsPanel");
-    FButtonsPanel->setFixedHeight(31);
-    auto *buttons = new QHBoxLayout(FButtonsPanel);
-    buttons->setContentsMargins(2, 2, 2, 2);
+    FButtonsPanel = ManButtonsPanel(FClientConteinerPanel);
     auto button = [&](const char *name, const QString &caption, quint8 action) {
         return ManButton(FButtonsPanel, name, caption, [this, action] { ExecuteAction(action); });
     };
@@ -118,44 +106,25 @@ TTPLCustomDetailForm::TTPLCustomDetailForm(QWidget *owner)
     FDeleteButton = button("FDeleteButton", QStringLiteral("E&xcluir"), 3);
     FCancelButton = button("FCancelButton", QStringLiteral("&Cancelar"), 4);
     FApplyButton = button("FApplyButton", QStringLiteral("&Aplicar"), 5);
-    buttons->addStretch();
+    static_cast<QHBoxLayout *>(FButtonsPanel->layout())->addStretch();
     client->addWidget(FButtonsPanel);
 
-    FHeaderConteinerPanel = ManPanel(FClientConteinerPanel, "FHeaderConteinerPanel");
-    auto *header = row(FHeaderConteinerPanel);
-    header->setSizeConstraint(QLayout::SetMinimumSize);
-    FImage = ManLabel(FHeaderConteinerPanel, "FImage", QString());
-    FHeaderInfoPanel = ManPanel(FHeaderConteinerPanel, "FHeaderInfoPanel");
-    FHeaderValuePanel = ManPanel(FHeaderConteinerPanel, "FHeaderValuePanel");
-    header->addWidget(FImage);
-    header->addWidget(FHeaderInfoPanel);
-    header->addWidget(FHeaderValuePanel, 1);
-    FHeaderConteinerPanel->setEnabled(false);
+    const TTPLManHeader header = ManHeaderPanel(FClientConteinerPanel);
+    FHeaderConteinerPanel = header.Container;
+    FImage = header.Image;
+    FHeaderInfoPanel = header.Info;
+    FHeaderValuePanel = header.Value;
+    FHeaderConteinerPanel->layout()->setSizeConstraint(QLayout::SetMinimumSize);
     client->addWidget(FHeaderConteinerPanel);
 
-    FStatusPanel = ManNamed(new TTPLFocusStrip(FClientConteinerPanel), "FStatusPanel");
-    auto *status = new QHBoxLayout(FStatusPanel);
-    status->setContentsMargins(4, 2, 4, 2);
-    FStatusLabel = ManLabel(FStatusPanel, "FStatusLabel", QStringLiteral("Status:"));
-    FStatusValueLabel = ManLabel(FStatusPanel, "FStatusValueLabel", QString());
-    status->addWidget(FStatusLabel);
-    status->addWidget(FStatusValueLabel);
-    status->addStretch();
-    FStatusPanel->OnEnter = [this] { FStatusPanelEnter(); };
+    FStatusPanel = ManStatusStrip(FClientConteinerPanel, FStatusLabel, FStatusValueLabel,
+                                  [this] { FStatusPanelEnter(); });
     client->addWidget(FStatusPanel);
 
-    FManScrollBox = ManNamed(new TTPLScrollBox(FClientConteinerPanel), "FManScrollBox");
-    QWidget *record = FManScrollBox->widget();
-    record->setObjectName(QStringLiteral("FManScrollBoxClient"));
-    FManUnitPanel = ManPanel(record, "FManUnitPanel");
-    FManUnitLabel = ManLabel(FManUnitPanel, "FManUnitLabel", QStringLiteral("Pesquisar Unidade"));
-    FManEditUnit = ManNamed(new TNKeyDBEdit(FManUnitPanel), "FManEditUnit");
-    SetupManUnitEdit(*this, *FManEditUnit, FKeyUnit);
-    auto *manUnit = row(FManUnitPanel);
-    manUnit->addWidget(FManUnitLabel);
-    manUnit->addWidget(FManEditUnit);
-    manUnit->addStretch();
-    record->layout()->addWidget(FManUnitPanel);
+    FManScrollBox = ManRecordScrollBox(FClientConteinerPanel);
+    FManEditUnit = ManRecordUnitRow(*this, FManScrollBox->widget(), kManUnitRow,
+                                    QStringLiteral("Pesquisar Unidade"), FKeyUnit, FManUnitPanel,
+                                    FManUnitLabel);
     client->addWidget(FManScrollBox, 1);
 
     FQD_->BeforeInsert = [this](TNQuery &) { FQD_BeforeInsert(); };

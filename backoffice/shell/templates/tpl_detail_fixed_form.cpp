@@ -17,15 +17,6 @@
 #include <QShowEvent>
 #include <QVBoxLayout>
 
-namespace {
-QHBoxLayout *row(QWidget *panel)
-{
-    auto *layout = new QHBoxLayout(panel);
-    layout->setContentsMargins(0, 0, 0, 0);
-    return layout;
-}
-} // namespace
-
 TTPLDetailFixedForm::TTPLDetailFixedForm(QWidget *owner) : TTPLDataForm(owner), FMan(*this, *this)
 {
     setObjectName(QStringLiteral("TPLDetailFixedForm"));
@@ -41,10 +32,7 @@ TTPLDetailFixedForm::TTPLDetailFixedForm(QWidget *owner) : TTPLDataForm(owner), 
 
     auto *client = static_cast<QVBoxLayout *>(FClientConteinerPanel->layout());
 
-    FButtonsPanel = ManNamed(new TNPanel(FClientConteinerPanel), "FButtonsPanel");
-    FButtonsPanel->setFixedHeight(31);
-    auto *buttons = new QHBoxLayout(FButtonsPanel);
-    buttons->setContentsMargins(2, 2, 2, 2);
+    FButtonsPanel = ManButtonsPanel(FClientConteinerPanel);
     auto button = [&](const char *name, const QString &caption, quint8 action) {
         return ManButton(FButtonsPanel, name, caption, [this, action] { ExecuteAction(action); });
     };
@@ -54,43 +42,24 @@ TTPLDetailFixedForm::TTPLDetailFixedForm(QWidget *owner) : TTPLDataForm(owner), 
     FCancelButton = button("FCancelButton", QStringLiteral("&Cancelar"), 4);
     FApplyButton = button("FApplyButton", QStringLiteral("Gr&avar"), 5);
     FPrintButton = ManButton(FButtonsPanel, "FPrintButton", QStringLiteral("&Relatório"), {});
-    buttons->addStretch();
+    static_cast<QHBoxLayout *>(FButtonsPanel->layout())->addStretch();
     client->addWidget(FButtonsPanel);
 
-    FHeaderConteinerPanel = ManPanel(FClientConteinerPanel, "FHeaderConteinerPanel");
-    auto *header = row(FHeaderConteinerPanel);
-    FImage = ManLabel(FHeaderConteinerPanel, "FImage", QString());
-    FHeaderInfoPanel = ManPanel(FHeaderConteinerPanel, "FHeaderInfoPanel");
-    FHeaderValuePanel = ManPanel(FHeaderConteinerPanel, "FHeaderValuePanel");
-    header->addWidget(FImage);
-    header->addWidget(FHeaderInfoPanel);
-    header->addWidget(FHeaderValuePanel, 1);
-    FHeaderConteinerPanel->setEnabled(false);
+    const TTPLManHeader header = ManHeaderPanel(FClientConteinerPanel);
+    FHeaderConteinerPanel = header.Container;
+    FImage = header.Image;
+    FHeaderInfoPanel = header.Info;
+    FHeaderValuePanel = header.Value;
     client->addWidget(FHeaderConteinerPanel);
 
-    FStatusPanel = ManNamed(new TTPLFocusStrip(FClientConteinerPanel), "FStatusPanel");
-    auto *status = new QHBoxLayout(FStatusPanel);
-    status->setContentsMargins(4, 2, 4, 2);
-    FStatusLabel = ManLabel(FStatusPanel, "FStatusLabel", QStringLiteral("Status:"));
-    FStatusValueLabel = ManLabel(FStatusPanel, "FStatusValueLabel", QString());
-    status->addWidget(FStatusLabel);
-    status->addWidget(FStatusValueLabel);
-    status->addStretch();
-    FStatusPanel->OnEnter = [this] { FStatusPanelEnter(); };
+    FStatusPanel = ManStatusStrip(FClientConteinerPanel, FStatusLabel, FStatusValueLabel,
+                                  [this] { FStatusPanelEnter(); });
     client->addWidget(FStatusPanel);
 
-    FManScrollBox = ManNamed(new TTPLScrollBox(FClientConteinerPanel), "FManScrollBox");
-    QWidget *record = FManScrollBox->widget();
-    record->setObjectName(QStringLiteral("FManScrollBoxClient"));
-    FManUnitPanel = ManPanel(record, "FManUnitPanel");
-    FManUnitLabel = ManLabel(FManUnitPanel, "FManUnitLabel", QStringLiteral("Pesquisar Unidade"));
-    FManEditUnit = ManNamed(new TNKeyDBEdit(FManUnitPanel), "FManEditUnit");
-    SetupManUnitEdit(*this, *FManEditUnit, FKeyUnit);
-    auto *manUnit = row(FManUnitPanel);
-    manUnit->addWidget(FManUnitLabel);
-    manUnit->addWidget(FManEditUnit);
-    manUnit->addStretch();
-    record->layout()->addWidget(FManUnitPanel);
+    FManScrollBox = ManRecordScrollBox(FClientConteinerPanel);
+    FManEditUnit = ManRecordUnitRow(*this, FManScrollBox->widget(), kManUnitRow,
+                                    QStringLiteral("Pesquisar Unidade"), FKeyUnit, FManUnitPanel,
+                                    FManUnitLabel);
     client->addWidget(FManScrollBox, 1);
 
     FGridBevel = ManNamed(new QFrame(FClientConteinerPanel), "FGridBevel");

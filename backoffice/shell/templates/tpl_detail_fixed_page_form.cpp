@@ -43,18 +43,10 @@ TTPLDetailFixedPageForm::TTPLDetailFixedPageForm(QWidget *owner) : TTPLDetailFix
     tab0->addWidget(FBBevel);
     tab0->addWidget(FScrollBox0, 1);
     FPageControl->addTab(FTab0, QStringLiteral("Página (A)"));
-    FManUnitPanel_ = ManPanel(FScrollBox0->widget(), "FManUnitPanel_");
-    FManUnitLabel_ =
-        ManLabel(FManUnitPanel_, "FManUnitLabel_", QStringLiteral("Pesquisar Unidade"));
-    FManEditUnit_ = ManNamed(new TNKeyDBEdit(FManUnitPanel_), "FManEditUnit_");
-    SetupManUnitEdit(*this, *FManEditUnit_, FKeyUnit);
+    FManEditUnit_ = ManRecordUnitRow(
+        *this, FScrollBox0->widget(), {"FManUnitPanel_", "FManUnitLabel_", "FManEditUnit_"},
+        QStringLiteral("Pesquisar Unidade"), FKeyUnit, FManUnitPanel_, FManUnitLabel_);
     FManEditUnit_->setToolTip(QStringLiteral("Código da Unidade de Negócio"));
-    auto *unit = new QHBoxLayout(FManUnitPanel_);
-    unit->setContentsMargins(0, 0, 0, 0);
-    unit->addWidget(FManUnitLabel_);
-    unit->addWidget(FManEditUnit_);
-    unit->addStretch();
-    FScrollBox0->widget()->layout()->addWidget(FManUnitPanel_);
     // The page control takes the record's place, above the grid.
     auto *client = static_cast<QVBoxLayout *>(FClientConteinerPanel->layout());
     client->insertWidget(client->indexOf(FManScrollBox) + 1, FPageControl, 1);

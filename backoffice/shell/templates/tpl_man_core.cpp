@@ -15,6 +15,7 @@
 #include "ui/graphics/nbuttons.h"
 #include "ui/helpers/nprocsui.h"
 
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLayout>
@@ -495,4 +496,95 @@ TNSpeedButton *ManButton(TNPanel *bar, const char *name, const QString &caption,
     if (onClick)
         QObject::connect(b, &QAbstractButton::clicked, bar, std::move(onClick));
     return b;
+}
+
+TNPanel *ManButtonsPanel(QWidget *parent)
+{
+    auto *panel = ManNamed(new TNPanel(parent), "FButtonsPanel");
+    panel->setFixedHeight(31);
+    (new QHBoxLayout(panel))->setContentsMargins(2, 2, 2, 2);
+    return panel;
+}
+
+namespace {
+QHBoxLayout *ManRow(QWidget *panel, const QMargins &margins)
+{
+    auto *layout = new QHBoxLayout(panel);
+    layout->setContentsMargins(margins);
+    return layout;
+}
+
+template <class Edit>
+Edit *ManUnitRow(TTPLDataForm &form, QWidget *parent, const TTPLUnitRow &names,
+                 const QString &caption, const QString &editMask, TNKeyProvider *provider,
+                 TNPanel *&panel, QLabel *&label)
+{
+    panel = ManPanel(parent, names.Panel);
+    label = ManLabel(panel, names.Label, caption);
+    auto *edit = ManNamed(new Edit(panel), names.Edit);
+    if (!editMask.isEmpty())
+        edit->SetEditMask(editMask);
+    SetupManUnitEdit(form, *edit, provider);
+    QHBoxLayout *row = ManRow(panel, QMargins());
+    row->addWidget(label);
+    row->addWidget(edit);
+    row->addStretch();
+    parent->layout()->addWidget(panel);
+    return edit;
+}
+} // namespace
+
+TTPLManHeader ManHeaderPanel(QWidget *parent)
+{
+    TTPLManHeader h;
+    h.Container = ManPanel(parent, "FHeaderConteinerPanel");
+    QHBoxLayout *row = ManRow(h.Container, QMargins());
+    h.Image = ManLabel(h.Container, "FImage", QString());
+    h.Info = ManPanel(h.Container, "FHeaderInfoPanel");
+    h.Value = ManPanel(h.Container, "FHeaderValuePanel");
+    row->addWidget(h.Image);
+    row->addWidget(h.Info);
+    row->addWidget(h.Value, 1);
+    h.Container->setEnabled(false);
+    return h;
+}
+
+void ManStatusLabels(TNPanel *panel, const QMargins &margins, QLabel *&label, QLabel *&value)
+{
+    QHBoxLayout *row = ManRow(panel, margins);
+    label = ManLabel(panel, "FStatusLabel", QStringLiteral("Status:"));
+    value = ManLabel(panel, "FStatusValueLabel", QString());
+    row->addWidget(label);
+    row->addWidget(value);
+    row->addStretch();
+}
+
+TTPLFocusStrip *ManStatusStrip(QWidget *parent, QLabel *&label, QLabel *&value,
+                               std::function<void()> onEnter)
+{
+    auto *strip = ManNamed(new TTPLFocusStrip(parent), "FStatusPanel");
+    ManStatusLabels(strip, QMargins(4, 2, 4, 2), label, value);
+    strip->OnEnter = std::move(onEnter);
+    return strip;
+}
+
+TTPLScrollBox *ManRecordScrollBox(QWidget *parent)
+{
+    auto *box = ManNamed(new TTPLScrollBox(parent), "FManScrollBox");
+    box->widget()->setObjectName(QStringLiteral("FManScrollBoxClient"));
+    return box;
+}
+
+TNKeyEdit *ManSearchUnitRow(TTPLDataForm &form, QWidget *parent, const TTPLUnitRow &names,
+                            const QString &caption, const QString &editMask,
+                            TNKeyProvider *provider, TNPanel *&panel, QLabel *&label)
+{
+    return ManUnitRow<TNKeyEdit>(form, parent, names, caption, editMask, provider, panel, label);
+}
+
+TNKeyDBEdit *ManRecordUnitRow(TTPLDataForm &form, QWidget *parent, const TTPLUnitRow &names,
+                              const QString &caption, TNKeyProvider *provider, TNPanel *&panel,
+                              QLabel *&label)
+{
+    return ManUnitRow<TNKeyDBEdit>(form, parent, names, caption, QString(), provider, panel, label);
 }

@@ -10,8 +10,12 @@
 
 #include <functional>
 
+class QHBoxLayout;
 class QLabel;
+class QMargins;
 class QTabWidget;
+class TNKeyDBEdit;
+class TNKeyEdit;
 class TNKeyProvider;
 class TNLineEdit;
 class TNQuery;
@@ -191,3 +195,42 @@ QLabel *ManLabel(QWidget *parent, const char *name, const QString &text);
 // A button of the button bar (its layout): flat, never focused, clicks run `onClick` when given.
 TNSpeedButton *ManButton(TNPanel *bar, const char *name, const QString &caption,
                          std::function<void()> onClick);
+
+// The button bar "FButtonsPanel": a panel of fixed height with a row layout for ManButton.
+TNPanel *ManButtonsPanel(QWidget *parent);
+
+// The header of the detail templates: image, info and value panels side by side in a disabled
+// container.
+struct TTPLManHeader
+{
+    TNPanel *Container = nullptr; // FHeaderConteinerPanel
+    QLabel *Image = nullptr;      // FImage
+    TNPanel *Info = nullptr;      // FHeaderInfoPanel
+    TNPanel *Value = nullptr;     // FHeaderValuePanel
+};
+TTPLManHeader ManHeaderPanel(QWidget *parent);
+
+// Fills `panel` with the status caption "FStatusLabel" and the value "FStatusValueLabel" in a
+// row with `margins`.
+void ManStatusLabels(TNPanel *panel, const QMargins &margins, QLabel *&label, QLabel *&value);
+// The focusable status strip "FStatusPanel" of the record templates; entering it runs `onEnter`.
+TTPLFocusStrip *ManStatusStrip(QWidget *parent, QLabel *&label, QLabel *&value,
+                               std::function<void()> onEnter);
+
+// The record scroll box "FManScrollBox" (its client "FManScrollBoxClient").
+TTPLScrollBox *ManRecordScrollBox(QWidget *parent);
+
+// A unit row added to `parent`'s layout: a flat panel with the caption label and the unit edit,
+// set up by SetupManUnitEdit (after `editMask`, when given).
+struct TTPLUnitRow
+{
+    const char *Panel, *Label, *Edit; // object names
+};
+inline constexpr TTPLUnitRow kSearchUnitRow{"FUnitPanel", "FUnitLabel", "FEditUnit"};
+inline constexpr TTPLUnitRow kManUnitRow{"FManUnitPanel", "FManUnitLabel", "FManEditUnit"};
+TNKeyEdit *ManSearchUnitRow(TTPLDataForm &form, QWidget *parent, const TTPLUnitRow &names,
+                            const QString &caption, const QString &editMask,
+                            TNKeyProvider *provider, TNPanel *&panel, QLabel *&label);
+TNKeyDBEdit *ManRecordUnitRow(TTPLDataForm &form, QWidget *parent, const TTPLUnitRow &names,
+                              const QString &caption, TNKeyProvider *provider, TNPanel *&panel,
+                              QLabel *&label);

@@ -30,10 +30,7 @@ TTPLManForm::TTPLManForm(QWidget *owner) : TTPLDataForm(owner), FMan(*this, *thi
 
     auto *client = static_cast<QVBoxLayout *>(FClientConteinerPanel->layout());
 
-    FButtonsPanel = ManNamed(new TNPanel(FClientConteinerPanel), "FButtonsPanel");
-    FButtonsPanel->setFixedHeight(31);
-    auto *buttons = new QHBoxLayout(FButtonsPanel);
-    buttons->setContentsMargins(2, 2, 2, 2);
+    FButtonsPanel = ManButtonsPanel(FClientConteinerPanel);
     auto button = [&](const char *name, const QString &caption, quint8 action) {
         return ManButton(FButtonsPanel, name, caption, [this, action] { ExecuteAction(action); });
     };
@@ -44,7 +41,7 @@ TTPLManForm::TTPLManForm(QWidget *owner) : TTPLDataForm(owner), FMan(*this, *thi
     FApplyButton = button("FApplyButton", QStringLiteral("Gr&avar"), 6);
     FSearchButton = button("FSearchButton", QStringLiteral("Cons&ultar"), 1);
     FPrintButton = ManButton(FButtonsPanel, "FPrintButton", QStringLiteral("&Relatório"), {});
-    buttons->addStretch();
+    static_cast<QHBoxLayout *>(FButtonsPanel->layout())->addStretch();
     for (TNSpeedButton *b : {FEditButton, FDeleteButton, FCancelButton, FApplyButton})
         b->setEnabled(false);
     client->addWidget(FButtonsPanel);
@@ -53,49 +50,24 @@ TTPLManForm::TTPLManForm(QWidget *owner) : TTPLDataForm(owner), FMan(*this, *thi
     auto *search = new QVBoxLayout(FSearchPanel);
     search->setContentsMargins(4, 4, 4, 4);
     search->setSizeConstraint(QLayout::SetMinimumSize);
-    FUnitPanel = ManPanel(FSearchPanel, "FUnitPanel");
-    auto *unit = new QHBoxLayout(FUnitPanel);
-    unit->setContentsMargins(0, 0, 0, 0);
-    FUnitLabel = ManLabel(FUnitPanel, "FUnitLabel", QStringLiteral("Pesquisar Unidade"));
-    FEditUnit = ManNamed(new TNKeyEdit(FUnitPanel), "FEditUnit");
-    FEditUnit->SetEditMask(QStringLiteral("00;0; "));
-    SetupManUnitEdit(*this, *FEditUnit, FKeyUnit);
-    unit->addWidget(FUnitLabel);
-    unit->addWidget(FEditUnit);
-    unit->addStretch();
-    search->addWidget(FUnitPanel);
+    FEditUnit =
+        ManSearchUnitRow(*this, FSearchPanel, kSearchUnitRow, QStringLiteral("Pesquisar Unidade"),
+                         QStringLiteral("00;0; "), FKeyUnit, FUnitPanel, FUnitLabel);
     FSearchSubPanel = ManNamed(new TTPLFocusStrip(FSearchPanel), "FSearchSubPanel");
     FSearchSubPanel->setFixedHeight(8);
     FSearchSubPanel->OnEnter = [this] { FSearchSubPanelEnter(); };
     search->addWidget(FSearchSubPanel);
     client->addWidget(FSearchPanel);
 
-    FStatusPanel = ManNamed(new TTPLFocusStrip(FClientConteinerPanel), "FStatusPanel");
-    auto *status = new QHBoxLayout(FStatusPanel);
-    status->setContentsMargins(4, 2, 4, 2);
-    FStatusLabel = ManLabel(FStatusPanel, "FStatusLabel", QStringLiteral("Status:"));
-    FStatusValueLabel = ManLabel(FStatusPanel, "FStatusValueLabel", QString());
-    status->addWidget(FStatusLabel);
-    status->addWidget(FStatusValueLabel);
-    status->addStretch();
-    FStatusPanel->OnEnter = [this] { FStatusPanelEnter(); };
+    FStatusPanel = ManStatusStrip(FClientConteinerPanel, FStatusLabel, FStatusValueLabel,
+                                  [this] { FStatusPanelEnter(); });
     client->addWidget(FStatusPanel);
 
-    FManScrollBox = ManNamed(new TTPLScrollBox(FClientConteinerPanel), "FManScrollBox");
-    QWidget *record = FManScrollBox->widget();
-    record->setObjectName(QStringLiteral("FManScrollBoxClient"));
-    QLayout *recordLayout = record->layout();
-    FManUnitPanel = ManPanel(record, "FManUnitPanel");
-    auto *manUnit = new QHBoxLayout(FManUnitPanel);
-    manUnit->setContentsMargins(0, 0, 0, 0);
-    FManUnitLabel = ManLabel(FManUnitPanel, "FManUnitLabel", QStringLiteral("Pesquisar Unidade"));
-    FManEditUnit = ManNamed(new TNKeyDBEdit(FManUnitPanel), "FManEditUnit");
+    FManScrollBox = ManRecordScrollBox(FClientConteinerPanel);
+    FManEditUnit = ManRecordUnitRow(*this, FManScrollBox->widget(), kManUnitRow,
+                                    QStringLiteral("Pesquisar Unidade"), FKeyUnit, FManUnitPanel,
+                                    FManUnitLabel);
     FManEditUnit->SetButtonVisible(true);
-    SetupManUnitEdit(*this, *FManEditUnit, FKeyUnit);
-    manUnit->addWidget(FManUnitLabel);
-    manUnit->addWidget(FManEditUnit);
-    manUnit->addStretch();
-    recordLayout->addWidget(FManUnitPanel);
     client->addWidget(FManScrollBox, 1);
 
     connect(FQM_, &TNQuery::dataChanged, this, [this] { FDataSourceDataChange(); });

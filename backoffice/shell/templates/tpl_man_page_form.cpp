@@ -58,9 +58,7 @@ TTPLManPageForm::TTPLManPageForm(QWidget *owner) : TTPLDataForm(owner), FMan(*th
 
     auto *client = static_cast<QVBoxLayout *>(FClientConteinerPanel->layout());
 
-    FButtonsPanel = ManNamed(new TNPanel(FClientConteinerPanel), "FButtonsPanel");
-    FButtonsPanel->setFixedHeight(31);
-    (new QHBoxLayout(FButtonsPanel))->setContentsMargins(2, 2, 2, 2);
+    FButtonsPanel = ManButtonsPanel(FClientConteinerPanel);
     auto button = [&](const char *name, const QString &caption, quint8 action) {
         return ManButton(FButtonsPanel, name, caption, [this, action] { ExecuteAction(action); });
     };
@@ -81,16 +79,9 @@ TTPLManPageForm::TTPLManPageForm(QWidget *owner) : TTPLDataForm(owner), FMan(*th
     FSearchPanel = ManPanel(FClientConteinerPanel, "FSearchPanel");
     auto *search = new QVBoxLayout(FSearchPanel);
     search->setContentsMargins(4, 4, 4, 4);
-    FUnitPanel = ManPanel(FSearchPanel, "FUnitPanel");
-    FUnitLabel = ManLabel(FUnitPanel, "FUnitLabel", QStringLiteral("Pesquisar Unidade"));
-    FEditUnit = ManNamed(new TNKeyEdit(FUnitPanel), "FEditUnit");
-    FEditUnit->SetEditMask(QStringLiteral("00;0; "));
-    SetupManUnitEdit(*this, *FEditUnit, FKeyUnit);
-    auto *unit = row(FUnitPanel);
-    unit->addWidget(FUnitLabel);
-    unit->addWidget(FEditUnit);
-    unit->addStretch();
-    search->addWidget(FUnitPanel);
+    FEditUnit =
+        ManSearchUnitRow(*this, FSearchPanel, kSearchUnitRow, QStringLiteral("Pesquisar Unidade"),
+                         QStringLiteral("00;0; "), FKeyUnit, FUnitPanel, FUnitLabel);
     FSearchSubPanel = ManNamed(new TTPLFocusStrip(FSearchPanel), "FSearchSubPanel");
     FSearchSubPanel->setFixedHeight(8);
     FSearchSubPanel->OnEnter = [this] { FSearchSubPanelEnter(); };
@@ -103,12 +94,7 @@ TTPLManPageForm::TTPLManPageForm(QWidget *owner) : TTPLDataForm(owner), FMan(*th
     row(FDetailButtonsPanel);
     FDetailButtonsPanel->hide();
     FStatusPanel = ManNamed(new TNPanel(FDetailPanel), "FStatusPanel");
-    FStatusLabel = ManLabel(FStatusPanel, "FStatusLabel", QStringLiteral("Status:"));
-    FStatusValueLabel = ManLabel(FStatusPanel, "FStatusValueLabel", QString());
-    auto *status = row(FStatusPanel);
-    status->addWidget(FStatusLabel);
-    status->addWidget(FStatusValueLabel);
-    status->addStretch();
+    ManStatusLabels(FStatusPanel, QMargins(), FStatusLabel, FStatusValueLabel);
     detail->addWidget(FDetailButtonsPanel);
     detail->addWidget(FStatusPanel, 1);
     client->addWidget(FDetailPanel);
@@ -129,15 +115,9 @@ TTPLManPageForm::TTPLManPageForm(QWidget *owner) : TTPLDataForm(owner), FMan(*th
     detail0->addWidget(FScrollBox0, 1);
     tab0->addWidget(FDetailPanel0);
     FPageControl->addTab(FTab0, QStringLiteral(" Informações Gerais"));
-    FManUnitPanel = ManPanel(FScrollBox0->widget(), "FManUnitPanel");
-    FManUnitLabel = ManLabel(FManUnitPanel, "FManUnitLabel", QStringLiteral("Selecionar Unidade"));
-    FManEditUnit = ManNamed(new TNKeyDBEdit(FManUnitPanel), "FManEditUnit");
-    SetupManUnitEdit(*this, *FManEditUnit, FKeyUnit);
-    auto *manUnit = row(FManUnitPanel);
-    manUnit->addWidget(FManUnitLabel);
-    manUnit->addWidget(FManEditUnit);
-    manUnit->addStretch();
-    FScrollBox0->widget()->layout()->addWidget(FManUnitPanel);
+    FManEditUnit = ManRecordUnitRow(*this, FScrollBox0->widget(), kManUnitRow,
+                                    QStringLiteral("Selecionar Unidade"), FKeyUnit, FManUnitPanel,
+                                    FManUnitLabel);
     client->addWidget(FPageControl, 1);
     BindScrollBoxExit(FScrollBox0);
     new TNFocusWatch(FPageControl, [this] { FPageControlExit(); });

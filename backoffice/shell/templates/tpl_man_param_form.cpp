@@ -49,9 +49,7 @@ TTPLManParamForm::TTPLManParamForm(QWidget *owner) : TTPLDataForm(owner), FMan(*
 
     auto *client = static_cast<QVBoxLayout *>(FClientConteinerPanel->layout());
 
-    FButtonsPanel = ManNamed(new TNPanel(FClientConteinerPanel), "FButtonsPanel");
-    FButtonsPanel->setFixedHeight(31);
-    (new QHBoxLayout(FButtonsPanel))->setContentsMargins(2, 2, 2, 2);
+    FButtonsPanel = ManButtonsPanel(FClientConteinerPanel);
     auto button = [&](const char *name, const QString &caption, quint8 action) {
         return ManButton(FButtonsPanel, name, caption, [this, action] { ExecuteAction(action); });
     };
@@ -70,18 +68,11 @@ TTPLManParamForm::TTPLManParamForm(QWidget *owner) : TTPLDataForm(owner), FMan(*
     FSearchPanel = ManPanel(FClientConteinerPanel, "FSearchPanel");
     auto *search = new QVBoxLayout(FSearchPanel);
     search->setContentsMargins(4, 4, 4, 4);
-    FUnitPanel = ManPanel(FSearchPanel, "FUnitPanel");
-    FUnitLabel = ManLabel(FUnitPanel, "FUnitLabel", QStringLiteral("Pesquisar Unidade"));
-    FEditUnit = ManNamed(new TNKeyEdit(FUnitPanel), "FEditUnit");
-    FEditUnit->SetEditMask(QStringLiteral("00;0; "));
-    SetupManUnitEdit(*this, *FEditUnit, FKeyUnit);
+    FEditUnit =
+        ManSearchUnitRow(*this, FSearchPanel, kSearchUnitRow, QStringLiteral("Pesquisar Unidade"),
+                         QStringLiteral("00;0; "), FKeyUnit, FUnitPanel, FUnitLabel);
     FEditUnit->OnValidate = nullptr; // the unit is validated by SearchRecord
-    auto *unit = row(FUnitPanel);
-    unit->addWidget(FUnitLabel);
-    unit->addWidget(FEditUnit);
-    unit->addStretch();
     FUnitPanel->hide();
-    search->addWidget(FUnitPanel);
     FSearchSubPanel = ManNamed(new TTPLFocusStrip(FSearchPanel), "FSearchSubPanel");
     FSearchSubPanel->setFixedHeight(8);
     FSearchSubPanel->OnEnter = [this] { FSearchSubPanelEnter(); };
@@ -97,12 +88,7 @@ TTPLManParamForm::TTPLManParamForm(QWidget *owner) : TTPLDataForm(owner), FMan(*
     FDetailImage = ManLabel(FDetailPanel, "FDetailImage", QString());
     FUnitNameLabel = ManLabel(FDetailPanel, "FUnitNameLabel", QString());
     FStatusPanel = ManPanel(FDetailPanel, "FStatusPanel");
-    FStatusLabel = ManLabel(FStatusPanel, "FStatusLabel", QStringLiteral("Status:"));
-    FStatusValueLabel = ManLabel(FStatusPanel, "FStatusValueLabel", QString());
-    auto *status = row(FStatusPanel);
-    status->addWidget(FStatusLabel);
-    status->addWidget(FStatusValueLabel);
-    status->addStretch();
+    ManStatusLabels(FStatusPanel, QMargins(), FStatusLabel, FStatusValueLabel);
     detail->addWidget(FDetailImage);
     detail->addWidget(FUnitNameLabel);
     detail->addWidget(FStatusPanel, 1);
