@@ -401,12 +401,7 @@ void TTPLCustomDetailForm::SetMode(quint8 mode)
 
 void TTPLCustomDetailForm::HandleScrollKey(int key, Qt::KeyboardModifiers shift)
 {
-    QScrollBar *bar = FManScrollBox->verticalScrollBar();
-    if (key == Qt::Key_PageUp)
-        bar->setValue(bar->value() - Settings.ScrollStep);
-    else if (key == Qt::Key_PageDown)
-        bar->setValue(bar->value() + Settings.ScrollStep);
-    else if (key == Qt::Key_Home && (shift & Qt::ControlModifier))
+    if (ManScrollKey(FManScrollBox, key, shift, Settings.ScrollStep))
         ScrollTopAndFocus(false);
 }
 

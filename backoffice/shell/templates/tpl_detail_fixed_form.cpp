@@ -308,15 +308,7 @@ void TTPLDetailFixedForm::SetMode(quint8 mode)
 
 void TTPLDetailFixedForm::HandleScrollKey(int key, Qt::KeyboardModifiers shift)
 {
-    QScrollArea *box = GetRecordScrollBox();
-    if (!box)
-        return;
-    QScrollBar *bar = box->verticalScrollBar();
-    if (key == Qt::Key_PageUp)
-        bar->setValue(bar->value() - FMan.Settings.ScrollStep);
-    else if (key == Qt::Key_PageDown)
-        bar->setValue(bar->value() + FMan.Settings.ScrollStep);
-    else if (key == Qt::Key_Home && (shift & Qt::ControlModifier))
+    if (ManScrollKey(GetRecordScrollBox(), key, shift, FMan.Settings.ScrollStep))
         ScrollTopAndFocus(false);
 }
 

@@ -20,6 +20,7 @@
 #include <QLabel>
 #include <QLayout>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -355,6 +356,20 @@ void TTPLScrollBox::keyPressEvent(QKeyEvent *event)
     default:
         QScrollArea::keyPressEvent(event);
     }
+}
+
+bool ManScrollKey(QScrollArea *box, int key, Qt::KeyboardModifiers shift, int step)
+{
+    if (!box)
+        return false;
+    QScrollBar *bar = box->verticalScrollBar();
+    if (key == Qt::Key_PageUp)
+        bar->setValue(bar->value() - step);
+    else if (key == Qt::Key_PageDown)
+        bar->setValue(bar->value() + step);
+    else if (key == Qt::Key_Home && (shift & Qt::ControlModifier))
+        return true;
+    return false;
 }
 
 void SetupManUnitEdit(TTPLDataForm &form, TNLineEdit &edit, TNKeyProvider *provider)

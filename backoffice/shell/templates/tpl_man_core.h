@@ -164,6 +164,10 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 };
 
+// The scroll keys of a record scroll box: PageUp/PageDown move `box` by `step` pixels; true
+// when the key is Ctrl+Home (the form scrolls to the top). Nothing without a box.
+bool ManScrollKey(QScrollArea *box, int key, Qt::KeyboardModifiers shift, int step);
+
 // Sets up the unit key edits of the maintenance templates: provider, hint, TPL handlers.
 void SetupManUnitEdit(TTPLDataForm &form, TNLineEdit &edit, TNKeyProvider *provider);
 // The unit lookup of the maintenance templates: FQA_ under `keyUnit`, parameter and filter.

@@ -264,12 +264,7 @@ void TTPLManForm::SetMode(quint8 mode)
 
 void TTPLManForm::HandleScrollKey(int key, Qt::KeyboardModifiers shift)
 {
-    QScrollBar *bar = FManScrollBox->verticalScrollBar();
-    if (key == Qt::Key_PageUp)
-        bar->setValue(bar->value() - FMan.Settings.ScrollStep);
-    else if (key == Qt::Key_PageDown)
-        bar->setValue(bar->value() + FMan.Settings.ScrollStep);
-    else if (key == Qt::Key_Home && (shift & Qt::ControlModifier))
+    if (ManScrollKey(FManScrollBox, key, shift, FMan.Settings.ScrollStep))
         ScrollTopAndFocus(false);
 }
 

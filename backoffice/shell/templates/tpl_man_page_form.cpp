@@ -445,15 +445,7 @@ void TTPLManPageForm::SetMode(quint8 mode)
 
 void TTPLManPageForm::HandleScrollKey(int key, Qt::KeyboardModifiers shift)
 {
-    QScrollArea *box = ActiveScrollBox();
-    if (!box)
-        return;
-    QScrollBar *bar = box->verticalScrollBar();
-    if (key == Qt::Key_PageUp)
-        bar->setValue(bar->value() - FMan.Settings.ScrollStep);
-    else if (key == Qt::Key_PageDown)
-        bar->setValue(bar->value() + FMan.Settings.ScrollStep);
-    else if (key == Qt::Key_Home && (shift & Qt::ControlModifier))
+    if (ManScrollKey(ActiveScrollBox(), key, shift, FMan.Settings.ScrollStep))
         ScrollTopAndFocus(true);
 }
 
