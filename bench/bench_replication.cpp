@@ -2,10 +2,12 @@
 // into an empty central database, against the floor: the same central rows written by a minimal
 // loop of one transaction per sale with prepared inserts over the same driver (no store reads, no
 // existence test, no write-back). Counters: sales per second of both, their ratio, and the peak
-// resident memory of the pass.
+// resident memory of the pass. BM_RoundTrips runs the pass through loopback proxies that count
+// the round trips to each server and can add latency to them.
 #include "sap_service/dtmparametros.h"
 #include "sap_service/dtmtransacaoloja.h"
 #include "sap_service/logarquivo.h"
+#include "sap_service/tests/proxytcp.h"
 #include "sap_service/tests/vendaloja.h"
 #include "testsupport/centraldb.h"
 #include "testsupport/storedb.h"
@@ -51,7 +53,9 @@ void resetPico()
 // point at it.
 struct Loja
 {
-    explicit Loja(int n)
+    // With `portaLoja` / `portaCentral`, the settings reach the servers through 127.0.0.1 at
+    // those ports.
+    explicit Loja(int n, int portaLoja = 0, int portaCentral = 0)
     {
         QVector<VendaLoja> lote;
         for (int i = 1; i <= n; ++i) {
@@ -77,17 +81,19 @@ struct Loja
                 lote.clear();
             }
         }
-        CentralDb::instance().psql(QStringLiteral("DELETE FROM tloja_sap; INSERT INTO tloja_sap "
-                                                  "(loja_sap_pk, loja_zemora_uk, host_servidor, "
-                                                  "ativa_transacao, tipo_extracao, assinatura) "
-                                                  "VALUES (1021, 21, '%1', 'S', 'F', 'a')")
-                                       .arg(store.connectionString()));
+        CentralDb::instance().psql(
+            QStringLiteral("DELETE FROM tloja_sap; INSERT INTO tloja_sap "
+                           "(loja_sap_pk, loja_zemora_uk, host_servidor, "
+                           "ativa_transacao, tipo_extracao, assinatura) "
+                           "VALUES (1021, 21, '%1', 'S', 'F', 'a')")
+                .arg(portaLoja ? QStringLiteral("127.0.0.1/%1:%2").arg(portaLoja).arg(store.path())
+                               : store.connectionString()));
         QFile ini(dir.path() + QStringLiteral("/ParametrosSistema.ini"));
         ini.open(QIODevice::WriteOnly);
         ini.write(QStringLiteral("[Oracle]\nHost=%1:%2\nUsuario=%3\nSenha=%4\nInstance=%5\n[Loja]"
                                  "\nAtivaTransacao=1\n")
-                      .arg(TestEnv::pgHost())
-                      .arg(TestEnv::pgPort())
+                      .arg(portaCentral ? QStringLiteral("127.0.0.1") : TestEnv::pgHost())
+                      .arg(portaCentral ? portaCentral : TestEnv::pgPort())
                       .arg(TestEnv::pgUser(), TestEnv::pgPassword(), CentralDb::instance().name())
                       .toUtf8());
         ini.close();
@@ -256,7 +262,52 @@ void BM_ReplicationPass(benchmark::State &state)
     lojas.clear();
 }
 
+// One pass of 2,000 sales with the central and store connections through counting proxies;
+// arguments: latency added per round trip to the store server and to the central server (ms).
+void BM_RoundTrips(benchmark::State &state)
+{
+    const int n = 2000;
+    ProxyTcp loja(TestEnv::fbHost().toStdString(), 3050);
+    ProxyTcp central(TestEnv::pgHost().toStdString(), TestEnv::pgPort());
+    Loja dados(n, loja.port(), central.port());
+    double taxa = 0, idasLoja = 0, idasCentral = 0;
+    for (auto _ : state) {
+        esvaziarCentral();
+        dados.pendente();
+        TdtmTransacaoLoja dm;
+        dm.setInfoLoja(1021, 1);
+        loja.atrasar(int(state.range(0)));
+        central.atrasar(int(state.range(1)));
+        loja.zerarIdas();
+        central.zerarIdas();
+        QElapsedTimer t;
+        t.start();
+        dm.executarPasso();
+        const double segundos = t.nsecsElapsed() / 1e9;
+        idasLoja = double(loja.idas()) / n;
+        idasCentral = double(central.idas()) / n;
+        loja.atrasar(0);
+        central.atrasar(0);
+        state.SetIterationTime(segundos);
+        if (contar("SELECT count(*) FROM ttransacao") != n) {
+            state.SkipWithError("the pass did not copy every sale");
+            break;
+        }
+        taxa = n / segundos;
+    }
+    state.counters["central_round_trips_per_sale"] = idasCentral;
+    state.counters["store_round_trips_per_sale"] = idasLoja;
+    state.counters["pass_sales_per_s"] = taxa;
+}
+
 } // namespace
+
+BENCHMARK(BM_RoundTrips)
+    ->Args({0, 0})
+    ->Args({30, 1})
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 BENCHMARK(BM_ReplicationPass)
     ->Arg(1000)

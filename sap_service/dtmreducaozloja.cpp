@@ -3,6 +3,7 @@
 #include "sap_service/dtmparametros.h"
 #include "sap_service/dtmtransacaoloja.h"
 #include "sap_service/logarquivo.h"
+#include "sap_service/transacaofirebird.h"
 #include "sap_service/uutils.h"
 
 #include <QSqlError>
@@ -471,30 +472,28 @@ bool TdtmReducaoZLoja::integrarReducaoZ()
         // 3.8 Store flags, incremental mode only; errors roll back without a log entry.
         if (l.TipoExtracao != u"F")
             continue;
-        bool iniciada = false;
         try {
-            if (!banco.transaction())
-                throw EServico(banco.lastError().text().trimmed());
-            iniciada = true;
-            QSqlQuery m(banco);
-            preparar(m, kSqlAtualizaReducaoZ);
-            m.bindValue(QStringLiteral(":UNIDADE"), unidade);
-            m.bindValue(QStringLiteral(":DATA"), diaInicio);
-            m.bindValue(QStringLiteral(":SERIE"), serie);
-            m.bindValue(QStringLiteral(":MAQUINA"), impressora);
-            m.bindValue(QStringLiteral(":CONTADOR"), r.value(QStringLiteral("CONTADOR_REDUCAO_Z")));
-            executar(m);
-            QSqlQuery a(banco);
-            preparar(a, kSqlAtualizaReducaoZItem);
-            a.bindValue(QStringLiteral(":UNIDADE"), unidade);
-            a.bindValue(QStringLiteral(":DATA"), diaInicio);
-            a.bindValue(QStringLiteral(":SERIE"), serie);
-            executar(a);
-            if (!banco.commit())
-                throw EServico(banco.lastError().text().trimmed());
+            TTransacaoFirebird transacao(banco);
+            try {
+                transacao.executar(
+                    QString::fromLatin1(kSqlAtualizaReducaoZ),
+                    {{QStringLiteral(":UNIDADE"), unidade},
+                     {QStringLiteral(":DATA"), diaInicio},
+                     {QStringLiteral(":SERIE"), serie},
+                     {QStringLiteral(":MAQUINA"), impressora},
+                     {QStringLiteral(":CONTADOR"), r.value(QStringLiteral("CONTADOR_REDUCAO_Z"))}});
+                transacao.executar(QString::fromLatin1(kSqlAtualizaReducaoZItem),
+                                   {{QStringLiteral(":UNIDADE"), unidade},
+                                    {QStringLiteral(":DATA"), diaInicio},
+                                    {QStringLiteral(":SERIE"), serie}});
+                transacao.commit();
+            } catch (const std::exception &) {
+                QString erro;
+                if (!transacao.rollback(&erro))
+                    log(mensagemErro + erro);
+            }
         } catch (const std::exception &) {
-            if (iniciada && !banco.rollback())
-                log(mensagemErro + banco.lastError().text().trimmed());
+            // the transaction did not start: nothing to roll back
         }
     }
     return true;

@@ -3,6 +3,7 @@
 #include "core/clock.h"
 #include "sap_service/dtmparametros.h"
 #include "sap_service/logarquivo.h"
+#include "sap_service/transacaofirebird.h"
 #include "sap_service/uutils.h"
 
 #include <QRegularExpression>
@@ -564,6 +565,15 @@ const char *const kSqlConsultaTransacao =
     ":TIPO) "
     "AND T.CANCELADA = :CANCELADA";
 
+// The existence test of a stretch of the selection at once: the central sales of the store between
+// two numbers and two dates, with what kSqlConsultaTransacao compares.
+const char *const kSqlConsultaTransacaoLote =
+    "SELECT T.NUMERO_TRANSACAO_UK, T.NUMERO_PDV_UK, TRIM(T.NUMERO_SERIE_IMPRESSORA_UK), "
+    "T.DATA_HORA_TRANSACAO_UK::date, TRIM(T.TIPO), T.CANCELADA FROM TTRANSACAO T "
+    "WHERE T.NUMERO_LOJA_UK = :LOJA AND T.NUMERO_TRANSACAO_UK BETWEEN :NUMERO_INICIAL AND "
+    ":NUMERO_FINAL AND T.DATA_HORA_TRANSACAO_UK::date BETWEEN CAST(:DATA_INICIAL AS date) AND "
+    "CAST(:DATA_FINAL AS date)";
+
 const char *const kSqlTransacaoOracle =
     "INSERT INTO TTRANSACAO (ID_PK, NUMERO_LOJA_UK, NUMERO_TRANSACAO_UK, NUMERO_PDV_UK, "
     "NUMERO_IMPRESSORA, "
@@ -863,12 +873,12 @@ static QSqlRecord primeiraLinha(QSqlQuery &q, QSqlRecord &layout)
 // batch (when the batch is full and at the end of the pass), in the order they were queued: two
 // instances over the same store wait on each other's flags only for the length of one write. A
 // flag lost with a batch that was not written only sends its row through the existence test
-// again. The Firebird driver keeps the transaction a statement first ran in, so each write
-// prepares its statements inside its own transaction.
+// again. The transaction is the store's own ("nowait", "read_committed"): a row that another
+// transaction keeps locked fails its flag at once. A batch's statements go as one.
 class LoteLoja
 {
 public:
-    using Valores = QList<std::pair<QString, QVariant>>;
+    using Valores = TTransacaoFirebird::Valores;
 
     explicit LoteLoja(const QSqlDatabase &db, int tamanho = 100) : m_db(db), m_tamanho(tamanho) {}
     ~LoteLoja() { gravar(false); }
@@ -890,33 +900,13 @@ public:
             return;
         const QList<Marca> fila = std::exchange(m_fila, {});
         try {
-            if (!m_db.transaction())
-                throw EServico(m_db.lastError().text().trimmed());
-            std::vector<std::pair<QString, std::unique_ptr<QSqlQuery>>> comandos;
-            for (const Marca &m : fila) {
-                QSqlQuery *q = nullptr;
-                for (auto &[texto, c] : comandos)
-                    if (texto == m.sql)
-                        q = c.get();
-                try {
-                    if (!q) {
-                        auto novo = std::make_unique<QSqlQuery>(m_db);
-                        preparar(*novo, m.sql);
-                        q = comandos.emplace_back(m.sql, std::move(novo)).second.get();
-                    }
-                    for (const auto &[nome, valor] : m.valores)
-                        q->bindValue(nome, valor);
-                    executar(*q);
-                } catch (const std::exception &) {
-                    if (lancarErros)
-                        throw;
-                }
-            }
-            comandos.clear();
-            if (!m_db.commit())
-                throw EServico(m_db.lastError().text().trimmed());
+            TTransacaoFirebird transacao(m_db);
+            QList<std::pair<QString, Valores>> comandos;
+            for (const Marca &m : fila)
+                comandos.append({m.sql, m.valores});
+            transacao.executarJuntos(comandos, !lancarErros);
+            transacao.commit();
         } catch (const std::exception &) {
-            m_db.rollback();
             if (lancarErros)
                 throw;
         }
@@ -1098,6 +1088,17 @@ static QString chaveVendaSelecionada(const QSqlRecord &linha)
                       QDateTime(valorCampo(linha, "DATA_TRANSACAO_UK").toDate(), QTime(0, 0)));
 }
 
+// A sale's natural key in the central table as the existence test compares it.
+static QString chaveCentral(const QVariant &loja, const QVariant &numero, const QVariant &pdv,
+                            const QString &serie, const QDate &data)
+{
+    return QStringLiteral("%1|%2|%3|%4|%5")
+        .arg(loja.toLongLong())
+        .arg(numero.toLongLong())
+        .arg(pdv.toLongLong())
+        .arg(serie.trimmed(), data.toString(Qt::ISODate));
+}
+
 // The statements of one pass, prepared once.
 struct TdtmTransacaoLoja::Consultas
 {
@@ -1141,6 +1142,12 @@ struct TdtmTransacaoLoja::Consultas
     QHash<QString, QVector<QSqlRecord>> itensLote, recebimentosLote, clientesLote;
     // First card-terminal row of each payment, by sale key + "|" + payment sequence.
     QHash<QString, QSqlRecord> tefLote;
+    // The stretch's existence test (carregarLote): the central sales found, by natural key, with
+    // their type and cancelled flag; sales written since then ask the central database again.
+    std::unique_ptr<QSqlQuery> qryConsultaTransacaoLote;
+    bool centralLoteLido = false;
+    QHash<QString, QList<std::pair<QString, QString>>> centralLote;
+    QSet<QString> escritasLote;
     // The tax mapping of each (situation, rate) met in the pass.
     QHash<QString, QSqlRecord> impostos;
     // The item and payment rows of the current sale.
@@ -1435,6 +1442,9 @@ qsizetype TdtmTransacaoLoja::carregarLote(Consultas &c, const QList<QSqlRecord> 
     c.recebimentosLote.clear();
     c.clientesLote.clear();
     c.tefLote.clear();
+    c.centralLoteLido = false;
+    c.centralLote.clear();
+    c.escritasLote.clear();
     const qlonglong loja = valorCampo(linhas[inicio], "NUMERO_LOJA_UK").toLongLong();
     const qlonglong primeiro = valorCampo(linhas[inicio], "NUMERO_TRANSACAO_UK").toLongLong();
     qlonglong ultimo = primeiro;
@@ -1498,6 +1508,28 @@ qsizetype TdtmTransacaoLoja::carregarLote(Consultas &c, const QList<QSqlRecord> 
         c.clientesLote.clear();
         c.tefLote.clear();
     }
+    try {
+        std::unique_ptr<QSqlQuery> &q = c.qryConsultaTransacaoLote;
+        if (!q) {
+            auto nova = std::make_unique<QSqlQuery>(dbIntegracaoSAP->db());
+            preparar(*nova, QString::fromLatin1(kSqlConsultaTransacaoLote));
+            q = std::move(nova);
+        }
+        q->bindValue(QStringLiteral(":LOJA"), loja);
+        q->bindValue(QStringLiteral(":NUMERO_INICIAL"), primeiro);
+        q->bindValue(QStringLiteral(":NUMERO_FINAL"), ultimo);
+        q->bindValue(QStringLiteral(":DATA_INICIAL"), QDateTime(dataInicial, QTime(0, 0)));
+        q->bindValue(QStringLiteral(":DATA_FINAL"), QDateTime(dataFinal, QTime(0, 0)));
+        executar(*q);
+        while (q->next())
+            c.centralLote[chaveCentral(loja, q->value(0), q->value(1), q->value(2).toString(),
+                                       q->value(3).toDate())]
+                .append({q->value(4).toString(), q->value(5).toString()});
+        q->finish();
+        c.centralLoteLido = true;
+    } catch (const std::exception &) {
+        c.centralLote.clear(); // each sale asks for itself (and meets the error itself)
+    }
     return fim;
 }
 
@@ -1513,20 +1545,31 @@ bool TdtmTransacaoLoja::integrarVenda(Consultas &c, const QSqlRecord &linha, con
     const QVariant pdv = inteiro(linha, "NUMERO_PDV_UK");
     const QString serie = str(linha, "NUMERO_SERIE_IMPRESSORA_UK");
 
-    // 3. Existence test.
-    QSqlQuery &existe = c.qryConsultaTransacao;
-    existe.bindValue(QStringLiteral(":LOJA"), lojaVenda);
-    existe.bindValue(QStringLiteral(":TRANSACAO"), numero);
-    existe.bindValue(QStringLiteral(":PDV"), pdv);
-    existe.bindValue(QStringLiteral(":NUMERO_SERIE"), serie.trimmed());
-    existe.bindValue(QStringLiteral(":DATA_HORA"), data);
-    existe.bindValue(QStringLiteral(":TIPO"), tipo);
-    existe.bindValue(QStringLiteral(":CANCELADA"), cancelada);
-    executar(existe);
-    const bool jaExiste = existe.next() && existe.value(0).toLongLong() > 0;
-    existe.finish();
+    // 3. Existence test: from the stretch's, unless this pass wrote the sale's key since then.
+    const QString chaveNatural = chaveCentral(lojaVenda, numero, pdv, serie, data);
+    bool jaExiste = false;
+    if (c.centralLoteLido && c.vendasLote.contains(chaveVendaSelecionada(linha)) &&
+        !c.escritasLote.contains(chaveNatural)) {
+        for (const auto &[tipoCentral, canceladaCentral] : c.centralLote.value(chaveNatural))
+            if ((tipoCentral == u"NI" || (!tipo.isEmpty() && tipoCentral == tipo)) &&
+                !cancelada.isEmpty() && canceladaCentral == cancelada)
+                jaExiste = true;
+    } else {
+        QSqlQuery &existe = c.qryConsultaTransacao;
+        existe.bindValue(QStringLiteral(":LOJA"), lojaVenda);
+        existe.bindValue(QStringLiteral(":TRANSACAO"), numero);
+        existe.bindValue(QStringLiteral(":PDV"), pdv);
+        existe.bindValue(QStringLiteral(":NUMERO_SERIE"), serie.trimmed());
+        existe.bindValue(QStringLiteral(":DATA_HORA"), data);
+        existe.bindValue(QStringLiteral(":TIPO"), tipo);
+        existe.bindValue(QStringLiteral(":CANCELADA"), cancelada);
+        executar(existe);
+        jaExiste = existe.next() && existe.value(0).toLongLong() > 0;
+        existe.finish();
+    }
     if (jaExiste)
         return true;
+    c.escritasLote.insert(chaveNatural);
 
     const auto parametros = dtmParametros->parametros();
     const RDadosCentralizador &cfg = parametros->Centralizador;

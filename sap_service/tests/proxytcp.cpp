@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -93,6 +94,10 @@ void ProxyTcp::aceitar()
             continue;
         }
         ++m_aceitas;
+        // Relayed at once, as the endpoints sent it (no coalescing of small writes).
+        const int sim = 1;
+        for (int fd : {cliente, servidor})
+            ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &sim, sizeof sim);
         std::lock_guard lock(m_mutex);
         m_sockets.push_back(cliente);
         m_sockets.push_back(servidor);
@@ -104,6 +109,7 @@ void ProxyTcp::bombear(int cliente, int servidor)
 {
     pollfd fds[2] = {{cliente, POLLIN, 0}, {servidor, POLLIN, 0}};
     char buf[16384];
+    bool servidorFalou = true; // the last data came from the server (or none came yet)
     for (;;) {
         if (m_congelado && !m_fim) {
             ::usleep(50000);
@@ -120,6 +126,12 @@ void ProxyTcp::bombear(int cliente, int servidor)
                 fim = true;
                 break;
             }
+            if (i == 0 && servidorFalou) {
+                ++m_idas;
+                if (const int atraso = m_atrasoMs.load(); atraso > 0)
+                    ::usleep(useconds_t(atraso) * 1000);
+            }
+            servidorFalou = i == 1;
             for (ssize_t feito = 0; feito < n;) {
                 const ssize_t w = ::write(fds[1 - i].fd, buf + feito, size_t(n - feito));
                 if (w <= 0) {

@@ -23,6 +23,13 @@ public:
     // still accepted.
     void congelar(bool sim) { m_congelado = sim; }
     int conexoes() const { return m_aceitas.load(); }
+    // Round trips relayed: each time a client sends after the server last sent (or first), the
+    // start of a new request. Counted over every connection since the last zerarIdas().
+    long idas() const { return m_idas.load(); }
+    void zerarIdas() { m_idas = 0; }
+    // Holds every request (as counted by idas()) `ms` milliseconds before relaying it: the
+    // latency of a distant server, paid once per round trip.
+    void atrasar(int ms) { m_atrasoMs = ms; }
 
 private:
     void aceitar();
@@ -35,6 +42,8 @@ private:
     std::atomic<bool> m_fim{false};
     std::atomic<bool> m_congelado{false};
     std::atomic<int> m_aceitas{0};
+    std::atomic<long> m_idas{0};
+    std::atomic<int> m_atrasoMs{0};
     std::thread m_aceitador;
     std::mutex m_mutex;
     std::vector<int> m_sockets;

@@ -1,10 +1,13 @@
 #include "sap_service/tests/sapfixture.h"
+#include "sap_service/tests/vendaloja.h"
+#include "testsupport/storedb.h"
 #include "testsupport/testenv.h"
 
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QScopeGuard>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 
 #include <set>
@@ -163,4 +166,79 @@ TEST_F(Daemon, InstallAndUninstallWriteAndRemoveTheUnitNamedAfterTheService)
               0);
     EXPECT_TRUE(out.isEmpty()) << out.toStdString();
     EXPECT_FALSE(QFile::exists(arquivo));
+}
+
+TEST_F(Daemon, KilledBetweenCentralCommitsAndTheirStoreFlagsARestartCopiesEachSaleOnceAndFlagsAll)
+{
+    const auto contar = [](const QString &sql) {
+        QByteArray out;
+        TestEnv::runProcess(QStringLiteral("psql"),
+                            {QStringLiteral("-h"), TestEnv::pgHost(), QStringLiteral("-p"),
+                             QString::number(TestEnv::pgPort()), QStringLiteral("-U"),
+                             TestEnv::pgUser(), QStringLiteral("-d"),
+                             conexaoOracle().InstanceOracle, QStringLiteral("-Atc"), sql},
+                            {}, &out, {QStringLiteral("PGPASSWORD=") + TestEnv::pgPassword()});
+        return out.trimmed().toInt();
+    };
+    StoreDb loja;
+    QVector<VendaLoja> vendas;
+    for (int n = 1; n <= 10; ++n)
+        vendas.append(VendaLoja::cupom(n, 5));
+    VendaLoja::gravar(loja, vendas);
+    sqlCentral(
+        QStringLiteral(
+            "DELETE FROM ttransacao_item; DELETE FROM ttransacao_recebimentos; "
+            "DELETE FROM ttransacao; "
+            "INSERT INTO tloja_sap (loja_sap_pk, loja_zemora_uk, host_servidor, ativa_transacao, "
+            "tipo_extracao, assinatura) VALUES (1021, 21, '%1', 'S', 'F', 'a'); "
+            "CREATE OR REPLACE FUNCTION f_teste_kill() RETURNS trigger LANGUAGE plpgsql AS $$ "
+            "BEGIN IF NEW.numero_transacao_uk = 6 THEN PERFORM pg_sleep(60); END IF; "
+            "RETURN NEW; END $$; "
+            "CREATE TRIGGER tr_teste_kill BEFORE INSERT ON ttransacao FOR EACH ROW EXECUTE "
+            "FUNCTION f_teste_kill()")
+            .arg(loja.connectionString()));
+    const auto limpar = qScopeGuard([&] {
+        sqlCentral(QStringLiteral(
+            "SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = "
+            "current_database() AND wait_event = 'PgSleep' AND query NOT ILIKE '%pg_sleep%' "
+            "AND pid <> pg_backend_pid(); "
+            "DROP TRIGGER IF EXISTS tr_teste_kill ON ttransacao; DELETE FROM tloja_sap"));
+    });
+    const QString ini = secaoOracle() + "[Loja]\nAtivaTransacao=1\nIntervaloTransacao=1\n";
+    iniciar(ini);
+    // Sales 1 to 5 committed centrally, sale 6 held in its insert: their flags wait for the batch.
+    ASSERT_TRUE(aguardar(
+        [&] {
+            return contar(QStringLiteral("SELECT count(*) FROM ttransacao")) == 5 &&
+                   contar(QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE "
+                                         "datname = current_database() AND wait_event = 'PgSleep' "
+                                         "AND query NOT ILIKE '%pg_sleep%'")) == 1;
+        },
+        20000))
+        << contar(QStringLiteral("SELECT count(*) FROM ttransacao")) << " copied\n"
+        << m_proc.readAll().toStdString() << logCompleto(m_dir.path()).toStdString();
+    QSqlDatabase db = loja.open(QStringLiteral("verificacao_kill"));
+    const auto flags = [&] {
+        QSqlQuery q(db);
+        q.exec(QStringLiteral("SELECT LIST(TPED_INTEGRADO) FROM (SELECT TPED_INTEGRADO FROM "
+                              "TPED_PEDIDO_VENDA ORDER BY TPED_NUMERO_PEDIDO_PK)"));
+        return q.next() ? q.value(0).toString() : QString();
+    };
+    EXPECT_EQ(flags(), QStringLiteral("N,N,N,N,N,N,N,N,N,N"));
+    m_proc.kill();
+    ASSERT_TRUE(m_proc.waitForFinished(5000));
+    sqlCentral(
+        QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = "
+                       "current_database() AND wait_event = 'PgSleep' AND query NOT ILIKE "
+                       "'%pg_sleep%' AND pid <> pg_backend_pid(); "
+                       "DROP TRIGGER tr_teste_kill ON ttransacao"));
+    iniciar(ini);
+    EXPECT_TRUE(aguardar([&] { return flags() == QStringLiteral("S,S,S,S,S,S,S,S,S,S"); }, 20000))
+        << flags().toStdString();
+    pararEEsperar(10000);
+    EXPECT_EQ(contar(QStringLiteral("SELECT count(*) FROM ttransacao")), 10);
+    EXPECT_EQ(contar(QStringLiteral("SELECT count(DISTINCT numero_transacao_uk) FROM ttransacao")),
+              10);
+    EXPECT_EQ(contar(QStringLiteral("SELECT count(*) FROM ttransacao_item")), 10);
+    EXPECT_FALSE(logCompleto(m_dir.path()).contains("Erro")) << logCompleto(m_dir.path()).data();
 }

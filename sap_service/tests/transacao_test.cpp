@@ -3,12 +3,16 @@
 #include "sap_service/logarquivo.h"
 #include "sap_service/tests/sapfixture.h"
 #include "sap_service/tests/vendaloja.h"
+#include "sap_service/transacaofirebird.h"
 #include "testsupport/centraldb.h"
 #include "testsupport/storedb.h"
 
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -829,4 +833,128 @@ TEST_F(Transacao, ACentralConnectionDroppedMidPassLogsOnceAndTheNextPassCopiesTh
     EXPECT_EQ(contar("ttransacao"), 10);
     EXPECT_EQ(flagVenda(99), QStringLiteral("S"));
     EXPECT_EQ(logCompleto(m_dir.path()).count("Mensagem de Erro"), 1);
+}
+
+namespace {
+
+// Another store transaction that runs `sql` and stays open until encerrar() (or `ms` have passed,
+// so that a pass waiting on its lock still ends), then rolls back. Its own thread and connection.
+class TransacaoAberta
+{
+public:
+    TransacaoAberta(StoreDb &loja, const QString &sql, int ms)
+        : m_thread([this, &loja, sql, ms](std::stop_token parar) {
+              const QString nome = QStringLiteral("transacao_aberta");
+              {
+                  QSqlDatabase db = loja.open(nome);
+                  const bool iniciada = db.transaction();
+                  QSqlQuery q(db);
+                  const bool ok = iniciada && q.exec(sql);
+                  {
+                      std::lock_guard lock(m_mutex);
+                      m_pronta = true;
+                      m_ok = ok;
+                      m_erro = q.lastError().text();
+                  }
+                  m_cv.notify_all();
+                  std::unique_lock lock(m_mutex);
+                  m_cv.wait_for(lock, parar, std::chrono::milliseconds(ms), [] { return false; });
+                  lock.unlock();
+                  q.finish();
+                  db.rollback();
+                  db.close();
+              }
+              QSqlDatabase::removeDatabase(nome);
+          })
+    {
+        std::unique_lock lock(m_mutex);
+        m_cv.wait(lock, [this] { return m_pronta; });
+    }
+    bool ok() const { return m_ok; }
+    QString erro() const { return m_erro; }
+    void encerrar()
+    {
+        m_thread.request_stop();
+        m_thread.join();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable_any m_cv;
+    bool m_pronta = false;
+    bool m_ok = false;
+    QString m_erro;
+    std::jthread m_thread;
+};
+
+} // namespace
+
+TEST_F(Transacao, AStoreRowLockedByAnotherTransactionFailsItsFlagAtOnceAndALaterPassFlagsIt)
+{
+    VendaLoja::cupom(120, 5).gravar(*m_loja);
+    VendaLoja::cupom(121, 5).gravar(*m_loja);
+    // A PDV keeps sale 120's header locked in an open transaction for up to a minute: a flag
+    // write that waited on it would end only when it rolls back, and then set the flag.
+    TransacaoAberta pdv(*m_loja,
+                        QStringLiteral("UPDATE TPED_PEDIDO_VENDA SET TPED_VALOR_BRUTO_PEDIDO = "
+                                       "TPED_VALOR_BRUTO_PEDIDO WHERE TPED_NUMERO_PEDIDO_PK = 120"),
+                        60000);
+    ASSERT_TRUE(pdv.ok()) << pdv.erro().toStdString();
+    m_dm->executarPasso();
+    EXPECT_EQ(contar("ttransacao"), 2);
+    EXPECT_EQ(flagVenda(120), QStringLiteral("N"));
+    EXPECT_EQ(flagVenda(121), QStringLiteral("S"));
+    // Step 12: a failed write-back is ignored silently.
+    EXPECT_FALSE(logCompleto(m_dir.path()).contains("Erro")) << logCompleto(m_dir.path()).data();
+    pdv.encerrar();
+    m_dm->executarPasso();
+    EXPECT_EQ(contar("ttransacao"), 2);
+    EXPECT_EQ(flagVenda(120), QStringLiteral("S"));
+    EXPECT_FALSE(logCompleto(m_dir.path()).contains("Erro"));
+}
+
+TEST_F(Transacao, AStoreTransactionReadsAndUpdatesRowsCommittedByOthersAfterItsStart)
+{
+    VendaLoja::cupom(130, 5).gravar(*m_loja);
+    QSqlDatabase db = m_loja->open(QStringLiteral("transacao_loja"));
+    TTransacaoFirebird transacao(db);
+    const QString marca = QStringLiteral(
+        "UPDATE TPED_PEDIDO_VENDA SET TPED_INTEGRADO = :INTEGRADO WHERE TPED_NUMERO_PEDIDO_PK = "
+        ":NUMERO AND TPED_VALOR_BRUTO_PEDIDO = :BRUTO");
+    // Committed by another transaction after this one started: a snapshot would neither see the
+    // new value nor be allowed to update the row (update conflict).
+    m_loja->isql(QStringLiteral(
+        "UPDATE TPED_PEDIDO_VENDA SET TPED_VALOR_BRUTO_PEDIDO = 7 WHERE TPED_NUMERO_PEDIDO_PK = "
+        "130;\nCOMMIT;"));
+    transacao.executar(marca, {{QStringLiteral(":INTEGRADO"), QStringLiteral("S")},
+                               {QStringLiteral(":NUMERO"), 130},
+                               {QStringLiteral(":BRUTO"), 7}});
+    transacao.commit();
+    EXPECT_EQ(flagVenda(130), QStringLiteral("S"));
+}
+
+TEST_F(Transacao,
+       AnEventRowLockedByAnotherTransactionFailsTheFlagsAtOnceLoggedOnceAndALaterPassFlags)
+{
+    m_loja->isql(sqlOperacao(1, 2) + sqlOperacao(2, 5));
+    const auto flags = [&] {
+        return flagLoja(QStringLiteral("SELECT LIST(TLOG_INTEGRADO) FROM (SELECT TLOG_INTEGRADO "
+                                       "FROM TLOG_OPERACOES_FISCAL ORDER BY "
+                                       "ID_SEQUENCIAL_QUARVEL)"));
+    };
+    const char *const mensagem = "Erro ao tentar enviar operação para o Oracle";
+    TransacaoAberta pdv(*m_loja,
+                        QStringLiteral("UPDATE TLOG_OPERACOES_FISCAL SET TLOG_VALOR = TLOG_VALOR "
+                                       "WHERE ID_SEQUENCIAL_QUARVEL = 2"),
+                        60000);
+    ASSERT_TRUE(pdv.ok()) << pdv.erro().toStdString();
+    m_dm->executarPasso();
+    EXPECT_EQ(contar("toperacao_nfiscal"), 2);
+    EXPECT_EQ(flags(), QStringLiteral("N,N")); // the flow's batch of flags is rolled back
+    EXPECT_EQ(logCompleto(m_dir.path()).count(mensagem), 1) << logCompleto(m_dir.path()).data();
+    pdv.encerrar();
+    m_dm->executarPasso();
+    EXPECT_EQ(contar("toperacao_nfiscal"), 2);
+    EXPECT_EQ(flags(), QStringLiteral("S,S"));
+    EXPECT_EQ(logCompleto(m_dir.path()).count(mensagem), 1);
 }

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QList>
+#include <QSqlDatabase>
+#include <QString>
+#include <QVariant>
+
+#include <memory>
+#include <utility>
+
+// A store transaction with the parameters the store connections' transactions need: "nowait"
+// (a row that another transaction keeps locked fails the statement at once instead of waiting)
+// and "read_committed" (rows committed by others after the start are read and updated without
+// an update conflict). Qt's Firebird driver starts its transactions with the client's defaults
+// (snapshot, wait), so this one is started through the Firebird client on the attachment of an
+// open Qt connection and runs its statements itself. Owning thread of the connection only.
+class TTransacaoFirebird
+{
+public:
+    using Valores = QList<std::pair<QString, QVariant>>;
+
+    // Starts the transaction on `db` (an open QIBASE connection); throws EServico on failure.
+    explicit TTransacaoFirebird(const QSqlDatabase &db);
+    // Rolls back when neither commit() nor rollback() ended it.
+    ~TTransacaoFirebird();
+    TTransacaoFirebird(const TTransacaoFirebird &) = delete;
+    TTransacaoFirebird &operator=(const TTransacaoFirebird &) = delete;
+
+    // Runs a statement without a result set, its `:NAME` parameters given by name (a value
+    // without its name in the statement is ignored). A statement text is prepared once per
+    // transaction. Throws EServico with the server's message; the transaction stays usable
+    // (a failed statement changes nothing).
+    void executar(const QString &sql, const Valores &valores);
+    // Runs several such statements as one (one round trip), in order. With `isolarErros` a
+    // failing statement changes nothing and the others still run; without, the first failure
+    // throws EServico and none of them changed anything.
+    void executarJuntos(const QList<std::pair<QString, Valores>> &comandos, bool isolarErros);
+    // Commits; on failure rolls back and throws EServico.
+    void commit();
+    // Rolls back; false (and the server's message in `erro`) when the server refused.
+    bool rollback(QString *erro = nullptr) noexcept;
+
+private:
+    struct Dados;
+    std::unique_ptr<Dados> d;
+};
