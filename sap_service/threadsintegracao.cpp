@@ -210,8 +210,11 @@ void TThreadIntegracao::Terminate()
 void TThreadIntegracao::closeDatabase() noexcept
 {
     std::lock_guard lock(m_dmMutex);
-    if (FDataModule)
+    if (FDataModule) {
+        if (m_thread.get_stop_token().stop_requested())
+            FDataModule->parar();
         FDataModule->cancelDatabase();
+    }
 }
 
 bool TThreadIntegracao::waitFor(std::chrono::milliseconds limite)

@@ -33,14 +33,19 @@ public:
             m_avanco();
     }
     void aoAvancar(std::function<void()> f) { m_avanco = std::move(f); }
-    // Set when the pass overran its bound and was cut short: its errors are not logged (the
-    // worker logs the overrun once).
-    bool passoEncerrado() const { return m_encerrado.load(); }
+    // Set when the pass overran its bound and was cut short (the worker logs the overrun once),
+    // or when the worker is stopping and its connections are cancelled: the failures that follow
+    // are the cut's own, so the pass's errors are not logged.
+    bool passoEncerrado() const { return m_encerrado.load() || m_parando.load(); }
     void encerrarPasso(bool sim) { m_encerrado = sim; }
+    // Called once the worker is told to stop, before its connections are cancelled; never
+    // cleared (a pass that starts in the meantime is cut as well).
+    void parar() { m_parando = true; }
 
 private:
     std::function<void()> m_avanco;
     std::atomic<bool> m_encerrado{false};
+    std::atomic<bool> m_parando{false};
 };
 
 // What a pass sees of its worker.

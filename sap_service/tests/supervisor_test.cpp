@@ -30,6 +30,7 @@ struct Registro
     std::atomic<bool> dormirNoServidor{false};
     std::atomic<bool> travar{false}; // ignores the stop until released
     std::atomic<int> dentroDoPasso{0};
+    std::atomic<int> errosLogados{0}; // failures the pass would log (not the cut's own)
 
     int contagem(const QString &nome)
     {
@@ -60,7 +61,8 @@ public:
             m_conexao.abrirCentral(conexaoOracle());
             QSqlQuery q(m_conexao.db());
             ++r.dentroDoPasso;
-            q.exec(QStringLiteral("SELECT pg_sleep(600)"));
+            if (!q.exec(QStringLiteral("SELECT pg_sleep(600)")) && !passoEncerrado())
+                ++r.errosLogados;
             --r.dentroDoPasso;
         }
         if (r.travar && m_nome.startsWith(u"Tran")) {
@@ -263,6 +265,7 @@ TEST_F(Supervisor, StopEndsAWorkerWaitingInALongQueryAndADayLongPause)
     m_sistema.reset();
     EXPECT_LT(std::chrono::steady_clock::now() - inicio, 2s);
     EXPECT_EQ(m_registro.dentroDoPasso.load(), 0);
+    EXPECT_EQ(m_registro.errosLogados.load(), 0); // the stop's cancel is no error of the pass
     EXPECT_FALSE(TdtmSistema::existemAbandonadas());
 }
 
