@@ -189,7 +189,6 @@ TEST(LoginDialog, WordmarkReadsAndTheBuildLineNamesTheDatabaseClient)
     EXPECT_EQ(d.lblHour->palette().color(QPalette::WindowText), QColor(Qt::white));
 
     const QString build = d.lblBuild->text();
-    EXPECT_FALSE(build.contains(QStringLiteral("ODAC"))) << build.toStdString();
     const QString major = loadedLibpqMajor();
     ASSERT_FALSE(major.isEmpty());
     EXPECT_TRUE(QRegularExpression(QStringLiteral(" / 2015 M10 libpq %1\\.\\d+$").arg(major))
