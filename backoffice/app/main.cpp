@@ -1,9 +1,11 @@
 #include "commercial/commercial.h"
+#include "fiscal_reports/fiscal_reports.h"
 #include "shell/main/formregistry.h"
 #include "shell/main/main_form.h"
 #include "shell/modules/programblock.h"
 #include "shell/users/userforms.h"
 #include "stores_pos/rel_dm_mapa_rede_pdv.h"
+#include "stores_pos/stores_pos.h"
 #include "ui/forms/exceptionboundary.h"
 #include "ui/zemoraui.h"
 
@@ -16,6 +18,8 @@ int main(int argc, char **argv)
     TFormRegistry registry;
     RegisterUserForms(registry);
     RegisterCommercialForms(registry);
+    RegisterStoresPosForms(registry);
+    RegisterFiscalReportsForms(registry);
     if (!RunProgramBlock(CreateDM_MAPA_REDE_PDV, [&registry]() -> QWidget * {
             auto *form = new TMainForm(&registry);
             form->AfterConstruction();

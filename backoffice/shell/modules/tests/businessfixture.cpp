@@ -1,11 +1,11 @@
-#include "commercial/tests/commercialfixture.h"
+#include "shell/modules/tests/businessfixture.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QLineEdit>
 #include <QTest>
 
-void CommercialFixture::SetUp()
+void BusinessFixture::SetUp()
 {
     ShellFixture::SetUp();
     LoadCatalogo();
@@ -13,7 +13,7 @@ void CommercialFixture::SetUp()
     ASSERT_TRUE(LoginAs(701, 1));
 }
 
-QStringList CommercialFixture::texts() const
+QStringList BusinessFixture::texts() const
 {
     QStringList list;
     for (const Zemora::ModalRecord &r : presenter->records())
@@ -21,7 +21,7 @@ QStringList CommercialFixture::texts() const
     return list;
 }
 
-void CommercialFixture::showActive(QWidget &form)
+void BusinessFixture::showActive(QWidget &form)
 {
     form.show();
     form.activateWindow();
@@ -29,13 +29,13 @@ void CommercialFixture::showActive(QWidget &form)
     QCoreApplication::processEvents();
 }
 
-void CommercialFixture::click(QAbstractButton *button)
+void BusinessFixture::click(QAbstractButton *button)
 {
     QTest::mouseClick(button, Qt::LeftButton);
     QCoreApplication::processEvents();
 }
 
-void CommercialFixture::typeInto(QWidget *edit, const QString &text)
+void BusinessFixture::typeInto(QWidget *edit, const QString &text)
 {
     edit->setFocus();
     if (auto *line = qobject_cast<QLineEdit *>(edit))
