@@ -50,6 +50,7 @@ class TNCustomDBGrid : public QTableView, public TNFieldControl
 public:
     enum TBorderStyle { bsNone, bsSingle };
     using DrawColumnCellEvent = std::function<void(TNCustomDBGrid &grid, TNGridDrawCell &cell)>;
+    using TitleClickEvent = std::function<void(TNCustomDBGrid &grid, int column)>;
 
     explicit TNCustomDBGrid(QWidget *parent = nullptr);
     ~TNCustomDBGrid() override;
@@ -75,6 +76,13 @@ public:
     void SetDefaultDrawing(bool on);
     DrawColumnCellEvent OnDrawColumnCell;
 
+    // A left click on a column title runs OnTitleClick with the grid column. With SortByTitle on,
+    // the dataset is first ordered by the column's field (SetIndexFieldNames), the current record
+    // kept; a click on the same title again keeps that order.
+    TitleClickEvent OnTitleClick;
+    bool SortByTitle() const { return m_sortByTitle; }
+    void SetSortByTitle(bool on) { m_sortByTitle = on; }
+
     // Fills the cell with BrushColor and writes Text in Font and FontColor, aligned as the
     // cell's field.
     static void DefaultDrawColumnCell(const TNGridDrawCell &cell);
@@ -97,6 +105,7 @@ private:
     void syncFromDataSet();
     void fitColumns();
     void applyFrame();
+    void titleClicked(int column);
 
     TNDataSetModel *m_model = nullptr;
     Delegate *m_delegate = nullptr;
@@ -104,6 +113,7 @@ private:
     TColor m_highColor = clBtnHighlight;
     TColor m_darkColor = clBtnShadow;
     bool m_defaultDrawing = true;
+    bool m_sortByTitle = false;
     bool m_syncing = false;
     QString m_columnSignature; // the fields shown, to keep widths while only rows change
     QList<int> m_savedWidths;  // the widths before a reset, which the header forgets
