@@ -463,3 +463,23 @@ TEST_F(UsersTest, PasswordKindsOpenOnlyForTheSuperUserWithTheChord)
         EXPECT_EQ(run, QStringList{QStringLiteral("TSYS_SN_EQUACAO_ESTOQUE")});
     }
 }
+
+TEST_F(UsersTest, ACancelledInsertGivesThePasswordEditsTheirTextBack)
+{
+    loginAs(700, true);
+    MakeShellUser(4003, QStringLiteral("senha9"), {1});
+    auto form = openForm();
+    search(*form, 4003);
+    ASSERT_EQ(form->GetState(), 1);
+    EXPECT_EQ(form->EDT_TSYS_SENHA->Text(), QStringLiteral("senha9"));
+    click(form->FNewButton);
+    ASSERT_EQ(form->GetState(), 3);
+    EXPECT_TRUE(form->EDT_TSYS_SENHA->Text().isEmpty());
+    form->EDT_TSYS_SENHA->SetText(QStringLiteral("outra1"));
+    form->EDT_CONFIRMA_SENHA->SetText(QStringLiteral("outra1"));
+    presenter->answer(QStringLiteral("Sim"));
+    click(form->FCancelButton);
+    ASSERT_NE(form->GetState(), 3) << texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(form->EDT_TSYS_SENHA->Text(), QStringLiteral("senha9"));
+    EXPECT_EQ(form->EDT_CONFIRMA_SENHA->Text(), QStringLiteral("senha9"));
+}
