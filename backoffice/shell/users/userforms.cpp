@@ -4,6 +4,7 @@
 #include "shell/users/man_acesso_usuario_light.h"
 #include "shell/users/man_usuarios.h"
 #include "shell/users/man_usuarios_senha.h"
+#include "shell/users/rel_cnf_usuario.h"
 
 void RegisterUserForms(TFormRegistry &registry)
 {
@@ -11,6 +12,8 @@ void RegisterUserForms(TFormRegistry &registry)
                       [](QWidget *owner) -> TNForm * { return new TManUsuarios(owner); });
     registry.Register(QStringLiteral("TManAcessoUsuarioLight"),
                       [](QWidget *owner) -> TNForm * { return new TManAcessoUsuarioLight(owner); });
+    registry.Register(QStringLiteral("TRelCnfUsuarios"),
+                      [](QWidget *owner) -> TNForm * { return new TRelCnfUsuarios(owner); });
     registry.Register(QStringLiteral("TManUsuariosSenha"),
                       [](QWidget *owner) -> TNForm * { return new TManUsuariosSenha(owner); });
 }
