@@ -373,3 +373,64 @@ TEST_F(AccessGridTest, ReplicationNeedsADestinationAndCopiesRights)
                                         "tlnk_usuario_fk = 802")),
               QStringLiteral("2"));
 }
+
+TEST_F(AccessGridTest, ReplicationProcedureOverTheChosenUnits)
+{
+    // Origin 803 holds two items in unit 1; destination 804 holds another in unit 2.
+    MakeShellUser(803, QStringLiteral("senha1"), {1},
+                  {QStringLiteral("MG_CONTROLE_"), QStringLiteral("MG_MAN_USUARIOS_")});
+    MakeShellUser(804, QStringLiteral("senha1"), {2}, {QStringLiteral("MG_VAREJO_")});
+    const auto call = [](int action, const QString &name) {
+        return ShellValue(
+            QStringLiteral("CREATE TEMP TABLE rest_sele_unid (LIKE work.rest_sele_unid INCLUDING "
+                           "ALL); INSERT INTO rest_sele_unid VALUES (2); CALL "
+                           "pacd_replica_usuario(%1, 1, 803, 804, '%2', 0, NULL)")
+                .arg(action)
+                .arg(name));
+    };
+    const auto rightsOf = [](const QString &user) {
+        return ShellValue(QStringLiteral("SELECT coalesce(string_agg(tsys_unidade_fk_pk || ':' || "
+                                         "tsys_menu_item_pk, ',' ORDER BY 1, 2), '-') FROM "
+                                         "tsys_usuario_acesso a WHERE tsys_usuario_fk_pk = %1")
+                              .arg(user));
+    };
+    // 2: the destination's rights in unit 2 become the origin's of unit 1.
+    EXPECT_EQ(call(2, QString()),
+              QStringLiteral("Acessos do usuário 804 atualizados em 1 unidade(s)."));
+    EXPECT_EQ(rightsOf(QStringLiteral("804")), QStringLiteral("2:MG_CONTROLE_,2:MG_MAN_USUARIOS_"));
+    // 0: a new user with the origin's profile, linked to unit 2 with those rights.
+    const QString created = call(0, QStringLiteral("NOVO OPERADOR"));
+    const QString id = ShellValue(QStringLiteral(
+        "SELECT tsys_usuario_pk FROM tsys_usuario WHERE tsys_nome = 'NOVO OPERADOR'"));
+    EXPECT_EQ(created, QStringLiteral("Usuário %1 criado em 1 unidade(s).").arg(id));
+    EXPECT_EQ(rightsOf(id), QStringLiteral("2:MG_CONTROLE_,2:MG_MAN_USUARIOS_"));
+    EXPECT_EQ(
+        ShellValue(
+            QStringLiteral("SELECT tsys_setor_fk || ':' || string_agg(tlnk_unidade_fk::text, ',') "
+                           "FROM tsys_usuario, tlnk_usuario_unidade WHERE tlnk_usuario_fk "
+                           "= tsys_usuario_pk AND tsys_usuario_pk = %1 GROUP BY tsys_setor_fk")
+                .arg(id)),
+        QStringLiteral("1:2"));
+    // 3: the origin loses rights and links in unit 2 only.
+    EXPECT_EQ(call(1, QString()),
+              QStringLiteral("Acessos do usuário 803 atualizados em 1 unidade(s)."));
+    const QString removed = call(3, QString());
+    EXPECT_TRUE(removed.startsWith(QStringLiteral("Acessos do usuário 803 retirados")))
+        << removed.toStdString();
+    EXPECT_EQ(rightsOf(QStringLiteral("803")), QStringLiteral("1:MG_CONTROLE_,1:MG_MAN_USUARIOS_"));
+    // Without destination units, or for an unknown option, an error text and nothing done.
+    EXPECT_TRUE(ShellValue(QStringLiteral("CREATE TEMP TABLE rest_sele_unid (LIKE "
+                                          "work.rest_sele_unid INCLUDING ALL); CALL "
+                                          "pacd_replica_usuario(1, 1, 803, 0, '', 0, NULL)"))
+                    .startsWith(QLatin1String("Erro:")));
+    EXPECT_TRUE(ShellValue(QStringLiteral("CALL pacd_replica_usuario(4, 1, 803, 0, '', 99999, "
+                                          "NULL)"))
+                    .startsWith(QLatin1String("Erro:")));
+
+    // The value reader takes plain identifiers only.
+    EXPECT_EQ(ShellValue(QStringLiteral("SELECT fsys_getCampo('TSYS_USUARIO', 'TSYS_NOME', "
+                                        "'tsys_usuario_pk = 803')")),
+              QStringLiteral("USUARIO 803"));
+    EXPECT_ANY_THROW(ShellValue(QStringLiteral(
+        "SELECT fsys_getCampo('TSYS_USUARIO; DROP TABLE x', 'TSYS_NOME', '1 = 1')")));
+}
