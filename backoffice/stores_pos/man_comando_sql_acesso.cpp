@@ -58,10 +58,15 @@ TManComandoSQLAcesso::TManComandoSQLAcesso(QWidget *owner) : TTPLDetailFixedForm
     FKD_->KeyList().Strings() = {QStringLiteral("0=TLNK_COMANDO_USUARIO.TLNK_COMANDO_FK_PK")};
 
     QS_USUARIOS_ = ManNamed(new TNQuery(nullptr, SQL_QS_USUARIOS, this), "QS_USUARIOS_");
-    QS_USUARIOS_->AddField(QStringLiteral("TSYS_USUARIO_PK"), TNFieldType::Integer)
-        ->SetDisplayLabel(QStringLiteral("Código"));
-    QS_USUARIOS_->AddField(QStringLiteral("TSYS_NOME"), TNFieldType::String, 30)
-        ->SetDisplayLabel(QStringLiteral("Nome"));
+    for (const char *name : {"TSYS_USUARIO_PK", "TSYS_NOME"}) {
+        const QString field = QLatin1String(name);
+        TNField *f = QS_USUARIOS_->AddField(
+            field, field == QLatin1String("TSYS_NOME") ? TNFieldType::String : TNFieldType::Integer,
+            field == QLatin1String("TSYS_NOME") ? 30 : 0);
+        f->SetOrigin(QStringLiteral("TSYS_USUARIO.") + field);
+        f->SetDisplayLabel(field == QLatin1String("TSYS_NOME") ? QStringLiteral("Nome")
+                                                               : QStringLiteral("Código"));
+    }
     KP_USUARIOS_ = ManNamed(new TNKeyProvider(this), "KP_USUARIOS_");
     KP_USUARIOS_->SetQuery(QS_USUARIOS_);
     KP_USUARIOS_->KeyList().Strings() = {QStringLiteral("0=TSYS_USUARIO.TSYS_USUARIO_PK"),
