@@ -149,9 +149,12 @@ public:
     void SetFilter(const QString &filter);
     bool Filtered() const { return m_filtered; }
     void SetFiltered(bool filtered);
-    // Sort of the rows by fields "A;B" (ascending); empty keeps the fetched order.
+    // Sort of the rows by fields "A;B DESC; C ASC" (ascending unless " DESC" follows the name,
+    // blanks around items ignored); empty keeps the fetched order. With caseInsensitive, texts
+    // compare without regard to case. An unknown field raises and keeps the previous order.
     QString IndexFieldNames() const { return m_indexFieldNames; }
-    void SetIndexFieldNames(const QString &names);
+    bool IndexCaseInsensitive() const { return m_indexCaseInsensitive; }
+    void SetIndexFieldNames(const QString &names, bool caseInsensitive = false);
 
     void DisableControls();
     void EnableControls();
@@ -252,6 +255,7 @@ private:
     std::shared_ptr<const TNFilterExpr> m_filterTree;
     bool m_filtered = false;
     QString m_indexFieldNames;
+    bool m_indexCaseInsensitive = false;
     int m_disableCount = 0;
     TNDataSetState m_disableState = TNDataSetState::Inactive;
     bool m_pendingRows = false;
