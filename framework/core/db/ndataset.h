@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <algorithm>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -167,6 +168,11 @@ public:
     // Row access without moving the cursor (item models): `row` indexes the visible rows.
     QVariant RowValue(int row, int field) const;
     int CurrentRow() const { return m_cursor; } // -1 when empty
+    // Where the row being inserted will stand among the visible rows; -1 when not inserting.
+    int InsertPosition() const
+    {
+        return m_state == TNDataSetState::Insert ? std::clamp(m_insertAt, 0, RecordCount()) : -1;
+    }
 
     Event BeforeOpen, AfterOpen, BeforeClose, AfterClose;
     Event BeforeInsert, AfterInsert, BeforeEdit, AfterEdit, BeforePost, AfterPost;
