@@ -132,6 +132,7 @@ TMovExecucaoSQL::TMovExecucaoSQL(QWidget *owner) : TTPLModalCustomForm(owner)
     gridResult = ManNamed(new TNDBGrid(FClientConteinerPanel), "gridResult");
     gridResult->setEditTriggers(QAbstractItemView::NoEditTriggers);
     gridResult->installEventFilter(this);
+    gridResult->OnTitleClick = [this](TNCustomDBGrid &, int column) { ShowColumnMenu(column); };
     client->addWidget(gridResult, 1);
 
     TNPanel *bottom = ManButtonsPanel(FClientConteinerPanel);
@@ -326,13 +327,16 @@ void TMovExecucaoSQL::SortColumn(int column)
             FSortIndexes << QStringLiteral("ix_") + QString::number(i);
         Wait.Hide();
     }
+    // "ix_" + i: column i ascending, without regard to case; "ix_" + (n + i): descending.
     Wait.Show(SIndexando, false);
     const int i = field->Index();
     const bool descending = FCurrentIndex == QStringLiteral("ix_") + QString::number(i);
     FCurrentIndex = QStringLiteral("ix_") + QString::number(descending ? n + i : i);
     try {
-        FExecute->SetIndexFieldNames(field->FieldName() +
-                                     (descending ? QStringLiteral(" DESC") : QString()));
+        if (descending)
+            FExecute->SetIndexFieldNames(field->FieldName() + QStringLiteral(" DESC"));
+        else
+            FExecute->SetIndexFieldNames(field->FieldName(), true);
     } catch (...) {
         Wait.Hide();
         throw;

@@ -68,6 +68,7 @@ TMovExecucaoSQLParams::TMovExecucaoSQLParams(QWidget *owner, const QString &comm
     FGridParams = new TNDBGrid(this);
     FGridParams->setObjectName(QStringLiteral("FGridParams"));
     FGridParams->SetDataSet(FParams);
+    FGridParams->SetCellEditing(true);
     FGridParams->installEventFilter(this);
     layout->addWidget(FGridParams, 1);
     PNL_INFO = new QLabel(this);
@@ -145,7 +146,9 @@ bool TMovExecucaoSQLParams::Execute(const QStringList &names, QStringList &pairs
 
 void TMovExecucaoSQLParams::FConfirmClick()
 {
-    FParams->CheckBrowseMode();
+    // Post, not CheckBrowseMode: the value may still be in the grid's editor.
+    if (FParams->IsEditing())
+        FParams->Post();
     FPairs.clear();
     FParams->DisableControls();
     FParams->First();
@@ -178,7 +181,8 @@ void TMovExecucaoSQLParams::FConfirmClick()
 
 void TMovExecucaoSQLParams::FClearClick()
 {
-    FParams->CheckBrowseMode();
+    if (FParams->IsEditing())
+        FParams->Post();
     FParams->DisableControls();
     FParams->First();
     while (!FParams->Eof()) {
@@ -197,6 +201,14 @@ void TMovExecucaoSQLParams::showInfo()
     PNL_INFO->setText(FParams->Active() && !FParams->IsEmpty()
                           ? FParams->FieldByName(SComments)->AsString()
                           : QString());
+}
+
+void TMovExecucaoSQLParams::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    // The value cell of the first row.
+    FGridParams->setFocus();
+    FGridParams->setCurrentIndex(FGridParams->model()->index(0, 1));
 }
 
 bool TMovExecucaoSQLParams::eventFilter(QObject *watched, QEvent *event)

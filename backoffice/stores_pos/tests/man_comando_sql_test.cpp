@@ -36,6 +36,7 @@ protected:
     void TearDown() override
     {
         form.reset();
+        ShellSql(QStringLiteral("DROP TABLE IF EXISTS t_comando_ref"));
         StoresPosFixture::TearDown();
     }
     QString status() const { return form->FStatusValueLabel->text(); }

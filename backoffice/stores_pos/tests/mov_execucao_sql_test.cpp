@@ -14,6 +14,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
@@ -44,16 +45,16 @@ protected:
             "TRUNCATE t_probe; INSERT INTO t_probe VALUES (1), (2);"
             "CREATE OR REPLACE FUNCTION f_probe() RETURNS integer LANGUAGE sql AS "
             "$$ INSERT INTO t_probe VALUES (99) RETURNING id $$;"
-            "DELETE FROM tund_unidade WHERE tund_unidade_pk = 4747;"
+            "DELETE FROM tund_unidade WHERE tund_unidade_pk IN (4747, 4748);"
             "INSERT INTO tund_unidade (tund_unidade_pk, tund_razao_social, tund_fantasia) "
-            "VALUES (4747, 'SOCIAL', 'O''BRIEN')"));
+            "VALUES (4747, 'SOCIAL', 'O''BRIEN'), (4748, 'SÃO JOSÉ LTDA', 'loja sul')"));
         form = openTool();
         ASSERT_NE(form, nullptr);
     }
     void TearDown() override
     {
         form.reset();
-        ShellSql(QStringLiteral("DELETE FROM tund_unidade WHERE tund_unidade_pk = 4747"));
+        ShellSql(QStringLiteral("DELETE FROM tund_unidade WHERE tund_unidade_pk IN (4747, 4748)"));
         QDir::setCurrent(previousDir);
         StoresPosFixture::TearDown();
     }
@@ -83,14 +84,16 @@ protected:
                     QTest::keyClick(&w, Qt::Key_Escape);
                     return;
                 }
+                // Each value typed into its row's value cell; Enter in the grid confirms.
+                TNDBGrid *grid = dialog->FGridParams;
                 for (const auto &v : values) {
                     ASSERT_TRUE(rows->Locate(QStringLiteral("NAME1"), v.first))
                         << v.first.toStdString();
-                    rows->Edit();
-                    rows->FieldByName(QStringLiteral("VALUE1"))->SetValue(v.second);
-                    rows->Post();
+                    grid->setCurrentIndex(grid->model()->index(rows->CurrentRow(), 1));
+                    QTest::keyClicks(grid, v.second);
+                    QTest::keyClick(grid, Qt::Key_Down);
                 }
-                click(dialog->FConfirm);
+                QTest::keyClick(grid, Qt::Key_Return);
             });
         showActive(*form);
         form->gridResult->setFocus();
@@ -108,6 +111,33 @@ protected:
         for (int row = 0; row < q->RecordCount(); ++row)
             list << q->Fields(field)->TextOf(q->RowValue(row, field));
         return list.join(QLatin1Char(','));
+    }
+    // Clicks the title of result column `column` and then the popup's item `path` (a submenu's
+    // caption first).
+    void menuItem(int column, const QStringList &path)
+    {
+        // The offscreen platform may leave a submenu of the last choice shown.
+        for (QMenu *sub : form->FColumnMenu->findChildren<QMenu *>())
+            sub->hide();
+        QHeaderView *header = form->gridResult->horizontalHeader();
+        const int x = header->sectionViewportPosition(column) + header->sectionSize(column) / 2;
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, QPoint(x, header->height() / 2));
+        QCoreApplication::processEvents();
+        QMenu *menu = form->FColumnMenu;
+        ASSERT_TRUE(menu->isVisible());
+        for (const QString &caption : path) {
+            QAction *action = nullptr;
+            for (QAction *a : menu->actions())
+                if (a->text() == caption)
+                    action = a;
+            ASSERT_NE(action, nullptr) << caption.toStdString();
+            QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
+            QCoreApplication::processEvents();
+            if (action->menu()) {
+                menu = action->menu();
+                ASSERT_TRUE(QTest::qWaitFor([menu] { return menu->isVisible(); }, 2000));
+            }
+        }
     }
     QString probeRows() const
     {
@@ -275,4 +305,119 @@ TEST_F(MovExecucaoSQLTest, VariablesAreBoundAsLiteralsAndRemembered)
               QString());
     EXPECT_EQ(dialogSeen, (QStringList{QStringLiteral("UND=1,2,3"), QStringLiteral("X=")}));
     EXPECT_FALSE(form->FExecute->Active());
+}
+
+TEST_F(MovExecucaoSQLTest, SortFormatAndTextExport)
+{
+    ASSERT_EQ(run(QStringLiteral("SELECT tund_fantasia, tund_unidade_pk, tund_razao_social FROM "
+                                 "tund_unidade WHERE tund_unidade_pk IN (1, 2, 3, 4747, 4748) "
+                                 "ORDER BY tund_unidade_pk")),
+              STotal + QStringLiteral("5"));
+    const QString ascending =
+        QStringLiteral("LOJA CENTRO,LOJA NORTE,loja sul,MATRIZ,O'BRIEN"); // case ignored
+    const QString descending = QStringLiteral("loja sul,O'BRIEN,MATRIZ,LOJA NORTE,LOJA CENTRO");
+    QStringList orders;
+    for (int i = 0; i < 3; ++i) {
+        menuItem(0, {QStringLiteral("Ordenar")});
+        orders << column();
+    }
+    EXPECT_EQ(orders, (QStringList{ascending, descending, ascending}));
+    EXPECT_EQ(form->FSortIndexes.size(), 6);
+
+    menuItem(0, {QStringLiteral("Formatar"), QStringLiteral("Número (,0.00)")});
+    EXPECT_EQ(texts().last(), QStringLiteral("Não foi possível formatar."));
+    menuItem(1, {QStringLiteral("Formatar"), QStringLiteral("Número (,0.00)")});
+    TNField *code = form->FExecute->Fields(1);
+    EXPECT_EQ(code->DisplayTextOf(4747), QStringLiteral("4.747,00"));
+    menuItem(1, {QStringLiteral("Alinhar"), QStringLiteral("Centro")});
+    EXPECT_EQ(code->Alignment(), TNAlignment::Center);
+
+    // The text file after a descending sort: the rows in the grid's order, Windows-1252, CR LF.
+    menuItem(0, {QStringLiteral("Ordenar")});
+    ASSERT_EQ(column(), descending);
+    QTemporaryDir out;
+    presenter->pushFileName(out.path());
+    click(form->FExportTexto);
+    EXPECT_EQ(texts().last(), QStringLiteral("Exportação executada com sucesso!"));
+    QFile file(out.filePath(QStringLiteral("ExportTxt.txt")));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString razao1 = ShellValue(QStringLiteral(
+        "SELECT coalesce(tund_razao_social, '') FROM tund_unidade WHERE tund_unidade_pk = 1"));
+    EXPECT_EQ(file.readAll(), QByteArray("loja sul;4748;S\xc3O JOS\xc9 LTDA\r\n"
+                                         "O'BRIEN;4747;SOCIAL\r\n"
+                                         "MATRIZ;1;") +
+                                  razao1.toLatin1() +
+                                  QByteArray("\r\nLOJA NORTE;3;ZEMORA COMERCIO DE VAREJO LTDA\r\n"
+                                             "LOJA CENTRO;2;ZEMORA COMERCIO DE VAREJO LTDA\r\n"));
+    EXPECT_EQ(presenter->fileRequests().last().caption, QStringLiteral("Selecione o destino:"));
+
+    // A new run builds the fields anew: no format left.
+    run(QStringLiteral("SELECT tund_unidade_pk FROM tund_unidade WHERE tund_unidade_pk = 4747"));
+    EXPECT_EQ(form->FExecute->Fields(0)->DisplayTextOf(4747), QStringLiteral("4747"));
+    EXPECT_TRUE(form->FSortIndexes.isEmpty());
+}
+
+TEST_F(MovExecucaoSQLTest, PickerListsGrantedCommandsAndBindsTheSearch)
+{
+    ShellSql(QStringLiteral(
+        "DELETE FROM tlnk_comando_usuario; DELETE FROM tsys_comando_sql;"
+        "INSERT INTO tsys_comando_sql VALUES "
+        "(10, 'Vendas', 'VND', 'Por unidade', '{ [UND= Unidade da venda]\n}\n SELECT "
+        "tund_fantasia FROM tund_unidade WHERE tund_unidade_pk =&UND'),"
+        "(11, 'Outros', 'OUT', 'Outra', 'SELECT 1'), (12, 'Alheio', 'ALH', 'Nao', 'SELECT 2');"
+        "INSERT INTO tlnk_comando_usuario VALUES (10, 701), (11, 701), (12, 700)"));
+    QStringList seen;
+    presenter->push([&](QWidget &w) {
+        auto *picker = dynamic_cast<TMovExecucaoSQLSelecao *>(&w);
+        ASSERT_NE(picker, nullptr);
+        showActive(w);
+        auto codes = [picker] {
+            QStringList list;
+            TNQuery *q = picker->QRY_COMANDOS;
+            for (int row = 0; row < q->RecordCount(); ++row)
+                list << q->RowValue(row, 0).toString();
+            return list.join(QLatin1Char(','));
+        };
+        seen << codes();
+        click(picker->CHK_TITULO);
+        typeInto(picker->EDT_PESQUISA, QStringLiteral("%' OR '1'='1"));
+        QTest::keyClick(picker->EDT_PESQUISA, Qt::Key_Return);
+        seen << codes();
+        typeInto(picker->EDT_PESQUISA, QStringLiteral("tro"));
+        QTest::keyClick(picker->EDT_PESQUISA, Qt::Key_Return);
+        seen << codes();
+        click(picker->CHK_CODIGO);
+        seen << QString::number(picker->CHK_TITULO->isChecked()) << picker->EDT_PESQUISA->Text()
+             << picker->EDT_PESQUISA->EditMask();
+        click(picker->CHK_COMANDO);
+        seen << QString::number(picker->CHK_COMANDO->isChecked())
+             << picker->EDT_PESQUISA->EditMask();
+        typeInto(picker->EDT_PESQUISA, QStringLiteral("10"));
+        QTest::keyClick(picker->EDT_PESQUISA, Qt::Key_Return);
+        seen << codes();
+        picker->gridSQL->setFocus();
+        QTest::keyClick(picker->gridSQL, Qt::Key_Return);
+    });
+    click(form->FLoad);
+    EXPECT_EQ(seen, (QStringList{QStringLiteral("10,11"), QString(), QStringLiteral("11"),
+                                 QStringLiteral("0"), QString(), QStringLiteral("0000000000;0; "),
+                                 QStringLiteral("0"), QString(), QStringLiteral("10")}));
+    EXPECT_EQ(
+        form->MemoSQL->Text(),
+        QStringLiteral("SELECT tund_fantasia FROM tund_unidade WHERE tund_unidade_pk =:UND "));
+    EXPECT_EQ(form->FTitle->text(), QStringLiteral("<< Vendas >>"));
+    EXPECT_EQ(form->EDT_OBSERVACAO->Text(), QStringLiteral("Por unidade"));
+    EXPECT_TRUE(form->FConfirm->isEnabled());
+
+    form->gridResult->setFocus();
+    presenter->push([this](QWidget &w) {
+        auto *dialog = dynamic_cast<TMovExecucaoSQLParams *>(&w);
+        ASSERT_NE(dialog, nullptr);
+        infoSeen = dialog->PNL_INFO->text();
+        QTest::keyClicks(dialog->FGridParams, QStringLiteral("2"));
+        QTest::keyClick(dialog->FGridParams, Qt::Key_Return);
+    });
+    QTest::keyClick(form->gridResult, Qt::Key_F8);
+    EXPECT_EQ(infoSeen, QStringLiteral("Unidade da venda"));
+    EXPECT_EQ(column(), QStringLiteral("LOJA CENTRO")) << texts().join('|').toStdString();
 }
