@@ -421,3 +421,39 @@ TEST_F(MovExecucaoSQLTest, PickerListsGrantedCommandsAndBindsTheSearch)
     EXPECT_EQ(infoSeen, QStringLiteral("Unidade da venda"));
     EXPECT_EQ(column(), QStringLiteral("LOJA CENTRO")) << texts().join('|').toStdString();
 }
+
+TEST_F(MovExecucaoSQLTest, ButtonsWizardExportAndClearedValues)
+{
+    EXPECT_FALSE(form->FConfirm->isEnabled()) << "no SQL loaded";
+    EXPECT_EQ(form->FTitle->text(), QStringLiteral("<<Título>>"));
+    click(form->FSQL);
+    EXPECT_TRUE(form->MemoSQL->isVisible());
+    EXPECT_EQ(form->FSQL->text(), QStringLiteral("Inibir &SQL"));
+    click(form->FSQL);
+    EXPECT_FALSE(form->MemoSQL->isVisible());
+    EXPECT_EQ(form->FSQL->text(), QStringLiteral("Exibir &SQL"));
+
+    // The wizard gets the same text run again on the read-only connection.
+    ASSERT_EQ(run(QStringLiteral("SELECT tund_unidade_pk FROM tund_unidade WHERE "
+                                 "tund_unidade_pk IN (:UND)"),
+                  {{QStringLiteral("UND"), QStringLiteral("1,2")}}),
+              STotal + QStringLiteral("2"));
+    int wizardRows = -1;
+    presenter->push([&](QWidget &) { wizardRows = form->FExecuteSQL->RecordCount(); });
+    click(form->FExportExcel);
+    EXPECT_EQ(wizardRows, 2);
+
+    // "Limpa&r" empties the proposed values: the run gets empty texts.
+    form->LoadCommand(QStringLiteral("SELECT count(*) AS n FROM tund_unidade WHERE "
+                                     "tund_fantasia = :NOME OR :UND = ''"),
+                      QStringLiteral("T"), QString(), QString());
+    presenter->push([](QWidget &w) {
+        auto *dialog = dynamic_cast<TMovExecucaoSQLParams *>(&w);
+        ASSERT_NE(dialog, nullptr);
+        click(dialog->FClear);
+        click(dialog->FConfirm);
+    });
+    form->gridResult->setFocus();
+    QTest::keyClick(form->gridResult, Qt::Key_F8);
+    EXPECT_EQ(column(), ShellValue(QStringLiteral("SELECT count(*) FROM tund_unidade")));
+}
