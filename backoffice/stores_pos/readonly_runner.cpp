@@ -71,24 +71,29 @@ void TReadOnlyRunner::Open(const QString &sql, TNQuery &target)
         command(conn, "START TRANSACTION READ ONLY");
         command(conn, "SET LOCAL statement_timeout = " +
                           QByteArray::number(qint64(m_timeoutSeconds) * 1000));
-        // No parameters, but the extended protocol: a text of several statements is refused.
-        result =
-            PQexecParams(conn, sql.toUtf8().constData(), 0, nullptr, nullptr, nullptr, nullptr, 0);
-        if (!result || PQresultStatus(result) != PGRES_TUPLES_OK) {
-            const bool noRows = result && PQresultStatus(result) == PGRES_COMMAND_OK;
-            const QString message =
-                noRows ? QStringLiteral("O comando não retornou um conjunto de dados.")
-                       : errorText(conn, result);
-            PQclear(std::exchange(result, nullptr));
-            throw EDatabaseError(message);
-        }
-        TNResult rows(std::exchange(result, nullptr), nullptr);
-        finish(conn);
-        target.OpenResult(rows);
+        // Parsed alone first (the extended protocol takes a single statement) and run only when
+        // it returns rows: a statement without a row description (COPY, DO, SET, ...) never runs.
+        const QByteArray text = sql.toUtf8();
+        result = PQprepare(conn, "", text.constData(), 0, nullptr);
+        if (!result || PQresultStatus(result) != PGRES_COMMAND_OK)
+            throw EDatabaseError(errorText(conn, result));
+        PQclear(std::exchange(result, nullptr));
+        result = PQdescribePrepared(conn, "");
+        if (!result || PQresultStatus(result) != PGRES_COMMAND_OK)
+            throw EDatabaseError(errorText(conn, result));
+        if (PQnfields(result) == 0)
+            throw EDatabaseError(QStringLiteral("O comando não retornou um conjunto de dados."));
+        PQclear(std::exchange(result, nullptr));
+        result = PQexecPrepared(conn, "", 0, nullptr, nullptr, nullptr, 0);
+        if (!result || PQresultStatus(result) != PGRES_TUPLES_OK)
+            throw EDatabaseError(errorText(conn, result));
     } catch (...) {
         PQclear(result);
         finish(conn);
         target.Close();
         throw;
     }
+    TNResult rows(result, nullptr);
+    finish(conn);
+    target.OpenResult(rows);
 }

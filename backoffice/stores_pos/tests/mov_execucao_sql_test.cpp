@@ -217,9 +217,10 @@ TEST_F(MovExecucaoSQLTest, ScreenRefusesBeforeTheServer)
 
 TEST_F(MovExecucaoSQLTest, WritesFailWithTheServersText)
 {
-    const QStringList texts_ = {QStringLiteral("SELECT 1; DROP TABLE t_probe"),
-                                QStringLiteral("SELECT f_probe()"),
-                                QStringLiteral("SELECT 1 FROM t_probe FOR SHARE")};
+    const QStringList texts_ = {
+        QStringLiteral("SELECT 1; DROP TABLE t_probe"), QStringLiteral("SELECT f_probe()"),
+        QStringLiteral("SELECT 1 FROM t_probe FOR SHARE"), QStringLiteral("COPY t_probe TO STDOUT"),
+        QStringLiteral("DO $$ BEGIN PERFORM f_probe(); END $$")};
     for (const QString &sql : texts_) {
         const int shown = presenter->records().size();
         EXPECT_EQ(run(sql), QString()) << sql.toStdString();
@@ -350,6 +351,9 @@ TEST_F(MovExecucaoSQLTest, SortFormatAndTextExport)
                                   QByteArray("\r\nLOJA NORTE;3;ZEMORA COMERCIO DE VAREJO LTDA\r\n"
                                              "LOJA CENTRO;2;ZEMORA COMERCIO DE VAREJO LTDA\r\n"));
     EXPECT_EQ(presenter->fileRequests().last().caption, QStringLiteral("Selecione o destino:"));
+    presenter->pushFileName(out.filePath(QStringLiteral("nao/existe")));
+    click(form->FExportTexto);
+    EXPECT_EQ(texts().last(), QStringLiteral("Erro na exportação de texto"));
 
     // A new run builds the fields anew: no format left.
     run(QStringLiteral("SELECT tund_unidade_pk FROM tund_unidade WHERE tund_unidade_pk = 4747"));
