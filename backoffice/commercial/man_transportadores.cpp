@@ -333,6 +333,7 @@ TManTransportadores::TManTransportadores(QWidget *owner) : TTPLManPageForm(owner
     TAB_UNIDADES = boxU;
     GRid_Unidades = ManNamed(new TNDBGrid(u), "GRid_Unidades");
     GRid_Unidades->SetDataSet(QRY_UNIDADES);
+    GRid_Unidades->SetSortByTitle(true);
     GRid_Unidades->installEventFilter(this);
     u->layout()->addWidget(GRid_Unidades);
     connect(GRid_Unidades, &QAbstractItemView::clicked, this, [this](const QModelIndex &index) {
