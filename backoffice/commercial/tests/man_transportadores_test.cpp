@@ -159,7 +159,12 @@ TEST_F(ManTransportadoresTest, DocumentAndRegistrationRules)
     person.document = QStringLiteral("52998224725");
     Carrier badPerson = person;
     badPerson.document = QStringLiteral("52998224726");
+    Carrier unknownCep;
+    unknownCep.document = QStringLiteral("11444777000161");
+    unknownCep.cep = QStringLiteral("99999999");
     const Case cases[] = {
+        {"an unknown postal code", unknownCep,
+         QStringLiteral("O código informado não foi cadastrado.")},
         {"its CNPJ again in the store", sameDocument, SUnique},
         {"its registration again in the store", sameRegistration, SUnique},
         {"a wrong SP registration with an SP CEP", wrongRegistration,
