@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <algorithm>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -85,6 +86,9 @@ public:
     void EmptyDataSet();  // removes every row of an in-memory dataset
 
     void Open();
+    // Opens the dataset on every row of a result the caller ran: fields typed from its columns,
+    // no session needed (the rows cannot be written back).
+    void OpenResult(TNResult &result);
     void Close();
     bool Active() const { return m_state != TNDataSetState::Inactive; }
     void SetActive(bool active) { active ? Open() : Close(); }
@@ -149,9 +153,12 @@ public:
     void SetFilter(const QString &filter);
     bool Filtered() const { return m_filtered; }
     void SetFiltered(bool filtered);
-    // Sort of the rows by fields "A;B" (ascending); empty keeps the fetched order.
+    // Sort of the rows by fields "A;B DESC; C ASC" (ascending unless " DESC" follows the name,
+    // blanks around items ignored); empty keeps the fetched order. With caseInsensitive, texts
+    // compare without regard to case. An unknown field raises and keeps the previous order.
     QString IndexFieldNames() const { return m_indexFieldNames; }
-    void SetIndexFieldNames(const QString &names);
+    bool IndexCaseInsensitive() const { return m_indexCaseInsensitive; }
+    void SetIndexFieldNames(const QString &names, bool caseInsensitive = false);
 
     void DisableControls();
     void EnableControls();
@@ -164,6 +171,11 @@ public:
     // Row access without moving the cursor (item models): `row` indexes the visible rows.
     QVariant RowValue(int row, int field) const;
     int CurrentRow() const { return m_cursor; } // -1 when empty
+    // Where the row being inserted will stand among the visible rows; -1 when not inserting.
+    int InsertPosition() const
+    {
+        return m_state == TNDataSetState::Insert ? std::clamp(m_insertAt, 0, RecordCount()) : -1;
+    }
 
     Event BeforeOpen, AfterOpen, BeforeClose, AfterClose;
     Event BeforeInsert, AfterInsert, BeforeEdit, AfterEdit, BeforePost, AfterPost;
@@ -206,6 +218,7 @@ private:
     void setState(TNDataSetState state);
     void notifyData(TNField *field);
     void notifyRows();
+    void openOn(TNResult &result, bool inMemory);
     void buildFields(const TNResult &result);
     void fetch(TNResult &result);
     void fetchFirebird(QSqlQuery &query);
@@ -252,6 +265,7 @@ private:
     std::shared_ptr<const TNFilterExpr> m_filterTree;
     bool m_filtered = false;
     QString m_indexFieldNames;
+    bool m_indexCaseInsensitive = false;
     int m_disableCount = 0;
     TNDataSetState m_disableState = TNDataSetState::Inactive;
     bool m_pendingRows = false;
