@@ -604,15 +604,12 @@ void TManAcessoUsuarioLight::ToggleRight(int column)
         return;
     TNField *field = GridAcessos->ColumnField(column);
     const bool marked = field->AsString() == Marked;
-    const QVariantMap out = CallStoredProc(*GetDatabase(), QStringLiteral("PACD_REPLICA_USUARIO"),
-                                           {{QStringLiteral("PI_ACAO"), marked ? 5 : 4},
+    const QString result = callReplication({{QStringLiteral("PI_ACAO"), marked ? 5 : 4},
                                             {QStringLiteral("PI_UNIDADE_ORI"), unit},
                                             {QStringLiteral("PI_USUARIO_ORI"), FUser},
                                             {QStringLiteral("PI_USUARIO_DEST"), 0},
                                             {QStringLiteral("PI_NOME_USU"), QString()},
                                             {QStringLiteral("PI_OPCAO"), currentOption()}});
-    CommitIfActive(*GetDatabase());
-    const QString result = out.value(QStringLiteral("PO_RETORNO")).toString();
     if (result.contains(QLatin1String("Erro:")))
         ShowDialog(result, QString(), doOk, diStop, dbOk);
     ReopenGrid();
@@ -763,6 +760,19 @@ void TManAcessoUsuarioLight::ToggleDestination()
     ReopenDestinations();
 }
 
+QString TManAcessoUsuarioLight::callReplication(const QVariantMap &params)
+{
+    TNSession &db = *GetDatabase();
+    try {
+        const QVariantMap out = CallStoredProc(db, QStringLiteral("PACD_REPLICA_USUARIO"), params);
+        CommitIfActive(db);
+        return out.value(QStringLiteral("PO_RETORNO")).toString();
+    } catch (...) {
+        RollbackIfActive(db);
+        throw;
+    }
+}
+
 int TManAcessoUsuarioLight::ReplicationOption() const
 {
     return TGOpcao->checkedId();
@@ -791,17 +801,14 @@ void TManAcessoUsuarioLight::RunReplication()
                       GRID_UNIDADES_DESTINO);
     if (ShowDialog(SConfirm, SAttention, doYesNo, diQuestion, dbNo) != drYes)
         return;
-    const QVariantMap out =
-        CallStoredProc(*GetDatabase(), QStringLiteral("PACD_REPLICA_USUARIO"),
-                       {{QStringLiteral("PI_ACAO"), option},
-                        {QStringLiteral("PI_UNIDADE_ORI"), EDT_UNIDADE->Text().toInt()},
-                        {QStringLiteral("PI_USUARIO_ORI"), EDT_USUARIO_ORIGEM->Text().toInt()},
-                        {QStringLiteral("PI_USUARIO_DEST"), EDT_USUARIO_DESTINO->Text().toInt()},
-                        {QStringLiteral("PI_NOME_USU"), EDT_NOME_USUARIO->Text()},
-                        {QStringLiteral("PI_OPCAO"), 0}});
-    CommitIfActive(*GetDatabase());
-    ShowDialog(out.value(QStringLiteral("PO_RETORNO")).toString(), QString(), doOk, diInformation,
-               dbOk);
+    const QString result =
+        callReplication({{QStringLiteral("PI_ACAO"), option},
+                         {QStringLiteral("PI_UNIDADE_ORI"), EDT_UNIDADE->Text().toInt()},
+                         {QStringLiteral("PI_USUARIO_ORI"), EDT_USUARIO_ORIGEM->Text().toInt()},
+                         {QStringLiteral("PI_USUARIO_DEST"), EDT_USUARIO_DESTINO->Text().toInt()},
+                         {QStringLiteral("PI_NOME_USU"), EDT_NOME_USUARIO->Text()},
+                         {QStringLiteral("PI_OPCAO"), 0}});
+    ShowDialog(result, QString(), doOk, diInformation, dbOk);
     if (FUser != 0)
         ReopenGrid();
 }

@@ -5,6 +5,7 @@
 #include <QList>
 #include <QMap>
 #include <QString>
+#include <QVariantMap>
 
 #include <functional>
 
@@ -95,6 +96,8 @@ protected:
 
 private:
     void loadUnits();
+    // Runs PACD_REPLICA_USUARIO and commits; its PO_RETORNO.
+    QString callReplication(const QVariantMap &params);
     QString gridSQL() const;
     QString specialSQL() const;
     void applyFilter();

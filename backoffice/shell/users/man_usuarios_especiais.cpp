@@ -103,8 +103,10 @@ TManUsuariosEspeciais::TManUsuariosEspeciais(QWidget *owner) : TTPLDetailFixedPa
         TNFieldType type = TNFieldType::String;
         if (name.endsWith(QLatin1String("_PK")) || name.endsWith(QLatin1String("_UK")))
             type = TNFieldType::Integer;
-        else if (name.startsWith(QLatin1String("TSYS_TETO")))
-            type = TNFieldType::Float;
+        else if (name == QLatin1String("TSYS_TETO_LIMITE_CREDITO"))
+            type = TNFieldType::Currency; // an amount
+        else if (name == QLatin1String("TSYS_TETO_DESCONTO_SUP_CAIXA"))
+            type = TNFieldType::Float; // a percentage
         FQD_->AddField(name, type, type == TNFieldType::String ? 1 : 0)
             ->SetOrigin(QStringLiteral("TSYS_USUARIO_ESPECIAL.") + name);
     }
@@ -339,7 +341,7 @@ void TManUsuariosEspeciais::validateUnit()
 void TManUsuariosEspeciais::InitNewRecord(const QVariant &masterKey)
 {
     for (const auto &d : Defaults)
-        FQD_->FieldByName(QLatin1String(d[0]))->SetValue(QString::fromLatin1(d[1]));
+        FQD_->FieldByName(QLatin1String(d[0]))->SetAsString(QString::fromLatin1(d[1]));
     FQD_->FieldByName(QStringLiteral("TSYS_USUARIO_FK_PK"))->SetValue(masterKey);
     if (TNSysConnection *c = GetConnection())
         FQD_->FieldByName(QStringLiteral("TSYS_UNIDADE_FK_PK"))->SetValue(c->UnitID);
