@@ -141,14 +141,6 @@ TManUsuariosEspeciais::TManUsuariosEspeciais(QWidget *owner) : TTPLDetailFixedPa
                                          "T.TSYS_COD_CARTAO_SUP_UK = :TSYS_COD_CARTAO_SUP_UK"),
                           this),
               "qry_userCard");
-    QRY_USUARIO = named(
-        new TNQuery(nullptr,
-                    QStringLiteral("SELECT TSYS_USUARIO.TSYS_USUARIO_PK, TSYS_USUARIO.TSYS_NOME, "
-                                   "TBAS_SETOR.TBAS_NOME FROM TSYS_USUARIO, TBAS_SETOR WHERE "
-                                   "TSYS_USUARIO.TSYS_SETOR_FK = TBAS_SETOR.TBAS_SETOR_PK AND "
-                                   "TSYS_USUARIO.TSYS_USUARIO_PK = :TSYS_USUARIO_PK"),
-                    this),
-        "QRY_USUARIO");
 
     TAG_INFORMA_EMITE_CUPOM = named(new TNTagProvider(this), "TAG_INFORMA_EMITE_CUPOM");
     TAG_INFORMA_EMITE_CUPOM->SetCaption(QStringLiteral("Pergunta sobre Emissão de Cupom Fiscal"));

@@ -41,7 +41,7 @@ public:
     TNDBEdit *EDT_TSYS_TETO_DESCONTO_SUP_CAIXA, *EDT_TSYS_COD_CARTAO_SUP;
     TNPanel *PNL_ABERTURA_CAIXA, *PNL_FECHAMENTO_CAIXA, *PNL_SANGRIA_CAIXA, *PNL_DESCONTO,
         *PNL_COD_CARTAO;
-    TNQuery *FQueryValidadeUnit_, *qry_userCard, *QRY_USUARIO;
+    TNQuery *FQueryValidadeUnit_, *qry_userCard;
     TNTagProvider *TAG_INFORMA_EMITE_CUPOM, *TAG_APENAS_IMPRESSAO;
 
     QString SUnitInUse, STransferQuestion, STransferQuestion2, SAttention;

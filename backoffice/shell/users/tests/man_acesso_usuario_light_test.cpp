@@ -233,6 +233,18 @@ TEST_F(AccessGridTest, CellsAndTitlesGrantAndRevoke)
     EXPECT_EQ(form->PnlBottomGrid->text().toStdString(),
               std::string("Clique aqui para efetuar mudança de acesso a rotina Controle do "
                           "Sistema apenas na unidade: LOJA 2"));
+    // The mouse over a Todas cell and over a unit's title.
+    QTest::mouseMove(grid.viewport(),
+                     grid.visualRect(grid.model()->index(form->FQV_->CurrentRow(), all)).center());
+    EXPECT_EQ(form->PnlBottomGrid->text(),
+              QStringLiteral("Clique aqui para liberar ou retirar acesso a rotina em todas as "
+                             "unidades."));
+    QHeaderView *titles = grid.horizontalHeader();
+    QTest::mouseMove(titles->viewport(),
+                     QPoint(titles->sectionViewportPosition(unit2) + 5, titles->height() / 2));
+    EXPECT_EQ(form->PnlBottomGrid->text(),
+              QStringLiteral("Clique aqui para efetuar mudança de todas as rotinas apenas na "
+                             "unidade: LOJA 2"));
     // Todas marked: a click revokes in every unit.
     clickCell(grid, form->FQV_->CurrentRow(), all);
     EXPECT_EQ(rights(801), 0);
