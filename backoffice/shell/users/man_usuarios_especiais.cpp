@@ -272,12 +272,15 @@ void TManUsuariosEspeciais::UpdateButtons()
     TTPLDetailFixedPageForm::UpdateButtons();
     if (!LBL_USUARIO_CODIGO || !GetDatabase())
         return;
-    const bool manage = FMasterKey.isValid() && MayManage();
-    const bool units =
-        FMasterKey.isValid() && GetConnection()->CountUserUnits(FMasterKey.toInt()) > 0;
-    FNewButton->setEnabled(FNewButton->isEnabled() && !FMan.SingleUnit && units && manage);
-    if (!manage)
+    FNewButton->setEnabled(FNewButton->isEnabled() && MayAdd());
+    if (!FMasterKey.isValid() || !MayManage())
         FDeleteButton->setEnabled(false);
+}
+
+bool TManUsuariosEspeciais::MayAdd() const
+{
+    return FMasterKey.isValid() && !FMan.SingleUnit &&
+           GetConnection()->CountUserUnits(FMasterKey.toInt()) > 0 && MayManage();
 }
 
 int TManUsuariosEspeciais::rowUnit() const
@@ -341,6 +344,9 @@ void TManUsuariosEspeciais::InitNewRecord(const QVariant &masterKey)
 
 void TManUsuariosEspeciais::ExecuteAction(quint8 action)
 {
+    // Opening a user without rows starts a new one only for whom "&Novo" is.
+    if (action == 0 && !MayAdd())
+        return;
     if (action == 2)
         FEdited = true;
     if (action == 3)

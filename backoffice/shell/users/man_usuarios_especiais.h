@@ -32,6 +32,8 @@ public:
 
     // Whether the current user may manage the shown user.
     bool MayManage() const;
+    // Whether a new row may be added for the shown user ("&Novo").
+    bool MayAdd() const;
     // Whether `unit` (the current unit when 0) hands out supervisor cards.
     bool UnitUsesCards(int unit) const;
 

@@ -234,6 +234,12 @@ TEST_F(SpecialTest, ThePlainUserManagesNobodyAndTheRegisterOpensTheForm)
         EXPECT_FALSE(f.FNewButton->isEnabled());
         EXPECT_FALSE(f.FDeleteButton->isEnabled());
     });
+    // Nor does a user without rows open on a new one for him.
+    ShellSql(QStringLiteral("DELETE FROM tsys_usuario_especial WHERE tsys_usuario_fk_pk = 801"));
+    open(*form, 801,
+         [&](TManUsuariosEspeciais &f) { EXPECT_NE(f.FQD_->State(), TNDataSetState::Insert); });
+    ShellSql(QStringLiteral("INSERT INTO tsys_usuario_especial (tsys_usuario_fk_pk, "
+                            "tsys_unidade_fk_pk) VALUES (801, 1)"));
 
     // "Es&pecial" of the register opens it for the shown user.
     ASSERT_TRUE(LoginAs(700, 1));
