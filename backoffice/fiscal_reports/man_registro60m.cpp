@@ -535,7 +535,7 @@ TManRegistro60M::TManRegistro60M(QWidget *owner) : TTPLManSingleForm(owner)
         bind(record, new TNDBEdit(record), "EDT_TFIS_CONTADOR_REDUCAO_Z", "TFIS_CONTADOR_REDUCAO_Z",
              QStringLiteral("Contador de Reduções Z (CRZ)"));
     digitsOnly(EDT_TFIS_CONTADOR_REDUCAO_Z, 6);
-    EDT_TFIS_CONTADOR_REDUCAO_Z->OnValidate = [this](QWidget *) { CheckReducao(); };
+    EDT_TFIS_CONTADOR_REDUCAO_Z->OnValidate = [this](QWidget *) { CheckReducao(true); };
     EDT_TFIS_CONTADOR_REINICIO =
         bind(record, new TNDBEdit(record), "EDT_TFIS_CONTADOR_REINICIO", "TFIS_CONTADOR_REINICIO",
              QStringLiteral("Contador de Reinício de Operações (CRO)"));
@@ -1005,7 +1005,7 @@ void TManRegistro60M::CheckGrandTotal()
              nextLines(FNext.GrandTotal.ToText(2, true)));
 }
 
-void TManRegistro60M::CheckReducao()
+void TManRegistro60M::CheckReducao(bool reload)
 {
     TNDBEdit *edit = EDT_TFIS_CONTADOR_REDUCAO_Z;
     TPLForceValidateZero(edit);
@@ -1041,7 +1041,8 @@ void TManRegistro60M::CheckReducao()
             warn(QStringLiteral("Contador de Redução Z está Igual a Redução Posterior.") +
                  nextLines(QString::number(FNext.Crz)));
     }
-    if (FQM_->FieldByName(QStringLiteral("TFIS_VENDA_BRUTA"))->AsCurrency() != TCurrency())
+    if (reload &&
+        FQM_->FieldByName(QStringLiteral("TFIS_VENDA_BRUTA"))->AsCurrency() != TCurrency())
         LoadTotalizers();
 }
 
@@ -1054,7 +1055,7 @@ void TManRegistro60M::BeforeApply(TNQuery *dataSet)
         TPLForceValidateDate(EDT_TFIS_DATA_EMISSAO_PK);
         TPLForceValidateEmpty(EDT_TFIS_NUMERO_SERIE_PK);
         TPLForceValidateZero(EDT_TFIS_NUMERO_MAQUINA_PK);
-        CheckReducao();
+        CheckReducao(false);
     }
     CheckCro();
     TPLForceValidateKeyExist(EDT_TFIS_CAIXA_FK);
@@ -1405,6 +1406,8 @@ void TManRegistro60M::FinishTotalizer(QWidget *edit)
     const QWidget *last = FNewTotalizer ? static_cast<QWidget *>(EDT_TOT_TIPO) : EDT_TOT_VALOR;
     if (edit != last || !t.IsEditing() || !LastKeyAdvances())
         return;
+    // The amount edit writes its field only after its exit handlers.
+    EDT_TOT_VALOR->UpdateRecord();
     TPLForceValidateZero(EDT_TOT_VALOR);
     if (FNewTotalizer) {
         TPLForceValidateTag(EDT_TOT_TIPO);

@@ -76,7 +76,8 @@ public:
     void CheckCooFinal();
     void CheckCro();
     void CheckGrandTotal();
-    void CheckReducao();
+    // `reload`: the counter edit was left, the totalizers of the new key are loaded.
+    void CheckReducao(bool reload);
 
     // The SAP day-close tables.
     QVariant FindIdentity(const TIdentity &identity);
