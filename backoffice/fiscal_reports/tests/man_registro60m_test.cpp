@@ -479,3 +479,76 @@ TEST_F(ManRegistro60MTest, QuotedSerialsAreBoundAndADayCloseIsNotSentTwice)
     click(form->FDeleteButton);
     EXPECT_EQ(ShellValue(QStringLiteral("SELECT count(*) FROM treducaoz")), QStringLiteral("0"));
 }
+
+TEST_F(ManRegistro60MTest, GridKeysMaintainTheTotalizers)
+{
+    search(QStringLiteral("BE0123"), QStringLiteral("1"), QStringLiteral("10"));
+    ASSERT_EQ(status(), QStringLiteral("Consultando"));
+    ASSERT_TRUE(
+        form->CDS_TOTALIZADORES_->Locate(QStringLiteral("TOT_DESC_PK"), QStringLiteral("1700")));
+    form->FGrid->setFocus();
+    QCoreApplication::processEvents();
+
+    // Delete asks first; any grid key puts the day-close into edit.
+    presenter->answer(QStringLiteral("Não"));
+    QTest::keyClick(form->FGrid, Qt::Key_Delete);
+    EXPECT_EQ(status(), QStringLiteral("Editando"));
+    EXPECT_EQ(presenter->records().last().text,
+              QStringLiteral("Confirma a Exclusão desse Totalizador?\rTotalizador: "
+                             "TOTALIZADOR 17,00%"));
+    EXPECT_EQ(presenter->records().last().header, QStringLiteral("Atenção"));
+    EXPECT_EQ(totalizers().size(), 9);
+    ASSERT_TRUE(
+        form->CDS_TOTALIZADORES_->Locate(QStringLiteral("TOT_DESC_PK"), QStringLiteral("1700")));
+    presenter->answer(QStringLiteral("Sim"));
+    QTest::keyClick(form->FGrid, Qt::Key_Delete);
+    EXPECT_EQ(totalizers().size(), 8);
+    EXPECT_EQ(form->LBL_TOTALIZADORES->text(), QStringLiteral("40,00"));
+
+    // Insert offers the codes that are not F, I or N; a code and type already there is refused.
+    QStringList choices;
+    presenter->push([&choices](QWidget &w) {
+        auto &chooser = dynamic_cast<TNFSelect &>(w);
+        for (int i = 0; i < chooser.lstItems->count(); ++i)
+            choices << chooser.lstItems->item(i)->text();
+        chooser.lstItems->setCurrentRow(0);
+        QTest::keyClick(chooser.lstItems, Qt::Key_Return);
+    });
+    QTest::keyClick(form->FGrid, Qt::Key_Insert);
+    EXPECT_EQ(choices, QStringList({"A - CANC-CANCELAMENTOS", "B - DESC-DESCONTOS",
+                                    "C - 0700-TOTALIZADOR 07,00%", "D - 1200-TOTALIZADOR 12,00%",
+                                    "E - 1700-TOTALIZADOR 17,00%", "F - 2500-TOTALIZADOR 25,00%"}));
+    showActive(*form);
+    ASSERT_TRUE(form->EDT_TOT_VALOR->hasFocus());
+    typeInto(form->EDT_TOT_VALOR, QStringLiteral("5"));
+    typeInto(form->EDT_TOT_TIPO, QStringLiteral("T"));
+    tab(form->EDT_TOT_TIPO);
+    EXPECT_EQ(texts().last(), QStringLiteral("Totalizador já cadastrado."));
+    EXPECT_TRUE(form->EDT_TOT_TIPO->hasFocus());
+    showActive(*form);
+    typeInto(form->EDT_TOT_TIPO, QStringLiteral("S"));
+    tab(form->EDT_TOT_TIPO);
+    EXPECT_TRUE(form->FGrid->hasFocus());
+    EXPECT_TRUE(form->PNL_MANUT_TOTALIZADOR->isHidden());
+    EXPECT_EQ(totalizers().value(8), QStringLiteral("CANCELAMENTOS=5,00 S-ISSQN"));
+
+    // Esc, and closing the form, cancel the row being edited; the form stays open.
+    for (int round = 0; round < 2; ++round) {
+        QTest::keyClick(form->FGrid, Qt::Key_Return);
+        ASSERT_TRUE(form->EDT_TOT_VALOR->hasFocus());
+        typeInto(form->EDT_TOT_VALOR, QStringLiteral("99"));
+        if (round == 0)
+            QTest::keyClick(form->EDT_TOT_VALOR, Qt::Key_Escape);
+        else {
+            bool canClose = true;
+            form->QueryClose(form.get(), canClose);
+            EXPECT_FALSE(canClose);
+        }
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(form->PNL_MANUT_TOTALIZADOR->isHidden());
+        EXPECT_EQ(totalizers().value(8), QStringLiteral("CANCELAMENTOS=5,00 S-ISSQN"));
+        EXPECT_EQ(status(), QStringLiteral("Editando"));
+        showActive(*form);
+        form->FGrid->setFocus();
+    }
+}
