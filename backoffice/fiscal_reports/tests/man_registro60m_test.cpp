@@ -552,3 +552,44 @@ TEST_F(ManRegistro60MTest, GridKeysMaintainTheTotalizers)
         form->FGrid->setFocus();
     }
 }
+
+TEST_F(ManRegistro60MTest, ZeroGrossSaleIsConfirmedAndLeavesTheTotalizersClosed)
+{
+    click(form->FNewButton);
+    typeInto(form->EDT_TFIS_VENDA_BRUTA, QStringLiteral("0"));
+    presenter->answer(QStringLiteral("Não"));
+    typeInto(form->EDT_TFIS_VALOR_TOTALIZADOR, QString());
+    EXPECT_EQ(presenter->records().last().text,
+              QStringLiteral("Valor de Venda Bruta do dia Zerado, Confirma que não houve "
+                             "Movimentação no ECF no dia?"));
+    EXPECT_EQ(presenter->records().last().header, QStringLiteral("Atenção"));
+    showActive(*form);
+    EXPECT_TRUE(form->EDT_TFIS_VENDA_BRUTA->hasFocus()) << "No returns to the gross sale";
+    presenter->answer(QStringLiteral("Sim"));
+    typeInto(form->EDT_TFIS_VALOR_TOTALIZADOR, QString());
+    showActive(*form);
+    EXPECT_TRUE(form->EDT_TFIS_VALOR_TOTALIZADOR->hasFocus());
+    EXPECT_FALSE(form->PNL_TOTALIZADORES->isEnabled());
+}
+
+TEST_F(ManRegistro60MTest, FailedDeleteKeepsTheRecordAndWritesNoAudit)
+{
+    ShellSql(SentDayClose.arg(QStringLiteral("BE0123")));
+    ShellSql(QStringLiteral(
+        "CREATE FUNCTION keep_header() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN RAISE "
+        "EXCEPTION 'em uso'; END $$; CREATE TRIGGER keep_header BEFORE DELETE ON treducaoz "
+        "FOR EACH ROW EXECUTE FUNCTION keep_header()"));
+    search(QStringLiteral("BE0123"), QStringLiteral("1"), QStringLiteral("10"));
+    presenter->answer(QStringLiteral("Sim"));
+    click(form->FDeleteButton);
+    ShellSql(QStringLiteral("DROP TRIGGER keep_header ON treducaoz; DROP FUNCTION keep_header()"));
+    EXPECT_EQ(texts().last(),
+              QStringLiteral("Este registro já está sendo usado pelo sistema e não pode ser "
+                             "excluído."));
+    EXPECT_EQ(status(), QStringLiteral("Consultando"));
+    EXPECT_EQ(field("TFIS_CONTADOR_REDUCAO_Z"), QStringLiteral("10"));
+    EXPECT_EQ(ShellValue(QStringLiteral("SELECT (SELECT count(*) FROM treducaoz) || '/' || "
+                                        "(SELECT count(*) FROM treducaoz_item) || '/' || "
+                                        "(SELECT count(*) FROM tsys_usuario_audit)")),
+              QStringLiteral("1/2/0"));
+}
