@@ -12,7 +12,6 @@ inline const QString FiscalDayCloseData = QStringLiteral(R"SQL(
 DELETE FROM treducaoz_item; DELETE FROM treducaoz;
 DELETE FROM tfis_registro60a; DELETE FROM tfis_registro60m; DELETE FROM tnot_ecf;
 DELETE FROM tbas_aliquota_icms; DELETE FROM tcxa_caixa WHERE tcxa_unidade_fk_pk IN (1, 2);
-TRUNCATE tsys_usuario_audit;
 UPDATE tund_unidade SET tund_cidade_cep_fk = '01000000' WHERE tund_unidade_pk IN (1, 2);
 UPDATE tpar_faturamento_atacado SET tpar_aliquota_imposto_serv = CASE tpar_unidade_fk_pk
     WHEN 2 THEN 5 ELSE 0 END WHERE tpar_unidade_fk_pk IN (1, 2);

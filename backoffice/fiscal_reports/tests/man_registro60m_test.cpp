@@ -2,6 +2,7 @@
 #include "core/db/ndataset.h"
 #include "fiscal_reports/man_registro60m.h"
 #include "fiscal_reports/tests/fiscalreportsfixture.h"
+#include "shell/main/main_form.h"
 #include "ui/browse/nselect.h"
 #include "ui/edits/ndateedit.h"
 #include "ui/edits/ndbctrls.h"
@@ -12,6 +13,7 @@
 #include "ui/grids/ndbgrids.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QLabel>
 #include <QListWidget>
 #include <QTest>
@@ -50,6 +52,7 @@ protected:
     void SetUp() override
     {
         FiscalReportsFixture::SetUp();
+        ShellSql(QStringLiteral("TRUNCATE tsys_usuario_audit"));
         Clock::setSource([] { return QDateTime(QDate(2024, 3, 5), QTime(10, 11, 12, 345)); });
         form = openRegistered<TManRegistro60M>(QStringLiteral("TManRegistro60M"));
         ASSERT_NE(form, nullptr);
@@ -592,4 +595,28 @@ TEST_F(ManRegistro60MTest, FailedDeleteKeepsTheRecordAndWritesNoAudit)
                                         "(SELECT count(*) FROM treducaoz_item) || '/' || "
                                         "(SELECT count(*) FROM tsys_usuario_audit)")),
               QStringLiteral("1/2/0"));
+}
+
+TEST_F(ManRegistro60MTest, PrintButtonOpensTheInconsistencyListingAsATask)
+{
+    form.reset();
+    const QString previousDir = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(dir.path()));
+    WriteProgramFolder(dir.path());
+    TFormRegistry registry;
+    RegisterForms(registry);
+    auto main = std::make_unique<TMainForm>(&registry);
+    main->AfterConstruction();
+    main->show();
+    QApplication::setActiveWindow(main.get());
+    main->OpenForm(QStringLiteral("TManRegistro60M"), nullptr);
+    auto *opened = dynamic_cast<TManRegistro60M *>(main->FormOf(QStringLiteral("TManRegistro60M")));
+    ASSERT_NE(opened, nullptr);
+    EXPECT_EQ(main->FormOf(QStringLiteral("TRelCNFRegistro60M")), nullptr);
+    click(opened->FPrintButton);
+    EXPECT_NE(main->FormOf(QStringLiteral("TRelCNFRegistro60M")), nullptr);
+    main->OnClose = nullptr;
+    main->OnCloseQuery = nullptr;
+    main.reset();
+    QDir::setCurrent(previousDir);
 }
