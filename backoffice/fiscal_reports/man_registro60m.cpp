@@ -19,7 +19,6 @@
 #include "ui/graphics/nbuttons.h"
 #include "ui/grids/ndbgrids.h"
 
-#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLayout>
@@ -1440,14 +1439,6 @@ void TManRegistro60M::CancelTotalizer()
 
 void TManRegistro60M::FPrintButtonClick()
 {
-    for (QWidget *w = parentWidget(); w; w = w->parentWidget())
-        if (auto *main = dynamic_cast<TTPLMainForm *>(w)) {
-            main->OpenForm(QStringLiteral("TRelCNFRegistro60M"), this);
-            return;
-        }
-    for (QWidget *w : QApplication::topLevelWidgets())
-        if (auto *main = dynamic_cast<TTPLMainForm *>(w)) {
-            main->OpenForm(QStringLiteral("TRelCNFRegistro60M"), this);
-            return;
-        }
+    if (TTPLMainForm *main = MainFormOf(this))
+        main->OpenForm(QStringLiteral("TRelCNFRegistro60M"), FPrintButton);
 }
