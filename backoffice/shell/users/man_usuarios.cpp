@@ -25,7 +25,6 @@
 #include "ui/graphics/nbuttons.h"
 #include "ui/helpers/nprocsui.h"
 
-#include <QApplication>
 #include <QDateTime>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -696,16 +695,8 @@ void TManUsuarios::OpenSpecial()
 
 void TManUsuarios::OpenListing()
 {
-    for (QWidget *w = parentWidget(); w; w = w->parentWidget())
-        if (auto *main = dynamic_cast<TTPLMainForm *>(w)) {
-            main->OpenForm(QStringLiteral("TRelCnfUsuarios"), this);
-            return;
-        }
-    for (QWidget *w : QApplication::topLevelWidgets())
-        if (auto *main = dynamic_cast<TTPLMainForm *>(w)) {
-            main->OpenForm(QStringLiteral("TRelCnfUsuarios"), this);
-            return;
-        }
+    if (TTPLMainForm *main = MainFormOf(this))
+        main->OpenForm(QStringLiteral("TRelCnfUsuarios"), this);
 }
 
 void TManUsuarios::OpenPasswordKinds()
