@@ -2,10 +2,13 @@
 
 #include "shell/main/formregistry.h"
 #include "stores_pos/man_loja_sap.h"
+#include "stores_pos/man_versao_pdv.h"
 
 void RegisterStoresPosForms(TFormRegistry &registry)
 {
     // Store registers.
     registry.Register(QStringLiteral("TManLojaSap"),
                       [](QWidget *owner) -> TNForm * { return new TManLojaSap(owner); });
+    registry.Register(QStringLiteral("TManVersaoPDV"),
+                      [](QWidget *owner) -> TNForm * { return new TManVersaoPDV(owner); });
 }
