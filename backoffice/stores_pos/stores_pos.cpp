@@ -1,6 +1,7 @@
 #include "stores_pos/stores_pos.h"
 
 #include "shell/main/formregistry.h"
+#include "stores_pos/man_cidades_cep.h"
 #include "stores_pos/man_loja_sap.h"
 #include "stores_pos/man_versao_pdv.h"
 
@@ -9,6 +10,8 @@ void RegisterStoresPosForms(TFormRegistry &registry)
     // Store registers.
     registry.Register(QStringLiteral("TManLojaSap"),
                       [](QWidget *owner) -> TNForm * { return new TManLojaSap(owner); });
+    registry.Register(QStringLiteral("TManCidadesCep"),
+                      [](QWidget *owner) -> TNForm * { return new TManCidadesCep(owner); });
     registry.Register(QStringLiteral("TManVersaoPDV"),
                       [](QWidget *owner) -> TNForm * { return new TManVersaoPDV(owner); });
 }
