@@ -2,6 +2,7 @@
 
 #include "shell/main/formregistry.h"
 #include "stores_pos/man_cidades_cep.h"
+#include "stores_pos/man_grupo_unidades.h"
 #include "stores_pos/man_loja_sap.h"
 #include "stores_pos/man_unidade.h"
 #include "stores_pos/man_versao_pdv.h"
@@ -13,6 +14,8 @@ void RegisterStoresPosForms(TFormRegistry &registry)
                       [](QWidget *owner) -> TNForm * { return new TManLojaSap(owner); });
     registry.Register(QStringLiteral("TManCidadesCep"),
                       [](QWidget *owner) -> TNForm * { return new TManCidadesCep(owner); });
+    registry.Register(QStringLiteral("TManGrupoUnidades"),
+                      [](QWidget *owner) -> TNForm * { return new TManGrupoUnidades(owner); });
     registry.Register(QStringLiteral("TManUnidade"),
                       [](QWidget *owner) -> TNForm * { return new TManUnidade(owner); });
     registry.Register(QStringLiteral("TManVersaoPDV"),
