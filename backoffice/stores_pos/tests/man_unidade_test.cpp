@@ -151,3 +151,22 @@ TEST_F(ManUnidadeTest, ReplicationAsksWithTheSuggestedCodeAndCallsTheProcedure)
                                 customer + QLatin1Char('.'));
     EXPECT_EQ(presenter->records().last().header, QStringLiteral(" "));
 }
+
+TEST_F(ManUnidadeTest, SingleUnitUserReplicatesIntoHisOwnUnit)
+{
+    form.reset();
+    MakeShellUser(703, QStringLiteral("senha"), {1});
+    ASSERT_TRUE(LoginAs(703, 1));
+    form = openRegistered<TManUnidade>(QStringLiteral("TManUnidade"));
+    ASSERT_NE(form, nullptr);
+    ASSERT_EQ(status(), QStringLiteral("Consultando")) << "his unit is opened at once";
+    bool checked = false;
+    presenter->push([&checked](QWidget &window) {
+        auto &dialog = dynamic_cast<TManReplicaDadosCentros &>(window);
+        EXPECT_TRUE(dialog.PNL_NOVO_CENTRO->isHidden());
+        EXPECT_EQ(dialog.FEditUnit->Text(), QStringLiteral("1"));
+        checked = true;
+    });
+    click(form->SB_REPLICA);
+    EXPECT_TRUE(checked);
+}
