@@ -191,8 +191,7 @@ TManUnidade::TManUnidade(QWidget *owner) : TTPLManParamForm(owner)
     EDT_TUND_FAX_DDD = text("EDT_TUND_FAX_DDD", "TUND_FAX_DDD", QStringLiteral("Fax"), 4, false);
     EDT_TUND_FAX_PREFIXO = text("EDT_TUND_FAX_PREFIXO", "TUND_FAX_PREFIXO", {}, 4, false);
     EDT_TUND_FAX_FINAL = text("EDT_TUND_FAX_FINAL", "TUND_FAX_FINAL", {}, 5, false);
-    EDT_TUND_VERSAO_COTEPE = text("EDT_TUND_VERSAO_COTEPE", "TUND_VERSAO_COTEPE",
-                                  QStringLiteral("Versão COTEPE"), 15, false);
+    EDT_TUND_VERSAO_COTEPE = text("EDT_TUND_VERSAO_COTEPE", "TUND_VERSAO_COTEPE", {}, 15, false);
 
     SB_REPLICA = ManButton(FButtonsPanel, "SB_REPLICA", QStringLiteral("Re&plica"),
                            [this] { SB_REPLICAClick(); });
