@@ -2,10 +2,12 @@
 
 #include "shell/main/formregistry.h"
 #include "stores_pos/man_cidades_cep.h"
+#include "stores_pos/man_comando_sql.h"
 #include "stores_pos/man_grupo_unidades.h"
 #include "stores_pos/man_loja_sap.h"
 #include "stores_pos/man_unidade.h"
 #include "stores_pos/man_versao_pdv.h"
+#include "stores_pos/mov_execucao_sql.h"
 
 void RegisterStoresPosForms(TFormRegistry &registry)
 {
@@ -20,4 +22,9 @@ void RegisterStoresPosForms(TFormRegistry &registry)
                       [](QWidget *owner) -> TNForm * { return new TManUnidade(owner); });
     registry.Register(QStringLiteral("TManVersaoPDV"),
                       [](QWidget *owner) -> TNForm * { return new TManVersaoPDV(owner); });
+    // SQL command tool and its stored commands.
+    registry.Register(QStringLiteral("TManComandoSQL"),
+                      [](QWidget *owner) -> TNForm * { return new TManComandoSQL(owner); });
+    registry.Register(QStringLiteral("TMovExecucaoSQL"),
+                      [](QWidget *owner) -> TNForm * { return new TMovExecucaoSQL(owner); });
 }

@@ -36,6 +36,8 @@ protected:
     void TearDown() override
     {
         form.reset();
+        ShellSql(
+            QStringLiteral("DELETE FROM tloc_cidade_cep WHERE tloc_cidade_cep_pk = '13010100'"));
         StoresPosFixture::TearDown();
     }
     QString status() const { return form->FStatusValueLabel->text(); }

@@ -24,20 +24,28 @@ protected:
     void SetUp() override
     {
         StoresPosFixture::SetUp();
-        ShellSql(QStringLiteral(
-            "DELETE FROM tlnk_unidade_grupo; DELETE FROM tund_grupos_unidade;"
-            "TRUNCATE tsys_usuario_audit;"
-            "INSERT INTO tund_grupos_unidade (tund_grupo_unidade_pk, tund_descricao, "
-            "tund_tipo_grupo) VALUES (1, 'CLIENTES SUL', 'A'), (2, 'CLIENTES NORTE', 'A'), "
-            "(3, 'MERCADORIAS', 'B'), (4, 'REDE PROPRIA', 'D');"
-            "INSERT INTO tlnk_unidade_grupo VALUES (1, 1), (3, 1)"));
+        // The groups of these tests beside the catalogue's price group 1.
+        ShellSql(
+            dropGroups() +
+            QStringLiteral(
+                "TRUNCATE tsys_usuario_audit;"
+                "INSERT INTO tund_grupos_unidade (tund_grupo_unidade_pk, tund_descricao, "
+                "tund_tipo_grupo) VALUES (11, 'CLIENTES SUL', 'A'), (12, 'CLIENTES NORTE', 'A'), "
+                "(13, 'MERCADORIAS', 'B'), (14, 'REDE PROPRIA', 'D');"
+                "INSERT INTO tlnk_unidade_grupo VALUES (11, 1), (13, 1)"));
         form = openRegistered<TManGrupoUnidades>(QStringLiteral("TManGrupoUnidades"));
         ASSERT_NE(form, nullptr);
     }
     void TearDown() override
     {
         form.reset();
+        ShellSql(dropGroups());
         StoresPosFixture::TearDown();
+    }
+    static QString dropGroups()
+    {
+        return QStringLiteral("DELETE FROM tlnk_unidade_grupo WHERE tlnk_grupo_unidade_fk_pk > 1;"
+                              "DELETE FROM tund_grupos_unidade WHERE tund_grupo_unidade_pk > 1;");
     }
     QString status() const { return form->FStatusValueLabel->text(); }
     void search(int group)
@@ -65,7 +73,8 @@ protected:
     {
         return ShellValue(QStringLiteral("SELECT string_agg(tlnk_grupo_unidade_fk_pk::text, ',' "
                                          "ORDER BY tlnk_grupo_unidade_fk_pk) FROM "
-                                         "tlnk_unidade_grupo WHERE tlnk_unidade_fk_pk = 1"));
+                                         "tlnk_unidade_grupo WHERE tlnk_unidade_fk_pk = 1 AND "
+                                         "tlnk_grupo_unidade_fk_pk > 1"));
     }
     std::unique_ptr<TManGrupoUnidades> form;
 };
@@ -74,23 +83,23 @@ protected:
 
 TEST_F(ManGrupoUnidadesTest, TickingMovesUnlinksAndKeepsTheOldLinkWhenTheInsertFails)
 {
-    search(2);
+    search(12);
     ASSERT_EQ(status(), QStringLiteral("Consultando"));
     ASSERT_TRUE(form->PNL_SELECAO->isEnabled());
     ASSERT_EQ(row("COD"), QStringLiteral("1"));
     EXPECT_EQ(row("SELECIONADO"), QStringLiteral("N"));
-    EXPECT_EQ(row("GRUPO_ATUAL"), QStringLiteral("1 - CLIENTES SUL"));
+    EXPECT_EQ(row("GRUPO_ATUAL"), QStringLiteral("11 - CLIENTES SUL"));
 
     const struct
     {
         const char *what;
         QString links, selected, current;
     } steps[] = {
-        {"moved from group 1", QStringLiteral("2,3"), QStringLiteral("S"),
-         QStringLiteral("2 - CLIENTES NORTE")},
-        {"unticked", QStringLiteral("3"), QStringLiteral("N"), QString()},
-        {"ticked again", QStringLiteral("2,3"), QStringLiteral("S"),
-         QStringLiteral("2 - CLIENTES NORTE")},
+        {"moved from group 11", QStringLiteral("12,13"), QStringLiteral("S"),
+         QStringLiteral("12 - CLIENTES NORTE")},
+        {"unticked", QStringLiteral("13"), QStringLiteral("N"), QString()},
+        {"ticked again", QStringLiteral("12,13"), QStringLiteral("S"),
+         QStringLiteral("12 - CLIENTES NORTE")},
     };
     for (const auto &s : steps) {
         SCOPED_TRACE(s.what);
@@ -101,21 +110,21 @@ TEST_F(ManGrupoUnidadesTest, TickingMovesUnlinksAndKeepsTheOldLinkWhenTheInsertF
         EXPECT_EQ(row("GRUPO_ATUAL"), s.current);
     }
 
-    // Back in group 1; a failing insert into group 2 leaves that link in place.
+    // Back in group 11; a failing insert into group 12 leaves that link in place.
     ShellSql(QStringLiteral(
-        "DELETE FROM tlnk_unidade_grupo WHERE tlnk_grupo_unidade_fk_pk = 2;"
-        "INSERT INTO tlnk_unidade_grupo VALUES (1, 1);"
+        "DELETE FROM tlnk_unidade_grupo WHERE tlnk_grupo_unidade_fk_pk = 12;"
+        "INSERT INTO tlnk_unidade_grupo VALUES (11, 1);"
         "CREATE FUNCTION ftst_recusa_link() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
         "RAISE EXCEPTION 'recusado'; END $$;"
         "CREATE TRIGGER ttst_recusa_link BEFORE INSERT ON tlnk_unidade_grupo FOR EACH ROW "
-        "WHEN (NEW.tlnk_grupo_unidade_fk_pk = 2) EXECUTE FUNCTION ftst_recusa_link()"));
-    search(2);
+        "WHEN (NEW.tlnk_grupo_unidade_fk_pk = 12) EXECUTE FUNCTION ftst_recusa_link()"));
+    search(12);
     tickStore1();
     ShellSql(QStringLiteral("DROP TRIGGER ttst_recusa_link ON tlnk_unidade_grupo;"
                             "DROP FUNCTION ftst_recusa_link()"));
     EXPECT_EQ(texts().last(), QStringLiteral("Não foi possível atualizar links! Verifique."));
-    EXPECT_EQ(links(), QStringLiteral("1,3"));
-    EXPECT_EQ(row("GRUPO_ATUAL"), QStringLiteral("1 - CLIENTES SUL"));
+    EXPECT_EQ(links(), QStringLiteral("11,13"));
+    EXPECT_EQ(row("GRUPO_ATUAL"), QStringLiteral("11 - CLIENTES SUL"));
 
     // No list while editing.
     click(form->FEditButton);
@@ -148,12 +157,12 @@ TEST_F(ManGrupoUnidadesTest, PriceGroupColourComesFromTheDialog)
     ASSERT_EQ(status(), QStringLiteral("Consultando"));
     EXPECT_EQ(ShellValue(QStringLiteral("SELECT tund_grupo_unidade_pk || '|' || tund_descricao || "
                                         "'|' || tund_tipo_grupo || '|' || tund_cor_grupo FROM "
-                                        "tund_grupos_unidade WHERE tund_tipo_grupo = 'C'")),
-              QStringLiteral("5|PRECOS INTERIOR|C|5649426"));
+                                        "tund_grupos_unidade WHERE tund_grupo_unidade_pk > 14")),
+              QStringLiteral("15|PRECOS INTERIOR|C|5649426"));
     EXPECT_EQ(ShellValue(QStringLiteral("SELECT tsys_tipo || '|' || tsys_codigo || '|' || "
                                         "tsys_objeto || '|' || tsys_modulo FROM "
                                         "tsys_usuario_audit")),
-              QStringLiteral("I|Código: 5, Descriçao: PRECOS INTERIOR, Tipo: C|GRUPO DE "
+              QStringLiteral("I|Código: 15, Descriçao: PRECOS INTERIOR, Tipo: C|GRUPO DE "
                              "UNIDADES|Controle"));
 }
 
@@ -184,16 +193,16 @@ TEST_F(ManGrupoUnidadesTest, CheckListingOfKindsAndStores)
                 return i;
         return qsizetype(-1);
     };
-    const qsizetype group1 = at(QStringLiteral("1         CLIENTES SUL"));
+    const qsizetype group1 = at(QStringLiteral("11        CLIENTES SUL"));
     ASSERT_GE(group1, 0) << lines.join('\n').toStdString();
-    EXPECT_EQ(lines.at(group1), QStringLiteral("1         CLIENTES SUL") +
+    EXPECT_EQ(lines.at(group1), QStringLiteral("11        CLIENTES SUL") +
                                     QString(23, QLatin1Char(' ')) +
                                     QStringLiteral("A-Cadastro de Clientes"));
     EXPECT_EQ(lines.at(group1 + 1), QLatin1Char('|') +
                                         CenterText(QStringLiteral("Unidade(s) Associada(s)"), 78) +
                                         QLatin1Char('|'));
     EXPECT_TRUE(lines.at(group1 + 4).startsWith(QStringLiteral("1         ")));
-    const qsizetype group4 = at(QStringLiteral("4         REDE PROPRIA"));
+    const qsizetype group4 = at(QStringLiteral("14        REDE PROPRIA"));
     ASSERT_GE(group4, 0);
     EXPECT_TRUE(lines.at(group4).endsWith(QStringLiteral("D-Rede de Lojas")));
     EXPECT_EQ(lines.at(group4 + 1),

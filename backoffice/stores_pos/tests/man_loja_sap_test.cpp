@@ -37,6 +37,9 @@ protected:
     void TearDown() override
     {
         form.reset();
+        ShellSql(QStringLiteral("DELETE FROM tloja_sap WHERE loja_zemora_uk = 7;"
+                                "DELETE FROM tlnk_usuario_unidade WHERE tlnk_unidade_fk = 7;"
+                                "DELETE FROM tund_unidade WHERE tund_unidade_pk = 7"));
         StoresPosFixture::TearDown();
     }
     QString status() const { return form->FStatusValueLabel->text(); }

@@ -35,6 +35,12 @@ protected:
     void TearDown() override
     {
         form.reset();
+        // The catalogue as the other tests of this binary know it.
+        ShellSql(QStringLiteral(
+            "UPDATE tund_unidade SET tund_fantasia = 'MATRIZ' WHERE tund_unidade_pk = 1;"
+            "DELETE FROM tpar_faturamento_atacado WHERE tpar_unidade_fk_pk = 2;"
+            "INSERT INTO tpar_faturamento_atacado (tpar_unidade_fk_pk, tpar_data_faturamento, "
+            "tpar_usa_cartao_senha_sup) VALUES (2, DATE '2026-03-03', 'N')"));
         StoresPosFixture::TearDown();
     }
     QString status() const { return form->FStatusValueLabel->text(); }

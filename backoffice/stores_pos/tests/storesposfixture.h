@@ -5,13 +5,10 @@
 
 #include <QString>
 
-#include <ostream>
+#include <iosfwd>
 
-// Failures show texts as text.
-inline void PrintTo(const QString &text, std::ostream *os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
+// QString values in test failures as text.
+void PrintTo(const QString &text, std::ostream *os);
 
 // The fixture of the stores_pos tests, opening the forms of RegisterStoresPosForms.
 class StoresPosFixture : public BusinessFixture
