@@ -597,6 +597,7 @@ void TNQuery::CheckBrowseMode()
 {
     checkActive();
     if (IsEditing()) {
+        emit updateRecordRequested(); // text still pending in a control counts as a change
         if (m_modified)
             Post();
         else

@@ -141,6 +141,24 @@ TEST(DataSet, EditAfterAnAfterPostThatRaised)
               QStringLiteral("Ana"));
 }
 
+TEST(DataSet, CheckBrowseModePostsTextPendingInAControl)
+{
+    auto ds = people({{1, QStringLiteral("Ana"), 0}});
+    QString pending = QStringLiteral("Ana Maria");
+    QObject::connect(ds.get(), &TNQuery::updateRecordRequested, [&] {
+        if (!pending.isEmpty())
+            ds->FieldByName(QStringLiteral("NOME"))->SetValue(std::exchange(pending, QString()));
+    });
+    ds->Edit();
+    ds->CheckBrowseMode();
+    EXPECT_EQ(ds->State(), TNDataSetState::Browse);
+    EXPECT_EQ(ds->FieldByName(QStringLiteral("NOME"))->AsString(), QStringLiteral("Ana Maria"));
+    ds->Edit(); // nothing pending: the edit is cancelled
+    ds->CheckBrowseMode();
+    EXPECT_EQ(ds->State(), TNDataSetState::Browse);
+    EXPECT_EQ(ds->FieldByName(QStringLiteral("NOME"))->AsString(), QStringLiteral("Ana Maria"));
+}
+
 TEST(DataSet, NavigationBookmarksAndLocate)
 {
     auto ds = people({{1, QStringLiteral("Ana"), 0},
