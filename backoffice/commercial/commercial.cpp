@@ -1,5 +1,7 @@
 #include "commercial/commercial.h"
 
+#include "commercial/man_beneficio_fiscal.h"
+#include "commercial/man_fabricante.h"
 #include "commercial/man_fornecedor.h"
 #include "commercial/man_frete_pdv.h"
 #include "commercial/man_transportadores.h"
@@ -7,6 +9,10 @@
 
 void RegisterCommercialForms(TFormRegistry &registry)
 {
+    registry.Register(QStringLiteral("TManBeneficioFical"),
+                      [](QWidget *owner) -> TNForm * { return new TManBeneficioFical(owner); });
+    registry.Register(QStringLiteral("TManFabricante"),
+                      [](QWidget *owner) -> TNForm * { return new TManFabricante(owner); });
     registry.Register(QStringLiteral("TManFornecedor"),
                       [](QWidget *owner) -> TNForm * { return new TManFornecedor(owner); });
     registry.Register(QStringLiteral("TManFretePDV"),
