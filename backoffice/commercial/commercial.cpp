@@ -5,6 +5,7 @@
 #include "commercial/man_fornecedor.h"
 #include "commercial/man_frete_pdv.h"
 #include "commercial/man_grupos_mercadoria.h"
+#include "commercial/man_periodo_venda.h"
 #include "commercial/man_transportadores.h"
 #include "shell/main/formregistry.h"
 
@@ -18,6 +19,8 @@ void RegisterCommercialForms(TFormRegistry &registry)
                       [](QWidget *owner) -> TNForm * { return new TManFornecedor(owner); });
     registry.Register(QStringLiteral("TManGruposMercadoria"),
                       [](QWidget *owner) -> TNForm * { return new TManGruposMercadoria(owner); });
+    registry.Register(QStringLiteral("TManPeriodoVenda"),
+                      [](QWidget *owner) -> TNForm * { return new TManPeriodoVenda(owner); });
     registry.Register(QStringLiteral("TManFretePDV"),
                       [](QWidget *owner) -> TNForm * { return new TManFretePDV(owner); });
     registry.Register(QStringLiteral("TManTransportadores"),

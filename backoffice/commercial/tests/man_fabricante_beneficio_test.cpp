@@ -25,7 +25,7 @@ protected:
     void SetUp() override
     {
         CommercialFixture::SetUp();
-        ShellSql(QStringLiteral("TRUNCATE tsys_usuario_audit"));
+        ShellSql(QStringLiteral("TRUNCATE tsys_usuario_audit; DELETE FROM tbas_fabricante"));
         form = openRegistered<TManFabricante>(QStringLiteral("TManFabricante"));
         ASSERT_NE(form, nullptr);
     }

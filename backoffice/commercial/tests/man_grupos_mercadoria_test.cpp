@@ -30,6 +30,8 @@ protected:
     void SetUp() override
     {
         CommercialFixture::SetUp();
+        ShellSql(QStringLiteral(
+            "DELETE FROM tlnk_grupo_unidade_perc; DELETE FROM tlnk_cartao_grupo_mercadoria"));
         form = openRegistered<TManGruposMercadoria>(QStringLiteral("TManGruposMercadoria"));
         ASSERT_NE(form, nullptr);
     }
