@@ -1,5 +1,6 @@
 #include "commercial/commercial.h"
 
+#include "commercial/man_associa_mercadoria_beneficio_fiscal.h"
 #include "commercial/man_beneficio_fiscal.h"
 #include "commercial/man_fabricante.h"
 #include "commercial/man_fornecedor.h"
@@ -11,6 +12,9 @@
 
 void RegisterCommercialForms(TFormRegistry &registry)
 {
+    registry.Register(
+        QStringLiteral("TManAssociaMercadoriaBeneficioFiscal"),
+        [](QWidget *owner) -> TNForm * { return new TManAssociaMercadoriaBeneficioFiscal(owner); });
     registry.Register(QStringLiteral("TManBeneficioFical"),
                       [](QWidget *owner) -> TNForm * { return new TManBeneficioFical(owner); });
     registry.Register(QStringLiteral("TManFabricante"),
