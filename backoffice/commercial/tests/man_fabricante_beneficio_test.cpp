@@ -44,6 +44,8 @@ protected:
     {
         CommercialFixture::SetUp();
         ShellSql(QStringLiteral("TRUNCATE tsys_usuario_audit; "
+                                "UPDATE tmer_estoque SET tmer_beneficio_fiscal = NULL; "
+                                "DELETE FROM tbas_codigo_beneficio_fiscal; "
                                 "INSERT INTO tbas_codigo_beneficio_fiscal VALUES "
                                 "('SP810001', 'ISENCAO A', DATE '2025-01-01', DATE '2030-12-31'), "
                                 "('SP810002', 'REDUCAO B', DATE '2025-01-01', DATE '2030-12-31'); "
