@@ -6,6 +6,7 @@
 #include "commercial/man_fornecedor.h"
 #include "commercial/man_frete_pdv.h"
 #include "commercial/man_grupos_mercadoria.h"
+#include "commercial/man_mercadoria_imagem.h"
 #include "commercial/man_periodo_venda.h"
 #include "commercial/man_transportadores.h"
 #include "shell/main/formregistry.h"
@@ -23,6 +24,8 @@ void RegisterCommercialForms(TFormRegistry &registry)
                       [](QWidget *owner) -> TNForm * { return new TManFornecedor(owner); });
     registry.Register(QStringLiteral("TManGruposMercadoria"),
                       [](QWidget *owner) -> TNForm * { return new TManGruposMercadoria(owner); });
+    registry.Register(QStringLiteral("TManMercadoriaImagem"),
+                      [](QWidget *owner) -> TNForm * { return new TManMercadoriaImagem(owner); });
     registry.Register(QStringLiteral("TManPeriodoVenda"),
                       [](QWidget *owner) -> TNForm * { return new TManPeriodoVenda(owner); });
     registry.Register(QStringLiteral("TManFretePDV"),
