@@ -9,6 +9,7 @@
 #include "commercial/man_mercadoria_imagem.h"
 #include "commercial/man_periodo_venda.h"
 #include "commercial/man_transportadores.h"
+#include "commercial/rel_cnf_fornecedor.h"
 #include "shell/main/formregistry.h"
 
 void RegisterCommercialForms(TFormRegistry &registry)
@@ -32,4 +33,6 @@ void RegisterCommercialForms(TFormRegistry &registry)
                       [](QWidget *owner) -> TNForm * { return new TManFretePDV(owner); });
     registry.Register(QStringLiteral("TManTransportadores"),
                       [](QWidget *owner) -> TNForm * { return new TManTransportadores(owner); });
+    registry.Register(QStringLiteral("TRelCnfFornecedor"),
+                      [](QWidget *owner) -> TNForm * { return new TRelCnfFornecedor(owner); });
 }

@@ -60,7 +60,9 @@ TNCustomDBGrid::TNCustomDBGrid(QWidget *parent) : QTableView(parent), TNFieldCon
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
     horizontalHeader()->setHighlightSections(false);
-    horizontalHeader()->setSectionsClickable(false);
+    horizontalHeader()->setSectionsClickable(true);
+    connect(horizontalHeader(), &QHeaderView::sectionClicked, this,
+            [this](int column) { titleClicked(column); });
     horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     applyFrame();
 }
@@ -311,6 +313,19 @@ void TNCustomDBGrid::fitColumns()
         const int title = titles.horizontalAdvance(field->DisplayLabel());
         setColumnWidth(c, std::max(data, title) + 8);
     }
+}
+
+void TNCustomDBGrid::titleClicked(int column)
+{
+    Zemora::guarded([&] {
+        TNQuery *dataSet = DataSet();
+        TNField *field = ColumnField(column);
+        if (m_sortByTitle && field && dataSet && dataSet->Active())
+            dataSet->SetIndexFieldNames(field->FieldName());
+        if (OnTitleClick)
+            OnTitleClick(*this, column);
+        return true;
+    });
 }
 
 void TNCustomDBGrid::applyFrame()

@@ -55,6 +55,7 @@ class TNCustomDBGrid : public QTableView, public TNFieldControl
 public:
     enum TBorderStyle { bsNone, bsSingle };
     using DrawColumnCellEvent = std::function<void(TNCustomDBGrid &grid, TNGridDrawCell &cell)>;
+    using TitleClickEvent = std::function<void(TNCustomDBGrid &grid, int column)>;
 
     explicit TNCustomDBGrid(QWidget *parent = nullptr);
     ~TNCustomDBGrid() override;
@@ -79,6 +80,13 @@ public:
     bool DefaultDrawing() const { return m_defaultDrawing; }
     void SetDefaultDrawing(bool on);
     DrawColumnCellEvent OnDrawColumnCell;
+
+    // A left click on a column title runs OnTitleClick with the grid column. With SortByTitle on,
+    // the dataset is first ordered by the column's field (SetIndexFieldNames), the current record
+    // kept; a click on the same title again keeps that order.
+    TitleClickEvent OnTitleClick;
+    bool SortByTitle() const { return m_sortByTitle; }
+    void SetSortByTitle(bool on) { m_sortByTitle = on; }
 
     // Fills the cell with BrushColor and writes Text in Font and FontColor, aligned as the
     // cell's field.
@@ -124,6 +132,7 @@ private:
     void syncFromDataSet();
     void fitColumns();
     void applyFrame();
+    void titleClicked(int column);
     bool showEditor(bool keepText);
     void commitEditor();
     void hideEditor();
@@ -139,6 +148,7 @@ private:
     TColor m_highColor = clBtnHighlight;
     TColor m_darkColor = clBtnShadow;
     bool m_defaultDrawing = true;
+    bool m_sortByTitle = false;
     bool m_syncing = false;
     QString m_columnSignature; // the fields shown, to keep widths while only rows change
     QList<int> m_savedWidths;  // the widths before a reset, which the header forgets
