@@ -10,6 +10,7 @@
 #include "commercial/man_periodo_venda.h"
 #include "commercial/man_transportadores.h"
 #include "commercial/rel_cnf_fornecedor.h"
+#include "commercial/rel_cnf_periodo_venda.h"
 #include "shell/main/formregistry.h"
 
 void RegisterCommercialForms(TFormRegistry &registry)
@@ -27,6 +28,8 @@ void RegisterCommercialForms(TFormRegistry &registry)
                       [](QWidget *owner) -> TNForm * { return new TManGruposMercadoria(owner); });
     registry.Register(QStringLiteral("TManMercadoriaImagem"),
                       [](QWidget *owner) -> TNForm * { return new TManMercadoriaImagem(owner); });
+    registry.Register(QStringLiteral("TRelCnfPeriodoVenda"),
+                      [](QWidget *owner) -> TNForm * { return new TRelCnfPeriodoVenda(owner); });
     registry.Register(QStringLiteral("TManPeriodoVenda"),
                       [](QWidget *owner) -> TNForm * { return new TManPeriodoVenda(owner); });
     registry.Register(QStringLiteral("TManFretePDV"),

@@ -124,6 +124,15 @@ TEST_F(ManMercadoriaImagemTest, NewRowsAreWrittenAtOnceAndSavingWantsTheirPictur
     EXPECT_EQ(rows(1002), QStringLiteral("1:FRENTE:1:.png,2:VERSO:1:.png,3: :0:-,4: :0:-,5: :0:-"));
     EXPECT_EQ(form->GRD_IMAGENS->model()->rowCount(), 5);
     EXPECT_TRUE(form->GRD_IMAGENS->hasFocus());
+    // Down or Tab on the last row does nothing: no new row, the focus stays.
+    TNDBGrid *grid = form->GRD_IMAGENS;
+    grid->setCurrentIndex(grid->model()->index(4, 1));
+    for (Qt::Key key : {Qt::Key_Tab, Qt::Key_Down}) {
+        QTest::keyClick(grid, key);
+        EXPECT_EQ(grid->currentIndex(), grid->model()->index(4, 1)) << key;
+        EXPECT_TRUE(grid->hasFocus()) << key;
+    }
+    EXPECT_EQ(grid->model()->rowCount(), 5);
 
     click(form->BtnGravar);
     EXPECT_EQ(texts().last(),
