@@ -1,8 +1,11 @@
 #include "fiscal_reports/fiscal_reports.h"
 
+#include "fiscal_reports/man_tabela_enquadramento.h"
 #include "shell/main/formregistry.h"
 
 void RegisterFiscalReportsForms(TFormRegistry &registry)
 {
-    (void)registry;
+    registry.Register(QStringLiteral("TManTabelaEnquadramento"), [](QWidget *owner) -> TNForm * {
+        return new TManTabelaEnquadramento(owner);
+    });
 }
