@@ -1,6 +1,6 @@
 -- Commercial registers: suppliers (shared by every store).
 
-CREATE TABLE tfor_fornecedor (
+CREATE TABLE IF NOT EXISTS tfor_fornecedor (
     tfor_fornecedor_pk     bigint      NOT NULL,
     tfor_nome_razao        varchar(50) NOT NULL,
     tfor_fantasia          varchar(30) NOT NULL,
@@ -15,4 +15,16 @@ CREATE TABLE tfor_fornecedor (
     tfor_fone_final        varchar(5),
     CONSTRAINT pk_tfor_fornecedor PRIMARY KEY (tfor_fornecedor_pk)
 );
-CREATE INDEX ix_tfor_fornecedor_documento ON tfor_fornecedor (tfor_num_documento);
+ALTER TABLE tfor_fornecedor ADD COLUMN IF NOT EXISTS tfor_classificacao_fiscal varchar(2);
+ALTER TABLE tfor_fornecedor ADD COLUMN IF NOT EXISTS tfor_tipo_fk varchar(3);
+ALTER TABLE tfor_fornecedor ADD COLUMN IF NOT EXISTS tfor_grupo_fk varchar(3);
+CREATE INDEX IF NOT EXISTS ix_tfor_fornecedor_documento ON tfor_fornecedor (tfor_num_documento);
+
+-- The main supplier of a stock row.
+DO $$
+BEGIN
+    IF NOT EXISTS (SELECT 1 FROM pg_constraint WHERE conname = 'fk_tmer_estoque_fornecedor') THEN
+        ALTER TABLE tmer_estoque ADD CONSTRAINT fk_tmer_estoque_fornecedor
+            FOREIGN KEY (tmer_fornecedor_principal_fk) REFERENCES tfor_fornecedor (tfor_fornecedor_pk);
+    END IF;
+END $$;

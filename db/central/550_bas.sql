@@ -1,6 +1,12 @@
--- Commercial registers: carriers (one row per store) and the PDV freight values.
+-- Commercial registers: carriers (one row per store), the PDV freight values and delivery routes.
 
-CREATE TABLE tbas_transportador (
+CREATE TABLE IF NOT EXISTS tbas_rota_entrega (
+    tbas_rota_pk varchar(4)  NOT NULL,
+    tbas_nome    varchar(30) NOT NULL,
+    CONSTRAINT pk_tbas_rota_entrega PRIMARY KEY (tbas_rota_pk)
+);
+
+CREATE TABLE IF NOT EXISTS tbas_transportador (
     tbas_unidade_fk_pk             integer     NOT NULL,
     tbas_transportador_pk          integer     NOT NULL,
     tbas_nome                      varchar(35),
@@ -29,10 +35,10 @@ CREATE TABLE tbas_transportador (
     CONSTRAINT fk_tbas_transportador_for FOREIGN KEY (tbas_fornecedor_fkn)
         REFERENCES tfor_fornecedor (tfor_fornecedor_pk)
 );
-CREATE INDEX ix_tbas_transportador_documento ON tbas_transportador (tbas_unidade_fk_pk, tbas_cnpj_cpf);
-CREATE INDEX ix_tbas_transportador_fornecedor ON tbas_transportador (tbas_fornecedor_fkn);
+CREATE INDEX IF NOT EXISTS ix_tbas_transportador_documento ON tbas_transportador (tbas_unidade_fk_pk, tbas_cnpj_cpf);
+CREATE INDEX IF NOT EXISTS ix_tbas_transportador_fornecedor ON tbas_transportador (tbas_fornecedor_fkn);
 
-CREATE TABLE tbas_frete_pdv (
+CREATE TABLE IF NOT EXISTS tbas_frete_pdv (
     tbas_codigo_pk  integer        NOT NULL,
     tbas_descricao  varchar(45)    NOT NULL,
     tbas_valor      numeric(15, 4) NOT NULL,
@@ -43,7 +49,7 @@ CREATE TABLE tbas_frete_pdv (
 -- Stand-in of the central schema's carrier replication: 'I' copies the carrier's row of
 -- PI_UNIDADE_ORI into PI_UNIDADE, 'D' deletes PI_UNIDADE's row, 'A' copies the saved data of
 -- PI_UNIDADE_ORI into every other store's row of that code. Never commits (the client does).
-CREATE PROCEDURE pger_cad_transportador(pi_tipo varchar, pi_unidade_ori numeric,
+CREATE OR REPLACE PROCEDURE pger_cad_transportador(pi_tipo varchar, pi_unidade_ori numeric,
                                         pi_unidade numeric, pi_cod_trans numeric,
                                         pi_usuario numeric, INOUT po_result varchar)
 LANGUAGE plpgsql AS $$

@@ -1034,17 +1034,20 @@ void TNQuery::SetFiltered(bool filtered)
         rebuildView(keep);
 }
 
-void TNQuery::SetIndexFieldNames(const QString &names)
+void TNQuery::SetIndexFieldNames(const QString &names, bool caseInsensitive)
 {
     if (Active())
         CheckBrowseMode();
     const QString previous = m_indexFieldNames;
+    const bool previousCase = m_indexCaseInsensitive;
     m_indexFieldNames = names;
+    m_indexCaseInsensitive = caseInsensitive;
     if (Active()) {
         try {
             rebuildView(GetBookmark());
         } catch (...) {
             m_indexFieldNames = previous; // an unknown field: the previous order stays
+            m_indexCaseInsensitive = previousCase;
             throw;
         }
     }
@@ -1080,20 +1083,41 @@ bool TNQuery::rowVisible(const Row &row)
 void TNQuery::rebuildView(quint64 keepId, int fallbackCursor)
 {
     // Built aside, so that an unknown field in the filter or sort leaves the view as it was.
-    std::vector<int> keys;
-    for (const QString &name : m_indexFieldNames.split(QLatin1Char(';'), Qt::SkipEmptyParts))
-        keys.push_back(FieldByName(name)->Index());
+    struct SortKey
+    {
+        int field;
+        bool descending;
+    };
+    std::vector<SortKey> keys;
+    for (const QString &item : m_indexFieldNames.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+        QString name = item.trimmed();
+        if (name.isEmpty())
+            continue;
+        bool descending = false;
+        // A field whose whole name is the item wins over a direction word at its end.
+        if (!FindField(name)) {
+            const qsizetype blank = name.lastIndexOf(QLatin1Char(' '));
+            const QString word = blank > 0 ? name.mid(blank + 1) : QString();
+            if (word.compare(QLatin1String("DESC"), Qt::CaseInsensitive) == 0 ||
+                word.compare(QLatin1String("ASC"), Qt::CaseInsensitive) == 0) {
+                descending = word.compare(QLatin1String("DESC"), Qt::CaseInsensitive) == 0;
+                name = name.left(blank).trimmed();
+            }
+        }
+        keys.push_back({FieldByName(name)->Index(), descending});
+    }
     std::vector<Row *> view;
     view.reserve(m_rows.size());
     for (Row *row : m_rows)
         if (!row->discarded && row->status != TNUpdateStatus::Deleted && rowVisible(*row))
             view.push_back(row);
     if (!keys.empty()) {
-        std::stable_sort(view.begin(), view.end(), [this, &keys](const Row *a, const Row *b) {
-            for (int k : keys) {
-                const int c = CompareValues(cellAt(*a, k), cellAt(*b, k));
+        const bool noCase = m_indexCaseInsensitive;
+        std::stable_sort(view.begin(), view.end(), [&](const Row *a, const Row *b) {
+            for (const SortKey &k : keys) {
+                const int c = CompareValues(cellAt(*a, k.field), cellAt(*b, k.field), noCase);
                 if (c != 0)
-                    return c < 0;
+                    return k.descending ? c > 0 : c < 0;
             }
             return false;
         });

@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <algorithm>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -149,9 +150,12 @@ public:
     void SetFilter(const QString &filter);
     bool Filtered() const { return m_filtered; }
     void SetFiltered(bool filtered);
-    // Sort of the rows by fields "A;B" (ascending); empty keeps the fetched order.
+    // Sort of the rows by fields "A;B DESC; C ASC" (ascending unless " DESC" follows the name,
+    // blanks around items ignored); empty keeps the fetched order. With caseInsensitive, texts
+    // compare without regard to case. An unknown field raises and keeps the previous order.
     QString IndexFieldNames() const { return m_indexFieldNames; }
-    void SetIndexFieldNames(const QString &names);
+    bool IndexCaseInsensitive() const { return m_indexCaseInsensitive; }
+    void SetIndexFieldNames(const QString &names, bool caseInsensitive = false);
 
     void DisableControls();
     void EnableControls();
@@ -164,6 +168,11 @@ public:
     // Row access without moving the cursor (item models): `row` indexes the visible rows.
     QVariant RowValue(int row, int field) const;
     int CurrentRow() const { return m_cursor; } // -1 when empty
+    // Where the row being inserted will stand among the visible rows; -1 when not inserting.
+    int InsertPosition() const
+    {
+        return m_state == TNDataSetState::Insert ? std::clamp(m_insertAt, 0, RecordCount()) : -1;
+    }
 
     Event BeforeOpen, AfterOpen, BeforeClose, AfterClose;
     Event BeforeInsert, AfterInsert, BeforeEdit, AfterEdit, BeforePost, AfterPost;
@@ -252,6 +261,7 @@ private:
     std::shared_ptr<const TNFilterExpr> m_filterTree;
     bool m_filtered = false;
     QString m_indexFieldNames;
+    bool m_indexCaseInsensitive = false;
     int m_disableCount = 0;
     TNDataSetState m_disableState = TNDataSetState::Inactive;
     bool m_pendingRows = false;

@@ -28,20 +28,51 @@ void TNDataSetModel::reload()
         for (int i = 0; i < int(fields.size()); ++i) // list positions: fields may have moved
             if (fields[i]->Visible())
                 m_columns << i;
-        m_rows = m_dataSet->RecordCount();
+        m_rows = m_dataSet->RecordCount() + (insertRow() >= 0 ? 1 : 0);
     }
     endResetModel();
+}
+
+void TNDataSetModel::SetShowInsertRow(bool on)
+{
+    if (on == m_showInsertRow)
+        return;
+    m_showInsertRow = on;
+    reload();
+}
+
+int TNDataSetModel::insertRow() const
+{
+    return m_showInsertRow && m_dataSet ? m_dataSet->InsertPosition() : -1;
+}
+
+int TNDataSetModel::currentRow() const
+{
+    if (!m_dataSet)
+        return -1;
+    const int inserting = insertRow();
+    if (inserting >= 0)
+        return inserting;
+    return m_dataSet->CurrentRow();
+}
+
+int TNDataSetModel::dataSetRow(int row) const
+{
+    const int inserting = insertRow();
+    if (inserting < 0 || row < inserting)
+        return row;
+    return row == inserting ? -1 : row - 1;
 }
 
 void TNDataSetModel::fieldChanged()
 {
     if (!m_dataSet || m_columns.isEmpty())
         return;
-    if (m_dataSet->RecordCount() != m_rows) {
+    if (m_dataSet->RecordCount() + (insertRow() >= 0 ? 1 : 0) != m_rows) {
         reload();
         return;
     }
-    const int row = m_dataSet->CurrentRow();
+    const int row = currentRow();
     if (row >= 0 && row < m_rows)
         emit dataChanged(index(row, 0), index(row, int(m_columns.size()) - 1));
 }
@@ -67,10 +98,10 @@ QVariant TNDataSetModel::data(const QModelIndex &index, int role) const
         index.column() >= m_columns.size())
         return QVariant();
     const TNField *field = m_dataSet->Fields(m_columns.at(index.column()));
+    const int row = dataSetRow(index.row());
     const bool editing =
-        m_dataSet->State() == TNDataSetState::Edit && index.row() == m_dataSet->CurrentRow();
-    const QVariant value =
-        editing ? field->Value() : m_dataSet->RowValue(index.row(), field->Index());
+        row < 0 || (m_dataSet->State() == TNDataSetState::Edit && row == m_dataSet->CurrentRow());
+    const QVariant value = editing ? field->Value() : m_dataSet->RowValue(row, field->Index());
     switch (role) {
     case Qt::DisplayRole:
         return field->DisplayTextOf(value);

@@ -6,11 +6,16 @@
 #include <QColor>
 #include <QFont>
 #include <QRect>
+#include <QStringList>
 #include <QTableView>
 #include <QVariant>
 
 #include <functional>
 
+class QInputMethodEvent;
+class QKeyEvent;
+class QLineEdit;
+class QMouseEvent;
 class QPainter;
 class TNDataSetModel;
 class TNField;
@@ -50,6 +55,7 @@ class TNCustomDBGrid : public QTableView, public TNFieldControl
 public:
     enum TBorderStyle { bsNone, bsSingle };
     using DrawColumnCellEvent = std::function<void(TNCustomDBGrid &grid, TNGridDrawCell &cell)>;
+    using TitleClickEvent = std::function<void(TNCustomDBGrid &grid, int column)>;
 
     explicit TNCustomDBGrid(QWidget *parent = nullptr);
     ~TNCustomDBGrid() override;
@@ -75,9 +81,34 @@ public:
     void SetDefaultDrawing(bool on);
     DrawColumnCellEvent OnDrawColumnCell;
 
+    // A left click on a column title runs OnTitleClick with the grid column. With SortByTitle on,
+    // the dataset is first ordered by the column's field (SetIndexFieldNames), the current record
+    // kept; a click on the same title again keeps that order.
+    TitleClickEvent OnTitleClick;
+    bool SortByTitle() const { return m_sortByTitle; }
+    void SetSortByTitle(bool on) { m_sortByTitle = on; }
+
     // Fills the cell with BrushColor and writes Text in Font and FontColor, aligned as the
     // cell's field.
     static void DefaultDrawColumnCell(const TNGridDrawCell &cell);
+
+    // In-cell editing, off by default (the grid is read-only). When on, the current cell of an
+    // editable column is edited in place: typing a character (which replaces the text), F2 or a
+    // double click opens an editor over the cell and puts the dataset in edit. Enter writes the
+    // text and posts the row, Esc cancels the row, Tab and Shift+Tab move between the editable
+    // columns (past the row's end to the next row), and moving to another row posts the row.
+    // Down on the last row appends a row only with CanAppend; the row being inserted is shown
+    // in place. Leaving the grid writes the editor's text into the field without posting, and
+    // cancels an appended row nothing was typed into; so does a Post from elsewhere.
+    bool CellEditing() const { return m_cellEditing; }
+    void SetCellEditing(bool on);
+    bool CanAppend() const { return m_canAppend; }
+    void SetCanAppend(bool on) { m_canAppend = on; }
+    // A column is editable unless its field is read-only or calculated or was switched off here
+    // (by field name, case-insensitive).
+    void SetFieldEditable(const QString &fieldName, bool editable);
+    bool ColumnEditable(int column) const;
+    QLineEdit *CellEditor() const; // the editor while it is shown, else nullptr
 
 protected:
     // Background of a cell that is not selected; TNDBGridView alternates it.
@@ -90,6 +121,10 @@ protected:
     void focusOutEvent(QFocusEvent *event) override;
     void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
     void PaintBackground(TColor color) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void inputMethodEvent(QInputMethodEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void DoExit() override;
 
 private:
     class Delegate;
@@ -97,6 +132,15 @@ private:
     void syncFromDataSet();
     void fitColumns();
     void applyFrame();
+    void titleClicked(int column);
+    bool showEditor(bool keepText);
+    void commitEditor();
+    void hideEditor();
+    void placeEditor();
+    void followDataSet();
+    bool editKey(QKeyEvent *event);
+    bool moveColumn(bool forward);
+    int nextEditableColumn(int from, bool forward) const;
 
     TNDataSetModel *m_model = nullptr;
     Delegate *m_delegate = nullptr;
@@ -104,9 +148,17 @@ private:
     TColor m_highColor = clBtnHighlight;
     TColor m_darkColor = clBtnShadow;
     bool m_defaultDrawing = true;
+    bool m_sortByTitle = false;
     bool m_syncing = false;
     QString m_columnSignature; // the fields shown, to keep widths while only rows change
     QList<int> m_savedWidths;  // the widths before a reset, which the header forgets
+    bool m_cellEditing = false;
+    bool m_canAppend = false;
+    QStringList m_fixedFields; // upper-case names of the fields switched off for editing
+    QLineEdit *m_editor = nullptr;
+    int m_editorRow = -1;
+    int m_editorColumn = -1;
+    int m_lastColumn = 0; // the current column, kept across resets of the rows
 };
 
 class TNDBGrid : public TNCustomDBGrid

@@ -240,6 +240,51 @@ TEST(DataSet, InMemoryFilterSortAndModel)
         << "a refused filter or sort leaves the rows as they were";
 }
 
+// Sort texts with a direction after each name: ascending unless " DESC", blanks ignored, ties in
+// the fetched order; the case-insensitive option folds letters, and a posted row takes
+// its sorted place.
+TEST(DataSet, SortDirectionsPerFieldAndCaseInsensitiveOption)
+{
+    auto ds = people({{1, QStringLiteral("bia"), 7},
+                      {2, QStringLiteral("Ana"), 0},
+                      {3, QStringLiteral("Caio"), 7},
+                      {4, QStringLiteral("ana"), 2},
+                      {5, QStringLiteral("Bruno"), 0}});
+    const auto ids = [&] {
+        QStringList out;
+        for (int r = 0; r < ds->RecordCount(); ++r)
+            out << ds->RowValue(r, 0).toString();
+        return out.join(QLatin1Char(','));
+    };
+    const struct
+    {
+        const char *names;
+        bool noCase;
+        const char *order;
+    } cases[] = {
+        {"NOME", false, "2,5,3,4,1"},          {"NOME DESC", false, "1,4,3,5,2"},
+        {"  nome asc ", false, "2,5,3,4,1"},   {"NOME", true, "2,4,1,5,3"},
+        {"NOME DESC", true, "3,5,1,2,4"},      {"RAIZ DESC; NOME ASC", false, "3,1,4,2,5"},
+        {"RAIZ desc;NOME", true, "1,3,4,2,5"}, {"RAIZ;ID DESC", false, "5,2,4,3,1"},
+    };
+    for (const auto &c : cases) {
+        ds->SetIndexFieldNames(QString::fromLatin1(c.names), c.noCase);
+        EXPECT_EQ(ids(), QString::fromLatin1(c.order)) << c.names << " noCase " << c.noCase;
+    }
+
+    ds->SetIndexFieldNames(QStringLiteral("NOME DESC"), true);
+    ds->Append();
+    ds->FieldByName(QStringLiteral("ID"))->SetValue(6);
+    ds->FieldByName(QStringLiteral("NOME"))->SetValue(QStringLiteral("BETO"));
+    ds->Post();
+    EXPECT_EQ(ids(), QStringLiteral("3,5,1,6,2,4"));
+    EXPECT_EQ(ds->FieldByName(QStringLiteral("ID"))->AsInteger(), 6);
+
+    EXPECT_THROW(ds->SetIndexFieldNames(QStringLiteral("NOME DOWN")), EDatabaseError);
+    EXPECT_EQ(ids(), QStringLiteral("3,5,1,6,2,4")) << "a refused sort keeps the order";
+    EXPECT_TRUE(ds->IndexCaseInsensitive());
+}
+
 // A moved field changes the column order of the list and of item models; every value stays with
 // its field.
 TEST(DataSet, MovedFieldTakesItsColumnWithItsValues)

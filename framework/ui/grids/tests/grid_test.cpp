@@ -274,3 +274,66 @@ TEST(TNDBGrid, ColumnsFitOnceAndKeepTheirWidthsWhenTheRowsReload)
     EXPECT_EQ(grid.columnWidth(0), 77);
     EXPECT_EQ(grid.columnWidth(1), fitted);
 }
+
+namespace {
+
+QStringList names(TNQuery &stores)
+{
+    QStringList result;
+    const int saved = stores.RecNo();
+    for (stores.First(); !stores.Eof(); stores.Next())
+        result << stores.FieldByName(QStringLiteral("NOME"))->AsString();
+    stores.SetRecNo(saved);
+    return result;
+}
+
+void clickTitle(QTableView &view, int column)
+{
+    QHeaderView *header = view.horizontalHeader();
+    const QPoint centre(header->sectionViewportPosition(column) + header->sectionSize(column) / 2,
+                        header->height() / 2);
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, centre);
+}
+
+} // namespace
+
+TEST(TNDBGrid, TitleClickRunsTheHookAndSortsOnlyWhenAskedKeepingTheRecord)
+{
+    TNQuery stores;
+    fillStores(stores);
+    GridWindow window;
+    auto *grid = new TNDBGridView(&window);
+    grid->resize(400, 200);
+    grid->SetDataSet(&stores);
+    window.showActive();
+    QList<int> clicked;
+    grid->OnTitleClick = [&](TNCustomDBGrid &, int column) { clicked << column; };
+    const QStringList unsorted = {"Centro", "Norte", "Sul", "Leste"};
+
+    // Not opted in: the hook hears the click, the order stays.
+    clickTitle(*grid, 1);
+    EXPECT_EQ(clicked, QList<int>{1});
+    EXPECT_EQ(names(stores), unsorted);
+
+    // Opted in: ordered by the clicked column, the current record kept and shown.
+    stores.Locate(QStringLiteral("NOME"), QStringLiteral("Norte"));
+    grid->SetSortByTitle(true);
+    clickTitle(*grid, 1);
+    EXPECT_EQ(stores.IndexFieldNames(), QStringLiteral("NOME"));
+    EXPECT_EQ(names(stores), (QStringList{"Centro", "Leste", "Norte", "Sul"}));
+    EXPECT_EQ(stores.FieldByName(QStringLiteral("NOME"))->AsString(), QStringLiteral("Norte"));
+    EXPECT_EQ(grid->currentIndex().row(), 2);
+    EXPECT_EQ(grid->model()->index(1, 1).data().toString(), QStringLiteral("Leste"));
+
+    clickTitle(*grid, 0);
+    EXPECT_EQ(names(stores), unsorted);
+    EXPECT_EQ(grid->currentIndex().row(), 1);
+    EXPECT_EQ(clicked, (QList<int>{1, 1, 0}));
+
+    // The right button is no title click.
+    QHeaderView *header = grid->horizontalHeader();
+    QTest::mouseClick(header->viewport(), Qt::RightButton, {},
+                      QPoint(header->sectionViewportPosition(1) + 5, header->height() / 2));
+    EXPECT_EQ(clicked.size(), 3);
+    EXPECT_EQ(names(stores), unsorted);
+}
