@@ -1,10 +1,14 @@
 #include "fiscal_reports/fiscal_reports.h"
 
+#include "fiscal_reports/man_monitoracao_envios_seg.h"
 #include "fiscal_reports/man_tabela_enquadramento.h"
 #include "shell/main/formregistry.h"
 
 void RegisterFiscalReportsForms(TFormRegistry &registry)
 {
+    registry.Register(QStringLiteral("TManMonitoracaoEnviosSeg"), [](QWidget *owner) -> TNForm * {
+        return new TManMonitoracaoEnviosSeg(owner);
+    });
     registry.Register(QStringLiteral("TManTabelaEnquadramento"), [](QWidget *owner) -> TNForm * {
         return new TManTabelaEnquadramento(owner);
     });
