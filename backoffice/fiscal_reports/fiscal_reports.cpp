@@ -1,11 +1,14 @@
 #include "fiscal_reports/fiscal_reports.h"
 
+#include "fiscal_reports/man_exporta_segcel.h"
 #include "fiscal_reports/man_monitoracao_envios_seg.h"
 #include "fiscal_reports/man_tabela_enquadramento.h"
 #include "shell/main/formregistry.h"
 
 void RegisterFiscalReportsForms(TFormRegistry &registry)
 {
+    registry.Register(QStringLiteral("TManExportaSegCel"),
+                      [](QWidget *owner) -> TNForm * { return new TManExportaSegCel(owner); });
     registry.Register(QStringLiteral("TManMonitoracaoEnviosSeg"), [](QWidget *owner) -> TNForm * {
         return new TManMonitoracaoEnviosSeg(owner);
     });
