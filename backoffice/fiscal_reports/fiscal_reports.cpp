@@ -3,6 +3,7 @@
 #include "fiscal_reports/man_exporta_segcel.h"
 #include "fiscal_reports/man_monitoracao_envios_seg.h"
 #include "fiscal_reports/man_tabela_enquadramento.h"
+#include "fiscal_reports/rel_bilhete_seguro.h"
 #include "shell/main/formregistry.h"
 
 void RegisterFiscalReportsForms(TFormRegistry &registry)
@@ -15,4 +16,6 @@ void RegisterFiscalReportsForms(TFormRegistry &registry)
     registry.Register(QStringLiteral("TManTabelaEnquadramento"), [](QWidget *owner) -> TNForm * {
         return new TManTabelaEnquadramento(owner);
     });
+    registry.Register(QStringLiteral("TRelBilheteSeguro"),
+                      [](QWidget *owner) -> TNForm * { return new TRelBilheteSeguro(owner); });
 }

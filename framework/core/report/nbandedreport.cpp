@@ -158,9 +158,12 @@ void TNBandedReport::run(int totalPages)
                     break;
                 }
             }
-            if (!current.isEmpty()) {
+            if (!current.isEmpty() && changed < footers.size()) {
+                // The footers show the last row of their group.
+                q.Prior();
                 for (int i = int(footers.size()) - 1; i >= changed; --i)
                     printBand(*footers[i]);
+                q.Next();
             }
             for (int i = changed; i < headers.size(); ++i)
                 printBand(*headers[i]);

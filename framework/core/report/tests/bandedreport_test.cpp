@@ -106,13 +106,15 @@ TEST(BandedReport, GroupsPagesAndPageTotals)
     EXPECT_EQ(r.PageCount(), n);
 }
 
-TEST(BandedReport, GroupOnItsOwnPage)
+TEST(BandedReport, GroupOnItsOwnPageWithItsFooter)
 {
     TNQuery q;
     fill(q);
     TNBandedReport r;
     define(r, q, true);
     r.PageHeight = 1000; // every group fits on one page
+    r.AddBand(TBandKind::GroupFooter, 5, QStringLiteral("FimGrupo")).memos = {
+        {QRectF(0, 0, 100, 5), QStringLiteral("Fim do grupo [GRUPO]: [NOME]")}};
     r.PrepareReport();
     ASSERT_EQ(r.PageCount(), 3) << "no empty first page";
     for (int p = 0; p < 3; ++p) {
@@ -120,6 +122,9 @@ TEST(BandedReport, GroupOnItsOwnPage)
         EXPECT_EQ(texts.mid(2, 2), (QStringList{QStringLiteral("Grupo %1").arg(QChar(u'A' + p)),
                                                 QString::number(p * 40 + 1)}))
             << "after the page header";
+        EXPECT_TRUE(texts.contains(
+            QStringLiteral("Fim do grupo %1: Nome %2").arg(QChar(u'A' + p)).arg(p * 40 + 40)))
+            << "the footer shows its group's last row";
     }
 }
 
