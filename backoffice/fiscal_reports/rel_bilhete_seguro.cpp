@@ -7,6 +7,7 @@
 #include "core/report/nbandedreport.h"
 #include "core/validation/nkeyprovider.h"
 #include "shell/templates/tpl_custom_select_form.h"
+#include "shell/templates/tpl_man_core.h"
 #include "shell/utils/zemorautils.h"
 #include "ui/edits/ndateedit.h"
 #include "ui/edits/ndbvalid.h"
@@ -239,6 +240,16 @@ TRelBilheteSeguro::TRelBilheteSeguro(QWidget *owner)
     // The coupon's lookup has no info text.
     for (TNKeyEdit *e : {FEditUnit, EDT_NUMERO_ECF})
         e->OnRequestInfo = [this](QWidget *s) { TPLKeyRequestInfo(s); };
+    // Enter on the last field enters this strip, which confirms.
+    FConfirmStrip = new TTPLFocusStrip(PNL_SELECAO);
+    FConfirmStrip->setObjectName(QStringLiteral("FConfirmStrip"));
+    FConfirmStrip->setFixedHeight(2);
+    FConfirmStrip->OnEnter = [this] {
+        EDT_CONSULTA_COO->setFocus();
+        BtnConfirmarClick();
+    };
+    sel->addWidget(FConfirmStrip);
+    setTabOrder(EDT_CONSULTA_COO, FConfirmStrip);
     BtnConfirmar = new QPushButton(QStringLiteral("Confirm&ar"), PNL_SELECAO);
     BtnConfirmar->setObjectName(QStringLiteral("BtnConfirmar"));
     sel->addWidget(BtnConfirmar);

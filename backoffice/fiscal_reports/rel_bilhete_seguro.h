@@ -15,6 +15,7 @@ class TNKeyEdit;
 class TNKeyProvider;
 class TNPanel;
 class TNQuery;
+class TTPLFocusStrip;
 
 // The ticket's fixed texts, read from "BilheteSeguro.ini" of the "../INI/" folder: values by
 // "Section/Key"; a file that cannot be read leaves them empty.
@@ -51,6 +52,7 @@ public:
     TNKeyEdit *FEditUnit, *EDT_NUMERO_ECF, *EDT_CONSULTA_COO;
     TNDateEdit *EDT_DATA_EMISSAO;
     QPushButton *BtnConfirmar;
+    TTPLFocusStrip *FConfirmStrip;
     TNKeyProvider *FKeyUnit, *KP_CONSULTA_ECF, *KP_CONSULTA_COO;
     TNQuery *FQA_, *QS_CONSULTA_ECF, *QS_CONSULTA_COO, *QRY_SEGURO;
     std::unique_ptr<TNBandedReport> frSeguro;

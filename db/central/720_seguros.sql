@@ -39,12 +39,3 @@ ALTER TABLE ttransacao_item
     ADD COLUMN IF NOT EXISTS ret_erro_3 varchar(10),
     ADD COLUMN IF NOT EXISTS ret_erro_4 varchar(10);
 CREATE INDEX IF NOT EXISTS ix_ttransacao_item_exportacao ON ttransacao_item (exportacao);
-
--- The goods reference corrected for the insurer, on the goods register when it has none yet.
-DO $$
-BEGIN
-    IF to_regclass('tmer_mercadoria') IS NOT NULL THEN
-        ALTER TABLE tmer_mercadoria ADD COLUMN IF NOT EXISTS tmer_referencia varchar(30);
-    END IF;
-END
-$$;

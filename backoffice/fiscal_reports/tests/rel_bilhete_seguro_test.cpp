@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <memory>
 
@@ -152,6 +153,18 @@ TEST_F(RelBilheteSeguroTest, DocumentAndPostalCodeAsStoredOtherwise)
 TEST_F(RelBilheteSeguroTest, CancelledSaleAndSingleUnitUser)
 {
     open();
+    // Enter on the last field confirms too; "Não" prints nothing.
+    typeInto(form->FEditUnit, QStringLiteral("1"));
+    typeInto(form->EDT_DATA_EMISSAO, QStringLiteral("10032026"));
+    typeInto(form->EDT_NUMERO_ECF, QStringLiteral("1"));
+    typeInto(form->EDT_CONSULTA_COO, QStringLiteral("501"));
+    presenter->answer(QStringLiteral("Não"));
+    QTest::keyClick(form->EDT_CONSULTA_COO, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(texts(), QStringList{QStringLiteral(
+                           "Deseja realizar a impressão do Bilhete de Seguro para Celular?")});
+    EXPECT_EQ(form->frSeguro->PageCount(), 0);
+
     print(QStringLiteral("502"));
     EXPECT_EQ(texts().last(),
               QStringLiteral("Não foram encontrados dados de Seguro de Celular para o cupom "
