@@ -88,8 +88,8 @@ TManTabelaEnquadramento::TManTabelaEnquadramento(QWidget *owner) : TTPLManSingle
     FUpdateQM.InsertSQL = SQL_INSERT;
     FUpdateQM.ModifySQL = SQL_MODIFY;
     FUpdateQM.DeleteSQL = SQL_DELETE;
-    FKeyInfo->KeyList().Strings() = {QStringLiteral("0=TBAS_ENQUADRAMENTO.TBAS_PLANO"),
-                                     QStringLiteral("1=TBAS_ENQUADRAMENTO.TBAS_PRAZO")};
+    FKeyInfo->KeyList().Strings() = {
+        QStringLiteral("0=TBAS_ENQUADRAMENTO.TBAS_PLANO:TBAS_ENQUADRAMENTO.TBAS_PRAZO")};
 
     QS_PLANO = ManNamed(new TNQuery(nullptr, SQL_QS_PLANO, this), "QS_PLANO");
     TNField *plan = QS_PLANO->AddField(QStringLiteral("TBAS_PLANO"), TNFieldType::String, 2);

@@ -124,6 +124,7 @@ TEST_F(ManTabelaEnquadramentoTest, ChecksInOrderThenTypeByCategoryWithoutAudit)
 
     click(form->FEditButton);
     EXPECT_FALSE(form->EDT_TBAS_ENQUADRAMENTO_PLANO->isEnabled()) << "the key stays";
+    EXPECT_FALSE(form->EDT_TBAS_ENQUADRAMENTO_PRAZO->isEnabled());
     fill(QString(), QString(), QString(), QString(), QString(), QString(),
          QStringLiteral("TROCA GARANTIDA"));
     apply();
@@ -159,4 +160,22 @@ TEST_F(ManTabelaEnquadramentoTest, SearchByPlanAndTerm)
     EXPECT_EQ(ShellValue(QStringLiteral("SELECT string_agg(tbas_plano || tbas_prazo, ',' ORDER "
                                         "BY 1) FROM tbas_enquadramento")),
               QStringLiteral("P112,P236"));
+
+    // Another row of plan P1 does not make a vanished P1/12 exist.
+    showActive(*form);
+    typeInto(form->EDT_CONSULTA_PLANO, QStringLiteral("P1"));
+    QTest::keyClick(form->EDT_CONSULTA_PLANO, Qt::Key_Return);
+    typeInto(form->EDT_CONSULTA_PRAZO, QStringLiteral("12"));
+    QTest::keyClick(form->EDT_CONSULTA_PRAZO, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(status(), QStringLiteral("Consultando"));
+    ShellSql(QStringLiteral("INSERT INTO tbas_enquadramento VALUES ('P1', 24, 101, 200, 19, "
+                            "'TROCA', 'PEQUENO PORTE', 'Y'); DELETE FROM tbas_enquadramento "
+                            "WHERE tbas_plano = 'P1' AND tbas_prazo = 12"));
+    const qsizetype shown = texts().size();
+    click(form->FEditButton);
+    EXPECT_TRUE(texts().mid(shown).contains(
+        QStringLiteral("Este registro não existe mais no servidor. Os dados podem ter sido "
+                       "excluídos por outro usuário ou processo.")));
+    EXPECT_NE(status(), QStringLiteral("Editando"));
 }
