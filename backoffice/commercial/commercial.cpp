@@ -3,6 +3,7 @@
 #include "commercial/man_fornecedor.h"
 #include "commercial/man_frete_pdv.h"
 #include "commercial/man_transportadores.h"
+#include "commercial/rel_cnf_fornecedor.h"
 #include "shell/main/formregistry.h"
 
 void RegisterCommercialForms(TFormRegistry &registry)
@@ -13,4 +14,6 @@ void RegisterCommercialForms(TFormRegistry &registry)
                       [](QWidget *owner) -> TNForm * { return new TManFretePDV(owner); });
     registry.Register(QStringLiteral("TManTransportadores"),
                       [](QWidget *owner) -> TNForm * { return new TManTransportadores(owner); });
+    registry.Register(QStringLiteral("TRelCnfFornecedor"),
+                      [](QWidget *owner) -> TNForm * { return new TRelCnfFornecedor(owner); });
 }

@@ -5,6 +5,7 @@
 #include "core/db/nsession.h"
 #include "core/db/nsql.h"
 #include "core/validation/nkeyprovider.h"
+#include "shell/templates/tpl_main_form.h"
 #include "shell/utils/zemorautils.h"
 #include "ui/edits/ndbctrls.h"
 #include "ui/edits/ndbvalid.h"
@@ -172,6 +173,10 @@ TManFornecedor::TManFornecedor(QWidget *owner) : TTPLManSingleForm(owner)
 
     BtnImportar = ManButton(FButtonsPanel, "BtnImportar", QStringLiteral("&Importar"),
                             [this] { BtnImportarClick(); });
+    connect(FPrintButton, &QAbstractButton::clicked, this, [this] {
+        if (TTPLMainForm *main = MainFormOf(this))
+            main->OpenForm(QStringLiteral("TRelCnfFornecedor"), FPrintButton);
+    });
 }
 
 void TManFornecedor::NFormCreate()

@@ -67,8 +67,6 @@ const QString SQL_QS_TRANSPORTADOR = QStringLiteral(
     "JOIN TLOC_CIDADE_CEP ON TLOC_CIDADE_CEP.TLOC_CIDADE_CEP_PK = "
     "TBAS_TRANSPORTADOR.TBAS_CIDADE_CEP_FK WHERE TBAS_TRANSPORTADOR.TBAS_UNIDADE_FK_PK = "
     ":UNIDADE");
-const QString SQL_QS_CIDADE_CEP =
-    QStringLiteral("SELECT TLOC_CIDADE_CEP_PK, TLOC_NOME, TLOC_UF_FK FROM TLOC_CIDADE_CEP");
 const QString SQL_QS_CNPJ_CPF =
     QStringLiteral("SELECT TBAS_CNPJ_CPF FROM TBAS_TRANSPORTADOR WHERE TBAS_UNIDADE_FK_PK = "
                    ":UNIDADE");
@@ -184,15 +182,10 @@ TManTransportadores::TManTransportadores(QWidget *owner) : TTPLManPageForm(owner
     KP_TRANSPORTADOR->Caption = QStringLiteral("Consulta de Transportadores");
     KP_TRANSPORTADOR->OnSetParams = unitParams;
 
-    QS_CIDADE_CEP = ManNamed(new TNQuery(nullptr, SQL_QS_CIDADE_CEP, this), "QS_CIDADE_CEP");
-    label(QS_CIDADE_CEP, "TLOC_CIDADE_CEP_PK", TNFieldType::String, QStringLiteral("CEP"),
-          "TLOC_CIDADE_CEP.TLOC_CIDADE_CEP_PK");
-    label(QS_CIDADE_CEP, "TLOC_NOME", TNFieldType::String, QStringLiteral("Cidade"),
-          "TLOC_CIDADE_CEP.TLOC_NOME");
-    label(QS_CIDADE_CEP, "TLOC_UF_FK", TNFieldType::String, QStringLiteral("UF"),
-          "TLOC_CIDADE_CEP.TLOC_UF_FK");
     KP_CIDADE_CEP = ManNamed(new TNKeyProvider(this), "KP_CIDADE_CEP");
-    KP_CIDADE_CEP->SetQuery(QS_CIDADE_CEP);
+    // The postal codes are searched through the search module's query.
+    if (DM_SEARCH)
+        KP_CIDADE_CEP->SetQuery(DM_SEARCH->QRY_CIDADE_CEP);
     KP_CIDADE_CEP->KeyList().Strings() = {QStringLiteral("0=TLOC_CIDADE_CEP.TLOC_CIDADE_CEP_PK"),
                                           QStringLiteral("1=TLOC_CIDADE_CEP.TLOC_NOME")};
     KP_CIDADE_CEP->SearchField = QStringLiteral("TLOC_CIDADE_CEP_PK");
@@ -333,6 +326,7 @@ TManTransportadores::TManTransportadores(QWidget *owner) : TTPLManPageForm(owner
     TAB_UNIDADES = boxU;
     GRid_Unidades = ManNamed(new TNDBGrid(u), "GRid_Unidades");
     GRid_Unidades->SetDataSet(QRY_UNIDADES);
+    GRid_Unidades->SetSortByTitle(true);
     GRid_Unidades->installEventFilter(this);
     u->layout()->addWidget(GRid_Unidades);
     connect(GRid_Unidades, &QAbstractItemView::clicked, this, [this](const QModelIndex &index) {

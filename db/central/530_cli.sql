@@ -67,16 +67,10 @@ ALTER TABLE tcli_cliente ADD COLUMN IF NOT EXISTS tcli_numero_checkouts integer;
 CREATE INDEX IF NOT EXISTS ix_tcli_cliente_nome ON tcli_cliente (tcli_nome_razao);
 CREATE INDEX IF NOT EXISTS ix_tcli_cliente_cep ON tcli_cliente (tcli_cidade_cep_fk);
 
+-- Type and group are no foreign keys: the register writes "CAD" into both for a new customer.
+
 DO $$
 BEGIN
-    IF NOT EXISTS (SELECT 1 FROM pg_constraint WHERE conname = 'fk_tcli_cliente_tipo') THEN
-        ALTER TABLE tcli_cliente ADD CONSTRAINT fk_tcli_cliente_tipo
-            FOREIGN KEY (tcli_tipo_cliente_fk) REFERENCES tcli_tipo (tcli_tipo_cliente_pk);
-    END IF;
-    IF NOT EXISTS (SELECT 1 FROM pg_constraint WHERE conname = 'fk_tcli_cliente_grupo') THEN
-        ALTER TABLE tcli_cliente ADD CONSTRAINT fk_tcli_cliente_grupo
-            FOREIGN KEY (tcli_cliente_grupo_fk) REFERENCES tcli_grupo (tcli_grupo_pk);
-    END IF;
     IF NOT EXISTS (SELECT 1 FROM pg_constraint WHERE conname = 'fk_tcli_cliente_rede') THEN
         ALTER TABLE tcli_cliente ADD CONSTRAINT fk_tcli_cliente_rede
             FOREIGN KEY (tcli_rede_loja_fkn) REFERENCES tcli_rede_loja (tcli_rede_loja_pk);

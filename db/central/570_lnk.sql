@@ -35,7 +35,8 @@ CREATE TABLE IF NOT EXISTS tlnk_vendedor_unidade (
 CREATE INDEX IF NOT EXISTS ix_tlnk_vendedor_unidade_vnd ON tlnk_vendedor_unidade (tlnk_vendedor_fk_pk);
 
 -- A customer's data in a unit. The customer's key is checked at commit, so the register may
--- write or delete the customer row and this row in either order.
+-- write or delete the customer row and this row in either order. The region is not a foreign
+-- key: a new customer's row is written with region '001' whatever the regions hold.
 CREATE TABLE IF NOT EXISTS tlnk_cliente_unidade (
     tlnk_cliente_fk_pk             bigint         NOT NULL,
     tlnk_unidade_fk_pk             integer        NOT NULL,
@@ -93,9 +94,7 @@ CREATE TABLE IF NOT EXISTS tlnk_cliente_unidade (
     CONSTRAINT fk_tlnk_cliente_unidade_und FOREIGN KEY (tlnk_unidade_fk_pk)
         REFERENCES tund_unidade (tund_unidade_pk),
     CONSTRAINT fk_tlnk_cliente_unidade_vnd FOREIGN KEY (tlnk_vendedor_padrao_fk)
-        REFERENCES tvnd_vendedor (tvnd_vendedor_pk),
-    CONSTRAINT fk_tlnk_cliente_unidade_regiao FOREIGN KEY (tlnk_regiao_fk)
-        REFERENCES tvnd_regiao (tvnd_regiao_pk)
+        REFERENCES tvnd_vendedor (tvnd_vendedor_pk)
 );
 CREATE INDEX IF NOT EXISTS ix_tlnk_cliente_unidade_und ON tlnk_cliente_unidade (tlnk_unidade_fk_pk);
 CREATE INDEX IF NOT EXISTS ix_tlnk_cliente_unidade_vnd

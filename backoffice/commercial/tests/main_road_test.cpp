@@ -1,5 +1,9 @@
+#include "commercial/man_fornecedor.h"
 #include "commercial/man_transportadores.h"
+#include "commercial/rel_cnf_fornecedor.h"
 #include "commercial/tests/commercialfixture.h"
+#include "commercial/tests/reportcapture.h"
+#include "core/clock.h"
 #include "core/db/ndataset.h"
 #include "shell/main/main_form.h"
 #include "ui/edits/ndbctrls.h"
@@ -10,6 +14,8 @@
 
 #include <QAction>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QTest>
 
@@ -27,9 +33,7 @@ protected:
     void SetUp() override
     {
         CommercialFixture::SetUp();
-        MakeShellUser(
-            702, QStringLiteral("senha"), {1},
-            {QStringLiteral("MG_CADASTRO_CONTROLE_"), QStringLiteral("MG_MAN_TRANSPORTADORES_")});
+        MakeShellUser(702, QStringLiteral("senha"), {1}, rights());
         ShellSql(QStringLiteral("INSERT INTO tlnk_usuario_unidade VALUES (702, 2);"
                                 "DELETE FROM tbas_transportador WHERE tbas_transportador_pk <> 7;"
                                 "INSERT INTO tbas_transportador (tbas_unidade_fk_pk, "
@@ -46,6 +50,11 @@ protected:
         form->LoadMenuRights(); // as after the login
         form->show();
         QApplication::setActiveWindow(form.get());
+    }
+    // The menu rights of user 702 in unit 1.
+    virtual QStringList rights() const
+    {
+        return {QStringLiteral("MG_CADASTRO_CONTROLE_"), QStringLiteral("MG_MAN_TRANSPORTADORES_")};
     }
     void TearDown() override
     {
@@ -81,6 +90,16 @@ protected:
     TFormRegistry registry;
     std::unique_ptr<TMainForm> form;
     QString previousDir;
+};
+
+// The same user holding the supplier register's right.
+class SupplierRoadTest : public MainRoadTest
+{
+protected:
+    QStringList rights() const override
+    {
+        return {QStringLiteral("MG_CADASTRO_FAT_"), QStringLiteral("MG_MAN_FORNECEDOR_")};
+    }
 };
 
 } // namespace
@@ -165,4 +184,38 @@ TEST_F(MainRoadTest, CarrierRoadThroughTheMainWindow)
     carrier->close();
     QCoreApplication::processEvents();
     EXPECT_EQ(task(), homeTask);
+}
+
+TEST_F(SupplierRoadTest, PrintButtonOpensTheListing)
+{
+    ShellSql(QStringLiteral(
+        "DELETE FROM tfor_fornecedor WHERE tfor_fornecedor_pk NOT IN (100, 200, 12345)"));
+    Clock::setSource([] { return QDateTime(QDate(2026, 12, 10), QTime(17, 52, 14)); });
+    PageCaptureHost host;
+    host.answer = true; // no printer installed: go on
+    TNTextReport::setHost(&host);
+    struct Restore
+    {
+        ~Restore() { TNTextReport::setHost(nullptr); }
+    } restore;
+
+    trigger(QStringLiteral("MG_MAN_FORNECEDOR_"));
+    auto *supplier = dynamic_cast<TManFornecedor *>(form->ActiveChild());
+    ASSERT_NE(supplier, nullptr);
+    click(supplier->FPrintButton);
+    auto *listing = dynamic_cast<TRelCnfFornecedor *>(form->ActiveChild());
+    ASSERT_NE(listing, nullptr);
+    EXPECT_EQ(listing->windowTitle(), QStringLiteral("Listagem de Fornecedor"));
+    listing->FReport->PrintTarget = ptPreview;
+    presenter->answer(QStringLiteral("Sim"));
+    click(listing->FConfirmButton);
+    ASSERT_EQ(host.pages.size(), 1);
+
+    QString root = qEnvironmentVariable("ZEMORA_SOURCE_DIR");
+    if (root.isEmpty())
+        root = QFileInfo(QStringLiteral(__FILE__)).absolutePath() + QStringLiteral("/../../..");
+    QFile golden(root +
+                 QStringLiteral("/backoffice/commercial/tests/golden/rel_cnf_fornecedor.txt"));
+    ASSERT_TRUE(golden.open(QIODevice::ReadOnly));
+    EXPECT_EQ(host.text(), QString::fromUtf8(golden.readAll()));
 }

@@ -7,6 +7,7 @@
 #include "ui/graphics/nbuttons.h"
 #include "ui/grids/ndbgrids.h"
 
+#include <QHeaderView>
 #include <QLabel>
 #include <QTabWidget>
 #include <QTest>
@@ -158,7 +159,12 @@ TEST_F(ManTransportadoresTest, DocumentAndRegistrationRules)
     person.document = QStringLiteral("52998224725");
     Carrier badPerson = person;
     badPerson.document = QStringLiteral("52998224726");
+    Carrier unknownCep;
+    unknownCep.document = QStringLiteral("11444777000161");
+    unknownCep.cep = QStringLiteral("99999999");
     const Case cases[] = {
+        {"an unknown postal code", unknownCep,
+         QStringLiteral("O código informado não foi cadastrado.")},
         {"its CNPJ again in the store", sameDocument, SUnique},
         {"its registration again in the store", sameRegistration, SUnique},
         {"a wrong SP registration with an SP CEP", wrongRegistration,
@@ -227,4 +233,43 @@ TEST_F(ManTransportadoresTest, PersonTypeChangeWhileEditingAndStoreToggle)
         QCoreApplication::processEvents();
         EXPECT_EQ(units(), expected);
     }
+}
+
+TEST_F(ManTransportadoresTest, StoreListSortedByTheClickedTitleAlsoAfterAToggle)
+{
+    ASSERT_EQ(insert(Carrier()), QString());
+    const QString code = form->EDT_TBAS_TRANSPORTADOR_PK->Text();
+    form->FPageControl->setCurrentWidget(form->TAB_UNIDADES);
+    QCoreApplication::processEvents();
+    auto column = [this](const char *name) {
+        QStringList values;
+        for (form->QRY_UNIDADES->First(); !form->QRY_UNIDADES->Eof(); form->QRY_UNIDADES->Next())
+            values << form->QRY_UNIDADES->FieldByName(QLatin1String(name))->AsString();
+        return values.join(QLatin1Char(','));
+    };
+    auto clickTitle = [this](int section) {
+        QHeaderView *header = form->GRid_Unidades->horizontalHeader();
+        const QPoint at(header->sectionViewportPosition(section) + header->sectionSize(section) / 2,
+                        header->height() / 2);
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, at);
+        QCoreApplication::processEvents();
+    };
+    clickTitle(2); // "Fantasia": LOJA CENTRO (2) before MATRIZ (1)
+    EXPECT_EQ(column("COD"), QStringLiteral("2,1"));
+
+    // The first row is store 2: toggling it adds the carrier there, and the reloaded list keeps
+    // the order.
+    const QRect cell = form->GRid_Unidades->visualRect(form->GRid_Unidades->model()->index(0, 0));
+    QTest::mouseClick(form->GRid_Unidades->viewport(), Qt::LeftButton, {}, cell.center());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(ShellValue(QStringLiteral("SELECT string_agg(tbas_unidade_fk_pk::text, ',' ORDER "
+                                        "BY 1) FROM tbas_transportador WHERE "
+                                        "tbas_transportador_pk = ") +
+                         code),
+              QStringLiteral("1,2"));
+    EXPECT_EQ(column("COD"), QStringLiteral("2,1"));
+    EXPECT_EQ(column("ATIVO"), QStringLiteral("[X],[X]"));
+
+    clickTitle(1); // "Unidade"
+    EXPECT_EQ(column("COD"), QStringLiteral("1,2"));
 }

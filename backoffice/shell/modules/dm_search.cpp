@@ -99,6 +99,12 @@ TDM_SEARCH::TDM_SEARCH(TDM_SYSTEM &system, QObject *owner) : QObject(owner), m_s
     labelField(QRY_CIDADE_CEP, "TLOC_NOME", TNFieldType::String, 30, "Cidade");
     labelField(QRY_CIDADE_CEP, "TLOC_UF_FK", TNFieldType::String, 2, "TLOC_UF_FK", false);
     labelField(QRY_CIDADE_CEP, "TLOC_NOME_PAIS", TNFieldType::String, 40, "TLOC_NOME_PAIS", false);
+    // Origins, so that a postal-code key provider finds its key fields before the first opening.
+    for (const char *origin : {"TLOC_CIDADE_CEP.TLOC_CIDADE_CEP_PK", "TLOC_CIDADE_CEP.TLOC_NOME",
+                               "TLOC_CIDADE_CEP.TLOC_UF_FK", "TLOC_PAIS.TLOC_NOME_PAIS"}) {
+        const QString name = QString::fromLatin1(origin);
+        QRY_CIDADE_CEP->FieldByName(name.section(QLatin1Char('.'), 1))->SetOrigin(name);
+    }
     QRY_UNIDADE = query("QRY_UNIDADE", SQL_UNIDADE);
     QRY_UNIDADE_EX_ = query("QRY_UNIDADE_EX_", SQL_UNIDADE_EX);
     QRY_VENDEDOR = query("QRY_VENDEDOR", SQL_VENDEDOR);

@@ -581,3 +581,11 @@ TFrameWork *TTPLMainForm::Home() const
 {
     return FHome;
 }
+
+TTPLMainForm *MainFormOf(QObject *widget)
+{
+    for (QObject *o = widget; o; o = o->parent())
+        if (auto *main = dynamic_cast<TTPLMainForm *>(o))
+            return main;
+    return dynamic_cast<TTPLMainForm *>(MainForm());
+}

@@ -116,3 +116,6 @@ private:
     bool FOpeningHome = false;
     bool FShown = false;
 };
+
+// The main window whose task holds `widget`, else the program's main window; nullptr when none.
+TTPLMainForm *MainFormOf(QObject *widget);

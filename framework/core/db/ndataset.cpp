@@ -179,9 +179,23 @@ void TNQuery::Open()
     if (BeforeOpen)
         BeforeOpen(*this);
     TNResult result = m_session->exec(m_sql, paramMap());
+    openOn(result, false);
+}
+
+void TNQuery::OpenResult(TNResult &result)
+{
+    if (Active())
+        Close();
+    if (BeforeOpen)
+        BeforeOpen(*this);
+    openOn(result, true);
+}
+
+void TNQuery::openOn(TNResult &result, bool inMemory)
+{
     if (!result.isSelect())
         throw EDatabaseError(QStringLiteral("O comando não retornou um conjunto de dados."));
-    m_inMemory = false;
+    m_inMemory = inMemory;
     clearRows();
     buildFields(result);
     try {

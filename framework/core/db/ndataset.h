@@ -86,6 +86,9 @@ public:
     void EmptyDataSet();  // removes every row of an in-memory dataset
 
     void Open();
+    // Opens the dataset on every row of a result the caller ran: fields typed from its columns,
+    // no session needed (the rows cannot be written back).
+    void OpenResult(TNResult &result);
     void Close();
     bool Active() const { return m_state != TNDataSetState::Inactive; }
     void SetActive(bool active) { active ? Open() : Close(); }
@@ -215,6 +218,7 @@ private:
     void setState(TNDataSetState state);
     void notifyData(TNField *field);
     void notifyRows();
+    void openOn(TNResult &result, bool inMemory);
     void buildFields(const TNResult &result);
     void fetch(TNResult &result);
     void fetchFirebird(QSqlQuery &query);

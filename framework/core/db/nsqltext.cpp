@@ -33,8 +33,17 @@ TNSqlText TNSqlText::parse(const QString &sql)
     while (i < n) {
         const QChar c = sql.at(i);
         if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+            // E'...' (PostgreSQL) also ends only at a quote that no backslash escapes.
+            const bool escapes =
+                c == QLatin1Char('\'') && i > 0 &&
+                (sql.at(i - 1) == QLatin1Char('E') || sql.at(i - 1) == QLatin1Char('e')) &&
+                (i < 2 || !isNameChar(sql.at(i - 2)));
             ++i;
             while (i < n) {
+                if (escapes && sql.at(i) == QLatin1Char('\\')) {
+                    i += 2;
+                    continue;
+                }
                 if (sql.at(i) == c) {
                     if (i + 1 < n && sql.at(i + 1) == c) {
                         i += 2;
@@ -49,8 +58,22 @@ TNSqlText TNSqlText::parse(const QString &sql)
             while (i < n && sql.at(i) != QLatin1Char('\n'))
                 ++i;
         } else if (c == QLatin1Char('/') && i + 1 < n && sql.at(i + 1) == QLatin1Char('*')) {
-            const qsizetype end = sql.indexOf(QLatin1String("*/"), i + 2);
-            i = end < 0 ? n : end + 2;
+            // Block comments nest (PostgreSQL).
+            int depth = 1;
+            i += 2;
+            while (i < n && depth > 0) {
+                if (sql.at(i) == QLatin1Char('/') && i + 1 < n &&
+                    sql.at(i + 1) == QLatin1Char('*')) {
+                    ++depth;
+                    i += 2;
+                } else if (sql.at(i) == QLatin1Char('*') && i + 1 < n &&
+                           sql.at(i + 1) == QLatin1Char('/')) {
+                    --depth;
+                    i += 2;
+                } else {
+                    ++i;
+                }
+            }
         } else if (c == QLatin1Char('$')) {
             // $tag$ ... $tag$
             qsizetype j = i + 1;

@@ -3,6 +3,7 @@
 #include "shell/modules/dm_tag.h"
 
 #include "core/db/ndataset.h"
+#include "core/validation/nkeyprovider.h"
 #include "core/validation/ntagprovider.h"
 #include "shell/modules/tests/shellfixture.h"
 #include "shell/utils/zemorautils.h"
@@ -236,3 +237,23 @@ TEST_F(ParamsModule, GoodsCodeByTheUnitsSecondaryCodeParameter)
 }
 
 } // namespace
+
+TEST_F(SearchModule, PostalCodeKeyProviderWorksFromItsFirstOpening)
+{
+    ShellSql(QStringLiteral(
+        "INSERT INTO tloc_pais VALUES ('BR', 'BRASIL') ON CONFLICT DO NOTHING;"
+        "INSERT INTO tloc_uf VALUES ('SP', 'SÃO PAULO', 'BR') ON CONFLICT DO NOTHING;"
+        "INSERT INTO tloc_cidade_cep (tloc_cidade_cep_pk, tloc_nome, tloc_uf_fk, tloc_tipo) "
+        "VALUES ('01001000', 'SAO PAULO', 'SP', 'CI'), ('13000000', 'CAMPINAS', 'SP', 'CI') "
+        "ON CONFLICT DO NOTHING"));
+    TNKeyProvider provider;
+    provider.SetQuery(DM_SEARCH->QRY_CIDADE_CEP);
+    provider.KeyList().Strings() = {QStringLiteral("0=TLOC_CIDADE_CEP.TLOC_CIDADE_CEP_PK"),
+                                    QStringLiteral("1=TLOC_CIDADE_CEP.TLOC_NOME")};
+    provider.SearchField = QStringLiteral("TLOC_CIDADE_CEP_PK");
+    provider.InfoField = QStringLiteral("TLOC_NOME");
+    EXPECT_TRUE(provider.Locate(QStringLiteral("13000000")));
+    EXPECT_EQ(DM_SEARCH->QRY_CIDADE_CEP->FieldByName(QStringLiteral("TLOC_NOME"))->AsString(),
+              QStringLiteral("CAMPINAS"));
+    EXPECT_FALSE(provider.Locate(QStringLiteral("99999999")));
+}

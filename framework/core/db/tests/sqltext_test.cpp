@@ -24,6 +24,10 @@ TEST(SqlText, ParametersOutsideQuotesCommentsAndCasts)
         {"SELECT ':x', \":y\", x::int FROM t -- :z\n WHERE c = :c /* :d */", "C"},
         {"DO $$ BEGIN x := :p; END $$; SELECT :q", "Q"},
         {"SELECT 'it''s :no' || :yes_1", "YES_1"},
+        // A backslash escapes a quote only in E'' texts; block comments nest.
+        {"SELECT E'a\\' :no' || e'\\\\' || :b, 'c\\' || :d, name'x' :e", "B D E"},
+        {"SELECT 1 /* a /* :no */ :no2 */ + :f", "F"},
+        {"SELECT :data, :datafim, :DATA::date", "DATA DATAFIM DATA"},
     };
     for (const Case &c : cases) {
         const TNSqlText text = TNSqlText::parse(QString::fromLatin1(c.sql));

@@ -1,0 +1,207 @@
+#include "commercial/rel_cnf_fornecedor.h"
+
+#include "core/clock.h"
+#include "core/common/nprocs.h"
+#include "core/db/ndataset.h"
+#include "core/db/nsql.h"
+#include "core/report/nreport.h"
+#include "core/session/nsysconnection.h"
+#include "core/validation/nkeyprovider.h"
+#include "shell/modules/dm_params.h"
+#include "shell/modules/dm_system.h"
+#include "shell/modules/dm_tag.h"
+#include "shell/templates/tpl_man_core.h"
+#include "ui/edits/ndbvalid.h"
+#include "ui/edits/nkeyctrls.h"
+#include "ui/edits/ntagctrls.h"
+#include "ui/graphics/nextctrls.h"
+#include "ui/grids/ndbselection.h"
+#include "ui/helpers/nprocsui.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString SQL_FQS = QStringLiteral(
+    "SELECT TFOR_FORNECEDOR.TFOR_FORNECEDOR_PK, TFOR_FORNECEDOR.TFOR_NOME_RAZAO, "
+    "TFOR_FORNECEDOR.TFOR_FANTASIA, TFOR_FORNECEDOR.TFOR_NUM_DOCUMENTO FROM TFOR_FORNECEDOR "
+    "WHERE 1 = 1");
+const QString SQL_QRY_FORNECEDOR =
+    QStringLiteral("SELECT TFOR_FORNECEDOR.TFOR_FORNECEDOR_PK, TFOR_FORNECEDOR.TFOR_NOME_RAZAO "
+                   "FROM TFOR_FORNECEDOR");
+const QString SReportName = QStringLiteral("Listagem de Fornecedor");
+const QString SNenhumFornecedor = QStringLiteral("Nenhum Fornecedor foi selecionado.");
+const QString SCaption = QStringLiteral("Código     Razao Social                            "
+                                        "Fantasia                   CNPJ           ");
+const QString SFim = QStringLiteral("--- Fim ---------");
+constexpr int Columns = 130;
+
+} // namespace
+
+TRelCnfFornecedor::TRelCnfFornecedor(QWidget *owner) : TTPLReportSelectForm(owner)
+{
+    setObjectName(QStringLiteral("RelCnfFornecedor"));
+    setWindowTitle(SReportName);
+
+    FQS_->SetSQL(SQL_FQS);
+    // Listed by code (the listing names no order of its own).
+    FKO_->KeyList().Strings() = {QStringLiteral("0=TFOR_FORNECEDOR.TFOR_FORNECEDOR_PK")};
+
+    QRY_FORNECEDOR_ = ManNamed(new TNQuery(nullptr, SQL_QRY_FORNECEDOR, this), "QRY_FORNECEDOR_");
+    QRY_FORNECEDOR_->AddField(QStringLiteral("TFOR_FORNECEDOR_PK"), TNFieldType::LargeInt)
+        ->SetOrigin(QStringLiteral("TFOR_FORNECEDOR.TFOR_FORNECEDOR_PK"));
+    QRY_FORNECEDOR_->FieldByName(QStringLiteral("TFOR_FORNECEDOR_PK"))
+        ->SetDisplayLabel(QStringLiteral("Código"));
+    QRY_FORNECEDOR_->AddField(QStringLiteral("TFOR_NOME_RAZAO"), TNFieldType::String, 50)
+        ->SetOrigin(QStringLiteral("TFOR_FORNECEDOR.TFOR_NOME_RAZAO"));
+    QRY_FORNECEDOR_->FieldByName(QStringLiteral("TFOR_NOME_RAZAO"))
+        ->SetDisplayLabel(QStringLiteral("Razão Social"));
+    KP_FORNECEDOR_ = ManNamed(new TNKeyProvider(this), "KP_FORNECEDOR_");
+    KP_FORNECEDOR_->SetQuery(QRY_FORNECEDOR_);
+    KP_FORNECEDOR_->KeyList().Strings() = {QStringLiteral("0=TFOR_FORNECEDOR.TFOR_FORNECEDOR_PK"),
+                                           QStringLiteral("1=TFOR_FORNECEDOR.TFOR_NOME_RAZAO")};
+    KP_FORNECEDOR_->SearchField = QStringLiteral("TFOR_FORNECEDOR_PK");
+    KP_FORNECEDOR_->InfoField = QStringLiteral("TFOR_NOME_RAZAO");
+    KP_FORNECEDOR_->Caption = QStringLiteral("Consulta de Fornecedor");
+
+    FSelContent->layout()->addWidget(ManLabel(FSelContent, "LBL_TIPO_SELECAO_FORNECEDOR",
+                                              QStringLiteral("Seleção de Fornecedor(es)")));
+    EDT_TIPO_SELECAO_FORNECEDOR =
+        ManNamed(new TNTagEdit(FSelContent), "EDT_TIPO_SELECAO_FORNECEDOR");
+    EDT_TIPO_SELECAO_FORNECEDOR->SetMaxLength(1);
+    EDT_TIPO_SELECAO_FORNECEDOR->OnKeyPress = [this](QWidget *s, QChar &k) {
+        TPLKeyFilterLetter(s, k);
+    };
+    EDT_TIPO_SELECAO_FORNECEDOR->OnValidate = [this](QWidget *s) { TPLValidateTag(s); };
+    EDT_TIPO_SELECAO_FORNECEDOR->OnButtonClick = [this](QWidget *s) { TPLTagSelect(s); };
+    EDT_TIPO_SELECAO_FORNECEDOR->OnRequestInfo = [this](QWidget *s) { TPLTagRequestInfo(s); };
+    connect(EDT_TIPO_SELECAO_FORNECEDOR, &QLineEdit::textChanged, this,
+            [this] { TPLControlChange(EDT_TIPO_SELECAO_FORNECEDOR); });
+    FSelContent->layout()->addWidget(EDT_TIPO_SELECAO_FORNECEDOR);
+
+    PNL_FORNECEDOR = ManPanel(FSelContent, "PNL_FORNECEDOR");
+    auto *column = new QVBoxLayout(PNL_FORNECEDOR);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(ManLabel(PNL_FORNECEDOR, "LBL_FORNECEDOR", QStringLiteral("Fornecedor(es)")));
+    EDT_FORNECEDOR = ManNamed(new TNKeyEdit(PNL_FORNECEDOR), "EDT_FORNECEDOR");
+    EDT_FORNECEDOR->SetMaxLength(10);
+    EDT_FORNECEDOR->SetKeyProvider(KP_FORNECEDOR_);
+    EDT_FORNECEDOR->OnKeyPress = [this](QWidget *s, QChar &k) { TPLKeyFilterNumber(s, k); };
+    EDT_FORNECEDOR->OnValidate = [this](QWidget *s) { ValidateFornecedor(s); };
+    EDT_FORNECEDOR->OnButtonClick = [this](QWidget *s) { TPLDataBrowse(s); };
+    EDT_FORNECEDOR->OnRequestInfo = [this](QWidget *s) { TPLKeyRequestInfo(s); };
+    column->addWidget(EDT_FORNECEDOR);
+    DBS_FORNECEDOR = ManNamed(new TNDBSelection(PNL_FORNECEDOR), "DBS_FORNECEDOR");
+    DBS_FORNECEDOR->SetKeyProvider(KP_FORNECEDOR_);
+    DBS_FORNECEDOR->SetQuoteValue(true);
+    DBS_FORNECEDOR->SetConfirmDelete(true);
+    DBS_FORNECEDOR->setMinimumHeight(120);
+    column->addWidget(DBS_FORNECEDOR);
+    FSelContent->layout()->addWidget(PNL_FORNECEDOR);
+
+    FReport->DocumentName = SReportName;
+    FReport->ReportInfo.ReportName = SReportName;
+    FReport->PrintMode = pmCondensed;
+    FReport->setColumns(Columns);
+    FReport->DefaultHeader = false;
+    FReport->OnPrintHeader = [this](TNTextReport &r) { FReportPrintHeader(r); };
+    FReport->OnAfterPrintHeader = [this](TNTextReport &r) { FReportAfterPrintHeader(r); };
+    FReport->OnPrintDetail = [this](TNTextReport &r) { FReportPrintDetail(r); };
+}
+
+void TRelCnfFornecedor::NFormCreate()
+{
+    TTPLReportSelectForm::NFormCreate();
+    // The header's store and date: the logged store's trade name and billing date.
+    const int unit = DM_SYSTEM->Connection.UnitID;
+    FStoreName = SelectValue(DM_SYSTEM->DBSession, QStringLiteral("TUND_UNIDADE"),
+                             QStringLiteral("TUND_FANTASIA"),
+                             QStringLiteral("TUND_UNIDADE_PK = %1").arg(unit));
+    TNQuery *billing = DM_PARAMS->QRY_FATURAMENTO_ATACADO_;
+    if (OpenQuery(*billing, unit))
+        FBillingDate = billing->FieldByName(QStringLiteral("TPAR_DATA_FATURAMENTO"))->AsDate();
+}
+
+void TRelCnfFornecedor::InitSelection()
+{
+    TTPLReportSelectForm::InitSelection();
+    EDT_TIPO_SELECAO_FORNECEDOR->SetTagProvider(DM_TAG->TAG_TIPO_SELECAO_M);
+    EDT_TIPO_SELECAO_FORNECEDOR->SetText(QStringLiteral("T"));
+    DBS_FORNECEDOR->Initialize();
+}
+
+void TRelCnfFornecedor::ControlChanged(QObject *sender)
+{
+    TTPLReportSelectForm::ControlChanged(sender);
+    if (sender == EDT_TIPO_SELECAO_FORNECEDOR)
+        ExpandPanels({PNL_FORNECEDOR}, EDT_TIPO_SELECAO_FORNECEDOR->Text() == QLatin1String("S"),
+                     true);
+}
+
+void TRelCnfFornecedor::ValidateFornecedor(QWidget *edit)
+{
+    if (EDT_FORNECEDOR->Text().trimmed().isEmpty())
+        return;
+    TPLForceValidateKeyExist(edit);
+    DBS_FORNECEDOR->AddKey(EDT_FORNECEDOR);
+}
+
+void TRelCnfFornecedor::ValidatePanel(int panel)
+{
+    TTPLReportSelectForm::ValidatePanel(panel);
+    if (panel != 0)
+        return;
+    TPLForceValidateEmpty(EDT_TIPO_SELECAO_FORNECEDOR);
+    TPLForceValidateTag(EDT_TIPO_SELECAO_FORNECEDOR);
+    RaiseValidationIf(SNenhumFornecedor,
+                      EDT_TIPO_SELECAO_FORNECEDOR->Text() == QLatin1String("S") &&
+                          DBS_FORNECEDOR->IsEmpty(),
+                      EDT_FORNECEDOR);
+}
+
+void TRelCnfFornecedor::GetWhereClause(QString &text)
+{
+    TTPLReportSelectForm::GetWhereClause(text);
+    if (EDT_TIPO_SELECAO_FORNECEDOR->Text() == QLatin1String("S"))
+        text += QStringLiteral(" AND TFOR_FORNECEDOR.TFOR_FORNECEDOR_PK IN (") +
+                DBS_FORNECEDOR->GetValueList() + QLatin1Char(')');
+}
+
+void TRelCnfFornecedor::FReportPrintHeader(TNTextReport &report)
+{
+    const QString rule(Columns, QLatin1Char('-'));
+    const int line = report.CurrentLine();
+    const QString title =
+        RemoveAccents(
+            (FStoreName + QStringLiteral(" - ") + SReportName + QStringLiteral(" - ")).toUpper()) +
+        QStringLiteral("DATA: ") + FBillingDate.toString(QStringLiteral("dd/MM/yyyy")) +
+        QStringLiteral("  HORA: ") + Clock::now().toString(QStringLiteral("HH:mm:ss")) +
+        QStringLiteral("  PAGINA: ") + QString::number(report.PageNumber());
+    report.WriteText(line, 0, rule);
+    report.WriteText(line + 1, 0, CenterText(title, Columns));
+    report.WriteText(line + 3, 0, rule);
+}
+
+void TRelCnfFornecedor::FReportAfterPrintHeader(TNTextReport &report)
+{
+    report.WriteText(report.CurrentLine() + 2, 0, SCaption);
+    report.WriteText(report.CurrentLine() + 1, 0, QString(Columns, QLatin1Char('-')));
+}
+
+void TRelCnfFornecedor::FReportPrintDetail(TNTextReport &report)
+{
+    for (FQS_->First(); !FQS_->Eof(); FQS_->Next()) {
+        const int line = report.CurrentLine() + 1;
+        report.WriteText(
+            line, 0,
+            FQS_->FieldByName(QStringLiteral("TFOR_FORNECEDOR_PK"))->AsString().rightJustified(10));
+        report.WriteText(line, 11,
+                         FQS_->FieldByName(QStringLiteral("TFOR_NOME_RAZAO"))->AsString());
+        report.WriteText(line, 51, FQS_->FieldByName(QStringLiteral("TFOR_FANTASIA"))->AsString());
+        report.WriteText(line, 78,
+                         FQS_->FieldByName(QStringLiteral("TFOR_NUM_DOCUMENTO"))->AsString());
+    }
+    report.WriteText(report.CurrentLine() + 1, 0, SFim);
+}

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "shell/templates/tpl_report_select_form.h"
+
+#include <QDate>
+#include <QString>
+
+class TNDBSelection;
+class TNKeyEdit;
+class TNKeyProvider;
+class TNPanel;
+class TNQuery;
+class TNTagEdit;
+class TNTextReport;
+
+// The supplier listing: every supplier or the chosen ones, one line each, in 130 columns.
+class TRelCnfFornecedor : public TTPLReportSelectForm
+{
+public:
+    explicit TRelCnfFornecedor(QWidget *owner = nullptr);
+
+    void NFormCreate() override;
+    void InitSelection() override;
+    void ValidatePanel(int panel) override;
+    void GetWhereClause(QString &text) override;
+    void ControlChanged(QObject *sender) override;
+
+    void FReportPrintHeader(TNTextReport &report);
+    void FReportAfterPrintHeader(TNTextReport &report);
+    void FReportPrintDetail(TNTextReport &report);
+    void ValidateFornecedor(QWidget *edit);
+
+    TNTagEdit *EDT_TIPO_SELECAO_FORNECEDOR;
+    TNPanel *PNL_FORNECEDOR;
+    TNKeyEdit *EDT_FORNECEDOR;
+    TNDBSelection *DBS_FORNECEDOR;
+    TNKeyProvider *KP_FORNECEDOR_;
+    TNQuery *QRY_FORNECEDOR_;
+
+private:
+    QString FStoreName;
+    QDate FBillingDate;
+};

@@ -1,0 +1,89 @@
+#include "commercial/rel_cnf_fornecedor.h"
+#include "commercial/tests/commercialfixture.h"
+#include "commercial/tests/reportcapture.h"
+#include "core/clock.h"
+#include "ui/edits/nkeyctrls.h"
+#include "ui/edits/ntagctrls.h"
+#include "ui/graphics/nextctrls.h"
+#include "ui/grids/ndbselection.h"
+
+#include <QPushButton>
+#include <QTest>
+
+namespace {
+
+class RelCnfFornecedorTest : public CommercialFixture
+{
+protected:
+    void SetUp() override
+    {
+        CommercialFixture::SetUp();
+        ShellSql(QStringLiteral(
+            "DELETE FROM tfor_fornecedor WHERE tfor_fornecedor_pk NOT IN (100, 200, 12345)"));
+        Clock::setSource([] { return QDateTime(QDate(2026, 12, 10), QTime(17, 52, 14)); });
+        host.answer = true; // no printer installed: go on
+        TNTextReport::setHost(&host);
+        form = openRegistered<TRelCnfFornecedor>(QStringLiteral("TRelCnfFornecedor"));
+        ASSERT_NE(form, nullptr);
+        form->FReport->PrintTarget = ptPreview;
+    }
+    void TearDown() override
+    {
+        form.reset();
+        TNTextReport::setHost(nullptr);
+        CommercialFixture::TearDown();
+    }
+    // The code column of the printed detail lines.
+    QStringList printedCodes() const
+    {
+        QStringList codes;
+        const QStringList lines = host.text().split(QLatin1Char('\n'));
+        qsizetype caption = 0;
+        while (caption < lines.size() && !lines.at(caption).startsWith(QStringLiteral("Código")))
+            ++caption;
+        for (qsizetype i = caption + 2; i < lines.size() && !lines.at(i).startsWith("---"); ++i)
+            codes << lines.at(i).left(10).trimmed();
+        return codes;
+    }
+
+    PageCaptureHost host;
+    std::unique_ptr<TRelCnfFornecedor> form;
+};
+
+} // namespace
+
+TEST_F(RelCnfFornecedorTest, ChosenSuppliersOnlyAndAnEmptyChoiceRefused)
+{
+    EXPECT_EQ(form->EDT_TIPO_SELECAO_FORNECEDOR->Text(), QStringLiteral("T"));
+    EXPECT_FALSE(form->PNL_FORNECEDOR->isEnabled()) << "collapsed for T";
+
+    typeInto(form->EDT_TIPO_SELECAO_FORNECEDOR, QStringLiteral("S"));
+    EXPECT_TRUE(form->PNL_FORNECEDOR->isEnabled());
+    click(form->FConfirmButton);
+    EXPECT_EQ(texts().last(), QStringLiteral("Nenhum Fornecedor foi selecionado."));
+    EXPECT_EQ(form->focusWidget(), form->EDT_FORNECEDOR);
+    EXPECT_EQ(host.previews, 0);
+
+    // Codes typed and left join the selection; an unknown one is refused and not added.
+    for (const QString &code :
+         {QStringLiteral("12345"), QStringLiteral("777"), QStringLiteral("200")}) {
+        typeInto(form->EDT_FORNECEDOR, code);
+        QTest::keyClick(form->EDT_FORNECEDOR, Qt::Key_Tab);
+        QCoreApplication::processEvents();
+    }
+    EXPECT_EQ(form->DBS_FORNECEDOR->GetValueList(), QStringLiteral("'12345','200'"));
+
+    presenter->answer(QStringLiteral("Sim"));
+    click(form->FConfirmButton);
+    ASSERT_EQ(host.previews, 1);
+    EXPECT_EQ(printedCodes(), QStringList({QStringLiteral("200"), QStringLiteral("12345")}));
+
+    // Back to "T": every supplier, by code.
+    host.pages.clear();
+    typeInto(form->EDT_TIPO_SELECAO_FORNECEDOR, QStringLiteral("T"));
+    EXPECT_FALSE(form->PNL_FORNECEDOR->isEnabled());
+    presenter->answer(QStringLiteral("Sim"));
+    click(form->FConfirmButton);
+    EXPECT_EQ(printedCodes(),
+              QStringList({QStringLiteral("100"), QStringLiteral("200"), QStringLiteral("12345")}));
+}

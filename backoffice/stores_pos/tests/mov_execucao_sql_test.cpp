@@ -1,0 +1,463 @@
+#include "core/db/ndataset.h"
+#include "core/db/nsession.h"
+#include "shell/modules/dm_system.h"
+#include "stores_pos/mov_execucao_sql.h"
+#include "stores_pos/mov_execucao_sql_params.h"
+#include "stores_pos/mov_execucao_sql_selecao.h"
+#include "stores_pos/readonly_runner.h"
+#include "stores_pos/tests/storesposfixture.h"
+#include "ui/edits/nctrls.h"
+#include "ui/edits/ndbctrls.h"
+#include "ui/graphics/nbuttons.h"
+#include "ui/grids/ndbgrids.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+#include <ostream>
+
+namespace {
+
+const QString SUsuarios =
+    QStringLiteral("Não é possível executar este comando na tabela de cadastro de usuários.");
+const QString STotal = QStringLiteral("Total de registros recuperados: ");
+
+using Values = QList<QPair<QString, QString>>;
+
+class MovExecucaoSQLTest : public StoresPosFixture
+{
+protected:
+    void SetUp() override
+    {
+        StoresPosFixture::SetUp();
+        previousDir = QDir::currentPath();
+        ASSERT_TRUE(QDir::setCurrent(folder.path()));
+        ShellSql(QStringLiteral(
+            "CREATE TABLE IF NOT EXISTS t_probe (id integer);"
+            "TRUNCATE t_probe; INSERT INTO t_probe VALUES (1), (2);"
+            "CREATE OR REPLACE FUNCTION f_probe() RETURNS integer LANGUAGE sql AS "
+            "$$ INSERT INTO t_probe VALUES (99) RETURNING id $$;"
+            "DELETE FROM tund_unidade WHERE tund_unidade_pk IN (4747, 4748);"
+            "INSERT INTO tund_unidade (tund_unidade_pk, tund_razao_social, tund_fantasia) "
+            "VALUES (4747, 'SOCIAL', 'O''BRIEN'), (4748, 'SÃO JOSÉ LTDA', 'loja sul')"));
+        form = openTool();
+        ASSERT_NE(form, nullptr);
+    }
+    void TearDown() override
+    {
+        form.reset();
+        ShellSql(QStringLiteral("DELETE FROM tund_unidade WHERE tund_unidade_pk IN (4747, 4748)"));
+        QDir::setCurrent(previousDir);
+        StoresPosFixture::TearDown();
+    }
+    std::unique_ptr<TMovExecucaoSQL> openTool()
+    {
+        return openRegistered<TMovExecucaoSQL>(QStringLiteral("TMovExecucaoSQL"));
+    }
+    // Loads `sql` and runs it by F8 in the grid; the variables dialog gets `values` and is
+    // confirmed (with values) or left by Esc (without). The status text.
+    QString run(const QString &sql, const Values &values = {}, bool hasVariables = false,
+                const QString &block = {})
+    {
+        form->LoadCommand(sql, QStringLiteral("Teste"), QStringLiteral("Obs"), block);
+        if (!values.isEmpty() || hasVariables)
+            presenter->push([this, values](QWidget &w) {
+                auto *dialog = dynamic_cast<TMovExecucaoSQLParams *>(&w);
+                ASSERT_NE(dialog, nullptr);
+                dialogSeen.clear();
+                TNQuery *rows = dialog->FParams;
+                for (rows->First(); !rows->Eof(); rows->Next())
+                    dialogSeen << rows->FieldByName(QStringLiteral("NAME1"))->AsString() +
+                                      QLatin1Char('=') +
+                                      rows->FieldByName(QStringLiteral("VALUE1"))->AsString();
+                rows->First();
+                infoSeen = dialog->PNL_INFO->text();
+                if (values.isEmpty()) {
+                    QTest::keyClick(&w, Qt::Key_Escape);
+                    return;
+                }
+                // Each value typed into its row's value cell; Enter in the grid confirms.
+                TNDBGrid *grid = dialog->FGridParams;
+                for (const auto &v : values) {
+                    ASSERT_TRUE(rows->Locate(QStringLiteral("NAME1"), v.first))
+                        << v.first.toStdString();
+                    grid->setCurrentIndex(grid->model()->index(rows->CurrentRow(), 1));
+                    QTest::keyClicks(grid, v.second);
+                    QTest::keyClick(grid, Qt::Key_Down);
+                }
+                QTest::keyClick(grid, Qt::Key_Return);
+            });
+        showActive(*form);
+        form->gridResult->setFocus();
+        QTest::keyClick(form->gridResult, Qt::Key_F8);
+        QCoreApplication::processEvents();
+        return form->FStatusPanel->text();
+    }
+    // The values of column `field` of the result, in grid order, joined by ",".
+    QString column(int field = 0) const
+    {
+        QStringList list;
+        TNQuery *q = form->FExecute;
+        if (!q->Active())
+            return QStringLiteral("-");
+        for (int row = 0; row < q->RecordCount(); ++row)
+            list << q->Fields(field)->TextOf(q->RowValue(row, field));
+        return list.join(QLatin1Char(','));
+    }
+    // Clicks the title of result column `column` and then the popup's item `path` (a submenu's
+    // caption first).
+    void menuItem(int column, const QStringList &path)
+    {
+        // The offscreen platform may leave a submenu of the last choice shown.
+        for (QMenu *sub : form->FColumnMenu->findChildren<QMenu *>())
+            sub->hide();
+        QHeaderView *header = form->gridResult->horizontalHeader();
+        const int x = header->sectionViewportPosition(column) + header->sectionSize(column) / 2;
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, QPoint(x, header->height() / 2));
+        QCoreApplication::processEvents();
+        QMenu *menu = form->FColumnMenu;
+        ASSERT_TRUE(menu->isVisible());
+        for (const QString &caption : path) {
+            QAction *action = nullptr;
+            for (QAction *a : menu->actions())
+                if (a->text() == caption)
+                    action = a;
+            ASSERT_NE(action, nullptr) << caption.toStdString();
+            QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
+            QCoreApplication::processEvents();
+            if (action->menu()) {
+                menu = action->menu();
+                ASSERT_TRUE(QTest::qWaitFor([menu] { return menu->isVisible(); }, 2000));
+            }
+        }
+    }
+    QString probeRows() const
+    {
+        return ShellValue(
+            QStringLiteral("SELECT string_agg(id::text, ',' ORDER BY id) FROM t_probe"));
+    }
+
+    QTemporaryDir folder;
+    QString previousDir;
+    std::unique_ptr<TMovExecucaoSQL> form;
+    QStringList dialogSeen;
+    QString infoSeen;
+};
+
+} // namespace
+
+TEST(MovExecucaoSQLText, CommandTextSplitAndVariableLiterals)
+{
+    const TComandoEscolhido c = SplitCommandText(QStringLiteral(
+        "{ [UND= Unidade]\n  [DT= Data]}\n SELECT * FROM t WHERE a=&UND AND b IN (&UND) AND "
+        "c >= &DT AND d <>&X AND e &Y \n"));
+    EXPECT_EQ(c.SQL, QStringLiteral("SELECT * FROM t WHERE a=:UND AND b IN (:UND) AND c >= :DT "
+                                    "AND d <>:X AND e :Y "));
+    EXPECT_EQ(c.Block, QStringLiteral("{ [UND= Unidade]\n  [DT= Data]}"));
+    EXPECT_EQ(SplitCommandText(QStringLiteral("SELECT 1")).Block, QString());
+
+    struct Case
+    {
+        const char *value, *literal;
+    };
+    const Case cases[] = {
+        {"1,2,3", "'1','2','3' "},
+        {"O'Brien", "'O''Brien' "},
+        {"',) OR 1=1 --", "'''',') OR 1=1 --' "},
+        {"", "'' "},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(VariableLiteral(QString::fromUtf8(c.value)), QString::fromUtf8(c.literal))
+            << c.value;
+    // One pass over whole names outside the text's own literals and casts.
+    EXPECT_EQ(BindVariables(QStringLiteral("a = :A AND b = :B AND c = ':A' AND d = :DATAFIM::date"),
+                            {{QStringLiteral("A"), QStringLiteral(":B")},
+                             {QStringLiteral("B"), QStringLiteral("x")},
+                             {QStringLiteral("DATAFIM"), QStringLiteral("1")}}),
+              QStringLiteral("a = ':B'  AND b = 'x'  AND c = ':A' AND d = '1' ::date"));
+}
+
+TEST_F(MovExecucaoSQLTest, ScreenRefusesBeforeTheServer)
+{
+    struct Case
+    {
+        const char *sql, *message;
+    };
+    // Texts the server would refuse with its own message: the screen's comes first.
+    const Case cases[] = {
+        {"SELECT 1 AS dt_update FROM nao_existe", "Não é possível executar o comando UPDATE."},
+        {"SELECT 1 FROM nao_existe -- delete", "Não é possível executar o comando DELETE."},
+        {"select created FROM nao_existe", "Não é possível executar o comando CREATE."},
+        {"SELECT * FROM TSYS_USUARIO_X", nullptr},
+        {"SELECT a*b FROM tsys_usuario_x", nullptr},
+        {"SELECT tsys_senha FROM nao_existe", nullptr},
+    };
+    for (const Case &c : cases) {
+        const int shown = presenter->records().size();
+        EXPECT_EQ(run(QString::fromUtf8(c.sql)), QString()) << c.sql;
+        ASSERT_EQ(presenter->records().size(), shown + 1) << c.sql;
+        EXPECT_EQ(texts().last(), c.message ? QString::fromUtf8(c.message) : SUsuarios) << c.sql;
+        EXPECT_FALSE(form->FExecute->Active()) << c.sql;
+    }
+    // A refused run after a good one leaves the grid empty and the status blank.
+    EXPECT_EQ(run(QStringLiteral("SELECT * FROM tund_unidade WHERE tund_unidade_pk IN (1, 2, 3)")),
+              STotal + QStringLiteral("3"));
+    EXPECT_EQ(run(QStringLiteral("SELECT * FROM tsys_usuario")), QString());
+    EXPECT_EQ(texts().last(), SUsuarios);
+    EXPECT_FALSE(form->FExecute->Active());
+}
+
+TEST_F(MovExecucaoSQLTest, WritesFailWithTheServersText)
+{
+    const QStringList texts_ = {
+        QStringLiteral("SELECT 1; DROP TABLE t_probe"), QStringLiteral("SELECT f_probe()"),
+        QStringLiteral("SELECT 1 FROM t_probe FOR SHARE"), QStringLiteral("COPY t_probe TO STDOUT"),
+        QStringLiteral("DO $$ BEGIN PERFORM f_probe(); END $$")};
+    for (const QString &sql : texts_) {
+        const int shown = presenter->records().size();
+        EXPECT_EQ(run(sql), QString()) << sql.toStdString();
+        ASSERT_EQ(presenter->records().size(), shown + 1) << sql.toStdString();
+        const QString message = texts().last();
+        EXPECT_FALSE(message.isEmpty());
+        EXPECT_FALSE(message.startsWith(QStringLiteral("Não é possível"))) << message.toStdString();
+        EXPECT_FALSE(form->FExecute->Active());
+        EXPECT_EQ(probeRows(), QStringLiteral("1,2")) << sql.toStdString();
+    }
+    EXPECT_FALSE(DM_SYSTEM->DBSession.InTransaction()) << "the program's session is untouched";
+    // The same connection runs the next command normally.
+    EXPECT_EQ(run(QStringLiteral("SELECT id FROM t_probe ORDER BY id")),
+              STotal + QStringLiteral("2"));
+    EXPECT_EQ(column(), QStringLiteral("1,2"));
+}
+
+TEST_F(MovExecucaoSQLTest, RunnerTimesOut)
+{
+    TReadOnlyRunner runner(DM_SYSTEM->DBSession, 1);
+    TNQuery target;
+    EXPECT_THROW(runner.Open(QStringLiteral("SELECT pg_sleep(3)"), target), EDatabaseError);
+    EXPECT_FALSE(target.Active());
+    runner.Open(QStringLiteral("SELECT 7 AS n, 'x'::text AS t, DATE '2026-01-31' AS d"), target);
+    ASSERT_TRUE(target.Active());
+    EXPECT_EQ(target.FieldByName(QStringLiteral("N"))->DataType(), TNFieldType::Integer);
+    EXPECT_EQ(target.FieldByName(QStringLiteral("D"))->DataType(), TNFieldType::Date);
+}
+
+TEST_F(MovExecucaoSQLTest, VariablesAreBoundAsLiteralsAndRemembered)
+{
+    const QString block = QStringLiteral("{ [UND= Unidades da consulta]\n  [UND= Unidades]\n}");
+    EXPECT_EQ(run(QStringLiteral("SELECT tund_unidade_pk FROM tund_unidade WHERE "
+                                 "tund_unidade_pk IN (:UND) ORDER BY 1"),
+                  {{QStringLiteral("UND"), QStringLiteral("1,2,3")}}, false, block),
+              STotal + QStringLiteral("3"));
+    EXPECT_EQ(column(), QStringLiteral("1,2,3"));
+    EXPECT_EQ(infoSeen, QStringLiteral("Unidades")) << "the last matching block line";
+
+    struct Case
+    {
+        QString sql;
+        Values values;
+        QString rows;
+    };
+    const Case cases[] = {
+        {QStringLiteral("SELECT tund_unidade_pk FROM tund_unidade WHERE tund_fantasia = :NOME"),
+         {{QStringLiteral("NOME"), QStringLiteral("O'BRIEN")}},
+         QStringLiteral("4747")},
+        {QStringLiteral("SELECT tund_unidade_pk FROM tund_unidade WHERE tund_fantasia IN (:NOME)"),
+         {{QStringLiteral("NOME"), QStringLiteral("',) OR 1=1 --")}},
+         QString()},
+        {QStringLiteral("SELECT tund_unidade_pk FROM tund_unidade WHERE tund_fantasia = :A AND "
+                        "tund_razao_social = :B"),
+         {{QStringLiteral("A"), QStringLiteral(":B")},
+          {QStringLiteral("B"), QStringLiteral(" OR 1=1 --")}},
+         QString()},
+        {QStringLiteral("SELECT CAST(:DATA AS date) AS inicio, :DATAFIM::date AS fim, "
+                        "'2026-03-01'::date AS fixo"),
+         {{QStringLiteral("DATA"), QStringLiteral("01/02/2026")},
+          {QStringLiteral("DATAFIM"), QStringLiteral("28/02/2026")}},
+         QStringLiteral("01/02/2026")},
+    };
+    for (const Case &c : cases) {
+        run(c.sql, c.values);
+        ASSERT_TRUE(form->FExecute->Active())
+            << c.sql.toStdString() << texts().join('|').toStdString();
+        EXPECT_EQ(column(), c.rows) << c.sql.toStdString();
+    }
+    EXPECT_EQ(column(1), QStringLiteral("28/02/2026"));
+    EXPECT_EQ(column(2), QStringLiteral("01/03/2026"));
+
+    QFile ini(folder.filePath(QStringLiteral("ParamsUser.Ini")));
+    ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(ini.readAll()).split(QLatin1Char('\n'));
+    EXPECT_TRUE(lines.contains(QStringLiteral("UND=1,2,3"))) << lines.join('|').toStdString();
+    EXPECT_TRUE(lines.contains(QStringLiteral("NOME=',) OR 1=1 --")));
+
+    // Another command with UND, in a tool made anew: the value is proposed; Esc runs nothing.
+    form = openTool();
+    EXPECT_EQ(run(QStringLiteral("SELECT 1 FROM tund_unidade WHERE tund_unidade_pk IN (:und, :X)"),
+                  {}, true),
+              QString());
+    EXPECT_EQ(dialogSeen, (QStringList{QStringLiteral("UND=1,2,3"), QStringLiteral("X=")}));
+    EXPECT_FALSE(form->FExecute->Active());
+}
+
+TEST_F(MovExecucaoSQLTest, SortFormatAndTextExport)
+{
+    ASSERT_EQ(run(QStringLiteral("SELECT tund_fantasia, tund_unidade_pk, tund_razao_social FROM "
+                                 "tund_unidade WHERE tund_unidade_pk IN (1, 2, 3, 4747, 4748) "
+                                 "ORDER BY tund_unidade_pk")),
+              STotal + QStringLiteral("5"));
+    const QString ascending =
+        QStringLiteral("LOJA CENTRO,LOJA NORTE,loja sul,MATRIZ,O'BRIEN"); // case ignored
+    const QString descending = QStringLiteral("loja sul,O'BRIEN,MATRIZ,LOJA NORTE,LOJA CENTRO");
+    QStringList orders;
+    for (int i = 0; i < 3; ++i) {
+        menuItem(0, {QStringLiteral("Ordenar")});
+        orders << column();
+    }
+    EXPECT_EQ(orders, (QStringList{ascending, descending, ascending}));
+    EXPECT_EQ(form->FSortIndexes.size(), 6);
+
+    menuItem(0, {QStringLiteral("Formatar"), QStringLiteral("Número (,0.00)")});
+    EXPECT_EQ(texts().last(), QStringLiteral("Não foi possível formatar."));
+    menuItem(1, {QStringLiteral("Formatar"), QStringLiteral("Número (,0.00)")});
+    TNField *code = form->FExecute->Fields(1);
+    EXPECT_EQ(code->DisplayTextOf(4747), QStringLiteral("4.747,00"));
+    menuItem(1, {QStringLiteral("Alinhar"), QStringLiteral("Centro")});
+    EXPECT_EQ(code->Alignment(), TNAlignment::Center);
+
+    // The text file after a descending sort: the rows in the grid's order, Windows-1252, CR LF.
+    menuItem(0, {QStringLiteral("Ordenar")});
+    ASSERT_EQ(column(), descending);
+    QTemporaryDir out;
+    presenter->pushFileName(out.path());
+    click(form->FExportTexto);
+    EXPECT_EQ(texts().last(), QStringLiteral("Exportação executada com sucesso!"));
+    QFile file(out.filePath(QStringLiteral("ExportTxt.txt")));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString razao1 = ShellValue(QStringLiteral(
+        "SELECT coalesce(tund_razao_social, '') FROM tund_unidade WHERE tund_unidade_pk = 1"));
+    EXPECT_EQ(file.readAll(), QByteArray("loja sul;4748;S\xc3O JOS\xc9 LTDA\r\n"
+                                         "O'BRIEN;4747;SOCIAL\r\n"
+                                         "MATRIZ;1;") +
+                                  razao1.toLatin1() +
+                                  QByteArray("\r\nLOJA NORTE;3;ZEMORA COMERCIO DE VAREJO LTDA\r\n"
+                                             "LOJA CENTRO;2;ZEMORA COMERCIO DE VAREJO LTDA\r\n"));
+    EXPECT_EQ(presenter->fileRequests().last().caption, QStringLiteral("Selecione o destino:"));
+    presenter->pushFileName(out.filePath(QStringLiteral("nao/existe")));
+    click(form->FExportTexto);
+    EXPECT_EQ(texts().last(), QStringLiteral("Erro na exportação de texto"));
+
+    // A new run builds the fields anew: no format left.
+    run(QStringLiteral("SELECT tund_unidade_pk FROM tund_unidade WHERE tund_unidade_pk = 4747"));
+    EXPECT_EQ(form->FExecute->Fields(0)->DisplayTextOf(4747), QStringLiteral("4747"));
+    EXPECT_TRUE(form->FSortIndexes.isEmpty());
+}
+
+TEST_F(MovExecucaoSQLTest, PickerListsGrantedCommandsAndBindsTheSearch)
+{
+    ShellSql(QStringLiteral(
+        "DELETE FROM tlnk_comando_usuario; DELETE FROM tsys_comando_sql;"
+        "INSERT INTO tsys_comando_sql VALUES "
+        "(10, 'Vendas', 'VND', 'Por unidade', '{ [UND= Unidade da venda]\n}\n SELECT "
+        "tund_fantasia FROM tund_unidade WHERE tund_unidade_pk =&UND'),"
+        "(11, 'Outros', 'OUT', 'Outra', 'SELECT 1'), (12, 'Alheio', 'ALH', 'Nao', 'SELECT 2');"
+        "INSERT INTO tlnk_comando_usuario VALUES (10, 701), (11, 701), (12, 700)"));
+    QStringList seen;
+    presenter->push([&](QWidget &w) {
+        auto *picker = dynamic_cast<TMovExecucaoSQLSelecao *>(&w);
+        ASSERT_NE(picker, nullptr);
+        showActive(w);
+        auto codes = [picker] {
+            QStringList list;
+            TNQuery *q = picker->QRY_COMANDOS;
+            for (int row = 0; row < q->RecordCount(); ++row)
+                list << q->RowValue(row, 0).toString();
+            return list.join(QLatin1Char(','));
+        };
+        seen << codes();
+        click(picker->CHK_TITULO);
+        typeInto(picker->EDT_PESQUISA, QStringLiteral("%' OR '1'='1"));
+        QTest::keyClick(picker->EDT_PESQUISA, Qt::Key_Return);
+        seen << codes();
+        typeInto(picker->EDT_PESQUISA, QStringLiteral("tro"));
+        QTest::keyClick(picker->EDT_PESQUISA, Qt::Key_Return);
+        seen << codes();
+        click(picker->CHK_CODIGO);
+        seen << QString::number(picker->CHK_TITULO->isChecked()) << picker->EDT_PESQUISA->Text()
+             << picker->EDT_PESQUISA->EditMask();
+        click(picker->CHK_COMANDO);
+        seen << QString::number(picker->CHK_COMANDO->isChecked())
+             << picker->EDT_PESQUISA->EditMask();
+        typeInto(picker->EDT_PESQUISA, QStringLiteral("10"));
+        QTest::keyClick(picker->EDT_PESQUISA, Qt::Key_Return);
+        seen << codes();
+        picker->gridSQL->setFocus();
+        QTest::keyClick(picker->gridSQL, Qt::Key_Return);
+    });
+    click(form->FLoad);
+    EXPECT_EQ(seen, (QStringList{QStringLiteral("10,11"), QString(), QStringLiteral("11"),
+                                 QStringLiteral("0"), QString(), QStringLiteral("0000000000;0; "),
+                                 QStringLiteral("0"), QString(), QStringLiteral("10")}));
+    EXPECT_EQ(
+        form->MemoSQL->Text(),
+        QStringLiteral("SELECT tund_fantasia FROM tund_unidade WHERE tund_unidade_pk =:UND "));
+    EXPECT_EQ(form->FTitle->text(), QStringLiteral("<< Vendas >>"));
+    EXPECT_EQ(form->EDT_OBSERVACAO->Text(), QStringLiteral("Por unidade"));
+    EXPECT_TRUE(form->FConfirm->isEnabled());
+
+    form->gridResult->setFocus();
+    presenter->push([this](QWidget &w) {
+        auto *dialog = dynamic_cast<TMovExecucaoSQLParams *>(&w);
+        ASSERT_NE(dialog, nullptr);
+        infoSeen = dialog->PNL_INFO->text();
+        QTest::keyClicks(dialog->FGridParams, QStringLiteral("2"));
+        QTest::keyClick(dialog->FGridParams, Qt::Key_Return);
+    });
+    QTest::keyClick(form->gridResult, Qt::Key_F8);
+    EXPECT_EQ(infoSeen, QStringLiteral("Unidade da venda"));
+    EXPECT_EQ(column(), QStringLiteral("LOJA CENTRO")) << texts().join('|').toStdString();
+}
+
+TEST_F(MovExecucaoSQLTest, ButtonsWizardExportAndClearedValues)
+{
+    EXPECT_FALSE(form->FConfirm->isEnabled()) << "no SQL loaded";
+    EXPECT_EQ(form->FTitle->text(), QStringLiteral("<<Título>>"));
+    click(form->FSQL);
+    EXPECT_TRUE(form->MemoSQL->isVisible());
+    EXPECT_EQ(form->FSQL->text(), QStringLiteral("Inibir &SQL"));
+    click(form->FSQL);
+    EXPECT_FALSE(form->MemoSQL->isVisible());
+    EXPECT_EQ(form->FSQL->text(), QStringLiteral("Exibir &SQL"));
+
+    // The wizard gets the same text run again on the read-only connection.
+    ASSERT_EQ(run(QStringLiteral("SELECT tund_unidade_pk FROM tund_unidade WHERE "
+                                 "tund_unidade_pk IN (:UND)"),
+                  {{QStringLiteral("UND"), QStringLiteral("1,2")}}),
+              STotal + QStringLiteral("2"));
+    int wizardRows = -1;
+    presenter->push([&](QWidget &) { wizardRows = form->FExecuteSQL->RecordCount(); });
+    click(form->FExportExcel);
+    EXPECT_EQ(wizardRows, 2);
+
+    // "Limpa&r" empties the proposed values: the run gets empty texts.
+    form->LoadCommand(QStringLiteral("SELECT count(*) AS n FROM tund_unidade WHERE "
+                                     "tund_fantasia = :NOME OR :UND = ''"),
+                      QStringLiteral("T"), QString(), QString());
+    presenter->push([](QWidget &w) {
+        auto *dialog = dynamic_cast<TMovExecucaoSQLParams *>(&w);
+        ASSERT_NE(dialog, nullptr);
+        click(dialog->FClear);
+        click(dialog->FConfirm);
+    });
+    form->gridResult->setFocus();
+    QTest::keyClick(form->gridResult, Qt::Key_F8);
+    EXPECT_EQ(column(), ShellValue(QStringLiteral("SELECT count(*) FROM tund_unidade")));
+}
