@@ -8,7 +8,8 @@
 
 #include <ostream>
 
-inline void PrintTo(const QString &text, std::ostream *os)
+// Internal to each test file, so that another file of the binary may print QString its own way.
+static inline void PrintTo(const QString &text, std::ostream *os)
 {
     *os << '"' << text.toStdString() << '"';
 }
