@@ -363,14 +363,18 @@ TManPromocaoItens::TManPromocaoItens(QWidget *owner) : TTPLDetailFixedForm(owner
     TNPanel *minRow = row(QStringLiteral("Quantidade Mínima"));
     EDT_TPED_QTDE_MINIMA = number(minRow, "TPED_QTDE_MINIMA", 9, 3);
     EDT_TPED_QTDE_MINIMA->OnValidate = [this](QWidget *s) { TPLValidateZero(s); };
-    EDT_TPED_QTDE_MINIMA->OnExit = [this](QWidget *) { RefreshBands(); };
+    EDT_TPED_QTDE_MINIMA->OnExit = [this](QWidget *) {
+        commit(EDT_TPED_QTDE_MINIMA);
+        RefreshBands();
+    };
     TNPanel *maxRow = row(QStringLiteral("Quantidade Máxima"));
     EDT_TPED_QTDE_MAXIMA = number(maxRow, "TPED_QTDE_MAXIMA", 9, 3);
     EDT_TPED_QTDE_MAXIMA->OnValidate = [this](QWidget *s) { TPLValidateZero(s); };
     EDT_TPED_QTDE_MAXIMA->OnExit = [this](QWidget *) {
+        commit(EDT_TPED_QTDE_MAXIMA);
         if (FQD_->IsEditing() && limit(1) == TCurrency())
-            setField(QStringLiteral("TPED_QTDE_LIMITE_FAIXA1"),
-                     FQD_->FieldByName(QStringLiteral("TPED_QTDE_MAXIMA"))->Value());
+            FQD_->FieldByName(QStringLiteral("TPED_QTDE_LIMITE_FAIXA1"))
+                ->SetAsCurrency(fieldValue(QStringLiteral("TPED_QTDE_MAXIMA")));
         RefreshBands();
     };
     TNPanel *priceRow = row(QStringLiteral("Preço Venda"));
@@ -415,7 +419,8 @@ TManPromocaoItens::TManPromocaoItens(QWidget *owner) : TTPLDetailFixedForm(owner
                     TPLValidateZero(w);
                     CheckBandLimit(band, edit->GetCurrencyValue());
                 };
-                edit->OnExit = [this, band](QWidget *) {
+                edit->OnExit = [this, band, edit](QWidget *) {
+                    commit(edit);
                     RefreshBands();
                     if (FQD_->IsEditing())
                         AdjustBands(band);
@@ -439,7 +444,9 @@ TManPromocaoItens::TManPromocaoItens(QWidget *owner) : TTPLDetailFixedForm(owner
             s.Award[i]->SetDataField(bandField("TPED_PREMIO_UNIDADE_FAIXA", band));
             s.Award[i]->setObjectName(
                 QStringLiteral("EDT_PREMIO_%1_%2").arg(QLatin1String(name)).arg(band));
-            s.Award[i]->OnExit = [this, band](QWidget *) {
+            TNFloatDBEdit *award = s.Award[i];
+            award->OnExit = [this, band, award](QWidget *) {
+                commit(award);
                 const QString field = bandField("TPED_PREMIO_UNIDADE_FAIXA", band);
                 if (FQD_->IsEditing() && FQD_->FieldByName(field)->IsNull())
                     setField(field, 0);
@@ -575,8 +582,12 @@ void TManPromocaoItens::showEvent(QShowEvent *event)
         return;
     if (FQD_->State() != TNDataSetState::Insert)
         EDT_MERCADORIA->clear();
-    ExpandPanels({PNL_PRECO.Panel}, !isDiscount(), true);
-    ExpandPanels({PNL_DESCONTO.Panel}, isDiscount(), true);
+    // The section of the other type is collapsed and out of the way; its edits share the limit
+    // and award fields, so its values are cleared on the row (InitNewRecord), not in its edits.
+    ExpandPanels({PNL_PRECO.Panel}, !isDiscount(), false);
+    ExpandPanels({PNL_DESCONTO.Panel}, isDiscount(), false);
+    PNL_PRECO.Panel->setVisible(!isDiscount());
+    PNL_DESCONTO.Panel->setVisible(isDiscount());
     const bool awards = FValues.value(2) == QLatin1String("S");
     for (TBandSection *s : {&PNL_PRECO, &PNL_DESCONTO})
         for (TNFloatDBEdit *e : s->Award)
@@ -618,6 +629,17 @@ void TManPromocaoItens::setField(const QString &name, const QVariant &value)
     FQD_->FieldByName(name)->SetValue(value);
 }
 
+void TManPromocaoItens::commit(TNFloatDBEdit *edit)
+{
+    if (!FQD_->IsEditing())
+        return;
+    TNField *field = FQD_->FieldByName(edit->DataField());
+    if (edit->text().trimmed().isEmpty())
+        field->Clear();
+    else
+        field->SetAsCurrency(edit->GetCurrencyValue());
+}
+
 void TManPromocaoItens::attention(const QString &text)
 {
     ShowDialog(text, SAtencao, doOk, diInformation, dbOk);
@@ -632,8 +654,9 @@ void TManPromocaoItens::InitNewRecord(const QVariant &masterKey)
     for (int band = 1; band <= 5; ++band) {
         setField(bandField("TPED_QTDE_LIMITE_FAIXA", band), band == 1 ? 999999999 : 0);
         setField(bandField("TPED_PREMIO_UNIDADE_FAIXA", band), 0);
+        setField(bandField("TPED_DESCONTO_FAIXA", band), isDiscount() ? QVariant(0) : QVariant());
         if (isDiscount())
-            setField(bandField("TPED_DESCONTO_FAIXA", band), 0);
+            setField(bandField("TPED_PRECO_FAIXA", band), QVariant());
     }
     EDT_MERCADORIA->clear();
     LBL_NOME_MERCADORIA->clear();
@@ -736,7 +759,7 @@ void TManPromocaoItens::AdjustBands(int band)
     const TCurrency value = limit(band);
     if (value < max && (band == 1 || value > limit(band - 1))) {
         if (band == 4 || limit(band + 1) == TCurrency())
-            setField(bandField("TPED_QTDE_LIMITE_FAIXA", band + 1), max.ToSqlText());
+            FQD_->FieldByName(bandField("TPED_QTDE_LIMITE_FAIXA", band + 1))->SetAsCurrency(max);
     } else if (value == max) {
         for (int next = band + 1; next <= 5; ++next) {
             setField(bandField("TPED_QTDE_LIMITE_FAIXA", next), 0);
@@ -796,7 +819,7 @@ void TManPromocaoItens::CheckMercadoria(bool full)
     RaiseValidationIf(SJaAssociada, exists, EDT_MERCADORIA);
     if (FValues.value(5) == QLatin1String("S") && FQD_->IsEditing())
         for (int band = 1; band <= 5; ++band)
-            setField(bandField("TPED_PRECO_FAIXA", band), FSalePrice.ToSqlText());
+            FQD_->FieldByName(bandField("TPED_PRECO_FAIXA", band))->SetAsCurrency(FSalePrice);
     FApplyButton->setEnabled(FQD_->IsEditing());
 }
 
@@ -836,6 +859,7 @@ void TManPromocaoItens::BeforeApply(TNQuery *dataSet)
         else
             TPLForceValidateZero(s.Value[band - 1]);
     }
+    FAuditName = LBL_NOME_MERCADORIA->text();
     // The family statements carry the values the row is saved with.
     if (inserting)
         PrepareFamilyInsert();
@@ -859,6 +883,7 @@ void TManPromocaoItens::ExecuteAction(quint8 action)
     if (action == 3) {
         if (IsEmpty())
             return;
+        FAuditName = FQD_->FieldByName(QStringLiteral("TMER_NOME"))->AsString();
         PrepareFamilyDelete();
     }
     const bool inserting = FQD_->State() == TNDataSetState::Insert;
@@ -930,8 +955,8 @@ void TManPromocaoItens::PrepareFamilyInsert()
     QRY_FAMILIA_->First();
     setField(QStringLiteral("TPED_FAMILIA_FKN"),
              QRY_FAMILIA_->FieldByName(QStringLiteral("FAMILIA"))->Value());
-    setField(QStringLiteral("TPED_QTDE_EMB_VENDA"),
-             QRY_FAMILIA_->FieldByName(QStringLiteral("EMB_VDA"))->AsCurrency().ToSqlText());
+    FQD_->FieldByName(QStringLiteral("TPED_QTDE_EMB_VENDA"))
+        ->SetAsCurrency(QRY_FAMILIA_->FieldByName(QStringLiteral("EMB_VDA"))->AsCurrency());
     PostSQL().clear();
     const QString promotion = FValues.value(0);
     const QString insert = Substitute(InsertTemplate);
@@ -1049,8 +1074,8 @@ bool TManPromocaoItens::FillAuditInfo(TArchLogInfo &info)
     info.ObjectText = QStringLiteral("MANUTENCAO DE PROMOCAO ITENS");
     info.Module = QStringLiteral("Faturamento");
     info.Instance = windowTitle();
-    info.Code = QStringLiteral(" Cód.: ") + FValues.value(0) + QStringLiteral(", Merc.: ") +
-                LBL_NOME_MERCADORIA->text();
+    info.Code =
+        QStringLiteral(" Cód.: ") + FValues.value(0) + QStringLiteral(", Merc.: ") + FAuditName;
     return true;
 }
 

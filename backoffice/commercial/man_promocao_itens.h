@@ -94,11 +94,14 @@ private:
     TCurrency limit(int band) const;
     void setField(const QString &name, const QVariant &value);
     void attention(const QString &text);
+    // Writes the edit's value into its field (a float edit writes it only after its exit event).
+    void commit(TNFloatDBEdit *edit);
     void checkValue(int band, TCurrency value);
     void runSave(const std::function<void()> &save, bool family, const QString &waitFamily,
                  const QString &waitPlain);
 
     QStringList FValues;
+    QString FAuditName; // goods of the last apply or deletion
     TCurrency FSalePrice;
     bool FNewRow = false;
     bool FSyncing = false;
