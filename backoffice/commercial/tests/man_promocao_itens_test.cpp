@@ -247,3 +247,34 @@ TEST_F(ManPromocaoItensTest, FamilyMembersFollowTheItem)
     remove(1004, QStringLiteral("Sim"));
     EXPECT_EQ(items(), QStringLiteral("1006:8.00:1:6.000"));
 }
+
+TEST_F(ManPromocaoItensTest, SuggestedSalePriceAndFilterOfTheList)
+{
+    // "Sugerir preço de venda": the goods' sale price in every band, again at the save.
+    open(QStringLiteral("PR"), QStringLiteral("S"));
+    type(form->EDT_MERCADORIA, QStringLiteral("1007.0"));
+    EXPECT_EQ(value("TPED_PRECO_FAIXA1"), QStringLiteral("199,900"));
+    EXPECT_EQ(value("TPED_PRECO_FAIXA5"), QStringLiteral("199,900"));
+    type(form->PNL_PRECO.Value[0], QStringLiteral("150"));
+    EXPECT_EQ(apply(), QStringList{});
+    EXPECT_EQ(items(), QStringLiteral("1007:199.90:-:-"));
+    type(form->EDT_MERCADORIA, QStringLiteral("1008.0"));
+    EXPECT_EQ(apply(), QStringList{});
+    click(form->FCancelButton);
+    ASSERT_EQ(form->FQD_->RecordCount(), 2);
+
+    // "Filtrar": the start of the code or of the name, in any case; empty shows all.
+    click(form->BtnLocalizar);
+    struct Case
+    {
+        const char *text;
+        int rows;
+    };
+    for (const Case &c :
+         {Case{"fone", 1}, Case{"1008", 1}, Case{"10", 2}, Case{"x", 0}, Case{"", 2}}) {
+        SCOPED_TRACE(c.text);
+        form->EDT_LOCALIZAR->setText(QLatin1String(c.text));
+        click(form->BtnBuscar);
+        EXPECT_EQ(form->FQD_->RecordCount(), c.rows);
+    }
+}

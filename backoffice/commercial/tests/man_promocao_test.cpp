@@ -209,6 +209,12 @@ TEST_F(ManPromocaoTest, CardPeriodsOfAStoreMayNotMeet)
         form->ExecuteAction(1);
     }
 
+    // An unknown promotion is not opened.
+    const qsizetype shown = presenter->records().size();
+    search(1, 999);
+    EXPECT_EQ(texts().mid(shown),
+              QStringList{QStringLiteral("Não foi possível abrir a manutenção")});
+
     // A promotion without cards saves with dates that meet a card promotion's.
     fillNew(QStringLiteral("15032026"), QStringLiteral("10042026"), QStringLiteral("A"),
             QStringLiteral("N"));
