@@ -3,6 +3,7 @@
 #include "commercial/man_fornecedor.h"
 #include "commercial/man_frete_pdv.h"
 #include "commercial/man_promocao_venda_casada.h"
+#include "commercial/man_promocao_venda_cascata.h"
 #include "commercial/man_transportadores.h"
 #include "commercial/rel_cnf_fornecedor.h"
 #include "shell/main/formregistry.h"
@@ -15,6 +16,8 @@ void RegisterCommercialForms(TFormRegistry &registry)
                       [](QWidget *owner) -> TNForm * { return new TManFretePDV(owner); });
     registry.Register(QStringLiteral("TManProVendaCasada"),
                       [](QWidget *owner) -> TNForm * { return new TManProVendaCasada(owner); });
+    registry.Register(QStringLiteral("TManProVendaCascata"),
+                      [](QWidget *owner) -> TNForm * { return new TManProVendaCascata(owner); });
     registry.Register(QStringLiteral("TManTransportadores"),
                       [](QWidget *owner) -> TNForm * { return new TManTransportadores(owner); });
     registry.Register(QStringLiteral("TRelCnfFornecedor"),
