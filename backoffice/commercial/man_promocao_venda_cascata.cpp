@@ -490,6 +490,9 @@ void TManProVendaCascata::NFormCreate()
             afterInsert(q);
         for (const char *c : {"TPED_SELE_TIPO", "TPED_SELE_FORN", "TPED_SELE_LINHA_VENDA"})
             q.FieldByName(QLatin1String(c))->SetValue(QStringLiteral("T"));
+        // "Novo" from browse does not reopen the record query: the lists of the record on
+        // screen must not become the new promotion's (hidden ones would be saved unseen).
+        LoadSelection();
     };
     const TNQuery::Event beforePost = FQM_->BeforePost;
     FQM_->BeforePost = [this, beforePost](TNQuery &q) {

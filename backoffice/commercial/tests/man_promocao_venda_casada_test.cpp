@@ -5,6 +5,7 @@
 #include "core/db/nsql.h"
 #include "core/validation/nkeyprovider.h"
 #include "shell/modules/dm_system.h"
+#include "ui/edits/ndateedit.h"
 #include "ui/edits/nfloatedit.h"
 #include "ui/edits/nkeyctrls.h"
 #include "ui/edits/nmercedit.h"
@@ -134,6 +135,36 @@ TEST_F(ManProVendaCasadaTest, KindBRefusesValueKindB)
     EXPECT_EQ(texts().value(0), QStringLiteral("Este tipo de valor não pode ser utilizado para "
                                                "este tipo de promoção! Verifique."));
     EXPECT_EQ(form->focusWidget(), form->EDT_TPED_TIPO_VALOR);
+}
+
+TEST_F(ManProVendaCasadaTest, InsertTakesTheNextKeyAndShowsGoodsAfterSaving)
+{
+    click(form->FNewButton);
+    ASSERT_EQ(form->GetState(), 3);
+    EXPECT_FALSE(form->PNL_MERCADORIAS->isVisible());
+    EXPECT_FALSE(form->PNL_UNIDADES->isVisible());
+    typeInto(form->EDT_TPED_DESCRICAO, QStringLiteral("kit tv"));
+    typeInto(form->EDT_TPED_TIPO_PROMOCAO, QStringLiteral("C"));
+    typeInto(form->EDT_TPED_QUANTIDADE_VENDA, QStringLiteral("2"));
+    typeInto(form->EDT_TPED_TIPO_VALOR, QStringLiteral("A"));
+    typeInto(form->EDT_TPED_VALOR_DESCONTO, QStringLiteral("50"));
+    typeInto(form->EDT_TPED_DATA_INICIAL, QStringLiteral("01012027"));
+    typeInto(form->EDT_TPED_DATA_FINAL, QStringLiteral("31012027"));
+    typeInto(form->EDT_TPED_ATIVA, QStringLiteral("S"));
+    presenter->answer(QStringLiteral("Sim"));
+    click(form->FApplyButton);
+    ASSERT_EQ(form->GetState(), 1) << texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(ShellValue(QStringLiteral(
+                  "SELECT tped_codigo_promo_pk || '|' || tped_descricao || '|' || "
+                  "tped_tipo_promocao || '|' || trim_scale(tped_quantidade_venda) || '|' || "
+                  "tped_valor_desconto || '|' || tped_tipo_valor FROM tped_promocao_vda_casada "
+                  "WHERE tped_codigo_promo_pk <> 10")),
+              QStringLiteral("11|KIT TV|C|2|50.00|A"));
+    EXPECT_EQ(form->LBL_VALOR_DESCONTO->text(), QStringLiteral("Valor do Desconto"));
+    EXPECT_TRUE(form->PNL_MERCADORIAS->isVisible());
+    EXPECT_FALSE(form->GRD_TOTAL->isVisible());
+    EXPECT_EQ(form->LBL_STATUS_MERCADORIAS->text(),
+              QStringLiteral("Mercadoria 0 de 0 associadas."));
 }
 
 TEST_F(ManProVendaCasadaTest, GoodsActions)
@@ -411,4 +442,24 @@ TEST_F(ManPromoVendaCasadaSelMercTest, SearchAllAssociateAndPrivateWorkList)
     EXPECT_EQ(goods(), QStringLiteral("1003:1:S:S,1004:2:N:N,1005:1:S:N,1006:1:S:N"));
     EXPECT_EQ(mainCount(), QStringLiteral("0"));
     EXPECT_EQ(form->CDS_MERC_PROMOCAO->RecordCount(), 4);
+}
+
+TEST_F(ManPromoVendaCasadaSelMercTest, RefusedConfirmationIsShownAndClosesTheDialog)
+{
+    runDialog([this](Dialog &d) {
+        click(d.BTN_BUSCAR);
+        d.CDS_MERCADORIAS->Locate(QStringLiteral("TMER_CODIGO_PRI_PK"), 1003);
+        d.GRD_MERCADORIAS->setFocus();
+        QTest::keyClick(d.GRD_MERCADORIAS, Qt::Key_Space); // moves it despite its promotion
+        ASSERT_EQ(codes(d.CDS_SELECIONADOS), QStringList{QStringLiteral("0001003")});
+        // The promotion disappears meanwhile: the procedure refuses.
+        ShellSql(QStringLiteral("DELETE FROM tped_prom_vda_casada_mercs; DELETE FROM "
+                                "tped_prom_vda_casada_unid; DELETE FROM tped_promocao_vda_casada"));
+        presenter->answer(QStringLiteral("Sim"));
+        click(d.BTN_CONFIRMAR_DESSASSOCIACAO);
+        EXPECT_EQ(texts().mid(texts().size() - 2),
+                  QStringList({QStringLiteral("Confirma dessassociação das mercadorias?"),
+                               QStringLiteral("Promoção 10 não encontrada.")}));
+        EXPECT_FALSE(d.isVisible());
+    });
 }

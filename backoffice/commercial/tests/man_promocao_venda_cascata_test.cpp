@@ -234,3 +234,53 @@ TEST_F(ManProVendaCascataTest, CancelRestoresSavedListAndFailedCopyChangesNothin
     EXPECT_EQ(ShellValue(QStringLiteral("SELECT count(*) FROM tped_promocao_cascata")),
               QStringLiteral("0"));
 }
+
+TEST_F(ManProVendaCascataTest, NewFixedDiscountNeedsValueAndCardsAndStartsEmpty)
+{
+    // "Novo" while promotion 20 is on screen starts with empty lists.
+    search(QStringLiteral("20"));
+    click(form->FNewButton);
+    ASSERT_EQ(form->GetState(), 3);
+    for (TManProVendaCascata::TSelection *s :
+         {&form->Units, &form->Groups, &form->Subgroups, &form->Goods, &form->Cards})
+        EXPECT_TRUE(s->List->IsEmpty()) << s->Id.toStdString();
+
+    typeInto(form->EDT_TPED_DESCRICAO, QStringLiteral("DESCONTO FIXO"));
+    typeInto(form->EDT_TPED_TIPO_PROM, QStringLiteral("F"));
+    EXPECT_EQ(form->LBL_PERCENTUAL->text(), QStringLiteral("Valor Base"));
+    typeInto(form->EDT_TPED_DATA_INICIO, QStringLiteral("01022027"));
+    typeInto(form->EDT_TPED_DATA_FIM, QStringLiteral("28022027"));
+    typeInto(form->EDT_TPED_ATIVA, QStringLiteral("S"));
+    typeInto(form->EDT_TPED_QTD_BASE, QStringLiteral("2"));
+    typeInto(form->EDT_TPED_PERCENTUAL, QStringLiteral("100"));
+    typeInto(form->EDT_TPED_BASE_VALOR_ITENS, QStringLiteral("C"));
+    typeInto(form->EDT_TPED_QTDE_POR_VENDA, QStringLiteral("1"));
+    typeInto(form->EDT_TPED_SELE_UNIDADE, QStringLiteral("S"));
+    add(form->Units, QStringLiteral("3")); // no SAP link
+    EXPECT_EQ(texts().last(), QStringLiteral("O código informado não foi cadastrado."));
+    form->Units.Code->clear();
+    add(form->Units, QStringLiteral("1"));
+    for (TNTagDBEdit *e :
+         {form->EDT_TPED_SELE_GRUPO, form->EDT_TPED_SELE_SUBGRUPO, form->EDT_TPED_SELE_MERCS})
+        typeInto(e, QStringLiteral("T"));
+    typeInto(form->EDT_TPED_SELE_CARTAO, QStringLiteral("S"));
+    typeInto(form->EDT_TPED_VALOR_DESCONTO, QStringLiteral("0"));
+    apply();
+    EXPECT_EQ(texts().last(),
+              QStringLiteral("O valor informado precisa ser um número maior que zero."));
+    EXPECT_EQ(form->focusWidget(), form->EDT_TPED_VALOR_DESCONTO);
+    typeInto(form->EDT_TPED_VALOR_DESCONTO, QStringLiteral("15"));
+    apply();
+    EXPECT_EQ(texts().last(), QStringLiteral("Nenhum Cartao foi selecionado! Verifique."));
+    add(form->Cards, QStringLiteral("3")); // not active
+    EXPECT_EQ(texts().last(), QStringLiteral("O código informado não foi cadastrado."));
+    form->Cards.Code->clear();
+    add(form->Cards, QStringLiteral("1"));
+    apply();
+    ASSERT_EQ(form->GetState(), 1) << texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(selection(21), QStringLiteral("A:1,H:1"));
+    EXPECT_EQ(selection(20), QStringLiteral("A:1,E:1003"));
+    EXPECT_EQ(ShellValue(QStringLiteral("SELECT tped_valor_desconto || '|' || tped_sele_cartao "
+                                        "FROM tped_promocao_cascata WHERE tped_codigo_pk = 21")),
+              QStringLiteral("15.00|S"));
+}
