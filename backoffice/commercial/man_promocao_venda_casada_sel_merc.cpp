@@ -32,10 +32,12 @@ const QString SQL_GRUPO = QStringLiteral(
 const QString SQL_SUBGRUPO =
     QStringLiteral("SELECT TMER_SUBGRUPO_MERCADORIA.TMER_SUBGRUPO_MERCADORIA_PK, "
                    "TMER_SUBGRUPO_MERCADORIA.TMER_DESCRICAO FROM TMER_SUBGRUPO_MERCADORIA");
+// Distinct values in a derived table, so that the lookup may order by its column.
 const QString SQL_UNID_EXPEDICAO =
-    QStringLiteral("SELECT DISTINCT TRIM_SCALE(TMER_MERCADORIA.TMER_QTDE_EMB_VENDA) AS "
-                   "TMER_QTDE_EMB_VENDA FROM TMER_MERCADORIA "
-                   "WHERE TMER_MERCADORIA.TMER_QTDE_EMB_VENDA IS NOT NULL");
+    QStringLiteral("SELECT EMB.TMER_QTDE_EMB_VENDA FROM (SELECT DISTINCT "
+                   "TRIM_SCALE(TMER_MERCADORIA.TMER_QTDE_EMB_VENDA) AS TMER_QTDE_EMB_VENDA "
+                   "FROM TMER_MERCADORIA WHERE TMER_MERCADORIA.TMER_QTDE_EMB_VENDA IS NOT NULL) "
+                   "EMB");
 const QString SQL_MERCADORIA =
     QStringLiteral("SELECT TMER_MERCADORIA.TMER_CODIGO_CALC, TMER_MERCADORIA.TMER_NOME, "
                    "TMER_MERCADORIA.TMER_REFERENCIA, TMER_MERCADORIA.TMER_CODIGO_PRI_PK, "
@@ -131,7 +133,7 @@ TManPromoVendaCasada_SelMerc::TManPromoVendaCasada_SelMerc(TManProVendaCasada *c
     QS_UNID_EXPEDICAO =
         ManNamed(new TNQuery(nullptr, SQL_UNID_EXPEDICAO, this), "QS_UNID_EXPEDICAO");
     addField(QS_UNID_EXPEDICAO, "TMER_QTDE_EMB_VENDA", TNFieldType::String,
-             QStringLiteral("Unid. Expedição"), "TMER_MERCADORIA.TMER_QTDE_EMB_VENDA", 16);
+             QStringLiteral("Unid. Expedição"), "EMB.TMER_QTDE_EMB_VENDA", 16);
     KP_UNID_EXPEDICAO =
         lookup(this, "KP_UNID_EXPEDICAO", QS_UNID_EXPEDICAO, QStringLiteral("TMER_QTDE_EMB_VENDA"),
                QString(), QStringLiteral("Pesquisa de unidades de expedição disponivel"));

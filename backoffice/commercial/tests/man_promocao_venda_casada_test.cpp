@@ -383,6 +383,20 @@ TEST_F(ManPromoVendaCasadaSelMercTest, ExcludedGroupLeavesTheGoodsLookup)
         EXPECT_FALSE(offered.isEmpty());
         for (const QString &code : offered)
             EXPECT_FALSE(code.startsWith(QLatin1String("0002"))) << code.toStdString();
+        // Expedition units: the lookup lists each once; the search keeps those of 12.
+        typeInto(d.EDT_SELECIONA_UNID_EXPEDICAO, QStringLiteral("S"));
+        typeInto(d.EDT_CODIGO_UNID_EXPEDICAO, QStringLiteral("12"));
+        leave(d.EDT_CODIGO_UNID_EXPEDICAO);
+        d.KP_UNID_EXPEDICAO->Refresh();
+        EXPECT_EQ(codes(d.QS_UNID_EXPEDICAO, "TMER_QTDE_EMB_VENDA"),
+                  QStringList({QStringLiteral("1"), QStringLiteral("6"), QStringLiteral("12")}));
+        click(d.BTN_BUSCAR);
+        EXPECT_EQ(codes(d.CDS_MERCADORIAS),
+                  QStringList({QStringLiteral("0001003"), QStringLiteral("0001004"),
+                               QStringLiteral("0001005")}));
+        click(d.BTN_LIMPAR_SELECAO);
+        EXPECT_FALSE(d.CDS_MERCADORIAS->Active());
+        EXPECT_TRUE(d.DBS_CODIGO_UNID_EXPEDICAO->IsEmpty());
         // The search checks, in order.
         typeInto(d.EDT_SELECAO_SUBGRUPO, QStringLiteral("S"));
         click(d.BTN_BUSCAR);
