@@ -1,6 +1,7 @@
 #include "commercial/man_promocao_venda_cascata.h"
 #include "commercial/tests/commercialfixture.h"
 #include "core/db/ndataset.h"
+#include "core/validation/ntagprovider.h"
 #include "ui/edits/ndateedit.h"
 #include "ui/edits/ndbctrls.h"
 #include "ui/edits/nfloatedit.h"
@@ -157,6 +158,10 @@ TEST_F(ManProVendaCascataTest, SelectionEditedInWorkTableAndCopiedOnSave)
     EXPECT_EQ(texts().last(), QStringLiteral("A mercadoria precisa estar vinculada a todas as "
                                              "lojas selecionadas!\r\r Lojas Selecionadas (1,2)\r "
                                              "Vínculo Mercadoria (1)"));
+    form->Goods.Code->clear();
+    add(form->Goods, QStringLiteral("000200400000")); // not of own origin
+    EXPECT_EQ(texts().last(), QStringLiteral("O código informado não foi cadastrado."));
+    form->Goods.Code->clear();
     add(form->Goods, QStringLiteral("000100500000"));
     EXPECT_EQ(listCodes(form->Goods),
               QStringList({QStringLiteral("1003"), QStringLiteral("1005")}));
@@ -248,6 +253,8 @@ TEST_F(ManProVendaCascataTest, NewFixedDiscountNeedsValueAndCardsAndStartsEmpty)
     typeInto(form->EDT_TPED_DESCRICAO, QStringLiteral("DESCONTO FIXO"));
     typeInto(form->EDT_TPED_TIPO_PROM, QStringLiteral("F"));
     EXPECT_EQ(form->LBL_PERCENTUAL->text(), QStringLiteral("Valor Base"));
+    EXPECT_EQ(form->TAG_VALOR_BASE->TagList().Strings().value(2),
+              QStringLiteral("C - Base Formada pelo valor pago no cartão."));
     typeInto(form->EDT_TPED_DATA_INICIO, QStringLiteral("01022027"));
     typeInto(form->EDT_TPED_DATA_FIM, QStringLiteral("28022027"));
     typeInto(form->EDT_TPED_ATIVA, QStringLiteral("S"));
