@@ -12,6 +12,7 @@
 #include <QSqlQuery>
 #include <QVector>
 
+#include <array>
 #include <map>
 #include <tuple>
 #include <utility>
@@ -574,6 +575,13 @@ const char *const kSqlConsultaTransacaoLote =
     ":NUMERO_FINAL AND T.DATA_HORA_TRANSACAO_UK::date BETWEEN CAST(:DATA_INICIAL AS date) AND "
     "CAST(:DATA_FINAL AS date)";
 
+// Whether the unique natural key of a sale of a kind other than item cancellations is taken.
+const char *const kSqlChaveNatural =
+    "SELECT 1 FROM TTRANSACAO T WHERE T.NUMERO_LOJA_UK = :LOJA AND T.NUMERO_TRANSACAO_UK = "
+    ":TRANSACAO AND T.NUMERO_PDV_UK = :PDV AND TRIM(T.NUMERO_SERIE_IMPRESSORA_UK) = TRIM(:SERIE) "
+    "AND T.DATA_HORA_TRANSACAO_UK::date = CAST(:DATA AS date) AND T.CANCELADA = :CANCELADA AND "
+    "TRIM(T.TIPO) NOT IN ('IC', 'IN') LIMIT 1";
+
 const char *const kSqlTransacaoOracle =
     "INSERT INTO TTRANSACAO (ID_PK, NUMERO_LOJA_UK, NUMERO_TRANSACAO_UK, NUMERO_PDV_UK, "
     "NUMERO_IMPRESSORA, "
@@ -602,8 +610,6 @@ const char *const kSqlTransacaoOracle =
     ":NSU_SERVICO, CAST(:VALOR_DESCONTO AS numeric), CAST(:VALOR_ACRESCIMO AS numeric), 'N', "
     ":DATA_HORA_INTEGRACAO_PDV, "
     ":SEGCEL_DATA_ORIGEM, :VERSAO_INTERFACE) RETURNING ID_PK";
-
-const char *const kSqlAtualizaTipoNI = "UPDATE TTRANSACAO SET TIPO = 'NI' WHERE ID_PK = :ID";
 
 const char *const kSqlTransacaoItemOracle =
     "INSERT INTO TTRANSACAO_ITEM (ID_PK, TRANSACAO_FK_UK, NUMERO_ITEM_UK, CODIGO_PRIMARIO_UK, "
@@ -684,6 +690,17 @@ const char *const kSqlTransacaoNFCeOracle =
     ":UF, :ANO, :MES, :SERIE, :CHAVE, :PROTOCOLO, :NUMERO, :ALEATORIO, :DIGITO, :MODELO, "
     ":AUTORIZACAO)";
 
+// The NFC-e events of a stretch of sales (one store, a range of numbers and days), with the key
+// kSqlEventoNFCeOracle2 compares.
+const char *const kSqlEventoNFCeLote =
+    "SELECT TFIS_VERSAO_XML, TFIS_STATUS_SEFAZ_PK, TFIS_CODIGO_UF, TFIS_ANO, TFIS_MES, "
+    "TFIS_NUMERO_NOTA_PK, TFIS_NUMERO_ALEATORIO, TFIS_DIG_CONTROLE, TFIS_MODELO, "
+    "TFIS_SERIE_NOTA_PK, TFIS_CHAVE_ACESSO, TFIS_PROTOCOLO, TFIS_PROTOCOLO_TIME, "
+    "TFIS_COO AS CHAVE_NUMERO, TFIS_CAIXA AS CHAVE_PDV, TFIS_SERIAL_VECF_PK AS CHAVE_SERIE, "
+    "TFIS_DATA::date AS CHAVE_DATA FROM TFIS_EVENTO_NFCE WHERE TFIS_UNIDADE_FK_PK = :LOJA "
+    "AND TFIS_COO BETWEEN :NUMERO_INICIAL AND :NUMERO_FINAL AND TFIS_DATA::date BETWEEN "
+    "CAST(:DATA_INICIAL AS date) AND CAST(:DATA_FINAL AS date) ORDER BY TFIS_STATUS_SEFAZ_PK";
+
 const char *const kSqlTransacaoSatOracle2 =
     "SELECT TFIS_SERIE_SAT AS SERIE_SAT, TFIS_CHAVE_ACESSO AS CHAVE_ACESSO, TFIS_NUMERO_NOTA AS "
     "NUM_CFE, "
@@ -691,6 +708,15 @@ const char *const kSqlTransacaoSatOracle2 =
     "WHERE TFIS_UNIDADE_FK_PK = :LOJA AND TFIS_NUMERO_CUPOM_PK = :CUPOM AND TFIS_SERIAL_PK = "
     ":SERIE "
     "AND TFIS_DATA_PK::date = CAST(:DATA AS date) ORDER BY TFIS_OPERACAO_PK";
+
+// The SAT events of a stretch of sales, with the key kSqlTransacaoSatOracle2 compares.
+const char *const kSqlEventoSatLote =
+    "SELECT TFIS_SERIE_SAT AS SERIE_SAT, TFIS_CHAVE_ACESSO AS CHAVE_ACESSO, TFIS_NUMERO_NOTA AS "
+    "NUM_CFE, TFIS_DATA_PK AS DATA, TFIS_HORA AS HORA, TFIS_OPERACAO_PK AS OP, "
+    "TFIS_NUMERO_CUPOM_PK AS CHAVE_NUMERO, TFIS_SERIAL_PK AS CHAVE_SERIE, TFIS_DATA_PK::date AS "
+    "CHAVE_DATA FROM TFIS_EVENTO_SAT WHERE TFIS_UNIDADE_FK_PK = :LOJA AND TFIS_NUMERO_CUPOM_PK "
+    "BETWEEN :NUMERO_INICIAL AND :NUMERO_FINAL AND TFIS_DATA_PK::date BETWEEN "
+    "CAST(:DATA_INICIAL AS date) AND CAST(:DATA_FINAL AS date) ORDER BY TFIS_OPERACAO_PK";
 
 const char *const kSqlTransacaoCFESATOracle =
     "INSERT INTO TTRANSACAO_CFESAT (ID_PK, TRANSACAO_FK_UK, SERIAL_SAT, SERIE_CFE, COD_ACESSO_CFE, "
@@ -870,17 +896,18 @@ static QSqlRecord primeiraLinha(QSqlQuery &q, QSqlRecord &layout)
 }
 
 // Store flags of rows copied in a pass, queued and written in one short store transaction per
-// batch (when the batch is full and at the end of the pass), in the order they were queued: two
-// instances over the same store wait on each other's flags only for the length of one write. A
-// flag lost with a batch that was not written only sends its row through the existence test
-// again. The transaction is the store's own ("nowait", "read_committed"): a row that another
-// transaction keeps locked fails its flag at once. A batch's statements go as one.
+// batch (when the batch is full, when the caller asks and at the end of the pass), in the order
+// they were queued: two instances over the same store wait on each other's flags only for the
+// length of one write. A flag lost with a batch that was not written only sends its row through
+// the existence test again. The transaction is the store's own ("nowait", "read_committed"): a
+// row that another transaction keeps locked fails its flag at once. A batch's statements go as
+// one per kPorComando (the server's limit on a statement's text).
 class LoteLoja
 {
 public:
     using Valores = TTransacaoFirebird::Valores;
 
-    explicit LoteLoja(const QSqlDatabase &db, int tamanho = 100) : m_db(db), m_tamanho(tamanho) {}
+    explicit LoteLoja(const QSqlDatabase &db, int tamanho = 500) : m_db(db), m_tamanho(tamanho) {}
     ~LoteLoja() { gravar(false); }
     LoteLoja(const LoteLoja &) = delete;
     LoteLoja &operator=(const LoteLoja &) = delete;
@@ -901,10 +928,12 @@ public:
         const QList<Marca> fila = std::exchange(m_fila, {});
         try {
             TTransacaoFirebird transacao(m_db);
-            QList<std::pair<QString, Valores>> comandos;
-            for (const Marca &m : fila)
-                comandos.append({m.sql, m.valores});
-            transacao.executarJuntos(comandos, !lancarErros);
+            for (qsizetype inicio = 0; inicio < fila.size(); inicio += kPorComando) {
+                QList<std::pair<QString, Valores>> comandos;
+                for (const Marca &m : fila.mid(inicio, kPorComando))
+                    comandos.append({m.sql, m.valores});
+                transacao.executarJuntos(comandos, !lancarErros);
+            }
             transacao.commit();
         } catch (const std::exception &) {
             if (lancarErros)
@@ -913,6 +942,7 @@ public:
     }
 
 private:
+    static constexpr qsizetype kPorComando = 100;
     struct Marca
     {
         QString sql;
@@ -925,8 +955,9 @@ private:
 
 // The rows of one sale written by one statement: each table's single-row INSERT repeated as a
 // multi-row VALUES list (rows in the order added, so each table's keys are drawn in that order),
-// the tables joined in a WITH clause. With the header among them the children take its key from
-// the header's RETURNING, and the statement returns that key. One prepared statement per shape.
+// the tables joined in a WITH clause, atomic by itself (one round trip, no transaction of its
+// own). With the header among them the children take its key from the header's RETURNING, and
+// the statement returns that key. One prepared statement per shape.
 class LinhasVenda
 {
 public:
@@ -939,60 +970,42 @@ public:
             valores.append({nome, valor});
         }
     };
+    // The tables, the header first.
+    enum Tabela { Cabecalho, Item, Recebimento, ClienteSeguro, NFCe, CFeSAT, Tabelas };
 
-    LinhasVenda(const QSqlDatabase &db, const char *sqlCabecalho, const char *sqlItem,
-                const char *sqlRecebimento)
-        : m_db(db), m_tabelas{Tabela(sqlCabecalho, u'c'), Tabela(sqlItem, u'i'),
-                              Tabela(sqlRecebimento, u'r')}
+    // `sqls`: the single-row INSERT of each table, in the order of Tabela.
+    LinhasVenda(const QSqlDatabase &db, const std::array<const char *, Tabelas> &sqls) : m_db(db)
     {
+        static const char *const nomes[Tabelas] = {"cab",    "itens", "recebimentos",
+                                                   "segcel", "nfce",  "cfesat"};
+        for (int t = 0; t < Tabelas; ++t)
+            m_tabelas[t] = Modelo(sqls[t], nomes[t], QChar(u'a' + t));
     }
-    void cabecalho(Linha &&l) { m_tabelas[0].linhas.append(std::move(l)); }
-    void item(Linha &&l) { m_tabelas[1].linhas.append(std::move(l)); }
-    void recebimento(Linha &&l) { m_tabelas[2].linhas.append(std::move(l)); }
+    void adicionar(Tabela t, Linha &&l) { m_tabelas[t].linhas.append(std::move(l)); }
     void descartar()
     {
-        for (Tabela &t : m_tabelas)
+        for (Modelo &t : m_tabelas)
             t.linhas.clear();
     }
     // Inserts the rows added since the last call; with a header, returns its key, or kJaGravada.
     qlonglong gravar()
     {
-        const bool comCabecalho = !m_tabelas[0].linhas.isEmpty();
-        const auto forma = std::make_tuple(m_tabelas[0].linhas.size(), m_tabelas[1].linhas.size(),
-                                           m_tabelas[2].linhas.size());
-        if (forma == std::make_tuple(0, 0, 0))
+        const bool comCabecalho = !m_tabelas[Cabecalho].linhas.isEmpty();
+        std::vector<qsizetype> forma;
+        qsizetype total = 0;
+        for (const Modelo &t : m_tabelas) {
+            forma.push_back(t.linhas.size());
+            total += t.linhas.size();
+        }
+        if (total == 0)
             return 0;
         std::unique_ptr<QSqlQuery> &q = m_comandos[forma];
-        if (!q) {
-            QStringList partes;
-            for (const Tabela &t : m_tabelas)
-                if (!t.linhas.isEmpty())
-                    partes << t.sql(t.linhas.size(), comCabecalho && &t != &m_tabelas[0]);
-            if (forma ==
-                std::make_tuple(1, 0, 0)) // a header alone: a sale already there is no error
-                partes.last().replace(QLatin1String(" RETURNING "),
-                                      QLatin1String(" ON CONFLICT DO NOTHING RETURNING "));
-            QString sql = partes.takeLast();
-            if (comCabecalho) {
-                partes.append(sql);
-                sql = QStringLiteral("SELECT ID_PK FROM cab");
-            }
-            if (!partes.isEmpty()) {
-                const char *nomes[] = {"cab", "itens", "recebimentos"};
-                QStringList com;
-                for (qsizetype n = 0; n < partes.size(); ++n)
-                    com << QStringLiteral("%1 AS (%2)")
-                               .arg(QLatin1String(nomes[comCabecalho ? n : n + 1]), partes[n]);
-                sql = QStringLiteral("WITH ") + com.join(QStringLiteral(", ")) + u' ' + sql;
-            }
-            auto novo = std::make_unique<QSqlQuery>(m_db);
-            preparar(*novo, sql);
-            q = std::move(novo);
-        }
-        for (const Tabela &t : m_tabelas)
+        if (!q)
+            q = preparado(comCabecalho, total);
+        for (const Modelo &t : m_tabelas)
             for (qsizetype n = 0; n < t.linhas.size(); ++n) {
                 const QString sufixo = t.sufixo(n);
-                const bool filho = comCabecalho && &t != &m_tabelas[0];
+                const bool filho = comCabecalho && &t != &m_tabelas[Cabecalho];
                 for (const auto &[nome, valor] : t.linhas[n].valores)
                     if (!filho || nome != kChave)
                         q->bindValue(nome + sufixo, valor);
@@ -1019,9 +1032,11 @@ private:
     // The children's placeholder of the header's key.
     static inline const QString kChave = QStringLiteral(":TRANSACAO");
 
-    struct Tabela
+    struct Modelo
     {
-        Tabela(const char *sql, QChar marca) : marca(marca)
+        Modelo() = default;
+        Modelo(const char *sql, const char *nome, QChar marca)
+            : nome(QString::fromLatin1(nome)), marca(marca)
         {
             const QString texto = QString::fromLatin1(sql);
             const qsizetype i = texto.indexOf(QLatin1String(" VALUES ("));
@@ -1047,13 +1062,45 @@ private:
                 lista << QString(modelo).replace(marcador, QStringLiteral("\\1") + sufixo(n));
             return inicio + lista.join(QStringLiteral(", ")) + fim;
         }
+        QString nome;
         QChar marca;
         QString inicio, valores;
         QList<Linha> linhas;
     };
+
+    // The statement of the current shape: `total` rows, with or without a header.
+    std::unique_ptr<QSqlQuery> preparado(bool comCabecalho, qsizetype total)
+    {
+        QStringList partes, nomes;
+        for (const Modelo &t : m_tabelas)
+            if (!t.linhas.isEmpty()) {
+                partes << t.sql(t.linhas.size(), comCabecalho && &t != &m_tabelas[Cabecalho]);
+                nomes << t.nome;
+            }
+        if (comCabecalho && total == 1) // a header alone: a sale already there is no error
+            partes.last().replace(QLatin1String(" RETURNING "),
+                                  QLatin1String(" ON CONFLICT DO NOTHING RETURNING "));
+        QString sql;
+        if (comCabecalho) {
+            sql = QStringLiteral("SELECT ID_PK FROM cab");
+        } else {
+            sql = partes.takeLast();
+            nomes.removeLast();
+        }
+        if (!partes.isEmpty()) {
+            QStringList com;
+            for (qsizetype n = 0; n < partes.size(); ++n)
+                com << QStringLiteral("%1 AS (%2)").arg(nomes[n], partes[n]);
+            sql = QStringLiteral("WITH ") + com.join(QStringLiteral(", ")) + u' ' + sql;
+        }
+        auto q = std::make_unique<QSqlQuery>(m_db);
+        preparar(*q, sql);
+        return q;
+    }
+
     QSqlDatabase m_db;
-    Tabela m_tabelas[3];
-    std::map<std::tuple<qsizetype, qsizetype, qsizetype>, std::unique_ptr<QSqlQuery>> m_comandos;
+    Modelo m_tabelas[Tabelas];
+    std::map<std::vector<qsizetype>, std::unique_ptr<QSqlQuery>> m_comandos;
 };
 
 // A stretch of the selection whose store rows are read together: at most this many sales, with
@@ -1099,17 +1146,34 @@ static QString chaveCentral(const QVariant &loja, const QVariant &numero, const 
         .arg(serie.trimmed(), data.toString(Qt::ISODate));
 }
 
+// The key of a central event of a stretch as its sale's own read compares it (numbers, texts as
+// they are, the day); empty when a part is NULL or empty, which that read never matches.
+static QString chaveEvento(std::initializer_list<QVariant> partes)
+{
+    QStringList texto;
+    for (const QVariant &v : partes) {
+        if (v.isNull())
+            return QString();
+        texto << (v.typeId() == QMetaType::QDate || v.typeId() == QMetaType::QDateTime
+                      ? v.toDate().toString(Qt::ISODate)
+                      : v.toString());
+        if (texto.last().isEmpty())
+            return QString();
+    }
+    return texto.join(u'|');
+}
+
 // The statements of one pass, prepared once.
 struct TdtmTransacaoLoja::Consultas
 {
     explicit Consultas(const QSqlDatabase &loja, const QSqlDatabase &central)
         : qryTransacaoItemLoja(loja), qryTransacaoRecebimentoLoja(loja), qryDadosTefLoja(loja),
-          qryConsultaCliente(loja), qryConsultaTransacao(central), qryAtualizaTipo(central),
-          qryTransacaoItemImposto(central), qryEventoNFCeOracle2(central),
-          qryTransacaoNFCeOracle(central), qryTransacaoSatOracle2(central),
-          qryTransacaoCFESATOracle(central), qryDadosClienteSeguroOracle(central),
-          qryConsultaClienteOracle(central),
-          linhasVenda(central, kSqlTransacaoOracle, kSqlTransacaoItemOracle, kSqlRecebimentoOracle),
+          qryConsultaCliente(loja), qryConsultaTransacao(central), qryTransacaoItemImposto(central),
+          qryEventoNFCeOracle2(central), qryTransacaoSatOracle2(central),
+          qryConsultaClienteOracle(central), qryChaveNatural(central),
+          linhasVenda(central, {kSqlTransacaoOracle, kSqlTransacaoItemOracle, kSqlRecebimentoOracle,
+                                kSqlDadosClienteSeguroOracle, kSqlTransacaoNFCeOracle,
+                                kSqlTransacaoCFESATOracle}),
           retorno(loja)
     {
         preparar(qryTransacaoItemLoja, sqlTransacaoItemLoja());
@@ -1117,21 +1181,17 @@ struct TdtmTransacaoLoja::Consultas
         preparar(qryDadosTefLoja, QString::fromLatin1(kSqlDadosTefLoja));
         preparar(qryConsultaCliente, sqlConsultaCliente());
         preparar(qryConsultaTransacao, QString::fromLatin1(kSqlConsultaTransacao));
-        preparar(qryAtualizaTipo, QString::fromLatin1(kSqlAtualizaTipoNI));
         preparar(qryTransacaoItemImposto, QString::fromLatin1(kSqlItemImposto));
         preparar(qryEventoNFCeOracle2, QString::fromLatin1(kSqlEventoNFCeOracle2));
-        preparar(qryTransacaoNFCeOracle, QString::fromLatin1(kSqlTransacaoNFCeOracle));
         preparar(qryTransacaoSatOracle2, QString::fromLatin1(kSqlTransacaoSatOracle2));
-        preparar(qryTransacaoCFESATOracle, QString::fromLatin1(kSqlTransacaoCFESATOracle));
-        preparar(qryDadosClienteSeguroOracle, QString::fromLatin1(kSqlDadosClienteSeguroOracle));
         preparar(qryConsultaClienteOracle, QString::fromLatin1(kSqlConsultaClienteOracle));
+        preparar(qryChaveNatural, QString::fromLatin1(kSqlChaveNatural));
     }
 
     QSqlQuery qryTransacaoItemLoja, qryTransacaoRecebimentoLoja, qryDadosTefLoja,
         qryConsultaCliente;
-    QSqlQuery qryConsultaTransacao, qryAtualizaTipo, qryTransacaoItemImposto, qryEventoNFCeOracle2,
-        qryTransacaoNFCeOracle, qryTransacaoSatOracle2, qryTransacaoCFESATOracle,
-        qryDadosClienteSeguroOracle, qryConsultaClienteOracle;
+    QSqlQuery qryConsultaTransacao, qryTransacaoItemImposto, qryEventoNFCeOracle2,
+        qryTransacaoSatOracle2, qryConsultaClienteOracle, qryChaveNatural;
     // Record layouts of the store reads.
     QSqlRecord layoutItens, layoutRecebimentos, layoutTef, layoutCliente;
     // The store rows of a stretch of the selection, by sale key (carregarLote); a sale outside
@@ -1148,9 +1208,14 @@ struct TdtmTransacaoLoja::Consultas
     bool centralLoteLido = false;
     QHash<QString, QList<std::pair<QString, QString>>> centralLote;
     QSet<QString> escritasLote;
+    // The stretch's central NFC-e and SAT events (carregarLote), by the key their reads compare;
+    // a sale left waiting by them reads its own.
+    std::unique_ptr<QSqlQuery> qryNFCeLote, qrySatLote;
+    bool eventosLoteLidos = false;
+    QHash<QString, QVector<QSqlRecord>> nfceLote, satLote;
     // The tax mapping of each (situation, rate) met in the pass.
     QHash<QString, QSqlRecord> impostos;
-    // The item and payment rows of the current sale.
+    // The central rows of the current sale.
     LinhasVenda linhasVenda;
     // Store flags of the settled sales; declared last, so they commit before the reads close.
     LoteLoja retorno;
@@ -1349,6 +1414,64 @@ void TdtmTransacaoLoja::executarPasso()
     finalizarCiclo();
 }
 
+// The pass's selection read from its open cursor one stretch at a time, in its order: at most
+// kVendasLote sales of one store, with numbers less than twice as far apart (the stretch's store
+// reads cover the whole range of numbers). Only the current stretch is held in memory.
+class SelecaoLoja
+{
+public:
+    explicit SelecaoLoja(QSqlQuery &q) : m_q(q) {}
+
+    // The next stretch; empty at the end of the selection. Throws EServico on a fetch error.
+    QVector<QSqlRecord> proximoTrecho()
+    {
+        QVector<QSqlRecord> trecho;
+        QSet<QString> vendas;
+        qlonglong loja = 0, primeiro = 0;
+        while (vendas.size() < kVendasLote) {
+            if (m_seguinte.isEmpty() && !ler())
+                break;
+            const QSqlRecord &l = m_seguinte;
+            const qlonglong numero = valorCampo(l, "NUMERO_TRANSACAO_UK").toLongLong();
+            if (trecho.isEmpty()) {
+                loja = valorCampo(l, "NUMERO_LOJA_UK").toLongLong();
+                primeiro = numero;
+            } else if (valorCampo(l, "NUMERO_LOJA_UK").toLongLong() != loja ||
+                       numero - primeiro >= 2 * kVendasLote) {
+                break;
+            }
+            vendas.insert(chaveVendaSelecionada(l));
+            trecho.append(std::exchange(m_seguinte, QSqlRecord()));
+        }
+        return trecho;
+    }
+
+private:
+    bool ler()
+    {
+        if (m_fim)
+            return false;
+        if (!m_q.next()) {
+            m_fim = true;
+            if (m_q.lastError().isValid()) // a fetch error ends next() quietly
+                throw EServico(m_q.lastError().text().trimmed());
+            m_q.finish();
+            return false;
+        }
+        if (m_layout.isEmpty())
+            m_layout = m_q.record();
+        m_seguinte = m_layout;
+        for (int i = 0; i < m_seguinte.count(); ++i)
+            m_seguinte.setValue(i, m_q.value(i));
+        return true;
+    }
+
+    QSqlQuery &m_q;
+    QSqlRecord m_layout;   // read once (see todasLinhas)
+    QSqlRecord m_seguinte; // the row read ahead: the first of the next stretch
+    bool m_fim = false;
+};
+
 void TdtmTransacaoLoja::integrarTransacoes()
 {
     const auto parametros =
@@ -1361,10 +1484,15 @@ void TdtmTransacaoLoja::integrarTransacoes()
                                            .arg(m_sequencia)
                                            .arg(cfg.IteracoesReintegracao)
                                            .arg(tipoExtracao);
-    QVector<QSqlRecord> linhas;
+    auto erroSelecao = [&](const std::exception &e) {
+        log(QStringLiteral(
+                "#2 - Erro ao tentar enviar transação para o Oracle.\r\nMensagem de Erro: ") +
+            QString::fromUtf8(e.what()) + QStringLiteral("\r\n") + prefixoDiagnostico);
+    };
+    // Declared before the statements of the pass: the flags are written before it closes.
+    QSqlQuery qryTransacaoLoja(dbIntegracaoTransacao->db());
     std::unique_ptr<Consultas> consultas;
     try {
-        QSqlQuery qryTransacaoLoja(dbIntegracaoTransacao->db());
         preparar(qryTransacaoLoja, sqlTransacaoLoja());
         qryTransacaoLoja.bindValue(
             QStringLiteral(":DATA_INICIAL_N"),
@@ -1380,18 +1508,35 @@ void TdtmTransacaoLoja::integrarTransacoes()
         qryTransacaoLoja.bindValue(QStringLiteral(":VALOR_MAXIMO_CUPOM"),
                                    cfg.ValorMaximoCupom.ToDouble());
         executar(qryTransacaoLoja);
-        linhas = todasLinhas(qryTransacaoLoja);
         consultas = std::make_unique<Consultas>(dbIntegracaoTransacao->db(), dbIntegracaoSAP->db());
     } catch (const std::exception &e) {
-        log(QStringLiteral(
-                "#2 - Erro ao tentar enviar transação para o Oracle.\r\nMensagem de Erro: ") +
-            QString::fromUtf8(e.what()) + QStringLiteral("\r\n") + prefixoDiagnostico);
+        erroSelecao(e);
         return;
     }
 
-    qsizetype fimLote = 0;
-    for (qsizetype i = 0; i < linhas.size(); ++i) {
-        const QSqlRecord &linha = linhas[i];
+    SelecaoLoja selecao(qryTransacaoLoja);
+    for (;;) {
+        QVector<QSqlRecord> trecho;
+        try {
+            trecho = selecao.proximoTrecho();
+        } catch (const std::exception &e) {
+            erroSelecao(e);
+            return;
+        }
+        if (trecho.isEmpty())
+            return;
+        if (!integrarTrecho(*consultas, trecho, prefixoDiagnostico))
+            return;
+        consultas->retorno.gravar(false); // the stretch's flags: its sales are committed
+    }
+}
+
+// The sales of one stretch of the selection, in order; false when the pass ends.
+bool TdtmTransacaoLoja::integrarTrecho(Consultas &c, const QVector<QSqlRecord> &trecho,
+                                       const QString &prefixoDiagnostico)
+{
+    for (qsizetype i = 0; i < trecho.size(); ++i) {
+        const QSqlRecord &linha = trecho[i];
         const QString tipo = str(linha, "TIPO").trimmed();
         const QString diagnostico =
             prefixoDiagnostico + QStringLiteral("|") +
@@ -1407,13 +1552,13 @@ void TdtmTransacaoLoja::integrarTransacoes()
         RDadosLoja atual;
         if (!dtmParametros || !dtmParametros->DadosLoja(m_lojaSAP, atual) ||
             !atual.Transacao.Ativa || !dtmParametros->parametros()->Centralizador.Transacao.Ativa)
-            return;
-        if (i >= fimLote)
-            fimLote = carregarLote(*consultas, linhas, i);
+            return false;
+        if (i == 0)
+            carregarLote(c, trecho);
         QString tipoAtual = tipo;
         bool liquidada = false;
         try {
-            liquidada = integrarVenda(*consultas, linha, diagnostico, &tipoAtual);
+            liquidada = integrarVenda(c, linha, diagnostico, &tipoAtual);
         } catch (const std::exception &e) {
             dbIntegracaoSAP->db().rollback();
             log(QStringLiteral(
@@ -1421,21 +1566,20 @@ void TdtmTransacaoLoja::integrarTransacoes()
                 QString::fromUtf8(e.what()) + QStringLiteral("\r\n") + diagnostico +
                 QStringLiteral(" tp:") + tipoAtual);
             if (conexaoPerdida())
-                return; // not the sale's fault: the next pass reconnects
+                return false; // not the sale's fault: the next pass reconnects
             continue;
         }
         avancou();
         if (liquidada)
-            gravarRetorno(*consultas, linha, tipo);
+            gravarRetorno(c, linha, tipo);
     }
+    return true;
 }
 
 // Reads the final consumers, items, payments and card-terminal data of a stretch of the selection
-// from `inicio` on (one store, kVendasLote sales at most) with one statement per table; returns
-// where the stretch ends. When a read fails, each sale reads its own rows (and meets the error
-// itself).
-qsizetype TdtmTransacaoLoja::carregarLote(Consultas &c, const QList<QSqlRecord> &linhas,
-                                          qsizetype inicio)
+// with one statement per table, and the stretch's existence test. When a read fails, each sale
+// reads its own rows (and meets the error itself).
+void TdtmTransacaoLoja::carregarLote(Consultas &c, const QVector<QSqlRecord> &linhas)
 {
     c.vendasLote.clear();
     c.itensLote.clear();
@@ -1445,19 +1589,16 @@ qsizetype TdtmTransacaoLoja::carregarLote(Consultas &c, const QList<QSqlRecord> 
     c.centralLoteLido = false;
     c.centralLote.clear();
     c.escritasLote.clear();
-    const qlonglong loja = valorCampo(linhas[inicio], "NUMERO_LOJA_UK").toLongLong();
-    const qlonglong primeiro = valorCampo(linhas[inicio], "NUMERO_TRANSACAO_UK").toLongLong();
+    c.eventosLoteLidos = false;
+    c.nfceLote.clear();
+    c.satLote.clear();
+    const qlonglong loja = valorCampo(linhas.first(), "NUMERO_LOJA_UK").toLongLong();
+    const qlonglong primeiro = valorCampo(linhas.first(), "NUMERO_TRANSACAO_UK").toLongLong();
     qlonglong ultimo = primeiro;
     QDate dataInicial, dataFinal;
     QSet<QString> vendas;
-    qsizetype fim = inicio;
-    for (; fim < linhas.size() && vendas.size() < kVendasLote; ++fim) { // in number order
-        const QSqlRecord &l = linhas[fim];
-        const qlonglong numero = valorCampo(l, "NUMERO_TRANSACAO_UK").toLongLong();
-        if (valorCampo(l, "NUMERO_LOJA_UK").toLongLong() != loja ||
-            numero - primeiro >= 2 * kVendasLote)
-            break;
-        ultimo = numero;
+    for (const QSqlRecord &l : linhas) { // in number order
+        ultimo = valorCampo(l, "NUMERO_TRANSACAO_UK").toLongLong();
         const QDate data = valorCampo(l, "DATA_TRANSACAO_UK").toDate();
         if (!dataInicial.isValid() || data < dataInicial)
             dataInicial = data;
@@ -1530,7 +1671,53 @@ qsizetype TdtmTransacaoLoja::carregarLote(Consultas &c, const QList<QSqlRecord> 
     } catch (const std::exception &) {
         c.centralLote.clear(); // each sale asks for itself (and meets the error itself)
     }
-    return fim;
+    carregarEventosLote(c, linhas, loja, primeiro, ultimo, dataInicial, dataFinal);
+}
+
+// The central NFC-e and SAT events of a stretch's sales that wait for them (steps 5 and 9), one
+// statement per kind present.
+void TdtmTransacaoLoja::carregarEventosLote(Consultas &c, const QVector<QSqlRecord> &linhas,
+                                            qlonglong loja, qlonglong primeiro, qlonglong ultimo,
+                                            const QDate &dataInicial, const QDate &dataFinal)
+{
+    bool comNFCe = false, comSat = false;
+    for (const QSqlRecord &l : linhas) {
+        const QString tipo = str(l, "TIPO").trimmed();
+        comNFCe = comNFCe || tipo == u"N";
+        comSat = comSat || tipo == u"S" || tipo == u"M";
+    }
+    auto ler = [&](std::unique_ptr<QSqlQuery> &q, const char *sql) {
+        if (!q) {
+            auto nova = std::make_unique<QSqlQuery>(dbIntegracaoSAP->db());
+            preparar(*nova, QString::fromLatin1(sql));
+            q = std::move(nova);
+        }
+        q->bindValue(QStringLiteral(":LOJA"), loja);
+        q->bindValue(QStringLiteral(":NUMERO_INICIAL"), primeiro);
+        q->bindValue(QStringLiteral(":NUMERO_FINAL"), ultimo);
+        q->bindValue(QStringLiteral(":DATA_INICIAL"), dataInicial);
+        q->bindValue(QStringLiteral(":DATA_FINAL"), dataFinal);
+        executar(*q);
+        return todasLinhas(*q);
+    };
+    try {
+        if (comNFCe)
+            for (const QSqlRecord &r : ler(c.qryNFCeLote, kSqlEventoNFCeLote))
+                c.nfceLote[chaveEvento({loja, valorCampo(r, "CHAVE_NUMERO"),
+                                        valorCampo(r, "CHAVE_PDV"), valorCampo(r, "CHAVE_SERIE"),
+                                        valorCampo(r, "CHAVE_DATA"),
+                                        valorCampo(r, "TFIS_NUMERO_NOTA_PK")})]
+                    .append(r);
+        if (comSat)
+            for (const QSqlRecord &r : ler(c.qrySatLote, kSqlEventoSatLote))
+                c.satLote[chaveEvento({loja, valorCampo(r, "CHAVE_NUMERO"),
+                                       valorCampo(r, "CHAVE_SERIE"), valorCampo(r, "CHAVE_DATA")})]
+                    .append(r);
+        c.eventosLoteLidos = true;
+    } catch (const std::exception &) {
+        c.nfceLote.clear(); // each sale reads its own (and meets the error itself)
+        c.satLote.clear();
+    }
 }
 
 // Steps 3 to 11 for one sale; true when the sale is settled (committed or already central).
@@ -1573,15 +1760,10 @@ bool TdtmTransacaoLoja::integrarVenda(Consultas &c, const QSqlRecord &linha, con
 
     const auto parametros = dtmParametros->parametros();
     const RDadosCentralizador &cfg = parametros->Centralizador;
-    QSqlDatabase central = dbIntegracaoSAP->db();
-    // A sale without fiscal-document or insurance steps writes nothing but its header, items and
-    // payments, and whether it commits depends only on its totals: its rows go in one statement,
-    // atomic by itself, once the totals passed. The others write in a transaction of their own.
-    const bool direto = !QStringList{QStringLiteral("N"), QStringLiteral("S"), QStringLiteral("M"),
-                                     QStringLiteral("SC"), QStringLiteral("GE")}
-                             .contains(tipo);
-    if (!direto && !central.transaction())
-        throw EServico(central.lastError().text().trimmed());
+    // Every step decides on rows read beforehand (the central events of step 5 and 9 included),
+    // so the sale's rows are written only when it commits, all in one statement that is atomic by
+    // itself: one round trip (step 11).
+    c.linhasVenda.descartar();
 
     // Store-side keys of the sale's details.
     auto chaveLoja = [&](QSqlQuery &q) {
@@ -1652,7 +1834,6 @@ bool TdtmTransacaoLoja::integrarVenda(Consultas &c, const QSqlRecord &linha, con
     cab.bindValue(QStringLiteral(":MOTIVO_CANC"), txt(linha, "MOTIVO_CANC_FKN"));
     cab.bindValue(QStringLiteral(":USUARIO_CANC"), txt(linha, "USUARIO_CANC_FKN"));
     cab.bindValue(QStringLiteral(":CANCELADA"), cancelada);
-    cab.bindValue(QStringLiteral(":TIPO"), tipo);
     cab.bindValue(QStringLiteral(":USUARIO_FK"), inteiro(linha, "USUARIO_FK"));
     cab.bindValue(QStringLiteral(":CONSUMIDOR_FK"), inteiro(linha, "CONSUMIDOR_FK"));
     cab.bindValue(QStringLiteral(":CONDICAO_VENDA"), inteiro(linha, "CONDICAO_VENDA"));
@@ -1674,17 +1855,16 @@ bool TdtmTransacaoLoja::integrarVenda(Consultas &c, const QSqlRecord &linha, con
                   dataHora(linha, "DATA_HORA_INTEGRACAO_PDV"));
     cab.bindValue(QStringLiteral(":SEGCEL_DATA_ORIGEM"), dataHora(linha, "SEGCEL_DATA_ORIGEM"));
     cab.bindValue(QStringLiteral(":VERSAO_INTERFACE"), cfg.VersaoInterface);
-    c.linhasVenda.descartar();
-    c.linhasVenda.cabecalho(std::move(cab));
-    const qlonglong id = direto ? 0 : c.linhasVenda.gravar();
-    if (id == LinhasVenda::kJaGravada) {
-        central.rollback();
-        return true; // copied meanwhile by another instance: settled, flagged
-    }
-    auto marcarNI = [&] {
-        c.qryAtualizaTipo.bindValue(QStringLiteral(":ID"), id);
-        executar(c.qryAtualizaTipo);
-        *tipoAtual = QStringLiteral("NI");
+    // The header's type is bound at step 11: steps 5 and 9 may turn it into NI.
+    auto marcarNI = [&] { *tipoAtual = QStringLiteral("NI"); };
+    // The sale's central events of `sql`: the stretch's (carregarLote) when they settle the step,
+    // else read now.
+    auto eventos = [&](const QHash<QString, QVector<QSqlRecord>> &lote, const QString &chaveLote,
+                       QSqlQuery &q, auto decidir) {
+        if (c.eventosLoteLidos && noLote && decidir(lote.value(chaveLote)))
+            return;
+        executar(q);
+        decidir(todasLinhas(q));
     };
 
     bool aguardando = false;
@@ -1696,37 +1876,38 @@ bool TdtmTransacaoLoja::integrarVenda(Consultas &c, const QSqlRecord &linha, con
         sat.bindValue(QStringLiteral(":CUPOM"), numero);
         sat.bindValue(QStringLiteral(":SERIE"), serie);
         sat.bindValue(QStringLiteral(":DATA"), data);
-        executar(sat);
-        const QVector<QSqlRecord> eventos = todasLinhas(sat);
-        for (const QSqlRecord &ev : eventos) {
-            if (!aguardando)
-                break;
-            const QString op = str(ev, "OP");
-            if ((op == u"A" && cancelada == u"N") || (op == u"C" && cancelada == u"S")) {
-                QSqlQuery &ins = c.qryTransacaoCFESATOracle;
-                ins.bindValue(QStringLiteral(":TRANSACAO"), id);
-                ins.bindValue(QStringLiteral(":SERIAL"), txt(ev, "SERIE_SAT"));
-                ins.bindValue(QStringLiteral(":CHAVE"), txt(ev, "CHAVE_ACESSO"));
-                ins.bindValue(QStringLiteral(":NUMERO"), inteiro(ev, "NUM_CFE"));
-                const QString h = str(ev, "HORA");
-                ins.bindValue(QStringLiteral(":AUTORIZACAO"),
-                              QDateTime(ev.value(QStringLiteral("DATA")).toDate(),
-                                        h.isEmpty()
-                                            ? QTime(0, 0)
-                                            : QTime::fromString(h, QStringLiteral("HH:mm:ss"))));
-                executar(ins);
-                aguardando = false;
-            } else if (op == u"I") {
-                marcarNI();
-                aguardando = false;
-            }
-        }
+        eventos(
+            c.satLote, chaveEvento({lojaVenda, numero, serie, data}), sat,
+            [&](const QVector<QSqlRecord> &lidos) {
+                for (const QSqlRecord &ev : lidos) {
+                    if (!aguardando)
+                        break;
+                    const QString op = str(ev, "OP");
+                    if ((op == u"A" && cancelada == u"N") || (op == u"C" && cancelada == u"S")) {
+                        LinhasVenda::Linha ins;
+                        ins.bindValue(QStringLiteral(":SERIAL"), txt(ev, "SERIE_SAT"));
+                        ins.bindValue(QStringLiteral(":CHAVE"), txt(ev, "CHAVE_ACESSO"));
+                        ins.bindValue(QStringLiteral(":NUMERO"), inteiro(ev, "NUM_CFE"));
+                        const QString h = str(ev, "HORA");
+                        ins.bindValue(QStringLiteral(":AUTORIZACAO"),
+                                      QDateTime(ev.value(QStringLiteral("DATA")).toDate(),
+                                                h.isEmpty() ? QTime(0, 0)
+                                                            : QTime::fromString(
+                                                                  h, QStringLiteral("HH:mm:ss"))));
+                        c.linhasVenda.adicionar(LinhasVenda::CFeSAT, std::move(ins));
+                        aguardando = false;
+                    } else if (op == u"I") {
+                        marcarNI();
+                        aguardando = false;
+                    }
+                }
+                return !aguardando;
+            });
     }
 
     // 6. Phone insurance and warranty: the final consumer.
     if (tipo == u"SC" || tipo == u"GE") {
-        QSqlQuery &seg = c.qryDadosClienteSeguroOracle;
-        seg.bindValue(QStringLiteral(":TRANSACAO"), id);
+        LinhasVenda::Linha seg;
         for (const char *campo :
              {"NOME", "ENDERECO", "BAIRRO", "FONE_DDD", "FONE_PREFIXO", "FONE_SUFIXO",
               "TIPO_PESSOA", "CIDADE", "UF", "NUMERO", "SEXO", "DATA_NASC", "ESTADO_CIVIL"})
@@ -1737,7 +1918,7 @@ bool TdtmTransacaoLoja::integrarVenda(Consultas &c, const QSqlRecord &linha, con
         const QString cep = consumidores.isEmpty() ? QString() : str(consumidor, "CEP");
         seg.bindValue(QStringLiteral(":CEP"),
                       cep.isEmpty() ? kNuloInteiro : QVariant(qlonglong(somenteDigitos(cep))));
-        executar(seg);
+        c.linhasVenda.adicionar(LinhasVenda::ClienteSeguro, std::move(seg));
     }
 
     // 7. Items (their rows and the payments' are inserted together after step 8).
@@ -1782,7 +1963,6 @@ bool TdtmTransacaoLoja::integrarVenda(Consultas &c, const QSqlRecord &linha, con
             cfop = textoOuNulo(cfg.CFOPEspecial);
 
         LinhasVenda::Linha ins;
-        ins.bindValue(QStringLiteral(":TRANSACAO"), id);
         ins.bindValue(QStringLiteral(":NUMERO_ITEM"), inteiro(it, "NUMERO_ITEM_UK"));
         ins.bindValue(QStringLiteral(":PRIMARIO"), inteiro(it, "CODIGO_PRIMARIO_UK"));
         ins.bindValue(QStringLiteral(":SECUNDARIO"), inteiro(it, "CODIGO_SECUNDARIO_UK"));
@@ -1820,7 +2000,7 @@ bool TdtmTransacaoLoja::integrarVenda(Consultas &c, const QSqlRecord &linha, con
                       mapa.isEmpty() ? kNuloTexto : txt(mapa, "situacao_tributaria"));
         ins.bindValue(QStringLiteral(":CFOP"), cfop);
         ins.bindValue(QStringLiteral(":CANCELADO"), txt(it, "CANCELADO"));
-        c.linhasVenda.item(std::move(ins));
+        c.linhasVenda.adicionar(LinhasVenda::Item, std::move(ins));
         totalItens += valorTotal;
     }
 
@@ -1868,7 +2048,6 @@ bool TdtmTransacaoLoja::integrarVenda(Consultas &c, const QSqlRecord &linha, con
                                   int tipoRecebimento, const QSqlRecord *r) {
         ++contador;
         LinhasVenda::Linha ins;
-        ins.bindValue(QStringLiteral(":TRANSACAO"), id);
         ins.bindValue(QStringLiteral(":NUMERO"), contador);
         ins.bindValue(QStringLiteral(":PARCELAS"), parcelas);
         ins.bindValue(QStringLiteral(":VENCIMENTO"), vencimento);
@@ -1974,7 +2153,7 @@ bool TdtmTransacaoLoja::integrarVenda(Consultas &c, const QSqlRecord &linha, con
         ins.bindValue(QStringLiteral(":TIPO_CARTAO"), tipoCartao);
         ins.bindValue(QStringLiteral(":CODIGO_AUTORIZACAO"), autorizacao);
         ins.bindValue(QStringLiteral(":SE_TEF"), seTef);
-        c.linhasVenda.recebimento(std::move(ins));
+        c.linhasVenda.adicionar(LinhasVenda::Recebimento, std::move(ins));
         if (tipoRecebimento != 13)
             totalRecebimentos += recebido - troco;
     };
@@ -1997,9 +2176,6 @@ bool TdtmTransacaoLoja::integrarVenda(Consultas &c, const QSqlRecord &linha, con
         }
     }
 
-    if (!direto)
-        c.linhasVenda.gravar();
-
     // 9. NFC-e: its authorisation or cancellation event.
     if (tipo == u"N") {
         aguardando = true;
@@ -2010,39 +2186,44 @@ bool TdtmTransacaoLoja::integrarVenda(Consultas &c, const QSqlRecord &linha, con
         ev.bindValue(QStringLiteral(":SERIE"), serie);
         ev.bindValue(QStringLiteral(":DATA"), data);
         ev.bindValue(QStringLiteral(":NUM_NFE"), inteiro(linha, "NNF"));
-        executar(ev);
-        const QVector<QSqlRecord> eventos = todasLinhas(ev);
-        for (const QSqlRecord &e : eventos) {
-            if (!aguardando)
-                break;
-            const QString status = str(e, "tfis_status_sefaz_pk").trimmed();
-            if (((status == u"100" || status == u"150") && cancelada != u"S") ||
-                (status == u"135" && cancelada == u"S")) {
-                QSqlQuery &ins = c.qryTransacaoNFCeOracle;
-                ins.bindValue(QStringLiteral(":TRANSACAO"), id);
-                const QString versao = str(e, "tfis_versao_xml");
-                ins.bindValue(QStringLiteral(":VER"),
-                              versao.isEmpty() ? kNuloTexto
-                                               : QVariant(PConvertStrToCurr(versao).ToSqlText()));
-                ins.bindValue(QStringLiteral(":STATUS"), txt(e, "tfis_status_sefaz_pk"));
-                ins.bindValue(QStringLiteral(":UF"), txt(e, "tfis_codigo_uf"));
-                ins.bindValue(QStringLiteral(":ANO"), txt(e, "tfis_ano"));
-                ins.bindValue(QStringLiteral(":MES"), txt(e, "tfis_mes"));
-                ins.bindValue(QStringLiteral(":SERIE"), txt(e, "tfis_serie_nota_pk"));
-                ins.bindValue(QStringLiteral(":CHAVE"), txt(e, "tfis_chave_acesso"));
-                ins.bindValue(QStringLiteral(":PROTOCOLO"), txt(e, "tfis_protocolo"));
-                ins.bindValue(QStringLiteral(":NUMERO"), inteiro(e, "tfis_numero_nota_pk"));
-                ins.bindValue(QStringLiteral(":ALEATORIO"), inteiro(e, "tfis_numero_aleatorio"));
-                ins.bindValue(QStringLiteral(":DIGITO"), inteiro(e, "tfis_dig_controle"));
-                ins.bindValue(QStringLiteral(":MODELO"), inteiro(e, "tfis_modelo"));
-                ins.bindValue(QStringLiteral(":AUTORIZACAO"), dataHora(e, "tfis_protocolo_time"));
-                executar(ins);
-                aguardando = false;
-            } else if (status == u"102" || totalizadorXXX) {
-                marcarNI();
-                aguardando = false;
-            }
-        }
+        eventos(
+            c.nfceLote, chaveEvento({lojaVenda, numero, pdv, serie, data, inteiro(linha, "NNF")}),
+            ev, [&](const QVector<QSqlRecord> &lidos) {
+                for (const QSqlRecord &e : lidos) {
+                    if (!aguardando)
+                        break;
+                    const QString status = str(e, "tfis_status_sefaz_pk").trimmed();
+                    if (((status == u"100" || status == u"150") && cancelada != u"S") ||
+                        (status == u"135" && cancelada == u"S")) {
+                        LinhasVenda::Linha ins;
+                        const QString versao = str(e, "tfis_versao_xml");
+                        ins.bindValue(QStringLiteral(":VER"),
+                                      versao.isEmpty()
+                                          ? kNuloTexto
+                                          : QVariant(PConvertStrToCurr(versao).ToSqlText()));
+                        ins.bindValue(QStringLiteral(":STATUS"), txt(e, "tfis_status_sefaz_pk"));
+                        ins.bindValue(QStringLiteral(":UF"), txt(e, "tfis_codigo_uf"));
+                        ins.bindValue(QStringLiteral(":ANO"), txt(e, "tfis_ano"));
+                        ins.bindValue(QStringLiteral(":MES"), txt(e, "tfis_mes"));
+                        ins.bindValue(QStringLiteral(":SERIE"), txt(e, "tfis_serie_nota_pk"));
+                        ins.bindValue(QStringLiteral(":CHAVE"), txt(e, "tfis_chave_acesso"));
+                        ins.bindValue(QStringLiteral(":PROTOCOLO"), txt(e, "tfis_protocolo"));
+                        ins.bindValue(QStringLiteral(":NUMERO"), inteiro(e, "tfis_numero_nota_pk"));
+                        ins.bindValue(QStringLiteral(":ALEATORIO"),
+                                      inteiro(e, "tfis_numero_aleatorio"));
+                        ins.bindValue(QStringLiteral(":DIGITO"), inteiro(e, "tfis_dig_controle"));
+                        ins.bindValue(QStringLiteral(":MODELO"), inteiro(e, "tfis_modelo"));
+                        ins.bindValue(QStringLiteral(":AUTORIZACAO"),
+                                      dataHora(e, "tfis_protocolo_time"));
+                        c.linhasVenda.adicionar(LinhasVenda::NFCe, std::move(ins));
+                        aguardando = false;
+                    } else if (status == u"102" || totalizadorXXX) {
+                        marcarNI();
+                        aguardando = false;
+                    }
+                }
+                return !aguardando;
+            });
         if (aguardando && str(linha, "CHAVE_ACESSO_NFCE").mid(34, 1) == u"9")
             aguardando = false; // offline contingency
     }
@@ -2055,16 +2236,31 @@ bool TdtmTransacaoLoja::integrarVenda(Consultas &c, const QSqlRecord &linha, con
 
     // 11. Commit or roll back.
     if (totaisOk && !aguardando) {
-        if (direto)
-            c.linhasVenda.gravar();
-        else if (!central.commit())
-            throw EServico(central.lastError().text().trimmed());
+        cab.bindValue(QStringLiteral(":TIPO"), *tipoAtual);
+        c.linhasVenda.adicionar(LinhasVenda::Cabecalho, std::move(cab));
+        c.linhasVenda.gravar(); // a sale another instance wrote meanwhile is settled too
         return true;
     }
-    if (direto)
-        c.linhasVenda.descartar();
-    else
-        central.rollback();
+    c.linhasVenda.descartar();
+    // A sale that waits for its fiscal event or whose insurance rows don't add up is settled when
+    // its natural key is already central (written meanwhile by another instance), as if its
+    // header had been written first.
+    if (QStringList{QStringLiteral("N"), QStringLiteral("S"), QStringLiteral("M"),
+                    QStringLiteral("SC"), QStringLiteral("GE")}
+            .contains(tipo)) {
+        QSqlQuery &q = c.qryChaveNatural;
+        q.bindValue(QStringLiteral(":LOJA"), lojaVenda);
+        q.bindValue(QStringLiteral(":TRANSACAO"), numero);
+        q.bindValue(QStringLiteral(":PDV"), pdv);
+        q.bindValue(QStringLiteral(":SERIE"), serie);
+        q.bindValue(QStringLiteral(":DATA"), data);
+        q.bindValue(QStringLiteral(":CANCELADA"), cancelada);
+        executar(q);
+        const bool central = q.next();
+        q.finish();
+        if (central)
+            return true;
+    }
     avisarPendente(
         linha,
         !totaisOk

@@ -73,7 +73,12 @@ private:
     bool integrarVenda(Consultas &c, const QSqlRecord &linha, const QString &diagnostico,
                        QString *tipoAtual);
     void gravarRetorno(Consultas &c, const QSqlRecord &linha, const QString &tipo);
-    qsizetype carregarLote(Consultas &c, const QList<QSqlRecord> &linhas, qsizetype inicio);
+    bool integrarTrecho(Consultas &c, const QVector<QSqlRecord> &trecho,
+                        const QString &prefixoDiagnostico);
+    void carregarLote(Consultas &c, const QVector<QSqlRecord> &trecho);
+    void carregarEventosLote(Consultas &c, const QVector<QSqlRecord> &trecho, qlonglong loja,
+                             qlonglong primeiro, qlonglong ultimo, const QDate &dataInicial,
+                             const QDate &dataFinal);
     void avisarPendente(const QSqlRecord &linha, const QString &motivo);
 
     std::int32_t m_lojaSAP = 0;
