@@ -7,6 +7,7 @@
 #include "sap_service/logarquivo.h"
 #include "sap_service/passoloja.h"
 #include "sap_service/uutils.h"
+#include "sap_service/venda.h"
 
 #include <QSet>
 #include <QSqlError>
@@ -57,10 +58,6 @@ QString textoServidorCentral(const RConexaoOracle &c)
                         : QString(c.HostOracle + u'/' + c.InstanceOracle);
 }
 
-const QStringList kTiposServicoNsu{
-    QStringLiteral("R"),  QStringLiteral("IP"), QStringLiteral("IR"),
-    QStringLiteral("DP"), QStringLiteral("TP"), QStringLiteral("GF"),
-    QStringLiteral("GP"), QStringLiteral("SR"), QStringLiteral("PS")};
 const QStringList kTiposTotais{QStringLiteral("P"),  QStringLiteral("N"),  QStringLiteral("S"),
                                QStringLiteral("M"),  QStringLiteral("IC"), QStringLiteral("IN"),
                                QStringLiteral("NI"), QStringLiteral("SC"), QStringLiteral("GE")};
@@ -222,11 +219,7 @@ bool TdtmTransacaoLoja::sondarServidor(const QString &host, int porta, int ms)
 
 std::int64_t TdtmTransacaoLoja::somenteDigitos(const QString &texto)
 {
-    std::int64_t n = 0;
-    for (QChar c : texto)
-        if (c.isDigit() && n < (INT64_MAX - 9) / 10)
-            n = n * 10 + c.digitValue();
-    return n;
+    return LeituraLoja::somenteDigitos(texto);
 }
 
 bool TdtmTransacaoLoja::AbrirConexaoIntegracaoOracle()
@@ -596,19 +589,15 @@ void TdtmTransacaoLoja::carregarEventosLote(Consultas &c, const QVector<QSqlReco
     }
 }
 
-// Steps 3 to 11 for one sale; true when the sale is settled (committed or already central).
-bool TdtmTransacaoLoja::integrarVenda(Consultas &c, const QSqlRecord &linha, const QString &,
-                                      QString *tipoAtual)
+// Step 3, the existence test: from the stretch's, unless this pass wrote the sale's key since then.
+bool TdtmTransacaoLoja::vendaCentral(Consultas &c, const QSqlRecord &linha, const QString &tipo)
 {
-    const QString tipo = *tipoAtual;
     const QString cancelada = str(linha, "CANCELADA");
-    const QDate data = linha.value(QStringLiteral("DATA_TRANSACAO_UK")).toDate();
+    const QDate data = valorCampo(linha, "DATA_TRANSACAO_UK").toDate();
     const QVariant lojaVenda = inteiro(linha, "NUMERO_LOJA_UK");
     const QVariant numero = inteiro(linha, "NUMERO_TRANSACAO_UK");
     const QVariant pdv = inteiro(linha, "NUMERO_PDV_UK");
     const QString serie = str(linha, "NUMERO_SERIE_IMPRESSORA_UK");
-
-    // 3. Existence test: from the stretch's, unless this pass wrote the sale's key since then.
     const QString chaveNatural = chaveCentral(lojaVenda, numero, pdv, serie, data);
     bool jaExiste = false;
     if (c.centralLoteLido && c.vendasLote.contains(chaveVendaSelecionada(linha)) &&
@@ -630,48 +619,134 @@ bool TdtmTransacaoLoja::integrarVenda(Consultas &c, const QSqlRecord &linha, con
         jaExiste = existe.next() && existe.value(0).toLongLong() > 0;
         existe.finish();
     }
-    if (jaExiste)
-        return true;
-    c.escritasLote.insert(chaveNatural);
+    if (!jaExiste)
+        c.escritasLote.insert(chaveNatural);
+    return jaExiste;
+}
 
-    const auto parametros = dtmParametros->parametros();
-    const RDadosCentralizador &cfg = parametros->Centralizador;
-    // Every step decides on rows read beforehand (the central events of step 5 and 9 included),
-    // so the sale's rows are written only when it commits, all in one statement that is atomic by
-    // itself: one round trip (step 11).
-    c.linhasVenda.descartar();
-
-    // Store-side keys of the sale's details.
-    auto chaveLoja = [&](QSqlQuery &q) {
+// The sale's store rows, from its stretch's reads (carregarLote) or read here, converted.
+RVenda TdtmTransacaoLoja::lerVenda(Consultas &c, const QSqlRecord &linha)
+{
+    const QVariant lojaVenda = inteiro(linha, "NUMERO_LOJA_UK");
+    const QVariant numero = inteiro(linha, "NUMERO_TRANSACAO_UK");
+    const QVariant pdv = inteiro(linha, "NUMERO_PDV_UK");
+    const QString serie = str(linha, "NUMERO_SERIE_IMPRESSORA_UK");
+    const QDateTime dia(valorCampo(linha, "DATA_TRANSACAO_UK").toDate(), QTime(0, 0));
+    const QString tipo = str(linha, "TIPO").trimmed();
+    const bool cancelamentoItem = tipo == u"IC" || tipo == u"IN";
+    const QString chave = chaveVenda(lojaVenda, numero, pdv, serie, dia);
+    const bool noLote = c.vendasLote.contains(chave);
+    auto ler = [&](QSqlQuery &q, QSqlRecord &layout) {
         q.bindValue(QStringLiteral(":UNIDADE"), lojaVenda);
         q.bindValue(QStringLiteral(":NUMERO_PEDIDO"), numero);
         q.bindValue(QStringLiteral(":CAIXA"), pdv);
         q.bindValue(QStringLiteral(":NUMERO_SERIE"), serie);
-        q.bindValue(QStringLiteral(":DATA"), QDateTime(data, QTime(0, 0)));
+        q.bindValue(QStringLiteral(":DATA"), dia);
+        executar(q);
+        return todasLinhas(q, &layout);
     };
-
-    // The sale's store rows come from its stretch's reads (carregarLote) or are read here.
-    const QString chave = chaveVenda(lojaVenda, numero, pdv, serie, QDateTime(data, QTime(0, 0)));
-    const bool noLote = c.vendasLote.contains(chave);
-
-    // Final consumer of the sale, if any.
-    QVector<QSqlRecord> consumidores;
-    if (noLote) {
-        consumidores = c.clientesLote.value(chave);
+    const QVector<QSqlRecord> consumidores =
+        noLote ? c.clientesLote.value(chave) : ler(c.qryConsultaCliente, c.layoutCliente);
+    QVector<QSqlRecord> itens;
+    if (noLote && !cancelamentoItem) { // cancelled items are read by their sale
+        itens = c.itensLote.value(chave);
     } else {
-        QSqlQuery &cliente = c.qryConsultaCliente;
-        chaveLoja(cliente);
-        executar(cliente);
-        consumidores = todasLinhas(cliente, &c.layoutCliente);
+        c.qryTransacaoItemLoja.bindValue(QStringLiteral(":CANCELADO"), cancelamentoItem
+                                                                           ? QStringLiteral("S")
+                                                                           : QStringLiteral("N"));
+        itens = ler(c.qryTransacaoItemLoja, c.layoutItens);
     }
-    const QSqlRecord consumidor = consumidores.value(0);
+    QVector<QSqlRecord> recebimentos;
+    if (!cancelamentoItem)
+        recebimentos = noLote ? c.recebimentosLote.value(chave)
+                              : ler(c.qryTransacaoRecebimentoLoja, c.layoutRecebimentos);
+    const TLeituraTef tef = [&](const QVariant &sequencia) {
+        if (noLote)
+            return c.tefLote.value(chave + u'|' + QString::number(sequencia.toLongLong()));
+        QSqlQuery &q = c.qryDadosTefLoja;
+        q.bindValue(QStringLiteral(":UNIDADE"), lojaVenda);
+        q.bindValue(QStringLiteral(":CUPOM"), numero);
+        q.bindValue(QStringLiteral(":CAIXA"), pdv);
+        q.bindValue(QStringLiteral(":SERIAL"), serie);
+        q.bindValue(QStringLiteral(":DATA"), dia);
+        q.bindValue(QStringLiteral(":SEQUENCIA"), sequencia);
+        executar(q);
+        return primeiraLinha(q, c.layoutTef);
+    };
+    return converterVenda(linha, consumidores, itens, recebimentos, tef);
+}
+
+// Steps 3 to 11 for one sale; true when the sale is settled (committed or already central).
+bool TdtmTransacaoLoja::integrarVenda(Consultas &c, const QSqlRecord &linha, const QString &,
+                                      QString *tipoAtual)
+{
+    if (vendaCentral(c, linha, *tipoAtual))
+        return true;
+    const RVenda v = lerVenda(c, linha);
+    // Every step decides on rows read beforehand (the central events of steps 5 and 9 included),
+    // so the sale's rows are written only when it commits, all in one statement that is atomic by
+    // itself: one round trip (step 11).
+    c.linhasVenda.descartar();
+    LinhasVenda::Linha cab = cabecalhoCentral(c, v);
+    const bool noLote = c.vendasLote.contains(chaveVendaSelecionada(linha));
+    bool aguardando = false;
+    if (v.tipo == u"S" || v.tipo == u"M") // 5. SAT coupon: its event in the central database
+        aguardando = !eventoSat(c, v, noLote, tipoAtual);
+    if (v.tipo == u"SC" || v.tipo == u"GE") { // 6. Phone insurance and warranty: the consumer
+        LinhasVenda::Linha seg;
+        if (v.consumidor) {
+            seg.valores = v.consumidor->seguro;
+        } else {
+            for (const char *campo : {":NOME", ":ENDERECO", ":BAIRRO", ":FONE_DDD", ":FONE_PREFIXO",
+                                      ":FONE_SUFIXO", ":TIPO_PESSOA", ":CIDADE", ":UF", ":NUMERO",
+                                      ":SEXO", ":DATA_NASC", ":ESTADO_CIVIL", ":NUM_DOCUMENTO"})
+                seg.bindValue(QString::fromLatin1(campo), kNuloTexto);
+            seg.bindValue(QStringLiteral(":CEP"), kNuloInteiro);
+        }
+        c.linhasVenda.adicionar(LinhasVenda::ClienteSeguro, std::move(seg));
+    }
+    for (const RVenda::Item &item : v.itens) // 7. Items
+        c.linhasVenda.adicionar(LinhasVenda::Item, linhaItem(c, item, *tipoAtual));
+    for (const RVenda::Pagamento &p : v.pagamentos) // 8. Payments
+        c.linhasVenda.adicionar(LinhasVenda::Recebimento, LinhasVenda::Linha{p.colunas});
+    if (v.tipo == u"N") // 9. NFC-e: its authorisation or cancellation event
+        aguardando = !eventoNFCe(c, v, noLote, tipoAtual) && !v.contingencia();
+
+    // 10. Totals, exact to the fourth decimal.
+    const bool totaisOk = !(kTiposTotais.contains(v.tipo) || kTiposTotais.contains(*tipoAtual)) ||
+                          (v.totalItens == v.bruto && v.totalRecebimentos == v.liquido);
+    // 11. Commit or roll back.
+    if (totaisOk && !aguardando) {
+        cab.bindValue(QStringLiteral(":TIPO"), *tipoAtual);
+        c.linhasVenda.adicionar(LinhasVenda::Cabecalho, std::move(cab));
+        c.linhasVenda.gravar(); // a sale another instance wrote meanwhile is settled too
+        return true;
+    }
+    c.linhasVenda.descartar();
+    if (chaveNaturalCentral(c, v))
+        return true;
+    avisarPendente(
+        linha,
+        !totaisOk
+            ? QStringLiteral(
+                  "os totais não conferem (itens %1 / bruto %2, recebimentos %3 / líquido %4)")
+                  .arg(v.totalItens.ToSqlText(), v.bruto.ToSqlText(),
+                       v.totalRecebimentos.ToSqlText(), v.liquido.ToSqlText())
+            : QStringLiteral("o evento fiscal do documento ainda não está no banco central"));
+    return false;
+}
+
+// Step 4: the header's row, but for its type (steps 5 and 9 may turn it into NI); the final
+// consumer's name and document from the store, else from the customer register.
+LinhasVenda::Linha TdtmTransacaoLoja::cabecalhoCentral(Consultas &c, const RVenda &v)
+{
     QVariant nome = kNuloTexto, documento = kNuloTexto;
-    if (!consumidores.isEmpty()) {
-        nome = txt(consumidor, "NOME");
-        documento = txt(consumidor, "NUMERO_DOCUMENTO");
-    } else if (!linha.value(QStringLiteral("CONSUMIDOR_FK")).isNull()) {
+    if (v.consumidor) {
+        nome = v.consumidor->nome;
+        documento = v.consumidor->documento;
+    } else if (!v.consumidorFk.isNull()) {
         QSqlQuery &cli = c.qryConsultaClienteOracle;
-        cli.bindValue(QStringLiteral(":CLIENTE"), inteiro(linha, "CONSUMIDOR_FK"));
+        cli.bindValue(QStringLiteral(":CLIENTE"), v.consumidorFk);
         executar(cli);
         if (cli.next()) {
             nome = txt(cli.record(), "NOME");
@@ -681,471 +756,178 @@ bool TdtmTransacaoLoja::integrarVenda(Consultas &c, const QSqlRecord &linha, con
     }
     if (onzeDigitosIguais(documento.toString()))
         documento = kNuloTexto;
-
-    // 4. Header.
-    const TCurrency desconto = moeda(linha, "VALOR_DESCONTO");
-    const TCurrency acrescimo = moeda(linha, "VALOR_ACRESCIMO");
-    const QString hora = str(linha, "HORA_TRANSACAO_UK");
-    LinhasVenda::Linha cab;
-    cab.bindValue(QStringLiteral(":LOJA"), lojaVenda);
-    cab.bindValue(QStringLiteral(":TRANSACAO"), numero);
-    cab.bindValue(QStringLiteral(":PDV"), pdv);
-    cab.bindValue(QStringLiteral(":IMPRESSORA"), inteiro(linha, "NUMERO_IMPRESSORA_UK"));
-    cab.bindValue(QStringLiteral(":SERIE"), serie);
-    cab.bindValue(QStringLiteral(":DATA_HORA"),
-                  QDateTime(data, hora.size() >= 8
-                                      ? QTime::fromString(hora.left(8), QStringLiteral("HH:mm:ss"))
-                                      : QTime(0, 0)));
-    cab.bindValue(QStringLiteral(":HORA_INICIO"), txt(linha, "HORA_INICIO_DIGITACAO"));
-    cab.bindValue(QStringLiteral(":HORA_FIM"), txt(linha, "HORA_FIM_DIGITACAO"));
-    cab.bindValue(QStringLiteral(":TIPO_CONSUMIDOR"), QStringLiteral("F"));
-    cab.bindValue(QStringLiteral(":NUMERO_PEDIDO"), txt(linha, "NUMERO_PEDIDO"));
-    cab.bindValue(QStringLiteral(":OBSERVACAO"), txt(linha, "OBSERVACAO"));
-    cab.bindValue(QStringLiteral(":HOST_PDV"), txt(linha, "HOST_PDV"));
-    cab.bindValue(QStringLiteral(":DOC_FIDELIDADE"), txt(linha, "DOC_FIDELIDADE"));
-    cab.bindValue(QStringLiteral(":CODIGO_PRE_VENDA"), txt(linha, "CODIGO_PRE_VENDA"));
-    cab.bindValue(QStringLiteral(":PEDIDO_MARKETPLACE"), txt(linha, "PEDIDO_MARKETPLACE"));
-    cab.bindValue(QStringLiteral(":PARCELA_MARKETPLACE"), txt(linha, "PARCELA_MARKETPLACE"));
-    cab.bindValue(QStringLiteral(":ID_CONSUMIDOR_DOTZ"), txt(linha, "ID_CONSUMIDOR_DOTZ"));
-    cab.bindValue(QStringLiteral(":MOTIVO_CANC"), txt(linha, "MOTIVO_CANC_FKN"));
-    cab.bindValue(QStringLiteral(":USUARIO_CANC"), txt(linha, "USUARIO_CANC_FKN"));
-    cab.bindValue(QStringLiteral(":CANCELADA"), cancelada);
-    cab.bindValue(QStringLiteral(":USUARIO_FK"), inteiro(linha, "USUARIO_FK"));
-    cab.bindValue(QStringLiteral(":CONSUMIDOR_FK"), inteiro(linha, "CONSUMIDOR_FK"));
-    cab.bindValue(QStringLiteral(":CONDICAO_VENDA"), inteiro(linha, "CONDICAO_VENDA"));
-    cab.bindValue(QStringLiteral(":VENDEDOR"), inteiro(linha, "VENDEDOR"));
-    cab.bindValue(QStringLiteral(":SEGCEL_CUPOM_ORIGEM"), inteiro(linha, "SEGCEL_CUPOM_ORIGEM"));
-    cab.bindValue(QStringLiteral(":CHAVE_ACESSO"), txt(linha, "CHAVE_ACESSO_NFCE"));
-    cab.bindValue(QStringLiteral(":VALOR_FRETE"), moedaVar(linha, "VALOR_FRETE"));
-    cab.bindValue(QStringLiteral(":VALOR_LIQUIDO"), moeda(linha, "VALOR_LIQUIDO").ToSqlText());
-    cab.bindValue(QStringLiteral(":VALOR_BRUTO"), moeda(linha, "VALOR_BRUTO").ToSqlText());
+    LinhasVenda::Linha cab{v.cabecalho};
+    cab.bindValue(QStringLiteral(":LOJA"), v.loja);
+    cab.bindValue(QStringLiteral(":TRANSACAO"), v.numero);
+    cab.bindValue(QStringLiteral(":PDV"), v.pdv);
+    cab.bindValue(QStringLiteral(":SERIE"), v.serie);
+    cab.bindValue(QStringLiteral(":DATA_HORA"), QDateTime(v.data, v.hora));
+    cab.bindValue(QStringLiteral(":CANCELADA"), v.cancelada);
     cab.bindValue(QStringLiteral(":NOME_CONSUMIDOR"), nome);
     cab.bindValue(QStringLiteral(":DOCUMENTO_CONSUMIDOR"), documento);
-    cab.bindValue(QStringLiteral(":NSU_SERVICO"),
-                  kTiposServicoNsu.contains(tipo) ? txt(linha, "NSU") : kNuloTexto);
-    cab.bindValue(QStringLiteral(":VALOR_DESCONTO"),
-                  (acrescimo < desconto ? desconto - acrescimo : TCurrency()).ToSqlText());
-    cab.bindValue(QStringLiteral(":VALOR_ACRESCIMO"),
-                  (acrescimo < desconto ? TCurrency() : acrescimo - desconto).ToSqlText());
-    cab.bindValue(QStringLiteral(":DATA_HORA_INTEGRACAO_PDV"),
-                  dataHora(linha, "DATA_HORA_INTEGRACAO_PDV"));
-    cab.bindValue(QStringLiteral(":SEGCEL_DATA_ORIGEM"), dataHora(linha, "SEGCEL_DATA_ORIGEM"));
-    cab.bindValue(QStringLiteral(":VERSAO_INTERFACE"), cfg.VersaoInterface);
-    // The header's type is bound at step 11: steps 5 and 9 may turn it into NI.
-    auto marcarNI = [&] { *tipoAtual = QStringLiteral("NI"); };
-    // The sale's central events of `sql`: the stretch's (carregarLote) when they settle the step,
-    // else read now.
-    auto eventos = [&](const QHash<QString, QVector<QSqlRecord>> &lote, const QString &chaveLote,
-                       QSqlQuery &q, auto decidir) {
-        if (c.eventosLoteLidos && noLote && decidir(lote.value(chaveLote)))
-            return;
-        executar(q);
-        decidir(todasLinhas(q));
-    };
+    cab.bindValue(QStringLiteral(":VERSAO_INTERFACE"),
+                  dtmParametros->parametros()->Centralizador.VersaoInterface);
+    return cab;
+}
 
-    bool aguardando = false;
-    // 5. SAT coupon: its event in the central database.
-    if (tipo == u"S" || tipo == u"M") {
-        aguardando = true;
-        QSqlQuery &sat = c.qryTransacaoSatOracle2;
-        sat.bindValue(QStringLiteral(":LOJA"), lojaVenda);
-        sat.bindValue(QStringLiteral(":CUPOM"), numero);
-        sat.bindValue(QStringLiteral(":SERIE"), serie);
-        sat.bindValue(QStringLiteral(":DATA"), data);
-        eventos(
-            c.satLote, chaveEvento({lojaVenda, numero, serie, data}), sat,
-            [&](const QVector<QSqlRecord> &lidos) {
-                for (const QSqlRecord &ev : lidos) {
-                    if (!aguardando)
-                        break;
-                    const QString op = str(ev, "OP");
-                    if ((op == u"A" && cancelada == u"N") || (op == u"C" && cancelada == u"S")) {
-                        LinhasVenda::Linha ins;
-                        ins.bindValue(QStringLiteral(":SERIAL"), txt(ev, "SERIE_SAT"));
-                        ins.bindValue(QStringLiteral(":CHAVE"), txt(ev, "CHAVE_ACESSO"));
-                        ins.bindValue(QStringLiteral(":NUMERO"), inteiro(ev, "NUM_CFE"));
-                        const QString h = str(ev, "HORA");
-                        ins.bindValue(QStringLiteral(":AUTORIZACAO"),
-                                      QDateTime(ev.value(QStringLiteral("DATA")).toDate(),
-                                                h.isEmpty() ? QTime(0, 0)
-                                                            : QTime::fromString(
-                                                                  h, QStringLiteral("HH:mm:ss"))));
-                        c.linhasVenda.adicionar(LinhasVenda::CFeSAT, std::move(ins));
-                        aguardando = false;
-                    } else if (op == u"I") {
-                        marcarNI();
-                        aguardando = false;
-                    }
-                }
-                return !aguardando;
-            });
+// An item's row: the tax mapping of its situation and rate (read once per pass) and its CFOP.
+LinhasVenda::Linha TdtmTransacaoLoja::linhaItem(Consultas &c, const RVenda::Item &item,
+                                                const QString &tipo)
+{
+    const QString chaveImposto = item.situacao + u'|' + item.aliquota.ToSqlText();
+    auto imposto = c.impostos.constFind(chaveImposto);
+    if (imposto == c.impostos.constEnd()) {
+        QSqlQuery &imp = c.qryTransacaoItemImposto;
+        imp.bindValue(QStringLiteral(":SITUACAO"), item.situacao);
+        imp.bindValue(QStringLiteral(":ALIQUOTA"), item.aliquota.ToSqlText());
+        executar(imp);
+        QSqlRecord achado;
+        if (imp.next())
+            achado = imp.record();
+        imp.finish();
+        imposto = c.impostos.insert(chaveImposto, achado);
     }
+    const QSqlRecord &mapa = imposto.value();
+    QVariant cfop = kNuloTexto;
+    if (kTiposTotais.contains(tipo))
+        cfop = mapa.isEmpty() ? kNuloTexto : txt(mapa, "cfop");
+    else if (kTiposCfopEspecial.contains(tipo))
+        cfop = textoOuNulo(dtmParametros->parametros()->Centralizador.CFOPEspecial);
+    LinhasVenda::Linha l{item.colunas};
+    l.bindValue(QStringLiteral(":SITUACAO_ICMS"),
+                mapa.isEmpty() ? kNuloTexto : txt(mapa, "situacao_icms"));
+    l.bindValue(QStringLiteral(":SITUACAO_IPI"),
+                mapa.isEmpty() ? kNuloTexto : txt(mapa, "situacao_ipi"));
+    l.bindValue(QStringLiteral(":SITUACAO_TRIBUTARIA"),
+                mapa.isEmpty() ? kNuloTexto : txt(mapa, "situacao_tributaria"));
+    l.bindValue(QStringLiteral(":CFOP"), cfop);
+    return l;
+}
 
-    // 6. Phone insurance and warranty: the final consumer.
-    if (tipo == u"SC" || tipo == u"GE") {
-        LinhasVenda::Linha seg;
-        for (const char *campo :
-             {"NOME", "ENDERECO", "BAIRRO", "FONE_DDD", "FONE_PREFIXO", "FONE_SUFIXO",
-              "TIPO_PESSOA", "CIDADE", "UF", "NUMERO", "SEXO", "DATA_NASC", "ESTADO_CIVIL"})
-            seg.bindValue(u':' + QString::fromLatin1(campo),
-                          consumidores.isEmpty() ? kNuloTexto : txt(consumidor, campo));
-        seg.bindValue(QStringLiteral(":NUM_DOCUMENTO"),
-                      consumidores.isEmpty() ? kNuloTexto : txt(consumidor, "NUMERO_DOCUMENTO"));
-        const QString cep = consumidores.isEmpty() ? QString() : str(consumidor, "CEP");
-        seg.bindValue(QStringLiteral(":CEP"),
-                      cep.isEmpty() ? kNuloInteiro : QVariant(qlonglong(somenteDigitos(cep))));
-        c.linhasVenda.adicionar(LinhasVenda::ClienteSeguro, std::move(seg));
-    }
-
-    // 7. Items (their rows and the payments' are inserted together after step 8).
-    TCurrency totalItens;
-    const bool cancelamentoItem = tipo == u"IC" || tipo == u"IN";
-    QVector<QSqlRecord> linhasItens;
-    if (noLote && !cancelamentoItem) { // cancelled items are read by their sale
-        linhasItens = c.itensLote.value(chave);
-    } else {
-        QSqlQuery &itens = c.qryTransacaoItemLoja;
-        chaveLoja(itens);
-        itens.bindValue(QStringLiteral(":CANCELADO"),
-                        cancelamentoItem ? QStringLiteral("S") : QStringLiteral("N"));
-        executar(itens);
-        linhasItens = todasLinhas(itens, &c.layoutItens);
-    }
-    for (const QSqlRecord &it : linhasItens) {
-        const QString situacao = str(it, "SITUACAO_TRIBUTARIA").trimmed();
-        const TCurrency aliquota = moeda(it, "ALIQUOTA");
-        const QString chaveImposto = situacao + u'|' + aliquota.ToSqlText();
-        auto imposto = c.impostos.constFind(chaveImposto);
-        if (imposto == c.impostos.constEnd()) {
-            QSqlQuery &imp = c.qryTransacaoItemImposto;
-            imp.bindValue(QStringLiteral(":SITUACAO"), situacao);
-            imp.bindValue(QStringLiteral(":ALIQUOTA"), aliquota.ToSqlText());
-            executar(imp);
-            QSqlRecord achado;
-            if (imp.next())
-                achado = imp.record();
-            imp.finish();
-            imposto = c.impostos.insert(chaveImposto, achado);
-        }
-        const QSqlRecord &mapa = imposto.value();
-
-        const TCurrency d = moeda(it, "VALOR_DESCONTO");
-        const TCurrency a = moeda(it, "VALOR_ACRESCIMO");
-        QString ean = str(it, "EAN").trimmed().left(14);
-        QVariant cfop = kNuloTexto;
-        if (kTiposTotais.contains(*tipoAtual))
-            cfop = mapa.isEmpty() ? kNuloTexto : txt(mapa, "cfop");
-        else if (kTiposCfopEspecial.contains(*tipoAtual))
-            cfop = textoOuNulo(cfg.CFOPEspecial);
-
-        LinhasVenda::Linha ins;
-        ins.bindValue(QStringLiteral(":NUMERO_ITEM"), inteiro(it, "NUMERO_ITEM_UK"));
-        ins.bindValue(QStringLiteral(":PRIMARIO"), inteiro(it, "CODIGO_PRIMARIO_UK"));
-        ins.bindValue(QStringLiteral(":SECUNDARIO"), inteiro(it, "CODIGO_SECUNDARIO_UK"));
-        ins.bindValue(QStringLiteral(":TIPO_ITEM"), txt(it, "TIPO_ITEM"));
-        for (const char *campo :
-             {"CODIGO_IMEI", "CST_PIS", "CST_COFINS", "CEST", "SEGCEL_MARCA", "PROMOCAO_DOTZ",
-              "QUANTIDADE_DOTZ", "DESCR_COMPLEMENTAR", "NUMERO_BILHETE", "GARANTIA_PLANO",
-              "GARANTIA_CATEGORIA", "FIDELIDADE_KIT", "FIDELIDADE_ZPROMO", "ORIGEM_PREVENDA"})
-            ins.bindValue(u':' + QString::fromLatin1(campo), txt(it, campo));
-        ins.bindValue(QStringLiteral(":EAN"),
-                      QString::number(ean.isEmpty() ? 0 : somenteDigitos(ean)));
-        ins.bindValue(QStringLiteral(":DATA_HORA"), dataHora(it, "DATA_HORA"));
-        for (const char *campo :
-             {"QUANTIDADE", "VALOR_UNITARIO", "PROMOCAO", "VALOR_DESCONTO_PROMO", "VALOR_FRETE",
-              "ALIQUOTA_PIS", "ALIQUOTA_COFINS", "ALIQUOTA_FCP", "GARANTIA_PREMIO_LIQUIDO"})
-            ins.bindValue(u':' + QString::fromLatin1(campo), moedaVar(it, campo));
-        const TCurrency valorTotal = moeda(it, "VALOR_TOTAL");
-        ins.bindValue(QStringLiteral(":VALOR_TOTAL"), valorTotal.ToSqlText());
-        ins.bindValue(QStringLiteral(":ALIQUOTA"), aliquota.ToSqlText());
-        ins.bindValue(QStringLiteral(":GARANTIA_FAB"), inteiro(it, "GARANTIA_FAB"));
-        ins.bindValue(QStringLiteral(":GARANTIA_PRAZO"), inteiro(it, "GARANTIA_PRAZO"));
-        ins.bindValue(QStringLiteral(":MOTIVO_CANC"), inteiro(it, "MOTIVO_CANC_FKN"));
-        ins.bindValue(QStringLiteral(":USUARIO_CANC"), inteiro(it, "USUARIO_CANC_FKN"));
-        ins.bindValue(QStringLiteral(":SEGCEL_NSERIE"), txt(it, "SEGCEL_NUM_SERIE"));
-        ins.bindValue(QStringLiteral(":SEGCEL_VALOR_PRODUTO"), moedaVar(it, "PRECO_ORIGINAL"));
-        ins.bindValue(QStringLiteral(":VALOR_DESCONTO"), (a < d ? d - a : TCurrency()).ToSqlText());
-        ins.bindValue(QStringLiteral(":VALOR_ACRESCIMO"),
-                      (a < d ? TCurrency() : a - d).ToSqlText());
-        ins.bindValue(QStringLiteral(":SITUACAO_ORIGINAL"), textoOuNulo(situacao));
-        ins.bindValue(QStringLiteral(":SITUACAO_ICMS"),
-                      mapa.isEmpty() ? kNuloTexto : txt(mapa, "situacao_icms"));
-        ins.bindValue(QStringLiteral(":SITUACAO_IPI"),
-                      mapa.isEmpty() ? kNuloTexto : txt(mapa, "situacao_ipi"));
-        ins.bindValue(QStringLiteral(":SITUACAO_TRIBUTARIA"),
-                      mapa.isEmpty() ? kNuloTexto : txt(mapa, "situacao_tributaria"));
-        ins.bindValue(QStringLiteral(":CFOP"), cfop);
-        ins.bindValue(QStringLiteral(":CANCELADO"), txt(it, "CANCELADO"));
-        c.linhasVenda.adicionar(LinhasVenda::Item, std::move(ins));
-        totalItens += valorTotal;
-    }
-
-    // 8. Payments.
-    TCurrency totalRecebimentos;
-    bool totalizadorXXX = false;
-    struct Pagamento
-    {
-        QSqlRecord r;
-        TCurrency valor;
-    };
-    QVector<Pagamento> pagamentos;
-    bool temRecebimento = false;
-    if (!cancelamentoItem) {
-        QVector<QSqlRecord> todos;
-        if (noLote) {
-            todos = c.recebimentosLote.value(chave);
-        } else {
-            QSqlQuery &rec = c.qryTransacaoRecebimentoLoja;
-            chaveLoja(rec);
-            executar(rec);
-            todos = todasLinhas(rec, &c.layoutRecebimentos);
-        }
-        temRecebimento = !todos.isEmpty();
-        for (const QSqlRecord &r : todos)
-            if (str(r, "TEM_MOVIMENTO") == u"S" && moeda(r, "VALOR_RECEBIDO") > TCurrency())
-                pagamentos.append({r, moeda(r, "VALOR_RECEBIDO")});
-    }
-    // The change goes on the largest payment of the change's payment type (the first one of
-    // equal values).
-    int comTroco = -1;
-    for (int i = 0; i < pagamentos.size(); ++i) {
-        const QSqlRecord &r = pagamentos[i].r;
-        if (r.value(QStringLiteral("ORIGEM_TROCO")).isNull() ||
-            r.value(QStringLiteral("TIPO_RECEBIMENTO")).toInt() !=
-                r.value(QStringLiteral("ORIGEM_TROCO")).toInt())
-            continue;
-        if (comTroco < 0 || pagamentos[comTroco].valor < pagamentos[i].valor)
-            comTroco = i;
-    }
-
-    int contador = 0;
-    auto inserirRecebimento = [&](const QVariant &parcelas, const QVariant &vencimento,
-                                  const QVariant &dataHoraRec, TCurrency troco, TCurrency recebido,
-                                  int tipoRecebimento, const QSqlRecord *r) {
-        ++contador;
-        LinhasVenda::Linha ins;
-        ins.bindValue(QStringLiteral(":NUMERO"), contador);
-        ins.bindValue(QStringLiteral(":PARCELAS"), parcelas);
-        ins.bindValue(QStringLiteral(":VENCIMENTO"), vencimento);
-        ins.bindValue(QStringLiteral(":DATA_HORA"), dataHoraRec);
-        ins.bindValue(QStringLiteral(":TROCO"), troco.ToSqlText());
-        ins.bindValue(QStringLiteral(":RECEBIDO"), recebido.ToSqlText());
-        ins.bindValue(QStringLiteral(":TIPO_RECEBIMENTO"), tipoRecebimento);
-        const bool cheque = tipoRecebimento == 2 || tipoRecebimento == 3;
-        const QVariant nenhum = kNuloTexto;
-        ins.bindValue(QStringLiteral(":BANCO"), r && cheque ? txt(*r, "BANCO") : nenhum);
-        ins.bindValue(QStringLiteral(":AGENCIA"), r && cheque ? txt(*r, "AGENCIA") : nenhum);
-        ins.bindValue(QStringLiteral(":CONTA"), r && cheque ? txt(*r, "CONTA") : nenhum);
-        ins.bindValue(QStringLiteral(":TITULAR"), r && cheque ? txt(*r, "NOME_TERCEIRO") : nenhum);
-        ins.bindValue(QStringLiteral(":TROCA"),
-                      r ? txt(*r, "NUMERO_TROCA") : QVariant(QStringLiteral("0")));
-        ins.bindValue(QStringLiteral(":NOVO_CONTRATO"), r ? txt(*r, "NOVO_CONTRATO") : nenhum);
-        ins.bindValue(QStringLiteral(":BILHETE_ORIGINAL"),
-                      r ? txt(*r, "NUMERO_BILHETE_ORIGINAL") : nenhum);
-        ins.bindValue(QStringLiteral(":CODIGO_MKT"), r ? txt(*r, "CODIGO_MKT") : nenhum);
-        ins.bindValue(QStringLiteral(":CARTEIRA_DIGITAL"),
-                      r ? txt(*r, "CARTEIRA_DIGITAL") : nenhum);
-        ins.bindValue(QStringLiteral(":CARTEIRA_TIPO_PRODUTO"),
-                      r ? txt(*r, "CARTEIRA_TIPO_PRODUTO") : nenhum);
-        ins.bindValue(QStringLiteral(":TOTALIZADOR"), r ? txt(*r, "TOTALIZADOR") : nenhum);
-        ins.bindValue(QStringLiteral(":CHEQUE"), r ? inteiro(*r, "NUMERO_CHEQUE") : kNuloInteiro);
-        ins.bindValue(QStringLiteral(":CARTAO"),
-                      r ? inteiro(*r, "CODIGO_CARTAO_ZEMORA") : kNuloInteiro);
-
-        // Card columns.
-        QVariant rede = nenhum, bin = nenhum, nsu = nenhum, nsuHost = nenhum, tipoCartao = nenhum,
-                 autorizacao = nenhum, seTef = nenhum;
-        if (r) {
-            const QString observacao = str(*r, "OBSERVACAO").trimmed();
-            const QString agencia = str(*r, "AGENCIA").trimmed();
-            const bool servicoRede =
-                QStringList{QStringLiteral("IP"), QStringLiteral("R"), QStringLiteral("PS"),
-                            QStringLiteral("TP"), QStringLiteral("DP")}
-                    .contains(tipo);
-            // The payment row's own card columns.
-            const QString redeLinha =
-                tipoRecebimento == 7 ? (servicoRede ? observacao : agencia) : QString();
-            const QString binLinha = tipoRecebimento == 7 ? str(*r, "CONTA").trimmed() : QString();
-            const QString nsuLinha = cheque ? QString() : str(*r, "BANCO").trimmed();
-            const QString nsuHostLinha =
-                tipoRecebimento == 7 ? str(*r, "NOME_TERCEIRO").trimmed() : QString();
-            if (tipoRecebimento == 7 || tipoRecebimento == 18 || tipoRecebimento == 19) {
-                QSqlRecord tef;
-                bool temTef = false;
-                if (tipoRecebimento != 19 && noLote) {
-                    tef = c.tefLote.value(
-                        chave + u'|' +
-                        QString::number(inteiro(*r, "NUMERO_RECEBIMENTO_UK").toLongLong()));
-                    temTef = !tef.isEmpty() && !str(tef, "NSU").isEmpty();
-                } else if (tipoRecebimento != 19) {
-                    QSqlQuery &q = c.qryDadosTefLoja;
-                    q.bindValue(QStringLiteral(":UNIDADE"), lojaVenda);
-                    q.bindValue(QStringLiteral(":CUPOM"), numero);
-                    q.bindValue(QStringLiteral(":CAIXA"), pdv);
-                    q.bindValue(QStringLiteral(":SERIAL"), serie);
-                    q.bindValue(QStringLiteral(":DATA"), QDateTime(data, QTime(0, 0)));
-                    q.bindValue(QStringLiteral(":SEQUENCIA"), inteiro(*r, "NUMERO_RECEBIMENTO_UK"));
-                    executar(q);
-                    tef = primeiraLinha(q, c.layoutTef);
-                    temTef = !tef.isEmpty() && !str(tef, "NSU").isEmpty();
-                }
-                if (temTef) {
-                    rede = str(tef, "CODIGO_REDE").isEmpty() ? QVariant(QStringLiteral("0"))
-                                                             : txt(tef, "CODIGO_REDE");
-                    bin = txt(tef, "CODIGO_BIN_CARTAO");
-                    nsu = txt(tef, "NSU");
-                    nsuHost = txt(tef, "NSU_HOST");
-                    tipoCartao = txt(tef, "TIPO_CARTAO");
-                    autorizacao = txt(tef, "CODIGO_AUTORIZACAO");
-                    seTef = txt(tef, "SE_TEF");
-                } else {
-                    auto inteiro64 = [](const QString &s) {
-                        if (s.isEmpty())
-                            return QStringLiteral("0");
-                        bool ok = false;
-                        const qlonglong n = s.toLongLong(&ok);
-                        if (!ok)
-                            throw EServico(
-                                QStringLiteral("'%1' is not a valid integer value").arg(s));
-                        return QString::number(n);
-                    };
-                    rede = inteiro64(redeLinha);
-                    bin = inteiro64(binLinha);
-                    nsu = QString::number(somenteDigitos(nsuLinha));
-                    nsuHost = QString::number(somenteDigitos(nsuHostLinha));
-                }
-            }
-            const QString nsuAtual = nsu.toString();
-            if (QStringList{QStringLiteral("IR"), QStringLiteral("IP"), QStringLiteral("R"),
-                            QStringLiteral("TP"), QStringLiteral("DP"), QStringLiteral("PS")}
-                    .contains(tipo) &&
-                (nsuAtual.isEmpty() || nsuAtual == u"0"))
-                nsu = QString::number(somenteDigitos(nsuLinha));
-        }
-        ins.bindValue(QStringLiteral(":CODIGO_REDE"), rede);
-        ins.bindValue(QStringLiteral(":CODIGO_BIN"), bin);
-        ins.bindValue(QStringLiteral(":NSU"), nsu);
-        ins.bindValue(QStringLiteral(":NSU_HOST"), nsuHost);
-        ins.bindValue(QStringLiteral(":TIPO_CARTAO"), tipoCartao);
-        ins.bindValue(QStringLiteral(":CODIGO_AUTORIZACAO"), autorizacao);
-        ins.bindValue(QStringLiteral(":SE_TEF"), seTef);
-        c.linhasVenda.adicionar(LinhasVenda::Recebimento, std::move(ins));
-        if (tipoRecebimento != 13)
-            totalRecebimentos += recebido - troco;
-    };
-
-    const QVariant diaVenda = QDateTime(data, QTime(0, 0));
-    if (cancelamentoItem) {
-        inserirRecebimento(1, diaVenda, diaVenda, TCurrency(), moeda(linha, "VALOR_BRUTO"), 99,
-                           nullptr);
-    } else if (!temRecebimento) {
-        inserirRecebimento(1, diaVenda, diaVenda, TCurrency(), moeda(linha, "VALOR_LIQUIDO"), 1,
-                           nullptr);
-    } else {
-        for (int i = 0; i < pagamentos.size(); ++i) {
-            const QSqlRecord &r = pagamentos[i].r;
-            totalizadorXXX = str(r, "TOTALIZADOR").trimmed() == u"XXX";
-            inserirRecebimento(inteiro(r, "QTD_PARCELAS"), dataHora(r, "DATA_VENCIMENTO"),
-                               dataHora(r, "DATA_HORA"),
-                               i == comTroco ? moeda(r, "TROCO") : TCurrency(), pagamentos[i].valor,
-                               r.value(QStringLiteral("TIPO_RECEBIMENTO")).toInt(), &r);
-        }
-    }
-
-    // 9. NFC-e: its authorisation or cancellation event.
-    if (tipo == u"N") {
-        aguardando = true;
-        QSqlQuery &ev = c.qryEventoNFCeOracle2;
-        ev.bindValue(QStringLiteral(":LOJA"), lojaVenda);
-        ev.bindValue(QStringLiteral(":CUPOM"), numero);
-        ev.bindValue(QStringLiteral(":PDV"), pdv);
-        ev.bindValue(QStringLiteral(":SERIE"), serie);
-        ev.bindValue(QStringLiteral(":DATA"), data);
-        ev.bindValue(QStringLiteral(":NUM_NFE"), inteiro(linha, "NNF"));
-        eventos(
-            c.nfceLote, chaveEvento({lojaVenda, numero, pdv, serie, data, inteiro(linha, "NNF")}),
-            ev, [&](const QVector<QSqlRecord> &lidos) {
-                for (const QSqlRecord &e : lidos) {
-                    if (!aguardando)
-                        break;
-                    const QString status = str(e, "tfis_status_sefaz_pk").trimmed();
-                    if (((status == u"100" || status == u"150") && cancelada != u"S") ||
-                        (status == u"135" && cancelada == u"S")) {
-                        LinhasVenda::Linha ins;
-                        const QString versao = str(e, "tfis_versao_xml");
-                        ins.bindValue(QStringLiteral(":VER"),
-                                      versao.isEmpty()
-                                          ? kNuloTexto
-                                          : QVariant(PConvertStrToCurr(versao).ToSqlText()));
-                        ins.bindValue(QStringLiteral(":STATUS"), txt(e, "tfis_status_sefaz_pk"));
-                        ins.bindValue(QStringLiteral(":UF"), txt(e, "tfis_codigo_uf"));
-                        ins.bindValue(QStringLiteral(":ANO"), txt(e, "tfis_ano"));
-                        ins.bindValue(QStringLiteral(":MES"), txt(e, "tfis_mes"));
-                        ins.bindValue(QStringLiteral(":SERIE"), txt(e, "tfis_serie_nota_pk"));
-                        ins.bindValue(QStringLiteral(":CHAVE"), txt(e, "tfis_chave_acesso"));
-                        ins.bindValue(QStringLiteral(":PROTOCOLO"), txt(e, "tfis_protocolo"));
-                        ins.bindValue(QStringLiteral(":NUMERO"), inteiro(e, "tfis_numero_nota_pk"));
-                        ins.bindValue(QStringLiteral(":ALEATORIO"),
-                                      inteiro(e, "tfis_numero_aleatorio"));
-                        ins.bindValue(QStringLiteral(":DIGITO"), inteiro(e, "tfis_dig_controle"));
-                        ins.bindValue(QStringLiteral(":MODELO"), inteiro(e, "tfis_modelo"));
-                        ins.bindValue(QStringLiteral(":AUTORIZACAO"),
-                                      dataHora(e, "tfis_protocolo_time"));
-                        c.linhasVenda.adicionar(LinhasVenda::NFCe, std::move(ins));
-                        aguardando = false;
-                    } else if (status == u"102" || totalizadorXXX) {
-                        marcarNI();
-                        aguardando = false;
-                    }
-                }
-                return !aguardando;
-            });
-        if (aguardando && str(linha, "CHAVE_ACESSO_NFCE").mid(34, 1) == u"9")
-            aguardando = false; // offline contingency
-    }
-
-    // 10. Totals, exact to the fourth decimal.
-    bool totaisOk = true;
-    if (kTiposTotais.contains(tipo) || kTiposTotais.contains(*tipoAtual))
-        totaisOk = totalItens == moeda(linha, "VALOR_BRUTO") &&
-                   totalRecebimentos == moeda(linha, "VALOR_LIQUIDO");
-
-    // 11. Commit or roll back.
-    if (totaisOk && !aguardando) {
-        cab.bindValue(QStringLiteral(":TIPO"), *tipoAtual);
-        c.linhasVenda.adicionar(LinhasVenda::Cabecalho, std::move(cab));
-        c.linhasVenda.gravar(); // a sale another instance wrote meanwhile is settled too
+// The sale's central events: the stretch's (carregarLote) when they settle the step (`decidir`
+// gives true), else those read now by `q`.
+template <typename Decidir>
+static bool decidirEventos(bool doLote, const QVector<QSqlRecord> &lote, QSqlQuery &q,
+                           Decidir decidir)
+{
+    if (doLote && decidir(lote))
         return true;
-    }
-    c.linhasVenda.descartar();
-    // A sale that waits for its fiscal event or whose insurance rows don't add up is settled when
-    // its natural key is already central (written meanwhile by another instance), as if its
-    // header had been written first.
-    if (QStringList{QStringLiteral("N"), QStringLiteral("S"), QStringLiteral("M"),
-                    QStringLiteral("SC"), QStringLiteral("GE")}
-            .contains(tipo)) {
-        QSqlQuery &q = c.qryChaveNatural;
-        q.bindValue(QStringLiteral(":LOJA"), lojaVenda);
-        q.bindValue(QStringLiteral(":TRANSACAO"), numero);
-        q.bindValue(QStringLiteral(":PDV"), pdv);
-        q.bindValue(QStringLiteral(":SERIE"), serie);
-        q.bindValue(QStringLiteral(":DATA"), data);
-        q.bindValue(QStringLiteral(":CANCELADA"), cancelada);
-        executar(q);
-        const bool central = q.next();
-        q.finish();
-        if (central)
-            return true;
-    }
-    avisarPendente(
-        linha,
-        !totaisOk
-            ? QStringLiteral(
-                  "os totais não conferem (itens %1 / bruto %2, recebimentos %3 / líquido %4)")
-                  .arg(totalItens.ToSqlText(), moeda(linha, "VALOR_BRUTO").ToSqlText(),
-                       totalRecebimentos.ToSqlText(), moeda(linha, "VALOR_LIQUIDO").ToSqlText())
-            : QStringLiteral("o evento fiscal do documento ainda não está no banco central"));
-    return false;
+    executar(q);
+    return decidir(todasLinhas(q));
+}
+
+// Step 5: the SAT event that settles the coupon (its CF-e row, or NI for a voided one); false
+// while there is none.
+bool TdtmTransacaoLoja::eventoSat(Consultas &c, const RVenda &v, bool noLote, QString *tipoAtual)
+{
+    QSqlQuery &sat = c.qryTransacaoSatOracle2;
+    sat.bindValue(QStringLiteral(":LOJA"), v.loja);
+    sat.bindValue(QStringLiteral(":CUPOM"), v.numero);
+    sat.bindValue(QStringLiteral(":SERIE"), v.serie);
+    sat.bindValue(QStringLiteral(":DATA"), v.data);
+    const auto decidir = [&](const QVector<QSqlRecord> &eventos) {
+        for (const QSqlRecord &ev : eventos) {
+            const QString op = str(ev, "OP");
+            if ((op == u"A" && v.cancelada == u"N") || (op == u"C" && v.cancelada == u"S")) {
+                LinhasVenda::Linha ins;
+                ins.bindValue(QStringLiteral(":SERIAL"), txt(ev, "SERIE_SAT"));
+                ins.bindValue(QStringLiteral(":CHAVE"), txt(ev, "CHAVE_ACESSO"));
+                ins.bindValue(QStringLiteral(":NUMERO"), inteiro(ev, "NUM_CFE"));
+                const QString h = str(ev, "HORA");
+                ins.bindValue(QStringLiteral(":AUTORIZACAO"),
+                              QDateTime(valorCampo(ev, "DATA").toDate(),
+                                        h.isEmpty()
+                                            ? QTime(0, 0)
+                                            : QTime::fromString(h, QStringLiteral("HH:mm:ss"))));
+                c.linhasVenda.adicionar(LinhasVenda::CFeSAT, std::move(ins));
+                return true;
+            }
+            if (op == u"I") {
+                *tipoAtual = QStringLiteral("NI");
+                return true;
+            }
+        }
+        return false;
+    };
+    return decidirEventos(c.eventosLoteLidos && noLote,
+                          c.satLote.value(chaveEvento({v.loja, v.numero, v.serie, v.data})), sat,
+                          decidir);
+}
+
+// The central row of an NFC-e event that settles its coupon.
+static LinhasVenda::Linha linhaNFCe(const QSqlRecord &e)
+{
+    LinhasVenda::Linha ins;
+    const QString versao = str(e, "tfis_versao_xml");
+    ins.bindValue(QStringLiteral(":VER"),
+                  versao.isEmpty() ? kNuloTexto : QVariant(PConvertStrToCurr(versao).ToSqlText()));
+    ins.bindValue(QStringLiteral(":STATUS"), txt(e, "tfis_status_sefaz_pk"));
+    ins.bindValue(QStringLiteral(":UF"), txt(e, "tfis_codigo_uf"));
+    ins.bindValue(QStringLiteral(":ANO"), txt(e, "tfis_ano"));
+    ins.bindValue(QStringLiteral(":MES"), txt(e, "tfis_mes"));
+    ins.bindValue(QStringLiteral(":SERIE"), txt(e, "tfis_serie_nota_pk"));
+    ins.bindValue(QStringLiteral(":CHAVE"), txt(e, "tfis_chave_acesso"));
+    ins.bindValue(QStringLiteral(":PROTOCOLO"), txt(e, "tfis_protocolo"));
+    ins.bindValue(QStringLiteral(":NUMERO"), inteiro(e, "tfis_numero_nota_pk"));
+    ins.bindValue(QStringLiteral(":ALEATORIO"), inteiro(e, "tfis_numero_aleatorio"));
+    ins.bindValue(QStringLiteral(":DIGITO"), inteiro(e, "tfis_dig_controle"));
+    ins.bindValue(QStringLiteral(":MODELO"), inteiro(e, "tfis_modelo"));
+    ins.bindValue(QStringLiteral(":AUTORIZACAO"), dataHora(e, "tfis_protocolo_time"));
+    return ins;
+}
+
+// Step 9: the NFC-e event that settles the coupon (its authorisation or cancellation row, or NI
+// for a voided number or an XXX totalizer); false while there is none.
+bool TdtmTransacaoLoja::eventoNFCe(Consultas &c, const RVenda &v, bool noLote, QString *tipoAtual)
+{
+    QSqlQuery &ev = c.qryEventoNFCeOracle2;
+    ev.bindValue(QStringLiteral(":LOJA"), v.loja);
+    ev.bindValue(QStringLiteral(":CUPOM"), v.numero);
+    ev.bindValue(QStringLiteral(":PDV"), v.pdv);
+    ev.bindValue(QStringLiteral(":SERIE"), v.serie);
+    ev.bindValue(QStringLiteral(":DATA"), v.data);
+    ev.bindValue(QStringLiteral(":NUM_NFE"), v.nnf);
+    const auto decidir = [&](const QVector<QSqlRecord> &eventos) {
+        for (const QSqlRecord &e : eventos) {
+            const QString status = str(e, "tfis_status_sefaz_pk").trimmed();
+            if (((status == u"100" || status == u"150") && v.cancelada != u"S") ||
+                (status == u"135" && v.cancelada == u"S")) {
+                c.linhasVenda.adicionar(LinhasVenda::NFCe, linhaNFCe(e));
+                return true;
+            }
+            if (status == u"102" || v.totalizadorXXX) {
+                *tipoAtual = QStringLiteral("NI");
+                return true;
+            }
+        }
+        return false;
+    };
+    return decidirEventos(
+        c.eventosLoteLidos && noLote,
+        c.nfceLote.value(chaveEvento({v.loja, v.numero, v.pdv, v.serie, v.data, v.nnf})), ev,
+        decidir);
+}
+
+// A sale that waits for its fiscal event or whose insurance rows don't add up is settled when
+// its natural key is already central (written meanwhile by another instance), as if its header
+// had been written first.
+bool TdtmTransacaoLoja::chaveNaturalCentral(Consultas &c, const RVenda &v)
+{
+    if (!QStringList{QStringLiteral("N"), QStringLiteral("S"), QStringLiteral("M"),
+                     QStringLiteral("SC"), QStringLiteral("GE")}
+             .contains(v.tipo))
+        return false;
+    QSqlQuery &q = c.qryChaveNatural;
+    q.bindValue(QStringLiteral(":LOJA"), v.loja);
+    q.bindValue(QStringLiteral(":TRANSACAO"), v.numero);
+    q.bindValue(QStringLiteral(":PDV"), v.pdv);
+    q.bindValue(QStringLiteral(":SERIE"), v.serie);
+    q.bindValue(QStringLiteral(":DATA"), v.data);
+    q.bindValue(QStringLiteral(":CANCELADA"), v.cancelada);
+    executar(q);
+    const bool central = q.next();
+    q.finish();
+    return central;
 }
 
 void TdtmTransacaoLoja::avisarPendente(const QSqlRecord &linha, const QString &motivo)

@@ -2,7 +2,9 @@
 
 #include "sap_service/conexaobanco.h"
 #include "sap_service/dadosparametros.h"
+#include "sap_service/gravacaocentral.h"
 #include "sap_service/threadsintegracao.h"
+#include "sap_service/venda.h"
 
 #include <QDate>
 #include <QHash>
@@ -72,6 +74,14 @@ private:
     bool conexaoPerdida();
     bool integrarVenda(Consultas &c, const QSqlRecord &linha, const QString &diagnostico,
                        QString *tipoAtual);
+    bool vendaCentral(Consultas &c, const QSqlRecord &linha, const QString &tipo);
+    RVenda lerVenda(Consultas &c, const QSqlRecord &linha);
+    GravacaoCentral::LinhasVenda::Linha cabecalhoCentral(Consultas &c, const RVenda &v);
+    GravacaoCentral::LinhasVenda::Linha linhaItem(Consultas &c, const RVenda::Item &item,
+                                                  const QString &tipo);
+    bool eventoSat(Consultas &c, const RVenda &v, bool noLote, QString *tipoAtual);
+    bool eventoNFCe(Consultas &c, const RVenda &v, bool noLote, QString *tipoAtual);
+    bool chaveNaturalCentral(Consultas &c, const RVenda &v);
     void gravarRetorno(Consultas &c, const QSqlRecord &linha, const QString &tipo);
     bool integrarTrecho(Consultas &c, const QVector<QSqlRecord> &trecho,
                         const QString &prefixoDiagnostico);

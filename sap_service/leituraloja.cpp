@@ -708,4 +708,13 @@ bool SelecaoLoja::ler()
     return true;
 }
 
+std::int64_t somenteDigitos(const QString &texto)
+{
+    std::int64_t n = 0;
+    for (QChar c : texto)
+        if (c.isDigit() && n < (INT64_MAX - 9) / 10)
+            n = n * 10 + c.digitValue();
+    return n;
+}
+
 } // namespace LeituraLoja

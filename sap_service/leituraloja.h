@@ -8,6 +8,8 @@
 #include <QVariant>
 #include <QVector>
 
+#include <cstdint>
+
 // The store side of the POS-data worker: the statements that read a store database (the pass's
 // selection, the rows of its sales one stretch at a time or one sale at a time, the flags), the
 // selection read in stretches, and the typed reading of a row's fields.
@@ -45,6 +47,9 @@ QVariant inteiro(const QSqlRecord &r, const char *campo);
 TCurrency moeda(const QSqlRecord &r, const char *campo);
 QVariant moedaVar(const QSqlRecord &r, const char *campo);
 QVariant dataHora(const QSqlRecord &r, const char *campo);
+
+// The number formed by the decimal digits of a text ("1-2/345" gives 12345; none gives 0).
+std::int64_t somenteDigitos(const QString &texto);
 
 // All rows of a query; the record layout read once per statement and kept in `layout`.
 QVector<QSqlRecord> todasLinhas(QSqlQuery &q, QSqlRecord *layout = nullptr);

@@ -812,6 +812,32 @@ TEST_F(Transacao, ASaleWrittenMeanwhileByAnotherInstanceIsSettledAndFlaggedWitho
     EXPECT_FALSE(logCompleto(m_dir.path()).contains("Erro")) << logCompleto(m_dir.path()).data();
 }
 
+TEST_F(Transacao, TheWriterRefusesADuplicateThroughTheUniqueKeyAndTheStoreFlagIsSetOnce)
+{
+    // Every flag write of a store sale is counted.
+    m_loja->isql(
+        QStringLiteral("CREATE TABLE FLAGS_VENDA (NUMERO INTEGER); COMMIT; SET TERM ^ ; "
+                       "CREATE TRIGGER TR_FLAGS_VENDA FOR TPED_PEDIDO_VENDA AFTER UPDATE AS BEGIN "
+                       "IF (NEW.TPED_INTEGRADO = 'S') THEN INSERT INTO FLAGS_VENDA VALUES "
+                       "(NEW.TPED_NUMERO_PEDIDO_PK); END ^ SET TERM ; ^"));
+    VendaLoja::cupom(90, 5).gravar(*m_loja);
+    m_dm->executarPasso();
+    ASSERT_EQ(contar("ttransacao"), 1);
+    // The central sale under another kind: the existence test misses it, its natural key holds it.
+    sqlCentral(QStringLiteral("UPDATE ttransacao SET tipo = 'R'"));
+    m_loja->isql(QStringLiteral(
+        "UPDATE TPED_PEDIDO_VENDA SET TPED_INTEGRADO = 'N'; DELETE FROM FLAGS_VENDA;"));
+    m_dm->executarPasso();
+    m_dm->executarPasso();
+    EXPECT_EQ(contar("ttransacao"), 1);
+    EXPECT_EQ(contar("ttransacao_item"), 1);
+    EXPECT_EQ(contar("ttransacao_recebimentos"), 1);
+    EXPECT_EQ(flagVenda(90), QStringLiteral("S"));
+    EXPECT_EQ(flagLoja(QStringLiteral("SELECT COUNT(*) FROM FLAGS_VENDA WHERE NUMERO = 90")),
+              QStringLiteral("1"));
+    EXPECT_FALSE(logCompleto(m_dir.path()).contains("Erro")) << logCompleto(m_dir.path()).data();
+}
+
 TEST_F(Transacao, ACentralConnectionDroppedMidPassLogsOnceAndTheNextPassCopiesTheRest)
 {
     sqlCentral(QStringLiteral(
