@@ -249,7 +249,7 @@ void BM_ReplicationPass(benchmark::State &state)
     for (auto _ : state) {
         esvaziarCentral();
         loja->pendente();
-        TdtmTransacaoLoja dm;
+        TdtmTransacaoLoja dm(*dtmParametros);
         dm.setInfoLoja(1021, 1);
         resetPico();
         QElapsedTimer t;
@@ -303,7 +303,7 @@ void BM_ReplicationMemory(benchmark::State &state)
     for (auto _ : state) {
         esvaziarCentral();
         loja.pendente();
-        TdtmTransacaoLoja dm;
+        TdtmTransacaoLoja dm(*dtmParametros);
         dm.setInfoLoja(1021, 1);
         resetPico();
         antes = picoResidente();
@@ -336,7 +336,7 @@ void BM_RoundTrips(benchmark::State &state)
     for (auto _ : state) {
         esvaziarCentral();
         dados.pendente();
-        TdtmTransacaoLoja dm;
+        TdtmTransacaoLoja dm(*dtmParametros);
         dm.setInfoLoja(1021, 1);
         loja.atrasar(int(state.range(0)));
         central.atrasar(int(state.range(1)));
@@ -375,7 +375,7 @@ void BM_RoundTripsKind(benchmark::State &state)
     for (auto _ : state) {
         esvaziarCentral();
         dados.pendente();
-        TdtmTransacaoLoja dm;
+        TdtmTransacaoLoja dm(*dtmParametros);
         dm.setInfoLoja(1021, 1);
         loja.atrasar(int(state.range(1)));
         central.atrasar(int(state.range(2)));

@@ -152,8 +152,9 @@ struct TdtmTransacaoLoja::Consultas
     LoteLoja retorno;
 };
 
-TdtmTransacaoLoja::TdtmTransacaoLoja()
-    : dbIntegracaoSAP(std::make_unique<TConexaoBanco>(QStringLiteral("dbIntegracaoSAP"))),
+TdtmTransacaoLoja::TdtmTransacaoLoja(const TdtmParametros &parametros)
+    : m_parametros(parametros),
+      dbIntegracaoSAP(std::make_unique<TConexaoBanco>(QStringLiteral("dbIntegracaoSAP"))),
       dbIntegracaoTransacao(
           std::make_unique<TConexaoBanco>(QStringLiteral("dbIntegracaoTransacao")))
 {
@@ -173,8 +174,7 @@ void TdtmTransacaoLoja::setInfoLoja(std::int32_t lojaSAP, std::int32_t threadID)
 RDadosLoja TdtmTransacaoLoja::loja() const
 {
     RDadosLoja l;
-    if (dtmParametros)
-        dtmParametros->DadosLoja(m_lojaSAP, l);
+    m_parametros.DadosLoja(m_lojaSAP, l);
     return l;
 }
 
@@ -224,8 +224,7 @@ std::int64_t TdtmTransacaoLoja::somenteDigitos(const QString &texto)
 
 bool TdtmTransacaoLoja::AbrirConexaoIntegracaoOracle()
 {
-    const RConexaoOracle c =
-        dtmParametros ? dtmParametros->parametros()->Centralizador.ConexaoOracle : RConexaoOracle();
+    const RConexaoOracle c = m_parametros.parametros()->Centralizador.ConexaoOracle;
     try {
         return dbIntegracaoSAP->abrirCentral(c);
     } catch (const std::exception &e) {
@@ -290,24 +289,21 @@ void TdtmTransacaoLoja::cancelDatabase() noexcept
 
 void TdtmTransacaoLoja::iniciarCiclo()
 {
-    const int iteracoes =
-        dtmParametros ? dtmParametros->parametros()->Centralizador.IteracoesReintegracao : 30;
+    const int iteracoes = m_parametros.parametros()->Centralizador.IteracoesReintegracao;
     if (m_sequencia < iteracoes)
         ++m_sequencia;
 }
 
 void TdtmTransacaoLoja::finalizarCiclo()
 {
-    const int iteracoes =
-        dtmParametros ? dtmParametros->parametros()->Centralizador.IteracoesReintegracao : 30;
+    const int iteracoes = m_parametros.parametros()->Centralizador.IteracoesReintegracao;
     if (m_sequencia >= iteracoes)
         m_sequencia = 0;
 }
 
 bool TdtmTransacaoLoja::passoReintegracao() const
 {
-    const int iteracoes =
-        dtmParametros ? dtmParametros->parametros()->Centralizador.IteracoesReintegracao : 30;
+    const int iteracoes = m_parametros.parametros()->Centralizador.IteracoesReintegracao;
     return m_sequencia >= iteracoes;
 }
 
@@ -343,8 +339,7 @@ void TdtmTransacaoLoja::executarPasso()
 
 void TdtmTransacaoLoja::integrarTransacoes()
 {
-    const auto parametros =
-        dtmParametros ? dtmParametros->parametros() : std::make_shared<const RParametrosSistema>();
+    const auto parametros = m_parametros.parametros();
     const RDadosCentralizador &cfg = parametros->Centralizador;
     const RDadosLoja dadosLoja = loja();
     const bool reintegracao = passoReintegracao();
@@ -419,8 +414,8 @@ bool TdtmTransacaoLoja::integrarTrecho(Consultas &c, const QVector<QSqlRecord> &
                      tipo, str(linha, "CANCELADA"));
         // Step 2: the switches are read again before every sale.
         RDadosLoja atual;
-        if (!dtmParametros || !dtmParametros->DadosLoja(m_lojaSAP, atual) ||
-            !atual.Transacao.Ativa || !dtmParametros->parametros()->Centralizador.Transacao.Ativa)
+        if (!m_parametros.DadosLoja(m_lojaSAP, atual) || !atual.Transacao.Ativa ||
+            !m_parametros.parametros()->Centralizador.Transacao.Ativa)
             return false;
         if (i == 0)
             carregarLote(c, trecho);
@@ -766,7 +761,7 @@ LinhasVenda::Linha TdtmTransacaoLoja::cabecalhoCentral(Consultas &c, const RVend
     cab.bindValue(QStringLiteral(":NOME_CONSUMIDOR"), nome);
     cab.bindValue(QStringLiteral(":DOCUMENTO_CONSUMIDOR"), documento);
     cab.bindValue(QStringLiteral(":VERSAO_INTERFACE"),
-                  dtmParametros->parametros()->Centralizador.VersaoInterface);
+                  m_parametros.parametros()->Centralizador.VersaoInterface);
     return cab;
 }
 
@@ -792,7 +787,7 @@ LinhasVenda::Linha TdtmTransacaoLoja::linhaItem(Consultas &c, const RVenda::Item
     if (kTiposTotais.contains(tipo))
         cfop = mapa.isEmpty() ? kNuloTexto : txt(mapa, "cfop");
     else if (kTiposCfopEspecial.contains(tipo))
-        cfop = textoOuNulo(dtmParametros->parametros()->Centralizador.CFOPEspecial);
+        cfop = textoOuNulo(m_parametros.parametros()->Centralizador.CFOPEspecial);
     LinhasVenda::Linha l{item.colunas};
     l.bindValue(QStringLiteral(":SITUACAO_ICMS"),
                 mapa.isEmpty() ? kNuloTexto : txt(mapa, "situacao_icms"));
@@ -1111,8 +1106,8 @@ TdtmTransacaoLoja::Extracao TdtmTransacaoLoja::extracao(const RDadosLoja &l) con
 bool TdtmTransacaoLoja::transacaoAtiva() const
 {
     RDadosLoja l;
-    return dtmParametros && dtmParametros->DadosLoja(m_lojaSAP, l) && l.Transacao.Ativa &&
-           dtmParametros->parametros()->Centralizador.Transacao.Ativa;
+    return m_parametros.DadosLoja(m_lojaSAP, l) && l.Transacao.Ativa &&
+           m_parametros.parametros()->Centralizador.Transacao.Ativa;
 }
 
 void TdtmTransacaoLoja::copiarEventos(const QString &sqlLeitura, const QString &tabela,

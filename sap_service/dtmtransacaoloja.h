@@ -14,13 +14,16 @@
 #include <cstdint>
 #include <memory>
 
+class TdtmParametros;
+
 // The POS-data worker's data module: a connection to the store server's Firebird database and
 // one to the central database; copies the store's sales (and, in later passes, its fiscal and
-// cash records) into the central tables. Used only by the worker's thread.
+// cash records) into the central tables. Used only by the worker's thread. The parameters are
+// the caller's and outlive the module.
 class TdtmTransacaoLoja : public TWorkerDataModule
 {
 public:
-    TdtmTransacaoLoja();
+    explicit TdtmTransacaoLoja(const TdtmParametros &parametros);
     ~TdtmTransacaoLoja() override;
 
     void setInfoLoja(std::int32_t lojaSAP, std::int32_t threadID);
@@ -91,6 +94,7 @@ private:
                              const QDate &dataFinal);
     void avisarPendente(const QSqlRecord &linha, const QString &motivo);
 
+    const TdtmParametros &m_parametros;
     std::int32_t m_lojaSAP = 0;
     std::int32_t m_threadID = 0;
     int m_sequencia = 0;

@@ -46,7 +46,7 @@ protected:
         m_loja = std::make_unique<StoreDb>();
         definirLoja(QStringLiteral("F"), m_loja->connectionString());
         configurar(QString());
-        m_dm = std::make_unique<TdtmTransacaoLoja>();
+        m_dm = std::make_unique<TdtmTransacaoLoja>(*dtmParametros);
         m_dm->setInfoLoja(1021, 77);
     }
     void TearDown() override
@@ -510,7 +510,7 @@ TEST_F(Transacao, GrossAboveTheMaximumAndAnUnreachableStoreCopyNothing)
 
     VendaLoja::cupom(82, 1).gravar(*m_loja);
     definirLoja(QStringLiteral("F"), QStringLiteral("127.0.0.1/1:/nada.gdb"));
-    auto outro = std::make_unique<TdtmTransacaoLoja>();
+    auto outro = std::make_unique<TdtmTransacaoLoja>(*dtmParametros);
     outro->setInfoLoja(1021, 78);
     EXPECT_FALSE(outro->abrirConexoes());
     outro->executarPasso();
@@ -728,7 +728,7 @@ TEST_F(Transacao, AVoidedNumberWhoseKeyExistsOnlyFlagsTheEventAndStoresNeverMix)
         std::vector<std::thread> workers;
         for (int loja : {1021, 1022})
             workers.emplace_back([loja] {
-                TdtmTransacaoLoja dm;
+                TdtmTransacaoLoja dm(*dtmParametros);
                 dm.setInfoLoja(loja, loja);
                 if (dm.abrirConexoes())
                     dm.integrarInutilizacaoNFCe();
