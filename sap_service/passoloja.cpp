@@ -18,6 +18,23 @@ void preparar(QSqlQuery &q, const QString &sql)
         throw EServico(q.lastError().text().trimmed());
 }
 
+bool existente(QSqlQuery &sonda)
+{
+    executar(sonda);
+    const bool achou = sonda.next() && sonda.value(0).toLongLong() > 0;
+    sonda.finish();
+    return achou;
+}
+
+void executarEmTransacao(QSqlDatabase &central, QSqlQuery &comando)
+{
+    if (!central.transaction())
+        throw EServico(central.lastError().text().trimmed());
+    executar(comando);
+    if (!central.commit())
+        throw EServico(central.lastError().text().trimmed());
+}
+
 void LoteLoja::gravar(bool lancarErros)
 {
     if (m_fila.isEmpty())

@@ -15,6 +15,11 @@ namespace PassoLoja {
 void preparar(QSqlQuery &q, const QString &sql);
 // Runs a prepared statement; throws EServico with the server's message.
 void executar(QSqlQuery &q);
+// Runs a bound COUNT(*) probe: whether the row it looks for is there.
+bool existente(QSqlQuery &sonda);
+// Runs a bound statement in a transaction of its own on `central`; throws EServico (the caller
+// rolls back).
+void executarEmTransacao(QSqlDatabase &central, QSqlQuery &comando);
 
 // Store flags of rows copied in a pass, queued and written in one short store transaction per
 // batch (when the batch is full, when the caller asks and at the end of the pass), in the order
