@@ -22,7 +22,7 @@ void instalarPassos()
     TWorkerHooks reducaoZ;
     reducaoZ.criarDataModule = [](const TContextoPasso &ctx) {
         return std::unique_ptr<TWorkerDataModule>(
-            std::make_unique<TdtmReducaoZLoja>(ctx.ThreadId, ctx.Loja));
+            std::make_unique<TdtmReducaoZLoja>(*dtmParametros, ctx.ThreadId, ctx.Loja));
     };
     reducaoZ.executarPasso = [](TWorkerDataModule &dm, const TContextoPasso &) {
         static_cast<TdtmReducaoZLoja &>(dm).executarPasso();
