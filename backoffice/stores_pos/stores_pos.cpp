@@ -1,6 +1,7 @@
 #include "stores_pos/stores_pos.h"
 
 #include "shell/main/formregistry.h"
+#include "stores_pos/man_caixas.h"
 #include "stores_pos/man_cidades_cep.h"
 #include "stores_pos/man_comando_sql.h"
 #include "stores_pos/man_grupo_unidades.h"
@@ -23,6 +24,8 @@ void RegisterStoresPosForms(TFormRegistry &registry)
                       [](QWidget *owner) -> TNForm * { return new TManUnidade(owner); });
     registry.Register(QStringLiteral("TManVersaoPDV"),
                       [](QWidget *owner) -> TNForm * { return new TManVersaoPDV(owner); });
+    registry.Register(QStringLiteral("TManCaixas"),
+                      [](QWidget *owner) -> TNForm * { return new TManCaixas(owner); });
     registry.Register(QStringLiteral("TManMotivoOperacoes"),
                       [](QWidget *owner) -> TNForm * { return new TManMotivoOperacoes(owner); });
     // SQL command tool and its stored commands.
