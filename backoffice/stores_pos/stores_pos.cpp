@@ -7,6 +7,7 @@
 #include "stores_pos/man_grupo_unidades.h"
 #include "stores_pos/man_loja_sap.h"
 #include "stores_pos/man_motivo_operacoes.h"
+#include "stores_pos/man_permissao_operadora.h"
 #include "stores_pos/man_unidade.h"
 #include "stores_pos/man_versao_pdv.h"
 #include "stores_pos/mov_execucao_sql.h"
@@ -28,6 +29,8 @@ void RegisterStoresPosForms(TFormRegistry &registry)
                       [](QWidget *owner) -> TNForm * { return new TManCaixas(owner); });
     registry.Register(QStringLiteral("TManMotivoOperacoes"),
                       [](QWidget *owner) -> TNForm * { return new TManMotivoOperacoes(owner); });
+    registry.Register(QStringLiteral("TManPermissaoOperadora"),
+                      [](QWidget *owner) -> TNForm * { return new TManPermissaoOperadora(owner); });
     // SQL command tool and its stored commands.
     registry.Register(QStringLiteral("TManComandoSQL"),
                       [](QWidget *owner) -> TNForm * { return new TManComandoSQL(owner); });
