@@ -11,6 +11,7 @@
 #include "stores_pos/man_unidade.h"
 #include "stores_pos/man_versao_pdv.h"
 #include "stores_pos/mov_execucao_sql.h"
+#include "stores_pos/par_faturamento_atacado.h"
 
 void RegisterStoresPosForms(TFormRegistry &registry)
 {
@@ -31,6 +32,8 @@ void RegisterStoresPosForms(TFormRegistry &registry)
                       [](QWidget *owner) -> TNForm * { return new TManMotivoOperacoes(owner); });
     registry.Register(QStringLiteral("TManPermissaoOperadora"),
                       [](QWidget *owner) -> TNForm * { return new TManPermissaoOperadora(owner); });
+    registry.Register(QStringLiteral("TParFaturamentoAtacado"),
+                      [](QWidget *owner) -> TNForm * { return new TParFaturamentoAtacado(owner); });
     // SQL command tool and its stored commands.
     registry.Register(QStringLiteral("TManComandoSQL"),
                       [](QWidget *owner) -> TNForm * { return new TManComandoSQL(owner); });
