@@ -204,7 +204,6 @@ TManPermissaoOperadora::TManPermissaoOperadora(QWidget *owner)
     FGRD->SetDataSet(QRY_PERMISSOES);
     FGRD->SetCellEditing(true);
     FGRD->SetCanAppend(true);
-    FGRD->SetSortByTitle(true);
     body->addWidget(FGRD, 1);
 
     auto *side = new QVBoxLayout;
@@ -252,6 +251,7 @@ TManPermissaoOperadora::TManPermissaoOperadora(QWidget *owner)
 
     connect(FEditUnit, &QLineEdit::textChanged, this, [this] { ApplyUnitFilter(); });
     connect(QRY_PERMISSOES, &TNQuery::stateChanged, this, [this] { UpdateScreen(); });
+    connect(QRY_PERMISSOES, &TNQuery::dataChanged, this, [this] { UpdateScreen(); });
 }
 
 TManPermissaoOperadora::~TManPermissaoOperadora()
@@ -316,13 +316,13 @@ void TManPermissaoOperadora::UpdateScreen()
     BTN_GRAVAR->setEnabled(editing);
     BTN_REPLICAR->setEnabled(!editing);
     ExpandPanels({PNL_REPLICAR}, !editing, false);
+    // The multiples belong to a Pix withdrawal only.
     const bool pix = QRY_PERMISSOES->Active() && !QRY_PERMISSOES->IsEmpty() &&
                      QRY_PERMISSOES->FieldByName(QStringLiteral("TCXA_OPERADORA_FK"))
                              ->AsString()
                              .trimmed()
                              .toUpper() == PixSaque;
-    ExpandPanels({PNL_TPAR_TIPO_PAGAMENTO},
-                 pix || (editing && QRY_PERMISSOES->State() == TNDataSetState::Insert), false);
+    ExpandPanels({PNL_TPAR_TIPO_PAGAMENTO}, pix, false);
 }
 
 void TManPermissaoOperadora::LoadMultiplos()

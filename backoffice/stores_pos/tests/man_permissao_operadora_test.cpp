@@ -182,6 +182,18 @@ TEST_F(ManPermissaoOperadoraTest, SaveChecksAndTheStoredValues)
     EXPECT_EQ(rows(1), QStringLiteral("@GIFT:C:15.00:N:-,@PIXSAQUE:I:50.00:S:20,"
                                       "@TROCOPREMIADO:A:100.00:S:-"));
 
+    // The multiples show while the current row is a Pix withdrawal, also one being typed.
+    goTo(form->FGRD->model()->rowCount() - 1, 1);
+    QTest::keyClick(form->FGRD, Qt::Key_Down);
+    EXPECT_FALSE(form->PNL_TPAR_TIPO_PAGAMENTO->isEnabled());
+    QTest::keyClicks(form->FGRD, QStringLiteral("@pixsaque"));
+    QTest::keyClick(form->FGRD, Qt::Key_Tab);
+    EXPECT_TRUE(form->PNL_TPAR_TIPO_PAGAMENTO->isEnabled());
+    QTest::keyClick(form->FGRD, Qt::Key_Escape);
+    ASSERT_TRUE(form->QRY_PERMISSOES->Locate(QStringLiteral("TCXA_OPERADORA_FK"),
+                                             QStringLiteral("@TROCOPREMIADO")));
+    EXPECT_FALSE(form->PNL_TPAR_TIPO_PAGAMENTO->isEnabled());
+
     // The stored Pix withdrawal stays editable: its multiple moved from 20 to 50.
     ASSERT_TRUE(form->QRY_PERMISSOES->Locate(QStringLiteral("TCXA_OPERADORA_FK"),
                                              QStringLiteral("@PIXSAQUE")));
