@@ -335,8 +335,16 @@ void TManCaixas::SearchRecord()
     TTPLManPageForm::SearchRecord();
     bool ok = false;
     const int caixa = EDT_CONSULTA_CAIXA->Text().trimmed().toInt(&ok);
-    const QVariantList params{caixa, FEditUnit->Text().trimmed().toInt()};
-    RaiseValidationIf(SNaoAbriu, !ok || !OpenQuery(*FQM_, params), EDT_CONSULTA_CAIXA);
+    const int unit = FEditUnit->Text().trimmed().toInt();
+    // A missing PDV keeps the form searching, with what was typed.
+    RaiseValidationIf(SNaoAbriu,
+                      !ok || SelectCount(*GetDatabase(), QStringLiteral("TCXA_CAIXA"),
+                                         QStringLiteral("TCXA_CAIXA_PK = %1 AND "
+                                                        "TCXA_UNIDADE_FK_PK = %2")
+                                             .arg(caixa)
+                                             .arg(unit)) == 0,
+                      EDT_CONSULTA_CAIXA);
+    RaiseValidationIf(SNaoAbriu, !OpenQuery(*FQM_, QVariantList{caixa, unit}), EDT_CONSULTA_CAIXA);
 }
 
 void TManCaixas::UpdateButtons()

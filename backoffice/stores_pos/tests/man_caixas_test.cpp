@@ -92,6 +92,9 @@ TEST_F(ManCaixasTest, PaymentKindsAreCheckedFromTheStoredCodesAndSavedJoined)
     EXPECT_EQ(form->windowTitle(), QStringLiteral("Cadastro de PDV"));
     search(1, 9);
     EXPECT_EQ(texts().last(), QStringLiteral("Não foi possível abrir a manutenção"));
+    EXPECT_EQ(status(), QStringLiteral("Pesquisando"));
+    EXPECT_EQ(form->focusWidget(), form->EDT_CONSULTA_CAIXA);
+    EXPECT_EQ(form->FEditUnit->Text(), QStringLiteral("1"));
     search(1, 1);
     ASSERT_EQ(status(), QStringLiteral("Consultando"));
     EXPECT_EQ(checked(),
