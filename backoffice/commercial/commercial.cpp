@@ -1,5 +1,6 @@
 #include "commercial/commercial.h"
 
+#include "commercial/man_clientes_varejo.h"
 #include "commercial/man_fornecedor.h"
 #include "commercial/man_frete_pdv.h"
 #include "commercial/man_transportadores.h"
@@ -16,4 +17,6 @@ void RegisterCommercialForms(TFormRegistry &registry)
                       [](QWidget *owner) -> TNForm * { return new TManTransportadores(owner); });
     registry.Register(QStringLiteral("TRelCnfFornecedor"),
                       [](QWidget *owner) -> TNForm * { return new TRelCnfFornecedor(owner); });
+    registry.Register(QStringLiteral("TManClientesVarejo"),
+                      [](QWidget *owner) -> TNForm * { return new TManClientesVarejo(owner); });
 }

@@ -1,0 +1,207 @@
+#include "commercial/man_cliente_ativacao.h"
+#include "commercial/man_clientes_codigo.h"
+#include "commercial/man_clientes_varejo.h"
+#include "commercial/tests/commercialfixture.h"
+#include "core/clock.h"
+#include "core/db/ndataset.h"
+#include "shell/utils/checkdigit.h"
+#include "ui/edits/ndateedit.h"
+#include "ui/edits/ndbctrls.h"
+#include "ui/edits/nkeyctrls.h"
+#include "ui/edits/ntagctrls.h"
+#include "ui/graphics/nbuttons.h"
+#include "ui/grids/ntagselection.h"
+#include "ui/prefs/nlogcontrol.h"
+
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+
+namespace {
+
+const QString Catalogue = QStringLiteral("10017, 10026, 10035, 1234567893, 10053");
+const QString SCorretos = QStringLiteral("Os dados estão corretos?");
+
+struct Customer
+{
+    QString type = QStringLiteral("J");
+    QString document = QStringLiteral("33000167000101");
+    QString name = QStringLiteral("SUPERMERCADO OMEGA LTDA");
+    QString registration = QStringLiteral("ISENTO");
+};
+
+class ManClientesVarejoTest : public CommercialFixture
+{
+protected:
+    void SetUp() override
+    {
+        CommercialFixture::SetUp();
+        Clock::setSource([] { return QDateTime(QDate(2026, 11, 20), QTime(14, 5, 0)); });
+        cleanUp();
+        open();
+    }
+    void TearDown() override
+    {
+        form.reset();
+        cleanUp();
+        CommercialFixture::TearDown();
+    }
+    void cleanUp()
+    {
+        ShellSql(QStringLiteral("DROP TRIGGER IF EXISTS trg_test_falha ON tlnk_cliente_unidade;"
+                                "DELETE FROM tlnk_unidade_grupo WHERE tlnk_grupo_unidade_fk_pk = 9;"
+                                "DELETE FROM tund_grupos_unidade WHERE tund_grupo_unidade_pk = 9;"
+                                "UPDATE tpar_geral_empresa SET tpar_faixa_ini_codcli = NULL, "
+                                "tpar_faixa_fim_codcli = NULL;"
+                                "DELETE FROM tlnk_cliente_condicao WHERE tlnk_cliente_fk_pk NOT IN "
+                                "(%1);"
+                                "DELETE FROM tlnk_cliente_unidade WHERE tlnk_cliente_fk_pk NOT IN "
+                                "(%1);"
+                                "DELETE FROM tcli_cliente WHERE tcli_cliente_pk NOT IN (%1);"
+                                "TRUNCATE tsys_usuario_audit")
+                     .arg(Catalogue));
+    }
+    void open()
+    {
+        form.reset();
+        form = openRegistered<TManClientesVarejo>(QStringLiteral("TManClientesVarejo"));
+        ASSERT_NE(form, nullptr);
+        if (form->CurrentPanel() == 2) { // first use: the local parameters' defaults are kept
+            EXPECT_EQ(form->EDT_CUSTOM_TELEFONE_SEC->Text(), QStringLiteral("S"));
+            EXPECT_EQ(form->EDT_CUSTOM_EMAIL->Text(), QStringLiteral("S"));
+            form->FLG_->SaveValues();
+            form.reset();
+            form = openRegistered<TManClientesVarejo>(QStringLiteral("TManClientesVarejo"));
+        }
+        ASSERT_EQ(form->CurrentPanel(), 0);
+    }
+    // A trigger that refuses link rows of `unit`.
+    static void failLinksOf(int unit)
+    {
+        ShellSql(
+            QStringLiteral(
+                "CREATE OR REPLACE FUNCTION trg_test_falha() RETURNS trigger LANGUAGE plpgsql "
+                "AS $$ BEGIN IF NEW.tlnk_unidade_fk_pk = %1 THEN RAISE EXCEPTION 'recusado'; "
+                "END IF; RETURN NEW; END $$;"
+                "CREATE TRIGGER trg_test_falha BEFORE INSERT OR UPDATE ON tlnk_cliente_unidade "
+                "FOR EACH ROW EXECUTE FUNCTION trg_test_falha()")
+                .arg(unit));
+    }
+    void fill(const Customer &c)
+    {
+        typeInto(form->EDT_TCLI_TIPO_PESSOA, c.type);
+        typeInto(form->EDT_TCLI_NUM_DOCUMENTO, c.document);
+        typeInto(form->EDT_TCLI_NOME_RAZAO, c.name);
+        typeInto(form->EDT_TCLI_NOME_FANTASIA, QStringLiteral("OMEGA"));
+        typeInto(form->EDT_TCLI_ENDERECO, QStringLiteral("RUA B 20"));
+        typeInto(form->EDT_TCLI_BAIRRO, QStringLiteral("CENTRO"));
+        typeInto(form->EDT_TCLI_CEP, QStringLiteral("01000000"));
+        typeInto(form->EDT_ENDERECO_COBRANCA, QStringLiteral("S"));
+        typeInto(form->EDT_TCLI_FONE1_DDD, QStringLiteral("11"));
+        typeInto(form->EDT_TCLI_FONE1_PREFIXO, QStringLiteral("5555"));
+        typeInto(form->EDT_TCLI_FONE1_FINAL, QStringLiteral("1234"));
+        form->FPageControl->setCurrentIndex(1);
+        typeInto(form->EDT_TCLI_INSCRICAO_ESTADUAL, c.registration);
+        typeInto(form->EDT_TCLI_DATA_FUNDACAO, QStringLiteral("10012000"));
+    }
+    // "Gr&avar" answered "Sim", the code dialog run by `code` (suggestion when empty).
+    void apply(const QString &code = {})
+    {
+        presenter->answer(QStringLiteral("Sim"));
+        presenter->push([code](QWidget &w) {
+            auto &dialog = dynamic_cast<TManClientesCodigo &>(w);
+            if (code.isEmpty()) {
+                click(dialog.FAutoButton);
+            } else {
+                dialog.EDT_BASE->setFocus();
+                dialog.EDT_BASE->selectAll();
+                QTest::keyClicks(dialog.EDT_BASE, code);
+            }
+            click(dialog.FOkButton);
+        });
+        click(form->FApplyButton);
+    }
+    // The messages shown since `from`, without the apply question and the code dialog.
+    QStringList messagesFrom(qsizetype from) const
+    {
+        QStringList list;
+        const auto &records = presenter->records();
+        for (qsizetype i = from; i < records.size(); ++i)
+            if (records.at(i).text != SCorretos && !records.at(i).text.isEmpty())
+                list << records.at(i).text;
+        return list;
+    }
+    QString status() const { return form->FStatusValueLabel->text(); }
+    static QString value(const QString &sql) { return ShellValue(sql); }
+    std::unique_ptr<TManClientesVarejo> form;
+};
+
+} // namespace
+
+TEST_F(ManClientesVarejoTest, NewCompanyGetsSuggestedCodeDefaultsAndDefaultRows)
+{
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("Cadastro de Cliente"));
+    EXPECT_TRUE(form->FManUnitPanel->isHidden());
+    click(form->FNewButton);
+    EXPECT_FALSE(form->btnUnidade->isEnabled());
+    fill(Customer());
+    const int ct = 0, pi = 21; // "CT" and "PI" of the payment types
+    form->EDT_TLNK_TIPO_PAGAMENTO->SetChecked(ct, true);
+    form->EDT_TLNK_TIPO_PAGAMENTO->SetChecked(pi, true);
+    const qsizetype shown = presenter->records().size();
+    apply();
+    EXPECT_EQ(messagesFrom(shown), QStringList());
+    EXPECT_EQ(status(), QStringLiteral("Consultando"));
+
+    // Base 1 is the lowest free one; the code ends in its check digit.
+    const QString code = QStringLiteral("1") + QString::number(CalcCheckDigit(1));
+    EXPECT_EQ(form->EDT_TCLI_CLIENTE_PK->Text(), code);
+    EXPECT_EQ(
+        value(QStringLiteral(
+                  "SELECT concat_ws('|', tcli_nome_razao, tcli_tipo_pessoa, tcli_num_documento, "
+                  "tcli_inscricao_estadual, tcli_classe, tcli_conceito, tcli_situacao, "
+                  "tcli_emite_duplicata, tcli_coligado, tcli_classificacao_fiscal, "
+                  "tcli_alvara_permite_controlado, tcli_inscricao_anvisa, tcli_emite_promissoria, "
+                  "tcli_cliente_grupo_fk, tcli_tipo_cliente_fk, "
+                  "coalesce(tcli_numero_checkouts::text, 'null'), tcli_endereco_cobranca, "
+                  "tcli_cidade_cep_cobr_fk, tcli_data_cadastramento, tcli_data_fundacao) FROM "
+                  "tcli_cliente WHERE tcli_cliente_pk = %1")
+                  .arg(code)),
+        QStringLiteral("SUPERMERCADO OMEGA LTDA|J|33000167000101|ISENTO|C|C|N|N|N|CO|N|N|N|"
+                       "CAD|CAD|null|RUA B 20|01000000|2026-11-20|2000-01-10"));
+    EXPECT_EQ(
+        value(QStringLiteral(
+                  "SELECT string_agg(concat_ws('|', tlnk_unidade_fk_pk, tlnk_regiao_fk, "
+                  "tlnk_grupo_comissao_fk, tlnk_tipo_cobranca, tlnk_portador_carteira_fkn, "
+                  "tlnk_vendedor_padrao_fk, tlnk_natureza_movimentacao, tlnk_tipo_venda_padrao, "
+                  "tlnk_ativo, tlnk_bloqueio_venda, tlnk_cliente_especial, "
+                  "tlnk_desc_cond_venda_loja_entr, tlnk_posicao_abc, tlnk_limite_credito, "
+                  "tlnk_classe_abc, tlnk_rota_padrao_fkn, tlnk_tipo_entrega_padrao, "
+                  "tlnk_tipo_pagamento), ';') FROM tlnk_cliente_unidade WHERE "
+                  "tlnk_cliente_fk_pk = %1")
+                  .arg(code)),
+        QStringLiteral("1|001|1|CA|1|1|VM|P|S|C|N|S|999999|0.00|C|1|A|'CT', 'PI'"));
+    EXPECT_EQ(value(QStringLiteral("SELECT string_agg(tlnk_unidade_fk_pk || ':' || "
+                                   "tlnk_condicao_venda_fk_pk, ';') FROM tlnk_cliente_condicao "
+                                   "WHERE tlnk_cliente_fk_pk = %1")
+                        .arg(code)),
+              QStringLiteral("1:1"));
+    EXPECT_EQ(value(QStringLiteral("SELECT string_agg(tsys_tipo || ',' || tsys_codigo || ',' || "
+                                   "tsys_objeto || ',' || tsys_modulo, ';') FROM "
+                                   "tsys_usuario_audit")),
+              QStringLiteral("I,%1,CLIENTE VAREJO,Faturamento").arg(code));
+    EXPECT_TRUE(form->btnUnidade->isEnabled());
+    EXPECT_TRUE(form->BTNATIVAR_DESATIVAR->isEnabled());
+
+    // Found again through its link row; the payment types are ticked back.
+    click(form->FSearchButton);
+    form->EDT_TLNK_TIPO_PAGAMENTO->SetAllChecked(false);
+    showActive(*form);
+    typeInto(form->FEditUnit, QStringLiteral("1"));
+    typeInto(form->EDT_CONSULTA_CLIENTE, code);
+    QTest::keyClick(form->EDT_CONSULTA_CLIENTE, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(status(), QStringLiteral("Consultando"));
+    EXPECT_EQ(form->EDT_TLNK_TIPO_PAGAMENTO->GetValueList(), QStringLiteral("'CT', 'PI'"));
+    EXPECT_EQ(form->EDT_ENDERECO_COBRANCA->Text(), QStringLiteral("S"));
+}
