@@ -585,7 +585,12 @@ void TManClientesVarejo::SearchRecord()
 
 void TManClientesVarejo::ExecuteAction(quint8 action)
 {
-    FDocumentAnswer = 0; // the duplicate-document question is asked again after any action
+    // After any toolbar action a repeated document is asked about again.
+    struct Forget
+    {
+        QString &accepted;
+        ~Forget() { accepted.clear(); }
+    } forget{FDocumentAccepted};
     TTPLManPageForm::ExecuteAction(action);
 }
 
@@ -776,12 +781,13 @@ void TManClientesVarejo::ValidateDocumento(QWidget *edit)
                                        ->OldValue()
                                        .toString()
                                        .trimmed();
-    if (changed && FDocumentAnswer == 0 && OpenQuery(*QS_DOCUMENTO, document)) {
-        const TDialogResult answer =
-            ShowDialog(SDocumentoExiste, QStringLiteral("Responda"), doYesNo, diQuestion, dbNo);
-        FDocumentAnswer = answer == drYes ? 1 : 2;
+    // A "Sim" holds for that document until the next toolbar action; "Não" asks again next time.
+    if (changed && document != FDocumentAccepted && OpenQuery(*QS_DOCUMENTO, document)) {
+        const bool accepted = ShowDialog(SDocumentoExiste, QStringLiteral("Responda"), doYesNo,
+                                         diQuestion, dbNo) == drYes;
+        RaiseValidationIf(SAltereDocumento, !accepted, edit);
+        FDocumentAccepted = document;
     }
-    RaiseValidationIf(SAltereDocumento, changed && FDocumentAnswer == 2, edit);
     const QString type = EDT_TCLI_TIPO_PESSOA->Text().trimmed().toUpper();
     if (type == QLatin1String("F"))
         RaiseValidationIf(SCpfInvalido, !IsValidCPF(document), edit);

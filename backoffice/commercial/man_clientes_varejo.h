@@ -73,8 +73,8 @@ private:
     // Runs the replication of a new customer; false when it failed.
     bool replicate(int unit, qint64 code);
 
-    QDateTime FCreated;      // registration-date default
-    bool FWasInsert = false; // the last post was an insert
-    int FDocumentAnswer = 0; // duplicate-document answer since the last toolbar action: 0 none
+    QDateTime FCreated;        // registration-date default
+    bool FWasInsert = false;   // the last post was an insert
+    QString FDocumentAccepted; // repeated document accepted since the last toolbar action
     bool FBrowseOnUnits = false;
 };

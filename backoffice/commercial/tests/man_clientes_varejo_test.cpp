@@ -112,6 +112,8 @@ protected:
             auto &dialog = dynamic_cast<TManClientesCodigo &>(w);
             if (code.isEmpty()) {
                 click(dialog.FAutoButton);
+                if (dialog.EDT_BASE->Text().isEmpty())
+                    return; // nothing suggested: the dialog is left open and closed
             } else {
                 dialog.EDT_BASE->setFocus();
                 dialog.EDT_BASE->selectAll();
@@ -204,4 +206,200 @@ TEST_F(ManClientesVarejoTest, NewCompanyGetsSuggestedCodeDefaultsAndDefaultRows)
     EXPECT_EQ(status(), QStringLiteral("Consultando"));
     EXPECT_EQ(form->EDT_TLNK_TIPO_PAGAMENTO->GetValueList(), QStringLiteral("'CT', 'PI'"));
     EXPECT_EQ(form->EDT_ENDERECO_COBRANCA->Text(), QStringLiteral("S"));
+}
+
+TEST_F(ManClientesVarejoTest, ReplicationFailureWarnsAndLinkFailureWritesNothing)
+{
+    // Unit 1 in a group of kind A with unit 2, whose link rows are refused: the replication fails
+    // after the customer was written.
+    ShellSql(QStringLiteral("INSERT INTO tund_grupos_unidade (tund_grupo_unidade_pk, "
+                            "tund_descricao, tund_tipo_grupo) VALUES (9, 'REPLICA', 'A');"
+                            "INSERT INTO tlnk_unidade_grupo VALUES (9, 1), (9, 2)"));
+    failLinksOf(2);
+    click(form->FNewButton);
+    fill(Customer());
+    qsizetype shown = presenter->records().size();
+    apply(QStringLiteral("7"));
+    const QString code = QStringLiteral("7") + QString::number(CalcCheckDigit(7));
+    EXPECT_EQ(messagesFrom(shown),
+              QStringList{QStringLiteral("Atenção: O cliente foi gravado com sucesso, mas não foi "
+                                         "possível replicar para outras unidades.")});
+    EXPECT_EQ(status(), QStringLiteral("Consultando"));
+    EXPECT_EQ(value(QStringLiteral("SELECT string_agg(tlnk_unidade_fk_pk::text, ',') FROM "
+                                   "tlnk_cliente_unidade WHERE tlnk_cliente_fk_pk = %1")
+                        .arg(code)),
+              QStringLiteral("1"));
+
+    // Without the refusal the group's other unit gets a copy of the link row.
+    ShellSql(QStringLiteral("DROP TRIGGER trg_test_falha ON tlnk_cliente_unidade"));
+    showActive(*form);
+    click(form->FNewButton);
+    Customer other;
+    other.document = QStringLiteral("11444777000161");
+    fill(other);
+    shown = presenter->records().size();
+    apply(QStringLiteral("8"));
+    EXPECT_EQ(messagesFrom(shown), QStringList());
+    const QString second = QStringLiteral("8") + QString::number(CalcCheckDigit(8));
+    EXPECT_EQ(value(QStringLiteral("SELECT string_agg(tlnk_unidade_fk_pk || ':' || "
+                                   "tlnk_posicao_abc, ',' ORDER BY 1) FROM tlnk_cliente_unidade "
+                                   "WHERE tlnk_cliente_fk_pk = %1")
+                        .arg(second)),
+              QStringLiteral("1:999999,2:999999"));
+
+    // A refused link row of the login's unit leaves neither customer nor condition row.
+    failLinksOf(1);
+    showActive(*form);
+    click(form->FNewButton);
+    Customer third;
+    third.document = QStringLiteral("45997418000153");
+    fill(third);
+    apply(QStringLiteral("9"));
+    EXPECT_EQ(status(), QStringLiteral("Editando")); // the row is not stored
+    EXPECT_EQ(value(QStringLiteral("SELECT count(*) FROM tcli_cliente WHERE tcli_cliente_pk / 10 "
+                                   "= 9 AND tcli_cliente_pk < 100")),
+              QStringLiteral("0"));
+    EXPECT_EQ(value(QStringLiteral("SELECT count(*) FROM tlnk_cliente_condicao WHERE "
+                                   "tlnk_cliente_fk_pk < 100")),
+              QStringLiteral("2"));
+    presenter->answer(QStringLiteral("Sim"));
+    click(form->FCancelButton);
+}
+
+TEST_F(ManClientesVarejoTest, DocumentChecks)
+{
+    click(form->FNewButton);
+    Customer person;
+    person.type = QStringLiteral("F");
+    person.document = QStringLiteral("39053344705");
+    person.name = QStringLiteral("JOSE DA SILVA");
+    fill(person);
+    EXPECT_EQ(form->LBL_TCLI_NUM_DOCUMENTO->text(), QStringLiteral("CPF"));
+    EXPECT_EQ(form->LBL_TCLI_DATA_FUNDACAO->text(), QStringLiteral("Data de Nascimento"));
+    form->FPageControl->setCurrentIndex(0);
+    qsizetype shown = presenter->records().size();
+    typeInto(form->EDT_TCLI_NUM_DOCUMENTO, QStringLiteral("39053344704"));
+    QTest::keyClick(form->EDT_TCLI_NUM_DOCUMENTO, Qt::Key_Tab);
+    EXPECT_EQ(
+        messagesFrom(shown),
+        QStringList{QStringLiteral("CPF Inválido. Verifique suas anotações e tente novamente.")});
+    EXPECT_EQ(form->focusWidget(), form->EDT_TCLI_NUM_DOCUMENTO);
+
+    // The document of customer 10017: "Não" refuses it, "Sim" saves without a second question.
+    typeInto(form->EDT_TCLI_NUM_DOCUMENTO, QStringLiteral("52998224725"));
+    shown = presenter->records().size();
+    presenter->answer(QStringLiteral("Não"));
+    QTest::keyClick(form->EDT_TCLI_NUM_DOCUMENTO, Qt::Key_Tab);
+    EXPECT_EQ(
+        messagesFrom(shown),
+        (QStringList{QStringLiteral("Já existe um cliente com esse documento. Deseja continuar?"),
+                     QStringLiteral("Altere o número do documento.")}));
+    EXPECT_EQ(presenter->records().at(shown).header, QStringLiteral("Responda"));
+    shown = presenter->records().size();
+    presenter->answer(QStringLiteral("Sim"));
+    QTest::keyClick(form->EDT_TCLI_NUM_DOCUMENTO, Qt::Key_Tab);
+    apply(QStringLiteral("7")); // the page check does not ask again
+    EXPECT_EQ(
+        messagesFrom(shown),
+        QStringList{QStringLiteral("Já existe um cliente com esse documento. Deseja continuar?")});
+    EXPECT_EQ(status(), QStringLiteral("Consultando"));
+    EXPECT_EQ(value(QStringLiteral("SELECT count(*) FROM tcli_cliente WHERE tcli_num_documento = "
+                                   "'52998224725'")),
+              QStringLiteral("2"));
+}
+
+TEST_F(ManClientesVarejoTest, CodeRange)
+{
+    struct Case
+    {
+        const char *range; // "low,high" of unit 1; empty: none
+        const char *typed; // empty: the suggestion
+        const char *message;
+        int saved; // base code saved, 0 when none
+    };
+    const Case cases[] = {
+        {"1001,1003", "", "A faixa para código de cliente está completa.", 0},
+        {"1001,1010", "1011", "Código fora da faixa.", 0},
+        {"1001,1010", "1000", "Código fora da faixa.", 0},
+        {"1001,1010", "1001",
+         "O código informado já está sendo utilizado por outro cliente. Digite "
+         "um código válido ou utilize a opção \"Sugerir Código\" para que o "
+         "sistema gere um código automaticamente. ",
+         0},
+        {"1001,1010", "", "", 1004},
+        {"1001,1010", "1010", "", 1010},
+        {"", "999999999", "", 999999999},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.range) + " " + c.typed);
+        const QStringList range = QString::fromLatin1(c.range).split(QLatin1Char(','));
+        ShellSql(range.size() == 2
+                     ? QStringLiteral("UPDATE tpar_geral_empresa SET tpar_faixa_ini_codcli = %1, "
+                                      "tpar_faixa_fim_codcli = %2 WHERE tpar_unidade_fk_pk = 1")
+                           .arg(range.at(0), range.at(1))
+                     : QStringLiteral("UPDATE tpar_geral_empresa SET tpar_faixa_ini_codcli = NULL, "
+                                      "tpar_faixa_fim_codcli = NULL"));
+        showActive(*form);
+        click(form->FNewButton);
+        fill(Customer());
+        const qsizetype shown = presenter->records().size();
+        apply(QString::fromLatin1(c.typed));
+        const QString message = QString::fromUtf8(c.message);
+        EXPECT_EQ(messagesFrom(shown), message.isEmpty() ? QStringList() : QStringList{message});
+        if (!c.saved) {
+            EXPECT_EQ(status(), QStringLiteral("Incluindo"));
+            presenter->answer(QStringLiteral("Sim"));
+            click(form->FCancelButton);
+            continue;
+        }
+        const QString saved = QString::number(c.saved) + QString::number(CalcCheckDigit(c.saved));
+        EXPECT_EQ(form->EDT_TCLI_CLIENTE_PK->Text(), saved);
+        // Found by the search of unit 1.
+        click(form->FSearchButton);
+        showActive(*form);
+        typeInto(form->FEditUnit, QStringLiteral("1"));
+        typeInto(form->EDT_CONSULTA_CLIENTE, saved);
+        QTest::keyClick(form->EDT_CONSULTA_CLIENTE, Qt::Key_Return);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(status(), QStringLiteral("Consultando"));
+        EXPECT_EQ(form->EDT_TCLI_CLIENTE_PK->Text(), saved);
+        ShellSql(QStringLiteral("DELETE FROM tlnk_cliente_condicao WHERE tlnk_cliente_fk_pk = %1;"
+                                "DELETE FROM tlnk_cliente_unidade WHERE tlnk_cliente_fk_pk = %1;"
+                                "DELETE FROM tcli_cliente WHERE tcli_cliente_pk = %1")
+                     .arg(saved));
+        click(form->FSearchButton);
+    }
+}
+
+TEST_F(ManClientesVarejoTest, EditWritesOnlyChangedColumnsAndPaymentTypes)
+{
+    typeInto(form->FEditUnit, QStringLiteral("1"));
+    typeInto(form->EDT_CONSULTA_CLIENTE, QStringLiteral("10026"));
+    QTest::keyClick(form->EDT_CONSULTA_CLIENTE, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(status(), QStringLiteral("Consultando"));
+    EXPECT_EQ(form->EDT_TLNK_TIPO_PAGAMENTO->GetValueList(), QStringLiteral("'BO', 'DN'"));
+    EXPECT_FALSE(form->EDT_TLNK_TIPO_PAGAMENTO->isEnabled());
+    EXPECT_EQ(form->LBL_TCLI_NOME_RAZAO->text(), QStringLiteral("Razão Social"));
+
+    click(form->FEditButton);
+    // Another session changes the district meanwhile.
+    ShellSql(QStringLiteral("UPDATE tcli_cliente SET tcli_bairro = 'OUTRO' WHERE "
+                            "tcli_cliente_pk = 10026"));
+    typeInto(form->EDT_TCLI_NOME_RAZAO, QStringLiteral("MERCADO BOM PRECO SA"));
+    form->EDT_TLNK_TIPO_PAGAMENTO->SetAllChecked(false);
+    form->EDT_TLNK_TIPO_PAGAMENTO->SetChecked(21, true);
+    presenter->answer(QStringLiteral("Sim"));
+    click(form->FApplyButton);
+    EXPECT_EQ(status(), QStringLiteral("Consultando"));
+    EXPECT_EQ(value(QStringLiteral("SELECT tcli_nome_razao || '|' || tcli_bairro FROM "
+                                   "tcli_cliente WHERE tcli_cliente_pk = 10026")),
+              QStringLiteral("MERCADO BOM PRECO SA|OUTRO"));
+    EXPECT_EQ(value(QStringLiteral("SELECT tlnk_tipo_pagamento FROM tlnk_cliente_unidade WHERE "
+                                   "tlnk_cliente_fk_pk = 10026 AND tlnk_unidade_fk_pk = 1")),
+              QStringLiteral("'PI'"));
+    ShellSql(QStringLiteral("UPDATE tcli_cliente SET tcli_nome_razao = 'MERCADO BOM PRECO LTDA', "
+                            "tcli_bairro = 'CENTRO' WHERE tcli_cliente_pk = 10026;"
+                            "UPDATE tlnk_cliente_unidade SET tlnk_tipo_pagamento = '''BO'', "
+                            "''DN''' WHERE tlnk_cliente_fk_pk = 10026 AND tlnk_unidade_fk_pk = 1"));
 }
