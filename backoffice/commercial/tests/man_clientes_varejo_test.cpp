@@ -10,6 +10,7 @@
 #include "ui/edits/nkeyctrls.h"
 #include "ui/edits/ntagctrls.h"
 #include "ui/graphics/nbuttons.h"
+#include "ui/grids/ndbgrids.h"
 #include "ui/grids/ntagselection.h"
 #include "ui/prefs/nlogcontrol.h"
 
@@ -51,6 +52,8 @@ protected:
         ShellSql(QStringLiteral("DROP TRIGGER IF EXISTS trg_test_falha ON tlnk_cliente_unidade;"
                                 "DELETE FROM tlnk_unidade_grupo WHERE tlnk_grupo_unidade_fk_pk = 9;"
                                 "DELETE FROM tund_grupos_unidade WHERE tund_grupo_unidade_pk = 9;"
+                                "UPDATE tlnk_cliente_unidade SET tlnk_ativo = 'S' WHERE "
+                                "tlnk_cliente_fk_pk = 10017;"
                                 "UPDATE tpar_geral_empresa SET tpar_faixa_ini_codcli = NULL, "
                                 "tpar_faixa_fim_codcli = NULL;"
                                 "DELETE FROM tlnk_cliente_condicao WHERE tlnk_cliente_fk_pk NOT IN "
@@ -402,4 +405,82 @@ TEST_F(ManClientesVarejoTest, EditWritesOnlyChangedColumnsAndPaymentTypes)
                             "tcli_bairro = 'CENTRO' WHERE tcli_cliente_pk = 10026;"
                             "UPDATE tlnk_cliente_unidade SET tlnk_tipo_pagamento = '''BO'', "
                             "''DN''' WHERE tlnk_cliente_fk_pk = 10026 AND tlnk_unidade_fk_pk = 1"));
+}
+
+TEST_F(ManClientesVarejoTest, ActivationDialog)
+{
+    auto active = [] {
+        return ShellValue(QStringLiteral("SELECT string_agg(tlnk_unidade_fk_pk || tlnk_ativo, ',' "
+                                         "ORDER BY 1) FROM tlnk_cliente_unidade WHERE "
+                                         "tlnk_cliente_fk_pk = 10017"));
+    };
+    auto grid = [](TManClienteAtivacao &d) {
+        QStringList rows;
+        for (int r = 0; r < d.CDS_ATIVO_->RecordCount(); ++r)
+            rows << d.CDS_ATIVO_->RowValue(r, 1).toString() +
+                        d.CDS_ATIVO_->RowValue(r, 0).toString();
+        return rows.join(QLatin1Char(','));
+    };
+    // Without link rows only the message.
+    ShellSql(QStringLiteral("INSERT INTO tcli_cliente (tcli_cliente_pk, tcli_nome_razao) VALUES "
+                            "(77, 'SEM UNIDADE')"));
+    qsizetype shown = presenter->records().size();
+    ExecuteClienteAtivacao(QStringLiteral("77"), form.get());
+    ASSERT_EQ(presenter->records().size(), shown + 1);
+    EXPECT_EQ(presenter->records().last().text,
+              QStringLiteral("Cliente não relacionado a nenhuma unidade !"));
+
+    showActive(*form);
+    typeInto(form->FEditUnit, QStringLiteral("1"));
+    typeInto(form->EDT_CONSULTA_CLIENTE, QStringLiteral("10017"));
+    QTest::keyClick(form->EDT_CONSULTA_CLIENTE, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(form->BTNATIVAR_DESATIVAR->isEnabled());
+
+    // Updates of unit 2 are refused: a toggle twice sends nothing and closes.
+    failLinksOf(2);
+    bool closed = false;
+    presenter->push([&](QWidget &w) {
+        auto &d = dynamic_cast<TManClienteAtivacao &>(w);
+        EXPECT_EQ(d.LBL_CLIENTE_CODIGO_B->text(), QStringLiteral("10017"));
+        EXPECT_EQ(d.LBL_CLIENTE_RAZAO_B->text(), QStringLiteral("ANA PAULA FERREIRA"));
+        EXPECT_EQ(grid(d), QStringLiteral("1S,2S"));
+        d.GRID_ATIVACAO_->setFocus();
+        d.CDS_ATIVO_->SetRecNo(2);
+        QTest::keyClick(d.GRID_ATIVACAO_, Qt::Key_Space);
+        EXPECT_EQ(grid(d), QStringLiteral("1S,2N"));
+        QTest::keyClick(d.GRID_ATIVACAO_, Qt::Key_Space);
+        click(d.BtnGravar);
+        closed = !w.isVisible();
+    });
+    click(form->BTNATIVAR_DESATIVAR);
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(active(), QStringLiteral("1S,2S"));
+
+    // A refused update writes no row and keeps the dialog and its toggles; closing unsaved asks.
+    QStringList seen;
+    presenter->push([&](QWidget &w) {
+        auto &d = dynamic_cast<TManClienteAtivacao &>(w);
+        click(d.BtnDesativarTodos);
+        click(d.BtnGravar);
+        seen << grid(d) << active() << QString::number(w.isVisible());
+        presenter->answer(QStringLiteral("Não"));
+        w.close();
+        seen << QString::number(w.isVisible());
+        ShellSql(QStringLiteral("DROP TRIGGER trg_test_falha ON tlnk_cliente_unidade"));
+        click(d.BtnGravar);
+        seen << QString::number(w.isVisible());
+    });
+    shown = presenter->records().size();
+    click(form->BTNATIVAR_DESATIVAR);
+    EXPECT_EQ(seen, (QStringList{QStringLiteral("1N,2N"), QStringLiteral("1S,2S"),
+                                 QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("0")}));
+    ASSERT_GE(presenter->records().size(), shown + 3);
+    EXPECT_TRUE(presenter->records().at(shown + 1).text.contains(QStringLiteral("recusado")));
+    EXPECT_EQ(presenter->records().at(shown + 2).text,
+              QStringLiteral("Os dados não foram salvos ainda. Deseja prosseguir "));
+    EXPECT_EQ(presenter->records().at(shown + 2).header, QStringLiteral("Confirma"));
+    EXPECT_EQ(active(), QStringLiteral("1N,2N"));
+    ShellSql(QStringLiteral("UPDATE tlnk_cliente_unidade SET tlnk_ativo = 'S' WHERE "
+                            "tlnk_cliente_fk_pk = 10017"));
 }
