@@ -2,6 +2,7 @@
 
 #include "commercial/man_cliente_ativacao.h"
 #include "commercial/man_clientes_codigo.h"
+#include "commercial/man_clientes_varejo_unidade.h"
 #include "core/clock.h"
 #include "core/db/ndataset.h"
 #include "core/db/nsession.h"
@@ -462,6 +463,7 @@ void TManClientesVarejo::NFormCreate()
     Settings().CheckDigit = true;
     FManUnitPanel->setVisible(false);
     FCreated = Clock::now();
+    CreateDetail(FUnidadeForm); // its rows are applied with the customer
 
     const TNQuery::Event afterOpen = FQM_->AfterOpen;
     FQM_->AfterOpen = [this, afterOpen](TNQuery &q) {
@@ -852,7 +854,27 @@ bool TManClientesVarejo::FillAuditInfo(TArchLogInfo &info)
     return true;
 }
 
-void TManClientesVarejo::BtnUnidadeClick() {}
+void TManClientesVarejo::BtnUnidadeClick()
+{
+    if (!FUnidadeForm || !FQM_->Active())
+        return;
+    if (GetState() == 2 || GetState() == 3)
+        ValidatePages();
+    FBrowseOnUnits = GetState() == 1;
+    FUnidadeForm->OpenDetail(
+        customerCode(),
+        {EDT_TCLI_CLIENTE_PK->Text(), EDT_TCLI_NOME_RAZAO->Text(), EDT_TCLI_NOME_FANTASIA->Text()});
+    // Changes made from browse are applied at once, without the question.
+    if (FBrowseOnUnits && GetState() == 2) {
+        Settings().ConfirmApply = false;
+        struct Restore
+        {
+            TTPLManSettings &settings;
+            ~Restore() { settings.ConfirmApply = true; }
+        } restore{Settings()};
+        ExecuteAction(6);
+    }
+}
 
 void TManClientesVarejo::BtnAtivarClick()
 {

@@ -1,6 +1,7 @@
 #include "commercial/man_cliente_ativacao.h"
 #include "commercial/man_clientes_codigo.h"
 #include "commercial/man_clientes_varejo.h"
+#include "commercial/man_clientes_varejo_unidade.h"
 #include "commercial/tests/commercialfixture.h"
 #include "core/clock.h"
 #include "core/db/ndataset.h"
@@ -483,4 +484,53 @@ TEST_F(ManClientesVarejoTest, ActivationDialog)
     EXPECT_EQ(active(), QStringLiteral("1N,2N"));
     ShellSql(QStringLiteral("UPDATE tlnk_cliente_unidade SET tlnk_ativo = 'S' WHERE "
                             "tlnk_cliente_fk_pk = 10017"));
+}
+
+TEST_F(ManClientesVarejoTest, UnitsDialogCopiesTheLinkRowOfTheLoginUnit)
+{
+    typeInto(form->FEditUnit, QStringLiteral("1"));
+    typeInto(form->EDT_CONSULTA_CLIENTE, QStringLiteral("10026"));
+    QTest::keyClick(form->EDT_CONSULTA_CLIENTE, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(status(), QStringLiteral("Consultando"));
+    ShellSql(QStringLiteral("UPDATE tlnk_cliente_unidade SET tlnk_data_ultima_compra = "
+                            "DATE '2026-10-01', tlnk_valor_maior_compra = 1234.56, "
+                            "tlnk_hora_alt_limite = '10:00:00' WHERE tlnk_cliente_fk_pk = 10026"));
+    QStringList seen;
+    presenter->push([&](QWidget &w) {
+        auto &d = dynamic_cast<TManClientesVarejoUnidade &>(w);
+        seen << d.LBL_CODIGO_A->text() + QLatin1Char('|') + d.LBL_NOME_A->text();
+        seen << QString::number(d.FEditButton->isEnabled());
+        for (const char *unit : {"1", "2"}) {
+            click(d.FNewButton);
+            typeInto(d.FManEditUnit, QLatin1String(unit));
+            presenter->answer(QStringLiteral("Sim"));
+            click(d.FApplyButton);
+        }
+        seen << QString::number(d.FQD_->RecordCount());
+        presenter->answer(QStringLiteral("Sim"));
+        click(d.FCancelButton);
+        w.close();
+    });
+    const qsizetype shown = presenter->records().size();
+    click(form->btnUnidade);
+    EXPECT_EQ(seen, (QStringList{QStringLiteral("10026|MERCADO BOM PRECO LTDA"),
+                                 QStringLiteral("0"), QStringLiteral("2")}));
+    EXPECT_TRUE(messagesFrom(shown).contains(
+        QStringLiteral("O código que você está tentando inserir na seleção já existe.")));
+    EXPECT_EQ(status(), QStringLiteral("Consultando"));
+    // Every column but the unit (and the route, not copied) equals the login unit's row.
+    EXPECT_EQ(value(QStringLiteral(
+                  "SELECT (to_jsonb(a) - 'tlnk_unidade_fk_pk' - 'tlnk_rota_padrao_fkn') = "
+                  "(to_jsonb(b) - 'tlnk_unidade_fk_pk' - 'tlnk_rota_padrao_fkn') AND "
+                  "b.tlnk_rota_padrao_fkn IS NULL FROM tlnk_cliente_unidade a, "
+                  "tlnk_cliente_unidade b WHERE a.tlnk_cliente_fk_pk = 10026 AND "
+                  "a.tlnk_unidade_fk_pk = 1 AND b.tlnk_cliente_fk_pk = 10026 AND "
+                  "b.tlnk_unidade_fk_pk = 2")),
+              QStringLiteral("t"));
+    ShellSql(QStringLiteral("DELETE FROM tlnk_cliente_unidade WHERE tlnk_cliente_fk_pk = 10026 AND "
+                            "tlnk_unidade_fk_pk = 2;"
+                            "UPDATE tlnk_cliente_unidade SET tlnk_data_ultima_compra = NULL, "
+                            "tlnk_valor_maior_compra = NULL, tlnk_hora_alt_limite = NULL WHERE "
+                            "tlnk_cliente_fk_pk = 10026"));
 }
