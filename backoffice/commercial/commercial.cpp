@@ -1,5 +1,6 @@
 #include "commercial/commercial.h"
 
+#include "commercial/man_associa_cliente_vendedor.h"
 #include "commercial/man_clientes_varejo.h"
 #include "commercial/man_fornecedor.h"
 #include "commercial/man_frete_pdv.h"
@@ -20,6 +21,9 @@ void RegisterCommercialForms(TFormRegistry &registry)
                       [](QWidget *owner) -> TNForm * { return new TRelCnfCliente(owner); });
     registry.Register(QStringLiteral("TRelCnfFornecedor"),
                       [](QWidget *owner) -> TNForm * { return new TRelCnfFornecedor(owner); });
+    registry.Register(QStringLiteral("TManAssociaClienteVendedor"), [](QWidget *owner) -> TNForm * {
+        return new TManAssociaClienteVendedor(owner);
+    });
     registry.Register(QStringLiteral("TManClientesVarejo"),
                       [](QWidget *owner) -> TNForm * { return new TManClientesVarejo(owner); });
 }
