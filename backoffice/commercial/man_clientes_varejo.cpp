@@ -598,6 +598,7 @@ void TManClientesVarejo::ExecuteAction(quint8 action)
 
 void TManClientesVarejo::buildPostSQL()
 {
+    PreSQL().clear(); // a failed delete may have left its statement
     PostSQL().clear();
     const qint64 code = customerCode();
     const QString payments = EDT_TLNK_TIPO_PAGAMENTO->GetValueList();

@@ -534,3 +534,59 @@ TEST_F(ManClientesVarejoTest, UnitsDialogCopiesTheLinkRowOfTheLoginUnit)
                             "tlnk_valor_maior_compra = NULL, tlnk_hora_alt_limite = NULL WHERE "
                             "tlnk_cliente_fk_pk = 10026"));
 }
+
+TEST_F(ManClientesVarejoTest, StateRegistrationAndDelete)
+{
+    ShellSql(QStringLiteral("UPDATE tcli_cliente SET tcli_inscricao_estadual = '111222333' WHERE "
+                            "tcli_cliente_pk = 10026"));
+    const QString SExiste = QStringLiteral("O código informado já existe. Informe outro código.");
+    // On insert a registration of another customer is refused; "ISENTO" always passes.
+    click(form->FNewButton);
+    Customer c;
+    c.registration = QStringLiteral("111222333");
+    fill(c);
+    EXPECT_EQ(texts().last(), SExiste);
+    EXPECT_EQ(form->focusWidget(), form->EDT_TCLI_INSCRICAO_ESTADUAL);
+    typeInto(form->EDT_TCLI_INSCRICAO_ESTADUAL, QStringLiteral("isento"));
+    EXPECT_EQ(form->EDT_TCLI_INSCRICAO_ESTADUAL->Text(), QStringLiteral("ISENTO"));
+    presenter->answer(QStringLiteral("Sim"));
+    click(form->FCancelButton);
+
+    // On edit too; the customer's own registration passes.
+    showActive(*form);
+    typeInto(form->FEditUnit, QStringLiteral("1"));
+    typeInto(form->EDT_CONSULTA_CLIENTE, QStringLiteral("1234567893"));
+    QTest::keyClick(form->EDT_CONSULTA_CLIENTE, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    click(form->FEditButton);
+    form->FPageControl->setCurrentIndex(1);
+    typeInto(form->EDT_TCLI_INSCRICAO_ESTADUAL, QStringLiteral("111222333"));
+    QTest::keyClick(form->EDT_TCLI_INSCRICAO_ESTADUAL, Qt::Key_Tab);
+    EXPECT_EQ(texts().last(), SExiste);
+    presenter->answer(QStringLiteral("Sim"));
+    click(form->FCancelButton);
+    ShellSql(QStringLiteral("UPDATE tcli_cliente SET tcli_inscricao_estadual = 'ISENTO' WHERE "
+                            "tcli_cliente_pk = 10026"));
+
+    // A delete takes the customer's link row of the unit with it.
+    ShellSql(QStringLiteral("INSERT INTO tcli_cliente (tcli_cliente_pk, tcli_nome_razao, "
+                            "tcli_tipo_pessoa) VALUES (88, 'APAGAR', 'J');"
+                            "INSERT INTO tlnk_cliente_unidade (tlnk_cliente_fk_pk, "
+                            "tlnk_unidade_fk_pk, tlnk_ativo) VALUES (88, 1, 'S')"));
+    showActive(*form);
+    click(form->FSearchButton);
+    typeInto(form->FEditUnit, QStringLiteral("1"));
+    typeInto(form->EDT_CONSULTA_CLIENTE, QStringLiteral("88"));
+    QTest::keyClick(form->EDT_CONSULTA_CLIENTE, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(form->EDT_TCLI_CLIENTE_PK->Text(), QStringLiteral("88"));
+    presenter->answer(QStringLiteral("Sim"));
+    click(form->FDeleteButton);
+    EXPECT_EQ(value(QStringLiteral("SELECT (SELECT count(*) FROM tcli_cliente WHERE "
+                                   "tcli_cliente_pk = 88) + (SELECT count(*) FROM "
+                                   "tlnk_cliente_unidade WHERE tlnk_cliente_fk_pk = 88)")),
+              QStringLiteral("0"));
+    EXPECT_EQ(value(QStringLiteral("SELECT string_agg(tsys_tipo || ',' || tsys_codigo, ';') FROM "
+                                   "tsys_usuario_audit")),
+              QStringLiteral("E,88"));
+}
