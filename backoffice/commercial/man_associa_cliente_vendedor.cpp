@@ -296,6 +296,7 @@ TManAssociaClienteVendedor::TManAssociaClienteVendedor(QWidget *owner) : TTPLCus
         content->layout()->addWidget(ManLabel(content, "", title));
         sellerGrid = ManNamed(new TNDBGrid(content), sellerName);
         sellerGrid->SetDataSet(sellers);
+        sellerGrid->installEventFilter(this);
         content->layout()->addWidget(sellerGrid);
         customerGrid = ManNamed(new TNDBGrid(content), customerName);
         customerGrid->SetDataSet(customers);
@@ -683,6 +684,25 @@ void TManAssociaClienteVendedor::writeAudit()
 
 bool TManAssociaClienteVendedor::eventFilter(QObject *watched, QEvent *event)
 {
+    // Enter or Tab on a seller grid goes to its customers; Enter (Tab too in the view) back.
+    if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        const bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;
+        const bool tab = key == Qt::Key_Tab;
+        QWidget *next = nullptr;
+        if (watched == GRID_VENDEDOR_V && (enter || tab))
+            next = GRID_CLIENTE_V;
+        else if (watched == GRID_VENDEDOR_D && (enter || tab))
+            next = GRID_CLIENTE_D;
+        else if (watched == GRID_CLIENTE_V && (enter || tab))
+            next = GRID_VENDEDOR_V;
+        else if (watched == GRID_CLIENTE_D && enter)
+            next = GRID_VENDEDOR_D;
+        if (next) {
+            next->setFocus();
+            return true;
+        }
+    }
     if (event->type() == QEvent::KeyPress &&
         static_cast<QKeyEvent *>(event)->key() == Qt::Key_Delete) {
         if (watched == GRID_CLIENTE_V && QRY_CLIENTE_V->Active() && !QRY_CLIENTE_V->IsEmpty()) {

@@ -135,6 +135,12 @@ TEST_F(ManAssociaClienteVendedorTest, ViewDeletesSingleLinksAndNeedsSellers)
     EXPECT_EQ(codes(form->QRY_CLIENTE_V),
               (QStringList{QStringLiteral("10017"), QStringLiteral("1234567893")}));
     EXPECT_EQ(form->QRY_CLIENTE_V->RowValue(0, 4).toString(), QStringLiteral("S"));
+    showActive(*form);
+    form->GRID_VENDEDOR_V->setFocus();
+    QTest::keyClick(form->GRID_VENDEDOR_V, Qt::Key_Return);
+    EXPECT_TRUE(form->GRID_CLIENTE_V->hasFocus());
+    QTest::keyClick(form->GRID_CLIENTE_V, Qt::Key_Tab);
+    EXPECT_TRUE(form->GRID_VENDEDOR_V->hasFocus());
     form->QRY_CLIENTE_V->SetRecNo(2);
     form->GRID_CLIENTE_V->setFocus();
     presenter->answer(QStringLiteral("Sim"));
