@@ -4,6 +4,7 @@
 #include "commercial/man_fornecedor.h"
 #include "commercial/man_frete_pdv.h"
 #include "commercial/man_transportadores.h"
+#include "commercial/rel_cnf_cond_venda.h"
 #include "commercial/rel_cnf_fornecedor.h"
 #include "shell/main/formregistry.h"
 
@@ -17,6 +18,8 @@ void RegisterCommercialForms(TFormRegistry &registry)
                       [](QWidget *owner) -> TNForm * { return new TManFretePDV(owner); });
     registry.Register(QStringLiteral("TManTransportadores"),
                       [](QWidget *owner) -> TNForm * { return new TManTransportadores(owner); });
+    registry.Register(QStringLiteral("TRelCnfCondVenda"),
+                      [](QWidget *owner) -> TNForm * { return new TRelCnfCondVenda(owner); });
     registry.Register(QStringLiteral("TRelCnfFornecedor"),
                       [](QWidget *owner) -> TNForm * { return new TRelCnfFornecedor(owner); });
 }
