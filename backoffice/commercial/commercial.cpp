@@ -1,6 +1,7 @@
 #include "commercial/commercial.h"
 
 #include "commercial/man_condicao_venda.h"
+#include "commercial/man_condicao_venda_clientes.h"
 #include "commercial/man_fornecedor.h"
 #include "commercial/man_frete_pdv.h"
 #include "commercial/man_transportadores.h"
@@ -12,6 +13,9 @@ void RegisterCommercialForms(TFormRegistry &registry)
 {
     registry.Register(QStringLiteral("TManCondicaoVenda"),
                       [](QWidget *owner) -> TNForm * { return new TManCondicaoVenda(owner); });
+    registry.Register(QStringLiteral("TManCondicaoVendaClientes"), [](QWidget *owner) -> TNForm * {
+        return new TManCondicaoVendaClientes(owner);
+    });
     registry.Register(QStringLiteral("TManFornecedor"),
                       [](QWidget *owner) -> TNForm * { return new TManFornecedor(owner); });
     registry.Register(QStringLiteral("TManFretePDV"),
