@@ -248,3 +248,22 @@ TEST_F(ManCondicaoVendaClientesTest, ReviewListsLinkedCustomersAndDeletesOneLink
     EXPECT_EQ(form->CurrentPanel(), 0);
     EXPECT_TRUE(form->BTN_VISUALIZA_LINHA->isEnabled());
 }
+
+TEST_F(ManCondicaoVendaClientesTest, SearchBarMovesToTheFirstMatchingName)
+{
+    QString current;
+    bool expanded = false, collapsedAfterEnter = false;
+    applyFilters([&](TManAssExluiCondicoesVenda &dialog) {
+        EXPECT_LE(dialog.PNL_BUSCA->height(), 4);
+        click(dialog.btnLocalizar);
+        expanded = dialog.PNL_BUSCA->height() > 4 && dialog.EDT_LOCALIZA_NOME->hasFocus();
+        QTest::keyClicks(dialog.EDT_LOCALIZA_NOME, QStringLiteral("mer"));
+        current = dialog.QRY_ASSOC_EXCLUI->FieldByName(QStringLiteral("COD_CLIENTE"))->AsString();
+        QTest::keyClick(dialog.EDT_LOCALIZA_NOME, Qt::Key_Return);
+        collapsedAfterEnter = dialog.PNL_BUSCA->height() <= 4;
+        click(dialog.BtnFechar);
+    });
+    EXPECT_TRUE(expanded);
+    EXPECT_EQ(current, QStringLiteral("10026")); // MERCADO BOM PRECO LTDA
+    EXPECT_TRUE(collapsedAfterEnter);
+}

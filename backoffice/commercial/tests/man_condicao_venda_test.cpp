@@ -8,6 +8,7 @@
 #include "ui/edits/nkeyctrls.h"
 #include "ui/edits/ntagctrls.h"
 #include "ui/graphics/nbuttons.h"
+#include "ui/graphics/nuiclasses.h"
 #include "ui/grids/ndbgrids.h"
 
 #include <QCoreApplication>
@@ -397,4 +398,38 @@ TEST_F(ManCondicaoVendaTest, NewConditionWhoseCountChangedAfterThePlanIsRefused)
     typeInto(form->EDT_TPED_QTDE_PARCELAS, QStringLiteral("2"));
     apply();
     EXPECT_EQ(rows(6), QStringLiteral("1:0:50.00,2:30:50.00"));
+}
+
+TEST_F(ManCondicaoVendaTest, RowChecksOfAnInstalment)
+{
+    const QString SAntecipacao =
+        QStringLiteral("O número de dias de antecipação para o pagamento da parcela não pode ser "
+                       "maior que o prazo da parcela.");
+    search(3); // 50 % at 0 days, 50 % at 30 days
+    QStringList shown;
+    presenter->push([&](QWidget &w) {
+        auto &p = dynamic_cast<TManCondicaoVendaPrazo &>(w);
+        auto colour = [&p] {
+            return p.DBT_TPED_NUMERO_PARCELA_PK->palette().color(QPalette::Text);
+        };
+        EXPECT_EQ(colour(), TColorToQColor(12615808));
+        QTest::keyClick(p.FGrid, Qt::Key_Down);
+        click(p.FEditButton);
+        EXPECT_EQ(colour(), TColorToQColor(255));
+        const qsizetype before = texts().size();
+        typeInto(p.EDT_TPED_DESC_FINANC_PARCELA, QStringLiteral("2"));
+        EXPECT_TRUE(p.EDT_TPED_ANTEC_DESC_PARCELA->isEnabled());
+        typeInto(p.EDT_TPED_ANTEC_DESC_PARCELA, QStringLiteral("40"));
+        click(p.FApplyButton);
+        shown = texts().mid(before);
+        showActive(p);
+        typeInto(p.EDT_TPED_DESC_FINANC_PARCELA, QStringLiteral("0"));
+        EXPECT_FALSE(p.EDT_TPED_ANTEC_DESC_PARCELA->isEnabled());
+        EXPECT_EQ(p.FQD_->FieldByName(QStringLiteral("TPED_ANTEC_DESC_PARCELA"))->AsInteger(), 0);
+        click(p.FCancelButton);
+        w.close();
+    });
+    click(form->BtnPrazo);
+    EXPECT_EQ(shown, QStringList{SAntecipacao});
+    EXPECT_FALSE(form->FPrazo->isVisible());
 }

@@ -41,8 +41,9 @@ protected:
         form.reset();
         TNTextReport::setHost(nullptr);
         Clock::setSource({});
-        ShellSql(QStringLiteral("UPDATE tped_condicao_venda SET tped_desconto_geral = 0, "
-                                "tped_tipo_prazo = 'PC' WHERE tped_condicao_venda_pk IN (2, 5)"));
+        ShellSql(
+            QStringLiteral("UPDATE tped_condicao_venda SET tped_desconto_geral = 0, "
+                           "tped_tipo_prazo = 'PC' WHERE tped_condicao_venda_pk IN (2, 4, 5)"));
         CommercialFixture::TearDown();
     }
     // Types `code` into a value edit and leaves it, so that it joins the selection.
@@ -153,4 +154,32 @@ TEST_F(RelCnfCondVendaTest, ALongUnitListIsFollowedByThreeBlanks)
     ASSERT_GE(list.size(), 30);
     EXPECT_TRUE(print().contains(QStringLiteral("Unidade(s):") + list +
                                  QStringLiteral("   Layout: Geral\n")));
+}
+
+TEST_F(RelCnfCondVendaTest, AKindOffTheListPrintsItsCode)
+{
+    ShellSql(QStringLiteral(
+        "UPDATE tped_condicao_venda SET tped_tipo_prazo = 'PD' WHERE tped_condicao_venda_pk = 4"));
+    EXPECT_TRUE(print().contains(QStringLiteral("\n 2       4   A VISTA             PD     ")));
+}
+
+TEST_F(RelCnfCondVendaTest, LeavingTheLayoutKeepsChosenCustomers)
+{
+    typeInto(form->EDT_LAYOUT, QStringLiteral("B"));
+    QTest::keyClick(form->EDT_LAYOUT, Qt::Key_Tab);
+    typeInto(form->EDT_SELECAO_CLIENTE, QStringLiteral("S"));
+    choose(form->EDT_CLIENTE, QStringLiteral("10017"));
+    ASSERT_TRUE(form->EDT_CLIENTE->Text().isEmpty()); // taken into the selection
+    // Through the layout edit again, unchanged: the choice stands.
+    form->EDT_LAYOUT->setFocus();
+    QTest::keyClick(form->EDT_LAYOUT, Qt::Key_Tab);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(form->EDT_SELECAO_CLIENTE->Text(), QStringLiteral("S"));
+    EXPECT_EQ(form->DBS_CLIENTE->GetValueList(), QStringLiteral("10017"));
+    // With nothing chosen the type goes back to "T".
+    form->DBS_CLIENTE->Clear();
+    form->EDT_LAYOUT->setFocus();
+    QTest::keyClick(form->EDT_LAYOUT, Qt::Key_Tab);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(form->EDT_SELECAO_CLIENTE->Text(), QStringLiteral("T"));
 }
