@@ -361,7 +361,10 @@ void TManCondicaoVenda::NFormCreate()
         set("TPED_CONCEDE_DESC_APRAZO", QStringLiteral("N"));
         set("TPED_PAGTO_ICMS_RETIDO", QStringLiteral("3"));
     };
-    FQM_->BeforeDelete = [this](TNQuery &q) {
+    const TNQuery::Event beforeDelete = FQM_->BeforeDelete;
+    FQM_->BeforeDelete = [this, beforeDelete](TNQuery &q) {
+        if (beforeDelete)
+            beforeDelete(q);
         ClearSQLLists();
         PreSQL() << FormatQuoted(
             STR_EXCLUI.join(QLatin1Char('\n')),
@@ -507,6 +510,8 @@ void TManCondicaoVenda::ExecuteAction(quint8 action)
                           nullptr);
         break;
     case 6: {
+        if (!editing())
+            break;
         if (EDT_TPED_TEMPORARIA->Text().trimmed().toUpper() == QLatin1String("N"))
             field("TPED_DATA_VENCIMENTO")->SetValue(QVariant());
         field("TPED_SENHA")->SetValue(EDT_SENHA_1->Text());

@@ -356,6 +356,7 @@ TManCondicaoVendaClientes::TManCondicaoVendaClientes(QWidget *owner) : TTPLCusto
             reopenCustomers();
     });
 
+    FSelectButton->setText(QStringLiteral("Cons&ultar"));
     FConfirmButton->setText(QStringLiteral("&Aplicar Filtros"));
     disconnect(FConfirmButton, &QPushButton::clicked, this, nullptr);
     connect(FConfirmButton, &QPushButton::clicked, this, [this] { FConfirmButtonClick(); });
@@ -504,6 +505,7 @@ void TManCondicaoVendaClientes::FConfirmButtonClick()
         }
         FDialog->ShowModal();
         FreeModalForm(FDialog);
+        BTN_VISUALIZA_LINHA->setEnabled(true);
         WriteFormAudit();
     } catch (...) {
         if (FDialog)
