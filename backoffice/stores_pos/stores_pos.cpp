@@ -1,11 +1,27 @@
 #include "stores_pos/stores_pos.h"
 
 #include "shell/main/formregistry.h"
+#include "stores_pos/man_cidades_cep.h"
 #include "stores_pos/man_comando_sql.h"
+#include "stores_pos/man_grupo_unidades.h"
+#include "stores_pos/man_loja_sap.h"
+#include "stores_pos/man_unidade.h"
+#include "stores_pos/man_versao_pdv.h"
 #include "stores_pos/mov_execucao_sql.h"
 
 void RegisterStoresPosForms(TFormRegistry &registry)
 {
+    // Store registers.
+    registry.Register(QStringLiteral("TManLojaSap"),
+                      [](QWidget *owner) -> TNForm * { return new TManLojaSap(owner); });
+    registry.Register(QStringLiteral("TManCidadesCep"),
+                      [](QWidget *owner) -> TNForm * { return new TManCidadesCep(owner); });
+    registry.Register(QStringLiteral("TManGrupoUnidades"),
+                      [](QWidget *owner) -> TNForm * { return new TManGrupoUnidades(owner); });
+    registry.Register(QStringLiteral("TManUnidade"),
+                      [](QWidget *owner) -> TNForm * { return new TManUnidade(owner); });
+    registry.Register(QStringLiteral("TManVersaoPDV"),
+                      [](QWidget *owner) -> TNForm * { return new TManVersaoPDV(owner); });
     // SQL command tool and its stored commands.
     registry.Register(QStringLiteral("TManComandoSQL"),
                       [](QWidget *owner) -> TNForm * { return new TManComandoSQL(owner); });

@@ -158,11 +158,11 @@ TEST_F(Configuracao, StoreListHoldsOnlySignedStoresInKeyOrder)
         "INSERT INTO tloja_sap (loja_sap_pk, loja_zemora_uk, host_servidor, ativa_transacao, "
         "ativa_reducaoz, ativa_vale, ativa_transacao_rfc, tipo_extracao, data_inicio_extracao, "
         "data_fim_extracao, data_inicio_integracao, assinatura) VALUES "
-        "(1030, 30, 'loja30', 's', 'S', NULL, 'S', 'Fxx', NULL, NULL, NULL, 'x'),"
+        "(1030, 30, 'loja30', 's', 'S', NULL, 'S', 'Fxx', NULL, NULL, DEFAULT, 'x'),"
         "(1021, 21, 'loja21/3051:/dados/l21.gdb', 'S', 'N', 'S', NULL, 'D', '2018-03-01', "
         "'2018-03-05 13:00', '2018-02-01', 'y'),"
-        "(1099, 99, 'loja99', 'S', 'S', 'S', 'S', 'F', NULL, NULL, NULL, NULL),"
-        "(1040, 40, 'loja40', NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, 'z')"));
+        "(1099, 99, 'loja99', 'S', 'S', 'S', 'S', 'F', NULL, NULL, DEFAULT, NULL),"
+        "(1040, 40, 'loja40', NULL, NULL, NULL, NULL, NULL, NULL, NULL, DEFAULT, 'z')"));
     ini(secaoOracle() + "[Loja]\nIntervaloTransacao=15\n");
     const auto dtm = carregar();
     const auto p = dtm->parametros();
@@ -192,7 +192,7 @@ TEST_F(Configuracao, StoreListHoldsOnlySignedStoresInKeyOrder)
     EXPECT_FALSE(l30.Transacao.Ativa); // 's' is not 'S'
     EXPECT_TRUE(l30.ReducaoZ.Ativa);
     EXPECT_EQ(l30.TipoExtracao, QStringLiteral("F"));
-    EXPECT_FALSE(l30.DataInicioIntegracao.isValid()); // the zero date
+    EXPECT_EQ(l30.DataInicioIntegracao, QDate(1899, 12, 30)); // the column's default
     EXPECT_TRUE(p->Lojas[2].TipoExtracao.isEmpty());
     EXPECT_FALSE(p->Lojas[2].Transacao.Ativa);
 

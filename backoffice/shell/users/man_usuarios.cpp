@@ -1,7 +1,9 @@
 #include "shell/users/man_usuarios.h"
 
 #include "shell/main/man_usuarios_acesso.h"
+#include "shell/templates/tpl_main_form.h"
 #include "shell/users/man_senhas.h"
+#include "shell/users/man_usuarios_especiais.h"
 #include "shell/users/man_usuarios_unidades.h"
 
 #include "core/common/ni18n.h"
@@ -320,8 +322,9 @@ TManUsuarios::TManUsuarios(QWidget *owner) : TTPLManPageForm(owner)
                             [this] { OpenUnits(); });
     BtnAcessoUsuario = ManButton(FDetailButtonsPanel, "BtnAcessoUsuario",
                                  QStringLiteral("Ace&ssos"), [this] { OpenAccess(); });
-    btnUsuarioEspecial =
-        ManButton(FDetailButtonsPanel, "btnUsuarioEspecial", QStringLiteral("Es&pecial"), {});
+    btnUsuarioEspecial = ManButton(FDetailButtonsPanel, "btnUsuarioEspecial",
+                                   QStringLiteral("Es&pecial"), [this] { OpenSpecial(); });
+    connect(FPrintButton, &QAbstractButton::clicked, this, [this] { OpenListing(); });
     BtnDesbloquearTodos = ManButton(FDetailButtonsPanel, "BtnDesbloquearTodos",
                                     QStringLiteral("Liberar &Todos"), [this] { ReleaseAll(); });
     btnSugestao = ManButton(FDetailButtonsPanel, "btnSugestao", QStringLiteral("Sugerir Código"),
@@ -379,6 +382,23 @@ void TManUsuarios::NFormCreate()
             q.FieldByName(QStringLiteral("TSYS_ADMIN"))->SetValue(QStringLiteral("N"));
         }
         EDT_TSYS_SETOR_FK->setEnabled(FSuper);
+    };
+    // A cancelled insert gives the password edits back the text they had.
+    auto beforeCancel = FQM_->BeforeCancel;
+    FQM_->BeforeCancel = [this, beforeCancel](TNQuery &q) {
+        FCancellingInsert = q.State() == TNDataSetState::Insert;
+        if (beforeCancel)
+            beforeCancel(q);
+    };
+    auto afterCancel = FQM_->AfterCancel;
+    FQM_->AfterCancel = [this, afterCancel](TNQuery &q) {
+        if (afterCancel)
+            afterCancel(q);
+        if (FCancellingInsert) {
+            EDT_TSYS_SENHA->SetText(FRememberedPassword);
+            EDT_CONFIRMA_SENHA->SetText(FRememberedPassword);
+        }
+        FCancellingInsert = false;
     };
     auto keyDown = OnKeyDown;
     OnKeyDown = [this, keyDown](int key, Qt::KeyboardModifiers shift) {
@@ -655,6 +675,28 @@ void TManUsuarios::OpenAccess()
     CreateModalForm(FAcesso);
     if (FAcesso)
         FAcesso->ShowForUser(ShownUserID());
+}
+
+void TManUsuarios::OpenSpecial()
+{
+    if (GetState() != 1 || !btnUsuarioEspecial->isEnabled())
+        return;
+    CreateModalForm(FEspeciais);
+    if (!FEspeciais)
+        return;
+    const int user = ShownUserID();
+    const int sector = FQM_->FieldByName(QStringLiteral("TSYS_SETOR_FK"))->Value().toInt();
+    FEspeciais->OpenDetail(
+        user,
+        {QString::number(user), FQM_->FieldByName(QStringLiteral("TSYS_NOME"))->AsString(),
+         SelectValue(*GetDatabase(), QStringLiteral("TBAS_SETOR"), QStringLiteral("TBAS_NOME"),
+                     QStringLiteral("TBAS_SETOR_PK = %1").arg(sector))});
+}
+
+void TManUsuarios::OpenListing()
+{
+    if (TTPLMainForm *main = MainFormOf(this))
+        main->OpenForm(QStringLiteral("TRelCnfUsuarios"), this);
 }
 
 void TManUsuarios::OpenPasswordKinds()

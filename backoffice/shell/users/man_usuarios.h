@@ -16,6 +16,7 @@ class TNSpeedButton;
 class TNTagDBEdit;
 class TManSenhas;
 class TManUsuariosAcesso;
+class TManUsuariosEspeciais;
 class TManUsuariosUnidades;
 
 class TTPLDataForm;
@@ -58,6 +59,10 @@ public:
     void OpenUnits();
     // "Ace&ssos": the menu rights of the shown user.
     void OpenAccess();
+    // "Es&pecial": the special accesses of the shown user.
+    void OpenSpecial();
+    // The print button: the user listing, as a task of the main window.
+    void OpenListing();
     // Ctrl+Alt+Shift+S, super user only: the password kinds.
     void OpenPasswordKinds();
 
@@ -78,6 +83,7 @@ public:
     TManUsuariosUnidades *FUnidades = nullptr;
     TManUsuariosAcesso *FAcesso = nullptr;
     TManSenhas *FSenhas = nullptr;
+    TManUsuariosEspeciais *FEspeciais = nullptr;
     TNSpeedButton *BtnUnidades, *BtnAcessoUsuario, *btnUsuarioEspecial, *BtnDesbloquearTodos,
         *btnSugestao;
 
@@ -92,4 +98,5 @@ private:
     bool FSuper = false, FAdmin = false, FSectorFree = false, FSpecial = false;
     int FCurrentSector = 0;
     QString FRememberedPassword;
+    bool FCancellingInsert = false;
 };

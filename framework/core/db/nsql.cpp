@@ -205,12 +205,12 @@ QString ListQueryFields(const TNQuery &query, QChar separator, TNExportFieldList
     return names.join(separator);
 }
 
-bool ExecuteSQL(TNSession &session, const QString &sql)
+bool ExecuteSQL(TNSession &session, const QString &sql, const QVariantMap &params)
 {
     try {
         if (!session.InTransaction())
             session.StartTransaction();
-        session.ExecSQL(sql);
+        session.ExecSQL(sql, params);
         session.Commit();
         return true;
     } catch (const std::exception &) {

@@ -56,7 +56,8 @@ using TNExportFieldList = QList<TNExportField>;
 // field names joined by `separator`.
 QString ListQueryFields(const TNQuery &query, QChar separator, TNExportFieldList &items);
 
-bool ExecuteSQL(TNSession &session, const QString &sql); // false on any error
+// Runs `sql` with `params` bound (":NAME") and commits; false on any error (rolled back).
+bool ExecuteSQL(TNSession &session, const QString &sql, const QVariantMap &params = {});
 void ExecuteSQLRaise(TNSession &session, const QString &sql, bool commit);
 void ExecSQLNoParams(TNSession &session, const QString &sql);
 void ExecuteSQLList(TNSession &session, const QStringList &statements);

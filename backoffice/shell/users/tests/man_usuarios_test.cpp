@@ -1,10 +1,13 @@
 #include "core/db/ndataset.h"
+#include "shell/main/formregistry.h"
+#include "shell/main/main_form.h"
 #include "shell/main/man_usuarios_acesso.h"
 #include "shell/modules/tests/shellfixture.h"
 #include "shell/users/man_senhas.h"
 #include "shell/users/man_usuarios.h"
 #include "shell/users/man_usuarios_senha.h"
 #include "shell/users/man_usuarios_unidades.h"
+#include "shell/users/userforms.h"
 #include "ui/edits/nctrls.h"
 #include "ui/edits/nkeyctrls.h"
 #include "ui/edits/ntagctrls.h"
@@ -462,4 +465,48 @@ TEST_F(UsersTest, PasswordKindsOpenOnlyForTheSuperUserWithTheChord)
                                QStringLiteral("Equação de Estoque")}));
         EXPECT_EQ(run, QStringList{QStringLiteral("TSYS_SN_EQUACAO_ESTOQUE")});
     }
+}
+
+TEST_F(UsersTest, ACancelledInsertGivesThePasswordEditsTheirTextBack)
+{
+    loginAs(700, true);
+    MakeShellUser(4003, QStringLiteral("senha9"), {1});
+    auto form = openForm();
+    search(*form, 4003);
+    ASSERT_EQ(form->GetState(), 1);
+    EXPECT_EQ(form->EDT_TSYS_SENHA->Text(), QStringLiteral("senha9"));
+    click(form->FNewButton);
+    ASSERT_EQ(form->GetState(), 3);
+    EXPECT_TRUE(form->EDT_TSYS_SENHA->Text().isEmpty());
+    form->EDT_TSYS_SENHA->SetText(QStringLiteral("outra1"));
+    form->EDT_CONFIRMA_SENHA->SetText(QStringLiteral("outra1"));
+    presenter->answer(QStringLiteral("Sim"));
+    click(form->FCancelButton);
+    ASSERT_NE(form->GetState(), 3) << texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(form->EDT_TSYS_SENHA->Text(), QStringLiteral("senha9"));
+    EXPECT_EQ(form->EDT_CONFIRMA_SENHA->Text(), QStringLiteral("senha9"));
+}
+
+TEST_F(UsersTest, ThePrintButtonOpensTheListingAsATask)
+{
+    loginAs(700, true);
+    TFormRegistry registry;
+    RegisterUserForms(registry);
+    TMainForm main(&registry);
+    main.AfterConstruction();
+    main.show();
+    QApplication::setActiveWindow(&main);
+    TNForm::InitializeInternalFormID(QStringLiteral("MG_MAN_USUARIOS_"));
+    main.OpenForm(QStringLiteral("TManUsuarios"), nullptr);
+    TNForm::InitializeInternalFormID(QString());
+    auto *users = dynamic_cast<TManUsuarios *>(main.FormOf(QStringLiteral("TManUsuarios")));
+    ASSERT_NE(users, nullptr);
+    ASSERT_TRUE(users->FPrintButton->isEnabled());
+    click(users->FPrintButton);
+    TNForm *listing = main.FormOf(QStringLiteral("TRelCnfUsuarios"));
+    ASSERT_NE(listing, nullptr) << texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(main.ActiveChild(), listing);
+    EXPECT_EQ(listing->objectName(), QStringLiteral("RelCnfUsuarios"));
+    main.OnClose = nullptr;
+    main.OnCloseQuery = nullptr;
 }

@@ -175,6 +175,14 @@ TEST_F(ApplyTest, StatementHelpersCommitAndRollBack)
 
     EXPECT_FALSE(ExecuteSQL(session, QStringLiteral("INSERT INTO tdbt_nowhere VALUES (1)")));
     EXPECT_FALSE(session.InTransaction());
+    const QString quoted = QStringLiteral("d'água'); DROP TABLE tdbt_log; --");
+    EXPECT_TRUE(ExecuteSQL(session, QStringLiteral("INSERT INTO tdbt_log VALUES (:TEXTO)"),
+                           {{QStringLiteral("TEXTO"), quoted}}));
+    EXPECT_EQ(SelectValue(session, QStringLiteral("tdbt_log"), QStringLiteral("texto"),
+                          QStringLiteral("texto LIKE 'd''%'")),
+              quoted)
+        << "bound values arrive whole";
+    session.ExecSQL(QStringLiteral("DELETE FROM tdbt_log WHERE texto LIKE 'd''%'"));
 
     EXPECT_THROW(
         ExecuteSQLRaise(session, QStringLiteral("INSERT INTO tdbt_log VALUES (1, 2)"), true),

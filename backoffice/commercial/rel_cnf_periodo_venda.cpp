@@ -1,0 +1,312 @@
+#include "commercial/rel_cnf_periodo_venda.h"
+
+#include "core/clock.h"
+#include "core/common/nprocs.h"
+#include "core/db/ndataset.h"
+#include "core/db/nsql.h"
+#include "core/report/nreport.h"
+#include "core/validation/nkeyprovider.h"
+#include "core/validation/ntagprovider.h"
+#include "shell/modules/dm_tag.h"
+#include "shell/templates/tpl_man_core.h"
+#include "ui/edits/ndbvalid.h"
+#include "ui/edits/nkeyctrls.h"
+#include "ui/edits/ntagctrls.h"
+#include "ui/graphics/nextctrls.h"
+#include "ui/grids/ndbselection.h"
+#include "ui/helpers/nprocsui.h"
+
+#include <QLineEdit>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString SQL_FQS = QStringLiteral(
+    "SELECT TVND_PERIODO_VENDA.TVND_UNIDADE_FK_PK, TVND_PERIODO_VENDA.TVND_PERIODO_PK, "
+    "TVND_PERIODO_VENDA.TVND_DATA_INICIAL, TVND_PERIODO_VENDA.TVND_DATA_FINAL, "
+    "TVND_PERIODO_VENDA.TVND_MENSAGEM FROM TVND_PERIODO_VENDA WHERE 1 = 1");
+const QString SQL_QRY_PESQUISA_PERIODO = QStringLiteral(
+    "SELECT TVND_PERIODO_VENDA.TVND_PERIODO_PK, TVND_PERIODO_VENDA.TVND_DATA_INICIAL, "
+    "TVND_PERIODO_VENDA.TVND_DATA_FINAL FROM TVND_PERIODO_VENDA "
+    "WHERE TVND_PERIODO_VENDA.TVND_UNIDADE_FK_PK = :TVND_UNIDADE_FK_PK");
+const QString SReportName =
+    QStringLiteral("Relatório de Conferência do Cadastro de Período de Vendas");
+const QString SNenhumaUnidade = QStringLiteral("Nenhuma unidade de negócios foi selecionada.");
+const QString SNenhumPeriodo = QStringLiteral("Nenhum período de venda foi selecionado.");
+const QString SCaption = QStringLiteral(
+    "UN  Titulo               Data Inicial Data Final  Mensagem                          ");
+constexpr int Columns = 132;
+
+} // namespace
+
+TRelCnfPeriodoVenda::TRelCnfPeriodoVenda(QWidget *owner) : TTPLReportSelectForm(owner)
+{
+    setObjectName(QStringLiteral("RelCnfPeriodoVenda"));
+    setWindowTitle(SReportName);
+    FUseDefault = true;
+
+    FQS_->SetSQL(SQL_FQS);
+    FKO_->KeyList().Strings() = {QStringLiteral("0=TVND_PERIODO_VENDA.TVND_UNIDADE_FK_PK"),
+                                 QStringLiteral("1=TVND_PERIODO_VENDA.TVND_PERIODO_PK")};
+    FKO_->OnSetParams = [this](TNKeyProvider &, TNQuery &params) {
+        if (params.HasParam(QStringLiteral("TVND_UNIDADE_FK_PK")))
+            params.SetParam(QStringLiteral("TVND_UNIDADE_FK_PK"), currentUnit());
+    };
+
+    QRY_PESQUISA_PERIODO =
+        ManNamed(new TNQuery(nullptr, SQL_QRY_PESQUISA_PERIODO, this), "QRY_PESQUISA_PERIODO");
+    auto add = [this](const char *name, TNFieldType type, int size, const QString &label) {
+        TNField *f = QRY_PESQUISA_PERIODO->AddField(QLatin1String(name), type, size);
+        f->SetOrigin(QStringLiteral("TVND_PERIODO_VENDA.") + QLatin1String(name));
+        f->SetDisplayLabel(label);
+    };
+    add("TVND_PERIODO_PK", TNFieldType::String, 20, QStringLiteral("Nome"));
+    add("TVND_DATA_INICIAL", TNFieldType::Date, 0, QStringLiteral("Data Inicial"));
+    add("TVND_DATA_FINAL", TNFieldType::Date, 0, QStringLiteral("Data Final"));
+    KP_PESQUISA_PERIODO = ManNamed(new TNKeyProvider(this), "KP_PESQUISA_PERIODO");
+    KP_PESQUISA_PERIODO->SetQuery(QRY_PESQUISA_PERIODO);
+    KP_PESQUISA_PERIODO->KeyList().Strings() = {
+        QStringLiteral("0=TVND_PERIODO_VENDA.TVND_PERIODO_PK")};
+    KP_PESQUISA_PERIODO->SearchField = QStringLiteral("TVND_PERIODO_PK");
+    KP_PESQUISA_PERIODO->Caption = QStringLiteral("Manutenção de Período de Vendas");
+    KP_PESQUISA_PERIODO->OnSetParams = [this](TNKeyProvider &, TNQuery &params) {
+        params.SetParam(QStringLiteral("TVND_UNIDADE_FK_PK"), currentUnit());
+    };
+
+    TAG_ORDEM = ManNamed(new TNTagProvider(this), "TAG_ORDEM");
+    TAG_ORDEM->SetCaption(QStringLiteral("Seleção da Ordem de Listagem do Relatório"));
+    TAG_ORDEM->TagList().Strings() = {QStringLiteral("A - Unidade de Negócios"),
+                                      QStringLiteral("B - Código do Período de  Venda")};
+
+    auto tagEdit = [this](QWidget *parent, const char *name) {
+        auto *e = ManNamed(new TNTagEdit(parent), name);
+        e->SetMaxLength(1);
+        e->OnKeyPress = [this](QWidget *s, QChar &k) { TPLKeyFilterLetter(s, k); };
+        e->OnValidate = [this](QWidget *s) { TPLValidateTag(s); };
+        e->OnButtonClick = [this](QWidget *s) { TPLTagSelect(s); };
+        e->OnRequestInfo = [this](QWidget *s) { TPLTagRequestInfo(s); };
+        connect(e, &QLineEdit::textChanged, this, [this, e] { TPLControlChange(e); });
+        parent->layout()->addWidget(e);
+        return e;
+    };
+    auto listPanel = [this](const char *name, const QString &caption, TNKeyEdit *&edit,
+                            const char *editName, TNDBSelection *&list, const char *listName,
+                            TNKeyProvider *lookup, bool quote) {
+        TNPanel *panel = ManPanel(FSelContent, name);
+        auto *column = new QVBoxLayout(panel);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->addWidget(ManLabel(panel, "", caption));
+        edit = ManNamed(new TNKeyEdit(panel), editName);
+        edit->SetKeyProvider(lookup);
+        edit->OnButtonClick = [this](QWidget *s) { TPLDataBrowse(s); };
+        edit->OnRequestInfo = [this](QWidget *s) { TPLKeyRequestInfo(s); };
+        column->addWidget(edit);
+        list = ManNamed(new TNDBSelection(panel), listName);
+        list->SetKeyProvider(lookup);
+        list->SetQuoteValue(quote);
+        list->SetConfirmDelete(true);
+        list->setMinimumHeight(100);
+        column->addWidget(list);
+        FSelContent->layout()->addWidget(panel);
+        return panel;
+    };
+
+    FSelContent->layout()->addWidget(ManLabel(FSelContent, "LBL_TIPO_SELECAO_PERIODO",
+                                              QStringLiteral("Informar Período(s) de Venda")));
+    EDT_TIPO_SELECAO_PERIODO = tagEdit(FSelContent, "EDT_TIPO_SELECAO_PERIODO");
+    PNL_ARREDONDAMENTO =
+        listPanel("PNL_ARREDONDAMENTO", QStringLiteral("Período de Venda"), EDT_PERIODO,
+                  "EDT_PERIODO", DBS_PERIODO, "DBS_PERIODO", KP_PESQUISA_PERIODO, true);
+    EDT_PERIODO->SetMaxLength(20);
+    EDT_PERIODO->OnKeyPress = [](QWidget *, QChar &k) { k = k.toUpper(); };
+    EDT_PERIODO->OnEnter = [this](QWidget *) { EDT_PERIODOEnter(); };
+    EDT_PERIODO->OnValidate = [this](QWidget *s) { EDT_PERIODOValidate(s); };
+
+    PNL_TIPO_SELECAO_UNIDADE = ManPanel(FSelContent, "PNL_TIPO_SELECAO_UNIDADE");
+    auto *unitType = new QVBoxLayout(PNL_TIPO_SELECAO_UNIDADE);
+    unitType->setContentsMargins(0, 0, 0, 0);
+    unitType->addWidget(ManLabel(PNL_TIPO_SELECAO_UNIDADE, "LBL_TIPO_SELECAO_UNIDADE",
+                                 QStringLiteral("Informar Unidade(s)")));
+    EDT_TIPO_SELECAO_UNIDADE = tagEdit(PNL_TIPO_SELECAO_UNIDADE, "EDT_TIPO_SELECAO_UNIDADE");
+    FSelContent->layout()->addWidget(PNL_TIPO_SELECAO_UNIDADE);
+    PNL_UNIDADE = listPanel("PNL_UNIDADE", QStringLiteral("Unidade(s)"), EDT_UNIDADE, "EDT_UNIDADE",
+                            DBS_UNIDADE, "DBS_UNIDADE", FKeyUnit, false);
+    EDT_UNIDADE->SetMaxLength(2);
+    EDT_UNIDADE->OnKeyPress = [this](QWidget *s, QChar &k) { TPLKeyFilterNumber(s, k); };
+    EDT_UNIDADE->OnValidate = [this](QWidget *s) { EDT_UNIDADEValidate(s); };
+    DBS_UNIDADE->OnAfterDelete = [this](TNQuery &) {
+        if (unitsChosen())
+            DBS_PERIODO->Clear();
+    };
+
+    FDefContent->layout()->addWidget(
+        ManLabel(FDefContent, "LBL_ORDEM", QStringLiteral("Ordem de Listagem")));
+    EDT_ORDEM = tagEdit(FDefContent, "EDT_ORDEM");
+    EDT_ORDEM->SetTagProvider(TAG_ORDEM);
+
+    FReport->DocumentName = SReportName;
+    FReport->ReportInfo.ReportName = SReportName;
+    FReport->PrintMode = pmCondensed;
+    FReport->setColumns(Columns);
+    FReport->RemoveAccents = true;
+    FReport->DefaultHeader = false;
+    FReport->OnPrintHeader = [this](TNTextReport &r) { FReportPrintHeader(r); };
+    FReport->OnAfterPrintHeader = [this](TNTextReport &r) { FReportAfterPrintHeader(r); };
+    FReport->OnPrintDetail = [this](TNTextReport &r) { FReportPrintDetail(r); };
+}
+
+void TRelCnfPeriodoVenda::NFormCreate()
+{
+    TTPLReportSelectForm::NFormCreate();
+    m_unitName =
+        SelectValue(*GetDatabase(), QStringLiteral("TUND_UNIDADE"), QStringLiteral("TUND_FANTASIA"),
+                    QStringLiteral("TUND_UNIDADE_PK = %1").arg(currentUnit()));
+    QString units;
+    GetUserUnitList(units);
+    PNL_TIPO_SELECAO_UNIDADE->setVisible(units.count(QLatin1Char(',')) >= 1);
+}
+
+int TRelCnfPeriodoVenda::currentUnit()
+{
+    TInstanceUserInfo info;
+    GetInstanceUserInfo(info);
+    return info.UnitID;
+}
+
+bool TRelCnfPeriodoVenda::unitsChosen() const
+{
+    return EDT_TIPO_SELECAO_UNIDADE->Text() == QLatin1String("S");
+}
+
+bool TRelCnfPeriodoVenda::periodsChosen() const
+{
+    return EDT_TIPO_SELECAO_PERIODO->Text() == QLatin1String("S");
+}
+
+void TRelCnfPeriodoVenda::InitSelection()
+{
+    TTPLReportSelectForm::InitSelection();
+    EDT_TIPO_SELECAO_PERIODO->SetTagProvider(DM_TAG->TAG_TIPO_SELECAO_M);
+    EDT_TIPO_SELECAO_UNIDADE->SetTagProvider(DM_TAG->TAG_TIPO_SELECAO_M);
+    DBS_PERIODO->Initialize();
+    DBS_UNIDADE->Initialize();
+    EDT_TIPO_SELECAO_UNIDADE->SetText(QStringLiteral("T"));
+    EDT_TIPO_SELECAO_PERIODO->SetText(QStringLiteral("T"));
+    EDT_ORDEM->SetText(QStringLiteral("B"));
+}
+
+void TRelCnfPeriodoVenda::ControlChanged(QObject *sender)
+{
+    TTPLReportSelectForm::ControlChanged(sender);
+    if (sender == EDT_TIPO_SELECAO_PERIODO) {
+        ExpandPanels({PNL_ARREDONDAMENTO}, periodsChosen(), true);
+    } else if (sender == EDT_TIPO_SELECAO_UNIDADE) {
+        ExpandPanels({PNL_UNIDADE}, unitsChosen(), true);
+        if (unitsChosen())
+            DBS_PERIODO->Clear();
+    } else if (sender == EDT_ORDEM) {
+        if (EDT_ORDEM->Text() == QLatin1String("A"))
+            FKO_->SetCurrentKey(0);
+        else if (EDT_ORDEM->Text() == QLatin1String("B"))
+            FKO_->SetCurrentKey(1);
+    }
+}
+
+void TRelCnfPeriodoVenda::EDT_UNIDADEValidate(QWidget *edit)
+{
+    if (EDT_UNIDADE->Text().trimmed().isEmpty())
+        return;
+    TPLForceValidateKeyExist(edit);
+    DBS_UNIDADE->AddKey(EDT_UNIDADE);
+}
+
+void TRelCnfPeriodoVenda::EDT_PERIODOEnter()
+{
+    RaiseValidationIf(SNenhumaUnidade, unitsChosen() && DBS_UNIDADE->IsEmpty(), EDT_UNIDADE);
+}
+
+void TRelCnfPeriodoVenda::EDT_PERIODOValidate(QWidget *edit)
+{
+    if (EDT_PERIODO->Text().trimmed().isEmpty())
+        return;
+    TPLForceValidateKeyExist(edit);
+    DBS_PERIODO->AddKey(EDT_PERIODO);
+}
+
+void TRelCnfPeriodoVenda::ValidatePanel(int panel)
+{
+    TTPLReportSelectForm::ValidatePanel(panel);
+    if (panel == 0) {
+        TPLForceValidateTag(EDT_TIPO_SELECAO_PERIODO);
+        TPLForceValidateTag(EDT_TIPO_SELECAO_UNIDADE);
+        RaiseValidationIf(SNenhumaUnidade, unitsChosen() && DBS_UNIDADE->IsEmpty(), EDT_UNIDADE);
+        RaiseValidationIf(SNenhumPeriodo, periodsChosen() && DBS_PERIODO->IsEmpty(), EDT_PERIODO);
+    } else if (panel == 1) {
+        TPLForceValidateTag(EDT_ORDEM);
+    }
+}
+
+void TRelCnfPeriodoVenda::GetWhereClause(QString &text)
+{
+    TTPLReportSelectForm::GetWhereClause(text);
+    // The chosen units take the place of the current one.
+    if (unitsChosen())
+        text += QStringLiteral(" AND TVND_PERIODO_VENDA.TVND_UNIDADE_FK_PK IN (") +
+                DBS_UNIDADE->GetValueList() + QLatin1Char(')');
+    else
+        text += QStringLiteral(" AND TVND_PERIODO_VENDA.TVND_UNIDADE_FK_PK = :TVND_UNIDADE_FK_PK");
+    if (periodsChosen())
+        text += QStringLiteral(" AND ") + DBS_PERIODO->GetFilter();
+}
+
+void TRelCnfPeriodoVenda::FReportPrintHeader(TNTextReport &report)
+{
+    const QString rule(Columns, QLatin1Char('-'));
+    const int line = report.CurrentLine();
+    const QDateTime now = Clock::now();
+    const QString title = m_unitName + QStringLiteral(" - ") +
+                          RemoveAccents(SReportName.toUpper()) + QStringLiteral(" - DATA: ") +
+                          now.toString(QStringLiteral("dd/MM/yyyy")) + QStringLiteral("  HORA: ") +
+                          now.toString(QStringLiteral("HH:mm:ss")) + QStringLiteral("  PAGINA: ") +
+                          QString::number(report.PageNumber());
+    QString order;
+    TAG_ORDEM->TagList().FindEntry(EDT_ORDEM->Text().trimmed(), order);
+    report.WriteText(line, 0, rule);
+    report.WriteText(line + 1, 0, CenterText(title, Columns));
+    report.WriteText(line + 2, 0,
+                     CenterText(QStringLiteral("Ordem: ") + TNTag::ExtractName(order), Columns));
+    report.WriteText(line + 4, 1, QStringLiteral("Unidade = ") + QString::number(currentUnit()));
+    report.WriteText(line + 4, 60,
+                     periodsChosen() ? QStringLiteral("Período Venda Selecionado = ") +
+                                           DBS_PERIODO->GetValueList()
+                                     : QStringLiteral("Período Venda  = Todos"));
+    report.WriteText(line + 5, 0, rule);
+}
+
+void TRelCnfPeriodoVenda::FReportAfterPrintHeader(TNTextReport &report)
+{
+    report.WriteText(report.CurrentLine() + 2, 0, SCaption);
+    report.WriteText(report.CurrentLine() + 1, 0, QString(Columns, QLatin1Char('-')));
+}
+
+void TRelCnfPeriodoVenda::FReportPrintDetail(TNTextReport &report)
+{
+    auto text = [this](const char *name) {
+        return FQS_->FieldByName(QLatin1String(name))->AsString();
+    };
+    auto day = [this](const char *name) {
+        return FQS_->FieldByName(QLatin1String(name))
+            ->AsDate()
+            .toString(QStringLiteral("dd/MM/yy"));
+    };
+    for (FQS_->First(); !FQS_->Eof(); FQS_->Next()) {
+        const int line = report.CurrentLine() + 1;
+        report.WriteText(line, 0, text("TVND_UNIDADE_FK_PK"), 3);
+        report.WriteText(line, 4, text("TVND_PERIODO_PK"));
+        report.WriteText(line, 25, day("TVND_DATA_INICIAL"), 10);
+        report.WriteText(line, 38, day("TVND_DATA_FINAL"), 10);
+        report.WriteText(line, 50, text("TVND_MENSAGEM"));
+    }
+    report.WriteText(report.CurrentLine() + 2, 0,
+                     QStringLiteral("-- Fim ") + QString(50, QLatin1Char('-')));
+}

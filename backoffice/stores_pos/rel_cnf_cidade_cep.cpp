@@ -1,0 +1,208 @@
+#include "stores_pos/rel_cnf_cidade_cep.h"
+
+#include "core/clock.h"
+#include "core/common/nprocs.h"
+#include "core/db/ndataset.h"
+#include "core/report/nreport.h"
+#include "core/validation/nkeyprovider.h"
+#include "core/validation/ntagprovider.h"
+#include "shell/modules/dm_tag.h"
+#include "shell/templates/tpl_man_core.h"
+#include "ui/edits/ndbvalid.h"
+#include "ui/edits/nkeyctrls.h"
+#include "ui/edits/ntagctrls.h"
+#include "ui/graphics/nextctrls.h"
+#include "ui/grids/ndbselection.h"
+#include "ui/helpers/nprocsui.h"
+
+#include <QLabel>
+#include <QLayout>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString SQL_FQS =
+    QStringLiteral("SELECT TLOC_CIDADE_CEP.TLOC_CIDADE_CEP_PK, TLOC_CIDADE_CEP.TLOC_NOME, "
+                   "TLOC_CIDADE_CEP.TLOC_UF_FK, TLOC_CIDADE_CEP.TLOC_TIPO, "
+                   "TLOC_CIDADE_CEP.TLOC_CEP_CIDADE_ORIGEM FROM TLOC_CIDADE_CEP");
+const QString SQL_QS_CIDADE_CEP =
+    QStringLiteral("SELECT TLOC_CIDADE_CEP_PK, TLOC_NOME, TLOC_UF_FK FROM TLOC_CIDADE_CEP");
+const QString SNenhum = QStringLiteral("Nenhum Município foi selecionado.");
+const QString STitulo = QStringLiteral("Relatório de Conferência do Cadastro de Municípios");
+const QString SColunas = QStringLiteral(
+    "CEP        Nome                            UF  Tipo                    CEP de Origem");
+
+QString cepText(const QString &cep)
+{
+    return cep.isEmpty() ? QString() : cep.left(5) + QLatin1Char('-') + cep.mid(5);
+}
+
+} // namespace
+
+TRelCnfCidadeCEP::TRelCnfCidadeCEP(QWidget *owner) : TTPLReportSelectForm(owner)
+{
+    setObjectName(QStringLiteral("RelCnfCidadeCEP"));
+    setWindowTitle(QStringLiteral("Relatório de Conferência do Cadastro de Municípios"));
+    FQS_->SetSQL(SQL_FQS);
+    FKO_->KeyList().Strings() = {QStringLiteral("0=TLOC_CIDADE_CEP.TLOC_NOME")};
+
+    TAG_ORDEM = ManNamed(new TNTagProvider(this), "TAG_ORDEM");
+    TAG_ORDEM->SetCaption(QStringLiteral("Ordem de Listagem"));
+    TAG_ORDEM->TagList().Strings() = {QStringLiteral("A - Por Código"),
+                                      QStringLiteral("B - Por Nome ")};
+
+    QS_CIDADE_CEP = ManNamed(new TNQuery(nullptr, SQL_QS_CIDADE_CEP, this), "QS_CIDADE_CEP");
+    const struct
+    {
+        const char *name, *label;
+    } fields[] = {{"TLOC_CIDADE_CEP_PK", "CEP"}, {"TLOC_NOME", "Cidade"}, {"TLOC_UF_FK", "UF"}};
+    for (const auto &f : fields) {
+        TNField *field = QS_CIDADE_CEP->AddField(QLatin1String(f.name), TNFieldType::String, 30);
+        field->SetDisplayLabel(QLatin1String(f.label));
+        field->SetOrigin(QStringLiteral("TLOC_CIDADE_CEP.") + QLatin1String(f.name));
+    }
+    KP_CIDADE_CEP = ManNamed(new TNKeyProvider(this), "KP_CIDADE_CEP");
+    KP_CIDADE_CEP->SetQuery(QS_CIDADE_CEP);
+    KP_CIDADE_CEP->KeyList().Strings() = {QStringLiteral("0=TLOC_CIDADE_CEP.TLOC_CIDADE_CEP_PK"),
+                                          QStringLiteral("1=TLOC_CIDADE_CEP.TLOC_NOME")};
+    KP_CIDADE_CEP->SearchField = QStringLiteral("TLOC_CIDADE_CEP_PK");
+    KP_CIDADE_CEP->InfoField = QStringLiteral("TLOC_NOME");
+    KP_CIDADE_CEP->Caption = QStringLiteral("Consulta de CEPs");
+
+    QWidget *sel = FSelContent;
+    auto tagEdit = [this, sel](const char *name, const QString &caption, TNTagProvider *tags) {
+        sel->layout()->addWidget(ManLabel(sel, "", caption));
+        auto *e = ManNamed(new TNTagEdit(sel), name);
+        e->SetTagProvider(tags);
+        e->SetMaxLength(1);
+        e->OnKeyPress = [](QWidget *, QChar &k) { k = k.toUpper(); };
+        e->OnBeforeExit = [this](QWidget *s, bool &v) { TPLBeforeExit(s, v); };
+        e->OnValidate = [this](QWidget *s) { TPLForceValidateTag(s); };
+        e->OnButtonClick = [this](QWidget *s) { TPLTagSelect(s); };
+        e->OnRequestInfo = [this](QWidget *s) { TPLTagRequestInfo(s); };
+        sel->layout()->addWidget(e);
+        return e;
+    };
+    EDT_TIPO_SELECAO = tagEdit("EDT_TIPO_SELECAO", QStringLiteral("Informar Munícipio(s)"),
+                               DM_TAG ? DM_TAG->TAG_TIPO_SELECAO_M : nullptr);
+    connect(EDT_TIPO_SELECAO, &QLineEdit::textChanged, this, [this] { ShowSelecao(); });
+    PNL_MUNICIPIOS = ManPanel(sel, "PNL_MUNICIPIOS");
+    auto *panel = new QVBoxLayout(PNL_MUNICIPIOS);
+    panel->setContentsMargins(0, 0, 0, 0);
+    panel->addWidget(ManLabel(PNL_MUNICIPIOS, "", QStringLiteral("Município(s)")));
+    EDT_CIDADE_CEP = ManNamed(new TNKeyEdit(PNL_MUNICIPIOS), "EDT_CIDADE_CEP");
+    EDT_CIDADE_CEP->SetEditMask(QStringLiteral("99999-999;0; "));
+    EDT_CIDADE_CEP->SetKeyProvider(KP_CIDADE_CEP);
+    EDT_CIDADE_CEP->OnBeforeExit = [this](QWidget *s, bool &v) { TPLBeforeExit(s, v); };
+    EDT_CIDADE_CEP->OnValidate = [this](QWidget *s) { TPLValidateKeyExist(s); };
+    EDT_CIDADE_CEP->OnButtonClick = [this](QWidget *s) { TPLDataBrowseRefresh(s); };
+    EDT_CIDADE_CEP->OnExit = [this](QWidget *) {
+        if (!EDT_CIDADE_CEP->Text().trimmed().isEmpty())
+            SEL_CIDADE_CEP->AddKey(EDT_CIDADE_CEP);
+    };
+    panel->addWidget(EDT_CIDADE_CEP);
+    SEL_CIDADE_CEP = ManNamed(new TNDBSelection(PNL_MUNICIPIOS), "SEL_CIDADE_CEP");
+    SEL_CIDADE_CEP->SetKeyProvider(KP_CIDADE_CEP);
+    SEL_CIDADE_CEP->SetQuoteValue(true);
+    panel->addWidget(SEL_CIDADE_CEP);
+    sel->layout()->addWidget(PNL_MUNICIPIOS);
+    EDT_ORDEM = tagEdit("EDT_ORDEM", QStringLiteral("Ordem de Listagem"), TAG_ORDEM);
+
+    FReport->ReportInfo.ReportName = STitulo;
+    FReport->DocumentName = STitulo;
+    FReport->RemoveAccents = true;
+    FReport->DefaultHeader = false;
+    FReport->PrintMode = pmCondensed;
+    FReport->setColumns(132);
+    FReport->OnPrintHeader = [this](TNTextReport &r) { PrintHeader(r); };
+    FReport->OnPrintDetail = [this](TNTextReport &r) { PrintDetail(r); };
+}
+
+void TRelCnfCidadeCEP::InitSelection()
+{
+    SEL_CIDADE_CEP->Initialize();
+    EDT_TIPO_SELECAO->SetText(QStringLiteral("T"));
+    EDT_ORDEM->SetText(QStringLiteral("B"));
+    ShowSelecao();
+}
+
+void TRelCnfCidadeCEP::ShowSelecao()
+{
+    const bool selected = EDT_TIPO_SELECAO->Text().trimmed() == QLatin1String("S");
+    if (selected == PNL_MUNICIPIOS->isEnabled() && PNL_MUNICIPIOS->height() > 1)
+        return;
+    if (selected)
+        SEL_CIDADE_CEP->Clear();
+    ExpandPanels({PNL_MUNICIPIOS}, selected, false);
+}
+
+void TRelCnfCidadeCEP::ValidatePanel(int panel)
+{
+    TTPLReportSelectForm::ValidatePanel(panel);
+    if (panel != 0)
+        return;
+    TPLForceValidateTag(EDT_TIPO_SELECAO);
+    RaiseValidationIf(SNenhum,
+                      EDT_TIPO_SELECAO->Text().trimmed() == QLatin1String("S") &&
+                          SEL_CIDADE_CEP->IsEmpty(),
+                      EDT_CIDADE_CEP);
+    TPLForceValidateTag(EDT_ORDEM);
+}
+
+void TRelCnfCidadeCEP::GetWhereClause(QString &text)
+{
+    // The first key line orders the rows.
+    const bool byCode = EDT_ORDEM->Text().trimmed() == QLatin1String("A");
+    FKO_->KeyList().Strings() = {byCode ? QStringLiteral("0=TLOC_CIDADE_CEP.TLOC_CIDADE_CEP_PK")
+                                        : QStringLiteral("0=TLOC_CIDADE_CEP.TLOC_NOME")};
+    text.clear();
+    if (EDT_TIPO_SELECAO->Text().trimmed() == QLatin1String("S"))
+        text = SEL_CIDADE_CEP->GetFilter();
+}
+
+void TRelCnfCidadeCEP::PrintHeader(TNTextReport &report)
+{
+    const int columns = report.Columns();
+    const int l = report.CurrentLine();
+    TInstanceUserInfo info;
+    GetInstanceUserInfo(info);
+    const QDateTime now = Clock::now();
+    QString order;
+    TAG_ORDEM->TagList().FindEntry(EDT_ORDEM->Text().trimmed(), order);
+    const QString rule(columns, QLatin1Char('-'));
+    report.WriteText(l, 0, rule);
+    report.WriteText(
+        l + 1, 0,
+        CenterText(info.UnitTradeName + QStringLiteral(" - ") + RemoveAccents(STitulo).toUpper() +
+                       QStringLiteral(" - ") + QStringLiteral("DATA: ") +
+                       now.toString(QStringLiteral("dd/MM/yyyy")) + QStringLiteral("  HORA: ") +
+                       now.toString(QStringLiteral("HH:mm:ss")) + QStringLiteral("  PAGINA: ") +
+                       QString::number(report.PageNumber()),
+                   columns));
+    report.WriteText(
+        l + 2, 0,
+        CenterText(QStringLiteral("Ordem: ") + order.section(QLatin1Char('-'), 1).mid(1), columns));
+    report.WriteText(l + 3, 0, rule);
+    report.WriteText(l + 5, 0, SColunas);
+    report.WriteText(l + 6, 0, rule);
+}
+
+void TRelCnfCidadeCEP::PrintDetail(TNTextReport &report)
+{
+    for (FQS_->First(); !FQS_->Eof(); FQS_->Next()) {
+        const int l = report.CurrentLine() + 1;
+        auto value = [this](const char *name) {
+            return FQS_->FieldByName(QLatin1String(name))->AsString();
+        };
+        QString kind;
+        if (DM_TAG)
+            DM_TAG->TAG_TLOC_TIPO->TagList().FindEntry(value("TLOC_TIPO"), kind);
+        report.WriteText(l, 0, cepText(value("TLOC_CIDADE_CEP_PK")));
+        report.WriteText(l, 11, value("TLOC_NOME"));
+        report.WriteText(l, 43, value("TLOC_UF_FK"));
+        report.WriteText(l, 47, kind, 22);
+        report.WriteText(l, 71, cepText(value("TLOC_CEP_CIDADE_ORIGEM")));
+    }
+    report.WriteText(report.CurrentLine() + 2, 0,
+                     QStringLiteral("-- Fim ") + QString(50, QLatin1Char('-')));
+}

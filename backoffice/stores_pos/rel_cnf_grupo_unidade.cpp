@@ -1,0 +1,250 @@
+#include "stores_pos/rel_cnf_grupo_unidade.h"
+
+#include "core/clock.h"
+#include "core/common/nprocs.h"
+#include "core/db/ndataset.h"
+#include "core/db/nsql.h"
+#include "core/report/nreport.h"
+#include "core/validation/nkeyprovider.h"
+#include "core/validation/ntagprovider.h"
+#include "shell/modules/dm_tag.h"
+#include "shell/templates/tpl_man_core.h"
+#include "ui/edits/ndbvalid.h"
+#include "ui/edits/nkeyctrls.h"
+#include "ui/edits/ntagctrls.h"
+#include "ui/graphics/nextctrls.h"
+#include "ui/grids/ndbselection.h"
+#include "ui/grids/ntagselection.h"
+#include "ui/helpers/nprocsui.h"
+
+#include <QLabel>
+#include <QLayout>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString SQL_FQS = QStringLiteral(
+    "SELECT TUND_GRUPOS_UNIDADE.TUND_GRUPO_UNIDADE_PK, TUND_GRUPOS_UNIDADE.TUND_DESCRICAO, "
+    "TUND_GRUPOS_UNIDADE.TUND_TIPO_GRUPO FROM TUND_GRUPOS_UNIDADE");
+const QString SQL_QS_GRUPO = QStringLiteral(
+    "SELECT TUND_GRUPOS_UNIDADE.TUND_GRUPO_UNIDADE_PK, TUND_GRUPOS_UNIDADE.TUND_DESCRICAO FROM "
+    "TUND_GRUPOS_UNIDADE WHERE 1 = 1");
+const QString SQL_UNIDADES = QStringLiteral(
+    "SELECT U.TUND_UNIDADE_PK, U.TUND_RAZAO_SOCIAL, U.TUND_FANTASIA FROM TLNK_UNIDADE_GRUPO L "
+    "JOIN TUND_UNIDADE U ON U.TUND_UNIDADE_PK = L.TLNK_UNIDADE_FK_PK WHERE "
+    "L.TLNK_GRUPO_UNIDADE_FK_PK = :GRUPO ORDER BY U.TUND_UNIDADE_PK");
+const QString STitulo = QStringLiteral("Relatorio de Conferencia de Grupos de Unidade");
+
+// The short text of a group kind.
+QString kindText(const QString &kind)
+{
+    static const QHash<QString, QString> texts = {
+        {QStringLiteral("A"), QStringLiteral("Cadastro de Clientes")},
+        {QStringLiteral("B"), QStringLiteral("Cadastro de Mercadorias")},
+        {QStringLiteral("C"), QStringLiteral("Manutenção de Preços")},
+        {QStringLiteral("D"), QStringLiteral("Rede de Lojas")}};
+    return texts.value(kind, QStringLiteral("Indeterminado"));
+}
+
+} // namespace
+
+TRelCnfGrupoUnidades::TRelCnfGrupoUnidades(QWidget *owner) : TTPLReportSelectForm(owner)
+{
+    setObjectName(QStringLiteral("RelCnfGrupoUnidades"));
+    setWindowTitle(QStringLiteral("Relatório de conferência de Grupo de Unidades"));
+    FQS_->SetSQL(SQL_FQS);
+    FKO_->KeyList().Strings() = {QStringLiteral("0=TUND_GRUPOS_UNIDADE.TUND_GRUPO_UNIDADE_PK")};
+
+    TAG_TIPO_GRUPO = ManNamed(new TNTagProvider(this), "TAG_TIPO_GRUPO");
+    TAG_TIPO_GRUPO->SetCaption(QStringLiteral("Tipos de Grupo de Unidades"));
+    TAG_TIPO_GRUPO->TagList().Strings() = {
+        QStringLiteral("A - Cadastro de Clientes Corporativos"),
+        QStringLiteral("B - Cadastro de Mercadorias Corporativo"),
+        QStringLiteral("C - Preços de venda Corporativos"), QStringLiteral("D - Rede de Lojas")};
+
+    QS_GRUPO = ManNamed(new TNQuery(nullptr, SQL_QS_GRUPO, this), "QS_GRUPO");
+    QS_GRUPO->AddField(QStringLiteral("TUND_GRUPO_UNIDADE_PK"), TNFieldType::Integer)
+        ->SetDisplayLabel(QStringLiteral("Código"));
+    QS_GRUPO->AddField(QStringLiteral("TUND_DESCRICAO"), TNFieldType::String, 30)
+        ->SetDisplayLabel(QStringLiteral("Descrição"));
+    QS_GRUPO->FieldByName(QStringLiteral("TUND_GRUPO_UNIDADE_PK"))
+        ->SetOrigin(QStringLiteral("TUND_GRUPOS_UNIDADE.TUND_GRUPO_UNIDADE_PK"));
+    QS_GRUPO->FieldByName(QStringLiteral("TUND_DESCRICAO"))
+        ->SetOrigin(QStringLiteral("TUND_GRUPOS_UNIDADE.TUND_DESCRICAO"));
+    KP_GRUPO = ManNamed(new TNKeyProvider(this), "KP_GRUPO");
+    KP_GRUPO->SetQuery(QS_GRUPO);
+    KP_GRUPO->KeyList().Strings() = {QStringLiteral("0=TUND_GRUPOS_UNIDADE.TUND_GRUPO_UNIDADE_PK"),
+                                     QStringLiteral("1=TUND_GRUPOS_UNIDADE.TUND_DESCRICAO")};
+    KP_GRUPO->SearchField = QStringLiteral("TUND_GRUPO_UNIDADE_PK");
+    KP_GRUPO->InfoField = QStringLiteral("TUND_DESCRICAO");
+    KP_GRUPO->Caption = QStringLiteral("Grupos de Unidades de Negócios");
+    // Only groups of the ticked kinds.
+    KP_GRUPO->OnRequestSQL = [this](TNKeyProvider &, QString &sql) {
+        const QString kinds = SEL_TIPO_GRUPO->GetValueList();
+        sql += QStringLiteral(" AND TUND_GRUPOS_UNIDADE.TUND_TIPO_GRUPO IN (") +
+               (kinds.isEmpty() ? QStringLiteral("NULL") : kinds) + QLatin1Char(')');
+    };
+    QRY_UNIDADES = ManNamed(new TNQuery(nullptr, SQL_UNIDADES, this), "QRY_UNIDADES");
+
+    QWidget *sel = FSelContent;
+    auto tagEdit = [this, sel](const char *name, const QString &caption, TNTagProvider *tags) {
+        sel->layout()->addWidget(ManLabel(sel, "", caption));
+        auto *e = ManNamed(new TNTagEdit(sel), name);
+        e->SetTagProvider(tags);
+        e->SetMaxLength(1);
+        e->OnKeyPress = [](QWidget *, QChar &k) { k = k.toUpper(); };
+        e->OnBeforeExit = [this](QWidget *s, bool &v) { TPLBeforeExit(s, v); };
+        e->OnValidate = [this](QWidget *s) { TPLForceValidateTag(s); };
+        e->OnButtonClick = [this](QWidget *s) { TPLTagSelect(s); };
+        e->OnRequestInfo = [this](QWidget *s) { TPLTagRequestInfo(s); };
+        sel->layout()->addWidget(e);
+        return e;
+    };
+    EDT_TIPO_SELECAO = tagEdit("EDT_TIPO_SELECAO", QStringLiteral("Informar Grupo de Unidade(s)"),
+                               DM_TAG ? DM_TAG->TAG_TIPO_SELECAO_M : nullptr);
+    connect(EDT_TIPO_SELECAO, &QLineEdit::textChanged, this, [this] { ShowSelecao(); });
+    PNL_GRUPOS = ManPanel(sel, "PNL_GRUPOS");
+    auto *panel = new QVBoxLayout(PNL_GRUPOS);
+    panel->setContentsMargins(0, 0, 0, 0);
+    panel->addWidget(ManLabel(PNL_GRUPOS, "", QStringLiteral("Grupo de Unidade(s)")));
+    EDT_GRUPO = ManNamed(new TNKeyEdit(PNL_GRUPOS), "EDT_GRUPO");
+    EDT_GRUPO->SetMaxLength(5);
+    EDT_GRUPO->SetKeyProvider(KP_GRUPO);
+    EDT_GRUPO->OnKeyPress = [this](QWidget *s, QChar &k) { TPLKeyFilterNumber(s, k); };
+    EDT_GRUPO->OnBeforeExit = [this](QWidget *s, bool &v) { TPLBeforeExit(s, v); };
+    EDT_GRUPO->OnValidate = [this](QWidget *s) { TPLValidateKeyExist(s); };
+    EDT_GRUPO->OnButtonClick = [this](QWidget *s) { TPLDataBrowseRefresh(s); };
+    EDT_GRUPO->OnExit = [this](QWidget *) {
+        if (!EDT_GRUPO->Text().trimmed().isEmpty())
+            SEL_GRUPOS->AddKey(EDT_GRUPO);
+    };
+    panel->addWidget(EDT_GRUPO);
+    SEL_GRUPOS = ManNamed(new TNDBSelection(PNL_GRUPOS), "SEL_GRUPOS");
+    SEL_GRUPOS->SetKeyProvider(KP_GRUPO);
+    panel->addWidget(SEL_GRUPOS);
+    sel->layout()->addWidget(PNL_GRUPOS);
+    sel->layout()->addWidget(ManLabel(sel, "", QStringLiteral("Tipo de Grupo")));
+    SEL_TIPO_GRUPO = ManNamed(new TNTagSelection(sel), "SEL_TIPO_GRUPO");
+    SEL_TIPO_GRUPO->SetTagProvider(TAG_TIPO_GRUPO);
+    SEL_TIPO_GRUPO->SetQuoteValue(true);
+    sel->layout()->addWidget(SEL_TIPO_GRUPO);
+    EDT_LISTA_UNIDADES = tagEdit("EDT_LISTA_UNIDADES", QStringLiteral("Lista Unidades"),
+                                 DM_TAG ? DM_TAG->TAG_SIM_NAO : nullptr);
+
+    FReport->ReportInfo.ReportName = STitulo;
+    FReport->DocumentName = STitulo;
+    FReport->RemoveAccents = true;
+    FReport->DefaultHeader = false;
+    FReport->setLines(63);
+    FReport->OnPrintHeader = [this](TNTextReport &r) { PrintHeader(r); };
+    FReport->OnPrintDetail = [this](TNTextReport &r) { PrintDetail(r); };
+}
+
+void TRelCnfGrupoUnidades::InitSelection()
+{
+    SEL_GRUPOS->Initialize();
+    SEL_TIPO_GRUPO->LoadTags();
+    SEL_TIPO_GRUPO->SetAllChecked(true);
+    EDT_TIPO_SELECAO->SetText(QStringLiteral("T"));
+    EDT_LISTA_UNIDADES->SetText(QStringLiteral("S"));
+    ShowSelecao();
+}
+
+void TRelCnfGrupoUnidades::ShowSelecao()
+{
+    const bool selected = EDT_TIPO_SELECAO->Text().trimmed() == QLatin1String("S");
+    if (selected == PNL_GRUPOS->isEnabled() && PNL_GRUPOS->height() > 1)
+        return;
+    ExpandPanels({PNL_GRUPOS}, selected, false);
+}
+
+void TRelCnfGrupoUnidades::ValidatePanel(int panel)
+{
+    TTPLReportSelectForm::ValidatePanel(panel);
+    if (panel != 0)
+        return;
+    TPLForceValidateTag(EDT_TIPO_SELECAO);
+    TPLForceValidateTag(EDT_LISTA_UNIDADES);
+}
+
+void TRelCnfGrupoUnidades::GetWhereClause(QString &text)
+{
+    const QString kinds = SEL_TIPO_GRUPO->GetValueList();
+    text = QStringLiteral("TUND_GRUPOS_UNIDADE.TUND_TIPO_GRUPO IN (") +
+           (kinds.isEmpty() ? QStringLiteral("NULL") : kinds) + QLatin1Char(')');
+    // "S" with no group typed selects nothing.
+    if (EDT_TIPO_SELECAO->Text().trimmed() == QLatin1String("S"))
+        text += QStringLiteral(" AND ") +
+                (SEL_GRUPOS->IsEmpty() ? QStringLiteral("1 = 0") : SEL_GRUPOS->GetFilter());
+}
+
+void TRelCnfGrupoUnidades::PrintHeader(TNTextReport &report)
+{
+    const int columns = report.Columns();
+    const int l = report.CurrentLine();
+    TInstanceUserInfo info;
+    GetInstanceUserInfo(info);
+    const QDateTime now = Clock::now();
+    const QString rule(columns, QLatin1Char('-'));
+    report.WriteText(l, 0, rule);
+    report.WriteText(
+        l + 1, 0,
+        CenterText(info.UnitTradeName + QStringLiteral(" - ") + STitulo.toUpper() +
+                       QStringLiteral(" - ") + QStringLiteral("DATA: ") +
+                       now.toString(QStringLiteral("dd/MM/yyyy")) + QStringLiteral("  HORA: ") +
+                       now.toString(QStringLiteral("HH:mm:ss")) + QStringLiteral("  PAGINA: ") +
+                       QString::number(report.PageNumber()),
+                   columns));
+    report.WriteText(l + 2, 0, CenterText(QString(), columns));
+    report.WriteText(l + 3, 0, rule);
+    report.WriteText(l + 4, 0,
+                     QStringLiteral("Codigo    Descrição                           Tipo de Grupo"));
+    report.WriteText(l + 5, 0, rule);
+}
+
+void TRelCnfGrupoUnidades::PrintDetail(TNTextReport &report)
+{
+    const int inner = report.Columns() - 2;
+    const bool listUnits = EDT_LISTA_UNIDADES->Text().trimmed() == QLatin1String("S");
+    const QString line79(79, QLatin1Char('-'));
+    for (FQS_->First(); !FQS_->Eof(); FQS_->Next()) {
+        const int code = FQS_->FieldByName(QStringLiteral("TUND_GRUPO_UNIDADE_PK"))->AsInteger();
+        const QString kind = FQS_->FieldByName(QStringLiteral("TUND_TIPO_GRUPO"))->AsString();
+        int l = report.CurrentLine() + 1;
+        report.WriteText(l, 0, QString::number(code));
+        report.WriteText(l, 10, FQS_->FieldByName(QStringLiteral("TUND_DESCRICAO"))->AsString());
+        report.WriteText(l, 45, kind + QLatin1Char('-') + kindText(kind));
+        if (!listUnits)
+            continue;
+        if (!OpenQuery(*QRY_UNIDADES, code)) {
+            report.WriteText(
+                report.CurrentLine() + 1, 0,
+                QLatin1Char('|') +
+                    CenterText(QStringLiteral("Unidade(s) Associada(s) : Nenhuma"), inner) +
+                    QLatin1Char('|'));
+            report.WriteText(report.CurrentLine() + 1, 0, line79);
+            continue;
+        }
+        report.WriteText(report.CurrentLine() + 1, 0,
+                         QLatin1Char('|') +
+                             CenterText(QStringLiteral("Unidade(s) Associada(s)"), inner) +
+                             QLatin1Char('|'));
+        report.WriteText(report.CurrentLine() + 1, 0,
+                         QStringLiteral("|Codigo  Razao Social                               "
+                                        "Fantasia                  |"));
+        report.WriteText(report.CurrentLine() + 1, 0, line79);
+        for (QRY_UNIDADES->First(); !QRY_UNIDADES->Eof(); QRY_UNIDADES->Next()) {
+            l = report.CurrentLine() + 1;
+            report.WriteText(
+                l, 0, QRY_UNIDADES->FieldByName(QStringLiteral("TUND_UNIDADE_PK"))->AsString());
+            report.WriteText(
+                l, 10, QRY_UNIDADES->FieldByName(QStringLiteral("TUND_RAZAO_SOCIAL"))->AsString());
+            report.WriteText(
+                l, 53, QRY_UNIDADES->FieldByName(QStringLiteral("TUND_FANTASIA"))->AsString());
+        }
+        QRY_UNIDADES->Close();
+    }
+    report.WriteText(report.CurrentLine() + 2, 0,
+                     QString(5, QLatin1Char('-')) + QStringLiteral("Fim") +
+                         QString(50, QLatin1Char('-')));
+}
