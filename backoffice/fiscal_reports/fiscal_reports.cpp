@@ -1,6 +1,8 @@
 #include "fiscal_reports/fiscal_reports.h"
 
 #include "fiscal_reports/man_exporta_segcel.h"
+#include "fiscal_reports/man_exportacao_dief.h"
+#include "fiscal_reports/man_exportacao_nfa_ecf.h"
 #include "fiscal_reports/man_monitoracao_envios_seg.h"
 #include "fiscal_reports/man_registro60m.h"
 #include "fiscal_reports/man_tabela_enquadramento.h"
@@ -21,4 +23,8 @@ void RegisterFiscalReportsForms(TFormRegistry &registry)
     });
     registry.Register(QStringLiteral("TRelBilheteSeguro"),
                       [](QWidget *owner) -> TNForm * { return new TRelBilheteSeguro(owner); });
+    registry.Register(QStringLiteral("TManExportacaoNFAECF"),
+                      [](QWidget *owner) -> TNForm * { return new TManExportacaoNFAECF(owner); });
+    registry.Register(QStringLiteral("TManExportacaoDIEF"),
+                      [](QWidget *owner) -> TNForm * { return new TManExportacaoDIEF(owner); });
 }
