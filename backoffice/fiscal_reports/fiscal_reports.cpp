@@ -7,6 +7,7 @@
 #include "fiscal_reports/man_registro60m.h"
 #include "fiscal_reports/man_tabela_enquadramento.h"
 #include "fiscal_reports/rel_bilhete_seguro.h"
+#include "fiscal_reports/rel_cnf_registro60m.h"
 #include "shell/main/formregistry.h"
 
 void RegisterFiscalReportsForms(TFormRegistry &registry)
@@ -27,4 +28,6 @@ void RegisterFiscalReportsForms(TFormRegistry &registry)
                       [](QWidget *owner) -> TNForm * { return new TManExportacaoNFAECF(owner); });
     registry.Register(QStringLiteral("TManExportacaoDIEF"),
                       [](QWidget *owner) -> TNForm * { return new TManExportacaoDIEF(owner); });
+    registry.Register(QStringLiteral("TRelCNFRegistro60M"),
+                      [](QWidget *owner) -> TNForm * { return new TRelCNFRegistro60M(owner); });
 }
