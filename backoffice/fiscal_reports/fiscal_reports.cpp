@@ -3,6 +3,7 @@
 #include "fiscal_reports/man_exporta_segcel.h"
 #include "fiscal_reports/man_exportacao_dief.h"
 #include "fiscal_reports/man_exportacao_nfa_ecf.h"
+#include "fiscal_reports/man_grupo_aliquota.h"
 #include "fiscal_reports/man_monitoracao_envios_seg.h"
 #include "fiscal_reports/man_registro60m.h"
 #include "fiscal_reports/man_tabela_enquadramento.h"
@@ -30,4 +31,6 @@ void RegisterFiscalReportsForms(TFormRegistry &registry)
                       [](QWidget *owner) -> TNForm * { return new TManExportacaoDIEF(owner); });
     registry.Register(QStringLiteral("TRelCNFRegistro60M"),
                       [](QWidget *owner) -> TNForm * { return new TRelCNFRegistro60M(owner); });
+    registry.Register(QStringLiteral("TManGrupoAliquota"),
+                      [](QWidget *owner) -> TNForm * { return new TManGrupoAliquota(owner); });
 }
