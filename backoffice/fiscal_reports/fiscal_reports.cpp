@@ -1,5 +1,6 @@
 #include "fiscal_reports/fiscal_reports.h"
 
+#include "fiscal_reports/man_equipamento_ecf.h"
 #include "fiscal_reports/man_exporta_segcel.h"
 #include "fiscal_reports/man_exportacao_dief.h"
 #include "fiscal_reports/man_exportacao_nfa_ecf.h"
@@ -33,4 +34,6 @@ void RegisterFiscalReportsForms(TFormRegistry &registry)
                       [](QWidget *owner) -> TNForm * { return new TRelCNFRegistro60M(owner); });
     registry.Register(QStringLiteral("TManGrupoAliquota"),
                       [](QWidget *owner) -> TNForm * { return new TManGrupoAliquota(owner); });
+    registry.Register(QStringLiteral("TManEquipamentoECF"),
+                      [](QWidget *owner) -> TNForm * { return new TManEquipamentoECF(owner); });
 }
