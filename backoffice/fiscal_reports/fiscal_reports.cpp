@@ -9,6 +9,7 @@
 #include "fiscal_reports/man_registro60m.h"
 #include "fiscal_reports/man_tabela_enquadramento.h"
 #include "fiscal_reports/rel_bilhete_seguro.h"
+#include "fiscal_reports/rel_cnf_equipamento_ecf.h"
 #include "fiscal_reports/rel_cnf_registro60m.h"
 #include "shell/main/formregistry.h"
 
@@ -36,4 +37,6 @@ void RegisterFiscalReportsForms(TFormRegistry &registry)
                       [](QWidget *owner) -> TNForm * { return new TManGrupoAliquota(owner); });
     registry.Register(QStringLiteral("TManEquipamentoECF"),
                       [](QWidget *owner) -> TNForm * { return new TManEquipamentoECF(owner); });
+    registry.Register(QStringLiteral("TRelCnfEquipamentoECF"),
+                      [](QWidget *owner) -> TNForm * { return new TRelCnfEquipamentoECF(owner); });
 }
