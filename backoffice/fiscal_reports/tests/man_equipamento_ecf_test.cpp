@@ -1,6 +1,8 @@
 #include "core/db/ndataset.h"
 #include "fiscal_reports/man_equipamento_ecf.h"
+#include "fiscal_reports/rel_cnf_equipamento_ecf.h"
 #include "fiscal_reports/tests/fiscalreportsfixture.h"
+#include "shell/main/main_form.h"
 #include "ui/edits/nctrls.h"
 #include "ui/edits/ndateedit.h"
 #include "ui/edits/ndbctrls.h"
@@ -10,7 +12,9 @@
 #include "ui/graphics/nbuttons.h"
 #include "ui/grids/ndbgrids.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QDir>
 #include <QLabel>
 #include <QTest>
 
@@ -275,4 +279,53 @@ TEST_F(ManEquipamentoECFTest, SaveNeedsTotalizers)
     apply();
     EXPECT_EQ(texts().last(), SSemTotalizadores);
     EXPECT_EQ(form->focusWidget(), form->FGrid);
+}
+
+TEST_F(ManEquipamentoECFTest, EscapeAsksBeforeDroppingTheRow)
+{
+    ShellSql(Printer900);
+    open(900);
+    form->FGrid->setFocus();
+    QTest::keyClick(form->FGrid, Qt::Key_Insert);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(form->PNL_MANUT_TOTALIZADOR->isVisible());
+    EXPECT_EQ(form->EDT_TOT_INDICE->text(), QStringLiteral("04"));
+    typeInto(form->EDT_TOT_ALIQUOTA_ICMS, QStringLiteral("9"));
+    // No: the row stays in edit; Yes: it goes.
+    presenter->answer(QStringLiteral("Não"));
+    QTest::keyClick(form->EDT_TOT_ALIQUOTA_ICMS, Qt::Key_Escape);
+    EXPECT_EQ(texts().last(), QStringLiteral("Deseja Abortar a operação?"));
+    EXPECT_TRUE(form->CDS_TOTALIZADORES_->IsEditing());
+    presenter->answer(QStringLiteral("Sim"));
+    QTest::keyClick(form->focusWidget(), Qt::Key_Escape);
+    EXPECT_FALSE(form->CDS_TOTALIZADORES_->IsEditing());
+    EXPECT_EQ(list(), QStringLiteral("01:18,00/0,00 02:7,00/0,00 03:0,00/5,00"));
+    EXPECT_EQ(form->focusWidget(), form->FGrid);
+    EXPECT_FALSE(form->PNL_MANUT_TOTALIZADOR->isVisible());
+}
+
+TEST_F(ManEquipamentoECFTest, PrintButtonOpensTheListing)
+{
+    form.reset();
+    const QString previousDir = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(dir.path()));
+    WriteProgramFolder(dir.path());
+    TFormRegistry registry;
+    RegisterForms(registry);
+    auto main = std::make_unique<TMainForm>(&registry);
+    main->AfterConstruction();
+    main->show();
+    QApplication::setActiveWindow(main.get());
+    main->OpenForm(QStringLiteral("TManEquipamentoECF"), nullptr);
+    auto *opened =
+        dynamic_cast<TManEquipamentoECF *>(main->FormOf(QStringLiteral("TManEquipamentoECF")));
+    ASSERT_NE(opened, nullptr);
+    click(opened->FPrintButton);
+    EXPECT_NE(dynamic_cast<TRelCnfEquipamentoECF *>(
+                  main->FormOf(QStringLiteral("TRelCnfEquipamentoECF"))),
+              nullptr);
+    main->OnClose = nullptr;
+    main->OnCloseQuery = nullptr;
+    main.reset();
+    QDir::setCurrent(previousDir);
 }
