@@ -10,10 +10,14 @@
 #include "ui/graphics/nextctrls.h"
 #include "ui/grids/ndbgrids.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QIcon>
 #include <QLabel>
 #include <QLayout>
+#include <QPainter>
 #include <QPushButton>
+#include <QStyle>
 #include <QVBoxLayout>
 
 namespace {
@@ -29,6 +33,13 @@ const QString SAvisos =
 const QString SErros =
     QStringLiteral("O Processo só poderá ser concluído após as Inconsistências serem corrigidas.");
 constexpr int MessagePiece = 117;
+
+// The form's two pictures: warning, error.
+QIcon image(bool warning)
+{
+    return QApplication::style()->standardIcon(warning ? QStyle::SP_MessageBoxWarning
+                                                       : QStyle::SP_MessageBoxCritical);
+}
 
 } // namespace
 
@@ -64,6 +75,9 @@ TManExportacaoSintegraErros::TManExportacaoSintegraErros(QWidget *owner)
         QStringLiteral("Relação de Inconsistências encontradas no processamento."), this);
     LBL_TITULO->setObjectName(QStringLiteral("LBL_TITULO"));
     client->addWidget(LBL_TITULO);
+    IMG_CABECALHO = new QLabel(this);
+    IMG_CABECALHO->setObjectName(QStringLiteral("IMG_CABECALHO"));
+    client->addWidget(IMG_CABECALHO);
     LBL_MENSAGEM = new QLabel(this);
     LBL_MENSAGEM->setObjectName(QStringLiteral("LBL_MENSAGEM"));
     LBL_MENSAGEM->setWordWrap(true);
@@ -73,6 +87,16 @@ TManExportacaoSintegraErros::TManExportacaoSintegraErros(QWidget *owner)
     GRD_MSG->SetDataSet(QRY_MSG_);
     GRD_MSG->setSelectionBehavior(QAbstractItemView::SelectRows);
     GRD_MSG->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // "Tp": the warning image for 'A' rows, the error image otherwise.
+    GRD_MSG->OnDrawColumnCell = [this](TNCustomDBGrid &, TNGridDrawCell &cell) {
+        if (!cell.Field || cell.Field->FieldName() != QLatin1String("TP"))
+            return;
+        cell.Canvas->fillRect(cell.Rect, cell.BrushColor);
+        const int side = std::min(cell.Rect.height(), cell.Rect.width()) - 2;
+        const QRect target(cell.Rect.x() + (cell.Rect.width() - side) / 2,
+                           cell.Rect.y() + (cell.Rect.height() - side) / 2, side, side);
+        image(cell.Value.toString() == QLatin1String("A")).paint(cell.Canvas, target);
+    };
     client->addWidget(GRD_MSG, 1);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
@@ -110,7 +134,9 @@ bool TManExportacaoSintegraErros::OpenList()
     QRY_MSG_->Open();
     if (QRY_MSG_->IsEmpty())
         return false;
-    LBL_MENSAGEM->setText(ErrorCount() > 0 ? SErros : SAvisos);
+    const bool errors = ErrorCount() > 0;
+    LBL_MENSAGEM->setText(errors ? SErros : SAvisos);
+    IMG_CABECALHO->setPixmap(image(!errors).pixmap(32, 32));
     return true;
 }
 

@@ -28,7 +28,7 @@ public:
     void FReportPrintDetail(TNTextReport &report);
     void FReportPrintFooter(TNTextReport &report);
 
-    QLabel *LBL_TITULO, *LBL_MENSAGEM;
+    QLabel *LBL_TITULO, *IMG_CABECALHO, *LBL_MENSAGEM;
     TNDBGrid *GRD_MSG;
     QPushButton *BTN_SAIR, *BTN_IMPRIMIR;
     TNQuery *QRY_MSG_;
