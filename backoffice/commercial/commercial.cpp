@@ -8,6 +8,7 @@
 #include "commercial/man_grupos_mercadoria.h"
 #include "commercial/man_mercadoria_imagem.h"
 #include "commercial/man_periodo_venda.h"
+#include "commercial/man_promocao_dotz.h"
 #include "commercial/man_transportadores.h"
 #include "commercial/rel_cnf_fornecedor.h"
 #include "commercial/rel_cnf_periodo_venda.h"
@@ -32,6 +33,8 @@ void RegisterCommercialForms(TFormRegistry &registry)
                       [](QWidget *owner) -> TNForm * { return new TRelCnfPeriodoVenda(owner); });
     registry.Register(QStringLiteral("TManPeriodoVenda"),
                       [](QWidget *owner) -> TNForm * { return new TManPeriodoVenda(owner); });
+    registry.Register(QStringLiteral("TManPromocaoDOTZ"),
+                      [](QWidget *owner) -> TNForm * { return new TManPromocaoDOTZ(owner); });
     registry.Register(QStringLiteral("TManFretePDV"),
                       [](QWidget *owner) -> TNForm * { return new TManFretePDV(owner); });
     registry.Register(QStringLiteral("TManTransportadores"),
