@@ -2,6 +2,8 @@
 
 #include "commercial/man_associa_mercadoria_beneficio_fiscal.h"
 #include "commercial/man_beneficio_fiscal.h"
+#include "commercial/man_edi_exportacao_dotz.h"
+#include "commercial/man_edi_exportacao_esphera.h"
 #include "commercial/man_fabricante.h"
 #include "commercial/man_fornecedor.h"
 #include "commercial/man_frete_pdv.h"
@@ -21,6 +23,11 @@ void RegisterCommercialForms(TFormRegistry &registry)
         [](QWidget *owner) -> TNForm * { return new TManAssociaMercadoriaBeneficioFiscal(owner); });
     registry.Register(QStringLiteral("TManBeneficioFical"),
                       [](QWidget *owner) -> TNForm * { return new TManBeneficioFical(owner); });
+    registry.Register(QStringLiteral("TManEdiExportacaoDotz"),
+                      [](QWidget *owner) -> TNForm * { return new TManEdiExportacaoDotz(owner); });
+    registry.Register(QStringLiteral("TManEdiExportacaoEsphera"), [](QWidget *owner) -> TNForm * {
+        return new TManEdiExportacaoEsphera(owner);
+    });
     registry.Register(QStringLiteral("TManFabricante"),
                       [](QWidget *owner) -> TNForm * { return new TManFabricante(owner); });
     registry.Register(QStringLiteral("TManFornecedor"),
