@@ -14,6 +14,7 @@
 #include "commercial/man_transportadores.h"
 #include "commercial/rel_cnf_fornecedor.h"
 #include "commercial/rel_cnf_periodo_venda.h"
+#include "commercial/rel_cnf_promocao_dotz.h"
 #include "shell/main/formregistry.h"
 
 void RegisterCommercialForms(TFormRegistry &registry)
@@ -38,6 +39,8 @@ void RegisterCommercialForms(TFormRegistry &registry)
                       [](QWidget *owner) -> TNForm * { return new TManMercadoriaImagem(owner); });
     registry.Register(QStringLiteral("TRelCnfPeriodoVenda"),
                       [](QWidget *owner) -> TNForm * { return new TRelCnfPeriodoVenda(owner); });
+    registry.Register(QStringLiteral("TRelCnfPromocaoDotz"),
+                      [](QWidget *owner) -> TNForm * { return new TRelCnfPromocaoDotz(owner); });
     registry.Register(QStringLiteral("TManPeriodoVenda"),
                       [](QWidget *owner) -> TNForm * { return new TManPeriodoVenda(owner); });
     registry.Register(QStringLiteral("TManPromocaoDOTZ"),
