@@ -1,6 +1,7 @@
 #include "commercial/commercial.h"
 
 #include "commercial/man_associa_mercadoria_beneficio_fiscal.h"
+#include "commercial/man_associacao_fornecedor_promocao_dotz.h"
 #include "commercial/man_beneficio_fiscal.h"
 #include "commercial/man_edi_exportacao_dotz.h"
 #include "commercial/man_edi_exportacao_esphera.h"
@@ -22,6 +23,9 @@ void RegisterCommercialForms(TFormRegistry &registry)
     registry.Register(
         QStringLiteral("TManAssociaMercadoriaBeneficioFiscal"),
         [](QWidget *owner) -> TNForm * { return new TManAssociaMercadoriaBeneficioFiscal(owner); });
+    registry.Register(
+        QStringLiteral("TManAssociacaoFornecedorPromocaoDOTZ"),
+        [](QWidget *owner) -> TNForm * { return new TManAssociacaoFornecedorPromocaoDOTZ(owner); });
     registry.Register(QStringLiteral("TManBeneficioFical"),
                       [](QWidget *owner) -> TNForm * { return new TManBeneficioFical(owner); });
     registry.Register(QStringLiteral("TManEdiExportacaoDotz"),
