@@ -3,6 +3,7 @@
 #include "commercial/man_associa_mercadoria_beneficio_fiscal.h"
 #include "commercial/man_associacao_fornecedor_promocao_dotz.h"
 #include "commercial/man_beneficio_fiscal.h"
+#include "commercial/man_campanha_desconto.h"
 #include "commercial/man_edi_exportacao_dotz.h"
 #include "commercial/man_edi_exportacao_esphera.h"
 #include "commercial/man_fabricante.h"
@@ -28,6 +29,8 @@ void RegisterCommercialForms(TFormRegistry &registry)
         [](QWidget *owner) -> TNForm * { return new TManAssociacaoFornecedorPromocaoDOTZ(owner); });
     registry.Register(QStringLiteral("TManBeneficioFical"),
                       [](QWidget *owner) -> TNForm * { return new TManBeneficioFical(owner); });
+    registry.Register(QStringLiteral("TManCampanhaDesconto"),
+                      [](QWidget *owner) -> TNForm * { return new TManCampanhaDesconto(owner); });
     registry.Register(QStringLiteral("TManEdiExportacaoDotz"),
                       [](QWidget *owner) -> TNForm * { return new TManEdiExportacaoDotz(owner); });
     registry.Register(QStringLiteral("TManEdiExportacaoEsphera"), [](QWidget *owner) -> TNForm * {

@@ -46,7 +46,7 @@ public:
     QString FilterText() const;
 
     TNKeyEdit *EDT_FORNECEDOR, *EDT_PROMOCAO_DOTZ;
-    TNDBGrid *GRD_UNIDADES, *DBG_MERCADORIAS;
+    TNDBGrid *GRD_UNIDADES = nullptr, *DBG_MERCADORIAS = nullptr;
     QLabel *PNL_INFO_SELECAO;
     TNSpeedButton *BtnMarcarTodos, *BtnDesmarcarTodos, *BtnSelecionar, *BtnAssociar,
         *BtnDesassociar;
