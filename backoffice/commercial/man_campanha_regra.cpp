@@ -30,7 +30,7 @@ const QString SQL_FQD = QStringLiteral(
     "SELECT TCAM_CAMPANHA_FK_PK, TCAM_REGRA_PK, TCAM_QTD_MINIMA, TCAM_VALOR_MINIMO, TCAM_TIPO, "
     "TCAM_VALOR_TIPO, TCAM_ID_PARENT FROM TCAM_REGRA WHERE TCAM_CAMPANHA_FK_PK = "
     ":TCAM_CAMPANHA_FK_PK ORDER BY TCAM_ID_PARENT, TCAM_REGRA_PK");
-// The values are bound (the specified statement pasted the typed texts into the SQL).
+// The values are bound, never pasted into the statement.
 const QString SQL_INSERT = QStringLiteral(
     "INSERT INTO TCAM_REGRA (TCAM_REGRA_PK, TCAM_CAMPANHA_FK_PK, TCAM_QTD_MINIMA, "
     "TCAM_VALOR_MINIMO, TCAM_TIPO, TCAM_VALOR_TIPO, TCAM_ID_PARENT) VALUES (:REGRA, :CAMPANHA, "
