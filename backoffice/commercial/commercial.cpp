@@ -12,7 +12,10 @@
 #include "commercial/man_grupos_mercadoria.h"
 #include "commercial/man_mercadoria_imagem.h"
 #include "commercial/man_periodo_venda.h"
+#include "commercial/man_promocao.h"
 #include "commercial/man_promocao_dotz.h"
+#include "commercial/man_promocao_venda_casada.h"
+#include "commercial/man_promocao_venda_cascata.h"
 #include "commercial/man_transportadores.h"
 #include "commercial/rel_cnf_fornecedor.h"
 #include "commercial/rel_cnf_periodo_venda.h"
@@ -54,6 +57,12 @@ void RegisterCommercialForms(TFormRegistry &registry)
                       [](QWidget *owner) -> TNForm * { return new TManPromocaoDOTZ(owner); });
     registry.Register(QStringLiteral("TManFretePDV"),
                       [](QWidget *owner) -> TNForm * { return new TManFretePDV(owner); });
+    registry.Register(QStringLiteral("TManPromocao"),
+                      [](QWidget *owner) -> TNForm * { return new TManPromocao(owner); });
+    registry.Register(QStringLiteral("TManProVendaCasada"),
+                      [](QWidget *owner) -> TNForm * { return new TManProVendaCasada(owner); });
+    registry.Register(QStringLiteral("TManProVendaCascata"),
+                      [](QWidget *owner) -> TNForm * { return new TManProVendaCascata(owner); });
     registry.Register(QStringLiteral("TManTransportadores"),
                       [](QWidget *owner) -> TNForm * { return new TManTransportadores(owner); });
     registry.Register(QStringLiteral("TRelCnfFornecedor"),

@@ -589,3 +589,24 @@ TTPLMainForm *MainFormOf(QObject *widget)
             return main;
     return dynamic_cast<TTPLMainForm *>(MainForm());
 }
+
+std::function<TTPLCustomForm *(QWidget *owner)> RegisteredModalForm(QObject *widget,
+                                                                    const QString &className)
+{
+    TTPLMainForm *main = MainFormOf(widget);
+    TFormRegistry::TFactory factory;
+    if (main && main->Registry())
+        factory = main->Registry()->Find(className);
+    QString text = main ? main->SNotRegistered : QString();
+    if (text.isEmpty())
+        text = Ti18n(QStringLiteral("TPL_MAIN_FORM")).Get(QStringLiteral("SNotRegistered"));
+    return [factory, className, text](QWidget *owner) -> TTPLCustomForm * {
+        if (factory) {
+            TNForm *form = factory(owner);
+            if (auto *custom = dynamic_cast<TTPLCustomForm *>(form))
+                return custom;
+            delete form;
+        }
+        return new TPlaceholderForm(className, text, owner);
+    };
+}

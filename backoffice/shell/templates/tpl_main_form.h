@@ -17,6 +17,7 @@ class TFrameWork;
 class TNBitmapPanel;
 class TNImage;
 class TNTileImageButton;
+class TTPLCustomForm;
 
 // The main window template: a header with product, user, date and the task buttons, the tasks
 // embedded below it, the task keys, the global-lock veto on task creation and the close
@@ -119,3 +120,8 @@ private:
 
 // The main window whose task holds `widget`, else the program's main window; nullptr when none.
 TTPLMainForm *MainFormOf(QObject *widget);
+
+// The factory of the business form `className` for CreateModalForm: the one registered with the
+// main window of `widget`, else a placeholder form that says the class is not available yet.
+std::function<TTPLCustomForm *(QWidget *owner)> RegisteredModalForm(QObject *widget,
+                                                                    const QString &className);

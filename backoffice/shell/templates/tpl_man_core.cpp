@@ -162,13 +162,22 @@ void TTPLManCore::CheckRecordExists()
     if (!m_query || !m_query->Active())
         return;
     const QString table = KeyTable();
-    const QString field = KeyField();
+    QStringList fields;
+    if (m_keys)
+        GetKeyFieldsText(*m_keys, 0, QLatin1Char(','), true, &fields);
     bool found = false;
     try {
-        // The value is bound with the key field's own type.
+        // Every field of the key as the record was read (a form may edit its key), each value
+        // bound with its field's own type.
+        QStringList conditions;
+        for (qsizetype i = 0; i < fields.size(); ++i)
+            conditions << QStringLiteral("%1 = :V%2").arg(fields.at(i)).arg(i);
         TNQuery check(m_form.GetDatabase(),
-                      QStringLiteral("SELECT %1 FROM %2 WHERE %1 = :V").arg(field, table));
-        check.SetParam(QStringLiteral("V"), m_query->FieldByName(field)->Value());
+                      QStringLiteral("SELECT %1 FROM %2 WHERE %3")
+                          .arg(fields.value(0), table, conditions.join(QStringLiteral(" AND "))));
+        for (qsizetype i = 0; i < fields.size(); ++i)
+            check.SetParam(QStringLiteral("V%1").arg(i),
+                           m_query->FieldByName(fields.at(i))->OldValue());
         check.Open();
         found = !check.IsEmpty();
     } catch (const std::exception &) {

@@ -231,8 +231,10 @@ void TNQuery::buildFields(const TNResult &result)
         field->m_type = result.columnType(i);
         field->m_size = field->m_type == TNFieldType::String ? result.columnSize(i) : 0;
         const QString table = result.columnTable(i);
-        if (!table.isEmpty())
-            field->m_origin = table + QLatin1Char('.') + name;
+        if (!table.isEmpty()) {
+            const QString column = result.columnBaseName(i);
+            field->m_origin = table + QLatin1Char('.') + (column.isEmpty() ? name : column);
+        }
         field->m_index = int(fields.size());
         fields.push_back(field);
         index.insert(name, field);

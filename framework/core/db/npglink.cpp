@@ -276,26 +276,45 @@ PGresult *TNPgLink::exec(const QByteArray &sql, const std::vector<Param> &params
     return result;
 }
 
-QString TNPgLink::tableName(unsigned oid)
+const TNPgLink::Table *TNPgLink::table(unsigned oid)
 {
     if (oid == 0)
-        return {};
+        return nullptr;
     auto found = m_tables.constFind(oid);
     if (found != m_tables.cend())
-        return found.value();
+        return &found.value();
     const QByteArray text = QByteArray::number(oid);
     const char *values[] = {text.constData()};
     const Oid types[] = {kOid};
-    PGresult *r = PQexecParams(m_conn, "SELECT relname FROM pg_catalog.pg_class WHERE oid = $1", 1,
-                               types, values, nullptr, nullptr, 0);
-    QString name;
+    PGresult *r = PQexecParams(m_conn,
+                               "SELECT c.relname, a.attnum, a.attname FROM pg_catalog.pg_class c "
+                               "LEFT JOIN pg_catalog.pg_attribute a ON a.attrelid = c.oid "
+                               "AND a.attnum > 0 AND NOT a.attisdropped WHERE c.oid = $1",
+                               1, types, values, nullptr, nullptr, 0);
     const bool ok = PQresultStatus(r) == PGRES_TUPLES_OK;
-    if (ok && PQntuples(r) == 1)
-        name = AsciiUpper(QString::fromUtf8(PQgetvalue(r, 0, 0)));
+    Table t;
+    for (int row = 0; ok && row < PQntuples(r); ++row) {
+        t.name = AsciiUpper(QString::fromUtf8(PQgetvalue(r, row, 0)));
+        if (!PQgetisnull(r, row, 1))
+            t.columns.insert(QByteArray(PQgetvalue(r, row, 1)).toInt(),
+                             AsciiUpper(QString::fromUtf8(PQgetvalue(r, row, 2))));
+    }
     PQclear(r);
-    if (ok)
-        m_tables.insert(oid, name);
-    return name;
+    if (!ok)
+        return nullptr;
+    return &m_tables.insert(oid, t).value();
+}
+
+QString TNPgLink::tableName(unsigned oid)
+{
+    const Table *t = table(oid);
+    return t ? t->name : QString();
+}
+
+QString TNPgLink::columnName(unsigned oid, int attnum)
+{
+    const Table *t = table(oid);
+    return t ? t->columns.value(attnum) : QString();
 }
 
 TNPgColumn PgColumn(const pg_result *result, int column)
@@ -303,6 +322,7 @@ TNPgColumn PgColumn(const pg_result *result, int column)
     TNPgColumn c;
     c.name = QString::fromUtf8(PQfname(result, column));
     c.table = PQftable(result, column);
+    c.tableColumn = PQftablecol(result, column);
     const int mod = PQfmod(result, column);
     switch (PQftype(result, column)) {
     case kBool:

@@ -43,6 +43,9 @@ public:
     pg_result *exec(const QByteArray &sql, const std::vector<Param> &params);
     // Upper-case table names of relation oids, read once per connection.
     QString tableName(unsigned oid);
+    // Upper-case name of column `attnum` of relation `oid` (its name in the table, whatever the
+    // query called it); empty when unknown. Read with the table's name.
+    QString columnName(unsigned oid, int attnum);
     int preparedCount() const { return m_prepared; }
 
 private:
@@ -61,7 +64,13 @@ private:
     std::list<Entry> m_lru; // most recent first
     QHash<QByteArray, std::list<Entry>::iterator> m_entries;
     QList<QByteArray> m_toDeallocate;
-    QHash<unsigned, QString> m_tables;
+    struct Table
+    {
+        QString name;
+        QHash<int, QString> columns; // attnum -> upper-case column name
+    };
+    const Table *table(unsigned oid);
+    QHash<unsigned, Table> m_tables;
 };
 
 // One column of a PostgreSQL result: its field type and how a cell is read.
@@ -73,6 +82,7 @@ struct TNPgColumn
     TNFieldType type = TNFieldType::String;
     int size = 0;
     unsigned table = 0;
+    int tableColumn = 0; // attnum in `table`; 0 when not a table's column
 };
 
 TNPgColumn PgColumn(const pg_result *result, int column);

@@ -143,6 +143,15 @@ QString TNResult::columnTable(int column) const
     return AsciiUpper(m_query->record().field(column).tableName().trimmed());
 }
 
+QString TNResult::columnBaseName(int column) const
+{
+    if (m_pg) {
+        const TNPgColumn &c = m_columns[size_t(column)];
+        return m_link ? m_link->columnName(c.table, c.tableColumn) : QString();
+    }
+    return {};
+}
+
 bool TNResult::next()
 {
     if (m_pg) {

@@ -34,6 +34,9 @@ public:
     TNFieldType columnType(int column) const;
     int columnSize(int column) const;      // declared text length, 0 when none
     QString columnTable(int column) const; // upper-case; empty when not a table's column
+    // Upper-case name of the table column behind `column` (which an alias may rename); empty
+    // when unknown.
+    QString columnBaseName(int column) const;
 
     // The cursor starts before the first row.
     bool next();

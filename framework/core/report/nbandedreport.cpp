@@ -84,6 +84,7 @@ void TNBandedReport::newPage()
     FY = MarginTop;
     if (const TReportBand *h = band(TBandKind::PageHeader))
         printBand(*h);
+    FBodyPrinted = false;
 }
 
 void TNBandedReport::endPage()
@@ -101,10 +102,13 @@ void TNBandedReport::printBand(const TReportBand &b)
     if (b.printIf && !b.printIf())
         return;
     const bool body = b.kind != TBandKind::PageHeader && b.kind != TBandKind::PageFooter;
-    if (body && FY + b.height > PageHeight - MarginBottom - footerHeight() + 1e-9) {
+    if (body && ((b.startNewPage && FBodyPrinted) ||
+                 FY + b.height > PageHeight - MarginBottom - footerHeight() + 1e-9)) {
         endPage();
         newPage();
     }
+    if (body)
+        FBodyPrinted = true;
     const bool data = b.kind == TBandKind::MasterData || b.kind == TBandKind::DetailData;
     QStringList row;
     const quint32 rowColor = b.rowColor ? b.rowColor() : 0xFFFFFFFF;
@@ -154,9 +158,12 @@ void TNBandedReport::run(int totalPages)
                     break;
                 }
             }
-            if (!current.isEmpty()) {
+            if (!current.isEmpty() && changed < footers.size()) {
+                // The footers show the last row of their group.
+                q.Prior();
                 for (int i = int(footers.size()) - 1; i >= changed; --i)
                     printBand(*footers[i]);
+                q.Next();
             }
             for (int i = changed; i < headers.size(); ++i)
                 printBand(*headers[i]);

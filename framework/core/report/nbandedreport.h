@@ -48,6 +48,8 @@ struct TReportBand
     QString groupField;                // group header/footer: the key field of the master row
     std::function<bool()> printIf;     // print condition; printed when empty or true
     std::function<quint32()> rowColor; // data bands: the row's background ($BBGGRR)
+    // Begins on a new page unless nothing but the page header is on the current one.
+    bool startNewPage = false;
 };
 
 // One drawn item of a prepared page, in millimetres from the paper's top-left corner.
@@ -121,4 +123,5 @@ private:
     int FTotalPages = 0;
     int FLine = 0;
     bool FFinishing = false;
+    bool FBodyPrinted = false; // a band other than the page header is on the current page
 };

@@ -207,6 +207,29 @@ TEST_F(MainFormTest, OptionsNotAvailableOpenNothing)
     }
 }
 
+TEST_F(MainFormTest, ModalFormsOfAFormComeFromTheRegistryOrAPlaceholder)
+{
+    create();
+    click(QStringLiteral("MG_MAN_CIDADES_CEP_"));
+    auto *task = dynamic_cast<TTPLCustomForm *>(form->ActiveChild());
+    ASSERT_NE(task, nullptr);
+    TTPLCustomForm *registered = nullptr, *missing = nullptr;
+    task->CreateModalForm(RegisteredModalForm(task, QStringLiteral("TManCaixas")), registered);
+    task->CreateModalForm(RegisteredModalForm(task, QStringLiteral("TManNenhuma")), missing);
+    ASSERT_NE(registered, nullptr);
+    ASSERT_NE(missing, nullptr);
+    EXPECT_NE(dynamic_cast<TTestManTask *>(registered), nullptr);
+    EXPECT_TRUE(registered->Modal());
+    EXPECT_EQ(missing->objectName(), QStringLiteral("ManNenhuma"));
+    auto *label = missing->findChild<QLabel *>(QStringLiteral("lblPlaceholder"));
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->text(),
+              QStringLiteral("O formulário TManNenhuma ainda não está disponível nesta versão."));
+    task->FreeModalForm(registered);
+    task->FreeModalForm(missing);
+    EXPECT_EQ(registered, nullptr);
+}
+
 TEST_F(MainFormTest, ALockedUnitRefusesTasksButNotHome)
 {
     create();

@@ -52,6 +52,15 @@ TEST(Fields, OriginsNamesAndTypesOfAJoinedQuery)
               QStringLiteral("TSYS_NOME;TSYS_NASCIMENTO;TSYS_SALDO;TUND_PK;MAIUSC"));
     EXPECT_EQ(items.last().label, QStringLiteral("Nome em maiúsculas"));
 
+    // A renamed column keeps the origin of the table column behind it.
+    TNQuery renamed(&session, QStringLiteral("SELECT n.tund_usuario_fk AS dono, n.tund_pk "
+                                             "FROM tdbt_unidade n"));
+    renamed.Open();
+    EXPECT_EQ(renamed.FieldByName(QStringLiteral("DONO"))->Origin(),
+              QStringLiteral("TDBT_UNIDADE.TUND_USUARIO_FK"));
+    EXPECT_EQ(renamed.FieldByName(QStringLiteral("TUND_PK"))->Origin(),
+              QStringLiteral("TDBT_UNIDADE.TUND_PK"));
+
     // Dates are bound as dates, a name used twice gets the same value.
     TNQuery byDate(&session, QStringLiteral("SELECT count(*) AS n FROM tdbt_usuario WHERE "
                                             "tsys_nascimento = :D AND :d < DATE '2000-01-01'"));

@@ -43,7 +43,7 @@ void fill(TNQuery &q)
     }
 }
 
-void define(TNBandedReport &r, TNQuery &q)
+void define(TNBandedReport &r, TNQuery &q, bool groupPages = false)
 {
     r.MasterDataSet = &q;
     r.Variables[QStringLiteral("Titulo")] = QStringLiteral("Listagem");
@@ -52,6 +52,7 @@ void define(TNBandedReport &r, TNQuery &q)
         {QRectF(100, 0, 90, 5), QStringLiteral("Página: [Page#] / [TotalPages#]")}};
     TReportBand &group = r.AddBand(TBandKind::GroupHeader, 8, QStringLiteral("Grupo"));
     group.groupField = QStringLiteral("GRUPO");
+    group.startNewPage = groupPages;
     group.memos = {{QRectF(0, 0, 50, 5), QStringLiteral("Grupo [GRUPO]")}};
     TReportBand &data = r.AddBand(TBandKind::MasterData, 5, QStringLiteral("Dados"));
     data.memos = {{QRectF(0, 0, 20, 5), QStringLiteral("[Line#]")},
@@ -103,6 +104,28 @@ TEST(BandedReport, GroupsPagesAndPageTotals)
     // Preparing again gives the same model.
     r.PrepareReport();
     EXPECT_EQ(r.PageCount(), n);
+}
+
+TEST(BandedReport, GroupOnItsOwnPageWithItsFooter)
+{
+    TNQuery q;
+    fill(q);
+    TNBandedReport r;
+    define(r, q, true);
+    r.PageHeight = 1000; // every group fits on one page
+    r.AddBand(TBandKind::GroupFooter, 5, QStringLiteral("FimGrupo")).memos = {
+        {QRectF(0, 0, 100, 5), QStringLiteral("Fim do grupo [GRUPO]: [NOME]")}};
+    r.PrepareReport();
+    ASSERT_EQ(r.PageCount(), 3) << "no empty first page";
+    for (int p = 0; p < 3; ++p) {
+        const QStringList texts = r.PageTexts(p);
+        EXPECT_EQ(texts.mid(2, 2), (QStringList{QStringLiteral("Grupo %1").arg(QChar(u'A' + p)),
+                                                QString::number(p * 40 + 1)}))
+            << "after the page header";
+        EXPECT_TRUE(texts.contains(
+            QStringLiteral("Fim do grupo %1: Nome %2").arg(QChar(u'A' + p)).arg(p * 40 + 40)))
+            << "the footer shows its group's last row";
+    }
 }
 
 TEST(BandedReport, PrintConditionAndCsvExport)

@@ -1,0 +1,1135 @@
+#include "commercial/man_promocao_itens.h"
+
+#include "core/db/ndataset.h"
+#include "core/db/nsql.h"
+#include "core/validation/nkeyprovider.h"
+#include "shell/modules/dm_params.h"
+#include "ui/edits/nctrls.h"
+#include "ui/edits/ndbvalid.h"
+#include "ui/edits/nfloatedit.h"
+#include "ui/edits/nmercedit.h"
+#include "ui/forms/ndialog.h"
+#include "ui/forms/nwaitdialog.h"
+#include "ui/graphics/nbuttons.h"
+#include "ui/grids/ndbgrids.h"
+#include "ui/helpers/nprocsui.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLayout>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QScrollArea>
+#include <QShowEvent>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString SNaoCadastrado =
+    QStringLiteral("O valor informado não foi cadastrado. Informe um valor válido.");
+const QString SJaAssociada = QStringLiteral("Essa mercadoria já foi associada a esta promoção.");
+const QString SSemPreco =
+    QStringLiteral("Não existe preço de venda cadastrado para esta mercadoria");
+const QString SFaixa1Minimo =
+    QStringLiteral("Quantidade máxima estabelecida para a 1ª faixa deve ser maior que o limite "
+                   "mínimo estabelecido para essa promoção.");
+const QString SMenorMinimo =
+    QStringLiteral("Quantidade menor que o limite mínimo estabelecido para essa promoção.");
+const QString SMaiorMaximo =
+    QStringLiteral("Quantidade maior que o limite máximo estabelecido para essa promoção.");
+const QString SFaixaAnterior =
+    QStringLiteral("A quantidade desta faixa tem que ser maior que a da faixa anterior.");
+const QString SPrecoMaiorVenda =
+    QStringLiteral("O Preço Promocional esta maior que o preço de venda da mercadoria.");
+const QString SPrecoMaiorFaixa =
+    QStringLiteral("O Preço Promocional está maior que o preço da faixa inferior.");
+const QString SDescontoZero = QStringLiteral("O desconto promocional é zero.");
+const QString SDescontoMenor =
+    QStringLiteral("O Desconto Promocional está menor que o desconto da faixa inferior.");
+const QString SAtencao = QStringLiteral("Atenção");
+const QString SResponda = QStringLiteral("Responda");
+
+const char *const FamilyExcluded[] = {"TPED_CODIGO_PRI_FK_PK", "TPED_CODIGO_SEC_FK_PK",
+                                      "TPED_FAMILIA_FKN", "TPED_QTDE_EMB_VENDA"};
+
+QStringList itemColumns()
+{
+    QStringList list = {QStringLiteral("TPED_PROMOCAO_ITEM_FK_PK"),
+                        QStringLiteral("TPED_CODIGO_PRI_FK_PK"),
+                        QStringLiteral("TPED_CODIGO_SEC_FK_PK"), QStringLiteral("TPED_QTDE_MINIMA"),
+                        QStringLiteral("TPED_QTDE_MAXIMA")};
+    for (const char *prefix : {"TPED_QTDE_LIMITE_FAIXA", "TPED_PRECO_FAIXA", "TPED_DESCONTO_FAIXA",
+                               "TPED_PREMIO_UNIDADE_FAIXA"})
+        for (int band = 1; band <= 5; ++band)
+            list << QLatin1String(prefix) + QString::number(band);
+    list << QStringLiteral("TPED_FAMILIA_FKN") << QStringLiteral("TPED_QTDE_EMB_VENDA");
+    return list;
+}
+
+QString bandField(const char *prefix, int band)
+{
+    return QLatin1String(prefix) + QString::number(band);
+}
+
+const QString SQL_FQD = QStringLiteral(
+    "SELECT %1, TMER_MERCADORIA.TMER_NOME, TMER_MERCADORIA.TMER_CODIGO_CALC, "
+    "TMER_ESTOQUE.TMER_PRECO_VENDA, TPED_PROMOCAO_ITEM.TPED_CODIGO_PRI_FK_PK || '.' || "
+    "TPED_PROMOCAO_ITEM.TPED_CODIGO_SEC_FK_PK AS CODIGO_MERCADORIA "
+    "FROM TPED_PROMOCAO_ITEM, TMER_MERCADORIA, TMER_ESTOQUE "
+    "WHERE TPED_PROMOCAO_ITEM.TPED_PROMOCAO_ITEM_FK_PK = :TPED_PROMOCAO_ITEM_PK "
+    "AND TMER_ESTOQUE.TMER_UNIDADE_FK_PK = :TMER_UNIDADE_FK_PK "
+    "AND TMER_MERCADORIA.TMER_CODIGO_PRI_PK = TPED_PROMOCAO_ITEM.TPED_CODIGO_PRI_FK_PK "
+    "AND TMER_MERCADORIA.TMER_CODIGO_SEC_PK = TPED_PROMOCAO_ITEM.TPED_CODIGO_SEC_FK_PK "
+    "AND TMER_ESTOQUE.TMER_CODIGO_PRI_FK_PK = TPED_PROMOCAO_ITEM.TPED_CODIGO_PRI_FK_PK "
+    "AND TMER_ESTOQUE.TMER_CODIGO_SEC_FK_PK = TPED_PROMOCAO_ITEM.TPED_CODIGO_SEC_FK_PK "
+    "ORDER BY TMER_MERCADORIA.TMER_NOME");
+const QString SQL_QRY_MERCADORIA = QStringLiteral(
+    "SELECT TMER_MERCADORIA.TMER_CODIGO_CALC, TMER_MERCADORIA.TMER_NOME, "
+    "TMER_MERCADORIA.TMER_REFERENCIA, TMER_ESTOQUE.TMER_PRECO_VENDA FROM TMER_MERCADORIA, "
+    "TMER_ESTOQUE WHERE TMER_ESTOQUE.TMER_CODIGO_PRI_FK_PK = TMER_MERCADORIA.TMER_CODIGO_PRI_PK "
+    "AND TMER_ESTOQUE.TMER_CODIGO_SEC_FK_PK = TMER_MERCADORIA.TMER_CODIGO_SEC_PK "
+    "AND TMER_ESTOQUE.TMER_UNIDADE_FK_PK = :UNIDADE AND TMER_ESTOQUE.TMER_PRECO_VENDA > 0");
+const QString SQL_QS_INFO_MERC = QStringLiteral(
+    "SELECT M.TMER_NOME, M.TMER_CODIGO_CALC, E.TMER_PRECO_VENDA FROM TMER_MERCADORIA M, "
+    "TMER_ESTOQUE E WHERE E.TMER_CODIGO_PRI_FK_PK = M.TMER_CODIGO_PRI_PK AND "
+    "E.TMER_CODIGO_SEC_FK_PK = M.TMER_CODIGO_SEC_PK AND E.TMER_UNIDADE_FK_PK = :UNIDADE AND "
+    "M.TMER_CODIGO_PRI_PK = :CODPRI AND M.TMER_CODIGO_SEC_PK = :CODSEC");
+const QString SQL_QRY_VALIDA_ITEM = QStringLiteral(
+    "SELECT TPED_PROMOCAO_ITEM_FK_PK FROM TPED_PROMOCAO_ITEM WHERE TPED_PROMOCAO_ITEM_FK_PK = "
+    ":PROMOCAO AND TPED_CODIGO_PRI_FK_PK = :CODPRI AND TPED_CODIGO_SEC_FK_PK = :CODSEC");
+const QString SQL_QRY_PROMOCAO_VIG = QStringLiteral(
+    "SELECT P.TPED_UNIDADE_FK AS UNIDADE, P.TPED_PROMOCAO_PK AS PROMOCAO, P.TPED_NOME AS "
+    "DESCRICAO, to_char(P.TPED_DATA_INICIAL, 'DD/MM/YYYY') || ' á ' || "
+    "to_char(P.TPED_DATA_FINAL, 'DD/MM/YYYY') AS PERIODO, P.TPED_TIPO_PROMOCAO || CASE "
+    "P.TPED_TIPO_PROMOCAO WHEN 'PR' THEN '-Preço' WHEN 'DS' THEN '-Descto' ELSE '' END AS TIPO, "
+    "I.TPED_PRECO_FAIXA1 AS PRECO_FAIXA1, I.TPED_DESCONTO_FAIXA1 AS DESCONTO_FAIXA1 "
+    "FROM TPED_PROMOCAO P, TPED_PROMOCAO_ITEM I, TPAR_FATURAMENTO_ATACADO F "
+    "WHERE I.TPED_PROMOCAO_ITEM_FK_PK = P.TPED_PROMOCAO_PK AND F.TPAR_UNIDADE_FK_PK = "
+    "P.TPED_UNIDADE_FK AND P.TPED_UNIDADE_FK = :UNIDADE AND I.TPED_CODIGO_PRI_FK_PK = :CODPRI "
+    "AND I.TPED_CODIGO_SEC_FK_PK = :CODSEC AND P.TPED_DATA_FINAL >= F.TPAR_DATA_FATURAMENTO "
+    "ORDER BY P.TPED_PROMOCAO_PK");
+// The other goods of the store in the same family and sale package, when the family takes
+// promotional prices together.
+const QString SQL_QRY_FAMILIA = QStringLiteral(
+    "SELECT M.TMER_CODIGO_CALC AS CODIGO, M.TMER_NOME AS DESCRICAO, M.TMER_QTDE_EMB_VENDA AS "
+    "EMB_VDA, E.TMER_FAMILIA_FKN AS FAMILIA, M.TMER_CODIGO_PRI_PK AS CODPRI, "
+    "M.TMER_CODIGO_SEC_PK AS CODSEC FROM TMER_ESTOQUE E, TMER_MERCADORIA M, TMER_FAMILIA F, "
+    "TMER_ESTOQUE S, TMER_MERCADORIA SM WHERE S.TMER_UNIDADE_FK_PK = :UNIDADE AND "
+    "S.TMER_CODIGO_PRI_FK_PK = :CODPRI AND S.TMER_CODIGO_SEC_FK_PK = :CODSEC AND "
+    "SM.TMER_CODIGO_PRI_PK = S.TMER_CODIGO_PRI_FK_PK AND SM.TMER_CODIGO_SEC_PK = "
+    "S.TMER_CODIGO_SEC_FK_PK AND E.TMER_UNIDADE_FK_PK = S.TMER_UNIDADE_FK_PK AND "
+    "E.TMER_FAMILIA_FKN = S.TMER_FAMILIA_FKN AND M.TMER_CODIGO_PRI_PK = E.TMER_CODIGO_PRI_FK_PK "
+    "AND M.TMER_CODIGO_SEC_PK = E.TMER_CODIGO_SEC_FK_PK AND M.TMER_QTDE_EMB_VENDA = "
+    "SM.TMER_QTDE_EMB_VENDA AND F.TMER_FAMILIA_PK = E.TMER_FAMILIA_FKN AND "
+    "COALESCE(F.TMER_APLICA_PRECO_PROM_EVDA, 'N') = 'S' AND M.TMER_CODIGO_PRI_PK || '.' || "
+    "M.TMER_CODIGO_SEC_PK <> :CODCALC ORDER BY M.TMER_CODIGO_CALC");
+// The other items of the promotion in the same family and sale package.
+const QString SQL_QRY_FAM_PROM = QStringLiteral(
+    "SELECT M.TMER_CODIGO_CALC AS CODIGO, M.TMER_NOME AS DESCRICAO, I.TPED_QTDE_EMB_VENDA AS "
+    "EMB_VDA, I.TPED_FAMILIA_FKN AS FAMILIA, I.TPED_CODIGO_PRI_FK_PK AS CODPRI, "
+    "I.TPED_CODIGO_SEC_FK_PK AS CODSEC FROM TPED_PROMOCAO_ITEM I, TPED_PROMOCAO_ITEM S, "
+    "TMER_MERCADORIA M WHERE S.TPED_PROMOCAO_ITEM_FK_PK = :PROMOCAO AND "
+    "S.TPED_CODIGO_PRI_FK_PK = :CODPRI AND S.TPED_CODIGO_SEC_FK_PK = :CODSEC AND "
+    "I.TPED_PROMOCAO_ITEM_FK_PK = S.TPED_PROMOCAO_ITEM_FK_PK AND I.TPED_FAMILIA_FKN = "
+    "S.TPED_FAMILIA_FKN AND I.TPED_QTDE_EMB_VENDA = S.TPED_QTDE_EMB_VENDA AND "
+    "M.TMER_CODIGO_PRI_PK = I.TPED_CODIGO_PRI_FK_PK AND M.TMER_CODIGO_SEC_PK = "
+    "I.TPED_CODIGO_SEC_FK_PK AND I.TPED_CODIGO_PRI_FK_PK || '.' || I.TPED_CODIGO_SEC_FK_PK <> "
+    ":CODCALC ORDER BY M.TMER_CODIGO_CALC");
+
+void familyFields(TNQuery *q)
+{
+    auto add = [q](const char *name, TNFieldType type, const QString &caption) {
+        TNField *f = q->AddField(QLatin1String(name), type, type == TNFieldType::String ? 45 : 0);
+        f->SetDisplayLabel(caption);
+        return f;
+    };
+    add("CODIGO", TNFieldType::String, QStringLiteral("Código"));
+    add("DESCRICAO", TNFieldType::String, QStringLiteral("Descrição da Mercadoria"));
+    add("EMB_VDA", TNFieldType::Currency, QStringLiteral("Emb Vda"));
+    add("FAMILIA", TNFieldType::Integer, QStringLiteral("Família"));
+    add("CODPRI", TNFieldType::Integer, QString())->SetVisible(false);
+    add("CODSEC", TNFieldType::Integer, QString())->SetVisible(false);
+}
+
+// A field's value as an SQL literal: NULL, a number with ".", or a quoted text.
+QString literal(const TNField &field)
+{
+    if (field.IsNull())
+        return QStringLiteral("NULL");
+    if (IsTextType(field.DataType()))
+        return QuoteSQL(field.AsString());
+    return SQLFieldValue(field, false);
+}
+
+// The code as primary "." secondary, without leading zeros.
+QString codeCalc(int primary, int secondary)
+{
+    return QString::number(primary) + QLatin1Char('.') + QString::number(secondary);
+}
+
+QString replaceParam(QString text, const QString &name, const QString &value)
+{
+    text.replace(QRegularExpression(QLatin1Char(':') + name + QStringLiteral("\\b")), value);
+    return text;
+}
+
+} // namespace
+
+TManPromocaoItens::TManPromocaoItens(QWidget *owner) : TTPLDetailFixedForm(owner)
+{
+    setObjectName(QStringLiteral("ManPromocaoItens"));
+    setWindowTitle(QStringLiteral("Associação das Mercadorias da Promoção"));
+
+    const QStringList cols = itemColumns();
+    QStringList qualified, params, sets;
+    for (const QString &c : cols) {
+        qualified << QStringLiteral("TPED_PROMOCAO_ITEM.") + c;
+        params << QLatin1Char(':') + c;
+    }
+    FQD_->SetSQL(SQL_FQD.arg(qualified.join(QStringLiteral(", "))));
+    for (const QString &c : cols) {
+        const bool integer =
+            c.endsWith(QLatin1String("_PK")) || c == QLatin1String("TPED_FAMILIA_FKN");
+        TNField *f = FQD_->AddField(c, integer ? TNFieldType::Integer : TNFieldType::Currency);
+        f->SetOrigin(QStringLiteral("TPED_PROMOCAO_ITEM.") + c);
+        f->SetVisible(false);
+        if (c.startsWith(QLatin1String("TPED_QTDE_")))
+            f->SetDisplayFormat(QStringLiteral(",0.000"));
+        else if (!integer)
+            f->SetDisplayFormat(QStringLiteral(",0.00"));
+        if (!integer && c != QLatin1String("TPED_QTDE_EMB_VENDA"))
+            sets << c + QStringLiteral(" = :") + c;
+    }
+    auto show = [this](const char *name, const QString &caption) {
+        TNField *f = FQD_->FieldByName(QLatin1String(name));
+        f->SetVisible(true);
+        f->SetDisplayLabel(caption);
+    };
+    FQD_->AddField(QStringLiteral("TMER_NOME"), TNFieldType::String, 45)
+        ->SetOrigin(QStringLiteral("TMER_MERCADORIA.TMER_NOME"));
+    FQD_->AddField(QStringLiteral("TMER_CODIGO_CALC"), TNFieldType::String, 13)
+        ->SetOrigin(QStringLiteral("TMER_MERCADORIA.TMER_CODIGO_CALC"));
+    FQD_->FieldByName(QStringLiteral("TMER_CODIGO_CALC"))->SetVisible(false);
+    FQD_->AddField(QStringLiteral("TMER_PRECO_VENDA"), TNFieldType::Currency)
+        ->SetDisplayFormat(QStringLiteral(",0.00"));
+    FQD_->AddField(QStringLiteral("CODIGO_MERCADORIA"), TNFieldType::String, 20);
+    show("CODIGO_MERCADORIA", QStringLiteral("Código"));
+    show("TMER_NOME", QStringLiteral("Mercadoria"));
+    show("TPED_QTDE_MINIMA", QStringLiteral("Quant.Mínima"));
+    show("TPED_QTDE_MAXIMA", QStringLiteral("Quant.Máxima"));
+    show("TMER_PRECO_VENDA", QStringLiteral("Preço Venda"));
+    show("TPED_FAMILIA_FKN", QStringLiteral("Família"));
+    show("TPED_QTDE_EMB_VENDA", QStringLiteral("EmbVda"));
+    FUpdateQD.InsertSQL = QStringLiteral("INSERT INTO TPED_PROMOCAO_ITEM (") +
+                          cols.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (") +
+                          params.join(QStringLiteral(", ")) + QLatin1Char(')');
+    const QString where = QStringLiteral(
+        " WHERE TPED_PROMOCAO_ITEM_FK_PK = :OLD_TPED_PROMOCAO_ITEM_FK_PK AND "
+        "TPED_CODIGO_PRI_FK_PK = :OLD_TPED_CODIGO_PRI_FK_PK AND TPED_CODIGO_SEC_FK_PK = "
+        ":OLD_TPED_CODIGO_SEC_FK_PK");
+    FUpdateQD.ModifySQL =
+        QStringLiteral("UPDATE TPED_PROMOCAO_ITEM SET ") + sets.join(QStringLiteral(", ")) + where;
+    FUpdateQD.DeleteSQL = QStringLiteral("DELETE FROM TPED_PROMOCAO_ITEM") + where;
+    FKD_->KeyList().Strings() = {QStringLiteral(
+        "0=TPED_PROMOCAO_ITEM.TPED_PROMOCAO_ITEM_FK_PK:TPED_PROMOCAO_ITEM.TPED_CODIGO_PRI_FK_PK:"
+        "TPED_PROMOCAO_ITEM.TPED_CODIGO_SEC_FK_PK")};
+
+    // The family statement templates, from the item columns in the dataset's order.
+    QStringList familySets;
+    for (const QString &c : cols)
+        if (!c.endsWith(QLatin1String("_PK")) && c != QLatin1String("TPED_FAMILIA_FKN") &&
+            c != QLatin1String("TPED_QTDE_EMB_VENDA"))
+            familySets << c + QStringLiteral("= :") + c;
+    InsertTemplate = QStringLiteral("INSERT INTO TPED_PROMOCAO_ITEM (") +
+                     cols.join(QLatin1Char(',')) + QStringLiteral(") VALUES (") +
+                     params.join(QLatin1Char(',')) + QLatin1Char(')');
+    UpdateTemplate = QStringLiteral("UPDATE TPED_PROMOCAO_ITEM SET ") +
+                     familySets.join(QLatin1Char(',')) +
+                     QStringLiteral(" WHERE  TPED_PROMOCAO_ITEM_FK_PK = :TPED_PROMOCAO_ITEM_FK_PK "
+                                    "AND  TPED_CODIGO_PRI_FK_PK=:TPED_CODIGO_PRI_FK_PK AND  "
+                                    "TPED_CODIGO_SEC_FK_PK=:TPED_CODIGO_SEC_FK_PK");
+    DeleteTemplate = QStringLiteral(
+        "DELETE FROM TPED_PROMOCAO_ITEM WHERE  TPED_PROMOCAO_ITEM_FK_PK = "
+        ":TPED_PROMOCAO_ITEM_FK_PK AND  TPED_CODIGO_PRI_FK_PK=:TPED_CODIGO_PRI_FK_PK AND  "
+        "TPED_CODIGO_SEC_FK_PK=:TPED_CODIGO_SEC_FK_PK");
+
+    // Lookups.
+    QRY_MERCADORIA = ManNamed(new TNQuery(nullptr, SQL_QRY_MERCADORIA, this), "QRY_MERCADORIA");
+    auto goods = [this](const char *name, const char *table, TNFieldType type,
+                        const QString &caption) {
+        TNField *f = QRY_MERCADORIA->AddField(QLatin1String(name), type,
+                                              type == TNFieldType::String ? 45 : 0);
+        f->SetOrigin(QLatin1String(table) + QLatin1Char('.') + QLatin1String(name));
+        f->SetDisplayLabel(caption);
+    };
+    goods("TMER_CODIGO_CALC", "TMER_MERCADORIA", TNFieldType::String, QStringLiteral("Código"));
+    goods("TMER_NOME", "TMER_MERCADORIA", TNFieldType::String, QStringLiteral("Descrição"));
+    goods("TMER_REFERENCIA", "TMER_MERCADORIA", TNFieldType::String, QStringLiteral("Referência"));
+    goods("TMER_PRECO_VENDA", "TMER_ESTOQUE", TNFieldType::Currency, QStringLiteral("Preço Venda"));
+    KP_MERCADORIA = ManNamed(new TNKeyProvider(this), "KP_MERCADORIA");
+    KP_MERCADORIA->SetQuery(QRY_MERCADORIA);
+    KP_MERCADORIA->KeyList().Strings() = {QStringLiteral("0=TMER_MERCADORIA.TMER_CODIGO_CALC"),
+                                          QStringLiteral("1=TMER_MERCADORIA.TMER_NOME")};
+    KP_MERCADORIA->SearchField = QStringLiteral("TMER_CODIGO_CALC");
+    KP_MERCADORIA->InfoField = QStringLiteral("TMER_NOME");
+    KP_MERCADORIA->Caption = QStringLiteral("Consulta de Mercadorias");
+    KP_MERCADORIA->OnSetParams = [this](TNKeyProvider &, TNQuery &q) {
+        q.SetParam(QStringLiteral("UNIDADE"), FValues.value(3).toInt());
+    };
+    QS_INFO_MERC = ManNamed(new TNQuery(nullptr, SQL_QS_INFO_MERC, this), "QS_INFO_MERC");
+    QS_INFO_MERC->AddField(QStringLiteral("TMER_NOME"), TNFieldType::String, 45);
+    QS_INFO_MERC->AddField(QStringLiteral("TMER_CODIGO_CALC"), TNFieldType::String, 13);
+    QS_INFO_MERC->AddField(QStringLiteral("TMER_PRECO_VENDA"), TNFieldType::Currency);
+    QRY_VALIDA_ITEM = ManNamed(new TNQuery(nullptr, SQL_QRY_VALIDA_ITEM, this), "QRY_VALIDA_ITEM");
+    QRY_VALIDA_ITEM->AddField(QStringLiteral("TPED_PROMOCAO_ITEM_FK_PK"), TNFieldType::Integer);
+    QRY_PROMOCAO_VIG_ =
+        ManNamed(new TNQuery(nullptr, SQL_QRY_PROMOCAO_VIG, this), "QRY_PROMOCAO_VIG_");
+    auto vig = [this](const char *name, TNFieldType type, const QString &caption) {
+        TNField *f = QRY_PROMOCAO_VIG_->AddField(QLatin1String(name), type,
+                                                 type == TNFieldType::String ? 40 : 0);
+        f->SetDisplayLabel(caption);
+        if (type == TNFieldType::Currency)
+            f->SetDisplayFormat(QStringLiteral(",0.00"));
+    };
+    vig("UNIDADE", TNFieldType::Integer, QStringLiteral("Unidade"));
+    vig("PROMOCAO", TNFieldType::Integer, QStringLiteral("Promoção"));
+    vig("DESCRICAO", TNFieldType::String, QStringLiteral("Descrição"));
+    vig("PERIODO", TNFieldType::String, QStringLiteral("Período de Vigência"));
+    vig("TIPO", TNFieldType::String, QStringLiteral("Tipo"));
+    vig("PRECO_FAIXA1", TNFieldType::Currency, QStringLiteral("Preço Faixa1"));
+    vig("DESCONTO_FAIXA1", TNFieldType::Currency, QStringLiteral("% Desc"));
+    QRY_FAMILIA_ = ManNamed(new TNQuery(nullptr, SQL_QRY_FAMILIA, this), "QRY_FAMILIA_");
+    familyFields(QRY_FAMILIA_);
+    QRY_FAM_PROM_ = ManNamed(new TNQuery(nullptr, SQL_QRY_FAM_PROM, this), "QRY_FAM_PROM_");
+    familyFields(QRY_FAM_PROM_);
+
+    // Header.
+    auto *captions = new QVBoxLayout(FHeaderInfoPanel);
+    auto *values = new QVBoxLayout(FHeaderValuePanel);
+    auto header = [&](const QString &caption, const char *name) {
+        captions->addWidget(new QLabel(caption, FHeaderInfoPanel));
+        auto *label = ManNamed(new QLabel(FHeaderValuePanel), name);
+        values->addWidget(label);
+        return label;
+    };
+    LBL_CODIGO_PROMOCAO = header(QStringLiteral("Código da Promoção"), "LBL_CODIGO_PROMOCAO");
+    LBL_NOME_PROMOCAO = header(QStringLiteral("Nome "), "LBL_NOME_PROMOCAO");
+
+    // Record panel.
+    QWidget *record = FManScrollBox->widget();
+    auto row = [record](const QString &caption) {
+        auto *panel = new TNPanel(record);
+        auto *layout = new QHBoxLayout(panel);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(new QLabel(caption, panel));
+        record->layout()->addWidget(panel);
+        return panel;
+    };
+    auto exits = [this](TNLineEdit *e) {
+        e->OnBeforeExit = [this](QWidget *s, bool &v) { TPLBeforeExit(s, v); };
+    };
+    TNPanel *unitRow = row(QStringLiteral("Unidade"));
+    EDT_UNIDADE = ManNamed(new TNEdit(unitRow), "EDT_UNIDADE");
+    EDT_UNIDADE->setEnabled(false);
+    unitRow->layout()->addWidget(EDT_UNIDADE);
+    TNPanel *goodsRow = row(QStringLiteral("Mercadoria"));
+    EDT_MERCADORIA = ManNamed(new TNMercEdit(goodsRow), "EDT_MERCADORIA");
+    EDT_MERCADORIA->SetKeyProvider(KP_MERCADORIA);
+    EDT_MERCADORIA->SetAutoFormat(true);
+    exits(EDT_MERCADORIA);
+    EDT_MERCADORIA->OnValidate = [this](QWidget *) {
+        if (FQD_->State() == TNDataSetState::Insert)
+            CheckMercadoria(true);
+    };
+    EDT_MERCADORIA->OnButtonClick = [this](QWidget *s) { TPLDataBrowseRefresh(s); };
+    connect(EDT_MERCADORIA, &QLineEdit::textEdited, this, [this] { UpdateButtons(); });
+    goodsRow->layout()->addWidget(EDT_MERCADORIA);
+    LBL_NOME_MERCADORIA = ManNamed(new QLabel(goodsRow), "LBL_NOME_MERCADORIA");
+    goodsRow->layout()->addWidget(LBL_NOME_MERCADORIA);
+
+    auto number = [this, exits](QWidget *parent, const char *field, int base, int decimals) {
+        auto *e = new TNFloatDBEdit(parent);
+        e->setObjectName(QStringLiteral("EDT_") + QLatin1String(field));
+        e->SetBaseSize(base);
+        e->SetDecimalSize(decimals);
+        e->SetNegative(false);
+        e->SetDataSet(FQD_);
+        e->SetDataField(QLatin1String(field));
+        exits(e);
+        parent->layout()->addWidget(e);
+        return e;
+    };
+    TNPanel *minRow = row(QStringLiteral("Quantidade Mínima"));
+    EDT_TPED_QTDE_MINIMA = number(minRow, "TPED_QTDE_MINIMA", 9, 3);
+    EDT_TPED_QTDE_MINIMA->OnValidate = [this](QWidget *s) { TPLValidateZero(s); };
+    EDT_TPED_QTDE_MINIMA->OnExit = [this](QWidget *) {
+        commit(EDT_TPED_QTDE_MINIMA);
+        RefreshBands();
+    };
+    TNPanel *maxRow = row(QStringLiteral("Quantidade Máxima"));
+    EDT_TPED_QTDE_MAXIMA = number(maxRow, "TPED_QTDE_MAXIMA", 9, 3);
+    EDT_TPED_QTDE_MAXIMA->OnValidate = [this](QWidget *s) { TPLValidateZero(s); };
+    EDT_TPED_QTDE_MAXIMA->OnExit = [this](QWidget *) {
+        commit(EDT_TPED_QTDE_MAXIMA);
+        if (FQD_->IsEditing() && limit(1) == TCurrency())
+            FQD_->FieldByName(QStringLiteral("TPED_QTDE_LIMITE_FAIXA1"))
+                ->SetAsCurrency(fieldValue(QStringLiteral("TPED_QTDE_MAXIMA")));
+        RefreshBands();
+    };
+    TNPanel *priceRow = row(QStringLiteral("Preço Venda"));
+    EDT_PRECO_VENDA = ManNamed(new TNEdit(priceRow), "EDT_PRECO_VENDA");
+    EDT_PRECO_VENDA->setReadOnly(true);
+    priceRow->layout()->addWidget(EDT_PRECO_VENDA);
+
+    auto makeSection = [&](TBandSection &s, const char *name, const QString &title,
+                           const QString &valueCaption, const char *valuePrefix, bool discount) {
+        s.Panel = ManNamed(new TNPanel(record), name);
+        auto *layout = new QVBoxLayout(s.Panel);
+        layout->addWidget(new QLabel(title, s.Panel));
+        auto *head = new QWidget(s.Panel);
+        auto *headLayout = new QHBoxLayout(head);
+        for (const QString &c : {QStringLiteral("Faixa "), QStringLiteral("Quantidade Mínima"),
+                                 QStringLiteral("Quantidade Máxima"), valueCaption,
+                                 QStringLiteral("Prêmio por Unidade Vendida")})
+            headLayout->addWidget(new QLabel(c, head));
+        layout->addWidget(head);
+        for (int i = 0; i < 5; ++i) {
+            const int band = i + 1;
+            s.Row[i] = new TNPanel(s.Panel);
+            auto *rowLayout = new QHBoxLayout(s.Row[i]);
+            rowLayout->addWidget(
+                new QLabel(QString::number(band) + QStringLiteral("a. Faixa "), s.Row[i]));
+            s.Lower[i] = new TNEdit(s.Row[i]);
+            s.Lower[i]->setObjectName(
+                QStringLiteral("EDT_MINIMO_%1_%2").arg(QLatin1String(name)).arg(band));
+            s.Lower[i]->setReadOnly(true);
+            s.Lower[i]->setFocusPolicy(Qt::NoFocus);
+            rowLayout->addWidget(s.Lower[i]);
+            s.Limit[i] = number(s.Row[i], "", 9, 3);
+            s.Limit[i]->SetDataField(bandField("TPED_QTDE_LIMITE_FAIXA", band));
+            s.Limit[i]->setObjectName(
+                QStringLiteral("EDT_LIMITE_%1_%2").arg(QLatin1String(name)).arg(band));
+            if (band == 5) {
+                s.Limit[i]->SetReadOnly(true);
+                s.Limit[i]->setEnabled(false);
+            } else {
+                TNFloatDBEdit *edit = s.Limit[i];
+                edit->OnValidate = [this, band, edit](QWidget *w) {
+                    TPLValidateZero(w);
+                    CheckBandLimit(band, edit->GetCurrencyValue());
+                };
+                edit->OnExit = [this, band, edit](QWidget *) {
+                    commit(edit);
+                    RefreshBands();
+                    if (FQD_->IsEditing())
+                        AdjustBands(band);
+                };
+            }
+            s.Value[i] = number(s.Row[i], "", discount ? 2 : 11, 2);
+            s.Value[i]->SetDataField(bandField(valuePrefix, band));
+            s.Value[i]->setObjectName(QStringLiteral("EDT_") + bandField(valuePrefix, band));
+            TNFloatDBEdit *value = s.Value[i];
+            value->OnValidate = [this, discount](QWidget *w) {
+                if (discount)
+                    TPLValidateNegative(w);
+                else
+                    TPLValidateZero(w);
+            };
+            value->OnExit = [this, band, value](QWidget *) {
+                if (FQD_->IsEditing() && !value->text().trimmed().isEmpty())
+                    checkValue(band, value->GetCurrencyValue());
+            };
+            s.Award[i] = number(s.Row[i], "", 11, 2);
+            s.Award[i]->SetDataField(bandField("TPED_PREMIO_UNIDADE_FAIXA", band));
+            s.Award[i]->setObjectName(
+                QStringLiteral("EDT_PREMIO_%1_%2").arg(QLatin1String(name)).arg(band));
+            TNFloatDBEdit *award = s.Award[i];
+            award->OnExit = [this, band, award](QWidget *) {
+                commit(award);
+                const QString field = bandField("TPED_PREMIO_UNIDADE_FAIXA", band);
+                if (FQD_->IsEditing() && FQD_->FieldByName(field)->IsNull())
+                    setField(field, 0);
+            };
+            layout->addWidget(s.Row[i]);
+        }
+        record->layout()->addWidget(s.Panel);
+    };
+    makeSection(PNL_PRECO, "PNL_PRECO",
+                QStringLiteral("Limites de Quantidade, Valor Promocional  e Pagamento de Prêmio "
+                               "para Atendimento do Pedido de Vendas."),
+                QStringLiteral("Preço Promocional"), "TPED_PRECO_FAIXA", false);
+    makeSection(PNL_DESCONTO, "PNL_DESCONTO",
+                QStringLiteral("Limites de Quantidade, Desconto Promocional  e Pagamento de "
+                               "Prêmio para Atendimento do Pedido de Vendas."),
+                QStringLiteral("Desconto Promocional"), "TPED_DESCONTO_FAIXA", true);
+
+    // Search panel.
+    PNL_LOCALIZAR = ManNamed(new TNPanel(FClientConteinerPanel), "PNL_LOCALIZAR");
+    auto *search = new QHBoxLayout(PNL_LOCALIZAR);
+    auto *filtrar = new QRadioButton(QStringLiteral("Filtrar"), PNL_LOCALIZAR);
+    auto *pesquisar = new QRadioButton(QStringLiteral("Pesquisar"), PNL_LOCALIZAR);
+    filtrar->setChecked(true);
+    RB_FILTRAR = ManNamed<QWidget>(filtrar, "RB_FILTRAR");
+    RB_PESQUISAR = ManNamed<QWidget>(pesquisar, "RB_PESQUISAR");
+    LBL_LOCALIZAR = new QLabel(QStringLiteral("Informe o Código ou Descrição"), PNL_LOCALIZAR);
+    EDT_LOCALIZAR = ManNamed(new TNEdit(PNL_LOCALIZAR), "EDT_LOCALIZAR");
+    auto *byName = new QRadioButton(QStringLiteral("Mercadoria"), PNL_LOCALIZAR);
+    auto *byCode = new QRadioButton(QStringLiteral("Código"), PNL_LOCALIZAR);
+    byName->setChecked(true);
+    RB_MERCADORIA = ManNamed<QWidget>(byName, "RB_MERCADORIA");
+    RB_CODIGO = ManNamed<QWidget>(byCode, "RB_CODIGO");
+    auto *choice = new QWidget(PNL_LOCALIZAR);
+    auto *choiceLayout = new QHBoxLayout(choice);
+    choiceLayout->addWidget(byName);
+    choiceLayout->addWidget(byCode);
+    choice->hide();
+    BtnBuscar =
+        ManButton(PNL_LOCALIZAR, "BtnBuscar", QStringLiteral("&Buscar"), [this] { Buscar(); });
+    for (QWidget *w : std::initializer_list<QWidget *>{filtrar, pesquisar, LBL_LOCALIZAR,
+                                                       EDT_LOCALIZAR, choice, BtnBuscar})
+        search->addWidget(w);
+    connect(pesquisar, &QRadioButton::toggled, this, [this, choice](bool on) {
+        LBL_LOCALIZAR->setText(on ? QStringLiteral("Por:")
+                                  : QStringLiteral("Informe o Código ou Descrição"));
+        choice->setVisible(on);
+    });
+    connect(EDT_LOCALIZAR, &QLineEdit::textEdited, this, [this, pesquisar] {
+        if (pesquisar->isChecked())
+            Buscar();
+    });
+    connect(EDT_LOCALIZAR, &QLineEdit::returnPressed, this, [this] { Buscar(); });
+    static_cast<QVBoxLayout *>(FClientConteinerPanel->layout())
+        ->insertWidget(FClientConteinerPanel->layout()->indexOf(FGrid), PNL_LOCALIZAR);
+    PNL_LOCALIZAR->hide();
+
+    BtnSelecao = ManButton(FButtonsPanel, "BtnSelecao", QStringLiteral("&Seleções"), {});
+    BtnLocalizar = ManButton(FButtonsPanel, "BtnLocalizar", QStringLiteral("&Localizar"), [this] {
+        PNL_LOCALIZAR->setVisible(true);
+        EDT_LOCALIZAR->setFocus();
+    });
+
+    // Goods edit synchronisation from the grid.
+    connect(FGrid, &QAbstractItemView::clicked, this, [this] {
+        SyncMercadoria();
+        ControlChanged(FGrid);
+    });
+    const TNQuery::Event afterScroll = FQD_->AfterScroll;
+    FQD_->AfterScroll = [this, afterScroll](TNQuery &q) {
+        if (afterScroll)
+            afterScroll(q);
+        SyncMercadoria();
+    };
+}
+
+void TManPromocaoItens::NFormCreate()
+{
+    TTPLDetailFixedForm::NFormCreate();
+    Settings().AutoKeyMode = 0;
+    Settings().ConfirmApply = false;
+    ContinuousInsert = false; // the next new row starts after the list is reloaded
+
+    const TNQuery::Event beforePost = FQD_->BeforePost;
+    FQD_->BeforePost = [this, beforePost](TNQuery &q) {
+        FNewRow = q.State() == TNDataSetState::Insert;
+        if (FNewRow) {
+            setField(QStringLiteral("TPED_PROMOCAO_ITEM_FK_PK"), FValues.value(0).toInt());
+            setField(QStringLiteral("TPED_CODIGO_PRI_FK_PK"), EDT_MERCADORIA->GetCodeValue(false));
+            setField(QStringLiteral("TPED_CODIGO_SEC_FK_PK"), EDT_MERCADORIA->GetCodeValue(true));
+        }
+        if (beforePost)
+            beforePost(q);
+    };
+    const TNQuery::Event afterPost = FQD_->AfterPost;
+    FQD_->AfterPost = [this, afterPost](TNQuery &q) {
+        runSave([&] { afterPost(q); }, !PreSQL().isEmpty() || !PostSQL().isEmpty(),
+                QStringLiteral("Aguarde...Replicando as mercadorias da família..."),
+                QStringLiteral("Aguarde...Gravando dados..."));
+    };
+    const TNQuery::Event afterDelete = FQD_->AfterDelete;
+    FQD_->AfterDelete = [this, afterDelete](TNQuery &q) {
+        runSave([&] { afterDelete(q); }, !PreSQL().isEmpty(),
+                QStringLiteral("Aguarde...Excluindo registros associados..."),
+                QStringLiteral("Aguarde...Excluindo registro..."));
+    };
+}
+
+void TManPromocaoItens::runSave(const std::function<void()> &save, bool family,
+                                const QString &waitFamily, const QString &waitPlain)
+{
+    Wait.Show(family ? waitFamily : waitPlain, false);
+    try {
+        save();
+    } catch (...) {
+        Wait.Hide();
+        throw;
+    }
+    Wait.Hide();
+}
+
+void TManPromocaoItens::SetMasterKeys(const QStringList &values)
+{
+    FValues = values;
+    LBL_CODIGO_PROMOCAO->setText(values.value(0));
+    LBL_NOME_PROMOCAO->setText(values.value(1));
+    EDT_UNIDADE->setText(values.value(3));
+}
+
+void TManPromocaoItens::showEvent(QShowEvent *event)
+{
+    TTPLDetailFixedForm::showEvent(event);
+    if (event->spontaneous())
+        return;
+    if (FQD_->State() != TNDataSetState::Insert)
+        EDT_MERCADORIA->clear();
+    // The section of the other type is collapsed and out of the way; its edits share the limit
+    // and award fields, so its values are cleared on the row (InitNewRecord), not in its edits.
+    ExpandPanels({PNL_PRECO.Panel}, !isDiscount(), false);
+    ExpandPanels({PNL_DESCONTO.Panel}, isDiscount(), false);
+    PNL_PRECO.Panel->setVisible(!isDiscount());
+    PNL_DESCONTO.Panel->setVisible(isDiscount());
+    const bool awards = FValues.value(2) == QLatin1String("S");
+    for (TBandSection *s : {&PNL_PRECO, &PNL_DESCONTO})
+        for (TNFloatDBEdit *e : s->Award)
+            e->setEnabled(awards);
+    PNL_LOCALIZAR->hide();
+    RefreshBands();
+    if (FQD_->State() == TNDataSetState::Insert)
+        EDT_MERCADORIA->setFocus();
+    else if (FGrid->isEnabled())
+        FGrid->setFocus();
+}
+
+void TManPromocaoItens::QueryClose(QObject *sender, bool &canClose)
+{
+    TTPLDetailFixedForm::QueryClose(sender, canClose);
+    if (canClose && FQD_->Filtered())
+        FQD_->SetFiltered(false);
+}
+
+TManPromocaoItens::TBandSection &TManPromocaoItens::section()
+{
+    return isDiscount() ? PNL_DESCONTO : PNL_PRECO;
+}
+
+TCurrency TManPromocaoItens::fieldValue(const QString &name) const
+{
+    if (!FQD_->Active() || (FQD_->IsEmpty() && !FQD_->IsEditing()))
+        return {};
+    return FQD_->FieldByName(name)->AsCurrency();
+}
+
+TCurrency TManPromocaoItens::limit(int band) const
+{
+    return fieldValue(bandField("TPED_QTDE_LIMITE_FAIXA", band));
+}
+
+void TManPromocaoItens::setField(const QString &name, const QVariant &value)
+{
+    FQD_->FieldByName(name)->SetValue(value);
+}
+
+void TManPromocaoItens::commit(TNFloatDBEdit *edit)
+{
+    if (!FQD_->IsEditing())
+        return;
+    TNField *field = FQD_->FieldByName(edit->DataField());
+    if (edit->text().trimmed().isEmpty())
+        field->Clear();
+    else
+        field->SetAsCurrency(edit->GetCurrencyValue());
+}
+
+void TManPromocaoItens::attention(const QString &text)
+{
+    ShowDialog(text, SAtencao, doOk, diInformation, dbOk);
+}
+
+void TManPromocaoItens::InitNewRecord(const QVariant &masterKey)
+{
+    Q_UNUSED(masterKey);
+    setField(QStringLiteral("TPED_PROMOCAO_ITEM_FK_PK"), FValues.value(0).toInt());
+    setField(QStringLiteral("TPED_QTDE_MINIMA"), 1);
+    setField(QStringLiteral("TPED_QTDE_MAXIMA"), 999999999);
+    for (int band = 1; band <= 5; ++band) {
+        setField(bandField("TPED_QTDE_LIMITE_FAIXA", band), band == 1 ? 999999999 : 0);
+        setField(bandField("TPED_PREMIO_UNIDADE_FAIXA", band), 0);
+        setField(bandField("TPED_DESCONTO_FAIXA", band), isDiscount() ? QVariant(0) : QVariant());
+        if (isDiscount())
+            setField(bandField("TPED_PRECO_FAIXA", band), QVariant());
+    }
+    EDT_MERCADORIA->clear();
+    LBL_NOME_MERCADORIA->clear();
+    EDT_PRECO_VENDA->clear();
+    FSalePrice = TCurrency();
+    RefreshBands();
+    if (EDT_MERCADORIA->isVisible())
+        EDT_MERCADORIA->setFocus();
+}
+
+void TManPromocaoItens::UpdateButtons()
+{
+    TTPLDetailFixedForm::UpdateButtons();
+    const bool inserting = FQD_->State() == TNDataSetState::Insert;
+    EDT_MERCADORIA->setEnabled(inserting || !FQD_->Active() || FQD_->IsEmpty());
+    if (inserting && EDT_MERCADORIA->GetCodeValue(false) < 1)
+        FApplyButton->setEnabled(false);
+    BtnLocalizar->setEnabled(FQD_->State() == TNDataSetState::Browse);
+}
+
+void TManPromocaoItens::DataChanged()
+{
+    ControlChanged(FQD_);
+}
+
+void TManPromocaoItens::ControlChanged(QObject *sender)
+{
+    Q_UNUSED(sender);
+    RefreshBands();
+    SyncMercadoria();
+}
+
+void TManPromocaoItens::SyncMercadoria()
+{
+    if (FSyncing || !FQD_->Active())
+        return;
+    FSyncing = true;
+    switch (FQD_->State()) {
+    case TNDataSetState::Browse:
+        if (!FQD_->IsEmpty()) {
+            EDT_MERCADORIA->setText(
+                QString::number(
+                    FQD_->FieldByName(QStringLiteral("TPED_CODIGO_PRI_FK_PK"))->AsInteger()) +
+                QLatin1Char('.') +
+                QString::number(
+                    FQD_->FieldByName(QStringLiteral("TPED_CODIGO_SEC_FK_PK"))->AsInteger()));
+            LBL_NOME_MERCADORIA->setText(
+                FQD_->FieldByName(QStringLiteral("TMER_NOME"))->AsString());
+        }
+        break;
+    case TNDataSetState::Edit:
+        EDT_MERCADORIA->setText(FQD_->FieldByName(QStringLiteral("TMER_CODIGO_CALC"))->AsString());
+        LBL_NOME_MERCADORIA->setText(FQD_->FieldByName(QStringLiteral("TMER_NOME"))->AsString());
+        break;
+    case TNDataSetState::Insert:
+        if (EDT_MERCADORIA->GetCodeValue(false) >= 1) {
+            setField(QStringLiteral("TPED_CODIGO_PRI_FK_PK"), EDT_MERCADORIA->GetCodeValue(false));
+            setField(QStringLiteral("TPED_CODIGO_SEC_FK_PK"), EDT_MERCADORIA->GetCodeValue(true));
+        }
+        break;
+    default:
+        break;
+    }
+    FSyncing = false;
+}
+
+void TManPromocaoItens::RefreshBands()
+{
+    TBandSection &s = section();
+    const TCurrency max = fieldValue(QStringLiteral("TPED_QTDE_MAXIMA"));
+    const TCurrency one = TCurrency::FromUnits(1);
+    for (int i = 0; i < 5; ++i) {
+        const TCurrency lower =
+            i == 0 ? fieldValue(QStringLiteral("TPED_QTDE_MINIMA")) : limit(i) + one;
+        s.Lower[i]->setText(lower.ToText(3, true));
+    }
+    s.Row[1]->setEnabled(limit(1) < max);
+    for (int band = 3; band <= 5; ++band)
+        s.Row[band - 1]->setEnabled(limit(band - 2) < limit(band - 1) && limit(band - 1) < max);
+}
+
+void TManPromocaoItens::CheckBandLimit(int band, TCurrency value)
+{
+    QWidget *edit = section().Limit[band - 1];
+    const TCurrency min = fieldValue(QStringLiteral("TPED_QTDE_MINIMA"));
+    if (band == 1 && value == min)
+        RaiseValidationIf(SFaixa1Minimo, true, edit);
+    if (!FQD_->IsEditing())
+        return;
+    const TCurrency max = fieldValue(QStringLiteral("TPED_QTDE_MAXIMA"));
+    const TCurrency previous = band == 1 ? min : limit(band - 1);
+    RaiseValidationIf(SMenorMinimo, value < min, edit);
+    RaiseValidationIf(SMaiorMaximo, value > max, edit);
+    RaiseValidationIf(SFaixaAnterior, !(value > previous), edit);
+}
+
+void TManPromocaoItens::AdjustBands(int band)
+{
+    const TCurrency max = fieldValue(QStringLiteral("TPED_QTDE_MAXIMA"));
+    const TCurrency value = limit(band);
+    if (value < max && (band == 1 || value > limit(band - 1))) {
+        if (band == 4 || limit(band + 1) == TCurrency())
+            FQD_->FieldByName(bandField("TPED_QTDE_LIMITE_FAIXA", band + 1))->SetAsCurrency(max);
+    } else if (value == max) {
+        for (int next = band + 1; next <= 5; ++next) {
+            setField(bandField("TPED_QTDE_LIMITE_FAIXA", next), 0);
+            setField(bandField("TPED_PRECO_FAIXA", next), 0);
+        }
+    }
+    RefreshBands();
+}
+
+void TManPromocaoItens::checkValue(int band, TCurrency value)
+{
+    if (!isDiscount()) {
+        if (value > FSalePrice && FSalePrice > TCurrency())
+            attention(SPrecoMaiorVenda);
+        if (band >= 2 && value > fieldValue(bandField("TPED_PRECO_FAIXA", band - 1)))
+            attention(SPrecoMaiorFaixa);
+        return;
+    }
+    const TCurrency zero;
+    if (band == 1) {
+        if (value == zero)
+            attention(SDescontoZero);
+    } else if (band == 2) {
+        if (value == zero)
+            attention(SDescontoZero);
+        else if (value < fieldValue(bandField("TPED_DESCONTO_FAIXA", 1)))
+            attention(SDescontoMenor);
+    } else if (value < fieldValue(bandField("TPED_DESCONTO_FAIXA", band - 1))) {
+        attention(value > zero ? SDescontoMenor : SDescontoZero);
+    }
+}
+
+void TManPromocaoItens::CheckMercadoria(bool full)
+{
+    const int primary = EDT_MERCADORIA->GetCodeValue(false);
+    const int secondary = EDT_MERCADORIA->GetCodeValue(true);
+    QS_INFO_MERC->SetParam(QStringLiteral("UNIDADE"), FValues.value(3).toInt());
+    QS_INFO_MERC->SetParam(QStringLiteral("CODPRI"), primary);
+    QS_INFO_MERC->SetParam(QStringLiteral("CODSEC"), secondary);
+    const bool found = primary >= 1 && OpenQuery(*QS_INFO_MERC, {}, RaiseOpenError);
+    RaiseValidationIf(SNaoCadastrado, !found, EDT_MERCADORIA);
+    const QString name = QS_INFO_MERC->FieldByName(QStringLiteral("TMER_NOME"))->AsString();
+    FSalePrice = QS_INFO_MERC->FieldByName(QStringLiteral("TMER_PRECO_VENDA"))->AsCurrency();
+    LBL_NOME_MERCADORIA->setText(name);
+    EDT_PRECO_VENDA->setText(FSalePrice.ToText(2, true));
+    if (!full)
+        return;
+    QRY_PROMOCAO_VIG_->SetParam(QStringLiteral("UNIDADE"), FValues.value(3).toInt());
+    QRY_PROMOCAO_VIG_->SetParam(QStringLiteral("CODPRI"), primary);
+    QRY_PROMOCAO_VIG_->SetParam(QStringLiteral("CODSEC"), secondary);
+    ShowInfo(QRY_PROMOCAO_VIG_, primary, secondary, name);
+    QRY_VALIDA_ITEM->SetParam(QStringLiteral("PROMOCAO"), FValues.value(0).toInt());
+    QRY_VALIDA_ITEM->SetParam(QStringLiteral("CODPRI"), primary);
+    QRY_VALIDA_ITEM->SetParam(QStringLiteral("CODSEC"), secondary);
+    const bool exists = OpenQuery(*QRY_VALIDA_ITEM, {}, RaiseOpenError);
+    QRY_VALIDA_ITEM->Close();
+    RaiseValidationIf(SJaAssociada, exists, EDT_MERCADORIA);
+    if (FValues.value(5) == QLatin1String("S") && FQD_->IsEditing())
+        for (int band = 1; band <= 5; ++band)
+            FQD_->FieldByName(bandField("TPED_PRECO_FAIXA", band))->SetAsCurrency(FSalePrice);
+    FApplyButton->setEnabled(FQD_->IsEditing());
+}
+
+void TManPromocaoItens::MercDataBrowse(QWidget *edit, bool refresh)
+{
+    if (edit == EDT_MERCADORIA) {
+        QRY_MERCADORIA->SetParam(QStringLiteral("UNIDADE"), FValues.value(3).toInt());
+        const bool rows = OpenQuery(*QRY_MERCADORIA, {}, RaiseOpenError);
+        QRY_MERCADORIA->Close();
+        RaiseValidationIf(SSemPreco, !rows, EDT_MERCADORIA);
+    }
+    TTPLDetailFixedForm::MercDataBrowse(edit, refresh);
+}
+
+void TManPromocaoItens::BeforeApply(TNQuery *dataSet)
+{
+    TTPLDetailFixedForm::BeforeApply(dataSet);
+    const bool inserting = FQD_->State() == TNDataSetState::Insert;
+    CheckMercadoria(inserting);
+    TBandSection &s = section();
+    TPLForceValidateZero(s.Limit[0]);
+    if (isDiscount())
+        TPLForceValidateNegative(s.Value[0]);
+    else
+        TPLForceValidateZero(s.Value[0]);
+    for (int band = 1; band <= 4; ++band) {
+        if (band > 1 && !(limit(band) > TCurrency()))
+            continue;
+        CheckBandLimit(band, limit(band));
+        AdjustBands(band);
+    }
+    for (int band = 1; band <= 5; ++band) {
+        if (band > 1 && !(limit(band) > TCurrency()))
+            continue;
+        if (isDiscount())
+            TPLForceValidateNegative(s.Value[band - 1]);
+        else
+            TPLForceValidateZero(s.Value[band - 1]);
+    }
+    FAuditName = LBL_NOME_MERCADORIA->text();
+    // The family statements carry the values the row is saved with.
+    if (inserting)
+        PrepareFamilyInsert();
+    else
+        PrepareFamilyUpdate();
+}
+
+void TManPromocaoItens::ExecuteAction(quint8 action)
+{
+    if (action != 3 && action != 5) {
+        TTPLDetailFixedForm::ExecuteAction(action);
+        return;
+    }
+    // The queued statements serve this action only.
+    struct Clear
+    {
+        TManPromocaoItens *form;
+        ~Clear() { form->ClearSQLLists(); }
+    } clear{this};
+    ClearSQLLists();
+    if (action == 3) {
+        if (IsEmpty())
+            return;
+        FAuditName = FQD_->FieldByName(QStringLiteral("TMER_NOME"))->AsString();
+        PrepareFamilyDelete();
+    }
+    const bool inserting = FQD_->State() == TNDataSetState::Insert;
+    const QVariantList key{FQD_->FieldByName(QStringLiteral("TPED_CODIGO_PRI_FK_PK"))->Value(),
+                           FQD_->FieldByName(QStringLiteral("TPED_CODIGO_SEC_FK_PK"))->Value()};
+    TTPLDetailFixedForm::ExecuteAction(action);
+    if (FQD_->State() != TNDataSetState::Browse)
+        return; // refused or cancelled
+    // One reload of the list per save.
+    const bool rows = OpenQuery(*FQD_, FMasterKey, RaiseOpenError);
+    EDT_MERCADORIA->clear();
+    LBL_NOME_MERCADORIA->clear();
+    if (action == 5 && !inserting && rows)
+        FQD_->Locate(QStringLiteral("TPED_CODIGO_PRI_FK_PK;TPED_CODIGO_SEC_FK_PK"), key);
+    if ((action == 5 && inserting) || !rows)
+        TTPLDetailFixedForm::ExecuteAction(0);
+    else
+        SyncMercadoria();
+}
+
+QString TManPromocaoItens::Substitute(const QString &statement) const
+{
+    QString text = statement;
+    for (int i = 0; i < FQD_->FieldCount(); ++i) {
+        const TNField *field = FQD_->Fields(i);
+        const QString name = field->FieldName();
+        if (!name.startsWith(QLatin1String("TPED_")))
+            continue;
+        bool excluded = false;
+        for (const char *e : FamilyExcluded)
+            excluded = excluded || name == QLatin1String(e);
+        if (!excluded)
+            text = replaceParam(text, name, literal(*field));
+    }
+    return text;
+}
+
+void TManPromocaoItens::ShowInfo(TNQuery *query, int primary, int secondary, const QString &name)
+{
+    TTPLCustomForm *form = nullptr;
+    CreateModalForm(
+        [](QWidget *owner) -> TTPLCustomForm * { return new TManPromocaoItensInfo(owner); }, form);
+    struct Free
+    {
+        TManPromocaoItens *owner;
+        TTPLCustomForm *&form;
+        ~Free() { owner->FreeModalForm(form); }
+    } free{this, form};
+    static_cast<TManPromocaoItensInfo *>(form)->Execute(FValues.value(3).toInt(), primary, query,
+                                                        name, secondary);
+}
+
+void TManPromocaoItens::PrepareFamilyInsert()
+{
+    const int primary = EDT_MERCADORIA->GetCodeValue(false);
+    const int secondary = EDT_MERCADORIA->GetCodeValue(true);
+    QRY_FAMILIA_->SetParam(QStringLiteral("UNIDADE"), FValues.value(3).toInt());
+    QRY_FAMILIA_->SetParam(QStringLiteral("CODPRI"), primary);
+    QRY_FAMILIA_->SetParam(QStringLiteral("CODSEC"), secondary);
+    QRY_FAMILIA_->SetParam(QStringLiteral("CODCALC"), codeCalc(primary, secondary));
+    const bool rows = OpenQuery(*QRY_FAMILIA_, {}, RaiseOpenError);
+    ShowInfo(QRY_FAMILIA_, primary, secondary, LBL_NOME_MERCADORIA->text());
+    if (!rows) {
+        setField(QStringLiteral("TPED_FAMILIA_FKN"), QVariant());
+        setField(QStringLiteral("TPED_QTDE_EMB_VENDA"), QVariant());
+        QRY_FAMILIA_->Close();
+        return;
+    }
+    QRY_FAMILIA_->First();
+    setField(QStringLiteral("TPED_FAMILIA_FKN"),
+             QRY_FAMILIA_->FieldByName(QStringLiteral("FAMILIA"))->Value());
+    FQD_->FieldByName(QStringLiteral("TPED_QTDE_EMB_VENDA"))
+        ->SetAsCurrency(QRY_FAMILIA_->FieldByName(QStringLiteral("EMB_VDA"))->AsCurrency());
+    PostSQL().clear();
+    const QString promotion = FValues.value(0);
+    const QString insert = Substitute(InsertTemplate);
+    for (; !QRY_FAMILIA_->Eof(); QRY_FAMILIA_->Next()) {
+        const QString pri =
+            QString::number(QRY_FAMILIA_->FieldByName(QStringLiteral("CODPRI"))->AsInteger());
+        const QString sec =
+            QString::number(QRY_FAMILIA_->FieldByName(QStringLiteral("CODSEC"))->AsInteger());
+        PostSQL() << QStringLiteral(
+                         "DELETE FROM TPED_PROMOCAO_ITEM WHERE  TPED_PROMOCAO_ITEM_FK_PK "
+                         "= ") +
+                         SQLNumber(promotion) + QStringLiteral(" AND TPED_CODIGO_PRI_FK_PK = ") +
+                         pri + QStringLiteral(" AND TPED_CODIGO_SEC_FK_PK = ") + sec;
+        QString member = replaceParam(insert, QStringLiteral("TPED_CODIGO_PRI_FK_PK"), pri);
+        member = replaceParam(member, QStringLiteral("TPED_CODIGO_SEC_FK_PK"), sec);
+        member = replaceParam(member, QStringLiteral("TPED_FAMILIA_FKN"),
+                              literal(*QRY_FAMILIA_->FieldByName(QStringLiteral("FAMILIA"))));
+        member = replaceParam(member, QStringLiteral("TPED_QTDE_EMB_VENDA"),
+                              literal(*QRY_FAMILIA_->FieldByName(QStringLiteral("EMB_VDA"))));
+        PostSQL() << member;
+    }
+    QRY_FAMILIA_->Close();
+}
+
+void TManPromocaoItens::PrepareFamilyUpdate()
+{
+    const int primary = FQD_->FieldByName(QStringLiteral("TPED_CODIGO_PRI_FK_PK"))->AsInteger();
+    const int secondary = FQD_->FieldByName(QStringLiteral("TPED_CODIGO_SEC_FK_PK"))->AsInteger();
+    QRY_FAM_PROM_->SetParam(QStringLiteral("PROMOCAO"), FValues.value(0).toInt());
+    QRY_FAM_PROM_->SetParam(QStringLiteral("CODPRI"), primary);
+    QRY_FAM_PROM_->SetParam(QStringLiteral("CODSEC"), secondary);
+    QRY_FAM_PROM_->SetParam(QStringLiteral("CODCALC"), codeCalc(primary, secondary));
+    const bool rows = OpenQuery(*QRY_FAM_PROM_, {}, RaiseOpenError);
+    ShowInfo(QRY_FAM_PROM_, primary, secondary,
+             FQD_->FieldByName(QStringLiteral("TMER_NOME"))->AsString());
+    if (rows) {
+        PreSQL().clear();
+        const QString update = Substitute(UpdateTemplate);
+        for (QRY_FAM_PROM_->First(); !QRY_FAM_PROM_->Eof(); QRY_FAM_PROM_->Next()) {
+            QString member = replaceParam(
+                update, QStringLiteral("TPED_CODIGO_PRI_FK_PK"),
+                QString::number(QRY_FAM_PROM_->FieldByName(QStringLiteral("CODPRI"))->AsInteger()));
+            member = replaceParam(
+                member, QStringLiteral("TPED_CODIGO_SEC_FK_PK"),
+                QString::number(QRY_FAM_PROM_->FieldByName(QStringLiteral("CODSEC"))->AsInteger()));
+            PreSQL() << member;
+        }
+    }
+    QRY_FAM_PROM_->Close();
+}
+
+void TManPromocaoItens::PrepareFamilyDelete()
+{
+    const int primary = FQD_->FieldByName(QStringLiteral("TPED_CODIGO_PRI_FK_PK"))->AsInteger();
+    const int secondary = FQD_->FieldByName(QStringLiteral("TPED_CODIGO_SEC_FK_PK"))->AsInteger();
+    QRY_FAM_PROM_->SetParam(QStringLiteral("PROMOCAO"), FValues.value(0).toInt());
+    QRY_FAM_PROM_->SetParam(QStringLiteral("CODPRI"), primary);
+    QRY_FAM_PROM_->SetParam(QStringLiteral("CODSEC"), secondary);
+    QRY_FAM_PROM_->SetParam(QStringLiteral("CODCALC"), codeCalc(primary, secondary));
+    if (!OpenQuery(*QRY_FAM_PROM_, {}, RaiseOpenError)) {
+        QRY_FAM_PROM_->Close();
+        return;
+    }
+    const QString question =
+        QStringLiteral("A Promoção < ") + FValues.value(0) + QLatin1Char('-') + FValues.value(1) +
+        QStringLiteral(" > contém outras mercadorias de mesma família / emb. de venda que foram "
+                       "replicadas ") +
+        QStringLiteral("no processo de inclusão. ") +
+        QStringLiteral("Deseja Excluir também as mercadorias replicadas?");
+    if (ShowDialog(question, SResponda, doYesNo, diQuestion, dbNo) == drYes) {
+        PreSQL().clear();
+        const QString statement =
+            replaceParam(DeleteTemplate, QStringLiteral("TPED_PROMOCAO_ITEM_FK_PK"),
+                         SQLNumber(FValues.value(0)));
+        for (QRY_FAM_PROM_->First(); !QRY_FAM_PROM_->Eof(); QRY_FAM_PROM_->Next()) {
+            QString member = replaceParam(
+                statement, QStringLiteral("TPED_CODIGO_PRI_FK_PK"),
+                QString::number(QRY_FAM_PROM_->FieldByName(QStringLiteral("CODPRI"))->AsInteger()));
+            member = replaceParam(
+                member, QStringLiteral("TPED_CODIGO_SEC_FK_PK"),
+                QString::number(QRY_FAM_PROM_->FieldByName(QStringLiteral("CODSEC"))->AsInteger()));
+            PreSQL() << member;
+        }
+    }
+    QRY_FAM_PROM_->Close();
+}
+
+void TManPromocaoItens::Buscar()
+{
+    const QString text = EDT_LOCALIZAR->text().trimmed();
+    const bool search = static_cast<QRadioButton *>(RB_PESQUISAR)->isChecked();
+    if (!search && !text.isEmpty()) {
+        FQD_->OnFilterRecord = [text](TNQuery &q) {
+            return q.FieldByName(QStringLiteral("CODIGO_MERCADORIA"))
+                       ->AsString()
+                       .startsWith(text, Qt::CaseInsensitive) ||
+                   q.FieldByName(QStringLiteral("TMER_NOME"))
+                       ->AsString()
+                       .startsWith(text, Qt::CaseInsensitive);
+        };
+        FQD_->SetFiltered(false);
+        FQD_->SetFiltered(true);
+        return;
+    }
+    FQD_->SetFiltered(false);
+    if (!search || text.isEmpty())
+        return;
+    const bool byCode = static_cast<QRadioButton *>(RB_CODIGO)->isChecked();
+    FQD_->Locate(byCode ? QStringLiteral("CODIGO_MERCADORIA") : QStringLiteral("TMER_NOME"), text,
+                 loCaseInsensitive | loPartialKey);
+}
+
+bool TManPromocaoItens::FillAuditInfo(TArchLogInfo &info)
+{
+    info.ObjectText = QStringLiteral("MANUTENCAO DE PROMOCAO ITENS");
+    info.Module = QStringLiteral("Faturamento");
+    info.Instance = windowTitle();
+    info.Code =
+        QStringLiteral(" Cód.: ") + FValues.value(0) + QStringLiteral(", Merc.: ") + FAuditName;
+    return true;
+}
+
+// --- warning list -----------------------------------------------------------------------------
+
+TManPromocaoItensInfo::TManPromocaoItensInfo(QWidget *owner) : TTPLModalDataForm(owner)
+{
+    setObjectName(QStringLiteral("ManPromocaoItensInfo"));
+    setWindowTitle(QStringLiteral("Atenção!"));
+    auto *layout = static_cast<QVBoxLayout *>(FClientConteinerPanel->layout());
+    LBL_CABECALHO = ManNamed(new QLabel(FClientConteinerPanel), "LBL_CABECALHO");
+    LBL_CABECALHO->setWordWrap(true);
+    layout->addWidget(LBL_CABECALHO);
+    LBL_MERCADORIA = ManNamed(new QLabel(FClientConteinerPanel), "LBL_MERCADORIA");
+    layout->addWidget(LBL_MERCADORIA);
+    GRD_INFO = ManNamed(new TNDBGrid(FClientConteinerPanel), "GRD_INFO");
+    GRD_INFO->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    layout->addWidget(GRD_INFO, 1);
+    TNPanel *buttons = ManButtonsPanel(FClientConteinerPanel);
+    BtnOk = ManButton(buttons, "BtnOk", QStringLiteral("&Ok"), [this] { SetModalResult(1); });
+    layout->addWidget(buttons);
+    FFitToScreen = false;
+    resize(640, 360);
+}
+
+bool TManPromocaoItensInfo::Execute(int unit, int primary, TNQuery *query, const QString &name,
+                                    int secondary)
+{
+    Q_UNUSED(unit);
+    if (!query->Active())
+        OpenQuery(*query, {}, RaiseOpenError);
+    if (query->IsEmpty())
+        return false;
+    LBL_MERCADORIA->setText(QStringLiteral("Mercadoria: ") + QString::number(primary) +
+                            QLatin1Char('.') + QString::number(secondary) + QLatin1Char('-') +
+                            name);
+    const QString kind = query->objectName();
+    if (kind == QLatin1String("QRY_PROMOCAO_VIG_"))
+        LBL_CABECALHO->setText(
+            QStringLiteral("A mercadoria está contida em outras promoções vigentes, verifique."));
+    else if (kind == QLatin1String("QRY_FAMILIA_"))
+        LBL_CABECALHO->setText(QStringLiteral(
+            "A mercadoria pertence a uma família. Todas as mercadorias contidas nessa família que "
+            "tenham a mesma embalagem de venda serão replicadas para a promoção informada."));
+    else
+        LBL_CABECALHO->setText(QStringLiteral(
+            "A mercadoria pertence a uma família e qualquer alteração efetuada na mercadoria "
+            "selecionada ou numa das que estão listadas, será replicado para as outras, se for "
+            "uma alteração todos os registros sofrerão a mesma alteração. "));
+    GRD_INFO->SetDataSet(query);
+    QApplication::beep();
+    QApplication::beep();
+    ShowModal();
+    GRD_INFO->SetDataSet(nullptr);
+    query->First();
+    return true;
+}
