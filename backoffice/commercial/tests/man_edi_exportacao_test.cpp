@@ -16,6 +16,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -258,6 +260,11 @@ TEST_F(ManEdiExportacaoTest, EspheraWritesBesideTheProgramAndUploadsEveryFile)
         EXPECT_EQ(QByteArray::fromStdString(it->second), readAll(own + QLatin1Char('/') + name));
     }
     EXPECT_TRUE(readAll(own + QLatin1Char('/') + names.first()).contains(";111;JO\xC3O;10.00\r\n"));
+    const std::vector<std::string> commands = server.commands();
+    for (const char *expected : {"USER parceiro", "PASS s3nha", "PASV"})
+        EXPECT_NE(std::find(commands.begin(), commands.end(), std::string(expected)),
+                  commands.end())
+            << expected;
 
     // Nothing listening: the connection error with its reason.
     int closedPort = 0;
