@@ -36,6 +36,7 @@ public:
     void BtnCartoesClick();
     void BtnCasadaClick();
     void BtnCascataClick();
+    void BtnReplicaClick();
 
     // Refuses a period that meets the period of another card promotion of the store.
     void CheckCardPeriod();
