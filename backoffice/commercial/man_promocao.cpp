@@ -1,6 +1,8 @@
 #include "commercial/man_promocao.h"
 
 #include "commercial/man_promocao_cartao.h"
+#include "commercial/man_promocao_cliente_associacao.h"
+#include "commercial/man_promocao_condicao_associacao.h"
 #include "commercial/man_promocao_itens.h"
 #include "commercial/man_promocao_replicada_info.h"
 #include "core/db/ndataset.h"
@@ -334,9 +336,10 @@ TManPromocao::TManPromocao(QWidget *owner) : TTPLManPageForm(owner)
     // Buttons.
     BtnMercadorias = ManButton(FDetailButtonsPanel, "BtnMercadorias",
                                QStringLiteral("Merca&dorias"), [this] { BtnMercadoriasClick(); });
-    BtnClientes = ManButton(FDetailButtonsPanel, "BtnClientes", QStringLiteral("C&lientes"), {});
-    BtnCondicao =
-        ManButton(FDetailButtonsPanel, "BtnCondicao", QStringLiteral("Condição &Venda"), {});
+    BtnClientes = ManButton(FDetailButtonsPanel, "BtnClientes", QStringLiteral("C&lientes"),
+                            [this] { BtnClientesClick(); });
+    BtnCondicao = ManButton(FDetailButtonsPanel, "BtnCondicao", QStringLiteral("Condição &Venda"),
+                            [this] { BtnCondicaoClick(); });
     BtnCartoes = ManButton(FDetailButtonsPanel, "BtnCartoes", QStringLiteral("Car&tões"),
                            [this] { BtnCartoesClick(); });
     BtnCasada = ManButton(FButtonsPanel, "BtnCasada", QStringLiteral("Ca&sada"),
@@ -547,6 +550,35 @@ void TManPromocao::BtnCasadaClick()
 void TManPromocao::BtnCascataClick()
 {
     showRegisteredModal(QStringLiteral("TManProVendaCascata"), FCascata);
+}
+
+// The association form `T` for the open promotion, run modally and freed.
+template <class T>
+static void openAssociation(TManPromocao *form, int unit, const QString &code, const QString &name)
+{
+    T *child = nullptr;
+    form->CreateModalForm(child);
+    struct Free
+    {
+        TManPromocao *form;
+        T *&child;
+        ~Free() { form->FreeModalForm(child); }
+    } free{form, child};
+    child->AbreAssociacao(QString::number(unit), code, name);
+}
+
+void TManPromocao::BtnClientesClick()
+{
+    if (!code().isEmpty())
+        openAssociation<TManPromocaoClienteAssociacao>(
+            this, recordUnit(), code(), FQM_->FieldByName(QStringLiteral("TPED_NOME"))->AsString());
+}
+
+void TManPromocao::BtnCondicaoClick()
+{
+    if (!code().isEmpty())
+        openAssociation<TManPromocaoCondicaoAssociacao>(
+            this, recordUnit(), code(), FQM_->FieldByName(QStringLiteral("TPED_NOME"))->AsString());
 }
 
 // A copy of the open promotion in its own store, then opened for editing; with no promotion
