@@ -346,7 +346,8 @@ TManPromocao::TManPromocao(QWidget *owner) : TTPLManPageForm(owner)
                           [this] { BtnCasadaClick(); });
     BtnCascata = ManButton(FButtonsPanel, "BtnCascata", QStringLiteral("&w Cascata"),
                            [this] { BtnCascataClick(); });
-    BtnUnidades = ManButton(FButtonsPanel, "BtnUnidades", QStringLiteral("Un&idades"), {});
+    BtnUnidades = ManButton(FButtonsPanel, "BtnUnidades", QStringLiteral("Un&idades"),
+                            [this] { BtnUnidadesClick(); });
     BtnReplica = ManButton(FButtonsPanel, "BtnReplica", QStringLiteral("Re&plica"),
                            [this] { BtnReplicaClick(); });
 }
@@ -579,6 +580,12 @@ void TManPromocao::BtnCondicaoClick()
     if (!code().isEmpty())
         openAssociation<TManPromocaoCondicaoAssociacao>(
             this, recordUnit(), code(), FQM_->FieldByName(QStringLiteral("TPED_NOME"))->AsString());
+}
+
+void TManPromocao::BtnUnidadesClick()
+{
+    if (TTPLMainForm *main = MainFormOf(this))
+        main->ShowModalForm(QStringLiteral("TManPromocaoUnidade"), this);
 }
 
 // A copy of the open promotion in its own store, then opened for editing; with no promotion

@@ -38,6 +38,7 @@ public:
     void BtnCascataClick();
     void BtnClientesClick();
     void BtnCondicaoClick();
+    void BtnUnidadesClick();
     void BtnReplicaClick();
 
     // Refuses a period that meets the period of another card promotion of the store.
