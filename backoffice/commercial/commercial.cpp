@@ -9,6 +9,7 @@
 #include "commercial/man_mercadoria_imagem.h"
 #include "commercial/man_periodo_venda.h"
 #include "commercial/man_promocao.h"
+#include "commercial/man_promocao_replicada.h"
 #include "commercial/man_promocao_unidade.h"
 #include "commercial/man_transportadores.h"
 #include "commercial/rel_cnf_fornecedor.h"
@@ -38,6 +39,8 @@ void RegisterCommercialForms(TFormRegistry &registry)
                       [](QWidget *owner) -> TNForm * { return new TManFretePDV(owner); });
     registry.Register(QStringLiteral("TManPromocao"),
                       [](QWidget *owner) -> TNForm * { return new TManPromocao(owner); });
+    registry.Register(QStringLiteral("TManPromocaoReplicada"),
+                      [](QWidget *owner) -> TNForm * { return new TManPromocaoReplicada(owner); });
     registry.Register(QStringLiteral("TManPromocaoUnidade"),
                       [](QWidget *owner) -> TNForm * { return new TManPromocaoUnidade(owner); });
     registry.Register(QStringLiteral("TManTransportadores"),
