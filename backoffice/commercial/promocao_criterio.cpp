@@ -38,10 +38,12 @@ TNKeyProvider *PromocaoLookup(TTPLDataForm *form, const char *name, const QStrin
         const bool integer = label.endsWith(QLatin1Char('#'));
         if (integer)
             label.chop(1);
-        TNField *f = query->AddField(origin.section(QLatin1Char('.'), 1),
+        const bool computed = !origin.contains(QLatin1Char('.'));
+        TNField *f = query->AddField(computed ? origin : origin.section(QLatin1Char('.'), 1),
                                      integer ? TNFieldType::LargeInt : TNFieldType::String,
                                      integer ? 0 : 60);
-        f->SetOrigin(origin);
+        if (!computed)
+            f->SetOrigin(origin);
         f->SetDisplayLabel(label);
     }
     auto *provider = new TNKeyProvider(form);

@@ -28,9 +28,9 @@ struct TPromocaoCriterio
     void SetShown(bool shown);
 };
 
-// A lookup query: `sql` with one field per "TABLE.FIELD=Label" entry of `fields` (integer when
-// the label ends with "#"), and its key provider (key lines `keys`, search and info fields,
-// browse caption).
+// A lookup query: `sql` with one field per "TABLE.FIELD=Label" entry of `fields` ("NAME=Label"
+// for a computed column; integer when the label ends with "#"), and its key provider (key lines
+// `keys`, search and info fields, browse caption).
 TNKeyProvider *PromocaoLookup(TTPLDataForm *form, const char *name, const QString &sql,
                               const QStringList &fields, const QStringList &keys,
                               const char *search, const char *info, const QString &caption);
