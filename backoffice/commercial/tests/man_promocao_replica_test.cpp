@@ -1,6 +1,7 @@
 #include "commercial/man_promocao.h"
 #include "commercial/tests/commercialfixture.h"
 #include "core/db/ndataset.h"
+#include "shell/main/main_form.h"
 #include "ui/edits/ndateedit.h"
 #include "ui/edits/ndbctrls.h"
 #include "ui/edits/nfloatedit.h"
@@ -8,6 +9,9 @@
 #include "ui/edits/ntagctrls.h"
 #include "ui/graphics/nbuttons.h"
 
+#include <QApplication>
+#include <QDir>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -100,4 +104,72 @@ TEST_F(ManPromocaoReplicaTest, ReplicaCopiesTheOpenRecordNotTheSearchedOne)
               QStringLiteral("0"));
     EXPECT_EQ(field("TPED_PROMOCAO_PK"), copy);
     EXPECT_EQ(form->FStatusValueLabel->text(), QStringLiteral("Editando"));
+}
+
+namespace {
+
+// The register as a task of the main window.
+class ManPromocaoMainTest : public CommercialFixture
+{
+protected:
+    void SetUp() override
+    {
+        CommercialFixture::SetUp();
+        ShellSql(QStringLiteral(
+            "DELETE FROM tlnk_promocao_cartao; DELETE FROM tlnk_promocao_cliente; "
+            "DELETE FROM tlnk_promocao_condicao; DELETE FROM tped_promocao_item; "
+            "DELETE FROM tped_promocao; INSERT INTO tped_promocao VALUES (1, 30, 'OUTRA', DATE "
+            "'2026-01-01', DATE '2026-12-31', 1, 0, 'N', 'N', 'N', 'N', 'PR', 'N', 'A', 'N', 'N', "
+            "'N', 'N', 'N', 'N', 'N', 'N', 'N', 'N', 'N'); DELETE FROM tsys_usuario_prefs; "
+            "INSERT INTO tsys_usuario_prefs VALUES (701, 'ZEMORARETAIL', 'MANPROMOCAO', "
+            "'EDT_INFORMAR_PRECO_VENDA', 'N'), (701, 'ZEMORARETAIL', 'MANPROMOCAOREPLICADA', "
+            "'EDT_PROMOCAO_VIGENTE', 'N')"));
+        previousDir = QDir::currentPath();
+        ASSERT_TRUE(QDir::setCurrent(dir.path()));
+        WriteProgramFolder(dir.path());
+        RegisterCommercialForms(registry);
+        main = std::make_unique<TMainForm>(&registry);
+        main->AfterConstruction();
+        main->show();
+        QApplication::setActiveWindow(main.get());
+        main->OpenForm(QStringLiteral("TManPromocao"), nullptr);
+        form = dynamic_cast<TManPromocao *>(main->FormOf(QStringLiteral("TManPromocao")));
+        ASSERT_NE(form, nullptr);
+    }
+    void TearDown() override
+    {
+        if (main) {
+            main->OnClose = nullptr;
+            main->OnCloseQuery = nullptr;
+        }
+        main.reset();
+        QDir::setCurrent(previousDir);
+        CommercialFixture::TearDown();
+    }
+    TFormRegistry registry;
+    std::unique_ptr<TMainForm> main;
+    TManPromocao *form = nullptr;
+    QTemporaryDir dir;
+    QString previousDir;
+};
+
+} // namespace
+
+TEST_F(ManPromocaoMainTest, ReplicaWithoutRecordAndUnitsOpenTheirForms)
+{
+    // No promotion open: the copy form as a task of its own.
+    click(form->BtnReplica);
+    EXPECT_NE(main->FormOf(QStringLiteral("TManPromocaoReplicada")), nullptr);
+
+    // A promotion open: the store copy form, modally.
+    main->OpenForm(QStringLiteral("TManPromocao"), nullptr);
+    typeInto(form->FEditUnit, QStringLiteral("1"));
+    typeInto(form->EDT_CONSULTA_PROMOCAO, QStringLiteral("30"));
+    QTest::keyClick(form->EDT_CONSULTA_PROMOCAO, Qt::Key_Return);
+    ASSERT_EQ(form->FQM_->FieldByName(QStringLiteral("TPED_NOME"))->AsString(),
+              QStringLiteral("OUTRA"));
+    const qsizetype shown = presenter->records().size();
+    click(form->BtnUnidades);
+    ASSERT_EQ(presenter->records().size(), shown + 1);
+    EXPECT_EQ(presenter->records().last().objectName, QStringLiteral("ManPromocaoUnidade"));
 }

@@ -1,6 +1,7 @@
 #include "commercial/man_promocao_agrupamento.h"
 #include "commercial/man_promocao_selecao.h"
 #include "commercial/tests/commercialfixture.h"
+#include "core/common/ncurrency.h"
 #include "core/db/ndataset.h"
 #include "ui/edits/nfloatedit.h"
 #include "ui/edits/nkeyctrls.h"
@@ -211,5 +212,88 @@ TEST_F(ManPromocaoSelecaoTest, BulkInclusionWithoutTheDroppedGoodsThenExclusion)
         });
         click(f.FConfirmButton);
     });
+    EXPECT_EQ(items(), QString());
+}
+
+TEST_F(ManPromocaoSelecaoTest, BulkLimitsAndBandsFollowTheirRules)
+{
+    bool shownBulk = false;
+    onSelection([&](TManPromocaoSelecao &f) {
+        presenter->push([&](QWidget &window) {
+            auto *bulk = dynamic_cast<TManPromocaoAgrupamento *>(&window);
+            ASSERT_NE(bulk, nullptr);
+            shownBulk = true;
+            // Every goods of store 1's stock without criteria.
+            EXPECT_EQ(bulk->QRY_MERCADORIAS->RecordCount(), 13);
+            EXPECT_FALSE(bulk->EDT_QTDE_MIN->isEnabled());
+            click(bulk->BtnAssociar);
+            EXPECT_EQ(bulk->EDT_QTDE_MAX->text(), QStringLiteral("999.999.999,000"));
+            enter(bulk, bulk->EDT_QTDE_MIN, QStringLiteral("10"));
+            enter(bulk, bulk->EDT_QTDE_MAX, QStringLiteral("100"));
+            enter(bulk, bulk->EDT_QTDE_MAX_N[0], QStringLiteral("100"));
+            // A first band up to the maximum leaves no other band.
+            EXPECT_FALSE(bulk->PNL_FAIXA_N[1]->isVisibleTo(bulk));
+
+            const struct
+            {
+                TNFloatEdit *edit;
+                const char *value, *message;
+            } cases[] = {
+                {bulk->EDT_QTDE_MAX, "5",
+                 "A quantidade máxima está menor que a quantidade mímima."},
+                {bulk->EDT_QTDE_MAX_N[0], "8",
+                 "Quantidade menor que o limite mínimo estabelecido para essa promoção."},
+                {bulk->EDT_QTDE_MAX_N[0], "150",
+                 "Quantidade maior que o limite máximo estabelecido para essa promoção."},
+                {bulk->EDT_QTDE_MAX_N[0], "10",
+                 "A quantidade desta faixa tem que ser maior que a da faixa anterior."},
+            };
+            for (const auto &c : cases) {
+                SCOPED_TRACE(c.message);
+                const qsizetype shown = presenter->records().size();
+                enter(bulk, c.edit, QLatin1String(c.value));
+                ASSERT_EQ(presenter->records().size(), shown + 1);
+                EXPECT_EQ(presenter->records().last().text, QString::fromUtf8(c.message));
+                EXPECT_EQ(bulk->focusWidget(), c.edit);
+                typeInto(c.edit, QStringLiteral("100"));
+            }
+
+            // A band below the maximum opens the next one; a band equal to the previous one is
+            // refused there too.
+            enter(bulk, bulk->EDT_QTDE_MAX_N[0], QStringLiteral("40"));
+            EXPECT_TRUE(bulk->PNL_FAIXA_N[1]->isVisibleTo(bulk));
+            EXPECT_EQ(bulk->EDT_QTDE_MAX_N[1]->text(), QStringLiteral("100,000"));
+            qsizetype shown = presenter->records().size();
+            enter(bulk, bulk->EDT_QTDE_MAX_N[1], QStringLiteral("40"));
+            EXPECT_EQ(presenter->records().last().text,
+                      QStringLiteral("A quantidade desta faixa tem que ser maior que a da faixa "
+                                     "anterior."));
+            enter(bulk, bulk->EDT_QTDE_MAX_N[1], QStringLiteral("100"));
+
+            // Discount notices let the value stand.
+            enter(bulk, bulk->EDT_DESCONTO_N[0], QStringLiteral("10"));
+            shown = presenter->records().size();
+            enter(bulk, bulk->EDT_DESCONTO_N[1], QStringLiteral("5"));
+            ASSERT_EQ(presenter->records().size(), shown + 1);
+            EXPECT_EQ(presenter->records().last().text,
+                      QStringLiteral("O desconto promocional está menor que o desconto da faixa "
+                                     "inferior."));
+            shown = presenter->records().size();
+            enter(bulk, bulk->EDT_DESCONTO_N[1], QStringLiteral("0"));
+            ASSERT_EQ(presenter->records().size(), shown + 1);
+            EXPECT_EQ(presenter->records().last().text,
+                      QStringLiteral("O desconto promocional é zero."));
+            EXPECT_EQ(bulk->EDT_DESCONTO_N[1]->GetCurrencyValue(), TCurrency());
+
+            // "Não" to the question writes nothing.
+            presenter->answer(QStringLiteral("Não"));
+            click(bulk->BtnConfirmar);
+            EXPECT_EQ(presenter->records().last().text,
+                      QStringLiteral("Confirma inclusão dos itens na promoção?"));
+            EXPECT_EQ(presenter->records().last().header, QStringLiteral("Resultado"));
+        });
+        click(f.FConfirmButton);
+    });
+    EXPECT_TRUE(shownBulk);
     EXPECT_EQ(items(), QString());
 }
