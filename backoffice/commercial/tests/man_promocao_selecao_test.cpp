@@ -1,4 +1,5 @@
 #include "commercial/man_promocao_agrupamento.h"
+#include "commercial/man_promocao_itens.h"
 #include "commercial/man_promocao_selecao.h"
 #include "commercial/tests/commercialfixture.h"
 #include "core/common/ncurrency.h"
@@ -296,4 +297,35 @@ TEST_F(ManPromocaoSelecaoTest, BulkLimitsAndBandsFollowTheirRules)
     });
     EXPECT_TRUE(shownBulk);
     EXPECT_EQ(items(), QString());
+}
+
+TEST_F(ManPromocaoSelecaoTest, GoodsFormRunsTheSelectionAndShowsTheNewItems)
+{
+    TManPromocaoItens items;
+    items.AfterConstruction();
+    items.OpenDetail(QVariantList{90, 1},
+                     {QStringLiteral("90"), QStringLiteral("PROMO S"), QStringLiteral("N"),
+                      QStringLiteral("1"), QStringLiteral("PR"), QStringLiteral("N")});
+    showActive(items);
+    bool shownBulk = false;
+    presenter->push([&](QWidget &window) {
+        auto *selection = dynamic_cast<TManPromocaoSelecao *>(&window);
+        ASSERT_NE(selection, nullptr);
+        pick(selection, selection->Mercadoria, QStringLiteral("S"), {QStringLiteral("1003.0")});
+        presenter->push([&](QWidget &bulkWindow) {
+            auto *bulk = dynamic_cast<TManPromocaoAgrupamento *>(&bulkWindow);
+            ASSERT_NE(bulk, nullptr);
+            shownBulk = true;
+            click(bulk->BtnAssociar);
+            presenter->answer(QStringLiteral("Sim"));
+            click(bulk->BtnConfirmar);
+        });
+        click(selection->FConfirmButton);
+        EXPECT_FALSE(selection->isVisible()); // closed with the bulk form
+    });
+    click(items.BtnSelecao);
+    EXPECT_TRUE(shownBulk);
+    ASSERT_TRUE(items.FQD_->Active());
+    EXPECT_EQ(items.FQD_->RecordCount(), 1);
+    EXPECT_EQ(items.FQD_->FieldByName(QStringLiteral("TPED_CODIGO_PRI_FK_PK"))->AsInteger(), 1003);
 }
