@@ -1,7 +1,11 @@
 #include "commercial/commercial.h"
 
+#include "commercial/man_associa_cliente_vendedor.h"
 #include "commercial/man_associa_mercadoria_beneficio_fiscal.h"
 #include "commercial/man_beneficio_fiscal.h"
+#include "commercial/man_clientes_varejo.h"
+#include "commercial/man_condicao_venda.h"
+#include "commercial/man_condicao_venda_clientes.h"
 #include "commercial/man_fabricante.h"
 #include "commercial/man_fornecedor.h"
 #include "commercial/man_frete_pdv.h"
@@ -11,13 +15,22 @@
 #include "commercial/man_promocao.h"
 #include "commercial/man_promocao_replicada.h"
 #include "commercial/man_promocao_unidade.h"
+#include "commercial/man_promocao_venda_casada.h"
+#include "commercial/man_promocao_venda_cascata.h"
 #include "commercial/man_transportadores.h"
+#include "commercial/rel_cnf_cliente.h"
+#include "commercial/rel_cnf_cond_venda.h"
 #include "commercial/rel_cnf_fornecedor.h"
 #include "commercial/rel_cnf_periodo_venda.h"
 #include "shell/main/formregistry.h"
 
 void RegisterCommercialForms(TFormRegistry &registry)
 {
+    registry.Register(QStringLiteral("TManCondicaoVenda"),
+                      [](QWidget *owner) -> TNForm * { return new TManCondicaoVenda(owner); });
+    registry.Register(QStringLiteral("TManCondicaoVendaClientes"), [](QWidget *owner) -> TNForm * {
+        return new TManCondicaoVendaClientes(owner);
+    });
     registry.Register(
         QStringLiteral("TManAssociaMercadoriaBeneficioFiscal"),
         [](QWidget *owner) -> TNForm * { return new TManAssociaMercadoriaBeneficioFiscal(owner); });
@@ -43,8 +56,21 @@ void RegisterCommercialForms(TFormRegistry &registry)
                       [](QWidget *owner) -> TNForm * { return new TManPromocaoReplicada(owner); });
     registry.Register(QStringLiteral("TManPromocaoUnidade"),
                       [](QWidget *owner) -> TNForm * { return new TManPromocaoUnidade(owner); });
+    registry.Register(QStringLiteral("TManProVendaCasada"),
+                      [](QWidget *owner) -> TNForm * { return new TManProVendaCasada(owner); });
+    registry.Register(QStringLiteral("TManProVendaCascata"),
+                      [](QWidget *owner) -> TNForm * { return new TManProVendaCascata(owner); });
     registry.Register(QStringLiteral("TManTransportadores"),
                       [](QWidget *owner) -> TNForm * { return new TManTransportadores(owner); });
+    registry.Register(QStringLiteral("TRelCnfCliente"),
+                      [](QWidget *owner) -> TNForm * { return new TRelCnfCliente(owner); });
+    registry.Register(QStringLiteral("TRelCnfCondVenda"),
+                      [](QWidget *owner) -> TNForm * { return new TRelCnfCondVenda(owner); });
     registry.Register(QStringLiteral("TRelCnfFornecedor"),
                       [](QWidget *owner) -> TNForm * { return new TRelCnfFornecedor(owner); });
+    registry.Register(QStringLiteral("TManAssociaClienteVendedor"), [](QWidget *owner) -> TNForm * {
+        return new TManAssociaClienteVendedor(owner);
+    });
+    registry.Register(QStringLiteral("TManClientesVarejo"),
+                      [](QWidget *owner) -> TNForm * { return new TManClientesVarejo(owner); });
 }

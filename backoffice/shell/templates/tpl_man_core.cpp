@@ -167,7 +167,8 @@ void TTPLManCore::CheckRecordExists()
         GetKeyFieldsText(*m_keys, 0, QLatin1Char(','), true, &fields);
     bool found = false;
     try {
-        // Every field of the key, each value bound with its field's own type.
+        // Every field of the key as the record was read (a form may edit its key), each value
+        // bound with its field's own type.
         QStringList conditions;
         for (qsizetype i = 0; i < fields.size(); ++i)
             conditions << QStringLiteral("%1 = :V%2").arg(fields.at(i)).arg(i);
@@ -176,7 +177,7 @@ void TTPLManCore::CheckRecordExists()
                           .arg(fields.value(0), table, conditions.join(QStringLiteral(" AND "))));
         for (qsizetype i = 0; i < fields.size(); ++i)
             check.SetParam(QStringLiteral("V%1").arg(i),
-                           m_query->FieldByName(fields.at(i))->Value());
+                           m_query->FieldByName(fields.at(i))->OldValue());
         check.Open();
         found = !check.IsEmpty();
     } catch (const std::exception &) {
