@@ -14,6 +14,7 @@
 #include "commercial/man_transportadores.h"
 #include "commercial/rel_cnf_fornecedor.h"
 #include "commercial/rel_cnf_periodo_venda.h"
+#include "commercial/rel_cnf_promocoes.h"
 #include "shell/main/formregistry.h"
 
 void RegisterCommercialForms(TFormRegistry &registry)
@@ -47,4 +48,6 @@ void RegisterCommercialForms(TFormRegistry &registry)
                       [](QWidget *owner) -> TNForm * { return new TManTransportadores(owner); });
     registry.Register(QStringLiteral("TRelCnfFornecedor"),
                       [](QWidget *owner) -> TNForm * { return new TRelCnfFornecedor(owner); });
+    registry.Register(QStringLiteral("TRelCnfPromocoes"),
+                      [](QWidget *owner) -> TNForm * { return new TRelCnfPromocoes(owner); });
 }

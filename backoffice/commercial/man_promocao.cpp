@@ -334,6 +334,10 @@ TManPromocao::TManPromocao(QWidget *owner) : TTPLManPageForm(owner)
                            [this] { BtnCascataClick(); });
     BtnUnidades = ManButton(FButtonsPanel, "BtnUnidades", QStringLiteral("Un&idades"), {});
     BtnReplica = ManButton(FButtonsPanel, "BtnReplica", QStringLiteral("Re&plica"), {});
+    connect(FPrintButton, &QAbstractButton::clicked, this, [this] {
+        if (TTPLMainForm *main = MainFormOf(this))
+            main->OpenForm(QStringLiteral("TRelCnfPromocoes"), nullptr);
+    });
 }
 
 TManPromocao::~TManPromocao()
