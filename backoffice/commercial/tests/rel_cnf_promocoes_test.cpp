@@ -117,7 +117,7 @@ protected:
             leave(form->EDT_QUEBRAR_FORNECEDOR, breakType);
         leave(form->EDT_LISTAR_PROMOCOES_VIGENTES, current);
         if (form->EDT_PERC_DIFER_PRECOS_2_3->isEnabled())
-            form->EDT_PERC_DIFER_PRECOS_2_3->SetText(percent);
+            leave(form->EDT_PERC_DIFER_PRECOS_2_3, percent);
         click(form->FSelectButton);
     }
     // Empties a refused edit, which kept the focus.
@@ -327,4 +327,53 @@ TEST_F(RelCnfPromocoesTest, GoodsAndBandsOfEachPromotion)
     EXPECT_EQ(print(), golden(QStringLiteral("rel_cnf_promocoes_a.txt")));
     EXPECT_EQ(form->FReport->Columns(), 156);
     EXPECT_EQ(form->FReport->PrintMode, pmSuperCondensed);
+}
+
+// Layout G: a price list per promotion (a page each), the sale price adjusted by the percentage
+// and the unit price per sales pack; suppliers by line or by page; stock on demand.
+TEST_F(RelCnfPromocoesTest, PriceListByBreakAndStock)
+{
+    struct Case
+    {
+        QString breakType, stock, percent, file;
+    };
+    choosePromotions();
+    for (const Case &c : {Case{QStringLiteral("N"), QStringLiteral("N"), QStringLiteral("10,00"),
+                               QStringLiteral("rel_cnf_promocoes_g_n.txt")},
+                          Case{QStringLiteral("L"), QStringLiteral("N"), QStringLiteral("-10,00"),
+                               QStringLiteral("rel_cnf_promocoes_g_l.txt")},
+                          Case{QStringLiteral("P"), QStringLiteral("S"), QStringLiteral("10,00"),
+                               QStringLiteral("rel_cnf_promocoes_g_p.txt")}}) {
+        local(QStringLiteral("G"), c.breakType, QStringLiteral("N"), c.percent);
+        EXPECT_EQ(form->EDT_PERC_DIFER_PRECOS_2_3->Text(), c.percent);
+        click(form->FDefaultButton);
+        leave(form->EDT_LISTAR_DADOS_ESTOQUE, c.stock);
+        click(form->FSelectButton);
+        EXPECT_EQ(print(), golden(c.file)) << c.file.toStdString();
+        EXPECT_EQ(form->FReport->Columns(), 95);
+        EXPECT_EQ(form->FReport->PrintMode, pmCondensed);
+    }
+    // The promotion line in double strike.
+    const TPrinterCodes &codes = form->FReport->PrinterCodes();
+    const QByteArray line =
+        codes[TPrinterCodes::DoubleStrikeOn] + QByteArray("Promocao : NATAL ALFA");
+    const qsizetype at = raw.indexOf(line);
+    ASSERT_GE(at, 0);
+    const qsizetype off = raw.indexOf(codes[TPrinterCodes::DoubleStrikeOff], at + line.size());
+    ASSERT_GE(off, 0);
+    EXPECT_LE(off - at - line.size(), 1) << "the code closes the line";
+}
+
+// Layouts B (goods, then their promotions), C (customers of each promotion), E (promotions of
+// each customer) and H (goods by supplier; the second promotion starts with the supplier the
+// first ended with and still names it).
+TEST_F(RelCnfPromocoesTest, OtherLayouts)
+{
+    choosePromotions();
+    for (const QString &layout :
+         {QStringLiteral("B"), QStringLiteral("C"), QStringLiteral("E"), QStringLiteral("H")}) {
+        local(layout);
+        const QString file = QStringLiteral("rel_cnf_promocoes_%1.txt").arg(layout.toLower());
+        EXPECT_EQ(print(), golden(file)) << file.toStdString();
+    }
 }
