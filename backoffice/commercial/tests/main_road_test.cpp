@@ -1,6 +1,8 @@
 #include "commercial/man_fornecedor.h"
+#include "commercial/man_promocao.h"
 #include "commercial/man_transportadores.h"
 #include "commercial/rel_cnf_fornecedor.h"
+#include "commercial/rel_cnf_promocoes.h"
 #include "commercial/tests/commercialfixture.h"
 #include "commercial/tests/reportcapture.h"
 #include "core/clock.h"
@@ -218,4 +220,16 @@ TEST_F(SupplierRoadTest, PrintButtonOpensTheListing)
                  QStringLiteral("/backoffice/commercial/tests/golden/rel_cnf_fornecedor.txt"));
     ASSERT_TRUE(golden.open(QIODevice::ReadOnly));
     EXPECT_EQ(host.text(), QString::fromUtf8(golden.readAll()));
+}
+
+// The promotion register's print button opens the promotion check report as a task.
+TEST_F(MainRoadTest, PromotionPrintButtonOpensTheCheckReport)
+{
+    form->OpenForm(QStringLiteral("TManPromocao"), nullptr);
+    auto *promotions = dynamic_cast<TManPromocao *>(form->ActiveChild());
+    ASSERT_NE(promotions, nullptr);
+    click(promotions->FPrintButton);
+    auto *report = dynamic_cast<TRelCnfPromocoes *>(form->ActiveChild());
+    ASSERT_NE(report, nullptr);
+    EXPECT_EQ(report->windowTitle(), QStringLiteral("Relatório de Conferência de Promoções"));
 }

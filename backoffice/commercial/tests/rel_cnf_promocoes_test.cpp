@@ -44,6 +44,9 @@ const QString SData = QStringLiteral(
     "(902, 1004, 0, 1, 500, 500, 0, 0, 0, 0, 45, NULL, 3.5, 0, NULL, NULL), "
     "(902, 1008, 0, 1, 500, 500, 0, 0, 0, 0, 300, NULL, 10, 0, NULL, NULL);"
     "INSERT INTO tlnk_promocao_cliente VALUES (901, 10017), (901, 10026), (902, 10017);"
+    // the catalogue's price of 1003, which another test of this binary changes
+    "UPDATE tmer_estoque SET tmer_preco_venda = 29.90 WHERE tmer_unidade_fk_pk = 1 "
+    "AND tmer_codigo_pri_fk_pk = 1003;"
     "UPDATE tmer_estoque SET tmer_qtde_estoque = 150 WHERE tmer_unidade_fk_pk = 1 "
     "AND tmer_codigo_pri_fk_pk = 1003;"
     "UPDATE tmer_estoque SET tmer_qtde_estoque = 7 WHERE tmer_unidade_fk_pk = 1 "
@@ -376,4 +379,115 @@ TEST_F(RelCnfPromocoesTest, OtherLayouts)
         const QString file = QStringLiteral("rel_cnf_promocoes_%1.txt").arg(layout.toLower());
         EXPECT_EQ(print(), golden(file)) << file.toStdString();
     }
+}
+
+// A message of the procedure is shown and nothing is printed; D prepares no rows.
+TEST_F(RelCnfPromocoesTest, ProcedureMessageAndLayoutWithoutRows)
+{
+    choosePromotions();
+    local(QStringLiteral("D"));
+    EXPECT_EQ(print(), QStringLiteral("<no file>"));
+    EXPECT_EQ(texts().last(), QStringLiteral("Não existem dados para a seleção atual."));
+
+    struct Restore
+    {
+        ~Restore()
+        {
+            QFile script(sourceRoot() + QStringLiteral("/db/central/593_rel_cnf_promocao.sql"));
+            if (script.open(QIODevice::ReadOnly))
+                ShellSql(QString::fromUtf8(script.readAll()));
+        }
+    } restore;
+    ShellSql(QStringLiteral(
+        "CREATE OR REPLACE PROCEDURE prel_cnf_promocao(pi_layout varchar, "
+        "pi_where_process varchar, INOUT po_mensagem varchar) LANGUAGE plpgsql AS $$ BEGIN "
+        "INSERT INTO rrel_cnf_promocao (rrel_flag, rrel_promocao_pk) VALUES (0, 901); "
+        "po_mensagem := 'Promoções em processamento.'; END; $$"));
+    local(QStringLiteral("A"));
+    EXPECT_EQ(print(), QStringLiteral("<no file>"));
+    EXPECT_EQ(texts().last(), QStringLiteral("Promoções em processamento."));
+    EXPECT_EQ(presenter->records().last().header, QStringLiteral("ATENÇÃO"));
+}
+
+// Only current promotions: one ending today is listed, one that ended yesterday is not.
+TEST_F(RelCnfPromocoesTest, CurrentPromotionsIncludeTheLastDay)
+{
+    ShellSql(QStringLiteral(
+        "INSERT INTO tped_promocao SELECT tped_unidade_fk, p.pk, p.nome, CURRENT_DATE - 10, "
+        "p.fim, tped_unidades_minima_pedido, tped_valor_minimo_pedido, "
+        "tped_variacoes_cond_venda, tped_pagamento_premiacao, tped_todas_condicoes_venda, "
+        "tped_todos_clientes, tped_tipo_promocao, tped_dispensa_ressarc_subst, "
+        "tped_tipo_selecao, tped_preco_cadastro, tped_desc_promo_grp_prazo, "
+        "tped_venda_interna_web, tped_venda_externa_palmtop, tped_venda_externa_manual, "
+        "tped_venda_balcao_varejo, tped_venda_interna_telemark, tped_venda_interna_televend, "
+        "tped_venda_cliente_inform, tped_venda_interna_varejo, tped_venda_balcao_atacado "
+        "FROM tped_promocao, (VALUES (903, 'TERMINA HOJE', CURRENT_DATE), "
+        "(904, 'TERMINOU ONTEM', CURRENT_DATE - 1)) AS p(pk, nome, fim) "
+        "WHERE tped_promocao_pk = 901;"
+        "INSERT INTO tped_promocao_item SELECT p.pk, tped_codigo_pri_fk_pk, "
+        "tped_codigo_sec_fk_pk, tped_qtde_minima, tped_qtde_maxima, tped_qtde_limite_faixa1, "
+        "tped_qtde_limite_faixa2, tped_qtde_limite_faixa3, tped_qtde_limite_faixa4, "
+        "tped_qtde_limite_faixa5, tped_preco_faixa1 FROM tped_promocao_item, "
+        "(VALUES (903), (904)) AS p(pk) WHERE tped_promocao_item_fk_pk = 901 "
+        "AND tped_codigo_pri_fk_pk = 1003"));
+    leave(form->EDT_TIPO_SELECAO_PROMOCOES, QStringLiteral("S"));
+    for (const QString &code : {QStringLiteral("903"), QStringLiteral("904")})
+        leave(form->EDT_PROMOCOES, code);
+    local(QStringLiteral("G"), QStringLiteral("N"), QStringLiteral("S"));
+    const QString text = print();
+    EXPECT_TRUE(text.contains(QStringLiteral("Promocao : TERMINA HOJE"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("TERMINOU ONTEM"))) << text.toStdString();
+
+    // Without the restriction both are listed.
+    local(QStringLiteral("G"), QStringLiteral("N"), QStringLiteral("N"));
+    EXPECT_TRUE(print().contains(QStringLiteral("Promocao : TERMINOU ONTEM")));
+}
+
+// Layout G's sale price: an unreadable percentage leaves the band-1 price as it is.
+TEST_F(RelCnfPromocoesTest, UnreadablePercentageKeepsThePrice)
+{
+    leave(form->EDT_TIPO_SELECAO_PROMOCOES, QStringLiteral("S"));
+    leave(form->EDT_PROMOCOES, QStringLiteral("901"));
+    local(QStringLiteral("G"));
+    form->EDT_PERC_DIFER_PRECOS_2_3->SetText(QStringLiteral("-"));
+    const QStringList lines = print().split(QLatin1Char('\n'));
+    const auto cable = std::find_if(lines.begin(), lines.end(), [](const QString &l) {
+        return l.startsWith(QStringLiteral("CABO HDMI 2M"));
+    });
+    ASSERT_NE(cable, lines.end());
+    EXPECT_EQ(cable->mid(64), QStringLiteral("  2,50     5,00"));
+}
+
+// The chosen customers and excluded suppliers narrow the prepared rows.
+TEST_F(RelCnfPromocoesTest, CustomersAndSuppliersNarrowTheRows)
+{
+    choosePromotions();
+    local(QStringLiteral("C"));
+    leave(form->EDT_TIPO_SELECAO_CLIENTES, QStringLiteral("S"));
+    leave(form->EDT_CLIENTES, QStringLiteral("10026"));
+    QString text = print();
+    EXPECT_TRUE(text.contains(QStringLiteral("MERCADO BOM PRECO LTDA"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("ANA PAULA"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("OUTONO BETA"))) << "no customer chosen there";
+
+    local(QStringLiteral("H"));
+    leave(form->EDT_TIPO_SELECAO_FORNECEDOR, QStringLiteral("E"));
+    leave(form->EDT_FORNECEDOR, QStringLiteral("200"));
+    text = print();
+    EXPECT_FALSE(text.contains(QStringLiteral("INDUSTRIA BETA"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("TV LED 32 POLEGADAS")));
+    EXPECT_TRUE(text.contains(QStringLiteral("CAIXA DE SOM PORTATIL")));
+}
+
+// A user of one unit chooses no units: the type panel is hidden and the filter takes the
+// user's unit.
+TEST_F(RelCnfPromocoesTest, SingleUnitUser)
+{
+    form.reset();
+    ASSERT_TRUE(LoginAs(802, 1));
+    form = openRegistered<TRelCnfPromocoes>(QStringLiteral("TRelCnfPromocoes"));
+    ASSERT_NE(form, nullptr);
+    EXPECT_TRUE(form->PNL_TIPO_SELECAO_UNIDADE->isHidden());
+    EXPECT_EQ(form->EDT_TIPO_SELECAO_UNIDADE->Text(), QStringLiteral("T"));
+    EXPECT_EQ(filter(), QStringLiteral(" AND (TPED_PROMOCAO.TPED_UNIDADE_FK IN (1))"));
 }
