@@ -461,6 +461,8 @@ TEST_F(RelCnfPromocoesTest, UnreadablePercentageKeepsThePrice)
 // The chosen customers and excluded suppliers narrow the prepared rows.
 TEST_F(RelCnfPromocoesTest, CustomersAndSuppliersNarrowTheRows)
 {
+    leave(form->EDT_TIPO_SELECAO_UNIDADE, QStringLiteral("S"));
+    leave(form->EDT_UNIDADE, QStringLiteral("1"));
     choosePromotions();
     local(QStringLiteral("C"));
     leave(form->EDT_TIPO_SELECAO_CLIENTES, QStringLiteral("S"));
@@ -469,6 +471,9 @@ TEST_F(RelCnfPromocoesTest, CustomersAndSuppliersNarrowTheRows)
     EXPECT_TRUE(text.contains(QStringLiteral("MERCADO BOM PRECO LTDA"))) << text.toStdString();
     EXPECT_FALSE(text.contains(QStringLiteral("ANA PAULA"))) << text.toStdString();
     EXPECT_FALSE(text.contains(QStringLiteral("OUTONO BETA"))) << "no customer chosen there";
+    // The header names the chosen units and promotions.
+    EXPECT_EQ(text.split(QLatin1Char('\n')).value(3),
+              QStringLiteral("Unidade(s): 1 - Promocao(oes): 901,902"));
 
     local(QStringLiteral("H"));
     leave(form->EDT_TIPO_SELECAO_FORNECEDOR, QStringLiteral("E"));
