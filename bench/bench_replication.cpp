@@ -49,18 +49,26 @@ void resetPico()
         f.write("5");
 }
 
-// A store database with `n` sales, each 3 items and 2 payments, and the service settings that
-// point at it.
+// Sale kinds of BM_RoundTripsKind: a coupon, an NFC-e and a SAT coupon authorised by their
+// central events, a phone insurance with its final consumer.
+const char *const kTipos[] = {"P", "N", "S", "SC"};
+
+// A store database with `n` sales of kind `tipo`, each 3 items and 2 payments, the central events
+// its fiscal sales wait for, and the service settings that point at it.
 struct Loja
 {
     // With `portaLoja` / `portaCentral`, the settings reach the servers through 127.0.0.1 at
     // those ports.
-    explicit Loja(int n, int portaLoja = 0, int portaCentral = 0)
+    explicit Loja(int n, int portaLoja = 0, int portaCentral = 0,
+                  const QString &tipo = QStringLiteral("P"))
     {
         QVector<VendaLoja> lote;
         for (int i = 1; i <= n; ++i) {
             VendaLoja v;
             v.numero = i;
+            v.tipo = tipo;
+            v.nnf = i;
+            v.consumidor = tipo == u"SC";
             v.bruto = v.liquido = 6;
             for (int s = 1; s <= 3; ++s) {
                 VendaLoja::Item item;
@@ -81,6 +89,27 @@ struct Loja
                 lote.clear();
             }
         }
+        CentralDb::instance().psql(QStringLiteral(
+            "DELETE FROM tfis_evento_nfce; DELETE FROM tfis_evento_sat; ANALYZE tfis_evento_nfce"));
+        if (tipo == u"N")
+            CentralDb::instance().psql(
+                QStringLiteral("INSERT INTO tfis_evento_nfce (tfis_unidade_fk_pk, "
+                               "tfis_serial_vecf_pk, tfis_numero_nota_pk, tfis_serie_nota_pk, "
+                               "tfis_status_sefaz_pk, tfis_coo, tfis_caixa, tfis_data, "
+                               "tfis_versao_xml, tfis_chave_acesso, tfis_protocolo, tfis_modelo) "
+                               "SELECT 21, 'SER001', i, '1', '100', i, 2, CURRENT_DATE, '4.00', "
+                               "'CHAVE' || i, 'PROT', 65 FROM generate_series(1, %1) i; "
+                               "ANALYZE tfis_evento_nfce")
+                    .arg(n));
+        if (tipo == u"S")
+            CentralDb::instance().psql(
+                QStringLiteral("INSERT INTO tfis_evento_sat (tfis_unidade_fk_pk, "
+                               "tfis_numero_cupom_pk, tfis_serial_pk, tfis_data_pk, "
+                               "tfis_operacao_pk, tfis_serie_sat, tfis_chave_acesso, "
+                               "tfis_numero_nota, tfis_hora) SELECT 21, i, 'SER001', CURRENT_DATE, "
+                               "'A', 'SAT9', 'CFE' || i, i, '09:08:07' FROM generate_series(1, %1) "
+                               "i; ANALYZE tfis_evento_sat")
+                    .arg(n));
         CentralDb::instance().psql(
             QStringLiteral("DELETE FROM tloja_sap; INSERT INTO tloja_sap "
                            "(loja_sap_pk, loja_zemora_uk, host_servidor, "
@@ -220,7 +249,7 @@ void BM_ReplicationPass(benchmark::State &state)
     for (auto _ : state) {
         esvaziarCentral();
         loja->pendente();
-        TdtmTransacaoLoja dm;
+        TdtmTransacaoLoja dm(*dtmParametros);
         dm.setInfoLoja(1021, 1);
         resetPico();
         QElapsedTimer t;
@@ -262,6 +291,39 @@ void BM_ReplicationPass(benchmark::State &state)
     lojas.clear();
 }
 
+// The peak resident memory of one pass over N pending sales (no floor); run each argument in a
+// process of its own (--benchmark_filter=BM_ReplicationMemory/N) so that neither sees the
+// other's heap.
+void BM_ReplicationMemory(benchmark::State &state)
+{
+    const int n = int(state.range(0));
+    Loja loja(n);
+    long antes = 0, pico = 0;
+    double taxa = 0;
+    for (auto _ : state) {
+        esvaziarCentral();
+        loja.pendente();
+        TdtmTransacaoLoja dm(*dtmParametros);
+        dm.setInfoLoja(1021, 1);
+        resetPico();
+        antes = picoResidente();
+        QElapsedTimer t;
+        t.start();
+        dm.executarPasso();
+        const double segundos = t.nsecsElapsed() / 1e9;
+        pico = picoResidente();
+        state.SetIterationTime(segundos);
+        if (contar("SELECT count(*) FROM ttransacao") != n) {
+            state.SkipWithError("the pass did not copy every sale");
+            break;
+        }
+        taxa = n / segundos;
+    }
+    state.counters["rss_before_pass_MiB"] = antes / 1024.0;
+    state.counters["peak_rss_MiB"] = pico / 1024.0;
+    state.counters["pass_sales_per_s"] = taxa;
+}
+
 // One pass of 2,000 sales with the central and store connections through counting proxies;
 // arguments: latency added per round trip to the store server and to the central server (ms).
 void BM_RoundTrips(benchmark::State &state)
@@ -274,7 +336,7 @@ void BM_RoundTrips(benchmark::State &state)
     for (auto _ : state) {
         esvaziarCentral();
         dados.pendente();
-        TdtmTransacaoLoja dm;
+        TdtmTransacaoLoja dm(*dtmParametros);
         dm.setInfoLoja(1021, 1);
         loja.atrasar(int(state.range(0)));
         central.atrasar(int(state.range(1)));
@@ -300,7 +362,54 @@ void BM_RoundTrips(benchmark::State &state)
     state.counters["pass_sales_per_s"] = taxa;
 }
 
+// BM_RoundTrips over 2,000 sales of one kind (kTipos[argument 0]), without added latency and
+// with the given latency (ms) on the store and central connections (arguments 1 and 2).
+void BM_RoundTripsKind(benchmark::State &state)
+{
+    const int n = 2000;
+    const QString tipo = QString::fromLatin1(kTipos[state.range(0)]);
+    ProxyTcp loja(TestEnv::fbHost().toStdString(), 3050);
+    ProxyTcp central(TestEnv::pgHost().toStdString(), TestEnv::pgPort());
+    Loja dados(n, loja.port(), central.port(), tipo);
+    double taxa = 0, idasLoja = 0, idasCentral = 0;
+    for (auto _ : state) {
+        esvaziarCentral();
+        dados.pendente();
+        TdtmTransacaoLoja dm(*dtmParametros);
+        dm.setInfoLoja(1021, 1);
+        loja.atrasar(int(state.range(1)));
+        central.atrasar(int(state.range(2)));
+        loja.zerarIdas();
+        central.zerarIdas();
+        QElapsedTimer t;
+        t.start();
+        dm.executarPasso();
+        const double segundos = t.nsecsElapsed() / 1e9;
+        idasLoja = double(loja.idas()) / n;
+        idasCentral = double(central.idas()) / n;
+        loja.atrasar(0);
+        central.atrasar(0);
+        state.SetIterationTime(segundos);
+        if (contar("SELECT count(*) FROM ttransacao") != n) {
+            state.SkipWithError("the pass did not copy every sale");
+            break;
+        }
+        taxa = n / segundos;
+    }
+    state.SetLabel(tipo.toStdString());
+    state.counters["central_round_trips_per_sale"] = idasCentral;
+    state.counters["store_round_trips_per_sale"] = idasLoja;
+    state.counters["pass_sales_per_s"] = taxa;
+}
+
 } // namespace
+
+BENCHMARK(BM_RoundTripsKind)
+    ->ArgsProduct({{1, 2, 3}, {0}, {0}})
+    ->Args({1, 30, 1})
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 BENCHMARK(BM_RoundTrips)
     ->Args({0, 0})
@@ -312,6 +421,13 @@ BENCHMARK(BM_RoundTrips)
 BENCHMARK(BM_ReplicationPass)
     ->Arg(1000)
     ->Arg(10000)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+BENCHMARK(BM_ReplicationMemory)
+    ->Arg(1000)
+    ->Arg(100000)
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);

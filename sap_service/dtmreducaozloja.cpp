@@ -150,8 +150,9 @@ QDate dataOuZero(const QDate &d)
 
 } // namespace
 
-TdtmReducaoZLoja::TdtmReducaoZLoja(std::int32_t threadID, std::int32_t lojaSAP)
-    : FLojaSAP(lojaSAP), FThreadID(threadID),
+TdtmReducaoZLoja::TdtmReducaoZLoja(const TdtmParametros &parametros, std::int32_t threadID,
+                                   std::int32_t lojaSAP)
+    : m_parametros(parametros), FLojaSAP(lojaSAP), FThreadID(threadID),
       dbIntegracaoReducaoZ(std::make_unique<TConexaoBanco>(QStringLiteral("dbIntegracaoReducaoZ"))),
       dbRetail(std::make_unique<TConexaoBanco>(QStringLiteral("dbRetail")))
 {
@@ -177,16 +178,15 @@ bool TdtmReducaoZLoja::conexaoPerdida()
 RDadosLoja TdtmReducaoZLoja::loja() const
 {
     RDadosLoja l;
-    if (dtmParametros)
-        dtmParametros->DadosLoja(FLojaSAP, l);
+    m_parametros.DadosLoja(FLojaSAP, l);
     return l;
 }
 
 bool TdtmReducaoZLoja::copiaAtiva() const
 {
     RDadosLoja l;
-    return dtmParametros && dtmParametros->DadosLoja(FLojaSAP, l) && l.ReducaoZ.Ativa &&
-           dtmParametros->parametros()->Centralizador.ReducaoZ.Ativa;
+    return m_parametros.DadosLoja(FLojaSAP, l) && l.ReducaoZ.Ativa &&
+           m_parametros.parametros()->Centralizador.ReducaoZ.Ativa;
 }
 
 void TdtmReducaoZLoja::log(const QString &mensagem) const
@@ -224,8 +224,7 @@ bool TdtmReducaoZLoja::AbrirConexaoReducaoZ()
 
 bool TdtmReducaoZLoja::AbrirConexaoRetail()
 {
-    const RConexaoOracle c =
-        dtmParametros ? dtmParametros->parametros()->Centralizador.ConexaoOracle : RConexaoOracle();
+    const RConexaoOracle c = m_parametros.parametros()->Centralizador.ConexaoOracle;
     try {
         return dbRetail->abrirCentral(c);
     } catch (const std::exception &e) {

@@ -7,13 +7,16 @@
 #include <cstdint>
 #include <memory>
 
+class TdtmParametros;
+
 // The day-close worker's data module: copies the store's register 60M/60A day-close records,
 // with the day's cash withdrawals and supplies, into TREDUCAOZ / TREDUCAOZ_ITEM. Used only by the
 // worker's thread.
 class TdtmReducaoZLoja : public TWorkerDataModule
 {
 public:
-    TdtmReducaoZLoja(std::int32_t threadID, std::int32_t lojaSAP);
+    // The parameters are the caller's and outlive the module.
+    TdtmReducaoZLoja(const TdtmParametros &parametros, std::int32_t threadID, std::int32_t lojaSAP);
     ~TdtmReducaoZLoja() override;
 
     bool AbrirConexoes();
@@ -37,6 +40,7 @@ private:
     // Closes the connections that are gone; true when one was.
     bool conexaoPerdida();
 
+    const TdtmParametros &m_parametros;
     std::int32_t FLojaSAP = 0;
     std::int32_t FThreadID = 0;
     std::unique_ptr<TConexaoBanco> dbIntegracaoReducaoZ; // store

@@ -2,18 +2,18 @@
 
 #include "core/clock.h"
 #include "sap_service/dtmparametros.h"
+#include "sap_service/gravacaocentral.h"
+#include "sap_service/leituraloja.h"
 #include "sap_service/logarquivo.h"
-#include "sap_service/transacaofirebird.h"
+#include "sap_service/passoloja.h"
 #include "sap_service/uutils.h"
+#include "sap_service/venda.h"
 
-#include <QRegularExpression>
 #include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVector>
 
-#include <map>
-#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -25,761 +25,12 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-namespace {
-
-// ---- store side (Firebird, dialect 1) -----------------------------------------------------
-
-// Extraction condition of one branch: X is its flag column, D the sale date.
-QString extracao(const char *x, const char *d)
-{
-    return QStringLiteral("((:TIPO_EXTRACAO = 'F' AND %1 = 'N' AND %2 >= :DATA_INICIAL_N) OR "
-                          "(:TIPO_EXTRACAO = 'D' AND %2 BETWEEN :DATA_INICIAL AND :DATA_FINAL))")
-        .arg(QLatin1String(x), QLatin1String(d));
-}
-
-const char *const kHora = "CASE WHEN CHAR_LENGTH(COALESCE(P.TPED_HORA_PEDIDO, '')) < 8 THEN "
-                          "'00:00:00' ELSE P.TPED_HORA_PEDIDO END";
-
-// Columns of the branches 2 to 7 from P; the caller supplies the branch-specific ones.
-QString colunasPedido(const QString &impressora, const QString &tipo, const QString &cancelada,
-                      const QString &integrada, const QString &liquido, const QString &nnf,
-                      const QString &numeroPedido, const QString &cancelamento,
-                      const QString &segcelData, bool nfce)
-{
-    return QStringLiteral("P.TPED_UNIDADE_FK_PK AS NUMERO_LOJA_UK, P.TPED_NUMERO_PEDIDO_PK AS "
-                          "NUMERO_TRANSACAO_UK, "
-                          "P.TPED_CAIXA_FK_PK AS NUMERO_PDV_UK, P.TPED_SERIAL_ECF_PK AS "
-                          "NUMERO_SERIE_IMPRESSORA_UK, "
-                          "P.TPED_DATA_PEDIDO AS DATA_TRANSACAO_UK, %1 AS NUMERO_IMPRESSORA_UK, ")
-               .arg(impressora) +
-           QString::fromLatin1(kHora) +
-           QStringLiteral(
-               " AS HORA_TRANSACAO_UK, CAST(%1 AS VARCHAR(2)) AS TIPO, CAST(%2 AS CHAR(1)) AS "
-               "CANCELADA, "
-               "CAST(%3 AS CHAR(1)) AS INTEGRADA, "
-               "P.TPED_OPERADOR_CAIXA_FKN AS USUARIO_FK, P.TPED_CLIENTE_FK AS CONSUMIDOR_FK, "
-               "P.TPED_OBSERVACAO AS OBSERVACAO, P.TPED_CONDICAO_VENDA_FK AS CONDICAO_VENDA, "
-               "P.TPED_VENDEDOR_FK AS VENDEDOR, "
-               "%4 AS VALOR_LIQUIDO, P.TPED_VALOR_BRUTO_PEDIDO AS VALOR_BRUTO, "
-               "P.TPED_DESC_GERAL_VALOR AS VALOR_DESCONTO, P.TPED_ACRESCIMO_VALOR AS "
-               "VALOR_ACRESCIMO, "
-               "P.TPED_DATA_HORA_INTEGRACAO AS DATA_HORA_INTEGRACAO_PDV, P.TPED_HOST_PDV AS "
-               "HOST_PDV, "
-               "P.TPED_SEGCEL_PED_ORIG AS SEGCEL_CUPOM_ORIGEM, "
-               "P.TPED_HORA_DIGITACAO_INICIO AS HORA_INICIO_DIGITACAO, "
-               "P.TPED_HORA_DIGITACAO_FIM AS HORA_FIM_DIGITACAO, "
-               "P.TPED_ID_CONSUMIDOR_DOTZ AS ID_CONSUMIDOR_DOTZ, %5 AS NNF, "
-               "P.TPED_DOC_FIDELIDADE AS DOC_FIDELIDADE, P.TPED_CODIGO_PRE_VENDA AS "
-               "CODIGO_PRE_VENDA, "
-               "P.TPED_PEDIDO_MARKETPLACE AS PEDIDO_MARKETPLACE, "
-               "P.TPED_PARCELA_MARKETPLACE AS PARCELA_MARKETPLACE, "
-               "CAST(%6 AS VARCHAR(20)) AS NUMERO_PEDIDO, %7, "
-               "P.TPED_SVC_NSU_SITEF AS NSU, %8 AS SEGCEL_DATA_ORIGEM, %9 ")
-               .arg(tipo, cancelada, integrada, liquido, nnf, numeroPedido, cancelamento,
-                    segcelData,
-                    nfce ? QStringLiteral("P.TPED_CHAVE_ACESSO AS CHAVE_ACESSO_NFCE, "
-                                          "P.TPED_VALOR_FRETE AS VALOR_FRETE")
-                         : QStringLiteral("CAST(NULL AS VARCHAR(44)) AS CHAVE_ACESSO_NFCE, "
-                                          "CAST(NULL AS DOUBLE PRECISION) AS VALOR_FRETE"));
-}
-
-const char *const kJoinE = " INNER JOIN TNOT_ECF E ON E.TNOT_UNIDADE_FK_PK = P.TPED_UNIDADE_FK_PK"
-                           " AND E.TNOT_NUMERO_CUPOM_PK = P.TPED_NUMERO_PEDIDO_PK AND "
-                           "E.TNOT_CAIXA_FK_PK = P.TPED_CAIXA_FK_PK"
-                           " AND E.TNOT_NUMERO_SERIE_PK = P.TPED_SERIAL_ECF_PK AND "
-                           "E.TNOT_DATA_EMISSAO = P.TPED_DATA_PEDIDO";
-const char *const kJoinC =
-    " INNER JOIN TPED_PEDIDO_VENDA P ON P.TPED_UNIDADE_FK_PK = C.TPED_UNIDADE_FK_PK"
-    " AND P.TPED_NUMERO_PEDIDO_PK = C.TPED_NUMERO_CUPOM_PK AND P.TPED_CAIXA_FK_PK = "
-    "C.TPED_CAIXA_FK_PK"
-    " AND P.TPED_SERIAL_ECF_PK = C.TPED_SERIAL_ECF_PK AND P.TPED_DATA_PEDIDO = C.TPED_DATA";
-const char *const kTemItemFiscal =
-    " AND EXISTS (SELECT 1 FROM TPED_PEDIDO_VENDA_ITEM I INNER JOIN TNOT_ECF_ITEM EI"
-    " ON EI.TNOT_UNIDADE_FK_PK = I.TPED_UNIDADE_FK_PK AND EI.TNOT_NUMERO_CUPOM_FK_PK = "
-    "I.TPED_NUMERO_PEDIDO_FK_PK"
-    " AND EI.TNOT_CAIXA_FK_PK = I.TPED_CAIXA_FK_PK AND EI.TNOT_NUMERO_SERIE_FK_PK = "
-    "I.TPED_SERIAL_ECF_FK_PK"
-    " AND EI.TNOT_DATA_EMISSAO = I.TPED_DATA_PEDIDO_FK_PK AND EI.TNOT_SEQUENCIA_PK = "
-    "I.TPED_SEQUENCIA_ITEM_PK"
-    " AND EI.TNOT_CODIGO_PRIMARIO_PK = I.TPED_CODIGO_PRIMARIO_FK_PK"
-    " AND EI.TNOT_CODIGO_SECUNDARIO_PK = I.TPED_CODIGO_SECUNDARIO_FK_PK"
-    " WHERE I.TPED_UNIDADE_FK_PK = P.TPED_UNIDADE_FK_PK AND I.TPED_NUMERO_PEDIDO_FK_PK = "
-    "P.TPED_NUMERO_PEDIDO_PK"
-    " AND I.TPED_CAIXA_FK_PK = P.TPED_CAIXA_FK_PK AND I.TPED_SERIAL_ECF_FK_PK = "
-    "P.TPED_SERIAL_ECF_PK"
-    " AND I.TPED_DATA_PEDIDO_FK_PK = P.TPED_DATA_PEDIDO)";
-const char *const kTemItem = " AND EXISTS (SELECT 1 FROM TPED_PEDIDO_VENDA_ITEM I"
-                             " WHERE I.TPED_UNIDADE_FK_PK = P.TPED_UNIDADE_FK_PK AND "
-                             "I.TPED_NUMERO_PEDIDO_FK_PK = P.TPED_NUMERO_PEDIDO_PK"
-                             " AND I.TPED_CAIXA_FK_PK = P.TPED_CAIXA_FK_PK AND "
-                             "I.TPED_SERIAL_ECF_FK_PK = P.TPED_SERIAL_ECF_PK"
-                             " AND I.TPED_DATA_PEDIDO_FK_PK = P.TPED_DATA_PEDIDO)";
-
-QString sqlTransacaoLoja()
-{
-    const QString semCancelamento = QStringLiteral(
-        "CAST(NULL AS INTEGER) AS MOTIVO_CANC_FKN, CAST(NULL AS INTEGER) AS USUARIO_CANC_FKN");
-    const QString comCancelamento =
-        QStringLiteral("C.TPED_MOTIVO_CANCELAMENTO_FK AS MOTIVO_CANC_FKN, C.TPED_USUARIO_AUTOR AS "
-                       "USUARIO_CANC_FKN");
-    const QString dataNula = QStringLiteral("CAST(NULL AS TIMESTAMP)");
-    const QString liquidoAcrescimo =
-        QStringLiteral("P.TPED_VALOR_LIQUIDO_PEDIDO + P.TPED_ACRESCIMO_VALOR");
-    const QString servicos =
-        QStringLiteral("('R', 'IP', 'IR', 'TP', 'DP', 'SR', 'GF', 'CO', 'GP', 'PS')");
-
-    // 1: item cancellations, one row per coupon.
-    const QString b1 =
-        QStringLiteral(
-            "SELECT IC.TNOT_UNIDADE_FK_PK AS NUMERO_LOJA_UK, IC.TNOT_NUMERO_CUPOM_PK AS "
-            "NUMERO_TRANSACAO_UK, "
-            "IC.TNOT_CAIXA_FK_PK AS NUMERO_PDV_UK, IC.TNOT_NUMERO_SERIE_PK AS "
-            "NUMERO_SERIE_IMPRESSORA_UK, "
-            "IC.TNOT_DATA_EMISSAO_PK AS DATA_TRANSACAO_UK, IC.TNOT_NUMERO_MAQUINA_PK AS "
-            "NUMERO_IMPRESSORA_UK, "
-            "MAX(CASE WHEN CHAR_LENGTH(COALESCE(P.TPED_HORA_PEDIDO, '')) < 8 THEN '00:00:00' ELSE "
-            "P.TPED_HORA_PEDIDO END) AS HORA_TRANSACAO_UK, "
-            "CAST(MAX(CASE WHEN P.TPED_TIPO_VENDA = 'P' THEN 'IC' ELSE 'IN' END) AS VARCHAR(2)) AS "
-            "TIPO, "
-            "CAST('N' AS CHAR(1)) AS CANCELADA, CAST(MIN(IC.TNOT_INTEGRADO) AS CHAR(1)) AS "
-            "INTEGRADA, "
-            "MAX(P.TPED_OPERADOR_CAIXA_FKN) AS USUARIO_FK, MAX(P.TPED_CLIENTE_FK) AS "
-            "CONSUMIDOR_FK, "
-            "MAX(P.TPED_OBSERVACAO) AS OBSERVACAO, MAX(P.TPED_CONDICAO_VENDA_FK) AS "
-            "CONDICAO_VENDA, "
-            "MAX(P.TPED_VENDEDOR_FK) AS VENDEDOR, "
-            "SUM(IC.TNOT_VALOR_TOTAL) AS VALOR_LIQUIDO, SUM(IC.TNOT_VALOR_TOTAL) AS VALOR_BRUTO, "
-            "CAST(0 AS DOUBLE PRECISION) AS VALOR_DESCONTO, CAST(0 AS DOUBLE PRECISION) AS "
-            "VALOR_ACRESCIMO, "
-            "MAX(P.TPED_DATA_HORA_INTEGRACAO) AS DATA_HORA_INTEGRACAO_PDV, MAX(P.TPED_HOST_PDV) AS "
-            "HOST_PDV, "
-            "MAX(P.TPED_SEGCEL_PED_ORIG) AS SEGCEL_CUPOM_ORIGEM, "
-            "MAX(P.TPED_HORA_DIGITACAO_INICIO) AS HORA_INICIO_DIGITACAO, "
-            "MAX(P.TPED_HORA_DIGITACAO_FIM) AS HORA_FIM_DIGITACAO, "
-            "MAX(P.TPED_ID_CONSUMIDOR_DOTZ) AS ID_CONSUMIDOR_DOTZ, MAX(P.TPED_NNF) AS NNF, "
-            "MAX(P.TPED_DOC_FIDELIDADE) AS DOC_FIDELIDADE, MAX(P.TPED_CODIGO_PRE_VENDA) AS "
-            "CODIGO_PRE_VENDA, "
-            "MAX(P.TPED_PEDIDO_MARKETPLACE) AS PEDIDO_MARKETPLACE, "
-            "MAX(P.TPED_PARCELA_MARKETPLACE) AS PARCELA_MARKETPLACE, "
-            "CAST('0' AS VARCHAR(20)) AS NUMERO_PEDIDO, ") +
-        semCancelamento +
-        QStringLiteral(
-            ", CAST(NULL AS VARCHAR(30)) AS NSU, CAST(NULL AS TIMESTAMP) AS SEGCEL_DATA_ORIGEM, "
-            "CAST(NULL AS VARCHAR(44)) AS CHAVE_ACESSO_NFCE, "
-            "CAST(NULL AS DOUBLE PRECISION) AS VALOR_FRETE "
-            "FROM TNOT_ITEM_CANCELADO IC "
-            "LEFT JOIN TPED_PEDIDO_VENDA P ON P.TPED_UNIDADE_FK_PK = IC.TNOT_UNIDADE_FK_PK "
-            "AND P.TPED_NUMERO_PEDIDO_PK = IC.TNOT_NUMERO_CUPOM_PK AND P.TPED_CAIXA_FK_PK = "
-            "IC.TNOT_CAIXA_FK_PK "
-            "AND P.TPED_SERIAL_ECF_PK = IC.TNOT_NUMERO_SERIE_PK AND P.TPED_DATA_PEDIDO = "
-            "IC.TNOT_DATA_EMISSAO_PK "
-            "LEFT JOIN TNOT_ECF E ON E.TNOT_UNIDADE_FK_PK = IC.TNOT_UNIDADE_FK_PK "
-            "AND E.TNOT_NUMERO_CUPOM_PK = IC.TNOT_NUMERO_CUPOM_PK AND E.TNOT_CAIXA_FK_PK = "
-            "IC.TNOT_CAIXA_FK_PK "
-            "AND E.TNOT_NUMERO_SERIE_PK = IC.TNOT_NUMERO_SERIE_PK AND E.TNOT_DATA_EMISSAO = "
-            "IC.TNOT_DATA_EMISSAO_PK "
-            "AND E.TNOT_NUMERO_MAQUINA_PK = IC.TNOT_NUMERO_MAQUINA_PK WHERE ") +
-        extracao("IC.TNOT_INTEGRADO", "IC.TNOT_DATA_EMISSAO_PK") +
-        QStringLiteral(
-            " GROUP BY IC.TNOT_UNIDADE_FK_PK, IC.TNOT_NUMERO_CUPOM_PK, IC.TNOT_CAIXA_FK_PK, "
-            "IC.TNOT_NUMERO_SERIE_PK, IC.TNOT_DATA_EMISSAO_PK, IC.TNOT_NUMERO_MAQUINA_PK");
-
-    // 2: normal coupons.
-    const QString b2 =
-        QStringLiteral("SELECT ") +
-        colunasPedido(
-            QStringLiteral("E.TNOT_NUMERO_MAQUINA_PK"), QStringLiteral("TRIM(P.TPED_TIPO_VENDA)"),
-            QStringLiteral("'N'"), QStringLiteral("P.TPED_INTEGRADO"),
-            QStringLiteral("P.TPED_VALOR_LIQUIDO_PEDIDO"), QStringLiteral("P.TPED_NNF"),
-            QStringLiteral("COALESCE(E.TNOT_NUMERO_PV, '0')"), semCancelamento, dataNula, true) +
-        QStringLiteral("FROM TPED_PEDIDO_VENDA P") + QString::fromLatin1(kJoinE) +
-        QStringLiteral(" WHERE TRIM(P.TPED_TIPO_VENDA) IN ('P', 'N', 'S', 'M') AND "
-                       "P.TPED_NUMERO_PEDIDO_PK > 0 "
-                       "AND P.TPED_VALOR_LIQUIDO_PEDIDO > 0 AND ") +
-        extracao("P.TPED_INTEGRADO", "P.TPED_DATA_PEDIDO") + QString::fromLatin1(kTemItemFiscal);
-
-    // 3: cancelled coupons.
-    const QString b3 =
-        QStringLiteral("SELECT ") +
-        colunasPedido(QStringLiteral("E.TNOT_NUMERO_MAQUINA_PK"),
-                      QStringLiteral("TRIM(P.TPED_TIPO_VENDA)"), QStringLiteral("'S'"),
-                      QStringLiteral("C.TPED_INTEGRADO"), liquidoAcrescimo,
-                      QStringLiteral("COALESCE(P.TPED_NNF, 0)"), QStringLiteral("'0'"),
-                      comCancelamento, dataNula, true) +
-        QStringLiteral("FROM TPED_PEDIDOS_CANCELADOS C") + QString::fromLatin1(kJoinC) +
-        QString::fromLatin1(kJoinE) +
-        QStringLiteral(
-            " WHERE P.TPED_NUMERO_PEDIDO_PK > 0 AND P.TPED_VALOR_LIQUIDO_PEDIDO > 0 AND ") +
-        extracao("C.TPED_INTEGRADO", "P.TPED_DATA_PEDIDO") + QString::fromLatin1(kTemItemFiscal);
-
-    // 4: service transactions.
-    const QString b4 =
-        QStringLiteral("SELECT ") +
-        colunasPedido(
-            QStringLiteral("P.TPED_NUMERO_MAQUINA"), QStringLiteral("TRIM(P.TPED_TIPO_VENDA)"),
-            QStringLiteral("'N'"), QStringLiteral("P.TPED_INTEGRADO"), liquidoAcrescimo,
-            QStringLiteral("P.TPED_NNF"), QStringLiteral("'0'"), semCancelamento, dataNula, false) +
-        QStringLiteral("FROM TPED_PEDIDO_VENDA P WHERE TRIM(P.TPED_TIPO_VENDA) IN ") + servicos +
-        QStringLiteral(" AND P.TPED_NUMERO_PEDIDO_PK > 0 AND ") +
-        extracao("P.TPED_INTEGRADO", "P.TPED_DATA_PEDIDO");
-
-    // 5: cancelled credit sales.
-    const QString b5 =
-        QStringLiteral("SELECT ") +
-        colunasPedido(
-            QStringLiteral("P.TPED_NUMERO_MAQUINA"), QStringLiteral("TRIM(P.TPED_TIPO_VENDA)"),
-            QStringLiteral("'S'"), QStringLiteral("P.TPED_INTEGRADO"), liquidoAcrescimo,
-            QStringLiteral("P.TPED_NNF"), QStringLiteral("'0'"), comCancelamento, dataNula, true) +
-        QStringLiteral("FROM TPED_PEDIDOS_CANCELADOS C") + QString::fromLatin1(kJoinC) +
-        QStringLiteral(" WHERE TRIM(P.TPED_TIPO_VENDA) = 'CO' AND P.TPED_NUMERO_PEDIDO_PK > 0 "
-                       "AND P.TPED_VALOR_LIQUIDO_PEDIDO > 0 AND ") +
-        extracao("C.TPED_INTEGRADO", "P.TPED_DATA_PEDIDO");
-
-    // 6: phone insurance and extended warranty.
-    const QString b6 =
-        QStringLiteral("SELECT ") +
-        colunasPedido(QStringLiteral("P.TPED_NUMERO_MAQUINA"),
-                      QStringLiteral("TRIM(P.TPED_TIPO_VENDA)"), QStringLiteral("'N'"),
-                      QStringLiteral("P.TPED_INTEGRADO"), liquidoAcrescimo,
-                      QStringLiteral("P.TPED_NNF"), QStringLiteral("'0'"), semCancelamento,
-                      QStringLiteral("P.TPED_DATA_PEDIDO_ORIGEM"), false) +
-        QStringLiteral("FROM TPED_PEDIDO_VENDA P WHERE TRIM(P.TPED_TIPO_VENDA) IN ('SC', 'GE') "
-                       "AND P.TPED_NUMERO_PEDIDO_PK > 0 AND ") +
-        extracao("P.TPED_INTEGRADO", "P.TPED_DATA_PEDIDO") + QString::fromLatin1(kTemItem);
-
-    // 7: cancelled insurance and warranty.
-    const QString b7 =
-        QStringLiteral("SELECT ") +
-        colunasPedido(QStringLiteral("P.TPED_NUMERO_MAQUINA"),
-                      QStringLiteral("TRIM(P.TPED_TIPO_VENDA)"), QStringLiteral("'S'"),
-                      QStringLiteral("P.TPED_INTEGRADO"), liquidoAcrescimo,
-                      QStringLiteral("P.TPED_NNF"), QStringLiteral("'0'"), comCancelamento,
-                      QStringLiteral("P.TPED_DATA_PEDIDO_ORIGEM"), false) +
-        QStringLiteral("FROM TPED_PEDIDOS_CANCELADOS C") + QString::fromLatin1(kJoinC) +
-        QStringLiteral(
-            " WHERE TRIM(P.TPED_TIPO_VENDA) IN ('SC', 'GE') AND P.TPED_NUMERO_PEDIDO_PK > 0 AND ") +
-        extracao("C.TPED_INTEGRADO", "P.TPED_DATA_PEDIDO") + QString::fromLatin1(kTemItem);
-
-    return QStringLiteral("SELECT * FROM (") + b1 + QStringLiteral(" UNION ALL ") + b2 +
-           QStringLiteral(" UNION ALL ") + b3 + QStringLiteral(" UNION ALL ") + b4 +
-           QStringLiteral(" UNION ALL ") + b5 + QStringLiteral(" UNION ALL ") + b6 +
-           QStringLiteral(" UNION ALL ") + b7 +
-           QStringLiteral(") T WHERE T.VALOR_BRUTO <= :VALOR_MAXIMO_CUPOM "
-                          "ORDER BY T.NUMERO_TRANSACAO_UK, T.CANCELADA");
-}
-
-const char *const kChaveItem =
-    "I.TPED_UNIDADE_FK_PK = :UNIDADE AND I.TPED_NUMERO_PEDIDO_FK_PK = :NUMERO_PEDIDO "
-    "AND I.TPED_CAIXA_FK_PK = :CAIXA AND I.TPED_SERIAL_ECF_FK_PK = :NUMERO_SERIE "
-    "AND I.TPED_DATA_PEDIDO_FK_PK = :DATA";
-const char *const kJoinItemP =
-    " INNER JOIN TPED_PEDIDO_VENDA P ON P.TPED_UNIDADE_FK_PK = I.TPED_UNIDADE_FK_PK"
-    " AND P.TPED_NUMERO_PEDIDO_PK = I.TPED_NUMERO_PEDIDO_FK_PK AND P.TPED_CAIXA_FK_PK = "
-    "I.TPED_CAIXA_FK_PK"
-    " AND P.TPED_SERIAL_ECF_PK = I.TPED_SERIAL_ECF_FK_PK AND P.TPED_DATA_PEDIDO = "
-    "I.TPED_DATA_PEDIDO_FK_PK";
-
-// The rows read for a stretch of sales: one store, a range of sale numbers and of days (the pass
-// matches each sale's whole key itself).
-QString chaveLote(const char *loja, const char *numero, const char *data)
-{
-    return QStringLiteral("%1 = :UNIDADE AND %2 BETWEEN :NUMERO_INICIAL AND :NUMERO_FINAL AND %3 "
-                          "BETWEEN :DATA_INICIAL AND :DATA_FINAL")
-        .arg(QLatin1String(loja), QLatin1String(numero), QLatin1String(data));
-}
-// The sale key columns added at the end of the rows of a stretch.
-QString colunasChave(const char *loja, const char *numero, const char *pdv, const char *serie,
-                     const char *data)
-{
-    return QStringLiteral(", %1 AS CHAVE_LOJA, %2 AS CHAVE_NUMERO, %3 AS CHAVE_PDV, %4 AS "
-                          "CHAVE_SERIE, %5 AS CHAVE_DATA ")
-        .arg(QLatin1String(loja), QLatin1String(numero), QLatin1String(pdv), QLatin1String(serie),
-             QLatin1String(data));
-}
-
-// The items of one sale or, without the cancelled items, of a stretch of sales (`lote`).
-QString sqlTransacaoItemLoja(bool lote = false)
-{
-    const QString chave = lote ? chaveLote("I.TPED_UNIDADE_FK_PK", "I.TPED_NUMERO_PEDIDO_FK_PK",
-                                           "I.TPED_DATA_PEDIDO_FK_PK")
-                               : QString::fromLatin1(kChaveItem);
-    const QString colunas = lote
-                                ? colunasChave("I.TPED_UNIDADE_FK_PK", "I.TPED_NUMERO_PEDIDO_FK_PK",
-                                               "I.TPED_CAIXA_FK_PK", "I.TPED_SERIAL_ECF_FK_PK",
-                                               "I.TPED_DATA_PEDIDO_FK_PK")
-                                : QStringLiteral(" ");
-    const QString naoCancelado = lote ? QString() : QStringLiteral(" AND :CANCELADO = 'N'");
-    const QString comuns = QStringLiteral(
-        "I.TPED_SEQUENCIA_ITEM_PK AS NUMERO_ITEM_UK, I.TPED_CODIGO_PRIMARIO_FK_PK AS "
-        "CODIGO_PRIMARIO_UK, "
-        "I.TPED_CODIGO_SECUNDARIO_FK_PK AS CODIGO_SECUNDARIO_UK, I.TPED_SITUACAO_TRIBUTARIA AS "
-        "SITUACAO_TRIBUTARIA, "
-        "CAST(CASE WHEN I.TPED_SERVICO = 'S' THEN 'S' ELSE 'P' END AS CHAR(1)) AS TIPO_ITEM, "
-        "I.TPED_CODIGO_BARRAS AS EAN, I.TPED_QUANTIDADE AS QUANTIDADE, I.TPED_PRECO_VENDA AS "
-        "VALOR_UNITARIO, "
-        "I.TPED_PRECO_VENDA * I.TPED_QUANTIDADE AS VALOR_TOTAL, "
-        "I.TPED_DESC_ITEM_VALOR + I.TPED_DESC_PEDIDO_VALOR AS VALOR_DESCONTO, "
-        "CAST('N' AS CHAR(1)) AS CANCELADO, CAST(NULL AS INTEGER) AS MOTIVO_CANC_FKN, "
-        "CAST(NULL AS INTEGER) AS USUARIO_CANC_FKN, "
-        "I.TPED_SEGCEL_NUM_SERIE AS SEGCEL_NUM_SERIE, I.TPED_PRECO_ORIGINAL AS PRECO_ORIGINAL, "
-        "I.TPED_SEGCEL_MARCA AS SEGCEL_MARCA, I.TPED_PROMOCAO_DOTZ AS PROMOCAO_DOTZ, "
-        "I.TPED_QUANTIDADE_DOTZ AS QUANTIDADE_DOTZ, ");
-    const QString normais =
-        QStringLiteral("SELECT ") + comuns +
-        QStringLiteral(
-            "I.TPED_ACRESCIMO_ITEM_VALOR AS VALOR_ACRESCIMO, EI.TNOT_DATA_EMISSAO AS DATA_HORA, "
-            "EI.TNOT_ALIQUOTA_ICMS AS ALIQUOTA, EI.TNOT_ALIQUOTA_PIS AS ALIQUOTA_PIS, "
-            "EI.TNOT_ALIQUOTA_COFINS AS ALIQUOTA_COFINS, EI.TNOT_CST_PIS AS CST_PIS, "
-            "EI.TNOT_CST_COFINS AS CST_COFINS, "
-            "EI.TNOT_CEST AS CEST, EI.TNOT_ALIQ_PERCENT_POBREZA AS ALIQUOTA_FCP, "
-            "I.TPED_DESCR_COMPLEMENTAR AS DESCR_COMPLEMENTAR, I.TPED_FIDELIDADE_KIT AS "
-            "FIDELIDADE_KIT, "
-            "I.TPED_FIDELIDADE_ZPROMO AS FIDELIDADE_ZPROMO, I.TPED_ORIGEM_PREVENDA AS "
-            "ORIGEM_PREVENDA, "
-            "I.TPED_PROMOCAO AS PROMOCAO, I.TPED_VALOR_DESCONTO_PROMO AS VALOR_DESCONTO_PROMO, "
-            "I.TPED_VALOR_FRETE AS VALOR_FRETE, I.TPED_CODIGO_IMEI AS CODIGO_IMEI, "
-            "CAST(NULL AS VARCHAR(30)) AS NUMERO_BILHETE, CAST(NULL AS INTEGER) AS GARANTIA_FAB, "
-            "CAST(NULL AS INTEGER) AS GARANTIA_PRAZO, CAST(NULL AS VARCHAR(30)) AS GARANTIA_PLANO, "
-            "CAST(NULL AS VARCHAR(30)) AS GARANTIA_CATEGORIA, CAST(NULL AS DOUBLE PRECISION) AS "
-            "GARANTIA_PREMIO_LIQUIDO") +
-        colunas +
-        QStringLiteral(
-            "FROM TPED_PEDIDO_VENDA_ITEM I INNER JOIN TNOT_ECF_ITEM EI "
-            "ON EI.TNOT_UNIDADE_FK_PK = I.TPED_UNIDADE_FK_PK AND EI.TNOT_NUMERO_CUPOM_FK_PK = "
-            "I.TPED_NUMERO_PEDIDO_FK_PK "
-            "AND EI.TNOT_CAIXA_FK_PK = I.TPED_CAIXA_FK_PK AND EI.TNOT_NUMERO_SERIE_FK_PK = "
-            "I.TPED_SERIAL_ECF_FK_PK "
-            "AND EI.TNOT_DATA_EMISSAO = I.TPED_DATA_PEDIDO_FK_PK AND EI.TNOT_SEQUENCIA_PK = "
-            "I.TPED_SEQUENCIA_ITEM_PK "
-            "AND EI.TNOT_CODIGO_PRIMARIO_PK = I.TPED_CODIGO_PRIMARIO_FK_PK "
-            "AND EI.TNOT_CODIGO_SECUNDARIO_PK = I.TPED_CODIGO_SECUNDARIO_FK_PK") +
-        QString::fromLatin1(kJoinItemP) + QStringLiteral(" WHERE ") + chave +
-        QStringLiteral(" AND TRIM(P.TPED_TIPO_VENDA) IN ('P', 'N', 'S', 'M')") + naoCancelado;
-    const QString cancelados = QStringLiteral(
-        "SELECT IC.TNOT_SEQUENCIA_PK AS NUMERO_ITEM_UK, IC.TNOT_CODIGO_PRIMARIO_PK AS "
-        "CODIGO_PRIMARIO_UK, "
-        "IC.TNOT_CODIGO_SECUNDARIO_PK AS CODIGO_SECUNDARIO_UK, IC.TNOT_SITUACAO_TRIBUTARIA AS "
-        "SITUACAO_TRIBUTARIA, "
-        "CAST(CASE WHEN IC.TNOT_SITUACAO_TRIBUTARIA = 'S' THEN 'S' ELSE 'P' END AS CHAR(1)) AS "
-        "TIPO_ITEM, "
-        "COALESCE((SELECT FIRST 1 I.TPED_CODIGO_BARRAS FROM TPED_PEDIDO_VENDA_ITEM I "
-        "WHERE I.TPED_UNIDADE_FK_PK = IC.TNOT_UNIDADE_FK_PK AND I.TPED_CODIGO_PRIMARIO_FK_PK = "
-        "IC.TNOT_CODIGO_PRIMARIO_PK "
-        "AND I.TPED_CODIGO_SECUNDARIO_FK_PK = IC.TNOT_CODIGO_SECUNDARIO_PK), '0') AS EAN, "
-        "IC.TNOT_QUANTIDADE AS QUANTIDADE, IC.TNOT_PRECO_VENDA AS VALOR_UNITARIO, "
-        "IC.TNOT_VALOR_TOTAL AS VALOR_TOTAL, "
-        "CAST(0 AS DOUBLE PRECISION) AS VALOR_DESCONTO, CAST('S' AS CHAR(1)) AS CANCELADO, "
-        "IC.TNOT_MOTIVO_CANC_FKN AS MOTIVO_CANC_FKN, IC.TNOT_USUARIO_CANC_FKN AS USUARIO_CANC_FKN, "
-        "CAST(NULL AS VARCHAR(30)) AS SEGCEL_NUM_SERIE, CAST(NULL AS DOUBLE PRECISION) AS "
-        "PRECO_ORIGINAL, "
-        "CAST(NULL AS VARCHAR(30)) AS SEGCEL_MARCA, CAST(NULL AS VARCHAR(20)) AS PROMOCAO_DOTZ, "
-        "CAST(NULL AS VARCHAR(20)) AS QUANTIDADE_DOTZ, "
-        "CAST(0 AS DOUBLE PRECISION) AS VALOR_ACRESCIMO, IC.TNOT_DATA_EMISSAO_PK AS DATA_HORA, "
-        "IC.TNOT_ALIQUOTA_ICMS AS ALIQUOTA, CAST(NULL AS DOUBLE PRECISION) AS ALIQUOTA_PIS, "
-        "CAST(NULL AS DOUBLE PRECISION) AS ALIQUOTA_COFINS, CAST(NULL AS VARCHAR(3)) AS CST_PIS, "
-        "CAST(NULL AS VARCHAR(3)) AS CST_COFINS, CAST(NULL AS VARCHAR(10)) AS CEST, "
-        "CAST(NULL AS DOUBLE PRECISION) AS ALIQUOTA_FCP, CAST(NULL AS VARCHAR(200)) AS "
-        "DESCR_COMPLEMENTAR, "
-        "CAST(NULL AS VARCHAR(20)) AS FIDELIDADE_KIT, CAST(NULL AS VARCHAR(20)) AS "
-        "FIDELIDADE_ZPROMO, "
-        "CAST(NULL AS VARCHAR(20)) AS ORIGEM_PREVENDA, CAST(NULL AS DOUBLE PRECISION) AS PROMOCAO, "
-        "CAST(NULL AS DOUBLE PRECISION) AS VALOR_DESCONTO_PROMO, CAST(NULL AS DOUBLE PRECISION) AS "
-        "VALOR_FRETE, "
-        "CAST(NULL AS VARCHAR(30)) AS CODIGO_IMEI, CAST(NULL AS VARCHAR(30)) AS NUMERO_BILHETE, "
-        "CAST(NULL AS INTEGER) AS GARANTIA_FAB, CAST(NULL AS INTEGER) AS GARANTIA_PRAZO, "
-        "CAST(NULL AS VARCHAR(30)) AS GARANTIA_PLANO, CAST(NULL AS VARCHAR(30)) AS "
-        "GARANTIA_CATEGORIA, "
-        "CAST(NULL AS DOUBLE PRECISION) AS GARANTIA_PREMIO_LIQUIDO "
-        "FROM TNOT_ITEM_CANCELADO IC WHERE IC.TNOT_UNIDADE_FK_PK = :UNIDADE AND "
-        "IC.TNOT_NUMERO_CUPOM_PK = :NUMERO_PEDIDO "
-        "AND IC.TNOT_CAIXA_FK_PK = :CAIXA AND IC.TNOT_NUMERO_SERIE_PK = :NUMERO_SERIE "
-        "AND IC.TNOT_DATA_EMISSAO_PK = :DATA AND :CANCELADO = 'S'");
-    // The surcharge share divides by the gross value only when it is above zero.
-    const QString seguros =
-        QStringLiteral("SELECT ") + comuns +
-        QStringLiteral(
-            "CASE WHEN P.TPED_VALOR_BRUTO_PEDIDO > 0 THEN ROUND(((I.TPED_VALOR_TOTAL_ITEM + "
-            "I.TPED_DESC_PEDIDO_VALOR) / 100) "
-            "* ((P.TPED_ACRESCIMO_VALOR * 100) / P.TPED_VALOR_BRUTO_PEDIDO), 2) ELSE 0 END AS "
-            "VALOR_ACRESCIMO, "
-            "I.TPED_DATA_PEDIDO_FK_PK AS DATA_HORA, CAST(0 AS DOUBLE PRECISION) AS ALIQUOTA, "
-            "CAST(NULL AS DOUBLE PRECISION) AS ALIQUOTA_PIS, CAST(NULL AS DOUBLE PRECISION) AS "
-            "ALIQUOTA_COFINS, "
-            "CAST(NULL AS VARCHAR(3)) AS CST_PIS, CAST(NULL AS VARCHAR(3)) AS CST_COFINS, "
-            "CAST(NULL AS VARCHAR(10)) AS CEST, "
-            "CAST(NULL AS DOUBLE PRECISION) AS ALIQUOTA_FCP, I.TPED_DESCR_COMPLEMENTAR AS "
-            "DESCR_COMPLEMENTAR, "
-            "I.TPED_FIDELIDADE_KIT AS FIDELIDADE_KIT, I.TPED_FIDELIDADE_ZPROMO AS "
-            "FIDELIDADE_ZPROMO, "
-            "I.TPED_ORIGEM_PREVENDA AS ORIGEM_PREVENDA, I.TPED_PROMOCAO AS PROMOCAO, "
-            "I.TPED_VALOR_DESCONTO_PROMO AS VALOR_DESCONTO_PROMO, I.TPED_VALOR_FRETE AS "
-            "VALOR_FRETE, "
-            "I.TPED_CODIGO_IMEI AS CODIGO_IMEI, I.TPED_NUMERO_BILHETE AS NUMERO_BILHETE, "
-            "I.TPED_GARANTIA_FAB AS GARANTIA_FAB, I.TPED_GARANTIA_PRAZO AS GARANTIA_PRAZO, "
-            "I.TPED_GARANTIA_PLANO AS GARANTIA_PLANO, I.TPED_GARANTIA_CATEGORIA AS "
-            "GARANTIA_CATEGORIA, "
-            "I.TPED_GARANTIA_PREMIO_LIQUIDO AS GARANTIA_PREMIO_LIQUIDO") +
-        colunas + QStringLiteral("FROM TPED_PEDIDO_VENDA_ITEM I") +
-        QString::fromLatin1(kJoinItemP) + QStringLiteral(" WHERE ") + chave +
-        QStringLiteral(" AND TRIM(P.TPED_TIPO_VENDA) IN ('SC', 'GE')") + naoCancelado;
-    if (lote)
-        return normais + QStringLiteral(" UNION ALL ") + seguros + QStringLiteral(" ORDER BY 1");
-    return normais + QStringLiteral(" UNION ALL ") + cancelados + QStringLiteral(" UNION ALL ") +
-           seguros + QStringLiteral(" ORDER BY 1");
-}
-
-// Payment rows of a sale with the sale's change; rows without a cash movement have no
-// change columns. The branches for item cancellations and sales without payments are built by
-// the pass from the header.
-const char *const kRecebimentoColunas =
-    "SELECT MR.TCXA_SEQ_RECEBIMENTO_PK AS NUMERO_RECEBIMENTO_UK, MR.TCXA_QTD_PARCELAS AS "
-    "QTD_PARCELAS, "
-    "MR.TCXA_DATA_VENCIMENTO AS DATA_VENCIMENTO, MR.TCXA_DATA_MOVIMENTO AS DATA_HORA, "
-    "MR.TCXA_VALOR AS VALOR_RECEBIDO, MR.TCXA_CODIGO_RECEBIMENTO_PK AS TIPO_RECEBIMENTO, "
-    "MR.TCXA_CARTAO_CREDITO_FKN AS CODIGO_CARTAO_ZEMORA, COALESCE(MR.TCXA_TROCA_EXTENDIDA, '0') AS "
-    "NUMERO_TROCA, "
-    "MR.TCXA_NOVO_CONTRATO AS NOVO_CONTRATO, MR.TCXA_NUMERO_BILHETE_ORIGINAL AS "
-    "NUMERO_BILHETE_ORIGINAL, "
-    "MR.TCXA_CODIGO_MKT AS CODIGO_MKT, MR.TCXA_TOTALIZADOR AS TOTALIZADOR, "
-    "MR.TCXA_CARTEIRA_DIGITAL AS CARTEIRA_DIGITAL, MR.TCXA_CARTEIRA_TIPO_PRODUTO AS "
-    "CARTEIRA_TIPO_PRODUTO, "
-    "MR.TCXA_OBSERVACAO AS OBSERVACAO, MR.TCXA_AGENCIA AS AGENCIA, MR.TCXA_CONTA AS CONTA, "
-    "MR.TCXA_BANCO AS BANCO, MR.TCXA_NOME_TERCEIRO AS NOME_TERCEIRO, MR.TCXA_NUMERO AS "
-    "NUMERO_CHEQUE, "
-    "M.TCXA_VALOR_TROCO AS TROCO, M.TCXA_ORIGEM_TROCO AS ORIGEM_TROCO, "
-    "CASE WHEN M.TCXA_SEQUENCIA_PK IS NULL THEN 'N' ELSE 'S' END AS TEM_MOVIMENTO";
-const char *const kRecebimentoDe =
-    " FROM TCXA_MOVIMENTACAO_REC MR LEFT JOIN TCXA_MOVIMENTACAO M ON M.TCXA_UNIDADE_FK_PK = "
-    "MR.TCXA_UNIDADE_FK_PK "
-    "AND M.TCXA_SEQUENCIA_PK = MR.TCXA_SEQUENCIA_FK_PK AND M.TCXA_CAIXA_FK_PK = "
-    "MR.TCXA_CAIXA_FK_PK "
-    "AND M.TCXA_SERIAL_ECF_PK = MR.TCXA_SERIAL_ECF_FK_PK AND M.TCXA_DATA_MOVIMENTO = "
-    "MR.TCXA_DATA_MOVIMENTO WHERE ";
-const char *const kRecebimentoChave =
-    "MR.TCXA_UNIDADE_FK_PK = :UNIDADE AND MR.TCXA_SEQUENCIA_FK_PK = :NUMERO_PEDIDO "
-    "AND MR.TCXA_CAIXA_FK_PK = :CAIXA AND MR.TCXA_SERIAL_ECF_FK_PK = :NUMERO_SERIE AND "
-    "MR.TCXA_DATA_MOVIMENTO = :DATA";
-
-// The payments of one sale or of a stretch of sales (`lote`).
-QString sqlRecebimentoLoja(bool lote = false)
-{
-    return QString::fromLatin1(kRecebimentoColunas) +
-           (lote ? colunasChave("MR.TCXA_UNIDADE_FK_PK", "MR.TCXA_SEQUENCIA_FK_PK",
-                                "MR.TCXA_CAIXA_FK_PK", "MR.TCXA_SERIAL_ECF_FK_PK",
-                                "MR.TCXA_DATA_MOVIMENTO")
-                 : QStringLiteral(" ")) +
-           QString::fromLatin1(kRecebimentoDe).mid(1) +
-           (lote ? chaveLote("MR.TCXA_UNIDADE_FK_PK", "MR.TCXA_SEQUENCIA_FK_PK",
-                             "MR.TCXA_DATA_MOVIMENTO")
-                 : QString::fromLatin1(kRecebimentoChave)) +
-           QStringLiteral(" ORDER BY MR.TCXA_SEQ_RECEBIMENTO_PK, MR.TCXA_CODIGO_RECEBIMENTO_PK");
-}
-
-const char *const kSqlDadosTefLoja =
-    "SELECT R.tcxa_tef_rede_autoriza AS CODIGO_REDE, R.tcxa_tef_codigo_tipo_cartao AS TIPO_CARTAO, "
-    "R.tcxa_tef_nsu_sitef AS NSU, R.tcxa_tef_nsu_host AS NSU_HOST, R.tcxa_tef_cod_autoriza_cred AS "
-    "CODIGO_AUTORIZACAO, "
-    "R.tcxa_tef_bin_cartao AS CODIGO_BIN_CARTAO, R.tcxa_tef_transacao AS SE_TEF FROM "
-    "tcxa_movimentacao_rec R "
-    "WHERE R.tcxa_unidade_fk_pk = :UNIDADE AND R.tcxa_sequencia_fk_pk = :CUPOM AND "
-    "R.tcxa_caixa_fk_pk = :CAIXA "
-    "AND R.tcxa_serial_ecf_fk_pk = :SERIAL AND R.tcxa_data_movimento = :DATA "
-    "AND R.tcxa_seq_recebimento_pk = :SEQUENCIA AND R.tcxa_codigo_recebimento_pk IN (7,18)";
-
-// The card-terminal data of a stretch of sales, with the payment's sequence.
-QString sqlDadosTefLote()
-{
-    const QString texto = QString::fromLatin1(kSqlDadosTefLoja);
-    const qsizetype de = texto.indexOf(QLatin1String(" FROM "));
-    return texto.left(de) +
-           colunasChave("R.tcxa_unidade_fk_pk", "R.tcxa_sequencia_fk_pk", "R.tcxa_caixa_fk_pk",
-                        "R.tcxa_serial_ecf_fk_pk", "R.tcxa_data_movimento") +
-           QStringLiteral(", R.tcxa_seq_recebimento_pk AS CHAVE_SEQUENCIA FROM "
-                          "tcxa_movimentacao_rec R WHERE ") +
-           chaveLote("R.tcxa_unidade_fk_pk", "R.tcxa_sequencia_fk_pk", "R.tcxa_data_movimento") +
-           QStringLiteral(" AND R.tcxa_codigo_recebimento_pk IN (7,18)");
-}
-
-const char *const kSqlConsultaCliente =
-    "SELECT CF.TPED_NUM_DOCUMENTO AS NUMERO_DOCUMENTO, CF.TPED_NOME AS NOME, CF.TPED_SC_CIDADE AS "
-    "CIDADE, "
-    "CF.TPED_SC_UF AS UF, CF.TPED_SC_CEP AS CEP, CF.TPED_NUMERO AS NUMERO, CF.TPED_ENDERECO AS "
-    "ENDERECO, "
-    "CF.TPED_BAIRRO AS BAIRRO, CF.TPED_DDD_CONSUMIDOR AS FONE_DDD, CF.TPED_PREFIXO_CONSUMIDOR AS "
-    "FONE_PREFIXO, "
-    "CF.TPED_FONE_CONSUMIDOR AS FONE_SUFIXO, CF.TPED_TIPO_PESSOA AS TIPO_PESSOA, CF.TPED_SC_SEXO "
-    "AS SEXO, "
-    "CF.TPED_SC_DATA_NASC AS DATA_NASC, CF.TPED_SC_ESTADO_CIVIL AS ESTADO_CIVIL";
-const char *const kClienteDe =
-    " FROM TPED_PEDIDO_VENDA P INNER JOIN TPED_CONSUMIDOR_FINAL CF ON CF.TPED_UNIDADE_FK = "
-    "P.TPED_UNIDADE_FK_PK "
-    "AND CF.TPED_NUMERO_PEDIDO_FK_PK = P.TPED_NUMERO_PEDIDO_PK AND CF.TPED_CAIXA_FK_PK = "
-    "P.TPED_CAIXA_FK_PK "
-    "AND CF.TPED_SERIAL_ECF_FK_PK = P.TPED_SERIAL_ECF_PK AND CF.TPED_DATA_PEDIDO = "
-    "P.TPED_DATA_PEDIDO WHERE ";
-const char *const kClienteChave =
-    "P.TPED_UNIDADE_FK_PK = :UNIDADE AND P.TPED_NUMERO_PEDIDO_PK = :NUMERO_PEDIDO "
-    "AND P.TPED_CAIXA_FK_PK = :CAIXA AND P.TPED_SERIAL_ECF_PK = :NUMERO_SERIE AND "
-    "P.TPED_DATA_PEDIDO = :DATA";
-
-// The final consumer of one sale or of a stretch of sales (`lote`).
-QString sqlConsultaCliente(bool lote = false)
-{
-    return QString::fromLatin1(kSqlConsultaCliente) +
-           (lote ? colunasChave("P.TPED_UNIDADE_FK_PK", "P.TPED_NUMERO_PEDIDO_PK",
-                                "P.TPED_CAIXA_FK_PK", "P.TPED_SERIAL_ECF_PK", "P.TPED_DATA_PEDIDO")
-                 : QStringLiteral(" ")) +
-           QString::fromLatin1(kClienteDe).mid(1) +
-           (lote
-                ? chaveLote("P.TPED_UNIDADE_FK_PK", "P.TPED_NUMERO_PEDIDO_PK", "P.TPED_DATA_PEDIDO")
-                : QString::fromLatin1(kClienteChave));
-}
-
-const char *const kSqlAtualizaTransacao =
-    "update TPED_PEDIDO_VENDA set TPED_INTEGRADO = :TPED_INTEGRADO where TPED_CAIXA_FK_PK = "
-    ":OLD_TPED_CAIXA_FK_PK "
-    "and TPED_DATA_PEDIDO = :OLD_TPED_DATA_PEDIDO and TPED_NUMERO_PEDIDO_PK = "
-    ":OLD_TPED_NUMERO_PEDIDO_PK "
-    "and TPED_SERIAL_ECF_PK = :OLD_TPED_SERIAL_ECF_PK and TPED_UNIDADE_FK_PK = "
-    ":OLD_TPED_UNIDADE_FK_PK";
-const char *const kSqlAtualizaCancelamento =
-    "update TPED_PEDIDOS_CANCELADOS set TPED_INTEGRADO = :TPED_INTEGRADO where TPED_CAIXA_FK_PK = "
-    ":OLD_TPED_CAIXA_FK_PK "
-    "and TPED_DATA = :OLD_TPED_DATA and TPED_NUMERO_CUPOM_PK = :OLD_TPED_NUMERO_CUPOM_PK "
-    "and TPED_SERIAL_ECF_PK = :OLD_TPED_SERIAL_ECF_PK and TPED_UNIDADE_FK_PK = "
-    ":OLD_TPED_UNIDADE_FK_PK";
-const char *const kSqlAtualizaItemCancelado =
-    "update TNOT_ITEM_CANCELADO set TNOT_INTEGRADO = :TNOT_INTEGRADO where TNOT_UNIDADE_FK_PK = "
-    ":LOJA "
-    "and TNOT_CAIXA_FK_PK = :CAIXA and TNOT_NUMERO_MAQUINA_PK = :NUMERO_IMPRESSORA "
-    "and TNOT_NUMERO_SERIE_PK = :NUMERO_SERIE and TNOT_DATA_EMISSAO_PK = :DATA "
-    "and TNOT_NUMERO_CUPOM_PK = :NUMERO_CUPOM";
-
-// ---- central side (PostgreSQL) ------------------------------------------------------------
-
-const char *const kSqlConsultaTransacao =
-    "SELECT COUNT(*) AS QTD FROM TTRANSACAO T WHERE T.NUMERO_LOJA_UK = :LOJA AND "
-    "T.NUMERO_TRANSACAO_UK = :TRANSACAO "
-    "AND T.NUMERO_PDV_UK = :PDV AND TRIM(T.NUMERO_SERIE_IMPRESSORA_UK) = :NUMERO_SERIE "
-    "AND T.DATA_HORA_TRANSACAO_UK::date = CAST(:DATA_HORA AS date) AND TRIM(T.TIPO) IN ('NI', "
-    ":TIPO) "
-    "AND T.CANCELADA = :CANCELADA";
-
-// The existence test of a stretch of the selection at once: the central sales of the store between
-// two numbers and two dates, with what kSqlConsultaTransacao compares.
-const char *const kSqlConsultaTransacaoLote =
-    "SELECT T.NUMERO_TRANSACAO_UK, T.NUMERO_PDV_UK, TRIM(T.NUMERO_SERIE_IMPRESSORA_UK), "
-    "T.DATA_HORA_TRANSACAO_UK::date, TRIM(T.TIPO), T.CANCELADA FROM TTRANSACAO T "
-    "WHERE T.NUMERO_LOJA_UK = :LOJA AND T.NUMERO_TRANSACAO_UK BETWEEN :NUMERO_INICIAL AND "
-    ":NUMERO_FINAL AND T.DATA_HORA_TRANSACAO_UK::date BETWEEN CAST(:DATA_INICIAL AS date) AND "
-    "CAST(:DATA_FINAL AS date)";
-
-const char *const kSqlTransacaoOracle =
-    "INSERT INTO TTRANSACAO (ID_PK, NUMERO_LOJA_UK, NUMERO_TRANSACAO_UK, NUMERO_PDV_UK, "
-    "NUMERO_IMPRESSORA, "
-    "NUMERO_SERIE_IMPRESSORA_UK, DATA_HORA_TRANSACAO_UK, HORA_INICIO_DIGITACAO, "
-    "HORA_FIM_DIGITACAO, "
-    "TIPO_CONSUMIDOR, NUMERO_PEDIDO, OBSERVACAO, HOST_PDV, DOC_FIDELIDADE, CODIGO_PRE_VENDA, "
-    "PEDIDO_MARKETPLACE, "
-    "PARCELA_MARKETPLACE, ID_CONSUMIDOR_DOTZ, MOTIVO_CANC_FKN, USUARIO_CANC_FKN, CANCELADA, TIPO, "
-    "USUARIO_FK, "
-    "CONSUMIDOR_FK, CONDICAO_VENDA, VENDEDOR, SEGCEL_CUPOM_ORIGEM, CHAVE_ACESSO, VALOR_FRETE, "
-    "VALOR_LIQUIDO, "
-    "VALOR_BRUTO, NOME_CONSUMIDOR, DOCUMENTO_CONSUMIDOR, NSU_SERVICO, VALOR_DESCONTO, "
-    "VALOR_ACRESCIMO, INTEGRADA, "
-    "DATA_HORA_INTEGRACAO_PDV, SEGCEL_DATA_ORIGEM, VERSAO_INTERFACE) VALUES "
-    "(nextval('seq_transacao'), :LOJA, "
-    ":TRANSACAO, :PDV, :IMPRESSORA, :SERIE, :DATA_HORA, :HORA_INICIO, :HORA_FIM, :TIPO_CONSUMIDOR, "
-    ":NUMERO_PEDIDO, "
-    ":OBSERVACAO, :HOST_PDV, :DOC_FIDELIDADE, :CODIGO_PRE_VENDA, :PEDIDO_MARKETPLACE, "
-    ":PARCELA_MARKETPLACE, "
-    ":ID_CONSUMIDOR_DOTZ, :MOTIVO_CANC, :USUARIO_CANC, :CANCELADA, :TIPO, :USUARIO_FK, "
-    ":CONSUMIDOR_FK, "
-    ":CONDICAO_VENDA, :VENDEDOR, :SEGCEL_CUPOM_ORIGEM, :CHAVE_ACESSO, CAST(:VALOR_FRETE AS "
-    "numeric), "
-    "CAST(:VALOR_LIQUIDO AS numeric), CAST(:VALOR_BRUTO AS numeric), :NOME_CONSUMIDOR, "
-    ":DOCUMENTO_CONSUMIDOR, "
-    ":NSU_SERVICO, CAST(:VALOR_DESCONTO AS numeric), CAST(:VALOR_ACRESCIMO AS numeric), 'N', "
-    ":DATA_HORA_INTEGRACAO_PDV, "
-    ":SEGCEL_DATA_ORIGEM, :VERSAO_INTERFACE) RETURNING ID_PK";
-
-const char *const kSqlAtualizaTipoNI = "UPDATE TTRANSACAO SET TIPO = 'NI' WHERE ID_PK = :ID";
-
-const char *const kSqlTransacaoItemOracle =
-    "INSERT INTO TTRANSACAO_ITEM (ID_PK, TRANSACAO_FK_UK, NUMERO_ITEM_UK, CODIGO_PRIMARIO_UK, "
-    "CODIGO_SECUNDARIO_UK, "
-    "TIPO_ITEM, UNIDADE_MEDIDA, CODIGO_IMEI, CST_PIS, CST_COFINS, CEST, SEGCEL_MARCA, "
-    "PROMOCAO_DOTZ, QUANTIDADE_DOTZ, "
-    "DESCR_COMPLEMENTAR, NUMERO_BILHETE, GARANTIA_PLANO, GARANTIA_CATEGORIA, FIDELIDADE_KIT, "
-    "FIDELIDADE_ZPROMO, "
-    "ORIGEM_PREVENDA, EAN, DATA_HORA, QUANTIDADE, VALOR_UNITARIO, VALOR_TOTAL, PROMOCAO, "
-    "VALOR_DESCONTO_PROMO, "
-    "VALOR_FRETE, ALIQUOTA_PIS, ALIQUOTA_COFINS, ALIQUOTA_FCP, ALIQUOTA, GARANTIA_PREMIO_LIQUIDO, "
-    "GARANTIA_FAB, "
-    "GARANTIA_PRAZO, MOTIVO_CANC_FKN, USUARIO_CANC_FKN, SEGCEL_NSERIE, SEGCEL_VALOR_PRODUTO, "
-    "VALOR_DESCONTO, "
-    "VALOR_ACRESCIMO, SITUACAO_TRIBUTARIA_ORIGINAL, SITUACAO_ICMS, SITUACAO_IPI, "
-    "SITUACAO_TRIBUTARIA, CFOP, "
-    "CANCELADO, INTEGRADO) VALUES (nextval('seq_transacao_item'), :TRANSACAO, :NUMERO_ITEM, "
-    ":PRIMARIO, :SECUNDARIO, "
-    ":TIPO_ITEM, 'UN', :CODIGO_IMEI, :CST_PIS, :CST_COFINS, :CEST, :SEGCEL_MARCA, :PROMOCAO_DOTZ, "
-    ":QUANTIDADE_DOTZ, "
-    ":DESCR_COMPLEMENTAR, :NUMERO_BILHETE, :GARANTIA_PLANO, :GARANTIA_CATEGORIA, :FIDELIDADE_KIT, "
-    ":FIDELIDADE_ZPROMO, :ORIGEM_PREVENDA, CAST(:EAN AS numeric), :DATA_HORA, CAST(:QUANTIDADE AS "
-    "numeric), "
-    "CAST(:VALOR_UNITARIO AS numeric), CAST(:VALOR_TOTAL AS numeric), CAST(:PROMOCAO AS numeric), "
-    "CAST(:VALOR_DESCONTO_PROMO AS numeric), CAST(:VALOR_FRETE AS numeric), CAST(:ALIQUOTA_PIS AS "
-    "numeric), "
-    "CAST(:ALIQUOTA_COFINS AS numeric), CAST(:ALIQUOTA_FCP AS numeric), CAST(:ALIQUOTA AS "
-    "numeric), "
-    "CAST(:GARANTIA_PREMIO_LIQUIDO AS numeric), :GARANTIA_FAB, :GARANTIA_PRAZO, :MOTIVO_CANC, "
-    ":USUARIO_CANC, "
-    ":SEGCEL_NSERIE, CAST(:SEGCEL_VALOR_PRODUTO AS numeric), CAST(:VALOR_DESCONTO AS numeric), "
-    "CAST(:VALOR_ACRESCIMO AS numeric), :SITUACAO_ORIGINAL, :SITUACAO_ICMS, :SITUACAO_IPI, "
-    ":SITUACAO_TRIBUTARIA, "
-    ":CFOP, :CANCELADO, 'N')";
-
-const char *const kSqlItemImposto =
-    "SELECT * FROM TTRANSACAO_ITEM_IMPOSTO I WHERE TRIM(I.SITUACAO_TRIBUTARIA_ZEMORA) = :SITUACAO "
-    "AND ((CAST(:ALIQUOTA AS numeric) = 0) OR (I.ALIQUOTA = CAST(:ALIQUOTA AS numeric))) LIMIT 1";
-
-const char *const kSqlRecebimentoOracle =
-    "INSERT INTO TTRANSACAO_RECEBIMENTOS (ID_PK, TRANSACAO_FK_UK, NUMERO_RECEBIMENTO_UK, "
-    "NUMERO_PARCELA, "
-    "DATA_VENCIMENTO, DATA_HORA, VALOR_TROCO, VALOR_RECEBIDO, NUMERO_BANCO, NUMERO_AGENCIA, "
-    "NUMERO_CONTA, "
-    "NOME_TITULAR, NUMERO_TROCA, NOVO_CONTRATO, NUMERO_BILHETE_ORIGINAL, CODIGO_MKT, "
-    "CARTEIRA_DIGITAL, "
-    "CARTEIRA_TIPO_PRODUTO, TOTALIZADOR, NUMERO_CHEQUE, TIPO_RECEBIMENTO, CODIGO_CARTAO_ZEMORA, "
-    "CODIGO_REDE, "
-    "CODIGO_BIN_CARTAO, NSU, NSU_HOST, TIPO_CARTAO, CODIGO_AUTORIZACAO, SE_TEF, INTEGRADO) VALUES "
-    "(nextval('seq_transacao_recebimentos'), :TRANSACAO, :NUMERO, :PARCELAS, :VENCIMENTO, "
-    ":DATA_HORA, "
-    "CAST(:TROCO AS numeric), CAST(:RECEBIDO AS numeric), :BANCO, :AGENCIA, :CONTA, :TITULAR, "
-    ":TROCA, "
-    ":NOVO_CONTRATO, :BILHETE_ORIGINAL, :CODIGO_MKT, :CARTEIRA_DIGITAL, :CARTEIRA_TIPO_PRODUTO, "
-    ":TOTALIZADOR, "
-    ":CHEQUE, :TIPO_RECEBIMENTO, :CARTAO, :CODIGO_REDE, :CODIGO_BIN, :NSU, :NSU_HOST, "
-    ":TIPO_CARTAO, "
-    ":CODIGO_AUTORIZACAO, :SE_TEF, 'N')";
-
-const char *const kSqlEventoNFCeOracle2 =
-    "SELECT TFIS_VERSAO_XML, TFIS_STATUS_SEFAZ_PK, TFIS_CODIGO_UF, TFIS_ANO, TFIS_MES, "
-    "TFIS_NUMERO_NOTA_PK, "
-    "TFIS_NUMERO_ALEATORIO, TFIS_DIG_CONTROLE, TFIS_MODELO, TFIS_SERIE_NOTA_PK, TFIS_CHAVE_ACESSO, "
-    "TFIS_PROTOCOLO, "
-    "TFIS_PROTOCOLO_TIME FROM TFIS_EVENTO_NFCE WHERE TFIS_UNIDADE_FK_PK = :LOJA AND TFIS_COO = "
-    ":CUPOM "
-    "AND TFIS_CAIXA = :PDV AND TFIS_SERIAL_VECF_PK = :SERIE AND TFIS_DATA::date = CAST(:DATA AS "
-    "date) "
-    "AND TFIS_NUMERO_NOTA_PK = :NUM_NFE ORDER BY TFIS_STATUS_SEFAZ_PK";
-
-const char *const kSqlTransacaoNFCeOracle =
-    "INSERT INTO TTRANSACAO_NFCE (ID_PK, TRANSACAO_FK_UK, VER_NFE, COD_STATUS_NFE, "
-    "REGIAO_EMIS_NFE, ANO_LANCTO_NF, "
-    "MES_LANCTO_NF, SERIE_NFE, COD_ACESSO_NFE, NUM_LOG_NFE, NUM_NFE, NUM_NFE_ALEATORI, "
-    "DIG_CONTR_NFE, COD_MODEL_NFE, "
-    "DATA_HORA_AUTORIZACAO) VALUES (nextval('seq_transacao_nfce'), :TRANSACAO, CAST(:VER AS "
-    "numeric), :STATUS, "
-    ":UF, :ANO, :MES, :SERIE, :CHAVE, :PROTOCOLO, :NUMERO, :ALEATORIO, :DIGITO, :MODELO, "
-    ":AUTORIZACAO)";
-
-const char *const kSqlTransacaoSatOracle2 =
-    "SELECT TFIS_SERIE_SAT AS SERIE_SAT, TFIS_CHAVE_ACESSO AS CHAVE_ACESSO, TFIS_NUMERO_NOTA AS "
-    "NUM_CFE, "
-    "TFIS_DATA_PK AS DATA, TFIS_HORA AS HORA, TFIS_OPERACAO_PK AS OP FROM TFIS_EVENTO_SAT "
-    "WHERE TFIS_UNIDADE_FK_PK = :LOJA AND TFIS_NUMERO_CUPOM_PK = :CUPOM AND TFIS_SERIAL_PK = "
-    ":SERIE "
-    "AND TFIS_DATA_PK::date = CAST(:DATA AS date) ORDER BY TFIS_OPERACAO_PK";
-
-const char *const kSqlTransacaoCFESATOracle =
-    "INSERT INTO TTRANSACAO_CFESAT (ID_PK, TRANSACAO_FK_UK, SERIAL_SAT, SERIE_CFE, COD_ACESSO_CFE, "
-    "NUM_CFE, "
-    "DATA_HORA_AUTORIZACAO) VALUES (nextval('seq_transacao_cfesat'), :TRANSACAO, :SERIAL, '001', "
-    ":CHAVE, :NUMERO, "
-    ":AUTORIZACAO)";
-
-const char *const kSqlDadosClienteSeguroOracle =
-    "INSERT INTO TTRANSACAO_CLIENTE_SEGCEL (ID_PK, TRANSACAO_FK_UK, NOME, ENDERECO, BAIRRO, "
-    "NUM_DOCUMENTO, FONE_DDD, "
-    "FONE_PREFIXO, FONE_SUFIXO, TIPO_PESSOA, CIDADE, UF, NUMERO, SEXO, DATA_NASC, ESTADO_CIVIL, "
-    "CEP) VALUES "
-    "(nextval('seq_ttransacao_cliente_segcel'), :TRANSACAO, :NOME, :ENDERECO, :BAIRRO, "
-    ":NUM_DOCUMENTO, :FONE_DDD, "
-    ":FONE_PREFIXO, :FONE_SUFIXO, :TIPO_PESSOA, :CIDADE, :UF, :NUMERO, :SEXO, :DATA_NASC, "
-    ":ESTADO_CIVIL, :CEP)";
-
-const char *const kSqlConsultaClienteOracle =
-    "SELECT C.TCLI_NOME_RAZAO AS NOME, C.TCLI_NUM_DOCUMENTO AS NUMERO_DOCUMENTO FROM TCLI_CLIENTE "
-    "C "
-    "WHERE C.TCLI_CLIENTE_PK = :CLIENTE";
-
-} // namespace
+using namespace GravacaoCentral;
+using namespace LeituraLoja;
+using namespace PassoLoja;
 
 namespace {
 
-const QVariant kNuloTexto = QVariant(QMetaType::fromType<QString>());
-const QVariant kNuloInteiro = QVariant(QMetaType::fromType<qlonglong>());
-const QVariant kNuloData = QVariant(QMetaType::fromType<QDateTime>());
-
-// A field's value by name. QSqlRecord::value(name) compares the name with every field before it;
-// the index found for each name is remembered per thread and checked at every use.
-QVariant valorCampo(const QSqlRecord &r, const char *nome)
-{
-    thread_local QHash<const char *, int> indices;
-    const QLatin1StringView texto(nome);
-    const auto achado = indices.constFind(nome);
-    if (achado != indices.constEnd() && *achado < r.count() &&
-        r.fieldName(*achado).compare(texto, Qt::CaseInsensitive) == 0)
-        return r.value(*achado);
-    const int i = r.indexOf(texto);
-    indices.insert(nome, i);
-    return r.value(i);
-}
-
-// Text as read, trailing blanks of CHAR columns cut; an empty text is NULL.
-QVariant txt(const QSqlRecord &r, const char *campo)
-{
-    const QVariant v = valorCampo(r, campo);
-    if (v.isNull())
-        return kNuloTexto;
-    QString s = v.toString();
-    while (s.endsWith(u' '))
-        s.chop(1);
-    return s.isEmpty() ? kNuloTexto : QVariant(s);
-}
-QString str(const QSqlRecord &r, const char *campo)
-{
-    return txt(r, campo).toString();
-}
-
-QVariant inteiro(const QSqlRecord &r, const char *campo)
-{
-    const QVariant v = valorCampo(r, campo);
-    if (v.isNull())
-        return kNuloInteiro;
-    bool ok = false;
-    const qlonglong n = v.toLongLong(&ok);
-    if (!ok)
-        throw EServico(QStringLiteral("'%1' is not a valid integer value").arg(v.toString()));
-    return n;
-}
-
-// NUMERIC columns of a dialect-1 database are doubles: held to four decimals.
-TCurrency moeda(const QSqlRecord &r, const char *campo)
-{
-    return TCurrency::FromDouble(valorCampo(r, campo).toDouble());
-}
-QVariant moedaVar(const QSqlRecord &r, const char *campo)
-{
-    const QVariant v = valorCampo(r, campo);
-    return v.isNull() ? kNuloTexto : QVariant(TCurrency::FromDouble(v.toDouble()).ToSqlText());
-}
-QVariant dataHora(const QSqlRecord &r, const char *campo)
-{
-    const QVariant v = valorCampo(r, campo);
-    return v.isNull() ? kNuloData : QVariant(v.toDateTime());
-}
 QVariant textoOuNulo(const QString &s)
 {
     return s.isEmpty() ? kNuloTexto : QVariant(s);
@@ -789,19 +40,6 @@ QVariant textoOuNulo(const QString &s)
 QDate dataOuZero(const QDate &d)
 {
     return d.isValid() ? d : QDate(1899, 12, 30);
-}
-
-void executar(QSqlQuery &q)
-{
-    if (!q.exec())
-        throw EServico(q.lastError().text().trimmed());
-}
-// Every statement of this module reads its rows once, in order: no row cache.
-void preparar(QSqlQuery &q, const QString &sql)
-{
-    q.setForwardOnly(true);
-    if (!q.prepare(sql))
-        throw EServico(q.lastError().text().trimmed());
 }
 
 bool onzeDigitosIguais(const QString &doc)
@@ -820,10 +58,6 @@ QString textoServidorCentral(const RConexaoOracle &c)
                         : QString(c.HostOracle + u'/' + c.InstanceOracle);
 }
 
-const QStringList kTiposServicoNsu{
-    QStringLiteral("R"),  QStringLiteral("IP"), QStringLiteral("IR"),
-    QStringLiteral("DP"), QStringLiteral("TP"), QStringLiteral("GF"),
-    QStringLiteral("GP"), QStringLiteral("SR"), QStringLiteral("PS")};
 const QStringList kTiposTotais{QStringLiteral("P"),  QStringLiteral("N"),  QStringLiteral("S"),
                                QStringLiteral("M"),  QStringLiteral("IC"), QStringLiteral("IN"),
                                QStringLiteral("NI"), QStringLiteral("SC"), QStringLiteral("GE")};
@@ -831,262 +65,6 @@ const QStringList kTiposCfopEspecial{QStringLiteral("R"), QStringLiteral("PS"),
                                      QStringLiteral("IP"), QStringLiteral("IR")};
 
 } // namespace
-
-// All rows of a query (the store queries fetch everything at once). The record layout is read
-// once per statement and kept in `layout`: the Firebird driver runs a catalogue query of its own,
-// in a transaction of its own, for every scaled column each time a record is asked for.
-static QVector<QSqlRecord> todasLinhas(QSqlQuery &q, QSqlRecord *layout = nullptr)
-{
-    QVector<QSqlRecord> linhas;
-    QSqlRecord local;
-    QSqlRecord &modelo = layout ? *layout : local;
-    while (q.next()) {
-        if (modelo.isEmpty())
-            modelo = q.record();
-        QSqlRecord r = modelo;
-        for (int i = 0; i < r.count(); ++i)
-            r.setValue(i, q.value(i));
-        linhas.append(std::move(r));
-    }
-    if (q.lastError().isValid()) // a fetch error ends next() quietly
-        throw EServico(q.lastError().text().trimmed());
-    q.finish();
-    return linhas;
-}
-
-// The first row of a query, or an empty record; the layout kept as in todasLinhas().
-static QSqlRecord primeiraLinha(QSqlQuery &q, QSqlRecord &layout)
-{
-    QSqlRecord r;
-    if (q.next()) {
-        if (layout.isEmpty())
-            layout = q.record();
-        r = layout;
-        for (int i = 0; i < r.count(); ++i)
-            r.setValue(i, q.value(i));
-    }
-    q.finish();
-    return r;
-}
-
-// Store flags of rows copied in a pass, queued and written in one short store transaction per
-// batch (when the batch is full and at the end of the pass), in the order they were queued: two
-// instances over the same store wait on each other's flags only for the length of one write. A
-// flag lost with a batch that was not written only sends its row through the existence test
-// again. The transaction is the store's own ("nowait", "read_committed"): a row that another
-// transaction keeps locked fails its flag at once. A batch's statements go as one.
-class LoteLoja
-{
-public:
-    using Valores = TTransacaoFirebird::Valores;
-
-    explicit LoteLoja(const QSqlDatabase &db, int tamanho = 100) : m_db(db), m_tamanho(tamanho) {}
-    ~LoteLoja() { gravar(false); }
-    LoteLoja(const LoteLoja &) = delete;
-    LoteLoja &operator=(const LoteLoja &) = delete;
-
-    // Queues the flag statement `sql` with its values; a full batch is written at once.
-    void marcar(const QString &sql, Valores valores, bool lancarErros)
-    {
-        m_fila.append({sql, std::move(valores)});
-        if (m_fila.size() >= m_tamanho)
-            gravar(lancarErros);
-    }
-    // Writes the queued flags. With `lancarErros` the first failure rolls the batch back and
-    // throws; without, a failing statement leaves only its row unflagged.
-    void gravar(bool lancarErros)
-    {
-        if (m_fila.isEmpty())
-            return;
-        const QList<Marca> fila = std::exchange(m_fila, {});
-        try {
-            TTransacaoFirebird transacao(m_db);
-            QList<std::pair<QString, Valores>> comandos;
-            for (const Marca &m : fila)
-                comandos.append({m.sql, m.valores});
-            transacao.executarJuntos(comandos, !lancarErros);
-            transacao.commit();
-        } catch (const std::exception &) {
-            if (lancarErros)
-                throw;
-        }
-    }
-
-private:
-    struct Marca
-    {
-        QString sql;
-        Valores valores;
-    };
-    QSqlDatabase m_db;
-    int m_tamanho;
-    QList<Marca> m_fila;
-};
-
-// The rows of one sale written by one statement: each table's single-row INSERT repeated as a
-// multi-row VALUES list (rows in the order added, so each table's keys are drawn in that order),
-// the tables joined in a WITH clause. With the header among them the children take its key from
-// the header's RETURNING, and the statement returns that key. One prepared statement per shape.
-class LinhasVenda
-{
-public:
-    // One row's values by the placeholder names of its single-row INSERT.
-    struct Linha
-    {
-        QList<std::pair<QString, QVariant>> valores;
-        void bindValue(const QString &nome, const QVariant &valor)
-        {
-            valores.append({nome, valor});
-        }
-    };
-
-    LinhasVenda(const QSqlDatabase &db, const char *sqlCabecalho, const char *sqlItem,
-                const char *sqlRecebimento)
-        : m_db(db), m_tabelas{Tabela(sqlCabecalho, u'c'), Tabela(sqlItem, u'i'),
-                              Tabela(sqlRecebimento, u'r')}
-    {
-    }
-    void cabecalho(Linha &&l) { m_tabelas[0].linhas.append(std::move(l)); }
-    void item(Linha &&l) { m_tabelas[1].linhas.append(std::move(l)); }
-    void recebimento(Linha &&l) { m_tabelas[2].linhas.append(std::move(l)); }
-    void descartar()
-    {
-        for (Tabela &t : m_tabelas)
-            t.linhas.clear();
-    }
-    // Inserts the rows added since the last call; with a header, returns its key, or kJaGravada.
-    qlonglong gravar()
-    {
-        const bool comCabecalho = !m_tabelas[0].linhas.isEmpty();
-        const auto forma = std::make_tuple(m_tabelas[0].linhas.size(), m_tabelas[1].linhas.size(),
-                                           m_tabelas[2].linhas.size());
-        if (forma == std::make_tuple(0, 0, 0))
-            return 0;
-        std::unique_ptr<QSqlQuery> &q = m_comandos[forma];
-        if (!q) {
-            QStringList partes;
-            for (const Tabela &t : m_tabelas)
-                if (!t.linhas.isEmpty())
-                    partes << t.sql(t.linhas.size(), comCabecalho && &t != &m_tabelas[0]);
-            if (forma ==
-                std::make_tuple(1, 0, 0)) // a header alone: a sale already there is no error
-                partes.last().replace(QLatin1String(" RETURNING "),
-                                      QLatin1String(" ON CONFLICT DO NOTHING RETURNING "));
-            QString sql = partes.takeLast();
-            if (comCabecalho) {
-                partes.append(sql);
-                sql = QStringLiteral("SELECT ID_PK FROM cab");
-            }
-            if (!partes.isEmpty()) {
-                const char *nomes[] = {"cab", "itens", "recebimentos"};
-                QStringList com;
-                for (qsizetype n = 0; n < partes.size(); ++n)
-                    com << QStringLiteral("%1 AS (%2)")
-                               .arg(QLatin1String(nomes[comCabecalho ? n : n + 1]), partes[n]);
-                sql = QStringLiteral("WITH ") + com.join(QStringLiteral(", ")) + u' ' + sql;
-            }
-            auto novo = std::make_unique<QSqlQuery>(m_db);
-            preparar(*novo, sql);
-            q = std::move(novo);
-        }
-        for (const Tabela &t : m_tabelas)
-            for (qsizetype n = 0; n < t.linhas.size(); ++n) {
-                const QString sufixo = t.sufixo(n);
-                const bool filho = comCabecalho && &t != &m_tabelas[0];
-                for (const auto &[nome, valor] : t.linhas[n].valores)
-                    if (!filho || nome != kChave)
-                        q->bindValue(nome + sufixo, valor);
-            }
-        descartar();
-        if (!q->exec()) {
-            const QSqlError erro = q->lastError();
-            if (comCabecalho && erro.nativeErrorCode() == u"23505" &&
-                erro.databaseText().contains(QLatin1String("ux_ttransacao_natural")))
-                return kJaGravada; // another instance wrote the sale first
-            throw EServico(erro.text().trimmed());
-        }
-        qlonglong id = 0;
-        if (comCabecalho) {
-            id = q->next() ? q->value(0).toLongLong() : kJaGravada; // no row: ON CONFLICT
-        }
-        q->finish();
-        return id;
-    }
-    // gravar()'s result when the sale's natural key is already in TTRANSACAO.
-    static constexpr qlonglong kJaGravada = -1;
-
-private:
-    // The children's placeholder of the header's key.
-    static inline const QString kChave = QStringLiteral(":TRANSACAO");
-
-    struct Tabela
-    {
-        Tabela(const char *sql, QChar marca) : marca(marca)
-        {
-            const QString texto = QString::fromLatin1(sql);
-            const qsizetype i = texto.indexOf(QLatin1String(" VALUES ("));
-            inicio = texto.left(i + 8);
-            valores = texto.mid(i + 8);
-        }
-        QString sufixo(qsizetype n) const { return u'_' + marca + QString::number(n); }
-        QString sql(qsizetype linhas, bool chaveDoCabecalho) const
-        {
-            static const QRegularExpression marcador(QStringLiteral("(?<![:\\w])(:\\w+)"));
-            static const QRegularExpression chave(QStringLiteral("(?<![:\\w]):TRANSACAO\\b"));
-            QString modelo = valores;
-            if (chaveDoCabecalho)
-                modelo.replace(chave, QStringLiteral("(SELECT ID_PK FROM cab)"));
-            QString fim;
-            const qsizetype retorno = modelo.lastIndexOf(QLatin1String(" RETURNING "));
-            if (retorno >= 0) {
-                fim = modelo.mid(retorno);
-                modelo.truncate(retorno);
-            }
-            QStringList lista;
-            for (qsizetype n = 0; n < linhas; ++n)
-                lista << QString(modelo).replace(marcador, QStringLiteral("\\1") + sufixo(n));
-            return inicio + lista.join(QStringLiteral(", ")) + fim;
-        }
-        QChar marca;
-        QString inicio, valores;
-        QList<Linha> linhas;
-    };
-    QSqlDatabase m_db;
-    Tabela m_tabelas[3];
-    std::map<std::tuple<qsizetype, qsizetype, qsizetype>, std::unique_ptr<QSqlQuery>> m_comandos;
-};
-
-// A stretch of the selection whose store rows are read together: at most this many sales, with
-// numbers less than twice as far apart (the reads cover the whole range of numbers).
-constexpr int kVendasLote = 500;
-
-// A sale's key in the store tables as the detail reads compare it: numbers, the serial without
-// trailing blanks, the date and time.
-static QString chaveVenda(const QVariant &loja, const QVariant &numero, const QVariant &pdv,
-                          const QVariant &serie, const QVariant &data)
-{
-    QString s = serie.toString();
-    while (s.endsWith(u' '))
-        s.chop(1);
-    return QString::number(loja.toLongLong()) + u'|' + QString::number(numero.toLongLong()) + u'|' +
-           QString::number(pdv.toLongLong()) + u'|' + s + u'|' +
-           data.toDateTime().toString(Qt::ISODateWithMs);
-}
-// The key of a row read for a stretch of sales.
-static QString chaveVenda(const QSqlRecord &r)
-{
-    return chaveVenda(valorCampo(r, "CHAVE_LOJA"), valorCampo(r, "CHAVE_NUMERO"),
-                      valorCampo(r, "CHAVE_PDV"), valorCampo(r, "CHAVE_SERIE"),
-                      valorCampo(r, "CHAVE_DATA"));
-}
-// The key of a row of the selection of pending sales.
-static QString chaveVendaSelecionada(const QSqlRecord &linha)
-{
-    return chaveVenda(valorCampo(linha, "NUMERO_LOJA_UK"), valorCampo(linha, "NUMERO_TRANSACAO_UK"),
-                      valorCampo(linha, "NUMERO_PDV_UK"),
-                      valorCampo(linha, "NUMERO_SERIE_IMPRESSORA_UK"),
-                      QDateTime(valorCampo(linha, "DATA_TRANSACAO_UK").toDate(), QTime(0, 0)));
-}
 
 // A sale's natural key in the central table as the existence test compares it.
 static QString chaveCentral(const QVariant &loja, const QVariant &numero, const QVariant &pdv,
@@ -1099,17 +77,34 @@ static QString chaveCentral(const QVariant &loja, const QVariant &numero, const 
         .arg(serie.trimmed(), data.toString(Qt::ISODate));
 }
 
+// The key of a central event of a stretch as its sale's own read compares it (numbers, texts as
+// they are, the day); empty when a part is NULL or empty, which that read never matches.
+static QString chaveEvento(std::initializer_list<QVariant> partes)
+{
+    QStringList texto;
+    for (const QVariant &v : partes) {
+        if (v.isNull())
+            return QString();
+        texto << (v.typeId() == QMetaType::QDate || v.typeId() == QMetaType::QDateTime
+                      ? v.toDate().toString(Qt::ISODate)
+                      : v.toString());
+        if (texto.last().isEmpty())
+            return QString();
+    }
+    return texto.join(u'|');
+}
+
 // The statements of one pass, prepared once.
 struct TdtmTransacaoLoja::Consultas
 {
     explicit Consultas(const QSqlDatabase &loja, const QSqlDatabase &central)
         : qryTransacaoItemLoja(loja), qryTransacaoRecebimentoLoja(loja), qryDadosTefLoja(loja),
-          qryConsultaCliente(loja), qryConsultaTransacao(central), qryAtualizaTipo(central),
-          qryTransacaoItemImposto(central), qryEventoNFCeOracle2(central),
-          qryTransacaoNFCeOracle(central), qryTransacaoSatOracle2(central),
-          qryTransacaoCFESATOracle(central), qryDadosClienteSeguroOracle(central),
-          qryConsultaClienteOracle(central),
-          linhasVenda(central, kSqlTransacaoOracle, kSqlTransacaoItemOracle, kSqlRecebimentoOracle),
+          qryConsultaCliente(loja), qryConsultaTransacao(central), qryTransacaoItemImposto(central),
+          qryEventoNFCeOracle2(central), qryTransacaoSatOracle2(central),
+          qryConsultaClienteOracle(central), qryChaveNatural(central),
+          linhasVenda(central, {kSqlTransacaoOracle, kSqlTransacaoItemOracle, kSqlRecebimentoOracle,
+                                kSqlDadosClienteSeguroOracle, kSqlTransacaoNFCeOracle,
+                                kSqlTransacaoCFESATOracle}),
           retorno(loja)
     {
         preparar(qryTransacaoItemLoja, sqlTransacaoItemLoja());
@@ -1117,21 +112,17 @@ struct TdtmTransacaoLoja::Consultas
         preparar(qryDadosTefLoja, QString::fromLatin1(kSqlDadosTefLoja));
         preparar(qryConsultaCliente, sqlConsultaCliente());
         preparar(qryConsultaTransacao, QString::fromLatin1(kSqlConsultaTransacao));
-        preparar(qryAtualizaTipo, QString::fromLatin1(kSqlAtualizaTipoNI));
         preparar(qryTransacaoItemImposto, QString::fromLatin1(kSqlItemImposto));
         preparar(qryEventoNFCeOracle2, QString::fromLatin1(kSqlEventoNFCeOracle2));
-        preparar(qryTransacaoNFCeOracle, QString::fromLatin1(kSqlTransacaoNFCeOracle));
         preparar(qryTransacaoSatOracle2, QString::fromLatin1(kSqlTransacaoSatOracle2));
-        preparar(qryTransacaoCFESATOracle, QString::fromLatin1(kSqlTransacaoCFESATOracle));
-        preparar(qryDadosClienteSeguroOracle, QString::fromLatin1(kSqlDadosClienteSeguroOracle));
         preparar(qryConsultaClienteOracle, QString::fromLatin1(kSqlConsultaClienteOracle));
+        preparar(qryChaveNatural, QString::fromLatin1(kSqlChaveNatural));
     }
 
     QSqlQuery qryTransacaoItemLoja, qryTransacaoRecebimentoLoja, qryDadosTefLoja,
         qryConsultaCliente;
-    QSqlQuery qryConsultaTransacao, qryAtualizaTipo, qryTransacaoItemImposto, qryEventoNFCeOracle2,
-        qryTransacaoNFCeOracle, qryTransacaoSatOracle2, qryTransacaoCFESATOracle,
-        qryDadosClienteSeguroOracle, qryConsultaClienteOracle;
+    QSqlQuery qryConsultaTransacao, qryTransacaoItemImposto, qryEventoNFCeOracle2,
+        qryTransacaoSatOracle2, qryConsultaClienteOracle, qryChaveNatural;
     // Record layouts of the store reads.
     QSqlRecord layoutItens, layoutRecebimentos, layoutTef, layoutCliente;
     // The store rows of a stretch of the selection, by sale key (carregarLote); a sale outside
@@ -1148,16 +139,22 @@ struct TdtmTransacaoLoja::Consultas
     bool centralLoteLido = false;
     QHash<QString, QList<std::pair<QString, QString>>> centralLote;
     QSet<QString> escritasLote;
+    // The stretch's central NFC-e and SAT events (carregarLote), by the key their reads compare;
+    // a sale left waiting by them reads its own.
+    std::unique_ptr<QSqlQuery> qryNFCeLote, qrySatLote;
+    bool eventosLoteLidos = false;
+    QHash<QString, QVector<QSqlRecord>> nfceLote, satLote;
     // The tax mapping of each (situation, rate) met in the pass.
     QHash<QString, QSqlRecord> impostos;
-    // The item and payment rows of the current sale.
+    // The central rows of the current sale.
     LinhasVenda linhasVenda;
     // Store flags of the settled sales; declared last, so they commit before the reads close.
     LoteLoja retorno;
 };
 
-TdtmTransacaoLoja::TdtmTransacaoLoja()
-    : dbIntegracaoSAP(std::make_unique<TConexaoBanco>(QStringLiteral("dbIntegracaoSAP"))),
+TdtmTransacaoLoja::TdtmTransacaoLoja(const TdtmParametros &parametros)
+    : m_parametros(parametros),
+      dbIntegracaoSAP(std::make_unique<TConexaoBanco>(QStringLiteral("dbIntegracaoSAP"))),
       dbIntegracaoTransacao(
           std::make_unique<TConexaoBanco>(QStringLiteral("dbIntegracaoTransacao")))
 {
@@ -1177,8 +174,7 @@ void TdtmTransacaoLoja::setInfoLoja(std::int32_t lojaSAP, std::int32_t threadID)
 RDadosLoja TdtmTransacaoLoja::loja() const
 {
     RDadosLoja l;
-    if (dtmParametros)
-        dtmParametros->DadosLoja(m_lojaSAP, l);
+    m_parametros.DadosLoja(m_lojaSAP, l);
     return l;
 }
 
@@ -1223,17 +219,12 @@ bool TdtmTransacaoLoja::sondarServidor(const QString &host, int porta, int ms)
 
 std::int64_t TdtmTransacaoLoja::somenteDigitos(const QString &texto)
 {
-    std::int64_t n = 0;
-    for (QChar c : texto)
-        if (c.isDigit() && n < (INT64_MAX - 9) / 10)
-            n = n * 10 + c.digitValue();
-    return n;
+    return LeituraLoja::somenteDigitos(texto);
 }
 
 bool TdtmTransacaoLoja::AbrirConexaoIntegracaoOracle()
 {
-    const RConexaoOracle c =
-        dtmParametros ? dtmParametros->parametros()->Centralizador.ConexaoOracle : RConexaoOracle();
+    const RConexaoOracle c = m_parametros.parametros()->Centralizador.ConexaoOracle;
     try {
         return dbIntegracaoSAP->abrirCentral(c);
     } catch (const std::exception &e) {
@@ -1298,24 +289,21 @@ void TdtmTransacaoLoja::cancelDatabase() noexcept
 
 void TdtmTransacaoLoja::iniciarCiclo()
 {
-    const int iteracoes =
-        dtmParametros ? dtmParametros->parametros()->Centralizador.IteracoesReintegracao : 30;
+    const int iteracoes = m_parametros.parametros()->Centralizador.IteracoesReintegracao;
     if (m_sequencia < iteracoes)
         ++m_sequencia;
 }
 
 void TdtmTransacaoLoja::finalizarCiclo()
 {
-    const int iteracoes =
-        dtmParametros ? dtmParametros->parametros()->Centralizador.IteracoesReintegracao : 30;
+    const int iteracoes = m_parametros.parametros()->Centralizador.IteracoesReintegracao;
     if (m_sequencia >= iteracoes)
         m_sequencia = 0;
 }
 
 bool TdtmTransacaoLoja::passoReintegracao() const
 {
-    const int iteracoes =
-        dtmParametros ? dtmParametros->parametros()->Centralizador.IteracoesReintegracao : 30;
+    const int iteracoes = m_parametros.parametros()->Centralizador.IteracoesReintegracao;
     return m_sequencia >= iteracoes;
 }
 
@@ -1351,8 +339,7 @@ void TdtmTransacaoLoja::executarPasso()
 
 void TdtmTransacaoLoja::integrarTransacoes()
 {
-    const auto parametros =
-        dtmParametros ? dtmParametros->parametros() : std::make_shared<const RParametrosSistema>();
+    const auto parametros = m_parametros.parametros();
     const RDadosCentralizador &cfg = parametros->Centralizador;
     const RDadosLoja dadosLoja = loja();
     const bool reintegracao = passoReintegracao();
@@ -1361,10 +348,15 @@ void TdtmTransacaoLoja::integrarTransacoes()
                                            .arg(m_sequencia)
                                            .arg(cfg.IteracoesReintegracao)
                                            .arg(tipoExtracao);
-    QVector<QSqlRecord> linhas;
+    auto erroSelecao = [&](const std::exception &e) {
+        log(QStringLiteral(
+                "#2 - Erro ao tentar enviar transação para o Oracle.\r\nMensagem de Erro: ") +
+            QString::fromUtf8(e.what()) + QStringLiteral("\r\n") + prefixoDiagnostico);
+    };
+    // Declared before the statements of the pass: the flags are written before it closes.
+    QSqlQuery qryTransacaoLoja(dbIntegracaoTransacao->db());
     std::unique_ptr<Consultas> consultas;
     try {
-        QSqlQuery qryTransacaoLoja(dbIntegracaoTransacao->db());
         preparar(qryTransacaoLoja, sqlTransacaoLoja());
         qryTransacaoLoja.bindValue(
             QStringLiteral(":DATA_INICIAL_N"),
@@ -1380,18 +372,35 @@ void TdtmTransacaoLoja::integrarTransacoes()
         qryTransacaoLoja.bindValue(QStringLiteral(":VALOR_MAXIMO_CUPOM"),
                                    cfg.ValorMaximoCupom.ToDouble());
         executar(qryTransacaoLoja);
-        linhas = todasLinhas(qryTransacaoLoja);
         consultas = std::make_unique<Consultas>(dbIntegracaoTransacao->db(), dbIntegracaoSAP->db());
     } catch (const std::exception &e) {
-        log(QStringLiteral(
-                "#2 - Erro ao tentar enviar transação para o Oracle.\r\nMensagem de Erro: ") +
-            QString::fromUtf8(e.what()) + QStringLiteral("\r\n") + prefixoDiagnostico);
+        erroSelecao(e);
         return;
     }
 
-    qsizetype fimLote = 0;
-    for (qsizetype i = 0; i < linhas.size(); ++i) {
-        const QSqlRecord &linha = linhas[i];
+    SelecaoLoja selecao(qryTransacaoLoja);
+    for (;;) {
+        QVector<QSqlRecord> trecho;
+        try {
+            trecho = selecao.proximoTrecho();
+        } catch (const std::exception &e) {
+            erroSelecao(e);
+            return;
+        }
+        if (trecho.isEmpty())
+            return;
+        if (!integrarTrecho(*consultas, trecho, prefixoDiagnostico))
+            return;
+        consultas->retorno.gravar(false); // the stretch's flags: its sales are committed
+    }
+}
+
+// The sales of one stretch of the selection, in order; false when the pass ends.
+bool TdtmTransacaoLoja::integrarTrecho(Consultas &c, const QVector<QSqlRecord> &trecho,
+                                       const QString &prefixoDiagnostico)
+{
+    for (qsizetype i = 0; i < trecho.size(); ++i) {
+        const QSqlRecord &linha = trecho[i];
         const QString tipo = str(linha, "TIPO").trimmed();
         const QString diagnostico =
             prefixoDiagnostico + QStringLiteral("|") +
@@ -1405,15 +414,15 @@ void TdtmTransacaoLoja::integrarTransacoes()
                      tipo, str(linha, "CANCELADA"));
         // Step 2: the switches are read again before every sale.
         RDadosLoja atual;
-        if (!dtmParametros || !dtmParametros->DadosLoja(m_lojaSAP, atual) ||
-            !atual.Transacao.Ativa || !dtmParametros->parametros()->Centralizador.Transacao.Ativa)
-            return;
-        if (i >= fimLote)
-            fimLote = carregarLote(*consultas, linhas, i);
+        if (!m_parametros.DadosLoja(m_lojaSAP, atual) || !atual.Transacao.Ativa ||
+            !m_parametros.parametros()->Centralizador.Transacao.Ativa)
+            return false;
+        if (i == 0)
+            carregarLote(c, trecho);
         QString tipoAtual = tipo;
         bool liquidada = false;
         try {
-            liquidada = integrarVenda(*consultas, linha, diagnostico, &tipoAtual);
+            liquidada = integrarVenda(c, linha, diagnostico, &tipoAtual);
         } catch (const std::exception &e) {
             dbIntegracaoSAP->db().rollback();
             log(QStringLiteral(
@@ -1421,21 +430,20 @@ void TdtmTransacaoLoja::integrarTransacoes()
                 QString::fromUtf8(e.what()) + QStringLiteral("\r\n") + diagnostico +
                 QStringLiteral(" tp:") + tipoAtual);
             if (conexaoPerdida())
-                return; // not the sale's fault: the next pass reconnects
+                return false; // not the sale's fault: the next pass reconnects
             continue;
         }
         avancou();
         if (liquidada)
-            gravarRetorno(*consultas, linha, tipo);
+            gravarRetorno(c, linha, tipo);
     }
+    return true;
 }
 
 // Reads the final consumers, items, payments and card-terminal data of a stretch of the selection
-// from `inicio` on (one store, kVendasLote sales at most) with one statement per table; returns
-// where the stretch ends. When a read fails, each sale reads its own rows (and meets the error
-// itself).
-qsizetype TdtmTransacaoLoja::carregarLote(Consultas &c, const QList<QSqlRecord> &linhas,
-                                          qsizetype inicio)
+// with one statement per table, and the stretch's existence test. When a read fails, each sale
+// reads its own rows (and meets the error itself).
+void TdtmTransacaoLoja::carregarLote(Consultas &c, const QVector<QSqlRecord> &linhas)
 {
     c.vendasLote.clear();
     c.itensLote.clear();
@@ -1445,19 +453,16 @@ qsizetype TdtmTransacaoLoja::carregarLote(Consultas &c, const QList<QSqlRecord> 
     c.centralLoteLido = false;
     c.centralLote.clear();
     c.escritasLote.clear();
-    const qlonglong loja = valorCampo(linhas[inicio], "NUMERO_LOJA_UK").toLongLong();
-    const qlonglong primeiro = valorCampo(linhas[inicio], "NUMERO_TRANSACAO_UK").toLongLong();
+    c.eventosLoteLidos = false;
+    c.nfceLote.clear();
+    c.satLote.clear();
+    const qlonglong loja = valorCampo(linhas.first(), "NUMERO_LOJA_UK").toLongLong();
+    const qlonglong primeiro = valorCampo(linhas.first(), "NUMERO_TRANSACAO_UK").toLongLong();
     qlonglong ultimo = primeiro;
     QDate dataInicial, dataFinal;
     QSet<QString> vendas;
-    qsizetype fim = inicio;
-    for (; fim < linhas.size() && vendas.size() < kVendasLote; ++fim) { // in number order
-        const QSqlRecord &l = linhas[fim];
-        const qlonglong numero = valorCampo(l, "NUMERO_TRANSACAO_UK").toLongLong();
-        if (valorCampo(l, "NUMERO_LOJA_UK").toLongLong() != loja ||
-            numero - primeiro >= 2 * kVendasLote)
-            break;
-        ultimo = numero;
+    for (const QSqlRecord &l : linhas) { // in number order
+        ultimo = valorCampo(l, "NUMERO_TRANSACAO_UK").toLongLong();
         const QDate data = valorCampo(l, "DATA_TRANSACAO_UK").toDate();
         if (!dataInicial.isValid() || data < dataInicial)
             dataInicial = data;
@@ -1530,22 +535,64 @@ qsizetype TdtmTransacaoLoja::carregarLote(Consultas &c, const QList<QSqlRecord> 
     } catch (const std::exception &) {
         c.centralLote.clear(); // each sale asks for itself (and meets the error itself)
     }
-    return fim;
+    carregarEventosLote(c, linhas, loja, primeiro, ultimo, dataInicial, dataFinal);
 }
 
-// Steps 3 to 11 for one sale; true when the sale is settled (committed or already central).
-bool TdtmTransacaoLoja::integrarVenda(Consultas &c, const QSqlRecord &linha, const QString &,
-                                      QString *tipoAtual)
+// The central NFC-e and SAT events of a stretch's sales that wait for them (steps 5 and 9), one
+// statement per kind present.
+void TdtmTransacaoLoja::carregarEventosLote(Consultas &c, const QVector<QSqlRecord> &linhas,
+                                            qlonglong loja, qlonglong primeiro, qlonglong ultimo,
+                                            const QDate &dataInicial, const QDate &dataFinal)
 {
-    const QString tipo = *tipoAtual;
+    bool comNFCe = false, comSat = false;
+    for (const QSqlRecord &l : linhas) {
+        const QString tipo = str(l, "TIPO").trimmed();
+        comNFCe = comNFCe || tipo == u"N";
+        comSat = comSat || tipo == u"S" || tipo == u"M";
+    }
+    auto ler = [&](std::unique_ptr<QSqlQuery> &q, const char *sql) {
+        if (!q) {
+            auto nova = std::make_unique<QSqlQuery>(dbIntegracaoSAP->db());
+            preparar(*nova, QString::fromLatin1(sql));
+            q = std::move(nova);
+        }
+        q->bindValue(QStringLiteral(":LOJA"), loja);
+        q->bindValue(QStringLiteral(":NUMERO_INICIAL"), primeiro);
+        q->bindValue(QStringLiteral(":NUMERO_FINAL"), ultimo);
+        q->bindValue(QStringLiteral(":DATA_INICIAL"), dataInicial);
+        q->bindValue(QStringLiteral(":DATA_FINAL"), dataFinal);
+        executar(*q);
+        return todasLinhas(*q);
+    };
+    try {
+        if (comNFCe)
+            for (const QSqlRecord &r : ler(c.qryNFCeLote, kSqlEventoNFCeLote))
+                c.nfceLote[chaveEvento({loja, valorCampo(r, "CHAVE_NUMERO"),
+                                        valorCampo(r, "CHAVE_PDV"), valorCampo(r, "CHAVE_SERIE"),
+                                        valorCampo(r, "CHAVE_DATA"),
+                                        valorCampo(r, "TFIS_NUMERO_NOTA_PK")})]
+                    .append(r);
+        if (comSat)
+            for (const QSqlRecord &r : ler(c.qrySatLote, kSqlEventoSatLote))
+                c.satLote[chaveEvento({loja, valorCampo(r, "CHAVE_NUMERO"),
+                                       valorCampo(r, "CHAVE_SERIE"), valorCampo(r, "CHAVE_DATA")})]
+                    .append(r);
+        c.eventosLoteLidos = true;
+    } catch (const std::exception &) {
+        c.nfceLote.clear(); // each sale reads its own (and meets the error itself)
+        c.satLote.clear();
+    }
+}
+
+// Step 3, the existence test: from the stretch's, unless this pass wrote the sale's key since then.
+bool TdtmTransacaoLoja::vendaCentral(Consultas &c, const QSqlRecord &linha, const QString &tipo)
+{
     const QString cancelada = str(linha, "CANCELADA");
-    const QDate data = linha.value(QStringLiteral("DATA_TRANSACAO_UK")).toDate();
+    const QDate data = valorCampo(linha, "DATA_TRANSACAO_UK").toDate();
     const QVariant lojaVenda = inteiro(linha, "NUMERO_LOJA_UK");
     const QVariant numero = inteiro(linha, "NUMERO_TRANSACAO_UK");
     const QVariant pdv = inteiro(linha, "NUMERO_PDV_UK");
     const QString serie = str(linha, "NUMERO_SERIE_IMPRESSORA_UK");
-
-    // 3. Existence test: from the stretch's, unless this pass wrote the sale's key since then.
     const QString chaveNatural = chaveCentral(lojaVenda, numero, pdv, serie, data);
     bool jaExiste = false;
     if (c.centralLoteLido && c.vendasLote.contains(chaveVendaSelecionada(linha)) &&
@@ -1567,53 +614,134 @@ bool TdtmTransacaoLoja::integrarVenda(Consultas &c, const QSqlRecord &linha, con
         jaExiste = existe.next() && existe.value(0).toLongLong() > 0;
         existe.finish();
     }
-    if (jaExiste)
-        return true;
-    c.escritasLote.insert(chaveNatural);
+    if (!jaExiste)
+        c.escritasLote.insert(chaveNatural);
+    return jaExiste;
+}
 
-    const auto parametros = dtmParametros->parametros();
-    const RDadosCentralizador &cfg = parametros->Centralizador;
-    QSqlDatabase central = dbIntegracaoSAP->db();
-    // A sale without fiscal-document or insurance steps writes nothing but its header, items and
-    // payments, and whether it commits depends only on its totals: its rows go in one statement,
-    // atomic by itself, once the totals passed. The others write in a transaction of their own.
-    const bool direto = !QStringList{QStringLiteral("N"), QStringLiteral("S"), QStringLiteral("M"),
-                                     QStringLiteral("SC"), QStringLiteral("GE")}
-                             .contains(tipo);
-    if (!direto && !central.transaction())
-        throw EServico(central.lastError().text().trimmed());
-
-    // Store-side keys of the sale's details.
-    auto chaveLoja = [&](QSqlQuery &q) {
+// The sale's store rows, from its stretch's reads (carregarLote) or read here, converted.
+RVenda TdtmTransacaoLoja::lerVenda(Consultas &c, const QSqlRecord &linha)
+{
+    const QVariant lojaVenda = inteiro(linha, "NUMERO_LOJA_UK");
+    const QVariant numero = inteiro(linha, "NUMERO_TRANSACAO_UK");
+    const QVariant pdv = inteiro(linha, "NUMERO_PDV_UK");
+    const QString serie = str(linha, "NUMERO_SERIE_IMPRESSORA_UK");
+    const QDateTime dia(valorCampo(linha, "DATA_TRANSACAO_UK").toDate(), QTime(0, 0));
+    const QString tipo = str(linha, "TIPO").trimmed();
+    const bool cancelamentoItem = tipo == u"IC" || tipo == u"IN";
+    const QString chave = chaveVenda(lojaVenda, numero, pdv, serie, dia);
+    const bool noLote = c.vendasLote.contains(chave);
+    auto ler = [&](QSqlQuery &q, QSqlRecord &layout) {
         q.bindValue(QStringLiteral(":UNIDADE"), lojaVenda);
         q.bindValue(QStringLiteral(":NUMERO_PEDIDO"), numero);
         q.bindValue(QStringLiteral(":CAIXA"), pdv);
         q.bindValue(QStringLiteral(":NUMERO_SERIE"), serie);
-        q.bindValue(QStringLiteral(":DATA"), QDateTime(data, QTime(0, 0)));
+        q.bindValue(QStringLiteral(":DATA"), dia);
+        executar(q);
+        return todasLinhas(q, &layout);
     };
-
-    // The sale's store rows come from its stretch's reads (carregarLote) or are read here.
-    const QString chave = chaveVenda(lojaVenda, numero, pdv, serie, QDateTime(data, QTime(0, 0)));
-    const bool noLote = c.vendasLote.contains(chave);
-
-    // Final consumer of the sale, if any.
-    QVector<QSqlRecord> consumidores;
-    if (noLote) {
-        consumidores = c.clientesLote.value(chave);
+    const QVector<QSqlRecord> consumidores =
+        noLote ? c.clientesLote.value(chave) : ler(c.qryConsultaCliente, c.layoutCliente);
+    QVector<QSqlRecord> itens;
+    if (noLote && !cancelamentoItem) { // cancelled items are read by their sale
+        itens = c.itensLote.value(chave);
     } else {
-        QSqlQuery &cliente = c.qryConsultaCliente;
-        chaveLoja(cliente);
-        executar(cliente);
-        consumidores = todasLinhas(cliente, &c.layoutCliente);
+        c.qryTransacaoItemLoja.bindValue(QStringLiteral(":CANCELADO"), cancelamentoItem
+                                                                           ? QStringLiteral("S")
+                                                                           : QStringLiteral("N"));
+        itens = ler(c.qryTransacaoItemLoja, c.layoutItens);
     }
-    const QSqlRecord consumidor = consumidores.value(0);
+    QVector<QSqlRecord> recebimentos;
+    if (!cancelamentoItem)
+        recebimentos = noLote ? c.recebimentosLote.value(chave)
+                              : ler(c.qryTransacaoRecebimentoLoja, c.layoutRecebimentos);
+    const TLeituraTef tef = [&](const QVariant &sequencia) {
+        if (noLote)
+            return c.tefLote.value(chave + u'|' + QString::number(sequencia.toLongLong()));
+        QSqlQuery &q = c.qryDadosTefLoja;
+        q.bindValue(QStringLiteral(":UNIDADE"), lojaVenda);
+        q.bindValue(QStringLiteral(":CUPOM"), numero);
+        q.bindValue(QStringLiteral(":CAIXA"), pdv);
+        q.bindValue(QStringLiteral(":SERIAL"), serie);
+        q.bindValue(QStringLiteral(":DATA"), dia);
+        q.bindValue(QStringLiteral(":SEQUENCIA"), sequencia);
+        executar(q);
+        return primeiraLinha(q, c.layoutTef);
+    };
+    return converterVenda(linha, consumidores, itens, recebimentos, tef);
+}
+
+// Steps 3 to 11 for one sale; true when the sale is settled (committed or already central).
+bool TdtmTransacaoLoja::integrarVenda(Consultas &c, const QSqlRecord &linha, const QString &,
+                                      QString *tipoAtual)
+{
+    if (vendaCentral(c, linha, *tipoAtual))
+        return true;
+    const RVenda v = lerVenda(c, linha);
+    // Every step decides on rows read beforehand (the central events of steps 5 and 9 included),
+    // so the sale's rows are written only when it commits, all in one statement that is atomic by
+    // itself: one round trip (step 11).
+    c.linhasVenda.descartar();
+    LinhasVenda::Linha cab = cabecalhoCentral(c, v);
+    const bool noLote = c.vendasLote.contains(chaveVendaSelecionada(linha));
+    bool aguardando = false;
+    if (v.tipo == u"S" || v.tipo == u"M") // 5. SAT coupon: its event in the central database
+        aguardando = !eventoSat(c, v, noLote, tipoAtual);
+    if (v.tipo == u"SC" || v.tipo == u"GE") { // 6. Phone insurance and warranty: the consumer
+        LinhasVenda::Linha seg;
+        if (v.consumidor) {
+            seg.valores = v.consumidor->seguro;
+        } else {
+            for (const char *campo : {":NOME", ":ENDERECO", ":BAIRRO", ":FONE_DDD", ":FONE_PREFIXO",
+                                      ":FONE_SUFIXO", ":TIPO_PESSOA", ":CIDADE", ":UF", ":NUMERO",
+                                      ":SEXO", ":DATA_NASC", ":ESTADO_CIVIL", ":NUM_DOCUMENTO"})
+                seg.bindValue(QString::fromLatin1(campo), kNuloTexto);
+            seg.bindValue(QStringLiteral(":CEP"), kNuloInteiro);
+        }
+        c.linhasVenda.adicionar(LinhasVenda::ClienteSeguro, std::move(seg));
+    }
+    for (const RVenda::Item &item : v.itens) // 7. Items
+        c.linhasVenda.adicionar(LinhasVenda::Item, linhaItem(c, item, *tipoAtual));
+    for (const RVenda::Pagamento &p : v.pagamentos) // 8. Payments
+        c.linhasVenda.adicionar(LinhasVenda::Recebimento, LinhasVenda::Linha{p.colunas});
+    if (v.tipo == u"N") // 9. NFC-e: its authorisation or cancellation event
+        aguardando = !eventoNFCe(c, v, noLote, tipoAtual) && !v.contingencia();
+
+    // 10. Totals, exact to the fourth decimal.
+    const bool totaisOk = !(kTiposTotais.contains(v.tipo) || kTiposTotais.contains(*tipoAtual)) ||
+                          (v.totalItens == v.bruto && v.totalRecebimentos == v.liquido);
+    // 11. Commit or roll back.
+    if (totaisOk && !aguardando) {
+        cab.bindValue(QStringLiteral(":TIPO"), *tipoAtual);
+        c.linhasVenda.adicionar(LinhasVenda::Cabecalho, std::move(cab));
+        c.linhasVenda.gravar(); // a sale another instance wrote meanwhile is settled too
+        return true;
+    }
+    c.linhasVenda.descartar();
+    if (chaveNaturalCentral(c, v))
+        return true;
+    avisarPendente(
+        linha,
+        !totaisOk
+            ? QStringLiteral(
+                  "os totais não conferem (itens %1 / bruto %2, recebimentos %3 / líquido %4)")
+                  .arg(v.totalItens.ToSqlText(), v.bruto.ToSqlText(),
+                       v.totalRecebimentos.ToSqlText(), v.liquido.ToSqlText())
+            : QStringLiteral("o evento fiscal do documento ainda não está no banco central"));
+    return false;
+}
+
+// Step 4: the header's row, but for its type (steps 5 and 9 may turn it into NI); the final
+// consumer's name and document from the store, else from the customer register.
+LinhasVenda::Linha TdtmTransacaoLoja::cabecalhoCentral(Consultas &c, const RVenda &v)
+{
     QVariant nome = kNuloTexto, documento = kNuloTexto;
-    if (!consumidores.isEmpty()) {
-        nome = txt(consumidor, "NOME");
-        documento = txt(consumidor, "NUMERO_DOCUMENTO");
-    } else if (!linha.value(QStringLiteral("CONSUMIDOR_FK")).isNull()) {
+    if (v.consumidor) {
+        nome = v.consumidor->nome;
+        documento = v.consumidor->documento;
+    } else if (!v.consumidorFk.isNull()) {
         QSqlQuery &cli = c.qryConsultaClienteOracle;
-        cli.bindValue(QStringLiteral(":CLIENTE"), inteiro(linha, "CONSUMIDOR_FK"));
+        cli.bindValue(QStringLiteral(":CLIENTE"), v.consumidorFk);
         executar(cli);
         if (cli.next()) {
             nome = txt(cli.record(), "NOME");
@@ -1623,457 +751,178 @@ bool TdtmTransacaoLoja::integrarVenda(Consultas &c, const QSqlRecord &linha, con
     }
     if (onzeDigitosIguais(documento.toString()))
         documento = kNuloTexto;
-
-    // 4. Header.
-    const TCurrency desconto = moeda(linha, "VALOR_DESCONTO");
-    const TCurrency acrescimo = moeda(linha, "VALOR_ACRESCIMO");
-    const QString hora = str(linha, "HORA_TRANSACAO_UK");
-    LinhasVenda::Linha cab;
-    cab.bindValue(QStringLiteral(":LOJA"), lojaVenda);
-    cab.bindValue(QStringLiteral(":TRANSACAO"), numero);
-    cab.bindValue(QStringLiteral(":PDV"), pdv);
-    cab.bindValue(QStringLiteral(":IMPRESSORA"), inteiro(linha, "NUMERO_IMPRESSORA_UK"));
-    cab.bindValue(QStringLiteral(":SERIE"), serie);
-    cab.bindValue(QStringLiteral(":DATA_HORA"),
-                  QDateTime(data, hora.size() >= 8
-                                      ? QTime::fromString(hora.left(8), QStringLiteral("HH:mm:ss"))
-                                      : QTime(0, 0)));
-    cab.bindValue(QStringLiteral(":HORA_INICIO"), txt(linha, "HORA_INICIO_DIGITACAO"));
-    cab.bindValue(QStringLiteral(":HORA_FIM"), txt(linha, "HORA_FIM_DIGITACAO"));
-    cab.bindValue(QStringLiteral(":TIPO_CONSUMIDOR"), QStringLiteral("F"));
-    cab.bindValue(QStringLiteral(":NUMERO_PEDIDO"), txt(linha, "NUMERO_PEDIDO"));
-    cab.bindValue(QStringLiteral(":OBSERVACAO"), txt(linha, "OBSERVACAO"));
-    cab.bindValue(QStringLiteral(":HOST_PDV"), txt(linha, "HOST_PDV"));
-    cab.bindValue(QStringLiteral(":DOC_FIDELIDADE"), txt(linha, "DOC_FIDELIDADE"));
-    cab.bindValue(QStringLiteral(":CODIGO_PRE_VENDA"), txt(linha, "CODIGO_PRE_VENDA"));
-    cab.bindValue(QStringLiteral(":PEDIDO_MARKETPLACE"), txt(linha, "PEDIDO_MARKETPLACE"));
-    cab.bindValue(QStringLiteral(":PARCELA_MARKETPLACE"), txt(linha, "PARCELA_MARKETPLACE"));
-    cab.bindValue(QStringLiteral(":ID_CONSUMIDOR_DOTZ"), txt(linha, "ID_CONSUMIDOR_DOTZ"));
-    cab.bindValue(QStringLiteral(":MOTIVO_CANC"), txt(linha, "MOTIVO_CANC_FKN"));
-    cab.bindValue(QStringLiteral(":USUARIO_CANC"), txt(linha, "USUARIO_CANC_FKN"));
-    cab.bindValue(QStringLiteral(":CANCELADA"), cancelada);
-    cab.bindValue(QStringLiteral(":TIPO"), tipo);
-    cab.bindValue(QStringLiteral(":USUARIO_FK"), inteiro(linha, "USUARIO_FK"));
-    cab.bindValue(QStringLiteral(":CONSUMIDOR_FK"), inteiro(linha, "CONSUMIDOR_FK"));
-    cab.bindValue(QStringLiteral(":CONDICAO_VENDA"), inteiro(linha, "CONDICAO_VENDA"));
-    cab.bindValue(QStringLiteral(":VENDEDOR"), inteiro(linha, "VENDEDOR"));
-    cab.bindValue(QStringLiteral(":SEGCEL_CUPOM_ORIGEM"), inteiro(linha, "SEGCEL_CUPOM_ORIGEM"));
-    cab.bindValue(QStringLiteral(":CHAVE_ACESSO"), txt(linha, "CHAVE_ACESSO_NFCE"));
-    cab.bindValue(QStringLiteral(":VALOR_FRETE"), moedaVar(linha, "VALOR_FRETE"));
-    cab.bindValue(QStringLiteral(":VALOR_LIQUIDO"), moeda(linha, "VALOR_LIQUIDO").ToSqlText());
-    cab.bindValue(QStringLiteral(":VALOR_BRUTO"), moeda(linha, "VALOR_BRUTO").ToSqlText());
+    LinhasVenda::Linha cab{v.cabecalho};
+    cab.bindValue(QStringLiteral(":LOJA"), v.loja);
+    cab.bindValue(QStringLiteral(":TRANSACAO"), v.numero);
+    cab.bindValue(QStringLiteral(":PDV"), v.pdv);
+    cab.bindValue(QStringLiteral(":SERIE"), v.serie);
+    cab.bindValue(QStringLiteral(":DATA_HORA"), QDateTime(v.data, v.hora));
+    cab.bindValue(QStringLiteral(":CANCELADA"), v.cancelada);
     cab.bindValue(QStringLiteral(":NOME_CONSUMIDOR"), nome);
     cab.bindValue(QStringLiteral(":DOCUMENTO_CONSUMIDOR"), documento);
-    cab.bindValue(QStringLiteral(":NSU_SERVICO"),
-                  kTiposServicoNsu.contains(tipo) ? txt(linha, "NSU") : kNuloTexto);
-    cab.bindValue(QStringLiteral(":VALOR_DESCONTO"),
-                  (acrescimo < desconto ? desconto - acrescimo : TCurrency()).ToSqlText());
-    cab.bindValue(QStringLiteral(":VALOR_ACRESCIMO"),
-                  (acrescimo < desconto ? TCurrency() : acrescimo - desconto).ToSqlText());
-    cab.bindValue(QStringLiteral(":DATA_HORA_INTEGRACAO_PDV"),
-                  dataHora(linha, "DATA_HORA_INTEGRACAO_PDV"));
-    cab.bindValue(QStringLiteral(":SEGCEL_DATA_ORIGEM"), dataHora(linha, "SEGCEL_DATA_ORIGEM"));
-    cab.bindValue(QStringLiteral(":VERSAO_INTERFACE"), cfg.VersaoInterface);
-    c.linhasVenda.descartar();
-    c.linhasVenda.cabecalho(std::move(cab));
-    const qlonglong id = direto ? 0 : c.linhasVenda.gravar();
-    if (id == LinhasVenda::kJaGravada) {
-        central.rollback();
-        return true; // copied meanwhile by another instance: settled, flagged
-    }
-    auto marcarNI = [&] {
-        c.qryAtualizaTipo.bindValue(QStringLiteral(":ID"), id);
-        executar(c.qryAtualizaTipo);
-        *tipoAtual = QStringLiteral("NI");
-    };
+    cab.bindValue(QStringLiteral(":VERSAO_INTERFACE"),
+                  m_parametros.parametros()->Centralizador.VersaoInterface);
+    return cab;
+}
 
-    bool aguardando = false;
-    // 5. SAT coupon: its event in the central database.
-    if (tipo == u"S" || tipo == u"M") {
-        aguardando = true;
-        QSqlQuery &sat = c.qryTransacaoSatOracle2;
-        sat.bindValue(QStringLiteral(":LOJA"), lojaVenda);
-        sat.bindValue(QStringLiteral(":CUPOM"), numero);
-        sat.bindValue(QStringLiteral(":SERIE"), serie);
-        sat.bindValue(QStringLiteral(":DATA"), data);
-        executar(sat);
-        const QVector<QSqlRecord> eventos = todasLinhas(sat);
+// An item's row: the tax mapping of its situation and rate (read once per pass) and its CFOP.
+LinhasVenda::Linha TdtmTransacaoLoja::linhaItem(Consultas &c, const RVenda::Item &item,
+                                                const QString &tipo)
+{
+    const QString chaveImposto = item.situacao + u'|' + item.aliquota.ToSqlText();
+    auto imposto = c.impostos.constFind(chaveImposto);
+    if (imposto == c.impostos.constEnd()) {
+        QSqlQuery &imp = c.qryTransacaoItemImposto;
+        imp.bindValue(QStringLiteral(":SITUACAO"), item.situacao);
+        imp.bindValue(QStringLiteral(":ALIQUOTA"), item.aliquota.ToSqlText());
+        executar(imp);
+        QSqlRecord achado;
+        if (imp.next())
+            achado = imp.record();
+        imp.finish();
+        imposto = c.impostos.insert(chaveImposto, achado);
+    }
+    const QSqlRecord &mapa = imposto.value();
+    QVariant cfop = kNuloTexto;
+    if (kTiposTotais.contains(tipo))
+        cfop = mapa.isEmpty() ? kNuloTexto : txt(mapa, "cfop");
+    else if (kTiposCfopEspecial.contains(tipo))
+        cfop = textoOuNulo(m_parametros.parametros()->Centralizador.CFOPEspecial);
+    LinhasVenda::Linha l{item.colunas};
+    l.bindValue(QStringLiteral(":SITUACAO_ICMS"),
+                mapa.isEmpty() ? kNuloTexto : txt(mapa, "situacao_icms"));
+    l.bindValue(QStringLiteral(":SITUACAO_IPI"),
+                mapa.isEmpty() ? kNuloTexto : txt(mapa, "situacao_ipi"));
+    l.bindValue(QStringLiteral(":SITUACAO_TRIBUTARIA"),
+                mapa.isEmpty() ? kNuloTexto : txt(mapa, "situacao_tributaria"));
+    l.bindValue(QStringLiteral(":CFOP"), cfop);
+    return l;
+}
+
+// The sale's central events: the stretch's (carregarLote) when they settle the step (`decidir`
+// gives true), else those read now by `q`.
+template <typename Decidir>
+static bool decidirEventos(bool doLote, const QVector<QSqlRecord> &lote, QSqlQuery &q,
+                           Decidir decidir)
+{
+    if (doLote && decidir(lote))
+        return true;
+    executar(q);
+    return decidir(todasLinhas(q));
+}
+
+// Step 5: the SAT event that settles the coupon (its CF-e row, or NI for a voided one); false
+// while there is none.
+bool TdtmTransacaoLoja::eventoSat(Consultas &c, const RVenda &v, bool noLote, QString *tipoAtual)
+{
+    QSqlQuery &sat = c.qryTransacaoSatOracle2;
+    sat.bindValue(QStringLiteral(":LOJA"), v.loja);
+    sat.bindValue(QStringLiteral(":CUPOM"), v.numero);
+    sat.bindValue(QStringLiteral(":SERIE"), v.serie);
+    sat.bindValue(QStringLiteral(":DATA"), v.data);
+    const auto decidir = [&](const QVector<QSqlRecord> &eventos) {
         for (const QSqlRecord &ev : eventos) {
-            if (!aguardando)
-                break;
             const QString op = str(ev, "OP");
-            if ((op == u"A" && cancelada == u"N") || (op == u"C" && cancelada == u"S")) {
-                QSqlQuery &ins = c.qryTransacaoCFESATOracle;
-                ins.bindValue(QStringLiteral(":TRANSACAO"), id);
+            if ((op == u"A" && v.cancelada == u"N") || (op == u"C" && v.cancelada == u"S")) {
+                LinhasVenda::Linha ins;
                 ins.bindValue(QStringLiteral(":SERIAL"), txt(ev, "SERIE_SAT"));
                 ins.bindValue(QStringLiteral(":CHAVE"), txt(ev, "CHAVE_ACESSO"));
                 ins.bindValue(QStringLiteral(":NUMERO"), inteiro(ev, "NUM_CFE"));
                 const QString h = str(ev, "HORA");
                 ins.bindValue(QStringLiteral(":AUTORIZACAO"),
-                              QDateTime(ev.value(QStringLiteral("DATA")).toDate(),
+                              QDateTime(valorCampo(ev, "DATA").toDate(),
                                         h.isEmpty()
                                             ? QTime(0, 0)
                                             : QTime::fromString(h, QStringLiteral("HH:mm:ss"))));
-                executar(ins);
-                aguardando = false;
-            } else if (op == u"I") {
-                marcarNI();
-                aguardando = false;
+                c.linhasVenda.adicionar(LinhasVenda::CFeSAT, std::move(ins));
+                return true;
+            }
+            if (op == u"I") {
+                *tipoAtual = QStringLiteral("NI");
+                return true;
             }
         }
-    }
-
-    // 6. Phone insurance and warranty: the final consumer.
-    if (tipo == u"SC" || tipo == u"GE") {
-        QSqlQuery &seg = c.qryDadosClienteSeguroOracle;
-        seg.bindValue(QStringLiteral(":TRANSACAO"), id);
-        for (const char *campo :
-             {"NOME", "ENDERECO", "BAIRRO", "FONE_DDD", "FONE_PREFIXO", "FONE_SUFIXO",
-              "TIPO_PESSOA", "CIDADE", "UF", "NUMERO", "SEXO", "DATA_NASC", "ESTADO_CIVIL"})
-            seg.bindValue(u':' + QString::fromLatin1(campo),
-                          consumidores.isEmpty() ? kNuloTexto : txt(consumidor, campo));
-        seg.bindValue(QStringLiteral(":NUM_DOCUMENTO"),
-                      consumidores.isEmpty() ? kNuloTexto : txt(consumidor, "NUMERO_DOCUMENTO"));
-        const QString cep = consumidores.isEmpty() ? QString() : str(consumidor, "CEP");
-        seg.bindValue(QStringLiteral(":CEP"),
-                      cep.isEmpty() ? kNuloInteiro : QVariant(qlonglong(somenteDigitos(cep))));
-        executar(seg);
-    }
-
-    // 7. Items (their rows and the payments' are inserted together after step 8).
-    TCurrency totalItens;
-    const bool cancelamentoItem = tipo == u"IC" || tipo == u"IN";
-    QVector<QSqlRecord> linhasItens;
-    if (noLote && !cancelamentoItem) { // cancelled items are read by their sale
-        linhasItens = c.itensLote.value(chave);
-    } else {
-        QSqlQuery &itens = c.qryTransacaoItemLoja;
-        chaveLoja(itens);
-        itens.bindValue(QStringLiteral(":CANCELADO"),
-                        cancelamentoItem ? QStringLiteral("S") : QStringLiteral("N"));
-        executar(itens);
-        linhasItens = todasLinhas(itens, &c.layoutItens);
-    }
-    for (const QSqlRecord &it : linhasItens) {
-        const QString situacao = str(it, "SITUACAO_TRIBUTARIA").trimmed();
-        const TCurrency aliquota = moeda(it, "ALIQUOTA");
-        const QString chaveImposto = situacao + u'|' + aliquota.ToSqlText();
-        auto imposto = c.impostos.constFind(chaveImposto);
-        if (imposto == c.impostos.constEnd()) {
-            QSqlQuery &imp = c.qryTransacaoItemImposto;
-            imp.bindValue(QStringLiteral(":SITUACAO"), situacao);
-            imp.bindValue(QStringLiteral(":ALIQUOTA"), aliquota.ToSqlText());
-            executar(imp);
-            QSqlRecord achado;
-            if (imp.next())
-                achado = imp.record();
-            imp.finish();
-            imposto = c.impostos.insert(chaveImposto, achado);
-        }
-        const QSqlRecord &mapa = imposto.value();
-
-        const TCurrency d = moeda(it, "VALOR_DESCONTO");
-        const TCurrency a = moeda(it, "VALOR_ACRESCIMO");
-        QString ean = str(it, "EAN").trimmed().left(14);
-        QVariant cfop = kNuloTexto;
-        if (kTiposTotais.contains(*tipoAtual))
-            cfop = mapa.isEmpty() ? kNuloTexto : txt(mapa, "cfop");
-        else if (kTiposCfopEspecial.contains(*tipoAtual))
-            cfop = textoOuNulo(cfg.CFOPEspecial);
-
-        LinhasVenda::Linha ins;
-        ins.bindValue(QStringLiteral(":TRANSACAO"), id);
-        ins.bindValue(QStringLiteral(":NUMERO_ITEM"), inteiro(it, "NUMERO_ITEM_UK"));
-        ins.bindValue(QStringLiteral(":PRIMARIO"), inteiro(it, "CODIGO_PRIMARIO_UK"));
-        ins.bindValue(QStringLiteral(":SECUNDARIO"), inteiro(it, "CODIGO_SECUNDARIO_UK"));
-        ins.bindValue(QStringLiteral(":TIPO_ITEM"), txt(it, "TIPO_ITEM"));
-        for (const char *campo :
-             {"CODIGO_IMEI", "CST_PIS", "CST_COFINS", "CEST", "SEGCEL_MARCA", "PROMOCAO_DOTZ",
-              "QUANTIDADE_DOTZ", "DESCR_COMPLEMENTAR", "NUMERO_BILHETE", "GARANTIA_PLANO",
-              "GARANTIA_CATEGORIA", "FIDELIDADE_KIT", "FIDELIDADE_ZPROMO", "ORIGEM_PREVENDA"})
-            ins.bindValue(u':' + QString::fromLatin1(campo), txt(it, campo));
-        ins.bindValue(QStringLiteral(":EAN"),
-                      QString::number(ean.isEmpty() ? 0 : somenteDigitos(ean)));
-        ins.bindValue(QStringLiteral(":DATA_HORA"), dataHora(it, "DATA_HORA"));
-        for (const char *campo :
-             {"QUANTIDADE", "VALOR_UNITARIO", "PROMOCAO", "VALOR_DESCONTO_PROMO", "VALOR_FRETE",
-              "ALIQUOTA_PIS", "ALIQUOTA_COFINS", "ALIQUOTA_FCP", "GARANTIA_PREMIO_LIQUIDO"})
-            ins.bindValue(u':' + QString::fromLatin1(campo), moedaVar(it, campo));
-        const TCurrency valorTotal = moeda(it, "VALOR_TOTAL");
-        ins.bindValue(QStringLiteral(":VALOR_TOTAL"), valorTotal.ToSqlText());
-        ins.bindValue(QStringLiteral(":ALIQUOTA"), aliquota.ToSqlText());
-        ins.bindValue(QStringLiteral(":GARANTIA_FAB"), inteiro(it, "GARANTIA_FAB"));
-        ins.bindValue(QStringLiteral(":GARANTIA_PRAZO"), inteiro(it, "GARANTIA_PRAZO"));
-        ins.bindValue(QStringLiteral(":MOTIVO_CANC"), inteiro(it, "MOTIVO_CANC_FKN"));
-        ins.bindValue(QStringLiteral(":USUARIO_CANC"), inteiro(it, "USUARIO_CANC_FKN"));
-        ins.bindValue(QStringLiteral(":SEGCEL_NSERIE"), txt(it, "SEGCEL_NUM_SERIE"));
-        ins.bindValue(QStringLiteral(":SEGCEL_VALOR_PRODUTO"), moedaVar(it, "PRECO_ORIGINAL"));
-        ins.bindValue(QStringLiteral(":VALOR_DESCONTO"), (a < d ? d - a : TCurrency()).ToSqlText());
-        ins.bindValue(QStringLiteral(":VALOR_ACRESCIMO"),
-                      (a < d ? TCurrency() : a - d).ToSqlText());
-        ins.bindValue(QStringLiteral(":SITUACAO_ORIGINAL"), textoOuNulo(situacao));
-        ins.bindValue(QStringLiteral(":SITUACAO_ICMS"),
-                      mapa.isEmpty() ? kNuloTexto : txt(mapa, "situacao_icms"));
-        ins.bindValue(QStringLiteral(":SITUACAO_IPI"),
-                      mapa.isEmpty() ? kNuloTexto : txt(mapa, "situacao_ipi"));
-        ins.bindValue(QStringLiteral(":SITUACAO_TRIBUTARIA"),
-                      mapa.isEmpty() ? kNuloTexto : txt(mapa, "situacao_tributaria"));
-        ins.bindValue(QStringLiteral(":CFOP"), cfop);
-        ins.bindValue(QStringLiteral(":CANCELADO"), txt(it, "CANCELADO"));
-        c.linhasVenda.item(std::move(ins));
-        totalItens += valorTotal;
-    }
-
-    // 8. Payments.
-    TCurrency totalRecebimentos;
-    bool totalizadorXXX = false;
-    struct Pagamento
-    {
-        QSqlRecord r;
-        TCurrency valor;
+        return false;
     };
-    QVector<Pagamento> pagamentos;
-    bool temRecebimento = false;
-    if (!cancelamentoItem) {
-        QVector<QSqlRecord> todos;
-        if (noLote) {
-            todos = c.recebimentosLote.value(chave);
-        } else {
-            QSqlQuery &rec = c.qryTransacaoRecebimentoLoja;
-            chaveLoja(rec);
-            executar(rec);
-            todos = todasLinhas(rec, &c.layoutRecebimentos);
-        }
-        temRecebimento = !todos.isEmpty();
-        for (const QSqlRecord &r : todos)
-            if (str(r, "TEM_MOVIMENTO") == u"S" && moeda(r, "VALOR_RECEBIDO") > TCurrency())
-                pagamentos.append({r, moeda(r, "VALOR_RECEBIDO")});
-    }
-    // The change goes on the largest payment of the change's payment type (the first one of
-    // equal values).
-    int comTroco = -1;
-    for (int i = 0; i < pagamentos.size(); ++i) {
-        const QSqlRecord &r = pagamentos[i].r;
-        if (r.value(QStringLiteral("ORIGEM_TROCO")).isNull() ||
-            r.value(QStringLiteral("TIPO_RECEBIMENTO")).toInt() !=
-                r.value(QStringLiteral("ORIGEM_TROCO")).toInt())
-            continue;
-        if (comTroco < 0 || pagamentos[comTroco].valor < pagamentos[i].valor)
-            comTroco = i;
-    }
+    return decidirEventos(c.eventosLoteLidos && noLote,
+                          c.satLote.value(chaveEvento({v.loja, v.numero, v.serie, v.data})), sat,
+                          decidir);
+}
 
-    int contador = 0;
-    auto inserirRecebimento = [&](const QVariant &parcelas, const QVariant &vencimento,
-                                  const QVariant &dataHoraRec, TCurrency troco, TCurrency recebido,
-                                  int tipoRecebimento, const QSqlRecord *r) {
-        ++contador;
-        LinhasVenda::Linha ins;
-        ins.bindValue(QStringLiteral(":TRANSACAO"), id);
-        ins.bindValue(QStringLiteral(":NUMERO"), contador);
-        ins.bindValue(QStringLiteral(":PARCELAS"), parcelas);
-        ins.bindValue(QStringLiteral(":VENCIMENTO"), vencimento);
-        ins.bindValue(QStringLiteral(":DATA_HORA"), dataHoraRec);
-        ins.bindValue(QStringLiteral(":TROCO"), troco.ToSqlText());
-        ins.bindValue(QStringLiteral(":RECEBIDO"), recebido.ToSqlText());
-        ins.bindValue(QStringLiteral(":TIPO_RECEBIMENTO"), tipoRecebimento);
-        const bool cheque = tipoRecebimento == 2 || tipoRecebimento == 3;
-        const QVariant nenhum = kNuloTexto;
-        ins.bindValue(QStringLiteral(":BANCO"), r && cheque ? txt(*r, "BANCO") : nenhum);
-        ins.bindValue(QStringLiteral(":AGENCIA"), r && cheque ? txt(*r, "AGENCIA") : nenhum);
-        ins.bindValue(QStringLiteral(":CONTA"), r && cheque ? txt(*r, "CONTA") : nenhum);
-        ins.bindValue(QStringLiteral(":TITULAR"), r && cheque ? txt(*r, "NOME_TERCEIRO") : nenhum);
-        ins.bindValue(QStringLiteral(":TROCA"),
-                      r ? txt(*r, "NUMERO_TROCA") : QVariant(QStringLiteral("0")));
-        ins.bindValue(QStringLiteral(":NOVO_CONTRATO"), r ? txt(*r, "NOVO_CONTRATO") : nenhum);
-        ins.bindValue(QStringLiteral(":BILHETE_ORIGINAL"),
-                      r ? txt(*r, "NUMERO_BILHETE_ORIGINAL") : nenhum);
-        ins.bindValue(QStringLiteral(":CODIGO_MKT"), r ? txt(*r, "CODIGO_MKT") : nenhum);
-        ins.bindValue(QStringLiteral(":CARTEIRA_DIGITAL"),
-                      r ? txt(*r, "CARTEIRA_DIGITAL") : nenhum);
-        ins.bindValue(QStringLiteral(":CARTEIRA_TIPO_PRODUTO"),
-                      r ? txt(*r, "CARTEIRA_TIPO_PRODUTO") : nenhum);
-        ins.bindValue(QStringLiteral(":TOTALIZADOR"), r ? txt(*r, "TOTALIZADOR") : nenhum);
-        ins.bindValue(QStringLiteral(":CHEQUE"), r ? inteiro(*r, "NUMERO_CHEQUE") : kNuloInteiro);
-        ins.bindValue(QStringLiteral(":CARTAO"),
-                      r ? inteiro(*r, "CODIGO_CARTAO_ZEMORA") : kNuloInteiro);
+// The central row of an NFC-e event that settles its coupon.
+static LinhasVenda::Linha linhaNFCe(const QSqlRecord &e)
+{
+    LinhasVenda::Linha ins;
+    const QString versao = str(e, "tfis_versao_xml");
+    ins.bindValue(QStringLiteral(":VER"),
+                  versao.isEmpty() ? kNuloTexto : QVariant(PConvertStrToCurr(versao).ToSqlText()));
+    ins.bindValue(QStringLiteral(":STATUS"), txt(e, "tfis_status_sefaz_pk"));
+    ins.bindValue(QStringLiteral(":UF"), txt(e, "tfis_codigo_uf"));
+    ins.bindValue(QStringLiteral(":ANO"), txt(e, "tfis_ano"));
+    ins.bindValue(QStringLiteral(":MES"), txt(e, "tfis_mes"));
+    ins.bindValue(QStringLiteral(":SERIE"), txt(e, "tfis_serie_nota_pk"));
+    ins.bindValue(QStringLiteral(":CHAVE"), txt(e, "tfis_chave_acesso"));
+    ins.bindValue(QStringLiteral(":PROTOCOLO"), txt(e, "tfis_protocolo"));
+    ins.bindValue(QStringLiteral(":NUMERO"), inteiro(e, "tfis_numero_nota_pk"));
+    ins.bindValue(QStringLiteral(":ALEATORIO"), inteiro(e, "tfis_numero_aleatorio"));
+    ins.bindValue(QStringLiteral(":DIGITO"), inteiro(e, "tfis_dig_controle"));
+    ins.bindValue(QStringLiteral(":MODELO"), inteiro(e, "tfis_modelo"));
+    ins.bindValue(QStringLiteral(":AUTORIZACAO"), dataHora(e, "tfis_protocolo_time"));
+    return ins;
+}
 
-        // Card columns.
-        QVariant rede = nenhum, bin = nenhum, nsu = nenhum, nsuHost = nenhum, tipoCartao = nenhum,
-                 autorizacao = nenhum, seTef = nenhum;
-        if (r) {
-            const QString observacao = str(*r, "OBSERVACAO").trimmed();
-            const QString agencia = str(*r, "AGENCIA").trimmed();
-            const bool servicoRede =
-                QStringList{QStringLiteral("IP"), QStringLiteral("R"), QStringLiteral("PS"),
-                            QStringLiteral("TP"), QStringLiteral("DP")}
-                    .contains(tipo);
-            // The payment row's own card columns.
-            const QString redeLinha =
-                tipoRecebimento == 7 ? (servicoRede ? observacao : agencia) : QString();
-            const QString binLinha = tipoRecebimento == 7 ? str(*r, "CONTA").trimmed() : QString();
-            const QString nsuLinha = cheque ? QString() : str(*r, "BANCO").trimmed();
-            const QString nsuHostLinha =
-                tipoRecebimento == 7 ? str(*r, "NOME_TERCEIRO").trimmed() : QString();
-            if (tipoRecebimento == 7 || tipoRecebimento == 18 || tipoRecebimento == 19) {
-                QSqlRecord tef;
-                bool temTef = false;
-                if (tipoRecebimento != 19 && noLote) {
-                    tef = c.tefLote.value(
-                        chave + u'|' +
-                        QString::number(inteiro(*r, "NUMERO_RECEBIMENTO_UK").toLongLong()));
-                    temTef = !tef.isEmpty() && !str(tef, "NSU").isEmpty();
-                } else if (tipoRecebimento != 19) {
-                    QSqlQuery &q = c.qryDadosTefLoja;
-                    q.bindValue(QStringLiteral(":UNIDADE"), lojaVenda);
-                    q.bindValue(QStringLiteral(":CUPOM"), numero);
-                    q.bindValue(QStringLiteral(":CAIXA"), pdv);
-                    q.bindValue(QStringLiteral(":SERIAL"), serie);
-                    q.bindValue(QStringLiteral(":DATA"), QDateTime(data, QTime(0, 0)));
-                    q.bindValue(QStringLiteral(":SEQUENCIA"), inteiro(*r, "NUMERO_RECEBIMENTO_UK"));
-                    executar(q);
-                    tef = primeiraLinha(q, c.layoutTef);
-                    temTef = !tef.isEmpty() && !str(tef, "NSU").isEmpty();
-                }
-                if (temTef) {
-                    rede = str(tef, "CODIGO_REDE").isEmpty() ? QVariant(QStringLiteral("0"))
-                                                             : txt(tef, "CODIGO_REDE");
-                    bin = txt(tef, "CODIGO_BIN_CARTAO");
-                    nsu = txt(tef, "NSU");
-                    nsuHost = txt(tef, "NSU_HOST");
-                    tipoCartao = txt(tef, "TIPO_CARTAO");
-                    autorizacao = txt(tef, "CODIGO_AUTORIZACAO");
-                    seTef = txt(tef, "SE_TEF");
-                } else {
-                    auto inteiro64 = [](const QString &s) {
-                        if (s.isEmpty())
-                            return QStringLiteral("0");
-                        bool ok = false;
-                        const qlonglong n = s.toLongLong(&ok);
-                        if (!ok)
-                            throw EServico(
-                                QStringLiteral("'%1' is not a valid integer value").arg(s));
-                        return QString::number(n);
-                    };
-                    rede = inteiro64(redeLinha);
-                    bin = inteiro64(binLinha);
-                    nsu = QString::number(somenteDigitos(nsuLinha));
-                    nsuHost = QString::number(somenteDigitos(nsuHostLinha));
-                }
-            }
-            const QString nsuAtual = nsu.toString();
-            if (QStringList{QStringLiteral("IR"), QStringLiteral("IP"), QStringLiteral("R"),
-                            QStringLiteral("TP"), QStringLiteral("DP"), QStringLiteral("PS")}
-                    .contains(tipo) &&
-                (nsuAtual.isEmpty() || nsuAtual == u"0"))
-                nsu = QString::number(somenteDigitos(nsuLinha));
-        }
-        ins.bindValue(QStringLiteral(":CODIGO_REDE"), rede);
-        ins.bindValue(QStringLiteral(":CODIGO_BIN"), bin);
-        ins.bindValue(QStringLiteral(":NSU"), nsu);
-        ins.bindValue(QStringLiteral(":NSU_HOST"), nsuHost);
-        ins.bindValue(QStringLiteral(":TIPO_CARTAO"), tipoCartao);
-        ins.bindValue(QStringLiteral(":CODIGO_AUTORIZACAO"), autorizacao);
-        ins.bindValue(QStringLiteral(":SE_TEF"), seTef);
-        c.linhasVenda.recebimento(std::move(ins));
-        if (tipoRecebimento != 13)
-            totalRecebimentos += recebido - troco;
-    };
-
-    const QVariant diaVenda = QDateTime(data, QTime(0, 0));
-    if (cancelamentoItem) {
-        inserirRecebimento(1, diaVenda, diaVenda, TCurrency(), moeda(linha, "VALOR_BRUTO"), 99,
-                           nullptr);
-    } else if (!temRecebimento) {
-        inserirRecebimento(1, diaVenda, diaVenda, TCurrency(), moeda(linha, "VALOR_LIQUIDO"), 1,
-                           nullptr);
-    } else {
-        for (int i = 0; i < pagamentos.size(); ++i) {
-            const QSqlRecord &r = pagamentos[i].r;
-            totalizadorXXX = str(r, "TOTALIZADOR").trimmed() == u"XXX";
-            inserirRecebimento(inteiro(r, "QTD_PARCELAS"), dataHora(r, "DATA_VENCIMENTO"),
-                               dataHora(r, "DATA_HORA"),
-                               i == comTroco ? moeda(r, "TROCO") : TCurrency(), pagamentos[i].valor,
-                               r.value(QStringLiteral("TIPO_RECEBIMENTO")).toInt(), &r);
-        }
-    }
-
-    if (!direto)
-        c.linhasVenda.gravar();
-
-    // 9. NFC-e: its authorisation or cancellation event.
-    if (tipo == u"N") {
-        aguardando = true;
-        QSqlQuery &ev = c.qryEventoNFCeOracle2;
-        ev.bindValue(QStringLiteral(":LOJA"), lojaVenda);
-        ev.bindValue(QStringLiteral(":CUPOM"), numero);
-        ev.bindValue(QStringLiteral(":PDV"), pdv);
-        ev.bindValue(QStringLiteral(":SERIE"), serie);
-        ev.bindValue(QStringLiteral(":DATA"), data);
-        ev.bindValue(QStringLiteral(":NUM_NFE"), inteiro(linha, "NNF"));
-        executar(ev);
-        const QVector<QSqlRecord> eventos = todasLinhas(ev);
+// Step 9: the NFC-e event that settles the coupon (its authorisation or cancellation row, or NI
+// for a voided number or an XXX totalizer); false while there is none.
+bool TdtmTransacaoLoja::eventoNFCe(Consultas &c, const RVenda &v, bool noLote, QString *tipoAtual)
+{
+    QSqlQuery &ev = c.qryEventoNFCeOracle2;
+    ev.bindValue(QStringLiteral(":LOJA"), v.loja);
+    ev.bindValue(QStringLiteral(":CUPOM"), v.numero);
+    ev.bindValue(QStringLiteral(":PDV"), v.pdv);
+    ev.bindValue(QStringLiteral(":SERIE"), v.serie);
+    ev.bindValue(QStringLiteral(":DATA"), v.data);
+    ev.bindValue(QStringLiteral(":NUM_NFE"), v.nnf);
+    const auto decidir = [&](const QVector<QSqlRecord> &eventos) {
         for (const QSqlRecord &e : eventos) {
-            if (!aguardando)
-                break;
             const QString status = str(e, "tfis_status_sefaz_pk").trimmed();
-            if (((status == u"100" || status == u"150") && cancelada != u"S") ||
-                (status == u"135" && cancelada == u"S")) {
-                QSqlQuery &ins = c.qryTransacaoNFCeOracle;
-                ins.bindValue(QStringLiteral(":TRANSACAO"), id);
-                const QString versao = str(e, "tfis_versao_xml");
-                ins.bindValue(QStringLiteral(":VER"),
-                              versao.isEmpty() ? kNuloTexto
-                                               : QVariant(PConvertStrToCurr(versao).ToSqlText()));
-                ins.bindValue(QStringLiteral(":STATUS"), txt(e, "tfis_status_sefaz_pk"));
-                ins.bindValue(QStringLiteral(":UF"), txt(e, "tfis_codigo_uf"));
-                ins.bindValue(QStringLiteral(":ANO"), txt(e, "tfis_ano"));
-                ins.bindValue(QStringLiteral(":MES"), txt(e, "tfis_mes"));
-                ins.bindValue(QStringLiteral(":SERIE"), txt(e, "tfis_serie_nota_pk"));
-                ins.bindValue(QStringLiteral(":CHAVE"), txt(e, "tfis_chave_acesso"));
-                ins.bindValue(QStringLiteral(":PROTOCOLO"), txt(e, "tfis_protocolo"));
-                ins.bindValue(QStringLiteral(":NUMERO"), inteiro(e, "tfis_numero_nota_pk"));
-                ins.bindValue(QStringLiteral(":ALEATORIO"), inteiro(e, "tfis_numero_aleatorio"));
-                ins.bindValue(QStringLiteral(":DIGITO"), inteiro(e, "tfis_dig_controle"));
-                ins.bindValue(QStringLiteral(":MODELO"), inteiro(e, "tfis_modelo"));
-                ins.bindValue(QStringLiteral(":AUTORIZACAO"), dataHora(e, "tfis_protocolo_time"));
-                executar(ins);
-                aguardando = false;
-            } else if (status == u"102" || totalizadorXXX) {
-                marcarNI();
-                aguardando = false;
+            if (((status == u"100" || status == u"150") && v.cancelada != u"S") ||
+                (status == u"135" && v.cancelada == u"S")) {
+                c.linhasVenda.adicionar(LinhasVenda::NFCe, linhaNFCe(e));
+                return true;
+            }
+            if (status == u"102" || v.totalizadorXXX) {
+                *tipoAtual = QStringLiteral("NI");
+                return true;
             }
         }
-        if (aguardando && str(linha, "CHAVE_ACESSO_NFCE").mid(34, 1) == u"9")
-            aguardando = false; // offline contingency
-    }
+        return false;
+    };
+    return decidirEventos(
+        c.eventosLoteLidos && noLote,
+        c.nfceLote.value(chaveEvento({v.loja, v.numero, v.pdv, v.serie, v.data, v.nnf})), ev,
+        decidir);
+}
 
-    // 10. Totals, exact to the fourth decimal.
-    bool totaisOk = true;
-    if (kTiposTotais.contains(tipo) || kTiposTotais.contains(*tipoAtual))
-        totaisOk = totalItens == moeda(linha, "VALOR_BRUTO") &&
-                   totalRecebimentos == moeda(linha, "VALOR_LIQUIDO");
-
-    // 11. Commit or roll back.
-    if (totaisOk && !aguardando) {
-        if (direto)
-            c.linhasVenda.gravar();
-        else if (!central.commit())
-            throw EServico(central.lastError().text().trimmed());
-        return true;
-    }
-    if (direto)
-        c.linhasVenda.descartar();
-    else
-        central.rollback();
-    avisarPendente(
-        linha,
-        !totaisOk
-            ? QStringLiteral(
-                  "os totais não conferem (itens %1 / bruto %2, recebimentos %3 / líquido %4)")
-                  .arg(totalItens.ToSqlText(), moeda(linha, "VALOR_BRUTO").ToSqlText(),
-                       totalRecebimentos.ToSqlText(), moeda(linha, "VALOR_LIQUIDO").ToSqlText())
-            : QStringLiteral("o evento fiscal do documento ainda não está no banco central"));
-    return false;
+// A sale that waits for its fiscal event or whose insurance rows don't add up is settled when
+// its natural key is already central (written meanwhile by another instance), as if its header
+// had been written first.
+bool TdtmTransacaoLoja::chaveNaturalCentral(Consultas &c, const RVenda &v)
+{
+    if (!QStringList{QStringLiteral("N"), QStringLiteral("S"), QStringLiteral("M"),
+                     QStringLiteral("SC"), QStringLiteral("GE")}
+             .contains(v.tipo))
+        return false;
+    QSqlQuery &q = c.qryChaveNatural;
+    q.bindValue(QStringLiteral(":LOJA"), v.loja);
+    q.bindValue(QStringLiteral(":TRANSACAO"), v.numero);
+    q.bindValue(QStringLiteral(":PDV"), v.pdv);
+    q.bindValue(QStringLiteral(":SERIE"), v.serie);
+    q.bindValue(QStringLiteral(":DATA"), v.data);
+    q.bindValue(QStringLiteral(":CANCELADA"), v.cancelada);
+    executar(q);
+    const bool central = q.next();
+    q.finish();
+    return central;
 }
 
 void TdtmTransacaoLoja::avisarPendente(const QSqlRecord &linha, const QString &motivo)
@@ -2137,393 +986,5 @@ void TdtmTransacaoLoja::gravarRetorno(Consultas &c, const QSqlRecord &linha, con
         }
     } catch (const std::exception &) {
         // this sale is flagged by a later pass
-    }
-}
-
-// ---- store event flows -----------------------------------------------------------------------
-
-namespace {
-
-const char *const kSqlPDVDadosLoja = "SELECT * FROM tfis_pdv_eventos PDV WHERE (((:TIPO_EXTRACAO = "
-                                     "'F') AND (PDV.TFIS_INTEGRADO = 'N') AND "
-                                     "(PDV.TFIS_MOVIMENTO >= :DATA_INICIAL_N)) OR ((:TIPO_EXTRACAO "
-                                     "= 'D') AND (PDV.TFIS_MOVIMENTO BETWEEN "
-                                     ":DATA_INICIAL AND :DATA_FINAL)))";
-
-const char *const kSqlEventoNFCeLoja =
-    "SELECT * FROM TFIS_EVENTO_NFCE NFCE WHERE NFCE.TFIS_STATUS_SEFAZ_PK IN (100, 102, 150, 135) "
-    "AND "
-    "(((:TIPO_EXTRACAO = 'F') AND (NFCE.TFIS_INTEGRADO = 'N') AND (NFCE.TFIS_DATA >= "
-    ":DATA_INICIAL_N)) OR "
-    "((:TIPO_EXTRACAO = 'D') AND (NFCE.TFIS_DATA BETWEEN :DATA_INICIAL AND :DATA_FINAL)))";
-
-// Only the worker's own store (its unit number): every store's worker reads the same central table.
-const char *const kSqlInutilizacaoOracle =
-    "SELECT EV.TFIS_CHAVE_ACESSO AS chave, EV.TFIS_NUMERO_NOTA_PK AS num_nfe, "
-    "EV.TFIS_SERIE_NOTA_PK AS serie_nfe, "
-    "EV.TFIS_UNIDADE_FK_PK AS numero_loja_fk, EV.TFIS_SERIAL_VECF_PK AS serial_vecf, "
-    "EV.TFIS_JUSTIFICATIVA AS justificativa, EV.TFIS_MOTIVO AS motivo, EV.TFIS_PROTOCOLO AS "
-    "num_log_nfe, "
-    "EV.TFIS_PROTOCOLO_TIME AS data_hora_inutilizacao, EV.TFIS_CAIXA AS numero_pdv_fk, "
-    "EV.TFIS_DATA AS data_gravacao, EV.TFIS_NUMERO_MAQUINA AS numero_impressora, 'N' AS integrado, "
-    "NULL::text AS xml_envio, NULL::text AS xml_retorno, NULL::varchar AS observacao_integracao, "
-    "NULL::varchar AS codigo_msg FROM TFIS_EVENTO_NFCE EV WHERE EV.TFIS_STATUS_SEFAZ_PK = 102 "
-    "AND EV.TFIS_UNIDADE_FK_PK = :LOJA AND (((:TIPO_EXTRACAO = 'F') AND (EV.TFIS_INTEGRADO = 'N') "
-    "AND "
-    "(EV.TFIS_DATA >= :DATA_INICIAL_N)) OR ((:TIPO_EXTRACAO = 'D') AND (EV.TFIS_DATA BETWEEN "
-    "CAST(:DATA_INICIAL AS timestamp) AND CAST(:DATA_FINAL AS timestamp))))";
-
-const QStringList kColunasInutilizacao{QStringLiteral("chave"),
-                                       QStringLiteral("num_nfe"),
-                                       QStringLiteral("serie_nfe"),
-                                       QStringLiteral("numero_loja_fk"),
-                                       QStringLiteral("serial_vecf"),
-                                       QStringLiteral("justificativa"),
-                                       QStringLiteral("motivo"),
-                                       QStringLiteral("num_log_nfe"),
-                                       QStringLiteral("data_hora_inutilizacao"),
-                                       QStringLiteral("numero_pdv_fk"),
-                                       QStringLiteral("data_gravacao"),
-                                       QStringLiteral("integrado"),
-                                       QStringLiteral("xml_envio"),
-                                       QStringLiteral("xml_retorno"),
-                                       QStringLiteral("numero_impressora"),
-                                       QStringLiteral("observacao_integracao"),
-                                       QStringLiteral("codigo_msg")};
-
-// NUMERO_LOJA_UK: the store of the PDV's cash operations of that day, or the worker's own unit
-// number when the PDV has none that day (a null store would never match the existence test).
-const char *const kSqlOperacaoNFiscalLoja =
-    "SELECT O.ID_SEQUENCIAL_QUARVEL AS IDPK, O.TLOG_SEQUENCIA_PK AS SEQUENCIA_UK, "
-    "COALESCE((SELECT MAX(X.TCXA_UNIDADE_FK_PK) FROM TCXA_OPERACAO X WHERE X.TCXA_CAIXA_FK_PK = "
-    "O.TLOG_CAIXA_FK_PK "
-    "AND EXTRACT(DAY FROM X.TCXA_DATA_PK) = EXTRACT(DAY FROM O.TLOG_DATA_PK) "
-    "AND EXTRACT(MONTH FROM X.TCXA_DATA_PK) = EXTRACT(MONTH FROM O.TLOG_DATA_PK) "
-    "AND EXTRACT(YEAR FROM X.TCXA_DATA_PK) = EXTRACT(YEAR FROM O.TLOG_DATA_PK)), :LOJA) AS "
-    "NUMERO_LOJA_UK, "
-    "O.TLOG_NUMERO_CUPOM_PK AS NUMERO_TRANSACAO_UK, O.TLOG_CAIXA_FK_PK AS NUMERO_PDV_UK, 1 AS "
-    "NUMERO_IMPRESSORA, "
-    "O.TLOG_SERIAL_ECF_FK_PK AS NUMERO_SERIE_IMPRESSORA_UK, O.TLOG_DATA_PK AS DATA_TRANSACAO_UK, "
-    "CASE WHEN CHAR_LENGTH(COALESCE(O.TLOG_HORA_PK, '')) < 8 THEN '00:00:00' ELSE O.TLOG_HORA_PK "
-    "END AS HORA_TRANSACAO_UK, "
-    "O.TLOG_OPERADOR_FK AS USUARIO_FK, O.TLOG_SUPERVISOR_FK AS SUPERVISOR_FK, O.TLOG_DESCRICAO AS "
-    "DESCRICAO, "
-    "O.TLOG_MOTIVO AS MOTIVO, O.TLOG_TIPO_OPER_PK AS TIPO, O.TLOG_CODIGO_PRI_FK AS CODIGO_PRI_FKN, "
-    "O.TLOG_CODIGO_SEC_FK AS CODIGO_SEC_FKN, O.TLOG_CHAVE_FK AS MOTIVO_FKN, O.TLOG_VALOR AS VALOR "
-    "FROM TLOG_OPERACOES_FISCAL O WHERE (((:TIPO_EXTRACAO = 'F') AND (O.TLOG_INTEGRADO = 'N') AND "
-    "(O.TLOG_DATA_PK >= :DATA_INICIAL_N)) OR ((:TIPO_EXTRACAO = 'D') AND (O.TLOG_DATA_PK BETWEEN "
-    ":DATA_INICIAL "
-    "AND :DATA_FINAL))) ORDER BY O.ID_SEQUENCIAL_QUARVEL";
-
-// A value of a store row as it is; CHAR blanks cut and empty texts NULL.
-QVariant valorCopiado(const QSqlRecord &r, const QString &campo)
-{
-    const QVariant v = r.value(campo);
-    if (v.typeId() == QMetaType::QString)
-        return txt(r, campo.toLatin1().constData());
-    return v;
-}
-
-} // namespace
-
-struct TdtmTransacaoLoja::Extracao
-{
-    QString tipo;
-    QDateTime inicialN, inicial, final;
-    bool marcar = false; // store rows are flagged in 'F' mode or in the re-integration pass
-
-    void aplicar(QSqlQuery &q) const
-    {
-        q.bindValue(QStringLiteral(":TIPO_EXTRACAO"), tipo);
-        q.bindValue(QStringLiteral(":DATA_INICIAL_N"), inicialN);
-        q.bindValue(QStringLiteral(":DATA_INICIAL"), inicial);
-        q.bindValue(QStringLiteral(":DATA_FINAL"), final);
-    }
-};
-
-TdtmTransacaoLoja::Extracao TdtmTransacaoLoja::extracao(const RDadosLoja &l) const
-{
-    Extracao e;
-    const bool reintegracao = passoReintegracao();
-    const QDate hoje = Clock::today();
-    e.tipo = reintegracao ? QStringLiteral("D") : l.TipoExtracao;
-    e.inicialN = QDateTime(dataOuZero(l.DataInicioIntegracao), QTime(0, 0));
-    e.inicial = QDateTime(reintegracao ? hoje : dataOuZero(l.DataInicioExtracao), QTime(0, 0));
-    e.final = QDateTime(reintegracao ? hoje : dataOuZero(l.DataFimExtracao), QTime(0, 0));
-    e.marcar = l.TipoExtracao == u"F" || reintegracao;
-    return e;
-}
-
-bool TdtmTransacaoLoja::transacaoAtiva() const
-{
-    RDadosLoja l;
-    return dtmParametros && dtmParametros->DadosLoja(m_lojaSAP, l) && l.Transacao.Ativa &&
-           dtmParametros->parametros()->Centralizador.Transacao.Ativa;
-}
-
-void TdtmTransacaoLoja::copiarEventos(const QString &sqlLeitura, const QString &tabela,
-                                      const QStringList &colunas, const QStringList &chave,
-                                      const QString &mensagemErro)
-{
-    QSqlDatabase central = dbIntegracaoSAP->db();
-    QSqlDatabase banco = dbIntegracaoTransacao->db();
-    try {
-        const Extracao e = extracao(loja());
-        QSqlQuery leitura(banco);
-        preparar(leitura, sqlLeitura);
-        e.aplicar(leitura);
-        executar(leitura);
-        const QVector<QSqlRecord> linhas = todasLinhas(leitura);
-
-        QStringList condicao;
-        for (const QString &c : chave)
-            condicao << QStringLiteral("%1 = :%1").arg(c);
-        QSqlQuery existe(central);
-        preparar(existe, QStringLiteral("SELECT COUNT(*) AS QTD FROM %1 WHERE %2")
-                             .arg(tabela, condicao.join(QStringLiteral(" AND "))));
-        QStringList parametros;
-        for (const QString &c : colunas)
-            parametros << u':' + c;
-        QSqlQuery insere(central);
-        preparar(insere, QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                             .arg(tabela, colunas.join(QStringLiteral(", ")),
-                                  parametros.join(QStringLiteral(", "))));
-        const QString sqlMarca = QStringLiteral("UPDATE %1 SET TFIS_INTEGRADO = 'S' WHERE %2")
-                                     .arg(tabela, condicao.join(QStringLiteral(" AND ")));
-        LoteLoja marcas(banco);
-
-        for (const QSqlRecord &r : linhas) {
-            if (!transacaoAtiva())
-                return;
-            avancou();
-            for (const QString &c : chave)
-                existe.bindValue(u':' + c, valorCopiado(r, c));
-            executar(existe);
-            const bool existente = existe.next() && existe.value(0).toLongLong() > 0;
-            existe.finish();
-            if (!existente) {
-                if (!central.transaction())
-                    throw EServico(central.lastError().text().trimmed());
-                for (const QString &c : colunas)
-                    insere.bindValue(u':' + c, valorCopiado(r, c));
-                executar(insere);
-                if (!central.commit())
-                    throw EServico(central.lastError().text().trimmed());
-            }
-            if (e.marcar) {
-                LoteLoja::Valores valores;
-                for (const QString &c : chave)
-                    valores.append({u':' + c, valorCopiado(r, c)});
-                marcas.marcar(sqlMarca, std::move(valores), true);
-            }
-        }
-        marcas.gravar(true);
-    } catch (const std::exception &ex) {
-        central.rollback();
-        banco.rollback();
-        log(mensagemErro + QStringLiteral("\r\nMensagem de Erro: ") + QString::fromUtf8(ex.what()));
-    }
-}
-
-void TdtmTransacaoLoja::integrarPDVDados()
-{
-    const QStringList colunas{
-        QStringLiteral("TFIS_UNIDADE"),        QStringLiteral("TFIS_CNPJ"),
-        QStringLiteral("TFIS_CAIXA"),          QStringLiteral("TFIS_MOVIMENTO"),
-        QStringLiteral("TFIS_SERIAL_VIRTUAL"), QStringLiteral("TFIS_NFE_SERIE"),
-        QStringLiteral("TFIS_NFE_MODELO"),     QStringLiteral("TFIS_INTEGRADO")};
-    copiarEventos(QString::fromLatin1(kSqlPDVDadosLoja), QStringLiteral("TFIS_PDV_EVENTOS"),
-                  colunas, colunas.mid(0, 7),
-                  QStringLiteral("Erro ao tentar enviar um evento NFCe para o Oracle."));
-}
-
-void TdtmTransacaoLoja::integrarEventoNFCe()
-{
-    const QStringList colunas{QStringLiteral("TFIS_UNIDADE_FK_PK"),
-                              QStringLiteral("TFIS_SERIAL_VECF_PK"),
-                              QStringLiteral("TFIS_SERIE_NOTA_PK"),
-                              QStringLiteral("TFIS_NUMERO_NOTA_PK"),
-                              QStringLiteral("TFIS_STATUS_SEFAZ_PK"),
-                              QStringLiteral("TFIS_PROTOCOLO"),
-                              QStringLiteral("TFIS_PROTOCOLO_TIME"),
-                              QStringLiteral("TFIS_CHAVE_ACESSO"),
-                              QStringLiteral("TFIS_CODIGO_UF"),
-                              QStringLiteral("TFIS_MES"),
-                              QStringLiteral("TFIS_ANO"),
-                              QStringLiteral("TFIS_MODELO"),
-                              QStringLiteral("TFIS_DIG_CONTROLE"),
-                              QStringLiteral("TFIS_NUMERO_ALEATORIO"),
-                              QStringLiteral("TFIS_VERSAO_XML"),
-                              QStringLiteral("TFIS_CAIXA"),
-                              QStringLiteral("TFIS_DATA"),
-                              QStringLiteral("TFIS_NUMERO_MAQUINA"),
-                              QStringLiteral("TFIS_JUSTIFICATIVA"),
-                              QStringLiteral("TFIS_MOTIVO"),
-                              QStringLiteral("TFIS_INTEGRADO"),
-                              QStringLiteral("TFIS_HORA"),
-                              QStringLiteral("TFIS_COO")};
-    copiarEventos(QString::fromLatin1(kSqlEventoNFCeLoja), QStringLiteral("TFIS_EVENTO_NFCE"),
-                  colunas, colunas.mid(0, 5),
-                  QStringLiteral("Erro ao tentar enviar um evento NFCe para o Oracle."));
-}
-
-void TdtmTransacaoLoja::integrarInutilizacaoNFCe()
-{
-    QSqlDatabase central = dbIntegracaoSAP->db();
-    try {
-        const RDadosLoja l = loja();
-        const Extracao e = extracao(l);
-        QSqlQuery leitura(central);
-        preparar(leitura, QString::fromLatin1(kSqlInutilizacaoOracle));
-        e.aplicar(leitura);
-        leitura.bindValue(QStringLiteral(":LOJA"), l.NumeroZemora);
-        executar(leitura);
-        const QVector<QSqlRecord> linhas = todasLinhas(leitura);
-
-        QSqlQuery existe(central);
-        preparar(existe,
-                 QStringLiteral(
-                     "SELECT COUNT(*) AS QTD from TINUTILIZACAO_NFCE t where t.chave = :chave"));
-        QStringList parametros;
-        for (const QString &c : kColunasInutilizacao)
-            parametros << u':' + c;
-        QSqlQuery insere(central);
-        preparar(insere, QStringLiteral("INSERT INTO TINUTILIZACAO_NFCE (ID_PK, %1) VALUES "
-                                        "(nextval('seq_inutilizacao_nfce'), %2)")
-                             .arg(kColunasInutilizacao.join(QStringLiteral(", ")),
-                                  parametros.join(QStringLiteral(", "))));
-        QSqlQuery marca(central);
-        preparar(
-            marca,
-            QStringLiteral(
-                "UPDATE TFIS_EVENTO_NFCE SET TFIS_INTEGRADO = 'S' WHERE TFIS_UNIDADE_FK_PK = :LOJA "
-                "AND TFIS_SERIAL_VECF_PK = :SERIAL AND TFIS_SERIE_NOTA_PK = :SERIE "
-                "AND TFIS_NUMERO_NOTA_PK = :NUMERO AND TFIS_STATUS_SEFAZ_PK = 102"));
-
-        for (const QSqlRecord &r : linhas) {
-            if (!transacaoAtiva())
-                return;
-            const QString chave = str(r, "chave");
-            if (chave.isEmpty()) {
-                const QString id = QStringLiteral("%1|%2|%3|%4")
-                                       .arg(str(r, "numero_loja_fk"), str(r, "serial_vecf"),
-                                            str(r, "serie_nfe"), str(r, "num_nfe"));
-                if (m_avisados.value(QStringLiteral("inut|") + id) != Clock::today()) {
-                    m_avisados.insert(QStringLiteral("inut|") + id, Clock::today());
-                    log(QStringLiteral("Inutilização sem chave de acesso ignorada: ") + id);
-                }
-                continue;
-            }
-            existe.bindValue(QStringLiteral(":chave"), chave);
-            executar(existe);
-            const bool existente = existe.next() && existe.value(0).toLongLong() > 0;
-            existe.finish();
-            if (!existente) {
-                if (!central.transaction())
-                    throw EServico(central.lastError().text().trimmed());
-                for (const QString &c : kColunasInutilizacao)
-                    insere.bindValue(u':' + c, r.value(c).isNull() ? kNuloTexto : r.value(c));
-                executar(insere);
-                if (!central.commit())
-                    throw EServico(central.lastError().text().trimmed());
-            }
-            // The central event is flagged always, in its own transaction.
-            if (!central.transaction())
-                throw EServico(central.lastError().text().trimmed());
-            marca.bindValue(QStringLiteral(":LOJA"), r.value(QStringLiteral("numero_loja_fk")));
-            marca.bindValue(QStringLiteral(":SERIAL"), r.value(QStringLiteral("serial_vecf")));
-            marca.bindValue(QStringLiteral(":SERIE"), r.value(QStringLiteral("serie_nfe")));
-            marca.bindValue(QStringLiteral(":NUMERO"), r.value(QStringLiteral("num_nfe")));
-            executar(marca);
-            if (!central.commit())
-                throw EServico(central.lastError().text().trimmed());
-        }
-    } catch (const std::exception &ex) {
-        central.rollback();
-        log(QStringLiteral(
-                "Erro ao tentar enviar inutilização para o Oracle.\r\nMensagem de Erro: ") +
-            QString::fromUtf8(ex.what()));
-    }
-}
-
-void TdtmTransacaoLoja::integrarOperacaoNFiscal()
-{
-    QSqlDatabase central = dbIntegracaoSAP->db();
-    QSqlDatabase banco = dbIntegracaoTransacao->db();
-    try {
-        const RDadosLoja l = loja();
-        const Extracao e = extracao(l);
-        QSqlQuery leitura(banco);
-        preparar(leitura, QString::fromLatin1(kSqlOperacaoNFiscalLoja));
-        e.aplicar(leitura);
-        leitura.bindValue(QStringLiteral(":LOJA"), l.NumeroZemora);
-        executar(leitura);
-        const QVector<QSqlRecord> linhas = todasLinhas(leitura);
-
-        QSqlQuery existe(central);
-        preparar(
-            existe,
-            QStringLiteral(
-                "SELECT COUNT(*) AS QTD FROM TOPERACAO_NFISCAL T WHERE T.SEQUENCIA = :SEQUENCIA "
-                "AND T.NUMERO_LOJA_UK = :LOJA"));
-        QSqlQuery insere(central);
-        preparar(insere, QStringLiteral(
-                             "INSERT INTO TOPERACAO_NFISCAL (ID_PK, SEQUENCIA, NUMERO_LOJA_UK, "
-                             "NUMERO_TRANSACAO_UK, NUMERO_PDV_UK, "
-                             "NUMERO_IMPRESSORA, NUMERO_SERIE_IMPRESSORA_UK, "
-                             "DATA_HORA_TRANSACAO_UK, USUARIO_FK, SUPERVISOR_FK, DESCRICAO, "
-                             "MOTIVO, TIPO, MOTIVO_FKN, CODIGO_PRI_FKN, CODIGO_SEC_FKN, VALOR) "
-                             "VALUES (nextval('seq_toperacao_nfiscal'), "
-                             ":SEQUENCIA, :LOJA, :TRANSACAO, :PDV, :IMPRESSORA, :SERIE, "
-                             ":DATA_HORA, :USUARIO, :SUPERVISOR, :DESCRICAO, "
-                             ":MOTIVO, :TIPO, :MOTIVO_FKN, :PRI, :SEC, CAST(:VALOR AS numeric))"));
-        LoteLoja marcas(banco);
-
-        for (const QSqlRecord &r : linhas) {
-            if (!transacaoAtiva())
-                return;
-            existe.bindValue(QStringLiteral(":SEQUENCIA"), inteiro(r, "IDPK"));
-            existe.bindValue(QStringLiteral(":LOJA"), inteiro(r, "NUMERO_LOJA_UK"));
-            executar(existe);
-            const bool existente = existe.next() && existe.value(0).toLongLong() > 0;
-            existe.finish();
-            if (!existente) {
-                if (!central.transaction())
-                    throw EServico(central.lastError().text().trimmed());
-                insere.bindValue(QStringLiteral(":SEQUENCIA"), inteiro(r, "IDPK"));
-                insere.bindValue(QStringLiteral(":LOJA"), inteiro(r, "NUMERO_LOJA_UK"));
-                insere.bindValue(QStringLiteral(":TRANSACAO"), inteiro(r, "NUMERO_TRANSACAO_UK"));
-                insere.bindValue(QStringLiteral(":PDV"), inteiro(r, "NUMERO_PDV_UK"));
-                insere.bindValue(QStringLiteral(":IMPRESSORA"), inteiro(r, "NUMERO_IMPRESSORA"));
-                insere.bindValue(QStringLiteral(":SERIE"), txt(r, "NUMERO_SERIE_IMPRESSORA_UK"));
-                insere.bindValue(QStringLiteral(":DATA_HORA"),
-                                 QDateTime(r.value(QStringLiteral("DATA_TRANSACAO_UK")).toDate(),
-                                           QTime::fromString(str(r, "HORA_TRANSACAO_UK").left(8),
-                                                             QStringLiteral("HH:mm:ss"))));
-                insere.bindValue(QStringLiteral(":USUARIO"), inteiro(r, "USUARIO_FK"));
-                insere.bindValue(QStringLiteral(":SUPERVISOR"), inteiro(r, "SUPERVISOR_FK"));
-                insere.bindValue(QStringLiteral(":DESCRICAO"), txt(r, "DESCRICAO"));
-                insere.bindValue(QStringLiteral(":MOTIVO"), txt(r, "MOTIVO"));
-                insere.bindValue(QStringLiteral(":TIPO"), txt(r, "TIPO"));
-                insere.bindValue(QStringLiteral(":MOTIVO_FKN"), txt(r, "MOTIVO_FKN"));
-                insere.bindValue(QStringLiteral(":PRI"), txt(r, "CODIGO_PRI_FKN"));
-                insere.bindValue(QStringLiteral(":SEC"), txt(r, "CODIGO_SEC_FKN"));
-                insere.bindValue(QStringLiteral(":VALOR"), moedaVar(r, "VALOR"));
-                executar(insere);
-                if (!central.commit())
-                    throw EServico(central.lastError().text().trimmed());
-            }
-            if (e.marcar)
-                marcas.marcar(
-                    QStringLiteral("update TLOG_OPERACOES_FISCAL set TLOG_INTEGRADO = 'S' "
-                                   "where ID_SEQUENCIAL_QUARVEL = :ID_SEQUENCIAL_QUARVEL"),
-                    {{QStringLiteral(":ID_SEQUENCIAL_QUARVEL"), inteiro(r, "IDPK")}}, true);
-        }
-        marcas.gravar(true);
-    } catch (const std::exception &ex) {
-        central.rollback();
-        banco.rollback();
-        log(QStringLiteral("Erro ao tentar enviar operação para o Oracle.\r\nMensagem de Erro: ") +
-            QString::fromUtf8(ex.what()));
     }
 }

@@ -2,7 +2,9 @@
 
 #include "sap_service/conexaobanco.h"
 #include "sap_service/dadosparametros.h"
+#include "sap_service/gravacaocentral.h"
 #include "sap_service/threadsintegracao.h"
+#include "sap_service/venda.h"
 
 #include <QDate>
 #include <QHash>
@@ -12,13 +14,16 @@
 #include <cstdint>
 #include <memory>
 
+class TdtmParametros;
+
 // The POS-data worker's data module: a connection to the store server's Firebird database and
 // one to the central database; copies the store's sales (and, in later passes, its fiscal and
-// cash records) into the central tables. Used only by the worker's thread.
+// cash records) into the central tables. Used only by the worker's thread. The parameters are
+// the caller's and outlive the module.
 class TdtmTransacaoLoja : public TWorkerDataModule
 {
 public:
-    TdtmTransacaoLoja();
+    explicit TdtmTransacaoLoja(const TdtmParametros &parametros);
     ~TdtmTransacaoLoja() override;
 
     void setInfoLoja(std::int32_t lojaSAP, std::int32_t threadID);
@@ -72,10 +77,24 @@ private:
     bool conexaoPerdida();
     bool integrarVenda(Consultas &c, const QSqlRecord &linha, const QString &diagnostico,
                        QString *tipoAtual);
+    bool vendaCentral(Consultas &c, const QSqlRecord &linha, const QString &tipo);
+    RVenda lerVenda(Consultas &c, const QSqlRecord &linha);
+    GravacaoCentral::LinhasVenda::Linha cabecalhoCentral(Consultas &c, const RVenda &v);
+    GravacaoCentral::LinhasVenda::Linha linhaItem(Consultas &c, const RVenda::Item &item,
+                                                  const QString &tipo);
+    bool eventoSat(Consultas &c, const RVenda &v, bool noLote, QString *tipoAtual);
+    bool eventoNFCe(Consultas &c, const RVenda &v, bool noLote, QString *tipoAtual);
+    bool chaveNaturalCentral(Consultas &c, const RVenda &v);
     void gravarRetorno(Consultas &c, const QSqlRecord &linha, const QString &tipo);
-    qsizetype carregarLote(Consultas &c, const QList<QSqlRecord> &linhas, qsizetype inicio);
+    bool integrarTrecho(Consultas &c, const QVector<QSqlRecord> &trecho,
+                        const QString &prefixoDiagnostico);
+    void carregarLote(Consultas &c, const QVector<QSqlRecord> &trecho);
+    void carregarEventosLote(Consultas &c, const QVector<QSqlRecord> &trecho, qlonglong loja,
+                             qlonglong primeiro, qlonglong ultimo, const QDate &dataInicial,
+                             const QDate &dataFinal);
     void avisarPendente(const QSqlRecord &linha, const QString &motivo);
 
+    const TdtmParametros &m_parametros;
     std::int32_t m_lojaSAP = 0;
     std::int32_t m_threadID = 0;
     int m_sequencia = 0;

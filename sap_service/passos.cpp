@@ -1,5 +1,6 @@
 #include "sap_service/passos.h"
 
+#include "sap_service/dtmparametros.h"
 #include "sap_service/dtmreducaozloja.h"
 #include "sap_service/dtmtransacaoloja.h"
 #include "sap_service/rfc/passosrfc.h"
@@ -9,7 +10,7 @@ void instalarPassos()
 {
     TWorkerHooks transacao;
     transacao.criarDataModule = [](const TContextoPasso &ctx) {
-        auto dm = std::make_unique<TdtmTransacaoLoja>();
+        auto dm = std::make_unique<TdtmTransacaoLoja>(*dtmParametros);
         dm->setInfoLoja(ctx.Loja, ctx.ThreadId);
         return std::unique_ptr<TWorkerDataModule>(std::move(dm));
     };
@@ -21,7 +22,7 @@ void instalarPassos()
     TWorkerHooks reducaoZ;
     reducaoZ.criarDataModule = [](const TContextoPasso &ctx) {
         return std::unique_ptr<TWorkerDataModule>(
-            std::make_unique<TdtmReducaoZLoja>(ctx.ThreadId, ctx.Loja));
+            std::make_unique<TdtmReducaoZLoja>(*dtmParametros, ctx.ThreadId, ctx.Loja));
     };
     reducaoZ.executarPasso = [](TWorkerDataModule &dm, const TContextoPasso &) {
         static_cast<TdtmReducaoZLoja &>(dm).executarPasso();

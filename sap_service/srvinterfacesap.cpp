@@ -65,7 +65,10 @@ void TsrvInterfaceSAP::pararSistema()
 {
     delete dtmSistema;
     dtmSistema = nullptr;
-    delete dtmParametros;
+    // A worker left hanging in a call holds the parameters it was given: they stay for the rest
+    // of the process (which then ends at once).
+    if (!TdtmSistema::existemAbandonadas())
+        delete dtmParametros;
     dtmParametros = nullptr;
 }
 

@@ -1,7 +1,9 @@
 #include "commercial/commercial.h"
 
+#include "commercial/man_associa_cliente_vendedor.h"
 #include "commercial/man_associa_mercadoria_beneficio_fiscal.h"
 #include "commercial/man_beneficio_fiscal.h"
+#include "commercial/man_clientes_varejo.h"
 #include "commercial/man_fabricante.h"
 #include "commercial/man_fornecedor.h"
 #include "commercial/man_frete_pdv.h"
@@ -12,6 +14,7 @@
 #include "commercial/man_promocao_venda_casada.h"
 #include "commercial/man_promocao_venda_cascata.h"
 #include "commercial/man_transportadores.h"
+#include "commercial/rel_cnf_cliente.h"
 #include "commercial/rel_cnf_fornecedor.h"
 #include "commercial/rel_cnf_periodo_venda.h"
 #include "commercial/rel_cnf_promocoes.h"
@@ -46,8 +49,15 @@ void RegisterCommercialForms(TFormRegistry &registry)
                       [](QWidget *owner) -> TNForm * { return new TManProVendaCascata(owner); });
     registry.Register(QStringLiteral("TManTransportadores"),
                       [](QWidget *owner) -> TNForm * { return new TManTransportadores(owner); });
+    registry.Register(QStringLiteral("TRelCnfCliente"),
+                      [](QWidget *owner) -> TNForm * { return new TRelCnfCliente(owner); });
     registry.Register(QStringLiteral("TRelCnfFornecedor"),
                       [](QWidget *owner) -> TNForm * { return new TRelCnfFornecedor(owner); });
+    registry.Register(QStringLiteral("TManAssociaClienteVendedor"), [](QWidget *owner) -> TNForm * {
+        return new TManAssociaClienteVendedor(owner);
+    });
+    registry.Register(QStringLiteral("TManClientesVarejo"),
+                      [](QWidget *owner) -> TNForm * { return new TManClientesVarejo(owner); });
     registry.Register(QStringLiteral("TRelCnfPromocoes"),
                       [](QWidget *owner) -> TNForm * { return new TRelCnfPromocoes(owner); });
 }

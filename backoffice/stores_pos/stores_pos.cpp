@@ -1,13 +1,17 @@
 #include "stores_pos/stores_pos.h"
 
 #include "shell/main/formregistry.h"
+#include "stores_pos/man_caixas.h"
 #include "stores_pos/man_cidades_cep.h"
 #include "stores_pos/man_comando_sql.h"
 #include "stores_pos/man_grupo_unidades.h"
 #include "stores_pos/man_loja_sap.h"
+#include "stores_pos/man_motivo_operacoes.h"
+#include "stores_pos/man_permissao_operadora.h"
 #include "stores_pos/man_unidade.h"
 #include "stores_pos/man_versao_pdv.h"
 #include "stores_pos/mov_execucao_sql.h"
+#include "stores_pos/par_faturamento_atacado.h"
 
 void RegisterStoresPosForms(TFormRegistry &registry)
 {
@@ -22,6 +26,14 @@ void RegisterStoresPosForms(TFormRegistry &registry)
                       [](QWidget *owner) -> TNForm * { return new TManUnidade(owner); });
     registry.Register(QStringLiteral("TManVersaoPDV"),
                       [](QWidget *owner) -> TNForm * { return new TManVersaoPDV(owner); });
+    registry.Register(QStringLiteral("TManCaixas"),
+                      [](QWidget *owner) -> TNForm * { return new TManCaixas(owner); });
+    registry.Register(QStringLiteral("TManMotivoOperacoes"),
+                      [](QWidget *owner) -> TNForm * { return new TManMotivoOperacoes(owner); });
+    registry.Register(QStringLiteral("TManPermissaoOperadora"),
+                      [](QWidget *owner) -> TNForm * { return new TManPermissaoOperadora(owner); });
+    registry.Register(QStringLiteral("TParFaturamentoAtacado"),
+                      [](QWidget *owner) -> TNForm * { return new TParFaturamentoAtacado(owner); });
     // SQL command tool and its stored commands.
     registry.Register(QStringLiteral("TManComandoSQL"),
                       [](QWidget *owner) -> TNForm * { return new TManComandoSQL(owner); });

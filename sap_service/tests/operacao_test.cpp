@@ -391,7 +391,7 @@ TEST_F(Operacao, AStoreThatNeverAnswersCostsOnlyItsProbeAndPassesResumeWhenItIsB
             QStringLiteral("UPDATE tloja_sap SET host_servidor = '%1' WHERE loja_sap_pk = 1022")
                 .arg(c.host));
         dtmParametros->carregarParametrosSistema();
-        TdtmTransacaoLoja dm;
+        TdtmTransacaoLoja dm(*dtmParametros);
         dm.setInfoLoja(1022, 90);
         t.restart();
         dm.executarPasso();
@@ -409,7 +409,7 @@ TEST_F(Operacao, AStoreThatNeverAnswersCostsOnlyItsProbeAndPassesResumeWhenItIsB
                    .arg(volta->connectionString()));
     dtmParametros->carregarParametrosSistema();
     {
-        TdtmTransacaoLoja dm;
+        TdtmTransacaoLoja dm(*dtmParametros);
         dm.setInfoLoja(1022, 91);
         dm.executarPasso();
     }

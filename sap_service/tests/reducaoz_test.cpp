@@ -60,7 +60,7 @@ protected:
         o.pasta = m_dir.path();
         o.timer = false;
         dtmParametros = new TdtmParametros(o);
-        m_dm = std::make_unique<TdtmReducaoZLoja>(55, 1021);
+        m_dm = std::make_unique<TdtmReducaoZLoja>(*dtmParametros, 55, 1021);
     }
     void TearDown() override
     {

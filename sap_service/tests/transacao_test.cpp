@@ -46,7 +46,7 @@ protected:
         m_loja = std::make_unique<StoreDb>();
         definirLoja(QStringLiteral("F"), m_loja->connectionString());
         configurar(QString());
-        m_dm = std::make_unique<TdtmTransacaoLoja>();
+        m_dm = std::make_unique<TdtmTransacaoLoja>(*dtmParametros);
         m_dm->setInfoLoja(1021, 77);
     }
     void TearDown() override
@@ -510,7 +510,7 @@ TEST_F(Transacao, GrossAboveTheMaximumAndAnUnreachableStoreCopyNothing)
 
     VendaLoja::cupom(82, 1).gravar(*m_loja);
     definirLoja(QStringLiteral("F"), QStringLiteral("127.0.0.1/1:/nada.gdb"));
-    auto outro = std::make_unique<TdtmTransacaoLoja>();
+    auto outro = std::make_unique<TdtmTransacaoLoja>(*dtmParametros);
     outro->setInfoLoja(1021, 78);
     EXPECT_FALSE(outro->abrirConexoes());
     outro->executarPasso();
@@ -728,7 +728,7 @@ TEST_F(Transacao, AVoidedNumberWhoseKeyExistsOnlyFlagsTheEventAndStoresNeverMix)
         std::vector<std::thread> workers;
         for (int loja : {1021, 1022})
             workers.emplace_back([loja] {
-                TdtmTransacaoLoja dm;
+                TdtmTransacaoLoja dm(*dtmParametros);
                 dm.setInfoLoja(loja, loja);
                 if (dm.abrirConexoes())
                     dm.integrarInutilizacaoNFCe();
@@ -809,6 +809,32 @@ TEST_F(Transacao, ASaleWrittenMeanwhileByAnotherInstanceIsSettledAndFlaggedWitho
     EXPECT_EQ(contar("ttransacao_item"), 1);
     for (int numero : {80, 81}) // one statement per sale / a header alone before the NFC-e event
         EXPECT_EQ(flagVenda(numero), QStringLiteral("S")) << numero;
+    EXPECT_FALSE(logCompleto(m_dir.path()).contains("Erro")) << logCompleto(m_dir.path()).data();
+}
+
+TEST_F(Transacao, TheWriterRefusesADuplicateThroughTheUniqueKeyAndTheStoreFlagIsSetOnce)
+{
+    // Every flag write of a store sale is counted.
+    m_loja->isql(
+        QStringLiteral("CREATE TABLE FLAGS_VENDA (NUMERO INTEGER); COMMIT; SET TERM ^ ; "
+                       "CREATE TRIGGER TR_FLAGS_VENDA FOR TPED_PEDIDO_VENDA AFTER UPDATE AS BEGIN "
+                       "IF (NEW.TPED_INTEGRADO = 'S') THEN INSERT INTO FLAGS_VENDA VALUES "
+                       "(NEW.TPED_NUMERO_PEDIDO_PK); END ^ SET TERM ; ^"));
+    VendaLoja::cupom(90, 5).gravar(*m_loja);
+    m_dm->executarPasso();
+    ASSERT_EQ(contar("ttransacao"), 1);
+    // The central sale under another kind: the existence test misses it, its natural key holds it.
+    sqlCentral(QStringLiteral("UPDATE ttransacao SET tipo = 'R'"));
+    m_loja->isql(QStringLiteral(
+        "UPDATE TPED_PEDIDO_VENDA SET TPED_INTEGRADO = 'N'; DELETE FROM FLAGS_VENDA;"));
+    m_dm->executarPasso();
+    m_dm->executarPasso();
+    EXPECT_EQ(contar("ttransacao"), 1);
+    EXPECT_EQ(contar("ttransacao_item"), 1);
+    EXPECT_EQ(contar("ttransacao_recebimentos"), 1);
+    EXPECT_EQ(flagVenda(90), QStringLiteral("S"));
+    EXPECT_EQ(flagLoja(QStringLiteral("SELECT COUNT(*) FROM FLAGS_VENDA WHERE NUMERO = 90")),
+              QStringLiteral("1"));
     EXPECT_FALSE(logCompleto(m_dir.path()).contains("Erro")) << logCompleto(m_dir.path()).data();
 }
 

@@ -1,0 +1,388 @@
+// The POS-data worker's copies of the store's fiscal events, PDV data and non-fiscal operations,
+// and of the central voided numbers: each row probed at the central database, inserted once in a
+// transaction of its own, and its store row flagged in the pass's batches.
+#include "sap_service/dtmtransacaoloja.h"
+
+#include "core/clock.h"
+#include "sap_service/dtmparametros.h"
+#include "sap_service/leituraloja.h"
+#include "sap_service/passoloja.h"
+#include "sap_service/uutils.h"
+
+#include <QDateTime>
+#include <QSqlError>
+#include <QSqlQuery>
+
+using namespace LeituraLoja;
+using namespace PassoLoja;
+
+namespace {
+
+// The zero date of the settings (a null date reads as 30/12/1899).
+QDate dataOuZero(const QDate &d)
+{
+    return d.isValid() ? d : QDate(1899, 12, 30);
+}
+
+} // namespace
+
+namespace {
+
+const char *const kSqlPDVDadosLoja = "SELECT * FROM tfis_pdv_eventos PDV WHERE (((:TIPO_EXTRACAO = "
+                                     "'F') AND (PDV.TFIS_INTEGRADO = 'N') AND "
+                                     "(PDV.TFIS_MOVIMENTO >= :DATA_INICIAL_N)) OR ((:TIPO_EXTRACAO "
+                                     "= 'D') AND (PDV.TFIS_MOVIMENTO BETWEEN "
+                                     ":DATA_INICIAL AND :DATA_FINAL)))";
+
+const char *const kSqlEventoNFCeLoja =
+    "SELECT * FROM TFIS_EVENTO_NFCE NFCE WHERE NFCE.TFIS_STATUS_SEFAZ_PK IN (100, 102, 150, 135) "
+    "AND "
+    "(((:TIPO_EXTRACAO = 'F') AND (NFCE.TFIS_INTEGRADO = 'N') AND (NFCE.TFIS_DATA >= "
+    ":DATA_INICIAL_N)) OR "
+    "((:TIPO_EXTRACAO = 'D') AND (NFCE.TFIS_DATA BETWEEN :DATA_INICIAL AND :DATA_FINAL)))";
+
+// Only the worker's own store (its unit number): every store's worker reads the same central table.
+const char *const kSqlInutilizacaoOracle =
+    "SELECT EV.TFIS_CHAVE_ACESSO AS chave, EV.TFIS_NUMERO_NOTA_PK AS num_nfe, "
+    "EV.TFIS_SERIE_NOTA_PK AS serie_nfe, "
+    "EV.TFIS_UNIDADE_FK_PK AS numero_loja_fk, EV.TFIS_SERIAL_VECF_PK AS serial_vecf, "
+    "EV.TFIS_JUSTIFICATIVA AS justificativa, EV.TFIS_MOTIVO AS motivo, EV.TFIS_PROTOCOLO AS "
+    "num_log_nfe, "
+    "EV.TFIS_PROTOCOLO_TIME AS data_hora_inutilizacao, EV.TFIS_CAIXA AS numero_pdv_fk, "
+    "EV.TFIS_DATA AS data_gravacao, EV.TFIS_NUMERO_MAQUINA AS numero_impressora, 'N' AS integrado, "
+    "NULL::text AS xml_envio, NULL::text AS xml_retorno, NULL::varchar AS observacao_integracao, "
+    "NULL::varchar AS codigo_msg FROM TFIS_EVENTO_NFCE EV WHERE EV.TFIS_STATUS_SEFAZ_PK = 102 "
+    "AND EV.TFIS_UNIDADE_FK_PK = :LOJA AND (((:TIPO_EXTRACAO = 'F') AND (EV.TFIS_INTEGRADO = 'N') "
+    "AND "
+    "(EV.TFIS_DATA >= :DATA_INICIAL_N)) OR ((:TIPO_EXTRACAO = 'D') AND (EV.TFIS_DATA BETWEEN "
+    "CAST(:DATA_INICIAL AS timestamp) AND CAST(:DATA_FINAL AS timestamp))))";
+
+const QStringList kColunasInutilizacao{QStringLiteral("chave"),
+                                       QStringLiteral("num_nfe"),
+                                       QStringLiteral("serie_nfe"),
+                                       QStringLiteral("numero_loja_fk"),
+                                       QStringLiteral("serial_vecf"),
+                                       QStringLiteral("justificativa"),
+                                       QStringLiteral("motivo"),
+                                       QStringLiteral("num_log_nfe"),
+                                       QStringLiteral("data_hora_inutilizacao"),
+                                       QStringLiteral("numero_pdv_fk"),
+                                       QStringLiteral("data_gravacao"),
+                                       QStringLiteral("integrado"),
+                                       QStringLiteral("xml_envio"),
+                                       QStringLiteral("xml_retorno"),
+                                       QStringLiteral("numero_impressora"),
+                                       QStringLiteral("observacao_integracao"),
+                                       QStringLiteral("codigo_msg")};
+
+// NUMERO_LOJA_UK: the store of the PDV's cash operations of that day, or the worker's own unit
+// number when the PDV has none that day (a null store would never match the existence test).
+const char *const kSqlOperacaoNFiscalLoja =
+    "SELECT O.ID_SEQUENCIAL_QUARVEL AS IDPK, O.TLOG_SEQUENCIA_PK AS SEQUENCIA_UK, "
+    "COALESCE((SELECT MAX(X.TCXA_UNIDADE_FK_PK) FROM TCXA_OPERACAO X WHERE X.TCXA_CAIXA_FK_PK = "
+    "O.TLOG_CAIXA_FK_PK "
+    "AND EXTRACT(DAY FROM X.TCXA_DATA_PK) = EXTRACT(DAY FROM O.TLOG_DATA_PK) "
+    "AND EXTRACT(MONTH FROM X.TCXA_DATA_PK) = EXTRACT(MONTH FROM O.TLOG_DATA_PK) "
+    "AND EXTRACT(YEAR FROM X.TCXA_DATA_PK) = EXTRACT(YEAR FROM O.TLOG_DATA_PK)), :LOJA) AS "
+    "NUMERO_LOJA_UK, "
+    "O.TLOG_NUMERO_CUPOM_PK AS NUMERO_TRANSACAO_UK, O.TLOG_CAIXA_FK_PK AS NUMERO_PDV_UK, 1 AS "
+    "NUMERO_IMPRESSORA, "
+    "O.TLOG_SERIAL_ECF_FK_PK AS NUMERO_SERIE_IMPRESSORA_UK, O.TLOG_DATA_PK AS DATA_TRANSACAO_UK, "
+    "CASE WHEN CHAR_LENGTH(COALESCE(O.TLOG_HORA_PK, '')) < 8 THEN '00:00:00' ELSE O.TLOG_HORA_PK "
+    "END AS HORA_TRANSACAO_UK, "
+    "O.TLOG_OPERADOR_FK AS USUARIO_FK, O.TLOG_SUPERVISOR_FK AS SUPERVISOR_FK, O.TLOG_DESCRICAO AS "
+    "DESCRICAO, "
+    "O.TLOG_MOTIVO AS MOTIVO, O.TLOG_TIPO_OPER_PK AS TIPO, O.TLOG_CODIGO_PRI_FK AS CODIGO_PRI_FKN, "
+    "O.TLOG_CODIGO_SEC_FK AS CODIGO_SEC_FKN, O.TLOG_CHAVE_FK AS MOTIVO_FKN, O.TLOG_VALOR AS VALOR "
+    "FROM TLOG_OPERACOES_FISCAL O WHERE (((:TIPO_EXTRACAO = 'F') AND (O.TLOG_INTEGRADO = 'N') AND "
+    "(O.TLOG_DATA_PK >= :DATA_INICIAL_N)) OR ((:TIPO_EXTRACAO = 'D') AND (O.TLOG_DATA_PK BETWEEN "
+    ":DATA_INICIAL "
+    "AND :DATA_FINAL))) ORDER BY O.ID_SEQUENCIAL_QUARVEL";
+
+// A value of a store row as it is; CHAR blanks cut and empty texts NULL.
+QVariant valorCopiado(const QSqlRecord &r, const QString &campo)
+{
+    const QVariant v = r.value(campo);
+    if (v.typeId() == QMetaType::QString)
+        return txt(r, campo.toLatin1().constData());
+    return v;
+}
+
+} // namespace
+
+struct TdtmTransacaoLoja::Extracao
+{
+    QString tipo;
+    QDateTime inicialN, inicial, final;
+    bool marcar = false; // store rows are flagged in 'F' mode or in the re-integration pass
+
+    void aplicar(QSqlQuery &q) const
+    {
+        q.bindValue(QStringLiteral(":TIPO_EXTRACAO"), tipo);
+        q.bindValue(QStringLiteral(":DATA_INICIAL_N"), inicialN);
+        q.bindValue(QStringLiteral(":DATA_INICIAL"), inicial);
+        q.bindValue(QStringLiteral(":DATA_FINAL"), final);
+    }
+};
+
+TdtmTransacaoLoja::Extracao TdtmTransacaoLoja::extracao(const RDadosLoja &l) const
+{
+    Extracao e;
+    const bool reintegracao = passoReintegracao();
+    const QDate hoje = Clock::today();
+    e.tipo = reintegracao ? QStringLiteral("D") : l.TipoExtracao;
+    e.inicialN = QDateTime(dataOuZero(l.DataInicioIntegracao), QTime(0, 0));
+    e.inicial = QDateTime(reintegracao ? hoje : dataOuZero(l.DataInicioExtracao), QTime(0, 0));
+    e.final = QDateTime(reintegracao ? hoje : dataOuZero(l.DataFimExtracao), QTime(0, 0));
+    e.marcar = l.TipoExtracao == u"F" || reintegracao;
+    return e;
+}
+
+bool TdtmTransacaoLoja::transacaoAtiva() const
+{
+    RDadosLoja l;
+    return m_parametros.DadosLoja(m_lojaSAP, l) && l.Transacao.Ativa &&
+           m_parametros.parametros()->Centralizador.Transacao.Ativa;
+}
+
+void TdtmTransacaoLoja::copiarEventos(const QString &sqlLeitura, const QString &tabela,
+                                      const QStringList &colunas, const QStringList &chave,
+                                      const QString &mensagemErro)
+{
+    QSqlDatabase central = dbIntegracaoSAP->db();
+    QSqlDatabase banco = dbIntegracaoTransacao->db();
+    try {
+        const Extracao e = extracao(loja());
+        QSqlQuery leitura(banco);
+        preparar(leitura, sqlLeitura);
+        e.aplicar(leitura);
+        executar(leitura);
+        const QVector<QSqlRecord> linhas = todasLinhas(leitura);
+
+        QStringList condicao;
+        for (const QString &c : chave)
+            condicao << QStringLiteral("%1 = :%1").arg(c);
+        QSqlQuery existe(central);
+        preparar(existe, QStringLiteral("SELECT COUNT(*) AS QTD FROM %1 WHERE %2")
+                             .arg(tabela, condicao.join(QStringLiteral(" AND "))));
+        QStringList parametros;
+        for (const QString &c : colunas)
+            parametros << u':' + c;
+        QSqlQuery insere(central);
+        preparar(insere, QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                             .arg(tabela, colunas.join(QStringLiteral(", ")),
+                                  parametros.join(QStringLiteral(", "))));
+        const QString sqlMarca = QStringLiteral("UPDATE %1 SET TFIS_INTEGRADO = 'S' WHERE %2")
+                                     .arg(tabela, condicao.join(QStringLiteral(" AND ")));
+        LoteLoja marcas(banco);
+
+        for (const QSqlRecord &r : linhas) {
+            if (!transacaoAtiva())
+                return;
+            avancou();
+            for (const QString &c : chave)
+                existe.bindValue(u':' + c, valorCopiado(r, c));
+            if (!existente(existe)) {
+                for (const QString &c : colunas)
+                    insere.bindValue(u':' + c, valorCopiado(r, c));
+                executarEmTransacao(central, insere);
+            }
+            if (e.marcar) {
+                LoteLoja::Valores valores;
+                for (const QString &c : chave)
+                    valores.append({u':' + c, valorCopiado(r, c)});
+                marcas.marcar(sqlMarca, std::move(valores), true);
+            }
+        }
+        marcas.gravar(true);
+    } catch (const std::exception &ex) {
+        central.rollback();
+        banco.rollback();
+        log(mensagemErro + QStringLiteral("\r\nMensagem de Erro: ") + QString::fromUtf8(ex.what()));
+    }
+}
+
+void TdtmTransacaoLoja::integrarPDVDados()
+{
+    const QStringList colunas{
+        QStringLiteral("TFIS_UNIDADE"),        QStringLiteral("TFIS_CNPJ"),
+        QStringLiteral("TFIS_CAIXA"),          QStringLiteral("TFIS_MOVIMENTO"),
+        QStringLiteral("TFIS_SERIAL_VIRTUAL"), QStringLiteral("TFIS_NFE_SERIE"),
+        QStringLiteral("TFIS_NFE_MODELO"),     QStringLiteral("TFIS_INTEGRADO")};
+    copiarEventos(QString::fromLatin1(kSqlPDVDadosLoja), QStringLiteral("TFIS_PDV_EVENTOS"),
+                  colunas, colunas.mid(0, 7),
+                  QStringLiteral("Erro ao tentar enviar um evento NFCe para o Oracle."));
+}
+
+void TdtmTransacaoLoja::integrarEventoNFCe()
+{
+    const QStringList colunas{QStringLiteral("TFIS_UNIDADE_FK_PK"),
+                              QStringLiteral("TFIS_SERIAL_VECF_PK"),
+                              QStringLiteral("TFIS_SERIE_NOTA_PK"),
+                              QStringLiteral("TFIS_NUMERO_NOTA_PK"),
+                              QStringLiteral("TFIS_STATUS_SEFAZ_PK"),
+                              QStringLiteral("TFIS_PROTOCOLO"),
+                              QStringLiteral("TFIS_PROTOCOLO_TIME"),
+                              QStringLiteral("TFIS_CHAVE_ACESSO"),
+                              QStringLiteral("TFIS_CODIGO_UF"),
+                              QStringLiteral("TFIS_MES"),
+                              QStringLiteral("TFIS_ANO"),
+                              QStringLiteral("TFIS_MODELO"),
+                              QStringLiteral("TFIS_DIG_CONTROLE"),
+                              QStringLiteral("TFIS_NUMERO_ALEATORIO"),
+                              QStringLiteral("TFIS_VERSAO_XML"),
+                              QStringLiteral("TFIS_CAIXA"),
+                              QStringLiteral("TFIS_DATA"),
+                              QStringLiteral("TFIS_NUMERO_MAQUINA"),
+                              QStringLiteral("TFIS_JUSTIFICATIVA"),
+                              QStringLiteral("TFIS_MOTIVO"),
+                              QStringLiteral("TFIS_INTEGRADO"),
+                              QStringLiteral("TFIS_HORA"),
+                              QStringLiteral("TFIS_COO")};
+    copiarEventos(QString::fromLatin1(kSqlEventoNFCeLoja), QStringLiteral("TFIS_EVENTO_NFCE"),
+                  colunas, colunas.mid(0, 5),
+                  QStringLiteral("Erro ao tentar enviar um evento NFCe para o Oracle."));
+}
+
+void TdtmTransacaoLoja::integrarInutilizacaoNFCe()
+{
+    QSqlDatabase central = dbIntegracaoSAP->db();
+    try {
+        const RDadosLoja l = loja();
+        const Extracao e = extracao(l);
+        QSqlQuery leitura(central);
+        preparar(leitura, QString::fromLatin1(kSqlInutilizacaoOracle));
+        e.aplicar(leitura);
+        leitura.bindValue(QStringLiteral(":LOJA"), l.NumeroZemora);
+        executar(leitura);
+        const QVector<QSqlRecord> linhas = todasLinhas(leitura);
+
+        QSqlQuery existe(central);
+        preparar(existe,
+                 QStringLiteral(
+                     "SELECT COUNT(*) AS QTD from TINUTILIZACAO_NFCE t where t.chave = :chave"));
+        QStringList parametros;
+        for (const QString &c : kColunasInutilizacao)
+            parametros << u':' + c;
+        QSqlQuery insere(central);
+        preparar(insere, QStringLiteral("INSERT INTO TINUTILIZACAO_NFCE (ID_PK, %1) VALUES "
+                                        "(nextval('seq_inutilizacao_nfce'), %2)")
+                             .arg(kColunasInutilizacao.join(QStringLiteral(", ")),
+                                  parametros.join(QStringLiteral(", "))));
+        QSqlQuery marca(central);
+        preparar(
+            marca,
+            QStringLiteral(
+                "UPDATE TFIS_EVENTO_NFCE SET TFIS_INTEGRADO = 'S' WHERE TFIS_UNIDADE_FK_PK = :LOJA "
+                "AND TFIS_SERIAL_VECF_PK = :SERIAL AND TFIS_SERIE_NOTA_PK = :SERIE "
+                "AND TFIS_NUMERO_NOTA_PK = :NUMERO AND TFIS_STATUS_SEFAZ_PK = 102"));
+
+        for (const QSqlRecord &r : linhas) {
+            if (!transacaoAtiva())
+                return;
+            const QString chave = str(r, "chave");
+            if (chave.isEmpty()) {
+                const QString id = QStringLiteral("%1|%2|%3|%4")
+                                       .arg(str(r, "numero_loja_fk"), str(r, "serial_vecf"),
+                                            str(r, "serie_nfe"), str(r, "num_nfe"));
+                if (m_avisados.value(QStringLiteral("inut|") + id) != Clock::today()) {
+                    m_avisados.insert(QStringLiteral("inut|") + id, Clock::today());
+                    log(QStringLiteral("Inutilização sem chave de acesso ignorada: ") + id);
+                }
+                continue;
+            }
+            existe.bindValue(QStringLiteral(":chave"), chave);
+            if (!existente(existe)) {
+                for (const QString &c : kColunasInutilizacao)
+                    insere.bindValue(u':' + c, r.value(c).isNull() ? kNuloTexto : r.value(c));
+                executarEmTransacao(central, insere);
+            }
+            // The central event is flagged always, in its own transaction.
+            marca.bindValue(QStringLiteral(":LOJA"), r.value(QStringLiteral("numero_loja_fk")));
+            marca.bindValue(QStringLiteral(":SERIAL"), r.value(QStringLiteral("serial_vecf")));
+            marca.bindValue(QStringLiteral(":SERIE"), r.value(QStringLiteral("serie_nfe")));
+            marca.bindValue(QStringLiteral(":NUMERO"), r.value(QStringLiteral("num_nfe")));
+            executarEmTransacao(central, marca);
+        }
+    } catch (const std::exception &ex) {
+        central.rollback();
+        log(QStringLiteral(
+                "Erro ao tentar enviar inutilização para o Oracle.\r\nMensagem de Erro: ") +
+            QString::fromUtf8(ex.what()));
+    }
+}
+
+void TdtmTransacaoLoja::integrarOperacaoNFiscal()
+{
+    QSqlDatabase central = dbIntegracaoSAP->db();
+    QSqlDatabase banco = dbIntegracaoTransacao->db();
+    try {
+        const RDadosLoja l = loja();
+        const Extracao e = extracao(l);
+        QSqlQuery leitura(banco);
+        preparar(leitura, QString::fromLatin1(kSqlOperacaoNFiscalLoja));
+        e.aplicar(leitura);
+        leitura.bindValue(QStringLiteral(":LOJA"), l.NumeroZemora);
+        executar(leitura);
+        const QVector<QSqlRecord> linhas = todasLinhas(leitura);
+
+        QSqlQuery existe(central);
+        preparar(
+            existe,
+            QStringLiteral(
+                "SELECT COUNT(*) AS QTD FROM TOPERACAO_NFISCAL T WHERE T.SEQUENCIA = :SEQUENCIA "
+                "AND T.NUMERO_LOJA_UK = :LOJA"));
+        QSqlQuery insere(central);
+        preparar(insere, QStringLiteral(
+                             "INSERT INTO TOPERACAO_NFISCAL (ID_PK, SEQUENCIA, NUMERO_LOJA_UK, "
+                             "NUMERO_TRANSACAO_UK, NUMERO_PDV_UK, "
+                             "NUMERO_IMPRESSORA, NUMERO_SERIE_IMPRESSORA_UK, "
+                             "DATA_HORA_TRANSACAO_UK, USUARIO_FK, SUPERVISOR_FK, DESCRICAO, "
+                             "MOTIVO, TIPO, MOTIVO_FKN, CODIGO_PRI_FKN, CODIGO_SEC_FKN, VALOR) "
+                             "VALUES (nextval('seq_toperacao_nfiscal'), "
+                             ":SEQUENCIA, :LOJA, :TRANSACAO, :PDV, :IMPRESSORA, :SERIE, "
+                             ":DATA_HORA, :USUARIO, :SUPERVISOR, :DESCRICAO, "
+                             ":MOTIVO, :TIPO, :MOTIVO_FKN, :PRI, :SEC, CAST(:VALOR AS numeric))"));
+        LoteLoja marcas(banco);
+
+        for (const QSqlRecord &r : linhas) {
+            if (!transacaoAtiva())
+                return;
+            existe.bindValue(QStringLiteral(":SEQUENCIA"), inteiro(r, "IDPK"));
+            existe.bindValue(QStringLiteral(":LOJA"), inteiro(r, "NUMERO_LOJA_UK"));
+            if (!existente(existe)) {
+                insere.bindValue(QStringLiteral(":SEQUENCIA"), inteiro(r, "IDPK"));
+                insere.bindValue(QStringLiteral(":LOJA"), inteiro(r, "NUMERO_LOJA_UK"));
+                insere.bindValue(QStringLiteral(":TRANSACAO"), inteiro(r, "NUMERO_TRANSACAO_UK"));
+                insere.bindValue(QStringLiteral(":PDV"), inteiro(r, "NUMERO_PDV_UK"));
+                insere.bindValue(QStringLiteral(":IMPRESSORA"), inteiro(r, "NUMERO_IMPRESSORA"));
+                insere.bindValue(QStringLiteral(":SERIE"), txt(r, "NUMERO_SERIE_IMPRESSORA_UK"));
+                insere.bindValue(QStringLiteral(":DATA_HORA"),
+                                 QDateTime(r.value(QStringLiteral("DATA_TRANSACAO_UK")).toDate(),
+                                           QTime::fromString(str(r, "HORA_TRANSACAO_UK").left(8),
+                                                             QStringLiteral("HH:mm:ss"))));
+                insere.bindValue(QStringLiteral(":USUARIO"), inteiro(r, "USUARIO_FK"));
+                insere.bindValue(QStringLiteral(":SUPERVISOR"), inteiro(r, "SUPERVISOR_FK"));
+                insere.bindValue(QStringLiteral(":DESCRICAO"), txt(r, "DESCRICAO"));
+                insere.bindValue(QStringLiteral(":MOTIVO"), txt(r, "MOTIVO"));
+                insere.bindValue(QStringLiteral(":TIPO"), txt(r, "TIPO"));
+                insere.bindValue(QStringLiteral(":MOTIVO_FKN"), txt(r, "MOTIVO_FKN"));
+                insere.bindValue(QStringLiteral(":PRI"), txt(r, "CODIGO_PRI_FKN"));
+                insere.bindValue(QStringLiteral(":SEC"), txt(r, "CODIGO_SEC_FKN"));
+                insere.bindValue(QStringLiteral(":VALOR"), moedaVar(r, "VALOR"));
+                executarEmTransacao(central, insere);
+            }
+            if (e.marcar)
+                marcas.marcar(
+                    QStringLiteral("update TLOG_OPERACOES_FISCAL set TLOG_INTEGRADO = 'S' "
+                                   "where ID_SEQUENCIAL_QUARVEL = :ID_SEQUENCIAL_QUARVEL"),
+                    {{QStringLiteral(":ID_SEQUENCIAL_QUARVEL"), inteiro(r, "IDPK")}}, true);
+        }
+        marcas.gravar(true);
+    } catch (const std::exception &ex) {
+        central.rollback();
+        banco.rollback();
+        log(QStringLiteral("Erro ao tentar enviar operação para o Oracle.\r\nMensagem de Erro: ") +
+            QString::fromUtf8(ex.what()));
+    }
+}
