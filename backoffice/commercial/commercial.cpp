@@ -28,6 +28,7 @@
 #include "commercial/rel_cnf_fornecedor.h"
 #include "commercial/rel_cnf_periodo_venda.h"
 #include "commercial/rel_cnf_promocao_dotz.h"
+#include "commercial/rel_cnf_promocoes.h"
 #include "shell/main/formregistry.h"
 
 void RegisterCommercialForms(TFormRegistry &registry)
@@ -93,4 +94,6 @@ void RegisterCommercialForms(TFormRegistry &registry)
     });
     registry.Register(QStringLiteral("TManClientesVarejo"),
                       [](QWidget *owner) -> TNForm * { return new TManClientesVarejo(owner); });
+    registry.Register(QStringLiteral("TRelCnfPromocoes"),
+                      [](QWidget *owner) -> TNForm * { return new TRelCnfPromocoes(owner); });
 }
