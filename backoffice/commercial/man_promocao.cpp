@@ -350,8 +350,6 @@ TManPromocao::TManPromocao(QWidget *owner) : TTPLManPageForm(owner)
                             [this] { BtnUnidadesClick(); });
     BtnReplica = ManButton(FButtonsPanel, "BtnReplica", QStringLiteral("Re&plica"),
                            [this] { BtnReplicaClick(); });
-    BtnUnidades = ManButton(FButtonsPanel, "BtnUnidades", QStringLiteral("Un&idades"), {});
-    BtnReplica = ManButton(FButtonsPanel, "BtnReplica", QStringLiteral("Re&plica"), {});
     connect(FPrintButton, &QAbstractButton::clicked, this, [this] {
         if (TTPLMainForm *main = MainFormOf(this))
             main->OpenForm(QStringLiteral("TRelCnfPromocoes"), nullptr);
