@@ -5,6 +5,7 @@
 #include "stores_pos/man_comando_sql.h"
 #include "stores_pos/man_grupo_unidades.h"
 #include "stores_pos/man_loja_sap.h"
+#include "stores_pos/man_pdv_utilits_files.h"
 #include "stores_pos/man_unidade.h"
 #include "stores_pos/man_versao_pdv.h"
 #include "stores_pos/mov_execucao_sql.h"
@@ -22,6 +23,9 @@ void RegisterStoresPosForms(TFormRegistry &registry)
                       [](QWidget *owner) -> TNForm * { return new TManUnidade(owner); });
     registry.Register(QStringLiteral("TManVersaoPDV"),
                       [](QWidget *owner) -> TNForm * { return new TManVersaoPDV(owner); });
+    // PDV files, diffusion, database-update release and self-checkout.
+    registry.Register(QStringLiteral("TManPdvUtilitsFiles"),
+                      [](QWidget *owner) -> TNForm * { return new TManPdvUtilitsFiles(owner); });
     // SQL command tool and its stored commands.
     registry.Register(QStringLiteral("TManComandoSQL"),
                       [](QWidget *owner) -> TNForm * { return new TManComandoSQL(owner); });
