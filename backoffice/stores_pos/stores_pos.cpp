@@ -3,6 +3,7 @@
 #include "shell/main/formregistry.h"
 #include "stores_pos/man_cidades_cep.h"
 #include "stores_pos/man_comando_sql.h"
+#include "stores_pos/man_difusao_pdv.h"
 #include "stores_pos/man_grupo_unidades.h"
 #include "stores_pos/man_loja_sap.h"
 #include "stores_pos/man_pdv_utilits_files.h"
@@ -26,6 +27,8 @@ void RegisterStoresPosForms(TFormRegistry &registry)
     // PDV files, diffusion, database-update release and self-checkout.
     registry.Register(QStringLiteral("TManPdvUtilitsFiles"),
                       [](QWidget *owner) -> TNForm * { return new TManPdvUtilitsFiles(owner); });
+    registry.Register(QStringLiteral("TManDifusaoPdv"),
+                      [](QWidget *owner) -> TNForm * { return new TManDifusaoPdv(owner); });
     // SQL command tool and its stored commands.
     registry.Register(QStringLiteral("TManComandoSQL"),
                       [](QWidget *owner) -> TNForm * { return new TManComandoSQL(owner); });
