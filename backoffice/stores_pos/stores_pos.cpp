@@ -6,6 +6,7 @@
 #include "stores_pos/man_difusao_pdv.h"
 #include "stores_pos/man_grupo_unidades.h"
 #include "stores_pos/man_loja_sap.h"
+#include "stores_pos/man_param_serv_pdv_update.h"
 #include "stores_pos/man_pdv_utilits_files.h"
 #include "stores_pos/man_unidade.h"
 #include "stores_pos/man_versao_pdv.h"
@@ -29,6 +30,8 @@ void RegisterStoresPosForms(TFormRegistry &registry)
                       [](QWidget *owner) -> TNForm * { return new TManPdvUtilitsFiles(owner); });
     registry.Register(QStringLiteral("TManDifusaoPdv"),
                       [](QWidget *owner) -> TNForm * { return new TManDifusaoPdv(owner); });
+    registry.Register(QStringLiteral("TManParamServPdvUpdate"),
+                      [](QWidget *owner) -> TNForm * { return new TManParamServPdvUpdate(owner); });
     // SQL command tool and its stored commands.
     registry.Register(QStringLiteral("TManComandoSQL"),
                       [](QWidget *owner) -> TNForm * { return new TManComandoSQL(owner); });
