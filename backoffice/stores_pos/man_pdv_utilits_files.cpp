@@ -138,7 +138,8 @@ TManPdvUtilitsFiles::TManPdvUtilitsFiles(QWidget *owner) : TTPLManSingleForm(own
     KP_ARQUIVO = ManNamed(new TNKeyProvider(this), "KP_ARQUIVO");
     KP_ARQUIVO->SetQuery(QS_ARQUIVO);
     KP_ARQUIVO->KeyList().Strings() = {QStringLiteral("0=TPDV_UTILITS_FILES.TPDV_CODIGO")};
-    KP_ARQUIVO->SearchField = QStringLiteral("TPDV_DESCRICAO");
+    KP_ARQUIVO->SearchField = QStringLiteral("TPDV_CODIGO");
+    KP_ARQUIVO->InfoField = QStringLiteral("TPDV_DESCRICAO");
     KP_ARQUIVO->Caption = QStringLiteral("Consulta de Arquivos");
 
     FSearchPanel->layout()->addWidget(

@@ -3,6 +3,7 @@
 #include "shell/main/formregistry.h"
 #include "stores_pos/man_cidades_cep.h"
 #include "stores_pos/man_comando_sql.h"
+#include "stores_pos/man_configuracao_self.h"
 #include "stores_pos/man_difusao_pdv.h"
 #include "stores_pos/man_grupo_unidades.h"
 #include "stores_pos/man_loja_sap.h"
@@ -32,6 +33,8 @@ void RegisterStoresPosForms(TFormRegistry &registry)
                       [](QWidget *owner) -> TNForm * { return new TManDifusaoPdv(owner); });
     registry.Register(QStringLiteral("TManParamServPdvUpdate"),
                       [](QWidget *owner) -> TNForm * { return new TManParamServPdvUpdate(owner); });
+    registry.Register(QStringLiteral("TManConfiguracaoSelf"),
+                      [](QWidget *owner) -> TNForm * { return new TManConfiguracaoSelf(owner); });
     // SQL command tool and its stored commands.
     registry.Register(QStringLiteral("TManComandoSQL"),
                       [](QWidget *owner) -> TNForm * { return new TManComandoSQL(owner); });
