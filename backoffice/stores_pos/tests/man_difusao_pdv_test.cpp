@@ -135,6 +135,20 @@ TEST_F(ManDifusaoPdvTest, UploadsEveryMarkedStoreInListOrder)
                              "Zemora Retail. Favor inserí-la e tentar realizar a exportação "
                              "novamente."));
 
+    // A file that is no library: the run stops at the first store.
+    {
+        QFile broken(ExePath() + QStringLiteral("ExportacaO.dll"));
+        ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+        broken.write("nada");
+        libraries << broken.fileName().mid(ExePath().size());
+    }
+    confirm();
+    EXPECT_EQ(texts().last(),
+              QStringLiteral("Problema na leitura da Biblioteca Exportacao.dllFavor "
+                             "realizar a exportação novamente."));
+    EXPECT_EQ(marks(), QStringLiteral("1S 2S 3S"));
+    QFile::remove(ExePath() + QStringLiteral("ExportacaO.dll"));
+
     installExporter(QStringLiteral(ZEMORA_APP_DIR "/Exportacao.dll"),
                     QStringLiteral("Exportacao.dll"));
     confirm();

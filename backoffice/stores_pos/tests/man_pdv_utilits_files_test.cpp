@@ -211,6 +211,10 @@ TEST_F(ManPdvUtilitsFilesTest, LoadsAFileIntoPiecesAndChangesTheFlagOfEveryRow)
     EXPECT_EQ(texts().last(), QStringLiteral("Confirmar a exclusão ?"));
     EXPECT_EQ(status(), QStringLiteral("Pesquisando"));
     EXPECT_EQ(rows(QStringLiteral("901")), QString());
+    search(QStringLiteral("901"));
+    EXPECT_EQ(texts().last(), QStringLiteral("Não foi possível abrir a manutenção"));
+    EXPECT_EQ(status(), QStringLiteral("Pesquisando"));
+    EXPECT_EQ(form->focusWidget(), form->EDT_CONSULTA_ARQUIVO);
 }
 
 TEST_F(ManPdvUtilitsFilesTest, RefusesFilesAboveTheLimitAndMissingConverters)
@@ -226,6 +230,8 @@ TEST_F(ManPdvUtilitsFilesTest, RefusesFilesAboveTheLimitAndMissingConverters)
     EXPECT_EQ(form->EDT_TPDV_MD5->Text(), QString());
 
     installConverter();
+    load(files.filePath(QStringLiteral("nenhum.png")));
+    EXPECT_EQ(texts().last(), QStringLiteral("Arquivo não Encontrado !"));
     load(above);
     EXPECT_EQ(texts().last(), QStringLiteral("Arquivo maior que o esperado (4096KB). Tamanho do "
                                              "Arquivo (4097KB)"));
