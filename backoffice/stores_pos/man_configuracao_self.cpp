@@ -344,10 +344,8 @@ void TManConfiguracaoSelf::ChooseColor(TNDBEdit *edit)
 {
     QColorDialog dialog(this);
     dialog.setOption(QColorDialog::DontUseNativeDialog);
-    if (Zemora::execModal(dialog) != QDialog::Accepted)
+    if (!FQM_->IsEditing() || Zemora::execModal(dialog) != QDialog::Accepted)
         return;
-    if (FQM_->State() == TNDataSetState::Browse)
-        FQM_->Edit();
     FQM_->FieldByName(edit->DataField())->SetValue(SelfColorText(dialog.selectedColor()));
 }
 

@@ -32,7 +32,7 @@ public:
     void copy(const QString &from, const QString &name)
     {
         put(name);
-        QFile::copy(from, ExePath() + name);
+        EXPECT_TRUE(QFile::copy(from, ExePath() + name)) << from.toStdString();
     }
     void write(const QString &name, const QByteArray &content)
     {
