@@ -4,9 +4,13 @@
 #include "stores_pos/man_caixas.h"
 #include "stores_pos/man_cidades_cep.h"
 #include "stores_pos/man_comando_sql.h"
+#include "stores_pos/man_configuracao_self.h"
+#include "stores_pos/man_difusao_pdv.h"
 #include "stores_pos/man_grupo_unidades.h"
 #include "stores_pos/man_loja_sap.h"
 #include "stores_pos/man_motivo_operacoes.h"
+#include "stores_pos/man_param_serv_pdv_update.h"
+#include "stores_pos/man_pdv_utilits_files.h"
 #include "stores_pos/man_permissao_operadora.h"
 #include "stores_pos/man_unidade.h"
 #include "stores_pos/man_versao_pdv.h"
@@ -34,6 +38,15 @@ void RegisterStoresPosForms(TFormRegistry &registry)
                       [](QWidget *owner) -> TNForm * { return new TManPermissaoOperadora(owner); });
     registry.Register(QStringLiteral("TParFaturamentoAtacado"),
                       [](QWidget *owner) -> TNForm * { return new TParFaturamentoAtacado(owner); });
+    // PDV files, diffusion, database-update release and self-checkout.
+    registry.Register(QStringLiteral("TManPdvUtilitsFiles"),
+                      [](QWidget *owner) -> TNForm * { return new TManPdvUtilitsFiles(owner); });
+    registry.Register(QStringLiteral("TManDifusaoPdv"),
+                      [](QWidget *owner) -> TNForm * { return new TManDifusaoPdv(owner); });
+    registry.Register(QStringLiteral("TManParamServPdvUpdate"),
+                      [](QWidget *owner) -> TNForm * { return new TManParamServPdvUpdate(owner); });
+    registry.Register(QStringLiteral("TManConfiguracaoSelf"),
+                      [](QWidget *owner) -> TNForm * { return new TManConfiguracaoSelf(owner); });
     // SQL command tool and its stored commands.
     registry.Register(QStringLiteral("TManComandoSQL"),
                       [](QWidget *owner) -> TNForm * { return new TManComandoSQL(owner); });
