@@ -8,6 +8,10 @@
 #include "stores_pos/man_loja_sap.h"
 #include "stores_pos/man_motivo_operacoes.h"
 #include "stores_pos/man_permissao_operadora.h"
+#include "stores_pos/man_pos_controle_login.h"
+#include "stores_pos/man_pos_controle_produto_grupo.h"
+#include "stores_pos/man_pos_controle_produto_tipo.h"
+#include "stores_pos/man_pos_controle_unidade_tipo.h"
 #include "stores_pos/man_unidade.h"
 #include "stores_pos/man_versao_pdv.h"
 #include "stores_pos/mov_execucao_sql.h"
@@ -39,4 +43,16 @@ void RegisterStoresPosForms(TFormRegistry &registry)
                       [](QWidget *owner) -> TNForm * { return new TManComandoSQL(owner); });
     registry.Register(QStringLiteral("TMovExecucaoSQL"),
                       [](QWidget *owner) -> TNForm * { return new TMovExecucaoSQL(owner); });
+    // POS CONTROLE.
+    registry.Register(QStringLiteral("TManPosControleLogin"),
+                      [](QWidget *owner) -> TNForm * { return new TManPosControleLogin(owner); });
+    registry.Register(
+        QStringLiteral("TManPosControleProdutoGrupo"),
+        [](QWidget *owner) -> TNForm * { return new TManPosControleProdutoGrupo(owner); });
+    registry.Register(QStringLiteral("TManPosControleProdutoTipo"), [](QWidget *owner) -> TNForm * {
+        return new TManPosControleProdutoTipo(owner);
+    });
+    registry.Register(QStringLiteral("TManPosControleUnidadeTipo"), [](QWidget *owner) -> TNForm * {
+        return new TManPosControleUnidadeTipo(owner);
+    });
 }
