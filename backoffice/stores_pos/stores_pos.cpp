@@ -16,6 +16,9 @@
 #include "stores_pos/man_versao_pdv.h"
 #include "stores_pos/mov_execucao_sql.h"
 #include "stores_pos/par_faturamento_atacado.h"
+#include "stores_pos/rel_cnf_pos_controle_produto_grupo.h"
+#include "stores_pos/rel_cnf_pos_controle_produto_tipo.h"
+#include "stores_pos/rel_cnf_pos_controle_unidade_tipo.h"
 
 void RegisterStoresPosForms(TFormRegistry &registry)
 {
@@ -55,4 +58,13 @@ void RegisterStoresPosForms(TFormRegistry &registry)
     registry.Register(QStringLiteral("TManPosControleUnidadeTipo"), [](QWidget *owner) -> TNForm * {
         return new TManPosControleUnidadeTipo(owner);
     });
+    registry.Register(
+        QStringLiteral("TRelCnfPosControleProdutoGrupo"),
+        [](QWidget *owner) -> TNForm * { return new TRelCnfPosControleProdutoGrupo(owner); });
+    registry.Register(
+        QStringLiteral("TRelCnfPosControleProdutoTipo"),
+        [](QWidget *owner) -> TNForm * { return new TRelCnfPosControleProdutoTipo(owner); });
+    registry.Register(
+        QStringLiteral("TRelCnfPosControleUnidadeTipo"),
+        [](QWidget *owner) -> TNForm * { return new TRelCnfPosControleUnidadeTipo(owner); });
 }
