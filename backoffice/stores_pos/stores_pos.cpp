@@ -6,6 +6,7 @@
 #include "stores_pos/man_comando_sql.h"
 #include "stores_pos/man_grupo_unidades.h"
 #include "stores_pos/man_loja_sap.h"
+#include "stores_pos/man_monitoracao_integracao_pos_controle.h"
 #include "stores_pos/man_motivo_operacoes.h"
 #include "stores_pos/man_permissao_operadora.h"
 #include "stores_pos/man_pos_controle_login.h"
@@ -47,6 +48,9 @@ void RegisterStoresPosForms(TFormRegistry &registry)
     registry.Register(QStringLiteral("TMovExecucaoSQL"),
                       [](QWidget *owner) -> TNForm * { return new TMovExecucaoSQL(owner); });
     // POS CONTROLE.
+    registry.Register(
+        QStringLiteral("TManMonitoracaoIntegracaoPosControle"),
+        [](QWidget *owner) -> TNForm * { return new TManMonitoracaoIntegracaoPosControle(owner); });
     registry.Register(QStringLiteral("TManPosControleLogin"),
                       [](QWidget *owner) -> TNForm * { return new TManPosControleLogin(owner); });
     registry.Register(
