@@ -1,10 +1,14 @@
+#include "shell/main/main_form.h"
 #include "stores_pos/man_pos_controle_mapa.h"
 #include "stores_pos/tests/storesposfixture.h"
 #include "ui/edits/ndbctrls.h"
 #include "ui/edits/nkeyctrls.h"
 #include "ui/graphics/nbuttons.h"
 
+#include <QApplication>
+#include <QDir>
 #include <QLabel>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -14,12 +18,15 @@ const QString SNaoCadastrado = QStringLiteral("O código informado não foi cada
 // The three class registers: their class table and the ERP code they map to.
 struct Register
 {
-    const char *className, *table, *key, *erp, *erpCode;
+    const char *className, *table, *key, *erp, *erpCode, *listing;
 };
 const Register Registers[] = {
-    {"TManPosControleUnidadeTipo", "tedi_pos_ctr_unit_type", "unittypeid", "unidadefisfk", "ZU"},
-    {"TManPosControleProdutoTipo", "tedi_pos_ctr_prod_type", "producttypeid", "subgrupofk", "ZS"},
-    {"TManPosControleProdutoGrupo", "tedi_pos_ctr_prod_group", "productgroupid", "grupofk", "ZG"},
+    {"TManPosControleUnidadeTipo", "tedi_pos_ctr_unit_type", "unittypeid", "unidadefisfk", "ZU",
+     "TRelCnfPosControleUnidadeTipo"},
+    {"TManPosControleProdutoTipo", "tedi_pos_ctr_prod_type", "producttypeid", "subgrupofk", "ZS",
+     "TRelCnfPosControleProdutoTipo"},
+    {"TManPosControleProdutoGrupo", "tedi_pos_ctr_prod_group", "productgroupid", "grupofk", "ZG",
+     "TRelCnfPosControleProdutoGrupo"},
 };
 
 class ManPosControleMapaTest : public StoresPosFixture
@@ -132,4 +139,32 @@ TEST_F(ManPosControleMapaTest, UnknownClassIsNotOpened)
     QTest::keyClick(form->FSearchEdit, Qt::Key_Return);
     EXPECT_EQ(texts().last(), SNaoCadastrado);
     EXPECT_EQ(form->FStatusValueLabel->text(), QStringLiteral("Pesquisando"));
+}
+
+TEST_F(ManPosControleMapaTest, ReportButtonOpensTheListingAsATask)
+{
+    QTemporaryDir dir;
+    const QString previousDir = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(dir.path()));
+    WriteProgramFolder(dir.path());
+    TFormRegistry registry;
+    RegisterForms(registry);
+    auto main = std::make_unique<TMainForm>(&registry);
+    main->AfterConstruction();
+    main->show();
+    QApplication::setActiveWindow(main.get());
+    for (const Register &r : Registers) {
+        SCOPED_TRACE(r.className);
+        main->OpenForm(QLatin1String(r.className), nullptr);
+        auto *opened =
+            dynamic_cast<TManPosControleMapa *>(main->FormOf(QLatin1String(r.className)));
+        ASSERT_NE(opened, nullptr);
+        EXPECT_EQ(main->FormOf(QLatin1String(r.listing)), nullptr);
+        click(opened->FPrintButton);
+        EXPECT_NE(main->FormOf(QLatin1String(r.listing)), nullptr);
+    }
+    main->OnClose = nullptr;
+    main->OnCloseQuery = nullptr;
+    main.reset();
+    QDir::setCurrent(previousDir);
 }
