@@ -86,7 +86,6 @@ TManMonitoracaoIntegracaoPosControle::TManMonitoracaoIntegracaoPosControle(QWidg
 {
     setObjectName(QStringLiteral("ManMonitoracaoIntegracaoPosControle"));
     setWindowTitle(QStringLiteral("Monitoração de Pedidos Integrados - POS CONTROLE"));
-    setAttribute(Qt::WA_DeleteOnClose);
 
     FQS_->SetSQL(selectSQL());
     for (const Column &c : Columns) {
