@@ -184,3 +184,16 @@ TEST_F(ManMonitoracaoIntegracaoPosControleTest, TitleClickAlternatesTheDirection
     EXPECT_EQ(rows().first().left(2), QStringLiteral("V5"));
     EXPECT_EQ(rows().last().left(2), QStringLiteral("V1"));
 }
+
+TEST_F(ManMonitoracaoIntegracaoPosControleTest, DatabaseErrorClosesTheWaitWindow)
+{
+    select(QStringLiteral("T"), QStringLiteral("01/03/2026"), QStringLiteral("03/03/2026"),
+           QStringLiteral("3"));
+    ShellSql(QStringLiteral("ALTER TABLE tedi_pos_ctr_sale RENAME TO tedi_pos_ctr_sale_fora"));
+    EXPECT_ANY_THROW(form->Confirm());
+    ShellSql(QStringLiteral("ALTER TABLE tedi_pos_ctr_sale_fora RENAME TO tedi_pos_ctr_sale"));
+    ASSERT_NE(Wait.Window(), nullptr);
+    EXPECT_FALSE(Wait.Window()->isVisible());
+    EXPECT_TRUE(form->Confirm());
+    EXPECT_EQ(rows().size(), 5);
+}
