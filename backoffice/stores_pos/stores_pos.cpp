@@ -12,6 +12,7 @@
 #include "stores_pos/man_versao_pdv.h"
 #include "stores_pos/mov_execucao_sql.h"
 #include "stores_pos/par_faturamento_atacado.h"
+#include "stores_pos/rel_integracao_pdv.h"
 
 void RegisterStoresPosForms(TFormRegistry &registry)
 {
@@ -34,6 +35,9 @@ void RegisterStoresPosForms(TFormRegistry &registry)
                       [](QWidget *owner) -> TNForm * { return new TManPermissaoOperadora(owner); });
     registry.Register(QStringLiteral("TParFaturamentoAtacado"),
                       [](QWidget *owner) -> TNForm * { return new TParFaturamentoAtacado(owner); });
+    // PDV network map.
+    registry.Register(QStringLiteral("TRelIntPDV"),
+                      [](QWidget *owner) -> TNForm * { return new TRelIntPDV(owner); });
     // SQL command tool and its stored commands.
     registry.Register(QStringLiteral("TManComandoSQL"),
                       [](QWidget *owner) -> TNForm * { return new TManComandoSQL(owner); });

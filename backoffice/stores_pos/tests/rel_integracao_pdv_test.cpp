@@ -1,0 +1,358 @@
+#include "core/clock.h"
+#include "core/db/ndataset.h"
+#include "core/db/nsession.h"
+#include "core/kernel/nsecurity.h"
+#include "core/report/nbandedreport.h"
+#include "stores_pos/rel_dm_mapa_rede_pdv.h"
+#include "stores_pos/rel_integracao_pdv.h"
+#include "stores_pos/tests/storesposfixture.h"
+#include "testsupport/storedb.h"
+#include "testsupport/testenv.h"
+#include "ui/edits/nctrls.h"
+#include "ui/edits/ndateedit.h"
+#include "ui/edits/nkeyctrls.h"
+#include "ui/edits/ntagctrls.h"
+#include "ui/prefs/nlogcontrol.h"
+
+#include <QFile>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+const QString Dia = QStringLiteral("'2026-03-10'");
+
+// A loopback port that was free a moment ago and is closed now: a connect is refused at once.
+int closedPort()
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a);
+    socklen_t len = sizeof a;
+    ::getsockname(fd, reinterpret_cast<sockaddr *>(&a), &len);
+    ::close(fd);
+    return ntohs(a.sin_port);
+}
+
+// A coupon sale of `bruto` on `caixa` (fiscal machine = caixa).
+void sale(StoreDb &db, int loja, int caixa, int cupom, const QString &bruto,
+          const QString &status = QStringLiteral("MA"))
+{
+    db.isql(QStringLiteral(
+                "INSERT INTO TPED_PEDIDO_VENDA (TPED_UNIDADE_FK_PK, TPED_NUMERO_PEDIDO_PK, "
+                "TPED_CAIXA_FK_PK, TPED_SERIAL_ECF_PK, TPED_DATA_PEDIDO, TPED_TIPO_VENDA, "
+                "TPED_STATUS_PEDIDO) VALUES (%1, %3, %2, 'S%2', %5, 'P', '%6');\n"
+                "INSERT INTO TNOT_ECF (TNOT_UNIDADE_FK_PK, TNOT_NUMERO_CUPOM_PK, TNOT_CAIXA_FK_PK, "
+                "TNOT_NUMERO_SERIE_PK, TNOT_DATA_EMISSAO, TNOT_NUMERO_MAQUINA_PK, "
+                "TNOT_VALOR_BRUTO) VALUES (%1, %3, %2, 'S%2', %5, %2, %4);\nCOMMIT;\n")
+                .arg(loja)
+                .arg(caixa)
+                .arg(cupom)
+                .arg(bruto, Dia, status));
+}
+
+// The day-close of `caixa`'s machine: gross `bruto` and the 60A totals `items` (code, value).
+void dayClose(StoreDb &db, int loja, int caixa, const QString &bruto,
+              const QList<std::pair<QString, QString>> &items)
+{
+    QString sql =
+        QStringLiteral("INSERT INTO TFIS_REGISTRO60M (TFIS_UNIDADE_FK_PK, TFIS_DATA_EMISSAO_PK, "
+                       "TFIS_NUMERO_SERIE_PK, TFIS_NUMERO_MAQUINA_PK, TFIS_CONTADOR_REDUCAO_Z, "
+                       "TFIS_VENDA_BRUTA, TFIS_VALOR_ACRESCIMO, TFIS_DATA_EMISSAO_RZ) VALUES "
+                       "(%1, %3, 'S%2', %2, 1, %4, 0, %3);\n")
+            .arg(loja)
+            .arg(caixa)
+            .arg(Dia, bruto);
+    for (const auto &[code, value] : items)
+        sql += QStringLiteral("INSERT INTO TFIS_REGISTRO60A (TFIS_UNIDADE_FK_PK, "
+                              "TFIS_DATA_EMISSAO_PK, TFIS_NUMERO_SERIE_PK, "
+                              "TFIS_SITUACAO_TRIBUTARIA_PK, TFIS_TOTALIZADOR_PARCIAL) VALUES "
+                              "(%1, %3, 'S%2', '%4', %5);\n")
+                   .arg(loja)
+                   .arg(caixa)
+                   .arg(Dia, code, value);
+    db.isql(sql + QStringLiteral("COMMIT;\n"));
+}
+
+class RelIntegracaoPdvTest : public StoresPosFixture
+{
+protected:
+    void SetUp() override
+    {
+        StoresPosFixture::SetUp();
+        Clock::setSource([] { return QDateTime(QDate(2026, 3, 10), QTime(18, 0)); });
+        CreateDM_MAPA_REDE_PDV(nullptr);
+        DM_MAPA_REDE_PDV->Password = NSecurity::EncryptString(TestEnv::fbPassword());
+        MakeShellUser(702, QStringLiteral("senha"), {3, 7, 9});
+        ASSERT_TRUE(LoginAs(702, 7));
+        ShellSql(QStringLiteral("DELETE FROM tloja_sap; DELETE FROM tcxa_caixa; "
+                                "TRUNCATE ttransacao CASCADE; DELETE FROM treducaoz_item; "
+                                "DELETE FROM treducaoz"));
+    }
+    void TearDown() override
+    {
+        form.reset();
+        delete DM_MAPA_REDE_PDV;
+        for (const QString &link : std::as_const(links))
+            QFile::remove(link);
+        ShellSql(QStringLiteral("DELETE FROM tloja_sap; DELETE FROM tcxa_caixa"));
+        Clock::setSource({});
+        StoresPosFixture::TearDown();
+    }
+    static void store(int loja, const QString &host)
+    {
+        ShellSql(QStringLiteral("INSERT INTO tloja_sap (loja_sap_pk, loja_zemora_uk, "
+                                "host_servidor) VALUES (%1, %1, '%2')")
+                     .arg(loja)
+                     .arg(host));
+    }
+    static void pdv(int loja, int caixa, const QString &ip)
+    {
+        ShellSql(QStringLiteral("INSERT INTO tcxa_caixa (tcxa_unidade_fk_pk, tcxa_caixa_pk, "
+                                "tcxa_nome, tcxa_ip) VALUES (%1, %2, 'CAIXA %2', '%3')")
+                     .arg(loja)
+                     .arg(caixa)
+                     .arg(ip));
+    }
+    // A PDV's address within TCXA_IP's 40 characters: a short link to the database file.
+    QString pdvPlace(const StoreDb &db)
+    {
+        const QString link = QStringLiteral("/tmp/zp%1_%2.fdb").arg(::getpid()).arg(links.size());
+        QFile::remove(link);
+        EXPECT_TRUE(QFile::link(db.path(), link));
+        links << link;
+        return TestEnv::fbHost() + QLatin1Char(':') + link;
+    }
+    static QString down() { return QStringLiteral("127.0.0.1/%1").arg(closedPort()); }
+    void open()
+    {
+        form = openRegistered<TRelIntPDV>(QStringLiteral("TRelIntPDV"));
+        ASSERT_NE(form, nullptr);
+        if (form->CurrentPanel() == 2) { // first use: no logo is a valid local parameter
+            form->FLG_->SaveValues();
+            form.reset();
+            form = openRegistered<TRelIntPDV>(QStringLiteral("TRelIntPDV"));
+        }
+        ASSERT_EQ(form->CurrentPanel(), 0);
+    }
+    // Confirms the selection and answers the report question.
+    void confirm(const QString &answer = QStringLiteral("Sim"))
+    {
+        presenter->answer(answer);
+        click(form->FConfirmButton);
+    }
+    // The main table's rows as "store|LOCAL|pdv|STATUS|OBSERVACAO|COD_MSG", in its order.
+    QStringList rows() const
+    {
+        QStringList out;
+        TNQuery &q = *form->CDS_CONSISTENCIAS_;
+        for (q.First(); !q.Eof(); q.Next()) {
+            QStringList cells;
+            for (const char *name : {"numero_loja_uk", "LOCAL", "NUMERO_IMPRESSORA", "STATUS",
+                                     "OBSERVACAO", "COD_MSG"})
+                cells << q.FieldByName(QLatin1String(name))->AsString();
+            out << cells.join(QLatin1Char('|'));
+        }
+        return out;
+    }
+    QString observation(const QString &local, int caixa) const
+    {
+        TNQuery &q = *form->CDS_CONSISTENCIAS_;
+        if (!q.Locate(QStringLiteral("LOCAL;NUMERO_IMPRESSORA"), QVariantList{local, caixa}))
+            return QStringLiteral("<none>");
+        return q.FieldByName(QStringLiteral("OBSERVACAO"))->AsString();
+    }
+    std::unique_ptr<TRelIntPDV> form;
+    QStringList links;
+};
+
+} // namespace
+
+TEST_F(RelIntegracaoPdvTest, ParsesStorePlaces)
+{
+    const TStorePlace a = ParseStorePlace(QStringLiteral("10.1.2.3"), QStringLiteral("/x.gdb"));
+    EXPECT_EQ(a.host, QStringLiteral("10.1.2.3"));
+    EXPECT_EQ(a.port, 3050);
+    EXPECT_EQ(a.path, QStringLiteral("/x.gdb"));
+    const TStorePlace b =
+        ParseStorePlace(QStringLiteral("srv/3051:/dados/y.fdb"), QStringLiteral("/x.gdb"));
+    EXPECT_EQ(b.host, QStringLiteral("srv"));
+    EXPECT_EQ(b.port, 3051);
+    EXPECT_EQ(b.path, QStringLiteral("/dados/y.fdb"));
+}
+
+// Each place in its row, placeholders for what a place lacks, the report's order.
+TEST_F(RelIntegracaoPdvTest, RowsOfEveryPlaceInReportOrder)
+{
+    StoreDb srv7, pdv1;
+    for (StoreDb *db : {&srv7, &pdv1}) {
+        sale(*db, 7, 1, 101, QStringLiteral("10"));
+        dayClose(*db, 7, 1, QStringLiteral("10"), {{QStringLiteral("T18"), QStringLiteral("10")}});
+    }
+    store(7, srv7.connectionString());
+    store(9, down());
+    pdv(7, 1, pdvPlace(pdv1));
+    pdv(7, 2, down());
+    open();
+    EXPECT_EQ(form->EDT_TIPO_SELECAO_UNIDADE->Text(), QStringLiteral("T"));
+    EXPECT_EQ(form->EDT_DATA_BASE->Text(), QStringLiteral("10/03/2026"));
+    confirm();
+    EXPECT_EQ(rows(), (QStringList{QStringLiteral("7|PDV|1|ONLINE|OK|OK"),
+                                   QStringLiteral("7|SRV_PDV|1|ONLINE|DIFERENÇA|OK"),
+                                   QStringLiteral("7|CONCENTRADOR|1|ONLINE||"),
+                                   QStringLiteral("7|PDV|2|OFFLINE||OK"),
+                                   QStringLiteral("7|SRV_PDV|2|ONLINE||"),
+                                   QStringLiteral("7|CONCENTRADOR|2|ONLINE||"),
+                                   QStringLiteral("9|SRV_PDV|0|OFFLINE||")}));
+    ASSERT_FALSE(presenter->records().isEmpty());
+    EXPECT_EQ(presenter->records().last().className, QStringLiteral("TNBandedPreview"));
+
+    // Page model: header texts, a group per store with the titles, status colours.
+    const TNBandedReport &r = *form->FReport;
+    QStringList all;
+    QList<quint32> statusColors;
+    for (int p = 0; p < r.PageCount(); ++p) {
+        all += r.PageTexts(p);
+        for (const TPageItem &item : r.Pages()[p].items)
+            if (item.text == QLatin1String("ONLINE") || item.text == QLatin1String("OFFLINE"))
+                statusColors << item.color;
+    }
+    EXPECT_TRUE(all.contains(QStringLiteral("Relatório de Verificação de Integração PDV")));
+    EXPECT_TRUE(all.contains(QStringLiteral("Centros Selecionados:  Todos")));
+    EXPECT_TRUE(all.contains(QStringLiteral("Período Selecionado: 10/03/2026")));
+    EXPECT_EQ(all.count(QStringLiteral("CENTRO")), 2);
+    EXPECT_EQ(all.count(QStringLiteral("BRT. CUPOM")), 2);
+    EXPECT_TRUE(all.contains(QStringLiteral("10,00")));
+    EXPECT_EQ(statusColors, (QList<quint32>{0x00FF00, 0x00FF00, 0x00FF00, 0x004242FF, 0x00FF00,
+                                            0x00FF00, 0x004242FF}));
+    // Rows: the server's "DIFERENÇA" with "OK" yellow, the others uncoloured.
+    QList<quint32> rowColors;
+    for (const TPageItem &item : r.Pages()[0].items)
+        if (item.band == QLatin1String("Dados") && item.text == QLatin1String("7"))
+            rowColors << item.color;
+    EXPECT_EQ(rowColors.value(1), 0x0000FFFFu);
+    EXPECT_EQ(rowColors.value(0), 0xFFFFFFFFu);
+}
+
+// The rule code of the store query, first rule that holds.
+TEST_F(RelIntegracaoPdvTest, StoreQueryRuleCodes)
+{
+    using Items = QList<std::pair<QString, QString>>;
+    struct Case
+    {
+        const char *name;
+        std::function<void(StoreDb &)> fill;
+        const char *code;
+    } cases[] = {
+        {"matching day",
+         [](StoreDb &db) {
+             sale(db, 7, 1, 1, QStringLiteral("100"));
+             dayClose(db, 7, 1, QStringLiteral("100"), Items{{QStringLiteral("T18"), "100"}});
+         },
+         "OK"},
+        {"sales without day-close", [](StoreDb &db) { sale(db, 7, 1, 1, "100"); }, "RZ"},
+        {"differing cancellations",
+         [](StoreDb &db) {
+             sale(db, 7, 1, 1, QStringLiteral("100"));
+             db.isql(QStringLiteral(
+                 "INSERT INTO TNOT_ITEM_CANCELADO (TNOT_UNIDADE_FK_PK, TNOT_CAIXA_FK_PK, "
+                 "TNOT_NUMERO_MAQUINA_PK, TNOT_NUMERO_SERIE_PK, TNOT_DATA_EMISSAO_PK, "
+                 "TNOT_NUMERO_CUPOM_PK, TNOT_SEQUENCIA_PK, TNOT_CODIGO_PRIMARIO_PK, "
+                 "TNOT_CODIGO_SECUNDARIO_PK, TNOT_VALOR_TOTAL) VALUES "
+                 "(7, 1, 1, 'S1', '2026-03-10', 1, 1, 5, 0, 5);\nCOMMIT;\n"));
+             dayClose(db, 7, 1, QStringLiteral("105"), Items{{QStringLiteral("T18"), "100"}});
+         },
+         "CC"},
+        {"day-close only, items differ from net",
+         [](StoreDb &db) {
+             dayClose(db, 7, 1, QStringLiteral("50"), Items{{QStringLiteral("T18"), "40"}});
+         },
+         "VI"},
+        {"day-close only, items match net",
+         [](StoreDb &db) {
+             dayClose(db, 7, 1, QStringLiteral("50"), Items{{QStringLiteral("T18"), "50"}});
+         },
+         "VL"},
+    };
+    for (const Case &c : cases) {
+        StoreDb db;
+        c.fill(db);
+        TNSession session;
+        TStorePlace place = ParseStorePlace(db.connectionString(), QString());
+        DM_MAPA_REDE_PDV->Target(session, place);
+        session.Connect();
+        TNQuery q(&session, TDM_MAPA_REDE_PDV::ConsistenciaSQL);
+        q.SetParam(QStringLiteral("DATA_BASE"), QDate(2026, 3, 10));
+        q.Open();
+        ASSERT_EQ(q.RecordCount(), 1) << c.name;
+        EXPECT_EQ(q.FieldByName(QStringLiteral("COD_MSG"))->AsString().trimmed(),
+                  QLatin1String(c.code))
+            << c.name;
+        q.Close();
+        session.Disconnect();
+    }
+}
+
+// Whole-number comparison with the server, halves to even.
+TEST_F(RelIntegracaoPdvTest, PdvComparedWithServerInWholeUnits)
+{
+    StoreDb srv, caixa;
+    sale(srv, 7, 1, 1, QStringLiteral("0"));
+    sale(caixa, 7, 1, 1, QStringLiteral("0"));
+    store(7, srv.connectionString());
+    pdv(7, 1, pdvPlace(caixa));
+    open();
+    const char *const cases[][3] = {{"10.00", "10.30", "OK"},
+                                    {"10.00", "10.60", "DIFERENÇA"},
+                                    {"2.50", "2.00", "OK"},
+                                    {"3.50", "3.00", "DIFERENÇA"}};
+    for (const auto &c : cases) {
+        srv.isql(QStringLiteral("UPDATE TNOT_ECF SET TNOT_VALOR_BRUTO = %1;\nCOMMIT;\n")
+                     .arg(QLatin1String(c[0])));
+        caixa.isql(QStringLiteral("UPDATE TNOT_ECF SET TNOT_VALOR_BRUTO = %1;\nCOMMIT;\n")
+                       .arg(QLatin1String(c[1])));
+        confirm(QStringLiteral("Não"));
+        EXPECT_EQ(observation(QStringLiteral("PDV"), 1), QString::fromUtf8(c[2]))
+            << c[0] << " / " << c[1];
+    }
+    // A PDV that answers but has nothing for the day: one row, "OK", no amounts.
+    caixa.isql(QStringLiteral("DELETE FROM TNOT_ECF;\nDELETE FROM TPED_PEDIDO_VENDA;\nCOMMIT;\n"));
+    confirm(QStringLiteral("Não"));
+    TNQuery &q = *form->CDS_CONSISTENCIAS_;
+    ASSERT_TRUE(q.Locate(QStringLiteral("LOCAL"), QStringLiteral("PDV")));
+    EXPECT_EQ(q.FieldByName(QStringLiteral("STATUS"))->AsString(), QStringLiteral("ONLINE"));
+    EXPECT_EQ(q.FieldByName(QStringLiteral("COD_MSG"))->AsString(), QStringLiteral("OK"));
+    EXPECT_TRUE(q.FieldByName(QStringLiteral("BRUTO_CUPOM"))->IsNull());
+}
+
+TEST_F(RelIntegracaoPdvTest, ChosenUnitsAndSelectionMessages)
+{
+    store(3, down());
+    store(7, down());
+    open();
+    typeInto(form->EDT_TIPO_SELECAO_UNIDADE, QStringLiteral("S"));
+    QTest::keyClick(form->EDT_TIPO_SELECAO_UNIDADE, Qt::Key_Tab);
+    click(form->FConfirmButton);
+    EXPECT_EQ(texts().last(), QStringLiteral("Nenhuma unidade de negócios foi selecionada."));
+    for (const char *unit : {"3", "7"}) {
+        typeInto(form->EDT_UNIDADE, QLatin1String(unit));
+        QTest::keyClick(form->EDT_UNIDADE, Qt::Key_Return);
+    }
+    confirm();
+    EXPECT_EQ(rows(), (QStringList{QStringLiteral("3|SRV_PDV|0|OFFLINE||"),
+                                   QStringLiteral("7|SRV_PDV|0|OFFLINE||")}));
+    EXPECT_TRUE(
+        form->FReport->PageTexts(0).contains(QStringLiteral("Centros Selecionados:  (3,7)")));
+
+    form->EDT_IMAGEM->SetText(QStringLiteral("/nao/existe.bmp"));
+    click(form->FConfirmButton);
+    EXPECT_EQ(texts().last(), QStringLiteral("Arquivo não localizado! Verifique."));
+}
