@@ -7,17 +7,21 @@
 #include "stores_pos/rel_integracao_pdv.h"
 #include "stores_pos/tests/storesposfixture.h"
 #include "testsupport/storedb.h"
+#include "testsupport/tcplisteners.h"
 #include "testsupport/testenv.h"
+#include "ui/apps/app_errh.h"
 #include "ui/edits/nctrls.h"
 #include "ui/edits/ndateedit.h"
 #include "ui/edits/nkeyctrls.h"
 #include "ui/edits/ntagctrls.h"
 #include "ui/prefs/nlogcontrol.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <memory>
 #include <netinet/in.h>
@@ -355,4 +359,46 @@ TEST_F(RelIntegracaoPdvTest, ChosenUnitsAndSelectionMessages)
     form->EDT_IMAGEM->SetText(QStringLiteral("/nao/existe.bmp"));
     click(form->FConfirmButton);
     EXPECT_EQ(texts().last(), QStringLiteral("Arquivo não localizado! Verifique."));
+}
+
+// A host that never answers costs the probe's time-out, the form disabled meanwhile; one whose
+// port answers without being a database ends the run with the data-access error.
+TEST_F(RelIntegracaoPdvTest, SilentAndRefusingHosts)
+{
+    ServidorMudo mudo;
+    store(7, QStringLiteral("127.0.0.1/%1").arg(mudo.port()));
+    pdv(7, 1, down());
+    pdv(7, 2, down());
+    open();
+    bool disabledMeanwhile = false;
+    QTimer::singleShot(1000, form.get(), [&] { disabledMeanwhile = !form->isEnabled(); });
+    QElapsedTimer clock;
+    clock.start();
+    confirm(QStringLiteral("Não"));
+    const qint64 elapsed = clock.elapsed();
+    EXPECT_GE(elapsed, 4500);
+    EXPECT_LT(elapsed, 8000);
+    EXPECT_TRUE(disabledMeanwhile);
+    EXPECT_TRUE(form->isEnabled());
+    EXPECT_EQ(rows(), (QStringList{QStringLiteral("7|PDV|1|OFFLINE||OK"),
+                                   QStringLiteral("7|SRV_PDV|1|OFFLINE||"),
+                                   QStringLiteral("7|CONCENTRADOR|1|ONLINE||"),
+                                   QStringLiteral("7|PDV|2|OFFLINE||OK"),
+                                   QStringLiteral("7|CONCENTRADOR|2|ONLINE||")}));
+
+    ServidorFechaLogo fecha;
+    ShellSql(
+        QStringLiteral("UPDATE tloja_sap SET host_servidor = '127.0.0.1/%1'").arg(fecha.port()));
+    const qsizetype shown = presenter->records().size();
+    QString error;
+    presenter->push([&error](QWidget &w) {
+        if (auto *header = dynamic_cast<TEHeader *>(&w))
+            error = header->sttMessage->text();
+    });
+    click(form->FConfirmButton);
+    EXPECT_GE(fecha.accepted(), 1);
+    ASSERT_EQ(presenter->records().size(), shown + 1);
+    EXPECT_EQ(presenter->records().last().className, QStringLiteral("TEHeader"));
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_TRUE(form->isEnabled());
 }
