@@ -15,9 +15,11 @@
 #include "ui/edits/nkeyctrls.h"
 #include "ui/edits/ntagctrls.h"
 #include "ui/prefs/nlogcontrol.h"
+#include "ui/report/nbandedpreview.h"
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -401,4 +403,49 @@ TEST_F(RelIntegracaoPdvTest, SilentAndRefusingHosts)
     EXPECT_EQ(presenter->records().last().className, QStringLiteral("TEHeader"));
     EXPECT_FALSE(error.isEmpty());
     EXPECT_TRUE(form->isEnabled());
+}
+
+// The central copy alone (no server, no PDV with an address): its rule codes, unrounded, and
+// the row colours they give; the PDF carries the title.
+TEST_F(RelIntegracaoPdvTest, CentralRowsAndTheirColours)
+{
+    ShellSql(QStringLiteral(
+        "INSERT INTO ttransacao (id_pk, numero_loja_uk, numero_transacao_uk, numero_pdv_uk, "
+        "numero_impressora, numero_serie_impressora_uk, data_hora_transacao_uk, tipo, cancelada, "
+        "valor_bruto, valor_desconto, valor_acrescimo, valor_liquido) VALUES "
+        "(1, 7, 1, 1, 1, 'S1', '2026-03-10 09:00', 'P', 'N', 10.004, 0, 0, 10.004), "
+        "(2, 7, 2, 2, 2, 'S2', '2026-03-10 09:30', 'P', 'N', 5, 0, 0, 5), "
+        "(3, 7, 3, 1, 1, 'S1', '2026-03-11 09:00', 'P', 'N', 7, 0, 0, 7);"
+        "INSERT INTO treducaoz (id_pk, numero_loja_uk, numero_pdv_uk, numero_impressora_uk, "
+        "numero_serie_impressora_uk, data_hora_movimento_uk, valor_acumulado, descontos_icms, "
+        "acrescimos_icms, cancelamentos_icms) VALUES "
+        "(1, 7, 1, 1, 'S1', '2026-03-10 22:00', 10.004, 0, 0, 0);"
+        "INSERT INTO treducaoz_item (id_pk, numero_reducaoz_fk_uk, sequencia_uk, valor_imposto) "
+        "VALUES (1, 1, 1, 10.004)"));
+    store(7, QString());
+    open();
+    confirm();
+    EXPECT_EQ(rows(), (QStringList{QStringLiteral("7|CONCENTRADOR|1|ONLINE|OK|OK"),
+                                   QStringLiteral("7|CONCENTRADOR|2|ONLINE|OK|RZ")}));
+    QMap<QString, quint32> colours; // by PDV cell
+    const TNBandedReport &r = *form->FReport;
+    ASSERT_EQ(r.PageCount(), 1);
+    for (const TPageItem &item : r.Pages()[0].items)
+        if (item.band == QLatin1String("Dados") &&
+            (item.text == QLatin1String("1") || item.text == QLatin1String("2")))
+            colours[item.text] = item.color;
+    EXPECT_EQ(colours.value(QStringLiteral("1")), 0xFFFFFFFFu);
+    EXPECT_EQ(colours.value(QStringLiteral("2")), 0x004080FFu);
+
+    QTemporaryDir folder;
+    const QString file = folder.filePath(QStringLiteral("mapa.pdf"));
+    ASSERT_TRUE(ExportBandedPDF(r, file, form->windowTitle()));
+    QProcess text;
+    text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), file, QStringLiteral("-")});
+    ASSERT_TRUE(text.waitForFinished(10000));
+    // The PDF's "fi" ligature read back as two letters.
+    const QString pdf = QString::fromUtf8(text.readAllStandardOutput())
+                            .replace(QChar(0xFB01), QStringLiteral("fi"));
+    EXPECT_TRUE(pdf.contains(QStringLiteral("Relatório de Verificação de Integração PDV")))
+        << pdf.toStdString();
 }
