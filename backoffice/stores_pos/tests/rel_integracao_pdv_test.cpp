@@ -19,6 +19,7 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QImage>
 #include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -361,6 +362,30 @@ TEST_F(RelIntegracaoPdvTest, ChosenUnitsAndSelectionMessages)
     form->EDT_IMAGEM->SetText(QStringLiteral("/nao/existe.bmp"));
     click(form->FConfirmButton);
     EXPECT_EQ(texts().last(), QStringLiteral("Arquivo não localizado! Verifique."));
+
+    // The picture dialog fills the logo, printed in the page header.
+    QTemporaryDir folder;
+    const QString logo = folder.filePath(QStringLiteral("logo.bmp"));
+    QImage picture(4, 4, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    ASSERT_TRUE(picture.save(logo));
+    presenter->pushFileName(logo);
+    form->EDT_IMAGEMButtonClick();
+    ASSERT_EQ(presenter->fileRequests().size(), 1);
+    const Zemora::FileDialogRequest request = presenter->fileRequests().first();
+    EXPECT_EQ(request.caption, QStringLiteral("Selecione a imgem a ser impressa como logomarca."));
+    EXPECT_EQ(request.directory, QStringLiteral("/"));
+    EXPECT_EQ(request.filter, QStringLiteral("Bitmaps (*.bmp);;JPG(*.jpg)"));
+    EXPECT_EQ(form->EDT_IMAGEM->Text(), logo);
+    click(form->FSelectButton); // back from the local parameters
+    confirm();
+    QFile file(logo);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    bool printed = false;
+    for (const TPageItem &item : form->FReport->Pages()[0].items)
+        printed = printed || item.image == bytes;
+    EXPECT_TRUE(printed);
 }
 
 // A host that never answers costs the probe's time-out, the form disabled meanwhile; one whose
@@ -424,7 +449,14 @@ TEST_F(RelIntegracaoPdvTest, CentralRowsAndTheirColours)
         "VALUES (1, 1, 1, 10.004)"));
     store(7, QString());
     open();
-    confirm();
+    // Leaving the last field confirms.
+    presenter->answer(QStringLiteral("Sim"));
+    form->EDT_DATA_BASE->setFocus();
+    QTest::keyClick(form->EDT_DATA_BASE, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(texts().count(QStringLiteral("Os dados foram selecionados com sucesso. Confirma a "
+                                           "geração do relatório agora ?")),
+              1);
     EXPECT_EQ(rows(), (QStringList{QStringLiteral("7|CONCENTRADOR|1|ONLINE|OK|OK"),
                                    QStringLiteral("7|CONCENTRADOR|2|ONLINE|OK|RZ")}));
     QMap<QString, quint32> colours; // by PDV cell
