@@ -264,7 +264,8 @@ TRelIntPDV::TRelIntPDV(QWidget *owner) : TTPLReportSelectFormFastRep(owner)
     r.PageWidth = 297;
     r.PageHeight = 210;
     TReportMemo logo{QRectF(0, 0, 40, 18), QString()};
-    r.AddBand(TBandKind::PageHeader, 24, QStringLiteral("Cabecalho")).memos = {
+    FHeaderBand = &r.AddBand(TBandKind::PageHeader, 24, QStringLiteral("Cabecalho"));
+    FHeaderBand->memos = {
         logo,
         {QRectF(45, 0, 200, 6), SReportName},
         {QRectF(45, 7, 100, 5), QStringLiteral("Data: [Date#]   Hora: [Time#]")},
@@ -435,9 +436,7 @@ bool TRelIntPDV::RunQuery()
     QFile file(EDT_IMAGEM->Text().trimmed());
     if (!file.fileName().isEmpty() && file.open(QIODevice::ReadOnly))
         logo = file.readAll();
-    for (const TReportBand &band : FReport->Bands())
-        if (band.kind == TBandKind::PageHeader)
-            const_cast<TReportBand &>(band).memos[0].image = logo;
+    FHeaderBand->memos[0].image = logo;
     FReport->Variables[QStringLiteral("UNIDADES")] =
         unitsChosen() ? FUnidades : QStringLiteral("Todos");
     FReport->Variables[QStringLiteral("DATA_BASE")] = day().toString(QStringLiteral("dd/MM/yyyy"));

@@ -55,6 +55,8 @@ public:
     TNQuery *qryLojas_, *qryCaixa_, *qryConsistenciaConc_;
     // The unit list of the last collection, e.g. "(3,7)".
     QString FUnidades;
+    // The page header, whose first memo is the logo IMG_LOGO.
+    TReportBand *FHeaderBand = nullptr;
 
 private:
     bool unitsChosen() const;

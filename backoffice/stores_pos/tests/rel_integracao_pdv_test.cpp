@@ -14,6 +14,7 @@
 #include "ui/edits/ndateedit.h"
 #include "ui/edits/nkeyctrls.h"
 #include "ui/edits/ntagctrls.h"
+#include "ui/graphics/nextctrls.h"
 #include "ui/prefs/nlogcontrol.h"
 #include "ui/report/nbandedpreview.h"
 
@@ -386,6 +387,13 @@ TEST_F(RelIntegracaoPdvTest, ChosenUnitsAndSelectionMessages)
     for (const TPageItem &item : form->FReport->Pages()[0].items)
         printed = printed || item.image == bytes;
     EXPECT_TRUE(printed);
+    form.reset();
+
+    // A user of a single unit does not choose units.
+    MakeShellUser(703, QStringLiteral("senha"), {7});
+    ASSERT_TRUE(LoginAs(703, 7));
+    open();
+    EXPECT_FALSE(form->PNL_TIPO_SELECAO_UNIDADE->isVisible());
 }
 
 // A host that never answers costs the probe's time-out, the form disabled meanwhile; one whose
@@ -393,9 +401,11 @@ TEST_F(RelIntegracaoPdvTest, ChosenUnitsAndSelectionMessages)
 TEST_F(RelIntegracaoPdvTest, SilentAndRefusingHosts)
 {
     ServidorMudo mudo;
-    store(7, QStringLiteral("127.0.0.1/%1").arg(mudo.port()));
-    pdv(7, 1, down());
-    pdv(7, 2, down());
+    // Server and PDVs silent: probed together, the store costs one time-out.
+    const QString silent = QStringLiteral("127.0.0.1/%1").arg(mudo.port());
+    store(7, silent);
+    pdv(7, 1, silent);
+    pdv(7, 2, silent);
     open();
     bool disabledMeanwhile = false;
     QTimer::singleShot(1000, form.get(), [&] { disabledMeanwhile = !form->isEnabled(); });
