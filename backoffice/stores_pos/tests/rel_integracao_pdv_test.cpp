@@ -101,9 +101,7 @@ protected:
         DM_MAPA_REDE_PDV->Password = NSecurity::EncryptString(TestEnv::fbPassword());
         MakeShellUser(702, QStringLiteral("senha"), {3, 7, 9});
         ASSERT_TRUE(LoginAs(702, 7));
-        ShellSql(QStringLiteral("DELETE FROM tloja_sap; DELETE FROM tcxa_caixa; "
-                                "TRUNCATE ttransacao CASCADE; DELETE FROM treducaoz_item; "
-                                "DELETE FROM treducaoz"));
+        clean();
     }
     void TearDown() override
     {
@@ -111,9 +109,20 @@ protected:
         delete DM_MAPA_REDE_PDV;
         for (const QString &link : std::as_const(links))
             QFile::remove(link);
-        ShellSql(QStringLiteral("DELETE FROM tloja_sap; DELETE FROM tcxa_caixa"));
+        clean();
         Clock::setSource({});
         StoresPosFixture::TearDown();
+    }
+    // The rows of this test's stores 3, 7 and 9.
+    static void clean()
+    {
+        ShellSql(QStringLiteral(
+            "DELETE FROM tloja_sap WHERE loja_zemora_uk IN (3, 7, 9); "
+            "DELETE FROM tcxa_caixa WHERE tcxa_unidade_fk_pk IN (3, 7, 9); "
+            "DELETE FROM ttransacao WHERE numero_loja_uk IN (3, 7, 9); "
+            "DELETE FROM treducaoz_item WHERE numero_reducaoz_fk_uk IN (SELECT id_pk FROM "
+            "treducaoz WHERE numero_loja_uk IN (3, 7, 9)); "
+            "DELETE FROM treducaoz WHERE numero_loja_uk IN (3, 7, 9)"));
     }
     static void store(int loja, const QString &host)
     {
@@ -448,15 +457,15 @@ TEST_F(RelIntegracaoPdvTest, CentralRowsAndTheirColours)
         "INSERT INTO ttransacao (id_pk, numero_loja_uk, numero_transacao_uk, numero_pdv_uk, "
         "numero_impressora, numero_serie_impressora_uk, data_hora_transacao_uk, tipo, cancelada, "
         "valor_bruto, valor_desconto, valor_acrescimo, valor_liquido) VALUES "
-        "(1, 7, 1, 1, 1, 'S1', '2026-03-10 09:00', 'P', 'N', 10.004, 0, 0, 10.004), "
-        "(2, 7, 2, 2, 2, 'S2', '2026-03-10 09:30', 'P', 'N', 5, 0, 0, 5), "
-        "(3, 7, 3, 1, 1, 'S1', '2026-03-11 09:00', 'P', 'N', 7, 0, 0, 7);"
+        "(943001, 7, 1, 1, 1, 'S1', '2026-03-10 09:00', 'P', 'N', 10.004, 0, 0, 10.004), "
+        "(943002, 7, 2, 2, 2, 'S2', '2026-03-10 09:30', 'P', 'N', 5, 0, 0, 5), "
+        "(943003, 7, 3, 1, 1, 'S1', '2026-03-11 09:00', 'P', 'N', 7, 0, 0, 7);"
         "INSERT INTO treducaoz (id_pk, numero_loja_uk, numero_pdv_uk, numero_impressora_uk, "
         "numero_serie_impressora_uk, data_hora_movimento_uk, valor_acumulado, descontos_icms, "
         "acrescimos_icms, cancelamentos_icms) VALUES "
-        "(1, 7, 1, 1, 'S1', '2026-03-10 22:00', 10.004, 0, 0, 0);"
+        "(943001, 7, 1, 1, 'S1', '2026-03-10 22:00', 10.004, 0, 0, 0);"
         "INSERT INTO treducaoz_item (id_pk, numero_reducaoz_fk_uk, sequencia_uk, valor_imposto) "
-        "VALUES (1, 1, 1, 10.004)"));
+        "VALUES (943001, 943001, 1, 10.004)"));
     store(7, QString());
     open();
     // Leaving the last field confirms.
