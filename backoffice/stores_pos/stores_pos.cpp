@@ -24,6 +24,7 @@
 #include "stores_pos/rel_cnf_pos_controle_produto_grupo.h"
 #include "stores_pos/rel_cnf_pos_controle_produto_tipo.h"
 #include "stores_pos/rel_cnf_pos_controle_unidade_tipo.h"
+#include "stores_pos/rel_integracao_pdv.h"
 
 void RegisterStoresPosForms(TFormRegistry &registry)
 {
@@ -55,6 +56,9 @@ void RegisterStoresPosForms(TFormRegistry &registry)
                       [](QWidget *owner) -> TNForm * { return new TManParamServPdvUpdate(owner); });
     registry.Register(QStringLiteral("TManConfiguracaoSelf"),
                       [](QWidget *owner) -> TNForm * { return new TManConfiguracaoSelf(owner); });
+    // PDV network map.
+    registry.Register(QStringLiteral("TRelIntPDV"),
+                      [](QWidget *owner) -> TNForm * { return new TRelIntPDV(owner); });
     // SQL command tool and its stored commands.
     registry.Register(QStringLiteral("TManComandoSQL"),
                       [](QWidget *owner) -> TNForm * { return new TManComandoSQL(owner); });
