@@ -53,6 +53,15 @@ const TMenuEntry *MenuEntryOf(const QString &className)
     return nullptr;
 }
 
+// Whether rights can enable `entry`: its key and the keys of the menus above it take rights.
+bool Grantable(const TMenuEntry &entry)
+{
+    for (const TMenuEntry *e = &entry; e; e = FindMenuEntry(e->Parent))
+        if (!TDM_ACCESS::IsMainMenuRight(e->Key))
+            return false;
+    return true;
+}
+
 class FormOpeningTest : public BusinessFixture, public ::testing::WithParamInterface<std::string>
 {
 protected:
@@ -139,8 +148,8 @@ TEST_P(FormOpeningTest, OpensWithoutAnErrorAndClosesWithEscape)
     if (entry) {
         QAction *item = window->MenuItem(entry->Key);
         ASSERT_NE(item, nullptr) << entry->Key.toStdString();
-        if (!item->isEnabled() && !TDM_ACCESS::IsMainMenuRight(entry->Key)) {
-            // No right grants an item outside the rights' prefix: only the super user has it.
+        if (!item->isEnabled() && !Grantable(*entry)) {
+            // Only the super user has an item no right grants.
             ASSERT_TRUE(LoginAs(System().Connection.SuperUserInfo.ID, 1));
             window->LoadMenuRights();
         }
