@@ -7,7 +7,9 @@
 #include "stores_pos/man_grupo_unidades.h"
 #include "stores_pos/man_loja_sap.h"
 #include "stores_pos/man_motivo_operacoes.h"
+#include "stores_pos/man_operadora_cartao.h"
 #include "stores_pos/man_permissao_operadora.h"
+#include "stores_pos/man_rede_cartao.h"
 #include "stores_pos/man_unidade.h"
 #include "stores_pos/man_versao_pdv.h"
 #include "stores_pos/mov_execucao_sql.h"
@@ -34,6 +36,11 @@ void RegisterStoresPosForms(TFormRegistry &registry)
                       [](QWidget *owner) -> TNForm * { return new TManPermissaoOperadora(owner); });
     registry.Register(QStringLiteral("TParFaturamentoAtacado"),
                       [](QWidget *owner) -> TNForm * { return new TParFaturamentoAtacado(owner); });
+    // Card networks, terminals, operators and cards.
+    registry.Register(QStringLiteral("TManOperadoraCartao"),
+                      [](QWidget *owner) -> TNForm * { return new TManOperadoraCartao(owner); });
+    registry.Register(QStringLiteral("TManRedeCartao"),
+                      [](QWidget *owner) -> TNForm * { return new TManRedeCartao(owner); });
     // SQL command tool and its stored commands.
     registry.Register(QStringLiteral("TManComandoSQL"),
                       [](QWidget *owner) -> TNForm * { return new TManComandoSQL(owner); });
