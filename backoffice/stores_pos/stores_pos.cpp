@@ -2,6 +2,7 @@
 
 #include "shell/main/formregistry.h"
 #include "stores_pos/man_caixas.h"
+#include "stores_pos/man_cartao_credito.h"
 #include "stores_pos/man_cidades_cep.h"
 #include "stores_pos/man_comando_sql.h"
 #include "stores_pos/man_grupo_unidades.h"
@@ -41,6 +42,8 @@ void RegisterStoresPosForms(TFormRegistry &registry)
                       [](QWidget *owner) -> TNForm * { return new TManOperadoraCartao(owner); });
     registry.Register(QStringLiteral("TManRedeCartao"),
                       [](QWidget *owner) -> TNForm * { return new TManRedeCartao(owner); });
+    registry.Register(QStringLiteral("TManCartaoCredito"),
+                      [](QWidget *owner) -> TNForm * { return new TManCartaoCredito(owner); });
     // SQL command tool and its stored commands.
     registry.Register(QStringLiteral("TManComandoSQL"),
                       [](QWidget *owner) -> TNForm * { return new TManComandoSQL(owner); });
