@@ -9,6 +9,7 @@
 #include "stores_pos/man_loja_sap.h"
 #include "stores_pos/man_motivo_operacoes.h"
 #include "stores_pos/man_operadora_cartao.h"
+#include "stores_pos/man_operadora_cartao_unidade.h"
 #include "stores_pos/man_permissao_operadora.h"
 #include "stores_pos/man_rede_cartao.h"
 #include "stores_pos/man_unidade.h"
@@ -40,6 +41,9 @@ void RegisterStoresPosForms(TFormRegistry &registry)
     // Card networks, terminals, operators and cards.
     registry.Register(QStringLiteral("TManOperadoraCartao"),
                       [](QWidget *owner) -> TNForm * { return new TManOperadoraCartao(owner); });
+    registry.Register(QStringLiteral("TManOperadoraCartaoUnidade"), [](QWidget *owner) -> TNForm * {
+        return new TManOperadoraCartaoUnidade(owner);
+    });
     registry.Register(QStringLiteral("TManRedeCartao"),
                       [](QWidget *owner) -> TNForm * { return new TManRedeCartao(owner); });
     registry.Register(QStringLiteral("TManCartaoCredito"),
