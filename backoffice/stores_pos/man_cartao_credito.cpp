@@ -5,6 +5,7 @@
 #include "core/validation/nkeyprovider.h"
 #include "core/validation/ntagprovider.h"
 #include "shell/modules/dm_tag.h"
+#include "shell/templates/tpl_main_form.h"
 #include "shell/utils/zemorautils.h"
 #include "ui/edits/ndateedit.h"
 #include "ui/edits/ndbctrls.h"
@@ -444,6 +445,7 @@ TManCartaoCredito::TManCartaoCredito(QWidget *owner) : TTPLManSingleForm(owner)
              QStringLiteral("Vigência do Desconto:"));
     EDT_TTES_VIGENCIA_FINAL = bind(PNL_VIGENCIA, new TNDateDBEdit, "EDT_TTES_VIGENCIA_FINAL",
                                    "TTES_VIGENCIA_FINAL", QString());
+    connect(FPrintButton, &QAbstractButton::clicked, this, [this] { OpenListing(); });
     m_built = true;
 }
 
@@ -510,8 +512,13 @@ void TManCartaoCredito::SearchRecord()
 void TManCartaoCredito::UpdateButtons()
 {
     TTPLManSingleForm::UpdateButtons();
-    // The check listing is not part of this form yet.
-    FPrintButton->setEnabled(false);
+}
+
+void TManCartaoCredito::OpenListing()
+{
+    // A task of the main window of its own.
+    if (TTPLMainForm *main = MainFormOf(this))
+        main->OpenForm(QStringLiteral("TRelCnfCartaoCredito"), this);
 }
 
 void TManCartaoCredito::ControlChanged(QObject *sender)

@@ -29,6 +29,8 @@ public:
 
     // Shows or collapses the sections that depend on the instalment, TEF and discount edits.
     void ShowSections();
+    // The print button: the card check listing.
+    void OpenListing();
 
     TNKeyEdit *EDT_CONSULTA_CARTAO_CREDITO;
     TNKeyProvider *KP_CONSULTA_CARTAO_CREDITO, *KP_CONSULTA_CLIENTE, *KP_VENDEDOR, *KP_OPERADORAS;

@@ -16,6 +16,7 @@
 #include "stores_pos/man_versao_pdv.h"
 #include "stores_pos/mov_execucao_sql.h"
 #include "stores_pos/par_faturamento_atacado.h"
+#include "stores_pos/rel_cnf_cartao_credito.h"
 
 void RegisterStoresPosForms(TFormRegistry &registry)
 {
@@ -48,6 +49,8 @@ void RegisterStoresPosForms(TFormRegistry &registry)
                       [](QWidget *owner) -> TNForm * { return new TManRedeCartao(owner); });
     registry.Register(QStringLiteral("TManCartaoCredito"),
                       [](QWidget *owner) -> TNForm * { return new TManCartaoCredito(owner); });
+    registry.Register(QStringLiteral("TRelCnfCartaoCredito"),
+                      [](QWidget *owner) -> TNForm * { return new TRelCnfCartaoCredito(owner); });
     // SQL command tool and its stored commands.
     registry.Register(QStringLiteral("TManComandoSQL"),
                       [](QWidget *owner) -> TNForm * { return new TManComandoSQL(owner); });

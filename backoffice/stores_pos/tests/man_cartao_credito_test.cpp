@@ -1,6 +1,11 @@
+#include "core/clock.h"
+#include "core/common/nprocs.h"
 #include "core/db/ndataset.h"
+#include "core/report/nreport.h"
+#include "core/report/tests/reportfixture.h"
 #include "core/validation/ndbvalidtext.h"
 #include "stores_pos/man_cartao_credito.h"
+#include "stores_pos/rel_cnf_cartao_credito.h"
 #include "stores_pos/tests/storesposfixture.h"
 #include "ui/edits/ndbctrls.h"
 #include "ui/edits/nfloatedit.h"
@@ -9,7 +14,9 @@
 #include "ui/graphics/nbuttons.h"
 #include "ui/graphics/nextctrls.h"
 
+#include <QFile>
 #include <QLabel>
+#include <QRegularExpression>
 #include <QTest>
 
 namespace {
@@ -229,4 +236,91 @@ TEST_F(ManCartaoCreditoTest, CodeIsTheTableMaximumPlusOneAndOperatorBringsItsCus
                                         "tsys_instancia FROM tsys_usuario_audit WHERE "
                                         "tsys_objeto = 'CARTAO DE CREDITO'")),
               QStringLiteral("I|Faturamento|Manutenção de Cartões de Crédito"));
+}
+
+namespace {
+
+// `line` with `text` written from column `column` on.
+QString placed(QString line, int column, const QString &text)
+{
+    if (line.size() < column + text.size())
+        line = line.leftJustified(column + text.size());
+    line.replace(column, text.size(), text);
+    return line;
+}
+
+} // namespace
+
+TEST_F(ManCartaoCreditoTest, CheckListingOfTheChosenCardsByName)
+{
+    form.reset();
+    // Card 9 has no administrator customer.
+    ShellSql(QStringLiteral("INSERT INTO ttes_cartao_credito (ttes_cartao_credito_pk, "
+                            "ttes_unidade_fk_pk, ttes_cliente_central_fk, ttes_nome, "
+                            "ttes_parcelamento_adm) VALUES (9, 1, NULL, 'SEM CLIENTE', 'C')"));
+    Clock::setSource([] { return QDateTime(QDate(2026, 5, 4), QTime(9, 15, 30)); });
+    RecordingHost host;
+    TNTextReport::setHost(&host);
+    auto report = openRegistered<TRelCnfCartaoCredito>(QStringLiteral("TRelCnfCartaoCredito"));
+    ASSERT_NE(report, nullptr);
+    EXPECT_EQ(report->FEditUnit->Text(), QStringLiteral("1"));
+    EXPECT_EQ(report->EDT_ORDEM->Text(), QStringLiteral("B"));
+    typeInto(report->EDT_TIPO_SELECAO, QStringLiteral("S"));
+    report->EDT_CARTAO_CREDITO->setFocus();
+    click(report->FConfirmButton);
+    EXPECT_EQ(texts().last(), QStringLiteral("Nenhum cartão foi selecionado."));
+    EXPECT_EQ(report->focusWidget(), report->EDT_CARTAO_CREDITO);
+    for (const char *card : {"1", "3", "9"}) {
+        typeInto(report->EDT_CARTAO_CREDITO, QLatin1String(card));
+        QTest::keyClick(report->EDT_CARTAO_CREDITO, Qt::Key_Tab);
+    }
+    const QString file = dir.filePath(QStringLiteral("cartoes.prn"));
+    report->FReport->PrintTarget = ptDialog;
+    host.answer = true;
+    host.confirmDialog = true;
+    host.dialogInfo.destination = 1;
+    host.dialogInfo.outputFile = file;
+    presenter->answer(QStringLiteral("Sim"));
+    EXPECT_TRUE(report->Confirm());
+    TNTextReport::setHost(nullptr);
+    QFile out(file);
+    ASSERT_TRUE(out.open(QIODevice::ReadOnly));
+    QStringList lines;
+    for (QString line : QString::fromLatin1(out.readAll()).split(QLatin1Char('\n')))
+        lines << line.remove(QLatin1Char('\r')).remove(QRegularExpression(QStringLiteral("\\s+$")));
+    const qsizetype caption = lines.indexOf(
+        QStringLiteral("UN Cod Nome do Cartao   Tx.Adm AV. Tx.Adm AP. Tx.Juros     Codigo Nome "
+                       "Cliente                  Parcelamento"));
+    ASSERT_GE(caption, 5) << lines.join('\n').toStdString();
+    const QString rule(132, QLatin1Char('-'));
+    EXPECT_EQ(lines.at(caption - 5).right(132), rule);
+    EXPECT_EQ(lines.at(caption - 4),
+              CenterText(QStringLiteral("MATRIZ - RELATORIO DE CONFERENCIA DO CADASTRO DE "
+                                        "CARTOES DE CREDITO - DATA: 04/05/2026  HORA: "
+                                        "09:15:30  PAGINA: 1"),
+                         132)
+                  .trimmed()
+                  .prepend(QString(lines.at(caption - 4).indexOf(QLatin1Char('M')), ' ')));
+    EXPECT_EQ(lines.at(caption - 3).trimmed(), QStringLiteral("Ordem: Por Nome"));
+    EXPECT_EQ(lines.at(caption - 2), rule);
+    EXPECT_EQ(lines.at(caption + 1), rule);
+    auto detail = [](const char *code, const char *name, const char *cash, const char *term,
+                     const char *financing) {
+        QString line = placed(QString(), 0, QStringLiteral(" 1"));
+        line = placed(line, 3, QLatin1String(code));
+        line = placed(line, 7, QLatin1String(name));
+        line = placed(line, 27, QLatin1String(cash));
+        line = placed(line, 38, QLatin1String(term));
+        line = placed(line, 47, QStringLiteral("  0,00%"));
+        line = placed(line, 55, QStringLiteral("     10053"));
+        line = placed(line, 66, QStringLiteral("ADMINISTRADORA DE CARTOES SA"));
+        return placed(line, 96, QLatin1String(financing));
+    };
+    EXPECT_EQ(lines.at(caption + 2), detail("  3", "ELO DEBITO", "     1,50%", "   1,50%",
+                                            "A - Parcelamento nao definido"));
+    EXPECT_EQ(lines.at(caption + 3), detail("  1", "VISA CREDITO", "     2,50%", "   3,50%",
+                                            "C - Venda parcelada pela Loja"));
+    EXPECT_EQ(lines.at(caption + 4), QString());
+    EXPECT_EQ(lines.at(caption + 5), QStringLiteral("-- Fim ") + QString(50, QLatin1Char('-')));
+    ShellSql(QStringLiteral("DELETE FROM ttes_cartao_credito WHERE ttes_cartao_credito_pk = 9"));
 }
