@@ -7,6 +7,7 @@
 #include "stores_pos/man_comando_sql.h"
 #include "stores_pos/man_grupo_unidades.h"
 #include "stores_pos/man_loja_sap.h"
+#include "stores_pos/man_maquineta_pos.h"
 #include "stores_pos/man_motivo_operacoes.h"
 #include "stores_pos/man_operadora_cartao.h"
 #include "stores_pos/man_operadora_cartao_unidade.h"
@@ -49,6 +50,8 @@ void RegisterStoresPosForms(TFormRegistry &registry)
                       [](QWidget *owner) -> TNForm * { return new TManRedeCartao(owner); });
     registry.Register(QStringLiteral("TManCartaoCredito"),
                       [](QWidget *owner) -> TNForm * { return new TManCartaoCredito(owner); });
+    registry.Register(QStringLiteral("TManMaquinetaPos"),
+                      [](QWidget *owner) -> TNForm * { return new TManMaquinetaPos(owner); });
     registry.Register(QStringLiteral("TRelCnfCartaoCredito"),
                       [](QWidget *owner) -> TNForm * { return new TRelCnfCartaoCredito(owner); });
     // SQL command tool and its stored commands.
