@@ -5,6 +5,7 @@
 #include "core/validation/nkeyprovider.h"
 #include "core/validation/ntagprovider.h"
 #include "shell/utils/zemorautils.h"
+#include "stores_pos/man_rede_unidade.h"
 #include "ui/edits/ndbctrls.h"
 #include "ui/edits/ndbvalid.h"
 #include "ui/edits/nkeyctrls.h"
@@ -140,6 +141,26 @@ TManRedeCartao::TManRedeCartao(QWidget *owner) : TTPLManSingleForm(owner)
         bind(new TNDBEdit, "EDT_TTES_ESTABELECIMENTO", "TTES_ID_ESTABELECIMENTO",
              QStringLiteral("Estabelecimento"), 2);
     EDT_TTES_ESTABELECIMENTO->OnValidate = [this](QWidget *s) { TPLForceValidateEmpty(s); };
+
+    BtnChaveMfe = ManNamed(new TNSpeedButton(FStatusPanel), "BtnChaveMfe");
+    BtnChaveMfe->setText(QStringLiteral("C&have MFE"));
+    BtnChaveMfe->setFocusPolicy(Qt::NoFocus);
+    FStatusPanel->layout()->addWidget(BtnChaveMfe);
+    connect(BtnChaveMfe, &QAbstractButton::clicked, this, [this] { BtnChaveMfeClick(); });
+}
+
+void TManRedeCartao::BtnChaveMfeClick()
+{
+    TTPLCustomForm *dialog = nullptr;
+    CreateModalForm([](QWidget *owner) -> TTPLCustomForm * { return new TManRedeUnidade(owner); },
+                    dialog);
+    try {
+        dialog->ShowModal();
+    } catch (...) {
+        FreeModalForm(dialog);
+        throw;
+    }
+    FreeModalForm(dialog);
 }
 
 void TManRedeCartao::NFormCreate()

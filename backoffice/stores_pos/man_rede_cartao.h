@@ -6,6 +6,7 @@ class TNDBEdit;
 class TNKeyEdit;
 class TNKeyProvider;
 class TNQuery;
+class TNSpeedButton;
 class TNTagDBEdit;
 class TNTagProvider;
 
@@ -25,6 +26,8 @@ public:
 
     // A new network's code: filled and not yet used.
     void ValidateCodigo();
+    // The MFE request keys of the networks per unit.
+    void BtnChaveMfeClick();
 
     TNKeyEdit *EDT_CONSULTA_REDE;
     TNKeyProvider *KP_REDE;
@@ -32,6 +35,7 @@ public:
     TNTagProvider *TAG_NSU_INTEGRACAO;
     TNDBEdit *EDT_TTES_REDE_CARTAO_PK, *EDT_TTES_NOME, *EDT_TTES_CNPJ, *EDT_TTES_ESTABELECIMENTO;
     TNTagDBEdit *EDT_TTES_NSU_INTEGRACAO;
+    TNSpeedButton *BtnChaveMfe;
 
 private:
     QString m_deletedCode, m_deletedName;
