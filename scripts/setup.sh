@@ -21,7 +21,7 @@ packages=(
     firebird3.0-server firebird3.0-utils firebird-dev
     libcurl4-openssl-dev libpugixml-dev nettle-dev libgmp-dev libzip-dev libinih-dev
     libxlsxwriter-dev libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
-    python3 python3-pyftpdlib cups-client cups-daemon unzip poppler-utils
+    python3 python3-pyftpdlib cups-client cups-daemon unzip poppler-utils openssl
     fonts-dejavu-core fonts-liberation2
 )
 missing=()

@@ -1,10 +1,16 @@
 #include "fiscal_reports/fiscal_reports.h"
 
+#include "fiscal_reports/man_equipamento_ecf.h"
 #include "fiscal_reports/man_exporta_segcel.h"
+#include "fiscal_reports/man_exportacao_dief.h"
+#include "fiscal_reports/man_exportacao_nfa_ecf.h"
+#include "fiscal_reports/man_grupo_aliquota.h"
 #include "fiscal_reports/man_monitoracao_envios_seg.h"
 #include "fiscal_reports/man_registro60m.h"
 #include "fiscal_reports/man_tabela_enquadramento.h"
 #include "fiscal_reports/rel_bilhete_seguro.h"
+#include "fiscal_reports/rel_cnf_equipamento_ecf.h"
+#include "fiscal_reports/rel_cnf_registro60m.h"
 #include "shell/main/formregistry.h"
 
 void RegisterFiscalReportsForms(TFormRegistry &registry)
@@ -21,4 +27,16 @@ void RegisterFiscalReportsForms(TFormRegistry &registry)
     });
     registry.Register(QStringLiteral("TRelBilheteSeguro"),
                       [](QWidget *owner) -> TNForm * { return new TRelBilheteSeguro(owner); });
+    registry.Register(QStringLiteral("TManExportacaoNFAECF"),
+                      [](QWidget *owner) -> TNForm * { return new TManExportacaoNFAECF(owner); });
+    registry.Register(QStringLiteral("TManExportacaoDIEF"),
+                      [](QWidget *owner) -> TNForm * { return new TManExportacaoDIEF(owner); });
+    registry.Register(QStringLiteral("TRelCNFRegistro60M"),
+                      [](QWidget *owner) -> TNForm * { return new TRelCNFRegistro60M(owner); });
+    registry.Register(QStringLiteral("TManGrupoAliquota"),
+                      [](QWidget *owner) -> TNForm * { return new TManGrupoAliquota(owner); });
+    registry.Register(QStringLiteral("TManEquipamentoECF"),
+                      [](QWidget *owner) -> TNForm * { return new TManEquipamentoECF(owner); });
+    registry.Register(QStringLiteral("TRelCnfEquipamentoECF"),
+                      [](QWidget *owner) -> TNForm * { return new TRelCnfEquipamentoECF(owner); });
 }

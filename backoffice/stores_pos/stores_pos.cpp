@@ -5,19 +5,32 @@
 #include "stores_pos/man_cartao_credito.h"
 #include "stores_pos/man_cidades_cep.h"
 #include "stores_pos/man_comando_sql.h"
+#include "stores_pos/man_configuracao_self.h"
+#include "stores_pos/man_difusao_pdv.h"
 #include "stores_pos/man_grupo_unidades.h"
 #include "stores_pos/man_loja_sap.h"
 #include "stores_pos/man_maquineta_pos.h"
+#include "stores_pos/man_monitoracao_integracao_pos_controle.h"
 #include "stores_pos/man_motivo_operacoes.h"
 #include "stores_pos/man_operadora_cartao.h"
 #include "stores_pos/man_operadora_cartao_unidade.h"
+#include "stores_pos/man_param_serv_pdv_update.h"
+#include "stores_pos/man_pdv_utilits_files.h"
 #include "stores_pos/man_permissao_operadora.h"
+#include "stores_pos/man_pos_controle_login.h"
+#include "stores_pos/man_pos_controle_produto_grupo.h"
+#include "stores_pos/man_pos_controle_produto_tipo.h"
+#include "stores_pos/man_pos_controle_unidade_tipo.h"
 #include "stores_pos/man_rede_cartao.h"
 #include "stores_pos/man_unidade.h"
 #include "stores_pos/man_versao_pdv.h"
 #include "stores_pos/mov_execucao_sql.h"
 #include "stores_pos/par_faturamento_atacado.h"
 #include "stores_pos/rel_cnf_cartao_credito.h"
+#include "stores_pos/rel_cnf_pos_controle_produto_grupo.h"
+#include "stores_pos/rel_cnf_pos_controle_produto_tipo.h"
+#include "stores_pos/rel_cnf_pos_controle_unidade_tipo.h"
+#include "stores_pos/rel_integracao_pdv.h"
 
 void RegisterStoresPosForms(TFormRegistry &registry)
 {
@@ -54,9 +67,45 @@ void RegisterStoresPosForms(TFormRegistry &registry)
                       [](QWidget *owner) -> TNForm * { return new TManMaquinetaPos(owner); });
     registry.Register(QStringLiteral("TRelCnfCartaoCredito"),
                       [](QWidget *owner) -> TNForm * { return new TRelCnfCartaoCredito(owner); });
+    // PDV files, diffusion, database-update release and self-checkout.
+    registry.Register(QStringLiteral("TManPdvUtilitsFiles"),
+                      [](QWidget *owner) -> TNForm * { return new TManPdvUtilitsFiles(owner); });
+    registry.Register(QStringLiteral("TManDifusaoPdv"),
+                      [](QWidget *owner) -> TNForm * { return new TManDifusaoPdv(owner); });
+    registry.Register(QStringLiteral("TManParamServPdvUpdate"),
+                      [](QWidget *owner) -> TNForm * { return new TManParamServPdvUpdate(owner); });
+    registry.Register(QStringLiteral("TManConfiguracaoSelf"),
+                      [](QWidget *owner) -> TNForm * { return new TManConfiguracaoSelf(owner); });
+    // PDV network map.
+    registry.Register(QStringLiteral("TRelIntPDV"),
+                      [](QWidget *owner) -> TNForm * { return new TRelIntPDV(owner); });
     // SQL command tool and its stored commands.
     registry.Register(QStringLiteral("TManComandoSQL"),
                       [](QWidget *owner) -> TNForm * { return new TManComandoSQL(owner); });
     registry.Register(QStringLiteral("TMovExecucaoSQL"),
                       [](QWidget *owner) -> TNForm * { return new TMovExecucaoSQL(owner); });
+    // POS CONTROLE.
+    registry.Register(
+        QStringLiteral("TManMonitoracaoIntegracaoPosControle"),
+        [](QWidget *owner) -> TNForm * { return new TManMonitoracaoIntegracaoPosControle(owner); });
+    registry.Register(QStringLiteral("TManPosControleLogin"),
+                      [](QWidget *owner) -> TNForm * { return new TManPosControleLogin(owner); });
+    registry.Register(
+        QStringLiteral("TManPosControleProdutoGrupo"),
+        [](QWidget *owner) -> TNForm * { return new TManPosControleProdutoGrupo(owner); });
+    registry.Register(QStringLiteral("TManPosControleProdutoTipo"), [](QWidget *owner) -> TNForm * {
+        return new TManPosControleProdutoTipo(owner);
+    });
+    registry.Register(QStringLiteral("TManPosControleUnidadeTipo"), [](QWidget *owner) -> TNForm * {
+        return new TManPosControleUnidadeTipo(owner);
+    });
+    registry.Register(
+        QStringLiteral("TRelCnfPosControleProdutoGrupo"),
+        [](QWidget *owner) -> TNForm * { return new TRelCnfPosControleProdutoGrupo(owner); });
+    registry.Register(
+        QStringLiteral("TRelCnfPosControleProdutoTipo"),
+        [](QWidget *owner) -> TNForm * { return new TRelCnfPosControleProdutoTipo(owner); });
+    registry.Register(
+        QStringLiteral("TRelCnfPosControleUnidadeTipo"),
+        [](QWidget *owner) -> TNForm * { return new TRelCnfPosControleUnidadeTipo(owner); });
 }

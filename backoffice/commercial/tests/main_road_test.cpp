@@ -1,6 +1,10 @@
+#include "commercial/man_condicao_venda.h"
 #include "commercial/man_fornecedor.h"
+#include "commercial/man_promocao.h"
 #include "commercial/man_transportadores.h"
+#include "commercial/rel_cnf_cond_venda.h"
 #include "commercial/rel_cnf_fornecedor.h"
+#include "commercial/rel_cnf_promocoes.h"
 #include "commercial/tests/commercialfixture.h"
 #include "commercial/tests/reportcapture.h"
 #include "core/clock.h"
@@ -218,4 +222,42 @@ TEST_F(SupplierRoadTest, PrintButtonOpensTheListing)
                  QStringLiteral("/backoffice/commercial/tests/golden/rel_cnf_fornecedor.txt"));
     ASSERT_TRUE(golden.open(QIODevice::ReadOnly));
     EXPECT_EQ(host.text(), QString::fromUtf8(golden.readAll()));
+}
+
+namespace {
+
+// The same user holding the sales-condition register's right.
+class ConditionRoadTest : public MainRoadTest
+{
+protected:
+    QStringList rights() const override
+    {
+        return {QStringLiteral("MG_CADASTRO_FAT_"), QStringLiteral("MG_MAN_CONDICAO_VENDA_")};
+    }
+};
+
+} // namespace
+
+TEST_F(ConditionRoadTest, PrintButtonOpensTheCheckReport)
+{
+    trigger(QStringLiteral("MG_MAN_CONDICAO_VENDA_"));
+    auto *conditions = dynamic_cast<TManCondicaoVenda *>(form->ActiveChild());
+    ASSERT_NE(conditions, nullptr);
+    click(conditions->FPrintButton);
+    auto *report = dynamic_cast<TRelCnfCondVenda *>(form->ActiveChild());
+    ASSERT_NE(report, nullptr);
+    EXPECT_EQ(report->windowTitle(),
+              QStringLiteral("Relatório de Conferência de Condições de Venda"));
+}
+
+// The promotion register's print button opens the promotion check report as a task.
+TEST_F(MainRoadTest, PromotionPrintButtonOpensTheCheckReport)
+{
+    form->OpenForm(QStringLiteral("TManPromocao"), nullptr);
+    auto *promotions = dynamic_cast<TManPromocao *>(form->ActiveChild());
+    ASSERT_NE(promotions, nullptr);
+    click(promotions->FPrintButton);
+    auto *report = dynamic_cast<TRelCnfPromocoes *>(form->ActiveChild());
+    ASSERT_NE(report, nullptr);
+    EXPECT_EQ(report->windowTitle(), QStringLiteral("Relatório de Conferência de Promoções"));
 }

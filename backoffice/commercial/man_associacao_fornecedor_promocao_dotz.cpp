@@ -1,0 +1,537 @@
+#include "commercial/man_associacao_fornecedor_promocao_dotz.h"
+
+#include "core/db/ndataset.h"
+#include "core/db/nsession.h"
+#include "core/db/nsql.h"
+#include "core/db/nstoredproc.h"
+#include "core/validation/nkeyprovider.h"
+#include "shell/modules/dm_tag.h"
+#include "shell/templates/tpl_man_core.h"
+#include "ui/edits/ndbvalid.h"
+#include "ui/edits/nkeyctrls.h"
+#include "ui/edits/ntagctrls.h"
+#include "ui/forms/ndialog.h"
+#include "ui/forms/nwaitdialog.h"
+#include "ui/graphics/nbuttons.h"
+#include "ui/graphics/nextctrls.h"
+#include "ui/grids/ndbgrids.h"
+#include "ui/grids/ndbselection.h"
+
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString SQL_FORNECEDOR = QStringLiteral(
+    "SELECT TFOR_FORNECEDOR.TFOR_FORNECEDOR_PK, TFOR_FORNECEDOR.TFOR_NOME_RAZAO, "
+    "TFOR_FORNECEDOR.TFOR_FANTASIA, TFOR_FORNECEDOR.TFOR_NUM_DOCUMENTO FROM TFOR_FORNECEDOR");
+const QString SQL_PROMOCAO = QStringLiteral(
+    "SELECT TMER_PROMOCAO_DOTZ.TMER_PROMOCAO_DOTZ_PK, TMER_PROMOCAO_DOTZ.TMER_DESCRICAO FROM "
+    "TMER_PROMOCAO_DOTZ");
+const QString SQL_GRUPO = QStringLiteral(
+    "SELECT DISTINCT TMER_GRUPO_MERCADORIA.TMER_GRUPO_MERCADORIA_PK, "
+    "TMER_GRUPO_MERCADORIA.TMER_DESCRICAO FROM TMER_GRUPO_MERCADORIA, TMER_MERCADORIA "
+    "WHERE TMER_MERCADORIA.TMER_GRUPO_MERCADORIA_FK = "
+    "TMER_GRUPO_MERCADORIA.TMER_GRUPO_MERCADORIA_PK "
+    "AND TMER_MERCADORIA.TMER_CODIGO_SEC_PK = 0 AND TMER_MERCADORIA.TMER_ORIGEM_MERCADORIA = 'S'");
+const QString SQL_SUB_GRUPO = QStringLiteral(
+    "SELECT DISTINCT TMER_SUBGRUPO_MERCADORIA.TMER_SUBGRUPO_MERCADORIA_PK, "
+    "TMER_SUBGRUPO_MERCADORIA.TMER_DESCRICAO FROM TMER_SUBGRUPO_MERCADORIA, TMER_MERCADORIA "
+    "WHERE TMER_MERCADORIA.TMER_SUBGRUPO_MERCADORIA_FK = "
+    "TMER_SUBGRUPO_MERCADORIA.TMER_SUBGRUPO_MERCADORIA_PK AND TMER_MERCADORIA.TMER_CODIGO_SEC_PK "
+    "= 0 AND TMER_MERCADORIA.TMER_ORIGEM_MERCADORIA = 'S'");
+const QString SQL_MERCADORIA = QStringLiteral(
+    "SELECT DISTINCT TMER_MERCADORIA.TMER_CODIGO_PRI_PK, TMER_MERCADORIA.TMER_CODIGO_BARRAS_UKN, "
+    "TMER_MERCADORIA.TMER_REFERENCIA, TMER_MERCADORIA.TMER_NOME FROM TMER_MERCADORIA, "
+    "TMER_ESTOQUE WHERE TMER_ESTOQUE.TMER_CODIGO_PRI_FK_PK = TMER_MERCADORIA.TMER_CODIGO_PRI_PK "
+    "AND TMER_ESTOQUE.TMER_CODIGO_SEC_FK_PK = TMER_MERCADORIA.TMER_CODIGO_SEC_PK "
+    "AND TMER_MERCADORIA.TMER_CODIGO_SEC_PK = 0 AND TMER_ESTOQUE.TMER_UNIDADE_FK_PK IN "
+    "(SELECT TLNK_USUARIO_UNIDADE.TLNK_UNIDADE_FK FROM TLNK_USUARIO_UNIDADE "
+    "WHERE TLNK_USUARIO_UNIDADE.TLNK_USUARIO_FK = :TLNK_USUARIO_FK)");
+const QString SQL_ORIGEM = QStringLiteral(" AND TMER_MERCADORIA.TMER_ORIGEM_MERCADORIA = 'S'");
+const QString SQL_UNIDADES = QStringLiteral(
+    "SELECT TUND_UNIDADE.TUND_UNIDADE_PK, TUND_UNIDADE.TUND_FANTASIA, TUND_UNIDADE.TUND_CNPJ "
+    "FROM TUND_UNIDADE JOIN TLOJA_SAP ON TLOJA_SAP.LOJA_ZEMORA_UK = TUND_UNIDADE.TUND_UNIDADE_PK "
+    "WHERE TLOJA_SAP.ASSINATURA IS NOT NULL ORDER BY TUND_UNIDADE.TUND_UNIDADE_PK");
+const QString SQL_FILTRO = QStringLiteral(
+    "SELECT REST_UNIDADE, REST_CODIGO, REST_CODIGO_SAP, REST_NOME, REST_FORNECEDOR, "
+    "REST_NOME_FORN, REST_PROMOCAO, REST_NOME_PROMOCAO FROM REST_FILTRO_DOTZ ORDER BY "
+    "REST_CODIGO");
+
+const QString SMarcado = QStringLiteral("[ X ]");
+const QString SDesmarcado = QStringLiteral("[   ]");
+const QString SAtencao = QStringLiteral("Atenção");
+const QString SNaoCadastrado = QStringLiteral("O código informado não foi cadastrado.");
+
+TNField *addField(TNQuery &q, const char *origin, TNFieldType type, int size, const QString &label)
+{
+    const QString full = QLatin1String(origin);
+    const QString name = full.contains(QLatin1Char('.')) ? full.section(QLatin1Char('.'), 1) : full;
+    TNField *f = q.AddField(name, type, size);
+    if (full.contains(QLatin1Char('.')))
+        f->SetOrigin(full);
+    f->SetDisplayLabel(label);
+    return f;
+}
+
+} // namespace
+
+bool TManAssociacaoFornecedorPromocaoDOTZ::Filter::selected() const
+{
+    return Selector->Text().trimmed() == QLatin1String("S");
+}
+
+TManAssociacaoFornecedorPromocaoDOTZ::TManAssociacaoFornecedorPromocaoDOTZ(QWidget *owner)
+    : TTPLDataForm(owner)
+{
+    setObjectName(QStringLiteral("ManAssociacaoFornecedorPromocaoDOTZ"));
+    setWindowTitle(QStringLiteral("Associação de Mercadorias a Fornecedor/Promoção DOTZ"));
+
+    auto provider = [this](const char *name, TNQuery *query, const QStringList &keys,
+                           const char *search, const char *info, const QString &caption) {
+        auto *p = ManNamed(new TNKeyProvider(this), name);
+        p->SetQuery(query);
+        p->KeyList().Strings() = keys;
+        p->SearchField = QLatin1String(search);
+        p->InfoField = QLatin1String(info);
+        p->Caption = caption;
+        return p;
+    };
+    QRY_FORNECEDOR = ManNamed(new TNQuery(nullptr, SQL_FORNECEDOR, this), "QRY_FORNECEDOR");
+    addField(*QRY_FORNECEDOR, "TFOR_FORNECEDOR.TFOR_FORNECEDOR_PK", TNFieldType::LargeInt, 0,
+             QStringLiteral("Código"));
+    addField(*QRY_FORNECEDOR, "TFOR_FORNECEDOR.TFOR_NOME_RAZAO", TNFieldType::String, 50,
+             QStringLiteral("Razão Social"));
+    addField(*QRY_FORNECEDOR, "TFOR_FORNECEDOR.TFOR_FANTASIA", TNFieldType::String, 30,
+             QStringLiteral("Fantasia"));
+    addField(*QRY_FORNECEDOR, "TFOR_FORNECEDOR.TFOR_NUM_DOCUMENTO", TNFieldType::String, 15,
+             QStringLiteral("CNPJ"));
+    KP_FORNECEDOR =
+        provider("KP_FORNECEDOR", QRY_FORNECEDOR,
+                 {QStringLiteral("0=TFOR_FORNECEDOR.TFOR_FORNECEDOR_PK"),
+                  QStringLiteral("1=TFOR_FORNECEDOR.TFOR_NOME_RAZAO"),
+                  QStringLiteral("2=TFOR_FORNECEDOR.TFOR_FANTASIA"),
+                  QStringLiteral("3=TFOR_FORNECEDOR.TFOR_NUM_DOCUMENTO")},
+                 "TFOR_FORNECEDOR_PK", "TFOR_NOME_RAZAO", QStringLiteral("Consulta de Fornecedor"));
+    QRY_PROMOCAO_DOTZ = ManNamed(new TNQuery(nullptr, SQL_PROMOCAO, this), "QRY_PROMOCAO_DOTZ");
+    addField(*QRY_PROMOCAO_DOTZ, "TMER_PROMOCAO_DOTZ.TMER_PROMOCAO_DOTZ_PK", TNFieldType::Integer,
+             0, QStringLiteral("Código"));
+    addField(*QRY_PROMOCAO_DOTZ, "TMER_PROMOCAO_DOTZ.TMER_DESCRICAO", TNFieldType::String, 30,
+             QStringLiteral("Descrição"));
+    KP_PROMOCAO_DOTZ = provider("KP_PROMOCAO_DOTZ", QRY_PROMOCAO_DOTZ,
+                                {QStringLiteral("0=TMER_PROMOCAO_DOTZ.TMER_PROMOCAO_DOTZ_PK"),
+                                 QStringLiteral("1=TMER_PROMOCAO_DOTZ.TMER_DESCRICAO")},
+                                "TMER_PROMOCAO_DOTZ_PK", "TMER_DESCRICAO",
+                                QStringLiteral("Consulta de Promoção DOTZ"));
+    QRY_GRUPO = ManNamed(new TNQuery(nullptr, SQL_GRUPO, this), "QRY_GRUPO");
+    addField(*QRY_GRUPO, "TMER_GRUPO_MERCADORIA.TMER_GRUPO_MERCADORIA_PK", TNFieldType::String, 3,
+             QStringLiteral("Código"));
+    addField(*QRY_GRUPO, "TMER_GRUPO_MERCADORIA.TMER_DESCRICAO", TNFieldType::String, 30,
+             QStringLiteral("Descrição"));
+    KP_GRUPO = provider("KP_GRUPO", QRY_GRUPO,
+                        {QStringLiteral("0=TMER_GRUPO_MERCADORIA.TMER_GRUPO_MERCADORIA_PK"),
+                         QStringLiteral("1=TMER_GRUPO_MERCADORIA.TMER_DESCRICAO")},
+                        "TMER_GRUPO_MERCADORIA_PK", "TMER_DESCRICAO",
+                        QStringLiteral("Consulta de Grupos de Mercadorias"));
+    QRY_SUB_GRUPO = ManNamed(new TNQuery(nullptr, SQL_SUB_GRUPO, this), "QRY_SUB_GRUPO");
+    addField(*QRY_SUB_GRUPO, "TMER_SUBGRUPO_MERCADORIA.TMER_SUBGRUPO_MERCADORIA_PK",
+             TNFieldType::String, 3, QStringLiteral("Código"));
+    addField(*QRY_SUB_GRUPO, "TMER_SUBGRUPO_MERCADORIA.TMER_DESCRICAO", TNFieldType::String, 30,
+             QStringLiteral("Descrição"));
+    KP_SUB_GRUPO =
+        provider("KP_SUB_GRUPO", QRY_SUB_GRUPO,
+                 {QStringLiteral("0=TMER_SUBGRUPO_MERCADORIA.TMER_SUBGRUPO_MERCADORIA_PK"),
+                  QStringLiteral("1=TMER_SUBGRUPO_MERCADORIA.TMER_DESCRICAO")},
+                 "TMER_SUBGRUPO_MERCADORIA_PK", "TMER_DESCRICAO",
+                 QStringLiteral("Consulta de Subgrupos de Mercadorias"));
+    QRY_MERCADORIA = ManNamed(new TNQuery(nullptr, SQL_MERCADORIA, this), "QRY_MERCADORIA");
+    addField(*QRY_MERCADORIA, "TMER_MERCADORIA.TMER_CODIGO_PRI_PK", TNFieldType::Integer, 0,
+             QStringLiteral("Código"));
+    addField(*QRY_MERCADORIA, "TMER_MERCADORIA.TMER_CODIGO_BARRAS_UKN", TNFieldType::String, 15,
+             QStringLiteral("Código de Barras"));
+    addField(*QRY_MERCADORIA, "TMER_MERCADORIA.TMER_REFERENCIA", TNFieldType::String, 20,
+             QStringLiteral("Referência"));
+    addField(*QRY_MERCADORIA, "TMER_MERCADORIA.TMER_NOME", TNFieldType::String, 45,
+             QStringLiteral("Nome"));
+    KP_MERCADORIA =
+        provider("KP_MERCADORIA", QRY_MERCADORIA,
+                 {QStringLiteral("0=TMER_MERCADORIA.TMER_CODIGO_BARRAS_UKN"),
+                  QStringLiteral("1=TMER_MERCADORIA.TMER_REFERENCIA"),
+                  QStringLiteral("2=TMER_MERCADORIA.TMER_NOME"),
+                  QStringLiteral("3=TMER_MERCADORIA.TMER_CODIGO_PRI_PK")},
+                 "TMER_CODIGO_PRI_PK", "TMER_NOME", QStringLiteral("Consulta de Mercadorias"));
+    KP_MERCADORIA->OnSetParams = [this](TNKeyProvider &, TNQuery &params) {
+        TInstanceUserInfo info;
+        GetInstanceUserInfo(info);
+        params.SetParam(QStringLiteral("TLNK_USUARIO_FK"), info.UserID);
+        if (params.HasParam(QStringLiteral("CODIGO_DIGITADO"))) {
+            bool ok = false;
+            const int code = Mercadoria.Edit->Text().trimmed().toInt(&ok);
+            params.SetParam(QStringLiteral("CODIGO_DIGITADO"), ok ? QVariant(code) : QVariant());
+        }
+    };
+    // The goods offered fall within the other four filters; the typed code is bound.
+    KP_MERCADORIA->OnRequestSQL = [this](TNKeyProvider &, QString &sql) {
+        sql.clear();
+        if (!Mercadoria.Edit->Text().trimmed().isEmpty())
+            sql += QStringLiteral(" AND TMER_MERCADORIA.TMER_CODIGO_PRI_PK = :CODIGO_DIGITADO");
+        for (const Filter *f : {&SubGrupo, &Grupo, &Fornecedor, &Promocao})
+            if (f->selected() && !f->List->IsEmpty())
+                sql += QStringLiteral(" AND ") + f->Column + QStringLiteral(" IN (") +
+                       f->List->GetValueList() + QLatin1Char(')');
+        sql += SQL_ORIGEM;
+    };
+
+    CDS_UNIDADES = ManNamed(new TNQuery(nullptr, QString(), this), "CDS_UNIDADES");
+    addField(*CDS_UNIDADES, "SEL", TNFieldType::String, 5, QStringLiteral("Sel."));
+    addField(*CDS_UNIDADES, "TUND_UNIDADE_PK", TNFieldType::Integer, 0, QStringLiteral("Und."));
+    addField(*CDS_UNIDADES, "TUND_FANTASIA", TNFieldType::String, 30, QStringLiteral("Fantasia"));
+    addField(*CDS_UNIDADES, "TUND_CNPJ", TNFieldType::String, 18, QStringLiteral("C.N.P.J."));
+    QRY_FILTRO = ManNamed(new TNQuery(GetDatabase(), SQL_FILTRO, this), "QRY_FILTRO");
+    addField(*QRY_FILTRO, "REST_UNIDADE", TNFieldType::Integer, 0, QStringLiteral("Unidade"));
+    addField(*QRY_FILTRO, "REST_CODIGO", TNFieldType::String, 65, QStringLiteral("Código"));
+    addField(*QRY_FILTRO, "REST_CODIGO_SAP", TNFieldType::String, 15, QStringLiteral("Código SAP"));
+    addField(*QRY_FILTRO, "REST_NOME", TNFieldType::String, 45, QStringLiteral("Nome"));
+    addField(*QRY_FILTRO, "REST_FORNECEDOR", TNFieldType::LargeInt, 0,
+             QStringLiteral("Fornecedor"));
+    addField(*QRY_FILTRO, "REST_NOME_FORN", TNFieldType::String, 50,
+             QStringLiteral("Nome Fornecedor"));
+    addField(*QRY_FILTRO, "REST_PROMOCAO", TNFieldType::Integer, 0, QStringLiteral("Prom. Dotz"));
+    addField(*QRY_FILTRO, "REST_NOME_PROMOCAO", TNFieldType::String, 30,
+             QStringLiteral("Nome Promoção Dotz"));
+
+    // Layout: target, filters and units on top, the result grid, the buttons.
+    auto *client = static_cast<QVBoxLayout *>(FClientConteinerPanel->layout());
+    auto *body = ManNamed(new TNPanel(FClientConteinerPanel), "PNL_CORPO");
+    auto *form = new QVBoxLayout(body);
+    auto keyEdit = [this](QWidget *parent, const char *name, TNKeyProvider *lookup) {
+        auto *e = ManNamed(new TNKeyEdit(parent), name);
+        e->SetKeyProvider(lookup);
+        e->OnKeyPress = [this](QWidget *s, QChar &k) { TPLKeyFilterNumber(s, k); };
+        e->OnButtonClick = [this](QWidget *s) { TPLDataBrowse(s); };
+        e->OnRequestInfo = [this](QWidget *s) { TPLKeyRequestInfo(s); };
+        e->OnBeforeExit = [this](QWidget *s, bool &v) { TPLBeforeExit(s, v); };
+        return e;
+    };
+    form->addWidget(ManLabel(body, "LBL_FORNECEDOR", QStringLiteral("Fornecedor")));
+    EDT_FORNECEDOR = keyEdit(body, "EDT_FORNECEDOR", KP_FORNECEDOR);
+    EDT_FORNECEDOR->SetMaxLength(10);
+    EDT_FORNECEDOR->OnValidate = [this](QWidget *) { validateTarget(EDT_FORNECEDOR); };
+    form->addWidget(EDT_FORNECEDOR);
+    form->addWidget(ManLabel(body, "LBL_PROMOCAO_DOTZ", QStringLiteral("Promoção DOTZ")));
+    EDT_PROMOCAO_DOTZ = keyEdit(body, "EDT_PROMOCAO_DOTZ", KP_PROMOCAO_DOTZ);
+    EDT_PROMOCAO_DOTZ->SetMaxLength(9);
+    EDT_PROMOCAO_DOTZ->OnValidate = [this](QWidget *) { validateTarget(EDT_PROMOCAO_DOTZ); };
+    form->addWidget(EDT_PROMOCAO_DOTZ);
+
+    form->addWidget(ManLabel(body, "LBL_FILTROS", QStringLiteral("Filtros ")));
+    TNTagProvider *masc = DM_TAG ? DM_TAG->TAG_TIPO_SELECAO_M : nullptr;
+    TNTagProvider *fem = DM_TAG ? DM_TAG->TAG_TIPO_SELECAO_F : nullptr;
+    auto filter = [&, this](Filter &f, const char *selector, TNTagProvider *tags, const char *panel,
+                            const char *edit, const char *list, TNKeyProvider *lookup, bool quote,
+                            int length, const char *column, const char *message) {
+        f.Column = QLatin1String(column);
+        f.Message = QString::fromUtf8(message);
+        f.Selector = ManNamed(new TNTagEdit(body), selector);
+        f.Selector->SetTagProvider(tags);
+        f.Selector->SetMaxLength(1);
+        f.Selector->OnKeyPress = [](QWidget *, QChar &k) { k = k.toUpper(); };
+        f.Selector->OnButtonClick = [this](QWidget *s) { TPLTagSelect(s); };
+        f.Selector->OnRequestInfo = [this](QWidget *s) { TPLTagRequestInfo(s); };
+        f.Selector->OnBeforeExit = [this](QWidget *s, bool &v) { TPLBeforeExit(s, v); };
+        f.Selector->OnValidate = [this](QWidget *s) { TPLForceValidateTag(s); };
+        connect(f.Selector, &QLineEdit::textChanged, this,
+                [this, s = f.Selector] { TPLControlChange(s); });
+        form->addWidget(f.Selector);
+        f.Panel = ManNamed(new TNPanel(body), panel);
+        auto *box = new QVBoxLayout(f.Panel);
+        box->setContentsMargins(0, 0, 0, 0);
+        f.Edit = keyEdit(f.Panel, edit, lookup);
+        f.Edit->SetMaxLength(length);
+        if (quote)
+            f.Edit->OnKeyPress = [](QWidget *, QChar &k) { k = k.toUpper(); };
+        f.Edit->OnValidate = [this, &f](QWidget *s) {
+            if (f.Edit->Text().trimmed().isEmpty())
+                return;
+            RaiseValidationIf(SNaoCadastrado,
+                              !f.Edit->KeyProvider()->Locate(f.Edit->Text().trimmed()), s);
+            if (!f.List->Selection() || f.List->Selection()->FieldCount() == 0)
+                f.List->Initialize(); // the lookup's fields are known once it was opened
+            f.List->AddKey(f.Edit);
+        };
+        box->addWidget(f.Edit);
+        f.List = ManNamed(new TNDBSelection(f.Panel), list);
+        f.List->SetKeyProvider(lookup);
+        f.List->SetQuoteValue(quote);
+        f.List->SetConfirmDelete(true);
+        f.List->setMinimumHeight(60);
+        box->addWidget(f.List);
+        form->addWidget(f.Panel);
+    };
+    filter(SubGrupo, "EDT_TIPO_SELECAO_SUB_GRUPO_MERCADORIA", masc, "PNL_SUB_GRUPO",
+           "EDT_SUB_GRUPO", "DBS_SUB_GRUPO_MERCADORIA", KP_SUB_GRUPO, true, 3,
+           "TMER_MERCADORIA.TMER_SUBGRUPO_MERCADORIA_FK", "Seleciona um SubGrupo de Mercadoria.");
+    filter(Mercadoria, "EDT_TIPO_SELECAO_MERCADORIA", masc, "PNL_MERCADORIA", "EDT_MERCADORIA",
+           "DBS_MERCADORIA", KP_MERCADORIA, true, 10, "TMER_MERCADORIA.TMER_CODIGO_PRI_PK",
+           "Seleciona uma Mercadoria.");
+    filter(Grupo, "EDT_TIPO_SELECAO_GRUPO", masc, "PNL_GRUPO", "EDT_GRUPO_MERCADORIA",
+           "DBS_GRUPO_MERCADORIA", KP_GRUPO, true, 3, "TMER_MERCADORIA.TMER_GRUPO_MERCADORIA_FK",
+           "Seleciona um Grupo de Mercadoria.");
+    filter(Fornecedor, "EDT_TIPO_SELECAO_FORNECEDOR", fem, "PNL_FORNECEDOR", "EDT_FORNECEDOR_",
+           "DBS_FORNECEDOR", KP_FORNECEDOR, false, 6, "TMER_ESTOQUE.TMER_FORNECEDOR_PRINCIPAL_FK",
+           "Selecione um Fornecedor.");
+    filter(Promocao, "EDT_TIPO_SELECAO_PROMOCOES", fem, "PNL_PROMOCOES", "EDT_PROMOCOES",
+           "DBS_PROMOCAO", KP_PROMOCAO_DOTZ, false, 6, "TMER_ESTOQUE.TMER_PROMOCAO_DOTZ_PK",
+           "Selecione uma Promoção.");
+    for (Filter *f : filters())
+        for (QWidget *w : {static_cast<QWidget *>(f->Edit), static_cast<QWidget *>(f->List)})
+            w->setFocusPolicy(Qt::StrongFocus);
+
+    form->addWidget(ManLabel(body, "LBL_UNIDADES", QStringLiteral("Seleção de Unidades")));
+    GRD_UNIDADES = ManNamed(new TNDBGrid(body), "GRD_UNIDADES");
+    GRD_UNIDADES->SetDataSet(CDS_UNIDADES);
+    GRD_UNIDADES->setMinimumHeight(80);
+    connect(GRD_UNIDADES, &QAbstractItemView::clicked, this, [this](const QModelIndex &index) {
+        if (index.column() == 0)
+            ToggleUnit();
+    });
+    GRD_UNIDADES->installEventFilter(this);
+    form->addWidget(GRD_UNIDADES);
+    TNPanel *marks = ManButtonsPanel(body);
+    BtnMarcarTodos = ManButton(marks, "BtnMarcarTodos", QStringLiteral("&Marcar Todos"),
+                               [this] { MarkAll(true); });
+    BtnDesmarcarTodos = ManButton(marks, "BtnDesmarcarTodos", QStringLiteral("&Desmarcar Todos"),
+                                  [this] { MarkAll(false); });
+    form->addWidget(marks);
+
+    form->addWidget(ManLabel(body, "LBL_MERCADORIAS", QStringLiteral("Seleção de Mercadoria(s)")));
+    DBG_MERCADORIAS = ManNamed(new TNDBGrid(body), "DBG_MERCADORIAS");
+    DBG_MERCADORIAS->SetDataSet(QRY_FILTRO);
+    DBG_MERCADORIAS->setMinimumHeight(120);
+    form->addWidget(DBG_MERCADORIAS, 1);
+    PNL_INFO_SELECAO = ManLabel(body, "PNL_INFO_SELECAO", QString());
+    form->addWidget(PNL_INFO_SELECAO);
+    client->addWidget(body, 1);
+
+    TNPanel *buttons = ManButtonsPanel(FClientConteinerPanel);
+    BtnSelecionar = ManButton(buttons, "BtnSelecionar", QStringLiteral("&Selecionar Dados"),
+                              [this] { BtnSelecionarClick(); });
+    BtnAssociar =
+        ManButton(buttons, "BtnAssociar", QStringLiteral("&Associar Promoção e/ou Fornecedor"),
+                  [this] { BtnAssociarClick(); });
+    BtnDesassociar = ManButton(buttons, "BtnDesassociar", QStringLiteral("&Desassociar Promoção"),
+                               [this] { BtnDesassociarClick(); });
+    client->addWidget(buttons);
+}
+
+bool TManAssociacaoFornecedorPromocaoDOTZ::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == GRD_UNIDADES && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            ToggleUnit();
+            return true;
+        }
+    }
+    return TTPLDataForm::eventFilter(watched, event);
+}
+
+QList<TManAssociacaoFornecedorPromocaoDOTZ::Filter *>
+TManAssociacaoFornecedorPromocaoDOTZ::filters()
+{
+    return {&Grupo, &SubGrupo, &Mercadoria, &Fornecedor, &Promocao};
+}
+
+void TManAssociacaoFornecedorPromocaoDOTZ::NFormCreate()
+{
+    TTPLDataForm::NFormCreate();
+    BindSessionQueries(this, *GetDatabase());
+    readUnits();
+    BtnAssociar->setEnabled(false);
+    BtnDesassociar->setEnabled(false);
+}
+
+void TManAssociacaoFornecedorPromocaoDOTZ::readUnits()
+{
+    CDS_UNIDADES->Close();
+    CDS_UNIDADES->CreateDataSet();
+    TNQuery units(GetDatabase(), SQL_UNIDADES);
+    units.Open();
+    for (units.First(); !units.Eof(); units.Next()) {
+        CDS_UNIDADES->Append();
+        CDS_UNIDADES->FieldByName(QStringLiteral("SEL"))->SetAsString(SDesmarcado);
+        for (const char *name : {"TUND_UNIDADE_PK", "TUND_FANTASIA", "TUND_CNPJ"})
+            CDS_UNIDADES->FieldByName(QLatin1String(name))
+                ->SetAsString(units.FieldByName(QLatin1String(name))->AsString());
+        CDS_UNIDADES->Post();
+    }
+    CDS_UNIDADES->First();
+}
+
+void TManAssociacaoFornecedorPromocaoDOTZ::NFormShow()
+{
+    TTPLDataForm::NFormShow();
+    for (Filter *f : filters()) {
+        f->Selector->SetText(QStringLiteral("T"));
+        f->List->Initialize();
+        f->List->Clear();
+        showFilter(*f);
+    }
+    PNL_INFO_SELECAO->setText(QStringLiteral("Total da Seleção: 0 Registro(s)"));
+    EDT_PROMOCAO_DOTZ->setFocus();
+}
+
+void TManAssociacaoFornecedorPromocaoDOTZ::ControlChanged(QObject *sender)
+{
+    TTPLDataForm::ControlChanged(sender);
+    for (Filter *f : filters())
+        if (sender == f->Selector)
+            showFilter(*f);
+}
+
+void TManAssociacaoFornecedorPromocaoDOTZ::showFilter(Filter &f)
+{
+    f.Panel->setVisible(f.selected());
+    if (!f.selected())
+        f.Edit->SetText(QString());
+}
+
+void TManAssociacaoFornecedorPromocaoDOTZ::validateTarget(TNKeyEdit *edit)
+{
+    if (edit->Text().trimmed().isEmpty())
+        return;
+    TPLForceValidateKeyExist(edit);
+}
+
+void TManAssociacaoFornecedorPromocaoDOTZ::ToggleUnit()
+{
+    if (!CDS_UNIDADES->Active() || CDS_UNIDADES->IsEmpty())
+        return;
+    TNField *mark = CDS_UNIDADES->FieldByName(QStringLiteral("SEL"));
+    const QString next = mark->AsString() == SMarcado ? SDesmarcado : SMarcado;
+    CDS_UNIDADES->Edit();
+    mark->SetAsString(next);
+    CDS_UNIDADES->Post();
+}
+
+void TManAssociacaoFornecedorPromocaoDOTZ::MarkAll(bool marked)
+{
+    const QVariant current = CDS_UNIDADES->FieldValue(QStringLiteral("TUND_UNIDADE_PK"));
+    for (CDS_UNIDADES->First(); !CDS_UNIDADES->Eof(); CDS_UNIDADES->Next()) {
+        CDS_UNIDADES->Edit();
+        CDS_UNIDADES->FieldByName(QStringLiteral("SEL"))
+            ->SetAsString(marked ? SMarcado : SDesmarcado);
+        CDS_UNIDADES->Post();
+    }
+    CDS_UNIDADES->Locate(QStringLiteral("TUND_UNIDADE_PK"), current);
+}
+
+QString TManAssociacaoFornecedorPromocaoDOTZ::FilterText() const
+{
+    QString text;
+    for (const Filter *f : {&Grupo, &SubGrupo, &Mercadoria, &Fornecedor, &Promocao})
+        if (f->selected())
+            text += QStringLiteral(" AND ") + f->Column + QStringLiteral(" IN (") +
+                    f->List->GetValueList() + QLatin1Char(')');
+    return text;
+}
+
+void TManAssociacaoFornecedorPromocaoDOTZ::BtnSelecionarClick()
+{
+    if (ShowDialog(QStringLiteral("A seleção está correta?"), SAtencao, doYesNo, diQuestion,
+                   dbNo) != drYes)
+        return;
+    for (Filter *f : filters())
+        RaiseValidationIf(f->Message, f->selected() && f->List->IsEmpty(), f->Selector);
+    QList<int> units;
+    for (CDS_UNIDADES->First(); !CDS_UNIDADES->Eof(); CDS_UNIDADES->Next())
+        if (CDS_UNIDADES->FieldByName(QStringLiteral("SEL"))->AsString() == SMarcado)
+            units << CDS_UNIDADES->FieldByName(QStringLiteral("TUND_UNIDADE_PK"))->AsInteger();
+    CDS_UNIDADES->First();
+    RaiseValidationIf(QStringLiteral("Selecione uma unidade."), units.isEmpty(), GRD_UNIDADES);
+
+    TNSession &session = *GetDatabase();
+    ExecuteSQL(session, QStringLiteral("DELETE FROM REST_SELE_UNID"));
+    for (int unit : units)
+        ExecuteSQL(
+            session,
+            QStringLiteral("INSERT INTO REST_SELE_UNID(REST_UNIDADE_FK_PK) VALUES(:UNIDADE)"),
+            {{QStringLiteral("UNIDADE"), unit}});
+    const QString where = FilterText();
+    Wait.Show(QStringLiteral("Selecionando as mercadorias do filtro..."), false);
+    try {
+        TNStoredProc proc(session, QStringLiteral("PEST_APLICA_FILTRO_DOTZ"));
+        proc.SetParam(QStringLiteral("PI_WHERE"), where);
+        if (!session.InTransaction())
+            session.StartTransaction();
+        proc.ExecProc();
+        session.Commit();
+        QRY_FILTRO->Close();
+        QRY_FILTRO->Open();
+    } catch (...) {
+        RollbackIfActive(session);
+        Wait.Hide();
+        throw;
+    }
+    Wait.Hide();
+    const int count = QRY_FILTRO->IsEmpty() ? 0 : CountRecords(*QRY_FILTRO);
+    BtnAssociar->setEnabled(count > 0);
+    BtnDesassociar->setEnabled(count > 0);
+    PNL_INFO_SELECAO->setText(QStringLiteral("Total da Seleção: ") + QString::number(count) +
+                              QStringLiteral(" Registro(s)"));
+}
+
+void TManAssociacaoFornecedorPromocaoDOTZ::associate(const QString &question, const QString &wait,
+                                                     const QString &action)
+{
+    if (ShowDialog(question, SAtencao, doYesNo, diQuestion, dbNo) != drYes)
+        return;
+    TNSession &session = *GetDatabase();
+    QString message;
+    Wait.Show(wait, false);
+    try {
+        TNStoredProc proc(session, QStringLiteral("PEST_ASSOCIA_FORNECEDOR_DOTZ"));
+        bool ok = false;
+        const qlonglong supplier = EDT_FORNECEDOR->Text().trimmed().toLongLong(&ok);
+        proc.SetParam(QStringLiteral("PI_FORNECEDOR"), ok ? QVariant(supplier) : QVariant());
+        const int promotion = EDT_PROMOCAO_DOTZ->Text().trimmed().toInt(&ok);
+        proc.SetParam(QStringLiteral("PI_PROMOCAO_DOTZ"), ok ? QVariant(promotion) : QVariant());
+        proc.SetParam(QStringLiteral("PI_ACAO"), action);
+        if (!session.InTransaction())
+            session.StartTransaction();
+        proc.ExecProc();
+        message = proc.ParamValue(QStringLiteral("PO_MESSAGE")).toString();
+        session.Commit();
+    } catch (...) {
+        RollbackIfActive(session);
+        Wait.Hide();
+        throw;
+    }
+    Wait.Hide();
+    RaiseValidationIf(message, message != QLatin1String("OK"), EDT_PROMOCAO_DOTZ);
+    ShowDialog(QStringLiteral("Processo executado com sucesso!"), QString(), doOk, diInformation,
+               dbOk);
+}
+
+void TManAssociacaoFornecedorPromocaoDOTZ::BtnAssociarClick()
+{
+    validateTarget(EDT_FORNECEDOR);
+    validateTarget(EDT_PROMOCAO_DOTZ);
+    RaiseValidationIf(
+        QStringLiteral("Informe pelo menos um dos dados: fornecedor e/ou promoção Dotz."),
+        EDT_FORNECEDOR->Text().trimmed().isEmpty() && EDT_PROMOCAO_DOTZ->Text().trimmed().isEmpty(),
+        EDT_PROMOCAO_DOTZ);
+    associate(QStringLiteral("Deseja associar as mercadorias selecionadas ao fornecedor e "
+                             "promoção Dotz informada?"),
+              QStringLiteral("Associando as mercadorias selecionadas"), QStringLiteral("I"));
+}
+
+void TManAssociacaoFornecedorPromocaoDOTZ::BtnDesassociarClick()
+{
+    associate(QStringLiteral("Deseja desassociar as mercadorias selecionadas a qualquer Promoção "
+                             "Dotz vinculada anteriormente?"),
+              QStringLiteral("Desassociando as mercadorias do filtro..."), QStringLiteral("X"));
+}

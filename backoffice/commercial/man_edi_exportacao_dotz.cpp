@@ -1,0 +1,272 @@
+#include "commercial/man_edi_exportacao_dotz.h"
+
+#include "core/clock.h"
+#include "core/common/nencoding.h"
+#include "core/db/ndataset.h"
+#include "core/db/nsession.h"
+#include "core/db/nsql.h"
+#include "core/db/nstoredproc.h"
+#include "core/validation/ntagprovider.h"
+#include "shell/modules/dm_tag.h"
+#include "shell/templates/tpl_man_core.h"
+#include "ui/edits/nctrls.h"
+#include "ui/edits/ndateedit.h"
+#include "ui/edits/ndbvalid.h"
+#include "ui/edits/nkeyctrls.h"
+#include "ui/edits/ntagctrls.h"
+#include "ui/forms/ndialog.h"
+#include "ui/forms/nwaitdialog.h"
+#include "ui/graphics/nextctrls.h"
+#include "ui/grids/ndbselection.h"
+#include "ui/prefs/nlogcontrol.h"
+
+#include <QDir>
+#include <QLayout>
+#include <QLineEdit>
+#include <QSaveFile>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString SQL_INTEGRACAO =
+    QStringLiteral("SELECT REDI_LOJA, REDI_SEQUENCIA, REDI_LINHA, REDI_ARQUIVO, REDI_REGISTRO FROM "
+                   "REDI_INTEGRACAO_DOTZ ORDER BY REDI_ARQUIVO, REDI_SEQUENCIA");
+// Every record the export carried, marked in the export's transaction.
+const QString SQL_MARCA_ENVIADOS = QStringLiteral(
+    "INSERT INTO TEDI_DOTZ_ENVIADO (TEDI_REGISTRO) SELECT DISTINCT REDI_REGISTRO FROM "
+    "REDI_INTEGRACAO_DOTZ WHERE REDI_REGISTRO IS NOT NULL ON CONFLICT (TEDI_REGISTRO) DO NOTHING");
+
+const QString SAtencao = QStringLiteral("Atenção");
+const QString SNenhumaUnidade = QStringLiteral("Nenhuma unidade de negócios foi selecionada.");
+const QString SDiretorio = QStringLiteral("Diretório não existe!");
+const QString SExportar = QStringLiteral("Deseja exportar os dados?");
+const QString SExportando = QStringLiteral("Exportando dados...");
+const QString SSemDados = QStringLiteral("Não existem dados para seleção atual!");
+const QString SExportados = QStringLiteral("Dados exportados com sucesso!");
+
+} // namespace
+
+QStringList WriteEdiExportFiles(TNQuery &lines, const QString &folder)
+{
+    QStringList written;
+    QSaveFile file;
+    auto finish = [&file, &written] {
+        if (file.fileName().isEmpty())
+            return;
+        RaiseValidationIf(file.fileName() + QStringLiteral(": ") + file.errorString(),
+                          !file.commit(), nullptr);
+        written << file.fileName();
+    };
+    TNField *name = lines.FieldByName(QStringLiteral("REDI_ARQUIVO"));
+    TNField *text = lines.FieldByName(QStringLiteral("REDI_LINHA"));
+    QString current;
+    for (lines.First(); !lines.Eof(); lines.Next()) {
+        if (file.fileName().isEmpty() || name->AsString() != current) {
+            finish();
+            current = name->AsString();
+            file.setFileName(folder + current);
+            RaiseValidationIf(file.fileName() + QStringLiteral(": ") + file.errorString(),
+                              !file.open(QIODevice::WriteOnly), nullptr);
+        }
+        QByteArray bytes = ToWindows1252(text->AsString());
+        bytes += "\r\n";
+        RaiseValidationIf(file.fileName() + QStringLiteral(": ") + file.errorString(),
+                          file.write(bytes) != bytes.size(), nullptr);
+    }
+    finish();
+    return written;
+}
+
+TManEdiExportacaoDotz::TManEdiExportacaoDotz(QWidget *owner) : TTPLReportSelectForm(owner)
+{
+    setObjectName(QStringLiteral("ManEdiExportacaoDotz"));
+    setWindowTitle(QStringLiteral("Exportação de Dados Dotz"));
+    FUseUnit = false;
+    FUseLocalParams = true;
+
+    QRY_INTEGRACAO = ManNamed(new TNQuery(GetDatabase(), SQL_INTEGRACAO, this), "QRY_INTEGRACAO");
+    TAG_ENVIO = ManNamed(new TNTagProvider(this), "TAG_ENVIO");
+    TAG_ENVIO->TagList().Strings() = {QStringLiteral("A - Todos os Registros"),
+                                      QStringLiteral("B - Apenas os NÃO enviados"),
+                                      QStringLiteral("C - Apenas os Enviados")};
+
+    QWidget *content = FSelContent;
+    auto tagEdit = [this](QWidget *parent, const char *name, TNTagProvider *tags) {
+        auto *e = ManNamed(new TNTagEdit(parent), name);
+        e->SetTagProvider(tags);
+        e->SetMaxLength(1);
+        e->OnKeyPress = [](QWidget *, QChar &k) { k = k.toUpper(); };
+        e->OnButtonClick = [this](QWidget *s) { TPLTagSelect(s); };
+        e->OnRequestInfo = [this](QWidget *s) { TPLTagRequestInfo(s); };
+        e->OnBeforeExit = [this](QWidget *s, bool &v) { TPLBeforeExit(s, v); };
+        e->OnValidate = [this](QWidget *s) { TPLForceValidateTag(s); };
+        return e;
+    };
+    content->layout()->addWidget(
+        ManLabel(content, "LBL_TIPO_SELECAO_UNIDADE", QStringLiteral("Informar Unidade(s)")));
+    EDT_TIPO_SELECAO_UNIDADE =
+        tagEdit(content, "EDT_TIPO_SELECAO_UNIDADE", DM_TAG ? DM_TAG->TAG_TIPO_SELECAO_F : nullptr);
+    connect(EDT_TIPO_SELECAO_UNIDADE, &QLineEdit::textChanged, this,
+            [this] { TPLControlChange(EDT_TIPO_SELECAO_UNIDADE); });
+    content->layout()->addWidget(EDT_TIPO_SELECAO_UNIDADE);
+
+    PNL_UNIDADE = ManPanel(content, "PNL_UNIDADE");
+    auto *units = new QVBoxLayout(PNL_UNIDADE);
+    units->setContentsMargins(0, 0, 0, 0);
+    units->addWidget(ManLabel(PNL_UNIDADE, "LBL_UNIDADE", QStringLiteral("Unidade(s)")));
+    EDT_UNIDADE = ManNamed(new TNKeyEdit(PNL_UNIDADE), "EDT_UNIDADE");
+    EDT_UNIDADE->SetMaxLength(4);
+    EDT_UNIDADE->SetKeyProvider(FKeyUnit);
+    EDT_UNIDADE->OnKeyPress = [this](QWidget *s, QChar &k) { TPLKeyFilterNumber(s, k); };
+    EDT_UNIDADE->OnButtonClick = [this](QWidget *s) { TPLDataBrowse(s); };
+    EDT_UNIDADE->OnRequestInfo = [this](QWidget *s) { TPLKeyRequestInfo(s); };
+    EDT_UNIDADE->OnBeforeExit = [this](QWidget *s, bool &v) { TPLBeforeExit(s, v); };
+    EDT_UNIDADE->OnValidate = [this](QWidget *s) { EDT_UNIDADEValidate(s); };
+    units->addWidget(EDT_UNIDADE);
+    DBS_UNIDADE = ManNamed(new TNDBSelection(PNL_UNIDADE), "DBS_UNIDADE");
+    DBS_UNIDADE->SetKeyProvider(FKeyUnit);
+    DBS_UNIDADE->SetQuoteValue(false);
+    DBS_UNIDADE->SetConfirmDelete(true);
+    DBS_UNIDADE->setMinimumHeight(80);
+    units->addWidget(DBS_UNIDADE);
+    content->layout()->addWidget(PNL_UNIDADE);
+
+    auto dateEdit = [this, content](const char *name, const QString &caption) {
+        content->layout()->addWidget(ManLabel(content, "", caption));
+        auto *e = ManNamed(new TNDateEdit(content), name);
+        e->OnBeforeExit = [this](QWidget *s, bool &v) { TPLBeforeExit(s, v); };
+        content->layout()->addWidget(e);
+        return e;
+    };
+    EDT_DATA_INICIAL = dateEdit("EDT_DATA_INICIAL", QStringLiteral("Data Inicial"));
+    EDT_DATA_INICIAL->OnValidate = [this](QWidget *s) { TPLForceValidateDate(s); };
+    EDT_DATA_FINAL = dateEdit("EDT_DATA_FINAL", QStringLiteral("Data Final"));
+    EDT_DATA_FINAL->OnValidate = [this](QWidget *s) {
+        TPLForceValidateDate(s);
+        ValidateDateRange(EDT_DATA_INICIAL, EDT_DATA_FINAL);
+    };
+    content->layout()->addWidget(ManLabel(content, "LBL_ENVIO", QStringLiteral("Tipo de Envio")));
+    EDT_ENVIO = tagEdit(content, "EDT_ENVIO", TAG_ENVIO);
+    content->layout()->addWidget(EDT_ENVIO);
+
+    FCusContent->layout()->addWidget(
+        ManLabel(FCusContent, "LBL_SALVAR", QStringLiteral("Local do Arquivo")));
+    EDT_SALVAR = ManNamed(new TNEdit(FCusContent), "EDT_SALVAR");
+    EDT_SALVAR->OnBeforeExit = [this](QWidget *s, bool &v) { TPLBeforeExit(s, v); };
+    EDT_SALVAR->OnValidate = [this](QWidget *s) { EDT_SALVARValidate(s); };
+    FCusContent->layout()->addWidget(EDT_SALVAR);
+}
+
+void TManEdiExportacaoDotz::InitSelection()
+{
+    TTPLReportSelectForm::InitSelection();
+    FLG_->RegisterControls({EDT_SALVAR});
+    EDT_TIPO_SELECAO_UNIDADE->SetText(QStringLiteral("T"));
+    DBS_UNIDADE->Clear();
+    const QString today = Clock::today().toString(QStringLiteral("dd/MM/yyyy"));
+    EDT_DATA_INICIAL->SetText(today);
+    EDT_DATA_INICIAL->ValidateDate();
+    EDT_DATA_FINAL->SetText(today);
+    EDT_DATA_FINAL->ValidateDate();
+    EDT_ENVIO->SetText(QStringLiteral("B"));
+    PNL_UNIDADE->setVisible(false);
+}
+
+void TManEdiExportacaoDotz::ControlChanged(QObject *sender)
+{
+    TTPLReportSelectForm::ControlChanged(sender);
+    if (sender != EDT_TIPO_SELECAO_UNIDADE)
+        return;
+    PNL_UNIDADE->setVisible(unitsChosen());
+    if (!unitsChosen())
+        EDT_UNIDADE->SetText(QString());
+}
+
+bool TManEdiExportacaoDotz::unitsChosen() const
+{
+    return EDT_TIPO_SELECAO_UNIDADE->Text().trimmed() == QLatin1String("S");
+}
+
+void TManEdiExportacaoDotz::EDT_UNIDADEValidate(QWidget *edit)
+{
+    if (EDT_UNIDADE->Text().trimmed().isEmpty())
+        return;
+    TPLForceValidateKeyExist(edit);
+    if (!DBS_UNIDADE->Selection() || DBS_UNIDADE->Selection()->FieldCount() == 0)
+        DBS_UNIDADE->Initialize(); // the lookup's fields are known once it was opened
+    DBS_UNIDADE->AddKey(EDT_UNIDADE);
+}
+
+void TManEdiExportacaoDotz::EDT_SALVARValidate(QWidget *edit)
+{
+    TPLForceValidateEmpty(edit);
+    QString folder = EDT_SALVAR->Text().trimmed();
+    if (!folder.endsWith(QLatin1Char('/')))
+        folder += QLatin1Char('/');
+    EDT_SALVAR->SetText(folder);
+    RaiseValidationIf(SDiretorio, !QDir(folder).exists(), edit);
+}
+
+void TManEdiExportacaoDotz::ValidatePanel(int panel)
+{
+    TTPLReportSelectForm::ValidatePanel(panel);
+    if (panel == 2) {
+        EDT_SALVARValidate(EDT_SALVAR);
+        return;
+    }
+    if (panel != 0)
+        return;
+    TPLForceValidateTag(EDT_TIPO_SELECAO_UNIDADE);
+    RaiseValidationIf(SNenhumaUnidade, unitsChosen() && DBS_UNIDADE->IsEmpty(), EDT_UNIDADE);
+    TPLForceValidateDate(EDT_DATA_INICIAL);
+    TPLForceValidateDate(EDT_DATA_FINAL);
+    ValidateDateRange(EDT_DATA_INICIAL, EDT_DATA_FINAL);
+    TPLForceValidateTag(EDT_ENVIO);
+}
+
+bool TManEdiExportacaoDotz::Confirm()
+{
+    ValidatePanelOrAbort(0);
+    ValidatePanelOrAbort(2);
+    if (ShowDialog(SExportar, SAtencao, doYesNo, diQuestion, dbNo) != drYes)
+        return false;
+    QString where, whereEstoque;
+    if (unitsChosen()) {
+        const QString units = DBS_UNIDADE->GetValueList();
+        where = QStringLiteral(" and ttransacao.numero_loja_uk in (") + units + QLatin1Char(')');
+        whereEstoque =
+            QStringLiteral(" and tmer_estoque.tmer_unidade_fk_pk in (") + units + QLatin1Char(')');
+    }
+    TNSession &session = *GetDatabase();
+    TNStoredProc proc(session, QStringLiteral("PEDI_INTEGRACAO_DOTZ"));
+    proc.SetParam(QStringLiteral("PI_WHERE"), where);
+    proc.SetParam(QStringLiteral("PI_WHERE_ESTOQUE"), whereEstoque);
+    proc.SetParam(QStringLiteral("PI_DATA_INI"), NDateText::Parse(EDT_DATA_INICIAL->Text()));
+    proc.SetParam(QStringLiteral("PI_DATA_FIM"), NDateText::Parse(EDT_DATA_FINAL->Text()));
+    proc.SetParam(QStringLiteral("PI_OPCAO"), EDT_ENVIO->Text().trimmed());
+    // The sent marks are committed only once every file is on disk.
+    Wait.Show(SExportando, false);
+    try {
+        if (!session.InTransaction())
+            session.StartTransaction();
+        proc.ExecProc();
+        QRY_INTEGRACAO->Close();
+        QRY_INTEGRACAO->Open();
+        const bool found = !QRY_INTEGRACAO->Eof();
+        if (found) {
+            WriteEdiExportFiles(*QRY_INTEGRACAO, EDT_SALVAR->Text());
+            session.ExecSQL(SQL_MARCA_ENVIADOS);
+        }
+        QRY_INTEGRACAO->Close();
+        session.Commit();
+        Wait.Hide();
+        RaiseValidationIf(SSemDados, !found, nullptr);
+    } catch (...) {
+        QRY_INTEGRACAO->Close();
+        RollbackIfActive(session);
+        Wait.Hide();
+        throw;
+    }
+    ShowDialog(SExportados, SAtencao, doOk, diInformation, dbOk);
+    return true;
+}

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "shell/templates/tpl_report_select_form.h"
+
+#include <QStringList>
+
+class TNDateEdit;
+class TNDBSelection;
+class TNEdit;
+class TNKeyEdit;
+class TNQuery;
+class TNTagEdit;
+class TNTagProvider;
+
+// Writes the lines of an export result table (ordered by REDI_ARQUIVO, REDI_SEQUENCIA) into one
+// Windows-1252 file per REDI_ARQUIVO under `folder`, each line ended by CR LF, replacing a file
+// of that name; each file is written as its rows arrive. Returns the files written, in order;
+// raises a validation failure naming the file when one cannot be written.
+QStringList WriteEdiExportFiles(TNQuery &lines, const QString &folder);
+
+// The DOTZ export: a server procedure lays out the lines of the chosen units and period in
+// REDI_INTEGRACAO_DOTZ; the screen writes them to files in the user's folder and only then
+// records the exported records as sent.
+class TManEdiExportacaoDotz : public TTPLReportSelectForm
+{
+public:
+    explicit TManEdiExportacaoDotz(QWidget *owner = nullptr);
+
+    void InitSelection() override;
+    void ControlChanged(QObject *sender) override;
+    void ValidatePanel(int panel) override;
+    bool Confirm() override;
+
+    void EDT_UNIDADEValidate(QWidget *edit);
+    void EDT_SALVARValidate(QWidget *edit);
+
+    TNTagEdit *EDT_TIPO_SELECAO_UNIDADE, *EDT_ENVIO;
+    TNPanel *PNL_UNIDADE;
+    TNKeyEdit *EDT_UNIDADE;
+    TNDBSelection *DBS_UNIDADE;
+    TNDateEdit *EDT_DATA_INICIAL, *EDT_DATA_FINAL;
+    TNEdit *EDT_SALVAR;
+    TNTagProvider *TAG_ENVIO;
+    TNQuery *QRY_INTEGRACAO;
+
+private:
+    bool unitsChosen() const;
+};

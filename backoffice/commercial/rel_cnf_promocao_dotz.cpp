@@ -1,0 +1,241 @@
+#include "commercial/rel_cnf_promocao_dotz.h"
+
+#include "core/clock.h"
+#include "core/common/nprocs.h"
+#include "core/db/ndataset.h"
+#include "core/db/nsql.h"
+#include "core/report/nreport.h"
+#include "core/session/nsysconnection.h"
+#include "core/validation/nkeyprovider.h"
+#include "shell/modules/dm_params.h"
+#include "shell/modules/dm_system.h"
+#include "shell/modules/dm_tag.h"
+#include "shell/templates/tpl_man_core.h"
+#include "ui/edits/ndateedit.h"
+#include "ui/edits/ndbvalid.h"
+#include "ui/edits/nkeyctrls.h"
+#include "ui/edits/ntagctrls.h"
+#include "ui/graphics/nextctrls.h"
+#include "ui/grids/ndbselection.h"
+#include "ui/helpers/nprocsui.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString SQL_FQS = QStringLiteral(
+    "SELECT TMER_PROMOCAO_DOTZ.TMER_PROMOCAO_DOTZ_PK, TMER_PROMOCAO_DOTZ.TMER_DESCRICAO, "
+    "TMER_PROMOCAO_DOTZ.TMER_FATOR_BONIFICACAO, TMER_PROMOCAO_DOTZ.TMER_BONIFICACAO_EXTRA, "
+    "TMER_PROMOCAO_DOTZ.TMER_QTDE_BONIFICAO_EXTRA, TMER_PROMOCAO_DOTZ.TMER_DATA_INICIO, "
+    "TMER_PROMOCAO_DOTZ.TMER_DATA_FIM FROM TMER_PROMOCAO_DOTZ WHERE 1 = 1");
+const QString SQL_QRY_PROMOCAO = QStringLiteral(
+    "SELECT TMER_PROMOCAO_DOTZ.TMER_PROMOCAO_DOTZ_PK, TMER_PROMOCAO_DOTZ.TMER_DESCRICAO "
+    "FROM TMER_PROMOCAO_DOTZ");
+const QString SReportName = QStringLiteral("Relatório de Conferência do Cadastro de Promoção Dotz");
+const QString SNenhumaPromocao = QStringLiteral("Nenhuma Promoção foi selecionada.");
+const QString SCaption = QStringLiteral(
+    "    Código Descrição                       Fator Bonif. Bonif. Extra Qtde Bonif. dt. Inicio "
+    " Dt. Final");
+constexpr int Columns = 130;
+
+} // namespace
+
+TRelCnfPromocaoDotz::TRelCnfPromocaoDotz(QWidget *owner) : TTPLReportSelectForm(owner)
+{
+    setObjectName(QStringLiteral("RelCnfPromocaoDotz"));
+    setWindowTitle(QStringLiteral("Listagem de Conferência da Promoção Dotz"));
+
+    FQS_->SetSQL(SQL_FQS);
+    FKO_->KeyList().Strings() = {QStringLiteral("0=TMER_PROMOCAO_DOTZ.TMER_PROMOCAO_DOTZ_PK")};
+    // The period is bound, not written into the statement.
+    FKO_->OnSetParams = [this](TNKeyProvider &, TNQuery &params) {
+        if (params.HasParam(QStringLiteral("DATA_INICIAL")))
+            params.SetParam(QStringLiteral("DATA_INICIAL"),
+                            NDateText::Parse(EDT_DATA_INICIAL->Text()));
+        if (params.HasParam(QStringLiteral("DATA_FINAL")))
+            params.SetParam(QStringLiteral("DATA_FINAL"), NDateText::Parse(EDT_DATA_FINAL->Text()));
+    };
+
+    QRY_PROMOCAO_ = ManNamed(new TNQuery(nullptr, SQL_QRY_PROMOCAO, this), "QRY_PROMOCAO_");
+    QRY_PROMOCAO_->AddField(QStringLiteral("TMER_PROMOCAO_DOTZ_PK"), TNFieldType::Integer)
+        ->SetOrigin(QStringLiteral("TMER_PROMOCAO_DOTZ.TMER_PROMOCAO_DOTZ_PK"));
+    QRY_PROMOCAO_->FieldByName(QStringLiteral("TMER_PROMOCAO_DOTZ_PK"))
+        ->SetDisplayLabel(QStringLiteral("Código"));
+    QRY_PROMOCAO_->AddField(QStringLiteral("TMER_DESCRICAO"), TNFieldType::String, 30)
+        ->SetOrigin(QStringLiteral("TMER_PROMOCAO_DOTZ.TMER_DESCRICAO"));
+    QRY_PROMOCAO_->FieldByName(QStringLiteral("TMER_DESCRICAO"))
+        ->SetDisplayLabel(QStringLiteral("Descrição"));
+    KP_PROMOCAO_ = ManNamed(new TNKeyProvider(this), "KP_PROMOCAO_");
+    KP_PROMOCAO_->SetQuery(QRY_PROMOCAO_);
+    KP_PROMOCAO_->KeyList().Strings() = {
+        QStringLiteral("0=TMER_PROMOCAO_DOTZ.TMER_PROMOCAO_DOTZ_PK"),
+        QStringLiteral("1=TMER_PROMOCAO_DOTZ.TMER_DESCRICAO")};
+    KP_PROMOCAO_->SearchField = QStringLiteral("TMER_PROMOCAO_DOTZ_PK");
+    KP_PROMOCAO_->InfoField = QStringLiteral("TMER_DESCRICAO");
+
+    QWidget *content = FSelContent;
+    content->layout()->addWidget(
+        ManLabel(content, "LBL_TIPO_SELECAO_PROMOCAO", QStringLiteral("Seleção de Promoção(ões)")));
+    EDT_TIPO_SELECAO_PROMOCAO = ManNamed(new TNTagEdit(content), "EDT_TIPO_SELECAO_PROMOCAO");
+    EDT_TIPO_SELECAO_PROMOCAO->SetMaxLength(1);
+    EDT_TIPO_SELECAO_PROMOCAO->OnKeyPress = [this](QWidget *s, QChar &k) {
+        TPLKeyFilterLetter(s, k);
+    };
+    EDT_TIPO_SELECAO_PROMOCAO->OnValidate = [this](QWidget *s) { TPLValidateTag(s); };
+    EDT_TIPO_SELECAO_PROMOCAO->OnButtonClick = [this](QWidget *s) { TPLTagSelect(s); };
+    EDT_TIPO_SELECAO_PROMOCAO->OnRequestInfo = [this](QWidget *s) { TPLTagRequestInfo(s); };
+    connect(EDT_TIPO_SELECAO_PROMOCAO, &QLineEdit::textChanged, this,
+            [this] { TPLControlChange(EDT_TIPO_SELECAO_PROMOCAO); });
+    content->layout()->addWidget(EDT_TIPO_SELECAO_PROMOCAO);
+
+    PNL_PROMOCAO = ManPanel(content, "PNL_PROMOCAO");
+    auto *column = new QVBoxLayout(PNL_PROMOCAO);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(ManLabel(PNL_PROMOCAO, "LBL_PROMOCAO", QStringLiteral("Promoção(ões)")));
+    EDT_PROMOCAO = ManNamed(new TNKeyEdit(PNL_PROMOCAO), "EDT_PROMOCAO");
+    EDT_PROMOCAO->SetMaxLength(9);
+    EDT_PROMOCAO->SetKeyProvider(KP_PROMOCAO_);
+    EDT_PROMOCAO->OnKeyPress = [this](QWidget *s, QChar &k) { TPLKeyFilterNumber(s, k); };
+    EDT_PROMOCAO->OnValidate = [this](QWidget *s) { ValidatePromocao(s); };
+    EDT_PROMOCAO->OnButtonClick = [this](QWidget *s) { TPLDataBrowse(s); };
+    EDT_PROMOCAO->OnRequestInfo = [this](QWidget *s) { TPLKeyRequestInfo(s); };
+    column->addWidget(EDT_PROMOCAO);
+    DBS_PROMOCAO = ManNamed(new TNDBSelection(PNL_PROMOCAO), "DBS_PROMOCAO");
+    DBS_PROMOCAO->SetKeyProvider(KP_PROMOCAO_);
+    DBS_PROMOCAO->SetQuoteValue(true);
+    DBS_PROMOCAO->SetConfirmDelete(true);
+    DBS_PROMOCAO->setMinimumHeight(120);
+    column->addWidget(DBS_PROMOCAO);
+    content->layout()->addWidget(PNL_PROMOCAO);
+
+    auto dateEdit = [this, content](const char *name, const QString &caption) {
+        content->layout()->addWidget(ManLabel(content, "", caption));
+        auto *e = ManNamed(new TNDateEdit(content), name);
+        e->OnBeforeExit = [this](QWidget *s, bool &v) { TPLBeforeExit(s, v); };
+        e->OnValidate = [this](QWidget *s) { TPLForceValidateDate(s); };
+        content->layout()->addWidget(e);
+        return e;
+    };
+    EDT_DATA_INICIAL = dateEdit("EDT_DATA_INICIAL", QStringLiteral("Data Inicial"));
+    EDT_DATA_FINAL = dateEdit("EDT_DATA_FINAL", QStringLiteral("Data Final"));
+
+    FReport->DocumentName = SReportName;
+    FReport->ReportInfo.ReportName = SReportName;
+    FReport->PrintMode = pmCondensed;
+    FReport->setColumns(Columns);
+    FReport->DefaultHeader = false;
+    FReport->OnPrintHeader = [this](TNTextReport &r) { FReportPrintHeader(r); };
+    FReport->OnAfterPrintHeader = [this](TNTextReport &r) { FReportAfterPrintHeader(r); };
+    FReport->OnPrintDetail = [this](TNTextReport &r) { FReportPrintDetail(r); };
+}
+
+void TRelCnfPromocaoDotz::NFormCreate()
+{
+    const int unit = DM_SYSTEM->Connection.UnitID;
+    FStoreName = SelectValue(DM_SYSTEM->DBSession, QStringLiteral("TUND_UNIDADE"),
+                             QStringLiteral("TUND_FANTASIA"),
+                             QStringLiteral("TUND_UNIDADE_PK = %1").arg(unit));
+    TNQuery *billing = DM_PARAMS->QRY_FATURAMENTO_ATACADO_;
+    if (OpenQuery(*billing, unit))
+        FBillingDate = billing->FieldByName(QStringLiteral("TPAR_DATA_FATURAMENTO"))->AsDate();
+    TTPLReportSelectForm::NFormCreate();
+}
+
+void TRelCnfPromocaoDotz::InitSelection()
+{
+    TTPLReportSelectForm::InitSelection();
+    EDT_TIPO_SELECAO_PROMOCAO->SetTagProvider(DM_TAG->TAG_TIPO_SELECAO_M);
+    EDT_TIPO_SELECAO_PROMOCAO->SetText(QStringLiteral("T"));
+    DBS_PROMOCAO->Initialize();
+    const QString billing = FBillingDate.toString(QStringLiteral("dd/MM/yyyy"));
+    for (TNDateEdit *e : {EDT_DATA_INICIAL, EDT_DATA_FINAL}) {
+        e->SetText(billing);
+        e->ValidateDate();
+    }
+}
+
+void TRelCnfPromocaoDotz::ControlChanged(QObject *sender)
+{
+    TTPLReportSelectForm::ControlChanged(sender);
+    if (sender == EDT_TIPO_SELECAO_PROMOCAO)
+        ExpandPanels({PNL_PROMOCAO}, EDT_TIPO_SELECAO_PROMOCAO->Text() == QLatin1String("S"), true);
+}
+
+void TRelCnfPromocaoDotz::ValidatePromocao(QWidget *edit)
+{
+    if (EDT_PROMOCAO->Text().trimmed().isEmpty())
+        return;
+    TPLForceValidateKeyExist(edit);
+    DBS_PROMOCAO->AddKey(EDT_PROMOCAO);
+}
+
+void TRelCnfPromocaoDotz::ValidatePanel(int panel)
+{
+    TTPLReportSelectForm::ValidatePanel(panel);
+    if (panel != 0)
+        return;
+    TPLForceValidateEmpty(EDT_TIPO_SELECAO_PROMOCAO);
+    TPLForceValidateTag(EDT_TIPO_SELECAO_PROMOCAO);
+    RaiseValidationIf(SNenhumaPromocao,
+                      EDT_TIPO_SELECAO_PROMOCAO->Text() == QLatin1String("S") &&
+                          DBS_PROMOCAO->IsEmpty(),
+                      EDT_PROMOCAO);
+    TPLForceValidateDate(EDT_DATA_INICIAL);
+    TPLForceValidateDate(EDT_DATA_FINAL);
+    ValidateDateRange(EDT_DATA_INICIAL, EDT_DATA_FINAL);
+}
+
+void TRelCnfPromocaoDotz::GetWhereClause(QString &text)
+{
+    TTPLReportSelectForm::GetWhereClause(text);
+    if (EDT_TIPO_SELECAO_PROMOCAO->Text() == QLatin1String("S"))
+        text += QStringLiteral(" AND TMER_PROMOCAO_DOTZ.TMER_PROMOCAO_DOTZ_PK IN (") +
+                DBS_PROMOCAO->GetValueList() + QLatin1Char(')');
+    text += QStringLiteral(" AND TMER_PROMOCAO_DOTZ.TMER_DATA_INICIO >= :DATA_INICIAL"
+                           " AND TMER_PROMOCAO_DOTZ.TMER_DATA_FIM <= :DATA_FINAL");
+}
+
+void TRelCnfPromocaoDotz::FReportPrintHeader(TNTextReport &report)
+{
+    const QString rule(Columns, QLatin1Char('-'));
+    const int line = report.CurrentLine();
+    const QDateTime now = Clock::now();
+    const QString title =
+        RemoveAccents(
+            (FStoreName + QStringLiteral(" - ") + SReportName + QStringLiteral(" - ")).toUpper()) +
+        QStringLiteral("DATA: ") + now.date().toString(QStringLiteral("dd/MM/yyyy")) +
+        QStringLiteral("  HORA: ") + now.toString(QStringLiteral("HH:mm:ss")) +
+        QStringLiteral("  PAGINA: ") + QString::number(report.PageNumber());
+    report.WriteText(line, 0, rule);
+    report.WriteText(line + 1, 0, CenterText(title, Columns));
+    report.WriteText(line + 3, 0, rule);
+}
+
+void TRelCnfPromocaoDotz::FReportAfterPrintHeader(TNTextReport &report)
+{
+    report.WriteText(report.CurrentLine() + 2, 0, SCaption);
+    report.WriteText(report.CurrentLine() + 1, 0, QString(Columns, QLatin1Char('-')));
+}
+
+void TRelCnfPromocaoDotz::FReportPrintDetail(TNTextReport &report)
+{
+    const auto field = [this](const char *name) { return FQS_->FieldByName(QLatin1String(name)); };
+    for (FQS_->First(); !FQS_->Eof(); FQS_->Next()) {
+        const int line = report.CurrentLine() + 1;
+        report.WriteText(line, 1, field("TMER_PROMOCAO_DOTZ_PK")->AsString());
+        report.WriteText(line, 11, field("TMER_DESCRICAO")->AsString());
+        report.WriteText(line, 46,
+                         QString::number(field("TMER_FATOR_BONIFICACAO")->AsFloat(), 'f', 3)
+                             .replace(QLatin1Char('.'), QLatin1Char(',')));
+        report.WriteText(line, 59, field("TMER_BONIFICACAO_EXTRA")->AsString());
+        report.WriteText(line, 71, field("TMER_QTDE_BONIFICAO_EXTRA")->AsString());
+        report.WriteText(
+            line, 81, field("TMER_DATA_INICIO")->AsDate().toString(QStringLiteral("dd/MM/yyyy")));
+        report.WriteText(line, 92,
+                         field("TMER_DATA_FIM")->AsDate().toString(QStringLiteral("dd/MM/yyyy")));
+    }
+    report.WriteText(report.CurrentLine() + 2, 0,
+                     QStringLiteral("-- Fim ") + QString(50, QLatin1Char('-')));
+}

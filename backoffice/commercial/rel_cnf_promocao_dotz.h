@@ -1,0 +1,45 @@
+#pragma once
+
+#include "shell/templates/tpl_report_select_form.h"
+
+#include <QString>
+
+class TNDateEdit;
+class TNDBSelection;
+class TNKeyEdit;
+class TNKeyProvider;
+class TNPanel;
+class TNQuery;
+class TNTagEdit;
+class TNTextReport;
+
+// The DOTZ promotion listing: every promotion or the chosen ones whose whole validity lies
+// within a period, one line each.
+class TRelCnfPromocaoDotz : public TTPLReportSelectForm
+{
+public:
+    explicit TRelCnfPromocaoDotz(QWidget *owner = nullptr);
+
+    void NFormCreate() override;
+    void InitSelection() override;
+    void ValidatePanel(int panel) override;
+    void GetWhereClause(QString &text) override;
+    void ControlChanged(QObject *sender) override;
+
+    void FReportPrintHeader(TNTextReport &report);
+    void FReportAfterPrintHeader(TNTextReport &report);
+    void FReportPrintDetail(TNTextReport &report);
+    void ValidatePromocao(QWidget *edit);
+
+    TNTagEdit *EDT_TIPO_SELECAO_PROMOCAO;
+    TNPanel *PNL_PROMOCAO;
+    TNKeyEdit *EDT_PROMOCAO;
+    TNDBSelection *DBS_PROMOCAO;
+    TNDateEdit *EDT_DATA_INICIAL, *EDT_DATA_FINAL;
+    TNKeyProvider *KP_PROMOCAO_;
+    TNQuery *QRY_PROMOCAO_;
+
+private:
+    QString FStoreName;
+    QDate FBillingDate;
+};

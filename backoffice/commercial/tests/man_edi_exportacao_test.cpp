@@ -1,0 +1,290 @@
+#include "commercial/man_edi_exportacao_dotz.h"
+#include "commercial/man_edi_exportacao_esphera.h"
+#include "commercial/tests/commercialfixture.h"
+#include "core/clock.h"
+#include "core/common/nsys.h"
+#include "testsupport/ftpstandin.h"
+#include "ui/edits/nctrls.h"
+#include "ui/edits/ndateedit.h"
+#include "ui/edits/nkeyctrls.h"
+#include "ui/edits/ntagctrls.h"
+#include "ui/grids/ndbselection.h"
+
+#include <QDir>
+#include <QFile>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <algorithm>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+const QString SExportar = QStringLiteral("Deseja exportar os dados?");
+const QStringList SSemDados{SExportar, QStringLiteral("Não existem dados para seleção atual!")};
+const QStringList SExportados{SExportar, QStringLiteral("Dados exportados com sucesso!")};
+
+// Sales with a DOTZ consumer in stores 1 and 2 (store 1's second sale is earlier than its first)
+// and the DOTZ promotion of two stock rows of store 1.
+const QString SQL_DADOS = QStringLiteral(
+    "INSERT INTO tmer_promocao_dotz VALUES (77, 'PROMOÇÃO MARÇO', 1.5, 10, 2, '2026-03-01', "
+    "'2026-03-31'); "
+    "UPDATE tmer_estoque SET tmer_promocao_dotz_pk = 77 WHERE tmer_unidade_fk_pk = 1 AND "
+    "tmer_codigo_pri_fk_pk IN (1001, 1002) AND tmer_codigo_sec_fk_pk = 0; "
+    "INSERT INTO ttransacao (id_pk, numero_loja_uk, numero_transacao_uk, numero_pdv_uk, "
+    "numero_serie_impressora_uk, data_hora_transacao_uk, tipo, cancelada, id_consumidor_dotz, "
+    "valor_liquido) VALUES "
+    "(990001, 1, 11, 1, 'S1', '2026-03-10 15:00', 'V', 'N', 'DZ-A', 100.5), "
+    "(990002, 1, 12, 1, 'S1', '2026-03-10 09:00', 'V', 'N', 'DZ-B', 20), "
+    "(990003, 2, 13, 1, 'S2', '2026-03-10 10:00', 'V', 'N', 'DZ-C', 7), "
+    "(990004, 2, 14, 1, 'S2', '2026-03-10 11:00', 'V', 'N', NULL, 8), "
+    "(990005, 1, 15, 1, 'S1', '2026-03-09 11:00', 'V', 'N', 'DZ-D', 9)");
+const QString SQL_LIMPA =
+    QStringLiteral("DELETE FROM ttransacao WHERE id_pk >= 990000 AND id_pk < 991000; "
+                   "UPDATE tmer_estoque SET tmer_promocao_dotz_pk = NULL; "
+                   "DELETE FROM tmer_promocao_dotz; DELETE FROM tedi_dotz_enviado");
+
+QByteArray readAll(const QString &name)
+{
+    QFile f(name);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+class ManEdiExportacaoTest : public CommercialFixture
+{
+protected:
+    void SetUp() override
+    {
+        CommercialFixture::SetUp();
+        Clock::setSource([] { return QDateTime(QDate(2026, 3, 10), QTime(18, 0)); });
+        ShellSql(SQL_LIMPA + QStringLiteral("; DELETE FROM tsys_usuario_prefs; ") + SQL_DADOS);
+    }
+    void TearDown() override
+    {
+        dotz.reset();
+        esphera.reset();
+        ShellSql(SQL_LIMPA);
+        CommercialFixture::TearDown();
+    }
+    void openDotz()
+    {
+        dotz = openRegistered<TManEdiExportacaoDotz>(QStringLiteral("TManEdiExportacaoDotz"));
+        ASSERT_NE(dotz, nullptr);
+    }
+    // The folder typed on the local-parameter panel and saved, back on the main panel.
+    void storeFolder(const QString &path)
+    {
+        presenter->answer(QStringLiteral("Sim"));
+        typeInto(dotz->EDT_SALVAR, path);
+        QTest::keyClick(dotz->EDT_SALVAR, Qt::Key_Return);
+        QCoreApplication::processEvents();
+    }
+    // Confirms with "Sim" to the question; the texts shown after it.
+    QStringList exportDotz()
+    {
+        const qsizetype shown = presenter->records().size();
+        presenter->answer(QStringLiteral("Sim"));
+        click(dotz->FConfirmButton);
+        return texts().mid(shown);
+    }
+    QString sent() const
+    {
+        return ShellValue(QStringLiteral(
+            "SELECT string_agg(tedi_registro, ',' ORDER BY tedi_registro) FROM tedi_dotz_enviado"));
+    }
+    QString path(const char *name) const { return folder.filePath(QLatin1String(name)); }
+
+    QTemporaryDir folder;
+    std::unique_ptr<TManEdiExportacaoDotz> dotz;
+    std::unique_ptr<TManEdiExportacaoEsphera> esphera;
+};
+
+} // namespace
+
+TEST_F(ManEdiExportacaoTest, DotzOpensOnTheFolderPanelWithTodayAndNotSent)
+{
+    openDotz();
+    EXPECT_EQ(dotz->windowTitle(), QStringLiteral("Exportação de Dados Dotz"));
+    EXPECT_EQ(dotz->CurrentPanel(), 2) << "no folder stored yet";
+    EXPECT_EQ(dotz->EDT_DATA_INICIAL->Text(), QStringLiteral("10/03/2026"));
+    EXPECT_EQ(dotz->EDT_DATA_FINAL->Text(), QStringLiteral("10/03/2026"));
+    EXPECT_EQ(dotz->EDT_ENVIO->Text(), QStringLiteral("B"));
+    EXPECT_EQ(dotz->EDT_TIPO_SELECAO_UNIDADE->Text(), QStringLiteral("T"));
+
+    storeFolder(folder.filePath(QStringLiteral("nao_existe")));
+    EXPECT_EQ(texts().last(), QStringLiteral("Diretório não existe!"));
+    EXPECT_EQ(dotz->CurrentPanel(), 2);
+
+    storeFolder(folder.path());
+    EXPECT_EQ(dotz->CurrentPanel(), 0);
+    EXPECT_EQ(dotz->EDT_SALVAR->Text(), folder.path() + QLatin1Char('/'));
+    dotz.reset();
+    openDotz();
+    EXPECT_EQ(dotz->CurrentPanel(), 0) << "the stored folder";
+    EXPECT_EQ(dotz->EDT_SALVAR->Text(), folder.path() + QLatin1Char('/'));
+
+    // A stored folder removed since.
+    ASSERT_TRUE(folder.remove());
+    EXPECT_EQ(exportDotz(), QStringList{QStringLiteral("Diretório não existe!")});
+    EXPECT_EQ(sent(), QString());
+}
+
+TEST_F(ManEdiExportacaoTest, DotzWritesOneFilePerNameThenOffersOnlyUnsentRecords)
+{
+    openDotz();
+    storeFolder(folder.path());
+    {
+        QFile old(path("DOTZ_VENDAS_0001.TXT"));
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write(QByteArray(500, 'x'));
+    }
+    EXPECT_EQ(exportDotz(), SExportados);
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files),
+              QStringList({QStringLiteral("DOTZ_PRODUTOS_0001.TXT"),
+                           QStringLiteral("DOTZ_VENDAS_0001.TXT"),
+                           QStringLiteral("DOTZ_VENDAS_0002.TXT")}));
+    EXPECT_EQ(readAll(path("DOTZ_VENDAS_0001.TXT")),
+              QByteArray("V|1|1|12|10032026090000|DZ-B|20.00\r\n"
+                         "V|1|1|11|10032026150000|DZ-A|100.50\r\n"))
+        << "sequence order, CR LF, the longer old file replaced";
+    EXPECT_EQ(readAll(path("DOTZ_VENDAS_0002.TXT")),
+              QByteArray("V|2|1|13|10032026100000|DZ-C|7.00\r\n"));
+    EXPECT_EQ(readAll(path("DOTZ_PRODUTOS_0001.TXT")),
+              QByteArray("P|1|1001|TV LED 32 POLEGADAS|77|PROMO\xC7\xC3O MAR\xC7O|1.5000|10|2|"
+                         "01032026|31032026\r\n"
+                         "P|1|1002|TV LED 50 POLEGADAS 4K|77|PROMO\xC7\xC3O MAR\xC7O|1.5000|10|2|"
+                         "01032026|31032026\r\n"));
+    EXPECT_EQ(sent(), QStringLiteral("P1.1001.77,P1.1002.77,V990001,V990002,V990003"));
+
+    // Everything was sent: "B" finds nothing, "C" the sent ones again.
+    EXPECT_EQ(exportDotz(), SSemDados);
+    typeInto(dotz->EDT_ENVIO, QStringLiteral("C"));
+    QFile::remove(path("DOTZ_VENDAS_0002.TXT"));
+    EXPECT_EQ(exportDotz(), SExportados);
+    EXPECT_TRUE(QFile::exists(path("DOTZ_VENDAS_0002.TXT")));
+
+    // The chosen units reach both filters; the period reaches the sales.
+    for (const char *name :
+         {"DOTZ_PRODUTOS_0001.TXT", "DOTZ_VENDAS_0001.TXT", "DOTZ_VENDAS_0002.TXT"})
+        QFile::remove(path(name));
+    showActive(*dotz);
+    typeInto(dotz->EDT_ENVIO, QStringLiteral("A"));
+    typeInto(dotz->EDT_TIPO_SELECAO_UNIDADE, QStringLiteral("S"));
+    QTest::keyClick(dotz->EDT_TIPO_SELECAO_UNIDADE, Qt::Key_Tab);
+    typeInto(dotz->EDT_UNIDADE, QStringLiteral("1"));
+    QTest::keyClick(dotz->EDT_UNIDADE, Qt::Key_Tab);
+    QCoreApplication::processEvents();
+    typeInto(dotz->EDT_DATA_INICIAL, QStringLiteral("09/03/2026"));
+    typeInto(dotz->EDT_DATA_FINAL, QStringLiteral("09/03/2026"));
+    EXPECT_EQ(dotz->DBS_UNIDADE->GetValueList(), QStringLiteral("1"));
+    EXPECT_EQ(exportDotz(), SExportados);
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files),
+              QStringList({QStringLiteral("DOTZ_PRODUTOS_0001.TXT"),
+                           QStringLiteral("DOTZ_VENDAS_0001.TXT")}));
+    EXPECT_EQ(readAll(path("DOTZ_VENDAS_0001.TXT")),
+              QByteArray("V|1|1|15|09032026110000|DZ-D|9.00\r\n"));
+}
+
+TEST_F(ManEdiExportacaoTest, DotzFileThatCannotBeWrittenLeavesNothingMarkedSent)
+{
+    openDotz();
+    storeFolder(folder.path());
+    ASSERT_TRUE(QDir(folder.path()).mkdir(QStringLiteral("DOTZ_VENDAS_0002.TXT")));
+    const QStringList shown = exportDotz();
+    ASSERT_EQ(shown.size(), 2);
+    EXPECT_TRUE(shown.last().startsWith(path("DOTZ_VENDAS_0002.TXT")))
+        << shown.last().toStdString();
+    EXPECT_EQ(sent(), QString()) << "the marks are rolled back with the failed export";
+    EXPECT_TRUE(QFile::exists(path("DOTZ_VENDAS_0001.TXT"))) << "files saved before stay";
+
+    // Once the file can be written, "B" offers every record again.
+    ASSERT_TRUE(QDir(folder.path()).rmdir(QStringLiteral("DOTZ_VENDAS_0002.TXT")));
+    EXPECT_EQ(exportDotz(), SExportados);
+    EXPECT_EQ(sent(), QStringLiteral("P1.1001.77,P1.1002.77,V990001,V990002,V990003"));
+}
+
+TEST_F(ManEdiExportacaoTest, EspheraWritesBesideTheProgramAndUploadsEveryFile)
+{
+    const QString own = ExePath() + QStringLiteral("temp_esphera");
+    QDir(own).removeRecursively();
+    ShellSql(QStringLiteral(
+        "INSERT INTO ttransacao (id_pk, numero_loja_uk, numero_transacao_uk, numero_pdv_uk, "
+        "numero_serie_impressora_uk, data_hora_transacao_uk, tipo, cancelada, doc_fidelidade, "
+        "nome_consumidor, valor_liquido) VALUES "
+        "(990101, 1, 21, 1, 'S1', LOCALTIMESTAMP(0), 'V', 'N', '111', 'JOÃO', 10), "
+        "(990102, 2, 22, 1, 'S2', LOCALTIMESTAMP(0), 'V', 'N', '222', 'ANA', 20)"));
+
+    // The FTP account comes from ../INI/kernel.ini.
+    FtpStandIn server("parceiro", "s3nha");
+    QTemporaryDir install;
+    ASSERT_TRUE(QDir(install.path()).mkpath(QStringLiteral("INI")));
+    ASSERT_TRUE(QDir(install.path()).mkpath(QStringLiteral("BIN")));
+    auto writeIni = [&](int port) {
+        QFile ini(install.filePath(QStringLiteral("INI/kernel.ini")));
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+        ini.write("[Kernel]\nkLocal=x\n[FTP]\nHost=127.0.0.1\nPort=" + QByteArray::number(port) +
+                  "\nUser=parceiro\nPassword=s3nha\n");
+    };
+    writeIni(server.port());
+    const QString previous = QDir::currentPath();
+    QDir::setCurrent(install.filePath(QStringLiteral("BIN")));
+
+    esphera = openRegistered<TManEdiExportacaoEsphera>(QStringLiteral("TManEdiExportacaoEsphera"));
+    ASSERT_NE(esphera, nullptr);
+    EXPECT_FALSE(esphera->EDT_SALVAR->isEnabled());
+    auto run = [&] {
+        const qsizetype shown = presenter->records().size();
+        presenter->answer(QStringLiteral("Sim"));
+        presenter->push([](QWidget &) {}); // the export's Ok box
+        presenter->answer(QStringLiteral("Sim"));
+        click(esphera->FConfirmButton);
+        return texts().mid(shown);
+    };
+    const QStringList shown = run();
+    EXPECT_EQ(shown,
+              SExportados + QStringList({QStringLiteral("Deseja enviar os dados via FTP?"),
+                                         QStringLiteral("Dados enviados via FTP com sucesso!")}));
+    EXPECT_EQ(esphera->EDT_SALVAR->Text(), own + QLatin1Char('/'));
+    const QStringList names = QDir(own).entryList(QDir::Files);
+    ASSERT_EQ(names.size(), 2);
+    const std::map<std::string, std::string> received = server.files();
+    ASSERT_EQ(received.size(), 2u);
+    for (const QString &name : names) {
+        const auto it = received.find(name.toStdString());
+        ASSERT_NE(it, received.end()) << name.toStdString();
+        EXPECT_EQ(QByteArray::fromStdString(it->second), readAll(own + QLatin1Char('/') + name));
+    }
+    EXPECT_TRUE(readAll(own + QLatin1Char('/') + names.first()).contains(";111;JO\xC3O;10.00\r\n"));
+    const std::vector<std::string> commands = server.commands();
+    for (const char *expected : {"USER parceiro", "PASS s3nha", "PASV"})
+        EXPECT_NE(std::find(commands.begin(), commands.end(), std::string(expected)),
+                  commands.end())
+            << expected;
+
+    // Nothing listening: the connection error with its reason.
+    int closedPort = 0;
+    {
+        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr);
+        socklen_t len = sizeof addr;
+        ::getsockname(fd, reinterpret_cast<sockaddr *>(&addr), &len);
+        closedPort = ntohs(addr.sin_port);
+        ::close(fd);
+    }
+    writeIni(closedPort);
+    const QStringList failed = run();
+    ASSERT_EQ(failed.size(), 4);
+    EXPECT_TRUE(failed.last().startsWith(QStringLiteral("Erro no envio FTP : ")));
+    EXPECT_GT(failed.last().size(), QStringLiteral("Erro no envio FTP : ").size()) << "a reason";
+
+    QDir::setCurrent(previous);
+    QDir(own).removeRecursively();
+}

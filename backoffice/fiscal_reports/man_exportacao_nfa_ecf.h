@@ -1,0 +1,32 @@
+#pragma once
+
+#include "fiscal_reports/man_exportacao_nfa.h"
+
+class TNDBSelection;
+class TNKeyEdit;
+class TNKeyProvider;
+class TNPanel;
+class TNQuery;
+
+// The REDF export: all fiscal printers or the ones chosen.
+class TManExportacaoNFAECF : public TManExportacaoNFA
+{
+public:
+    explicit TManExportacaoNFAECF(QWidget *owner = nullptr);
+
+    void InitSelection() override;
+    void ValidatePanel(int panel) override;
+    void ControlChanged(QObject *sender) override;
+
+    void ValidateEquipamento(QWidget *edit);
+
+    TNTagEdit *EDT_SELECAO_EQUIPAMENTO;
+    TNPanel *PNL_EQUIPAMENTO;
+    TNKeyEdit *EDT_EQUIPAMENTO;
+    TNDBSelection *DBS_EQUIPAMENTOS;
+    TNKeyProvider *KP_CONSULTA_EQUIP_ECF;
+    TNQuery *QS_CONSULTA_EQUIP_ECF;
+
+protected:
+    QString EquipmentList() override;
+};
