@@ -461,10 +461,19 @@ static const char *const kRecebimentoChave =
     "AND MR.TCXA_CAIXA_FK_PK = :CAIXA AND MR.TCXA_SERIAL_ECF_FK_PK = :NUMERO_SERIE AND "
     "MR.TCXA_DATA_MOVIMENTO = :DATA";
 
-// The payments of one sale or of a stretch of sales (`lote`).
+// The card-terminal columns of kSqlDadosTefLoja, read from the payment row MR.
+static QString colunasTef()
+{
+    const QString texto = QString::fromLatin1(kSqlDadosTefLoja);
+    const qsizetype de = texto.indexOf(QLatin1String(" FROM "));
+    return QStringLiteral(", ") +
+           texto.left(de).mid(7).replace(QLatin1String("R.tcxa_"), QLatin1String("MR.tcxa_"));
+}
+
+// The payments of one sale or of a stretch of sales (`lote`, with the card-terminal columns).
 QString sqlRecebimentoLoja(bool lote)
 {
-    return QString::fromLatin1(kRecebimentoColunas) +
+    return QString::fromLatin1(kRecebimentoColunas) + (lote ? colunasTef() : QString()) +
            (lote ? colunasChave("MR.TCXA_UNIDADE_FK_PK", "MR.TCXA_SEQUENCIA_FK_PK",
                                 "MR.TCXA_CAIXA_FK_PK", "MR.TCXA_SERIAL_ECF_FK_PK",
                                 "MR.TCXA_DATA_MOVIMENTO")
@@ -486,20 +495,6 @@ const char *const kSqlDadosTefLoja =
     "R.tcxa_caixa_fk_pk = :CAIXA "
     "AND R.tcxa_serial_ecf_fk_pk = :SERIAL AND R.tcxa_data_movimento = :DATA "
     "AND R.tcxa_seq_recebimento_pk = :SEQUENCIA AND R.tcxa_codigo_recebimento_pk IN (7,18)";
-
-// The card-terminal data of a stretch of sales, with the payment's sequence.
-QString sqlDadosTefLote()
-{
-    const QString texto = QString::fromLatin1(kSqlDadosTefLoja);
-    const qsizetype de = texto.indexOf(QLatin1String(" FROM "));
-    return texto.left(de) +
-           colunasChave("R.tcxa_unidade_fk_pk", "R.tcxa_sequencia_fk_pk", "R.tcxa_caixa_fk_pk",
-                        "R.tcxa_serial_ecf_fk_pk", "R.tcxa_data_movimento") +
-           QStringLiteral(", R.tcxa_seq_recebimento_pk AS CHAVE_SEQUENCIA FROM "
-                          "tcxa_movimentacao_rec R WHERE ") +
-           chaveLote("R.tcxa_unidade_fk_pk", "R.tcxa_sequencia_fk_pk", "R.tcxa_data_movimento") +
-           QStringLiteral(" AND R.tcxa_codigo_recebimento_pk IN (7,18)");
-}
 
 static const char *const kSqlConsultaCliente =
     "SELECT CF.TPED_NUM_DOCUMENTO AS NUMERO_DOCUMENTO, CF.TPED_NOME AS NOME, CF.TPED_SC_CIDADE AS "
