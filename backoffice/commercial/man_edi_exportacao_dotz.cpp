@@ -94,12 +94,7 @@ TManEdiExportacaoDotz::TManEdiExportacaoDotz(QWidget *owner) : TTPLReportSelectF
     auto tagEdit = [this](QWidget *parent, const char *name, TNTagProvider *tags) {
         auto *e = ManNamed(new TNTagEdit(parent), name);
         e->SetTagProvider(tags);
-        e->SetMaxLength(1);
-        e->OnKeyPress = [](QWidget *, QChar &k) { k = k.toUpper(); };
-        e->OnButtonClick = [this](QWidget *s) { TPLTagSelect(s); };
-        e->OnRequestInfo = [this](QWidget *s) { TPLTagRequestInfo(s); };
-        e->OnBeforeExit = [this](QWidget *s, bool &v) { TPLBeforeExit(s, v); };
-        e->OnValidate = [this](QWidget *s) { TPLForceValidateTag(s); };
+        SetupLetterTagEdit(e);
         return e;
     };
     content->layout()->addWidget(

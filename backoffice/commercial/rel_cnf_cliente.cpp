@@ -139,12 +139,7 @@ TRelCnfCliente::TRelCnfCliente(QWidget *owner) : TTPLReportSelectForm(owner)
     auto tagEdit = [this](QWidget *parent, const char *name, const QString &caption) {
         parent->layout()->addWidget(ManLabel(parent, "", caption));
         auto *e = ManNamed(new TNTagEdit(parent), name);
-        e->SetMaxLength(1);
-        e->OnKeyPress = [](QWidget *, QChar &k) { k = k.toUpper(); };
-        e->OnBeforeExit = [this](QWidget *s, bool &v) { TPLBeforeExit(s, v); };
-        e->OnValidate = [this](QWidget *s) { TPLValidateTag(s); };
-        e->OnButtonClick = [this](QWidget *s) { TPLTagSelect(s); };
-        e->OnRequestInfo = [this](QWidget *s) { TPLTagRequestInfo(s); };
+        SetupLetterTagEdit(e, false);
         connect(e, &QLineEdit::textChanged, this, [this, e] { TPLControlChange(e); });
         parent->layout()->addWidget(e);
         return e;

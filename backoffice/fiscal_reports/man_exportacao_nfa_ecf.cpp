@@ -62,12 +62,7 @@ TManExportacaoNFAECF::TManExportacaoNFAECF(QWidget *owner) : TManExportacaoNFA(o
     FSelContent->layout()->addWidget(ManLabel(FSelContent, "LBL_SELECAO_EQUIPAMENTO",
                                               QStringLiteral("Seleção de Equipamento ECF")));
     EDT_SELECAO_EQUIPAMENTO = ManNamed(new TNTagEdit(FSelContent), "EDT_SELECAO_EQUIPAMENTO");
-    EDT_SELECAO_EQUIPAMENTO->SetMaxLength(1);
-    EDT_SELECAO_EQUIPAMENTO->OnKeyPress = [](QWidget *, QChar &k) { k = k.toUpper(); };
-    EDT_SELECAO_EQUIPAMENTO->OnBeforeExit = [this](QWidget *s, bool &v) { TPLBeforeExit(s, v); };
-    EDT_SELECAO_EQUIPAMENTO->OnValidate = [this](QWidget *s) { TPLForceValidateTag(s); };
-    EDT_SELECAO_EQUIPAMENTO->OnButtonClick = [this](QWidget *s) { TPLTagSelect(s); };
-    EDT_SELECAO_EQUIPAMENTO->OnRequestInfo = [this](QWidget *s) { TPLTagRequestInfo(s); };
+    SetupLetterTagEdit(EDT_SELECAO_EQUIPAMENTO);
     connect(EDT_SELECAO_EQUIPAMENTO, &QLineEdit::textChanged, this,
             [this] { TPLControlChange(EDT_SELECAO_EQUIPAMENTO); });
     FSelContent->layout()->addWidget(EDT_SELECAO_EQUIPAMENTO);

@@ -145,12 +145,7 @@ TRelCnfEquipamentoECF::TRelCnfEquipamentoECF(QWidget *owner) : TTPLReportSelectF
     FSelContent->layout()->addWidget(ManLabel(
         FSelContent, "LBL_SELECAO_MARCA", QStringLiteral("Selecionar Marca de Equipamento ECF?")));
     EDT_SELECAO_MARCA = ManNamed(new TNTagEdit(FSelContent), "EDT_SELECAO_MARCA");
-    EDT_SELECAO_MARCA->SetMaxLength(1);
-    EDT_SELECAO_MARCA->OnKeyPress = [](QWidget *, QChar &k) { k = k.toUpper(); };
-    EDT_SELECAO_MARCA->OnBeforeExit = [this](QWidget *s, bool &v) { TPLBeforeExit(s, v); };
-    EDT_SELECAO_MARCA->OnValidate = [this](QWidget *s) { TPLForceValidateTag(s); };
-    EDT_SELECAO_MARCA->OnButtonClick = [this](QWidget *s) { TPLTagSelect(s); };
-    EDT_SELECAO_MARCA->OnRequestInfo = [this](QWidget *s) { TPLTagRequestInfo(s); };
+    SetupLetterTagEdit(EDT_SELECAO_MARCA);
     connect(EDT_SELECAO_MARCA, &QLineEdit::textChanged, this,
             [this] { TPLControlChange(EDT_SELECAO_MARCA); });
     FSelContent->layout()->addWidget(EDT_SELECAO_MARCA);

@@ -91,12 +91,7 @@ TRelCnfGrupoUnidades::TRelCnfGrupoUnidades(QWidget *owner) : TTPLReportSelectFor
         sel->layout()->addWidget(ManLabel(sel, "", caption));
         auto *e = ManNamed(new TNTagEdit(sel), name);
         e->SetTagProvider(tags);
-        e->SetMaxLength(1);
-        e->OnKeyPress = [](QWidget *, QChar &k) { k = k.toUpper(); };
-        e->OnBeforeExit = [this](QWidget *s, bool &v) { TPLBeforeExit(s, v); };
-        e->OnValidate = [this](QWidget *s) { TPLForceValidateTag(s); };
-        e->OnButtonClick = [this](QWidget *s) { TPLTagSelect(s); };
-        e->OnRequestInfo = [this](QWidget *s) { TPLTagRequestInfo(s); };
+        SetupLetterTagEdit(e);
         sel->layout()->addWidget(e);
         return e;
     };
