@@ -14,6 +14,7 @@ class QHBoxLayout;
 class QLabel;
 class QMargins;
 class QTabWidget;
+class TNDBSelection;
 class TNKeyDBEdit;
 class TNKeyEdit;
 class TNKeyProvider;
@@ -196,6 +197,19 @@ template <class T> T *ManNamed(T *widget, const char *name)
 // A flat panel without bevel (the layout panels of the templates).
 TNPanel *ManPanel(QWidget *parent, const char *name);
 QLabel *ManLabel(QWidget *parent, const char *name, const QString &text);
+
+// The code-and-list panel of the selection screens: the panel `name` in `parent`'s layout with,
+// in a margin-less column, the caption `labelName`, the key edit `editName` and the selection
+// list `listName`, both on `lookup`.
+struct TTPLKeyListPanel
+{
+    TNPanel *Panel = nullptr;
+    TNKeyEdit *Edit = nullptr;
+    TNDBSelection *List = nullptr;
+};
+TTPLKeyListPanel ManKeyListPanel(QWidget *parent, const char *name, const char *labelName,
+                                 const QString &caption, const char *editName, const char *listName,
+                                 TNKeyProvider *lookup);
 // A button of the button bar (its layout): flat, never focused, clicks run `onClick` when given.
 TNSpeedButton *ManButton(TNPanel *bar, const char *name, const QString &caption,
                          std::function<void()> onClick);
