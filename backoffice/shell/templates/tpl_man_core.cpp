@@ -593,6 +593,17 @@ TTPLManHeader ManHeaderPanel(QWidget *parent)
     return h;
 }
 
+QLabel *ManHeaderLine(TNPanel *info, TNPanel *value, const QString &caption, const char *name)
+{
+    for (QWidget *panel : {static_cast<QWidget *>(info), static_cast<QWidget *>(value)})
+        if (!panel->layout())
+            new QVBoxLayout(panel);
+    info->layout()->addWidget(new QLabel(caption, info));
+    QLabel *label = ManLabel(value, name, QString());
+    value->layout()->addWidget(label);
+    return label;
+}
+
 void ManStatusLabels(TNPanel *panel, const QMargins &margins, QLabel *&label, QLabel *&value)
 {
     QHBoxLayout *row = ManRow(panel, margins);

@@ -227,6 +227,10 @@ struct TTPLManHeader
     TNPanel *Value = nullptr;     // FHeaderValuePanel
 };
 TTPLManHeader ManHeaderPanel(QWidget *parent);
+// A line of the master in a detail header: `caption` under the previous captions in `info` and,
+// beside it in `value`, the empty value label `name`, returned. The first line lays both panels
+// out in columns.
+QLabel *ManHeaderLine(TNPanel *info, TNPanel *value, const QString &caption, const char *name);
 
 // Fills `panel` with the status caption "FStatusLabel" and the value "FStatusValueLabel" in a
 // row with `margins`.
