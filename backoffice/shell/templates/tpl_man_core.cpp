@@ -604,6 +604,18 @@ QLabel *ManHeaderLine(TNPanel *info, TNPanel *value, const QString &caption, con
     return label;
 }
 
+TNKeyEdit *ManSearchKeyEdit(TTPLDataForm &form, TNPanel *search, const char *labelName,
+                            const QString &caption, const char *editName, TNKeyProvider *lookup)
+{
+    search->layout()->addWidget(ManLabel(search, labelName, caption));
+    auto *edit = ManNamed(new TNKeyEdit(search), editName);
+    edit->SetKeyProvider(lookup);
+    edit->OnButtonClick = [f = &form](QWidget *s) { f->TPLDataBrowseRefresh(s); };
+    edit->OnRequestInfo = [f = &form](QWidget *s) { f->TPLKeyRequestInfo(s); };
+    search->layout()->addWidget(edit);
+    return edit;
+}
+
 void ManStatusLabels(TNPanel *panel, const QMargins &margins, QLabel *&label, QLabel *&value)
 {
     QHBoxLayout *row = ManRow(panel, margins);

@@ -173,6 +173,10 @@ bool ManScrollKey(QScrollArea *box, int key, Qt::KeyboardModifiers shift, int st
 void SetupManUnitEdit(TTPLDataForm &form, TNLineEdit &edit, TNKeyProvider *provider);
 // The unit lookup of the maintenance templates: FQA_ under `keyUnit`, parameter and filter.
 void SetupManKeyUnit(TTPLDataForm &form, TNKeyProvider &keyUnit, TNQuery &qa);
+// The code edit `editName` of a search panel under its caption `labelName`, on `lookup`: its
+// button browses the lookup (refreshed), the info key shows the code's record.
+TNKeyEdit *ManSearchKeyEdit(TTPLDataForm &form, TNPanel *search, const char *labelName,
+                            const QString &caption, const char *editName, TNKeyProvider *lookup);
 // Moves `child` to the end of its parent's layout and focus chain.
 void MoveToEnd(QWidget *child);
 bool IsEnterKey(int key);
