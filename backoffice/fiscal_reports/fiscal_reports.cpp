@@ -11,6 +11,7 @@
 #include "fiscal_reports/rel_bilhete_seguro.h"
 #include "fiscal_reports/rel_cnf_equipamento_ecf.h"
 #include "fiscal_reports/rel_cnf_registro60m.h"
+#include "fiscal_reports/rel_fis_nfce_sequencia.h"
 #include "shell/main/formregistry.h"
 
 void RegisterFiscalReportsForms(TFormRegistry &registry)
@@ -39,4 +40,6 @@ void RegisterFiscalReportsForms(TFormRegistry &registry)
                       [](QWidget *owner) -> TNForm * { return new TManEquipamentoECF(owner); });
     registry.Register(QStringLiteral("TRelCnfEquipamentoECF"),
                       [](QWidget *owner) -> TNForm * { return new TRelCnfEquipamentoECF(owner); });
+    registry.Register(QStringLiteral("TRelFisNfceSequencia"),
+                      [](QWidget *owner) -> TNForm * { return new TRelFisNfceSequencia(owner); });
 }
