@@ -11,6 +11,7 @@
 #include "fiscal_reports/rel_bilhete_seguro.h"
 #include "fiscal_reports/rel_cnf_equipamento_ecf.h"
 #include "fiscal_reports/rel_cnf_registro60m.h"
+#include "fiscal_reports/rel_fat_vendas_desconto.h"
 #include "fiscal_reports/rel_fis_nfce_sequencia.h"
 #include "shell/main/formregistry.h"
 
@@ -42,4 +43,7 @@ void RegisterFiscalReportsForms(TFormRegistry &registry)
                       [](QWidget *owner) -> TNForm * { return new TRelCnfEquipamentoECF(owner); });
     registry.Register(QStringLiteral("TRelFisNfceSequencia"),
                       [](QWidget *owner) -> TNForm * { return new TRelFisNfceSequencia(owner); });
+    registry.Register(QStringLiteral("TRelFatVendasComDesconto"), [](QWidget *owner) -> TNForm * {
+        return new TRelFatVendasComDesconto(owner);
+    });
 }

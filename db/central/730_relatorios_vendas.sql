@@ -60,3 +60,122 @@ BEGIN
      WHERE n.proximo > n.num_nfe + 1;
     po_mensagem := 'OK';
 END $$;
+
+-- The discounts of a sale: one row per discount given ('DC' user, 'DS' supervisor, 'DP'
+-- promotion, 'DV' sale condition, 'IS' item, the loyalty kinds 'QX', 'FZ', 'FK', 'AC' card
+-- activation, 'CE' damage), with who authorised it.
+CREATE TABLE IF NOT EXISTS ttransacao_descontos (
+    id_pk               bigint        NOT NULL PRIMARY KEY,
+    ttransacao_fk_uk    bigint        NOT NULL REFERENCES ttransacao (id_pk),
+    tipo                varchar(5)    NOT NULL,
+    descricao           varchar(60),
+    motivo              varchar(100),
+    total               numeric(15,4) NOT NULL DEFAULT 0,
+    usuario_autorizacao integer
+);
+CREATE INDEX IF NOT EXISTS ix_ttransacao_descontos_transacao
+    ON ttransacao_descontos (ttransacao_fk_uk);
+
+-- The discounts of a period, one row per discount and a 'GERAL' row per store with its totals.
+CREATE TABLE IF NOT EXISTS work.rfat_vendas_com_desconto (
+    rfat_numero_loja_uk          integer,
+    rfat_numero_transacao_uk     integer,
+    rfat_numero_pdv              integer,
+    rfat_numero_impressora       integer,
+    rfat_numero_serie_impressora varchar(20),
+    rfat_valor_liquido           numeric(15,4),
+    rfat_valor_bruto             numeric(15,4),
+    rfat_valor_desconto          numeric(15,4),
+    rfat_consumidor_fk           integer,
+    rfat_nome_consumidor         varchar(100),
+    rfat_vendedor                integer,
+    rfat_condicao_venda          integer,
+    rfat_condicao_venda_nome     varchar(30),
+    rfat_data_hora_transacao     timestamp(0),
+    rfat_usuario_fk              integer,
+    rfat_supervisor_fk           integer,
+    rfat_descricao               varchar(60),
+    rfat_motivo                  varchar(100),
+    rfat_tipo                    varchar(5)
+);
+
+-- Fills RFAT_VENDAS_COM_DESCONTO for the period (dd/mm/yyyy texts): the sale-level discounts
+-- (alias O, filtered by `pi_where_process`) and the item discounts ('IS', filtered by
+-- `pi_where_process2`) of sales not cancelled; the loyalty kinds only when `pi_lista_minhaqx`
+-- is 'S'. The filters are the caller's SQL conditions, each beginning with " AND ". 'Ok'.
+CREATE OR REPLACE PROCEDURE prel_fat_vendas_com_desconto(pi_data_inicial varchar,
+                                                         pi_data_final varchar,
+                                                         pi_where_process varchar,
+                                                         pi_where_process2 varchar,
+                                                         pi_lista_minhaqx varchar,
+                                                         INOUT po_mensagem varchar)
+LANGUAGE plpgsql AS $$
+DECLARE
+    v_ini date := to_date(pi_data_inicial, 'DD/MM/YYYY');
+    v_fim date := to_date(pi_data_final, 'DD/MM/YYYY');
+    -- A sale of gross 0 has no discount share: it leaves the percentage filter.
+    v_where1 text := replace(coalesce(pi_where_process, ''), '/TTRANSACAO.VALOR_BRUTO)',
+                             '/NULLIF(TTRANSACAO.VALOR_BRUTO, 0))');
+    v_where2 text := replace(coalesce(pi_where_process2, ''), '/TTRANSACAO.VALOR_BRUTO)',
+                             '/NULLIF(TTRANSACAO.VALOR_BRUTO, 0))');
+    v_colunas text := 'rfat_numero_loja_uk, rfat_numero_transacao_uk, rfat_numero_pdv, '
+        'rfat_numero_impressora, rfat_numero_serie_impressora, rfat_valor_liquido, '
+        'rfat_valor_bruto, rfat_valor_desconto, rfat_consumidor_fk, rfat_nome_consumidor, '
+        'rfat_vendedor, rfat_condicao_venda, rfat_condicao_venda_nome, '
+        'rfat_data_hora_transacao, rfat_usuario_fk, rfat_supervisor_fk, rfat_descricao, '
+        'rfat_motivo, rfat_tipo';
+    v_venda text := 'TTRANSACAO.NUMERO_LOJA_UK, TTRANSACAO.NUMERO_TRANSACAO_UK, '
+        'TTRANSACAO.NUMERO_PDV_UK, TTRANSACAO.NUMERO_IMPRESSORA, '
+        'TTRANSACAO.NUMERO_SERIE_IMPRESSORA_UK, ';
+    v_cliente text := 'TTRANSACAO.CONSUMIDOR_FK, TTRANSACAO.NOME_CONSUMIDOR, '
+        'TTRANSACAO.VENDEDOR, TTRANSACAO.CONDICAO_VENDA, (SELECT C.TPED_NOME FROM '
+        'TPED_CONDICAO_VENDA C WHERE C.TPED_CONDICAO_VENDA_PK = TTRANSACAO.CONDICAO_VENDA '
+        'AND C.TPED_UNIDADE_FK = TTRANSACAO.NUMERO_LOJA_UK), '
+        'TTRANSACAO.DATA_HORA_TRANSACAO_UK, ';
+    v_periodo text := ' WHERE TTRANSACAO.DATA_HORA_TRANSACAO_UK::date BETWEEN $1 AND $2 '
+        'AND TTRANSACAO.CANCELADA = ''N'' AND TTRANSACAO.TIPO <> ''IN'' ';
+BEGIN
+    DELETE FROM rfat_vendas_com_desconto;
+    EXECUTE 'INSERT INTO rfat_vendas_com_desconto (' || v_colunas || ') SELECT ' || v_venda
+        || 'TTRANSACAO.VALOR_BRUTO - O.TOTAL, TTRANSACAO.VALOR_BRUTO, O.TOTAL, ' || v_cliente
+        || 'O.USUARIO_FK, O.SUPERVISOR_FK, O.DESCRICAO, O.MOTIVO, O.TIPO FROM TTRANSACAO '
+        || 'JOIN (SELECT D.TTRANSACAO_FK_UK, D.TIPO, D.DESCRICAO, D.MOTIVO, D.TOTAL, '
+        || 'D.USUARIO_AUTORIZACAO AS SUPERVISOR_FK, T.USUARIO_FK FROM TTRANSACAO_DESCONTOS D '
+        || 'JOIN TTRANSACAO T ON T.ID_PK = D.TTRANSACAO_FK_UK) O '
+        || 'ON O.TTRANSACAO_FK_UK = TTRANSACAO.ID_PK' || v_periodo
+        || 'AND O.TIPO <> ''IS'' AND (O.TIPO NOT IN (''QX'', ''FZ'', ''FK'') OR $3 = ''S'') '
+        || v_where1
+        USING v_ini, v_fim, pi_lista_minhaqx;
+    EXECUTE 'INSERT INTO rfat_vendas_com_desconto (' || v_colunas || ') SELECT ' || v_venda
+        || 'TTRANSACAO_ITEM.VALOR_TOTAL, TTRANSACAO_ITEM.VALOR_TOTAL + '
+        || 'TTRANSACAO_ITEM.VALOR_DESCONTO, TTRANSACAO_ITEM.VALOR_DESCONTO, ' || v_cliente
+        || 'TTRANSACAO.USUARIO_FK, NULL, TMER_MERCADORIA.TMER_NOME, NULL, ''IS'' '
+        || 'FROM TTRANSACAO JOIN TTRANSACAO_ITEM ON TTRANSACAO_ITEM.TRANSACAO_FK_UK = '
+        || 'TTRANSACAO.ID_PK JOIN TMER_MERCADORIA ON TMER_MERCADORIA.TMER_CODIGO_PRI_PK = '
+        || 'TTRANSACAO_ITEM.CODIGO_PRIMARIO_UK AND TMER_MERCADORIA.TMER_CODIGO_SEC_PK = '
+        || 'TTRANSACAO_ITEM.CODIGO_SECUNDARIO_UK' || v_periodo
+        || 'AND TTRANSACAO_ITEM.VALOR_DESCONTO > 0 AND coalesce(TTRANSACAO_ITEM.CANCELADO, '
+        || '''N'') <> ''S'' ' || v_where2
+        USING v_ini, v_fim;
+    -- Per store: the gross of its sales with a discount, the discounts and the net.
+    INSERT INTO rfat_vendas_com_desconto (rfat_numero_loja_uk, rfat_valor_bruto,
+                                          rfat_valor_desconto, rfat_valor_liquido, rfat_tipo)
+    WITH vendas AS (
+        SELECT DISTINCT rfat_numero_loja_uk AS loja, rfat_numero_transacao_uk AS cupom,
+               rfat_numero_pdv AS pdv, rfat_numero_serie_impressora AS serie,
+               rfat_data_hora_transacao AS quando
+          FROM rfat_vendas_com_desconto),
+    bruto AS (
+        SELECT v.loja, sum(t.valor_bruto) AS bruto
+          FROM vendas v
+          JOIN ttransacao t ON t.numero_loja_uk = v.loja AND t.numero_transacao_uk = v.cupom
+                           AND t.numero_pdv_uk = v.pdv AND t.numero_serie_impressora_uk = v.serie
+                           AND t.data_hora_transacao_uk = v.quando AND t.cancelada = 'N'
+         GROUP BY v.loja),
+    desconto AS (
+        SELECT rfat_numero_loja_uk AS loja, sum(rfat_valor_desconto) AS desconto
+          FROM rfat_vendas_com_desconto GROUP BY rfat_numero_loja_uk)
+    SELECT d.loja, coalesce(b.bruto, 0), d.desconto, coalesce(b.bruto, 0) - d.desconto, 'GERAL'
+      FROM desconto d LEFT JOIN bruto b ON b.loja = d.loja;
+    po_mensagem := 'Ok';
+END $$;

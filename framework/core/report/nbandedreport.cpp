@@ -116,7 +116,9 @@ void TNBandedReport::printBand(const TReportBand &b)
         TPageItem item;
         item.rect = memo.rect.translated(MarginLeft, FY);
         item.image = memo.image;
-        item.text = memo.image.isEmpty() ? expand(memo.text) : QString();
+        item.text = !memo.image.isEmpty() ? QString()
+                    : memo.onText         ? expand(memo.onText())
+                                          : expand(memo.text);
         item.color = memo.onColor ? memo.onColor() : memo.color;
         if (item.color == 0xFFFFFFFF)
             item.color = rowColor;

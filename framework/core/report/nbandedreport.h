@@ -37,6 +37,8 @@ struct TReportMemo
     // Per-row (per-cell) background: returns $BBGGRR or 0xFFFFFFFF for none.
     std::function<quint32()> onColor;
     QByteArray image; // an image's bytes instead of text
+    // The text when the band prints (e.g. totals of the group just ended), expanded like text.
+    std::function<QString()> onText;
 };
 
 struct TReportBand

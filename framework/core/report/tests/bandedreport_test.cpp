@@ -175,6 +175,30 @@ TEST(BandedReport, PrintConditionAndCsvExport)
     EXPECT_TRUE(zipEntry(xlsx, "xl/sharedStrings.xml").contains("Nome 120"));
 }
 
+TEST(BandedReport, MemoTextComputedWhenTheBandPrints)
+{
+    TNQuery q;
+    fill(q);
+    TNBandedReport r;
+    define(r, q, true);
+    // Each group's footer: a text of its last row, computed when the footer prints.
+    TReportBand &footer = r.AddBand(TBandKind::GroupFooter, 6, QStringLiteral("Total"));
+    TReportMemo total{QRectF(0, 0, 100, 5), QString()};
+    total.onText = [&q]() -> QString {
+        return QStringLiteral("Total [NOME] ") + q.FieldByName(QStringLiteral("GRUPO"))->AsString();
+    };
+    footer.memos = {total};
+    r.PrepareReport();
+    QStringList totals;
+    for (int p = 0; p < r.PageCount(); ++p)
+        for (const QString &text : r.PageTexts(p))
+            if (text.startsWith(QStringLiteral("Total ")))
+                totals << text;
+    EXPECT_EQ(totals,
+              QStringList({QStringLiteral("Total Nome 40 A"), QStringLiteral("Total Nome 80 B"),
+                           QStringLiteral("Total Nome 120 C")}));
+}
+
 TEST(BandedReport, DetailRowsFollowTheirMasterRow)
 {
     TNQuery master;
