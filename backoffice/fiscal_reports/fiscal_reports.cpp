@@ -12,6 +12,7 @@
 #include "fiscal_reports/rel_cnf_equipamento_ecf.h"
 #include "fiscal_reports/rel_cnf_registro60m.h"
 #include "fiscal_reports/rel_fat_vendas_desconto.h"
+#include "fiscal_reports/rel_fat_vendas_desconto_sumarizado.h"
 #include "fiscal_reports/rel_fis_nfce_sequencia.h"
 #include "shell/main/formregistry.h"
 
@@ -46,4 +47,7 @@ void RegisterFiscalReportsForms(TFormRegistry &registry)
     registry.Register(QStringLiteral("TRelFatVendasComDesconto"), [](QWidget *owner) -> TNForm * {
         return new TRelFatVendasComDesconto(owner);
     });
+    registry.Register(
+        QStringLiteral("TRelFatVendasComDescontoSumarizado"),
+        [](QWidget *owner) -> TNForm * { return new TRelFatVendasComDescontoSumarizado(owner); });
 }

@@ -657,6 +657,39 @@ void TRelFatVendasDescontoBase::BuildLayout(TNQuery *rows, bool detail)
     r.PrepareReport();
 }
 
+void TRelFatVendasDescontoBase::LoadTotals(const QString &kinds, const QString &authors,
+                                           const QString &stores, const QVariantMap &params)
+{
+    FTotals.clear();
+    auto read = [this, &params](const QString &sql, auto assign) {
+        TNQuery q(GetDatabase(), sql);
+        for (auto it = params.begin(); it != params.end(); ++it)
+            q.SetParam(it.key(), it.value());
+        q.Open();
+        for (q.First(); !q.Eof(); q.Next()) {
+            TStoreTotals &t = FTotals[q.FieldByName(QStringLiteral("LOJA"))->AsString()];
+            const TNField *perc = q.FieldByName(QStringLiteral("PERC"));
+            assign(t, q.FieldByName(QStringLiteral("GRUPO"))->AsString(),
+                   money(q.FieldByName(QStringLiteral("VALOR"))),
+                   perc->IsNull() ? QString() : money(perc) + QLatin1Char('%'));
+        }
+    };
+    auto line = [](const QString &group, const QString &value, const QString &percent) -> QString {
+        return group + QStringLiteral("  ") + value + QStringLiteral("  ") + percent +
+               QLatin1Char('\n');
+    };
+    read(kinds, [line](TStoreTotals &t, const QString &g, const QString &v, const QString &p) {
+        t.kinds += line(g, v, p);
+    });
+    read(authors, [line](TStoreTotals &t, const QString &g, const QString &v, const QString &p) {
+        t.authors += line(g, v, p);
+    });
+    read(stores, [](TStoreTotals &t, const QString &, const QString &v, const QString &p) {
+        t.value = v;
+        t.percent = p;
+    });
+}
+
 // ---------------------------------------------------------------------------------------------
 
 TRelFatVendasComDesconto::TRelFatVendasComDesconto(QWidget *owner)
@@ -776,36 +809,8 @@ bool TRelFatVendasComDesconto::RunProcedure()
     }
     const QString message = FSP_->ParamValue(QStringLiteral("PO_MENSAGEM")).toString();
     RaiseValidationIf(message, message != QLatin1String("Ok"), nullptr);
-    loadTotals();
+    LoadTotals(SQL_TOT_TIPO, SQL_TOT_AUTOR, SQL_TOT_CENTRO);
     return RunQuery();
-}
-
-void TRelFatVendasComDesconto::loadTotals()
-{
-    FTotals.clear();
-    auto read = [this](const QString &sql, auto assign) {
-        TNQuery q(GetDatabase(), sql);
-        q.Open();
-        for (q.First(); !q.Eof(); q.Next()) {
-            TStoreTotals &t = FTotals[q.FieldByName(QStringLiteral("LOJA"))->AsString()];
-            const TNField *perc = q.FieldByName(QStringLiteral("PERC"));
-            assign(t, q.FieldByName(QStringLiteral("GRUPO"))->AsString(),
-                   money(q.FieldByName(QStringLiteral("VALOR"))),
-                   perc->IsNull() ? QString() : money(perc) + QLatin1Char('%'));
-        }
-    };
-    auto line = [](const QString &group, const QString &value, const QString &percent) -> QString {
-        return group + QStringLiteral("  ") + value + QStringLiteral("  ") + percent +
-               QLatin1Char('\n');
-    };
-    read(SQL_TOT_TIPO, [line](TStoreTotals &t, const QString &g, const QString &v,
-                              const QString &p) { t.kinds += line(g, v, p); });
-    read(SQL_TOT_AUTOR, [line](TStoreTotals &t, const QString &g, const QString &v,
-                               const QString &p) { t.authors += line(g, v, p); });
-    read(SQL_TOT_CENTRO, [](TStoreTotals &t, const QString &, const QString &v, const QString &p) {
-        t.value = v;
-        t.percent = p;
-    });
 }
 
 bool TRelFatVendasComDesconto::Confirm()

@@ -83,6 +83,11 @@ public:
     QHash<QString, TStoreTotals> FTotals;
 
 protected:
+    // Fills FTotals from three queries of LOJA, GRUPO, VALOR and PERC rows: per kind, per
+    // author and per store.
+    void LoadTotals(const QString &kinds, const QString &authors, const QString &stores,
+                    const QVariantMap &params = {});
+
     bool FSummarised;
 
 private:
@@ -106,6 +111,5 @@ public:
     QString WhereProcess2() const { return FWhere2; }
 
 private:
-    void loadTotals();
     QString FWhere1, FWhere2;
 };

@@ -3,6 +3,7 @@
 #include "core/report/nbandedreport.h"
 #include "core/validation/ntagprovider.h"
 #include "fiscal_reports/rel_fat_vendas_desconto.h"
+#include "fiscal_reports/rel_fat_vendas_desconto_sumarizado.h"
 #include "fiscal_reports/tests/fiscalreportsfixture.h"
 #include "ui/edits/nctrls.h"
 #include "ui/edits/ndateedit.h"
@@ -243,4 +244,87 @@ TEST_F(RelFatVendasDescontoTest, AFailedRunShowsTheProcedureMessage)
     restoreScript();
     EXPECT_FALSE(previewed);
     EXPECT_EQ(texts().last(), QStringLiteral("Falhou"));
+}
+
+namespace {
+
+// Besides the sales above: unit 1 coupon 105 (gross 30, discount 3) with a cancelled twin,
+// unit 2 coupon 202 of gross 3 with a discount of 2.
+const QString SummarisedSales = QStringLiteral(R"SQL(
+INSERT INTO ttransacao (id_pk, numero_loja_uk, numero_transacao_uk, numero_pdv_uk,
+    numero_serie_impressora_uk, data_hora_transacao_uk, tipo, cancelada, usuario_fk,
+    valor_bruto, valor_liquido, valor_desconto, nome_consumidor)
+VALUES (6, 1, 105, 1, 'S1', TIMESTAMP '2024-03-06 10:00:00', 'SC', 'N', 701, 30, 27, 3, 'FÁBIO'),
+       (7, 1, 105, 1, 'S1', TIMESTAMP '2024-03-06 10:05:00', 'SC', 'S', 701, 30, 27, 3, 'FÁBIO'),
+       (8, 2, 202, 1, 'S2', TIMESTAMP '2024-03-06 10:00:00', 'SC', 'N', 701, 3, 1, 2, 'GIL');
+INSERT INTO ttransacao_descontos (id_pk, ttransacao_fk_uk, tipo, descricao, motivo, total,
+                                  usuario_autorizacao)
+VALUES (61, 6, 'DC', 'DESCONTO OPERADOR', NULL, 3, 801),
+       (81, 8, 'DC', 'DESCONTO OPERADOR', NULL, 2, 802);
+)SQL");
+
+class RelFatVendasDescontoSumarizadoTest : public FiscalReportsFixture
+{
+protected:
+    void SetUp() override
+    {
+        FiscalReportsFixture::SetUp();
+        Clock::setSource([] { return QDateTime(QDate(2024, 3, 20), QTime(9, 8, 7)); });
+        ShellSql(DiscountSales + SummarisedSales);
+        const QString name = QStringLiteral("TRelFatVendasComDescontoSumarizado");
+        form = openRegistered<TRelFatVendasComDescontoSumarizado>(name);
+        ASSERT_NE(form, nullptr);
+        if (form->CurrentPanel() == 2) {
+            form->FLG_->SaveValues();
+            form = openRegistered<TRelFatVendasComDescontoSumarizado>(name);
+        }
+        ASSERT_EQ(form->CurrentPanel(), 0);
+        form->EDT_MIN_PERC_APLICADO->setText(QStringLiteral("0"));
+        form->EDT_MAX_PERC_APLICADO->setText(QStringLiteral("0"));
+    }
+    void TearDown() override
+    {
+        form.reset();
+        ShellSql(QStringLiteral("TRUNCATE ttransacao CASCADE"));
+        Clock::setSource({});
+        FiscalReportsFixture::TearDown();
+    }
+    std::unique_ptr<TRelFatVendasComDescontoSumarizado> form;
+};
+
+} // namespace
+
+TEST_F(RelFatVendasDescontoSumarizadoTest, DiscountsWithoutCancelledTwins)
+{
+    typeInto(form->EDT_DATA_INICIAL, QStringLiteral("01032024"));
+    typeInto(form->EDT_DATA_FINAL, QStringLiteral("31032024"));
+    const int before = int(presenter->records().size());
+    presenter->answer(QStringLiteral("Sim"));
+    click(form->FConfirmButton);
+    ASSERT_GT(presenter->records().size(), before + 1);
+    EXPECT_EQ(presenter->records()[before].text, QStringLiteral("Deseja listar o relatório?"));
+    EXPECT_EQ(presenter->records()[before].header, QStringLiteral("Confimação"));
+    EXPECT_EQ(presenter->records().last().className, QStringLiteral("TNBandedPreview"));
+
+    // Coupon, kind code, percentage: 105 (cancelled twin) and 104 (cancelled) absent; the
+    // share truncated (2 of 3: 66,66).
+    QStringList rows;
+    for (const QStringList &row : form->frxReport->DataRows())
+        rows << row[1] + QLatin1Char(' ') + row[9] + QLatin1Char(' ') + row[6];
+    EXPECT_EQ(rows,
+              QStringList({QStringLiteral("101 Tipo-DC 10,00"), QStringLiteral("101 Tipo-QX 5,00"),
+                           QStringLiteral("103 Tipo-DC "), QStringLiteral("201 Tipo-DP 10,00"),
+                           QStringLiteral("202 Tipo-DC 66,66")}));
+    QStringList totals;
+    for (int p = 0; p < form->frxReport->PageCount(); ++p)
+        totals += form->frxReport->PageTexts(p).filter(QStringLiteral("Totais por Centro"));
+    // Unit 2: 22 of 203, truncated.
+    EXPECT_EQ(totals.value(1), QStringLiteral("Totais por Centro\nValor Total de Desconto: 22,00\n"
+                                              "Percentual Total de Desconto: 10,83%"));
+
+    // A period without sales.
+    typeInto(form->EDT_DATA_INICIAL, QStringLiteral("01042024"));
+    typeInto(form->EDT_DATA_FINAL, QStringLiteral("30042024"));
+    click(form->FConfirmButton);
+    EXPECT_EQ(texts().last(), QStringLiteral("Não existem dados para consulta."));
 }
