@@ -8,6 +8,7 @@
 #include "fiscal_reports/man_monitoracao_envios_seg.h"
 #include "fiscal_reports/man_registro60m.h"
 #include "fiscal_reports/man_tabela_enquadramento.h"
+#include "fiscal_reports/rel_analise_cancelamentos.h"
 #include "fiscal_reports/rel_bilhete_seguro.h"
 #include "fiscal_reports/rel_cnf_equipamento_ecf.h"
 #include "fiscal_reports/rel_cnf_registro60m.h"
@@ -50,4 +51,7 @@ void RegisterFiscalReportsForms(TFormRegistry &registry)
     registry.Register(
         QStringLiteral("TRelFatVendasComDescontoSumarizado"),
         [](QWidget *owner) -> TNForm * { return new TRelFatVendasComDescontoSumarizado(owner); });
+    registry.Register(QStringLiteral("TRelAnaliseCancelamentos"), [](QWidget *owner) -> TNForm * {
+        return new TRelAnaliseCancelamentos(owner);
+    });
 }

@@ -179,3 +179,192 @@ BEGIN
       FROM desconto d LEFT JOIN bruto b ON b.loja = d.loja;
     po_mensagem := 'Ok';
 END $$;
+
+-- Operations at the PDVs: detail rows and totals per PDV, operator and supervisor, RREL_FLAG
+-- telling the kind of row.
+CREATE TABLE IF NOT EXISTS work.rrel_analise_cancelamentos (
+    rrel_flag             varchar(3)    NOT NULL,
+    rrel_unidade          integer,
+    rrel_coo_cupom        integer,
+    rrel_data             date,
+    rrel_hora             varchar(8),
+    rrel_pdv              integer,
+    rrel_nome_pdv         varchar(30),
+    rrel_impressora       integer,
+    rrel_serie            varchar(20),
+    rrel_operador         integer,
+    rrel_nome_operador    varchar(30),
+    rrel_fiscal           integer,
+    rrel_nome_autorizador varchar(30),
+    rrel_codigo_pri       integer,
+    rrel_codigo_sec       integer,
+    rrel_descricao        varchar(60),
+    rrel_codigo_barras    varchar(20),
+    rrel_grupo            varchar(3),
+    rrel_quantidade       numeric(15,4),
+    rrel_valor_item       numeric(15,4),
+    rrel_valor_cupom      numeric(15,4),
+    rrel_motivo           integer,
+    rrel_motivo_descricao varchar(60),
+    rrel_tipo             varchar(5),
+    rrel_data_emissao     date,
+    rrel_hora_emissao     varchar(8),
+    rrel_qtd_cancelados   integer,
+    rrel_qtd_abandonados  integer,
+    rrel_qtd_outros       integer,
+    rrel_qtd_total        integer,
+    rrel_percentual       numeric(7,2)
+);
+
+-- Fills RREL_ANALISE_CANCELAMENTOS for the layouts listed in `pi_layout` ("0, 1, A") from the
+-- selection rows of RSYS_SELECAO ('DATA' period, 'HORA' hours, 'UND', 'PDV', 'OPERA', 'SUPER',
+-- 'ORIGE', 'GMERC', 'PROD'): cancelled sales (0, totals A), cancelled items (1, totals B) and
+-- granted discounts (3, totals D), with the reasons of cancelled sales and items; the other
+-- layouts have no source here and stay empty. 'ok'.
+CREATE OR REPLACE PROCEDURE prel_analise_cancelamentos(pi_layout varchar,
+                                                       INOUT po_result varchar)
+LANGUAGE plpgsql AS $$
+DECLARE
+    v_layouts text[] := string_to_array(replace(coalesce(pi_layout, ''), ' ', ''), ',');
+    v_ini date;
+    v_fim date;
+    v_hora_ini time := '00:00';
+    v_hora_fim time := '23:59:59';
+    v_origem varchar;
+BEGIN
+    DELETE FROM rrel_analise_cancelamentos;
+    SELECT to_date(rsys_data_ini, 'DD/MM/YYYY'), to_date(rsys_data_fim, 'DD/MM/YYYY')
+      INTO v_ini, v_fim FROM rsys_selecao WHERE rsys_flag = 'DATA' LIMIT 1;
+    IF v_ini IS NULL THEN
+        po_result := 'Período não informado';
+        RETURN;
+    END IF;
+    SELECT rsys_data_ini::time, (rsys_data_fim || ':59')::time INTO v_hora_ini, v_hora_fim
+      FROM rsys_selecao WHERE rsys_flag = 'HORA' LIMIT 1;
+    v_hora_ini := coalesce(v_hora_ini, '00:00');
+    v_hora_fim := coalesce(v_hora_fim, '23:59:59');
+    SELECT rsys_codigo_origem INTO v_origem FROM rsys_selecao WHERE rsys_flag = 'ORIGE' LIMIT 1;
+
+    -- The sales of the selection.
+    CREATE TEMP TABLE IF NOT EXISTS tmp_analise_vendas (LIKE ttransacao) ON COMMIT DROP;
+    DELETE FROM tmp_analise_vendas;
+    INSERT INTO tmp_analise_vendas
+    SELECT t.* FROM ttransacao t
+     WHERE t.data_hora_transacao_uk::date BETWEEN v_ini AND v_fim
+       AND t.data_hora_transacao_uk::time BETWEEN v_hora_ini AND v_hora_fim
+       AND (NOT EXISTS (SELECT 1 FROM rsys_selecao WHERE rsys_flag = 'UND')
+            OR t.numero_loja_uk IN (SELECT rsys_unidade FROM rsys_selecao WHERE rsys_flag = 'UND'))
+       AND (NOT EXISTS (SELECT 1 FROM rsys_selecao WHERE rsys_flag = 'PDV')
+            OR t.numero_pdv_uk::text IN (SELECT btrim(rsys_codigo_pdv) FROM rsys_selecao
+                                          WHERE rsys_flag = 'PDV'))
+       AND (NOT EXISTS (SELECT 1 FROM rsys_selecao WHERE rsys_flag = 'OPERA')
+            OR t.usuario_fk::text IN (SELECT btrim(rsys_codigo_operador) FROM rsys_selecao
+                                       WHERE rsys_flag = 'OPERA'))
+       AND (NOT EXISTS (SELECT 1 FROM rsys_selecao WHERE rsys_flag = 'SUPER')
+            OR t.usuario_canc_fkn IN (SELECT btrim(rsys_codigo_operador) FROM rsys_selecao
+                                       WHERE rsys_flag = 'SUPER'))
+       AND (v_origem IS NULL
+            OR (v_origem = '2' AND EXISTS (SELECT 1 FROM ttransacao_nfce n
+                                             WHERE n.transacao_fk_uk = t.id_pk))
+            OR (v_origem = '3' AND EXISTS (SELECT 1 FROM ttransacao_cfesat s
+                                             WHERE s.transacao_fk_uk = t.id_pk))
+            OR (v_origem = '1' AND NOT EXISTS (SELECT 1 FROM ttransacao_nfce n
+                                                 WHERE n.transacao_fk_uk = t.id_pk)
+                               AND NOT EXISTS (SELECT 1 FROM ttransacao_cfesat s
+                                                 WHERE s.transacao_fk_uk = t.id_pk)));
+
+    IF '0' = ANY (v_layouts) OR 'A' = ANY (v_layouts) THEN
+        INSERT INTO rrel_analise_cancelamentos (rrel_flag, rrel_unidade, rrel_coo_cupom,
+            rrel_data, rrel_hora, rrel_pdv, rrel_impressora, rrel_serie, rrel_operador,
+            rrel_fiscal, rrel_valor_cupom, rrel_motivo, rrel_motivo_descricao, rrel_tipo)
+        SELECT '1', t.numero_loja_uk, t.numero_transacao_uk, t.data_hora_transacao_uk::date,
+               to_char(t.data_hora_transacao_uk, 'HH24:MI:SS'), t.numero_pdv_uk,
+               t.numero_impressora, t.numero_serie_impressora_uk, t.usuario_fk,
+               CASE WHEN t.usuario_canc_fkn ~ '^[0-9]+$' THEN t.usuario_canc_fkn::integer END,
+               t.valor_liquido,
+               CASE WHEN t.motivo_canc_fkn ~ '^[0-9]+$' THEN t.motivo_canc_fkn::integer END,
+               m.tbas_texto, t.tipo
+          FROM tmp_analise_vendas t
+          LEFT JOIN tbas_motivo_cancelamento m ON m.tbas_pk::text = t.motivo_canc_fkn
+         WHERE t.cancelada = 'S';
+    END IF;
+    IF '1' = ANY (v_layouts) OR 'B' = ANY (v_layouts) THEN
+        INSERT INTO rrel_analise_cancelamentos (rrel_flag, rrel_unidade, rrel_coo_cupom,
+            rrel_data, rrel_hora, rrel_pdv, rrel_operador, rrel_fiscal, rrel_codigo_pri,
+            rrel_codigo_sec, rrel_descricao, rrel_grupo, rrel_quantidade, rrel_valor_item,
+            rrel_motivo, rrel_motivo_descricao)
+        SELECT '5', t.numero_loja_uk, t.numero_transacao_uk, t.data_hora_transacao_uk::date,
+               to_char(coalesce(i.data_hora, t.data_hora_transacao_uk), 'HH24:MI:SS'),
+               t.numero_pdv_uk, t.usuario_fk, i.usuario_canc_fkn, i.codigo_primario_uk,
+               i.codigo_secundario_uk, g.tmer_nome, g.tmer_grupo_mercadoria_fk, i.quantidade,
+               i.valor_total, i.motivo_canc_fkn, m.tbas_texto
+          FROM tmp_analise_vendas t
+          JOIN ttransacao_item i ON i.transacao_fk_uk = t.id_pk AND i.cancelado = 'S'
+          LEFT JOIN tmer_mercadoria g ON g.tmer_codigo_pri_pk = i.codigo_primario_uk
+                                     AND g.tmer_codigo_sec_pk = i.codigo_secundario_uk
+          LEFT JOIN tbas_motivo_cancelamento m ON m.tbas_pk = i.motivo_canc_fkn
+         WHERE (NOT EXISTS (SELECT 1 FROM rsys_selecao WHERE rsys_flag = 'GMERC')
+                OR g.tmer_grupo_mercadoria_fk IN (SELECT btrim(rsys_codigo_operador)
+                                                    FROM rsys_selecao WHERE rsys_flag = 'GMERC'))
+           AND (NOT EXISTS (SELECT 1 FROM rsys_selecao WHERE rsys_flag = 'PROD')
+                OR (i.codigo_primario_uk::text, i.codigo_secundario_uk::text) IN
+                   (SELECT btrim(rsys_data_ini), btrim(rsys_data_fim) FROM rsys_selecao
+                     WHERE rsys_flag = 'PROD'));
+    END IF;
+    IF '3' = ANY (v_layouts) OR 'D' = ANY (v_layouts) THEN
+        INSERT INTO rrel_analise_cancelamentos (rrel_flag, rrel_unidade, rrel_coo_cupom,
+            rrel_data, rrel_hora, rrel_pdv, rrel_operador, rrel_fiscal, rrel_valor_cupom,
+            rrel_valor_item, rrel_motivo_descricao, rrel_tipo)
+        SELECT '15', t.numero_loja_uk, t.numero_transacao_uk, t.data_hora_transacao_uk::date,
+               to_char(t.data_hora_transacao_uk, 'HH24:MI:SS'), t.numero_pdv_uk, t.usuario_fk,
+               d.usuario_autorizacao, t.valor_bruto, d.total, d.motivo, d.tipo
+          FROM tmp_analise_vendas t
+          JOIN ttransacao_descontos d ON d.ttransacao_fk_uk = t.id_pk
+         WHERE t.cancelada = 'N';
+    END IF;
+    -- Each detail row counts the uses of its reason (the ordering by the reason used most).
+    UPDATE rrel_analise_cancelamentos r
+       SET rrel_qtd_cancelados = (SELECT count(*) FROM rrel_analise_cancelamentos x
+                                   WHERE x.rrel_flag = r.rrel_flag
+                                     AND x.rrel_motivo_descricao IS NOT DISTINCT FROM
+                                         r.rrel_motivo_descricao);
+    -- Every registered reason with its uses by cancelled sales ('9') and items ('11'); the
+    -- charts ('10', '12') of the reasons used.
+    INSERT INTO rrel_analise_cancelamentos (rrel_flag, rrel_motivo, rrel_motivo_descricao,
+                                            rrel_qtd_cancelados, rrel_percentual)
+    SELECT l.lista, m.tbas_pk, m.tbas_texto, count(r.rrel_flag),
+           round(count(r.rrel_flag) * 100.0
+                 / NULLIF(sum(count(r.rrel_flag)) OVER (PARTITION BY l.lista), 0), 2)
+      FROM (VALUES ('1', '9', '0', 'A'), ('5', '11', '1', 'B')) l (flag, lista, detalhe, total)
+      JOIN tbas_motivo_cancelamento m
+        ON l.detalhe = ANY (v_layouts) OR l.total = ANY (v_layouts)
+      LEFT JOIN rrel_analise_cancelamentos r ON r.rrel_flag = l.flag AND r.rrel_motivo = m.tbas_pk
+     GROUP BY l.lista, m.tbas_pk, m.tbas_texto;
+    INSERT INTO rrel_analise_cancelamentos (rrel_flag, rrel_motivo_descricao,
+                                            rrel_qtd_cancelados, rrel_percentual)
+    SELECT CASE r.rrel_flag WHEN '1' THEN '10' ELSE '12' END,
+           coalesce(r.rrel_motivo_descricao, 'SEM MOTIVO'), count(*),
+           round(count(*) * 100.0 / sum(count(*)) OVER (PARTITION BY r.rrel_flag), 2)
+      FROM rrel_analise_cancelamentos r
+     WHERE r.rrel_flag IN ('1', '5')
+     GROUP BY r.rrel_flag, r.rrel_motivo_descricao;
+    -- Totals per PDV, operator and supervisor of each total layout.
+    INSERT INTO rrel_analise_cancelamentos (rrel_flag, rrel_pdv, rrel_operador, rrel_fiscal,
+                                            rrel_qtd_cancelados, rrel_qtd_total,
+                                            rrel_percentual)
+    SELECT l.base::int + g.n, CASE g.n WHEN 0 THEN r.rrel_pdv END,
+           CASE g.n WHEN 1 THEN r.rrel_operador END, CASE g.n WHEN 2 THEN r.rrel_fiscal END,
+           count(*), sum(count(*)) OVER (PARTITION BY l.base, g.n),
+           round(count(*) * 100.0 / sum(count(*)) OVER (PARTITION BY l.base, g.n), 2)
+      FROM rrel_analise_cancelamentos r
+      JOIN (VALUES ('1', 'A', '2'), ('5', 'B', '6'), ('15', 'D', '24')) l (flag, layout, base)
+        ON l.flag = r.rrel_flag AND l.layout = ANY (v_layouts)
+     CROSS JOIN (VALUES (0), (1), (2)) g (n)
+     GROUP BY l.base, g.n, CASE g.n WHEN 0 THEN r.rrel_pdv END,
+              CASE g.n WHEN 1 THEN r.rrel_operador END, CASE g.n WHEN 2 THEN r.rrel_fiscal END;
+    -- Detail rows of layouts not asked for were only needed for the totals.
+    DELETE FROM rrel_analise_cancelamentos r
+     USING (VALUES ('1', '0'), ('5', '1'), ('15', '3')) l (flag, layout)
+     WHERE r.rrel_flag = l.flag AND NOT l.layout = ANY (v_layouts);
+    po_result := 'ok';
+END $$;
