@@ -15,6 +15,7 @@
 #include "fiscal_reports/rel_fat_vendas_desconto.h"
 #include "fiscal_reports/rel_fat_vendas_desconto_sumarizado.h"
 #include "fiscal_reports/rel_fis_nfce_sequencia.h"
+#include "fiscal_reports/viw_monitor_venda.h"
 #include "shell/main/formregistry.h"
 
 void RegisterFiscalReportsForms(TFormRegistry &registry)
@@ -54,4 +55,6 @@ void RegisterFiscalReportsForms(TFormRegistry &registry)
     registry.Register(QStringLiteral("TRelAnaliseCancelamentos"), [](QWidget *owner) -> TNForm * {
         return new TRelAnaliseCancelamentos(owner);
     });
+    registry.Register(QStringLiteral("TViwMonitorVenda"),
+                      [](QWidget *owner) -> TNForm * { return new TViwMonitorVenda(owner); });
 }

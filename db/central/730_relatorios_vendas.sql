@@ -368,3 +368,151 @@ BEGIN
      WHERE r.rrel_flag = l.flag AND NOT l.layout = ANY (v_layouts);
     po_result := 'ok';
 END $$;
+
+-- The figures of the live sales monitor, as the group last computed left them.
+CREATE TABLE IF NOT EXISTS work.rctr_monitoracao_venda (
+    rctr_flag              integer NOT NULL DEFAULT 0,
+    rctr_codigo            integer,
+    rctr_codigo_merc       integer,
+    rctr_codigo_calculado  varchar(20),
+    rctr_nome              varchar(60),
+    rctr_referencia        varchar(30),
+    rctr_quantidade        numeric(15,3),
+    rctr_total_pedido      numeric(15,2),
+    rctr_total_desconto    numeric(15,2),
+    rctr_total_rec         numeric(15,2),
+    rctr_valor_aux         numeric(15,2),
+    rctr_valor_aux2        numeric(15,2),
+    rctr_valor_aux3        numeric(15,2),
+    rctr_total_dinheiro    numeric(15,2),
+    rctr_total_cheq_avista numeric(15,2),
+    rctr_total_cheq_pre    numeric(15,2),
+    rctr_total_ticket      numeric(15,2),
+    rctr_total_prom        numeric(15,2),
+    rctr_total_boleto      numeric(15,2),
+    rctr_total_cartao      numeric(15,2),
+    rctr_total_nota_cred   numeric(15,2),
+    rctr_total_troco       numeric(15,2),
+    rctr_estoque_total     numeric(15,3),
+    rctr_estoque_emb       numeric(15,3),
+    rctr_estoque_outras    numeric(15,3)
+);
+
+-- Computes group `pi_grupo` of the store's sales (not cancelled) of day `pi_data`: 1 per PDV
+-- with the means of payment and a total row (flag 1), 2 per goods, 3 per operator, 4 per hour
+-- against day `pi_data_ant`, 5 the store's (flag 3) and the network's (flag 2) best sellers, the
+-- first `pi_vendedor` positions.
+CREATE OR REPLACE PROCEDURE pctr_monitoracao_venda3(pi_unidade numeric, pi_data date,
+                                                    pi_acao varchar, pi_op_ant varchar,
+                                                    pi_data_ant date, pi_vendedor numeric,
+                                                    pi_grupo numeric)
+LANGUAGE plpgsql AS $$
+BEGIN
+    DELETE FROM rctr_monitoracao_venda;
+    IF pi_grupo = 1 THEN
+        INSERT INTO rctr_monitoracao_venda (rctr_flag, rctr_codigo, rctr_nome, rctr_quantidade,
+            rctr_total_pedido, rctr_total_desconto, rctr_total_rec, rctr_total_dinheiro,
+            rctr_total_cheq_avista, rctr_total_cheq_pre, rctr_total_ticket, rctr_total_prom,
+            rctr_total_boleto, rctr_total_cartao, rctr_total_nota_cred, rctr_total_troco)
+        SELECT CASE WHEN GROUPING(t.numero_pdv_uk) = 1 THEN 1 ELSE 0 END,
+               coalesce(t.numero_pdv_uk, 9999),
+               CASE WHEN GROUPING(t.numero_pdv_uk) = 1 THEN 'TOTAL'
+                    ELSE coalesce(max(c.tcxa_nome), 'PDV ' || t.numero_pdv_uk) END,
+               count(*), sum(t.valor_bruto), sum(t.valor_desconto), sum(t.valor_liquido),
+               sum(p.dinheiro), sum(p.cheque_vista), sum(p.cheque_pre), sum(p.ticket),
+               sum(p.promissoria), sum(p.boleto), sum(p.cartao), sum(p.vale), sum(p.troco)
+          FROM ttransacao t
+          LEFT JOIN tcxa_caixa c ON c.tcxa_unidade_fk_pk = t.numero_loja_uk
+                                AND c.tcxa_caixa_pk = t.numero_pdv_uk
+          LEFT JOIN LATERAL (
+              SELECT sum(r.valor_recebido) FILTER (WHERE r.tipo_recebimento = 1) AS dinheiro,
+                     sum(r.valor_recebido) FILTER (WHERE r.tipo_recebimento = 2) AS cheque_vista,
+                     sum(r.valor_recebido) FILTER (WHERE r.tipo_recebimento = 3) AS cheque_pre,
+                     sum(r.valor_recebido) FILTER (WHERE r.tipo_recebimento = 4) AS ticket,
+                     sum(r.valor_recebido) FILTER (WHERE r.tipo_recebimento = 5) AS promissoria,
+                     sum(r.valor_recebido) FILTER (WHERE r.tipo_recebimento = 6) AS boleto,
+                     sum(r.valor_recebido) FILTER (WHERE r.tipo_recebimento = 7) AS cartao,
+                     sum(r.valor_recebido) FILTER (WHERE r.tipo_recebimento = 8) AS vale,
+                     sum(r.valor_troco) AS troco
+                FROM ttransacao_recebimentos r WHERE r.transacao_fk_uk = t.id_pk) p ON true
+         WHERE t.numero_loja_uk = pi_unidade AND t.data_hora_transacao_uk::date = pi_data
+           AND t.cancelada = 'N'
+         GROUP BY ROLLUP (t.numero_pdv_uk);
+    ELSIF pi_grupo = 2 THEN
+        INSERT INTO rctr_monitoracao_venda (rctr_codigo_merc, rctr_codigo_calculado, rctr_nome,
+            rctr_referencia, rctr_quantidade, rctr_total_dinheiro, rctr_total_rec,
+            rctr_total_desconto, rctr_estoque_total, rctr_estoque_emb, rctr_estoque_outras)
+        SELECT i.codigo_primario_uk, lpad(i.codigo_primario_uk::text, 8, '0'), max(m.tmer_nome),
+               max(m.tmer_referencia), sum(i.quantidade), sum(i.valor_total),
+               sum(i.valor_total + coalesce(i.valor_desconto, 0)), sum(i.valor_desconto), 0, 0, 0
+          FROM ttransacao t
+          JOIN ttransacao_item i ON i.transacao_fk_uk = t.id_pk AND i.cancelado <> 'S'
+          LEFT JOIN tmer_mercadoria m ON m.tmer_codigo_pri_pk = i.codigo_primario_uk
+                                     AND m.tmer_codigo_sec_pk = i.codigo_secundario_uk
+         WHERE t.numero_loja_uk = pi_unidade AND t.data_hora_transacao_uk::date = pi_data
+           AND t.cancelada = 'N'
+         GROUP BY i.codigo_primario_uk;
+    ELSIF pi_grupo = 3 THEN
+        INSERT INTO rctr_monitoracao_venda (rctr_codigo, rctr_nome, rctr_quantidade,
+            rctr_total_dinheiro, rctr_total_rec, rctr_total_prom)
+        SELECT t.usuario_fk, max(u.tsys_nome), count(DISTINCT t.id_pk), count(i.id_pk),
+               round(count(i.id_pk)::numeric / count(DISTINCT t.id_pk), 2), 0
+          FROM ttransacao t
+          LEFT JOIN ttransacao_item i ON i.transacao_fk_uk = t.id_pk
+          LEFT JOIN tsys_usuario u ON u.tsys_usuario_pk = t.usuario_fk
+         WHERE t.numero_loja_uk = pi_unidade AND t.data_hora_transacao_uk::date = pi_data
+           AND t.cancelada = 'N'
+         GROUP BY t.usuario_fk;
+    ELSIF pi_grupo = 4 THEN
+        INSERT INTO rctr_monitoracao_venda (rctr_nome, rctr_estoque_emb, rctr_total_pedido,
+            rctr_total_cheq_avista, rctr_quantidade, rctr_total_dinheiro, rctr_total_desconto,
+            rctr_total_cheq_pre)
+        SELECT h.hora, h.qtd_ant, h.valor_ant, sum(h.valor_ant) OVER (ORDER BY h.hora),
+               h.qtd, h.valor, sum(h.valor) OVER (ORDER BY h.hora),
+               CASE WHEN h.valor_ant > 0 THEN round((h.valor - h.valor_ant) * 100 / h.valor_ant, 2)
+               END
+          FROM (SELECT to_char(t.data_hora_transacao_uk, 'HH24') || ':00' AS hora,
+                       count(*) FILTER (WHERE t.data_hora_transacao_uk::date = pi_data_ant)
+                           AS qtd_ant,
+                       coalesce(sum(t.valor_liquido) FILTER (WHERE t.data_hora_transacao_uk::date
+                                                             = pi_data_ant), 0) AS valor_ant,
+                       count(*) FILTER (WHERE t.data_hora_transacao_uk::date = pi_data) AS qtd,
+                       coalesce(sum(t.valor_liquido) FILTER (WHERE t.data_hora_transacao_uk::date
+                                                             = pi_data), 0) AS valor
+                  FROM ttransacao t
+                 WHERE t.numero_loja_uk = pi_unidade AND t.cancelada = 'N'
+                   AND t.data_hora_transacao_uk::date IN (pi_data, pi_data_ant)
+                 GROUP BY 1) h;
+    ELSIF pi_grupo = 5 THEN
+        INSERT INTO rctr_monitoracao_venda (rctr_flag, rctr_total_troco, rctr_codigo_merc,
+            rctr_nome, rctr_quantidade, rctr_total_dinheiro)
+        SELECT r.flag, r.pos, r.codigo, r.nome, r.qtd, r.valor
+          FROM (SELECT CASE WHEN t.numero_loja_uk = pi_unidade THEN 3 END AS flag,
+                       row_number() OVER (ORDER BY sum(i.quantidade) DESC,
+                                          i.codigo_primario_uk) AS pos,
+                       i.codigo_primario_uk AS codigo, max(m.tmer_nome) AS nome,
+                       sum(i.quantidade) AS qtd, sum(i.valor_total) AS valor
+                  FROM ttransacao t
+                  JOIN ttransacao_item i ON i.transacao_fk_uk = t.id_pk AND i.cancelado <> 'S'
+                  LEFT JOIN tmer_mercadoria m ON m.tmer_codigo_pri_pk = i.codigo_primario_uk
+                                             AND m.tmer_codigo_sec_pk = i.codigo_secundario_uk
+                 WHERE t.numero_loja_uk = pi_unidade AND t.data_hora_transacao_uk::date = pi_data
+                   AND t.cancelada = 'N'
+                 GROUP BY 1, i.codigo_primario_uk) r
+         WHERE r.pos <= coalesce(pi_vendedor, 20);
+        INSERT INTO rctr_monitoracao_venda (rctr_flag, rctr_total_troco, rctr_codigo_merc,
+            rctr_nome, rctr_quantidade, rctr_total_dinheiro, rctr_total_pedido)
+        SELECT 2, r.pos, r.codigo, r.nome, r.qtd, r.valor, 0
+          FROM (SELECT row_number() OVER (ORDER BY sum(i.quantidade) DESC,
+                                          i.codigo_primario_uk) AS pos,
+                       i.codigo_primario_uk AS codigo, max(m.tmer_nome) AS nome,
+                       sum(i.quantidade) AS qtd, sum(i.valor_total) AS valor
+                  FROM ttransacao t
+                  JOIN ttransacao_item i ON i.transacao_fk_uk = t.id_pk AND i.cancelado <> 'S'
+                  LEFT JOIN tmer_mercadoria m ON m.tmer_codigo_pri_pk = i.codigo_primario_uk
+                                             AND m.tmer_codigo_sec_pk = i.codigo_secundario_uk
+                 WHERE t.data_hora_transacao_uk::date = pi_data AND t.cancelada = 'N'
+                 GROUP BY i.codigo_primario_uk) r
+         WHERE r.pos <= coalesce(pi_vendedor, 20);
+    END IF;
+END $$;
