@@ -7,6 +7,7 @@
 #include "core/validation/nkeyprovider.h"
 #include "core/validation/ntagprovider.h"
 #include "shell/templates/tpl_man_core.h"
+#include "ui/edits/nctrls.h"
 #include "ui/edits/ndateedit.h"
 #include "ui/edits/ndbvalid.h"
 #include "ui/edits/nkeyctrls.h"
@@ -221,6 +222,29 @@ TViwMonitorVenda::TViwMonitorVenda(QWidget *owner) : TTPLViewPageForm(owner), FS
         showComparison();
         Refresh();
     });
+    // "Mercadorias": the search column (numbered titles of the grid) and the search text.
+    TAG_CAMPO = ManNamed(new TNTagProvider(this), "TAG_CAMPO");
+    for (int i = 0; i < TabColumns[1].size(); ++i)
+        TAG_CAMPO->TagList().Strings() << QString::number(i + 1) + QStringLiteral(" - ") +
+                                              QString::fromUtf8(TabColumns[1][i].caption);
+    QWidget *goods = pages[1];
+    EDT_CAMPO_MERCADORIA = ManNamed(new TNTagEdit(goods), "EDT_CAMPO_MERCADORIA");
+    EDT_CAMPO_MERCADORIA->SetTagProvider(TAG_CAMPO);
+    EDT_CAMPO_MERCADORIA->SetMaxLength(2);
+    EDT_CAMPO_MERCADORIA->OnRequestInfo = [this](QWidget *s) { TPLTagRequestInfo(s); };
+    EDT_CONSULTA_MERCADORIA = ManNamed(new TNEdit(goods), "EDT_CONSULTA_MERCADORIA");
+    auto *goodsLayout = static_cast<QVBoxLayout *>(goods->layout());
+    goodsLayout->insertWidget(0, EDT_CONSULTA_MERCADORIA);
+    goodsLayout->insertWidget(0, EDT_CAMPO_MERCADORIA);
+    connect(EDT_CAMPO_MERCADORIA, &QLineEdit::textChanged, this,
+            [this] { EDT_CONSULTA_MERCADORIA->setText(QString()); });
+    connect(EDT_CONSULTA_MERCADORIA, &QLineEdit::textChanged, this, [this] { SearchGoods(); });
+    QS_MAX = ManNamed(new TNQuery(GetDatabase(), QString(), this), "QS_MAX");
+    FGrids[1]->OnTitleClick = [this](TNCustomDBGrid &, int column) {
+        EDT_CAMPO_MERCADORIA->SetText(QString::number(column + 1));
+        SortBy(1, column);
+    };
+
     FGrids[3]->parentWidget()->layout()->removeWidget(FGrids[3]);
     hours->layout()->addWidget(FGrids[3]);
 
@@ -291,6 +315,39 @@ void TViwMonitorVenda::NFormCreate()
     EDT_DATA_BASE->SetText(Clock::today().toString(QStringLiteral("dd/MM/yyyy")));
     EDT_MODO->SetText(QStringLiteral("2"));
     ExpandPanels({PNL_MODO}, false, false);
+    EDT_CAMPO_MERCADORIA->SetText(QStringLiteral("5"));
+}
+
+void TViwMonitorVenda::SearchGoods()
+{
+    const QString column = EDT_CAMPO_MERCADORIA->Text().trimmed();
+    QString text = EDT_CONSULTA_MERCADORIA->text();
+    const int index = column.toInt() - 1;
+    if (column.isEmpty() || text.isEmpty() || index < 0 || index >= TabColumns[1].size() ||
+        !FQV_->Active() || FGrids[1]->DataSet() != FQV_)
+        return;
+    const QString field = QLatin1String(TabColumns[1][index].field);
+    // Compared as text, as the number columns 10 and 11 are searched like the texts.
+    if (column > QLatin1String("2")) {
+        try {
+            QS_MAX->Close();
+            QS_MAX->SetSQL(QStringLiteral("SELECT   NVL(MAX(") + field +
+                           QStringLiteral("),0)  AS MAXIMO ") + QStringLiteral("  FROM ") +
+                           QStringLiteral("    RCTR_MONITORACAO_VENDA ") +
+                           QStringLiteral("  WHERE ") + field + QStringLiteral(" <= :MAXIMO ") +
+                           QStringLiteral("  AND ") +
+                           QStringLiteral("    RCTR_MONITORACAO_VENDA.RCTR_FLAG = 3 "));
+            QS_MAX->SetParam(QStringLiteral("MAXIMO"), text);
+            QS_MAX->Open();
+            text = QS_MAX->Fields(0)->AsString();
+        } catch (const std::exception &) {
+            return; // a text that is not a number finds nothing
+        }
+    }
+    for (FQV_->First(); !FQV_->Eof(); FQV_->Next())
+        if (FQV_->FieldByName(field)->AsString().startsWith(text, Qt::CaseInsensitive))
+            return;
+    FQV_->First();
 }
 
 QDate TViwMonitorVenda::ComparisonDate(int item, const QDate &base, const QDate &custom)

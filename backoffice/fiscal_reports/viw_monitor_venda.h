@@ -9,6 +9,7 @@ class QButtonGroup;
 class QLabel;
 class QSpinBox;
 class TNDateEdit;
+class TNEdit;
 class TNDBGrid;
 class TNPanel;
 class TNQuery;
@@ -39,10 +40,14 @@ public:
     // The comparison date of an item of RG_PERIODOANT for the base date.
     static QDate ComparisonDate(int item, const QDate &base, const QDate &custom);
     void BtnExportarClick();
+    // "Mercadorias": goes to the first row whose search column starts with the typed text (or,
+    // for the number columns, with the largest value not above it).
+    void SearchGoods();
 
     TNDateEdit *EDT_DATA_BASE, *EDT_DATA;
-    TNTagEdit *EDT_MODO;
-    TNTagProvider *TAG_MODO;
+    TNTagEdit *EDT_MODO, *EDT_CAMPO_MERCADORIA;
+    TNEdit *EDT_CONSULTA_MERCADORIA;
+    TNTagProvider *TAG_MODO, *TAG_CAMPO;
     TNPanel *PNL_MODO, *PNL_DATA_ANT;
     QLabel *PNLUnidades, *PNL_DT_ANT, *PNL_DT_SEL;
     QList<QLabel *> LBL_ORDEM; // "Ordem: " + caption, per tab 0 to 3
@@ -52,7 +57,7 @@ public:
     QButtonGroup *RG_PERIODOANT;
     QSpinBox *EDT_QTD_ITENS;
     QPushButton *BtnMonitor, *btnExportar;
-    TNQuery *QRY_MAIS_VEND_LOJA, *QRY_MAIS_VEND_REDE, *FQExp_;
+    TNQuery *QRY_MAIS_VEND_LOJA, *QRY_MAIS_VEND_REDE, *FQExp_, *QS_MAX;
 
     QString SNaoExporta;
 

@@ -399,7 +399,7 @@ CREATE TABLE IF NOT EXISTS work.rctr_monitoracao_venda (
 );
 
 -- Computes group `pi_grupo` of the store's sales (not cancelled) of day `pi_data`: 1 per PDV
--- with the means of payment and a total row (flag 1), 2 per goods, 3 per operator, 4 per hour
+-- with the means of payment and a total row (flag 1), 2 per goods (flag 3), 3 per operator, 4 per hour
 -- against day `pi_data_ant`, 5 the store's (flag 3) and the network's (flag 2) best sellers, the
 -- first `pi_vendedor` positions.
 CREATE OR REPLACE PROCEDURE pctr_monitoracao_venda3(pi_unidade numeric, pi_data date,
@@ -439,10 +439,10 @@ BEGIN
            AND t.cancelada = 'N'
          GROUP BY ROLLUP (t.numero_pdv_uk);
     ELSIF pi_grupo = 2 THEN
-        INSERT INTO rctr_monitoracao_venda (rctr_codigo_merc, rctr_codigo_calculado, rctr_nome,
-            rctr_referencia, rctr_quantidade, rctr_total_dinheiro, rctr_total_rec,
+        INSERT INTO rctr_monitoracao_venda (rctr_flag, rctr_codigo_merc, rctr_codigo_calculado,
+            rctr_nome, rctr_referencia, rctr_quantidade, rctr_total_dinheiro, rctr_total_rec,
             rctr_total_desconto, rctr_estoque_total, rctr_estoque_emb, rctr_estoque_outras)
-        SELECT i.codigo_primario_uk, lpad(i.codigo_primario_uk::text, 8, '0'), max(m.tmer_nome),
+        SELECT 3, i.codigo_primario_uk, lpad(i.codigo_primario_uk::text, 8, '0'), max(m.tmer_nome),
                max(m.tmer_referencia), sum(i.quantidade), sum(i.valor_total),
                sum(i.valor_total + coalesce(i.valor_desconto, 0)), sum(i.valor_desconto), 0, 0, 0
           FROM ttransacao t

@@ -3,8 +3,10 @@
 #include "core/db/nsql.h"
 #include "fiscal_reports/tests/fiscalreportsfixture.h"
 #include "fiscal_reports/viw_monitor_venda.h"
+#include "ui/edits/nctrls.h"
 #include "ui/edits/ndateedit.h"
 #include "ui/edits/nkeyctrls.h"
+#include "ui/edits/ntagctrls.h"
 #include "ui/grids/ndbgrids.h"
 
 #include <QAbstractButton>
@@ -180,4 +182,39 @@ TEST_F(ViwMonitorVendaTest, ExportWithTheGridsColumns)
     form->FPageControl->setCurrentIndex(4);
     click(form->btnExportar);
     EXPECT_EQ(texts().last(), QStringLiteral("Não é possível exportar os dados dessa visão."));
+}
+
+TEST_F(ViwMonitorVendaTest, GoodsSearchByTextOrLargestNumber)
+{
+    search(1);
+    ASSERT_EQ(form->DBG_MERCADORIA->DataSet(), form->FQV_);
+    EXPECT_EQ(form->EDT_CAMPO_MERCADORIA->Text(), QStringLiteral("5"));
+    auto current = [this] {
+        return form->FQV_->FieldByName(QStringLiteral("RCTR_CODIGO_MERC"))->AsString();
+    };
+    struct Case
+    {
+        const char *column, *text, *goods;
+    };
+    // By total value descending: goods 2001 (quantity 1, 100,00), 1003 (quantity 3, 85,00).
+    const Case cases[] = {{"2", "smart", "2001"}, // description, case ignored
+                          {"1", "100", "1003"},   // code prefix
+                          {"4", "2", "2001"},     // quantity: the largest not above 2 is 1
+                          {"4", "5", "1003"},     // the largest not above 5 is 3
+                          {"10", "0", "2001"}};   // stock: a text prefix, the first row
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.column);
+        form->FQV_->Last();
+        typeInto(form->EDT_CAMPO_MERCADORIA, QLatin1String(c.column));
+        EXPECT_TRUE(form->EDT_CONSULTA_MERCADORIA->text().isEmpty());
+        typeInto(form->EDT_CONSULTA_MERCADORIA, QLatin1String(c.text));
+        EXPECT_EQ(current(), QLatin1String(c.goods));
+    }
+    // A title click makes its column the search column.
+    QCoreApplication::processEvents();
+    QHeaderView *header = form->DBG_MERCADORIA->horizontalHeader();
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                      QPoint(header->sectionViewportPosition(2) + header->sectionSize(2) / 2,
+                             header->height() / 2));
+    EXPECT_EQ(form->EDT_CAMPO_MERCADORIA->Text(), QStringLiteral("3"));
 }
