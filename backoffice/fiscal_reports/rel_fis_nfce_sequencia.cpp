@@ -418,6 +418,7 @@ void TRelFisNfceSequencia::BuildReport()
     TReportBand &group = r.AddBand(TBandKind::GroupHeader, 6, QStringLiteral("GrupoPDV"));
     group.groupField = QStringLiteral("TNOT_PDV");
     group.startNewPage = true;
+    group.repeatOnNewPage = true;
     TReportBand &data = r.AddBand(TBandKind::MasterData, 5, QStringLiteral("Detalhe"));
     for (int i = 0; i < 5; ++i) {
         group.memos.append({QRectF(x[i], 0, x[i + 1] - x[i], 6), titles[i]});

@@ -232,3 +232,35 @@ TEST_F(RelFisNfceSequenciaTest, AnyMessageButOkIsTheError)
     EXPECT_FALSE(previewShown(before));
     EXPECT_EQ(form->CurrentPanel(), 0);
 }
+
+TEST_F(RelFisNfceSequenciaTest, ALongGroupRepeatsItsTitlesOnEachPage)
+{
+    // PDV 3 of unit 1: 70 odd numbers of series 2 on 03/03, so 69 breaks of one note each.
+    ShellSql(QStringLiteral(
+        "INSERT INTO ttransacao (id_pk, numero_loja_uk, numero_transacao_uk, numero_pdv_uk, "
+        "numero_serie_impressora_uk, data_hora_transacao_uk, tipo, cancelada) SELECT 100 + n, "
+        "1, 100 + n, 3, 'NF3', TIMESTAMP '2024-03-03 10:00:00', 'SC', 'N' FROM "
+        "generate_series(1, 70) n; INSERT INTO ttransacao_nfce (id_pk, transacao_fk_uk, "
+        "serie_nfe, num_nfe, cod_model_nfe) SELECT 100 + n, 100 + n, '2', 2 * n - 1, 65 FROM "
+        "generate_series(1, 70) n"));
+    click(form->FConfirmButton);
+    const TNBandedReport &r = *form->frReport;
+    // Groups PDV 1, 2, 3 (over two pages or more), 1: every page has the column titles.
+    int titled = 0, rows = 0;
+    QStringList footers;
+    for (int p = 0; p < r.PageCount(); ++p) {
+        const QStringList texts = r.PageTexts(p);
+        titled += int(texts.count(QStringLiteral("N. Nota Faltante")));
+        for (const QString &t : texts) {
+            if (t.startsWith(QStringLiteral("Nota ")))
+                ++rows;
+            if (t.startsWith(QStringLiteral("PDV : ")))
+                footers << t;
+        }
+    }
+    EXPECT_EQ(rows, 69 + 3);
+    ASSERT_GT(r.PageCount(), 4);
+    EXPECT_EQ(titled, r.PageCount());
+    EXPECT_EQ(footers, QStringList({QStringLiteral("PDV : 1"), QStringLiteral("PDV : 2"),
+                                    QStringLiteral("PDV : 3"), QStringLiteral("PDV : 1")}));
+}

@@ -43,7 +43,7 @@ void fill(TNQuery &q)
     }
 }
 
-void define(TNBandedReport &r, TNQuery &q, bool groupPages = false)
+void define(TNBandedReport &r, TNQuery &q, bool groupPages = false, bool repeatGroup = false)
 {
     r.MasterDataSet = &q;
     r.Variables[QStringLiteral("Titulo")] = QStringLiteral("Listagem");
@@ -53,6 +53,7 @@ void define(TNBandedReport &r, TNQuery &q, bool groupPages = false)
     TReportBand &group = r.AddBand(TBandKind::GroupHeader, 8, QStringLiteral("Grupo"));
     group.groupField = QStringLiteral("GRUPO");
     group.startNewPage = groupPages;
+    group.repeatOnNewPage = repeatGroup;
     group.memos = {{QRectF(0, 0, 50, 5), QStringLiteral("Grupo [GRUPO]")}};
     TReportBand &data = r.AddBand(TBandKind::MasterData, 5, QStringLiteral("Dados"));
     data.memos = {{QRectF(0, 0, 20, 5), QStringLiteral("[Line#]")},
@@ -126,6 +127,24 @@ TEST(BandedReport, GroupOnItsOwnPageWithItsFooter)
             QStringLiteral("Fim do grupo %1: Nome %2").arg(QChar(u'A' + p)).arg(p * 40 + 40)))
             << "the footer shows its group's last row";
     }
+}
+
+TEST(BandedReport, GroupHeaderRepeatedOnTheGroupsFollowingPages)
+{
+    TNQuery q;
+    fill(q);
+    TNBandedReport r;
+    define(r, q, true, true);
+    r.PageHeight = 150; // a group of 40 rows takes two pages
+    r.PrepareReport();
+    ASSERT_EQ(r.PageCount(), 7); // the summary on a page of its own
+    for (int p = 0; p < 6; ++p) {
+        const QStringList texts = r.PageTexts(p);
+        EXPECT_EQ(texts.value(2), QStringLiteral("Grupo %1").arg(QChar(u'A' + p / 2)))
+            << "page " << p;
+        EXPECT_EQ(texts.filter(QStringLiteral("Grupo ")).size(), 1) << "page " << p;
+    }
+    EXPECT_TRUE(r.PageTexts(6).filter(QStringLiteral("Grupo ")).isEmpty());
 }
 
 TEST(BandedReport, PrintConditionAndCsvExport)
