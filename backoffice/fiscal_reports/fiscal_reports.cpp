@@ -8,9 +8,14 @@
 #include "fiscal_reports/man_monitoracao_envios_seg.h"
 #include "fiscal_reports/man_registro60m.h"
 #include "fiscal_reports/man_tabela_enquadramento.h"
+#include "fiscal_reports/rel_analise_cancelamentos.h"
 #include "fiscal_reports/rel_bilhete_seguro.h"
 #include "fiscal_reports/rel_cnf_equipamento_ecf.h"
 #include "fiscal_reports/rel_cnf_registro60m.h"
+#include "fiscal_reports/rel_fat_vendas_desconto.h"
+#include "fiscal_reports/rel_fat_vendas_desconto_sumarizado.h"
+#include "fiscal_reports/rel_fis_nfce_sequencia.h"
+#include "fiscal_reports/viw_monitor_venda.h"
 #include "shell/main/formregistry.h"
 
 void RegisterFiscalReportsForms(TFormRegistry &registry)
@@ -39,4 +44,17 @@ void RegisterFiscalReportsForms(TFormRegistry &registry)
                       [](QWidget *owner) -> TNForm * { return new TManEquipamentoECF(owner); });
     registry.Register(QStringLiteral("TRelCnfEquipamentoECF"),
                       [](QWidget *owner) -> TNForm * { return new TRelCnfEquipamentoECF(owner); });
+    registry.Register(QStringLiteral("TRelFisNfceSequencia"),
+                      [](QWidget *owner) -> TNForm * { return new TRelFisNfceSequencia(owner); });
+    registry.Register(QStringLiteral("TRelFatVendasComDesconto"), [](QWidget *owner) -> TNForm * {
+        return new TRelFatVendasComDesconto(owner);
+    });
+    registry.Register(
+        QStringLiteral("TRelFatVendasComDescontoSumarizado"),
+        [](QWidget *owner) -> TNForm * { return new TRelFatVendasComDescontoSumarizado(owner); });
+    registry.Register(QStringLiteral("TRelAnaliseCancelamentos"), [](QWidget *owner) -> TNForm * {
+        return new TRelAnaliseCancelamentos(owner);
+    });
+    registry.Register(QStringLiteral("TViwMonitorVenda"),
+                      [](QWidget *owner) -> TNForm * { return new TViwMonitorVenda(owner); });
 }

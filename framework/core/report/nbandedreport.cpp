@@ -85,6 +85,9 @@ void TNBandedReport::newPage()
     if (const TReportBand *h = band(TBandKind::PageHeader))
         printBand(*h);
     FBodyPrinted = false;
+    for (const TReportBand *g : FOpenHeaders)
+        if (g->repeatOnNewPage)
+            printBand(*g);
 }
 
 void TNBandedReport::endPage()
@@ -116,7 +119,9 @@ void TNBandedReport::printBand(const TReportBand &b)
         TPageItem item;
         item.rect = memo.rect.translated(MarginLeft, FY);
         item.image = memo.image;
-        item.text = memo.image.isEmpty() ? expand(memo.text) : QString();
+        item.text = !memo.image.isEmpty() ? QString()
+                    : memo.onText         ? expand(memo.onText())
+                                          : expand(memo.text);
         item.color = memo.onColor ? memo.onColor() : memo.color;
         if (item.color == 0xFFFFFFFF)
             item.color = rowColor;
@@ -134,6 +139,7 @@ void TNBandedReport::run(int totalPages)
     FTotalPages = totalPages;
     FPages.clear();
     FDataRows.clear();
+    FOpenHeaders.clear();
     FLine = 0;
     newPage();
     if (const TReportBand *t = band(TBandKind::Title))
@@ -165,8 +171,12 @@ void TNBandedReport::run(int totalPages)
                     printBand(*footers[i]);
                 q.Next();
             }
-            for (int i = changed; i < headers.size(); ++i)
+            // A group starting is not repeated on the page break it may begin with.
+            FOpenHeaders = FOpenHeaders.mid(0, changed);
+            for (int i = changed; i < headers.size(); ++i) {
                 printBand(*headers[i]);
+                FOpenHeaders.append(headers[i]);
+            }
             current = keys;
             ++FLine;
             printBand(*master);
@@ -184,6 +194,7 @@ void TNBandedReport::run(int totalPages)
             for (int i = int(footers.size()) - 1; i >= 0; --i)
                 printBand(*footers[i]);
         }
+        FOpenHeaders.clear();
     }
     if (const TReportBand *s = band(TBandKind::Summary))
         printBand(*s);

@@ -37,6 +37,8 @@ struct TReportMemo
     // Per-row (per-cell) background: returns $BBGGRR or 0xFFFFFFFF for none.
     std::function<quint32()> onColor;
     QByteArray image; // an image's bytes instead of text
+    // The text when the band prints (e.g. totals of the group just ended), expanded like text.
+    std::function<QString()> onText;
 };
 
 struct TReportBand
@@ -50,6 +52,8 @@ struct TReportBand
     std::function<quint32()> rowColor; // data bands: the row's background ($BBGGRR)
     // Begins on a new page unless nothing but the page header is on the current one.
     bool startNewPage = false;
+    // Group header: printed again below the page header of each page its group continues on.
+    bool repeatOnNewPage = false;
 };
 
 // One drawn item of a prepared page, in millimetres from the paper's top-left corner.
@@ -124,4 +128,5 @@ private:
     int FLine = 0;
     bool FFinishing = false;
     bool FBodyPrinted = false; // a band other than the page header is on the current page
+    QList<const TReportBand *> FOpenHeaders; // the group headers of the groups in progress
 };

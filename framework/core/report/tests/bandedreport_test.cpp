@@ -43,7 +43,7 @@ void fill(TNQuery &q)
     }
 }
 
-void define(TNBandedReport &r, TNQuery &q, bool groupPages = false)
+void define(TNBandedReport &r, TNQuery &q, bool groupPages = false, bool repeatGroup = false)
 {
     r.MasterDataSet = &q;
     r.Variables[QStringLiteral("Titulo")] = QStringLiteral("Listagem");
@@ -53,6 +53,7 @@ void define(TNBandedReport &r, TNQuery &q, bool groupPages = false)
     TReportBand &group = r.AddBand(TBandKind::GroupHeader, 8, QStringLiteral("Grupo"));
     group.groupField = QStringLiteral("GRUPO");
     group.startNewPage = groupPages;
+    group.repeatOnNewPage = repeatGroup;
     group.memos = {{QRectF(0, 0, 50, 5), QStringLiteral("Grupo [GRUPO]")}};
     TReportBand &data = r.AddBand(TBandKind::MasterData, 5, QStringLiteral("Dados"));
     data.memos = {{QRectF(0, 0, 20, 5), QStringLiteral("[Line#]")},
@@ -128,6 +129,24 @@ TEST(BandedReport, GroupOnItsOwnPageWithItsFooter)
     }
 }
 
+TEST(BandedReport, GroupHeaderRepeatedOnTheGroupsFollowingPages)
+{
+    TNQuery q;
+    fill(q);
+    TNBandedReport r;
+    define(r, q, true, true);
+    r.PageHeight = 150; // a group of 40 rows takes two pages
+    r.PrepareReport();
+    ASSERT_EQ(r.PageCount(), 7); // the summary on a page of its own
+    for (int p = 0; p < 6; ++p) {
+        const QStringList texts = r.PageTexts(p);
+        EXPECT_EQ(texts.value(2), QStringLiteral("Grupo %1").arg(QChar(u'A' + p / 2)))
+            << "page " << p;
+        EXPECT_EQ(texts.filter(QStringLiteral("Grupo ")).size(), 1) << "page " << p;
+    }
+    EXPECT_TRUE(r.PageTexts(6).filter(QStringLiteral("Grupo ")).isEmpty());
+}
+
 TEST(BandedReport, PrintConditionAndCsvExport)
 {
     TNQuery q;
@@ -173,6 +192,30 @@ TEST(BandedReport, PrintConditionAndCsvExport)
     const QByteArray sheet = zipEntry(xlsx, "xl/worksheets/sheet1.xml");
     EXPECT_EQ(sheet.count("<row "), 120);
     EXPECT_TRUE(zipEntry(xlsx, "xl/sharedStrings.xml").contains("Nome 120"));
+}
+
+TEST(BandedReport, MemoTextComputedWhenTheBandPrints)
+{
+    TNQuery q;
+    fill(q);
+    TNBandedReport r;
+    define(r, q, true);
+    // Each group's footer: a text of its last row, computed when the footer prints.
+    TReportBand &footer = r.AddBand(TBandKind::GroupFooter, 6, QStringLiteral("Total"));
+    TReportMemo total{QRectF(0, 0, 100, 5), QString()};
+    total.onText = [&q]() -> QString {
+        return QStringLiteral("Total [NOME] ") + q.FieldByName(QStringLiteral("GRUPO"))->AsString();
+    };
+    footer.memos = {total};
+    r.PrepareReport();
+    QStringList totals;
+    for (int p = 0; p < r.PageCount(); ++p)
+        for (const QString &text : r.PageTexts(p))
+            if (text.startsWith(QStringLiteral("Total ")))
+                totals << text;
+    EXPECT_EQ(totals,
+              QStringList({QStringLiteral("Total Nome 40 A"), QStringLiteral("Total Nome 80 B"),
+                           QStringLiteral("Total Nome 120 C")}));
 }
 
 TEST(BandedReport, DetailRowsFollowTheirMasterRow)

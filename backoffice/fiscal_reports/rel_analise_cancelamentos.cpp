@@ -1,0 +1,765 @@
+#include "fiscal_reports/rel_analise_cancelamentos.h"
+
+#include "core/common/ncurrency.h"
+#include "core/db/ndataset.h"
+#include "core/db/nsession.h"
+#include "core/db/nsql.h"
+#include "core/db/nstoredproc.h"
+#include "core/report/nbandedreport.h"
+#include "core/validation/nkeyprovider.h"
+#include "core/validation/ntagprovider.h"
+#include "shell/modules/dm_params.h"
+#include "shell/modules/dm_system.h"
+#include "shell/modules/dm_tag.h"
+#include "shell/templates/tpl_man_core.h"
+#include "ui/edits/nctrls.h"
+#include "ui/edits/ndateedit.h"
+#include "ui/edits/ndbvalid.h"
+#include "ui/edits/nkeyctrls.h"
+#include "ui/edits/ntagctrls.h"
+#include "ui/forms/ndialog.h"
+#include "ui/forms/nwaitdialog.h"
+#include "ui/graphics/nextctrls.h"
+#include "ui/grids/ndbselection.h"
+#include "ui/grids/ntagselection.h"
+#include "ui/helpers/nprocsui.h"
+#include "ui/prefs/nlogcontrol.h"
+#include "ui/report/nbandedpreview.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QTime>
+#include <QVBoxLayout>
+
+namespace {
+
+struct Layout
+{
+    const char *code;
+    const char *flags; // the rows' RREL_FLAG values, comma-separated
+    const char *title;
+    const char *notice;
+    const char *quantity; // total layouts: the quantity column's caption
+};
+const Layout Layouts[] = {
+    {"0", "1", "Análise de Cancelamentos Ocorridos nos PDVs",
+     "Não foi encontrado registros cancelados, por isto o relatório de Cancelamento de Vendas "
+     "não será exibido.",
+     nullptr},
+    {"1", "5", "Análise de Cancelamentos Ocorridos nos PDVs - Itens Cancelados",
+     "Não foi encontrado itens cancelados, por isto o relatório de Cancelamento de Itens não "
+     "será exibido.",
+     nullptr},
+    {"2", "14", "Análise de Abandonos Ocorridos nos PDVs",
+     "Não foi encontrado registros abandonados, por isto o relatório de Abandono de Cupons não "
+     "será exibido.",
+     nullptr},
+    {"3", "15", "Análise de Descontos Concedidos nos PDVs",
+     "Não foi encontrado registros com desconto, por isto o relatório de Descontos Concedidos "
+     "não será exibido.",
+     nullptr},
+    {"4", "16", "Análise de Reimpressão de Cupons nos PDVs",
+     "Não foi encontrado registros de nova impressão, por isto o relatório de Reimpressão de "
+     "Notas não será exibido.",
+     nullptr},
+    {"5", "17", "Análise de Consultas de Preço nos PDVs",
+     "Não foi encontrado registros de consultas, por isto o relatório de Consultas de Preço não "
+     "será exibido.",
+     nullptr},
+    {"A", "2,3,4", "Total Cupons Cancelados",
+     "Não há registros para calcular, por isto o relatório Total de Cupons Cancelados não será "
+     "exibido.",
+     "Qtd. Cancelados"},
+    {"B", "6,7,8", "Total Itens Cancelados",
+     "Não há registros para calcular, por isto o relatório Total de Itens Cancelados não será "
+     "exibido.",
+     "Qtd. Cancelados"},
+    {"C", "21,22,23", "Total Abandono de Vendas ",
+     "Não há registros para calcular, por isto o relatório Total de Abandonos não será "
+     "exibido.",
+     "Qtd. Abandonos"},
+    {"D", "24,25,26", "Total de Descontos",
+     "Não há registros para calcular, por isto o relatório Total de Descontos não será exibido.",
+     "Qtd. Descontos"},
+    {"E", "27,28,29", "Total de Reimpressões",
+     "Não há registros para calcular, por isto o relatório Total de Reimpressões não será "
+     "exibido.",
+     "Qtd. Reimpressões"},
+    {"F", "30,31,32", "Total de Consultas de Produto",
+     "Não há registros para calcular, por isto o relatório Total de Consultas de Preço não será "
+     "exibido.",
+     "Qtd. Consultas"}};
+
+const Layout *layoutOf(const QString &code)
+{
+    for (const Layout &l : Layouts)
+        if (code == QLatin1String(l.code))
+            return &l;
+    return nullptr;
+}
+
+QString flagList(const Layout &l)
+{
+    QStringList flags;
+    for (const QString &f : QString::fromLatin1(l.flags).split(QLatin1Char(',')))
+        flags << QuoteSQL(f);
+    return flags.join(QLatin1Char(','));
+}
+
+QDate dateOf(const TNDateEdit *edit)
+{
+    return QDate::fromString(edit->Text().trimmed(), QStringLiteral("dd/MM/yyyy"));
+}
+
+const QString SProcessar = QStringLiteral("Desculpe não foi possível processar os dados: ");
+const QString SSemDados = QStringLiteral(
+    "Não existe dados para a seleção atual, ou não foi selecionado nenhum layout para "
+    "impressão.");
+
+} // namespace
+
+TRelAnaliseCancelamentos::TRelAnaliseCancelamentos(QWidget *owner)
+    : TTPLCustomSelectForm(owner), frxReport(std::make_unique<TNBandedReport>())
+{
+    setObjectName(QStringLiteral("RelAnaliseCancelamentos"));
+    setWindowTitle(QStringLiteral("Análise de Operações Ocorridas nos PDVs"));
+    FLG_->FileName = QStringLiteral("rel_analise_cancelamentos.ini");
+    QRY_DETALHE = ManNamed(new TNQuery(GetDatabase(), QString(), this), "QRY_DETALHE");
+
+    auto tags = [this](const char *name, const QString &caption, const QStringList &lines) {
+        auto *t = ManNamed(new TNTagProvider(this), name);
+        t->SetCaption(caption);
+        t->TagList().Strings() = lines;
+        return t;
+    };
+    TG_ORDENACAO = tags("TG_ORDENACAO", QStringLiteral("Ordenação"),
+                        {QStringLiteral("0 - Unidade de Negócio, Data, Hora"),
+                         QStringLiteral("1 - Data, Hora"), QStringLiteral("2 - Fiscal, Data, Hora"),
+                         QStringLiteral("3 - Fiscal, Unidade de Negócio, Data, Hora"),
+                         QStringLiteral("4 - Operador, Data, Hora"),
+                         QStringLiteral("5 - Operador, Unidade de Negócio, Data, Hora"),
+                         QStringLiteral("6 - PDV, Data, Hora"),
+                         QStringLiteral("7 - PDV, Unidade de Negócio, Data, Hora"),
+                         QStringLiteral("8 - Motivo de Cancelamento"),
+                         QStringLiteral("9 - Motivo de Cancelamento mais Usado")});
+    QStringList layouts;
+    const char *names[] = {"Cancelamento de Vendas",
+                           "Cancelamento de Itens",
+                           "Abandono de Vendas",
+                           "Descontos Concedidos",
+                           "Reimpressão de Notas",
+                           "Consultas de Preço",
+                           "Total de Vendas Canceladas",
+                           "Total de Itens Cancelados",
+                           "Total de Abandono de Vendas",
+                           "Total de Descontos",
+                           "Total de Reimpressão de Notas",
+                           "Total de Consultas de Produto"};
+    for (int i = 0; i < 12; ++i)
+        layouts << QLatin1String(Layouts[i].code) + QStringLiteral(" - ") +
+                       QString::fromUtf8(names[i]);
+    TG_LAYOUT = tags("TG_LAYOUT", QStringLiteral("Selecione o Layot do Relatório"), layouts);
+    TG_ORIGEM =
+        tags("TG_ORIGEM", QStringLiteral("Origem"),
+             {QStringLiteral("0 - Todas"), QStringLiteral("1 - Cupom"), QStringLiteral("2 - NFCe"),
+              QStringLiteral("3 - S@T"), QStringLiteral("4 - MFe")});
+
+    auto lookup = [this](const char *providerName, const QString &sql, const QString &table,
+                         const QStringList &fields, const QString &caption) {
+        auto *query = new TNQuery(nullptr, sql, this);
+        for (const QString &f : fields) {
+            TNField *field = query->AddField(f, TNFieldType::String, 60);
+            field->SetOrigin(table + QLatin1Char('.') + f);
+        }
+        auto *provider = ManNamed(new TNKeyProvider(this), providerName);
+        provider->SetQuery(query);
+        provider->KeyList().Strings() = {QStringLiteral("0=") + table + QLatin1Char('.') +
+                                         fields.first()};
+        provider->SearchField = fields.first();
+        provider->InfoField = fields.last();
+        provider->Caption = caption;
+        return provider;
+    };
+    KP_PDV = lookup("KP_PDV",
+                    QStringLiteral("SELECT DISTINCT CAST(TCXA_CAIXA.TCXA_CAIXA_PK AS VARCHAR) AS "
+                                   "TCXA_CAIXA_PK, TCXA_CAIXA.TCXA_NOME FROM TCXA_CAIXA"),
+                    QStringLiteral("TCXA_CAIXA"),
+                    {QStringLiteral("TCXA_CAIXA_PK"), QStringLiteral("TCXA_NOME")},
+                    QStringLiteral("Consulta de PDVs"));
+    KP_OPERADOR = lookup("KP_OPERADOR",
+                         QStringLiteral("SELECT CAST(TSYS_USUARIO.TSYS_USUARIO_PK AS VARCHAR) AS "
+                                        "TSYS_USUARIO_PK, TSYS_USUARIO.TSYS_NOME FROM "
+                                        "TSYS_USUARIO WHERE TSYS_USUARIO.TSYS_USUARIO_PK > 0"),
+                         QStringLiteral("TSYS_USUARIO"),
+                         {QStringLiteral("TSYS_USUARIO_PK"), QStringLiteral("TSYS_NOME")},
+                         QStringLiteral("Consulta de Operadores"));
+    KP_SUPERVISOR =
+        lookup("KP_SUPERVISOR",
+               QStringLiteral("SELECT DISTINCT CAST(TSYS_USUARIO.TSYS_USUARIO_PK AS VARCHAR) AS "
+                              "TSYS_USUARIO_PK, TSYS_USUARIO.TSYS_NOME FROM TSYS_USUARIO JOIN "
+                              "TSYS_USUARIO_ESPECIAL E ON E.TSYS_USUARIO_FK_PK = "
+                              "TSYS_USUARIO.TSYS_USUARIO_PK WHERE E.TSYS_SUPERVISOR_CAIXA = 'S'"),
+               QStringLiteral("TSYS_USUARIO"),
+               {QStringLiteral("TSYS_USUARIO_PK"), QStringLiteral("TSYS_NOME")},
+               QStringLiteral("Consulta de Supervisores"));
+    KP_GRUPO_MERC =
+        lookup("KP_GRUPO_MERC",
+               QStringLiteral("SELECT TMER_GRUPO_MERCADORIA.TMER_GRUPO_MERCADORIA_PK, "
+                              "TMER_GRUPO_MERCADORIA.TMER_DESCRICAO FROM TMER_GRUPO_MERCADORIA"),
+               QStringLiteral("TMER_GRUPO_MERCADORIA"),
+               {QStringLiteral("TMER_GRUPO_MERCADORIA_PK"), QStringLiteral("TMER_DESCRICAO")},
+               QStringLiteral("Consulta de Grupos de Mercadoria"));
+    KP_PRODUTO =
+        lookup("KP_PRODUTO",
+               QStringLiteral("SELECT CAST(TMER_MERCADORIA.TMER_CODIGO_PRI_PK AS VARCHAR) "
+                              "AS TMER_CODIGO_PRI_PK, CAST(TMER_MERCADORIA."
+                              "TMER_CODIGO_SEC_PK AS VARCHAR) AS TMER_CODIGO_SEC_PK, "
+                              "TMER_MERCADORIA.TMER_NOME FROM TMER_MERCADORIA WHERE 1 = 1"),
+               QStringLiteral("TMER_MERCADORIA"),
+               {QStringLiteral("TMER_CODIGO_PRI_PK"), QStringLiteral("TMER_CODIGO_SEC_PK"),
+                QStringLiteral("TMER_NOME")},
+               QStringLiteral("Consulta de Produtos"));
+    // Goods of the chosen groups only.
+    KP_PRODUTO->OnRequestSQL = [this](TNKeyProvider &, QString &sql) {
+        if (EDT_GRUPO_MERC->Text() == QLatin1String("S") && !DBS_GRUPO_MERC->IsEmpty())
+            sql = QStringLiteral(" AND TMER_MERCADORIA.TMER_GRUPO_MERCADORIA_FK IN (") +
+                  DBS_GRUPO_MERC->GetValueList() + QLatin1Char(')');
+    };
+
+    auto tagEdit = [this](QWidget *parent, const char *name, const QString &caption) {
+        parent->layout()->addWidget(ManLabel(parent, "", caption));
+        auto *e = ManNamed(new TNTagEdit(parent), name);
+        e->SetMaxLength(1);
+        e->OnKeyPress = [](QWidget *, QChar &k) { k = k.toUpper(); };
+        e->OnBeforeExit = [this](QWidget *s, bool &v) { TPLBeforeExit(s, v); };
+        e->OnValidate = [this](QWidget *s) { TPLForceValidateTag(s); };
+        e->OnButtonClick = [this](QWidget *s) { TPLTagSelect(s); };
+        e->OnRequestInfo = [this](QWidget *s) { TPLTagRequestInfo(s); };
+        connect(e, &QLineEdit::textChanged, this, [this, e] { TPLControlChange(e); });
+        parent->layout()->addWidget(e);
+        return e;
+    };
+    auto block = [this, tagEdit](QWidget *parent, const char *typeName, const QString &caption,
+                                 const char *panelName, const char *editName, const char *gridName,
+                                 TNKeyProvider *provider, TNTagEdit *&type, TNPanel *&panel,
+                                 TNKeyEdit *&edit, TNDBSelection *&grid, bool checked) {
+        type = tagEdit(parent, typeName, caption);
+        panel = ManPanel(parent, panelName);
+        auto *column = new QVBoxLayout(panel);
+        column->setContentsMargins(0, 0, 0, 0);
+        edit = ManNamed(new TNKeyEdit(panel), editName);
+        edit->SetKeyProvider(provider);
+        edit->OnBeforeExit = [this](QWidget *s, bool &v) { TPLBeforeExit(s, v); };
+        edit->OnButtonClick = [this](QWidget *s) { TPLDataBrowseRefresh(s); };
+        edit->OnRequestInfo = [this](QWidget *s) { TPLKeyRequestInfo(s); };
+        TNKeyEdit *e = edit;
+        TNDBSelection **g = &grid;
+        edit->OnValidate = [this, e, g, checked, provider](QWidget *s) {
+            const QString code = e->Text().trimmed();
+            if (code.isEmpty())
+                return;
+            if (checked || provider->Locate(code)) {
+                TPLForceValidateKeyExist(s);
+                (*g)->AddKey(e);
+                return;
+            }
+            // Goods typed without an existence check.
+            (*g)->AddValues({code, QStringLiteral("0"), QString()});
+            e->SetText(QString());
+        };
+        column->addWidget(edit);
+        grid = ManNamed(new TNDBSelection(panel), gridName);
+        grid->SetKeyProvider(provider);
+        grid->setMinimumHeight(90);
+        column->addWidget(grid);
+        parent->layout()->addWidget(panel);
+    };
+
+    QLayout *sel = FSelContent->layout();
+    block(FSelContent, "EDT_UNIDADE", QStringLiteral("Unidade(s) de Negócio"), "PNL_UNIDADES",
+          "EDT_SEL_UNIDADE", "DBS_UNIDADES", FKeyUnit, EDT_UNIDADE, PNL_UNIDADES, EDT_SEL_UNIDADE,
+          DBS_UNIDADES, true);
+    block(FSelContent, "EDT_PDV", QStringLiteral("PDV(s)"), "PNL_PDV", "EDT_SEL_PDV", "DBS_PDV",
+          KP_PDV, EDT_PDV, PNL_PDV, EDT_SEL_PDV, DBS_PDV, true);
+    block(FSelContent, "EDT_OPERADOR", QStringLiteral("Operador(es)"), "PNL_OPERADOR",
+          "EDT_SEL_OPERADOR", "DBS_OPERADOR", KP_OPERADOR, EDT_OPERADOR, PNL_OPERADOR,
+          EDT_SEL_OPERADOR, DBS_OPERADOR, true);
+    block(FSelContent, "EDT_SUPERVISOR", QStringLiteral("Supervisor(es)"), "PNL_SUPERVISOR",
+          "EDT_SEL_SUPERVISOR", "DBS_SUPERVISOR", KP_SUPERVISOR, EDT_SUPERVISOR, PNL_SUPERVISOR,
+          EDT_SEL_SUPERVISOR, DBS_SUPERVISOR, true);
+    PNL_SEL_GRUPO_MERC = ManPanel(FSelContent, "PNL_SEL_GRUPO_MERC");
+    PNL_SEL_GRUPO_MERC->setLayout(new QVBoxLayout);
+    sel->addWidget(PNL_SEL_GRUPO_MERC);
+    block(PNL_SEL_GRUPO_MERC, "EDT_GRUPO_MERC", QStringLiteral("Grupo(s) de Mercadoria"),
+          "PNL_GRUPO_MERC", "EDT_SEL_GRUPO_MERC", "DBS_GRUPO_MERC", KP_GRUPO_MERC, EDT_GRUPO_MERC,
+          PNL_GRUPO_MERC, EDT_SEL_GRUPO_MERC, DBS_GRUPO_MERC, true);
+    PNL_SEL_PRODUTO = ManPanel(FSelContent, "PNL_SEL_PRODUTO");
+    PNL_SEL_PRODUTO->setLayout(new QVBoxLayout);
+    sel->addWidget(PNL_SEL_PRODUTO);
+    block(PNL_SEL_PRODUTO, "EDT_PRODUTO", QStringLiteral("Produto(s)"), "PNL_PRODUTO",
+          "EDT_SEL_PRODUTO", "DBS_PRODUTO", KP_PRODUTO, EDT_PRODUTO, PNL_PRODUTO, EDT_SEL_PRODUTO,
+          DBS_PRODUTO, false);
+    for (TNKeyEdit *e :
+         {EDT_SEL_UNIDADE, EDT_SEL_PDV, EDT_SEL_OPERADOR, EDT_SEL_SUPERVISOR, EDT_SEL_PRODUTO})
+        e->OnKeyPress = [this](QWidget *s, QChar &k) { TPLKeyFilterNumber(s, k); };
+
+    auto date = [this, sel](const char *name, const QString &caption) {
+        sel->addWidget(new QLabel(caption, FSelContent));
+        auto *edit = ManNamed(new TNDateEdit(FSelContent), name);
+        edit->OnBeforeExit = [this](QWidget *s, bool &v) { TPLBeforeExit(s, v); };
+        edit->OnValidate = [this](QWidget *s) { TPLForceValidateDate(s); };
+        sel->addWidget(edit);
+        return edit;
+    };
+    EDT_DATA_INICIAL = date("EDT_DATA_INICIAL", QStringLiteral("Data da Operação"));
+    EDT_DATA_FIM = date("EDT_DATA_FIM", QStringLiteral("até"));
+    auto hour = [this, sel](const char *name, const QString &caption) {
+        sel->addWidget(new QLabel(caption, FSelContent));
+        auto *edit = ManNamed(new TNEdit(FSelContent), name);
+        edit->setMaxLength(5);
+        edit->OnKeyPress = [](QWidget *, QChar &k) {
+            if (!k.isDigit() && k != QLatin1Char(':') && k.unicode() >= 32)
+                k = QChar();
+        };
+        edit->OnBeforeExit = [this](QWidget *s, bool &v) { TPLBeforeExit(s, v); };
+        sel->addWidget(edit);
+        return edit;
+    };
+    EDT_HORA_INICIAL = hour("EDT_HORA_INICIAL", QStringLiteral("Hora da Operação"));
+    EDT_HORA_FINAL = hour("EDT_HORA_FINAL", QStringLiteral("até"));
+
+    EDT_ORDENACAO = tagEdit(FCusContent, "EDT_ORDENACAO", QStringLiteral("Ordenação"));
+    EDT_ORDENACAO->SetTagProvider(TG_ORDENACAO);
+    FCusContent->layout()->addWidget(
+        ManLabel(FCusContent, "", QStringLiteral("Selecione o Layot do Relatório")));
+    EDT_LAYOUT = ManNamed(new TNTagSelection(FCusContent), "EDT_LAYOUT");
+    EDT_LAYOUT->SetTagProvider(TG_LAYOUT);
+    EDT_LAYOUT->setMinimumHeight(200);
+    // Leaving the list shows the goods and origin fields of the layouts checked.
+    EDT_LAYOUT->OnValidate = [this](QWidget *) { ControlChanged(EDT_LAYOUT); };
+    FCusContent->layout()->addWidget(EDT_LAYOUT);
+    PNL_ORIGEM = ManPanel(FCusContent, "PNL_ORIGEM");
+    PNL_ORIGEM->setLayout(new QVBoxLayout);
+    FCusContent->layout()->addWidget(PNL_ORIGEM);
+    EDT_ORIGEM = tagEdit(PNL_ORIGEM, "EDT_ORIGEM", QStringLiteral("Origem"));
+    EDT_ORIGEM->SetTagProvider(TG_ORIGEM);
+}
+
+TRelAnaliseCancelamentos::~TRelAnaliseCancelamentos() = default;
+
+void TRelAnaliseCancelamentos::NFormCreate()
+{
+    FUseLocalParams = true;
+    TTPLCustomSelectForm::NFormCreate();
+    // The period runs from the first day of the billing date's month to that date.
+    TNQuery *billing = DM_PARAMS->QRY_FATURAMENTO_ATACADO_;
+    if (OpenQuery(*billing, DM_SYSTEM->Connection.UnitID)) {
+        const QDate day = billing->FieldByName(QStringLiteral("TPAR_DATA_FATURAMENTO"))->AsDate();
+        EDT_DATA_INICIAL->SetText(
+            QDate(day.year(), day.month(), 1).toString(QStringLiteral("dd/MM/yyyy")));
+        EDT_DATA_FIM->SetText(day.toString(QStringLiteral("dd/MM/yyyy")));
+    }
+}
+
+void TRelAnaliseCancelamentos::InitSelection()
+{
+    TTPLCustomSelectForm::InitSelection();
+    for (TNTagEdit *e :
+         {EDT_UNIDADE, EDT_PDV, EDT_OPERADOR, EDT_SUPERVISOR, EDT_GRUPO_MERC, EDT_PRODUTO}) {
+        e->SetTagProvider(DM_TAG->TAG_TIPO_SELECAO_F);
+        e->SetText(QStringLiteral("T"));
+    }
+    for (TNDBSelection *g :
+         {DBS_UNIDADES, DBS_PDV, DBS_OPERADOR, DBS_SUPERVISOR, DBS_GRUPO_MERC, DBS_PRODUTO}) {
+        g->SetQuoteValue(g != DBS_UNIDADES);
+        g->Initialize();
+    }
+    EDT_HORA_INICIAL->setText(QStringLiteral("00:00"));
+    EDT_HORA_FINAL->setText(QStringLiteral("23:59"));
+    EDT_ORDENACAO->SetText(QStringLiteral("0"));
+    EDT_ORIGEM->SetText(QStringLiteral("0"));
+    EDT_LAYOUT->LoadTags();
+    EDT_LAYOUT->SetAllChecked(false);
+    FLG_->RegisterControls({EDT_ORDENACAO, EDT_LAYOUT, EDT_ORIGEM});
+    FLG_->OnSetValues = [this](QString &value, QWidget *control) {
+        if (control == EDT_LAYOUT)
+            value = EDT_LAYOUT->GetCheckedIndexes();
+        else
+            FLG_SetValues(value, control);
+    };
+    FLG_->OnGetValues = [this](const QString &value, QWidget *control) {
+        if (control == EDT_LAYOUT)
+            EDT_LAYOUT->SetCheckedIndexes(value);
+        else
+            FLG_GetValues(value, control);
+    };
+    ControlChanged(nullptr);
+}
+
+QStringList TRelAnaliseCancelamentos::CheckedLayouts() const
+{
+    QStringList codes;
+    for (int i = 0; i < EDT_LAYOUT->Count(); ++i)
+        if (EDT_LAYOUT->Checked(i))
+            codes << TNTag::ExtractId(TG_LAYOUT->TagList().Strings().at(i));
+    return codes;
+}
+
+bool TRelAnaliseCancelamentos::itemLayouts() const
+{
+    const QStringList codes = CheckedLayouts();
+    return codes.contains(QStringLiteral("1")) || codes.contains(QStringLiteral("5")) ||
+           codes.contains(QStringLiteral("B")) || codes.contains(QStringLiteral("F"));
+}
+
+bool TRelAnaliseCancelamentos::originLayouts() const
+{
+    const QStringList codes = CheckedLayouts();
+    return codes.contains(QStringLiteral("0")) || codes.contains(QStringLiteral("1")) ||
+           codes.contains(QStringLiteral("A")) || codes.contains(QStringLiteral("B"));
+}
+
+void TRelAnaliseCancelamentos::ControlChanged(QObject *sender)
+{
+    TTPLCustomSelectForm::ControlChanged(sender);
+    // Hidden panels keep their selections.
+    const QList<std::pair<TNTagEdit *, TNPanel *>> panels = {
+        {EDT_UNIDADE, PNL_UNIDADES},      {EDT_PDV, PNL_PDV},
+        {EDT_OPERADOR, PNL_OPERADOR},     {EDT_SUPERVISOR, PNL_SUPERVISOR},
+        {EDT_GRUPO_MERC, PNL_GRUPO_MERC}, {EDT_PRODUTO, PNL_PRODUTO}};
+    for (const auto &[type, panel] : panels)
+        ExpandPanels({panel}, type->Text() == QLatin1String("S"), false);
+    PNL_SEL_GRUPO_MERC->setVisible(itemLayouts());
+    PNL_SEL_PRODUTO->setVisible(itemLayouts());
+    PNL_ORIGEM->setVisible(originLayouts());
+}
+
+void TRelAnaliseCancelamentos::ValidatePanel(int panel)
+{
+    TTPLCustomSelectForm::ValidatePanel(panel);
+    if (panel == 0) {
+        const struct
+        {
+            TNTagEdit *type;
+            TNDBSelection *grid;
+            TNKeyEdit *edit;
+            const char *message;
+            bool items;
+        } checks[] = {
+            {EDT_UNIDADE, DBS_UNIDADES, EDT_SEL_UNIDADE, "Nenhuma Unidade de Negócio selecionada.",
+             false},
+            {EDT_PDV, DBS_PDV, EDT_SEL_PDV, "Nenhum PDV selecionado.", false},
+            {EDT_OPERADOR, DBS_OPERADOR, EDT_SEL_OPERADOR, "Nenhum Operador selecionado.", false},
+            {EDT_SUPERVISOR, DBS_SUPERVISOR, EDT_SEL_SUPERVISOR, "Nenhum Supervisor selecionado.",
+             false},
+            {EDT_GRUPO_MERC, DBS_GRUPO_MERC, EDT_SEL_GRUPO_MERC,
+             "Nenhum Grupo de Mercadoria foi selecionado.", true},
+            {EDT_PRODUTO, DBS_PRODUTO, EDT_SEL_PRODUTO, "Nenhum Produto selecionado.", true}};
+        for (const auto &c : checks) {
+            if (c.items && !itemLayouts())
+                continue;
+            TPLForceValidateTag(c.type);
+            RaiseValidationIf(QString::fromUtf8(c.message),
+                              c.type->Text() == QLatin1String("S") && c.grid->IsEmpty(), c.edit);
+        }
+        TPLForceValidateDate(EDT_DATA_INICIAL);
+        TPLForceValidateDate(EDT_DATA_FIM);
+        RaiseValidationIf(QStringLiteral("A data inicial não pode ser superior a data final."),
+                          dateOf(EDT_DATA_INICIAL) > dateOf(EDT_DATA_FIM), EDT_DATA_INICIAL);
+        for (TNEdit *e : {EDT_HORA_INICIAL, EDT_HORA_FINAL}) {
+            TPLForceValidateEmpty(e);
+            RaiseValidationIf(QStringLiteral("A hora informada não é uma hora válida."),
+                              !QTime::fromString(e->text(), QStringLiteral("HH:mm")).isValid(), e);
+        }
+        RaiseValidationIf(QStringLiteral("A hora inicial não pode ser superior a hora final."),
+                          QTime::fromString(EDT_HORA_INICIAL->text(), QStringLiteral("HH:mm")) >
+                              QTime::fromString(EDT_HORA_FINAL->text(), QStringLiteral("HH:mm")),
+                          EDT_HORA_INICIAL);
+    } else if (panel == 2) {
+        TPLForceValidateTag(EDT_ORDENACAO);
+        RaiseValidationIf(QStringLiteral("Nenhum Layout selecionado."),
+                          EDT_LAYOUT->GetCheckedCount() == 0, EDT_LAYOUT);
+        if (originLayouts())
+            TPLForceValidateTag(EDT_ORIGEM);
+    }
+}
+
+QList<TRelAnaliseCancelamentos::TSelectionRow> TRelAnaliseCancelamentos::SelectionRows() const
+{
+    QList<TSelectionRow> rows;
+    auto values = [](TNDBSelection *grid, int column) {
+        QStringList list;
+        TNQuery *q = grid->Selection();
+        if (q && q->Active())
+            for (q->First(); !q->Eof(); q->Next())
+                list << q->Fields(column)->AsString().trimmed();
+        return list;
+    };
+    auto chosen = [](TNTagEdit *e) { return e->Text() == QLatin1String("S"); };
+    const QString origin = EDT_ORIGEM->Text().trimmed();
+    if (originLayouts() && !origin.isEmpty() && origin != QLatin1String("0"))
+        rows.append({QStringLiteral("ORIGE"), {{QStringLiteral("RSYS_CODIGO_ORIGEM"), origin}}});
+    if (chosen(EDT_UNIDADE))
+        for (const QString &v : values(DBS_UNIDADES, 0))
+            rows.append({QStringLiteral("UND"), {{QStringLiteral("RSYS_UNIDADE"), v.toInt()}}});
+    if (chosen(EDT_PDV))
+        for (const QString &v : values(DBS_PDV, 0))
+            rows.append({QStringLiteral("PDV"), {{QStringLiteral("RSYS_CODIGO_PDV"), v}}});
+    const std::pair<TNTagEdit *, TNDBSelection *> users[] = {{EDT_OPERADOR, DBS_OPERADOR},
+                                                             {EDT_SUPERVISOR, DBS_SUPERVISOR},
+                                                             {EDT_GRUPO_MERC, DBS_GRUPO_MERC}};
+    const char *flags[] = {"OPERA", "SUPER", "GMERC"};
+    for (int i = 0; i < 3; ++i) {
+        if (!chosen(users[i].first) || (i == 2 && !itemLayouts()))
+            continue;
+        for (const QString &v : values(users[i].second, 0))
+            rows.append({QLatin1String(flags[i]), {{QStringLiteral("RSYS_CODIGO_OPERADOR"), v}}});
+    }
+    if (chosen(EDT_PRODUTO) && itemLayouts()) {
+        const QStringList primary = values(DBS_PRODUTO, 0), secondary = values(DBS_PRODUTO, 1);
+        for (int i = 0; i < primary.size(); ++i)
+            rows.append({QStringLiteral("PROD"),
+                         {{QStringLiteral("RSYS_DATA_INI"), primary[i]},
+                          {QStringLiteral("RSYS_DATA_FIM"), secondary.value(i)}}});
+    }
+    rows.append({QStringLiteral("DATA"),
+                 {{QStringLiteral("RSYS_DATA_INI"), EDT_DATA_INICIAL->Text().trimmed()},
+                  {QStringLiteral("RSYS_DATA_FIM"), EDT_DATA_FIM->Text().trimmed()}}});
+    if (EDT_HORA_INICIAL->text() != QLatin1String("00:00") ||
+        EDT_HORA_FINAL->text() != QLatin1String("23:59"))
+        rows.append({QStringLiteral("HORA"),
+                     {{QStringLiteral("RSYS_DATA_INI"), EDT_HORA_INICIAL->text()},
+                      {QStringLiteral("RSYS_DATA_FIM"), EDT_HORA_FINAL->text()}}});
+    return rows;
+}
+
+void TRelAnaliseCancelamentos::writeSelection()
+{
+    // Emptied and filled in one transaction, with one multi-row insert of bound values.
+    static const QStringList columns = {
+        QStringLiteral("RSYS_CODIGO_ORIGEM"), QStringLiteral("RSYS_UNIDADE"),
+        QStringLiteral("RSYS_CODIGO_PDV"),    QStringLiteral("RSYS_CODIGO_OPERADOR"),
+        QStringLiteral("RSYS_DATA_INI"),      QStringLiteral("RSYS_DATA_FIM")};
+    const QList<TSelectionRow> rows = SelectionRows();
+    QStringList tuples;
+    QVariantMap params;
+    for (int r = 0; r < rows.size(); ++r) {
+        QStringList names = {QStringLiteral(":F%1").arg(r)};
+        params.insert(QStringLiteral("F%1").arg(r), rows[r].flag);
+        for (int c = 0; c < columns.size(); ++c) {
+            const QString name = QStringLiteral("V%1_%2").arg(r).arg(c);
+            names << QLatin1Char(':') + name;
+            const QVariant value = rows[r].columns.value(columns[c]);
+            params.insert(name, value.isValid() ? value : QVariant());
+        }
+        tuples << QLatin1Char('(') + names.join(QStringLiteral(", ")) + QLatin1Char(')');
+    }
+    TNSession &session = *GetDatabase();
+    TNTransaction transaction(session);
+    session.ExecSQL(QStringLiteral("DELETE FROM RSYS_SELECAO"));
+    session.ExecSQL(QStringLiteral("INSERT INTO RSYS_SELECAO (RSYS_FLAG, ") +
+                        columns.join(QStringLiteral(", ")) + QStringLiteral(") VALUES ") +
+                        tuples.join(QStringLiteral(", ")),
+                    params);
+    transaction.commit();
+}
+
+void TRelAnaliseCancelamentos::runProcedure()
+{
+    QString result;
+    try {
+        TNStoredProc proc(*GetDatabase(), QStringLiteral("PREL_ANALISE_CANCELAMENTOS"));
+        proc.SetParam(QStringLiteral("PI_LAYOUT"), CheckedLayouts().join(QStringLiteral(", ")));
+        proc.ExecProc();
+        result = proc.ParamValue(QStringLiteral("PO_RESULT")).toString();
+    } catch (const EDatabaseError &) {
+        result = QStringLiteral("?");
+    }
+    if (result != QLatin1String("ok")) {
+        if (result == QLatin1String("?"))
+            result.clear();
+        RaiseValidationIf(SProcessar + result, true, nullptr);
+    }
+}
+
+QString TRelAnaliseCancelamentos::OrderColumns(const QString &code)
+{
+    static const QStringList orders = {
+        QStringLiteral("RREL_UNIDADE, RREL_DATA, RREL_HORA"),
+        QStringLiteral("RREL_DATA, RREL_HORA"),
+        QStringLiteral("RREL_FISCAL, RREL_DATA, RREL_HORA"),
+        QStringLiteral("RREL_FISCAL, RREL_UNIDADE, RREL_DATA, RREL_HORA"),
+        QStringLiteral("RREL_OPERADOR, RREL_DATA, RREL_HORA"),
+        QStringLiteral("RREL_OPERADOR, RREL_UNIDADE, RREL_DATA, RREL_HORA"),
+        QStringLiteral("RREL_PDV, RREL_DATA, RREL_HORA"),
+        QStringLiteral("RREL_PDV, RREL_UNIDADE, RREL_DATA, RREL_HORA"),
+        QStringLiteral("RREL_MOTIVO_DESCRICAO, RREL_DATA, RREL_HORA"),
+        QStringLiteral("RREL_QTD_CANCELADOS DESC, RREL_MOTIVO_DESCRICAO, RREL_DATA, RREL_HORA")};
+    bool ok = false;
+    const int index = code.trimmed().toInt(&ok);
+    return ok && code.trimmed().size() == 1 && index >= 0 && index < orders.size() ? orders[index]
+                                                                                   : QString();
+}
+
+bool TRelAnaliseCancelamentos::Confirm()
+{
+    ValidatePanelOrAbort(0);
+    ValidatePanelOrAbort(2);
+    QStringList layouts = CheckedLayouts();
+    QMap<QString, int> counts;
+    try {
+        Wait.Show(QStringLiteral("Filtrando os Dados"), false);
+        writeSelection();
+        Wait.Show(QStringLiteral("Processando os Dados."), false);
+        runProcedure();
+        Wait.Show(QStringLiteral("Organizando a Seleção de Dados"), false);
+        RaiseValidationIf(QStringLiteral("Opção de Ordenação inválida."),
+                          OrderColumns(EDT_ORDENACAO->Text()).isEmpty(), EDT_ORDENACAO);
+        // The rows of every flag, counted in one query.
+        TNQuery count(GetDatabase(), QStringLiteral("SELECT RREL_FLAG, COUNT(*) AS QTD FROM "
+                                                    "RREL_ANALISE_CANCELAMENTOS GROUP BY "
+                                                    "RREL_FLAG"));
+        count.Open();
+        for (count.First(); !count.Eof(); count.Next())
+            counts[count.Fields(0)->AsString().trimmed()] = count.Fields(1)->AsInteger();
+        Wait.Hide();
+    } catch (...) {
+        Wait.Hide();
+        throw;
+    }
+    int details = 0;
+    for (const char *flag : {"1", "9", "11", "5", "14", "15", "16", "17"})
+        details += counts.value(QLatin1String(flag));
+    RaiseValidationIf(QStringLiteral("Nenhum registro encontrado."), details == 0, EDT_ORDENACAO);
+
+    // Checked layouts without rows leave the list, each with its notice.
+    for (const QString &code : CheckedLayouts()) {
+        const Layout *l = layoutOf(code);
+        int rows = 0;
+        for (const QString &f : QString::fromLatin1(l->flags).split(QLatin1Char(',')))
+            rows += counts.value(f);
+        if (rows == 0) {
+            ShowDialog(QString::fromUtf8(l->notice), QStringLiteral(" "), doOk, diInformation,
+                       dbDefault);
+            layouts.removeOne(code);
+        }
+    }
+    RaiseValidationIf(SSemDados, layouts.isEmpty(), EDT_LAYOUT);
+    buildReport(layouts);
+    TNBandedPreview preview(*frxReport, this);
+    preview.PdfTitle = windowTitle();
+    preview.ShowModal();
+    return true;
+}
+
+void TRelAnaliseCancelamentos::buildReport(const QStringList &layouts)
+{
+    auto chosen = [](TNTagEdit *e) { return e->Text() == QLatin1String("S"); };
+    auto list = [&](const QString &caption, TNTagEdit *type, TNDBSelection *grid,
+                    const QString &all) -> QString {
+        return caption +
+               (chosen(type) ? QLatin1Char('(') + grid->GetValueList() + QLatin1Char(')') : all);
+    };
+    const QString filtro =
+        list(QStringLiteral(" Unidades: "), EDT_UNIDADE, DBS_UNIDADES, QStringLiteral("(Todas)")) +
+        list(QStringLiteral(" PDV: "), EDT_PDV, DBS_PDV, QStringLiteral("(Todos)")) +
+        list(QStringLiteral(" Operadores: "), EDT_OPERADOR, DBS_OPERADOR,
+             QStringLiteral("(Todos)")) +
+        list(QStringLiteral(" Supervisores: "), EDT_SUPERVISOR, DBS_SUPERVISOR,
+             QStringLiteral("(Todos)")) +
+        list(QStringLiteral(" Grupos de Mercadoria: "), EDT_GRUPO_MERC, DBS_GRUPO_MERC,
+             QStringLiteral("(Todos)")) +
+        (chosen(EDT_PRODUTO) ? QStringLiteral(" Produtos: (Específicos)")
+                             : QStringLiteral(" Produtos: (Todos)")) +
+        QStringLiteral(" De ") + EDT_DATA_INICIAL->Text().trimmed() + QStringLiteral(" até ") +
+        EDT_DATA_FIM->Text().trimmed() + QStringLiteral(" Das ") + EDT_HORA_INICIAL->text() +
+        QStringLiteral(" às ") + EDT_HORA_FINAL->text() + QStringLiteral(" Horas");
+    auto name = [](TNTagProvider *tags, const QString &code) {
+        QString entry;
+        tags->TagList().FindEntry(code.trimmed(), entry);
+        return TNTag::ExtractName(entry);
+    };
+
+    // The pages: one group per remaining layout, its rows read when the group prints.
+    auto *pages = new TNQuery(this);
+    pages->AddField(QStringLiteral("LAYOUT"), TNFieldType::String, 1);
+    pages->AddField(QStringLiteral("TITULO"), TNFieldType::String, 80);
+    pages->CreateDataSet();
+    for (const QString &code : layouts) {
+        pages->Append();
+        pages->FieldByName(QStringLiteral("LAYOUT"))->SetValue(code);
+        pages->FieldByName(QStringLiteral("TITULO"))
+            ->SetValue(QString::fromUtf8(layoutOf(code)->title));
+        pages->Post();
+    }
+    const QString order = OrderColumns(EDT_ORDENACAO->Text());
+
+    TNBandedReport &r = *frxReport;
+    r = TNBandedReport();
+    r.Title = windowTitle();
+    r.MasterDataSet = pages;
+    r.DetailDataSet = QRY_DETALHE;
+    r.Variables[QStringLiteral("vFiltro")] = filtro;
+    r.Variables[QStringLiteral("vOrigem")] = name(TG_ORIGEM, EDT_ORIGEM->Text());
+    r.Variables[QStringLiteral("vOrdenacao")] = name(TG_ORDENACAO, EDT_ORDENACAO->Text());
+    r.Variables[QStringLiteral("vLayout")] = layouts.join(QStringLiteral(", "));
+    bool numeric = false;
+    const int grouping = EDT_ORDENACAO->Text().trimmed().toInt(&numeric);
+    r.Variables[QStringLiteral("vAgrupamento")] = numeric ? grouping : 0;
+    r.OnDetailLink = [this, pages, order] {
+        const Layout *l = layoutOf(pages->FieldByName(QStringLiteral("LAYOUT"))->AsString());
+        QRY_DETALHE->Close();
+        QRY_DETALHE->SetSQL(
+            QStringLiteral("SELECT * FROM RREL_ANALISE_CANCELAMENTOS WHERE RREL_FLAG IN (") +
+            flagList(*l) + QStringLiteral(") ORDER BY ") +
+            (l->quantity ? QStringLiteral("CAST(RREL_FLAG AS INTEGER), RREL_PDV, "
+                                          "RREL_OPERADOR, RREL_FISCAL")
+                         : order));
+        QRY_DETALHE->Open();
+    };
+    const double width = r.PageWidth - r.MarginLeft - r.MarginRight;
+    r.AddBand(TBandKind::PageHeader, 12, QStringLiteral("Cabecalho")).memos = {
+        {QRectF(0, 0, width, 5), QStringLiteral("[vFiltro]")},
+        {QRectF(0, 6, width, 5), QStringLiteral("Ordenação: [vOrdenacao]  Origem: [vOrigem]")}};
+    TReportBand &title = r.AddBand(TBandKind::MasterData, 12, QStringLiteral("Layout"));
+    title.startNewPage = true;
+    TReportMemo heading{QRectF(0, 0, width, 6), QStringLiteral("[TITULO]")};
+    TReportMemo columns{QRectF(0, 6, width, 6), QString()};
+    columns.onText = [pages]() -> QString {
+        const Layout *l = layoutOf(pages->FieldByName(QStringLiteral("LAYOUT"))->AsString());
+        return l->quantity ? QStringLiteral("Código | ") + QString::fromUtf8(l->quantity) +
+                                 QStringLiteral(" | % S/ Total")
+                           : QStringLiteral("Data | Hora | Unidade | Cupom | PDV | Operador | "
+                                            "Fiscal | Valor | Motivo");
+    };
+    title.memos = {heading, columns};
+    TReportBand &detail = r.AddBand(TBandKind::DetailData, 5, QStringLiteral("Linhas"));
+    TReportMemo line{QRectF(0, 0, width, 5), QString()};
+    line.onText = [this, pages]() -> QString {
+        const Layout *l = layoutOf(pages->FieldByName(QStringLiteral("LAYOUT"))->AsString());
+        auto f = [this](const char *field) {
+            return QRY_DETALHE->FieldByName(QLatin1String(field))->AsString();
+        };
+        if (l->quantity) {
+            const int flag = f("RREL_FLAG").toInt() -
+                             QString::fromLatin1(l->flags).section(QLatin1Char(','), 0, 0).toInt();
+            const QString group =
+                flag == 0   ? QStringLiteral("AGRUPAMENTO POR PDV ") + f("RREL_PDV")
+                : flag == 1 ? QStringLiteral("AGRUPAMENTO POR OPERADOR ") + f("RREL_OPERADOR")
+                            : QStringLiteral("AGRUPAMENTO POR FISCAL ") + f("RREL_FISCAL");
+            return group + QStringLiteral(" | ") + f("RREL_QTD_CANCELADOS") +
+                   QStringLiteral(" | ") +
+                   QRY_DETALHE->FieldByName(QStringLiteral("RREL_PERCENTUAL"))
+                       ->AsCurrency()
+                       .ToText(2, false);
+        }
+        return QStringList({f("RREL_DATA"), f("RREL_HORA"), f("RREL_UNIDADE"), f("RREL_COO_CUPOM"),
+                            f("RREL_PDV"), f("RREL_OPERADOR"), f("RREL_FISCAL"),
+                            f("RREL_VALOR_CUPOM"), f("RREL_MOTIVO_DESCRICAO")})
+            .join(QStringLiteral(" | "));
+    };
+    detail.memos = {line};
+    r.AddBand(TBandKind::PageFooter, 6, QStringLiteral("Rodape")).memos = {
+        {QRectF(width - 40, 0, 40, 5), QStringLiteral("[Page#]/[TotalPages#]")}};
+    r.PrepareReport();
+}

@@ -1,0 +1,200 @@
+#include "core/clock.h"
+#include "core/db/nsession.h"
+#include "core/db/nsql.h"
+#include "core/report/nbandedreport.h"
+#include "core/validation/ntagprovider.h"
+#include "fiscal_reports/rel_analise_cancelamentos.h"
+#include "fiscal_reports/tests/fiscalreportsfixture.h"
+#include "shell/modules/dm_system.h"
+#include "ui/edits/nctrls.h"
+#include "ui/edits/ndateedit.h"
+#include "ui/edits/ntagctrls.h"
+#include "ui/grids/ntagselection.h"
+#include "ui/prefs/nlogcontrol.h"
+
+#include <QPushButton>
+
+namespace {
+
+// Unit 1, March 2024: coupons 301 (09:00, reason 901), 302 (14:00, reason 902, an NFC-e) and
+// 303 (15:00, reason 902) cancelled on PDV 1, coupon 304 sold.
+const QString CancelledSales = QStringLiteral(R"SQL(
+TRUNCATE ttransacao CASCADE;
+DELETE FROM tbas_motivo_cancelamento WHERE tbas_pk IN (901, 902);
+INSERT INTO tbas_motivo_cancelamento (tbas_pk, tbas_texto, tbas_tipo, tbas_ativo)
+VALUES (901, 'DESISTENCIA', 'C', 'S'), (902, 'ERRO DE DIGITACAO', 'C', 'S');
+INSERT INTO ttransacao (id_pk, numero_loja_uk, numero_transacao_uk, numero_pdv_uk,
+    numero_serie_impressora_uk, data_hora_transacao_uk, tipo, cancelada, usuario_fk,
+    usuario_canc_fkn, motivo_canc_fkn, valor_liquido)
+VALUES (1, 1, 301, 1, 'S1', TIMESTAMP '2024-03-05 09:00:00', 'SC', 'S', 701, '801', '901', 10),
+       (2, 1, 302, 1, 'S1', TIMESTAMP '2024-03-05 14:00:00', 'SC', 'S', 701, '801', '902', 20),
+       (3, 1, 303, 1, 'S1', TIMESTAMP '2024-03-06 15:00:00', 'SC', 'S', 701, '802', '902', 30),
+       (4, 1, 304, 1, 'S1', TIMESTAMP '2024-03-06 16:00:00', 'SC', 'N', 701, NULL, NULL, 40);
+INSERT INTO ttransacao_nfce (id_pk, transacao_fk_uk, serie_nfe, num_nfe, cod_model_nfe)
+VALUES (2, 2, '1', 2, 65);
+)SQL");
+
+class RelAnaliseCancelamentosTest : public FiscalReportsFixture
+{
+protected:
+    void SetUp() override
+    {
+        FiscalReportsFixture::SetUp();
+        Clock::setSource([] { return QDateTime(QDate(2024, 3, 20), QTime(9, 8, 7)); });
+        ShellSql(CancelledSales);
+        const QString name = QStringLiteral("TRelAnaliseCancelamentos");
+        form = openRegistered<TRelAnaliseCancelamentos>(name);
+        ASSERT_NE(form, nullptr);
+        if (form->CurrentPanel() == 2) { // first use: the local parameters are given once
+            layouts({QStringLiteral("0")});
+            form->FLG_->SaveValues();
+            form = openRegistered<TRelAnaliseCancelamentos>(name);
+        }
+        ASSERT_EQ(form->CurrentPanel(), 0);
+        typeInto(form->EDT_DATA_INICIAL, QStringLiteral("01032024"));
+        typeInto(form->EDT_DATA_FIM, QStringLiteral("31032024"));
+    }
+    void TearDown() override
+    {
+        form.reset();
+        ShellSql(QStringLiteral("TRUNCATE ttransacao CASCADE; DELETE FROM "
+                                "tbas_motivo_cancelamento WHERE tbas_pk IN (901, 902)"));
+        Clock::setSource({});
+        FiscalReportsFixture::TearDown();
+    }
+    void layouts(const QStringList &codes)
+    {
+        for (int i = 0; i < form->EDT_LAYOUT->Count(); ++i)
+            form->EDT_LAYOUT->SetChecked(
+                i, codes.contains(form->TG_LAYOUT->TagList().Strings().at(i).left(1)));
+        form->ControlChanged(form->EDT_LAYOUT);
+    }
+    bool run()
+    {
+        const int before = int(presenter->records().size());
+        click(form->FConfirmButton);
+        return presenter->records().size() > before &&
+               presenter->records().last().className == QStringLiteral("TNBandedPreview");
+    }
+    // The form's session's selection rows as "flag:ini:fim:origin".
+    static QString selection()
+    {
+        return SelectValue(DM_SYSTEM->DBSession, QStringLiteral("RSYS_SELECAO"),
+                           QStringLiteral("string_agg(rsys_flag || ':' || coalesce(rsys_data_ini, "
+                                          "'') || ':' || coalesce(rsys_data_fim, '') || ':' || "
+                                          "coalesce(rsys_codigo_origem, ''), ',' ORDER BY "
+                                          "rsys_seq)"),
+                           QStringLiteral("1 = 1"));
+    }
+    // The coupons of the report's detail lines, in order.
+    QStringList coupons() const
+    {
+        QStringList list;
+        for (const QStringList &row : form->frxReport->DataRows())
+            if (row.size() == 1 && row[0].count(QStringLiteral(" | ")) == 8)
+                list << row[0].section(QStringLiteral(" | "), 3, 3);
+        return list;
+    }
+
+    std::unique_ptr<TRelAnaliseCancelamentos> form;
+};
+
+} // namespace
+
+TEST_F(RelAnaliseCancelamentosTest, SelectionRowsOfTheFields)
+{
+    layouts({QStringLiteral("0")});
+    struct Case
+    {
+        const char *start, *end, *origin, *rows, *coupons;
+    };
+    const Case cases[] = {
+        {"00:00", "23:59", "0", "DATA:01/03/2024:31/03/2024:", "301,302,303"},
+        {"08:00", "23:59", "0", "DATA:01/03/2024:31/03/2024:,HORA:08:00:23:59:", "301,302,303"},
+        {"10:00", "23:59", "2", "ORIGE:::2,DATA:01/03/2024:31/03/2024:,HORA:10:00:23:59:", "302"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.rows);
+        form->EDT_HORA_INICIAL->setText(QLatin1String(c.start));
+        form->EDT_HORA_FINAL->setText(QLatin1String(c.end));
+        form->EDT_ORIGEM->SetText(QLatin1String(c.origin));
+        ASSERT_TRUE(run());
+        EXPECT_EQ(selection(), QLatin1String(c.rows));
+        EXPECT_EQ(coupons().join(QLatin1Char(',')), QLatin1String(c.coupons));
+    }
+    EXPECT_EQ(form->frxReport->Variables.value(QStringLiteral("vLayout")).toString(),
+              QStringLiteral("0"));
+    EXPECT_EQ(form->frxReport->Variables.value(QStringLiteral("vOrigem")).toString(),
+              QStringLiteral("NFCe"));
+    EXPECT_EQ(form->frxReport->Variables.value(QStringLiteral("vFiltro")).toString(),
+              QStringLiteral(" Unidades: (Todas) PDV: (Todos) Operadores: (Todos) Supervisores: "
+                             "(Todos) Grupos de Mercadoria: (Todos) Produtos: (Todos) De "
+                             "01/03/2024 até 31/03/2024 Das 10:00 às 23:59 Horas"));
+}
+
+TEST_F(RelAnaliseCancelamentosTest, OrderingAndTotals)
+{
+    layouts({QStringLiteral("0"), QStringLiteral("A")});
+    ASSERT_TRUE(run());
+    EXPECT_EQ(coupons(),
+              QStringList({QStringLiteral("301"), QStringLiteral("302"), QStringLiteral("303")}));
+    EXPECT_EQ(form->frxReport->Variables.value(QStringLiteral("vLayout")).toString(),
+              QStringLiteral("0, A"));
+    // The totals page: PDV 1 with the three, operator 701, supervisors 801 (two) and 802.
+    QStringList totals;
+    for (const QStringList &row : form->frxReport->DataRows())
+        if (row.value(0).startsWith(QStringLiteral("AGRUPAMENTO")))
+            totals << row[0];
+    EXPECT_EQ(totals, QStringList({QStringLiteral("AGRUPAMENTO POR PDV 1 | 3 | 100,00"),
+                                   QStringLiteral("AGRUPAMENTO POR OPERADOR 701 | 3 | 100,00"),
+                                   QStringLiteral("AGRUPAMENTO POR FISCAL 801 | 2 | 66,67"),
+                                   QStringLiteral("AGRUPAMENTO POR FISCAL 802 | 1 | 33,33")}));
+
+    // Ordering 9: the reason used most first.
+    form->EDT_ORDENACAO->SetText(QStringLiteral("9"));
+    ASSERT_TRUE(run());
+    EXPECT_EQ(coupons(),
+              QStringList({QStringLiteral("302"), QStringLiteral("303"), QStringLiteral("301")}));
+}
+
+TEST_F(RelAnaliseCancelamentosTest, LayoutsWithoutRowsAreLeftOut)
+{
+    layouts({QStringLiteral("0"), QStringLiteral("A")});
+    typeInto(form->EDT_DATA_INICIAL, QStringLiteral("01042024"));
+    typeInto(form->EDT_DATA_FIM, QStringLiteral("30042024"));
+    const int before = int(presenter->records().size());
+    EXPECT_FALSE(run());
+    const QStringList shown = texts().mid(before);
+    EXPECT_EQ(shown,
+              QStringList({QStringLiteral("Não foi encontrado registros cancelados, por isto o "
+                                          "relatório de Cancelamento de Vendas não será exibido."),
+                           QStringLiteral("Não há registros para calcular, por isto o relatório "
+                                          "Total de Cupons Cancelados não será exibido."),
+                           QStringLiteral("Não existe dados para a seleção atual, ou não foi "
+                                          "selecionado nenhum layout para impressão.")}));
+    EXPECT_EQ(presenter->records()[before].header, QStringLiteral(" "));
+
+    // A start after the end.
+    typeInto(form->EDT_DATA_INICIAL, QStringLiteral("01052024"));
+    EXPECT_FALSE(run());
+    EXPECT_EQ(texts().last(), QStringLiteral("A data inicial não pode ser superior a data final."));
+}
+
+TEST_F(RelAnaliseCancelamentosTest, EachSessionSeesItsOwnSelection)
+{
+    TNConnectParams params = DM_SYSTEM->DBSession.Params();
+    params.createWorkTables = true;
+    TNSession other(params);
+    other.Connect();
+    other.ExecSQL(QStringLiteral("INSERT INTO rsys_selecao (rsys_flag, rsys_data_ini, "
+                                 "rsys_data_fim) VALUES ('DATA', '01/01/2020', '31/01/2020')"));
+    layouts({QStringLiteral("0")});
+    ASSERT_TRUE(run());
+    EXPECT_EQ(selection(), QStringLiteral("DATA:01/03/2024:31/03/2024:"));
+    EXPECT_EQ(coupons().size(), 3);
+    EXPECT_EQ(SelectValue(other, QStringLiteral("RSYS_SELECAO"),
+                          QStringLiteral("string_agg(rsys_data_ini, ',')"),
+                          QStringLiteral("1 = 1")),
+              QStringLiteral("01/01/2020"));
+    other.Disconnect();
+}
