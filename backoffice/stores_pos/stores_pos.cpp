@@ -2,8 +2,11 @@
 
 #include "shell/main/formregistry.h"
 #include "stores_pos/man_caixas.h"
+#include "stores_pos/man_carteira_digital.h"
 #include "stores_pos/man_cidades_cep.h"
 #include "stores_pos/man_comando_sql.h"
+#include "stores_pos/man_configuracao_parcelas_sorocred.h"
+#include "stores_pos/man_forma_mkt.h"
 #include "stores_pos/man_grupo_unidades.h"
 #include "stores_pos/man_loja_sap.h"
 #include "stores_pos/man_motivo_operacoes.h"
@@ -34,6 +37,14 @@ void RegisterStoresPosForms(TFormRegistry &registry)
                       [](QWidget *owner) -> TNForm * { return new TManPermissaoOperadora(owner); });
     registry.Register(QStringLiteral("TParFaturamentoAtacado"),
                       [](QWidget *owner) -> TNForm * { return new TParFaturamentoAtacado(owner); });
+    // Card routing, TEF establishments, instalment plans, marketplace forms and wallets.
+    registry.Register(QStringLiteral("TManFormaMKT"),
+                      [](QWidget *owner) -> TNForm * { return new TManFormaMKT(owner); });
+    registry.Register(QStringLiteral("TManCarteiraDigital"),
+                      [](QWidget *owner) -> TNForm * { return new TManCarteiraDigital(owner); });
+    registry.Register(
+        QStringLiteral("TManConfiguracaoParcelasSorocred"),
+        [](QWidget *owner) -> TNForm * { return new TManConfiguracaoParcelasSorocred(owner); });
     // SQL command tool and its stored commands.
     registry.Register(QStringLiteral("TManComandoSQL"),
                       [](QWidget *owner) -> TNForm * { return new TManComandoSQL(owner); });
