@@ -6,6 +6,7 @@
 #include "stores_pos/man_cidades_cep.h"
 #include "stores_pos/man_comando_sql.h"
 #include "stores_pos/man_configuracao_parcelas_sorocred.h"
+#include "stores_pos/man_estab_tef_oper_rede.h"
 #include "stores_pos/man_forma_mkt.h"
 #include "stores_pos/man_grupo_unidades.h"
 #include "stores_pos/man_loja_sap.h"
@@ -40,6 +41,9 @@ void RegisterStoresPosForms(TFormRegistry &registry)
     // Card routing, TEF establishments, instalment plans, marketplace forms and wallets.
     registry.Register(QStringLiteral("TManFormaMKT"),
                       [](QWidget *owner) -> TNForm * { return new TManFormaMKT(owner); });
+    registry.Register(
+        QStringLiteral("TManCadTEFOperadoraXAutorizadora"),
+        [](QWidget *owner) -> TNForm * { return new TManCadTEFOperadoraXAutorizadora(owner); });
     registry.Register(QStringLiteral("TManCarteiraDigital"),
                       [](QWidget *owner) -> TNForm * { return new TManCarteiraDigital(owner); });
     registry.Register(

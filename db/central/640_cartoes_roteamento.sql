@@ -49,3 +49,23 @@ CREATE TABLE IF NOT EXISTS ttes_configuracao_sorocred (
     ttes_destaque        varchar(1),
     CONSTRAINT pk_ttes_configuracao_sorocred PRIMARY KEY (ttes_codigo_pk)
 );
+
+-- The establishment number of a store at an authorising network, per card brand; a row exists
+-- only while its identifier is not blank.
+CREATE TABLE IF NOT EXISTS tlnk_unid_operadora_cartao (
+    tlnk_unidade_fk_pk          integer     NOT NULL,
+    tlnk_operadora_cartao_fk_pk integer     NOT NULL,
+    tlnk_rede_autoriz_fk_pk     varchar(5)  NOT NULL,
+    tlnk_identificador_estab    varchar(20) NOT NULL,
+    CONSTRAINT pk_tlnk_unid_operadora_cartao
+        PRIMARY KEY (tlnk_unidade_fk_pk, tlnk_operadora_cartao_fk_pk, tlnk_rede_autoriz_fk_pk)
+);
+
+-- Selections of the card forms (each session works on its TEMP copy): units 21, networks 22,
+-- brands 23 (TEF establishments); store networks 91, registration groups 92, price groups 93
+-- (instalment plans); brands 99 (brand routing).
+CREATE TABLE IF NOT EXISTS work.rbas_sel_manut_aliq (
+    rbas_tipo_selecao integer NOT NULL,
+    rbas_valor_number numeric(20),
+    rbas_valor_string varchar(20)
+);
