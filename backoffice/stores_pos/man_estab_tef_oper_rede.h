@@ -6,6 +6,7 @@ class TNDBGrid;
 class TNPanel;
 class TNQuery;
 class QLabel;
+class QPushButton;
 
 // The establishment identifier of each store at each authorising network per card brand: the
 // combinations of the chosen units, networks and brands are listed and the identifier is typed
@@ -26,7 +27,7 @@ public:
     TNQuery *QRY_UNIDADES, *QRY_REDES_AUT, *QRY_OPERADORAS, *QRY_DADOS, *QRY_DADOS_ATUAIS;
     TNDBGrid *GRD_UNIDADES, *GRD_REDES_AUT, *GRD_OPERADORAS, *GRD_DADOS;
     QLabel *LBL_DADOS_SELECIONADOS;
-    QWidget *BtnFechar;
+    QPushButton *BtnFechar;
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;

@@ -12,6 +12,7 @@
 #include "stores_pos/man_loja_sap.h"
 #include "stores_pos/man_motivo_operacoes.h"
 #include "stores_pos/man_permissao_operadora.h"
+#include "stores_pos/man_roteamento_bandeira_operadora.h"
 #include "stores_pos/man_unidade.h"
 #include "stores_pos/man_versao_pdv.h"
 #include "stores_pos/mov_execucao_sql.h"
@@ -39,6 +40,9 @@ void RegisterStoresPosForms(TFormRegistry &registry)
     registry.Register(QStringLiteral("TParFaturamentoAtacado"),
                       [](QWidget *owner) -> TNForm * { return new TParFaturamentoAtacado(owner); });
     // Card routing, TEF establishments, instalment plans, marketplace forms and wallets.
+    registry.Register(QStringLiteral("TManFatRoteamentoBandeiras"), [](QWidget *owner) -> TNForm * {
+        return new TManFatRoteamentoBandeiras(owner);
+    });
     registry.Register(QStringLiteral("TManFormaMKT"),
                       [](QWidget *owner) -> TNForm * { return new TManFormaMKT(owner); });
     registry.Register(

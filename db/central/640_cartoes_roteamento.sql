@@ -69,3 +69,101 @@ CREATE TABLE IF NOT EXISTS work.rbas_sel_manut_aliq (
     rbas_valor_number numeric(20),
     rbas_valor_string varchar(20)
 );
+
+-- Stand-in of the routing procedure: brand routings waiting for their day.
+CREATE TABLE IF NOT EXISTS tfat_roteamento_agendado (
+    tfat_agendamento_pk serial      NOT NULL,
+    tfat_unidade_fk     integer     NOT NULL,
+    tfat_operadora_fk   integer     NOT NULL,
+    tfat_rede_fk        varchar(20) NOT NULL,
+    tfat_data           date        NOT NULL,
+    tfat_usuario_fk     integer,
+    tfat_status         varchar(1)  NOT NULL DEFAULT 'A',
+    CONSTRAINT pk_tfat_roteamento_agendado PRIMARY KEY (tfat_agendamento_pk)
+);
+
+-- Routes the brands of the session's selection (kind 99 of rbas_sel_manut_aliq) in the units of
+-- rest_sele_unid to a network, at once or from a day. Each call first applies the schedules
+-- whose day has come. The caller commits.
+CREATE OR REPLACE PROCEDURE pfat_atuli_operadora_band(pi_acao varchar, pi_usuario numeric,
+                                                      pi_cod varchar, pi_operadora varchar,
+                                                      pi_agendado date,
+                                                      INOUT po_message varchar)
+LANGUAGE plpgsql AS $$
+DECLARE
+    r record;
+BEGIN
+    FOR r IN SELECT * FROM tfat_roteamento_agendado
+              WHERE tfat_status = 'A' AND tfat_data <= current_date
+              ORDER BY tfat_agendamento_pk LOOP
+        INSERT INTO tlnk_operadora_cartao_unid (tlnk_unidade_fk_pk, tlnk_oper_cartao_fk_pk,
+                                                tlnk_rede_cartao_fk_pk, tlnk_codigo_bandeira_pk)
+        VALUES (r.tfat_unidade_fk, r.tfat_operadora_fk, r.tfat_rede_fk,
+                r.tfat_operadora_fk::text)
+        ON CONFLICT (tlnk_unidade_fk_pk, tlnk_oper_cartao_fk_pk)
+        DO UPDATE SET tlnk_rede_cartao_fk_pk = EXCLUDED.tlnk_rede_cartao_fk_pk;
+        UPDATE tfat_roteamento_agendado SET tfat_status = 'E'
+         WHERE tfat_agendamento_pk = r.tfat_agendamento_pk;
+    END LOOP;
+
+    CASE pi_acao
+    WHEN 'H' THEN
+        DELETE FROM rest_sele_unid;
+        DELETE FROM rbas_sel_manut_aliq WHERE rbas_tipo_selecao = 99;
+    WHEN 'A' THEN
+        INSERT INTO rest_sele_unid (rest_unidade_fk_pk) VALUES (pi_cod::integer)
+        ON CONFLICT DO NOTHING;
+    WHEN 'B' THEN
+        DELETE FROM rest_sele_unid WHERE rest_unidade_fk_pk = pi_cod::integer;
+    WHEN 'C' THEN
+        DELETE FROM rest_sele_unid;
+        INSERT INTO rest_sele_unid (rest_unidade_fk_pk) SELECT tund_unidade_pk FROM tund_unidade;
+    WHEN 'D' THEN
+        DELETE FROM rest_sele_unid;
+    WHEN 'E' THEN
+        DELETE FROM rbas_sel_manut_aliq
+         WHERE rbas_tipo_selecao = 99 AND rbas_valor_number = pi_cod::numeric;
+        INSERT INTO rbas_sel_manut_aliq (rbas_tipo_selecao, rbas_valor_number)
+        VALUES (99, pi_cod::numeric);
+    WHEN 'F' THEN
+        DELETE FROM rbas_sel_manut_aliq
+         WHERE rbas_tipo_selecao = 99 AND rbas_valor_number = pi_cod::numeric;
+    WHEN 'G' THEN
+        IF NOT EXISTS (SELECT 1 FROM ttes_rede_cartao WHERE ttes_rede_cartao_pk = pi_operadora)
+        THEN
+            po_message := 'Operadora ' || coalesce(pi_operadora, '') || ' não cadastrada.';
+            RETURN;
+        END IF;
+        IF NOT EXISTS (SELECT 1 FROM rest_sele_unid) THEN
+            po_message := 'Nenhuma unidade selecionada.';
+            RETURN;
+        END IF;
+        IF NOT EXISTS (SELECT 1 FROM rbas_sel_manut_aliq WHERE rbas_tipo_selecao = 99) THEN
+            po_message := 'Nenhuma bandeira selecionada.';
+            RETURN;
+        END IF;
+        IF pi_agendado IS NULL THEN
+            INSERT INTO tlnk_operadora_cartao_unid (tlnk_unidade_fk_pk, tlnk_oper_cartao_fk_pk,
+                                                    tlnk_rede_cartao_fk_pk,
+                                                    tlnk_codigo_bandeira_pk)
+            SELECT u.rest_unidade_fk_pk, s.rbas_valor_number::integer, pi_operadora,
+                   s.rbas_valor_number::integer::text
+              FROM rest_sele_unid u, rbas_sel_manut_aliq s
+             WHERE s.rbas_tipo_selecao = 99
+            ON CONFLICT (tlnk_unidade_fk_pk, tlnk_oper_cartao_fk_pk)
+            DO UPDATE SET tlnk_rede_cartao_fk_pk = EXCLUDED.tlnk_rede_cartao_fk_pk;
+        ELSE
+            INSERT INTO tfat_roteamento_agendado (tfat_unidade_fk, tfat_operadora_fk,
+                                                  tfat_rede_fk, tfat_data, tfat_usuario_fk)
+            SELECT u.rest_unidade_fk_pk, s.rbas_valor_number::integer, pi_operadora,
+                   pi_agendado, pi_usuario::integer
+              FROM rest_sele_unid u, rbas_sel_manut_aliq s
+             WHERE s.rbas_tipo_selecao = 99;
+        END IF;
+    ELSE
+        po_message := 'Ação desconhecida: ' || coalesce(pi_acao, '');
+        RETURN;
+    END CASE;
+    po_message := 'OK';
+END;
+$$;
