@@ -11,6 +11,7 @@
 #include "stores_pos/man_grupo_unidades.h"
 #include "stores_pos/man_loja_sap.h"
 #include "stores_pos/man_motivo_operacoes.h"
+#include "stores_pos/man_parcelamento_cartoes.h"
 #include "stores_pos/man_permissao_operadora.h"
 #include "stores_pos/man_roteamento_bandeira_operadora.h"
 #include "stores_pos/man_unidade.h"
@@ -42,6 +43,9 @@ void RegisterStoresPosForms(TFormRegistry &registry)
     // Card routing, TEF establishments, instalment plans, marketplace forms and wallets.
     registry.Register(QStringLiteral("TManFatRoteamentoBandeiras"), [](QWidget *owner) -> TNForm * {
         return new TManFatRoteamentoBandeiras(owner);
+    });
+    registry.Register(QStringLiteral("TManFatParcelamentoCartoes"), [](QWidget *owner) -> TNForm * {
+        return new TManFatParcelamentoCartoes(owner);
     });
     registry.Register(QStringLiteral("TManFormaMKT"),
                       [](QWidget *owner) -> TNForm * { return new TManFormaMKT(owner); });
