@@ -22,7 +22,7 @@ protected:
                      "VALUES (1, 'VISA'), (2, 'MASTER'), (3, 'ELO');"
                      "INSERT INTO ttes_rede_cartao (ttes_rede_cartao_pk, ttes_nome, "
                      "ttes_operadoras_aceitas) VALUES ('R1', 'REDE UM', '1,2'), "
-                     "('1''2', 'REDE ASPA', '1');"
+                     "('1''2', 'REDE ASPA', '1'), ('LONGA6', 'REDE LONGA', '2');"
                      "INSERT INTO tlnk_unid_operadora_cartao VALUES (1, 3, 'R1', 'E-ELO'), "
                      "(2, 2, 'R1', 'E-22')"));
         form = openRegistered<TManCadTEFOperadoraXAutorizadora>(
@@ -40,7 +40,7 @@ protected:
     {
         return QStringLiteral("DELETE FROM tlnk_unid_operadora_cartao;"
                               "DELETE FROM ttes_rede_cartao WHERE ttes_rede_cartao_pk IN "
-                              "('R1', '1''2');"
+                              "('R1', '1''2', 'LONGA6');"
                               "DELETE FROM ttes_operadora_cartao WHERE ttes_operadora_cartao_pk "
                               "IN (1, 2, 3);");
     }
@@ -104,8 +104,9 @@ TEST_F(ManEstabTefTest, AcceptedCombinationsOfTheSelection)
               QStringLiteral("Manutenção dados TEF - Operadora X Autorizadora "));
     // No selection: every accepted combination of the units not of type 'D'; brand 3 is
     // accepted by no network, so its link row is never listed.
-    EXPECT_EQ(listed(), QStringLiteral("1/1'2/1=,1/R1/1=,1/R1/2=,2/1'2/1=,2/R1/1=,2/R1/2=E-22"));
-    EXPECT_EQ(form->LBL_DADOS_SELECIONADOS->text(), QStringLiteral("Dados Selecionados: 6"));
+    EXPECT_EQ(listed(), QStringLiteral("1/1'2/1=,1/LONGA6/2=,1/R1/1=,1/R1/2=,2/1'2/1=,"
+                                       "2/LONGA6/2=,2/R1/1=,2/R1/2=E-22"));
+    EXPECT_EQ(form->LBL_DADOS_SELECIONADOS->text(), QStringLiteral("Dados Selecionados: 8"));
     EXPECT_EQ(form->QRY_UNIDADES->RecordCount(), 2);
 
     // Any cell of the unit grid toggles; the grid stays on its row.
@@ -113,10 +114,10 @@ TEST_F(ManEstabTefTest, AcceptedCombinationsOfTheSelection)
     EXPECT_EQ(form->QRY_UNIDADES->FieldByName(QStringLiteral("COD"))->AsInteger(), 2);
     EXPECT_EQ(form->QRY_UNIDADES->FieldByName(QStringLiteral("SEL"))->AsString(),
               QStringLiteral("[X]"));
-    EXPECT_EQ(form->LBL_DADOS_SELECIONADOS->text(), QStringLiteral("Dados Selecionados: 3"));
+    EXPECT_EQ(form->LBL_DADOS_SELECIONADOS->text(), QStringLiteral("Dados Selecionados: 4"));
     // Networks toggle only from the "Sel." column; the code with a quote is selected as typed.
     clickCell(form->GRD_REDES_AUT, 0, 2);
-    EXPECT_EQ(form->LBL_DADOS_SELECIONADOS->text(), QStringLiteral("Dados Selecionados: 3"));
+    EXPECT_EQ(form->LBL_DADOS_SELECIONADOS->text(), QStringLiteral("Dados Selecionados: 4"));
     clickCell(form->GRD_REDES_AUT, 0, 0);
     EXPECT_EQ(listed(), QStringLiteral("2/1'2/1="));
     clickCell(form->GRD_OPERADORAS, 1, 0);
@@ -124,7 +125,7 @@ TEST_F(ManEstabTefTest, AcceptedCombinationsOfTheSelection)
     EXPECT_EQ(form->LBL_DADOS_SELECIONADOS->text(), QStringLiteral("Dados Selecionados: 0"));
     clickCell(form->GRD_UNIDADES, 1, 0);
     clickCell(form->GRD_REDES_AUT, 0, 0);
-    EXPECT_EQ(listed(), QStringLiteral("1/R1/2=,2/R1/2=E-22"));
+    EXPECT_EQ(listed(), QStringLiteral("1/LONGA6/2=,1/R1/2=,2/LONGA6/2=,2/R1/2=E-22"));
 }
 
 TEST_F(ManEstabTefTest, IdentifiersWrittenAsTypedAndDeletedWhenBlank)
@@ -143,4 +144,15 @@ TEST_F(ManEstabTefTest, IdentifiersWrittenAsTypedAndDeletedWhenBlank)
     presenter->answer(QStringLiteral("Sim"));
     typeIdentifier(QStringLiteral("1"), QStringLiteral("1'2"), 1, QStringLiteral("  "));
     EXPECT_EQ(links(), QStringLiteral("1/R1/3=E-ELO,2/R1/2=E-99"));
+
+    // A statement the database refuses (the network code is too long for the link) is rolled
+    // back without a message; the row shows its stored value again.
+    const int before = texts().size();
+    typeIdentifier(QStringLiteral("1"), QStringLiteral("LONGA6"), 2, QStringLiteral("E-6"));
+    EXPECT_EQ(texts().size(), before);
+    EXPECT_EQ(links(), QStringLiteral("1/R1/3=E-ELO,2/R1/2=E-99"));
+    EXPECT_EQ(form->QRY_DADOS->FieldByName(QStringLiteral("TLNK_IDENTIFICADOR_ESTAB"))->AsString(),
+              QString());
+    typeIdentifier(QStringLiteral("2"), QStringLiteral("R1"), 2, QStringLiteral("E-100"));
+    EXPECT_EQ(links(), QStringLiteral("1/R1/3=E-ELO,2/R1/2=E-100")) << "the session goes on";
 }
