@@ -115,6 +115,10 @@ TEST_F(ManRoteamentoTest, ChecksBeforeTheChange)
     EXPECT_EQ(texts().last(), QStringLiteral("Não foi selecionada nenhuma bandeira! Verifique."));
     EXPECT_EQ(form->focusWidget(), form->GRD_BANDEIRAS);
     EXPECT_EQ(links(), QStringLiteral("1/1=R1:1"));
+
+    // "Fechar" sends Escape, which closes the form.
+    click(form->BtnFechar);
+    EXPECT_FALSE(form->isVisible());
 }
 
 TEST_F(ManRoteamentoTest, ImmediateChangeAndRefusal)
