@@ -18,6 +18,8 @@
 #include "commercial/man_periodo_venda.h"
 #include "commercial/man_promocao.h"
 #include "commercial/man_promocao_dotz.h"
+#include "commercial/man_promocao_replicada.h"
+#include "commercial/man_promocao_unidade.h"
 #include "commercial/man_promocao_venda_casada.h"
 #include "commercial/man_promocao_venda_cascata.h"
 #include "commercial/man_transportadores.h"
@@ -26,6 +28,7 @@
 #include "commercial/rel_cnf_fornecedor.h"
 #include "commercial/rel_cnf_periodo_venda.h"
 #include "commercial/rel_cnf_promocao_dotz.h"
+#include "commercial/rel_cnf_promocoes.h"
 #include "shell/main/formregistry.h"
 
 void RegisterCommercialForms(TFormRegistry &registry)
@@ -70,6 +73,10 @@ void RegisterCommercialForms(TFormRegistry &registry)
                       [](QWidget *owner) -> TNForm * { return new TManFretePDV(owner); });
     registry.Register(QStringLiteral("TManPromocao"),
                       [](QWidget *owner) -> TNForm * { return new TManPromocao(owner); });
+    registry.Register(QStringLiteral("TManPromocaoReplicada"),
+                      [](QWidget *owner) -> TNForm * { return new TManPromocaoReplicada(owner); });
+    registry.Register(QStringLiteral("TManPromocaoUnidade"),
+                      [](QWidget *owner) -> TNForm * { return new TManPromocaoUnidade(owner); });
     registry.Register(QStringLiteral("TManProVendaCasada"),
                       [](QWidget *owner) -> TNForm * { return new TManProVendaCasada(owner); });
     registry.Register(QStringLiteral("TManProVendaCascata"),
@@ -87,4 +94,6 @@ void RegisterCommercialForms(TFormRegistry &registry)
     });
     registry.Register(QStringLiteral("TManClientesVarejo"),
                       [](QWidget *owner) -> TNForm * { return new TManClientesVarejo(owner); });
+    registry.Register(QStringLiteral("TRelCnfPromocoes"),
+                      [](QWidget *owner) -> TNForm * { return new TRelCnfPromocoes(owner); });
 }

@@ -1,7 +1,10 @@
 #include "commercial/man_promocao.h"
 
 #include "commercial/man_promocao_cartao.h"
+#include "commercial/man_promocao_cliente_associacao.h"
+#include "commercial/man_promocao_condicao_associacao.h"
 #include "commercial/man_promocao_itens.h"
+#include "commercial/man_promocao_replicada_info.h"
 #include "core/db/ndataset.h"
 #include "core/db/nsession.h"
 #include "core/db/nsql.h"
@@ -17,6 +20,8 @@
 #include "ui/edits/nfloatedit.h"
 #include "ui/edits/nkeyctrls.h"
 #include "ui/edits/ntagctrls.h"
+#include "ui/forms/ndialog.h"
+#include "ui/forms/nwaitdialog.h"
 #include "ui/graphics/nbuttons.h"
 #include "ui/helpers/nprocsui.h"
 #include "ui/prefs/nlogcontrol.h"
@@ -94,6 +99,14 @@ const QString STR_DELETE_CLIENTES =
     QStringLiteral("DELETE FROM TLNK_PROMOCAO_CLIENTE WHERE TLNK_PROMOCAO_FK_PK = %s");
 const QString STR_DELETE_CONDICAO =
     QStringLiteral("DELETE FROM TLNK_PROMOCAO_CONDICAO WHERE TLNK_PROMOCAO_FK_PK = %s");
+
+const QString SReplicaPergunta =
+    QStringLiteral("A Promoção < %1-%2 > será Replicada. Confirma o processo?");
+const QString SReplicaAguarde = QStringLiteral("Aguarde...Processando dados...");
+const QString SReplicaSemCopia =
+    QStringLiteral("Houve algum problema no processo, a promoção não pôde ser Replicada.");
+const QString SReplicaErro =
+    QStringLiteral("Houve Algum problema no processo de replicação de Promoção.");
 
 const QString SNaoAbriu = QStringLiteral("Não foi possível abrir a manutenção");
 const QString SPeriodoCartao = QStringLiteral("Já existe uma Promoção de Cartão neste periodo.");
@@ -323,17 +336,24 @@ TManPromocao::TManPromocao(QWidget *owner) : TTPLManPageForm(owner)
     // Buttons.
     BtnMercadorias = ManButton(FDetailButtonsPanel, "BtnMercadorias",
                                QStringLiteral("Merca&dorias"), [this] { BtnMercadoriasClick(); });
-    BtnClientes = ManButton(FDetailButtonsPanel, "BtnClientes", QStringLiteral("C&lientes"), {});
-    BtnCondicao =
-        ManButton(FDetailButtonsPanel, "BtnCondicao", QStringLiteral("Condição &Venda"), {});
+    BtnClientes = ManButton(FDetailButtonsPanel, "BtnClientes", QStringLiteral("C&lientes"),
+                            [this] { BtnClientesClick(); });
+    BtnCondicao = ManButton(FDetailButtonsPanel, "BtnCondicao", QStringLiteral("Condição &Venda"),
+                            [this] { BtnCondicaoClick(); });
     BtnCartoes = ManButton(FDetailButtonsPanel, "BtnCartoes", QStringLiteral("Car&tões"),
                            [this] { BtnCartoesClick(); });
     BtnCasada = ManButton(FButtonsPanel, "BtnCasada", QStringLiteral("Ca&sada"),
                           [this] { BtnCasadaClick(); });
     BtnCascata = ManButton(FButtonsPanel, "BtnCascata", QStringLiteral("&w Cascata"),
                            [this] { BtnCascataClick(); });
-    BtnUnidades = ManButton(FButtonsPanel, "BtnUnidades", QStringLiteral("Un&idades"), {});
-    BtnReplica = ManButton(FButtonsPanel, "BtnReplica", QStringLiteral("Re&plica"), {});
+    BtnUnidades = ManButton(FButtonsPanel, "BtnUnidades", QStringLiteral("Un&idades"),
+                            [this] { BtnUnidadesClick(); });
+    BtnReplica = ManButton(FButtonsPanel, "BtnReplica", QStringLiteral("Re&plica"),
+                           [this] { BtnReplicaClick(); });
+    connect(FPrintButton, &QAbstractButton::clicked, this, [this] {
+        if (TTPLMainForm *main = MainFormOf(this))
+            main->OpenForm(QStringLiteral("TRelCnfPromocoes"), nullptr);
+    });
 }
 
 TManPromocao::~TManPromocao()
@@ -535,6 +555,102 @@ void TManPromocao::BtnCasadaClick()
 void TManPromocao::BtnCascataClick()
 {
     showRegisteredModal(QStringLiteral("TManProVendaCascata"), FCascata);
+}
+
+// The association form `T` for the open promotion, run modally and freed.
+template <class T>
+static void openAssociation(TManPromocao *form, int unit, const QString &code, const QString &name)
+{
+    T *child = nullptr;
+    form->CreateModalForm(child);
+    struct Free
+    {
+        TManPromocao *form;
+        T *&child;
+        ~Free() { form->FreeModalForm(child); }
+    } free{form, child};
+    child->AbreAssociacao(QString::number(unit), code, name);
+}
+
+void TManPromocao::BtnClientesClick()
+{
+    if (!code().isEmpty())
+        openAssociation<TManPromocaoClienteAssociacao>(
+            this, recordUnit(), code(), FQM_->FieldByName(QStringLiteral("TPED_NOME"))->AsString());
+}
+
+void TManPromocao::BtnCondicaoClick()
+{
+    if (!code().isEmpty())
+        openAssociation<TManPromocaoCondicaoAssociacao>(
+            this, recordUnit(), code(), FQM_->FieldByName(QStringLiteral("TPED_NOME"))->AsString());
+}
+
+void TManPromocao::BtnUnidadesClick()
+{
+    if (TTPLMainForm *main = MainFormOf(this))
+        main->ShowModalForm(QStringLiteral("TManPromocaoUnidade"), this);
+}
+
+// A copy of the open promotion in its own store, then opened for editing; with no promotion
+// open, the copy form.
+void TManPromocao::BtnReplicaClick()
+{
+    if (!FQM_->Active() || FQM_->IsEmpty()) {
+        if (TTPLMainForm *main = MainFormOf(this))
+            main->OpenForm(QStringLiteral("TManPromocaoReplicada"), this);
+        return;
+    }
+    // The record's store and code: the search panel may name another promotion by now.
+    const int unit = recordUnit();
+    const int promotion = code().toInt();
+    auto field = [this](const char *name) { return FQM_->FieldByName(QLatin1String(name)); };
+    if (ShowDialog(SReplicaPergunta.arg(promotion).arg(field("TPED_NOME")->AsString()),
+                   QStringLiteral("Responda"), doYesNo, diQuestion, dbNo) != drYes)
+        return;
+    TNSession &session = *GetDatabase();
+    bool failed = false;
+    try {
+        Wait.Show(SReplicaAguarde, false);
+        TNStoredProc proc(session, QStringLiteral("PGER_PROMOCAO_REPLICADA"));
+        proc.SetParam(QStringLiteral("PI_UNIDADE"), unit);
+        proc.SetParam(QStringLiteral("PI_PROMOCAO"), promotion);
+        proc.SetParam(QStringLiteral("PI_UNIDADEDESTINO"), unit);
+        proc.SetParam(QStringLiteral("PI_TODOSCLIENTES"), field("TPED_TODOS_CLIENTES")->AsString());
+        proc.SetParam(QStringLiteral("PI_TODASCONDICOES"),
+                      field("TPED_TODAS_CONDICOES_VENDA")->AsString());
+        proc.SetParam(QStringLiteral("PI_USUARIO"), DM_SYSTEM ? DM_SYSTEM->Connection.UserID : 0);
+        proc.SetParam(QStringLiteral("PI_WHERE_CLIENTE"), QString());
+        proc.SetParam(QStringLiteral("PI_WHERE_CONDICAO"), QString());
+        proc.SetParam(QStringLiteral("PI_WHERE_CARTAO"), QString());
+        const bool own = !session.InTransaction();
+        if (own)
+            session.StartTransaction();
+        try {
+            proc.ExecProc();
+            if (own)
+                session.Commit();
+        } catch (...) {
+            if (own)
+                session.Rollback();
+            throw;
+        }
+        Wait.Hide();
+        int copy = 0;
+        ShowReplicationResultCode(this, copy);
+        if (copy) {
+            OpenQuery(*FQM_, QVariantList{unit, copy}, RaiseOpenError);
+            ExecuteAction(3);
+        } else {
+            ShowDialog(SReplicaSemCopia, QStringLiteral("Atenção"), doOk, diWarning, dbOk);
+        }
+    } catch (...) {
+        failed = true;
+    }
+    if (failed) {
+        Wait.Hide();
+        RaiseValidationIf(SReplicaErro, true, nullptr);
+    }
 }
 
 void TManPromocao::callMovVenPromocao()

@@ -36,6 +36,10 @@ public:
     void BtnCartoesClick();
     void BtnCasadaClick();
     void BtnCascataClick();
+    void BtnClientesClick();
+    void BtnCondicaoClick();
+    void BtnUnidadesClick();
+    void BtnReplicaClick();
 
     // Refuses a period that meets the period of another card promotion of the store.
     void CheckCardPeriod();

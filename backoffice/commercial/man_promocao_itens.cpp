@@ -1,5 +1,6 @@
 #include "commercial/man_promocao_itens.h"
 
+#include "commercial/man_promocao_selecao.h"
 #include "core/db/ndataset.h"
 #include "core/db/nsql.h"
 #include "core/validation/nkeyprovider.h"
@@ -503,7 +504,8 @@ TManPromocaoItens::TManPromocaoItens(QWidget *owner) : TTPLDetailFixedForm(owner
         ->insertWidget(FClientConteinerPanel->layout()->indexOf(FGrid), PNL_LOCALIZAR);
     PNL_LOCALIZAR->hide();
 
-    BtnSelecao = ManButton(FButtonsPanel, "BtnSelecao", QStringLiteral("&Seleções"), {});
+    BtnSelecao = ManButton(FButtonsPanel, "BtnSelecao", QStringLiteral("&Seleções"),
+                           [this] { BtnSelecaoClick(); });
     BtnLocalizar = ManButton(FButtonsPanel, "BtnLocalizar", QStringLiteral("&Localizar"), [this] {
         PNL_LOCALIZAR->setVisible(true);
         EDT_LOCALIZAR->setFocus();
@@ -1132,4 +1134,22 @@ bool TManPromocaoItensInfo::Execute(int unit, int primary, TNQuery *query, const
     GRD_INFO->SetDataSet(nullptr);
     query->First();
     return true;
+}
+
+void TManPromocaoItens::BtnSelecaoClick()
+{
+    TManPromocaoSelecao *selection = nullptr;
+    CreateModalForm(selection);
+    struct Free
+    {
+        TManPromocaoItens *form;
+        TManPromocaoSelecao *&selection;
+        ~Free() { form->FreeModalForm(selection); }
+    } free{this, selection};
+    selection->AbreSelecao(FValues.value(3), FValues.value(0));
+    // The goods may have changed in the database.
+    if (FQD_->Active()) {
+        FQD_->Close();
+        FQD_->Open();
+    }
 }

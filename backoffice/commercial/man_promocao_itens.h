@@ -80,6 +80,8 @@ public:
     TNEdit *EDT_LOCALIZAR;
     QLabel *LBL_LOCALIZAR;
     TNSpeedButton *BtnSelecao, *BtnLocalizar, *BtnBuscar;
+    // "&Seleções": goods put into or taken out of the promotion in bulk, then the list reloaded.
+    void BtnSelecaoClick();
 
     QString InsertTemplate, UpdateTemplate, DeleteTemplate;
     QStringList Values() const { return FValues; }

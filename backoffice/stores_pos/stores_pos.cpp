@@ -6,18 +6,31 @@
 #include "stores_pos/man_cidades_cep.h"
 #include "stores_pos/man_comando_sql.h"
 #include "stores_pos/man_configuracao_parcelas_sorocred.h"
+#include "stores_pos/man_configuracao_self.h"
+#include "stores_pos/man_difusao_pdv.h"
 #include "stores_pos/man_estab_tef_oper_rede.h"
 #include "stores_pos/man_forma_mkt.h"
 #include "stores_pos/man_grupo_unidades.h"
 #include "stores_pos/man_loja_sap.h"
+#include "stores_pos/man_monitoracao_integracao_pos_controle.h"
 #include "stores_pos/man_motivo_operacoes.h"
+#include "stores_pos/man_param_serv_pdv_update.h"
 #include "stores_pos/man_parcelamento_cartoes.h"
+#include "stores_pos/man_pdv_utilits_files.h"
 #include "stores_pos/man_permissao_operadora.h"
+#include "stores_pos/man_pos_controle_login.h"
+#include "stores_pos/man_pos_controle_produto_grupo.h"
+#include "stores_pos/man_pos_controle_produto_tipo.h"
+#include "stores_pos/man_pos_controle_unidade_tipo.h"
 #include "stores_pos/man_roteamento_bandeira_operadora.h"
 #include "stores_pos/man_unidade.h"
 #include "stores_pos/man_versao_pdv.h"
 #include "stores_pos/mov_execucao_sql.h"
 #include "stores_pos/par_faturamento_atacado.h"
+#include "stores_pos/rel_cnf_pos_controle_produto_grupo.h"
+#include "stores_pos/rel_cnf_pos_controle_produto_tipo.h"
+#include "stores_pos/rel_cnf_pos_controle_unidade_tipo.h"
+#include "stores_pos/rel_integracao_pdv.h"
 
 void RegisterStoresPosForms(TFormRegistry &registry)
 {
@@ -40,6 +53,18 @@ void RegisterStoresPosForms(TFormRegistry &registry)
                       [](QWidget *owner) -> TNForm * { return new TManPermissaoOperadora(owner); });
     registry.Register(QStringLiteral("TParFaturamentoAtacado"),
                       [](QWidget *owner) -> TNForm * { return new TParFaturamentoAtacado(owner); });
+    // PDV files, diffusion, database-update release and self-checkout.
+    registry.Register(QStringLiteral("TManPdvUtilitsFiles"),
+                      [](QWidget *owner) -> TNForm * { return new TManPdvUtilitsFiles(owner); });
+    registry.Register(QStringLiteral("TManDifusaoPdv"),
+                      [](QWidget *owner) -> TNForm * { return new TManDifusaoPdv(owner); });
+    registry.Register(QStringLiteral("TManParamServPdvUpdate"),
+                      [](QWidget *owner) -> TNForm * { return new TManParamServPdvUpdate(owner); });
+    registry.Register(QStringLiteral("TManConfiguracaoSelf"),
+                      [](QWidget *owner) -> TNForm * { return new TManConfiguracaoSelf(owner); });
+    // PDV network map.
+    registry.Register(QStringLiteral("TRelIntPDV"),
+                      [](QWidget *owner) -> TNForm * { return new TRelIntPDV(owner); });
     // Card routing, TEF establishments, instalment plans, marketplace forms and wallets.
     registry.Register(QStringLiteral("TManFatRoteamentoBandeiras"), [](QWidget *owner) -> TNForm * {
         return new TManFatRoteamentoBandeiras(owner);
@@ -62,4 +87,28 @@ void RegisterStoresPosForms(TFormRegistry &registry)
                       [](QWidget *owner) -> TNForm * { return new TManComandoSQL(owner); });
     registry.Register(QStringLiteral("TMovExecucaoSQL"),
                       [](QWidget *owner) -> TNForm * { return new TMovExecucaoSQL(owner); });
+    // POS CONTROLE.
+    registry.Register(
+        QStringLiteral("TManMonitoracaoIntegracaoPosControle"),
+        [](QWidget *owner) -> TNForm * { return new TManMonitoracaoIntegracaoPosControle(owner); });
+    registry.Register(QStringLiteral("TManPosControleLogin"),
+                      [](QWidget *owner) -> TNForm * { return new TManPosControleLogin(owner); });
+    registry.Register(
+        QStringLiteral("TManPosControleProdutoGrupo"),
+        [](QWidget *owner) -> TNForm * { return new TManPosControleProdutoGrupo(owner); });
+    registry.Register(QStringLiteral("TManPosControleProdutoTipo"), [](QWidget *owner) -> TNForm * {
+        return new TManPosControleProdutoTipo(owner);
+    });
+    registry.Register(QStringLiteral("TManPosControleUnidadeTipo"), [](QWidget *owner) -> TNForm * {
+        return new TManPosControleUnidadeTipo(owner);
+    });
+    registry.Register(
+        QStringLiteral("TRelCnfPosControleProdutoGrupo"),
+        [](QWidget *owner) -> TNForm * { return new TRelCnfPosControleProdutoGrupo(owner); });
+    registry.Register(
+        QStringLiteral("TRelCnfPosControleProdutoTipo"),
+        [](QWidget *owner) -> TNForm * { return new TRelCnfPosControleProdutoTipo(owner); });
+    registry.Register(
+        QStringLiteral("TRelCnfPosControleUnidadeTipo"),
+        [](QWidget *owner) -> TNForm * { return new TRelCnfPosControleUnidadeTipo(owner); });
 }

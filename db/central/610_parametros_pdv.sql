@@ -185,7 +185,9 @@ ALTER TABLE tcxa_caixa ADD COLUMN IF NOT EXISTS tcxa_condicao_venda_padrao_fkn i
 ALTER TABLE tcxa_caixa ADD COLUMN IF NOT EXISTS tcxa_altera_condicao_venda char(1);
 ALTER TABLE tcxa_caixa ADD COLUMN IF NOT EXISTS tcxa_online char(1);
 ALTER TABLE tcxa_caixa ADD COLUMN IF NOT EXISTS tcxa_tipo_pagamento varchar(200);
-ALTER TABLE tcxa_caixa ADD COLUMN IF NOT EXISTS tcxa_ip varchar(40);
+-- A PDV place is host[/port][:path], as long as a store server's.
+ALTER TABLE tcxa_caixa ADD COLUMN IF NOT EXISTS tcxa_ip varchar(255);
+ALTER TABLE tcxa_caixa ALTER COLUMN tcxa_ip TYPE varchar(255);
 
 -- The unit's postal code (also added by the fiscal scripts; a no-op when present).
 ALTER TABLE tund_unidade ADD COLUMN IF NOT EXISTS tund_cidade_cep_fk varchar(8);

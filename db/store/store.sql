@@ -1,5 +1,7 @@
 /* Store-server database of the store's PDVs: sales, fiscal events and day-close records that
-   the SAP service reads and flags. SQL dialect 1 (DATE holds date and time), WIN1252.
+   the SAP service reads and flags. A PDV's own database (DBMOV.GDB) holds the same definitions
+   of the sale, coupon, cancellation and day-close tables and is built from this script too.
+   SQL dialect 1 (DATE holds date and time), WIN1252.
    Integration flags: 'N' pending, 'S' copied to the central database. */
 
 /* Sale header. TPED_TIPO_VENDA: P, N (NFC-e), S/M (SAT), services R IP IR TP DP SR GF CO GP PS,
@@ -11,6 +13,7 @@ CREATE TABLE TPED_PEDIDO_VENDA (
     TPED_SERIAL_ECF_PK          VARCHAR(20) NOT NULL,
     TPED_DATA_PEDIDO            DATE NOT NULL,
     TPED_TIPO_VENDA             VARCHAR(2),
+    TPED_STATUS_PEDIDO          VARCHAR(2),
     TPED_INTEGRADO              CHAR(1) DEFAULT 'N',
     TPED_NUMERO_MAQUINA         INTEGER,
     TPED_HORA_PEDIDO            VARCHAR(8),
@@ -23,6 +26,8 @@ CREATE TABLE TPED_PEDIDO_VENDA (
     TPED_VALOR_LIQUIDO_PEDIDO   NUMERIC(15,4) DEFAULT 0,
     TPED_DESC_GERAL_VALOR       NUMERIC(15,4) DEFAULT 0,
     TPED_ACRESCIMO_VALOR        NUMERIC(15,4) DEFAULT 0,
+    TPED_DESC_PEDIDO_VALOR      NUMERIC(15,4) DEFAULT 0,
+    TPED_VALOR_TOTAL_PEDIDO     NUMERIC(15,4) DEFAULT 0,
     TPED_DATA_HORA_INTEGRACAO   DATE,
     TPED_HOST_PDV               VARCHAR(60),
     TPED_SEGCEL_PED_ORIG        INTEGER,
@@ -64,6 +69,7 @@ CREATE TABLE TNOT_ECF (
     TNOT_DATA_EMISSAO           DATE NOT NULL,
     TNOT_NUMERO_MAQUINA_PK      INTEGER NOT NULL,
     TNOT_NUMERO_PV              VARCHAR(20),
+    TNOT_VALOR_BRUTO            NUMERIC(15,4) DEFAULT 0,
     PRIMARY KEY (TNOT_UNIDADE_FK_PK, TNOT_NUMERO_CUPOM_PK, TNOT_CAIXA_FK_PK, TNOT_NUMERO_SERIE_PK,
                  TNOT_DATA_EMISSAO, TNOT_NUMERO_MAQUINA_PK)
 );

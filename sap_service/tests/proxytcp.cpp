@@ -151,26 +151,3 @@ void ProxyTcp::bombear(int cliente, int servidor)
         ::close(fd);
     }
 }
-
-ServidorMudo::ServidorMudo()
-{
-    m_escuta = escutar(0, &m_porta);
-    // Fill the accept queue (a backlog of 0 still holds one connection): later SYNs are dropped.
-    for (int i = 0; i < 2; ++i) {
-        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        a.sin_port = htons(std::uint16_t(m_porta));
-        ::connect(fd, reinterpret_cast<sockaddr *>(&a), sizeof a);
-        m_enchimento.push_back(fd);
-    }
-    ::usleep(100000);
-}
-
-ServidorMudo::~ServidorMudo()
-{
-    for (int fd : m_enchimento)
-        ::close(fd);
-    ::close(m_escuta);
-}

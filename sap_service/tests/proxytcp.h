@@ -1,5 +1,7 @@
 #pragma once
 
+#include "testsupport/tcplisteners.h"
+
 #include <atomic>
 #include <mutex>
 #include <string>
@@ -48,21 +50,4 @@ private:
     std::mutex m_mutex;
     std::vector<int> m_sockets;
     std::vector<std::thread> m_bombas;
-};
-
-// A listener on 127.0.0.1 whose accept queue is full: a connect there gets no answer at all
-// (its SYN is dropped), as with a host that is down behind a router.
-class ServidorMudo
-{
-public:
-    ServidorMudo();
-    ~ServidorMudo();
-    ServidorMudo(const ServidorMudo &) = delete;
-    ServidorMudo &operator=(const ServidorMudo &) = delete;
-    int port() const { return m_porta; }
-
-private:
-    int m_escuta = -1;
-    int m_porta = 0;
-    std::vector<int> m_enchimento;
 };

@@ -1,8 +1,10 @@
 #include "commercial/man_condicao_venda.h"
 #include "commercial/man_fornecedor.h"
+#include "commercial/man_promocao.h"
 #include "commercial/man_transportadores.h"
 #include "commercial/rel_cnf_cond_venda.h"
 #include "commercial/rel_cnf_fornecedor.h"
+#include "commercial/rel_cnf_promocoes.h"
 #include "commercial/tests/commercialfixture.h"
 #include "commercial/tests/reportcapture.h"
 #include "core/clock.h"
@@ -246,4 +248,16 @@ TEST_F(ConditionRoadTest, PrintButtonOpensTheCheckReport)
     ASSERT_NE(report, nullptr);
     EXPECT_EQ(report->windowTitle(),
               QStringLiteral("Relatório de Conferência de Condições de Venda"));
+}
+
+// The promotion register's print button opens the promotion check report as a task.
+TEST_F(MainRoadTest, PromotionPrintButtonOpensTheCheckReport)
+{
+    form->OpenForm(QStringLiteral("TManPromocao"), nullptr);
+    auto *promotions = dynamic_cast<TManPromocao *>(form->ActiveChild());
+    ASSERT_NE(promotions, nullptr);
+    click(promotions->FPrintButton);
+    auto *report = dynamic_cast<TRelCnfPromocoes *>(form->ActiveChild());
+    ASSERT_NE(report, nullptr);
+    EXPECT_EQ(report->windowTitle(), QStringLiteral("Relatório de Conferência de Promoções"));
 }

@@ -19,7 +19,8 @@ TTPLReportSelectFormFastRepEx::TTPLReportSelectFormFastRepEx(QWidget *owner)
 
 void TTPLReportSelectFormFastRepEx::BuildLayout()
 {
-    FReport->AddBand(TBandKind::PageHeader, 14, QStringLiteral("Cabecalho")).memos = {
+    FHeaderBand = &FReport->AddBand(TBandKind::PageHeader, 14, QStringLiteral("Cabecalho"));
+    FHeaderBand->memos = {
         {QRectF(0, 0, 140, 6), QStringLiteral("[Titulo]")},
         {QRectF(0, 7, 140, 5), QStringLiteral("[Unidade]")},
         {QRectF(140, 0, 12, 5), QStringLiteral("Data:")},

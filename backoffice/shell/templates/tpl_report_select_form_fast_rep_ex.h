@@ -16,6 +16,7 @@ public:
     virtual void GetFilterText(QString &text);
 
     TNQuery *FQS_DETALHE_;
+    TReportBand *FHeaderBand = nullptr; // the page header; forms may add column headings
     TReportBand *FDetailBand = nullptr;
 
 protected:

@@ -65,11 +65,12 @@ protected:
     {
         return q->FieldByName(QLatin1String(name))->AsString();
     }
+    // The column over units 1 to 3 (other tests keep stores of their own).
     QString unitColumn(const char *name) const
     {
         QStringList values;
         TNQuery &q = *form->QRY_UNIDADES;
-        for (int r = 0; r < q.RecordCount(); ++r)
+        for (int r = 0; r < std::min(3, q.RecordCount()); ++r)
             values << q.RowValue(r, q.FieldByName(QLatin1String(name))->Index()).toString();
         return values.join(QLatin1Char(','));
     }

@@ -1,0 +1,76 @@
+#include "testsupport/tcplisteners.h"
+
+#include <cstdint>
+#include <stdexcept>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+int listenLoopback(int backlog, int *port)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0 ||
+        ::listen(fd, backlog) != 0 ||
+        ::getsockname(fd, reinterpret_cast<sockaddr *>(&a), &len) != 0)
+        throw std::runtime_error("cannot listen on 127.0.0.1");
+    *port = ntohs(a.sin_port);
+    return fd;
+}
+
+} // namespace
+
+ServidorMudo::ServidorMudo()
+{
+    m_escuta = listenLoopback(0, &m_porta);
+    // Fill the accept queue (a backlog of 0 still holds one connection): later SYNs are dropped.
+    for (int i = 0; i < 2; ++i) {
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        a.sin_port = htons(std::uint16_t(m_porta));
+        ::connect(fd, reinterpret_cast<sockaddr *>(&a), sizeof a);
+        m_enchimento.push_back(fd);
+    }
+    ::usleep(100000);
+}
+
+ServidorMudo::~ServidorMudo()
+{
+    for (int fd : m_enchimento)
+        ::close(fd);
+    ::close(m_escuta);
+}
+
+ServidorFechaLogo::ServidorFechaLogo()
+{
+    m_escuta = listenLoopback(16, &m_porta);
+    m_aceitador = std::thread([this] {
+        while (!m_fim) {
+            pollfd p{m_escuta, POLLIN, 0};
+            if (::poll(&p, 1, 50) <= 0)
+                continue;
+            const int fd = ::accept(m_escuta, nullptr, nullptr);
+            if (fd >= 0) {
+                ++m_aceitas;
+                ::close(fd);
+            }
+        }
+    });
+}
+
+ServidorFechaLogo::~ServidorFechaLogo()
+{
+    m_fim = true;
+    m_aceitador.join();
+    ::close(m_escuta);
+}
