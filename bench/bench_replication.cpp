@@ -18,7 +18,9 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+
 #include <QTemporaryDir>
+#include <libpq-fe.h>
 
 #include <benchmark/benchmark.h>
 
@@ -223,6 +225,106 @@ void piso(QSqlDatabase &db, const Linhas &l)
     }
 }
 
+// A value as libpq's text format; nullptr for NULL.
+QByteArray textoPg(const QVariant &v)
+{
+    if (v.isNull())
+        return QByteArray();
+    switch (v.typeId()) {
+    case QMetaType::QDateTime:
+        return v.toDateTime().toString(Qt::ISODateWithMs).toLatin1();
+    case QMetaType::QDate:
+        return v.toDate().toString(Qt::ISODate).toLatin1();
+    case QMetaType::QTime:
+        return v.toTime().toString(Qt::ISODateWithMs).toLatin1();
+    case QMetaType::Bool:
+        return v.toBool() ? QByteArrayLiteral("t") : QByteArrayLiteral("f");
+    case QMetaType::Double:
+        return QByteArray::number(v.toDouble(), 'g', 17);
+    default:
+        return v.toString().toUtf8();
+    }
+}
+
+// The floor with pipelining: the same rows written over libpq in pipeline mode, one transaction
+// per sale whose BEGIN, inserts and COMMIT go with one sync, so one round trip per sale.
+void pisoPipeline(const Linhas &l)
+{
+    const QByteArray conexao =
+        QStringLiteral("host=%1 port=%2 user=%3 password=%4 dbname=%5")
+            .arg(TestEnv::pgHost())
+            .arg(TestEnv::pgPort())
+            .arg(TestEnv::pgUser(), TestEnv::pgPassword(), CentralDb::instance().name())
+            .toUtf8();
+    std::unique_ptr<PGconn, decltype(&PQfinish)> pg(PQconnectdb(conexao.constData()), PQfinish);
+    auto falha = [&](const char *onde) {
+        return std::runtime_error(std::string(onde) + ": " + PQerrorMessage(pg.get()));
+    };
+    if (PQstatus(pg.get()) != CONNECTION_OK)
+        throw falha("connect");
+    for (const char *t : kTabelas) {
+        const QString tabela = QString::fromLatin1(t);
+        const QSqlRecord &modelo = l.porTabela.at(tabela).begin()->second.front();
+        QStringList colunas, marcas;
+        for (int i = 0; i < modelo.count(); ++i) {
+            colunas << modelo.fieldName(i);
+            marcas << QStringLiteral("$%1").arg(i + 1);
+        }
+        const QByteArray sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                   .arg(tabela, colunas.join(u','), marcas.join(u','))
+                                   .toUtf8();
+        std::unique_ptr<PGresult, decltype(&PQclear)> r(
+            PQprepare(pg.get(), t, sql.constData(), modelo.count(), nullptr), PQclear);
+        if (PQresultStatus(r.get()) != PGRES_COMMAND_OK)
+            throw falha("prepare");
+    }
+    if (!PQenterPipelineMode(pg.get()))
+        throw falha("pipeline");
+    for (qint64 venda : l.vendas) {
+        int enviados = 0;
+        auto enviar = [&](const char *comando) {
+            if (!PQsendQueryParams(pg.get(), comando, 0, nullptr, nullptr, nullptr, nullptr, 0))
+                throw falha(comando);
+            ++enviados;
+        };
+        enviar("BEGIN");
+        for (const char *t : kTabelas) {
+            const auto &grupos = l.porTabela.at(QString::fromLatin1(t));
+            const auto it = grupos.find(venda);
+            if (it == grupos.end())
+                continue;
+            for (const QSqlRecord &r : it->second) {
+                std::vector<QByteArray> textos;
+                std::vector<const char *> valores;
+                textos.reserve(std::size_t(r.count()));
+                for (int i = 0; i < r.count(); ++i) {
+                    textos.push_back(textoPg(r.value(i)));
+                    valores.push_back(r.value(i).isNull() ? nullptr : textos.back().constData());
+                }
+                if (!PQsendQueryPrepared(pg.get(), t, r.count(), valores.data(), nullptr, nullptr,
+                                         0))
+                    throw falha("insert");
+                ++enviados;
+            }
+        }
+        enviar("COMMIT");
+        if (!PQpipelineSync(pg.get()))
+            throw falha("sync");
+        // Each command's result then NULL; then the sync's.
+        for (int i = 0; i < enviados; ++i) {
+            std::unique_ptr<PGresult, decltype(&PQclear)> r(PQgetResult(pg.get()), PQclear);
+            if (PQresultStatus(r.get()) != PGRES_COMMAND_OK)
+                throw falha("result");
+            while (PGresult *resto = PQgetResult(pg.get()))
+                PQclear(resto);
+        }
+        std::unique_ptr<PGresult, decltype(&PQclear)> sync(PQgetResult(pg.get()), PQclear);
+        if (PQresultStatus(sync.get()) != PGRES_PIPELINE_SYNC)
+            throw falha("sync result");
+    }
+    PQexitPipelineMode(pg.get());
+}
+
 // CPU time of this process in seconds.
 double cpuProcesso()
 {
@@ -244,7 +346,7 @@ void BM_ReplicationPass(benchmark::State &state)
     auto &loja = lojas[n];
     loja = std::make_unique<Loja>(n);
     QSqlDatabase db = CentralDb::instance().open(QStringLiteral("bench_piso"));
-    double taxaPasso = 0, taxaPiso = 0, cpuPasso = 0, cpuPiso = 0;
+    double taxaPasso = 0, taxaPiso = 0, taxaPipeline = 0, cpuPasso = 0, cpuPiso = 0;
     long pico = 0;
     for (auto _ : state) {
         esvaziarCentral();
@@ -278,10 +380,22 @@ void BM_ReplicationPass(benchmark::State &state)
             state.SkipWithError("the floor did not write every sale");
             break;
         }
+
+        esvaziarCentral();
+        t.restart();
+        pisoPipeline(linhas);
+        taxaPipeline = n / (t.nsecsElapsed() / 1e9);
+        if (contar("SELECT count(*) FROM ttransacao") != n ||
+            contar("SELECT count(*) FROM ttransacao_item") != 3 * n) {
+            state.SkipWithError("the pipelined floor did not write every sale");
+            break;
+        }
     }
     state.counters["pass_sales_per_s"] = taxaPasso;
     state.counters["floor_sales_per_s"] = taxaPiso;
     state.counters["pass_over_floor"] = taxaPiso > 0 ? taxaPasso / taxaPiso : 0;
+    state.counters["pipelined_floor_sales_per_s"] = taxaPipeline;
+    state.counters["pass_over_pipelined_floor"] = taxaPipeline > 0 ? taxaPasso / taxaPipeline : 0;
     state.counters["peak_rss_MiB"] = pico / 1024.0;
     // Client CPU per sale (the rest of the time is spent waiting on the servers).
     state.counters["pass_cpu_us_per_sale"] = cpuPasso * 1e6 / n;

@@ -127,8 +127,8 @@ struct TdtmTransacaoLoja::Consultas
     QSqlRecord layoutItens, layoutRecebimentos, layoutTef, layoutCliente;
     // The store rows of a stretch of the selection, by sale key (carregarLote); a sale outside
     // `vendasLote` reads its own rows.
-    std::unique_ptr<QSqlQuery> qryItensLote, qryRecebimentosLote, qryTefLote, qryClienteLote;
-    QSqlRecord layoutItensLote, layoutRecebimentosLote, layoutTefLote, layoutClienteLote;
+    std::unique_ptr<QSqlQuery> qryItensLote, qryRecebimentosLote, qryClienteLote;
+    QSqlRecord layoutItensLote, layoutRecebimentosLote, layoutClienteLote;
     QSet<QString> vendasLote;
     QHash<QString, QVector<QSqlRecord>> itensLote, recebimentosLote, clientesLote;
     // First card-terminal row of each payment, by sale key + "|" + payment sequence.
@@ -440,9 +440,9 @@ bool TdtmTransacaoLoja::integrarTrecho(Consultas &c, const QVector<QSqlRecord> &
     return true;
 }
 
-// Reads the final consumers, items, payments and card-terminal data of a stretch of the selection
-// with one statement per table, and the stretch's existence test. When a read fails, each sale
-// reads its own rows (and meets the error itself).
+// Reads the final consumers, items and payments (with their card-terminal data) of a stretch of
+// the selection with one statement per table, and the stretch's existence test. When a read fails,
+// each sale reads its own rows (and meets the error itself).
 void TdtmTransacaoLoja::carregarLote(Consultas &c, const QVector<QSqlRecord> &linhas)
 {
     c.vendasLote.clear();
@@ -497,14 +497,19 @@ void TdtmTransacaoLoja::carregarLote(Consultas &c, const QVector<QSqlRecord> &li
         agrupar(ler(c.qryClienteLote, sqlConsultaCliente(true), c.layoutClienteLote),
                 c.clientesLote);
         agrupar(ler(c.qryItensLote, sqlTransacaoItemLoja(true), c.layoutItensLote), c.itensLote);
-        agrupar(ler(c.qryRecebimentosLote, sqlRecebimentoLoja(true), c.layoutRecebimentosLote),
-                c.recebimentosLote);
-        for (const QSqlRecord &r : ler(c.qryTefLote, sqlDadosTefLote(), c.layoutTefLote)) {
+        const QList<QSqlRecord> recebimentos =
+            ler(c.qryRecebimentosLote, sqlRecebimentoLoja(true), c.layoutRecebimentosLote);
+        agrupar(recebimentos, c.recebimentosLote);
+        // The card-terminal data: the payment's first row of kind 7 or 18, as read alone.
+        for (const QSqlRecord &r : recebimentos) {
+            const qlonglong tipo = valorCampo(r, "TIPO_RECEBIMENTO").toLongLong();
+            if (tipo != 7 && tipo != 18)
+                continue;
             const QString chave = chaveVenda(r);
             const QString pagamento =
-                chave + u'|' + QString::number(valorCampo(r, "CHAVE_SEQUENCIA").toLongLong());
+                chave + u'|' + QString::number(valorCampo(r, "NUMERO_RECEBIMENTO_UK").toLongLong());
             if (vendas.contains(chave) && !c.tefLote.contains(pagamento))
-                c.tefLote.insert(pagamento, r); // the first row of a payment, as read alone
+                c.tefLote.insert(pagamento, r);
         }
         c.vendasLote = std::move(vendas);
     } catch (const std::exception &) {

@@ -19,10 +19,9 @@ namespace LeituraLoja {
 QString sqlTransacaoLoja();
 // The items of one sale or, without the cancelled items, of a stretch of sales (`lote`).
 QString sqlTransacaoItemLoja(bool lote = false);
-// The payments of one sale or of a stretch of sales (`lote`).
+// The payments of one sale or of a stretch of sales (`lote`; its rows also carry the columns of
+// kSqlDadosTefLoja).
 QString sqlRecebimentoLoja(bool lote = false);
-// The card-terminal data of a stretch of sales, with the payment's sequence.
-QString sqlDadosTefLote();
 // The final consumer of one sale or of a stretch of sales (`lote`).
 QString sqlConsultaCliente(bool lote = false);
 extern const char *const kSqlDadosTefLoja;

@@ -42,12 +42,11 @@ void LoteLoja::gravar(bool lancarErros)
     const QList<Marca> fila = std::exchange(m_fila, {});
     try {
         TTransacaoFirebird transacao(m_db);
-        for (qsizetype inicio = 0; inicio < fila.size(); inicio += kPorComando) {
-            QList<std::pair<QString, Valores>> comandos;
-            for (const Marca &m : fila.mid(inicio, kPorComando))
-                comandos.append({m.sql, m.valores});
-            transacao.executarJuntos(comandos, !lancarErros);
-        }
+        QList<std::pair<QString, Valores>> comandos;
+        comandos.reserve(fila.size());
+        for (const Marca &m : fila)
+            comandos.append({m.sql, m.valores});
+        transacao.executarJuntos(comandos, !lancarErros);
         transacao.commit();
     } catch (const std::exception &) {
         if (lancarErros)

@@ -27,7 +27,7 @@ void executarEmTransacao(QSqlDatabase &central, QSqlQuery &comando);
 // length of one write. A flag lost with a batch that was not written only sends its row through
 // the existence test again. The transaction is the store's own ("nowait", "read_committed"): a
 // row that another transaction keeps locked fails its flag at once. A batch's statements go as
-// one per kPorComando (the server's limit on a statement's text).
+// one block (see TTransacaoFirebird::executarJuntos).
 class LoteLoja
 {
 public:
@@ -50,7 +50,6 @@ public:
     void gravar(bool lancarErros);
 
 private:
-    static constexpr qsizetype kPorComando = 100;
     struct Marca
     {
         QString sql;

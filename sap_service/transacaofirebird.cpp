@@ -198,6 +198,91 @@ void TTransacaoFirebird::executar(const QString &sql, const Valores &valores)
         throw EServico(mensagem(status));
 }
 
+namespace {
+
+// The type of a routine parameter, widened over every value it takes.
+struct TipoParametro
+{
+    enum Classe { Nenhum, Inteiro, Duplo, DataHora, Texto } classe = Nenhum;
+    qsizetype tamanho = 1; // characters of a text
+
+    void incluir(const QVariant &valor)
+    {
+        Classe c;
+        switch (valor.typeId()) {
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::Short:
+        case QMetaType::UShort:
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong:
+        case QMetaType::Long:
+        case QMetaType::ULong:
+            // A dialect 1 database has no BIGINT.
+            c = valor.isNull() ||
+                        (valor.toLongLong() >= INT32_MIN && valor.toLongLong() <= INT32_MAX)
+                    ? Inteiro
+                    : Duplo;
+            break;
+        case QMetaType::QDateTime:
+        case QMetaType::QDate:
+            c = DataHora;
+            break;
+        case QMetaType::Double:
+        case QMetaType::Float:
+            c = Duplo;
+            break;
+        default:
+            c = Texto;
+            tamanho = qMax(tamanho, valor.toString().size());
+        }
+        if (valor.isNull() && classe != Nenhum)
+            return; // a NULL fits any type once one is known
+        if (classe == Nenhum || classe == c)
+            classe = c;
+        else if ((classe == Inteiro && c == Duplo) || (classe == Duplo && c == Inteiro))
+            classe = Duplo;
+        else
+            classe = Texto;
+        if (classe == Texto)
+            tamanho = qMax(tamanho, texto(valor).size());
+    }
+
+    QString sql() const
+    {
+        switch (classe) {
+        case Inteiro:
+            return QStringLiteral("INTEGER");
+        case Duplo:
+            return QStringLiteral("DOUBLE PRECISION");
+        case DataHora:
+            return QStringLiteral("TIMESTAMP"); // dialect 1 has no date without time
+        default:
+            return QStringLiteral("VARCHAR(%1) CHARACTER SET UTF8").arg(tamanho);
+        }
+    }
+
+    // `valor` as a literal of this type.
+    QString literal(const QVariant &valor) const
+    {
+        if (valor.isNull())
+            return QStringLiteral("NULL");
+        if (classe == Inteiro || (classe == Duplo && valor.typeId() != QMetaType::Double &&
+                                  valor.typeId() != QMetaType::Float))
+            return QString::number(valor.toLongLong());
+        if (classe == Duplo)
+            return QString::fromLatin1(texto(valor));
+        QString t = QString::fromUtf8(texto(valor));
+        t.replace(u'\'', QStringLiteral("''"));
+        return u'\'' + t + u'\'';
+    }
+};
+
+// The longest text of one EXECUTE BLOCK (the server takes at most 64 KiB).
+constexpr qsizetype kTamanhoBloco = 60000;
+
+} // namespace
+
 void TTransacaoFirebird::executarJuntos(const QList<std::pair<QString, Valores>> &comandos,
                                         bool isolarErros)
 {
@@ -205,75 +290,82 @@ void TTransacaoFirebird::executarJuntos(const QList<std::pair<QString, Valores>>
         throw EServico(QStringLiteral("Transação da loja encerrada."));
     if (comandos.isEmpty())
         return;
-    // One EXECUTE BLOCK: its input parameters typed by the values, each statement's `:NAME`
-    // replaced by its own parameter; with isolarErros each statement in a block of its own
-    // whose handler ignores the error (its changes undone).
-    QStringList declaracoes, corpo;
-    std::vector<QByteArray> dados;
-    std::vector<short> nulos;
+    // Each statement text becomes a routine of the block, its `:NAME` placeholders its
+    // parameters; each command is a call with its values as literals. With isolarErros the
+    // routine's handler ignores the error (its changes undone).
+    struct Rotina
+    {
+        QString sql;
+        QStringList nomes;
+        QList<TipoParametro> tipos;
+    };
+    QList<Rotina> rotinas;
+    QList<qsizetype> rotinaDe;
     for (const auto &[sql, valores] : comandos) {
-        const QString comando = trocarNomes(sql, [&](const QString &nome) -> QString {
-            const QVariant valor = valorDe(valores, nome);
-            QByteArray t = valor.isNull() ? QByteArray() : texto(valor);
-            QString tipo;
-            switch (valor.typeId()) {
-            // Types a dialect 1 database accepts (no BIGINT, no date without time).
-            case QMetaType::Int:
-            case QMetaType::UInt:
-            case QMetaType::Short:
-            case QMetaType::UShort:
-            case QMetaType::LongLong:
-            case QMetaType::ULongLong:
-            case QMetaType::Long:
-            case QMetaType::ULong:
-                tipo = valor.toLongLong() >= INT32_MIN && valor.toLongLong() <= INT32_MAX
-                           ? QStringLiteral("INTEGER")
-                           : QStringLiteral("DOUBLE PRECISION");
-                break;
-            case QMetaType::QDateTime:
-            case QMetaType::QDate:
-                tipo = QStringLiteral("TIMESTAMP");
-                break;
-            case QMetaType::Double:
-            case QMetaType::Float:
-                tipo = QStringLiteral("DOUBLE PRECISION");
-                break;
-            default:
-                tipo = QStringLiteral("VARCHAR(%1) CHARACTER SET UTF8")
-                           .arg(qMax<qsizetype>(1, valor.toString().size()));
-            }
-            const QString parametro = QStringLiteral("P%1").arg(dados.size());
-            declaracoes << parametro + u' ' + tipo + QStringLiteral(" = ?");
-            nulos.push_back(valor.isNull() ? -1 : 0);
-            dados.push_back(std::move(t));
-            return QStringLiteral(":") + parametro;
+        qsizetype r = 0;
+        while (r < rotinas.size() && rotinas[r].sql != sql)
+            ++r;
+        if (r == rotinas.size()) {
+            Rotina nova;
+            nova.sql = sql;
+            comPosicoes(sql, &nova.nomes);
+            nova.nomes.removeDuplicates();
+            nova.tipos.resize(nova.nomes.size());
+            rotinas.append(std::move(nova));
+        }
+        for (qsizetype i = 0; i < rotinas[r].nomes.size(); ++i)
+            rotinas[r].tipos[i].incluir(valorDe(valores, rotinas[r].nomes[i]));
+        rotinaDe.append(r);
+    }
+    QStringList declaracoes;
+    for (qsizetype r = 0; r < rotinas.size(); ++r) {
+        const Rotina &rotina = rotinas[r];
+        QStringList parametros;
+        for (qsizetype i = 0; i < rotina.nomes.size(); ++i)
+            parametros << QStringLiteral("V%1 %2").arg(i).arg(rotina.tipos[i].sql());
+        const QString comando = trocarNomes(rotina.sql, [&](const QString &nome) {
+            return QStringLiteral(":V%1").arg(rotina.nomes.indexOf(nome));
         });
-        corpo << (isolarErros ? QStringLiteral("BEGIN %1; WHEN ANY DO BEGIN END END").arg(comando)
-                              : comando + u';');
+        declaracoes
+            << QStringLiteral("DECLARE PROCEDURE R%1 %2 AS BEGIN %3 END ")
+                   .arg(r)
+                   .arg(parametros.isEmpty() ? QString() : u'(' + parametros.join(u',') + u')')
+                   .arg(isolarErros
+                            ? QStringLiteral("BEGIN %1; WHEN ANY DO BEGIN END END").arg(comando)
+                            : comando + u';');
     }
-    const QByteArray sql =
-        (QStringLiteral("EXECUTE BLOCK ") +
-         (declaracoes.isEmpty() ? QString()
-                                : u'(' + declaracoes.join(QStringLiteral(", ")) + u')') +
-         QStringLiteral(" AS BEGIN ") + corpo.join(u' ') + QStringLiteral(" END"))
-            .toUtf8();
-    const short n = short(qMax<std::size_t>(1, dados.size()));
-    std::vector<char> memoria(XSQLDA_LENGTH(n), 0);
-    XSQLDA *da = reinterpret_cast<XSQLDA *>(memoria.data());
-    da->version = SQLDA_VERSION1;
-    da->sqln = n;
-    da->sqld = short(dados.size());
-    for (std::size_t i = 0; i < dados.size(); ++i) {
-        XSQLVAR &p = da->sqlvar[i];
-        p.sqltype = SQL_TEXT | 1;
-        p.sqllen = short(dados[i].size());
-        p.sqldata = dados[i].data();
-        p.sqlind = &nulos[i];
+    auto executarBloco = [&](const QStringList &chamadas) {
+        const QByteArray sql =
+            (QStringLiteral("EXECUTE BLOCK AS ") + declaracoes.join(QString()) +
+             QStringLiteral("BEGIN ") + chamadas.join(QString()) + QStringLiteral("END"))
+                .toUtf8();
+        ISC_STATUS_ARRAY status;
+        if (isc_dsql_execute_immediate(status, &d->banco, &d->transacao, 0, sql.constData(),
+                                       SQL_DIALECT_V6, nullptr))
+            throw EServico(mensagem(status));
+    };
+    const qsizetype cabecalho = declaracoes.join(QString()).toUtf8().size() + 32;
+    QStringList chamadas;
+    qsizetype tamanho = cabecalho;
+    for (qsizetype c = 0; c < comandos.size(); ++c) {
+        const Rotina &rotina = rotinas[rotinaDe[c]];
+        QStringList argumentos;
+        for (qsizetype i = 0; i < rotina.nomes.size(); ++i)
+            argumentos << rotina.tipos[i].literal(valorDe(comandos[c].second, rotina.nomes[i]));
+        const QString chamada =
+            QStringLiteral("EXECUTE PROCEDURE R%1%2; ")
+                .arg(rotinaDe[c])
+                .arg(argumentos.isEmpty() ? QString() : u'(' + argumentos.join(u',') + u')');
+        const qsizetype bytes = chamada.toUtf8().size();
+        if (!chamadas.isEmpty() && tamanho + bytes > kTamanhoBloco) {
+            executarBloco(chamadas);
+            chamadas.clear();
+            tamanho = cabecalho;
+        }
+        chamadas << chamada;
+        tamanho += bytes;
     }
-    ISC_STATUS_ARRAY status;
-    if (isc_dsql_execute_immediate(status, &d->banco, &d->transacao, 0, sql.constData(),
-                                   SQL_DIALECT_V6, dados.empty() ? nullptr : da))
-        throw EServico(mensagem(status));
+    executarBloco(chamadas);
 }
 
 void TTransacaoFirebird::commit()

@@ -31,9 +31,10 @@ public:
     // transaction. Throws EServico with the server's message; the transaction stays usable
     // (a failed statement changes nothing).
     void executar(const QString &sql, const Valores &valores);
-    // Runs several such statements as one (one round trip), in order. With `isolarErros` a
+    // Runs several such statements in order as one block, or as several when their text exceeds
+    // the server's limit on a statement's text (one round trip each). With `isolarErros` a
     // failing statement changes nothing and the others still run; without, the first failure
-    // throws EServico and none of them changed anything.
+    // throws EServico and nothing of its block changed (the caller rolls the transaction back).
     void executarJuntos(const QList<std::pair<QString, Valores>> &comandos, bool isolarErros);
     // Commits; on failure rolls back and throws EServico.
     void commit();

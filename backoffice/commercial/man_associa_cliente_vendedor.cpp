@@ -205,12 +205,7 @@ TManAssociaClienteVendedor::TManAssociaClienteVendedor(QWidget *owner) : TTPLCus
     auto typeEdit = [this, sel](const char *name, const QString &caption) {
         sel->layout()->addWidget(ManLabel(sel, "", caption));
         auto *e = ManNamed(new TNTagEdit(sel), name);
-        e->SetMaxLength(1);
-        e->OnKeyPress = [](QWidget *, QChar &k) { k = k.toUpper(); };
-        e->OnBeforeExit = [this](QWidget *s, bool &v) { TPLBeforeExit(s, v); };
-        e->OnValidate = [this](QWidget *s) { TPLValidateTag(s); };
-        e->OnButtonClick = [this](QWidget *s) { TPLTagSelect(s); };
-        e->OnRequestInfo = [this](QWidget *s) { TPLTagRequestInfo(s); };
+        SetupLetterTagEdit(e, false);
         connect(e, &QLineEdit::textChanged, this, [this, e] { TPLControlChange(e); });
         sel->layout()->addWidget(e);
         return e;

@@ -232,12 +232,7 @@ TManAssociaMercadoriaBeneficioFiscal::TManAssociaMercadoriaBeneficioFiscal(QWidg
         content->layout()->addWidget(ManLabel(content, "", caption));
         f.Selector = ManNamed(new TNTagEdit(content), selector);
         f.Selector->SetTagProvider(tags);
-        f.Selector->SetMaxLength(1);
-        f.Selector->OnKeyPress = [](QWidget *, QChar &k) { k = k.toUpper(); };
-        f.Selector->OnButtonClick = [this](QWidget *s) { TPLTagSelect(s); };
-        f.Selector->OnRequestInfo = [this](QWidget *s) { TPLTagRequestInfo(s); };
-        f.Selector->OnBeforeExit = [this](QWidget *s, bool &v) { TPLBeforeExit(s, v); };
-        f.Selector->OnValidate = [this](QWidget *s) { TPLForceValidateTag(s); };
+        SetupLetterTagEdit(f.Selector);
         connect(f.Selector, &QLineEdit::textChanged, this,
                 [this, s = f.Selector] { TPLControlChange(s); });
         content->layout()->addWidget(f.Selector);

@@ -237,12 +237,7 @@ TManAssociacaoFornecedorPromocaoDOTZ::TManAssociacaoFornecedorPromocaoDOTZ(QWidg
         f.Message = QString::fromUtf8(message);
         f.Selector = ManNamed(new TNTagEdit(body), selector);
         f.Selector->SetTagProvider(tags);
-        f.Selector->SetMaxLength(1);
-        f.Selector->OnKeyPress = [](QWidget *, QChar &k) { k = k.toUpper(); };
-        f.Selector->OnButtonClick = [this](QWidget *s) { TPLTagSelect(s); };
-        f.Selector->OnRequestInfo = [this](QWidget *s) { TPLTagRequestInfo(s); };
-        f.Selector->OnBeforeExit = [this](QWidget *s, bool &v) { TPLBeforeExit(s, v); };
-        f.Selector->OnValidate = [this](QWidget *s) { TPLForceValidateTag(s); };
+        SetupLetterTagEdit(f.Selector);
         connect(f.Selector, &QLineEdit::textChanged, this,
                 [this, s = f.Selector] { TPLControlChange(s); });
         form->addWidget(f.Selector);

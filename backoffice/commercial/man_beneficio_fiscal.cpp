@@ -86,15 +86,11 @@ TManBeneficioFical::TManBeneficioFical(QWidget *owner) : TTPLManForm(owner)
     QS_VALIDA_ = ManNamed(new TNQuery(nullptr, SQL_QS_VALIDA, this), "QS_VALIDA_");
     QS_ASSOCIACAO_ = ManNamed(new TNQuery(nullptr, SQL_QS_ASSOCIACAO, this), "QS_ASSOCIACAO_");
 
-    FSearchPanel->layout()->addWidget(ManLabel(FSearchPanel, "LBL_CONSULTA_BENEFICIO",
-                                               QStringLiteral("Código do Benefício Fiscal")));
-    EDT_CONSULTA_BENEFICIO = ManNamed(new TNKeyEdit(FSearchPanel), "EDT_CONSULTA_BENEFICIO");
+    EDT_CONSULTA_BENEFICIO = ManSearchKeyEdit(*this, FSearchPanel, "LBL_CONSULTA_BENEFICIO",
+                                              QStringLiteral("Código do Benefício Fiscal"),
+                                              "EDT_CONSULTA_BENEFICIO", KP_BENEFICIO_);
     EDT_CONSULTA_BENEFICIO->SetMaxLength(10);
-    EDT_CONSULTA_BENEFICIO->SetKeyProvider(KP_BENEFICIO_);
     EDT_CONSULTA_BENEFICIO->OnKeyPress = [](QWidget *, QChar &k) { k = k.toUpper(); };
-    EDT_CONSULTA_BENEFICIO->OnButtonClick = [this](QWidget *s) { TPLDataBrowseRefresh(s); };
-    EDT_CONSULTA_BENEFICIO->OnRequestInfo = [this](QWidget *s) { TPLKeyRequestInfo(s); };
-    FSearchPanel->layout()->addWidget(EDT_CONSULTA_BENEFICIO);
 
     QWidget *record = FManScrollBox->widget();
     auto bind = [this, record](auto *edit, const char *name, const char *field,

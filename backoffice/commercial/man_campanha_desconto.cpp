@@ -133,15 +133,11 @@ TManCampanhaDesconto::TManCampanhaDesconto(QWidget *owner) : TTPLManPageForm(own
     CDS_UNIDADES->AddField(QStringLiteral("TUND_FANTASIA"), TNFieldType::String, 30)
         ->SetDisplayLabel(QStringLiteral("Fantasia"));
 
-    FSearchPanel->layout()->addWidget(
-        ManLabel(FSearchPanel, "LBL_CODIGO_CAMPANHA", QStringLiteral("Pesquisar Campanha")));
-    EDT_CODIGO_CAMPANHA = ManNamed(new TNKeyEdit(FSearchPanel), "EDT_CODIGO_CAMPANHA");
+    EDT_CODIGO_CAMPANHA =
+        ManSearchKeyEdit(*this, FSearchPanel, "LBL_CODIGO_CAMPANHA",
+                         QStringLiteral("Pesquisar Campanha"), "EDT_CODIGO_CAMPANHA", KP_CAMPANHA);
     EDT_CODIGO_CAMPANHA->SetMaxLength(10);
-    EDT_CODIGO_CAMPANHA->SetKeyProvider(KP_CAMPANHA);
     EDT_CODIGO_CAMPANHA->OnKeyPress = [this](QWidget *s, QChar &k) { TPLKeyFilterNumber(s, k); };
-    EDT_CODIGO_CAMPANHA->OnButtonClick = [this](QWidget *s) { TPLDataBrowseRefresh(s); };
-    EDT_CODIGO_CAMPANHA->OnRequestInfo = [this](QWidget *s) { TPLKeyRequestInfo(s); };
-    FSearchPanel->layout()->addWidget(EDT_CODIGO_CAMPANHA);
 
     FPageControl->setTabText(0, QStringLiteral("Dados da Campanha"));
     QWidget *page = FScrollBox0->widget();

@@ -156,14 +156,12 @@ TManCampanhaRegra::TManCampanhaRegra(QWidget *owner) : TTPLDetailGridForm(owner)
     };
 
     // Header.
-    auto *captions = new QVBoxLayout(FHeaderInfoPanel);
-    auto *values = new QVBoxLayout(FHeaderValuePanel);
-    captions->addWidget(new QLabel(QStringLiteral("Código da Campanha"), FHeaderInfoPanel));
-    captions->addWidget(new QLabel(QStringLiteral("Título da Campanha"), FHeaderInfoPanel));
-    LBL_CODIGO_CAMPANHA = ManNamed(new QLabel(FHeaderValuePanel), "LBL_CODIGO_CAMPANHA");
-    LBL_TITULO_CAMPANHA = ManNamed(new QLabel(FHeaderValuePanel), "LBL_TITULO_CAMPANHA");
-    values->addWidget(LBL_CODIGO_CAMPANHA);
-    values->addWidget(LBL_TITULO_CAMPANHA);
+    LBL_CODIGO_CAMPANHA =
+        ManHeaderLine(FHeaderInfoPanel, FHeaderValuePanel, QStringLiteral("Código da Campanha"),
+                      "LBL_CODIGO_CAMPANHA");
+    LBL_TITULO_CAMPANHA =
+        ManHeaderLine(FHeaderInfoPanel, FHeaderValuePanel, QStringLiteral("Título da Campanha"),
+                      "LBL_TITULO_CAMPANHA");
 
     // Record.
     QWidget *record = FManScrollBox->widget();

@@ -236,16 +236,12 @@ TManClientesVarejo::TManClientesVarejo(QWidget *owner) : TTPLManPageForm(owner)
     };
 
     // Search panel.
-    FSearchPanel->layout()->addWidget(
-        ManLabel(FSearchPanel, "LBL_CONSULTA_CLIENTE", QStringLiteral("Pesquisar Código")));
-    EDT_CONSULTA_CLIENTE = ManNamed(new TNKeyEdit(FSearchPanel), "EDT_CONSULTA_CLIENTE");
+    EDT_CONSULTA_CLIENTE =
+        ManSearchKeyEdit(*this, FSearchPanel, "LBL_CONSULTA_CLIENTE",
+                         QStringLiteral("Pesquisar Código"), "EDT_CONSULTA_CLIENTE", KP_CLIENTE);
     EDT_CONSULTA_CLIENTE->SetMaxLength(10);
-    EDT_CONSULTA_CLIENTE->SetKeyProvider(KP_CLIENTE);
     EDT_CONSULTA_CLIENTE->OnKeyPress = [this](QWidget *s, QChar &k) { TPLKeyFilterNumber(s, k); };
-    EDT_CONSULTA_CLIENTE->OnButtonClick = [this](QWidget *s) { TPLDataBrowseRefresh(s); };
-    EDT_CONSULTA_CLIENTE->OnRequestInfo = [this](QWidget *s) { TPLKeyRequestInfo(s); };
     EDT_CONSULTA_CLIENTE->OnValidate = [this](QWidget *s) { TPLValidateKeyExist(s); };
-    FSearchPanel->layout()->addWidget(EDT_CONSULTA_CLIENTE);
 
     // Page "Seção (A)".
     FPageControl->setTabText(0, QStringLiteral("Seção (A)"));

@@ -136,14 +136,8 @@ TManClientesVarejoUnidade::TManClientesVarejoUnidade(QWidget *owner) : TTPLDetai
                               this);
     QS_UNIDADE_->setObjectName(QStringLiteral("QS_UNIDADE_"));
 
-    auto *captions = new QVBoxLayout(FHeaderInfoPanel);
-    auto *values = new QVBoxLayout(FHeaderValuePanel);
-    auto header = [&](const QString &caption, const char *name) {
-        captions->addWidget(new QLabel(caption, FHeaderInfoPanel));
-        auto *label = new QLabel(FHeaderValuePanel);
-        label->setObjectName(QLatin1String(name));
-        values->addWidget(label);
-        return label;
+    auto header = [this](const QString &caption, const char *name) {
+        return ManHeaderLine(FHeaderInfoPanel, FHeaderValuePanel, caption, name);
     };
     LBL_CODIGO_A = header(QStringLiteral("Código"), "LBL_CODIGO_A");
     LBL_NOME_A = header(QStringLiteral("Nome"), "LBL_NOME_A");

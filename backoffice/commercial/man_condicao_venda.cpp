@@ -181,19 +181,15 @@ TManCondicaoVenda::TManCondicaoVenda(QWidget *owner) : TTPLManPageForm(owner)
     };
 
     // Search panel.
-    FSearchPanel->layout()->addWidget(ManLabel(FSearchPanel, "LBL_CONSULTA_CONDICAO_VENDA",
-                                               QStringLiteral("Pesquisar Condição de Venda")));
     EDT_CONSULTA_CONDICAO_VENDA =
-        ManNamed(new TNKeyEdit(FSearchPanel), "EDT_CONSULTA_CONDICAO_VENDA");
+        ManSearchKeyEdit(*this, FSearchPanel, "LBL_CONSULTA_CONDICAO_VENDA",
+                         QStringLiteral("Pesquisar Condição de Venda"),
+                         "EDT_CONSULTA_CONDICAO_VENDA", KP_CONDICAO_VENDA_);
     EDT_CONSULTA_CONDICAO_VENDA->SetMaxLength(5);
-    EDT_CONSULTA_CONDICAO_VENDA->SetKeyProvider(KP_CONDICAO_VENDA_);
     EDT_CONSULTA_CONDICAO_VENDA->OnKeyPress = [this](QWidget *s, QChar &k) {
         TPLKeyFilterNumber(s, k);
     };
     EDT_CONSULTA_CONDICAO_VENDA->OnValidate = [this](QWidget *s) { TPLValidateKeyExist(s); };
-    EDT_CONSULTA_CONDICAO_VENDA->OnButtonClick = [this](QWidget *s) { TPLDataBrowseRefresh(s); };
-    EDT_CONSULTA_CONDICAO_VENDA->OnRequestInfo = [this](QWidget *s) { TPLKeyRequestInfo(s); };
-    FSearchPanel->layout()->addWidget(EDT_CONSULTA_CONDICAO_VENDA);
 
     auto bind = [this](QWidget *page, auto *edit, const char *name, const char *field,
                        const QString &caption) {

@@ -125,13 +125,8 @@ TManCondicaoVendaPrazo::TManCondicaoVendaPrazo(QWidget *owner) : TTPLDetailGridF
         QStringLiteral("0=TPED_CONDICAO_VENDA_PRAZO.TPED_CONDICAO_VENDA_FK_PK")};
 
     // Header.
-    auto *captions = new QVBoxLayout(FHeaderInfoPanel);
-    auto *values = new QVBoxLayout(FHeaderValuePanel);
-    auto header = [&](const QString &caption, const char *name) {
-        captions->addWidget(new QLabel(caption, FHeaderInfoPanel));
-        auto *label = ManNamed(new QLabel(FHeaderValuePanel), name);
-        values->addWidget(label);
-        return label;
+    auto header = [this](const QString &caption, const char *name) {
+        return ManHeaderLine(FHeaderInfoPanel, FHeaderValuePanel, caption, name);
     };
     LBL_CONDICAO = header(QStringLiteral("Condição de Venda"), "LBL_CONDICAO");
     LBL_NOME = header(QStringLiteral("Nome"), "LBL_NOME");

@@ -94,12 +94,7 @@ TManEdiExportacaoDotz::TManEdiExportacaoDotz(QWidget *owner) : TTPLReportSelectF
     auto tagEdit = [this](QWidget *parent, const char *name, TNTagProvider *tags) {
         auto *e = ManNamed(new TNTagEdit(parent), name);
         e->SetTagProvider(tags);
-        e->SetMaxLength(1);
-        e->OnKeyPress = [](QWidget *, QChar &k) { k = k.toUpper(); };
-        e->OnButtonClick = [this](QWidget *s) { TPLTagSelect(s); };
-        e->OnRequestInfo = [this](QWidget *s) { TPLTagRequestInfo(s); };
-        e->OnBeforeExit = [this](QWidget *s, bool &v) { TPLBeforeExit(s, v); };
-        e->OnValidate = [this](QWidget *s) { TPLForceValidateTag(s); };
+        SetupLetterTagEdit(e);
         return e;
     };
     content->layout()->addWidget(
@@ -110,26 +105,21 @@ TManEdiExportacaoDotz::TManEdiExportacaoDotz(QWidget *owner) : TTPLReportSelectF
             [this] { TPLControlChange(EDT_TIPO_SELECAO_UNIDADE); });
     content->layout()->addWidget(EDT_TIPO_SELECAO_UNIDADE);
 
-    PNL_UNIDADE = ManPanel(content, "PNL_UNIDADE");
-    auto *units = new QVBoxLayout(PNL_UNIDADE);
-    units->setContentsMargins(0, 0, 0, 0);
-    units->addWidget(ManLabel(PNL_UNIDADE, "LBL_UNIDADE", QStringLiteral("Unidade(s)")));
-    EDT_UNIDADE = ManNamed(new TNKeyEdit(PNL_UNIDADE), "EDT_UNIDADE");
+    const TTPLKeyListPanel unidade =
+        ManKeyListPanel(content, "PNL_UNIDADE", "LBL_UNIDADE", QStringLiteral("Unidade(s)"),
+                        "EDT_UNIDADE", "DBS_UNIDADE", FKeyUnit);
+    PNL_UNIDADE = unidade.Panel;
+    EDT_UNIDADE = unidade.Edit;
+    DBS_UNIDADE = unidade.List;
     EDT_UNIDADE->SetMaxLength(4);
-    EDT_UNIDADE->SetKeyProvider(FKeyUnit);
     EDT_UNIDADE->OnKeyPress = [this](QWidget *s, QChar &k) { TPLKeyFilterNumber(s, k); };
     EDT_UNIDADE->OnButtonClick = [this](QWidget *s) { TPLDataBrowse(s); };
     EDT_UNIDADE->OnRequestInfo = [this](QWidget *s) { TPLKeyRequestInfo(s); };
     EDT_UNIDADE->OnBeforeExit = [this](QWidget *s, bool &v) { TPLBeforeExit(s, v); };
     EDT_UNIDADE->OnValidate = [this](QWidget *s) { EDT_UNIDADEValidate(s); };
-    units->addWidget(EDT_UNIDADE);
-    DBS_UNIDADE = ManNamed(new TNDBSelection(PNL_UNIDADE), "DBS_UNIDADE");
-    DBS_UNIDADE->SetKeyProvider(FKeyUnit);
     DBS_UNIDADE->SetQuoteValue(false);
     DBS_UNIDADE->SetConfirmDelete(true);
     DBS_UNIDADE->setMinimumHeight(80);
-    units->addWidget(DBS_UNIDADE);
-    content->layout()->addWidget(PNL_UNIDADE);
 
     auto dateEdit = [this, content](const char *name, const QString &caption) {
         content->layout()->addWidget(ManLabel(content, "", caption));

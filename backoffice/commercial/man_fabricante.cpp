@@ -61,14 +61,10 @@ TManFabricante::TManFabricante(QWidget *owner) : TTPLManForm(owner)
     KP_FABRICANTE->InfoField = QStringLiteral("TBAS_DESCRICAO");
     KP_FABRICANTE->Caption = QStringLiteral("Consulta de Fabricante");
 
-    FSearchPanel->layout()->addWidget(
-        ManLabel(FSearchPanel, "LBL_CONSULTA_FABRICANTE", QStringLiteral("Código do Fabricante")));
-    EDT_CONSULTA_FABRICANTE = ManNamed(new TNKeyEdit(FSearchPanel), "EDT_CONSULTA_FABRICANTE");
-    EDT_CONSULTA_FABRICANTE->SetKeyProvider(KP_FABRICANTE);
+    EDT_CONSULTA_FABRICANTE = ManSearchKeyEdit(*this, FSearchPanel, "LBL_CONSULTA_FABRICANTE",
+                                               QStringLiteral("Código do Fabricante"),
+                                               "EDT_CONSULTA_FABRICANTE", KP_FABRICANTE);
     EDT_CONSULTA_FABRICANTE->OnKeyPress = [](QWidget *, QChar &k) { k = k.toUpper(); };
-    EDT_CONSULTA_FABRICANTE->OnButtonClick = [this](QWidget *s) { TPLDataBrowseRefresh(s); };
-    EDT_CONSULTA_FABRICANTE->OnRequestInfo = [this](QWidget *s) { TPLKeyRequestInfo(s); };
-    FSearchPanel->layout()->addWidget(EDT_CONSULTA_FABRICANTE);
 
     QWidget *record = FManScrollBox->widget();
     auto dbEdit = [this, record](const char *name, const char *field, const QString &caption) {

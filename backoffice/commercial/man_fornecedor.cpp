@@ -125,18 +125,14 @@ TManFornecedor::TManFornecedor(QWidget *owner) : TTPLManSingleForm(owner)
     QS_CNPJ_ = ManNamed(new TNQuery(nullptr, SQL_QS_CNPJ, this), "QS_CNPJ_");
 
     // Search panel.
-    FSearchPanel->layout()->addWidget(
-        ManLabel(FSearchPanel, "LBL_CONSULTA_FORNECEDOR", QStringLiteral("Informar Fornecedor")));
-    EDT_CONSULTA_FORNECEDOR = ManNamed(new TNKeyEdit(FSearchPanel), "EDT_CONSULTA_FORNECEDOR");
+    EDT_CONSULTA_FORNECEDOR = ManSearchKeyEdit(*this, FSearchPanel, "LBL_CONSULTA_FORNECEDOR",
+                                               QStringLiteral("Informar Fornecedor"),
+                                               "EDT_CONSULTA_FORNECEDOR", KP_FORNECEDOR_);
     // 10 characters like the codes (the specified 4 could never reach a five-digit supplier).
     EDT_CONSULTA_FORNECEDOR->SetMaxLength(10);
-    EDT_CONSULTA_FORNECEDOR->SetKeyProvider(KP_FORNECEDOR_);
     EDT_CONSULTA_FORNECEDOR->OnKeyPress = [this](QWidget *s, QChar &k) {
         TPLKeyFilterNumber(s, k);
     };
-    EDT_CONSULTA_FORNECEDOR->OnButtonClick = [this](QWidget *s) { TPLDataBrowseRefresh(s); };
-    EDT_CONSULTA_FORNECEDOR->OnRequestInfo = [this](QWidget *s) { TPLKeyRequestInfo(s); };
-    FSearchPanel->layout()->addWidget(EDT_CONSULTA_FORNECEDOR);
 
     // Record panel.
     QWidget *record = FManScrollBox->widget();

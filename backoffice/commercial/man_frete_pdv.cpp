@@ -102,14 +102,10 @@ TManFretePDV::TManFretePDV(QWidget *owner) : TTPLManForm(owner)
     unit("LOJA_SAP_PK", TNFieldType::Integer, 0, QStringLiteral("SAP"));
 
     // Search panel.
-    FSearchPanel->layout()->addWidget(
-        ManLabel(FSearchPanel, "LBL_CONSULTA_FRETE", QStringLiteral("Código do Frete")));
-    EDT_CONSULTA_FRETE = ManNamed(new TNKeyEdit(FSearchPanel), "EDT_CONSULTA_FRETE");
-    EDT_CONSULTA_FRETE->SetKeyProvider(KP_CONSULTA_FRETE_);
+    EDT_CONSULTA_FRETE = ManSearchKeyEdit(*this, FSearchPanel, "LBL_CONSULTA_FRETE",
+                                          QStringLiteral("Código do Frete"), "EDT_CONSULTA_FRETE",
+                                          KP_CONSULTA_FRETE_);
     EDT_CONSULTA_FRETE->OnKeyPress = [this](QWidget *s, QChar &k) { TPLKeyFilterNumber(s, k); };
-    EDT_CONSULTA_FRETE->OnButtonClick = [this](QWidget *s) { TPLDataBrowseRefresh(s); };
-    EDT_CONSULTA_FRETE->OnRequestInfo = [this](QWidget *s) { TPLKeyRequestInfo(s); };
-    FSearchPanel->layout()->addWidget(EDT_CONSULTA_FRETE);
 
     // Record panel.
     QWidget *record = FManScrollBox->widget();

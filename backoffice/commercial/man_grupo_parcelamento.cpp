@@ -106,14 +106,10 @@ TManGrupoParcelamento::TManGrupoParcelamento(QWidget *owner) : TTPLDetailFixedFo
     EDT_TLNK_CARTAO_CREDITO_FK_PK->OnRequestInfo = [this](QWidget *s) { TPLKeyRequestInfo(s); };
     record->layout()->addWidget(EDT_TLNK_CARTAO_CREDITO_FK_PK);
 
-    auto *captions = new QVBoxLayout(FHeaderInfoPanel);
-    auto *values = new QVBoxLayout(FHeaderValuePanel);
-    captions->addWidget(new QLabel(QStringLiteral("Código"), FHeaderInfoPanel));
-    captions->addWidget(new QLabel(QStringLiteral("Descrição"), FHeaderInfoPanel));
-    LBL_CODIGO = ManNamed(new QLabel(FHeaderValuePanel), "LBL_CODIGO");
-    LBL_DESCRICAO = ManNamed(new QLabel(FHeaderValuePanel), "LBL_DESCRICAO");
-    values->addWidget(LBL_CODIGO);
-    values->addWidget(LBL_DESCRICAO);
+    LBL_CODIGO =
+        ManHeaderLine(FHeaderInfoPanel, FHeaderValuePanel, QStringLiteral("Código"), "LBL_CODIGO");
+    LBL_DESCRICAO = ManHeaderLine(FHeaderInfoPanel, FHeaderValuePanel, QStringLiteral("Descrição"),
+                                  "LBL_DESCRICAO");
     resize(560, 420);
 }
 

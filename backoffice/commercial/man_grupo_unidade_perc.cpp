@@ -74,14 +74,10 @@ TManGrupoUnidadePerc::TManGrupoUnidadePerc(QWidget *owner) : TTPLDetailFixedForm
     EDT_TLNK_DESC_ATV_CARTAO->OnBeforeExit = [this](QWidget *s, bool &v) { TPLBeforeExit(s, v); };
     record->layout()->addWidget(EDT_TLNK_DESC_ATV_CARTAO);
 
-    auto *captions = new QVBoxLayout(FHeaderInfoPanel);
-    auto *values = new QVBoxLayout(FHeaderValuePanel);
-    captions->addWidget(new QLabel(QStringLiteral("Código"), FHeaderInfoPanel));
-    captions->addWidget(new QLabel(QStringLiteral("Descrição"), FHeaderInfoPanel));
-    LBL_CODIGO = ManNamed(new QLabel(FHeaderValuePanel), "LBL_CODIGO");
-    LBL_DESCRICAO = ManNamed(new QLabel(FHeaderValuePanel), "LBL_DESCRICAO");
-    values->addWidget(LBL_CODIGO);
-    values->addWidget(LBL_DESCRICAO);
+    LBL_CODIGO =
+        ManHeaderLine(FHeaderInfoPanel, FHeaderValuePanel, QStringLiteral("Código"), "LBL_CODIGO");
+    LBL_DESCRICAO = ManHeaderLine(FHeaderInfoPanel, FHeaderValuePanel, QStringLiteral("Descrição"),
+                                  "LBL_DESCRICAO");
     resize(560, 420);
 }
 

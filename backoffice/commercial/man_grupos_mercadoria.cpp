@@ -123,15 +123,11 @@ TManGruposMercadoria::TManGruposMercadoria(QWidget *owner) : TTPLManSingleForm(o
     TAG_COLETA_DADO->TagList().Strings() = {
         QStringLiteral("A - IMEI"), QStringLiteral("B - Serial"), QStringLiteral("Z - Nenhum")};
 
-    FSearchPanel->layout()->addWidget(
-        ManLabel(FSearchPanel, "LBL_CONSULTA_GRUPO", QStringLiteral("Informar Grupo")));
-    EDT_CONSULTA_GRUPO = ManNamed(new TNKeyEdit(FSearchPanel), "EDT_CONSULTA_GRUPO");
+    EDT_CONSULTA_GRUPO = ManSearchKeyEdit(*this, FSearchPanel, "LBL_CONSULTA_GRUPO",
+                                          QStringLiteral("Informar Grupo"), "EDT_CONSULTA_GRUPO",
+                                          KP_GRUPO_MERCADORIA);
     EDT_CONSULTA_GRUPO->SetMaxLength(3);
-    EDT_CONSULTA_GRUPO->SetKeyProvider(KP_GRUPO_MERCADORIA);
     EDT_CONSULTA_GRUPO->OnKeyPress = [](QWidget *, QChar &k) { k = k.toUpper(); };
-    EDT_CONSULTA_GRUPO->OnButtonClick = [this](QWidget *s) { TPLDataBrowseRefresh(s); };
-    EDT_CONSULTA_GRUPO->OnRequestInfo = [this](QWidget *s) { TPLKeyRequestInfo(s); };
-    FSearchPanel->layout()->addWidget(EDT_CONSULTA_GRUPO);
 
     QWidget *record = FManScrollBox->widget();
     auto bind = [this](QWidget *parent, auto *edit, const char *name, const char *field,

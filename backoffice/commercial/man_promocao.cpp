@@ -226,15 +226,11 @@ TManPromocao::TManPromocao(QWidget *owner) : TTPLManPageForm(owner)
     QRY_PROM_CAR->AddField(QStringLiteral("QTDE"), TNFieldType::Integer);
 
     // Search panel: the template's store, then the promotion.
-    FSearchPanel->layout()->addWidget(
-        ManLabel(FSearchPanel, "LBL_CONSULTA_PROMOCAO", QStringLiteral("Informar Promoção")));
-    EDT_CONSULTA_PROMOCAO = ManNamed(new TNKeyEdit(FSearchPanel), "EDT_CONSULTA_PROMOCAO");
+    EDT_CONSULTA_PROMOCAO =
+        ManSearchKeyEdit(*this, FSearchPanel, "LBL_CONSULTA_PROMOCAO",
+                         QStringLiteral("Informar Promoção"), "EDT_CONSULTA_PROMOCAO", KP_PROMOCAO);
     EDT_CONSULTA_PROMOCAO->SetMaxLength(6);
-    EDT_CONSULTA_PROMOCAO->SetKeyProvider(KP_PROMOCAO);
     EDT_CONSULTA_PROMOCAO->OnKeyPress = [this](QWidget *s, QChar &k) { TPLKeyFilterNumber(s, k); };
-    EDT_CONSULTA_PROMOCAO->OnButtonClick = [this](QWidget *s) { TPLDataBrowseRefresh(s); };
-    EDT_CONSULTA_PROMOCAO->OnRequestInfo = [this](QWidget *s) { TPLKeyRequestInfo(s); };
-    FSearchPanel->layout()->addWidget(EDT_CONSULTA_PROMOCAO);
 
     // Page A: the record.
     FPageControl->setTabText(0, QStringLiteral("Página (A)"));

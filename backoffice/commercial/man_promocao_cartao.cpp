@@ -114,13 +114,8 @@ TManPromocaoCartao::TManPromocaoCartao(QWidget *owner) : TTPLDetailGridForm(owne
     EDT_TLNK_CARTAO_CREDITO_FK_PK->OnButtonClick = [this](QWidget *s) { TPLDataBrowseRefresh(s); };
     record->layout()->addWidget(EDT_TLNK_CARTAO_CREDITO_FK_PK);
 
-    auto *captions = new QVBoxLayout(FHeaderInfoPanel);
-    auto *values = new QVBoxLayout(FHeaderValuePanel);
-    auto header = [&](const QString &caption, const char *name) {
-        captions->addWidget(new QLabel(caption, FHeaderInfoPanel));
-        auto *label = ManNamed(new QLabel(FHeaderValuePanel), name);
-        values->addWidget(label);
-        return label;
+    auto header = [this](const QString &caption, const char *name) {
+        return ManHeaderLine(FHeaderInfoPanel, FHeaderValuePanel, caption, name);
     };
     LBL_CODIGO_PROMOCAO = header(QStringLiteral("Código Promoção"), "LBL_CODIGO_PROMOCAO");
     LBL_NOME_PROMOCAO = header(QStringLiteral("Nome Promoção"), "LBL_NOME_PROMOCAO");

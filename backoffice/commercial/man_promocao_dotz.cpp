@@ -87,15 +87,11 @@ TManPromocaoDOTZ::TManPromocaoDOTZ(QWidget *owner) : TTPLManSingleForm(owner)
     KP_PROMOCAO_->SearchField = QStringLiteral("TMER_PROMOCAO_DOTZ_PK");
     KP_PROMOCAO_->InfoField = QStringLiteral("TMER_DESCRICAO");
 
-    FSearchPanel->layout()->addWidget(
-        ManLabel(FSearchPanel, "LBL_CONSULTA_PROMOCAO", QStringLiteral("Informar Promoção")));
-    EDT_CONSULTA_PROMOCAO = ManNamed(new TNKeyEdit(FSearchPanel), "EDT_CONSULTA_PROMOCAO");
+    EDT_CONSULTA_PROMOCAO = ManSearchKeyEdit(*this, FSearchPanel, "LBL_CONSULTA_PROMOCAO",
+                                             QStringLiteral("Informar Promoção"),
+                                             "EDT_CONSULTA_PROMOCAO", KP_PROMOCAO_);
     EDT_CONSULTA_PROMOCAO->SetMaxLength(4);
-    EDT_CONSULTA_PROMOCAO->SetKeyProvider(KP_PROMOCAO_);
     EDT_CONSULTA_PROMOCAO->OnKeyPress = [this](QWidget *s, QChar &k) { TPLKeyFilterNumber(s, k); };
-    EDT_CONSULTA_PROMOCAO->OnButtonClick = [this](QWidget *s) { TPLDataBrowseRefresh(s); };
-    EDT_CONSULTA_PROMOCAO->OnRequestInfo = [this](QWidget *s) { TPLKeyRequestInfo(s); };
-    FSearchPanel->layout()->addWidget(EDT_CONSULTA_PROMOCAO);
 
     QWidget *record = FManScrollBox->widget();
     auto bind = [this, record](auto *edit, const char *name, const char *field,

@@ -306,13 +306,8 @@ TManPromocaoItens::TManPromocaoItens(QWidget *owner) : TTPLDetailFixedForm(owner
     familyFields(QRY_FAM_PROM_);
 
     // Header.
-    auto *captions = new QVBoxLayout(FHeaderInfoPanel);
-    auto *values = new QVBoxLayout(FHeaderValuePanel);
-    auto header = [&](const QString &caption, const char *name) {
-        captions->addWidget(new QLabel(caption, FHeaderInfoPanel));
-        auto *label = ManNamed(new QLabel(FHeaderValuePanel), name);
-        values->addWidget(label);
-        return label;
+    auto header = [this](const QString &caption, const char *name) {
+        return ManHeaderLine(FHeaderInfoPanel, FHeaderValuePanel, caption, name);
     };
     LBL_CODIGO_PROMOCAO = header(QStringLiteral("Código da Promoção"), "LBL_CODIGO_PROMOCAO");
     LBL_NOME_PROMOCAO = header(QStringLiteral("Nome "), "LBL_NOME_PROMOCAO");

@@ -255,16 +255,12 @@ TManProVendaCascata::TManProVendaCascata(QWidget *owner) : TTPLManSingleForm(own
     keys(KP_CARTAO, QStringLiteral("TTES_CARTAO_CREDITO_PK"), QStringLiteral("TTES_NOME"));
 
     // Search panel.
-    FSearchPanel->layout()->addWidget(
-        ManLabel(FSearchPanel, "LBL_CODIGO_PROMOCAO", QStringLiteral("Código da Promoção")));
-    EDT_CODIGO_PROMOCAO = ManNamed(new TNKeyEdit(FSearchPanel), "EDT_CODIGO_PROMOCAO");
+    EDT_CODIGO_PROMOCAO = ManSearchKeyEdit(*this, FSearchPanel, "LBL_CODIGO_PROMOCAO",
+                                           QStringLiteral("Código da Promoção"),
+                                           "EDT_CODIGO_PROMOCAO", KP_PROMO_VDA_CASADA);
     EDT_CODIGO_PROMOCAO->SetMaxLength(10);
-    EDT_CODIGO_PROMOCAO->SetKeyProvider(KP_PROMO_VDA_CASADA);
     EDT_CODIGO_PROMOCAO->OnKeyPress = [this](QWidget *s, QChar &k) { TPLKeyFilterNumber(s, k); };
     EDT_CODIGO_PROMOCAO->OnValidate = [this](QWidget *s) { TPLValidateKeyExist(s); };
-    EDT_CODIGO_PROMOCAO->OnButtonClick = [this](QWidget *s) { TPLDataBrowseRefresh(s); };
-    EDT_CODIGO_PROMOCAO->OnRequestInfo = [this](QWidget *s) { TPLKeyRequestInfo(s); };
-    FSearchPanel->layout()->addWidget(EDT_CODIGO_PROMOCAO);
 
     // Record panel.
     QWidget *page = FManScrollBox->widget();

@@ -222,18 +222,13 @@ TManTransportadores::TManTransportadores(QWidget *owner) : TTPLManPageForm(owner
     unit("LOJA_SAP_PK", TNFieldType::Integer, 0, QStringLiteral("SAP"));
 
     // Search panel: the template's unit edit, then the carrier.
-    FSearchPanel->layout()->addWidget(ManLabel(FSearchPanel, "LBL_CONSULTA_TRANSPORTADOR",
-                                               QStringLiteral("Informar Transportador")));
-    EDT_CONSULTA_TRANSPORTADOR =
-        ManNamed(new TNKeyEdit(FSearchPanel), "EDT_CONSULTA_TRANSPORTADOR");
+    EDT_CONSULTA_TRANSPORTADOR = ManSearchKeyEdit(*this, FSearchPanel, "LBL_CONSULTA_TRANSPORTADOR",
+                                                  QStringLiteral("Informar Transportador"),
+                                                  "EDT_CONSULTA_TRANSPORTADOR", KP_TRANSPORTADOR);
     EDT_CONSULTA_TRANSPORTADOR->SetMaxLength(5);
-    EDT_CONSULTA_TRANSPORTADOR->SetKeyProvider(KP_TRANSPORTADOR);
     EDT_CONSULTA_TRANSPORTADOR->OnKeyPress = [this](QWidget *s, QChar &k) {
         TPLKeyFilterNumber(s, k);
     };
-    EDT_CONSULTA_TRANSPORTADOR->OnButtonClick = [this](QWidget *s) { TPLDataBrowseRefresh(s); };
-    EDT_CONSULTA_TRANSPORTADOR->OnRequestInfo = [this](QWidget *s) { TPLKeyRequestInfo(s); };
-    FSearchPanel->layout()->addWidget(EDT_CONSULTA_TRANSPORTADOR);
 
     // Page "Seção (A)".
     FPageControl->setTabText(0, QStringLiteral("Seção (A)"));

@@ -65,12 +65,7 @@ void AddPromocaoCriterio(TTPLDataForm *form, QWidget *content, TPromocaoCriterio
     criterio.Choice = new TNTagEdit(content);
     criterio.Choice->setObjectName(QStringLiteral("EDT_TIPO_SELECAO_") + suffix);
     criterio.Choice->SetTagProvider(tags);
-    criterio.Choice->SetMaxLength(1);
-    criterio.Choice->OnKeyPress = [](QWidget *, QChar &k) { k = k.toUpper(); };
-    criterio.Choice->OnButtonClick = [form](QWidget *s) { form->TPLTagSelect(s); };
-    criterio.Choice->OnRequestInfo = [form](QWidget *s) { form->TPLTagRequestInfo(s); };
-    criterio.Choice->OnBeforeExit = [form](QWidget *s, bool &v) { form->TPLBeforeExit(s, v); };
-    criterio.Choice->OnValidate = [form](QWidget *s) { form->TPLForceValidateTag(s); };
+    form->SetupLetterTagEdit(criterio.Choice);
     QObject::connect(criterio.Choice, &QLineEdit::textChanged, form,
                      [form, s = criterio.Choice] { form->TPLControlChange(s); });
     content->layout()->addWidget(criterio.Choice);

@@ -139,33 +139,24 @@ TRelCnfCliente::TRelCnfCliente(QWidget *owner) : TTPLReportSelectForm(owner)
     auto tagEdit = [this](QWidget *parent, const char *name, const QString &caption) {
         parent->layout()->addWidget(ManLabel(parent, "", caption));
         auto *e = ManNamed(new TNTagEdit(parent), name);
-        e->SetMaxLength(1);
-        e->OnKeyPress = [](QWidget *, QChar &k) { k = k.toUpper(); };
-        e->OnBeforeExit = [this](QWidget *s, bool &v) { TPLBeforeExit(s, v); };
-        e->OnValidate = [this](QWidget *s) { TPLValidateTag(s); };
-        e->OnButtonClick = [this](QWidget *s) { TPLTagSelect(s); };
-        e->OnRequestInfo = [this](QWidget *s) { TPLTagRequestInfo(s); };
+        SetupLetterTagEdit(e, false);
         connect(e, &QLineEdit::textChanged, this, [this, e] { TPLControlChange(e); });
         parent->layout()->addWidget(e);
         return e;
     };
     auto listPanel = [this](const char *panelName, const char *editName, const char *gridName,
-                            const QString &caption, TNKeyEdit *&edit, TNDBSelection *&grid) {
-        TNPanel *panel = ManPanel(FSelContent, panelName);
-        auto *column = new QVBoxLayout(panel);
-        column->setContentsMargins(0, 0, 0, 0);
-        column->addWidget(ManLabel(panel, "", caption));
-        edit = ManNamed(new TNKeyEdit(panel), editName);
+                            const QString &caption, TNKeyProvider *lookup, TNKeyEdit *&edit,
+                            TNDBSelection *&grid) {
+        const TTPLKeyListPanel p =
+            ManKeyListPanel(FSelContent, panelName, "", caption, editName, gridName, lookup);
+        edit = p.Edit;
         edit->OnKeyPress = [this](QWidget *s, QChar &k) { TPLKeyFilterNumber(s, k); };
         edit->OnBeforeExit = [this](QWidget *s, bool &v) { TPLBeforeExit(s, v); };
         edit->OnButtonClick = [this](QWidget *s) { TPLDataBrowseRefresh(s); };
         edit->OnRequestInfo = [this](QWidget *s) { TPLKeyRequestInfo(s); };
-        column->addWidget(edit);
-        grid = ManNamed(new TNDBSelection(panel), gridName);
+        grid = p.List;
         grid->setMinimumHeight(100);
-        column->addWidget(grid);
-        FSelContent->layout()->addWidget(panel);
-        return panel;
+        return p.Panel;
     };
 
     PNL_TIPO_UNIDADE = ManPanel(FSelContent, "PNL_TIPO_UNIDADE");
@@ -174,10 +165,8 @@ TRelCnfCliente::TRelCnfCliente(QWidget *owner) : TTPLReportSelectForm(owner)
     EDT_TIPO_SELECAO_UNIDADE = tagEdit(PNL_TIPO_UNIDADE, "EDT_TIPO_SELECAO_UNIDADE",
                                        QStringLiteral("Informar Unidade(s)"));
     PNL_UNIDADE = listPanel("PNL_UNIDADE", "EDT_UNIDADE", "DBS_UNIDADE",
-                            QStringLiteral("Unidade(s)"), EDT_UNIDADE, DBS_UNIDADE);
+                            QStringLiteral("Unidade(s)"), FKeyUnit, EDT_UNIDADE, DBS_UNIDADE);
     EDT_UNIDADE->SetMaxLength(2);
-    EDT_UNIDADE->SetKeyProvider(FKeyUnit);
-    DBS_UNIDADE->SetKeyProvider(FKeyUnit);
     DBS_UNIDADE->setToolTip(QStringLiteral("Mostra apenas as unidades que você tem acesso."));
     EDT_UNIDADE->OnValidate = [this](QWidget *s) {
         if (EDT_UNIDADE->Text().trimmed().isEmpty())
@@ -191,10 +180,8 @@ TRelCnfCliente::TRelCnfCliente(QWidget *owner) : TTPLReportSelectForm(owner)
     EDT_TIPO_SELECAO_CLIENTE =
         tagEdit(FSelContent, "EDT_TIPO_SELECAO_CLIENTE", QStringLiteral("Informar Cliente(s)"));
     PNL_CLIENTE = listPanel("PNL_CLIENTE", "EDT_CLIENTE", "DBS_CLIENTE",
-                            QStringLiteral("Cliente(s)"), EDT_CLIENTE, DBS_CLIENTE);
+                            QStringLiteral("Cliente(s)"), KP_CLIENTE, EDT_CLIENTE, DBS_CLIENTE);
     EDT_CLIENTE->SetMaxLength(10); // customer codes have up to 10 digits
-    EDT_CLIENTE->SetKeyProvider(KP_CLIENTE);
-    DBS_CLIENTE->SetKeyProvider(KP_CLIENTE);
     EDT_CLIENTE->OnValidate = [this](QWidget *s) {
         if (EDT_CLIENTE->Text().trimmed().isEmpty())
             return;

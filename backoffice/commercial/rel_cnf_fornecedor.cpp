@@ -81,25 +81,20 @@ TRelCnfFornecedor::TRelCnfFornecedor(QWidget *owner) : TTPLReportSelectForm(owne
             [this] { TPLControlChange(EDT_TIPO_SELECAO_FORNECEDOR); });
     FSelContent->layout()->addWidget(EDT_TIPO_SELECAO_FORNECEDOR);
 
-    PNL_FORNECEDOR = ManPanel(FSelContent, "PNL_FORNECEDOR");
-    auto *column = new QVBoxLayout(PNL_FORNECEDOR);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->addWidget(ManLabel(PNL_FORNECEDOR, "LBL_FORNECEDOR", QStringLiteral("Fornecedor(es)")));
-    EDT_FORNECEDOR = ManNamed(new TNKeyEdit(PNL_FORNECEDOR), "EDT_FORNECEDOR");
+    const TTPLKeyListPanel fornecedor = ManKeyListPanel(
+        FSelContent, "PNL_FORNECEDOR", "LBL_FORNECEDOR", QStringLiteral("Fornecedor(es)"),
+        "EDT_FORNECEDOR", "DBS_FORNECEDOR", KP_FORNECEDOR_);
+    PNL_FORNECEDOR = fornecedor.Panel;
+    EDT_FORNECEDOR = fornecedor.Edit;
+    DBS_FORNECEDOR = fornecedor.List;
     EDT_FORNECEDOR->SetMaxLength(10);
-    EDT_FORNECEDOR->SetKeyProvider(KP_FORNECEDOR_);
     EDT_FORNECEDOR->OnKeyPress = [this](QWidget *s, QChar &k) { TPLKeyFilterNumber(s, k); };
     EDT_FORNECEDOR->OnValidate = [this](QWidget *s) { ValidateFornecedor(s); };
     EDT_FORNECEDOR->OnButtonClick = [this](QWidget *s) { TPLDataBrowse(s); };
     EDT_FORNECEDOR->OnRequestInfo = [this](QWidget *s) { TPLKeyRequestInfo(s); };
-    column->addWidget(EDT_FORNECEDOR);
-    DBS_FORNECEDOR = ManNamed(new TNDBSelection(PNL_FORNECEDOR), "DBS_FORNECEDOR");
-    DBS_FORNECEDOR->SetKeyProvider(KP_FORNECEDOR_);
     DBS_FORNECEDOR->SetQuoteValue(true);
     DBS_FORNECEDOR->SetConfirmDelete(true);
     DBS_FORNECEDOR->setMinimumHeight(120);
-    column->addWidget(DBS_FORNECEDOR);
-    FSelContent->layout()->addWidget(PNL_FORNECEDOR);
 
     FReport->DocumentName = SReportName;
     FReport->ReportInfo.ReportName = SReportName;

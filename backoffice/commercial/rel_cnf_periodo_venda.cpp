@@ -92,23 +92,16 @@ TRelCnfPeriodoVenda::TRelCnfPeriodoVenda(QWidget *owner) : TTPLReportSelectForm(
     auto listPanel = [this](const char *name, const QString &caption, TNKeyEdit *&edit,
                             const char *editName, TNDBSelection *&list, const char *listName,
                             TNKeyProvider *lookup, bool quote) {
-        TNPanel *panel = ManPanel(FSelContent, name);
-        auto *column = new QVBoxLayout(panel);
-        column->setContentsMargins(0, 0, 0, 0);
-        column->addWidget(ManLabel(panel, "", caption));
-        edit = ManNamed(new TNKeyEdit(panel), editName);
-        edit->SetKeyProvider(lookup);
+        const TTPLKeyListPanel p =
+            ManKeyListPanel(FSelContent, name, "", caption, editName, listName, lookup);
+        edit = p.Edit;
         edit->OnButtonClick = [this](QWidget *s) { TPLDataBrowse(s); };
         edit->OnRequestInfo = [this](QWidget *s) { TPLKeyRequestInfo(s); };
-        column->addWidget(edit);
-        list = ManNamed(new TNDBSelection(panel), listName);
-        list->SetKeyProvider(lookup);
+        list = p.List;
         list->SetQuoteValue(quote);
         list->SetConfirmDelete(true);
         list->setMinimumHeight(100);
-        column->addWidget(list);
-        FSelContent->layout()->addWidget(panel);
-        return panel;
+        return p.Panel;
     };
 
     FSelContent->layout()->addWidget(ManLabel(FSelContent, "LBL_TIPO_SELECAO_PERIODO",

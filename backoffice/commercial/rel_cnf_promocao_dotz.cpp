@@ -90,25 +90,20 @@ TRelCnfPromocaoDotz::TRelCnfPromocaoDotz(QWidget *owner) : TTPLReportSelectForm(
             [this] { TPLControlChange(EDT_TIPO_SELECAO_PROMOCAO); });
     content->layout()->addWidget(EDT_TIPO_SELECAO_PROMOCAO);
 
-    PNL_PROMOCAO = ManPanel(content, "PNL_PROMOCAO");
-    auto *column = new QVBoxLayout(PNL_PROMOCAO);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->addWidget(ManLabel(PNL_PROMOCAO, "LBL_PROMOCAO", QStringLiteral("Promoção(ões)")));
-    EDT_PROMOCAO = ManNamed(new TNKeyEdit(PNL_PROMOCAO), "EDT_PROMOCAO");
+    const TTPLKeyListPanel promocao =
+        ManKeyListPanel(content, "PNL_PROMOCAO", "LBL_PROMOCAO", QStringLiteral("Promoção(ões)"),
+                        "EDT_PROMOCAO", "DBS_PROMOCAO", KP_PROMOCAO_);
+    PNL_PROMOCAO = promocao.Panel;
+    EDT_PROMOCAO = promocao.Edit;
+    DBS_PROMOCAO = promocao.List;
     EDT_PROMOCAO->SetMaxLength(9);
-    EDT_PROMOCAO->SetKeyProvider(KP_PROMOCAO_);
     EDT_PROMOCAO->OnKeyPress = [this](QWidget *s, QChar &k) { TPLKeyFilterNumber(s, k); };
     EDT_PROMOCAO->OnValidate = [this](QWidget *s) { ValidatePromocao(s); };
     EDT_PROMOCAO->OnButtonClick = [this](QWidget *s) { TPLDataBrowse(s); };
     EDT_PROMOCAO->OnRequestInfo = [this](QWidget *s) { TPLKeyRequestInfo(s); };
-    column->addWidget(EDT_PROMOCAO);
-    DBS_PROMOCAO = ManNamed(new TNDBSelection(PNL_PROMOCAO), "DBS_PROMOCAO");
-    DBS_PROMOCAO->SetKeyProvider(KP_PROMOCAO_);
     DBS_PROMOCAO->SetQuoteValue(true);
     DBS_PROMOCAO->SetConfirmDelete(true);
     DBS_PROMOCAO->setMinimumHeight(120);
-    column->addWidget(DBS_PROMOCAO);
-    content->layout()->addWidget(PNL_PROMOCAO);
 
     auto dateEdit = [this, content](const char *name, const QString &caption) {
         content->layout()->addWidget(ManLabel(content, "", caption));

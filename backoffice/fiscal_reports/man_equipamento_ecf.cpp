@@ -178,18 +178,14 @@ TManEquipamentoECF::TManEquipamentoECF(QWidget *owner) : TTPLManSingleForm(owner
     CDS_TOTALIZADORES_->CreateDataSet();
 
     // Search panel.
-    FSearchPanel->layout()->addWidget(ManLabel(FSearchPanel, "", QStringLiteral("Código")));
-    EDT_CONSULTA_EQUIP_ECF_ = ManNamed(new TNKeyEdit(FSearchPanel), "EDT_CONSULTA_EQUIP_ECF_");
+    EDT_CONSULTA_EQUIP_ECF_ = ManSearchKeyEdit(*this, FSearchPanel, "", QStringLiteral("Código"),
+                                               "EDT_CONSULTA_EQUIP_ECF_", KP_EQUIP_ECF);
     EDT_CONSULTA_EQUIP_ECF_->SetMaxLength(3);
-    EDT_CONSULTA_EQUIP_ECF_->SetKeyProvider(KP_EQUIP_ECF);
     EDT_CONSULTA_EQUIP_ECF_->OnKeyPress = [this](QWidget *s, QChar &k) {
         TPLKeyFilterNumber(s, k);
     };
     EDT_CONSULTA_EQUIP_ECF_->OnBeforeExit = [this](QWidget *s, bool &v) { TPLBeforeExit(s, v); };
     EDT_CONSULTA_EQUIP_ECF_->OnValidate = [this](QWidget *s) { TPLForceValidateEmpty(s); };
-    EDT_CONSULTA_EQUIP_ECF_->OnButtonClick = [this](QWidget *s) { TPLDataBrowseRefresh(s); };
-    EDT_CONSULTA_EQUIP_ECF_->OnRequestInfo = [this](QWidget *s) { TPLKeyRequestInfo(s); };
-    FSearchPanel->layout()->addWidget(EDT_CONSULTA_EQUIP_ECF_);
 
     // Record panel.
     QWidget *record = FManScrollBox->widget();

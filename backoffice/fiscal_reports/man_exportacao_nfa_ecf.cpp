@@ -62,35 +62,24 @@ TManExportacaoNFAECF::TManExportacaoNFAECF(QWidget *owner) : TManExportacaoNFA(o
     FSelContent->layout()->addWidget(ManLabel(FSelContent, "LBL_SELECAO_EQUIPAMENTO",
                                               QStringLiteral("Seleção de Equipamento ECF")));
     EDT_SELECAO_EQUIPAMENTO = ManNamed(new TNTagEdit(FSelContent), "EDT_SELECAO_EQUIPAMENTO");
-    EDT_SELECAO_EQUIPAMENTO->SetMaxLength(1);
-    EDT_SELECAO_EQUIPAMENTO->OnKeyPress = [](QWidget *, QChar &k) { k = k.toUpper(); };
-    EDT_SELECAO_EQUIPAMENTO->OnBeforeExit = [this](QWidget *s, bool &v) { TPLBeforeExit(s, v); };
-    EDT_SELECAO_EQUIPAMENTO->OnValidate = [this](QWidget *s) { TPLForceValidateTag(s); };
-    EDT_SELECAO_EQUIPAMENTO->OnButtonClick = [this](QWidget *s) { TPLTagSelect(s); };
-    EDT_SELECAO_EQUIPAMENTO->OnRequestInfo = [this](QWidget *s) { TPLTagRequestInfo(s); };
+    SetupLetterTagEdit(EDT_SELECAO_EQUIPAMENTO);
     connect(EDT_SELECAO_EQUIPAMENTO, &QLineEdit::textChanged, this,
             [this] { TPLControlChange(EDT_SELECAO_EQUIPAMENTO); });
     FSelContent->layout()->addWidget(EDT_SELECAO_EQUIPAMENTO);
 
-    PNL_EQUIPAMENTO = ManPanel(FSelContent, "PNL_EQUIPAMENTO");
-    auto *column = new QVBoxLayout(PNL_EQUIPAMENTO);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->addWidget(
-        ManLabel(PNL_EQUIPAMENTO, "LBL_EQUIPAMENTO", QStringLiteral("Equipamento ECF")));
-    EDT_EQUIPAMENTO = ManNamed(new TNKeyEdit(PNL_EQUIPAMENTO), "EDT_EQUIPAMENTO");
+    const TTPLKeyListPanel equipamento = ManKeyListPanel(
+        FSelContent, "PNL_EQUIPAMENTO", "LBL_EQUIPAMENTO", QStringLiteral("Equipamento ECF"),
+        "EDT_EQUIPAMENTO", "DBS_EQUIPAMENTOS", KP_CONSULTA_EQUIP_ECF);
+    PNL_EQUIPAMENTO = equipamento.Panel;
+    EDT_EQUIPAMENTO = equipamento.Edit;
+    DBS_EQUIPAMENTOS = equipamento.List;
     EDT_EQUIPAMENTO->SetMaxLength(5);
-    EDT_EQUIPAMENTO->SetKeyProvider(KP_CONSULTA_EQUIP_ECF);
     EDT_EQUIPAMENTO->OnKeyPress = [this](QWidget *s, QChar &k) { TPLKeyFilterNumber(s, k); };
     EDT_EQUIPAMENTO->OnBeforeExit = [this](QWidget *s, bool &v) { TPLBeforeExit(s, v); };
     EDT_EQUIPAMENTO->OnValidate = [this](QWidget *s) { ValidateEquipamento(s); };
     EDT_EQUIPAMENTO->OnButtonClick = [this](QWidget *s) { TPLDataBrowse(s); };
     EDT_EQUIPAMENTO->OnRequestInfo = [this](QWidget *s) { TPLKeyRequestInfo(s); };
-    column->addWidget(EDT_EQUIPAMENTO);
-    DBS_EQUIPAMENTOS = ManNamed(new TNDBSelection(PNL_EQUIPAMENTO), "DBS_EQUIPAMENTOS");
-    DBS_EQUIPAMENTOS->SetKeyProvider(KP_CONSULTA_EQUIP_ECF);
     DBS_EQUIPAMENTOS->setMinimumHeight(120);
-    column->addWidget(DBS_EQUIPAMENTOS);
-    FSelContent->layout()->addWidget(PNL_EQUIPAMENTO);
 }
 
 void TManExportacaoNFAECF::InitSelection()

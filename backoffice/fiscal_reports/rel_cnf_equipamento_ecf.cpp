@@ -145,36 +145,25 @@ TRelCnfEquipamentoECF::TRelCnfEquipamentoECF(QWidget *owner) : TTPLReportSelectF
     FSelContent->layout()->addWidget(ManLabel(
         FSelContent, "LBL_SELECAO_MARCA", QStringLiteral("Selecionar Marca de Equipamento ECF?")));
     EDT_SELECAO_MARCA = ManNamed(new TNTagEdit(FSelContent), "EDT_SELECAO_MARCA");
-    EDT_SELECAO_MARCA->SetMaxLength(1);
-    EDT_SELECAO_MARCA->OnKeyPress = [](QWidget *, QChar &k) { k = k.toUpper(); };
-    EDT_SELECAO_MARCA->OnBeforeExit = [this](QWidget *s, bool &v) { TPLBeforeExit(s, v); };
-    EDT_SELECAO_MARCA->OnValidate = [this](QWidget *s) { TPLForceValidateTag(s); };
-    EDT_SELECAO_MARCA->OnButtonClick = [this](QWidget *s) { TPLTagSelect(s); };
-    EDT_SELECAO_MARCA->OnRequestInfo = [this](QWidget *s) { TPLTagRequestInfo(s); };
+    SetupLetterTagEdit(EDT_SELECAO_MARCA);
     connect(EDT_SELECAO_MARCA, &QLineEdit::textChanged, this,
             [this] { TPLControlChange(EDT_SELECAO_MARCA); });
     FSelContent->layout()->addWidget(EDT_SELECAO_MARCA);
 
-    PNL_MARCA = ManPanel(FSelContent, "PNL_MARCA");
-    auto *column = new QVBoxLayout(PNL_MARCA);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->addWidget(
-        ManLabel(PNL_MARCA, "LBL_MARCA", QStringLiteral("Marcas de Equipamento ECF")));
-    EDT_MARCA = ManNamed(new TNKeyEdit(PNL_MARCA), "EDT_MARCA");
+    const TTPLKeyListPanel marca = ManKeyListPanel(FSelContent, "PNL_MARCA", "LBL_MARCA",
+                                                   QStringLiteral("Marcas de Equipamento ECF"),
+                                                   "EDT_MARCA", "DBS_MARCA", KP_MARCA);
+    PNL_MARCA = marca.Panel;
+    EDT_MARCA = marca.Edit;
+    DBS_MARCA = marca.List;
     EDT_MARCA->SetMaxLength(2);
-    EDT_MARCA->SetKeyProvider(KP_MARCA);
     EDT_MARCA->OnKeyPress = [](QWidget *, QChar &k) { k = k.toUpper(); };
     EDT_MARCA->OnBeforeExit = [this](QWidget *s, bool &v) { TPLBeforeExit(s, v); };
     EDT_MARCA->OnValidate = [this](QWidget *s) { ValidateMarca(s); };
     EDT_MARCA->OnButtonClick = [this](QWidget *s) { TPLDataBrowse(s); };
     EDT_MARCA->OnRequestInfo = [this](QWidget *s) { TPLKeyRequestInfo(s); };
-    column->addWidget(EDT_MARCA);
-    DBS_MARCA = ManNamed(new TNDBSelection(PNL_MARCA), "DBS_MARCA");
-    DBS_MARCA->SetKeyProvider(KP_MARCA);
     DBS_MARCA->SetQuoteValue(true);
     DBS_MARCA->setMinimumHeight(120);
-    column->addWidget(DBS_MARCA);
-    FSelContent->layout()->addWidget(PNL_MARCA);
 
     FReport->DocumentName = QStringLiteral("Listagem de Conferência de Equipamentos de ECF");
     FReport->ReportInfo.ReportName = SReportName;

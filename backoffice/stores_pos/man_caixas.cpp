@@ -165,15 +165,10 @@ TManCaixas::TManCaixas(QWidget *owner) : TTPLManPageForm(owner)
     // Search panel: the template's unit edit, then the PDV.
     FEditUnit->SetMaxLength(4);
     FUnitLabel->setText(QStringLiteral("Unidade"));
-    FSearchPanel->layout()->addWidget(
-        ManLabel(FSearchPanel, "LBL_CONSULTA_CAIXA", QStringLiteral("Caixa")));
-    EDT_CONSULTA_CAIXA = ManNamed(new TNKeyEdit(FSearchPanel), "EDT_CONSULTA_CAIXA");
+    EDT_CONSULTA_CAIXA = ManSearchKeyEdit(*this, FSearchPanel, "LBL_CONSULTA_CAIXA",
+                                          QStringLiteral("Caixa"), "EDT_CONSULTA_CAIXA", KP_CAIXA);
     EDT_CONSULTA_CAIXA->SetMaxLength(4);
-    EDT_CONSULTA_CAIXA->SetKeyProvider(KP_CAIXA);
     EDT_CONSULTA_CAIXA->OnKeyPress = [this](QWidget *s, QChar &k) { TPLKeyFilterNumber(s, k); };
-    EDT_CONSULTA_CAIXA->OnButtonClick = [this](QWidget *s) { TPLDataBrowseRefresh(s); };
-    EDT_CONSULTA_CAIXA->OnRequestInfo = [this](QWidget *s) { TPLKeyRequestInfo(s); };
-    FSearchPanel->layout()->addWidget(EDT_CONSULTA_CAIXA);
 
     // Page 1.
     QWidget *a = FScrollBox0->widget();

@@ -82,14 +82,10 @@ TManComandoSQLAcesso::TManComandoSQLAcesso(QWidget *owner) : TTPLDetailFixedForm
     QS_VALIDA_ = ManNamed(new TNQuery(nullptr, SQL_QS_VALIDA, this), "QS_VALIDA_");
 
     // Header: the command's code and title.
-    auto *info = new QVBoxLayout(FHeaderInfoPanel);
-    info->addWidget(ManLabel(FHeaderInfoPanel, "", QStringLiteral("Código")));
-    info->addWidget(ManLabel(FHeaderInfoPanel, "", QStringLiteral("Título")));
-    auto *value = new QVBoxLayout(FHeaderValuePanel);
-    LBL_CODIGO = ManLabel(FHeaderValuePanel, "LBL_CODIGO", QString());
-    LBL_TITULO = ManLabel(FHeaderValuePanel, "LBL_TITULO", QString());
-    value->addWidget(LBL_CODIGO);
-    value->addWidget(LBL_TITULO);
+    LBL_CODIGO =
+        ManHeaderLine(FHeaderInfoPanel, FHeaderValuePanel, QStringLiteral("Código"), "LBL_CODIGO");
+    LBL_TITULO =
+        ManHeaderLine(FHeaderInfoPanel, FHeaderValuePanel, QStringLiteral("Título"), "LBL_TITULO");
 
     QWidget *record = FManScrollBox->widget();
     record->layout()->addWidget(ManLabel(record, "", QStringLiteral("Código")));

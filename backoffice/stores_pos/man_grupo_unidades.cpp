@@ -150,15 +150,11 @@ TManGrupoUnidades::TManGrupoUnidades(QWidget *owner) : TTPLManSingleForm(owner)
     KP_GRUPO_UNIDADES->Caption = QStringLiteral("Grupos de Unidades de Negócios");
 
     // Search panel.
-    FSearchPanel->layout()->addWidget(
-        ManLabel(FSearchPanel, "LBL_CONSULTA_GRUPO", QStringLiteral("Informar Grupo de Unidade")));
-    EDT_CONSULTA_GRUPO = ManNamed(new TNKeyEdit(FSearchPanel), "EDT_CONSULTA_GRUPO");
+    EDT_CONSULTA_GRUPO = ManSearchKeyEdit(*this, FSearchPanel, "LBL_CONSULTA_GRUPO",
+                                          QStringLiteral("Informar Grupo de Unidade"),
+                                          "EDT_CONSULTA_GRUPO", KP_GRUPO_UNIDADES);
     EDT_CONSULTA_GRUPO->SetMaxLength(3);
-    EDT_CONSULTA_GRUPO->SetKeyProvider(KP_GRUPO_UNIDADES);
     EDT_CONSULTA_GRUPO->OnKeyPress = [this](QWidget *s, QChar &k) { TPLKeyFilterNumber(s, k); };
-    EDT_CONSULTA_GRUPO->OnButtonClick = [this](QWidget *s) { TPLDataBrowseRefresh(s); };
-    EDT_CONSULTA_GRUPO->OnRequestInfo = [this](QWidget *s) { TPLKeyRequestInfo(s); };
-    FSearchPanel->layout()->addWidget(EDT_CONSULTA_GRUPO);
 
     // Record panel.
     QWidget *record = FManScrollBox->widget();

@@ -97,15 +97,11 @@ TManMotivoOperacoes::TManMotivoOperacoes(QWidget *owner) : TTPLManSingleForm(own
     KP_MOTIVO->Caption = QStringLiteral("Consulta de Motivos de Operação no PDV");
 
     // Search panel.
-    FSearchPanel->layout()->addWidget(
-        ManLabel(FSearchPanel, "LBL_PESQUISA_MOTIVO", QStringLiteral("Pesquisar Código")));
-    EDT_PESQUISA_MOTIVO = ManNamed(new TNKeyEdit(FSearchPanel), "EDT_PESQUISA_MOTIVO");
+    EDT_PESQUISA_MOTIVO =
+        ManSearchKeyEdit(*this, FSearchPanel, "LBL_PESQUISA_MOTIVO",
+                         QStringLiteral("Pesquisar Código"), "EDT_PESQUISA_MOTIVO", KP_MOTIVO);
     EDT_PESQUISA_MOTIVO->SetMaxLength(10);
-    EDT_PESQUISA_MOTIVO->SetKeyProvider(KP_MOTIVO);
     EDT_PESQUISA_MOTIVO->OnKeyPress = [this](QWidget *s, QChar &k) { TPLKeyFilterNumber(s, k); };
-    EDT_PESQUISA_MOTIVO->OnButtonClick = [this](QWidget *s) { TPLDataBrowseRefresh(s); };
-    EDT_PESQUISA_MOTIVO->OnRequestInfo = [this](QWidget *s) { TPLKeyRequestInfo(s); };
-    FSearchPanel->layout()->addWidget(EDT_PESQUISA_MOTIVO);
 
     // Record panel.
     QWidget *record = FManScrollBox->widget();

@@ -82,14 +82,10 @@ TManMotivoOperacoesGrupo::TManMotivoOperacoesGrupo(QWidget *owner) : TTPLDetailF
     QS_VALIDA_ = ManNamed(new TNQuery(nullptr, SQL_QS_VALIDA, this), "QS_VALIDA_");
 
     // Header: the reason's code and text.
-    auto *info = new QVBoxLayout(FHeaderInfoPanel);
-    info->addWidget(ManLabel(FHeaderInfoPanel, "", QStringLiteral("Código")));
-    info->addWidget(ManLabel(FHeaderInfoPanel, "", QStringLiteral("Descrição")));
-    auto *value = new QVBoxLayout(FHeaderValuePanel);
-    LBL_CODIGO = ManLabel(FHeaderValuePanel, "LBL_CODIGO", QString());
-    LBL_DESCRICAO = ManLabel(FHeaderValuePanel, "LBL_DESCRICAO", QString());
-    value->addWidget(LBL_CODIGO);
-    value->addWidget(LBL_DESCRICAO);
+    LBL_CODIGO =
+        ManHeaderLine(FHeaderInfoPanel, FHeaderValuePanel, QStringLiteral("Código"), "LBL_CODIGO");
+    LBL_DESCRICAO = ManHeaderLine(FHeaderInfoPanel, FHeaderValuePanel, QStringLiteral("Descrição"),
+                                  "LBL_DESCRICAO");
 
     QWidget *record = FManScrollBox->widget();
     record->layout()->addWidget(ManLabel(record, "", QStringLiteral("Grupo de Mercadoria")));

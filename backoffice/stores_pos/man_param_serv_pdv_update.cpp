@@ -16,6 +16,7 @@
 
 #include <zip.h>
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -180,7 +181,12 @@ TManParamServPdvUpdate::~TManParamServPdvUpdate() = default;
 
 QString TManParamServPdvUpdate::WorkFile()
 {
-    return QDir(QDir::tempPath()).filePath(QStringLiteral("DBUPDATE.ZIP"));
+    // A folder of this process's own: the shared temporary folder may hold another user's
+    // or another session's archive under the same name.
+    const QString folder = QStringLiteral("zemora-%1").arg(QCoreApplication::applicationPid());
+    QDir temp(QDir::tempPath());
+    temp.mkpath(folder);
+    return temp.filePath(folder + QStringLiteral("/DBUPDATE.ZIP"));
 }
 
 void TManParamServPdvUpdate::NFormCreate()

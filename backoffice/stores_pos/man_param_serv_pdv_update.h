@@ -32,7 +32,7 @@ public:
     void DeployClick();
     void FileClick();
 
-    // The work file: the temporary folder + "DBUPDATE.ZIP".
+    // The work file "DBUPDATE.ZIP" in a folder of this process under the temporary folder.
     static QString WorkFile();
     static const char *const PackagePassword;
 

@@ -74,25 +74,20 @@ TRelCnfCidadeCEP::TRelCnfCidadeCEP(QWidget *owner) : TTPLReportSelectForm(owner)
         sel->layout()->addWidget(ManLabel(sel, "", caption));
         auto *e = ManNamed(new TNTagEdit(sel), name);
         e->SetTagProvider(tags);
-        e->SetMaxLength(1);
-        e->OnKeyPress = [](QWidget *, QChar &k) { k = k.toUpper(); };
-        e->OnBeforeExit = [this](QWidget *s, bool &v) { TPLBeforeExit(s, v); };
-        e->OnValidate = [this](QWidget *s) { TPLForceValidateTag(s); };
-        e->OnButtonClick = [this](QWidget *s) { TPLTagSelect(s); };
-        e->OnRequestInfo = [this](QWidget *s) { TPLTagRequestInfo(s); };
+        SetupLetterTagEdit(e);
         sel->layout()->addWidget(e);
         return e;
     };
     EDT_TIPO_SELECAO = tagEdit("EDT_TIPO_SELECAO", QStringLiteral("Informar Munícipio(s)"),
                                DM_TAG ? DM_TAG->TAG_TIPO_SELECAO_M : nullptr);
     connect(EDT_TIPO_SELECAO, &QLineEdit::textChanged, this, [this] { ShowSelecao(); });
-    PNL_MUNICIPIOS = ManPanel(sel, "PNL_MUNICIPIOS");
-    auto *panel = new QVBoxLayout(PNL_MUNICIPIOS);
-    panel->setContentsMargins(0, 0, 0, 0);
-    panel->addWidget(ManLabel(PNL_MUNICIPIOS, "", QStringLiteral("Município(s)")));
-    EDT_CIDADE_CEP = ManNamed(new TNKeyEdit(PNL_MUNICIPIOS), "EDT_CIDADE_CEP");
+    const TTPLKeyListPanel municipios =
+        ManKeyListPanel(sel, "PNL_MUNICIPIOS", "", QStringLiteral("Município(s)"), "EDT_CIDADE_CEP",
+                        "SEL_CIDADE_CEP", KP_CIDADE_CEP);
+    PNL_MUNICIPIOS = municipios.Panel;
+    EDT_CIDADE_CEP = municipios.Edit;
+    SEL_CIDADE_CEP = municipios.List;
     EDT_CIDADE_CEP->SetEditMask(QStringLiteral("99999-999;0; "));
-    EDT_CIDADE_CEP->SetKeyProvider(KP_CIDADE_CEP);
     EDT_CIDADE_CEP->OnBeforeExit = [this](QWidget *s, bool &v) { TPLBeforeExit(s, v); };
     EDT_CIDADE_CEP->OnValidate = [this](QWidget *s) { TPLValidateKeyExist(s); };
     EDT_CIDADE_CEP->OnButtonClick = [this](QWidget *s) { TPLDataBrowseRefresh(s); };
@@ -100,12 +95,7 @@ TRelCnfCidadeCEP::TRelCnfCidadeCEP(QWidget *owner) : TTPLReportSelectForm(owner)
         if (!EDT_CIDADE_CEP->Text().trimmed().isEmpty())
             SEL_CIDADE_CEP->AddKey(EDT_CIDADE_CEP);
     };
-    panel->addWidget(EDT_CIDADE_CEP);
-    SEL_CIDADE_CEP = ManNamed(new TNDBSelection(PNL_MUNICIPIOS), "SEL_CIDADE_CEP");
-    SEL_CIDADE_CEP->SetKeyProvider(KP_CIDADE_CEP);
     SEL_CIDADE_CEP->SetQuoteValue(true);
-    panel->addWidget(SEL_CIDADE_CEP);
-    sel->layout()->addWidget(PNL_MUNICIPIOS);
     EDT_ORDEM = tagEdit("EDT_ORDEM", QStringLiteral("Ordem de Listagem"), TAG_ORDEM);
 
     FReport->ReportInfo.ReportName = STitulo;

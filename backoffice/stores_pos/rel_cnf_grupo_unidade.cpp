@@ -91,25 +91,20 @@ TRelCnfGrupoUnidades::TRelCnfGrupoUnidades(QWidget *owner) : TTPLReportSelectFor
         sel->layout()->addWidget(ManLabel(sel, "", caption));
         auto *e = ManNamed(new TNTagEdit(sel), name);
         e->SetTagProvider(tags);
-        e->SetMaxLength(1);
-        e->OnKeyPress = [](QWidget *, QChar &k) { k = k.toUpper(); };
-        e->OnBeforeExit = [this](QWidget *s, bool &v) { TPLBeforeExit(s, v); };
-        e->OnValidate = [this](QWidget *s) { TPLForceValidateTag(s); };
-        e->OnButtonClick = [this](QWidget *s) { TPLTagSelect(s); };
-        e->OnRequestInfo = [this](QWidget *s) { TPLTagRequestInfo(s); };
+        SetupLetterTagEdit(e);
         sel->layout()->addWidget(e);
         return e;
     };
     EDT_TIPO_SELECAO = tagEdit("EDT_TIPO_SELECAO", QStringLiteral("Informar Grupo de Unidade(s)"),
                                DM_TAG ? DM_TAG->TAG_TIPO_SELECAO_M : nullptr);
     connect(EDT_TIPO_SELECAO, &QLineEdit::textChanged, this, [this] { ShowSelecao(); });
-    PNL_GRUPOS = ManPanel(sel, "PNL_GRUPOS");
-    auto *panel = new QVBoxLayout(PNL_GRUPOS);
-    panel->setContentsMargins(0, 0, 0, 0);
-    panel->addWidget(ManLabel(PNL_GRUPOS, "", QStringLiteral("Grupo de Unidade(s)")));
-    EDT_GRUPO = ManNamed(new TNKeyEdit(PNL_GRUPOS), "EDT_GRUPO");
+    const TTPLKeyListPanel grupos =
+        ManKeyListPanel(sel, "PNL_GRUPOS", "", QStringLiteral("Grupo de Unidade(s)"), "EDT_GRUPO",
+                        "SEL_GRUPOS", KP_GRUPO);
+    PNL_GRUPOS = grupos.Panel;
+    EDT_GRUPO = grupos.Edit;
+    SEL_GRUPOS = grupos.List;
     EDT_GRUPO->SetMaxLength(5);
-    EDT_GRUPO->SetKeyProvider(KP_GRUPO);
     EDT_GRUPO->OnKeyPress = [this](QWidget *s, QChar &k) { TPLKeyFilterNumber(s, k); };
     EDT_GRUPO->OnBeforeExit = [this](QWidget *s, bool &v) { TPLBeforeExit(s, v); };
     EDT_GRUPO->OnValidate = [this](QWidget *s) { TPLValidateKeyExist(s); };
@@ -118,11 +113,6 @@ TRelCnfGrupoUnidades::TRelCnfGrupoUnidades(QWidget *owner) : TTPLReportSelectFor
         if (!EDT_GRUPO->Text().trimmed().isEmpty())
             SEL_GRUPOS->AddKey(EDT_GRUPO);
     };
-    panel->addWidget(EDT_GRUPO);
-    SEL_GRUPOS = ManNamed(new TNDBSelection(PNL_GRUPOS), "SEL_GRUPOS");
-    SEL_GRUPOS->SetKeyProvider(KP_GRUPO);
-    panel->addWidget(SEL_GRUPOS);
-    sel->layout()->addWidget(PNL_GRUPOS);
     sel->layout()->addWidget(ManLabel(sel, "", QStringLiteral("Tipo de Grupo")));
     SEL_TIPO_GRUPO = ManNamed(new TNTagSelection(sel), "SEL_TIPO_GRUPO");
     SEL_TIPO_GRUPO->SetTagProvider(TAG_TIPO_GRUPO);

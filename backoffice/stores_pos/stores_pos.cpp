@@ -2,6 +2,7 @@
 
 #include "shell/main/formregistry.h"
 #include "stores_pos/man_caixas.h"
+#include "stores_pos/man_cartao_credito.h"
 #include "stores_pos/man_carteira_digital.h"
 #include "stores_pos/man_cidades_cep.h"
 #include "stores_pos/man_comando_sql.h"
@@ -12,8 +13,11 @@
 #include "stores_pos/man_forma_mkt.h"
 #include "stores_pos/man_grupo_unidades.h"
 #include "stores_pos/man_loja_sap.h"
+#include "stores_pos/man_maquineta_pos.h"
 #include "stores_pos/man_monitoracao_integracao_pos_controle.h"
 #include "stores_pos/man_motivo_operacoes.h"
+#include "stores_pos/man_operadora_cartao.h"
+#include "stores_pos/man_operadora_cartao_unidade.h"
 #include "stores_pos/man_param_serv_pdv_update.h"
 #include "stores_pos/man_parcelamento_cartoes.h"
 #include "stores_pos/man_pdv_utilits_files.h"
@@ -22,11 +26,13 @@
 #include "stores_pos/man_pos_controle_produto_grupo.h"
 #include "stores_pos/man_pos_controle_produto_tipo.h"
 #include "stores_pos/man_pos_controle_unidade_tipo.h"
+#include "stores_pos/man_rede_cartao.h"
 #include "stores_pos/man_roteamento_bandeira_operadora.h"
 #include "stores_pos/man_unidade.h"
 #include "stores_pos/man_versao_pdv.h"
 #include "stores_pos/mov_execucao_sql.h"
 #include "stores_pos/par_faturamento_atacado.h"
+#include "stores_pos/rel_cnf_cartao_credito.h"
 #include "stores_pos/rel_cnf_pos_controle_produto_grupo.h"
 #include "stores_pos/rel_cnf_pos_controle_produto_tipo.h"
 #include "stores_pos/rel_cnf_pos_controle_unidade_tipo.h"
@@ -53,6 +59,20 @@ void RegisterStoresPosForms(TFormRegistry &registry)
                       [](QWidget *owner) -> TNForm * { return new TManPermissaoOperadora(owner); });
     registry.Register(QStringLiteral("TParFaturamentoAtacado"),
                       [](QWidget *owner) -> TNForm * { return new TParFaturamentoAtacado(owner); });
+    // Card networks, terminals, operators and cards.
+    registry.Register(QStringLiteral("TManOperadoraCartao"),
+                      [](QWidget *owner) -> TNForm * { return new TManOperadoraCartao(owner); });
+    registry.Register(QStringLiteral("TManOperadoraCartaoUnidade"), [](QWidget *owner) -> TNForm * {
+        return new TManOperadoraCartaoUnidade(owner);
+    });
+    registry.Register(QStringLiteral("TManRedeCartao"),
+                      [](QWidget *owner) -> TNForm * { return new TManRedeCartao(owner); });
+    registry.Register(QStringLiteral("TManCartaoCredito"),
+                      [](QWidget *owner) -> TNForm * { return new TManCartaoCredito(owner); });
+    registry.Register(QStringLiteral("TManMaquinetaPos"),
+                      [](QWidget *owner) -> TNForm * { return new TManMaquinetaPos(owner); });
+    registry.Register(QStringLiteral("TRelCnfCartaoCredito"),
+                      [](QWidget *owner) -> TNForm * { return new TRelCnfCartaoCredito(owner); });
     // PDV files, diffusion, database-update release and self-checkout.
     registry.Register(QStringLiteral("TManPdvUtilitsFiles"),
                       [](QWidget *owner) -> TNForm * { return new TManPdvUtilitsFiles(owner); });

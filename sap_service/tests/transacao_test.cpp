@@ -1,9 +1,11 @@
 #include "sap_service/dtmparametros.h"
 #include "sap_service/dtmtransacaoloja.h"
+#include "sap_service/leituraloja.h"
 #include "sap_service/logarquivo.h"
 #include "sap_service/tests/sapfixture.h"
 #include "sap_service/tests/vendaloja.h"
 #include "sap_service/transacaofirebird.h"
+#include "sap_service/uutils.h"
 #include "testsupport/centraldb.h"
 #include "testsupport/storedb.h"
 
@@ -957,6 +959,61 @@ TEST_F(Transacao, AStoreTransactionReadsAndUpdatesRowsCommittedByOthersAfterItsS
                                {QStringLiteral(":BRUTO"), 7}});
     transacao.commit();
     EXPECT_EQ(flagVenda(130), QStringLiteral("S"));
+}
+
+TEST_F(Transacao, StatementsRunTogetherKeepTheirOrderAndValuesAcrossBlocks)
+{
+    for (int numero : {140, 141, 142})
+        VendaLoja::cupom(numero, 5).gravar(*m_loja);
+    QSqlDatabase db = m_loja->open(QStringLiteral("transacao_loja"));
+    const QString escreve = QStringLiteral(
+        "UPDATE TPED_PEDIDO_VENDA SET TPED_OBSERVACAO = :OBS, TPED_DATA_HORA_INTEGRACAO = :QUANDO "
+        "WHERE TPED_NUMERO_PEDIDO_PK = :NUMERO");
+    const QString anula = QStringLiteral(
+        "UPDATE TPED_PEDIDO_VENDA SET TPED_UNIDADE_FK_PK = NULL WHERE TPED_NUMERO_PEDIDO_PK = "
+        ":NUMERO");
+    const QDateTime quando(QDate(2026, 3, 4), QTime(5, 6, 7, 890));
+    const auto observacao = [](int i) {
+        return QStringLiteral("d'Ávila nº %1 ").arg(i).leftJustified(120, u'x');
+    };
+    // Text enough for more than one block; a NOT NULL violation among them.
+    QList<std::pair<QString, TTransacaoFirebird::Valores>> comandos;
+    for (int i = 0; i < 900; ++i)
+        comandos.append({escreve,
+                         {{QStringLiteral(":OBS"), observacao(i)},
+                          {QStringLiteral(":QUANDO"), quando.addSecs(i)},
+                          {QStringLiteral(":NUMERO"), 140 + i % 3}}});
+    comandos.insert(450, {anula, {{QStringLiteral(":NUMERO"), 141}}});
+    comandos.append({escreve,
+                     {{QStringLiteral(":OBS"), LeituraLoja::kNuloTexto},
+                      {QStringLiteral(":QUANDO"), LeituraLoja::kNuloData},
+                      {QStringLiteral(":NUMERO"), 142}}});
+    const auto ler = [&](int numero) {
+        return flagLoja(QStringLiteral("SELECT COALESCE(TPED_OBSERVACAO, '<nulo>') || '|' || "
+                                       "COALESCE(CAST(TPED_DATA_HORA_INTEGRACAO AS VARCHAR(30)), "
+                                       "'<nulo>') FROM TPED_PEDIDO_VENDA WHERE "
+                                       "TPED_NUMERO_PEDIDO_PK = %1")
+                            .arg(numero));
+    };
+    const QString antes = ler(140);
+    {
+        // Without isolated errors the violation fails the call and the transaction is undone.
+        TTransacaoFirebird transacao(db);
+        EXPECT_THROW(transacao.executarJuntos(comandos, false), EServico);
+    }
+    EXPECT_EQ(ler(140), antes);
+    {
+        TTransacaoFirebird transacao(db);
+        transacao.executarJuntos(comandos, true);
+        transacao.commit();
+    }
+    EXPECT_EQ(ler(140), observacao(897) + QStringLiteral("|2026-03-04 05:21:04.8900"));
+    EXPECT_EQ(ler(141), observacao(898) + QStringLiteral("|2026-03-04 05:21:05.8900"));
+    EXPECT_EQ(ler(142), QStringLiteral("<nulo>|<nulo>"));
+    EXPECT_EQ(flagLoja(QStringLiteral("SELECT COUNT(*) FROM TPED_PEDIDO_VENDA WHERE "
+                                      "TPED_NUMERO_PEDIDO_PK IN (140, 141, 142) AND "
+                                      "TPED_UNIDADE_FK_PK IS NOT NULL")),
+              QStringLiteral("3"));
 }
 
 TEST_F(Transacao,

@@ -540,3 +540,16 @@ void TTPLDataForm::TPLKeyFilterAlpha(QWidget *, QChar &key)
 {
     FilterKey(2, key);
 }
+
+void TTPLDataForm::SetupLetterTagEdit(TNTagEdit *edit, bool force)
+{
+    edit->SetMaxLength(1);
+    edit->OnKeyPress = [](QWidget *, QChar &k) { k = k.toUpper(); };
+    edit->OnBeforeExit = [this](QWidget *s, bool &v) { TPLBeforeExit(s, v); };
+    if (force)
+        edit->OnValidate = [this](QWidget *s) { TPLForceValidateTag(s); };
+    else
+        edit->OnValidate = [this](QWidget *s) { TPLValidateTag(s); };
+    edit->OnButtonClick = [this](QWidget *s) { TPLTagSelect(s); };
+    edit->OnRequestInfo = [this](QWidget *s) { TPLTagRequestInfo(s); };
+}

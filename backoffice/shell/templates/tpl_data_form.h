@@ -7,6 +7,7 @@
 
 class TNCustomTagSelection;
 class TNDBSelection;
+class TNTagEdit;
 
 // The ancestor of every form that works on data: its queries on the kernel's session, the rule
 // that decides when an edit is validated on leaving it, and the TPL handlers business forms
@@ -92,6 +93,11 @@ public:
     void TPLKeyFilterNumber(QWidget *sender, QChar &key);
     void TPLKeyFilterLetter(QWidget *sender, QChar &key);
     void TPLKeyFilterAlpha(QWidget *sender, QChar &key);
+
+    // A one-letter tag edit on the TPL handlers: typed in upper case, validated on leaving by the
+    // exit rule (TPLForceValidateTag when `force`, else TPLValidateTag), its tags on the button
+    // and on the info key.
+    void SetupLetterTagEdit(TNTagEdit *edit, bool force = true);
 
     // Unit texts.
     QString SAlertHeader;

@@ -13,6 +13,7 @@
 #include "ui/edits/nkeyctrls.h"
 #include "ui/forms/ndialog.h"
 #include "ui/graphics/nbuttons.h"
+#include "ui/grids/ndbselection.h"
 #include "ui/helpers/nprocsui.h"
 
 #include <QHBoxLayout>
@@ -510,6 +511,25 @@ QLabel *ManLabel(QWidget *parent, const char *name, const QString &text)
     return ManNamed(new QLabel(text, parent), name);
 }
 
+TTPLKeyListPanel ManKeyListPanel(QWidget *parent, const char *name, const char *labelName,
+                                 const QString &caption, const char *editName, const char *listName,
+                                 TNKeyProvider *lookup)
+{
+    TTPLKeyListPanel p;
+    p.Panel = ManPanel(parent, name);
+    auto *column = new QVBoxLayout(p.Panel);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(ManLabel(p.Panel, labelName, caption));
+    p.Edit = ManNamed(new TNKeyEdit(p.Panel), editName);
+    p.Edit->SetKeyProvider(lookup);
+    column->addWidget(p.Edit);
+    p.List = ManNamed(new TNDBSelection(p.Panel), listName);
+    p.List->SetKeyProvider(lookup);
+    column->addWidget(p.List);
+    parent->layout()->addWidget(p.Panel);
+    return p;
+}
+
 TNSpeedButton *ManButton(TNPanel *bar, const char *name, const QString &caption,
                          std::function<void()> onClick)
 {
@@ -571,6 +591,29 @@ TTPLManHeader ManHeaderPanel(QWidget *parent)
     row->addWidget(h.Value, 1);
     h.Container->setEnabled(false);
     return h;
+}
+
+QLabel *ManHeaderLine(TNPanel *info, TNPanel *value, const QString &caption, const char *name)
+{
+    for (QWidget *panel : {static_cast<QWidget *>(info), static_cast<QWidget *>(value)})
+        if (!panel->layout())
+            new QVBoxLayout(panel);
+    info->layout()->addWidget(new QLabel(caption, info));
+    QLabel *label = ManLabel(value, name, QString());
+    value->layout()->addWidget(label);
+    return label;
+}
+
+TNKeyEdit *ManSearchKeyEdit(TTPLDataForm &form, TNPanel *search, const char *labelName,
+                            const QString &caption, const char *editName, TNKeyProvider *lookup)
+{
+    search->layout()->addWidget(ManLabel(search, labelName, caption));
+    auto *edit = ManNamed(new TNKeyEdit(search), editName);
+    edit->SetKeyProvider(lookup);
+    edit->OnButtonClick = [f = &form](QWidget *s) { f->TPLDataBrowseRefresh(s); };
+    edit->OnRequestInfo = [f = &form](QWidget *s) { f->TPLKeyRequestInfo(s); };
+    search->layout()->addWidget(edit);
+    return edit;
 }
 
 void ManStatusLabels(TNPanel *panel, const QMargins &margins, QLabel *&label, QLabel *&value)

@@ -14,6 +14,7 @@ class QHBoxLayout;
 class QLabel;
 class QMargins;
 class QTabWidget;
+class TNDBSelection;
 class TNKeyDBEdit;
 class TNKeyEdit;
 class TNKeyProvider;
@@ -172,6 +173,10 @@ bool ManScrollKey(QScrollArea *box, int key, Qt::KeyboardModifiers shift, int st
 void SetupManUnitEdit(TTPLDataForm &form, TNLineEdit &edit, TNKeyProvider *provider);
 // The unit lookup of the maintenance templates: FQA_ under `keyUnit`, parameter and filter.
 void SetupManKeyUnit(TTPLDataForm &form, TNKeyProvider &keyUnit, TNQuery &qa);
+// The code edit `editName` of a search panel under its caption `labelName`, on `lookup`: its
+// button browses the lookup (refreshed), the info key shows the code's record.
+TNKeyEdit *ManSearchKeyEdit(TTPLDataForm &form, TNPanel *search, const char *labelName,
+                            const QString &caption, const char *editName, TNKeyProvider *lookup);
 // Moves `child` to the end of its parent's layout and focus chain.
 void MoveToEnd(QWidget *child);
 bool IsEnterKey(int key);
@@ -196,6 +201,19 @@ template <class T> T *ManNamed(T *widget, const char *name)
 // A flat panel without bevel (the layout panels of the templates).
 TNPanel *ManPanel(QWidget *parent, const char *name);
 QLabel *ManLabel(QWidget *parent, const char *name, const QString &text);
+
+// The code-and-list panel of the selection screens: the panel `name` in `parent`'s layout with,
+// in a margin-less column, the caption `labelName`, the key edit `editName` and the selection
+// list `listName`, both on `lookup`.
+struct TTPLKeyListPanel
+{
+    TNPanel *Panel = nullptr;
+    TNKeyEdit *Edit = nullptr;
+    TNDBSelection *List = nullptr;
+};
+TTPLKeyListPanel ManKeyListPanel(QWidget *parent, const char *name, const char *labelName,
+                                 const QString &caption, const char *editName, const char *listName,
+                                 TNKeyProvider *lookup);
 // A button of the button bar (its layout): flat, never focused, clicks run `onClick` when given.
 TNSpeedButton *ManButton(TNPanel *bar, const char *name, const QString &caption,
                          std::function<void()> onClick);
@@ -213,6 +231,10 @@ struct TTPLManHeader
     TNPanel *Value = nullptr;     // FHeaderValuePanel
 };
 TTPLManHeader ManHeaderPanel(QWidget *parent);
+// A line of the master in a detail header: `caption` under the previous captions in `info` and,
+// beside it in `value`, the empty value label `name`, returned. The first line lays both panels
+// out in columns.
+QLabel *ManHeaderLine(TNPanel *info, TNPanel *value, const QString &caption, const char *name);
 
 // Fills `panel` with the status caption "FStatusLabel" and the value "FStatusValueLabel" in a
 // row with `margins`.

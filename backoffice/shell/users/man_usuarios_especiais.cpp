@@ -218,13 +218,8 @@ TManUsuariosEspeciais::TManUsuariosEspeciais(QWidget *owner) : TTPLDetailFixedPa
         row(client, "PNL_COD_CARTAO", QStringLiteral("Código do Cartão de Acesso Supervisor"),
             EDT_TSYS_COD_CARTAO_SUP);
 
-    auto *captions = new QVBoxLayout(FHeaderInfoPanel);
-    auto *values = new QVBoxLayout(FHeaderValuePanel);
-    auto header = [&](const QString &caption, const char *name) {
-        captions->addWidget(new QLabel(caption, FHeaderInfoPanel));
-        auto *label = named(new QLabel(FHeaderValuePanel), name);
-        values->addWidget(label);
-        return label;
+    auto header = [this](const QString &caption, const char *name) {
+        return ManHeaderLine(FHeaderInfoPanel, FHeaderValuePanel, caption, name);
     };
     LBL_USUARIO_CODIGO = header(QStringLiteral("Usuário:"), "LBL_USUARIO_CODIGO");
     LBL_USUARIO_NOME = header(QStringLiteral("Nome:"), "LBL_USUARIO_NOME");

@@ -76,14 +76,8 @@ TManUsuariosUnidades::TManUsuariosUnidades(QWidget *owner) : TTPLDetailGridForm(
     unitLayout->addWidget(EDT_TLNK_UNIDADE_FK, 1);
     record->layout()->addWidget(unitRow);
 
-    auto *captions = new QVBoxLayout(FHeaderInfoPanel);
-    auto *values = new QVBoxLayout(FHeaderValuePanel);
-    auto header = [&](const QString &caption, const char *name) {
-        captions->addWidget(new QLabel(caption, FHeaderInfoPanel));
-        auto *label = new QLabel(FHeaderValuePanel);
-        label->setObjectName(QLatin1String(name));
-        values->addWidget(label);
-        return label;
+    auto header = [this](const QString &caption, const char *name) {
+        return ManHeaderLine(FHeaderInfoPanel, FHeaderValuePanel, caption, name);
     };
     LBL_TSYS_USUARIO_PK_A = header(QStringLiteral("Usuário:"), "LBL_TSYS_USUARIO_PK_A");
     LBL_TSYS_NOME_A = header(QStringLiteral("Nome:"), "LBL_TSYS_NOME_A");

@@ -568,7 +568,12 @@ bool TNCustomDBGrid::editKey(QKeyEvent *event)
         break;
     }
     if (editing) {
+        // A key the editor leaves unused comes back to the grid: the grid's own handling then.
+        if (m_forwardingKey)
+            return false;
+        m_forwardingKey = true;
         QCoreApplication::sendEvent(m_editor, event); // caret keys, deletions and text
+        m_forwardingKey = false;
         return true;
     }
     const QString text = event->text();

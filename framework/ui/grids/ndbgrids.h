@@ -157,6 +157,7 @@ private:
     QStringList m_fixedFields; // upper-case names of the fields switched off for editing
     QLineEdit *m_editor = nullptr;
     int m_editorRow = -1;
+    bool m_forwardingKey = false; // a key is being handed to the editor
     int m_editorColumn = -1;
     int m_lastColumn = 0; // the current column, kept across resets of the rows
 };

@@ -6,6 +6,7 @@
 #include "shell/templates/tpl_detail_fixed_form.h"
 #include "shell/templates/tpl_detail_fixed_page_form.h"
 #include "shell/templates/tpl_detail_grid_form.h"
+#include "shell/templates/tpl_man_core.h"
 #include "shell/templates/tpl_man_page_form.h"
 #include "ui/edits/ndbctrls.h"
 #include "ui/edits/ndbvalid.h"
@@ -660,4 +661,28 @@ TEST_F(TemplateDetailFixedForm, PagedVariantValidatesPagesAndAppliesFromTheLastP
     EXPECT_EQ(rows(), QStringLiteral("40:7:Quarenta:1,41:7:Usado:1,42:9:Paginado:1"))
         << "the single-unit user's unit came through FManEditUnit_";
     EXPECT_EQ(audits(), QStringLiteral("I,42,FIXO"));
+}
+
+TEST(TemplateDetailHeader, LinesStackCaptionsBesideTheirValues)
+{
+    TNPanel info;
+    TNPanel value;
+    QLabel *code = ManHeaderLine(&info, &value, QStringLiteral("Código"), "LBL_CODIGO");
+    QLabel *name = ManHeaderLine(&info, &value, QStringLiteral("Nome"), "LBL_NOME");
+
+    ASSERT_NE(info.layout(), nullptr);
+    ASSERT_NE(value.layout(), nullptr);
+    ASSERT_EQ(info.layout()->count(), 2);
+    ASSERT_EQ(value.layout()->count(), 2);
+    auto caption = [&](int row) {
+        return qobject_cast<QLabel *>(info.layout()->itemAt(row)->widget())->text();
+    };
+    EXPECT_EQ(caption(0), QStringLiteral("Código"));
+    EXPECT_EQ(caption(1), QStringLiteral("Nome"));
+    EXPECT_EQ(value.layout()->itemAt(0)->widget(), code);
+    EXPECT_EQ(value.layout()->itemAt(1)->widget(), name);
+    EXPECT_EQ(code->objectName(), QStringLiteral("LBL_CODIGO"));
+    EXPECT_TRUE(code->text().isEmpty());
+    EXPECT_EQ(info.findChildren<QLayout *>(QString(), Qt::FindDirectChildrenOnly).size(), 1)
+        << "the second line reuses the column of the first";
 }

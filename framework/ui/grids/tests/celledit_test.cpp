@@ -233,3 +233,18 @@ TEST(TNDBGridCellEditing, TabAndLeavingWriteTheTextAPostFromElsewhereTakesIt)
     EXPECT_EQ(t.grid->CellEditor(), nullptr);
     EXPECT_TRUE(t.errors.isEmpty()) << t.errors.join(QLatin1Char('|')).toStdString();
 }
+
+TEST(TNDBGridCellEditing, KeysTheEditorLeavesUnusedGoToTheGrid)
+{
+    EditGrid t;
+    t.grid->SetCellEditing(true);
+    t.goTo(0, 1);
+    QTest::keyClicks(t.grid, QStringLiteral("Leste"));
+    ASSERT_NE(t.grid->CellEditor(), nullptr);
+    // Neither key means anything to the editor; each reaches the grid once.
+    QTest::keyClick(t.grid, Qt::Key_F5);
+    QTest::keyClick(t.grid, Qt::Key_End, Qt::ControlModifier);
+    EXPECT_TRUE(t.errors.isEmpty()) << t.errors.join('|').toStdString();
+    EXPECT_EQ(t.grid->currentIndex().row(), 2);
+    EXPECT_EQ(t.name(0), QStringLiteral("Leste")) << "leaving the row posts it";
+}
