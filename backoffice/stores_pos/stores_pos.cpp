@@ -3,10 +3,14 @@
 #include "shell/main/formregistry.h"
 #include "stores_pos/man_caixas.h"
 #include "stores_pos/man_cartao_credito.h"
+#include "stores_pos/man_carteira_digital.h"
 #include "stores_pos/man_cidades_cep.h"
 #include "stores_pos/man_comando_sql.h"
+#include "stores_pos/man_configuracao_parcelas_sorocred.h"
 #include "stores_pos/man_configuracao_self.h"
 #include "stores_pos/man_difusao_pdv.h"
+#include "stores_pos/man_estab_tef_oper_rede.h"
+#include "stores_pos/man_forma_mkt.h"
 #include "stores_pos/man_grupo_unidades.h"
 #include "stores_pos/man_loja_sap.h"
 #include "stores_pos/man_maquineta_pos.h"
@@ -15,6 +19,7 @@
 #include "stores_pos/man_operadora_cartao.h"
 #include "stores_pos/man_operadora_cartao_unidade.h"
 #include "stores_pos/man_param_serv_pdv_update.h"
+#include "stores_pos/man_parcelamento_cartoes.h"
 #include "stores_pos/man_pdv_utilits_files.h"
 #include "stores_pos/man_permissao_operadora.h"
 #include "stores_pos/man_pos_controle_login.h"
@@ -22,6 +27,7 @@
 #include "stores_pos/man_pos_controle_produto_tipo.h"
 #include "stores_pos/man_pos_controle_unidade_tipo.h"
 #include "stores_pos/man_rede_cartao.h"
+#include "stores_pos/man_roteamento_bandeira_operadora.h"
 #include "stores_pos/man_unidade.h"
 #include "stores_pos/man_versao_pdv.h"
 #include "stores_pos/mov_execucao_sql.h"
@@ -79,6 +85,23 @@ void RegisterStoresPosForms(TFormRegistry &registry)
     // PDV network map.
     registry.Register(QStringLiteral("TRelIntPDV"),
                       [](QWidget *owner) -> TNForm * { return new TRelIntPDV(owner); });
+    // Card routing, TEF establishments, instalment plans, marketplace forms and wallets.
+    registry.Register(QStringLiteral("TManFatRoteamentoBandeiras"), [](QWidget *owner) -> TNForm * {
+        return new TManFatRoteamentoBandeiras(owner);
+    });
+    registry.Register(QStringLiteral("TManFatParcelamentoCartoes"), [](QWidget *owner) -> TNForm * {
+        return new TManFatParcelamentoCartoes(owner);
+    });
+    registry.Register(QStringLiteral("TManFormaMKT"),
+                      [](QWidget *owner) -> TNForm * { return new TManFormaMKT(owner); });
+    registry.Register(
+        QStringLiteral("TManCadTEFOperadoraXAutorizadora"),
+        [](QWidget *owner) -> TNForm * { return new TManCadTEFOperadoraXAutorizadora(owner); });
+    registry.Register(QStringLiteral("TManCarteiraDigital"),
+                      [](QWidget *owner) -> TNForm * { return new TManCarteiraDigital(owner); });
+    registry.Register(
+        QStringLiteral("TManConfiguracaoParcelasSorocred"),
+        [](QWidget *owner) -> TNForm * { return new TManConfiguracaoParcelasSorocred(owner); });
     // SQL command tool and its stored commands.
     registry.Register(QStringLiteral("TManComandoSQL"),
                       [](QWidget *owner) -> TNForm * { return new TManComandoSQL(owner); });

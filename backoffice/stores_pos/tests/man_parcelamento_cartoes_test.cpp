@@ -1,0 +1,207 @@
+#include "core/db/ndataset.h"
+#include "stores_pos/man_parcelamento_cartoes.h"
+#include "stores_pos/tests/storesposfixture.h"
+#include "ui/edits/nctrls.h"
+#include "ui/edits/ndateedit.h"
+#include "ui/edits/nfloatedit.h"
+#include "ui/grids/ndbgrids.h"
+
+#include <QCheckBox>
+#include <QDate>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+
+namespace {
+
+const QString SSemUnidade =
+    QStringLiteral("Não foi selecionada nenhuma unidade de Negócio! Verifique.");
+
+class ManParcelamentoTest : public StoresPosFixture
+{
+protected:
+    void SetUp() override
+    {
+        StoresPosFixture::SetUp();
+        // Unit 1 has live plans for both brands; store network 461 holds units 2 and 3.
+        ShellSql(clear() +
+                 QStringLiteral(
+                     "INSERT INTO ttes_operadora_cartao (ttes_operadora_cartao_pk, ttes_nome) "
+                     "VALUES (1, 'VISA'), (2, 'MASTER');"
+                     "INSERT INTO ttes_parcelamento_cartao VALUES "
+                     "(1, 1, 1, 1, 10, 2.5, 2, 6, 50), (1, 2, 1, 3, 20, 1.99, 4, 10, 30);"
+                     "INSERT INTO tund_grupos_unidade (tund_grupo_unidade_pk, tund_descricao, "
+                     "tund_tipo_grupo) VALUES (461, 'REDE TESTE', 'D'), (462, 'CADASTRO', 'B');"
+                     "INSERT INTO tlnk_unidade_grupo VALUES (461, 2), (461, 3)"));
+        form = openRegistered<TManFatParcelamentoCartoes>(
+            QStringLiteral("TManFatParcelamentoCartoes"));
+        ASSERT_NE(form, nullptr);
+    }
+    void TearDown() override
+    {
+        form.reset();
+        ShellSql(clear());
+        StoresPosFixture::TearDown();
+    }
+    static QString clear()
+    {
+        return QStringLiteral("DELETE FROM tger_parcelamento_agendado;"
+                              "DELETE FROM ttes_parcelamento_cartao;"
+                              "DELETE FROM tlnk_unidade_grupo WHERE tlnk_grupo_unidade_fk_pk IN "
+                              "(461, 462);"
+                              "DELETE FROM tund_grupos_unidade WHERE tund_grupo_unidade_pk IN "
+                              "(461, 462);"
+                              "DELETE FROM ttes_operadora_cartao WHERE ttes_operadora_cartao_pk "
+                              "IN (1, 2);");
+    }
+    void clickSel(TNDBGrid *grid, int row)
+    {
+        const QRect cell = grid->visualRect(grid->model()->index(row, 0));
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+        QCoreApplication::processEvents();
+    }
+    QString field(TNQuery *q, const char *name) const
+    {
+        return q->FieldByName(QLatin1String(name))->AsString();
+    }
+    // The column over units 1 to 3 (other tests keep stores of their own).
+    QString unitColumn(const char *name) const
+    {
+        QStringList values;
+        TNQuery &q = *form->QRY_UNIDADES;
+        for (int r = 0; r < std::min(3, q.RecordCount()); ++r)
+            values << q.RowValue(r, q.FieldByName(QLatin1String(name))->Index()).toString();
+        return values.join(QLatin1Char(','));
+    }
+    static QString plans()
+    {
+        return ShellValue(QStringLiteral(
+            "SELECT coalesce(string_agg(concat_ws('|', ttes_unidade_fk_pk, ttes_operadora_fk_pk, "
+            "ttes_parc_ini, ttes_parc_fin, ttes_parc_min, ttes_tx_juros, ttes_parc_ini_juros, "
+            "ttes_parc_fin_juros, ttes_parc_min_juros), ',' ORDER BY ttes_unidade_fk_pk, "
+            "ttes_operadora_fk_pk), '-') FROM ttes_parcelamento_cartao"));
+    }
+    void confirm()
+    {
+        presenter->answer(QStringLiteral("Sim"));
+        click(form->BtnConfirmar);
+    }
+    std::unique_ptr<TManFatParcelamentoCartoes> form;
+};
+
+} // namespace
+
+TEST_F(ManParcelamentoTest, EditingThePlanOfTheCurrentUnit)
+{
+    EXPECT_EQ(form->LBL_CONFIGURACAO->text(), QStringLiteral("Configuração [MATRIZ]"));
+    ASSERT_EQ(form->QRY_BANDEIRAS->RecordCount(), 2);
+    EXPECT_EQ(field(form->QRY_BANDEIRAS, "PARC_FIN"), QStringLiteral("1"));
+
+    // Nothing selected: refused before any question or call.
+    clickSel(form->GRD_BANDEIRAS, 0);
+    const int before = texts().size();
+    click(form->BtnConfirmar);
+    ASSERT_EQ(texts().size(), before + 1);
+    EXPECT_EQ(texts().last(), SSemUnidade);
+
+    // Selecting moves to the unit and loads its plan; the brand marks stay.
+    for (int row : {0, 1})
+        clickSel(form->GRD_UNIDADES, row);
+    EXPECT_EQ(form->LBL_TOTAL_UNIDADES->text(),
+              QStringLiteral("Total de Unidade(s) selecionada(s): 2"));
+    EXPECT_EQ(form->LBL_CONFIGURACAO->text(), QStringLiteral("Configuração [LOJA CENTRO]"));
+    EXPECT_EQ(field(form->QRY_BANDEIRAS, "PARC_FIN"), QString());
+    EXPECT_EQ(field(form->QRY_BANDEIRAS, "SEL"), QStringLiteral("[X]"));
+    form->QRY_UNIDADES->First();
+    EXPECT_EQ(field(form->QRY_BANDEIRAS, "PARC_FIN"), QStringLiteral("1"));
+
+    // The in-place controls follow the brand grid's focus.
+    EXPECT_FALSE(form->SPN_PARC_FIN_DOWN->isVisible());
+    form->GRD_BANDEIRAS->setFocus();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(form->SPN_PARC_FIN_DOWN->isVisible());
+    EXPECT_EQ(form->EDT_TX_JUROS->Text(), QStringLiteral("2,50"));
+
+    // 1 - 1 = 0 is sent; the procedure refuses it and the grid shows the stored plan.
+    click(form->SPN_PARC_FIN_DOWN);
+    EXPECT_EQ(texts().last(), QStringLiteral("Não foi possível efetuar transação! Mensagem: A "
+                                             "parcela final não pode ser menor que a parcela "
+                                             "inicial."));
+    EXPECT_EQ(field(form->QRY_BANDEIRAS, "PARC_FIN"), QStringLiteral("1"));
+    showActive(*form); // the window is active again once the message box has closed
+    form->GRD_BANDEIRAS->setFocus();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(form->SPN_PARC_FIN_JUROS_UP->isVisible());
+    click(form->SPN_PARC_FIN_JUROS_UP);
+    EXPECT_EQ(field(form->QRY_BANDEIRAS, "PARC_FIN_JUROS"), QStringLiteral("7"));
+
+    // A typed rate; the edit takes no minus sign.
+    form->EDT_TX_JUROS->setFocus();
+    form->EDT_TX_JUROS->selectAll();
+    QTest::keyClicks(form->EDT_TX_JUROS, QStringLiteral("-3,25"));
+    QTest::keyClick(form->EDT_TX_JUROS, Qt::Key_Return);
+    EXPECT_EQ(form->QRY_BANDEIRAS->FieldByName(QStringLiteral("TX_JUROS"))->AsFloat(), 3.25);
+
+    // The marked brand of the edited plan goes to both selected units at once.
+    confirm();
+    EXPECT_EQ(texts().last(), QStringLiteral("Confirma os dados?"));
+    EXPECT_EQ(plans(), QStringLiteral("1|1|1|1|10.00|3.2500|2|7|50.00,1|2|1|3|20.00|1.9900|4|10|"
+                                      "30.00,2|1|1|1|10.00|3.2500|2|7|50.00"));
+}
+
+TEST_F(ManParcelamentoTest, GroupsAndScheduledChange)
+{
+    // A store network selects its units.
+    clickSel(form->GRD_REDES, 0);
+    EXPECT_EQ(field(form->QRY_REDES, "SEL"), QStringLiteral("[X]"));
+    EXPECT_EQ(unitColumn("SEL"), QStringLiteral("[ ],[X],[X]"));
+    clickSel(form->GRD_REDES, 0);
+    EXPECT_EQ(unitColumn("SEL"), QStringLiteral("[ ],[ ],[ ]"));
+    for (int row : {1, 0})
+        clickSel(form->GRD_UNIDADES, row);
+    for (int row : {0, 1})
+        clickSel(form->GRD_BANDEIRAS, row);
+
+    const QDate tomorrow = QDate::currentDate().addDays(1);
+    form->CHK_AGENDADO->setChecked(true);
+    typeInto(form->EDT_DATA_AGEND, QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy")));
+    confirm();
+    EXPECT_EQ(texts().last(),
+              QStringLiteral("A data de agendamento deve ser superior a data atual! Verifique."));
+    typeInto(form->EDT_DATA_AGEND, tomorrow.toString(QStringLiteral("dd/MM/yyyy")));
+    EXPECT_EQ(form->LBL_CONFIGURACAO->text(), QStringLiteral("Configuração [MATRIZ] Agendada: ") +
+                                                  tomorrow.toString(QStringLiteral("dd/MM/yyyy")));
+    confirm();
+    EXPECT_EQ(texts().last(), QStringLiteral("O preenchimento deste campo é obrigatório."));
+    typeInto(form->EDT_HISTORICO, QStringLiteral("promo natal"));
+    confirm();
+    EXPECT_EQ(ShellValue(QStringLiteral(
+                  "SELECT string_agg(concat_ws('|', tger_unidade_fk_pk, tger_sequencia_pk, "
+                  "tger_operadora_fk_pk, tger_status, tger_data, tger_historico, tger_parc_fin), "
+                  "',' ORDER BY tger_unidade_fk_pk, tger_operadora_fk_pk) "
+                  "FROM tger_parcelamento_agendado")),
+              QStringLiteral("1|1|1|A|%1|PROMO NATAL|1,1|1|2|A|%1|PROMO NATAL|3,"
+                             "2|1|1|A|%1|PROMO NATAL|1,2|1|2|A|%1|PROMO NATAL|3")
+                  .arg(tomorrow.toString(Qt::ISODate)));
+    EXPECT_EQ(plans().count(QLatin1Char(',')), 1) << "no live plan written";
+    // The grids are not reloaded after the change.
+    EXPECT_EQ(unitColumn("AGENDAMENTO"), QStringLiteral("Não,Não,Não"));
+    form->Reabrir(form->QRY_UNIDADES, QStringLiteral("TUND_UNIDADE_PK"));
+    EXPECT_EQ(unitColumn("AGENDAMENTO"), QStringLiteral("Sim,Sim,Não"));
+
+    // Unticked, the hidden date still loads the scheduled plan; the change goes live.
+    form->CHK_AGENDADO->setChecked(false);
+    EXPECT_FALSE(form->EDT_DATA_AGEND->isVisible());
+    ShellSql(QStringLiteral("UPDATE tger_parcelamento_agendado SET tger_parc_fin = 9 "
+                            "WHERE tger_unidade_fk_pk = 1 AND tger_operadora_fk_pk = 1"));
+    clickSel(form->GRD_UNIDADES, 1);
+    EXPECT_EQ(field(form->QRY_UNIDADES, "SEL"), QStringLiteral("[ ]"));
+    form->QRY_UNIDADES->First();
+    form->QRY_BANDEIRAS->First();
+    EXPECT_EQ(field(form->QRY_BANDEIRAS, "PARC_FIN"), QStringLiteral("9"));
+    clickSel(form->GRD_BANDEIRAS, 1);
+    confirm();
+    EXPECT_EQ(plans(), QStringLiteral("1|1|1|9|10.00|2.5000|2|6|50.00,1|2|1|3|20.00|1.9900|4|10|"
+                                      "30.00"));
+}
