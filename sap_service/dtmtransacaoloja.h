@@ -2,6 +2,7 @@
 
 #include "sap_service/conexaobanco.h"
 #include "sap_service/dadosparametros.h"
+#include "sap_service/eventosloja.h"
 #include "sap_service/gravacaocentral.h"
 #include "sap_service/threadsintegracao.h"
 #include "sap_service/venda.h"
@@ -49,10 +50,7 @@ public:
     // The sale pass.
     void integrarTransacoes();
     // The store event passes.
-    void integrarPDVDados();
-    void integrarEventoNFCe();
-    void integrarInutilizacaoNFCe();
-    void integrarOperacaoNFiscal();
+    TEventosLoja &eventos() { return m_eventos; }
 
     // TCP reachability probe of host:port within `ms` milliseconds.
     static bool sondarServidor(const QString &host, int porta, int ms);
@@ -64,13 +62,6 @@ public:
 
 private:
     struct Consultas;
-    struct Extracao;
-
-    Extracao extracao(const RDadosLoja &loja) const;
-    bool transacaoAtiva() const;
-    // Copies the rows of a store read into a central table by the same column names.
-    void copiarEventos(const QString &sqlLeitura, const QString &tabela, const QStringList &colunas,
-                       const QStringList &chave, const QString &mensagemErro);
     RDadosLoja loja() const;
     void log(const QString &mensagem) const;
     // Closes the connections that are gone; true when one was.
@@ -103,4 +94,5 @@ private:
     // Sales already reported as waiting, with the day of the notice.
     QHash<QString, QDate> m_avisados;
     mutable int m_entradasLog = 0; // entries logged by this module
+    TEventosLoja m_eventos;
 };
