@@ -144,8 +144,9 @@ QDate dataOuZero(const QDate &d)
 } // namespace
 
 TdtmReducaoZLoja::TdtmReducaoZLoja(const TdtmParametros &parametros, std::int32_t threadID,
-                                   std::int32_t lojaSAP)
-    : m_parametros(parametros), FLojaSAP(lojaSAP), FThreadID(threadID),
+                                   std::int32_t lojaSAP, TEscritaLog escritaLog)
+    : m_parametros(parametros), m_escritaLog(std::move(escritaLog)), FLojaSAP(lojaSAP),
+      FThreadID(threadID),
       dbIntegracaoReducaoZ(std::make_unique<TConexaoBanco>(QStringLiteral("dbIntegracaoReducaoZ"))),
       dbRetail(std::make_unique<TConexaoBanco>(QStringLiteral("dbRetail")))
 {
@@ -186,7 +187,7 @@ void TdtmReducaoZLoja::log(const QString &mensagem) const
 {
     if (passoEncerrado())
         return; // the worker logs the overrun once
-    LogArquivo(TTipoLog::tlGeral, TTipoMensagem::teSistema, mensagem, loja(), FThreadID);
+    m_escritaLog(TTipoLog::tlGeral, TTipoMensagem::teSistema, mensagem, loja(), FThreadID);
 }
 
 bool TdtmReducaoZLoja::AbrirConexaoReducaoZ()

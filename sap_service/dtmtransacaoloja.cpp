@@ -152,8 +152,8 @@ struct TdtmTransacaoLoja::Consultas
     LoteLoja retorno;
 };
 
-TdtmTransacaoLoja::TdtmTransacaoLoja(const TdtmParametros &parametros)
-    : m_parametros(parametros),
+TdtmTransacaoLoja::TdtmTransacaoLoja(const TdtmParametros &parametros, TEscritaLog escritaLog)
+    : m_parametros(parametros), m_escritaLog(std::move(escritaLog)),
       dbIntegracaoSAP(std::make_unique<TConexaoBanco>(QStringLiteral("dbIntegracaoSAP"))),
       dbIntegracaoTransacao(
           std::make_unique<TConexaoBanco>(QStringLiteral("dbIntegracaoTransacao"))),
@@ -187,7 +187,7 @@ void TdtmTransacaoLoja::log(const QString &mensagem) const
     ++m_entradasLog;
     if (passoEncerrado())
         return; // the worker logs the overrun once
-    LogArquivo(TTipoLog::tlGeral, TTipoMensagem::teSistema, mensagem, loja(), m_threadID);
+    m_escritaLog(TTipoLog::tlGeral, TTipoMensagem::teSistema, mensagem, loja(), m_threadID);
 }
 
 bool TdtmTransacaoLoja::sondarServidor(const QString &host, int porta, int ms)

@@ -4,6 +4,7 @@
 #include "sap_service/dadosparametros.h"
 #include "sap_service/eventosloja.h"
 #include "sap_service/gravacaocentral.h"
+#include "sap_service/logarquivo.h"
 #include "sap_service/threadsintegracao.h"
 #include "sap_service/venda.h"
 
@@ -20,11 +21,12 @@ class TdtmParametros;
 // The POS-data worker's data module: a connection to the store server's Firebird database and
 // one to the central database; copies the store's sales (and, in later passes, its fiscal and
 // cash records) into the central tables. Used only by the worker's thread. The parameters are
-// the caller's and outlive the module.
+// the caller's and outlive the module; its entries go to the log it is handed.
 class TdtmTransacaoLoja : public TWorkerDataModule
 {
 public:
-    explicit TdtmTransacaoLoja(const TdtmParametros &parametros);
+    explicit TdtmTransacaoLoja(const TdtmParametros &parametros,
+                               TEscritaLog escritaLog = LogArquivo);
     ~TdtmTransacaoLoja() override;
 
     void setInfoLoja(std::int32_t lojaSAP, std::int32_t threadID);
@@ -86,6 +88,7 @@ private:
     void avisarPendente(const QSqlRecord &linha, const QString &motivo);
 
     const TdtmParametros &m_parametros;
+    TEscritaLog m_escritaLog;
     std::int32_t m_lojaSAP = 0;
     std::int32_t m_threadID = 0;
     int m_sequencia = 0;

@@ -3,6 +3,7 @@
 #include "sap_service/dtmparametros.h"
 #include "sap_service/dtmreducaozloja.h"
 #include "sap_service/dtmtransacaoloja.h"
+#include "sap_service/logarquivo.h"
 #include "sap_service/rfc/passosrfc.h"
 #include "sap_service/threadsintegracao.h"
 
@@ -10,7 +11,7 @@ void instalarPassos()
 {
     TWorkerHooks transacao;
     transacao.criarDataModule = [](const TContextoPasso &ctx) {
-        auto dm = std::make_unique<TdtmTransacaoLoja>(*dtmParametros);
+        auto dm = std::make_unique<TdtmTransacaoLoja>(*dtmParametros, LogArquivo);
         dm->setInfoLoja(ctx.Loja, ctx.ThreadId);
         return std::unique_ptr<TWorkerDataModule>(std::move(dm));
     };
@@ -22,7 +23,7 @@ void instalarPassos()
     TWorkerHooks reducaoZ;
     reducaoZ.criarDataModule = [](const TContextoPasso &ctx) {
         return std::unique_ptr<TWorkerDataModule>(
-            std::make_unique<TdtmReducaoZLoja>(*dtmParametros, ctx.ThreadId, ctx.Loja));
+            std::make_unique<TdtmReducaoZLoja>(*dtmParametros, ctx.ThreadId, ctx.Loja, LogArquivo));
     };
     reducaoZ.executarPasso = [](TWorkerDataModule &dm, const TContextoPasso &) {
         static_cast<TdtmReducaoZLoja &>(dm).executarPasso();
