@@ -34,7 +34,7 @@ public:
     // One copy pass; false when the store selection itself failed.
     bool integrarReducaoZ();
     // The worker's pass: open the connections, then copy.
-    void executarPasso();
+    void executarPasso() override;
 
 private:
     RDadosLoja loja() const;

@@ -41,7 +41,7 @@ public:
     void cancelDatabase() noexcept override;
 
     // One pass of the POS-data worker, in the worker table's order.
-    void executarPasso();
+    void executarPasso() override;
 
     // Re-integration cycle around the passes.
     void iniciarCiclo();

@@ -16,7 +16,7 @@ void instalarPassos()
         return std::unique_ptr<TWorkerDataModule>(std::move(dm));
     };
     transacao.executarPasso = [](TWorkerDataModule &dm, const TContextoPasso &) {
-        static_cast<TdtmTransacaoLoja &>(dm).executarPasso();
+        dm.executarPasso();
     };
     TThreadTransacaoLoja::setHooks(std::move(transacao));
 
@@ -26,7 +26,7 @@ void instalarPassos()
             std::make_unique<TdtmReducaoZLoja>(*dtmParametros, ctx.ThreadId, ctx.Loja, LogArquivo));
     };
     reducaoZ.executarPasso = [](TWorkerDataModule &dm, const TContextoPasso &) {
-        static_cast<TdtmReducaoZLoja &>(dm).executarPasso();
+        dm.executarPasso();
     };
     TThreadReducaoZLoja::setHooks(std::move(reducaoZ));
 
