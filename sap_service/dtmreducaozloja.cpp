@@ -3,6 +3,7 @@
 #include "sap_service/dtmparametros.h"
 #include "sap_service/dtmtransacaoloja.h"
 #include "sap_service/logarquivo.h"
+#include "sap_service/passoloja.h"
 #include "sap_service/transacaofirebird.h"
 #include "sap_service/uutils.h"
 
@@ -10,6 +11,8 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QVector>
+
+using namespace PassoLoja;
 
 namespace {
 
@@ -117,16 +120,6 @@ const char *const kSqlTransacaoItemImposto =
     "SELECT * FROM TTRANSACAO_ITEM_IMPOSTO I WHERE TRIM(I.SITUACAO_TRIBUTARIA_ZEMORA) = :SITUACAO "
     "AND ((CAST(:ALIQUOTA AS numeric) = 0) OR (I.ALIQUOTA = CAST(:ALIQUOTA AS numeric))) LIMIT 1";
 
-void executar(QSqlQuery &q)
-{
-    if (!q.exec())
-        throw EServico(q.lastError().text().trimmed());
-}
-void preparar(QSqlQuery &q, const char *sql)
-{
-    if (!q.prepare(QString::fromLatin1(sql)))
-        throw EServico(q.lastError().text().trimmed());
-}
 QString texto(const QVariant &v)
 {
     QString s = v.toString();
@@ -151,8 +144,9 @@ QDate dataOuZero(const QDate &d)
 } // namespace
 
 TdtmReducaoZLoja::TdtmReducaoZLoja(const TdtmParametros &parametros, std::int32_t threadID,
-                                   std::int32_t lojaSAP)
-    : m_parametros(parametros), FLojaSAP(lojaSAP), FThreadID(threadID),
+                                   std::int32_t lojaSAP, TEscritaLog escritaLog)
+    : m_parametros(parametros), m_escritaLog(std::move(escritaLog)), FLojaSAP(lojaSAP),
+      FThreadID(threadID),
       dbIntegracaoReducaoZ(std::make_unique<TConexaoBanco>(QStringLiteral("dbIntegracaoReducaoZ"))),
       dbRetail(std::make_unique<TConexaoBanco>(QStringLiteral("dbRetail")))
 {
@@ -193,7 +187,7 @@ void TdtmReducaoZLoja::log(const QString &mensagem) const
 {
     if (passoEncerrado())
         return; // the worker logs the overrun once
-    LogArquivo(TTipoLog::tlGeral, TTipoMensagem::teSistema, mensagem, loja(), FThreadID);
+    m_escritaLog(TTipoLog::tlGeral, TTipoMensagem::teSistema, mensagem, loja(), FThreadID);
 }
 
 bool TdtmReducaoZLoja::AbrirConexaoReducaoZ()
@@ -281,15 +275,15 @@ bool TdtmReducaoZLoja::integrarReducaoZ()
     QSqlQuery consulta(central), caixa(banco), descCanc(banco), cab(central), itens(banco),
         imposto(central), item(central);
     try {
-        preparar(consulta, kSqlConsultaReducaoZ);
-        preparar(caixa, kSqlSangriaSuprimento);
-        preparar(descCanc, kSqlDescontosCancelamentos);
-        preparar(cab, kSqlReducaoZOracle);
-        preparar(itens, kSqlReducaoZItem);
-        preparar(imposto, kSqlTransacaoItemImposto);
-        preparar(item, kSqlReducaoZItemOracle);
+        preparar(consulta, QString::fromLatin1(kSqlConsultaReducaoZ));
+        preparar(caixa, QString::fromLatin1(kSqlSangriaSuprimento));
+        preparar(descCanc, QString::fromLatin1(kSqlDescontosCancelamentos));
+        preparar(cab, QString::fromLatin1(kSqlReducaoZOracle));
+        preparar(itens, QString::fromLatin1(kSqlReducaoZItem));
+        preparar(imposto, QString::fromLatin1(kSqlTransacaoItemImposto));
+        preparar(item, QString::fromLatin1(kSqlReducaoZItemOracle));
         QSqlQuery qryReducaoZ(banco);
-        preparar(qryReducaoZ, kSqlReducaoZ);
+        preparar(qryReducaoZ, QString::fromLatin1(kSqlReducaoZ));
         qryReducaoZ.bindValue(QStringLiteral(":TIPO_EXTRACAO"), l.TipoExtracao);
         qryReducaoZ.bindValue(QStringLiteral(":DATA_INICIAL_N"),
                               QDateTime(dataOuZero(l.DataInicioIntegracao), QTime(0, 0)));
@@ -323,10 +317,7 @@ bool TdtmReducaoZLoja::integrarReducaoZ()
             consulta.bindValue(QStringLiteral(":NUMERO_IMPRESSORA"), impressora);
             consulta.bindValue(QStringLiteral(":NUMERO_SERIE"), serie);
             consulta.bindValue(QStringLiteral(":DATA_HORA"), diaInicio);
-            executar(consulta);
-            const bool existe = consulta.next() && consulta.value(0).toLongLong() > 0;
-            consulta.finish();
-            if (!existe) {
+            if (!existente(consulta)) {
                 // 3.3 Withdrawals and supplies of that PDV and day.
                 caixa.bindValue(QStringLiteral(":UNIDADE"), unidade);
                 caixa.bindValue(QStringLiteral(":CAIXA"), r.value(QStringLiteral("NUMERO_CAIXA")));

@@ -2,6 +2,7 @@
 
 #include "sap_service/conexaobanco.h"
 #include "sap_service/dadosparametros.h"
+#include "sap_service/logarquivo.h"
 #include "sap_service/threadsintegracao.h"
 
 #include <cstdint>
@@ -15,8 +16,10 @@ class TdtmParametros;
 class TdtmReducaoZLoja : public TWorkerDataModule
 {
 public:
-    // The parameters are the caller's and outlive the module.
-    TdtmReducaoZLoja(const TdtmParametros &parametros, std::int32_t threadID, std::int32_t lojaSAP);
+    // The parameters are the caller's and outlive the module; its entries go to the log it is
+    // handed.
+    TdtmReducaoZLoja(const TdtmParametros &parametros, std::int32_t threadID, std::int32_t lojaSAP,
+                     TEscritaLog escritaLog = LogArquivo);
     ~TdtmReducaoZLoja() override;
 
     bool AbrirConexoes();
@@ -31,7 +34,7 @@ public:
     // One copy pass; false when the store selection itself failed.
     bool integrarReducaoZ();
     // The worker's pass: open the connections, then copy.
-    void executarPasso();
+    void executarPasso() override;
 
 private:
     RDadosLoja loja() const;
@@ -41,6 +44,7 @@ private:
     bool conexaoPerdida();
 
     const TdtmParametros &m_parametros;
+    TEscritaLog m_escritaLog;
     std::int32_t FLojaSAP = 0;
     std::int32_t FThreadID = 0;
     std::unique_ptr<TConexaoBanco> dbIntegracaoReducaoZ; // store

@@ -14,8 +14,6 @@
 #include <pthread.h>
 #include <sys/resource.h>
 
-TdtmSistema *dtmSistema = nullptr;
-
 namespace {
 
 void logSupervisor(const QString &mensagem, std::int32_t thread)

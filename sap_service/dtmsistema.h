@@ -73,5 +73,3 @@ private:
     std::unique_ptr<TThreadUsuarioRFC> FUsuarioRFC;
     std::jthread m_timer; // tmrAtualizaThreads on the service thread "ThreadServico"
 };
-
-extern TdtmSistema *dtmSistema;

@@ -152,11 +152,14 @@ struct TdtmTransacaoLoja::Consultas
     LoteLoja retorno;
 };
 
-TdtmTransacaoLoja::TdtmTransacaoLoja(const TdtmParametros &parametros)
-    : m_parametros(parametros),
+TdtmTransacaoLoja::TdtmTransacaoLoja(const TdtmParametros &parametros, TEscritaLog escritaLog)
+    : m_parametros(parametros), m_escritaLog(std::move(escritaLog)),
       dbIntegracaoSAP(std::make_unique<TConexaoBanco>(QStringLiteral("dbIntegracaoSAP"))),
       dbIntegracaoTransacao(
-          std::make_unique<TConexaoBanco>(QStringLiteral("dbIntegracaoTransacao")))
+          std::make_unique<TConexaoBanco>(QStringLiteral("dbIntegracaoTransacao"))),
+      m_eventos(parametros, *dbIntegracaoSAP, *dbIntegracaoTransacao,
+                {[this] { return passoReintegracao(); }, [this] { avancou(); },
+                 [this](const QString &mensagem) { log(mensagem); }, &m_avisados})
 {
 }
 
@@ -169,6 +172,7 @@ void TdtmTransacaoLoja::setInfoLoja(std::int32_t lojaSAP, std::int32_t threadID)
 {
     m_lojaSAP = lojaSAP;
     m_threadID = threadID;
+    m_eventos.setLojaSAP(lojaSAP);
 }
 
 RDadosLoja TdtmTransacaoLoja::loja() const
@@ -183,7 +187,7 @@ void TdtmTransacaoLoja::log(const QString &mensagem) const
     ++m_entradasLog;
     if (passoEncerrado())
         return; // the worker logs the overrun once
-    LogArquivo(TTipoLog::tlGeral, TTipoMensagem::teSistema, mensagem, loja(), m_threadID);
+    m_escritaLog(TTipoLog::tlGeral, TTipoMensagem::teSistema, mensagem, loja(), m_threadID);
 }
 
 bool TdtmTransacaoLoja::sondarServidor(const QString &host, int porta, int ms)
@@ -325,12 +329,13 @@ void TdtmTransacaoLoja::executarPasso()
         return;
     iniciarCiclo();
     // A lost connection ends the pass after the entry of the step that met it.
-    for (void (TdtmTransacaoLoja::*etapa)() :
-         {&TdtmTransacaoLoja::integrarPDVDados, &TdtmTransacaoLoja::integrarEventoNFCe,
-          &TdtmTransacaoLoja::integrarInutilizacaoNFCe, &TdtmTransacaoLoja::integrarTransacoes,
-          &TdtmTransacaoLoja::integrarOperacaoNFiscal}) {
+    const std::function<void()> etapas[] = {
+        [this] { m_eventos.integrarPDVDados(); }, [this] { m_eventos.integrarEventoNFCe(); },
+        [this] { m_eventos.integrarInutilizacaoNFCe(); }, [this] { integrarTransacoes(); },
+        [this] { m_eventos.integrarOperacaoNFiscal(); }};
+    for (const std::function<void()> &etapa : etapas) {
         const int entradas = m_entradasLog;
-        (this->*etapa)();
+        etapa();
         if (m_entradasLog != entradas && conexaoPerdida())
             return;
     }

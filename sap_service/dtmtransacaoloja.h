@@ -2,7 +2,9 @@
 
 #include "sap_service/conexaobanco.h"
 #include "sap_service/dadosparametros.h"
+#include "sap_service/eventosloja.h"
 #include "sap_service/gravacaocentral.h"
+#include "sap_service/logarquivo.h"
 #include "sap_service/threadsintegracao.h"
 #include "sap_service/venda.h"
 
@@ -19,11 +21,12 @@ class TdtmParametros;
 // The POS-data worker's data module: a connection to the store server's Firebird database and
 // one to the central database; copies the store's sales (and, in later passes, its fiscal and
 // cash records) into the central tables. Used only by the worker's thread. The parameters are
-// the caller's and outlive the module.
+// the caller's and outlive the module; its entries go to the log it is handed.
 class TdtmTransacaoLoja : public TWorkerDataModule
 {
 public:
-    explicit TdtmTransacaoLoja(const TdtmParametros &parametros);
+    explicit TdtmTransacaoLoja(const TdtmParametros &parametros,
+                               TEscritaLog escritaLog = LogArquivo);
     ~TdtmTransacaoLoja() override;
 
     void setInfoLoja(std::int32_t lojaSAP, std::int32_t threadID);
@@ -38,7 +41,7 @@ public:
     void cancelDatabase() noexcept override;
 
     // One pass of the POS-data worker, in the worker table's order.
-    void executarPasso();
+    void executarPasso() override;
 
     // Re-integration cycle around the passes.
     void iniciarCiclo();
@@ -49,10 +52,7 @@ public:
     // The sale pass.
     void integrarTransacoes();
     // The store event passes.
-    void integrarPDVDados();
-    void integrarEventoNFCe();
-    void integrarInutilizacaoNFCe();
-    void integrarOperacaoNFiscal();
+    TEventosLoja &eventos() { return m_eventos; }
 
     // TCP reachability probe of host:port within `ms` milliseconds.
     static bool sondarServidor(const QString &host, int porta, int ms);
@@ -64,13 +64,6 @@ public:
 
 private:
     struct Consultas;
-    struct Extracao;
-
-    Extracao extracao(const RDadosLoja &loja) const;
-    bool transacaoAtiva() const;
-    // Copies the rows of a store read into a central table by the same column names.
-    void copiarEventos(const QString &sqlLeitura, const QString &tabela, const QStringList &colunas,
-                       const QStringList &chave, const QString &mensagemErro);
     RDadosLoja loja() const;
     void log(const QString &mensagem) const;
     // Closes the connections that are gone; true when one was.
@@ -95,6 +88,7 @@ private:
     void avisarPendente(const QSqlRecord &linha, const QString &motivo);
 
     const TdtmParametros &m_parametros;
+    TEscritaLog m_escritaLog;
     std::int32_t m_lojaSAP = 0;
     std::int32_t m_threadID = 0;
     int m_sequencia = 0;
@@ -103,4 +97,5 @@ private:
     // Sales already reported as waiting, with the day of the notice.
     QHash<QString, QDate> m_avisados;
     mutable int m_entradasLog = 0; // entries logged by this module
+    TEventosLoja m_eventos;
 };

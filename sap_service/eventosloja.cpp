@@ -1,7 +1,7 @@
 // The POS-data worker's copies of the store's fiscal events, PDV data and non-fiscal operations,
 // and of the central voided numbers: each row probed at the central database, inserted once in a
 // transaction of its own, and its store row flagged in the pass's batches.
-#include "sap_service/dtmtransacaoloja.h"
+#include "sap_service/eventosloja.h"
 
 #include "core/clock.h"
 #include "sap_service/dtmparametros.h"
@@ -110,7 +110,7 @@ QVariant valorCopiado(const QSqlRecord &r, const QString &campo)
 
 } // namespace
 
-struct TdtmTransacaoLoja::Extracao
+struct TEventosLoja::Extracao
 {
     QString tipo;
     QDateTime inicialN, inicial, final;
@@ -125,10 +125,10 @@ struct TdtmTransacaoLoja::Extracao
     }
 };
 
-TdtmTransacaoLoja::Extracao TdtmTransacaoLoja::extracao(const RDadosLoja &l) const
+TEventosLoja::Extracao TEventosLoja::extracao(const RDadosLoja &l) const
 {
     Extracao e;
-    const bool reintegracao = passoReintegracao();
+    const bool reintegracao = m_passo.reintegracao();
     const QDate hoje = Clock::today();
     e.tipo = reintegracao ? QStringLiteral("D") : l.TipoExtracao;
     e.inicialN = QDateTime(dataOuZero(l.DataInicioIntegracao), QTime(0, 0));
@@ -138,19 +138,26 @@ TdtmTransacaoLoja::Extracao TdtmTransacaoLoja::extracao(const RDadosLoja &l) con
     return e;
 }
 
-bool TdtmTransacaoLoja::transacaoAtiva() const
+RDadosLoja TEventosLoja::loja() const
+{
+    RDadosLoja l;
+    m_parametros.DadosLoja(m_lojaSAP, l);
+    return l;
+}
+
+bool TEventosLoja::transacaoAtiva() const
 {
     RDadosLoja l;
     return m_parametros.DadosLoja(m_lojaSAP, l) && l.Transacao.Ativa &&
            m_parametros.parametros()->Centralizador.Transacao.Ativa;
 }
 
-void TdtmTransacaoLoja::copiarEventos(const QString &sqlLeitura, const QString &tabela,
-                                      const QStringList &colunas, const QStringList &chave,
-                                      const QString &mensagemErro)
+void TEventosLoja::copiarEventos(const QString &sqlLeitura, const QString &tabela,
+                                 const QStringList &colunas, const QStringList &chave,
+                                 const QString &mensagemErro)
 {
-    QSqlDatabase central = dbIntegracaoSAP->db();
-    QSqlDatabase banco = dbIntegracaoTransacao->db();
+    QSqlDatabase central = m_central.db();
+    QSqlDatabase banco = m_loja.db();
     try {
         const Extracao e = extracao(loja());
         QSqlQuery leitura(banco);
@@ -179,7 +186,7 @@ void TdtmTransacaoLoja::copiarEventos(const QString &sqlLeitura, const QString &
         for (const QSqlRecord &r : linhas) {
             if (!transacaoAtiva())
                 return;
-            avancou();
+            m_passo.avancou();
             for (const QString &c : chave)
                 existe.bindValue(u':' + c, valorCopiado(r, c));
             if (!existente(existe)) {
@@ -202,7 +209,7 @@ void TdtmTransacaoLoja::copiarEventos(const QString &sqlLeitura, const QString &
     }
 }
 
-void TdtmTransacaoLoja::integrarPDVDados()
+void TEventosLoja::integrarPDVDados()
 {
     const QStringList colunas{
         QStringLiteral("TFIS_UNIDADE"),        QStringLiteral("TFIS_CNPJ"),
@@ -214,7 +221,7 @@ void TdtmTransacaoLoja::integrarPDVDados()
                   QStringLiteral("Erro ao tentar enviar um evento NFCe para o Oracle."));
 }
 
-void TdtmTransacaoLoja::integrarEventoNFCe()
+void TEventosLoja::integrarEventoNFCe()
 {
     const QStringList colunas{QStringLiteral("TFIS_UNIDADE_FK_PK"),
                               QStringLiteral("TFIS_SERIAL_VECF_PK"),
@@ -244,9 +251,9 @@ void TdtmTransacaoLoja::integrarEventoNFCe()
                   QStringLiteral("Erro ao tentar enviar um evento NFCe para o Oracle."));
 }
 
-void TdtmTransacaoLoja::integrarInutilizacaoNFCe()
+void TEventosLoja::integrarInutilizacaoNFCe()
 {
-    QSqlDatabase central = dbIntegracaoSAP->db();
+    QSqlDatabase central = m_central.db();
     try {
         const RDadosLoja l = loja();
         const Extracao e = extracao(l);
@@ -285,8 +292,8 @@ void TdtmTransacaoLoja::integrarInutilizacaoNFCe()
                 const QString id = QStringLiteral("%1|%2|%3|%4")
                                        .arg(str(r, "numero_loja_fk"), str(r, "serial_vecf"),
                                             str(r, "serie_nfe"), str(r, "num_nfe"));
-                if (m_avisados.value(QStringLiteral("inut|") + id) != Clock::today()) {
-                    m_avisados.insert(QStringLiteral("inut|") + id, Clock::today());
+                if (m_passo.avisados->value(QStringLiteral("inut|") + id) != Clock::today()) {
+                    m_passo.avisados->insert(QStringLiteral("inut|") + id, Clock::today());
                     log(QStringLiteral("Inutilização sem chave de acesso ignorada: ") + id);
                 }
                 continue;
@@ -312,10 +319,10 @@ void TdtmTransacaoLoja::integrarInutilizacaoNFCe()
     }
 }
 
-void TdtmTransacaoLoja::integrarOperacaoNFiscal()
+void TEventosLoja::integrarOperacaoNFiscal()
 {
-    QSqlDatabase central = dbIntegracaoSAP->db();
-    QSqlDatabase banco = dbIntegracaoTransacao->db();
+    QSqlDatabase central = m_central.db();
+    QSqlDatabase banco = m_loja.db();
     try {
         const RDadosLoja l = loja();
         const Extracao e = extracao(l);

@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 
 struct RDadosLoja;
 
@@ -13,6 +14,10 @@ enum class TTipoMensagem { teSistema, teConexao, teOutros };
 // folder. Never throws.
 void LogArquivo(TTipoLog TipoLog, TTipoMensagem TipoMensagem, const QString &Mensagem,
                 const RDadosLoja &Loja, std::int32_t Thread);
+
+// The log a worker is handed: where its entries go (LogArquivo in the service).
+using TEscritaLog =
+    std::function<void(TTipoLog, TTipoMensagem, const QString &, const RDadosLoja &, std::int32_t)>;
 
 // The folder that holds the folder Log: by default the executable's folder.
 QString pastaBaseLog();

@@ -7,7 +7,7 @@
 #include <QSqlQuery>
 #include <QString>
 
-// What every copy flow of the POS-data worker shares: its statements prepared and run, and the
+// What every copy flow of the store workers shares: its statements prepared and run, and the
 // store flags of the rows it copied written in batches.
 namespace PassoLoja {
 

@@ -3,6 +3,7 @@
 #include "sap_service/dtmparametros.h"
 #include "sap_service/dtmreducaozloja.h"
 #include "sap_service/dtmtransacaoloja.h"
+#include "sap_service/logarquivo.h"
 #include "sap_service/rfc/passosrfc.h"
 #include "sap_service/threadsintegracao.h"
 
@@ -10,22 +11,22 @@ void instalarPassos()
 {
     TWorkerHooks transacao;
     transacao.criarDataModule = [](const TContextoPasso &ctx) {
-        auto dm = std::make_unique<TdtmTransacaoLoja>(*dtmParametros);
+        auto dm = std::make_unique<TdtmTransacaoLoja>(*dtmParametros, LogArquivo);
         dm->setInfoLoja(ctx.Loja, ctx.ThreadId);
         return std::unique_ptr<TWorkerDataModule>(std::move(dm));
     };
     transacao.executarPasso = [](TWorkerDataModule &dm, const TContextoPasso &) {
-        static_cast<TdtmTransacaoLoja &>(dm).executarPasso();
+        dm.executarPasso();
     };
     TThreadTransacaoLoja::setHooks(std::move(transacao));
 
     TWorkerHooks reducaoZ;
     reducaoZ.criarDataModule = [](const TContextoPasso &ctx) {
         return std::unique_ptr<TWorkerDataModule>(
-            std::make_unique<TdtmReducaoZLoja>(*dtmParametros, ctx.ThreadId, ctx.Loja));
+            std::make_unique<TdtmReducaoZLoja>(*dtmParametros, ctx.ThreadId, ctx.Loja, LogArquivo));
     };
     reducaoZ.executarPasso = [](TWorkerDataModule &dm, const TContextoPasso &) {
-        static_cast<TdtmReducaoZLoja &>(dm).executarPasso();
+        dm.executarPasso();
     };
     TThreadReducaoZLoja::setHooks(std::move(reducaoZ));
 

@@ -57,14 +57,13 @@ void TsrvInterfaceSAP::montarSistema()
 {
     if (!dtmParametros)
         dtmParametros = new TdtmParametros(m_opcoes.parametros);
-    if (!dtmSistema)
-        dtmSistema = new TdtmSistema(m_opcoes.sistema);
+    if (!m_sistema)
+        m_sistema = std::make_unique<TdtmSistema>(m_opcoes.sistema);
 }
 
 void TsrvInterfaceSAP::pararSistema()
 {
-    delete dtmSistema;
-    dtmSistema = nullptr;
+    m_sistema.reset();
     // A worker left hanging in a call holds the parameters it was given: they stay for the rest
     // of the process (which then ends at once).
     if (!TdtmSistema::existemAbandonadas())

@@ -5,6 +5,8 @@
 
 #include <QString>
 
+#include <memory>
+
 // The service object: loads the configuration, names the service after NomeServico, runs the
 // supervisor until SIGTERM/SIGINT and stops everything cleanly; installs or removes the systemd
 // unit of the service.
@@ -52,4 +54,5 @@ private:
     Opcoes m_opcoes;
     QString m_nome;
     QString m_nomeExibicao;
+    std::unique_ptr<TdtmSistema> m_sistema; // the supervisor, while the system runs
 };

@@ -25,6 +25,9 @@ public:
     // Makes a database call that blocks the owning thread fail; called from the supervisor's
     // thread during a stop (TConexaoBanco::cancelar does this for one connection).
     virtual void cancelDatabase() noexcept = 0;
+    // One pass of a worker whose hooks run the module's own (the store workers); the senders'
+    // hooks run theirs with the pass's context, so by default it does nothing.
+    virtual void executarPasso() {}
 
     // Called by a pass at each step forward (a sale, a record): restarts the bound of its waits.
     void avancou() const

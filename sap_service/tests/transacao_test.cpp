@@ -733,7 +733,7 @@ TEST_F(Transacao, AVoidedNumberWhoseKeyExistsOnlyFlagsTheEventAndStoresNeverMix)
                 TdtmTransacaoLoja dm(*dtmParametros);
                 dm.setInfoLoja(loja, loja);
                 if (dm.abrirConexoes())
-                    dm.integrarInutilizacaoNFCe();
+                    dm.eventos().integrarInutilizacaoNFCe();
             });
         for (auto &w : workers)
             w.join();

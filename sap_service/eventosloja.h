@@ -1,0 +1,60 @@
+#pragma once
+
+#include "sap_service/conexaobanco.h"
+#include "sap_service/dadosparametros.h"
+
+#include <QDate>
+#include <QHash>
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <functional>
+
+class TdtmParametros;
+
+// The POS-data worker's copies of the store's fiscal events, PDV data and non-fiscal operations,
+// and of the central voided numbers, on the worker's two connections. The parameters, the
+// connections and the notices already given are the worker's and outlive the flows.
+class TEventosLoja
+{
+public:
+    // What the flows use of their worker's pass.
+    struct Passo
+    {
+        std::function<bool()> reintegracao;        // the re-integration pass is running
+        std::function<void()> avancou;             // a row was handled
+        std::function<void(const QString &)> log;  // an entry of the worker's log
+        QHash<QString, QDate> *avisados = nullptr; // notices given, with their day
+    };
+
+    TEventosLoja(const TdtmParametros &parametros, TConexaoBanco &central, TConexaoBanco &loja,
+                 Passo passo)
+        : m_parametros(parametros), m_central(central), m_loja(loja), m_passo(std::move(passo))
+    {
+    }
+
+    void setLojaSAP(std::int32_t lojaSAP) { m_lojaSAP = lojaSAP; }
+
+    void integrarPDVDados();
+    void integrarEventoNFCe();
+    void integrarInutilizacaoNFCe();
+    void integrarOperacaoNFiscal();
+
+private:
+    struct Extracao;
+
+    RDadosLoja loja() const;
+    Extracao extracao(const RDadosLoja &loja) const;
+    bool transacaoAtiva() const;
+    // Copies the rows of a store read into a central table by the same column names.
+    void copiarEventos(const QString &sqlLeitura, const QString &tabela, const QStringList &colunas,
+                       const QStringList &chave, const QString &mensagemErro);
+    void log(const QString &mensagem) const { m_passo.log(mensagem); }
+
+    const TdtmParametros &m_parametros;
+    TConexaoBanco &m_central;
+    TConexaoBanco &m_loja;
+    Passo m_passo;
+    std::int32_t m_lojaSAP = 0;
+};
