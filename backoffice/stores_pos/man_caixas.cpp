@@ -1,5 +1,6 @@
 #include "stores_pos/man_caixas.h"
 
+#include "core/db/ncolumns.h"
 #include "core/db/ndataset.h"
 #include "core/db/nsql.h"
 #include "core/validation/nkeyprovider.h"
@@ -25,14 +26,7 @@
 
 namespace {
 
-struct Column
-{
-    const char *name;
-    TNFieldType type;
-    int size;
-};
-
-const Column Columns[] = {
+const TNColumnDef Columns[] = {
     {"TCXA_UNIDADE_FK_PK", TNFieldType::Integer, 0},
     {"TCXA_CAIXA_PK", TNFieldType::Integer, 0},
     {"TCXA_NOME", TNFieldType::String, 30},
@@ -46,26 +40,9 @@ const Column Columns[] = {
     {"TCXA_TIPO_PAGAMENTO", TNFieldType::String, 200},
 };
 
-QString columnList(const QString &prefix, bool withKeys)
+bool notKey(const QString &name)
 {
-    QStringList list;
-    for (const Column &c : Columns) {
-        const QString name = QLatin1String(c.name);
-        if (withKeys || !name.endsWith(QLatin1String("_PK")))
-            list << prefix + name;
-    }
-    return list.join(QStringLiteral(", "));
-}
-
-QString setList()
-{
-    QStringList list;
-    for (const Column &c : Columns) {
-        const QString name = QLatin1String(c.name);
-        if (!name.endsWith(QLatin1String("_PK")))
-            list << name + QStringLiteral(" = :") + name;
-    }
-    return list.join(QStringLiteral(", "));
+    return !name.endsWith(QLatin1String("_PK"));
 }
 
 const QString OldKey = QStringLiteral(" WHERE TCXA_UNIDADE_FK_PK = :OLD_TCXA_UNIDADE_FK_PK AND "
@@ -94,18 +71,17 @@ TManCaixas::TManCaixas(QWidget *owner) : TTPLManPageForm(owner)
     setObjectName(QStringLiteral("ManCaixas"));
     setWindowTitle(QStringLiteral("Cadastro de PDV"));
 
-    FQM_->SetSQL(QStringLiteral("SELECT ") + columnList({}, true) +
+    FQM_->SetSQL(QStringLiteral("SELECT ") + ColumnNames(Columns) +
                  QStringLiteral(" FROM TCXA_CAIXA WHERE TCXA_CAIXA_PK = :TCXA_CAIXA_PK AND "
                                 "TCXA_UNIDADE_FK_PK = :TCXA_UNIDADE_FK_PK"));
-    for (const Column &c : Columns)
-        FQM_->AddField(QLatin1String(c.name), c.type, c.size)
-            ->SetOrigin(QStringLiteral("TCXA_CAIXA.") + QLatin1String(c.name));
+    AddColumnFields(*FQM_, QStringLiteral("TCXA_CAIXA"), Columns);
     FQM_->FieldByName(QStringLiteral("TCXA_FUNDO_TROCO_PADRAO"))
         ->SetDisplayFormat(QStringLiteral(",0.00"));
-    FUpdateQM.InsertSQL = QStringLiteral("INSERT INTO TCXA_CAIXA (") + columnList({}, true) +
-                          QStringLiteral(") VALUES (") + columnList(QStringLiteral(":"), true) +
+    FUpdateQM.InsertSQL = QStringLiteral("INSERT INTO TCXA_CAIXA (") + ColumnNames(Columns) +
+                          QStringLiteral(") VALUES (") + ColumnNames(Columns, QStringLiteral(":")) +
                           QLatin1Char(')');
-    FUpdateQM.ModifySQL = QStringLiteral("UPDATE TCXA_CAIXA SET ") + setList() + OldKey;
+    FUpdateQM.ModifySQL =
+        QStringLiteral("UPDATE TCXA_CAIXA SET ") + ColumnAssignments(Columns, notKey) + OldKey;
     FUpdateQM.DeleteSQL = QStringLiteral("DELETE FROM TCXA_CAIXA") + OldKey;
     FKM->KeyList().Strings() = {
         QStringLiteral("0=TCXA_CAIXA.TCXA_UNIDADE_FK_PK:TCXA_CAIXA.TCXA_CAIXA_PK")};

@@ -1,5 +1,6 @@
 #include "stores_pos/man_cartao_credito.h"
 
+#include "core/db/ncolumns.h"
 #include "core/db/ndataset.h"
 #include "core/db/nsql.h"
 #include "core/validation/nkeyprovider.h"
@@ -25,14 +26,8 @@
 
 namespace {
 
-struct Column
-{
-    const char *name;
-    TNFieldType type;
-    int size;
-};
 // The card's columns in the order of the main query.
-const Column Columns[] = {
+const TNColumnDef Columns[] = {
     {"TTES_CARTAO_CREDITO_PK", TNFieldType::Integer, 0},
     {"TTES_UNIDADE_FK_PK", TNFieldType::Integer, 0},
     {"TTES_CLIENTE_CENTRAL_FK", TNFieldType::Integer, 0},
@@ -69,23 +64,6 @@ bool isKey(const QString &name)
 {
     return name == QLatin1String("TTES_CARTAO_CREDITO_PK") ||
            name == QLatin1String("TTES_UNIDADE_FK_PK");
-}
-
-QString columnList(const QString &prefix)
-{
-    QStringList list;
-    for (const Column &c : Columns)
-        list << prefix + QLatin1String(c.name);
-    return list.join(QStringLiteral(", "));
-}
-
-QString setList()
-{
-    QStringList list;
-    for (const Column &c : Columns)
-        if (!isKey(QLatin1String(c.name)))
-            list << QLatin1String(c.name) + QStringLiteral(" = :") + QLatin1String(c.name);
-    return list.join(QStringLiteral(", "));
 }
 
 const QString OldKey =
@@ -138,20 +116,20 @@ TManCartaoCredito::TManCartaoCredito(QWidget *owner) : TTPLManSingleForm(owner)
 {
     setObjectName(QStringLiteral("ManCartaoCredito"));
 
-    FQM_->SetSQL(QStringLiteral("SELECT ") + columnList({}) +
+    FQM_->SetSQL(QStringLiteral("SELECT ") + ColumnNames(Columns) +
                  QStringLiteral(" FROM TTES_CARTAO_CREDITO WHERE TTES_UNIDADE_FK_PK = "
                                 ":TTES_UNIDADE_FK_PK AND TTES_CARTAO_CREDITO_PK = "
                                 ":TTES_CARTAO_CREDITO_PK"));
-    for (const Column &c : Columns)
-        FQM_->AddField(QLatin1String(c.name), c.type, c.size)
-            ->SetOrigin(QStringLiteral("TTES_CARTAO_CREDITO.") + QLatin1String(c.name));
+    AddColumnFields(*FQM_, QStringLiteral("TTES_CARTAO_CREDITO"), Columns);
     for (const char *name : {"TTES_TAXA_ADM", "TTES_TAXA_ADM_A_PRAZO", "TTES_JUROS",
                              "TTES_PARCELA_MINIMA", "TTES_PERCENTUAL_DESC_PROMO"})
         FQM_->FieldByName(QLatin1String(name))->SetDisplayFormat(QStringLiteral(",0.00"));
-    FUpdateQM.InsertSQL = QStringLiteral("INSERT INTO TTES_CARTAO_CREDITO (") + columnList({}) +
-                          QStringLiteral(") VALUES (") + columnList(QStringLiteral(":")) +
-                          QLatin1Char(')');
-    FUpdateQM.ModifySQL = QStringLiteral("UPDATE TTES_CARTAO_CREDITO SET ") + setList() + OldKey;
+    FUpdateQM.InsertSQL = QStringLiteral("INSERT INTO TTES_CARTAO_CREDITO (") +
+                          ColumnNames(Columns) + QStringLiteral(") VALUES (") +
+                          ColumnNames(Columns, QStringLiteral(":")) + QLatin1Char(')');
+    FUpdateQM.ModifySQL =
+        QStringLiteral("UPDATE TTES_CARTAO_CREDITO SET ") +
+        ColumnAssignments(Columns, [](const QString &name) { return !isKey(name); }) + OldKey;
     FUpdateQM.DeleteSQL = QStringLiteral("DELETE FROM TTES_CARTAO_CREDITO") + OldKey;
     FKeyInfo->KeyList().Strings() = {
         QStringLiteral("0=TTES_CARTAO_CREDITO.TTES_CARTAO_CREDITO_PK:TTES_CARTAO_CREDITO."

@@ -1,3 +1,4 @@
+#include "core/db/ncolumns.h"
 #include "core/db/ndataset.h"
 #include "core/db/ndatasetmodel.h"
 #include "core/db/nsession.h"
@@ -396,4 +397,22 @@ TEST(DataSet, StateSignalAndDisabledControls)
     ds->EnableControls();
     EXPECT_EQ(states, QList<TNDataSetState>{TNDataSetState::Edit});
     EXPECT_EQ(rowSignals, 1);
+}
+
+TEST(DataSet, ColumnListsAndFieldsOfATable)
+{
+    const TNColumnDef columns[] = {{"T_PK", TNFieldType::Integer, 0},
+                                   {"T_NOME", TNFieldType::String, 30},
+                                   {"T_VALOR", TNFieldType::Currency, 0}};
+    const auto notKey = [](const QString &name) { return !name.endsWith(QLatin1String("_PK")); };
+    EXPECT_EQ(ColumnNames(columns), QStringLiteral("T_PK, T_NOME, T_VALOR"));
+    EXPECT_EQ(ColumnNames(columns, QStringLiteral(":"), notKey),
+              QStringLiteral(":T_NOME, :T_VALOR"));
+    EXPECT_EQ(ColumnAssignments(columns, notKey),
+              QStringLiteral("T_NOME = :T_NOME, T_VALOR = :T_VALOR"));
+    TNQuery q;
+    AddColumnFields(q, QStringLiteral("TT"), columns);
+    EXPECT_EQ(q.FieldByName(QStringLiteral("T_NOME"))->Size(), 30);
+    EXPECT_EQ(q.FieldByName(QStringLiteral("T_VALOR"))->DataType(), TNFieldType::Currency);
+    EXPECT_EQ(q.FieldByName(QStringLiteral("T_PK"))->Origin(), QStringLiteral("TT.T_PK"));
 }
