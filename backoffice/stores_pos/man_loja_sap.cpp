@@ -1,6 +1,7 @@
 #include "stores_pos/man_loja_sap.h"
 
 #include "core/clock.h"
+#include "core/db/ncolumns.h"
 #include "core/db/ndataset.h"
 #include "core/db/nsql.h"
 #include "core/validation/nkeyprovider.h"
@@ -19,15 +20,8 @@
 
 namespace {
 
-struct Column
-{
-    const char *name;
-    TNFieldType type;
-    int size;
-};
-
 // The columns of the record, in the order of the query.
-const Column Columns[] = {
+const TNColumnDef Columns[] = {
     {"LOJA_ZEMORA_UK", TNFieldType::Integer, 0},
     {"LOJA_SAP_PK", TNFieldType::Integer, 0},
     {"HOST_SERVIDOR", TNFieldType::String, 255},
@@ -47,25 +41,9 @@ const Column Columns[] = {
     {"ASSINATURA", TNFieldType::String, 255},
 };
 
-QString columnList(bool params, bool withUnit = true)
+bool notUnit(const QString &name)
 {
-    QStringList list;
-    for (const Column &c : Columns) {
-        const QString name = QLatin1String(c.name);
-        if (!withUnit && name == QLatin1String("LOJA_ZEMORA_UK"))
-            continue;
-        list << (params ? QLatin1Char(':') + name : name);
-    }
-    return list.join(QStringLiteral(", "));
-}
-
-QString setList()
-{
-    QStringList list;
-    for (const Column &c : Columns)
-        if (QLatin1String(c.name) != QLatin1String("LOJA_ZEMORA_UK"))
-            list << QLatin1String(c.name) + QStringLiteral(" = :") + QLatin1String(c.name);
-    return list.join(QStringLiteral(", "));
+    return name != QLatin1String("LOJA_ZEMORA_UK");
 }
 
 const QString SNaoAbriu = QStringLiteral(
@@ -79,14 +57,14 @@ TManLojaSap::TManLojaSap(QWidget *owner) : TTPLManPageForm(owner)
     setObjectName(QStringLiteral("ManLojaSap"));
     setWindowTitle(QStringLiteral("Configurações de Integração/Difusão"));
 
-    FQM_->SetSQL(QStringLiteral("SELECT ") + columnList(false) +
+    FQM_->SetSQL(QStringLiteral("SELECT ") + ColumnNames(Columns) +
                  QStringLiteral(" FROM TLOJA_SAP WHERE LOJA_ZEMORA_UK = :loja_zemora_uk"));
-    for (const Column &c : Columns)
-        FQM_->AddField(QLatin1String(c.name), c.type, c.size)
-            ->SetOrigin(QStringLiteral("TLOJA_SAP.") + QLatin1String(c.name));
-    FUpdateQM.InsertSQL = QStringLiteral("INSERT INTO TLOJA_SAP (") + columnList(false) +
-                          QStringLiteral(") VALUES (") + columnList(true) + QLatin1Char(')');
-    FUpdateQM.ModifySQL = QStringLiteral("UPDATE TLOJA_SAP SET ") + setList() +
+    AddColumnFields(*FQM_, QStringLiteral("TLOJA_SAP"), Columns);
+    FUpdateQM.InsertSQL = QStringLiteral("INSERT INTO TLOJA_SAP (") + ColumnNames(Columns) +
+                          QStringLiteral(") VALUES (") + ColumnNames(Columns, QStringLiteral(":")) +
+                          QLatin1Char(')');
+    FUpdateQM.ModifySQL = QStringLiteral("UPDATE TLOJA_SAP SET ") +
+                          ColumnAssignments(Columns, notUnit) +
                           QStringLiteral(" WHERE LOJA_SAP_PK = :OLD_LOJA_SAP_PK");
     FUpdateQM.DeleteSQL =
         QStringLiteral("DELETE FROM TLOJA_SAP WHERE LOJA_SAP_PK = :OLD_LOJA_SAP_PK");
