@@ -4,6 +4,7 @@
 #include "commercial/man_clientes_codigo.h"
 #include "commercial/man_clientes_varejo_unidade.h"
 #include "core/clock.h"
+#include "core/db/ncolumns.h"
 #include "core/db/ndataset.h"
 #include "core/db/nsession.h"
 #include "core/db/nsql.h"
@@ -34,14 +35,7 @@
 
 namespace {
 
-struct Column
-{
-    const char *name;
-    TNFieldType type;
-    int size;
-};
-
-const Column Columns[] = {
+const TNColumnDef Columns[] = {
     {"TCLI_CLIENTE_PK", TNFieldType::LargeInt, 0},
     {"TCLI_TIPO_CLIENTE_FK", TNFieldType::String, 3},
     {"TCLI_CLIENTE_GRUPO_FK", TNFieldType::String, 3},
@@ -89,14 +83,6 @@ const Column Columns[] = {
     {"TCLI_EMITE_PROMISSORIA", TNFieldType::String, 1},
     {"TCLI_NUMERO_CHECKOUTS", TNFieldType::Integer, 0},
 };
-
-QString columnList(const QString &prefix)
-{
-    QStringList list;
-    for (const Column &c : Columns)
-        list << prefix + QLatin1String(c.name);
-    return list.join(QStringLiteral(", "));
-}
 
 const QString SQL_QS_CLIENTE = QStringLiteral(
     "SELECT TCLI_CLIENTE.TCLI_CLIENTE_PK, TCLI_CLIENTE.TCLI_NOME_RAZAO, "
@@ -151,22 +137,19 @@ TManClientesVarejo::TManClientesVarejo(QWidget *owner) : TTPLManPageForm(owner)
     setWindowTitle(QStringLiteral("Cadastro de Cliente"));
     FLG_->FileName = QStringLiteral("manclientesvarejo.ini");
 
-    FQM_->SetSQL(QStringLiteral("SELECT ") + columnList(QStringLiteral("TCLI_CLIENTE.")) +
+    FQM_->SetSQL(QStringLiteral("SELECT ") + ColumnNames(Columns, QStringLiteral("TCLI_CLIENTE.")) +
                  QStringLiteral(" FROM TCLI_CLIENTE JOIN TLNK_CLIENTE_UNIDADE ON "
                                 "TLNK_CLIENTE_UNIDADE.TLNK_CLIENTE_FK_PK = "
                                 "TCLI_CLIENTE.TCLI_CLIENTE_PK WHERE "
                                 "TLNK_CLIENTE_UNIDADE.TLNK_UNIDADE_FK_PK = :TLNK_UNIDADE_FK_PK "
                                 "AND TCLI_CLIENTE.TCLI_CLIENTE_PK = :TCLI_CLIENTE_PK"));
-    QStringList params;
-    for (const Column &c : Columns) {
-        TNField *f = FQM_->AddField(QLatin1String(c.name), c.type, c.size);
-        f->SetOrigin(QStringLiteral("TCLI_CLIENTE.") + QLatin1String(c.name));
+    AddColumnFields(*FQM_, QStringLiteral("TCLI_CLIENTE"), Columns);
+    for (const TNColumnDef &c : Columns)
         if (c.type == TNFieldType::Date)
-            f->SetDisplayFormat(QStringLiteral("dd/MM/yyyy"));
-        params << QLatin1Char(':') + QLatin1String(c.name);
-    }
-    FUpdateQM.InsertSQL = QStringLiteral("INSERT INTO TCLI_CLIENTE (") + columnList(QString()) +
-                          QStringLiteral(") VALUES (") + params.join(QStringLiteral(", ")) +
+            FQM_->FieldByName(QLatin1String(c.name))
+                ->SetDisplayFormat(QStringLiteral("dd/MM/yyyy"));
+    FUpdateQM.InsertSQL = QStringLiteral("INSERT INTO TCLI_CLIENTE (") + ColumnNames(Columns) +
+                          QStringLiteral(") VALUES (") + ColumnNames(Columns, QStringLiteral(":")) +
                           QLatin1Char(')');
     FUpdateQM.DeleteSQL =
         QStringLiteral("DELETE FROM TCLI_CLIENTE WHERE TCLI_CLIENTE_PK = :OLD_TCLI_CLIENTE_PK");
