@@ -1,5 +1,17 @@
 #include "sap_service/gravacaocentral.h"
 
+#include <QDate>
+#include <QDateTime>
+#include <QLocale>
+#include <QRegularExpression>
+#include <QSqlDriver>
+#include <QTime>
+#include <libpq-fe.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+
 namespace GravacaoCentral {
 
 const char *const kSqlConsultaTransacao =
@@ -183,5 +195,322 @@ const char *const kSqlConsultaClienteOracle =
     "SELECT C.TCLI_NOME_RAZAO AS NOME, C.TCLI_NUM_DOCUMENTO AS NUMERO_DOCUMENTO FROM TCLI_CLIENTE "
     "C "
     "WHERE C.TCLI_CLIENTE_PK = :CLIENTE";
+
+} // namespace GravacaoCentral
+
+namespace GravacaoCentral {
+
+namespace {
+
+// The children's placeholder of the header's key.
+const QString kChave = QStringLiteral(":TRANSACAO");
+
+// A bound value as libpq's text format, as the driver would have sent it; false for NULL.
+bool textoPg(const QVariant &v, QByteArray &texto)
+{
+    if (v.isNull())
+        return false;
+    switch (v.typeId()) {
+    case QMetaType::QString: {
+        const QString &s = *static_cast<const QString *>(v.constData());
+        if (s.isNull())
+            return false;
+        texto = s.toUtf8();
+        return true;
+    }
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+        texto.setNum(v.toLongLong());
+        return true;
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+        texto.setNum(v.toULongLong());
+        return true;
+    case QMetaType::Double:
+        texto = QByteArray::number(v.toDouble(), 'g', QLocale::FloatingPointShortest);
+        return true;
+    case QMetaType::Bool:
+        texto = v.toBool() ? QByteArrayLiteral("1") : QByteArrayLiteral("0");
+        return true;
+    case QMetaType::QDate: {
+        const QDate d = v.toDate();
+        if (!d.isValid())
+            return false;
+        texto = d.toString(Qt::ISODate).toLatin1();
+        return true;
+    }
+    case QMetaType::QTime: {
+        const QTime t = v.toTime();
+        if (!t.isValid())
+            return false;
+        texto = t.toString(QStringLiteral("HH:mm:ss.zzz")).toLatin1();
+        return true;
+    }
+    case QMetaType::QDateTime: {
+        const QDateTime dt = v.toDateTime();
+        if (!dt.isValid())
+            return false;
+        texto = dt.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")).toLatin1();
+        return true;
+    }
+    case QMetaType::QByteArray: {
+        const QByteArray &b = *static_cast<const QByteArray *>(v.constData());
+        if (b.isNull())
+            return false;
+        texto = b;
+        return true;
+    }
+    default:
+        texto = v.toString().toUtf8();
+        return true;
+    }
+}
+
+// The message of a failed statement, as the driver words it.
+QString mensagemErro(PGconn *pg, const PGresult *r)
+{
+    QString texto = QString::fromUtf8(PQerrorMessage(pg));
+    if (r) {
+        const char *estado = PQresultErrorField(r, PG_DIAG_SQLSTATE);
+        texto += QStringLiteral("(%1)").arg(QString::fromLatin1(estado ? estado : ""));
+    }
+    if (!texto.isEmpty() && !texto.endsWith(u'\n'))
+        texto += u' ';
+    texto += QStringLiteral("QPSQL: Unable to create query");
+    return texto.trimmed();
+}
+
+// Ends what the driver left of its last statement on the connection (the rows it did not fetch:
+// it reads forward-only results one row at a time and drains them only before its next one).
+void liberar(PGconn *pg)
+{
+    while (PGresult *r = PQgetResult(pg))
+        PQclear(r);
+}
+
+struct ResultadoPg
+{
+    PGresult *r;
+    explicit ResultadoPg(PGresult *r) : r(r) {}
+    ~ResultadoPg() { PQclear(r); }
+    ResultadoPg(const ResultadoPg &) = delete;
+    ResultadoPg &operator=(const ResultadoPg &) = delete;
+};
+
+} // namespace
+
+LinhasVenda::Modelo::Modelo(const char *sql, const char *nomeTabela)
+    : nome(QString::fromLatin1(nomeTabela))
+{
+    static const QRegularExpression marcador(QStringLiteral("(?<![:\\w])(:\\w+)"));
+    const QString texto = QString::fromLatin1(sql);
+    const qsizetype i = texto.indexOf(QLatin1String(" VALUES ("));
+    inicio = texto.left(i + 8);
+    QString valores = texto.mid(i + 8);
+    const qsizetype retorno = valores.lastIndexOf(QLatin1String(" RETURNING "));
+    if (retorno >= 0) {
+        fim = valores.mid(retorno);
+        valores.truncate(retorno);
+    }
+    qsizetype de = 0;
+    for (auto it = marcador.globalMatch(valores); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        trechos << valores.mid(de, m.capturedStart(1) - de);
+        const QString nomeMarca = m.captured(1);
+        auto slot = posicoes.constFind(nomeMarca);
+        if (slot == posicoes.constEnd())
+            slot = posicoes.insert(nomeMarca, int(posicoes.size()));
+        marcas << slot.value();
+        de = m.capturedEnd(1);
+    }
+    trechos << valores.mid(de);
+    chave = posicoes.value(kChave, -1);
+}
+
+LinhasVenda::LinhasVenda(const QSqlDatabase &db, const std::array<const char *, Tabelas> &sqls)
+    : m_db(db)
+{
+    static const char *const nomes[Tabelas] = {"cab",    "itens", "recebimentos",
+                                               "segcel", "nfce",  "cfesat"};
+    for (int t = 0; t < Tabelas; ++t)
+        m_tabelas[t] = Modelo(sqls[t], nomes[t]);
+}
+
+LinhasVenda::~LinhasVenda()
+{
+    try {
+        concluir();
+    } catch (const std::exception &) {
+        // the sale's error was the caller's to collect; the connection is dropped or reused
+    }
+    PGconn *pg = conexao();
+    if (!pg || PQstatus(pg) != CONNECTION_OK)
+        return;
+    for (const auto &[forma, comando] : m_comandos) {
+        const QByteArray sql = "DEALLOCATE " + comando.nome;
+        ResultadoPg r(PQexec(pg, sql.constData()));
+    }
+}
+
+PGconn *LinhasVenda::conexao() const
+{
+    const QVariant handle = m_db.isOpen() && m_db.driver() ? m_db.driver()->handle() : QVariant();
+    if (!handle.isValid() ||
+        (qstrcmp(handle.typeName(), "PGconn*") != 0 && qstrcmp(handle.typeName(), "pg_conn*") != 0))
+        return nullptr;
+    return *static_cast<PGconn *const *>(handle.data());
+}
+
+// Prepares the statement of the current shape.
+LinhasVenda::Comando LinhasVenda::preparar(bool comCabecalho)
+{
+    static std::atomic<unsigned> sequencia{0};
+    Comando c;
+    c.nome = "zemora_linhas_venda_" + QByteArray::number(++sequencia);
+    QStringList partes, nomes;
+    qsizetype linhasTotal = 0;
+    for (int t = 0; t < Tabelas; ++t) {
+        const Modelo &m = m_tabelas[t];
+        if (m.linhas.isEmpty())
+            continue;
+        const bool filho = comCabecalho && t != Cabecalho;
+        const int porLinha = int(m.posicoes.size());
+        std::vector<int> &parametros = c.parametros[t];
+        parametros.assign(std::size_t(m.linhas.size() * porLinha), -1);
+        QString texto = m.inicio;
+        for (qsizetype n = 0; n < m.linhas.size(); ++n) {
+            if (n > 0)
+                texto += QLatin1String(", ");
+            texto += m.trechos[0];
+            for (qsizetype k = 0; k < m.marcas.size(); ++k) {
+                const int slot = m.marcas[k];
+                if (filho && slot == m.chave) {
+                    texto += QLatin1String("(SELECT ID_PK FROM cab)");
+                } else {
+                    int &p = parametros[std::size_t(n * porLinha + slot)];
+                    if (p < 0)
+                        p = c.total++;
+                    texto += u'$' + QString::number(p + 1);
+                }
+                texto += m.trechos[k + 1];
+            }
+        }
+        partes << texto + m.fim;
+        nomes << m.nome;
+        linhasTotal += m.linhas.size();
+    }
+    if (comCabecalho && linhasTotal == 1) // a header alone: a sale already there is no error
+        partes.last().replace(QLatin1String(" RETURNING "),
+                              QLatin1String(" ON CONFLICT DO NOTHING RETURNING "));
+    QString sql;
+    if (comCabecalho) {
+        sql = QStringLiteral("SELECT ID_PK FROM cab");
+    } else {
+        sql = partes.takeLast();
+        nomes.removeLast();
+    }
+    if (!partes.isEmpty()) {
+        QStringList com;
+        for (qsizetype n = 0; n < partes.size(); ++n)
+            com << QStringLiteral("%1 AS (%2)").arg(nomes[n], partes[n]);
+        sql = QStringLiteral("WITH ") + com.join(QStringLiteral(", ")) + u' ' + sql;
+    }
+    PGconn *pg = conexao();
+    if (!pg)
+        throw EServico(QStringLiteral("QPSQL: Unable to prepare statement"));
+    liberar(pg);
+    ResultadoPg r(PQprepare(pg, c.nome.constData(), sql.toUtf8().constData(), 0, nullptr));
+    if (PQresultStatus(r.r) != PGRES_COMMAND_OK)
+        throw EServico(mensagemErro(pg, r.r));
+    return c;
+}
+
+void LinhasVenda::enviar()
+{
+    if (m_pendente)
+        throw EServico(QStringLiteral("QPSQL: another command is already in progress"));
+    const bool comCabecalho = !m_tabelas[Cabecalho].linhas.isEmpty();
+    std::vector<qsizetype> forma;
+    qsizetype linhas = 0;
+    for (const Modelo &t : m_tabelas) {
+        forma.push_back(t.linhas.size());
+        linhas += t.linhas.size();
+    }
+    if (linhas == 0)
+        return;
+    auto comando = m_comandos.find(forma);
+    if (comando == m_comandos.end())
+        comando = m_comandos.emplace(forma, preparar(comCabecalho)).first;
+    const Comando &c = comando->second;
+    m_valores.assign(std::size_t(c.total), nullptr);
+    for (int t = 0; t < Tabelas; ++t) {
+        const Modelo &m = m_tabelas[t];
+        const int porLinha = int(m.posicoes.size());
+        for (qsizetype n = 0; n < m.linhas.size(); ++n)
+            for (const auto &[nome, valor] : m.linhas[n].valores) {
+                const int slot = m.posicoes.value(nome, -1);
+                if (slot < 0)
+                    continue;
+                const int p = c.parametros[t][std::size_t(n * porLinha + slot)];
+                if (p >= 0)
+                    m_valores[std::size_t(p)] = &valor; // the last binding of a name wins
+            }
+    }
+    m_textos.resize(std::size_t(c.total));
+    m_ponteiros.assign(std::size_t(c.total), nullptr);
+    for (std::size_t p = 0; p < m_valores.size(); ++p)
+        if (m_valores[p] && textoPg(*m_valores[p], m_textos[p]))
+            m_ponteiros[p] = m_textos[p].constData();
+    PGconn *pg = conexao();
+    if (pg)
+        liberar(pg);
+    const bool enviado = pg && PQsendQueryPrepared(pg, c.nome.constData(), c.total,
+                                                   m_ponteiros.data(), nullptr, nullptr, 0);
+    descartar();
+    if (!enviado)
+        throw EServico(pg ? mensagemErro(pg, nullptr)
+                          : QStringLiteral("QPSQL: Unable to create query"));
+    m_pendente = true;
+    m_pendenteCabecalho = comCabecalho;
+}
+
+qlonglong LinhasVenda::concluir()
+{
+    if (!m_pendente)
+        return 0;
+    m_pendente = false;
+    PGconn *pg = conexao();
+    if (!pg)
+        throw EServico(QStringLiteral("QPSQL: Unable to create query"));
+    qlonglong id = 0;
+    QString erro;
+    bool jaGravada = false, primeiro = true;
+    while (PGresult *r = PQgetResult(pg)) {
+        ResultadoPg resultado(r);
+        if (!primeiro)
+            continue;
+        primeiro = false;
+        const ExecStatusType estado = PQresultStatus(r);
+        if (estado == PGRES_TUPLES_OK) {
+            if (m_pendenteCabecalho) // no row: ON CONFLICT
+                id = PQntuples(r) > 0 ? std::atoll(PQgetvalue(r, 0, 0)) : kJaGravada;
+        } else if (estado != PGRES_COMMAND_OK) {
+            const char *sqlstate = PQresultErrorField(r, PG_DIAG_SQLSTATE);
+            const char *restricao = PQresultErrorField(r, PG_DIAG_CONSTRAINT_NAME);
+            const char *primaria = PQresultErrorField(r, PG_DIAG_MESSAGE_PRIMARY);
+            jaGravada = m_pendenteCabecalho && sqlstate && qstrcmp(sqlstate, "23505") == 0 &&
+                        ((restricao && qstrcmp(restricao, "ux_ttransacao_natural") == 0) ||
+                         (primaria && std::strstr(primaria, "ux_ttransacao_natural")));
+            erro = mensagemErro(pg, r);
+        }
+    }
+    if (primeiro) // no result at all: the connection failed
+        throw EServico(mensagemErro(pg, nullptr));
+    if (jaGravada)
+        return kJaGravada; // another instance wrote the sale first
+    if (!erro.isEmpty())
+        throw EServico(erro);
+    return id;
+}
 
 } // namespace GravacaoCentral
