@@ -14,6 +14,7 @@
 #include <QSqlQuery>
 #include <QVector>
 
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -67,6 +68,33 @@ const QStringList kTiposCfopEspecial{QStringLiteral("R"), QStringLiteral("PS"),
 } // namespace
 
 // A sale's natural key in the central table as the existence test compares it.
+// Thrown when the answer of a sent sale shows the connection lost: the pass ends, its entry logged.
+struct PassoEncerrado
+{
+};
+
+// Step 2's switches: the store's and the central's copy of sales.
+static bool copiaAtiva(const TdtmParametros &parametros, std::int32_t lojaSAP)
+{
+    RDadosLoja atual;
+    return parametros.DadosLoja(lojaSAP, atual) && atual.Transacao.Ativa &&
+           parametros.parametros()->Centralizador.Transacao.Ativa;
+}
+
+// The sale's part of an error entry: the pass's prefix and the sale's key.
+static QString diagnosticoVenda(const QString &prefixo, const QSqlRecord &linha,
+                                const QString &tipo)
+{
+    return prefixo + QStringLiteral("|") +
+           QStringLiteral("|%1|%2|%3|%4|%5|%6|%7")
+               .arg(str(linha, "NUMERO_LOJA_UK"), str(linha, "NUMERO_TRANSACAO_UK"),
+                    str(linha, "NUMERO_PDV_UK"), str(linha, "NUMERO_SERIE_IMPRESSORA_UK").trimmed(),
+                    linha.value(QStringLiteral("DATA_TRANSACAO_UK"))
+                        .toDate()
+                        .toString(QStringLiteral("dd/MM/yyyy")),
+                    tipo, str(linha, "CANCELADA"));
+}
+
 static QString chaveCentral(const QVariant &loja, const QVariant &numero, const QVariant &pdv,
                             const QString &serie, const QDate &data)
 {
@@ -148,6 +176,13 @@ struct TdtmTransacaoLoja::Consultas
     QHash<QString, QSqlRecord> impostos;
     // The central rows of the current sale.
     LinhasVenda linhasVenda;
+    // The sale whose rows were sent and not yet confirmed: its flag waits for its answer.
+    struct Enviada
+    {
+        QSqlRecord linha;
+        QString tipo, prefixoDiagnostico, tipoAtual;
+    };
+    std::optional<Enviada> enviada;
     // Store flags of the settled sales; declared last, so they commit before the reads close.
     LoteLoja retorno;
 };
@@ -407,42 +442,75 @@ bool TdtmTransacaoLoja::integrarTrecho(Consultas &c, const QVector<QSqlRecord> &
     for (qsizetype i = 0; i < trecho.size(); ++i) {
         const QSqlRecord &linha = trecho[i];
         const QString tipo = str(linha, "TIPO").trimmed();
-        const QString diagnostico =
-            prefixoDiagnostico + QStringLiteral("|") +
-            QStringLiteral("|%1|%2|%3|%4|%5|%6|%7")
-                .arg(str(linha, "NUMERO_LOJA_UK"), str(linha, "NUMERO_TRANSACAO_UK"),
-                     str(linha, "NUMERO_PDV_UK"),
-                     str(linha, "NUMERO_SERIE_IMPRESSORA_UK").trimmed(),
-                     linha.value(QStringLiteral("DATA_TRANSACAO_UK"))
-                         .toDate()
-                         .toString(QStringLiteral("dd/MM/yyyy")),
-                     tipo, str(linha, "CANCELADA"));
         // Step 2: the switches are read again before every sale.
-        RDadosLoja atual;
-        if (!m_parametros.DadosLoja(m_lojaSAP, atual) || !atual.Transacao.Ativa ||
-            !m_parametros.parametros()->Centralizador.Transacao.Ativa)
+        if (!copiaAtiva(m_parametros, m_lojaSAP)) {
+            try {
+                confirmarEnviada(c);
+            } catch (const PassoEncerrado &) {
+            }
             return false;
+        }
         if (i == 0)
             carregarLote(c, trecho);
         QString tipoAtual = tipo;
         bool liquidada = false;
         try {
-            liquidada = integrarVenda(c, linha, diagnostico, &tipoAtual);
+            liquidada = integrarVenda(c, linha, prefixoDiagnostico, &tipoAtual);
+        } catch (const PassoEncerrado &) {
+            return false;
         } catch (const std::exception &e) {
+            try {
+                confirmarEnviada(c); // the sale sent before answers first
+            } catch (const PassoEncerrado &) {
+                return false;
+            }
             dbIntegracaoSAP->db().rollback();
             log(QStringLiteral(
                     "#1 - Erro ao tentar enviar transação para o Oracle.\r\nMensagem de Erro: ") +
-                QString::fromUtf8(e.what()) + QStringLiteral("\r\n") + diagnostico +
-                QStringLiteral(" tp:") + tipoAtual);
+                QString::fromUtf8(e.what()) + QStringLiteral("\r\n") +
+                diagnosticoVenda(prefixoDiagnostico, linha, tipo) + QStringLiteral(" tp:") +
+                tipoAtual);
             if (conexaoPerdida())
                 return false; // not the sale's fault: the next pass reconnects
             continue;
         }
         avancou();
-        if (liquidada)
+        if (liquidada && c.linhasVenda.pendente() && !c.enviada)
+            c.enviada = Consultas::Enviada{linha, tipo, prefixoDiagnostico, tipoAtual}; // sent now
+        else if (liquidada)
             gravarRetorno(c, linha, tipo);
     }
+    try {
+        confirmarEnviada(c);
+    } catch (const PassoEncerrado &) {
+        return false;
+    }
     return true;
+}
+
+// Waits for the answer of the sale sent last, if any: committed (or written meanwhile by another
+// instance), its flag is queued; failed, its entry is logged as when it was written; a lost
+// connection ends the pass (PassoEncerrado).
+void TdtmTransacaoLoja::confirmarEnviada(Consultas &c)
+{
+    if (!c.enviada)
+        return;
+    const Consultas::Enviada e = std::move(*c.enviada);
+    c.enviada.reset();
+    try {
+        c.linhasVenda.concluir();
+    } catch (const std::exception &erro) {
+        dbIntegracaoSAP->db().rollback();
+        log(QStringLiteral(
+                "#1 - Erro ao tentar enviar transação para o Oracle.\r\nMensagem de Erro: ") +
+            QString::fromUtf8(erro.what()) + QStringLiteral("\r\n") +
+            diagnosticoVenda(e.prefixoDiagnostico, e.linha, e.tipo) + QStringLiteral(" tp:") +
+            e.tipoAtual);
+        if (conexaoPerdida())
+            throw PassoEncerrado{}; // not the sale's fault: the next pass reconnects
+        return;
+    }
+    gravarRetorno(c, e.linha, e.tipo);
 }
 
 // Reads the final consumers, items and payments (with their card-terminal data) of a stretch of
@@ -620,6 +688,7 @@ bool TdtmTransacaoLoja::vendaCentral(Consultas &c, const QSqlRecord &linha, cons
         existe.bindValue(QStringLiteral(":DATA_HORA"), data);
         existe.bindValue(QStringLiteral(":TIPO"), tipo);
         existe.bindValue(QStringLiteral(":CANCELADA"), cancelada);
+        confirmarEnviada(c);
         executar(existe);
         jaExiste = existe.next() && existe.value(0).toLongLong() > 0;
         existe.finish();
@@ -724,10 +793,16 @@ bool TdtmTransacaoLoja::integrarVenda(Consultas &c, const QSqlRecord &linha, con
     if (totaisOk && !aguardando) {
         cab.bindValue(QStringLiteral(":TIPO"), *tipoAtual);
         c.linhasVenda.adicionar(LinhasVenda::Cabecalho, std::move(cab));
-        c.linhasVenda.gravar(); // a sale another instance wrote meanwhile is settled too
-        return true;
+        confirmarEnviada(c);
+        if (!copiaAtiva(m_parametros, m_lojaSAP)) { // switched off while the sale before was sent
+            c.linhasVenda.descartar();
+            throw PassoEncerrado{};
+        }
+        c.linhasVenda.enviar(); // answered by confirmarEnviada; a sale another instance wrote
+        return true;            // meanwhile is settled too
     }
     c.linhasVenda.descartar();
+    confirmarEnviada(c); // the sale before logs first
     if (chaveNaturalCentral(c, v))
         return true;
     avisarPendente(
@@ -752,6 +827,7 @@ LinhasVenda::Linha TdtmTransacaoLoja::cabecalhoCentral(Consultas &c, const RVend
     } else if (!v.consumidorFk.isNull()) {
         QSqlQuery &cli = c.qryConsultaClienteOracle;
         cli.bindValue(QStringLiteral(":CLIENTE"), v.consumidorFk);
+        confirmarEnviada(c);
         executar(cli);
         if (cli.next()) {
             nome = txt(cli.record(), "NOME");
@@ -785,6 +861,7 @@ LinhasVenda::Linha TdtmTransacaoLoja::linhaItem(Consultas &c, const RVenda::Item
         QSqlQuery &imp = c.qryTransacaoItemImposto;
         imp.bindValue(QStringLiteral(":SITUACAO"), item.situacao);
         imp.bindValue(QStringLiteral(":ALIQUOTA"), item.aliquota.ToSqlText());
+        confirmarEnviada(c);
         executar(imp);
         QSqlRecord achado;
         if (imp.next())
@@ -810,13 +887,14 @@ LinhasVenda::Linha TdtmTransacaoLoja::linhaItem(Consultas &c, const RVenda::Item
 }
 
 // The sale's central events: the stretch's (carregarLote) when they settle the step (`decidir`
-// gives true), else those read now by `q`.
-template <typename Decidir>
+// gives true), else those read now by `q` (after `antes`).
+template <typename Decidir, typename Antes>
 static bool decidirEventos(bool doLote, const QVector<QSqlRecord> &lote, QSqlQuery &q,
-                           Decidir decidir)
+                           Decidir decidir, Antes antes)
 {
     if (doLote && decidir(lote))
         return true;
+    antes();
     executar(q);
     return decidir(todasLinhas(q));
 }
@@ -856,7 +934,7 @@ bool TdtmTransacaoLoja::eventoSat(Consultas &c, const RVenda &v, bool noLote, QS
     };
     return decidirEventos(c.eventosLoteLidos && noLote,
                           c.satLote.value(chaveEvento({v.loja, v.numero, v.serie, v.data})), sat,
-                          decidir);
+                          decidir, [&] { confirmarEnviada(c); });
 }
 
 // The central row of an NFC-e event that settles its coupon.
@@ -910,7 +988,7 @@ bool TdtmTransacaoLoja::eventoNFCe(Consultas &c, const RVenda &v, bool noLote, Q
     return decidirEventos(
         c.eventosLoteLidos && noLote,
         c.nfceLote.value(chaveEvento({v.loja, v.numero, v.pdv, v.serie, v.data, v.nnf})), ev,
-        decidir);
+        decidir, [&] { confirmarEnviada(c); });
 }
 
 // A sale that waits for its fiscal event or whose insurance rows don't add up is settled when
@@ -929,6 +1007,7 @@ bool TdtmTransacaoLoja::chaveNaturalCentral(Consultas &c, const RVenda &v)
     q.bindValue(QStringLiteral(":SERIE"), v.serie);
     q.bindValue(QStringLiteral(":DATA"), v.data);
     q.bindValue(QStringLiteral(":CANCELADA"), v.cancelada);
+    confirmarEnviada(c);
     executar(q);
     const bool central = q.next();
     q.finish();

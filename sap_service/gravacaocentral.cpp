@@ -318,13 +318,27 @@ LinhasVenda::Modelo::Modelo(const char *sql, const char *nomeTabela)
         trechos << valores.mid(de, m.capturedStart(1) - de);
         const QString nomeMarca = m.captured(1);
         auto slot = posicoes.constFind(nomeMarca);
-        if (slot == posicoes.constEnd())
+        if (slot == posicoes.constEnd()) {
             slot = posicoes.insert(nomeMarca, int(posicoes.size()));
+            nomesPosicoes << nomeMarca;
+        }
         marcas << slot.value();
         de = m.capturedEnd(1);
     }
     trechos << valores.mid(de);
     chave = posicoes.value(kChave, -1);
+}
+
+int LinhasVenda::Modelo::posicao(qsizetype i, const QString &nomeValor) const
+{
+    const std::size_t n = std::size_t(i);
+    if (n < palpites.size() && palpites[n] >= 0 && nomesPosicoes[palpites[n]] == nomeValor)
+        return palpites[n];
+    const int slot = posicoes.value(nomeValor, -1);
+    if (n >= palpites.size())
+        palpites.resize(n + 1, -1);
+    palpites[n] = slot;
+    return slot;
 }
 
 LinhasVenda::LinhasVenda(const QSqlDatabase &db, const std::array<const char *, Tabelas> &sqls)
@@ -447,8 +461,9 @@ void LinhasVenda::enviar()
         const Modelo &m = m_tabelas[t];
         const int porLinha = int(m.posicoes.size());
         for (qsizetype n = 0; n < m.linhas.size(); ++n)
-            for (const auto &[nome, valor] : m.linhas[n].valores) {
-                const int slot = m.posicoes.value(nome, -1);
+            for (qsizetype i = 0; i < m.linhas[n].valores.size(); ++i) {
+                const auto &[nome, valor] = m.linhas[n].valores[i];
+                const int slot = m.posicao(i, nome);
                 if (slot < 0)
                     continue;
                 const int p = c.parametros[t][std::size_t(n * porLinha + slot)];

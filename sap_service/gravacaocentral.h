@@ -103,6 +103,11 @@ private:
         QStringList trechos; // the row's text between placeholders (one more than `marcas`)
         QVector<int> marcas; // each placeholder's slot
         QHash<QString, int> posicoes;
+        QStringList nomesPosicoes; // each slot's name
+        // The slot of the value at each index of the last row bound: the rows of a table are
+        // built the same way each time, so this avoids most lookups by name.
+        mutable std::vector<int> palpites;
+        int posicao(qsizetype i, const QString &nomeValor) const;
         int chave = -1; // the slot of the header's key in a child row
         QList<Linha> linhas;
     };

@@ -562,9 +562,11 @@ QVariant valorCampo(const QSqlRecord &r, const char *nome)
     thread_local QHash<const char *, int> indices;
     const QLatin1StringView texto(nome);
     const auto achado = indices.constFind(nome);
-    if (achado != indices.constEnd() && *achado < r.count() &&
-        r.fieldName(*achado).compare(texto, Qt::CaseInsensitive) == 0)
-        return r.value(*achado);
+    if (achado != indices.constEnd() && *achado < r.count()) {
+        const QString campo = r.fieldName(*achado);
+        if (campo == texto || campo.compare(texto, Qt::CaseInsensitive) == 0)
+            return r.value(*achado);
+    }
     const int i = r.indexOf(texto);
     indices.insert(nome, i);
     return r.value(i);
@@ -658,9 +660,12 @@ QString chaveVenda(const QVariant &loja, const QVariant &numero, const QVariant 
     QString s = serie.toString();
     while (s.endsWith(u' '))
         s.chop(1);
+    const QDateTime momento = data.toDateTime();
     return QString::number(loja.toLongLong()) + u'|' + QString::number(numero.toLongLong()) + u'|' +
            QString::number(pdv.toLongLong()) + u'|' + s + u'|' +
-           data.toDateTime().toString(Qt::ISODateWithMs);
+           (momento.isValid() ? QString::number(momento.date().toJulianDay()) + u'.' +
+                                    QString::number(momento.time().msecsSinceStartOfDay())
+                              : QString());
 }
 // The key of a row read for a stretch of sales.
 QString chaveVenda(const QSqlRecord &r)
