@@ -6,6 +6,8 @@
 #include <QDateTime>
 #include <QStringList>
 
+#include <vector>
+
 using namespace LeituraLoja;
 
 namespace {
@@ -15,6 +17,20 @@ const QStringList kTiposServicoNsu{
     QStringLiteral("R"),  QStringLiteral("IP"), QStringLiteral("IR"),
     QStringLiteral("DP"), QStringLiteral("TP"), QStringLiteral("GF"),
     QStringLiteral("GP"), QStringLiteral("SR"), QStringLiteral("PS")};
+
+// Store columns copied as they are, with their placeholders (":" and the column's name) built
+// once.
+struct Campos
+{
+    template <std::size_t N>
+    explicit Campos(const char *const (&nomes)[N]) : colunas(nomes, nomes + N)
+    {
+        for (const char *nome : colunas)
+            marcas << u':' + QString::fromLatin1(nome);
+    }
+    std::vector<const char *> colunas;
+    QStringList marcas;
+};
 
 QVariant textoOuNulo(const QString &s)
 {
@@ -85,10 +101,12 @@ RVenda::Consumidor consumidor(const QSqlRecord &r)
     RVenda::Consumidor c;
     c.nome = txt(r, "NOME");
     c.documento = txt(r, "NUMERO_DOCUMENTO");
-    for (const char *campo :
-         {"NOME", "ENDERECO", "BAIRRO", "FONE_DDD", "FONE_PREFIXO", "FONE_SUFIXO", "TIPO_PESSOA",
-          "CIDADE", "UF", "NUMERO", "SEXO", "DATA_NASC", "ESTADO_CIVIL"})
-        c.seguro.append({u':' + QString::fromLatin1(campo), txt(r, campo)});
+    static const char *const kTextos[] = {
+        "NOME",   "ENDERECO", "BAIRRO", "FONE_DDD", "FONE_PREFIXO", "FONE_SUFIXO", "TIPO_PESSOA",
+        "CIDADE", "UF",       "NUMERO", "SEXO",     "DATA_NASC",    "ESTADO_CIVIL"};
+    static const Campos textos(kTextos);
+    for (std::size_t k = 0; k < textos.colunas.size(); ++k)
+        c.seguro.append({textos.marcas[qsizetype(k)], txt(r, textos.colunas[k])});
     c.seguro.append({QStringLiteral(":NUM_DOCUMENTO"), c.documento});
     const QString cep = str(r, "CEP");
     c.seguro.append({QStringLiteral(":CEP"),
@@ -110,17 +128,22 @@ RVenda::Item item(const QSqlRecord &it)
          {QStringLiteral(":PRIMARIO"), inteiro(it, "CODIGO_PRIMARIO_UK")},
          {QStringLiteral(":SECUNDARIO"), inteiro(it, "CODIGO_SECUNDARIO_UK")},
          {QStringLiteral(":TIPO_ITEM"), txt(it, "TIPO_ITEM")}};
-    for (const char *campo :
-         {"CODIGO_IMEI", "CST_PIS", "CST_COFINS", "CEST", "SEGCEL_MARCA", "PROMOCAO_DOTZ",
-          "QUANTIDADE_DOTZ", "DESCR_COMPLEMENTAR", "NUMERO_BILHETE", "GARANTIA_PLANO",
-          "GARANTIA_CATEGORIA", "FIDELIDADE_KIT", "FIDELIDADE_ZPROMO", "ORIGEM_PREVENDA"})
-        c.append({u':' + QString::fromLatin1(campo), txt(it, campo)});
+    static const char *const kTextos[] = {
+        "CODIGO_IMEI",       "CST_PIS",        "CST_COFINS",         "CEST",
+        "SEGCEL_MARCA",      "PROMOCAO_DOTZ",  "QUANTIDADE_DOTZ",    "DESCR_COMPLEMENTAR",
+        "NUMERO_BILHETE",    "GARANTIA_PLANO", "GARANTIA_CATEGORIA", "FIDELIDADE_KIT",
+        "FIDELIDADE_ZPROMO", "ORIGEM_PREVENDA"};
+    static const char *const kValores[] = {
+        "QUANTIDADE",   "VALOR_UNITARIO",  "PROMOCAO",     "VALOR_DESCONTO_PROMO",   "VALOR_FRETE",
+        "ALIQUOTA_PIS", "ALIQUOTA_COFINS", "ALIQUOTA_FCP", "GARANTIA_PREMIO_LIQUIDO"};
+    static const Campos textos(kTextos), valores(kValores);
+    c.reserve(c.size() + textos.colunas.size() + valores.colunas.size() + 14);
+    for (std::size_t k = 0; k < textos.colunas.size(); ++k)
+        c.append({textos.marcas[qsizetype(k)], txt(it, textos.colunas[k])});
     c.append({QStringLiteral(":EAN"), QString::number(ean.isEmpty() ? 0 : somenteDigitos(ean))});
     c.append({QStringLiteral(":DATA_HORA"), dataHora(it, "DATA_HORA")});
-    for (const char *campo :
-         {"QUANTIDADE", "VALOR_UNITARIO", "PROMOCAO", "VALOR_DESCONTO_PROMO", "VALOR_FRETE",
-          "ALIQUOTA_PIS", "ALIQUOTA_COFINS", "ALIQUOTA_FCP", "GARANTIA_PREMIO_LIQUIDO"})
-        c.append({u':' + QString::fromLatin1(campo), moedaVar(it, campo)});
+    for (std::size_t k = 0; k < valores.colunas.size(); ++k)
+        c.append({valores.marcas[qsizetype(k)], moedaVar(it, valores.colunas[k])});
     c += RVenda::Colunas{{QStringLiteral(":VALOR_TOTAL"), i.valorTotal.ToSqlText()},
                          {QStringLiteral(":ALIQUOTA"), i.aliquota.ToSqlText()},
                          {QStringLiteral(":GARANTIA_FAB"), inteiro(it, "GARANTIA_FAB")},
