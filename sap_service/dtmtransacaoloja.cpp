@@ -182,7 +182,7 @@ struct TdtmTransacaoLoja::Consultas
         QSqlRecord linha;
         QString tipo, prefixoDiagnostico, tipoAtual;
     };
-    std::optional<Enviada> enviada;
+    std::optional<Enviada> enviada, confirmada;
     // Store flags of the settled sales; declared last, so they commit before the reads close.
     LoteLoja retorno;
 };
@@ -457,8 +457,10 @@ bool TdtmTransacaoLoja::integrarTrecho(Consultas &c, const QVector<QSqlRecord> &
         try {
             liquidada = integrarVenda(c, linha, prefixoDiagnostico, &tipoAtual);
         } catch (const PassoEncerrado &) {
+            marcarConfirmada(c);
             return false;
         } catch (const std::exception &e) {
+            marcarConfirmada(c);
             try {
                 confirmarEnviada(c); // the sale sent before answers first
             } catch (const PassoEncerrado &) {
@@ -489,9 +491,9 @@ bool TdtmTransacaoLoja::integrarTrecho(Consultas &c, const QVector<QSqlRecord> &
 }
 
 // Waits for the answer of the sale sent last, if any: committed (or written meanwhile by another
-// instance), its flag is queued; failed, its entry is logged as when it was written; a lost
-// connection ends the pass (PassoEncerrado).
-void TdtmTransacaoLoja::confirmarEnviada(Consultas &c)
+// instance), its flag is queued (with `marcar`; else by marcarConfirmada()); failed, its entry is
+// logged as when it was written; a lost connection ends the pass (PassoEncerrado).
+void TdtmTransacaoLoja::confirmarEnviada(Consultas &c, bool marcar)
 {
     if (!c.enviada)
         return;
@@ -510,7 +512,18 @@ void TdtmTransacaoLoja::confirmarEnviada(Consultas &c)
             throw PassoEncerrado{}; // not the sale's fault: the next pass reconnects
         return;
     }
-    gravarRetorno(c, e.linha, e.tipo);
+    c.confirmada = e;
+    if (marcar)
+        marcarConfirmada(c);
+}
+
+// Queues the flag of the sale confirmed last, if any.
+void TdtmTransacaoLoja::marcarConfirmada(Consultas &c)
+{
+    if (c.confirmada) {
+        gravarRetorno(c, c.confirmada->linha, c.confirmada->tipo);
+        c.confirmada.reset();
+    }
 }
 
 // Reads the final consumers, items and payments (with their card-terminal data) of a stretch of
@@ -793,13 +806,15 @@ bool TdtmTransacaoLoja::integrarVenda(Consultas &c, const QSqlRecord &linha, con
     if (totaisOk && !aguardando) {
         cab.bindValue(QStringLiteral(":TIPO"), *tipoAtual);
         c.linhasVenda.adicionar(LinhasVenda::Cabecalho, std::move(cab));
-        confirmarEnviada(c);
+        c.linhasVenda.montar();
+        confirmarEnviada(c, false);
         if (!copiaAtiva(m_parametros, m_lojaSAP)) { // switched off while the sale before was sent
             c.linhasVenda.descartar();
             throw PassoEncerrado{};
         }
         c.linhasVenda.enviar(); // answered by confirmarEnviada; a sale another instance wrote
-        return true;            // meanwhile is settled too
+        marcarConfirmada(c);    // meanwhile is settled too
+        return true;
     }
     c.linhasVenda.descartar();
     confirmarEnviada(c); // the sale before logs first

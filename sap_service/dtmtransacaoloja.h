@@ -79,7 +79,8 @@ private:
     bool eventoNFCe(Consultas &c, const RVenda &v, bool noLote, QString *tipoAtual);
     bool chaveNaturalCentral(Consultas &c, const RVenda &v);
     void gravarRetorno(Consultas &c, const QSqlRecord &linha, const QString &tipo);
-    void confirmarEnviada(Consultas &c);
+    void confirmarEnviada(Consultas &c, bool marcar = true);
+    void marcarConfirmada(Consultas &c);
     bool integrarTrecho(Consultas &c, const QVector<QSqlRecord> &trecho,
                         const QString &prefixoDiagnostico);
     void carregarLote(Consultas &c, const QVector<QSqlRecord> &trecho);

@@ -439,22 +439,24 @@ LinhasVenda::Comando LinhasVenda::preparar(bool comCabecalho)
     return c;
 }
 
-void LinhasVenda::enviar()
+void LinhasVenda::montar()
 {
-    if (m_pendente)
-        throw EServico(QStringLiteral("QPSQL: another command is already in progress"));
+    m_montado = nullptr;
     const bool comCabecalho = !m_tabelas[Cabecalho].linhas.isEmpty();
-    std::vector<qsizetype> forma;
+    m_forma.clear();
     qsizetype linhas = 0;
     for (const Modelo &t : m_tabelas) {
-        forma.push_back(t.linhas.size());
+        m_forma.push_back(t.linhas.size());
         linhas += t.linhas.size();
     }
     if (linhas == 0)
         return;
-    auto comando = m_comandos.find(forma);
-    if (comando == m_comandos.end())
-        comando = m_comandos.emplace(forma, preparar(comCabecalho)).first;
+    auto comando = m_comandos.find(m_forma);
+    if (comando == m_comandos.end()) {
+        if (m_pendente) // a new shape is prepared on the connection: by enviar()
+            return;
+        comando = m_comandos.emplace(m_forma, preparar(comCabecalho)).first;
+    }
     const Comando &c = comando->second;
     m_valores.assign(std::size_t(c.total), nullptr);
     for (int t = 0; t < Tabelas; ++t) {
@@ -476,12 +478,25 @@ void LinhasVenda::enviar()
     for (std::size_t p = 0; p < m_valores.size(); ++p)
         if (m_valores[p] && textoPg(*m_valores[p], m_textos[p]))
             m_ponteiros[p] = m_textos[p].constData();
+    m_montado = &c;
+}
+
+void LinhasVenda::enviar()
+{
+    if (m_pendente)
+        throw EServico(QStringLiteral("QPSQL: another command is already in progress"));
+    if (!m_montado)
+        montar();
+    const Comando *c = std::exchange(m_montado, nullptr);
+    const bool comCabecalho = !m_tabelas[Cabecalho].linhas.isEmpty();
+    descartar();
+    if (!c)
+        return; // no rows
     PGconn *pg = conexao();
     if (pg)
         liberar(pg);
-    const bool enviado = pg && PQsendQueryPrepared(pg, c.nome.constData(), c.total,
+    const bool enviado = pg && PQsendQueryPrepared(pg, c->nome.constData(), c->total,
                                                    m_ponteiros.data(), nullptr, nullptr, 0);
-    descartar();
     if (!enviado)
         throw EServico(pg ? mensagemErro(pg, nullptr)
                           : QStringLiteral("QPSQL: Unable to create query"));

@@ -69,15 +69,23 @@ public:
     LinhasVenda(const LinhasVenda &) = delete;
     LinhasVenda &operator=(const LinhasVenda &) = delete;
 
-    void adicionar(Tabela t, Linha &&l) { m_tabelas[t].linhas.append(std::move(l)); }
+    void adicionar(Tabela t, Linha &&l)
+    {
+        m_tabelas[t].linhas.append(std::move(l));
+        m_montado = nullptr;
+    }
     void descartar()
     {
         for (Modelo &t : m_tabelas)
             t.linhas.clear();
+        m_montado = nullptr;
     }
     // Sends the rows added since the last call (none: nothing is sent) and returns without
     // waiting; a statement sent before must have been concluded. Throws EServico.
     void enviar();
+    // Converts the values of the rows added for enviar() ahead, while a statement sent before is
+    // still running (nothing goes to the connection); adding rows afterwards undoes it.
+    void montar();
     // Whether a statement was sent and not concluded.
     bool pendente() const { return m_pendente; }
     // Waits for the answer of the statement sent: with a header, its key or kJaGravada; 0 when
@@ -126,6 +134,8 @@ private:
     Modelo m_tabelas[Tabelas];
     std::map<std::vector<qsizetype>, Comando> m_comandos;
     bool m_pendente = false;
+    const Comando *m_montado = nullptr; // montar() done for this shape
+    std::vector<qsizetype> m_forma;
     bool m_pendenteCabecalho = false;
     // Reused between sales.
     std::vector<const QVariant *> m_valores;
