@@ -126,30 +126,47 @@ static QString chaveEvento(std::initializer_list<QVariant> partes)
 struct TdtmTransacaoLoja::Consultas
 {
     explicit Consultas(const QSqlDatabase &loja, const QSqlDatabase &central)
-        : qryTransacaoItemLoja(loja), qryTransacaoRecebimentoLoja(loja), qryDadosTefLoja(loja),
-          qryConsultaCliente(loja), qryConsultaTransacao(central), qryTransacaoItemImposto(central),
-          qryEventoNFCeOracle2(central), qryTransacaoSatOracle2(central),
-          qryConsultaClienteOracle(central), qryChaveNatural(central),
+        : qryTransacaoItemLoja(loja, sqlTransacaoItemLoja()),
+          qryTransacaoRecebimentoLoja(loja, sqlRecebimentoLoja()),
+          qryDadosTefLoja(loja, QString::fromLatin1(kSqlDadosTefLoja)),
+          qryConsultaCliente(loja, sqlConsultaCliente()),
+          qryConsultaTransacao(central, QString::fromLatin1(kSqlConsultaTransacao)),
+          qryTransacaoItemImposto(central, QString::fromLatin1(kSqlItemImposto)),
+          qryEventoNFCeOracle2(central, QString::fromLatin1(kSqlEventoNFCeOracle2)),
+          qryTransacaoSatOracle2(central, QString::fromLatin1(kSqlTransacaoSatOracle2)),
+          qryConsultaClienteOracle(central, QString::fromLatin1(kSqlConsultaClienteOracle)),
+          qryChaveNatural(central, QString::fromLatin1(kSqlChaveNatural)),
           linhasVenda(central, {kSqlTransacaoOracle, kSqlTransacaoItemOracle, kSqlRecebimentoOracle,
                                 kSqlDadosClienteSeguroOracle, kSqlTransacaoNFCeOracle,
                                 kSqlTransacaoCFESATOracle}),
           retorno(loja)
     {
-        preparar(qryTransacaoItemLoja, sqlTransacaoItemLoja());
-        preparar(qryTransacaoRecebimentoLoja, sqlRecebimentoLoja());
-        preparar(qryDadosTefLoja, QString::fromLatin1(kSqlDadosTefLoja));
-        preparar(qryConsultaCliente, sqlConsultaCliente());
-        preparar(qryConsultaTransacao, QString::fromLatin1(kSqlConsultaTransacao));
-        preparar(qryTransacaoItemImposto, QString::fromLatin1(kSqlItemImposto));
-        preparar(qryEventoNFCeOracle2, QString::fromLatin1(kSqlEventoNFCeOracle2));
-        preparar(qryTransacaoSatOracle2, QString::fromLatin1(kSqlTransacaoSatOracle2));
-        preparar(qryConsultaClienteOracle, QString::fromLatin1(kSqlConsultaClienteOracle));
-        preparar(qryChaveNatural, QString::fromLatin1(kSqlChaveNatural));
     }
 
-    QSqlQuery qryTransacaoItemLoja, qryTransacaoRecebimentoLoja, qryDadosTefLoja,
-        qryConsultaCliente;
-    QSqlQuery qryConsultaTransacao, qryTransacaoItemImposto, qryEventoNFCeOracle2,
+    // A statement prepared when first used: most of them serve only the sales that the
+    // stretch's reads leave out.
+    class Adiada
+    {
+    public:
+        Adiada(const QSqlDatabase &db, QString sql) : m_db(db), m_sql(std::move(sql)) {}
+        QSqlQuery &operator()()
+        {
+            if (!m_q) {
+                auto q = std::make_unique<QSqlQuery>(m_db);
+                preparar(*q, m_sql);
+                m_q = std::move(q);
+            }
+            return *m_q;
+        }
+
+    private:
+        QSqlDatabase m_db;
+        QString m_sql;
+        std::unique_ptr<QSqlQuery> m_q;
+    };
+
+    Adiada qryTransacaoItemLoja, qryTransacaoRecebimentoLoja, qryDadosTefLoja, qryConsultaCliente;
+    Adiada qryConsultaTransacao, qryTransacaoItemImposto, qryEventoNFCeOracle2,
         qryTransacaoSatOracle2, qryConsultaClienteOracle, qryChaveNatural;
     // Record layouts of the store reads.
     QSqlRecord layoutItens, layoutRecebimentos, layoutTef, layoutCliente;
@@ -693,7 +710,8 @@ bool TdtmTransacaoLoja::vendaCentral(Consultas &c, const QSqlRecord &linha, cons
                 !cancelada.isEmpty() && canceladaCentral == cancelada)
                 jaExiste = true;
     } else {
-        QSqlQuery &existe = c.qryConsultaTransacao;
+        confirmarEnviada(c);
+        QSqlQuery &existe = c.qryConsultaTransacao();
         existe.bindValue(QStringLiteral(":LOJA"), lojaVenda);
         existe.bindValue(QStringLiteral(":TRANSACAO"), numero);
         existe.bindValue(QStringLiteral(":PDV"), pdv);
@@ -701,7 +719,6 @@ bool TdtmTransacaoLoja::vendaCentral(Consultas &c, const QSqlRecord &linha, cons
         existe.bindValue(QStringLiteral(":DATA_HORA"), data);
         existe.bindValue(QStringLiteral(":TIPO"), tipo);
         existe.bindValue(QStringLiteral(":CANCELADA"), cancelada);
-        confirmarEnviada(c);
         executar(existe);
         jaExiste = existe.next() && existe.value(0).toLongLong() > 0;
         existe.finish();
@@ -733,24 +750,24 @@ RVenda TdtmTransacaoLoja::lerVenda(Consultas &c, const QSqlRecord &linha)
         return todasLinhas(q, &layout);
     };
     const QVector<QSqlRecord> consumidores =
-        noLote ? c.clientesLote.value(chave) : ler(c.qryConsultaCliente, c.layoutCliente);
+        noLote ? c.clientesLote.value(chave) : ler(c.qryConsultaCliente(), c.layoutCliente);
     QVector<QSqlRecord> itens;
     if (noLote && !cancelamentoItem) { // cancelled items are read by their sale
         itens = c.itensLote.value(chave);
     } else {
-        c.qryTransacaoItemLoja.bindValue(QStringLiteral(":CANCELADO"), cancelamentoItem
-                                                                           ? QStringLiteral("S")
-                                                                           : QStringLiteral("N"));
-        itens = ler(c.qryTransacaoItemLoja, c.layoutItens);
+        c.qryTransacaoItemLoja().bindValue(QStringLiteral(":CANCELADO"), cancelamentoItem
+                                                                             ? QStringLiteral("S")
+                                                                             : QStringLiteral("N"));
+        itens = ler(c.qryTransacaoItemLoja(), c.layoutItens);
     }
     QVector<QSqlRecord> recebimentos;
     if (!cancelamentoItem)
         recebimentos = noLote ? c.recebimentosLote.value(chave)
-                              : ler(c.qryTransacaoRecebimentoLoja, c.layoutRecebimentos);
+                              : ler(c.qryTransacaoRecebimentoLoja(), c.layoutRecebimentos);
     const TLeituraTef tef = [&](const QVariant &sequencia) {
         if (noLote)
             return c.tefLote.value(chave + u'|' + QString::number(sequencia.toLongLong()));
-        QSqlQuery &q = c.qryDadosTefLoja;
+        QSqlQuery &q = c.qryDadosTefLoja();
         q.bindValue(QStringLiteral(":UNIDADE"), lojaVenda);
         q.bindValue(QStringLiteral(":CUPOM"), numero);
         q.bindValue(QStringLiteral(":CAIXA"), pdv);
@@ -840,9 +857,9 @@ LinhasVenda::Linha TdtmTransacaoLoja::cabecalhoCentral(Consultas &c, const RVend
         nome = v.consumidor->nome;
         documento = v.consumidor->documento;
     } else if (!v.consumidorFk.isNull()) {
-        QSqlQuery &cli = c.qryConsultaClienteOracle;
-        cli.bindValue(QStringLiteral(":CLIENTE"), v.consumidorFk);
         confirmarEnviada(c);
+        QSqlQuery &cli = c.qryConsultaClienteOracle();
+        cli.bindValue(QStringLiteral(":CLIENTE"), v.consumidorFk);
         executar(cli);
         if (cli.next()) {
             nome = txt(cli.record(), "NOME");
@@ -873,10 +890,10 @@ LinhasVenda::Linha TdtmTransacaoLoja::linhaItem(Consultas &c, const RVenda::Item
     const QString chaveImposto = item.situacao + u'|' + item.aliquota.ToSqlText();
     auto imposto = c.impostos.constFind(chaveImposto);
     if (imposto == c.impostos.constEnd()) {
-        QSqlQuery &imp = c.qryTransacaoItemImposto;
+        confirmarEnviada(c);
+        QSqlQuery &imp = c.qryTransacaoItemImposto();
         imp.bindValue(QStringLiteral(":SITUACAO"), item.situacao);
         imp.bindValue(QStringLiteral(":ALIQUOTA"), item.aliquota.ToSqlText());
-        confirmarEnviada(c);
         executar(imp);
         QSqlRecord achado;
         if (imp.next())
@@ -902,14 +919,13 @@ LinhasVenda::Linha TdtmTransacaoLoja::linhaItem(Consultas &c, const RVenda::Item
 }
 
 // The sale's central events: the stretch's (carregarLote) when they settle the step (`decidir`
-// gives true), else those read now by `q` (after `antes`).
-template <typename Decidir, typename Antes>
-static bool decidirEventos(bool doLote, const QVector<QSqlRecord> &lote, QSqlQuery &q,
-                           Decidir decidir, Antes antes)
+// gives true), else those read now by `ler`.
+template <typename Decidir, typename Ler>
+static bool decidirEventos(bool doLote, const QVector<QSqlRecord> &lote, Decidir decidir, Ler ler)
 {
     if (doLote && decidir(lote))
         return true;
-    antes();
+    QSqlQuery &q = ler();
     executar(q);
     return decidir(todasLinhas(q));
 }
@@ -918,11 +934,15 @@ static bool decidirEventos(bool doLote, const QVector<QSqlRecord> &lote, QSqlQue
 // while there is none.
 bool TdtmTransacaoLoja::eventoSat(Consultas &c, const RVenda &v, bool noLote, QString *tipoAtual)
 {
-    QSqlQuery &sat = c.qryTransacaoSatOracle2;
-    sat.bindValue(QStringLiteral(":LOJA"), v.loja);
-    sat.bindValue(QStringLiteral(":CUPOM"), v.numero);
-    sat.bindValue(QStringLiteral(":SERIE"), v.serie);
-    sat.bindValue(QStringLiteral(":DATA"), v.data);
+    const auto ler = [&]() -> QSqlQuery & {
+        confirmarEnviada(c);
+        QSqlQuery &sat = c.qryTransacaoSatOracle2();
+        sat.bindValue(QStringLiteral(":LOJA"), v.loja);
+        sat.bindValue(QStringLiteral(":CUPOM"), v.numero);
+        sat.bindValue(QStringLiteral(":SERIE"), v.serie);
+        sat.bindValue(QStringLiteral(":DATA"), v.data);
+        return sat;
+    };
     const auto decidir = [&](const QVector<QSqlRecord> &eventos) {
         for (const QSqlRecord &ev : eventos) {
             const QString op = str(ev, "OP");
@@ -948,8 +968,8 @@ bool TdtmTransacaoLoja::eventoSat(Consultas &c, const RVenda &v, bool noLote, QS
         return false;
     };
     return decidirEventos(c.eventosLoteLidos && noLote,
-                          c.satLote.value(chaveEvento({v.loja, v.numero, v.serie, v.data})), sat,
-                          decidir, [&] { confirmarEnviada(c); });
+                          c.satLote.value(chaveEvento({v.loja, v.numero, v.serie, v.data})),
+                          decidir, ler);
 }
 
 // The central row of an NFC-e event that settles its coupon.
@@ -978,13 +998,17 @@ static LinhasVenda::Linha linhaNFCe(const QSqlRecord &e)
 // for a voided number or an XXX totalizer); false while there is none.
 bool TdtmTransacaoLoja::eventoNFCe(Consultas &c, const RVenda &v, bool noLote, QString *tipoAtual)
 {
-    QSqlQuery &ev = c.qryEventoNFCeOracle2;
-    ev.bindValue(QStringLiteral(":LOJA"), v.loja);
-    ev.bindValue(QStringLiteral(":CUPOM"), v.numero);
-    ev.bindValue(QStringLiteral(":PDV"), v.pdv);
-    ev.bindValue(QStringLiteral(":SERIE"), v.serie);
-    ev.bindValue(QStringLiteral(":DATA"), v.data);
-    ev.bindValue(QStringLiteral(":NUM_NFE"), v.nnf);
+    const auto ler = [&]() -> QSqlQuery & {
+        confirmarEnviada(c);
+        QSqlQuery &ev = c.qryEventoNFCeOracle2();
+        ev.bindValue(QStringLiteral(":LOJA"), v.loja);
+        ev.bindValue(QStringLiteral(":CUPOM"), v.numero);
+        ev.bindValue(QStringLiteral(":PDV"), v.pdv);
+        ev.bindValue(QStringLiteral(":SERIE"), v.serie);
+        ev.bindValue(QStringLiteral(":DATA"), v.data);
+        ev.bindValue(QStringLiteral(":NUM_NFE"), v.nnf);
+        return ev;
+    };
     const auto decidir = [&](const QVector<QSqlRecord> &eventos) {
         for (const QSqlRecord &e : eventos) {
             const QString status = str(e, "tfis_status_sefaz_pk").trimmed();
@@ -1002,8 +1026,8 @@ bool TdtmTransacaoLoja::eventoNFCe(Consultas &c, const RVenda &v, bool noLote, Q
     };
     return decidirEventos(
         c.eventosLoteLidos && noLote,
-        c.nfceLote.value(chaveEvento({v.loja, v.numero, v.pdv, v.serie, v.data, v.nnf})), ev,
-        decidir, [&] { confirmarEnviada(c); });
+        c.nfceLote.value(chaveEvento({v.loja, v.numero, v.pdv, v.serie, v.data, v.nnf})), decidir,
+        ler);
 }
 
 // A sale that waits for its fiscal event or whose insurance rows don't add up is settled when
@@ -1015,14 +1039,14 @@ bool TdtmTransacaoLoja::chaveNaturalCentral(Consultas &c, const RVenda &v)
                      QStringLiteral("SC"), QStringLiteral("GE")}
              .contains(v.tipo))
         return false;
-    QSqlQuery &q = c.qryChaveNatural;
+    confirmarEnviada(c);
+    QSqlQuery &q = c.qryChaveNatural();
     q.bindValue(QStringLiteral(":LOJA"), v.loja);
     q.bindValue(QStringLiteral(":TRANSACAO"), v.numero);
     q.bindValue(QStringLiteral(":PDV"), v.pdv);
     q.bindValue(QStringLiteral(":SERIE"), v.serie);
     q.bindValue(QStringLiteral(":DATA"), v.data);
     q.bindValue(QStringLiteral(":CANCELADA"), v.cancelada);
-    confirmarEnviada(c);
     executar(q);
     const bool central = q.next();
     q.finish();
