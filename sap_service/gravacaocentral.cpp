@@ -514,17 +514,17 @@ qlonglong LinhasVenda::concluir()
         throw EServico(QStringLiteral("QPSQL: Unable to create query"));
     qlonglong id = 0;
     QString erro;
+    // The statement's result, then (the commit ends the implicit transaction) any error of the
+    // commit or of the connection before the server is ready again: only then is it committed.
     bool jaGravada = false, primeiro = true;
     while (PGresult *r = PQgetResult(pg)) {
         ResultadoPg resultado(r);
-        if (!primeiro)
-            continue;
-        primeiro = false;
+        const bool doComando = std::exchange(primeiro, false);
         const ExecStatusType estado = PQresultStatus(r);
         if (estado == PGRES_TUPLES_OK) {
-            if (m_pendenteCabecalho) // no row: ON CONFLICT
+            if (doComando && m_pendenteCabecalho) // no row: ON CONFLICT
                 id = PQntuples(r) > 0 ? std::atoll(PQgetvalue(r, 0, 0)) : kJaGravada;
-        } else if (estado != PGRES_COMMAND_OK) {
+        } else if (estado != PGRES_COMMAND_OK && erro.isEmpty()) {
             const char *sqlstate = PQresultErrorField(r, PG_DIAG_SQLSTATE);
             const char *restricao = PQresultErrorField(r, PG_DIAG_CONSTRAINT_NAME);
             const char *primaria = PQresultErrorField(r, PG_DIAG_MESSAGE_PRIMARY);
