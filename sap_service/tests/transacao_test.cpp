@@ -500,6 +500,32 @@ TEST_F(Transacao, ACentralErrorOnOneSaleIsLoggedAndTheNextSaleIsStillCopied)
         arquivosLog(m_dir.path()).value(0).endsWith(QStringLiteral("_Loja1021_Thread_77.txt")));
 }
 
+// The statement's rows are accepted but its commit fails: the sale is neither central nor flagged.
+TEST_F(Transacao, ASaleWhoseCommitFailsIsLoggedAndNotFlagged)
+{
+    sqlCentral(QStringLiteral(
+        "CREATE OR REPLACE FUNCTION f_teste() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+        "IF NEW.numero_transacao_uk = 72 THEN RAISE EXCEPTION 'falha no commit'; END IF; "
+        "RETURN NULL; END $$; "
+        "CREATE CONSTRAINT TRIGGER tr_teste AFTER INSERT ON ttransacao DEFERRABLE INITIALLY "
+        "DEFERRED FOR EACH ROW EXECUTE FUNCTION f_teste()"));
+    for (int numero : {72, 73, 74})
+        VendaLoja::cupom(numero, 5).gravar(*m_loja);
+    m_dm->executarPasso();
+    EXPECT_EQ(contar("ttransacao WHERE numero_transacao_uk = 72"), 0);
+    EXPECT_EQ(flagVenda(72), QStringLiteral("N"));
+    for (int numero : {73, 74}) {
+        EXPECT_EQ(contar(QStringLiteral("ttransacao WHERE numero_transacao_uk = %1").arg(numero)),
+                  1);
+        EXPECT_EQ(flagVenda(numero), QStringLiteral("S"));
+    }
+    const QString log = QString::fromUtf8(logCompleto(m_dir.path()));
+    EXPECT_EQ(log.count(QStringLiteral("#1 - Erro ao tentar enviar transação")), 1)
+        << log.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("falha no commit")));
+    EXPECT_TRUE(log.contains(QStringLiteral("|21|72|2|SER001|"))) << log.toStdString();
+}
+
 TEST_F(Transacao, GrossAboveTheMaximumAndAnUnreachableStoreCopyNothing)
 {
     configurar(QStringLiteral("[Centralizador]\nValorMaximoCupom=100,00\n"));
