@@ -231,6 +231,18 @@ TEST_F(RelAnaliseCancelamentosTest, ReasonChartAndColumnsOfTheLayoutPages)
     for (const char *caption :
          {"Total Cupons Cancelados", "Código", "Qtd. Cancelados", "% S/ Total"})
         EXPECT_TRUE(totals.contains(QString::fromUtf8(caption))) << caption;
+    // A sale's row: its cells in the captions' order, the operator and supervisor named.
+    auto user = [](int code) -> QString {
+        return QString::number(code) + QLatin1Char(' ') +
+               SelectValue(DM_SYSTEM->DBSession, QStringLiteral("TSYS_USUARIO"),
+                           QStringLiteral("tsys_nome"),
+                           QStringLiteral("tsys_usuario_pk = %1").arg(code));
+    };
+    EXPECT_EQ(
+        report.DataRows().value(0),
+        QStringList({QStringLiteral("05/03/2024"), QStringLiteral("09:00:00"), QStringLiteral("1"),
+                     QStringLiteral("301"), QStringLiteral("1"), user(701), user(801),
+                     QStringLiteral("10,00"), QStringLiteral("DESISTENCIA")}));
 
     // The bars as drawn: the most used reason (2 of 3) first, twice as long as the other.
     const double scale = 4; // px per mm
