@@ -270,7 +270,8 @@ BEGIN
                                AND EXISTS (SELECT 1 FROM ttransacao_cfesat s
                                              WHERE s.transacao_fk_uk = t.id_pk))
             OR (v_origem = '4' AND t.tipo = 'M')
-            OR (v_origem = '1' AND NOT EXISTS (SELECT 1 FROM ttransacao_nfce n
+            OR (v_origem = '1' AND t.tipo <> 'M'
+                               AND NOT EXISTS (SELECT 1 FROM ttransacao_nfce n
                                                  WHERE n.transacao_fk_uk = t.id_pk)
                                AND NOT EXISTS (SELECT 1 FROM ttransacao_cfesat s
                                                  WHERE s.transacao_fk_uk = t.id_pk)));
