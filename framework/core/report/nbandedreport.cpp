@@ -119,9 +119,11 @@ void TNBandedReport::printBand(const TReportBand &b)
         TPageItem item;
         item.rect = memo.rect.translated(MarginLeft, FY);
         item.image = memo.image;
-        item.text = !memo.image.isEmpty() ? QString()
-                    : memo.onText         ? expand(memo.onText())
-                                          : expand(memo.text);
+        if (memo.onPaint)
+            item.paint = memo.onPaint();
+        item.text = !memo.image.isEmpty() || memo.onPaint ? QString()
+                    : memo.onText                         ? expand(memo.onText())
+                                                          : expand(memo.text);
         item.color = memo.onColor ? memo.onColor() : memo.color;
         if (item.color == 0xFFFFFFFF)
             item.color = rowColor;
@@ -129,7 +131,7 @@ void TNBandedReport::printBand(const TReportBand &b)
         FPages.last().items.append(item);
         row << item.text;
     }
-    if (data)
+    if (data && !row.isEmpty())
         FDataRows.append(row);
     FY += b.height;
 }
@@ -141,13 +143,16 @@ void TNBandedReport::run(int totalPages)
     FDataRows.clear();
     FOpenHeaders.clear();
     FLine = 0;
+    // The first page header sees the first master row.
+    if (MasterDataSet)
+        MasterDataSet->First();
     newPage();
     if (const TReportBand *t = band(TBandKind::Title))
         printBand(*t);
     const QList<const TReportBand *> headers = bands(TBandKind::GroupHeader);
     const QList<const TReportBand *> footers = bands(TBandKind::GroupFooter);
     const TReportBand *master = band(TBandKind::MasterData);
-    const TReportBand *detail = band(TBandKind::DetailData);
+    const QList<const TReportBand *> details = bands(TBandKind::DetailData);
     QStringList current; // group keys of the previous row
     if (master && MasterDataSet) {
         TNQuery &q = *MasterDataSet;
@@ -180,13 +185,14 @@ void TNBandedReport::run(int totalPages)
             current = keys;
             ++FLine;
             printBand(*master);
-            if (detail && DetailDataSet) {
+            if (!details.isEmpty() && DetailDataSet) {
                 if (OnDetailLink)
                     OnDetailLink();
                 // A closed detail dataset has no rows for this master row.
                 if (DetailDataSet->Active()) {
                     for (DetailDataSet->First(); !DetailDataSet->Eof(); DetailDataSet->Next())
-                        printBand(*detail);
+                        for (const TReportBand *detail : details)
+                            printBand(*detail);
                 }
             }
         }
