@@ -22,8 +22,7 @@ class TdtmParametros;
 class TdtmTransacaoLoja : public TWorkerDataModule
 {
 public:
-    explicit TdtmTransacaoLoja(const TdtmParametros &parametros,
-                               TEscritaLog escritaLog = LogArquivo);
+    TdtmTransacaoLoja(const TdtmParametros &parametros, TEscritaLog escritaLog);
     ~TdtmTransacaoLoja() override;
 
     void setInfoLoja(std::int32_t lojaSAP, std::int32_t threadID);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "sap_service/dadosparametros.h"
+#include "sap_service/logarquivo.h"
 #include "sap_service/vigia.h"
 
 #include <QString>
@@ -14,6 +15,16 @@
 #include <stop_token>
 #include <thread>
 
+class TdtmParametros;
+
+// What the workers use of the service around them: its configuration and its log. A worker
+// abandoned in a hung call keeps the configuration alive.
+struct RAmbienteServico
+{
+    std::shared_ptr<const TdtmParametros> parametros; // never null
+    TEscritaLog log;
+};
+
 // A worker's data module: its own connections and queries, created by the worker thread on its
 // first pass and used only by that thread.
 class TWorkerDataModule
@@ -25,8 +36,7 @@ public:
     // Makes a database call that blocks the owning thread fail; called from the supervisor's
     // thread during a stop (TConexaoBanco::cancelar does this for one connection).
     virtual void cancelDatabase() noexcept = 0;
-    // One pass of a worker whose hooks run the module's own (the store workers); the senders'
-    // hooks run theirs with the pass's context, so by default it does nothing.
+    // One pass of the worker, which its hooks run; none by default.
     virtual void executarPasso() {}
 
     // Called by a pass at each step forward (a sale, a record): restarts the bound of its waits.
@@ -58,6 +68,7 @@ struct TContextoPasso
     std::int32_t ThreadId = 0; // the worker's OS thread identifier
     RDadosLoja DadosLoja;      // per-store workers: the store's settings read before this pass
     std::stop_token Parada;    // set when the worker is told to stop
+    const RAmbienteServico *Ambiente = nullptr; // the worker's configuration and log
 };
 
 // The pass of one worker class: how its data module is created and what one pass does with it.
@@ -99,7 +110,8 @@ public:
     bool finished() const { return m_terminou.load(); }
 
 protected:
-    TThreadIntegracao(QString nome, std::int32_t loja, TWorkerHooks hooks);
+    TThreadIntegracao(QString nome, std::int32_t loja, TWorkerHooks hooks,
+                      RAmbienteServico ambiente);
     void iniciar();  // starts the thread; last statement of the concrete constructors
     void encerrar(); // stop + join; first statement of the concrete destructors
 
@@ -112,8 +124,11 @@ protected:
     // Serialises the passes of one kind for one store (a worker abandoned in a hung pass and its
     // replacement never run together). Empty for the global workers.
     virtual QString chaveGuarda() const { return {}; }
+    // The configuration as it is now.
+    std::shared_ptr<const RParametrosSistema> configuracao() const;
 
     const std::int32_t FLoja;
+    const RAmbienteServico m_ambiente;
 
 private:
     void Execute(std::stop_token parada);
@@ -140,7 +155,7 @@ class TThreadTransacaoLoja final : public TThreadIntegracao
 {
 public:
     ~TThreadTransacaoLoja() override { encerrar(); }
-    explicit TThreadTransacaoLoja(std::int32_t loja);
+    TThreadTransacaoLoja(std::int32_t loja, RAmbienteServico ambiente);
     static void setHooks(TWorkerHooks hooks);
 
 protected:
@@ -156,7 +171,7 @@ class TThreadReducaoZLoja final : public TThreadIntegracao
 {
 public:
     ~TThreadReducaoZLoja() override { encerrar(); }
-    explicit TThreadReducaoZLoja(std::int32_t loja);
+    TThreadReducaoZLoja(std::int32_t loja, RAmbienteServico ambiente);
     static void setHooks(TWorkerHooks hooks);
     // The store settings read before the current pass (the worker's own thread only).
     const RDadosLoja &dadosLoja() const { return m_dadosLoja; }
@@ -176,7 +191,7 @@ class TThreadReducaoZRFC final : public TThreadIntegracao
 {
 public:
     ~TThreadReducaoZRFC() override { encerrar(); }
-    TThreadReducaoZRFC();
+    explicit TThreadReducaoZRFC(RAmbienteServico ambiente);
     static void setHooks(TWorkerHooks hooks);
 
 protected:
@@ -190,7 +205,7 @@ class TThreadUsuarioRFC final : public TThreadIntegracao
 {
 public:
     ~TThreadUsuarioRFC() override { encerrar(); }
-    TThreadUsuarioRFC();
+    explicit TThreadUsuarioRFC(RAmbienteServico ambiente);
     static void setHooks(TWorkerHooks hooks);
 
 protected:

@@ -67,8 +67,7 @@ protected:
     {
         TThreadReducaoZRFC::setHooks({});
         TThreadUsuarioRFC::setHooks({});
-        delete dtmParametros;
-        dtmParametros = nullptr;
+        m_ambiente = RAmbienteServico();
         definirPastaBaseLog(QString());
     }
 
@@ -92,7 +91,7 @@ protected:
         TdtmParametros::Opcoes opcoes;
         opcoes.pasta = m_dir.path();
         opcoes.timer = false;
-        dtmParametros = new TdtmParametros(opcoes);
+        m_ambiente = {std::make_shared<TdtmParametros>(opcoes), LogArquivo};
         instalarPassosRFC();
     }
 
@@ -104,6 +103,7 @@ protected:
     }
 
     QTemporaryDir m_dir;
+    RAmbienteServico m_ambiente; // the service's configuration and file log
 };
 
 // Both senders run in their worker threads on the service's configuration and log. They share
@@ -114,8 +114,8 @@ TEST_F(PassosRFC, SendersRunInTheirWorkersOnTheServiceConfiguration)
     sap.setResponse(Path, {200, retornoReducaoZ("015", "S", "Dados gravados com sucesso")});
     configurar(sap, true);
     {
-        TThreadReducaoZRFC reducaoZ;
-        TThreadUsuarioRFC usuario;
+        TThreadReducaoZRFC reducaoZ(m_ambiente);
+        TThreadUsuarioRFC usuario(m_ambiente);
         EXPECT_TRUE(aguardar(
             [] {
                 return valor(QStringLiteral("SELECT (SELECT integrado FROM treducaoz) || "
@@ -146,7 +146,7 @@ TEST_F(PassosRFC, StopCutsAHungCallShort)
     hung.delay = 4s;
     sap.setResponse(Path, hung);
     configurar(sap, false);
-    TThreadReducaoZRFC reducaoZ;
+    TThreadReducaoZRFC reducaoZ(m_ambiente);
     ASSERT_TRUE(aguardar([&sap] { return !sap.requests().empty(); }, 20s));
     const auto inicio = std::chrono::steady_clock::now();
     parar(reducaoZ, 2s);
