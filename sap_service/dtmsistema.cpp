@@ -20,10 +20,13 @@ std::vector<TThreadIntegracao *> g_abandonados;
 
 } // namespace
 
-TdtmSistema::TdtmSistema(RAmbienteServico ambiente) : TdtmSistema(std::move(ambiente), Opcoes()) {}
+TdtmSistema::TdtmSistema(RAmbienteServico ambiente, RPassosServico passos)
+    : TdtmSistema(std::move(ambiente), std::move(passos), Opcoes())
+{
+}
 
-TdtmSistema::TdtmSistema(RAmbienteServico ambiente, Opcoes opcoes)
-    : m_ambiente(std::move(ambiente)), m_opcoes(opcoes)
+TdtmSistema::TdtmSistema(RAmbienteServico ambiente, RPassosServico passos, Opcoes opcoes)
+    : m_ambiente(std::move(ambiente)), m_passos(std::move(passos)), m_opcoes(opcoes)
 {
     if (m_opcoes.timer)
         m_timer = std::jthread([this](std::stop_token parada) { cicloTimer(parada); });
@@ -82,10 +85,10 @@ void TdtmSistema::criarThreadsLoja(std::int32_t loja)
     FThreadsLojas.append(entrada);
     m_transacao.emplace_back();
     m_reducaoZ.emplace_back();
-    auto tran = std::make_unique<TThreadTransacaoLoja>(loja, m_ambiente);
+    auto tran = std::make_unique<TThreadTransacaoLoja>(loja, m_passos.transacao, m_ambiente);
     FThreadsLojas.last().ThreadTransacaoLoja = tran.get();
     m_transacao.back() = std::move(tran);
-    auto redz = std::make_unique<TThreadReducaoZLoja>(loja, m_ambiente);
+    auto redz = std::make_unique<TThreadReducaoZLoja>(loja, m_passos.reducaoZ, m_ambiente);
     FThreadsLojas.last().ThreadReducaoZ = redz.get();
     m_reducaoZ.back() = std::move(redz);
 }
@@ -96,8 +99,8 @@ void TdtmSistema::criarThreads()
         const auto p = m_ambiente.parametros->parametros();
         for (const RDadosLoja &loja : p->Lojas)
             criarThreadsLoja(loja.NumeroSAP);
-        FReducaoZRFC = std::make_unique<TThreadReducaoZRFC>(m_ambiente);
-        FUsuarioRFC = std::make_unique<TThreadUsuarioRFC>(m_ambiente);
+        FReducaoZRFC = std::make_unique<TThreadReducaoZRFC>(m_passos.reducaoZRFC, m_ambiente);
+        FUsuarioRFC = std::make_unique<TThreadUsuarioRFC>(m_passos.usuarioRFC, m_ambiente);
     } catch (const std::exception &e) {
         logSupervisor(
             QStringLiteral("Erro ao tentar criar as threads de integração.\r\nMensagem de Erro: ") +

@@ -23,8 +23,8 @@ struct RThreadsLoja
 };
 
 // The supervisor: creates a POS-data and a day-close worker per enabled store plus the two SAP
-// senders, gives new stores workers, and restarts every worker when one has died. The workers get
-// the configuration and the log it is handed.
+// senders, gives new stores workers, and restarts every worker when one has died. The workers run
+// the passes it is handed, on the configuration and the log it is handed.
 class TdtmSistema
 {
 public:
@@ -37,8 +37,8 @@ public:
         bool timer = true; // false: the caller drives tmrAtualizaThreadsTimer()
     };
 
-    explicit TdtmSistema(RAmbienteServico ambiente);
-    TdtmSistema(RAmbienteServico ambiente, Opcoes opcoes);
+    TdtmSistema(RAmbienteServico ambiente, RPassosServico passos);
+    TdtmSistema(RAmbienteServico ambiente, RPassosServico passos, Opcoes opcoes);
     ~TdtmSistema(); // abortSystem
     TdtmSistema(const TdtmSistema &) = delete;
     TdtmSistema &operator=(const TdtmSistema &) = delete;
@@ -68,6 +68,7 @@ private:
                      std::chrono::steady_clock::time_point limite);
 
     const RAmbienteServico m_ambiente;
+    const RPassosServico m_passos;
     Opcoes m_opcoes;
     bool FStartUp = true;
     QVector<RThreadsLoja> FThreadsLojas;

@@ -59,7 +59,7 @@ void TsrvInterfaceSAP::montarSistema()
     if (!m_parametros)
         m_parametros = std::make_shared<TdtmParametros>(m_opcoes.parametros);
     if (!m_sistema)
-        m_sistema = std::make_unique<TdtmSistema>(ambiente(), m_opcoes.sistema);
+        m_sistema = std::make_unique<TdtmSistema>(ambiente(), m_opcoes.passos, m_opcoes.sistema);
 }
 
 void TsrvInterfaceSAP::pararSistema()

@@ -19,7 +19,8 @@ public:
         QString pasta; // folder of the executable (INI file, Log folder)
         TdtmParametros::Opcoes parametros;
         TdtmSistema::Opcoes sistema;
-        TEscritaLog log; // the service's log (the file log by opcoesPadrao)
+        TEscritaLog log;       // the service's log (the file log by opcoesPadrao)
+        RPassosServico passos; // the workers' passes
     };
 
     // Fixed timings, shortened only by the test variable ZEMORA_SAP_TIMINGS

@@ -13,16 +13,6 @@
 
 namespace {
 
-// Installed passes of each worker class.
-std::mutex g_hooksMutex;
-TWorkerHooks g_hooksTransacao, g_hooksReducaoZ, g_hooksReducaoZRFC, g_hooksUsuarioRFC;
-
-TWorkerHooks hooksDe(const TWorkerHooks &h)
-{
-    std::lock_guard lock(g_hooksMutex);
-    return h;
-}
-
 // One mutex per pass kind and store, never freed.
 std::mutex g_guardasMutex;
 QHash<QString, std::shared_ptr<std::mutex>> g_guardas;
@@ -237,17 +227,12 @@ void TThreadIntegracao::abandonar()
 
 // --- the four classes -------------------------------------------------------------------------
 
-TThreadTransacaoLoja::TThreadTransacaoLoja(std::int32_t loja, RAmbienteServico ambiente)
-    : TThreadIntegracao(QStringLiteral("Tran%1").arg(loja), loja, hooksDe(g_hooksTransacao),
+TThreadTransacaoLoja::TThreadTransacaoLoja(std::int32_t loja, TWorkerHooks hooks,
+                                           RAmbienteServico ambiente)
+    : TThreadIntegracao(QStringLiteral("Tran%1").arg(loja), loja, std::move(hooks),
                         std::move(ambiente))
 {
     iniciar();
-}
-
-void TThreadTransacaoLoja::setHooks(TWorkerHooks hooks)
-{
-    std::lock_guard lock(g_hooksMutex);
-    g_hooksTransacao = std::move(hooks);
 }
 
 bool TThreadTransacaoLoja::passoAtivo()
@@ -270,18 +255,13 @@ void TThreadTransacaoLoja::prepararPasso(TContextoPasso &ctx)
     m_ambiente.parametros->DadosLoja(FLoja, ctx.DadosLoja);
 }
 
-TThreadReducaoZLoja::TThreadReducaoZLoja(std::int32_t loja, RAmbienteServico ambiente)
-    : TThreadIntegracao(QStringLiteral("RedZ%1").arg(loja), loja, hooksDe(g_hooksReducaoZ),
+TThreadReducaoZLoja::TThreadReducaoZLoja(std::int32_t loja, TWorkerHooks hooks,
+                                         RAmbienteServico ambiente)
+    : TThreadIntegracao(QStringLiteral("RedZ%1").arg(loja), loja, std::move(hooks),
                         std::move(ambiente))
 {
     m_dadosLoja.NumeroSAP = loja;
     iniciar();
-}
-
-void TThreadReducaoZLoja::setHooks(TWorkerHooks hooks)
-{
-    std::lock_guard lock(g_hooksMutex);
-    g_hooksReducaoZ = std::move(hooks);
 }
 
 void TThreadReducaoZLoja::prepararPasso(TContextoPasso &ctx)
@@ -306,17 +286,10 @@ QString TThreadReducaoZLoja::chaveGuarda() const
     return QStringLiteral("RedZ%1").arg(FLoja);
 }
 
-TThreadReducaoZRFC::TThreadReducaoZRFC(RAmbienteServico ambiente)
-    : TThreadIntegracao(QStringLiteral("ReducaoZRFC"), 0, hooksDe(g_hooksReducaoZRFC),
-                        std::move(ambiente))
+TThreadReducaoZRFC::TThreadReducaoZRFC(TWorkerHooks hooks, RAmbienteServico ambiente)
+    : TThreadIntegracao(QStringLiteral("ReducaoZRFC"), 0, std::move(hooks), std::move(ambiente))
 {
     iniciar();
-}
-
-void TThreadReducaoZRFC::setHooks(TWorkerHooks hooks)
-{
-    std::lock_guard lock(g_hooksMutex);
-    g_hooksReducaoZRFC = std::move(hooks);
 }
 
 bool TThreadReducaoZRFC::passoAtivo()
@@ -329,17 +302,11 @@ std::int64_t TThreadReducaoZRFC::intervaloSegundos()
     return configuracao()->Centralizador.ReducaoZRFC.Intervalo;
 }
 
-TThreadUsuarioRFC::TThreadUsuarioRFC(RAmbienteServico ambiente)
-    : TThreadIntegracao(QStringLiteral("CadastroUsuarioRFC"), 0, hooksDe(g_hooksUsuarioRFC),
+TThreadUsuarioRFC::TThreadUsuarioRFC(TWorkerHooks hooks, RAmbienteServico ambiente)
+    : TThreadIntegracao(QStringLiteral("CadastroUsuarioRFC"), 0, std::move(hooks),
                         std::move(ambiente))
 {
     iniciar();
-}
-
-void TThreadUsuarioRFC::setHooks(TWorkerHooks hooks)
-{
-    std::lock_guard lock(g_hooksMutex);
-    g_hooksUsuarioRFC = std::move(hooks);
 }
 
 bool TThreadUsuarioRFC::passoAtivo()

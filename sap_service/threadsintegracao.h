@@ -72,13 +72,19 @@ struct TContextoPasso
 };
 
 // The pass of one worker class: how its data module is created and what one pass does with it.
-// Installed once before the supervisor starts (the program's main; tests install their own).
 struct TWorkerHooks
 {
     std::function<std::unique_ptr<TWorkerDataModule>(const TContextoPasso &)> criarDataModule;
     std::function<void(TWorkerDataModule &, const TContextoPasso &)> executarPasso;
     // A pass that makes no step forward for this long is cut short (its connections dropped).
     std::chrono::milliseconds limiteEspera{0}; // 0: TVigia::limitePadrao()
+};
+
+// The passes of the four worker classes, handed to the supervisor (the program's main gives the
+// service's own; tests give theirs).
+struct RPassosServico
+{
+    TWorkerHooks transacao, reducaoZ, reducaoZRFC, usuarioRFC;
 };
 
 // Base of the four worker threads: loop, switch, pause, stop and the end-of-life state that
@@ -155,8 +161,7 @@ class TThreadTransacaoLoja final : public TThreadIntegracao
 {
 public:
     ~TThreadTransacaoLoja() override { encerrar(); }
-    TThreadTransacaoLoja(std::int32_t loja, RAmbienteServico ambiente);
-    static void setHooks(TWorkerHooks hooks);
+    TThreadTransacaoLoja(std::int32_t loja, TWorkerHooks hooks, RAmbienteServico ambiente);
 
 protected:
     bool passoAtivo() override;
@@ -171,8 +176,7 @@ class TThreadReducaoZLoja final : public TThreadIntegracao
 {
 public:
     ~TThreadReducaoZLoja() override { encerrar(); }
-    TThreadReducaoZLoja(std::int32_t loja, RAmbienteServico ambiente);
-    static void setHooks(TWorkerHooks hooks);
+    TThreadReducaoZLoja(std::int32_t loja, TWorkerHooks hooks, RAmbienteServico ambiente);
     // The store settings read before the current pass (the worker's own thread only).
     const RDadosLoja &dadosLoja() const { return m_dadosLoja; }
 
@@ -191,8 +195,7 @@ class TThreadReducaoZRFC final : public TThreadIntegracao
 {
 public:
     ~TThreadReducaoZRFC() override { encerrar(); }
-    explicit TThreadReducaoZRFC(RAmbienteServico ambiente);
-    static void setHooks(TWorkerHooks hooks);
+    TThreadReducaoZRFC(TWorkerHooks hooks, RAmbienteServico ambiente);
 
 protected:
     bool passoAtivo() override;
@@ -205,8 +208,7 @@ class TThreadUsuarioRFC final : public TThreadIntegracao
 {
 public:
     ~TThreadUsuarioRFC() override { encerrar(); }
-    explicit TThreadUsuarioRFC(RAmbienteServico ambiente);
-    static void setHooks(TWorkerHooks hooks);
+    TThreadUsuarioRFC(TWorkerHooks hooks, RAmbienteServico ambiente);
 
 protected:
     bool passoAtivo() override;

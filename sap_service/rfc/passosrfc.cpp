@@ -21,8 +21,12 @@ template <typename Sender> TWorkerHooks hooksSender()
 
 } // namespace
 
-void instalarPassosRFC()
+TWorkerHooks passoReducaoZRFC()
 {
-    TThreadReducaoZRFC::setHooks(hooksSender<TdtmReducaoZRFC>());
-    TThreadUsuarioRFC::setHooks(hooksSender<TdtmCadastroUsuarioRFC>());
+    return hooksSender<TdtmReducaoZRFC>();
+}
+
+TWorkerHooks passoUsuarioRFC()
+{
+    return hooksSender<TdtmCadastroUsuarioRFC>();
 }

@@ -98,19 +98,12 @@ protected:
     {
         ASSERT_TRUE(m_dir.isValid());
         g_registro = &m_registro;
-        TThreadTransacaoLoja::setHooks(hooks(QStringLiteral("Tran")));
-        TThreadReducaoZLoja::setHooks(hooks(QStringLiteral("RedZ")));
-        TThreadReducaoZRFC::setHooks(hooks(QStringLiteral("ReducaoZRFC")));
-        TThreadUsuarioRFC::setHooks(hooks(QStringLiteral("CadastroUsuarioRFC")));
         sqlCentral(QStringLiteral("DELETE FROM tloja_sap"));
     }
     void TearDown() override
     {
         m_sistema.reset();
         m_parametros.reset();
-        for (auto set : {&TThreadTransacaoLoja::setHooks, &TThreadReducaoZLoja::setHooks,
-                         &TThreadReducaoZRFC::setHooks, &TThreadUsuarioRFC::setHooks})
-            set(TWorkerHooks());
         g_registro = nullptr;
     }
 
@@ -132,8 +125,13 @@ protected:
         o.timer = false;
         o.pausaReinicio = 10ms;
         o.esperaParada = 3s;
-        m_sistema = std::make_unique<TdtmSistema>(ambiente(), o);
+        m_sistema = std::make_unique<TdtmSistema>(ambiente(), passos(), o);
         m_sistema->tmrAtualizaThreadsTimer();
+    }
+    static RPassosServico passos()
+    {
+        return {hooks(QStringLiteral("Tran")), hooks(QStringLiteral("RedZ")),
+                hooks(QStringLiteral("ReducaoZRFC")), hooks(QStringLiteral("CadastroUsuarioRFC"))};
     }
     RAmbienteServico ambiente() const { return {m_parametros, m_log.escrita()}; }
     std::set<std::int32_t> lojasComThreads() const
@@ -290,7 +288,7 @@ TEST_F(Supervisor, ZAbandonedWorkerNeverRunsAPassBesideItsReplacement)
     o.timer = false;
     o.pausaReinicio = 10ms;
     o.esperaParada = 300ms;
-    m_sistema = std::make_unique<TdtmSistema>(ambiente(), o);
+    m_sistema = std::make_unique<TdtmSistema>(ambiente(), passos(), o);
     m_sistema->tmrAtualizaThreadsTimer();
     ASSERT_TRUE(aguardar([&] { return m_registro.dentroDoPasso.load() == 1; }, 5000));
 

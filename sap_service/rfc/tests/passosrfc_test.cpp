@@ -65,13 +65,11 @@ protected:
     }
     void TearDown() override
     {
-        TThreadReducaoZRFC::setHooks({});
-        TThreadUsuarioRFC::setHooks({});
         m_ambiente = RAmbienteServico();
         definirPastaBaseLog(QString());
     }
 
-    // The service's configuration module on an INI whose [RFC] host is `sap`, and the passes.
+    // The service's configuration on an INI whose [RFC] host is `sap`, and its file log.
     void configurar(const HttpStandIn &sap, bool usuario)
     {
         const RConexaoOracle oracle = conexaoOracle();
@@ -92,7 +90,6 @@ protected:
         opcoes.pasta = m_dir.path();
         opcoes.timer = false;
         m_ambiente = {std::make_shared<TdtmParametros>(opcoes), LogArquivo};
-        instalarPassosRFC();
     }
 
     static void parar(TThreadIntegracao &t, std::chrono::milliseconds limite)
@@ -114,8 +111,8 @@ TEST_F(PassosRFC, SendersRunInTheirWorkersOnTheServiceConfiguration)
     sap.setResponse(Path, {200, retornoReducaoZ("015", "S", "Dados gravados com sucesso")});
     configurar(sap, true);
     {
-        TThreadReducaoZRFC reducaoZ(m_ambiente);
-        TThreadUsuarioRFC usuario(m_ambiente);
+        TThreadReducaoZRFC reducaoZ(passoReducaoZRFC(), m_ambiente);
+        TThreadUsuarioRFC usuario(passoUsuarioRFC(), m_ambiente);
         EXPECT_TRUE(aguardar(
             [] {
                 return valor(QStringLiteral("SELECT (SELECT integrado FROM treducaoz) || "
@@ -146,7 +143,7 @@ TEST_F(PassosRFC, StopCutsAHungCallShort)
     hung.delay = 4s;
     sap.setResponse(Path, hung);
     configurar(sap, false);
-    TThreadReducaoZRFC reducaoZ(m_ambiente);
+    TThreadReducaoZRFC reducaoZ(passoReducaoZRFC(), m_ambiente);
     ASSERT_TRUE(aguardar([&sap] { return !sap.requests().empty(); }, 20s));
     const auto inicio = std::chrono::steady_clock::now();
     parar(reducaoZ, 2s);
