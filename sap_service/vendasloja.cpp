@@ -4,6 +4,7 @@
 #include "sap_service/vendasloja.h"
 
 #include "core/clock.h"
+#include "sap_service/conexaobanco.h"
 #include "sap_service/dtmparametros.h"
 #include "sap_service/leituraloja.h"
 #include "sap_service/passoloja.h"

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "sap_service/conexaobanco.h"
 #include "sap_service/dadosparametros.h"
 #include "sap_service/gravacaocentral.h"
 #include "sap_service/venda.h"
@@ -15,6 +14,7 @@
 #include <cstdint>
 #include <functional>
 
+class TConexaoBanco;
 class TdtmParametros;
 
 // The POS-data worker's copy of the store's sales into the central tables, on the worker's two
