@@ -9,6 +9,11 @@
 
 #include <xlsxwriter.h>
 
+namespace {
+// Stands for the page count until the last page is known.
+const QChar TotalPagesMark(0xE000);
+} // namespace
+
 TNBandedReport::TNBandedReport() = default;
 
 TReportBand &TNBandedReport::AddBand(TBandKind kind, double height, const QString &name)
@@ -58,9 +63,10 @@ QString TNBandedReport::expand(const QString &text) const
         QString value = m.captured(0);
         if (name == QLatin1String("Page#"))
             value = QString::number(FPages.size());
-        else if (name == QLatin1String("TotalPages#"))
-            value = QString::number(FTotalPages);
-        else if (name == QLatin1String("Date#"))
+        else if (name == QLatin1String("TotalPages#")) {
+            value = TotalPagesMark;
+            FTotalPagesMet = true;
+        } else if (name == QLatin1String("Date#"))
             value = FPrepared.toString(QStringLiteral("dd/MM/yyyy"));
         else if (name == QLatin1String("Time#"))
             value = FPrepared.toString(QStringLiteral("HH:mm:ss"));
@@ -115,8 +121,10 @@ void TNBandedReport::printBand(const TReportBand &b)
     const bool data = b.kind == TBandKind::MasterData || b.kind == TBandKind::DetailData;
     QStringList row;
     const quint32 rowColor = b.rowColor ? b.rowColor() : 0xFFFFFFFF;
+    bool rowHasTotal = false;
     for (const TReportMemo &memo : b.memos) {
         TPageItem item;
+        FTotalPagesMet = false;
         item.rect = memo.rect.translated(MarginLeft, FY);
         item.image = memo.image;
         item.text = !memo.image.isEmpty() ? QString()
@@ -126,19 +134,27 @@ void TNBandedReport::printBand(const TReportBand &b)
         if (item.color == 0xFFFFFFFF)
             item.color = rowColor;
         item.band = b.name;
+        if (FTotalPagesMet) {
+            FTotalPagesItems.append({int(FPages.size()) - 1, int(FPages.last().items.size())});
+            rowHasTotal = true;
+        }
         FPages.last().items.append(item);
         row << item.text;
     }
-    if (data)
+    if (data) {
+        if (rowHasTotal)
+            FTotalPagesRows.append(int(FDataRows.size()));
         FDataRows.append(row);
+    }
     FY += b.height;
 }
 
-void TNBandedReport::run(int totalPages)
+void TNBandedReport::run()
 {
-    FTotalPages = totalPages;
     FPages.clear();
     FDataRows.clear();
+    FTotalPagesItems.clear();
+    FTotalPagesRows.clear();
     FOpenHeaders.clear();
     FLine = 0;
     newPage();
@@ -204,8 +220,23 @@ void TNBandedReport::run(int totalPages)
 void TNBandedReport::PrepareReport()
 {
     FPrepared = Clock::now();
-    run(0);
-    run(int(FPages.size()));
+    run();
+    fillTotalPages();
+}
+
+void TNBandedReport::fillTotalPages()
+{
+    const QString count = QString::number(FPages.size());
+    for (const auto &[page, item] : FTotalPagesItems) {
+        QString &text = FPages[page].items[item].text;
+        text.replace(TotalPagesMark, count);
+    }
+    for (int row : FTotalPagesRows) {
+        for (QString &cell : FDataRows[row])
+            cell.replace(TotalPagesMark, count);
+    }
+    FTotalPagesItems.clear();
+    FTotalPagesRows.clear();
 }
 
 QStringList TNBandedReport::PageTexts(int page) const
