@@ -859,6 +859,11 @@ bool TRelFatVendasComDesconto::RunProcedure()
     }
     const QString message = FSP_->ParamValue(QStringLiteral("PO_MENSAGEM")).toString();
     RaiseValidationIf(message, message != QLatin1String("Ok"), nullptr);
+    return ReadResult();
+}
+
+bool TRelFatVendasComDesconto::ReadResult()
+{
     LoadTotals(SQL_TOT_TIPO, SQL_TOT_AUTOR, SQL_TOT_CENTRO);
     return RunQuery();
 }

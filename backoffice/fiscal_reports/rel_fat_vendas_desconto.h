@@ -113,6 +113,8 @@ public:
     void SetProcParams(const QString &filter) override;
     bool RunProcedure() override;
     bool Confirm() override;
+    // Reads the procedure's rows and the totals of each store; false when there are no rows.
+    bool ReadResult();
 
     // The two filters of the last GetProcFilter.
     QString WhereProcess() const { return FWhere1; }

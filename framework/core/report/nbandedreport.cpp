@@ -53,6 +53,8 @@ double TNBandedReport::footerHeight() const
 
 QString TNBandedReport::expand(const QString &text) const
 {
+    if (!text.contains(QLatin1Char('[')))
+        return text;
     static const QRegularExpression tag(QStringLiteral("\\[([^\\[\\]]+)\\]"));
     QString out;
     qsizetype last = 0;
@@ -74,14 +76,22 @@ QString TNBandedReport::expand(const QString &text) const
             value = QString::number(FLine);
         else if (Variables.contains(name))
             value = Variables.value(name).toString();
-        else if (DetailDataSet && DetailDataSet->Active() && DetailDataSet->FindField(name))
-            value = DetailDataSet->FindField(name)->AsString();
-        else if (MasterDataSet && MasterDataSet->Active() && MasterDataSet->FindField(name))
-            value = MasterDataSet->FindField(name)->AsString();
+        else if (const TNField *field = rowField(name))
+            value = field->AsString();
         out += value;
         last = m.capturedEnd();
     }
     return out + text.mid(last);
+}
+
+const TNField *TNBandedReport::rowField(const QString &name) const
+{
+    if (DetailDataSet && DetailDataSet->Active())
+        if (const TNField *field = DetailDataSet->FindField(name))
+            return field;
+    if (MasterDataSet && MasterDataSet->Active())
+        return MasterDataSet->FindField(name);
+    return nullptr;
 }
 
 void TNBandedReport::newPage()

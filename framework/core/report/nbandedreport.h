@@ -12,6 +12,7 @@
 #include <functional>
 #include <utility>
 
+class TNField;
 class TNQuery;
 
 // A banded report defined in code, prepared into a page model in one pass over the rows
@@ -118,6 +119,8 @@ private:
     void endPage();
     void printBand(const TReportBand &band);
     QString expand(const QString &text) const;
+    // The field `name` of the detail row, else of the master row; null when neither has it.
+    const TNField *rowField(const QString &name) const;
     const TReportBand *band(TBandKind kind) const;
     QList<const TReportBand *> bands(TBandKind kind) const;
     double footerHeight() const;
