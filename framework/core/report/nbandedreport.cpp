@@ -137,9 +137,11 @@ void TNBandedReport::printBand(const TReportBand &b)
         FTotalPagesMet = false;
         item.rect = memo.rect.translated(MarginLeft, FY);
         item.image = memo.image;
-        item.text = !memo.image.isEmpty() ? QString()
-                    : memo.onText         ? expand(memo.onText())
-                                          : expand(memo.text);
+        if (memo.onPaint)
+            item.paint = memo.onPaint();
+        item.text = !memo.image.isEmpty() || memo.onPaint ? QString()
+                    : memo.onText                         ? expand(memo.onText())
+                                                          : expand(memo.text);
         item.color = memo.onColor ? memo.onColor() : memo.color;
         if (item.color == 0xFFFFFFFF)
             item.color = rowColor;
@@ -151,7 +153,7 @@ void TNBandedReport::printBand(const TReportBand &b)
         FPages.last().items.append(item);
         row << item.text;
     }
-    if (data) {
+    if (data && !row.isEmpty()) {
         if (rowHasTotal)
             FTotalPagesRows.append(int(FDataRows.size()));
         FDataRows.append(row);
@@ -167,13 +169,16 @@ void TNBandedReport::run()
     FTotalPagesRows.clear();
     FOpenHeaders.clear();
     FLine = 0;
+    // The first page header sees the first master row.
+    if (MasterDataSet)
+        MasterDataSet->First();
     newPage();
     if (const TReportBand *t = band(TBandKind::Title))
         printBand(*t);
     const QList<const TReportBand *> headers = bands(TBandKind::GroupHeader);
     const QList<const TReportBand *> footers = bands(TBandKind::GroupFooter);
     const TReportBand *master = band(TBandKind::MasterData);
-    const TReportBand *detail = band(TBandKind::DetailData);
+    const QList<const TReportBand *> details = bands(TBandKind::DetailData);
     QStringList current; // group keys of the previous row
     if (master && MasterDataSet) {
         TNQuery &q = *MasterDataSet;
@@ -206,13 +211,14 @@ void TNBandedReport::run()
             current = keys;
             ++FLine;
             printBand(*master);
-            if (detail && DetailDataSet) {
+            if (!details.isEmpty() && DetailDataSet) {
                 if (OnDetailLink)
                     OnDetailLink();
                 // A closed detail dataset has no rows for this master row.
                 if (DetailDataSet->Active()) {
                     for (DetailDataSet->First(); !DetailDataSet->Eof(); DetailDataSet->Next())
-                        printBand(*detail);
+                        for (const TReportBand *detail : details)
+                            printBand(*detail);
                 }
             }
         }

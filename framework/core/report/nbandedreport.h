@@ -12,14 +12,19 @@
 #include <functional>
 #include <utility>
 
+class QPainter;
 class TNField;
 class TNQuery;
+
+// Draws into `rect` (device pixels) when the page is drawn.
+using TPagePainter = std::function<void(QPainter &painter, const QRectF &rect)>;
 
 // A banded report defined in code, prepared into a page model in one pass over the rows
 // ([TotalPages#] is filled in once the last page is known). Sizes in millimetres; band heights are
 // fixed, texts are not measured. Memo texts expand [Page#], [TotalPages#], [Line#], [Date#] and
 // [Time#] (when prepared, dd/MM/yyyy and HH:mm:ss), report variables [Name] and fields of the
-// master or detail row [FIELD].
+// master or detail row [FIELD]. Every detail band prints for each detail row (its print condition
+// choosing); a data band without memos adds no data row.
 enum class TBandKind {
     Title,
     PageHeader,
@@ -41,6 +46,9 @@ struct TReportMemo
     QByteArray image; // an image's bytes instead of text
     // The text when the band prints (e.g. totals of the group just ended), expanded like text.
     std::function<QString()> onText;
+    // A drawing instead of text: called when the band prints, it returns the painter that
+    // draws the item (holding the values it needs, since the rows move on).
+    std::function<TPagePainter()> onPaint;
 };
 
 struct TReportBand
@@ -66,6 +74,7 @@ struct TPageItem
     quint32 color = 0xFFFFFFFF;
     QByteArray image;
     QString band;
+    TPagePainter paint; // a drawing instead of text
 };
 
 struct TPreparedPage
