@@ -268,7 +268,7 @@ TEST_F(RelFatVendasDescontoTest, SelectionMessages)
     };
     const Case cases[] = {
         {form->EDT_TIPO_SELECAO_CLIENTE, 1, "0", "100", "Nenhum cliente foi selecionado.",
-         "EDT_TIPO_SELECAO_CLIENTE"},
+         "EDT_CLIENTE"},
         {form->EDT_TIPO_SELECAO_UNIDADE, 0, "0", "100",
          "Nenhuma unidade de negócios foi selecionada.", "EDT_UNIDADE"},
         {form->EDT_TIPO_SELECAO_VENDEDOR, 0, "0", "100", "Nenhum vendedor foi selecionado.",
