@@ -107,6 +107,32 @@ TEST(BandedReport, GroupsPagesAndPageTotals)
     EXPECT_EQ(r.PageCount(), n);
 }
 
+TEST(BandedReport, RowsAreReadOnceAndThePageCountFilledIn)
+{
+    TNQuery q;
+    fill(q);
+    TNBandedReport r;
+    r.MasterDataSet = &q;
+    r.AddBand(TBandKind::PageHeader, 10).memos = {
+        {QRectF(0, 0, 90, 5), QStringLiteral("Página: [Page#] / [TotalPages#]")}};
+    // Each row's memo computed once; a data row may carry the page count too.
+    int computed = 0;
+    TReportMemo counted{QRectF(0, 0, 90, 5), QString()};
+    counted.onText = [&computed]() -> QString {
+        ++computed;
+        return QStringLiteral("[NOME] de [TotalPages#]");
+    };
+    r.AddBand(TBandKind::MasterData, 5).memos = {counted};
+    r.PrepareReport();
+    EXPECT_EQ(computed, 120);
+    const int n = r.PageCount();
+    ASSERT_GT(n, 2);
+    EXPECT_EQ(r.DataRows().first(), QStringList{QStringLiteral("Nome 1 de %1").arg(n)});
+    EXPECT_EQ(r.DataRows().last(), QStringList{QStringLiteral("Nome 120 de %1").arg(n)});
+    EXPECT_EQ(r.PageTexts(n - 1).first(), QStringLiteral("Página: %1 / %1").arg(n));
+    EXPECT_EQ(r.PageTexts(0).value(1), QStringLiteral("Nome 1 de %1").arg(n));
+}
+
 TEST(BandedReport, GroupOnItsOwnPageWithItsFooter)
 {
     TNQuery q;

@@ -139,6 +139,32 @@ TEST(BandedPreview, NavigatesZoomsAndExports)
     EXPECT_FALSE(preview.ExportXLSX()); // cancelled: no file name
 }
 
+TEST(BandedPreview, DrawsOnlyThePagesShown)
+{
+    TNQuery q;
+    fill(q, 2000);
+    TNBandedReport r;
+    r.MasterDataSet = &q;
+    // Each page header carries a drawing that tells its page when it is drawn.
+    int printed = 0;
+    QList<int> drawn;
+    TReportMemo mark{QRectF(0, 0, 10, 5), QString()};
+    mark.onPaint = [&printed, &drawn]() -> TPagePainter {
+        const int page = ++printed;
+        return [page, &drawn](QPainter &, const QRectF &) { drawn << page; };
+    };
+    r.AddBand(TBandKind::PageHeader, 8).memos = {mark};
+    r.AddBand(TBandKind::MasterData, 5).memos = {{QRectF(0, 0, 80, 5), QStringLiteral("[NOME]")}};
+    r.PrepareReport();
+    ASSERT_EQ(printed, r.PageCount());
+    ASSERT_GT(r.PageCount(), 20);
+    TNBandedPreview preview(r);
+    EXPECT_EQ(drawn, QList<int>({1}));
+    QTest::mouseClick(preview.FNextButton, Qt::LeftButton);
+    QTest::mouseClick(preview.FLastButton, Qt::LeftButton);
+    EXPECT_EQ(drawn, QList<int>({1, 2, r.PageCount()}));
+}
+
 TEST(BandedPreview, DrawsCellColoursAsBgrAndImages)
 {
     TNQuery q;
