@@ -132,15 +132,14 @@ struct Loja
         TdtmParametros::Opcoes o;
         o.pasta = dir.path();
         o.timer = false;
-        delete dtmParametros;
-        dtmParametros = new TdtmParametros(o);
+        parametros = std::make_unique<TdtmParametros>(o);
     }
     ~Loja()
     {
-        delete dtmParametros;
-        dtmParametros = nullptr;
+        parametros.reset();
         definirPastaBaseLog(QString());
     }
+    std::unique_ptr<TdtmParametros> parametros;
     void pendente()
     {
         store.isql(QStringLiteral("UPDATE TPED_PEDIDO_VENDA SET TPED_INTEGRADO = 'N';"));
@@ -351,7 +350,7 @@ void BM_ReplicationPass(benchmark::State &state)
     for (auto _ : state) {
         esvaziarCentral();
         loja->pendente();
-        TdtmTransacaoLoja dm(*dtmParametros);
+        TdtmTransacaoLoja dm(*loja->parametros, LogArquivo);
         dm.setInfoLoja(1021, 1);
         resetPico();
         QElapsedTimer t;
@@ -417,7 +416,7 @@ void BM_ReplicationMemory(benchmark::State &state)
     for (auto _ : state) {
         esvaziarCentral();
         loja.pendente();
-        TdtmTransacaoLoja dm(*dtmParametros);
+        TdtmTransacaoLoja dm(*loja.parametros, LogArquivo);
         dm.setInfoLoja(1021, 1);
         resetPico();
         antes = picoResidente();
@@ -450,7 +449,7 @@ void BM_RoundTrips(benchmark::State &state)
     for (auto _ : state) {
         esvaziarCentral();
         dados.pendente();
-        TdtmTransacaoLoja dm(*dtmParametros);
+        TdtmTransacaoLoja dm(*dados.parametros, LogArquivo);
         dm.setInfoLoja(1021, 1);
         loja.atrasar(int(state.range(0)));
         central.atrasar(int(state.range(1)));
@@ -489,7 +488,7 @@ void BM_RoundTripsKind(benchmark::State &state)
     for (auto _ : state) {
         esvaziarCentral();
         dados.pendente();
-        TdtmTransacaoLoja dm(*dtmParametros);
+        TdtmTransacaoLoja dm(*dados.parametros, LogArquivo);
         dm.setInfoLoja(1021, 1);
         loja.atrasar(int(state.range(1)));
         central.atrasar(int(state.range(2)));

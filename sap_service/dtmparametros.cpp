@@ -3,7 +3,6 @@
 #include "sap_service/vigia.h"
 
 #include "sap_service/conexaobanco.h"
-#include "sap_service/logarquivo.h"
 #include "sap_service/serviceversion.h"
 
 #include <QFile>
@@ -16,8 +15,6 @@
 #include <limits>
 
 #include <ini.h>
-
-TdtmParametros *dtmParametros = nullptr;
 
 namespace {
 
@@ -345,11 +342,12 @@ void TdtmParametros::carregarParametrosSistema()
         lerIni(m_opcoes.pasta + QStringLiteral("/ParametrosSistema.ini"), *novos);
         lerLojas(novos->Lojas, *novos);
     } catch (const std::exception &e) {
-        LogArquivo(TTipoLog::tlGeral, TTipoMensagem::teConexao,
-                   QStringLiteral(
-                       "Erro ao tentar carregar os parâmetros do sistema.\r\nMensagem de Erro: ") +
-                       QString::fromUtf8(e.what()),
-                   RDadosLoja(), 0);
+        if (m_opcoes.log)
+            m_opcoes.log(TTipoLog::tlGeral, TTipoMensagem::teConexao,
+                         QStringLiteral("Erro ao tentar carregar os parâmetros do sistema.\r\n"
+                                        "Mensagem de Erro: ") +
+                             QString::fromUtf8(e.what()),
+                         RDadosLoja(), 0);
     }
     std::lock_guard lock(m_mutex);
     m_atual = std::move(novos);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "sap_service/dadosparametros.h"
+#include "sap_service/logarquivo.h"
 
 #include <QString>
 
@@ -12,8 +13,9 @@
 class TConexaoBanco;
 class TVigia;
 
-// The process-wide configuration: ParametrosSistema.ini of a folder and the enabled stores of
-// TLOJA_SAP, loaded at creation and again every 180 s. Readers get an immutable snapshot; a load
+// The service's configuration: ParametrosSistema.ini of a folder and the enabled stores of
+// TLOJA_SAP, loaded at creation and again every 180 s. Owned by the service, which hands it to
+// its workers. Readers get an immutable snapshot; a load
 // builds the new settings aside and publishes them whole.
 class TdtmParametros
 {
@@ -23,6 +25,7 @@ public:
         QString pasta; // folder of ParametrosSistema.ini
         std::chrono::milliseconds intervaloRecarga{180000};
         bool timer = true; // false: no reload thread; loads run on the caller's thread
+        TEscritaLog log;   // where a failed load is logged (none: not logged)
     };
 
     explicit TdtmParametros(Opcoes opcoes);
@@ -58,6 +61,3 @@ private:
     std::unique_ptr<TVigia> m_vigia;          // bounds a load's waits
     std::jthread m_timer;                     // TimerLoadParams
 };
-
-// The process's configuration module; set by the service (tests set their own).
-extern TdtmParametros *dtmParametros;

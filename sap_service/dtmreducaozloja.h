@@ -19,7 +19,7 @@ public:
     // The parameters are the caller's and outlive the module; its entries go to the log it is
     // handed.
     TdtmReducaoZLoja(const TdtmParametros &parametros, std::int32_t threadID, std::int32_t lojaSAP,
-                     TEscritaLog escritaLog = LogArquivo);
+                     TEscritaLog escritaLog);
     ~TdtmReducaoZLoja() override;
 
     bool AbrirConexoes();

@@ -2,8 +2,6 @@
 
 #include "sap_service/dadosparametros.h"
 #include "sap_service/dtmparametros.h"
-#include "sap_service/logarquivo.h"
-#include "sap_service/threadsintegracao.h"
 
 #include <QString>
 
@@ -16,20 +14,19 @@
 
 namespace {
 
-void logSupervisor(const QString &mensagem, std::int32_t thread)
-{
-    LogArquivo(TTipoLog::tlGeral, TTipoMensagem::teConexao, mensagem, RDadosLoja(), thread);
-}
-
 // Workers that did not end after a stop: their threads still use them, so they live on.
 std::mutex g_abandonadosMutex;
 std::vector<TThreadIntegracao *> g_abandonados;
 
 } // namespace
 
-TdtmSistema::TdtmSistema() : TdtmSistema(Opcoes()) {}
+TdtmSistema::TdtmSistema(RAmbienteServico ambiente, RPassosServico passos)
+    : TdtmSistema(std::move(ambiente), std::move(passos), Opcoes())
+{
+}
 
-TdtmSistema::TdtmSistema(Opcoes opcoes) : m_opcoes(opcoes)
+TdtmSistema::TdtmSistema(RAmbienteServico ambiente, RPassosServico passos, Opcoes opcoes)
+    : m_ambiente(std::move(ambiente)), m_passos(std::move(passos)), m_opcoes(opcoes)
 {
     if (m_opcoes.timer)
         m_timer = std::jthread([this](std::stop_token parada) { cicloTimer(parada); });
@@ -75,6 +72,12 @@ void TdtmSistema::tmrAtualizaThreadsTimer()
     }
 }
 
+void TdtmSistema::logSupervisor(const QString &mensagem, std::int32_t thread) const
+{
+    if (m_ambiente.log)
+        m_ambiente.log(TTipoLog::tlGeral, TTipoMensagem::teConexao, mensagem, RDadosLoja(), thread);
+}
+
 void TdtmSistema::criarThreadsLoja(std::int32_t loja)
 {
     RThreadsLoja entrada;
@@ -82,10 +85,10 @@ void TdtmSistema::criarThreadsLoja(std::int32_t loja)
     FThreadsLojas.append(entrada);
     m_transacao.emplace_back();
     m_reducaoZ.emplace_back();
-    auto tran = std::make_unique<TThreadTransacaoLoja>(loja);
+    auto tran = std::make_unique<TThreadTransacaoLoja>(loja, m_passos.transacao, m_ambiente);
     FThreadsLojas.last().ThreadTransacaoLoja = tran.get();
     m_transacao.back() = std::move(tran);
-    auto redz = std::make_unique<TThreadReducaoZLoja>(loja);
+    auto redz = std::make_unique<TThreadReducaoZLoja>(loja, m_passos.reducaoZ, m_ambiente);
     FThreadsLojas.last().ThreadReducaoZ = redz.get();
     m_reducaoZ.back() = std::move(redz);
 }
@@ -93,12 +96,11 @@ void TdtmSistema::criarThreadsLoja(std::int32_t loja)
 void TdtmSistema::criarThreads()
 {
     try {
-        const auto p = dtmParametros ? dtmParametros->parametros()
-                                     : std::make_shared<const RParametrosSistema>();
+        const auto p = m_ambiente.parametros->parametros();
         for (const RDadosLoja &loja : p->Lojas)
             criarThreadsLoja(loja.NumeroSAP);
-        FReducaoZRFC = std::make_unique<TThreadReducaoZRFC>();
-        FUsuarioRFC = std::make_unique<TThreadUsuarioRFC>();
+        FReducaoZRFC = std::make_unique<TThreadReducaoZRFC>(m_passos.reducaoZRFC, m_ambiente);
+        FUsuarioRFC = std::make_unique<TThreadUsuarioRFC>(m_passos.usuarioRFC, m_ambiente);
     } catch (const std::exception &e) {
         logSupervisor(
             QStringLiteral("Erro ao tentar criar as threads de integração.\r\nMensagem de Erro: ") +
@@ -110,8 +112,7 @@ void TdtmSistema::criarThreads()
 void TdtmSistema::atualizarThreads()
 {
     try {
-        const auto p = dtmParametros ? dtmParametros->parametros()
-                                     : std::make_shared<const RParametrosSistema>();
+        const auto p = m_ambiente.parametros->parametros();
         for (const RDadosLoja &loja : p->Lojas)
             if (BuscaThreadLoja(loja.NumeroSAP).Loja == 0)
                 criarThreadsLoja(loja.NumeroSAP);
@@ -170,11 +171,12 @@ void TdtmSistema::pararThread(std::unique_ptr<TThreadIntegracao> thread,
         if (std::chrono::steady_clock::now() >= limite) {
             RDadosLoja loja;
             loja.NumeroSAP = thread->loja();
-            LogArquivo(
-                TTipoLog::tlGeral, TTipoMensagem::teSistema,
-                QStringLiteral("A thread %1 não terminou após o pedido de parada e foi abandonada.")
-                    .arg(thread->threadName()),
-                loja, thread->threadId());
+            if (m_ambiente.log)
+                m_ambiente.log(TTipoLog::tlGeral, TTipoMensagem::teSistema,
+                               QStringLiteral("A thread %1 não terminou após o pedido de parada e "
+                                              "foi abandonada.")
+                                   .arg(thread->threadName()),
+                               loja, thread->threadId());
             thread->abandonar();
             std::lock_guard lock(g_abandonadosMutex);
             g_abandonados.push_back(thread.release());

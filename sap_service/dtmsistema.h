@@ -1,5 +1,7 @@
 #pragma once
 
+#include "sap_service/threadsintegracao.h"
+
 #include <QVector>
 
 #include <chrono>
@@ -21,7 +23,8 @@ struct RThreadsLoja
 };
 
 // The supervisor: creates a POS-data and a day-close worker per enabled store plus the two SAP
-// senders, gives new stores workers, and restarts every worker when one has died.
+// senders, gives new stores workers, and restarts every worker when one has died. The workers run
+// the passes it is handed, on the configuration and the log it is handed.
 class TdtmSistema
 {
 public:
@@ -34,8 +37,8 @@ public:
         bool timer = true; // false: the caller drives tmrAtualizaThreadsTimer()
     };
 
-    TdtmSistema();
-    explicit TdtmSistema(Opcoes opcoes);
+    TdtmSistema(RAmbienteServico ambiente, RPassosServico passos);
+    TdtmSistema(RAmbienteServico ambiente, RPassosServico passos, Opcoes opcoes);
     ~TdtmSistema(); // abortSystem
     TdtmSistema(const TdtmSistema &) = delete;
     TdtmSistema &operator=(const TdtmSistema &) = delete;
@@ -60,9 +63,12 @@ public:
 private:
     void cicloTimer(std::stop_token parada);
     void criarThreadsLoja(std::int32_t loja);
+    void logSupervisor(const QString &mensagem, std::int32_t thread) const;
     void pararThread(std::unique_ptr<TThreadIntegracao> thread,
                      std::chrono::steady_clock::time_point limite);
 
+    const RAmbienteServico m_ambiente;
+    const RPassosServico m_passos;
     Opcoes m_opcoes;
     bool FStartUp = true;
     QVector<RThreadsLoja> FThreadsLojas;

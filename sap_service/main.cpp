@@ -62,9 +62,9 @@ int main(int argc, char **argv)
         }
     }
 
-    instalarPassos();
     auto opcoes = TsrvInterfaceSAP::opcoesPadrao();
     opcoes.pasta = pasta;
+    opcoes.passos = passosServico();
     int rc = 0;
     bool abandonou = false;
     {

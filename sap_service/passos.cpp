@@ -1,34 +1,32 @@
 #include "sap_service/passos.h"
 
-#include "sap_service/dtmparametros.h"
 #include "sap_service/dtmreducaozloja.h"
 #include "sap_service/dtmtransacaoloja.h"
-#include "sap_service/logarquivo.h"
 #include "sap_service/rfc/passosrfc.h"
 #include "sap_service/threadsintegracao.h"
 
-void instalarPassos()
+RPassosServico passosServico()
 {
-    TWorkerHooks transacao;
+    RPassosServico passos;
+    // Each data module gets its worker's configuration and log; its pass is its own.
+    const auto executar = [](TWorkerDataModule &dm, const TContextoPasso &) { dm.executarPasso(); };
+
+    TWorkerHooks &transacao = passos.transacao;
     transacao.criarDataModule = [](const TContextoPasso &ctx) {
-        auto dm = std::make_unique<TdtmTransacaoLoja>(*dtmParametros, LogArquivo);
+        auto dm = std::make_unique<TdtmTransacaoLoja>(*ctx.Ambiente->parametros, ctx.Ambiente->log);
         dm->setInfoLoja(ctx.Loja, ctx.ThreadId);
         return std::unique_ptr<TWorkerDataModule>(std::move(dm));
     };
-    transacao.executarPasso = [](TWorkerDataModule &dm, const TContextoPasso &) {
-        dm.executarPasso();
-    };
-    TThreadTransacaoLoja::setHooks(std::move(transacao));
+    transacao.executarPasso = executar;
 
-    TWorkerHooks reducaoZ;
+    TWorkerHooks &reducaoZ = passos.reducaoZ;
     reducaoZ.criarDataModule = [](const TContextoPasso &ctx) {
-        return std::unique_ptr<TWorkerDataModule>(
-            std::make_unique<TdtmReducaoZLoja>(*dtmParametros, ctx.ThreadId, ctx.Loja, LogArquivo));
+        return std::unique_ptr<TWorkerDataModule>(std::make_unique<TdtmReducaoZLoja>(
+            *ctx.Ambiente->parametros, ctx.ThreadId, ctx.Loja, ctx.Ambiente->log));
     };
-    reducaoZ.executarPasso = [](TWorkerDataModule &dm, const TContextoPasso &) {
-        dm.executarPasso();
-    };
-    TThreadReducaoZLoja::setHooks(std::move(reducaoZ));
+    reducaoZ.executarPasso = executar;
 
-    instalarPassosRFC(); // the two SAP senders
+    passos.reducaoZRFC = passoReducaoZRFC(); // the two SAP senders
+    passos.usuarioRFC = passoUsuarioRFC();
+    return passos;
 }

@@ -1,4 +1,6 @@
 #pragma once
 
-// Installs the passes of the worker classes (TThread*::setHooks) before the service starts.
-void instalarPassos();
+#include "sap_service/threadsintegracao.h"
+
+// The passes of the service's worker classes.
+RPassosServico passosServico();

@@ -27,6 +27,7 @@ QString arquivoUnidade(const QString &pastaUnidades, const QString &nome)
 TsrvInterfaceSAP::Opcoes TsrvInterfaceSAP::opcoesPadrao()
 {
     Opcoes o;
+    o.log = LogArquivo;
     const QStringList tempos = QString::fromLocal8Bit(qgetenv("ZEMORA_SAP_TIMINGS")).split(u',');
     if (tempos.size() == 4) {
         using std::chrono::milliseconds;
@@ -41,9 +42,9 @@ TsrvInterfaceSAP::Opcoes TsrvInterfaceSAP::opcoesPadrao()
 TsrvInterfaceSAP::TsrvInterfaceSAP(Opcoes opcoes) : m_opcoes(std::move(opcoes))
 {
     m_opcoes.parametros.pasta = m_opcoes.pasta;
-    if (!dtmParametros)
-        dtmParametros = new TdtmParametros(m_opcoes.parametros);
-    const QString nome = dtmParametros->parametros()->NomeServico;
+    m_opcoes.parametros.log = m_opcoes.log;
+    m_parametros = std::make_shared<TdtmParametros>(m_opcoes.parametros);
+    const QString nome = m_parametros->parametros()->NomeServico;
     m_nome = nomeServico(nome);
     m_nomeExibicao = nomeExibicao(nome);
 }
@@ -55,20 +56,18 @@ TsrvInterfaceSAP::~TsrvInterfaceSAP()
 
 void TsrvInterfaceSAP::montarSistema()
 {
-    if (!dtmParametros)
-        dtmParametros = new TdtmParametros(m_opcoes.parametros);
+    if (!m_parametros)
+        m_parametros = std::make_shared<TdtmParametros>(m_opcoes.parametros);
     if (!m_sistema)
-        m_sistema = std::make_unique<TdtmSistema>(m_opcoes.sistema);
+        m_sistema = std::make_unique<TdtmSistema>(ambiente(), m_opcoes.passos, m_opcoes.sistema);
 }
 
 void TsrvInterfaceSAP::pararSistema()
 {
     m_sistema.reset();
-    // A worker left hanging in a call holds the parameters it was given: they stay for the rest
+    // A worker left hanging in a call keeps its share of the parameters: they stay for the rest
     // of the process (which then ends at once).
-    if (!TdtmSistema::existemAbandonadas())
-        delete dtmParametros;
-    dtmParametros = nullptr;
+    m_parametros.reset();
 }
 
 int TsrvInterfaceSAP::ServiceExecute()

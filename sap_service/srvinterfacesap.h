@@ -2,14 +2,15 @@
 
 #include "sap_service/dtmparametros.h"
 #include "sap_service/dtmsistema.h"
+#include "sap_service/logarquivo.h"
 
 #include <QString>
 
 #include <memory>
 
-// The service object: loads the configuration, names the service after NomeServico, runs the
-// supervisor until SIGTERM/SIGINT and stops everything cleanly; installs or removes the systemd
-// unit of the service.
+// The service object: owns the configuration and hands it, with the log, to the supervisor and
+// its workers; names the service after NomeServico, runs the supervisor until SIGTERM/SIGINT and
+// stops everything cleanly; installs or removes the systemd unit of the service.
 class TsrvInterfaceSAP
 {
 public:
@@ -18,6 +19,8 @@ public:
         QString pasta; // folder of the executable (INI file, Log folder)
         TdtmParametros::Opcoes parametros;
         TdtmSistema::Opcoes sistema;
+        TEscritaLog log;       // the service's log (the file log by opcoesPadrao)
+        RPassosServico passos; // the workers' passes
     };
 
     // Fixed timings, shortened only by the test variable ZEMORA_SAP_TIMINGS
@@ -51,7 +54,10 @@ public:
     static QString desinstalar(const QString &pasta, const QString &pastaUnidades);
 
 private:
+    RAmbienteServico ambiente() const { return {m_parametros, m_opcoes.log}; }
+
     Opcoes m_opcoes;
+    std::shared_ptr<TdtmParametros> m_parametros; // the configuration, while the system runs
     QString m_nome;
     QString m_nomeExibicao;
     std::unique_ptr<TdtmSistema> m_sistema; // the supervisor, while the system runs

@@ -1,7 +1,6 @@
 #include "sap_service/threadsintegracao.h"
 
 #include "sap_service/dtmparametros.h"
-#include "sap_service/logarquivo.h"
 
 #include <QHash>
 
@@ -13,16 +12,6 @@
 #include <sys/resource.h>
 
 namespace {
-
-// Installed passes of each worker class.
-std::mutex g_hooksMutex;
-TWorkerHooks g_hooksTransacao, g_hooksReducaoZ, g_hooksReducaoZRFC, g_hooksUsuarioRFC;
-
-TWorkerHooks hooksDe(const TWorkerHooks &h)
-{
-    std::lock_guard lock(g_hooksMutex);
-    return h;
-}
 
 // One mutex per pass kind and store, never freed.
 std::mutex g_guardasMutex;
@@ -49,19 +38,14 @@ QString nomeExcecaoAtual()
     return r;
 }
 
-std::shared_ptr<const RParametrosSistema> config()
-{
-    return dtmParametros ? dtmParametros->parametros()
-                         : std::make_shared<const RParametrosSistema>();
-}
-
 } // namespace
 
 TWorkerDataModule::~TWorkerDataModule() = default;
 
-TThreadIntegracao::TThreadIntegracao(QString nome, std::int32_t loja, TWorkerHooks hooks)
-    : FLoja(loja), m_nome(std::move(nome)), m_hooks(std::move(hooks)),
-      m_message(QStringLiteral("INIT"))
+TThreadIntegracao::TThreadIntegracao(QString nome, std::int32_t loja, TWorkerHooks hooks,
+                                     RAmbienteServico ambiente)
+    : FLoja(loja), m_ambiente(std::move(ambiente)), m_nome(std::move(nome)),
+      m_hooks(std::move(hooks)), m_message(QStringLiteral("INIT"))
 {
     const auto limite =
         m_hooks.limiteEspera.count() > 0 ? m_hooks.limiteEspera : TVigia::limitePadrao();
@@ -120,6 +104,7 @@ void TThreadIntegracao::Execute(std::stop_token parada)
         ctx.Loja = FLoja;
         ctx.ThreadId = m_threadId;
         ctx.Parada = parada;
+        ctx.Ambiente = &m_ambiente;
         prepararPasso(ctx);
         if (!FDataModule && m_hooks.criarDataModule) {
             auto dm = m_hooks.criarDataModule(ctx);
@@ -170,11 +155,13 @@ void TThreadIntegracao::executarVigiado(const TContextoPasso &ctx)
     FDataModule->closeDatabase();
     RDadosLoja loja = ctx.DadosLoja;
     loja.NumeroSAP = FLoja;
-    LogArquivo(TTipoLog::tlGeral, TTipoMensagem::teSistema,
-               QStringLiteral("O passo ficou mais de %1 s sem resposta do servidor e foi "
-                              "encerrado; as conexões serão abertas de novo no próximo passo.")
-                   .arg(m_vigia->limite().count() / 1000),
-               loja, m_threadId);
+    if (m_ambiente.log)
+        m_ambiente.log(
+            TTipoLog::tlGeral, TTipoMensagem::teSistema,
+            QStringLiteral("O passo ficou mais de %1 s sem resposta do servidor e foi "
+                           "encerrado; as conexões serão abertas de novo no próximo passo.")
+                .arg(m_vigia->limite().count() / 1000),
+            loja, m_threadId);
 }
 
 void TThreadIntegracao::estourouLimite() noexcept
@@ -184,6 +171,11 @@ void TThreadIntegracao::estourouLimite() noexcept
         FDataModule->encerrarPasso(true);
         FDataModule->cancelDatabase();
     }
+}
+
+std::shared_ptr<const RParametrosSistema> TThreadIntegracao::configuracao() const
+{
+    return m_ambiente.parametros->parametros();
 }
 
 bool TThreadIntegracao::GetTerminated()
@@ -235,26 +227,22 @@ void TThreadIntegracao::abandonar()
 
 // --- the four classes -------------------------------------------------------------------------
 
-TThreadTransacaoLoja::TThreadTransacaoLoja(std::int32_t loja)
-    : TThreadIntegracao(QStringLiteral("Tran%1").arg(loja), loja, hooksDe(g_hooksTransacao))
+TThreadTransacaoLoja::TThreadTransacaoLoja(std::int32_t loja, TWorkerHooks hooks,
+                                           RAmbienteServico ambiente)
+    : TThreadIntegracao(QStringLiteral("Tran%1").arg(loja), loja, std::move(hooks),
+                        std::move(ambiente))
 {
     iniciar();
 }
 
-void TThreadTransacaoLoja::setHooks(TWorkerHooks hooks)
-{
-    std::lock_guard lock(g_hooksMutex);
-    g_hooksTransacao = std::move(hooks);
-}
-
 bool TThreadTransacaoLoja::passoAtivo()
 {
-    return config()->Centralizador.Transacao.Ativa;
+    return configuracao()->Centralizador.Transacao.Ativa;
 }
 
 std::int64_t TThreadTransacaoLoja::intervaloSegundos()
 {
-    return config()->Centralizador.Transacao.Intervalo;
+    return configuracao()->Centralizador.Transacao.Intervalo;
 }
 
 QString TThreadTransacaoLoja::chaveGuarda() const
@@ -264,39 +252,33 @@ QString TThreadTransacaoLoja::chaveGuarda() const
 
 void TThreadTransacaoLoja::prepararPasso(TContextoPasso &ctx)
 {
-    if (dtmParametros)
-        dtmParametros->DadosLoja(FLoja, ctx.DadosLoja);
+    m_ambiente.parametros->DadosLoja(FLoja, ctx.DadosLoja);
 }
 
-TThreadReducaoZLoja::TThreadReducaoZLoja(std::int32_t loja)
-    : TThreadIntegracao(QStringLiteral("RedZ%1").arg(loja), loja, hooksDe(g_hooksReducaoZ))
+TThreadReducaoZLoja::TThreadReducaoZLoja(std::int32_t loja, TWorkerHooks hooks,
+                                         RAmbienteServico ambiente)
+    : TThreadIntegracao(QStringLiteral("RedZ%1").arg(loja), loja, std::move(hooks),
+                        std::move(ambiente))
 {
     m_dadosLoja.NumeroSAP = loja;
     iniciar();
 }
 
-void TThreadReducaoZLoja::setHooks(TWorkerHooks hooks)
-{
-    std::lock_guard lock(g_hooksMutex);
-    g_hooksReducaoZ = std::move(hooks);
-}
-
 void TThreadReducaoZLoja::prepararPasso(TContextoPasso &ctx)
 {
     // A store that left the list keeps the settings read last.
-    if (dtmParametros)
-        dtmParametros->DadosLoja(FLoja, m_dadosLoja);
+    m_ambiente.parametros->DadosLoja(FLoja, m_dadosLoja);
     ctx.DadosLoja = m_dadosLoja;
 }
 
 bool TThreadReducaoZLoja::passoAtivo()
 {
-    return m_dadosLoja.ReducaoZ.Ativa && config()->Centralizador.ReducaoZ.Ativa;
+    return m_dadosLoja.ReducaoZ.Ativa && configuracao()->Centralizador.ReducaoZ.Ativa;
 }
 
 std::int64_t TThreadReducaoZLoja::intervaloSegundos()
 {
-    return config()->Centralizador.ReducaoZ.Intervalo;
+    return configuracao()->Centralizador.ReducaoZ.Intervalo;
 }
 
 QString TThreadReducaoZLoja::chaveGuarda() const
@@ -304,46 +286,35 @@ QString TThreadReducaoZLoja::chaveGuarda() const
     return QStringLiteral("RedZ%1").arg(FLoja);
 }
 
-TThreadReducaoZRFC::TThreadReducaoZRFC()
-    : TThreadIntegracao(QStringLiteral("ReducaoZRFC"), 0, hooksDe(g_hooksReducaoZRFC))
+TThreadReducaoZRFC::TThreadReducaoZRFC(TWorkerHooks hooks, RAmbienteServico ambiente)
+    : TThreadIntegracao(QStringLiteral("ReducaoZRFC"), 0, std::move(hooks), std::move(ambiente))
 {
     iniciar();
-}
-
-void TThreadReducaoZRFC::setHooks(TWorkerHooks hooks)
-{
-    std::lock_guard lock(g_hooksMutex);
-    g_hooksReducaoZRFC = std::move(hooks);
 }
 
 bool TThreadReducaoZRFC::passoAtivo()
 {
-    return config()->Centralizador.ReducaoZRFC.Ativa;
+    return configuracao()->Centralizador.ReducaoZRFC.Ativa;
 }
 
 std::int64_t TThreadReducaoZRFC::intervaloSegundos()
 {
-    return config()->Centralizador.ReducaoZRFC.Intervalo;
+    return configuracao()->Centralizador.ReducaoZRFC.Intervalo;
 }
 
-TThreadUsuarioRFC::TThreadUsuarioRFC()
-    : TThreadIntegracao(QStringLiteral("CadastroUsuarioRFC"), 0, hooksDe(g_hooksUsuarioRFC))
+TThreadUsuarioRFC::TThreadUsuarioRFC(TWorkerHooks hooks, RAmbienteServico ambiente)
+    : TThreadIntegracao(QStringLiteral("CadastroUsuarioRFC"), 0, std::move(hooks),
+                        std::move(ambiente))
 {
     iniciar();
 }
 
-void TThreadUsuarioRFC::setHooks(TWorkerHooks hooks)
-{
-    std::lock_guard lock(g_hooksMutex);
-    g_hooksUsuarioRFC = std::move(hooks);
-}
-
 bool TThreadUsuarioRFC::passoAtivo()
 {
-    return config()->Centralizador.CadastroUsuario.Ativa;
+    return configuracao()->Centralizador.CadastroUsuario.Ativa;
 }
 
 std::int64_t TThreadUsuarioRFC::intervaloSegundos()
 {
-    return config()->Centralizador.CadastroUsuario.Intervalo;
+    return configuracao()->Centralizador.CadastroUsuario.Intervalo;
 }

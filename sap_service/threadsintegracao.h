@@ -1,6 +1,7 @@
 #pragma once
 
 #include "sap_service/dadosparametros.h"
+#include "sap_service/logarquivo.h"
 #include "sap_service/vigia.h"
 
 #include <QString>
@@ -14,6 +15,16 @@
 #include <stop_token>
 #include <thread>
 
+class TdtmParametros;
+
+// What the workers use of the service around them: its configuration and its log. A worker
+// abandoned in a hung call keeps the configuration alive.
+struct RAmbienteServico
+{
+    std::shared_ptr<const TdtmParametros> parametros; // never null
+    TEscritaLog log;
+};
+
 // A worker's data module: its own connections and queries, created by the worker thread on its
 // first pass and used only by that thread.
 class TWorkerDataModule
@@ -25,8 +36,7 @@ public:
     // Makes a database call that blocks the owning thread fail; called from the supervisor's
     // thread during a stop (TConexaoBanco::cancelar does this for one connection).
     virtual void cancelDatabase() noexcept = 0;
-    // One pass of a worker whose hooks run the module's own (the store workers); the senders'
-    // hooks run theirs with the pass's context, so by default it does nothing.
+    // One pass of the worker, which its hooks run; none by default.
     virtual void executarPasso() {}
 
     // Called by a pass at each step forward (a sale, a record): restarts the bound of its waits.
@@ -58,16 +68,23 @@ struct TContextoPasso
     std::int32_t ThreadId = 0; // the worker's OS thread identifier
     RDadosLoja DadosLoja;      // per-store workers: the store's settings read before this pass
     std::stop_token Parada;    // set when the worker is told to stop
+    const RAmbienteServico *Ambiente = nullptr; // the worker's configuration and log
 };
 
 // The pass of one worker class: how its data module is created and what one pass does with it.
-// Installed once before the supervisor starts (the program's main; tests install their own).
 struct TWorkerHooks
 {
     std::function<std::unique_ptr<TWorkerDataModule>(const TContextoPasso &)> criarDataModule;
     std::function<void(TWorkerDataModule &, const TContextoPasso &)> executarPasso;
     // A pass that makes no step forward for this long is cut short (its connections dropped).
     std::chrono::milliseconds limiteEspera{0}; // 0: TVigia::limitePadrao()
+};
+
+// The passes of the four worker classes, handed to the supervisor (the program's main gives the
+// service's own; tests give theirs).
+struct RPassosServico
+{
+    TWorkerHooks transacao, reducaoZ, reducaoZRFC, usuarioRFC;
 };
 
 // Base of the four worker threads: loop, switch, pause, stop and the end-of-life state that
@@ -99,7 +116,8 @@ public:
     bool finished() const { return m_terminou.load(); }
 
 protected:
-    TThreadIntegracao(QString nome, std::int32_t loja, TWorkerHooks hooks);
+    TThreadIntegracao(QString nome, std::int32_t loja, TWorkerHooks hooks,
+                      RAmbienteServico ambiente);
     void iniciar();  // starts the thread; last statement of the concrete constructors
     void encerrar(); // stop + join; first statement of the concrete destructors
 
@@ -112,8 +130,11 @@ protected:
     // Serialises the passes of one kind for one store (a worker abandoned in a hung pass and its
     // replacement never run together). Empty for the global workers.
     virtual QString chaveGuarda() const { return {}; }
+    // The configuration as it is now.
+    std::shared_ptr<const RParametrosSistema> configuracao() const;
 
     const std::int32_t FLoja;
+    const RAmbienteServico m_ambiente;
 
 private:
     void Execute(std::stop_token parada);
@@ -140,8 +161,7 @@ class TThreadTransacaoLoja final : public TThreadIntegracao
 {
 public:
     ~TThreadTransacaoLoja() override { encerrar(); }
-    explicit TThreadTransacaoLoja(std::int32_t loja);
-    static void setHooks(TWorkerHooks hooks);
+    TThreadTransacaoLoja(std::int32_t loja, TWorkerHooks hooks, RAmbienteServico ambiente);
 
 protected:
     bool passoAtivo() override;
@@ -156,8 +176,7 @@ class TThreadReducaoZLoja final : public TThreadIntegracao
 {
 public:
     ~TThreadReducaoZLoja() override { encerrar(); }
-    explicit TThreadReducaoZLoja(std::int32_t loja);
-    static void setHooks(TWorkerHooks hooks);
+    TThreadReducaoZLoja(std::int32_t loja, TWorkerHooks hooks, RAmbienteServico ambiente);
     // The store settings read before the current pass (the worker's own thread only).
     const RDadosLoja &dadosLoja() const { return m_dadosLoja; }
 
@@ -176,8 +195,7 @@ class TThreadReducaoZRFC final : public TThreadIntegracao
 {
 public:
     ~TThreadReducaoZRFC() override { encerrar(); }
-    TThreadReducaoZRFC();
-    static void setHooks(TWorkerHooks hooks);
+    TThreadReducaoZRFC(TWorkerHooks hooks, RAmbienteServico ambiente);
 
 protected:
     bool passoAtivo() override;
@@ -190,8 +208,7 @@ class TThreadUsuarioRFC final : public TThreadIntegracao
 {
 public:
     ~TThreadUsuarioRFC() override { encerrar(); }
-    TThreadUsuarioRFC();
-    static void setHooks(TWorkerHooks hooks);
+    TThreadUsuarioRFC(TWorkerHooks hooks, RAmbienteServico ambiente);
 
 protected:
     bool passoAtivo() override;

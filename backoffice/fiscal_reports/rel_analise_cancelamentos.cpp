@@ -15,6 +15,7 @@
 #include "ui/edits/nctrls.h"
 #include "ui/edits/ndateedit.h"
 #include "ui/edits/ndbvalid.h"
+#include "ui/edits/nfieldexit.h"
 #include "ui/edits/nkeyctrls.h"
 #include "ui/edits/ntagctrls.h"
 #include "ui/forms/ndialog.h"
@@ -26,8 +27,11 @@
 #include "ui/prefs/nlogcontrol.h"
 #include "ui/report/nbandedpreview.h"
 
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QPainter>
 #include <QTime>
 #include <QVBoxLayout>
 
@@ -111,6 +115,54 @@ QDate dateOf(const TNDateEdit *edit)
     return QDate::fromString(edit->Text().trimmed(), QStringLiteral("dd/MM/yyyy"));
 }
 
+// A reason of the chart: its text, its uses and their share of all uses.
+struct TReasonBar
+{
+    QString label;
+    int count;
+    double percent;
+};
+constexpr int MaxReasonBars = 30;
+constexpr double ReasonBarHeight = 6; // mm
+const QColor ReasonBarColor(0x3A, 0x6E, 0xB4);
+
+// Horizontal bars of the reasons, one per row in the order given: the text, the bar as long as
+// the share (half the width for 100 %), the uses and the share.
+TPagePainter ReasonChart(const QList<TReasonBar> &reasons)
+{
+    return [reasons](QPainter &p, const QRectF &rect) {
+        const qsizetype n = qMin(reasons.size(), qsizetype(MaxReasonBars));
+        if (n == 0)
+            return;
+        const double h = rect.height() / double(n);
+        const double labelWidth = rect.width() * 0.35, barWidth = rect.width() * 0.5;
+        QFont font(QStringLiteral("DejaVu Sans"));
+        font.setPixelSize(qMax(1, int(h * 0.5)));
+        p.setFont(font);
+        p.setPen(Qt::black);
+        const QFontMetricsF metrics(font);
+        for (qsizetype i = 0; i < n; ++i) {
+            const TReasonBar &b = reasons[i];
+            const double top = rect.top() + h * double(i);
+            const QRectF label(rect.left(), top, labelWidth - h * 0.3, h);
+            p.drawText(label, Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine,
+                       metrics.elidedText(b.label, Qt::ElideRight, label.width()));
+            const double length = barWidth * qBound(0.0, b.percent, 100.0) / 100.0;
+            p.fillRect(QRectF(rect.left() + labelWidth, top + h * 0.15, length, h * 0.7),
+                       ReasonBarColor);
+            p.drawText(QRectF(rect.left() + labelWidth + length + h * 0.3, top,
+                              rect.width() - labelWidth - length, h),
+                       Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                       QStringLiteral("%1 (%2%)")
+                           .arg(b.count)
+                           .arg(QString::number(b.percent, 'f', 2)
+                                    .replace(QLatin1Char('.'), QLatin1Char(','))));
+        }
+        p.drawLine(QPointF(rect.left() + labelWidth, rect.top()),
+                   QPointF(rect.left() + labelWidth, rect.top() + h * double(n)));
+    };
+}
+
 const QString SProcessar = QStringLiteral("Desculpe não foi possível processar os dados: ");
 const QString SSemDados = QStringLiteral(
     "Não existe dados para a seleção atual, ou não foi selecionado nenhum layout para "
@@ -164,8 +216,9 @@ TRelAnaliseCancelamentos::TRelAnaliseCancelamentos(QWidget *owner)
              {QStringLiteral("0 - Todas"), QStringLiteral("1 - Cupom"), QStringLiteral("2 - NFCe"),
               QStringLiteral("3 - S@T"), QStringLiteral("4 - MFe")});
 
+    // The key is the field `key` of the list; the last field describes the row.
     auto lookup = [this](const char *providerName, const QString &sql, const QString &table,
-                         const QStringList &fields, const QString &caption) {
+                         const QStringList &fields, const QString &caption, int key = 0) {
         auto *query = new TNQuery(nullptr, sql, this);
         for (const QString &f : fields) {
             TNField *field = query->AddField(f, TNFieldType::String, 60);
@@ -174,18 +227,20 @@ TRelAnaliseCancelamentos::TRelAnaliseCancelamentos(QWidget *owner)
         auto *provider = ManNamed(new TNKeyProvider(this), providerName);
         provider->SetQuery(query);
         provider->KeyList().Strings() = {QStringLiteral("0=") + table + QLatin1Char('.') +
-                                         fields.first()};
-        provider->SearchField = fields.first();
+                                         fields[key]};
+        provider->SearchField = fields[key];
         provider->InfoField = fields.last();
         provider->Caption = caption;
         return provider;
     };
     KP_PDV = lookup("KP_PDV",
-                    QStringLiteral("SELECT DISTINCT CAST(TCXA_CAIXA.TCXA_CAIXA_PK AS VARCHAR) AS "
-                                   "TCXA_CAIXA_PK, TCXA_CAIXA.TCXA_NOME FROM TCXA_CAIXA"),
+                    QStringLiteral("SELECT CAST(TCXA_CAIXA.TCXA_UNIDADE_FK_PK AS VARCHAR) AS "
+                                   "TCXA_UNIDADE_FK_PK, CAST(TCXA_CAIXA.TCXA_CAIXA_PK AS VARCHAR) "
+                                   "AS TCXA_CAIXA_PK, TCXA_CAIXA.TCXA_NOME FROM TCXA_CAIXA"),
                     QStringLiteral("TCXA_CAIXA"),
-                    {QStringLiteral("TCXA_CAIXA_PK"), QStringLiteral("TCXA_NOME")},
-                    QStringLiteral("Consulta de PDVs"));
+                    {QStringLiteral("TCXA_UNIDADE_FK_PK"), QStringLiteral("TCXA_CAIXA_PK"),
+                     QStringLiteral("TCXA_NOME")},
+                    QStringLiteral("Consulta de PDVs"), 1);
     KP_OPERADOR = lookup("KP_OPERADOR",
                          QStringLiteral("SELECT CAST(TSYS_USUARIO.TSYS_USUARIO_PK AS VARCHAR) AS "
                                         "TSYS_USUARIO_PK, TSYS_USUARIO.TSYS_NOME FROM "
@@ -335,7 +390,15 @@ TRelAnaliseCancelamentos::TRelAnaliseCancelamentos(QWidget *owner)
     EDT_LAYOUT = ManNamed(new TNTagSelection(FCusContent), "EDT_LAYOUT");
     EDT_LAYOUT->SetTagProvider(TG_LAYOUT);
     EDT_LAYOUT->setMinimumHeight(200);
-    // Leaving the list shows the goods and origin fields of the layouts checked.
+    // Entering the list sets the selection back to all and the origin to all; leaving it shows
+    // the goods and origin fields of the layouts checked.
+    if (auto *list = dynamic_cast<TNFieldControl *>(EDT_LAYOUT->CheckList()))
+        list->OnEnter = [this](QWidget *) {
+            for (TNTagEdit *e :
+                 {EDT_UNIDADE, EDT_PDV, EDT_OPERADOR, EDT_SUPERVISOR, EDT_GRUPO_MERC, EDT_PRODUTO})
+                e->SetText(QStringLiteral("T"));
+            EDT_ORIGEM->SetText(QStringLiteral("0"));
+        };
     EDT_LAYOUT->OnValidate = [this](QWidget *) { ControlChanged(EDT_LAYOUT); };
     FCusContent->layout()->addWidget(EDT_LAYOUT);
     PNL_ORIGEM = ManPanel(FCusContent, "PNL_ORIGEM");
@@ -503,7 +566,7 @@ QList<TRelAnaliseCancelamentos::TSelectionRow> TRelAnaliseCancelamentos::Selecti
         for (const QString &v : values(DBS_UNIDADES, 0))
             rows.append({QStringLiteral("UND"), {{QStringLiteral("RSYS_UNIDADE"), v.toInt()}}});
     if (chosen(EDT_PDV))
-        for (const QString &v : values(DBS_PDV, 0))
+        for (const QString &v : values(DBS_PDV, 1))
             rows.append({QStringLiteral("PDV"), {{QStringLiteral("RSYS_CODIGO_PDV"), v}}});
     const std::pair<TNTagEdit *, TNDBSelection *> users[] = {{EDT_OPERADOR, DBS_OPERADOR},
                                                              {EDT_SUPERVISOR, DBS_SUPERVISOR},
@@ -693,6 +756,33 @@ void TRelAnaliseCancelamentos::buildReport(const QStringList &layouts)
         pages->Post();
     }
     const QString order = OrderColumns(EDT_ORDENACAO->Text());
+    auto current = [pages] {
+        return layoutOf(pages->FieldByName(QStringLiteral("LAYOUT"))->AsString());
+    };
+
+    // The charts of the reasons of cancelled sales (flag 10) and items (12), the most used first.
+    QMap<QString, QList<TReasonBar>> charts;
+    {
+        TNQuery chart(GetDatabase(),
+                      QStringLiteral("SELECT RREL_FLAG, RREL_MOTIVO_DESCRICAO, "
+                                     "RREL_QTD_CANCELADOS, RREL_PERCENTUAL FROM "
+                                     "RREL_ANALISE_CANCELAMENTOS WHERE RREL_FLAG IN ('10', '12') "
+                                     "ORDER BY RREL_FLAG, RREL_PERCENTUAL DESC, "
+                                     "RREL_MOTIVO_DESCRICAO"));
+        chart.Open();
+        for (chart.First(); !chart.Eof(); chart.Next())
+            charts[chart.Fields(0)->AsString().trimmed()].append(
+                {chart.Fields(1)->AsString().trimmed(), chart.Fields(2)->AsInteger(),
+                 chart.Fields(3)->AsFloat()});
+    }
+    auto chartOf = [charts](const Layout *l) {
+        return charts.value(QLatin1String(l->code) == QLatin1String("0")   ? QStringLiteral("10")
+                            : QLatin1String(l->code) == QLatin1String("1") ? QStringLiteral("12")
+                                                                           : QString());
+    };
+    qsizetype bars = 0;
+    for (const QList<TReasonBar> &c : std::as_const(charts))
+        bars = qMax(bars, qMin(c.size(), qsizetype(MaxReasonBars)));
 
     TNBandedReport &r = *frxReport;
     r = TNBandedReport();
@@ -706,8 +796,8 @@ void TRelAnaliseCancelamentos::buildReport(const QStringList &layouts)
     bool numeric = false;
     const int grouping = EDT_ORDENACAO->Text().trimmed().toInt(&numeric);
     r.Variables[QStringLiteral("vAgrupamento")] = numeric ? grouping : 0;
-    r.OnDetailLink = [this, pages, order] {
-        const Layout *l = layoutOf(pages->FieldByName(QStringLiteral("LAYOUT"))->AsString());
+    r.OnDetailLink = [this, current, order] {
+        const Layout *l = current();
         QRY_DETALHE->Close();
         QRY_DETALHE->SetSQL(
             QStringLiteral("SELECT * FROM RREL_ANALISE_CANCELAMENTOS WHERE RREL_FLAG IN (") +
@@ -717,48 +807,127 @@ void TRelAnaliseCancelamentos::buildReport(const QStringList &layouts)
                          : order));
         QRY_DETALHE->Open();
     };
+
+    // The columns of each kind of page: caption and width (mm), and the cell of the current row.
+    auto field = [this](const char *name) {
+        return QRY_DETALHE->FieldByName(QLatin1String(name))->AsString().trimmed();
+    };
+    auto money = [this](const char *name) {
+        TNField *f = QRY_DETALHE->FieldByName(QLatin1String(name));
+        return f->IsNull() ? QString() : f->AsCurrency().ToText(2, true);
+    };
+    struct Column
+    {
+        const char *caption;
+        double width;
+        std::function<QString()> cell;
+    };
+    auto text = [field](const char *name) { return [field, name] { return field(name); }; };
+    const QList<Column> sales = {{"Data", 18, text("RREL_DATA")},
+                                 {"Hora", 14, text("RREL_HORA")},
+                                 {"Unid.", 9, text("RREL_UNIDADE")},
+                                 {"Cupom", 13, text("RREL_COO_CUPOM")},
+                                 {"PDV", 9, text("RREL_PDV")},
+                                 {"Operador", 33,
+                                  [field]() -> QString {
+                                      return QString(field("RREL_OPERADOR") + QLatin1Char(' ') +
+                                                     field("RREL_NOME_OPERADOR"))
+                                          .trimmed();
+                                  }},
+                                 {"Fiscal", 33,
+                                  [field]() -> QString {
+                                      return QString(field("RREL_FISCAL") + QLatin1Char(' ') +
+                                                     field("RREL_NOME_AUTORIZADOR"))
+                                          .trimmed();
+                                  }},
+                                 {"Valor", 18, [money] { return money("RREL_VALOR_CUPOM"); }},
+                                 {"Motivo", 43, text("RREL_MOTIVO_DESCRICAO")}};
+    const QList<Column> items = {{"Data", 18, text("RREL_DATA")},
+                                 {"Hora", 14, text("RREL_HORA")},
+                                 {"Unid.", 9, text("RREL_UNIDADE")},
+                                 {"Cupom", 13, text("RREL_COO_CUPOM")},
+                                 {"PDV", 9, text("RREL_PDV")},
+                                 {"Operador", 13, text("RREL_OPERADOR")},
+                                 {"Fiscal", 13, text("RREL_FISCAL")},
+                                 {"Código", 16,
+                                  [field]() -> QString {
+                                      return field("RREL_CODIGO_PRI") + QLatin1Char('-') +
+                                             field("RREL_CODIGO_SEC");
+                                  }},
+                                 {"Descrição", 36, text("RREL_DESCRICAO")},
+                                 {"Qtde", 11, text("RREL_QUANTIDADE")},
+                                 {"Valor", 16, [money] { return money("RREL_VALOR_ITEM"); }},
+                                 {"Motivo", 22, text("RREL_MOTIVO_DESCRICAO")}};
+    // A total row's grouping: the first of the layout's three flags per PDV, the second per
+    // operator, the third per supervisor.
+    auto groupOf = [field, current] {
+        return field("RREL_FLAG").toInt() -
+               QString::fromLatin1(current()->flags).section(QLatin1Char(','), 0, 0).toInt();
+    };
+    const QList<Column> totals = {
+        {"", 60,
+         [groupOf] {
+             const int g = groupOf();
+             return g == 0   ? QStringLiteral("AGRUPAMENTO POR PDV")
+                    : g == 1 ? QStringLiteral("AGRUPAMENTO POR OPERADOR")
+                             : QStringLiteral("AGRUPAMENTO POR FISCAL");
+         }},
+        {"Código", 30,
+         [groupOf, field] {
+             const int g = groupOf();
+             return field(g == 0 ? "RREL_PDV" : g == 1 ? "RREL_OPERADOR" : "RREL_FISCAL");
+         }},
+        {nullptr, 40, text("RREL_QTD_CANCELADOS")}, // the layout's quantity caption
+        {"% S/ Total", 30, [money] { return money("RREL_PERCENTUAL"); }}};
+    enum Kind { Sales, Items, Totals };
+    auto kindOf = [](const Layout *l) {
+        return l->quantity ? Totals
+               : QLatin1String(l->code) == QLatin1String("1") ||
+                       QLatin1String(l->code) == QLatin1String("5")
+                   ? Items
+                   : Sales;
+    };
+    const std::pair<Kind, const QList<Column> *> kinds[] = {
+        {Sales, &sales}, {Items, &items}, {Totals, &totals}};
+
     const double width = r.PageWidth - r.MarginLeft - r.MarginRight;
-    r.AddBand(TBandKind::PageHeader, 12, QStringLiteral("Cabecalho")).memos = {
+    TReportBand &header = r.AddBand(TBandKind::PageHeader, 29, QStringLiteral("Cabecalho"));
+    header.memos = {
         {QRectF(0, 0, width, 5), QStringLiteral("[vFiltro]")},
-        {QRectF(0, 6, width, 5), QStringLiteral("Ordenação: [vOrdenacao]  Origem: [vOrigem]")}};
-    TReportBand &title = r.AddBand(TBandKind::MasterData, 12, QStringLiteral("Layout"));
-    title.startNewPage = true;
-    TReportMemo heading{QRectF(0, 0, width, 6), QStringLiteral("[TITULO]")};
-    TReportMemo columns{QRectF(0, 6, width, 6), QString()};
-    columns.onText = [pages]() -> QString {
-        const Layout *l = layoutOf(pages->FieldByName(QStringLiteral("LAYOUT"))->AsString());
-        return l->quantity ? QStringLiteral("Código | ") + QString::fromUtf8(l->quantity) +
-                                 QStringLiteral(" | % S/ Total")
-                           : QStringLiteral("Data | Hora | Unidade | Cupom | PDV | Operador | "
-                                            "Fiscal | Valor | Motivo");
-    };
-    title.memos = {heading, columns};
-    TReportBand &detail = r.AddBand(TBandKind::DetailData, 5, QStringLiteral("Linhas"));
-    TReportMemo line{QRectF(0, 0, width, 5), QString()};
-    line.onText = [this, pages]() -> QString {
-        const Layout *l = layoutOf(pages->FieldByName(QStringLiteral("LAYOUT"))->AsString());
-        auto f = [this](const char *field) {
-            return QRY_DETALHE->FieldByName(QLatin1String(field))->AsString();
-        };
-        if (l->quantity) {
-            const int flag = f("RREL_FLAG").toInt() -
-                             QString::fromLatin1(l->flags).section(QLatin1Char(','), 0, 0).toInt();
-            const QString group =
-                flag == 0   ? QStringLiteral("AGRUPAMENTO POR PDV ") + f("RREL_PDV")
-                : flag == 1 ? QStringLiteral("AGRUPAMENTO POR OPERADOR ") + f("RREL_OPERADOR")
-                            : QStringLiteral("AGRUPAMENTO POR FISCAL ") + f("RREL_FISCAL");
-            return group + QStringLiteral(" | ") + f("RREL_QTD_CANCELADOS") +
-                   QStringLiteral(" | ") +
-                   QRY_DETALHE->FieldByName(QStringLiteral("RREL_PERCENTUAL"))
-                       ->AsCurrency()
-                       .ToText(2, false);
+        {QRectF(0, 6, width, 5), QStringLiteral("Ordenação: [vOrdenacao]  Origem: [vOrigem]")},
+        {QRectF(0, 13, width, 6), QStringLiteral("[TITULO]")}};
+    for (const auto &[kind, columns] : kinds) {
+        TReportBand &detail =
+            r.AddBand(TBandKind::DetailData, 5, QStringLiteral("Linhas%1").arg(int(kind)));
+        detail.printIf = [current, kindOf, kind = kind] { return kindOf(current()) == kind; };
+        double x = 0;
+        for (const Column &c : *columns) {
+            TReportMemo caption{QRectF(x, 22, c.width - 1, 5), QString()};
+            caption.onText = [current, kindOf, kind = kind, c]() -> QString {
+                const Layout *l = current();
+                if (kindOf(l) != kind)
+                    return QString();
+                return QString::fromUtf8(c.caption ? c.caption : l->quantity);
+            };
+            header.memos.append(caption);
+            TReportMemo cell{QRectF(x, 0, c.width - 1, 5), QString()};
+            cell.onText = c.cell;
+            detail.memos.append(cell);
+            x += c.width;
         }
-        return QStringList({f("RREL_DATA"), f("RREL_HORA"), f("RREL_UNIDADE"), f("RREL_COO_CUPOM"),
-                            f("RREL_PDV"), f("RREL_OPERADOR"), f("RREL_FISCAL"),
-                            f("RREL_VALOR_CUPOM"), f("RREL_MOTIVO_DESCRICAO")})
-            .join(QStringLiteral(" | "));
-    };
-    detail.memos = {line};
+    }
+    // Each layout on pages of its own; the chart of the reasons below the cancelled sales and
+    // items.
+    TReportBand &group = r.AddBand(TBandKind::GroupHeader, 0, QStringLiteral("Layout"));
+    group.groupField = QStringLiteral("LAYOUT");
+    group.startNewPage = true;
+    r.AddBand(TBandKind::MasterData, 0, QStringLiteral("Pagina"));
+    TReportBand &chart = r.AddBand(TBandKind::GroupFooter, 8 + ReasonBarHeight * double(bars),
+                                   QStringLiteral("Grafico"));
+    chart.printIf = [current, chartOf] { return !chartOf(current()).isEmpty(); };
+    TReportMemo picture{QRectF(0, 4, width, ReasonBarHeight * double(bars)), QString()};
+    picture.onPaint = [current, chartOf] { return ReasonChart(chartOf(current())); };
+    chart.memos = {picture};
     r.AddBand(TBandKind::PageFooter, 6, QStringLiteral("Rodape")).memos = {
         {QRectF(width - 40, 0, 40, 5), QStringLiteral("[Page#]/[TotalPages#]")}};
     r.PrepareReport();

@@ -6,6 +6,7 @@
 #include "core/db/nsql.h"
 #include "core/db/nstoredproc.h"
 #include "core/report/nbandedreport.h"
+#include "core/session/nsysconnection.h"
 #include "core/validation/nkeyprovider.h"
 #include "core/validation/ntagprovider.h"
 #include "shell/modules/dm_tag.h"
@@ -15,6 +16,7 @@
 #include "ui/edits/ndbvalid.h"
 #include "ui/edits/nkeyctrls.h"
 #include "ui/edits/ntagctrls.h"
+#include "ui/forms/modalpresenter.h"
 #include "ui/forms/ndialog.h"
 #include "ui/graphics/nextctrls.h"
 #include "ui/grids/ndbselection.h"
@@ -37,6 +39,10 @@ const QString SNenhumCliente = QStringLiteral("Nenhum cliente foi selecionado.")
 const QString SPercentual =
     QStringLiteral("Valor mínimo do percentual aplicado deve ser menor ou igual ao valor máximo.");
 const QString SArquivo = QStringLiteral("Arquivo não localizado! Verifique.");
+const QString SSelecioneImagem = QStringLiteral("Selecione a imgem a ser impressa como logomarca.");
+const QString SFiltroImagem = QStringLiteral(
+    "Imagens (*.bmp *.jpg *.jpeg *.png *.gif);;Bitmaps (*.bmp);;JPEG (*.jpg *.jpeg);;"
+    "PNG (*.png);;GIF (*.gif)");
 
 const QString SQL_FQS = QStringLiteral(
     "SELECT RFAT_VENDAS_COM_DESCONTO.RFAT_NUMERO_LOJA_UK, "
@@ -180,11 +186,24 @@ TRelFatVendasDescontoBase::TRelFatVendasDescontoBase(bool summarised, QWidget *o
                    QStringLiteral("TMER_SUBGRUPO_MERCADORIA"), "TMER_SUBGRUPO_MERCADORIA_PK",
                    "TMER_DESCRICAO", TNFieldType::String,
                    QStringLiteral("Consulta de Subgrupos de Mercadorias"));
-        KP_MERCADORIA = lookup("QS_MERCADORIA", "KP_MERCADORIA",
-                               QStringLiteral("SELECT TMER_MERCADORIA.TMER_CODIGO_PRI_PK, "
-                                              "TMER_MERCADORIA.TMER_NOME FROM TMER_MERCADORIA"),
-                               QStringLiteral("TMER_MERCADORIA"), "TMER_CODIGO_PRI_PK", "TMER_NOME",
-                               TNFieldType::Integer, QStringLiteral("Consulta de Mercadorias"));
+        // Goods stocked in a unit of the user.
+        KP_MERCADORIA =
+            lookup("QS_MERCADORIA", "KP_MERCADORIA",
+                   QStringLiteral(
+                       "SELECT TMER_MERCADORIA.TMER_CODIGO_PRI_PK, TMER_MERCADORIA.TMER_NOME "
+                       "FROM TMER_MERCADORIA WHERE EXISTS (SELECT 1 FROM TMER_ESTOQUE JOIN "
+                       "TLNK_USUARIO_UNIDADE ON TLNK_USUARIO_UNIDADE.TLNK_UNIDADE_FK = "
+                       "TMER_ESTOQUE.TMER_UNIDADE_FK_PK WHERE "
+                       "TMER_ESTOQUE.TMER_CODIGO_PRI_FK_PK = TMER_MERCADORIA.TMER_CODIGO_PRI_PK "
+                       "AND TMER_ESTOQUE.TMER_CODIGO_SEC_FK_PK = "
+                       "TMER_MERCADORIA.TMER_CODIGO_SEC_PK AND "
+                       "TLNK_USUARIO_UNIDADE.TLNK_USUARIO_FK = :USUARIO)"),
+                   QStringLiteral("TMER_MERCADORIA"), "TMER_CODIGO_PRI_PK", "TMER_NOME",
+                   TNFieldType::Integer, QStringLiteral("Consulta de Mercadorias"));
+        KP_MERCADORIA->OnSetParams = [this](TNKeyProvider &, TNQuery &q) {
+            TNSysConnection *connection = GetConnection();
+            q.SetParam(QStringLiteral("USUARIO"), connection ? connection->UserID : 0);
+        };
     }
 
     auto tagEdit = [this](QWidget *parent, const char *name, const QString &caption) {
@@ -323,8 +342,9 @@ TRelFatVendasDescontoBase::TRelFatVendasDescontoBase(bool summarised, QWidget *o
     DBS_VENDEDOR->OnAfterDelete = [this](TNQuery &) { DBS_CLIENTE->Clear(); };
 
     FCusContent->layout()->addWidget(ManLabel(FCusContent, "", QStringLiteral("Logomarca")));
-    EDT_IMAGEM = ManNamed(new TNEdit(FCusContent), "EDT_IMAGEM");
+    EDT_IMAGEM = ManNamed(new TNCustomEditBtn(FCusContent), "EDT_IMAGEM");
     EDT_IMAGEM->OnBeforeExit = [this](QWidget *s, bool &v) { TPLBeforeExit(s, v); };
+    EDT_IMAGEM->OnButtonClick = [this](QWidget *) { EDT_IMAGEMButtonClick(); };
     FCusContent->layout()->addWidget(EDT_IMAGEM);
     EDT_LAYOUT = tagEdit(FCusContent, "EDT_LAYOUT", QStringLiteral("Layout"));
     EDT_LAYOUT->SetTagProvider(TAG_LAYOUT);
@@ -376,6 +396,13 @@ void TRelFatVendasDescontoBase::InitSelection()
     EDT_LAYOUT->SetText(QStringLiteral("A"));
     FLG_->RegisterControls({EDT_IMAGEM, EDT_LAYOUT});
     ControlChanged(nullptr);
+}
+
+void TRelFatVendasDescontoBase::EDT_IMAGEMButtonClick()
+{
+    const QString file = Zemora::getOpenFileName(this, SSelecioneImagem, {}, SFiltroImagem);
+    if (!file.isEmpty())
+        EDT_IMAGEM->SetText(file);
 }
 
 bool TRelFatVendasDescontoBase::Chosen(TNTagEdit *type) const
@@ -576,29 +603,37 @@ void TRelFatVendasDescontoBase::BuildLayout(TNQuery *rows, bool detail)
         header.memos.append(image);
     }
 
-    TReportBand &group = r.AddBand(TBandKind::GroupHeader, 7, QStringLiteral("Centro"));
-    group.groupField = QStringLiteral("RFAT_NUMERO_LOJA_UK");
-    group.memos = {
-        {QRectF(0, 1, width, 5), QStringLiteral("Centro:  [RFAT_NUMERO_LOJA_UK] - [CENTRO]")}};
-
-    TReportBand &data = r.AddBand(TBandKind::MasterData, 10, QStringLiteral("Detalhe"));
-    data.printIf = [detail] { return detail; };
+    // Column titles over the detail rows; the row on one line, the reason box under it.
     struct Column
     {
         double x, w;
-        const char *text;
+        const char *title, *text;
     };
-    const Column columns[] = {{0, 18, "[RFAT_DATA]"},
-                              {18, 16, "[RFAT_NUMERO_TRANSACAO_UK]"},
-                              {34, 40, "[RFAT_NOME_CONSUMIDOR]"},
-                              {74, 20, "[RFAT_VALOR_BRUTO]"},
-                              {94, 20, "[RFAT_VALOR_LIQUIDO]"},
-                              {114, 18, "[RFAT_VALOR_DESCONTO]"},
-                              {132, 14, "[PERC_DESCONTO]"},
-                              {146, 16, "[RFAT_USUARIO_FK]"},
-                              {162, 45, "[RFAT_CONDICAO_VENDA] - [RFAT_CONDICAO_VENDA_NOME]"},
-                              {207, 20, "Tipo-[TIPO_DESCONTO]"},
-                              {227, 50, "Usuário Autor: [RFAT_SUPERVISOR_FK]"}};
+    const Column columns[] = {
+        {0, 22, "Data", "[RFAT_DATA]"},
+        {22, 16, "Cupom", "[RFAT_NUMERO_TRANSACAO_UK]"},
+        {38, 38, "Cliente", "[RFAT_NOME_CONSUMIDOR]"},
+        {76, 20, "Vlr.Bruto", "[RFAT_VALOR_BRUTO]"},
+        {96, 20, "Vlr.Líquido", "[RFAT_VALOR_LIQUIDO]"},
+        {116, 18, "Vlr.Desc", "[RFAT_VALOR_DESCONTO]"},
+        {134, 13, "%Desc", "[PERC_DESCONTO]"},
+        {147, 21, "Operador(a)", "[RFAT_USUARIO_FK]"},
+        {168, 42, "C. Venda", "[RFAT_CONDICAO_VENDA] - [RFAT_CONDICAO_VENDA_NOME]"},
+        {210, 22, "", "Tipo-[TIPO_DESCONTO]"},
+        {232, width - 232, "", "Usuário Autor: [RFAT_SUPERVISOR_FK]"}};
+
+    TReportBand &group =
+        r.AddBand(TBandKind::GroupHeader, detail ? 13 : 7, QStringLiteral("Centro"));
+    group.groupField = QStringLiteral("RFAT_NUMERO_LOJA_UK");
+    group.memos = {
+        {QRectF(0, 1, width, 5), QStringLiteral("Centro:  [RFAT_NUMERO_LOJA_UK] - [CENTRO]")}};
+    if (detail)
+        for (const Column &c : columns)
+            if (*c.title)
+                group.memos.append({QRectF(c.x, 7, c.w, 5), QString::fromUtf8(c.title)});
+
+    TReportBand &data = r.AddBand(TBandKind::MasterData, 10, QStringLiteral("Detalhe"));
+    data.printIf = [detail] { return detail; };
     for (const Column &c : columns) {
         TReportMemo memo{QRectF(c.x, 0, c.w, 5), QString::fromUtf8(c.text)};
         // Amounts and percentages in their display format.
@@ -633,24 +668,43 @@ void TRelFatVendasDescontoBase::BuildLayout(TNQuery *rows, bool detail)
     };
     data.memos.append(reason);
 
-    TReportBand &footer = r.AddBand(TBandKind::GroupFooter, 60, QStringLiteral("Totais"));
+    // Per store, three blocks of one-line rows: by kind, by author, the store's total.
     auto totals = [this, rows] {
         return FTotals.value(rows->FieldByName(QStringLiteral("RFAT_NUMERO_LOJA_UK"))->AsString());
     };
-    TReportMemo kinds{QRectF(0, 2, width / 3, 55), QString()};
-    kinds.onText = [totals]() -> QString {
-        return QStringLiteral("Totais por Tipos de Descontos\n") + totals().kinds;
+    qsizetype rowsPerBlock = 2;
+    for (const TStoreTotals &t : std::as_const(FTotals))
+        rowsPerBlock = qMax(rowsPerBlock, qMax(t.kinds.size(), t.authors.size()));
+    TReportBand &footer =
+        r.AddBand(TBandKind::GroupFooter, 9 + 5.0 * double(rowsPerBlock), QStringLiteral("Totais"));
+    const double block = width / 3;
+    footer.memos = {{QRectF(0, 2, block, 5), QStringLiteral("Totais por Tipos de Descontos")},
+                    {QRectF(block, 2, block, 5), QStringLiteral("Totais por Usuários")},
+                    {QRectF(2 * block, 2, block, 5), QStringLiteral("Totais por Centro")}};
+    const double cells[][2] = {{0, 30}, {30, 25}, {55, 20}}; // group, value, percentage
+    for (int line = 0; line < rowsPerBlock; ++line) {
+        const double y = 7 + 5.0 * line;
+        for (int cell = 0; cell < 3; ++cell) {
+            TReportMemo byKind{QRectF(cells[cell][0], y, cells[cell][1], 5), QString()};
+            byKind.onText = [totals, line, cell]() -> QString {
+                return totals().kinds.value(line).value(cell);
+            };
+            TReportMemo byAuthor{QRectF(block + cells[cell][0], y, cells[cell][1], 5), QString()};
+            byAuthor.onText = [totals, line, cell]() -> QString {
+                return totals().authors.value(line).value(cell);
+            };
+            footer.memos << byKind << byAuthor;
+        }
+    }
+    TReportMemo value{QRectF(2 * block, 7, block, 5), QString()};
+    value.onText = [totals]() -> QString {
+        return QStringLiteral("Valor Total de Desconto: ") + totals().value;
     };
-    TReportMemo authors{QRectF(width / 3, 2, width / 3, 55), QString()};
-    authors.onText = [totals]() -> QString {
-        return QStringLiteral("Totais por Usuários\n") + totals().authors;
+    TReportMemo percent{QRectF(2 * block, 12, block, 5), QString()};
+    percent.onText = [totals]() -> QString {
+        return QStringLiteral("Percentual Total de Desconto: ") + totals().percent;
     };
-    TReportMemo store{QRectF(2 * width / 3, 2, width / 3, 55), QString()};
-    store.onText = [totals]() -> QString {
-        return QStringLiteral("Totais por Centro\nValor Total de Desconto: ") + totals().value +
-               QStringLiteral("\nPercentual Total de Desconto: ") + totals().percent;
-    };
-    footer.memos = {kinds, authors, store};
+    footer.memos << value << percent;
 
     r.AddBand(TBandKind::PageFooter, 6, QStringLiteral("Rodape")).memos = {
         {QRectF(width - 40, 0, 40, 5), QStringLiteral("[Page#]/[TotalPages#]")}};
@@ -674,15 +728,11 @@ void TRelFatVendasDescontoBase::LoadTotals(const QString &kinds, const QString &
                    perc->IsNull() ? QString() : money(perc) + QLatin1Char('%'));
         }
     };
-    auto line = [](const QString &group, const QString &value, const QString &percent) -> QString {
-        return group + QStringLiteral("  ") + value + QStringLiteral("  ") + percent +
-               QLatin1Char('\n');
-    };
-    read(kinds, [line](TStoreTotals &t, const QString &g, const QString &v, const QString &p) {
-        t.kinds += line(g, v, p);
+    read(kinds, [](TStoreTotals &t, const QString &g, const QString &v, const QString &p) {
+        t.kinds.append({g, v, p});
     });
-    read(authors, [line](TStoreTotals &t, const QString &g, const QString &v, const QString &p) {
-        t.authors += line(g, v, p);
+    read(authors, [](TStoreTotals &t, const QString &g, const QString &v, const QString &p) {
+        t.authors.append({g, v, p});
     });
     read(stores, [](TStoreTotals &t, const QString &, const QString &v, const QString &p) {
         t.value = v;
@@ -809,6 +859,11 @@ bool TRelFatVendasComDesconto::RunProcedure()
     }
     const QString message = FSP_->ParamValue(QStringLiteral("PO_MENSAGEM")).toString();
     RaiseValidationIf(message, message != QLatin1String("Ok"), nullptr);
+    return ReadResult();
+}
+
+bool TRelFatVendasComDesconto::ReadResult()
+{
     LoadTotals(SQL_TOT_TIPO, SQL_TOT_AUTOR, SQL_TOT_CENTRO);
     return RunQuery();
 }

@@ -3,11 +3,14 @@
 #include "shell/templates/tpl_report_select_form.h"
 
 #include <QHash>
+#include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 
 class TNBandedReport;
+class TNCustomEditBtn;
 class TNDateEdit;
 class TNDBSelection;
 class TNEdit;
@@ -47,6 +50,8 @@ public:
     // A selection's first-column values for an IN list: numbers checked, codes quoted.
     static QString InList(TNDBSelection *selection, bool quoted);
     bool Chosen(TNTagEdit *type) const;
+    // The logo: a picture file chosen in the open dialog.
+    void EDT_IMAGEMButtonClick();
     // Sets UNIDADES, DATAINI, DATAFIN, AUTORES, AUTORIZADORES, TIPOS_DESCONTO and
     // INTERVALO_DESCONTO on `report`.
     void SetLayoutVariables(TNBandedReport &report);
@@ -69,16 +74,19 @@ public:
         *DBS_GRUPO_MERCADORIAS = nullptr, *DBS_SUBGRUPO_MERCADORIAS = nullptr,
         *DBS_MERCADORIA = nullptr, *DBS_AUTOR_DESCONTO, *DBS_AUTORIZADOR_DESCONTO, *DBS_CLIENTE;
     TNTagSelection *EDT_TIPO_DESCONTO;
-    TNEdit *EDT_MIN_PERC_APLICADO, *EDT_MAX_PERC_APLICADO, *EDT_IMAGEM;
+    TNEdit *EDT_MIN_PERC_APLICADO, *EDT_MAX_PERC_APLICADO;
+    TNCustomEditBtn *EDT_IMAGEM;
     TNKeyProvider *KP_VENDEDOR, *KP_GRUPO = nullptr, *KP_SUBGRUPO = nullptr,
                                 *KP_MERCADORIA = nullptr, *KP_USUARIO, *KP_CLIENTE;
     TNTagProvider *TAG_TIPODESCONTO, *TAG_LAYOUT;
     std::unique_ptr<TNBandedReport> frxReport;
 
-    // Totals texts of each store, filled before the layout is prepared.
+    // Totals texts of each store, filled before the layout is prepared: rows of group, value
+    // and percentage by kind and by author; the store's value and percentage.
     struct TStoreTotals
     {
-        QString kinds, authors, value, percent;
+        QList<QStringList> kinds, authors;
+        QString value, percent;
     };
     QHash<QString, TStoreTotals> FTotals;
 
@@ -105,6 +113,8 @@ public:
     void SetProcParams(const QString &filter) override;
     bool RunProcedure() override;
     bool Confirm() override;
+    // Reads the procedure's rows and the totals of each store; false when there are no rows.
+    bool ReadResult();
 
     // The two filters of the last GetProcFilter.
     QString WhereProcess() const { return FWhere1; }

@@ -20,11 +20,15 @@
 #include "ui/wizard/nqueryexportwizard.h"
 
 #include <QButtonGroup>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -90,6 +94,8 @@ const QList<Columns> TabColumns = {{{"Código", "RCTR_CODIGO", nullptr},
 // Initial sort columns: "Valor Fat Total", "Valor Total", "Tempo Médio por ítem", "Horário".
 const QList<int> InitialSort = {5, 5, 5, 0};
 const char *const PeriodLetters[] = {"A", "B", "C", "D", "E"};
+const TColor SortTitleColor = 249;
+const QColor GrowthDown = Qt::red, GrowthUp = QColor(0, 0x80, 0);
 
 QDate dateOf(const TNDateEdit *edit)
 {
@@ -126,6 +132,18 @@ TViwMonitorVenda::TViwMonitorVenda(QWidget *owner) : TTPLViewPageForm(owner), FS
     EDT_MODO->SetTagProvider(TAG_MODO);
     modeLayout->addWidget(EDT_MODO);
     search->addWidget(PNL_MODO);
+    // Refresh is on request only: the seconds edit (Alt+Z) holds its one value, collapsed.
+    TAG_SEGUNDOS = ManNamed(new TNTagProvider(this), "TAG_SEGUNDOS");
+    TAG_SEGUNDOS->TagList().Strings() = {QStringLiteral("0 - Atualização Manual")};
+    PNL_SEGUNDOS = ManPanel(FSearchSubPanel, "PNL_SEGUNDOS");
+    auto *secondsLayout = new QHBoxLayout(PNL_SEGUNDOS);
+    auto *secondsLabel = new QLabel(QStringLiteral("Atuali&zação"), PNL_SEGUNDOS);
+    EDT_SEGUNDOS = ManNamed(new TNTagEdit(PNL_SEGUNDOS), "EDT_SEGUNDOS");
+    EDT_SEGUNDOS->SetTagProvider(TAG_SEGUNDOS);
+    secondsLabel->setBuddy(EDT_SEGUNDOS);
+    secondsLayout->addWidget(secondsLabel);
+    secondsLayout->addWidget(EDT_SEGUNDOS);
+    search->addWidget(PNL_SEGUNDOS);
 
     BtnMonitor = new QPushButton(QStringLiteral("&Atualizar"), FButtonsPanel);
     BtnMonitor->setObjectName(QStringLiteral("BtnMonitor"));
@@ -162,21 +180,37 @@ TViwMonitorVenda::TViwMonitorVenda(QWidget *owner) : TTPLViewPageForm(owner), FS
         auto *grid = ManNamed(new TNDBGrid(pages[t]), grids[t]);
         grid->installEventFilter(this);
         grid->OnTitleClick = [this, t](TNCustomDBGrid &, int column) { SortBy(t, column); };
-        // Rows of flag 1 in bold red.
+        // Rows of flag 1 in bold red; on "Por Horário" the growth in bold, red when negative and
+        // green when positive.
         grid->OnDrawColumnCell = [t](TNCustomDBGrid &g, TNGridDrawCell &cell) {
-            const TNField *flag =
-                g.DataSet() ? g.DataSet()->FindField(QStringLiteral("RCTR_FLAG")) : nullptr;
-            if (flag && flag->AsInteger() == 1 && !cell.Selected) {
+            if (cell.Selected || !cell.Field)
+                return;
+            bool drawn = false;
+            const TNField *flag = g.DataSet()->FindField(QStringLiteral("RCTR_FLAG"));
+            if (flag && g.DataSet()->RowValue(cell.Row, flag->Index()).toInt() == 1) {
                 cell.FontColor = Qt::red;
                 cell.Font.setBold(true);
                 if (t == 0)
                     cell.BrushColor = QColor(0xC0, 0xC0, 0xC0);
-                TNCustomDBGrid::DefaultDrawColumnCell(cell);
+                drawn = true;
             }
+            if (t == 3 && cell.Field->FieldName() == QLatin1String("RCTR_TOTAL_CHEQ_PRE")) {
+                const double growth = cell.Value.toDouble();
+                cell.Font.setBold(true);
+                if (growth < 0)
+                    cell.FontColor = GrowthDown;
+                else if (growth > 0)
+                    cell.FontColor = GrowthUp;
+                drawn = true;
+            }
+            if (drawn)
+                TNCustomDBGrid::DefaultDrawColumnCell(cell);
         };
         pages[t]->layout()->addWidget(grid);
         FGrids << grid;
     }
+    for (int t = 0; t < 4; ++t)
+        paintTitles(t);
     DBG_CAIXA = FGrids[0];
     DBG_MERCADORIA = FGrids[1];
     DBG_OPERADOR = FGrids[2];
@@ -188,13 +222,16 @@ TViwMonitorVenda::TViwMonitorVenda(QWidget *owner) : TTPLViewPageForm(owner), FS
     RG_PERIODOANT->setObjectName(QStringLiteral("RG_PERIODOANT"));
     const char *periods[] = {"Dia Anterior", "Semana Anterior", "Mês Anterior", "Ano Anterior",
                              "Customizado"};
-    hours->layout()->addWidget(new QLabel(QStringLiteral(" Referência Anterior "), hours));
+    auto *periodRow = new QHBoxLayout;
+    auto *periodBox = new QGroupBox(QStringLiteral(" Referência Anterior "), hours);
+    auto *periodLayout = new QHBoxLayout(periodBox);
     for (int i = 0; i < 5; ++i) {
-        auto *item = new QRadioButton(QString::fromUtf8(periods[i]), hours);
+        auto *item = new QRadioButton(QString::fromUtf8(periods[i]), periodBox);
         RG_PERIODOANT->addButton(item, i);
-        hours->layout()->addWidget(item);
+        periodLayout->addWidget(item);
     }
     RG_PERIODOANT->button(0)->setChecked(true);
+    periodRow->addWidget(periodBox);
     PNL_DATA_ANT = ManPanel(hours, "PNL_DATA_ANT");
     auto *dateLayout = new QVBoxLayout(PNL_DATA_ANT);
     EDT_DATA = ManNamed(new TNDateEdit(PNL_DATA_ANT), "EDT_DATA");
@@ -205,12 +242,29 @@ TViwMonitorVenda::TViwMonitorVenda(QWidget *owner) : TTPLViewPageForm(owner), FS
         Refresh();
     };
     dateLayout->addWidget(EDT_DATA);
-    hours->layout()->addWidget(PNL_DATA_ANT);
+    periodRow->addWidget(PNL_DATA_ANT);
+    static_cast<QVBoxLayout *>(hours->layout())->addLayout(periodRow);
     PNL_DATA_ANT->setEnabled(false);
-    PNL_DT_ANT = new QLabel(hours);
-    PNL_DT_SEL = new QLabel(hours);
-    hours->layout()->addWidget(PNL_DT_ANT);
-    hours->layout()->addWidget(PNL_DT_SEL);
+    // Panels over the grid's column groups: the comparison day, the base day, the growth.
+    FHoursHeader = new QWidget(hours);
+    auto panel = [this](const char *name) {
+        auto *label = new QLabel(FHoursHeader);
+        label->setObjectName(QLatin1String(name));
+        label->setFrameStyle(QFrame::Panel | QFrame::Raised);
+        label->setAlignment(Qt::AlignCenter);
+        return label;
+    };
+    PNL_DT_ANT = panel("PNL_DT_ANT");
+    PNL_DT_SEL = panel("PNL_DT_SEL");
+    PNL_CRESCIMENTO = panel("PNL_CRESCIMENTO");
+    FHoursHeader->setFixedHeight(PNL_DT_ANT->sizeHint().height() + 4);
+    FHoursHeader->installEventFilter(this);
+    hours->layout()->addWidget(FHoursHeader);
+    QHeaderView *hoursTitles = DBG_HORARIO->horizontalHeader();
+    connect(hoursTitles, &QHeaderView::sectionResized, this, [this] { placeHourPanels(); });
+    connect(hoursTitles, &QHeaderView::geometriesChanged, this, [this] { placeHourPanels(); });
+    connect(DBG_HORARIO->horizontalScrollBar(), &QScrollBar::valueChanged, this,
+            [this] { placeHourPanels(); });
     connect(RG_PERIODOANT, &QButtonGroup::idClicked, this, [this](int id) {
         PNL_DATA_ANT->setEnabled(id == 4);
         if (id == 4) {
@@ -233,9 +287,13 @@ TViwMonitorVenda::TViwMonitorVenda(QWidget *owner) : TTPLViewPageForm(owner), FS
     EDT_CAMPO_MERCADORIA->SetMaxLength(2);
     EDT_CAMPO_MERCADORIA->OnRequestInfo = [this](QWidget *s) { TPLTagRequestInfo(s); };
     EDT_CONSULTA_MERCADORIA = ManNamed(new TNEdit(goods), "EDT_CONSULTA_MERCADORIA");
-    auto *goodsLayout = static_cast<QVBoxLayout *>(goods->layout());
-    goodsLayout->insertWidget(0, EDT_CONSULTA_MERCADORIA);
-    goodsLayout->insertWidget(0, EDT_CAMPO_MERCADORIA);
+    auto *searchRow = new QHBoxLayout;
+    auto *searchLabel = new QLabel(QStringLiteral("Pe&squisar por"), goods);
+    searchLabel->setBuddy(EDT_CAMPO_MERCADORIA);
+    searchRow->addWidget(searchLabel);
+    searchRow->addWidget(EDT_CAMPO_MERCADORIA);
+    searchRow->addWidget(EDT_CONSULTA_MERCADORIA, 1);
+    static_cast<QVBoxLayout *>(goods->layout())->insertLayout(0, searchRow);
     connect(EDT_CAMPO_MERCADORIA, &QLineEdit::textChanged, this,
             [this] { EDT_CONSULTA_MERCADORIA->setText(QString()); });
     connect(EDT_CONSULTA_MERCADORIA, &QLineEdit::textChanged, this, [this] { SearchGoods(); });
@@ -287,15 +345,15 @@ TViwMonitorVenda::TViwMonitorVenda(QWidget *owner) : TTPLViewPageForm(owner), FS
         new QLabel(QStringLiteral("Produto no Top da Rede e não constante no Top da Loja."), best));
     // Store rows also in the network's top on green; network rows not in the store's on red.
     GridMaisVendidos->OnDrawColumnCell = [](TNCustomDBGrid &g, TNGridDrawCell &cell) {
-        if (!cell.Selected &&
-            g.DataSet()->FieldByName(QStringLiteral("POS_REDE"))->AsInteger() > 0) {
+        const int pos = g.DataSet()->FieldByName(QStringLiteral("POS_REDE"))->Index();
+        if (!cell.Selected && g.DataSet()->RowValue(cell.Row, pos).toInt() > 0) {
             cell.BrushColor = Qt::green;
             TNCustomDBGrid::DefaultDrawColumnCell(cell);
         }
     };
     GridMaisvendidosRede->OnDrawColumnCell = [](TNCustomDBGrid &g, TNGridDrawCell &cell) {
-        if (!cell.Selected &&
-            g.DataSet()->FieldByName(QStringLiteral("POS_LOJA"))->AsInteger() == 0) {
+        const int pos = g.DataSet()->FieldByName(QStringLiteral("POS_LOJA"))->Index();
+        if (!cell.Selected && g.DataSet()->RowValue(cell.Row, pos).toInt() == 0) {
             cell.BrushColor = Qt::red;
             TNCustomDBGrid::DefaultDrawColumnCell(cell);
         }
@@ -314,7 +372,8 @@ void TViwMonitorVenda::NFormCreate()
     TTPLViewPageForm::NFormCreate();
     EDT_DATA_BASE->SetText(Clock::today().toString(QStringLiteral("dd/MM/yyyy")));
     EDT_MODO->SetText(QStringLiteral("2"));
-    ExpandPanels({PNL_MODO}, false, false);
+    EDT_SEGUNDOS->SetText(QStringLiteral("0"));
+    ExpandPanels({PNL_MODO, PNL_SEGUNDOS}, false, false);
     EDT_CAMPO_MERCADORIA->SetText(QStringLiteral("5"));
 }
 
@@ -366,6 +425,25 @@ QDate TViwMonitorVenda::ComparisonDate(int item, const QDate &base, const QDate 
     }
 }
 
+void TViwMonitorVenda::placeHourPanels()
+{
+    QHeaderView *titles = DBG_HORARIO->horizontalHeader();
+    if (titles->count() < TabColumns[3].size())
+        return; // no rows shown yet: the panels wait for the columns
+    const struct
+    {
+        QLabel *panel;
+        int first, last;
+    } spans[] = {{PNL_DT_ANT, 1, 3}, {PNL_DT_SEL, 4, 6}, {PNL_CRESCIMENTO, 7, 7}};
+    for (const auto &s : spans) {
+        const int left = titles->sectionViewportPosition(s.first);
+        const int right = titles->sectionViewportPosition(s.last) + titles->sectionSize(s.last);
+        const int x =
+            FHoursHeader->mapFrom(this, titles->viewport()->mapTo(this, QPoint(left, 0))).x();
+        s.panel->setGeometry(x, 0, right - left, FHoursHeader->height());
+    }
+}
+
 void TViwMonitorVenda::showComparison()
 {
     PNL_DT_ANT->setText(EDT_DATA->Text().trimmed());
@@ -380,6 +458,8 @@ void TViwMonitorVenda::SearchRecord()
     FBase = dateOf(EDT_DATA_BASE);
     EDT_QTD_ITENS->setValue(20);
     EDT_MODO->SetText(QStringLiteral("2"));
+    EDT_SEGUNDOS->SetText(QStringLiteral("0"));
+    ExpandPanels({PNL_MODO, PNL_SEGUNDOS}, false, false);
     PNLUnidades->setText(QStringLiteral("Unidade de Negócios: ") + FEditUnit->GetInfoText());
     const int checked = RG_PERIODOANT->checkedId();
     if (checked != 4)
@@ -414,7 +494,9 @@ void TViwMonitorVenda::SetMode(int mode)
         FSearching = true;
         FPageControl->setCurrentIndex(tab);
         FSearching = saved;
-        if (tab < 4)
+        if (tab == 1)
+            FocusControlSafely(EDT_CONSULTA_MERCADORIA);
+        else if (tab < 4)
             FocusControlSafely(FGrids[tab]);
     }
     UpdateButtons();
@@ -451,9 +533,17 @@ QString TViwMonitorVenda::OrderAddition(int tab) const
 void TViwMonitorVenda::SortBy(int tab, int column)
 {
     FSort[tab] = column;
+    paintTitles(tab);
     LBL_ORDEM[tab]->setText(QStringLiteral("Ordem: ") +
                             QString::fromUtf8(TabColumns[tab][column].caption));
     Refresh();
+}
+
+void TViwMonitorVenda::paintTitles(int tab)
+{
+    for (int c = 0; c < TabColumns[tab].size(); ++c)
+        FGrids[tab]->SetTitleColor(c, c == FSort.value(tab) ? TColorToQColor(SortTitleColor)
+                                                            : QColor());
 }
 
 void TViwMonitorVenda::configureGrid(int tab, TNQuery &query, bool labelsOnly)
@@ -475,6 +565,21 @@ void TViwMonitorVenda::configureGrid(int tab, TNQuery &query, bool labelsOnly)
         FGrids[t]->SetDataSet(t == tab ? &query : nullptr);
     LBL_ORDEM[tab]->setText(QStringLiteral("Ordem: ") +
                             QString::fromUtf8(columns[FSort.value(tab)].caption));
+}
+
+void TViwMonitorVenda::showRanking(TNQuery &query)
+{
+    const char *const labels[][2] = {
+        {"RCTR_TOTAL_TROCO", "Pos."},     {"RCTR_CODIGO_MERC", "Código"},
+        {"RCTR_NOME", "Descrição"},       {"RCTR_QUANTIDADE", "Qtd. Vendida"},
+        {"RCTR_TOTAL_DINHEIRO", "Valor"}, {"RCTR_TOTAL_PEDIDO", "Estq. Loja"}};
+    for (TNField *f : query.FieldList())
+        f->SetVisible(false);
+    for (const auto &l : labels)
+        if (TNField *f = query.FindField(QLatin1String(l[0]))) {
+            f->SetVisible(true);
+            f->SetDisplayLabel(QString::fromUtf8(l[1]));
+        }
 }
 
 void TViwMonitorVenda::Refresh(int group)
@@ -514,6 +619,8 @@ void TViwMonitorVenda::Refresh(int group)
                 q->Close();
                 q->Open();
             }
+            showRanking(*QRY_MAIS_VEND_LOJA);
+            showRanking(*QRY_MAIS_VEND_REDE);
             GridMaisVendidos->SetDataSet(QRY_MAIS_VEND_LOJA);
             GridMaisvendidosRede->SetDataSet(QRY_MAIS_VEND_REDE);
         }
@@ -530,6 +637,9 @@ void TViwMonitorVenda::Refresh(int group)
 
 bool TViwMonitorVenda::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == FHoursHeader &&
+        (event->type() == QEvent::Resize || event->type() == QEvent::Show))
+        placeHourPanels();
     const int tab = FGrids.indexOf(static_cast<TNDBGrid *>(watched));
     if (tab >= 0 && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent *>(event)->key();

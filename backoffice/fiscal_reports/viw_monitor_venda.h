@@ -45,11 +45,11 @@ public:
     void SearchGoods();
 
     TNDateEdit *EDT_DATA_BASE, *EDT_DATA;
-    TNTagEdit *EDT_MODO, *EDT_CAMPO_MERCADORIA;
+    TNTagEdit *EDT_MODO, *EDT_SEGUNDOS, *EDT_CAMPO_MERCADORIA;
     TNEdit *EDT_CONSULTA_MERCADORIA;
-    TNTagProvider *TAG_MODO, *TAG_CAMPO;
-    TNPanel *PNL_MODO, *PNL_DATA_ANT;
-    QLabel *PNLUnidades, *PNL_DT_ANT, *PNL_DT_SEL;
+    TNTagProvider *TAG_MODO, *TAG_SEGUNDOS, *TAG_CAMPO;
+    TNPanel *PNL_MODO, *PNL_SEGUNDOS, *PNL_DATA_ANT;
+    QLabel *PNLUnidades, *PNL_DT_ANT, *PNL_DT_SEL, *PNL_CRESCIMENTO;
     QList<QLabel *> LBL_ORDEM; // "Ordem: " + caption, per tab 0 to 3
     TNDBGrid *DBG_CAIXA, *DBG_MERCADORIA, *DBG_OPERADOR, *DBG_HORARIO, *GridMaisVendidos,
         *GridMaisvendidosRede;
@@ -67,8 +67,12 @@ protected:
 private:
     void configureGrid(int tab, TNQuery &query, bool labelsOnly);
     void showComparison();
+    void paintTitles(int tab);        // the sort column's title red, the others the header's colour
+    void placeHourPanels();           // the panels over "Por Horário" follow its column widths
+    void showRanking(TNQuery &query); // the best sellers' captions, the positions hidden
 
     QList<int> FSort;
+    QWidget *FHoursHeader;
     QString FUnit;
     QDate FBase;
     bool FSearching = false;  // tab changes do not refresh

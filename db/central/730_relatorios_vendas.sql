@@ -266,9 +266,12 @@ BEGIN
        AND (v_origem IS NULL
             OR (v_origem = '2' AND EXISTS (SELECT 1 FROM ttransacao_nfce n
                                              WHERE n.transacao_fk_uk = t.id_pk))
-            OR (v_origem = '3' AND EXISTS (SELECT 1 FROM ttransacao_cfesat s
+            OR (v_origem = '3' AND t.tipo <> 'M'
+                               AND EXISTS (SELECT 1 FROM ttransacao_cfesat s
                                              WHERE s.transacao_fk_uk = t.id_pk))
-            OR (v_origem = '1' AND NOT EXISTS (SELECT 1 FROM ttransacao_nfce n
+            OR (v_origem = '4' AND t.tipo = 'M')
+            OR (v_origem = '1' AND t.tipo <> 'M'
+                               AND NOT EXISTS (SELECT 1 FROM ttransacao_nfce n
                                                  WHERE n.transacao_fk_uk = t.id_pk)
                                AND NOT EXISTS (SELECT 1 FROM ttransacao_cfesat s
                                                  WHERE s.transacao_fk_uk = t.id_pk)));
@@ -322,6 +325,15 @@ BEGIN
           JOIN ttransacao_descontos d ON d.ttransacao_fk_uk = t.id_pk
          WHERE t.cancelada = 'N';
     END IF;
+    -- The names of the PDVs, operators and authorising supervisors of the detail rows.
+    UPDATE rrel_analise_cancelamentos r
+       SET rrel_nome_pdv = (SELECT c.tcxa_nome FROM tcxa_caixa c
+                             WHERE c.tcxa_unidade_fk_pk = r.rrel_unidade
+                               AND c.tcxa_caixa_pk = r.rrel_pdv),
+           rrel_nome_operador = (SELECT u.tsys_nome FROM tsys_usuario u
+                                  WHERE u.tsys_usuario_pk = r.rrel_operador),
+           rrel_nome_autorizador = (SELECT u.tsys_nome FROM tsys_usuario u
+                                     WHERE u.tsys_usuario_pk = r.rrel_fiscal);
     -- Each detail row counts the uses of its reason (the ordering by the reason used most).
     UPDATE rrel_analise_cancelamentos r
        SET rrel_qtd_cancelados = (SELECT count(*) FROM rrel_analise_cancelamentos x

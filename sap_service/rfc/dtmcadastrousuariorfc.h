@@ -19,6 +19,7 @@ public:
     bool abrirConexaoIntegracaoOracle();
     // One sending pass over every changed operator.
     void integrarUsuario();
+    void executarPasso() override { integrarUsuario(); }
     // Stores both documents and clears ALTERADO, unless the row changed since `versao` was read
     // (then it stays pending and is sent again). Returns whether ALTERADO was cleared.
     bool atualizarUsuario(qint64 id, const QString &versao, const QByteArray &xmlEnvio,

@@ -22,6 +22,7 @@ public:
     bool abrirConexaoIntegracaoOracle();
     // One sending pass over every pending row.
     void integrarReducoesZ();
+    void executarPasso() override { integrarReducoesZ(); }
     // Records the outcome of one call on the row (its own transaction).
     void atualizarReducaoZ(qint64 id, bool aceito, const QString &observacao,
                            const QByteArray &xmlEnvio, const QByteArray &xmlRetorno,

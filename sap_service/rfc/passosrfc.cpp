@@ -3,24 +3,30 @@
 #include "sap_service/rfc/dtmcadastrousuariorfc.h"
 #include "sap_service/rfc/dtmreducaozrfc.h"
 
-void instalarPassosRFC()
+namespace {
+
+// A sender's hooks: created on the worker's configuration and log, its calls cut short by the
+// worker's stop; a pass is the sender's own.
+template <typename Sender> TWorkerHooks hooksSender()
 {
-    TThreadReducaoZRFC::setHooks({[](const TContextoPasso &) -> std::unique_ptr<TWorkerDataModule> {
-                                      return std::make_unique<TdtmReducaoZRFC>(
-                                          RfcSenderEnv::servico());
-                                  },
-                                  [](TWorkerDataModule &dm, const TContextoPasso &ctx) {
-                                      auto &sender = static_cast<TdtmReducaoZRFC &>(dm);
-                                      sender.soapClient().setStopToken(ctx.Parada);
-                                      sender.integrarReducoesZ();
-                                  }});
-    TThreadUsuarioRFC::setHooks({[](const TContextoPasso &) -> std::unique_ptr<TWorkerDataModule> {
-                                     return std::make_unique<TdtmCadastroUsuarioRFC>(
-                                         RfcSenderEnv::servico());
-                                 },
-                                 [](TWorkerDataModule &dm, const TContextoPasso &ctx) {
-                                     auto &sender = static_cast<TdtmCadastroUsuarioRFC &>(dm);
-                                     sender.soapClient().setStopToken(ctx.Parada);
-                                     sender.integrarUsuario();
-                                 }});
+    TWorkerHooks hooks;
+    hooks.criarDataModule = [](const TContextoPasso &ctx) -> std::unique_ptr<TWorkerDataModule> {
+        auto sender = std::make_unique<Sender>(RfcSenderEnv::servico(*ctx.Ambiente));
+        sender->soapClient().setStopToken(ctx.Parada);
+        return sender;
+    };
+    hooks.executarPasso = [](TWorkerDataModule &dm, const TContextoPasso &) { dm.executarPasso(); };
+    return hooks;
+}
+
+} // namespace
+
+TWorkerHooks passoReducaoZRFC()
+{
+    return hooksSender<TdtmReducaoZRFC>();
+}
+
+TWorkerHooks passoUsuarioRFC()
+{
+    return hooksSender<TdtmCadastroUsuarioRFC>();
 }

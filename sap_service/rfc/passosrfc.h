@@ -1,4 +1,7 @@
 #pragma once
 
-// Installs the passes of the two SAP senders (TThreadReducaoZRFC, TThreadUsuarioRFC).
-void instalarPassosRFC();
+#include "sap_service/threadsintegracao.h"
+
+// The passes of the two SAP senders (TThreadReducaoZRFC, TThreadUsuarioRFC).
+TWorkerHooks passoReducaoZRFC();
+TWorkerHooks passoUsuarioRFC();

@@ -1,20 +1,23 @@
 #include "sap_service/rfc/rfcsender.h"
 
 #include "sap_service/dtmparametros.h"
-#include "sap_service/logarquivo.h"
 #include "sap_service/uutils.h"
 
 #include <QSqlQuery>
 #include <QUrl>
 
-RfcSenderEnv RfcSenderEnv::servico()
+RfcSenderEnv RfcSenderEnv::servico(const RAmbienteServico &ambiente)
 {
     RfcSenderEnv env;
-    env.conexaoOracle = [] { return dtmParametros->parametros()->Centralizador.ConexaoOracle; };
-    env.conexaoRFC = [] { return dtmParametros->parametros()->Centralizador.ConexaoRFC; };
-    env.log = [](std::int32_t thread, const QString &message) {
-        LogArquivo(TTipoLog::tlGeral, TTipoMensagem::teSistema, message, RDadosLoja{}, thread);
+    const std::shared_ptr<const TdtmParametros> parametros = ambiente.parametros;
+    env.conexaoOracle = [parametros] {
+        return parametros->parametros()->Centralizador.ConexaoOracle;
     };
+    env.conexaoRFC = [parametros] { return parametros->parametros()->Centralizador.ConexaoRFC; };
+    if (ambiente.log)
+        env.log = [log = ambiente.log](std::int32_t thread, const QString &message) {
+            log(TTipoLog::tlGeral, TTipoMensagem::teSistema, message, RDadosLoja{}, thread);
+        };
     return env;
 }
 

@@ -9,8 +9,8 @@
 
 #include <functional>
 
-// What a sender reads of the service around it. servico() wires the configuration module and
-// the log; tests give their own.
+// What a sender reads of the service around it. servico() wires the service's configuration and
+// log; tests give their own.
 struct RfcSenderEnv
 {
     std::function<RConexaoOracle()> conexaoOracle; // [Oracle], read before every open
@@ -18,7 +18,7 @@ struct RfcSenderEnv
     // General log, kind "Sistema", empty store.
     std::function<void(std::int32_t thread, const QString &message)> log;
 
-    static RfcSenderEnv servico();
+    static RfcSenderEnv servico(const RAmbienteServico &ambiente);
 };
 
 // The data module of a SAP sender: one central connection owned by the sender's thread, kept

@@ -39,6 +39,7 @@ protected:
         TdtmParametros::Opcoes o;
         o.pasta = m_dir.path();
         o.timer = false;
+        o.log = LogArquivo; // the service's file log, in this test's folder
         return std::make_unique<TdtmParametros>(o);
     }
 

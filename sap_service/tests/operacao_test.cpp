@@ -319,9 +319,7 @@ TEST_F(Operacao, BadSettingsAndStoreRowsAreSurvivedAndTheGoodStoreIsCopied)
         TdtmParametros::Opcoes o;
         o.pasta = i.dir.path();
         o.timer = false;
-        definirPastaBaseLog(i.dir.path() + "/carga");
         const TdtmParametros p(o);
-        definirPastaBaseLog(QString());
         const auto c = p.parametros()->Centralizador;
         EXPECT_EQ(c.ReducaoZRFC.Intervalo, 30);
         EXPECT_EQ(c.CadastroUsuario.Intervalo, 30);
@@ -370,11 +368,11 @@ TEST_F(Operacao, AStoreThatNeverAnswersCostsOnlyItsProbeAndPassesResumeWhenItIsB
     // One pass over the dead store: its 3 s probe, no log entry; over a refused port: at once.
     QTemporaryDir dir;
     escreverArquivo(dir.path() + "/ParametrosSistema.ini", ini(QStringLiteral("Teste")).toUtf8());
-    definirPastaBaseLog(dir.path());
     TdtmParametros::Opcoes o;
     o.pasta = dir.path();
     o.timer = false;
-    dtmParametros = new TdtmParametros(o);
+    TdtmParametros parametros(o);
+    LogMemoria log;
     struct Caso
     {
         const char *nome;
@@ -390,15 +388,15 @@ TEST_F(Operacao, AStoreThatNeverAnswersCostsOnlyItsProbeAndPassesResumeWhenItIsB
         sqlCentral(
             QStringLiteral("UPDATE tloja_sap SET host_servidor = '%1' WHERE loja_sap_pk = 1022")
                 .arg(c.host));
-        dtmParametros->carregarParametrosSistema();
-        TdtmTransacaoLoja dm(*dtmParametros);
+        parametros.carregarParametrosSistema();
+        TdtmTransacaoLoja dm(parametros, log.escrita());
         dm.setInfoLoja(1022, 90);
         t.restart();
         dm.executarPasso();
         EXPECT_GE(t.elapsed(), c.minimoMs);
         EXPECT_LT(t.elapsed(), c.maximoMs);
     }
-    EXPECT_TRUE(arquivosLog(dir.path()).isEmpty()) << logCompleto(dir.path()).toStdString();
+    EXPECT_TRUE(log.entradas().isEmpty()) << log.texto().toStdString();
 
     // The store is back: the next pass copies its sales.
     auto volta = std::make_unique<StoreDb>();
@@ -407,17 +405,14 @@ TEST_F(Operacao, AStoreThatNeverAnswersCostsOnlyItsProbeAndPassesResumeWhenItIsB
     v.gravar(*volta);
     sqlCentral(QStringLiteral("UPDATE tloja_sap SET host_servidor = '%1' WHERE loja_sap_pk = 1022")
                    .arg(volta->connectionString()));
-    dtmParametros->carregarParametrosSistema();
+    parametros.carregarParametrosSistema();
     {
-        TdtmTransacaoLoja dm(*dtmParametros);
+        TdtmTransacaoLoja dm(parametros, log.escrita());
         dm.setInfoLoja(1022, 91);
         dm.executarPasso();
     }
     EXPECT_EQ(numero(QStringLiteral("SELECT count(*) FROM ttransacao WHERE numero_loja_uk = 22")),
               1);
-    delete dtmParametros;
-    dtmParametros = nullptr;
-    definirPastaBaseLog(QString());
     m_lojas.push_back(std::move(volta));
     EXPECT_EQ(i.proc.state(), QProcess::Running);
     pararTodos(m_instancias);

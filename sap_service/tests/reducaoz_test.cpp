@@ -45,7 +45,6 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(m_dir.isValid());
-        definirPastaBaseLog(m_dir.path());
         sqlCentral(QStringLiteral(
             "DELETE FROM treducaoz_item; DELETE FROM treducaoz; DELETE FROM tloja_sap; "
             "DELETE FROM ttransacao_item_imposto; "
@@ -59,17 +58,15 @@ protected:
         TdtmParametros::Opcoes o;
         o.pasta = m_dir.path();
         o.timer = false;
-        dtmParametros = new TdtmParametros(o);
-        m_dm = std::make_unique<TdtmReducaoZLoja>(*dtmParametros, 55, 1021);
+        m_parametros = std::make_unique<TdtmParametros>(o);
+        m_dm = std::make_unique<TdtmReducaoZLoja>(*m_parametros, 55, 1021, m_log.escrita());
     }
     void TearDown() override
     {
         m_dm.reset();
         m_verificacao = QSqlDatabase();
-        delete dtmParametros;
-        dtmParametros = nullptr;
+        m_parametros.reset();
         m_loja.reset();
-        definirPastaBaseLog(QString());
     }
     void definirLoja(const QString &tipo)
     {
@@ -80,8 +77,8 @@ protected:
                            "data_fim_extracao, assinatura) "
                            "VALUES (1021, 21, '%1', 'S', '%2', '2026-03-01', '2026-03-31', 'a')")
                 .arg(m_loja->connectionString(), tipo));
-        if (dtmParametros)
-            dtmParametros->carregarParametrosSistema();
+        if (m_parametros)
+            m_parametros->carregarParametrosSistema();
     }
     static QString valor(const QString &sql)
     {
@@ -100,6 +97,8 @@ protected:
     QTemporaryDir m_dir;
     std::unique_ptr<StoreDb> m_loja;
     QSqlDatabase m_verificacao;
+    std::unique_ptr<TdtmParametros> m_parametros;
+    LogMemoria m_log;
     std::unique_ptr<TdtmReducaoZLoja> m_dm;
 };
 
@@ -117,7 +116,7 @@ TEST_F(ReducaoZ, ADayWhoseGrossSaleMatchesItsTotalizersIsCopiedOnceWithItsCashAn
                        "INSERT INTO TCXA_OPERACAO VALUES (21, '2026-03-06 00:00:01', 2, 3, 7);\n"));
     m_dm->executarPasso();
     ASSERT_EQ(valor("SELECT count(*) FROM treducaoz"), QStringLiteral("1"))
-        << logCompleto(m_dir.path()).toStdString();
+        << m_log.texto().toStdString();
     EXPECT_EQ(
         valor("SELECT numero_loja_uk || '|' || numero_pdv_uk || '|' || numero_impressora_uk || '|' "
               "|| "
@@ -157,7 +156,7 @@ TEST_F(ReducaoZ, ADayWhoseGrossSaleMatchesItsTotalizersIsCopiedOnceWithItsCashAn
     EXPECT_EQ(
         loja("SELECT TFIS_INTEGRADO FROM TFIS_REGISTRO60M WHERE TFIS_NUMERO_SERIE_PK = 'ECF1'"),
         QStringLiteral("S"));
-    EXPECT_TRUE(arquivosLog(m_dir.path()).isEmpty()) << logCompleto(m_dir.path()).toStdString();
+    EXPECT_TRUE(m_log.entradas().isEmpty()) << m_log.texto().toStdString();
 }
 
 TEST_F(ReducaoZ, ABadTaxCodeFailsTheRecordWithoutLeavingAHeaderAndTheNextDayGoesOn)
@@ -171,7 +170,7 @@ TEST_F(ReducaoZ, ABadTaxCodeFailsTheRecordWithoutLeavingAHeaderAndTheNextDayGoes
     EXPECT_EQ(
         loja("SELECT TFIS_INTEGRADO FROM TFIS_REGISTRO60M WHERE TFIS_NUMERO_SERIE_PK = 'ECF3'"),
         QStringLiteral("N"));
-    const QString log = QString::fromUtf8(logCompleto(m_dir.path()));
+    const QString log = QString::fromUtf8(m_log.texto());
     EXPECT_EQ(log.count(QStringLiteral(
                   "Erro ao tentar enviar redução Z para o Oracle.\r\nMensagem de Erro: ")),
               1)
@@ -182,8 +181,9 @@ TEST_F(ReducaoZ, ABadTaxCodeFailsTheRecordWithoutLeavingAHeaderAndTheNextDayGoes
                   "cancelamentos 10.0000")),
               1)
         << log.toStdString();
-    EXPECT_TRUE(
-        arquivosLog(m_dir.path()).value(0).endsWith(QStringLiteral("_Loja1021_Thread_55.txt")));
+    ASSERT_FALSE(m_log.entradas().isEmpty());
+    EXPECT_EQ(m_log.entradas().value(0).loja, 1021);
+    EXPECT_EQ(m_log.entradas().value(0).thread, 55);
 }
 
 TEST_F(ReducaoZ, DateRangeModeCopiesMissingDaysAndNeverFlags)
@@ -202,7 +202,7 @@ TEST_F(ReducaoZ, SwitchedOffCopyStopsBeforeTheNextRecord)
 {
     m_loja->isql(sqlDia(QStringLiteral("ECF1"), 100, {{"1700", 100}}));
     sqlCentral(QStringLiteral("UPDATE tloja_sap SET ativa_reducaoz = 'N'"));
-    dtmParametros->carregarParametrosSistema();
+    m_parametros->carregarParametrosSistema();
     EXPECT_TRUE(m_dm->AbrirConexoes());
     EXPECT_TRUE(m_dm->integrarReducaoZ());
     EXPECT_EQ(valor("SELECT count(*) FROM treducaoz"), QStringLiteral("0"));

@@ -43,6 +43,31 @@ QByteArray lerArquivo(const QString &caminho)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
+TEscritaLog LogMemoria::escrita() const
+{
+    return [dados = std::weak_ptr<Dados>(m_dados)](TTipoLog, TTipoMensagem, const QString &mensagem,
+                                                   const RDadosLoja &loja, std::int32_t thread) {
+        if (const auto d = dados.lock()) {
+            std::lock_guard lock(d->mutex);
+            d->entradas.append({mensagem, loja.NumeroSAP, thread});
+        }
+    };
+}
+
+QList<LogMemoria::Entrada> LogMemoria::entradas() const
+{
+    std::lock_guard lock(m_dados->mutex);
+    return m_dados->entradas;
+}
+
+QByteArray LogMemoria::texto() const
+{
+    QByteArray tudo;
+    for (const Entrada &e : entradas())
+        tudo += "Mensagem: " + e.mensagem.toUtf8() + "\r\n";
+    return tudo;
+}
+
 QStringList arquivosLog(const QString &pasta)
 {
     return QDir(pasta + QStringLiteral("/Log")).entryList(QDir::Files, QDir::Name);

@@ -97,37 +97,27 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(m_dir.isValid());
-        definirPastaBaseLog(m_dir.path());
         g_registro = &m_registro;
-        TThreadTransacaoLoja::setHooks(hooks(QStringLiteral("Tran")));
-        TThreadReducaoZLoja::setHooks(hooks(QStringLiteral("RedZ")));
-        TThreadReducaoZRFC::setHooks(hooks(QStringLiteral("ReducaoZRFC")));
-        TThreadUsuarioRFC::setHooks(hooks(QStringLiteral("CadastroUsuarioRFC")));
         sqlCentral(QStringLiteral("DELETE FROM tloja_sap"));
     }
     void TearDown() override
     {
         m_sistema.reset();
-        delete dtmParametros;
-        dtmParametros = nullptr;
-        for (auto set : {&TThreadTransacaoLoja::setHooks, &TThreadReducaoZLoja::setHooks,
-                         &TThreadReducaoZRFC::setHooks, &TThreadUsuarioRFC::setHooks})
-            set(TWorkerHooks());
-        definirPastaBaseLog(QString());
+        m_parametros.reset();
         g_registro = nullptr;
     }
 
     void configurar(const QString &extra)
     {
         escreverArquivo(m_dir.path() + "/ParametrosSistema.ini", (secaoOracle() + extra).toUtf8());
-        if (dtmParametros) {
-            dtmParametros->carregarParametrosSistema();
+        if (m_parametros) {
+            m_parametros->carregarParametrosSistema();
             return;
         }
         TdtmParametros::Opcoes o;
         o.pasta = m_dir.path();
         o.timer = false;
-        dtmParametros = new TdtmParametros(o);
+        m_parametros = std::make_shared<TdtmParametros>(o);
     }
     void iniciarSistema()
     {
@@ -135,9 +125,15 @@ protected:
         o.timer = false;
         o.pausaReinicio = 10ms;
         o.esperaParada = 3s;
-        m_sistema = std::make_unique<TdtmSistema>(o);
+        m_sistema = std::make_unique<TdtmSistema>(ambiente(), passos(), o);
         m_sistema->tmrAtualizaThreadsTimer();
     }
+    static RPassosServico passos()
+    {
+        return {hooks(QStringLiteral("Tran")), hooks(QStringLiteral("RedZ")),
+                hooks(QStringLiteral("ReducaoZRFC")), hooks(QStringLiteral("CadastroUsuarioRFC"))};
+    }
+    RAmbienteServico ambiente() const { return {m_parametros, m_log.escrita()}; }
     std::set<std::int32_t> lojasComThreads() const
     {
         std::set<std::int32_t> r;
@@ -150,6 +146,8 @@ protected:
 
     QTemporaryDir m_dir;
     Registro m_registro;
+    std::shared_ptr<TdtmParametros> m_parametros;
+    LogMemoria m_log;
     std::unique_ptr<TdtmSistema> m_sistema;
 };
 
@@ -243,7 +241,7 @@ TEST_F(Supervisor, AStoreAddedAfterTheReloadGetsWorkersWithoutTouchingTheOthers)
         "INSERT INTO tloja_sap (loja_sap_pk, loja_zemora_uk, assinatura) VALUES (1050, 50, 'c')"));
     m_sistema->tmrAtualizaThreadsTimer();
     EXPECT_EQ(lojasComThreads(), (std::set<std::int32_t>{1021, 1030})); // not reloaded yet
-    dtmParametros->carregarParametrosSistema();
+    m_parametros->carregarParametrosSistema();
     // A removed store keeps its workers.
     sqlCentral(QStringLiteral("UPDATE tloja_sap SET assinatura = NULL WHERE loja_sap_pk = 1030"));
     m_sistema->tmrAtualizaThreadsTimer();
@@ -290,13 +288,13 @@ TEST_F(Supervisor, ZAbandonedWorkerNeverRunsAPassBesideItsReplacement)
     o.timer = false;
     o.pausaReinicio = 10ms;
     o.esperaParada = 300ms;
-    m_sistema = std::make_unique<TdtmSistema>(o);
+    m_sistema = std::make_unique<TdtmSistema>(ambiente(), passos(), o);
     m_sistema->tmrAtualizaThreadsTimer();
     ASSERT_TRUE(aguardar([&] { return m_registro.dentroDoPasso.load() == 1; }, 5000));
 
     m_sistema->abortSystem(); // the hung worker is abandoned, logged
     EXPECT_TRUE(TdtmSistema::existemAbandonadas());
-    EXPECT_TRUE(logCompleto(m_dir.path()).contains("Tran1021 não terminou"));
+    EXPECT_TRUE(m_log.texto().contains("Tran1021 não terminou"));
     m_sistema->criarThreads();
     const int passos = m_registro.contagem("Tran1021");
     std::this_thread::sleep_for(200ms);

@@ -29,7 +29,6 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(m_dir.isValid());
-        definirPastaBaseLog(m_dir.path());
         sqlCentral(QStringLiteral(
             "DROP TRIGGER IF EXISTS tr_teste ON ttransacao; "
             "DELETE FROM ttransacao_item; DELETE FROM ttransacao_recebimentos; DELETE FROM "
@@ -48,17 +47,15 @@ protected:
         m_loja = std::make_unique<StoreDb>();
         definirLoja(QStringLiteral("F"), m_loja->connectionString());
         configurar(QString());
-        m_dm = std::make_unique<TdtmTransacaoLoja>(*dtmParametros);
+        m_dm = std::make_unique<TdtmTransacaoLoja>(*m_parametros, m_log.escrita());
         m_dm->setInfoLoja(1021, 77);
     }
     void TearDown() override
     {
         m_dm.reset();
         m_verificacao = QSqlDatabase();
-        delete dtmParametros;
-        dtmParametros = nullptr;
+        m_parametros.reset();
         m_loja.reset();
-        definirPastaBaseLog(QString());
     }
 
     void definirLoja(const QString &tipoExtracao, const QString &host,
@@ -70,21 +67,21 @@ protected:
                 "host_servidor, ativa_transacao, tipo_extracao, data_inicio_extracao, "
                 "data_fim_extracao, assinatura) VALUES (1021, 21, '%1', 'S', '%2', %3, 'a')")
                 .arg(host, tipoExtracao, extra.isEmpty() ? QStringLiteral("NULL, NULL") : extra));
-        if (dtmParametros)
-            dtmParametros->carregarParametrosSistema();
+        if (m_parametros)
+            m_parametros->carregarParametrosSistema();
     }
     void configurar(const QString &extra)
     {
         escreverArquivo(m_dir.path() + "/ParametrosSistema.ini",
                         (secaoOracle() + "[Loja]\nAtivaTransacao=1\n" + extra).toUtf8());
-        if (dtmParametros) {
-            dtmParametros->carregarParametrosSistema();
+        if (m_parametros) {
+            m_parametros->carregarParametrosSistema();
             return;
         }
         TdtmParametros::Opcoes o;
         o.pasta = m_dir.path();
         o.timer = false;
-        dtmParametros = new TdtmParametros(o);
+        m_parametros = std::make_unique<TdtmParametros>(o);
     }
 
     static int contar(const QString &sql)
@@ -146,6 +143,8 @@ protected:
     QSqlDatabase m_verificacao;
     QTemporaryDir m_dir;
     std::unique_ptr<StoreDb> m_loja;
+    std::unique_ptr<TdtmParametros> m_parametros;
+    LogMemoria m_log;
     std::unique_ptr<TdtmTransacaoLoja> m_dm;
 };
 
@@ -302,11 +301,11 @@ TEST_F(Transacao, EachSaleKindIsCommittedOnlyWhenItsTotalsAndFiscalEventAllowIt)
         QStringLiteral("4.0000|135"));
 
     // No error entry for the waiting sales, one notice each, and none again the same day.
-    const QByteArray log = logCompleto(m_dir.path());
+    const QByteArray log = m_log.texto();
     EXPECT_FALSE(log.contains("#1 -")) << log.toStdString();
     EXPECT_EQ(log.count("Transação ainda não integrada"), 3) << log.toStdString();
     m_dm->executarPasso();
-    EXPECT_EQ(logCompleto(m_dir.path()).count("Transação ainda não integrada"), 3);
+    EXPECT_EQ(m_log.texto().count("Transação ainda não integrada"), 3);
 }
 
 TEST_F(Transacao, HeaderItemsAndPaymentsFollowTheMappings)
@@ -355,7 +354,7 @@ TEST_F(Transacao, HeaderItemsAndPaymentsFollowTheMappings)
     v.gravar(*m_loja);
 
     m_dm->executarPasso();
-    ASSERT_EQ(contar("ttransacao"), 1) << logCompleto(m_dir.path()).toStdString();
+    ASSERT_EQ(contar("ttransacao"), 1) << m_log.texto().toStdString();
     EXPECT_EQ(valor("SELECT to_char(data_hora_transacao_uk, 'HH24:MI:SS') || '|' || valor_desconto "
                     "|| '|' || "
                     "valor_acrescimo || '|' || coalesce(documento_consumidor, '-') || '|' || "
@@ -439,7 +438,7 @@ TEST_F(Transacao, EachSaleGetsOnlyItsOwnStoreRowsAmongSalesSharingItsNumber)
                     "ttransacao_recebimentos r ON r.transacao_fk_uk = t.id_pk"),
               QStringLiteral("7:2:1:30.0000:333:-,7:2:0:10.0000:111:-,7:3:0:20.0000:222:Maria,"
                              "5000:2:0:40.0000:444:-"))
-        << logCompleto(m_dir.path()).toStdString();
+        << m_log.texto().toStdString();
 }
 
 TEST_F(Transacao, PassesAreIdempotentInEveryExtractionMode)
@@ -469,7 +468,7 @@ TEST_F(Transacao, PassesAreIdempotentInEveryExtractionMode)
     m_dm->executarPasso();
     EXPECT_EQ(contar("ttransacao"), 3);
     EXPECT_EQ(contar("ttransacao_item"), itens);
-    EXPECT_FALSE(logCompleto(m_dir.path()).contains("Erro"));
+    EXPECT_FALSE(m_log.texto().contains("Erro"));
 }
 
 TEST_F(Transacao, ACentralErrorOnOneSaleIsLoggedAndTheNextSaleIsStillCopied)
@@ -486,7 +485,7 @@ TEST_F(Transacao, ACentralErrorOnOneSaleIsLoggedAndTheNextSaleIsStillCopied)
     EXPECT_EQ(contar("ttransacao WHERE numero_transacao_uk = 71"), 1);
     EXPECT_EQ(flagVenda(70), QStringLiteral("N"));
     EXPECT_EQ(flagVenda(71), QStringLiteral("S"));
-    const QString log = QString::fromUtf8(logCompleto(m_dir.path()));
+    const QString log = QString::fromUtf8(m_log.texto());
     EXPECT_TRUE(log.contains(
         QStringLiteral("Mensagem: #1 - Erro ao tentar enviar transação para o Oracle.\r\n"
                        "Mensagem de Erro: ")))
@@ -496,8 +495,9 @@ TEST_F(Transacao, ACentralErrorOnOneSaleIsLoggedAndTheNextSaleIsStillCopied)
                              QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy")) +
                              QStringLiteral("|P|N tp:P\r\n")))
         << log.toStdString();
-    EXPECT_TRUE(
-        arquivosLog(m_dir.path()).value(0).endsWith(QStringLiteral("_Loja1021_Thread_77.txt")));
+    ASSERT_FALSE(m_log.entradas().isEmpty());
+    EXPECT_EQ(m_log.entradas().value(0).loja, 1021);
+    EXPECT_EQ(m_log.entradas().value(0).thread, 77);
 }
 
 // The statement's rows are accepted but its commit fails: the sale is neither central nor flagged.
@@ -519,7 +519,7 @@ TEST_F(Transacao, ASaleWhoseCommitFailsIsLoggedAndNotFlagged)
                   1);
         EXPECT_EQ(flagVenda(numero), QStringLiteral("S"));
     }
-    const QString log = QString::fromUtf8(logCompleto(m_dir.path()));
+    const QString log = QString::fromUtf8(m_log.texto());
     EXPECT_EQ(log.count(QStringLiteral("#1 - Erro ao tentar enviar transação")), 1)
         << log.toStdString();
     EXPECT_TRUE(log.contains(QStringLiteral("falha no commit")));
@@ -538,12 +538,81 @@ TEST_F(Transacao, GrossAboveTheMaximumAndAnUnreachableStoreCopyNothing)
 
     VendaLoja::cupom(82, 1).gravar(*m_loja);
     definirLoja(QStringLiteral("F"), QStringLiteral("127.0.0.1/1:/nada.gdb"));
-    auto outro = std::make_unique<TdtmTransacaoLoja>(*dtmParametros);
+    auto outro = std::make_unique<TdtmTransacaoLoja>(*m_parametros, m_log.escrita());
     outro->setInfoLoja(1021, 78);
     EXPECT_FALSE(outro->abrirConexoes());
     outro->executarPasso();
     EXPECT_EQ(contar("ttransacao WHERE numero_transacao_uk = 82"), 0);
-    EXPECT_TRUE(arquivosLog(m_dir.path()).isEmpty()) << logCompleto(m_dir.path()).toStdString();
+    EXPECT_TRUE(m_log.entradas().isEmpty()) << m_log.texto().toStdString();
+}
+
+// Two workers side by side in one process, each on its own configuration and log: each selects
+// by its own settings and its entries go to its own log only.
+TEST_F(Transacao, TwoWorkersSideBySideUseTheirOwnConfigurationAndLog)
+{
+    StoreDb outra;
+    sqlCentral(
+        QStringLiteral(
+            "INSERT INTO tloja_sap (loja_sap_pk, loja_zemora_uk, host_servidor, ativa_transacao, "
+            "tipo_extracao, assinatura) VALUES (1022, 22, '%1', 'S', 'F', 'b')")
+            .arg(outra.connectionString()));
+    sqlCentral(QStringLiteral(
+        "CREATE OR REPLACE FUNCTION f_teste() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+        "IF NEW.numero_transacao_uk = 70 THEN RAISE EXCEPTION 'falha forçada'; END IF; RETURN NEW; "
+        "END $$; "
+        "CREATE TRIGGER tr_teste BEFORE INSERT ON ttransacao FOR EACH ROW EXECUTE FUNCTION "
+        "f_teste()"));
+    for (const auto &[banco, loja] : {std::pair{m_loja.get(), 21}, std::pair{&outra, 22}}) {
+        for (const auto &[numero, total] : {std::pair{70, 5.0}, std::pair{71, 150.0}}) {
+            VendaLoja v = VendaLoja::cupom(numero, total);
+            v.loja = loja;
+            v.gravar(*banco);
+        }
+    }
+    // The second worker's configuration caps the coupon at 100.
+    QTemporaryDir pasta;
+    escreverArquivo(pasta.path() + "/ParametrosSistema.ini",
+                    (secaoOracle() + "[Loja]\nAtivaTransacao=1\n[Centralizador]\n"
+                                     "ValorMaximoCupom=100,00\n")
+                        .toUtf8());
+    TdtmParametros::Opcoes o;
+    o.pasta = pasta.path();
+    o.timer = false;
+    const TdtmParametros limitada(o);
+    LogMemoria outroLog;
+
+    std::thread primeiro([&] {
+        TdtmTransacaoLoja dm(*m_parametros, m_log.escrita());
+        dm.setInfoLoja(1021, 1);
+        dm.executarPasso();
+    });
+    std::thread segundo([&] {
+        TdtmTransacaoLoja dm(limitada, outroLog.escrita());
+        dm.setInfoLoja(1022, 2);
+        dm.executarPasso();
+    });
+    primeiro.join();
+    segundo.join();
+
+    EXPECT_EQ(valor("SELECT string_agg(numero_loja_uk || ':' || numero_transacao_uk, ',' "
+                    "ORDER BY numero_loja_uk) FROM ttransacao"),
+              QStringLiteral("21:71"));
+    const struct
+    {
+        const LogMemoria &log;
+        std::int32_t loja, thread;
+        const char *venda;
+    } casos[] = {{m_log, 1021, 1, "||21|70|"}, {outroLog, 1022, 2, "||22|70|"}};
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.loja);
+        const QByteArray texto = c.log.texto();
+        EXPECT_EQ(texto.count("#1 - Erro ao tentar enviar"), 1) << texto.data();
+        EXPECT_TRUE(texto.contains(c.venda)) << texto.data();
+        for (const LogMemoria::Entrada &e : c.log.entradas()) {
+            EXPECT_EQ(e.loja, c.loja);
+            EXPECT_EQ(e.thread, c.thread);
+        }
+    }
 }
 
 TEST_F(Transacao, SwitchingTheStoreOffBetweenTwoSalesEndsThePass)
@@ -576,7 +645,7 @@ TEST_F(Transacao, SwitchingTheStoreOffBetweenTwoSalesEndsThePass)
         20000);
     EXPECT_TRUE(esperando) << "the pass never reached sale 90";
     sqlCentral(QStringLiteral("UPDATE tloja_sap SET ativa_transacao = 'N'"));
-    dtmParametros->carregarParametrosSistema();
+    m_parametros->carregarParametrosSistema();
     EXPECT_TRUE(q.exec(QStringLiteral("SELECT pg_advisory_unlock(4290)")));
     passo.join();
     q = QSqlQuery();
@@ -667,7 +736,7 @@ TEST_F(Transacao, EventFlowsCopyOnceAndFlagTheStoreOnlyInIncrementalOrReintegrat
                 QStringLiteral("CURRENT_DATE - 1, CURRENT_DATE + 1"));
     m_dm->executarPasso();
     m_dm->executarPasso();
-    EXPECT_EQ(contagens(), QStringLiteral("3/2/1/3")) << logCompleto(m_dir.path()).toStdString();
+    EXPECT_EQ(contagens(), QStringLiteral("3/2/1/3")) << m_log.texto().toStdString();
     EXPECT_EQ(flags(), QStringLiteral("N,N,N,N,N,N,N,N"));
     // The PDV without cash operations that day gets the worker's own unit number, so a repeated
     // pass finds it; the other takes the unit of its cash operation.
@@ -687,8 +756,7 @@ TEST_F(Transacao, EventFlowsCopyOnceAndFlagTheStoreOnlyInIncrementalOrReintegrat
     m_dm->executarPasso();
     EXPECT_EQ(flags(), QStringLiteral("S,S,S,S,S,S,S,S"));
     EXPECT_EQ(contagens(), QStringLiteral("3/2/1/3"));
-    EXPECT_FALSE(logCompleto(m_dir.path()).contains("Erro"))
-        << logCompleto(m_dir.path()).toStdString();
+    EXPECT_FALSE(m_log.texto().contains("Erro")) << m_log.texto().toStdString();
 }
 
 TEST_F(Transacao, IncrementalModeFlagsRecordsAlreadyCentralWithoutASecondInsert)
@@ -739,7 +807,7 @@ TEST_F(Transacao, AVoidedNumberWhoseKeyExistsOnlyFlagsTheEventAndStoresNeverMix)
                     "tfis_numero_nota_pk) "
                     "FROM tfis_evento_nfce"),
               QStringLiteral("1S,2S,3N,4N"));
-    EXPECT_EQ(logCompleto(m_dir.path()).count("Inutilização sem chave de acesso ignorada"), 1);
+    EXPECT_EQ(m_log.texto().count("Inutilização sem chave de acesso ignorada"), 1);
 
     // Two stores' workers at once, sharing one key: no key twice, each takes its own events.
     sqlCentral(
@@ -747,16 +815,16 @@ TEST_F(Transacao, AVoidedNumberWhoseKeyExistsOnlyFlagsTheEventAndStoresNeverMix)
             "INSERT INTO tloja_sap (loja_sap_pk, loja_zemora_uk, host_servidor, ativa_transacao, "
             "tipo_extracao, assinatura) VALUES (1022, 22, '%1', 'S', 'F', 'b')")
             .arg(m_loja->connectionString()));
-    dtmParametros->carregarParametrosSistema();
+    m_parametros->carregarParametrosSistema();
     for (int n = 10; n < 40; ++n) {
         evento102(21, n, QStringLiteral("A%1").arg(n));
         evento102(22, n, QStringLiteral("A%1").arg(n % 2 ? n : n + 1000));
     }
-    const auto rodarJuntos = [] {
+    const auto rodarJuntos = [this] {
         std::vector<std::thread> workers;
         for (int loja : {1021, 1022})
-            workers.emplace_back([loja] {
-                TdtmTransacaoLoja dm(*dtmParametros);
+            workers.emplace_back([this, loja] {
+                TdtmTransacaoLoja dm(*m_parametros, m_log.escrita());
                 dm.setInfoLoja(loja, loja);
                 if (dm.abrirConexoes())
                     dm.eventos().integrarInutilizacaoNFCe();
@@ -805,17 +873,17 @@ TEST_F(Transacao, AFailureInEachEventPassLogsOnceEndsThatPassAndTheNextPassRuns)
         sqlCentral(QStringLiteral("CREATE TRIGGER tr_teste_ev BEFORE INSERT ON %1 FOR EACH ROW "
                                   "EXECUTE FUNCTION f_teste_ev()")
                        .arg(tabela));
-        const qsizetype antes = logCompleto(m_dir.path()).count(c.mensagem);
+        const qsizetype antes = m_log.texto().count(c.mensagem);
         const int linhasAntes = contar(tabela);
         m_dm->executarPasso();
-        const QByteArray log = logCompleto(m_dir.path());
+        const QByteArray log = m_log.texto();
         EXPECT_EQ(log.count(c.mensagem), antes + 1) << log.toStdString();
         EXPECT_TRUE(log.contains("falha do teste"));
         EXPECT_EQ(contar(tabela), linhasAntes);
         sqlCentral(QStringLiteral("DROP TRIGGER tr_teste_ev ON %1").arg(tabela));
         m_dm->executarPasso();
         EXPECT_EQ(contar(tabela), linhasAntes + 2);
-        EXPECT_EQ(logCompleto(m_dir.path()).count(c.mensagem), antes + 1);
+        EXPECT_EQ(m_log.texto().count(c.mensagem), antes + 1);
     }
 }
 
@@ -837,7 +905,7 @@ TEST_F(Transacao, ASaleWrittenMeanwhileByAnotherInstanceIsSettledAndFlaggedWitho
     EXPECT_EQ(contar("ttransacao_item"), 1);
     for (int numero : {80, 81}) // one statement per sale / a header alone before the NFC-e event
         EXPECT_EQ(flagVenda(numero), QStringLiteral("S")) << numero;
-    EXPECT_FALSE(logCompleto(m_dir.path()).contains("Erro")) << logCompleto(m_dir.path()).data();
+    EXPECT_FALSE(m_log.texto().contains("Erro")) << m_log.texto().data();
 }
 
 TEST_F(Transacao, TheWriterRefusesADuplicateThroughTheUniqueKeyAndTheStoreFlagIsSetOnce)
@@ -863,7 +931,7 @@ TEST_F(Transacao, TheWriterRefusesADuplicateThroughTheUniqueKeyAndTheStoreFlagIs
     EXPECT_EQ(flagVenda(90), QStringLiteral("S"));
     EXPECT_EQ(flagLoja(QStringLiteral("SELECT COUNT(*) FROM FLAGS_VENDA WHERE NUMERO = 90")),
               QStringLiteral("1"));
-    EXPECT_FALSE(logCompleto(m_dir.path()).contains("Erro")) << logCompleto(m_dir.path()).data();
+    EXPECT_FALSE(m_log.texto().contains("Erro")) << m_log.texto().data();
 }
 
 TEST_F(Transacao, ACentralConnectionDroppedMidPassLogsOnceAndTheNextPassCopiesTheRest)
@@ -880,13 +948,13 @@ TEST_F(Transacao, ACentralConnectionDroppedMidPassLogsOnceAndTheNextPassCopiesTh
     VendaLoja::gravar(*m_loja, vendas);
     m_dm->executarPasso();
     EXPECT_EQ(contar("ttransacao"), 2);
-    const QByteArray log = logCompleto(m_dir.path());
+    const QByteArray log = m_log.texto();
     EXPECT_EQ(log.count("Mensagem de Erro"), 1) << log.data();
     sqlCentral(QStringLiteral("DROP TRIGGER tr_teste ON ttransacao"));
     m_dm->executarPasso();
     EXPECT_EQ(contar("ttransacao"), 10);
     EXPECT_EQ(flagVenda(99), QStringLiteral("S"));
-    EXPECT_EQ(logCompleto(m_dir.path()).count("Mensagem de Erro"), 1);
+    EXPECT_EQ(m_log.texto().count("Mensagem de Erro"), 1);
 }
 
 namespace {
@@ -959,12 +1027,12 @@ TEST_F(Transacao, AStoreRowLockedByAnotherTransactionFailsItsFlagAtOnceAndALater
     EXPECT_EQ(flagVenda(120), QStringLiteral("N"));
     EXPECT_EQ(flagVenda(121), QStringLiteral("S"));
     // Step 12: a failed write-back is ignored silently.
-    EXPECT_FALSE(logCompleto(m_dir.path()).contains("Erro")) << logCompleto(m_dir.path()).data();
+    EXPECT_FALSE(m_log.texto().contains("Erro")) << m_log.texto().data();
     pdv.encerrar();
     m_dm->executarPasso();
     EXPECT_EQ(contar("ttransacao"), 2);
     EXPECT_EQ(flagVenda(120), QStringLiteral("S"));
-    EXPECT_FALSE(logCompleto(m_dir.path()).contains("Erro"));
+    EXPECT_FALSE(m_log.texto().contains("Erro"));
 }
 
 TEST_F(Transacao, AStoreTransactionReadsAndUpdatesRowsCommittedByOthersAfterItsStart)
@@ -1060,10 +1128,10 @@ TEST_F(Transacao,
     m_dm->executarPasso();
     EXPECT_EQ(contar("toperacao_nfiscal"), 2);
     EXPECT_EQ(flags(), QStringLiteral("N,N")); // the flow's batch of flags is rolled back
-    EXPECT_EQ(logCompleto(m_dir.path()).count(mensagem), 1) << logCompleto(m_dir.path()).data();
+    EXPECT_EQ(m_log.texto().count(mensagem), 1) << m_log.texto().data();
     pdv.encerrar();
     m_dm->executarPasso();
     EXPECT_EQ(contar("toperacao_nfiscal"), 2);
     EXPECT_EQ(flags(), QStringLiteral("S,S"));
-    EXPECT_EQ(logCompleto(m_dir.path()).count(mensagem), 1);
+    EXPECT_EQ(m_log.texto().count(mensagem), 1);
 }

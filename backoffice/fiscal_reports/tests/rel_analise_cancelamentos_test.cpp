@@ -1,4 +1,5 @@
 #include "core/clock.h"
+#include "core/db/ndataset.h"
 #include "core/db/nsession.h"
 #include "core/db/nsql.h"
 #include "core/report/nbandedreport.h"
@@ -8,16 +9,24 @@
 #include "shell/modules/dm_system.h"
 #include "ui/edits/nctrls.h"
 #include "ui/edits/ndateedit.h"
+#include "ui/edits/nkeyctrls.h"
 #include "ui/edits/ntagctrls.h"
+#include "ui/graphics/nextctrls.h"
+#include "ui/grids/ndbselection.h"
 #include "ui/grids/ntagselection.h"
 #include "ui/prefs/nlogcontrol.h"
+#include "ui/report/nbandedpreview.h"
 
+#include <QImage>
+#include <QListWidget>
+#include <QPainter>
 #include <QPushButton>
+#include <QTest>
 
 namespace {
 
 // Unit 1, March 2024: coupons 301 (09:00, reason 901), 302 (14:00, reason 902, an NFC-e) and
-// 303 (15:00, reason 902) cancelled on PDV 1, coupon 304 sold.
+// 303 (15:00, reason 902, an MFe coupon) cancelled on PDV 1, coupon 304 sold.
 const QString CancelledSales = QStringLiteral(R"SQL(
 TRUNCATE ttransacao CASCADE;
 DELETE FROM tbas_motivo_cancelamento WHERE tbas_pk IN (901, 902);
@@ -28,10 +37,11 @@ INSERT INTO ttransacao (id_pk, numero_loja_uk, numero_transacao_uk, numero_pdv_u
     usuario_canc_fkn, motivo_canc_fkn, valor_liquido)
 VALUES (1, 1, 301, 1, 'S1', TIMESTAMP '2024-03-05 09:00:00', 'SC', 'S', 701, '801', '901', 10),
        (2, 1, 302, 1, 'S1', TIMESTAMP '2024-03-05 14:00:00', 'SC', 'S', 701, '801', '902', 20),
-       (3, 1, 303, 1, 'S1', TIMESTAMP '2024-03-06 15:00:00', 'SC', 'S', 701, '802', '902', 30),
+       (3, 1, 303, 1, 'S1', TIMESTAMP '2024-03-06 15:00:00', 'M', 'S', 701, '802', '902', 30),
        (4, 1, 304, 1, 'S1', TIMESTAMP '2024-03-06 16:00:00', 'SC', 'N', 701, NULL, NULL, 40);
 INSERT INTO ttransacao_nfce (id_pk, transacao_fk_uk, serie_nfe, num_nfe, cod_model_nfe)
 VALUES (2, 2, '1', 2, 65);
+INSERT INTO ttransacao_cfesat (id_pk, transacao_fk_uk, num_cfe) VALUES (3, 3, 303);
 )SQL");
 
 class RelAnaliseCancelamentosTest : public FiscalReportsFixture
@@ -91,8 +101,8 @@ protected:
     {
         QStringList list;
         for (const QStringList &row : form->frxReport->DataRows())
-            if (row.size() == 1 && row[0].count(QStringLiteral(" | ")) == 8)
-                list << row[0].section(QStringLiteral(" | "), 3, 3);
+            if (row.size() == 9) // a cancelled sale: date, hour, unit, coupon, ...
+                list << row[3];
         return list;
     }
 
@@ -111,6 +121,7 @@ TEST_F(RelAnaliseCancelamentosTest, SelectionRowsOfTheFields)
     const Case cases[] = {
         {"00:00", "23:59", "0", "DATA:01/03/2024:31/03/2024:", "301,302,303"},
         {"08:00", "23:59", "0", "DATA:01/03/2024:31/03/2024:,HORA:08:00:23:59:", "301,302,303"},
+        {"10:00", "23:59", "4", "ORIGE:::4,DATA:01/03/2024:31/03/2024:,HORA:10:00:23:59:", "303"},
         {"10:00", "23:59", "2", "ORIGE:::2,DATA:01/03/2024:31/03/2024:,HORA:10:00:23:59:", "302"},
     };
     for (const Case &c : cases) {
@@ -144,11 +155,11 @@ TEST_F(RelAnaliseCancelamentosTest, OrderingAndTotals)
     QStringList totals;
     for (const QStringList &row : form->frxReport->DataRows())
         if (row.value(0).startsWith(QStringLiteral("AGRUPAMENTO")))
-            totals << row[0];
-    EXPECT_EQ(totals, QStringList({QStringLiteral("AGRUPAMENTO POR PDV 1 | 3 | 100,00"),
-                                   QStringLiteral("AGRUPAMENTO POR OPERADOR 701 | 3 | 100,00"),
-                                   QStringLiteral("AGRUPAMENTO POR FISCAL 801 | 2 | 66,67"),
-                                   QStringLiteral("AGRUPAMENTO POR FISCAL 802 | 1 | 33,33")}));
+            totals << row.join(QStringLiteral(" | "));
+    EXPECT_EQ(totals, QStringList({QStringLiteral("AGRUPAMENTO POR PDV | 1 | 3 | 100,00"),
+                                   QStringLiteral("AGRUPAMENTO POR OPERADOR | 701 | 3 | 100,00"),
+                                   QStringLiteral("AGRUPAMENTO POR FISCAL | 801 | 2 | 66,67"),
+                                   QStringLiteral("AGRUPAMENTO POR FISCAL | 802 | 1 | 33,33")}));
 
     // Ordering 9: the reason used most first.
     form->EDT_ORDENACAO->SetText(QStringLiteral("9"));
@@ -197,4 +208,98 @@ TEST_F(RelAnaliseCancelamentosTest, EachSessionSeesItsOwnSelection)
                           QStringLiteral("1 = 1")),
               QStringLiteral("01/01/2020"));
     other.Disconnect();
+}
+
+TEST_F(RelAnaliseCancelamentosTest, ReasonChartAndColumnsOfTheLayoutPages)
+{
+    layouts({QStringLiteral("0"), QStringLiteral("A")});
+    ASSERT_TRUE(run());
+    const TNBandedReport &report = *form->frxReport;
+    // Each layout's page carries its title and column captions.
+    int chartPage = -1;
+    QRectF chart;
+    for (int p = 0; p < report.PageCount(); ++p)
+        for (const TPageItem &item : report.Pages()[p].items)
+            if (item.band == QLatin1String("Grafico") && item.paint) {
+                chartPage = p;
+                chart = item.rect;
+            }
+    ASSERT_EQ(chartPage, 0);
+    const QStringList sales = report.PageTexts(0), totals = report.PageTexts(1);
+    EXPECT_TRUE(sales.contains(QStringLiteral("Análise de Cancelamentos Ocorridos nos PDVs")));
+    EXPECT_TRUE(sales.contains(QStringLiteral("Motivo")));
+    for (const char *caption :
+         {"Total Cupons Cancelados", "Código", "Qtd. Cancelados", "% S/ Total"})
+        EXPECT_TRUE(totals.contains(QString::fromUtf8(caption))) << caption;
+    // A sale's row: its cells in the captions' order, the operator and supervisor named.
+    auto user = [](int code) -> QString {
+        return QString::number(code) + QLatin1Char(' ') +
+               SelectValue(DM_SYSTEM->DBSession, QStringLiteral("TSYS_USUARIO"),
+                           QStringLiteral("tsys_nome"),
+                           QStringLiteral("tsys_usuario_pk = %1").arg(code));
+    };
+    EXPECT_EQ(
+        report.DataRows().value(0),
+        QStringList({QStringLiteral("05/03/2024"), QStringLiteral("09:00:00"), QStringLiteral("1"),
+                     QStringLiteral("301"), QStringLiteral("1"), user(701), user(801),
+                     QStringLiteral("10,00"), QStringLiteral("DESISTENCIA")}));
+
+    // The bars as drawn: the most used reason (2 of 3) first, twice as long as the other.
+    const double scale = 4; // px per mm
+    QImage page(QSize(qRound(report.PageWidth * scale), qRound(report.PageHeight * scale)),
+                QImage::Format_RGB32);
+    QPainter painter(&page);
+    DrawBandedPage(painter, report, chartPage, QSizeF(page.size()));
+    painter.end();
+    QList<int> bars; // the longest blue run of each bar, top to bottom
+    bool inBar = false;
+    for (int y = int(chart.top() * scale); y < int(chart.bottom() * scale); ++y) {
+        int blue = 0;
+        for (int x = int(chart.left() * scale); x < int(chart.right() * scale); ++x) {
+            const QColor c = page.pixelColor(x, y);
+            blue += c.blue() - c.red() > 60;
+        }
+        if (blue > 0 && !inBar)
+            bars << 0;
+        if (blue > 0)
+            bars.last() = qMax(bars.last(), blue);
+        inBar = blue > 0;
+    }
+    ASSERT_EQ(bars.size(), 2);
+    EXPECT_NEAR(double(bars[0]) / bars[1], 2.0, 0.05);
+}
+
+TEST_F(RelAnaliseCancelamentosTest, PdvListAndEnteringTheLayoutList)
+{
+    layouts({QStringLiteral("0")});
+    typeInto(form->EDT_PDV, QStringLiteral("S"));
+    QTest::keyClick(form->EDT_PDV, Qt::Key_Tab);
+    ASSERT_TRUE(form->PNL_PDV->isVisible());
+    typeInto(form->EDT_SEL_PDV, QStringLiteral("1"));
+    QTest::keyClick(form->EDT_SEL_PDV, Qt::Key_Tab);
+    // Unit, register and name; the register is the key.
+    TNQuery *pdvs = form->DBS_PDV->Selection();
+    ASSERT_EQ(form->DBS_PDV->GetRecordCount(), 1);
+    EXPECT_EQ(QStringList({pdvs->Fields(0)->AsString(), pdvs->Fields(1)->AsString(),
+                           pdvs->Fields(2)->AsString()}),
+              QStringList({QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("CAIXA 01")}));
+    typeInto(form->EDT_HORA_INICIAL, QStringLiteral("10:00"));
+    ASSERT_TRUE(run());
+    EXPECT_EQ(coupons(), QStringList({QStringLiteral("302"), QStringLiteral("303")}));
+    EXPECT_EQ(SelectValue(DM_SYSTEM->DBSession, QStringLiteral("RSYS_SELECAO"),
+                          QStringLiteral("string_agg(rsys_codigo_pdv, ',')"),
+                          QStringLiteral("rsys_flag = 'PDV'")),
+              QStringLiteral("1"));
+
+    // Entering the layout list: every selection back to all, origin all; the PDVs kept.
+    form->EDT_ORIGEM->SetText(QStringLiteral("2"));
+    click(form->FCustomButton);
+    ASSERT_EQ(form->CurrentPanel(), 2);
+    form->EDT_ORDENACAO->setFocus();
+    QTest::keyClick(form->EDT_ORDENACAO, Qt::Key_Tab);
+    ASSERT_TRUE(form->EDT_LAYOUT->CheckList()->hasFocus());
+    EXPECT_EQ(form->EDT_PDV->Text(), QStringLiteral("T"));
+    EXPECT_EQ(form->EDT_ORIGEM->Text(), QStringLiteral("0"));
+    EXPECT_FALSE(form->PNL_PDV->isVisibleTo(form.get()));
+    EXPECT_EQ(form->DBS_PDV->GetRecordCount(), 1);
 }

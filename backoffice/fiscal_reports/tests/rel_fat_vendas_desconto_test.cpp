@@ -9,12 +9,16 @@
 #include "ui/edits/ndateedit.h"
 #include "ui/edits/nkeyctrls.h"
 #include "ui/edits/ntagctrls.h"
+#include "ui/graphics/nbuttons.h"
+#include "ui/graphics/nextctrls.h"
 #include "ui/grids/ndbselection.h"
 #include "ui/grids/ntagselection.h"
 #include "ui/prefs/nlogcontrol.h"
 
 #include <QFile>
+#include <QImage>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -44,6 +48,21 @@ INSERT INTO ttransacao_item (id_pk, transacao_fk_uk, numero_item_uk, codigo_prim
                              codigo_secundario_uk, valor_total, valor_desconto)
 VALUES (21, 2, 1, 1003, 0, 45, 5);
 )SQL");
+
+// The lines of the per-store totals, in print order: the texts of a line joined by "|".
+QStringList totalsLines(const TNBandedReport &report)
+{
+    QStringList lines;
+    for (const TPreparedPage &page : report.Pages()) {
+        QMap<int, QMap<double, QString>> byLine;
+        for (const TPageItem &item : page.items)
+            if (item.band == QLatin1String("Totais") && !item.text.isEmpty())
+                byLine[qRound(item.rect.y() * 10)][item.rect.x()] = item.text;
+        for (const QMap<double, QString> &line : std::as_const(byLine))
+            lines << QStringList(line.values()).join(QLatin1Char('|'));
+    }
+    return lines;
+}
 
 class RelFatVendasDescontoTest : public FiscalReportsFixture
 {
@@ -215,21 +234,181 @@ TEST_F(RelFatVendasDescontoTest, AGroupPerStoreWithoutLoyaltyRows)
                                  QStringLiteral("102 Tipo-ITEM 10,00 Motivo:"),
                                  QStringLiteral("103 Tipo-USU  Motivo:BRINDE"),
                                  QStringLiteral("201 Tipo-PROM 10,00 ")}));
-    // Unit 1's totals (the loyalty discount listed, so counted): 21 of 150.
-    const QString totals = texts.filter(QStringLiteral("Totais por Centro")).value(0);
-    EXPECT_EQ(totals, QStringLiteral("Totais por Centro\nValor Total de Desconto: 21,00\n"
-                                     "Percentual Total de Desconto: 14,00%"));
-    EXPECT_EQ(texts.filter(QStringLiteral("Totais por Tipos")).value(0),
-              QStringLiteral("Totais por Tipos de Descontos\nITEM  5,00  10,00%\n"
-                             "QX  5,00  5,00%\nUSU  11,00  11,00%\n"));
-    EXPECT_EQ(texts.filter(QStringLiteral("Totais por Usu")).value(0),
-              QStringLiteral("Totais por Usuários\n801  11,00  11,00%\n"));
+    // Column titles under each store's line.
+    EXPECT_EQ(texts.count(QStringLiteral("Vlr.Líquido")), 2);
+    // Totals, one line each: by kind, by author, the store's (unit 1: 21 of 150, the loyalty
+    // discount listed, so counted).
+    const QStringList totals = {
+        QStringLiteral("Totais por Tipos de Descontos|Totais por Usuários|Totais por Centro"),
+        QStringLiteral("ITEM|5,00|10,00%|801|11,00|11,00%|Valor Total de Desconto: 21,00"),
+        QStringLiteral("QX|5,00|5,00%|Percentual Total de Desconto: 14,00%"),
+        QStringLiteral("USU|11,00|11,00%"),
+        QStringLiteral("Totais por Tipos de Descontos|Totais por Usuários|Totais por Centro"),
+        QStringLiteral("PROM|20,00|10,00%|Valor Total de Desconto: 20,00"),
+        QStringLiteral("Percentual Total de Desconto: 10,00%")};
+    EXPECT_EQ(totalsLines(r), totals);
 
-    // Layout "B": the totals only.
+    // Layout "B": the totals only, without the column titles.
     form->EDT_LAYOUT->SetText(QStringLiteral("B"));
     ASSERT_TRUE(run());
     EXPECT_TRUE(form->frxReport->DataRows().isEmpty());
-    EXPECT_EQ(allTexts().filter(QStringLiteral("Totais por Centro")).size(), 2);
+    EXPECT_EQ(totalsLines(*form->frxReport), totals);
+    EXPECT_FALSE(allTexts().contains(QStringLiteral("Vlr.Líquido")));
+}
+
+TEST_F(RelFatVendasDescontoTest, SelectionMessages)
+{
+    // Each case: a type edit set to "S" on its panel (or the percentages), the message, the
+    // panel shown and the field focused.
+    struct Case
+    {
+        TNTagEdit *type;
+        int panel;
+        const char *min, *max, *message, *focused;
+    };
+    const Case cases[] = {
+        {form->EDT_TIPO_SELECAO_CLIENTE, 1, "0", "100", "Nenhum cliente foi selecionado.",
+         "EDT_CLIENTE"},
+        {form->EDT_TIPO_SELECAO_UNIDADE, 0, "0", "100",
+         "Nenhuma unidade de negócios foi selecionada.", "EDT_UNIDADE"},
+        {form->EDT_TIPO_SELECAO_VENDEDOR, 0, "0", "100", "Nenhum vendedor foi selecionado.",
+         "EDT_VENDEDOR"},
+        {nullptr, 0, "20", "10",
+         "Valor mínimo do percentual aplicado deve ser menor ou igual ao valor máximo.",
+         "EDT_MIN_PERC_APLICADO"},
+    };
+    // The default panel opened by its button, left by the selection button.
+    auto setType = [this](TNTagEdit *type, int panel, const QString &value) {
+        if (panel == 1)
+            click(form->FDefaultButton);
+        typeInto(type, value);
+        QTest::keyClick(type, Qt::Key_Tab);
+        if (panel == 1)
+            click(form->FSelectButton);
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.message);
+        showActive(*form);
+        percentages(QLatin1String(c.min), QLatin1String(c.max));
+        if (c.type)
+            setType(c.type, c.panel, QStringLiteral("S"));
+        const int before = int(presenter->records().size());
+        click(form->FConfirmButton);
+        ASSERT_EQ(presenter->records().size(), before + 1);
+        EXPECT_EQ(presenter->records().last().text, QString::fromUtf8(c.message));
+        ASSERT_NE(form->focusWidget(), nullptr);
+        EXPECT_EQ(form->CurrentPanel(), c.panel);
+        EXPECT_EQ(form->focusWidget()->objectName(), QLatin1String(c.focused));
+        if (c.type)
+            setType(c.type, c.panel, QStringLiteral("T"));
+    }
+
+    // The customer edit first checks the units and the sellers.
+    showActive(*form);
+    form->EDT_TIPO_SELECAO_VENDEDOR->SetText(QStringLiteral("S"));
+    form->EDT_TIPO_SELECAO_CLIENTE->SetText(QStringLiteral("S"));
+    form->SetPanelMode(1, false);
+    form->EDT_CLIENTE->setFocus();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(texts().last(), QStringLiteral("Nenhum vendedor foi selecionado."));
+}
+
+TEST_F(RelFatVendasDescontoTest, ReasonBoxByKind)
+{
+    // Coupon 201 also had a sale-condition discount.
+    ShellSql(QStringLiteral("INSERT INTO ttransacao_descontos (id_pk, ttransacao_fk_uk, tipo, "
+                            "descricao, motivo, total) VALUES (52, 5, 'DV', 'CONDICAO', 'PRAZO', "
+                            "3)"));
+    percentages(QStringLiteral("0"), QStringLiteral("0"));
+    ASSERT_TRUE(run());
+    // Per row: coupon, kind, the reason's text and its box colour ($BBGGRR); the reason on the
+    // line below the row.
+    QStringList rows;
+    for (const TPreparedPage &page : form->frxReport->Pages()) {
+        QList<TPageItem> items;
+        for (const TPageItem &item : page.items)
+            if (item.band == QLatin1String("Detalhe"))
+                items << item;
+        for (qsizetype i = 0; i + 11 < items.size(); i += 12) {
+            EXPECT_DOUBLE_EQ(items[i + 11].rect.top(), items[i].rect.bottom());
+            rows << items[i + 1].text + QLatin1Char(' ') + items[i + 9].text + QLatin1Char(' ') +
+                        items[i + 11].text + QLatin1Char(' ') +
+                        QString::number(items[i + 11].color, 16);
+        }
+    }
+    rows.sort();
+    EXPECT_EQ(rows, QStringList({QStringLiteral("101 Tipo-USU Motivo:CLIENTE FIEL ffe6c8"),
+                                 QStringLiteral("102 Tipo-ITEM Motivo: ffe6c8"),
+                                 QStringLiteral("103 Tipo-USU Motivo:BRINDE ffe6c8"),
+                                 QStringLiteral("201 Tipo-COND  c0ffff"),
+                                 QStringLiteral("201 Tipo-PROM  c0c0ff")}));
+}
+
+TEST_F(RelFatVendasDescontoTest, LogoFromThePictureDialog)
+{
+    showActive(*form);
+    form->EDT_IMAGEM->SetText(QStringLiteral("/nao/existe.bmp"));
+    click(form->FConfirmButton);
+    EXPECT_EQ(texts().last(), QStringLiteral("Arquivo não localizado! Verifique."));
+    EXPECT_EQ(form->focusWidget(), form->EDT_IMAGEM);
+
+    QTemporaryDir folder;
+    const QString logo = folder.filePath(QStringLiteral("logo.png"));
+    QImage picture(4, 4, QImage::Format_RGB32);
+    picture.fill(Qt::blue);
+    ASSERT_TRUE(picture.save(logo));
+    presenter->pushFileName(logo);
+    QTest::mouseClick(form->EDT_IMAGEM->Button(), Qt::LeftButton);
+    ASSERT_EQ(presenter->fileRequests().size(), 1);
+    EXPECT_EQ(presenter->fileRequests().first().caption,
+              QStringLiteral("Selecione a imgem a ser impressa como logomarca."));
+    EXPECT_TRUE(presenter->fileRequests().first().filter.contains(QLatin1String("*.png")));
+    EXPECT_EQ(form->EDT_IMAGEM->Text(), logo);
+    // Cancelled: the logo stays.
+    QTest::mouseClick(form->EDT_IMAGEM->Button(), Qt::LeftButton);
+    EXPECT_EQ(form->EDT_IMAGEM->Text(), logo);
+
+    click(form->FSelectButton);
+    percentages(QStringLiteral("0"), QStringLiteral("0"));
+    ASSERT_TRUE(run());
+    QFile file(logo);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    bool printed = false;
+    for (const TPageItem &item : form->frxReport->Pages()[0].items)
+        printed = printed || (item.band == QLatin1String("Cabecalho") && item.image == bytes);
+    EXPECT_TRUE(printed);
+    form->EDT_IMAGEM->SetText(QString());
+}
+
+TEST_F(RelFatVendasDescontoTest, GoodsStockedInTheUsersUnits)
+{
+    // Goods 9001 is stocked only in unit 3, which user 701 does not reach.
+    ShellSql(QStringLiteral(
+        "INSERT INTO tmer_mercadoria (tmer_codigo_pri_pk, tmer_codigo_sec_pk, tmer_nome, "
+        "tmer_unidade_fisica_fk, tmer_qtde_emb_venda, tmer_grupo_mercadoria_fk, "
+        "tmer_subgrupo_mercadoria_fk, tmer_tipo_mercadoria_fk, tmer_origem_mercadoria) VALUES "
+        "(9001, 0, 'SO NA LOJA 3', 'UN', 1, 'ELE', 'TVS', 'REV', 'S');"
+        "INSERT INTO tmer_estoque (tmer_unidade_fk_pk, tmer_codigo_pri_fk_pk, "
+        "tmer_codigo_sec_fk_pk) VALUES (3, 9001, 0)"));
+    showActive(*form);
+    typeInto(form->EDT_SELECAO_MERCADORIA, QStringLiteral("S"));
+    QTest::keyClick(form->EDT_SELECAO_MERCADORIA, Qt::Key_Tab);
+    int shown = int(presenter->records().size());
+    for (const char *code : {"2002", "9001"}) {
+        typeInto(form->EDT_MERCADORIA, QLatin1String(code));
+        QTest::keyClick(form->EDT_MERCADORIA, Qt::Key_Tab);
+        QCoreApplication::processEvents();
+    }
+    ShellSql(QStringLiteral("DELETE FROM tmer_estoque WHERE tmer_codigo_pri_fk_pk = 9001;"
+                            "DELETE FROM tmer_mercadoria WHERE tmer_codigo_pri_pk = 9001"));
+    EXPECT_EQ(presenter->records().size(), shown + 1); // 9001 not found
+    EXPECT_EQ(form->DBS_MERCADORIA->GetRecordCount(), 1);
+    QString filter;
+    form->GetProcFilter(filter);
+    EXPECT_TRUE(form->WhereProcess2().contains(
+        QStringLiteral(" AND TTRANSACAO_ITEM.CODIGO_PRIMARIO_UK IN (2002)")))
+        << form->WhereProcess2().toStdString();
 }
 
 TEST_F(RelFatVendasDescontoTest, AFailedRunShowsTheProcedureMessage)
@@ -315,12 +494,13 @@ TEST_F(RelFatVendasDescontoSumarizadoTest, DiscountsWithoutCancelledTwins)
               QStringList({QStringLiteral("101 Tipo-DC 10,00"), QStringLiteral("101 Tipo-QX 5,00"),
                            QStringLiteral("103 Tipo-DC "), QStringLiteral("201 Tipo-DP 10,00"),
                            QStringLiteral("202 Tipo-DC 66,66")}));
-    QStringList totals;
-    for (int p = 0; p < form->frxReport->PageCount(); ++p)
-        totals += form->frxReport->PageTexts(p).filter(QStringLiteral("Totais por Centro"));
     // Unit 2: 22 of 203, truncated.
-    EXPECT_EQ(totals.value(1), QStringLiteral("Totais por Centro\nValor Total de Desconto: 22,00\n"
-                                              "Percentual Total de Desconto: 10,83%"));
+    const QStringList totals = totalsLines(*form->frxReport);
+    EXPECT_TRUE(totals.contains(QStringLiteral("DESCONTO OPERADOR|2,00|66,66%|802|2,00|66,66%|"
+                                               "Valor Total de Desconto: 22,00")))
+        << totals.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(totals.contains(QStringLiteral("PROMOCAO|20,00|10,00%|"
+                                               "Percentual Total de Desconto: 10,83%")));
 
     // A period without sales.
     typeInto(form->EDT_DATA_INICIAL, QStringLiteral("01042024"));

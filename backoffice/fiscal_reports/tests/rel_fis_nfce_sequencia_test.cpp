@@ -264,3 +264,32 @@ TEST_F(RelFisNfceSequenciaTest, ALongGroupRepeatsItsTitlesOnEachPage)
     EXPECT_EQ(footers, QStringList({QStringLiteral("PDV : 1"), QStringLiteral("PDV : 2"),
                                     QStringLiteral("PDV : 3"), QStringLiteral("PDV : 1")}));
 }
+
+TEST_F(RelFisNfceSequenciaTest, TheHiddenSeriesFilterSendsNoSeries)
+{
+    EXPECT_TRUE(form->PNL_TIPO_SELECAO_SERIE->isHidden());
+    EXPECT_TRUE(form->PNL_SERIES->isHidden());
+    // A series in the hidden selection (found among the store's NFC-e of the period) is not
+    // sent while the type stays "T".
+    form->EDT_SERIE->SetText(QStringLiteral("7"));
+    form->ValidateSerie(form->EDT_SERIE);
+    ASSERT_EQ(form->DBS_SERIES->GetRecordCount(), 1);
+    EXPECT_EQ(form->EDT_SERIE->Text(), QString());
+    click(form->FConfirmButton);
+    EXPECT_EQ(selection(), QString());
+    QStringList series;
+    for (const QStringList &row : form->frReport->DataRows())
+        series << row[0];
+    EXPECT_EQ(series,
+              QStringList({QStringLiteral("001"), QStringLiteral("001"), QStringLiteral("007")}));
+    EXPECT_TRUE(form->frReport->PageTexts(0).filter(QStringLiteral("Série(s)")).isEmpty());
+
+    // With the type "S" the procedure reads the chosen series.
+    showActive(*form);
+    form->EDT_TIPO_SELECAO_SERIE->SetText(QStringLiteral("S"));
+    click(form->FConfirmButton);
+    EXPECT_EQ(selection(), QStringLiteral("cSer=7"));
+    ASSERT_EQ(form->frReport->DataRows().size(), 1);
+    EXPECT_EQ(form->frReport->DataRows()[0][0], QStringLiteral("007"));
+    EXPECT_EQ(form->frReport->PageTexts(0).filter(QStringLiteral(" Série(s): 7")).size(), 1);
+}

@@ -7,6 +7,7 @@
 #include "ui/edits/ndateedit.h"
 #include "ui/edits/nkeyctrls.h"
 #include "ui/edits/ntagctrls.h"
+#include "ui/graphics/nextctrls.h"
 #include "ui/grids/ndbgrids.h"
 
 #include <QAbstractButton>
@@ -15,6 +16,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTabWidget>
 #include <QTest>
 
@@ -63,6 +65,7 @@ protected:
         typeInto(form->FEditUnit, QStringLiteral("1"));
         typeInto(form->EDT_DATA_BASE, base);
         form->OpenView();
+        showActive(*form); // back from the wait window
     }
     void clickTitle(TNDBGrid *grid, int column)
     {
@@ -75,6 +78,45 @@ protected:
     }
     std::unique_ptr<TViwMonitorVenda> form;
 };
+
+// The columns whose title the header draws in the sort colour.
+QList<int> redTitles(TNDBGrid *grid)
+{
+    QList<int> red;
+    for (int c = 0; c < grid->model()->columnCount(); ++c)
+        if (grid->model()->headerData(c, Qt::Horizontal, Qt::ForegroundRole).value<QBrush>() ==
+            QBrush(QColor(249, 0, 0)))
+            red << c;
+    return red;
+}
+
+// What a grid painted in one cell: its background (clear of the text), the pixels of red and of
+// green ink, and the text's width.
+struct Cell
+{
+    QColor background;
+    int red = 0, green = 0, width = 0;
+};
+Cell paintedCell(TNDBGrid *grid, int row, int column)
+{
+    const QImage image = grid->viewport()->grab().toImage();
+    const QRect rect = grid->visualRect(grid->model()->index(row, column));
+    Cell cell;
+    cell.background = image.pixelColor(rect.left() + 1, rect.center().y());
+    int left = rect.right(), right = rect.left();
+    for (int x = rect.left(); x <= rect.right(); ++x)
+        for (int y = rect.top(); y <= rect.bottom(); ++y) {
+            const QColor c = image.pixelColor(x, y);
+            if (c == cell.background)
+                continue;
+            left = std::min(left, x);
+            right = std::max(right, x);
+            cell.red += c.red() > 150 && c.green() < 90 && c.blue() < 90;
+            cell.green += c.green() > 90 && c.red() < 60 && c.blue() < 60;
+        }
+    cell.width = right - left + 1;
+    return cell;
+}
 
 } // namespace
 
@@ -113,6 +155,7 @@ TEST_F(ViwMonitorVendaTest, SortColumnsFromTitlesAndArrows)
                     form->FQV_->FieldByName(QStringLiteral("RCTR_TOTAL_REC"))->DisplayText();
     EXPECT_EQ(rows, QStringList({QStringLiteral("TOTAL 180,00"), QStringLiteral("CAIXA 01 150,00"),
                                  QStringLiteral("CAIXA 02 30,00")}));
+    EXPECT_EQ(redTitles(form->DBG_CAIXA), QList<int>{5});
 
     struct Case
     {
@@ -127,13 +170,16 @@ TEST_F(ViwMonitorVendaTest, SortColumnsFromTitlesAndArrows)
         EXPECT_TRUE(form->FQV_->SQL().endsWith(QLatin1String(c.addition)))
             << form->FQV_->SQL().toStdString();
         EXPECT_EQ(form->LBL_ORDEM[0]->text(), QString::fromUtf8(c.label));
+        EXPECT_EQ(redTitles(form->DBG_CAIXA), QList<int>{c.column});
     }
     // Right on the last column wraps to the first, Left on the first to the last.
     form->SortBy(0, 17);
     QTest::keyClick(form->DBG_CAIXA, Qt::Key_Right);
     EXPECT_EQ(form->SortColumn(0), 0);
+    EXPECT_EQ(redTitles(form->DBG_CAIXA), QList<int>{0});
     QTest::keyClick(form->DBG_CAIXA, Qt::Key_Left);
     EXPECT_EQ(form->SortColumn(0), 17);
+    EXPECT_EQ(redTitles(form->DBG_CAIXA), QList<int>{17});
     EXPECT_TRUE(
         form->FQV_->SQL().endsWith(QStringLiteral(", RCTR_TOTAL_TROCO DESC, RCTR_CODIGO ")));
 
@@ -217,4 +263,160 @@ TEST_F(ViwMonitorVendaTest, GoodsSearchByTextOrLargestNumber)
                       QPoint(header->sectionViewportPosition(2) + header->sectionSize(2) / 2,
                              header->height() / 2));
     EXPECT_EQ(form->EDT_CAMPO_MERCADORIA->Text(), QStringLiteral("3"));
+}
+
+TEST_F(ViwMonitorVendaTest, TotalRowsAndGrowthColoursAndTheHourPanels)
+{
+    form->resize(1200, 700);
+    // The register tab: the total row in bold red on silver once it is not the current row; the
+    // registers' rows keep the grid's colours.
+    search(0);
+    QTest::keyClick(form->DBG_CAIXA, Qt::Key_Down);
+    ASSERT_EQ(form->FQV_->FieldByName(QStringLiteral("RCTR_NOME"))->AsString(),
+              QStringLiteral("CAIXA 01"));
+    const Cell total = paintedCell(form->DBG_CAIXA, 0, 1);
+    EXPECT_EQ(total.background, QColor(0xC0, 0xC0, 0xC0));
+    EXPECT_GT(total.red, 0);
+    const Cell pdv = paintedCell(form->DBG_CAIXA, 2, 1);
+    EXPECT_EQ(pdv.background, form->DBG_CAIXA->palette().color(QPalette::Base));
+    EXPECT_EQ(pdv.red, 0);
+
+    // 15/03/2024: 09:00 10,00, 10:15 200,00, 11:20 20,00.
+    ShellSql(QStringLiteral(
+        "INSERT INTO ttransacao (id_pk, numero_loja_uk, numero_transacao_uk, numero_pdv_uk, "
+        "numero_serie_impressora_uk, data_hora_transacao_uk, tipo, cancelada, usuario_fk, "
+        "valor_bruto, valor_liquido, valor_desconto) VALUES "
+        "(11, 1, 11, 1, 'S1', TIMESTAMP '2024-03-15 09:00:00', 'SC', 'N', 701, 10, 10, 0), "
+        "(12, 1, 12, 1, 'S1', TIMESTAMP '2024-03-15 10:15:00', 'SC', 'N', 701, 200, 200, 0), "
+        "(13, 1, 13, 1, 'S1', TIMESTAMP '2024-03-15 11:20:00', 'SC', 'N', 701, 20, 20, 0)"));
+    form->FPageControl->setCurrentIndex(3);
+    showActive(*form);
+    int opened = 0;
+    QObject::connect(form->FQV_, &TNQuery::stateChanged, form.get(), [&] { ++opened; });
+    // "Customizado" waits for its date; the date's validation refreshes.
+    QTest::mouseClick(form->RG_PERIODOANT->button(4), Qt::LeftButton);
+    EXPECT_TRUE(form->PNL_DATA_ANT->isEnabled());
+    EXPECT_TRUE(form->EDT_DATA->hasFocus());
+    EXPECT_EQ(opened, 0);
+    typeInto(form->EDT_DATA, QStringLiteral("15032024"));
+    QTest::keyClick(form->EDT_DATA, Qt::Key_Tab);
+    EXPECT_GT(opened, 0);
+    EXPECT_EQ(form->PNL_DT_ANT->text(), QStringLiteral("15/03/2024"));
+
+    QStringList growth;
+    for (form->FQV_->First(); !form->FQV_->Eof(); form->FQV_->Next())
+        growth << form->FQV_->FieldByName(QStringLiteral("RCTR_NOME"))->AsString() +
+                      QLatin1Char(' ') +
+                      form->FQV_->FieldByName(QStringLiteral("RCTR_TOTAL_CHEQ_PRE"))->DisplayText();
+    form->FQV_->First();
+    EXPECT_EQ(growth, QStringList({"09:00 -100,00", "10:00 -35,00", "11:00 150,00"}));
+    // "% Crescimento" bold, red when negative, green when positive; "Valor" beside it plain.
+    QFont bold = form->DBG_HORARIO->font();
+    bold.setBold(true);
+    const int boldWidth = QFontMetrics(bold).horizontalAdvance(QStringLiteral("-35,00"));
+    const int plainWidth =
+        QFontMetrics(form->DBG_HORARIO->font()).horizontalAdvance(QStringLiteral("-35,00"));
+    const Cell down = paintedCell(form->DBG_HORARIO, 1, 7);
+    EXPECT_GT(down.red, 0);
+    EXPECT_EQ(down.green, 0);
+    EXPECT_LT(std::abs(down.width - boldWidth), std::abs(down.width - plainWidth))
+        << down.width << " " << boldWidth << " " << plainWidth;
+    const Cell up = paintedCell(form->DBG_HORARIO, 2, 7);
+    EXPECT_GT(up.green, 0);
+    EXPECT_EQ(up.red, 0);
+    const Cell value = paintedCell(form->DBG_HORARIO, 1, 5);
+    EXPECT_EQ(value.red + value.green, 0);
+
+    // The panels over the grid span their columns, also after a column is widened by its
+    // title's border.
+    QHeaderView *header = form->DBG_HORARIO->horizontalHeader();
+    auto spans = [&] {
+        QList<QPair<int, int>> panels, columns;
+        const int origin = header->viewport()->mapTo(form.get(), QPoint()).x();
+        for (QLabel *panel : {form->PNL_DT_ANT, form->PNL_DT_SEL, form->PNL_CRESCIMENTO})
+            panels << qMakePair(panel->mapTo(form.get(), QPoint()).x() - origin, panel->width());
+        for (auto [first, last] : {qMakePair(1, 3), qMakePair(4, 6), qMakePair(7, 7)}) {
+            const int left = header->sectionViewportPosition(first);
+            columns << qMakePair(left, header->sectionViewportPosition(last) +
+                                           header->sectionSize(last) - left);
+        }
+        EXPECT_EQ(panels, columns);
+        return panels;
+    };
+    const auto before = spans();
+    QWidget *titles = header->viewport();
+    const int edge = header->sectionViewportPosition(2) + header->sectionSize(2) - 1;
+    const int y = header->height() / 2;
+    const int width = header->sectionSize(2);
+    QTest::mousePress(titles, Qt::LeftButton, {}, QPoint(edge, y));
+    QTest::mouseMove(titles, QPoint(edge + 40, y));
+    QTest::mouseRelease(titles, Qt::LeftButton, {}, QPoint(edge + 40, y));
+    ASSERT_EQ(header->sectionSize(2), width + 40);
+    const auto after = spans();
+    EXPECT_EQ(after[0].second, before[0].second + 40);
+    EXPECT_EQ(after[1].first, before[1].first + 40);
+}
+
+TEST_F(ViwMonitorVendaTest, BestSellersOfTheStoreAndOfTheNetwork)
+{
+    // Unit 2 sells 10 of goods 3001 and 5 of 2001: the network's top two are 3001 and 2001, the
+    // store's 1003 (3) and 2001 (1).
+    ShellSql(QStringLiteral(
+        "INSERT INTO ttransacao (id_pk, numero_loja_uk, numero_transacao_uk, numero_pdv_uk, "
+        "numero_serie_impressora_uk, data_hora_transacao_uk, tipo, cancelada, usuario_fk, "
+        "valor_bruto, valor_liquido, valor_desconto) VALUES "
+        "(21, 2, 21, 1, 'S9', TIMESTAMP '2024-03-31 09:00:00', 'SC', 'N', 701, 150, 150, 0); "
+        "INSERT INTO ttransacao_item (id_pk, transacao_fk_uk, numero_item_uk, codigo_primario_uk, "
+        "codigo_secundario_uk, quantidade, valor_total, valor_desconto) VALUES "
+        "(21, 21, 1, 3001, 0, 10, 100, 0), (22, 21, 2, 2001, 0, 5, 50, 0)"));
+    search(4);
+    EXPECT_EQ(form->EDT_QTD_ITENS->value(), 20);
+    form->EDT_QTD_ITENS->setFocus();
+    QTest::keyClick(form->EDT_QTD_ITENS, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(form->EDT_QTD_ITENS, QStringLiteral("2"));
+    click(form->BtnMonitor);
+
+    auto rows = [](TNQuery *q) {
+        QStringList codes;
+        for (int r = 0; r < q->RecordCount(); ++r)
+            codes << q->RowValue(r, q->FieldByName(QStringLiteral("RCTR_CODIGO_MERC"))->Index())
+                         .toString();
+        return codes;
+    };
+    ASSERT_EQ(rows(form->QRY_MAIS_VEND_LOJA), QStringList({"1003", "2001"}));
+    ASSERT_EQ(rows(form->QRY_MAIS_VEND_REDE), QStringList({"3001", "2001"}));
+    EXPECT_EQ(form->GridMaisVendidos->model()->headerData(0, Qt::Horizontal).toString(),
+              QStringLiteral("Pos."));
+    EXPECT_EQ(form->GridMaisVendidos->model()->columnCount(), 5);
+    EXPECT_EQ(form->GridMaisvendidosRede->model()->columnCount(), 6);
+
+    // Each grid's current row keeps the highlight: the rows are seen from both ends.
+    const QColor base = form->GridMaisVendidos->palette().color(QPalette::Base);
+    struct Case
+    {
+        TNDBGrid *grid;
+        QColor first, second; // rows 1 and 2 when not current
+    };
+    const Case cases[] = {{form->GridMaisVendidos, base, QColor(Qt::green)},
+                          {form->GridMaisvendidosRede, QColor(Qt::red), base}};
+    for (const Case &c : cases) {
+        c.grid->setFocus();
+        QTest::keyClick(c.grid, Qt::Key_Down);
+        EXPECT_EQ(paintedCell(c.grid, 0, 1).background, c.first);
+        QTest::keyClick(c.grid, Qt::Key_Up);
+        EXPECT_EQ(paintedCell(c.grid, 1, 1).background, c.second);
+    }
+}
+
+TEST_F(ViwMonitorVendaTest, AltKeysOnTheGoodsTab)
+{
+    search(1);
+    EXPECT_TRUE(form->EDT_CONSULTA_MERCADORIA->hasFocus());
+    QTest::keyClick(form->EDT_CONSULTA_MERCADORIA, Qt::Key_S, Qt::AltModifier);
+    EXPECT_TRUE(form->EDT_CAMPO_MERCADORIA->hasFocus());
+    // Refresh is on request only: the search left the seconds at "0", collapsed.
+    QTest::keyClick(form->EDT_CAMPO_MERCADORIA, Qt::Key_Z, Qt::AltModifier);
+    EXPECT_TRUE(form->EDT_CAMPO_MERCADORIA->hasFocus());
+    EXPECT_EQ(form->EDT_SEGUNDOS->Text(), QStringLiteral("0"));
+    EXPECT_FALSE(form->PNL_SEGUNDOS->isEnabled());
 }

@@ -358,6 +358,14 @@ void TTPLCustomSelectForm::ValidatePanelOrAbort(int index)
         SetPanelMode(index, false);
         FocusControlSafely(LastValidatedControl());
         Abort();
+    } catch (const SilentAbort &) {
+        // A failed check has shown its message and aborted: its control, on the panel now
+        // shown, gets the focus.
+        SetPanelMode(index, false);
+        QWidget *failed = LastValidatedControl();
+        if (failed && panel(index)->isAncestorOf(failed))
+            FocusControlSafely(failed);
+        throw;
     } catch (...) {
         SetPanelMode(index, false);
         throw;

@@ -9,6 +9,11 @@
 
 #include <xlsxwriter.h>
 
+namespace {
+// Stands for the page count until the last page is known.
+const QChar TotalPagesMark(0xE000);
+} // namespace
+
 TNBandedReport::TNBandedReport() = default;
 
 TReportBand &TNBandedReport::AddBand(TBandKind kind, double height, const QString &name)
@@ -48,6 +53,8 @@ double TNBandedReport::footerHeight() const
 
 QString TNBandedReport::expand(const QString &text) const
 {
+    if (!text.contains(QLatin1Char('[')))
+        return text;
     static const QRegularExpression tag(QStringLiteral("\\[([^\\[\\]]+)\\]"));
     QString out;
     qsizetype last = 0;
@@ -58,9 +65,10 @@ QString TNBandedReport::expand(const QString &text) const
         QString value = m.captured(0);
         if (name == QLatin1String("Page#"))
             value = QString::number(FPages.size());
-        else if (name == QLatin1String("TotalPages#"))
-            value = QString::number(FTotalPages);
-        else if (name == QLatin1String("Date#"))
+        else if (name == QLatin1String("TotalPages#")) {
+            value = TotalPagesMark;
+            FTotalPagesMet = true;
+        } else if (name == QLatin1String("Date#"))
             value = FPrepared.toString(QStringLiteral("dd/MM/yyyy"));
         else if (name == QLatin1String("Time#"))
             value = FPrepared.toString(QStringLiteral("HH:mm:ss"));
@@ -68,14 +76,22 @@ QString TNBandedReport::expand(const QString &text) const
             value = QString::number(FLine);
         else if (Variables.contains(name))
             value = Variables.value(name).toString();
-        else if (DetailDataSet && DetailDataSet->Active() && DetailDataSet->FindField(name))
-            value = DetailDataSet->FindField(name)->AsString();
-        else if (MasterDataSet && MasterDataSet->Active() && MasterDataSet->FindField(name))
-            value = MasterDataSet->FindField(name)->AsString();
+        else if (const TNField *field = rowField(name))
+            value = field->AsString();
         out += value;
         last = m.capturedEnd();
     }
     return out + text.mid(last);
+}
+
+const TNField *TNBandedReport::rowField(const QString &name) const
+{
+    if (DetailDataSet && DetailDataSet->Active())
+        if (const TNField *field = DetailDataSet->FindField(name))
+            return field;
+    if (MasterDataSet && MasterDataSet->Active())
+        return MasterDataSet->FindField(name);
+    return nullptr;
 }
 
 void TNBandedReport::newPage()
@@ -115,39 +131,54 @@ void TNBandedReport::printBand(const TReportBand &b)
     const bool data = b.kind == TBandKind::MasterData || b.kind == TBandKind::DetailData;
     QStringList row;
     const quint32 rowColor = b.rowColor ? b.rowColor() : 0xFFFFFFFF;
+    bool rowHasTotal = false;
     for (const TReportMemo &memo : b.memos) {
         TPageItem item;
+        FTotalPagesMet = false;
         item.rect = memo.rect.translated(MarginLeft, FY);
         item.image = memo.image;
-        item.text = !memo.image.isEmpty() ? QString()
-                    : memo.onText         ? expand(memo.onText())
-                                          : expand(memo.text);
+        if (memo.onPaint)
+            item.paint = memo.onPaint();
+        item.text = !memo.image.isEmpty() || memo.onPaint ? QString()
+                    : memo.onText                         ? expand(memo.onText())
+                                                          : expand(memo.text);
         item.color = memo.onColor ? memo.onColor() : memo.color;
         if (item.color == 0xFFFFFFFF)
             item.color = rowColor;
         item.band = b.name;
+        if (FTotalPagesMet) {
+            FTotalPagesItems.append({int(FPages.size()) - 1, int(FPages.last().items.size())});
+            rowHasTotal = true;
+        }
         FPages.last().items.append(item);
         row << item.text;
     }
-    if (data)
+    if (data && !row.isEmpty()) {
+        if (rowHasTotal)
+            FTotalPagesRows.append(int(FDataRows.size()));
         FDataRows.append(row);
+    }
     FY += b.height;
 }
 
-void TNBandedReport::run(int totalPages)
+void TNBandedReport::run()
 {
-    FTotalPages = totalPages;
     FPages.clear();
     FDataRows.clear();
+    FTotalPagesItems.clear();
+    FTotalPagesRows.clear();
     FOpenHeaders.clear();
     FLine = 0;
+    // The first page header sees the first master row.
+    if (MasterDataSet)
+        MasterDataSet->First();
     newPage();
     if (const TReportBand *t = band(TBandKind::Title))
         printBand(*t);
     const QList<const TReportBand *> headers = bands(TBandKind::GroupHeader);
     const QList<const TReportBand *> footers = bands(TBandKind::GroupFooter);
     const TReportBand *master = band(TBandKind::MasterData);
-    const TReportBand *detail = band(TBandKind::DetailData);
+    const QList<const TReportBand *> details = bands(TBandKind::DetailData);
     QStringList current; // group keys of the previous row
     if (master && MasterDataSet) {
         TNQuery &q = *MasterDataSet;
@@ -180,13 +211,14 @@ void TNBandedReport::run(int totalPages)
             current = keys;
             ++FLine;
             printBand(*master);
-            if (detail && DetailDataSet) {
+            if (!details.isEmpty() && DetailDataSet) {
                 if (OnDetailLink)
                     OnDetailLink();
                 // A closed detail dataset has no rows for this master row.
                 if (DetailDataSet->Active()) {
                     for (DetailDataSet->First(); !DetailDataSet->Eof(); DetailDataSet->Next())
-                        printBand(*detail);
+                        for (const TReportBand *detail : details)
+                            printBand(*detail);
                 }
             }
         }
@@ -204,8 +236,23 @@ void TNBandedReport::run(int totalPages)
 void TNBandedReport::PrepareReport()
 {
     FPrepared = Clock::now();
-    run(0);
-    run(int(FPages.size()));
+    run();
+    fillTotalPages();
+}
+
+void TNBandedReport::fillTotalPages()
+{
+    const QString count = QString::number(FPages.size());
+    for (const auto &[page, item] : FTotalPagesItems) {
+        QString &text = FPages[page].items[item].text;
+        text.replace(TotalPagesMark, count);
+    }
+    for (int row : FTotalPagesRows) {
+        for (QString &cell : FDataRows[row])
+            cell.replace(TotalPagesMark, count);
+    }
+    FTotalPagesItems.clear();
+    FTotalPagesRows.clear();
 }
 
 QStringList TNBandedReport::PageTexts(int page) const

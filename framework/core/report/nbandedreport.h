@@ -10,14 +10,21 @@
 
 #include <deque>
 #include <functional>
+#include <utility>
 
+class QPainter;
+class TNField;
 class TNQuery;
 
-// A banded report defined in code, prepared into a page model (two passes: the first counts
-// the pages for [TotalPages#]). Sizes in millimetres; band heights are fixed, texts are not
-// measured. Memo texts expand [Page#], [TotalPages#], [Line#], [Date#] and [Time#] (when
-// prepared, dd/MM/yyyy and HH:mm:ss), report variables [Name] and fields of the master or
-// detail row [FIELD].
+// Draws into `rect` (device pixels) when the page is drawn.
+using TPagePainter = std::function<void(QPainter &painter, const QRectF &rect)>;
+
+// A banded report defined in code, prepared into a page model in one pass over the rows
+// ([TotalPages#] is filled in once the last page is known). Sizes in millimetres; band heights are
+// fixed, texts are not measured. Memo texts expand [Page#], [TotalPages#], [Line#], [Date#] and
+// [Time#] (when prepared, dd/MM/yyyy and HH:mm:ss), report variables [Name] and fields of the
+// master or detail row [FIELD]. Every detail band prints for each detail row (its print condition
+// choosing); a data band without memos adds no data row.
 enum class TBandKind {
     Title,
     PageHeader,
@@ -39,6 +46,9 @@ struct TReportMemo
     QByteArray image; // an image's bytes instead of text
     // The text when the band prints (e.g. totals of the group just ended), expanded like text.
     std::function<QString()> onText;
+    // A drawing instead of text: called when the band prints, it returns the painter that
+    // draws the item (holding the values it needs, since the rows move on).
+    std::function<TPagePainter()> onPaint;
 };
 
 struct TReportBand
@@ -64,6 +74,7 @@ struct TPageItem
     quint32 color = 0xFFFFFFFF;
     QByteArray image;
     QString band;
+    TPagePainter paint; // a drawing instead of text
 };
 
 struct TPreparedPage
@@ -110,11 +121,15 @@ public:
 
 private:
     void progress(int position) const;
-    void run(int totalPages);
+    void run();
+    // Writes the page count where [TotalPages#] was expanded.
+    void fillTotalPages();
     void newPage();
     void endPage();
     void printBand(const TReportBand &band);
     QString expand(const QString &text) const;
+    // The field `name` of the detail row, else of the master row; null when neither has it.
+    const TNField *rowField(const QString &name) const;
     const TReportBand *band(TBandKind kind) const;
     QList<const TReportBand *> bands(TBandKind kind) const;
     double footerHeight() const;
@@ -124,7 +139,11 @@ private:
     QList<TPreparedPage> FPages;
     QList<QStringList> FDataRows;
     double FY = 0;
-    int FTotalPages = 0;
+    // [TotalPages#] met while expanding the current memo; where it was met: (page, item) and
+    // data rows.
+    mutable bool FTotalPagesMet = false;
+    QList<std::pair<int, int>> FTotalPagesItems;
+    QList<int> FTotalPagesRows;
     int FLine = 0;
     bool FFinishing = false;
     bool FBodyPrinted = false; // a band other than the page header is on the current page

@@ -46,6 +46,25 @@ private:
     TNCustomDBGrid *m_grid;
 };
 
+// The dataset's rows, with the grid's title colours as the header's foreground.
+class TNCustomDBGrid::Model : public TNDataSetModel
+{
+public:
+    Model(TNQuery *dataSet, TNCustomDBGrid *grid) : TNDataSetModel(dataSet, grid), m_grid(grid) {}
+
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
+    {
+        if (role == Qt::ForegroundRole && orientation == Qt::Horizontal) {
+            const QColor color = m_grid->TitleColor(section);
+            return color.isValid() ? QVariant(QBrush(color)) : QVariant();
+        }
+        return TNDataSetModel::headerData(section, orientation, role);
+    }
+
+private:
+    TNCustomDBGrid *m_grid;
+};
+
 TNCustomDBGrid::TNCustomDBGrid(QWidget *parent) : QTableView(parent), TNFieldControl(this)
 {
     m_delegate = new Delegate(this);
@@ -82,7 +101,7 @@ void TNCustomDBGrid::SetDataSet(TNQuery *dataSet)
     m_model = nullptr;
     if (dataSet) {
         // The model connects first, so it has followed the dataset when the grid syncs.
-        m_model = new TNDataSetModel(dataSet, this);
+        m_model = new Model(dataSet, this);
         connect(dataSet, &TNQuery::rowsChanged, m_model, [this] { syncFromDataSet(); });
         connect(dataSet, &TNQuery::dataChanged, m_model, [this] { syncFromDataSet(); });
         connect(dataSet, &TNQuery::stateChanged, m_model, [this] { syncFromDataSet(); });
@@ -118,6 +137,18 @@ TNField *TNCustomDBGrid::ColumnField(int column) const
 TNField *TNCustomDBGrid::SelectedField() const
 {
     return ColumnField(currentIndex().isValid() ? currentIndex().column() : 0);
+}
+
+void TNCustomDBGrid::SetTitleColor(int column, const QColor &color)
+{
+    if (m_titleColors.value(column) == color)
+        return;
+    if (color.isValid())
+        m_titleColors.insert(column, color);
+    else
+        m_titleColors.remove(column);
+    if (m_model && column < m_model->columnCount())
+        emit m_model->headerDataChanged(Qt::Horizontal, column, column);
 }
 
 void TNCustomDBGrid::SetBorderStyle(TBorderStyle style)

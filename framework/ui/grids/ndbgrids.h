@@ -5,6 +5,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QHash>
 #include <QRect>
 #include <QStringList>
 #include <QTableView>
@@ -88,6 +89,11 @@ public:
     bool SortByTitle() const { return m_sortByTitle; }
     void SetSortByTitle(bool on) { m_sortByTitle = on; }
 
+    // The colour of a column's title, kept by grid column while datasets come and go; an
+    // invalid colour draws the title in the header's own.
+    QColor TitleColor(int column) const { return m_titleColors.value(column); }
+    void SetTitleColor(int column, const QColor &color);
+
     // Fills the cell with BrushColor and writes Text in Font and FontColor, aligned as the
     // cell's field.
     static void DefaultDrawColumnCell(const TNGridDrawCell &cell);
@@ -129,6 +135,8 @@ protected:
 private:
     class Delegate;
     friend class Delegate;
+    class Model;
+    friend class Model;
     void syncFromDataSet();
     void fitColumns();
     void applyFrame();
@@ -149,6 +157,7 @@ private:
     TColor m_darkColor = clBtnShadow;
     bool m_defaultDrawing = true;
     bool m_sortByTitle = false;
+    QHash<int, QColor> m_titleColors;
     bool m_syncing = false;
     QString m_columnSignature; // the fields shown, to keep widths while only rows change
     QList<int> m_savedWidths;  // the widths before a reset, which the header forgets

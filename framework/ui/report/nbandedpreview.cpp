@@ -44,6 +44,13 @@ void DrawBandedPage(QPainter &painter, const TNBandedReport &report, int page, c
                        item.rect.height() * scale);
         if (item.color != 0xFFFFFFFF)
             painter.fillRect(r, colorOf(item.color));
+        if (item.paint) {
+            painter.save();
+            painter.setClipRect(r);
+            item.paint(painter, r);
+            painter.restore();
+            continue;
+        }
         if (!item.image.isEmpty()) {
             const QImage image = QImage::fromData(item.image);
             if (!image.isNull())

@@ -65,14 +65,11 @@ protected:
     }
     void TearDown() override
     {
-        TThreadReducaoZRFC::setHooks({});
-        TThreadUsuarioRFC::setHooks({});
-        delete dtmParametros;
-        dtmParametros = nullptr;
+        m_ambiente = RAmbienteServico();
         definirPastaBaseLog(QString());
     }
 
-    // The service's configuration module on an INI whose [RFC] host is `sap`, and the passes.
+    // The service's configuration on an INI whose [RFC] host is `sap`, and its file log.
     void configurar(const HttpStandIn &sap, bool usuario)
     {
         const RConexaoOracle oracle = conexaoOracle();
@@ -92,8 +89,7 @@ protected:
         TdtmParametros::Opcoes opcoes;
         opcoes.pasta = m_dir.path();
         opcoes.timer = false;
-        dtmParametros = new TdtmParametros(opcoes);
-        instalarPassosRFC();
+        m_ambiente = {std::make_shared<TdtmParametros>(opcoes), LogArquivo};
     }
 
     static void parar(TThreadIntegracao &t, std::chrono::milliseconds limite)
@@ -104,6 +100,7 @@ protected:
     }
 
     QTemporaryDir m_dir;
+    RAmbienteServico m_ambiente; // the service's configuration and file log
 };
 
 // Both senders run in their worker threads on the service's configuration and log. They share
@@ -114,8 +111,8 @@ TEST_F(PassosRFC, SendersRunInTheirWorkersOnTheServiceConfiguration)
     sap.setResponse(Path, {200, retornoReducaoZ("015", "S", "Dados gravados com sucesso")});
     configurar(sap, true);
     {
-        TThreadReducaoZRFC reducaoZ;
-        TThreadUsuarioRFC usuario;
+        TThreadReducaoZRFC reducaoZ(passoReducaoZRFC(), m_ambiente);
+        TThreadUsuarioRFC usuario(passoUsuarioRFC(), m_ambiente);
         EXPECT_TRUE(aguardar(
             [] {
                 return valor(QStringLiteral("SELECT (SELECT integrado FROM treducaoz) || "
@@ -146,7 +143,7 @@ TEST_F(PassosRFC, StopCutsAHungCallShort)
     hung.delay = 4s;
     sap.setResponse(Path, hung);
     configurar(sap, false);
-    TThreadReducaoZRFC reducaoZ;
+    TThreadReducaoZRFC reducaoZ(passoReducaoZRFC(), m_ambiente);
     ASSERT_TRUE(aguardar([&sap] { return !sap.requests().empty(); }, 20s));
     const auto inicio = std::chrono::steady_clock::now();
     parar(reducaoZ, 2s);

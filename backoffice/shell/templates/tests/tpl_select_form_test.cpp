@@ -42,16 +42,19 @@ struct FormSetup
     QString procedure;
 } setup;
 
-// A user listing: main field EDT_NOME, a default-panel field EDT_DEF; the WHERE text, a
-// failing panel and a raising Execute are set by the test.
+// A user listing: main field EDT_NOME, a default-panel field EDT_DEF (and EDT_DEF2, disabled
+// unless a test enables it); the WHERE text, a failing panel and control and a raising Execute
+// are set by the test.
 struct UserReport : TTPLReportSelectForm
 {
     TNEdit *EDT_NOME;
     TNEdit *EDT_LAST;
     TNEdit *EDT_DEF;
+    TNEdit *EDT_DEF2;
     TNEdit *EDT_CUS;
     QString where;
     int failPanel = -1;
+    QWidget *failControl = nullptr;
     bool raise = false;
     int executes = 0;
     QStringList printed;
@@ -77,6 +80,10 @@ struct UserReport : TTPLReportSelectForm
         EDT_DEF = new TNEdit(FDefContent);
         EDT_DEF->setObjectName(QStringLiteral("EDT_DEF"));
         FDefContent->layout()->addWidget(EDT_DEF);
+        EDT_DEF2 = new TNEdit(FDefContent);
+        EDT_DEF2->setObjectName(QStringLiteral("EDT_DEF2"));
+        EDT_DEF2->setEnabled(false);
+        FDefContent->layout()->addWidget(EDT_DEF2);
         EDT_CUS = new TNEdit(FCusContent);
         EDT_CUS->setObjectName(QStringLiteral("EDT_CUS"));
         FCusContent->layout()->addWidget(EDT_CUS);
@@ -103,7 +110,9 @@ struct UserReport : TTPLReportSelectForm
     void ValidatePanel(int panel) override
     {
         RaiseValidationIf(QStringLiteral("Campo inválido."), panel == failPanel,
-                          panel == 1 ? EDT_DEF : EDT_NOME);
+                          failControl  ? failControl
+                          : panel == 1 ? EDT_DEF
+                                       : EDT_NOME);
     }
     void Execute(bool &found) override
     {
@@ -275,6 +284,11 @@ TEST_F(TemplateSelectForm, ConfirmEndsOnTheMainPanel)
         form->where = c.where;
         form->failPanel = c.failPanel;
         form->raise = c.raise;
+        // A failure on another panel: that panel shown, the failed field (not its first) focused.
+        if (c.failPanel == 1) {
+            form->EDT_DEF2->setEnabled(true);
+            form->failControl = form->EDT_DEF2;
+        }
         if (!c.answer.isEmpty())
             presenter->answer(c.answer);
         bool aborted = false;
@@ -293,7 +307,7 @@ TEST_F(TemplateSelectForm, ConfirmEndsOnTheMainPanel)
         EXPECT_EQ(form->CurrentPanel(), c.panelAfter);
         EXPECT_EQ(form->FSelectPanel->isVisible(), c.panelAfter == 0);
         if (c.failPanel == 1) {
-            EXPECT_TRUE(form->EDT_DEF->hasFocus());
+            EXPECT_TRUE(form->EDT_DEF2->hasFocus());
         }
         EXPECT_TRUE(form->printed.isEmpty());
         EXPECT_FALSE(Wait.Window() && Wait.Window()->isVisible());

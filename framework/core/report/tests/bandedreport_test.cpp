@@ -107,6 +107,32 @@ TEST(BandedReport, GroupsPagesAndPageTotals)
     EXPECT_EQ(r.PageCount(), n);
 }
 
+TEST(BandedReport, RowsAreReadOnceAndThePageCountFilledIn)
+{
+    TNQuery q;
+    fill(q);
+    TNBandedReport r;
+    r.MasterDataSet = &q;
+    r.AddBand(TBandKind::PageHeader, 10).memos = {
+        {QRectF(0, 0, 90, 5), QStringLiteral("Página: [Page#] / [TotalPages#]")}};
+    // Each row's memo computed once; a data row may carry the page count too.
+    int computed = 0;
+    TReportMemo counted{QRectF(0, 0, 90, 5), QString()};
+    counted.onText = [&computed]() -> QString {
+        ++computed;
+        return QStringLiteral("[NOME] de [TotalPages#]");
+    };
+    r.AddBand(TBandKind::MasterData, 5).memos = {counted};
+    r.PrepareReport();
+    EXPECT_EQ(computed, 120);
+    const int n = r.PageCount();
+    ASSERT_GT(n, 2);
+    EXPECT_EQ(r.DataRows().first(), QStringList{QStringLiteral("Nome 1 de %1").arg(n)});
+    EXPECT_EQ(r.DataRows().last(), QStringList{QStringLiteral("Nome 120 de %1").arg(n)});
+    EXPECT_EQ(r.PageTexts(n - 1).first(), QStringLiteral("Página: %1 / %1").arg(n));
+    EXPECT_EQ(r.PageTexts(0).value(1), QStringLiteral("Nome 1 de %1").arg(n));
+}
+
 TEST(BandedReport, GroupOnItsOwnPageWithItsFooter)
 {
     TNQuery q;
@@ -255,6 +281,65 @@ TEST(BandedReport, DetailRowsFollowTheirMasterRow)
         (QStringList{QStringLiteral("M1"), QStringLiteral("I1.0"), QStringLiteral("M2"),
                      QStringLiteral("I2.0"), QStringLiteral("I2.1"), QStringLiteral("M3"),
                      QStringLiteral("I3.0"), QStringLiteral("I3.1"), QStringLiteral("I3.2")}));
+}
+
+TEST(BandedReport, DetailBandsChosenPerRowUnderAPageHeaderOfTheirMasterRow)
+{
+    TNQuery master;
+    master.AddField(QStringLiteral("KIND"), TNFieldType::String, 1);
+    master.CreateDataSet();
+    TNQuery detail;
+    detail.AddField(QStringLiteral("OWNER"), TNFieldType::String, 1);
+    detail.AddField(QStringLiteral("ITEM"), TNFieldType::String, 10);
+    detail.CreateDataSet();
+    for (const char *kind : {"A", "B"}) {
+        master.Append();
+        master.FieldByName(QStringLiteral("KIND"))->SetValue(QLatin1String(kind));
+        master.Post();
+        for (int k = 1; k <= 2; ++k) {
+            detail.Append();
+            detail.FieldByName(QStringLiteral("OWNER"))->SetValue(QLatin1String(kind));
+            detail.FieldByName(QStringLiteral("ITEM"))
+                ->SetValue(QString(QLatin1String(kind) + QString::number(k)));
+            detail.Post();
+        }
+    }
+    TNBandedReport r;
+    r.MasterDataSet = &master;
+    r.DetailDataSet = &detail;
+    r.OnDetailLink = [&] {
+        detail.SetFilter(QStringLiteral("OWNER = '") +
+                         master.FieldByName(QStringLiteral("KIND"))->AsString() +
+                         QLatin1Char('\''));
+        detail.SetFiltered(true);
+    };
+    auto kindIs = [&master](const char *kind) {
+        return [&master, kind] {
+            return master.FieldByName(QStringLiteral("KIND"))->AsString() == QLatin1String(kind);
+        };
+    };
+    // The page header names the master row its page belongs to; the master band only breaks.
+    r.AddBand(TBandKind::PageHeader, 5).memos = {
+        {QRectF(0, 0, 50, 5), QStringLiteral("Kind [KIND]")}};
+    r.AddBand(TBandKind::MasterData, 0).startNewPage = true;
+    TReportBand &a = r.AddBand(TBandKind::DetailData, 5);
+    a.memos = {{QRectF(0, 0, 20, 5), QStringLiteral("a [ITEM]")}};
+    a.printIf = kindIs("A");
+    TReportBand &b = r.AddBand(TBandKind::DetailData, 5);
+    b.memos = {{QRectF(0, 0, 20, 5), QStringLiteral("b [ITEM]")},
+               {QRectF(20, 0, 20, 5), QStringLiteral("[KIND]")}};
+    b.printIf = kindIs("B");
+    r.PrepareReport();
+    ASSERT_EQ(r.PageCount(), 2);
+    EXPECT_EQ(r.PageTexts(0), QStringList({QStringLiteral("Kind A"), QStringLiteral("a A1"),
+                                           QStringLiteral("a A2")}));
+    EXPECT_EQ(r.PageTexts(1),
+              QStringList({QStringLiteral("Kind B"), QStringLiteral("b B1"), QStringLiteral("B"),
+                           QStringLiteral("b B2"), QStringLiteral("B")}));
+    EXPECT_EQ(r.DataRows(), (QList<QStringList>{{QStringLiteral("a A1")},
+                                                {QStringLiteral("a A2")},
+                                                {QStringLiteral("b B1"), QStringLiteral("B")},
+                                                {QStringLiteral("b B2"), QStringLiteral("B")}}));
 }
 
 TEST(BandedReport, CsvAndTextExportsAreWindows1252)

@@ -337,3 +337,48 @@ TEST(TNDBGrid, TitleClickRunsTheHookAndSortsOnlyWhenAskedKeepingTheRecord)
     EXPECT_EQ(clicked.size(), 3);
     EXPECT_EQ(names(stores), unsorted);
 }
+
+namespace {
+// Pixels of a title painted in a clearly red ink.
+int redPixels(QHeaderView &header, int column)
+{
+    const QImage image = header.viewport()->grab().toImage();
+    const int left = header.sectionViewportPosition(column);
+    int count = 0;
+    for (int x = left; x < left + header.sectionSize(column); ++x)
+        for (int y = 0; y < image.height(); ++y) {
+            const QColor c = image.pixelColor(x, y);
+            count += c.red() > 150 && c.green() < 90 && c.blue() < 90;
+        }
+    return count;
+}
+} // namespace
+
+TEST(TNDBGrid, TitleColourPerColumnOutlivesTheDataSet)
+{
+    TNQuery stores, others;
+    fillStores(stores);
+    fillStores(others);
+    GridWindow window;
+    auto *grid = new TNDBGrid(&window);
+    grid->resize(400, 200);
+    grid->SetTitleColor(1, Qt::red); // before any dataset
+    grid->SetDataSet(&stores);
+    window.showActive();
+    QHeaderView &header = *grid->horizontalHeader();
+
+    EXPECT_EQ(grid->model()->headerData(1, Qt::Horizontal, Qt::ForegroundRole).value<QBrush>(),
+              QBrush(Qt::red));
+    EXPECT_FALSE(grid->model()->headerData(0, Qt::Horizontal, Qt::ForegroundRole).isValid());
+    EXPECT_GT(redPixels(header, 1), 0);
+    EXPECT_EQ(redPixels(header, 0), 0);
+
+    // Moved to the other column on another dataset: the header repaints both.
+    grid->SetDataSet(&others);
+    grid->SetTitleColor(1, QColor());
+    grid->SetTitleColor(0, Qt::red);
+    EXPECT_EQ(grid->TitleColor(0), QColor(Qt::red));
+    EXPECT_GT(redPixels(header, 0), 0);
+    EXPECT_EQ(redPixels(header, 1), 0);
+    EXPECT_EQ(header.model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Código"));
+}

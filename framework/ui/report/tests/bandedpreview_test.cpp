@@ -139,6 +139,32 @@ TEST(BandedPreview, NavigatesZoomsAndExports)
     EXPECT_FALSE(preview.ExportXLSX()); // cancelled: no file name
 }
 
+TEST(BandedPreview, DrawsOnlyThePagesShown)
+{
+    TNQuery q;
+    fill(q, 2000);
+    TNBandedReport r;
+    r.MasterDataSet = &q;
+    // Each page header carries a drawing that tells its page when it is drawn.
+    int printed = 0;
+    QList<int> drawn;
+    TReportMemo mark{QRectF(0, 0, 10, 5), QString()};
+    mark.onPaint = [&printed, &drawn]() -> TPagePainter {
+        const int page = ++printed;
+        return [page, &drawn](QPainter &, const QRectF &) { drawn << page; };
+    };
+    r.AddBand(TBandKind::PageHeader, 8).memos = {mark};
+    r.AddBand(TBandKind::MasterData, 5).memos = {{QRectF(0, 0, 80, 5), QStringLiteral("[NOME]")}};
+    r.PrepareReport();
+    ASSERT_EQ(printed, r.PageCount());
+    ASSERT_GT(r.PageCount(), 20);
+    TNBandedPreview preview(r);
+    EXPECT_EQ(drawn, QList<int>({1}));
+    QTest::mouseClick(preview.FNextButton, Qt::LeftButton);
+    QTest::mouseClick(preview.FLastButton, Qt::LeftButton);
+    EXPECT_EQ(drawn, QList<int>({1, 2, r.PageCount()}));
+}
+
 TEST(BandedPreview, DrawsCellColoursAsBgrAndImages)
 {
     TNQuery q;
@@ -168,6 +194,54 @@ TEST(BandedPreview, DrawsCellColoursAsBgrAndImages)
     EXPECT_EQ(page.pixelColor(2 * 30, 2 * 20), QColor(0, 0, 255));
     EXPECT_EQ(page.pixelColor(2 * 30, 2 * 40), QColor(Qt::white));
     EXPECT_EQ(page.pixelColor(2 * 80, 2 * 20), QColor(255, 0, 0));
+}
+
+TEST(BandedPreview, DrawingsPaintedWithTheValuesOfTheirRow)
+{
+    TNQuery q;
+    q.AddField(QStringLiteral("PERC"), TNFieldType::Integer);
+    q.CreateDataSet();
+    for (int v : {25, 75}) {
+        q.Append();
+        q.FieldByName(QStringLiteral("PERC"))->SetValue(v);
+        q.Post();
+    }
+    TNBandedReport r;
+    r.MasterDataSet = &q;
+    TReportMemo bar{QRectF(0, 0, 100, 20), QString()};
+    // A bar as long as the row's percentage; a stroke past the item's right edge is clipped.
+    bar.onPaint = [&q]() -> TPagePainter {
+        const int percent = q.FieldByName(QStringLiteral("PERC"))->AsInteger();
+        return [percent](QPainter &p, const QRectF &rect) {
+            p.fillRect(QRectF(rect.topLeft(), QSizeF(rect.width() * percent / 100, rect.height())),
+                       Qt::red);
+            p.fillRect(QRectF(rect.right() + 2, rect.top(), 20, rect.height()), Qt::blue);
+        };
+    };
+    r.AddBand(TBandKind::MasterData, 20).memos = {bar};
+    r.PrepareReport();
+    ASSERT_EQ(r.PageCount(), 1);
+    EXPECT_EQ(r.PageTexts(0), QStringList({QString(), QString()}));
+
+    const QSize size(210 * 2, 297 * 2);
+    QImage page(size, QImage::Format_RGB32);
+    QPainter painter(&page);
+    DrawBandedPage(painter, r, 0, QSizeF(size));
+    painter.end();
+    // 2 px per mm; the bars start at the left margin (10 mm), rows at 10 and 30 mm.
+    struct Probe
+    {
+        int x, y;
+        QColor color;
+    } probes[] = {{10 + 20, 20, Qt::red},
+                  {10 + 30, 20, Qt::white},
+                  {10 + 70, 40, Qt::red},
+                  {10 + 80, 40, Qt::white},
+                  {10 + 105, 20, Qt::white}};
+    for (const Probe &p : probes) {
+        SCOPED_TRACE(testing::Message() << p.x << "," << p.y);
+        EXPECT_EQ(page.pixelColor(2 * p.x, 2 * p.y), p.color);
+    }
 }
 
 TEST(BandedPreview, ExcelButtonWritesTheDataRowsOverAnExistingFile)

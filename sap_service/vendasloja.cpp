@@ -1,0 +1,966 @@
+// The POS-data worker's copy of the store's sales: the pass's selection in stretches, the
+// stretch's store rows, existence test and fiscal events read in batches, each sale written in
+// one statement and its store flag queued in the stretch's batch of flags.
+#include "sap_service/vendasloja.h"
+
+#include "core/clock.h"
+#include "sap_service/conexaobanco.h"
+#include "sap_service/dtmparametros.h"
+#include "sap_service/leituraloja.h"
+#include "sap_service/passoloja.h"
+#include "sap_service/uutils.h"
+
+#include <QSet>
+#include <QSqlError>
+#include <QSqlQuery>
+
+#include <memory>
+#include <optional>
+#include <utility>
+
+using namespace GravacaoCentral;
+using namespace LeituraLoja;
+using namespace PassoLoja;
+
+namespace {
+
+QVariant textoOuNulo(const QString &s)
+{
+    return s.isEmpty() ? kNuloTexto : QVariant(s);
+}
+
+// The zero date of the settings (a null date reads as 30/12/1899).
+QDate dataOuZero(const QDate &d)
+{
+    return d.isValid() ? d : QDate(1899, 12, 30);
+}
+
+bool onzeDigitosIguais(const QString &doc)
+{
+    if (doc.size() != 11 || !doc[0].isDigit())
+        return false;
+    for (QChar c : doc)
+        if (c != doc[0])
+            return false;
+    return true;
+}
+
+const QStringList kTiposTotais{QStringLiteral("P"),  QStringLiteral("N"),  QStringLiteral("S"),
+                               QStringLiteral("M"),  QStringLiteral("IC"), QStringLiteral("IN"),
+                               QStringLiteral("NI"), QStringLiteral("SC"), QStringLiteral("GE")};
+const QStringList kTiposCfopEspecial{QStringLiteral("R"), QStringLiteral("PS"),
+                                     QStringLiteral("IP"), QStringLiteral("IR")};
+
+} // namespace
+
+// Thrown when the answer of a sent sale shows the connection lost: the pass ends, its entry logged.
+struct PassoEncerrado
+{
+};
+
+// A sale's natural key in the central table as the existence test compares it.
+static QString chaveCentral(const QVariant &loja, const QVariant &numero, const QVariant &pdv,
+                            const QString &serie, const QDate &data)
+{
+    return QStringLiteral("%1|%2|%3|%4|%5")
+        .arg(loja.toLongLong())
+        .arg(numero.toLongLong())
+        .arg(pdv.toLongLong())
+        .arg(serie.trimmed(), data.toString(Qt::ISODate));
+}
+
+// The key of a central event of a stretch as its sale's own read compares it (numbers, texts as
+// they are, the day); empty when a part is NULL or empty, which that read never matches.
+static QString chaveEvento(std::initializer_list<QVariant> partes)
+{
+    QStringList texto;
+    for (const QVariant &v : partes) {
+        if (v.isNull())
+            return QString();
+        texto << (v.typeId() == QMetaType::QDate || v.typeId() == QMetaType::QDateTime
+                      ? v.toDate().toString(Qt::ISODate)
+                      : v.toString());
+        if (texto.last().isEmpty())
+            return QString();
+    }
+    return texto.join(u'|');
+}
+
+// The statements of one pass, each prepared once (those of single sales when first used).
+struct TVendasLoja::Consultas
+{
+    explicit Consultas(const QSqlDatabase &loja, const QSqlDatabase &central)
+        : qryTransacaoItemLoja(loja, sqlTransacaoItemLoja()),
+          qryTransacaoRecebimentoLoja(loja, sqlRecebimentoLoja()),
+          qryDadosTefLoja(loja, QString::fromLatin1(kSqlDadosTefLoja)),
+          qryConsultaCliente(loja, sqlConsultaCliente()),
+          qryConsultaTransacao(central, QString::fromLatin1(kSqlConsultaTransacao)),
+          qryTransacaoItemImposto(central, QString::fromLatin1(kSqlItemImposto)),
+          qryEventoNFCeOracle2(central, QString::fromLatin1(kSqlEventoNFCeOracle2)),
+          qryTransacaoSatOracle2(central, QString::fromLatin1(kSqlTransacaoSatOracle2)),
+          qryConsultaClienteOracle(central, QString::fromLatin1(kSqlConsultaClienteOracle)),
+          qryChaveNatural(central, QString::fromLatin1(kSqlChaveNatural)),
+          linhasVenda(central, {kSqlTransacaoOracle, kSqlTransacaoItemOracle, kSqlRecebimentoOracle,
+                                kSqlDadosClienteSeguroOracle, kSqlTransacaoNFCeOracle,
+                                kSqlTransacaoCFESATOracle}),
+          retorno(loja)
+    {
+    }
+
+    // A statement prepared when first used: most of them serve only the sales that the
+    // stretch's reads leave out.
+    class Adiada
+    {
+    public:
+        Adiada(const QSqlDatabase &db, QString sql) : m_db(db), m_sql(std::move(sql)) {}
+        QSqlQuery &operator()()
+        {
+            if (!m_q) {
+                auto q = std::make_unique<QSqlQuery>(m_db);
+                preparar(*q, m_sql);
+                m_q = std::move(q);
+            }
+            return *m_q;
+        }
+
+    private:
+        QSqlDatabase m_db;
+        QString m_sql;
+        std::unique_ptr<QSqlQuery> m_q;
+    };
+
+    Adiada qryTransacaoItemLoja, qryTransacaoRecebimentoLoja, qryDadosTefLoja, qryConsultaCliente;
+    Adiada qryConsultaTransacao, qryTransacaoItemImposto, qryEventoNFCeOracle2,
+        qryTransacaoSatOracle2, qryConsultaClienteOracle, qryChaveNatural;
+    // Record layouts of the store reads.
+    QSqlRecord layoutItens, layoutRecebimentos, layoutTef, layoutCliente;
+    // The store rows of a stretch of the selection, by sale key (carregarLote); a sale outside
+    // `vendasLote` reads its own rows.
+    std::unique_ptr<QSqlQuery> qryItensLote, qryRecebimentosLote, qryClienteLote;
+    QSqlRecord layoutItensLote, layoutRecebimentosLote, layoutClienteLote;
+    QSet<QString> vendasLote;
+    QHash<QString, QVector<QSqlRecord>> itensLote, recebimentosLote, clientesLote;
+    // First card-terminal row of each payment, by sale key + "|" + payment sequence.
+    QHash<QString, QSqlRecord> tefLote;
+    // The stretch's existence test (carregarLote): the central sales found, by natural key, with
+    // their type and cancelled flag; sales written since then ask the central database again.
+    std::unique_ptr<QSqlQuery> qryConsultaTransacaoLote;
+    bool centralLoteLido = false;
+    QHash<QString, QList<std::pair<QString, QString>>> centralLote;
+    QSet<QString> escritasLote;
+    // The stretch's central NFC-e and SAT events (carregarLote), by the key their reads compare;
+    // a sale left waiting by them reads its own.
+    std::unique_ptr<QSqlQuery> qryNFCeLote, qrySatLote;
+    bool eventosLoteLidos = false;
+    QHash<QString, QVector<QSqlRecord>> nfceLote, satLote;
+    // The tax mapping of each (situation, rate) met in the pass.
+    QHash<QString, QSqlRecord> impostos;
+    // The central rows of the current sale.
+    LinhasVenda linhasVenda;
+    // The sale whose rows were sent and not yet answered, and the one answered last whose flag
+    // is not queued yet.
+    struct Enviada
+    {
+        QSqlRecord linha;
+        QString tipo, prefixoDiagnostico, tipoAtual;
+    };
+    std::optional<Enviada> enviada, confirmada;
+    // Store flags of the settled sales; declared last, so they commit before the reads close.
+    LoteLoja retorno;
+
+    // Forgets the previous stretch's rows.
+    void limparLote()
+    {
+        vendasLote.clear();
+        itensLote.clear();
+        recebimentosLote.clear();
+        clientesLote.clear();
+        tefLote.clear();
+        centralLoteLido = false;
+        centralLote.clear();
+        escritasLote.clear();
+        eventosLoteLidos = false;
+        nfceLote.clear();
+        satLote.clear();
+    }
+};
+
+RDadosLoja TVendasLoja::loja() const
+{
+    RDadosLoja l;
+    m_parametros.DadosLoja(m_lojaSAP, l);
+    return l;
+}
+
+// Step 2: the store's and the service's switches, as the parameters hold them now.
+bool TVendasLoja::transacaoAtiva() const
+{
+    RDadosLoja atual;
+    return m_parametros.DadosLoja(m_lojaSAP, atual) && atual.Transacao.Ativa &&
+           m_parametros.parametros()->Centralizador.Transacao.Ativa;
+}
+
+// Step 1: the pass's selection of the store's sales, by the extraction mode and its dates.
+void TVendasLoja::abrirSelecao(QSqlQuery &selecao, const RDadosLoja &dadosLoja, bool reintegracao,
+                               const QString &tipoExtracao)
+{
+    preparar(selecao, sqlTransacaoLoja());
+    selecao.bindValue(QStringLiteral(":DATA_INICIAL_N"),
+                      QDateTime(dataOuZero(dadosLoja.DataInicioIntegracao), QTime(0, 0)));
+    selecao.bindValue(QStringLiteral(":TIPO_EXTRACAO"), tipoExtracao);
+    const QDate hoje = Clock::today();
+    selecao.bindValue(
+        QStringLiteral(":DATA_INICIAL"),
+        QDateTime(reintegracao ? hoje : dataOuZero(dadosLoja.DataInicioExtracao), QTime(0, 0)));
+    selecao.bindValue(
+        QStringLiteral(":DATA_FINAL"),
+        QDateTime(reintegracao ? hoje : dataOuZero(dadosLoja.DataFimExtracao), QTime(0, 0)));
+    selecao.bindValue(QStringLiteral(":VALOR_MAXIMO_CUPOM"),
+                      m_parametros.parametros()->Centralizador.ValorMaximoCupom.ToDouble());
+    executar(selecao);
+}
+
+void TVendasLoja::integrarTransacoes()
+{
+    const RDadosLoja dadosLoja = loja();
+    const bool reintegracao = m_passo.reintegracao();
+    const QString tipoExtracao = reintegracao ? QStringLiteral("D") : dadosLoja.TipoExtracao;
+    const QString prefixoDiagnostico =
+        QStringLiteral("Seq%1Par%2 p1|%3")
+            .arg(m_passo.sequencia())
+            .arg(m_parametros.parametros()->Centralizador.IteracoesReintegracao)
+            .arg(tipoExtracao);
+    auto erroSelecao = [&](const std::exception &e) {
+        log(QStringLiteral(
+                "#2 - Erro ao tentar enviar transação para o Oracle.\r\nMensagem de Erro: ") +
+            QString::fromUtf8(e.what()) + QStringLiteral("\r\n") + prefixoDiagnostico);
+    };
+    // Declared before the statements of the pass: the flags are written before it closes.
+    QSqlQuery qryTransacaoLoja(m_loja.db());
+    std::unique_ptr<Consultas> consultas;
+    try {
+        abrirSelecao(qryTransacaoLoja, dadosLoja, reintegracao, tipoExtracao);
+        consultas = std::make_unique<Consultas>(m_loja.db(), m_central.db());
+    } catch (const std::exception &e) {
+        erroSelecao(e);
+        return;
+    }
+
+    SelecaoLoja selecao(qryTransacaoLoja);
+    for (;;) {
+        QVector<QSqlRecord> trecho;
+        try {
+            trecho = selecao.proximoTrecho();
+        } catch (const std::exception &e) {
+            erroSelecao(e);
+            return;
+        }
+        if (trecho.isEmpty())
+            return;
+        if (!integrarTrecho(*consultas, trecho, prefixoDiagnostico))
+            return;
+        consultas->retorno.gravar(false); // the stretch's flags: its sales are committed
+    }
+}
+
+// The sale's identification in the entries of its errors.
+static QString diagnosticoVenda(const QString &prefixo, const QSqlRecord &linha,
+                                const QString &tipo)
+{
+    return prefixo + QStringLiteral("|") +
+           QStringLiteral("|%1|%2|%3|%4|%5|%6|%7")
+               .arg(str(linha, "NUMERO_LOJA_UK"), str(linha, "NUMERO_TRANSACAO_UK"),
+                    str(linha, "NUMERO_PDV_UK"), str(linha, "NUMERO_SERIE_IMPRESSORA_UK").trimmed(),
+                    linha.value(QStringLiteral("DATA_TRANSACAO_UK"))
+                        .toDate()
+                        .toString(QStringLiteral("dd/MM/yyyy")),
+                    tipo, str(linha, "CANCELADA"));
+}
+
+// The sales of one stretch of the selection, in order; false when the pass ends.
+bool TVendasLoja::integrarTrecho(Consultas &c, const QVector<QSqlRecord> &trecho,
+                                 const QString &prefixoDiagnostico)
+{
+    for (qsizetype i = 0; i < trecho.size(); ++i) {
+        const QSqlRecord &linha = trecho[i];
+        const QString tipo = str(linha, "TIPO").trimmed();
+        if (!transacaoAtiva()) { // step 2: the switches are read again before every sale
+            try {
+                confirmarEnviada(c);
+            } catch (const PassoEncerrado &) {
+            }
+            return false;
+        }
+        if (i == 0)
+            carregarLote(c, trecho);
+        QString tipoAtual = tipo;
+        bool liquidada = false;
+        try {
+            liquidada = integrarVenda(c, linha, &tipoAtual);
+        } catch (const PassoEncerrado &) {
+            marcarConfirmada(c);
+            return false;
+        } catch (const std::exception &e) {
+            marcarConfirmada(c);
+            try {
+                confirmarEnviada(c); // the sale sent before answers first
+            } catch (const PassoEncerrado &) {
+                return false;
+            }
+            m_central.db().rollback();
+            log(QStringLiteral(
+                    "#1 - Erro ao tentar enviar transação para o Oracle.\r\nMensagem de Erro: ") +
+                QString::fromUtf8(e.what()) + QStringLiteral("\r\n") +
+                diagnosticoVenda(prefixoDiagnostico, linha, tipo) + QStringLiteral(" tp:") +
+                tipoAtual);
+            if (m_passo.conexaoPerdida())
+                return false; // not the sale's fault: the next pass reconnects
+            continue;
+        }
+        m_passo.avancou();
+        if (liquidada && c.linhasVenda.pendente() && !c.enviada)
+            c.enviada = Consultas::Enviada{linha, tipo, prefixoDiagnostico, tipoAtual}; // sent now
+        else if (liquidada)
+            gravarRetorno(c, linha, tipo);
+    }
+    try {
+        confirmarEnviada(c);
+    } catch (const PassoEncerrado &) {
+        return false;
+    }
+    return true;
+}
+
+// Waits for the answer of the sale sent last, if any: committed (or written meanwhile by another
+// instance), its flag is queued (with `marcar`; else by marcarConfirmada()); failed, its entry is
+// logged as when it was written; a lost connection ends the pass (PassoEncerrado).
+void TVendasLoja::confirmarEnviada(Consultas &c, bool marcar)
+{
+    if (!c.enviada)
+        return;
+    const Consultas::Enviada e = std::move(*c.enviada);
+    c.enviada.reset();
+    try {
+        c.linhasVenda.concluir();
+    } catch (const std::exception &erro) {
+        m_central.db().rollback();
+        log(QStringLiteral(
+                "#1 - Erro ao tentar enviar transação para o Oracle.\r\nMensagem de Erro: ") +
+            QString::fromUtf8(erro.what()) + QStringLiteral("\r\n") +
+            diagnosticoVenda(e.prefixoDiagnostico, e.linha, e.tipo) + QStringLiteral(" tp:") +
+            e.tipoAtual);
+        if (m_passo.conexaoPerdida())
+            throw PassoEncerrado{}; // not the sale's fault: the next pass reconnects
+        return;
+    }
+    c.confirmada = e;
+    if (marcar)
+        marcarConfirmada(c);
+}
+
+// Queues the flag of the sale answered last, if any.
+void TVendasLoja::marcarConfirmada(Consultas &c)
+{
+    if (c.confirmada) {
+        gravarRetorno(c, c.confirmada->linha, c.confirmada->tipo);
+        c.confirmada.reset();
+    }
+}
+
+// A statement of the stretch reads, prepared on its first use.
+static QSqlQuery &preparada(std::unique_ptr<QSqlQuery> &q, const QSqlDatabase &db,
+                            const QString &sql)
+{
+    if (!q) {
+        auto nova = std::make_unique<QSqlQuery>(db);
+        preparar(*nova, sql);
+        q = std::move(nova);
+    }
+    return *q;
+}
+
+// The range of a stretch of the selection (in number order) and its sales' keys.
+TVendasLoja::Faixa TVendasLoja::faixa(const QVector<QSqlRecord> &linhas)
+{
+    Faixa f;
+    f.loja = valorCampo(linhas.first(), "NUMERO_LOJA_UK").toLongLong();
+    f.primeiro = valorCampo(linhas.first(), "NUMERO_TRANSACAO_UK").toLongLong();
+    f.ultimo = f.primeiro;
+    for (const QSqlRecord &l : linhas) {
+        f.ultimo = valorCampo(l, "NUMERO_TRANSACAO_UK").toLongLong();
+        const QDate data = valorCampo(l, "DATA_TRANSACAO_UK").toDate();
+        if (!f.dataInicial.isValid() || data < f.dataInicial)
+            f.dataInicial = data;
+        if (!f.dataFinal.isValid() || f.dataFinal < data)
+            f.dataFinal = data;
+        f.vendas.insert(chaveVendaSelecionada(l));
+    }
+    return f;
+}
+
+// Reads the final consumers, items and payments (with their card-terminal data) of a stretch of
+// the selection with one statement per table, the stretch's existence test and its fiscal events.
+// When a read fails, each sale reads its own rows (and meets the error itself).
+void TVendasLoja::carregarLote(Consultas &c, const QVector<QSqlRecord> &linhas)
+{
+    c.limparLote();
+    const Faixa f = faixa(linhas);
+    carregarLinhasLote(c, f);
+    carregarCentralLote(c, f);
+    carregarEventosLote(c, linhas, f);
+}
+
+// The store rows of the stretch's sales, grouped by sale.
+void TVendasLoja::carregarLinhasLote(Consultas &c, const Faixa &f)
+{
+    try {
+        const QSqlDatabase db = m_loja.db();
+        auto ler = [&](std::unique_ptr<QSqlQuery> &consulta, const QString &sql,
+                       QSqlRecord &layout) {
+            QSqlQuery &q = preparada(consulta, db, sql);
+            q.bindValue(QStringLiteral(":UNIDADE"), f.loja);
+            q.bindValue(QStringLiteral(":NUMERO_INICIAL"), f.primeiro);
+            q.bindValue(QStringLiteral(":NUMERO_FINAL"), f.ultimo);
+            q.bindValue(QStringLiteral(":DATA_INICIAL"), QDateTime(f.dataInicial, QTime(0, 0)));
+            q.bindValue(QStringLiteral(":DATA_FINAL"), QDateTime(f.dataFinal, QTime(0, 0)));
+            executar(q);
+            return todasLinhas(q, &layout);
+        };
+        auto agrupar = [&](const QList<QSqlRecord> &lidas,
+                           QHash<QString, QVector<QSqlRecord>> &destino) {
+            for (const QSqlRecord &r : lidas) {
+                const QString chave = chaveVenda(r);
+                if (f.vendas.contains(chave))
+                    destino[chave].append(r);
+            }
+        };
+        agrupar(ler(c.qryClienteLote, sqlConsultaCliente(true), c.layoutClienteLote),
+                c.clientesLote);
+        agrupar(ler(c.qryItensLote, sqlTransacaoItemLoja(true), c.layoutItensLote), c.itensLote);
+        const QList<QSqlRecord> recebimentos =
+            ler(c.qryRecebimentosLote, sqlRecebimentoLoja(true), c.layoutRecebimentosLote);
+        agrupar(recebimentos, c.recebimentosLote);
+        // The card-terminal data: the payment's first row of kind 7 or 18, as read alone.
+        for (const QSqlRecord &r : recebimentos) {
+            const qlonglong tipo = valorCampo(r, "TIPO_RECEBIMENTO").toLongLong();
+            if (tipo != 7 && tipo != 18)
+                continue;
+            const QString chave = chaveVenda(r);
+            const QString pagamento =
+                chave + u'|' + QString::number(valorCampo(r, "NUMERO_RECEBIMENTO_UK").toLongLong());
+            if (f.vendas.contains(chave) && !c.tefLote.contains(pagamento))
+                c.tefLote.insert(pagamento, r);
+        }
+        c.vendasLote = f.vendas;
+    } catch (const std::exception &) {
+        c.itensLote.clear();
+        c.recebimentosLote.clear();
+        c.clientesLote.clear();
+        c.tefLote.clear();
+    }
+}
+
+// The stretch's existence test: the central sales of its range, by natural key.
+void TVendasLoja::carregarCentralLote(Consultas &c, const Faixa &f)
+{
+    try {
+        QSqlQuery &q = preparada(c.qryConsultaTransacaoLote, m_central.db(),
+                                 QString::fromLatin1(kSqlConsultaTransacaoLote));
+        q.bindValue(QStringLiteral(":LOJA"), f.loja);
+        q.bindValue(QStringLiteral(":NUMERO_INICIAL"), f.primeiro);
+        q.bindValue(QStringLiteral(":NUMERO_FINAL"), f.ultimo);
+        q.bindValue(QStringLiteral(":DATA_INICIAL"), QDateTime(f.dataInicial, QTime(0, 0)));
+        q.bindValue(QStringLiteral(":DATA_FINAL"), QDateTime(f.dataFinal, QTime(0, 0)));
+        executar(q);
+        while (q.next())
+            c.centralLote[chaveCentral(f.loja, q.value(0), q.value(1), q.value(2).toString(),
+                                       q.value(3).toDate())]
+                .append({q.value(4).toString(), q.value(5).toString()});
+        q.finish();
+        c.centralLoteLido = true;
+    } catch (const std::exception &) {
+        c.centralLote.clear(); // each sale asks for itself (and meets the error itself)
+    }
+}
+
+// The central NFC-e and SAT events of a stretch's sales that wait for them (steps 5 and 9), one
+// statement per kind present.
+void TVendasLoja::carregarEventosLote(Consultas &c, const QVector<QSqlRecord> &linhas,
+                                      const Faixa &f)
+{
+    bool comNFCe = false, comSat = false;
+    for (const QSqlRecord &l : linhas) {
+        const QString tipo = str(l, "TIPO").trimmed();
+        comNFCe = comNFCe || tipo == u"N";
+        comSat = comSat || tipo == u"S" || tipo == u"M";
+    }
+    auto ler = [&](std::unique_ptr<QSqlQuery> &consulta, const char *sql) {
+        QSqlQuery &q = preparada(consulta, m_central.db(), QString::fromLatin1(sql));
+        q.bindValue(QStringLiteral(":LOJA"), f.loja);
+        q.bindValue(QStringLiteral(":NUMERO_INICIAL"), f.primeiro);
+        q.bindValue(QStringLiteral(":NUMERO_FINAL"), f.ultimo);
+        q.bindValue(QStringLiteral(":DATA_INICIAL"), f.dataInicial);
+        q.bindValue(QStringLiteral(":DATA_FINAL"), f.dataFinal);
+        executar(q);
+        return todasLinhas(q);
+    };
+    const qlonglong loja = f.loja;
+    try {
+        if (comNFCe)
+            for (const QSqlRecord &r : ler(c.qryNFCeLote, kSqlEventoNFCeLote))
+                c.nfceLote[chaveEvento({loja, valorCampo(r, "CHAVE_NUMERO"),
+                                        valorCampo(r, "CHAVE_PDV"), valorCampo(r, "CHAVE_SERIE"),
+                                        valorCampo(r, "CHAVE_DATA"),
+                                        valorCampo(r, "TFIS_NUMERO_NOTA_PK")})]
+                    .append(r);
+        if (comSat)
+            for (const QSqlRecord &r : ler(c.qrySatLote, kSqlEventoSatLote))
+                c.satLote[chaveEvento({loja, valorCampo(r, "CHAVE_NUMERO"),
+                                       valorCampo(r, "CHAVE_SERIE"), valorCampo(r, "CHAVE_DATA")})]
+                    .append(r);
+        c.eventosLoteLidos = true;
+    } catch (const std::exception &) {
+        c.nfceLote.clear(); // each sale reads its own (and meets the error itself)
+        c.satLote.clear();
+    }
+}
+
+// Step 3, the existence test: from the stretch's, unless this pass wrote the sale's key since then.
+bool TVendasLoja::vendaCentral(Consultas &c, const QSqlRecord &linha, const QString &tipo)
+{
+    const QString cancelada = str(linha, "CANCELADA");
+    const QDate data = valorCampo(linha, "DATA_TRANSACAO_UK").toDate();
+    const QVariant lojaVenda = inteiro(linha, "NUMERO_LOJA_UK");
+    const QVariant numero = inteiro(linha, "NUMERO_TRANSACAO_UK");
+    const QVariant pdv = inteiro(linha, "NUMERO_PDV_UK");
+    const QString serie = str(linha, "NUMERO_SERIE_IMPRESSORA_UK");
+    const QString chaveNatural = chaveCentral(lojaVenda, numero, pdv, serie, data);
+    bool jaExiste = false;
+    if (c.centralLoteLido && c.vendasLote.contains(chaveVendaSelecionada(linha)) &&
+        !c.escritasLote.contains(chaveNatural)) {
+        for (const auto &[tipoCentral, canceladaCentral] : c.centralLote.value(chaveNatural))
+            if ((tipoCentral == u"NI" || (!tipo.isEmpty() && tipoCentral == tipo)) &&
+                !cancelada.isEmpty() && canceladaCentral == cancelada)
+                jaExiste = true;
+    } else {
+        confirmarEnviada(c);
+        QSqlQuery &existe = c.qryConsultaTransacao();
+        existe.bindValue(QStringLiteral(":LOJA"), lojaVenda);
+        existe.bindValue(QStringLiteral(":TRANSACAO"), numero);
+        existe.bindValue(QStringLiteral(":PDV"), pdv);
+        existe.bindValue(QStringLiteral(":NUMERO_SERIE"), serie.trimmed());
+        existe.bindValue(QStringLiteral(":DATA_HORA"), data);
+        existe.bindValue(QStringLiteral(":TIPO"), tipo);
+        existe.bindValue(QStringLiteral(":CANCELADA"), cancelada);
+        executar(existe);
+        jaExiste = existe.next() && existe.value(0).toLongLong() > 0;
+        existe.finish();
+    }
+    if (!jaExiste)
+        c.escritasLote.insert(chaveNatural);
+    return jaExiste;
+}
+
+// The sale's store rows, from its stretch's reads (carregarLote) or read here, converted.
+RVenda TVendasLoja::lerVenda(Consultas &c, const QSqlRecord &linha)
+{
+    const QVariant lojaVenda = inteiro(linha, "NUMERO_LOJA_UK");
+    const QVariant numero = inteiro(linha, "NUMERO_TRANSACAO_UK");
+    const QVariant pdv = inteiro(linha, "NUMERO_PDV_UK");
+    const QString serie = str(linha, "NUMERO_SERIE_IMPRESSORA_UK");
+    const QDateTime dia(valorCampo(linha, "DATA_TRANSACAO_UK").toDate(), QTime(0, 0));
+    const QString tipo = str(linha, "TIPO").trimmed();
+    const bool cancelamentoItem = tipo == u"IC" || tipo == u"IN";
+    const QString chave = chaveVenda(lojaVenda, numero, pdv, serie, dia);
+    const bool noLote = c.vendasLote.contains(chave);
+    auto ler = [&](QSqlQuery &q, QSqlRecord &layout) {
+        q.bindValue(QStringLiteral(":UNIDADE"), lojaVenda);
+        q.bindValue(QStringLiteral(":NUMERO_PEDIDO"), numero);
+        q.bindValue(QStringLiteral(":CAIXA"), pdv);
+        q.bindValue(QStringLiteral(":NUMERO_SERIE"), serie);
+        q.bindValue(QStringLiteral(":DATA"), dia);
+        executar(q);
+        return todasLinhas(q, &layout);
+    };
+    const QVector<QSqlRecord> consumidores =
+        noLote ? c.clientesLote.value(chave) : ler(c.qryConsultaCliente(), c.layoutCliente);
+    QVector<QSqlRecord> itens;
+    if (noLote && !cancelamentoItem) { // cancelled items are read by their sale
+        itens = c.itensLote.value(chave);
+    } else {
+        c.qryTransacaoItemLoja().bindValue(QStringLiteral(":CANCELADO"), cancelamentoItem
+                                                                             ? QStringLiteral("S")
+                                                                             : QStringLiteral("N"));
+        itens = ler(c.qryTransacaoItemLoja(), c.layoutItens);
+    }
+    QVector<QSqlRecord> recebimentos;
+    if (!cancelamentoItem)
+        recebimentos = noLote ? c.recebimentosLote.value(chave)
+                              : ler(c.qryTransacaoRecebimentoLoja(), c.layoutRecebimentos);
+    const TLeituraTef tef = [&](const QVariant &sequencia) {
+        if (noLote)
+            return c.tefLote.value(chave + u'|' + QString::number(sequencia.toLongLong()));
+        QSqlQuery &q = c.qryDadosTefLoja();
+        q.bindValue(QStringLiteral(":UNIDADE"), lojaVenda);
+        q.bindValue(QStringLiteral(":CUPOM"), numero);
+        q.bindValue(QStringLiteral(":CAIXA"), pdv);
+        q.bindValue(QStringLiteral(":SERIAL"), serie);
+        q.bindValue(QStringLiteral(":DATA"), dia);
+        q.bindValue(QStringLiteral(":SEQUENCIA"), sequencia);
+        executar(q);
+        return primeiraLinha(q, c.layoutTef);
+    };
+    return converterVenda(linha, consumidores, itens, recebimentos, tef);
+}
+
+// Step 6: the insurance's consumer row (phone insurance and warranty); NULL columns when the
+// sale has no final consumer.
+static LinhasVenda::Linha linhaSeguro(const RVenda &v)
+{
+    LinhasVenda::Linha seg;
+    if (v.consumidor) {
+        seg.valores = v.consumidor->seguro;
+        return seg;
+    }
+    for (const char *campo : {":NOME", ":ENDERECO", ":BAIRRO", ":FONE_DDD", ":FONE_PREFIXO",
+                              ":FONE_SUFIXO", ":TIPO_PESSOA", ":CIDADE", ":UF", ":NUMERO", ":SEXO",
+                              ":DATA_NASC", ":ESTADO_CIVIL", ":NUM_DOCUMENTO"})
+        seg.bindValue(QString::fromLatin1(campo), kNuloTexto);
+    seg.bindValue(QStringLiteral(":CEP"), kNuloInteiro);
+    return seg;
+}
+
+// Steps 3 to 11 for one sale; true when the sale is settled (committed or already central).
+bool TVendasLoja::integrarVenda(Consultas &c, const QSqlRecord &linha, QString *tipoAtual)
+{
+    if (vendaCentral(c, linha, *tipoAtual))
+        return true;
+    const RVenda v = lerVenda(c, linha);
+    // Every step decides on rows read beforehand (the central events of steps 5 and 9 included),
+    // so the sale's rows are written only when it commits, all in one statement that is atomic by
+    // itself: one round trip (step 11).
+    c.linhasVenda.descartar();
+    LinhasVenda::Linha cab = cabecalhoCentral(c, v);
+    const bool noLote = c.vendasLote.contains(chaveVendaSelecionada(linha));
+    bool aguardando = false;
+    if (v.tipo == u"S" || v.tipo == u"M") // 5. SAT coupon: its event in the central database
+        aguardando = !eventoSat(c, v, noLote, tipoAtual);
+    if (v.tipo == u"SC" || v.tipo == u"GE") // 6. Phone insurance and warranty: the consumer
+        c.linhasVenda.adicionar(LinhasVenda::ClienteSeguro, linhaSeguro(v));
+    for (const RVenda::Item &item : v.itens) // 7. Items
+        c.linhasVenda.adicionar(LinhasVenda::Item, linhaItem(c, item, *tipoAtual));
+    for (const RVenda::Pagamento &p : v.pagamentos) // 8. Payments
+        c.linhasVenda.adicionar(LinhasVenda::Recebimento, LinhasVenda::Linha{p.colunas});
+    if (v.tipo == u"N") // 9. NFC-e: its authorisation or cancellation event
+        aguardando = !eventoNFCe(c, v, noLote, tipoAtual) && !v.contingencia();
+    return liquidarOuAvisar(c, linha, v, std::move(cab), aguardando, *tipoAtual);
+}
+
+// Steps 10 and 11: the sale's rows written when its totals add up and nothing waits, else
+// dropped (settled when another instance wrote it meanwhile, reported as waiting otherwise).
+bool TVendasLoja::liquidarOuAvisar(Consultas &c, const QSqlRecord &linha, const RVenda &v,
+                                   LinhasVenda::Linha cab, bool aguardando,
+                                   const QString &tipoAtual)
+{
+    // 10. Totals, exact to the fourth decimal.
+    const bool totaisOk = !(kTiposTotais.contains(v.tipo) || kTiposTotais.contains(tipoAtual)) ||
+                          (v.totalItens == v.bruto && v.totalRecebimentos == v.liquido);
+    // 11. Commit or roll back.
+    if (totaisOk && !aguardando) {
+        cab.bindValue(QStringLiteral(":TIPO"), tipoAtual);
+        c.linhasVenda.adicionar(LinhasVenda::Cabecalho, std::move(cab));
+        c.linhasVenda.montar();
+        confirmarEnviada(c, false);
+        if (!transacaoAtiva()) { // switched off while the sale before was sent
+            c.linhasVenda.descartar();
+            throw PassoEncerrado{};
+        }
+        c.linhasVenda.enviar(); // answered by confirmarEnviada; a sale another instance wrote
+        marcarConfirmada(c);    // meanwhile is settled too
+        return true;
+    }
+    c.linhasVenda.descartar();
+    confirmarEnviada(c); // the sale before logs first
+    if (chaveNaturalCentral(c, v))
+        return true;
+    avisarPendente(
+        linha,
+        !totaisOk
+            ? QStringLiteral(
+                  "os totais não conferem (itens %1 / bruto %2, recebimentos %3 / líquido %4)")
+                  .arg(v.totalItens.ToSqlText(), v.bruto.ToSqlText(),
+                       v.totalRecebimentos.ToSqlText(), v.liquido.ToSqlText())
+            : QStringLiteral("o evento fiscal do documento ainda não está no banco central"));
+    return false;
+}
+
+// Step 4: the header's row, but for its type (steps 5 and 9 may turn it into NI); the final
+// consumer's name and document from the store, else from the customer register.
+LinhasVenda::Linha TVendasLoja::cabecalhoCentral(Consultas &c, const RVenda &v)
+{
+    QVariant nome = kNuloTexto, documento = kNuloTexto;
+    if (v.consumidor) {
+        nome = v.consumidor->nome;
+        documento = v.consumidor->documento;
+    } else if (!v.consumidorFk.isNull()) {
+        confirmarEnviada(c);
+        QSqlQuery &cli = c.qryConsultaClienteOracle();
+        cli.bindValue(QStringLiteral(":CLIENTE"), v.consumidorFk);
+        executar(cli);
+        if (cli.next()) {
+            nome = txt(cli.record(), "NOME");
+            documento = txt(cli.record(), "NUMERO_DOCUMENTO");
+        }
+        cli.finish();
+    }
+    if (onzeDigitosIguais(documento.toString()))
+        documento = kNuloTexto;
+    LinhasVenda::Linha cab{v.cabecalho};
+    cab.bindValue(QStringLiteral(":LOJA"), v.loja);
+    cab.bindValue(QStringLiteral(":TRANSACAO"), v.numero);
+    cab.bindValue(QStringLiteral(":PDV"), v.pdv);
+    cab.bindValue(QStringLiteral(":SERIE"), v.serie);
+    cab.bindValue(QStringLiteral(":DATA_HORA"), QDateTime(v.data, v.hora));
+    cab.bindValue(QStringLiteral(":CANCELADA"), v.cancelada);
+    cab.bindValue(QStringLiteral(":NOME_CONSUMIDOR"), nome);
+    cab.bindValue(QStringLiteral(":DOCUMENTO_CONSUMIDOR"), documento);
+    cab.bindValue(QStringLiteral(":VERSAO_INTERFACE"),
+                  m_parametros.parametros()->Centralizador.VersaoInterface);
+    return cab;
+}
+
+// An item's row: the tax mapping of its situation and rate (read once per pass) and its CFOP.
+LinhasVenda::Linha TVendasLoja::linhaItem(Consultas &c, const RVenda::Item &item,
+                                          const QString &tipo)
+{
+    const QString chaveImposto = item.situacao + u'|' + item.aliquota.ToSqlText();
+    auto imposto = c.impostos.constFind(chaveImposto);
+    if (imposto == c.impostos.constEnd()) {
+        confirmarEnviada(c);
+        QSqlQuery &imp = c.qryTransacaoItemImposto();
+        imp.bindValue(QStringLiteral(":SITUACAO"), item.situacao);
+        imp.bindValue(QStringLiteral(":ALIQUOTA"), item.aliquota.ToSqlText());
+        executar(imp);
+        QSqlRecord achado;
+        if (imp.next())
+            achado = imp.record();
+        imp.finish();
+        imposto = c.impostos.insert(chaveImposto, achado);
+    }
+    const QSqlRecord &mapa = imposto.value();
+    QVariant cfop = kNuloTexto;
+    if (kTiposTotais.contains(tipo))
+        cfop = mapa.isEmpty() ? kNuloTexto : txt(mapa, "cfop");
+    else if (kTiposCfopEspecial.contains(tipo))
+        cfop = textoOuNulo(m_parametros.parametros()->Centralizador.CFOPEspecial);
+    LinhasVenda::Linha l{item.colunas};
+    l.bindValue(QStringLiteral(":SITUACAO_ICMS"),
+                mapa.isEmpty() ? kNuloTexto : txt(mapa, "situacao_icms"));
+    l.bindValue(QStringLiteral(":SITUACAO_IPI"),
+                mapa.isEmpty() ? kNuloTexto : txt(mapa, "situacao_ipi"));
+    l.bindValue(QStringLiteral(":SITUACAO_TRIBUTARIA"),
+                mapa.isEmpty() ? kNuloTexto : txt(mapa, "situacao_tributaria"));
+    l.bindValue(QStringLiteral(":CFOP"), cfop);
+    return l;
+}
+
+// The sale's central events: the stretch's (carregarLote) when they settle the step (`decidir`
+// gives true), else those read now by `ler`.
+template <typename Decidir, typename Ler>
+static bool decidirEventos(bool doLote, const QVector<QSqlRecord> &lote, Decidir decidir, Ler ler)
+{
+    if (doLote && decidir(lote))
+        return true;
+    QSqlQuery &q = ler();
+    executar(q);
+    return decidir(todasLinhas(q));
+}
+
+// Step 5: the SAT event that settles the coupon (its CF-e row, or NI for a voided one); false
+// while there is none.
+bool TVendasLoja::eventoSat(Consultas &c, const RVenda &v, bool noLote, QString *tipoAtual)
+{
+    const auto ler = [&]() -> QSqlQuery & {
+        confirmarEnviada(c);
+        QSqlQuery &sat = c.qryTransacaoSatOracle2();
+        sat.bindValue(QStringLiteral(":LOJA"), v.loja);
+        sat.bindValue(QStringLiteral(":CUPOM"), v.numero);
+        sat.bindValue(QStringLiteral(":SERIE"), v.serie);
+        sat.bindValue(QStringLiteral(":DATA"), v.data);
+        return sat;
+    };
+    const auto decidir = [&](const QVector<QSqlRecord> &eventos) {
+        for (const QSqlRecord &ev : eventos) {
+            const QString op = str(ev, "OP");
+            if ((op == u"A" && v.cancelada == u"N") || (op == u"C" && v.cancelada == u"S")) {
+                LinhasVenda::Linha ins;
+                ins.bindValue(QStringLiteral(":SERIAL"), txt(ev, "SERIE_SAT"));
+                ins.bindValue(QStringLiteral(":CHAVE"), txt(ev, "CHAVE_ACESSO"));
+                ins.bindValue(QStringLiteral(":NUMERO"), inteiro(ev, "NUM_CFE"));
+                const QString h = str(ev, "HORA");
+                ins.bindValue(QStringLiteral(":AUTORIZACAO"),
+                              QDateTime(valorCampo(ev, "DATA").toDate(),
+                                        h.isEmpty()
+                                            ? QTime(0, 0)
+                                            : QTime::fromString(h, QStringLiteral("HH:mm:ss"))));
+                c.linhasVenda.adicionar(LinhasVenda::CFeSAT, std::move(ins));
+                return true;
+            }
+            if (op == u"I") {
+                *tipoAtual = QStringLiteral("NI");
+                return true;
+            }
+        }
+        return false;
+    };
+    return decidirEventos(c.eventosLoteLidos && noLote,
+                          c.satLote.value(chaveEvento({v.loja, v.numero, v.serie, v.data})),
+                          decidir, ler);
+}
+
+// The central row of an NFC-e event that settles its coupon.
+static LinhasVenda::Linha linhaNFCe(const QSqlRecord &e)
+{
+    LinhasVenda::Linha ins;
+    const QString versao = str(e, "tfis_versao_xml");
+    ins.bindValue(QStringLiteral(":VER"),
+                  versao.isEmpty() ? kNuloTexto : QVariant(PConvertStrToCurr(versao).ToSqlText()));
+    ins.bindValue(QStringLiteral(":STATUS"), txt(e, "tfis_status_sefaz_pk"));
+    ins.bindValue(QStringLiteral(":UF"), txt(e, "tfis_codigo_uf"));
+    ins.bindValue(QStringLiteral(":ANO"), txt(e, "tfis_ano"));
+    ins.bindValue(QStringLiteral(":MES"), txt(e, "tfis_mes"));
+    ins.bindValue(QStringLiteral(":SERIE"), txt(e, "tfis_serie_nota_pk"));
+    ins.bindValue(QStringLiteral(":CHAVE"), txt(e, "tfis_chave_acesso"));
+    ins.bindValue(QStringLiteral(":PROTOCOLO"), txt(e, "tfis_protocolo"));
+    ins.bindValue(QStringLiteral(":NUMERO"), inteiro(e, "tfis_numero_nota_pk"));
+    ins.bindValue(QStringLiteral(":ALEATORIO"), inteiro(e, "tfis_numero_aleatorio"));
+    ins.bindValue(QStringLiteral(":DIGITO"), inteiro(e, "tfis_dig_controle"));
+    ins.bindValue(QStringLiteral(":MODELO"), inteiro(e, "tfis_modelo"));
+    ins.bindValue(QStringLiteral(":AUTORIZACAO"), dataHora(e, "tfis_protocolo_time"));
+    return ins;
+}
+
+// Step 9: the NFC-e event that settles the coupon (its authorisation or cancellation row, or NI
+// for a voided number or an XXX totalizer); false while there is none.
+bool TVendasLoja::eventoNFCe(Consultas &c, const RVenda &v, bool noLote, QString *tipoAtual)
+{
+    const auto ler = [&]() -> QSqlQuery & {
+        confirmarEnviada(c);
+        QSqlQuery &ev = c.qryEventoNFCeOracle2();
+        ev.bindValue(QStringLiteral(":LOJA"), v.loja);
+        ev.bindValue(QStringLiteral(":CUPOM"), v.numero);
+        ev.bindValue(QStringLiteral(":PDV"), v.pdv);
+        ev.bindValue(QStringLiteral(":SERIE"), v.serie);
+        ev.bindValue(QStringLiteral(":DATA"), v.data);
+        ev.bindValue(QStringLiteral(":NUM_NFE"), v.nnf);
+        return ev;
+    };
+    const auto decidir = [&](const QVector<QSqlRecord> &eventos) {
+        for (const QSqlRecord &e : eventos) {
+            const QString status = str(e, "tfis_status_sefaz_pk").trimmed();
+            if (((status == u"100" || status == u"150") && v.cancelada != u"S") ||
+                (status == u"135" && v.cancelada == u"S")) {
+                c.linhasVenda.adicionar(LinhasVenda::NFCe, linhaNFCe(e));
+                return true;
+            }
+            if (status == u"102" || v.totalizadorXXX) {
+                *tipoAtual = QStringLiteral("NI");
+                return true;
+            }
+        }
+        return false;
+    };
+    return decidirEventos(
+        c.eventosLoteLidos && noLote,
+        c.nfceLote.value(chaveEvento({v.loja, v.numero, v.pdv, v.serie, v.data, v.nnf})), decidir,
+        ler);
+}
+
+// A sale that waits for its fiscal event or whose insurance rows don't add up is settled when
+// its natural key is already central (written meanwhile by another instance), as if its header
+// had been written first.
+bool TVendasLoja::chaveNaturalCentral(Consultas &c, const RVenda &v)
+{
+    if (!QStringList{QStringLiteral("N"), QStringLiteral("S"), QStringLiteral("M"),
+                     QStringLiteral("SC"), QStringLiteral("GE")}
+             .contains(v.tipo))
+        return false;
+    confirmarEnviada(c);
+    QSqlQuery &q = c.qryChaveNatural();
+    q.bindValue(QStringLiteral(":LOJA"), v.loja);
+    q.bindValue(QStringLiteral(":TRANSACAO"), v.numero);
+    q.bindValue(QStringLiteral(":PDV"), v.pdv);
+    q.bindValue(QStringLiteral(":SERIE"), v.serie);
+    q.bindValue(QStringLiteral(":DATA"), v.data);
+    q.bindValue(QStringLiteral(":CANCELADA"), v.cancelada);
+    executar(q);
+    const bool central = q.next();
+    q.finish();
+    return central;
+}
+
+// A sale left waiting, logged once a day.
+void TVendasLoja::avisarPendente(const QSqlRecord &linha, const QString &motivo)
+{
+    QHash<QString, QDate> &avisados = *m_passo.avisados;
+    const QString chave =
+        QStringLiteral("%1|%2|%3|%4|%5|%6|%7")
+            .arg(str(linha, "NUMERO_LOJA_UK"), str(linha, "NUMERO_TRANSACAO_UK"),
+                 str(linha, "NUMERO_PDV_UK"), str(linha, "NUMERO_SERIE_IMPRESSORA_UK"),
+                 linha.value(QStringLiteral("DATA_TRANSACAO_UK")).toDate().toString(Qt::ISODate),
+                 str(linha, "TIPO").trimmed(), str(linha, "CANCELADA"));
+    const QDate hoje = Clock::today();
+    if (avisados.value(chave) == hoje)
+        return;
+    avisados.removeIf([&](const auto &item) { return item.value() != hoje; }); // earlier days
+    avisados.insert(chave, hoje);
+    log(QStringLiteral("Transação ainda não integrada (nova tentativa nos próximos ciclos): ") +
+        motivo + QStringLiteral(".\r\nTransação: ") + chave);
+}
+
+// Step 12: the store flag of a settled sale, queued in the pass's batch of flags; errors are
+// ignored (the sale is flagged later).
+void TVendasLoja::gravarRetorno(Consultas &c, const QSqlRecord &linha, const QString &tipo)
+{
+    try {
+        const QDateTime data(linha.value(QStringLiteral("DATA_TRANSACAO_UK")).toDate(),
+                             QTime(0, 0));
+        const QString serie = str(linha, "NUMERO_SERIE_IMPRESSORA_UK");
+        if (tipo == u"IC" || tipo == u"IN") {
+            c.retorno.marcar(
+                QString::fromLatin1(kSqlAtualizaItemCancelado),
+                {{QStringLiteral(":TNOT_INTEGRADO"), QStringLiteral("S")},
+                 {QStringLiteral(":LOJA"), inteiro(linha, "NUMERO_LOJA_UK")},
+                 {QStringLiteral(":CAIXA"), inteiro(linha, "NUMERO_PDV_UK")},
+                 {QStringLiteral(":NUMERO_IMPRESSORA"), inteiro(linha, "NUMERO_IMPRESSORA_UK")},
+                 {QStringLiteral(":NUMERO_SERIE"), serie},
+                 {QStringLiteral(":DATA"), data},
+                 {QStringLiteral(":NUMERO_CUPOM"), inteiro(linha, "NUMERO_TRANSACAO_UK")}},
+                false);
+        } else if (str(linha, "CANCELADA") != u"S") {
+            c.retorno.marcar(
+                QString::fromLatin1(kSqlAtualizaTransacao),
+                {{QStringLiteral(":TPED_INTEGRADO"), QStringLiteral("S")},
+                 {QStringLiteral(":OLD_TPED_CAIXA_FK_PK"), inteiro(linha, "NUMERO_PDV_UK")},
+                 {QStringLiteral(":OLD_TPED_DATA_PEDIDO"), data},
+                 {QStringLiteral(":OLD_TPED_NUMERO_PEDIDO_PK"),
+                  inteiro(linha, "NUMERO_TRANSACAO_UK")},
+                 {QStringLiteral(":OLD_TPED_SERIAL_ECF_PK"), serie},
+                 {QStringLiteral(":OLD_TPED_UNIDADE_FK_PK"), inteiro(linha, "NUMERO_LOJA_UK")}},
+                false);
+        } else {
+            c.retorno.marcar(
+                QString::fromLatin1(kSqlAtualizaCancelamento),
+                {{QStringLiteral(":TPED_INTEGRADO"), QStringLiteral("S")},
+                 {QStringLiteral(":OLD_TPED_CAIXA_FK_PK"), inteiro(linha, "NUMERO_PDV_UK")},
+                 {QStringLiteral(":OLD_TPED_DATA"), data},
+                 {QStringLiteral(":OLD_TPED_NUMERO_CUPOM_PK"),
+                  inteiro(linha, "NUMERO_TRANSACAO_UK")},
+                 {QStringLiteral(":OLD_TPED_SERIAL_ECF_PK"), serie},
+                 {QStringLiteral(":OLD_TPED_UNIDADE_FK_PK"), inteiro(linha, "NUMERO_LOJA_UK")}},
+                false);
+        }
+    } catch (const std::exception &) {
+        // this sale is flagged by a later pass
+    }
+}
