@@ -45,6 +45,8 @@ public:
         if (m_fila.size() >= m_tamanho)
             gravar(lancarErros);
     }
+    // Whether the next marcar() writes the batch.
+    bool gravaAoMarcar() const { return m_fila.size() + 1 >= m_tamanho; }
     // Writes the queued flags. With `lancarErros` the first failure rolls the batch back and
     // throws; without, a failing statement leaves only its row unflagged.
     void gravar(bool lancarErros);

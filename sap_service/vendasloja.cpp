@@ -14,6 +14,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
+#include <future>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -86,6 +87,17 @@ static QString chaveEvento(std::initializer_list<QVariant> partes)
     return texto.join(u'|');
 }
 
+// The store side of a stretch of the selection: its rows and their store rows by sale key.
+struct TVendasLoja::TrechoLoja
+{
+    QVector<QSqlRecord> linhas;     // empty at the end of the selection
+    std::exception_ptr erroSelecao; // the selection's fetch failed
+    Faixa faixa;
+    bool linhasLidas = false; // else each sale reads its own rows
+    QHash<QString, QVector<QSqlRecord>> itens, recebimentos, clientes;
+    QHash<QString, QSqlRecord> tef;
+};
+
 // The statements of one pass, each prepared once (those of single sales when first used).
 struct TVendasLoja::Consultas
 {
@@ -134,10 +146,11 @@ struct TVendasLoja::Consultas
         qryTransacaoSatOracle2, qryConsultaClienteOracle, qryChaveNatural;
     // Record layouts of the store reads.
     QSqlRecord layoutItens, layoutRecebimentos, layoutTef, layoutCliente;
-    // The store rows of a stretch of the selection, by sale key (carregarLote); a sale outside
-    // `vendasLote` reads its own rows.
+    // The stretch reads of the store rows (lerTrecho: used by one thread at a time).
     std::unique_ptr<QSqlQuery> qryItensLote, qryRecebimentosLote, qryClienteLote;
     QSqlRecord layoutItensLote, layoutRecebimentosLote, layoutClienteLote;
+    // The current stretch's store rows, by sale key (carregarLote); a sale outside `vendasLote`
+    // reads its own rows.
     QSet<QString> vendasLote;
     QHash<QString, QVector<QSqlRecord>> itensLote, recebimentosLote, clientesLote;
     // First card-terminal row of each payment, by sale key + "|" + payment sequence.
@@ -165,8 +178,21 @@ struct TVendasLoja::Consultas
         QString tipo, prefixoDiagnostico, tipoAtual;
     };
     std::optional<Enviada> enviada, confirmada;
-    // Store flags of the settled sales; declared last, so they commit before the reads close.
+    // Store flags of the settled sales; declared after the statements, so they commit before
+    // the reads close.
     LoteLoja retorno;
+    // The next stretch read on the store connection (lerTrecho) while this one's sales go to the
+    // central database: while it runs, nothing else uses the store connection. Declared last, so
+    // it ends before the flags are written.
+    std::future<TrechoLoja> seguinte;
+    std::optional<TrechoLoja> lido; // its result, once it ended
+
+    // Waits for the next stretch's read, if one runs: the store connection is free afterwards.
+    void liberarLoja()
+    {
+        if (seguinte.valid())
+            lido = seguinte.get();
+    }
 
     // Forgets the previous stretch's rows.
     void limparLote()
@@ -237,6 +263,7 @@ void TVendasLoja::integrarTransacoes()
     };
     // Declared before the statements of the pass: the flags are written before it closes.
     QSqlQuery qryTransacaoLoja(m_loja.db());
+    SelecaoLoja selecao(qryTransacaoLoja);
     std::unique_ptr<Consultas> consultas;
     try {
         abrirSelecao(qryTransacaoLoja, dadosLoja, reintegracao, tipoExtracao);
@@ -246,21 +273,55 @@ void TVendasLoja::integrarTransacoes()
         return;
     }
 
-    SelecaoLoja selecao(qryTransacaoLoja);
+    Consultas &c = *consultas;
+    const QSqlDatabase loja = m_loja.db();
+    // The next stretch is read while the current one's sales go to the central database.
+    const auto anteciparSeguinte = [&c, &selecao, loja] {
+        c.seguinte = std::async(std::launch::async,
+                                [&c, &selecao, loja] { return lerTrecho(c, selecao, loja); });
+    };
+    TrechoLoja trecho = lerTrecho(c, selecao, loja);
     for (;;) {
-        QVector<QSqlRecord> trecho;
-        try {
-            trecho = selecao.proximoTrecho();
-        } catch (const std::exception &e) {
-            erroSelecao(e);
+        if (trecho.erroSelecao) {
+            try {
+                std::rethrow_exception(trecho.erroSelecao);
+            } catch (const std::exception &e) {
+                erroSelecao(e);
+            }
             return;
         }
-        if (trecho.isEmpty())
+        if (trecho.linhas.isEmpty())
             return;
-        if (!integrarTrecho(*consultas, trecho, prefixoDiagnostico))
+        if (!integrarTrecho(c, std::move(trecho), prefixoDiagnostico, anteciparSeguinte))
             return;
-        consultas->retorno.gravar(false); // the stretch's flags: its sales are committed
+        c.liberarLoja();
+        if (c.lido) {
+            trecho = std::move(*c.lido);
+            c.lido.reset();
+        } else {
+            trecho = lerTrecho(c, selecao, loja);
+        }
+        c.retorno.gravar(false); // the stretch's flags: its sales are committed
     }
+}
+
+// The next stretch of the selection and its store rows, on the store connection alone; a failed
+// fetch is kept in the result.
+TVendasLoja::TrechoLoja TVendasLoja::lerTrecho(Consultas &c, SelecaoLoja &selecao,
+                                               const QSqlDatabase &loja)
+{
+    TrechoLoja t;
+    try {
+        t.linhas = selecao.proximoTrecho();
+        if (!t.linhas.isEmpty()) {
+            t.faixa = faixa(t.linhas);
+            carregarLinhasLote(c, loja, t);
+        }
+    } catch (...) {
+        t.linhas.clear();
+        t.erroSelecao = std::current_exception();
+    }
+    return t;
 }
 
 // The sale's identification in the entries of its errors.
@@ -277,10 +338,12 @@ static QString diagnosticoVenda(const QString &prefixo, const QSqlRecord &linha,
                     tipo, str(linha, "CANCELADA"));
 }
 
-// The sales of one stretch of the selection, in order; false when the pass ends.
-bool TVendasLoja::integrarTrecho(Consultas &c, const QVector<QSqlRecord> &trecho,
-                                 const QString &prefixoDiagnostico)
+// The sales of one stretch of the selection, in order, the next stretch's read started once its
+// rows are in place; false when the pass ends.
+bool TVendasLoja::integrarTrecho(Consultas &c, TrechoLoja lido, const QString &prefixoDiagnostico,
+                                 const std::function<void()> &anteciparSeguinte)
 {
+    const QVector<QSqlRecord> trecho = lido.linhas;
     for (qsizetype i = 0; i < trecho.size(); ++i) {
         const QSqlRecord &linha = trecho[i];
         const QString tipo = str(linha, "TIPO").trimmed();
@@ -291,8 +354,10 @@ bool TVendasLoja::integrarTrecho(Consultas &c, const QVector<QSqlRecord> &trecho
             }
             return false;
         }
-        if (i == 0)
-            carregarLote(c, trecho);
+        if (i == 0) {
+            carregarLote(c, std::move(lido));
+            anteciparSeguinte();
+        }
         QString tipoAtual = tipo;
         bool liquidada = false;
         try {
@@ -313,6 +378,7 @@ bool TVendasLoja::integrarTrecho(Consultas &c, const QVector<QSqlRecord> &trecho
                 QString::fromUtf8(e.what()) + QStringLiteral("\r\n") +
                 diagnosticoVenda(prefixoDiagnostico, linha, tipo) + QStringLiteral(" tp:") +
                 tipoAtual);
+            c.liberarLoja(); // the test below reads the store connection
             if (m_passo.conexaoPerdida())
                 return false; // not the sale's fault: the next pass reconnects
             continue;
@@ -349,6 +415,7 @@ void TVendasLoja::confirmarEnviada(Consultas &c, bool marcar)
             QString::fromUtf8(erro.what()) + QStringLiteral("\r\n") +
             diagnosticoVenda(e.prefixoDiagnostico, e.linha, e.tipo) + QStringLiteral(" tp:") +
             e.tipoAtual);
+        c.liberarLoja(); // the test below reads the store connection
         if (m_passo.conexaoPerdida())
             throw PassoEncerrado{}; // not the sale's fault: the next pass reconnects
         return;
@@ -398,23 +465,28 @@ TVendasLoja::Faixa TVendasLoja::faixa(const QVector<QSqlRecord> &linhas)
     return f;
 }
 
-// Reads the final consumers, items and payments (with their card-terminal data) of a stretch of
-// the selection with one statement per table, the stretch's existence test and its fiscal events.
-// When a read fails, each sale reads its own rows (and meets the error itself).
-void TVendasLoja::carregarLote(Consultas &c, const QVector<QSqlRecord> &linhas)
+// Puts a stretch's store rows (lerTrecho) in place and reads its existence test and its fiscal
+// events. When a read failed, each sale reads its own rows (and meets the error itself).
+void TVendasLoja::carregarLote(Consultas &c, TrechoLoja t)
 {
     c.limparLote();
-    const Faixa f = faixa(linhas);
-    carregarLinhasLote(c, f);
-    carregarCentralLote(c, f);
-    carregarEventosLote(c, linhas, f);
+    if (t.linhasLidas) {
+        c.vendasLote = t.faixa.vendas;
+        c.itensLote = std::move(t.itens);
+        c.recebimentosLote = std::move(t.recebimentos);
+        c.clientesLote = std::move(t.clientes);
+        c.tefLote = std::move(t.tef);
+    }
+    carregarCentralLote(c, t.faixa);
+    carregarEventosLote(c, t.linhas, t.faixa);
 }
 
-// The store rows of the stretch's sales, grouped by sale.
-void TVendasLoja::carregarLinhasLote(Consultas &c, const Faixa &f)
+// The final consumers, items and payments (with their card-terminal data) of a stretch's sales,
+// one statement per table, grouped by sale; left empty when a read fails.
+void TVendasLoja::carregarLinhasLote(Consultas &c, const QSqlDatabase &db, TrechoLoja &t)
 {
+    const Faixa &f = t.faixa;
     try {
-        const QSqlDatabase db = m_loja.db();
         auto ler = [&](std::unique_ptr<QSqlQuery> &consulta, const QString &sql,
                        QSqlRecord &layout) {
             QSqlQuery &q = preparada(consulta, db, sql);
@@ -434,12 +506,11 @@ void TVendasLoja::carregarLinhasLote(Consultas &c, const Faixa &f)
                     destino[chave].append(r);
             }
         };
-        agrupar(ler(c.qryClienteLote, sqlConsultaCliente(true), c.layoutClienteLote),
-                c.clientesLote);
-        agrupar(ler(c.qryItensLote, sqlTransacaoItemLoja(true), c.layoutItensLote), c.itensLote);
+        agrupar(ler(c.qryClienteLote, sqlConsultaCliente(true), c.layoutClienteLote), t.clientes);
+        agrupar(ler(c.qryItensLote, sqlTransacaoItemLoja(true), c.layoutItensLote), t.itens);
         const QList<QSqlRecord> recebimentos =
             ler(c.qryRecebimentosLote, sqlRecebimentoLoja(true), c.layoutRecebimentosLote);
-        agrupar(recebimentos, c.recebimentosLote);
+        agrupar(recebimentos, t.recebimentos);
         // The card-terminal data: the payment's first row of kind 7 or 18, as read alone.
         for (const QSqlRecord &r : recebimentos) {
             const qlonglong tipo = valorCampo(r, "TIPO_RECEBIMENTO").toLongLong();
@@ -448,15 +519,15 @@ void TVendasLoja::carregarLinhasLote(Consultas &c, const Faixa &f)
             const QString chave = chaveVenda(r);
             const QString pagamento =
                 chave + u'|' + QString::number(valorCampo(r, "NUMERO_RECEBIMENTO_UK").toLongLong());
-            if (f.vendas.contains(chave) && !c.tefLote.contains(pagamento))
-                c.tefLote.insert(pagamento, r);
+            if (f.vendas.contains(chave) && !t.tef.contains(pagamento))
+                t.tef.insert(pagamento, r);
         }
-        c.vendasLote = f.vendas;
+        t.linhasLidas = true;
     } catch (const std::exception &) {
-        c.itensLote.clear();
-        c.recebimentosLote.clear();
-        c.clientesLote.clear();
-        c.tefLote.clear();
+        t.itens.clear();
+        t.recebimentos.clear();
+        t.clientes.clear();
+        t.tef.clear();
     }
 }
 
@@ -573,6 +644,8 @@ RVenda TVendasLoja::lerVenda(Consultas &c, const QSqlRecord &linha)
     const bool cancelamentoItem = tipo == u"IC" || tipo == u"IN";
     const QString chave = chaveVenda(lojaVenda, numero, pdv, serie, dia);
     const bool noLote = c.vendasLote.contains(chave);
+    if (!noLote || cancelamentoItem)
+        c.liberarLoja(); // this sale reads the store itself
     auto ler = [&](QSqlQuery &q, QSqlRecord &layout) {
         q.bindValue(QStringLiteral(":UNIDADE"), lojaVenda);
         q.bindValue(QStringLiteral(":NUMERO_PEDIDO"), numero);
@@ -926,6 +999,8 @@ void TVendasLoja::gravarRetorno(Consultas &c, const QSqlRecord &linha, const QSt
         const QDateTime data(linha.value(QStringLiteral("DATA_TRANSACAO_UK")).toDate(),
                              QTime(0, 0));
         const QString serie = str(linha, "NUMERO_SERIE_IMPRESSORA_UK");
+        if (c.retorno.gravaAoMarcar())
+            c.liberarLoja();
         if (tipo == u"IC" || tipo == u"IN") {
             c.retorno.marcar(
                 QString::fromLatin1(kSqlAtualizaItemCancelado),

@@ -14,8 +14,12 @@
 #include <cstdint>
 #include <functional>
 
+class QSqlDatabase;
 class TConexaoBanco;
 class TdtmParametros;
+namespace LeituraLoja {
+class SelecaoLoja;
+}
 
 // The POS-data worker's copy of the store's sales into the central tables, on the worker's two
 // connections: the pass's selection read in stretches, each sale tested, converted, written in
@@ -48,14 +52,15 @@ public:
 
 private:
     struct Consultas;
+    struct TrechoLoja;
 
     RDadosLoja loja() const;
     void log(const QString &mensagem) const { m_passo.log(mensagem); }
     bool transacaoAtiva() const;
     void abrirSelecao(QSqlQuery &selecao, const RDadosLoja &dadosLoja, bool reintegracao,
                       const QString &tipoExtracao);
-    bool integrarTrecho(Consultas &c, const QVector<QSqlRecord> &trecho,
-                        const QString &prefixoDiagnostico);
+    bool integrarTrecho(Consultas &c, TrechoLoja trecho, const QString &prefixoDiagnostico,
+                        const std::function<void()> &anteciparSeguinte);
     struct Faixa
     {
         qlonglong loja = 0, primeiro = 0, ultimo = 0;
@@ -63,8 +68,10 @@ private:
         QSet<QString> vendas; // the keys of the stretch's sales
     };
     static Faixa faixa(const QVector<QSqlRecord> &trecho);
-    void carregarLote(Consultas &c, const QVector<QSqlRecord> &trecho);
-    void carregarLinhasLote(Consultas &c, const Faixa &f);
+    static TrechoLoja lerTrecho(Consultas &c, LeituraLoja::SelecaoLoja &selecao,
+                                const QSqlDatabase &loja);
+    static void carregarLinhasLote(Consultas &c, const QSqlDatabase &loja, TrechoLoja &t);
+    void carregarLote(Consultas &c, TrechoLoja t);
     void carregarCentralLote(Consultas &c, const Faixa &f);
     void carregarEventosLote(Consultas &c, const QVector<QSqlRecord> &trecho, const Faixa &f);
     bool vendaCentral(Consultas &c, const QSqlRecord &linha, const QString &tipo);
