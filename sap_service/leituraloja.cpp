@@ -7,6 +7,7 @@
 #include <QSet>
 #include <QSqlError>
 
+#include <algorithm>
 #include <utility>
 
 namespace LeituraLoja {
@@ -688,7 +689,8 @@ QVector<QSqlRecord> SelecaoLoja::proximoTrecho()
     QVector<QSqlRecord> trecho;
     QSet<QString> vendas;
     qlonglong loja = 0, primeiro = 0;
-    while (vendas.size() < kVendasLote) {
+    const int tamanho = std::exchange(m_tamanho, std::min(2 * m_tamanho, kVendasLote));
+    while (vendas.size() < tamanho) {
         if (m_seguinte.isEmpty() && !ler())
             break;
         const QSqlRecord &l = m_seguinte;

@@ -69,8 +69,9 @@ QString chaveVenda(const QSqlRecord &r);
 QString chaveVendaSelecionada(const QSqlRecord &linha);
 
 // The pass's selection read from its open cursor one stretch at a time, in its order: at most
-// kVendasLote sales of one store, with numbers less than twice as far apart (the stretch's store
-// reads cover the whole range of numbers). Only the current stretch is held in memory.
+// kVendasLote sales (fewer in the first stretches, each twice the one before) of one store, with
+// numbers less than twice as far apart (the stretch's store reads cover the whole range of
+// numbers). Only the current stretch is held in memory.
 class SelecaoLoja
 {
 public:
@@ -86,6 +87,9 @@ private:
     QSqlRecord m_layout;   // read once (see todasLinhas)
     QSqlRecord m_seguinte; // the row read ahead: the first of the next stretch
     bool m_fim = false;
+    // The first stretches are shorter, so the pass's first sales start early while the longer
+    // ones are read ahead.
+    int m_tamanho = kVendasLote / 5;
 };
 
 } // namespace LeituraLoja
