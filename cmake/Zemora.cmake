@@ -1,4 +1,9 @@
-# Shared settings of every target: warnings, Qt defines and the two precompiled headers.
+# Shared settings of every target: warnings, Qt defines and the precompiled headers.
+
+# Line tables only: enough for backtraces and sanitizer reports, a fraction of full -g to compile,
+# link and ship (installed binaries are stripped anyway).
+set(CMAKE_C_FLAGS_RELWITHDEBINFO "-O2 -g1 -DNDEBUG")
+set(CMAKE_CXX_FLAGS_RELWITHDEBINFO "-O2 -g1 -DNDEBUG")
 
 add_library(zemora_options INTERFACE)
 target_compile_options(zemora_options INTERFACE
@@ -26,6 +31,12 @@ target_link_libraries(zemora_pch_widgets PUBLIC zemora_options Qt6::Core Qt6::Sq
     Qt6::Widgets Qt6::PrintSupport)
 target_precompile_headers(zemora_pch_widgets PRIVATE ${ZEMORA_PCH_WIDGETS})
 
+# Test binaries: the same headers plus GoogleTest (and Qt Test for widget tests), which every test
+# unit includes and which cost as much to parse as the unit itself.
+add_library(zemora_pch_test_core STATIC ${PROJECT_SOURCE_DIR}/cmake/pch_dummy.cpp)
+target_link_libraries(zemora_pch_test_core PUBLIC zemora_options Qt6::Core Qt6::Sql GTest::gtest)
+target_precompile_headers(zemora_pch_test_core PRIVATE ${ZEMORA_PCH_CORE} <gtest/gtest.h>)
+
 # Qt Test for widget tests, without the per-target defines of Qt6::Test (they would make the
 # shared precompiled header unusable): its library and include folders only.
 add_library(zemora_qttest INTERFACE)
@@ -33,16 +44,31 @@ target_link_libraries(zemora_qttest INTERFACE $<TARGET_FILE:Qt6::Test> Qt6::Widg
 target_include_directories(zemora_qttest INTERFACE
     $<TARGET_PROPERTY:Qt6::Test,INTERFACE_INCLUDE_DIRECTORIES>)
 
-# zemora_target(<target> CORE|WIDGETS [MOC]): options, precompiled header and moc of
-# a target. The target gets the Qt modules of its kind so that it matches the precompiled header.
+add_library(zemora_pch_test_widgets STATIC ${PROJECT_SOURCE_DIR}/cmake/pch_dummy.cpp)
+target_link_libraries(zemora_pch_test_widgets PUBLIC zemora_options Qt6::Core Qt6::Sql Qt6::Gui
+    Qt6::Widgets Qt6::PrintSupport GTest::gtest zemora_qttest)
+target_precompile_headers(zemora_pch_test_widgets PRIVATE ${ZEMORA_PCH_WIDGETS} <gtest/gtest.h>
+    <QtTest/QTest> <QtTest/QSignalSpy>)
+
+# zemora_target(<target> CORE|WIDGETS [MOC] [TEST]): options, precompiled header and moc of
+# a target. The target gets the Qt modules of its kind so that it matches the precompiled header;
+# TEST takes the header that also holds GoogleTest (and Qt Test for WIDGETS).
 function(zemora_target target kind)
-    cmake_parse_arguments(ARG "MOC" "" "" ${ARGN})
+    cmake_parse_arguments(ARG "MOC;TEST" "" "" ${ARGN})
     target_link_libraries(${target} PRIVATE zemora_options Qt6::Core Qt6::Sql)
+    set(pch zemora_pch_)
+    if(ARG_TEST)
+        string(APPEND pch test_)
+        target_link_libraries(${target} PRIVATE GTest::gtest)
+    endif()
     if(kind STREQUAL "CORE")
-        target_precompile_headers(${target} REUSE_FROM zemora_pch_core)
+        target_precompile_headers(${target} REUSE_FROM ${pch}core)
     else()
         target_link_libraries(${target} PRIVATE Qt6::Gui Qt6::Widgets Qt6::PrintSupport)
-        target_precompile_headers(${target} REUSE_FROM zemora_pch_widgets)
+        if(ARG_TEST)
+            target_link_libraries(${target} PRIVATE zemora_qttest)
+        endif()
+        target_precompile_headers(${target} REUSE_FROM ${pch}widgets)
     endif()
     if(ARG_MOC)
         set_target_properties(${target} PROPERTIES AUTOMOC ON)
@@ -55,9 +81,9 @@ function(zemora_add_test name kind)
     cmake_parse_arguments(ARG "MOC" "" "SOURCES;LIBS" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
     if(ARG_MOC)
-        zemora_target(${name} ${kind} MOC)
+        zemora_target(${name} ${kind} MOC TEST)
     else()
-        zemora_target(${name} ${kind})
+        zemora_target(${name} ${kind} TEST)
     endif()
     if(kind STREQUAL "CORE")
         target_link_libraries(${name} PRIVATE zemora_test_main_core)
