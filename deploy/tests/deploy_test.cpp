@@ -4,6 +4,7 @@
 #include "core/common/ni18n.h"
 #include "core/kernel/nmessages.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
@@ -71,12 +72,13 @@ struct DeployTest : InstallFixture
     }
     // No client was started: once the program ended, a client it started either still runs in
     // the installation (its working folder) or has written started.txt. The processes are looked
-    // at first, so one that ends meanwhile has already written its file.
+    // at first, so one that ends meanwhile has already written its file. This process, which
+    // works in the installation too, is left out.
     bool noClientStarted() const
     {
         const QString installation = QFileInfo(dir.path()).canonicalFilePath();
         for (const QString &pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
-            if (pid.toInt() > 0 &&
+            if (pid.toInt() > 0 && pid.toLongLong() != QCoreApplication::applicationPid() &&
                 QFileInfo(QStringLiteral("/proc/") + pid + QStringLiteral("/cwd"))
                         .symLinkTarget() == installation)
                 return false;
