@@ -5,6 +5,7 @@
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QSqlError>
 #include <QThread>
@@ -172,8 +173,11 @@ CentralDb::CentralDb()
                  .arg(::getpid())
                  .arg(QDateTime::currentMSecsSinceEpoch() % 100000000);
     // CREATE DATABASE fails while another session is connected to the template; that only
-    // happens for a moment while a parallel binary creates its own copy.
-    for (int attempt = 0;; ++attempt) {
+    // happens for a moment while a parallel binary creates its own copy. Retried until that
+    // ends, within a bound far above any such moment (a slower machine only retries more).
+    QElapsedTimer waited;
+    waited.start();
+    for (;;) {
         QByteArray out;
         const int rc = runPsql(adminDatabase(),
                                {QStringLiteral("-c"),
@@ -181,9 +185,9 @@ CentralDb::CentralDb()
                                &out);
         if (rc == 0)
             break;
-        if (attempt >= 50 || !out.contains("being accessed by other users"))
+        if (waited.elapsed() > 300000 || !out.contains("being accessed by other users"))
             throw std::runtime_error("cannot create the test database: " + out.toStdString());
-        QThread::msleep(200);
+        QThread::msleep(200); // the pause between two attempts
     }
 }
 

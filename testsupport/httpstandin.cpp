@@ -48,6 +48,13 @@ HttpStandIn::HttpStandIn() : m_server(std::make_unique<httplib::Server>())
             res.status = 404;
             return;
         }
+        {
+            std::unique_lock lock(m_mutex);
+            ++m_waiting;
+            m_released.wait(lock, [this] { return !m_held; });
+            --m_waiting;
+        }
+        // The slow answer a test asks for: the time is the subject (a client's time-out).
         if (canned.delay.count() > 0)
             std::this_thread::sleep_for(canned.delay);
         res.status = canned.status;
@@ -69,7 +76,7 @@ HttpStandIn::HttpStandIn() : m_server(std::make_unique<httplib::Server>())
         throw std::runtime_error("HttpStandIn: cannot bind 127.0.0.1");
     m_thread = std::thread([this] { m_server->listen_after_bind(); });
     // stop() before the listener runs is lost and the destructor would wait forever.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (!m_server->is_running()) {
         if (std::chrono::steady_clock::now() > deadline)
             throw std::runtime_error("HttpStandIn: the listener did not start");
@@ -79,6 +86,7 @@ HttpStandIn::HttpStandIn() : m_server(std::make_unique<httplib::Server>())
 
 HttpStandIn::~HttpStandIn()
 {
+    release();
     m_server->stop();
     if (m_thread.joinable())
         m_thread.join();
@@ -105,4 +113,25 @@ void HttpStandIn::clearRequests()
 {
     std::lock_guard lock(m_mutex);
     m_requests.clear();
+}
+
+void HttpStandIn::hold()
+{
+    std::lock_guard lock(m_mutex);
+    m_held = true;
+}
+
+void HttpStandIn::release()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_held = false;
+    }
+    m_released.notify_all();
+}
+
+int HttpStandIn::waiting() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_waiting;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <condition_variable>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -48,6 +49,12 @@ public:
     std::vector<Request> requests() const;
     void clearRequests();
 
+    // While held, every answer waits (its request already recorded) until release(): a test
+    // acts while the client is inside its call.
+    void hold();
+    void release();
+    int waiting() const; // answers waiting at the hold
+
 private:
     std::unique_ptr<httplib::Server> m_server;
     std::thread m_thread;
@@ -55,4 +62,7 @@ private:
     mutable std::mutex m_mutex;
     std::map<std::string, Response> m_responses;
     std::vector<Request> m_requests;
+    std::condition_variable m_released;
+    bool m_held = false;
+    int m_waiting = 0;
 };

@@ -41,7 +41,13 @@ ServidorMudo::ServidorMudo()
         ::connect(fd, reinterpret_cast<sockaddr *>(&a), sizeof a);
         m_enchimento.push_back(fd);
     }
-    ::usleep(100000);
+    // The queue is full once the first connection is established (the second's SYN is dropped).
+    pollfd p{m_enchimento.front(), POLLOUT, 0};
+    int erro = 0;
+    socklen_t n = sizeof erro;
+    if (::poll(&p, 1, 60000) != 1 || ::getsockopt(p.fd, SOL_SOCKET, SO_ERROR, &erro, &n) != 0 ||
+        erro != 0)
+        throw std::runtime_error("cannot fill the accept queue on 127.0.0.1");
 }
 
 ServidorMudo::~ServidorMudo()

@@ -4,9 +4,12 @@
 #include "core/common/ni18n.h"
 #include "core/kernel/nmessages.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
@@ -55,14 +58,32 @@ struct DeployTest : InstallFixture
         }
         return r;
     }
-    // The time the client wrote into started.txt, waiting a little for a detached start.
-    QByteArray clientStart(int waitMs = 5000)
+    // The time the client wrote into started.txt (moved into place whole), waiting for the
+    // detached start.
+    QByteArray clientStart()
     {
-        for (int i = 0; i < waitMs / 100 && !exists(QStringLiteral("started.txt")); ++i)
-            QThread::msleep(100);
+        QElapsedTimer waited;
+        waited.start();
+        while (!exists(QStringLiteral("started.txt")) && waited.elapsed() < 60000)
+            QThread::msleep(10);
         return exists(QStringLiteral("started.txt"))
                    ? readFile(QStringLiteral("started.txt")).trimmed()
                    : QByteArray();
+    }
+    // No client was started: once the program ended, a client it started either still runs in
+    // the installation (its working folder) or has written started.txt. The processes are looked
+    // at first, so one that ends meanwhile has already written its file. This process, which
+    // works in the installation too, is left out.
+    bool noClientStarted() const
+    {
+        const QString installation = QFileInfo(dir.path()).canonicalFilePath();
+        for (const QString &pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+            if (pid.toInt() > 0 && pid.toLongLong() != QCoreApplication::applicationPid() &&
+                QFileInfo(QStringLiteral("/proc/") + pid + QStringLiteral("/cwd"))
+                        .symLinkTarget() == installation)
+                return false;
+        }
+        return !exists(QStringLiteral("started.txt"));
     }
     // A message box as the program shows it: header, buttons, then SUpdateError around the
     // reason, which should begin with `reasonStart`.
@@ -87,7 +108,9 @@ TEST_F(DeployTest, AppliesThePackageAndStartsTheClientAgain)
     storePackage(MakeZip({{QStringLiteral("com.zemora.update.manifest"),
                            "ZemoraRetail\r\nlibcore.so\r\n\r\nconfig.txt\r\nextra.txt\r\n"},
                           {QStringLiteral("bin/ZemoraRetail"),
-                           "#!/bin/sh\necho \"$(date +%s.%N) v2\" > started.txt\n", 0755},
+                           "#!/bin/sh\necho \"$(date +%s.%N) v2\" > started.tmp && mv started.tmp "
+                           "started.txt\n",
+                           0755},
                           {QStringLiteral("libcore.so"), "new lib", 0750},
                           {QStringLiteral("config.txt"), "new config", 0640},
                           {QStringLiteral("extra.txt"), "added"},
@@ -208,7 +231,7 @@ TEST_F(DeployTest, FailuresAreShownOnceAndLeaveTheInstallation)
         EXPECT_EQ(readFile(QStringLiteral("a.dat")), "old a");
         EXPECT_FALSE(exists(QStringLiteral("com.zemora.update.backup.zip")));
         EXPECT_FALSE(exists(QStringLiteral("com.zemora.update.zip")));
-        EXPECT_TRUE(clientStart(1000).isEmpty());
+        EXPECT_TRUE(noClientStarted());
     }
 }
 
@@ -220,7 +243,7 @@ TEST_F(DeployTest, WithoutArgumentNothingHappens)
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_TRUE(r.messages.isEmpty());
     EXPECT_FALSE(exists(QStringLiteral("a.dat")));
-    EXPECT_TRUE(clientStart(1000).isEmpty());
+    EXPECT_TRUE(noClientStarted());
 }
 
 } // namespace

@@ -14,7 +14,7 @@
 
 #include <QApplication>
 #include <QLabel>
-#include <QThread>
+#include <QSemaphore>
 
 namespace {
 
@@ -26,6 +26,7 @@ struct DmMainTest : InstallFixture
     QString waitText;
     int boxImage = -1;
     bool waitHiddenUnderBox = false;
+    QSemaphore looked;
 
     void lookAtWait()
     {
@@ -40,12 +41,18 @@ struct DmMainTest : InstallFixture
     {
         InstallFixture::SetUp();
         dm.Updater->ProgramFolder = dir.path() + QLatin1Char('/');
-        // Looks at the wait window from the UI thread while the run goes on.
+        // Looks at the wait window from the UI thread while the run goes on: the run waits until
+        // the look was taken.
         auto execute = dm.Worker->OnExecute;
         dm.Worker->OnExecute = [this, execute](TNBackgroundWorker &w) {
             QMetaObject::invokeMethod(
-                qApp, [this] { lookAtWait(); }, Qt::QueuedConnection);
-            QThread::msleep(300);
+                qApp,
+                [this] {
+                    lookAtWait();
+                    looked.release();
+                },
+                Qt::QueuedConnection);
+            EXPECT_TRUE(looked.tryAcquire(1, 60000));
             execute(w);
         };
         presenter.push([this](QWidget &box) {

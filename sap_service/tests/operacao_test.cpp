@@ -47,7 +47,7 @@ protected:
             QStringLiteral("DELETE FROM ttransacao_item; DELETE FROM ttransacao_recebimentos; "
                            "DELETE FROM ttransacao_nfce; DELETE FROM ttransacao_cfesat; "
                            "DELETE FROM ttransacao_cliente_segcel; DELETE FROM ttransacao; DELETE "
-                           "FROM tloja_sap"));
+                           "FROM tloja_sap; DROP TRIGGER IF EXISTS tr_teste ON ttransacao"));
     }
     void TearDown() override
     {
@@ -59,6 +59,7 @@ protected:
         }
         m_instancias.clear();
         m_lojas.clear();
+        sqlCentral(QStringLiteral("DROP TRIGGER IF EXISTS tr_teste ON ttransacao"));
     }
 
     // A store database of `vendas` coupons (numbers 1..vendas) enabled in TLOJA_SAP.
@@ -140,6 +141,18 @@ protected:
         }
         return r;
     }
+    // The central insert of sale `numero` waits at `portao` (a trigger takes its lock).
+    static void reterVenda(int numero, qint64 portao)
+    {
+        sqlCentral(QStringLiteral(
+                       "CREATE OR REPLACE FUNCTION f_teste() RETURNS trigger LANGUAGE plpgsql AS "
+                       "$$ BEGIN IF NEW.numero_transacao_uk = %1 THEN PERFORM "
+                       "pg_advisory_xact_lock(%2); END IF; RETURN NEW; END $$; "
+                       "CREATE TRIGGER tr_teste BEFORE INSERT ON ttransacao FOR EACH ROW EXECUTE "
+                       "FUNCTION f_teste()")
+                       .arg(numero)
+                       .arg(portao));
+    }
     static void pararTodos(std::vector<std::unique_ptr<Instancia>> &instancias)
     {
         for (auto &i : instancias) {
@@ -157,15 +170,19 @@ protected:
 
 TEST_F(Operacao, KilledInThePassThenRestartedCopiesEverySaleExactlyOnce)
 {
-    constexpr int kVendas = 300;
+    constexpr int kVendas = 300, kRetida = kVendas / 2;
     StoreDb &db = loja(1021, 21, kVendas);
+    // The pass is killed while the insert of the sale in the middle waits at a gate.
+    Portao portao(4301);
+    reterVenda(kRetida, 4301);
     Instancia &primeira = iniciar(ini(QStringLiteral("Producao")));
-    ASSERT_TRUE(aguardar(
-        [] { return numero(QStringLiteral("SELECT count(*) FROM ttransacao")) >= 20; }, 60000));
+    ASSERT_TRUE(portao.aguardarEsperando(60000)) << "the pass never reached sale " << kRetida;
+    const QList<qint64> retida = portao.esperando();
     primeira.proc.kill(); // SIGKILL
     ASSERT_TRUE(primeira.proc.waitForFinished(5000));
     const int copiadas = numero(QStringLiteral("SELECT count(*) FROM ttransacao"));
-    ASSERT_LT(copiadas, kVendas) << "the pass ended before the kill";
+    ASSERT_GT(copiadas, 0);
+    ASSERT_LT(copiadas, kVendas);
 
     // No store row is flagged without its central copy, and no central copy lacks its items.
     const std::set<int> central =
@@ -177,6 +194,11 @@ TEST_F(Operacao, KilledInThePassThenRestartedCopiesEverySaleExactlyOnce)
                   "(SELECT 1 FROM ttransacao_item i WHERE i.transacao_fk_uk = t.id_pk)")),
               0);
 
+    // The dead daemon's insert, already sent, goes on once the gate opens (as a server does
+    // with the last statement of a client that died); the restart begins after it ended.
+    portao.liberar();
+    for (qint64 pid : retida)
+        EXPECT_TRUE(aguardar([&] { return !backendVivo(pid); }, 60000));
     iniciar(ini(QStringLiteral("Producao")));
     EXPECT_TRUE(aguardar([&] { return marcadas(db).size() == std::size_t(kVendas); }, 120000))
         << marcadas(db).size() << " flagged";
@@ -199,8 +221,8 @@ TEST_F(Operacao, TwoServicesOverTheSameStoresNeverDoubleASale)
     EXPECT_TRUE(aguardar(
         [&] { return marcadas(a).size() + marcadas(b).size() == std::size_t(2 * kVendas); },
         120000));
-    // A few more passes of both.
-    std::this_thread::sleep_for(std::chrono::seconds(2));
+    // A whole pass of each daemon's two workers after every sale was flagged.
+    EXPECT_TRUE(aguardarPassos(4, 1, 60000));
     EXPECT_EQ(numero(QStringLiteral("SELECT count(*) FROM ttransacao")), 2 * kVendas);
     EXPECT_EQ(numero(QStringLiteral(
                   "SELECT count(*) FROM (SELECT DISTINCT numero_loja_uk, numero_transacao_uk "
@@ -245,17 +267,19 @@ TEST_F(Operacao, TwentyStoresOfFiveHundredSalesReplicateConcurrentlyAndCompletel
         m_lojas.push_back(std::move(lojas[n]));
     }
 
+    // The stores are copied side by side, not one after the other: the inserts of sale 250 of
+    // two stores wait at a gate at the same time (one after the other, only one ever would).
+    Portao portao(4305);
+    sqlCentral(QStringLiteral(
+        "CREATE OR REPLACE FUNCTION f_teste() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN IF "
+        "NEW.numero_transacao_uk = 250 AND NEW.numero_loja_uk IN (100, 101) THEN PERFORM "
+        "pg_advisory_xact_lock(4305); END IF; RETURN NEW; END $$; CREATE TRIGGER tr_teste BEFORE "
+        "INSERT ON ttransacao FOR EACH ROW EXECUTE FUNCTION f_teste()"));
     iniciar(ini(QStringLiteral("Carga")));
-    // The stores are copied side by side, not one after the other: at some moment several of
-    // them are partly copied (one after the other, never more than one).
-    int juntas = 0;
+    EXPECT_TRUE(portao.aguardarEsperando(300000, 2)) << portao.esperando().size() << " waiting";
+    portao.liberar();
     EXPECT_TRUE(aguardar(
         [&] {
-            juntas = std::max(
-                juntas,
-                int(numero(QStringLiteral("SELECT count(*) FROM (SELECT numero_loja_uk FROM "
-                                          "ttransacao GROUP BY 1 HAVING count(*) < %1) d")
-                               .arg(kVendas))));
             return numero(QStringLiteral("SELECT count(*) FROM ttransacao")) >= kLojas * kVendas;
         },
         300000))
@@ -268,7 +292,6 @@ TEST_F(Operacao, TwentyStoresOfFiveHundredSalesReplicateConcurrentlyAndCompletel
             return true;
         },
         120000));
-    EXPECT_GE(juntas, 2);
     EXPECT_EQ(numero(QStringLiteral("SELECT count(*) FROM ttransacao")), kLojas * kVendas);
     EXPECT_EQ(numero(QStringLiteral(
                          "SELECT count(*) FROM (SELECT numero_loja_uk FROM ttransacao GROUP BY 1 "
@@ -329,7 +352,9 @@ TEST_F(Operacao, BadSettingsAndStoreRowsAreSurvivedAndTheGoodStoreIsCopied)
     }
     // The running daemon reloads the new INI; the good store is copied, the service keeps running.
     EXPECT_TRUE(aguardar([&] { return marcadas(db).count(1); }, 30000));
-    std::this_thread::sleep_for(std::chrono::seconds(2));
+    // Two more whole passes of the good store's worker (the others never reach the central
+    // statements: their store servers cannot be reached).
+    EXPECT_TRUE(aguardarPassos(1, 2, 60000));
     EXPECT_EQ(i.proc.state(), QProcess::Running);
     EXPECT_EQ(numero(QStringLiteral(
                   "SELECT count(*) FROM ttransacao t WHERE (SELECT count(*) FROM ttransacao_item i "
@@ -427,13 +452,17 @@ TEST_F(Operacao, CentralConnectionsCutWhileWorkersRunAreReopenedWithoutLossOrDou
         QStringLiteral("[Oracle]\nHost=127.0.0.1:%1\nUsuario=%2\nSenha=%3\nInstance=%4\n")
             .arg(proxy.port())
             .arg(TestEnv::pgUser(), TestEnv::pgPassword(), CentralDb::instance().name());
+    // Cut while the insert of the sale in the middle waits at a gate.
+    Portao portao(4302);
+    reterVenda(kVendas / 2, 4302);
     iniciar(viaProxy + "[Loja]\nAtivaTransacao=1\nIntervaloTransacao=1\n");
-    ASSERT_TRUE(aguardar(
-        [] { return numero(QStringLiteral("SELECT count(*) FROM ttransacao")) >= 20; }, 60000));
+    ASSERT_TRUE(portao.aguardarEsperando(60000)) << "the pass never reached the held sale";
+    const int abertas = proxy.conexoes();
     proxy.cortar(); // mid-pass: the worker's and the configuration module's connections
-    ASSERT_LT(numero(QStringLiteral("SELECT count(*) FROM ttransacao")), kVendas)
-        << "the pass ended before the cut";
-    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    ASSERT_LT(numero(QStringLiteral("SELECT count(*) FROM ttransacao")), kVendas);
+    portao.liberar();
+    // Cut again once the daemon opened a connection anew.
+    EXPECT_TRUE(aguardar([&] { return proxy.conexoes() > abertas; }, 60000));
     proxy.cortar();
     // A store added now is seen only if the configuration module reconnected.
     StoreDb &b = loja(1030, 30, 5);
@@ -460,14 +489,18 @@ TEST_F(Operacao, ACentralLinkFrozenPastTheBoundIsDroppedOnceAndSigtermStillEndsT
         QStringLiteral("[Oracle]\nHost=127.0.0.1:%1\nUsuario=%2\nSenha=%3\nInstance=%4\n")
             .arg(proxy.port())
             .arg(TestEnv::pgUser(), TestEnv::pgPassword(), CentralDb::instance().name());
+    // Frozen while the insert of the sale in the middle waits at a gate.
+    auto portao = std::make_unique<Portao>(4303);
+    reterVenda(kVendas / 2, 4303);
     Instancia &i =
         iniciar(viaProxy + "[Loja]\nAtivaTransacao=1\nIntervaloTransacao=1\n", QStringLiteral("2"));
-    ASSERT_TRUE(aguardar(
-        [] { return numero(QStringLiteral("SELECT count(*) FROM ttransacao")) >= 20; }, 60000));
+    ASSERT_TRUE(portao->aguardarEsperando(60000)) << "the pass never reached the held sale";
     proxy.congelar(true); // no reset, no data: only the bound ends the waits
-    ASSERT_LT(numero(QStringLiteral("SELECT count(*) FROM ttransacao")), kVendas)
-        << "the pass ended before the freeze";
-    std::this_thread::sleep_for(std::chrono::seconds(5));
+    ASSERT_LT(numero(QStringLiteral("SELECT count(*) FROM ttransacao")), kVendas);
+    // The bound (2 s) ends the pass.
+    EXPECT_TRUE(aguardar(
+        [&] { return logCompleto(i.dir.path()).contains("sem resposta do servidor"); }, 60000));
+    portao.reset();
     proxy.congelar(false);
     EXPECT_TRUE(aguardar([&] { return marcadas(a).size() == std::size_t(kVendas); }, 120000))
         << marcadas(a).size();
@@ -477,13 +510,30 @@ TEST_F(Operacao, ACentralLinkFrozenPastTheBoundIsDroppedOnceAndSigtermStillEndsT
     EXPECT_GE(log.count("sem resposta do servidor"), 1) << log.data();
     EXPECT_EQ(log.count("Erro ao tentar enviar"), 0) << log.data();
 
-    // Frozen again, with every thread blocked in a call: SIGTERM ends the daemon in time.
+    // Frozen again, with the worker blocked in a call (its pass waits for a table this test
+    // holds): SIGTERM ends the daemon in time.
+    QSqlDatabase tabela = CentralDb::instance().open(QStringLiteral("tabela"));
+    {
+        QSqlQuery q(tabela);
+        ASSERT_TRUE(tabela.transaction());
+        ASSERT_TRUE(q.exec(QStringLiteral("LOCK TABLE tfis_pdv_eventos IN ACCESS EXCLUSIVE MODE")));
+        EXPECT_TRUE(aguardar(
+            [&] {
+                return q.exec(QStringLiteral("SELECT 1 FROM pg_locks WHERE relation = "
+                                             "'tfis_pdv_eventos'::regclass AND NOT granted")) &&
+                       q.next();
+            },
+            60000));
+        q.finish();
+    }
     proxy.congelar(true);
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
     QElapsedTimer t;
     t.start();
     ::kill(pid_t(i.proc.processId()), SIGTERM);
     EXPECT_TRUE(i.proc.waitForFinished(10000));
     EXPECT_LT(t.elapsed(), 10000);
     proxy.congelar(false);
+    tabela.rollback();
+    tabela = QSqlDatabase();
+    QSqlDatabase::removeDatabase(QStringLiteral("tabela"));
 }

@@ -112,7 +112,7 @@ void ProxyTcp::bombear(int cliente, int servidor)
     bool servidorFalou = true; // the last data came from the server (or none came yet)
     for (;;) {
         if (m_congelado && !m_fim) {
-            ::usleep(50000);
+            ::usleep(50000); // looks at the switch again: relays nothing meanwhile
             continue;
         }
         if (::poll(fds, 2, 200) < 0)
@@ -128,6 +128,7 @@ void ProxyTcp::bombear(int cliente, int servidor)
             }
             if (i == 0 && servidorFalou) {
                 ++m_idas;
+                // The latency a test asks for: the time is the subject, not a wait for an event.
                 if (const int atraso = m_atrasoMs.load(); atraso > 0)
                     ::usleep(useconds_t(atraso) * 1000);
             }

@@ -5,7 +5,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSqlError>
+#include <QSqlQuery>
 
+#include <algorithm>
 #include <chrono>
 #include <stdexcept>
 #include <thread>
@@ -95,6 +98,90 @@ bool aguardar(const std::function<bool()> &cond, int ms)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return true;
+}
+
+Portao::Portao(qint64 chave) : m_conexao(QStringLiteral("portao_%1").arg(chave)), m_chave(chave)
+{
+    QSqlDatabase db = CentralDb::instance().open(m_conexao);
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral("SELECT pg_advisory_lock(%1)").arg(chave)))
+        throw std::runtime_error("cannot take the gate's lock: " +
+                                 q.lastError().text().toStdString());
+    m_fechado = true;
+}
+
+Portao::~Portao()
+{
+    liberar();
+    QSqlDatabase::database(m_conexao).close();
+    QSqlDatabase::removeDatabase(m_conexao);
+}
+
+QList<qint64> Portao::esperando()
+{
+    QList<qint64> pids;
+    QSqlQuery q(QSqlDatabase::database(m_conexao));
+    if (q.exec(QStringLiteral("SELECT l.pid FROM pg_locks l JOIN pg_database d ON d.oid = "
+                              "l.database WHERE l.locktype = 'advisory' AND l.objid = %1 AND "
+                              "NOT l.granted AND d.datname = current_database()")
+                   .arg(m_chave)))
+        while (q.next())
+            pids.append(q.value(0).toLongLong());
+    return pids;
+}
+
+bool Portao::aguardarEsperando(int ms, int quantos)
+{
+    return aguardar([&] { return esperando().size() >= quantos; }, ms);
+}
+
+void Portao::liberar()
+{
+    if (!m_fechado)
+        return;
+    QSqlQuery q(QSqlDatabase::database(m_conexao));
+    q.exec(QStringLiteral("SELECT pg_advisory_unlock(%1)").arg(m_chave));
+    m_fechado = false;
+}
+
+bool aguardarPassos(int trabalhadores, int passos, int ms)
+{
+    const QString nome = QStringLiteral("passos");
+    const auto fim = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    bool ok = true;
+    {
+        QSqlDatabase db = CentralDb::instance().open(nome);
+        QSqlQuery q(db);
+        // A stop, released, then as many stops as whole passes wanted.
+        for (int parada = 0; ok && parada <= passos; ++parada) {
+            ok = db.transaction() &&
+                 q.exec(QStringLiteral("LOCK TABLE tfis_pdv_eventos IN ACCESS EXCLUSIVE MODE"));
+            const int resta = int(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                      fim - std::chrono::steady_clock::now())
+                                      .count());
+            ok = ok && aguardar(
+                           [&] {
+                               return q.exec(QStringLiteral(
+                                          "SELECT count(DISTINCT pid) FROM pg_locks WHERE "
+                                          "relation = 'tfis_pdv_eventos'::regclass AND NOT "
+                                          "granted")) &&
+                                      q.next() && q.value(0).toInt() >= trabalhadores;
+                           },
+                           std::max(resta, 0));
+            q.finish();
+            db.rollback();
+        }
+    }
+    QSqlDatabase::removeDatabase(nome);
+    return ok;
+}
+
+bool backendVivo(qint64 pid)
+{
+    return CentralDb::instance()
+               .psql(
+                   QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE pid = %1").arg(pid))
+               .trimmed() != "0";
 }
 
 } // namespace SapFixture

@@ -57,4 +57,35 @@ void sqlCentral(const QString &sql);
 // Waits up to `ms` for `cond`, processing nothing else.
 bool aguardar(const std::function<bool()> &cond, int ms);
 
+// A gate in the central database: a session of its own holds pg_advisory_lock(chave), so SQL that
+// takes pg_advisory_xact_lock(chave) (a test's trigger, say) waits there until liberar().
+class Portao
+{
+public:
+    explicit Portao(qint64 chave);
+    ~Portao();
+    Portao(const Portao &) = delete;
+    Portao &operator=(const Portao &) = delete;
+
+    // The backends that wait on the gate (pg_locks, not granted).
+    QList<qint64> esperando();
+    // Waits up to `ms` until `quantos` backends wait on the gate.
+    bool aguardarEsperando(int ms, int quantos = 1);
+    void liberar();
+
+private:
+    QString m_conexao;
+    qint64 m_chave;
+    bool m_fechado = true;
+};
+
+// Waits up to `ms` until `trabalhadores` POS-data workers have each run `passos` whole passes that
+// began after the call. Every pass prepares its statements over TFIS_PDV_EVENTOS on its central
+// connection before its other steps, so a lock held on that table stops each worker there, seen
+// waiting in pg_locks: between two such stops a worker ran one whole pass.
+bool aguardarPassos(int trabalhadores, int passos, int ms);
+
+// Whether the backend `pid` still runs.
+bool backendVivo(qint64 pid);
+
 } // namespace SapFixture

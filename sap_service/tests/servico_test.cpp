@@ -1,5 +1,6 @@
 #include "sap_service/tests/sapfixture.h"
 #include "sap_service/tests/vendaloja.h"
+#include "testsupport/centraldb.h"
 #include "testsupport/storedb.h"
 #include "testsupport/testenv.h"
 
@@ -10,6 +11,7 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 
+#include <memory>
 #include <set>
 
 #include <csignal>
@@ -93,7 +95,7 @@ TEST_F(Daemon, RunsNamedWorkersAndStopsOnSigtermWhileTheyPauseForADay)
             nomes = nomesThreads();
             return std::includes(nomes.begin(), nomes.end(), esperados.begin(), esperados.end());
         },
-        5000);
+        30000);
     for (const QString &n : esperados)
         EXPECT_TRUE(nomes.count(n)) << n.toStdString();
     pararEEsperar(5000);
@@ -104,27 +106,16 @@ TEST_F(Daemon, SigtermEndsAReloadBlockedInTheCentralDatabase)
 {
     iniciar(secaoOracle());
     ASSERT_TRUE(
-        aguardar([&] { return nomesThreads().count(QStringLiteral("ThreadServico")); }, 5000));
+        aguardar([&] { return nomesThreads().count(QStringLiteral("ThreadServico")); }, 30000));
     // Another session holds the store table: the next reload blocks in its query.
-    QProcess bloqueio;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("PGPASSWORD"), TestEnv::pgPassword());
-    bloqueio.setProcessEnvironment(env);
+    QSqlDatabase bloqueio = CentralDb::instance().open(QStringLiteral("bloqueio"));
     const auto liberar = qScopeGuard([&] {
-        bloqueio.kill();
-        bloqueio.waitForFinished();
-        sqlCentral(
-            QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_stat_activity "
-                           "WHERE datname = current_database() AND query LIKE '%pg_sleep(20)%' "
-                           "AND pid <> pg_backend_pid()"));
+        bloqueio.rollback();
+        bloqueio = QSqlDatabase();
+        QSqlDatabase::removeDatabase(QStringLiteral("bloqueio"));
     });
-    bloqueio.start(QStringLiteral("psql"),
-                   {QStringLiteral("-h"), TestEnv::pgHost(), QStringLiteral("-p"),
-                    QString::number(TestEnv::pgPort()), QStringLiteral("-U"), TestEnv::pgUser(),
-                    QStringLiteral("-d"), conexaoOracle().InstanceOracle, QStringLiteral("-c"),
-                    QStringLiteral("BEGIN; LOCK TABLE tloja_sap; SELECT pg_sleep(20);")});
-    ASSERT_TRUE(bloqueio.waitForStarted());
-    // The reload's query is waiting for the lock.
+    ASSERT_TRUE(bloqueio.transaction());
+    ASSERT_TRUE(QSqlQuery(bloqueio).exec(QStringLiteral("LOCK TABLE tloja_sap")));
     const bool esperando = aguardar(
         [&] {
             QByteArray out;
@@ -139,7 +130,7 @@ TEST_F(Daemon, SigtermEndsAReloadBlockedInTheCentralDatabase)
                 {}, &out, {QStringLiteral("PGPASSWORD=") + TestEnv::pgPassword()});
             return out.trimmed() == "1";
         },
-        8000);
+        30000);
     EXPECT_TRUE(esperando);
     pararEEsperar(5000);
 }
@@ -192,16 +183,18 @@ TEST_F(Daemon, KilledBetweenCentralCommitsAndTheirStoreFlagsARestartCopiesEachSa
             "INSERT INTO tloja_sap (loja_sap_pk, loja_zemora_uk, host_servidor, ativa_transacao, "
             "tipo_extracao, assinatura) VALUES (1021, 21, '%1', 'S', 'F', 'a'); "
             "CREATE OR REPLACE FUNCTION f_teste_kill() RETURNS trigger LANGUAGE plpgsql AS $$ "
-            "BEGIN IF NEW.numero_transacao_uk = 6 THEN PERFORM pg_sleep(60); END IF; "
-            "RETURN NEW; END $$; "
+            "BEGIN IF NEW.numero_transacao_uk = 6 THEN PERFORM pg_advisory_xact_lock(4304); "
+            "END IF; RETURN NEW; END $$; "
             "CREATE TRIGGER tr_teste_kill BEFORE INSERT ON ttransacao FOR EACH ROW EXECUTE "
             "FUNCTION f_teste_kill()")
             .arg(loja.connectionString()));
+    // Sale 6's insert waits at a gate this test holds.
+    auto portao = std::make_unique<Portao>(4304);
     const auto limpar = qScopeGuard([&] {
+        for (qint64 pid : portao ? portao->esperando() : QList<qint64>())
+            sqlCentral(QStringLiteral("SELECT pg_terminate_backend(%1)").arg(pid));
+        portao.reset();
         sqlCentral(QStringLiteral(
-            "SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = "
-            "current_database() AND wait_event = 'PgSleep' AND query NOT ILIKE '%pg_sleep%' "
-            "AND pid <> pg_backend_pid(); "
             "DROP TRIGGER IF EXISTS tr_teste_kill ON ttransacao; DELETE FROM tloja_sap"));
     });
     const QString ini = secaoOracle() + "[Loja]\nAtivaTransacao=1\nIntervaloTransacao=1\n";
@@ -210,9 +203,7 @@ TEST_F(Daemon, KilledBetweenCentralCommitsAndTheirStoreFlagsARestartCopiesEachSa
     ASSERT_TRUE(aguardar(
         [&] {
             return contar(QStringLiteral("SELECT count(*) FROM ttransacao")) == 5 &&
-                   contar(QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE "
-                                         "datname = current_database() AND wait_event = 'PgSleep' "
-                                         "AND query NOT ILIKE '%pg_sleep%'")) == 1;
+                   portao->esperando().size() == 1;
         },
         20000))
         << contar(QStringLiteral("SELECT count(*) FROM ttransacao")) << " copied\n"
@@ -227,11 +218,13 @@ TEST_F(Daemon, KilledBetweenCentralCommitsAndTheirStoreFlagsARestartCopiesEachSa
     EXPECT_EQ(flags(), QStringLiteral("N,N,N,N,N,N,N,N,N,N"));
     m_proc.kill();
     ASSERT_TRUE(m_proc.waitForFinished(5000));
-    sqlCentral(
-        QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = "
-                       "current_database() AND wait_event = 'PgSleep' AND query NOT ILIKE "
-                       "'%pg_sleep%' AND pid <> pg_backend_pid(); "
-                       "DROP TRIGGER tr_teste_kill ON ttransacao"));
+    // The dead daemon's held insert ends with its backend; the gate opens.
+    for (qint64 pid : portao->esperando()) {
+        sqlCentral(QStringLiteral("SELECT pg_terminate_backend(%1)").arg(pid));
+        EXPECT_TRUE(aguardar([&] { return !backendVivo(pid); }, 30000));
+    }
+    portao.reset();
+    sqlCentral(QStringLiteral("DROP TRIGGER tr_teste_kill ON ttransacao"));
     iniciar(ini);
     EXPECT_TRUE(aguardar([&] { return flags() == QStringLiteral("S,S,S,S,S,S,S,S,S,S"); }, 20000))
         << flags().toStdString();

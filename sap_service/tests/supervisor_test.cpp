@@ -4,6 +4,7 @@
 #include "sap_service/logarquivo.h"
 #include "sap_service/tests/sapfixture.h"
 #include "sap_service/threadsintegracao.h"
+#include "testsupport/centraldb.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -14,6 +15,8 @@
 #include <set>
 
 #include <gtest/gtest.h>
+
+#include <sys/syscall.h>
 
 using namespace SapFixture;
 using namespace std::chrono_literals;
@@ -77,6 +80,15 @@ private:
     QString m_nome;
     TConexaoBanco m_conexao;
 };
+
+// Whether thread `tid` of this process sleeps in a wait with a time-out (a futex call whose
+// time-out argument is set), as a worker does in its pause between passes.
+bool emEsperaComPrazo(std::int32_t tid)
+{
+    const QList<QByteArray> chamada =
+        lerArquivo(QStringLiteral("/proc/self/task/%1/syscall").arg(tid)).trimmed().split(' ');
+    return chamada.size() > 4 && chamada[0] == QByteArray::number(SYS_futex) && chamada[4] != "0x0";
+}
 
 TWorkerHooks hooks(const QString &prefixo)
 {
@@ -187,9 +199,13 @@ TEST_F(Supervisor, FirstTickCreatesStoreWorkersAndTheTwoSendersThatRunByTheirSwi
     }
     // With [Loja] AtivaTransacao off the POS-data worker runs no pass (the store flag is not its
     // test).
-    configurar(QStringLiteral("[Loja]\nAtivaTransacao=0\nIntervaloTransacao=0\n"));
+    configurar(QStringLiteral("[Loja]\nAtivaTransacao=0\nIntervaloTransacao=0\n[Centralizador]\n"
+                              "AtivaReducaoZRFC=1\nIntervaloReducaoZRFC=0\n"));
     const int antes = m_registro.contagem("Tran1021");
-    std::this_thread::sleep_for(200ms);
+    // The day-close sender runs the same loop without a pause: while it runs a few more passes,
+    // the POS-data worker goes round its loop as often.
+    const int rfc = m_registro.contagem("ReducaoZRFC");
+    ASSERT_TRUE(aguardar([&] { return m_registro.contagem("ReducaoZRFC") > rfc + 5; }, 30000));
     EXPECT_LE(m_registro.contagem("Tran1021"), antes + 1);
     m_sistema->monitorarThreads();
     EXPECT_EQ(m_sistema->BuscaThreadLoja(1021).ThreadTransacaoLoja, e.ThreadTransacaoLoja);
@@ -256,15 +272,27 @@ TEST_F(Supervisor, StopEndsAWorkerWaitingInALongQueryAndADayLongPause)
     configurar(QStringLiteral(
         "[Loja]\nAtivaReducaoZ=1\nIntervaloReducaoZ=86400\nIntervaloTransacao=86400\n"));
     m_registro.dormirNoServidor = true;
+    const bool abandonadasAntes = TdtmSistema::existemAbandonadas(); // by another test
     iniciarSistema();
     ASSERT_TRUE(aguardar([&] { return m_registro.dentroDoPasso.load() == 1; }, 5000));
-    std::this_thread::sleep_for(100ms);
+    // The query runs in the server.
+    ASSERT_TRUE(aguardar(
+        [] {
+            return CentralDb::instance()
+                       .psql(QStringLiteral(
+                           "SELECT count(*) FROM pg_stat_activity WHERE datname = "
+                           "current_database() AND state = 'active' AND query = 'SELECT "
+                           "pg_sleep(600)'"))
+                       .trimmed() == "1";
+        },
+        30000));
     const auto inicio = std::chrono::steady_clock::now();
     m_sistema.reset();
     EXPECT_LT(std::chrono::steady_clock::now() - inicio, 2s);
     EXPECT_EQ(m_registro.dentroDoPasso.load(), 0);
     EXPECT_EQ(m_registro.errosLogados.load(), 0); // the stop's cancel is no error of the pass
-    EXPECT_FALSE(TdtmSistema::existemAbandonadas());
+    EXPECT_EQ(TdtmSistema::existemAbandonadas(), abandonadasAntes);
+    EXPECT_FALSE(m_log.texto().contains("foi abandonada")) << m_log.texto().toStdString();
 }
 
 TEST_F(Supervisor, IntervalBeyondThirtyTwoBitMillisecondsDoesNotKillTheWorker)
@@ -273,16 +301,20 @@ TEST_F(Supervisor, IntervalBeyondThirtyTwoBitMillisecondsDoesNotKillTheWorker)
         "[Centralizador]\nAtivaCadastroUsuario=1\nIntervaloCadastroUsuario=3000000\n"));
     iniciarSistema();
     ASSERT_TRUE(aguardar([&] { return m_registro.contagem("CadastroUsuarioRFC") == 1; }, 5000));
-    std::this_thread::sleep_for(100ms);
+    // After its pass the worker sleeps in its pause (a wait with a time-out), still alive.
+    const std::int32_t tid = m_sistema->usuarioRFC()->threadId();
+    EXPECT_TRUE(aguardar([&] { return emEsperaComPrazo(tid); }, 30000));
+    EXPECT_EQ(m_registro.contagem("CadastroUsuarioRFC"), 1);
     EXPECT_FALSE(m_sistema->usuarioRFC()->GetTerminated());
 }
 
-// Last test of the binary: it leaves one worker abandoned for the rest of the process.
+// It leaves one worker abandoned (ended, never freed) for the rest of the process.
 TEST_F(Supervisor, ZAbandonedWorkerNeverRunsAPassBesideItsReplacement)
 {
     sqlCentral(QStringLiteral(
         "INSERT INTO tloja_sap (loja_sap_pk, loja_zemora_uk, assinatura) VALUES (1021, 21, 'a')"));
-    configurar(QStringLiteral("[Loja]\nAtivaTransacao=1\nIntervaloTransacao=0\n"));
+    configurar(QStringLiteral("[Loja]\nAtivaTransacao=1\nIntervaloTransacao=0\n[Centralizador]\n"
+                              "AtivaReducaoZRFC=1\nIntervaloReducaoZRFC=0\n"));
     m_registro.travar = true;
     TdtmSistema::Opcoes o;
     o.timer = false;
@@ -297,8 +329,11 @@ TEST_F(Supervisor, ZAbandonedWorkerNeverRunsAPassBesideItsReplacement)
     EXPECT_TRUE(m_log.texto().contains("Tran1021 não terminou"));
     m_sistema->criarThreads();
     const int passos = m_registro.contagem("Tran1021");
-    std::this_thread::sleep_for(200ms);
-    EXPECT_EQ(m_registro.contagem("Tran1021"), passos); // the replacement waits for the guard
+    // The day-close sender runs the same loop without a pause: while it runs a few more passes,
+    // the replacement goes round its loop as often, and waits for the guard each time.
+    const int rfc = m_registro.contagem("ReducaoZRFC");
+    ASSERT_TRUE(aguardar([&] { return m_registro.contagem("ReducaoZRFC") > rfc + 5; }, 30000));
+    EXPECT_EQ(m_registro.contagem("Tran1021"), passos);
     m_registro.travar = false;
     EXPECT_TRUE(aguardar([&] { return m_registro.contagem("Tran1021") > passos + 2; }, 5000));
 }

@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QDate>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QSqlQuery>
@@ -25,7 +26,18 @@ TEST(CentralDbChild, WritesItsOwnRow)
     ASSERT_TRUE(q.prepare(QStringLiteral("INSERT INTO probe VALUES (:m)")));
     q.bindValue(QStringLiteral(":m"), mark);
     ASSERT_TRUE(q.exec());
-    QThread::msleep(1500); // both children hold their rows at the same time
+    // Both children hold their rows at the same time: each marks a file once its row is in,
+    // then waits for the other's.
+    const QDir meeting(qEnvironmentVariable("ZEMORA_CHILD_DIR"));
+    QFile mine(meeting.filePath(mark));
+    ASSERT_TRUE(mine.open(QIODevice::WriteOnly));
+    mine.close();
+    QElapsedTimer waited;
+    waited.start();
+    while (!(meeting.exists(QStringLiteral("A")) && meeting.exists(QStringLiteral("B"))) &&
+           waited.elapsed() < 120000)
+        QThread::msleep(10);
+    ASSERT_TRUE(meeting.exists(QStringLiteral("A")) && meeting.exists(QStringLiteral("B")));
     ASSERT_TRUE(q.exec(QStringLiteral("SELECT string_agg(mark, ',') FROM probe")));
     ASSERT_TRUE(q.next());
     printf("DB=%s ROWS=%s\n", qPrintable(CentralDb::instance().name()),
@@ -36,11 +48,14 @@ TEST(CentralDbChild, WritesItsOwnRow)
 TEST(CentralDb, ParallelBinariesHaveTheirOwnDatabase)
 {
     QProcess a, b;
+    QTemporaryDir meeting;
+    ASSERT_TRUE(meeting.isValid());
     const QStringList args = {QStringLiteral("--gtest_filter=CentralDbChild.*")};
     for (QProcess *p : {&a, &b}) {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("ZEMORA_CHILD_MARK"),
                    p == &a ? QStringLiteral("A") : QStringLiteral("B"));
+        env.insert(QStringLiteral("ZEMORA_CHILD_DIR"), meeting.path());
         p->setProcessEnvironment(env);
         p->start(QCoreApplication::applicationFilePath(), args);
     }

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 namespace {
 struct CurlResult
 {
@@ -68,13 +70,33 @@ TEST(HttpStandIn, AnswersSlowlyOrDropsTheConnection)
     server.setResponse("/drop", dropped);
 
     EXPECT_EQ(post(server.url("/slow"), "x", 300).code, CURLE_OPERATION_TIMEDOUT);
-    const CurlResult patient = post(server.url("/slow"), "x", 5000);
+    const CurlResult patient = post(server.url("/slow"), "x", 60000);
     EXPECT_EQ(patient.code, CURLE_OK);
     EXPECT_EQ(patient.body, "<late/>");
 
     const CurlResult d = post(server.url("/drop"), "x");
     EXPECT_NE(d.code, CURLE_OK);
     EXPECT_NE(d.body, "<never/>");
+}
+
+TEST(HttpStandIn, HeldAnswersWaitForTheRelease)
+{
+    HttpStandIn server;
+    server.setResponse("/held", {200, "<ok/>"});
+    server.hold();
+    CurlResult held{};
+    std::thread client([&] { held = post(server.url("/held"), "x", 60000); });
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (server.waiting() == 0 && std::chrono::steady_clock::now() < limit)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(server.waiting(), 1);
+    EXPECT_EQ(server.requests().size(), 1u); // recorded before it waits
+    EXPECT_EQ(post(server.url("/held"), "y", 300).code, CURLE_OPERATION_TIMEDOUT);
+    server.release();
+    client.join();
+    EXPECT_EQ(held.code, CURLE_OK);
+    EXPECT_EQ(held.body, "<ok/>");
+    EXPECT_EQ(post(server.url("/held"), "z").body, "<ok/>");
 }
 
 TEST(HttpStandIn, StopsWhenDestroyedRightAfterStart)

@@ -172,20 +172,21 @@ TEST_F(CadastroUsuarioRFC, TransportFailureKeepsTheOperatorPending)
 TEST_F(CadastroUsuarioRFC, OperatorChangedDuringTheCallIsSentAgain)
 {
     HttpStandIn sap;
-    HttpStandIn::Response slow{200, retornoUsuario("S")};
-    slow.delay = std::chrono::milliseconds(1500);
-    sap.setResponse(Path, slow);
+    sap.setResponse(Path, {200, retornoUsuario("S")});
+    sap.hold(); // the answer waits while the operator is changed
     TdtmCadastroUsuarioRFC dm(env(sap, &m_log));
 
     std::thread change([&sap] {
-        while (sap.requests().empty())
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (sap.waiting() == 0 && std::chrono::steady_clock::now() < limit)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
         {
             QSqlDatabase db = CentralDb::instance().open(QStringLiteral("changer"));
             QSqlQuery(db).exec(QStringLiteral("UPDATE tcadastro_usuario SET nome = "
                                               "'JOÃO S. SILVA', alterado = 'S' WHERE id_pk = 10"));
         }
         QSqlDatabase::removeDatabase(QStringLiteral("changer"));
+        sap.release();
     });
     dm.integrarUsuario();
     change.join();

@@ -166,9 +166,8 @@ TEST_F(ReducaoZRFC, TransportFailuresRecord999)
 
     // A hung SAP costs the sender its time-out, not more.
     HttpStandIn sap;
-    HttpStandIn::Response slow{200, retornoReducaoZ("015", "S", "tarde")};
-    slow.delay = std::chrono::milliseconds(2500);
-    sap.setResponse(Path, slow);
+    sap.setResponse(Path, {200, retornoReducaoZ("015", "S", "tarde")});
+    sap.hold(); // answers only after the test
     TdtmReducaoZRFC dm = sender(sap);
     dm.soapClient().totalTimeoutMs = 300;
     const auto start = std::chrono::steady_clock::now();

@@ -139,12 +139,11 @@ TEST_F(PassosRFC, SendersRunInTheirWorkersOnTheServiceConfiguration)
 TEST_F(PassosRFC, StopCutsAHungCallShort)
 {
     HttpStandIn sap;
-    HttpStandIn::Response hung{200, retornoReducaoZ("015", "S", "tarde")};
-    hung.delay = 4s;
-    sap.setResponse(Path, hung);
+    sap.setResponse(Path, {200, retornoReducaoZ("015", "S", "tarde")});
+    sap.hold(); // SAP hangs until the end of the test
     configurar(sap, false);
     TThreadReducaoZRFC reducaoZ(passoReducaoZRFC(), m_ambiente);
-    ASSERT_TRUE(aguardar([&sap] { return !sap.requests().empty(); }, 20s));
+    ASSERT_TRUE(aguardar([&sap] { return sap.waiting() == 1; }, 20s));
     const auto inicio = std::chrono::steady_clock::now();
     parar(reducaoZ, 2s);
     EXPECT_LT(std::chrono::steady_clock::now() - inicio, 2s);

@@ -52,15 +52,15 @@ TEST(RecuperacaoSAP, FailuresLeaveRowsPendingAndRecoverySendsEachOnce)
         const char *nome;
         HttpStandIn::Response falha;
         bool usuarioPendente; // the operator's answer is no answer at all
+        bool mudo = false;    // SAP answers only once it is back
     };
-    HttpStandIn::Response semResposta{200, retornoReducaoZ("015", "S", "tarde")};
-    semResposta.delay = std::chrono::milliseconds(1500);
+    const HttpStandIn::Response semResposta{200, retornoReducaoZ("015", "S", "tarde")};
     HttpStandIn::Response queda;
     queda.dropConnection = true;
     const Caso casos[] = {
         {"HTTP 500", {500, "<html>Internal Server Error</html>", "text/html"}, false},
         {"SOAP fault", {500, falha("Erro na RFC", "ERRO_LOJA", "Loja bloqueada", "037")}, false},
-        {"no answer in time", semResposta, true},
+        {"no answer in time", semResposta, true, true},
         {"connection dropped", queda, true},
     };
     for (const Caso &c : casos) {
@@ -68,6 +68,8 @@ TEST(RecuperacaoSAP, FailuresLeaveRowsPendingAndRecoverySendsEachOnce)
         preparar();
         HttpStandIn sap;
         sap.setResponse(Path, c.falha);
+        if (c.mudo)
+            sap.hold();
         Log log;
         TdtmReducaoZRFC reducao(env(sap, &log));
         TdtmCadastroUsuarioRFC usuario(env(sap, &log));
@@ -88,6 +90,7 @@ TEST(RecuperacaoSAP, FailuresLeaveRowsPendingAndRecoverySendsEachOnce)
         }
 
         // SAP is back.
+        sap.release();
         sap.clearRequests();
         sap.setResponse(Path, {200, retornoReducaoZ("015", "S", "Dados gravados com sucesso")});
         for (int passo = 0; passo < 3; ++passo)

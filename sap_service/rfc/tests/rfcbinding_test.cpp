@@ -139,9 +139,7 @@ TEST(RfcBinding, TransportFailuresAndTimeOuts)
     sap.setResponse(SapStandIn::Path, {200, SapStandIn::retornoUsuario("S")});
     client.execute(QString::fromStdString(sap.url(SapStandIn::Path)), QStringLiteral("x"), "<a/>");
     ASSERT_TRUE(client.responseArrived());
-    HttpStandIn::Response slow{200, SapStandIn::retornoUsuario("S")};
-    slow.delay = std::chrono::milliseconds(2500);
-    sap.setResponse(SapStandIn::Path, slow);
+    sap.hold(); // answers only after the call timed out
     client.totalTimeoutMs = 400;
     const auto start = std::chrono::steady_clock::now();
     EXPECT_THROW(client.execute(QString::fromStdString(sap.url(SapStandIn::Path)),
@@ -152,6 +150,7 @@ TEST(RfcBinding, TransportFailuresAndTimeOuts)
     EXPECT_TRUE(client.lastResponse().isEmpty());
     EXPECT_EQ(client.lastRequest(), QByteArray("<b/>"));
 
+    sap.release();
     HttpStandIn::Response dropped{200, SapStandIn::retornoUsuario("S")};
     dropped.dropConnection = true;
     sap.setResponse(SapStandIn::Path, dropped);
