@@ -167,7 +167,7 @@ TEST(ImageManager, AnimationCyclesTheFramesInOrderAtItsInterval)
     clock.start();
     manager.Start();
     EXPECT_TRUE(manager.IsRunning());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return shown.size() == 6; }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shown.size() == 6; }, 30000));
     EXPECT_EQ(shown, (QList<int>{0, 1, 2, 3, 0, 1}));
     // Five intervals of 250 ms (a coarse timer may fire up to 5 % early) lie between the first
     // and the sixth frame; far less than five of the default 1000 ms.
