@@ -1,6 +1,7 @@
 #include "ui/apps/app_errd.h"
 #include "ui/apps/app_errh.h"
 
+#include "core/kernel/backgroundworker.h"
 #include "ui/forms/modalpresenter.h"
 #include "ui/graphics/nbuttons.h"
 
@@ -149,13 +150,25 @@ TEST(ErrorDialogs, CancelOrEscKeepsTheHeaderAndReportIsIgnoredWhileSending)
     int second = 0;
     p.push([&](QWidget &w) {
         auto &detail = as<TEDetail>(w);
-        // A second press while the first send runs.
-        QTimer::singleShot(300, &detail, [&] {
+        TNBackgroundWorker *sender = nullptr;
+        for (QObject *child : detail.children())
+            if (auto *worker = dynamic_cast<TNBackgroundWorker *>(child))
+                sender = worker;
+        ASSERT_NE(sender, nullptr);
+        // A second press once the first send is seen running (the silent server holds it until
+        // its time-out; the dialog processes events meanwhile).
+        QTimer poll;
+        poll.setInterval(10);
+        QObject::connect(&poll, &QTimer::timeout, &detail, [&] {
+            if (second > 0 || !sender->Running())
+                return;
             ++second;
             QTest::mouseClick(detail.btnReport, Qt::LeftButton);
             QTest::mouseClick(detail.btnCancel, Qt::LeftButton);
         });
+        poll.start();
         QTest::mouseClick(detail.btnReport, Qt::LeftButton);
+        poll.stop();
         EXPECT_TRUE(detail.isVisible()); // cancel was ignored too
         QTest::keyClick(detail.focusWidget() ? detail.focusWidget() : &detail, Qt::Key_Escape);
         EXPECT_FALSE(detail.isVisible());
