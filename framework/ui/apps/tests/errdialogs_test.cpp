@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QPlainTextEdit>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -193,7 +194,9 @@ TEST(ErrorDialogs, CancelOrEscKeepsTheHeaderAndReportIsIgnoredWhileSending)
 TEST(ErrorDialogs, RestartAsksFirst)
 {
     int restarts = 0;
-    const auto previous = TEHeader::RestartProgram;
+    const auto restore = qScopeGuard([previous = TEHeader::RestartProgram] {
+        TEHeader::RestartProgram = previous; // also when an assertion ends the test early
+    });
     TEHeader::RestartProgram = [&] { ++restarts; };
     for (const char *answer : {"Não", "Sim"}) {
         ScriptedPresenter p;
@@ -205,6 +208,5 @@ TEST(ErrorDialogs, RestartAsksFirst)
                   QStringLiteral("O sistema será reinciado. Deseja continuar?"));
         EXPECT_EQ(p.records()[1].header, QStringLiteral("INFORMAÇÃO"));
     }
-    TEHeader::RestartProgram = previous;
     EXPECT_EQ(restarts, 1);
 }
