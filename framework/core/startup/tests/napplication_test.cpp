@@ -141,7 +141,7 @@ struct StartFixture : ::testing::Test
     {
         QElapsedTimer t;
         t.start();
-        while (t.elapsed() < (expected ? 30000 : 1000)) {
+        while (t.elapsed() < (expected ? 30000 : 3000)) {
             if (QFile::exists(dir.filePath(QStringLiteral("args.txt"))))
                 return true;
             QThread::msleep(50);
