@@ -2,7 +2,10 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QScopeGuard>
+#include <QSemaphore>
 #include <QThread>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -11,7 +14,7 @@
 
 namespace {
 
-// Processes events until `done` or the time runs out.
+// Processes events until `done` or the time runs out (a poll with a bound, not a fixed wait).
 bool spinUntil(const std::function<bool()> &done, int ms = 10000)
 {
     QElapsedTimer t;
@@ -65,21 +68,21 @@ TEST(BackgroundWorker, SecondRunWhileRunningIsIgnoredAndThreadSafeRunsOnOwnerThr
 {
     TNBackgroundWorker worker;
     std::atomic<int> runs{0};
-    std::atomic<bool> release{false};
+    QSemaphore gate; // the first run holds here until the second Run() was tried
     int finishes = 0;
     QThread *executeThread = nullptr;
     worker.OnExecute = [&](TNBackgroundWorker &) {
         ++runs;
         executeThread = QThread::currentThread();
-        while (!release)
-            QThread::msleep(2);
+        if (QThread::currentThread() != qApp->thread())
+            gate.acquire();
     };
     worker.OnFinish = [&](TNBackgroundWorker &) { ++finishes; };
     worker.Run(1);
     worker.Run(2);
     EXPECT_TRUE(worker.Running());
     EXPECT_EQ(worker.ProcessID(), 1);
-    release = true;
+    gate.release();
     ASSERT_TRUE(spinUntil([&] { return !worker.Running(); }));
     EXPECT_EQ(runs, 1);
     EXPECT_EQ(finishes, 1);
@@ -100,14 +103,17 @@ TEST(BackgroundWorker, DestroyedWhileRunningReportsNothing)
     std::atomic<bool> ended{false};
     {
         TNBackgroundWorker worker;
+        QSemaphore started;
         worker.OnExecute = [&](TNBackgroundWorker &) {
+            started.release();
+            // Busy until the destructor asks the thread to stop; nothing else can end it.
             while (!QThread::currentThread()->isInterruptionRequested())
                 QThread::msleep(2);
             ended = true;
         };
         worker.OnFinish = [&](TNBackgroundWorker &) { ++finishes; };
         worker.Run();
-        QThread::msleep(20);
+        ASSERT_TRUE(started.tryAcquire(1, 30000)); // destroyed while the handler runs
     }
     EXPECT_TRUE(ended);
     QCoreApplication::processEvents();
@@ -118,6 +124,9 @@ TEST(BackgroundWorker, DestroyedWhileRunningReportsNothing)
         worker.ThreadSafe = true;
         worker.OnExecute = [&](TNBackgroundWorker &) { ++finishes; };
         worker.Run();
+        // Lets the run's thread post its call before the destructor, the order this case is
+        // about. Not a condition: the destructor must drop the call whether it was posted before
+        // or while it waits, so a slower machine only takes the other order, never fails it.
         QThread::msleep(20);
     }
     QCoreApplication::processEvents();
@@ -151,11 +160,13 @@ TEST(EventManager, FinishedStopsTheTimerEvenWhenTheHandlerRaises)
         };
         m.OnFinish = [&](TNEventManager &) { ++finishes; };
         m.SetActive(true);
-        ASSERT_TRUE(spinUntil([&] { return finishes == 2; }, 5000));
-        EXPECT_TRUE(spinUntil([&] { return !m.Active(); }, 100));
+        ASSERT_TRUE(spinUntil([&] { return finishes == 2; }, 30000));
+        // The stop was queued before the run's end was: the timer is off when OnFinish runs.
+        EXPECT_FALSE(m.Active());
         EXPECT_TRUE(m.LastFinished());
         EXPECT_EQ(m.Worker().LastError(), raise ? QStringLiteral("sessão encerrada") : QString());
-        // No further run once stopped.
+        // No further run once stopped: an absence can only be watched for a while, here longer
+        // than an interval. A slower machine cannot make a run appear, only watch less closely.
         spinUntil([] { return false; }, 1300);
         EXPECT_EQ(executes, 2);
         EXPECT_EQ(finishes, 2);
@@ -164,20 +175,32 @@ TEST(EventManager, FinishedStopsTheTimerEvenWhenTheHandlerRaises)
 
 TEST(EventManager, RaisingHandlerWithoutFinishedKeepsTheTimerAndTicksSkipWhileRunning)
 {
-    TNEventManager m;
+    // Declared before the manager: a run still going on at the end uses them until it returns.
     std::atomic<int> executes{0}, inside{0}, mostInside{0};
+    QSemaphore gate; // each run holds here until the test lets it end
+    QStringList errors;
+    int ticks = 0;
+    TNEventManager m;
+    const auto releaseRuns = qScopeGuard([&gate] { gate.release(2); });
+    QTimer *timer = m.findChild<QTimer *>();
+    ASSERT_NE(timer, nullptr);
+    QObject::connect(timer, &QTimer::timeout, [&ticks] { ++ticks; });
     m.OnExecute = [&](TNEventManager &, bool &) {
-        // Longer than a tick: the tick that falls inside is skipped, no second thread starts.
         ++executes;
         mostInside = std::max(mostInside.load(), ++inside);
-        QThread::msleep(1200);
+        gate.acquire();
         --inside;
         throw std::runtime_error("falhou");
     };
-    QStringList errors;
     m.OnFinish = [&](TNEventManager &self) { errors.append(self.Worker().LastError()); };
     m.SetActive(true);
-    ASSERT_TRUE(spinUntil([&] { return executes == 2; }, 6000));
+    ASSERT_TRUE(spinUntil([&] { return executes == 1; }, 30000));
+    // A tick that falls inside the run is skipped: no second thread starts.
+    ASSERT_TRUE(spinUntil([&] { return ticks >= 2; }, 30000));
+    EXPECT_EQ(executes, 1);
+    EXPECT_TRUE(errors.isEmpty());
+    gate.release();
+    ASSERT_TRUE(spinUntil([&] { return executes == 2; }, 30000));
     EXPECT_TRUE(m.Active());
     EXPECT_EQ(mostInside, 1);
     EXPECT_EQ(errors, QStringList{QStringLiteral("falhou")});

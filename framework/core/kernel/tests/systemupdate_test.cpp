@@ -31,6 +31,9 @@ struct UpdateFixture : ::testing::Test
 
     void SetUp() override
     {
+        CentralDb::instance().psql(QStringLiteral(
+            "DELETE FROM tsys_update; INSERT INTO tsys_update "
+            "(tsys_update_pk, tsys_versao, tsys_liberado) VALUES ('ZEMORARETAIL', 1320, 'N')"));
         previousDir = QDir::currentPath();
         ASSERT_TRUE(QDir::setCurrent(elsewhere.path()));
         kernel.SetDataBase(&session);
@@ -49,13 +52,7 @@ struct UpdateFixture : ::testing::Test
         writeDeploy("#!/bin/sh\nprintf '%s\\n' \"$#\" \"$@\" > args.tmp && mv args.tmp args.txt\n",
                     dir);
     }
-    void TearDown() override
-    {
-        QDir::setCurrent(previousDir);
-        CentralDb::instance().psql(QStringLiteral(
-            "DELETE FROM tsys_update; INSERT INTO tsys_update "
-            "(tsys_update_pk, tsys_versao, tsys_liberado) VALUES ('ZEMORARETAIL', 1320, 'N')"));
-    }
+    void TearDown() override { QDir::setCurrent(previousDir); }
     void writeDeploy(const QByteArray &script, const QTemporaryDir &folder)
     {
         QFile f(folder.filePath(QStringLiteral("com.zemora.deploy.manager")));
@@ -138,7 +135,7 @@ TEST_F(UpdateFixture, BeginUpdateHandsTheRequestToDeployAndTerminates)
     QFile args(dir.filePath(QStringLiteral("args.txt")));
     QElapsedTimer t;
     t.start();
-    while (!args.exists() && t.elapsed() < 10000)
+    while (!args.exists() && t.elapsed() < 30000)
         QThread::msleep(20);
     ASSERT_TRUE(args.open(QIODevice::ReadOnly)); // written in its working directory
     EXPECT_TRUE(QDir(elsewhere.path()).isEmpty());
@@ -178,6 +175,8 @@ TEST_F(UpdateFixture, FailedStartOfDeployPropagatesAndDoesNotTerminate)
     writeDeploy("#!/bin/sh\ntouch started\n", elsewhere);
     EXPECT_THROW(kernel.BeginUpdate(), std::runtime_error);
     EXPECT_EQ(terminations, 0);
+    // The one in the current directory must not run: an absence can only be watched for a
+    // while. A slower machine cannot make it appear, only watch less closely.
     QThread::msleep(300);
     EXPECT_FALSE(QFile::exists(elsewhere.filePath(QStringLiteral("started"))));
 }

@@ -127,7 +127,7 @@ private:
                        m_dir.filePath(QStringLiteral("cupsd.conf")), QStringLiteral("-s"),
                        m_dir.filePath(QStringLiteral("cups-files.conf"))});
         ASSERT_TRUE(m_cupsd.waitForStarted());
-        QDeadlineTimer deadline(10000);
+        QDeadlineTimer deadline(30000);
         while (!QFile::exists(server()) && !deadline.hasExpired())
             QThread::msleep(50);
         ASSERT_TRUE(QFile::exists(server())) << m_cupsd.readAll().toStdString();

@@ -12,6 +12,7 @@ protected:
         ReportTest::SetUp();
         Spooler &s = Spooler::instance();
         s.reset();
+        s.restoreCommand(); // a test that replaced the command may have failed before restoring
         if (s.real()) {
             qputenv("CUPS_SERVER", s.server().toLocal8Bit());
             Printers::Refresh();

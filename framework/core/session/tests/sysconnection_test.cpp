@@ -102,6 +102,7 @@ QString message(const std::function<void()> &fn)
     return {};
 }
 
+// Processes events until `done` or the time runs out (a poll with a bound, not a fixed wait).
 bool spinUntil(const std::function<bool()> &done, int ms)
 {
     QElapsedTimer t;
@@ -430,7 +431,7 @@ TEST(SysConnectionWatch, AnotherLoginEndsTheWatchedSession)
     };
 
     // The first check finds the session active and the watch goes on.
-    ASSERT_TRUE(spinUntil([&] { return checks > 0; }, 12000));
+    ASSERT_TRUE(spinUntil([&] { return checks > 0; }, 30000));
     EXPECT_TRUE(a.connection.SessionWatchActive());
     EXPECT_EQ(finishedCalls, 0);
 

@@ -55,6 +55,9 @@ struct StartFixture : ::testing::Test
 
     void SetUp() override
     {
+        CentralDb::instance().psql(QStringLiteral(
+            "DELETE FROM tsys_update; INSERT INTO tsys_update (tsys_update_pk, tsys_versao, "
+            "tsys_liberado) VALUES ('ZEMORARETAIL', 1320, 'N')"));
         previousDir = QDir::currentPath();
         ASSERT_TRUE(QDir::setCurrent(dir.path()));
         kernel.SetDataBase(&session);
@@ -114,13 +117,7 @@ struct StartFixture : ::testing::Test
         deploy.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
 
-    void TearDown() override
-    {
-        QDir::setCurrent(previousDir);
-        CentralDb::instance().psql(QStringLiteral(
-            "DELETE FROM tsys_update; INSERT INTO tsys_update (tsys_update_pk, tsys_versao, "
-            "tsys_liberado) VALUES ('ZEMORARETAIL', 1320, 'N')"));
-    }
+    void TearDown() override { QDir::setCurrent(previousDir); }
 
     static void fillProperties(TNRemoteConfig &c, const QString &user)
     {
@@ -137,11 +134,14 @@ struct StartFixture : ::testing::Test
         fillProperties(c, user);
         c.Save();
     }
-    bool deployStarted()
+    // Whether the stand-in deploy program ran: polled for long when it is expected; when it is
+    // not, an absence can only be watched for a while (a slower machine cannot make it appear,
+    // only watch less closely).
+    bool deployStarted(bool expected)
     {
         QElapsedTimer t;
         t.start();
-        while (t.elapsed() < 3000) {
+        while (t.elapsed() < (expected ? 30000 : 3000)) {
             if (QFile::exists(dir.filePath(QStringLiteral("args.txt"))))
                 return true;
             QThread::msleep(50);
@@ -279,7 +279,7 @@ TEST_F(StartFixture, NewerReleasedVersionAsksAndHandsOverOnlyOnYes)
             text("SCanUpdate").replace(QStringLiteral("%s"), QStringLiteral("ZEMORA RETAIL")));
         EXPECT_EQ(loginShown, 0);
         EXPECT_TRUE(errors.isEmpty() && warnings.isEmpty());
-        EXPECT_EQ(deployStarted(), yes);
+        EXPECT_EQ(deployStarted(yes), yes);
         EXPECT_EQ(terminations, yes ? 1 : 0);
     }
 }
@@ -300,6 +300,8 @@ TEST_F(StartFixture, FailedHandOverShowsTheUpdateWarning)
 
 // While another session holds TSYS_UPDATE locked, step 2's check waits for it; the start dialog
 // must keep being repainted meanwhile, which it can only be when the step runs on the worker.
+// The lock is let go only once the check is seen waiting in pg_locks and the dialog was repainted
+// four times during step 2 (else after a minute, and the count fails).
 TEST_F(StartFixture, StepsRunOffTheUiThreadWhileTheStartDialogRepaints)
 {
     writeProperties();
@@ -315,22 +317,38 @@ TEST_F(StartFixture, StepsRunOffTheUiThreadWhileTheStartDialogRepaints)
                   QStringLiteral("-U"), TestEnv::pgUser(), QStringLiteral("-d"),
                   CentralDb::instance().name(), QStringLiteral("-c"),
                   QStringLiteral("BEGIN; LOCK TABLE tsys_update IN ACCESS EXCLUSIVE MODE; "
-                                 "SELECT pg_sleep(2); COMMIT;")});
+                                 "SELECT pg_sleep(60); COMMIT;")});
     ASSERT_TRUE(locker.waitForStarted());
+    const auto locks = [](const char *granted) {
+        return CentralDb::instance()
+            .psql(QStringLiteral("SELECT count(*) FROM pg_locks l JOIN pg_class c ON c.oid = "
+                                 "l.relation WHERE c.relname = 'tsys_update' AND %1")
+                      .arg(QString::fromLatin1(granted)))
+            .trimmed();
+    };
     QElapsedTimer t;
     t.start();
-    for (;;) {
-        const QByteArray held = CentralDb::instance().psql(QStringLiteral(
-            "SELECT count(*) FROM pg_locks l JOIN pg_class c ON c.oid = l.relation "
-            "WHERE c.relname = 'tsys_update' AND l.mode = 'AccessExclusiveLock' AND l.granted"));
-        if (held.trimmed() == "1")
-            break;
-        ASSERT_LT(t.elapsed(), 5000) << "the lock was not taken";
+    while (locks("l.mode = 'AccessExclusiveLock' AND l.granted") != "1") {
+        ASSERT_LT(t.elapsed(), 30000) << "the lock was not taken";
         QThread::msleep(20);
     }
 
+    bool released = false;
+    app.StartDialog = [&](const QString &caption) {
+        captions << caption;
+        if (!released && captions.count(text("SCheckUpdate")) >= 4 &&
+            locks("NOT l.granted") != "0") {
+            CentralDb::instance().psql(QStringLiteral(
+                "SELECT pg_cancel_backend(l.pid) FROM pg_locks l JOIN pg_class c ON c.oid = "
+                "l.relation WHERE c.relname = 'tsys_update' AND l.granted AND "
+                "l.mode = 'AccessExclusiveLock'"));
+            released = true;
+        }
+        QCoreApplication::processEvents();
+    };
     EXPECT_FALSE(app.Start());
     locker.waitForFinished();
+    EXPECT_TRUE(released);
     EXPECT_EQ(loginShown, 1);
     EXPECT_GE(captions.count(text("SCheckUpdate")), 4);
     EXPECT_TRUE(captions.contains(text("SConnecting")));

@@ -170,18 +170,15 @@ TEST(TNKeyProvider, BuildSQLCutsAtTheFirstOrderEvenInsideAName)
 class KeyProviderDb : public ::testing::Test
 {
 protected:
-    static void SetUpTestSuite()
+    void SetUp() override
     {
+        // The three rows afresh: a test that adds one may have failed before removing it.
         CentralDb::instance().psql(QStringLiteral(
             "CREATE TABLE IF NOT EXISTS ttst_setor (ttst_setor_pk integer PRIMARY KEY, "
             "ttst_nome varchar(40) NOT NULL, ttst_sigla varchar(3));"
             "TRUNCATE ttst_setor;"
             "INSERT INTO ttst_setor VALUES (1, 'Vendas', 'VEN'), (2, 'Compras', 'COM'), "
             "(3, 'Fiscal', 'FIS');"));
-    }
-
-    void SetUp() override
-    {
         session = std::make_unique<TNSession>(CentralParams());
         session->Connect();
         query = std::make_unique<TNQuery>(

@@ -1,6 +1,7 @@
 #include "ui/apps/app_errd.h"
 #include "ui/apps/app_errh.h"
 
+#include "core/kernel/backgroundworker.h"
 #include "ui/forms/modalpresenter.h"
 #include "ui/graphics/nbuttons.h"
 
@@ -11,6 +12,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QPlainTextEdit>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -149,13 +151,25 @@ TEST(ErrorDialogs, CancelOrEscKeepsTheHeaderAndReportIsIgnoredWhileSending)
     int second = 0;
     p.push([&](QWidget &w) {
         auto &detail = as<TEDetail>(w);
-        // A second press while the first send runs.
-        QTimer::singleShot(300, &detail, [&] {
+        TNBackgroundWorker *sender = nullptr;
+        for (QObject *child : detail.children())
+            if (auto *worker = dynamic_cast<TNBackgroundWorker *>(child))
+                sender = worker;
+        ASSERT_NE(sender, nullptr);
+        // A second press once the first send is seen running (the silent server holds it until
+        // its time-out; the dialog processes events meanwhile).
+        QTimer poll;
+        poll.setInterval(10);
+        QObject::connect(&poll, &QTimer::timeout, &detail, [&] {
+            if (second > 0 || !sender->Running())
+                return;
             ++second;
             QTest::mouseClick(detail.btnReport, Qt::LeftButton);
             QTest::mouseClick(detail.btnCancel, Qt::LeftButton);
         });
+        poll.start();
         QTest::mouseClick(detail.btnReport, Qt::LeftButton);
+        poll.stop();
         EXPECT_TRUE(detail.isVisible()); // cancel was ignored too
         QTest::keyClick(detail.focusWidget() ? detail.focusWidget() : &detail, Qt::Key_Escape);
         EXPECT_FALSE(detail.isVisible());
@@ -180,7 +194,9 @@ TEST(ErrorDialogs, CancelOrEscKeepsTheHeaderAndReportIsIgnoredWhileSending)
 TEST(ErrorDialogs, RestartAsksFirst)
 {
     int restarts = 0;
-    const auto previous = TEHeader::RestartProgram;
+    const auto restore = qScopeGuard([previous = TEHeader::RestartProgram] {
+        TEHeader::RestartProgram = previous; // also when an assertion ends the test early
+    });
     TEHeader::RestartProgram = [&] { ++restarts; };
     for (const char *answer : {"Não", "Sim"}) {
         ScriptedPresenter p;
@@ -192,6 +208,5 @@ TEST(ErrorDialogs, RestartAsksFirst)
                   QStringLiteral("O sistema será reinciado. Deseja continuar?"));
         EXPECT_EQ(p.records()[1].header, QStringLiteral("INFORMAÇÃO"));
     }
-    TEHeader::RestartProgram = previous;
     EXPECT_EQ(restarts, 1);
 }

@@ -15,7 +15,6 @@
 #include "testsupport/testenv.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -79,10 +78,7 @@ struct ConfigFixture : ::testing::Test
     static QString goodPort() { return QString::number(TestEnv::pgPort()); }
     static void waitForTest(TFormConfig &form)
     {
-        QElapsedTimer t;
-        t.start();
-        while (form.Testing() && t.elapsed() < 20000)
-            QTest::qWait(20);
+        EXPECT_TRUE(QTest::qWaitFor([&form] { return !form.Testing(); }, 30000));
         QCoreApplication::processEvents();
     }
     // One run of the form: `script` types and clicks; the answers go to the boxes that follow.

@@ -141,8 +141,8 @@ TEST(FieldExit, AFailedValidationKeepsTheFocusWhateverMovesIt)
         EXPECT_TRUE(first->IsFieldFocused());
         EXPECT_EQ(countOf(log, QStringLiteral("second:enter")), 0);
         EXPECT_EQ(countOf(log, QStringLiteral("first:exit")), 0);
-        if (r.route == Mnemonic)
-            QTest::qWait(200); // the mnemonic's click is animated
+        // A mnemonic's click is animated: a button pressed by it clicks when it comes up.
+        EXPECT_TRUE(QTest::qWaitFor([button] { return !button->isDown(); }, 30000));
         EXPECT_EQ(clicks, 0);
         EXPECT_EQ(LastValidatedControl(), first);
 
@@ -153,7 +153,7 @@ TEST(FieldExit, AFailedValidationKeepsTheFocusWhateverMovesIt)
         EXPECT_EQ(countOf(log, QStringLiteral("first:exit")), 1);
         EXPECT_EQ(countOf(log, QStringLiteral("second:enter")), target == second ? 1 : 0);
         if (r.route == Mnemonic) {
-            QTRY_COMPARE(clicks, 1);
+            EXPECT_TRUE(QTest::qWaitFor([&clicks] { return clicks == 1; }, 30000));
             EXPECT_LT(log.indexOf(QStringLiteral("first:exit")),
                       log.indexOf(QStringLiteral("button:click")));
         } else {

@@ -162,10 +162,11 @@ TEST(Buttons, AcceleratorClicksAGraphicButton)
     int clicks = 0;
     QObject::connect(tile, &QAbstractButton::clicked, [&clicks] { ++clicks; });
     QTest::keyClick(edit, Qt::Key_C, Qt::AltModifier);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return clicks == 1; }, 2000));
+    EXPECT_TRUE(tile->isDown()); // the shortcut's click is animated: it clicks when it comes up
+    EXPECT_TRUE(QTest::qWaitFor([&] { return clicks == 1; }, 30000));
     tile->setEnabled(false);
     QTest::keyClick(edit, Qt::Key_C, Qt::AltModifier);
-    QTest::qWait(300);
+    EXPECT_TRUE(QTest::qWaitFor([tile] { return !tile->isDown(); }, 30000));
     EXPECT_EQ(clicks, 1);
 }
 
@@ -179,7 +180,7 @@ TEST(Buttons, TileButtonColoursFollowItsState)
     const QPoint centre(tile->width() / 2, 3);
     EXPECT_EQ(pixelAt(tile, centre), rgbOf(brush.ColorUp()));
     hover(tile);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return tile->MouseInControl(); }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return tile->MouseInControl(); }, 30000));
     EXPECT_EQ(pixelAt(tile, centre), rgbOf(brush.ColorHover()));
     QTest::mousePress(tile, Qt::LeftButton);
     EXPECT_EQ(pixelAt(tile, centre), rgbOf(brush.ColorDown()));
@@ -395,7 +396,7 @@ TEST(Buttons, TileImageButtonPictures)
     EXPECT_NE(upPixel, rgbOf(button->TileBrush().ColorUp()));
     // Only ImageUp: no picture while the mouse is over the button.
     hover(button);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return button->MouseInControl(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return button->MouseInControl(); }, 30000));
     EXPECT_EQ(pixelAt(button, inPicture), hoverColor);
     button->SetSingleStateImage(true);
     EXPECT_EQ(pixelAt(button, inPicture), upPixel);

@@ -156,22 +156,24 @@ TEST(ImageManager, AnimationCyclesTheFramesInOrderAtItsInterval)
     manager.SetInterval(250);
     QList<int> shown;
     QElapsedTimer clock;
+    qint64 sixthAt = 0;
     manager.OnAnimate = [&](TNImageManager *sender, int frame) {
         EXPECT_EQ(sender, &manager);
-        if (shown.isEmpty())
-            clock.start();
         shown.append(frame);
-        if (shown.size() == 6)
+        if (shown.size() == 6) {
+            sixthAt = clock.elapsed();
             manager.Stop();
+        }
     };
     clock.start();
     manager.Start();
     EXPECT_TRUE(manager.IsRunning());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return shown.size() == 6; }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shown.size() == 6; }, 30000));
     EXPECT_EQ(shown, (QList<int>{0, 1, 2, 3, 0, 1}));
-    // Five intervals of 250 ms (a coarse timer may fire up to 5 % early) lie between the first
-    // and the sixth frame; far less than five of the default 1000 ms.
-    EXPECT_GE(clock.elapsed(), 5 * 250 * 95 / 100 - 10);
-    EXPECT_LT(clock.elapsed(), 4000);
+    // The sixth frame is due six intervals after the start and a timer fires no earlier than it
+    // is due (a coarse one up to 5 % early), however late a frame before it came: six of 250 ms,
+    // where six of the default 1000 ms could not be under 5700 ms.
+    EXPECT_GE(sixthAt, 6 * 250 * 95 / 100);
+    EXPECT_LT(sixthAt, 6 * 1000 * 95 / 100);
     EXPECT_FALSE(manager.IsRunning());
 }

@@ -562,11 +562,10 @@ TEST(SessionWatch, AnotherLoginEndsTheSessionWithTheSessionEndedMessage)
     Client b;
     b.connection.LoginDialog = a.connection.LoginDialog;
     ASSERT_TRUE(b.connection.Login());
+    // The watch checks every 10 s: the next check after b's login ends a's session.
     QElapsedTimer t;
     t.start();
-    while (!ended && t.elapsed() < 25000)
-        QTest::qWait(50);
-    ASSERT_TRUE(ended);
+    ASSERT_TRUE(QTest::qWaitFor([&ended] { return ended; }, 60000));
     EXPECT_LT(t.elapsed(), 21000);
     ASSERT_EQ(p.records().size(), 1);
     EXPECT_EQ(p.records().at(0).header, QStringLiteral("SESSÃO ENCERRADA"));

@@ -251,6 +251,7 @@ TEST(Wizard, MonitoredRunCancelled)
     std::atomic<bool> started = false;
     f.wizard.OnExecute = [&](TNWizard &w) {
         started = true;
+        // Busy until the cancel button asks it to stop; nothing else can end it.
         while (!w.Cancelled())
             QThread::msleep(5);
     };

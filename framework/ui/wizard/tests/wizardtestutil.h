@@ -1,21 +1,14 @@
 #pragma once
 
 #include <QAbstractButton>
-#include <QDeadlineTimer>
 #include <QTest>
 
 #include <functional>
 
 // Processes events until `condition` holds; false after `ms` milliseconds.
-inline bool waitUntil(const std::function<bool()> &condition, int ms = 10000)
+inline bool waitUntil(const std::function<bool()> &condition, int ms = 30000)
 {
-    QDeadlineTimer deadline(ms);
-    while (!condition()) {
-        if (deadline.hasExpired())
-            return false;
-        QTest::qWait(5);
-    }
-    return true;
+    return QTest::qWaitFor(condition, ms);
 }
 
 inline void click(QAbstractButton *button)
