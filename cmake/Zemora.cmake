@@ -93,7 +93,10 @@ function(zemora_add_test name kind)
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} zemora_testsupport GTest::gtest)
     # Test units share most of their headers and instantiations: compiled a few at a time, they
     # build in a third of the time.
+    # (A unit's fixtures in an anonymous namespace then live in an included file: gcc's
+    # subobject-linkage warning says so for every TEST_F and means nothing here.)
     set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+    target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
     add_test(NAME ${name} COMMAND ${name})
     set_tests_properties(${name} PROPERTIES
         ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ZEMORA_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
