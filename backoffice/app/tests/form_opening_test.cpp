@@ -12,6 +12,7 @@
 #include "stores_pos/stores_pos.h"
 #include "ui/forms/exceptionboundary.h"
 
+#include <QAbstractEventDispatcher>
 #include <QAction>
 #include <QApplication>
 #include <QMetaObject>
@@ -101,13 +102,29 @@ protected:
         BusinessFixture::TearDown();
     }
 
+    // Runs the events the last step queued, and those they queue in turn (zero-time timers,
+    // deferred deletions), until the event loop has nothing left to do now.
     static void letEventsRun()
     {
-        for (int i = 0; i < 3; ++i) {
-            QCoreApplication::processEvents();
+        QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance();
+        for (int round = 0; round < 1000; ++round) {
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            if (!dispatcher->processEvents(QEventLoop::AllEvents))
+                break;
         }
-        QTest::qWait(20);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    // Whether the form of `className` is open in the main window or was shown modally since
+    // `from`.
+    bool opened(const QString &className, qsizetype from) const
+    {
+        if (window->FormOf(className))
+            return true;
+        const QList<Zemora::ModalRecord> &records = presenter->records();
+        for (qsizetype i = from; i < records.size(); ++i)
+            if (records[i].className == className)
+                return true;
+        return false;
     }
 
     // The error reports among the modal windows shown since `from`.
@@ -161,6 +178,14 @@ TEST_P(FormOpeningTest, OpensWithoutAnErrorAndClosesWithEscape)
             window.get(), [this, className] { window->OpenForm(className, nullptr); },
             Qt::QueuedConnection);
     }
+    // The opening ends with the form open (or shown modally), or with an error.
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            return opened(className, before) || !exceptions.isEmpty() ||
+                   !errorReports(before).isEmpty();
+        },
+        30000))
+        << "the form neither opened nor failed";
     letEventsRun();
     EXPECT_TRUE(exceptions.isEmpty())
         << "exceptions on opening: " << exceptions.join(u'|').toStdString();

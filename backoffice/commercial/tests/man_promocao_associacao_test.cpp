@@ -16,18 +16,16 @@ namespace {
 
 const QString SCorretos = QStringLiteral("Os dados estão corretos?");
 
-class ManPromocaoAssociacaoTest : public CommercialFixture
+class ManPromocaoAssociacaoTest : public PromotionFixture
 {
 protected:
     void SetUp() override
     {
-        CommercialFixture::SetUp();
+        PromotionFixture::SetUp();
         ShellSql(QStringLiteral(
-            "DELETE FROM tlnk_promocao_cartao; DELETE FROM tlnk_promocao_cliente; "
-            "DELETE FROM tlnk_promocao_condicao; DELETE FROM tped_promocao_item; "
-            "DELETE FROM tped_promocao; INSERT INTO tped_promocao VALUES (1, 60, 'PROMO 60', DATE "
+            "INSERT INTO tped_promocao VALUES (1, 60, 'PROMO 60', DATE "
             "'2026-01-01', DATE '2026-12-31', 1, 0, 'N', 'N', 'N', 'N', 'PR', 'N', 'A', 'N', 'N', "
-            "'N', 'N', 'N', 'N', 'N', 'N', 'N', 'N', 'N'); DELETE FROM tsys_usuario_prefs; INSERT "
+            "'N', 'N', 'N', 'N', 'N', 'N', 'N', 'N', 'N'); INSERT "
             "INTO "
             "tsys_usuario_prefs VALUES (701, 'ZEMORARETAIL', 'MANPROMOCAO', "
             "'EDT_INFORMAR_PRECO_VENDA', 'N')"));
@@ -43,7 +41,7 @@ protected:
     void TearDown() override
     {
         form.reset();
-        CommercialFixture::TearDown();
+        PromotionFixture::TearDown();
     }
     // Opens the form of `button`, runs `step` on it and closes it.
     template <class F> void onForm(TNSpeedButton *button, const std::function<void(F &)> &step)

@@ -13,15 +13,13 @@ namespace {
 
 const QString SAtencao = QStringLiteral("Atenção");
 
-class ManPromocaoItensTest : public CommercialFixture
+class ManPromocaoItensTest : public PromotionFixture
 {
 protected:
     void SetUp() override
     {
-        CommercialFixture::SetUp();
+        PromotionFixture::SetUp();
         ShellSql(QStringLiteral(
-            "DELETE FROM tlnk_promocao_cartao; DELETE FROM tped_promocao_item; "
-            "DELETE FROM tped_promocao; TRUNCATE tsys_usuario_audit; "
             "INSERT INTO tped_promocao VALUES (1, 50, 'QUEIMA', DATE '2026-03-01', "
             "DATE '2026-03-31', 1, 0, 'N', 'S', 'N', 'N', 'PR', 'N', 'A', 'N', 'N', 'N', 'N', "
             "'N', 'N', 'N', 'N', 'N', 'N', 'N')"));
@@ -29,7 +27,7 @@ protected:
     void TearDown() override
     {
         form.reset();
-        CommercialFixture::TearDown();
+        PromotionFixture::TearDown();
     }
     void open(const QString &type = QStringLiteral("PR"),
               const QString &suggest = QStringLiteral("N"))

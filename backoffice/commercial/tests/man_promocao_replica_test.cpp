@@ -16,25 +16,21 @@
 
 namespace {
 
-class ManPromocaoReplicaTest : public CommercialFixture
+class ManPromocaoReplicaTest : public PromotionFixture
 {
 protected:
     void SetUp() override
     {
-        CommercialFixture::SetUp();
-        ShellSql(
-            QStringLiteral("DELETE FROM tlnk_promocao_cartao; DELETE FROM tlnk_promocao_cliente; "
-                           "DELETE FROM tlnk_promocao_condicao; DELETE FROM tped_promocao_item; "
-                           "DELETE FROM tped_promocao; DELETE FROM tsys_usuario_prefs; INSERT INTO "
-                           "tsys_usuario_prefs VALUES (701, 'ZEMORARETAIL', 'MANPROMOCAO', "
-                           "'EDT_INFORMAR_PRECO_VENDA', 'N')"));
+        PromotionFixture::SetUp();
+        ShellSql(QStringLiteral("INSERT INTO tsys_usuario_prefs VALUES (701, 'ZEMORARETAIL', "
+                                "'MANPROMOCAO', 'EDT_INFORMAR_PRECO_VENDA', 'N')"));
         form = openRegistered<TManPromocao>(QStringLiteral("TManPromocao"));
         ASSERT_NE(form, nullptr);
     }
     void TearDown() override
     {
         form.reset();
-        CommercialFixture::TearDown();
+        PromotionFixture::TearDown();
     }
     QString field(const char *name) const
     {
@@ -109,18 +105,16 @@ TEST_F(ManPromocaoReplicaTest, ReplicaCopiesTheOpenRecordNotTheSearchedOne)
 namespace {
 
 // The register as a task of the main window.
-class ManPromocaoMainTest : public CommercialFixture
+class ManPromocaoMainTest : public PromotionFixture
 {
 protected:
     void SetUp() override
     {
-        CommercialFixture::SetUp();
+        PromotionFixture::SetUp();
         ShellSql(QStringLiteral(
-            "DELETE FROM tlnk_promocao_cartao; DELETE FROM tlnk_promocao_cliente; "
-            "DELETE FROM tlnk_promocao_condicao; DELETE FROM tped_promocao_item; "
-            "DELETE FROM tped_promocao; INSERT INTO tped_promocao VALUES (1, 30, 'OUTRA', DATE "
+            "INSERT INTO tped_promocao VALUES (1, 30, 'OUTRA', DATE "
             "'2026-01-01', DATE '2026-12-31', 1, 0, 'N', 'N', 'N', 'N', 'PR', 'N', 'A', 'N', 'N', "
-            "'N', 'N', 'N', 'N', 'N', 'N', 'N', 'N', 'N'); DELETE FROM tsys_usuario_prefs; "
+            "'N', 'N', 'N', 'N', 'N', 'N', 'N', 'N', 'N'); "
             "INSERT INTO tsys_usuario_prefs VALUES (701, 'ZEMORARETAIL', 'MANPROMOCAO', "
             "'EDT_INFORMAR_PRECO_VENDA', 'N'), (701, 'ZEMORARETAIL', 'MANPROMOCAOREPLICADA', "
             "'EDT_PROMOCAO_VIGENTE', 'N')"));
@@ -144,7 +138,7 @@ protected:
         }
         main.reset();
         QDir::setCurrent(previousDir);
-        CommercialFixture::TearDown();
+        PromotionFixture::TearDown();
     }
     TFormRegistry registry;
     std::unique_ptr<TMainForm> main;

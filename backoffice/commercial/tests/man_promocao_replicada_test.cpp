@@ -11,19 +11,17 @@
 
 namespace {
 
-class ManPromocaoReplicadaTest : public CommercialFixture
+class ManPromocaoReplicadaTest : public PromotionFixture
 {
 protected:
     void SetUp() override
     {
-        CommercialFixture::SetUp();
+        PromotionFixture::SetUp();
         // Promotion 80 of store 1: items stocked in store 2 or not, customers known there or
         // not (99001 only here), a condition with a namesake there and one without; promotion
         // 81 ended before store 1's billing date.
         ShellSql(QStringLiteral(
-            "DELETE FROM tlnk_promocao_cartao; DELETE FROM tlnk_promocao_cliente; "
-            "DELETE FROM tlnk_promocao_condicao; DELETE FROM tped_promocao_item; "
-            "DELETE FROM tped_promocao; "
+            "DELETE FROM tcli_cliente WHERE tcli_cliente_pk = 99001; "
             "INSERT INTO tcli_cliente (tcli_cliente_pk, tcli_nome_razao) VALUES (99001, 'SO NA "
             "ORIGEM'); "
             "INSERT INTO tped_promocao VALUES (1, 80, 'PROMO R', DATE '2026-01-01', DATE "
@@ -49,7 +47,7 @@ protected:
                                 "tlnk_promocao_cliente; DELETE FROM tlnk_promocao_condicao; "
                                 "DELETE FROM tped_promocao_item; DELETE FROM tped_promocao; "
                                 "DELETE FROM tcli_cliente WHERE tcli_cliente_pk = 99001"));
-        CommercialFixture::TearDown();
+        PromotionFixture::TearDown();
     }
     // Types into `edit` of the form (active again after any dialog) and leaves it with Enter.
     void enter(QWidget *edit, const QString &text)

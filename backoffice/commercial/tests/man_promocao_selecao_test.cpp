@@ -19,16 +19,14 @@
 
 namespace {
 
-class ManPromocaoSelecaoTest : public CommercialFixture
+class ManPromocaoSelecaoTest : public PromotionFixture
 {
 protected:
     void SetUp() override
     {
-        CommercialFixture::SetUp();
+        PromotionFixture::SetUp();
         ShellSql(QStringLiteral(
-            "DELETE FROM tlnk_promocao_cartao; DELETE FROM tlnk_promocao_cliente; "
-            "DELETE FROM tlnk_promocao_condicao; DELETE FROM tped_promocao_item; "
-            "DELETE FROM tped_promocao; INSERT INTO tped_promocao VALUES (1, 90, 'PROMO S', DATE "
+            "INSERT INTO tped_promocao VALUES (1, 90, 'PROMO S', DATE "
             "'2026-01-01', DATE '2026-12-31', 1, 0, 'N', 'N', 'N', 'N', 'PR', 'N', 'A', 'N', 'N', "
             "'N', 'N', 'N', 'N', 'N', 'N', 'N', 'N', 'N'); INSERT INTO tmer_grupo_mercadoria "
             "(tmer_grupo_mercadoria_pk, tmer_descricao) VALUES ('A''B', 'COM ASPA')"));
@@ -38,7 +36,7 @@ protected:
         ShellSql(QStringLiteral("DELETE FROM tped_promocao_item; DELETE FROM tped_promocao; "
                                 "DELETE FROM tmer_grupo_mercadoria WHERE "
                                 "tmer_grupo_mercadoria_pk = 'A''B'"));
-        CommercialFixture::TearDown();
+        PromotionFixture::TearDown();
     }
     void enter(QWidget *window, QWidget *edit, const QString &text)
     {

@@ -36,17 +36,14 @@ void seedPromotion(int unit, int code, const QString &start, const QString &end,
                      .arg(card));
 }
 
-class ManPromocaoTest : public CommercialFixture
+class ManPromocaoTest : public PromotionFixture
 {
 protected:
     void SetUp() override
     {
-        CommercialFixture::SetUp();
+        PromotionFixture::SetUp();
         ShellSql(QStringLiteral(
-            "DELETE FROM tlnk_promocao_cartao; DELETE FROM tlnk_promocao_cliente; "
-            "DELETE FROM tlnk_promocao_condicao; DELETE FROM tped_promocao_item; "
-            "DELETE FROM tped_promocao; TRUNCATE tsys_usuario_audit; "
-            "DELETE FROM tsys_usuario_prefs; INSERT INTO tsys_usuario_prefs VALUES "
+            "INSERT INTO tsys_usuario_prefs VALUES "
             "(701, 'ZEMORARETAIL', 'MANPROMOCAO', 'EDT_INFORMAR_PRECO_VENDA', 'N')"));
         form = openRegistered<TManPromocao>(QStringLiteral("TManPromocao"));
         ASSERT_NE(form, nullptr);
@@ -55,7 +52,7 @@ protected:
     void TearDown() override
     {
         form.reset();
-        CommercialFixture::TearDown();
+        PromotionFixture::TearDown();
     }
     QString field(const char *name) const
     {

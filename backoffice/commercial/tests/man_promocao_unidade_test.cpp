@@ -14,18 +14,15 @@ namespace {
 const QString SNaoReplica =
     QStringLiteral("Essa promoção não pode ser replicada para esta unidade, verifique");
 
-class ManPromocaoUnidadeTest : public CommercialFixture
+class ManPromocaoUnidadeTest : public PromotionFixture
 {
 protected:
     void SetUp() override
     {
-        CommercialFixture::SetUp();
+        PromotionFixture::SetUp();
         // Promotion 70 of store 1 with a customer that store 2 lacks; store 3 holds a promotion
         // of the same name.
         ShellSql(QStringLiteral(
-            "DELETE FROM tlnk_promocao_cartao; DELETE FROM tlnk_promocao_cliente; "
-            "DELETE FROM tlnk_promocao_condicao; DELETE FROM tped_promocao_item; "
-            "DELETE FROM tped_promocao; "
             "INSERT INTO tped_promocao VALUES (1, 70, 'PROMO U', DATE '2026-01-01', DATE "
             "'2026-12-31', 1, 0, 'N', 'N', 'N', 'N', 'PR', 'N', 'A', 'N', 'N', 'N', 'N', 'N', 'N', "
             "'N', 'N', 'N', 'N', 'N'), (3, 71, 'PROMO U', DATE '2026-01-01', DATE '2026-12-31', 1, "
@@ -46,7 +43,7 @@ protected:
             QStringLiteral("DELETE FROM tlnk_cliente_unidade WHERE tlnk_cliente_fk_pk = 10026 AND "
                            "tlnk_unidade_fk_pk = 2; DELETE FROM tlnk_promocao_cliente; DELETE FROM "
                            "tped_promocao_item; DELETE FROM tped_promocao"));
-        CommercialFixture::TearDown();
+        PromotionFixture::TearDown();
     }
     QString marks() const
     {

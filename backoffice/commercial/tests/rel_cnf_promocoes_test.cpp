@@ -72,12 +72,12 @@ QString golden(const QString &name)
                                        : QStringLiteral("<missing %1>").arg(name);
 }
 
-class RelCnfPromocoesTest : public CommercialFixture
+class RelCnfPromocoesTest : public PromotionFixture
 {
 protected:
     void SetUp() override
     {
-        CommercialFixture::SetUp();
+        PromotionFixture::SetUp();
         ShellSql(SCleanup + SData);
         Clock::setSource([] { return QDateTime(QDate(2026, 12, 12), QTime(10, 5, 9)); });
         host.answer = true; // no printer installed: go on
@@ -99,7 +99,7 @@ protected:
         TNTextReport::setHost(nullptr);
         Clock::setSource({});
         ShellSql(SCleanup);
-        CommercialFixture::TearDown();
+        PromotionFixture::TearDown();
     }
     void leave(QWidget *edit, const QString &text)
     {

@@ -240,9 +240,12 @@ TEST_F(MovExecucaoSQLTest, WritesFailWithTheServersText)
 
 TEST_F(MovExecucaoSQLTest, RunnerTimesOut)
 {
+    // The time-out under test: the server cancels the statement after the runner's second. The
+    // sleep only has to outlast it, and a server's sleep never ends early, however slow the
+    // machine; it is long so that a missing time-out fails plainly.
     TReadOnlyRunner runner(DM_SYSTEM->DBSession, 1);
     TNQuery target;
-    EXPECT_THROW(runner.Open(QStringLiteral("SELECT pg_sleep(3)"), target), EDatabaseError);
+    EXPECT_THROW(runner.Open(QStringLiteral("SELECT pg_sleep(30)"), target), EDatabaseError);
     EXPECT_FALSE(target.Active());
     runner.Open(QStringLiteral("SELECT 7 AS n, 'x'::text AS t, DATE '2026-01-31' AS d"), target);
     ASSERT_TRUE(target.Active());

@@ -416,14 +416,21 @@ TEST_F(RelIntegracaoPdvTest, SilentAndRefusingHosts)
     pdv(7, 1, silent);
     pdv(7, 2, silent);
     open();
+    // Looked at on every pass of the events the wait processes.
     bool disabledMeanwhile = false;
-    QTimer::singleShot(1000, form.get(), [&] { disabledMeanwhile = !form->isEnabled(); });
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, form.get(),
+                     [&] { disabledMeanwhile = disabledMeanwhile || !form->isEnabled(); });
+    look.start(20);
     QElapsedTimer clock;
     clock.start();
     confirm(QStringLiteral("Não"));
+    look.stop();
     const qint64 elapsed = clock.elapsed();
+    // One time-out of 5 s, never two: probes that waited one after the other would take 10 s at
+    // least, a wait the server's silence makes at least that long on any machine.
     EXPECT_GE(elapsed, 4500);
-    EXPECT_LT(elapsed, 8000);
+    EXPECT_LT(elapsed, 10000);
     EXPECT_TRUE(disabledMeanwhile);
     EXPECT_TRUE(form->isEnabled());
     EXPECT_EQ(rows(), (QStringList{QStringLiteral("7|PDV|1|OFFLINE||OK"),

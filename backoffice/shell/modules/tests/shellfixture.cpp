@@ -8,6 +8,7 @@
 #include "shell/modules/dm_system.h"
 #include "shell/modules/dm_tag.h"
 #include "shell/modules/dm_usrlog.h"
+#include "ui/forms/nforms.h"
 
 #include "testsupport/centraldb.h"
 #include "testsupport/dbtestutil.h"
@@ -79,6 +80,9 @@ void MakeShellUser(int id, const QString &password, const QList<int> &units,
 
 void ShellFixture::SetUp()
 {
+    // A form takes the menu item (form ID) its caller noted last; none is left from a form an
+    // earlier test opened through a menu item or another form.
+    TNForm::InitializeInternalFormID(QString());
     presenter = std::make_unique<Zemora::ScriptedPresenter>();
     MakeShellUser(700, QStringLiteral("teste1"), {1});
     DM_SYSTEM = new TDM_SYSTEM(dir.path());
@@ -104,6 +108,7 @@ void ShellFixture::TearDown()
         DM_SYSTEM->Connection.Logout();
     delete DM_SYSTEM;
     presenter.reset();
+    TNForm::InitializeInternalFormID(QString());
     Clock::setSource({});
     Clock::setRandomSource({});
 }

@@ -31,7 +31,8 @@ QString ShellValue(const QString &query);
 // DM_SYSTEM in a temporary program folder, its session on this binary's central database,
 // logged in through TNSysConnection::Login as user 700 in unit 1, with DM_SEARCH, DM_PARAMS,
 // DM_TAG, DM_USRLOG and DM_ACCESS created into their globals. Error reports go to the folder's
-// LOG/. Every modal window runs through `presenter`.
+// LOG/. Every modal window runs through `presenter`. No form ID noted for the next form is left
+// from an earlier test.
 class ShellFixture : public ::testing::Test
 {
 protected:

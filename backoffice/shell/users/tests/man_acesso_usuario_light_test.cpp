@@ -2,6 +2,7 @@
 #include "shell/main/menutable.h"
 #include "shell/modules/tests/shellfixture.h"
 #include "shell/users/man_acesso_usuario_light.h"
+#include "testsupport/centraldb.h"
 #include "ui/edits/nctrls.h"
 #include "ui/edits/nkeyctrls.h"
 #include "ui/edits/ntagctrls.h"
@@ -14,14 +15,20 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QButtonGroup>
+#include <QElapsedTimer>
 #include <QHeaderView>
 #include <QLabel>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QTabWidget>
 #include <QTest>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
-#include <chrono>
+#include <atomic>
+#include <future>
 #include <memory>
 #include <thread>
 
@@ -183,15 +190,39 @@ TEST_F(AccessGridTest, TreeRebuiltInMenuOrderAndExpandedOrCollapsedByFilter)
 
 TEST_F(AccessGridTest, TwoRebuildsAtOnceLeaveOneTree)
 {
-    // Another session is rewriting the tree meanwhile (a row of its own, committed a second
-    // later): the rebuild waits for it and then replaces its rows too.
-    std::thread other([] {
-        ShellSql(
-            QStringLiteral("BEGIN; DELETE FROM tsys_acesso_light; INSERT INTO tsys_acesso_light "
-                           "(tsys_opcao_pk, tsys_descricao, tsys_raiz) VALUES (99999, "
-                           "'OUTRA', 0); SELECT pg_sleep(1); COMMIT;"));
+    // Another session is rewriting the tree meanwhile (a row of its own, not yet committed): the
+    // rebuild waits for it and then replaces its rows too. That session commits only once the
+    // rebuild is seen waiting for its lock in pg_locks.
+    std::promise<void> holding;
+    std::atomic<bool> rebuildWaited = false;
+    std::thread other([&] {
+        const QString name = QStringLiteral("other_rebuild");
+        {
+            QSqlDatabase db = CentralDb::instance().open(name);
+            QSqlQuery q(db);
+            const auto exec = [&q](const QString &sql) {
+                if (!q.exec(sql))
+                    ADD_FAILURE() << q.lastError().text().toStdString();
+            };
+            exec(QStringLiteral("BEGIN"));
+            exec(QStringLiteral("DELETE FROM tsys_acesso_light"));
+            exec(QStringLiteral("INSERT INTO tsys_acesso_light (tsys_opcao_pk, tsys_descricao, "
+                                "tsys_raiz) VALUES (99999, 'OUTRA', 0)"));
+            holding.set_value();
+            QElapsedTimer waited;
+            waited.start();
+            while (!rebuildWaited && waited.elapsed() < 60000) {
+                exec(QStringLiteral("SELECT count(*) FROM pg_locks WHERE relation = "
+                                    "'tsys_acesso_light'::regclass AND NOT granted"));
+                rebuildWaited = q.next() && q.value(0).toInt() > 0;
+                if (!rebuildWaited)
+                    QThread::msleep(10);
+            }
+            exec(QStringLiteral("COMMIT"));
+        }
+        QSqlDatabase::removeDatabase(name);
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    holding.get_future().wait();
     std::unique_ptr<TManAcessoUsuarioLight> form;
     Zemora::guarded([&] {
         form = openForm();
@@ -199,6 +230,7 @@ TEST_F(AccessGridTest, TwoRebuildsAtOnceLeaveOneTree)
     });
     other.join();
     ASSERT_TRUE(form);
+    EXPECT_TRUE(rebuildWaited) << "the rebuild did not wait for the other session";
     EXPECT_EQ(ShellValue(QStringLiteral("SELECT count(*) FROM tsys_acesso_light")),
               QString::number(MainMenuTable().size()));
 }
