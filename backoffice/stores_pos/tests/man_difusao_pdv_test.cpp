@@ -21,9 +21,11 @@ protected:
     void SetUp() override
     {
         StoresPosFixture::SetUp();
+        DropUnits(QStringLiteral("7"));
         ShellSql(QStringLiteral(
+            "DELETE FROM tloja_sap WHERE loja_zemora_uk IN (3, 7, 8);"
             "INSERT INTO tund_unidade (tund_unidade_pk, tund_razao_social, tund_fantasia) "
-            "VALUES (7, 'LOJA 7 LTDA', 'LOJA 7') ON CONFLICT DO NOTHING;"
+            "VALUES (7, 'LOJA 7 LTDA', 'LOJA 7');"
             "INSERT INTO tloja_sap (loja_sap_pk, loja_zemora_uk, nome_servidor_pdv) VALUES "
             "(1003, 3, 'srv3'), (1007, 7, 'srv7'), (1008, 8, NULL) ON CONFLICT DO NOTHING;"
             "UPDATE tloja_sap SET ativa_difusao = CASE loja_zemora_uk WHEN 7 THEN 'N' ELSE 'S' "
@@ -42,8 +44,8 @@ protected:
         for (const QString &name : std::as_const(libraries))
             QFile::remove(ExePath() + name);
         QDir(ExePath() + QStringLiteral("temploja")).removeRecursively();
+        DropUnits(QStringLiteral("7"));
         ShellSql(QStringLiteral("DELETE FROM tloja_sap WHERE loja_zemora_uk IN (3, 7, 8);"
-                                "DELETE FROM tund_unidade WHERE tund_unidade_pk = 7;"
                                 "UPDATE tloja_sap SET ativa_difusao = NULL;"
                                 "DELETE FROM tsys_export_dump_chamada"));
         StoresPosFixture::TearDown();

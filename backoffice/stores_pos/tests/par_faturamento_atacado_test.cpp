@@ -21,6 +21,7 @@ protected:
     void SetUp() override
     {
         StoresPosFixture::SetUp();
+        restore();
         ShellSql(QStringLiteral(
             "INSERT INTO tpdv_utilits_files (tpdv_codigo, tpdv_unidade, tpdv_sequencia, "
             "tpdv_extensao, tpdv_ativo, tpdv_descricao) VALUES (900, 1, 1, '.bmp', 'S', "
@@ -52,10 +53,15 @@ protected:
     void TearDown() override
     {
         form.reset();
-        // The catalogue as the other tests of this binary know it.
+        restore();
+        StoresPosFixture::TearDown();
+    }
+    // The catalogue as the other tests of this binary know it, without units 7 to 9.
+    static void restore()
+    {
+        DropUnits(QStringLiteral("7, 8, 9"));
         ShellSql(QStringLiteral(
             "DELETE FROM tpar_faturamento_atacado WHERE tpar_unidade_fk_pk IN (1, 7, 8, 9);"
-            "DELETE FROM tund_unidade WHERE tund_unidade_pk IN (7, 8, 9);"
             "INSERT INTO tpar_faturamento_atacado (tpar_unidade_fk_pk, tpar_data_faturamento, "
             "tpar_tipo_pagamento, tpar_usa_cartao_senha_sup) VALUES (1, DATE '2026-03-02', "
             "'CT;DN', 'N');"
@@ -63,7 +69,6 @@ protected:
             "DELETE FROM ttes_rede_cartao WHERE ttes_rede_cartao_pk = '123';"
             "UPDATE ttes_cartao_credito SET ttes_operadora_cartao_fkn = NULL WHERE "
             "ttes_unidade_fk_pk = 1 AND ttes_cartao_credito_pk = 1"));
-        StoresPosFixture::TearDown();
     }
     QString status() const { return form->FStatusValueLabel->text(); }
     TNLineEdit *edit(const char *column) const
