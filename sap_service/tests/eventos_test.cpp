@@ -3,13 +3,18 @@
 #include "sap_service/dtmparametros.h"
 #include "sap_service/dtmtransacaoloja.h"
 #include "sap_service/tests/sapfixture.h"
+#include "sap_service/tests/vendaloja.h"
 #include "testsupport/centraldb.h"
 #include "testsupport/storedb.h"
 
 #include <QDate>
+#include <QFile>
+#include <QProcess>
+#include <QScopeGuard>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 
+#include <csignal>
 #include <thread>
 #include <vector>
 
@@ -40,7 +45,8 @@ protected:
     {
         m_verificacao = QSqlDatabase();
         m_parametros.reset();
-        sqlCentral(QStringLiteral("DROP TRIGGER IF EXISTS tr_teste_portao ON tfis_evento_nfce"));
+        sqlCentral(QStringLiteral("DROP TRIGGER IF EXISTS tr_teste_portao ON tfis_evento_nfce; "
+                                  "DROP TRIGGER IF EXISTS tr_teste_venda_falha ON ttransacao"));
     }
 
     void configurar(const QString &extra)
@@ -230,4 +236,79 @@ TEST_F(Eventos, TwoWorkersInsertingTheSameEventAtOnceCopyItOnceWithoutAnError)
     modulo()->executarPasso();
     EXPECT_EQ(loja("SELECT LIST(TFIS_INTEGRADO) FROM TFIS_EVENTO_NFCE"), QStringLiteral("S,S"));
     EXPECT_FALSE(m_log.texto().contains("Erro")) << m_log.texto().toStdString();
+}
+
+TEST_F(Eventos, TwoDaemonsOverOneStoreWithFailingRowsPrintNoTransactionWarningsNorCollisions)
+{
+    QString dados;
+    for (int n = 1; n <= 40; ++n)
+        dados += evento(800 + n) + pdv(10 + n, "09:00:00", "1");
+    m_loja.isql(dados + operacao(1, 2, "123456789012.50") + operacao(2, 2, "1"));
+    VendaLoja::gravar(m_loja,
+                      {VendaLoja::cupom(1, 5), VendaLoja::cupom(2, 6), VendaLoja::cupom(3, 7)});
+    // Sale 2 fails at the central database every time.
+    sqlCentral(QStringLiteral(
+        "CREATE OR REPLACE FUNCTION f_teste_venda_falha() RETURNS trigger LANGUAGE plpgsql AS $$ "
+        "BEGIN IF NEW.numero_transacao_uk = 2 THEN RAISE EXCEPTION 'venda recusada'; END IF; "
+        "RETURN NEW; END $$; CREATE TRIGGER tr_teste_venda_falha BEFORE INSERT ON ttransacao "
+        "FOR EACH ROW EXECUTE FUNCTION f_teste_venda_falha()"));
+
+    struct Daemon
+    {
+        QTemporaryDir dir;
+        QProcess proc;
+    };
+    Daemon daemons[2];
+    for (Daemon &d : daemons) {
+        ASSERT_TRUE(d.dir.isValid());
+        const QString exe = d.dir.path() + QStringLiteral("/ZemoraInterfaceSAP");
+        ASSERT_TRUE(QFile::copy(QStringLiteral(ZEMORA_SAP_EXE), exe));
+        escreverArquivo(
+            d.dir.path() + "/ParametrosSistema.ini",
+            (secaoOracle() + "[Loja]\nAtivaTransacao=1\nIntervaloTransacao=1\n").toUtf8());
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("ZEMORA_SAP_TIMINGS"), QStringLiteral("100,300,50,300"));
+        d.proc.setProcessEnvironment(env);
+        d.proc.setProcessChannelMode(QProcess::MergedChannels);
+        d.proc.start(exe, {});
+        ASSERT_TRUE(d.proc.waitForStarted());
+    }
+    const auto parar = qScopeGuard([&] {
+        for (Daemon &d : daemons)
+            if (d.proc.state() != QProcess::NotRunning) {
+                d.proc.kill();
+                d.proc.waitForFinished();
+            }
+    });
+    // Both have been through the failures: each logged the sale and the operation.
+    const bool passaram = aguardar(
+        [&] {
+            for (Daemon &d : daemons) {
+                const QByteArray log = logCompleto(d.dir.path());
+                if (!log.contains("venda recusada") || !log.contains("SEQUENCIA=1"))
+                    return false;
+            }
+            return valor("SELECT count(*) FROM tfis_evento_nfce") == u"40" &&
+                   valor("SELECT count(*) FROM tfis_pdv_eventos") == u"40";
+        },
+        120000);
+    EXPECT_TRUE(passaram);
+    QByteArray console, logs;
+    for (Daemon &d : daemons) {
+        ::kill(pid_t(d.proc.processId()), SIGTERM);
+        EXPECT_TRUE(d.proc.waitForFinished(30000));
+        console += d.proc.readAll();
+        logs += logCompleto(d.dir.path());
+    }
+    for (const char *texto : {"no transaction in progress", "Unable to free statement",
+                              "current transaction is aborted"})
+        EXPECT_FALSE(console.contains(texto)) << texto << "\n" << console.toStdString();
+    for (const char *texto :
+         {"duplicate key", "update conflicts", "Erro ao tentar enviar um evento"})
+        EXPECT_FALSE(logs.contains(texto)) << texto;
+    EXPECT_EQ(valor("SELECT string_agg(numero_transacao_uk::text, ',' ORDER BY "
+                    "numero_transacao_uk) FROM ttransacao"),
+              QStringLiteral("1,3"));
+    EXPECT_EQ(valor("SELECT string_agg(sequencia::text, ',') FROM toperacao_nfiscal"),
+              QStringLiteral("2"));
 }
