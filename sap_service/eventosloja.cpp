@@ -459,9 +459,9 @@ void TEventosLoja::integrarOperacaoNFiscal()
                 marcas.marcar(
                     QStringLiteral("update TLOG_OPERACOES_FISCAL set TLOG_INTEGRADO = 'S' "
                                    "where ID_SEQUENCIAL_QUARVEL = :ID_SEQUENCIAL_QUARVEL"),
-                    {{QStringLiteral(":ID_SEQUENCIAL_QUARVEL"), inteiro(r, "IDPK")}}, false);
+                    {{QStringLiteral(":ID_SEQUENCIAL_QUARVEL"), inteiro(r, "IDPK")}}, true);
         }
-        marcas.gravar(false);
+        marcas.gravar(true);
     } catch (const std::exception &ex) {
         banco.rollback();
         log(mensagemErro + QStringLiteral("\r\nMensagem de Erro: ") + QString::fromUtf8(ex.what()));

@@ -292,7 +292,7 @@ TEST_F(Eventos, TwoDaemonsOverOneStoreWithFailingRowsPrintNoTransactionWarningsN
                    valor("SELECT count(*) FROM tfis_pdv_eventos") == u"40";
         },
         120000);
-    EXPECT_TRUE(passaram);
+    EXPECT_TRUE(passaram) << logCompleto(daemons[0].dir.path()).right(3000).toStdString();
     QByteArray console, logs;
     for (Daemon &d : daemons) {
         ::kill(pid_t(d.proc.processId()), SIGTERM);
