@@ -32,6 +32,10 @@ protected:
         ASSERT_TRUE(m_dir.isValid());
         sqlCentral(
             QStringLiteral("DROP TRIGGER IF EXISTS tr_teste_portao ON tfis_evento_nfce; "
+                           "DROP TRIGGER IF EXISTS tr_teste_venda_falha ON ttransacao; "
+                           "DELETE FROM ttransacao_item; DELETE FROM ttransacao_recebimentos; "
+                           "DELETE FROM ttransacao_nfce; DELETE FROM ttransacao_cfesat; "
+                           "DELETE FROM ttransacao_cliente_segcel; DELETE FROM ttransacao; "
                            "DELETE FROM tfis_pdv_eventos; DELETE FROM tfis_evento_nfce; "
                            "DELETE FROM tinutilizacao_nfce; DELETE FROM toperacao_nfiscal; DELETE "
                            "FROM tloja_sap; "
