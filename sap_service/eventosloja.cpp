@@ -99,13 +99,62 @@ const char *const kSqlOperacaoNFiscalLoja =
     ":DATA_INICIAL "
     "AND :DATA_FINAL))) ORDER BY O.ID_SEQUENCIAL_QUARVEL";
 
-// A value of a store row as it is; CHAR blanks cut and empty texts NULL.
+// A time cut to the whole second: the central columns keep seconds, the store's keep fractions.
+QDateTime aoSegundo(const QDateTime &t)
+{
+    const QTime h = t.time();
+    return QDateTime(t.date(), QTime(h.hour(), h.minute(), h.second()));
+}
+
+// A value of a store row as its central copy holds it: CHAR blanks cut (an empty text stays
+// empty, not NULL), a time cut to the second; anything else as it is.
 QVariant valorCopiado(const QSqlRecord &r, const QString &campo)
 {
     const QVariant v = r.value(campo);
-    if (v.typeId() == QMetaType::QString)
-        return txt(r, campo.toLatin1().constData());
+    if (v.isNull())
+        return v;
+    if (v.typeId() == QMetaType::QString) {
+        QString s = v.toString();
+        while (s.endsWith(u' '))
+            s.chop(1);
+        return s.isEmpty() ? QVariant(QString(QLatin1String(""))) : QVariant(s);
+    }
+    if (v.typeId() == QMetaType::QDateTime)
+        return aoSegundo(v.toDateTime());
     return v;
+}
+
+// The store flag of a row by the key columns `chave`: a time matches the whole second it was
+// copied as, so a key with fractions of a second is found as it was written.
+std::pair<QString, PassoLoja::LoteLoja::Valores>
+marcaLoja(const QString &tabela, const QStringList &chave, const QSqlRecord &r)
+{
+    QStringList condicao;
+    PassoLoja::LoteLoja::Valores valores;
+    for (const QString &c : chave) {
+        const QVariant v = r.value(c);
+        if (v.typeId() == QMetaType::QDateTime && !v.isNull()) {
+            const QDateTime t = aoSegundo(v.toDateTime());
+            condicao << QStringLiteral("%1 >= :%1 AND %1 < :%1_ATE").arg(c);
+            valores.append({u':' + c, t});
+            valores.append({u':' + c + QStringLiteral("_ATE"), t.addSecs(1)});
+        } else {
+            condicao << QStringLiteral("%1 = :%1").arg(c);
+            valores.append({u':' + c, v});
+        }
+    }
+    return {QStringLiteral("UPDATE %1 SET TFIS_INTEGRADO = 'S' WHERE %2")
+                .arg(tabela, condicao.join(QStringLiteral(" AND "))),
+            std::move(valores)};
+}
+
+// A row's identity in the log: the table and its key's values.
+QString identidade(const QString &tabela, const QStringList &chave, const QSqlRecord &r)
+{
+    QStringList partes;
+    for (const QString &c : chave)
+        partes << c + u'=' + r.value(c).toString().trimmed();
+    return tabela + u' ' + partes.join(QStringLiteral(", "));
 }
 
 } // namespace
@@ -166,47 +215,54 @@ void TEventosLoja::copiarEventos(const QString &sqlLeitura, const QString &tabel
         executar(leitura);
         const QVector<QSqlRecord> linhas = todasLinhas(leitura);
 
-        QStringList condicao;
-        for (const QString &c : chave)
-            condicao << QStringLiteral("%1 = :%1").arg(c);
-        QSqlQuery existe(central);
-        preparar(existe, QStringLiteral("SELECT COUNT(*) AS QTD FROM %1 WHERE %2")
-                             .arg(tabela, condicao.join(QStringLiteral(" AND "))));
+        // A row already there (copied before, or by another instance meanwhile) counts as
+        // copied. One statement: a transaction of its own.
         QStringList parametros;
         for (const QString &c : colunas)
             parametros << u':' + c;
         QSqlQuery insere(central);
-        preparar(insere, QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+        preparar(insere, QStringLiteral("INSERT INTO %1 (%2) VALUES (%3) ON CONFLICT DO NOTHING")
                              .arg(tabela, colunas.join(QStringLiteral(", ")),
                                   parametros.join(QStringLiteral(", "))));
-        const QString sqlMarca = QStringLiteral("UPDATE %1 SET TFIS_INTEGRADO = 'S' WHERE %2")
-                                     .arg(tabela, condicao.join(QStringLiteral(" AND ")));
         LoteLoja marcas(banco);
 
         for (const QSqlRecord &r : linhas) {
             if (!transacaoAtiva())
                 return;
             m_passo.avancou();
-            for (const QString &c : chave)
-                existe.bindValue(u':' + c, valorCopiado(r, c));
-            if (!existente(existe)) {
+            const QString id = identidade(tabela, chave, r);
+            try {
                 for (const QString &c : colunas)
                     insere.bindValue(u':' + c, valorCopiado(r, c));
-                executarEmTransacao(central, insere);
+                executar(insere);
+                m_falhas.remove(id);
+            } catch (const std::exception &ex) {
+                falhaLinha(mensagemErro, id, QString::fromUtf8(ex.what()));
+                continue;
             }
+            // A flag the store refuses (a row another instance is flagging) is set on a later
+            // pass; the row is then found already copied.
             if (e.marcar) {
-                LoteLoja::Valores valores;
-                for (const QString &c : chave)
-                    valores.append({u':' + c, valorCopiado(r, c)});
-                marcas.marcar(sqlMarca, std::move(valores), true);
+                auto [sql, valores] = marcaLoja(tabela, chave, r);
+                marcas.marcar(sql, std::move(valores), false);
             }
         }
-        marcas.gravar(true);
+        marcas.gravar(false);
     } catch (const std::exception &ex) {
-        central.rollback();
         banco.rollback();
         log(mensagemErro + QStringLiteral("\r\nMensagem de Erro: ") + QString::fromUtf8(ex.what()));
     }
+}
+
+void TEventosLoja::falhaLinha(const QString &mensagemErro, const QString &linha,
+                              const QString &causa)
+{
+    auto anterior = m_falhas.find(linha);
+    if (anterior != m_falhas.end() && anterior.value() == causa)
+        return;
+    m_falhas.insert(linha, causa);
+    log(mensagemErro + QStringLiteral("\r\nMensagem de Erro: ") + causa +
+        QStringLiteral("\r\nRegistro: ") + linha);
 }
 
 void TEventosLoja::integrarPDVDados()
@@ -312,7 +368,7 @@ void TEventosLoja::integrarInutilizacaoNFCe()
             executarEmTransacao(central, marca);
         }
     } catch (const std::exception &ex) {
-        central.rollback();
+        desfazerCentral(central);
         log(QStringLiteral(
                 "Erro ao tentar enviar inutilização para o Oracle.\r\nMensagem de Erro: ") +
             QString::fromUtf8(ex.what()));
@@ -321,6 +377,7 @@ void TEventosLoja::integrarInutilizacaoNFCe()
 
 void TEventosLoja::integrarOperacaoNFiscal()
 {
+    const QString mensagemErro = QStringLiteral("Erro ao tentar enviar operação para o Oracle.");
     QSqlDatabase central = m_central.db();
     QSqlDatabase banco = m_loja.db();
     try {
@@ -333,51 +390,70 @@ void TEventosLoja::integrarOperacaoNFiscal()
         executar(leitura);
         const QVector<QSqlRecord> linhas = todasLinhas(leitura);
 
+        // A copied operation is found by what its store row holds: its unit is derived from the
+        // PDV's cash operations of the day, which may change when more of them arrive.
         QSqlQuery existe(central);
-        preparar(
-            existe,
-            QStringLiteral(
-                "SELECT COUNT(*) AS QTD FROM TOPERACAO_NFISCAL T WHERE T.SEQUENCIA = :SEQUENCIA "
-                "AND T.NUMERO_LOJA_UK = :LOJA"));
+        preparar(existe,
+                 QStringLiteral(
+                     "SELECT COUNT(*) AS QTD FROM TOPERACAO_NFISCAL T WHERE T.SEQUENCIA = "
+                     ":SEQUENCIA AND T.NUMERO_PDV_UK IS NOT DISTINCT FROM CAST(:PDV AS integer) "
+                     "AND T.NUMERO_TRANSACAO_UK IS NOT DISTINCT FROM CAST(:TRANSACAO AS integer) "
+                     "AND T.NUMERO_SERIE_IMPRESSORA_UK IS NOT DISTINCT FROM CAST(:SERIE AS "
+                     "varchar) AND T.DATA_HORA_TRANSACAO_UK IS NOT DISTINCT FROM CAST(:DATA_HORA "
+                     "AS timestamp)"));
         QSqlQuery insere(central);
-        preparar(insere, QStringLiteral(
-                             "INSERT INTO TOPERACAO_NFISCAL (ID_PK, SEQUENCIA, NUMERO_LOJA_UK, "
-                             "NUMERO_TRANSACAO_UK, NUMERO_PDV_UK, "
-                             "NUMERO_IMPRESSORA, NUMERO_SERIE_IMPRESSORA_UK, "
-                             "DATA_HORA_TRANSACAO_UK, USUARIO_FK, SUPERVISOR_FK, DESCRICAO, "
-                             "MOTIVO, TIPO, MOTIVO_FKN, CODIGO_PRI_FKN, CODIGO_SEC_FKN, VALOR) "
-                             "VALUES (nextval('seq_toperacao_nfiscal'), "
-                             ":SEQUENCIA, :LOJA, :TRANSACAO, :PDV, :IMPRESSORA, :SERIE, "
-                             ":DATA_HORA, :USUARIO, :SUPERVISOR, :DESCRICAO, "
-                             ":MOTIVO, :TIPO, :MOTIVO_FKN, :PRI, :SEC, CAST(:VALOR AS numeric))"));
+        preparar(insere,
+                 QStringLiteral("INSERT INTO TOPERACAO_NFISCAL (ID_PK, SEQUENCIA, NUMERO_LOJA_UK, "
+                                "NUMERO_TRANSACAO_UK, NUMERO_PDV_UK, "
+                                "NUMERO_IMPRESSORA, NUMERO_SERIE_IMPRESSORA_UK, "
+                                "DATA_HORA_TRANSACAO_UK, USUARIO_FK, SUPERVISOR_FK, DESCRICAO, "
+                                "MOTIVO, TIPO, MOTIVO_FKN, CODIGO_PRI_FKN, CODIGO_SEC_FKN, VALOR) "
+                                "VALUES (nextval('seq_toperacao_nfiscal'), "
+                                ":SEQUENCIA, :LOJA, :TRANSACAO, :PDV, :IMPRESSORA, :SERIE, "
+                                ":DATA_HORA, :USUARIO, :SUPERVISOR, :DESCRICAO, "
+                                ":MOTIVO, :TIPO, :MOTIVO_FKN, :PRI, :SEC, CAST(:VALOR AS numeric)) "
+                                "ON CONFLICT DO NOTHING"));
         LoteLoja marcas(banco);
 
         for (const QSqlRecord &r : linhas) {
             if (!transacaoAtiva())
                 return;
-            existe.bindValue(QStringLiteral(":SEQUENCIA"), inteiro(r, "IDPK"));
-            existe.bindValue(QStringLiteral(":LOJA"), inteiro(r, "NUMERO_LOJA_UK"));
-            if (!existente(existe)) {
-                insere.bindValue(QStringLiteral(":SEQUENCIA"), inteiro(r, "IDPK"));
-                insere.bindValue(QStringLiteral(":LOJA"), inteiro(r, "NUMERO_LOJA_UK"));
-                insere.bindValue(QStringLiteral(":TRANSACAO"), inteiro(r, "NUMERO_TRANSACAO_UK"));
-                insere.bindValue(QStringLiteral(":PDV"), inteiro(r, "NUMERO_PDV_UK"));
-                insere.bindValue(QStringLiteral(":IMPRESSORA"), inteiro(r, "NUMERO_IMPRESSORA"));
-                insere.bindValue(QStringLiteral(":SERIE"), txt(r, "NUMERO_SERIE_IMPRESSORA_UK"));
-                insere.bindValue(QStringLiteral(":DATA_HORA"),
-                                 QDateTime(r.value(QStringLiteral("DATA_TRANSACAO_UK")).toDate(),
-                                           QTime::fromString(str(r, "HORA_TRANSACAO_UK").left(8),
-                                                             QStringLiteral("HH:mm:ss"))));
-                insere.bindValue(QStringLiteral(":USUARIO"), inteiro(r, "USUARIO_FK"));
-                insere.bindValue(QStringLiteral(":SUPERVISOR"), inteiro(r, "SUPERVISOR_FK"));
-                insere.bindValue(QStringLiteral(":DESCRICAO"), txt(r, "DESCRICAO"));
-                insere.bindValue(QStringLiteral(":MOTIVO"), txt(r, "MOTIVO"));
-                insere.bindValue(QStringLiteral(":TIPO"), txt(r, "TIPO"));
-                insere.bindValue(QStringLiteral(":MOTIVO_FKN"), txt(r, "MOTIVO_FKN"));
-                insere.bindValue(QStringLiteral(":PRI"), txt(r, "CODIGO_PRI_FKN"));
-                insere.bindValue(QStringLiteral(":SEC"), txt(r, "CODIGO_SEC_FKN"));
-                insere.bindValue(QStringLiteral(":VALOR"), moedaVar(r, "VALOR"));
-                executarEmTransacao(central, insere);
+            const QString id = QStringLiteral("TOPERACAO_NFISCAL SEQUENCIA=") + str(r, "IDPK");
+            try {
+                const QDateTime dataHora(r.value(QStringLiteral("DATA_TRANSACAO_UK")).toDate(),
+                                         QTime::fromString(str(r, "HORA_TRANSACAO_UK").left(8),
+                                                           QStringLiteral("HH:mm:ss")));
+                existe.bindValue(QStringLiteral(":SEQUENCIA"), inteiro(r, "IDPK"));
+                existe.bindValue(QStringLiteral(":PDV"), inteiro(r, "NUMERO_PDV_UK"));
+                existe.bindValue(QStringLiteral(":TRANSACAO"), inteiro(r, "NUMERO_TRANSACAO_UK"));
+                existe.bindValue(QStringLiteral(":SERIE"), txt(r, "NUMERO_SERIE_IMPRESSORA_UK"));
+                existe.bindValue(QStringLiteral(":DATA_HORA"), dataHora);
+                if (!existente(existe)) {
+                    insere.bindValue(QStringLiteral(":SEQUENCIA"), inteiro(r, "IDPK"));
+                    insere.bindValue(QStringLiteral(":LOJA"), inteiro(r, "NUMERO_LOJA_UK"));
+                    insere.bindValue(QStringLiteral(":TRANSACAO"),
+                                     inteiro(r, "NUMERO_TRANSACAO_UK"));
+                    insere.bindValue(QStringLiteral(":PDV"), inteiro(r, "NUMERO_PDV_UK"));
+                    insere.bindValue(QStringLiteral(":IMPRESSORA"),
+                                     inteiro(r, "NUMERO_IMPRESSORA"));
+                    insere.bindValue(QStringLiteral(":SERIE"),
+                                     txt(r, "NUMERO_SERIE_IMPRESSORA_UK"));
+                    insere.bindValue(QStringLiteral(":DATA_HORA"), dataHora);
+                    insere.bindValue(QStringLiteral(":USUARIO"), inteiro(r, "USUARIO_FK"));
+                    insere.bindValue(QStringLiteral(":SUPERVISOR"), inteiro(r, "SUPERVISOR_FK"));
+                    insere.bindValue(QStringLiteral(":DESCRICAO"), txt(r, "DESCRICAO"));
+                    insere.bindValue(QStringLiteral(":MOTIVO"), txt(r, "MOTIVO"));
+                    insere.bindValue(QStringLiteral(":TIPO"), txt(r, "TIPO"));
+                    insere.bindValue(QStringLiteral(":MOTIVO_FKN"), txt(r, "MOTIVO_FKN"));
+                    insere.bindValue(QStringLiteral(":PRI"), txt(r, "CODIGO_PRI_FKN"));
+                    insere.bindValue(QStringLiteral(":SEC"), txt(r, "CODIGO_SEC_FKN"));
+                    insere.bindValue(QStringLiteral(":VALOR"), moedaVar(r, "VALOR"));
+                    executar(insere);
+                }
+                m_falhas.remove(id);
+            } catch (const std::exception &ex) {
+                falhaLinha(mensagemErro, id, QString::fromUtf8(ex.what()));
+                continue;
             }
             if (e.marcar)
                 marcas.marcar(
@@ -387,9 +463,7 @@ void TEventosLoja::integrarOperacaoNFiscal()
         }
         marcas.gravar(true);
     } catch (const std::exception &ex) {
-        central.rollback();
         banco.rollback();
-        log(QStringLiteral("Erro ao tentar enviar operação para o Oracle.\r\nMensagem de Erro: ") +
-            QString::fromUtf8(ex.what()));
+        log(mensagemErro + QStringLiteral("\r\nMensagem de Erro: ") + QString::fromUtf8(ex.what()));
     }
 }

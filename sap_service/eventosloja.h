@@ -50,6 +50,9 @@ private:
     // Copies the rows of a store read into a central table by the same column names.
     void copiarEventos(const QString &sqlLeitura, const QString &tabela, const QStringList &colunas,
                        const QStringList &chave, const QString &mensagemErro);
+    // A row that could not be copied is set aside for the pass; its entry (the flow's text, the
+    // cause and the row) is logged again only when the cause changes.
+    void falhaLinha(const QString &mensagemErro, const QString &linha, const QString &causa);
     void log(const QString &mensagem) const { m_passo.log(mensagem); }
 
     const TdtmParametros &m_parametros;
@@ -57,4 +60,5 @@ private:
     TConexaoBanco &m_loja;
     Passo m_passo;
     std::int32_t m_lojaSAP = 0;
+    QHash<QString, QString> m_falhas; // rows set aside: identity -> cause logged
 };

@@ -266,6 +266,32 @@ bool textoPg(const QVariant &v, QByteArray &texto)
     }
 }
 
+// The most parameters one statement may carry (the protocol counts them in 16 bits).
+constexpr qsizetype kMaxParametros = 65535;
+
+// The values of one column of several rows as the text of a PostgreSQL array.
+void textoLista(const std::vector<const QVariant *> &valores, QByteArray &texto)
+{
+    texto = "{";
+    QByteArray valor;
+    for (std::size_t i = 0; i < valores.size(); ++i) {
+        if (i > 0)
+            texto += ',';
+        if (!valores[i] || !textoPg(*valores[i], valor)) {
+            texto += "NULL";
+            continue;
+        }
+        texto += '"';
+        for (const char ch : std::as_const(valor)) {
+            if (ch == '"' || ch == '\\')
+                texto += '\\';
+            texto += ch;
+        }
+        texto += '"';
+    }
+    texto += '}';
+}
+
 // The message of a failed statement, as the driver words it.
 QString mensagemErro(PGconn *pg, const PGresult *r)
 {
@@ -376,7 +402,7 @@ PGconn *LinhasVenda::conexao() const
 }
 
 // Prepares the statement of the current shape.
-LinhasVenda::Comando LinhasVenda::preparar(bool comCabecalho)
+LinhasVenda::Comando LinhasVenda::preparar(bool comCabecalho, const bool (&lista)[Tabelas])
 {
     static std::atomic<unsigned> sequencia{0};
     Comando c;
@@ -390,6 +416,39 @@ LinhasVenda::Comando LinhasVenda::preparar(bool comCabecalho)
         const bool filho = comCabecalho && t != Cabecalho;
         const int porLinha = int(m.posicoes.size());
         std::vector<int> &parametros = c.parametros[t];
+        if (lista[t]) {
+            // INSERT ... SELECT <the row with u.cN for slot N> FROM unnest(<one array per slot>)
+            c.lista[t] = true;
+            const QStringList &tipos = tiposColunas(t);
+            parametros.assign(std::size_t(porLinha), -1);
+            QString linha = m.trechos[0];
+            for (qsizetype k = 0; k < m.marcas.size(); ++k) {
+                const int slot = m.marcas[k];
+                linha += filho && slot == m.chave ? QStringLiteral("(SELECT ID_PK FROM cab)")
+                                                  : QStringLiteral("u.c%1").arg(slot);
+                linha += m.trechos[k + 1];
+            }
+            linha = linha.trimmed();
+            linha = linha.mid(1, linha.size() - 2); // the select list: the row without its ()
+            QStringList listas, colunas;
+            for (int slot = 0; slot < porLinha; ++slot) {
+                colunas << QStringLiteral("c%1").arg(slot);
+                if (filho && slot == m.chave) {
+                    listas << QStringLiteral("NULL::bigint[]");
+                    continue;
+                }
+                parametros[std::size_t(slot)] = c.total++;
+                listas << QStringLiteral("$%1::%2[]").arg(c.total).arg(tipos.value(slot));
+            }
+            partes << m.inicio.left(m.inicio.size() - 7) + QStringLiteral("SELECT ") + linha +
+                          QStringLiteral(" FROM unnest(") + listas.join(QStringLiteral(", ")) +
+                          QStringLiteral(") WITH ORDINALITY AS u(") +
+                          colunas.join(QStringLiteral(", ")) +
+                          QStringLiteral(", ordem) ORDER BY u.ordem") + m.fim;
+            nomes << m.nome;
+            linhasTotal += m.linhas.size();
+            continue;
+        }
         parametros.assign(std::size_t(m.linhas.size() * porLinha), -1);
         QString texto = m.inicio;
         for (qsizetype n = 0; n < m.linhas.size(); ++n) {
@@ -439,29 +498,93 @@ LinhasVenda::Comando LinhasVenda::preparar(bool comCabecalho)
     return c;
 }
 
+const QStringList &LinhasVenda::tiposColunas(int t)
+{
+    QStringList &tipos = m_tipos[t];
+    if (!tipos.isEmpty())
+        return tipos;
+    const Modelo &m = m_tabelas[t];
+    QString sql = m.inicio + m.trechos[0];
+    for (qsizetype k = 0; k < m.marcas.size(); ++k)
+        sql += u'$' + QString::number(m.marcas[k] + 1) + m.trechos[k + 1];
+    PGconn *pg = conexao();
+    if (!pg)
+        throw EServico(QStringLiteral("QPSQL: Unable to prepare statement"));
+    liberar(pg);
+    // Prepared unnamed (never run): the server infers each parameter's type from its column.
+    ResultadoPg preparado(PQprepare(pg, "", sql.toUtf8().constData(), 0, nullptr));
+    if (PQresultStatus(preparado.r) != PGRES_COMMAND_OK)
+        throw EServico(mensagemErro(pg, preparado.r));
+    ResultadoPg descricao(PQdescribePrepared(pg, ""));
+    if (PQresultStatus(descricao.r) != PGRES_COMMAND_OK)
+        throw EServico(mensagemErro(pg, descricao.r));
+    QStringList oids;
+    for (int i = 0; i < PQnparams(descricao.r); ++i) {
+        const Oid tipo = PQparamtype(descricao.r, i);
+        oids << QString::number(tipo ? tipo : 25); // unknown: text
+    }
+    const QByteArray consulta = "SELECT format_type(o, NULL) FROM unnest('{" +
+                                oids.join(u',').toLatin1() +
+                                "}'::oid[]) WITH ORDINALITY AS x(o, n) ORDER BY n";
+    ResultadoPg nomes(PQexec(pg, consulta.constData()));
+    if (PQresultStatus(nomes.r) != PGRES_TUPLES_OK)
+        throw EServico(mensagemErro(pg, nomes.r));
+    QStringList lidos;
+    for (int i = 0; i < PQntuples(nomes.r); ++i)
+        lidos << QString::fromUtf8(PQgetvalue(nomes.r, i, 0));
+    tipos = lidos;
+    return tipos;
+}
+
 void LinhasVenda::montar()
 {
     m_montado = nullptr;
     const bool comCabecalho = !m_tabelas[Cabecalho].linhas.isEmpty();
     m_forma.clear();
-    qsizetype linhas = 0;
+    qsizetype linhas = 0, valores = 0;
     for (const Modelo &t : m_tabelas) {
-        m_forma.push_back(t.linhas.size());
         linhas += t.linhas.size();
+        valores += t.linhas.size() * t.posicoes.size();
     }
     if (linhas == 0)
         return;
+    bool lista[Tabelas] = {};
+    for (int t = 0; t < Tabelas; ++t) {
+        lista[t] = valores > kMaxParametros && m_tabelas[t].linhas.size() > 1;
+        m_forma.push_back(lista[t] ? -1 : m_tabelas[t].linhas.size());
+    }
     auto comando = m_comandos.find(m_forma);
     if (comando == m_comandos.end()) {
         if (m_pendente) // a new shape is prepared on the connection: by enviar()
             return;
-        comando = m_comandos.emplace(m_forma, preparar(comCabecalho)).first;
+        comando = m_comandos.emplace(m_forma, preparar(comCabecalho, lista)).first;
     }
     const Comando &c = comando->second;
     m_valores.assign(std::size_t(c.total), nullptr);
+    m_textos.resize(std::size_t(c.total));
+    m_ponteiros.assign(std::size_t(c.total), nullptr);
     for (int t = 0; t < Tabelas; ++t) {
         const Modelo &m = m_tabelas[t];
         const int porLinha = int(m.posicoes.size());
+        if (c.lista[t]) {
+            std::vector<std::vector<const QVariant *>> colunas(
+                std::size_t(porLinha), std::vector<const QVariant *>(m.linhas.size(), nullptr));
+            for (qsizetype n = 0; n < m.linhas.size(); ++n)
+                for (qsizetype i = 0; i < m.linhas[n].valores.size(); ++i) {
+                    const auto &[nome, valor] = m.linhas[n].valores[i];
+                    const int slot = m.posicao(i, nome);
+                    if (slot >= 0)
+                        colunas[std::size_t(slot)][std::size_t(n)] = &valor;
+                }
+            for (int slot = 0; slot < porLinha; ++slot) {
+                const int p = c.parametros[t][std::size_t(slot)];
+                if (p < 0)
+                    continue;
+                textoLista(colunas[std::size_t(slot)], m_textos[std::size_t(p)]);
+                m_ponteiros[std::size_t(p)] = m_textos[std::size_t(p)].constData();
+            }
+            continue;
+        }
         for (qsizetype n = 0; n < m.linhas.size(); ++n)
             for (qsizetype i = 0; i < m.linhas[n].valores.size(); ++i) {
                 const auto &[nome, valor] = m.linhas[n].valores[i];
@@ -473,8 +596,6 @@ void LinhasVenda::montar()
                     m_valores[std::size_t(p)] = &valor; // the last binding of a name wins
             }
     }
-    m_textos.resize(std::size_t(c.total));
-    m_ponteiros.assign(std::size_t(c.total), nullptr);
     for (std::size_t p = 0; p < m_valores.size(); ++p)
         if (m_valores[p] && textoPg(*m_valores[p], m_textos[p]))
             m_ponteiros[p] = m_textos[p].constData();

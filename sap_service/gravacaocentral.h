@@ -42,11 +42,14 @@ extern const char *const kSqlConsultaClienteOracle;
 // The rows of one sale written by one statement: each table's single-row INSERT repeated as a
 // multi-row VALUES list (rows in the order added, so each table's keys are drawn in that order),
 // the tables joined in a WITH clause, atomic by itself (one round trip, no transaction of its
-// own). With the header among them the children take its key from the header's RETURNING, and
-// the statement returns that key. One prepared statement per shape, sent through libpq on the
-// connection's own handle with positional parameters. enviar() does not wait for the answer, so
-// the caller can prepare the next sale meanwhile; concluir() collects it, and must be called
-// before anything else runs on the connection.
+// own). A sale whose values would pass the server's limit of parameters per statement sends
+// the columns of its tables of several rows as arrays instead (INSERT ... SELECT FROM unnest),
+// one parameter per column whatever the number of rows. With the header among them the children
+// take its key from the header's RETURNING, and the statement returns that key. One prepared
+// statement per shape, sent through libpq on the connection's own handle with positional
+// parameters. enviar() does not wait for the answer, so the caller can prepare the next sale
+// meanwhile; concluir() collects it, and must be called before anything else runs on the
+// connection.
 class LinhasVenda
 {
 public:
@@ -120,14 +123,18 @@ private:
         QList<Linha> linhas;
     };
     // A prepared shape: its name and, per table, the parameter of each row's slot (-1: unused).
+    // With `lista[t]`, table t's parameters are per slot (arrays of the rows' values).
     struct Comando
     {
         QByteArray nome;
         std::vector<int> parametros[Tabelas];
+        bool lista[Tabelas] = {};
         int total = 0;
     };
 
-    Comando preparar(bool comCabecalho);
+    Comando preparar(bool comCabecalho, const bool (&lista)[Tabelas]);
+    // The type of each slot's value in table t's single-row INSERT, as the server infers it.
+    const QStringList &tiposColunas(int t);
     pg_conn *conexao() const;
 
     QSqlDatabase m_db;
@@ -135,7 +142,8 @@ private:
     std::map<std::vector<qsizetype>, Comando> m_comandos;
     bool m_pendente = false;
     const Comando *m_montado = nullptr; // montar() done for this shape
-    std::vector<qsizetype> m_forma;
+    std::vector<qsizetype> m_forma;     // rows per table; -1: the table's columns go as arrays
+    QStringList m_tipos[Tabelas];       // tiposColunas(), once per table
     bool m_pendenteCabecalho = false;
     // Reused between sales.
     std::vector<const QVariant *> m_valores;

@@ -1,5 +1,6 @@
 #include "sap_service/logarquivo.h"
 #include "sap_service/passos.h"
+#include "sap_service/serviceversion.h"
 #include "sap_service/srvinterfacesap.h"
 #include "sap_service/uutils.h"
 
@@ -12,16 +13,66 @@
 
 namespace {
 
-bool temChave(int argc, char **argv, const char *chave)
+const char kUso[] =
+    "Uso: ZemoraInterfaceSAP [INSTALL [USER=conta] | UNINSTALL] [SILENT]\n"
+    "     ZemoraInterfaceSAP --version | --help\n"
+    "\n"
+    "Sem argumentos roda o serviço em primeiro plano até SIGTERM/SIGINT, lendo\n"
+    "ParametrosSistema.ini da pasta do executável.\n"
+    "  INSTALL    grava a unidade systemd srvInterfaceSAP_<NomeServico>.service; o serviço\n"
+    "             roda como o dono da pasta do executável (root só com USER=root)\n"
+    "  USER=conta com INSTALL: a conta do serviço\n"
+    "  UNINSTALL  remove a unidade\n"
+    "  SILENT     sem mensagens\n"
+    "  --version  mostra a versão\n"
+    "  --help     mostra este texto\n";
+
+// A switch of the service framework: its name after an optional "-" or "/", any case.
+bool ehChave(const char *a, const char *chave)
 {
+    if (*a == '-' || *a == '/')
+        ++a;
+    return qstricmp(a, chave) == 0;
+}
+
+// The value of "USER=conta" (optional "-" or "/" before it), or null.
+const char *valorConta(const char *a)
+{
+    if (*a == '-' || *a == '/')
+        ++a;
+    return qstrnicmp(a, "USER=", 5) == 0 ? a + 5 : nullptr;
+}
+
+struct Argumentos
+{
+    bool instalar = false, desinstalar = false, silencioso = false, versao = false, ajuda = false,
+         invalido = false;
+    QString conta;
+};
+
+Argumentos lerArgumentos(int argc, char **argv)
+{
+    Argumentos r;
     for (int i = 1; i < argc; ++i) {
         const char *a = argv[i];
-        if (*a == '-' || *a == '/')
-            ++a;
-        if (qstricmp(a, chave) == 0)
-            return true;
+        if (qstrcmp(a, "--version") == 0)
+            r.versao = true;
+        else if (qstrcmp(a, "--help") == 0)
+            r.ajuda = true;
+        else if (ehChave(a, "INSTALL"))
+            r.instalar = true;
+        else if (ehChave(a, "UNINSTALL"))
+            r.desinstalar = true;
+        else if (ehChave(a, "SILENT"))
+            r.silencioso = true;
+        else if (const char *conta = valorConta(a); conta && *conta)
+            r.conta = QString::fromLocal8Bit(conta);
+        else
+            r.invalido = true;
     }
-    return false;
+    if (!r.conta.isEmpty() && !r.instalar)
+        r.invalido = true;
+    return r;
 }
 
 } // namespace
@@ -40,17 +91,30 @@ int main(int argc, char **argv)
         qputenv("TZ", ":/etc/localtime");
 
     QCoreApplication app(argc, argv);
+    const Argumentos args = lerArgumentos(argc, argv);
+    if (args.invalido) {
+        std::fputs(kUso, stderr);
+        return 2;
+    }
+    if (args.ajuda) {
+        std::fputs(kUso, stdout);
+        return 0;
+    }
+    if (args.versao) {
+        QTextStream(stdout) << "ZemoraInterfaceSAP " << serviceFileVersion() << '\n';
+        return 0;
+    }
     const QString pasta = pastaExecutavel();
 
-    const bool silencioso = temChave(argc, argv, "SILENT");
-    if (temChave(argc, argv, "INSTALL") || temChave(argc, argv, "UNINSTALL")) {
+    const bool silencioso = args.silencioso;
+    if (args.instalar || args.desinstalar) {
         const QString unidades =
             qEnvironmentVariable("ZEMORA_SAP_UNIT_DIR", QStringLiteral("/etc/systemd/system"));
         try {
             const QString texto =
-                temChave(argc, argv, "INSTALL")
+                args.instalar
                     ? TsrvInterfaceSAP::instalar(pasta, QCoreApplication::applicationFilePath(),
-                                                 unidades)
+                                                 unidades, args.conta)
                     : TsrvInterfaceSAP::desinstalar(pasta, unidades);
             if (!silencioso)
                 QTextStream(stdout) << texto << '\n';

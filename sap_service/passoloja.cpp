@@ -2,7 +2,9 @@
 
 #include "sap_service/uutils.h"
 
+#include <QSqlDriver>
 #include <QSqlError>
+#include <libpq-fe.h>
 
 namespace PassoLoja {
 
@@ -30,9 +32,37 @@ void executarEmTransacao(QSqlDatabase &central, QSqlQuery &comando)
 {
     if (!central.transaction())
         throw EServico(central.lastError().text().trimmed());
-    executar(comando);
-    if (!central.commit())
-        throw EServico(central.lastError().text().trimmed());
+    try {
+        executar(comando);
+    } catch (const std::exception &) {
+        // Before the caller's statements are freed: an aborted transaction refuses that too.
+        desfazerCentral(central);
+        throw;
+    }
+    if (!central.commit()) {
+        const QString erro = central.lastError().text().trimmed();
+        desfazerCentral(central);
+        throw EServico(erro);
+    }
+}
+
+void desfazerCentral(QSqlDatabase &central)
+{
+    const QVariant handle =
+        central.isOpen() && central.driver() ? central.driver()->handle() : QVariant();
+    if (!handle.isValid() ||
+        (qstrcmp(handle.typeName(), "PGconn*") != 0 && qstrcmp(handle.typeName(), "pg_conn*") != 0))
+        return;
+    PGconn *pg = *static_cast<PGconn *const *>(handle.data());
+    if (!pg)
+        return;
+    // A failed statement's results may still be pending (the driver reads them lazily).
+    if (PQtransactionStatus(pg) == PQTRANS_ACTIVE)
+        while (PGresult *r = PQgetResult(pg))
+            PQclear(r);
+    const PGTransactionStatusType estado = PQtransactionStatus(pg);
+    if (estado == PQTRANS_INTRANS || estado == PQTRANS_INERROR)
+        central.rollback();
 }
 
 void LoteLoja::gravar(bool lancarErros)

@@ -17,9 +17,12 @@ void preparar(QSqlQuery &q, const QString &sql);
 void executar(QSqlQuery &q);
 // Runs a bound COUNT(*) probe: whether the row it looks for is there.
 bool existente(QSqlQuery &sonda);
-// Runs a bound statement in a transaction of its own on `central`; throws EServico (the caller
-// rolls back).
+// Runs a bound statement in a transaction of its own on `central`; throws EServico after rolling
+// it back.
 void executarEmTransacao(QSqlDatabase &central, QSqlQuery &comando);
+// Rolls back the transaction open on `central`, if any (a ROLLBACK outside one only earns the
+// server's warning).
+void desfazerCentral(QSqlDatabase &central);
 
 // Store flags of rows copied in a pass, queued and written in one short store transaction per
 // batch (when the batch is full, when the caller asks and at the end of the pass), in the order

@@ -2,11 +2,17 @@
 
 #include "sap_service/uutils.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QStringList>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <memory>
+#include <pwd.h>
+#include <unistd.h>
 
 namespace {
 
@@ -20,6 +26,51 @@ QString nomeConfigurado(const QString &pasta)
 QString arquivoUnidade(const QString &pastaUnidades, const QString &nome)
 {
     return pastaUnidades + u'/' + TsrvInterfaceSAP::nomeServico(nome) + QStringLiteral(".service");
+}
+
+// A path in a unit setting: "%" is systemd's specifier sign.
+QString caminhoUnidade(const QString &caminho)
+{
+    return QString(caminho).replace(u'%', QLatin1String("%%"));
+}
+
+// A path as one word of a unit setting that takes a list: quoted when it holds blanks.
+QString palavraUnidade(const QString &caminho)
+{
+    QString t = caminhoUnidade(caminho);
+    if (!t.contains(u' ') && !t.contains(u'\t'))
+        return t;
+    t.replace(u'\\', QLatin1String("\\\\")).replace(u'"', QLatin1String("\\\""));
+    return u'"' + t + u'"';
+}
+
+struct Conta
+{
+    QString nome;
+    uid_t uid = 0;
+    gid_t gid = 0;
+};
+
+// The account the unit runs as: `pedida` when given, else the owner of `pasta`. Root only when
+// asked for by name.
+Conta contaServico(const QString &pasta, const QString &pedida)
+{
+    const passwd *pw = nullptr;
+    if (!pedida.isEmpty()) {
+        pw = ::getpwnam(pedida.toLocal8Bit().constData());
+        if (!pw)
+            throw EServico(QStringLiteral("Conta %1 não encontrada.").arg(pedida));
+    } else {
+        const QFileInfo info(pasta);
+        pw = info.exists() ? ::getpwuid(info.ownerId()) : nullptr;
+        if (!pw)
+            throw EServico(QStringLiteral("Dono da pasta %1 não encontrado.").arg(pasta));
+        if (pw->pw_uid == 0)
+            throw EServico(QStringLiteral("A pasta %1 pertence ao root: o serviço não roda como "
+                                          "root sem USER=root. Dê a pasta à conta do serviço.")
+                               .arg(pasta));
+    }
+    return {QString::fromLocal8Bit(pw->pw_name), pw->pw_uid, pw->pw_gid};
 }
 
 } // namespace
@@ -85,10 +136,20 @@ int TsrvInterfaceSAP::ServiceExecute()
 }
 
 QString TsrvInterfaceSAP::instalar(const QString &pasta, const QString &executavel,
-                                   const QString &pastaUnidades)
+                                   const QString &pastaUnidades, const QString &conta)
 {
     const QString nome = nomeConfigurado(pasta);
     const QString arquivo = arquivoUnidade(pastaUnidades, nome);
+    const Conta dono = contaServico(pasta, conta);
+    // The only folder the sandboxed service writes to; it must exist before the unit starts.
+    const QString log = pasta + QStringLiteral("/Log");
+    if (!QDir().mkpath(log))
+        throw EServico(QStringLiteral("Não foi possível criar %1.").arg(log));
+    const QFileInfo infoLog(log);
+    if ((infoLog.ownerId() != dono.uid || infoLog.groupId() != dono.gid) &&
+        ::chown(QFile::encodeName(log).constData(), dono.uid, dono.gid) != 0)
+        throw EServico(QStringLiteral("Não foi possível dar %1 à conta %2: %3")
+                           .arg(log, dono.nome, QString::fromLocal8Bit(strerror(errno))));
     const QString texto = QStringLiteral("[Unit]\n"
                                          "Description=%1\n"
                                          "After=network-online.target\n"
@@ -96,20 +157,28 @@ QString TsrvInterfaceSAP::instalar(const QString &pasta, const QString &executav
                                          "\n"
                                          "[Service]\n"
                                          "Type=simple\n"
+                                         "User=%4\n"
                                          "ExecStart=%2\n"
                                          "WorkingDirectory=%3\n"
                                          "KillSignal=SIGTERM\n"
                                          "TimeoutStopSec=60\n"
                                          "Restart=on-failure\n"
+                                         "NoNewPrivileges=yes\n"
+                                         "ProtectSystem=strict\n"
+                                         "ReadWritePaths=%5\n"
+                                         "PrivateTmp=yes\n"
+                                         "ProtectHome=read-only\n"
                                          "\n"
                                          "[Install]\n"
                                          "WantedBy=multi-user.target\n")
-                              .arg(nomeExibicao(nome), executavel, pasta);
+                              .arg(nomeExibicao(nome), palavraUnidade(executavel),
+                                   caminhoUnidade(pasta), dono.nome, palavraUnidade(log));
     QFile f(arquivo);
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(texto.toUtf8()) < 0)
         throw EServico(
             QStringLiteral("Não foi possível gravar %1: %2").arg(arquivo, f.errorString()));
-    return QStringLiteral("Serviço %1 instalado em %2.").arg(nomeServico(nome), arquivo);
+    return QStringLiteral("Serviço %1 instalado em %2 (conta %3).")
+        .arg(nomeServico(nome), arquivo, dono.nome);
 }
 
 QString TsrvInterfaceSAP::desinstalar(const QString &pasta, const QString &pastaUnidades)

@@ -49,8 +49,10 @@ public:
     }
     // Writes or removes the unit srvInterfaceSAP_<NomeServico>.service in `pastaUnidades` (the
     // INI of `pasta` gives the name). Returns the text to print; throws EServico on failure.
+    // The unit runs the service as `conta`, by default the owner of `pasta` (refused when that
+    // is root), sandboxed, writing only to <pasta>/Log (created and given to the account).
     static QString instalar(const QString &pasta, const QString &executavel,
-                            const QString &pastaUnidades);
+                            const QString &pastaUnidades, const QString &conta = {});
     static QString desinstalar(const QString &pasta, const QString &pastaUnidades);
 
 private:

@@ -372,7 +372,8 @@ bool TVendasLoja::integrarTrecho(Consultas &c, TrechoLoja lido, const QString &p
             } catch (const PassoEncerrado &) {
                 return false;
             }
-            m_central.db().rollback();
+            QSqlDatabase central = m_central.db();
+            desfazerCentral(central);
             log(QStringLiteral(
                     "#1 - Erro ao tentar enviar transação para o Oracle.\r\nMensagem de Erro: ") +
                 QString::fromUtf8(e.what()) + QStringLiteral("\r\n") +
@@ -409,7 +410,8 @@ void TVendasLoja::confirmarEnviada(Consultas &c, bool marcar)
     try {
         c.linhasVenda.concluir();
     } catch (const std::exception &erro) {
-        m_central.db().rollback();
+        QSqlDatabase central = m_central.db();
+        desfazerCentral(central);
         log(QStringLiteral(
                 "#1 - Erro ao tentar enviar transação para o Oracle.\r\nMensagem de Erro: ") +
             QString::fromUtf8(erro.what()) + QStringLiteral("\r\n") +

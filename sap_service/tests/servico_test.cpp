@@ -1,3 +1,4 @@
+#include "sap_service/serviceversion.h"
 #include "sap_service/tests/sapfixture.h"
 #include "sap_service/tests/vendaloja.h"
 #include "testsupport/centraldb.h"
@@ -6,15 +7,19 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QSqlQuery>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <memory>
 #include <set>
 
 #include <csignal>
+#include <pwd.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -143,7 +148,9 @@ TEST_F(Daemon, InstallAndUninstallWriteAndRemoveTheUnitNamedAfterTheService)
     QDir().mkpath(unidades);
     const QStringList env{QStringLiteral("ZEMORA_SAP_UNIT_DIR=") + unidades};
     QByteArray out;
-    ASSERT_EQ(TestEnv::runProcess(m_exe, {QStringLiteral("INSTALL")}, {}, &out, env), 0)
+    ASSERT_EQ(TestEnv::runProcess(m_exe, {QStringLiteral("INSTALL"), QStringLiteral("USER=root")},
+                                  {}, &out, env),
+              0)
         << out.toStdString();
     const QString arquivo = unidades + "/srvInterfaceSAP_Filial2.service";
     EXPECT_TRUE(out.contains("srvInterfaceSAP_Filial2")) << out.toStdString();
@@ -234,4 +241,110 @@ TEST_F(Daemon, KilledBetweenCentralCommitsAndTheirStoreFlagsARestartCopiesEachSa
               10);
     EXPECT_EQ(contar(QStringLiteral("SELECT count(*) FROM ttransacao_item")), 10);
     EXPECT_FALSE(logCompleto(m_dir.path()).contains("Erro")) << logCompleto(m_dir.path()).data();
+}
+
+TEST_F(Daemon, VersionHelpAndUnknownArgumentsPrintAndExitWithoutStartingTheService)
+{
+    struct Caso
+    {
+        QStringList args;
+        int codigo;
+        QByteArray texto;
+    };
+    const Caso casos[] = {
+        {{QStringLiteral("--version")}, 0, "ZemoraInterfaceSAP " + serviceFileVersion().toUtf8()},
+        {{QStringLiteral("--help")}, 0, "Uso: ZemoraInterfaceSAP"},
+        {{QStringLiteral("--verbose")}, 2, "Uso: ZemoraInterfaceSAP"},
+        {{QStringLiteral("SILENT"), QStringLiteral("extra")}, 2, "Uso: ZemoraInterfaceSAP"},
+        {{QStringLiteral("USER=root")}, 2, "Uso: ZemoraInterfaceSAP"}, // only with INSTALL
+    };
+    for (const Caso &c : casos) {
+        QProcess p;
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        p.start(m_exe, c.args);
+        // A service started by mistake runs until stopped: a generous bound catches it.
+        const bool terminou = p.waitForFinished(30000);
+        if (!terminou) {
+            p.kill();
+            p.waitForFinished();
+        }
+        const QByteArray out = p.readAll();
+        ASSERT_TRUE(terminou) << c.args.join(u' ').toStdString() << " started the service";
+        EXPECT_EQ(p.exitCode(), c.codigo)
+            << c.args.join(u' ').toStdString() << ": " << out.toStdString();
+        EXPECT_TRUE(out.contains(c.texto)) << out.toStdString();
+    }
+    EXPECT_FALSE(QFileInfo::exists(m_dir.path() + "/Log")) << "the service ran";
+}
+
+TEST_F(Daemon, InstallRunsTheServiceSandboxedAsTheOwnerOfItsFolder)
+{
+    // As root the folder is given to an ordinary account; otherwise it is the tester's own.
+    uid_t dono = ::geteuid();
+    if (dono == 0) {
+        const passwd *pw = ::getpwnam("daemon");
+        ASSERT_NE(pw, nullptr);
+        ASSERT_EQ(::chown(QFile::encodeName(m_dir.path()).constData(), pw->pw_uid, pw->pw_gid), 0);
+        dono = pw->pw_uid;
+    }
+    const QString conta = QString::fromLocal8Bit(::getpwuid(dono)->pw_name);
+    escreverArquivo(m_dir.path() + "/ParametrosSistema.ini",
+                    "[Centralizador]\nNomeServico=Filial3\n");
+    const QString unidades = m_dir.path() + "/units";
+    QDir().mkpath(unidades);
+    const QStringList env{QStringLiteral("ZEMORA_SAP_UNIT_DIR=") + unidades};
+    QByteArray out;
+    ASSERT_EQ(TestEnv::runProcess(m_exe, {QStringLiteral("INSTALL")}, {}, &out, env), 0)
+        << out.toStdString();
+    const QString arquivo = unidades + "/srvInterfaceSAP_Filial3.service";
+    const QByteArray unidade = lerArquivo(arquivo);
+    const QByteArray linhas[] = {QByteArray("User=") + conta.toUtf8(),
+                                 QByteArray("NoNewPrivileges=yes"),
+                                 QByteArray("ProtectSystem=strict"),
+                                 QByteArray("ReadWritePaths=") + QFile::encodeName(m_dir.path()) +
+                                     QByteArray("/Log"),
+                                 QByteArray("PrivateTmp=yes"),
+                                 QByteArray("ProtectHome=read-only")};
+    for (const QByteArray &linha : linhas)
+        EXPECT_TRUE(unidade.contains(QByteArray(QByteArray("\n") + linha + "\n")))
+            << linha.toStdString() << " in\n"
+            << unidade.toStdString();
+    // The one folder it may write to is there and the account's.
+    const QFileInfo log(m_dir.path() + "/Log");
+    EXPECT_TRUE(log.isDir());
+    EXPECT_EQ(log.ownerId(), dono);
+
+    const QString analise = QStandardPaths::findExecutable(QStringLiteral("systemd-analyze"));
+    if (!analise.isEmpty()) {
+        // Diagnostics of a unit are lines prefixed with its file's path; the exit code stays 0.
+        EXPECT_EQ(TestEnv::runProcess(analise, {QStringLiteral("verify"), arquivo}, {}, &out), 0)
+            << out.toStdString();
+        EXPECT_FALSE(out.contains(QFile::encodeName(arquivo))) << out.toStdString();
+    }
+}
+
+TEST_F(Daemon, InstallRefusesRootUnlessNamedAndAnUnknownAccount)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "a folder owned by root needs root";
+    escreverArquivo(m_dir.path() + "/ParametrosSistema.ini",
+                    "[Centralizador]\nNomeServico=Filial4\n");
+    const QString unidades = m_dir.path() + "/units";
+    QDir().mkpath(unidades);
+    const QStringList env{QStringLiteral("ZEMORA_SAP_UNIT_DIR=") + unidades};
+    const QString arquivo = unidades + "/srvInterfaceSAP_Filial4.service";
+    QByteArray out;
+    EXPECT_EQ(TestEnv::runProcess(m_exe, {QStringLiteral("INSTALL")}, {}, &out, env), 1);
+    EXPECT_TRUE(out.contains("USER=root")) << out.toStdString();
+    EXPECT_EQ(TestEnv::runProcess(
+                  m_exe, {QStringLiteral("INSTALL"), QStringLiteral("USER=zemora-sem-conta")}, {},
+                  &out, env),
+              1);
+    EXPECT_FALSE(QFile::exists(arquivo));
+
+    ASSERT_EQ(TestEnv::runProcess(m_exe, {QStringLiteral("-install"), QStringLiteral("USER=root")},
+                                  {}, &out, env),
+              0)
+        << out.toStdString();
+    EXPECT_TRUE(lerArquivo(arquivo).contains("\nUser=root\n"));
 }

@@ -848,20 +848,23 @@ TEST_F(Transacao, AVoidedNumberWhoseKeyExistsOnlyFlagsTheEventAndStoresNeverMix)
 
 TEST_F(Transacao, AFailureInEachEventPassLogsOnceEndsThatPassAndTheNextPassRuns)
 {
+    // `entradas`: the flows that copy store rows set each failing row aside with an entry of its
+    // own; the voided numbers' pass ends at its first error.
     const struct
     {
         const char *tabela;
         const char *mensagem;
         QString dados;
+        int entradas;
     } casos[] = {
         {"tfis_pdv_eventos", "Erro ao tentar enviar um evento NFCe para o Oracle.",
-         sqlPdvEvento(2) + sqlPdvEvento(3)},
+         sqlPdvEvento(2) + sqlPdvEvento(3), 2},
         {"tfis_evento_nfce", "Erro ao tentar enviar um evento NFCe para o Oracle.",
-         sqlEventoLoja(910, 100) + sqlEventoLoja(911, 100)},
+         sqlEventoLoja(910, 100) + sqlEventoLoja(911, 100), 2},
         {"tinutilizacao_nfce", "Erro ao tentar enviar inutilização para o Oracle.",
-         sqlEventoLoja(912, 102) + sqlEventoLoja(913, 102)},
+         sqlEventoLoja(912, 102) + sqlEventoLoja(913, 102), 1},
         {"toperacao_nfiscal", "Erro ao tentar enviar operação para o Oracle.",
-         sqlOperacao(3, 2) + sqlOperacao(4, 2)},
+         sqlOperacao(3, 2) + sqlOperacao(4, 2), 2},
     };
     sqlCentral(QStringLiteral(
         "CREATE OR REPLACE FUNCTION f_teste_ev() RETURNS trigger LANGUAGE plpgsql AS $$ "
@@ -877,13 +880,13 @@ TEST_F(Transacao, AFailureInEachEventPassLogsOnceEndsThatPassAndTheNextPassRuns)
         const int linhasAntes = contar(tabela);
         m_dm->executarPasso();
         const QByteArray log = m_log.texto();
-        EXPECT_EQ(log.count(c.mensagem), antes + 1) << log.toStdString();
+        EXPECT_EQ(log.count(c.mensagem), antes + c.entradas) << log.toStdString();
         EXPECT_TRUE(log.contains("falha do teste"));
         EXPECT_EQ(contar(tabela), linhasAntes);
         sqlCentral(QStringLiteral("DROP TRIGGER tr_teste_ev ON %1").arg(tabela));
         m_dm->executarPasso();
         EXPECT_EQ(contar(tabela), linhasAntes + 2);
-        EXPECT_EQ(m_log.texto().count(c.mensagem), antes + 1);
+        EXPECT_EQ(m_log.texto().count(c.mensagem), antes + c.entradas);
     }
 }
 
