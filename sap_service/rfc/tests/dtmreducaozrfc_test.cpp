@@ -311,7 +311,7 @@ TEST_F(ReducaoZRFC, TipoFollowsVirtual)
     }
 }
 
-TEST_F(ReducaoZRFC, RowErrorsAreLoggedOncePerRowAndDay)
+TEST_F(ReducaoZRFC, RowErrorsAreLoggedWhenTheyStart)
 {
     reducao(1, 21, 3);
     // SAP's text does not fit OBSERVACAO_INTEGRACAO: the status update fails on every pass.
@@ -322,16 +322,17 @@ TEST_F(ReducaoZRFC, RowErrorsAreLoggedOncePerRowAndDay)
     TdtmReducaoZRFC dm = sender(sap);
     dm.integrarReducoesZ();
     dm.integrarReducoesZ();
-    ASSERT_EQ(m_log.size(), 1u);
-    EXPECT_EQ(m_log[0].first, 0);
-    EXPECT_TRUE(m_log[0].second.startsWith(QStringLiteral(
-        "Erro ao tentar enviar a redução Z para a RFC (ID_PK 1).\r\nMensagem de Erro: ")))
-        << m_log[0].second.toStdString();
-    EXPECT_EQ(coluna(1, "integrado").toString(), QStringLiteral("N"));
-
     agora = agora.addDays(1);
     dm.integrarReducoesZ();
-    EXPECT_EQ(m_log.size(), 2u);
+    ASSERT_EQ(m_log.size(), 1u);
+    EXPECT_EQ(m_log[0].first, 0);
+    EXPECT_TRUE(m_log[0].second.startsWith(
+        QStringLiteral("Erro ao tentar enviar a redução Z para a RFC.\r\nMensagem de Erro: ")))
+        << m_log[0].second.toStdString();
+    EXPECT_TRUE(m_log[0].second.endsWith(QStringLiteral("Loja: 1021, PDV: 3, data: 10/12/2026")))
+        << m_log[0].second.toStdString();
+    EXPECT_EQ(coluna(1, "integrado").toString(), QStringLiteral("N"));
+    // The connection still answers: the write failed on the row itself, which is sent again.
     EXPECT_EQ(sap.requests().size(), 3u);
 }
 

@@ -104,7 +104,7 @@ protected:
 };
 
 // Both senders run in their worker threads on the service's configuration and log. They share
-// the [RFC] end point: the day-close answer is no operator answer, so the operator is rejected.
+// the [RFC] end point: the day-close answer is no operator answer, so the operator stays pending.
 TEST_F(PassosRFC, SendersRunInTheirWorkersOnTheServiceConfiguration)
 {
     HttpStandIn sap;
@@ -115,9 +115,10 @@ TEST_F(PassosRFC, SendersRunInTheirWorkersOnTheServiceConfiguration)
         TThreadUsuarioRFC usuario(passoUsuarioRFC(), m_ambiente);
         EXPECT_TRUE(aguardar(
             [] {
-                return valor(QStringLiteral("SELECT (SELECT integrado FROM treducaoz) || "
-                                            "(SELECT alterado FROM tcadastro_usuario)"))
-                           .toString() == QLatin1String("SN");
+                return valor(QStringLiteral(
+                                 "SELECT (SELECT integrado FROM treducaoz) || (SELECT alterado || "
+                                 "(xml_retorno IS NOT NULL) FROM tcadastro_usuario)"))
+                           .toString() == QLatin1String("SStrue");
             },
             20s));
         parar(reducaoZ, 5s);
@@ -130,9 +131,7 @@ TEST_F(PassosRFC, SendersRunInTheirWorkersOnTheServiceConfiguration)
               QStringLiteral("Dados gravados com sucesso"));
     const QByteArray log = logs(m_dir.path());
     EXPECT_TRUE(log.contains("_Loja0_Thread_0.txt")) << log.toStdString();
-    EXPECT_TRUE(log.contains("(código 4711)") || log.contains("(c\xf3"
-                                                              "digo 4711)"))
-        << log.toStdString();
+    EXPECT_TRUE(log.contains("Operador: 4711")) << log.toStdString();
 }
 
 // A stop while SAP hangs ends the call at once and leaves the row as it was.
