@@ -29,7 +29,8 @@ class Ini
 public:
     explicit Ini(const QString &arquivo)
     {
-        for (const TNIniFile::Entry &e : TNIniFile::FromFile(arquivo).Entries()) {
+        const TNIniFile ini = TNIniFile::FromFile(arquivo);
+        for (const TNIniFile::Entry &e : ini.Entries()) {
             const QString k = chaveDe(e.section, e.key);
             if (!m_valores.contains(k))
                 m_valores.insert(k, e.value);

@@ -124,7 +124,8 @@ bool TBilheteSeguroConfig::Load(const QString &fileName)
     if (!file.open(QIODevice::ReadOnly))
         return false;
     const QByteArray text = file.readAll();
-    for (const TNIniFile::Entry &e : TNIniFile::FromText(text).Entries()) {
+    const TNIniFile ini = TNIniFile::FromText(text);
+    for (const TNIniFile::Entry &e : ini.Entries()) {
         const QString key = e.section + QLatin1Char('/') + e.key;
         if (!FValues.contains(key)) // the first line of a key counts
             FValues.insert(key, e.value);

@@ -111,7 +111,8 @@ bool TNKernel::LoadKernelIni()
     {
         QString deploy, local, errorLog, printer, defaults;
     } values;
-    for (const TNIniFile::Entry &e : TNIniFile::FromText(text).Entries()) {
+    const TNIniFile ini = TNIniFile::FromText(text);
+    for (const TNIniFile::Entry &e : ini.Entries()) {
         const auto is = [&e](const char *k) {
             return e.key.compare(QLatin1String(k), Qt::CaseInsensitive) == 0;
         };

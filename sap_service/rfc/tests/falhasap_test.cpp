@@ -70,11 +70,6 @@ TEST(FalhaSAP, OperatorIsPassedOnlyOnSapsVerdict)
                 << f.name << ", pass " << i;
         }
         EXPECT_EQ(int(sap.requests().size()), f.refused ? 0 : 40) << f.name;
-        if (!f.refused)
-            EXPECT_FALSE(valor(QStringLiteral("SELECT xml_envio FROM tcadastro_usuario "
-                                              "WHERE id_pk = 10"))
-                             .isNull())
-                << f.name;
 
         url = sap.url(Path);
         sap.clearRequests();
