@@ -124,7 +124,7 @@ bool TBilheteSeguroConfig::Load(const QString &fileName)
     if (!file.open(QIODevice::ReadOnly))
         return false;
     const QByteArray text = file.readAll();
-    const TNIniFile ini = TNIniFile::FromText(text);
+    const TNIniFile ini = TNIniFile::FromText(text, TNIniFile::Continuation::IndentedLines);
     for (const TNIniFile::Entry &e : ini.Entries()) {
         const QString key = e.section + QLatin1Char('/') + e.key;
         if (!FValues.contains(key)) // the first line of a key counts

@@ -20,8 +20,13 @@ public:
         QString value;
     };
 
+    // Files whose long texts go on over indented lines (BilheteSeguro.ini): an indented line
+    // without "=" after a key adds itself to that key's value, after one blank.
+    enum class Continuation { None, IndentedLines };
+
     TNIniFile() = default;
-    static TNIniFile FromText(const QByteArray &text);
+    static TNIniFile FromText(const QByteArray &text,
+                              Continuation continuation = Continuation::None);
     // A file that can't be read gives an empty INI; `ok` says whether it was read.
     static TNIniFile FromFile(const QString &fileName, bool *ok = nullptr);
 

@@ -73,3 +73,25 @@ TEST(IniFile, FileThatCannotBeReadIsEmpty)
     EXPECT_EQ(ini.Value(QStringLiteral("X"), QStringLiteral("kdeploy")),
               QStringLiteral("/opt/deploy ;1"));
 }
+
+TEST(IniFile, IndentedLinesContinueAValueOnlyWhenAsked)
+{
+    const QByteArray text = "[Textos]\n"
+                            "  solta\n"
+                            "Autorizacao=Eu, {NOME}, autorizo\n"
+                            "  o bilhete {BILHETE}.\n"
+                            "\t; comentário\n"
+                            "\tvale até o fim\n"
+                            "sem recuo\n"
+                            "  perdida\n"
+                            "Outro=x\n";
+    const QString textos = QStringLiteral("Textos");
+    const TNIniFile lido = TNIniFile::FromText(text, TNIniFile::Continuation::IndentedLines);
+    EXPECT_EQ(lido.Value(textos, QStringLiteral("Autorizacao")),
+              QStringLiteral("Eu, {NOME}, autorizo o bilhete {BILHETE}. vale até o fim"));
+    EXPECT_EQ(lido.Value(textos, QStringLiteral("Outro")), QStringLiteral("x"));
+    EXPECT_EQ(lido.Entries().size(), 2u);
+
+    EXPECT_EQ(TNIniFile::FromText(text).Value(textos, QStringLiteral("Autorizacao")),
+              QStringLiteral("Eu, {NOME}, autorizo"));
+}
