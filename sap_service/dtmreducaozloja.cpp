@@ -16,13 +16,14 @@ using namespace PassoLoja;
 
 namespace {
 
-// Groups of 60M rows (unit, day, serial, PDV). Store dates may carry a time of day: every query
-// of the copy compares by day, with a half-open range that keeps the indexes. The balance of the
+// Groups of 60M rows (unit, day, serial, PDV). Store dates may carry a time of day: rows are
+// grouped by day, and every other query of the copy compares by day with a half-open range that
+// keeps the indexes. The balance of the
 // gross sale against the day's 60A totalizers is checked per record (kSqlTotaisDia).
 const char *const kSqlReducaoZ =
     "SELECT G.* FROM (SELECT MM.TFIS_UNIDADE_FK_PK AS NUMERO_LOJA_UK, "
     "MAX(MM.TFIS_NUMERO_MAQUINA_PK) AS NUMERO_IMPRESSORA_UK, "
-    "MM.TFIS_NUMERO_SERIE_PK AS NUMERO_SERIE_IMPRESSORA_UK, MM.TFIS_DATA_EMISSAO_PK AS "
+    "MM.TFIS_NUMERO_SERIE_PK AS NUMERO_SERIE_IMPRESSORA_UK, MIN(MM.TFIS_DATA_EMISSAO_PK) AS "
     "DATA_MOVIMENTO, "
     "MM.TFIS_CAIXA_FK_PK AS NUMERO_CAIXA, MAX(MM.TFIS_HORA_EMISSAO_RZ) AS HORA_MOVIMENTO_UK, "
     "MAX(MM.TFIS_ULTIMO_DOCUMENTO) AS COO, MAX(MM.TFIS_ULTIMO_DOCUMENTO) AS COO_FINAL, "
@@ -39,8 +40,9 @@ const char *const kSqlReducaoZ =
     ":DATA_INICIAL_N)) OR "
     "((:TIPO_EXTRACAO = 'D') AND (MM.TFIS_DATA_EMISSAO_PK >= :DATA_INICIAL) AND "
     "(MM.TFIS_DATA_EMISSAO_PK < :DATA_FINAL_SEGUINTE))) "
-    "GROUP BY MM.TFIS_UNIDADE_FK_PK, MM.TFIS_DATA_EMISSAO_PK, MM.TFIS_NUMERO_SERIE_PK, "
-    "MM.TFIS_CAIXA_FK_PK) G "
+    "GROUP BY MM.TFIS_UNIDADE_FK_PK, EXTRACT(YEAR FROM MM.TFIS_DATA_EMISSAO_PK), "
+    "EXTRACT(MONTH FROM MM.TFIS_DATA_EMISSAO_PK), EXTRACT(DAY FROM MM.TFIS_DATA_EMISSAO_PK), "
+    "MM.TFIS_NUMERO_SERIE_PK, MM.TFIS_CAIXA_FK_PK) G "
     "ORDER BY G.DATA_MOVIMENTO, G.NUMERO_IMPRESSORA_UK";
 
 // Discounts and cancellations of the day (60A "DESC" / "CANC") and the sum of all its totalizers.
