@@ -203,19 +203,24 @@ void TdtmCadastroUsuarioRFC::enviarUsuario(const QSqlRecord &row, const RConexao
     const QString versao = col("VERSAO").toString();
     const QByteArray envio = m_client.lastRequest();
     const QByteArray retorno = m_client.lastResponse();
-    gravarResposta([this, id, versao, envio, retorno, limpar = veredito.has_value()] {
-        atualizarUsuario(id, versao, envio, retorno, limpar);
-    });
-    if (!veredito)
-        falha(row, erro.isEmpty() ? QStringLiteral("resposta sem o retorno da função") : erro);
-    else if (*veredito != QLatin1String("S"))
-        falha(row, QStringLiteral("cadastro não aceito pela RFC; resposta: ") +
-                       (veredito->isEmpty() ? QStringLiteral("(sem mensagem)") : *veredito));
-    else
-        sucessoRegistro(id, LogNumberOperator,
-                        QStringLiteral("Cadastro de usuário enviado à RFC após falha.\r\n"
-                                       "Operador: ") +
-                            codigo);
+    gravarResposta(
+        [this, id, versao, envio, retorno, limpar = veredito.has_value()] {
+            atualizarUsuario(id, versao, envio, retorno, limpar);
+        },
+        [this, id, row, veredito, erro, codigo] {
+            if (!veredito)
+                falha(row,
+                      erro.isEmpty() ? QStringLiteral("resposta sem o retorno da função") : erro);
+            else if (*veredito != QLatin1String("S"))
+                falha(row,
+                      QStringLiteral("cadastro não aceito pela RFC; resposta: ") +
+                          (veredito->isEmpty() ? QStringLiteral("(sem mensagem)") : *veredito));
+            else
+                sucessoRegistro(id, LogNumberOperator,
+                                QStringLiteral("Cadastro de usuário enviado à RFC após falha.\r\n"
+                                               "Operador: ") +
+                                    codigo);
+        });
 }
 
 bool TdtmCadastroUsuarioRFC::atualizarUsuario(qint64 id, const QString &versao,

@@ -357,14 +357,18 @@ void TdtmReducaoZRFC::enviarReducaoZ(const QSqlRecord &row, const RConexaoRFC &s
     const Resultado r = *resultado;
     const QByteArray envio = m_client.lastRequest();
     const QByteArray retorno = m_client.lastResponse();
-    gravarResposta([this, id, r, envio, retorno] {
-        atualizarReducaoZ(id, r.aceito, r.observacao, envio, retorno, r.codigo);
-    });
-    if (r.aceito)
-        sucessoRegistro(id, LogNumber,
-                        QStringLiteral("Redução Z enviada à RFC após falha.") + identificacao(row));
-    else
-        falha(row, QStringLiteral("%1 (mensagem %2)").arg(r.observacao).arg(r.codigo));
+    gravarResposta(
+        [this, id, r, envio, retorno] {
+            atualizarReducaoZ(id, r.aceito, r.observacao, envio, retorno, r.codigo);
+        },
+        [this, id, r, row] {
+            if (r.aceito)
+                sucessoRegistro(id, LogNumber,
+                                QStringLiteral("Redução Z enviada à RFC após falha.") +
+                                    identificacao(row));
+            else
+                falha(row, QStringLiteral("%1 (mensagem %2)").arg(r.observacao).arg(r.codigo));
+        });
 }
 
 void TdtmReducaoZRFC::atualizarReducaoZ(qint64 id, bool aceito, const QString &observacao,

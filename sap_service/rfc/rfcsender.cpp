@@ -6,6 +6,8 @@
 #include <QSqlQuery>
 #include <QUrl>
 
+#include <utility>
+
 RfcSenderEnv RfcSenderEnv::servico(const RAmbienteServico &ambiente)
 {
     RfcSenderEnv env;
@@ -82,7 +84,7 @@ void RfcSender::log(std::int32_t thread, const QString &message) const
         m_env.log(thread, message);
 }
 
-void RfcSender::gravarResposta(std::function<void()> gravar)
+void RfcSender::gravarResposta(std::function<void()> gravar, std::function<void()> depois)
 {
     try {
         gravar();
@@ -90,9 +92,12 @@ void RfcSender::gravarResposta(std::function<void()> gravar)
         if (passoEncerrado() || !m_conexao.aberta() || m_conexao.perdida()) {
             m_conexao.fechar();
             m_gravacaoPendente = std::move(gravar);
+            m_depoisGravacao = std::move(depois);
         }
         throw;
     }
+    if (depois)
+        depois();
 }
 
 bool RfcSender::gravarPendente()
@@ -106,6 +111,9 @@ bool RfcSender::gravarPendente()
         return false;
     }
     m_gravacaoPendente = {};
+    const std::function<void()> depois = std::exchange(m_depoisGravacao, {});
+    if (depois)
+        depois();
     return true;
 }
 

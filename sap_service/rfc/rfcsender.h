@@ -50,10 +50,11 @@ protected:
     static QString endpointUrl(const RConexaoRFC &rfc);
     void log(std::int32_t thread, const QString &message) const;
 
-    // Records SAP's answer through `gravar`. When the write fails because the connection was lost
-    // or the pass was cut, the write is kept and made first on the next pass (gravarPendente), so
-    // the record is not sent to SAP again; the error is rethrown in every case.
-    void gravarResposta(std::function<void()> gravar);
+    // Records SAP's answer through `gravar`, then runs `depois` (the log of the record's outcome).
+    // When the write fails because the connection was lost or the pass was cut, both are kept
+    // and run first on the next pass (gravarPendente), so the record is not sent to SAP again;
+    // the error is rethrown in every case.
+    void gravarResposta(std::function<void()> gravar, std::function<void()> depois);
     // At the start of a pass, after the connection opened: the answer kept from an earlier pass.
     // False when it could not be written (the pass then sends nothing).
     bool gravarPendente();
@@ -74,5 +75,6 @@ protected:
 private:
     TConexaoBanco m_conexao;
     std::function<void()> m_gravacaoPendente;
+    std::function<void()> m_depoisGravacao;
     std::set<qint64> m_falhas; // records whose failure was logged and has not cleared
 };

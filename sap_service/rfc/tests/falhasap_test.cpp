@@ -1,8 +1,11 @@
 #include "sap_service/rfc/dtmcadastrousuariorfc.h"
 #include "sap_service/rfc/dtmreducaozrfc.h"
 #include "sap_service/rfc/tests/sapstandin.h"
+#include "testsupport/centraldb.h"
 
 #include <gtest/gtest.h>
+
+#include <thread>
 
 using namespace SapStandIn;
 
@@ -181,4 +184,72 @@ TEST(FalhaSAP, DayCloseIsAcceptedOnlyOnSapsVerdict)
                 << f.name << ": " << texto.toStdString();
         }
     }
+}
+
+// SAP accepts the day-close, but the central connection is lost while it answers: the answer is
+// kept, written first on the next pass, and the day-close is not sent again.
+TEST(FalhaSAP, AnswerWhoseWriteWasLostIsWrittenOnTheNextPassWithoutSendingAgain)
+{
+    exec(QStringLiteral(R"(
+        TRUNCATE treducaoz_item, treducaoz, tcxa_caixa, tloja_sap CASCADE;
+        INSERT INTO tloja_sap (loja_sap_pk, loja_zemora_uk, ativa_reducaoz_rfc)
+             VALUES (1021, 21, 'S');
+        INSERT INTO tcxa_caixa (tcxa_unidade_fk_pk, tcxa_caixa_pk) VALUES (21, 3);
+        INSERT INTO treducaoz (id_pk, numero_loja_uk, numero_pdv_uk, numero_impressora_uk,
+            numero_serie_impressora_uk, data_hora_movimento_uk, coo, coo_inicial, coo_final,
+            valor_acumulado, descontos_icms, cancelamentos_icms, integrado)
+        VALUES (1, 21, 3, 7, 'BE05', '2026-12-10 22:15:07', 950, 100, 950, 10, 0, 0, 'N');
+        INSERT INTO treducaoz_item (id_pk, numero_reducaoz_fk_uk, coo_uk, sequencia_uk,
+                                    aliquota, valor_imposto)
+             VALUES (11, 1, 950, 1, 17, 10);)"));
+    const std::string aceite = retornoReducaoZ("015", "S", "Dados gravados com sucesso");
+    HttpStandIn sap;
+    HttpStandIn::Response lento{200, aceite};
+    // Holds the answer while the connection is cut; the cut follows the request at once.
+    lento.delay = std::chrono::seconds(5);
+    sap.setResponse(Path, lento);
+    Log log;
+    TdtmReducaoZRFC dm(env(sap, &log));
+
+    // Once SAP has the request, every connection to the database but the test's own is cut.
+    const qlonglong propria = valor(QStringLiteral("SELECT pg_backend_pid()")).toLongLong();
+    bool cortada = false;
+    std::thread corte([&] {
+        const auto fim = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (sap.requests().empty() && std::chrono::steady_clock::now() < fim)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (sap.requests().empty())
+            return;
+        CentralDb::instance().psql(
+            QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname "
+                           "= current_database() AND pid NOT IN (%1, pg_backend_pid())")
+                .arg(propria));
+        cortada = true;
+    });
+    dm.integrarReducoesZ();
+    corte.join();
+    ASSERT_TRUE(cortada);
+    EXPECT_EQ(valor(QStringLiteral("SELECT integrado FROM treducaoz")).toString(),
+              QStringLiteral("N"));
+
+    sap.setResponse(Path, {200, aceite});
+    dm.integrarReducoesZ();
+    dm.integrarReducoesZ();
+    EXPECT_EQ(sap.requests().size(), 1u);
+    EXPECT_EQ(valor(QStringLiteral("SELECT integrado || codigo_msg || observacao_integracao "
+                                   "FROM treducaoz"))
+                  .toString(),
+              QStringLiteral("S15Dados gravados com sucesso"));
+    EXPECT_EQ(valor(QStringLiteral("SELECT xml_retorno FROM treducaoz")).toString().toStdString(),
+              aceite);
+    // The lost write is logged when it happens, and the record's outcome once it is written.
+    ASSERT_EQ(log.size(), 2u);
+    EXPECT_TRUE(log[0].second.startsWith(
+        QStringLiteral("Erro ao tentar enviar a redução Z para a RFC.\r\nMensagem de Erro: ")))
+        << log[0].second.toStdString();
+    EXPECT_TRUE(log[1].second.startsWith(QStringLiteral("Redução Z enviada à RFC após falha.")))
+        << log[1].second.toStdString();
+    for (const auto &[numero, texto] : log)
+        EXPECT_TRUE(texto.endsWith(QStringLiteral("Loja: 1021, PDV: 3, data: 10/12/2026")))
+            << texto.toStdString();
 }

@@ -152,3 +152,45 @@ TEST_F(PassosRFC, StopCutsAHungCallShort)
                   .toString(),
               QStringLiteral("N-"));
 }
+
+// A pass that gets answers is never cut: five day-closes, each answered after two thirds of the
+// wait limit, are each sent once and accepted, and the watchdog has nothing to say.
+TEST_F(PassosRFC, APassThatGetsAnswersIsNotCut)
+{
+    exec(QStringLiteral(R"(
+        INSERT INTO treducaoz (id_pk, numero_loja_uk, numero_pdv_uk, numero_impressora_uk,
+            numero_serie_impressora_uk, data_hora_movimento_uk, coo, coo_inicial, coo_final,
+            valor_acumulado, descontos_icms, cancelamentos_icms, integrado)
+        SELECT n, 21, 3, 7, 'BE05', '2026-12-10 22:15:07'::timestamp + (n - 1) * interval '1 day',
+               950 + n, 100, 950, 10, 0, 0, 'N' FROM generate_series(2, 5) n;
+        INSERT INTO treducaoz_item (id_pk, numero_reducaoz_fk_uk, coo_uk, sequencia_uk,
+                                    aliquota, valor_imposto)
+             SELECT 10 * n + 1, n, 950 + n, 1, 17, 10 FROM generate_series(2, 5) n;)"));
+    HttpStandIn sap;
+    HttpStandIn::Response resposta{200, retornoReducaoZ("015", "S", "Dados gravados com sucesso")};
+    resposta.delay = 2s; // two thirds of the wait limit below: the time under test
+    sap.setResponse(Path, resposta);
+    configurar(sap, false);
+    TWorkerHooks passo = passoReducaoZRFC();
+    passo.limiteEspera = 3s;
+    {
+        TThreadReducaoZRFC reducaoZ(passo, m_ambiente);
+        EXPECT_TRUE(aguardar(
+            [] {
+                return valor(QStringLiteral("SELECT count(*) FROM treducaoz WHERE integrado = 'S'"))
+                           .toInt() == 5;
+            },
+            60s));
+        parar(reducaoZ, 5s);
+    }
+    const auto requests = sap.requests();
+    for (int n = 1; n <= 5; ++n) {
+        const std::string coo = "<NUMCOO>" + std::to_string(n == 1 ? 950 : 950 + n) + "</NUMCOO>";
+        int vezes = 0;
+        for (const auto &r : requests)
+            vezes += r.body.find(coo) != std::string::npos;
+        EXPECT_EQ(vezes, 1) << coo;
+    }
+    const QByteArray log = logs(m_dir.path());
+    EXPECT_FALSE(log.contains("sem resposta do servidor")) << log.toStdString();
+}
