@@ -2,6 +2,7 @@
 
 #include "sap_service/vigia.h"
 
+#include "core/common/ninifile.h"
 #include "sap_service/conexaobanco.h"
 #include "sap_service/serviceversion.h"
 
@@ -13,8 +14,6 @@
 
 #include <condition_variable>
 #include <limits>
-
-#include <ini.h>
 
 namespace {
 
@@ -30,8 +29,12 @@ class Ini
 public:
     explicit Ini(const QString &arquivo)
     {
-        if (QFile::exists(arquivo))
-            ini_parse(QFile::encodeName(arquivo).constData(), &Ini::handler, this);
+        const TNIniFile ini = TNIniFile::FromFile(arquivo);
+        for (const TNIniFile::Entry &e : ini.Entries()) {
+            const QString k = chaveDe(e.section, e.key);
+            if (!m_valores.contains(k))
+                m_valores.insert(k, e.value);
+        }
     }
 
     bool contem(const char *secao, const char *chave) const
@@ -103,17 +106,13 @@ public:
     }
 
 private:
+    static QString chaveDe(const QString &secao, const QString &chave)
+    {
+        return secao.toLower() + u'\n' + chave.toLower();
+    }
     static QString chaveDe(const char *secao, const char *chave)
     {
-        return QString::fromUtf8(secao).toLower() + u'\n' + QString::fromUtf8(chave).toLower();
-    }
-    static int handler(void *user, const char *secao, const char *chave, const char *valor)
-    {
-        auto *self = static_cast<Ini *>(user);
-        const QString k = chaveDe(secao, chave);
-        if (!self->m_valores.contains(k))
-            self->m_valores.insert(k, QString::fromUtf8(valor));
-        return 1;
+        return chaveDe(QString::fromUtf8(secao), QString::fromUtf8(chave));
     }
 
     QHash<QString, QString> m_valores;

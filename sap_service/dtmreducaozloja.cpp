@@ -16,12 +16,14 @@ using namespace PassoLoja;
 
 namespace {
 
-// Groups of 60M rows (unit, day, serial, PDV) whose gross sale equals the sum of the day's 60A
-// totalizers, rounded to 2 decimals.
+// Groups of 60M rows (unit, day, serial, PDV). Store dates may carry a time of day: rows are
+// grouped by day, and every other query of the copy compares by day with a half-open range that
+// keeps the indexes. The balance of the
+// gross sale against the day's 60A totalizers is checked per record (kSqlTotaisDia).
 const char *const kSqlReducaoZ =
     "SELECT G.* FROM (SELECT MM.TFIS_UNIDADE_FK_PK AS NUMERO_LOJA_UK, "
     "MAX(MM.TFIS_NUMERO_MAQUINA_PK) AS NUMERO_IMPRESSORA_UK, "
-    "MM.TFIS_NUMERO_SERIE_PK AS NUMERO_SERIE_IMPRESSORA_UK, MM.TFIS_DATA_EMISSAO_PK AS "
+    "MM.TFIS_NUMERO_SERIE_PK AS NUMERO_SERIE_IMPRESSORA_UK, MIN(MM.TFIS_DATA_EMISSAO_PK) AS "
     "DATA_MOVIMENTO, "
     "MM.TFIS_CAIXA_FK_PK AS NUMERO_CAIXA, MAX(MM.TFIS_HORA_EMISSAO_RZ) AS HORA_MOVIMENTO_UK, "
     "MAX(MM.TFIS_ULTIMO_DOCUMENTO) AS COO, MAX(MM.TFIS_ULTIMO_DOCUMENTO) AS COO_FINAL, "
@@ -32,36 +34,35 @@ const char *const kSqlReducaoZ =
     "MAX(MM.TFIS_CONTADOR_REDUCAO_Z) AS CONTADOR_REDUCAO_Z, MAX(MM.TFIS_CONTADOR_REINICIO) AS CRO, "
     "MAX(MM.TFIS_VENDA_BRUTA) AS VALOR_ACUMULADO, MAX(MM.TFIS_VALOR_ACRESCIMO) AS ACRESCIMOS_ICMS, "
     "MAX(MM.TFIS_DATA_HORA_INTEGRACAO) AS DATA_HORA_INTEGRACAO_PDV, MAX(COALESCE(MM.TFIS_NFCE, "
-    "'N')) AS VIRTUAL "
+    "'N')) AS VIRTUAL, COUNT(DISTINCT MM.TFIS_CONTADOR_REDUCAO_Z) AS QTD_REDUCOES "
     "FROM TFIS_REGISTRO60M MM WHERE MM.TFIS_NUMERO_SERIE_PK IS NOT NULL AND "
     "(((:TIPO_EXTRACAO = 'F') AND (MM.TFIS_INTEGRADO = 'N') AND (MM.TFIS_DATA_EMISSAO_PK >= "
     ":DATA_INICIAL_N)) OR "
-    "((:TIPO_EXTRACAO = 'D') AND (MM.TFIS_DATA_EMISSAO_PK BETWEEN :DATA_INICIAL AND :DATA_FINAL))) "
-    "GROUP BY MM.TFIS_UNIDADE_FK_PK, MM.TFIS_DATA_EMISSAO_PK, MM.TFIS_NUMERO_SERIE_PK, "
-    "MM.TFIS_CAIXA_FK_PK) G "
-    "WHERE ROUND(G.VALOR_ACUMULADO, 2) = (SELECT ROUND(SUM(A.TFIS_TOTALIZADOR_PARCIAL), 2) FROM "
-    "TFIS_REGISTRO60A A "
-    "WHERE A.TFIS_UNIDADE_FK_PK = G.NUMERO_LOJA_UK AND A.TFIS_DATA_EMISSAO_PK = G.DATA_MOVIMENTO "
-    "AND A.TFIS_NUMERO_SERIE_PK = G.NUMERO_SERIE_IMPRESSORA_UK) "
+    "((:TIPO_EXTRACAO = 'D') AND (MM.TFIS_DATA_EMISSAO_PK >= :DATA_INICIAL) AND "
+    "(MM.TFIS_DATA_EMISSAO_PK < :DATA_FINAL_SEGUINTE))) "
+    "GROUP BY MM.TFIS_UNIDADE_FK_PK, EXTRACT(YEAR FROM MM.TFIS_DATA_EMISSAO_PK), "
+    "EXTRACT(MONTH FROM MM.TFIS_DATA_EMISSAO_PK), EXTRACT(DAY FROM MM.TFIS_DATA_EMISSAO_PK), "
+    "MM.TFIS_NUMERO_SERIE_PK, MM.TFIS_CAIXA_FK_PK) G "
     "ORDER BY G.DATA_MOVIMENTO, G.NUMERO_IMPRESSORA_UK";
 
-// Discounts and cancellations of the day (60A "DESC" / "CANC").
-const char *const kSqlDescontosCancelamentos =
+// Discounts and cancellations of the day (60A "DESC" / "CANC") and the sum of all its totalizers.
+const char *const kSqlTotaisDia =
     "SELECT SUM(CASE WHEN A.TFIS_SITUACAO_TRIBUTARIA_PK = 'DESC' THEN "
     "ROUND(A.TFIS_TOTALIZADOR_PARCIAL, 2) ELSE 0 END) "
     "AS DESCONTOS_ICMS, SUM(CASE WHEN A.TFIS_SITUACAO_TRIBUTARIA_PK = 'CANC' THEN "
     "ROUND(A.TFIS_TOTALIZADOR_PARCIAL, 2) "
-    "ELSE 0 END) AS CANCELAMENTOS_ICMS FROM TFIS_REGISTRO60A A WHERE A.TFIS_UNIDADE_FK_PK = "
-    ":UNIDADE "
-    "AND A.TFIS_DATA_EMISSAO_PK = :DATA AND A.TFIS_NUMERO_SERIE_PK = :SERIE";
+    "ELSE 0 END) AS CANCELAMENTOS_ICMS, SUM(A.TFIS_TOTALIZADOR_PARCIAL) AS SOMA_ITENS "
+    "FROM TFIS_REGISTRO60A A WHERE A.TFIS_UNIDADE_FK_PK = :UNIDADE "
+    "AND A.TFIS_DATA_EMISSAO_PK >= :DATA AND A.TFIS_DATA_EMISSAO_PK < :DATA_SEGUINTE "
+    "AND A.TFIS_NUMERO_SERIE_PK = :SERIE";
 
 const char *const kSqlReducaoZItem =
     "SELECT A.TFIS_SITUACAO_TRIBUTARIA_PK AS SITUACAO, A.TFIS_TOTALIZADOR_PARCIAL AS "
     "VALOR_IMPOSTO, "
     "CASE WHEN A.TFIS_SITUACAO_TRIBUTARIA_PK IN ('F', 'I', 'N') THEN CAST(0 AS NUMERIC(9,2)) "
     "ELSE CAST(A.TFIS_SITUACAO_TRIBUTARIA_PK AS NUMERIC(9,2)) / 100 END AS ALIQUOTA "
-    "FROM TFIS_REGISTRO60A A WHERE A.TFIS_UNIDADE_FK_PK = :UNIDADE AND A.TFIS_DATA_EMISSAO_PK = "
-    ":DATA "
+    "FROM TFIS_REGISTRO60A A WHERE A.TFIS_UNIDADE_FK_PK = :UNIDADE "
+    "AND A.TFIS_DATA_EMISSAO_PK >= :DATA AND A.TFIS_DATA_EMISSAO_PK < :DATA_SEGUINTE "
     "AND A.TFIS_NUMERO_SERIE_PK = :SERIE AND A.TFIS_SITUACAO_TRIBUTARIA_PK NOT IN ('CANC', 'ACRE', "
     "'DESC') "
     "ORDER BY A.TFIS_SITUACAO_TRIBUTARIA_PK";
@@ -72,23 +73,24 @@ const char *const kSqlSangriaSuprimento =
     "SUM(CASE WHEN O.TCXA_OPERACAO_PK = 2 THEN COALESCE(O.TCXA_VALOR_OPERACAO, 0) ELSE 0 END) AS "
     "SUPRIMENTO "
     "FROM TCXA_OPERACAO O WHERE O.TCXA_UNIDADE_FK_PK = :UNIDADE AND O.TCXA_CAIXA_FK_PK = :CAIXA "
-    "AND O.TCXA_DATA_PK BETWEEN :INICIO AND :FIM";
+    "AND O.TCXA_DATA_PK >= :INICIO AND O.TCXA_DATA_PK < :FIM";
 
+// Every store row of a copied identity (unit, serial, day) is flagged: a row left 'N' would make
+// its group selectable for ever.
 const char *const kSqlAtualizaReducaoZ =
-    "UPDATE TFIS_REGISTRO60M SET TFIS_INTEGRADO = 'S' WHERE TFIS_UNIDADE_FK_PK = :UNIDADE AND "
-    "TFIS_DATA_EMISSAO_PK = :DATA "
-    "AND TFIS_NUMERO_SERIE_PK = :SERIE AND TFIS_NUMERO_MAQUINA_PK = :MAQUINA AND "
-    "TFIS_CONTADOR_REDUCAO_Z = :CONTADOR";
+    "UPDATE TFIS_REGISTRO60M SET TFIS_INTEGRADO = 'S' WHERE TFIS_UNIDADE_FK_PK = :UNIDADE "
+    "AND TFIS_DATA_EMISSAO_PK >= :DATA AND TFIS_DATA_EMISSAO_PK < :DATA_SEGUINTE "
+    "AND TFIS_NUMERO_SERIE_PK = :SERIE";
 const char *const kSqlAtualizaReducaoZItem =
-    "UPDATE TFIS_REGISTRO60A SET TFIS_INTEGRADO = 'S' WHERE TFIS_UNIDADE_FK_PK = :UNIDADE AND "
-    "TFIS_DATA_EMISSAO_PK = :DATA "
+    "UPDATE TFIS_REGISTRO60A SET TFIS_INTEGRADO = 'S' WHERE TFIS_UNIDADE_FK_PK = :UNIDADE "
+    "AND TFIS_DATA_EMISSAO_PK >= :DATA AND TFIS_DATA_EMISSAO_PK < :DATA_SEGUINTE "
     "AND TFIS_NUMERO_SERIE_PK = :SERIE";
 
 const char *const kSqlConsultaReducaoZ =
     "SELECT COUNT(*) FROM TREDUCAOZ R WHERE R.NUMERO_LOJA_UK = :NUMERO_LOJA AND "
     "R.NUMERO_IMPRESSORA_UK = :NUMERO_IMPRESSORA "
-    "AND R.NUMERO_SERIE_IMPRESSORA_UK = :NUMERO_SERIE AND R.DATA_HORA_MOVIMENTO_UK::date = "
-    "CAST(:DATA_HORA AS date)";
+    "AND R.NUMERO_SERIE_IMPRESSORA_UK = :NUMERO_SERIE AND R.DATA_HORA_MOVIMENTO_UK >= :DATA_HORA "
+    "AND R.DATA_HORA_MOVIMENTO_UK < :DATA_HORA_SEGUINTE";
 
 const char *const kSqlReducaoZOracle =
     "INSERT INTO TREDUCAOZ (ID_PK, NUMERO_LOJA_UK, NUMERO_PDV_UK, NUMERO_IMPRESSORA_UK, "
@@ -106,6 +108,8 @@ const char *const kSqlReducaoZOracle =
     "CAST(:DESCONTOS AS numeric), CAST(:ACRESCIMOS AS numeric), CAST(:CANCELAMENTOS AS numeric), "
     "CAST(:SANGRIA AS numeric), CAST(:SUPRIMENTO AS numeric), 'N', NULL, '', '', NULL, "
     ":INTEGRACAO_PDV, :VIRTUAL) "
+    "ON CONFLICT (NUMERO_LOJA_UK, NUMERO_IMPRESSORA_UK, NUMERO_SERIE_IMPRESSORA_UK, "
+    "(DATA_HORA_MOVIMENTO_UK::date)) DO NOTHING "
     "RETURNING ID_PK";
 
 const char *const kSqlReducaoZItemOracle =
@@ -136,6 +140,11 @@ TCurrency moeda(const QVariant &v)
 {
     return TCurrency::FromDouble(v.toDouble());
 }
+// The record's identity is already in the central database: nothing to insert.
+struct JaCopiada
+{
+};
+
 QDate dataOuZero(const QDate &d)
 {
     return d.isValid() ? d : QDate(1899, 12, 30);
@@ -277,7 +286,7 @@ bool TdtmReducaoZLoja::integrarReducaoZ()
     try {
         preparar(consulta, QString::fromLatin1(kSqlConsultaReducaoZ));
         preparar(caixa, QString::fromLatin1(kSqlSangriaSuprimento));
-        preparar(descCanc, QString::fromLatin1(kSqlDescontosCancelamentos));
+        preparar(descCanc, QString::fromLatin1(kSqlTotaisDia));
         preparar(cab, QString::fromLatin1(kSqlReducaoZOracle));
         preparar(itens, QString::fromLatin1(kSqlReducaoZItem));
         preparar(imposto, QString::fromLatin1(kSqlTransacaoItemImposto));
@@ -289,8 +298,8 @@ bool TdtmReducaoZLoja::integrarReducaoZ()
                               QDateTime(dataOuZero(l.DataInicioIntegracao), QTime(0, 0)));
         qryReducaoZ.bindValue(QStringLiteral(":DATA_INICIAL"),
                               QDateTime(dataOuZero(l.DataInicioExtracao), QTime(0, 0)));
-        qryReducaoZ.bindValue(QStringLiteral(":DATA_FINAL"),
-                              QDateTime(dataOuZero(l.DataFimExtracao), QTime(0, 0)));
+        qryReducaoZ.bindValue(QStringLiteral(":DATA_FINAL_SEGUINTE"),
+                              QDateTime(dataOuZero(l.DataFimExtracao).addDays(1), QTime(0, 0)));
         executar(qryReducaoZ);
         while (qryReducaoZ.next())
             registros.append(qryReducaoZ.record());
@@ -308,6 +317,7 @@ bool TdtmReducaoZLoja::integrarReducaoZ()
         const QString serie = texto(r.value(QStringLiteral("NUMERO_SERIE_IMPRESSORA_UK")));
         const QDate dia = r.value(QStringLiteral("DATA_MOVIMENTO")).toDate();
         const QDateTime diaInicio(dia, QTime(0, 0));
+        const QDateTime diaSeguinte(dia.addDays(1), QTime(0, 0));
         try {
             // 3.1 The switches, read again before every record.
             if (!copiaAtiva())
@@ -317,12 +327,13 @@ bool TdtmReducaoZLoja::integrarReducaoZ()
             consulta.bindValue(QStringLiteral(":NUMERO_IMPRESSORA"), impressora);
             consulta.bindValue(QStringLiteral(":NUMERO_SERIE"), serie);
             consulta.bindValue(QStringLiteral(":DATA_HORA"), diaInicio);
+            consulta.bindValue(QStringLiteral(":DATA_HORA_SEGUINTE"), diaSeguinte);
             if (!existente(consulta)) {
                 // 3.3 Withdrawals and supplies of that PDV and day.
                 caixa.bindValue(QStringLiteral(":UNIDADE"), unidade);
                 caixa.bindValue(QStringLiteral(":CAIXA"), r.value(QStringLiteral("NUMERO_CAIXA")));
                 caixa.bindValue(QStringLiteral(":INICIO"), diaInicio);
-                caixa.bindValue(QStringLiteral(":FIM"), QDateTime(dia, QTime(23, 59, 59)));
+                caixa.bindValue(QStringLiteral(":FIM"), diaSeguinte);
                 executar(caixa);
                 TCurrency sangria, suprimento;
                 if (caixa.next()) {
@@ -332,14 +343,22 @@ bool TdtmReducaoZLoja::integrarReducaoZ()
                 caixa.finish();
                 descCanc.bindValue(QStringLiteral(":UNIDADE"), unidade);
                 descCanc.bindValue(QStringLiteral(":DATA"), diaInicio);
+                descCanc.bindValue(QStringLiteral(":DATA_SEGUINTE"), diaSeguinte);
                 descCanc.bindValue(QStringLiteral(":SERIE"), serie);
                 executar(descCanc);
                 TCurrency descontos, cancelamentos;
+                bool equilibrada = false;
                 if (descCanc.next()) {
                     descontos = moeda(descCanc.value(0));
                     cancelamentos = moeda(descCanc.value(1));
+                    // The gross sale equals the sum of the day's totalizers (2 decimals).
+                    equilibrada = !descCanc.value(2).isNull() &&
+                                  moeda(descCanc.value(2)).Round(2) ==
+                                      moeda(r.value(QStringLiteral("VALOR_ACUMULADO"))).Round(2);
                 }
                 descCanc.finish();
+                if (!equilibrada)
+                    continue; // not copied, not flagged, until the store data is corrected
 
                 // 3.4 Header, 3.5/3.6 tax lines, 3.7 commit: all or nothing.
                 if (!central.transaction())
@@ -383,13 +402,17 @@ bool TdtmReducaoZLoja::integrarReducaoZ()
                     cab.bindValue(QStringLiteral(":VIRTUAL"),
                                   textoOuNulo(r.value(QStringLiteral("VIRTUAL"))));
                     executar(cab);
-                    if (!cab.next())
-                        throw EServico(QStringLiteral("TREDUCAOZ sem ID_PK"));
+                    if (!cab.next()) {
+                        // Already there (another writer copied it meanwhile): copied.
+                        cab.finish();
+                        throw JaCopiada(); // rolled back below
+                    }
                     const qlonglong id = cab.value(0).toLongLong();
                     cab.finish();
 
                     itens.bindValue(QStringLiteral(":UNIDADE"), unidade);
                     itens.bindValue(QStringLiteral(":DATA"), diaInicio);
+                    itens.bindValue(QStringLiteral(":DATA_SEGUINTE"), diaSeguinte);
                     itens.bindValue(QStringLiteral(":SERIE"), serie);
                     executar(itens);
                     QVector<QSqlRecord> linhas;
@@ -434,6 +457,13 @@ bool TdtmReducaoZLoja::integrarReducaoZ()
                     }
                     if (!central.commit())
                         throw EServico(central.lastError().text().trimmed());
+                    if (r.value(QStringLiteral("QTD_REDUCOES")).toInt() > 1)
+                        log(QStringLiteral("Outra redução Z da mesma impressora e dia não foi "
+                                           "copiada: copiado o contador %1 (loja %2, impressora "
+                                           "%3, série %4, dia %5).")
+                                .arg(r.value(QStringLiteral("CONTADOR_REDUCAO_Z")).toString(),
+                                     unidade.toString(), impressora.toString(), serie,
+                                     dia.toString(QStringLiteral("dd/MM/yyyy"))));
                     // The sender accepts a day only when the taxed lines, discounts and
                     // cancellations add up to the gross sale; this copy accepted it by all 60A
                     // totalizers (surcharges included).
@@ -451,6 +481,8 @@ bool TdtmReducaoZLoja::integrarReducaoZ()
                     throw;
                 }
             }
+        } catch (const JaCopiada &) {
+            // flagged below like a record found by the lookup
         } catch (const std::exception &e) {
             log(mensagemErro + QString::fromUtf8(e.what()));
             if (conexaoPerdida())
@@ -465,16 +497,15 @@ bool TdtmReducaoZLoja::integrarReducaoZ()
         try {
             TTransacaoFirebird transacao(banco);
             try {
-                transacao.executar(
-                    QString::fromLatin1(kSqlAtualizaReducaoZ),
-                    {{QStringLiteral(":UNIDADE"), unidade},
-                     {QStringLiteral(":DATA"), diaInicio},
-                     {QStringLiteral(":SERIE"), serie},
-                     {QStringLiteral(":MAQUINA"), impressora},
-                     {QStringLiteral(":CONTADOR"), r.value(QStringLiteral("CONTADOR_REDUCAO_Z"))}});
+                transacao.executar(QString::fromLatin1(kSqlAtualizaReducaoZ),
+                                   {{QStringLiteral(":UNIDADE"), unidade},
+                                    {QStringLiteral(":DATA"), diaInicio},
+                                    {QStringLiteral(":DATA_SEGUINTE"), diaSeguinte},
+                                    {QStringLiteral(":SERIE"), serie}});
                 transacao.executar(QString::fromLatin1(kSqlAtualizaReducaoZItem),
                                    {{QStringLiteral(":UNIDADE"), unidade},
                                     {QStringLiteral(":DATA"), diaInicio},
+                                    {QStringLiteral(":DATA_SEGUINTE"), diaSeguinte},
                                     {QStringLiteral(":SERIE"), serie}});
                 transacao.commit();
             } catch (const std::exception &) {

@@ -19,7 +19,7 @@ packages=(
     qt6-base-dev libqt6sql6-psql libqt6sql6-ibase
     postgresql-15 postgresql-client-15 postgresql-15-orafce libpq-dev
     firebird3.0-server firebird3.0-utils firebird-dev
-    libcurl4-openssl-dev libpugixml-dev nettle-dev libgmp-dev libzip-dev libinih-dev
+    libcurl4-openssl-dev libpugixml-dev nettle-dev libgmp-dev libzip-dev
     libxlsxwriter-dev libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
     python3 python3-pyftpdlib cups-client cups-daemon unzip poppler-utils openssl
     fonts-dejavu-core fonts-liberation2

@@ -1,11 +1,12 @@
 #include "commercial/ftpupload.h"
 
+#include "core/common/ninifile.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QUrl>
 
 #include <curl/curl.h>
-#include <ini.h>
 
 namespace {
 
@@ -40,27 +41,14 @@ TFtpSettings ReadFtpSettings(const QString &iniFile)
     if (!file.open(QIODevice::ReadOnly))
         return settings;
     const QByteArray text = file.readAll();
-    const auto handler = [](void *user, const char *section, const char *name,
-                            const char *value) -> int {
-        auto *s = static_cast<TFtpSettings *>(user);
-        if (QString::fromUtf8(section).compare(QLatin1String("FTP"), Qt::CaseInsensitive) != 0)
-            return 1;
-        const QString key = QString::fromUtf8(name);
-        const QString v = QString::fromUtf8(value);
-        const auto is = [&key](const char *k) {
-            return key.compare(QLatin1String(k), Qt::CaseInsensitive) == 0;
-        };
-        if (is("Host"))
-            s->Host = v;
-        else if (is("Port"))
-            s->Port = v.toInt() > 0 ? v.toInt() : s->Port;
-        else if (is("User"))
-            s->User = v;
-        else if (is("Password"))
-            s->Password = v;
-        return 1;
-    };
-    ini_parse_string(text.constData(), handler, &settings);
+    const TNIniFile ini = TNIniFile::FromText(text);
+    const QString ftp = QStringLiteral("FTP");
+    settings.Host = ini.Value(ftp, QStringLiteral("Host"), settings.Host);
+    const int port = ini.Value(ftp, QStringLiteral("Port")).toInt();
+    if (port > 0)
+        settings.Port = port;
+    settings.User = ini.Value(ftp, QStringLiteral("User"), settings.User);
+    settings.Password = ini.Value(ftp, QStringLiteral("Password"), settings.Password);
     return settings;
 }
 

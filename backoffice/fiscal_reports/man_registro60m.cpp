@@ -99,12 +99,14 @@ const QString SQL_LANCAMENTO =
                    ":TFIS_NUMERO_SERIE_PK AND TFIS_NUMERO_MAQUINA_PK = :TFIS_NUMERO_MAQUINA_PK "
                    "AND TFIS_CONTADOR_REDUCAO_Z = :TFIS_CONTADOR_REDUCAO_Z");
 
-// The SAP day-close tables; every value is bound with its column's type.
-const QString SQL_IDENTIDADE = QStringLiteral(
-    "SELECT ID_PK FROM TREDUCAOZ WHERE DATA_HORA_MOVIMENTO_UK::date = :TFIS_DATA_EMISSAO_PK "
-    "AND NUMERO_SERIE_IMPRESSORA_UK = :TFIS_NUMERO_SERIE_PK "
-    "AND NUMERO_IMPRESSORA_UK = :TFIS_NUMERO_MAQUINA_PK "
-    "AND CONTADOR_REDUCAO_Z = :TFIS_CONTADOR_REDUCAO_Z ORDER BY ID_PK LIMIT 1");
+// The SAP day-close tables; every value is bound with its column's type. A day-close is
+// identified there by store, printer, serial and day (the table's unique key), whatever its
+// counter.
+const QString SQL_IDENTIDADE =
+    QStringLiteral("SELECT ID_PK FROM TREDUCAOZ WHERE NUMERO_LOJA_UK = :UNIDADE "
+                   "AND NUMERO_IMPRESSORA_UK = :TFIS_NUMERO_MAQUINA_PK "
+                   "AND NUMERO_SERIE_IMPRESSORA_UK = :TFIS_NUMERO_SERIE_PK "
+                   "AND DATA_HORA_MOVIMENTO_UK >= :DIA AND DATA_HORA_MOVIMENTO_UK < :DIA_SEGUINTE");
 const QString STR_INS_REDUCAO = QStringLiteral(
     "INSERT INTO TREDUCAOZ (ID_PK, NUMERO_LOJA_UK, NUMERO_PDV_UK, NUMERO_IMPRESSORA_UK, "
     "NUMERO_SERIE_IMPRESSORA_UK, DATA_HORA_MOVIMENTO_UK, COO, DATA_HORA_GRAVACAO, COO_INICIAL, "
@@ -1132,9 +1134,11 @@ void TManRegistro60M::CheckRecordExists()
 QVariant TManRegistro60M::FindIdentity(const TIdentity &identity)
 {
     TNQuery q(GetDatabase(), SQL_IDENTIDADE);
-    const QVariantMap params = keyParams(identity);
-    for (auto it = params.cbegin(); it != params.cend(); ++it)
-        q.SetParam(it.key(), it.value());
+    q.SetParam(QStringLiteral("UNIDADE"), recordUnit());
+    q.SetParam(QStringLiteral("TFIS_NUMERO_MAQUINA_PK"), identity.Printer);
+    q.SetParam(QStringLiteral("TFIS_NUMERO_SERIE_PK"), identity.Serial);
+    q.SetParam(QStringLiteral("DIA"), QDateTime(identity.Date, QTime(0, 0)));
+    q.SetParam(QStringLiteral("DIA_SEGUINTE"), QDateTime(identity.Date.addDays(1), QTime(0, 0)));
     q.Open();
     return q.IsEmpty() ? QVariant() : QVariant(q.Fields(0)->AsLargeInt());
 }

@@ -2,6 +2,7 @@
 
 #include "core/clock.h"
 #include "core/common/ncurrency.h"
+#include "core/common/ninifile.h"
 #include "core/db/ndataset.h"
 #include "core/db/nsql.h"
 #include "core/report/nbandedreport.h"
@@ -22,8 +23,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
-
-#include <ini.h>
 
 namespace {
 
@@ -125,16 +124,13 @@ bool TBilheteSeguroConfig::Load(const QString &fileName)
     if (!file.open(QIODevice::ReadOnly))
         return false;
     const QByteArray text = file.readAll();
-    const auto handler = [](void *user, const char *section, const char *name,
-                            const char *value) -> int {
-        auto *values = static_cast<QHash<QString, QString> *>(user);
-        const QString key = QString::fromUtf8(section) + QLatin1Char('/') + QString::fromUtf8(name);
-        QString &target = (*values)[key];
-        // A continuation line adds to the value.
-        target += (target.isEmpty() ? QString() : QStringLiteral(" ")) + QString::fromUtf8(value);
-        return 1;
-    };
-    return ini_parse_string(text.constData(), handler, &FValues) == 0;
+    const TNIniFile ini = TNIniFile::FromText(text, TNIniFile::Continuation::IndentedLines);
+    for (const TNIniFile::Entry &e : ini.Entries()) {
+        const QString key = e.section + QLatin1Char('/') + e.key;
+        if (!FValues.contains(key)) // the first line of a key counts
+            FValues.insert(key, e.value);
+    }
+    return true;
 }
 
 TRelBilheteSeguro::TRelBilheteSeguro(QWidget *owner)

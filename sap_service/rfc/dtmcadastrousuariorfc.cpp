@@ -8,6 +8,8 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 
+#include <optional>
+#include <set>
 #include <stdexcept>
 
 namespace {
@@ -32,7 +34,8 @@ SELECT UL.ID_PK, UL.LOJA_FK AS CENTRO, UL.CADASTRO_USUARIO_FK AS CODIGO,
 
 const char SqlAtualiza[] = R"(
 UPDATE TCADASTRO_USUARIO U
-   SET ALTERADO = CASE WHEN U.XMIN::text = :VERSAO THEN 'N' ELSE U.ALTERADO END,
+   SET ALTERADO = CASE WHEN :LIMPAR = 'S' AND U.XMIN::text = :VERSAO THEN 'N'
+                       ELSE U.ALTERADO END,
        XML_ENVIO = :XML_ENVIO,
        XML_RETORNO = :XML_RETORNO
  WHERE U.ID_PK = :CODIGO
@@ -57,13 +60,21 @@ QVariant texto(const QByteArray &bytes)
     return bytes.isEmpty() ? QVariant(QMetaType::fromType<QString>()) : QString::fromUtf8(bytes);
 }
 
-// Text of MESSAGE: envelope, body, response element, its first element.
-QString lerMensagem(const QByteArray &resposta)
+// SAP's verdict: the text of the first element of a ZPDV_RFC_I001 response element (MESSAGE).
+// Nothing when the body is no such response.
+std::optional<QString> lerVeredito(const QByteArray &resposta)
 {
-    pugi::xml_document doc;
-    RfcSoap::load(doc, resposta);
-    using RfcSoap::elementChild;
-    return RfcSoap::text(elementChild(elementChild(RfcSoap::body(doc), 0), 0));
+    try {
+        pugi::xml_document doc;
+        RfcSoap::load(doc, resposta);
+        const pugi::xml_node funcao = RfcSoap::elementChild(RfcSoap::body(doc), 0);
+        const QByteArray nome = RfcSoap::localName(funcao);
+        if (nome != "ZPDV_RFC_I001.Response" && nome != "ZPDV_RFC_I001Response")
+            return std::nullopt;
+        return RfcSoap::text(RfcSoap::elementChild(funcao, 0));
+    } catch (const std::runtime_error &) {
+        return std::nullopt;
+    }
 }
 
 } // namespace
@@ -82,6 +93,8 @@ void TdtmCadastroUsuarioRFC::integrarUsuario()
 {
     if (!abrirConexaoIntegracaoOracle())
         return;
+    if (!gravarPendente())
+        return; // an answer of SAP is written before anything else is sent
     std::vector<QSqlRecord> rows;
     {
         QSqlQuery q(database());
@@ -97,17 +110,29 @@ void TdtmCadastroUsuarioRFC::integrarUsuario()
         while (q.next())
             rows.push_back(q.record());
     }
+    std::set<qint64> pendentes;
+    for (const QSqlRecord &row : rows)
+        pendentes.insert(row.value(QStringLiteral("ID_PK")).toLongLong());
+    manterFalhas(pendentes);
     const RConexaoRFC settings = m_env.conexaoRFC();
     for (const QSqlRecord &row : rows) {
-        if (m_client.stopRequested())
+        if (encerrando() || temGravacaoPendente())
             break;
         try {
             enviarUsuario(row, settings);
         } catch (const std::exception &e) {
-            log(LogNumberOperator, ErroCadastro + QString::fromUtf8(e.what()));
+            falha(row, QString::fromUtf8(e.what()));
             dropCentralIfBroken();
         }
+        avancou();
     }
+}
+
+void TdtmCadastroUsuarioRFC::falha(const QSqlRecord &row, const QString &causa)
+{
+    falhaRegistro(row.value(QStringLiteral("ID_PK")).toLongLong(), LogNumberOperator,
+                  ErroCadastro + causa + QStringLiteral("\r\nOperador: ") +
+                      inteiro(row.value(QStringLiteral("CODIGO"))));
 }
 
 void TdtmCadastroUsuarioRFC::enviarUsuario(const QSqlRecord &row, const RConexaoRFC &settings)
@@ -158,40 +183,56 @@ void TdtmCadastroUsuarioRFC::enviarUsuario(const QSqlRecord &row, const RConexao
     const TG_RETORNO retornos;
 
     ZPDV_RFC_I001PortType port = GetZPDV_RFC_I001PortType(endpointUrl(settings), &m_client);
+    QString erro;
     try {
         port.ZPDV_RFC_I001(centros, operadores, retornos);
     } catch (const RfcSoapError &e) {
         if (m_client.stopRequested())
             return; // the service stops: the operator stays pending
-        log(LogNumberOperator, ErroCadastro + e.message());
+        erro = e.message();
     }
-    if (!m_client.responseArrived())
+    if (!m_client.responseArrived()) {
+        falha(row, erro);
         return;
-
-    QString mensagem;
-    bool aceito = false;
-    try {
-        mensagem = lerMensagem(m_client.lastResponse());
-        aceito = mensagem == QLatin1String("S");
-    } catch (const std::runtime_error &) {
     }
-    atualizarUsuario(id, col("VERSAO").toString(), m_client.lastRequest(), m_client.lastResponse());
-    if (!aceito)
-        log(LogNumberOperator,
-            QStringLiteral("Cadastro de usuário não aceito pela RFC (código %1).\r\nResposta: ")
-                    .arg(codigo) +
-                (mensagem.isEmpty() ? QStringLiteral("(sem mensagem)") : mensagem));
+
+    // Only a response of the function is SAP's verdict; anything else (an HTTP error, a fault,
+    // a body that is no such response) keeps the operator pending with what was exchanged.
+    const std::optional<QString> veredito =
+        erro.isEmpty() ? lerVeredito(m_client.lastResponse()) : std::nullopt;
+    const QString versao = col("VERSAO").toString();
+    const QByteArray envio = m_client.lastRequest();
+    const QByteArray retorno = m_client.lastResponse();
+    gravarResposta(
+        [this, id, versao, envio, retorno, limpar = veredito.has_value()] {
+            atualizarUsuario(id, versao, envio, retorno, limpar);
+        },
+        [this, id, row, veredito, erro, codigo] {
+            if (!veredito)
+                falha(row,
+                      erro.isEmpty() ? QStringLiteral("resposta sem o retorno da função") : erro);
+            else if (*veredito != QLatin1String("S"))
+                falha(row,
+                      QStringLiteral("cadastro não aceito pela RFC; resposta: ") +
+                          (veredito->isEmpty() ? QStringLiteral("(sem mensagem)") : *veredito));
+            else
+                sucessoRegistro(id, LogNumberOperator,
+                                QStringLiteral("Cadastro de usuário enviado à RFC após falha.\r\n"
+                                               "Operador: ") +
+                                    codigo);
+        });
 }
 
 bool TdtmCadastroUsuarioRFC::atualizarUsuario(qint64 id, const QString &versao,
                                               const QByteArray &xmlEnvio,
-                                              const QByteArray &xmlRetorno)
+                                              const QByteArray &xmlRetorno, bool limpar)
 {
     QSqlDatabase db = database();
     if (!db.transaction())
         throw std::runtime_error(db.lastError().text().toStdString());
     QSqlQuery q(db);
     q.prepare(QString::fromLatin1(SqlAtualiza));
+    q.bindValue(QStringLiteral(":LIMPAR"), limpar ? QStringLiteral("S") : QStringLiteral("N"));
     q.bindValue(QStringLiteral(":VERSAO"), versao);
     q.bindValue(QStringLiteral(":XML_ENVIO"), texto(xmlEnvio));
     q.bindValue(QStringLiteral(":XML_RETORNO"), texto(xmlRetorno));

@@ -5,7 +5,8 @@
 class QSqlRecord;
 
 // Sends the changed PDV operators of TCADASTRO_USUARIO with their store links to SAP
-// (ZPDV_RFC_I001), one call per operator, stores both documents on the row and clears ALTERADO.
+// (ZPDV_RFC_I001), one call per operator, stores both documents on the row and clears ALTERADO
+// once SAP gave its verdict (a response of the function, accepted or not).
 // Runs on the user-registration sender thread, which owns it.
 class TdtmCadastroUsuarioRFC : public RfcSender
 {
@@ -20,11 +21,13 @@ public:
     // One sending pass over every changed operator.
     void integrarUsuario();
     void executarPasso() override { integrarUsuario(); }
-    // Stores both documents and clears ALTERADO, unless the row changed since `versao` was read
-    // (then it stays pending and is sent again). Returns whether ALTERADO was cleared.
+    // Stores both documents and, with `limpar`, clears ALTERADO unless the row changed since
+    // `versao` was read (then it stays pending and is sent again). Returns whether ALTERADO was
+    // cleared.
     bool atualizarUsuario(qint64 id, const QString &versao, const QByteArray &xmlEnvio,
-                          const QByteArray &xmlRetorno);
+                          const QByteArray &xmlRetorno, bool limpar = true);
 
 private:
     void enviarUsuario(const QSqlRecord &row, const RConexaoRFC &settings);
+    void falha(const QSqlRecord &row, const QString &causa);
 };

@@ -1,6 +1,5 @@
 #include "sap_service/rfc/dtmreducaozrfc.h"
 
-#include "core/clock.h"
 #include "sap_service/rfc/rfcdecimal.h"
 #include "sap_service/rfc/rfcsoap.h"
 #include "sap_service/rfc/zfiscs_rfc_i004.h"
@@ -9,6 +8,8 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 
+#include <optional>
+#include <set>
 #include <stdexcept>
 
 namespace {
@@ -169,6 +170,30 @@ std::optional<Resultado> lerResposta(const QByteArray &resposta)
     return std::nullopt;
 }
 
+// After a call that raised: only a fault envelope's detail replaces the observation and number.
+std::optional<Resultado> lerDetalheFalha(const QByteArray &resposta)
+{
+    pugi::xml_document doc;
+    try {
+        RfcSoap::load(doc, resposta);
+        Resultado r = lerFalha(doc);
+        r.aceito = false;
+        return r;
+    } catch (const std::runtime_error &) {
+        return std::nullopt;
+    }
+}
+
+QString identificacao(const QSqlRecord &row)
+{
+    return QStringLiteral("\r\nLoja: %1, PDV: %2, data: %3")
+        .arg(inteiro(row.value(QStringLiteral("NUMERO_LOJA_UK"))),
+             inteiro(row.value(QStringLiteral("NUMERO_PDV_UK"))),
+             row.value(QStringLiteral("DATA_HORA_MOVIMENTO_UK"))
+                 .toDate()
+                 .toString(QStringLiteral("dd/MM/yyyy")));
+}
+
 } // namespace
 
 TdtmReducaoZRFC::TdtmReducaoZRFC(RfcSenderEnv env)
@@ -185,6 +210,8 @@ void TdtmReducaoZRFC::integrarReducoesZ()
 {
     if (!abrirConexaoIntegracaoOracle())
         return;
+    if (!gravarPendente())
+        return; // an answer of SAP is written before anything else is sent
     std::vector<QSqlRecord> rows;
     {
         QSqlQuery q(database());
@@ -200,19 +227,30 @@ void TdtmReducaoZRFC::integrarReducoesZ()
         while (q.next())
             rows.push_back(q.record());
     }
-    const QDate today = Clock::today();
-    std::erase_if(m_rowErrorsLogged, [&today](const auto &e) { return e.second != today; });
+    std::set<qint64> pendentes;
+    for (const QSqlRecord &row : rows)
+        pendentes.insert(row.value(QStringLiteral("ID_PK")).toLongLong());
+    manterFalhas(pendentes);
     const RConexaoRFC settings = m_env.conexaoRFC();
     for (const QSqlRecord &row : rows) {
-        if (m_client.stopRequested())
+        if (encerrando() || temGravacaoPendente())
             break;
         try {
             enviarReducaoZ(row, settings);
         } catch (const std::exception &e) {
-            logRowError(row.value(QStringLiteral("ID_PK")).toLongLong(),
-                        QString::fromUtf8(e.what()));
+            dropCentralIfBroken();
+            falha(row, QString::fromUtf8(e.what()));
         }
+        avancou();
     }
+}
+
+void TdtmReducaoZRFC::falha(const QSqlRecord &row, const QString &causa)
+{
+    falhaRegistro(row.value(QStringLiteral("ID_PK")).toLongLong(), LogNumber,
+                  QStringLiteral("Erro ao tentar enviar a redução Z para a RFC.\r\n"
+                                 "Mensagem de Erro: ") +
+                      causa + identificacao(row));
 }
 
 void TdtmReducaoZRFC::enviarReducaoZ(const QSqlRecord &row, const RConexaoRFC &settings)
@@ -298,23 +336,39 @@ void TdtmReducaoZRFC::enviarReducaoZ(const QSqlRecord &row, const RConexaoRFC &s
     const I_REGISTRO80 registro80;
 
     ZFISCS_RFC_I004PortType port = GetZFISCS_RFC_I004PortType(endpointUrl(settings), &m_client);
+    std::optional<Resultado> resultado;
     try {
         port.ZFISCS_RFC_I004(registro01, registro02, registro80, registro99);
+        // SAP's answer is read from the response document.
+        if (m_client.responseArrived())
+            resultado = lerResposta(m_client.lastResponse());
+        if (!resultado)
+            throw std::runtime_error("Resposta da RFC ilegível");
     } catch (const RfcSoapError &e) {
         if (m_client.stopRequested())
             return; // the service stops: the row stays as it was
-        try {
-            atualizarReducaoZ(id, false, e.message().left(220), m_client.lastRequest(),
-                              m_client.lastResponse(), 999);
-        } catch (const std::exception &u) {
-            logRowError(id, QString::fromUtf8(u.what()));
-        }
+        // A call that raised leaves the row pending: 999, or a fault envelope's detail.
+        Resultado r{false, e.message().left(220), 999};
+        if (m_client.responseArrived())
+            if (const auto detalhe = lerDetalheFalha(m_client.lastResponse()))
+                r = *detalhe;
+        resultado = r;
     }
-    if (!m_client.responseArrived())
-        return;
-    if (const auto r = lerResposta(m_client.lastResponse()))
-        atualizarReducaoZ(id, r->aceito, r->observacao, m_client.lastRequest(),
-                          m_client.lastResponse(), r->codigo);
+    const Resultado r = *resultado;
+    const QByteArray envio = m_client.lastRequest();
+    const QByteArray retorno = m_client.lastResponse();
+    gravarResposta(
+        [this, id, r, envio, retorno] {
+            atualizarReducaoZ(id, r.aceito, r.observacao, envio, retorno, r.codigo);
+        },
+        [this, id, r, row] {
+            if (r.aceito)
+                sucessoRegistro(id, LogNumber,
+                                QStringLiteral("Redução Z enviada à RFC após falha.") +
+                                    identificacao(row));
+            else
+                falha(row, QStringLiteral("%1 (mensagem %2)").arg(r.observacao).arg(r.codigo));
+        });
 }
 
 void TdtmReducaoZRFC::atualizarReducaoZ(qint64 id, bool aceito, const QString &observacao,
@@ -347,18 +401,4 @@ void TdtmReducaoZRFC::atualizarReducaoZ(qint64 id, bool aceito, const QString &o
         db.rollback();
         throw std::runtime_error(error.toStdString());
     }
-}
-
-void TdtmReducaoZRFC::logRowError(qint64 id, const QString &message)
-{
-    dropCentralIfBroken();
-    const QDate today = Clock::today();
-    auto it = m_rowErrorsLogged.find(id);
-    if (it != m_rowErrorsLogged.end() && it->second == today)
-        return;
-    m_rowErrorsLogged[id] = today;
-    log(LogNumber, QStringLiteral("Erro ao tentar enviar a redução Z para a RFC (ID_PK %1).\r\n"
-                                  "Mensagem de Erro: ")
-                           .arg(id) +
-                       message);
 }

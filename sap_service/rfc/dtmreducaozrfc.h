@@ -2,10 +2,6 @@
 
 #include "sap_service/rfc/rfcsender.h"
 
-#include <QDate>
-
-#include <map>
-
 class QSqlRecord;
 
 // Sends the pending day-close records of TREDUCAOZ with their tax lines to SAP (ZFISCS_RFC_I004),
@@ -30,8 +26,5 @@ public:
 
 private:
     void enviarReducaoZ(const QSqlRecord &row, const RConexaoRFC &settings);
-    void logRowError(qint64 id, const QString &message);
-
-    // Rows whose error was logged today: a row failing on every pass is logged once a day.
-    std::map<qint64, QDate> m_rowErrorsLogged;
+    void falha(const QSqlRecord &row, const QString &causa);
 };

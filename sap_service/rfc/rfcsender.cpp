@@ -6,6 +6,8 @@
 #include <QSqlQuery>
 #include <QUrl>
 
+#include <utility>
+
 RfcSenderEnv RfcSenderEnv::servico(const RAmbienteServico &ambiente)
 {
     RfcSenderEnv env;
@@ -80,4 +82,54 @@ void RfcSender::log(std::int32_t thread, const QString &message) const
 {
     if (m_env.log)
         m_env.log(thread, message);
+}
+
+void RfcSender::gravarResposta(std::function<void()> gravar, std::function<void()> depois)
+{
+    try {
+        gravar();
+    } catch (...) {
+        if (passoEncerrado() || !m_conexao.aberta() || m_conexao.perdida()) {
+            m_conexao.fechar();
+            m_gravacaoPendente = std::move(gravar);
+            m_depoisGravacao = std::move(depois);
+        }
+        throw;
+    }
+    if (depois)
+        depois();
+}
+
+bool RfcSender::gravarPendente()
+{
+    if (!m_gravacaoPendente)
+        return true;
+    try {
+        m_gravacaoPendente();
+    } catch (...) {
+        dropCentralIfBroken();
+        return false;
+    }
+    m_gravacaoPendente = {};
+    const std::function<void()> depois = std::exchange(m_depoisGravacao, {});
+    if (depois)
+        depois();
+    return true;
+}
+
+void RfcSender::falhaRegistro(qint64 id, std::int32_t thread, const QString &message)
+{
+    if (m_falhas.insert(id).second)
+        log(thread, message);
+}
+
+void RfcSender::sucessoRegistro(qint64 id, std::int32_t thread, const QString &message)
+{
+    if (m_falhas.erase(id) > 0)
+        log(thread, message);
+}
+
+void RfcSender::manterFalhas(const std::set<qint64> &pendentes)
+{
+    std::erase_if(m_falhas, [&pendentes](qint64 id) { return !pendentes.contains(id); });
 }

@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <functional>
+#include <set>
 
 // What a sender reads of the service around it. servico() wires the service's configuration and
 // log; tests give their own.
@@ -49,9 +50,31 @@ protected:
     static QString endpointUrl(const RConexaoRFC &rfc);
     void log(std::int32_t thread, const QString &message) const;
 
+    // Records SAP's answer through `gravar`, then runs `depois` (the log of the record's outcome).
+    // When the write fails because the connection was lost or the pass was cut, both are kept
+    // and run first on the next pass (gravarPendente), so the record is not sent to SAP again;
+    // the error is rethrown in every case.
+    void gravarResposta(std::function<void()> gravar, std::function<void()> depois);
+    // At the start of a pass, after the connection opened: the answer kept from an earlier pass.
+    // False when it could not be written (the pass then sends nothing).
+    bool gravarPendente();
+    bool temGravacaoPendente() const { return bool(m_gravacaoPendente); }
+    // Whether the pass should send nothing more: the service stops or the pass was cut short.
+    bool encerrando() const { return m_client.stopRequested() || passoEncerrado(); }
+
+    // One log entry when a record's failure starts and one when it clears, whatever the number
+    // of passes in between; `id` is the record's key.
+    void falhaRegistro(qint64 id, std::int32_t thread, const QString &message);
+    void sucessoRegistro(qint64 id, std::int32_t thread, const QString &message);
+    // Forgets the failures of records that are no longer pending.
+    void manterFalhas(const std::set<qint64> &pendentes);
+
     RfcSenderEnv m_env;
     RfcSoapClient m_client;
 
 private:
     TConexaoBanco m_conexao;
+    std::function<void()> m_gravacaoPendente;
+    std::function<void()> m_depoisGravacao;
+    std::set<qint64> m_falhas; // records whose failure was logged and has not cleared
 };

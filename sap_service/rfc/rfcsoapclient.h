@@ -20,7 +20,8 @@ public:
 class RfcSoapClient
 {
 public:
-    // A hung SAP holds a sender at most connectTimeoutMs + totalTimeoutMs.
+    // A hung SAP holds a sender at most totalTimeoutMs: it bounds the whole call, the connect
+    // (itself bounded by connectTimeoutMs) included.
     int connectTimeoutMs = 10000;
     int totalTimeoutMs = 60000;
 

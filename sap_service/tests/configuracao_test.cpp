@@ -383,3 +383,16 @@ TEST(ConexaoBancoTest, HostTextsSplitIntoHostPortAndPath)
     TConexaoBanco::separarHostPorta(QStringLiteral("db.local"), &host, &porta);
     EXPECT_EQ(porta, 0);
 }
+
+TEST_F(Configuracao, ValuesKeepSemicolonsHashesAndEqualsSigns)
+{
+    ini(QStringLiteral("; the platform's comment\n[RFC]\nUsuario = us ;er#1 \nSenha=pw ;x#y=z\n"
+                       "Host=http://sap:8000/sap/bc/soap/rfc\n;Mandante=999\nMandante=300\n"));
+    RParametrosSistema p;
+    TdtmParametros::lerIni(m_dir.path() + "/ParametrosSistema.ini", p);
+    EXPECT_EQ(p.Centralizador.ConexaoRFC.UsuarioRFC, QStringLiteral("us ;er#1"));
+    EXPECT_EQ(p.Centralizador.ConexaoRFC.SenhaRFC, QStringLiteral("pw ;x#y=z"));
+    EXPECT_EQ(p.Centralizador.ConexaoRFC.HostRFC,
+              QStringLiteral("http://sap:8000/sap/bc/soap/rfc"));
+    EXPECT_EQ(p.Centralizador.ConexaoRFC.Mandante, 300);
+}

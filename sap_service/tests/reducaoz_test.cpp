@@ -4,9 +4,13 @@
 #include "sap_service/tests/sapfixture.h"
 #include "testsupport/centraldb.h"
 #include "testsupport/storedb.h"
+#include "testsupport/testenv.h"
 
 #include <QSqlQuery>
 #include <QTemporaryDir>
+
+#include <latch>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -14,11 +18,14 @@ using namespace SapFixture;
 
 namespace {
 
-// A day-close of one printer: a 60M row, its 60A totalizers.
+// A day-close of one printer: a 60M row, its 60A totalizers (dated `dia60A`, by default `dia`).
 QString sqlDia(const QString &serie, double bruta,
                const QList<QPair<QString, double>> &totalizadores,
-               const QString &dia = QStringLiteral("2026-03-05"))
+               const QString &dia = QStringLiteral("2026-03-05"), QString dia60A = {},
+               int contador = 100)
 {
+    if (dia60A.isEmpty())
+        dia60A = dia;
     QString sql = QStringLiteral("INSERT INTO TFIS_REGISTRO60M (TFIS_UNIDADE_FK_PK, "
                                  "TFIS_DATA_EMISSAO_PK, TFIS_NUMERO_SERIE_PK, "
                                  "TFIS_NUMERO_MAQUINA_PK, TFIS_CONTADOR_REDUCAO_Z, "
@@ -26,16 +33,17 @@ QString sqlDia(const QString &serie, double bruta,
                                  "TFIS_ULTIMO_DOCUMENTO, TFIS_CONTADOR_REINICIO, TFIS_VENDA_BRUTA, "
                                  "TFIS_VALOR_TOTALIZADOR, "
                                  "TFIS_VALOR_ACRESCIMO, TFIS_DATA_EMISSAO_RZ, "
-                                 "TFIS_HORA_EMISSAO_RZ) VALUES (21, '%1', '%2', 3, 100, 2, 10, 50, "
+                                 "TFIS_HORA_EMISSAO_RZ) VALUES (21, '%1', '%2', 3, %4, 2, 10, 50, "
                                  "1, %3, 5000, 0, '2026-03-06', '22:10:05');\n")
-                      .arg(dia, serie, QString::number(bruta, 'f', 4));
+                      .arg(dia, serie, QString::number(bruta, 'f', 4))
+                      .arg(contador);
     for (const auto &t : totalizadores)
         sql += QStringLiteral("INSERT INTO TFIS_REGISTRO60A (TFIS_UNIDADE_FK_PK, "
                               "TFIS_DATA_EMISSAO_PK, TFIS_NUMERO_SERIE_PK, "
                               "TFIS_SITUACAO_TRIBUTARIA_PK, TFIS_TOTALIZADOR_PARCIAL, "
                               "TFIS_CONTADOR_REDUCAO_Z) VALUES "
                               "(21, '%1', '%2', '%3', %4, 100);\n")
-                   .arg(dia, serie, t.first, QString::number(t.second, 'f', 4));
+                   .arg(dia60A, serie, t.first, QString::number(t.second, 'f', 4));
     return sql;
 }
 
@@ -206,4 +214,162 @@ TEST_F(ReducaoZ, SwitchedOffCopyStopsBeforeTheNextRecord)
     EXPECT_TRUE(m_dm->AbrirConexoes());
     EXPECT_TRUE(m_dm->integrarReducaoZ());
     EXPECT_EQ(valor("SELECT count(*) FROM treducaoz"), QStringLiteral("0"));
+}
+
+// Two passes over one store at the same time (two daemons): each day-close is copied once and
+// flagged, and neither pass has anything to say.
+TEST_F(ReducaoZ, TwoConcurrentPassesCopyEachDayCloseOnce)
+{
+    const int total = 300;
+    QString sql;
+    for (int i = 0; i < total; ++i)
+        sql += sqlDia(QStringLiteral("C%1").arg(i, 4, 10, QLatin1Char('0')), 10 + i,
+                      {{"1700", 10 + i}});
+    m_loja->isql(sql);
+
+    std::latch largada(2);
+    auto passo = [&](std::int32_t thread) {
+        TdtmReducaoZLoja dm(*m_parametros, thread, 1021, m_log.escrita());
+        largada.arrive_and_wait();
+        dm.executarPasso();
+    };
+    std::thread a(passo, 61), b(passo, 62);
+    a.join();
+    b.join();
+
+    EXPECT_EQ(valor("SELECT count(*) || '/' || count(DISTINCT numero_serie_impressora_uk) || '/' "
+                    "|| (SELECT count(*) FROM treducaoz_item) FROM treducaoz"),
+              QStringLiteral("%1/%1/%1").arg(total));
+    EXPECT_EQ(loja("SELECT COUNT(*) FROM TFIS_REGISTRO60M WHERE TFIS_INTEGRADO = 'S'"),
+              QString::number(total));
+    EXPECT_EQ(loja("SELECT COUNT(*) FROM TFIS_REGISTRO60A WHERE TFIS_INTEGRADO = 'S'"),
+              QString::number(total));
+    EXPECT_TRUE(m_log.entradas().isEmpty()) << m_log.texto().toStdString();
+}
+
+// Store dates may carry a time of day: the header is committed with every line of its day,
+// whether the lines carry the same time or midnight, and every store row of the day is flagged.
+TEST_F(ReducaoZ, ADayCloseDatedWithATimeOfDayArrivesWhole)
+{
+    const QList<QPair<QString, double>> totalizadores = {
+        {"1700", 60}, {"F", 30}, {"DESC", 4}, {"CANC", 6}};
+    m_loja->isql(
+        sqlDia(QStringLiteral("MESMA"), 100, totalizadores, QStringLiteral("2026-03-05 10:30:00")) +
+        sqlDia(QStringLiteral("MEIANOITE"), 100, totalizadores,
+               QStringLiteral("2026-03-05 10:30:00"), QStringLiteral("2026-03-05")) +
+        QStringLiteral(
+            "INSERT INTO TCXA_OPERACAO VALUES (21, '2026-03-05 10:00:00', 2, 3, 15);\n"));
+    ASSERT_EQ(loja("SELECT COUNT(*) FROM TFIS_REGISTRO60A WHERE TFIS_DATA_EMISSAO_PK = "
+                   "'2026-03-05 10:30:00'"),
+              QStringLiteral("4")); // the fixture holds what it says
+
+    m_dm->executarPasso();
+    EXPECT_EQ(valor("SELECT string_agg(numero_serie_impressora_uk || '|' || "
+                    "to_char(data_hora_movimento_uk, 'YYYY-MM-DD HH24:MI:SS') || '|' || "
+                    "descontos_icms || '|' || cancelamentos_icms || '|' || sangria || '|' || "
+                    "(SELECT count(*) FROM treducaoz_item i WHERE i.numero_reducaoz_fk_uk = "
+                    "r.id_pk), ',' ORDER BY numero_serie_impressora_uk) FROM treducaoz r"),
+              QStringLiteral("MEIANOITE|2026-03-05 22:10:05|4.0000|6.0000|15.0000|2,"
+                             "MESMA|2026-03-05 22:10:05|4.0000|6.0000|15.0000|2"))
+        << m_log.texto().toStdString();
+    EXPECT_EQ(loja("SELECT LIST(DISTINCT TFIS_INTEGRADO) FROM TFIS_REGISTRO60M"),
+              QStringLiteral("S"));
+    EXPECT_EQ(loja("SELECT LIST(DISTINCT TFIS_INTEGRADO) FROM TFIS_REGISTRO60A"),
+              QStringLiteral("S"));
+    EXPECT_TRUE(m_log.entradas().isEmpty()) << m_log.texto().toStdString();
+}
+
+// Two day-closes of one printer and day (counters 500 and 501), at the same moment or at two times
+// of the day: the central table holds one per day, the latest is copied, both store rows are
+// flagged and one entry says the other was not copied.
+TEST_F(ReducaoZ, TwoCountersOnOneDayLeaveNothingPending)
+{
+    // The 60A rows belong to the day: the second counter brings none of its own.
+    const QList<QPair<QString, double>> totalizadores = {{"1700", 100}};
+    const QString dia = QStringLiteral("2026-03-05");
+    m_loja->isql(sqlDia(QStringLiteral("JUNTAS"), 100, totalizadores, dia, {}, 500) +
+                 sqlDia(QStringLiteral("JUNTAS"), 100, {}, dia, {}, 501) +
+                 sqlDia(QStringLiteral("SEPARADAS"), 100, totalizadores, dia, {}, 500) +
+                 sqlDia(QStringLiteral("SEPARADAS"), 100, {}, QStringLiteral("2026-03-05 18:00:00"),
+                        {}, 501));
+
+    m_dm->executarPasso();
+    m_dm->executarPasso();
+    EXPECT_EQ(valor("SELECT string_agg(numero_serie_impressora_uk || ':' || contador_reducao_z, "
+                    "',' ORDER BY numero_serie_impressora_uk) FROM treducaoz"),
+              QStringLiteral("JUNTAS:501,SEPARADAS:501"));
+    EXPECT_EQ(loja("SELECT COUNT(*) FROM TFIS_REGISTRO60M WHERE TFIS_INTEGRADO = 'N'"),
+              QStringLiteral("0"));
+    const QList<LogMemoria::Entrada> log = m_log.entradas();
+    ASSERT_EQ(log.size(), 2) << m_log.texto().toStdString();
+    for (const QString &serie : {QStringLiteral("JUNTAS"), QStringLiteral("SEPARADAS")}) {
+        int n = 0;
+        for (const LogMemoria::Entrada &e : log)
+            n += e.mensagem.startsWith(QStringLiteral(
+                     "Outra redução Z da mesma impressora e dia não foi copiada: copiado o "
+                     "contador 501")) &&
+                 e.mensagem.contains(QStringLiteral("série %1, dia 05/03/2026").arg(serie));
+        EXPECT_EQ(n, 1) << serie.toStdString() << "\n" << m_log.texto().toStdString();
+    }
+}
+
+// The script that makes the identity unique, on a database that already holds two headers of one
+// identity: it stops, names them and deletes nothing; once they are resolved it applies the key.
+TEST_F(ReducaoZ, UniqueIdentityScriptNamesExistingDuplicatesAndDeletesNothing)
+{
+    const QString script =
+        TestEnv::sourceDir() + QStringLiteral("/db/central/153_reducaoz_identidade.sql");
+    const auto aplicar = [&script](QByteArray *saida) {
+        return CentralDb::runPsql(CentralDb::instance().name(), {QStringLiteral("-f"), script},
+                                  saida);
+    };
+    // Whatever happens below, the table leaves this test empty and with its unique key.
+    struct Restaura
+    {
+        ~Restaura()
+        {
+            try {
+                sqlCentral(QStringLiteral(
+                    "DELETE FROM treducaoz; DROP INDEX IF EXISTS treducaoz_identidade; CREATE "
+                    "UNIQUE "
+                    "INDEX IF NOT EXISTS treducaoz_identidade_uk ON treducaoz (numero_loja_uk, "
+                    "numero_impressora_uk, numero_serie_impressora_uk, "
+                    "(data_hora_movimento_uk::date))"));
+            } catch (const std::exception &e) {
+                ADD_FAILURE() << e.what();
+            }
+        }
+    } restaura;
+    // The database as it was before the script: the identity indexed, not unique.
+    sqlCentral(QStringLiteral(
+        "DROP INDEX treducaoz_identidade_uk; CREATE INDEX treducaoz_identidade ON treducaoz "
+        "(numero_loja_uk, numero_impressora_uk, numero_serie_impressora_uk, "
+        "(data_hora_movimento_uk::date)); "
+        "INSERT INTO treducaoz (id_pk, numero_loja_uk, numero_impressora_uk, "
+        "numero_serie_impressora_uk, data_hora_movimento_uk) VALUES "
+        "(71, 21, 3, 'ECF1', '2026-03-05 22:10:05'), (72, 21, 3, 'ECF1', '2026-03-05 08:00:00'), "
+        "(73, 21, 3, 'ECF1', '2026-03-06 22:10:05'), (74, 21, 4, 'ECF1', '2026-03-05 22:10:05')"));
+    QByteArray saida;
+    EXPECT_NE(aplicar(&saida), 0);
+    const QString texto = QString::fromUtf8(saida);
+    EXPECT_TRUE(texto.contains(
+        QStringLiteral("loja 21, impressora 3, série ECF1, dia 05/03/2026: ID_PK 71, 72")))
+        << texto.toStdString();
+    EXPECT_FALSE(texto.contains(QStringLiteral("ID_PK 73"))) << texto.toStdString();
+    EXPECT_EQ(valor("SELECT string_agg(id_pk::text, ',' ORDER BY id_pk) FROM treducaoz"),
+              QStringLiteral("71,72,73,74"));
+    EXPECT_EQ(valor("SELECT string_agg(indexname, ',' ORDER BY indexname) FROM pg_indexes WHERE "
+                    "tablename = 'treducaoz' AND indexname LIKE 'treducaoz_identidade%'"),
+              QStringLiteral("treducaoz_identidade"));
+
+    sqlCentral(QStringLiteral("DELETE FROM treducaoz WHERE id_pk = 72"));
+    ASSERT_EQ(aplicar(&saida), 0) << saida.toStdString();
+    EXPECT_EQ(valor("SELECT string_agg(indexname, ',' ORDER BY indexname) FROM pg_indexes WHERE "
+                    "tablename = 'treducaoz' AND indexname LIKE 'treducaoz_identidade%'"),
+              QStringLiteral("treducaoz_identidade_uk"));
+    EXPECT_THROW(sqlCentral(QStringLiteral(
+                     "INSERT INTO treducaoz (id_pk, numero_loja_uk, numero_impressora_uk, "
+                     "numero_serie_impressora_uk, data_hora_movimento_uk) VALUES "
+                     "(75, 21, 3, 'ECF1', '2026-03-05 23:00:00')")),
+                 std::runtime_error);
 }

@@ -483,6 +483,21 @@ TEST_F(ManRegistro60MTest, QuotedSerialsAreBoundAndADayCloseIsNotSentTwice)
     EXPECT_EQ(ShellValue(QStringLiteral("SELECT count(*) FROM treducaoz")), QStringLiteral("0"));
 }
 
+// The SAP tables hold one day-close per store, printer, serial and day: a day-close the service
+// copied under another counter is that day's, and a new one for the same day is refused.
+TEST_F(ManRegistro60MTest, NewDayCloseOfADayAlreadyInTheSapTablesIsRefused)
+{
+    ShellSql(SentDayClose.arg(QStringLiteral("BE0777")) +
+             QStringLiteral("; UPDATE treducaoz SET data_hora_movimento_uk = '2024-03-04 "
+                            "10:30:00', numero_impressora_uk = 2, contador_reducao_z = 99"));
+    typeNew(QStringLiteral("04032024"), QStringLiteral("BE0777"), QStringLiteral("2"),
+            QStringLiteral("5"), QStringLiteral("1"), QStringLiteral("50"), QStringLiteral("100"));
+    EXPECT_TRUE(texts().contains(SLancamento)) << texts().join(QLatin1Char('/')).toStdString();
+    EXPECT_EQ(ShellValue(QStringLiteral("SELECT string_agg(id_pk || '|' || contador_reducao_z, "
+                                        "',') FROM treducaoz")),
+              QStringLiteral("500|99"));
+}
+
 TEST_F(ManRegistro60MTest, GridKeysMaintainTheTotalizers)
 {
     search(QStringLiteral("BE0123"), QStringLiteral("1"), QStringLiteral("10"));

@@ -1,6 +1,7 @@
 #include "core/kernel/nkernel.h"
 
 #include "core/common/ni18n.h"
+#include "core/common/ninifile.h"
 #include "core/common/nprocs.h"
 #include "core/common/nsys.h"
 #include "core/db/nsession.h"
@@ -12,7 +13,6 @@
 #include <QFile>
 #include <QThread>
 
-#include <ini.h>
 #include <libpq-fe.h>
 
 namespace {
@@ -111,23 +111,20 @@ bool TNKernel::LoadKernelIni()
     {
         QString deploy, local, errorLog, printer, defaults;
     } values;
-    const auto handler = [](void *user, const char *, const char *name, const char *value) -> int {
-        auto *v = static_cast<Values *>(user);
-        const QString key = QString::fromUtf8(name);
-        const auto is = [&](const char *k) {
-            return key.compare(QLatin1String(k), Qt::CaseInsensitive) == 0;
+    const TNIniFile ini = TNIniFile::FromText(text);
+    for (const TNIniFile::Entry &e : ini.Entries()) {
+        const auto is = [&e](const char *k) {
+            return e.key.compare(QLatin1String(k), Qt::CaseInsensitive) == 0;
         };
-        QString *target = is("kDeploy")     ? &v->deploy
-                          : is("kLocal")    ? &v->local
-                          : is("kErrorLog") ? &v->errorLog
-                          : is("kPrinter")  ? &v->printer
-                          : is("kDefaults") ? &v->defaults
+        QString *target = is("kDeploy")     ? &values.deploy
+                          : is("kLocal")    ? &values.local
+                          : is("kErrorLog") ? &values.errorLog
+                          : is("kPrinter")  ? &values.printer
+                          : is("kDefaults") ? &values.defaults
                                             : nullptr;
         if (target && target->isNull()) // the first line of a name counts
-            *target = QString::fromUtf8(value);
-        return 1;
-    };
-    ini_parse_string(text.constData(), handler, &values); // lines without "=" define nothing
+            *target = e.value;
+    }
     m_deployPath = values.deploy;
     m_localPath = values.local;
     m_errorLogPath = values.errorLog;

@@ -125,14 +125,11 @@ TEST_F(CadastroUsuarioRFC, OutcomeOfEachKindOfAnswer)
         bool xmlRetorno;
     };
     const Case cases[] = {
-        {"rejected",
-         {200, retornoUsuario("E")},
-         "N",
-         QStringLiteral("Cadastro de usuário não aceito pela RFC (código 4711).\r\nResposta: E"),
-         true},
+        {"rejected", {200, retornoUsuario("E")}, "N", ErroCadastro, true},
+        // A fault is no verdict: the operator stays pending with what was exchanged.
         {"fault",
          {500, falha("Operador inválido", "ERRO", "Inválido", "5")},
-         "N",
+         "S",
          ErroCadastro,
          true},
         {"http 500 without answer", {500, ""}, "S", ErroCadastro, false},

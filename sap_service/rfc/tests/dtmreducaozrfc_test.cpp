@@ -27,7 +27,8 @@ protected:
     }
     void TearDown() override { Clock::setSource({}); }
 
-    // A balanced day-close: VALOR_ACUMULADO = items + discounts + cancellations.
+    // A balanced day-close: VALOR_ACUMULADO = items + discounts + cancellations. Each row has its
+    // own printer (id + 6): (store, printer, serial, day) is unique.
     static void reducao(int id, int loja, int pdv, const QString &extra = {},
                         const QString &virtualFlag = QStringLiteral("NULL"))
     {
@@ -37,7 +38,7 @@ protected:
                 coo_inicial, coo_final, gt_inicial, gt_final, contador_reducao_z, cro,
                 valor_acumulado, descontos_icms, acrescimos_icms, cancelamentos_icms, sangria,
                 suprimento, integrado, virtual)
-            VALUES (%1, %2, %3, 7, 'BE0512SC56', '2026-12-10 22:15:07', 950, '2026-12-11 08:01:02',
+            VALUES (%1, %2, %3, %1 + 6, 'BE0512SC56', '2026-12-10 22:15:07', 950, '2026-12-11 08:01:02',
                 100, 950, 1000.5, 2235.06, 412, 3, 1234.56, 1.5, 0.25, 0.5, 40, 100.1, 'N', %4);
             INSERT INTO treducaoz_item (id_pk, numero_reducaoz_fk_uk, coo_uk, sequencia_uk,
                 codigo_imposto_sap, aliquota, direito_fiscal, situacao_tributaria, valor_imposto)
@@ -129,6 +130,7 @@ TEST_F(ReducaoZRFC, RecordsSapAnswerOnTheRow)
     };
     for (const Case &c : cases) {
         SetUp();
+        m_log.clear();
         reducao(1, 21, 3);
         HttpStandIn sap;
         sap.setResponse(Path, c.response);
@@ -144,7 +146,13 @@ TEST_F(ReducaoZRFC, RecordsSapAnswerOnTheRow)
 
         dm.integrarReducoesZ();
         EXPECT_EQ(int(sap.requests().size()), c.requestsAfterTwoPasses) << c.name;
-        EXPECT_TRUE(m_log.empty()) << c.name;
+        // A row left pending is logged once, when its failure starts; an accepted one not at all.
+        ASSERT_EQ(int(m_log.size()), c.requestsAfterTwoPasses - 1) << c.name;
+        if (!m_log.empty()) {
+            EXPECT_TRUE(m_log[0].second.startsWith(QStringLiteral(
+                "Erro ao tentar enviar a redução Z para a RFC.\r\nMensagem de Erro: ")))
+                << c.name << ": " << m_log[0].second.toStdString();
+        }
     }
 }
 
@@ -163,6 +171,10 @@ TEST_F(ReducaoZRFC, TransportFailuresRecord999)
     EXPECT_LE(observacao.size(), 220);
     EXPECT_FALSE(coluna(1, "xml_envio").isNull());
     EXPECT_TRUE(coluna(1, "xml_retorno").isNull());
+    // The failure is logged when it starts, with the day-close it hit.
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_TRUE(log[0].second.endsWith(QStringLiteral("Loja: 1021, PDV: 3, data: 10/12/2026")))
+        << log[0].second.toStdString();
 
     // A hung SAP costs the sender its time-out, not more.
     HttpStandIn sap;
@@ -176,7 +188,7 @@ TEST_F(ReducaoZRFC, TransportFailuresRecord999)
     EXPECT_EQ(coluna(1, "integrado").toString(), QStringLiteral("N"));
     EXPECT_EQ(coluna(1, "codigo_msg").toInt(), 999);
     EXPECT_TRUE(coluna(1, "xml_retorno").isNull());
-    EXPECT_TRUE(log.empty());
+    EXPECT_EQ(m_log.size(), 1u);
 }
 
 TEST_F(ReducaoZRFC, SendsOnlyCompleteBalancedRowsOfActiveStores)
@@ -281,7 +293,7 @@ TEST_F(ReducaoZRFC, RequestCarriesTheDayCloseAsSapExpectsIt)
     pugi::xml_document doc2;
     const pugi::xml_node f2 = funcao(doc2, body2, "urn:ZFISCS_RFC_I004");
     const pugi::xml_node h2 = f2.child("I_REGISTRO01").child("item");
-    EXPECT_EQ(texto(h2, "NUMPDV") + texto(h2, "NUMECF"), QStringLiteral("77"));
+    EXPECT_EQ(texto(h2, "NUMPDV") + texto(h2, "NUMECF"), QStringLiteral("88")); // printer 2 + 6
     EXPECT_EQ(texto(h2, "TIPO"), QStringLiteral("0"));
     EXPECT_EQ(texto(h2, "QRTP02"), QStringLiteral("0"));
     EXPECT_TRUE(nomesFilhos(f2.child("I_REGISTRO02")).isEmpty());
@@ -310,7 +322,7 @@ TEST_F(ReducaoZRFC, TipoFollowsVirtual)
     }
 }
 
-TEST_F(ReducaoZRFC, RowErrorsAreLoggedOncePerRowAndDay)
+TEST_F(ReducaoZRFC, RowErrorsAreLoggedWhenTheyStart)
 {
     reducao(1, 21, 3);
     // SAP's text does not fit OBSERVACAO_INTEGRACAO: the status update fails on every pass.
@@ -321,16 +333,17 @@ TEST_F(ReducaoZRFC, RowErrorsAreLoggedOncePerRowAndDay)
     TdtmReducaoZRFC dm = sender(sap);
     dm.integrarReducoesZ();
     dm.integrarReducoesZ();
-    ASSERT_EQ(m_log.size(), 1u);
-    EXPECT_EQ(m_log[0].first, 0);
-    EXPECT_TRUE(m_log[0].second.startsWith(QStringLiteral(
-        "Erro ao tentar enviar a redução Z para a RFC (ID_PK 1).\r\nMensagem de Erro: ")))
-        << m_log[0].second.toStdString();
-    EXPECT_EQ(coluna(1, "integrado").toString(), QStringLiteral("N"));
-
     agora = agora.addDays(1);
     dm.integrarReducoesZ();
-    EXPECT_EQ(m_log.size(), 2u);
+    ASSERT_EQ(m_log.size(), 1u);
+    EXPECT_EQ(m_log[0].first, 0);
+    EXPECT_TRUE(m_log[0].second.startsWith(
+        QStringLiteral("Erro ao tentar enviar a redução Z para a RFC.\r\nMensagem de Erro: ")))
+        << m_log[0].second.toStdString();
+    EXPECT_TRUE(m_log[0].second.endsWith(QStringLiteral("Loja: 1021, PDV: 3, data: 10/12/2026")))
+        << m_log[0].second.toStdString();
+    EXPECT_EQ(coluna(1, "integrado").toString(), QStringLiteral("N"));
+    // The connection still answers: the write failed on the row itself, which is sent again.
     EXPECT_EQ(sap.requests().size(), 3u);
 }
 

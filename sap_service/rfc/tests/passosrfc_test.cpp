@@ -104,7 +104,7 @@ protected:
 };
 
 // Both senders run in their worker threads on the service's configuration and log. They share
-// the [RFC] end point: the day-close answer is no operator answer, so the operator is rejected.
+// the [RFC] end point: the day-close answer is no operator answer, so the operator stays pending.
 TEST_F(PassosRFC, SendersRunInTheirWorkersOnTheServiceConfiguration)
 {
     HttpStandIn sap;
@@ -115,9 +115,10 @@ TEST_F(PassosRFC, SendersRunInTheirWorkersOnTheServiceConfiguration)
         TThreadUsuarioRFC usuario(passoUsuarioRFC(), m_ambiente);
         EXPECT_TRUE(aguardar(
             [] {
-                return valor(QStringLiteral("SELECT (SELECT integrado FROM treducaoz) || "
-                                            "(SELECT alterado FROM tcadastro_usuario)"))
-                           .toString() == QLatin1String("SN");
+                return valor(QStringLiteral(
+                                 "SELECT (SELECT integrado FROM treducaoz) || (SELECT alterado || "
+                                 "(xml_retorno IS NOT NULL) FROM tcadastro_usuario)"))
+                           .toString() == QLatin1String("SStrue");
             },
             20s));
         parar(reducaoZ, 5s);
@@ -130,9 +131,7 @@ TEST_F(PassosRFC, SendersRunInTheirWorkersOnTheServiceConfiguration)
               QStringLiteral("Dados gravados com sucesso"));
     const QByteArray log = logs(m_dir.path());
     EXPECT_TRUE(log.contains("_Loja0_Thread_0.txt")) << log.toStdString();
-    EXPECT_TRUE(log.contains("(código 4711)") || log.contains("(c\xf3"
-                                                              "digo 4711)"))
-        << log.toStdString();
+    EXPECT_TRUE(log.contains("Operador: 4711")) << log.toStdString();
 }
 
 // A stop while SAP hangs ends the call at once and leaves the row as it was.
@@ -151,4 +150,46 @@ TEST_F(PassosRFC, StopCutsAHungCallShort)
                                    "FROM treducaoz"))
                   .toString(),
               QStringLiteral("N-"));
+}
+
+// A pass that gets answers is never cut: five day-closes, each answered after two thirds of the
+// wait limit, are each sent once and accepted, and the watchdog has nothing to say.
+TEST_F(PassosRFC, APassThatGetsAnswersIsNotCut)
+{
+    exec(QStringLiteral(R"(
+        INSERT INTO treducaoz (id_pk, numero_loja_uk, numero_pdv_uk, numero_impressora_uk,
+            numero_serie_impressora_uk, data_hora_movimento_uk, coo, coo_inicial, coo_final,
+            valor_acumulado, descontos_icms, cancelamentos_icms, integrado)
+        SELECT n, 21, 3, 7, 'BE05', '2026-12-10 22:15:07'::timestamp + (n - 1) * interval '1 day',
+               950 + n, 100, 950, 10, 0, 0, 'N' FROM generate_series(2, 5) n;
+        INSERT INTO treducaoz_item (id_pk, numero_reducaoz_fk_uk, coo_uk, sequencia_uk,
+                                    aliquota, valor_imposto)
+             SELECT 10 * n + 1, n, 950 + n, 1, 17, 10 FROM generate_series(2, 5) n;)"));
+    HttpStandIn sap;
+    HttpStandIn::Response resposta{200, retornoReducaoZ("015", "S", "Dados gravados com sucesso")};
+    resposta.delay = 2s; // two thirds of the wait limit below: the time under test
+    sap.setResponse(Path, resposta);
+    configurar(sap, false);
+    TWorkerHooks passo = passoReducaoZRFC();
+    passo.limiteEspera = 3s;
+    {
+        TThreadReducaoZRFC reducaoZ(passo, m_ambiente);
+        EXPECT_TRUE(aguardar(
+            [] {
+                return valor(QStringLiteral("SELECT count(*) FROM treducaoz WHERE integrado = 'S'"))
+                           .toInt() == 5;
+            },
+            60s));
+        parar(reducaoZ, 5s);
+    }
+    const auto requests = sap.requests();
+    for (int n = 1; n <= 5; ++n) {
+        const std::string coo = "<NUMCOO>" + std::to_string(n == 1 ? 950 : 950 + n) + "</NUMCOO>";
+        int vezes = 0;
+        for (const auto &r : requests)
+            vezes += r.body.find(coo) != std::string::npos;
+        EXPECT_EQ(vezes, 1) << coo;
+    }
+    const QByteArray log = logs(m_dir.path());
+    EXPECT_FALSE(log.contains("sem resposta do servidor")) << log.toStdString();
 }
