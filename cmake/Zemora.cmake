@@ -101,6 +101,9 @@ function(zemora_add_test name kind)
     set_tests_properties(${name} PROPERTIES
         ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ZEMORA_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
         TIMEOUT 1200)
+    if(DEFINED ZEMORA_TEST_COST_${name})
+        set_tests_properties(${name} PROPERTIES COST ${ZEMORA_TEST_COST_${name}})
+    endif()
 endfunction()
 
 # zemora_add_areas(<area>...): the sub-folders of a library that exist; each adds its sources
