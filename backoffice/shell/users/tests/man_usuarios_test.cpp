@@ -68,7 +68,14 @@ struct UsersTest : ShellFixture
         ShellSql(QStringLiteral("INSERT INTO tbas_setor VALUES (2, 'VENDAS') ON CONFLICT DO "
                                 "NOTHING; DELETE FROM tsys_usuario WHERE tsys_usuario_pk "
                                 "> 700 AND tsys_usuario_pk NOT IN (999, 98765);"
-                                "TRUNCATE tsys_usuario_audit"));
+                                "TRUNCATE tsys_usuario_audit;"
+                                // The super user as the catalogue has it (other fixtures make
+                                // their own user 999).
+                                "UPDATE tsys_usuario SET tsys_proprietario_fk = 999, tsys_admin "
+                                "= 'S', tsys_setor_fk = 1, tsys_nome = 'SUPERVISOR', tsys_senha "
+                                "= 'zemora', tsys_libera_setor = 'S' WHERE tsys_usuario_pk = 999;"
+                                "DELETE FROM tlnk_usuario_unidade WHERE tlnk_usuario_fk = 999;"
+                                "INSERT INTO tlnk_usuario_unidade VALUES (999, 1)"));
     }
     std::unique_ptr<TManUsuarios> openForm()
     {
