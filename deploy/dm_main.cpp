@@ -6,6 +6,7 @@
 #include "deploy/updatemanager.h"
 #include "ui/forms/ndialog.h"
 #include "ui/forms/nwaitdialog.h"
+#include "ui/graphics/ncolorschememanager.h"
 
 TDmMain::TDmMain() : Worker(std::make_unique<TNBackgroundWorker>())
 {
@@ -19,6 +20,10 @@ TDmMain::~TDmMain() = default;
 
 void TDmMain::DataModuleCreate()
 {
+    // The update program's scheme set, its windows in the client's scheme rather than the set's
+    // own near-black default.
+    TColorSchemeManager::SelectSchemeSet(TColorSchemeManager::TSchemeSet::UpdateProgram);
+    TColorSchemeManager::SetColorScheme(TTileColorScheme::tiOcean);
     Updater = std::make_unique<TUpdateManager>();
     const Ti18n table(QStringLiteral("DM_MAIN"));
     SAlertHeader = table.Get(QStringLiteral("SAlertHeader"));

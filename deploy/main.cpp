@@ -1,7 +1,6 @@
 #include "deploy/dm_main.h"
 #include "ui/forms/exceptionboundary.h"
 #include "ui/forms/modalpresenter.h"
-#include "ui/graphics/ncolorschememanager.h"
 #include "ui/zemoraui.h"
 
 #include <QFile>
@@ -37,7 +36,6 @@ int main(int argc, char **argv)
 {
     ZemoraApplication app(argc, argv);
     ZemoraUi::applyApplicationDefaults(app);
-    TColorSchemeManager::SelectSchemeSet(TColorSchemeManager::TSchemeSet::UpdateProgram);
 
     std::unique_ptr<MessageLog> messageLog;
     const QString logFile = qEnvironmentVariable("ZEMORA_DEPLOY_MESSAGE_LOG");

@@ -90,6 +90,7 @@ TUpdateManager::~TUpdateManager() = default;
 void TUpdateManager::EndUpdate(const TSystemUpdateInfo &info)
 {
     ValidateTarget(info.uiExeName);
+    m_appName = info.uiAppName;
     {
         const RemoveOnExit package{path(QLatin1String(PackageFile))};
         QStringList list;
@@ -126,8 +127,15 @@ void TUpdateManager::DownloadPackage(const TSystemUpdateInfo &info)
     } disconnect{session};
     TNQuery query(&session, QString::fromLatin1(kSelectPackage));
     query.SetParam(QStringLiteral("TSYS_UPDATE_PK"), info.uiAppName);
-    session.Connect();
-    query.Open();
+    try {
+        session.Connect();
+        query.Open();
+    } catch (const std::exception &e) {
+        raise(
+            QStringLiteral("Não foi possível ler o pacote de atualização do sistema (%1) do banco "
+                           "de dados. %2")
+                .arg(info.uiAppName, QString::fromStdString(e.what())));
+    }
     if (query.IsEmpty() || query.Fields(0)->IsNull())
         raise(QStringLiteral("Nenhum pacote de atualização do sistema (%1) foi encontrado no "
                              "banco de dados.")
@@ -175,8 +183,10 @@ void TUpdateManager::BackupFiles(QStringList &list)
             continue;
         // The whole manifest is checked before anything is backed up or deleted.
         if (!isBareFileName(line)) // a NUL would cut the message short: it is shown as "\0"
-            raise(FormatMessage(m_updateError,
-                                {QString(line).replace(QChar(u'\0'), QStringLiteral("\\0"))}));
+            raise(QStringLiteral("O pacote de atualização do sistema (%1) está danificado: a linha "
+                                 "\"%2\" da sua lista de arquivos não é um nome de arquivo. "
+                                 "Nenhum arquivo foi alterado.")
+                      .arg(m_appName, QString(line).replace(QChar(u'\0'), QStringLiteral("\\0"))));
         list.append(line);
     }
     QStringList installed;

@@ -49,5 +49,6 @@ private:
 
     TUpdateFileSystem m_plainFileSystem;
     QString m_target;                     // the client's file as found by ValidateTarget
+    QString m_appName;                    // the package's key in TSYS_UPDATE
     QString m_updateError, m_targetError; // of the table NSYSTEMUPDATE
 };

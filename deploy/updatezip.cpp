@@ -87,9 +87,10 @@ bool extractEntry(zip_t *za, zip_uint64_t index, const zip_stat_t &st, const QSt
     const QByteArray path = QFile::encodeName(dest);
     zip_uint8_t opsys = 0;
     zip_uint32_t attributes = 0;
+    // The package's permission bits, never setuid, setgid, sticky or writable by everyone.
     if (zip_file_get_external_attributes(za, index, 0, &opsys, &attributes) == 0 &&
         opsys == ZIP_OPSYS_UNIX && (attributes >> 16) != 0)
-        ::chmod(path.constData(), mode_t((attributes >> 16) & 07777));
+        ::chmod(path.constData(), mode_t((attributes >> 16) & 0775));
     if (st.valid & ZIP_STAT_MTIME) {
         const struct timespec times[2] = {{st.mtime, 0}, {st.mtime, 0}};
         ::utimensat(AT_FDCWD, path.constData(), times, 0);
@@ -180,7 +181,8 @@ bool Extract(const QString &archive, const QStringList &names, const QString &de
         }
         zip_stat_t st;
         if (zip_stat_index(za, *it, 0, &st) != 0) {
-            error = archiveErrorText(za);
+            error = QStringLiteral("Não foi possível ler \"%1\" do arquivo compactado \"%2\": %3")
+                        .arg(name, archive, archiveErrorText(za));
             return false;
         }
         const QString dest = dir.filePath(bare);

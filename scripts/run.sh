@@ -1,24 +1,33 @@
 #!/usr/bin/env bash
-# The main run on local defaults: installs and starts the servers, builds, creates the central
-# database "zemora" from db/central/ plus the demo data of db/central/demo/ (once), creates the two
-# demo store databases, starts the SAP stand-in and runs ZemoraInterfaceSAP in the foreground.
-# Ctrl-C (or SIGTERM) stops the service and the stand-in.
+# The main runs on local defaults: installs and starts the servers, builds, creates the central
+# database "zemora" from db/central/ plus the demo data of db/central/demo/ (once), then
 #
-#   scripts/run.sh            keep an existing central database and demo stores
-#   scripts/run.sh --fresh    drop them first and start the demo anew
+#   scripts/run.sh [--fresh]         creates the two demo store databases, starts the SAP
+#                                    stand-in and runs ZemoraInterfaceSAP in the foreground
+#                                    (Ctrl-C or SIGTERM stops the service and the stand-in);
+#   scripts/run.sh client [--fresh]  adds the client's demo set of db/central/demo/client/ (once),
+#                                    makes an install folder and runs ZemoraRetail on $DISPLAY,
+#                                    or on an Xvfb display of its own when there is none.
 #
-# Environment: ZEMORA_BUILD_DIR (build), ZEMORA_BUILD_JOBS (nproc), ZEMORA_BUILD_TARGETS (all),
-# ZEMORA_SKIP_SETUP=1 when the servers are known to run.
+# Both share the database: --fresh drops it (and the demo stores) first and starts anew.
+# Environment: ZEMORA_BUILD_DIR (build), ZEMORA_BUILD_JOBS (nproc), ZEMORA_BUILD_TARGETS (all;
+# the client's run: ZemoraRetail and deploy), ZEMORA_SKIP_SETUP=1 when the servers are known to
+# run.
 set -euo pipefail
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$top"
 fresh=0
+mode=service
 for arg in "$@"; do
     case "$arg" in
         --fresh) fresh=1 ;;
+        client) mode=client ;;
         *) echo "run: unknown option $arg" >&2; exit 2 ;;
     esac
 done
+if [ "$mode" = client ] && [ -z "${ZEMORA_BUILD_TARGETS:-}" ]; then
+    ZEMORA_BUILD_TARGETS="ZemoraRetail deploy"
+fi
 [ "${ZEMORA_SKIP_SETUP:-0}" = 1 ] || bash scripts/setup.sh
 . scripts/servers.sh
 : "${ZEMORA_FB_DIR:=$top/var/fb}"
@@ -70,6 +79,78 @@ else
     echo "run: the central database $central_db exists; 'scripts/run.sh --fresh' creates it anew"
 fi
 echo "run: central database: postgresql://$ZEMORA_PG_USER@$ZEMORA_PG_HOST:$ZEMORA_PG_PORT/$central_db"
+
+# ---- the client's run ----------------------------------------------------------------------
+if [ "$mode" = client ]; then
+    # The client's demo set, once (its demo user 500 marks it as loaded).
+    if [ "$(psql_central -d "$central_db" -Atc "SELECT count(*) FROM tsys_usuario WHERE tsys_usuario_pk = 500")" = 0 ]; then
+        for script in db/central/demo/client/*.sql; do
+            psql_central -d "$central_db" -1 -f "$script" || {
+                echo "run: $script failed; 'scripts/run.sh client --fresh' starts anew" >&2
+                exit 1
+            }
+        done
+        echo "run: loaded the client's demo set of db/central/demo/client/"
+    fi
+
+    # The install folder as the client's start-up expects it: the client, the deploy program,
+    # the connection properties of PDVUSER and Printer.ini in bin/, and ../INI/kernel.ini; the
+    # client runs in bin/ and writes its logs (LOG/) and properties there.
+    inst="$build/demo-client"
+    bin="$inst/bin"
+    mkdir -p "$bin" "$inst/INI" "$inst/spool" "$inst/defaults" "$inst/errorlog" "$inst/deploy"
+    cp -f "$build/backoffice/app/ZemoraRetail" "$bin/ZemoraRetail"
+    cp -f "$build/deploy/com.zemora.deploy.manager" "$bin/com.zemora.deploy.manager"
+    printf '%s\r\n' "ResetPending=FALSE" "ServicesHost=localhost" "DatabaseHost=$ZEMORA_PG_HOST" \
+        "DatabaseName=$central_db" "DatabaseUser=PDVUSER" "DatabasePort=$ZEMORA_PG_PORT" \
+        "PasswordHint=0" >"$bin/com.zemora.remote.properties"
+    printf '%s\r\n' "PrinterName=Demo" "CondensedOn=15" "CondensedOff=18" "BoldOn=27#69" \
+        "BoldOff=27#70" "EjectPage=12" >"$bin/Printer.ini"
+    printf '%s\r\n' "kDeploy=$inst/deploy" "kLocal=$inst" "kErrorLog=$inst/errorlog" \
+        "kPrinter=$inst/spool" "kDefaults=$inst/defaults" >"$inst/INI/kernel.ini"
+    echo "run: the client's install folder is $bin"
+
+    xvfb_pid=
+    stop_display() {
+        trap - INT TERM EXIT
+        if [ -n "$xvfb_pid" ]; then
+            kill -TERM "$xvfb_pid" 2>/dev/null || true
+            wait "$xvfb_pid" 2>/dev/null || true
+        fi
+    }
+    trap 'stop_display; exit 130' INT
+    trap 'stop_display; exit 143' TERM
+    trap stop_display EXIT
+    if [ -z "${DISPLAY:-}" ]; then
+        command -v Xvfb >/dev/null || {
+            echo "run: no DISPLAY and no Xvfb (scripts/setup.sh installs it)" >&2
+            exit 1
+        }
+        n=99
+        while [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ]; do n=$((n + 1)); done
+        Xvfb ":$n" -screen 0 1366x768x24 -nolisten tcp >"$inst/xvfb.log" 2>&1 &
+        xvfb_pid=$!
+        for _ in $(seq 1 100); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.1; done
+        [ -e "/tmp/.X11-unix/X$n" ] || { echo "run: Xvfb did not start; see $inst/xvfb.log" >&2; exit 1; }
+        export DISPLAY=":$n"
+        echo "run: no DISPLAY: the client runs on an Xvfb display of its own, :$n (1366x768, no window manager)"
+        echo "run: look at it with 'x11vnc -display :$n -localhost' and a VNC viewer on localhost:5900,"
+        echo "     or take a picture with 'import -display :$n -window root shot.png'"
+    fi
+    cat <<EOF
+run: ZemoraRetail on $DISPLAY, connected to $central_db as PDVUSER; the logins:
+       999  password zemora  SUPERVISOR, the super user: every menu item, units 1, 2 and 3
+       500  password demo    DEMONSTRACAO: Cliente, Fornecedor, Grupo de Mercadoria and the
+                             discount reports, units 1 and 2
+run: its logs go to $bin/LOG/; closing the client ends the run
+EOF
+    cd "$bin"
+    set +e
+    QT_QPA_PLATFORM=xcb ./ZemoraRetail
+    rc=$?
+    set -e
+    exit "$rc"
+fi
 
 hoje=$(date +%Y-%m-%d)
 for l in "${lojas[@]}"; do

@@ -1,32 +1,8 @@
-#include "commercial/commercial.h"
-#include "fiscal_reports/fiscal_reports.h"
-#include "shell/main/formregistry.h"
-#include "shell/main/main_form.h"
-#include "shell/modules/programblock.h"
-#include "shell/users/userforms.h"
-#include "stores_pos/rel_dm_mapa_rede_pdv.h"
-#include "stores_pos/stores_pos.h"
+#include "app/startup.h"
 #include "ui/forms/exceptionboundary.h"
-#include "ui/zemoraui.h"
 
 int main(int argc, char **argv)
 {
-    ZemoraApplication qapp(argc, argv);
-    ZemoraUi::applyApplicationDefaults(qapp);
-
-    // The business libraries' registration functions join here as their forms arrive.
-    TFormRegistry registry;
-    RegisterUserForms(registry);
-    RegisterCommercialForms(registry);
-    RegisterStoresPosForms(registry);
-    RegisterFiscalReportsForms(registry);
-    if (!RunProgramBlock(CreateDM_MAPA_REDE_PDV, [&registry]() -> QWidget * {
-            auto *form = new TMainForm(&registry);
-            form->AfterConstruction();
-            return form;
-        }))
-        return 0;
-    const int result = qapp.exec();
-    FreeProgramBlock();
-    return result;
+    ZemoraApplication app(argc, argv);
+    return ClientStartup::run(app);
 }

@@ -437,7 +437,8 @@ void TManPermissaoOperadora::applyRow(TNQuery &q)
 
 QString TManPermissaoOperadora::LogFileName()
 {
-    return ExePath() + QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName() +
+    return ProgramDataPath() +
+           QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName() +
            QStringLiteral(".log");
 }
 

@@ -34,7 +34,7 @@ public:
     void BTN_GRAVARClick();
     void BTN_REPLICARClick();
 
-    // The log file beside the program: its folder, its base name, ".log".
+    // The log file in ProgramDataPath(): the program's base name, ".log".
     static QString LogFileName();
 
     TNKeyProvider *FKeyUnit;

@@ -106,7 +106,8 @@ TEST_F(DeployTest, AppliesThePackageAndStartsTheClientAgain)
     writeFile(QStringLiteral("keep.txt"), "not listed");
     writeFile(QStringLiteral("com.zemora.update.backup.zip"), "earlier backup");
     storePackage(MakeZip({{QStringLiteral("com.zemora.update.manifest"),
-                           "ZemoraRetail\r\nlibcore.so\r\n\r\nconfig.txt\r\nextra.txt\r\n"},
+                           "ZemoraRetail\r\nlibcore.so\r\n\r\nconfig.txt\r\nextra.txt\r\ntool\r\n"
+                           "shared.txt\r\n"},
                           {QStringLiteral("bin/ZemoraRetail"),
                            "#!/bin/sh\necho \"$(date +%s.%N) v2\" > started.tmp && mv started.tmp "
                            "started.txt\n",
@@ -114,6 +115,8 @@ TEST_F(DeployTest, AppliesThePackageAndStartsTheClientAgain)
                           {QStringLiteral("libcore.so"), "new lib", 0750},
                           {QStringLiteral("config.txt"), "new config", 0640},
                           {QStringLiteral("extra.txt"), "added"},
+                          {QStringLiteral("tool"), "setuid tool", 04777},
+                          {QStringLiteral("shared.txt"), "sticky shared", 03666},
                           {QStringLiteral("unlisted.txt"), "not in the manifest"}}));
 
     const DeployRun r = run({EncodeSystemUpdateInfo(request())});
@@ -125,6 +128,9 @@ TEST_F(DeployTest, AppliesThePackageAndStartsTheClientAgain)
     EXPECT_EQ(readFile(QStringLiteral("config.txt")), "new config");
     EXPECT_EQ(mode(QStringLiteral("config.txt")), 0640);
     EXPECT_EQ(readFile(QStringLiteral("extra.txt")), "added");
+    // Never setuid, setgid, sticky or writable by everyone.
+    EXPECT_EQ(mode(QStringLiteral("tool")), 0775);
+    EXPECT_EQ(mode(QStringLiteral("shared.txt")), 0664);
     EXPECT_EQ(readFile(QStringLiteral("keep.txt")), "not listed");
     EXPECT_FALSE(exists(QStringLiteral("bin")));
     EXPECT_FALSE(exists(QStringLiteral("unlisted.txt")));
@@ -196,12 +202,15 @@ TEST_F(DeployTest, FailuresAreShownOnceAndLeaveTheInstallation)
     noClient.uiExeName = QStringLiteral("OTHERCLIENT");
     TSystemUpdateInfo noRow = request();
     noRow.uiAppName = QStringLiteral("UNKNOWNAPP");
+    TSystemUpdateInfo noDatabase = request();
+    noDatabase.uiSid = QStringLiteral("zemora_no_such_database");
     const QString pwd = EncodeSystemUpdateInfo(request()).split(u'|')[4];
     const struct
     {
         const char *what;
         QStringList arguments;
         QString reasonStart; // of the reason shown inside the box
+        QString raw = {};    // of the error text that follows it
     } cases[] = {
         {"missing client",
          {EncodeSystemUpdateInfo(noClient)},
@@ -210,6 +219,11 @@ TEST_F(DeployTest, FailuresAreShownOnceAndLeaveTheInstallation)
          {EncodeSystemUpdateInfo(noRow)},
          QStringLiteral("Nenhum pacote de atualização do sistema (UNKNOWNAPP) foi encontrado no "
                         "banco de dados.")},
+        {"no database", // the server's own text follows the sentence
+         {EncodeSystemUpdateInfo(noDatabase)},
+         QStringLiteral("Não foi possível ler o pacote de atualização do sistema (ZEMORARETAIL) "
+                        "do banco de dados. "),
+         QStringLiteral("zemora_no_such_database")},
         {"seven items",
          {QStringLiteral("\"h|s|1|") + pwd + QStringLiteral("|app|1|EXE\"")},
          QStringLiteral("Numero de parâmetros inválido na chamada ao gerenciador de atualizações. "
@@ -228,6 +242,7 @@ TEST_F(DeployTest, FailuresAreShownOnceAndLeaveTheInstallation)
         EXPECT_EQ(r.exitCode, 1);
         ASSERT_EQ(r.messages.size(), 1);
         expectShown(r.messages[0], c.reasonStart);
+        EXPECT_TRUE(r.messages[0].contains(c.raw)) << r.messages[0].toStdString();
         EXPECT_EQ(readFile(QStringLiteral("a.dat")), "old a");
         EXPECT_FALSE(exists(QStringLiteral("com.zemora.update.backup.zip")));
         EXPECT_FALSE(exists(QStringLiteral("com.zemora.update.zip")));

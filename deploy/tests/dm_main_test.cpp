@@ -11,6 +11,7 @@
 #include "ui/forms/ndialog.h"
 #include "ui/forms/nwaitdialog.h"
 #include "ui/graphics/nbuttons.h"
+#include "ui/graphics/ncolorschememanager.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -25,6 +26,7 @@ struct DmMainTest : InstallFixture
     bool waitShown = false, cancelShown = true;
     QString waitText;
     int boxImage = -1;
+    int boxScheme = -1;
     bool waitHiddenUnderBox = false;
     QSemaphore looked;
 
@@ -56,8 +58,10 @@ struct DmMainTest : InstallFixture
             execute(w);
         };
         presenter.push([this](QWidget &box) {
-            if (auto *d = dynamic_cast<TDialog *>(&box))
+            if (auto *d = dynamic_cast<TDialog *>(&box)) {
                 boxImage = d->DialogImage();
+                boxScheme = int(d->ColorScheme());
+            }
             waitHiddenUnderBox = !Wait.Window()->isVisible();
         });
     }
@@ -82,6 +86,22 @@ TEST_F(DmMainTest, FailureShowsTheReasonInAStopBoxAfterTheWaitWindow)
                   {FormatMessage("NSYSTEMUPDATE", "STargetError", {QStringLiteral("NOCLIENT")})}));
     EXPECT_EQ(boxImage, diStop);
     EXPECT_TRUE(waitHiddenUnderBox);
+}
+
+// The update program's scheme set starts near-black; the module shows its windows in the
+// client's scheme.
+TEST_F(DmMainTest, MessagesShowInTheClientsColourScheme)
+{
+    TColorSchemeManager::SelectSchemeSet(TColorSchemeManager::TSchemeSet::UpdateProgram);
+    ASSERT_EQ(TColorSchemeManager::GetColorScheme(), TTileColorScheme::tiDarkBlue);
+    TDmMain module;
+    module.Updater->ProgramFolder = dm.Updater->ProgramFolder;
+    TSystemUpdateInfo info = request();
+    info.uiExeName = QStringLiteral("NOCLIENT");
+    EXPECT_FALSE(module.Update({EncodeSystemUpdateInfo(info)}));
+    ASSERT_EQ(presenter.records().size(), 1);
+    EXPECT_EQ(boxScheme, int(TTileColorScheme::tiOcean));
+    EXPECT_EQ(TColorSchemeManager::GetColorScheme(), TTileColorScheme::tiOcean);
 }
 
 } // namespace

@@ -274,8 +274,11 @@ TEST_F(UpdateManagerTest, ManifestLinesThatAreNotBareFileNamesFailBeforeAnything
                               {QStringLiteral("evil"), "written inside"},
                               {QStringLiteral("x"), "written x"}}));
         const QMap<QString, QByteArray> before = snapshot(dir.path());
-        EXPECT_EQ(endUpdate(), FormatMessage("NSYSTEMUPDATE", "SUpdateError",
-                                             {c.shown.isEmpty() ? c.line : c.shown}));
+        EXPECT_EQ(endUpdate(),
+                  QStringLiteral("O pacote de atualização do sistema (ZEMORARETAIL) está "
+                                 "danificado: a linha \"%1\" da sua lista de arquivos não é um "
+                                 "nome de arquivo. Nenhum arquivo foi alterado.")
+                      .arg(c.shown.isEmpty() ? c.line : c.shown));
         EXPECT_EQ(snapshot(dir.path()), before);
         EXPECT_FALSE(exists(QStringLiteral("started.txt")));
         EXPECT_FALSE(exists(QStringLiteral("inst/started.txt")));

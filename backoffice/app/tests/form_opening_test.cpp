@@ -1,15 +1,12 @@
 // Every registered form opened as a user opens it in the program's main window: through its menu
 // item, or through OpenForm when no menu item names it; then closed with Esc.
-#include "commercial/commercial.h"
-#include "fiscal_reports/fiscal_reports.h"
+#include "app/startup.h"
 #include "shell/main/formregistry.h"
 #include "shell/main/main_form.h"
 #include "shell/main/menutable.h"
 #include "shell/modules/dm_access.h"
 #include "shell/modules/dm_system.h"
 #include "shell/modules/tests/businessfixture.h"
-#include "shell/users/userforms.h"
-#include "stores_pos/stores_pos.h"
 #include "ui/forms/exceptionboundary.h"
 
 #include <QAbstractEventDispatcher>
@@ -25,19 +22,10 @@
 
 namespace {
 
-// The registrations of main().
-void RegisterProgramForms(TFormRegistry &registry)
-{
-    RegisterUserForms(registry);
-    RegisterCommercialForms(registry);
-    RegisterStoresPosForms(registry);
-    RegisterFiscalReportsForms(registry);
-}
-
 std::vector<std::string> RegisteredClasses()
 {
     TFormRegistry registry;
-    RegisterProgramForms(registry);
+    ClientStartup::wire(registry);
     std::vector<std::string> names;
     for (const QString &name : registry.ClassNames())
         names.push_back(name.toStdString());
@@ -66,7 +54,8 @@ bool Grantable(const TMenuEntry &entry)
 class FormOpeningTest : public BusinessFixture, public ::testing::WithParamInterface<std::string>
 {
 protected:
-    void RegisterForms(TFormRegistry &forms) override { RegisterProgramForms(forms); }
+    // The program's own start-up wiring.
+    void RegisterForms(TFormRegistry &forms) override { ClientStartup::wire(forms); }
     void SetUp() override
     {
         BusinessFixture::SetUp();

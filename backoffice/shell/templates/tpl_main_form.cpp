@@ -167,6 +167,10 @@ TTPLMainForm::TTPLMainForm(const TFormRegistry *registry, QWidget *owner)
     connect(btnHome, &QAbstractButton::clicked, this, [this] { ShowHome(); });
     connect(btnWeb, &QAbstractButton::clicked, this, [this] { btnWebClick(); });
 
+    // Maximised; where nothing maximises it (no window manager, a kiosk) its own geometry
+    // already is the screen's work area.
+    if (const QScreen *s = screen() ? screen() : QGuiApplication::primaryScreen())
+        setGeometry(s->availableGeometry());
     setWindowState(windowState() | Qt::WindowMaximized);
     SetKeyPreview(true);
     OnCloseQuery = [this](bool &canClose) {

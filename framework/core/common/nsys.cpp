@@ -52,9 +52,24 @@ QString CurrentDirPath()
     return QDir::currentPath() + QLatin1Char('/');
 }
 
+QString WritableFolder(const QString &preferred)
+{
+    const QFileInfo folder(preferred);
+    if (folder.isDir() && folder.isWritable())
+        return withSlash(preferred);
+    const QString data = standard(QStandardPaths::AppDataLocation);
+    QDir().mkpath(data);
+    return data;
+}
+
+QString ProgramDataPath()
+{
+    return WritableFolder(ExePath());
+}
+
 QString LogPath()
 {
-    return ExePath() + QStringLiteral("LOG/");
+    return ProgramDataPath() + QStringLiteral("LOG/");
 }
 
 bool ForceLogPath()

@@ -9,8 +9,12 @@ QString GetStationName();     // the host name (at most 15 characters); "Unknown
 QString ExeFileName();        // file name of the running executable, upper-cased
 QString ExePath();
 QString CurrentDirPath();
-QString LogPath();   // ExePath() + "LOG/"
-bool ForceLogPath(); // creates LogPath() when missing; whether it exists
+// The folder the program writes its logs and properties into: `preferred` when it is a folder
+// that can be written, otherwise the user's data folder (created when missing).
+QString WritableFolder(const QString &preferred);
+QString ProgramDataPath(); // WritableFolder(ExePath())
+QString LogPath();         // ProgramDataPath() + "LOG/"
+bool ForceLogPath();       // creates LogPath() when missing; whether it exists
 QString GetTempFolder();
 // 0 Desktop, 1 Start Menu, 2 Programs, 3 Startup, 4 Personal, 5 AppData, 6 Fonts, 7 Local
 // AppData, 8 system root, 9 system programs, 10 temporary folder, 11 the root of the system

@@ -1,8 +1,11 @@
 #include "core/kernel/stringproperties.h"
 
+#include "core/common/nsys.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 
 namespace {
@@ -40,8 +43,11 @@ TStringProperties::TStringProperties(const QString &folder) : m_folder(folder) {
 
 QString TStringProperties::Folder() const
 {
-    if (m_folder.isEmpty())
-        m_folder = QCoreApplication::applicationDirPath();
+    if (m_folder.isEmpty()) {
+        // The executable's folder, or the user's data folder when that one cannot be written.
+        m_folder = ProgramDataPath();
+        m_defaultFolder = true;
+    }
     while (m_folder.size() > 1 && m_folder.endsWith(QLatin1Char('/')))
         m_folder.chop(1);
     return m_folder;
@@ -103,6 +109,10 @@ bool TStringProperties::Load(const QString &id)
 {
     m_lines.clear();
     QFile file(FileName(id));
+    // In the user's data folder, a file not written there yet is read from the executable's.
+    if (m_defaultFolder && !file.exists())
+        file.setFileName(QCoreApplication::applicationDirPath() + QLatin1Char('/') +
+                         QFileInfo(file.fileName()).fileName());
     if (!file.open(QIODevice::ReadOnly))
         return false;
     QString text = QString::fromUtf8(file.readAll());

@@ -21,7 +21,8 @@ public:
 class TStringProperties
 {
 public:
-    // `folder` empty: the folder of the running executable.
+    // `folder` empty: ProgramDataPath(), the executable's folder unless it cannot be written (a
+    // file not there yet is then read from the executable's folder).
     explicit TStringProperties(const QString &folder = {});
 
     QString Folder() const;
@@ -46,6 +47,7 @@ private:
     int indexOf(const QString &key) const;
 
     mutable QString m_folder;
+    mutable bool m_defaultFolder = false; // the program's own, not one given
     QStringList m_lines;
 };
 

@@ -15,9 +15,12 @@
 #include <QListView>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTextEdit>
+
+#include <algorithm>
 
 namespace {
 QString pendingFormID;
@@ -391,11 +394,40 @@ void TNForm::ShowImmediate()
     repaint();
 }
 
+namespace {
+// Centres a modal form that nothing placed yet on the window it belongs to (its owner's, else
+// the active one) or, without one, on the screen's work area; kept inside that work area.
+void centreOnOwner(QWidget &form)
+{
+    if (form.testAttribute(Qt::WA_Moved))
+        return;
+    if (!form.testAttribute(Qt::WA_Resized))
+        form.adjustSize();
+    QWidget *owner =
+        form.parentWidget() ? form.parentWidget()->window() : QApplication::activeWindow();
+    if (owner == &form || (owner && !owner->isVisible()))
+        owner = nullptr;
+    const QScreen *screen = owner ? owner->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect area = screen->availableGeometry();
+    const QRect around = owner ? owner->frameGeometry() : area;
+    QRect placed(QPoint(), form.frameGeometry().size());
+    placed.moveCenter(around.center());
+    placed.moveRight(std::min(placed.right(), area.right()));
+    placed.moveBottom(std::min(placed.bottom(), area.bottom()));
+    placed.moveLeft(std::max(placed.left(), area.left()));
+    placed.moveTop(std::max(placed.top(), area.top()));
+    form.move(placed.topLeft());
+}
+} // namespace
+
 int TNForm::ShowModal()
 {
     FModalResult = 0;
     FInModal = true;
     Finally leave{[this] { FInModal = false; }};
+    centreOnOwner(*this);
     return Zemora::presenter().run({*this,
                                     [this] {
                                         setWindowModality(Qt::ApplicationModal);

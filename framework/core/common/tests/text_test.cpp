@@ -2,6 +2,10 @@
 #include "core/common/nsys.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -83,10 +87,54 @@ TEST(TextHelpers, TextTransformations)
     EXPECT_FALSE(EndsWithChar(QString(), QLatin1Char(';')));
 }
 
+// Logs and properties go to the install folder, or to the user's data folder when that one
+// cannot be written; never to the current directory.
+TEST(SystemHelpers, WritableFolderFallsBackToTheUsersDataFolder)
+{
+    QTemporaryDir dir, home;
+    ASSERT_TRUE(dir.isValid() && home.isValid());
+    // The user's data folder of this test lies in a folder of its own.
+    const QByteArray previousHome = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", home.path().toLocal8Bit());
+    struct Restore
+    {
+        QByteArray value;
+        ~Restore()
+        {
+            if (value.isNull())
+                qunsetenv("XDG_DATA_HOME");
+            else
+                qputenv("XDG_DATA_HOME", value);
+        }
+    } restore{previousHome};
+    const QString data = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + u'/';
+    ASSERT_TRUE(data.startsWith(home.path()));
+    QFile file(dir.filePath(QStringLiteral("file")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    const struct
+    {
+        QString preferred;
+        QString chosen;
+    } cases[] = {
+        {dir.path() + u'/', dir.path() + u'/'},
+        {dir.path(), dir.path() + u'/'},
+        {dir.filePath(QStringLiteral("missing")), data},
+        {dir.filePath(QStringLiteral("file")), data}, // a file, no folder
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.preferred.toStdString());
+        EXPECT_EQ(WritableFolder(c.preferred), c.chosen);
+    }
+    EXPECT_TRUE(QFileInfo(data).isDir());
+    EXPECT_NE(data, CurrentDirPath());
+}
+
 TEST(SystemHelpers, FoldersEndInASeparator)
 {
     EXPECT_TRUE(ExePath().endsWith(QLatin1Char('/')));
     EXPECT_EQ(CurrentDirPath(), QDir::currentPath() + QLatin1Char('/'));
+    EXPECT_EQ(ProgramDataPath(), ExePath()); // the build folder can be written
     EXPECT_EQ(LogPath(), ExePath() + QStringLiteral("LOG/"));
     EXPECT_EQ(ExeFileName(), QStringLiteral("CORE_COMMON_TESTS"));
     EXPECT_LE(GetStationName().size(), 15);

@@ -416,3 +416,30 @@ TEST(FileDialogs, SaveAddsTheSuffixBeforeAskingToOverwrite)
     EXPECT_TRUE(question.contains(QStringLiteral("nota.txt"))) << question.toStdString();
     EXPECT_EQ(name, dir.filePath(QStringLiteral("nota.txt")));
 }
+
+// A modal form that nothing placed opens centred on the window it belongs to: its owner's, or
+// the active window for a form without an owner.
+TEST(ShowModal, CentresOnTheOwnerOrTheActiveWindow)
+{
+    QWidget main;
+    main.setGeometry(40, 60, 600, 500); // off the screen's centre
+    main.show();
+    const QPoint centre = main.frameGeometry().center();
+    for (const bool owned : {true, false}) {
+        SCOPED_TRACE(owned ? "owned" : "active window");
+        QApplication::setActiveWindow(&main);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
+        ScriptedPresenter presenter;
+        QPoint shownCentre;
+        presenter.push([&](QWidget &w) { shownCentre = w.frameGeometry().center(); });
+        TNForm form(owned ? &main : nullptr);
+        form.resize(200, 120);
+        form.ShowModal();
+        ASSERT_EQ(presenter.records().size(), 1);
+        // Off by at most the window frame, unknown before the first show.
+        EXPECT_LE(std::abs(shownCentre.x() - centre.x()), 2)
+            << shownCentre.x() << " vs " << centre.x();
+        EXPECT_LE(std::abs(shownCentre.y() - centre.y()), 2)
+            << shownCentre.y() << " vs " << centre.y();
+    }
+}
