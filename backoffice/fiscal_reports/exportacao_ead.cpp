@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
+#include <QSaveFile>
 #include <QTime>
 
 #include <gmp.h>
@@ -78,7 +79,23 @@ TEadKey ReadEadKey(const QString &fileName)
     if (key.Modulus.size() != KeyDigits || key.PrivateExponent.size() != KeyDigits)
         throw std::runtime_error(
             QStringLiteral("Chave de assinatura inválida: %1").arg(fileName).toStdString());
+    if (IsPublishedEadKey(key))
+        throw std::runtime_error(
+            QStringLiteral("A chave de assinatura %1 é a chave de testes, que é pública: os "
+                           "arquivos não serão assinados com ela. Instale a chave própria da "
+                           "empresa nesse arquivo.")
+                .arg(fileName)
+                .toStdString());
     return key;
+}
+
+bool IsPublishedEadKey(const TEadKey &key)
+{
+    // SHA-256 of the modulus (upper-case hexadecimal text) of the key pair the tests sign with.
+    static const QByteArray published =
+        QByteArrayLiteral("2fa327404b4d25ad510a896c58fd9049bc158a41d37dbe7c8dd6b532ce83c683");
+    return QCryptographicHash::hash(key.Modulus.toUpper().toLatin1(), QCryptographicHash::Sha256)
+               .toHex() == published;
 }
 
 QString EadSignature(const QByteArray &digestText, const TEadKey &key)
@@ -115,9 +132,11 @@ void WriteSignedFile(const QString &fileName, const QByteArray &body, const TEad
         QCryptographicHash::hash(body, QCryptographicHash::Md5).toHex().toUpper();
     const QByteArray bytes =
         body + "EAD" + EadSignature(digest, key).toLatin1() + QByteArrayLiteral("\r\n");
-    QFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
-        file.write(bytes) != bytes.size() || !file.flush())
+    // Put in place whole, signature line included, or not at all; unbuffered, so that a short
+    // write (a full disk) is seen by the write itself.
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) ||
+        file.write(bytes) != bytes.size() || !file.commit())
         throw std::runtime_error(QStringLiteral("Não foi possível gravar o arquivo %1: %2")
                                      .arg(QDir::toNativeSeparators(fileName), file.errorString())
                                      .toStdString());

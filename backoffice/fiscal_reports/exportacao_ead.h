@@ -22,8 +22,11 @@ struct TEadKey
 // The key file: "../INI/ChaveEAD.txt" from the working folder; lines starting with ";" are
 // comments, then the modulus and the private exponent.
 QString EadKeyFileName();
-// Throws std::runtime_error when the file cannot be read or holds no valid key.
+// Throws std::runtime_error when the file cannot be read, holds no valid key or holds the
+// published key pair of the tests.
 TEadKey ReadEadKey(const QString &fileName);
+// Whether `key` is the key pair published with the tests, which signs nothing real.
+bool IsPublishedEadKey(const TEadKey &key);
 
 // The signature of a file's digest text: MD5 of `digestText`, laid out from the least
 // significant byte as h0..h15, 00, FF x 109, 01, 00, raised to the private exponent modulo the

@@ -31,6 +31,7 @@
 #include <QLayout>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSaveFile>
 #include <QVBoxLayout>
 
 #include <stdexcept>
@@ -436,7 +437,7 @@ QStringList TManExportaSegCel::BuildInsuranceDetails(const QString &centre, QLis
             day.addDays(366).toString(QStringLiteral("yyyyMMdd")) +
             zeros(QString::number(device), 11) + fit(blanks, 8, false) + fit(blanks, 64, false) +
             fit(blanks, 3, false) + fit(blanks, 5, false) + fit(blanks, 14, false);
-        if (line.size() != RecordWidth)
+        if (line.toUcs4().size() != RecordWidth) // characters, as the file's bytes
             throw std::logic_error("insurance detail record of a wrong width");
         lines << line;
         const qlonglong sale = FQS_->FieldByName(QStringLiteral("ID_PK"))->AsLargeInt();
@@ -472,21 +473,22 @@ void TManExportaSegCel::GenerateInsuranceFiles()
             folder + QStringLiteral("SEGURO_CELULAR_") + centre + QStringLiteral(".TXT");
         written = false;
         try {
-            // The file first, then its sales stamped at once; a failed stamp takes the file
-            // back, so that no sale counts as sent without its file nor the other way round.
+            // The whole file in place first, then its sales stamped at once; a failed write
+            // leaves no file and no stamp, a failed stamp takes the file back, so that no sale
+            // counts as sent without its file nor the other way round.
             QStringList lines{BuildInsuranceHeader()};
             QList<qlonglong> sales;
             lines += BuildInsuranceDetails(centre, sales);
             lines << BuildInsuranceTrailer();
-            QFile file(fileName);
-            if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            // Unbuffered: a short write (a full disk) is seen by the write itself.
+            QSaveFile file(fileName);
+            if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
                 throw std::runtime_error(file.errorString().toStdString());
             QByteArray bytes;
             for (const QString &line : lines)
                 bytes += ToWindows1252(line) + "\r\n";
-            if (file.write(bytes) != bytes.size() || !file.flush())
+            if (file.write(bytes) != bytes.size() || !file.commit())
                 throw std::runtime_error(file.errorString().toStdString());
-            file.close();
             try {
                 MarkInsuranceExported(sales);
             } catch (...) {

@@ -144,6 +144,7 @@ const QString SNaoAlterou =
 const QString STotalizadorCadastrado = QStringLiteral("Totalizador já cadastrado.");
 const QString SConfirmaExclusao = QStringLiteral("Confirma a Exclusão desse Totalizador?");
 const QString SLancamento = QStringLiteral("Lançamento já Cadastrado.");
+const QString SRegistroCadastrado = QStringLiteral("Registro já Cadastrado.");
 const QString SRedAnterior = QStringLiteral("Redução Anterior: ");
 const QString SRedPosterior = QStringLiteral("Redução Posterior: ");
 const QString SDataMov = QStringLiteral("Data de Movimentação: ");
@@ -1113,18 +1114,14 @@ void TManRegistro60M::CheckRecordExists()
 {
     if (!FQM_->Active())
         return;
-    bool found = false;
-    try {
-        // The record query itself, with the record's key bound.
-        TNQuery check(GetDatabase(), FQM_->SQL());
-        const QVariantMap params = keyParams(recordIdentity());
-        for (auto it = params.cbegin(); it != params.cend(); ++it)
-            check.SetParam(it.key(), it.value());
-        check.Open();
-        found = !check.IsEmpty();
-    } catch (const std::exception &) {
-        found = false;
-    }
+    // The record query itself, with the record's key bound. Only "no row" is a deleted record:
+    // a failed query goes to the application's handler.
+    TNQuery check(GetDatabase(), FQM_->SQL());
+    const QVariantMap params = keyParams(recordIdentity());
+    for (auto it = params.cbegin(); it != params.cend(); ++it)
+        check.SetParam(it.key(), it.value());
+    check.Open();
+    const bool found = !check.IsEmpty();
     if (!found)
         EAValidate(SNaoExiste, SInformacao, 0, nullptr);
 }
@@ -1261,8 +1258,17 @@ void TManRegistro60M::ApplyMirror()
     FMan.ApplyError = false;
     try {
         runStatements();
+    } catch (const EDatabaseError &e) {
+        // Nothing was written: the day-close goes back to edit with the user's values. The same
+        // day-close saved first by another workstation (or the service) is refused by the
+        // unique key of its identity.
+        FMan.ApplyError = true;
+        FQM_->Edit();
+        RaiseValidationIf(SRegistroCadastrado,
+                          e.nativeCode() == QLatin1String("23505") && !FSavingEdit,
+                          EDT_TFIS_CONTADOR_REDUCAO_Z);
+        throw;
     } catch (...) {
-        // Nothing was written: the day-close goes back to edit with the user's values.
         FMan.ApplyError = true;
         FQM_->Edit();
         throw;

@@ -635,14 +635,11 @@ void TRelAnaliseCancelamentos::runProcedure()
         proc.SetParam(QStringLiteral("PI_LAYOUT"), CheckedLayouts().join(QStringLiteral(", ")));
         proc.ExecProc();
         result = proc.ParamValue(QStringLiteral("PO_RESULT")).toString();
-    } catch (const EDatabaseError &) {
-        result = QStringLiteral("?");
+    } catch (const EDatabaseError &e) {
+        // The database's own text says why.
+        RaiseValidationIf(SProcessar + e.message(), true, nullptr);
     }
-    if (result != QLatin1String("ok")) {
-        if (result == QLatin1String("?"))
-            result.clear();
-        RaiseValidationIf(SProcessar + result, true, nullptr);
-    }
+    RaiseValidationIf(SProcessar + result, result != QLatin1String("ok"), nullptr);
 }
 
 QString TRelAnaliseCancelamentos::OrderColumns(const QString &code)

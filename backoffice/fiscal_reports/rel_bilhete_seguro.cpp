@@ -386,7 +386,9 @@ void TRelBilheteSeguro::BuildTicket()
         const double w = width / boxes.size();
         double x = 0;
         for (const auto &[caption, value] : boxes) {
-            data.memos.append({QRectF(x, y, w, 4), caption});
+            TReportMemo title{QRectF(x, y, w, 4), caption};
+            title.font.bold = true;
+            data.memos.append(title);
             data.memos.append({QRectF(x, y + 4, w, 5), value});
             x += w;
         }
@@ -436,12 +438,21 @@ void TRelBilheteSeguro::BuildTicket()
     term.replace(QLatin1String("{NOME}"), QStringLiteral("[NOME_CLIENTE]"))
         .replace(QLatin1String("{BILHETE}"), QStringLiteral("[NUMERO_BILHETE]"));
     const double quarter = width / 4;
+    // The long texts wrap in their boxes; the customer's name and the ticket number stand out
+    // in the authorisation.
+    TReportMemo conditions{QRectF(0, 0, width, 30), config("Textos/CondicoesGerais")};
+    conditions.font.size = 6;
+    TReportMemo obs{QRectF(0, 31, width, 10), SObs};
+    obs.font.size = 8;
+    TReportMemo authorisation{QRectF(0, 48, width, 15), term};
+    authorisation.font.size = 8;
+    authorisation.boldValues = true;
     footer.memos = {
-        {QRectF(0, 0, width, 30), config("Textos/CondicoesGerais")},
-        {QRectF(0, 31, width, 10), SObs},
+        conditions,
+        obs,
         {QRectF(0, 42, width, 5),
          QStringLiteral("TERMO DE AUTORIZAÇÃO DE COBRANÇA DE PRÊMIO DE SEGURO")},
-        {QRectF(0, 48, width, 15), term},
+        authorisation,
         {QRectF(0, 70, width / 2, 5), QStringLiteral("LOCAL E DATA")},
         {QRectF(width / 2, 70, width / 2, 5),
          QStringLiteral("ASSINATURA DO CORRENTISTA/PROPONENTE")},

@@ -27,7 +27,8 @@ CREATE TABLE IF NOT EXISTS work.rnot_salto_sequencia (
 
 -- The breaks in the model-65 numbers of the store's NFC-e of the period, per series and PDV:
 -- one row per missing run (its first number and the number that follows it). 'cPDV' and 'cSer'
--- rows of RSYS_SELECAO narrow the PDVs and series. 'OK' when done.
+-- rows of RSYS_SELECAO narrow the PDVs and series. Numbers voided with the tax office
+-- (TINUTILIZACAO_NFCE) are no break. 'OK' when done.
 CREATE OR REPLACE PROCEDURE pfis_analisa_sequencia(pi_unidade numeric, pi_data_ini date,
                                                    pi_data_fim date, INOUT po_mensagem varchar)
 LANGUAGE plpgsql AS $$
@@ -41,22 +42,33 @@ BEGIN
                 ELSE 'Notas ' || (n.num_nfe + 1) || ' a ' || (n.proximo - 1)
                      || ' não encontradas' END,
            n.numero_pdv_uk, n.serial
-      FROM (SELECT t.numero_pdv_uk, left(btrim(f.serie_nfe), 3) AS serie, f.num_nfe,
-                   lead(f.num_nfe) OVER w AS proximo,
-                   lead(t.data_hora_transacao_uk::date) OVER w AS data_pos,
-                   t.numero_serie_impressora_uk AS serial
-              FROM ttransacao_nfce f
-              JOIN ttransacao t ON t.id_pk = f.transacao_fk_uk
-             WHERE f.cod_model_nfe = 65
-               AND t.numero_loja_uk = pi_unidade
-               AND t.data_hora_transacao_uk::date BETWEEN pi_data_ini AND pi_data_fim
-               AND (NOT EXISTS (SELECT 1 FROM rsys_selecao WHERE rsys_flag = 'cPDV')
-                    OR t.numero_pdv_uk::text IN (SELECT btrim(rsys_codigo_origem)
+      FROM (SELECT u.numero_pdv_uk, left(u.serie, 3) AS serie, u.num_nfe,
+                   lead(u.num_nfe) OVER w AS proximo,
+                   lead(u.dia) OVER w AS data_pos,
+                   u.serial
+              FROM (SELECT t.numero_pdv_uk, btrim(f.serie_nfe) AS serie, f.num_nfe,
+                           t.data_hora_transacao_uk::date AS dia,
+                           t.numero_serie_impressora_uk AS serial
+                      FROM ttransacao_nfce f
+                      JOIN ttransacao t ON t.id_pk = f.transacao_fk_uk
+                     WHERE f.cod_model_nfe = 65
+                       AND t.numero_loja_uk = pi_unidade
+                       AND t.data_hora_transacao_uk::date BETWEEN pi_data_ini AND pi_data_fim
+                    -- A number voided with the tax office is no gap.
+                    UNION ALL
+                    SELECT i.numero_pdv_fk, btrim(i.serie_nfe), i.num_nfe,
+                           i.data_hora_inutilizacao::date, i.serial_vecf
+                      FROM tinutilizacao_nfce i
+                     WHERE i.numero_loja_fk = pi_unidade
+                       AND i.num_nfe IS NOT NULL
+                       AND i.data_hora_inutilizacao::date BETWEEN pi_data_ini AND pi_data_fim) u
+             WHERE (NOT EXISTS (SELECT 1 FROM rsys_selecao WHERE rsys_flag = 'cPDV')
+                    OR u.numero_pdv_uk::text IN (SELECT btrim(rsys_codigo_origem)
                                                    FROM rsys_selecao WHERE rsys_flag = 'cPDV'))
                AND (NOT EXISTS (SELECT 1 FROM rsys_selecao WHERE rsys_flag = 'cSer')
-                    OR btrim(f.serie_nfe) IN (SELECT btrim(rsys_codigo_origem)
-                                                FROM rsys_selecao WHERE rsys_flag = 'cSer'))
-            WINDOW w AS (PARTITION BY t.numero_pdv_uk, btrim(f.serie_nfe) ORDER BY f.num_nfe)) n
+                    OR u.serie IN (SELECT btrim(rsys_codigo_origem)
+                                     FROM rsys_selecao WHERE rsys_flag = 'cSer'))
+            WINDOW w AS (PARTITION BY u.numero_pdv_uk, u.serie ORDER BY u.num_nfe)) n
      WHERE n.proximo > n.num_nfe + 1;
     po_mensagem := 'OK';
 END $$;
@@ -456,7 +468,9 @@ BEGIN
             rctr_total_desconto, rctr_estoque_total, rctr_estoque_emb, rctr_estoque_outras)
         SELECT 3, i.codigo_primario_uk, lpad(i.codigo_primario_uk::text, 8, '0'), max(m.tmer_nome),
                max(m.tmer_referencia), sum(i.quantidade), sum(i.valor_total),
-               sum(i.valor_total + coalesce(i.valor_desconto, 0)), sum(i.valor_desconto), 0, 0, 0
+               sum(i.valor_total + coalesce(i.valor_desconto, 0)), sum(i.valor_desconto),
+               -- No stock table here: the stock columns stay empty.
+               NULL, NULL, NULL
           FROM ttransacao t
           JOIN ttransacao_item i ON i.transacao_fk_uk = t.id_pk AND i.cancelado <> 'S'
           LEFT JOIN tmer_mercadoria m ON m.tmer_codigo_pri_pk = i.codigo_primario_uk
@@ -467,14 +481,24 @@ BEGIN
     ELSIF pi_grupo = 3 THEN
         INSERT INTO rctr_monitoracao_venda (rctr_codigo, rctr_nome, rctr_quantidade,
             rctr_total_dinheiro, rctr_total_rec, rctr_total_prom)
-        SELECT t.usuario_fk, max(u.tsys_nome), count(DISTINCT t.id_pk), count(i.id_pk),
-               round(count(i.id_pk)::numeric / count(DISTINCT t.id_pk), 2), 0
-          FROM ttransacao t
-          LEFT JOIN ttransacao_item i ON i.transacao_fk_uk = t.id_pk
-          LEFT JOIN tsys_usuario u ON u.tsys_usuario_pk = t.usuario_fk
-         WHERE t.numero_loja_uk = pi_unidade AND t.data_hora_transacao_uk::date = pi_data
-           AND t.cancelada = 'N'
-         GROUP BY t.usuario_fk;
+        -- Time per item: each sale from the start of its typing (or its first item) to its last
+        -- item, in seconds, over the operator's items; empty when no item has its time.
+        SELECT s.usuario_fk, max(u.tsys_nome), count(*), sum(s.itens),
+               round(sum(s.itens)::numeric / count(*), 2),
+               round(sum(extract(epoch FROM s.fim - s.inicio))::numeric
+                     / nullif(sum(s.itens) FILTER (WHERE s.fim IS NOT NULL), 0), 2)
+          FROM (SELECT t.id_pk, t.usuario_fk, count(i.id_pk) AS itens, max(i.data_hora) AS fim,
+                       least(min(i.data_hora),
+                             CASE WHEN t.hora_inicio_digitacao ~ '^([01]\d|2[0-3]):[0-5]\d:[0-5]\d$'
+                                  THEN t.data_hora_transacao_uk::date
+                                       + t.hora_inicio_digitacao::time END) AS inicio
+                  FROM ttransacao t
+                  LEFT JOIN ttransacao_item i ON i.transacao_fk_uk = t.id_pk
+                 WHERE t.numero_loja_uk = pi_unidade AND t.data_hora_transacao_uk::date = pi_data
+                   AND t.cancelada = 'N'
+                 GROUP BY t.id_pk) s
+          LEFT JOIN tsys_usuario u ON u.tsys_usuario_pk = s.usuario_fk
+         GROUP BY s.usuario_fk;
     ELSIF pi_grupo = 4 THEN
         INSERT INTO rctr_monitoracao_venda (rctr_nome, rctr_estoque_emb, rctr_total_pedido,
             rctr_total_cheq_avista, rctr_quantidade, rctr_total_dinheiro, rctr_total_desconto,

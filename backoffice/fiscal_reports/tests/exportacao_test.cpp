@@ -65,6 +65,45 @@ QString fakeProcedure(const QString &name, const QString &body)
              body);
 }
 
+// A key pair of this run: the key file as the program reads it (modulus and private exponent,
+// 256 hexadecimal digits each) and the public key for openssl.
+bool makeKeyPair(const QString &keyFile, const QString &publicPem)
+{
+    const QString pem = keyFile + QStringLiteral(".pem");
+    QByteArray output;
+    const auto run = [&output](const QStringList &args) {
+        QProcess openssl;
+        openssl.start(QStringLiteral("openssl"), args);
+        const bool done = openssl.waitForFinished(60000) && openssl.exitCode() == 0;
+        output = openssl.readAllStandardOutput();
+        return done;
+    };
+    // "modulus:", "publicExponent: ...", "privateExponent:", "prime1:" and their hex bytes.
+    if (!run({QStringLiteral("genrsa"), QStringLiteral("-out"), pem, QStringLiteral("1024")}) ||
+        !run({QStringLiteral("rsa"), QStringLiteral("-in"), pem, QStringLiteral("-pubout"),
+              QStringLiteral("-out"), publicPem}) ||
+        !run({QStringLiteral("rsa"), QStringLiteral("-in"), pem, QStringLiteral("-text"),
+              QStringLiteral("-noout")}))
+        return false;
+    const QString text = QString::fromLatin1(output);
+    const auto number = [&text](const QString &from, const QString &to) {
+        const qsizetype start = text.indexOf(from) + from.size();
+        QString digits = text.mid(start, text.indexOf(to, start) - start);
+        digits.remove(QRegularExpression(QStringLiteral("[^0-9a-fA-F]")));
+        while (digits.size() > 256 && digits.startsWith(QLatin1Char('0')))
+            digits.remove(0, 1);
+        return digits.toUpper().rightJustified(256, QLatin1Char('0'));
+    };
+    QFile file(keyFile);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    file.write(("; Key pair of this test run.\n" +
+                number(QStringLiteral("modulus:"), QStringLiteral("publicExponent")) + "\n" +
+                number(QStringLiteral("privateExponent:"), QStringLiteral("prime1")) + "\n")
+                   .toLatin1());
+    return file.error() == QFile::NoError;
+}
+
 class ExportacaoTest : public FiscalReportsFixture
 {
 protected:
@@ -76,8 +115,8 @@ protected:
         ASSERT_TRUE(QDir(work.path()).mkpath(QStringLiteral("INI")));
         ASSERT_TRUE(QDir(work.path()).mkpath(QStringLiteral("bin")));
         ASSERT_TRUE(QDir(work.path()).mkpath(QStringLiteral("out")));
-        ASSERT_TRUE(QFile::copy(source(QStringLiteral("ChaveEAD.txt")),
-                                work.filePath(QStringLiteral("INI/ChaveEAD.txt"))));
+        ASSERT_TRUE(makeKeyPair(work.filePath(QStringLiteral("INI/ChaveEAD.txt")),
+                                work.filePath(QStringLiteral("publica.pem"))));
         previousDir = QDir::currentPath();
         QDir::setCurrent(work.filePath(QStringLiteral("bin")));
         ShellSql(QStringLiteral(
@@ -99,10 +138,6 @@ protected:
         ShellSql(QString::fromUtf8(
             readAll(sourceDir() + QStringLiteral("/db/central/710_fis_ecf_exportacao.sql"))));
         FiscalReportsFixture::TearDown();
-    }
-    static QString source(const QString &name)
-    {
-        return sourceDir() + QStringLiteral("/backoffice/fiscal_reports/INI/") + name;
     }
     QString out(const QString &name = {}) const
     {
@@ -153,10 +188,17 @@ protected:
 
 // The signature line checked with openssl: the digits as bytes, reversed, recovered with the
 // public key, must give the padded block of the reversed MD5 of the file's digest text.
+// Where a signed file's last line, "EAD" and 256 digits, begins (the digits may hold "EAD").
+qsizetype signatureAt(const QByteArray &file)
+{
+    return file.endsWith("\r\n") && file.size() >= 261 ? file.size() - 261 : -1;
+}
+
 void expectSignatureValid(const QByteArray &file, const QString &publicKey, const QString &folder)
 {
-    const qsizetype ead = file.lastIndexOf("EAD");
+    const qsizetype ead = signatureAt(file);
     ASSERT_GT(ead, 0);
+    ASSERT_EQ(file.mid(ead, 3), QByteArrayLiteral("EAD"));
     const QByteArray body = file.left(ead);
     const QByteArray digits = file.mid(ead + 3, 256);
     ASSERT_EQ(file.mid(ead + 3 + 256), QByteArrayLiteral("\r\n"));
@@ -209,13 +251,13 @@ TEST_F(ExportacaoTest, FilesPerNumberExactAndSigned)
 
     const QByteArray file1 = readAll(out(name1));
     const QByteArray file3 = readAll(out(name3));
-    EXPECT_EQ(file1.left(file1.lastIndexOf("EAD")),
+    EXPECT_EQ(file1.left(signatureAt(file1)),
               QByteArrayLiteral("E01CAB\r\nR02AB\r\nR02A\xC7\xC3O\r\n"));
-    EXPECT_EQ(file3.left(file3.lastIndexOf("EAD")),
+    EXPECT_EQ(file3.left(signatureAt(file3)),
               QByteArrayLiteral("R02") + long350.toLatin1() + QByteArrayLiteral("\r\n"));
     for (const QByteArray &file : {file1, file3})
-        expectSignatureValid(file, source(QStringLiteral("ChaveEAD_publica.pem")), work.path());
-    EXPECT_NE(file1.mid(file1.lastIndexOf("EAD")), file3.mid(file3.lastIndexOf("EAD")));
+        expectSignatureValid(file, work.filePath(QStringLiteral("publica.pem")), work.path());
+    EXPECT_NE(file1.mid(signatureAt(file1)), file3.mid(signatureAt(file3)));
 
     // Again: the same names overwritten with the same bytes.
     confirm(redf.get());
@@ -229,8 +271,8 @@ TEST_F(ExportacaoTest, FilesPerNumberExactAndSigned)
                                           "(4, 1, 'E01', 'CAB'); po_retorno := 'OK';")));
     confirm(redf.get());
     const QByteArray changed = readAll(out(name1));
-    EXPECT_NE(changed.mid(changed.lastIndexOf("EAD")), file1.mid(file1.lastIndexOf("EAD")));
-    expectSignatureValid(changed, source(QStringLiteral("ChaveEAD_publica.pem")), work.path());
+    EXPECT_NE(changed.mid(signatureAt(changed)), file1.mid(signatureAt(file1)));
+    expectSignatureValid(changed, work.filePath(QStringLiteral("publica.pem")), work.path());
 }
 
 TEST_F(ExportacaoTest, InconsistencyListWarnsOrStops)
@@ -432,4 +474,60 @@ TEST_F(ExportacaoTest, InconsistencyPrintCutsLongMessages)
     EXPECT_FALSE(text.contains(QLatin1Char('x')));
     EXPECT_TRUE(text.contains(QStringLiteral("Total de Registro. 1")));
     session.ExecSQL(QStringLiteral("DELETE FROM rfis_exportacao_sintegra"));
+}
+
+// The key pair published with the tests signs nothing: the export stops with its message and
+// writes no file.
+TEST_F(ExportacaoTest, ThePublishedTestKeyIsRefused)
+{
+    const QString published =
+        sourceDir() +
+        QStringLiteral("/backoffice/fiscal_reports/tests/keys/ChaveEAD_publicada.txt");
+    EXPECT_TRUE(
+        IsPublishedEadKey(TEadKey{QString::fromLatin1(readAll(published))
+                                      .split(QLatin1Char('\n'))
+                                      .filter(QRegularExpression(QStringLiteral("^[0-9A-F]{256}")))
+                                      .value(0)
+                                      .trimmed(),
+                                  {}}));
+    const QString keyFile = work.filePath(QStringLiteral("INI/ChaveEAD.txt"));
+    EXPECT_FALSE(IsPublishedEadKey(ReadEadKey(keyFile)));
+    QFile::remove(keyFile);
+    ASSERT_TRUE(QFile::copy(published, keyFile));
+    try {
+        ReadEadKey(keyFile);
+        ADD_FAILURE() << "the published key was read";
+    } catch (const std::runtime_error &e) {
+        EXPECT_TRUE(QString::fromUtf8(e.what()).contains(QStringLiteral("chave de testes")))
+            << e.what();
+    }
+
+    ShellSql(fakeProcedure(QStringLiteral("pfis_processa_nf_alagoana"),
+                           QStringLiteral("INSERT INTO rfis_nf_alagoana_ecf VALUES "
+                                          "(1, 1, 'R02', 'X'); po_retorno := 'OK';")));
+    redf = open<TManExportacaoNFAECF>(QStringLiteral("TManExportacaoNFAECF"), out());
+    ASSERT_NE(redf, nullptr);
+    const qsizetype before = texts().size();
+    confirm(redf.get());
+    const QStringList shown = texts().mid(before);
+    EXPECT_TRUE(shown.filter(QStringLiteral("chave de testes")).size() == 1)
+        << shown.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(written(), QStringList());
+}
+
+// A character outside the code page, one outside the BMP among them, is one '?' of the record.
+TEST_F(ExportacaoTest, RecordsKeepTheirWidthWithCharactersOutsideTheCodePage)
+{
+    ShellSql(fakeProcedure(QStringLiteral("pfis_processa_nf_alagoana"),
+                           QStringLiteral("INSERT INTO rfis_nf_alagoana_ecf VALUES (1, 1, 'R02', "
+                                          "'A' || chr(128512) || 'B' || chr(20013) || 'C'); "
+                                          "po_retorno := 'OK';")));
+    redf = open<TManExportacaoNFAECF>(QStringLiteral("TManExportacaoNFAECF"), out());
+    ASSERT_NE(redf, nullptr);
+    confirm(redf.get());
+    const QString name = QStringLiteral("ECF_TD-REDF_01_202403_0001.TXT");
+    ASSERT_EQ(written(), QStringList{name});
+    const QByteArray file = readAll(out(name));
+    EXPECT_EQ(file.left(signatureAt(file)), QByteArrayLiteral("R02A?B?C\r\n"));
+    expectSignatureValid(file, work.filePath(QStringLiteral("publica.pem")), work.path());
 }

@@ -3,6 +3,7 @@
 #include "fiscal_reports/man_exporta_segcel.h"
 #include "fiscal_reports/tests/fiscalreportsfixture.h"
 #include "fiscal_reports/tests/seguros_testutil.h"
+#include "testsupport/filesizelimit.h"
 #include "ui/edits/nctrls.h"
 #include "ui/edits/ndateedit.h"
 #include "ui/edits/nkeyctrls.h"
@@ -231,4 +232,43 @@ TEST_F(ManExportaSegCelTest, SelectedUnitsAndAFileThatCannotBeWritten)
     ASSERT_TRUE(form->EDT_DATA_INICIAL->IsEmptyText());
     click(form->FConfirmButton);
     EXPECT_EQ(texts().last(), SNoData);
+}
+
+// The disk fills up while the files are written: no file is left cut short and no sale is
+// stamped as sent.
+TEST_F(ManExportaSegCelTest, AFullDiskLeavesNoPartialFileAndNoStamp)
+{
+    typeInto(form->EDT_SELECAO_UNIDADES, QStringLiteral("T"));
+    click(form->FConfirmButton);
+    ASSERT_EQ(form->LBL_QTDE_SEGURO->text(), QStringLiteral("Total de Seguros: 3"));
+    const qsizetype shown = texts().size();
+    {
+        FileSizeLimit full(1000); // less than one file's header and first record
+        click(form->BTN_EXPORTAR);
+    }
+    const QStringList shownNow = texts().mid(shown);
+    ASSERT_FALSE(shownNow.isEmpty());
+    for (const QString &text : shownNow)
+        EXPECT_TRUE(text.startsWith(QStringLiteral("Erro ao executar a exportação do seguro: ")))
+            << text.toStdString();
+    EXPECT_EQ(QDir(files.path()).entryList(QDir::Files), QStringList());
+    EXPECT_EQ(stamps(), QStringLiteral("1:false,2:false,3:false,4:false,5:false,6:false,7:false"));
+}
+
+// Characters Windows-1252 lacks, one outside the BMP among them, keep every record at its width.
+TEST_F(ManExportaSegCelTest, RecordsKeepTheirWidthWithCharactersOutsideTheCodePage)
+{
+    ShellSql(QStringLiteral("UPDATE ttransacao_cliente_segcel SET nome = 'Jo' || chr(227) || "
+                            "'o ' || chr(128512) || ' ' || chr(20013) || ' Silva', "
+                            "endereco = repeat(chr(128077), 50) WHERE transacao_fk_uk = 1"));
+    typeInto(form->EDT_SELECAO_UNIDADES, QStringLiteral("T"));
+    click(form->FConfirmButton);
+    ASSERT_EQ(form->LBL_QTDE_SEGURO->text(), QStringLiteral("Total de Seguros: 3"));
+    click(form->BTN_EXPORTAR);
+    const QByteArray bytes = file(QStringLiteral("1001"));
+    const QList<QByteArray> lines = bytes.split('\n');
+    ASSERT_EQ(lines.size(), 5) << "header, two items, trailer and the rest after the last LF";
+    for (qsizetype i = 0; i < 4; ++i)
+        EXPECT_EQ(lines[i].size(), 723) << "line " << i; // 722 and the CR
+    EXPECT_TRUE(bytes.contains(QByteArray("Jo\xE3o ? ? Silva"))) << bytes.toStdString();
 }

@@ -635,3 +635,55 @@ TEST_F(ManRegistro60MTest, PrintButtonOpensTheInconsistencyListingAsATask)
     main.reset();
     QDir::setCurrent(previousDir);
 }
+
+// Two workstations pass the checks for the same new day-close; the one that writes second meets
+// the unique key of the day-close's identity and is told so, with nothing written.
+TEST_F(ManRegistro60MTest, DayCloseWrittenFirstElsewhereIsRegisteredAlready)
+{
+    typeNew(QStringLiteral("04032024"), QStringLiteral("BE0888"), QStringLiteral("2"),
+            QStringLiteral("5"), QStringLiteral("1"), QStringLiteral("50"), QStringLiteral("100"));
+    setTotalizer(QStringLiteral("F"), QStringLiteral("100"));
+    // The other writer's header lands between this form's checks and its insert.
+    ShellSql(QStringLiteral(
+        "CREATE FUNCTION outro_posto() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+        "IF pg_trigger_depth() = 1 THEN INSERT INTO treducaoz (id_pk, numero_loja_uk, "
+        "numero_pdv_uk, numero_impressora_uk, numero_serie_impressora_uk, "
+        "data_hora_movimento_uk, integrado) VALUES (NEW.id_pk + 100000, NEW.numero_loja_uk, 1, "
+        "NEW.numero_impressora_uk, NEW.numero_serie_impressora_uk, "
+        "NEW.data_hora_movimento_uk - interval '1 hour', 'S'); END IF; RETURN NEW; END $$; "
+        "CREATE TRIGGER outro_posto BEFORE INSERT ON treducaoz FOR EACH ROW EXECUTE FUNCTION "
+        "outro_posto()"));
+    apply();
+    ShellSql(QStringLiteral("DROP TRIGGER outro_posto ON treducaoz; DROP FUNCTION outro_posto()"));
+    EXPECT_EQ(texts().last(), QStringLiteral("Registro já Cadastrado."))
+        << texts().join(QLatin1Char('/')).toStdString();
+    // Still being written, with the values typed.
+    EXPECT_TRUE(
+        QStringList({QStringLiteral("Incluindo"), QStringLiteral("Editando")}).contains(status()))
+        << status().toStdString();
+    EXPECT_EQ(field("TFIS_NUMERO_SERIE_PK"), QStringLiteral("BE0888"));
+    EXPECT_EQ(ShellValue(QStringLiteral("SELECT count(*) FROM treducaoz")), QStringLiteral("0"));
+    EXPECT_EQ(ShellValue(QStringLiteral("SELECT count(*) FROM tfis_registro60m WHERE "
+                                        "tfis_numero_serie_pk = 'BE0888'")),
+              QStringLiteral("0"));
+}
+
+// A failed re-read of the record is the application's error, not a record deleted by others.
+TEST_F(ManRegistro60MTest, FailedRecheckIsNotADeletedRecord)
+{
+    search(QStringLiteral("BE0123"), QStringLiteral("1"), QStringLiteral("10"));
+    ASSERT_EQ(status(), QStringLiteral("Consultando"));
+    ShellSql(QStringLiteral("ALTER TABLE tfis_registro60m RENAME TO tfis_registro60m_fora"));
+    const qsizetype shown = presenter->records().size();
+    click(form->FEditButton);
+    ShellSql(QStringLiteral("ALTER TABLE tfis_registro60m_fora RENAME TO tfis_registro60m"));
+    QStringList headers, shownTexts;
+    for (qsizetype i = shown; i < presenter->records().size(); ++i) {
+        headers << presenter->records().at(i).header;
+        shownTexts << presenter->records().at(i).text;
+    }
+    EXPECT_TRUE(headers.contains(QStringLiteral("CONDIÇÃO INESPERADA")))
+        << headers.join(QLatin1Char('|')).toStdString();
+    EXPECT_FALSE(shownTexts.contains(SNaoExiste));
+    EXPECT_EQ(status(), QStringLiteral("Consultando"));
+}

@@ -303,3 +303,17 @@ TEST_F(RelAnaliseCancelamentosTest, PdvListAndEnteringTheLayoutList)
     EXPECT_FALSE(form->PNL_PDV->isVisibleTo(form.get()));
     EXPECT_EQ(form->DBS_PDV->GetRecordCount(), 1);
 }
+
+// A failed analysis says so with the database's own reason after the form's text.
+TEST_F(RelAnaliseCancelamentosTest, FailedAnalysisShowsTheCause)
+{
+    layouts({QStringLiteral("0")});
+    ShellSql(QStringLiteral("ALTER TABLE ttransacao RENAME TO ttransacao_fora"));
+    const bool shown = run();
+    ShellSql(QStringLiteral("ALTER TABLE ttransacao_fora RENAME TO ttransacao"));
+    EXPECT_FALSE(shown);
+    EXPECT_TRUE(texts().last().startsWith(
+        QStringLiteral("Desculpe não foi possível processar os dados: ")));
+    EXPECT_TRUE(texts().last().contains(QStringLiteral("ttransacao")))
+        << texts().last().toStdString();
+}

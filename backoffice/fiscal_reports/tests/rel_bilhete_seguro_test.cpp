@@ -6,9 +6,11 @@
 #include "ui/edits/ndateedit.h"
 #include "ui/edits/nkeyctrls.h"
 #include "ui/graphics/nextctrls.h"
+#include "ui/report/nbandedpreview.h"
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -178,4 +180,38 @@ TEST_F(RelBilheteSeguroTest, CancelledSaleAndSingleUnitUser)
     open();
     EXPECT_FALSE(form->FUnitPanel->isVisible());
     EXPECT_EQ(form->focusWidget(), form->EDT_DATA_EMISSAO);
+}
+
+// The printed ticket: its captions and, inside the authorisation, the customer's name and the
+// ticket number in a bold face.
+TEST_F(RelBilheteSeguroTest, TicketPdfHasItsBoldTexts)
+{
+    open();
+    print(QStringLiteral("501"));
+    ASSERT_EQ(presenter->records().last().className, QStringLiteral("TNBandedPreview"));
+    const TNBandedReport &r = *form->frSeguro;
+    bool boldCaption = false, boldName = false;
+    for (const TPageItem &item : r.Pages().value(0).items) {
+        boldCaption |= item.text == QStringLiteral("NÚMERO DO BILHETE") && item.font.bold;
+        for (const auto &[start, length] : item.boldRanges)
+            boldName |= item.text.mid(start, length) == QStringLiteral("JOÃO DA SILVA");
+    }
+    for (int p = 1; p < r.PageCount() && !boldName; ++p)
+        for (const TPageItem &item : r.Pages()[p].items)
+            for (const auto &[start, length] : item.boldRanges)
+                boldName |= item.text.mid(start, length) == QStringLiteral("JOÃO DA SILVA");
+    EXPECT_TRUE(boldCaption);
+    EXPECT_TRUE(boldName);
+
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("bilhete.pdf"));
+    ASSERT_TRUE(ExportBandedPDF(r, file, form->windowTitle()));
+    QProcess text, fonts;
+    text.start(QStringLiteral("pdftotext"), {file, QStringLiteral("-")});
+    fonts.start(QStringLiteral("pdffonts"), {file});
+    ASSERT_TRUE(text.waitForFinished(30000) && fonts.waitForFinished(30000));
+    const QString words = QString::fromUtf8(text.readAllStandardOutput()).simplified();
+    EXPECT_TRUE(words.contains(QStringLiteral("NÚMERO DO BILHETE")));
+    EXPECT_TRUE(words.contains(QStringLiteral("JOÃO DA SILVA")));
+    EXPECT_TRUE(QString::fromUtf8(fonts.readAllStandardOutput()).contains(QStringLiteral("Bold")));
 }

@@ -293,3 +293,34 @@ TEST_F(RelFisNfceSequenciaTest, TheHiddenSeriesFilterSendsNoSeries)
     EXPECT_EQ(form->frReport->DataRows()[0][0], QStringLiteral("007"));
     EXPECT_EQ(form->frReport->PageTexts(0).filter(QStringLiteral(" Série(s): 7")).size(), 1);
 }
+
+// A number voided with the tax office is no missing note; another store's voiding changes nothing
+// here, and a voided number beside a real gap leaves the rest of that gap.
+TEST_F(RelFisNfceSequenciaTest, VoidedNumbersAreNoGaps)
+{
+    ShellSql(QStringLiteral(
+        "TRUNCATE tinutilizacao_nfce; "
+        "INSERT INTO tinutilizacao_nfce (id_pk, chave, num_nfe, serie_nfe, numero_loja_fk, "
+        "numero_pdv_fk, data_hora_inutilizacao) VALUES "
+        "(1, 'K1', 11, '7', 1, 1, '2024-03-02 11:00'), (2, 'K2', 3, '1', 2, 2, '2024-03-02 "
+        "11:00'), "
+        "(3, 'K3', 6, '1', 1, 2, '2024-03-02 11:00'); "
+        "INSERT INTO ttransacao (id_pk, numero_loja_uk, numero_transacao_uk, numero_pdv_uk, "
+        "numero_serie_impressora_uk, data_hora_transacao_uk, tipo, cancelada) VALUES "
+        "(12, 1, 12, 2, 'NF2', '2024-03-03 10:00', 'SC', 'N'); "
+        "INSERT INTO ttransacao_nfce (id_pk, transacao_fk_uk, serie_nfe, num_nfe, cod_model_nfe) "
+        "VALUES (12, 12, '1', 8, 65)"));
+    const int before = int(presenter->records().size());
+    click(form->FConfirmButton);
+    ShellSql(QStringLiteral("TRUNCATE tinutilizacao_nfce"));
+    ASSERT_TRUE(previewShown(before));
+    QStringList rows;
+    for (const QStringList &row : form->frReport->DataRows())
+        rows << row.mid(0, 3).join(QLatin1Char(' ')) + QLatin1Char(' ') + row.value(4);
+    // PDV 2 series 1: 1, 2, 4, (6 voided), 8: notes 3, 5 and 7 are missing; PDV 1 series 7: 10,
+    // (11 voided), 12.
+    EXPECT_EQ(rows, QStringList({QStringLiteral("001 2 3 Nota 2 não encontrada"),
+                                 QStringLiteral("001 3 4 Nota 3 não encontrada"),
+                                 QStringLiteral("001 5 6 Nota 5 não encontrada"),
+                                 QStringLiteral("001 7 8 Nota 7 não encontrada")}));
+}

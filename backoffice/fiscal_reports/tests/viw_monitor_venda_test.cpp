@@ -420,3 +420,37 @@ TEST_F(ViwMonitorVendaTest, AltKeysOnTheGoodsTab)
     EXPECT_EQ(form->EDT_SEGUNDOS->Text(), QStringLiteral("0"));
     EXPECT_FALSE(form->PNL_SEGUNDOS->isEnabled());
 }
+
+// Operators: the time per item from the typing start and the items' times; goods: no stock source,
+// so the stock cells are empty rather than zero.
+TEST_F(ViwMonitorVendaTest, TimePerItemAndEmptyStock)
+{
+    ShellSql(QStringLiteral(
+        "INSERT INTO ttransacao (id_pk, numero_loja_uk, numero_transacao_uk, numero_pdv_uk, "
+        "numero_serie_impressora_uk, data_hora_transacao_uk, tipo, cancelada, usuario_fk, "
+        "hora_inicio_digitacao, valor_bruto, valor_liquido, valor_desconto) VALUES "
+        "(4, 1, 4, 2, 'S2', '2024-03-31 12:00:00', 'SC', 'N', 999, '11:59:00', 9, 9, 0), "
+        "(5, 1, 5, 2, 'S2', '2024-03-31 12:10:00', 'SC', 'N', 999, 'x', 9, 9, 0); "
+        "INSERT INTO ttransacao_item (id_pk, transacao_fk_uk, numero_item_uk, codigo_primario_uk, "
+        "codigo_secundario_uk, quantidade, valor_total, valor_desconto, data_hora) VALUES "
+        "(4, 4, 1, 1003, 0, 1, 3, 0, '2024-03-31 11:59:20'), "
+        "(5, 4, 2, 1003, 0, 1, 3, 0, '2024-03-31 11:59:40'), "
+        "(6, 4, 3, 1003, 0, 1, 3, 0, '2024-03-31 12:00:00'), "
+        "(7, 5, 1, 1003, 0, 1, 9, 0, '2024-03-31 12:09:00'), "
+        "(8, 5, 2, 1003, 0, 1, 9, 0, '2024-03-31 12:09:30')"));
+    search(2);
+    QStringList rows;
+    for (form->FQV_->First(); !form->FQV_->Eof(); form->FQV_->Next())
+        rows << form->FQV_->FieldByName(QStringLiteral("RCTR_CODIGO"))->AsString() +
+                    QLatin1Char(' ') +
+                    form->FQV_->FieldByName(QStringLiteral("RCTR_TOTAL_PROM"))->AsString();
+    // 999: 60 s over 3 items, then 30 s from the first to the last of 2 items: 90 s / 5 items.
+    // 701: its items have no time.
+    rows.sort();
+    EXPECT_EQ(rows, QStringList({QStringLiteral("701 "), QStringLiteral("999 18")}));
+
+    search(1);
+    ASSERT_FALSE(form->FQV_->IsEmpty());
+    for (const char *stock : {"RCTR_ESTOQUE_TOTAL", "RCTR_ESTOQUE_EMB", "RCTR_ESTOQUE_OUTRAS"})
+        EXPECT_TRUE(form->FQV_->FieldByName(QLatin1String(stock))->IsNull()) << stock;
+}

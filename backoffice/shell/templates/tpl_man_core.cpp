@@ -166,24 +166,21 @@ void TTPLManCore::CheckRecordExists()
     QStringList fields;
     if (m_keys)
         GetKeyFieldsText(*m_keys, 0, QLatin1Char(','), true, &fields);
-    bool found = false;
-    try {
-        // Every field of the key as the record was read (a form may edit its key), each value
-        // bound with its field's own type.
-        QStringList conditions;
-        for (qsizetype i = 0; i < fields.size(); ++i)
-            conditions << QStringLiteral("%1 = :V%2").arg(fields.at(i)).arg(i);
-        TNQuery check(m_form.GetDatabase(),
-                      QStringLiteral("SELECT %1 FROM %2 WHERE %3")
-                          .arg(fields.value(0), table, conditions.join(QStringLiteral(" AND "))));
-        for (qsizetype i = 0; i < fields.size(); ++i)
-            check.SetParam(QStringLiteral("V%1").arg(i),
-                           m_query->FieldByName(fields.at(i))->OldValue());
-        check.Open();
-        found = !check.IsEmpty();
-    } catch (const std::exception &) {
-        found = false;
-    }
+    // Only "no row" is a deleted record: a failed query (the connection lost, say) is an error
+    // of its own and goes to the application's handler.
+    // Every field of the key as the record was read (a form may edit its key), each value
+    // bound with its field's own type.
+    QStringList conditions;
+    for (qsizetype i = 0; i < fields.size(); ++i)
+        conditions << QStringLiteral("%1 = :V%2").arg(fields.at(i)).arg(i);
+    TNQuery check(m_form.GetDatabase(),
+                  QStringLiteral("SELECT %1 FROM %2 WHERE %3")
+                      .arg(fields.value(0), table, conditions.join(QStringLiteral(" AND "))));
+    for (qsizetype i = 0; i < fields.size(); ++i)
+        check.SetParam(QStringLiteral("V%1").arg(i),
+                       m_query->FieldByName(fields.at(i))->OldValue());
+    check.Open();
+    const bool found = !check.IsEmpty();
     if (!found)
         EAValidate(Texts.SEmpty, Texts.EmptyHeader, 0, nullptr);
 }

@@ -153,9 +153,33 @@ void AlignText(const QString &text, int width, int mode, QString &result, bool p
     }
 }
 
+namespace {
+
+// Widths of fixed-width texts count characters: a character outside the BMP (a surrogate pair)
+// is one, as it is one byte of a Windows-1252 record.
+qsizetype indexAfterCharacters(const QString &text, qsizetype count)
+{
+    qsizetype i = 0;
+    for (; i < text.size() && count > 0; ++i, --count)
+        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+            ++i;
+    return i;
+}
+
+int characterCount(const QString &text)
+{
+    int count = 0;
+    for (qsizetype i = 0; i < text.size(); ++i, ++count)
+        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+            ++i;
+    return count;
+}
+
+} // namespace
+
 void PadText(const QString &text, int width, int mode, QString &result, QChar pad)
 {
-    const int missing = width - int(text.size());
+    const int missing = width - characterCount(text);
     if (missing <= 0 || mode < 0 || mode > 2) {
         result = text;
         return;
@@ -172,11 +196,12 @@ void PadText(const QString &text, int width, int mode, QString &result, QChar pa
 void FitText(const QString &text, int width, int mode, QString &result, QChar pad)
 {
     PadText(text, width, mode, result, pad);
-    if (result.size() > width && width >= 0) {
+    const int count = characterCount(result);
+    if (count > width && width >= 0) {
         if (mode == 0)
-            result.truncate(width);
+            result.truncate(indexAfterCharacters(result, width));
         else if (mode == 2)
-            result = result.right(width);
+            result.remove(0, indexAfterCharacters(result, count - width));
     }
 }
 

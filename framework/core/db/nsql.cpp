@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QLocale>
 #include <QRegularExpression>
+#include <QSaveFile>
 
 namespace {
 // Runs `fn` on scope exit.
@@ -516,14 +517,29 @@ void ExportQueryToFile(const QString &fileName, TNQuery &query, const TNExportFi
                        const ExportProgress &onProgress, bool header, int floatMode,
                        bool nullAsText)
 {
-    QFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    // Written beside its name and put in place whole at the end: a failed or cancelled export
+    // leaves no file, and an earlier file of that name untouched.
+    // Unbuffered, in chunks of our own: a short write (a full disk) is seen where it happens.
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         throw EDatabaseError(
             QStringLiteral("Não é possível criar o arquivo %1. Verifique se o arquivo "
                            "está sendo usado por outro programa ou protegido contra gravação.")
                 .arg(fileName));
     if (!query.Active() || query.State() != TNDataSetState::Browse || query.IsEmpty())
         throw EDatabaseError(QStringLiteral("DataSet em modo invalido ou sem dados."));
+    QByteArray pending;
+    const auto flush = [&file, &pending, &fileName] {
+        if (file.write(pending) != pending.size())
+            throw EDatabaseError(QStringLiteral("Não foi possível gravar o arquivo %1: %2")
+                                     .arg(fileName, file.errorString()));
+        pending.clear();
+    };
+    const auto write = [&pending, &flush](const QString &text) {
+        pending += ToWindows1252(text);
+        if (pending.size() >= 64 * 1024)
+            flush();
+    };
 
     std::vector<TNField *> columns;
     for (const TNExportField &entry : fields)
@@ -540,7 +556,7 @@ void ExportQueryToFile(const QString &fileName, TNQuery &query, const TNExportFi
                 labels << (fields.at(qsizetype(i)).label.trimmed().isEmpty()
                                ? columns[i]->FieldName()
                                : fields.at(qsizetype(i)).label);
-            file.write(ToWindows1252(QString(labels.join(separator) + QLatin1Char('\n'))));
+            write(labels.join(separator) + QLatin1Char('\n'));
         }
         int index = 0;
         while (!query.Eof()) {
@@ -554,7 +570,7 @@ void ExportQueryToFile(const QString &fileName, TNQuery &query, const TNExportFi
                                      nullAsText);
             }
             const QString line = values.join(separator);
-            file.write(ToWindows1252(QString(line + QLatin1Char('\n'))));
+            write(line + QLatin1Char('\n'));
             if (onProgress)
                 onProgress(total, index, line, proceed);
             if (!proceed)
@@ -564,9 +580,14 @@ void ExportQueryToFile(const QString &fileName, TNQuery &query, const TNExportFi
             query.Next();
         }
     }
-    file.close();
-    if (!proceed)
-        QFile::remove(fileName);
+    if (!proceed) {
+        file.cancelWriting();
+        return;
+    }
+    flush();
+    if (!file.commit())
+        throw EDatabaseError(QStringLiteral("Não foi possível gravar o arquivo %1: %2")
+                                 .arg(fileName, file.errorString()));
 }
 
 QString TNStringList::GetText() const

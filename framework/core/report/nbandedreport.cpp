@@ -51,7 +51,8 @@ double TNBandedReport::footerHeight() const
     return f ? f->height : 0;
 }
 
-QString TNBandedReport::expand(const QString &text) const
+QString TNBandedReport::expand(const QString &text,
+                               QList<std::pair<qsizetype, qsizetype>> *values) const
 {
     if (!text.contains(QLatin1Char('[')))
         return text;
@@ -63,6 +64,7 @@ QString TNBandedReport::expand(const QString &text) const
         out += text.mid(last, m.capturedStart() - last);
         const QString name = m.captured(1).trimmed();
         QString value = m.captured(0);
+        bool known = true;
         if (name == QLatin1String("Page#"))
             value = QString::number(FPages.size());
         else if (name == QLatin1String("TotalPages#")) {
@@ -78,6 +80,10 @@ QString TNBandedReport::expand(const QString &text) const
             value = Variables.value(name).toString();
         else if (const TNField *field = rowField(name))
             value = field->AsString();
+        else
+            known = false; // not a reference: kept as it stands
+        if (values && known && !value.isEmpty())
+            values->append({out.size(), value.size()});
         out += value;
         last = m.capturedEnd();
     }
@@ -139,9 +145,11 @@ void TNBandedReport::printBand(const TReportBand &b)
         item.image = memo.image;
         if (memo.onPaint)
             item.paint = memo.onPaint();
-        item.text = !memo.image.isEmpty() || memo.onPaint ? QString()
-                    : memo.onText                         ? expand(memo.onText())
-                                                          : expand(memo.text);
+        item.text = !memo.image.isEmpty() || memo.onPaint
+                        ? QString()
+                        : expand(memo.onText ? memo.onText() : memo.text,
+                                 memo.boldValues ? &item.boldRanges : nullptr);
+        item.font = memo.font;
         item.color = memo.onColor ? memo.onColor() : memo.color;
         if (item.color == 0xFFFFFFFF)
             item.color = rowColor;

@@ -36,6 +36,16 @@ enum class TBandKind {
     Summary
 };
 
+// The face of a text item. A text with a size wraps at its item's width from the top; a text
+// without one is one line, sized from its item's height.
+struct TReportFont
+{
+    QString family;  // empty: the report's face
+    double size = 0; // points
+    bool bold = false;
+    bool italic = false;
+};
+
 struct TReportMemo
 {
     QRectF rect; // within the band
@@ -49,6 +59,9 @@ struct TReportMemo
     // A drawing instead of text: called when the band prints, it returns the painter that
     // draws the item (holding the values it needs, since the rows move on).
     std::function<TPagePainter()> onPaint;
+    TReportFont font;
+    // The values the text's [FIELD] and [Variable] references expand to are drawn bold.
+    bool boldValues = false;
 };
 
 struct TReportBand
@@ -75,6 +88,8 @@ struct TPageItem
     QByteArray image;
     QString band;
     TPagePainter paint; // a drawing instead of text
+    TReportFont font;
+    QList<std::pair<qsizetype, qsizetype>> boldRanges; // (start, length) within the text
 };
 
 struct TPreparedPage
@@ -127,7 +142,9 @@ private:
     void newPage();
     void endPage();
     void printBand(const TReportBand &band);
-    QString expand(const QString &text) const;
+    // `values`, when given, receives where each expanded value lies in the result.
+    QString expand(const QString &text,
+                   QList<std::pair<qsizetype, qsizetype>> *values = nullptr) const;
     // The field `name` of the detail row, else of the master row; null when neither has it.
     const TNField *rowField(const QString &name) const;
     const TReportBand *band(TBandKind kind) const;

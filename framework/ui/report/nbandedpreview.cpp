@@ -14,6 +14,7 @@
 #include <QPrinter>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QTextLayout>
 
 namespace {
 QColor colorOf(quint32 bgr)
@@ -29,6 +30,53 @@ QPushButton *newButton(QWidget *parent, QBoxLayout *layout, const char *name,
     layout->addWidget(b);
     return b;
 }
+// A text item in its face: one line sized from its height, or, with a size of its own,
+// wrapped at its width from the top; its bold ranges drawn bold.
+void drawText(QPainter &painter, const TPageItem &item, const QRectF &r, double scale)
+{
+    QFont font(item.font.family.isEmpty() ? QStringLiteral("DejaVu Sans") : item.font.family);
+    font.setBold(item.font.bold);
+    font.setItalic(item.font.italic);
+    const bool wrap = item.font.size > 0;
+    // Points to millimetres, then to the device's pixels.
+    font.setPixelSize(qMax(1, int(wrap ? item.font.size * 25.4 / 72 * scale : r.height() * 0.7)));
+    painter.setPen(Qt::black);
+    if (item.boldRanges.isEmpty()) {
+        painter.setFont(font);
+        painter.drawText(r,
+                         wrap ? Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap
+                              : Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                         item.text);
+        return;
+    }
+    QList<QTextLayout::FormatRange> formats;
+    for (const auto &[start, length] : item.boldRanges) {
+        QTextLayout::FormatRange range;
+        range.start = int(start);
+        range.length = int(length);
+        range.format.setFontWeight(QFont::Bold);
+        formats << range;
+    }
+    QTextLayout layout(item.text, font, painter.device());
+    layout.setFormats(formats);
+    QTextOption option(Qt::AlignLeft);
+    option.setWrapMode(wrap ? QTextOption::WordWrap : QTextOption::NoWrap);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    double height = 0;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(r.width());
+        line.setPosition(QPointF(0, height));
+        height += line.height();
+    }
+    layout.endLayout();
+    const double top = wrap ? r.top() : r.top() + (r.height() - height) / 2;
+    painter.save();
+    painter.setClipRect(r);
+    layout.draw(&painter, QPointF(r.left(), top));
+    painter.restore();
+}
+
 } // namespace
 
 void DrawBandedPage(QPainter &painter, const TNBandedReport &report, int page, const QSizeF &size)
@@ -38,7 +86,6 @@ void DrawBandedPage(QPainter &painter, const TNBandedReport &report, int page, c
     const double scale = size.width() / report.PageWidth;
     painter.save();
     painter.fillRect(QRectF(QPointF(0, 0), size), Qt::white);
-    QFont font(QStringLiteral("DejaVu Sans"));
     for (const TPageItem &item : report.Pages()[page].items) {
         const QRectF r(item.rect.x() * scale, item.rect.y() * scale, item.rect.width() * scale,
                        item.rect.height() * scale);
@@ -57,10 +104,7 @@ void DrawBandedPage(QPainter &painter, const TNBandedReport &report, int page, c
                 painter.drawImage(r, image);
             continue;
         }
-        font.setPixelSize(qMax(1, int(r.height() * 0.7)));
-        painter.setFont(font);
-        painter.setPen(Qt::black);
-        painter.drawText(r, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, item.text);
+        drawText(painter, item, r, scale);
     }
     painter.restore();
 }

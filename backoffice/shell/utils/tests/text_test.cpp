@@ -93,10 +93,23 @@ TEST(TextHelpers, PadAndFit)
     };
     const Case cases[] = {
         {"ab", 5, 1, 0, "  ab ", "  ab "}, // left, right, left
-        {"a", 4, 1, '-', "--a-", "--a-"},        {"ab", 5, 0, '*', "ab***", "ab***"},
-        {"ab", 5, 2, 0, "   ab", "   ab"},       {"abcdef", 4, 0, 0, "abcdef", "abcd"},
-        {"abcdef", 4, 1, 0, "abcdef", "abcdef"}, {"abcdef", 4, 2, 0, "abcdef", "cdef"},
+        {"a", 4, 1, '-', "--a-", "--a-"},
+        {"ab", 5, 0, '*', "ab***", "ab***"},
+        {"ab", 5, 2, 0, "   ab", "   ab"},
+        {"abcdef", 4, 0, 0, "abcdef", "abcd"},
+        {"abcdef", 4, 1, 0, "abcdef", "abcdef"},
+        {"abcdef", 4, 2, 0, "abcdef", "cdef"},
         {"abcd", 4, 0, '*', "abcd", "abcd"},
+        // A character outside the BMP is one character of the width.
+        {"a\xF0\x9F\x98\x80", 4, 0, '*', "a\xF0\x9F\x98\x80**", "a\xF0\x9F\x98\x80**"},
+        {"\xF0\x9F\x98\x80"
+         "bcd",
+         2, 0, 0,
+         "\xF0\x9F\x98\x80"
+         "bcd",
+         "\xF0\x9F\x98\x80"
+         "b"},
+        {"abc\xF0\x9F\x98\x80", 2, 2, 0, "abc\xF0\x9F\x98\x80", "c\xF0\x9F\x98\x80"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << '"' << c.text << "\" mode " << c.mode);

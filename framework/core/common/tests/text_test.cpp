@@ -1,3 +1,4 @@
+#include "core/common/nencoding.h"
 #include "core/common/nprocs.h"
 #include "core/common/nsys.h"
 
@@ -141,4 +142,25 @@ TEST(SystemHelpers, FoldersEndInASeparator)
     EXPECT_FALSE(GetWindowsUserName().isEmpty());
     EXPECT_TRUE(GetSpecialFolder(10).endsWith(QLatin1Char('/')));
     EXPECT_EQ(GetSpecialFolder(99), QString());
+}
+
+// Fixed-width records: each character of the text is one byte of the file.
+TEST(TextHelpers, Windows1252OneBytePerCharacter)
+{
+    struct Case
+    {
+        QString text;
+        QByteArray bytes;
+    };
+    const Case cases[] = {
+        {QStringLiteral("Ação €"), QByteArray("A\xE7\xE3o \x80")},
+        {QString::fromUtf8("Jo\xC3\xA3o \xF0\x9F\x98\x80 Silva"), QByteArray("Jo\xE3o ? Silva")},
+        {QString::fromUtf8("\xF0\x9F\x98\x80\xF0\x9F\x91\x8D"), QByteArray("??")},
+        {QString::fromUtf8("\xE4\xB8\xAD\xEF\xBF\xBD"), QByteArray("??")},
+        {QString(QChar(0xD83D)) + QLatin1Char('x'), QByteArray("?x")}, // lone surrogate
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(ToWindows1252(c.text), c.bytes) << c.text.toStdString();
+        EXPECT_EQ(ToWindows1252(c.text).size(), c.text.toUcs4().size()) << c.text.toStdString();
+    }
 }

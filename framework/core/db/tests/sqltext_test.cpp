@@ -4,6 +4,7 @@
 #include "core/db/nsql.h"
 #include "core/db/nsqltext.h"
 #include "testsupport/dbtestutil.h"
+#include "testsupport/filesizelimit.h"
 #include "testsupport/storedb.h"
 
 #include <QDir>
@@ -271,4 +272,33 @@ TEST(SqlText, ExportQueryToFile)
     EXPECT_THROW(ExportQueryToFile(dir.filePath(QStringLiteral("no/such/dir.txt")), q, fields,
                                    QLatin1Char(';'), true, true, 0, {}, true, 0, false),
                  EDatabaseError);
+}
+
+// A disk that fills up during the export: an error, no partial file, an earlier file of that name
+// kept whole.
+TEST(SqlText, ExportQueryToFileOnAFullDisk)
+{
+    TNSession session(CentralParams());
+    TNQuery q(&session, QStringLiteral("SELECT g AS id, repeat('x', 40) AS texto FROM "
+                                       "generate_series(1, 2000) g ORDER BY g"));
+    q.Open();
+    TNExportFieldList fields;
+    ListQueryFields(q, QLatin1Char(';'), fields);
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("export.txt"));
+    {
+        QFile earlier(file);
+        ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
+        earlier.write("earlier export\n");
+    }
+    {
+        FileSizeLimit full(4096);
+        EXPECT_THROW(ExportQueryToFile(file, q, fields, QLatin1Char(';'), true, false, 0, {}, true,
+                                       0, false),
+                     EDatabaseError);
+    }
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("export.txt")});
+    QFile in(file);
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    EXPECT_EQ(in.readAll(), QByteArray("earlier export\n"));
 }

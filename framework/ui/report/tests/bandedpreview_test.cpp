@@ -267,3 +267,41 @@ TEST(BandedPreview, ExcelButtonWritesTheDataRowsOverAnExistingFile)
     EXPECT_EQ(Progress.Window()->Gauge->Progress(), 120);
     EXPECT_FALSE(Progress.Window()->isVisible());
 }
+
+// A text item's face reaches the PDF: the bold caption and the bold values inside a text are
+// drawn in a bold font, a report without them uses none.
+TEST(BandedPreview, BoldTextsReachThePdf)
+{
+    ASSERT_FALSE(QStandardPaths::findExecutable(QStringLiteral("pdffonts")).isEmpty());
+    const auto fonts = [](const QString &file) {
+        QProcess p;
+        p.start(QStringLiteral("pdffonts"), {file});
+        return p.waitForFinished(30000) ? QString::fromUtf8(p.readAllStandardOutput()) : QString();
+    };
+    QTemporaryDir dir;
+    for (const bool bold : {false, true}) {
+        SCOPED_TRACE(bold);
+        TNBandedReport r;
+        r.Variables[QStringLiteral("NOME")] = QStringLiteral("MARIA");
+        TReportBand &band = r.AddBand(TBandKind::Title, 40);
+        TReportMemo caption{QRectF(0, 0, 80, 5), QStringLiteral("SEGURADO")};
+        caption.font.bold = bold;
+        TReportMemo term{QRectF(0, 10, 80, 20),
+                         QStringLiteral("Eu, [NOME], autorizo a cobrança deste bilhete de seguro "
+                                        "junto com a compra.")};
+        term.font.size = 9;
+        term.boldValues = bold;
+        band.memos = {caption, term};
+        r.PrepareReport();
+        ASSERT_EQ(r.PageTexts(0).value(1),
+                  QStringLiteral("Eu, MARIA, autorizo a cobrança deste bilhete de seguro junto "
+                                 "com a compra."));
+        const QString file = dir.filePath(QStringLiteral("bold%1.pdf").arg(bold));
+        ASSERT_TRUE(ExportBandedPDF(r, file, QStringLiteral("Negrito")));
+        const QString text = pdfText(file).simplified();
+        EXPECT_TRUE(text.contains(QStringLiteral("SEGURADO"))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("Eu, MARIA, autorizo"))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("com a compra."))) << "wrapped, not cut";
+        EXPECT_EQ(fonts(file).contains(QStringLiteral("Bold")), bold) << fonts(file).toStdString();
+    }
+}
