@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <map>
 
@@ -20,11 +21,19 @@
 #include <libpq-fe.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 namespace {
 std::atomic<unsigned> g_sequencia{0};
+thread_local std::stop_token t_parada;
+
+void recusarSeParando()
+{
+    if (t_parada.stop_requested())
+        throw EServico(QStringLiteral("O serviço está parando: a conexão não foi aberta."));
+}
 
 QString textoErro(const QSqlError &erro)
 {
@@ -93,10 +102,10 @@ int socketNovo(const std::map<int, unsigned long long> &antes, int porta)
 }
 
 // Socket-level bounds of a store connection: keepalive probes and a limit on unacknowledged data.
-void limitarSocket(int fd)
+void limitarSocket(int fd, const RLimitesEspera &limites)
 {
     const int sim = 1, ocioso = 30, intervalo = 10, tentativas = 3;
-    const unsigned limiteMs = unsigned(TVigia::limitePadrao().count());
+    const unsigned limiteMs = unsigned(limites.Resposta) * 1000u;
     ::setsockopt(fd, SOL_SOCKET, SO_KEEPALIVE, &sim, sizeof sim);
     ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPIDLE, &ocioso, sizeof ocioso);
     ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPINTVL, &intervalo, sizeof intervalo);
@@ -104,16 +113,49 @@ void limitarSocket(int fd)
     ::setsockopt(fd, IPPROTO_TCP, TCP_USER_TIMEOUT, &limiteMs, sizeof limiteMs);
 }
 
-// libpq options of a central connection: connect, keepalive, unacknowledged-data and statement
-// bounds.
-QString opcoesCentral()
+// libpq options of a central connection: connect (libpq bounds it on the client side),
+// keepalive, unacknowledged-data and statement bounds; the service's connections show as its own
+// in pg_stat_activity.
+QString opcoesCentral(const RConexaoOracle &conexao)
 {
-    const qint64 limiteMs = TVigia::limitePadrao().count();
+    const qint64 limiteMs = qint64(conexao.Limites.Resposta) * 1000;
+    // A conninfo value in quotes; the driver turns every ';' into a separator.
+    QString nome = conexao.NomeAplicacao;
+    nome.replace(u';', u'_')
+        .replace(u'\\', QLatin1String("\\\\"))
+        .replace(u'\'', QLatin1String("\\'"));
     return QStringLiteral("connect_timeout=%2;keepalives=1;keepalives_idle=30;"
                           "keepalives_interval=10;keepalives_count=3;tcp_user_timeout=%1;"
-                          "options='-c statement_timeout=%1'")
+                          "application_name='%3';options='-c statement_timeout=%1'")
         .arg(limiteMs)
-        .arg(std::min<qint64>(10, std::max<qint64>(2, limiteMs / 1000)));
+        .arg(std::max(2, conexao.Limites.Conexao))
+        .arg(nome);
+}
+
+PGconn *conexaoPg(const QSqlDatabase &db)
+{
+    const QVariant handle = db.isOpen() && db.driver() ? db.driver()->handle() : QVariant();
+    if (!handle.isValid() ||
+        (qstrcmp(handle.typeName(), "PGconn*") != 0 && qstrcmp(handle.typeName(), "pg_conn*") != 0))
+        return nullptr;
+    return *static_cast<PGconn *const *>(handle.data());
+}
+
+// Waits until `fd` is ready for `eventos` or `prazo` passed; false on the time-out.
+bool aguardarSocket(int fd, short eventos, std::chrono::steady_clock::time_point prazo)
+{
+    for (;;) {
+        const auto resta = std::chrono::duration_cast<std::chrono::milliseconds>(
+            prazo - std::chrono::steady_clock::now());
+        if (resta.count() <= 0)
+            return false;
+        pollfd p{fd, eventos, 0};
+        const int n = ::poll(&p, 1, int(std::min<qint64>(resta.count(), 1000)));
+        if (n > 0)
+            return true;
+        if (n < 0 && errno != EINTR)
+            return false;
+    }
 }
 } // namespace
 
@@ -173,10 +215,109 @@ bool TConexaoBanco::aberta() const
     return QSqlDatabase::contains(m_nome) && db().isOpen();
 }
 
+void TConexaoBanco::definirParadaDaThread(std::stop_token parada)
+{
+    t_parada = std::move(parada);
+}
+
+std::stop_token TConexaoBanco::paradaDaThread()
+{
+    return t_parada;
+}
+
+bool TConexaoBanco::despachar(pg_conn *pg, std::chrono::milliseconds limite, bool *expirou)
+{
+    if (expirou)
+        *expirou = false;
+    const auto prazo = std::chrono::steady_clock::now() + limite;
+    const int socket = PQsocket(pg);
+    if (socket < 0 || PQsetnonblocking(pg, 1) != 0)
+        return false;
+    bool ok = true;
+    for (;;) {
+        const int r = PQflush(pg);
+        if (r == 0)
+            break;
+        // Reading meanwhile keeps a server that answers while it still receives from stalling.
+        if (r < 0) {
+            ok = false;
+            break;
+        }
+        if (!aguardarSocket(socket, POLLOUT | POLLIN, prazo)) {
+            ::shutdown(socket, SHUT_RDWR);
+            PQconsumeInput(pg);
+            if (expirou)
+                *expirou = true;
+            ok = false;
+            break;
+        }
+        if (!PQconsumeInput(pg)) {
+            ok = false;
+            break;
+        }
+    }
+    PQsetnonblocking(pg, 0);
+    return ok;
+}
+
+QString TConexaoBanco::semResposta(std::chrono::milliseconds limite)
+{
+    return QStringLiteral("O servidor não respondeu em %1 s; a conexão foi encerrada.")
+        .arg(limite.count() / 1000.0);
+}
+
+bool TConexaoBanco::aguardarResposta(pg_conn *pg, std::chrono::milliseconds limite, bool *expirou)
+{
+    if (expirou)
+        *expirou = false;
+    const auto prazo = std::chrono::steady_clock::now() + limite;
+    const int socket = PQsocket(pg);
+    if (socket < 0)
+        return false;
+    while (PQisBusy(pg)) {
+        if (!aguardarSocket(socket, POLLIN, prazo)) {
+            ::shutdown(socket, SHUT_RDWR);
+            PQconsumeInput(pg); // libpq sees the connection end: PQstatus becomes bad
+            if (expirou)
+                *expirou = true;
+            return false;
+        }
+        if (!PQconsumeInput(pg))
+            return false;
+    }
+    return true;
+}
+
+// SELECT 1 on the central connection, waited for within the answer limit.
+bool TConexaoBanco::pingCentral()
+{
+    PGconn *pg = conexaoPg(db());
+    if (!pg || PQstatus(pg) != CONNECTION_OK)
+        return false;
+    const PGTransactionStatusType estado = PQtransactionStatus(pg);
+    if (estado != PQTRANS_IDLE && estado != PQTRANS_INTRANS)
+        return false;
+    if (!PQsendQuery(pg, "SELECT 1") || !despachar(pg, m_limiteResposta) ||
+        !aguardarResposta(pg, m_limiteResposta))
+        return false;
+    bool ok = false;
+    while (PGresult *r = PQgetResult(pg)) {
+        ok = ok || PQresultStatus(r) == PGRES_TUPLES_OK;
+        PQclear(r);
+    }
+    return ok;
+}
+
 bool TConexaoBanco::reutilizarSeViva()
 {
     if (!aberta())
         return false;
+    if (!m_firebird) {
+        if (pingCentral())
+            return true;
+        fechar();
+        return false;
+    }
     QSqlQuery ping(db());
     const bool viva = ping.exec(m_firebird ? QStringLiteral("SELECT 1 FROM RDB$DATABASE")
                                            : QStringLiteral("SELECT 1"));
@@ -191,16 +332,23 @@ bool TConexaoBanco::reutilizarSeViva()
 bool TConexaoBanco::abrirCentral(const RConexaoOracle &conexao)
 {
     const QString destino =
-        QStringList{conexao.HostOracle, conexao.UsuarioOracle, conexao.SenhaOracle,
+        QStringList{conexao.HostOracle,
+                    conexao.UsuarioOracle,
+                    conexao.SenhaOracle,
                     conexao.InstanceOracle,
-                    conexao.ModoDireto ? QStringLiteral("1") : QStringLiteral("0")}
+                    conexao.ModoDireto ? QStringLiteral("1") : QStringLiteral("0"),
+                    QString::number(conexao.Limites.Resposta),
+                    QString::number(conexao.Limites.Conexao),
+                    conexao.NomeAplicacao}
             .join(u'\n');
     if (destino != m_destino)
         fechar(); // settings changed by a reload
     m_destino = destino;
+    m_limiteResposta = std::chrono::seconds(conexao.Limites.Resposta);
     if (reutilizarSeViva())
         return true;
     fechar();
+    recusarSeParando();
     m_firebird = false;
     QString host;
     int porta = 0;
@@ -218,24 +366,30 @@ bool TConexaoBanco::abrirCentral(const RConexaoOracle &conexao)
     banco.setDatabaseName(conexao.InstanceOracle);
     banco.setUserName(conexao.UsuarioOracle);
     banco.setPassword(conexao.SenhaOracle);
-    banco.setConnectOptions(opcoesCentral());
+    banco.setConnectOptions(opcoesCentral(conexao));
     if (!banco.open())
         throw EServico(textoErro(banco.lastError()));
-    registrarCancelamento(-1);
+    registrarCancelamento(-1, conexao.Limites);
     return banco.isOpen();
 }
 
 bool TConexaoBanco::abrirLoja(const RConexaoFirebird &conexao)
 {
-    const QString destino = QStringList{conexao.HostFirebird, conexao.UsuarioFirebird,
-                                        conexao.SenhaFirebird, conexao.BancoFirebird}
+    const QString destino = QStringList{conexao.HostFirebird,
+                                        conexao.UsuarioFirebird,
+                                        conexao.SenhaFirebird,
+                                        conexao.BancoFirebird,
+                                        QString::number(conexao.Limites.Resposta),
+                                        QString::number(conexao.Limites.Conexao)}
                                 .join(u'\n');
     if (destino != m_destino)
         fechar();
     m_destino = destino;
+    m_limiteResposta = std::chrono::seconds(conexao.Limites.Resposta);
     if (reutilizarSeViva())
         return true;
     fechar();
+    recusarSeParando();
     m_firebird = true;
     QString host;
     int porta = 0;
@@ -256,15 +410,29 @@ bool TConexaoBanco::abrirLoja(const RConexaoFirebird &conexao)
     banco.setConnectOptions(QStringLiteral("ISC_DPB_LC_CTYPE=UTF8"));
     std::lock_guard abertura(g_aberturaFirebird);
     const auto antes = socketsAbertos();
-    if (!banco.open())
+    const int portaLoja = porta > 0 ? porta : 3050;
+    bool aberto = false;
+    {
+        // The Firebird client has no per-connection connect limit: a connect that outlasts it
+        // has its socket (the only new one towards the port while the lock is held) shut down.
+        TVigia limite(std::chrono::seconds(conexao.Limites.Conexao), [&antes, portaLoja] {
+            const int fd = socketNovo(antes, portaLoja);
+            if (fd >= 0)
+                ::shutdown(fd, SHUT_RDWR);
+        });
+        limite.armar();
+        aberto = banco.open();
+        limite.desarmar();
+    }
+    if (!aberto)
         throw EServico(textoErro(banco.lastError()));
-    registrarCancelamento(socketNovo(antes, porta > 0 ? porta : 3050));
+    registrarCancelamento(socketNovo(antes, portaLoja), conexao.Limites);
     return banco.isOpen();
 }
 
 // Remembers the connection's socket (libpq's own; for Firebird `fdFirebird`, found by
 // socketNovo) for cancelar().
-void TConexaoBanco::registrarCancelamento(int fdFirebird)
+void TConexaoBanco::registrarCancelamento(int fdFirebird, const RLimitesEspera &limites)
 {
     const QVariant handle = db().driver()->handle();
     int fd = -1;
@@ -274,11 +442,9 @@ void TConexaoBanco::registrarCancelamento(int fdFirebird)
             fb = std::uintptr_t(handle.value<isc_db_handle>());
         fd = fdFirebird;
         if (fd >= 0)
-            limitarSocket(fd);
-    } else if (handle.isValid() && (qstrcmp(handle.typeName(), "PGconn*") == 0 ||
-                                    qstrcmp(handle.typeName(), "pg_conn*") == 0)) {
-        PGconn *pg = *static_cast<PGconn *const *>(handle.data());
-        fd = pg ? PQsocket(pg) : -1;
+            limitarSocket(fd, limites);
+    } else if (PGconn *pg = conexaoPg(db())) {
+        fd = PQsocket(pg);
     }
     std::lock_guard lock(m_cancelMutex);
     m_socket = fd;
@@ -306,8 +472,7 @@ bool TConexaoBanco::perdida()
         QSqlQuery ping(db());
         return !ping.exec(QStringLiteral("SELECT 1 FROM RDB$DATABASE"));
     }
-    const QVariant handle = db().driver()->handle();
-    PGconn *pg = handle.isValid() ? *static_cast<PGconn *const *>(handle.data()) : nullptr;
+    PGconn *pg = conexaoPg(db());
     return !pg || PQstatus(pg) == CONNECTION_BAD;
 }
 

@@ -3,13 +3,17 @@
 #include <QSqlDatabase>
 #include <QString>
 
+#include <chrono>
 #include <cstdint>
 
 #include <memory>
 #include <mutex>
+#include <stop_token>
 
 struct RConexaoOracle;
 struct RConexaoFirebird;
+struct RLimitesEspera;
+struct pg_conn;
 
 // One database connection of one thread (central PostgreSQL or a store's Firebird), with a
 // unique Qt connection name. Open, use and close it on the thread that owns it; only cancelar()
@@ -23,12 +27,34 @@ public:
     TConexaoBanco &operator=(const TConexaoBanco &) = delete;
 
     // Opens the central connection from the [Oracle] settings. An open connection that still
-    // answers and was opened with the same settings gives true at once; a broken one is closed
-    // and opened again. Throws EServico when
-    // the server can't be reached (an empty host included).
+    // answers within the answer limit and was opened with the same settings gives true at once;
+    // a broken one is closed and opened again, within the connect limit. Throws EServico when
+    // the server can't be reached (an empty host included) and when the calling thread was told
+    // to stop (definirParadaDaThread).
     bool abrirCentral(const RConexaoOracle &conexao);
-    // The same for a store database (Firebird, character set UTF8).
+    // The same for a store database (Firebird, character set UTF8); a connect that outlasts its
+    // limit has its socket shut down.
     bool abrirLoja(const RConexaoFirebird &conexao);
+
+    // Once `parada` is requested, no connection opened on the calling thread is opened anew
+    // (the service is stopping). Each of the service's threads that opens connections sets it.
+    static void definirParadaDaThread(std::stop_token parada);
+    static std::stop_token paradaDaThread();
+
+    // Waits for libpq to have the answer of what was sent on `pg` (PQgetResult then does not
+    // block), polling the connection's socket. False when the connection failed or `limite`
+    // passed first; then the connection is dropped (its socket shut down: a cancel request
+    // would itself wait on a server that does not answer).
+    // `expirou` tells a passed limit from a failed connection.
+    static bool aguardarResposta(pg_conn *pg, std::chrono::milliseconds limite,
+                                 bool *expirou = nullptr);
+    // Sends what libpq has buffered for `pg` within `limite` (non-blocking mode meanwhile), the
+    // same way.
+    static bool despachar(pg_conn *pg, std::chrono::milliseconds limite, bool *expirou = nullptr);
+    // The error of a wait that passed `limite`.
+    static QString semResposta(std::chrono::milliseconds limite);
+    // The answer limit of the settings the connection was last opened with.
+    std::chrono::milliseconds limiteResposta() const { return m_limiteResposta; }
 
     bool aberta() const;
     // Closes the connection, ignoring every error.
@@ -52,11 +78,13 @@ public:
 
 private:
     bool reutilizarSeViva();
-    void registrarCancelamento(int fdFirebird);
+    bool pingCentral();
+    void registrarCancelamento(int fdFirebird, const RLimitesEspera &limites);
 
     QString m_nome;
     QString m_destino; // the settings the connection was opened with
     bool m_firebird = false;
+    std::chrono::milliseconds m_limiteResposta{60000};
 
     mutable std::mutex m_cancelMutex;
     int m_socket = -1;                 // the connection's TCP socket

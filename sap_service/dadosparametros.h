@@ -10,6 +10,14 @@
 
 // The service's settings: INI file ParametrosSistema.ini and the store rows of TLOJA_SAP.
 
+// The longest waits for a server, measured by the service itself ([Centralizador]
+// LimiteResposta and LimiteConexao, in seconds).
+struct RLimitesEspera
+{
+    std::int32_t Resposta = 60; // one answer of a server
+    std::int32_t Conexao = 10;  // opening a connection
+};
+
 struct RConexaoOracle
 {
     QString HostOracle; // host, optionally "host:port"
@@ -17,6 +25,8 @@ struct RConexaoOracle
     QString SenhaOracle;
     QString InstanceOracle; // database name
     bool ModoDireto = false;
+    RLimitesEspera Limites;
+    QString NomeAplicacao; // the connections' application_name: the service's name
 };
 
 struct RConexaoRFC
@@ -92,6 +102,8 @@ struct RDadosCentralizador
     QString VersaoInterface;
     std::int32_t IteracoesReintegracao = 0;
     TCurrency ValorMaximoCupom;
+    // The central connections the service holds at most, whatever the number of stores.
+    std::int32_t ConexoesCentral = 40;
 };
 
 // Where a store's Firebird database is. HostFirebird is HOST_SERVIDOR: "host", "host/port",
@@ -102,6 +114,7 @@ struct RConexaoFirebird
     QString UsuarioFirebird;
     QString SenhaFirebird;
     QString BancoFirebird;
+    RLimitesEspera Limites;
 };
 
 struct RDadosLoja

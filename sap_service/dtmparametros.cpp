@@ -12,6 +12,8 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 
+#include <QScopeGuard>
+
 #include <condition_variable>
 #include <limits>
 
@@ -90,6 +92,12 @@ public:
         const std::int32_t v = inteiro(secao, chave, padrao);
         return v < 0 ? padrao : v;
     }
+    // A count or a number of seconds that must be positive: anything else gives the default.
+    std::int32_t positivo(const char *secao, const char *chave, std::int32_t padrao) const
+    {
+        const std::int32_t v = inteiro(secao, chave, padrao);
+        return v > 0 ? v : padrao;
+    }
     // Decimal with "," or "." as separator, held to four decimals.
     TCurrency moeda(const char *secao, const char *chave, TCurrency padrao) const
     {
@@ -141,12 +149,10 @@ TdtmParametros::TdtmParametros(Opcoes opcoes) : m_opcoes(std::move(opcoes))
     std::condition_variable cv;
     bool carregado = false;
     // A load that gets no answer is cut short by dropping the connection (reopened next load).
-    m_vigia = std::make_unique<TVigia>(TVigia::limitePadrao(), [this] {
-        std::lock_guard lock(m_conexaoMutex);
-        if (m_conexao)
-            m_conexao->cancelar();
-    });
+    m_vigia = std::make_unique<TVigia>(std::chrono::seconds(RLimitesEspera().Resposta),
+                                       [this] { cancelarCarga(); });
     m_timer = std::jthread([this, &pronto, &cv, &carregado](std::stop_token parada) {
+        TConexaoBanco::definirParadaDaThread(parada);
         carregarVigiado();
         {
             std::lock_guard lock(pronto);
@@ -154,6 +160,7 @@ TdtmParametros::TdtmParametros(Opcoes opcoes) : m_opcoes(std::move(opcoes))
         }
         cv.notify_all();
         cicloRecarga(parada);
+        m_recargaTerminou = true;
     });
     std::unique_lock lock(pronto);
     cv.wait(lock, [&] { return carregado; });
@@ -162,16 +169,46 @@ TdtmParametros::TdtmParametros(Opcoes opcoes) : m_opcoes(std::move(opcoes))
 TdtmParametros::~TdtmParametros()
 {
     if (m_timer.joinable()) {
-        m_timer.request_stop();
-        {
-            std::lock_guard lock(m_conexaoMutex);
-            if (m_conexao)
-                m_conexao->cancelar();
-        }
+        pedirParada();
         m_timer.join();
     } else {
         m_conexao.reset();
     }
+}
+
+void TdtmParametros::cancelarCarga() noexcept
+{
+    std::lock_guard lock(m_conexaoMutex);
+    if (m_conexao)
+        m_conexao->cancelar();
+}
+
+void TdtmParametros::pedirParada()
+{
+    m_pool.encerrar();
+    if (!m_timer.joinable())
+        return;
+    m_timer.request_stop();
+    cancelarCarga();
+}
+
+bool TdtmParametros::parar(std::chrono::milliseconds limite)
+{
+    pedirParada();
+    if (!m_timer.joinable())
+        return true;
+    const auto fim = std::chrono::steady_clock::now() + limite;
+    // The cancel is repeated: a load that caught one failure may block on its next call.
+    while (!m_recargaTerminou && std::chrono::steady_clock::now() < fim) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        cancelarCarga();
+    }
+    if (!m_recargaTerminou) {
+        m_timer.detach();
+        return false;
+    }
+    m_timer.join();
+    return true;
 }
 
 void TdtmParametros::cicloRecarga(std::stop_token parada)
@@ -193,7 +230,8 @@ void TdtmParametros::cicloRecarga(std::stop_token parada)
 
 void TdtmParametros::carregarVigiado()
 {
-    m_vigia->armar();
+    m_vigia->armar(
+        std::chrono::seconds(parametros()->Centralizador.ConexaoOracle.Limites.Resposta));
     try {
         carregarParametrosSistema();
     } catch (...) {
@@ -238,6 +276,10 @@ void TdtmParametros::lerIni(const QString &arquivo, RParametrosSistema &p)
     c.ConexaoOracle.SenhaOracle = ini.texto("Oracle", "Senha", QString());
     c.ConexaoOracle.InstanceOracle = ini.texto("Oracle", "Instance", QString());
     c.ConexaoOracle.ModoDireto = ini.booleano("Oracle", "ModoDireto", false);
+    c.ConexaoOracle.Limites.Resposta = ini.positivo("Centralizador", "LimiteResposta", 60);
+    c.ConexaoOracle.Limites.Conexao = ini.positivo("Centralizador", "LimiteConexao", 10);
+    c.ConexoesCentral = ini.positivo("Centralizador", "ConexoesCentral", 40);
+    c.ConexaoOracle.NomeAplicacao = QStringLiteral("srvInterfaceSAP_") + p.NomeServico;
 
     c.ConexaoRFC.HostRFC = ini.texto("RFC", "Host", QString());
     c.ConexaoRFC.HostRFC2 = ini.texto("RFC", "Host2", QString());
@@ -288,6 +330,14 @@ void TdtmParametros::lerIni(const QString &arquivo, RParametrosSistema &p)
 
 void TdtmParametros::lerLojas(QVector<RDadosLoja> &lojas, const RParametrosSistema &novos)
 {
+    // The connection takes a place of the service's bound for this load only.
+    const TPoolCentral::Vaga vaga =
+        m_pool.emprestar(novos.Centralizador.ConexoesCentral, TConexaoBanco::paradaDaThread());
+    if (!vaga)
+        throw EServico(QStringLiteral("O serviço está parando: a conexão não foi aberta."));
+    if (m_vigia)
+        m_vigia->armar(); // the wait for a place is no wait for a server
+    const auto devolver = qScopeGuard([this] { m_conexao->fechar(); });
     if (!m_conexao->abrirCentral(novos.Centralizador.ConexaoOracle))
         return;
     QSqlQuery qryLojaSAP(m_conexao->db());
@@ -321,6 +371,7 @@ void TdtmParametros::lerLojas(QVector<RDadosLoja> &lojas, const RParametrosSiste
         l.ConexaoFirebird.UsuarioFirebird = QString::fromLatin1(kUsuarioFirebird);
         l.ConexaoFirebird.SenhaFirebird = QString::fromLatin1(kSenhaFirebird);
         l.ConexaoFirebird.BancoFirebird = QString::fromLatin1(kBancoFirebird);
+        l.ConexaoFirebird.Limites = novos.Centralizador.ConexaoOracle.Limites;
         l.Transacao.Ativa = qryLojaSAP.value(cTran).toString() == u"S";
         l.Transacao.Intervalo = novos.Centralizador.Transacao.Intervalo;
         l.ReducaoZ.Ativa = qryLojaSAP.value(cRedZ).toString() == u"S";
@@ -341,7 +392,8 @@ void TdtmParametros::carregarParametrosSistema()
         lerIni(m_opcoes.pasta + QStringLiteral("/ParametrosSistema.ini"), *novos);
         lerLojas(novos->Lojas, *novos);
     } catch (const std::exception &e) {
-        if (m_opcoes.log)
+        // A load cut by the service's stop is no fault of the settings.
+        if (m_opcoes.log && !TConexaoBanco::paradaDaThread().stop_requested())
             m_opcoes.log(TTipoLog::tlGeral, TTipoMensagem::teConexao,
                          QStringLiteral("Erro ao tentar carregar os parâmetros do sistema.\r\n"
                                         "Mensagem de Erro: ") +

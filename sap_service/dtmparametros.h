@@ -2,9 +2,11 @@
 
 #include "sap_service/dadosparametros.h"
 #include "sap_service/logarquivo.h"
+#include "sap_service/poolcentral.h"
 
 #include <QString>
 
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <mutex>
@@ -42,6 +44,17 @@ public:
     // One load (INI file, then the store list). Only with Opcoes::timer false, or before it runs.
     void carregarParametrosSistema();
 
+    // The bound on the service's central connections ([Centralizador] ConexoesCentral places),
+    // shared by the loads and the workers' passes.
+    TPoolCentral &pool() const { return m_pool; }
+
+    // The service is stopping: no load starts or opens a connection any more, a load under way
+    // has its connection dropped, and no pass gets a central connection.
+    void pedirParada();
+    // pedirParada(), then waits up to `limite` for the reload thread to end. False when it did
+    // not: it is left running, and this object must then outlive the process's end.
+    bool parar(std::chrono::milliseconds limite);
+
     // Reads the INI part of the settings from `arquivo` into `destino` (missing file: defaults).
     static void lerIni(const QString &arquivo, RParametrosSistema &destino);
 
@@ -52,6 +65,7 @@ private:
     void cicloRecarga(std::stop_token parada);
     void carregarVigiado();
     void lerLojas(QVector<RDadosLoja> &lojas, const RParametrosSistema &novos);
+    void cancelarCarga() noexcept;
 
     Opcoes m_opcoes;
     mutable std::mutex m_mutex;
@@ -59,5 +73,7 @@ private:
     std::unique_ptr<TConexaoBanco> m_conexao; // dbIntegracaoSAP, owned by the loading thread
     std::mutex m_conexaoMutex;                // its cancel (destructor) against its reset
     std::unique_ptr<TVigia> m_vigia;          // bounds a load's waits
-    std::jthread m_timer;                     // TimerLoadParams
+    mutable TPoolCentral m_pool;
+    std::atomic<bool> m_recargaTerminou{false};
+    std::jthread m_timer; // TimerLoadParams
 };

@@ -17,6 +17,7 @@ namespace {
 // Workers that did not end after a stop: their threads still use them, so they live on.
 std::mutex g_abandonadosMutex;
 std::vector<TThreadIntegracao *> g_abandonados;
+std::vector<std::shared_ptr<const void>> g_outrosAbandonados;
 
 } // namespace
 
@@ -149,7 +150,15 @@ void TdtmSistema::monitorarThreads()
         if (reiniciar) {
             pararTodasThreads();
             destruirTodasThreads();
-            std::this_thread::sleep_for(m_opcoes.pausaReinicio);
+            // The pause ends early when the service stops (no workers are created then).
+            const std::stop_token parada = m_timer.get_stop_token();
+            std::mutex m;
+            std::condition_variable_any cv;
+            std::unique_lock lock(m);
+            cv.wait_for(lock, parada, m_opcoes.pausaReinicio, [] { return false; });
+            lock.unlock();
+            if (parada.stop_requested())
+                return;
             criarThreads();
         }
         TrimAppMemorySize();
@@ -194,12 +203,22 @@ void TdtmSistema::pararTodasThreads()
         if (m_transacao[i])
             m_transacao[i]->Terminate();
     }
+    std::vector<TThreadIntegracao *> globais;
+    for (auto *global : {static_cast<TThreadIntegracao *>(FReducaoZRFC.get()),
+                         static_cast<TThreadIntegracao *>(FUsuarioRFC.get())})
+        if (global)
+            globais.push_back(global);
+    for (TThreadIntegracao *global : globais)
+        global->Terminate();
     for (std::size_t i = 0; i < m_transacao.size(); ++i) {
         if (m_reducaoZ[i])
             m_reducaoZ[i]->closeDatabase();
         if (m_transacao[i])
             m_transacao[i]->closeDatabase();
     }
+    for (TThreadIntegracao *global : globais)
+        global->closeDatabase();
+    // One bound for every worker: they stop side by side.
     const auto limite = std::chrono::steady_clock::now() + m_opcoes.esperaParada;
     for (RThreadsLoja &e : FThreadsLojas) {
         e.ThreadTransacaoLoja = nullptr;
@@ -209,16 +228,8 @@ void TdtmSistema::pararTodasThreads()
         pararThread(std::move(m_reducaoZ[i]), limite);
         pararThread(std::move(m_transacao[i]), limite);
     }
-    for (auto *global : {static_cast<TThreadIntegracao *>(FReducaoZRFC.get()),
-                         static_cast<TThreadIntegracao *>(FUsuarioRFC.get())}) {
-        if (global) {
-            global->Terminate();
-            global->closeDatabase();
-        }
-    }
-    const auto limiteGlobais = std::chrono::steady_clock::now() + m_opcoes.esperaParada;
-    pararThread(std::move(FReducaoZRFC), limiteGlobais);
-    pararThread(std::move(FUsuarioRFC), limiteGlobais);
+    pararThread(std::move(FReducaoZRFC), limite);
+    pararThread(std::move(FUsuarioRFC), limite);
 }
 
 void TdtmSistema::destruirTodasThreads()
@@ -244,5 +255,11 @@ void TdtmSistema::TrimAppMemorySize()
 bool TdtmSistema::existemAbandonadas()
 {
     std::lock_guard lock(g_abandonadosMutex);
-    return !g_abandonados.empty();
+    return !g_abandonados.empty() || !g_outrosAbandonados.empty();
+}
+
+void TdtmSistema::abandonar(std::shared_ptr<const void> objeto)
+{
+    std::lock_guard lock(g_abandonadosMutex);
+    g_outrosAbandonados.push_back(std::move(objeto));
 }

@@ -33,7 +33,9 @@ public:
         std::chrono::milliseconds primeiroTick{10000};
         std::chrono::milliseconds intervalo{60000};
         std::chrono::milliseconds pausaReinicio{5000};
-        std::chrono::milliseconds esperaParada{10000}; // bounded wait for a stopping worker
+        // Bounded wait for the stopping workers, all together (SIGTERM ends the process within
+        // 5 s whatever the servers do: what did not end by then is abandoned).
+        std::chrono::milliseconds esperaParada{3000};
         bool timer = true; // false: the caller drives tmrAtualizaThreadsTimer()
     };
 
@@ -52,8 +54,10 @@ public:
     void destruirTodasThreads();
     void abortSystem();
     static void TrimAppMemorySize();
-    // Whether a stop had to abandon a worker that did not end.
+    // Whether a stop had to abandon a worker (or another thread) that did not end.
     static bool existemAbandonadas();
+    // Keeps `objeto` alive for the rest of the process: a thread that did not end uses it.
+    static void abandonar(std::shared_ptr<const void> objeto);
 
     // The worker table as it is now (the supervisor's thread, or tests without the timer).
     const QVector<RThreadsLoja> &threadsLojas() const { return FThreadsLojas; }

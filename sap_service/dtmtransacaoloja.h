@@ -35,6 +35,7 @@ public:
     void fecharConexoes() noexcept;
     void closeDatabase() noexcept override { fecharConexoes(); }
     void cancelDatabase() noexcept override;
+    void devolverCentral() noexcept override { FecharConexaoIntegracaoSAP(); }
 
     // One pass of the POS-data worker, in the worker table's order.
     void executarPasso() override;

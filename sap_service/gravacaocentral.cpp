@@ -1,5 +1,7 @@
 #include "sap_service/gravacaocentral.h"
 
+#include "sap_service/conexaobanco.h"
+
 #include <QDate>
 #include <QDateTime>
 #include <QLocale>
@@ -306,14 +308,6 @@ QString mensagemErro(PGconn *pg, const PGresult *r)
     return texto.trimmed();
 }
 
-// Ends what the driver left of its last statement on the connection (the rows it did not fetch:
-// it reads forward-only results one row at a time and drains them only before its next one).
-void liberar(PGconn *pg)
-{
-    while (PGresult *r = PQgetResult(pg))
-        PQclear(r);
-}
-
 struct ResultadoPg
 {
     PGresult *r;
@@ -367,8 +361,9 @@ int LinhasVenda::Modelo::posicao(qsizetype i, const QString &nomeValor) const
     return slot;
 }
 
-LinhasVenda::LinhasVenda(const QSqlDatabase &db, const std::array<const char *, Tabelas> &sqls)
-    : m_db(db)
+LinhasVenda::LinhasVenda(const QSqlDatabase &db, const std::array<const char *, Tabelas> &sqls,
+                         std::chrono::milliseconds limite)
+    : m_db(db), m_limite(limite)
 {
     static const char *const nomes[Tabelas] = {"cab",    "itens", "recebimentos",
                                                "segcel", "nfce",  "cfesat"};
@@ -386,9 +381,51 @@ LinhasVenda::~LinhasVenda()
     PGconn *pg = conexao();
     if (!pg || PQstatus(pg) != CONNECTION_OK)
         return;
-    for (const auto &[forma, comando] : m_comandos) {
-        const QByteArray sql = "DEALLOCATE " + comando.nome;
-        ResultadoPg r(PQexec(pg, sql.constData()));
+    try {
+        for (const auto &[forma, comando] : m_comandos) {
+            const QByteArray sql = "DEALLOCATE " + comando.nome;
+            ResultadoPg r(executar(pg, [&] { return PQsendQuery(pg, sql.constData()); }));
+        }
+    } catch (const std::exception &) {
+        // no answer: the connection was dropped, and its statements with it
+    }
+}
+
+// Ends what the driver left of its last statement on the connection (the rows it did not fetch:
+// it reads forward-only results one row at a time and drains them only before its next one).
+void LinhasVenda::liberar(PGconn *pg)
+{
+    for (;;) {
+        bool expirou = false;
+        if (!TConexaoBanco::aguardarResposta(pg, m_limite, &expirou))
+            throw EServico(expirou ? TConexaoBanco::semResposta(m_limite)
+                                   : mensagemErro(pg, nullptr));
+        PGresult *r = PQgetResult(pg);
+        if (!r)
+            return;
+        PQclear(r);
+    }
+}
+
+PGresult *LinhasVenda::executar(PGconn *pg, const std::function<int()> &enviar)
+{
+    liberar(pg);
+    if (!enviar())
+        return nullptr;
+    bool expirou = false;
+    if (!TConexaoBanco::despachar(pg, m_limite, &expirou))
+        throw EServico(expirou ? TConexaoBanco::semResposta(m_limite) : mensagemErro(pg, nullptr));
+    PGresult *ultimo = nullptr;
+    for (;;) {
+        if (!TConexaoBanco::aguardarResposta(pg, m_limite, &expirou) && expirou) {
+            PQclear(ultimo);
+            throw EServico(TConexaoBanco::semResposta(m_limite));
+        }
+        PGresult *r = PQgetResult(pg);
+        if (!r)
+            return ultimo;
+        PQclear(ultimo);
+        ultimo = r;
     }
 }
 
@@ -491,8 +528,9 @@ LinhasVenda::Comando LinhasVenda::preparar(bool comCabecalho, const bool (&lista
     PGconn *pg = conexao();
     if (!pg)
         throw EServico(QStringLiteral("QPSQL: Unable to prepare statement"));
-    liberar(pg);
-    ResultadoPg r(PQprepare(pg, c.nome.constData(), sql.toUtf8().constData(), 0, nullptr));
+    const QByteArray texto = sql.toUtf8();
+    ResultadoPg r(executar(
+        pg, [&] { return PQsendPrepare(pg, c.nome.constData(), texto.constData(), 0, nullptr); }));
     if (PQresultStatus(r.r) != PGRES_COMMAND_OK)
         throw EServico(mensagemErro(pg, r.r));
     return c;
@@ -510,12 +548,13 @@ const QStringList &LinhasVenda::tiposColunas(int t)
     PGconn *pg = conexao();
     if (!pg)
         throw EServico(QStringLiteral("QPSQL: Unable to prepare statement"));
-    liberar(pg);
     // Prepared unnamed (never run): the server infers each parameter's type from its column.
-    ResultadoPg preparado(PQprepare(pg, "", sql.toUtf8().constData(), 0, nullptr));
+    const QByteArray texto = sql.toUtf8();
+    ResultadoPg preparado(
+        executar(pg, [&] { return PQsendPrepare(pg, "", texto.constData(), 0, nullptr); }));
     if (PQresultStatus(preparado.r) != PGRES_COMMAND_OK)
         throw EServico(mensagemErro(pg, preparado.r));
-    ResultadoPg descricao(PQdescribePrepared(pg, ""));
+    ResultadoPg descricao(executar(pg, [&] { return PQsendDescribePrepared(pg, ""); }));
     if (PQresultStatus(descricao.r) != PGRES_COMMAND_OK)
         throw EServico(mensagemErro(pg, descricao.r));
     QStringList oids;
@@ -526,7 +565,7 @@ const QStringList &LinhasVenda::tiposColunas(int t)
     const QByteArray consulta = "SELECT format_type(o, NULL) FROM unnest('{" +
                                 oids.join(u',').toLatin1() +
                                 "}'::oid[]) WITH ORDINALITY AS x(o, n) ORDER BY n";
-    ResultadoPg nomes(PQexec(pg, consulta.constData()));
+    ResultadoPg nomes(executar(pg, [&] { return PQsendQuery(pg, consulta.constData()); }));
     if (PQresultStatus(nomes.r) != PGRES_TUPLES_OK)
         throw EServico(mensagemErro(pg, nomes.r));
     QStringList lidos;
@@ -621,6 +660,10 @@ void LinhasVenda::enviar()
     if (!enviado)
         throw EServico(pg ? mensagemErro(pg, nullptr)
                           : QStringLiteral("QPSQL: Unable to create query"));
+    // A large sale's values may exceed the socket's buffers: sent within the answer limit too.
+    bool expirou = false;
+    if (!TConexaoBanco::despachar(pg, m_limite, &expirou))
+        throw EServico(expirou ? TConexaoBanco::semResposta(m_limite) : mensagemErro(pg, nullptr));
     m_pendente = true;
     m_pendenteCabecalho = comCabecalho;
 }
@@ -638,7 +681,15 @@ qlonglong LinhasVenda::concluir()
     // The statement's result, then (the commit ends the implicit transaction) any error of the
     // commit or of the connection before the server is ready again: only then is it committed.
     bool jaGravada = false, primeiro = true;
-    while (PGresult *r = PQgetResult(pg)) {
+    for (;;) {
+        // No answer in time: the sale is not known to be committed (a failed connection gives
+        // its error as a result below).
+        bool expirou = false;
+        if (!TConexaoBanco::aguardarResposta(pg, m_limite, &expirou) && expirou)
+            throw EServico(TConexaoBanco::semResposta(m_limite));
+        PGresult *r = PQgetResult(pg);
+        if (!r)
+            break;
         ResultadoPg resultado(r);
         const bool doComando = std::exchange(primeiro, false);
         const ExecStatusType estado = PQresultStatus(r);

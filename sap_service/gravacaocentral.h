@@ -12,12 +12,15 @@
 #include <QVector>
 
 #include <array>
+#include <chrono>
+#include <functional>
 #include <map>
 #include <memory>
 #include <utility>
 #include <vector>
 
 struct pg_conn;
+struct pg_result;
 
 // The central side of the POS-data worker: the statements of the central database and the rows
 // of one sale written in one statement.
@@ -66,8 +69,10 @@ public:
     // The tables, the header first.
     enum Tabela { Cabecalho, Item, Recebimento, ClienteSeguro, NFCe, CFeSAT, Tabelas };
 
-    // `sqls`: the single-row INSERT of each table, in the order of Tabela.
-    LinhasVenda(const QSqlDatabase &db, const std::array<const char *, Tabelas> &sqls);
+    // `sqls`: the single-row INSERT of each table, in the order of Tabela. Each answer of the
+    // server is waited for `limite` at most; then the connection is dropped and the call throws.
+    LinhasVenda(const QSqlDatabase &db, const std::array<const char *, Tabelas> &sqls,
+                std::chrono::milliseconds limite);
     ~LinhasVenda();
     LinhasVenda(const LinhasVenda &) = delete;
     LinhasVenda &operator=(const LinhasVenda &) = delete;
@@ -136,8 +141,12 @@ private:
     // The type of each slot's value in table t's single-row INSERT, as the server infers it.
     const QStringList &tiposColunas(int t);
     pg_conn *conexao() const;
+    // Sends with `enviar` and returns the last result, each answer waited for m_limite at most.
+    pg_result *executar(pg_conn *pg, const std::function<int()> &enviar);
+    void liberar(pg_conn *pg);
 
     QSqlDatabase m_db;
+    std::chrono::milliseconds m_limite;
     Modelo m_tabelas[Tabelas];
     std::map<std::vector<qsizetype>, Comando> m_comandos;
     bool m_pendente = false;

@@ -7,7 +7,9 @@
 #include <QFileInfo>
 #include <QStringList>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstring>
 #include <memory>
@@ -115,7 +117,21 @@ void TsrvInterfaceSAP::montarSistema()
 
 void TsrvInterfaceSAP::pararSistema()
 {
+    // From here on nothing opens a connection: the reload stops beside the workers, and both
+    // are waited for a bounded time (what did not end by then is left, and the process ends).
+    const auto inicio = std::chrono::steady_clock::now();
+    if (m_parametros)
+        m_parametros->pedirParada();
     m_sistema.reset();
+    if (m_parametros) {
+        const auto passou = std::chrono::duration_cast<std::chrono::milliseconds>(
+            std::chrono::steady_clock::now() - inicio);
+        const auto resta =
+            std::max(std::chrono::milliseconds(200),
+                     m_opcoes.sistema.esperaParada + std::chrono::milliseconds(500) - passou);
+        if (!m_parametros->parar(resta))
+            TdtmSistema::abandonar(m_parametros);
+    }
     // A worker left hanging in a call keeps its share of the parameters: they stay for the rest
     // of the process (which then ends at once).
     m_parametros.reset();

@@ -1,8 +1,10 @@
 #include "sap_service/threadsintegracao.h"
 
+#include "sap_service/conexaobanco.h"
 #include "sap_service/dtmparametros.h"
 
 #include <QHash>
+#include <QScopeGuard>
 
 #include <condition_variable>
 #include <cxxabi.h>
@@ -47,9 +49,7 @@ TThreadIntegracao::TThreadIntegracao(QString nome, std::int32_t loja, TWorkerHoo
     : FLoja(loja), m_ambiente(std::move(ambiente)), m_nome(std::move(nome)),
       m_hooks(std::move(hooks)), m_message(QStringLiteral("INIT"))
 {
-    const auto limite =
-        m_hooks.limiteEspera.count() > 0 ? m_hooks.limiteEspera : TVigia::limitePadrao();
-    m_vigia = std::make_unique<TVigia>(limite, [this] { estourouLimite(); });
+    m_vigia = std::make_unique<TVigia>(limiteEspera(), [this] { estourouLimite(); });
 }
 
 TThreadIntegracao::~TThreadIntegracao()
@@ -70,6 +70,7 @@ void TThreadIntegracao::iniciar()
 {
     m_thread = std::jthread([this](std::stop_token parada) {
         m_threadId = idThreadAtual();
+        TConexaoBanco::definirParadaDaThread(parada);
         pthread_setname_np(pthread_self(), m_nome.left(15).toUtf8().constData());
         setpriority(PRIO_PROCESS, 0, getpriority(PRIO_PROCESS, 0) + 1);
         try {
@@ -136,12 +137,26 @@ void TThreadIntegracao::executarComGuarda(const TContextoPasso &ctx)
     executarVigiado(ctx);
 }
 
-// Runs one pass under the bound of its waits. A pass cut short by the bound has its connections
-// closed (the next pass opens them again) and leaves one log entry.
+std::chrono::milliseconds TThreadIntegracao::limiteEspera() const
+{
+    if (m_hooks.limiteEspera.count() > 0)
+        return m_hooks.limiteEspera;
+    return std::chrono::seconds(configuracao()->Centralizador.ConexaoOracle.Limites.Resposta);
+}
+
+// Runs one pass under the bound of its waits, holding a place of the service's central
+// connections (waited for in turn, outside the bound) that it gives back with its central
+// connection. A pass cut short by the bound has its connections closed (the next pass opens them
+// again) and leaves one log entry.
 void TThreadIntegracao::executarVigiado(const TContextoPasso &ctx)
 {
+    const TPoolCentral::Vaga vaga = m_ambiente.parametros->pool().emprestar(
+        configuracao()->Centralizador.ConexoesCentral, ctx.Parada);
+    if (!vaga)
+        return; // stopping
+    const auto devolver = qScopeGuard([this] { FDataModule->devolverCentral(); });
     FDataModule->encerrarPasso(false);
-    m_vigia->armar();
+    m_vigia->armar(limiteEspera());
     try {
         m_hooks.executarPasso(*FDataModule, ctx);
     } catch (...) {

@@ -38,6 +38,9 @@ public:
     virtual void cancelDatabase() noexcept = 0;
     // One pass of the worker, which its hooks run; none by default.
     virtual void executarPasso() {}
+    // After each pass: closes the central connection(s) of the module, whose place in the
+    // service's bound (TPoolCentral) the pass gives back. All connections by default.
+    virtual void devolverCentral() noexcept { closeDatabase(); }
 
     // Called by a pass at each step forward (a sale, a record): restarts the bound of its waits.
     void avancou() const
@@ -77,7 +80,7 @@ struct TWorkerHooks
     std::function<std::unique_ptr<TWorkerDataModule>(const TContextoPasso &)> criarDataModule;
     std::function<void(TWorkerDataModule &, const TContextoPasso &)> executarPasso;
     // A pass that makes no step forward for this long is cut short (its connections dropped).
-    std::chrono::milliseconds limiteEspera{0}; // 0: TVigia::limitePadrao()
+    std::chrono::milliseconds limiteEspera{0}; // 0: [Centralizador] LimiteResposta
 };
 
 // The passes of the four worker classes, handed to the supervisor (the program's main gives the
@@ -141,6 +144,7 @@ private:
     void executarComGuarda(const TContextoPasso &ctx);
     void executarVigiado(const TContextoPasso &ctx);
     void estourouLimite() noexcept;
+    std::chrono::milliseconds limiteEspera() const;
 
     const QString m_nome;
     TWorkerHooks m_hooks;

@@ -101,7 +101,8 @@ struct TVendasLoja::TrechoLoja
 // The statements of one pass, each prepared once (those of single sales when first used).
 struct TVendasLoja::Consultas
 {
-    explicit Consultas(const QSqlDatabase &loja, const QSqlDatabase &central)
+    Consultas(const QSqlDatabase &loja, const QSqlDatabase &central,
+              std::chrono::milliseconds limiteCentral)
         : qryTransacaoItemLoja(loja, sqlTransacaoItemLoja()),
           qryTransacaoRecebimentoLoja(loja, sqlRecebimentoLoja()),
           qryDadosTefLoja(loja, QString::fromLatin1(kSqlDadosTefLoja)),
@@ -112,9 +113,11 @@ struct TVendasLoja::Consultas
           qryTransacaoSatOracle2(central, QString::fromLatin1(kSqlTransacaoSatOracle2)),
           qryConsultaClienteOracle(central, QString::fromLatin1(kSqlConsultaClienteOracle)),
           qryChaveNatural(central, QString::fromLatin1(kSqlChaveNatural)),
-          linhasVenda(central, {kSqlTransacaoOracle, kSqlTransacaoItemOracle, kSqlRecebimentoOracle,
-                                kSqlDadosClienteSeguroOracle, kSqlTransacaoNFCeOracle,
-                                kSqlTransacaoCFESATOracle}),
+          linhasVenda(central,
+                      {kSqlTransacaoOracle, kSqlTransacaoItemOracle, kSqlRecebimentoOracle,
+                       kSqlDadosClienteSeguroOracle, kSqlTransacaoNFCeOracle,
+                       kSqlTransacaoCFESATOracle},
+                      limiteCentral),
           retorno(loja)
     {
     }
@@ -267,7 +270,8 @@ void TVendasLoja::integrarTransacoes()
     std::unique_ptr<Consultas> consultas;
     try {
         abrirSelecao(qryTransacaoLoja, dadosLoja, reintegracao, tipoExtracao);
-        consultas = std::make_unique<Consultas>(m_loja.db(), m_central.db());
+        consultas =
+            std::make_unique<Consultas>(m_loja.db(), m_central.db(), m_central.limiteResposta());
     } catch (const std::exception &e) {
         erroSelecao(e);
         return;

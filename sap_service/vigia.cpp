@@ -1,7 +1,5 @@
 #include "sap_service/vigia.h"
 
-#include <QtGlobal>
-
 TVigia::TVigia(std::chrono::milliseconds limite, std::function<void()> aoEstourar)
     : m_limite(limite), m_aoEstourar(std::move(aoEstourar)),
       m_prazo(std::chrono::steady_clock::time_point::max())
@@ -15,18 +13,17 @@ TVigia::~TVigia()
     m_cv.notify_all();
 }
 
-std::chrono::milliseconds TVigia::limitePadrao()
+void TVigia::armar(std::chrono::milliseconds limite)
 {
-    bool ok = false;
-    const int segundos = qEnvironmentVariableIntValue("ZEMORA_SAP_LIMITE_ESPERA", &ok);
-    return std::chrono::seconds(ok && segundos > 0 ? segundos : 300);
+    m_limite = limite;
+    armar();
 }
 
 void TVigia::armar()
 {
     {
         std::lock_guard lock(m_mutex);
-        m_prazo = std::chrono::steady_clock::now() + m_limite;
+        m_prazo = std::chrono::steady_clock::now() + m_limite.load();
         m_estourou = false;
     }
     m_cv.notify_all();

@@ -23,18 +23,17 @@ public:
 
     // Starts, or restarts, the limit from now; clears estourou().
     void armar();
+    // The same with a new limit.
+    void armar(std::chrono::milliseconds limite);
     void desarmar();
     // Whether the limit passed since the last armar().
     bool estourou() const { return m_estourou.load(); }
-    std::chrono::milliseconds limite() const { return m_limite; }
-
-    // The limit of the service's network waits: ZEMORA_SAP_LIMITE_ESPERA seconds, default 300.
-    static std::chrono::milliseconds limitePadrao();
+    std::chrono::milliseconds limite() const { return m_limite.load(); }
 
 private:
     void vigiar(std::stop_token parada);
 
-    const std::chrono::milliseconds m_limite;
+    std::atomic<std::chrono::milliseconds> m_limite;
     std::function<void()> m_aoEstourar;
     std::mutex m_mutex;
     std::condition_variable_any m_cv;

@@ -3,9 +3,12 @@
 #include "sap_service/dtmparametros.h"
 #include "sap_service/logarquivo.h"
 #include "sap_service/srvinterfacesap.h"
+#include "sap_service/tests/proxytcp.h"
 #include "sap_service/tests/sapfixture.h"
+#include "testsupport/testenv.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTemporaryDir>
@@ -151,6 +154,87 @@ TEST_F(Configuracao, IntegersAcceptHexAndBadValuesGiveTheDefault)
     EXPECT_EQ(p.Centralizador.CodigoMaterialSeguro, 2147483647);
     EXPECT_EQ(p.Centralizador.ConexaoRFC.HostRFC, QStringLiteral("http://sap"));
     EXPECT_EQ(p.Centralizador.ConexaoRFC.Mandante, 300);
+}
+
+TEST_F(Configuracao, WaitLimitsAndCentralConnectionsArePositiveCountsElseTheirDefaults)
+{
+    const struct
+    {
+        const char *valor;
+        std::int32_t resposta, conexao, conexoes; // expected
+    } casos[] = {
+        {nullptr, 60, 10, 40}, {"5", 5, 5, 5},    {"0", 60, 10, 40},
+        {"-2", 60, 10, 40},    {"x", 60, 10, 40}, {"0x100", 256, 256, 256},
+    };
+    for (const auto &c : casos) {
+        const QString v = QString::fromLatin1(c.valor);
+        ini(c.valor ? QStringLiteral("[Centralizador]\nNomeServico=Filial\nLimiteResposta=%1\n"
+                                     "LimiteConexao=%1\nConexoesCentral=%1\n")
+                          .arg(v)
+                    : QStringLiteral("[Centralizador]\nNomeServico=Filial\n"));
+        RParametrosSistema p;
+        TdtmParametros::lerIni(m_dir.path() + "/ParametrosSistema.ini", p);
+        const RDadosCentralizador &ce = p.Centralizador;
+        EXPECT_EQ(ce.ConexaoOracle.Limites.Resposta, c.resposta) << c.valor;
+        EXPECT_EQ(ce.ConexaoOracle.Limites.Conexao, c.conexao) << c.valor;
+        EXPECT_EQ(ce.ConexoesCentral, c.conexoes) << c.valor;
+        EXPECT_EQ(ce.ConexaoOracle.NomeAplicacao, QStringLiteral("srvInterfaceSAP_Filial"));
+    }
+    // The stores' connections get the same limits.
+    sqlCentral(QStringLiteral("INSERT INTO tloja_sap (loja_sap_pk, loja_zemora_uk, host_servidor, "
+                              "assinatura) VALUES (7, 7, 'h', 'x')"));
+    ini(secaoOracle() + QStringLiteral("[Centralizador]\nLimiteResposta=7\nLimiteConexao=3\n"));
+    const auto dtm = carregar();
+    ASSERT_EQ(dtm->parametros()->Lojas.size(), 1);
+    EXPECT_EQ(dtm->parametros()->Lojas[0].ConexaoFirebird.Limites.Resposta, 7);
+    EXPECT_EQ(dtm->parametros()->Lojas[0].ConexaoFirebird.Limites.Conexao, 3);
+}
+
+TEST(ConexaoBancoTest, OverAFrozenLinkThePingAndTheConnectEndWithinTheirLimits)
+{
+    ProxyTcp proxy(TestEnv::pgHost().toStdString(), TestEnv::pgPort());
+    RConexaoOracle c = conexaoOracle();
+    c.HostOracle = QStringLiteral("127.0.0.1:%1").arg(proxy.port());
+    c.Limites.Resposta = 2;
+    c.Limites.Conexao = 2;
+    TConexaoBanco conexao(QStringLiteral("congelada"));
+    ASSERT_TRUE(conexao.abrirCentral(c));
+    // Packets acknowledged, nothing answered: the open connection's ping waits its limit, then
+    // the new connection waits its own, and the call fails.
+    proxy.congelar(true);
+    QElapsedTimer t;
+    t.start();
+    EXPECT_THROW(conexao.abrirCentral(c), EServico);
+    EXPECT_GE(t.elapsed(), 3500);
+    EXPECT_LT(t.elapsed(), 20000);
+    EXPECT_FALSE(conexao.aberta());
+    // The link is back: the same object connects again.
+    proxy.congelar(false);
+    EXPECT_TRUE(conexao.abrirCentral(c));
+    conexao.fechar();
+}
+
+TEST(ConexaoBancoTest, AThreadToldToStopOpensNoConnection)
+{
+    ProxyTcp proxy(TestEnv::pgHost().toStdString(), TestEnv::pgPort());
+    RConexaoOracle c = conexaoOracle();
+    c.HostOracle = QStringLiteral("127.0.0.1:%1").arg(proxy.port());
+    RConexaoFirebird loja;
+    loja.HostFirebird = QStringLiteral("127.0.0.1/%1:/nada.fdb").arg(proxy.port());
+    loja.UsuarioFirebird = QStringLiteral("sysdba");
+    std::stop_source parada;
+    std::thread([&] {
+        TConexaoBanco::definirParadaDaThread(parada.get_token());
+        TConexaoBanco central(QStringLiteral("parando"));
+        EXPECT_TRUE(central.abrirCentral(c));
+        EXPECT_TRUE(central.abrirCentral(c)); // the open one still serves
+        parada.request_stop();
+        central.fechar();
+        EXPECT_THROW(central.abrirCentral(c), EServico);
+        TConexaoBanco deLoja(QStringLiteral("parandoLoja"));
+        EXPECT_THROW(deLoja.abrirLoja(loja), EServico);
+    }).join();
+    EXPECT_EQ(proxy.conexoes(), 1);
 }
 
 TEST_F(Configuracao, StoreListHoldsOnlySignedStoresInKeyOrder)

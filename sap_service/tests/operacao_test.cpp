@@ -14,6 +14,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 
@@ -88,8 +89,7 @@ protected:
                        .arg(sap, unidade, host));
     }
 
-    // `limiteEspera`: the bound of the daemon's network waits, in seconds (empty: its default).
-    Instancia &iniciar(const QString &ini, const QString &limiteEspera = QString())
+    Instancia &iniciar(const QString &ini)
     {
         auto &i = *m_instancias.emplace_back(std::make_unique<Instancia>());
         const QString exe = i.dir.path() + QStringLiteral("/ZemoraInterfaceSAP");
@@ -97,8 +97,6 @@ protected:
         escreverArquivo(i.dir.path() + "/ParametrosSistema.ini", ini.toUtf8());
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("ZEMORA_SAP_TIMINGS"), QStringLiteral("100,500,50,300"));
-        if (!limiteEspera.isEmpty())
-            env.insert(QStringLiteral("ZEMORA_SAP_LIMITE_ESPERA"), limiteEspera);
         i.proc.setProcessEnvironment(env);
         i.proc.setProcessChannelMode(QProcess::MergedChannels);
         i.proc.start(exe, {});
@@ -492,8 +490,8 @@ TEST_F(Operacao, ACentralLinkFrozenPastTheBoundIsDroppedOnceAndSigtermStillEndsT
     // Frozen while the insert of the sale in the middle waits at a gate.
     auto portao = std::make_unique<Portao>(4303);
     reterVenda(kVendas / 2, 4303);
-    Instancia &i =
-        iniciar(viaProxy + "[Loja]\nAtivaTransacao=1\nIntervaloTransacao=1\n", QStringLiteral("2"));
+    Instancia &i = iniciar(viaProxy + "[Loja]\nAtivaTransacao=1\nIntervaloTransacao=1\n"
+                                      "[Centralizador]\nLimiteResposta=2\nLimiteConexao=2\n");
     ASSERT_TRUE(portao->aguardarEsperando(60000)) << "the pass never reached the held sale";
     proxy.congelar(true); // no reset, no data: only the bound ends the waits
     ASSERT_LT(numero(QStringLiteral("SELECT count(*) FROM ttransacao")), kVendas);
@@ -506,8 +504,10 @@ TEST_F(Operacao, ACentralLinkFrozenPastTheBoundIsDroppedOnceAndSigtermStillEndsT
         << marcadas(a).size();
     EXPECT_EQ(numero(QStringLiteral("SELECT count(*) FROM ttransacao")), kVendas);
     EXPECT_EQ(numero(QStringLiteral("SELECT count(*) FROM ttransacao_item")), kVendas);
+    // Copying resumed in the same process; the cut pass left one entry.
+    EXPECT_EQ(i.proc.state(), QProcess::Running);
     const QByteArray log = logCompleto(i.dir.path());
-    EXPECT_GE(log.count("sem resposta do servidor"), 1) << log.data();
+    EXPECT_EQ(log.count("sem resposta do servidor") + log.count("não respondeu"), 1) << log.data();
     EXPECT_EQ(log.count("Erro ao tentar enviar"), 0) << log.data();
 
     // Frozen again, with the worker blocked in a call (its pass waits for a table this test
@@ -531,9 +531,85 @@ TEST_F(Operacao, ACentralLinkFrozenPastTheBoundIsDroppedOnceAndSigtermStillEndsT
     t.start();
     ::kill(pid_t(i.proc.processId()), SIGTERM);
     EXPECT_TRUE(i.proc.waitForFinished(10000));
-    EXPECT_LT(t.elapsed(), 10000);
+    EXPECT_LT(t.elapsed(), 5000);
     proxy.congelar(false);
     tabela.rollback();
     tabela = QSqlDatabase();
     QSqlDatabase::removeDatabase(QStringLiteral("tabela"));
+}
+
+TEST_F(Operacao, SigtermDuringAFreezeEndsTheDaemonWithinFiveSecondsAndOpensNoConnection)
+{
+    ProxyTcp proxy(TestEnv::pgHost().toStdString(), TestEnv::pgPort());
+    StoreDb &a = loja(1021, 21, 20);
+    // The default limits (60 s for an answer, 10 s for a connect): only the stop ends the waits.
+    Instancia &i =
+        iniciar(QStringLiteral("[Oracle]\nHost=127.0.0.1:%1\nUsuario=%2\nSenha=%3\nInstance=%4\n")
+                    .arg(proxy.port())
+                    .arg(TestEnv::pgUser(), TestEnv::pgPassword(), CentralDb::instance().name()) +
+                "[Loja]\nAtivaTransacao=1\nIntervaloTransacao=1\n");
+    ASSERT_TRUE(aguardar([&] { return marcadas(a).size() == 20; }, 60000));
+    // The worker blocked in a call on the central database (its pass waits for a table this test
+    // holds), then the link frozen: the reload (every 300 ms) waits on it as well.
+    QSqlDatabase tabela = CentralDb::instance().open(QStringLiteral("tabelaCongelada"));
+    const auto fechar = qScopeGuard([&] {
+        tabela.rollback();
+        tabela = QSqlDatabase();
+        QSqlDatabase::removeDatabase(QStringLiteral("tabelaCongelada"));
+    });
+    {
+        QSqlQuery q(tabela);
+        ASSERT_TRUE(tabela.transaction());
+        ASSERT_TRUE(q.exec(QStringLiteral("LOCK TABLE tfis_pdv_eventos IN ACCESS EXCLUSIVE MODE")));
+        ASSERT_TRUE(aguardar(
+            [&] {
+                return q.exec(QStringLiteral("SELECT 1 FROM pg_locks WHERE relation = "
+                                             "'tfis_pdv_eventos'::regclass AND NOT granted")) &&
+                       q.next();
+            },
+            60000));
+        q.finish();
+    }
+    proxy.congelar(true);
+    // The next reload (every 300 ms) sends its query or opens its connection into the frozen
+    // link, and waits there.
+    ASSERT_TRUE(aguardar([&] { return proxy.retidos() > 0; }, 60000));
+    QElapsedTimer t;
+    t.start();
+    const int aoParar = proxy.conexoes();
+    ::kill(pid_t(i.proc.processId()), SIGTERM);
+    EXPECT_TRUE(i.proc.waitForFinished(10000));
+    EXPECT_LT(t.elapsed(), 5000);
+    EXPECT_EQ(i.proc.exitCode(), 0);
+    EXPECT_EQ(proxy.conexoes(), aoParar); // nothing connected once the stop began
+    proxy.congelar(false);
+}
+
+TEST_F(Operacao, MoreStoresThanCentralConnectionsAllCompleteWithinTheBound)
+{
+    constexpr int kLojas = 10, kVendas = 30, kConexoes = 3;
+    for (int n = 0; n < kLojas; ++n)
+        loja(2100 + n, 100 + n, kVendas);
+    Instancia &i = iniciar(ini(QStringLiteral("Pool")) +
+                           QStringLiteral("ConexoesCentral=%1\n").arg(kConexoes));
+    // The daemon's central connections, sampled while the stores are copied.
+    int pico = 0;
+    EXPECT_TRUE(aguardar(
+        [&] {
+            pico =
+                std::max(pico, numero(QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE "
+                                                     "application_name = 'srvInterfaceSAP_Pool'")));
+            for (const auto &l : m_lojas)
+                if (marcadas(*l).size() != std::size_t(kVendas))
+                    return false;
+            return true;
+        },
+        180000));
+    EXPECT_EQ(numero(QStringLiteral("SELECT count(*) FROM ttransacao")), kLojas * kVendas);
+    EXPECT_GE(pico, 1);
+    EXPECT_LE(pico, kConexoes);
+    // The passes waited their turn: none failed.
+    const QByteArray log = logCompleto(i.dir.path());
+    EXPECT_EQ(log.count("Erro"), 0) << log.data();
+    pararTodos(m_instancias);
 }

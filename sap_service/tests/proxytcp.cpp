@@ -8,6 +8,7 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -77,6 +78,18 @@ void ProxyTcp::cortar()
     std::lock_guard lock(m_mutex);
     for (int fd : m_sockets)
         ::shutdown(fd, SHUT_RDWR);
+}
+
+int ProxyTcp::retidos()
+{
+    std::lock_guard lock(m_mutex);
+    int total = 0;
+    for (int fd : m_sockets) {
+        int n = 0;
+        if (::ioctl(fd, FIONREAD, &n) == 0)
+            total += n;
+    }
+    return total;
 }
 
 void ProxyTcp::aceitar()

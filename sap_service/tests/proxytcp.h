@@ -25,6 +25,9 @@ public:
     // still accepted.
     void congelar(bool sim) { m_congelado = sim; }
     int conexoes() const { return m_aceitas.load(); }
+    // Bytes received on the forwarded connections and not relayed yet (while frozen: the
+    // requests that wait for an answer that does not come).
+    int retidos();
     // Round trips relayed: each time a client sends after the server last sent (or first), the
     // start of a new request. Counted over every connection since the last zerarIdas().
     long idas() const { return m_idas.load(); }
