@@ -255,9 +255,10 @@ const QList<TMenuEntry> &MainMenuTable()
          QStringLiteral("Cadastro de Versões do Zemora PDV"), 77,
          QStringLiteral("CadastrodeVersesdoZemoraPDV2Click"), QStringLiteral("TManVersaoPDV"),
          mfItemId},
-        {QStringLiteral("MG_CONTROLE_"), QStringLiteral("Relatrios1"), QStringLiteral("Relatório"),
-         44, QString(), QString()},
-        {QStringLiteral("Relatrios1"), QStringLiteral("MG_RelatriodeMapadeRede1_"),
+        // A group's key is a right's ("MG_..."), or no right could enable what is under it.
+        {QStringLiteral("MG_CONTROLE_"), QStringLiteral("MG_Relatrios2"),
+         QStringLiteral("Relatório"), 44, QString(), QString()},
+        {QStringLiteral("MG_Relatrios2"), QStringLiteral("MG_RelatriodeMapadeRede1_"),
          QStringLiteral("Mapa de Rede PDV"), 45, QStringLiteral("MG_RelatriodeMapadeRede1_Click"),
          QStringLiteral("TRelIntPDV")},
         {QStringLiteral("MG_CONTROLE_"), QStringLiteral("MG_MAN_DIFUSAO_PDV"),
