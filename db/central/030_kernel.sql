@@ -3,9 +3,13 @@
 -- The client's database users (APP.../PDV... roles, created outside these scripts) are members
 -- of zemora_app, which reads and writes rows of the central schema: no TRUNCATE, REFERENCES or
 -- TRIGGER.
+-- Made by scripts/setup.sh; created here only where it is missing (the schema owner cannot
+-- create roles on a server set up by setup.sh).
 DO $$
 BEGIN
-    CREATE ROLE zemora_app NOLOGIN;
+    IF NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = 'zemora_app') THEN
+        CREATE ROLE zemora_app NOLOGIN;
+    END IF;
 EXCEPTION WHEN duplicate_object OR unique_violation THEN
     NULL;
 END $$;
