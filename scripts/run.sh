@@ -170,6 +170,20 @@ for l in "${lojas[@]}"; do
     echo "run: created the demo store $sap (unit $unidade) in $f"
 done
 
+# The SQL command tool's login beside the client (com.zemora.consulta.properties), its password
+# encrypted as the client's are (Blowfish-CBC under the client's key, IV first, Base64).
+client_dir="$build/backoffice/app"
+if [ -d "$client_dir" ]; then
+    iv=$(openssl rand -hex 8)
+    # shellcheck disable=SC2059
+    cipher=$( { printf "$(printf '%s' "$iv" | sed 's/../\\x&/g')"; printf '%s' "$ZEMORA_PG_CONSULTA_PASSWORD" \
+        | openssl enc -bf-cbc -provider legacy -provider default -nosalt \
+            -K 5a3e910c7f22d468b14de61983a72fc5 -iv "$iv"; } | base64 -w0)
+    printf 'DatabaseUser=%s\r\nDatabasePassword=%s\r\n' "$ZEMORA_PG_CONSULTA_USER" "$cipher" \
+        > "$client_dir/com.zemora.consulta.properties"
+    chmod 600 "$client_dir/com.zemora.consulta.properties"
+fi
+
 # The SAP stand-in answers both SOAP services with success on a free loopback port.
 pids=()
 stop_all() {
@@ -199,8 +213,8 @@ cat > "$run_dir/ParametrosSistema.ini" <<INI
 ; written by scripts/run.sh for the demo
 [Oracle]
 Host=$ZEMORA_PG_HOST:$ZEMORA_PG_PORT
-Usuario=$ZEMORA_PG_USER
-Senha=$ZEMORA_PG_PASSWORD
+Usuario=$ZEMORA_PG_SERVICO_USER
+Senha=$ZEMORA_PG_SERVICO_PASSWORD
 Instance=$central_db
 
 [RFC]

@@ -106,30 +106,48 @@ if ! as_pg "$pg_bin/pg_ctl" -D "$pg_data" status >/dev/null 2>&1; then
     fi
 fi
 psql_admin() { PGOPTIONS="-c client_min_messages=warning" psql -X -q -v ON_ERROR_STOP=1 -h 127.0.0.1 -p "$ZEMORA_PG_PORT" -U postgres -d postgres "$@"; }
+# Roles by least privilege (README, "Database roles"). $ZEMORA_PG_USER owns and migrates the
+# schema and creates the test databases: no SUPERUSER, no CREATEROLE (which would let it grant
+# itself pg_read_server_files and the like); orafce, which needs a superuser, is installed here
+# in template1, so every database created from it has it.
 psql_admin -c "DO \$\$ BEGIN
   IF NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = '$ZEMORA_PG_USER') THEN
-    CREATE ROLE $ZEMORA_PG_USER LOGIN SUPERUSER PASSWORD '$ZEMORA_PG_PASSWORD';
-  END IF; END \$\$;" || die "cannot create the role $ZEMORA_PG_USER"
+    CREATE ROLE $ZEMORA_PG_USER LOGIN;
+  END IF; END \$\$;
+  ALTER ROLE $ZEMORA_PG_USER LOGIN NOSUPERUSER NOCREATEROLE CREATEDB PASSWORD '$ZEMORA_PG_PASSWORD';" \
+    || die "cannot create the role $ZEMORA_PG_USER"
 psql_admin -d template1 -c "CREATE EXTENSION IF NOT EXISTS orafce" \
     || die "the orafce extension is not available"
 
 # The client's database user PDVUSER (the password list shipped with the client decrypts to this
-# password). Members of zemora_pwd must give their password even on loopback; zemora_app holds
-# the rights on the central schema (granted by db/central/030_kernel.sql).
+# password), the service's zemora_servico and the SQL command tool's zemora_consulta. Members of
+# zemora_pwd, and zemora_consulta, must give their password even on loopback; zemora_app holds
+# the client's rights on the central schema, and db/central/ grants the others theirs.
+# zemora_consulta is a member of no role.
 pdv_password=PdvZ3968x47
 psql_admin -c "DO \$\$ BEGIN
   IF NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = 'zemora_pwd') THEN CREATE ROLE zemora_pwd NOLOGIN; END IF;
   IF NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = 'zemora_app') THEN CREATE ROLE zemora_app NOLOGIN; END IF;
   IF NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = 'pdvuser') THEN CREATE ROLE pdvuser LOGIN; END IF;
+  IF NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = '$ZEMORA_PG_SERVICO_USER') THEN CREATE ROLE $ZEMORA_PG_SERVICO_USER LOGIN; END IF;
+  IF NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = '$ZEMORA_PG_CONSULTA_USER') THEN CREATE ROLE $ZEMORA_PG_CONSULTA_USER LOGIN; END IF;
   END \$\$;
   ALTER ROLE pdvuser LOGIN PASSWORD '$pdv_password';
-  GRANT zemora_pwd, zemora_app TO pdvuser;" || die "cannot create the role pdvuser"
+  GRANT zemora_pwd, zemora_app TO pdvuser;
+  ALTER ROLE $ZEMORA_PG_SERVICO_USER LOGIN NOSUPERUSER NOCREATEROLE NOCREATEDB PASSWORD '$ZEMORA_PG_SERVICO_PASSWORD';
+  GRANT zemora_pwd TO $ZEMORA_PG_SERVICO_USER;
+  ALTER ROLE $ZEMORA_PG_CONSULTA_USER LOGIN NOSUPERUSER NOCREATEROLE NOCREATEDB PASSWORD '$ZEMORA_PG_CONSULTA_PASSWORD';" \
+    || die "cannot create the client's, the service's and the SQL tool's roles"
+consulta_in=$(psql_admin -Atc "SELECT string_agg(roleid::regrole::text, ' ') FROM pg_auth_members
+  WHERE member = '$ZEMORA_PG_CONSULTA_USER'::regrole")
+[ -z "$consulta_in" ] || die "the role $ZEMORA_PG_CONSULTA_USER must be a member of no role (it is of: $consulta_in)"
 hba="$pg_data/pg_hba.conf"
 hba_lines="host all +zemora_pwd 127.0.0.1/32 scram-sha-256
-host all +zemora_pwd ::1/128 scram-sha-256"
-if [ "$(head -n 2 "$hba")" != "$hba_lines" ]; then
-    { echo "$hba_lines"; grep -vxF -e "host all +zemora_pwd 127.0.0.1/32 scram-sha-256" \
-        -e "host all +zemora_pwd ::1/128 scram-sha-256" "$hba"; } > "$hba.new"
+host all +zemora_pwd ::1/128 scram-sha-256
+host all $ZEMORA_PG_CONSULTA_USER 127.0.0.1/32 scram-sha-256
+host all $ZEMORA_PG_CONSULTA_USER ::1/128 scram-sha-256"
+if [ "$(head -n 4 "$hba")" != "$hba_lines" ]; then
+    { echo "$hba_lines"; grep -vxF -f <(echo "$hba_lines") "$hba"; } > "$hba.new"
     mv "$hba.new" "$hba"
     [ "$(id -u)" -eq 0 ] && chown "$pg_user" "$hba"
     as_pg "$pg_bin/pg_ctl" -D "$pg_data" reload >/dev/null || die "PostgreSQL did not reload $hba"

@@ -65,6 +65,14 @@ QString pgPassword()
 {
     return env("ZEMORA_PG_PASSWORD", QStringLiteral("zemora"));
 }
+QString pgConsultaUser()
+{
+    return env("ZEMORA_PG_CONSULTA_USER", QStringLiteral("zemora_consulta"));
+}
+QString pgConsultaPassword()
+{
+    return env("ZEMORA_PG_CONSULTA_PASSWORD", QStringLiteral("Consulta#7391"));
+}
 QString fbHost()
 {
     return env("ZEMORA_FB_HOST", QStringLiteral("127.0.0.1"));

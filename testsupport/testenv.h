@@ -12,6 +12,9 @@ QString pgHost();
 int pgPort();
 QString pgUser();
 QString pgPassword();
+// The SQL command tool's role and its password (setup.sh makes the role).
+QString pgConsultaUser();
+QString pgConsultaPassword();
 QString fbHost();
 QString fbUser();
 QString fbPassword();

@@ -52,15 +52,6 @@ const QString SGerado = QStringLiteral("Arquivo DUMP gerado com sucesso.");
 const QString STodos = QStringLiteral("Todos");
 const QString SNenhum = QStringLiteral("Nenhum");
 
-QString findCaseInsensitive(const QString &folder, const QString &name)
-{
-    const QStringList entries = QDir(folder).entryList(QDir::Files);
-    for (const QString &entry : entries)
-        if (entry.compare(name, Qt::CaseInsensitive) == 0)
-            return QDir(folder).filePath(entry);
-    return {};
-}
-
 } // namespace
 
 TManDifusaoPdv::TManDifusaoPdv(QWidget *owner) : TTPLCustomSelectForm(owner)
@@ -213,7 +204,7 @@ bool TManDifusaoPdv::eventFilter(QObject *watched, QEvent *event)
 bool TManDifusaoPdv::Confirm()
 {
     const QDateTime start = Clock::now();
-    RaiseValidationIf(SSemBiblioteca, findCaseInsensitive(ExePath(), LibraryName).isEmpty(),
+    RaiseValidationIf(SSemBiblioteca, FindFileIgnoringCase(ExePath(), LibraryName).isEmpty(),
                       GRID_UNIDADES);
     if (ShowDialog(SConfirma, SInformacao, doYesNo, diQuestion, dbNo) != drYes)
         return false;
@@ -249,27 +240,28 @@ bool TManDifusaoPdv::Confirm()
 
 void TManDifusaoPdv::upload(int unit, const QDateTime &start)
 {
-    // A dump left by an earlier run must not go out as this one's.
+    // A dump or a failure left by an earlier run must not count as this one's.
     const QString dump = DumpPath(unit);
+    const QString status = dump + QStringLiteral(".erro");
     QFile::remove(dump);
+    QFile::remove(status);
 
-    // Loaded per store and never unloaded.
-    QLibrary lib(findCaseInsensitive(ExePath(), LibraryName));
+    // Loaded per store and never unloaded. The library throws nothing across its C boundary: a
+    // failure leaves its message in the status file.
+    QLibrary lib(FindFileIgnoringCase(ExePath(), LibraryName));
     if (!lib.load())
         RaiseValidationIf(SLeitura, true, GRID_UNIDADES);
     if (auto exportar = reinterpret_cast<void (*)(std::int32_t)>(lib.resolve("Exportar"))) {
-        QString error;
-        bool failed = false;
-        try {
-            exportar(std::int32_t(unit));
-        } catch (const std::exception &e) {
-            failed = true;
-            error = QString::fromUtf8(e.what());
-        } catch (...) {
-            failed = true;
+        exportar(std::int32_t(unit));
+        QFile failure(status);
+        if (failure.exists()) {
+            const QString error = failure.open(QIODevice::ReadOnly)
+                                      ? QString::fromUtf8(failure.readAll())
+                                      : QString();
+            failure.remove();
+            RaiseValidationIf(SErro + QLatin1Char('\r') + QStringLiteral("Messagem: ") + error,
+                              true, GRID_UNIDADES);
         }
-        RaiseValidationIf(SErro + QLatin1Char('\r') + QStringLiteral("Messagem: ") + error, failed,
-                          GRID_UNIDADES);
     }
 
     QFile file(dump);

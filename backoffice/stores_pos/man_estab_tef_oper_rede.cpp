@@ -1,6 +1,7 @@
 #include "stores_pos/man_estab_tef_oper_rede.h"
 
 #include "core/db/ndataset.h"
+#include "core/db/nsession.h"
 #include "core/db/nsql.h"
 #include "shell/templates/tpl_man_core.h"
 #include "ui/forms/ndialog.h"
@@ -225,6 +226,25 @@ void TManCadTEFOperadoraXAutorizadora::toggle(TNDBGrid *grid, int kind)
     LoadDados();
 }
 
+namespace {
+
+// Runs one write in its own committed transaction; a refused one is rolled back and its error
+// shown, so that a lost identifier never goes unnoticed.
+bool writeLink(TNSession &session, const QString &sql, const QVariantMap &params)
+{
+    try {
+        TNTransaction transaction(session);
+        session.ExecSQL(sql, params);
+        transaction.commit();
+        return true;
+    } catch (const std::exception &e) {
+        ShowDialog(QString::fromUtf8(e.what()), QStringLiteral("Atenção"), doOk, diStop, dbOk);
+        return false;
+    }
+}
+
+} // namespace
+
 void TManCadTEFOperadoraXAutorizadora::GravarIdentificador(TNQuery &row)
 {
     const QString typed = row.FieldByName(QStringLiteral("TLNK_IDENTIFICADOR_ESTAB"))->AsString();
@@ -240,7 +260,7 @@ void TManCadTEFOperadoraXAutorizadora::GravarIdentificador(TNQuery &row)
             row.CommitUpdates(); // the empty cell stays until the list is reloaded
             return;
         }
-        written = ExecuteSQL(*GetDatabase(), SQL_DELETE, keys);
+        written = writeLink(*GetDatabase(), SQL_DELETE, keys);
     } else {
         const bool exists =
             OpenQuery(*QRY_DADOS_ATUAIS, QVariantList{keys.value(QStringLiteral("unidade")),
@@ -249,7 +269,7 @@ void TManCadTEFOperadoraXAutorizadora::GravarIdentificador(TNQuery &row)
         QRY_DADOS_ATUAIS->Close();
         QVariantMap params = keys;
         params.insert(QStringLiteral("identificador"), typed);
-        written = ExecuteSQL(*GetDatabase(), exists ? SQL_UPDATE : SQL_INSERT, params);
+        written = writeLink(*GetDatabase(), exists ? SQL_UPDATE : SQL_INSERT, params);
     }
     if (written)
         row.CommitUpdates();

@@ -24,6 +24,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QVBoxLayout>
 
 #include <stdexcept>
@@ -57,7 +58,8 @@ const QString SEmpacotando =
     QStringLiteral("Empacotando o arquivo DBUPDATE e subindo para o banco de dados...");
 const QString SLiberar = QStringLiteral("Liberar a atualização do DBUPDATE para as lojas?");
 const QString SLiberando = QStringLiteral("Liberando arquivo para as lojas...");
-const QString SExcluir = QStringLiteral("Não foi possível excluir o arquivo temporário em: ");
+const QString SSemPastaTemporaria =
+    QStringLiteral("Não foi possível criar a pasta temporária em: ");
 const QString SConcluido = QStringLiteral("Processo concluído com sucesso.");
 const QString SConcluidoHeader = QStringLiteral("CONCLUÍDO");
 const QString SFalha = QStringLiteral("Falha ao executar o processo devido ao seguinte erro: %1");
@@ -178,16 +180,6 @@ TManParamServPdvUpdate::TManParamServPdvUpdate(QWidget *owner) : TTPLDataForm(ow
 }
 
 TManParamServPdvUpdate::~TManParamServPdvUpdate() = default;
-
-QString TManParamServPdvUpdate::WorkFile()
-{
-    // A folder of this process's own: the shared temporary folder may hold another user's
-    // or another session's archive under the same name.
-    const QString folder = QStringLiteral("zemora-%1").arg(QCoreApplication::applicationPid());
-    QDir temp(QDir::tempPath());
-    temp.mkpath(folder);
-    return temp.filePath(folder + QStringLiteral("/DBUPDATE.ZIP"));
-}
 
 void TManParamServPdvUpdate::NFormCreate()
 {
@@ -311,13 +303,19 @@ void TManParamServPdvUpdate::run(int process, const QString &waitText)
 // On the worker's thread, with a connection of its own.
 void TManParamServPdvUpdate::execute(int process)
 {
-    const QString work = WorkFile();
-    if (QFile::exists(work) && !QFile::remove(work))
-        throw std::runtime_error(QString(SExcluir + work).toStdString());
     std::unique_ptr<TNSession> session = GetDatabase()->NewSession();
     session->Connect();
     TNTransaction transaction(*session);
     if (process == 0) {
+        // The work file in a folder of this run's own (made anew, mode 0700, removed at the
+        // end): a folder of the shared temporary folder that another account made beforehand is
+        // never written to nor read back from.
+        QTemporaryDir folder(QDir::tempPath() + QStringLiteral("/zemora-dbupdate-XXXXXX"));
+        if (!folder.isValid())
+            throw std::runtime_error(QString(SSemPastaTemporaria + QDir::tempPath() +
+                                             QStringLiteral(": ") + folder.errorString())
+                                         .toStdString());
+        const QString work = folder.filePath(QStringLiteral("DBUPDATE.ZIP"));
         pack(FSourcePath, work, PackagePassword);
         QFile file(work);
         if (!file.open(QIODevice::ReadOnly))

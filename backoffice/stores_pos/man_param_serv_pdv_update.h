@@ -32,8 +32,6 @@ public:
     void DeployClick();
     void FileClick();
 
-    // The work file "DBUPDATE.ZIP" in a folder of this process under the temporary folder.
-    static QString WorkFile();
     static const char *const PackagePassword;
 
     TNQuery *Qm;

@@ -70,16 +70,6 @@ const QString SInserido = QStringLiteral("Arquivo inserido com sucesso !");
 const QString SAlterado = QStringLiteral("Arquivo alterado com sucesso !");
 const QString SFalha = QStringLiteral("Não foi possível realizar a operação solicitada. ");
 
-// The file of `folder` named `name` without regard to case; empty when there is none.
-QString findCaseInsensitive(const QString &folder, const QString &name)
-{
-    const QStringList entries = QDir(folder).entryList(QDir::Files);
-    for (const QString &entry : entries)
-        if (entry.compare(name, Qt::CaseInsensitive) == 0)
-            return QDir(folder).filePath(entry);
-    return {};
-}
-
 QStringList readLines(const QString &path)
 {
     QFile file(path);
@@ -276,7 +266,7 @@ void TManPdvUtilitsFiles::ExecuteAction(quint8 action)
 bool TManPdvUtilitsFiles::convert(const QString &path, QString &base64)
 {
     const QString folder = ExePath();
-    const QString library = findCaseInsensitive(folder, LibraryName);
+    const QString library = FindFileIgnoringCase(folder, LibraryName);
     RaiseValidationIf(SSemDll, library.isEmpty(), FLoadButton);
 
     QFile in(folder + InFile);

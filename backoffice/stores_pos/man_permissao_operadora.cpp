@@ -6,6 +6,7 @@
 #include "core/db/nsql.h"
 #include "core/validation/nkeyprovider.h"
 #include "core/validation/ntagprovider.h"
+#include "shell/modules/dm_system.h"
 #include "shell/modules/dm_usrlog.h"
 #include "shell/templates/tpl_man_core.h"
 #include "ui/edits/ndbvalid.h"
@@ -19,6 +20,7 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -437,14 +439,17 @@ void TManPermissaoOperadora::applyRow(TNQuery &q)
 
 QString TManPermissaoOperadora::LogFileName()
 {
-    return ProgramDataPath() +
-           QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName() +
-           QStringLiteral(".log");
+    // Where the client's other logs go: the program's folder may be read-only.
+    const QString folder = DM_SYSTEM ? DM_SYSTEM->LogFolder() : LogPath();
+    return QDir(folder).filePath(
+        QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName() +
+        QStringLiteral(".log"));
 }
 
 void TManPermissaoOperadora::writeEvent(quint8 kind, const QString &text)
 {
     QFile log(LogFileName());
+    QDir().mkpath(QFileInfo(log).absolutePath());
     const QByteArray line =
         (QDateTime::currentDateTime().toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")) +
          QStringLiteral(" : ") + text + QLatin1Char('\n'))

@@ -4,6 +4,7 @@
 #include "core/db/ndataset.h"
 #include "core/db/nsession.h"
 #include "core/db/nsqltext.h"
+#include "shell/modules/dm_system.h"
 #include "shell/templates/tpl_man_core.h"
 #include "stores_pos/mov_execucao_sql_params.h"
 #include "stores_pos/mov_execucao_sql_selecao.h"
@@ -17,7 +18,9 @@
 #include "ui/grids/ndbgrids.h"
 #include "ui/wizard/nqueryexportwizard.h"
 
+#include <QCloseEvent>
 #include <QCursor>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -30,6 +33,7 @@ namespace {
 const QString STituloInicial = QStringLiteral("<<Título>>");
 const QString SRecuperando = QStringLiteral("Recuperando os dados");
 const QString STotal = QStringLiteral("Total de registros recuperados: ");
+const QString SLimite = QStringLiteral(" (limite de %1 registros atingido: há mais registros)");
 const QString SCriandoIndices = QStringLiteral("Criando indices para ordenação");
 const QString SIndexando = QStringLiteral("Indexando registros");
 const QString SNaoFormatou = QStringLiteral("Não foi possível formatar.");
@@ -61,22 +65,6 @@ QString ScreenCommand(const QString &sql)
     if (upper.contains(QLatin1Char('*')) && upper.contains(QLatin1String("TSYS_USUARIO")))
         return SUsuarios;
     return QString();
-}
-
-QString VariableLiteral(const QString &value)
-{
-    QStringList pieces;
-    for (QString piece : value.split(QLatin1Char(',')))
-        pieces << QLatin1Char('\'') + piece.replace(QLatin1Char('\''), QStringLiteral("''")) +
-                      QLatin1Char('\'');
-    return pieces.join(QLatin1Char(',')) + QLatin1Char(' ');
-}
-
-QString BindVariables(const QString &sql, const QHash<QString, QString> &values)
-{
-    const TNSqlText text = TNSqlText::parse(sql);
-    return text.join(
-        [&values](const QString &name) { return VariableLiteral(values.value(name)); });
 }
 
 TMovExecucaoSQL::TMovExecucaoSQL(QWidget *owner) : TTPLModalCustomForm(owner)
@@ -187,9 +175,36 @@ void TMovExecucaoSQL::NFormShow()
 
 TReadOnlyRunner &TMovExecucaoSQL::runner()
 {
-    if (!FRunner)
-        FRunner = std::make_unique<TReadOnlyRunner>(*GetDatabase());
+    // The tool's own role, as the installation configures it; asked again until it is there.
+    if (!FRunner) {
+        const QString folder =
+            QFileInfo(DM_SYSTEM->Kernel.RemoteConfig().FileName()).absolutePath();
+        FRunner = std::make_unique<TReadOnlyRunner>(
+            TConsultaConfig::Params(GetDatabase()->Params(), folder));
+    }
     return *FRunner;
+}
+
+bool TMovExecucaoSQL::openRows(TNQuery &target, QString &error)
+{
+    // The form takes no input while it waits, but keeps painting; Cancel stops the statement.
+    FClientConteinerPanel->setEnabled(false);
+    Wait.Show(SRecuperando, true);
+    QMetaObject::Connection cancel;
+    bool opened = false;
+    try {
+        TReadOnlyRunner &r = runner();
+        if (TWaitDialog *window = Wait.Window())
+            cancel =
+                connect(window->btnCancel, &QAbstractButton::clicked, this, [&r] { r.Cancel(); });
+        opened = r.Open(FRunSQL, FRunValues, target);
+    } catch (const std::exception &e) {
+        error = QString::fromUtf8(e.what());
+    }
+    disconnect(cancel);
+    Wait.Hide();
+    FClientConteinerPanel->setEnabled(true);
+    return opened;
 }
 
 void TMovExecucaoSQL::newResult()
@@ -216,7 +231,7 @@ void TMovExecucaoSQL::dropSortIndexes()
 
 void TMovExecucaoSQL::FConfirmClick()
 {
-    if (!FConfirm->isEnabled())
+    if (!FConfirm->isEnabled() || (FRunner && FRunner->Running()))
         return;
     dropSortIndexes();
     FExecute->Close();
@@ -225,7 +240,7 @@ void TMovExecucaoSQL::FConfirmClick()
     const QString refusal = ScreenCommand(text);
     RaiseValidationIf(refusal, !refusal.isEmpty(), MemoSQL);
 
-    QString sql = text;
+    QHash<QString, QString> values;
     const QStringList names = TNSqlText::parse(text).names;
     if (!names.isEmpty()) {
         auto *dialog = new TMovExecucaoSQLParams(this, FBlock);
@@ -234,31 +249,27 @@ void TMovExecucaoSQL::FConfirmClick()
         dialog->deleteLater();
         if (!confirmed)
             return;
-        QHash<QString, QString> values;
         for (const QString &pair : pairs) {
             const qsizetype equals = pair.indexOf(QLatin1Char('='));
             values.insert(AsciiUpper(pair.left(equals)), pair.mid(equals + 1));
         }
-        sql = BindVariables(text, values);
     }
 
     newResult();
-    FRunSQL = sql;
-    Wait.Show(SRecuperando, false);
+    FRunSQL = text;
+    FRunValues = values;
     QString error;
-    try {
-        runner().Open(sql, *FExecute);
-    } catch (const std::exception &e) {
-        error = QString::fromUtf8(e.what());
-    }
-    if (!error.isEmpty()) {
+    const bool opened = openRows(*FExecute, error);
+    if (!opened) {
         FExecute->Close();
-        Wait.Hide();
-        RaiseValidationIf(error, true, MemoSQL);
+        RaiseValidationIf(error, !error.isEmpty(), MemoSQL);
+        return; // cancelled
     }
     FExecute->First();
-    FStatusPanel->setText(STotal + QString::number(FExecute->RecordCount()));
-    Wait.Hide();
+    QString status = STotal + QString::number(FExecute->RecordCount());
+    if (FRunner->Truncated())
+        status += SLimite.arg(TReadOnlyRunner::RowLimit);
+    FStatusPanel->setText(status);
 }
 
 void TMovExecucaoSQL::LoadCommand(const QString &sql, const QString &title,
@@ -375,16 +386,14 @@ void TMovExecucaoSQL::AlignColumn(int column, Qt::Alignment alignment)
 
 void TMovExecucaoSQL::FExportExcelClick()
 {
-    if (!FExecute->Active() || FExecute->IsEmpty())
+    if (!FExecute->Active() || FExecute->IsEmpty() || (FRunner && FRunner->Running()))
         return;
-    // The same text again, on the read-only connection, for the wizard.
+    // The same text and values again, on the tool's connection, for the wizard.
     QString error;
-    try {
-        runner().Open(FRunSQL, *FExecuteSQL);
-    } catch (const std::exception &e) {
-        error = QString::fromUtf8(e.what());
+    if (!openRows(*FExecuteSQL, error)) {
+        RaiseValidationIf(error, !error.isEmpty(), MemoSQL);
+        return;
     }
-    RaiseValidationIf(error, !error.isEmpty(), MemoSQL);
     QEXP_EXECUT->ExportQuery(FExecuteSQL);
 }
 
@@ -419,6 +428,17 @@ void TMovExecucaoSQL::FExportTextoClick()
     }
     FExecute->EnableControls();
     ShowDialog(ok ? SExportou : SErroExportacao, QString(), doOk, diInformation, dbOk);
+}
+
+void TMovExecucaoSQL::closeEvent(QCloseEvent *event)
+{
+    // A run waiting for the server is cancelled first: the form closes once it has ended.
+    if (FRunner && FRunner->Running()) {
+        FRunner->Cancel();
+        event->ignore();
+        return;
+    }
+    TTPLModalCustomForm::closeEvent(event);
 }
 
 bool TMovExecucaoSQL::eventFilter(QObject *watched, QEvent *event)

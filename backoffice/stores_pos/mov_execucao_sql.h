@@ -19,12 +19,6 @@ class TReadOnlyRunner;
 
 // The refusal message for an SQL text (upper-cased, plain substrings); empty when it may run.
 QString ScreenCommand(const QString &sql);
-// A variable's value as SQL: each piece between commas a quoted literal, joined by ",", and a
-// blank ("1,2" gives '1','2' ).
-QString VariableLiteral(const QString &value);
-// `sql` with each of its variables (whole names outside literals, comments and "::") replaced
-// by the literal of its value, in one pass: no value is read again as SQL.
-QString BindVariables(const QString &sql, const QHash<QString, QString> &values);
 
 // The SQL command tool: runs a stored command granted to the user with the values of its
 // variables on a read-only connection, shows the rows for sorting, formatting and aligning, and
@@ -67,14 +61,19 @@ public:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
 
 private:
     void newResult();
     void dropSortIndexes();
     void updateConfirm();
     TReadOnlyRunner &runner();
+    // Opens `target` on FRunSQL with FRunValues behind the wait window; false when cancelled or
+    // failed (`error` then holds the text).
+    bool openRows(TNQuery &target, QString &error);
     QString FCurrentIndex;
-    QString FRunSQL; // the last text run, values in it
+    QString FRunSQL; // the last text run and its values
+    QHash<QString, QString> FRunValues;
     int FMenuColumn = -1;
     std::unique_ptr<TReadOnlyRunner> FRunner;
 };

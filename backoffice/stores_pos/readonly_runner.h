@@ -1,31 +1,75 @@
 #pragma once
 
+#include "core/db/nsession.h"
+
+#include <QHash>
 #include <QString>
 
-#include <memory>
-
+class QEventLoop;
 class TNQuery;
-class TNSession;
+struct pg_conn;
 
-// Runs one statement of the SQL command tool without letting it change anything: on a
-// connection of its own (no statement can end a transaction of the program's session), inside a
-// read-only transaction that is always rolled back, under a statement time-out, and through the
-// extended protocol, which accepts a single statement only. The rows go into an in-memory
-// dataset whose fields take the result's column types.
+// A variable's value as an SQL literal for standard_conforming_strings on: each piece between
+// commas quoted (quotes doubled), joined by ",", and a blank ("1,2" gives '1','2' ).
+QString VariableLiteral(const QString &value);
+// `sql` with each of its variables (whole names outside literals, comments and "::") replaced
+// by the literal of its value, in one pass: no value is read again as SQL.
+QString BindVariables(const QString &sql, const QHash<QString, QString> &values);
+
+// Where the SQL command tool logs in: the role and its password (encrypted with NSecurity) in
+// "com.zemora.consulta.properties" of the installation, on the server and database of the
+// client's own connection.
+struct TConsultaConfig
+{
+    static const QString FileId; // "consulta"
+
+    // `main`: the client's connection; `folder`: the installation (empty: the executable's).
+    // Raises EDatabaseError "A execução de comandos em SQL não está configurada ..." when the
+    // file, the user or a readable password is missing.
+    static TNConnectParams Params(const TNConnectParams &main, const QString &folder);
+};
+
+// Runs one statement of the SQL command tool without letting it change anything: on a libpq
+// connection of its own, logged in as the tool's role (whose privileges are the guard), with
+// standard_conforming_strings pinned on (checked before every run, failing closed), inside a
+// read-only transaction that is always rolled back, under a statement time-out, and as a cursor
+// (only a query returning rows can be declared; the extended protocol takes one statement).
+// Values go as parameters; where the statement takes no parameter at a variable's place, as
+// literals quoted for the pinned setting. At most RowLimit rows are fetched.
+//
+// Open waits in a local event loop, so the interface keeps painting and Cancel (from an event
+// handled meanwhile) sends a cancel request to the server.
 class TReadOnlyRunner
 {
 public:
-    // `main`: the session whose connection parameters the runner's own session copies.
-    explicit TReadOnlyRunner(const TNSession &main, int timeoutSeconds = 300);
+    static constexpr int RowLimit = 100000;
+
+    explicit TReadOnlyRunner(const TNConnectParams &params, int timeoutSeconds = 300);
     ~TReadOnlyRunner();
     TReadOnlyRunner(const TReadOnlyRunner &) = delete;
     TReadOnlyRunner &operator=(const TReadOnlyRunner &) = delete;
 
-    // Opens `target` on every row of `sql`; EDatabaseError with the server's text on failure
-    // (`target` then closed).
-    void Open(const QString &sql, TNQuery &target);
+    // Opens `target` on the rows of `sql`, whose `:NAME` variables take `values` (upper-case
+    // names; a value "1,2,3" gives three values, for an IN list). Returns false when the run was
+    // cancelled (`target` closed); EDatabaseError with the server's text on failure (`target`
+    // closed).
+    bool Open(const QString &sql, const QHash<QString, QString> &values, TNQuery &target);
+    // The last Open stopped at RowLimit rows with more left.
+    bool Truncated() const { return m_truncated; }
+    // While Open waits for the server: asks the server to cancel the statement.
+    void Cancel();
+    bool Running() const { return m_loop != nullptr; }
 
 private:
-    std::unique_ptr<TNSession> m_session;
+    void connect();
+    void pin();
+    struct pg_result *await(bool throwOnError = true);
+    bool declare(const QString &text, const QList<QByteArray> &params);
+
+    TNConnectParams m_params;
     int m_timeoutSeconds;
+    pg_conn *m_conn = nullptr;
+    QEventLoop *m_loop = nullptr;
+    bool m_canceled = false;
+    bool m_truncated = false;
 };

@@ -4,15 +4,17 @@
 #include "core/db/nsession.h"
 #include "core/kernel/nsecurity.h"
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QSocketNotifier>
+#include <QTimer>
 
 #include <cerrno>
 #include <netdb.h>
 #include <netinet/in.h>
-#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
+
+#include <memory>
 #include <vector>
 
 TDM_MAPA_REDE_PDV *DM_MAPA_REDE_PDV = nullptr;
@@ -80,46 +82,44 @@ bool TRemoteProbe::Probe() const
 
 QList<bool> TRemoteProbe::ProbeAll(const QList<TStorePlace> &places) const
 {
+    // Every place is connected to at once; the answers arrive on an event loop of this call
+    // (user input held back until it returns), so the windows stay painted meanwhile.
     QList<bool> result(places.size(), false);
     std::vector<int> fds(places.size(), -1);
+    std::vector<std::unique_ptr<QSocketNotifier>> notifiers;
+    QEventLoop loop;
+    int pending = 0;
     for (qsizetype i = 0; i < places.size(); ++i) {
         bool connected = false;
-        fds[i] = startConnect(places[i], &connected);
+        const int fd = startConnect(places[i], &connected);
         if (connected) {
             result[i] = true;
-            ::close(fds[i]);
-            fds[i] = -1;
+            ::close(fd);
+            continue;
         }
+        if (fd < 0)
+            continue;
+        fds[size_t(i)] = fd;
+        ++pending;
+        auto notifier = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Write);
+        QSocketNotifier *n = notifier.get();
+        QObject::connect(n, &QSocketNotifier::activated, &loop, [&, i, n] {
+            n->setEnabled(false);
+            const int done = std::exchange(fds[size_t(i)], -1);
+            int error = 0;
+            socklen_t len = sizeof error;
+            result[i] = ::getsockopt(done, SOL_SOCKET, SO_ERROR, &error, &len) == 0 && error == 0;
+            ::close(done);
+            if (--pending == 0)
+                loop.quit();
+        });
+        notifiers.push_back(std::move(notifier));
     }
-    QElapsedTimer clock;
-    clock.start();
-    for (;;) {
-        std::vector<pollfd> waiting;
-        std::vector<qsizetype> index;
-        for (qsizetype i = 0; i < places.size(); ++i)
-            if (fds[i] >= 0) {
-                waiting.push_back({fds[i], POLLOUT, 0});
-                index.push_back(i);
-            }
-        const qint64 left = Timeout - clock.elapsed();
-        if (waiting.empty() || left <= 0)
-            break;
-        // Short slices, so that the windows stay painted.
-        if (::poll(waiting.data(), waiting.size(), int(qMin<qint64>(left, 20))) > 0) {
-            for (size_t w = 0; w < waiting.size(); ++w) {
-                if (waiting[w].revents == 0)
-                    continue;
-                const qsizetype i = index[w];
-                int error = 0;
-                socklen_t len = sizeof error;
-                result[i] = ::getsockopt(fds[i], SOL_SOCKET, SO_ERROR, &error, &len) == 0 &&
-                            error == 0 && (waiting[w].revents & POLLOUT);
-                ::close(fds[i]);
-                fds[i] = -1;
-            }
-        }
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    if (pending > 0) {
+        QTimer::singleShot(Timeout, &loop, &QEventLoop::quit);
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
     }
+    notifiers.clear();
     for (int fd : fds)
         if (fd >= 0)
             ::close(fd);

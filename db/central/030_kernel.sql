@@ -1,10 +1,15 @@
 -- Kernel: application roles and the update table of the client.
 
 -- The client's database users (APP.../PDV... roles, created outside these scripts) are members
--- of zemora_app, which holds the rights on the central schema.
+-- of zemora_app, which reads and writes rows of the central schema: no TRUNCATE, REFERENCES or
+-- TRIGGER.
+-- Made by scripts/setup.sh; created here only where it is missing (the schema owner cannot
+-- create roles on a server set up by setup.sh).
 DO $$
 BEGIN
-    CREATE ROLE zemora_app NOLOGIN;
+    IF NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = 'zemora_app') THEN
+        CREATE ROLE zemora_app NOLOGIN;
+    END IF;
 EXCEPTION WHEN duplicate_object OR unique_violation THEN
     NULL;
 END $$;
@@ -12,15 +17,17 @@ END $$;
 DO $$
 BEGIN
     EXECUTE 'GRANT USAGE ON SCHEMA public, work TO zemora_app';
-    EXECUTE 'GRANT ALL ON ALL TABLES IN SCHEMA public, work TO zemora_app';
-    EXECUTE 'GRANT ALL ON ALL SEQUENCES IN SCHEMA public, work TO zemora_app';
+    EXECUTE 'GRANT SELECT, INSERT, UPDATE, DELETE ON ALL TABLES IN SCHEMA public, work '
+            'TO zemora_app';
+    EXECUTE 'GRANT USAGE, SELECT ON ALL SEQUENCES IN SCHEMA public, work TO zemora_app';
     EXECUTE format('ALTER DEFAULT PRIVILEGES FOR ROLE %I IN SCHEMA public, work '
-                   'GRANT ALL ON TABLES TO zemora_app', current_user);
+                   'GRANT SELECT, INSERT, UPDATE, DELETE ON TABLES TO zemora_app', current_user);
     EXECUTE format('ALTER DEFAULT PRIVILEGES FOR ROLE %I IN SCHEMA public, work '
-                   'GRANT ALL ON SEQUENCES TO zemora_app', current_user);
+                   'GRANT USAGE, SELECT ON SEQUENCES TO zemora_app', current_user);
 END $$;
 
--- One row per application; rows are written by the release process.
+-- One row per application; rows are written by the release process as the schema owner: a
+-- workstation's connection only reads them.
 CREATE TABLE tsys_update (
     tsys_update_pk varchar(30) NOT NULL,
     tsys_versao    integer     NOT NULL,
@@ -31,3 +38,5 @@ CREATE TABLE tsys_update (
 
 INSERT INTO tsys_update (tsys_update_pk, tsys_versao, tsys_liberado)
 VALUES ('ZEMORARETAIL', 1320, 'N');
+
+REVOKE INSERT, UPDATE, DELETE ON tsys_update FROM zemora_app;

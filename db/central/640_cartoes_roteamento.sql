@@ -51,11 +51,12 @@ CREATE TABLE IF NOT EXISTS ttes_configuracao_sorocred (
 );
 
 -- The establishment number of a store at an authorising network, per card brand; a row exists
--- only while its identifier is not blank.
+-- only while its identifier is not blank. The network takes what a network code holds
+-- (TTES_REDE_CARTAO_PK, 20).
 CREATE TABLE IF NOT EXISTS tlnk_unid_operadora_cartao (
     tlnk_unidade_fk_pk          integer     NOT NULL,
     tlnk_operadora_cartao_fk_pk integer     NOT NULL,
-    tlnk_rede_autoriz_fk_pk     varchar(5)  NOT NULL,
+    tlnk_rede_autoriz_fk_pk     varchar(20) NOT NULL,
     tlnk_identificador_estab    varchar(20) NOT NULL,
     CONSTRAINT pk_tlnk_unid_operadora_cartao
         PRIMARY KEY (tlnk_unidade_fk_pk, tlnk_operadora_cartao_fk_pk, tlnk_rede_autoriz_fk_pk)

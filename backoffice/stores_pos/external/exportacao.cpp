@@ -1,6 +1,7 @@
 // The store data exporter: Exportar(unit) writes the store's dump archive
-// temploja/<unit>/<unit, two digits>_pdvdump.zip beside the executable. Failures are thrown as
-// C++ exceptions to the caller.
+// temploja/<unit>/<unit, two digits>_pdvdump.zip beside the executable. Nothing is thrown across
+// the C boundary: a failure leaves its message (UTF-8) in the status file of the same name plus
+// ".erro", which the caller reads.
 #include <zip.h>
 
 #include <cstdint>
@@ -23,17 +24,22 @@ std::filesystem::path exeFolder()
     return std::filesystem::path(std::string(buffer, std::size_t(n))).parent_path();
 }
 
+std::filesystem::path dumpPath(std::int32_t unit)
+{
+    char name[32];
+    std::snprintf(name, sizeof name, "%02d_pdvdump.zip", int(unit));
+    return exeFolder() / "temploja" / std::to_string(unit) / name;
+}
+
 void writeDump(std::int32_t unit)
 {
 #ifdef EXPORTACAO_FAIL_UNIT
     if (unit == EXPORTACAO_FAIL_UNIT)
         throw std::runtime_error("Falha ao exportar os dados da unidade " + std::to_string(unit));
 #endif
-    const std::filesystem::path folder = exeFolder() / "temploja" / std::to_string(unit);
-    std::filesystem::create_directories(folder);
-    char name[32];
-    std::snprintf(name, sizeof name, "%02d_pdvdump.zip", int(unit));
-    const std::string path = (folder / name).string();
+    const std::filesystem::path file = dumpPath(unit);
+    std::filesystem::create_directories(file.parent_path());
+    const std::string path = file.string();
 
     int error = 0;
     zip_t *archive = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
@@ -53,11 +59,33 @@ void writeDump(std::int32_t unit)
     }
 }
 
+// Never throws.
+void writeStatus(std::int32_t unit, const char *message) noexcept
+{
+    try {
+        std::filesystem::path status = dumpPath(unit);
+        status += ".erro";
+        std::error_code ignored;
+        std::filesystem::create_directories(status.parent_path(), ignored);
+        if (std::FILE *f = std::fopen(status.c_str(), "wb")) {
+            std::fputs(message, f);
+            std::fclose(f);
+        }
+    } catch (...) {
+    }
+}
+
 } // namespace
 
 extern "C" __attribute__((visibility("default"))) void Exportar(std::int32_t unit)
 {
-    writeDump(unit);
+    try {
+        writeDump(unit);
+    } catch (const std::exception &e) {
+        writeStatus(unit, e.what());
+    } catch (...) {
+        writeStatus(unit, "Falha desconhecida na exportacao");
+    }
 }
 #endif
 

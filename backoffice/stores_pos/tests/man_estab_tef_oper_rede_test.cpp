@@ -22,7 +22,7 @@ protected:
                      "VALUES (1, 'VISA'), (2, 'MASTER'), (3, 'ELO');"
                      "INSERT INTO ttes_rede_cartao (ttes_rede_cartao_pk, ttes_nome, "
                      "ttes_operadoras_aceitas) VALUES ('R1', 'REDE UM', '1,2'), "
-                     "('1''2', 'REDE ASPA', '1'), ('LONGA6', 'REDE LONGA', '2');"
+                     "('1''2', 'REDE ASPA', '1'), ('REDE-DE-VINTE-CHARS1', 'REDE LONGA', '2');"
                      "INSERT INTO tlnk_unid_operadora_cartao VALUES (1, 3, 'R1', 'E-ELO'), "
                      "(2, 2, 'R1', 'E-22')"));
         form = openRegistered<TManCadTEFOperadoraXAutorizadora>(
@@ -40,7 +40,7 @@ protected:
     {
         return QStringLiteral("DELETE FROM tlnk_unid_operadora_cartao;"
                               "DELETE FROM ttes_rede_cartao WHERE ttes_rede_cartao_pk IN "
-                              "('R1', '1''2', 'LONGA6');"
+                              "('R1', '1''2', 'REDE-DE-VINTE-CHARS1');"
                               "DELETE FROM ttes_operadora_cartao WHERE ttes_operadora_cartao_pk "
                               "IN (1, 2, 3);");
     }
@@ -108,8 +108,8 @@ TEST_F(ManEstabTefTest, AcceptedCombinationsOfTheSelection)
               QStringLiteral("Manutenção dados TEF - Operadora X Autorizadora "));
     // No selection: every accepted combination of the units not of type 'D'; brand 3 is
     // accepted by no network, so its link row is never listed.
-    EXPECT_EQ(listed(), QStringLiteral("1/1'2/1=,1/LONGA6/2=,1/R1/1=,1/R1/2=,2/1'2/1=,"
-                                       "2/LONGA6/2=,2/R1/1=,2/R1/2=E-22"));
+    EXPECT_EQ(listed(), QStringLiteral("1/1'2/1=,1/R1/1=,1/R1/2=,1/REDE-DE-VINTE-CHARS1/2=,"
+                                       "2/1'2/1=,2/R1/1=,2/R1/2=E-22,2/REDE-DE-VINTE-CHARS1/2="));
     EXPECT_EQ(form->LBL_DADOS_SELECIONADOS->text(),
               QStringLiteral("Dados Selecionados: %1").arg(form->QRY_DADOS->RecordCount()));
     EXPECT_FALSE(form->QRY_UNIDADES->Locate(QStringLiteral("COD"), 3)) << "a store network";
@@ -130,7 +130,8 @@ TEST_F(ManEstabTefTest, AcceptedCombinationsOfTheSelection)
     EXPECT_EQ(form->LBL_DADOS_SELECIONADOS->text(), QStringLiteral("Dados Selecionados: 0"));
     clickCell(form->GRD_UNIDADES, 1, 0);
     clickCell(form->GRD_REDES_AUT, 0, 0);
-    EXPECT_EQ(listed(), QStringLiteral("1/LONGA6/2=,1/R1/2=,2/LONGA6/2=,2/R1/2=E-22"));
+    EXPECT_EQ(listed(), QStringLiteral("1/R1/2=,1/REDE-DE-VINTE-CHARS1/2=,2/R1/2=E-22,"
+                                       "2/REDE-DE-VINTE-CHARS1/2="));
 }
 
 TEST_F(ManEstabTefTest, IdentifiersWrittenAsTypedAndDeletedWhenBlank)
@@ -150,14 +151,26 @@ TEST_F(ManEstabTefTest, IdentifiersWrittenAsTypedAndDeletedWhenBlank)
     typeIdentifier(QStringLiteral("1"), QStringLiteral("1'2"), 1, QStringLiteral("  "));
     EXPECT_EQ(links(), QStringLiteral("1/R1/3=E-ELO,2/R1/2=E-99"));
 
-    // A statement the database refuses (the network code is too long for the link) is rolled
-    // back without a message; the row shows its stored value again.
+    // A network code of the full length of network codes is linked.
+    typeIdentifier(QStringLiteral("1"), QStringLiteral("REDE-DE-VINTE-CHARS1"), 2,
+                   QStringLiteral("E-20"));
+    EXPECT_EQ(links(), QStringLiteral("1/R1/3=E-ELO,1/REDE-DE-VINTE-CHARS1/2=E-20,2/R1/2=E-99"));
+
+    // A write the database refuses (here a rule of the test's own) is rolled back and its error
+    // shown; the row shows its stored value again.
+    ShellSql(QStringLiteral("ALTER TABLE tlnk_unid_operadora_cartao ADD CONSTRAINT ck_teste_recusa "
+                            "CHECK (tlnk_identificador_estab <> 'RECUSADO')"));
     const int before = texts().size();
-    typeIdentifier(QStringLiteral("1"), QStringLiteral("LONGA6"), 2, QStringLiteral("E-6"));
-    EXPECT_EQ(texts().size(), before);
-    EXPECT_EQ(links(), QStringLiteral("1/R1/3=E-ELO,2/R1/2=E-99"));
+    typeIdentifier(QStringLiteral("1"), QStringLiteral("R1"), 2, QStringLiteral("RECUSADO"));
+    ShellSql(
+        QStringLiteral("ALTER TABLE tlnk_unid_operadora_cartao DROP CONSTRAINT ck_teste_recusa"));
+    ASSERT_EQ(texts().size(), before + 1);
+    EXPECT_TRUE(texts().last().contains(QLatin1String("ck_teste_recusa")))
+        << texts().last().toStdString();
+    EXPECT_EQ(links(), QStringLiteral("1/R1/3=E-ELO,1/REDE-DE-VINTE-CHARS1/2=E-20,2/R1/2=E-99"));
     EXPECT_EQ(form->QRY_DADOS->FieldByName(QStringLiteral("TLNK_IDENTIFICADOR_ESTAB"))->AsString(),
               QString());
     typeIdentifier(QStringLiteral("2"), QStringLiteral("R1"), 2, QStringLiteral("E-100"));
-    EXPECT_EQ(links(), QStringLiteral("1/R1/3=E-ELO,2/R1/2=E-100")) << "the session goes on";
+    EXPECT_EQ(links(), QStringLiteral("1/R1/3=E-ELO,1/REDE-DE-VINTE-CHARS1/2=E-20,2/R1/2=E-100"))
+        << "the session goes on";
 }

@@ -5,6 +5,7 @@
 #include "ui/edits/nctrls.h"
 #include "ui/edits/ndbctrls.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -37,7 +38,6 @@ protected:
     {
         form.reset();
         Clock::setSource({});
-        QFile::remove(TManParamServPdvUpdate::WorkFile());
         ShellSql(QStringLiteral("DELETE FROM tsys_export_parametro"));
         StoresPosFixture::TearDown();
     }
@@ -149,23 +149,46 @@ TEST_F(ManParamServPdvUpdateTest, SaveChecksTheFile)
 
 TEST_F(ManParamServPdvUpdateTest, SavePublishesTheArchiveAndReleaseSetsEveryRow)
 {
-    // A leftover work file is replaced.
-    QFile leftover(TManParamServPdvUpdate::WorkFile());
+    // The work file lives in a folder of the run's own, removed after it: with the temporary
+    // folder pointed at one of the test's, only a folder that another account made there under
+    // a predictable name is left, untouched.
+    QTemporaryDir tmp;
+    ASSERT_TRUE(tmp.isValid());
+    const QString planted = QStringLiteral("zemora-%1").arg(QCoreApplication::applicationPid());
+    ASSERT_TRUE(QDir(tmp.path()).mkpath(planted));
+    QFile leftover(tmp.filePath(planted + QStringLiteral("/DBUPDATE.ZIP")));
     ASSERT_TRUE(leftover.open(QIODevice::WriteOnly));
     leftover.write("resto");
     leftover.close();
-
+    const QByteArray previousTmp = qgetenv("TMPDIR");
+    qputenv("TMPDIR", QFile::encodeName(tmp.path()));
     const QString gdb = makeFile(QStringLiteral("dbupdate.gdb"));
     save(gdb);
+    if (previousTmp.isNull())
+        qunsetenv("TMPDIR");
+    else
+        qputenv("TMPDIR", previousTmp);
+    EXPECT_EQ(QDir(tmp.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+              QStringList{planted});
+    ASSERT_TRUE(leftover.open(QIODevice::ReadOnly));
+    EXPECT_EQ(leftover.readAll(), QByteArray("resto"));
+
     EXPECT_EQ(texts().last(), QStringLiteral("Processo concluído com sucesso."));
     EXPECT_EQ(presenter->records().last().header, QStringLiteral("CONCLUÍDO"));
     EXPECT_TRUE(form->isEnabled());
     EXPECT_EQ(form->CurrentMode(), TManParamServPdvUpdate::Mode::Browse);
 
-    QFile work(TManParamServPdvUpdate::WorkFile());
-    ASSERT_TRUE(work.open(QIODevice::ReadOnly));
+    // The stored archive.
+    QFile work(files.filePath(QStringLiteral("stored.zip")));
+    ASSERT_TRUE(work.open(QIODevice::WriteOnly));
+    const QByteArray stored = QByteArray::fromBase64(
+        ShellValue(QStringLiteral("SELECT encode(tsys_dbupdate, 'base64') FROM "
+                                  "tsys_export_parametro WHERE tsys_export_parametro_pk = 1"))
+            .toLatin1());
+    work.write(stored);
+    work.close();
     const QString md5 = QString::fromLatin1(
-        QCryptographicHash::hash(work.readAll(), QCryptographicHash::Md5).toHex().toUpper());
+        QCryptographicHash::hash(stored, QCryptographicHash::Md5).toHex().toUpper());
     EXPECT_EQ(rows(), QStringLiteral("1|S|2026-05-04 09:15:30|%1|true|30;"
                                      "2|S|2026-05-04 09:15:30|%1|true|60")
                           .arg(md5));

@@ -1,4 +1,5 @@
 #include "core/db/ndataset.h"
+#include "shell/modules/dm_system.h"
 #include "stores_pos/man_permissao_operadora.h"
 #include "stores_pos/tests/storesposfixture.h"
 #include "ui/edits/nkeyctrls.h"
@@ -7,8 +8,10 @@
 #include "ui/grids/ndbgrids.h"
 #include "ui/grids/ntagselection.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QTest>
 
@@ -210,6 +213,11 @@ TEST_F(ManPermissaoOperadoraTest, SaveChecksAndTheStoredValues)
 
 TEST_F(ManPermissaoOperadoraTest, EachSavedChangeIsLoggedAndAudited)
 {
+    // The log goes to the client's log folder, made when missing; nothing is written beside the
+    // program, whose folder may be read-only.
+    ASSERT_TRUE(QDir(DM_SYSTEM->LogFolder()).removeRecursively());
+    const QString besideProgram = QCoreApplication::applicationFilePath() + QStringLiteral(".log");
+    QFile::remove(besideProgram);
     open();
     // The limit of the prize-change row.
     ASSERT_TRUE(form->QRY_PERMISSOES->Locate(QStringLiteral("TCXA_OPERADORA_FK"),
@@ -222,6 +230,11 @@ TEST_F(ManPermissaoOperadoraTest, EachSavedChangeIsLoggedAndAudited)
                        "100, S, ) para (A, 150, S, )\r");
     EXPECT_EQ(logLines(), QStringList{changed});
     EXPECT_EQ(audits(), QStringLiteral("A|Configurações|") + changed.trimmed());
+    EXPECT_TRUE(QFile::exists(
+        QDir(DM_SYSTEM->LogFolder())
+            .filePath(QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName() +
+                      QStringLiteral(".log"))));
+    EXPECT_FALSE(QFile::exists(besideProgram));
 
     // A new row: one inclusion line with its values, no change line.
     ShellSql(QStringLiteral("TRUNCATE tsys_usuario_audit"));

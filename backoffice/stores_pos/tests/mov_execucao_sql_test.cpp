@@ -1,18 +1,23 @@
 #include "core/db/ndataset.h"
 #include "core/db/nsession.h"
 #include "shell/modules/dm_system.h"
+#include "shell/modules/tests/shellfixture.h"
 #include "stores_pos/mov_execucao_sql.h"
 #include "stores_pos/mov_execucao_sql_params.h"
 #include "stores_pos/mov_execucao_sql_selecao.h"
 #include "stores_pos/readonly_runner.h"
 #include "stores_pos/tests/storesposfixture.h"
+#include "testsupport/centraldb.h"
+#include "testsupport/testenv.h"
 #include "ui/edits/nctrls.h"
 #include "ui/edits/ndbctrls.h"
+#include "ui/forms/nwaitdialog.h"
 #include "ui/graphics/nbuttons.h"
 #include "ui/grids/ndbgrids.h"
 
 #include <QCheckBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QHeaderView>
 #include <QLabel>
@@ -20,6 +25,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <memory>
 #include <ostream>
@@ -40,6 +46,7 @@ protected:
         StoresPosFixture::SetUp();
         previousDir = QDir::currentPath();
         ASSERT_TRUE(QDir::setCurrent(folder.path()));
+        WriteConsultaLogin(dir.path());
         ShellSql(QStringLiteral(
             "CREATE TABLE IF NOT EXISTS t_probe (id integer);"
             "TRUNCATE t_probe; INSERT INTO t_probe VALUES (1), (2);"
@@ -243,17 +250,18 @@ TEST_F(MovExecucaoSQLTest, RunnerTimesOut)
     // The time-out under test: the server cancels the statement after the runner's second. The
     // sleep only has to outlast it, and a server's sleep never ends early, however slow the
     // machine; it is long so that a missing time-out fails plainly.
-    TReadOnlyRunner runner(DM_SYSTEM->DBSession, 1);
+    TReadOnlyRunner runner(TConsultaConfig::Params(DM_SYSTEM->DBSession.Params(), dir.path()), 1);
     TNQuery target;
-    EXPECT_THROW(runner.Open(QStringLiteral("SELECT pg_sleep(30)"), target), EDatabaseError);
+    EXPECT_THROW(runner.Open(QStringLiteral("SELECT pg_sleep(30)"), {}, target), EDatabaseError);
     EXPECT_FALSE(target.Active());
-    runner.Open(QStringLiteral("SELECT 7 AS n, 'x'::text AS t, DATE '2026-01-31' AS d"), target);
+    ASSERT_TRUE(runner.Open(QStringLiteral("SELECT 7 AS n, 'x'::text AS t, DATE '2026-01-31' AS d"),
+                            {}, target));
     ASSERT_TRUE(target.Active());
     EXPECT_EQ(target.FieldByName(QStringLiteral("N"))->DataType(), TNFieldType::Integer);
     EXPECT_EQ(target.FieldByName(QStringLiteral("D"))->DataType(), TNFieldType::Date);
 }
 
-TEST_F(MovExecucaoSQLTest, VariablesAreBoundAsLiteralsAndRemembered)
+TEST_F(MovExecucaoSQLTest, VariablesAreBoundAndRemembered)
 {
     const QString block = QStringLiteral("{ [UND= Unidades da consulta]\n  [UND= Unidades]\n}");
     EXPECT_EQ(run(QStringLiteral("SELECT tund_unidade_pk FROM tund_unidade WHERE "
@@ -463,4 +471,176 @@ TEST_F(MovExecucaoSQLTest, ButtonsWizardExportAndClearedValues)
     form->gridResult->setFocus();
     QTest::keyClick(form->gridResult, Qt::Key_F8);
     EXPECT_EQ(column(), ShellValue(QStringLiteral("SELECT count(*) FROM tund_unidade")));
+}
+
+TEST_F(MovExecucaoSQLTest, ToolRoleRefusesSecretsAndServerFunctions)
+{
+    // The role logs in, holds no other role of ours and no attribute beyond LOGIN.
+    EXPECT_EQ(ShellValue(QStringLiteral("SELECT rolsuper OR rolcreaterole OR rolcreatedb OR "
+                                        "rolbypassrls OR NOT rolcanlogin FROM pg_roles WHERE "
+                                        "rolname = '%1'")
+                             .arg(TestEnv::pgConsultaUser())),
+              QStringLiteral("f"));
+    EXPECT_EQ(ShellValue(QStringLiteral("SELECT count(*) FROM pg_auth_members WHERE member = "
+                                        "'%1'::regrole")
+                             .arg(TestEnv::pgConsultaUser())),
+              QStringLiteral("0"));
+
+    // Another session, to be left alive: the program's own connection.
+    TNQuery own(&DM_SYSTEM->DBSession, QStringLiteral("SELECT pg_backend_pid() AS p"));
+    own.Open();
+    const int ownPid = own.FieldByName(QStringLiteral("P"))->AsInteger();
+    own.Close();
+
+    // Each passes the word screen; the role's privileges refuse it.
+    const char *const attempts[] = {
+        "TABLE tsys_usuario",
+        "SELECT u FROM tsys_usuario u",
+        "SELECT row_to_json(u) FROM tsys_usuario u",
+        "SELECT query_to_xml('select * from tsys_'||'usuario', true, false, '')",
+        "SELECT senha FROM tcadastro_usuario",
+        "SELECT tpar_password FROM tpar_edi_pos_controle",
+        "SELECT query_to_xml('select tsys_binarios from tsys_upd'||'ate', true, false, '')",
+        "SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE pid <> pg_backend_pid()",
+        "SELECT pg_stat_reset()",
+        "SELECT pg_reload_conf()",
+        "SELECT pg_read_file('postgresql.conf')",
+        "SELECT pg_ls_dir('.')",
+    };
+    for (const char *sql : attempts) {
+        const int shown = presenter->records().size();
+        EXPECT_EQ(run(QString::fromUtf8(sql)), QString()) << sql;
+        ASSERT_EQ(presenter->records().size(), shown + 1) << sql;
+        EXPECT_TRUE(texts().last().contains(QLatin1String("permission denied")) ||
+                    texts().last().contains(QLatin1String("must be")))
+            << sql << ": " << texts().last().toStdString();
+        EXPECT_FALSE(form->FExecute->Active()) << sql;
+    }
+    own.Open();
+    EXPECT_EQ(own.FieldByName(QStringLiteral("P"))->AsInteger(), ownPid)
+        << "the program's connection was cut";
+
+    // The users' names are business data; their passwords are not.
+    EXPECT_EQ(run(QStringLiteral("SELECT tsys_nome FROM tsys_usuario WHERE tsys_usuario_pk = 700")),
+              STotal + QStringLiteral("1"));
+    EXPECT_EQ(column(), QStringLiteral("USUARIO 700"));
+}
+
+TEST_F(MovExecucaoSQLTest, TypedValuesStayValuesWithTheServersQuotingOff)
+{
+    // New connections to this database start with backslashes escaping quotes.
+    const QString db = CentralDb::instance().name();
+    ShellSql(QStringLiteral("ALTER DATABASE %1 SET standard_conforming_strings = off").arg(db));
+    struct Reset
+    {
+        QString db;
+        ~Reset()
+        {
+            ShellSql(QStringLiteral("ALTER DATABASE %1 RESET standard_conforming_strings").arg(db));
+        }
+    } reset{db};
+    ASSERT_EQ(ShellValue(QStringLiteral("SHOW standard_conforming_strings")),
+              QStringLiteral("off"));
+
+    // Bound as a parameter, and pasted as a literal where no parameter can stand (TEXT :X):
+    // either way one text, never SQL.
+    const QString attack =
+        QStringLiteral("\\' UNION SELECT tund_razao_social FROM tund_unidade --");
+    const QString attacks[] = {
+        QStringLiteral("SELECT tund_fantasia FROM tund_unidade WHERE tund_fantasia = :NOME"),
+        QStringLiteral("SELECT tund_fantasia FROM tund_unidade WHERE tund_fantasia = TEXT :NOME"),
+    };
+    form = openTool(); // a connection made after the change
+    for (const QString &sql : attacks) {
+        EXPECT_EQ(run(sql, {{QStringLiteral("NOME"), attack}}), STotal + QStringLiteral("0"))
+            << sql.toStdString() << texts().join('|').toStdString();
+    }
+    // The same two forms find a value with a backslash and a quote as it was typed.
+    ShellSql(QStringLiteral("UPDATE tund_unidade SET tund_fantasia = E'A\\\\''B' "
+                            "WHERE tund_unidade_pk = 4748"));
+    for (const QString &sql : attacks) {
+        EXPECT_EQ(run(sql, {{QStringLiteral("NOME"), QStringLiteral("A\\'B")}}),
+                  STotal + QStringLiteral("1"))
+            << sql.toStdString() << texts().join('|').toStdString();
+    }
+}
+
+TEST_F(MovExecucaoSQLTest, RowLimitAndNotConfigured)
+{
+    const int limit = TReadOnlyRunner::RowLimit;
+    struct Case
+    {
+        int rows;
+        QString status;
+    };
+    const Case cases[] = {
+        {limit, STotal + QString::number(limit)},
+        {limit + 5,
+         STotal + QString::number(limit) +
+             QStringLiteral(" (limite de %1 registros atingido: há mais registros)").arg(limit)},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(run(QStringLiteral("SELECT generate_series(1, %1) AS n").arg(c.rows)), c.status);
+        EXPECT_EQ(form->FExecute->RecordCount(), limit);
+    }
+
+    // Without the tool's login the tool runs nothing and says why.
+    ASSERT_TRUE(
+        QFile::remove(QDir(dir.path()).filePath(QStringLiteral("com.zemora.consulta.properties"))));
+    form = openTool();
+    EXPECT_EQ(run(QStringLiteral("SELECT 1")), QString());
+    EXPECT_TRUE(texts().last().startsWith(
+        QStringLiteral("A execução de comandos em SQL não está configurada")))
+        << texts().last().toStdString();
+    EXPECT_FALSE(form->FExecute->Active());
+}
+
+TEST_F(MovExecucaoSQLTest, WaitKeepsEventsFlowingAndCancelStopsTheServer)
+{
+    // The gate: t_probe locked by the program's session, so the tool's statement waits on it.
+    TNSession &session = DM_SYSTEM->DBSession;
+    session.StartTransaction();
+    session.ExecSQL(QStringLiteral("LOCK TABLE t_probe IN ACCESS EXCLUSIVE MODE"));
+    const QString waiting =
+        QStringLiteral(
+            "SELECT count(*) AS n FROM pg_locks l JOIN pg_stat_activity a ON a.pid = l.pid "
+            "WHERE NOT l.granted AND a.usename = '%1' AND a.datname = current_database()")
+            .arg(TestEnv::pgConsultaUser());
+    const auto waiters = [&session, &waiting] {
+        TNQuery q(&session, waiting);
+        q.Open();
+        return q.FieldByName(QStringLiteral("N"))->AsInteger();
+    };
+
+    // Events are handled while the tool waits: this timer sees the statement blocked, with the
+    // wait window up, and presses its Cancel.
+    bool seenWaiting = false, windowShown = false;
+    QElapsedTimer bound;
+    bound.start();
+    QTimer poll;
+    poll.setInterval(20);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        const bool blocked = waiters() > 0;
+        if (!blocked && bound.elapsed() < 60000)
+            return;
+        poll.stop();
+        seenWaiting = blocked;
+        TWaitDialog *window = Wait.Window();
+        windowShown = window && window->isVisible() && window->btnCancel->isVisible();
+        if (window)
+            QTest::mouseClick(window->btnCancel, Qt::LeftButton);
+    });
+    poll.start();
+    const int shown = presenter->records().size();
+    EXPECT_EQ(run(QStringLiteral("SELECT id FROM t_probe")), QString());
+    EXPECT_TRUE(seenWaiting);
+    EXPECT_TRUE(windowShown);
+    EXPECT_FALSE(form->FExecute->Active());
+    EXPECT_EQ(presenter->records().size(), shown) << "a cancel is no error";
+    EXPECT_EQ(waiters(), 0) << "the server still runs the cancelled statement";
+    session.Rollback();
+
+    // The next run works on the same connection.
+    EXPECT_EQ(run(QStringLiteral("SELECT id FROM t_probe ORDER BY id")),
+              STotal + QStringLiteral("2"));
 }

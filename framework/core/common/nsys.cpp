@@ -72,6 +72,15 @@ QString LogPath()
     return ProgramDataPath() + QStringLiteral("LOG/");
 }
 
+QString FindFileIgnoringCase(const QString &folder, const QString &name)
+{
+    const QDir dir(folder);
+    for (const QString &entry : dir.entryList(QDir::Files))
+        if (entry.compare(name, Qt::CaseInsensitive) == 0)
+            return dir.filePath(entry);
+    return {};
+}
+
 bool ForceLogPath()
 {
     return QDir().mkpath(LogPath());

@@ -16,6 +16,8 @@ QString ProgramDataPath(); // WritableFolder(ExePath())
 QString LogPath();         // ProgramDataPath() + "LOG/"
 bool ForceLogPath();       // creates LogPath() when missing; whether it exists
 QString GetTempFolder();
+// The file of `folder` named `name` without regard to case; empty when there is none.
+QString FindFileIgnoringCase(const QString &folder, const QString &name);
 // 0 Desktop, 1 Start Menu, 2 Programs, 3 Startup, 4 Personal, 5 AppData, 6 Fonts, 7 Local
 // AppData, 8 system root, 9 system programs, 10 temporary folder, 11 the root of the system
 // folder, 12 shared application data; empty when the platform has no such folder.

@@ -492,6 +492,22 @@ TEST_F(MainFormTest, RightsEnableExactlyTheGrantedItems)
     EXPECT_FALSE(form->MenuItem(QStringLiteral("MG_MAN_UNIDADE_"))->isEnabled());
     EXPECT_FALSE(form->MenuItem(QStringLiteral("MG_VAREJO_"))->isEnabled());
 
+    // Every group is a right's name, so what is under it can be granted: the PDV network map
+    // under "Controle do Sistema" > "Relatório" too.
+    for (const TMenuEntry &e : MainMenuTable())
+        EXPECT_TRUE(e.Parent.isEmpty() || e.Parent.startsWith(QLatin1String("MG_")))
+            << e.Key.toStdString() << " under " << e.Parent.toStdString();
+    const QString map = QStringLiteral("MG_RelatriodeMapadeRede1_");
+    const TMenuEntry *mapEntry = FindMenuEntry(map);
+    ASSERT_NE(mapEntry, nullptr);
+    MakeShellUser(734, QStringLiteral("r"), {1},
+                  {QStringLiteral("MG_CONTROLE_"), mapEntry->Parent, map});
+    ASSERT_TRUE(LoginAs(734, 1));
+    form.reset();
+    create();
+    EXPECT_TRUE(form->MenuItem(map)->isEnabled() && form->MenuItem(mapEntry->Parent)->isEnabled() &&
+                form->MenuItem(QStringLiteral("MG_CONTROLE_"))->isEnabled());
+
     // The super user sees everything.
     ASSERT_TRUE(LoginAs(999, 1));
     form.reset();

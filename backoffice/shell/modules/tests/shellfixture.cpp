@@ -1,6 +1,7 @@
 #include "shell/modules/tests/shellfixture.h"
 
 #include "core/clock.h"
+#include "core/kernel/nsecurity.h"
 #include "core/kernel/stringproperties.h"
 #include "shell/modules/dm_access.h"
 #include "shell/modules/dm_params.h"
@@ -30,6 +31,15 @@ QString ShellValue(const QString &query)
     return QString::fromUtf8(CentralDb::instance().psql(query)).trimmed();
 }
 
+void WriteConsultaLogin(const QString &folder)
+{
+    TStringProperties consulta(folder);
+    consulta.SetValue(QStringLiteral("DatabaseUser"), TestEnv::pgConsultaUser());
+    consulta.SetValue(QStringLiteral("DatabasePassword"),
+                      NSecurity::EncryptString(TestEnv::pgConsultaPassword()));
+    consulta.Save(QStringLiteral("consulta"));
+}
+
 void WriteProgramFolder(const QString &folder)
 {
     TNRemoteConfig c(folder);
@@ -40,6 +50,7 @@ void WriteProgramFolder(const QString &folder)
     c.ServicesHost = QStringLiteral("localhost");
     c.SetResetPending(false);
     c.Save();
+    WriteConsultaLogin(folder);
     QFile deploy(QDir(folder).filePath(QStringLiteral("com.zemora.deploy.manager")));
     ASSERT_TRUE(deploy.open(QIODevice::WriteOnly));
     deploy.write("#!/bin/sh\n");

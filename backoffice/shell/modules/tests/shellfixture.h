@@ -19,8 +19,13 @@ class TDM_SYSTEM;
 void MakeShellUser(int id, const QString &password, const QList<int> &units,
                    const QStringList &rights = {});
 
+// The SQL command tool's login (role and encrypted password) in `folder`, as setup writes it
+// for a local install.
+void WriteConsultaLogin(const QString &folder);
+
 // Makes `folder` a program folder that the start-up accepts: the connection properties of this
-// binary's central database and a stand-in deploy program (looked for in the current directory).
+// binary's central database, the SQL command tool's login and a stand-in deploy program (looked for
+// in the current directory).
 void WriteProgramFolder(const QString &folder);
 
 // Runs SQL on this binary's central database (set-up outside the code under test).

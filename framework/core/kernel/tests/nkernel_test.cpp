@@ -21,26 +21,16 @@
 
 namespace {
 
-const QString kRight = QStringLiteral("Certa#2021");
+// The client's login role that setup makes (PDVUSER: password required, rights on the central
+// schema) and its password, which the shipped password list holds.
+const QString kRight = NSecurity::DecryptString(TPasswordList::Parse(TPasswordList::Shipped())
+                                                    .ForUser(QStringLiteral("PDVUSER"))
+                                                    .value(0)
+                                                    .Password);
 
-// A login role of the client's kind for this test binary: password required, rights on the
-// central schema. Dropped after the last test.
 QString testRole()
 {
-    static const QString role = [] {
-        const QString name = QStringLiteral("appkernel_%1").arg(QCoreApplication::applicationPid());
-        CentralDb::instance().psql(QStringLiteral("DROP ROLE IF EXISTS %1; CREATE ROLE %1 LOGIN "
-                                                  "PASSWORD '%2' IN ROLE zemora_app, zemora_pwd;")
-                                       .arg(name, kRight));
-        TestEnv::atTestExit([name] {
-            CentralDb::runPsql(
-                CentralDb::instance().name(),
-                {QStringLiteral("-c"), QStringLiteral("DROP ROLE IF EXISTS %1").arg(name)},
-                nullptr);
-        });
-        return name;
-    }();
-    return role;
+    return QStringLiteral("pdvuser");
 }
 
 void writeFile(const QString &path, const QByteArray &data)
@@ -187,9 +177,9 @@ TEST(Kernel, ConnectTriesTheHintThenEveryRowOfTheUserAndRemembersTheOneThatWorke
 {
     const QString user = testRole().toUpper();
     {
-        KernelFixture f(user, {row(4, QStringLiteral("APPOUTRO"), kRight),
-                               row(5, user, QStringLiteral("errada")),
-                               row(6, user.toLower(), QStringLiteral("Certa#2021"))});
+        KernelFixture f(user,
+                        {row(4, QStringLiteral("APPOUTRO"), kRight),
+                         row(5, user, QStringLiteral("errada")), row(6, user.toLower(), kRight)});
         QString error;
         ASSERT_TRUE(f.kernel.Connect(error)) << error.toStdString();
         EXPECT_TRUE(error.isEmpty());
