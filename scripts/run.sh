@@ -80,6 +80,21 @@ else
 fi
 echo "run: central database: postgresql://$ZEMORA_PG_USER@$ZEMORA_PG_HOST:$ZEMORA_PG_PORT/$central_db"
 
+# The SQL command tool's login beside a client (com.zemora.consulta.properties), its password
+# encrypted as the client's are (Blowfish-CBC under the client's key, IV first, Base64).
+write_tool_login() {
+    local client_dir=$1 iv cipher
+    [ -d "$client_dir" ] || return 0
+    iv=$(openssl rand -hex 8)
+    # shellcheck disable=SC2059
+    cipher=$( { printf "$(printf '%s' "$iv" | sed 's/../\\x&/g')"; printf '%s' "$ZEMORA_PG_CONSULTA_PASSWORD" \
+        | openssl enc -bf-cbc -provider legacy -provider default -nosalt \
+            -K 5a3e910c7f22d468b14de61983a72fc5 -iv "$iv"; } | base64 -w0)
+    printf 'DatabaseUser=%s\r\nDatabasePassword=%s\r\n' "$ZEMORA_PG_CONSULTA_USER" "$cipher" \
+        > "$client_dir/com.zemora.consulta.properties"
+    chmod 600 "$client_dir/com.zemora.consulta.properties"
+}
+
 # ---- the client's run ----------------------------------------------------------------------
 if [ "$mode" = client ]; then
     # The client's demo set, once (its demo user 500 marks it as loaded).
@@ -108,6 +123,7 @@ if [ "$mode" = client ]; then
         "BoldOff=27#70" "EjectPage=12" >"$bin/Printer.ini"
     printf '%s\r\n' "kDeploy=$inst/deploy" "kLocal=$inst" "kErrorLog=$inst/errorlog" \
         "kPrinter=$inst/spool" "kDefaults=$inst/defaults" >"$inst/INI/kernel.ini"
+    write_tool_login "$bin"
     echo "run: the client's install folder is $bin"
 
     xvfb_pid=
@@ -170,19 +186,8 @@ for l in "${lojas[@]}"; do
     echo "run: created the demo store $sap (unit $unidade) in $f"
 done
 
-# The SQL command tool's login beside the client (com.zemora.consulta.properties), its password
-# encrypted as the client's are (Blowfish-CBC under the client's key, IV first, Base64).
-client_dir="$build/backoffice/app"
-if [ -d "$client_dir" ]; then
-    iv=$(openssl rand -hex 8)
-    # shellcheck disable=SC2059
-    cipher=$( { printf "$(printf '%s' "$iv" | sed 's/../\\x&/g')"; printf '%s' "$ZEMORA_PG_CONSULTA_PASSWORD" \
-        | openssl enc -bf-cbc -provider legacy -provider default -nosalt \
-            -K 5a3e910c7f22d468b14de61983a72fc5 -iv "$iv"; } | base64 -w0)
-    printf 'DatabaseUser=%s\r\nDatabasePassword=%s\r\n' "$ZEMORA_PG_CONSULTA_USER" "$cipher" \
-        > "$client_dir/com.zemora.consulta.properties"
-    chmod 600 "$client_dir/com.zemora.consulta.properties"
-fi
+# The SQL command tool's login beside the client.
+write_tool_login "$build/backoffice/app"
 
 # The SAP stand-in answers both SOAP services with success on a free loopback port.
 pids=()
