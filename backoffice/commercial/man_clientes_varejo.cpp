@@ -515,9 +515,13 @@ void TManClientesVarejo::NFormCreate()
     FQM_->BeforeDelete = [this, beforeDelete](TNQuery &q) {
         if (beforeDelete)
             beforeDelete(q);
-        PreSQL() = {QStringLiteral("DELETE FROM TLNK_CLIENTE_UNIDADE WHERE TLNK_CLIENTE_FK_PK = ") +
-                    QString::number(customerCode()) + QStringLiteral(" AND TLNK_UNIDADE_FK_PK = ") +
-                    QString::number(FEditUnit->Text().trimmed().toInt())};
+        const QString keys = QString::number(customerCode()) +
+                             QStringLiteral(" AND TLNK_UNIDADE_FK_PK = ") +
+                             QString::number(FEditUnit->Text().trimmed().toInt());
+        // The condition link the insert wrote goes with the unit's link row.
+        PreSQL() = {
+            QStringLiteral("DELETE FROM TLNK_CLIENTE_CONDICAO WHERE TLNK_CLIENTE_FK_PK = ") + keys,
+            QStringLiteral("DELETE FROM TLNK_CLIENTE_UNIDADE WHERE TLNK_CLIENTE_FK_PK = ") + keys};
     };
     connect(EDT_TCLI_CLIENTE_PK, &QLineEdit::textChanged, this, [this] { UpdateButtons(); });
 }
