@@ -208,6 +208,36 @@ TEST_F(ManEdiExportacaoTest, DotzFileThatCannotBeWrittenLeavesNothingMarkedSent)
     EXPECT_EQ(sent(), QStringLiteral("P1.1001.77,P1.1002.77,V990001,V990002,V990003"));
 }
 
+TEST_F(ManEdiExportacaoTest, DotzFileNameFromTheProcedureMustBeABareName)
+{
+    // The export folder is a sub-folder, so that a name leaving it would land in `folder`.
+    ASSERT_TRUE(QDir(folder.path()).mkdir(QStringLiteral("out")));
+    openDotz();
+    storeFolder(path("out"));
+    const QString names[] = {QStringLiteral("../escaped_edi.txt"),
+                             QStringLiteral("sub/escaped_edi.txt"), QStringLiteral(".."),
+                             QStringLiteral("C:escaped_edi.txt"), path("out/escaped_edi.txt")};
+    for (const QString &name : names) {
+        SCOPED_TRACE(name.toStdString());
+        const ReplacedProcedure procedure(
+            QStringLiteral("pedi_integracao_dotz"),
+            QStringLiteral(
+                "CREATE OR REPLACE PROCEDURE pedi_integracao_dotz(pi_where varchar, "
+                "pi_where_estoque varchar, pi_data_ini date, pi_data_fim date, pi_opcao "
+                "varchar) LANGUAGE plpgsql AS $$ BEGIN DELETE FROM redi_integracao_dotz; INSERT "
+                "INTO redi_integracao_dotz (redi_loja, redi_sequencia, redi_linha, redi_arquivo, "
+                "redi_registro) VALUES (1, 1, 'V|1', '%1', 'V990001'); END $$")
+                .arg(name));
+        EXPECT_EQ(exportDotz(),
+                  QStringList({SExportar, QStringLiteral("Nome de arquivo inválido: ") + name}));
+        EXPECT_EQ(QDir(folder.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+                  QStringList{QStringLiteral("out")});
+        EXPECT_EQ(QDir(path("out")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+                  QStringList{});
+        EXPECT_EQ(sent(), QString());
+    }
+}
+
 TEST_F(ManEdiExportacaoTest, EspheraWritesBesideTheProgramAndUploadsEveryFile)
 {
     const QString own = ExePath() + QStringLiteral("temp_esphera");

@@ -52,6 +52,13 @@ QString CurrentDirPath()
     return QDir::currentPath() + QLatin1Char('/');
 }
 
+bool IsBareFileName(const QString &name)
+{
+    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..") &&
+           !name.contains(u'/') && !name.contains(u'\\') && !name.contains(u':') &&
+           !name.contains(QChar(u'\0'));
+}
+
 QString LogPath()
 {
     return ExePath() + QStringLiteral("LOG/");
