@@ -7,6 +7,7 @@
 #include "core/db/nsession.h"
 #include "core/db/nsql.h"
 #include "core/db/nstoredproc.h"
+#include "core/kernel/backgroundworker.h"
 #include "shell/templates/tpl_man_core.h"
 #include "ui/edits/nctrls.h"
 #include "ui/edits/ndbvalid.h"
@@ -93,17 +94,27 @@ bool TManEdiExportacaoEsphera::Confirm()
     if (ShowDialog(SEnviarFtp, SAtencao, doYesNo, diQuestion, dbNo) != drYes)
         return true;
     const TFtpSettings settings = ReadFtpSettings(SettingsFile());
+    // The upload runs beside the interface, which stays painted behind the wait window with
+    // the form disabled; the first failure ends it.
+    TFtpResult failure;
+    TNBackgroundWorker upload;
+    upload.OnExecute = [&settings, &files, &failure](TNBackgroundWorker &) {
+        for (const QString &file : files) {
+            const TFtpResult result = FtpUploadFile(settings, file);
+            if (result.Result != TFtpResult::Ok) {
+                failure = result;
+                return;
+            }
+        }
+    };
     Wait.Show(SExportando, false);
-    for (const QString &file : files) {
-        const TFtpResult result = FtpUploadFile(settings, file);
-        if (result.Result == TFtpResult::Ok)
-            continue;
-        Wait.Hide();
-        RaiseValidationIf(result.Result == TFtpResult::ConnectFailed ? SErroFtp + result.ErrorText
-                                                                     : result.ErrorText,
-                          true, nullptr);
-    }
+    setEnabled(false);
+    upload.RunAndWait(true);
+    setEnabled(true);
     Wait.Hide();
+    RaiseValidationIf(failure.Result == TFtpResult::ConnectFailed ? SErroFtp + failure.ErrorText
+                                                                  : failure.ErrorText,
+                      failure.Result != TFtpResult::Ok, nullptr);
     ShowDialog(SEnviados, SAtencao, doOk, diInformation, dbOk);
     return true;
 }
