@@ -284,6 +284,7 @@ TManAssociaClienteVendedor::TManAssociaClienteVendedor(QWidget *owner) : TTPLCus
     addField(QRY_CLIENTE_V, "TLNK_VENDEDOR_FK_PK", TNFieldType::Integer, QString(), nullptr);
     QRY_CLIENTE_V->FieldByName(QStringLiteral("TLNK_VENDEDOR_FK_PK"))->SetVisible(false);
     QRY_VENDEDOR_V->AfterScroll = [this](TNQuery &) { readViewCustomers(); };
+    QRY_VENDEDOR_D->AfterScroll = [this](TNQuery &) { readChosenCustomers(); };
 
     auto grids = [this](QWidget *content, const QString &title, TNQuery *sellers,
                         TNQuery *customers, TNDBGrid *&sellerGrid, TNDBGrid *&customerGrid,
@@ -305,7 +306,7 @@ TManAssociaClienteVendedor::TManAssociaClienteVendedor(QWidget *owner) : TTPLCus
 
     // Buttons.
     FConfirmButton->setText(QStringLiteral("Confirm&ar"));
-    for (QPushButton *b : {FSelectButton, FDefaultButton, FCustomButton})
+    for (QPushButton *b : {FSelectButton, FCustomButton}) // "&Principal", "Personalizada"
         b->hide();
     auto button = [this](const char *name, const QString &caption,
                          void (TManAssociaClienteVendedor::*slot)()) {
@@ -460,6 +461,11 @@ void TManAssociaClienteVendedor::readChosenData()
     QRY_VENDEDOR_D->SetSQL(SQL_QS_VENDEDOR + SellerFilter(true));
     QRY_VENDEDOR_D->SetParam(QStringLiteral("UNIDADE"), unit());
     QRY_VENDEDOR_D->Open();
+    readChosenCustomers();
+}
+
+void TManAssociaClienteVendedor::readChosenCustomers()
+{
     FWhereClientes = CustomerFilter(true);
     QRY_CLIENTE_D->Close();
     QRY_CLIENTE_D->SetSQL(SQL_CLIENTE_D + FWhereClientes +

@@ -60,6 +60,7 @@ private:
     void readView();
     void readViewCustomers();
     void readChosenData();
+    void readChosenCustomers(); // again whenever the current seller changes
     // Deletes the link of the view's current row; false when it failed.
     void deleteLink();
     void removeFromChosenData();
