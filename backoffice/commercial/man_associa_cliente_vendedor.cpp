@@ -553,17 +553,12 @@ QString TManAssociaClienteVendedor::runProcedure(const QString &action)
                       : QString());
     proc.SetParam(QStringLiteral("PI_ACAO_STORED"), action);
     proc.SetParam(QStringLiteral("PI_WHERE_CLIENTES"), FWhereClientes);
-    const bool own = !session.InTransaction();
     Wait.Show(QStringLiteral("Executando processo no Servidor..."), false);
     try {
-        if (own)
-            session.StartTransaction();
+        TNTransaction transaction(session);
         proc.ExecProc();
-        if (own)
-            session.Commit();
+        transaction.commit();
     } catch (const std::exception &e) {
-        if (own)
-            session.Rollback();
         Wait.Hide();
         return QString::fromUtf8(e.what());
     }
@@ -622,10 +617,8 @@ void TManAssociaClienteVendedor::deleteLink()
     bool ok = false;
     Wait.Show(QStringLiteral("Executando Desassociação do(s) Cliente(s) no Servidor..."), false);
     TNSession &session = *GetDatabase();
-    const bool own = !session.InTransaction();
     try {
-        if (own)
-            session.StartTransaction();
+        TNTransaction transaction(session);
         TNQuery del(&session, STR_CLIENTE_ASSOCIADO);
         del.SetParam(
             QStringLiteral("VENDEDOR"),
@@ -634,12 +627,9 @@ void TManAssociaClienteVendedor::deleteLink()
                      QRY_CLIENTE_V->FieldByName(QStringLiteral("TCLI_CLIENTE_PK"))->AsLargeInt());
         del.SetParam(QStringLiteral("UNIDADE"), unit());
         del.ExecSQL();
-        if (own)
-            session.Commit();
+        transaction.commit();
         ok = true;
     } catch (const std::exception &) {
-        if (own)
-            session.Rollback();
     }
     Wait.Hide();
     if (!ok)

@@ -639,20 +639,15 @@ void TManClientesVarejo::buildPostSQL()
 bool TManClientesVarejo::replicate(int unit, qint64 code)
 {
     TNSession &session = *GetDatabase();
-    const bool own = !session.InTransaction();
     try {
-        if (own)
-            session.StartTransaction();
+        TNTransaction transaction(session);
         TNQuery call(&session, STR_REPLICA);
         call.SetParam(QStringLiteral("UNIDADE"), unit);
         call.SetParam(QStringLiteral("CODIGO"), code);
         call.ExecSQL();
-        if (own)
-            session.Commit();
+        transaction.commit();
         return true;
     } catch (const std::exception &) {
-        if (own)
-            session.Rollback();
         return false;
     }
 }

@@ -241,8 +241,7 @@ bool TManEdiExportacaoDotz::Confirm()
     // The sent marks are committed only once every file is on disk.
     Wait.Show(SExportando, false);
     try {
-        if (!session.InTransaction())
-            session.StartTransaction();
+        TNTransaction transaction(session);
         proc.ExecProc();
         QRY_INTEGRACAO->Close();
         QRY_INTEGRACAO->Open();
@@ -252,12 +251,11 @@ bool TManEdiExportacaoDotz::Confirm()
             session.ExecSQL(SQL_MARCA_ENVIADOS);
         }
         QRY_INTEGRACAO->Close();
-        session.Commit();
+        transaction.commit();
         Wait.Hide();
         RaiseValidationIf(SSemDados, !found, nullptr);
     } catch (...) {
         QRY_INTEGRACAO->Close();
-        RollbackIfActive(session);
         Wait.Hide();
         throw;
     }

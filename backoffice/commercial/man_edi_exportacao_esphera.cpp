@@ -71,8 +71,7 @@ bool TManEdiExportacaoEsphera::Confirm()
     QStringList files;
     Wait.Show(SExportando, false);
     try {
-        if (!session.InTransaction())
-            session.StartTransaction();
+        TNTransaction transaction(session);
         QRY_INTEGRACAO->Close();
         proc.ExecProc();
         QRY_INTEGRACAO->Open();
@@ -80,12 +79,11 @@ bool TManEdiExportacaoEsphera::Confirm()
         if (found)
             files = WriteEdiExportFiles(*QRY_INTEGRACAO, folder);
         QRY_INTEGRACAO->Close();
-        session.Commit();
+        transaction.commit();
         Wait.Hide();
         RaiseValidationIf(SSemDados, !found, nullptr);
     } catch (...) {
         QRY_INTEGRACAO->Close();
-        RollbackIfActive(session);
         Wait.Hide();
         throw;
     }
