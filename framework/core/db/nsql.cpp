@@ -275,8 +275,8 @@ void ApplyUpdatesInTransaction(TNSession &session, const QList<TNQuery *> &dataS
     };
     QList<TNQuery *> applied;
     try {
-        if (!session.InTransaction())
-            session.StartTransaction();
+        // Inside a transaction the caller opened, the caller commits.
+        TNTransaction transaction(session);
         runList(preSQL);
         for (TNQuery *dataSet : dataSets) {
             if (dataSet->Active() && dataSet->UpdatesPending()) {
@@ -285,17 +285,13 @@ void ApplyUpdatesInTransaction(TNSession &session, const QList<TNQuery *> &dataS
             }
         }
         runList(postSQL);
-        session.Commit();
+        transaction.commit();
     } catch (...) {
         // Both lists end empty whichever step failed: the caller fills them again for a retry.
         if (preSQL)
             preSQL->clear();
         if (postSQL)
             postSQL->clear();
-        try {
-            RollbackIfActive(session);
-        } catch (const std::exception &) {
-        }
         throw;
     }
     for (TNQuery *dataSet : applied)
