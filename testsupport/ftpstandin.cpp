@@ -202,7 +202,7 @@ void FtpStandIn::session(int fd)
             for (;;) {
                 const std::size_t hold = m_holdAfter;
                 if (hold > 0 && content.size() >= hold && !m_released) {
-                    left = holdUntilReleased(fd, data);
+                    left = holdUntilReleased(fd);
                     if (left)
                         break;
                 }
@@ -228,14 +228,15 @@ void FtpStandIn::session(int fd)
     closeData();
 }
 
-bool FtpStandIn::holdUntilReleased(int control, int data)
+bool FtpStandIn::holdUntilReleased(int control)
 {
     m_holding = true;
     bool left = false;
     for (int waited = 0; waited < 60000 && !m_stop && !m_released && !left; waited += 20) {
-        pollfd p[2] = {{control, POLLRDHUP, 0}, {data, POLLRDHUP, 0}};
-        if (::poll(p, 2, 20) > 0)
-            left = ((p[0].revents | p[1].revents) & (POLLRDHUP | POLLHUP | POLLERR)) != 0;
+        // The data connection closing is the end of the file; the control one, a client gone.
+        pollfd p{control, POLLRDHUP, 0};
+        if (::poll(&p, 1, 20) > 0)
+            left = (p.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0;
     }
     m_clientLeft = left;
     m_holding = false;

@@ -38,7 +38,7 @@ private:
     void record(const std::string &command);
     // Waits while a STOR is held; true when the transfer is to be dropped (client gone, time
     // up or the server stopping).
-    bool holdUntilReleased(int control, int data);
+    bool holdUntilReleased(int control);
 
     std::string m_user, m_password;
     int m_listenFd = -1;

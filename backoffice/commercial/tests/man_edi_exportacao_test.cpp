@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 
 #include <algorithm>
@@ -344,6 +345,9 @@ TEST_F(ManEdiExportacaoTest, StalledFtpTransferIsGivenUp)
     const TFtpResult result = FtpUploadFile(settings, name);
     EXPECT_NE(result.Result, TFtpResult::Ok);
     EXPECT_FALSE(result.ErrorText.isEmpty());
+    // The stand-in notices the closed connection on its next poll.
+    for (int i = 0; i < 3000 && server.holding(); ++i)
+        QThread::msleep(10);
     EXPECT_TRUE(server.clientLeftDuringHold()) << "the client gave up, not the stand-in";
     EXPECT_TRUE(server.files().empty());
 }
