@@ -515,9 +515,11 @@ void TManClientesVarejo::NFormCreate()
     FQM_->BeforeDelete = [this, beforeDelete](TNQuery &q) {
         if (beforeDelete)
             beforeDelete(q);
+        // The unit searched, or the login unit a customer was just created in.
+        const QString searched = FEditUnit->Text().trimmed();
         const QString keys = QString::number(customerCode()) +
                              QStringLiteral(" AND TLNK_UNIDADE_FK_PK = ") +
-                             QString::number(FEditUnit->Text().trimmed().toInt());
+                             QString::number(searched.isEmpty() ? currentUnit() : searched.toInt());
         // The condition link the insert wrote goes with the unit's link row.
         PreSQL() = {
             QStringLiteral("DELETE FROM TLNK_CLIENTE_CONDICAO WHERE TLNK_CLIENTE_FK_PK = ") + keys,
