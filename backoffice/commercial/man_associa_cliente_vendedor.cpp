@@ -306,8 +306,6 @@ TManAssociaClienteVendedor::TManAssociaClienteVendedor(QWidget *owner) : TTPLCus
 
     // Buttons.
     FConfirmButton->setText(QStringLiteral("Confirm&ar"));
-    for (QPushButton *b : {FSelectButton, FCustomButton}) // "&Principal", "Personalizada"
-        b->hide();
     auto button = [this](const char *name, const QString &caption,
                          void (TManAssociaClienteVendedor::*slot)()) {
         auto *b = new QPushButton(caption, FButtonsPanel);
@@ -336,6 +334,13 @@ void TManAssociaClienteVendedor::NFormCreate()
 {
     FUseUnit = true;
     TTPLCustomSelectForm::NFormCreate();
+}
+
+void TManAssociaClienteVendedor::NFormShow()
+{
+    TTPLCustomSelectForm::NFormShow(); // shows every button of the bar
+    FSelectButton->hide();             // "&Principal"
+    FCustomButton->hide();             // "Personalizada"
 }
 
 void TManAssociaClienteVendedor::InitSelection()

@@ -22,6 +22,7 @@ public:
     ~TManAssociaClienteVendedor() override;
 
     void NFormCreate() override;
+    void NFormShow() override;
     void InitSelection() override;
     void ValidatePanel(int panel) override;
     void ControlChanged(QObject *sender) override;
