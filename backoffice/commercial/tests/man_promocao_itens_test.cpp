@@ -281,6 +281,10 @@ TEST_F(ManPromocaoItensTest, BulkItemsShareChangesOnlyWithinAPriceSharingFamily)
 {
     // Band 1 up to 10 at 10% off, band 2 up to 100 at 20% off, bands 3 to 5 unused.
     ShellSql(QStringLiteral(
+        "UPDATE tmer_estoque SET tmer_preco_venda = CASE tmer_codigo_pri_fk_pk WHEN 1003 THEN "
+        "29.90 WHEN 1004 THEN 49.90 WHEN 1007 THEN 199.90 ELSE 349.90 END WHERE "
+        "tmer_unidade_fk_pk = 1 AND tmer_codigo_pri_fk_pk IN (1003, 1004, 1007, 1008)"));
+    ShellSql(QStringLiteral(
         "CALL pger_associa_itens_promocao(50, 'A', ' AND TMER_MERCADORIA.TMER_CODIGO_PRI_PK IN "
         "(1003, 1004, 1007, 1008)', 1, 100, 10, 100, 0, 0, 0, 10, 20, 0, 0, 0, 0, 0, 0, 0, 0)"));
     const auto bands = [] {
