@@ -104,6 +104,13 @@ FtpStandIn::~FtpStandIn()
     ::close(m_listenFd);
 }
 
+void FtpStandIn::holdAfter(std::size_t bytes)
+{
+    m_released = false;
+    m_clientLeft = false;
+    m_holdAfter = bytes;
+}
+
 std::map<std::string, std::string> FtpStandIn::files() const
 {
     std::lock_guard lock(m_mutex);
@@ -171,6 +178,10 @@ void FtpStandIn::session(int fd)
             closeData();
             int port = 0;
             dataFd = listenLoopback(port);
+            if (dataFd >= 0 && m_holdAfter > 0) {
+                const int small = 4096; // inherited by the accepted data connection
+                ::setsockopt(dataFd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+            }
             if (dataFd < 0) {
                 conn.send("425 Cannot open data connection");
                 continue;
@@ -187,7 +198,14 @@ void FtpStandIn::session(int fd)
             conn.send("150 Opening data connection");
             std::string content;
             char chunk[8192];
+            bool left = false;
             for (;;) {
+                const std::size_t hold = m_holdAfter;
+                if (hold > 0 && content.size() >= hold && !m_released) {
+                    left = holdUntilReleased(fd);
+                    if (left)
+                        break;
+                }
                 if (!waitReadable(data, m_stop, 10000))
                     break;
                 const ssize_t n = ::recv(data, chunk, sizeof chunk, 0);
@@ -196,6 +214,8 @@ void FtpStandIn::session(int fd)
                 content.append(chunk, size_t(n));
             }
             ::close(data);
+            if (left)
+                break;
             {
                 std::lock_guard lock(m_mutex);
                 m_files[arg] = content;
@@ -206,4 +226,19 @@ void FtpStandIn::session(int fd)
         }
     }
     closeData();
+}
+
+bool FtpStandIn::holdUntilReleased(int control)
+{
+    m_holding = true;
+    bool left = false;
+    for (int waited = 0; waited < 60000 && !m_stop && !m_released && !left; waited += 20) {
+        // The data connection closing is the end of the file; the control one, a client gone.
+        pollfd p{control, POLLRDHUP, 0};
+        if (::poll(&p, 1, 20) > 0)
+            left = (p.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0;
+    }
+    m_clientLeft = left;
+    m_holding = false;
+    return left || !m_released;
 }

@@ -9,7 +9,7 @@ struct TFtpSettings
     int Port = 21;
     QString User;
     QString Password;
-    int TimeoutMs = 10000; // connecting and each server reply
+    int TimeoutMs = 10000; // connecting, each server reply and a stalled transfer
 };
 
 // Section [FTP] (`Host`, `Port`, `User`, `Password`) of `iniFile`; missing keys keep the defaults.

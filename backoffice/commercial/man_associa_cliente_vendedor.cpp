@@ -284,6 +284,7 @@ TManAssociaClienteVendedor::TManAssociaClienteVendedor(QWidget *owner) : TTPLCus
     addField(QRY_CLIENTE_V, "TLNK_VENDEDOR_FK_PK", TNFieldType::Integer, QString(), nullptr);
     QRY_CLIENTE_V->FieldByName(QStringLiteral("TLNK_VENDEDOR_FK_PK"))->SetVisible(false);
     QRY_VENDEDOR_V->AfterScroll = [this](TNQuery &) { readViewCustomers(); };
+    QRY_VENDEDOR_D->AfterScroll = [this](TNQuery &) { readChosenCustomers(); };
 
     auto grids = [this](QWidget *content, const QString &title, TNQuery *sellers,
                         TNQuery *customers, TNDBGrid *&sellerGrid, TNDBGrid *&customerGrid,
@@ -305,8 +306,6 @@ TManAssociaClienteVendedor::TManAssociaClienteVendedor(QWidget *owner) : TTPLCus
 
     // Buttons.
     FConfirmButton->setText(QStringLiteral("Confirm&ar"));
-    for (QPushButton *b : {FSelectButton, FDefaultButton, FCustomButton})
-        b->hide();
     auto button = [this](const char *name, const QString &caption,
                          void (TManAssociaClienteVendedor::*slot)()) {
         auto *b = new QPushButton(caption, FButtonsPanel);
@@ -335,6 +334,13 @@ void TManAssociaClienteVendedor::NFormCreate()
 {
     FUseUnit = true;
     TTPLCustomSelectForm::NFormCreate();
+}
+
+void TManAssociaClienteVendedor::NFormShow()
+{
+    TTPLCustomSelectForm::NFormShow(); // shows every button of the bar
+    FSelectButton->hide();             // "&Principal"
+    FCustomButton->hide();             // "Personalizada"
 }
 
 void TManAssociaClienteVendedor::InitSelection()
@@ -460,6 +466,11 @@ void TManAssociaClienteVendedor::readChosenData()
     QRY_VENDEDOR_D->SetSQL(SQL_QS_VENDEDOR + SellerFilter(true));
     QRY_VENDEDOR_D->SetParam(QStringLiteral("UNIDADE"), unit());
     QRY_VENDEDOR_D->Open();
+    readChosenCustomers();
+}
+
+void TManAssociaClienteVendedor::readChosenCustomers()
+{
     FWhereClientes = CustomerFilter(true);
     QRY_CLIENTE_D->Close();
     QRY_CLIENTE_D->SetSQL(SQL_CLIENTE_D + FWhereClientes +
@@ -547,17 +558,12 @@ QString TManAssociaClienteVendedor::runProcedure(const QString &action)
                       : QString());
     proc.SetParam(QStringLiteral("PI_ACAO_STORED"), action);
     proc.SetParam(QStringLiteral("PI_WHERE_CLIENTES"), FWhereClientes);
-    const bool own = !session.InTransaction();
     Wait.Show(QStringLiteral("Executando processo no Servidor..."), false);
     try {
-        if (own)
-            session.StartTransaction();
+        TNTransaction transaction(session);
         proc.ExecProc();
-        if (own)
-            session.Commit();
+        transaction.commit();
     } catch (const std::exception &e) {
-        if (own)
-            session.Rollback();
         Wait.Hide();
         return QString::fromUtf8(e.what());
     }
@@ -616,10 +622,8 @@ void TManAssociaClienteVendedor::deleteLink()
     bool ok = false;
     Wait.Show(QStringLiteral("Executando Desassociação do(s) Cliente(s) no Servidor..."), false);
     TNSession &session = *GetDatabase();
-    const bool own = !session.InTransaction();
     try {
-        if (own)
-            session.StartTransaction();
+        TNTransaction transaction(session);
         TNQuery del(&session, STR_CLIENTE_ASSOCIADO);
         del.SetParam(
             QStringLiteral("VENDEDOR"),
@@ -628,12 +632,9 @@ void TManAssociaClienteVendedor::deleteLink()
                      QRY_CLIENTE_V->FieldByName(QStringLiteral("TCLI_CLIENTE_PK"))->AsLargeInt());
         del.SetParam(QStringLiteral("UNIDADE"), unit());
         del.ExecSQL();
-        if (own)
-            session.Commit();
+        transaction.commit();
         ok = true;
     } catch (const std::exception &) {
-        if (own)
-            session.Rollback();
     }
     Wait.Hide();
     if (!ok)

@@ -22,6 +22,7 @@ public:
     ~TManAssociaClienteVendedor() override;
 
     void NFormCreate() override;
+    void NFormShow() override;
     void InitSelection() override;
     void ValidatePanel(int panel) override;
     void ControlChanged(QObject *sender) override;
@@ -60,6 +61,7 @@ private:
     void readView();
     void readViewCustomers();
     void readChosenData();
+    void readChosenCustomers(); // again whenever the current seller changes
     // Deletes the link of the view's current row; false when it failed.
     void deleteLink();
     void removeFromChosenData();

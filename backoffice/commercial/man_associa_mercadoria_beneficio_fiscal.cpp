@@ -404,13 +404,11 @@ bool TManAssociaMercadoriaBeneficioFiscal::Confirm()
         QString filter;
         GetProcFilter(filter);
         SetProcParams(filter);
-        if (!session.InTransaction())
-            session.StartTransaction();
+        TNTransaction transaction(session);
         FSP_->ExecProc();
-        session.Commit();
+        transaction.commit();
         message = FSP_->ParamValue(QStringLiteral("PO_MENSAGEM")).toString();
     } catch (...) {
-        RollbackIfActive(session);
         SetPanelMode(0, false);
         FocusPanel();
         throw;

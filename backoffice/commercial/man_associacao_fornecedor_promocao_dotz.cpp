@@ -449,25 +449,24 @@ void TManAssociacaoFornecedorPromocaoDOTZ::BtnSelecionarClick()
     RaiseValidationIf(QStringLiteral("Selecione uma unidade."), units.isEmpty(), GRD_UNIDADES);
 
     TNSession &session = *GetDatabase();
-    ExecuteSQL(session, QStringLiteral("DELETE FROM REST_SELE_UNID"));
-    for (int unit : units)
-        ExecuteSQL(
-            session,
-            QStringLiteral("INSERT INTO REST_SELE_UNID(REST_UNIDADE_FK_PK) VALUES(:UNIDADE)"),
-            {{QStringLiteral("UNIDADE"), unit}});
     const QString where = FilterText();
     Wait.Show(QStringLiteral("Selecionando as mercadorias do filtro..."), false);
     try {
+        // The unit list and the filter's result are written together: a failed step leaves
+        // the previous selection and stops with its error.
+        TNTransaction transaction(session);
+        session.ExecSQL(QStringLiteral("DELETE FROM REST_SELE_UNID"));
+        for (int unit : units)
+            session.ExecSQL(
+                QStringLiteral("INSERT INTO REST_SELE_UNID(REST_UNIDADE_FK_PK) VALUES(:UNIDADE)"),
+                {{QStringLiteral("UNIDADE"), unit}});
         TNStoredProc proc(session, QStringLiteral("PEST_APLICA_FILTRO_DOTZ"));
         proc.SetParam(QStringLiteral("PI_WHERE"), where);
-        if (!session.InTransaction())
-            session.StartTransaction();
         proc.ExecProc();
-        session.Commit();
+        transaction.commit();
         QRY_FILTRO->Close();
         QRY_FILTRO->Open();
     } catch (...) {
-        RollbackIfActive(session);
         Wait.Hide();
         throw;
     }
@@ -495,13 +494,13 @@ void TManAssociacaoFornecedorPromocaoDOTZ::associate(const QString &question, co
         const int promotion = EDT_PROMOCAO_DOTZ->Text().trimmed().toInt(&ok);
         proc.SetParam(QStringLiteral("PI_PROMOCAO_DOTZ"), ok ? QVariant(promotion) : QVariant());
         proc.SetParam(QStringLiteral("PI_ACAO"), action);
-        if (!session.InTransaction())
-            session.StartTransaction();
+        TNTransaction transaction(session);
         proc.ExecProc();
+        // What the procedure wrote stays only when it reports success.
         message = proc.ParamValue(QStringLiteral("PO_MESSAGE")).toString();
-        session.Commit();
+        if (message == QLatin1String("OK"))
+            transaction.commit();
     } catch (...) {
-        RollbackIfActive(session);
         Wait.Hide();
         throw;
     }

@@ -286,15 +286,11 @@ void TManCampanhaDesconto::ToggleUnit()
         proc.SetParam(QStringLiteral("PI_CODIGO"), CampaignCode().toLongLong());
         proc.SetParam(QStringLiteral("PI_TIPO"),
                       linked ? QStringLiteral("B") : QStringLiteral("A"));
-        const bool own = !session.InTransaction();
-        if (own)
-            session.StartTransaction();
+        TNTransaction transaction(session);
         proc.ExecProc();
         message = proc.ParamValue(QStringLiteral("PO_MENSAGEM")).toString();
-        if (own)
-            session.Commit();
+        transaction.commit();
     } catch (...) {
-        RollbackIfActive(session);
         Wait.Hide();
         throw;
     }

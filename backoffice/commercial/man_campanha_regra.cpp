@@ -379,12 +379,10 @@ void TManCampanhaRegra::ExecuteAction(quint8 action)
     TNSession &session = *GetDatabase();
     auto run = [&session](const QString &sql, const QVariantMap &params) {
         try {
-            if (!session.InTransaction())
-                session.StartTransaction();
+            TNTransaction transaction(session);
             session.ExecSQL(sql, params);
-            session.Commit();
+            transaction.commit();
         } catch (const std::exception &e) {
-            RollbackIfActive(session);
             RaiseValidationIf(QString::fromUtf8(e.what()), true, nullptr);
         }
     };

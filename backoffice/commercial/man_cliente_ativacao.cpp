@@ -151,11 +151,9 @@ void TManClienteAtivacao::BtnGravarClick()
         return;
     // All rows or none: a failing update rolls back, and the toggles stay for another try.
     TNSession &session = *GetDatabase();
-    const bool own = !session.InTransaction();
     const int current = CDS_ATIVO_->RecNo();
     try {
-        if (own)
-            session.StartTransaction();
+        TNTransaction transaction(session);
         TNQuery update(&session, SQL_UPDATE);
         for (CDS_ATIVO_->First(); !CDS_ATIVO_->Eof(); CDS_ATIVO_->Next()) {
             const QString value = CDS_ATIVO_->FieldByName(QStringLiteral("TLNK_ATIVO"))->AsString();
@@ -168,11 +166,8 @@ void TManClienteAtivacao::BtnGravarClick()
             update.SetParam(QStringLiteral("CLIENTE"), FCodigo.toLongLong());
             update.ExecSQL();
         }
-        if (own)
-            session.Commit();
+        transaction.commit();
     } catch (const std::exception &e) {
-        if (own)
-            session.Rollback();
         CDS_ATIVO_->SetRecNo(current);
         ShowDialog(QString::fromUtf8(e.what()), SAlertHeader, doOk, diStop, dbOk);
         return;

@@ -515,9 +515,15 @@ void TManClientesVarejo::NFormCreate()
     FQM_->BeforeDelete = [this, beforeDelete](TNQuery &q) {
         if (beforeDelete)
             beforeDelete(q);
-        PreSQL() = {QStringLiteral("DELETE FROM TLNK_CLIENTE_UNIDADE WHERE TLNK_CLIENTE_FK_PK = ") +
-                    QString::number(customerCode()) + QStringLiteral(" AND TLNK_UNIDADE_FK_PK = ") +
-                    QString::number(FEditUnit->Text().trimmed().toInt())};
+        // The unit searched, or the login unit a customer was just created in.
+        const QString searched = FEditUnit->Text().trimmed();
+        const QString keys = QString::number(customerCode()) +
+                             QStringLiteral(" AND TLNK_UNIDADE_FK_PK = ") +
+                             QString::number(searched.isEmpty() ? currentUnit() : searched.toInt());
+        // The condition link the insert wrote goes with the unit's link row.
+        PreSQL() = {
+            QStringLiteral("DELETE FROM TLNK_CLIENTE_CONDICAO WHERE TLNK_CLIENTE_FK_PK = ") + keys,
+            QStringLiteral("DELETE FROM TLNK_CLIENTE_UNIDADE WHERE TLNK_CLIENTE_FK_PK = ") + keys};
     };
     connect(EDT_TCLI_CLIENTE_PK, &QLineEdit::textChanged, this, [this] { UpdateButtons(); });
 }
@@ -635,20 +641,15 @@ void TManClientesVarejo::buildPostSQL()
 bool TManClientesVarejo::replicate(int unit, qint64 code)
 {
     TNSession &session = *GetDatabase();
-    const bool own = !session.InTransaction();
     try {
-        if (own)
-            session.StartTransaction();
+        TNTransaction transaction(session);
         TNQuery call(&session, STR_REPLICA);
         call.SetParam(QStringLiteral("UNIDADE"), unit);
         call.SetParam(QStringLiteral("CODIGO"), code);
         call.ExecSQL();
-        if (own)
-            session.Commit();
+        transaction.commit();
         return true;
     } catch (const std::exception &) {
-        if (own)
-            session.Rollback();
         return false;
     }
 }

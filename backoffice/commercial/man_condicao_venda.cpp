@@ -362,10 +362,15 @@ void TManCondicaoVenda::NFormCreate()
         if (beforeDelete)
             beforeDelete(q);
         ClearSQLLists();
-        PreSQL() << FormatQuoted(
-            STR_EXCLUI.join(QLatin1Char('\n')),
-            {QString::number(
-                q.FieldByName(QStringLiteral("TPED_CONDICAO_VENDA_PK"))->AsInteger())});
+        const QString code =
+            QString::number(q.FieldByName(QStringLiteral("TPED_CONDICAO_VENDA_PK"))->AsInteger());
+        PreSQL() << FormatQuoted(STR_EXCLUI.join(QLatin1Char('\n')), {code})
+                 // The customers' links to the condition (the customer register links every
+                 // new customer to its unit's first condition) go with it; a condition that
+                 // another register uses is still refused by its foreign key.
+                 << QStringLiteral("DELETE FROM TLNK_CLIENTE_CONDICAO WHERE "
+                                   "TLNK_CONDICAO_VENDA_FK_PK = ") +
+                        code;
     };
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/clock.h"
 #include "core/common/nencoding.h"
+#include "core/common/nsys.h"
 #include "core/db/ndataset.h"
 #include "core/db/nsession.h"
 #include "core/db/nsql.h"
@@ -39,6 +40,7 @@ const QString SQL_MARCA_ENVIADOS = QStringLiteral(
 const QString SAtencao = QStringLiteral("Atenção");
 const QString SNenhumaUnidade = QStringLiteral("Nenhuma unidade de negócios foi selecionada.");
 const QString SDiretorio = QStringLiteral("Diretório não existe!");
+const QString SNomeInvalido = QStringLiteral("Nome de arquivo inválido: ");
 const QString SExportar = QStringLiteral("Deseja exportar os dados?");
 const QString SExportando = QStringLiteral("Exportando dados...");
 const QString SSemDados = QStringLiteral("Não existem dados para seleção atual!");
@@ -64,6 +66,8 @@ QStringList WriteEdiExportFiles(TNQuery &lines, const QString &folder)
         if (file.fileName().isEmpty() || name->AsString() != current) {
             finish();
             current = name->AsString();
+            // The name comes from the procedure: a file of the folder itself, or nothing.
+            RaiseValidationIf(SNomeInvalido + current, !IsBareFileName(current), nullptr);
             file.setFileName(folder + current);
             RaiseValidationIf(file.fileName() + QStringLiteral(": ") + file.errorString(),
                               !file.open(QIODevice::WriteOnly), nullptr);
@@ -237,8 +241,7 @@ bool TManEdiExportacaoDotz::Confirm()
     // The sent marks are committed only once every file is on disk.
     Wait.Show(SExportando, false);
     try {
-        if (!session.InTransaction())
-            session.StartTransaction();
+        TNTransaction transaction(session);
         proc.ExecProc();
         QRY_INTEGRACAO->Close();
         QRY_INTEGRACAO->Open();
@@ -248,12 +251,11 @@ bool TManEdiExportacaoDotz::Confirm()
             session.ExecSQL(SQL_MARCA_ENVIADOS);
         }
         QRY_INTEGRACAO->Close();
-        session.Commit();
+        transaction.commit();
         Wait.Hide();
         RaiseValidationIf(SSemDados, !found, nullptr);
     } catch (...) {
         QRY_INTEGRACAO->Close();
-        RollbackIfActive(session);
         Wait.Hide();
         throw;
     }

@@ -7,6 +7,7 @@
 #include "core/db/nsession.h"
 #include "core/db/nsql.h"
 #include "core/db/nstoredproc.h"
+#include "core/kernel/backgroundworker.h"
 #include "shell/templates/tpl_man_core.h"
 #include "ui/edits/nctrls.h"
 #include "ui/edits/ndbvalid.h"
@@ -70,8 +71,7 @@ bool TManEdiExportacaoEsphera::Confirm()
     QStringList files;
     Wait.Show(SExportando, false);
     try {
-        if (!session.InTransaction())
-            session.StartTransaction();
+        TNTransaction transaction(session);
         QRY_INTEGRACAO->Close();
         proc.ExecProc();
         QRY_INTEGRACAO->Open();
@@ -79,12 +79,11 @@ bool TManEdiExportacaoEsphera::Confirm()
         if (found)
             files = WriteEdiExportFiles(*QRY_INTEGRACAO, folder);
         QRY_INTEGRACAO->Close();
-        session.Commit();
+        transaction.commit();
         Wait.Hide();
         RaiseValidationIf(SSemDados, !found, nullptr);
     } catch (...) {
         QRY_INTEGRACAO->Close();
-        RollbackIfActive(session);
         Wait.Hide();
         throw;
     }
@@ -93,17 +92,27 @@ bool TManEdiExportacaoEsphera::Confirm()
     if (ShowDialog(SEnviarFtp, SAtencao, doYesNo, diQuestion, dbNo) != drYes)
         return true;
     const TFtpSettings settings = ReadFtpSettings(SettingsFile());
+    // The upload runs beside the interface, which stays painted behind the wait window with
+    // the form disabled; the first failure ends it.
+    TFtpResult failure;
+    TNBackgroundWorker upload;
+    upload.OnExecute = [&settings, &files, &failure](TNBackgroundWorker &) {
+        for (const QString &file : files) {
+            const TFtpResult result = FtpUploadFile(settings, file);
+            if (result.Result != TFtpResult::Ok) {
+                failure = result;
+                return;
+            }
+        }
+    };
     Wait.Show(SExportando, false);
-    for (const QString &file : files) {
-        const TFtpResult result = FtpUploadFile(settings, file);
-        if (result.Result == TFtpResult::Ok)
-            continue;
-        Wait.Hide();
-        RaiseValidationIf(result.Result == TFtpResult::ConnectFailed ? SErroFtp + result.ErrorText
-                                                                     : result.ErrorText,
-                          true, nullptr);
-    }
+    setEnabled(false);
+    upload.RunAndWait(true);
+    setEnabled(true);
     Wait.Hide();
+    RaiseValidationIf(failure.Result == TFtpResult::ConnectFailed ? SErroFtp + failure.ErrorText
+                                                                  : failure.ErrorText,
+                      failure.Result != TFtpResult::Ok, nullptr);
     ShowDialog(SEnviados, SAtencao, doOk, diInformation, dbOk);
     return true;
 }

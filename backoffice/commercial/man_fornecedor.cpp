@@ -261,16 +261,11 @@ void TManFornecedor::ImportFile(const QString &fileName)
             insert.SetParam(QStringLiteral("TFOR_NOME_RAZAO"), name);
             insert.SetParam(QStringLiteral("TFOR_FANTASIA"), fantasy);
             insert.SetParam(QStringLiteral("TFOR_NUM_DOCUMENTO"), document);
-            const bool own = !session->InTransaction();
             try {
-                if (own)
-                    session->StartTransaction();
+                TNTransaction transaction(*session);
                 insert.ExecSQL();
-                if (own)
-                    session->Commit();
+                transaction.commit();
             } catch (const std::exception &) {
-                if (own)
-                    session->Rollback();
             }
         }
         count.Close();

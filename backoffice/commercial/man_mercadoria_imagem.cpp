@@ -14,7 +14,6 @@
 #include "ui/grids/ndbgrids.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -225,7 +224,7 @@ QString TManMercadoriaImagem::PreviewFileName() const
         QRY_MERCADORIA_GRID->Active() && !QRY_MERCADORIA_GRID->IsEmpty()
             ? QRY_MERCADORIA_GRID->FieldValue(QLatin1String(FFormato)).toString()
             : QString();
-    return QDir::current().filePath(QStringLiteral("cadImg") + m_previewSuffix + extension);
+    return m_previewDir.filePath(QStringLiteral("cadImg") + m_previewSuffix + extension);
 }
 
 void TManMercadoriaImagem::SetMode(QChar mode)
@@ -311,8 +310,9 @@ void TManMercadoriaImagem::PNL_INSERIREnter()
     // New rows continue after the highest sequence (the row count collided with a sequence
     // left after a removal).
     int last = 0;
+    const int sequence = QRY_MERCADORIA_GRID->FieldByName(QLatin1String(FSeq))->Index();
     for (int r = 0; r < QRY_MERCADORIA_GRID->RecordCount(); ++r)
-        last = std::max(last, QRY_MERCADORIA_GRID->RowValue(r, 2).toInt());
+        last = std::max(last, QRY_MERCADORIA_GRID->RowValue(r, sequence).toInt());
     TNQuery &grid = *QRY_MERCADORIA_GRID;
     for (int k = last + 1; k <= last + count; ++k) {
         grid.Append();
@@ -402,11 +402,13 @@ void TManMercadoriaImagem::BtnGravarClick()
         ApplyUpdatesInTransaction(*GetDatabase(), {&grid});
     }
     reopen();
+    const int sequence = grid.FieldByName(QLatin1String(FSeq))->Index();
+    const int picture = grid.FieldByName(QLatin1String(FImagem))->Index();
     for (int r = 0; r < grid.RecordCount(); ++r)
         RaiseValidationIf(QStringLiteral("A imagem da mercadoria sequencia: ") +
-                              grid.RowValue(r, 2).toString() +
+                              grid.RowValue(r, sequence).toString() +
                               QStringLiteral(" não foi informada."),
-                          grid.RowValue(r, 4).toByteArray().isEmpty(), GRD_IMAGENS);
+                          grid.RowValue(r, picture).toByteArray().isEmpty(), GRD_IMAGENS);
     ShowDialog(SGravados, QStringLiteral("Atenção"), doOk, diInformation, dbOk);
     SetMode(QLatin1Char('C'));
 }

@@ -4,6 +4,7 @@
 #include "shell/templates/tpl_data_form.h"
 
 #include <QChar>
+#include <QTemporaryDir>
 
 class QLabel;
 class QModelIndex;
@@ -60,5 +61,6 @@ private:
     QChar m_mode = QLatin1Char('C');
     bool m_editing = false;
     QString m_previewSuffix;
+    QTemporaryDir m_previewDir; // the preview files, removed with the form
     TNUpdateSQL m_update;
 };

@@ -619,18 +619,9 @@ void TManPromocao::BtnReplicaClick()
         proc.SetParam(QStringLiteral("PI_WHERE_CLIENTE"), QString());
         proc.SetParam(QStringLiteral("PI_WHERE_CONDICAO"), QString());
         proc.SetParam(QStringLiteral("PI_WHERE_CARTAO"), QString());
-        const bool own = !session.InTransaction();
-        if (own)
-            session.StartTransaction();
-        try {
-            proc.ExecProc();
-            if (own)
-                session.Commit();
-        } catch (...) {
-            if (own)
-                session.Rollback();
-            throw;
-        }
+        TNTransaction transaction(session);
+        proc.ExecProc();
+        transaction.commit();
         Wait.Hide();
         int copy = 0;
         ShowReplicationResultCode(this, copy);
@@ -660,18 +651,9 @@ void TManPromocao::callMovVenPromocao()
     proc.SetParam(QStringLiteral("PI_TODOS_CLIENTES"), field("TPED_TODOS_CLIENTES")->AsString());
     proc.SetParam(QStringLiteral("PI_TODAS_CONDICOES"),
                   field("TPED_TODAS_CONDICOES_VENDA")->AsString());
-    const bool own = !session.InTransaction();
-    try {
-        if (own)
-            session.StartTransaction();
-        proc.ExecProc();
-        if (own)
-            session.Commit();
-    } catch (...) {
-        if (own)
-            session.Rollback();
-        throw;
-    }
+    TNTransaction transaction(session);
+    proc.ExecProc();
+    transaction.commit();
 }
 
 bool TManPromocao::FillAuditInfo(TArchLogInfo &info)

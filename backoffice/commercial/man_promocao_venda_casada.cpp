@@ -573,8 +573,11 @@ QString TManProVendaCasada::CallPromotion(const QString &kind, int unit, int pri
     proc.SetParam(QStringLiteral("PO_MENSAGEM"), QVariant());
     TNTransaction transaction(session);
     proc.ExecProc();
-    transaction.commit();
-    return proc.ParamValue(QStringLiteral("PO_MENSAGEM")).toString();
+    // What the procedure wrote stays only when it reports success.
+    const QString message = proc.ParamValue(QStringLiteral("PO_MENSAGEM")).toString();
+    if (message == QLatin1String("OK"))
+        transaction.commit();
+    return message;
 }
 
 void TManProVendaCasada::GoodsAction(const QString &kind)

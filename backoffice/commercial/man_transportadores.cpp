@@ -528,18 +528,9 @@ QString TManTransportadores::CallCadTransportador(const QString &kind)
                       : QVariant());
     proc.SetParam(QStringLiteral("PI_COD_TRANS"), carrierCode());
     proc.SetParam(QStringLiteral("PI_USUARIO"), DM_SYSTEM ? DM_SYSTEM->Connection.UserID : 0);
-    const bool own = !session.InTransaction();
-    try {
-        if (own)
-            session.StartTransaction();
-        proc.ExecProc();
-        if (own)
-            session.Commit();
-    } catch (...) {
-        if (own)
-            session.Rollback();
-        throw;
-    }
+    TNTransaction transaction(session);
+    proc.ExecProc();
+    transaction.commit();
     return proc.ParamValue(QStringLiteral("PO_RESULT")).toString();
 }
 

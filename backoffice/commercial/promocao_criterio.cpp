@@ -109,16 +109,7 @@ void AddPromocaoCriterio(TTPLDataForm *form, QWidget *content, TPromocaoCriterio
 
 void ExecProcCommitted(TNSession &session, TNStoredProc &proc)
 {
-    const bool own = !session.InTransaction();
-    if (own)
-        session.StartTransaction();
-    try {
-        proc.ExecProc();
-        if (own)
-            session.Commit();
-    } catch (...) {
-        if (own)
-            session.Rollback();
-        throw;
-    }
+    TNTransaction transaction(session);
+    proc.ExecProc();
+    transaction.commit();
 }

@@ -162,13 +162,14 @@ void TManDuplicaOperCartao::Confirm()
         for (int unit : units) {
             // Each unit's link is committed at once: those before a failure stay.
             Wait.Show(QStringLiteral("Aguarde...Processando dados..."), false);
+            TNTransaction transaction(session);
             session.ExecSQL(SQL_DUPLICA,
                             {{QStringLiteral("PI_UNIDADE"), FUnit},
                              {QStringLiteral("PI_OPERADORA"), FOperator},
                              {QStringLiteral("PI_UNIDADE_DEST"), QString::number(unit)},
                              {QStringLiteral("PI_REDE"), FNetwork},
                              {QStringLiteral("PI_BANDEIRA"), FBrand}});
-            CommitIfActive(session);
+            transaction.commit();
             Wait.Hide();
         }
     } catch (...) {

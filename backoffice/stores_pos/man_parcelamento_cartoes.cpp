@@ -1,6 +1,7 @@
 #include "stores_pos/man_parcelamento_cartoes.h"
 
 #include "core/db/ndataset.h"
+#include "core/db/nsession.h"
 #include "core/db/nsql.h"
 #include "core/db/nstoredproc.h"
 #include "shell/templates/tpl_man_core.h"
@@ -283,12 +284,10 @@ bool TManFatParcelamentoCartoes::Executa(const QString &action, const QVariantMa
     for (auto it = params.begin(); it != params.end(); ++it)
         sp.SetParam(it.key(), it.value());
     sp.SetParam(QStringLiteral("PI_USUARIO"), userId());
-    try {
+    {
+        TNTransaction transaction(*GetDatabase());
         sp.ExecProc();
-        CommitIfActive(*GetDatabase());
-    } catch (...) {
-        RollbackIfActive(*GetDatabase());
-        throw;
+        transaction.commit();
     }
     const QString message = sp.ParamValue(QStringLiteral("PO_RETORNO")).toString();
     if (message == QLatin1String("OK"))

@@ -1,6 +1,7 @@
 #include "stores_pos/man_roteamento_bandeira_operadora.h"
 
 #include "core/db/ndataset.h"
+#include "core/db/nsession.h"
 #include "core/db/nsql.h"
 #include "core/db/nstoredproc.h"
 #include "core/validation/nkeyprovider.h"
@@ -196,10 +197,10 @@ void TManFatRoteamentoBandeiras::NFormCreate()
     try {
         SP_ATULI_OPERADORA->SetParam(QStringLiteral("PI_ACAO"), QStringLiteral("H"));
         SP_ATULI_OPERADORA->SetParam(QStringLiteral("PI_USUARIO"), userId());
+        TNTransaction transaction(*GetDatabase());
         SP_ATULI_OPERADORA->ExecProc();
-        CommitIfActive(*GetDatabase());
+        transaction.commit();
     } catch (const std::exception &) {
-        RollbackIfActive(*GetDatabase());
     }
     QRY_UNIDADES->AfterScroll = [this](TNQuery &) { unidadeMudou(); };
     QRY_UNIDADES->Open();
@@ -263,12 +264,10 @@ bool TManFatRoteamentoBandeiras::Executa(const QString &action, const QVariantMa
     sp.SetParam(QStringLiteral("PI_USUARIO"), userId());
     for (auto it = params.begin(); it != params.end(); ++it)
         sp.SetParam(it.key(), it.value());
-    try {
+    {
+        TNTransaction transaction(*GetDatabase());
         sp.ExecProc();
-        CommitIfActive(*GetDatabase());
-    } catch (...) {
-        RollbackIfActive(*GetDatabase());
-        throw;
+        transaction.commit();
     }
     const QString message = sp.ParamValue(QStringLiteral("PO_MESSAGE")).toString();
     if (message == QLatin1String("OK"))

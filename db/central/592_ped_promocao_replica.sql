@@ -23,7 +23,10 @@ CREATE TABLE IF NOT EXISTS work.rger_promocao_replica_unidade (
 
 -- "A": one item per goods of the promotion's store passing PI_WHERE (TMER_ESTOQUE,
 -- TMER_MERCADORIA), written or replaced with the given limits, discounts and prizes; a price
--- promotion ("PR") gets each band's price as the sale price less the band's discount.
+-- promotion ("PR") gets each band's price as the sale price less the band's discount, for band 1
+-- and for each later band with a limit (an unused band has no price). The family and sale
+-- package are stamped only for a family that takes promotional prices together, so that the
+-- items form carries changes over only within such a family.
 -- "E": deletes the promotion's items of those goods.
 CREATE OR REPLACE PROCEDURE pger_associa_itens_promocao(
     pi_promocao integer, pi_assoc_desas varchar, pi_where text,
@@ -46,6 +49,9 @@ BEGIN
     v_from := ' FROM TMER_ESTOQUE JOIN TMER_MERCADORIA'
            || ' ON TMER_MERCADORIA.TMER_CODIGO_PRI_PK = TMER_ESTOQUE.TMER_CODIGO_PRI_FK_PK'
            || ' AND TMER_MERCADORIA.TMER_CODIGO_SEC_PK = TMER_ESTOQUE.TMER_CODIGO_SEC_FK_PK'
+           || ' LEFT JOIN TMER_FAMILIA PROMO_FAMILIA'
+           || ' ON PROMO_FAMILIA.TMER_FAMILIA_PK = TMER_ESTOQUE.TMER_FAMILIA_FKN'
+           || ' AND COALESCE(PROMO_FAMILIA.TMER_APLICA_PRECO_PROM_EVDA, ''N'') = ''S'''
            || ' WHERE TMER_ESTOQUE.TMER_UNIDADE_FK_PK = $1 ' || coalesce(pi_where, '');
     IF pi_assoc_desas = 'E' THEN
         EXECUTE 'DELETE FROM tped_promocao_item i WHERE i.tped_promocao_item_fk_pk = $2'
@@ -70,12 +76,14 @@ BEGIN
          || ' SELECT $2, TMER_ESTOQUE.TMER_CODIGO_PRI_FK_PK, TMER_ESTOQUE.TMER_CODIGO_SEC_FK_PK,'
          || ' $4, $5, $6, $7, $8, $9, $10,'
          || ' CASE WHEN $3 = ''PR'' THEN round(TMER_ESTOQUE.TMER_PRECO_VENDA * (1 - $11 / 100), 2) END,'
-         || ' CASE WHEN $3 = ''PR'' THEN round(TMER_ESTOQUE.TMER_PRECO_VENDA * (1 - $12 / 100), 2) END,'
-         || ' CASE WHEN $3 = ''PR'' THEN round(TMER_ESTOQUE.TMER_PRECO_VENDA * (1 - $13 / 100), 2) END,'
-         || ' CASE WHEN $3 = ''PR'' THEN round(TMER_ESTOQUE.TMER_PRECO_VENDA * (1 - $14 / 100), 2) END,'
-         || ' CASE WHEN $3 = ''PR'' THEN round(TMER_ESTOQUE.TMER_PRECO_VENDA * (1 - $15 / 100), 2) END,'
+         || ' CASE WHEN $3 = ''PR'' AND $7 > 0 THEN round(TMER_ESTOQUE.TMER_PRECO_VENDA * (1 - $12 / 100), 2) END,'
+         || ' CASE WHEN $3 = ''PR'' AND $8 > 0 THEN round(TMER_ESTOQUE.TMER_PRECO_VENDA * (1 - $13 / 100), 2) END,'
+         || ' CASE WHEN $3 = ''PR'' AND $9 > 0 THEN round(TMER_ESTOQUE.TMER_PRECO_VENDA * (1 - $14 / 100), 2) END,'
+         || ' CASE WHEN $3 = ''PR'' AND $10 > 0 THEN round(TMER_ESTOQUE.TMER_PRECO_VENDA * (1 - $15 / 100), 2) END,'
          || ' $11, $12, $13, $14, $15, $16, $17, $18, $19, $20,'
-         || ' TMER_ESTOQUE.TMER_FAMILIA_FKN, TMER_MERCADORIA.TMER_QTDE_EMB_VENDA'
+         || ' PROMO_FAMILIA.TMER_FAMILIA_PK,'
+         || ' CASE WHEN PROMO_FAMILIA.TMER_FAMILIA_PK IS NOT NULL'
+         || ' THEN TMER_MERCADORIA.TMER_QTDE_EMB_VENDA END'
          || v_from
          || ' ON CONFLICT (tped_promocao_item_fk_pk, tped_codigo_pri_fk_pk, tped_codigo_sec_fk_pk)'
          || ' DO UPDATE SET tped_qtde_minima = EXCLUDED.tped_qtde_minima,'

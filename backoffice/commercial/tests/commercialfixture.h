@@ -3,6 +3,25 @@
 #include "commercial/commercial.h"
 #include "shell/modules/tests/businessfixture.h"
 
+// Another body for a server procedure while the object lives (one that writes, then reports an
+// error); the stand-in's own definition is put back afterwards.
+class ReplacedProcedure
+{
+public:
+    ReplacedProcedure(const QString &name, const QString &definition)
+        : m_original(
+              ShellValue(QStringLiteral("SELECT pg_get_functiondef('%1'::regproc)").arg(name)))
+    {
+        ShellSql(definition);
+    }
+    ~ReplacedProcedure() { ShellSql(m_original); }
+    ReplacedProcedure(const ReplacedProcedure &) = delete;
+    ReplacedProcedure &operator=(const ReplacedProcedure &) = delete;
+
+private:
+    QString m_original;
+};
+
 // The fixture of the commercial tests, opening the forms of RegisterCommercialForms.
 class CommercialFixture : public BusinessFixture
 {

@@ -159,3 +159,24 @@ TEST_F(ManAssociaClienteVendedorTest, ViewDeletesSingleLinksAndNeedsSellers)
     EXPECT_EQ(texts().last(), QStringLiteral("Não existem Vendedores Selecionados ou Cadastrados"));
     EXPECT_EQ(form->CurrentPanel(), 0);
 }
+
+TEST_F(ManAssociaClienteVendedorTest, ChosenCustomersFollowTheSellerRowAndButtons)
+{
+    // "&Principal" and "Personalizada" are hidden; the template's "&Padrão" stays.
+    EXPECT_FALSE(form->FSelectButton->isVisibleTo(form.get()));
+    EXPECT_FALSE(form->FCustomButton->isVisibleTo(form.get()));
+    EXPECT_TRUE(form->FDefaultButton->isVisibleTo(form.get()));
+
+    click(form->FConfirmButton);
+    ASSERT_EQ(form->CurrentPanel(), 2);
+    ASSERT_EQ(codes(form->QRY_CLIENTE_D).size(), 3);
+    // A link made meanwhile shows once the current seller changes.
+    ShellSql(QStringLiteral("INSERT INTO tlnk_cliente_vendedor (tlnk_vendedor_fk_pk, "
+                            "tlnk_cliente_fk_pk, tlnk_unidade_fk_pk) VALUES (1, 10053, 1)"));
+    showActive(*form);
+    form->GRID_VENDEDOR_D->setFocus();
+    QTest::keyClick(form->GRID_VENDEDOR_D, Qt::Key_Down);
+    EXPECT_EQ(form->QRY_VENDEDOR_D->FieldByName(QStringLiteral("TVND_VENDEDOR_PK"))->AsInteger(),
+              2);
+    EXPECT_TRUE(codes(form->QRY_CLIENTE_D).contains(QStringLiteral("10053")));
+}

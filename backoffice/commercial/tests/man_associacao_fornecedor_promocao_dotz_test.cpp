@@ -156,3 +156,44 @@ TEST_F(ManAssociacaoDotzTest, SelectsMarkedUnitsThenAssociatesAndDisassociates)
     EXPECT_EQ(stock(QStringLiteral("tmer_fornecedor_principal_fk")),
               QStringLiteral("1:1001=200,1:1003=200,2:1001=200,2:1003=200"));
 }
+
+TEST_F(ManAssociacaoDotzTest, FailedStepsLeaveThePreviousState)
+{
+    leave(form->Mercadoria.Selector, QStringLiteral("S"));
+    for (const QString &code : {QStringLiteral("1001"), QStringLiteral("1003")})
+        leave(form->Mercadoria.Edit, code);
+    click(form->BtnMarcarTodos);
+    presenter->answer(QStringLiteral("Sim"));
+    click(form->BtnSelecionar);
+    ASSERT_EQ(form->PNL_INFO_SELECAO->text(), QStringLiteral("Total da Seleção: 4 Registro(s)"));
+
+    // Unit 2 refused by the session's work table: the selection stops with the error and the
+    // previous one stays, units and total.
+    TNSession &session = DM_SYSTEM->DBSession;
+    session.ExecSQL(QStringLiteral("ALTER TABLE rest_sele_unid ADD CONSTRAINT ck_sem_unidade_2 "
+                                   "CHECK (rest_unidade_fk_pk <> 2) NOT VALID"));
+    const qsizetype shown = texts().size();
+    presenter->answer(QStringLiteral("Sim"));
+    click(form->BtnSelecionar);
+    session.ExecSQL(QStringLiteral("ALTER TABLE rest_sele_unid DROP CONSTRAINT ck_sem_unidade_2"));
+    ASSERT_EQ(texts().size(), shown + 2) << "the question and the error";
+    EXPECT_EQ(chosenUnits(), QStringLiteral("1,2"));
+    EXPECT_EQ(form->PNL_INFO_SELECAO->text(), QStringLiteral("Total da Seleção: 4 Registro(s)"));
+    EXPECT_FALSE(session.InTransaction());
+
+    // The association writes, then reports an error: nothing stays.
+    const ReplacedProcedure failing(
+        QStringLiteral("pest_associa_fornecedor_dotz"),
+        QStringLiteral("CREATE OR REPLACE PROCEDURE pest_associa_fornecedor_dotz(pi_fornecedor "
+                       "bigint, pi_promocao_dotz integer, pi_acao varchar, INOUT po_message "
+                       "varchar) LANGUAGE plpgsql AS $$ BEGIN UPDATE tmer_estoque SET "
+                       "tmer_promocao_dotz_pk = pi_promocao_dotz WHERE tmer_codigo_pri_fk_pk = "
+                       "1001; po_message := 'Falha no meio.'; END $$"));
+    leave(form->EDT_PROMOCAO_DOTZ, QStringLiteral("31"));
+    presenter->answer(QStringLiteral("Sim"));
+    click(form->BtnAssociar);
+    EXPECT_EQ(texts().last(), QStringLiteral("Falha no meio."));
+    EXPECT_EQ(stock(QStringLiteral("tmer_promocao_dotz_pk")),
+              QStringLiteral("1:1001=-,1:1003=-,2:1001=-,2:1003=-"));
+    EXPECT_FALSE(session.InTransaction());
+}

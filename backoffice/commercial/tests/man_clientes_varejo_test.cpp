@@ -68,6 +68,8 @@ protected:
                                 "tpar_faixa_fim_codcli = NULL;"
                                 "DELETE FROM tlnk_cliente_condicao WHERE tlnk_cliente_fk_pk NOT IN "
                                 "(%1);"
+                                "DELETE FROM tlnk_cliente_vendedor WHERE tlnk_cliente_fk_pk NOT IN "
+                                "(%1);"
                                 "DELETE FROM tlnk_cliente_unidade WHERE tlnk_cliente_fk_pk NOT IN "
                                 "(%1);"
                                 "DELETE FROM tcli_cliente WHERE tcli_cliente_pk NOT IN (%1);"
@@ -598,4 +600,49 @@ TEST_F(ManClientesVarejoTest, StateRegistrationAndDelete)
     EXPECT_EQ(value(QStringLiteral("SELECT string_agg(tsys_tipo || ',' || tsys_codigo, ';') FROM "
                                    "tsys_usuario_audit")),
               QStringLiteral("E,88"));
+}
+
+TEST_F(ManClientesVarejoTest, DeleteOfACustomerTheFormCreated)
+{
+    const QString SUsado =
+        QStringLiteral("Este registro já está sendo usado pelo sistema e não pode ser excluído.");
+    const auto rows = [](const QString &code) {
+        return value(QStringLiteral("SELECT (SELECT count(*) FROM tcli_cliente WHERE "
+                                    "tcli_cliente_pk = %1) || '/' || (SELECT count(*) FROM "
+                                    "tlnk_cliente_unidade WHERE tlnk_cliente_fk_pk = %1) || '/' || "
+                                    "(SELECT count(*) FROM tlnk_cliente_condicao WHERE "
+                                    "tlnk_cliente_fk_pk = %1)")
+                         .arg(code));
+    };
+    struct Case
+    {
+        const char *what;
+        bool sold; // linked to a seller: another register uses the customer
+        QString after;
+        QString message;
+    };
+    const Case cases[] = {
+        {"only its own rows", false, QStringLiteral("0/0/0"), QString()},
+        {"used by the seller register", true, QStringLiteral("1/1/1"), SUsado},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        cleanUp();
+        open();
+        click(form->FNewButton);
+        fill(Customer());
+        apply();
+        const QString code = form->EDT_TCLI_CLIENTE_PK->Text();
+        ASSERT_EQ(rows(code), QStringLiteral("1/1/1"));
+        if (c.sold)
+            ShellSql(QStringLiteral("INSERT INTO tlnk_cliente_vendedor (tlnk_vendedor_fk_pk, "
+                                    "tlnk_cliente_fk_pk, tlnk_unidade_fk_pk) SELECT "
+                                    "min(tvnd_vendedor_pk), %1, 1 FROM tvnd_vendedor")
+                         .arg(code));
+        const qsizetype shown = presenter->records().size();
+        presenter->answer(QStringLiteral("Sim"));
+        click(form->FDeleteButton);
+        EXPECT_EQ(rows(code), c.after);
+        EXPECT_EQ(messagesFrom(shown).contains(SUsado), !c.message.isEmpty());
+    }
 }

@@ -64,6 +64,9 @@ protected:
     static void clean()
     {
         ShellSql(QStringLiteral(
+            "DELETE FROM tlnk_cliente_condicao WHERE tlnk_condicao_venda_fk_pk > 5;"
+            "DELETE FROM tlnk_promocao_condicao WHERE tlnk_condicao_fk_pk > 5;"
+            "DELETE FROM tped_promocao WHERE tped_promocao_pk = 91;"
             "DELETE FROM tped_condicao_venda_prazo WHERE tped_condicao_venda_fk_pk > 5;"
             "DELETE FROM tped_condicao_venda WHERE tped_condicao_venda_pk > 5;"
             "UPDATE tped_condicao_venda SET tped_tipo_prazo = 'PC', tped_senha = NULL, "
@@ -432,4 +435,55 @@ TEST_F(ManCondicaoVendaTest, RowChecksOfAnInstalment)
     click(form->BtnPrazo);
     EXPECT_EQ(shown, QStringList{SAntecipacao});
     EXPECT_FALSE(form->FPrazo->isVisible());
+}
+
+TEST_F(ManCondicaoVendaTest, DeleteTakesTheCustomerLinksOfAnInactiveCondition)
+{
+    const QString SUsado =
+        QStringLiteral("Este registro já está sendo usado pelo sistema e não pode ser excluído.");
+    struct Case
+    {
+        const char *what;
+        const char *use; // besides the customers' links
+        QString after;   // condition, instalments, customer links
+        QString message;
+    };
+    const Case cases[] = {
+        {"linked to customers only", "", QStringLiteral("0/0/0"), QString()},
+        {"used by a promotion",
+         "INSERT INTO tped_promocao VALUES (1, 91, 'PROMO', DATE '2026-01-01', DATE '2026-12-31', "
+         "1, 0, 'N', 'N', 'N', 'N', 'PR', 'N', 'A', 'N', 'N', 'N', 'N', 'N', 'N', 'N', 'N', 'N', "
+         "'N', 'N'); INSERT INTO tlnk_promocao_condicao VALUES (91, 90)",
+         QStringLiteral("1/2/2"), SUsado},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        clean();
+        ShellSql(QStringLiteral(
+            "INSERT INTO tped_condicao_venda (tped_condicao_venda_pk, tped_unidade_fk, tped_nome, "
+            "tped_temporaria, tped_qtde_parcelas, tped_valor_minimo_pedido, tped_ativa, "
+            "tped_todos_clientes, tped_tipo_prazo) VALUES (90, 1, 'VELHA', 'N', 2, 0, 'N', 'N', "
+            "'PC');"
+            "INSERT INTO tped_condicao_venda_prazo (tped_condicao_venda_fk_pk, "
+            "tped_numero_parcela_pk, tped_prazo_parcela, tped_percent_parcela) VALUES (90, 1, 0, "
+            "50), (90, 2, 30, 50);"
+            "INSERT INTO tlnk_cliente_condicao (tlnk_unidade_fk_pk, tlnk_cliente_fk_pk, "
+            "tlnk_condicao_venda_fk_pk) VALUES (1, 10017, 90), (1, 10026, 90)"));
+        if (*c.use)
+            ShellSql(QLatin1String(c.use));
+        search(90);
+        const qsizetype shown = texts().size();
+        presenter->answer(QStringLiteral("Sim"));
+        click(form->FDeleteButton);
+        EXPECT_EQ(ShellValue(QStringLiteral(
+                      "SELECT (SELECT count(*) FROM tped_condicao_venda WHERE "
+                      "tped_condicao_venda_pk = 90) || '/' || (SELECT count(*) FROM "
+                      "tped_condicao_venda_prazo WHERE tped_condicao_venda_fk_pk = 90) || '/' || "
+                      "(SELECT count(*) FROM tlnk_cliente_condicao WHERE "
+                      "tlnk_condicao_venda_fk_pk = 90)")),
+                  c.after);
+        EXPECT_EQ(texts().mid(shown).contains(SUsado), !c.message.isEmpty());
+        if (form->GetState() != 1)
+            click(form->FCancelButton);
+    }
 }

@@ -1,3 +1,4 @@
+#include "commercial/ftpupload.h"
 #include "commercial/man_edi_exportacao_dotz.h"
 #include "commercial/man_edi_exportacao_esphera.h"
 #include "commercial/tests/commercialfixture.h"
@@ -8,6 +9,7 @@
 #include "ui/edits/ndateedit.h"
 #include "ui/edits/nkeyctrls.h"
 #include "ui/edits/ntagctrls.h"
+#include "ui/forms/nwaitdialog.h"
 #include "ui/grids/ndbselection.h"
 
 #include <QDir>
@@ -15,6 +17,8 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -208,6 +212,36 @@ TEST_F(ManEdiExportacaoTest, DotzFileThatCannotBeWrittenLeavesNothingMarkedSent)
     EXPECT_EQ(sent(), QStringLiteral("P1.1001.77,P1.1002.77,V990001,V990002,V990003"));
 }
 
+TEST_F(ManEdiExportacaoTest, DotzFileNameFromTheProcedureMustBeABareName)
+{
+    // The export folder is a sub-folder, so that a name leaving it would land in `folder`.
+    ASSERT_TRUE(QDir(folder.path()).mkdir(QStringLiteral("out")));
+    openDotz();
+    storeFolder(path("out"));
+    const QString names[] = {QStringLiteral("../escaped_edi.txt"),
+                             QStringLiteral("sub/escaped_edi.txt"), QStringLiteral(".."),
+                             QStringLiteral("C:escaped_edi.txt"), path("out/escaped_edi.txt")};
+    for (const QString &name : names) {
+        SCOPED_TRACE(name.toStdString());
+        const ReplacedProcedure procedure(
+            QStringLiteral("pedi_integracao_dotz"),
+            QStringLiteral(
+                "CREATE OR REPLACE PROCEDURE pedi_integracao_dotz(pi_where varchar, "
+                "pi_where_estoque varchar, pi_data_ini date, pi_data_fim date, pi_opcao "
+                "varchar) LANGUAGE plpgsql AS $$ BEGIN DELETE FROM redi_integracao_dotz; INSERT "
+                "INTO redi_integracao_dotz (redi_loja, redi_sequencia, redi_linha, redi_arquivo, "
+                "redi_registro) VALUES (1, 1, 'V|1', '%1', 'V990001'); END $$")
+                .arg(name));
+        EXPECT_EQ(exportDotz(),
+                  QStringList({SExportar, QStringLiteral("Nome de arquivo inválido: ") + name}));
+        EXPECT_EQ(QDir(folder.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+                  QStringList{QStringLiteral("out")});
+        EXPECT_EQ(QDir(path("out")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+                  QStringList{});
+        EXPECT_EQ(sent(), QString());
+    }
+}
+
 TEST_F(ManEdiExportacaoTest, EspheraWritesBesideTheProgramAndUploadsEveryFile)
 {
     const QString own = ExePath() + QStringLiteral("temp_esphera");
@@ -284,6 +318,92 @@ TEST_F(ManEdiExportacaoTest, EspheraWritesBesideTheProgramAndUploadsEveryFile)
     ASSERT_EQ(failed.size(), 4);
     EXPECT_TRUE(failed.last().startsWith(QStringLiteral("Erro no envio FTP : ")));
     EXPECT_GT(failed.last().size(), QStringLiteral("Erro no envio FTP : ").size()) << "a reason";
+
+    QDir::setCurrent(previous);
+    QDir(own).removeRecursively();
+}
+
+TEST_F(ManEdiExportacaoTest, StalledFtpTransferIsGivenUp)
+{
+    // The stand-in stops reading a few blocks into a file far larger than the socket buffers.
+    FtpStandIn server("parceiro", "s3nha");
+    server.holdAfter(64 * 1024);
+    const QString name = path("GRANDE.TXT");
+    {
+        QFile file(name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        const QByteArray block(1 << 20, 'x');
+        for (int i = 0; i < 16; ++i)
+            ASSERT_EQ(file.write(block), block.size());
+    }
+    TFtpSettings settings;
+    settings.Host = QStringLiteral("127.0.0.1");
+    settings.Port = server.port();
+    settings.User = QStringLiteral("parceiro");
+    settings.Password = QStringLiteral("s3nha");
+    settings.TimeoutMs = 1000; // the stall limit under test; the stand-in holds far longer
+    const TFtpResult result = FtpUploadFile(settings, name);
+    EXPECT_NE(result.Result, TFtpResult::Ok);
+    EXPECT_FALSE(result.ErrorText.isEmpty());
+    // The stand-in notices the closed connection on its next poll.
+    for (int i = 0; i < 3000 && server.holding(); ++i)
+        QThread::msleep(10);
+    EXPECT_TRUE(server.clientLeftDuringHold()) << "the client gave up, not the stand-in";
+    EXPECT_TRUE(server.files().empty());
+}
+
+TEST_F(ManEdiExportacaoTest, EspheraUploadRunsBesideTheInterface)
+{
+    const QString own = ExePath() + QStringLiteral("temp_esphera");
+    QDir(own).removeRecursively();
+    ShellSql(QStringLiteral(
+        "INSERT INTO ttransacao (id_pk, numero_loja_uk, numero_transacao_uk, numero_pdv_uk, "
+        "numero_serie_impressora_uk, data_hora_transacao_uk, tipo, cancelada, doc_fidelidade, "
+        "nome_consumidor, valor_liquido) VALUES "
+        "(990111, 1, 31, 1, 'S1', LOCALTIMESTAMP(0), 'V', 'N', '333', 'RITA', 5)"));
+    // The stand-in holds the upload until the test has seen the form meanwhile.
+    FtpStandIn server("parceiro", "s3nha");
+    server.holdAfter(1);
+    QTemporaryDir install;
+    ASSERT_TRUE(QDir(install.path()).mkpath(QStringLiteral("INI")));
+    ASSERT_TRUE(QDir(install.path()).mkpath(QStringLiteral("BIN")));
+    {
+        QFile ini(install.filePath(QStringLiteral("INI/kernel.ini")));
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+        ini.write("[Kernel]\nkLocal=x\n[FTP]\nHost=127.0.0.1\nPort=" +
+                  QByteArray::number(server.port()) + "\nUser=parceiro\nPassword=s3nha\n");
+    }
+    const QString previous = QDir::currentPath();
+    QDir::setCurrent(install.filePath(QStringLiteral("BIN")));
+    esphera = openRegistered<TManEdiExportacaoEsphera>(QStringLiteral("TManEdiExportacaoEsphera"));
+    ASSERT_NE(esphera, nullptr);
+
+    bool seen = false, disabled = false, waitShown = false;
+    QTimer probe;
+    probe.setInterval(10);
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+        if (!server.holding())
+            return;
+        seen = true;
+        disabled = !esphera->isEnabled();
+        waitShown = Wait.Window() && Wait.Window()->isVisible();
+        server.release();
+        probe.stop();
+    });
+    probe.start();
+    const qsizetype shown = presenter->records().size();
+    presenter->answer(QStringLiteral("Sim"));
+    presenter->push([](QWidget &) {}); // the export's Ok box
+    presenter->answer(QStringLiteral("Sim"));
+    click(esphera->FConfirmButton);
+    EXPECT_EQ(texts().mid(shown),
+              SExportados + QStringList({QStringLiteral("Deseja enviar os dados via FTP?"),
+                                         QStringLiteral("Dados enviados via FTP com sucesso!")}));
+    EXPECT_TRUE(seen) << "the interface ran while the upload was held";
+    EXPECT_TRUE(disabled);
+    EXPECT_TRUE(waitShown);
+    EXPECT_TRUE(esphera->isEnabled());
+    EXPECT_FALSE(server.files().empty());
 
     QDir::setCurrent(previous);
     QDir(own).removeRecursively();

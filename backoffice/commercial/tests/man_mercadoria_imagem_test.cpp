@@ -208,3 +208,16 @@ TEST_F(ManMercadoriaImagemTest, NewSequenceFollowsTheHighestAfterARemoval)
     newPictures(QStringLiteral("1003"), QStringLiteral("1"));
     EXPECT_EQ(rows(1003), QStringLiteral("1:A:1:.png,3:C:1:.png,4: :0:-"));
 }
+
+// The preview files are written into a folder of the form's own, removed with the form.
+TEST_F(ManMercadoriaImagemTest, PreviewFilesGoWithTheForm)
+{
+    leave(form->EDT_MERCADORIA, QStringLiteral("1002"));
+    const QFileInfo preview(form->PreviewFileName());
+    ASSERT_TRUE(preview.exists());
+    EXPECT_NE(preview.absolutePath(), QDir::current().absolutePath());
+    EXPECT_EQ(QDir::current().entryList({QStringLiteral("cadImg*")}, QDir::Files), QStringList{});
+    form.reset();
+    EXPECT_FALSE(QFileInfo::exists(preview.absoluteFilePath()));
+    EXPECT_FALSE(QFileInfo::exists(preview.absolutePath()));
+}

@@ -276,3 +276,64 @@ TEST_F(ManPromocaoItensTest, SuggestedSalePriceAndFilterOfTheList)
         EXPECT_EQ(form->FQD_->RecordCount(), c.rows);
     }
 }
+
+TEST_F(ManPromocaoItensTest, BulkItemsShareChangesOnlyWithinAPriceSharingFamily)
+{
+    // Band 1 up to 10 at 10% off, band 2 up to 100 at 20% off, bands 3 to 5 unused.
+    ShellSql(QStringLiteral(
+        "UPDATE tmer_estoque SET tmer_preco_venda = CASE tmer_codigo_pri_fk_pk WHEN 1003 THEN "
+        "29.90 WHEN 1004 THEN 49.90 WHEN 1007 THEN 199.90 ELSE 349.90 END WHERE "
+        "tmer_unidade_fk_pk = 1 AND tmer_codigo_pri_fk_pk IN (1003, 1004, 1007, 1008)"));
+    ShellSql(QStringLiteral(
+        "CALL pger_associa_itens_promocao(50, 'A', ' AND TMER_MERCADORIA.TMER_CODIGO_PRI_PK IN "
+        "(1003, 1004, 1007, 1008)', 1, 100, 10, 100, 0, 0, 0, 10, 20, 0, 0, 0, 0, 0, 0, 0, 0)"));
+    const auto bands = [] {
+        return ShellValue(QStringLiteral(
+            "SELECT string_agg(tped_codigo_pri_fk_pk || ':' || tped_preco_faixa1 || '/' || "
+            "tped_preco_faixa2 || '/' || coalesce(tped_preco_faixa3::text, '-') || '/' || "
+            "coalesce(tped_preco_faixa5::text, '-') || ':' || coalesce(tped_familia_fkn::text, "
+            "'-') || ':' || coalesce(tped_qtde_emb_venda::text, '-'), ',' ORDER BY "
+            "tped_codigo_pri_fk_pk) FROM tped_promocao_item WHERE tped_promocao_item_fk_pk = 50"));
+    };
+    // Family 1 shares promotional prices, family 2 does not; an unused band has no price.
+    EXPECT_EQ(bands(), QStringLiteral("1003:26.91/23.92/-/-:1:12.000,1004:44.91/39.92/-/-:1:12.000,"
+                                      "1007:179.91/159.92/-/-:-:-,1008:314.91/279.92/-/-:-:-"));
+
+    struct Case
+    {
+        const char *what;
+        const char *before; // run before the form opens
+        int edited;
+        const char *price; // below the sale price, above band 2's
+        QString after;
+    };
+    const Case cases[] = {
+        {"family sharing prices", "", 1003, "25",
+         QStringLiteral("1003:25.00,1004:25.00,1007:179.91,1008:314.91")},
+        {"stamped by the bulk inclusion, not sharing", "", 1007, "170",
+         QStringLiteral("1003:26.91,1004:44.91,1007:170.00,1008:314.91")},
+        // Rows written with the family of a family that does not share prices.
+        {"stamped by hand, not sharing",
+         "UPDATE tped_promocao_item SET tped_familia_fkn = 2, tped_qtde_emb_venda = 1 WHERE "
+         "tped_codigo_pri_fk_pk IN (1007, 1008)",
+         1007, "170", QStringLiteral("1003:26.91,1004:44.91,1007:170.00,1008:314.91")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ShellSql(QStringLiteral("UPDATE tped_promocao_item SET tped_preco_faixa1 = CASE "
+                                "tped_codigo_pri_fk_pk WHEN 1003 THEN 26.91 WHEN 1004 THEN 44.91 "
+                                "WHEN 1007 THEN 179.91 ELSE 314.91 END"));
+        if (*c.before)
+            ShellSql(QLatin1String(c.before));
+        open();
+        ASSERT_TRUE(form->FQD_->Locate(QStringLiteral("TPED_CODIGO_PRI_FK_PK"), c.edited));
+        click(form->FEditButton);
+        type(prices().Value[0], QLatin1String(c.price));
+        EXPECT_EQ(apply(), QStringList{});
+        EXPECT_EQ(ShellValue(QStringLiteral(
+                      "SELECT string_agg(tped_codigo_pri_fk_pk || ':' || tped_preco_faixa1, ',' "
+                      "ORDER BY tped_codigo_pri_fk_pk) FROM tped_promocao_item")),
+                  c.after);
+        form.reset();
+    }
+}

@@ -257,6 +257,34 @@ TEST_F(ManProVendaCasadaTest, UnitAndGroupToggles)
                                              "quais lojas estará ativada a promoção."));
 }
 
+TEST_F(ManProVendaCasadaTest, ProcedureErrorRollsBackWhatItWrote)
+{
+    // The procedure removes the goods or adds the unit, then reports an error.
+    const ReplacedProcedure failing(
+        QStringLiteral("pfat_promoca_vda_casada"),
+        QStringLiteral(
+            "CREATE OR REPLACE PROCEDURE pfat_promoca_vda_casada(pi_unidade integer, pi_codigo "
+            "integer, pi_usuario integer, pi_codigo_pri integer, pi_codigo_sec integer, pi_tipo "
+            "varchar, pi_quantidade numeric, INOUT po_mensagem varchar) LANGUAGE plpgsql AS $$ "
+            "BEGIN DELETE FROM tped_prom_vda_casada_mercs WHERE tped_codigo_pri_fk_pk = "
+            "pi_codigo_pri; INSERT INTO tped_prom_vda_casada_unid SELECT pi_codigo, pi_unidade "
+            "WHERE pi_tipo = 'H'; po_mensagem := 'Falha no meio.'; END $$"));
+    search(QStringLiteral("10"));
+    goodsRow(1004);
+    const qsizetype shown = presenter->records().size();
+    presenter->answer(QStringLiteral("Sim"));
+    click(form->BTN_EXCLUIR_MERCADORIA);
+    unitRow(2);
+    form->GRD_UNIDADES->setFocus();
+    QTest::keyClick(form->GRD_UNIDADES, Qt::Key_Space);
+    EXPECT_EQ(texts().mid(shown),
+              QStringList({QStringLiteral("Confirma Desassociação da mercadoria?"),
+                           QStringLiteral("Falha no meio."), QStringLiteral("Falha no meio.")}));
+    EXPECT_EQ(goods(), QStringLiteral("1003:1:S:S,1004:2:N:N"));
+    EXPECT_EQ(units(), QStringLiteral("1"));
+    EXPECT_FALSE(DM_SYSTEM->DBSession.InTransaction());
+}
+
 TEST_F(ManProVendaCasadaTest, DeleteTakesGoodsAndUnitsInOneTransaction)
 {
     search(QStringLiteral("10"));

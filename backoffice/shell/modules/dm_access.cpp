@@ -1,6 +1,7 @@
 #include "shell/modules/dm_access.h"
 
 #include "core/db/ndataset.h"
+#include "core/db/nsession.h"
 #include "core/db/nsql.h"
 #include "shell/modules/dm_system.h"
 
@@ -145,13 +146,9 @@ void TDM_ACCESS::SaveUserAccess(int userId, int unitId, const QString &stream)
     sp.SetParam(QStringLiteral("ISTREAM"), stream);
     sp.SetParam(QStringLiteral("ICOMMIT"), QStringLiteral("T"));
     sp.SetParam(QStringLiteral("IAPPID"), DM_SYSTEM->Kernel.ProductInfo.SystemName());
-    try {
-        sp.ExecSQL();
-    } catch (...) {
-        RollbackIfActive(DM_SYSTEM->DBSession);
-        throw;
-    }
-    CommitIfActive(DM_SYSTEM->DBSession);
+    TNTransaction transaction(DM_SYSTEM->DBSession);
+    sp.ExecSQL();
+    transaction.commit();
 }
 
 bool TDM_ACCESS::EnableMenuByRights(QAction *item, QStringList &list)

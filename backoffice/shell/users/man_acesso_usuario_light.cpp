@@ -369,28 +369,21 @@ void TManAcessoUsuarioLight::RebuildOptionTree()
     const QString insert = QStringLiteral(
         "insert into tsys_acesso_light(tsys_descricao,tsys_opcao_pk, tsys_raiz, "
         "tsys_ordem_exib, tsys_menu_item) values (:DESCRICAO, :OPCAO, :RAIZ, :ORDEM, :ITEM)");
-    db.StartTransaction();
-    try {
-        // Two rebuilds at once wait for each other instead of doubling the tree.
-        db.ExecSQL(QStringLiteral("LOCK TABLE tsys_acesso_light IN EXCLUSIVE MODE"));
-        db.ExecSQL(QStringLiteral("delete from tsys_acesso_light"));
-        for (const TMenuEntry &entry : MainMenuTable()) {
-            const TMenuEntry *parent =
-                entry.Parent.isEmpty() ? nullptr : FindMenuEntry(entry.Parent);
-            const int root = parent ? parent->Tag : 0;
-            db.ExecSQL(insert,
-                       {{QStringLiteral("DESCRICAO"), entry.Caption},
-                        {QStringLiteral("OPCAO"), entry.Tag},
-                        {QStringLiteral("RAIZ"), root},
-                        {QStringLiteral("ORDEM"),
-                         root == 0 ? QVariant(entry.Tag) : QVariant(QMetaType(QMetaType::Int))},
-                        {QStringLiteral("ITEM"), entry.Key}});
-        }
-        db.Commit();
-    } catch (...) {
-        RollbackIfActive(db);
-        throw;
+    TNTransaction transaction(db);
+    // Two rebuilds at once wait for each other instead of doubling the tree.
+    db.ExecSQL(QStringLiteral("LOCK TABLE tsys_acesso_light IN EXCLUSIVE MODE"));
+    db.ExecSQL(QStringLiteral("delete from tsys_acesso_light"));
+    for (const TMenuEntry &entry : MainMenuTable()) {
+        const TMenuEntry *parent = entry.Parent.isEmpty() ? nullptr : FindMenuEntry(entry.Parent);
+        const int root = parent ? parent->Tag : 0;
+        db.ExecSQL(insert, {{QStringLiteral("DESCRICAO"), entry.Caption},
+                            {QStringLiteral("OPCAO"), entry.Tag},
+                            {QStringLiteral("RAIZ"), root},
+                            {QStringLiteral("ORDEM"),
+                             root == 0 ? QVariant(entry.Tag) : QVariant(QMetaType(QMetaType::Int))},
+                            {QStringLiteral("ITEM"), entry.Key}});
     }
+    transaction.commit();
 }
 
 void TManAcessoUsuarioLight::loadUnits()
@@ -627,8 +620,8 @@ void TManAcessoUsuarioLight::BulkRight(int column)
         return unit == 0 ? QString()
                          : QStringLiteral(" and %1 = cast(:UNIDADE as integer)").arg(column);
     };
-    db.StartTransaction();
-    try {
+    {
+        TNTransaction transaction(db);
         if (revoke) {
             db.ExecSQL(QStringLiteral("delete from tsys_usuario_acesso where tsys_usuario_fk_pk "
                                       "= :USUARIO") +
@@ -647,10 +640,7 @@ void TManAcessoUsuarioLight::BulkRight(int column)
                     QStringLiteral(" on conflict do nothing"),
                 params);
         }
-        db.Commit();
-    } catch (...) {
-        RollbackIfActive(db);
-        throw;
+        transaction.commit();
     }
     ReopenGrid();
 }
@@ -763,14 +753,10 @@ void TManAcessoUsuarioLight::ToggleDestination()
 QString TManAcessoUsuarioLight::callReplication(const QVariantMap &params)
 {
     TNSession &db = *GetDatabase();
-    try {
-        const QVariantMap out = CallStoredProc(db, QStringLiteral("PACD_REPLICA_USUARIO"), params);
-        CommitIfActive(db);
-        return out.value(QStringLiteral("PO_RETORNO")).toString();
-    } catch (...) {
-        RollbackIfActive(db);
-        throw;
-    }
+    TNTransaction transaction(db);
+    const QVariantMap out = CallStoredProc(db, QStringLiteral("PACD_REPLICA_USUARIO"), params);
+    transaction.commit();
+    return out.value(QStringLiteral("PO_RETORNO")).toString();
 }
 
 int TManAcessoUsuarioLight::ReplicationOption() const

@@ -8,6 +8,7 @@
 
 #include "core/common/ni18n.h"
 #include "core/db/ndataset.h"
+#include "core/db/nsession.h"
 #include "core/db/nsql.h"
 #include "core/db/nstoredproc.h"
 #include "core/session/nsysconnection.h"
@@ -722,15 +723,15 @@ void TManUsuarios::ReleaseAll()
         return;
     QString result;
     try {
+        TNTransaction transaction(*GetDatabase());
         const QVariantMap out =
             CallStoredProc(*GetDatabase(), QStringLiteral("PSYS_USER_LOGOUT_CUSTOM"),
                            {{QStringLiteral("PI_USER"), FCurrentUser},
                             {QStringLiteral("PI_UNIT"), FEditUnit->Text().toInt()},
                             {QStringLiteral("PI_LIST"), QString()}});
         result = out.value(QStringLiteral("PO_RESULT")).toString();
-        CommitIfActive(*GetDatabase());
+        transaction.commit();
     } catch (const std::exception &) {
-        RollbackIfActive(*GetDatabase());
     }
     ShowDialog(result == QLatin1String("T") ? SReleased : SNotReleased, SInformation, doOk,
                diInformation, dbOk);

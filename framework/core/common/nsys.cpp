@@ -67,6 +67,13 @@ QString ProgramDataPath()
     return WritableFolder(ExePath());
 }
 
+bool IsBareFileName(const QString &name)
+{
+    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..") &&
+           !name.contains(u'/') && !name.contains(u'\\') && !name.contains(u':') &&
+           !name.contains(QChar(u'\0'));
+}
+
 QString LogPath()
 {
     return ProgramDataPath() + QStringLiteral("LOG/");

@@ -18,6 +18,9 @@ bool ForceLogPath();       // creates LogPath() when missing; whether it exists
 QString GetTempFolder();
 // The file of `folder` named `name` without regard to case; empty when there is none.
 QString FindFileIgnoringCase(const QString &folder, const QString &name);
+// Whether `name` (from a database, an import or another system) names a file directly inside a
+// folder: not empty, not "." or "..", no separator, no drive and no NUL.
+bool IsBareFileName(const QString &name);
 // 0 Desktop, 1 Start Menu, 2 Programs, 3 Startup, 4 Personal, 5 AppData, 6 Fonts, 7 Local
 // AppData, 8 system root, 9 system programs, 10 temporary folder, 11 the root of the system
 // folder, 12 shared application data; empty when the platform has no such folder.

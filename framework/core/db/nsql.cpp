@@ -208,34 +208,35 @@ QString ListQueryFields(const TNQuery &query, QChar separator, TNExportFieldList
 
 bool ExecuteSQL(TNSession &session, const QString &sql, const QVariantMap &params)
 {
+    // Inside a transaction the caller opened the statement joins it and the caller commits or
+    // rolls back; otherwise it runs in its own.
     try {
-        if (!session.InTransaction())
-            session.StartTransaction();
+        TNTransaction transaction(session);
         session.ExecSQL(sql, params);
-        session.Commit();
+        transaction.commit();
         return true;
     } catch (const std::exception &) {
-        try {
-            RollbackIfActive(session);
-        } catch (const std::exception &) {
-        }
         return false;
     }
 }
 
 void ExecuteSQLRaise(TNSession &session, const QString &sql, bool commit)
 {
-    try {
-        if (!session.InTransaction())
-            session.StartTransaction();
+    if (commit) {
+        TNTransaction transaction(session);
         session.ExecSQL(sql);
-        if (commit)
-            session.Commit();
+        transaction.commit();
+        return;
+    }
+    // Without commit the transaction is opened for the caller, who ends it.
+    const bool began = !session.InTransaction();
+    if (began)
+        session.StartTransaction();
+    try {
+        session.ExecSQL(sql);
     } catch (...) {
-        try {
-            RollbackIfActive(session);
-        } catch (const std::exception &) {
-        }
+        if (began)
+            session.Rollback();
         throw;
     }
 }
@@ -275,8 +276,8 @@ void ApplyUpdatesInTransaction(TNSession &session, const QList<TNQuery *> &dataS
     };
     QList<TNQuery *> applied;
     try {
-        if (!session.InTransaction())
-            session.StartTransaction();
+        // Inside a transaction the caller opened, the caller commits.
+        TNTransaction transaction(session);
         runList(preSQL);
         for (TNQuery *dataSet : dataSets) {
             if (dataSet->Active() && dataSet->UpdatesPending()) {
@@ -285,17 +286,13 @@ void ApplyUpdatesInTransaction(TNSession &session, const QList<TNQuery *> &dataS
             }
         }
         runList(postSQL);
-        session.Commit();
+        transaction.commit();
     } catch (...) {
         // Both lists end empty whichever step failed: the caller fills them again for a retry.
         if (preSQL)
             preSQL->clear();
         if (postSQL)
             postSQL->clear();
-        try {
-            RollbackIfActive(session);
-        } catch (const std::exception &) {
-        }
         throw;
     }
     for (TNQuery *dataSet : applied)

@@ -56,8 +56,12 @@ using TNExportFieldList = QList<TNExportField>;
 // field names joined by `separator`.
 QString ListQueryFields(const TNQuery &query, QChar separator, TNExportFieldList &items);
 
-// Runs `sql` with `params` bound (":NAME") and commits; false on any error (rolled back).
+// Runs `sql` with `params` bound (":NAME") in a transaction of its own, committed; inside a
+// transaction the caller opened it runs there and commits nothing. False on any error (its own
+// transaction rolled back, the caller's left to the caller).
 bool ExecuteSQL(TNSession &session, const QString &sql, const QVariantMap &params = {});
+// Runs `sql`, starting a transaction when none is open; `commit` commits that transaction (never
+// a caller's), otherwise it stays open. An error rolls back the transaction begun here.
 void ExecuteSQLRaise(TNSession &session, const QString &sql, bool commit);
 void ExecSQLNoParams(TNSession &session, const QString &sql);
 void ExecuteSQLList(TNSession &session, const QStringList &statements);

@@ -164,3 +164,26 @@ TEST(TextHelpers, Windows1252OneBytePerCharacter)
         EXPECT_EQ(ToWindows1252(c.text).size(), c.text.toUcs4().size()) << c.text.toStdString();
     }
 }
+
+TEST(SystemHelpers, BareFileNames)
+{
+    const struct
+    {
+        QString name;
+        bool bare;
+    } cases[] = {
+        {QStringLiteral("DOTZ_VENDAS_0001.TXT"), true},
+        {QStringLiteral("a..b.txt"), true},
+        {QString(), false},
+        {QStringLiteral("."), false},
+        {QStringLiteral(".."), false},
+        {QStringLiteral("../x.txt"), false},
+        {QStringLiteral("sub/x.txt"), false},
+        {QStringLiteral("/tmp/x.txt"), false},
+        {QStringLiteral("..\\x.txt"), false},
+        {QStringLiteral("C:x.txt"), false},
+        {QStringLiteral("x") + QChar(u'\0') + QStringLiteral("y"), false},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(IsBareFileName(c.name), c.bare) << c.name.toStdString();
+}

@@ -167,10 +167,20 @@ TEST_F(ApplyTest, ModifyOfAVanishedRowFailsAndCancelRestoresTheCache)
 // Statement helpers and their transaction rules.
 TEST_F(ApplyTest, StatementHelpersCommitAndRollBack)
 {
+    // Inside the caller's transaction ExecuteSQL commits nothing: the caller decides.
     session.StartTransaction();
     session.ExecSQL(QStringLiteral("INSERT INTO tdbt_log VALUES ('caller')"));
     EXPECT_TRUE(ExecuteSQL(session, QStringLiteral("INSERT INTO tdbt_log VALUES ('own')")));
-    EXPECT_FALSE(session.InTransaction()) << "ExecuteSQL commits the caller's transaction";
+    EXPECT_TRUE(session.InTransaction());
+    session.Rollback();
+    EXPECT_EQ(SelectCount(session, QStringLiteral("tdbt_log"), QString()), 0);
+    session.StartTransaction();
+    EXPECT_FALSE(ExecuteSQL(session, QStringLiteral("INSERT INTO tdbt_nowhere VALUES (1)")));
+    EXPECT_TRUE(session.InTransaction()) << "the caller's transaction is the caller's to end";
+    session.Rollback();
+    EXPECT_TRUE(ExecuteSQL(session, QStringLiteral("INSERT INTO tdbt_log VALUES ('caller')")));
+    EXPECT_TRUE(ExecuteSQL(session, QStringLiteral("INSERT INTO tdbt_log VALUES ('own')")));
+    EXPECT_FALSE(session.InTransaction());
     EXPECT_EQ(SelectCount(session, QStringLiteral("tdbt_log"), QString()), 2);
 
     EXPECT_FALSE(ExecuteSQL(session, QStringLiteral("INSERT INTO tdbt_nowhere VALUES (1)")));
