@@ -119,7 +119,8 @@ void TTPLDataForm::BindExitRules()
 {
     for (QWidget *widget : findChildren<QWidget *>()) {
         TNFieldControl *control = FieldControlOf(widget);
-        if (!control || control->OnBeforeExit || owningForm(widget) != this)
+        if (!control || control->OnBeforeExit || owningForm(widget) != this ||
+            widget->window() != window()) // not the controls of a dialog over the form
             continue;
         control->OnBeforeExit = [this](QWidget *sender, bool &validate) {
             TPLBeforeExit(sender, validate);
