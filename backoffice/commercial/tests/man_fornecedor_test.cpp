@@ -140,6 +140,31 @@ TEST_F(ManFornecedorTest, InsertChecksInOrderAndNoAudit)
               QStringLiteral("0"));
 }
 
+// Typing beyond a column's length stops at it, and the record saves.
+TEST_F(ManFornecedorTest, TextsStopAtTheirColumnsAndSave)
+{
+    click(form->FNewButton);
+    ASSERT_EQ(status(), QStringLiteral("Incluindo"));
+    typeInto(form->EDT_TFOR_FORNECEDOR_PK, QStringLiteral("502"));
+    const struct
+    {
+        TNDBEdit *edit;
+        int column; // varchar(n)
+    } columns[] = {{form->EDT_TFOR_NOME_RAZAO, 50}, {form->EDT_TFOR_FANTASIA, 30}};
+    for (const auto &t : columns) {
+        typeInto(t.edit, QString(200, u'R'));
+        EXPECT_EQ(t.edit->Text(), QString(t.column, u'R')) << t.edit->objectName().toStdString();
+    }
+    typeInto(form->EDT_TFOR_NUM_DOCUMENTO, QStringLiteral("33000167000101"));
+    const qsizetype shown = presenter->records().size();
+    presenter->answer(QStringLiteral("Sim"));
+    click(form->FApplyButton);
+    EXPECT_EQ(texts().mid(shown), QStringList{QStringLiteral("Os dados estão corretos?")});
+    EXPECT_EQ(status(), QStringLiteral("Consultando"));
+    EXPECT_EQ(supplier(502), QString(50, u'R') + QStringLiteral("|") + QString(30, u'R') +
+                                 QStringLiteral("|33000167000101"));
+}
+
 TEST_F(ManFornecedorTest, FiveDigitCodeOpensAndAReferencedSupplierIsNotDeleted)
 {
     search(QStringLiteral("12345"));

@@ -7,6 +7,7 @@
 #include "ui/graphics/nbuttons.h"
 #include "ui/grids/ndbgrids.h"
 
+#include <QApplication>
 #include <QHeaderView>
 #include <QLabel>
 #include <QTabWidget>
@@ -133,6 +134,24 @@ TEST_F(ManTransportadoresTest, InsertChecksCodeOverAllStoresAndAudit)
     EXPECT_EQ(audit(), QStringLiteral("I,41,MANUTENÇÃO DE TRANSPORTADORES,Controle;A,41,MANUTENÇÃO "
                                       "DE TRANSPORTADORES,Controle;E,41,MANUTENÇÃO DE "
                                       "TRANSPORTADORES,Controle"));
+}
+
+// "&Novo" shows no message before a key is typed and leaves the focus in the record; a text
+// stops at its column.
+TEST_F(ManTransportadoresTest, NewShowsNoMessageAndTextsStopAtTheirColumns)
+{
+    const qsizetype shown = presenter->records().size();
+    click(form->FNewButton);
+    EXPECT_EQ(status(), QStringLiteral("Incluindo"));
+    EXPECT_EQ(texts().mid(shown), QStringList());
+    QWidget *focus = QApplication::focusWidget();
+    ASSERT_NE(focus, nullptr);
+    EXPECT_TRUE(form->FScrollBox0->widget()->isAncestorOf(focus))
+        << focus->objectName().toStdString();
+    typeInto(form->EDT_TBAS_BAIRRO, QString(200, u'B'));
+    EXPECT_EQ(form->EDT_TBAS_BAIRRO->Text(), QString(20, u'B'));
+    typeInto(form->EDT_TBAS_NOME, QString(200, u'N'));
+    EXPECT_EQ(form->EDT_TBAS_NOME->Text(), QString(35, u'N'));
 }
 
 TEST_F(ManTransportadoresTest, DocumentAndRegistrationRules)

@@ -24,6 +24,16 @@
 namespace {
 const QString SAttention = QStringLiteral("Atenção");
 
+// The form a control belongs to: its nearest ancestor form (a detail form inside another keeps
+// its own controls).
+const QWidget *owningForm(const QWidget *control)
+{
+    for (const QWidget *w = control->parentWidget(); w; w = w->parentWidget())
+        if (dynamic_cast<const TTPLCustomForm *>(w))
+            return w;
+    return nullptr;
+}
+
 QString editText(QWidget *edit)
 {
     if (auto *e = dynamic_cast<TNLineEdit *>(edit))
@@ -102,6 +112,26 @@ void TTPLDataForm::NFormCreate()
     FInTransition = false;
     if (TNSession *session = GetDatabase())
         BindSessionQueries(this, *session);
+    BindExitRules();
+}
+
+void TTPLDataForm::BindExitRules()
+{
+    for (QWidget *widget : findChildren<QWidget *>()) {
+        TNFieldControl *control = FieldControlOf(widget);
+        if (!control || control->OnBeforeExit || owningForm(widget) != this ||
+            widget->window() != window()) // not the controls of a dialog over the form
+            continue;
+        control->OnBeforeExit = [this](QWidget *sender, bool &validate) {
+            TPLBeforeExit(sender, validate);
+        };
+    }
+}
+
+void TTPLDataForm::showEvent(QShowEvent *event)
+{
+    BindExitRules(); // also the controls built after the create handler
+    TTPLCustomForm::showEvent(event);
 }
 
 void TTPLDataForm::LoadResources()

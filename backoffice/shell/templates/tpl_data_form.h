@@ -104,5 +104,11 @@ public:
     QString SAccess;
 
 protected:
+    // Every field control of this form whose exit has no rule of its own gets TPLBeforeExit, so
+    // that the template's exemptions (closing, in transition, Up, a record not being edited)
+    // hold for all of them.
+    void BindExitRules();
+    void showEvent(QShowEvent *event) override;
+
     bool FInTransition = false;
 };

@@ -503,6 +503,17 @@ TNPanel *ManPanel(QWidget *parent, const char *name)
     return panel;
 }
 
+TNPanel *ManSearchPanel(QWidget *parent, QVBoxLayout *&layout)
+{
+    TNPanel *panel = ManPanel(parent, "FSearchPanel");
+    layout = new QVBoxLayout(panel);
+    layout->setContentsMargins(4, 4, 4, 4);
+    // The rows keep their heights at the top, each caption right above its edit; the height the
+    // panel gets beyond them stays empty below.
+    layout->setAlignment(Qt::AlignTop);
+    return panel;
+}
+
 QLabel *ManLabel(QWidget *parent, const char *name, const QString &text)
 {
     return ManNamed(new QLabel(text, parent), name);

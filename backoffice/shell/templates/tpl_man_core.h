@@ -14,6 +14,7 @@ class QHBoxLayout;
 class QLabel;
 class QMargins;
 class QTabWidget;
+class QVBoxLayout;
 class TNDBSelection;
 class TNKeyDBEdit;
 class TNKeyEdit;
@@ -201,6 +202,9 @@ template <class T> T *ManNamed(T *widget, const char *name)
 // A flat panel without bevel (the layout panels of the templates).
 TNPanel *ManPanel(QWidget *parent, const char *name);
 QLabel *ManLabel(QWidget *parent, const char *name, const QString &text);
+// The search panel "FSearchPanel" of the record templates with its column `layout`: its rows at
+// the top, in their own heights.
+TNPanel *ManSearchPanel(QWidget *parent, QVBoxLayout *&layout);
 
 // The code-and-list panel of the selection screens: the panel `name` in `parent`'s layout with,
 // in a margin-less column, the caption `labelName`, the key edit `editName` and the selection

@@ -46,9 +46,8 @@ TTPLManForm::TTPLManForm(QWidget *owner) : TTPLDataForm(owner), FMan(*this, *thi
         b->setEnabled(false);
     client->addWidget(FButtonsPanel);
 
-    FSearchPanel = ManPanel(FClientConteinerPanel, "FSearchPanel");
-    auto *search = new QVBoxLayout(FSearchPanel);
-    search->setContentsMargins(4, 4, 4, 4);
+    QVBoxLayout *search = nullptr;
+    FSearchPanel = ManSearchPanel(FClientConteinerPanel, search);
     search->setSizeConstraint(QLayout::SetMinimumSize);
     FEditUnit =
         ManSearchUnitRow(*this, FSearchPanel, kSearchUnitRow, QStringLiteral("Pesquisar Unidade"),

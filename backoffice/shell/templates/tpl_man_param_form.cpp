@@ -65,9 +65,8 @@ TTPLManParamForm::TTPLManParamForm(QWidget *owner) : TTPLDataForm(owner), FMan(*
     static_cast<QHBoxLayout *>(FButtonsPanel->layout())->addStretch();
     client->addWidget(FButtonsPanel);
 
-    FSearchPanel = ManPanel(FClientConteinerPanel, "FSearchPanel");
-    auto *search = new QVBoxLayout(FSearchPanel);
-    search->setContentsMargins(4, 4, 4, 4);
+    QVBoxLayout *search = nullptr;
+    FSearchPanel = ManSearchPanel(FClientConteinerPanel, search);
     FEditUnit =
         ManSearchUnitRow(*this, FSearchPanel, kSearchUnitRow, QStringLiteral("Pesquisar Unidade"),
                          QStringLiteral("00;0; "), FKeyUnit, FUnitPanel, FUnitLabel);

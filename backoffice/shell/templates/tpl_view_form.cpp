@@ -61,6 +61,7 @@ TTPLViewForm::TTPLViewForm(QWidget *owner) : TTPLDataForm(owner)
     connect(FSearchButton, &QPushButton::clicked, this, [this] { FSearchButtonClick(); });
 
     FSearchPanel = newPanel(FClientConteinerPanel, QStringLiteral("FSearchPanel"), new QVBoxLayout);
+    FSearchPanel->layout()->setAlignment(Qt::AlignTop); // the rows at the top, in their heights
     FUnitPanel = newPanel(FSearchPanel, QStringLiteral("FUnitPanel"), new QHBoxLayout);
     FUnitLabel = new QLabel(QStringLiteral("Pesquisar Unidade"), FUnitPanel);
     FUnitLabel->setObjectName(QStringLiteral("FUnitLabel"));

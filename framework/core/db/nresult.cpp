@@ -133,7 +133,13 @@ int TNResult::columnSize(int column) const
 {
     if (m_pg)
         return m_columns[size_t(column)].size;
-    return qMax(0, m_query->record().field(column).length());
+    // Firebird reports CHAR and VARCHAR in bytes of the connection's character set, UTF8 (four
+    // bytes a character); the declared length counts characters.
+    constexpr int FbVarying = 448, FbText = 452, Utf8MaxBytes = 4;
+    const QSqlField f = m_query->record().field(column);
+    const int sqlType = f.typeID() & ~1; // the low bit marks a nullable column
+    const int length = qMax(0, f.length());
+    return sqlType == FbVarying || sqlType == FbText ? length / Utf8MaxBytes : length;
 }
 
 QString TNResult::columnTable(int column) const

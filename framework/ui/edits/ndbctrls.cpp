@@ -102,7 +102,12 @@ void TNFieldLink::bind()
 
 TNCustomDBEdit::TNCustomDBEdit(QWidget *parent)
     : TNLineEdit(parent, true), m_link(
-                                    this, [this] { DataChange(); }, [this] { updateReadOnly(); })
+                                    this,
+                                    [this] {
+                                        applyFieldSize();
+                                        DataChange();
+                                    },
+                                    [this] { updateReadOnly(); })
 {
     m_link.SetOnUpdateRecord([this] { UpdateRecord(); });
     updateReadOnly();
@@ -118,6 +123,17 @@ void TNCustomDBEdit::updateReadOnly()
 {
     const TNField *field = m_link.Field();
     setReadOnly(m_readOnly || !m_link.Editing() || !field || field->ReadOnly());
+}
+
+void TNCustomDBEdit::applyFieldSize()
+{
+    // A text field's size bounds the edit (a shorter length the form set stays); masked edits
+    // take their length from the mask.
+    const TNField *field = m_link.Field();
+    if (!field || !IsTextType(field->DataType()) || field->Size() <= 0 || IsMasked())
+        return;
+    if (MaxLength() == 0 || MaxLength() > field->Size())
+        SetMaxLength(field->Size());
 }
 
 void TNCustomDBEdit::DataChange()

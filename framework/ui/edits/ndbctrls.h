@@ -47,7 +47,8 @@ private:
 // The data-aware edit: shows its field (the field's display text while not being edited), is
 // read-only unless the dataset is in edit or insert state, writes a changed text into the field
 // when it is left (before OnExit) and takes it back from the field on Esc. Its edit mask follows
-// the field's; SetMask copies a new mask into the field.
+// the field's; SetMask copies a new mask into the field. An unmasked edit on a text field takes
+// no more characters than the field's size.
 class TNCustomDBEdit : public TNLineEdit
 {
 public:
@@ -76,6 +77,7 @@ protected:
 
 private:
     void updateReadOnly();
+    void applyFieldSize();
 
     TNFieldLink m_link;
     bool m_readOnly = false;

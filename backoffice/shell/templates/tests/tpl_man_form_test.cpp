@@ -13,6 +13,7 @@
 #include "ui/helpers/nprocsui.h"
 
 #include <QApplication>
+#include <QBoxLayout>
 #include <QLabel>
 #include <QLayout>
 #include <QScrollArea>
@@ -461,6 +462,42 @@ TEST_F(TemplateManForm, SearchButtonAfterAnEnterSearchOpensTheSearchPanelOnly)
     };
     check(*man);
     check(*page);
+}
+
+// The search panel: each caption right above its edit, at the top of the panel. "&Novo" moves
+// the focus out of an empty required search edit the form left without an exit rule of its own,
+// and validates nothing on the way.
+TEST_F(TemplateManForm, SearchCaptionAboveItsEditAndNewValidatesNothing)
+{
+    auto man = newForm<ManItemForm>();
+    auto page = newForm<PageItemForm>();
+    auto check = [this](auto &form) {
+        auto *column = static_cast<QBoxLayout *>(form.FSearchPanel->layout());
+        auto *caption = new QLabel(QStringLiteral("Informar Item"), form.FSearchPanel);
+        column->insertWidget(column->indexOf(form.EDT_CODIGO), caption);
+        form.EDT_CODIGO->OnValidate = [&form](QWidget *s) { form.TPLForceValidateEmpty(s); };
+        form.resize(600, 500);
+        showActive(form);
+        const int gap = form.EDT_CODIGO->y() - (caption->y() + caption->height());
+        EXPECT_GE(gap, 0);
+        EXPECT_LE(gap, column->spacing() + 4);
+        EXPECT_LE(form.EDT_CODIGO->geometry().bottom(), column->sizeHint().height());
+
+        form.EDT_CODIGO->setFocus();
+        const qsizetype shown = texts().size();
+        click(form.FNewButton);
+        EXPECT_EQ(status(form), QStringLiteral("Incluindo"));
+        EXPECT_EQ(texts().mid(shown), QStringList());
+        EXPECT_EQ(QApplication::focusWidget(), form.EDT_NOME) << "the key is generated";
+    };
+    {
+        SCOPED_TRACE("single panel");
+        check(*man);
+    }
+    {
+        SCOPED_TRACE("paged");
+        check(*page);
+    }
 }
 
 TEST_F(TemplateManForm, ButtonsFollowStateAndPermissionMask)

@@ -223,6 +223,30 @@ TEST(Binding, ValuesOfEveryTypeRoundTrip)
     EXPECT_EQ(q.FieldByName(QStringLiteral("BY"))->Origin(), QStringLiteral("TDBT_TIPOS.BY"));
 }
 
+// A text column's size is its declared length in characters on both servers (Firebird counts
+// the bytes of the UTF8 connection).
+TEST(Binding, TextColumnsGiveTheirDeclaredLength)
+{
+    CentralSql(QStringLiteral("CREATE TABLE tdbt_tamanhos (v varchar(10), c char(3))"));
+    TNSession pg(CentralParams());
+    StoreDb store;
+    store.isql(QStringLiteral("CREATE TABLE T_TAMANHOS (V VARCHAR(10), C CHAR(3), "
+                              "U VARCHAR(5) CHARACTER SET UTF8);"));
+    TNSession fb(StoreParams(store));
+    for (TNSession *session : {&pg, &fb}) {
+        const bool isPg = session == &pg;
+        SCOPED_TRACE(isPg ? "PostgreSQL" : "Firebird");
+        TNQuery q(session, isPg ? QStringLiteral("SELECT v, c FROM tdbt_tamanhos")
+                                : QStringLiteral("SELECT V, C, U FROM T_TAMANHOS"));
+        q.Open();
+        EXPECT_EQ(q.FieldByName(QStringLiteral("V"))->Size(), 10);
+        EXPECT_EQ(q.FieldByName(QStringLiteral("C"))->Size(), 3);
+        if (!isPg) {
+            EXPECT_EQ(q.FieldByName(QStringLiteral("U"))->Size(), 5);
+        }
+    }
+}
+
 // Amounts are exact on both servers: a NUMERIC(15,4) keeps sums that double cannot hold and the
 // largest amount of its precision.
 TEST(Binding, NumericAmountsRoundTripExactly)

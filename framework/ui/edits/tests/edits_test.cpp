@@ -551,6 +551,56 @@ TEST_F(DataAwareKeyEdit, SetMaskCopiesTheMaskIntoATextField)
 
 } // namespace
 
+// An unmasked data-aware edit on a text field takes at most the field's size: typing stops
+// there and only that much reaches the field. A shorter length set on the edit stays; a mask
+// keeps its own length, and its removal gives the field's size back.
+TEST(Edits, DataAwareEditTakesNoMoreThanItsTextField)
+{
+    TNQuery record;
+    TNField *name = record.AddField(QStringLiteral("NOME"), TNFieldType::String, 12);
+    record.CreateDataSet();
+    record.Append();
+    TestWindow window;
+    auto *edit = new TNDBEdit(&window);
+    auto *next = new TNEdit(&window);
+    next->move(0, 40);
+    window.showActive();
+    const struct
+    {
+        const char *name;
+        int setLength; // SetMaxLength before binding; -1: none
+        const char *mask;
+        int maxLength;
+        QString stored; // after typing 30 'a'
+    } cases[] = {
+        {"the field's size", -1, "", 12, QString(12, u'a')},
+        {"a shorter length stays", 5, "", 5, QString(5, u'a')},
+        {"a longer length is cut to the field", 60, "", 12, QString(12, u'a')},
+        {"a mask keeps its length", -1, ">LLL;1;_", 3, QStringLiteral("AAA")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        edit->SetDataSet(nullptr);
+        edit->SetEditMask(QString());
+        edit->SetMaxLength(c.setLength);
+        edit->SetDataSet(&record);
+        edit->SetDataField(QStringLiteral("NOME"));
+        edit->SetMask(QLatin1String(c.mask));
+        EXPECT_EQ(edit->MaxLength(), c.maxLength);
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClicks(edit, QString(30, u'a'));
+        QTest::keyClick(edit, Qt::Key_Tab);
+        EXPECT_EQ(name->AsString(), c.stored);
+        name->Clear();
+    }
+    // The mask removed from the edit and its field: the field's size again.
+    name->SetEditMask(QString());
+    edit->SetMask(QString());
+    edit->SetDataField(QStringLiteral("NOME"));
+    EXPECT_EQ(edit->MaxLength(), 12);
+}
+
 // A post while the focus is still in a data-aware control (a speed button takes no focus) takes
 // the control's pending text into the row first.
 TEST(Edits, PostTakesThePendingTextOfTheFocusedControl)
