@@ -480,8 +480,7 @@ void TManClientesVarejo::NFormCreate()
     };
     const TNQuery::Event beforePost = FQM_->BeforePost;
     FQM_->BeforePost = [this, beforePost](TNQuery &q) {
-        FWasInsert =
-            q.State() == TNDataSetState::Insert || q.UpdateStatus() == TNUpdateStatus::Inserted;
+        FWasInsert = IsPendingInsert(q);
         if (q.State() == TNDataSetState::Edit) {
             QString sql;
             Conversions::BuildUpdateSQL(q, {QStringLiteral("TCLI_CLIENTE_PK")}, sql);

@@ -147,15 +147,18 @@ TEST(Documents, StateRegistrationCheckDigitsDecideAlone)
 
 TEST(CheckDigit, ComputedAsTheStoredKeysCarryIt)
 {
-    const std::pair<int, int> cases[] = {
-        {0, 10}, {1, 9}, {12345, 9}, {99, 2}, {1000000000, 7}, {124, 1}, {2147483647, 5},
+    // Beyond 32 bits: 2147483648 gives the terms 2, 4, 1, 8, 7, 8, 8, 6, 6, 8, 8 (S = 66); an
+    // eleven-digit number uses its first ten digits (eleven terms of 9, S = 99).
+    const std::pair<qint64, int> cases[] = {
+        {0, 10},  {1, 9},          {12345, 9},      {99, 2},          {1000000000, 7},
+        {124, 1}, {2147483647, 5}, {2147483648, 4}, {99999999999, 1},
     };
     for (const auto &[number, digit] : cases)
         EXPECT_EQ(CalcCheckDigit(number), digit) << number;
 
     EXPECT_EQ(CheckDigitText(QStringLiteral("124")), QStringLiteral("1"));
     EXPECT_EQ(CheckDigitText(QStringLiteral("0")), QStringLiteral("10"));
-    for (const char *bad : {"12a", "", "1,5", "99999999999"}) {
+    for (const char *bad : {"12a", "", "1,5", "99999999999999999999"}) {
         try {
             CheckDigitText(QString::fromLatin1(bad));
             ADD_FAILURE() << "accepted: " << bad;
