@@ -8,6 +8,7 @@
 #include "core/validation/nkeysql.h"
 #include "shell/modules/dm_system.h"
 #include "shell/templates/tpl_data_form.h"
+#include "ui/edits/cnpjmask.h"
 #include "ui/edits/ndbctrls.h"
 #include "ui/edits/ndbvalid.h"
 #include "ui/edits/nkeyctrls.h"
@@ -425,7 +426,7 @@ void SetupManKeyUnit(TTPLDataForm &form, TNKeyProvider &keyUnit, TNQuery &qa)
     name->SetOrigin(QStringLiteral("TUND_UNIDADE.TUND_RAZAO_SOCIAL"));
     TNField *cnpj = qa.AddField(QStringLiteral("TUND_CNPJ"), TNFieldType::String, 14);
     cnpj->SetDisplayLabel(QStringLiteral("CNPJ"));
-    cnpj->SetEditMask(QStringLiteral("99.999.999/9999-99;0; "));
+    cnpj->SetEditMask(CnpjEditMask());
     cnpj->SetOrigin(QStringLiteral("TUND_UNIDADE.TUND_CNPJ"));
     keyUnit.SetQuery(&qa);
     keyUnit.KeyList().Strings() = {QStringLiteral("0=TLNK_USUARIO_UNIDADE.TLNK_UNIDADE_FK"),

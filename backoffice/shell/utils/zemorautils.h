@@ -48,8 +48,9 @@ bool InCommaList(const QString &value, const QString &list);
 // (rounded) and drops that place.
 double RoundDecimals(int decimals, bool round, double value);
 
-// Personal (CPF, 11 digits) and company (CNPJ, 14 digits) tax numbers: exactly that many
-// characters, all digits, and both check digits right.
+// Personal (CPF, 11 digits) and company (CNPJ, 14 characters) tax numbers: exactly that many
+// characters and both check digits right. A CPF is all digits; a CNPJ has twelve digits or
+// upper-case letters (issued since July 2026) and two digits.
 bool IsValidCPF(const QString &text);
 bool IsValidCNPJ(const QString &text);
 // A state registration for the state `uf`: "ISENTO" (any case) and a blank registration are

@@ -28,6 +28,16 @@ TEST(Documents, CpfAndCnpj)
         {"11222333000191", false, false},
         {"11.222.333/0001-81", false, false},
         {"", false, false},
+        // Alphanumeric CNPJ: each character valued at its code minus 48 ("A" 17, "Z" 42).
+        {"12ABC34501DE35", false, true},
+        {"12ABC34501DF35", false, false}, // a letter changed
+        {"12ABC34501DE36", false, false}, // second check digit wrong
+        {"ZZZZZZZZZZZZ62", false, true},
+        {"A0000000000113", false, true},
+        {"12abc34501de35", false, false}, // lower case: the edits upper-case it
+        {"12ABC34501D35E", false, false}, // a letter among the check digits
+        {"12ABC34501DE3A", false, false},
+        {"12ABC-34501DE3", false, false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.text);
