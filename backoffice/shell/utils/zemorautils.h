@@ -59,7 +59,9 @@ bool IsValidCNPJ(const QString &text);
 bool IsValidIE(const QString &text, const QString &uf);
 
 // The per-state checks of IsValidIE. Each reads the digits of the registration only (any other
-// character is ignored) and checks their count, fixed digits, ranges and check digits.
+// character is ignored) and checks their count, fixed digits, ranges and check digits. BA, PE,
+// RN, RO, SP and TO also accept the layouts their tax offices issue today (BA and PE 9 digits
+// with two check digits, RN 10, RO 14, TO 9, SP's rural producer "P" and 12 digits).
 bool IsValidIE_AC(const QString &text);
 bool IsValidIE_AL(const QString &text);
 bool IsValidIE_AP(const QString &text);
