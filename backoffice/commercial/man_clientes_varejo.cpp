@@ -15,6 +15,7 @@
 #include "shell/templates/tpl_main_form.h"
 #include "shell/utils/conversions.h"
 #include "shell/utils/zemorautils.h"
+#include "ui/edits/cnpjmask.h"
 #include "ui/edits/ndateedit.h"
 #include "ui/edits/ndbctrls.h"
 #include "ui/edits/ndbvalid.h"
@@ -480,8 +481,7 @@ void TManClientesVarejo::NFormCreate()
     };
     const TNQuery::Event beforePost = FQM_->BeforePost;
     FQM_->BeforePost = [this, beforePost](TNQuery &q) {
-        FWasInsert =
-            q.State() == TNDataSetState::Insert || q.UpdateStatus() == TNUpdateStatus::Inserted;
+        FWasInsert = IsPendingInsert(q);
         if (q.State() == TNDataSetState::Edit) {
             QString sql;
             Conversions::BuildUpdateSQL(q, {QStringLiteral("TCLI_CLIENTE_PK")}, sql);
@@ -682,7 +682,7 @@ void TManClientesVarejo::ApplyPersonType()
         LBL_TCLI_NOME_RAZAO->setText(QStringLiteral("Nome"));
         LBL_TCLI_NOME_FANTASIA->setText(QStringLiteral("Apelido"));
     } else if (type == QLatin1String("J")) {
-        EDT_TCLI_NUM_DOCUMENTO->SetMask(QStringLiteral("99.999.999/9999-99;0; "));
+        EDT_TCLI_NUM_DOCUMENTO->SetMask(CnpjEditMask());
         EDT_TCLI_NUM_DOCUMENTO->setFixedWidth(135);
         EDT_TCLI_NUM_DOCUMENTO->setMaxLength(14);
         LBL_TCLI_NUM_DOCUMENTO->setText(QStringLiteral("CNPJ"));

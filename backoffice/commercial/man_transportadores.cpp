@@ -9,6 +9,7 @@
 #include "shell/modules/dm_system.h"
 #include "shell/modules/dm_tag.h"
 #include "shell/utils/zemorautils.h"
+#include "ui/edits/cnpjmask.h"
 #include "ui/edits/ndbctrls.h"
 #include "ui/edits/ndbvalid.h"
 #include "ui/edits/nfloatedit.h"
@@ -400,8 +401,7 @@ void TManTransportadores::ApplyPersonType(bool clearValues)
     const bool editing = FQM_->IsEditing();
     if (type == QLatin1String("J") || type == QLatin1String("F")) {
         const bool legal = type == QLatin1String("J");
-        EDT_TBAS_CNPJ_CPF->SetMask(legal ? QStringLiteral("99.999.999/9999-99;0; ")
-                                         : QStringLiteral("999.999.999-99;0; "));
+        EDT_TBAS_CNPJ_CPF->SetMask(legal ? CnpjEditMask() : QStringLiteral("999.999.999-99;0; "));
         EDT_TBAS_CNPJ_CPF->SetMaxLength(legal ? 14 : 11);
         EDT_TBAS_CNPJ_CPF->setToolTip(legal ? QStringLiteral("Digite o CNPJ do transportador")
                                             : QStringLiteral("Digite o CPF do transportador"));

@@ -712,7 +712,7 @@ void TManRegistro60M::NFormCreate()
 
 bool TManRegistro60M::inserting() const
 {
-    return FQM_->State() == TNDataSetState::Insert;
+    return IsPendingInsert(*FQM_);
 }
 
 int TManRegistro60M::recordUnit() const
@@ -1026,7 +1026,7 @@ void TManRegistro60M::CheckReducao(bool reload)
     QRY_LANCAMENTO_->Close();
     RaiseValidationIf(SLancamento, registered, edit);
     // A day-close typed in earlier lives only in the SAP tables: it must not be sent twice.
-    if (inserting() || FQM_->UpdateStatus() == TNUpdateStatus::Inserted)
+    if (inserting())
         RaiseValidationIf(SLancamento, FindIdentity(id).isValid(), edit);
     const bool sameCro = editInt(EDT_TFIS_CONTADOR_REINICIO) == FPrevious.Cro;
     if (sameCro) {
@@ -1052,7 +1052,7 @@ void TManRegistro60M::BeforeApply(TNQuery *dataSet)
 {
     TTPLManSingleForm::BeforeApply(dataSet);
     LoadNeighbours();
-    if (inserting() || FQM_->UpdateStatus() == TNUpdateStatus::Inserted) {
+    if (inserting()) {
         TPLForceValidateKeyExist(EDT_TFIS_UNIDADE_FK_PK);
         TPLForceValidateDate(EDT_TFIS_DATA_EMISSAO_PK);
         TPLForceValidateEmpty(EDT_TFIS_NUMERO_SERIE_PK);

@@ -404,8 +404,10 @@ TManCartaoCredito::TManCartaoCredito(QWidget *owner) : TTPLManSingleForm(owner)
         bind(PNL_TEF, new TNDBEdit, "EDT_TTES_CNPJ_CREDENCIADORA", "TTES_CNPJ_CREDENCIADORA",
              QStringLiteral("CNPJ da Credenciadora de cartão"));
     EDT_TTES_CNPJ_CREDENCIADORA->SetMaxLength(14);
+    // A CNPJ takes letters too (upper-cased); the check refuses them in the check digits.
     EDT_TTES_CNPJ_CREDENCIADORA->OnKeyPress = [this](QWidget *s, QChar &k) {
-        TPLKeyFilterNumber(s, k);
+        TPLKeyFilterAlpha(s, k);
+        k = k.toUpper();
     };
     EDT_TTES_BANDEIRA_SEFAZ =
         bind(PNL_TEF, new TNTagDBEdit, "EDT_TTES_BANDEIRA_SEFAZ", "TTES_BANDEIRA_SEFAZ",

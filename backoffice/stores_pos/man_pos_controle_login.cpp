@@ -4,6 +4,7 @@
 #include "core/db/nsql.h"
 #include "core/validation/nkeyprovider.h"
 #include "shell/templates/tpl_custom_select_form.h"
+#include "ui/edits/cnpjmask.h"
 #include "ui/edits/ndbctrls.h"
 #include "ui/edits/ndbvalid.h"
 #include "ui/edits/nkeyctrls.h"
@@ -98,8 +99,7 @@ TManPosControleLogin::TManPosControleLogin(QWidget *owner) : TTPLManSingleForm(o
         field->SetDisplayLabel(QLatin1String(f.label));
         field->SetOrigin(QLatin1String(f.origin) + QLatin1Char('.') + QLatin1String(f.name));
     }
-    QS_UNIDADE->FieldByName(QStringLiteral("TUND_CNPJ"))
-        ->SetEditMask(QStringLiteral("99.999.999/9999-99;0; "));
+    QS_UNIDADE->FieldByName(QStringLiteral("TUND_CNPJ"))->SetEditMask(CnpjEditMask());
 
     QRY_EXISTE_ = ManNamed(new TNQuery(nullptr, SQL_EXISTE, this), "QRY_EXISTE_");
     QRY_EXISTE_->AddField(QStringLiteral("QTDE"), TNFieldType::Integer);

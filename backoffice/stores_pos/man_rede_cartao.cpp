@@ -135,7 +135,11 @@ TManRedeCartao::TManRedeCartao(QWidget *owner) : TTPLManSingleForm(owner)
     EDT_TTES_NSU_INTEGRACAO->OnButtonClick = [this](QWidget *s) { TPLTagSelect(s); };
     EDT_TTES_NSU_INTEGRACAO->OnRequestInfo = [this](QWidget *s) { TPLTagRequestInfo(s); };
     EDT_TTES_CNPJ = bind(new TNDBEdit, "EDT_TTES_CNPJ", "TTES_CNPJ", QStringLiteral("CNPJ"), 14);
-    EDT_TTES_CNPJ->OnKeyPress = [this](QWidget *s, QChar &k) { TPLKeyFilterNumber(s, k); };
+    // A CNPJ takes letters too (upper-cased); the check refuses them in the check digits.
+    EDT_TTES_CNPJ->OnKeyPress = [this](QWidget *s, QChar &k) {
+        TPLKeyFilterAlpha(s, k);
+        k = k.toUpper();
+    };
     EDT_TTES_CNPJ->OnValidate = [this](QWidget *s) { TPLForceValidateEmpty(s); };
     EDT_TTES_ESTABELECIMENTO =
         bind(new TNDBEdit, "EDT_TTES_ESTABELECIMENTO", "TTES_ID_ESTABELECIMENTO",

@@ -6,6 +6,7 @@
 #include "shell/modules/dm_search.h"
 #include "shell/modules/dm_tag.h"
 #include "stores_pos/man_replica_unidades.h"
+#include "ui/edits/cnpjmask.h"
 #include "ui/edits/ndbctrls.h"
 #include "ui/edits/ndbvalid.h"
 #include "ui/edits/nkeyctrls.h"
@@ -174,7 +175,7 @@ TManUnidade::TManUnidade(QWidget *owner) : TTPLManParamForm(owner)
             DM_SEARCH->CEPRequestInfo(s);
     };
     EDT_TUND_CNPJ = text("EDT_TUND_CNPJ", "TUND_CNPJ", QStringLiteral("CNPJ"), 0, false);
-    EDT_TUND_CNPJ->SetEditMask(QStringLiteral("99.999.999/9999-99;0; "));
+    EDT_TUND_CNPJ->SetEditMask(CnpjEditMask());
     EDT_TUND_CNPJ->setEnabled(false);
     EDT_TUND_INSCRICAO_ESTADUAL =
         bind(new TNKeyDBEdit, "EDT_TUND_INSCRICAO_ESTADUAL", "TUND_INSCRICAO_ESTADUAL",

@@ -17,7 +17,6 @@
 #include "ui/helpers/ntreemenu.h"
 
 #include <QAction>
-#include <QApplication>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -263,13 +262,7 @@ void TManUsuariosAcesso::LoadResources()
 
 TTPLMainForm *TManUsuariosAcesso::MainWindow() const
 {
-    for (QWidget *w = parentWidget(); w; w = w->parentWidget())
-        if (auto *main = dynamic_cast<TTPLMainForm *>(w))
-            return main;
-    for (QWidget *w : QApplication::topLevelWidgets())
-        if (auto *main = dynamic_cast<TTPLMainForm *>(w))
-            return main;
-    return nullptr;
+    return TTPLMainForm::Find(parentWidget());
 }
 
 int TManUsuariosAcesso::UnitID() const

@@ -17,6 +17,9 @@
 #include <QDir>
 #include <QFile>
 
+#include <functional>
+#include <limits>
+
 TDM_SYSTEM *DM_SYSTEM = nullptr;
 
 namespace {
@@ -158,8 +161,8 @@ bool TDM_SYSTEM::NextKey(const QString &table, const QString &keyField, const QS
     if (withCheckDigit && current.size() > 1)
         current.chop(1); // the stored check digit
     bool ok = false;
-    const qlonglong value = current.toLongLong(&ok);
-    if (!ok)
+    const qint64 value = current.toLongLong(&ok);
+    if (!ok || value == std::numeric_limits<qint64>::max())
         return false;
     key = QString::number(value + 1);
     if (withCheckDigit)
@@ -197,15 +200,27 @@ bool TDM_SYSTEM::BuildErrorReport(const QString &message, QString &fileName, QSt
                                   QStringList &lines)
 {
     try {
+        // A value that cannot be read (the database gone, say) stays empty: the report keeps
+        // the error's message whatever else fails.
+        const auto read = [](const std::function<QString()> &value) {
+            try {
+                return value();
+            } catch (...) {
+                return QString();
+            }
+        };
         const QDateTime now = Clock::now();
-        const QString unitName = SelectValue(
-            DBSession, QStringLiteral("TUND_UNIDADE"), QStringLiteral("TUND_RAZAO_SOCIAL"),
-            QStringLiteral("TUND_UNIDADE_PK = %1").arg(Connection.UnitID));
+        const QString unitName = read([this] {
+            return SelectValue(DBSession, QStringLiteral("TUND_UNIDADE"),
+                               QStringLiteral("TUND_RAZAO_SOCIAL"),
+                               QStringLiteral("TUND_UNIDADE_PK = %1").arg(Connection.UnitID));
+        });
         const TProductInfo &product = Kernel.ProductInfo;
         QStringList text;
         text << QString() << message << QString();
         text << label("Cliente / Unidade") + unitName;
-        text << label("Sessões Abertas") + QString::number(Connection.CountActiveSessions());
+        text << label("Sessões Abertas") +
+                    read([this] { return QString::number(Connection.CountActiveSessions()); });
         text << label("Data / Hora Log") + now.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"));
         text << label("Usuário OS") + GetWindowsUserName();
         text << label("Estação de Trabalho") + m_stationName;
@@ -214,13 +229,18 @@ bool TDM_SYSTEM::BuildErrorReport(const QString &message, QString &fileName, QSt
         text << label("Versão Interna") + product.GetVersionInfo();
         text << label("Data Versão") + product.ReleaseDate.toString(QStringLiteral("dd/MM/yyyy"));
         text << label("IP / DNS Servidor Banco") + Kernel.RemoteConfig().DatabaseHost;
-        text << label("Instância") + Connection.GetDatabaseName();
-        text << label("Usuário Local") + userValue(QStringLiteral("TSYS_NOME"));
-        text << label("Conectado") +
-                    (Connection.IsSessionActive() ? QStringLiteral("SIM") : QStringLiteral("NÃO"));
+        text << label("Instância") + read([this] { return Connection.GetDatabaseName(); });
+        text << label("Usuário Local") +
+                    read([this] { return userValue(QStringLiteral("TSYS_NOME")); });
+        text << label("Conectado") + read([this] {
+                    return Connection.IsSessionActive() ? QStringLiteral("SIM")
+                                                        : QStringLiteral("NÃO");
+                });
         text << label("Versão do Framework") + TNKernel::KernelVersion();
-        text << label("Processo Ativo") + userValue(QStringLiteral("TSYS_DESC_TAREFA"));
-        text << label("Formulário Ativo") + userValue(QStringLiteral("TSYS_INST_TAREFA"));
+        text << label("Processo Ativo") +
+                    read([this] { return userValue(QStringLiteral("TSYS_DESC_TAREFA")); });
+        text << label("Formulário Ativo") +
+                    read([this] { return userValue(QStringLiteral("TSYS_INST_TAREFA")); });
         text << QString() << QStringLiteral("(Fim do Relatório)");
 
         const QString baseName = RemoveSpaces(m_stationName) + QLatin1Char('_') +

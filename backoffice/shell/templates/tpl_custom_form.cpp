@@ -2,6 +2,7 @@
 
 #include "core/session/nsysconnection.h"
 #include "shell/modules/dm_system.h"
+#include "shell/templates/tpl_main_form.h"
 #include "ui/forms/exceptionboundary.h"
 #include "ui/forms/nclh.h"
 #include "ui/graphics/nextctrls.h"
@@ -203,9 +204,10 @@ void TTPLCustomForm::HandleFunctionKey(int key)
             FApplication->ShowCalculator();
         break;
     case Qt::Key_F9:
-        // The main window's view menu arrives with the main window.
-        if (FApplication)
-            FApplication->ShowViews(nullptr);
+        if (FApplication) {
+            const TTPLMainForm *main = TTPLMainForm::Find(this);
+            FApplication->ShowViews(main ? main->ViewMenu() : nullptr);
+        }
         break;
     case Qt::Key_F10:
         if (FApplication)

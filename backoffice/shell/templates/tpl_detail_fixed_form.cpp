@@ -223,8 +223,7 @@ void TTPLDetailFixedForm::ExecuteAction(quint8 action)
         if (FMan.Settings.ConfirmApply && !FMan.Confirm(SConfirmCommit, SConfirmHeader))
             return;
         // A row still pending as an insert (its earlier apply failed) is an insert too.
-        const bool inserted = FQD_->State() == TNDataSetState::Insert ||
-                              FQD_->UpdateStatus() == TNUpdateStatus::Inserted;
+        const bool inserted = IsPendingInsert(*FQD_);
         FQD_->Post();
         if (inserted && ContinuousInsert)
             ExecuteAction(0);

@@ -19,6 +19,7 @@
 #include "ui/helpers/nsysui.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -206,6 +207,17 @@ TTPLMainForm::TTPLMainForm(const TFormRegistry *registry, QWidget *owner)
 TTPLMainForm::~TTPLMainForm()
 {
     NFormDestroy();
+}
+
+TTPLMainForm *TTPLMainForm::Find(const QWidget *from)
+{
+    for (const QWidget *w = from; w; w = w->parentWidget())
+        if (auto *main = dynamic_cast<TTPLMainForm *>(const_cast<QWidget *>(w)))
+            return main;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *main = dynamic_cast<TTPLMainForm *>(w))
+            return main;
+    return nullptr;
 }
 
 void TTPLMainForm::AfterConstruction()

@@ -45,6 +45,8 @@ public:
 
     QMenuBar *MainMenu() const { return FMainMenu; }
     QMenu *ViewMenu() const { return FViewMenu; }
+    // The main window `from` is embedded in, else the program's main window; nullptr when none.
+    static TTPLMainForm *Find(const QWidget *from);
     const TFormRegistry *Registry() const { return FRegistry; }
 
     // Event handlers and operations.

@@ -8,6 +8,7 @@
 #include "core/validation/nkeysql.h"
 #include "shell/modules/dm_system.h"
 #include "shell/templates/tpl_data_form.h"
+#include "ui/edits/cnpjmask.h"
 #include "ui/edits/ndbctrls.h"
 #include "ui/edits/ndbvalid.h"
 #include "ui/edits/nkeyctrls.h"
@@ -54,7 +55,16 @@ void TTPLManCore::Bind(TNQuery &query)
 
 int TTPLManCore::GetState() const
 {
-    return m_query ? int(m_query->State()) : 0;
+    if (!m_query)
+        return 0;
+    return IsPendingInsert(*m_query) ? int(TNDataSetState::Insert) : int(m_query->State());
+}
+
+bool IsPendingInsert(const TNQuery &query)
+{
+    return query.State() == TNDataSetState::Insert ||
+           (query.State() == TNDataSetState::Edit &&
+            query.UpdateStatus() == TNUpdateStatus::Inserted);
 }
 
 bool TTPLManCore::IsEditing() const
@@ -259,13 +269,13 @@ void TTPLManCore::beforePost()
 {
     // A row still pending as an insert (its earlier apply failed) is posted as an insert again.
     const bool inserting = m_query->State() == TNDataSetState::Insert;
-    m_postingInsert = inserting || m_query->UpdateStatus() == TNUpdateStatus::Inserted;
+    m_postingInsert = IsPendingInsert(*m_query);
     if (!m_postingInsert)
         return;
     if (Settings.AutoKeyMode == 1) {
         QString key, digit;
         if (!m_host.GenerateKey(key, digit))
-            EAValidate(Texts.SSeqError, m_form.SAlertHeader, 0, m_form.focusWidget());
+            EAValidate(Texts.SSeqError, m_form.SAlertHeader, 0, m_form.FocusedControl());
         const QString text = Settings.CheckDigit ? key + digit : key;
         m_query->FieldByName(KeyField())->SetValue(text.toLongLong());
     } else if (Settings.AutoKeyMode == 2 && inserting) {
@@ -413,7 +423,7 @@ void SetupManKeyUnit(TTPLDataForm &form, TNKeyProvider &keyUnit, TNQuery &qa)
     name->SetOrigin(QStringLiteral("TUND_UNIDADE.TUND_RAZAO_SOCIAL"));
     TNField *cnpj = qa.AddField(QStringLiteral("TUND_CNPJ"), TNFieldType::String, 14);
     cnpj->SetDisplayLabel(QStringLiteral("CNPJ"));
-    cnpj->SetEditMask(QStringLiteral("99.999.999/9999-99;0; "));
+    cnpj->SetEditMask(CnpjEditMask());
     cnpj->SetOrigin(QStringLiteral("TUND_UNIDADE.TUND_CNPJ"));
     keyUnit.SetQuery(&qa);
     keyUnit.KeyList().Strings() = {QStringLiteral("0=TLNK_USUARIO_UNIDADE.TLNK_UNIDADE_FK"),

@@ -109,7 +109,7 @@ public:
     bool Inserting = false;
     QString RememberedKey;
 
-    int GetState() const; // 0 inactive, 1 browse, 2 edit, 3 insert
+    int GetState() const; // 0 inactive, 1 browse, 2 edit, 3 insert (IsPendingInsert)
     bool IsEditing() const;
     TTPLManButtons Buttons() const;
     QString KeyTable() const;
@@ -181,6 +181,9 @@ TNKeyEdit *ManSearchKeyEdit(TTPLDataForm &form, TNPanel *search, const char *lab
 // Moves `child` to the end of its parent's layout and focus chain.
 void MoveToEnd(QWidget *child);
 bool IsEnterKey(int key);
+// A row being inserted, or one whose insert is still pending: a refused apply brings it back in
+// edit state with its cached insert kept. Templates and forms treat both as an insert.
+bool IsPendingInsert(const TNQuery &query);
 
 // The pages of a record page control.
 int LastVisiblePage(const QTabWidget *pages);

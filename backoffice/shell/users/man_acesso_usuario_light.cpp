@@ -40,6 +40,7 @@ namespace {
 
 const QString Program = QStringLiteral("ZEMORARETAIL");
 const QString Marked = QStringLiteral("[X]");
+constexpr int kSearchPanelHeight = 59;
 
 template <class T> T *named(T *widget, const char *name)
 {
@@ -527,10 +528,18 @@ void TManAcessoUsuarioLight::SearchRecord()
     ReplicationOptionChanged();
 }
 
+void TManAcessoUsuarioLight::NFormShow()
+{
+    TTPLViewForm::NFormShow();
+    FocusActiveControl(this);
+}
+
 void TManAcessoUsuarioLight::SetMode(int mode)
 {
     if (FReloading)
         return;
+    if (mode == 0)
+        FSearchPanel->setFixedHeight(kSearchPanelHeight);
     TTPLViewForm::SetMode(mode);
 }
 
@@ -590,11 +599,19 @@ int TManAcessoUsuarioLight::unitOfColumn(TNCustomDBGrid &grid, int column) const
     return ok ? unit : -1;
 }
 
+void TManAcessoUsuarioLight::refuseOwnRights() const
+{
+    RaiseValidationIf(
+        Ti18n(QStringLiteral("MAN_USUARIOS_ACESSO")).Get(QStringLiteral("SSaveFailed")),
+        FUser != 0 && GetConnection() && FUser == GetConnection()->UserID, nullptr);
+}
+
 void TManAcessoUsuarioLight::ToggleRight(int column)
 {
     const int unit = unitOfColumn(*GridAcessos, column);
     if (unit < 0 || !FQV_->Active() || FQV_->IsEmpty())
         return;
+    refuseOwnRights();
     TNField *field = GridAcessos->ColumnField(column);
     const bool marked = field->AsString() == Marked;
     const QString result = callReplication({{QStringLiteral("PI_ACAO"), marked ? 5 : 4},
@@ -613,6 +630,7 @@ void TManAcessoUsuarioLight::BulkRight(int column)
     const int unit = unitOfColumn(*GridAcessos, column);
     if (unit < 0 || FUser == 0 || !FQV_->Active() || FQV_->IsEmpty())
         return;
+    refuseOwnRights();
     const bool revoke = GridAcessos->ColumnField(column)->AsString() == Marked;
     TNSession &db = *GetDatabase();
     QVariantMap params{{QStringLiteral("USUARIO"), FUser}, {QStringLiteral("UNIDADE"), unit}};
@@ -688,6 +706,7 @@ void TManAcessoUsuarioLight::EditSpecial()
     const QModelIndex index = GRID_ACESSOS_ESP->currentIndex();
     if (!index.isValid() || unitOfColumn(*GRID_ACESSOS_ESP, index.column()) < 0)
         return;
+    refuseOwnRights();
     EDT_TAG->setGeometry(GRID_ACESSOS_ESP->visualRect(index));
     EDT_TAG->SetText(GRID_ACESSOS_ESP->ColumnField(index.column())->AsString().trimmed());
     EDT_TAG->show();
@@ -700,6 +719,7 @@ void TManAcessoUsuarioLight::WriteSpecial()
     const int unit = index.isValid() ? unitOfColumn(*GRID_ACESSOS_ESP, index.column()) : -1;
     if (unit < 0 || !QRY_DADOS_OPCAO_ESPECIAL->Active() || QRY_DADOS_OPCAO_ESPECIAL->IsEmpty())
         return;
+    refuseOwnRights();
     const QString value = EDT_TAG->Text().trimmed();
     if (unit > 0 && value == GRID_ACESSOS_ESP->ColumnField(index.column())->AsString().trimmed())
         return;

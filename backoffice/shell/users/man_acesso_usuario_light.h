@@ -33,6 +33,7 @@ public:
     ~TManAcessoUsuarioLight() override;
 
     void NFormCreate() override;
+    void NFormShow() override;
     void SearchRecord() override;
     void SetMode(int mode) override;
 
@@ -111,6 +112,8 @@ private:
     void reopenKeeping(TNQuery &query, TNCustomDBGrid &grid, const QString &keyField,
                        const std::function<void()> &prepare);
     void restoreColumn(TNCustomDBGrid &grid, int column);
+    // The logged user changes no rights of his own (the rights form's refusal).
+    void refuseOwnRights() const;
     // Applies the expanded options' filter, on `option` and the grids' columns.
     void refilter(int option);
 

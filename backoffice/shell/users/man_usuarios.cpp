@@ -387,7 +387,7 @@ void TManUsuarios::NFormCreate()
     // A cancelled insert gives the password edits back the text they had.
     auto beforeCancel = FQM_->BeforeCancel;
     FQM_->BeforeCancel = [this, beforeCancel](TNQuery &q) {
-        FCancellingInsert = q.State() == TNDataSetState::Insert;
+        FCancellingInsert = IsPendingInsert(q);
         if (beforeCancel)
             beforeCancel(q);
     };
@@ -580,8 +580,11 @@ void TManUsuarios::ValidatePage(TNQuery *dataSet, int pageIndex)
     ValidateEmpty(EDT_TSYS_NOME);
     if (state == 2 || inserting) {
         ValidateUserPassword(*this, EDT_TSYS_SENHA, EDT_CONFIRMA_SENHA, inserting);
-        if (EDT_TSYS_SENHA_EXPIRA->Text() == QLatin1String("S"))
+        // An expiring password needs its date.
+        if (EDT_TSYS_SENHA_EXPIRA->Text() == QLatin1String("S")) {
+            ValidateEmpty(EDT_TSYS_DATA_SENHA_EXPIRA);
             ValidateDate(EDT_TSYS_DATA_SENHA_EXPIRA);
+        }
     }
     for (QWidget *tag :
          {static_cast<QWidget *>(EDT_TSYS_SENHA_EXPIRA),

@@ -12,7 +12,7 @@ namespace {
 
 } // namespace
 
-int CalcCheckDigit(int number)
+int CalcCheckDigit(qint64 number)
 {
     if (number < 0)
         notAnInteger(QString::number(number));
@@ -33,7 +33,7 @@ int CalcCheckDigit(int number)
 QString CheckDigitText(const QString &text)
 {
     bool ok = false;
-    const int number = text.toInt(&ok);
+    const qint64 number = text.toLongLong(&ok);
     if (!ok)
         notAnInteger(text);
     return QString::number(CalcCheckDigit(number));

@@ -285,8 +285,16 @@ bool IsValidCPF(const QString &text)
 
 bool IsValidCNPJ(const QString &text)
 {
-    if (text.size() != 14 || DigitsOnly(text) != text)
+    if (text.size() != 14)
         return false;
+    for (int i = 0; i < 14; ++i) {
+        const QChar c = text.at(i);
+        const bool digit = c >= u'0' && c <= u'9';
+        const bool letter = c >= u'A' && c <= u'Z';
+        if (!digit && !(letter && i < 12))
+            return false;
+    }
+    // Modulus 11 over the characters' values: the code minus 48 (a digit its own value, "A" 17).
     static constexpr int weights[] = {6, 5, 4, 3, 2, 9, 8, 7, 6, 5, 4, 3, 2};
     const auto d = [&](int i) { return text.at(i).unicode() - u'0'; };
     const auto digit = [](int sum) {

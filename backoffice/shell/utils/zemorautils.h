@@ -48,8 +48,9 @@ bool InCommaList(const QString &value, const QString &list);
 // (rounded) and drops that place.
 double RoundDecimals(int decimals, bool round, double value);
 
-// Personal (CPF, 11 digits) and company (CNPJ, 14 digits) tax numbers: exactly that many
-// characters, all digits, and both check digits right.
+// Personal (CPF, 11 digits) and company (CNPJ, 14 characters) tax numbers: exactly that many
+// characters and both check digits right. A CPF is all digits; a CNPJ has twelve digits or
+// upper-case letters (issued since July 2026) and two digits.
 bool IsValidCPF(const QString &text);
 bool IsValidCNPJ(const QString &text);
 // A state registration for the state `uf`: "ISENTO" (any case) and a blank registration are
@@ -58,7 +59,9 @@ bool IsValidCNPJ(const QString &text);
 bool IsValidIE(const QString &text, const QString &uf);
 
 // The per-state checks of IsValidIE. Each reads the digits of the registration only (any other
-// character is ignored) and checks their count, fixed digits, ranges and check digits.
+// character is ignored) and checks their count, fixed digits, ranges and check digits. BA, PE,
+// RN, RO, SP and TO also accept the layouts their tax offices issue today (BA and PE 9 digits
+// with two check digits, RN 10, RO 14, TO 9, SP's rural producer "P" and 12 digits).
 bool IsValidIE_AC(const QString &text);
 bool IsValidIE_AL(const QString &text);
 bool IsValidIE_AP(const QString &text);

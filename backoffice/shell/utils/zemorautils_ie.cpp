@@ -76,6 +76,56 @@ bool thirteenDigits(const QString &text)
     return first == d.d(12) && second == d.d(13);
 }
 
+// Registrations the state tax offices issue besides the layouts above.
+
+// BA, 9 digits: the modulus is 11 when d2 is 6, 7 or 9, else 10; each digit is M - (S mod M), a
+// result above 9 giving 0. d9 first (8 to 2 on d1-d7), then d8 (9 to 3 on d1-d7 and 2 on d9).
+bool bahiaNineDigits(const Digits &d)
+{
+    if (d.Count() != 9)
+        return false;
+    const int modulus = d.d(2) == 6 || d.d(2) == 7 || d.d(2) == 9 ? 11 : 10;
+    const auto digit = [modulus](int sum) {
+        const int v = modulus - sum % modulus;
+        return v > 9 ? 0 : v;
+    };
+    const int ninth = digit(d.Sum(1, {8, 7, 6, 5, 4, 3, 2}));
+    return ninth == d.d(9) && digit(d.Sum(1, {9, 8, 7, 6, 5, 4, 3}) + 2 * ninth) == d.d(8);
+}
+
+// PE e-Fisco, 9 digits: d8 by 8 to 2 on d1-d7, d9 by 9 to 2 on d1-d8, both eleven-minus.
+bool pernambucoEFisco(const Digits &d)
+{
+    return d.Count() == 9 && elevenMinus(d.Sum(1, {8, 7, 6, 5, 4, 3, 2})) == d.d(8) &&
+           elevenMinus(d.Sum(1, NineToTwo)) == d.d(9);
+}
+
+// RO since 2000, 14 digits: d14 by 6 5 4 3 2 9 8 7 6 5 4 3 2 on d1-d13, wrapping.
+bool rondoniaFourteenDigits(const Digits &d)
+{
+    return d.Count() == 14 &&
+           wrapping(d.Sum(1, {6, 5, 4, 3, 2, 9, 8, 7, 6, 5, 4, 3, 2})) == d.d(14);
+}
+
+// RN, 10 digits beginning 20: d10 is (S x 10) mod 11 of 10 to 2 on d1-d9, 10 giving 0.
+bool rioGrandeDoNorteTenDigits(const Digits &d)
+{
+    if (d.Count() != 10 || !d.StartsWith("20"))
+        return false;
+    const int v = d.Sum(1, {10, 9, 8, 7, 6, 5, 4, 3, 2}) * 10 % 11;
+    return (v == 10 ? 0 : v) == d.d(10);
+}
+
+// SP rural producer: "P" and 12 digits; d9 is the last digit of (1 3 4 5 6 7 8 10 on d1-d8)
+// mod 11; d10-d12 are not checked.
+bool saoPauloRuralProducer(const QString &text)
+{
+    if (!text.startsWith(QLatin1Char('P'), Qt::CaseInsensitive))
+        return false;
+    const Digits d(text.mid(1));
+    return d.Count() == 12 && lastDigit(d.Sum(1, {1, 3, 4, 5, 6, 7, 8, 10})) == d.d(9);
+}
+
 } // namespace
 
 bool IsValidIE_AC(const QString &text)
@@ -117,6 +167,8 @@ bool IsValidIE_AM(const QString &text)
 bool IsValidIE_BA(const QString &text)
 {
     const Digits d(text);
+    if (bahiaNineDigits(d))
+        return true;
     if (d.Count() != 8)
         return false;
     const int modulus = d.d(1) == 6 || d.d(1) == 7 || d.d(1) == 9 ? 11 : 10;
@@ -220,6 +272,8 @@ bool IsValidIE_PR(const QString &text)
 bool IsValidIE_PE(const QString &text)
 {
     const Digits d(text);
+    if (pernambucoEFisco(d))
+        return true;
     if (d.Count() != 14 || !d.StartsWith("18"))
         return false;
     return wrapping(d.Sum(1, {5, 4, 3, 2, 1, 9, 8, 7, 6, 5, 4, 3, 2})) == d.d(14);
@@ -241,6 +295,8 @@ bool IsValidIE_RJ(const QString &text)
 bool IsValidIE_RN(const QString &text)
 {
     const Digits d(text);
+    if (rioGrandeDoNorteTenDigits(d))
+        return true;
     if (d.Count() != 9 || !d.StartsWith("20") || d.d(3) > 3)
         return false;
     return elevenMinus(d.Sum(1, NineToTwo)) == d.d(9);
@@ -260,6 +316,8 @@ bool IsValidIE_RS(const QString &text)
 bool IsValidIE_RO(const QString &text)
 {
     const Digits d(text);
+    if (rondoniaFourteenDigits(d))
+        return true;
     if (d.Count() != 9)
         return false;
     return wrapping(d.Sum(4, {6, 5, 4, 3, 2})) == d.d(9);
@@ -280,6 +338,8 @@ bool IsValidIE_SC(const QString &text)
 
 bool IsValidIE_SP(const QString &text)
 {
+    if (saoPauloRuralProducer(text))
+        return true;
     const Digits d(text);
     if (d.Count() != 12)
         return false;
@@ -295,6 +355,9 @@ bool IsValidIE_SE(const QString &text)
 bool IsValidIE_TO(const QString &text)
 {
     const Digits d(text);
+    // Nine digits (no type digits): 9 to 2 on d1-d8, eleven-minus.
+    if (d.Count() == 9 && elevenMinus(d.Sum(1, NineToTwo)) == d.d(9))
+        return true;
     if (d.Count() != 11 || !InCommaList(d.Mid(3, 2), QStringLiteral("01,02,03,99")))
         return false;
     return elevenMinus(d.Sum(1, {9, 8}) + d.Sum(5, {7, 6, 5, 4, 3, 2})) == d.d(11);

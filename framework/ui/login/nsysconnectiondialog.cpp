@@ -7,6 +7,7 @@
 #include "core/db/nfield.h"
 #include "core/kernel/nkernel.h"
 #include "core/silentabort.h"
+#include "ui/edits/cnpjmask.h"
 #include "ui/edits/nmaskedit.h"
 #include "ui/forms/exceptionboundary.h"
 #include "ui/forms/ndialog.h"
@@ -335,7 +336,7 @@ void TNFSysConnectionDialog::ValidateCredentials()
         }
     }
     if (TNField *cnpj = FUnitsDataSet->FindField(QStringLiteral("TUND_CNPJ")))
-        cnpj->SetEditMask(QStringLiteral("99.999.999/9999-99;0; "));
+        cnpj->SetEditMask(CnpjEditMask());
     FUnitsDataSet->EnableControls();
 
     lblLogin->setText(RemoveAccents(FUserInfo.TSYS_NOME).toUpper());

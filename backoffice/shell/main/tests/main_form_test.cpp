@@ -281,6 +281,22 @@ TEST_F(MainFormTest, TaskKeys)
     EXPECT_EQ(activeName(), QStringLiteral("FrameWork"));
 }
 
+TEST_F(MainFormTest, F9InATaskOffersTheMainWindowsViewMenu)
+{
+    create();
+    QList<QMenu *> offered;
+    System().APP.Applets.Views = [&](QMenu *menu) { offered << menu; };
+    ASSERT_NE(form->ViewMenu(), nullptr);
+    // The home's F9 button, then the key in a task.
+    QTest::mouseClick(form->Home()->btnF9, Qt::LeftButton);
+    EXPECT_EQ(offered, QList<QMenu *>{form->ViewMenu()});
+    offered.clear();
+    click(QStringLiteral("MG_MAN_CIDADES_CEP_"));
+    ASSERT_EQ(activeName(), QStringLiteral("ManCidadesCep"));
+    key(Qt::Key_F9);
+    EXPECT_EQ(offered, QList<QMenu *>{form->ViewMenu()});
+}
+
 TEST_F(MainFormTest, CloseAnswersOfTheExitDialog)
 {
     create();

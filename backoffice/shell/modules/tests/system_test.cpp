@@ -155,18 +155,38 @@ TEST_F(ErrorReport, WithoutAFileTheDialogIsStillShown)
     EXPECT_TRUE(QFileInfo(dir.filePath(QStringLiteral("LOG"))).isFile());
 }
 
-TEST_F(ErrorReport, AFailedBuildShowsTheStopMessage)
+TEST_F(ErrorReport, ValuesThatCannotBeReadLeaveTheErrorInTheReport)
 {
-    ShellSql(QStringLiteral("ALTER TABLE tund_unidade RENAME TO tund_unidade_fora"));
-    fail();
-    ShellSql(QStringLiteral("ALTER TABLE tund_unidade_fora RENAME TO tund_unidade"));
-    EXPECT_TRUE(shown.isEmpty());
-    ASSERT_EQ(presenter->records().size(), 1);
-    EXPECT_EQ(presenter->records()[0].header, QStringLiteral("ATENÇÃO"));
-    EXPECT_EQ(presenter->records()[0].text,
-              QStringLiteral("Uma falha ocorreu mas não pôde ser registrada. Se o problema "
-                             "persistir o suporte deve ser acionado."));
-    EXPECT_FALSE(QDir(dir.filePath(QStringLiteral("LOG"))).exists());
+    struct Case
+    {
+        const char *table;
+        QString unitLine, userLine;
+    };
+    const QString unit = QStringLiteral("Cliente / Unidade.........: ");
+    const QString user = QStringLiteral("Usuário Local.............: ");
+    const QList<Case> cases = {
+        {"tund_unidade", unit, user + QStringLiteral("USUARIO 700")},
+        {"tsys_usuario", unit + QStringLiteral("ZEMORA COMERCIO DE VAREJO LTDA"), user},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.table);
+        shown.clear();
+        QDir(dir.filePath(QStringLiteral("LOG"))).removeRecursively();
+        ShellSql(QStringLiteral("ALTER TABLE %1 RENAME TO %1_fora").arg(QLatin1String(c.table)));
+        fail();
+        ShellSql(QStringLiteral("ALTER TABLE %1_fora RENAME TO %1").arg(QLatin1String(c.table)));
+        ASSERT_EQ(shown.size(), 1) << "the report dialog, not the stop message";
+        EXPECT_TRUE(presenter->records().isEmpty());
+        const QStringList lines =
+            QString::fromUtf8(read(logFile(kStamp + QStringLiteral("42.ERR"))))
+                .split(QLatin1Char('\n'));
+        ASSERT_EQ(lines.size(), 22);
+        EXPECT_EQ(lines[1], QStringLiteral("Falha de teste"));
+        EXPECT_EQ(lines[3], c.unitLine);
+        EXPECT_EQ(lines[14], c.userLine);
+        EXPECT_EQ(lines[20], QStringLiteral("(Fim do Relatório)"));
+        EXPECT_EQ(shown[0][2] + QLatin1Char('\n'), lines.join(QLatin1Char('\n')));
+    }
 }
 
 using SystemModule = ShellFixture;
@@ -209,9 +229,9 @@ TEST_F(SystemModule, GlobalLockByTheUnitsFlag)
 TEST_F(SystemModule, NextKeyFromTheLargestKeyTheFilterSelects)
 {
     ShellSql(QStringLiteral("DROP TABLE IF EXISTS tst_chave;"
-                            "CREATE TABLE tst_chave (tst_codigo varchar(10), tst_grupo integer);"
+                            "CREATE TABLE tst_chave (tst_codigo varchar(20), tst_grupo integer);"
                             "INSERT INTO tst_chave VALUES ('1234', 1), ('0', 2), ('12a', 3), "
-                            "('77', 5)"));
+                            "('77', 5), ('21474836475', 6), ('9223372036854775807', 7)"));
     struct Case
     {
         const char *table;
@@ -228,6 +248,8 @@ TEST_F(SystemModule, NextKeyFromTheLargestKeyTheFilterSelects)
         {"tst_chave", "tst_grupo = 3", false, false, "-", "-"},
         {"tst_chave", "tst_grupo = 3", true, true, "13", "5"},
         {"tst_chave", "tst_grupo = 4", false, true, "1", "-"},
+        {"tst_chave", "tst_grupo = 6", true, true, "2147483648", "4"}, // base beyond 32 bits
+        {"tst_chave", "tst_grupo = 7", false, false, "-", "-"},        // no next 64-bit key
         {"x; DROP", "", false, false, "-", "-"},
     };
     for (const Case &c : cases) {
@@ -239,7 +261,7 @@ TEST_F(SystemModule, NextKeyFromTheLargestKeyTheFilterSelects)
         EXPECT_EQ(key, QString::fromLatin1(c.key));
         EXPECT_EQ(digit, QString::fromLatin1(c.digit));
     }
-    EXPECT_EQ(ShellValue(QStringLiteral("SELECT count(*) FROM tst_chave")), QStringLiteral("4"));
+    EXPECT_EQ(ShellValue(QStringLiteral("SELECT count(*) FROM tst_chave")), QStringLiteral("6"));
     QStringList list;
     EXPECT_FALSE(System().CallMaxId(QStringLiteral("tst_chave"), QStringLiteral("a b"), {}, list));
 }

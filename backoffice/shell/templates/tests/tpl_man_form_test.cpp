@@ -921,9 +921,17 @@ TEST_F(TemplateManForm, KeyRulesOnInsert)
     click(form->FNewButton);
     form->EDT_NOME->setFocus();
     QTest::keyClicks(form->EDT_NOME, QStringLiteral("Sem chave"));
+    // The name edit is left for another control: the error goes back to the remembered edit.
+    auto *other = new TNEdit(recordClient(*form));
+    recordClient(*form)->layout()->addWidget(other);
+    other->show();
+    other->setFocus();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(other->hasFocus());
     presenter->answer(QStringLiteral("Sim"));
     click(form->FApplyButton);
     EXPECT_EQ(texts().last(), QStringLiteral("Erro ao criar sequencia"));
+    EXPECT_EQ(QApplication::focusWidget(), form->EDT_NOME);
     EXPECT_EQ(status(*form), QStringLiteral("Incluindo"));
     EXPECT_EQ(ShellValue(QStringLiteral("SELECT count(*) FROM tman_item")), QStringLiteral("2"));
 

@@ -28,6 +28,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <future>
 #include <memory>
 #include <thread>
@@ -369,6 +370,86 @@ TEST_F(AccessGridTest, SpecialAccessesPerUnitAndForAll)
     EXPECT_EQ(ShellValue(QStringLiteral("SELECT count(*) FROM tsys_usuario_especial WHERE "
                                         "tsys_caixa = 'X'")),
               QStringLiteral("0"));
+}
+
+TEST_F(AccessGridTest, TheLoggedUserChangesNoRightsOfHisOwn)
+{
+    MakeShellUser(801, QStringLiteral("senha1"), {1, 2},
+                  {QStringLiteral("MG_MAN_ACESSO_USUARIOS_LIGHT_")});
+    ShellSql(QStringLiteral("DELETE FROM tsys_usuario_especial WHERE tsys_usuario_fk_pk = 801; "
+                            "INSERT INTO tsys_usuario_especial (tsys_usuario_fk_pk, "
+                            "tsys_unidade_fk_pk, tsys_caixa) VALUES (801, 1, 'N'), (801, 2, "
+                            "'N')"));
+    ASSERT_TRUE(LoginAs(801, 1));
+    auto form = openForm();
+    form->RebuildOptionTree(); // the super user's start-up, so that the grid has its rows
+    search(*form, 801);
+    ASSERT_TRUE(form->FQV_->Active());
+    const QString refused = QStringLiteral("Não foi possível gravar as alterações");
+    const auto special = [this] {
+        return ShellValue(QStringLiteral("SELECT string_agg(tsys_caixa, ',' ORDER BY "
+                                         "tsys_unidade_fk_pk) FROM tsys_usuario_especial WHERE "
+                                         "tsys_usuario_fk_pk = 801"));
+    };
+    TNDBGrid &grid = *form->GridAcessos;
+    const int unit2 = column(grid, QStringLiteral("2"));
+    ASSERT_GE(unit2, 0);
+    locate(*form, QStringLiteral("Controle do Sistema"));
+    const int row = form->FQV_->CurrentRow();
+    const int before = rights(801);
+    QHeaderView *header = grid.horizontalHeader();
+    const std::pair<const char *, std::function<void()>> attempts[] = {
+        {"cell click", [&] { clickCell(grid, row, unit2); }},
+        {"space",
+         [&] {
+             grid.setFocus();
+             grid.setCurrentIndex(grid.model()->index(row, unit2));
+             Zemora::guarded([&] {
+                 QTest::keyClick(&grid, Qt::Key_Space);
+                 return true;
+             });
+         }},
+        {"title click",
+         [&] {
+             Zemora::guarded([&] {
+                 QTest::mouseClick(
+                     header->viewport(), Qt::LeftButton, {},
+                     QPoint(header->sectionViewportPosition(unit2) + 5, header->height() / 2));
+                 return true;
+             });
+         }},
+        {"special access",
+         [&] {
+             form->Panel4->setCurrentIndex(1);
+             TNQuery &q = *form->QRY_ESPECIAIS;
+             ASSERT_TRUE(q.Locate(QStringLiteral("TSYS_CODIGO_PK"), 1));
+             TNDBGrid &esp = *form->GRID_ACESSOS_ESP;
+             esp.setFocus();
+             esp.setCurrentIndex(
+                 esp.model()->index(q.CurrentRow(), column(esp, QStringLiteral("2"))));
+             Zemora::guarded([&] {
+                 QTest::keyClick(&esp, Qt::Key_Return);
+                 return true;
+             });
+             EXPECT_FALSE(form->EDT_TAG->isVisible());
+         }},
+    };
+    for (const auto &[name, attempt] : attempts) {
+        SCOPED_TRACE(name);
+        const qsizetype shown = presenter->records().size();
+        attempt();
+        EXPECT_EQ(texts().mid(shown), QStringList{refused});
+        EXPECT_EQ(rights(801), before);
+        EXPECT_EQ(special(), QStringLiteral("N,N"));
+    }
+}
+
+TEST_F(AccessGridTest, TheSearchPanelIsFiftyNinePixelsHigh)
+{
+    auto form = openForm();
+    EXPECT_TRUE(form->FSearchPanel->isVisible());
+    EXPECT_EQ(form->FSearchPanel->height(), 59);
+    EXPECT_TRUE(form->EDT_USUARIO->hasFocus());
 }
 
 TEST_F(AccessGridTest, ReplicationNeedsADestinationAndCopiesRights)

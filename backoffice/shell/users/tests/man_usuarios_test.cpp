@@ -9,6 +9,7 @@
 #include "shell/users/man_usuarios_unidades.h"
 #include "shell/users/userforms.h"
 #include "ui/edits/nctrls.h"
+#include "ui/edits/ndateedit.h"
 #include "ui/edits/nkeyctrls.h"
 #include "ui/edits/ntagctrls.h"
 #include "ui/forms/exceptionboundary.h"
@@ -327,6 +328,68 @@ TEST_F(UsersTest, MultiUnitInsertNeedsUnitLinksWrittenWithTheUser)
     click(form->FApplyButton);
     EXPECT_EQ(form->GetState(), 1) << texts().join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(links(4400), QStringLiteral("2"));
+}
+
+TEST_F(UsersTest, ANewUserRefusedByTheDatabaseIsLinkedWhenSavedAgain)
+{
+    loginAs(700, true);
+    auto form = openForm();
+    click(form->FNewButton);
+    fillNew(*form, 4600, QStringLiteral("segredo"), QStringLiteral("segredo"));
+    TNField *name = form->FQM_->FieldByName(QStringLiteral("TSYS_NOME"));
+    name->SetValue(QString(31, QLatin1Char('X'))); // longer than the column
+    presenter->answer(QStringLiteral("Sim"));
+    click(form->FApplyButton);
+    ASSERT_EQ(ShellValue(QStringLiteral("SELECT count(*) FROM tsys_usuario WHERE "
+                                        "tsys_usuario_pk = 4600")),
+              QStringLiteral("0"));
+    EXPECT_EQ(form->GetState(), 3) << "the refused insert is still an insert";
+
+    name->SetValue(QStringLiteral("NOVO USUARIO"));
+    presenter->answer(QStringLiteral("Sim"));
+    click(form->FApplyButton);
+    EXPECT_EQ(form->GetState(), 1) << texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(links(4600), QStringLiteral("1"));
+}
+
+TEST_F(UsersTest, AnExpiringPasswordNeedsItsDate)
+{
+    loginAs(700, true);
+    struct Case
+    {
+        QString expires, date;
+        bool refused;
+    };
+    int id = 4700;
+    for (const Case &c : {Case{QStringLiteral("S"), QString(), true},
+                          Case{QStringLiteral("S"), QStringLiteral("31/12/2027"), false},
+                          Case{QStringLiteral("N"), QString(), false}}) {
+        SCOPED_TRACE(c.expires.toStdString() + "|" + c.date.toStdString());
+        auto form = openForm();
+        click(form->FNewButton);
+        fillNew(*form, ++id, QStringLiteral("segredo"), QStringLiteral("segredo"));
+        form->FQM_->FieldByName(QStringLiteral("TSYS_SENHA_EXPIRA"))->SetValue(c.expires);
+        if (!c.date.isEmpty())
+            form->FQM_->FieldByName(QStringLiteral("TSYS_DATA_SENHA_EXPIRA"))
+                ->SetValue(QDate::fromString(c.date, QStringLiteral("dd/MM/yyyy")));
+        presenter->answer(QStringLiteral("Sim"));
+        const qsizetype before = presenter->records().size();
+        click(form->FApplyButton);
+        const QStringList shown = texts().mid(before);
+        EXPECT_EQ(shown.contains(QStringLiteral("Os dados estão corretos?")), !c.refused)
+            << shown.join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(ShellValue(QStringLiteral("SELECT tsys_senha_expira || '|' || "
+                                            "coalesce(to_char(tsys_data_senha_expira, "
+                                            "'DD/MM/YYYY'), 'NULL') FROM tsys_usuario WHERE "
+                                            "tsys_usuario_pk = %1")
+                                 .arg(id)),
+                  c.refused ? QString()
+                            : c.expires + QLatin1Char('|') +
+                                  (c.date.isEmpty() ? QStringLiteral("NULL") : c.date));
+        if (c.refused) {
+            EXPECT_EQ(QApplication::focusWidget(), form->EDT_TSYS_DATA_SENHA_EXPIRA);
+        }
+    }
 }
 
 TEST_F(UsersTest, UnitsOfAShownUserAreAddedOrDeletedNeverEdited)

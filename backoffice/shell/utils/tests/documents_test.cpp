@@ -28,6 +28,16 @@ TEST(Documents, CpfAndCnpj)
         {"11222333000191", false, false},
         {"11.222.333/0001-81", false, false},
         {"", false, false},
+        // Alphanumeric CNPJ: each character valued at its code minus 48 ("A" 17, "Z" 42).
+        {"12ABC34501DE35", false, true},
+        {"12ABC34501DF35", false, false}, // a letter changed
+        {"12ABC34501DE36", false, false}, // second check digit wrong
+        {"ZZZZZZZZZZZZ62", false, true},
+        {"A0000000000113", false, true},
+        {"12abc34501de35", false, false}, // lower case: the edits upper-case it
+        {"12ABC34501D35E", false, false}, // a letter among the check digits
+        {"12ABC34501DE3A", false, false},
+        {"12ABC-34501DE3", false, false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.text);
@@ -135,6 +145,47 @@ TEST(Documents, StateRegistrations)
     EXPECT_FALSE(IsValidIE(QStringLiteral("123456789"), QString()));
 }
 
+TEST(Documents, StateRegistrationsInTodaysLayouts)
+{
+    // Each state's published rule, the check digits computed by hand; the mutated registration
+    // changes one digit and passes neither the layout above nor the state's older one.
+    struct Case
+    {
+        const char *uf, *valid, *mutated;
+    };
+    const Case cases[] = {
+        // BA, 9 digits: modulus 10 unless d2 is 6, 7 or 9 (then 11); d9 by 8..2 on d1-d7, then
+        // d8 by 9..3 on d1-d7 and 2 on d9. 1000003: 8 + 6 = 14 gives d9 = 10 - 4 = 6; then
+        // 9 + 9 + 12 = 30 gives 10 - 0 = 10, above 9, so d8 = 0.
+        {"BA", "100000306", "100000307"},
+        {"BA", "061400029", "061400028"}, // d2 = 6: modulus 11
+        {"BA", "1000003-06", "1000003-16"},
+        // PE e-Fisco, 9 digits: d8 by 8..2 on d1-d7, d9 by 9..2 on d1-d8, 11 - remainder (0
+        // for remainders 0 and 1).
+        {"PE", "032141840", "032141841"},
+        {"PE", "0321418-40", "0321418-50"},
+        // TO, 9 digits: d9 by 9..2 on d1-d8, 11 - remainder (0 for remainders 0 and 1).
+        {"TO", "290102278", "290102279"},
+        // RO since 2000, 14 digits: d14 by 6 5 4 3 2 9 8 7 6 5 4 3 2 on d1-d13, 11 - remainder,
+        // 10 and 11 less 10.
+        {"RO", "00000000625213", "00000000625212"},
+        {"RO", "0000000062521-3", "0000000062522-3"},
+        // RN, 10 digits beginning 20: d10 = (S x 10) mod 11 of 10..2 on d1-d9, 10 giving 0.
+        {"RN", "2004004010", "2004004011"},
+        {"RN", "20.0.040.040-0", "21.0.040.040-0"},
+        // SP rural producer: "P", 8 digits, the check digit (the last digit of the remainder
+        // by 11 of 1 3 4 5 6 7 8 10 on them), 3 digits.
+        {"SP", "P011004243002", "P011004244002"},
+        {"SP", "P-01100424.3/002", "P-01100425.3/002"},
+        {"SP", "p011004243002", "X011004243002"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.uf << ' ' << c.valid);
+        EXPECT_TRUE(IsValidIE(QString::fromLatin1(c.valid), QString::fromLatin1(c.uf)));
+        EXPECT_FALSE(IsValidIE(QString::fromLatin1(c.mutated), QString::fromLatin1(c.uf)));
+    }
+}
+
 TEST(Documents, StateRegistrationCheckDigitsDecideAlone)
 {
     // MG: a wrong twelfth digit fails whatever the thirteenth; RR: only 6 follows 12345678.
@@ -147,15 +198,18 @@ TEST(Documents, StateRegistrationCheckDigitsDecideAlone)
 
 TEST(CheckDigit, ComputedAsTheStoredKeysCarryIt)
 {
-    const std::pair<int, int> cases[] = {
-        {0, 10}, {1, 9}, {12345, 9}, {99, 2}, {1000000000, 7}, {124, 1}, {2147483647, 5},
+    // Beyond 32 bits: 2147483648 gives the terms 2, 4, 1, 8, 7, 8, 8, 6, 6, 8, 8 (S = 66); an
+    // eleven-digit number uses its first ten digits (eleven terms of 9, S = 99).
+    const std::pair<qint64, int> cases[] = {
+        {0, 10},  {1, 9},          {12345, 9},      {99, 2},          {1000000000, 7},
+        {124, 1}, {2147483647, 5}, {2147483648, 4}, {99999999999, 1},
     };
     for (const auto &[number, digit] : cases)
         EXPECT_EQ(CalcCheckDigit(number), digit) << number;
 
     EXPECT_EQ(CheckDigitText(QStringLiteral("124")), QStringLiteral("1"));
     EXPECT_EQ(CheckDigitText(QStringLiteral("0")), QStringLiteral("10"));
-    for (const char *bad : {"12a", "", "1,5", "99999999999"}) {
+    for (const char *bad : {"12a", "", "1,5", "99999999999999999999"}) {
         try {
             CheckDigitText(QString::fromLatin1(bad));
             ADD_FAILURE() << "accepted: " << bad;

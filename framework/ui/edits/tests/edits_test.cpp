@@ -6,6 +6,7 @@
 #include "testsupport/centraldb.h"
 #include "testsupport/dbtestutil.h"
 #include "testsupport/testenv.h"
+#include "ui/edits/cnpjmask.h"
 #include "ui/edits/ndbvalid.h"
 #include "ui/edits/nfloatedit.h"
 #include "ui/edits/nkeyctrls.h"
@@ -248,6 +249,30 @@ TEST(Edits, FormMasksTranslateToQtMasks)
         const TNEditMask mask = TNEditMask::Parse(QString::fromUtf8(c.mask));
         EXPECT_EQ(mask.InputMask(), QString::fromUtf8(c.input));
         EXPECT_EQ(mask.ValueText(QString::fromUtf8(c.display)), QString::fromUtf8(c.value));
+    }
+}
+
+TEST(Edits, CnpjMaskTakesLettersInTheFirstTwelvePlaces)
+{
+    struct Case
+    {
+        const char *typed, *display, *value;
+    };
+    const Case cases[] = {
+        {"11222333000181", "11.222.333/0001-81", "11222333000181"},
+        {"12abc34501de35", "12.ABC.345/01DE-35", "12ABC34501DE35"},
+        {"12ABC34501DEX5", "12.ABC.345/01DE-5 ", "12ABC34501DE5"}, // no letter in the digits
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.typed);
+        TestWindow window;
+        auto *edit = new TNMaskEdit(&window);
+        edit->SetEditMask(CnpjEditMask());
+        window.showActive();
+        edit->setFocus();
+        QTest::keyClicks(edit, QString::fromLatin1(c.typed));
+        EXPECT_EQ(edit->displayText(), QString::fromLatin1(c.display));
+        EXPECT_EQ(edit->Text(), QString::fromLatin1(c.value));
     }
 }
 
