@@ -467,8 +467,12 @@ void TTPLMainForm::CloseQueryDecide(bool &canClose)
         canClose = false;
         LoadHeader();
         LoadMenuRights();
-        if (FHome)
+        if (FHome) {
+            // The home stays open across the new login: what it shows of the user and the unit
+            // (unit name, F12, the user's current task) is taken again from the new session.
+            FHome->FrameShow();
             FHome->ReloadNavigator();
+        }
         break;
     case 3:
         RestartApplication();
@@ -492,7 +496,8 @@ void TTPLMainForm::LoadHeader()
         pnlInfo->show();
         ShowUser();
         ShowDate();
-        pnlInfo->setFixedWidth(PanelContentWidth(pnlInfo, 10));
+        // At least the width of its contents; its layout widens it to what its labels need.
+        pnlInfo->setMinimumWidth(PanelContentWidth(pnlInfo, 10));
     } else {
         ClearHeader();
     }

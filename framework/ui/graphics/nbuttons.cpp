@@ -83,13 +83,35 @@ template <class Base> void TGlyphButton<Base>::SetSpacing(int value)
     }
 }
 
+template <class Base> QSize TGlyphButton<Base>::sizeHint() const
+{
+    const QString caption = Base::text();
+    const QSize glyph = FGlyph.GlyphSize();
+    const QSize text =
+        caption.isEmpty()
+            ? QSize(0, 0)
+            : Base::fontMetrics().size(Qt::TextShowMnemonic | Qt::TextSingleLine, caption);
+    const int spacing = text.isEmpty() || glyph.isEmpty() ? 0 : qMax(FSpacing, 0);
+    // A margin on both sides (4 when the glyph engine centres), the frame and the 1-px shift
+    // of a pressed button.
+    const int pad = 2 * (FMargin >= 0 ? FMargin : 4) + 2 + 1;
+    const bool horizontal =
+        FLayout == TButtonLayout::blGlyphLeft || FLayout == TButtonLayout::blGlyphRight;
+    const QSize content =
+        horizontal
+            ? QSize(glyph.width() + spacing + text.width(), qMax(glyph.height(), text.height()))
+            : QSize(qMax(glyph.width(), text.width()), glyph.height() + spacing + text.height());
+    return Base::sizeHint().expandedTo(content + QSize(pad, pad));
+}
+
 template <class Base>
 void TGlyphButton<Base>::DrawGlyphAndCaption(QPainter &painter, const QRect &client,
-                                             const QPoint &offset, TButtonState state) const
+                                             const QPoint &offset, TButtonState state,
+                                             const QColor &textColor) const
 {
     painter.setFont(Base::font());
     FGlyph.Draw(painter, client, offset, Base::text(), FLayout, FMargin, FSpacing, state,
-                captionColor(this));
+                textColor.isValid() ? textColor : captionColor(this));
 }
 
 template class TGlyphButton<TGraphicButton>;
@@ -276,10 +298,12 @@ void TCustomTileButton::paintEvent(QPaintEvent *)
         color = brush.ColorDisabled();
     else if (MouseInControl())
         color = brush.ColorHover();
-    painter.fillRect(rect(), TColorToQColor(color));
+    const QColor face = TColorToQColor(color);
+    painter.fillRect(rect(), face);
     drawTileFrame(painter, size(), brush.ColorBorder(), brush.BorderSize());
     const bool down = state == TButtonState::bsDown || state == TButtonState::bsExclusive;
-    DrawGlyphAndCaption(painter, rect(), down ? QPoint(1, 1) : QPoint(0, 0), state);
+    DrawGlyphAndCaption(painter, rect(), down ? QPoint(1, 1) : QPoint(0, 0), state,
+                        NGraphics::ReadableTextColor(captionColor(this), face));
 }
 
 // ---- windowed push buttons
@@ -420,9 +444,11 @@ void TNTilePushButton::paintEvent(QPaintEvent *)
     }
     if (pressed && isEnabled())
         state = TButtonState::bsDown;
-    painter.fillRect(rect(), TColorToQColor(color));
+    const QColor face = TColorToQColor(color);
+    painter.fillRect(rect(), face);
     drawTileFrame(painter, size(), brush.ColorBorder(), brush.BorderSize());
-    DrawGlyphAndCaption(painter, rect(), pressed ? QPoint(1, 1) : QPoint(0, 0), state);
+    DrawGlyphAndCaption(painter, rect(), pressed ? QPoint(1, 1) : QPoint(0, 0), state,
+                        NGraphics::ReadableTextColor(captionColor(this), face));
 }
 
 // ---- picture buttons

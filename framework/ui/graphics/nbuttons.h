@@ -57,10 +57,15 @@ public:
     QString Caption() const { return Base::text(); }
     void SetCaption(const QString &caption) { Base::setText(caption); }
 
+    // At least the size the button was created with, and room for glyph and caption.
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
 protected:
-    // Glyph and caption of a state, shifted by offset.
+    // Glyph and caption of a state, shifted by offset; the caption in the palette's ButtonText,
+    // or in `textColor` when given.
     void DrawGlyphAndCaption(QPainter &painter, const QRect &client, const QPoint &offset,
-                             TButtonState state) const;
+                             TButtonState state, const QColor &textColor = QColor()) const;
 
 private:
     TButtonGlyph FGlyph;

@@ -6,10 +6,28 @@
 #include <QPixmap>
 #include <QPixmapCache>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <vector>
 
 namespace NGraphics {
+namespace {
+// Relative luminance of an sRGB colour (WCAG 2).
+double luminance(const QColor &c)
+{
+    const auto channel = [](double v) {
+        return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+}
+
+double contrast(const QColor &a, const QColor &b)
+{
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+} // namespace
 
 int MulDiv(int a, int b, int c)
 {
@@ -122,6 +140,14 @@ void Frame3D(QPainter &canvas, QRect &rect, TColor topColor, TColor bottomColor,
         canvas.fillRect(QRect(l, b, r - l + 1, 1), bottom);
         rect.adjust(1, 1, -1, -1);
     }
+}
+
+QColor ReadableTextColor(const QColor &text, const QColor &background)
+{
+    if (contrast(text, background) >= 4.5)
+        return text;
+    const QColor black(Qt::black), white(Qt::white);
+    return contrast(black, background) >= contrast(white, background) ? black : white;
 }
 
 void FloodFill(QImage &image, QPoint start, TColor oldColor, TColor newColor)

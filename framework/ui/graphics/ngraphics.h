@@ -5,6 +5,7 @@
 #include <QRect>
 #include <QSize>
 
+class QColor;
 class QFont;
 class QImage;
 class QPainter;
@@ -52,6 +53,10 @@ int FitTextHeight(const QString &text, const QFont &font, int width, int baseHei
 // A 3-D frame of width pixels: topColor on the top and left, bottomColor on the bottom and
 // right; rect shrinks by width on every side.
 void Frame3D(QPainter &canvas, QRect &rect, TColor topColor, TColor bottomColor, int width);
+
+// Text on a coloured face: `text` when it reads on `background` (a WCAG contrast ratio of at least
+// 4.5:1), otherwise black or white, whichever contrasts more.
+QColor ReadableTextColor(const QColor &text, const QColor &background);
 
 // Replaces the 4-connected area of oldColor around start with newColor.
 void FloodFill(QImage &image, QPoint start, TColor oldColor, TColor newColor);

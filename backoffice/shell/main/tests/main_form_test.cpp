@@ -1,3 +1,4 @@
+#include "core/common/nprocs.h"
 #include "core/db/ndataset.h"
 #include "core/db/nsession.h"
 #include "shell/main/formregistry.h"
@@ -6,15 +7,20 @@
 #include "shell/main/sys_framework.h"
 #include "shell/modules/dm_access.h"
 #include "shell/modules/dm_system.h"
+#include "shell/modules/dm_usrlog.h"
 #include "shell/modules/tests/shellfixture.h"
 #include "shell/templates/tpl_custom_form.h"
 #include "shell/templates/tpl_custom_select_form.h"
 #include "shell/templates/tpl_report_select_form.h"
 #include "shell/templates/tpl_report_select_form_fast_rep_ex.h"
 #include "shell/templates/tpl_view_form.h"
+#include "ui/apps/app_xdlg.h"
+#include "ui/edits/nmaskedit.h"
 #include "ui/graphics/nbuttons.h"
 #include "ui/graphics/nimage.h"
 #include "ui/graphics/nuiclasses.h"
+#include "ui/grids/ndbgrids.h"
+#include "ui/login/nsysconnectiondialog.h"
 
 #include <QAction>
 #include <QApplication>
@@ -374,6 +380,76 @@ TEST_F(MainFormTest, ASuccessfulReloginKeepsHomeAndAppliesTheNewUsersRights)
     QTreeWidget *tree = form->Home()->FTreeView;
     ASSERT_EQ(tree->topLevelItemCount(), 1);
     EXPECT_EQ(tree->topLevelItem(0)->text(0), QStringLiteral("Controle do Sistema"));
+}
+
+TEST_F(MainFormTest, ANewLoginIntoAnotherUnitRefreshesWhatTheWindowShowsOfUserAndUnit)
+{
+    const QString previousDir = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(dir.path()));
+    WriteProgramFolder(dir.path());
+    // The internal user in unit 1, then user 736, who works in unit 2 only.
+    const int internal = System().Connection.InternalUserInfo.ID;
+    ASSERT_TRUE(LoginAs(internal, 1));
+    MakeShellUser(736, QStringLiteral("outra"), {2},
+                  {QStringLiteral("MG_CONTROLE_"), QStringLiteral("MG_CADASTRO_CONTROLE_"),
+                   QStringLiteral("MG_MAN_CAIXAS_")});
+    ShellSql(QStringLiteral("UPDATE tund_unidade SET tund_fantasia = 'Filial Açaí' "
+                            "WHERE tund_unidade_pk = 2"));
+    const QString unit1 =
+        RemoveAccents(ShellValue(QStringLiteral("SELECT tund_fantasia FROM tund_unidade "
+                                                "WHERE tund_unidade_pk = 1"))
+                          .toUpper());
+    create();
+    TFrameWork *home = form->Home();
+    ASSERT_NE(home, nullptr);
+    ASSERT_EQ(home->lblUnit->text(), unit1);
+    ASSERT_TRUE(home->btnF12->isEnabled());
+    click(QStringLiteral("MG_MAN_CIDADES_CEP_"));
+    ASSERT_EQ(form->History().Count(), 2);
+
+    // The program's own dialogs: "log off and log in again", then the login as 736 into unit 2.
+    InstallSessionDialogs(System().Connection);
+    presenter->push([](QWidget &w) {
+        QTest::mouseClick(dynamic_cast<TExitDialog &>(w).btnLogout, Qt::LeftButton);
+    });
+    presenter->push([](QWidget &w) {
+        auto &login = dynamic_cast<TNFSysConnectionDialog &>(w);
+        const auto press = [](QWidget *target, Qt::Key k) {
+            target->setFocus();
+            QTest::keyClick(target, k);
+        };
+        login.FUserCodeEdit->setFocus();
+        QTest::keyClicks(login.FUserCodeEdit, QStringLiteral("736"));
+        press(login.FUserCodeEdit, Qt::Key_Return);
+        login.FUserPwrdEdit->setFocus();
+        QTest::keyClicks(login.FUserPwrdEdit, QStringLiteral("outra"));
+        press(login.FUserPwrdEdit, Qt::Key_Return);
+        press(login.btnOk, Qt::Key_Return);
+        press(login.grdUnits, Qt::Key_Return);
+    });
+    key(Qt::Key_F5);
+    QCoreApplication::processEvents();
+    QDir::setCurrent(previousDir);
+
+    ASSERT_TRUE(form->isVisible());
+    ASSERT_EQ(System().Connection.UserID, 736);
+    ASSERT_EQ(System().Connection.UnitID, 2);
+    EXPECT_EQ(activeName(), QStringLiteral("FrameWork"));
+    EXPECT_EQ(form->lblUser->text(),
+              QStringLiteral("736-") + RemoveAccents(System().Connection.UserName.toUpper()));
+    // The navigator names the new unit, offers only the new rights, and F12 is the internal
+    // user's no more.
+    EXPECT_EQ(home->lblUnit->text(), QStringLiteral("FILIAL ACAI"));
+    EXPECT_FALSE(home->btnF12->isEnabled());
+    EXPECT_TRUE(form->MenuItem(QStringLiteral("MG_MAN_CAIXAS_"))->isEnabled());
+    EXPECT_FALSE(form->MenuItem(QStringLiteral("MG_MAN_CIDADES_CEP_"))->isEnabled());
+    ASSERT_EQ(home->FTreeView->topLevelItemCount(), 1);
+    EXPECT_EQ(home->FTreeView->topLevelItem(0)->text(0), QStringLiteral("Controle do Sistema"));
+    // The home is the new user's current task.
+    TUserLogInfo task;
+    DM_USRLOG->ReadUserTask(736, task);
+    EXPECT_TRUE(task.Found);
+    EXPECT_EQ(task.Instance, home->objectName());
 }
 
 TEST_F(MainFormTest, F12OffersTheInternalUserTheAdministrationDialog)

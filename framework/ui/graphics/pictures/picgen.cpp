@@ -286,9 +286,11 @@ QImage filled(int w, int h, const QColor &c)
     return img;
 }
 
+// A vertical gradient; translucent colours stand on transparency, not on the buffer's old bytes.
 QImage verticalBand(int w, int h, const QColor &top, const QColor &bottom)
 {
     QImage img(w, h, QImage::Format_ARGB32);
+    img.fill(Qt::transparent);
     QPainter p(&img);
     QLinearGradient g(0, 0, 0, h);
     g.setColorAt(0, top);

@@ -1,4 +1,5 @@
 #include "ui/graphics/nbuttons.h"
+#include "ui/graphics/ncolorschememanager.h"
 #include "ui/graphics/ngraphics.h"
 #include "ui/graphics/nresourcemanager.h"
 
@@ -9,6 +10,9 @@
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
 
 namespace {
 QRgb pixelAt(QWidget *w, QPoint p)
@@ -471,4 +475,49 @@ TEST(Buttons, TileImagePushButtonFollowsTheFocus)
     QTest::mousePress(first, Qt::LeftButton);
     EXPECT_EQ(pixelAt(first, inPicture), rgbOf(first->TileBrush().ColorDown()));
     QTest::mouseRelease(first, Qt::LeftButton);
+}
+
+TEST(Buttons, CaptionsSizeTheirButtons)
+{
+    QPixmap glyph(16, 16);
+    glyph.fill(Qt::red);
+    for (bool withGlyph : {false, true}) {
+        Window window;
+        window.layout->setSizeConstraint(QLayout::SetMinimumSize);
+        auto *row = new QHBoxLayout;
+        window.layout->addLayout(row);
+        const QStringList captions{QStringLiteral("Ativar/Desativar"),
+                                   QStringLiteral("&Liberar Todos"), QStringLiteral("Ok")};
+        QList<QAbstractButton *> buttons;
+        for (const QString &caption : captions) {
+            auto *speed = new TNSpeedButton(&window.widget);
+            auto *tile = new TNTileButton(&window.widget);
+            auto *push = new TNPushButton(&window.widget);
+            auto *tilePush = new TNTilePushButton(&window.widget);
+            for (QAbstractButton *b :
+                 {static_cast<QAbstractButton *>(speed), static_cast<QAbstractButton *>(tile),
+                  static_cast<QAbstractButton *>(push), static_cast<QAbstractButton *>(tilePush)}) {
+                b->setText(caption);
+                row->addWidget(b);
+                buttons << b;
+            }
+            if (withGlyph) {
+                speed->SetGlyph(glyph);
+                tile->SetGlyph(glyph);
+                push->SetGlyph(glyph);
+                tilePush->SetGlyph(glyph);
+            }
+        }
+        // Squeezed: the layout keeps every caption whole.
+        window.widget.resize(10, 10);
+        window.show();
+        for (QAbstractButton *b : std::as_const(buttons)) {
+            QString caption = b->text();
+            caption.remove(QLatin1Char('&'));
+            const int need = b->fontMetrics().horizontalAdvance(caption) + (withGlyph ? 16 + 4 : 0);
+            EXPECT_GT(b->width(), need) << caption.toStdString() << " " << typeid(*b).name();
+            // The size the button was created with stays its least.
+            EXPECT_GE(b->width(), 68) << caption.toStdString();
+        }
+    }
 }

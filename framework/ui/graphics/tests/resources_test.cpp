@@ -6,8 +6,10 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QPixmap>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QSet>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -74,6 +76,68 @@ TEST(Resources, RoundPanelCornersAreMagentaOutsideTheEdge)
         EXPECT_EQ(image.size(), QSize(7, 7));
         EXPECT_EQ(image.pixel(c.outer), qRgb(255, 0, 255)) << c.name;
         EXPECT_NE(image.pixel(c.inner), qRgb(255, 0, 255)) << c.name;
+    }
+}
+
+namespace {
+// Every picture of the build drawn by picgen into `folder`, with the allocator filling new memory
+// with `garbage` (glibc's MALLOC_PERTURB_), so that a picture drawn on a buffer it never filled
+// comes out different each time.
+void drawPictures(const QString &folder, int garbage)
+{
+    QProcess picgen;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("MALLOC_PERTURB_"), QString::number(garbage));
+    picgen.setProcessEnvironment(env);
+    picgen.start(QStringLiteral(ZEMORA_PICGEN),
+                 QStringList{folder} + QStringLiteral(ZEMORA_PICTURE_NAMES).split(u' '));
+    ASSERT_TRUE(picgen.waitForFinished(120000));
+    ASSERT_EQ(picgen.exitStatus(), QProcess::NormalExit);
+    ASSERT_EQ(picgen.exitCode(), 0) << picgen.readAllStandardError().toStdString();
+}
+} // namespace
+
+TEST(Resources, GeneratedPicturesDoNotDependOnWhatTheMemoryHeld)
+{
+    QTemporaryDir first, second;
+    ASSERT_TRUE(first.isValid() && second.isValid());
+    drawPictures(first.path(), 0x5a);
+    drawPictures(second.path(), 0xc3);
+    const QStringList names = QStringLiteral(ZEMORA_PICTURE_NAMES).split(u' ');
+    ASSERT_TRUE(names.contains(QStringLiteral("DLG_BORDER")));
+    for (const QString &name : names) {
+        const QImage a(first.filePath(name + QStringLiteral(".png")));
+        const QImage b(second.filePath(name + QStringLiteral(".png")));
+        ASSERT_FALSE(a.isNull()) << name.toStdString();
+        EXPECT_TRUE(a.convertToFormat(QImage::Format_ARGB32) ==
+                    b.convertToFormat(QImage::Format_ARGB32))
+            << name.toStdString() << " differs between two drawings";
+    }
+
+    // The dialogs' border strip, as drawn and as compiled in: white fading from alpha 60 at the
+    // top to nothing at the bottom, the same across each row.
+    QImage compiled;
+    ASSERT_TRUE(TNResourceManager::LoadPNG(QStringLiteral("DLG_BORDER"), compiled));
+    for (const QImage &border :
+         {QImage(first.filePath(QStringLiteral("DLG_BORDER.png"))), compiled}) {
+        const QImage strip = border.convertToFormat(QImage::Format_ARGB32);
+        ASSERT_EQ(strip.size(), QSize(17, 48));
+        struct Point
+        {
+            int y;
+            int alpha;
+        };
+        for (const Point &p : {Point{0, 60}, Point{24, 30}, Point{47, 1}}) {
+            for (int x : {0, 8, 16}) {
+                const QColor c = strip.pixelColor(x, p.y);
+                EXPECT_NEAR(c.alpha(), p.alpha, 2) << x << "," << p.y;
+                if (c.alpha() > 0) {
+                    EXPECT_EQ(c.red(), 255) << x << "," << p.y;
+                    EXPECT_EQ(c.green(), 255) << x << "," << p.y;
+                    EXPECT_EQ(c.blue(), 255) << x << "," << p.y;
+                }
+            }
+        }
     }
 }
 
