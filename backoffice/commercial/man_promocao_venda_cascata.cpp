@@ -32,17 +32,18 @@ const char *const Columns[] = {
     "TPED_BASE_VALOR_ITENS", "TPED_CUPOM_BRINDE", "TPED_QTDE_POR_VENDA", "TPED_VALOR_DESCONTO"};
 
 const QString SQL_QS_PROMO = QStringLiteral(
-    "SELECT P.TPED_CODIGO_PK, P.TPED_DESCRICAO, CASE P.TPED_TIPO_PROM "
+    "SELECT TPED_PROMOCAO_CASCATA.TPED_CODIGO_PK, TPED_PROMOCAO_CASCATA.TPED_DESCRICAO, CASE "
+    "TPED_PROMOCAO_CASCATA.TPED_TIPO_PROM "
     "WHEN 'A' THEN 'Desconto aplicado a cada quantidade base.' "
     "WHEN 'B' THEN 'Desconto aplicado a partir da quantidade base.' "
     "WHEN 'C' THEN 'Acumulo de Cupons com base no valor vendido.' "
     "WHEN 'D' THEN 'Acumulo de Cupons com base na quantidade vendida.' "
     "WHEN 'E' THEN 'Brinde ou Cupom promocional com base em valor minimo e quantidade comprada.' "
     "WHEN 'F' THEN 'Desconto Fixo com base em valor minimo e quantidade minima' END AS TIPO, "
-    "TO_CHAR(P.TPED_DATA_INICIO, 'DD/MM/YYYY') AS INICIO, "
-    "TO_CHAR(P.TPED_DATA_FIM, 'DD/MM/YYYY') AS FIM, "
-    "CASE WHEN P.TPED_ATIVA = 'S' THEN 'Sim' ELSE 'Não' END AS ATIVA "
-    "FROM TPED_PROMOCAO_CASCATA P");
+    "TO_CHAR(TPED_PROMOCAO_CASCATA.TPED_DATA_INICIO, 'DD/MM/YYYY') AS INICIO, "
+    "TO_CHAR(TPED_PROMOCAO_CASCATA.TPED_DATA_FIM, 'DD/MM/YYYY') AS FIM, "
+    "CASE WHEN TPED_PROMOCAO_CASCATA.TPED_ATIVA = 'S' THEN 'Sim' ELSE 'Não' END AS ATIVA "
+    "FROM TPED_PROMOCAO_CASCATA");
 const QString SQL_UNIDADE = QStringLiteral(
     "SELECT TUND_UNIDADE.TUND_UNIDADE_PK, TLOJA_SAP.LOJA_SAP_PK, TUND_UNIDADE.TUND_FANTASIA "
     "FROM TUND_UNIDADE JOIN TLOJA_SAP ON TLOJA_SAP.LOJA_ZEMORA_UK = TUND_UNIDADE.TUND_UNIDADE_PK "
