@@ -75,10 +75,11 @@ function(zemora_target target kind)
     endif()
 endfunction()
 
-# zemora_add_test(<name> CORE|WIDGETS [MOC] SOURCES ... LIBS ...): one GoogleTest binary of a
-# folder, registered with CTest as one test.
+# zemora_add_test(<name> CORE|WIDGETS [MOC] SOURCES ... LIBS ... [PARTS ...]): one GoogleTest
+# binary of a folder, registered with CTest as one test, or with PARTS as one test per part
+# (<name>_<part>, its tests <part>/*), which CTest runs in parallel.
 function(zemora_add_test name kind)
-    cmake_parse_arguments(ARG "MOC" "" "SOURCES;LIBS" ${ARGN})
+    cmake_parse_arguments(ARG "MOC" "" "SOURCES;LIBS;PARTS" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
     if(ARG_MOC)
         zemora_target(${name} ${kind} MOC TEST)
@@ -97,12 +98,21 @@ function(zemora_add_test name kind)
     # subobject-linkage warning says so for every TEST_F and means nothing here.)
     set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
     target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
-    add_test(NAME ${name} COMMAND ${name})
-    set_tests_properties(${name} PROPERTIES
+    if(ARG_PARTS)
+        set(tests)
+        foreach(part IN LISTS ARG_PARTS)
+            add_test(NAME ${name}_${part} COMMAND ${name} --gtest_filter=${part}/*)
+            list(APPEND tests ${name}_${part})
+        endforeach()
+    else()
+        add_test(NAME ${name} COMMAND ${name})
+        set(tests ${name})
+    endif()
+    set_tests_properties(${tests} PROPERTIES
         ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ZEMORA_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
         TIMEOUT 1200)
     if(DEFINED ZEMORA_TEST_COST_${name})
-        set_tests_properties(${name} PROPERTIES COST ${ZEMORA_TEST_COST_${name}})
+        set_tests_properties(${tests} PROPERTIES COST ${ZEMORA_TEST_COST_${name}})
     endif()
 endfunction()
 

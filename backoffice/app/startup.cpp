@@ -1,6 +1,7 @@
 #include "app/startup.h"
 
 #include "commercial/commercial.h"
+#include "core/db/nsession.h"
 #include "fiscal_reports/fiscal_reports.h"
 #include "shell/main/formregistry.h"
 #include "shell/main/main_form.h"
@@ -26,6 +27,11 @@ void wire(TFormRegistry &registry)
 int run(ZemoraApplication &app)
 {
     ZemoraUi::applyApplicationDefaults(app);
+    // Statements the server refused go to the log beside the error the user sees.
+    SetFailedStatementHook([](const EDatabaseError &e) {
+        qWarning("statement refused (SQLSTATE %s): %s\n%s", qPrintable(e.nativeCode()),
+                 qPrintable(e.message()), qPrintable(e.sql()));
+    });
     TFormRegistry registry;
     wire(registry);
     if (!RunProgramBlock(CreateDM_MAPA_REDE_PDV, [&registry]() -> QWidget * {

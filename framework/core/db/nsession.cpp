@@ -19,10 +19,24 @@
 
 #include <libpq-fe.h>
 
+#include <mutex>
+
 EDatabaseError::EDatabaseError(const QString &message, const QString &nativeCode,
                                const QString &sql)
     : std::runtime_error(message.toStdString()), m_nativeCode(nativeCode), m_sql(sql)
 {
+}
+
+namespace {
+std::mutex failedStatementMutex;
+TNFailedStatementHook failedStatementHook;
+} // namespace
+
+TNFailedStatementHook SetFailedStatementHook(TNFailedStatementHook hook)
+{
+    std::lock_guard<std::mutex> lock(failedStatementMutex);
+    std::swap(hook, failedStatementHook);
+    return hook;
 }
 
 namespace {
@@ -365,7 +379,15 @@ void TNSession::raise(const QString &message, const QString &code, const QString
         m_broken = true;
         m_inTransaction = false;
     }
-    throw EDatabaseError(message, code, sql);
+    EDatabaseError error(message, code, sql);
+    TNFailedStatementHook hook;
+    {
+        std::lock_guard<std::mutex> lock(failedStatementMutex);
+        hook = failedStatementHook;
+    }
+    if (hook)
+        hook(error);
+    throw error;
 }
 
 TNTransaction::TNTransaction(TNSession &session) : m_session(session)

@@ -3,6 +3,7 @@
 #include <QString>
 #include <QVariant>
 
+#include <functional>
 #include <memory>
 #include <stdexcept>
 
@@ -26,6 +27,12 @@ private:
     QString m_nativeCode;
     QString m_sql;
 };
+
+// Called, on the session's thread, with every statement the server refused, just before the
+// error is raised; the program logs them. Sets the hook of every session (empty: none) and
+// returns the one it replaces.
+using TNFailedStatementHook = std::function<void(const EDatabaseError &)>;
+TNFailedStatementHook SetFailedStatementHook(TNFailedStatementHook hook);
 
 enum class TNDriver { PostgreSQL, Firebird };
 

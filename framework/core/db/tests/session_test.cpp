@@ -1,6 +1,7 @@
 #include "core/db/ndataset.h"
 #include "core/db/nsession.h"
 #include "testsupport/dbtestutil.h"
+#include "testsupport/storedb.h"
 
 #include <gtest/gtest.h>
 
@@ -128,6 +129,50 @@ TEST(Session, BrokenConnectionIsReopenedOnNextUse)
     EXPECT_TRUE(session.Connected());
     EXPECT_TRUE(session.InTransaction());
     session.Rollback();
+}
+
+// Every statement a server refuses reaches the failed-statement hook with its code and text
+// before the error is raised; statements that run do not.
+TEST(Session, RefusedStatementsReachTheHook)
+{
+    StoreDb store;
+    TNSession pg(CentralParams());
+    TNSession fb(StoreParams(store));
+    QList<EDatabaseError> seen;
+    const TNFailedStatementHook previous =
+        SetFailedStatementHook([&](const EDatabaseError &e) { seen << e; });
+    struct Case
+    {
+        TNSession *session;
+        QString sql;
+        bool refused;
+        QString code; // empty: any
+    };
+    const QList<Case> cases = {
+        {&pg, QStringLiteral("SELECT 1 FROM dual WHERE 1 = :V"), false, {}},
+        {&pg, QStringLiteral("SELEC 1"), true, QStringLiteral("42601")},
+        {&pg, QStringLiteral("SELECT 1 FROM tdbt_no_such_table"), true, QStringLiteral("42P01")},
+        {&pg, QStringLiteral("SELECT 1/0"), true, QStringLiteral("22012")},
+        {&fb, QStringLiteral("SELECT 1 FROM RDB$DATABASE WHERE 1 = :V"), false, {}},
+        {&fb, QStringLiteral("SELEC 1 FROM RDB$DATABASE"), true, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.sql.toStdString());
+        seen.clear();
+        if (c.refused) {
+            EXPECT_THROW(c.session->ExecSQL(c.sql, {{QStringLiteral("V"), 1}}), EDatabaseError);
+            ASSERT_EQ(seen.size(), 1);
+            EXPECT_EQ(seen[0].sql(), c.sql);
+            EXPECT_FALSE(seen[0].message().isEmpty());
+            if (!c.code.isEmpty()) {
+                EXPECT_EQ(seen[0].nativeCode(), c.code);
+            }
+        } else {
+            c.session->ExecSQL(c.sql, {{QStringLiteral("V"), 1}});
+            EXPECT_TRUE(seen.isEmpty());
+        }
+    }
+    SetFailedStatementHook(previous);
 }
 
 TEST(Session, ConnectFailureRaisesWithinTheTimeout)
