@@ -4,18 +4,32 @@
 #include "shell/main/formregistry.h"
 #include "shell/main/main_form.h"
 #include "shell/main/menutable.h"
+#include "shell/main/sys_framework.h"
 #include "shell/modules/dm_access.h"
 #include "shell/modules/dm_system.h"
 #include "shell/modules/tests/businessfixture.h"
+#include "ui/edits/nmaskedit.h"
 #include "ui/forms/exceptionboundary.h"
+#include "ui/graphics/nbuttons.h"
+#include "ui/grids/ndbgrids.h"
+#include "ui/login/nsysconnectiondialog.h"
 
 #include <QAbstractEventDispatcher>
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
+#include <QEnterEvent>
+#include <QHash>
+#include <QHeaderView>
+#include <QLabel>
 #include <QMetaObject>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QStyleOptionButton>
 #include <QTest>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -208,9 +222,199 @@ TEST_P(FormOpeningTest, OpensWithoutAnErrorAndClosesWithEscape)
     EXPECT_EQ(window->FormOf(className), nullptr) << "still open after Esc";
 }
 
+// The captions of `root`'s visible buttons and labels that are wider than the room their widget
+// gives them, as "name "caption": needed > room".
+QStringList CutCaptions(QWidget *root)
+{
+    QStringList cut;
+    const auto noMnemonic = [](QString text) {
+        text.replace(QLatin1String("&&"), QStringLiteral("\x01"));
+        text.remove(QLatin1Char('&'));
+        return text.replace(QStringLiteral("\x01"), QStringLiteral("&"));
+    };
+    for (QWidget *w : root->findChildren<QWidget *>()) {
+        if (!w->isVisible())
+            continue;
+        QString text;
+        int room = w->contentsRect().width();
+        QStringList pieces; // what must fit on one line
+        if (auto *button = qobject_cast<QAbstractButton *>(w)) {
+            text = noMnemonic(button->text());
+            if (qobject_cast<QCheckBox *>(button) || qobject_cast<QRadioButton *>(button)) {
+                QStyleOptionButton option;
+                option.initFrom(button);
+                option.text = button->text();
+                const auto element = qobject_cast<QCheckBox *>(button)
+                                         ? QStyle::SE_CheckBoxContents
+                                         : QStyle::SE_RadioButtonContents;
+                room = button->style()->subElementRect(element, &option, button).width();
+            }
+            pieces = text.split(u'\n');
+        } else if (auto *label = qobject_cast<QLabel *>(w)) {
+            if (label->textFormat() == Qt::RichText ||
+                (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(label->text())))
+                continue;
+            // A label shows its '&' as a mnemonic only with a buddy.
+            text = label->buddy() ? noMnemonic(label->text()) : label->text();
+            room -= 2 * label->margin();
+            if (label->indent() > 0)
+                room -= label->indent();
+            pieces = label->wordWrap() ? text.split(QRegularExpression(QStringLiteral("\\s+")))
+                                       : text.split(u'\n');
+        } else {
+            continue;
+        }
+        for (const QString &piece : std::as_const(pieces)) {
+            const int need = w->fontMetrics().horizontalAdvance(piece);
+            if (!piece.isEmpty() && need > room)
+                cut << QStringLiteral("%1 \"%2\": %3 > %4")
+                           .arg(w->objectName(), piece)
+                           .arg(need)
+                           .arg(room);
+        }
+    }
+    return cut;
+}
+
 INSTANTIATE_TEST_SUITE_P(Registered, FormOpeningTest, ::testing::ValuesIn(RegisteredClasses()),
                          [](const ::testing::TestParamInfo<std::string> &info) {
                              return info.param;
                          });
+
+// The WCAG contrast ratio of two colours.
+double ContrastRatio(const QColor &a, const QColor &b)
+{
+    const auto luminance = [](const QColor &c) {
+        const auto lin = [](double v) {
+            return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * lin(c.redF()) + 0.7152 * lin(c.greenF()) + 0.0722 * lin(c.blueF());
+    };
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// How `w` reads where it stands in its window: its background (the commonest colour of its
+// area; a corner may be a picture's edge) against the pixel that differs most from it.
+double ReadingContrast(QWidget *w)
+{
+    const QImage shot =
+        w->window()->grab(QRect(w->mapTo(w->window(), QPoint(0, 0)), w->size())).toImage();
+    QHash<QRgb, int> counts;
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x)
+            ++counts[shot.pixel(x, y)];
+    QRgb commonest = 0;
+    int most = 0;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+        if (it.value() > most) {
+            most = it.value();
+            commonest = it.key();
+        }
+    }
+    const QColor background = QColor::fromRgb(commonest);
+    double best = 1;
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x)
+            best = std::max(best, ContrastRatio(shot.pixelColor(x, y), background));
+    return best;
+}
+
+// The client's windows outside the forms: the login dialog's unit page and the main window's
+// header, as the super user sees them.
+class ClientLayoutTest : public BusinessFixture
+{
+protected:
+    void RegisterForms(TFormRegistry &forms) override { ClientStartup::wire(forms); }
+};
+
+TEST_F(ClientLayoutTest, TheLoginUnitPageShowsItsTextsWhole)
+{
+    InstallSessionDialogs(System().Connection);
+    System().Connection.Logout();
+    QStringList cut;
+    int rows = 0;
+    presenter->push([&](QWidget &w) {
+        auto &login = dynamic_cast<TNFSysConnectionDialog &>(w);
+        const auto press = [](QWidget *target, Qt::Key k) {
+            target->setFocus();
+            QTest::keyClick(target, k);
+        };
+        login.FUserCodeEdit->setFocus();
+        QTest::keyClicks(login.FUserCodeEdit, QStringLiteral("701"));
+        press(login.FUserCodeEdit, Qt::Key_Return);
+        login.FUserPwrdEdit->setFocus();
+        QTest::keyClicks(login.FUserPwrdEdit, QStringLiteral("senha"));
+        press(login.FUserPwrdEdit, Qt::Key_Return);
+        press(login.btnOk, Qt::Key_Return);
+        if (!login.grdUnits->isVisible())
+            return;
+        cut = CutCaptions(&login);
+        // Every cell and title of the unit grid fits its column, with the cell's margins.
+        QAbstractItemModel *model = login.grdUnits->model();
+        rows = model->rowCount();
+        const int margin = login.grdUnits->style()->pixelMetric(QStyle::PM_FocusFrameHMargin,
+                                                                nullptr, login.grdUnits) +
+                           1;
+        const QFontMetrics cells(login.grdUnits->font());
+        const QFontMetrics titles(login.grdUnits->horizontalHeader()->font());
+        for (int c = 0; c < model->columnCount(); ++c) {
+            const int width = login.grdUnits->columnWidth(c);
+            const QString title = model->headerData(c, Qt::Horizontal).toString();
+            if (titles.horizontalAdvance(title) + 2 * margin > width)
+                cut << QStringLiteral("title \"%1\" > %2").arg(title).arg(width);
+            for (int r = 0; r < model->rowCount(); ++r) {
+                const QString text = model->index(r, c).data().toString();
+                if (cells.horizontalAdvance(text) + 2 * margin > width)
+                    cut << QStringLiteral("cell \"%1\" > %2").arg(text).arg(width);
+            }
+        }
+        press(login.grdUnits, Qt::Key_Escape);
+    });
+    EXPECT_FALSE(System().Connection.Login());
+    EXPECT_EQ(rows, 2); // units 1 and 2 of user 701
+    EXPECT_TRUE(cut.isEmpty()) << cut.join(QStringLiteral("; ")).toStdString();
+}
+
+TEST_F(ClientLayoutTest, TheHeaderReadsWholeAndInContrastNormalAndHovered)
+{
+    ASSERT_TRUE(LoginAs(System().Connection.SuperUserInfo.ID, 1));
+    TFormRegistry registry;
+    ClientStartup::wire(registry);
+    TMainForm window(&registry);
+    window.AfterConstruction();
+    window.resize(1000, 700);
+    showActive(window);
+    window.OpenForm(QStringLiteral("TManFornecedor"), nullptr);
+    QCoreApplication::processEvents();
+    ASSERT_NE(window.FormOf(QStringLiteral("TManFornecedor")), nullptr);
+    ASSERT_FALSE(window.lblCaption->text().isEmpty());
+    ASSERT_TRUE(window.lblUser->text().startsWith(QStringLiteral("999-")));
+    const QStringList cut = CutCaptions(window.pnlHeader);
+    EXPECT_TRUE(cut.isEmpty()) << cut.join(QStringLiteral("; ")).toStdString();
+
+    for (QLabel *label : {window.lblCaption, window.lblUser, window.lblDate}) {
+        if (label->isVisible() && !label->text().isEmpty()) {
+            EXPECT_GE(ReadingContrast(label), 4.5) << label->objectName().toStdString();
+        }
+    }
+    for (TNTileImageButton *button :
+         {window.btnPrev, window.btnHome, window.btnNext, window.btnStop}) {
+        const std::string name = button->objectName().toStdString();
+        EXPECT_GE(ReadingContrast(button), 4.5) << name;
+        if (!button->isEnabled())
+            continue; // no hover state without a task to go to
+        // The hover state from the button's own enter event, wherever the cursor stands.
+        const QPointF centre = button->rect().center();
+        QEnterEvent enter(centre, centre, button->mapToGlobal(centre));
+        QApplication::sendEvent(button, &enter);
+        ASSERT_TRUE(button->MouseInControl()) << name;
+        EXPECT_GE(ReadingContrast(button), 4.5) << name << " hovered";
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(button, &leave);
+    }
+    window.OnClose = nullptr;
+    window.OnCloseQuery = nullptr;
+}
 
 } // namespace

@@ -134,7 +134,9 @@ TTPLManPageForm::TTPLManPageForm(QWidget *owner) : TTPLDataForm(owner), FMan(*th
     FCustomInfoPanel->setMinimumHeight(20);
     customTop->addWidget(FCustomInfoPanel);
     FCustomHeaderPanel = ManPanel(FCustomPanel, "FCustomHeaderPanel");
-    auto *header = row(FCustomHeaderPanel);
+    // The header's texts are lines of one note, one under the other.
+    auto *header = new QVBoxLayout(FCustomHeaderPanel);
+    header->setContentsMargins(0, 0, 0, 0);
     FLABEL_0 = ManLabel(FCustomHeaderPanel, "FLABEL_0", QString());
     FLABEL_1 = ManLabel(FCustomHeaderPanel, "FLABEL_1", QString());
     FLABEL_2 = ManLabel(FCustomHeaderPanel, "FLABEL_2", QString());

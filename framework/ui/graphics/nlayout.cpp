@@ -100,9 +100,26 @@ void LayoutMainFormHeader(const QString &systemName, const MainFormHeader &h)
     setUp(h.btnHome, "TPL_MAIN_FORM_BTN_HOME");
     setUp(h.btnPrev, "TPL_MAIN_FORM_BTN_LEFT");
     setUp(h.btnNext, "TPL_MAIN_FORM_BTN_RIGHT");
+    // The task buttons have only an up picture: it shows in every state, pressed 1 px lower.
+    for (TNTileImageButton *button : {h.btnStop, h.btnHome, h.btnPrev, h.btnNext}) {
+        if (button) {
+            button->SetSingleStateImage(true);
+            button->SetPushEffect(true);
+            button->SetCenter(true);
+        }
+    }
     loadBitmap(h.pnlCaption, "TPL_MAIN_FORM_HEADER_CENTER");
     if (h.lblCaption)
         h.lblCaption->move(3, 18);
+    // Texts on the header's navy pictures are white.
+    for (QWidget *onNavy :
+         {static_cast<QWidget *>(h.pnlInfo), static_cast<QWidget *>(h.lblCaption)}) {
+        if (onNavy) {
+            QPalette p = onNavy->palette();
+            p.setColor(QPalette::WindowText, Qt::white);
+            onNavy->setPalette(p);
+        }
+    }
     for (QWidget *edge : {h.pnlLeftEdge, h.pnlRightEdge, h.pnlBottomEdge}) {
         if (edge)
             TColorSchemeManager::SetControlColor(edge, 0xCAA400);

@@ -340,7 +340,8 @@ void TNCustomDBGrid::fitColumns()
         TNField *field = ColumnField(c);
         if (!field)
             continue;
-        const int data = field->DisplayWidth() * fm.averageCharWidth();
+        // DisplayWidth characters as wide as a digit: codes, numbers and documents fit.
+        const int data = field->DisplayWidth() * fm.horizontalAdvance(QLatin1Char('0'));
         const int title = titles.horizontalAdvance(field->DisplayLabel());
         setColumnWidth(c, std::max(data, title) + 8);
     }

@@ -44,6 +44,33 @@ QRgb rgbOf(TColor c)
     return TColorToQColor(c).rgb();
 }
 
+// The WCAG contrast ratio of two colours.
+double contrastRatio(const QColor &a, const QColor &b)
+{
+    const auto luminance = [](const QColor &c) {
+        const auto lin = [](double v) {
+            return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * lin(c.redF()) + 0.7152 * lin(c.greenF()) + 0.0722 * lin(c.blueF());
+    };
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// The contrast of a tile's caption: its face colour (in the top-left corner inside the frame)
+// against the pixel of the inner area that differs most from it (the core of the caption's
+// strokes).
+double captionContrast(QWidget *button)
+{
+    const QImage image = button->grab().toImage();
+    const QColor face = image.pixelColor(2, 2);
+    double best = 1;
+    for (int y = 3; y < image.height() - 3; ++y)
+        for (int x = 3; x < image.width() - 3; ++x)
+            best = std::max(best, contrastRatio(image.pixelColor(x, y), face));
+    return best;
+}
+
 // A shown and active window for keyboard and focus tests.
 struct Window
 {
@@ -475,6 +502,62 @@ TEST(Buttons, TileImagePushButtonFollowsTheFocus)
     QTest::mousePress(first, Qt::LeftButton);
     EXPECT_EQ(pixelAt(first, inPicture), rgbOf(first->TileBrush().ColorDown()));
     QTest::mouseRelease(first, Qt::LeftButton);
+}
+
+TEST(Buttons, TileCaptionsReadOnEverySchemeNormalHoveredAndFocused)
+{
+    using Set = TColorSchemeManager::TSchemeSet;
+    const Set previous = TColorSchemeManager::SchemeSet();
+    Window window;
+    auto *tile = window.add<TNTileButton>();
+    auto *push = window.add<TNTilePushButton>();
+    auto *other = window.add<TNTilePushButton>();
+    const QList<QAbstractButton *> buttons{tile, push, other};
+    for (QAbstractButton *b : buttons) {
+        b->setText(QStringLiteral("&Cancelar"));
+        QFont bold = b->font();
+        bold.setPixelSize(16);
+        bold.setBold(true);
+        b->setFont(bold);
+    }
+    window.show();
+    for (Set set : {Set::Client, Set::UpdateProgram}) {
+        TColorSchemeManager::SelectSchemeSet(set);
+        for (TTileColorScheme scheme : TColorSchemeManager::Schemes()) {
+            // The dialog strips' white captions and the lookup's default ones.
+            for (const QColor &text : {QColor(Qt::white), QColor(Qt::black)}) {
+                for (QAbstractButton *b : buttons) {
+                    QPalette p = b->palette();
+                    p.setColor(QPalette::ButtonText, text);
+                    b->setPalette(p);
+                }
+                for (TTileBrush *brush :
+                     {&tile->TileBrush(), &push->TileBrush(), &other->TileBrush()})
+                    brush->SetColors(scheme);
+                const std::string where =
+                    std::to_string(int(set)) + "/" +
+                    std::to_string(TColorSchemeManager::SchemeOrdinal(scheme)) + " " +
+                    text.name().toStdString();
+                // The tile's hover state comes from its own leave and enter events, wherever
+                // the cursor stands.
+                other->setFocus();
+                QEvent leave(QEvent::Leave);
+                QApplication::sendEvent(tile, &leave);
+                ASSERT_FALSE(tile->MouseInControl());
+                EXPECT_GE(captionContrast(tile), 4.5) << "tile up " << where;
+                EXPECT_GE(captionContrast(push), 4.5) << "push up " << where;
+                const QPointF centre = tile->rect().center();
+                QEnterEvent enter(centre, centre, tile->mapToGlobal(centre));
+                QApplication::sendEvent(tile, &enter);
+                ASSERT_TRUE(tile->MouseInControl());
+                EXPECT_GE(captionContrast(tile), 4.5) << "tile hovered " << where;
+                push->setFocus();
+                ASSERT_TRUE(push->hasFocus());
+                EXPECT_GE(captionContrast(push), 4.5) << "push focused " << where;
+            }
+        }
+    }
+    TColorSchemeManager::SelectSchemeSet(previous);
 }
 
 TEST(Buttons, CaptionsSizeTheirButtons)
