@@ -201,41 +201,27 @@ void TdtmReducaoZLoja::log(const QString &mensagem) const
 
 bool TdtmReducaoZLoja::AbrirConexaoReducaoZ()
 {
-    const RDadosLoja l = loja();
-    const RConexaoFirebird &c = l.ConexaoFirebird;
-    if (dbIntegracaoReducaoZ->aberta()) {
-        try {
-            if (dbIntegracaoReducaoZ->abrirLoja(c))
-                return true;
-        } catch (const std::exception &) {
-        }
-    }
-    QString host, caminho;
-    int porta = 0;
-    TConexaoBanco::separarHostServidor(c.HostFirebird, &host, &porta, &caminho);
-    if (host.isEmpty() || !TdtmTransacaoLoja::sondarServidor(host, porta > 0 ? porta : 3050, 3000))
-        return false;
-    try {
-        return dbIntegracaoReducaoZ->abrirLoja(c);
-    } catch (const std::exception &e) {
-        log(QStringLiteral("Erro ao tentar conectar em: ") + c.HostFirebird + u':' +
-            (caminho.isEmpty() ? c.BancoFirebird : caminho) +
-            QStringLiteral("\r\nMensagem de Erro: ") + QString::fromUtf8(e.what()));
-        return false;
-    }
+    return abrirConexaoLoja(*dbIntegracaoReducaoZ, loja(), m_parametros.falhasLoja(),
+                            [this](const QString &mensagem) { log(mensagem); });
 }
 
 bool TdtmReducaoZLoja::AbrirConexaoRetail()
 {
     const RConexaoOracle c = m_parametros.parametros()->Centralizador.ConexaoOracle;
+    const QString servidor =
+        c.ModoDireto ? QString(c.HostOracle + QStringLiteral(":5432:") + c.InstanceOracle)
+                     : QString(c.HostOracle + u'/' + c.InstanceOracle);
     try {
-        return dbRetail->abrirCentral(c);
+        const bool aberta = dbRetail->abrirCentral(c);
+        if (aberta && m_falhaCentral.terminou(QString()))
+            log(QStringLiteral("Conexão restabelecida com: ") + servidor);
+        return aberta;
     } catch (const std::exception &e) {
-        const QString servidor =
-            c.ModoDireto ? QString(c.HostOracle + QStringLiteral(":5432:") + c.InstanceOracle)
-                         : QString(c.HostOracle + u'/' + c.InstanceOracle);
-        log(QStringLiteral("Erro ao tentar conectar em: ") + servidor +
-            QStringLiteral("\r\nMensagem de Erro: ") + QString::fromUtf8(e.what()));
+        // Logged when the outage starts, not on every pass.
+        if (m_falhaCentral.comecou(QString(), QString()))
+            log(QStringLiteral("Erro ao tentar conectar em: ") + servidor +
+                QStringLiteral("\r\nMensagem de Erro: ") +
+                mensagemErro(QString::fromUtf8(e.what())));
         return false;
     }
 }

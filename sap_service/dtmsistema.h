@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <thread>
 
@@ -63,6 +64,8 @@ public:
 private:
     void cicloTimer(std::stop_token parada);
     void criarThreadsLoja(std::int32_t loja);
+    void pararLojas(const std::function<bool(std::int32_t)> &parar);
+    void pararThreadsLojas(const std::function<bool(std::int32_t)> &parar);
     void logSupervisor(const QString &mensagem, std::int32_t thread) const;
     void pararThread(std::unique_ptr<TThreadIntegracao> thread,
                      std::chrono::steady_clock::time_point limite);
