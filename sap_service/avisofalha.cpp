@@ -59,14 +59,14 @@ bool abrirConexaoLoja(TConexaoBanco &conexao, const RDadosLoja &loja, TAvisosFal
     int porta = 0;
     TConexaoBanco::separarHostServidor(c.HostFirebird, &host, &porta, &caminho);
     if (host.isEmpty())
-        return falhou(QStringLiteral("host"),
-                      QStringLiteral("Servidor da loja não configurado (HOST_SERVIDOR)."));
+        return false; // a store row without a server: nothing to reach
     const int portaSonda = porta > 0 ? porta : 3050;
     if (!TdtmTransacaoLoja::sondarServidor(host, portaSonda, 3000))
-        return falhou(QStringLiteral("sonda"),
-                      QStringLiteral("O servidor %1 não respondeu na porta %2 em 3000 ms.")
-                          .arg(host)
-                          .arg(portaSonda));
+        return falhou(
+            QStringLiteral("sonda"),
+            QStringLiteral("O servidor %1 não pôde ser alcançado na porta %2 (sonda de 3000 ms).")
+                .arg(host)
+                .arg(portaSonda));
     try {
         if (!conexao.abrirLoja(c))
             return false;

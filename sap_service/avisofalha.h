@@ -32,7 +32,7 @@ QString textoBancoLoja(const RDadosLoja &loja);
 
 // Opens (or keeps) `conexao` to the store's database: an open connection that still answers is
 // kept; otherwise the server is probed (port 3050 unless HOST_SERVIDOR names one, 3000 ms) and
-// the database opened. An outage (no host, no answer to the probe, an open that fails) is logged
+// the database opened. An outage (no answer to the probe, an open that fails) is logged
 // through `log` once per store and kind, shared by the store's workers through `avisos`, and
 // once when it is over. Returns whether the connection is open.
 bool abrirConexaoLoja(TConexaoBanco &conexao, const RDadosLoja &loja, TAvisosFalha &avisos,

@@ -42,7 +42,7 @@ public:
             m_ilegivel = true;
         }
         for (const TNIniFile::Entry &e : ini.Entries()) {
-            m_secoes.insert(e.section.toLower());
+            m_secoes.insert(e.section.toLower(), e.section);
             const QString k = chaveDe(e.section, e.key);
             if (!m_valores.contains(k))
                 m_valores.insert(k, e.value);
@@ -50,7 +50,8 @@ public:
     }
 
     bool ilegivel() const { return m_ilegivel; }
-    const QSet<QString> &secoes() const { return m_secoes; }
+    // Lower-case name -> name as written.
+    const QMap<QString, QString> &secoes() const { return m_secoes; }
 
     bool contem(const char *secao, const char *chave) const
     {
@@ -149,7 +150,7 @@ private:
     }
 
     QHash<QString, QString> m_valores;
-    QSet<QString> m_secoes;
+    QMap<QString, QString> m_secoes;
     QStringList *m_falhas = nullptr;
     bool m_ilegivel = false;
 };
@@ -263,7 +264,7 @@ QString TdtmParametros::versaoInterface()
 }
 
 void TdtmParametros::lerIni(const QString &arquivo, RParametrosSistema &p, QStringList *falhas,
-                            QSet<QString> *secoes)
+                            QMap<QString, QString> *secoes)
 {
     const Ini ini(arquivo, falhas);
     RDadosCentralizador &c = p.Centralizador;
@@ -389,14 +390,14 @@ void TdtmParametros::carregarParametrosSistema()
     auto novos = std::make_shared<RParametrosSistema>(*atual);
     const QString arquivo = m_opcoes.pasta + QStringLiteral("/ParametrosSistema.ini");
     QStringList falhas;
-    QSet<QString> secoes;
+    QMap<QString, QString> secoes;
     auto lido = std::make_shared<RParametrosSistema>(*atual);
     lerIni(arquivo, *lido, &falhas, &secoes);
     if (falhas.isEmpty() && m_secoesBoas) {
         // A section the good settings were read from is gone (a file cut short, say).
-        for (const QString &s : std::as_const(*m_secoesBoas))
-            if (!secoes.contains(s))
-                falhas.append(QStringLiteral("seção [%1] ausente").arg(s));
+        for (auto s = m_secoesBoas->cbegin(); s != m_secoesBoas->cend(); ++s)
+            if (!secoes.contains(s.key()))
+                falhas.append(QStringLiteral("seção [%1] ausente").arg(s.value()));
     }
     if (falhas.isEmpty()) {
         novos = std::move(lido);

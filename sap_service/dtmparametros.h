@@ -4,7 +4,7 @@
 #include "sap_service/dadosparametros.h"
 #include "sap_service/logarquivo.h"
 
-#include <QSet>
+#include <QMap>
 #include <QString>
 #include <QStringList>
 
@@ -55,9 +55,9 @@ public:
     // Reads the INI part of the settings from `arquivo` into `destino` (missing file: defaults;
     // a value that does not convert: its default). With `falhas`, each fault found is appended
     // (the file unreadable, a value that does not convert, [Oracle] Host missing or empty) and
-    // the sections found go to `secoes` (lower case).
+    // the sections found go to `secoes` (lower-case name -> name as written).
     static void lerIni(const QString &arquivo, RParametrosSistema &destino,
-                       QStringList *falhas = nullptr, QSet<QString> *secoes = nullptr);
+                       QStringList *falhas = nullptr, QMap<QString, QString> *secoes = nullptr);
 
     // Increases with every publication of the settings.
     std::uint64_t geracao() const;
@@ -86,7 +86,7 @@ private:
     mutable TAvisosFalha m_falhasLoja;
     // The loading thread's own: the sections of the last good INI (none yet: empty optional),
     // the INI fault logged last, whether the store list failed to load last time.
-    std::optional<QSet<QString>> m_secoesBoas;
+    std::optional<QMap<QString, QString>> m_secoesBoas;
     QString m_falhaIni;
     bool m_falhaCentral = false;
     std::unique_ptr<TConexaoBanco> m_conexao; // dbIntegracaoSAP, owned by the loading thread

@@ -337,3 +337,41 @@ TEST_F(Supervisor, ZAbandonedWorkerNeverRunsAPassBesideItsReplacement)
     m_registro.travar = false;
     EXPECT_TRUE(aguardar([&] { return m_registro.contagem("Tran1021") > passos + 2; }, 5000));
 }
+
+TEST_F(Supervisor, APauseEndsAtTheReloadThatShortensItsIntervalOrSwitchesItsPassOn)
+{
+    sqlCentral(QString::fromLatin1(kDuasLojas));
+    struct Caso
+    {
+        const char *nome;
+        QString antes, depois;
+        QString worker;
+        int passosAntes;
+    };
+    const Caso casos[] = {
+        {"day-close interval shortened",
+         QStringLiteral("[Loja]\nAtivaReducaoZ=1\nIntervaloReducaoZ=86400\n"),
+         QStringLiteral("[Loja]\nAtivaReducaoZ=1\nIntervaloReducaoZ=1\n"),
+         QStringLiteral("RedZ1021"), 1},
+        {"POS-data switched on",
+         QStringLiteral("[Loja]\nAtivaTransacao=0\nIntervaloTransacao=86400\n"),
+         QStringLiteral("[Loja]\nAtivaTransacao=1\nIntervaloTransacao=86400\n"),
+         QStringLiteral("Tran1021"), 0},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        m_sistema.reset();
+        configurar(c.antes);
+        iniciarSistema();
+        const RThreadsLoja e = m_sistema->BuscaThreadLoja(1021);
+        const TThreadIntegracao *t = c.worker.startsWith(u"RedZ")
+                                         ? static_cast<TThreadIntegracao *>(e.ThreadReducaoZ)
+                                         : e.ThreadTransacaoLoja;
+        // The worker sleeps in its day-long pause after its first round.
+        ASSERT_TRUE(
+            aguardar([&] { return t->threadId() != 0 && emEsperaComPrazo(t->threadId()); }, 30000));
+        ASSERT_EQ(m_registro.contagem(c.worker), c.passosAntes);
+        configurar(c.depois);
+        EXPECT_TRUE(aguardar([&] { return m_registro.contagem(c.worker) > c.passosAntes; }, 30000));
+    }
+}
