@@ -29,7 +29,7 @@ QString textoBancoLoja(const RDadosLoja &loja)
     return caminho.isEmpty() ? c.HostFirebird + u':' + c.BancoFirebird : c.HostFirebird;
 }
 
-QString mensagemErro(const QString &texto)
+QString causaErro(const QString &texto)
 {
     const QString t = texto.trimmed();
     return t.isEmpty() ? QStringLiteral("o servidor não deu mensagem (conexão perdida)") : t;
@@ -52,7 +52,7 @@ bool abrirConexaoLoja(TConexaoBanco &conexao, const RDadosLoja &loja, TAvisosFal
     const auto falhou = [&](const QString &tipo, const QString &causa) {
         if (avisos.comecou(chave, tipo + u'\n' + banco))
             log(QStringLiteral("Erro ao tentar conectar em: ") + banco +
-                QStringLiteral("\r\nMensagem de Erro: ") + mensagemErro(causa));
+                QStringLiteral("\r\nMensagem de Erro: ") + causaErro(causa));
         return false;
     };
     QString host, caminho;

@@ -39,4 +39,4 @@ bool abrirConexaoLoja(TConexaoBanco &conexao, const RDadosLoja &loja, TAvisosFal
                       const std::function<void(const QString &)> &log);
 
 // "Mensagem de Erro: " text of an error: never empty.
-QString mensagemErro(const QString &texto);
+QString causaErro(const QString &texto);

@@ -431,7 +431,7 @@ void TdtmParametros::carregarParametrosSistema()
         if (!m_falhaCentral)
             log(QStringLiteral("Erro ao tentar carregar os parâmetros do sistema.\r\n"
                                "Mensagem de Erro: ") +
-                mensagemErro(QString::fromUtf8(e.what())));
+                causaErro(QString::fromUtf8(e.what())));
         m_falhaCentral = true;
     }
     {

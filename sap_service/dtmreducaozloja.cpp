@@ -1,5 +1,6 @@
 #include "sap_service/dtmreducaozloja.h"
 
+#include "sap_service/avisofalha.h"
 #include "sap_service/dtmparametros.h"
 #include "sap_service/dtmtransacaoloja.h"
 #include "sap_service/logarquivo.h"
@@ -220,8 +221,7 @@ bool TdtmReducaoZLoja::AbrirConexaoRetail()
         // Logged when the outage starts, not on every pass.
         if (m_falhaCentral.comecou(QString(), QString()))
             log(QStringLiteral("Erro ao tentar conectar em: ") + servidor +
-                QStringLiteral("\r\nMensagem de Erro: ") +
-                mensagemErro(QString::fromUtf8(e.what())));
+                QStringLiteral("\r\nMensagem de Erro: ") + causaErro(QString::fromUtf8(e.what())));
         return false;
     }
 }
@@ -293,7 +293,7 @@ bool TdtmReducaoZLoja::integrarReducaoZ()
             throw EServico(qryReducaoZ.lastError().text().trimmed());
         qryReducaoZ.finish();
     } catch (const std::exception &e) {
-        log(mensagemErro + QString::fromUtf8(e.what()));
+        log(mensagemErro + causaErro(QString::fromUtf8(e.what())));
         return false;
     }
 
@@ -470,7 +470,7 @@ bool TdtmReducaoZLoja::integrarReducaoZ()
         } catch (const JaCopiada &) {
             // flagged below like a record found by the lookup
         } catch (const std::exception &e) {
-            log(mensagemErro + QString::fromUtf8(e.what()));
+            log(mensagemErro + causaErro(QString::fromUtf8(e.what())));
             if (conexaoPerdida())
                 return true; // not the record's fault: the next pass reconnects
             continue;
@@ -497,7 +497,7 @@ bool TdtmReducaoZLoja::integrarReducaoZ()
             } catch (const std::exception &) {
                 QString erro;
                 if (!transacao.rollback(&erro))
-                    log(mensagemErro + erro);
+                    log(mensagemErro + causaErro(erro));
             }
         } catch (const std::exception &) {
             // the transaction did not start: nothing to roll back

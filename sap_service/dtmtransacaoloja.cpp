@@ -113,7 +113,7 @@ bool TdtmTransacaoLoja::AbrirConexaoIntegracaoOracle()
         if (m_falhaCentral.comecou(QString(), QString()))
             log(QStringLiteral("Erro ao tentar conectar em: ") + textoServidorCentral(c) +
                 QStringLiteral("\r\nMensagem de Erro: ") +
-                mensagemErro(QString::fromUtf8(e.what())));
+                causaErro(QString::fromUtf8(e.what())));
         return false;
     }
 }
