@@ -112,8 +112,7 @@ bool TdtmTransacaoLoja::AbrirConexaoIntegracaoOracle()
         // Logged when the outage starts, not on every pass.
         if (m_falhaCentral.comecou(QString(), QString()))
             log(QStringLiteral("Erro ao tentar conectar em: ") + textoServidorCentral(c) +
-                QStringLiteral("\r\nMensagem de Erro: ") +
-                causaErro(QString::fromUtf8(e.what())));
+                QStringLiteral("\r\nMensagem de Erro: ") + causaErro(QString::fromUtf8(e.what())));
         return false;
     }
 }
