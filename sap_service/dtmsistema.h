@@ -24,8 +24,9 @@ struct RThreadsLoja
 };
 
 // The supervisor: creates a POS-data and a day-close worker per enabled store plus the two SAP
-// senders, gives new stores workers, and restarts every worker when one has died. The workers run
-// the passes it is handed, on the configuration and the log it is handed.
+// senders, gives new stores workers, stops and joins those of stores that left the list, and
+// restarts every worker when one has died. The workers run the passes it is handed, on the
+// configuration and the log it is handed.
 class TdtmSistema
 {
 public:

@@ -32,6 +32,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/syscall.h>
 
 #include <gtest/gtest.h>
 
@@ -214,6 +215,24 @@ std::set<QString> nomesThreads(qint64 pid)
     for (const QString &t : QDir(task).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
         nomes.insert(QString::fromUtf8(lerArquivo(task + u'/' + t + "/comm").trimmed()));
     return nomes;
+}
+
+// The threads of process `pid` whose names begin with `prefixo` and that sleep in a wait with a
+// time-out (a futex call whose time-out argument is set), as a worker does in its pause.
+int pausados(qint64 pid, const QString &prefixo)
+{
+    int n = 0;
+    const QString task = QStringLiteral("/proc/%1/task").arg(pid);
+    for (const QString &t : QDir(task).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        if (!QString::fromUtf8(lerArquivo(task + u'/' + t + "/comm")).startsWith(prefixo))
+            continue;
+        const QList<QByteArray> chamada =
+            lerArquivo(task + u'/' + t + "/syscall").trimmed().split(' ');
+        if (chamada.size() > 4 && chamada[0] == QByteArray::number(SYS_futex) &&
+            chamada[4] != "0x0")
+            ++n;
+    }
+    return n;
 }
 
 int numeroThreads(qint64 pid)
@@ -790,12 +809,18 @@ TEST_F(Operacao, StoresAddedAndRemovedLeaveTheDaemonsThreadsAndCentralConnection
     const int threads = numeroThreads(pid);
     const int conexoes = conexoesCentrais(pid);
     ASSERT_GT(conexoes, 0);
-    // 20 stores, switched on, whose servers refuse: each POS-data worker opens its central
-    // connection before it meets its store.
+    // 20 stores whose servers refuse, switched off: their workers go round their loops and
+    // open no connection.
     sqlCentral(QStringLiteral(
         "INSERT INTO tloja_sap (loja_sap_pk, loja_zemora_uk, host_servidor, ativa_transacao, "
-        "tipo_extracao, assinatura) SELECT g, g, '127.0.0.1/1:/dbsrv.gdb', 'S', 'F', 'a' "
+        "tipo_extracao, assinatura) SELECT g, g, '127.0.0.1/1:/dbsrv.gdb', 'N', 'F', 'a' "
         "FROM generate_series(3001, 3020) g"));
+    EXPECT_TRUE(aguardar([&] { return pausados(pid, QStringLiteral("Tran30")) == 20; }, 60000))
+        << pausados(pid, QStringLiteral("Tran30"));
+    EXPECT_EQ(conexoesCentrais(pid), conexoes);
+    // Switched on, each POS-data worker opens its central connection before it meets its store.
+    sqlCentral(
+        QStringLiteral("UPDATE tloja_sap SET ativa_transacao = 'S' WHERE loja_sap_pk > 3000"));
     EXPECT_TRUE(aguardar(
         [&] {
             return numeroThreads(pid) >= threads + 40 && conexoesCentrais(pid) == conexoes + 20;

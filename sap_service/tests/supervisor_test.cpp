@@ -258,7 +258,7 @@ TEST_F(Supervisor, AStoreAddedAfterTheReloadGetsWorkersWithoutTouchingTheOthers)
     m_sistema->tmrAtualizaThreadsTimer();
     EXPECT_EQ(lojasComThreads(), (std::set<std::int32_t>{1021, 1030})); // not reloaded yet
     m_parametros->carregarParametrosSistema();
-    // A removed store keeps its workers.
+    // A store removed from the table keeps its workers until a reload drops it from the list.
     sqlCentral(QStringLiteral("UPDATE tloja_sap SET assinatura = NULL WHERE loja_sap_pk = 1030"));
     m_sistema->tmrAtualizaThreadsTimer();
     EXPECT_EQ(lojasComThreads(), (std::set<std::int32_t>{1021, 1030, 1050}));
