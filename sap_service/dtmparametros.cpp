@@ -16,6 +16,7 @@
 
 #include <condition_variable>
 #include <limits>
+#include <optional>
 
 namespace {
 
@@ -29,15 +30,30 @@ const char *const kSqlLojaSAP = "SELECT *\n"
 class Ini
 {
 public:
-    explicit Ini(const QString &arquivo)
+    // Faults go to `falhas` when given.
+    Ini(const QString &arquivo, QStringList *falhas) : m_falhas(falhas)
     {
-        const TNIniFile ini = TNIniFile::FromFile(arquivo);
+        bool lido = false;
+        const TNIniFile ini = TNIniFile::FromFile(arquivo, &lido);
+        if (!lido && m_falhas) {
+            QFile f(arquivo);
+            m_falhas->append(
+                f.exists() ? QStringLiteral("o arquivo não pode ser lido (%1)")
+                                 .arg(f.open(QIODevice::ReadOnly) ? QString() : f.errorString())
+                           : QStringLiteral("o arquivo não foi encontrado"));
+            m_ilegivel = true;
+        }
         for (const TNIniFile::Entry &e : ini.Entries()) {
+            m_secoes.insert(e.section.toLower(), e.section);
             const QString k = chaveDe(e.section, e.key);
             if (!m_valores.contains(k))
                 m_valores.insert(k, e.value);
         }
     }
+
+    bool ilegivel() const { return m_ilegivel; }
+    // Lower-case name -> name as written.
+    const QMap<QString, QString> &secoes() const { return m_secoes; }
 
     bool contem(const char *secao, const char *chave) const
     {
@@ -53,7 +69,14 @@ public:
         const auto it = m_valores.constFind(chaveDe(secao, chave));
         if (it == m_valores.constEnd())
             return padrao;
-        QString t = it->trimmed();
+        const std::optional<std::int32_t> v = converterInteiro(*it);
+        if (!v)
+            falha(secao, chave, *it, "não é um número inteiro");
+        return v.value_or(padrao);
+    }
+    static std::optional<std::int32_t> converterInteiro(const QString &valor)
+    {
+        QString t = valor.trimmed();
         bool negativo = false;
         if (t.startsWith(u'-') || t.startsWith(u'+')) {
             negativo = t.startsWith(u'-');
@@ -68,18 +91,18 @@ public:
             t = t.mid(2);
         }
         if (t.isEmpty() || t.startsWith(u'+') || t.startsWith(u'-'))
-            return padrao;
+            return std::nullopt;
         bool ok = false;
         const qint64 v = t.toLongLong(&ok, base);
         if (!ok)
-            return padrao;
+            return std::nullopt;
         const qint64 r = negativo ? -v : v;
         // A hexadecimal text may set the sign bit ("$FFFFFFFF" is -1).
         if (base == 16 && !negativo && r <= 0xFFFFFFFFLL)
             return std::int32_t(std::uint32_t(r));
         if (r < std::numeric_limits<std::int32_t>::min() ||
             r > std::numeric_limits<std::int32_t>::max())
-            return padrao;
+            return std::nullopt;
         return std::int32_t(r);
     }
     bool booleano(const char *secao, const char *chave, bool padrao) const
@@ -90,13 +113,19 @@ public:
     std::int32_t intervalo(const char *secao, const char *chave, std::int32_t padrao) const
     {
         const std::int32_t v = inteiro(secao, chave, padrao);
-        return v < 0 ? padrao : v;
+        if (v >= 0)
+            return v;
+        falha(secao, chave, texto(secao, chave, QString()), "não é um intervalo (negativo)");
+        return padrao;
     }
     // A count or a number of seconds that must be positive: anything else gives the default.
     std::int32_t positivo(const char *secao, const char *chave, std::int32_t padrao) const
     {
         const std::int32_t v = inteiro(secao, chave, padrao);
-        return v > 0 ? v : padrao;
+        if (v > 0)
+            return v;
+        falha(secao, chave, texto(secao, chave, QString()), "não é um número positivo");
+        return padrao;
     }
     // Decimal with "," or "." as separator, held to four decimals.
     TCurrency moeda(const char *secao, const char *chave, TCurrency padrao) const
@@ -109,11 +138,19 @@ public:
         try {
             return PDecimalTextToCurr(t);
         } catch (const EServico &) {
+            falha(secao, chave, *it, "não é um número decimal");
             return padrao;
         }
     }
 
 private:
+    void falha(const char *secao, const char *chave, const QString &valor, const char *motivo) const
+    {
+        if (m_falhas)
+            m_falhas->append(QStringLiteral("seção [%1], chave %2: \"%3\" %4")
+                                 .arg(QString::fromUtf8(secao), QString::fromUtf8(chave),
+                                      valor.trimmed(), QString::fromUtf8(motivo)));
+    }
     static QString chaveDe(const QString &secao, const QString &chave)
     {
         return secao.toLower() + u'\n' + chave.toLower();
@@ -124,6 +161,9 @@ private:
     }
 
     QHash<QString, QString> m_valores;
+    QMap<QString, QString> m_secoes;
+    QStringList *m_falhas = nullptr;
+    bool m_ilegivel = false;
 };
 
 QDate dataDe(const QVariant &v)
@@ -264,9 +304,10 @@ QString TdtmParametros::versaoInterface()
     return serviceFileVersion();
 }
 
-void TdtmParametros::lerIni(const QString &arquivo, RParametrosSistema &p)
+void TdtmParametros::lerIni(const QString &arquivo, RParametrosSistema &p, QStringList *falhas,
+                            QMap<QString, QString> *secoes)
 {
-    const Ini ini(arquivo);
+    const Ini ini(arquivo, falhas);
     RDadosCentralizador &c = p.Centralizador;
     p.Depuracao = ini.booleano("Centralizador", "Depuracao", false);
     p.NomeServico = ini.texto("Centralizador", "NomeServico", QStringLiteral("Producao"));
@@ -326,6 +367,12 @@ void TdtmParametros::lerIni(const QString &arquivo, RParametrosSistema &p)
         ini.moeda("Centralizador", "ValorMaximoCupom", TCurrency::FromScaled(999999900));
     p.DadosSite.UriServer =
         ini.texto("Nubelo", "UriServer", QStringLiteral("https://nubelo.invalid/api"));
+    if (falhas && !ini.ilegivel() && c.ConexaoOracle.HostOracle.trimmed().isEmpty())
+        falhas->append(ini.secoes().contains(QStringLiteral("oracle"))
+                           ? QStringLiteral("seção [Oracle], chave Host: ausente ou vazia")
+                           : QStringLiteral("seção [Oracle] ausente"));
+    if (secoes)
+        *secoes = ini.secoes();
 }
 
 void TdtmParametros::lerLojas(QVector<RDadosLoja> &lojas, const RParametrosSistema &novos)
@@ -385,21 +432,83 @@ void TdtmParametros::lerLojas(QVector<RDadosLoja> &lojas, const RParametrosSiste
     lojas = std::move(lidas);
 }
 
+void TdtmParametros::log(const QString &mensagem) const
+{
+    if (m_opcoes.log)
+        m_opcoes.log(TTipoLog::tlGeral, TTipoMensagem::teConexao, mensagem, RDadosLoja(), 0);
+}
+
 void TdtmParametros::carregarParametrosSistema()
 {
-    auto novos = std::make_shared<RParametrosSistema>(*parametros());
-    try {
-        lerIni(m_opcoes.pasta + QStringLiteral("/ParametrosSistema.ini"), *novos);
-        lerLojas(novos->Lojas, *novos);
-    } catch (const std::exception &e) {
-        // A load cut by the service's stop is no fault of the settings.
-        if (m_opcoes.log && !TConexaoBanco::paradaDaThread().stop_requested())
-            m_opcoes.log(TTipoLog::tlGeral, TTipoMensagem::teConexao,
-                         QStringLiteral("Erro ao tentar carregar os parâmetros do sistema.\r\n"
-                                        "Mensagem de Erro: ") +
-                             QString::fromUtf8(e.what()),
-                         RDadosLoja(), 0);
+    const auto atual = parametros();
+    auto novos = std::make_shared<RParametrosSistema>(*atual);
+    const QString arquivo = m_opcoes.pasta + QStringLiteral("/ParametrosSistema.ini");
+    QStringList falhas;
+    QMap<QString, QString> secoes;
+    auto lido = std::make_shared<RParametrosSistema>(*atual);
+    lerIni(arquivo, *lido, &falhas, &secoes);
+    if (falhas.isEmpty() && m_secoesBoas) {
+        // A section the good settings were read from is gone (a file cut short, say).
+        for (auto s = m_secoesBoas->cbegin(); s != m_secoesBoas->cend(); ++s)
+            if (!secoes.contains(s.key()))
+                falhas.append(QStringLiteral("seção [%1] ausente").arg(s.value()));
     }
+    if (falhas.isEmpty()) {
+        novos = std::move(lido);
+        m_secoesBoas = secoes;
+        if (!m_falhaIni.isEmpty())
+            log(QStringLiteral("Arquivo de configuração %1 lido sem erros: as configurações dele "
+                               "estão em uso.")
+                    .arg(arquivo));
+        m_falhaIni.clear();
+    } else {
+        if (!m_secoesBoas)
+            novos = std::move(lido); // nothing better yet
+        const QString falha = falhas.join(QStringLiteral("; "));
+        if (falha != m_falhaIni)
+            log(QStringLiteral("Erro no arquivo de configuração %1: %2. %3")
+                    .arg(arquivo, falha,
+                         m_secoesBoas
+                             ? QStringLiteral("Continuam em uso as últimas configurações válidas.")
+                             : QStringLiteral("Até ele ser corrigido valem os valores que puderam "
+                                              "ser lidos e, para os demais, os padrões.")));
+        m_falhaIni = falha;
+    }
+    try {
+        lerLojas(novos->Lojas, *novos);
+        if (m_falhaCentral)
+            log(QStringLiteral("Parâmetros do sistema carregados de novo: a conexão com o banco "
+                               "central voltou."));
+        m_falhaCentral = false;
+    } catch (const std::exception &e) {
+        // Logged when the outage starts, not on every load; a load cut by the service's stop is
+        // no outage.
+        if (!TConexaoBanco::paradaDaThread().stop_requested()) {
+            if (!m_falhaCentral)
+                log(QStringLiteral("Erro ao tentar carregar os parâmetros do sistema.\r\n"
+                                   "Mensagem de Erro: ") +
+                    causaErro(QString::fromUtf8(e.what())));
+            m_falhaCentral = true;
+        }
+    }
+    {
+        std::lock_guard lock(m_mutex);
+        m_atual = std::move(novos);
+        ++m_geracao;
+    }
+    m_mudou.notify_all();
+}
+
+std::uint64_t TdtmParametros::geracao() const
+{
     std::lock_guard lock(m_mutex);
-    m_atual = std::move(novos);
+    return m_geracao;
+}
+
+bool TdtmParametros::aguardarMudanca(std::stop_token parada,
+                                     std::chrono::steady_clock::time_point ate,
+                                     std::uint64_t vista) const
+{
+    std::unique_lock lock(m_mutex);
+    return m_mudou.wait_until(lock, parada, ate, [&] { return m_geracao != vista; });
 }

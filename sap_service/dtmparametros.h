@@ -1,15 +1,22 @@
 #pragma once
 
+#include "sap_service/avisofalha.h"
 #include "sap_service/dadosparametros.h"
 #include "sap_service/logarquivo.h"
 #include "sap_service/poolcentral.h"
 
+#include <QMap>
 #include <QString>
+#include <QStringList>
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <stop_token>
 #include <thread>
 
 class TConexaoBanco;
@@ -18,7 +25,10 @@ class TVigia;
 // The service's configuration: ParametrosSistema.ini of a folder and the enabled stores of
 // TLOJA_SAP, loaded at creation and again every 180 s. Owned by the service, which hands it to
 // its workers. Readers get an immutable snapshot; a load
-// builds the new settings aside and publishes them whole.
+// builds the new settings aside and publishes them whole. An INI file that cannot be read, or
+// holds a value or lacks a section the settings need, leaves the last good INI settings in force
+// (before there are any, the file is read as well as it can be); the fault is logged once, and
+// once when the file is good again.
 class TdtmParametros
 {
 public:
@@ -55,8 +65,23 @@ public:
     // not: it is left running, and this object must then outlive the process's end.
     bool parar(std::chrono::milliseconds limite);
 
-    // Reads the INI part of the settings from `arquivo` into `destino` (missing file: defaults).
-    static void lerIni(const QString &arquivo, RParametrosSistema &destino);
+    // Reads the INI part of the settings from `arquivo` into `destino` (missing file: defaults;
+    // a value that does not convert: its default). With `falhas`, each fault found is appended
+    // (the file unreadable, a value that does not convert, a negative interval, a count or limit
+    // that is not positive, [Oracle] Host missing or empty) and
+    // the sections found go to `secoes` (lower-case name -> name as written).
+    static void lerIni(const QString &arquivo, RParametrosSistema &destino,
+                       QStringList *falhas = nullptr, QMap<QString, QString> *secoes = nullptr);
+
+    // Increases with every publication of the settings.
+    std::uint64_t geracao() const;
+    // Waits until settings other than generation `vista` are published (true), `ate` passes or
+    // `parada` is requested (false).
+    bool aguardarMudanca(std::stop_token parada, std::chrono::steady_clock::time_point ate,
+                         std::uint64_t vista) const;
+
+    // Outages of the store databases, shared by the workers of each store.
+    TAvisosFalha &falhasLoja() const { return m_falhasLoja; }
 
     // The executable's file version, "%d.%d.%d.%d".
     static QString versaoInterface();
@@ -66,10 +91,19 @@ private:
     void carregarVigiado();
     void lerLojas(QVector<RDadosLoja> &lojas, const RParametrosSistema &novos);
     void cancelarCarga() noexcept;
+    void log(const QString &mensagem) const;
 
     Opcoes m_opcoes;
     mutable std::mutex m_mutex;
+    mutable std::condition_variable_any m_mudou; // with m_mutex: a publication
     std::shared_ptr<const RParametrosSistema> m_atual;
+    std::uint64_t m_geracao = 0;
+    mutable TAvisosFalha m_falhasLoja;
+    // The loading thread's own: the sections of the last good INI (none yet: empty optional),
+    // the INI fault logged last, whether the store list failed to load last time.
+    std::optional<QMap<QString, QString>> m_secoesBoas;
+    QString m_falhaIni;
+    bool m_falhaCentral = false;
     std::unique_ptr<TConexaoBanco> m_conexao; // dbIntegracaoSAP, owned by the loading thread
     std::mutex m_conexaoMutex;                // its cancel (destructor) against its reset
     std::unique_ptr<TVigia> m_vigia;          // bounds a load's waits

@@ -1,5 +1,6 @@
 #include "sap_service/dtmreducaozloja.h"
 
+#include "sap_service/avisofalha.h"
 #include "sap_service/dtmparametros.h"
 #include "sap_service/dtmtransacaoloja.h"
 #include "sap_service/logarquivo.h"
@@ -201,41 +202,26 @@ void TdtmReducaoZLoja::log(const QString &mensagem) const
 
 bool TdtmReducaoZLoja::AbrirConexaoReducaoZ()
 {
-    const RDadosLoja l = loja();
-    const RConexaoFirebird &c = l.ConexaoFirebird;
-    if (dbIntegracaoReducaoZ->aberta()) {
-        try {
-            if (dbIntegracaoReducaoZ->abrirLoja(c))
-                return true;
-        } catch (const std::exception &) {
-        }
-    }
-    QString host, caminho;
-    int porta = 0;
-    TConexaoBanco::separarHostServidor(c.HostFirebird, &host, &porta, &caminho);
-    if (host.isEmpty() || !TdtmTransacaoLoja::sondarServidor(host, porta > 0 ? porta : 3050, 3000))
-        return false;
-    try {
-        return dbIntegracaoReducaoZ->abrirLoja(c);
-    } catch (const std::exception &e) {
-        log(QStringLiteral("Erro ao tentar conectar em: ") + c.HostFirebird + u':' +
-            (caminho.isEmpty() ? c.BancoFirebird : caminho) +
-            QStringLiteral("\r\nMensagem de Erro: ") + QString::fromUtf8(e.what()));
-        return false;
-    }
+    return abrirConexaoLoja(*dbIntegracaoReducaoZ, loja(), m_parametros.falhasLoja(),
+                            [this](const QString &mensagem) { log(mensagem); });
 }
 
 bool TdtmReducaoZLoja::AbrirConexaoRetail()
 {
     const RConexaoOracle c = m_parametros.parametros()->Centralizador.ConexaoOracle;
+    const QString servidor =
+        c.ModoDireto ? QString(c.HostOracle + QStringLiteral(":5432:") + c.InstanceOracle)
+                     : QString(c.HostOracle + u'/' + c.InstanceOracle);
     try {
-        return dbRetail->abrirCentral(c);
+        const bool aberta = dbRetail->abrirCentral(c);
+        if (aberta && m_falhaCentral.terminou(QString()))
+            log(QStringLiteral("Conexão restabelecida com: ") + servidor);
+        return aberta;
     } catch (const std::exception &e) {
-        const QString servidor =
-            c.ModoDireto ? QString(c.HostOracle + QStringLiteral(":5432:") + c.InstanceOracle)
-                         : QString(c.HostOracle + u'/' + c.InstanceOracle);
-        log(QStringLiteral("Erro ao tentar conectar em: ") + servidor +
-            QStringLiteral("\r\nMensagem de Erro: ") + QString::fromUtf8(e.what()));
+        // Logged when the outage starts, not on every pass.
+        if (m_falhaCentral.comecou(QString(), QString()))
+            log(QStringLiteral("Erro ao tentar conectar em: ") + servidor +
+                QStringLiteral("\r\nMensagem de Erro: ") + causaErro(QString::fromUtf8(e.what())));
         return false;
     }
 }
@@ -307,7 +293,7 @@ bool TdtmReducaoZLoja::integrarReducaoZ()
             throw EServico(qryReducaoZ.lastError().text().trimmed());
         qryReducaoZ.finish();
     } catch (const std::exception &e) {
-        log(mensagemErro + QString::fromUtf8(e.what()));
+        log(mensagemErro + causaErro(QString::fromUtf8(e.what())));
         return false;
     }
 
@@ -484,7 +470,7 @@ bool TdtmReducaoZLoja::integrarReducaoZ()
         } catch (const JaCopiada &) {
             // flagged below like a record found by the lookup
         } catch (const std::exception &e) {
-            log(mensagemErro + QString::fromUtf8(e.what()));
+            log(mensagemErro + causaErro(QString::fromUtf8(e.what())));
             if (conexaoPerdida())
                 return true; // not the record's fault: the next pass reconnects
             continue;
@@ -511,7 +497,7 @@ bool TdtmReducaoZLoja::integrarReducaoZ()
             } catch (const std::exception &) {
                 QString erro;
                 if (!transacao.rollback(&erro))
-                    log(mensagemErro + erro);
+                    log(mensagemErro + causaErro(erro));
             }
         } catch (const std::exception &) {
             // the transaction did not start: nothing to roll back

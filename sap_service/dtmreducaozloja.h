@@ -1,5 +1,6 @@
 #pragma once
 
+#include "sap_service/avisofalha.h"
 #include "sap_service/conexaobanco.h"
 #include "sap_service/dadosparametros.h"
 #include "sap_service/logarquivo.h"
@@ -50,4 +51,5 @@ private:
     std::int32_t FThreadID = 0;
     std::unique_ptr<TConexaoBanco> dbIntegracaoReducaoZ; // store
     std::unique_ptr<TConexaoBanco> dbRetail;             // central
+    TAvisosFalha m_falhaCentral;                         // outage of dbRetail
 };

@@ -3,6 +3,7 @@
 #include "sap_service/dadosparametros.h"
 #include "sap_service/dtmparametros.h"
 
+#include <QSet>
 #include <QString>
 
 #include <condition_variable>
@@ -114,6 +115,10 @@ void TdtmSistema::atualizarThreads()
 {
     try {
         const auto p = m_ambiente.parametros->parametros();
+        QSet<std::int32_t> listadas;
+        for (const RDadosLoja &loja : p->Lojas)
+            listadas.insert(loja.NumeroSAP);
+        pararThreadsLojas([&](std::int32_t loja) { return !listadas.contains(loja); });
         for (const RDadosLoja &loja : p->Lojas)
             if (BuscaThreadLoja(loja.NumeroSAP).Loja == 0)
                 criarThreadsLoja(loja.NumeroSAP);
@@ -195,41 +200,68 @@ void TdtmSistema::pararThread(std::unique_ptr<TThreadIntegracao> thread,
     }
 }
 
-void TdtmSistema::pararTodasThreads()
+// Stops the workers of the stores `parar` selects and, with `globais`, the two SAP senders, all
+// side by side under one bound; the stores' entries stay, without workers.
+void TdtmSistema::pararLojas(const std::function<bool(std::int32_t)> &parar, bool globais)
 {
-    for (std::size_t i = 0; i < m_transacao.size(); ++i) {
+    std::vector<std::size_t> lojas;
+    for (std::size_t i = 0; i < m_transacao.size(); ++i)
+        if (parar(FThreadsLojas[qsizetype(i)].Loja))
+            lojas.push_back(i);
+    std::vector<TThreadIntegracao *> outras;
+    if (globais)
+        for (auto *global : {static_cast<TThreadIntegracao *>(FReducaoZRFC.get()),
+                             static_cast<TThreadIntegracao *>(FUsuarioRFC.get())})
+            if (global)
+                outras.push_back(global);
+    for (std::size_t i : lojas) {
         if (m_reducaoZ[i])
             m_reducaoZ[i]->Terminate();
         if (m_transacao[i])
             m_transacao[i]->Terminate();
     }
-    std::vector<TThreadIntegracao *> globais;
-    for (auto *global : {static_cast<TThreadIntegracao *>(FReducaoZRFC.get()),
-                         static_cast<TThreadIntegracao *>(FUsuarioRFC.get())})
-        if (global)
-            globais.push_back(global);
-    for (TThreadIntegracao *global : globais)
+    for (TThreadIntegracao *global : outras)
         global->Terminate();
-    for (std::size_t i = 0; i < m_transacao.size(); ++i) {
+    for (std::size_t i : lojas) {
         if (m_reducaoZ[i])
             m_reducaoZ[i]->closeDatabase();
         if (m_transacao[i])
             m_transacao[i]->closeDatabase();
     }
-    for (TThreadIntegracao *global : globais)
+    for (TThreadIntegracao *global : outras)
         global->closeDatabase();
     // One bound for every worker: they stop side by side.
     const auto limite = std::chrono::steady_clock::now() + m_opcoes.esperaParada;
-    for (RThreadsLoja &e : FThreadsLojas) {
-        e.ThreadTransacaoLoja = nullptr;
-        e.ThreadReducaoZ = nullptr;
+    for (std::size_t i : lojas) {
+        FThreadsLojas[qsizetype(i)].ThreadTransacaoLoja = nullptr;
+        FThreadsLojas[qsizetype(i)].ThreadReducaoZ = nullptr;
     }
-    for (std::size_t i = 0; i < m_transacao.size(); ++i) {
+    for (std::size_t i : lojas) {
         pararThread(std::move(m_reducaoZ[i]), limite);
         pararThread(std::move(m_transacao[i]), limite);
     }
-    pararThread(std::move(FReducaoZRFC), limite);
-    pararThread(std::move(FUsuarioRFC), limite);
+    if (globais) {
+        pararThread(std::move(FReducaoZRFC), limite);
+        pararThread(std::move(FUsuarioRFC), limite);
+    }
+}
+
+// Stops and removes the entries of the stores `parar` selects (stores that left the list).
+void TdtmSistema::pararThreadsLojas(const std::function<bool(std::int32_t)> &parar)
+{
+    pararLojas(parar, false);
+    for (qsizetype i = FThreadsLojas.size() - 1; i >= 0; --i) {
+        if (!parar(FThreadsLojas[i].Loja))
+            continue;
+        FThreadsLojas.remove(i);
+        m_transacao.erase(m_transacao.begin() + i);
+        m_reducaoZ.erase(m_reducaoZ.begin() + i);
+    }
+}
+
+void TdtmSistema::pararTodasThreads()
+{
+    pararLojas([](std::int32_t) { return true; }, true);
 }
 
 void TdtmSistema::destruirTodasThreads()

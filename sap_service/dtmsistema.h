@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <thread>
 
@@ -23,8 +24,9 @@ struct RThreadsLoja
 };
 
 // The supervisor: creates a POS-data and a day-close worker per enabled store plus the two SAP
-// senders, gives new stores workers, and restarts every worker when one has died. The workers run
-// the passes it is handed, on the configuration and the log it is handed.
+// senders, gives new stores workers, stops and joins those of stores that left the list, and
+// restarts every worker when one has died. The workers run the passes it is handed, on the
+// configuration and the log it is handed.
 class TdtmSistema
 {
 public:
@@ -67,6 +69,8 @@ public:
 private:
     void cicloTimer(std::stop_token parada);
     void criarThreadsLoja(std::int32_t loja);
+    void pararLojas(const std::function<bool(std::int32_t)> &parar, bool globais);
+    void pararThreadsLojas(const std::function<bool(std::int32_t)> &parar);
     void logSupervisor(const QString &mensagem, std::int32_t thread) const;
     void pararThread(std::unique_ptr<TThreadIntegracao> thread,
                      std::chrono::steady_clock::time_point limite);

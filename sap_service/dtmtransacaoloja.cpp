@@ -1,5 +1,6 @@
 #include "sap_service/dtmtransacaoloja.h"
 
+#include "sap_service/avisofalha.h"
 #include "sap_service/dtmparametros.h"
 #include "sap_service/leituraloja.h"
 
@@ -103,39 +104,23 @@ bool TdtmTransacaoLoja::AbrirConexaoIntegracaoOracle()
 {
     const RConexaoOracle c = m_parametros.parametros()->Centralizador.ConexaoOracle;
     try {
-        return dbIntegracaoSAP->abrirCentral(c);
+        const bool aberta = dbIntegracaoSAP->abrirCentral(c);
+        if (aberta && m_falhaCentral.terminou(QString()))
+            log(QStringLiteral("Conexão restabelecida com: ") + textoServidorCentral(c));
+        return aberta;
     } catch (const std::exception &e) {
-        log(QStringLiteral("Erro ao tentar conectar em: ") + textoServidorCentral(c) +
-            QStringLiteral("\r\nMensagem de Erro: ") + QString::fromUtf8(e.what()));
+        // Logged when the outage starts, not on every pass.
+        if (m_falhaCentral.comecou(QString(), QString()))
+            log(QStringLiteral("Erro ao tentar conectar em: ") + textoServidorCentral(c) +
+                QStringLiteral("\r\nMensagem de Erro: ") + causaErro(QString::fromUtf8(e.what())));
         return false;
     }
 }
 
 bool TdtmTransacaoLoja::AbrirConexaoTransacao()
 {
-    const RDadosLoja l = loja();
-    const RConexaoFirebird &c = l.ConexaoFirebird;
-    if (dbIntegracaoTransacao->aberta()) {
-        try {
-            if (dbIntegracaoTransacao->abrirLoja(c)) // still answers
-                return true;
-        } catch (const std::exception &) {
-            // went away: probe and reopen below
-        }
-    }
-    QString host, caminho;
-    int porta = 0;
-    TConexaoBanco::separarHostServidor(c.HostFirebird, &host, &porta, &caminho);
-    if (host.isEmpty() || !sondarServidor(host, porta > 0 ? porta : 3050, 3000))
-        return false; // unreachable store server: no log entry
-    try {
-        return dbIntegracaoTransacao->abrirLoja(c);
-    } catch (const std::exception &e) {
-        log(QStringLiteral("Erro ao tentar conectar em: ") + c.HostFirebird + u':' +
-            (caminho.isEmpty() ? c.BancoFirebird : caminho) +
-            QStringLiteral("\r\nMensagem de Erro: ") + QString::fromUtf8(e.what()));
-        return false;
-    }
+    return abrirConexaoLoja(*dbIntegracaoTransacao, loja(), m_parametros.falhasLoja(),
+                            [this](const QString &mensagem) { log(mensagem); });
 }
 
 bool TdtmTransacaoLoja::abrirConexoes()
@@ -198,6 +183,11 @@ bool TdtmTransacaoLoja::conexaoPerdida()
 
 void TdtmTransacaoLoja::executarPasso()
 {
+    RDadosLoja l;
+    if (!m_parametros.DadosLoja(m_lojaSAP, l) || !l.Transacao.Ativa) {
+        fecharConexoes(); // a store not listed or switched off: nothing to copy
+        return;
+    }
     if (!abrirConexoes())
         return;
     iniciarCiclo();

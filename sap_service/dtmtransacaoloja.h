@@ -1,5 +1,6 @@
 #pragma once
 
+#include "sap_service/avisofalha.h"
 #include "sap_service/conexaobanco.h"
 #include "sap_service/dadosparametros.h"
 #include "sap_service/eventosloja.h"
@@ -75,6 +76,7 @@ private:
     // Sales already reported as waiting, with the day of the notice.
     QHash<QString, QDate> m_avisados;
     mutable int m_entradasLog = 0; // entries logged by this module
+    TAvisosFalha m_falhaCentral;   // outage of the central connection
     TEventosLoja m_eventos;
     TVendasLoja m_vendas;
 };

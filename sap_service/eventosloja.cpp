@@ -4,6 +4,7 @@
 #include "sap_service/eventosloja.h"
 
 #include "core/clock.h"
+#include "sap_service/avisofalha.h"
 #include "sap_service/dtmparametros.h"
 #include "sap_service/leituraloja.h"
 #include "sap_service/passoloja.h"
@@ -250,7 +251,8 @@ void TEventosLoja::copiarEventos(const QString &sqlLeitura, const QString &tabel
         marcas.gravar(false);
     } catch (const std::exception &ex) {
         banco.rollback();
-        log(mensagemErro + QStringLiteral("\r\nMensagem de Erro: ") + QString::fromUtf8(ex.what()));
+        log(mensagemErro + QStringLiteral("\r\nMensagem de Erro: ") +
+            causaErro(QString::fromUtf8(ex.what())));
     }
 }
 
@@ -261,7 +263,7 @@ void TEventosLoja::falhaLinha(const QString &mensagemErro, const QString &linha,
     if (anterior != m_falhas.end() && anterior.value() == causa)
         return;
     m_falhas.insert(linha, causa);
-    log(mensagemErro + QStringLiteral("\r\nMensagem de Erro: ") + causa +
+    log(mensagemErro + QStringLiteral("\r\nMensagem de Erro: ") + causaErro(causa) +
         QStringLiteral("\r\nRegistro: ") + linha);
 }
 
@@ -371,7 +373,7 @@ void TEventosLoja::integrarInutilizacaoNFCe()
         desfazerCentral(central);
         log(QStringLiteral(
                 "Erro ao tentar enviar inutilização para o Oracle.\r\nMensagem de Erro: ") +
-            QString::fromUtf8(ex.what()));
+            causaErro(QString::fromUtf8(ex.what())));
     }
 }
 
@@ -464,6 +466,7 @@ void TEventosLoja::integrarOperacaoNFiscal()
         marcas.gravar(true);
     } catch (const std::exception &ex) {
         banco.rollback();
-        log(mensagemErro + QStringLiteral("\r\nMensagem de Erro: ") + QString::fromUtf8(ex.what()));
+        log(mensagemErro + QStringLiteral("\r\nMensagem de Erro: ") +
+            causaErro(QString::fromUtf8(ex.what())));
     }
 }

@@ -6,7 +6,6 @@
 #include <QHash>
 #include <QScopeGuard>
 
-#include <condition_variable>
 #include <cxxabi.h>
 #include <typeinfo>
 
@@ -98,8 +97,6 @@ void TThreadIntegracao::iniciar()
 
 void TThreadIntegracao::Execute(std::stop_token parada)
 {
-    std::mutex m;
-    std::condition_variable_any cv;
     while (!parada.stop_requested()) {
         TContextoPasso ctx;
         ctx.Loja = FLoja;
@@ -114,12 +111,37 @@ void TThreadIntegracao::Execute(std::stop_token parada)
             std::lock_guard lock(m_dmMutex);
             FDataModule = std::move(dm);
         }
-        if (passoAtivo() && FDataModule && m_hooks.executarPasso && !parada.stop_requested())
-            executarComGuarda(ctx);
-        // 64-bit milliseconds: no interval the INI can hold overflows the pause.
-        const auto pausa = std::chrono::milliseconds(intervaloSegundos() * 1000);
-        std::unique_lock lock(m);
-        cv.wait_for(lock, parada, pausa, [] { return false; });
+        if (passoAtivo()) {
+            if (FDataModule && m_hooks.executarPasso && !parada.stop_requested())
+                executarComGuarda(ctx);
+        } else if (FDataModule) {
+            FDataModule->closeDatabase(); // an idle worker holds no connection
+        }
+        pausar(parada);
+    }
+}
+
+// The pause after a pass, as configured now. A reload that changes the interval moves its end
+// (counted from the pause's start); one that switches the pass on ends it.
+void TThreadIntegracao::pausar(std::stop_token parada)
+{
+    const auto inicio = std::chrono::steady_clock::now();
+    std::uint64_t geracao = m_ambiente.parametros->geracao();
+    std::int64_t intervalo = intervaloSegundos();
+    bool ativo = passoAtivo();
+    while (!parada.stop_requested()) {
+        // 64-bit seconds: no interval the INI can hold overflows the pause.
+        const auto fim = inicio + std::chrono::seconds(intervalo);
+        if (!m_ambiente.parametros->aguardarMudanca(parada, fim, geracao))
+            return; // its time is up, or a stop
+        geracao = m_ambiente.parametros->geracao();
+        TContextoPasso ctx;
+        ctx.Loja = FLoja;
+        prepararPasso(ctx);
+        if (passoAtivo() && !ativo)
+            return;
+        intervalo = intervaloSegundos();
+        ativo = passoAtivo();
     }
 }
 

@@ -141,6 +141,7 @@ protected:
 
 private:
     void Execute(std::stop_token parada);
+    void pausar(std::stop_token parada);
     void executarComGuarda(const TContextoPasso &ctx);
     void executarVigiado(const TContextoPasso &ctx);
     void estourouLimite() noexcept;

@@ -4,6 +4,7 @@
 #include "sap_service/vendasloja.h"
 
 #include "core/clock.h"
+#include "sap_service/avisofalha.h"
 #include "sap_service/conexaobanco.h"
 #include "sap_service/dtmparametros.h"
 #include "sap_service/leituraloja.h"
@@ -262,7 +263,7 @@ void TVendasLoja::integrarTransacoes()
     auto erroSelecao = [&](const std::exception &e) {
         log(QStringLiteral(
                 "#2 - Erro ao tentar enviar transação para o Oracle.\r\nMensagem de Erro: ") +
-            QString::fromUtf8(e.what()) + QStringLiteral("\r\n") + prefixoDiagnostico);
+            causaErro(QString::fromUtf8(e.what())) + QStringLiteral("\r\n") + prefixoDiagnostico);
     };
     // Declared before the statements of the pass: the flags are written before it closes.
     QSqlQuery qryTransacaoLoja(m_loja.db());
@@ -380,7 +381,7 @@ bool TVendasLoja::integrarTrecho(Consultas &c, TrechoLoja lido, const QString &p
             desfazerCentral(central);
             log(QStringLiteral(
                     "#1 - Erro ao tentar enviar transação para o Oracle.\r\nMensagem de Erro: ") +
-                QString::fromUtf8(e.what()) + QStringLiteral("\r\n") +
+                causaErro(QString::fromUtf8(e.what())) + QStringLiteral("\r\n") +
                 diagnosticoVenda(prefixoDiagnostico, linha, tipo) + QStringLiteral(" tp:") +
                 tipoAtual);
             c.liberarLoja(); // the test below reads the store connection
@@ -418,7 +419,7 @@ void TVendasLoja::confirmarEnviada(Consultas &c, bool marcar)
         desfazerCentral(central);
         log(QStringLiteral(
                 "#1 - Erro ao tentar enviar transação para o Oracle.\r\nMensagem de Erro: ") +
-            QString::fromUtf8(erro.what()) + QStringLiteral("\r\n") +
+            causaErro(QString::fromUtf8(erro.what())) + QStringLiteral("\r\n") +
             diagnosticoVenda(e.prefixoDiagnostico, e.linha, e.tipo) + QStringLiteral(" tp:") +
             e.tipoAtual);
         c.liberarLoja(); // the test below reads the store connection

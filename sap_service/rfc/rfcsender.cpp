@@ -31,14 +31,20 @@ RfcSender::RfcSender(RfcSenderEnv env, const QString &connectionPrefix)
 bool RfcSender::openCentral(std::int32_t logNumber)
 {
     const RConexaoOracle conexao = m_env.conexaoOracle();
+    const QString servidor = conexao.HostOracle + QLatin1Char('/') + conexao.InstanceOracle;
     try {
-        if (m_conexao.abrirCentral(conexao))
+        if (m_conexao.abrirCentral(conexao)) {
+            if (m_falhaCentral.terminou(QString()))
+                log(logNumber, QStringLiteral("Conexão restabelecida com: ") + servidor);
             return true;
+        }
         throw EServico(QStringLiteral("conexão não aberta"));
     } catch (const std::exception &e) {
-        log(logNumber, QStringLiteral("Erro ao tentar conectar em: ") + conexao.HostOracle +
-                           QLatin1Char('/') + conexao.InstanceOracle + QStringLiteral("\r\n") +
-                           QStringLiteral("Mensagem de Erro: ") + QString::fromUtf8(e.what()));
+        // Logged when the outage starts, not on every pass.
+        if (m_falhaCentral.comecou(QString(), QString()))
+            log(logNumber, QStringLiteral("Erro ao tentar conectar em: ") + servidor +
+                               QStringLiteral("\r\n") + QStringLiteral("Mensagem de Erro: ") +
+                               causaErro(QString::fromUtf8(e.what())));
         m_conexao.fechar();
         return false;
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "sap_service/avisofalha.h"
 #include "sap_service/conexaobanco.h"
 #include "sap_service/dadosparametros.h"
 #include "sap_service/rfc/rfcsoapclient.h"
@@ -74,6 +75,7 @@ protected:
 
 private:
     TConexaoBanco m_conexao;
+    TAvisosFalha m_falhaCentral; // outage of m_conexao
     std::function<void()> m_gravacaoPendente;
     std::function<void()> m_depoisGravacao;
     std::set<qint64> m_falhas; // records whose failure was logged and has not cleared

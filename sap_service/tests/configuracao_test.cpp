@@ -9,11 +9,13 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <atomic>
+#include <functional>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -479,4 +481,148 @@ TEST_F(Configuracao, ValuesKeepSemicolonsHashesAndEqualsSigns)
     EXPECT_EQ(p.Centralizador.ConexaoRFC.HostRFC,
               QStringLiteral("http://sap:8000/sap/bc/soap/rfc"));
     EXPECT_EQ(p.Centralizador.ConexaoRFC.Mandante, 300);
+}
+
+TEST_F(Configuracao, ABadIniKeepsTheLastGoodSettingsWholeAndEachFaultIsLoggedOnceUntilItIsGood)
+{
+    sqlCentral(QStringLiteral(
+        "INSERT INTO tloja_sap (loja_sap_pk, loja_zemora_uk, assinatura) VALUES (10, 10, 'a')"));
+    const QString arquivo = m_dir.path() + "/ParametrosSistema.ini";
+    const QString boa = secaoOracle() +
+                        "[Loja]\nAtivaTransacao=1\nIntervaloTransacao=7\nAtivaReducaoZ=1\n"
+                        "IntervaloReducaoZ=5\n[Centralizador]\nNomeServico=Boa\n";
+    ini(boa);
+    LogMemoria log;
+    TdtmParametros::Opcoes o;
+    o.pasta = m_dir.path();
+    o.timer = false;
+    o.log = log.escrita();
+    TdtmParametros dtm(o);
+    ASSERT_TRUE(log.entradas().isEmpty()) << log.texto().toStdString();
+
+    struct Caso
+    {
+        const char *nome;
+        std::function<void()> estragar;
+        QString falha;
+    };
+    const Caso casos[] = {
+        {"unreadable",
+         [&] {
+             QFile::remove(arquivo);
+             QDir().mkpath(arquivo);
+         },
+         QStringLiteral("o arquivo não pode ser lido")},
+        {"without [Loja]",
+         [&] {
+             QDir().rmdir(arquivo);
+             ini(secaoOracle() + "[Centralizador]\nNomeServico=Outra\n");
+         },
+         QStringLiteral("seção [Loja] ausente")},
+        {"interval not a number",
+         [&] { ini(QString(boa).replace("IntervaloReducaoZ=5", "IntervaloReducaoZ=5s")); },
+         QStringLiteral("seção [Loja], chave IntervaloReducaoZ: \"5s\" não é um número inteiro")},
+        {"no central host",
+         [&] { ini(QString(boa).replace(conexaoOracle().HostOracle, QString())); },
+         QStringLiteral("seção [Oracle], chave Host: ausente ou vazia")},
+        {"limit not positive", [&] { ini(boa + "LimiteResposta=0\n"); },
+         QStringLiteral("seção [Centralizador], chave LimiteResposta: \"0\" não é um número "
+                        "positivo")},
+    };
+    int lojas = 1;
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        c.estragar();
+        dtm.carregarParametrosSistema();
+        // The store list still follows the table, with the kept settings.
+        sqlCentral(QStringLiteral("INSERT INTO tloja_sap (loja_sap_pk, loja_zemora_uk, "
+                                  "assinatura) VALUES (%1, %1, 'a')")
+                       .arg(10 + lojas++));
+        dtm.carregarParametrosSistema();
+        const auto p = dtm.parametros();
+        EXPECT_EQ(p->NomeServico, QStringLiteral("Boa"));
+        EXPECT_TRUE(p->Centralizador.Transacao.Ativa);
+        EXPECT_TRUE(p->Centralizador.ReducaoZ.Ativa);
+        EXPECT_EQ(p->Centralizador.Transacao.Intervalo, 7);
+        EXPECT_EQ(p->Centralizador.ReducaoZ.Intervalo, 5);
+        EXPECT_EQ(p->Centralizador.ConexaoOracle.HostOracle, conexaoOracle().HostOracle);
+        ASSERT_EQ(p->Lojas.size(), lojas);
+        EXPECT_EQ(p->Lojas.last().Transacao.Intervalo, 7);
+    }
+    ini(QString(boa).replace("IntervaloTransacao=7", "IntervaloTransacao=9"));
+    dtm.carregarParametrosSistema();
+    dtm.carregarParametrosSistema();
+    EXPECT_EQ(dtm.parametros()->Centralizador.Transacao.Intervalo, 9);
+
+    // One entry per fault, naming the file, section and key; one when the file is good again.
+    const QList<LogMemoria::Entrada> entradas = log.entradas();
+    ASSERT_EQ(entradas.size(), int(std::size(casos)) + 1) << log.texto().toStdString();
+    for (std::size_t i = 0; i < std::size(casos); ++i) {
+        const QString &m = entradas[qsizetype(i)].mensagem;
+        EXPECT_TRUE(
+            m.startsWith("Erro no arquivo de configuração " + arquivo + ": " + casos[i].falha))
+            << m.toStdString();
+        EXPECT_TRUE(m.endsWith("Continuam em uso as últimas configurações válidas."))
+            << m.toStdString();
+    }
+    EXPECT_EQ(entradas.last().mensagem, "Arquivo de configuração " + arquivo +
+                                            " lido sem erros: as configurações dele "
+                                            "estão em uso.");
+}
+
+TEST_F(Configuracao, AtStartUpABadIniIsSaidOnceReadAsWellAsItCanBeAndTakenOnceItIsGood)
+{
+    ini(secaoOracle() + "[Loja]\nAtivaTransacao=1\nIntervaloTransacao=x\n");
+    LogMemoria log;
+    TdtmParametros::Opcoes o;
+    o.pasta = m_dir.path();
+    o.timer = false;
+    o.log = log.escrita();
+    TdtmParametros dtm(o);
+    dtm.carregarParametrosSistema();
+    EXPECT_TRUE(dtm.parametros()->Centralizador.Transacao.Ativa);
+    EXPECT_EQ(dtm.parametros()->Centralizador.Transacao.Intervalo, 30);
+    ini(secaoOracle() + "[Loja]\nAtivaTransacao=1\nIntervaloTransacao=4\n");
+    dtm.carregarParametrosSistema();
+    dtm.carregarParametrosSistema();
+    EXPECT_EQ(dtm.parametros()->Centralizador.Transacao.Intervalo, 4);
+    const QList<LogMemoria::Entrada> entradas = log.entradas();
+    ASSERT_EQ(entradas.size(), 2) << log.texto().toStdString();
+    EXPECT_TRUE(entradas[0].mensagem.contains(
+        "seção [Loja], chave IntervaloTransacao: \"x\" não é um número inteiro. Até ele ser "
+        "corrigido valem os valores que puderam ser lidos"))
+        << entradas[0].mensagem.toStdString();
+    EXPECT_TRUE(entradas[1].mensagem.contains("lido sem erros"));
+}
+
+TEST_F(Configuracao, TheStoreListLoadLogsACentralOutageWhenItStartsAndWhenItIsOver)
+{
+    sqlCentral(QStringLiteral(
+        "INSERT INTO tloja_sap (loja_sap_pk, loja_zemora_uk, assinatura) VALUES (1, 1, 'a')"));
+    const QString fora =
+        QString(secaoOracle()).replace(conexaoOracle().HostOracle, QStringLiteral("127.0.0.1:1"));
+    ini(fora);
+    LogMemoria log;
+    TdtmParametros::Opcoes o;
+    o.pasta = m_dir.path();
+    o.timer = false;
+    o.log = log.escrita();
+    TdtmParametros dtm(o);
+    for (int i = 0; i < 5; ++i)
+        dtm.carregarParametrosSistema();
+    ini(secaoOracle());
+    for (int i = 0; i < 3; ++i)
+        dtm.carregarParametrosSistema();
+    EXPECT_EQ(dtm.parametros()->Lojas.size(), 1);
+    const QList<LogMemoria::Entrada> entradas = log.entradas();
+    ASSERT_EQ(entradas.size(), 2) << log.texto().toStdString();
+    EXPECT_TRUE(entradas[0].mensagem.startsWith(
+        "Erro ao tentar carregar os parâmetros do sistema.\r\nMensagem de Erro: "));
+    EXPECT_GT(entradas[0].mensagem.size(),
+              QStringLiteral("Erro ao tentar carregar os parâmetros do sistema.\r\nMensagem de "
+                             "Erro: ")
+                      .size() +
+                  5)
+        << entradas[0].mensagem.toStdString();
+    EXPECT_TRUE(entradas[1].mensagem.contains("a conexão com o banco central voltou"));
 }

@@ -1,6 +1,8 @@
 // The daemon as operators meet it: killed mid-pass, two instances over the same stores, bad
 // settings and store rows. Each test runs real daemons over real store databases, bounded in time.
+#include "sap_service/conexaobanco.h"
 #include "sap_service/dtmparametros.h"
+#include "sap_service/dtmreducaozloja.h"
 #include "sap_service/dtmtransacaoloja.h"
 #include "sap_service/logarquivo.h"
 #include "sap_service/tests/proxytcp.h"
@@ -20,12 +22,18 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <set>
 #include <thread>
 #include <vector>
 
+#include <cerrno>
 #include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/syscall.h>
 
 #include <gtest/gtest.h>
 
@@ -163,6 +171,74 @@ protected:
     std::vector<std::unique_ptr<StoreDb>> m_lojas;
     std::vector<std::unique_ptr<Instancia>> m_instancias;
 };
+
+// The central connections of process `pid`, as pg_stat_activity shows them: the backends whose
+// client ports are the local ports of the process's sockets towards the central server.
+int conexoesCentrais(qint64 pid)
+{
+    std::set<QByteArray> inodes;
+    const QString fds = QStringLiteral("/proc/%1/fd").arg(pid);
+    for (const QFileInfo &fd : QDir(fds).entryInfoList(QDir::System | QDir::NoDotAndDotDot)) {
+        const QString alvo = fd.symLinkTarget().isEmpty()
+                                 ? QFile::symLinkTarget(fd.absoluteFilePath())
+                                 : fd.symLinkTarget();
+        if (alvo.contains(QLatin1String("socket:[")))
+            inodes.insert(alvo.section(u'[', 1).section(u']', 0, 0).toUtf8());
+    }
+    QStringList portas;
+    for (const char *tabela : {"tcp", "tcp6"}) {
+        const QByteArray texto = lerArquivo(QStringLiteral("/proc/%1/net/%2").arg(pid).arg(tabela));
+        for (const QByteArray &linha : texto.split('\n')) {
+            const QList<QByteArray> c = linha.simplified().split(' ');
+            if (c.size() < 10 || !inodes.count(c[9]))
+                continue;
+            bool ok = false;
+            if (c[2].split(':').value(1).toInt(&ok, 16) == TestEnv::pgPort() && ok)
+                portas << QString::number(c[1].split(':').value(1).toInt(nullptr, 16));
+        }
+    }
+    if (portas.isEmpty())
+        return 0;
+    return CentralDb::instance()
+        .psql(QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE client_port IN (%1)")
+                  .arg(portas.join(u',')))
+        .trimmed()
+        .toInt();
+}
+
+std::set<QString> nomesThreads(qint64 pid)
+{
+    std::set<QString> nomes;
+    const QString task = QStringLiteral("/proc/%1/task").arg(pid);
+    for (const QString &t : QDir(task).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+        nomes.insert(QString::fromUtf8(lerArquivo(task + u'/' + t + "/comm").trimmed()));
+    return nomes;
+}
+
+// The threads of process `pid` whose names begin with `prefixo` and that sleep in a wait with a
+// time-out (a futex call whose time-out argument is set), as a worker does in its pause.
+int pausados(qint64 pid, const QString &prefixo)
+{
+    int n = 0;
+    const QString task = QStringLiteral("/proc/%1/task").arg(pid);
+    for (const QString &t : QDir(task).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        if (!QString::fromUtf8(lerArquivo(task + u'/' + t + "/comm")).startsWith(prefixo))
+            continue;
+        const QList<QByteArray> chamada =
+            lerArquivo(task + u'/' + t + "/syscall").trimmed().split(' ');
+        if (chamada.size() > 4 && chamada[0] == QByteArray::number(SYS_futex) &&
+            chamada[4] != "0x0")
+            ++n;
+    }
+    return n;
+}
+
+int numeroThreads(qint64 pid)
+{
+    return int(QDir(QStringLiteral("/proc/%1/task").arg(pid))
+                   .entryList(QDir::Dirs | QDir::NoDotAndDotDot)
+                   .size());
+}
 
 } // namespace
 
@@ -419,7 +495,14 @@ TEST_F(Operacao, AStoreThatNeverAnswersCostsOnlyItsProbeAndPassesResumeWhenItIsB
         EXPECT_GE(t.elapsed(), c.minimoMs);
         EXPECT_LT(t.elapsed(), c.maximoMs);
     }
-    EXPECT_TRUE(log.entradas().isEmpty()) << log.texto().toStdString();
+    // Each unreachable server is logged once, when its outage starts.
+    const QList<LogMemoria::Entrada> entradas = log.entradas();
+    ASSERT_EQ(entradas.size(), int(std::size(casos))) << log.texto().toStdString();
+    for (std::size_t n = 0; n < std::size(casos); ++n)
+        EXPECT_TRUE(entradas[qsizetype(n)].mensagem.startsWith(
+            "Erro ao tentar conectar em: " + casos[n].host +
+            "\r\nMensagem de Erro: O servidor 127.0.0.1 não pôde ser alcançado"))
+            << entradas[qsizetype(n)].mensagem.toStdString();
 
     // The store is back: the next pass copies its sales.
     auto volta = std::make_unique<StoreDb>();
@@ -611,5 +694,239 @@ TEST_F(Operacao, MoreStoresThanCentralConnectionsAllCompleteWithinTheBound)
     // The passes waited their turn: none failed.
     const QByteArray log = logCompleto(i.dir.path());
     EXPECT_EQ(log.count("Erro"), 0) << log.data();
+    pararTodos(m_instancias);
+}
+
+TEST_F(Operacao, AStoreOutageIsLoggedOnceWhenItStartsAndOnceWhenItIsOverWhateverThePasses)
+{
+    QString fbHost, caminho;
+    int fbPorta = 0;
+    auto volta = std::make_unique<StoreDb>();
+    TConexaoBanco::separarHostServidor(volta->connectionString(), &fbHost, &fbPorta, &caminho);
+    struct Caso
+    {
+        const char *nome;
+        int sap;
+        QString host;
+    };
+    const Caso casos[] = {
+        {"wrong path", 1031, fbHost + QStringLiteral(":/nao/existe/dbsrv.gdb")},
+        {"unreachable port", 1032, QStringLiteral("127.0.0.1/1:/dbsrv.gdb")},
+    };
+    for (const Caso &c : casos)
+        habilitar(QString::number(c.sap), QString::number(c.sap - 1000), u'\'' + c.host + u'\'');
+    QTemporaryDir dir;
+    escreverArquivo(dir.path() + "/ParametrosSistema.ini", ini(QStringLiteral("Teste")).toUtf8());
+    TdtmParametros::Opcoes o;
+    o.pasta = dir.path();
+    o.timer = false;
+    TdtmParametros parametros(o);
+    LogMemoria log;
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        // Both workers of the store, 30 passes each, then the store is mended.
+        TdtmTransacaoLoja tran(parametros, log.escrita());
+        tran.setInfoLoja(c.sap, 90);
+        TdtmReducaoZLoja redz(parametros, 91, c.sap, log.escrita());
+        for (int passo = 0; passo < 30; ++passo) {
+            tran.executarPasso();
+            EXPECT_FALSE(redz.AbrirConexoes());
+        }
+        sqlCentral(
+            QStringLiteral("UPDATE tloja_sap SET host_servidor = '%1' WHERE loja_sap_pk = %2")
+                .arg(volta->connectionString())
+                .arg(c.sap));
+        parametros.carregarParametrosSistema();
+        for (int passo = 0; passo < 3; ++passo) {
+            tran.executarPasso();
+            EXPECT_TRUE(redz.AbrirConexoes());
+        }
+        QStringList mensagens;
+        for (const LogMemoria::Entrada &e : log.entradas())
+            if (e.loja == c.sap)
+                mensagens << e.mensagem;
+        ASSERT_EQ(mensagens.size(), 2) << log.texto().toStdString();
+        // The store's database text names its path once.
+        EXPECT_TRUE(mensagens[0].startsWith("Erro ao tentar conectar em: " + c.host +
+                                            "\r\nMensagem de Erro: "))
+            << mensagens[0].toStdString();
+        EXPECT_GT(mensagens[0].section(QStringLiteral("Mensagem de Erro: "), 1).trimmed().size(), 5)
+            << mensagens[0].toStdString();
+        EXPECT_EQ(mensagens[1], "Conexão restabelecida com: " + volta->connectionString());
+    }
+}
+
+TEST_F(Operacao, ACentralOutageIsLoggedOncePerConnectionWhenItStartsAndWhenItIsOver)
+{
+    loja(1021, 21, 0);
+    QTemporaryDir dir;
+    const QString arquivo = dir.path() + "/ParametrosSistema.ini";
+    escreverArquivo(arquivo, ini(QStringLiteral("Teste")).toUtf8());
+    TdtmParametros::Opcoes o;
+    o.pasta = dir.path();
+    o.timer = false;
+    TdtmParametros parametros(o);
+    LogMemoria log;
+    TdtmTransacaoLoja tran(parametros, log.escrita());
+    tran.setInfoLoja(1021, 90);
+    TdtmReducaoZLoja redz(parametros, 91, 1021, log.escrita());
+    ASSERT_TRUE(tran.abrirConexoes());
+    ASSERT_TRUE(redz.AbrirConexoes());
+    // The central server can no longer be reached: its address now leads nowhere.
+    const QString fora = QStringLiteral("127.0.0.1:1");
+    escreverArquivo(
+        arquivo, ini(QStringLiteral("Teste")).replace(conexaoOracle().HostOracle, fora).toUtf8());
+    parametros.carregarParametrosSistema();
+    for (int passo = 0; passo < 30; ++passo) {
+        tran.executarPasso();
+        EXPECT_FALSE(redz.AbrirConexoes());
+    }
+    escreverArquivo(arquivo, ini(QStringLiteral("Teste")).toUtf8());
+    parametros.carregarParametrosSistema();
+    for (int passo = 0; passo < 3; ++passo) {
+        tran.executarPasso();
+        EXPECT_TRUE(redz.AbrirConexoes());
+    }
+    for (const int thread : {90, 91}) {
+        SCOPED_TRACE(thread);
+        QStringList mensagens;
+        for (const LogMemoria::Entrada &e : log.entradas())
+            if (e.thread == thread)
+                mensagens << e.mensagem;
+        ASSERT_EQ(mensagens.size(), 2) << log.texto().toStdString();
+        const QString servidor = fora + u'/' + conexaoOracle().InstanceOracle;
+        EXPECT_TRUE(mensagens[0].startsWith("Erro ao tentar conectar em: " + servidor +
+                                            "\r\nMensagem de Erro: "))
+            << mensagens[0].toStdString();
+        EXPECT_GT(mensagens[0].section(QStringLiteral("Mensagem de Erro: "), 1).trimmed().size(),
+                  5);
+        EXPECT_EQ(mensagens[1], "Conexão restabelecida com: " + conexaoOracle().HostOracle + u'/' +
+                                    conexaoOracle().InstanceOracle);
+    }
+}
+
+TEST_F(Operacao, ABadIniLeavesTheDaemonCopyingWithItsLastGoodSettingsAndEachFaultLoggedOnce)
+{
+    StoreDb &db = loja(1021, 21, 1);
+    Instancia &i = iniciar(ini(QStringLiteral("Producao")));
+    ASSERT_TRUE(aguardar([&] { return marcadas(db).count(1); }, 30000))
+        << logCompleto(i.dir.path()).toStdString();
+    // Every change of the file is one rename, so that no reload reads it half-written.
+    const QString arquivo = i.dir.path() + "/ParametrosSistema.ini";
+    const QString outro = i.dir.path() + "/outro";
+    const auto trocar = [&] {
+        ASSERT_EQ(::renameat2(AT_FDCWD, QFile::encodeName(outro).constData(), AT_FDCWD,
+                              QFile::encodeName(arquivo).constData(), RENAME_EXCHANGE),
+                  0)
+            << std::strerror(errno);
+    };
+    const auto substituir = [&](const QString &texto) {
+        escreverArquivo(outro, texto.toUtf8());
+        ASSERT_EQ(
+            ::rename(QFile::encodeName(outro).constData(), QFile::encodeName(arquivo).constData()),
+            0);
+    };
+    struct Caso
+    {
+        const char *nome;
+        std::function<void()> escrever;
+        QByteArray entrada;
+    };
+    const Caso casos[] = {
+        {"unreadable",
+         [&] {
+             QDir().mkpath(outro);
+             trocar(); // a folder where the file was
+             QFile::remove(outro);
+         },
+         "o arquivo não pode ser lido"},
+        {"without [Loja]",
+         [&] {
+             escreverArquivo(i.dir.path() + "/novo",
+                             (secaoOracle() + "[Centralizador]\nNomeServico=Producao\n").toUtf8());
+             ::rename(QFile::encodeName(i.dir.path() + "/novo").constData(),
+                      QFile::encodeName(outro).constData());
+             trocar();
+             QDir().rmdir(outro);
+         },
+         "seção [Loja] ausente"},
+        {"interval not a number",
+         [&] {
+             substituir(ini(QStringLiteral("Producao"))
+                            .replace("IntervaloTransacao=1", "IntervaloTransacao=um"));
+         },
+         "seção [Loja], chave IntervaloTransacao: \"um\" não é um número inteiro"},
+        {"good again", [&] { substituir(ini(QStringLiteral("Producao"))); }, "lido sem erros"},
+    };
+    int venda = 1;
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        c.escrever();
+        ASSERT_TRUE(aguardar([&] { return logCompleto(i.dir.path()).contains(c.entrada); }, 30000))
+            << logCompleto(i.dir.path()).toStdString();
+        VendaLoja v = VendaLoja::cupom(++venda, 12);
+        v.gravar(db);
+        EXPECT_TRUE(aguardar([&] { return marcadas(db).count(venda); }, 30000));
+    }
+    pararTodos(m_instancias);
+    const QByteArray log = logCompleto(i.dir.path());
+    EXPECT_EQ(log.count("Erro no arquivo de configuração"), 3) << log.toStdString();
+    for (const Caso &c : casos)
+        EXPECT_EQ(log.count(c.entrada), 1) << c.nome;
+}
+
+TEST_F(Operacao, StoresAddedAndRemovedLeaveTheDaemonsThreadsAndCentralConnectionsWhereTheyWere)
+{
+    StoreDb &db = loja(1021, 21, 1);
+    Instancia &i = iniciar(ini(QStringLiteral("Producao")));
+    ASSERT_TRUE(aguardar([&] { return marcadas(db).count(1); }, 30000))
+        << logCompleto(i.dir.path()).toStdString();
+    const qint64 pid = i.proc.processId();
+    const int threads = numeroThreads(pid);
+    // A central connection is held only for a pass or a load, which gives its place in the
+    // service's bound back: at most one each for the reload, the two workers of the store that
+    // stays and the two senders.
+    constexpr int kProprias = 5;
+    // 20 stores whose servers refuse, switched off: their workers go round their loops and
+    // open no connection.
+    sqlCentral(QStringLiteral(
+        "INSERT INTO tloja_sap (loja_sap_pk, loja_zemora_uk, host_servidor, ativa_transacao, "
+        "tipo_extracao, assinatura) SELECT g, g, '127.0.0.1/1:/dbsrv.gdb', 'N', 'F', 'a' "
+        "FROM generate_series(3001, 3020) g"));
+    int pico = 0;
+    EXPECT_TRUE(aguardar(
+        [&] {
+            pico = std::max(pico, conexoesCentrais(pid));
+            return pausados(pid, QStringLiteral("Tran30")) == 20;
+        },
+        60000))
+        << pausados(pid, QStringLiteral("Tran30"));
+    EXPECT_LE(pico, kProprias);
+    // Switched on, each POS-data worker's pass opens its central connection, then meets its
+    // store, whose outage it logs once.
+    sqlCentral(
+        QStringLiteral("UPDATE tloja_sap SET ativa_transacao = 'S' WHERE loja_sap_pk > 3000"));
+    const auto falhas = [&] {
+        return logCompleto(i.dir.path())
+            .count("Erro ao tentar conectar em: 127.0.0.1/1:/dbsrv.gdb");
+    };
+    EXPECT_TRUE(
+        aguardar([&] { return numeroThreads(pid) >= threads + 40 && falhas() == 20; }, 60000))
+        << numeroThreads(pid) << " threads, " << falhas() << " stores logged";
+    sqlCentral(QStringLiteral("DELETE FROM tloja_sap WHERE loja_sap_pk > 3000"));
+    EXPECT_TRUE(aguardar(
+        [&] { return numeroThreads(pid) == threads && conexoesCentrais(pid) <= kProprias; }, 60000))
+        << numeroThreads(pid) << " threads (" << threads << " before), " << conexoesCentrais(pid)
+        << " connections";
+    // Listed again, a store gets new workers.
+    sqlCentral(QStringLiteral(
+        "INSERT INTO tloja_sap (loja_sap_pk, loja_zemora_uk, host_servidor, ativa_transacao, "
+        "tipo_extracao, assinatura) VALUES (3001, 3001, '127.0.0.1/1:/dbsrv.gdb', 'S', 'F', 'a')"));
+    EXPECT_TRUE(
+        aguardar([&] { return nomesThreads(pid).count(QStringLiteral("Tran3001")) == 1; }, 60000));
+    // The store that stayed copies on.
+    VendaLoja v = VendaLoja::cupom(2, 12);
+    v.gravar(db);
+    EXPECT_TRUE(aguardar([&] { return marcadas(db).count(2); }, 30000));
     pararTodos(m_instancias);
 }

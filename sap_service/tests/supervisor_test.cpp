@@ -258,7 +258,7 @@ TEST_F(Supervisor, AStoreAddedAfterTheReloadGetsWorkersWithoutTouchingTheOthers)
     m_sistema->tmrAtualizaThreadsTimer();
     EXPECT_EQ(lojasComThreads(), (std::set<std::int32_t>{1021, 1030})); // not reloaded yet
     m_parametros->carregarParametrosSistema();
-    // A removed store keeps its workers.
+    // A store removed from the table keeps its workers until a reload drops it from the list.
     sqlCentral(QStringLiteral("UPDATE tloja_sap SET assinatura = NULL WHERE loja_sap_pk = 1030"));
     m_sistema->tmrAtualizaThreadsTimer();
     EXPECT_EQ(lojasComThreads(), (std::set<std::int32_t>{1021, 1030, 1050}));
@@ -336,4 +336,42 @@ TEST_F(Supervisor, ZAbandonedWorkerNeverRunsAPassBesideItsReplacement)
     EXPECT_EQ(m_registro.contagem("Tran1021"), passos);
     m_registro.travar = false;
     EXPECT_TRUE(aguardar([&] { return m_registro.contagem("Tran1021") > passos + 2; }, 5000));
+}
+
+TEST_F(Supervisor, APauseEndsAtTheReloadThatShortensItsIntervalOrSwitchesItsPassOn)
+{
+    sqlCentral(QString::fromLatin1(kDuasLojas));
+    struct Caso
+    {
+        const char *nome;
+        QString antes, depois;
+        QString worker;
+        int passosAntes;
+    };
+    const Caso casos[] = {
+        {"day-close interval shortened",
+         QStringLiteral("[Loja]\nAtivaReducaoZ=1\nIntervaloReducaoZ=86400\n"),
+         QStringLiteral("[Loja]\nAtivaReducaoZ=1\nIntervaloReducaoZ=1\n"),
+         QStringLiteral("RedZ1021"), 1},
+        {"POS-data switched on",
+         QStringLiteral("[Loja]\nAtivaTransacao=0\nIntervaloTransacao=86400\n"),
+         QStringLiteral("[Loja]\nAtivaTransacao=1\nIntervaloTransacao=86400\n"),
+         QStringLiteral("Tran1021"), 0},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        m_sistema.reset();
+        configurar(c.antes);
+        iniciarSistema();
+        const RThreadsLoja e = m_sistema->BuscaThreadLoja(1021);
+        const TThreadIntegracao *t = c.worker.startsWith(u"RedZ")
+                                         ? static_cast<TThreadIntegracao *>(e.ThreadReducaoZ)
+                                         : e.ThreadTransacaoLoja;
+        // The worker sleeps in its day-long pause after its first round.
+        ASSERT_TRUE(
+            aguardar([&] { return t->threadId() != 0 && emEsperaComPrazo(t->threadId()); }, 30000));
+        ASSERT_EQ(m_registro.contagem(c.worker), c.passosAntes);
+        configurar(c.depois);
+        EXPECT_TRUE(aguardar([&] { return m_registro.contagem(c.worker) > c.passosAntes; }, 30000));
+    }
 }

@@ -543,7 +543,12 @@ TEST_F(Transacao, GrossAboveTheMaximumAndAnUnreachableStoreCopyNothing)
     EXPECT_FALSE(outro->abrirConexoes());
     outro->executarPasso();
     EXPECT_EQ(contar("ttransacao WHERE numero_transacao_uk = 82"), 0);
-    EXPECT_TRUE(m_log.entradas().isEmpty()) << m_log.texto().toStdString();
+    // The unreachable server is logged once, however often it was tried.
+    ASSERT_EQ(m_log.entradas().size(), 1) << m_log.texto().toStdString();
+    EXPECT_TRUE(m_log.entradas()[0].mensagem.startsWith(
+        "Erro ao tentar conectar em: 127.0.0.1/1:/nada.gdb\r\nMensagem de Erro: O servidor "
+        "127.0.0.1 não pôde ser alcançado na porta 1"))
+        << m_log.texto().toStdString();
 }
 
 // Two workers side by side in one process, each on its own configuration and log: each selects

@@ -6,6 +6,8 @@
 #include <QLocale>
 #include <QSqlQuery>
 
+#include <memory>
+
 #include <gtest/gtest.h>
 
 using namespace SapStandIn;
@@ -347,22 +349,34 @@ TEST_F(ReducaoZRFC, RowErrorsAreLoggedWhenTheyStart)
     EXPECT_EQ(sap.requests().size(), 3u);
 }
 
-TEST_F(ReducaoZRFC, UnreachableCentralDatabaseIsLoggedAs888)
+TEST_F(ReducaoZRFC, UnreachableCentralDatabaseIsLoggedAs888OncePerOutage)
 {
     reducao(1, 21, 3);
     RfcSenderEnv e = env(urlSemServidor(), &m_log);
-    e.conexaoOracle = [] {
+    auto fora = std::make_shared<bool>(true);
+    e.conexaoOracle = [fora] {
         RConexaoOracle c = conexaoOracle();
-        c.HostOracle = QStringLiteral("127.0.0.1:1");
-        c.InstanceOracle = QStringLiteral("central");
+        if (*fora) {
+            c.HostOracle = QStringLiteral("127.0.0.1:1");
+            c.InstanceOracle = QStringLiteral("central");
+        }
         return c;
     };
     TdtmReducaoZRFC dm(e);
-    dm.integrarReducoesZ();
+    for (int passo = 0; passo < 5; ++passo)
+        dm.integrarReducoesZ();
     ASSERT_EQ(m_log.size(), 1u);
     EXPECT_EQ(m_log[0].first, 888);
     EXPECT_TRUE(m_log[0].second.startsWith(
         QStringLiteral("Erro ao tentar conectar em: 127.0.0.1:1/central\r\nMensagem de Erro: ")))
         << m_log[0].second.toStdString();
     EXPECT_TRUE(coluna(1, "codigo_msg").isNull());
+
+    *fora = false;
+    dm.integrarReducoesZ();
+    ASSERT_GE(m_log.size(), 2u);
+    EXPECT_EQ(m_log[1].first, 888);
+    EXPECT_EQ(m_log[1].second, QStringLiteral("Conexão restabelecida com: ") +
+                                   conexaoOracle().HostOracle + u'/' +
+                                   conexaoOracle().InstanceOracle);
 }

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QHash>
+#include <QString>
+
+#include <functional>
+#include <mutex>
+
+class TConexaoBanco;
+struct RDadosLoja;
+
+// Outages under way, by key (a store, a connection): each is logged when it starts and when it
+// is over, not on every pass. A new kind of failure of the same key is a new outage. Safe from
+// any thread.
+class TAvisosFalha
+{
+public:
+    // Records that `chave` fails with `tipo`; true when it was not failing, or failed with
+    // another kind (the caller logs the start).
+    bool comecou(const QString &chave, const QString &tipo);
+    // Records that `chave` works; true when it was failing (the caller logs the end).
+    bool terminou(const QString &chave);
+
+private:
+    std::mutex m_mutex;
+    QHash<QString, QString> m_falhas;
+};
+
+// The store database as the log names it: HOST_SERVIDOR, followed by ":" and the database file
+// when HOST_SERVIDOR names none.
+QString textoBancoLoja(const RDadosLoja &loja);
+
+// Opens (or keeps) `conexao` to the store's database: an open connection that still answers is
+// kept; otherwise the server is probed (port 3050 unless HOST_SERVIDOR names one, 3000 ms) and
+// the database opened. An outage (no answer to the probe, an open that fails) is logged
+// through `log` once per store and kind, shared by the store's workers through `avisos`, and
+// once when it is over. Returns whether the connection is open.
+bool abrirConexaoLoja(TConexaoBanco &conexao, const RDadosLoja &loja, TAvisosFalha &avisos,
+                      const std::function<void(const QString &)> &log);
+
+// "Mensagem de Erro: " text of an error: never empty.
+QString causaErro(const QString &texto);
