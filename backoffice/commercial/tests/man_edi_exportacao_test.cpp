@@ -17,7 +17,6 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QThread>
 #include <QTimer>
 
 #include <algorithm>
@@ -346,8 +345,7 @@ TEST_F(ManEdiExportacaoTest, StalledFtpTransferIsGivenUp)
     EXPECT_NE(result.Result, TFtpResult::Ok);
     EXPECT_FALSE(result.ErrorText.isEmpty());
     // The stand-in notices the closed connection on its next poll.
-    for (int i = 0; i < 3000 && server.holding(); ++i)
-        QThread::msleep(10);
+    EXPECT_TRUE(QTest::qWaitFor([&server] { return !server.holding(); }, 30000));
     EXPECT_TRUE(server.clientLeftDuringHold()) << "the client gave up, not the stand-in";
     EXPECT_TRUE(server.files().empty());
 }
