@@ -8,6 +8,7 @@
 #include "shell/modules/dm_access.h"
 #include "shell/modules/dm_system.h"
 #include "shell/modules/tests/businessfixture.h"
+#include "testsupport/contrast.h"
 #include "ui/edits/nmaskedit.h"
 #include "ui/forms/exceptionboundary.h"
 #include "ui/graphics/nbuttons.h"
@@ -280,19 +281,6 @@ INSTANTIATE_TEST_SUITE_P(Registered, FormOpeningTest, ::testing::ValuesIn(Regist
                          [](const ::testing::TestParamInfo<std::string> &info) {
                              return info.param;
                          });
-
-// The WCAG contrast ratio of two colours.
-double ContrastRatio(const QColor &a, const QColor &b)
-{
-    const auto luminance = [](const QColor &c) {
-        const auto lin = [](double v) {
-            return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
-        };
-        return 0.2126 * lin(c.redF()) + 0.7152 * lin(c.greenF()) + 0.0722 * lin(c.blueF());
-    };
-    const double la = luminance(a), lb = luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
 
 // How `w` reads where it stands in its window: its background (the commonest colour of its
 // area; a corner may be a picture's edge) against the pixel that differs most from it.

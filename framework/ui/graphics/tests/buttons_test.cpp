@@ -1,3 +1,4 @@
+#include "testsupport/contrast.h"
 #include "ui/graphics/nbuttons.h"
 #include "ui/graphics/ncolorschememanager.h"
 #include "ui/graphics/ngraphics.h"
@@ -44,19 +45,6 @@ QRgb rgbOf(TColor c)
     return TColorToQColor(c).rgb();
 }
 
-// The WCAG contrast ratio of two colours.
-double contrastRatio(const QColor &a, const QColor &b)
-{
-    const auto luminance = [](const QColor &c) {
-        const auto lin = [](double v) {
-            return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
-        };
-        return 0.2126 * lin(c.redF()) + 0.7152 * lin(c.greenF()) + 0.0722 * lin(c.blueF());
-    };
-    const double la = luminance(a), lb = luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
-
 // The contrast of a tile's caption: its face colour (in the top-left corner inside the frame)
 // against the pixel of the inner area that differs most from it (the core of the caption's
 // strokes).
@@ -67,7 +55,7 @@ double captionContrast(QWidget *button)
     double best = 1;
     for (int y = 3; y < image.height() - 3; ++y)
         for (int x = 3; x < image.width() - 3; ++x)
-            best = std::max(best, contrastRatio(image.pixelColor(x, y), face));
+            best = std::max(best, ContrastRatio(image.pixelColor(x, y), face));
     return best;
 }
 
