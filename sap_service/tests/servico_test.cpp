@@ -185,8 +185,7 @@ TEST_F(Daemon, KilledBetweenCentralCommitsAndTheirStoreFlagsARestartCopiesEachSa
     VendaLoja::gravar(loja, vendas);
     sqlCentral(
         QStringLiteral(
-            "DELETE FROM ttransacao_item; DELETE FROM ttransacao_recebimentos; "
-            "DELETE FROM ttransacao; "
+            "TRUNCATE ttransacao CASCADE; "
             "INSERT INTO tloja_sap (loja_sap_pk, loja_zemora_uk, host_servidor, ativa_transacao, "
             "tipo_extracao, assinatura) VALUES (1021, 21, '%1', 'S', 'F', 'a'); "
             "CREATE OR REPLACE FUNCTION f_teste_kill() RETURNS trigger LANGUAGE plpgsql AS $$ "
