@@ -77,7 +77,7 @@ endfunction()
 
 # zemora_add_test(<name> CORE|WIDGETS [MOC] SOURCES ... LIBS ... [PARTS ...]): one GoogleTest
 # binary of a folder, registered with CTest as one test, or with PARTS as one test per part
-# (<name>_<part>, its tests <part>/*), which CTest runs in parallel.
+# (<name>_<part>, its tests <part>/* and <part>.*), which CTest runs in parallel.
 function(zemora_add_test name kind)
     cmake_parse_arguments(ARG "MOC" "" "SOURCES;LIBS;PARTS" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
@@ -101,7 +101,7 @@ function(zemora_add_test name kind)
     if(ARG_PARTS)
         set(tests)
         foreach(part IN LISTS ARG_PARTS)
-            add_test(NAME ${name}_${part} COMMAND ${name} --gtest_filter=${part}/*)
+            add_test(NAME ${name}_${part} COMMAND ${name} --gtest_filter=${part}/*:${part}.*)
             list(APPEND tests ${name}_${part})
         endforeach()
     else()

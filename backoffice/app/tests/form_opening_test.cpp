@@ -1,6 +1,7 @@
 // Every registered form opened as a user opens it in the program's main window: through its menu
 // item, or through OpenForm when no menu item names it; then closed with Esc.
 #include "app/startup.h"
+#include "app/tests/menuwalk.h"
 #include "shell/main/formregistry.h"
 #include "shell/main/main_form.h"
 #include "shell/main/menutable.h"
@@ -48,15 +49,6 @@ std::vector<std::string> RegisteredClasses()
     return names;
 }
 
-// The menu item a user opens `className` with; nullptr when no usable item names it.
-const TMenuEntry *MenuEntryOf(const QString &className)
-{
-    for (const TMenuEntry &e : MainMenuTable())
-        if (!e.IsGroup() && e.FormClass == className && !(e.Flags & mfNotAvailable))
-            return &e;
-    return nullptr;
-}
-
 // Whether rights can enable `entry`: its key and the keys of the menus above it take rights.
 bool Grantable(const TMenuEntry &entry)
 {
@@ -66,11 +58,9 @@ bool Grantable(const TMenuEntry &entry)
     return true;
 }
 
-class FormOpeningTest : public BusinessFixture, public ::testing::WithParamInterface<std::string>
+class FormOpeningTest : public MenuWalkFixture, public ::testing::WithParamInterface<std::string>
 {
 protected:
-    // The program's own start-up wiring.
-    void RegisterForms(TFormRegistry &forms) override { ClientStartup::wire(forms); }
     void SetUp() override
     {
         BusinessFixture::SetUp();
@@ -82,41 +72,7 @@ protected:
             rights << e.Key;
         MakeShellUser(701, QStringLiteral("senha"), {1, 2}, rights);
         ASSERT_TRUE(LoginAs(701, 1));
-        RegisterForms(registry);
-        // Exceptions reaching the boundary are noted, then reported as the program does.
-        previous = Zemora::setExceptionHandler([this](std::exception_ptr e) {
-            exceptions << Zemora::exceptionMessage(e);
-            if (previous)
-                previous(e);
-        });
-        window = std::make_unique<TMainForm>(&registry);
-        window->AfterConstruction();
-        window->resize(1000, 700);
-        showActive(*window);
-    }
-    void TearDown() override
-    {
-        if (window) {
-            window->OnClose = nullptr;
-            window->OnCloseQuery = nullptr;
-        }
-        window.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        Zemora::setExceptionHandler(std::move(previous));
-        BusinessFixture::TearDown();
-    }
-
-    // Runs the events the last step queued, and those they queue in turn (zero-time timers,
-    // deferred deletions), until the event loop has nothing left to do now.
-    static void letEventsRun()
-    {
-        QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance();
-        for (int round = 0; round < 1000; ++round) {
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-            if (!dispatcher->processEvents(QEventLoop::AllEvents))
-                break;
-        }
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ShowMainWindow();
     }
     // Whether the form of `className` is open in the main window or was shown modally since
     // `from`.
@@ -131,19 +87,6 @@ protected:
         return false;
     }
 
-    // The error reports among the modal windows shown since `from`.
-    QStringList errorReports(qsizetype from) const
-    {
-        QStringList reports;
-        const QList<Zemora::ModalRecord> &records = presenter->records();
-        for (qsizetype i = from; i < records.size(); ++i) {
-            const Zemora::ModalRecord &r = records[i];
-            if (r.className == QLatin1String("TEHeader") || r.text == System().SErrLog)
-                reports << r.className + QStringLiteral(": ") + r.text;
-        }
-        return reports;
-    }
-
     // Esc where the focus is, as a user closes the task (clicking the window first when a closed
     // dialog left no window active).
     void pressEscape()
@@ -154,11 +97,6 @@ protected:
         QTest::keyClick(target ? target : window.get(), Qt::Key_Escape);
         letEventsRun();
     }
-
-    TFormRegistry registry;
-    std::unique_ptr<TMainForm> window;
-    Zemora::ExceptionHandler previous;
-    QStringList exceptions;
 };
 
 TEST_P(FormOpeningTest, OpensWithoutAnErrorAndClosesWithEscape)
