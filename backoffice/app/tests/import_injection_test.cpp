@@ -30,15 +30,13 @@
 
 namespace {
 
-// The corpus texts a file or folder name can hold: no "/" and at most 200 bytes (the 4,000
-// character text and the one with a C comment are left to the file contents).
-QStringList NameTexts(const QStringList &corpus)
+// The name of the file or folder holding corpus text `index`: the text itself where a name can
+// hold it (no "/", at most 200 bytes), else a plain name.
+QString FileNameOf(const QString &text, qsizetype index)
 {
-    QStringList names;
-    for (const QString &text : corpus)
-        if (!text.contains(u'/') && text.toUtf8().size() <= 200)
-            names << text;
-    return names;
+    if (!text.contains(u'/') && text.toUtf8().size() <= 200)
+        return text;
+    return QStringLiteral("texto%1").arg(index);
 }
 
 // Fields of one row of `sql` (one column of text per field) as psql prints them: rows apart by
@@ -205,7 +203,6 @@ TEST_F(CommercialImports, MerchandisePictureFileNamesAreNotSql)
     ASSERT_NE(form, nullptr);
     const QStringList before = TableDigests();
     const qsizetype first = presenter->records().size();
-    const QStringList names = NameTexts(corpus);
 
     const auto leave = [&](QWidget *edit, const QString &text) {
         showActive(*window);
@@ -215,9 +212,9 @@ TEST_F(CommercialImports, MerchandisePictureFileNamesAreNotSql)
     };
     click(form->BtnNovo);
     leave(form->EDT_MERCADORIA, QStringLiteral("1002"));
-    leave(form->EDT_QTDE_IMAGENS, QString::number(names.size()));
+    leave(form->EDT_QTDE_IMAGENS, QString::number(corpus.size()));
     TNDBGrid *grid = form->GRD_IMAGENS;
-    ASSERT_EQ(grid->model()->rowCount(), names.size());
+    ASSERT_EQ(grid->model()->rowCount(), corpus.size());
     int column = -1;
     for (int c = 0; c < grid->model()->columnCount(); ++c)
         if (grid->ColumnField(c)->FieldName() == QLatin1String("IMAGEM"))
@@ -232,16 +229,17 @@ TEST_F(CommercialImports, MerchandisePictureFileNamesAreNotSql)
         letEventsRun();
     };
     const QString SFormato = QStringLiteral("Formato de imagem incorreto. ");
-    for (int row = 0; row < names.size(); ++row) {
-        SCOPED_TRACE(names[row].left(60).toStdString());
-        const QByteArray bytes = names[row].toUtf8();
+    for (int row = 0; row < corpus.size(); ++row) {
+        SCOPED_TRACE(corpus[row].left(60).toStdString());
+        const QString name = FileNameOf(corpus[row], row);
+        const QByteArray bytes = corpus[row].toUtf8();
         const qsizetype from = presenter->records().size();
-        clickPicture(row, writeFile(QStringLiteral("ext/imagem.") + names[row], bytes));
+        clickPicture(row, writeFile(QStringLiteral("ext/imagem.") + name, bytes));
         EXPECT_EQ(messagesSince(from), QStringList{SFormato});
         const qsizetype next = presenter->records().size();
         clickPicture(
-            row, writeFile(QStringLiteral("png/%1/").arg(row) + names[row] + QStringLiteral(".png"),
-                           bytes));
+            row,
+            writeFile(QStringLiteral("png/%1/").arg(row) + name + QStringLiteral(".png"), bytes));
         EXPECT_EQ(messagesSince(next), QStringList{});
         expectClean("file name", from);
     }
@@ -253,9 +251,9 @@ TEST_F(CommercialImports, MerchandisePictureFileNamesAreNotSql)
               QStringList{QStringLiteral("Os dados foram gravados com sucesso!")});
 
     QList<QStringList> expected;
-    for (int row = 0; row < names.size(); ++row)
+    for (int row = 0; row < corpus.size(); ++row)
         expected << QStringList{QString::number(row + 1),
-                                QString::fromLatin1(names[row].toUtf8().toHex()),
+                                QString::fromLatin1(corpus[row].toUtf8().toHex()),
                                 QStringLiteral(".png")};
     EXPECT_EQ(Rows(QStringLiteral("SELECT string_agg(concat_ws(chr(31), tmer_sequencia_uk, "
                                   "encode(tmer_imagem, 'hex'), tmer_formato_imagem), chr(30) "
@@ -285,9 +283,10 @@ TEST_F(StoresPosImports, PdvFileNamesAndContentsAreStoredAsWritten)
 
     int code = 900000;
     QList<QStringList> expected;
-    for (const QString &text : NameTexts(corpus)) {
+    for (qsizetype i = 0; i < corpus.size(); ++i) {
+        const QString &text = corpus[i];
         SCOPED_TRACE(text.left(60).toStdString());
-        const QString name = text + QStringLiteral(".bmp");
+        const QString name = FileNameOf(text, i) + QStringLiteral(".bmp");
         const QByteArray bytes = text.toUtf8();
         const QString path = writeFile(QString::number(code) + u'/' + name, bytes);
         const qsizetype from = presenter->records().size();
@@ -351,10 +350,12 @@ TEST_F(StoresPosImports, DatabaseUpdateFromAnyFolderIsStoredAsWritten)
     const QString SConcluido = QStringLiteral("Processo concluído com sucesso.");
     int uploads = 0;
 
-    for (const QString &text : NameTexts(corpus)) {
+    for (qsizetype i = 0; i < corpus.size(); ++i) {
+        const QString &text = corpus[i];
         SCOPED_TRACE(text.left(60).toStdString());
         const QByteArray bytes = text.toUtf8();
-        const QString path = writeFile(text + QStringLiteral("/DBUPDATE.GDB"), bytes);
+        const QString path =
+            writeFile(FileNameOf(text, i) + QStringLiteral("/DBUPDATE.GDB"), bytes);
         const qsizetype from = presenter->records().size();
         showActive(*window);
         click(form->BtnNew);
