@@ -22,7 +22,6 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFileInfo>
-#include <QLabel>
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -39,8 +38,7 @@ QString FileNameOf(const QString &text, qsizetype index)
     return QStringLiteral("texto%1").arg(index);
 }
 
-// Fields of one row of `sql` (one column of text per field) as psql prints them: rows apart by
-// an RS character, fields by a US one.
+// The rows that `sql` returns as one text, rows apart by an RS character and fields by a US one.
 QList<QStringList> Rows(const QString &sql)
 {
     QList<QStringList> rows;
@@ -483,8 +481,7 @@ TEST_F(StoresPosImports, SqlToolRememberedValuesStayValues)
     ShellSql(
         QStringLiteral("DELETE FROM tlnk_comando_usuario WHERE tlnk_comando_fk_pk IN (9901, 9902);"
                        "DELETE FROM tsys_comando_sql WHERE tsys_comando_pk IN (9901, 9902)"));
-    const QStringList changed = ChangedTables(before, TableDigests());
-    EXPECT_TRUE(changed.isEmpty()) << "tables changed: " << changed.join(u' ').toStdString();
+    expectUnchanged(before);
 }
 
 } // namespace
