@@ -1,6 +1,7 @@
 // The web form as the main window's web button opens it, on local pages with scripts.
 #include "shell/main/formregistry.h"
 #include "shell/main/main_form.h"
+#include "shell/main/sys_framework.h"
 #include "shell/modules/tests/shellfixture.h"
 #include "shell/web/fweb.h"
 #include "ui/forms/exceptionboundary.h"
@@ -75,6 +76,7 @@ TEST_F(WebFormTest, LocalPagesWithScriptsLoadAndTheirAddressesAreListedOnce)
     auto *web = dynamic_cast<TFWEB *>(window.FormOf(QStringLiteral("TFWEB")));
     ASSERT_NE(web, nullptr);
     EXPECT_EQ(web->windowTitle(), QStringLiteral("Acesso à Internet / Intranet"));
+    EXPECT_EQ(TFrameWork::TaskIcon(web), 7);
     // The installation's start page is opened first (this one has none: the engine's error page
     // completes it all the same).
     EXPECT_TRUE(QTest::qWaitFor(
