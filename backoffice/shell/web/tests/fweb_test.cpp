@@ -116,6 +116,13 @@ TEST_F(WebFormTest, LocalPagesWithScriptsLoadAndTheirAddressesAreListedOnce)
     EXPECT_EQ(web->Status(), QStringLiteral("Concluido."));
     EXPECT_EQ(occurrences(*web->cbURL, first), 1);
     EXPECT_EQ(occurrences(*web->cbURL, second), 1);
+
+    // A double click on the address opens what it shows.
+    web->cbURL->setCurrentText(first);
+    QTest::mouseDClick(web->cbURL->lineEdit(), Qt::LeftButton);
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return web->IExplorer->title() == QLatin1String("um:42"); }, 60000))
+        << web->IExplorer->title().toStdString();
     window.OnClose = nullptr;
     window.OnCloseQuery = nullptr;
 }
