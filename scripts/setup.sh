@@ -16,7 +16,7 @@ as_root() {
 # ---- packages -------------------------------------------------------------------------------
 packages=(
     cmake ninja-build pkg-config ccache clang-format
-    qt6-base-dev libqt6sql6-psql libqt6sql6-ibase
+    qt6-base-dev libqt6sql6-psql libqt6sql6-ibase qt6-webengine-dev
     postgresql-15 postgresql-client-15 postgresql-15-orafce libpq-dev
     firebird3.0-server firebird3.0-utils firebird-dev
     libcurl4-openssl-dev libpugixml-dev nettle-dev libgmp-dev libzip-dev

@@ -3,6 +3,7 @@
 
 int main(int argc, char **argv)
 {
+    ClientStartup::prepareApplication();
     ZemoraApplication app(argc, argv);
     return ClientStartup::run(app);
 }

@@ -7,6 +7,7 @@
 #include "shell/main/main_form.h"
 #include "shell/modules/programblock.h"
 #include "shell/users/userforms.h"
+#include "shell/web/fweb.h"
 #include "stores_pos/rel_dm_mapa_rede_pdv.h"
 #include "stores_pos/stores_pos.h"
 #include "ui/forms/exceptionboundary.h"
@@ -15,10 +16,16 @@
 
 namespace ClientStartup {
 
+void prepareApplication()
+{
+    TFWEB::PrepareEngine();
+}
+
 void wire(TFormRegistry &registry)
 {
     ReportUi::install();
     RegisterUserForms(registry);
+    RegisterWebForm(registry);
     RegisterCommercialForms(registry);
     RegisterStoresPosForms(registry);
     RegisterFiscalReportsForms(registry);

@@ -5,6 +5,8 @@ class ZemoraApplication;
 
 // The client's start-up: main() runs it, tests call the same wiring.
 namespace ClientStartup {
+// What must be set before the application object exists (the web engine's settings).
+void prepareApplication();
 // Wires what the program needs besides the forms' own code: the widgets side of text reports
 // (preview, print dialog, messages) and the forms of every library, into `registry`.
 void wire(TFormRegistry &registry);

@@ -701,6 +701,9 @@ void TManClientesVarejo::ApplyLayout()
     EDT_TCLI_DATA_FUNDACAO->setToolTip(
         person ? QStringLiteral("Digite a data de nascimento do cliente.")
                : QStringLiteral("Digite a data de fundação da empresa/organização."));
+    // Page B is shown (its tab visible), not made current: this runs on every person-type
+    // keystroke, and the user stays on the page he types in.
+    FPageControl->setTabVisible(FPageControl->indexOf(TAB_SECAO_B), true);
     ExpandPanels({PNL_PONTO_REFERENCIA}, true, false);
 }
 

@@ -138,6 +138,41 @@ TEST_F(ManCampanhaDescontoTest, OpenCampaignsOnlyCouponsImageAndUnits)
               QStringLiteral("CAMPANHA DESCONTO|Cadastro|Código: 900, Título: NATAL"));
 }
 
+// A new rule row (the rule form's own "new": the campaign form never inserts) starts from the
+// campaign, kind "1", not a new group, and an empty rule code to type or have suggested.
+TEST_F(ManCampanhaDescontoTest, NewRuleRowStartsFromTheCampaign)
+{
+    ShellSql(QStringLiteral("INSERT INTO tcam_regra VALUES (900, 60, 1, 1, '1', '1', 1), "
+                            "(900, 61, 1, 1, '1', '1', 2)"));
+    search(QStringLiteral("900"));
+    ASSERT_EQ(status(), QStringLiteral("Consultando"));
+    presenter->push([&](QWidget &w) {
+        showActive(w);
+        TManCampanhaRegra *d = form->FRegras;
+        ASSERT_NE(d, nullptr);
+        click(d->FNewButton);
+        ASSERT_EQ(d->GetState(), 3);
+        EXPECT_EQ(d->EDT_TCAM_CAMPANHA_PK->Text(), QStringLiteral("900"));
+        EXPECT_EQ(d->EDT_TCAM_TIPO->Text(), QStringLiteral("1"));
+        EXPECT_TRUE(d->PNL_TIPO_A->isVisible());
+        EXPECT_FALSE(d->PNL_TIPO_B->isVisible());
+        EXPECT_EQ(d->EDT_NOVO_GRUPO->Text(), QStringLiteral("0"));
+        EXPECT_TRUE(d->PNL_GRUPO->isVisible()) << "two groups: the group is asked";
+        EXPECT_TRUE(d->EDT_TCAM_REGRA_PK->Text().isEmpty());
+        EXPECT_TRUE(d->EDT_TCAM_REGRA_PK->isEnabled());
+        EXPECT_TRUE(d->EDT_TCAM_REGRA_PK->hasFocus());
+        EXPECT_TRUE(d->btnSugestao->isEnabled());
+        presenter->answer(QStringLiteral("Sim"));
+        click(d->FCancelButton);
+        EXPECT_EQ(d->GetState(), 1);
+        EXPECT_FALSE(d->btnSugestao->isEnabled());
+        EXPECT_FALSE(d->EDT_TCAM_REGRA_PK->isEnabled());
+        w.close();
+    });
+    click(form->BtnRegras);
+    EXPECT_EQ(form->FRegras, nullptr);
+}
+
 TEST_F(ManCampanhaDescontoTest, RulesGroupsCodesAndAFailedInsert)
 {
     search(QStringLiteral("900"));

@@ -223,6 +223,34 @@ TEST_F(ManClientesVarejoTest, NewCompanyGetsSuggestedCodeDefaultsAndDefaultRows)
     EXPECT_EQ(form->EDT_ENDERECO_COBRANCA->Text(), QStringLiteral("S"));
 }
 
+// The layout step shows page B (its tab) and leaves the current page and the focus where the user
+// types, on every person-type keystroke.
+TEST_F(ManClientesVarejoTest, PersonTypeShowsPageBAndKeepsTheUserOnPageA)
+{
+    click(form->FNewButton);
+    QTabWidget &pages = *form->FPageControl;
+    const int b = pages.indexOf(form->TAB_SECAO_B);
+    ASSERT_EQ(pages.currentIndex(), 0);
+    pages.setTabVisible(b, false);
+    const struct
+    {
+        QString type, dateLabel;
+    } cases[] = {{QStringLiteral("F"), QStringLiteral("Data de Nascimento")},
+                 {QStringLiteral("J"), QStringLiteral("Data de Fundação")}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.type.toStdString());
+        typeInto(form->EDT_TCLI_TIPO_PESSOA, c.type);
+        EXPECT_TRUE(pages.isTabVisible(b));
+        EXPECT_EQ(pages.currentIndex(), 0);
+        EXPECT_TRUE(pages.widget(0)->isAncestorOf(form->focusWidget()));
+        EXPECT_EQ(form->LBL_TCLI_DATA_FUNDACAO->text(), c.dateLabel);
+    }
+    // Two pages: the next-page button reaches page B.
+    ASSERT_TRUE(form->FNextButton->isEnabled());
+    click(form->FNextButton);
+    EXPECT_EQ(pages.currentIndex(), b);
+}
+
 TEST_F(ManClientesVarejoTest, ReplicationFailureWarnsAndLinkFailureWritesNothing)
 {
     // Unit 1 in a group of kind A with unit 2, whose link rows are refused: the replication fails

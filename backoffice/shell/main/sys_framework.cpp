@@ -17,9 +17,6 @@
 #include "ui/helpers/ntreemenu.h"
 
 #include <QApplication>
-#include <QComboBox>
-#include <QDesktopServices>
-#include <QDir>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -27,7 +24,6 @@
 #include <QListWidget>
 #include <QMenuBar>
 #include <QPushButton>
-#include <QTextBrowser>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -212,7 +208,7 @@ void TFrameWork::FrameShow()
 
 int TFrameWork::TaskIcon(const TNForm *form)
 {
-    if (dynamic_cast<const TFWEB *>(form))
+    if (form->objectName() == QLatin1String("FWEB"))
         return 7;
     if (dynamic_cast<const TTPLViewForm *>(form))
         return 3;
@@ -374,71 +370,4 @@ bool TFrameWork::eventFilter(QObject *watched, QEvent *event)
         }
     }
     return TTPLCustomForm::eventFilter(watched, event);
-}
-
-// ---- TFWEB
-
-TFWEB::TFWEB(QWidget *owner) : TTPLCustomForm(owner)
-{
-    setObjectName(QStringLiteral("FWEB"));
-    setWindowTitle(QStringLiteral("Acesso à Internet / Intranet"));
-    auto *layout = static_cast<QVBoxLayout *>(FClientConteinerPanel->layout());
-    cbURL = new QComboBox(FClientConteinerPanel);
-    cbURL->setObjectName(QStringLiteral("cbURL"));
-    cbURL->setEditable(true);
-    IExplorer = new QTextBrowser(FClientConteinerPanel);
-    IExplorer->setObjectName(QStringLiteral("IExplorer"));
-    IExplorer->setOpenLinks(false);
-    auto *status = new QHBoxLayout;
-    FStatusLabel = new QLabel(QStringLiteral("Status:"), FClientConteinerPanel);
-    FStatusLabel->setObjectName(QStringLiteral("FStatusLabel"));
-    FStatusValueLabel = new QLabel(QStringLiteral("Pronto"), FClientConteinerPanel);
-    FStatusValueLabel->setObjectName(QStringLiteral("FStatusValueLabel"));
-    status->addWidget(FStatusLabel);
-    status->addWidget(FStatusValueLabel, 1);
-    layout->addWidget(cbURL);
-    layout->addWidget(IExplorer, 1);
-    layout->addLayout(status);
-
-    connect(IExplorer, &QTextBrowser::anchorClicked, this,
-            [this](const QUrl &url) { OpenAddress(url.toString()); });
-    cbURL->lineEdit()->installEventFilter(this);
-    connect(cbURL->lineEdit(), &QLineEdit::returnPressed, this,
-            [this] { OpenAddress(cbURL->currentText()); });
-    cbURL->setCurrentText(QStringLiteral("/zemora/web/offline/index.htm"));
-    OpenAddress(cbURL->currentText());
-}
-
-QString TFWEB::Status() const
-{
-    return FStatusValueLabel->text();
-}
-
-void TFWEB::OpenAddress(const QString &address)
-{
-    const QString trimmed = address.trimmed();
-    if (trimmed.isEmpty())
-        return;
-    const QUrl url = QUrl::fromUserInput(trimmed, QDir::currentPath(), QUrl::AssumeLocalFile);
-    FStatusValueLabel->setText(QStringLiteral("Carregando..."));
-    if (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https")) {
-        QDesktopServices::openUrl(url);
-        FStatusValueLabel->setText(QStringLiteral("Concluido."));
-        DocumentComplete(url);
-        return;
-    }
-    IExplorer->setSource(url);
-    DocumentComplete(url);
-}
-
-void TFWEB::DocumentComplete(const QUrl &url)
-{
-    const QString location = url.isLocalFile() ? url.toLocalFile() : url.toString();
-    int index = cbURL->findText(location);
-    if (index < 0) {
-        cbURL->addItem(location);
-        index = cbURL->count() - 1;
-    }
-    cbURL->setCurrentIndex(index);
-    FStatusValueLabel->setText(QStringLiteral("Concluido."));
 }

@@ -8,10 +8,7 @@ class QLabel;
 class QLineEdit;
 class QListWidget;
 class QPushButton;
-class QTextBrowser;
-class QComboBox;
 class QTreeWidget;
-class QUrl;
 class TNTMConnect;
 
 // The home form: the main menu as a tree with an incremental search, the list of open tasks and
@@ -62,22 +59,4 @@ private:
     void AdminAction();
     void ActivateSelectedTask();
     void SearchChanged(const QString &text);
-};
-
-// A small browser for local pages (http and https addresses go to the desktop's browser).
-class TFWEB : public TTPLCustomForm
-{
-public:
-    explicit TFWEB(QWidget *owner = nullptr);
-
-    void OpenAddress(const QString &address);
-    QString Status() const;
-
-    QComboBox *cbURL;
-    QTextBrowser *IExplorer;
-    QLabel *FStatusLabel;
-    QLabel *FStatusValueLabel;
-
-private:
-    void DocumentComplete(const QUrl &url);
 };

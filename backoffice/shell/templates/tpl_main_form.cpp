@@ -593,9 +593,7 @@ void TTPLMainForm::LoadMenuRights()
 
 void TTPLMainForm::btnWebClick()
 {
-    OpenTask(
-        QStringLiteral("TFWEB"), [](QWidget *owner) -> TNForm * { return new TFWEB(owner); },
-        btnWeb);
+    OpenForm(QStringLiteral("TFWEB"), btnWeb);
 }
 
 TFrameWork *TTPLMainForm::Home() const

@@ -534,6 +534,15 @@ void TManAcessoUsuarioLight::NFormShow()
     FocusActiveControl(this);
 }
 
+void TManAcessoUsuarioLight::NFormHide()
+{
+    // The focus is still on the control the user was on; a control remembered earlier (the
+    // grid focused before the form was first shown) would otherwise win on the next show.
+    if (QWidget *control = focusWidget(); control && isAncestorOf(control))
+        SetFocusedControl(control);
+    TTPLViewForm::NFormHide();
+}
+
 void TManAcessoUsuarioLight::SetMode(int mode)
 {
     if (FReloading)

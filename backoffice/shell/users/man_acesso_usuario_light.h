@@ -34,6 +34,8 @@ public:
 
     void NFormCreate() override;
     void NFormShow() override;
+    // Remembers the control the user leaves the form on, which the show handler refocuses.
+    void NFormHide() override;
     void SearchRecord() override;
     void SetMode(int mode) override;
 

@@ -1,7 +1,11 @@
 #include "core/db/ndataset.h"
+#include "shell/main/formregistry.h"
+#include "shell/main/main_form.h"
 #include "shell/main/menutable.h"
+#include "shell/main/sys_framework.h"
 #include "shell/modules/tests/shellfixture.h"
 #include "shell/users/man_acesso_usuario_light.h"
+#include "shell/users/userforms.h"
 #include "testsupport/centraldb.h"
 #include "ui/edits/nctrls.h"
 #include "ui/edits/nkeyctrls.h"
@@ -450,6 +454,45 @@ TEST_F(AccessGridTest, TheSearchPanelIsFiftyNinePixelsHigh)
     EXPECT_TRUE(form->FSearchPanel->isVisible());
     EXPECT_EQ(form->FSearchPanel->height(), 59);
     EXPECT_TRUE(form->EDT_USUARIO->hasFocus());
+}
+
+// A task of the main window: left for the home and shown again, the focus is back on the grid the
+// user had moved to.
+TEST_F(AccessGridTest, ShownAgainTheRememberedControlHasTheFocus)
+{
+    TFormRegistry registry;
+    RegisterUserForms(registry);
+    TMainForm main(&registry);
+    main.AfterConstruction();
+    main.show();
+    QApplication::setActiveWindow(&main);
+    TNForm::InitializeInternalFormID(QStringLiteral("MG_MAN_ACESSO_USUARIOS_LIGHT_"));
+    main.OpenForm(QStringLiteral("TManAcessoUsuarioLight"), nullptr);
+    TNForm::InitializeInternalFormID(QString());
+    auto *form = dynamic_cast<TManAcessoUsuarioLight *>(
+        main.FormOf(QStringLiteral("TManAcessoUsuarioLight")));
+    ASSERT_NE(form, nullptr);
+    search(*form, 801);
+    ASSERT_TRUE(form->FQV_->Active());
+    // From the description grid to the rights grid with the arrow key, as the user crosses over.
+    TNDBGrid &units = *form->GridUnidades;
+    units.setFocus();
+    units.setCurrentIndex(units.model()->index(0, column(units, QStringLiteral("TSYS_DESCRICAO"))));
+    Zemora::guarded([&] {
+        QTest::keyClick(&units, Qt::Key_Right);
+        return true;
+    });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->GridAcessos->hasFocus(); }, 5000));
+
+    main.ShowHome();
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return form->isHidden() && main.Home()->isVisible(); }, 5000));
+    main.Show(form);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return form->GridAcessos->hasFocus(); }, 5000))
+        << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString()
+                                        : std::string("no focus"));
+    main.OnClose = nullptr;
+    main.OnCloseQuery = nullptr;
 }
 
 TEST_F(AccessGridTest, ReplicationNeedsADestinationAndCopiesRights)
