@@ -16,6 +16,8 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
@@ -119,7 +121,7 @@ static void BM_DiscountReportPageModel(benchmark::State &state)
     r.form->ReadResult();
     for (auto _ : state)
         r.form->BuildLayout(r.form->FQS_, true);
-    state.counters["rows"] = double(r.form->frxReport->DataRows().size());
+    state.counters["rows"] = double(r.form->frxReport->DataRowCount());
     state.counters["pages"] = r.form->frxReport->PageCount();
     state.counters["peak_rss_MiB"] = double(peakResident()) / 1024;
 }
@@ -140,6 +142,25 @@ static void BM_DiscountReportPreviewPage(benchmark::State &state)
     state.counters["pages"] = report.PageCount();
 }
 BENCHMARK(BM_DiscountReportPreviewPage)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// Every page of the model written as a PDF.
+static void BM_DiscountReportPdf(benchmark::State &state)
+{
+    DiscountReport &r = DiscountReport::open(int(state.range(0)));
+    r.form->ReadResult();
+    r.form->BuildLayout(r.form->FQS_, true);
+    const TNBandedReport &report = *r.form->frxReport;
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("vendas.pdf"));
+    for (auto _ : state) {
+        if (!ExportBandedPDF(report, file, report.Title))
+            state.SkipWithError("PDF not written");
+    }
+    state.counters["pages"] = report.PageCount();
+    state.counters["pdf_MiB"] = double(QFileInfo(file).size()) / (1024 * 1024);
+    state.counters["peak_rss_MiB"] = double(peakResident()) / 1024;
+}
+BENCHMARK(BM_DiscountReportPdf)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 int main(int argc, char **argv)
 {

@@ -23,7 +23,7 @@ packages=(
     libxlsxwriter-dev libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
     python3 python3-pyftpdlib cups-client cups-daemon unzip poppler-utils openssl
     fonts-dejavu-core fonts-liberation2
-    xvfb xauth
+    xvfb xauth libxcb1-dev
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -29,6 +29,7 @@ void TNBackgroundWorker::Run(int processId)
         delete m_thread;
     }
     const bool threadSafe = ThreadSafe;
+    m_runThreadSafe = threadSafe;
     m_thread = QThread::create([this, threadSafe] {
         if (threadSafe)
             QMetaObject::invokeMethod(
@@ -62,6 +63,21 @@ void TNBackgroundWorker::finishRun()
     m_running = false;
     if (OnFinish)
         OnFinish(*this);
+}
+
+bool TNBackgroundWorker::WaitForEnd(int ms)
+{
+    const QDeadlineTimer deadline(ms);
+    while (m_running) {
+        // This worker's own calls: the handler of a ThreadSafe run, the end of the run.
+        QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+        if (!m_running || deadline.hasExpired() || !m_thread)
+            break;
+        // A ThreadSafe run's thread waits for this one: look at its calls again soon.
+        m_thread->wait(m_runThreadSafe ? QDeadlineTimer(qMin<qint64>(10, deadline.remainingTime()))
+                                       : deadline);
+    }
+    return !m_running;
 }
 
 bool TNBackgroundWorker::RunAndWait(int processId, bool processMessages)

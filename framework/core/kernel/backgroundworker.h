@@ -30,6 +30,9 @@ public:
 
     // Does nothing while a run is going on.
     void Run(int processId = 0);
+    // Waits at most `ms` for the run to end and reports its end (OnFinish) before returning;
+    // other events are not processed. True when no run is going on any more.
+    bool WaitForEnd(int ms);
     // Runs and waits; with processMessages the owner's events are processed every 100 ms.
     bool RunAndWait(int processId, bool processMessages);
     bool RunAndWait(bool processMessages) { return RunAndWait(0, processMessages); }
@@ -41,6 +44,7 @@ private:
     QThread *m_thread = nullptr;
     bool m_running = false;
     int m_processId = 0;
+    bool m_runThreadSafe = false;
     QString m_lastError;
 };
 

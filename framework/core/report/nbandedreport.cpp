@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QRegularExpression>
 
+#include <algorithm>
+
 #include <xlsxwriter.h>
 
 namespace {
@@ -102,7 +104,10 @@ const TNField *TNBandedReport::rowField(const QString &name) const
 
 void TNBandedReport::newPage()
 {
+    if (!FPages.isEmpty())
+        FPages.last().items.squeeze();
     FPages.append(TPreparedPage{});
+    FPages.last().items.FLeft = MarginLeft;
     FY = MarginTop;
     if (const TReportBand *h = band(TBandKind::PageHeader))
         printBand(*h);
@@ -135,37 +140,30 @@ void TNBandedReport::printBand(const TReportBand &b)
     if (body)
         FBodyPrinted = true;
     const bool data = b.kind == TBandKind::MasterData || b.kind == TBandKind::DetailData;
-    QStringList row;
     const quint32 rowColor = b.rowColor ? b.rowColor() : 0xFFFFFFFF;
-    bool rowHasTotal = false;
-    for (const TReportMemo &memo : b.memos) {
-        TPageItem item;
+    const int page = int(FPages.size()) - 1;
+    TPageItems &items = FPages.last().items;
+    const int first = int(items.size());
+    for (qsizetype m = 0; m < b.memos.size(); ++m) {
+        const TReportMemo &memo = b.memos[m];
         FTotalPagesMet = false;
-        item.rect = memo.rect.translated(MarginLeft, FY);
-        item.image = memo.image;
+        TPagePainter paint;
         if (memo.onPaint)
-            item.paint = memo.onPaint();
-        item.text = !memo.image.isEmpty() || memo.onPaint
-                        ? QString()
-                        : expand(memo.onText ? memo.onText() : memo.text,
-                                 memo.boldValues ? &item.boldRanges : nullptr);
-        item.font = memo.font;
-        item.color = memo.onColor ? memo.onColor() : memo.color;
-        if (item.color == 0xFFFFFFFF)
-            item.color = rowColor;
-        item.band = b.name;
-        if (FTotalPagesMet) {
-            FTotalPagesItems.append({int(FPages.size()) - 1, int(FPages.last().items.size())});
-            rowHasTotal = true;
-        }
-        FPages.last().items.append(item);
-        row << item.text;
+            paint = memo.onPaint();
+        QList<std::pair<qsizetype, qsizetype>> boldRanges;
+        const QString text = !memo.image.isEmpty() || memo.onPaint
+                                 ? QString()
+                                 : expand(memo.onText ? memo.onText() : memo.text,
+                                          memo.boldValues ? &boldRanges : nullptr);
+        quint32 color = memo.onColor ? memo.onColor() : memo.color;
+        if (color == 0xFFFFFFFF)
+            color = rowColor;
+        if (FTotalPagesMet)
+            FTotalPagesItems.append({page, int(items.size())});
+        items.append(b, m, FY, color, text, std::move(paint), std::move(boldRanges));
     }
-    if (data && !row.isEmpty()) {
-        if (rowHasTotal)
-            FTotalPagesRows.append(int(FDataRows.size()));
-        FDataRows.append(row);
-    }
+    if (data && !b.memos.isEmpty())
+        FDataRows.append({page, first, int(b.memos.size())});
     FY += b.height;
 }
 
@@ -174,7 +172,6 @@ void TNBandedReport::run()
     FPages.clear();
     FDataRows.clear();
     FTotalPagesItems.clear();
-    FTotalPagesRows.clear();
     FOpenHeaders.clear();
     FLine = 0;
     // The first page header sees the first master row.
@@ -239,6 +236,9 @@ void TNBandedReport::run()
     if (const TReportBand *s = band(TBandKind::Summary))
         printBand(*s);
     endPage();
+    FPages.last().items.squeeze();
+    FPages.squeeze();
+    FDataRows.squeeze();
 }
 
 void TNBandedReport::PrepareReport()
@@ -252,23 +252,44 @@ void TNBandedReport::fillTotalPages()
 {
     const QString count = QString::number(FPages.size());
     for (const auto &[page, item] : FTotalPagesItems) {
-        QString &text = FPages[page].items[item].text;
-        text.replace(TotalPagesMark, count);
-    }
-    for (int row : FTotalPagesRows) {
-        for (QString &cell : FDataRows[row])
-            cell.replace(TotalPagesMark, count);
+        TPageItems &items = FPages[page].items;
+        items.setText(item, items.text(item).replace(TotalPagesMark, count));
     }
     FTotalPagesItems.clear();
-    FTotalPagesRows.clear();
 }
 
 QStringList TNBandedReport::PageTexts(int page) const
 {
     QStringList texts;
-    for (const TPageItem &item : FPages.value(page).items)
-        texts << item.text;
+    if (page < 0 || page >= PageCount())
+        return texts;
+    const TPageItems &items = FPages[page].items;
+    texts.reserve(items.size());
+    for (qsizetype i = 0; i < items.size(); ++i)
+        texts << items.text(i);
     return texts;
+}
+
+QStringList TNBandedReport::DataRow(int row) const
+{
+    QStringList texts;
+    if (row < 0 || row >= DataRowCount())
+        return texts;
+    const DataRowItems &r = FDataRows[row];
+    const TPageItems &items = FPages[r.page].items;
+    texts.reserve(r.count);
+    for (int i = r.first; i < r.first + r.count; ++i)
+        texts << items.text(i);
+    return texts;
+}
+
+QList<QStringList> TNBandedReport::DataRows() const
+{
+    QList<QStringList> rows;
+    rows.reserve(FDataRows.size());
+    for (int r = 0; r < DataRowCount(); ++r)
+        rows << DataRow(r);
+    return rows;
 }
 
 bool TNBandedReport::ExportCSV(const QString &fileName, QChar separator) const
@@ -277,9 +298,9 @@ bool TNBandedReport::ExportCSV(const QString &fileName, QChar separator) const
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return false;
     QString out;
-    for (const QStringList &row : FDataRows) {
+    for (int r = 0; r < DataRowCount(); ++r) {
         QStringList cells;
-        for (QString cell : row) {
+        for (QString cell : DataRow(r)) {
             if (cell.contains(separator) || cell.contains(QLatin1Char('"')) ||
                 cell.contains(QLatin1Char('\n')))
                 cell = QLatin1Char('"') + cell.replace(QLatin1Char('"'), QLatin1String("\"\"")) +
@@ -287,7 +308,7 @@ bool TNBandedReport::ExportCSV(const QString &fileName, QChar separator) const
             cells << cell;
         }
         out += cells.join(separator) + QLatin1String("\r\n");
-        progress(int(&row - FDataRows.constData()) + 1);
+        progress(r + 1);
     }
     if (OnProgressEnd)
         OnProgressEnd();
@@ -326,8 +347,8 @@ bool TNBandedReport::ExportXLSX(const QString &fileName) const
         return false;
     lxw_worksheet *sheet = workbook_add_worksheet(book, nullptr);
     bool ok = sheet != nullptr;
-    for (int r = 0; ok && r < FDataRows.size(); ++r) {
-        const QStringList &row = FDataRows[r];
+    for (int r = 0; ok && r < DataRowCount(); ++r) {
+        const QStringList row = DataRow(r);
         for (int c = 0; ok && c < row.size(); ++c) {
             bool number = false;
             const double value = row[c].toDouble(&number);
@@ -342,4 +363,80 @@ bool TNBandedReport::ExportXLSX(const QString &fileName) const
     if (OnProgressEnd)
         OnProgressEnd();
     return ok;
+}
+
+TPageItem TPageItems::at(qsizetype index) const
+{
+    TPageItem item;
+    if (index < 0 || index >= size())
+        return item;
+    const Record &r = FRecords[index];
+    const TReportMemo &memo = r.band->memos[r.memo];
+    item.rect = memo.rect.translated(FLeft, r.top);
+    item.text = text(index);
+    item.color = r.color;
+    item.image = memo.image;
+    item.band = r.band->name;
+    item.font = memo.font;
+    if (r.flags & HasExtra) {
+        const auto extra =
+            std::lower_bound(FExtras.cbegin(), FExtras.cend(), index,
+                             [](const Extra &e, qsizetype record) { return e.record < record; });
+        item.paint = extra->paint;
+        item.boldRanges = extra->boldRanges;
+    }
+    return item;
+}
+
+QString TPageItems::text(qsizetype index) const
+{
+    if (index < 0 || index >= size())
+        return QString();
+    const Record &r = FRecords[index];
+    if (r.flags & OwnText)
+        return FTexts.mid(r.textFrom, r.textLength);
+    if (r.flags & MemoText)
+        return r.band->memos[r.memo].text;
+    return QString();
+}
+
+void TPageItems::append(const TReportBand &band, qsizetype memo, double top, quint32 color,
+                        const QString &text, TPagePainter paint,
+                        QList<std::pair<qsizetype, qsizetype>> boldRanges)
+{
+    Record r{&band, top, color, 0, 0, quint16(memo), 0};
+    if (!text.isEmpty()) {
+        if (text == band.memos[memo].text) {
+            r.flags |= MemoText;
+        } else {
+            r.flags |= OwnText;
+            r.textFrom = quint32(FTexts.size());
+            r.textLength = quint32(text.size());
+            FTexts += text;
+        }
+    }
+    if (paint || !boldRanges.isEmpty()) {
+        r.flags |= HasExtra;
+        FExtras.append({FRecords.size(), std::move(paint), std::move(boldRanges)});
+    }
+    FRecords.append(r);
+}
+
+void TPageItems::setText(qsizetype index, const QString &text)
+{
+    Record &r = FRecords[index];
+    r.flags &= quint8(~(OwnText | MemoText));
+    if (text.isEmpty())
+        return;
+    r.flags |= OwnText;
+    r.textFrom = quint32(FTexts.size());
+    r.textLength = quint32(text.size());
+    FTexts += text;
+}
+
+void TPageItems::squeeze()
+{
+    FRecords.squeeze();
+    FTexts.squeeze();
+    FExtras.squeeze();
 }

@@ -10,6 +10,7 @@
 
 #include <deque>
 #include <functional>
+#include <iterator>
 #include <utility>
 
 class QPainter;
@@ -92,9 +93,86 @@ struct TPageItem
     QList<std::pair<qsizetype, qsizetype>> boldRanges; // (start, length) within the text
 };
 
+// The items of a prepared page, kept compact: per item its memo, where its band printed and
+// its colour; the texts that differ from the memo's in one buffer. An item is made whole when
+// it is read. The page refers to the bands of its report and lives no longer than it.
+class TPageItems
+{
+public:
+    class const_iterator
+    {
+    public:
+        using iterator_category = std::input_iterator_tag;
+        using value_type = TPageItem;
+        using difference_type = qsizetype;
+        using pointer = void;
+        using reference = TPageItem;
+
+        const_iterator() = default;
+        const_iterator(const TPageItems *items, qsizetype index) : FItems(items), FIndex(index) {}
+        TPageItem operator*() const { return FItems->at(FIndex); }
+        const_iterator &operator++()
+        {
+            ++FIndex;
+            return *this;
+        }
+        const_iterator operator++(int)
+        {
+            const_iterator old = *this;
+            ++FIndex;
+            return old;
+        }
+        bool operator==(const const_iterator &other) const { return FIndex == other.FIndex; }
+
+    private:
+        const TPageItems *FItems = nullptr;
+        qsizetype FIndex = 0;
+    };
+
+    qsizetype size() const { return FRecords.size(); }
+    bool isEmpty() const { return FRecords.isEmpty(); }
+    TPageItem at(qsizetype index) const;
+    TPageItem operator[](qsizetype index) const { return at(index); }
+    QString text(qsizetype index) const;
+    const_iterator begin() const { return const_iterator(this, 0); }
+    const_iterator end() const { return const_iterator(this, size()); }
+
+private:
+    friend class TNBandedReport;
+    enum : quint8 { OwnText = 1, MemoText = 2, HasExtra = 4 };
+    struct Record
+    {
+        const TReportBand *band;
+        double top; // of the band on the paper
+        quint32 color;
+        quint32 textFrom; // OwnText: where the text lies in FTexts
+        quint32 textLength;
+        quint16 memo; // index in the band's memos
+        quint8 flags;
+    };
+    // What few items carry beyond the record (a drawing, bold ranges), by record index.
+    struct Extra
+    {
+        qsizetype record;
+        TPagePainter paint;
+        QList<std::pair<qsizetype, qsizetype>> boldRanges;
+    };
+
+    void append(const TReportBand &band, qsizetype memo, double top, quint32 color,
+                const QString &text, TPagePainter paint,
+                QList<std::pair<qsizetype, qsizetype>> boldRanges);
+    void setText(qsizetype index, const QString &text);
+    void squeeze();
+
+    QList<Record> FRecords;
+    QString FTexts;
+    QList<Extra> FExtras;
+    double FLeft = 0; // the left margin when prepared
+};
+
 struct TPreparedPage
 {
-    QList<TPageItem> items;
+    TPageItems items;
 };
 
 class TNBandedReport
@@ -122,7 +200,9 @@ public:
     // The texts of a page, in drawing order.
     QStringList PageTexts(int page) const;
     // Data-band rows of the last preparation: each the texts of its memos.
-    const QList<QStringList> &DataRows() const { return FDataRows; }
+    QList<QStringList> DataRows() const;
+    int DataRowCount() const { return int(FDataRows.size()); }
+    QStringList DataRow(int row) const;
 
     // Exports the data rows (overwriting without asking); false when the file cannot be
     // written.
@@ -154,13 +234,18 @@ private:
     std::deque<TReportBand> FBands;
     QDateTime FPrepared;
     QList<TPreparedPage> FPages;
-    QList<QStringList> FDataRows;
+    // A data row: the items of one band's print on a page.
+    struct DataRowItems
+    {
+        int page;
+        int first;
+        int count;
+    };
+    QList<DataRowItems> FDataRows;
     double FY = 0;
-    // [TotalPages#] met while expanding the current memo; where it was met: (page, item) and
-    // data rows.
+    // [TotalPages#] met while expanding the current memo; where it was met: (page, item).
     mutable bool FTotalPagesMet = false;
     QList<std::pair<int, int>> FTotalPagesItems;
-    QList<int> FTotalPagesRows;
     int FLine = 0;
     bool FFinishing = false;
     bool FBodyPrinted = false; // a band other than the page header is on the current page

@@ -148,7 +148,8 @@ bool TNApplication::RunStartStep(int step, const QString &caption)
             StartDialog(caption);
         else
             QCoreApplication::processEvents();
-        QThread::msleep(250);
+        // The slice ends early when the worker does.
+        m_worker->WaitForEnd(250);
     }
     return m_worker->LastError().isEmpty();
 }

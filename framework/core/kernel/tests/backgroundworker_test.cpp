@@ -97,6 +97,47 @@ TEST(BackgroundWorker, SecondRunWhileRunningIsIgnoredAndThreadSafeRunsOnOwnerThr
     EXPECT_EQ(finishes, 3);
 }
 
+// The start-up repaints in slices while a step runs: a slice must end when the run does, its
+// end reported, and last its whole bound only while the run goes on.
+TEST(BackgroundWorker, WaitForEndReturnsWhenTheRunEndsAndReportsItsEnd)
+{
+    TNBackgroundWorker worker;
+    QSemaphore gate;
+    QList<QThread *> finishThreads;
+    worker.OnExecute = [&](TNBackgroundWorker &) {
+        if (QThread::currentThread() != qApp->thread())
+            gate.acquire();
+    };
+    worker.OnFinish = [&](TNBackgroundWorker &) { finishThreads << QThread::currentThread(); };
+
+    worker.Run(1);
+    // The run holds at the gate: the wait lasts its bound (the bound under test; any machine
+    // keeps the run there) and reports nothing.
+    EXPECT_FALSE(worker.WaitForEnd(50));
+    EXPECT_TRUE(worker.Running());
+    EXPECT_TRUE(finishThreads.isEmpty());
+
+    gate.release();
+    QElapsedTimer t;
+    t.start();
+    EXPECT_TRUE(worker.WaitForEnd(120000));
+    EXPECT_LT(t.elapsed(), 60000) << "the wait outlasted the run";
+    EXPECT_FALSE(worker.Running());
+    ASSERT_EQ(finishThreads.size(), 1);
+    EXPECT_EQ(finishThreads[0], QThread::currentThread());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(finishThreads.size(), 1) << "the end is reported once";
+
+    // A ThreadSafe run's handler is delivered on this thread by the wait itself.
+    worker.ThreadSafe = true;
+    worker.Run(2);
+    t.restart();
+    EXPECT_TRUE(worker.WaitForEnd(120000));
+    EXPECT_LT(t.elapsed(), 60000);
+    EXPECT_EQ(finishThreads.size(), 2);
+    EXPECT_TRUE(worker.WaitForEnd(0)); // nothing running
+}
+
 TEST(BackgroundWorker, DestroyedWhileRunningReportsNothing)
 {
     int finishes = 0;
