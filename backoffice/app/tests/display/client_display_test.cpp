@@ -583,7 +583,7 @@ TEST_F(ClientDisplayTest, SessionEndedFromOutsideEndsTheProgram)
         QStringLiteral("\"SESSÃO ENCERRADA\""),
         [&] {
             return RoadDriver::activeModal() && !road.modals().isEmpty() &&
-                   road.modals().last().header == QLatin1String("SESSÃO ENCERRADA");
+                   road.modals().last().header == QStringLiteral("SESSÃO ENCERRADA");
         },
         [&] {
             EXPECT_LT(sinceEnded.elapsed(), 25000);

@@ -80,7 +80,8 @@ QStringList RoadDriver::modalTexts(qsizetype from) const
 {
     QStringList texts;
     for (qsizetype i = from; i < m_modals.size(); ++i)
-        texts << m_modals[i].text;
+        texts << m_modals[i].className + QStringLiteral(" [") + m_modals[i].header +
+                     QStringLiteral("] ") + m_modals[i].text;
     return texts;
 }
 

@@ -47,7 +47,7 @@ public:
     QString failure() const { return m_failure; }
     void fail(const QString &why);
     const QList<Modal> &modals() const { return m_modals; }
-    // The texts of the modal windows seen since `from`.
+    // The modal windows seen since `from`, as "class [header] text".
     QStringList modalTexts(qsizetype from = 0) const;
 
     // The modal window in front, if any.
