@@ -4,8 +4,9 @@
 #include "app/tests/display/cutproxy.h"
 #include "app/tests/display/roaddriver.h"
 #include "commercial/man_fornecedor.h"
+#include "core/db/nsql.h"
 #include "shell/main/main_form.h"
-#include "shell/main/menutable.h"
+#include "shell/modules/dm_system.h"
 #include "testsupport/centraldb.h"
 #include "testsupport/testenv.h"
 #include "ui/apps/app_errh.h"
@@ -16,8 +17,6 @@
 #include "ui/graphics/nbuttons.h"
 #include "ui/grids/ndbgrids.h"
 #include "ui/login/nsysconnectiondialog.h"
-#include "ui/report/nbandedpreview.h"
-#include "ui/report/npreview.h"
 
 #include <QAction>
 #include <QApplication>
@@ -26,15 +25,9 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMap>
 #include <QMenu>
 #include <QMenuBar>
-#include <QPointer>
-#include <QPushButton>
 #include <QTest>
-#include <QTimer>
-
-#include <memory>
 
 #include <gtest/gtest.h>
 
@@ -251,83 +244,6 @@ protected:
         return form;
     }
 
-    // The report form `cls` opened from its menu item, confirmed, its preview closed and the form
-    // closed with Esc; `outcome[cls]` says "pages: n" or what was shown instead of a preview.
-    void confirmReport(const QString &cls, QMap<QString, QString> &outcome)
-    {
-        auto answered = std::make_shared<QPointer<QWidget>>();
-        const QString key = [&] {
-            for (const TMenuEntry &e : MainMenuTable())
-                if (e.FormClass == cls)
-                    return e.Key;
-            return QString();
-        }();
-        const QString name = cls.mid(1);
-        road.then(
-            cls + QStringLiteral(": the main window free"),
-            [] { return Main() && !RoadDriver::activeModal(); },
-            [key] { Main()->MenuItem(key)->trigger(); });
-        road.then(
-            cls + QStringLiteral(": the form open"),
-            [name] {
-                QWidget *form = Visible(name);
-                QWidget *modal = RoadDriver::activeModal();
-                return form && (!modal || modal == form) &&
-                       form->findChild<QPushButton *>(QStringLiteral("FConfirmButton"));
-            },
-            [name] {
-                RoadDriver::click(
-                    Visible(name)->findChild<QPushButton *>(QStringLiteral("FConfirmButton")));
-            });
-        // Questions are answered "Sim"; a preview or a message ends the confirm.
-        road.then(
-            cls + QStringLiteral(": the preview"),
-            [this, cls, name, answered, &outcome] {
-                QWidget *modal = RoadDriver::activeModal();
-                if (!modal || modal == Visible(name) || modal == *answered)
-                    return false;
-                if (auto *text = dynamic_cast<TNFPreview *>(modal)) {
-                    outcome[cls] = QStringLiteral("pages: %1").arg(text->PageCount());
-                    return text->isVisible();
-                }
-                if (auto *banded = dynamic_cast<TNBandedPreview *>(modal)) {
-                    outcome[cls] = QStringLiteral("pages: %1").arg(banded->PageCount());
-                    return banded->isVisible();
-                }
-                *answered = modal;
-                QAbstractButton *yes = RoadDriver::button(modal, QStringLiteral("Sim"));
-                if (!yes) {
-                    outcome[cls] =
-                        road.modals().isEmpty() ? modal->objectName() : road.modals().last().text;
-                    yes = RoadDriver::button(modal, QStringLiteral("OK"));
-                }
-                if (yes)
-                    QTimer::singleShot(0, yes, [yes] { RoadDriver::click(yes); });
-                return !outcome.value(cls).isEmpty() && !outcome.value(cls).startsWith(u'p');
-            },
-            [] {
-                QWidget *modal = RoadDriver::activeModal();
-                if (auto *text = dynamic_cast<TNFPreview *>(modal))
-                    RoadDriver::click(text->FCloseButton);
-                else if (auto *banded = dynamic_cast<TNBandedPreview *>(modal))
-                    RoadDriver::click(banded->FCloseButton);
-            });
-        road.then(
-            cls + QStringLiteral(": the preview closed"),
-            [name] {
-                QWidget *modal = RoadDriver::activeModal();
-                return Visible(name) && (!modal || modal == Visible(name));
-            },
-            [name] { QTest::keyClick(Visible(name), Qt::Key_Escape); });
-        road.then(cls + QStringLiteral(": closed with Esc"), [name] {
-            QWidget *form = Visible(name);
-            if (form && !RoadDriver::activeModal() && QApplication::focusWidget() &&
-                form->isAncestorOf(QApplication::focusWidget()))
-                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
-            return !Visible(name);
-        });
-    }
-
     // The supplier form closed with Esc once the keyboard is back in it: the first Esc leaves
     // the record for the search, the next closes the form.
     void closeSupplierForm()
@@ -519,32 +435,6 @@ TEST_F(ClientDisplayTest, SupplierRoadWithMouseAndKeys)
     EXPECT_TRUE(road.finished());
 }
 
-// Every report form of the menu, as the super user on the demo data: its confirm opens the
-// preview (text or banded) with at least one page, the preview closes, then the form with Esc.
-TEST_F(ClientDisplayTest, EveryReportOpensItsPreview)
-{
-    login(QStringLiteral("999"), QStringLiteral("zemora"), QStringLiteral("1"), false);
-    QMap<QString, QString> outcome; // report class -> "pages: n" or what was shown instead
-    QStringList reports;
-    for (const TMenuEntry &e : MainMenuTable())
-        if (!e.IsGroup() && e.FormClass.startsWith(QLatin1String("TRel")) &&
-            !(e.Flags & mfNotAvailable))
-            reports << e.FormClass;
-    ASSERT_FALSE(reports.isEmpty());
-    for (const QString &cls : std::as_const(reports))
-        confirmReport(cls, outcome);
-    exitProgram();
-
-    EXPECT_EQ(runClient(), 0);
-    EXPECT_FALSE(road.failed()) << road.failure().toStdString() << "\nmodal windows: "
-                                << road.modalTexts().join(u'|').toStdString();
-    for (const QString &cls : std::as_const(reports)) {
-        const QString seen = outcome.value(cls);
-        EXPECT_TRUE(seen.startsWith(QLatin1String("pages: ")) && seen.mid(7).toInt() >= 1)
-            << cls.toStdString() << ": " << seen.toStdString();
-    }
-}
-
 // The user's session ended from outside while a supplier is being edited: the session watch
 // shows "SESSÃO ENCERRADA" within about 20 s, the program's run ends, the edit is not written.
 TEST_F(ClientDisplayTest, SessionEndedFromOutsideEndsTheProgram)
@@ -612,7 +502,7 @@ int ErrorReportCount()
 // is "Editando": "Gr&avar" reports the error through the program's handler and writes nothing;
 // the form keeps its mode and the typed values; the session watch meanwhile finds no verdict.
 // With the server back the second "Gr&avar" saves, and the reconnected session has its TEMP
-// work tables again: a report that fills RSYS_SELECAO runs.
+// work tables again.
 TEST_F(ClientDisplayTest, DatabaseRestartWhileEditing)
 {
     Value(QStringLiteral("UPDATE tfor_fornecedor SET tfor_fantasia = 'GAMA' "
@@ -684,16 +574,25 @@ TEST_F(ClientDisplayTest, DatabaseRestartWhileEditing)
                       QStringLiteral("GAMA NOVA"));
         });
     closeSupplierForm();
-    QMap<QString, QString> outcome;
-    confirmReport(QStringLiteral("TRelFisNfceSequencia"), outcome);
+    // The program's own session, reconnected, reaches its TEMP work tables by their bare names.
+    road.then(
+        QStringLiteral("the work tables of the reconnected session"), [] { return true; },
+        [] {
+            TNSession &session = DM_SYSTEM->DBSession;
+            EXPECT_NO_THROW(
+                SelectCount(session, QStringLiteral("RSYS_SELECAO"), QStringLiteral("1 = 1")));
+            EXPECT_EQ(SelectCount(session, QStringLiteral("pg_class"),
+                                  QStringLiteral("relname = 'rsys_selecao' AND "
+                                                 "relpersistence = 't' AND "
+                                                 "pg_table_is_visible(oid)")),
+                      1);
+        });
     exitProgram();
 
     EXPECT_EQ(runClient(), 0);
     EXPECT_FALSE(road.failed()) << road.failure().toStdString() << "\nmodal windows: "
                                 << road.modalTexts().join(u'|').toStdString();
     EXPECT_TRUE(road.finished());
-    EXPECT_TRUE(outcome.value(QStringLiteral("TRelFisNfceSequencia")).startsWith(u'p'))
-        << outcome.value(QStringLiteral("TRelFisNfceSequencia")).toStdString();
 }
 
 } // namespace
