@@ -166,8 +166,13 @@ namespace Screens {
 
 QString folder()
 {
-    const QString path = QStringLiteral(ZEMORA_DISPLAY_ARTEFACTS);
-    QDir().mkpath(path);
+    // Pictures of an earlier run go at the first picture of this one.
+    static const QString path = [] {
+        const QString folder = QStringLiteral(ZEMORA_DISPLAY_ARTEFACTS);
+        QDir(folder).removeRecursively();
+        QDir().mkpath(folder);
+        return folder;
+    }();
     return path;
 }
 

@@ -81,7 +81,7 @@ private:
 
 // Screenshots of the display, kept under the build folder.
 namespace Screens {
-// The folder the pictures go to (made when missing).
+// The folder the pictures go to, emptied at its first use in a run.
 QString folder();
 // The top-level window of `w` as the X server shows it.
 QImage grab(QWidget *w);
