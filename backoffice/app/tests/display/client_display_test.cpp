@@ -330,12 +330,16 @@ TEST_F(ClientDisplayTest, SupplierRoadWithMouseAndKeys)
             clickIn(QStringLiteral("MG_VAREJO_Menu"), QStringLiteral("MG_CADASTRO_FAT_"));
         });
     road.then(
-        QStringLiteral("\"Cadastro Geral\" open, the screen drawn"),
+        QStringLiteral("\"Cadastro Geral\" open, drawn on the screen"),
         [] {
-            if (!Visible<QMenu>(QStringLiteral("MG_CADASTRO_FAT_Menu")))
+            auto *submenu = Visible<QMenu>(QStringLiteral("MG_CADASTRO_FAT_Menu"));
+            if (!submenu)
                 return false;
+            // On the screen once the screen shows what the submenu draws.
             const QImage screen = Screens::grabScreen();
-            return Screens::varied(screen) && Screens::keep(screen, QStringLiteral("menu"));
+            return Screens::sameShare(screen.copy(submenu->geometry()), submenu->grab().toImage()) >
+                       0.9 &&
+                   Screens::keep(screen, QStringLiteral("menu"));
         },
         [clickIn] {
             clickIn(QStringLiteral("MG_CADASTRO_FAT_Menu"), QStringLiteral("MG_MAN_FORNECEDOR_"));

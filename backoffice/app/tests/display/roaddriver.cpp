@@ -209,6 +209,17 @@ double shareOf(const QImage &image, QWidget *top, QWidget *w, QRgb colour)
     return double(hits) / double(area.width() * area.height());
 }
 
+double sameShare(const QImage &a, const QImage &b)
+{
+    if (a.size() != b.size() || a.isNull())
+        return 0;
+    qint64 same = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            same += (a.pixel(x, y) & 0xFFFFFF) == (b.pixel(x, y) & 0xFFFFFF);
+    return double(same) / double(a.width() * a.height());
+}
+
 bool keep(const QImage &image, const QString &name)
 {
     return !image.isNull() && image.save(QDir(folder()).filePath(name + QStringLiteral(".png")));

@@ -91,6 +91,8 @@ QImage grabScreen();
 bool varied(const QImage &image);
 // The share of the pixels inside `w` (a child of the grabbed window `top`) that have `colour`.
 double shareOf(const QImage &image, QWidget *top, QWidget *w, QRgb colour);
+// The share of the pixels that `a` and `b` (of the same size) have alike; 0 for other sizes.
+double sameShare(const QImage &a, const QImage &b);
 // Saves `image` as <folder>/<name>.png; false on failure.
 bool keep(const QImage &image, const QString &name);
 } // namespace Screens
