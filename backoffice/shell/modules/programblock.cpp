@@ -52,6 +52,9 @@ bool RunProgramBlock(const TDataModuleFactory &createMapaRedePdv,
         form->ShowImmediate();
     else
         mainForm->show();
+    // The keyboard goes to the main window once the login dialog is gone; a display without a
+    // window manager activates no window by itself.
+    mainForm->activateWindow();
     return true;
 }
 

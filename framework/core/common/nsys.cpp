@@ -138,7 +138,9 @@ void ProcessMessages()
 
 void TerminateApplication()
 {
-    QCoreApplication::quit();
+    // Every event loop ends without asking the windows whether they may close: quit() would
+    // let a window's close query refuse (the main window asks how to leave).
+    QCoreApplication::exit(0);
 }
 
 bool RunProgram(const QString &fileName, const QString &params)

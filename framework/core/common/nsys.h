@@ -26,6 +26,7 @@ bool IsBareFileName(const QString &name);
 // folder, 12 shared application data; empty when the platform has no such folder.
 QString GetSpecialFolder(int kind);
 void ProcessMessages();
+// Ends the program's event loops at once; the windows are not asked to close.
 void TerminateApplication();
 // Starts a program detached in the current directory; false when it could not start.
 bool RunProgram(const QString &fileName, const QString &params);

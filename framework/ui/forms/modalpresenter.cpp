@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QFileDialog>
+#include <QPointer>
 #include <QPushButton>
 
 #include <cxxabi.h>
@@ -44,7 +45,13 @@ QList<QPushButton *> visibleButtons(QWidget &window)
 
 int ModalPresenter::run(const ModalCall &call)
 {
-    return call.loop();
+    // The window that had the keyboard takes it back: a display without a window manager gives
+    // it to no window when the modal one closes.
+    const QPointer<QWidget> before = QApplication::activeWindow();
+    const int result = call.loop();
+    if (before && before != &call.window && before->isVisible() && !QApplication::activeWindow())
+        before->activateWindow();
+    return result;
 }
 
 QString ModalPresenter::fileName(const FileDialogRequest &r)

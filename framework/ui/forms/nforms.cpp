@@ -2,6 +2,7 @@
 
 #include "core/silentabort.h"
 #include "ui/forms/modalpresenter.h"
+#include "ui/helpers/nprocsui.h"
 
 #include <QAbstractItemView>
 #include <QAbstractScrollArea>
@@ -274,6 +275,21 @@ void TNForm::HideActiveChild()
     active->hide();
 }
 
+namespace {
+
+// The keyboard follows the child form shown: to the control it had focused, else (a form built
+// hidden could focus nothing) to its first edit. It stays in the hidden form otherwise.
+void FocusShownChild(TNForm *child)
+{
+    QWidget *control = child->FocusedControl();
+    if (control && child->isAncestorOf(control) && control->isVisible() && control->isEnabled())
+        control->setFocus(Qt::OtherFocusReason);
+    else
+        FocusFirstEdit(child);
+}
+
+} // namespace
+
 void TNForm::ShowLastChild()
 {
     const QList<TNForm *> list = Children();
@@ -281,6 +297,7 @@ void TNForm::ShowLastChild()
         if ((*it)->isHidden()) {
             (*it)->show();
             (*it)->raise();
+            FocusShownChild(*it);
             DoChildShow();
             return;
         }
@@ -294,6 +311,7 @@ void TNForm::Show(TNForm *instance)
     HideActiveChild();
     instance->show();
     instance->raise();
+    FocusShownChild(instance);
     FHistory.Add(instance);
     DoChildShow();
 }
