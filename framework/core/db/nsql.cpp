@@ -490,21 +490,26 @@ QString SQLLiteral(const QString &value, TNFieldType type, bool dayFirst, bool q
                 throw invalid();
             return wrap(t.toString(QStringLiteral("HH:mm:ss")));
         }
-        QDateTime dt = QDateTime::fromString(in, QStringLiteral("dd/MM/yyyy HH:mm:ss"));
-        if (!dt.isValid())
-            dt = QDateTime::fromString(in, QStringLiteral("dd/MM/yyyy HH:mm"));
-        if (!dt.isValid()) {
-            const QDate d = QDate::fromString(in, QStringLiteral("dd/MM/yyyy"));
-            if (d.isValid())
-                dt = d.startOfDay();
+        // Date and time read apart, as plain values: a local date-time would consult the time
+        // zone for every value and has no such time in a daylight-saving gap.
+        const qsizetype space = in.indexOf(QLatin1Char(' '));
+        const QDate d =
+            QDate::fromString(space < 0 ? in : in.left(space), QStringLiteral("dd/MM/yyyy"));
+        QTime t(0, 0);
+        if (space >= 0) {
+            const QString clock = in.mid(space + 1);
+            t = QTime::fromString(clock, QStringLiteral("HH:mm:ss"));
+            if (!t.isValid())
+                t = QTime::fromString(clock, QStringLiteral("HH:mm"));
         }
-        if (!dt.isValid())
+        if (!d.isValid() || !t.isValid())
             throw invalid();
         const QString dateFormat =
             dayFirst ? QStringLiteral("dd/MM/yyyy") : QStringLiteral("yyyy/MM/dd");
         if (type == TNFieldType::Date)
-            return wrap(dt.date().toString(dateFormat));
-        return wrap(dt.toString(dateFormat + QStringLiteral(" HH:mm:ss")));
+            return wrap(d.toString(dateFormat));
+        return wrap(d.toString(dateFormat) + QLatin1Char(' ') +
+                    t.toString(QStringLiteral("HH:mm:ss")));
     }
     throw EDatabaseError(QStringLiteral("Tipo de dados ainda não suportado."));
 }

@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <ctime>
 #include <gtest/gtest.h>
 
 TEST(SqlText, ParametersOutsideQuotesCommentsAndCasts)
@@ -39,6 +40,24 @@ TEST(SqlText, ParametersOutsideQuotesCommentsAndCasts)
     }
 }
 
+// A date-time is a plain value: one that local time skips (a daylight-saving start) keeps its
+// text in a zone that has such a gap.
+TEST(SqlText, DateTimeLiteralsIgnoreTheLocalTimeZone)
+{
+    const QByteArray before = qgetenv("TZ");
+    const bool hadZone = qEnvironmentVariableIsSet("TZ");
+    qputenv("TZ", "America/Sao_Paulo");
+    tzset();
+    const QString gap = SQLLiteral(QStringLiteral("04/11/2018 00:30:00"), TNFieldType::DateTime,
+                                   true, true, 0, false);
+    if (hadZone)
+        qputenv("TZ", before);
+    else
+        qunsetenv("TZ");
+    tzset();
+    EXPECT_EQ(gap, QStringLiteral("'04/11/2018 00:30:00'"));
+}
+
 TEST(SqlText, LiteralsAndQuoting)
 {
     struct Case
@@ -65,6 +84,8 @@ TEST(SqlText, LiteralsAndQuoting)
         {"05/04/2026 13:14:15", TNFieldType::DateTime, false, true, 0, false,
          "'2026/04/05 13:14:15'"},
         {"05/04/2026", TNFieldType::DateTime, true, false, 0, false, "05/04/2026 00:00:00"},
+        {"05/04/2026 13:14", TNFieldType::DateTime, true, false, 0, false, "05/04/2026 13:14:00"},
+        {"05/04/2026 25:14", TNFieldType::DateTime, true, false, 0, false, nullptr},
         {"13:14", TNFieldType::Time, true, true, 0, false, "'13:14:00'"},
         {" ", TNFieldType::Boolean, true, true, 0, true, " "},
         {"True", TNFieldType::Boolean, true, true, 0, false, nullptr},
