@@ -141,6 +141,16 @@ psql_admin -c "DO \$\$ BEGIN
 consulta_in=$(psql_admin -Atc "SELECT string_agg(roleid::regrole::text, ' ') FROM pg_auth_members
   WHERE member = '$ZEMORA_PG_CONSULTA_USER'::regrole")
 [ -z "$consulta_in" ] || die "the role $ZEMORA_PG_CONSULTA_USER must be a member of no role (it is of: $consulta_in)"
+# A role may end or cancel the sessions of its own role, and every client logs in as pdvuser and
+# every SQL tool session as zemora_consulta: ending sessions is taken from PUBLIC and given back
+# to the schema owner and the service (its own sessions), in template1, from which every later
+# database is made, and in the databases that already exist.
+signal_sql="REVOKE EXECUTE ON FUNCTION pg_terminate_backend(integer, bigint), pg_cancel_backend(integer) FROM PUBLIC;
+  GRANT EXECUTE ON FUNCTION pg_terminate_backend(integer, bigint), pg_cancel_backend(integer)
+    TO $ZEMORA_PG_USER, $ZEMORA_PG_SERVICO_USER;"
+for db in $(psql_admin -Atc "SELECT datname FROM pg_database WHERE datallowconn ORDER BY datname"); do
+    psql_admin -d "$db" -c "$signal_sql" || die "cannot restrict ending sessions in the database $db"
+done
 hba="$pg_data/pg_hba.conf"
 hba_lines="host all +zemora_pwd 127.0.0.1/32 scram-sha-256
 host all +zemora_pwd ::1/128 scram-sha-256

@@ -1,8 +1,8 @@
 -- Kernel: application roles and the update table of the client.
 
 -- The client's database users (APP.../PDV... roles, created outside these scripts) are members
--- of zemora_app, which reads and writes rows of the central schema: no TRUNCATE, REFERENCES or
--- TRIGGER.
+-- of zemora_app, which reads every table of the central schema; 990_roles.sql grants it INSERT,
+-- UPDATE and DELETE on the tables the client writes. No TRUNCATE, REFERENCES or TRIGGER.
 -- Made by scripts/setup.sh; created here only where it is missing (the schema owner cannot
 -- create roles on a server set up by setup.sh).
 DO $$
@@ -17,11 +17,10 @@ END $$;
 DO $$
 BEGIN
     EXECUTE 'GRANT USAGE ON SCHEMA public, work TO zemora_app';
-    EXECUTE 'GRANT SELECT, INSERT, UPDATE, DELETE ON ALL TABLES IN SCHEMA public, work '
-            'TO zemora_app';
+    EXECUTE 'GRANT SELECT ON ALL TABLES IN SCHEMA public, work TO zemora_app';
     EXECUTE 'GRANT USAGE, SELECT ON ALL SEQUENCES IN SCHEMA public, work TO zemora_app';
     EXECUTE format('ALTER DEFAULT PRIVILEGES FOR ROLE %I IN SCHEMA public, work '
-                   'GRANT SELECT, INSERT, UPDATE, DELETE ON TABLES TO zemora_app', current_user);
+                   'GRANT SELECT ON TABLES TO zemora_app', current_user);
     EXECUTE format('ALTER DEFAULT PRIVILEGES FOR ROLE %I IN SCHEMA public, work '
                    'GRANT USAGE, SELECT ON SEQUENCES TO zemora_app', current_user);
 END $$;

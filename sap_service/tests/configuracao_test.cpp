@@ -6,6 +6,7 @@
 #include "sap_service/tests/proxytcp.h"
 #include "sap_service/tests/sapfixture.h"
 #include "testsupport/testenv.h"
+#include "testsupport/testroles.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -318,8 +319,9 @@ TEST_F(Configuracao, NextLoadReconnectsAfterTheBackendWasTerminated)
     const auto dtm = carregar();
     ASSERT_EQ(dtm->parametros()->Lojas.size(), 1);
 
-    sqlCentral(QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_stat_activity "
-                              "WHERE datname = current_database() AND pid <> pg_backend_pid()"));
+    TestRoles::psqlAsServico(QStringLiteral(
+        "SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = "
+        "current_database() AND usename = current_user AND pid <> pg_backend_pid()"));
     sqlCentral(QStringLiteral(
         "INSERT INTO tloja_sap (loja_sap_pk, loja_zemora_uk, assinatura) VALUES (6, 6, 'a')"));
     dtm->carregarParametrosSistema();

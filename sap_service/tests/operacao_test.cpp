@@ -11,6 +11,7 @@
 #include "testsupport/centraldb.h"
 #include "testsupport/storedb.h"
 #include "testsupport/testenv.h"
+#include "testsupport/testroles.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -199,9 +200,9 @@ int conexoesCentrais(qint64 pid)
     }
     if (portas.isEmpty())
         return 0;
-    return CentralDb::instance()
-        .psql(QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE client_port IN (%1)")
-                  .arg(portas.join(u',')))
+    return TestRoles::psqlAsServico(
+               QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE client_port IN (%1)")
+                   .arg(portas.join(u',')))
         .trimmed()
         .toInt();
 }
@@ -532,7 +533,8 @@ TEST_F(Operacao, CentralConnectionsCutWhileWorkersRunAreReopenedWithoutLossOrDou
     const QString viaProxy =
         QStringLiteral("[Oracle]\nHost=127.0.0.1:%1\nUsuario=%2\nSenha=%3\nInstance=%4\n")
             .arg(proxy.port())
-            .arg(TestEnv::pgUser(), TestEnv::pgPassword(), CentralDb::instance().name());
+            .arg(TestRoles::servicoUser(), TestRoles::servicoPassword(),
+                 CentralDb::instance().name());
     // Cut while the insert of the sale in the middle waits at a gate.
     Portao portao(4302);
     reterVenda(kVendas / 2, 4302);
@@ -569,7 +571,8 @@ TEST_F(Operacao, ACentralLinkFrozenPastTheBoundIsDroppedOnceAndSigtermStillEndsT
     const QString viaProxy =
         QStringLiteral("[Oracle]\nHost=127.0.0.1:%1\nUsuario=%2\nSenha=%3\nInstance=%4\n")
             .arg(proxy.port())
-            .arg(TestEnv::pgUser(), TestEnv::pgPassword(), CentralDb::instance().name());
+            .arg(TestRoles::servicoUser(), TestRoles::servicoPassword(),
+                 CentralDb::instance().name());
     // Frozen while the insert of the sale in the middle waits at a gate.
     auto portao = std::make_unique<Portao>(4303);
     reterVenda(kVendas / 2, 4303);
@@ -629,7 +632,8 @@ TEST_F(Operacao, SigtermDuringAFreezeEndsTheDaemonWithinFiveSecondsAndOpensNoCon
     Instancia &i =
         iniciar(QStringLiteral("[Oracle]\nHost=127.0.0.1:%1\nUsuario=%2\nSenha=%3\nInstance=%4\n")
                     .arg(proxy.port())
-                    .arg(TestEnv::pgUser(), TestEnv::pgPassword(), CentralDb::instance().name()) +
+                    .arg(TestRoles::servicoUser(), TestRoles::servicoPassword(),
+                         CentralDb::instance().name()) +
                 "[Loja]\nAtivaTransacao=1\nIntervaloTransacao=1\n");
     ASSERT_TRUE(aguardar([&] { return marcadas(a).size() == 20; }, 60000));
     // The worker blocked in a call on the central database (its pass waits for a table this test

@@ -2,6 +2,7 @@
 
 #include "testsupport/centraldb.h"
 #include "testsupport/testenv.h"
+#include "testsupport/testroles.h"
 
 #include <QDir>
 #include <QFile>
@@ -20,15 +21,16 @@ QString secaoOracle()
     return QStringLiteral("[Oracle]\nHost=%1:%2\nUsuario=%3\nSenha=%4\nInstance=%5\n")
         .arg(TestEnv::pgHost())
         .arg(TestEnv::pgPort())
-        .arg(TestEnv::pgUser(), TestEnv::pgPassword(), CentralDb::instance().name());
+        .arg(TestRoles::servicoUser(), TestRoles::servicoPassword(), CentralDb::instance().name());
 }
 
 RConexaoOracle conexaoOracle()
 {
     RConexaoOracle c;
     c.HostOracle = QStringLiteral("%1:%2").arg(TestEnv::pgHost()).arg(TestEnv::pgPort());
-    c.UsuarioOracle = TestEnv::pgUser();
-    c.SenhaOracle = TestEnv::pgPassword();
+    // The service logs in under its own role, as an installation's does.
+    c.UsuarioOracle = TestRoles::servicoUser();
+    c.SenhaOracle = TestRoles::servicoPassword();
     c.InstanceOracle = CentralDb::instance().name();
     return c;
 }

@@ -4,6 +4,7 @@
 #include "testsupport/centraldb.h"
 #include "testsupport/storedb.h"
 #include "testsupport/testenv.h"
+#include "testsupport/testroles.h"
 
 #include <QDir>
 #include <QFile>
@@ -123,17 +124,11 @@ TEST_F(Daemon, SigtermEndsAReloadBlockedInTheCentralDatabase)
     ASSERT_TRUE(QSqlQuery(bloqueio).exec(QStringLiteral("LOCK TABLE tloja_sap")));
     const bool esperando = aguardar(
         [&] {
-            QByteArray out;
-            TestEnv::runProcess(
-                QStringLiteral("psql"),
-                {QStringLiteral("-h"), TestEnv::pgHost(), QStringLiteral("-p"),
-                 QString::number(TestEnv::pgPort()), QStringLiteral("-U"), TestEnv::pgUser(),
-                 QStringLiteral("-d"), conexaoOracle().InstanceOracle, QStringLiteral("-Atc"),
-                 QStringLiteral(
-                     "SELECT count(*) FROM pg_stat_activity WHERE wait_event_type = 'Lock' "
-                     "AND query LIKE '%TLOJA_SAP%'")},
-                {}, &out, {QStringLiteral("PGPASSWORD=") + TestEnv::pgPassword()});
-            return out.trimmed() == "1";
+            return TestRoles::psqlAsServico(
+                       QStringLiteral(
+                           "SELECT count(*) FROM pg_stat_activity WHERE wait_event_type = 'Lock' "
+                           "AND query LIKE '%TLOJA_SAP%'"))
+                       .trimmed() == "1";
         },
         30000);
     EXPECT_TRUE(esperando);
@@ -198,7 +193,7 @@ TEST_F(Daemon, KilledBetweenCentralCommitsAndTheirStoreFlagsARestartCopiesEachSa
     auto portao = std::make_unique<Portao>(4304);
     const auto limpar = qScopeGuard([&] {
         for (qint64 pid : portao ? portao->esperando() : QList<qint64>())
-            sqlCentral(QStringLiteral("SELECT pg_terminate_backend(%1)").arg(pid));
+            TestRoles::psqlAsServico(QStringLiteral("SELECT pg_terminate_backend(%1)").arg(pid));
         portao.reset();
         sqlCentral(QStringLiteral(
             "DROP TRIGGER IF EXISTS tr_teste_kill ON ttransacao; DELETE FROM tloja_sap"));
@@ -226,7 +221,7 @@ TEST_F(Daemon, KilledBetweenCentralCommitsAndTheirStoreFlagsARestartCopiesEachSa
     ASSERT_TRUE(m_proc.waitForFinished(5000));
     // The dead daemon's held insert ends with its backend; the gate opens.
     for (qint64 pid : portao->esperando()) {
-        sqlCentral(QStringLiteral("SELECT pg_terminate_backend(%1)").arg(pid));
+        TestRoles::psqlAsServico(QStringLiteral("SELECT pg_terminate_backend(%1)").arg(pid));
         EXPECT_TRUE(aguardar([&] { return !backendVivo(pid); }, 30000));
     }
     portao.reset();

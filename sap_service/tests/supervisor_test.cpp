@@ -5,6 +5,7 @@
 #include "sap_service/tests/sapfixture.h"
 #include "sap_service/threadsintegracao.h"
 #include "testsupport/centraldb.h"
+#include "testsupport/testroles.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -278,11 +279,10 @@ TEST_F(Supervisor, StopEndsAWorkerWaitingInALongQueryAndADayLongPause)
     // The query runs in the server.
     ASSERT_TRUE(aguardar(
         [] {
-            return CentralDb::instance()
-                       .psql(QStringLiteral(
-                           "SELECT count(*) FROM pg_stat_activity WHERE datname = "
-                           "current_database() AND state = 'active' AND query = 'SELECT "
-                           "pg_sleep(600)'"))
+            return TestRoles::psqlAsServico(
+                       QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE datname = "
+                                      "current_database() AND state = 'active' AND query = 'SELECT "
+                                      "pg_sleep(600)'"))
                        .trimmed() == "1";
         },
         30000));

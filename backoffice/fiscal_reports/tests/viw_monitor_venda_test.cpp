@@ -124,6 +124,7 @@ TEST_F(ViwMonitorVendaTest, SearchComputesGroupOneThenTheActiveTab)
 {
     ShellSql(QStringLiteral(
         "CREATE TABLE IF NOT EXISTS tst_monitor_chamadas (grupo integer); "
+        "GRANT INSERT ON tst_monitor_chamadas TO zemora_app; "
         "CREATE OR REPLACE PROCEDURE pctr_monitoracao_venda3(pi_unidade numeric, pi_data date, "
         "pi_acao varchar, pi_op_ant varchar, pi_data_ant date, pi_vendedor numeric, "
         "pi_grupo numeric) LANGUAGE plpgsql AS $$ BEGIN INSERT INTO tst_monitor_chamadas "

@@ -2,6 +2,7 @@
 #include "shell/modules/dm_system.h"
 #include "stores_pos/man_permissao_operadora.h"
 #include "stores_pos/tests/storesposfixture.h"
+#include "testsupport/testroles.h"
 #include "ui/edits/nkeyctrls.h"
 #include "ui/graphics/nbuttons.h"
 #include "ui/graphics/nextctrls.h"
@@ -248,9 +249,13 @@ TEST_F(ManPermissaoOperadoraTest, EachSavedChangeIsLoggedAndAudited)
     EXPECT_EQ(audits(), QStringLiteral("I|Configurações|") + included);
     EXPECT_EQ(rows(1), QStringLiteral("@DOTZ:E:25.00:S:-,@PIXSAQUE:I:50.00:S:20,"
                                       "@TROCOPREMIADO:A:150.00:S:-"));
-    EXPECT_EQ(ShellValue(QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE state = "
-                                        "'idle in transaction' AND datname = current_database()")),
-              QStringLiteral("0"))
+    // Asked as the client's role, which sees the state of its own sessions.
+    EXPECT_EQ(TestRoles::psqlAs(TestRoles::appUser(), TestRoles::appPassword(),
+                                QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE state "
+                                               "= 'idle in transaction' AND datname = "
+                                               "current_database()"))
+                  .trimmed(),
+              QByteArray("0"))
         << "each saved row is committed";
 
     // A close request while a row is edited cancels the row and keeps the form.

@@ -50,6 +50,8 @@ protected:
         ShellSql(QStringLiteral(
             "CREATE TABLE IF NOT EXISTS t_probe (id integer);"
             "TRUNCATE t_probe; INSERT INTO t_probe VALUES (1), (2);"
+            // The program's session locks it as a gate.
+            "GRANT UPDATE ON t_probe TO zemora_app;"
             "CREATE OR REPLACE FUNCTION f_probe() RETURNS integer LANGUAGE sql AS "
             "$$ INSERT INTO t_probe VALUES (99) RETURNING id $$;"
             "DELETE FROM tund_unidade WHERE tund_unidade_pk IN (4747, 4748);"
@@ -491,6 +493,14 @@ TEST_F(MovExecucaoSQLTest, ToolRoleRefusesSecretsAndServerFunctions)
     own.Open();
     const int ownPid = own.FieldByName(QStringLiteral("P"))->AsInteger();
     own.Close();
+    // And another workstation's tool session: the same role, which may not end it either.
+    TReadOnlyRunner other(TConsultaConfig::Params(DM_SYSTEM->DBSession.Params(), dir.path()));
+    TNQuery otherRows;
+    const auto otherPid = [&] {
+        other.Open(QStringLiteral("SELECT pg_backend_pid() AS p"), {}, otherRows);
+        return otherRows.FieldByName(QStringLiteral("P"))->AsInteger();
+    };
+    const int toolPid = otherPid();
 
     // Each passes the word screen; the role's privileges refuse it.
     const char *const attempts[] = {
@@ -502,6 +512,10 @@ TEST_F(MovExecucaoSQLTest, ToolRoleRefusesSecretsAndServerFunctions)
         "SELECT tpar_password FROM tpar_edi_pos_controle",
         "SELECT query_to_xml('select tsys_binarios from tsys_upd'||'ate', true, false, '')",
         "SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE pid <> pg_backend_pid()",
+        "SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE usename = current_user "
+        "AND pid <> pg_backend_pid()",
+        "SELECT pg_cancel_backend(pid) FROM pg_stat_activity WHERE usename = current_user "
+        "AND pid <> pg_backend_pid()",
         "SELECT pg_stat_reset()",
         "SELECT pg_reload_conf()",
         "SELECT pg_read_file('postgresql.conf')",
@@ -519,6 +533,7 @@ TEST_F(MovExecucaoSQLTest, ToolRoleRefusesSecretsAndServerFunctions)
     own.Open();
     EXPECT_EQ(own.FieldByName(QStringLiteral("P"))->AsInteger(), ownPid)
         << "the program's connection was cut";
+    EXPECT_EQ(otherPid(), toolPid) << "the other tool session was cut";
 
     // The users' names are business data; their passwords are not.
     EXPECT_EQ(run(QStringLiteral("SELECT tsys_nome FROM tsys_usuario WHERE tsys_usuario_pk = 700")),

@@ -2,6 +2,7 @@
 #include "sap_service/rfc/dtmreducaozrfc.h"
 #include "sap_service/rfc/tests/sapstandin.h"
 #include "testsupport/centraldb.h"
+#include "testsupport/testroles.h"
 
 #include <gtest/gtest.h>
 
@@ -220,9 +221,10 @@ TEST(FalhaSAP, AnswerWhoseWriteWasLostIsWrittenOnTheNextPassWithoutSendingAgain)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         if (sap.requests().empty())
             return;
-        CentralDb::instance().psql(
+        TestRoles::psqlAsServico(
             QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname "
-                           "= current_database() AND pid NOT IN (%1, pg_backend_pid())")
+                           "= current_database() AND usename = current_user AND pid NOT IN (%1, "
+                           "pg_backend_pid())")
                 .arg(propria));
         cortada = true;
     });

@@ -2,6 +2,7 @@
 
 #include "testsupport/centraldb.h"
 #include "testsupport/testenv.h"
+#include "testsupport/testroles.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -104,8 +105,9 @@ RConexaoOracle conexaoOracle()
 {
     RConexaoOracle c;
     c.HostOracle = TestEnv::pgHost() + QLatin1Char(':') + QString::number(TestEnv::pgPort());
-    c.UsuarioOracle = TestEnv::pgUser();
-    c.SenhaOracle = TestEnv::pgPassword();
+    // The service logs in under its own role, as an installation's does.
+    c.UsuarioOracle = TestRoles::servicoUser();
+    c.SenhaOracle = TestRoles::servicoPassword();
     c.InstanceOracle = CentralDb::instance().name();
     return c;
 }

@@ -14,6 +14,7 @@
 #include "testsupport/centraldb.h"
 #include "testsupport/dbtestutil.h"
 #include "testsupport/testenv.h"
+#include "testsupport/testroles.h"
 
 #include <QDir>
 #include <QFile>
@@ -98,7 +99,11 @@ void ShellFixture::SetUp()
     MakeShellUser(700, QStringLiteral("teste1"), {1});
     DM_SYSTEM = new TDM_SYSTEM(dir.path());
     DM_SYSTEM->SetLogFolder(dir.filePath(QStringLiteral("LOG")));
-    DM_SYSTEM->DBSession.SetParams(CentralParams(true));
+    // The main session logs in as a workstation does: under the client's role.
+    TNConnectParams params = CentralParams(true);
+    params.user = TestRoles::appUser();
+    params.password = TestRoles::appPassword();
+    DM_SYSTEM->DBSession.SetParams(params);
     DM_SYSTEM->DBSession.Connect();
     ASSERT_TRUE(LoginAs(700, 1));
     DM_SEARCH = new TDM_SEARCH(*DM_SYSTEM);

@@ -125,6 +125,7 @@ protected:
         ShellSql(QStringLiteral(
             "CREATE TABLE IF NOT EXISTS tdf_setor (tdf_setor_pk integer PRIMARY KEY, "
             "tdf_nome varchar(40));"
+            "GRANT INSERT, UPDATE, DELETE ON tdf_setor TO zemora_app;"
             "TRUNCATE tdf_setor;"
             "INSERT INTO tdf_setor VALUES (1, 'Vendas'), (2, 'Compras');"));
     }

@@ -156,6 +156,7 @@ protected:
             "CREATE TABLE IF NOT EXISTS tdet_item (tdet_mestre_fk integer NOT NULL "
             "REFERENCES tdet_mestre, tdet_codigo integer NOT NULL, tdet_valor integer, "
             "tdet_unidade_fk integer, PRIMARY KEY (tdet_mestre_fk, tdet_codigo));"
+            "GRANT INSERT, UPDATE, DELETE ON tdet_mestre, tdet_item TO zemora_app;"
             "TRUNCATE tdet_mestre, tdet_item, tsys_usuario_audit;"
             "INSERT INTO tdet_mestre VALUES (1, 'Com itens'), (2, 'Um item'), (3, 'Sem itens');"
             "INSERT INTO tdet_item VALUES (1, 10, 100, 1), (1, 20, 200, 1), (2, 30, 300, 1);"));
@@ -475,6 +476,7 @@ protected:
             "tfix_pai_fk integer, tfix_nome varchar(20) CHECK (tfix_nome <> 'X'), "
             "tfix_unidade_fk integer);"
             "CREATE TABLE IF NOT EXISTS tfix_ref (tfix_item_fk integer REFERENCES tfix_item);"
+            "GRANT INSERT, UPDATE, DELETE ON tfix_item, tfix_ref TO zemora_app;"
             "TRUNCATE tfix_item, tfix_ref, tsys_usuario_audit;"
             "INSERT INTO tfix_item VALUES (40, 7, 'Quarenta', 1), (41, 7, 'Usado', 1);"
             "INSERT INTO tfix_ref VALUES (41);"));

@@ -246,6 +246,7 @@ protected:
             "CREATE TABLE IF NOT EXISTS tman_detalhe (tman_item_fk integer NOT NULL "
             "REFERENCES tman_item, tman_valor integer CHECK (tman_valor > 0));"
             "CREATE TABLE IF NOT EXISTS tman_ref (tman_item_fk integer REFERENCES tman_item);"
+            "GRANT INSERT, UPDATE, DELETE ON tman_item, tman_detalhe, tman_ref TO zemora_app;"
             "TRUNCATE tman_item, tman_detalhe, tman_ref, tsys_usuario_audit;"
             "INSERT INTO tman_item VALUES (1234, 'Primeiro', 1), (20, 'Usado', 1);"
             "INSERT INTO tman_ref VALUES (20);"));

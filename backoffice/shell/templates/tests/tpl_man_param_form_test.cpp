@@ -90,6 +90,7 @@ protected:
         ShellSql(QStringLiteral(
             "CREATE TABLE IF NOT EXISTS tpar_teste (tpar_unidade_pk integer PRIMARY KEY, "
             "tpar_valor integer CHECK (tpar_valor > 0));"
+            "GRANT INSERT, UPDATE, DELETE ON tpar_teste TO zemora_app;"
             "TRUNCATE tpar_teste, tsys_usuario_audit;"
             "INSERT INTO tpar_teste VALUES (1, 10);"));
     }
