@@ -2,6 +2,7 @@
 // item, or through OpenForm when no menu item names it; then closed with Esc.
 #include "app/startup.h"
 #include "app/tests/menuwalk.h"
+#include "core/db/nfield.h"
 #include "shell/main/formregistry.h"
 #include "shell/main/main_form.h"
 #include "shell/main/menutable.h"
@@ -10,6 +11,7 @@
 #include "shell/modules/dm_system.h"
 #include "shell/modules/tests/businessfixture.h"
 #include "testsupport/contrast.h"
+#include "ui/edits/ndbctrls.h"
 #include "ui/edits/nmaskedit.h"
 #include "ui/forms/exceptionboundary.h"
 #include "ui/graphics/nbuttons.h"
@@ -20,10 +22,12 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QEnterEvent>
 #include <QHash>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMetaObject>
 #include <QRadioButton>
 #include <QRegularExpression>
@@ -87,6 +91,16 @@ protected:
         return false;
     }
 
+    // The modal windows shown since `from`, as "class: text".
+    QStringList windowsShown(qsizetype from) const
+    {
+        QStringList shown;
+        const QList<Zemora::ModalRecord> &records = presenter->records();
+        for (qsizetype i = from; i < records.size(); ++i)
+            shown << records[i].className + QStringLiteral(": ") + records[i].text;
+        return shown;
+    }
+
     // Esc where the focus is, as a user closes the task (clicking the window first when a closed
     // dialog left no window active).
     void pressEscape()
@@ -97,6 +111,43 @@ protected:
         QTest::keyClick(target ? target : window.get(), Qt::Key_Escape);
         letEventsRun();
     }
+
+    // Opens the form of `className` as a user does: through its menu item (queued, so that the
+    // trigger runs through the application's exception boundary), or through OpenForm when no
+    // menu item names it; waits until it is open, shown modally or failed.
+    void open(const QString &className, const TMenuEntry *entry)
+    {
+        const qsizetype before = presenter->records().size();
+        if (entry) {
+            QAction *item = window->MenuItem(entry->Key);
+            ASSERT_NE(item, nullptr) << entry->Key.toStdString();
+            if (!item->isEnabled() && !Grantable(*entry)) {
+                // Only the super user has an item no right grants.
+                ASSERT_TRUE(LoginAs(System().Connection.SuperUserInfo.ID, 1));
+                window->LoadMenuRights();
+            }
+            ASSERT_TRUE(item->isEnabled()) << entry->Key.toStdString();
+            QMetaObject::invokeMethod(item, &QAction::trigger, Qt::QueuedConnection);
+        } else {
+            QMetaObject::invokeMethod(
+                window.get(), [this, className] { window->OpenForm(className, nullptr); },
+                Qt::QueuedConnection);
+        }
+        // The opening ends with the form open (or shown modally), or with an error.
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                return opened(className, before) || !exceptions.isEmpty() ||
+                       !errorReports(before).isEmpty();
+            },
+            30000))
+            << "the form neither opened nor failed";
+        letEventsRun();
+        EXPECT_TRUE(exceptions.isEmpty())
+            << "exceptions on opening: " << exceptions.join(u'|').toStdString();
+        const QStringList reports = errorReports(before);
+        EXPECT_TRUE(reports.isEmpty())
+            << "error reports on opening: " << reports.join(u'|').toStdString();
+    }
 };
 
 TEST_P(FormOpeningTest, OpensWithoutAnErrorAndClosesWithEscape)
@@ -104,36 +155,9 @@ TEST_P(FormOpeningTest, OpensWithoutAnErrorAndClosesWithEscape)
     const QString className = QString::fromStdString(GetParam());
     const qsizetype before = presenter->records().size();
     const TMenuEntry *entry = MenuEntryOf(className);
-    if (entry) {
-        QAction *item = window->MenuItem(entry->Key);
-        ASSERT_NE(item, nullptr) << entry->Key.toStdString();
-        if (!item->isEnabled() && !Grantable(*entry)) {
-            // Only the super user has an item no right grants.
-            ASSERT_TRUE(LoginAs(System().Connection.SuperUserInfo.ID, 1));
-            window->LoadMenuRights();
-        }
-        ASSERT_TRUE(item->isEnabled()) << entry->Key.toStdString();
-        // Queued, so that the trigger runs through the application's exception boundary.
-        QMetaObject::invokeMethod(item, &QAction::trigger, Qt::QueuedConnection);
-    } else {
-        QMetaObject::invokeMethod(
-            window.get(), [this, className] { window->OpenForm(className, nullptr); },
-            Qt::QueuedConnection);
-    }
-    // The opening ends with the form open (or shown modally), or with an error.
-    EXPECT_TRUE(QTest::qWaitFor(
-        [&] {
-            return opened(className, before) || !exceptions.isEmpty() ||
-                   !errorReports(before).isEmpty();
-        },
-        30000))
-        << "the form neither opened nor failed";
-    letEventsRun();
-    EXPECT_TRUE(exceptions.isEmpty())
-        << "exceptions on opening: " << exceptions.join(u'|').toStdString();
-    const QStringList reports = errorReports(before);
-    EXPECT_TRUE(reports.isEmpty())
-        << "error reports on opening: " << reports.join(u'|').toStdString();
+    open(className, entry);
+    if (HasFatalFailure())
+        return;
 
     if (entry && (entry->Flags & mfModal)) {
         // Run modally: the presenter showed and closed it.
@@ -149,15 +173,14 @@ TEST_P(FormOpeningTest, OpensWithoutAnErrorAndClosesWithEscape)
     EXPECT_EQ(window->ActiveChild(), task);
     EXPECT_TRUE(task->isVisible());
 
-    // Esc on a parameter panel only leaves the panel; the next one closes the task.
+    // Esc on a parameter panel only leaves the panel; the next one closes the task. A closing
+    // form validates nothing: no message window at all.
     const qsizetype beforeClose = presenter->records().size();
     for (int i = 0; i < 2 && window->FormOf(className); ++i)
         pressEscape();
     EXPECT_TRUE(exceptions.isEmpty())
         << "exceptions on closing: " << exceptions.join(u'|').toStdString();
-    const QStringList closeReports = errorReports(beforeClose);
-    EXPECT_TRUE(closeReports.isEmpty())
-        << "error reports on closing: " << closeReports.join(u'|').toStdString();
+    EXPECT_EQ(windowsShown(beforeClose), QStringList()) << "message windows on closing";
     EXPECT_EQ(window->FormOf(className), nullptr) << "still open after Esc";
 }
 
@@ -213,6 +236,133 @@ QStringList CutCaptions(QWidget *root)
         }
     }
     return cut;
+}
+
+// Whether `w` lies inside `ancestor` (or is it).
+bool Inside(const QWidget *w, const QWidget *ancestor)
+{
+    return w && ancestor && (w == ancestor || ancestor->isAncestorOf(w));
+}
+
+// The search panel's captions laid out wrong: a caption over nothing, its edit further down than
+// a row's spacing (the label mid-height and its edit at the panel's bottom edge).
+QStringList MisplacedSearchRows(QWidget &form)
+{
+    QStringList faults;
+    auto *panel = form.findChild<QWidget *>(QStringLiteral("FSearchPanel"));
+    if (!panel || !panel->isVisible())
+        return faults;
+    QList<QWidget *> edits;
+    for (QWidget *w : panel->findChildren<QWidget *>())
+        if (w->isVisible() && (qobject_cast<QLineEdit *>(w) || qobject_cast<QComboBox *>(w)) &&
+            !qobject_cast<QComboBox *>(w->parentWidget()))
+            edits << w;
+    const auto inPanel = [panel](QWidget *w) {
+        return QRect(w->mapTo(panel, QPoint(0, 0)), w->size());
+    };
+    for (QLabel *label : panel->findChildren<QLabel *>()) {
+        if (!label->isVisible() || label->text().isEmpty())
+            continue;
+        const QRect caption = inPanel(label);
+        // A caption beside its edit (the unit row) has its edit on its own line.
+        bool beside = false;
+        int gap = -1;
+        for (QWidget *edit : std::as_const(edits)) {
+            const QRect e = inPanel(edit);
+            if (e.top() <= caption.bottom() && e.bottom() >= caption.top()) {
+                beside = true;
+                break;
+            }
+            if (e.top() > caption.bottom() && e.left() <= caption.right() &&
+                e.right() >= caption.left()) {
+                const int below = e.top() - caption.bottom() - 1;
+                if (gap < 0 || below < gap)
+                    gap = below;
+            }
+        }
+        if (!beside && gap > 12)
+            faults << QStringLiteral("search caption \"%1\" %2 px above its edit")
+                          .arg(label->text())
+                          .arg(gap);
+    }
+    return faults;
+}
+
+// The data-aware edits and memos that take more characters than their text field holds.
+QStringList LongerThanTheirFields(QWidget &form)
+{
+    QStringList faults;
+    const auto check = [&faults](QWidget *control, const TNField *field, int maxLength) {
+        if (field && IsTextType(field->DataType()) && field->Size() > 0 &&
+            (maxLength <= 0 || maxLength > field->Size()))
+            faults << QStringLiteral("%1 takes %2 characters for %3 of %4")
+                          .arg(control->objectName())
+                          .arg(maxLength)
+                          .arg(field->FieldName())
+                          .arg(field->Size());
+    };
+    for (TNCustomDBEdit *edit : form.findChildren<TNCustomDBEdit *>())
+        if (!edit->IsMasked())
+            check(edit, edit->Field(), edit->MaxLength());
+    for (TNCustomDBMemo *memo : form.findChildren<TNCustomDBMemo *>())
+        check(memo, memo->Field(), memo->MaxLength());
+    return faults;
+}
+
+// Every form as its user first meets it: the search panel's captions right above their edits,
+// every caption whole; then "&Novo" (where the form has it) shows no message window before a key
+// is typed, puts the focus into the record, and no data-aware edit takes more than its field.
+TEST_P(FormOpeningTest, LaidOutWholeAndNewAsksNothing)
+{
+    const QString className = QString::fromStdString(GetParam());
+    const TMenuEntry *entry = MenuEntryOf(className);
+    QStringList faults;
+    const auto inspect = [&](QWidget &form) {
+        faults << MisplacedSearchRows(form) << CutCaptions(&form);
+        auto *newButton = form.findChild<QAbstractButton *>(QStringLiteral("FNewButton"));
+        if (!newButton || !newButton->isVisible() || !newButton->isEnabled())
+            return;
+        const qsizetype shown = presenter->records().size();
+        QTest::mouseClick(newButton, Qt::LeftButton);
+        letEventsRun();
+        for (const QString &w : windowsShown(shown))
+            faults << QStringLiteral("after &Novo: ") + w;
+        QWidget *focus = QApplication::focusWidget();
+        if (!Inside(focus, &form) || newButton->parentWidget()->isAncestorOf(focus) ||
+            Inside(focus, form.findChild<QWidget *>(QStringLiteral("FSearchPanel"))))
+            faults << QStringLiteral("after &Novo the focus is on %1")
+                          .arg(focus ? focus->objectName() + QStringLiteral(" of ") +
+                                           focus->window()->objectName()
+                                     : QStringLiteral("nothing"));
+        faults << LongerThanTheirFields(form);
+        if (auto *cancel = form.findChild<QAbstractButton *>(QStringLiteral("FCancelButton"));
+            cancel && cancel->isVisible() && cancel->isEnabled()) {
+            presenter->answer(QStringLiteral("Sim"));
+            QTest::mouseClick(cancel, Qt::LeftButton);
+            letEventsRun();
+        }
+    };
+    bool inspected = false;
+    const bool modal = entry && (entry->Flags & mfModal);
+    if (modal)
+        presenter->push([&](QWidget &w) {
+            if (w.objectName() == className.mid(1)) {
+                inspected = true;
+                inspect(w);
+            }
+        });
+    open(className, entry);
+    if (HasFatalFailure())
+        return;
+    if (modal) {
+        EXPECT_TRUE(inspected) << "the modal form was not the first window shown";
+    } else {
+        TNForm *task = window->FormOf(className);
+        ASSERT_NE(task, nullptr) << "no open form of the class";
+        inspect(*task);
+    }
+    EXPECT_TRUE(exceptions.isEmpty()) << exceptions.join(u'|').toStdString();
+    EXPECT_TRUE(faults.isEmpty()) << faults.join(QStringLiteral("\n")).toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Registered, FormOpeningTest, ::testing::ValuesIn(RegisteredClasses()),

@@ -190,6 +190,34 @@ TEST_F(MainRoadTest, CarrierRoadThroughTheMainWindow)
     EXPECT_EQ(task(), homeTask);
 }
 
+// A carrier searched with Return, then one click on "&Editar": the record is being edited, with
+// the focus in it and no message shown.
+TEST_F(MainRoadTest, CarrierSearchedWithReturnEditsOnTheFirstClick)
+{
+    trigger(QStringLiteral("MG_MAN_TRANSPORTADORES_"));
+    auto *carrier = dynamic_cast<TManTransportadores *>(form->ActiveChild());
+    ASSERT_NE(carrier, nullptr);
+    typeInto(carrier->FEditUnit, QStringLiteral("1"));
+    QTest::keyClick(carrier->FEditUnit, Qt::Key_Return);
+    typeInto(carrier->EDT_CONSULTA_TRANSPORTADOR, QStringLiteral("7"));
+    QTest::keyClick(carrier->EDT_CONSULTA_TRANSPORTADOR, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(carrier->FStatusValueLabel->text(), QStringLiteral("Consultando"));
+    ASSERT_TRUE(carrier->FEditButton->isEnabled());
+
+    const qsizetype shown = presenter->records().size();
+    click(carrier->FEditButton);
+    EXPECT_EQ(carrier->FStatusValueLabel->text(), QStringLiteral("Editando"));
+    EXPECT_EQ(carrier->FQM_->State(), TNDataSetState::Edit);
+    EXPECT_EQ(texts().mid(shown), QStringList());
+    QWidget *focus = QApplication::focusWidget();
+    EXPECT_TRUE(focus && carrier->isAncestorOf(focus) &&
+                !carrier->FSearchPanel->isAncestorOf(focus))
+        << (focus ? focus->objectName().toStdString() : "no focus");
+    presenter->answer(QStringLiteral("Sim"));
+    click(carrier->FCancelButton);
+}
+
 TEST_F(SupplierRoadTest, PrintButtonOpensTheListing)
 {
     ShellSql(QStringLiteral(

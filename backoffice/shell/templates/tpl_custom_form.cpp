@@ -274,6 +274,17 @@ int TTPLCustomForm::ShowModal()
         const QRect s = screenRect(this);
         resize(s.width() - FWidthMargin, s.height() - FHeightMargin);
         move(s.x() + (s.width() - width()) / 2, s.y() + (s.height() - height()) / 2);
+    } else {
+        // A form that keeps its own size still gives its rows the room their captions need
+        // (the container panel is placed by hand, so its layout cannot widen the window).
+        const QRect s = screenRect(this);
+        const QSize need =
+            FClientConteinerPanel->minimumSizeHint() + QSize(2 * FClientInset, 2 * FClientInset);
+        const QSize wanted = size().expandedTo(need).boundedTo(s.size());
+        if (wanted != size()) {
+            resize(wanted);
+            move(s.x() + (s.width() - width()) / 2, s.y() + (s.height() - height()) / 2);
+        }
     }
     FConteinerPanel->setGeometry(rect());
     if (FClientInset > 0)

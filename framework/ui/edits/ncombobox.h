@@ -9,6 +9,8 @@
 // it is closed.
 class TNComboBox : public QComboBox, public TNFieldControl
 {
+    Q_OBJECT
+
 public:
     explicit TNComboBox(QWidget *parent = nullptr);
 

@@ -20,6 +20,8 @@ class TSpeedButtonBase;
 // flat bevel in place of the platform frame.
 class TNLineEdit : public QLineEdit, public TNFieldControl
 {
+    Q_OBJECT
+
 public:
     using KeyPressEvent = std::function<void(QWidget *sender, QChar &key)>;
 
@@ -74,12 +76,16 @@ private:
 // The plain edit of the framework, with its info label.
 class TNCustomEdit : public TNLineEdit
 {
+    Q_OBJECT
+
 public:
     explicit TNCustomEdit(QWidget *parent = nullptr) : TNLineEdit(parent, true) {}
 };
 
 class TNEdit : public TNCustomEdit
 {
+    Q_OBJECT
+
 public:
     using TNCustomEdit::TNCustomEdit;
 };
@@ -110,6 +116,8 @@ private:
 // OnButtonClick (the form asks EnterPressed before moving the focus on Enter).
 class TNCustomEditBtn : public TNCustomEdit, public TNEnterConsumer
 {
+    Q_OBJECT
+
 public:
     explicit TNCustomEditBtn(QWidget *parent = nullptr);
 

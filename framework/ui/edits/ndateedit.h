@@ -19,6 +19,8 @@ void ShowInvalidDate(TNLineEdit *edit, const QString &text);
 
 class TNDateEdit : public TNCustomEditBtn
 {
+    Q_OBJECT
+
 public:
     explicit TNDateEdit(QWidget *parent = nullptr);
 
@@ -47,6 +49,8 @@ private:
 
 class TNDateDBEdit : public TNCustomDBEditBtn
 {
+    Q_OBJECT
+
 public:
     explicit TNDateDBEdit(QWidget *parent = nullptr);
 

@@ -5,6 +5,7 @@
 
 #include <QFocusEvent>
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QPainter>
 
 // --- TNFieldLink ----------------------------------------------------------------------------
@@ -278,11 +279,48 @@ void TNCustomMemo::changeEvent(QEvent *event)
     FieldEvent(event);
 }
 
+QString TNCustomMemo::fitting(const QString &text) const
+{
+    if (m_maxLength <= 0)
+        return text;
+    const qsizetype kept = toPlainText().size() - textCursor().selectedText().size();
+    return text.left(std::max<qsizetype>(0, m_maxLength - kept));
+}
+
+void TNCustomMemo::keyPressEvent(QKeyEvent *event)
+{
+    if (m_maxLength > 0 && !isReadOnly()) {
+        const bool newLine = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+        const QString typed = newLine ? QStringLiteral("\n") : event->text();
+        if (!typed.isEmpty() && (newLine || typed.at(0).isPrint()) &&
+            fitting(typed).size() < typed.size()) {
+            event->accept(); // full: the character is dropped
+            return;
+        }
+    }
+    QPlainTextEdit::keyPressEvent(event);
+}
+
+void TNCustomMemo::insertFromMimeData(const QMimeData *source)
+{
+    if (m_maxLength <= 0 || !source || !source->hasText()) {
+        QPlainTextEdit::insertFromMimeData(source);
+        return;
+    }
+    textCursor().insertText(fitting(source->text()));
+    ensureCursorVisible();
+}
+
 // --- TNCustomDBMemo -------------------------------------------------------------------------
 
 TNCustomDBMemo::TNCustomDBMemo(QWidget *parent)
     : TNCustomMemo(parent), m_link(
-                                this, [this] { DataChange(); }, [this] { updateReadOnly(); })
+                                this,
+                                [this] {
+                                    applyFieldSize();
+                                    DataChange();
+                                },
+                                [this] { updateReadOnly(); })
 {
     connect(this, &QPlainTextEdit::textChanged, this, [this] { m_modified = true; });
     m_link.SetOnUpdateRecord([this] { UpdateRecord(); });
@@ -299,6 +337,16 @@ void TNCustomDBMemo::updateReadOnly()
 {
     const TNField *field = m_link.Field();
     setReadOnly(m_readOnly || !m_link.Editing() || !field || field->ReadOnly());
+}
+
+void TNCustomDBMemo::applyFieldSize()
+{
+    // As the edit: a shorter length the form set stays.
+    const TNField *field = m_link.Field();
+    if (!field || !IsTextType(field->DataType()) || field->Size() <= 0)
+        return;
+    if (MaxLength() == 0 || MaxLength() > field->Size())
+        SetMaxLength(field->Size());
 }
 
 void TNCustomDBMemo::DataChange()

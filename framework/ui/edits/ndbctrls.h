@@ -51,6 +51,8 @@ private:
 // no more characters than the field's size.
 class TNCustomDBEdit : public TNLineEdit
 {
+    Q_OBJECT
+
 public:
     explicit TNCustomDBEdit(QWidget *parent = nullptr);
 
@@ -85,6 +87,8 @@ private:
 
 class TNDBEdit : public TNCustomDBEdit
 {
+    Q_OBJECT
+
 public:
     using TNCustomDBEdit::TNCustomDBEdit;
 };
@@ -93,6 +97,8 @@ public:
 // dataset is in edit or insert state.
 class TNCustomDBEditBtn : public TNCustomDBEdit, public TNEnterConsumer
 {
+    Q_OBJECT
+
 public:
     explicit TNCustomDBEditBtn(QWidget *parent = nullptr);
 
@@ -114,31 +120,49 @@ private:
     TNEditButton m_button;
 };
 
-// The framework's memo: the field-exit protocol without request-info.
+// The framework's memo: the field-exit protocol without request-info, and a MaxLength (0: none)
+// that typing and pasting cannot pass (a longer text set by the program stays whole).
 class TNCustomMemo : public QPlainTextEdit, public TNFieldControl
 {
+    Q_OBJECT
+
 public:
     explicit TNCustomMemo(QWidget *parent = nullptr);
 
     QString Text() const { return toPlainText(); }
     void SetText(const QString &text) { setPlainText(text); }
+    int MaxLength() const { return m_maxLength; }
+    void SetMaxLength(int length) { m_maxLength = std::max(0, length); }
 
 protected:
     bool event(QEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
     void changeEvent(QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void insertFromMimeData(const QMimeData *source) override;
+
+private:
+    // What a typed or pasted `text` may add in place of the selection without passing MaxLength.
+    QString fitting(const QString &text) const;
+
+    int m_maxLength = 0;
 };
 
 class TNMemo : public TNCustomMemo
 {
+    Q_OBJECT
+
 public:
     using TNCustomMemo::TNCustomMemo;
 };
 
-// The data-aware memo, bound like TNCustomDBEdit.
+// The data-aware memo, bound like TNCustomDBEdit; a text field's size bounds it as it bounds the
+// edit.
 class TNCustomDBMemo : public TNCustomMemo
 {
+    Q_OBJECT
+
 public:
     explicit TNCustomDBMemo(QWidget *parent = nullptr);
 
@@ -158,6 +182,7 @@ protected:
 
 private:
     void updateReadOnly();
+    void applyFieldSize();
 
     TNFieldLink m_link;
     bool m_readOnly = false;
@@ -166,6 +191,8 @@ private:
 
 class TNDBMemo : public TNCustomDBMemo
 {
+    Q_OBJECT
+
 public:
     using TNCustomDBMemo::TNCustomDBMemo;
 };

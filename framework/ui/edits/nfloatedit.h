@@ -11,6 +11,8 @@
 // one decimal comma; thousands separators shown while not editing. Brazilian settings always.
 class TNCustomFloatEdit : public TNCustomEdit
 {
+    Q_OBJECT
+
 public:
     explicit TNCustomFloatEdit(QWidget *parent = nullptr);
 
@@ -57,6 +59,8 @@ private:
 
 class TNFloatEdit : public TNCustomFloatEdit
 {
+    Q_OBJECT
+
 public:
     using TNCustomFloatEdit::TNCustomFloatEdit;
 };
@@ -67,6 +71,8 @@ public:
 // kept when the field refuses it) and shows the field in the display format again.
 class TNFloatDBEdit : public TNCustomFloatEdit
 {
+    Q_OBJECT
+
 public:
     explicit TNFloatDBEdit(QWidget *parent = nullptr);
 

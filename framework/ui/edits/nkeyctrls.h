@@ -19,6 +19,8 @@ public:
 // and when the text is set from outside (for the data-aware edit, when the record changes).
 class TNKeyEdit : public TNCustomEditBtn, public TNKeyProviderOwner
 {
+    Q_OBJECT
+
 public:
     explicit TNKeyEdit(QWidget *parent = nullptr);
 
@@ -34,6 +36,8 @@ private:
 
 class TNKeyDBEdit : public TNCustomDBEditBtn, public TNKeyProviderOwner
 {
+    Q_OBJECT
+
 public:
     explicit TNKeyDBEdit(QWidget *parent = nullptr);
 

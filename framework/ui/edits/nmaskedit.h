@@ -16,6 +16,8 @@ public:
 // OnExit), which keeps the focus on the edit.
 class TNMaskEdit : public TNLineEdit
 {
+    Q_OBJECT
+
 public:
     explicit TNMaskEdit(QWidget *parent = nullptr);
 

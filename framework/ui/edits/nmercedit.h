@@ -9,6 +9,8 @@
 // otherwise); Enter on an empty code fires OnButtonClick.
 class TNCustomMercEdit : public TNCustomEditBtn, public TNKeyProviderOwner
 {
+    Q_OBJECT
+
 public:
     explicit TNCustomMercEdit(QWidget *parent = nullptr);
 
@@ -42,6 +44,8 @@ private:
 
 class TNMercEdit : public TNCustomMercEdit
 {
+    Q_OBJECT
+
 public:
     using TNCustomMercEdit::TNCustomMercEdit;
 };

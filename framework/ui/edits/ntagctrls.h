@@ -10,6 +10,8 @@ class TNTagProvider;
 // hook fires OnRequestInfo also while focused, so the label follows every keystroke.
 class TNTagEdit : public TNCustomEditBtn
 {
+    Q_OBJECT
+
 public:
     explicit TNTagEdit(QWidget *parent = nullptr);
 
@@ -25,6 +27,8 @@ private:
 
 class TNTagDBEdit : public TNCustomDBEditBtn
 {
+    Q_OBJECT
+
 public:
     explicit TNTagDBEdit(QWidget *parent = nullptr);
 

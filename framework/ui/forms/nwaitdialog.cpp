@@ -5,11 +5,16 @@
 #include "ui/graphics/nextctrls.h"
 #include "ui/graphics/nimagemanager.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 
 TWait Wait;
+
+namespace {
+// The window that was active when the wait window showed.
+QPointer<QWidget> previousActive;
+} // namespace
 
 TWaitDialog::TWaitDialog(QWidget *owner) : TBusyDialogForm(owner, 6)
 {
@@ -51,17 +56,26 @@ void TWait::Show(const QString &textInfo, bool cancel)
     QCoreApplication::processEvents();
     FWindow->SetCancelVisible(cancel);
     FWindow->txtInfo->setText(textInfo);
-    if (FWindow->isHidden())
+    if (FWindow->isHidden()) {
+        previousActive = QApplication::activeWindow();
         FWindow->show();
+    }
     FWindow->repaint();
     FWindow->raise();
 }
 
+// Hidden, the wait window gives the activation back to the window that had it: nothing else
+// does where no window manager runs.
 void TWait::Hide()
 {
     QCoreApplication::processEvents();
-    if (FWindow)
+    if (FWindow && FWindow->isVisible()) {
         FWindow->hide();
+        QWidget *active = QApplication::activeWindow();
+        if (previousActive && previousActive->isVisible() && (!active || active == FWindow.data()))
+            previousActive->activateWindow();
+    }
+    previousActive = nullptr;
 }
 
 void TWait::Update()

@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QLayout>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -144,6 +145,26 @@ TEST_F(TemplateViewForm, SearchPanelOpensOnEnterAndConsultarReturns)
     canClose = true;
     form->QueryClose(form.get(), canClose);
     EXPECT_TRUE(canClose);
+}
+
+// "Consultar" empties the framework's search edits and focuses the first of them; a plain Qt
+// edit on the search panel (first among its children) is neither.
+TEST_F(TemplateViewForm, ConsultarClearsAndFocusesTheFrameworkSearchEditsOnly)
+{
+    auto form = newForm<UserView<TTPLViewForm>>(true);
+    auto *plain = new QLineEdit(form->FSearchPanel);
+    static_cast<QBoxLayout *>(form->FSearchPanel->layout())->insertWidget(1, plain);
+    plain->lower();
+    showActive(*form);
+    QTest::keyClicks(form->EDT_PK, QStringLiteral("700"));
+    QTest::keyClick(form->EDT_PK, Qt::Key_Tab);
+    ASSERT_TRUE(form->FQV_->Active());
+    plain->setText(QStringLiteral("kept"));
+    QTest::mouseClick(form->FSearchButton, Qt::LeftButton);
+    EXPECT_TRUE(form->FSearchPanel->isVisible());
+    EXPECT_EQ(form->EDT_PK->Text(), QString());
+    EXPECT_EQ(plain->text(), QStringLiteral("kept"));
+    EXPECT_TRUE(form->EDT_PK->hasFocus());
 }
 
 TEST_F(TemplateViewForm, UnitScopedSearchChecksTheTypedUnit)

@@ -7,6 +7,7 @@
 #include "testsupport/dbtestutil.h"
 #include "testsupport/testenv.h"
 #include "ui/edits/cnpjmask.h"
+#include "ui/edits/ndbctrls.h"
 #include "ui/edits/ndbvalid.h"
 #include "ui/edits/nfloatedit.h"
 #include "ui/edits/nkeyctrls.h"
@@ -18,8 +19,13 @@
 #include "ui/forms/nforms.h"
 #include "ui/graphics/nbuttons.h"
 
+#include <QClipboard>
 #include <QDialog>
+#include <QGuiApplication>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSet>
+#include <QTextCursor>
 
 #include <gtest/gtest.h>
 
@@ -624,6 +630,97 @@ TEST(Edits, DataAwareEditTakesNoMoreThanItsTextField)
     edit->SetMask(QString());
     edit->SetDataField(QStringLiteral("NOME"));
     EXPECT_EQ(edit->MaxLength(), 12);
+}
+
+// The data-aware memo is bounded by its text field as the edit is: typed characters, line breaks
+// and pasted text stop at the field's size; a shorter length set on the memo stays.
+TEST(Edits, DataAwareMemoTakesNoMoreThanItsTextField)
+{
+    TNQuery record;
+    TNField *notes = record.AddField(QStringLiteral("OBS"), TNFieldType::String, 12);
+    record.CreateDataSet();
+    record.Append();
+    TestWindow window;
+    auto *memo = new TNDBMemo(&window);
+    auto *next = new TNEdit(&window);
+    next->move(0, 120);
+    window.showActive();
+    const auto type = [memo](const QString &text) { QTest::keyClicks(memo, text); };
+    const auto lines = [memo](const QString &) {
+        QTest::keyClicks(memo, QStringLiteral("aaaaa"));
+        QTest::keyClick(memo, Qt::Key_Return);
+        QTest::keyClicks(memo, QString(10, u'b'));
+    };
+    const auto paste = [memo](const QString &text) {
+        QGuiApplication::clipboard()->setText(text);
+        QTest::keyClick(memo, Qt::Key_V, Qt::ControlModifier);
+    };
+    const struct
+    {
+        const char *name;
+        int setLength; // SetMaxLength before binding; 0: none
+        std::function<void(const QString &)> enter;
+        int maxLength;
+        QString stored; // after entering 30 'a'
+    } cases[] = {
+        {"typed", 0, type, 12, QString(12, u'a')},
+        {"a line break counts", 0, lines, 12, QStringLiteral("aaaaa\nbbbbbb")},
+        {"pasted", 0, paste, 12, QString(12, u'a')},
+        {"a shorter length stays", 5, type, 5, QString(5, u'a')},
+        {"a longer length is cut to the field", 60, paste, 12, QString(12, u'a')},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        memo->SetDataSet(nullptr);
+        memo->SetMaxLength(c.setLength);
+        memo->SetDataSet(&record);
+        memo->SetDataField(QStringLiteral("OBS"));
+        EXPECT_EQ(memo->MaxLength(), c.maxLength);
+        memo->setFocus();
+        memo->selectAll();
+        QTest::keyClick(memo, Qt::Key_Delete);
+        c.enter(QString(30, u'a'));
+        QTest::keyClick(memo, Qt::Key_Tab);
+        EXPECT_EQ(notes->AsString(), c.stored);
+        notes->Clear();
+    }
+    // Full, a selection is still replaced by what fits in its place.
+    memo->setFocus();
+    memo->selectAll();
+    paste(QString(12, u'x'));
+    QTextCursor cursor = memo->textCursor();
+    cursor.setPosition(2);
+    cursor.setPosition(4, QTextCursor::KeepAnchor);
+    memo->setTextCursor(cursor);
+    paste(QStringLiteral("yyyy"));
+    QTest::keyClick(memo, Qt::Key_Tab);
+    EXPECT_EQ(notes->AsString(), QStringLiteral("xxyyxxxxxxxx"));
+}
+
+// The framework's edits have meta-objects of their own: findChildren and qobject_cast tell them
+// from the plain Qt edits beside them.
+TEST(Edits, FrameworkEditsAreToldFromPlainQtEdits)
+{
+    TestWindow window;
+    auto *plain = new QLineEdit(&window);
+    auto *plainText = new QPlainTextEdit(&window);
+    auto *edit = new TNEdit(&window);
+    auto *dbEdit = new TNDBEdit(&window);
+    auto *number = new TNFloatEdit(&window);
+    auto *memo = new TNDBMemo(&window);
+    const auto set = [](auto list) {
+        QSet<QObject *> objects;
+        for (QObject *o : list)
+            objects.insert(o);
+        return objects;
+    };
+    EXPECT_EQ(set(window.findChildren<TNLineEdit *>()), (QSet<QObject *>{edit, dbEdit, number}));
+    EXPECT_EQ(set(window.findChildren<TNCustomDBEdit *>()), QSet<QObject *>{dbEdit});
+    EXPECT_EQ(set(window.findChildren<TNFloatEdit *>()), QSet<QObject *>{number});
+    EXPECT_EQ(set(window.findChildren<TNCustomMemo *>()), QSet<QObject *>{memo});
+    EXPECT_EQ(qobject_cast<TNLineEdit *>(plain), nullptr);
+    EXPECT_EQ(qobject_cast<TNCustomMemo *>(plainText), nullptr);
+    EXPECT_EQ(qobject_cast<TNLineEdit *>(static_cast<QObject *>(number)), number);
 }
 
 // A post while the focus is still in a data-aware control (a speed button takes no focus) takes
