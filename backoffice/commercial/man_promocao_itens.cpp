@@ -5,6 +5,7 @@
 #include "core/db/nsql.h"
 #include "core/validation/nkeyprovider.h"
 #include "shell/modules/dm_params.h"
+#include "shell/templates/tpl_modal_form_holder.h"
 #include "ui/edits/nctrls.h"
 #include "ui/edits/ndbvalid.h"
 #include "ui/edits/nfloatedit.h"
@@ -867,14 +868,7 @@ bool TManPromocaoItens::FillAuditInfo(TArchLogInfo &info)
 
 void TManPromocaoItens::BtnSelecaoClick()
 {
-    TManPromocaoSelecao *selection = nullptr;
-    CreateModalForm(selection);
-    struct Free
-    {
-        TManPromocaoItens *form;
-        TManPromocaoSelecao *&selection;
-        ~Free() { form->FreeModalForm(selection); }
-    } free{this, selection};
+    const TModalFormHolder<TManPromocaoSelecao> selection(this);
     selection->AbreSelecao(FValues.value(3), FValues.value(0));
     // The goods may have changed in the database.
     if (FQD_->Active()) {

@@ -3,6 +3,7 @@
 
 #include "core/db/ndataset.h"
 #include "core/db/nsql.h"
+#include "shell/templates/tpl_modal_form_holder.h"
 #include "ui/edits/nctrls.h"
 #include "ui/forms/ndialog.h"
 #include "ui/graphics/nbuttons.h"
@@ -14,16 +15,8 @@
 
 void TManPromocaoItens::ShowInfo(TNQuery *query, int primary, int secondary, const QString &name)
 {
-    TTPLCustomForm *form = nullptr;
-    CreateModalForm(
-        [](QWidget *owner) -> TTPLCustomForm * { return new TManPromocaoItensInfo(owner); }, form);
-    struct Free
-    {
-        TManPromocaoItens *owner;
-        TTPLCustomForm *&form;
-        ~Free() { owner->FreeModalForm(form); }
-    } free{this, form};
-    static_cast<TManPromocaoItensInfo *>(form)->Execute(FValues.value(3).toInt(), primary, query, name, secondary);
+    const TModalFormHolder<TManPromocaoItensInfo> form(this);
+    form->Execute(FValues.value(3).toInt(), primary, query, name, secondary);
 }
 
 TManPromocaoItensInfo::TManPromocaoItensInfo(QWidget *owner) : TTPLModalDataForm(owner)
