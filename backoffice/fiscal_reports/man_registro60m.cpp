@@ -12,6 +12,7 @@
 #include "ui/edits/ndateedit.h"
 #include "ui/edits/ndbctrls.h"
 #include "ui/edits/ndbvalid.h"
+#include "ui/edits/nfailvalidation.h"
 #include "ui/edits/nfloatedit.h"
 #include "ui/edits/nkeyctrls.h"
 #include "ui/edits/ntagctrls.h"
@@ -839,7 +840,7 @@ void TManRegistro60M::CheckRecordExists()
     check.Open();
     const bool found = !check.IsEmpty();
     if (!found)
-        EAValidate(SNaoExiste, SInformacao, 0, nullptr);
+        FailValidation(nullptr, SNaoExiste, SInformacao);
 }
 
 void TManRegistro60M::FPrintButtonClick()

@@ -7,6 +7,7 @@
 #include "core/db/nsql.h"
 #include "ui/edits/ndbctrls.h"
 #include "ui/edits/ndbvalid.h"
+#include "ui/edits/nfailvalidation.h"
 #include "ui/edits/nkeyctrls.h"
 
 #include <QDateTime>
@@ -262,7 +263,7 @@ void TManRegistro60M::ApplyMirrorDelete()
         FMan.ApplyError = true;
         FQM_->CancelUpdates();
         OpenQuery(*FQM_, {}, RaiseOpenError);
-        EAValidate(SCannotDelete, SAlertHeader, 0, nullptr);
+        FailValidation(nullptr, SCannotDelete, SAlertHeader);
     }
     FQM_->CommitUpdates();
     CloseRecord();
