@@ -10,6 +10,7 @@
 #include "shell/templates/tpl_man_core.h"
 #include "ui/edits/nctrls.h"
 #include "ui/edits/ndbvalid.h"
+#include "ui/edits/nfailvalidation.h"
 #include "ui/forms/ndialog.h"
 #include "ui/graphics/nextctrls.h"
 #include "ui/grids/ndbgrids.h"
@@ -212,7 +213,7 @@ void TManAssExluiCondicoesVenda::DeleteCandidate()
         failed = true;
     }
     if (failed)
-        EAValidate(SFalhaExclusao, SAtencao, 0, nullptr);
+        FailValidation(nullptr, SFalhaExclusao, SAtencao);
     KP_ASSOC_EXLUI->Refresh();
 }
 

@@ -11,6 +11,7 @@
 #include "shell/modules/dm_usrlog.h"
 #include "shell/templates/tpl_man_core.h"
 #include "ui/edits/ndbvalid.h"
+#include "ui/edits/nfailvalidation.h"
 #include "ui/edits/nkeyctrls.h"
 #include "ui/edits/ntagctrls.h"
 #include "ui/forms/ndialog.h"
@@ -638,7 +639,7 @@ void TManAssociaClienteVendedor::deleteLink()
     }
     Wait.Hide();
     if (!ok)
-        EAValidate(SDesassociacaoFalhou, SAtencao, 0, nullptr);
+        FailValidation(nullptr, SDesassociacaoFalhou, SAtencao);
     readViewCustomers();
     if (row > 0 && row <= QRY_CLIENTE_V->RecordCount())
         QRY_CLIENTE_V->SetRecNo(row);

@@ -9,6 +9,7 @@
 #include "core/validation/ntagprovider.h"
 #include "shell/modules/dm_usrlog.h"
 #include "shell/templates/tpl_man_core.h"
+#include "shell/templates/tpl_modal_form_holder.h"
 #include "ui/edits/ndbctrls.h"
 #include "ui/edits/ndbvalid.h"
 #include "ui/edits/nkeyctrls.h"
@@ -335,16 +336,10 @@ void TManCampanhaDesconto::BtnRegrasClick()
 {
     if (GetState() != 1)
         return;
-    CreateModalForm(FRegras);
-    if (!FRegras)
+    const TModalFormHolder<TManCampanhaRegra> regras(this, FRegras);
+    if (!regras.get())
         return;
     const QString code = CampaignCode();
-    try {
-        FRegras->OpenDetail(code.toLongLong(),
-                            {code, FQM_->FieldByName(QStringLiteral("TCAM_TITULO"))->AsString()});
-    } catch (...) {
-        FreeModalForm(FRegras);
-        throw;
-    }
-    FreeModalForm(FRegras);
+    regras->OpenDetail(code.toLongLong(),
+                       {code, FQM_->FieldByName(QStringLiteral("TCAM_TITULO"))->AsString()});
 }

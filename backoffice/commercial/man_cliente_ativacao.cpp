@@ -3,6 +3,7 @@
 #include "core/db/ndataset.h"
 #include "core/db/nsession.h"
 #include "core/db/nsql.h"
+#include "shell/templates/tpl_modal_form_holder.h"
 #include "ui/forms/ndialog.h"
 #include "ui/grids/ndbgrids.h"
 
@@ -196,18 +197,11 @@ bool TManClienteAtivacao::eventFilter(QObject *watched, QEvent *event)
 
 void ExecuteClienteAtivacao(const QString &code, TTPLCustomForm *owner)
 {
-    TManClienteAtivacao *dialog = nullptr;
-    owner->CreateModalForm(dialog);
-    if (!dialog)
+    const TModalFormHolder<TManClienteAtivacao> dialog(owner);
+    if (!dialog.get())
         return;
-    try {
-        if (!dialog->Load(code))
-            ShowDialog(SSemUnidade, QString(), doOk, diInformation, dbOk);
-        else
-            dialog->ShowModal();
-    } catch (...) {
-        owner->FreeModalForm(dialog);
-        throw;
-    }
-    owner->FreeModalForm(dialog);
+    if (!dialog->Load(code))
+        ShowDialog(SSemUnidade, QString(), doOk, diInformation, dbOk);
+    else
+        dialog->ShowModal();
 }

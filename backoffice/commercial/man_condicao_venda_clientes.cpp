@@ -10,6 +10,7 @@
 #include "shell/modules/dm_usrlog.h"
 #include "shell/templates/tpl_man_core.h"
 #include "ui/edits/ndbvalid.h"
+#include "ui/edits/nfailvalidation.h"
 #include "ui/edits/nkeyctrls.h"
 #include "ui/edits/ntagctrls.h"
 #include "ui/forms/ndialog.h"
@@ -563,7 +564,7 @@ void TManCondicaoVendaClientes::DeleteAssociation()
         failed = true;
     }
     if (failed)
-        EAValidate(SFalhaExclusao, SAtencao, 0, nullptr);
+        FailValidation(nullptr, SFalhaExclusao, SAtencao);
     KP_ASSO_CLIENTE->Refresh();
 }
 

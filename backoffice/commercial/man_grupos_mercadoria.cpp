@@ -7,6 +7,7 @@
 #include "core/validation/nkeyprovider.h"
 #include "core/validation/ntagprovider.h"
 #include "shell/modules/dm_tag.h"
+#include "shell/templates/tpl_modal_form_holder.h"
 #include "ui/edits/ndbctrls.h"
 #include "ui/edits/ndbvalid.h"
 #include "ui/edits/nfloatedit.h"
@@ -246,18 +247,12 @@ template <class F> void TManGruposMercadoria::openDetail(F *&reference)
 {
     if (GetState() != 1)
         return;
-    CreateModalForm(reference);
-    if (!reference)
+    const TModalFormHolder<F> form(this, reference);
+    if (!form.get())
         return;
     const QString code = FQM_->FieldByName(QStringLiteral("TMER_GRUPO_MERCADORIA_PK"))->AsString();
     const QString name = FQM_->FieldByName(QStringLiteral("TMER_DESCRICAO"))->AsString();
-    try {
-        reference->OpenDetail(code, {code, name});
-    } catch (...) {
-        FreeModalForm(reference);
-        throw;
-    }
-    FreeModalForm(reference);
+    form->OpenDetail(code, {code, name});
 }
 
 void TManGruposMercadoria::BtnDescontoUnidadeClick()

@@ -14,6 +14,7 @@
 #include "shell/modules/dm_system.h"
 #include "shell/modules/dm_tag.h"
 #include "shell/templates/tpl_main_form.h"
+#include "shell/templates/tpl_modal_form_holder.h"
 #include "ui/edits/ndateedit.h"
 #include "ui/edits/ndbctrls.h"
 #include "ui/edits/ndbvalid.h"
@@ -532,15 +533,10 @@ void TManPromocao::BtnCartoesClick()
 
 void TManPromocao::showRegisteredModal(const QString &className, TTPLCustomForm *&reference)
 {
-    CreateModalForm(RegisteredModalForm(this, className), reference);
-    struct Free
-    {
-        TManPromocao *form;
-        TTPLCustomForm *&reference;
-        ~Free() { form->FreeModalForm(reference); }
-    } free{this, reference};
-    if (reference)
-        reference->ShowModal();
+    const TModalFormHolder<TTPLCustomForm> form(this, RegisteredModalForm(this, className),
+                                                reference);
+    if (form.get())
+        form->ShowModal();
 }
 
 void TManPromocao::BtnCasadaClick()
@@ -557,14 +553,7 @@ void TManPromocao::BtnCascataClick()
 template <class T>
 static void openAssociation(TManPromocao *form, int unit, const QString &code, const QString &name)
 {
-    T *child = nullptr;
-    form->CreateModalForm(child);
-    struct Free
-    {
-        TManPromocao *form;
-        T *&child;
-        ~Free() { form->FreeModalForm(child); }
-    } free{form, child};
+    const TModalFormHolder<T> child(form);
     child->AbreAssociacao(QString::number(unit), code, name);
 }
 

@@ -90,6 +90,7 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    void CreateFamilyQueries();
     TBandSection &section();
     bool isDiscount() const { return FValues.value(4) == QLatin1String("DS"); }
     TCurrency fieldValue(const QString &name) const;

@@ -2,6 +2,7 @@
 
 #include "core/db/ndataset.h"
 #include "shell/templates/tpl_man_core.h"
+#include "shell/templates/tpl_modal_form_holder.h"
 #include "ui/graphics/nbuttons.h"
 #include "ui/graphics/nextctrls.h"
 #include "ui/grids/ndbgrids.h"
@@ -20,15 +21,20 @@ const QString SAtencaoTexto = QStringLiteral(
     "cadastradas ou não estejam ativas para a venda na unidade de negócio de destino. ");
 
 // The dialog with its rows open; nullptr when there are none.
-TManPromocaoReplicadaInfo *openResult(TTPLCustomForm *caller, TTPLCustomForm *&form)
+// The result list, created and freed by `caller`, its rows read.
+struct TResultForm : TModalFormHolder<TTPLCustomForm>
 {
-    caller->CreateModalForm(
-        [](QWidget *owner) -> TTPLCustomForm * { return new TManPromocaoReplicadaInfo(owner); },
-        form);
-    auto *info = static_cast<TManPromocaoReplicadaInfo *>(form);
-    info->QRY_RESULTADO->Open();
-    return info;
-}
+    explicit TResultForm(TTPLCustomForm *caller)
+        : TModalFormHolder(caller,
+                           [](QWidget *owner) -> TTPLCustomForm * {
+                               return new TManPromocaoReplicadaInfo(owner);
+                           }),
+          info(static_cast<TManPromocaoReplicadaInfo *>(get()))
+    {
+        info->QRY_RESULTADO->Open();
+    }
+    TManPromocaoReplicadaInfo *info;
+};
 
 } // namespace
 
@@ -70,27 +76,14 @@ TManPromocaoReplicadaInfo::TManPromocaoReplicadaInfo(QWidget *owner) : TTPLModal
 
 void ShowReplicationResult(TTPLCustomForm *caller)
 {
-    TTPLCustomForm *form = nullptr;
-    struct Free
-    {
-        TTPLCustomForm *caller;
-        TTPLCustomForm *&form;
-        ~Free() { caller->FreeModalForm(form); }
-    } free{caller, form};
-    openResult(caller, form)->ShowModal();
+    TResultForm(caller).info->ShowModal();
 }
 
 void ShowReplicationResultCode(TTPLCustomForm *caller, int &code)
 {
     code = 0;
-    TTPLCustomForm *form = nullptr;
-    struct Free
-    {
-        TTPLCustomForm *caller;
-        TTPLCustomForm *&form;
-        ~Free() { caller->FreeModalForm(form); }
-    } free{caller, form};
-    TManPromocaoReplicadaInfo *info = openResult(caller, form);
+    const TResultForm result(caller);
+    TManPromocaoReplicadaInfo *info = result.info;
     if (info->QRY_RESULTADO->IsEmpty())
         return;
     info->ShowModal();

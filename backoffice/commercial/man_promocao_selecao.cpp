@@ -6,6 +6,7 @@
 #include "core/validation/nkeyprovider.h"
 #include "core/validation/ntagprovider.h"
 #include "shell/templates/tpl_man_core.h"
+#include "shell/templates/tpl_modal_form_holder.h"
 #include "shell/utils/zemorautils.h"
 #include "ui/edits/ndbvalid.h"
 #include "ui/edits/nkeyctrls.h"
@@ -268,14 +269,7 @@ bool TManPromocaoSelecao::Confirm()
     ValidatePanelOrAbort(0);
     QString filter;
     GetProcFilter(filter);
-    TManPromocaoAgrupamento *bulk = nullptr;
-    CreateModalForm(bulk);
-    struct Free
-    {
-        TManPromocaoSelecao *form;
-        TManPromocaoAgrupamento *&bulk;
-        ~Free() { form->FreeModalForm(bulk); }
-    } free{this, bulk};
+    const TModalFormHolder<TManPromocaoAgrupamento> bulk(this);
     const bool done = bulk->AbreAgrupamento(FPromotion, filter);
     if (done)
         close();

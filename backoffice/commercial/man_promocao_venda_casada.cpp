@@ -9,6 +9,7 @@
 #include "core/validation/ntagprovider.h"
 #include "shell/modules/dm_system.h"
 #include "shell/modules/dm_tag.h"
+#include "shell/templates/tpl_modal_form_holder.h"
 #include "ui/edits/ndateedit.h"
 #include "ui/edits/ndbctrls.h"
 #include "ui/edits/ndbvalid.h"
@@ -651,20 +652,16 @@ void TManProVendaCasada::SelectGoods()
     GetPromotionUnits(units);
     RaiseValidationIf(SSemLojas, units.isEmpty(), GRD_UNIDADES);
     // The dialog reads the promotion from this form, which it receives on creation.
-    TTPLCustomForm *dialog = nullptr;
-    CreateModalForm(
-        [this](QWidget *owner) -> TTPLCustomForm * {
-            return new TManPromoVendaCasada_SelMerc(this, owner);
-        },
-        dialog);
     try {
+        const TModalFormHolder<TTPLCustomForm> dialog(
+            this, [this](QWidget *owner) -> TTPLCustomForm * {
+                return new TManPromoVendaCasada_SelMerc(this, owner);
+            });
         dialog->ShowModal();
     } catch (...) {
-        FreeModalForm(dialog);
         LoadGoods();
         throw;
     }
-    FreeModalForm(dialog);
     LoadGoods();
 }
 

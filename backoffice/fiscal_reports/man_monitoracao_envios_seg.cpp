@@ -4,6 +4,7 @@
 #include "core/db/nsql.h"
 #include "fiscal_reports/man_edicao_envios_seg.h"
 #include "shell/templates/tpl_man_core.h"
+#include "shell/templates/tpl_modal_form_holder.h"
 #include "ui/forms/ndialog.h"
 #include "ui/grids/ndbgrids.h"
 
@@ -257,16 +258,14 @@ void TManMonitoracaoEnviosSeg::EditErrors()
         return;
     }
     const QString item = FQS_->FieldByName(QStringLiteral("ID_ITEM"))->AsString();
-    CreateModalForm(FEdicao);
     try {
-        FEdicao->OpenCorrection(item, texts);
+        const TModalFormHolder<TManEdicaoEnviosSeg> edicao(this, FEdicao);
+        edicao->OpenCorrection(item, texts);
     } catch (...) {
-        FreeModalForm(FEdicao);
         FQS_->Close();
         OpenQuery(*FQS_, {}, RaiseOpenError);
         throw;
     }
-    FreeModalForm(FEdicao);
     FQS_->Close();
     OpenQuery(*FQS_, {}, RaiseOpenError);
 }

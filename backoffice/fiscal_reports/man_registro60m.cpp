@@ -12,6 +12,7 @@
 #include "ui/edits/ndateedit.h"
 #include "ui/edits/ndbctrls.h"
 #include "ui/edits/ndbvalid.h"
+#include "ui/edits/nfailvalidation.h"
 #include "ui/edits/nfloatedit.h"
 #include "ui/edits/nkeyctrls.h"
 #include "ui/edits/ntagctrls.h"
@@ -64,26 +65,6 @@ const QString SQL_ECF = QStringLiteral(
 const QString SQL_CAIXA = QStringLiteral(
     "SELECT TCXA_CAIXA_PK, TCXA_NOME FROM TCXA_CAIXA WHERE TCXA_UNIDADE_FK_PK = :UNIDADE");
 
-const QString SQL_TOTALIZADORES = QStringLiteral(
-    "SELECT TFIS_SITUACAO_TRIBUTARIA_PK, TFIS_TOTALIZADOR_PARCIAL, TFIS_TIPO_TOTALIZADOR "
-    "FROM TFIS_REGISTRO60A WHERE TFIS_UNIDADE_FK_PK = :TFIS_UNIDADE_FK_PK "
-    "AND TFIS_DATA_EMISSAO_PK = :TFIS_DATA_EMISSAO_PK "
-    "AND TRIM(TFIS_REGISTRO60A.TFIS_NUMERO_SERIE_PK) = TRIM(:TFIS_NUMERO_SERIE_PK) "
-    "AND TFIS_CONTADOR_REDUCAO_Z_PK = :TFIS_CONTADOR_REDUCAO_Z");
-// ICMS rates of the unit's own state, then its service rate.
-const QString SQL_ALIQUOTAS = QStringLiteral(
-    "SELECT TIPO, ALIQUOTA FROM ("
-    "SELECT DISTINCT 'T' AS TIPO, A.TBAS_ALIQUOTA_ICMS_NORMAL AS ALIQUOTA "
-    "FROM TBAS_ALIQUOTA_ICMS A JOIN TUND_UNIDADE U ON U.TUND_UNIDADE_PK = A.TBAS_UNIDADE_FK_PK "
-    "JOIN TLOC_CIDADE_CEP C ON C.TLOC_CIDADE_CEP_PK = U.TUND_CIDADE_CEP_FK "
-    "WHERE A.TBAS_UNIDADE_FK_PK = :UNIDADE AND A.TBAS_UF_ORIGEM_FK_PK = C.TLOC_UF_FK "
-    "AND A.TBAS_UF_DESTINO_FK_PK = C.TLOC_UF_FK AND A.TBAS_TIPO_MOVIMENTACAO_PK = 'VM' "
-    "AND A.TBAS_CLASSIFICACAO_FISCAL_PK = 'EC' AND A.TBAS_SITUACAO_TRIBUTARIA = 'T' "
-    "AND A.TBAS_ALIQUOTA_ICMS_NORMAL <> 0 "
-    "UNION SELECT 'S', P.TPAR_ALIQUOTA_IMPOSTO_SERV FROM TPAR_FATURAMENTO_ATACADO P "
-    "WHERE P.TPAR_UNIDADE_FK_PK = :UNIDADE AND P.TPAR_ALIQUOTA_IMPOSTO_SERV <> 0) R "
-    "ORDER BY CASE TIPO WHEN 'T' THEN 0 ELSE 1 END, ALIQUOTA");
-// The day-close before or after a date of the same unit, printer number and serial.
 const QString SQL_VIZINHA = QStringLiteral(
     "SELECT TFIS_PRIMEIRO_DOCUMENTO, TFIS_ULTIMO_DOCUMENTO, TFIS_CONTADOR_REINICIO, "
     "TFIS_CONTADOR_REDUCAO_Z, TFIS_VALOR_TOTALIZADOR, TFIS_DATA_EMISSAO_PK FROM TFIS_REGISTRO60M "
@@ -99,34 +80,6 @@ const QString SQL_LANCAMENTO =
                    ":TFIS_NUMERO_SERIE_PK AND TFIS_NUMERO_MAQUINA_PK = :TFIS_NUMERO_MAQUINA_PK "
                    "AND TFIS_CONTADOR_REDUCAO_Z = :TFIS_CONTADOR_REDUCAO_Z");
 
-// The SAP day-close tables; every value is bound with its column's type. A day-close is
-// identified there by store, printer, serial and day (the table's unique key), whatever its
-// counter.
-const QString SQL_IDENTIDADE =
-    QStringLiteral("SELECT ID_PK FROM TREDUCAOZ WHERE NUMERO_LOJA_UK = :UNIDADE "
-                   "AND NUMERO_IMPRESSORA_UK = :TFIS_NUMERO_MAQUINA_PK "
-                   "AND NUMERO_SERIE_IMPRESSORA_UK = :TFIS_NUMERO_SERIE_PK "
-                   "AND DATA_HORA_MOVIMENTO_UK >= :DIA AND DATA_HORA_MOVIMENTO_UK < :DIA_SEGUINTE");
-const QString STR_INS_REDUCAO = QStringLiteral(
-    "INSERT INTO TREDUCAOZ (ID_PK, NUMERO_LOJA_UK, NUMERO_PDV_UK, NUMERO_IMPRESSORA_UK, "
-    "NUMERO_SERIE_IMPRESSORA_UK, DATA_HORA_MOVIMENTO_UK, COO, DATA_HORA_GRAVACAO, COO_INICIAL, "
-    "COO_FINAL, GT_INICIAL, GT_FINAL, CONTADOR_REDUCAO_Z, CRO, VALOR_ACUMULADO, DESCONTOS_ICMS, "
-    "ACRESCIMOS_ICMS, CANCELAMENTOS_ICMS, SANGRIA, SUPRIMENTO, INTEGRADO, DIGITADA) VALUES "
-    "(:ID_PK, :NUMERO_LOJA_UK, :NUMERO_PDV_UK, :NUMERO_IMPRESSORA_UK, "
-    ":NUMERO_SERIE_IMPRESSORA_UK, :DATA_HORA_MOVIMENTO_UK, :COO, :DATA_HORA_GRAVACAO, "
-    ":COO_INICIAL, :COO_FINAL, :GT_INICIAL, :GT_FINAL, :CONTADOR_REDUCAO_Z, :CRO, "
-    ":VALOR_ACUMULADO, :DESCONTOS_ICMS, :ACRESCIMOS_ICMS, :CANCELAMENTOS_ICMS, :SANGRIA, "
-    ":SUPRIMENTO, :INTEGRADO, :DIGITADA)");
-const QString STR_INS_ITEM = QStringLiteral(
-    "INSERT INTO TREDUCAOZ_ITEM (ID_PK, NUMERO_REDUCAOZ_FK_UK, COO_UK, SEQUENCIA_UK, "
-    "CODIGO_IMPOSTO_SAP, ALIQUOTA, DIREITO_FISCAL, SITUACAO_TRIBUTARIA, VALOR_IMPOSTO) VALUES "
-    "(nextval('seq_reducaoz_item'), :NUMERO_REDUCAOZ_FK_UK, :COO_UK, :SEQUENCIA_UK, "
-    ":CODIGO_IMPOSTO_SAP, :ALIQUOTA, :DIREITO_FISCAL, :SITUACAO_TRIBUTARIA, :VALOR_IMPOSTO)");
-const QString STR_DEL_ITENS =
-    QStringLiteral("DELETE FROM TREDUCAOZ_ITEM WHERE NUMERO_REDUCAOZ_FK_UK = :ID_PK");
-const QString STR_DEL_REDUCAOZ = QStringLiteral("DELETE FROM TREDUCAOZ WHERE ID_PK = :ID_PK");
-
-const QString SDefaultCodes = QStringLiteral("CANC/DESC/0700/1200/1700/2500/F/I/N");
 const QString SNaoEncontrado =
     QStringLiteral("Não foi possível abrir a manutenção, cadastro não Encontrado.");
 const QString SNaoExiste = QStringLiteral(
@@ -139,16 +92,10 @@ const QString SExportada = QStringLiteral(
 const QString SVendaZerada = QStringLiteral(
     "Valor de Venda Bruta do dia Zerado, Confirma que não houve Movimentação no ECF no dia?");
 const QString SSomaDiferente = QStringLiteral("Soma dos Totalizadores diferente da Venda Bruta.");
-const QString SNaoAlterou =
-    QStringLiteral("Não foi possível alterar o Registro, houve algum problema no processo.");
-const QString STotalizadorCadastrado = QStringLiteral("Totalizador já cadastrado.");
-const QString SConfirmaExclusao = QStringLiteral("Confirma a Exclusão desse Totalizador?");
 const QString SLancamento = QStringLiteral("Lançamento já Cadastrado.");
-const QString SRegistroCadastrado = QStringLiteral("Registro já Cadastrado.");
 const QString SRedAnterior = QStringLiteral("Redução Anterior: ");
 const QString SRedPosterior = QStringLiteral("Redução Posterior: ");
 const QString SDataMov = QStringLiteral("Data de Movimentação: ");
-const QString SModulo = QStringLiteral("Exportação Fiscal");
 const QLatin1Char CR('\r');
 
 constexpr qint64 NoNextCounter = 999999999;
@@ -171,20 +118,6 @@ TCurrency editAmount(const TNCustomFloatEdit *edit)
 QVariant nullIfInvalid(const QDate &date)
 {
     return date.isValid() ? QVariant(date) : QVariant();
-}
-
-// The SAP tax-law code and tax situation of a totalizer code.
-std::pair<QString, QString> sapTaxCodes(const QString &code)
-{
-    if (code == QLatin1String("I"))
-        return {QStringLiteral("IC4"), QStringLiteral("4")};
-    if (code == QLatin1String("F"))
-        return {QStringLiteral("IC6"), QStringLiteral("6")};
-    if (code == QLatin1String("N"))
-        return {QStringLiteral("I09"), QStringLiteral("A")};
-    if (code == QLatin1String("0712"))
-        return {QStringLiteral("IC2"), QStringLiteral("2")};
-    return {QStringLiteral("IC0"), QStringLiteral("0")};
 }
 
 } // namespace
@@ -350,9 +283,6 @@ TManRegistro60M::TManRegistro60M(QWidget *owner) : TTPLManSingleForm(owner)
         p.SetParam(QStringLiteral("UNIDADE"), recordUnit());
     };
 
-    QRY_TOTALIZADORES_ =
-        ManNamed(new TNQuery(nullptr, SQL_TOTALIZADORES, this), "QRY_TOTALIZADORES_");
-    QRY_ALIQUOTAS_ = ManNamed(new TNQuery(nullptr, SQL_ALIQUOTAS, this), "QRY_ALIQUOTAS_");
     QRY_REDUCAOZ_ANT_ =
         ManNamed(new TNQuery(nullptr,
                              SQL_VIZINHA.arg(QStringLiteral("MAX"), QStringLiteral("<"),
@@ -367,35 +297,7 @@ TManRegistro60M::TManRegistro60M(QWidget *owner) : TTPLManSingleForm(owner)
                  "QRY_REDUCAOZ_POS_");
     QRY_LANCAMENTO_ = ManNamed(new TNQuery(nullptr, SQL_LANCAMENTO, this), "QRY_LANCAMENTO_");
 
-    // The totalizers while the form is open.
-    CDS_TOTALIZADORES_ = ManNamed(new TNQuery(this), "CDS_TOTALIZADORES_");
-    CDS_TOTALIZADORES_->AddField(QStringLiteral("TOT_DESCRICAO"), TNFieldType::String, 20)
-        ->SetDisplayLabel(QStringLiteral("Totalizador"));
-    TNField *valor =
-        CDS_TOTALIZADORES_->AddField(QStringLiteral("TOT_VALOR"), TNFieldType::Currency);
-    valor->SetDisplayLabel(QStringLiteral("Valor"));
-    valor->SetDisplayFormat(QStringLiteral(",0.00"));
-    CDS_TOTALIZADORES_->AddField(QStringLiteral("TOT_DESC_PK"), TNFieldType::String, 4)
-        ->SetVisible(false);
-    CDS_TOTALIZADORES_->AddField(QStringLiteral("TOT_TIPO_TOTALIZADOR"), TNFieldType::String, 1)
-        ->SetVisible(false);
-    CDS_TOTALIZADORES_
-        ->AddField(QStringLiteral("DESC_TIPO"), TNFieldType::String, 7, TNFieldKind::Calculated)
-        ->SetDisplayLabel(QStringLiteral("Tipo"));
-    CDS_TOTALIZADORES_->OnCalcFields = [](TNQuery &q) {
-        const QString type = q.FieldByName(QStringLiteral("TOT_TIPO_TOTALIZADOR"))->AsString();
-        q.FieldByName(QStringLiteral("DESC_TIPO"))
-            ->SetValue(type == QLatin1String("S")   ? QStringLiteral("S-ISSQN")
-                       : type == QLatin1String("T") ? QStringLiteral("T-ICMS")
-                                                    : QString());
-    };
-    CDS_TOTALIZADORES_->CreateDataSet();
-    TAG_TOTALIZADORES = ManNamed(new TNTagProvider(this), "TAG_TOTALIZADORES");
-    TAG_TOTALIZADORES->SetCaption(QStringLiteral("Totalizador"));
-    TAG_TIPO_TOTALIZADOR = ManNamed(new TNTagProvider(this), "TAG_TIPO_TOTALIZADOR");
-    TAG_TIPO_TOTALIZADOR->TagList().Strings() = {QStringLiteral("T - ICMS"),
-                                                 QStringLiteral("S - ISSQN")};
-    TAG_TIPO_TOTALIZADOR->SetCaption(QStringLiteral("Tipo de Totalizador"));
+    CreateTotalizerTable();
 
     // Search panel: the template's unit, the period and the narrowing lists.
     auto searchRow = [this](QWidget *parent, const char *label, const QString &caption,
@@ -601,58 +503,7 @@ TManRegistro60M::TManRegistro60M(QWidget *owner) : TTPLManSingleForm(owner)
     statusRow->addStretch();
     record->layout()->addWidget(status);
 
-    // Totalizers: grid, maintenance panel, totals.
-    PNL_TOTALIZADORES = ManPanel(record, "PNL_TOTALIZADORES");
-    auto *tot = new QVBoxLayout(PNL_TOTALIZADORES);
-    auto *hint = ManLabel(PNL_TOTALIZADORES, "LBL_TOTALIZADORES_AJUDA",
-                          QStringLiteral("Para a manutenção dos registros deve-se utilizar as "
-                                         "teclas: INS para adicionar, ENTER para alterar e DEL "
-                                         "para excluir registros."));
-    hint->setWordWrap(true);
-    tot->addWidget(hint);
-    FGrid = ManNamed(new TNDBGrid(PNL_TOTALIZADORES), "FGrid");
-    FGrid->SetDataSet(CDS_TOTALIZADORES_);
-    FGrid->setMinimumHeight(160);
-    FGrid->OnEnter = [this](QWidget *) { UpdateTotals(); };
-    tot->addWidget(FGrid);
-    PNL_MANUT_TOTALIZADOR = ManPanel(PNL_TOTALIZADORES, "PNL_MANUT_TOTALIZADOR");
-    PNL_MANUT_TOTALIZADOR->setLayout(new QVBoxLayout);
-    EDT_TOT_VALOR = ManNamed(new TNFloatDBEdit(PNL_MANUT_TOTALIZADOR), "EDT_TOT_VALOR");
-    EDT_TOT_VALOR->SetDataSet(CDS_TOTALIZADORES_);
-    EDT_TOT_VALOR->SetDataField(QStringLiteral("TOT_VALOR"));
-    searchRow(PNL_MANUT_TOTALIZADOR, "LBL_TOT_VALOR", QStringLiteral("Valor"), EDT_TOT_VALOR);
-    EDT_TOT_TIPO = ManNamed(new TNTagDBEdit(PNL_MANUT_TOTALIZADOR), "EDT_TOT_TIPO");
-    EDT_TOT_TIPO->SetDataSet(CDS_TOTALIZADORES_);
-    EDT_TOT_TIPO->SetDataField(QStringLiteral("TOT_TIPO_TOTALIZADOR"));
-    EDT_TOT_TIPO->SetTagProvider(TAG_TIPO_TOTALIZADOR);
-    EDT_TOT_TIPO->SetMaxLength(1);
-    EDT_TOT_TIPO->OnKeyPress = [](QWidget *, QChar &k) { k = k.toUpper(); };
-    EDT_TOT_TIPO->OnButtonClick = [this](QWidget *s) { TPLTagSelect(s); };
-    EDT_TOT_TIPO->OnRequestInfo = [this](QWidget *s) { TPLTagRequestInfo(s); };
-    searchRow(PNL_MANUT_TOTALIZADOR, "LBL_TOT_TIPO", QStringLiteral("Tipo de Totalizador"),
-              EDT_TOT_TIPO);
-    EDT_TOT_VALOR->OnValidate = [this](QWidget *s) { TPLForceValidateZero(s); };
-    EDT_TOT_TIPO->OnValidate = [this](QWidget *s) { TPLForceValidateTag(s); };
-    for (TNLineEdit *e :
-         {static_cast<TNLineEdit *>(EDT_TOT_VALOR), static_cast<TNLineEdit *>(EDT_TOT_TIPO)}) {
-        e->OnBeforeExit = [this](QWidget *s, bool &v) { TPLBeforeExit(s, v); };
-        e->OnExit = [this](QWidget *s) { FinishTotalizer(s); };
-    }
-    tot->addWidget(PNL_MANUT_TOTALIZADOR);
-    PNL_TOTAIS = ManPanel(PNL_TOTALIZADORES, "PNL_TOTAIS");
-    auto *totals = new QHBoxLayout(PNL_TOTAIS);
-    auto totalPair = [this, totals](const QString &caption, const char *name) {
-        totals->addWidget(ManLabel(PNL_TOTAIS, "", caption));
-        QLabel *value = ManLabel(PNL_TOTAIS, name, QString());
-        totals->addWidget(value);
-        return value;
-    };
-    LBL_VENDA_BRUTA = totalPair(QStringLiteral("Venda Bruta"), "LBL_VENDA_BRUTA");
-    LBL_TOTALIZADORES = totalPair(QStringLiteral("Totalizadores"), "LBL_TOTALIZADORES");
-    LBL_DIFERENCA = totalPair(QStringLiteral("Diferença"), "LBL_DIFERENCA");
-    totals->addStretch();
-    tot->addWidget(PNL_TOTAIS);
-    record->layout()->addWidget(PNL_TOTALIZADORES);
+    CreateTotalizerPanel(record);
 
     connect(FPrintButton, &QAbstractButton::clicked, this, [this] { FPrintButtonClick(); });
 
@@ -776,140 +627,6 @@ void TManRegistro60M::showIntegration()
     LBL_DIGITADA->setText(text("TFIS_DIGITADA"));
     LBL_DATA_INTEGRACAO->setText(text("TFIS_DATA_INTEGRACAO"));
     LBL_DATA_INTEGRACAO_PDV->setText(text("TFIS_DATA_INTEGRACAO_PDV"));
-}
-
-// --- totalizers -------------------------------------------------------------------------------
-
-QString TManRegistro60M::BuildTotalizerCodes()
-{
-    int unit = recordUnit();
-    if (EDT_TFIS_UNIDADE_FK_PK->Text().trimmed().isEmpty()) {
-        TInstanceUserInfo info;
-        GetInstanceUserInfo(info);
-        unit = info.UnitID;
-    }
-    QString codes = QStringLiteral("CANC/DESC/");
-    if (!OpenQuery(*QRY_ALIQUOTAS_, unit, RaiseOpenError))
-        return SDefaultCodes;
-    for (QRY_ALIQUOTAS_->First(); !QRY_ALIQUOTAS_->Eof(); QRY_ALIQUOTAS_->Next()) {
-        const QString rate = QRY_ALIQUOTAS_->FieldByName(QStringLiteral("ALIQUOTA"))
-                                 ->AsCurrency()
-                                 .ToText(2, false)
-                                 .remove(QLatin1Char(','));
-        codes += QRY_ALIQUOTAS_->FieldByName(QStringLiteral("TIPO"))->AsString() +
-                 rate.rightJustified(4, QLatin1Char('0')) + QLatin1Char('/');
-    }
-    QRY_ALIQUOTAS_->Close();
-    return codes + QStringLiteral("F/I/N");
-}
-
-void TManRegistro60M::AddTotalizerCodes(const QString &codes)
-{
-    TNQuery &t = *CDS_TOTALIZADORES_;
-    for (const QString &item : codes.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
-        const bool typed = item.size() > 4;
-        const QString code = typed ? item.mid(1) : item;
-        if (t.Locate(QStringLiteral("TOT_DESC_PK"), code))
-            continue;
-        t.Append();
-        t.FieldByName(QStringLiteral("TOT_DESC_PK"))->SetValue(code);
-        t.FieldByName(QStringLiteral("TOT_DESCRICAO"))->SetValue(TotalizerDescription(code));
-        t.FieldByName(QStringLiteral("TOT_TIPO_TOTALIZADOR"))
-            ->SetValue(typed ? item.left(1) : QStringLiteral("T"));
-        t.FieldByName(QStringLiteral("TOT_VALOR"))->SetAsCurrency(TCurrency());
-        t.Post();
-    }
-}
-
-QString TManRegistro60M::TotalizerDescription(const QString &code)
-{
-    static const QHash<QString, QString> names = {
-        {QStringLiteral("CANC"), QStringLiteral("CANCELAMENTOS")},
-        {QStringLiteral("I"), QStringLiteral("ISENTOS")},
-        {QStringLiteral("DESC"), QStringLiteral("DESCONTOS")},
-        {QStringLiteral("F"), QStringLiteral("SUBST. TRIBUTÁRIA")},
-        {QStringLiteral("N"), QStringLiteral("NÃO INCIDÊNCIA")},
-        {QStringLiteral("ISS"), QStringLiteral("ISS")}};
-    if (names.contains(code))
-        return names.value(code);
-    QString rate = code;
-    if (rate.size() >= 2)
-        rate.insert(rate.size() - 2, QLatin1Char(','));
-    return QStringLiteral("TOTALIZADOR ") + rate + QLatin1Char('%');
-}
-
-void TManRegistro60M::LoadTotalizers()
-{
-    TNQuery &t = *CDS_TOTALIZADORES_;
-    if (t.IsEditing())
-        t.Cancel();
-    const TIdentity id = recordIdentity();
-    QRY_TOTALIZADORES_->Close();
-    QRY_TOTALIZADORES_->SetParam(QStringLiteral("TFIS_UNIDADE_FK_PK"), recordUnit());
-    QRY_TOTALIZADORES_->SetParam(QStringLiteral("TFIS_DATA_EMISSAO_PK"), nullIfInvalid(id.Date));
-    QRY_TOTALIZADORES_->SetParam(QStringLiteral("TFIS_NUMERO_SERIE_PK"), id.Serial);
-    QRY_TOTALIZADORES_->SetParam(QStringLiteral("TFIS_CONTADOR_REDUCAO_Z"), id.Counter);
-    OpenQuery(*QRY_TOTALIZADORES_, {}, RaiseOpenError);
-    const QString codes = BuildTotalizerCodes();
-    t.DisableControls();
-    t.EmptyDataSet();
-    AddTotalizerCodes(codes);
-    for (QRY_TOTALIZADORES_->First(); !QRY_TOTALIZADORES_->Eof(); QRY_TOTALIZADORES_->Next()) {
-        const QString code =
-            QRY_TOTALIZADORES_->FieldByName(QStringLiteral("TFIS_SITUACAO_TRIBUTARIA_PK"))
-                ->AsString()
-                .trimmed();
-        QString type =
-            QRY_TOTALIZADORES_->FieldByName(QStringLiteral("TFIS_TIPO_TOTALIZADOR"))->AsString();
-        if (type.isEmpty())
-            type = QStringLiteral("T");
-        if (t.Locate(QStringLiteral("TOT_DESC_PK;TOT_TIPO_TOTALIZADOR"),
-                     QVariantList{code, type})) {
-            t.Edit();
-        } else {
-            t.Append();
-            t.FieldByName(QStringLiteral("TOT_DESC_PK"))->SetValue(code);
-            t.FieldByName(QStringLiteral("TOT_DESCRICAO"))->SetValue(TotalizerDescription(code));
-            t.FieldByName(QStringLiteral("TOT_TIPO_TOTALIZADOR"))->SetValue(type);
-        }
-        t.FieldByName(QStringLiteral("TOT_VALOR"))
-            ->SetAsCurrency(
-                QRY_TOTALIZADORES_->FieldByName(QStringLiteral("TFIS_TOTALIZADOR_PARCIAL"))
-                    ->AsCurrency());
-        t.Post();
-    }
-    QRY_TOTALIZADORES_->Close();
-    t.First();
-    t.EnableControls();
-    UpdateTotals();
-}
-
-TCurrency TManRegistro60M::TotalizerSum() const
-{
-    const TNQuery &t = *CDS_TOTALIZADORES_;
-    const int value = t.FieldByName(QStringLiteral("TOT_VALOR"))->Index();
-    TCurrency sum;
-    for (int row = 0; row < t.RecordCount(); ++row)
-        sum += t.RowValue(row, value).value<TCurrency>();
-    return sum;
-}
-
-void TManRegistro60M::UpdateTotals()
-{
-    const TCurrency gross =
-        FQM_->Active() ? FQM_->FieldByName(QStringLiteral("TFIS_VENDA_BRUTA"))->AsCurrency()
-                       : TCurrency();
-    const TCurrency sum = TotalizerSum();
-    LBL_VENDA_BRUTA->setText(gross.ToText(2, true));
-    LBL_TOTALIZADORES->setText(sum.ToText(2, true));
-    LBL_DIFERENCA->setText((gross - sum).ToText(2, true));
-    PNL_TOTALIZADORES->setEnabled(gross > TCurrency());
-}
-
-void TManRegistro60M::DataChanged()
-{
-    TTPLManSingleForm::DataChanged();
-    UpdateTotals();
 }
 
 // --- neighbours and checks --------------------------------------------------------------------
@@ -1123,328 +840,7 @@ void TManRegistro60M::CheckRecordExists()
     check.Open();
     const bool found = !check.IsEmpty();
     if (!found)
-        EAValidate(SNaoExiste, SInformacao, 0, nullptr);
-}
-
-// --- SAP day-close tables ---------------------------------------------------------------------
-
-QVariant TManRegistro60M::FindIdentity(const TIdentity &identity)
-{
-    TNQuery q(GetDatabase(), SQL_IDENTIDADE);
-    q.SetParam(QStringLiteral("UNIDADE"), recordUnit());
-    q.SetParam(QStringLiteral("TFIS_NUMERO_MAQUINA_PK"), identity.Printer);
-    q.SetParam(QStringLiteral("TFIS_NUMERO_SERIE_PK"), identity.Serial);
-    q.SetParam(QStringLiteral("DIA"), QDateTime(identity.Date, QTime(0, 0)));
-    q.SetParam(QStringLiteral("DIA_SEGUINTE"), QDateTime(identity.Date.addDays(1), QTime(0, 0)));
-    q.Open();
-    return q.IsEmpty() ? QVariant() : QVariant(q.Fields(0)->AsLargeInt());
-}
-
-void TManRegistro60M::beforePost()
-{
-    // A new day-close whose earlier save failed is still new.
-    FSavingEdit =
-        FQM_->State() == TNDataSetState::Edit && FQM_->UpdateStatus() != TNUpdateStatus::Inserted;
-}
-
-void TManRegistro60M::afterPost()
-{
-    FPreStatements.clear();
-    FPostStatements.clear();
-    QVariant identity;
-    quint8 kind = 0;
-    try {
-        if (FSavingEdit) {
-            identity = FindIdentity(recordIdentity());
-            FPreStatements << TStatement{STR_DEL_ITENS, {{QStringLiteral("ID_PK"), identity}}}
-                           << TStatement{STR_DEL_REDUCAOZ, {{QStringLiteral("ID_PK"), identity}}};
-            kind = 1;
-        } else {
-            identity = SelectValue(*GetDatabase(), QStringLiteral("DUAL"),
-                                   QStringLiteral("nextval('seq_reducaoz')"), QStringLiteral("1=1"))
-                           .toLongLong();
-        }
-    } catch (...) {
-        FMan.ApplyError = true;
-        FQM_->Edit();
-        throw;
-    }
-    auto value = [this](const char *name) { return FQM_->FieldByName(QLatin1String(name)); };
-    const TCurrency gross = value("TFIS_VENDA_BRUTA")->AsCurrency();
-    const TCurrency gt = value("TFIS_VALOR_TOTALIZADOR")->AsCurrency();
-    const qint64 coo = value("TFIS_ULTIMO_DOCUMENTO")->AsLargeInt() + 1;
-
-    // The last non-zero discount and cancellation totalizers.
-    const TNQuery &t = *CDS_TOTALIZADORES_;
-    const int codeAt = t.FieldByName(QStringLiteral("TOT_DESC_PK"))->Index();
-    const int valueAt = t.FieldByName(QStringLiteral("TOT_VALOR"))->Index();
-    TCurrency discounts, cancellations;
-    for (int row = 0; row < t.RecordCount(); ++row) {
-        const QString code = t.RowValue(row, codeAt).toString();
-        const TCurrency amount = t.RowValue(row, valueAt).value<TCurrency>();
-        if (amount == TCurrency())
-            continue;
-        if (code == QLatin1String("DESC"))
-            discounts = amount;
-        else if (code == QLatin1String("CANC"))
-            cancellations = amount;
-    }
-
-    const QDate day = value("TFIS_DATA_EMISSAO_PK")->AsDate();
-    QDateTime now = Clock::now();
-    now.setTime(QTime(now.time().hour(), now.time().minute(), now.time().second()));
-    FPostStatements << TStatement{
-        STR_INS_REDUCAO,
-        {{QStringLiteral("ID_PK"), identity},
-         {QStringLiteral("NUMERO_LOJA_UK"), value("TFIS_UNIDADE_FK_PK")->AsLargeInt()},
-         {QStringLiteral("NUMERO_PDV_UK"), value("TFIS_CAIXA_FK")->AsLargeInt()},
-         {QStringLiteral("NUMERO_IMPRESSORA_UK"), value("TFIS_NUMERO_MAQUINA_PK")->AsLargeInt()},
-         {QStringLiteral("NUMERO_SERIE_IMPRESSORA_UK"), value("TFIS_NUMERO_SERIE_PK")->AsString()},
-         {QStringLiteral("DATA_HORA_MOVIMENTO_UK"), QDateTime(day, QTime(23, 59, 59))},
-         {QStringLiteral("COO"), coo},
-         {QStringLiteral("DATA_HORA_GRAVACAO"), now},
-         {QStringLiteral("COO_INICIAL"), value("TFIS_PRIMEIRO_DOCUMENTO")->AsLargeInt()},
-         {QStringLiteral("COO_FINAL"), value("TFIS_ULTIMO_DOCUMENTO")->AsLargeInt()},
-         {QStringLiteral("GT_INICIAL"), QVariant::fromValue(gt - gross)},
-         {QStringLiteral("GT_FINAL"), QVariant::fromValue(gt)},
-         {QStringLiteral("CONTADOR_REDUCAO_Z"), value("TFIS_CONTADOR_REDUCAO_Z")->AsLargeInt()},
-         {QStringLiteral("CRO"), value("TFIS_CONTADOR_REINICIO")->AsLargeInt()},
-         {QStringLiteral("VALOR_ACUMULADO"), QVariant::fromValue(gross)},
-         {QStringLiteral("DESCONTOS_ICMS"), QVariant::fromValue(discounts)},
-         {QStringLiteral("ACRESCIMOS_ICMS"),
-          QVariant::fromValue(value("TFIS_VALOR_ACRESCIMO")->AsCurrency())},
-         {QStringLiteral("CANCELAMENTOS_ICMS"), QVariant::fromValue(cancellations)},
-         {QStringLiteral("SANGRIA"),
-          QVariant::fromValue(value("TFIS_VALOR_SANGRIA")->AsCurrency())},
-         {QStringLiteral("SUPRIMENTO"),
-          QVariant::fromValue(value("TFIS_VALOR_SUPRIMENTO")->AsCurrency())},
-         {QStringLiteral("INTEGRADO"), QStringLiteral("N")},
-         {QStringLiteral("DIGITADA"), value("TFIS_DIGITADA")->AsString()}}};
-
-    // One item per taxed totalizer, numbered in table order.
-    int sequence = 0;
-    for (int row = 0; row < t.RecordCount(); ++row) {
-        const QString code = t.RowValue(row, codeAt).toString();
-        const TCurrency amount = t.RowValue(row, valueAt).value<TCurrency>();
-        if (amount == TCurrency() || code == QLatin1String("CANC") || code == QLatin1String("DESC"))
-            continue;
-        bool numeric = false;
-        const qint64 rateCode = code.toLongLong(&numeric);
-        const auto [law, situation] = sapTaxCodes(code);
-        FPostStatements << TStatement{
-            STR_INS_ITEM,
-            {{QStringLiteral("NUMERO_REDUCAOZ_FK_UK"), identity},
-             {QStringLiteral("COO_UK"), coo},
-             {QStringLiteral("SEQUENCIA_UK"), ++sequence},
-             {QStringLiteral("CODIGO_IMPOSTO_SAP"), QStringLiteral("ICM3")},
-             {QStringLiteral("ALIQUOTA"),
-              QVariant::fromValue(numeric ? TCurrency::FromScaled(rateCode * 100) : TCurrency())},
-             {QStringLiteral("DIREITO_FISCAL"), law},
-             {QStringLiteral("SITUACAO_TRIBUTARIA"), situation},
-             {QStringLiteral("VALOR_IMPOSTO"), QVariant::fromValue(amount)}}};
-    }
-    FAuditObject = QStringLiteral(" dados referente a redução Z da ECF ") +
-                   value("TFIS_NUMERO_MAQUINA_PK")->AsString() + QStringLiteral(" COO: ") +
-                   value("TFIS_CONTADOR_REDUCAO_Z")->AsString() +
-                   QStringLiteral("Data do Movimento: ") +
-                   value("TFIS_DATA_EMISSAO_PK")->AsString() + QStringLiteral(" LOJA: ") +
-                   value("TFIS_UNIDADE_FK_PK")->AsString();
-    FAuditKind = kind;
-    ApplyMirror();
-}
-
-void TManRegistro60M::ApplyMirror()
-{
-    FMan.ApplyError = false;
-    try {
-        runStatements();
-    } catch (const EDatabaseError &e) {
-        // Nothing was written: the day-close goes back to edit with the user's values. The same
-        // day-close saved first by another workstation (or the service) is refused by the
-        // unique key of its identity.
-        FMan.ApplyError = true;
-        FQM_->Edit();
-        RaiseValidationIf(SRegistroCadastrado,
-                          e.nativeCode() == QLatin1String("23505") && !FSavingEdit,
-                          EDT_TFIS_CONTADOR_REDUCAO_Z);
-        throw;
-    } catch (...) {
-        FMan.ApplyError = true;
-        FQM_->Edit();
-        throw;
-    }
-    FQM_->CommitUpdates();
-    CloseDetails();
-    WriteDayCloseAudit(FAuditKind);
-}
-
-void TManRegistro60M::runStatements()
-{
-    TNSession &session = *GetDatabase();
-    TNTransaction transaction(session);
-    for (const TStatement &s : std::as_const(FPreStatements))
-        session.ExecSQL(s.SQL, s.Params);
-    for (const TStatement &s : std::as_const(FPostStatements))
-        session.ExecSQL(s.SQL, s.Params);
-    transaction.commit();
-    FPreStatements.clear();
-    FPostStatements.clear();
-}
-
-void TManRegistro60M::beforeDelete()
-{
-    FPreStatements.clear();
-    FPostStatements.clear();
-    FDeleteIdentity = recordIdentity();
-    const QVariant identity = FindIdentity(FDeleteIdentity);
-    FPreStatements << TStatement{STR_DEL_ITENS, {{QStringLiteral("ID_PK"), identity}}}
-                   << TStatement{STR_DEL_REDUCAOZ, {{QStringLiteral("ID_PK"), identity}}};
-    FAuditObject = QStringLiteral(" dados referente a redução Z da ECF ") +
-                   QString::number(FDeleteIdentity.Printer) + QStringLiteral(" COO: ") +
-                   QString::number(FDeleteIdentity.Counter) +
-                   QStringLiteral("Data do Movimento: ") + QLatin1Char('\'') +
-                   dateText(FDeleteIdentity.Date) + QLatin1Char('\'') + QStringLiteral(" LOJA: ") +
-                   FEditUnit->Text();
-}
-
-void TManRegistro60M::afterDelete()
-{
-    ApplyMirrorDelete();
-    CDS_TOTALIZADORES_->EmptyDataSet();
-    UpdateTotals();
-}
-
-void TManRegistro60M::ApplyMirrorDelete()
-{
-    FMan.ApplyError = false;
-    try {
-        runStatements();
-    } catch (const std::exception &) {
-        FMan.ApplyError = true;
-        FQM_->CancelUpdates();
-        OpenQuery(*FQM_, {}, RaiseOpenError);
-        EAValidate(SCannotDelete, SAlertHeader, 0, nullptr);
-    }
-    FQM_->CommitUpdates();
-    CloseRecord();
-    WriteDayCloseAudit(2);
-}
-
-void TManRegistro60M::WriteDayCloseAudit(quint8 kind)
-{
-    WriteAudit(kind, QString());
-}
-
-bool TManRegistro60M::FillAuditInfo(TArchLogInfo &info)
-{
-    info.Module = SModulo;
-    info.ObjectText = FAuditObject;
-    info.Code.clear();
-    return true;
-}
-
-// --- totalizer maintenance --------------------------------------------------------------------
-
-void TManRegistro60M::ensureEditing()
-{
-    if (!FQM_->IsEditing())
-        ExecuteAction(3);
-    RaiseValidationIf(SNaoAlterou, !FQM_->IsEditing(), FGrid);
-}
-
-void TManRegistro60M::showTotalizerPanel(bool newRow)
-{
-    FNewTotalizer = newRow;
-    EDT_TOT_TIPO->setEnabled(newRow);
-    PNL_MANUT_TOTALIZADOR->setVisible(true);
-    EDT_TOT_VALOR->setFocus();
-}
-
-void TManRegistro60M::InsertTotalizer()
-{
-    ensureEditing();
-    TNTag &tags = TAG_TOTALIZADORES->TagList();
-    if (tags.Count() == 0) {
-        int letter = 0;
-        for (const QString &code :
-             BuildTotalizerCodes().split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
-            if (code.size() >= 5 || code == QLatin1String("F") || code == QLatin1String("N") ||
-                code == QLatin1String("I"))
-                continue;
-            tags.AddTag(QString(QChar(u'A' + letter++)),
-                        code + QLatin1Char('-') + TotalizerDescription(code));
-        }
-    }
-    QString line;
-    if (SelectTag(TAG_TOTALIZADORES, line) < 0)
-        return;
-    const QString code = TNTag::ExtractName(line).section(QLatin1Char('-'), 0, 0);
-    TNQuery &t = *CDS_TOTALIZADORES_;
-    t.Append();
-    t.FieldByName(QStringLiteral("TOT_DESC_PK"))->SetValue(code);
-    t.FieldByName(QStringLiteral("TOT_DESCRICAO"))->SetValue(TotalizerDescription(code));
-    showTotalizerPanel(true);
-}
-
-void TManRegistro60M::EditTotalizer()
-{
-    ensureEditing();
-    if (CDS_TOTALIZADORES_->IsEmpty())
-        return;
-    CDS_TOTALIZADORES_->Edit();
-    showTotalizerPanel(false);
-}
-
-void TManRegistro60M::DeleteTotalizer()
-{
-    ensureEditing();
-    TNQuery &t = *CDS_TOTALIZADORES_;
-    if (t.IsEmpty())
-        return;
-    const QString text = SConfirmaExclusao + CR + QStringLiteral("Totalizador: ") +
-                         t.FieldByName(QStringLiteral("TOT_DESCRICAO"))->AsString();
-    if (ShowDialog(text, SAtencao, doYesNo, diDefault, dbNo) != drYes)
-        return;
-    t.Delete();
-    UpdateTotals();
-}
-
-void TManRegistro60M::FinishTotalizer(QWidget *edit)
-{
-    TNQuery &t = *CDS_TOTALIZADORES_;
-    const QWidget *last = FNewTotalizer ? static_cast<QWidget *>(EDT_TOT_TIPO) : EDT_TOT_VALOR;
-    if (edit != last || !t.IsEditing() || !LastKeyAdvances())
-        return;
-    // The amount edit writes its field only after its exit handlers.
-    EDT_TOT_VALOR->UpdateRecord();
-    TPLForceValidateZero(EDT_TOT_VALOR);
-    if (FNewTotalizer) {
-        TPLForceValidateTag(EDT_TOT_TIPO);
-        const QString code = t.FieldByName(QStringLiteral("TOT_DESC_PK"))->AsString();
-        const QString type = t.FieldByName(QStringLiteral("TOT_TIPO_TOTALIZADOR"))->AsString();
-        const int codeAt = t.FieldByName(QStringLiteral("TOT_DESC_PK"))->Index();
-        const int typeAt = t.FieldByName(QStringLiteral("TOT_TIPO_TOTALIZADOR"))->Index();
-        bool duplicate = false;
-        for (int row = 0; row < t.RecordCount(); ++row)
-            duplicate = duplicate || (t.RowValue(row, codeAt).toString() == code &&
-                                      t.RowValue(row, typeAt).toString() == type);
-        RaiseValidationIf(STotalizadorCadastrado, duplicate, EDT_TOT_TIPO);
-    }
-    t.Post();
-    FGrid->setFocus();
-    if (auto *control = FieldControlOf(edit))
-        control->KeepFocus();
-    PNL_MANUT_TOTALIZADOR->setVisible(false);
-    UpdateTotals();
-}
-
-void TManRegistro60M::CancelTotalizer()
-{
-    if (CDS_TOTALIZADORES_->IsEditing())
-        CDS_TOTALIZADORES_->Cancel();
-    FGrid->setFocus();
-    PNL_MANUT_TOTALIZADOR->setVisible(false);
-    UpdateTotals();
+        FailValidation(nullptr, SNaoExiste, SInformacao);
 }
 
 void TManRegistro60M::FPrintButtonClick()

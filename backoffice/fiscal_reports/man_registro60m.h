@@ -121,6 +121,8 @@ public:
     TNeighbour FPrevious, FNext;
 
 private:
+    void CreateTotalizerTable();
+    void CreateTotalizerPanel(QWidget *record);
     bool inserting() const;
     int recordUnit() const;
     TIdentity recordIdentity() const;

@@ -11,6 +11,7 @@
 #include "ui/edits/ndateedit.h"
 #include "ui/edits/ndbctrls.h"
 #include "ui/edits/ndbvalid.h"
+#include "ui/edits/nfailvalidation.h"
 #include "ui/edits/nfloatedit.h"
 #include "ui/edits/nkeyctrls.h"
 #include "ui/edits/ntagctrls.h"
@@ -483,7 +484,7 @@ void TManCartaoCredito::SearchRecord()
     const int card = EDT_CONSULTA_CARTAO_CREDITO->Text().trimmed().toInt();
     if (!OpenQuery(*FQM_, QVariantList{unit, card})) {
         FQM_->Close();
-        EAValidate(SNaoAbriu, SAtencao, 0, EDT_CONSULTA_CARTAO_CREDITO);
+        FailValidation(EDT_CONSULTA_CARTAO_CREDITO, SNaoAbriu, SAtencao);
     }
     KP_VENDEDOR->Refresh();
     ShowSections();

@@ -3,6 +3,7 @@
 #include "core/db/ndataset.h"
 #include "core/db/nsql.h"
 #include "core/validation/nkeyprovider.h"
+#include "shell/templates/tpl_modal_form_holder.h"
 #include "stores_pos/man_duplica_operadora_cartao.h"
 #include "ui/edits/ndbctrls.h"
 #include "ui/edits/ndbvalid.h"
@@ -292,18 +293,9 @@ void TManOperadoraCartaoUnidade::BtnDuplicaClick()
         QStringLiteral("TTES_OPERADORA_CARTAO_PK = %1").arg(operatorCode));
     const QString network = FQM_->FieldByName(QStringLiteral("TLNK_REDE_CARTAO_FK_PK"))->AsString();
     const QString brand = FQM_->FieldByName(QStringLiteral("TLNK_CODIGO_BANDEIRA_PK"))->AsString();
-    TTPLCustomForm *dialog = nullptr;
-    CreateModalForm(
-        [&](QWidget *owner) -> TTPLCustomForm * {
-            return new TManDuplicaOperCartao(unit, QString::number(operatorCode), name, network,
-                                             brand, owner);
-        },
-        dialog);
-    try {
-        dialog->ShowModal();
-    } catch (...) {
-        FreeModalForm(dialog);
-        throw;
-    }
-    FreeModalForm(dialog);
+    const TModalFormHolder<TTPLCustomForm> dialog(this, [&](QWidget *owner) -> TTPLCustomForm * {
+        return new TManDuplicaOperCartao(unit, QString::number(operatorCode), name, network, brand,
+                                         owner);
+    });
+    dialog->ShowModal();
 }

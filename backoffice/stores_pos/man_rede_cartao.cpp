@@ -4,6 +4,7 @@
 #include "core/db/nsql.h"
 #include "core/validation/nkeyprovider.h"
 #include "core/validation/ntagprovider.h"
+#include "shell/templates/tpl_modal_form_holder.h"
 #include "shell/utils/zemorautils.h"
 #include "stores_pos/man_rede_unidade.h"
 #include "ui/edits/ndbctrls.h"
@@ -155,16 +156,9 @@ TManRedeCartao::TManRedeCartao(QWidget *owner) : TTPLManSingleForm(owner)
 
 void TManRedeCartao::BtnChaveMfeClick()
 {
-    TTPLCustomForm *dialog = nullptr;
-    CreateModalForm([](QWidget *owner) -> TTPLCustomForm * { return new TManRedeUnidade(owner); },
-                    dialog);
-    try {
-        dialog->ShowModal();
-    } catch (...) {
-        FreeModalForm(dialog);
-        throw;
-    }
-    FreeModalForm(dialog);
+    const TModalFormHolder<TTPLCustomForm> dialog(
+        this, [](QWidget *owner) -> TTPLCustomForm * { return new TManRedeUnidade(owner); });
+    dialog->ShowModal();
 }
 
 void TManRedeCartao::NFormCreate()

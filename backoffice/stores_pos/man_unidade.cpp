@@ -5,6 +5,7 @@
 #include "core/validation/nkeyprovider.h"
 #include "shell/modules/dm_search.h"
 #include "shell/modules/dm_tag.h"
+#include "shell/templates/tpl_modal_form_holder.h"
 #include "stores_pos/man_replica_unidades.h"
 #include "ui/edits/cnpjmask.h"
 #include "ui/edits/ndbctrls.h"
@@ -249,15 +250,8 @@ void TManUnidade::BeforeApply(TNQuery *dataSet)
 
 void TManUnidade::SB_REPLICAClick()
 {
-    TManReplicaDadosCentros *dialog = nullptr;
-    CreateModalForm(dialog);
-    try {
-        dialog->FEditUnit->SetText(
-            QString::number(FQM_->FieldByName(QStringLiteral("TUND_UNIDADE_PK"))->AsInteger()));
-        dialog->ShowModal();
-    } catch (...) {
-        FreeModalForm(dialog);
-        throw;
-    }
-    FreeModalForm(dialog);
+    const TModalFormHolder<TManReplicaDadosCentros> dialog(this);
+    dialog->FEditUnit->SetText(
+        QString::number(FQM_->FieldByName(QStringLiteral("TUND_UNIDADE_PK"))->AsInteger()));
+    dialog->ShowModal();
 }

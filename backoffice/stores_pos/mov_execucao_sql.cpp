@@ -6,6 +6,7 @@
 #include "core/db/nsqltext.h"
 #include "shell/modules/dm_system.h"
 #include "shell/templates/tpl_man_core.h"
+#include "shell/templates/tpl_modal_form_holder.h"
 #include "stores_pos/mov_execucao_sql_params.h"
 #include "stores_pos/mov_execucao_sql_selecao.h"
 #include "stores_pos/readonly_runner.h"
@@ -285,17 +286,12 @@ void TMovExecucaoSQL::LoadCommand(const QString &sql, const QString &title,
 
 void TMovExecucaoSQL::FLoadClick()
 {
-    TMovExecucaoSQLSelecao *picker = nullptr;
-    CreateModalForm(picker);
     TComandoEscolhido chosen;
     bool found = false;
-    try {
+    {
+        const TModalFormHolder<TMovExecucaoSQLSelecao> picker(this);
         found = picker->Execute(chosen);
-    } catch (...) {
-        FreeModalForm(picker);
-        throw;
     }
-    FreeModalForm(picker);
     if (found)
         LoadCommand(chosen.SQL, chosen.Title, chosen.Observation, chosen.Block);
 }

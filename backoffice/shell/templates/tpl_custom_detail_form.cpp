@@ -5,6 +5,7 @@
 #include "core/validation/nkeyprovider.h"
 #include "core/validation/nkeysql.h"
 #include "ui/edits/ndbvalid.h"
+#include "ui/edits/nfailvalidation.h"
 #include "ui/edits/nkeyctrls.h"
 #include "ui/forms/ndialog.h"
 #include "ui/graphics/nbuttons.h"
@@ -411,7 +412,7 @@ void TTPLCustomDetailForm::CheckDuplicateKey()
         return;
     const QString text =
         Settings.DuplicateMessage.isEmpty() ? SValueExists : Settings.DuplicateMessage;
-    EAValidate(text, SAlertHeader, 0, focusWidget());
+    FailValidation(focusWidget(), text, SAlertHeader);
 }
 
 void TTPLCustomDetailForm::DataChanged() {}
@@ -425,7 +426,7 @@ void TTPLCustomDetailForm::OpenDetail(const QVariant &masterKey, const QStringLi
         ExecuteAction(0);
     } else if (!(FQD_->Active() && FQD_->UpdatesPending())) {
         if (!OpenQuery(*FQD_, masterKey, RaiseOpenError))
-            EAValidate(SNotFound, SAlertHeader, 0, nullptr);
+            FailValidation(nullptr, SNotFound, SAlertHeader);
     }
     ShowDetail();
 }

@@ -13,6 +13,7 @@
 #include "ui/browse/nbrowse.h"
 #include "ui/browse/ntagselect.h"
 #include "ui/edits/ndbvalid.h"
+#include "ui/edits/nfailvalidation.h"
 #include "ui/edits/nfloatedit.h"
 #include "ui/edits/nkeyctrls.h"
 #include "ui/edits/nmercedit.h"
@@ -307,7 +308,7 @@ void TTPLDataForm::ValidateUnitAccess(QWidget *edit)
     bool ok = false;
     const int unit = Trim(editText(edit)).toInt(&ok);
     if (!ok || !c || !c->HasUnitAccess(c->UserID, unit, FormID()))
-        throw EAValidate(SAccess, SAlertHeader, 0, edit);
+        FailValidation(edit, SAccess, SAlertHeader);
 }
 
 void TTPLDataForm::ValidateLength(QWidget *edit)
@@ -350,13 +351,13 @@ void TTPLDataForm::KeyFilterSQL(QWidget *edit, bool quote, QString &text)
     TKeyCommonProp prop;
     GetKeyCommonProp(edit, prop);
     if (!prop.KeyProvider)
-        throw EAValidate(QStringLiteral("KeyProvider não definido"), SAttention, 0, edit);
+        FailValidation(edit, QStringLiteral("KeyProvider não definido"), SAttention);
     if (!prop.KeyProvider->Query())
-        throw EAValidate(QStringLiteral("Query não definida"), SAttention, 0, edit);
+        FailValidation(edit, QStringLiteral("Query não definida"), SAttention);
     const QString field = prop.KeyProvider->GetSearchFieldName(0);
     if (Trim(field).isEmpty())
-        throw EAValidate(QStringLiteral("Campo de pesquisa não definido no KeyProvider"),
-                         SAttention, 0, edit);
+        FailValidation(edit, QStringLiteral("Campo de pesquisa não definido no KeyProvider"),
+                       SAttention);
     text.clear();
     if (!Trim(prop.Text).isEmpty())
         text = equalsForEdit(field, prop.Text, quote, edit);
@@ -366,9 +367,9 @@ void TTPLDataForm::TagFilterSQL(QWidget *edit, bool quote, QString &text)
 {
     TNTagProvider *provider = tagProviderOf(edit);
     if (!provider)
-        throw EAValidate(QStringLiteral("TagProvider não definido"), SAttention, 0, edit);
+        FailValidation(edit, QStringLiteral("TagProvider não definido"), SAttention);
     if (Trim(provider->TextField()).isEmpty())
-        throw EAValidate(QStringLiteral("TextField não definido"), SAttention, 0, edit);
+        FailValidation(edit, QStringLiteral("TextField não definido"), SAttention);
     text.clear();
     if (!isBlank(edit))
         text = equalsForEdit(provider->TextField(), editText(edit), quote, edit);

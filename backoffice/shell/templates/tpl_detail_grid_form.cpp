@@ -2,6 +2,7 @@
 
 #include "core/common/ni18n.h"
 #include "ui/edits/ndbvalid.h"
+#include "ui/edits/nfailvalidation.h"
 #include "ui/graphics/nbuttons.h"
 #include "ui/grids/ndbgrids.h"
 
@@ -47,8 +48,9 @@ void TTPLDetailGridForm::ExecuteAction(quint8 action)
     if (action == 3) {
         const int rows = FQD_->Active() ? FQD_->RecordCount() : 0;
         if (rows == 0 || (rows == 1 && !AllowDeleteLast))
-            EAValidate(DeleteMessage.trimmed().isEmpty() ? SCannotDelete : DeleteMessage,
-                       SAlertHeader, 0, focusWidget());
+            FailValidation(focusWidget(),
+                           DeleteMessage.trimmed().isEmpty() ? SCannotDelete : DeleteMessage,
+                           SAlertHeader);
     }
     TTPLCustomDetailForm::ExecuteAction(action);
 }

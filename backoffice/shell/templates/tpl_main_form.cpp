@@ -9,6 +9,7 @@
 #include "shell/modules/dm_access.h"
 #include "shell/modules/dm_system.h"
 #include "shell/templates/tpl_custom_form.h"
+#include "shell/templates/tpl_modal_form_holder.h"
 #include "ui/forms/ndialog.h"
 #include "ui/forms/nwaitdialog.h"
 #include "ui/graphics/nbuttons.h"
@@ -361,12 +362,7 @@ void TTPLMainForm::ShowModalForm(const QString &className, QObject *sender)
     CheckCreate();
     TNForm *form = FactoryOf(className)(this);
     FForms[className] = form;
-    const QPointer<TNForm> guard(form);
-    struct Free
-    {
-        QPointer<TNForm> form;
-        ~Free() { delete form.data(); }
-    } free{guard};
+    const TModalFormHolder<TNForm> holder(nullptr, form);
     form->AfterConstruction();
     form->hide();
     if (auto *custom = dynamic_cast<TTPLCustomForm *>(form))

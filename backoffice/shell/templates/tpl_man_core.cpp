@@ -11,6 +11,7 @@
 #include "ui/edits/cnpjmask.h"
 #include "ui/edits/ndbctrls.h"
 #include "ui/edits/ndbvalid.h"
+#include "ui/edits/nfailvalidation.h"
 #include "ui/edits/nkeyctrls.h"
 #include "ui/forms/ndialog.h"
 #include "ui/graphics/nbuttons.h"
@@ -192,7 +193,7 @@ void TTPLManCore::CheckRecordExists()
     check.Open();
     const bool found = !check.IsEmpty();
     if (!found)
-        EAValidate(Texts.SEmpty, Texts.EmptyHeader, 0, nullptr);
+        FailValidation(nullptr, Texts.SEmpty, Texts.EmptyHeader);
 }
 
 void TTPLManCore::OpenEmpty(bool force)
@@ -275,7 +276,7 @@ void TTPLManCore::beforePost()
     if (Settings.AutoKeyMode == 1) {
         QString key, digit;
         if (!m_host.GenerateKey(key, digit))
-            EAValidate(Texts.SSeqError, m_form.SAlertHeader, 0, m_form.FocusedControl());
+            FailValidation(m_form.FocusedControl(), Texts.SSeqError, m_form.SAlertHeader);
         const QString text = Settings.CheckDigit ? key + digit : key;
         m_query->FieldByName(KeyField())->SetValue(text.toLongLong());
     } else if (Settings.AutoKeyMode == 2 && inserting) {
@@ -314,7 +315,7 @@ void TTPLManCore::afterDelete()
         ApplyError = true;
         CancelCachedUpdates(ApplyList);
         OpenQuery(*m_query, {}, RaiseOpenError);
-        EAValidate(Texts.SCannotDelete, m_form.SAlertHeader, 0, nullptr);
+        FailValidation(nullptr, Texts.SCannotDelete, m_form.SAlertHeader);
     }
     m_host.CloseRecord();
     WriteAudit(2, RememberedKey);

@@ -7,6 +7,7 @@
 #include "core/startup/napplication.h"
 #include "ui/edits/nctrls.h"
 #include "ui/edits/ndbvalid.h"
+#include "ui/edits/nfailvalidation.h"
 #include "ui/forms/exceptionboundary.h"
 #include "ui/forms/ndialog.h"
 #include "ui/graphics/nbuttons.h"
@@ -195,7 +196,7 @@ void TFormConfig::Validate()
     try {
         FKernel.ValidateDatabaseUser(edtUser->text());
     } catch (const std::exception &e) {
-        throw EAValidate(QString::fromUtf8(e.what()), Text("SHeader"), 0, edtUser);
+        FailValidation(edtUser, QString::fromUtf8(e.what()), Text("SHeader"));
     }
     CheckEmpty(edtHost2);
     CheckSpaces(edtHost2);

@@ -6,6 +6,7 @@
 #include "ui/edits/ncombobox.h"
 #include "ui/edits/nctrls.h"
 #include "ui/edits/ndbctrls.h"
+#include "ui/edits/nfailvalidation.h"
 #include "ui/edits/nkeyctrls.h"
 #include "ui/edits/nmercedit.h"
 #include "ui/edits/ntagctrls.h"
@@ -34,7 +35,7 @@ QString controlText(QWidget *control)
 
 [[noreturn]] void fail(const QString &msg, QWidget *control)
 {
-    throw EAValidate(msg, DBValidTexts().SHeaderMsg, 0, control);
+    FailValidation(control, msg);
 }
 
 void failIf(bool failed, const QString &msg, QWidget *control)
@@ -58,12 +59,22 @@ bool isKeyEdit(QWidget *control)
 
 } // namespace
 
-EAValidate::EAValidate(const QString &msg, const QString &header, int kind, QWidget *control)
-    : std::runtime_error(msg.toStdString())
+void FailValidation(QWidget *control, const QString &msg)
+{
+    FailValidation(control, msg, DBValidTexts().SHeaderMsg);
+}
+
+void FailValidation(QWidget *control, const QString &msg, const QString &header, int kind)
 {
     lastValidated = control;
     ShowAlertDialog(msg, header, kind, control, dbDefault);
     Abort();
+}
+
+EAValidate::EAValidate(const QString &msg, const QString &header, int kind, QWidget *control)
+    : std::runtime_error(msg.toStdString())
+{
+    FailValidation(control, msg, header, kind);
 }
 
 EAValidate::EAValidate(const QString &msg, QWidget *control, int closeKey)
@@ -77,7 +88,7 @@ EAValidate::EAValidate(const QString &msg, QWidget *control, int closeKey)
 void RaiseValidationIf(const QString &msg, bool failed, QWidget *control)
 {
     if (failed)
-        throw EGlobalException(msg, DBValidTexts().SHeaderMsg, 0, control);
+        FailValidation(control, msg);
 }
 
 void RaiseValidationKey(const QString &msg, QWidget *control, int closeKey)

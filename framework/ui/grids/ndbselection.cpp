@@ -4,6 +4,7 @@
 #include "core/db/nsql.h"
 #include "core/validation/nkeyprovider.h"
 #include "ui/edits/ndbvalid.h"
+#include "ui/edits/nfailvalidation.h"
 #include "ui/forms/ndialog.h"
 
 #include <QKeyEvent>
@@ -159,7 +160,7 @@ void TNCustomDBSelection::AddKey(QLineEdit *edit)
         values << source->FieldByName(name)->Value();
     if (Locate(values.size() == 1 ? values.first() : QVariant(values))) {
         edit->clear();
-        EAValidate(QString::fromUtf8(SDuplicateKey), QStringLiteral("Atenção"), 0, edit);
+        FailValidation(edit, QString::fromUtf8(SDuplicateKey), QStringLiteral("Atenção"));
     }
     m_selection->Append();
     try {

@@ -2,6 +2,7 @@
 
 #include "core/common/ni18n.h"
 #include "ui/edits/ndbvalid.h"
+#include "ui/edits/nfailvalidation.h"
 #include "ui/edits/nmaskedit.h"
 #include "ui/forms/exceptionboundary.h"
 #include "ui/graphics/nbuttons.h"
@@ -117,7 +118,7 @@ bool TPwdDialog::Execute(const TUserInfo &info, bool forced)
 void TPwdDialog::Fail(TNMaskEdit *field, const QString &text)
 {
     field->clear();
-    throw EAValidate(text, Text("SAlertHeader"), 0, field);
+    FailValidation(field, text, Text("SAlertHeader"));
 }
 
 void TPwdDialog::CheckNewPassword()

@@ -1,6 +1,7 @@
 #include "shell/modules/dm_system.h"
 #include "shell/modules/tests/shellfixture.h"
 #include "shell/templates/tpl_custom_form.h"
+#include "shell/templates/tpl_modal_form_holder.h"
 #include "ui/forms/exceptionboundary.h"
 #include "ui/graphics/nextctrls.h"
 #include "ui/helpers/nprocsui.h"
@@ -8,12 +9,14 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QLineEdit>
+#include <QPointer>
 #include <QScreen>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <stdexcept>
 
 QApplication *createTestApplication(int &argc, char **argv)
 {
@@ -239,4 +242,73 @@ TEST_F(TemplateCustomForm, F1ShowsTheFocusedControlsHelp)
     EXPECT_EQ(help.header, QStringLiteral("Cadastro de teste"));
     EXPECT_EQ(help.text, QStringLiteral("Informe o código do setor."));
     host->FreeModalForm(modal);
+}
+
+namespace {
+// Tells its DestroyObjects, which runs only when its owner frees it.
+struct HeldForm : TTPLCustomForm
+{
+    bool *destroyed = nullptr;
+    explicit HeldForm(QWidget *owner = nullptr) : TTPLCustomForm(owner) {}
+    void DestroyObjects() override
+    {
+        if (destroyed)
+            *destroyed = true;
+    }
+};
+} // namespace
+
+TEST_F(TemplateCustomForm, ModalFormHolderFreesTheFormThroughItsOwnerWhenTheScopeIsLeft)
+{
+    std::unique_ptr<TestForm> owner(NewForm<TestForm>());
+
+    // Left by an exception: the form's own DestroyObjects ran and the form is gone.
+    bool destroyed = false;
+    QPointer<HeldForm> held;
+    EXPECT_THROW(
+        {
+            const TModalFormHolder<HeldForm> form(owner.get());
+            ASSERT_NE(form.get(), nullptr);
+            EXPECT_TRUE(form->Modal());
+            form->destroyed = &destroyed;
+            held = form.get();
+            throw std::runtime_error("left");
+        },
+        std::runtime_error);
+    EXPECT_TRUE(destroyed);
+    EXPECT_TRUE(held.isNull());
+
+    // The caller's reference: a form already there is shown, not created again, and the
+    // reference is cleared when it is freed.
+    const TTPLCustomForm::TFormClass make = [](QWidget *parent) -> TTPLCustomForm * {
+        return new HeldForm(parent);
+    };
+    TTPLCustomForm *reference = nullptr;
+    owner->CreateModalForm(make, reference);
+    TTPLCustomForm *const existing = reference;
+    held = static_cast<HeldForm *>(existing);
+    {
+        const TModalFormHolder<TTPLCustomForm> form(owner.get(), make, reference);
+        EXPECT_EQ(form.get(), existing);
+    }
+    EXPECT_EQ(reference, nullptr);
+    EXPECT_TRUE(held.isNull());
+}
+
+TEST_F(TemplateCustomForm, ModalFormHolderDeletesAFormWithoutOwnerUnlessItWentBefore)
+{
+    QPointer<QWidget> form = new QWidget;
+    {
+        const TModalFormHolder<QWidget> holder(nullptr, form.data());
+        EXPECT_EQ(holder.get(), form.data());
+    }
+    EXPECT_TRUE(form.isNull());
+
+    auto *parent = new QWidget;
+    form = new QWidget(parent);
+    {
+        const TModalFormHolder<QWidget> holder(nullptr, form.data());
+        delete parent; // the form goes with its parent while it is held
+    }
+    EXPECT_TRUE(form.isNull());
 }

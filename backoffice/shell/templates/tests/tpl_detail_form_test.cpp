@@ -10,6 +10,7 @@
 #include "shell/templates/tpl_man_page_form.h"
 #include "ui/edits/ndbctrls.h"
 #include "ui/edits/ndbvalid.h"
+#include "ui/edits/nfailvalidation.h"
 #include "ui/edits/nkeyctrls.h"
 #include "ui/graphics/nbuttons.h"
 #include "ui/grids/ndbgrids.h"
@@ -455,7 +456,7 @@ struct PageFixedForm : TTPLDetailFixedPageForm
         validatedPages << pageIndex;
         if (pageIndex == 1 &&
             dataSet->FieldByName(QStringLiteral("TFIX_NOME"))->AsString().isEmpty())
-            throw EAValidate(QStringLiteral("Informe o nome."), SAlertHeader, 0, EDT_NOME);
+            FailValidation(EDT_NOME, QStringLiteral("Informe o nome."), SAlertHeader);
     }
     bool FillAuditInfo(TArchLogInfo &info) override
     {

@@ -8,6 +8,7 @@
 #include "ui/edits/nctrls.h"
 #include "ui/edits/ndbctrls.h"
 #include "ui/edits/ndbvalid.h"
+#include "ui/edits/nfailvalidation.h"
 #include "ui/edits/nkeyctrls.h"
 #include "ui/graphics/nbuttons.h"
 #include "ui/helpers/nprocsui.h"
@@ -810,7 +811,7 @@ TEST_F(TemplateManForm, PagedTwoPagesEnterMovesOnAndPageValidationShowsItsPage)
         {
             if (pageIndex == 0 && dataSet->FieldByName(QStringLiteral("TMAN_NOME"))->AsString() ==
                                       QLatin1String("ruim"))
-                EAValidate(QStringLiteral("Nome inválido"), SConfirmHeader, 0, EDT_NOME);
+                FailValidation(EDT_NOME, QStringLiteral("Nome inválido"), SConfirmHeader);
         }
     };
     auto form = shownForm<TwoPageForm>();
@@ -869,7 +870,7 @@ TEST_F(TemplateManForm, PagedLocalParametersSavedWithF4)
         void BeforeSaveParams() override
         {
             if (refuse)
-                EAValidate(QStringLiteral("Parâmetro inválido"), SConfirmHeader, 0, EDT_PARAM);
+                FailValidation(EDT_PARAM, QStringLiteral("Parâmetro inválido"), SConfirmHeader);
         }
     };
     ShellSql(QStringLiteral("DELETE FROM tsys_usuario_prefs"));

@@ -3,6 +3,7 @@
 #include "ui/edits/ndateedit.h"
 #include "ui/edits/ndbctrls.h"
 #include "ui/edits/ndbvalid.h"
+#include "ui/edits/nfailvalidation.h"
 #include "ui/edits/nmaskedit.h"
 #include "ui/edits/nmercedit.h"
 #include "ui/edits/ntagctrls.h"
@@ -72,8 +73,7 @@ TEST(Validation, TheAlertShowsOnlyOkWithTheWarningOrStopImageByKind)
                 shown = dialog->DialogImage();
         });
         EXPECT_TRUE(fails([&] {
-            throw EAValidate(QStringLiteral("Mensagem"), QStringLiteral("Cabeçalho"), kind,
-                             nullptr);
+            FailValidation(nullptr, QStringLiteral("Mensagem"), QStringLiteral("Cabeçalho"), kind);
         }));
         EXPECT_EQ(shown, image);
         ASSERT_EQ(presenter.records().size(), 1);
