@@ -30,15 +30,11 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(m_dir.isValid());
+        limparVendasCentrais();
         sqlCentral(
             QStringLiteral("DROP TRIGGER IF EXISTS tr_teste_portao ON tfis_evento_nfce; "
                            "DROP TRIGGER IF EXISTS tr_teste_venda_falha ON ttransacao; "
-                           "DELETE FROM ttransacao_item; DELETE FROM ttransacao_recebimentos; "
-                           "DELETE FROM ttransacao_nfce; DELETE FROM ttransacao_cfesat; "
-                           "DELETE FROM ttransacao_cliente_segcel; DELETE FROM ttransacao; "
-                           "DELETE FROM tfis_pdv_eventos; DELETE FROM tfis_evento_nfce; "
-                           "DELETE FROM tinutilizacao_nfce; DELETE FROM toperacao_nfiscal; DELETE "
-                           "FROM tloja_sap; "
+                           "DELETE FROM tloja_sap; "
                            "INSERT INTO tloja_sap (loja_sap_pk, loja_zemora_uk, host_servidor, "
                            "ativa_transacao, "
                            "tipo_extracao, assinatura) VALUES (1021, 21, '%1', 'S', 'F', 'a')")

@@ -91,6 +91,12 @@ void sqlCentral(const QString &sql)
     CentralDb::instance().psql(sql);
 }
 
+void limparVendasCentrais()
+{
+    sqlCentral(QStringLiteral("TRUNCATE ttransacao, tfis_pdv_eventos, tfis_evento_nfce, "
+                              "tfis_evento_sat, tinutilizacao_nfce, toperacao_nfiscal CASCADE"));
+}
+
 bool aguardar(const std::function<bool()> &cond, int ms)
 {
     const auto fim = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);

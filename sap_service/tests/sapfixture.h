@@ -53,6 +53,9 @@ private:
 
 // Runs SQL on the central database (psql); throws on error.
 void sqlCentral(const QString &sql);
+// Empties the central tables the store flows write (sales with every table that refers to them,
+// fiscal events, number voids, non-fiscal operations), whatever rows earlier tests left.
+void limparVendasCentrais();
 
 // Waits up to `ms` for `cond`, processing nothing else.
 bool aguardar(const std::function<bool()> &cond, int ms);

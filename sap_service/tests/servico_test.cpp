@@ -178,9 +178,9 @@ TEST_F(Daemon, KilledBetweenCentralCommitsAndTheirStoreFlagsARestartCopiesEachSa
     for (int n = 1; n <= 10; ++n)
         vendas.append(VendaLoja::cupom(n, 5));
     VendaLoja::gravar(loja, vendas);
+    limparVendasCentrais();
     sqlCentral(
         QStringLiteral(
-            "TRUNCATE ttransacao CASCADE; "
             "INSERT INTO tloja_sap (loja_sap_pk, loja_zemora_uk, host_servidor, ativa_transacao, "
             "tipo_extracao, assinatura) VALUES (1021, 21, '%1', 'S', 'F', 'a'); "
             "CREATE OR REPLACE FUNCTION f_teste_kill() RETURNS trigger LANGUAGE plpgsql AS $$ "

@@ -29,16 +29,10 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(m_dir.isValid());
+        limparVendasCentrais();
         sqlCentral(QStringLiteral(
-            "DROP TRIGGER IF EXISTS tr_teste ON ttransacao; "
-            "DELETE FROM ttransacao_item; DELETE FROM ttransacao_recebimentos; DELETE FROM "
-            "ttransacao_nfce; "
-            "DELETE FROM ttransacao_cfesat; DELETE FROM ttransacao_cliente_segcel; DELETE FROM "
-            "ttransacao; "
-            "DELETE FROM tfis_evento_nfce; DELETE FROM tfis_evento_sat; DELETE FROM tloja_sap; "
-            "DELETE FROM ttransacao_item_imposto; DELETE FROM tcli_cliente; DELETE FROM "
-            "tfis_pdv_eventos; "
-            "DELETE FROM tinutilizacao_nfce; DELETE FROM toperacao_nfiscal; DROP TRIGGER IF EXISTS "
+            "DROP TRIGGER IF EXISTS tr_teste ON ttransacao; DELETE FROM tloja_sap; "
+            "DELETE FROM ttransacao_item_imposto; DELETE FROM tcli_cliente; DROP TRIGGER IF EXISTS "
             "tr_teste_ev "
             "ON tfis_pdv_eventos; DROP TRIGGER IF EXISTS tr_teste_ev ON tfis_evento_nfce; DROP "
             "TRIGGER IF EXISTS "

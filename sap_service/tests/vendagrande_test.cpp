@@ -21,11 +21,9 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(m_dir.isValid());
+        limparVendasCentrais();
         sqlCentral(
-            QStringLiteral("DELETE FROM ttransacao_item; DELETE FROM ttransacao_recebimentos; "
-                           "DELETE FROM ttransacao_nfce; DELETE FROM ttransacao_cfesat; "
-                           "DELETE FROM ttransacao_cliente_segcel; DELETE FROM ttransacao; DELETE "
-                           "FROM tloja_sap; "
+            QStringLiteral("DELETE FROM tloja_sap; "
                            "INSERT INTO tloja_sap (loja_sap_pk, loja_zemora_uk, host_servidor, "
                            "ativa_transacao, "
                            "tipo_extracao, assinatura) VALUES (1021, 21, '%1', 'S', 'F', 'a')")
