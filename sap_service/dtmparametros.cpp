@@ -20,9 +20,12 @@
 
 namespace {
 
+// The enabled stores of this installation: NOME_SERVICO names the one installation (its
+// NomeServico) that serves the store; NULL, every installation.
 const char *const kSqlLojaSAP = "SELECT *\n"
                                 "  FROM TLOJA_SAP S\n"
                                 " WHERE ASSINATURA IS NOT NULL -- SOMENTE LOJAS ATIVAS\n"
+                                "   AND (S.NOME_SERVICO IS NULL OR S.NOME_SERVICO = :SERVICO)\n"
                                 " ORDER BY S.LOJA_SAP_PK";
 
 // Section/key lookup, case-insensitive as the INI files of the original platform; the first
@@ -389,7 +392,9 @@ void TdtmParametros::lerLojas(QVector<RDadosLoja> &lojas, const RParametrosSiste
         return;
     QSqlQuery qryLojaSAP(m_conexao->db());
     qryLojaSAP.setForwardOnly(true);
-    if (!qryLojaSAP.exec(QString::fromLatin1(kSqlLojaSAP))) {
+    qryLojaSAP.prepare(QString::fromLatin1(kSqlLojaSAP));
+    qryLojaSAP.bindValue(QStringLiteral(":SERVICO"), novos.NomeServico);
+    if (!qryLojaSAP.exec()) {
         // A server that went away is seen by the next load's ping and reopened.
         throw EServico(qryLojaSAP.lastError().text());
     }
