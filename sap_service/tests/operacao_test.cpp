@@ -53,11 +53,9 @@ protected:
 
     void SetUp() override
     {
+        limparVendasCentrais();
         sqlCentral(
-            QStringLiteral("DELETE FROM ttransacao_item; DELETE FROM ttransacao_recebimentos; "
-                           "DELETE FROM ttransacao_nfce; DELETE FROM ttransacao_cfesat; "
-                           "DELETE FROM ttransacao_cliente_segcel; DELETE FROM ttransacao; DELETE "
-                           "FROM tloja_sap; DROP TRIGGER IF EXISTS tr_teste ON ttransacao"));
+            QStringLiteral("DELETE FROM tloja_sap; DROP TRIGGER IF EXISTS tr_teste ON ttransacao"));
     }
     void TearDown() override
     {
@@ -306,6 +304,62 @@ TEST_F(Operacao, TwoServicesOverTheSameStoresNeverDoubleASale)
     // The losing insert of a race left nothing behind.
     EXPECT_EQ(numero(QStringLiteral("SELECT count(*) FROM ttransacao_item")), 2 * kVendas);
     EXPECT_EQ(numero(QStringLiteral("SELECT count(*) FROM ttransacao_recebimentos")), 2 * kVendas);
+    pararTodos(m_instancias);
+}
+
+TEST_F(Operacao, TwoServicesOverAPartitionOfTheStoresEachCopyOnlyTheirOwn)
+{
+    constexpr int kVendas = 50;
+    StoreDb &a = loja(1021, 21, kVendas);
+    StoreDb &b = loja(1030, 30, kVendas);
+    StoreDb &c = loja(1040, 40, kVendas); // no service named: served by both
+    // Each central insert records the service whose connection made it.
+    sqlCentral(
+        QStringLiteral(
+            "UPDATE tloja_sap SET nome_servico = 'Matriz' WHERE loja_sap_pk = 1021; "
+            "UPDATE tloja_sap SET nome_servico = 'Filial' WHERE loja_sap_pk = 1030; "
+            "DROP TABLE IF EXISTS teste_gravacao; "
+            "CREATE TABLE teste_gravacao (loja integer, servico text); "
+            "GRANT INSERT ON teste_gravacao TO %1; "
+            "CREATE OR REPLACE FUNCTION f_teste() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+            "INSERT INTO teste_gravacao VALUES (NEW.numero_loja_uk, "
+            "current_setting('application_name')); RETURN NEW; END $$; "
+            "CREATE TRIGGER tr_teste AFTER INSERT ON ttransacao FOR EACH ROW EXECUTE FUNCTION "
+            "f_teste()")
+            .arg(TestRoles::servicoUser()));
+    const auto limpar = qScopeGuard([] {
+        sqlCentral(QStringLiteral(
+            "DROP TRIGGER IF EXISTS tr_teste ON ttransacao; DROP TABLE teste_gravacao"));
+    });
+    const qint64 matriz = iniciar(ini(QStringLiteral("Matriz"))).proc.processId();
+    const qint64 filial = iniciar(ini(QStringLiteral("Filial"))).proc.processId();
+    EXPECT_TRUE(aguardar(
+        [&] {
+            return marcadas(a).size() + marcadas(b).size() + marcadas(c).size() ==
+                   std::size_t(3 * kVendas);
+        },
+        120000));
+    EXPECT_EQ(numero(QStringLiteral("SELECT count(*) FROM ttransacao")), 3 * kVendas);
+    const auto servicos = [](int unidade) {
+        return QString::fromUtf8(
+                   CentralDb::instance()
+                       .psql(QStringLiteral("SELECT string_agg(DISTINCT servico, ',' ORDER BY "
+                                            "servico) FROM teste_gravacao WHERE loja = %1")
+                                 .arg(unidade))
+                       .trimmed())
+            .toStdString();
+    };
+    EXPECT_EQ(servicos(21), "srvInterfaceSAP_Matriz");
+    EXPECT_EQ(servicos(30), "srvInterfaceSAP_Filial");
+    // Each service runs the workers of its own stores and of the shared one only.
+    const std::set<QString> threadsMatriz = nomesThreads(matriz);
+    const std::set<QString> threadsFilial = nomesThreads(filial);
+    EXPECT_TRUE(threadsMatriz.count(QStringLiteral("Tran1021")));
+    EXPECT_TRUE(threadsMatriz.count(QStringLiteral("Tran1040")));
+    EXPECT_FALSE(threadsMatriz.count(QStringLiteral("Tran1030")));
+    EXPECT_TRUE(threadsFilial.count(QStringLiteral("Tran1030")));
+    EXPECT_TRUE(threadsFilial.count(QStringLiteral("Tran1040")));
+    EXPECT_FALSE(threadsFilial.count(QStringLiteral("Tran1021")));
     pararTodos(m_instancias);
 }
 
