@@ -374,8 +374,10 @@ INSTANTIATE_TEST_SUITE_P(Registered, FormOpeningTest, ::testing::ValuesIn(Regist
 // area; a corner may be a picture's edge) against the pixel that differs most from it.
 double ReadingContrast(QWidget *w)
 {
+    // Cut from the whole window as it is drawn (a grab of a part alone paints the panels behind
+    // it apart from their window).
     const QImage shot =
-        w->window()->grab(QRect(w->mapTo(w->window(), QPoint(0, 0)), w->size())).toImage();
+        w->window()->grab().toImage().copy(QRect(w->mapTo(w->window(), QPoint(0, 0)), w->size()));
     QHash<QRgb, int> counts;
     for (int y = 0; y < shot.height(); ++y)
         for (int x = 0; x < shot.width(); ++x)
@@ -462,13 +464,23 @@ TEST_F(ClientLayoutTest, TheHeaderReadsWholeAndInContrastNormalAndHovered)
     window.resize(1000, 700);
     showActive(window);
     window.OpenForm(QStringLiteral("TManFornecedor"), nullptr);
-    QCoreApplication::processEvents();
+    // Until the event loop has nothing left: the layouts and repaints the opening posted.
+    for (int round = 0; round < 1000; ++round) {
+        QCoreApplication::sendPostedEvents();
+        if (!QAbstractEventDispatcher::instance()->processEvents(QEventLoop::AllEvents))
+            break;
+    }
     ASSERT_NE(window.FormOf(QStringLiteral("TManFornecedor")), nullptr);
     ASSERT_FALSE(window.lblCaption->text().isEmpty());
     ASSERT_TRUE(window.lblUser->text().startsWith(QStringLiteral("999-")));
     const QStringList cut = CutCaptions(window.pnlHeader);
     EXPECT_TRUE(cut.isEmpty()) << cut.join(QStringLiteral("; ")).toStdString();
 
+    for (QLabel *label : {window.lblCaption, window.lblUser, window.lblDate}) {
+        if (label->isVisible() && !label->text().isEmpty()) {
+            EXPECT_GE(ReadingContrast(label), 4.5) << label->objectName().toStdString();
+        }
+    }
     for (TNTileImageButton *button :
          {window.btnPrev, window.btnHome, window.btnNext, window.btnStop}) {
         const std::string name = button->objectName().toStdString();
