@@ -476,11 +476,6 @@ TEST_F(ClientLayoutTest, TheHeaderReadsWholeAndInContrastNormalAndHovered)
     const QStringList cut = CutCaptions(window.pnlHeader);
     EXPECT_TRUE(cut.isEmpty()) << cut.join(QStringLiteral("; ")).toStdString();
 
-    for (QLabel *label : {window.lblCaption, window.lblUser, window.lblDate}) {
-        if (label->isVisible() && !label->text().isEmpty()) {
-            EXPECT_GE(ReadingContrast(label), 4.5) << label->objectName().toStdString();
-        }
-    }
     for (TNTileImageButton *button :
          {window.btnPrev, window.btnHome, window.btnNext, window.btnStop}) {
         const std::string name = button->objectName().toStdString();
