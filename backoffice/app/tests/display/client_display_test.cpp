@@ -244,6 +244,26 @@ protected:
         return form;
     }
 
+    // The supplier form opened from the menu, supplier `code` searched and "&Editar" clicked.
+    void editSupplier(const QString &code)
+    {
+        road.then(
+            QStringLiteral("the supplier form opened"), [] { return true; },
+            [] { Main()->MenuItem(QStringLiteral("MG_MAN_FORNECEDOR_"))->trigger(); });
+        road.then(
+            QStringLiteral("\"Pesquisando\""),
+            [] { return supplierForm(QStringLiteral("Pesquisando")) != nullptr; },
+            [code] {
+                TManFornecedor *form = supplierForm();
+                RoadDriver::typeOver(form->EDT_CONSULTA_FORNECEDOR, code);
+                QTest::keyClick(form->EDT_CONSULTA_FORNECEDOR, Qt::Key_Return);
+            });
+        road.then(
+            QStringLiteral("\"Consultando\""),
+            [] { return supplierForm(QStringLiteral("Consultando")) != nullptr; },
+            [] { RoadDriver::click(supplierForm()->FEditButton); });
+    }
+
     // The supplier form closed with Esc once the keyboard is back in it: the first Esc leaves
     // the record for the search, the next closes the form.
     void closeSupplierForm()
@@ -446,21 +466,7 @@ TEST_F(ClientDisplayTest, SessionEndedFromOutsideEndsTheProgram)
     Value(QStringLiteral("UPDATE tfor_fornecedor SET tfor_fantasia = 'BETA' "
                          "WHERE tfor_fornecedor_pk = 200"));
     login(QStringLiteral("999"), QStringLiteral("zemora"), QStringLiteral("1"), false);
-    road.then(
-        QStringLiteral("the supplier form opened"), [] { return true; },
-        [] { Main()->MenuItem(QStringLiteral("MG_MAN_FORNECEDOR_"))->trigger(); });
-    road.then(
-        QStringLiteral("\"Pesquisando\""),
-        [] { return supplierForm(QStringLiteral("Pesquisando")) != nullptr; },
-        [] {
-            TManFornecedor *form = supplierForm();
-            RoadDriver::typeOver(form->EDT_CONSULTA_FORNECEDOR, QStringLiteral("200"));
-            QTest::keyClick(form->EDT_CONSULTA_FORNECEDOR, Qt::Key_Return);
-        });
-    road.then(
-        QStringLiteral("\"Consultando\""),
-        [] { return supplierForm(QStringLiteral("Consultando")) != nullptr; },
-        [] { RoadDriver::click(supplierForm()->FEditButton); });
+    editSupplier(QStringLiteral("200"));
     QElapsedTimer sinceEnded;
     road.then(
         QStringLiteral("\"Editando\""),
@@ -517,21 +523,7 @@ TEST_F(ClientDisplayTest, DatabaseRestartWhileEditing)
     int refusedAfterError = 0;
 
     login(QStringLiteral("999"), QStringLiteral("zemora"), QStringLiteral("2"), false);
-    road.then(
-        QStringLiteral("the supplier form opened"), [] { return true; },
-        [] { Main()->MenuItem(QStringLiteral("MG_MAN_FORNECEDOR_"))->trigger(); });
-    road.then(
-        QStringLiteral("\"Pesquisando\""),
-        [] { return supplierForm(QStringLiteral("Pesquisando")) != nullptr; },
-        [] {
-            TManFornecedor *form = supplierForm();
-            RoadDriver::typeOver(form->EDT_CONSULTA_FORNECEDOR, QStringLiteral("12345"));
-            QTest::keyClick(form->EDT_CONSULTA_FORNECEDOR, Qt::Key_Return);
-        });
-    road.then(
-        QStringLiteral("\"Consultando\""),
-        [] { return supplierForm(QStringLiteral("Consultando")) != nullptr; },
-        [] { RoadDriver::click(supplierForm()->FEditButton); });
+    editSupplier(QStringLiteral("12345"));
     road.then(
         QStringLiteral("\"Editando\""),
         [] { return supplierForm(QStringLiteral("Editando")) != nullptr; },
