@@ -4,28 +4,17 @@
 #include "core/db/ndataset.h"
 #include "core/db/nsession.h"
 #include "core/db/nsql.h"
+#include "testsupport/benchdb.h"
 
 #include <QSqlQuery>
 
 #include <benchmark/benchmark.h>
 
 namespace {
-QString env(const char *name, const char *fallback)
-{
-    const QString v = qEnvironmentVariable(name);
-    return v.isEmpty() ? QString::fromLatin1(fallback) : v;
-}
-
 TNSession &session()
 {
     static TNSession *s = [] {
-        TNConnectParams p;
-        p.host = env("ZEMORA_PG_HOST", "127.0.0.1");
-        p.port = env("ZEMORA_PG_PORT", "55432").toInt();
-        p.user = env("ZEMORA_PG_USER", "zemora");
-        p.password = env("ZEMORA_PG_PASSWORD", "zemora");
-        p.database = env("ZEMORA_BENCH_DB", "postgres");
-        auto *created = new TNSession(p);
+        auto *created = new TNSession(BenchConnectParams());
         created->ExecSQL(QStringLiteral(
             "CREATE TEMP TABLE rbench (id integer PRIMARY KEY, nome varchar(40), "
             "valor numeric(12,2), dia date);"

@@ -7,6 +7,7 @@
 #include "core/db/ndataset.h"
 #include "core/db/nsession.h"
 #include "core/db/nsql.h"
+#include "testsupport/benchdb.h"
 
 #include <QFile>
 #include <QSqlQuery>
@@ -16,12 +17,6 @@
 #include <benchmark/benchmark.h>
 
 namespace {
-QString env(const char *name, const char *fallback)
-{
-    const QString v = qEnvironmentVariable(name);
-    return v.isEmpty() ? QString::fromLatin1(fallback) : v;
-}
-
 // VmHWM of this process in MiB.
 double peakResidentMiB()
 {
@@ -37,13 +32,7 @@ double peakResidentMiB()
 TNSession &session()
 {
     static TNSession *s = [] {
-        TNConnectParams p;
-        p.host = env("ZEMORA_PG_HOST", "127.0.0.1");
-        p.port = env("ZEMORA_PG_PORT", "55432").toInt();
-        p.user = env("ZEMORA_PG_USER", "zemora");
-        p.password = env("ZEMORA_PG_PASSWORD", "zemora");
-        p.database = env("ZEMORA_BENCH_DB", "postgres");
-        auto *created = new TNSession(p);
+        auto *created = new TNSession(BenchConnectParams());
         created->ExecSQL(QStringLiteral(
             "CREATE TEMP TABLE rexport (id integer PRIMARY KEY, codigo varchar(20), "
             "nome varchar(60), preco numeric(15,4), custo numeric(15,2), peso double precision, "
