@@ -293,16 +293,24 @@ TEST_F(Eventos, TwoDaemonsOverOneStoreWithFailingRowsPrintNoTransactionWarningsN
         },
         120000);
     EXPECT_TRUE(passaram) << logCompleto(daemons[0].dir.path()).right(3000).toStdString();
-    QByteArray console, logs;
+    QByteArray console, shutdown, logs;
     for (Daemon &d : daemons) {
+        // What the daemon printed so far, read without waiting.
+        while (d.proc.waitForReadyRead(0))
+            continue;
+        console += d.proc.readAll();
         ::kill(pid_t(d.proc.processId()), SIGTERM);
         EXPECT_TRUE(d.proc.waitForFinished(30000));
-        console += d.proc.readAll();
+        shutdown += d.proc.readAll();
         logs += logCompleto(d.dir.path());
     }
     for (const char *texto : {"no transaction in progress", "Unable to free statement",
                               "current transaction is aborted"})
         EXPECT_FALSE(console.contains(texto)) << texto << "\n" << console.toStdString();
+    // SIGTERM cuts the connections of passes still running: their statements can no longer be
+    // freed on the server (they ended with its session), which the driver prints.
+    for (const char *texto : {"no transaction in progress", "current transaction is aborted"})
+        EXPECT_FALSE(shutdown.contains(texto)) << texto << "\n" << shutdown.toStdString();
     // The event flows log no collision. (A flag batch of non-fiscal operations that meets the
     // other daemon's is still rolled back and logged, and flagged on a later pass.)
     for (const char *texto : {"duplicate key", "Erro ao tentar enviar um evento"})
