@@ -375,9 +375,11 @@ INSTANTIATE_TEST_SUITE_P(Registered, FormOpeningTest, ::testing::ValuesIn(Regist
 double ReadingContrast(QWidget *w)
 {
     // Cut from the whole window as it is drawn (a grab of a part alone paints the panels behind
-    // it apart from their window).
-    const QImage shot =
-        w->window()->grab().toImage().copy(QRect(w->mapTo(w->window(), QPoint(0, 0)), w->size()));
+    // it apart from their window), without its outermost pixels: a panel's 1 px frame line may
+    // run along a widget's edge, and on a vertical gradient, where each row is a colour of its
+    // own, that line would tie with the background's rows.
+    const QImage shot = w->window()->grab().toImage().copy(
+        QRect(w->mapTo(w->window(), QPoint(0, 0)), w->size()).adjusted(1, 1, -1, -1));
     QHash<QRgb, int> counts;
     for (int y = 0; y < shot.height(); ++y)
         for (int x = 0; x < shot.width(); ++x)
@@ -475,6 +477,8 @@ TEST_F(ClientLayoutTest, TheHeaderReadsWholeAndInContrastNormalAndHovered)
     ASSERT_TRUE(window.lblUser->text().startsWith(QStringLiteral("999-")));
     const QStringList cut = CutCaptions(window.pnlHeader);
     EXPECT_TRUE(cut.isEmpty()) << cut.join(QStringLiteral("; ")).toStdString();
+    for (QLabel *label : {window.lblUser, window.lblDate, window.lblCaption})
+        EXPECT_GE(ReadingContrast(label), 4.5) << label->objectName().toStdString();
 
     for (TNTileImageButton *button :
          {window.btnPrev, window.btnHome, window.btnNext, window.btnStop}) {

@@ -291,8 +291,9 @@ void TTPLCustomSelectForm::NFormCreate()
         SetPanelMode(0, false);
     }
 
+    for (TNPanel *info : {FSelectInfoPanel, FDefaultInfoPanel, FCustomInfoPanel})
+        info->hide();
     for (TNPanel *top : {FSelectTopPanel, FDefaultTopPanel, FCustomTopPanel}) {
-        top->findChild<TNPanel *>()->hide();
         top->setFixedHeight(2);
         top->setAutoFillBackground(true);
         QPalette palette = top->palette();
