@@ -194,17 +194,28 @@ bool bareLocate(QSqlQuery &query, const QString &code, QString &info)
 }
 
 // Once the modal window `isTarget` accepts is the active one: its first paint done, `text` typed
-// into its filter edit key by key, then its OK button clicked. Polls from the modal loop.
+// into its filter edit key by key, then its OK button clicked. Polls from the modal loop; when
+// no such window shows within 60 s, closes the modal window in its place (a message box), so
+// that the run fails instead of hanging.
 void answerModal(const std::function<bool(QWidget *)> &isTarget, const QString &filterName,
                  const QString &okName, const QString &text)
 {
     auto *poll = new QTimer;
+    auto *waited = new QElapsedTimer;
+    waited->start();
     QObject::connect(poll, &QTimer::timeout, [=] {
         QWidget *modal = QApplication::activeModalWidget();
-        if (!modal || !modal->isVisible() || !isTarget(modal))
+        const bool target = modal && modal->isVisible() && isTarget(modal);
+        if (!target && waited->elapsed() < 60000)
             return;
         poll->stop();
         poll->deleteLater();
+        delete waited;
+        if (!target) {
+            if (modal)
+                modal->close();
+            return;
+        }
         ClientBench::letEventsRun();
         QTest::keyClicks(modal->findChild<QLineEdit *>(filterName), text);
         ClientBench::letEventsRun();
