@@ -138,7 +138,8 @@ Display &display()
 }
 
 // The client's install folder as it expects it (the layout `scripts/run.sh client` makes):
-// the program, the deploy program and the connection properties in bin/, ../INI/kernel.ini.
+// the program, its web module, the deploy program and the connection properties in bin/,
+// ../INI/kernel.ini.
 class Install
 {
 public:
@@ -152,6 +153,8 @@ public:
         const QString client =
             qEnvironmentVariable("ZEMORA_BENCH_CLIENT", QStringLiteral(ZEMORA_CLIENT_EXE));
         m_ok = QFile::copy(client, m_bin + QStringLiteral("/ZemoraRetail")) &&
+               QFile::copy(QStringLiteral(ZEMORA_WEB_MODULE),
+                           m_bin + QStringLiteral("/zemora_web.so")) &&
                QFile::copy(QStringLiteral(ZEMORA_DEPLOY_EXE),
                            m_bin + QStringLiteral("/com.zemora.deploy.manager")) &&
                writeLines(m_bin + QStringLiteral("/com.zemora.remote.properties"),

@@ -3,7 +3,6 @@
 
 int main(int argc, char **argv)
 {
-    ClientStartup::prepareApplication();
     ZemoraApplication app(argc, argv);
     return ClientStartup::run(app);
 }

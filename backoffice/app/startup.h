@@ -5,10 +5,9 @@ class ZemoraApplication;
 
 // The client's start-up: main() runs it, tests call the same wiring.
 namespace ClientStartup {
-// What must be set before the application object exists (the web engine's settings).
-void prepareApplication();
 // Wires what the program needs besides the forms' own code: the widgets side of text reports
-// (preview, print dialog, messages) and the forms of every library, into `registry`.
+// (preview, print dialog, messages) and the forms of every library, into `registry`; the web
+// form's module loads when that form is first created.
 void wire(TFormRegistry &registry);
 // The whole run under `app`: application defaults, wire(), the program block and the event
 // loop; the exit code.

@@ -7,13 +7,25 @@
 #include "shell/modules/tests/businessfixture.h"
 #include "ui/report/npreview.h"
 
+#include <QFile>
 #include <QGuiApplication>
+#include <QOpenGLContext>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
 
 namespace {
+
+// Whether the web engine's library is mapped into this process.
+bool webEngineMapped()
+{
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains("libQt6WebEngineCore");
+}
+
+// Read before main(), when the libraries the program links are loaded and nothing else is.
+const bool webEngineMappedAtStart = webEngineMapped();
 
 class ClientStartupTest : public BusinessFixture
 {
@@ -54,6 +66,22 @@ TEST_F(ClientStartupTest, TextReportsShowTheirPreview)
     EXPECT_TRUE(previewVisible) << texts().join(u'|').toStdString();
     EXPECT_TRUE(previewText.contains(QStringLiteral("LISTAGEM DE FORNECEDOR")))
         << previewText.toStdString();
+}
+
+// The start-up leaves the web engine out; the web form brings it, with the OpenGL context its
+// views share, when the form is first created through the program's wiring.
+TEST_F(ClientStartupTest, WebFormLoadsTheEngineWhenFirstCreated)
+{
+    EXPECT_FALSE(webEngineMappedAtStart);
+    auto form = openRegistered<TNForm>(QStringLiteral("TFWEB"));
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(form->objectName(), QStringLiteral("FWEB"));
+    auto *view = form->findChild<QWidget *>(QStringLiteral("IExplorer"));
+    ASSERT_NE(view, nullptr);
+    EXPECT_STREQ(view->metaObject()->className(), "QWebEngineView");
+    EXPECT_TRUE(webEngineMapped());
+    EXPECT_NE(QOpenGLContext::globalShareContext(), nullptr);
+    EXPECT_TRUE(QCoreApplication::testAttribute(Qt::AA_ShareOpenGLContexts));
 }
 
 // Maximised as shown; un-maximised (what a display without a window manager leaves it) it

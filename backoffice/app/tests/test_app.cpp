@@ -1,4 +1,3 @@
-#include "app/startup.h"
 #include "ui/forms/exceptionboundary.h"
 #include "ui/zemoraui.h"
 
@@ -6,7 +5,6 @@
 // its defaults (font, locale), as the program sets them at start.
 QApplication *createTestApplication(int &argc, char **argv)
 {
-    ClientStartup::prepareApplication();
     auto *app = new ZemoraApplication(argc, argv);
     ZemoraUi::applyApplicationDefaults(*app);
     return app;
