@@ -545,7 +545,6 @@ int main(int argc, char **argv)
 {
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    ClientStartup::prepareApplication();
     ZemoraApplication app(argc, argv);
     ZemoraUi::applyApplicationDefaults(app);
     benchmark::Initialize(&argc, argv);
