@@ -13,11 +13,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <condition_variable>
 #include <cstdio>
 #include <map>
-#include <set>
-#include <thread>
 
 #include <dirent.h>
 #include <ibase.h>
@@ -48,41 +45,8 @@ QString textoErro(const QSqlError &erro)
     return texto.trimmed();
 }
 
-// Sockets (inodes) of reachability probes towards store ports: never a connection's own.
-std::mutex g_sondasMutex;
-std::set<unsigned long long> g_sondas;
-
-bool socketDeSonda(unsigned long long no)
-{
-    std::lock_guard lock(g_sondasMutex);
-    return g_sondas.count(no) > 0;
-}
-
-// Firebird connects find their sockets one at a time: a connect holds the turn from its start
-// until the client's new socket towards the store's port is connected (or the connect ends), so
-// that socket is its own; its authentication and attach then run beside the other connects.
-std::mutex g_vezMutex;
-std::condition_variable_any g_vezCv;
-bool g_vezOcupada = false;
-
-// False when the calling thread was told to stop first.
-bool tomarVez()
-{
-    std::unique_lock lock(g_vezMutex);
-    if (!g_vezCv.wait(lock, t_parada, [] { return !g_vezOcupada; }))
-        return false;
-    g_vezOcupada = true;
-    return true;
-}
-
-void devolverVez()
-{
-    {
-        std::lock_guard lock(g_vezMutex);
-        g_vezOcupada = false;
-    }
-    g_vezCv.notify_one();
-}
+// Firebird connections are opened one at a time, so that the socket each one adds is its own.
+std::mutex g_aberturaFirebird;
 
 // The inode of the socket behind a descriptor; 0 when it is no socket.
 unsigned long long inodeSocket(int fd)
@@ -125,122 +89,16 @@ int portaRemota(int fd)
     return 0;
 }
 
-int portaLocal(int fd)
-{
-    sockaddr_storage a{};
-    socklen_t n = sizeof a;
-    if (::getsockname(fd, reinterpret_cast<sockaddr *>(&a), &n) != 0)
-        return 0;
-    if (a.ss_family == AF_INET)
-        return ntohs(reinterpret_cast<const sockaddr_in &>(a).sin_port);
-    if (a.ss_family == AF_INET6)
-        return ntohs(reinterpret_cast<const sockaddr_in6 &>(a).sin6_port);
-    return 0;
-}
-
-// A connected socket towards `porta` that was not open in `antes` and is no probe's, with the
-// local port `local` when that is not 0; -1 when there is none.
-int socketNovo(const std::map<int, unsigned long long> &antes, int porta, int local = 0)
+// The socket towards `porta` that was not open in `antes` (the Firebird client's, opened while
+// g_aberturaFirebird was held); -1 when there is none.
+int socketNovo(const std::map<int, unsigned long long> &antes, int porta)
 {
     for (const auto &[fd, no] : socketsAbertos()) {
         const auto i = antes.find(fd);
-        if ((i == antes.end() || i->second != no) && portaRemota(fd) == porta &&
-            (local == 0 || portaLocal(fd) == local) && !socketDeSonda(no))
+        if ((i == antes.end() || i->second != no) && portaRemota(fd) == porta)
             return fd;
     }
     return -1;
-}
-
-// The socket of one Firebird connect, found while the connect holds the turn (see tomarVez):
-// polled for by a thread of its own, since the connecting thread is blocked in the client.
-class SocketAbertura
-{
-public:
-    SocketAbertura(std::map<int, unsigned long long> antes, int porta)
-        : m_antes(std::move(antes)), m_porta(porta)
-    {
-        m_busca = std::jthread([this](std::stop_token parada) { buscar(parada); });
-    }
-    ~SocketAbertura() { encerrar(); }
-
-    // Ends the search and gives the turn back; the connecting thread, once the connect ended.
-    void encerrar()
-    {
-        m_busca.request_stop();
-        if (m_busca.joinable())
-            m_busca.join();
-        liberarVez();
-    }
-    // Gives the turn back (a connect that outlasted its limit); sockets found later are not its.
-    void liberarVez()
-    {
-        std::lock_guard lock(m_mutex);
-        if (!std::exchange(m_vezLiberada, true))
-            devolverVez();
-    }
-    // Shuts the socket found down, if it is still open.
-    void cortar()
-    {
-        std::lock_guard lock(m_mutex);
-        if (m_fd >= 0 && inodeSocket(m_fd) == m_no)
-            ::shutdown(m_fd, SHUT_RDWR);
-    }
-    // The connection's socket once it is open: the one with the local port the server reports
-    // for it (`local`; 0 when unknown), else the one found while the turn was held.
-    int socketDaConexao(int local)
-    {
-        if (local > 0) {
-            const int fd = socketNovo(m_antes, m_porta, local);
-            if (fd >= 0)
-                return fd;
-        }
-        std::lock_guard lock(m_mutex);
-        if (m_fd >= 0 && inodeSocket(m_fd) == m_no)
-            return m_fd;
-        return m_vezLiberada ? -1 : socketNovo(m_antes, m_porta);
-    }
-
-private:
-    void buscar(std::stop_token parada)
-    {
-        std::unique_lock lock(m_mutex);
-        while (!parada.stop_requested() && !m_vezLiberada) {
-            lock.unlock();
-            const int fd = socketNovo(m_antes, m_porta);
-            lock.lock();
-            if (fd >= 0 && !m_vezLiberada) {
-                m_fd = fd;
-                m_no = inodeSocket(fd);
-                m_vezLiberada = true;
-                devolverVez();
-                return;
-            }
-            m_cv.wait_for(lock, parada, std::chrono::milliseconds(1), [] { return false; });
-        }
-    }
-
-    const std::map<int, unsigned long long> m_antes;
-    const int m_porta;
-    std::mutex m_mutex;
-    std::condition_variable_any m_cv;
-    int m_fd = -1;
-    unsigned long long m_no = 0;
-    bool m_vezLiberada = false;
-    std::jthread m_busca;
-};
-
-// The client port of the connection as the Firebird server sees it ("address/port"); 0 when
-// unknown.
-int portaClienteFirebird(const QSqlDatabase &banco)
-{
-    QSqlQuery q(banco);
-    if (!q.exec(QStringLiteral("SELECT MON$REMOTE_ADDRESS FROM MON$ATTACHMENTS "
-                               "WHERE MON$ATTACHMENT_ID = CURRENT_CONNECTION")) ||
-        !q.next())
-        return 0;
-    const QString endereco = q.value(0).toString().trimmed();
-    const int barra = endereco.lastIndexOf(u'/');
-    return barra >= 0 ? endereco.mid(barra + 1).toInt() : 0;
 }
 
 // Socket-level bounds of a store connection: keepalive probes and a limit on unacknowledged data.
@@ -300,22 +158,6 @@ bool aguardarSocket(int fd, short eventos, std::chrono::steady_clock::time_point
     }
 }
 } // namespace
-
-TSocketSonda::TSocketSonda(int fd) : m_no(fd >= 0 ? inodeSocket(fd) : 0)
-{
-    if (m_no) {
-        std::lock_guard lock(g_sondasMutex);
-        g_sondas.insert(m_no);
-    }
-}
-
-TSocketSonda::~TSocketSonda()
-{
-    if (m_no) {
-        std::lock_guard lock(g_sondasMutex);
-        g_sondas.erase(m_no);
-    }
-}
 
 TConexaoBanco::TConexaoBanco(const QString &prefixoNome)
     : m_nome(QStringLiteral("%1#%2").arg(prefixoNome).arg(++g_sequencia))
@@ -566,33 +408,30 @@ bool TConexaoBanco::abrirLoja(const RConexaoFirebird &conexao)
     banco.setUserName(conexao.UsuarioFirebird);
     banco.setPassword(conexao.SenhaFirebird);
     banco.setConnectOptions(QStringLiteral("ISC_DPB_LC_CTYPE=UTF8"));
-    if (!tomarVez())
-        recusarSeParando();
-    SocketAbertura socket(socketsAbertos(), porta > 0 ? porta : 3050);
+    std::lock_guard abertura(g_aberturaFirebird);
+    const auto antes = socketsAbertos();
+    const int portaLoja = porta > 0 ? porta : 3050;
     bool aberto = false;
-    int fd = -1;
     {
         // The Firebird client has no per-connection connect limit: a connect that outlasts it
-        // (the question for its client port included) has its socket shut down.
-        TVigia limite(std::chrono::seconds(conexao.Limites.Conexao), [&socket] {
-            socket.cortar();
-            socket.liberarVez();
+        // has its socket (the only new one towards the port while the lock is held) shut down.
+        TVigia limite(std::chrono::seconds(conexao.Limites.Conexao), [&antes, portaLoja] {
+            const int fd = socketNovo(antes, portaLoja);
+            if (fd >= 0)
+                ::shutdown(fd, SHUT_RDWR);
         });
         limite.armar();
         aberto = banco.open();
-        if (aberto)
-            fd = socket.socketDaConexao(portaClienteFirebird(banco));
         limite.desarmar();
     }
-    socket.encerrar();
     if (!aberto)
         throw EServico(textoErro(banco.lastError()));
-    registrarCancelamento(fd, conexao.Limites);
+    registrarCancelamento(socketNovo(antes, portaLoja), conexao.Limites);
     return banco.isOpen();
 }
 
 // Remembers the connection's socket (libpq's own; for Firebird `fdFirebird`, found by
-// SocketAbertura) for cancelar().
+// socketNovo) for cancelar().
 void TConexaoBanco::registrarCancelamento(int fdFirebird, const RLimitesEspera &limites)
 {
     const QVariant handle = db().driver()->handle();

@@ -15,20 +15,6 @@ struct RConexaoFirebird;
 struct RLimitesEspera;
 struct pg_conn;
 
-// A reachability probe's socket towards a store's port, from its creation until it is closed:
-// a Firebird connect looking for its own new socket passes it over.
-class TSocketSonda
-{
-public:
-    explicit TSocketSonda(int fd);
-    ~TSocketSonda();
-    TSocketSonda(const TSocketSonda &) = delete;
-    TSocketSonda &operator=(const TSocketSonda &) = delete;
-
-private:
-    unsigned long long m_no;
-};
-
 // One database connection of one thread (central PostgreSQL or a store's Firebird), with a
 // unique Qt connection name. Open, use and close it on the thread that owns it; only cancelar()
 // may be called from another thread.

@@ -79,7 +79,6 @@ bool TdtmTransacaoLoja::sondarServidor(const QString &host, int porta, int ms)
             ::socket(a->ai_family, a->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, a->ai_protocol);
         if (fd < 0)
             continue;
-        const TSocketSonda sonda(fd);
         if (::connect(fd, a->ai_addr, a->ai_addrlen) == 0) {
             conectou = true;
         } else if (errno == EINPROGRESS) {
