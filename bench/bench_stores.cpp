@@ -2,7 +2,8 @@
 // (one item, one payment), one daemon process with its default bound on central connections.
 // Counters: the time from the daemon's start until every sale is central, sales per second,
 // the peak of the daemon's central connections (pg_stat_activity, sampled every 50 ms by its
-// application name) and its peak resident memory (VmHWM).
+// application name in its own central database: another bench's daemon may run meanwhile) and
+// its peak resident memory (VmHWM).
 #include "sap_service/tests/vendaloja.h"
 #include "testsupport/centraldb.h"
 #include "testsupport/storedb.h"
@@ -120,7 +121,7 @@ void BM_ServiceStores(benchmark::State &state)
     };
     const QString sqlConexoes =
         QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE application_name = "
-                       "'srvInterfaceSAP_Bench'");
+                       "'srvInterfaceSAP_Bench' AND datname = current_database()");
 
     double segundos = 0;
     long picoConexoes = 0, picoMemoria = 0;
