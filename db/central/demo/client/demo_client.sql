@@ -343,3 +343,23 @@ SELECT nextval('seq_transacao'), t.id_pk, k.tipo, k.descricao, k.motivo, t.valor
            AS k(resto, tipo, descricao, motivo, usuario)
     ON k.resto = (t.numero_transacao_uk / 3) % 3
  WHERE t.numero_pdv_uk = 9 AND t.numero_loja_uk IN (2, 3) AND t.valor_desconto > 0;
+
+-- PDV 9 of stores 2 and 3, and the NFC-e (model 65, series 1) of store 2's sales on it, numbered
+-- in sale order; numbers 5 and 12 were never issued.
+INSERT INTO tcxa_caixa (tcxa_unidade_fk_pk, tcxa_caixa_pk, tcxa_nome, tcxa_numecf_nfce)
+VALUES (2, 9, 'PDV 9', 9), (3, 9, 'PDV 9', 9);
+INSERT INTO ttransacao_nfce (id_pk, transacao_fk_uk, serie_nfe, num_nfe, cod_model_nfe,
+                             data_hora_autorizacao)
+SELECT nextval('seq_transacao'), t.id_pk, '1',
+       t.ordem + CASE WHEN t.ordem >= 11 THEN 2 WHEN t.ordem >= 5 THEN 1 ELSE 0 END, 65,
+       t.data_hora_transacao_uk
+  FROM (SELECT id_pk, data_hora_transacao_uk,
+               row_number() OVER (ORDER BY data_hora_transacao_uk) AS ordem
+          FROM ttransacao WHERE numero_loja_uk = 2 AND numero_pdv_uk = 9) t;
+
+-- Two loyalty-points promotions of this year.
+INSERT INTO tmer_promocao_dotz (tmer_promocao_dotz_pk, tmer_descricao, tmer_fator_bonificacao,
+                                tmer_bonificacao_extra, tmer_qtde_bonificao_extra,
+                                tmer_data_inicio, tmer_data_fim)
+VALUES (1, 'DOTZ EM DOBRO', 2, 0, 0, DATE '2026-02-09', DATE '2026-02-22'),
+       (2, 'DOTZ DE PASCOA', 1.5, 100, 2, DATE '2026-03-23', DATE '2026-04-05');
