@@ -1,6 +1,7 @@
 #include "ui/edits/nfieldexit.h"
 
 #include "ui/forms/exceptionboundary.h"
+#include "ui/forms/nforms.h"
 
 #include <QApplication>
 #include <QFocusEvent>
@@ -107,6 +108,16 @@ bool isWindowChange(Qt::FocusReason reason)
            reason == Qt::ActiveWindowFocusReason;
 }
 
+// Whether the form holding `w` is hidden: a task put behind another keeps its focused control
+// entered, as a form that is no longer active does, and runs no exit for it.
+bool inHiddenForm(const QWidget *w)
+{
+    for (const QWidget *p = w->parentWidget(); p; p = p->parentWidget())
+        if (dynamic_cast<const TNForm *>(p))
+            return !p->isVisible();
+    return false;
+}
+
 } // namespace
 
 TNFieldControl::TNFieldControl(QWidget *self, bool hasValidateStep)
@@ -206,7 +217,7 @@ void TNFieldControl::FieldFocusIn(QFocusEvent *event)
     for (QWidget *widget : m_self->window()->findChildren<QWidget *>()) {
         const TNFieldControl *other = FieldControlOf(widget);
         if (other && other != this && other->m_entered && !other->m_inExit && !widget->hasFocus() &&
-            widget->window() == m_self->window())
+            widget->window() == m_self->window() && !inHiddenForm(widget))
             unseen.append(widget);
     }
     const QPointer<QWidget> self = m_self;
@@ -234,6 +245,8 @@ bool TNFieldControl::FieldFocusOut(QFocusEvent *event)
     QPointer<QWidget> target = QApplication::focusWidget();
     if (target && target->window() != m_self->window())
         return false; // into a popup or another window: not an exit
+    if (inHiddenForm(m_self))
+        return false; // its form put behind another task: still entered there
     if (!target || target == m_self || !m_self->isVisible() || !m_self->isEnabled()) {
         // Focus cleared, or this control hidden or disabled: the loss cannot be undone.
         runExit();
