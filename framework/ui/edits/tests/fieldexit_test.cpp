@@ -399,10 +399,11 @@ TEST(FieldExit, AFailedLateExitTakesTheFocusBack)
     EXPECT_EQ(presenter.records().size(), 3);
 }
 
-// A task form put behind another (its host showing another child) keeps its focused edit
-// entered: nothing of the exit runs, neither then nor when the other task's edits are entered.
+// A task form left for another (its host building and showing another child) keeps its focused
+// edit entered: nothing of the exit runs, neither then nor when the other task's edits are
+// entered.
 // Shown again, the edit has the keyboard without a new enter; leaving it then runs its exit.
-TEST(FieldExit, ATaskPutBehindAnotherRunsNoExit)
+TEST(FieldExit, ATaskLeftForAnotherRunsNoExit)
 {
     struct Task : TNForm
     {
@@ -441,8 +442,9 @@ TEST(FieldExit, ATaskPutBehindAnotherRunsNoExit)
     ASSERT_TRUE(first->edit->hasFocus());
     log.clear();
 
-    host.Show(second);
+    // The task opened focuses its first edit while built, before it is shown.
     second->edit->setFocus(Qt::OtherFocusReason);
+    host.Show(second);
     QTest::keyClick(second->edit, Qt::Key_Tab);
     EXPECT_TRUE(second->other->hasFocus());
     EXPECT_EQ(log, QStringList({"second:enter", "second:beforeExit", "second:validate",
