@@ -460,14 +460,8 @@ protected:
         chooseMenu(c.menuKey);
         if (!host.isEmpty())
             road.then(host + QStringLiteral(" open, \"&Relatório\" clicked"), openIn(host), [host] {
-                // The search's unit, where the form asks for one, typed as a user types it
-                // before leaving the form.
-                TNForm *form = FormNamed(host);
-                auto *unit = form->findChild<QLineEdit *>(QStringLiteral("FEditUnit"));
-                if (unit && unit->isVisible() && unit->text().trimmed().isEmpty())
-                    RoadDriver::typeOver(unit, QStringLiteral("1"));
                 RoadDriver::click(
-                    form->findChild<QAbstractButton *>(QStringLiteral("FPrintButton")));
+                    FormNamed(host)->findChild<QAbstractButton *>(QStringLiteral("FPrintButton")));
             });
         road.then(c.report + QStringLiteral(" open, its selection filled"), openIn(c.report), [c] {
             if (c.fill)

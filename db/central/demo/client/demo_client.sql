@@ -363,3 +363,13 @@ INSERT INTO tmer_promocao_dotz (tmer_promocao_dotz_pk, tmer_descricao, tmer_fato
                                 tmer_data_inicio, tmer_data_fim)
 VALUES (1, 'DOTZ EM DOBRO', 2, 0, 0, DATE '2026-02-09', DATE '2026-02-22'),
        (2, 'DOTZ DE PASCOA', 1.5, 100, 2, DATE '2026-03-23', DATE '2026-04-05');
+
+-- The POS CONTROLE catalogue mapped to ours: units of measure, goods groups and subgroups.
+INSERT INTO tbas_unidade_fisica (tbas_unidade_fisica_pk, tbas_descricao)
+VALUES ('UN', 'UNIDADE'), ('PC', 'PECA');
+INSERT INTO tedi_pos_ctr_unit_type (unittypeid, name, unidadefisfk)
+VALUES ('UT-01', 'UNIDADE', 'UN'), ('UT-02', 'PECA', 'PC');
+INSERT INTO tedi_pos_ctr_prod_group (productgroupid, name, statusid, grupofk)
+VALUES ('PG-01', 'ELETRONICOS', 'ATIVO', 'ELE'), ('PG-02', 'TELEFONIA', 'ATIVO', 'CEL');
+INSERT INTO tedi_pos_ctr_prod_type (producttypeid, name, subgrupofk)
+VALUES ('PT-01', 'TELEVISORES', 'TVS'), ('PT-02', 'SMARTPHONES', 'SMP');
