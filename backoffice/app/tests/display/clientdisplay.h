@@ -170,10 +170,16 @@ inline TNForm *FormNamed(const QString &className)
 }
 
 // Whether `form` is open with no other window in front of it.
+// A closed modal window leaves no window active on a display without a window manager: the
+// form's window is activated again, as a window manager does.
 inline bool InFront(QWidget *form)
 {
     QWidget *modal = RoadDriver::activeModal();
-    return form && (!modal || modal == form->window()) && KeyboardIn(form);
+    if (!form || (modal && modal != form->window()))
+        return false;
+    if (!QApplication::activeWindow())
+        form->window()->activateWindow();
+    return KeyboardIn(form) != nullptr;
 }
 
 // A report form and how a user reaches and fills it.
@@ -193,6 +199,12 @@ inline void TypeInto(QWidget *form, const char *name, const QString &text)
     EXPECT_NE(edit, nullptr) << name;
     if (edit)
         RoadDriver::typeOver(edit, text);
+}
+
+// The date `days` before today as the date edits take it.
+inline QString DaysAgo(int days)
+{
+    return QDate::currentDate().addDays(-days).toString(QStringLiteral("dd/MM/yyyy"));
 }
 
 class ClientDisplayTest : public ::testing::Test
@@ -489,15 +501,26 @@ protected:
                     road.fail(c.report + QStringLiteral(": a message instead of the preview"));
                 return false;
             },
-            [this, c] {
-                QWidget *preview = RoadDriver::activeModal();
-                pages[c.report] = PreviewPages(preview);
+            [this, c] { pages[c.report] = PreviewPages(RoadDriver::activeModal()); });
+        // Closed with its "&Sair" (banded) or Esc (text), pressed again while it still shows:
+        // a press that comes before its modal loop runs is lost.
+        auto tried = std::make_shared<QElapsedTimer>();
+        road.then(c.report + QStringLiteral("'s preview closed"), [tried] {
+            QWidget *preview = RoadDriver::activeModal();
+            if (!preview || PreviewPages(preview) < 0)
+                return true;
+            if (tried->isValid() && !tried->hasExpired(500))
+                return false;
+            tried->start();
+            QTimer::singleShot(0, preview, [preview] {
                 if (auto *banded = dynamic_cast<TNBandedPreview *>(preview))
                     RoadDriver::click(banded->FCloseButton);
                 else
                     QTest::keyClick(KeyboardIn(preview) ? KeyboardIn(preview) : preview,
                                     Qt::Key_Escape);
             });
+            return false;
+        });
         closeWithEscape(c.report);
         if (!host.isEmpty())
             closeWithEscape(host);

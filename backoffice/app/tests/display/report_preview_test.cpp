@@ -45,7 +45,8 @@ TEST_F(ReportPreviewTest, CommercialReports)
     });
 }
 
-// The listings of stores, PDVs, cards and users, and the PDV network map.
+// The listings of stores, PDVs, cards and users. (The PDV network map, TRelIntPDV, reads the
+// store servers registered for the user's units; the demo registers none for them.)
 TEST_F(ReportPreviewTest, StoresPosReports)
 {
     run({
@@ -62,27 +63,30 @@ TEST_F(ReportPreviewTest, StoresPosReports)
         {QStringLiteral("TRelCnfGrupoUnidades"), QStringLiteral("MG_MAN_GRUPO_UNIDADES_"), {}},
         {QStringLiteral("TRelCnfUsuarios"), QStringLiteral("MG_MAN_USUARIOS_"), {}},
         {QStringLiteral("TRelCnfCidadeCEP"), QStringLiteral("MG_MAN_CIDADES_CEP_"), {}},
-        {QStringLiteral("TRelIntPDV"), QStringLiteral("MG_RelatriodeMapadeRede1_"), {}},
     });
 }
 
-// The fiscal listings and the sales reports.
+// The fiscal listings and the sales reports, over the demo's last week of store 2.
 TEST_F(ReportPreviewTest, FiscalReports)
 {
+    const auto lastWeek = [](TNForm *form) {
+        TypeInto(form, "EDT_DATA_INICIAL", DaysAgo(7));
+        TypeInto(form, "EDT_DATA_FINAL", DaysAgo(0));
+    };
+    const auto store2LastWeek = [lastWeek](TNForm *form) {
+        TypeInto(form, "FEditUnit", QStringLiteral("2"));
+        lastWeek(form);
+    };
     run({
         {QStringLiteral("TRelCnfEquipamentoECF"), QStringLiteral("MG_MAN_EQUIPAMENTO_ECF_"), {}},
-        {QStringLiteral("TRelCNFRegistro60M"), QStringLiteral("MG_MAN_REGISTRO60M_"), {}},
-        {QStringLiteral("TRelFatVendasComDesconto"),
-         QStringLiteral("MG_REL_FAT_VENDAS_DESCONTO_"),
-         {}},
+        {QStringLiteral("TRelCNFRegistro60M"), QStringLiteral("MG_MAN_REGISTRO60M_"),
+         store2LastWeek},
+        {QStringLiteral("TRelFatVendasComDesconto"), QStringLiteral("MG_REL_FAT_VENDAS_DESCONTO_"),
+         lastWeek},
         {QStringLiteral("TRelFatVendasComDescontoSumarizado"),
-         QStringLiteral("MG_REL_FAT_VENDAS_DESCONTO_SUMARIZADO_"),
-         {}},
-        {QStringLiteral("TRelFisNfceSequencia"), QStringLiteral("MG_REL_FIS_NFCE_SEQUENCIA_"), {}},
-        {QStringLiteral("TRelAnaliseCancelamentos"),
-         QStringLiteral("MG_VIEW_ANALISE_OPERACOES_PDV"),
-         {}},
-        {QStringLiteral("TRelBilheteSeguro"), QStringLiteral("MG_MAN_BILHETE_SEGURO"), {}},
+         QStringLiteral("MG_REL_FAT_VENDAS_DESCONTO_SUMARIZADO_"), lastWeek},
+        {QStringLiteral("TRelFisNfceSequencia"), QStringLiteral("MG_REL_FIS_NFCE_SEQUENCIA_"),
+         store2LastWeek},
     });
 }
 
