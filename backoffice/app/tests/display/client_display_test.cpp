@@ -201,8 +201,8 @@ TEST_F(ClientDisplayTest, SessionEndedFromOutsideEndsTheProgram)
 // The central database restarted (its connections dropped, new ones refused) while a supplier
 // is "Editando": "Gr&avar" reports the error through the program's handler and writes nothing;
 // the form keeps its mode and the typed values; the session watch meanwhile finds no verdict.
-// With the server back the second "Gr&avar" saves, and the reconnected session has its TEMP
-// work tables again.
+// With the server back the second "Gr&avar" saves, and a report that fills the TEMP work
+// table RSYS_SELECAO runs on the reconnected session.
 TEST_F(ClientDisplayTest, DatabaseRestartWhileEditing)
 {
     Value(QStringLiteral("UPDATE tfor_fornecedor SET tfor_fantasia = 'GAMA' "
@@ -260,13 +260,27 @@ TEST_F(ClientDisplayTest, DatabaseRestartWhileEditing)
                       QStringLiteral("GAMA NOVA"));
         });
     closeSupplierForm();
-    // The program's own session, reconnected, reaches its TEMP work tables by their bare names.
+    // On the reconnected session a report that fills RSYS_SELECAO runs: the NFC-e sequence of
+    // store 2's PDV 9, chosen in its PDV list, shows its gaps.
+    walk({QStringLiteral("TRelFisNfceSequencia"), QStringLiteral("MG_REL_FIS_NFCE_SEQUENCIA_"),
+          [](TNForm *form) {
+              TypeInto(form, "FEditUnit", QStringLiteral("2"));
+              TypeInto(form, "EDT_DATA_INICIAL", DaysAgo(7));
+              TypeInto(form, "EDT_DATA_FINAL", DaysAgo(0));
+              TypeInto(form, "EDT_TIPO_SELECAO_PDV", QStringLiteral("S"));
+              TypeInto(form, "EDT_PDV", QStringLiteral("9"));
+              QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+          }});
+    // The selection went to the session's own TEMP work table, found by its bare name.
     road.then(
-        QStringLiteral("the work tables of the reconnected session"), [] { return true; },
+        QStringLiteral("the selection in the session's work table"), [] { return true; },
         [] {
             TNSession &session = DM_SYSTEM->DBSession;
-            EXPECT_NO_THROW(
-                SelectCount(session, QStringLiteral("RSYS_SELECAO"), QStringLiteral("1 = 1")));
+            EXPECT_EQ(SelectValue(session, QStringLiteral("RSYS_SELECAO"),
+                                  QStringLiteral("string_agg(RSYS_FLAG || ':' || "
+                                                 "btrim(RSYS_CODIGO_ORIGEM), ',')"),
+                                  QStringLiteral("1 = 1")),
+                      QStringLiteral("cPDV:9"));
             EXPECT_EQ(SelectCount(session, QStringLiteral("pg_class"),
                                   QStringLiteral("relname = 'rsys_selecao' AND "
                                                  "relpersistence = 't' AND "
@@ -279,6 +293,7 @@ TEST_F(ClientDisplayTest, DatabaseRestartWhileEditing)
     EXPECT_FALSE(road.failed()) << road.failure().toStdString() << "\nmodal windows: "
                                 << road.modalTexts().join(u'|').toStdString();
     EXPECT_TRUE(road.finished());
+    EXPECT_GE(pages.value(QStringLiteral("TRelFisNfceSequencia"), 0), 1);
 }
 
 } // namespace
