@@ -190,6 +190,9 @@ struct ReportCase
                      // "&Relatório" opens it
     // The selection typed into the form before "Confirm&ar"; none when its defaults answer.
     std::function<void(TNForm *)> fill;
+    // The local parameters (F4) given where the form asks for them; none when its defaults
+    // answer.
+    std::function<void(TNForm *)> params = {};
 };
 
 // `text` typed over the edit `name` of `form`.
@@ -427,12 +430,12 @@ protected:
     }
 
     // Whether the form of `className` is open in front with the keyboard. A form that first asks
-    // for its local parameters gets them as they stand: the message answered "OK", then F4 on
-    // the parameter panel saves them; a question on the way is answered "Sim".
-    RoadDriver::Ready openIn(const QString &className)
+    // for its local parameters gets them: the message answered "OK", `params` given, then F4 on
+    // the parameter panel; a question on the way is answered "Sim".
+    RoadDriver::Ready openIn(const QString &className, std::function<void(TNForm *)> params = {})
     {
         auto asked = std::make_shared<bool>(false);
-        return [this, className, asked] {
+        return [this, className, asked, params] {
             QWidget *modal = RoadDriver::activeModal();
             if (auto *message = dynamic_cast<Zemora::DescribedDialog *>(modal)) {
                 if (modal == answered)
@@ -453,7 +456,9 @@ protected:
                 return false;
             if (*asked) {
                 *asked = false;
-                QTimer::singleShot(0, form, [form] {
+                QTimer::singleShot(0, form, [form, params] {
+                    if (params)
+                        params(form);
                     QTest::keyClick(KeyboardIn(form) ? KeyboardIn(form) : form, Qt::Key_F4);
                 });
                 return false;
@@ -475,10 +480,11 @@ protected:
                 RoadDriver::click(
                     FormNamed(host)->findChild<QAbstractButton *>(QStringLiteral("FPrintButton")));
             });
-        road.then(c.report + QStringLiteral(" open, its selection filled"), openIn(c.report), [c] {
-            if (c.fill)
-                c.fill(FormNamed(c.report));
-        });
+        road.then(c.report + QStringLiteral(" open, its selection filled"),
+                  openIn(c.report, c.params), [c] {
+                      if (c.fill)
+                          c.fill(FormNamed(c.report));
+                  });
         road.then(
             c.report + QStringLiteral(" confirmed"), [c] { return InFront(FormNamed(c.report)); },
             [c] {
