@@ -1,6 +1,9 @@
 // The client on a real X display, started through the program's own start-up and driven with
 // real key and mouse events; modal windows are the real ones, answered as they come up.
 #include "app/tests/display/clientdisplay.h"
+#include "ui/grids/ntagselection.h"
+
+#include <QListWidget>
 
 namespace {
 
@@ -260,27 +263,30 @@ TEST_F(ClientDisplayTest, DatabaseRestartWhileEditing)
                       QStringLiteral("GAMA NOVA"));
         });
     closeSupplierForm();
-    // On the reconnected session a report that fills RSYS_SELECAO runs: the NFC-e sequence of
-    // store 2's PDV 9, chosen in its PDV list, shows its gaps.
-    walk({QStringLiteral("TRelFisNfceSequencia"), QStringLiteral("MG_REL_FIS_NFCE_SEQUENCIA_"),
+    // On the reconnected session a report that fills RSYS_SELECAO runs: the analysis of the
+    // PDVs' operations of the last week, the discounts granted (layout 3) checked in its
+    // parameters, shows them.
+    walk({QStringLiteral("TRelAnaliseCancelamentos"),
+          QStringLiteral("MG_VIEW_ANALISE_OPERACOES_PDV"),
           [](TNForm *form) {
-              TypeInto(form, "FEditUnit", QStringLiteral("2"));
               TypeInto(form, "EDT_DATA_INICIAL", DaysAgo(7));
-              TypeInto(form, "EDT_DATA_FINAL", DaysAgo(0));
-              TypeInto(form, "EDT_TIPO_SELECAO_PDV", QStringLiteral("S"));
-              TypeInto(form, "EDT_PDV", QStringLiteral("9"));
-              QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+              TypeInto(form, "EDT_DATA_FIM", DaysAgo(0));
+          },
+          [](TNForm *form) {
+              QListWidget *list =
+                  form->findChild<TNTagSelection *>(QStringLiteral("EDT_LAYOUT"))->CheckList();
+              const QPoint at = list->visualItemRect(list->item(3)).center();
+              QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+              QTest::keyClick(list, Qt::Key_Space);
           }});
-    // The selection went to the session's own TEMP work table, found by its bare name.
     road.then(
         QStringLiteral("the selection in the session's work table"), [] { return true; },
         [] {
             TNSession &session = DM_SYSTEM->DBSession;
             EXPECT_EQ(SelectValue(session, QStringLiteral("RSYS_SELECAO"),
-                                  QStringLiteral("string_agg(RSYS_FLAG || ':' || "
-                                                 "btrim(RSYS_CODIGO_ORIGEM), ',')"),
-                                  QStringLiteral("1 = 1")),
-                      QStringLiteral("cPDV:9"));
+                                  QStringLiteral("RSYS_DATA_INI || '-' || RSYS_DATA_FIM"),
+                                  QStringLiteral("RSYS_FLAG = 'DATA'")),
+                      DaysAgo(7) + u'-' + DaysAgo(0));
             EXPECT_EQ(SelectCount(session, QStringLiteral("pg_class"),
                                   QStringLiteral("relname = 'rsys_selecao' AND "
                                                  "relpersistence = 't' AND "
@@ -293,7 +299,7 @@ TEST_F(ClientDisplayTest, DatabaseRestartWhileEditing)
     EXPECT_FALSE(road.failed()) << road.failure().toStdString() << "\nmodal windows: "
                                 << road.modalTexts().join(u'|').toStdString();
     EXPECT_TRUE(road.finished());
-    EXPECT_GE(pages.value(QStringLiteral("TRelFisNfceSequencia"), 0), 1);
+    EXPECT_GE(pages.value(QStringLiteral("TRelAnaliseCancelamentos"), 0), 1);
 }
 
 } // namespace
