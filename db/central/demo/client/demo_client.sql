@@ -344,10 +344,8 @@ SELECT nextval('seq_transacao'), t.id_pk, k.tipo, k.descricao, k.motivo, t.valor
     ON k.resto = (t.numero_transacao_uk / 3) % 3
  WHERE t.numero_pdv_uk = 9 AND t.numero_loja_uk IN (2, 3) AND t.valor_desconto > 0;
 
--- PDV 9 of stores 2 and 3, and the NFC-e (model 65, series 1) of store 2's sales on it, numbered
--- in sale order; numbers 5 and 12 were never issued.
-INSERT INTO tcxa_caixa (tcxa_unidade_fk_pk, tcxa_caixa_pk, tcxa_nome, tcxa_numecf_nfce)
-VALUES (2, 9, 'PDV 9', 9), (3, 9, 'PDV 9', 9);
+-- The NFC-e (model 65, series 1) of store 2's sales on PDV 9, numbered in sale order; numbers 5
+-- and 12 were never issued.
 INSERT INTO ttransacao_nfce (id_pk, transacao_fk_uk, serie_nfe, num_nfe, cod_model_nfe,
                              data_hora_autorizacao)
 SELECT nextval('seq_transacao'), t.id_pk, '1',
