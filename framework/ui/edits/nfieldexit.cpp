@@ -1,6 +1,7 @@
 #include "ui/edits/nfieldexit.h"
 
 #include "ui/forms/exceptionboundary.h"
+#include "ui/forms/nforms.h"
 
 #include <QApplication>
 #include <QFocusEvent>
@@ -107,6 +108,32 @@ bool isWindowChange(Qt::FocusReason reason)
            reason == Qt::ActiveWindowFocusReason;
 }
 
+// The form holding `w`: its nearest ancestor form.
+const QWidget *formOf(const QWidget *w)
+{
+    for (const QWidget *p = w->parentWidget(); p; p = p->parentWidget())
+        if (dynamic_cast<const TNForm *>(p))
+            return p;
+    return nullptr;
+}
+
+// Tasks keep their focused control entered, as forms that are no longer the active one do: a
+// control runs no exit while its form is put behind another task, nor for a move into another
+// task (two forms, neither inside the other).
+bool inHiddenForm(const QWidget *w)
+{
+    const QWidget *form = formOf(w);
+    return form && !form->isVisible();
+}
+
+bool inOtherTask(const QWidget *a, const QWidget *b)
+{
+    const QWidget *formA = formOf(a);
+    const QWidget *formB = formOf(b);
+    return formA && formB && formA != formB && !formA->isAncestorOf(formB) &&
+           !formB->isAncestorOf(formA);
+}
+
 } // namespace
 
 TNFieldControl::TNFieldControl(QWidget *self, bool hasValidateStep)
@@ -206,7 +233,8 @@ void TNFieldControl::FieldFocusIn(QFocusEvent *event)
     for (QWidget *widget : m_self->window()->findChildren<QWidget *>()) {
         const TNFieldControl *other = FieldControlOf(widget);
         if (other && other != this && other->m_entered && !other->m_inExit && !widget->hasFocus() &&
-            widget->window() == m_self->window())
+            widget->window() == m_self->window() && !inHiddenForm(widget) &&
+            !inOtherTask(widget, m_self))
             unseen.append(widget);
     }
     const QPointer<QWidget> self = m_self;
@@ -234,6 +262,8 @@ bool TNFieldControl::FieldFocusOut(QFocusEvent *event)
     QPointer<QWidget> target = QApplication::focusWidget();
     if (target && target->window() != m_self->window())
         return false; // into a popup or another window: not an exit
+    if (inHiddenForm(m_self) || (target && inOtherTask(target, m_self)))
+        return false; // its task put behind or left for another: still entered there
     if (!target || target == m_self || !m_self->isVisible() || !m_self->isEnabled()) {
         // Focus cleared, or this control hidden or disabled: the loss cannot be undone.
         runExit();

@@ -343,3 +343,31 @@ SELECT nextval('seq_transacao'), t.id_pk, k.tipo, k.descricao, k.motivo, t.valor
            AS k(resto, tipo, descricao, motivo, usuario)
     ON k.resto = (t.numero_transacao_uk / 3) % 3
  WHERE t.numero_pdv_uk = 9 AND t.numero_loja_uk IN (2, 3) AND t.valor_desconto > 0;
+
+-- The NFC-e (model 65, series 1) of store 2's sales on PDV 9, numbered in sale order; numbers 5
+-- and 12 were never issued.
+INSERT INTO ttransacao_nfce (id_pk, transacao_fk_uk, serie_nfe, num_nfe, cod_model_nfe,
+                             data_hora_autorizacao)
+SELECT nextval('seq_transacao'), t.id_pk, '1',
+       t.ordem + CASE WHEN t.ordem >= 11 THEN 2 WHEN t.ordem >= 5 THEN 1 ELSE 0 END, 65,
+       t.data_hora_transacao_uk
+  FROM (SELECT id_pk, data_hora_transacao_uk,
+               row_number() OVER (ORDER BY data_hora_transacao_uk) AS ordem
+          FROM ttransacao WHERE numero_loja_uk = 2 AND numero_pdv_uk = 9) t;
+
+-- Two loyalty-points promotions of this year.
+INSERT INTO tmer_promocao_dotz (tmer_promocao_dotz_pk, tmer_descricao, tmer_fator_bonificacao,
+                                tmer_bonificacao_extra, tmer_qtde_bonificao_extra,
+                                tmer_data_inicio, tmer_data_fim)
+VALUES (1, 'DOTZ EM DOBRO', 2, 0, 0, DATE '2026-02-09', DATE '2026-02-22'),
+       (2, 'DOTZ DE PASCOA', 1.5, 100, 2, DATE '2026-03-23', DATE '2026-04-05');
+
+-- The POS CONTROLE catalogue mapped to ours: units of measure, goods groups and subgroups.
+INSERT INTO tbas_unidade_fisica (tbas_unidade_fisica_pk, tbas_descricao)
+VALUES ('UN', 'UNIDADE'), ('PC', 'PECA');
+INSERT INTO tedi_pos_ctr_unit_type (unittypeid, name, unidadefisfk)
+VALUES ('UT-01', 'UNIDADE', 'UN'), ('UT-02', 'PECA', 'PC');
+INSERT INTO tedi_pos_ctr_prod_group (productgroupid, name, statusid, grupofk)
+VALUES ('PG-01', 'ELETRONICOS', 'ATIVO', 'ELE'), ('PG-02', 'TELEFONIA', 'ATIVO', 'CEL');
+INSERT INTO tedi_pos_ctr_prod_type (producttypeid, name, subgrupofk)
+VALUES ('PT-01', 'TELEVISORES', 'TVS'), ('PT-02', 'SMARTPHONES', 'SMP');

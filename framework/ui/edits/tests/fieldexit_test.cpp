@@ -6,6 +6,7 @@
 #include "ui/edits/nkeyctrls.h"
 #include "ui/edits/nmaskedit.h"
 #include "ui/edits/tests/edittestkit.h"
+#include "ui/forms/nforms.h"
 
 #include <QAbstractItemView>
 #include <QPushButton>
@@ -396,6 +397,74 @@ TEST(FieldExit, AFailedLateExitTakesTheFocusBack)
     EXPECT_TRUE(first->hasFocus());
     EXPECT_EQ(log, QStringList({"first:beforeExit", "first:validate"}));
     EXPECT_EQ(presenter.records().size(), 3);
+}
+
+// A task form left for another (its host building and showing another child) keeps its focused
+// edit entered: nothing of the exit runs, neither then nor when the other task's edits are
+// entered.
+// Shown again, the edit has the keyboard without a new enter; leaving it then runs its exit.
+TEST(FieldExit, ATaskLeftForAnotherRunsNoExit)
+{
+    struct Task : TNForm
+    {
+        explicit Task(QWidget *owner)
+            : TNForm(owner), edit(new TNEdit(this)), other(new TNEdit(this))
+        {
+            other->move(0, 40);
+        }
+        TNEdit *edit;
+        TNEdit *other;
+    };
+    struct Host : TNForm
+    {
+        Host() { resize(400, 300); }
+    } host;
+    Task *first = nullptr;
+    Task *second = nullptr;
+    host.CreateChild(first);
+    host.CreateChild(second);
+    QStringList log;
+    recordProtocol(*first->edit, log, QStringLiteral("first"));
+    recordProtocol(*second->edit, log, QStringLiteral("second"));
+    recordProtocol(*second->other, log, QStringLiteral("secondOther"));
+    // An empty required field, as a search key the user has not typed yet.
+    first->edit->OnValidate = [&log](QWidget *sender) {
+        log << QStringLiteral("first:validate");
+        RaiseValidationIf(QStringLiteral("O preenchimento deste campo é obrigatório."), true,
+                          sender);
+    };
+    Zemora::ScriptedPresenter presenter;
+    host.show();
+    host.activateWindow();
+    QApplication::setActiveWindow(&host);
+    host.Show(first);
+    first->edit->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(first->edit->hasFocus());
+    log.clear();
+
+    // The task opened focuses its first edit while built, before it is shown.
+    second->edit->setFocus(Qt::OtherFocusReason);
+    host.Show(second);
+    QTest::keyClick(second->edit, Qt::Key_Tab);
+    EXPECT_TRUE(second->other->hasFocus());
+    EXPECT_EQ(log, QStringList({"second:enter", "second:beforeExit", "second:validate",
+                                "second:exit", "secondOther:enter"}));
+    EXPECT_TRUE(presenter.records().isEmpty());
+    EXPECT_TRUE(first->edit->IsFieldFocused());
+
+    log.clear();
+    host.Show(first);
+    first->edit->setFocus(Qt::OtherFocusReason);
+    EXPECT_TRUE(first->edit->hasFocus());
+    EXPECT_TRUE(presenter.records().isEmpty());
+    QTest::keyClick(first->edit, Qt::Key_Tab);
+    EXPECT_TRUE(first->edit->hasFocus()) << "the failed validation keeps the focus";
+    ASSERT_EQ(presenter.records().size(), 1);
+    EXPECT_EQ(presenter.records()[0].text,
+              QStringLiteral("O preenchimento deste campo é obrigatório."));
+    EXPECT_EQ(log.mid(log.indexOf(QStringLiteral("first:beforeExit"))),
+              QStringList({"first:beforeExit", "first:validate"}));
+    EXPECT_FALSE(log.contains(QStringLiteral("first:enter")));
 }
 
 } // namespace
