@@ -1,12 +1,12 @@
 #include "commercial/rel_cnf_cliente.h"
 
-#include "core/clock.h"
 #include "core/common/nprocs.h"
 #include "core/db/ndataset.h"
 #include "core/report/nreport.h"
 #include "core/validation/nkeyprovider.h"
 #include "core/validation/ntagprovider.h"
 #include "shell/modules/dm_tag.h"
+#include "shell/templates/tpl_listing_header.h"
 #include "shell/templates/tpl_man_core.h"
 #include "ui/edits/ndbvalid.h"
 #include "ui/edits/nkeyctrls.h"
@@ -300,29 +300,15 @@ void TRelCnfCliente::FReportPrintHeader(TNTextReport &report)
 {
     TInstanceUserInfo info;
     GetInstanceUserInfo(info);
-    const QDateTime now = Clock::now();
     QString active, order;
     TAG_ATIVO_INATIVO->TagList().FindEntry(EDT_ATIVO_INATIVO->Text().trimmed(), active);
     TAG_ORDEM->TagList().FindEntry(EDT_ORDEM->Text().trimmed(), order);
-    const QString rule(Columns, QLatin1Char('-'));
-    const int l = report.CurrentLine();
-    report.WriteText(l, 0, rule);
-    report.WriteText(
-        l + 1, 0,
-        CenterText(info.UnitTradeName + QStringLiteral(" - ") +
-                       RemoveAccents(SReportName).toUpper() + QStringLiteral(" - ") +
-                       QStringLiteral("DATA: ") + now.toString(QStringLiteral("dd/MM/yyyy")) +
-                       QStringLiteral("  HORA: ") + now.toString(QStringLiteral("HH:mm:ss")) +
-                       QStringLiteral("  PAGINA: ") + QString::number(report.PageNumber()),
-                   Columns));
-    report.WriteText(l + 2, 0,
-                     CenterText(QStringLiteral("Clientes Ativos/Inativos: ") +
-                                    TNTag::ExtractName(active) + QStringLiteral("     Ordem: ") +
-                                    TNTag::ExtractName(order),
-                                Columns));
-    report.WriteText(l + 3, 0, rule);
+    const int l = WriteListingHeader(
+        report, info.UnitTradeName + QStringLiteral(" - ") + RemoveAccents(SReportName).toUpper(),
+        QStringLiteral("Clientes Ativos/Inativos: ") + TNTag::ExtractName(active) +
+            QStringLiteral("     Ordem: ") + TNTag::ExtractName(order));
     report.WriteText(l + 5, 0, SColunas);
-    report.WriteText(l + 6, 0, rule);
+    report.WriteText(l + 6, 0, QString(Columns, QLatin1Char('-')));
 }
 
 void TRelCnfCliente::FReportPrintDetail(TNTextReport &report)

@@ -10,6 +10,7 @@
 #include "core/validation/nkeyprovider.h"
 #include "core/validation/ntagprovider.h"
 #include "shell/modules/dm_tag.h"
+#include "shell/templates/tpl_listing_header.h"
 #include "shell/templates/tpl_man_core.h"
 #include "ui/edits/ndbvalid.h"
 #include "ui/edits/nkeyctrls.h"
@@ -566,14 +567,6 @@ void TRelCnfCondVenda::FReportPrintHeader(TNTextReport &report)
 {
     TInstanceUserInfo info;
     GetInstanceUserInfo(info);
-    const QString rule(Columns, QLatin1Char('-'));
-    const int line = report.CurrentLine();
-    const QString title =
-        info.UnitTradeName +
-        RemoveAccents(QStringLiteral(" - ") + SReportName + QStringLiteral(" - ")).toUpper() +
-        QStringLiteral("DATA: ") + ReportDate.toString(QStringLiteral("dd/MM/yyyy")) +
-        QStringLiteral("  HORA: ") + Clock::now().toString(QStringLiteral("HH:mm:ss")) +
-        QStringLiteral("  PAGINA: ") + QString::number(report.PageNumber());
     QString entry;
     TAG_ORDEM->TagList().FindEntry(layout(), entry);
     const QString layoutName = TNTag::ExtractName(entry);
@@ -587,10 +580,11 @@ void TRelCnfCondVenda::FReportPrintHeader(TNTextReport &report)
     } else {
         units = QStringLiteral("Unidade(s):Todas                         Layout: ") + layoutName;
     }
-    report.WriteText(line, 0, rule);
-    report.WriteText(line + 1, 0, CenterText(title, Columns));
+    const int line = WriteListingTitle(
+        report, info.UnitTradeName + RemoveAccents(QStringLiteral(" - ") + SReportName).toUpper(),
+        ReportDate);
     report.WriteText(line + 2, 0, AlignLeftText(units, Columns));
-    report.WriteText(line + 3, 0, rule);
+    report.WriteText(line + 3, 0, QString(Columns, QLatin1Char('-')));
 }
 
 void TRelCnfCondVenda::FReportAfterPrintHeader(TNTextReport &report)

@@ -1,6 +1,5 @@
 #include "commercial/rel_cnf_fornecedor.h"
 
-#include "core/clock.h"
 #include "core/common/nprocs.h"
 #include "core/db/ndataset.h"
 #include "core/db/nsql.h"
@@ -10,6 +9,7 @@
 #include "shell/modules/dm_params.h"
 #include "shell/modules/dm_system.h"
 #include "shell/modules/dm_tag.h"
+#include "shell/templates/tpl_listing_header.h"
 #include "shell/templates/tpl_man_core.h"
 #include "ui/edits/ndbvalid.h"
 #include "ui/edits/nkeyctrls.h"
@@ -166,17 +166,9 @@ void TRelCnfFornecedor::GetWhereClause(QString &text)
 
 void TRelCnfFornecedor::FReportPrintHeader(TNTextReport &report)
 {
-    const QString rule(Columns, QLatin1Char('-'));
-    const int line = report.CurrentLine();
-    const QString title =
-        RemoveAccents(
-            (FStoreName + QStringLiteral(" - ") + SReportName + QStringLiteral(" - ")).toUpper()) +
-        QStringLiteral("DATA: ") + FBillingDate.toString(QStringLiteral("dd/MM/yyyy")) +
-        QStringLiteral("  HORA: ") + Clock::now().toString(QStringLiteral("HH:mm:ss")) +
-        QStringLiteral("  PAGINA: ") + QString::number(report.PageNumber());
-    report.WriteText(line, 0, rule);
-    report.WriteText(line + 1, 0, CenterText(title, Columns));
-    report.WriteText(line + 3, 0, rule);
+    WriteListingHeader(report,
+                       RemoveAccents((FStoreName + QStringLiteral(" - ") + SReportName).toUpper()),
+                       QString(), FBillingDate);
 }
 
 void TRelCnfFornecedor::FReportAfterPrintHeader(TNTextReport &report)

@@ -1,6 +1,5 @@
 #include "commercial/rel_cnf_periodo_venda.h"
 
-#include "core/clock.h"
 #include "core/common/nprocs.h"
 #include "core/db/ndataset.h"
 #include "core/db/nsql.h"
@@ -8,6 +7,7 @@
 #include "core/validation/nkeyprovider.h"
 #include "core/validation/ntagprovider.h"
 #include "shell/modules/dm_tag.h"
+#include "shell/templates/tpl_listing_header.h"
 #include "shell/templates/tpl_man_core.h"
 #include "ui/edits/ndbvalid.h"
 #include "ui/edits/nkeyctrls.h"
@@ -254,18 +254,10 @@ void TRelCnfPeriodoVenda::GetWhereClause(QString &text)
 
 void TRelCnfPeriodoVenda::FReportPrintHeader(TNTextReport &report)
 {
-    const QString rule(Columns, QLatin1Char('-'));
-    const int line = report.CurrentLine();
-    const QDateTime now = Clock::now();
-    const QString title = m_unitName + QStringLiteral(" - ") +
-                          RemoveAccents(SReportName.toUpper()) + QStringLiteral(" - DATA: ") +
-                          now.toString(QStringLiteral("dd/MM/yyyy")) + QStringLiteral("  HORA: ") +
-                          now.toString(QStringLiteral("HH:mm:ss")) + QStringLiteral("  PAGINA: ") +
-                          QString::number(report.PageNumber());
     QString order;
     TAG_ORDEM->TagList().FindEntry(EDT_ORDEM->Text().trimmed(), order);
-    report.WriteText(line, 0, rule);
-    report.WriteText(line + 1, 0, CenterText(title, Columns));
+    const int line = WriteListingTitle(report, m_unitName + QStringLiteral(" - ") +
+                                                   RemoveAccents(SReportName.toUpper()));
     report.WriteText(line + 2, 0,
                      CenterText(QStringLiteral("Ordem: ") + TNTag::ExtractName(order), Columns));
     report.WriteText(line + 4, 1, QStringLiteral("Unidade = ") + QString::number(currentUnit()));
@@ -273,7 +265,7 @@ void TRelCnfPeriodoVenda::FReportPrintHeader(TNTextReport &report)
                      periodsChosen() ? QStringLiteral("Período Venda Selecionado = ") +
                                            DBS_PERIODO->GetValueList()
                                      : QStringLiteral("Período Venda  = Todos"));
-    report.WriteText(line + 5, 0, rule);
+    report.WriteText(line + 5, 0, QString(Columns, QLatin1Char('-')));
 }
 
 void TRelCnfPeriodoVenda::FReportAfterPrintHeader(TNTextReport &report)

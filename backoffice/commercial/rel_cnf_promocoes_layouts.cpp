@@ -1,12 +1,12 @@
 // The listing's layouts: the page header of each layout and the lines a promotion prints.
 #include "commercial/rel_cnf_promocoes.h"
 
-#include "core/clock.h"
 #include "core/common/ncurrency.h"
 #include "core/common/nprocs.h"
 #include "core/db/ndataset.h"
 #include "core/db/nfieldtext.h"
 #include "core/report/nreport.h"
+#include "shell/templates/tpl_listing_header.h"
 #include "shell/utils/zemorautils.h"
 #include "ui/edits/nfloatedit.h"
 #include "ui/edits/ntagctrls.h"
@@ -101,15 +101,9 @@ QString TRelCnfPromocoes::goodsCode() const
 
 void TRelCnfPromocoes::FReportPrintHeader(TNTextReport &report)
 {
-    const int columns = report.Columns();
-    const QString rule(columns, QLatin1Char('-'));
-    const QString title =
-        FStoreName + QStringLiteral(" - ") + SReportName.toUpper() + QStringLiteral(" - ") +
-        QStringLiteral("DATA: ") + FBillingDate.toString(QStringLiteral("dd/MM/yyyy")) +
-        QStringLiteral("  HORA: ") + Clock::now().toString(QStringLiteral("HH:mm:ss")) +
-        QStringLiteral("  PAGINA: ") + QString::number(report.PageNumber());
-    report.WriteText(report.CurrentLine(), 0, rule);
-    report.WriteText(report.CurrentLine() + 1, 0, CenterText(title, columns));
+    const QString rule(report.Columns(), QLatin1Char('-'));
+    WriteListingTitle(report, FStoreName + QStringLiteral(" - ") + SReportName.toUpper(),
+                      FBillingDate);
     report.WriteText(report.CurrentLine() + 1, 0, rule);
 
     const bool units = EDT_TIPO_SELECAO_UNIDADE->Text() == QLatin1String("S");

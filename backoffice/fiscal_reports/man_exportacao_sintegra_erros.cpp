@@ -1,11 +1,11 @@
 #include "fiscal_reports/man_exportacao_sintegra_erros.h"
 
-#include "core/clock.h"
 #include "core/common/nprocs.h"
 #include "core/db/ndataset.h"
 #include "core/db/nsql.h"
 #include "core/report/nreport.h"
 #include "shell/modules/dm_system.h"
+#include "shell/templates/tpl_listing_header.h"
 #include "ui/forms/nwaitdialog.h"
 #include "ui/graphics/nextctrls.h"
 #include "ui/grids/ndbgrids.h"
@@ -169,19 +169,11 @@ void TManExportacaoSintegraErros::BtnImprimirClick()
 
 void TManExportacaoSintegraErros::FReportPrintHeader(TNTextReport &report)
 {
-    const int width = report.Columns();
-    const QString rule(width, QLatin1Char('-'));
-    const int line = report.CurrentLine();
-    const QString title =
-        FStoreName + QStringLiteral(" - ") +
-        RemoveAccents(FReport->ReportInfo.ReportName).toUpper() + QStringLiteral(" - ") +
-        QStringLiteral("DATA: ") + Clock::today().toString(QStringLiteral("dd/MM/yyyy")) +
-        QStringLiteral("  HORA: ") + Clock::now().toString(QStringLiteral("HH:mm:ss")) +
-        QStringLiteral("  PAGINA: ") + QString::number(report.PageNumber());
-    report.WriteText(line, 0, rule);
-    report.WriteText(line + 1, 0, CenterText(title, width));
+    const int line =
+        WriteListingTitle(report, FStoreName + QStringLiteral(" - ") +
+                                      RemoveAccents(FReport->ReportInfo.ReportName).toUpper());
     report.WriteText(line + 3, 0, QStringLiteral("Tp CodPri CodSec Inconsistência"));
-    report.WriteText(line + 4, 0, rule);
+    report.WriteText(line + 4, 0, QString(report.Columns(), QLatin1Char('-')));
 }
 
 void TManExportacaoSintegraErros::FReportPrintDetail(TNTextReport &report)

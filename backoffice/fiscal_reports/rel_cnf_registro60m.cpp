@@ -1,6 +1,5 @@
 #include "fiscal_reports/rel_cnf_registro60m.h"
 
-#include "core/clock.h"
 #include "core/common/nprocs.h"
 #include "core/db/ndataset.h"
 #include "core/db/nfieldtext.h"
@@ -9,6 +8,7 @@
 #include "core/report/nreport.h"
 #include "core/validation/nkeyprovider.h"
 #include "shell/modules/dm_system.h"
+#include "shell/templates/tpl_listing_header.h"
 #include "ui/edits/ndateedit.h"
 #include "ui/edits/ndbvalid.h"
 #include "ui/edits/nkeyctrls.h"
@@ -152,29 +152,17 @@ void TRelCNFRegistro60M::SetProcParams(const QString &filter)
 
 void TRelCNFRegistro60M::ImprimeCabecalho(TNTextReport &report)
 {
-    const QString rule(Columns, QLatin1Char('-'));
-    const int line = report.CurrentLine();
     auto date = [](const TNDateEdit *edit) {
         return QDate::fromString(edit->Text().trimmed(), QStringLiteral("dd/MM/yyyy"))
             .toString(QStringLiteral("dd/MM/yyyy"));
     };
-    report.WriteText(line, 0, rule);
-    report.WriteText(
-        line + 1, 0,
-        CenterText(
-            FStoreName + QStringLiteral(" - ") + SReportName.toUpper() + QStringLiteral(" - ") +
-                QStringLiteral("DATA: ") + Clock::today().toString(QStringLiteral("dd/MM/yyyy")) +
-                QStringLiteral("  HORA: ") + Clock::now().toString(QStringLiteral("HH:mm:ss")) +
-                QStringLiteral("  PAGINA: ") + QString::number(report.PageNumber()),
-            Columns));
-    report.WriteText(line + 2, 0,
-                     CenterText(QStringLiteral(" Periodo: ") + date(EDT_DATA_INICIAL) +
-                                    QStringLiteral(" a ") + date(EDT_DATA_FINAL),
-                                Columns));
-    report.WriteText(line + 3, 0, rule);
+    const int line =
+        WriteListingHeader(report, FStoreName + QStringLiteral(" - ") + SReportName.toUpper(),
+                           QStringLiteral(" Periodo: ") + date(EDT_DATA_INICIAL) +
+                               QStringLiteral(" a ") + date(EDT_DATA_FINAL));
     for (const Column &c : Printed)
         report.WriteText(line + 4, c.start, QLatin1String(c.title));
-    report.WriteText(line + 5, 0, rule);
+    report.WriteText(line + 5, 0, QString(Columns, QLatin1Char('-')));
 }
 
 void TRelCNFRegistro60M::ImprimeDetalhe(TNTextReport &report)

@@ -4,6 +4,7 @@
 #include "core/db/nsession.h"
 #include "core/db/nsql.h"
 #include "shell/templates/tpl_man_core.h"
+#include "shell/templates/tpl_mark_grids.h"
 #include "ui/forms/ndialog.h"
 #include "ui/graphics/nextctrls.h"
 #include "ui/grids/ndbgrids.h"
@@ -94,46 +95,38 @@ TManCadTEFOperadoraXAutorizadora::TManCadTEFOperadoraXAutorizadora(QWidget *owne
     setWindowTitle(QStringLiteral("Manutenção dados TEF - Operadora X Autorizadora "));
     SetTopBarCaption(windowTitle());
 
-    auto query = [this](const char *name, const QString &sql) {
-        return ManNamed(new TNQuery(nullptr, sql, this), name);
-    };
-    auto field = [](TNQuery *q, const char *name, TNFieldType type, int size,
-                    const QString &label) {
-        TNField *f = q->AddField(QLatin1String(name), type, size);
-        f->SetDisplayLabel(label);
-        return f;
-    };
-    QRY_UNIDADES = query("QRY_UNIDADES", SQL_UNIDADES);
-    field(QRY_UNIDADES, "SEL", TNFieldType::String, 3, QStringLiteral("Sel."));
-    field(QRY_UNIDADES, "COD", TNFieldType::Integer, 0, QStringLiteral("Unid."));
-    field(QRY_UNIDADES, "TUND_FANTASIA", TNFieldType::String, 60, QStringLiteral("Fantasia"));
-    QRY_REDES_AUT = query("QRY_REDES_AUT", SQL_REDES);
-    field(QRY_REDES_AUT, "SEL", TNFieldType::String, 3, QStringLiteral("Sel"));
-    field(QRY_REDES_AUT, "COD", TNFieldType::String, 20, QStringLiteral("Cód."));
-    field(QRY_REDES_AUT, "TTES_NOME", TNFieldType::String, 50, QStringLiteral("Descrição"));
-    QRY_OPERADORAS = query("QRY_OPERADORAS", SQL_OPERADORAS);
-    field(QRY_OPERADORAS, "SEL", TNFieldType::String, 3, QStringLiteral("Sel."));
-    field(QRY_OPERADORAS, "COD", TNFieldType::Integer, 0, QStringLiteral("Cód."));
-    field(QRY_OPERADORAS, "TTES_NOME", TNFieldType::String, 50, QStringLiteral("Descrição"));
-    QRY_DADOS = query("QRY_DADOS", SQL_DADOS);
-    field(QRY_DADOS, "TUND_FANTASIA", TNFieldType::String, 60, QStringLiteral("Unidade"))
+    QRY_UNIDADES = ManQuery(this, "QRY_UNIDADES", SQL_UNIDADES);
+    ManField(QRY_UNIDADES, "SEL", TNFieldType::String, 3, QStringLiteral("Sel."));
+    ManField(QRY_UNIDADES, "COD", TNFieldType::Integer, 0, QStringLiteral("Unid."));
+    ManField(QRY_UNIDADES, "TUND_FANTASIA", TNFieldType::String, 60, QStringLiteral("Fantasia"));
+    QRY_REDES_AUT = ManQuery(this, "QRY_REDES_AUT", SQL_REDES);
+    ManField(QRY_REDES_AUT, "SEL", TNFieldType::String, 3, QStringLiteral("Sel"));
+    ManField(QRY_REDES_AUT, "COD", TNFieldType::String, 20, QStringLiteral("Cód."));
+    ManField(QRY_REDES_AUT, "TTES_NOME", TNFieldType::String, 50, QStringLiteral("Descrição"));
+    QRY_OPERADORAS = ManQuery(this, "QRY_OPERADORAS", SQL_OPERADORAS);
+    ManField(QRY_OPERADORAS, "SEL", TNFieldType::String, 3, QStringLiteral("Sel."));
+    ManField(QRY_OPERADORAS, "COD", TNFieldType::Integer, 0, QStringLiteral("Cód."));
+    ManField(QRY_OPERADORAS, "TTES_NOME", TNFieldType::String, 50, QStringLiteral("Descrição"));
+    QRY_DADOS = ManQuery(this, "QRY_DADOS", SQL_DADOS);
+    ManField(QRY_DADOS, "TUND_FANTASIA", TNFieldType::String, 60, QStringLiteral("Unidade"))
         ->SetReadOnly(true);
-    field(QRY_DADOS, "REDE", TNFieldType::String, 50, QStringLiteral("Rede Autorizadora"))
+    ManField(QRY_DADOS, "REDE", TNFieldType::String, 50, QStringLiteral("Rede Autorizadora"))
         ->SetReadOnly(true);
-    field(QRY_DADOS, "OPERADORA", TNFieldType::String, 50, QStringLiteral("Operadora (Bandeira)"))
+    ManField(QRY_DADOS, "OPERADORA", TNFieldType::String, 50,
+             QStringLiteral("Operadora (Bandeira)"))
         ->SetReadOnly(true);
-    field(QRY_DADOS, "TLNK_IDENTIFICADOR_ESTAB", TNFieldType::String, 20,
-          QStringLiteral("Ident. Estabelecimento"));
+    ManField(QRY_DADOS, "TLNK_IDENTIFICADOR_ESTAB", TNFieldType::String, 20,
+             QStringLiteral("Ident. Estabelecimento"));
     for (const char *hidden : {"UNIDADE", "COD_REDE", "COD_OPERADORA"}) {
-        TNField *f =
-            field(QRY_DADOS, hidden,
-                  hidden == QLatin1String("COD_REDE") ? TNFieldType::String : TNFieldType::Integer,
-                  hidden == QLatin1String("COD_REDE") ? 20 : 0, QString());
+        TNField *f = ManField(QRY_DADOS, hidden,
+                              hidden == QLatin1String("COD_REDE") ? TNFieldType::String
+                                                                  : TNFieldType::Integer,
+                              hidden == QLatin1String("COD_REDE") ? 20 : 0, QString());
         f->SetVisible(false);
         f->SetReadOnly(true);
     }
     QRY_DADOS->SetCachedUpdates(true);
-    QRY_DADOS_ATUAIS = query("QRY_DADOS_ATUAIS", SQL_DADOS_ATUAIS);
+    QRY_DADOS_ATUAIS = ManQuery(this, "QRY_DADOS_ATUAIS", SQL_DADOS_ATUAIS);
 
     auto *client = new QWidget(FClientConteinerPanel);
     auto *root = new QVBoxLayout(client);
@@ -159,8 +152,7 @@ TManCadTEFOperadoraXAutorizadora::TManCadTEFOperadoraXAutorizadora(QWidget *owne
     for (auto [g, kind] : {std::pair{GRD_REDES_AUT, 22}, std::pair{GRD_OPERADORAS, 23}})
         connect(g, &QAbstractItemView::clicked, this,
                 [this, g = g, kind = kind](const QModelIndex &i) {
-                    TNField *f = g->ColumnField(i.column());
-                    if (f && f->FieldName().compare(QLatin1String("SEL"), Qt::CaseInsensitive) == 0)
+                    if (IsMarkColumn(g, i))
                         toggle(g, kind);
                 });
 
@@ -172,11 +164,8 @@ TManCadTEFOperadoraXAutorizadora::TManCadTEFOperadoraXAutorizadora(QWidget *owne
     GRD_DADOS->SetCellEditing(true);
     GRD_DADOS->SetSortByTitle(true);
     root->addWidget(GRD_DADOS, 2);
-    auto *fechar = ManNamed(new QPushButton(QStringLiteral("Fechar"), client), "BtnFechar");
-    fechar->setFocusPolicy(Qt::NoFocus);
-    connect(fechar, &QPushButton::clicked, this, [this] { BtnFecharClick(); });
-    root->addWidget(fechar);
-    BtnFechar = fechar;
+    BtnFechar = ManPushButton(root, client, "BtnFechar", QStringLiteral("Fechar"), this,
+                              [this] { BtnFecharClick(); });
 }
 
 void TManCadTEFOperadoraXAutorizadora::NFormCreate()
@@ -200,15 +189,6 @@ void TManCadTEFOperadoraXAutorizadora::LoadDados()
                                     QString::number(QRY_DADOS->RecordCount()));
 }
 
-void TManCadTEFOperadoraXAutorizadora::reopen(TNQuery *query, const QString &keyField)
-{
-    const QVariant key = query->IsEmpty() ? QVariant() : query->FieldByName(keyField)->Value();
-    query->Close();
-    query->Open();
-    if (key.isValid())
-        query->Locate(keyField, key);
-}
-
 void TManCadTEFOperadoraXAutorizadora::toggle(TNDBGrid *grid, int kind)
 {
     TNQuery *q = grid->DataSet();
@@ -222,7 +202,7 @@ void TManCadTEFOperadoraXAutorizadora::toggle(TNDBGrid *grid, int kind)
                                : (text ? SQL_SEL_INSERT_STRING : SQL_SEL_INSERT_NUMBER);
     ExecuteSQL(*GetDatabase(), sql,
                {{QStringLiteral("tipo"), kind}, {QStringLiteral("valor"), value}});
-    reopen(q, QStringLiteral("COD"));
+    ReopenAtKey(*q, QStringLiteral("COD"));
     LoadDados();
 }
 

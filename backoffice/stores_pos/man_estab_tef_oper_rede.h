@@ -35,5 +35,4 @@ protected:
 private:
     // Toggles the current row of a selection grid of the kind (21, 22, 23).
     void toggle(TNDBGrid *grid, int kind);
-    void reopen(TNQuery *query, const QString &keyField);
 };

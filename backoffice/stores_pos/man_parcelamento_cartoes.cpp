@@ -5,6 +5,7 @@
 #include "core/db/nsql.h"
 #include "core/db/nstoredproc.h"
 #include "shell/templates/tpl_man_core.h"
+#include "shell/templates/tpl_mark_grids.h"
 #include "ui/edits/nctrls.h"
 #include "ui/edits/ndateedit.h"
 #include "ui/edits/ndbvalid.h"
@@ -67,57 +68,44 @@ TManFatParcelamentoCartoes::TManFatParcelamentoCartoes(QWidget *owner) : TTPLMod
     setWindowTitle(QStringLiteral("Parcelamento de Cartão de Crédito"));
     SetTopBarCaption(windowTitle());
 
-    auto query = [this](const char *name, const QString &sql) {
-        return ManNamed(new TNQuery(nullptr, sql, this), name);
-    };
-    auto field = [](TNQuery *q, const char *name, TNFieldType type, int size,
-                    const QString &label) {
-        TNField *f = q->AddField(QLatin1String(name), type, size);
-        f->SetDisplayLabel(label);
-        return f;
-    };
-    QRY_UNIDADES = query("QRY_UNIDADES", SQL_UNIDADES);
-    field(QRY_UNIDADES, "SEL", TNFieldType::String, 3, QStringLiteral("Sel."));
-    field(QRY_UNIDADES, "TUND_UNIDADE_PK", TNFieldType::Integer, 0, QStringLiteral("Und."));
-    field(QRY_UNIDADES, "TUND_FANTASIA", TNFieldType::String, 60, QStringLiteral("Fantasia"));
-    field(QRY_UNIDADES, "TUND_CNPJ", TNFieldType::String, 14, QStringLiteral("C.N.P.J."));
-    field(QRY_UNIDADES, "AGENDAMENTO", TNFieldType::String, 3, QStringLiteral("Agendamento"));
-    QRY_BANDEIRAS = query("QRY_BANDEIRAS", SQL_BANDEIRAS);
-    field(QRY_BANDEIRAS, "SEL", TNFieldType::String, 3, QStringLiteral("Sel."));
-    field(QRY_BANDEIRAS, "COD", TNFieldType::Integer, 0, QStringLiteral("Cód"));
-    field(QRY_BANDEIRAS, "BANDEIRA", TNFieldType::String, 50, QStringLiteral("Bandeira"));
-    field(QRY_BANDEIRAS, "PARC_INI", TNFieldType::Integer, 0, QStringLiteral("Inicial"));
-    field(QRY_BANDEIRAS, "PARC_FIN", TNFieldType::Integer, 0, QStringLiteral("Final"));
-    field(QRY_BANDEIRAS, "PARC_MIN", TNFieldType::Float, 0, QStringLiteral("Vlr. Mín."))
+    QRY_UNIDADES = ManQuery(this, "QRY_UNIDADES", SQL_UNIDADES);
+    ManField(QRY_UNIDADES, "SEL", TNFieldType::String, 3, QStringLiteral("Sel."));
+    ManField(QRY_UNIDADES, "TUND_UNIDADE_PK", TNFieldType::Integer, 0, QStringLiteral("Und."));
+    ManField(QRY_UNIDADES, "TUND_FANTASIA", TNFieldType::String, 60, QStringLiteral("Fantasia"));
+    ManField(QRY_UNIDADES, "TUND_CNPJ", TNFieldType::String, 14, QStringLiteral("C.N.P.J."));
+    ManField(QRY_UNIDADES, "AGENDAMENTO", TNFieldType::String, 3, QStringLiteral("Agendamento"));
+    QRY_BANDEIRAS = ManQuery(this, "QRY_BANDEIRAS", SQL_BANDEIRAS);
+    ManField(QRY_BANDEIRAS, "SEL", TNFieldType::String, 3, QStringLiteral("Sel."));
+    ManField(QRY_BANDEIRAS, "COD", TNFieldType::Integer, 0, QStringLiteral("Cód"));
+    ManField(QRY_BANDEIRAS, "BANDEIRA", TNFieldType::String, 50, QStringLiteral("Bandeira"));
+    ManField(QRY_BANDEIRAS, "PARC_INI", TNFieldType::Integer, 0, QStringLiteral("Inicial"));
+    ManField(QRY_BANDEIRAS, "PARC_FIN", TNFieldType::Integer, 0, QStringLiteral("Final"));
+    ManField(QRY_BANDEIRAS, "PARC_MIN", TNFieldType::Float, 0, QStringLiteral("Vlr. Mín."))
         ->SetDisplayFormat(QStringLiteral(",0.00"));
-    field(QRY_BANDEIRAS, "TX_JUROS", TNFieldType::Float, 0, QStringLiteral("% Juros"))
+    ManField(QRY_BANDEIRAS, "TX_JUROS", TNFieldType::Float, 0, QStringLiteral("% Juros"))
         ->SetDisplayFormat(QStringLiteral(",0.00"));
-    field(QRY_BANDEIRAS, "PARC_INI_JUROS", TNFieldType::Integer, 0, QStringLiteral("Inicial"));
-    field(QRY_BANDEIRAS, "PARC_FIN_JUROS", TNFieldType::Integer, 0, QStringLiteral("Final"));
-    field(QRY_BANDEIRAS, "PARC_MIN_JUROS", TNFieldType::Float, 0, QStringLiteral("Vlr. Mín."))
+    ManField(QRY_BANDEIRAS, "PARC_INI_JUROS", TNFieldType::Integer, 0, QStringLiteral("Inicial"));
+    ManField(QRY_BANDEIRAS, "PARC_FIN_JUROS", TNFieldType::Integer, 0, QStringLiteral("Final"));
+    ManField(QRY_BANDEIRAS, "PARC_MIN_JUROS", TNFieldType::Float, 0, QStringLiteral("Vlr. Mín."))
         ->SetDisplayFormat(QStringLiteral(",0.00"));
     auto groups = [&](const char *name, int kind, const char *type) {
-        TNQuery *q = query(name, SQL_GRUPOS.arg(kind).arg(QLatin1String(type)));
-        field(q, "SEL", TNFieldType::String, 3, QStringLiteral("Sel."));
-        field(q, "COD", TNFieldType::Integer, 0, QStringLiteral("Cód."));
-        field(q, "TUND_DESCRICAO", TNFieldType::String, 30, QStringLiteral("Descrição"));
+        TNQuery *q = ManQuery(this, name, SQL_GRUPOS.arg(kind).arg(QLatin1String(type)));
+        ManField(q, "SEL", TNFieldType::String, 3, QStringLiteral("Sel."));
+        ManField(q, "COD", TNFieldType::Integer, 0, QStringLiteral("Cód."));
+        ManField(q, "TUND_DESCRICAO", TNFieldType::String, 30, QStringLiteral("Descrição"));
         return q;
     };
     QRY_REDES = groups("QRY_REDES", 91, "D");
     QRY_GRUPO_CADASTRO = groups("QRY_GRUPO_CADASTRO", 92, "B");
     QRY_GRUPO_PRECO = groups("QRY_GRUPO_PRECO", 93, "C");
-    QRY_SELECIONADAS = query("QRY_SELECIONADAS", SQL_SELECIONADAS);
+    QRY_SELECIONADAS = ManQuery(this, "QRY_SELECIONADAS", SQL_SELECIONADAS);
 
     auto *client = new QWidget(FClientConteinerPanel);
     auto *root = new QVBoxLayout(client);
     FClientConteinerPanel->layout()->addWidget(client);
     auto button = [this, client](QBoxLayout *box, const char *name, const QString &caption,
                                  std::function<void()> onClick) {
-        auto *b = ManNamed(new QPushButton(caption, client), name);
-        b->setFocusPolicy(Qt::NoFocus);
-        connect(b, &QPushButton::clicked, this, std::move(onClick));
-        box->addWidget(b);
-        return b;
+        return ManPushButton(box, client, name, caption, this, std::move(onClick));
     };
     auto grid = [this, client](QBoxLayout *box, const char *name, const QString &caption,
                                TNQuery *q, QWidget *parent) {
@@ -230,21 +218,17 @@ TManFatParcelamentoCartoes::TManFatParcelamentoCartoes(QWidget *owner) : TTPLMod
     GRD_GRUPO_PRECO = grid(column(), "GRD_GRUPO_PRECO",
                            QStringLiteral("Seleção por Grupo de Preços"), QRY_GRUPO_PRECO, nullptr);
 
-    auto sel = [](TNDBGrid *g, const QModelIndex &index) {
-        TNField *f = g->ColumnField(index.column());
-        return f && f->FieldName().compare(QLatin1String("SEL"), Qt::CaseInsensitive) == 0;
-    };
-    connect(GRD_UNIDADES, &QAbstractItemView::clicked, this, [this, sel](const QModelIndex &i) {
-        if (sel(GRD_UNIDADES, i))
+    connect(GRD_UNIDADES, &QAbstractItemView::clicked, this, [this](const QModelIndex &i) {
+        if (IsMarkColumn(GRD_UNIDADES, i))
             ToggleUnidade();
     });
-    connect(GRD_BANDEIRAS, &QAbstractItemView::clicked, this, [this, sel](const QModelIndex &i) {
-        if (sel(GRD_BANDEIRAS, i))
+    connect(GRD_BANDEIRAS, &QAbstractItemView::clicked, this, [this](const QModelIndex &i) {
+        if (IsMarkColumn(GRD_BANDEIRAS, i))
             ToggleBandeira();
     });
     for (TNDBGrid *g : {GRD_REDES, GRD_GRUPO_CADASTRO, GRD_GRUPO_PRECO})
-        connect(g, &QAbstractItemView::clicked, this, [this, sel, g](const QModelIndex &i) {
-            if (sel(g, i))
+        connect(g, &QAbstractItemView::clicked, this, [this, g](const QModelIndex &i) {
+            if (IsMarkColumn(g, i))
                 ToggleGrupo(g);
         });
 }
@@ -336,15 +320,10 @@ void TManFatParcelamentoCartoes::atualizaTotal()
 
 void TManFatParcelamentoCartoes::Reabrir(TNQuery *query, const QString &keyField)
 {
-    const QVariant key =
-        query->Active() && !query->IsEmpty() ? query->FieldByName(keyField)->Value() : QVariant();
     const bool units = query == QRY_UNIDADES;
     m_reopening = units;
     try {
-        query->Close();
-        query->Open();
-        if (key.isValid())
-            query->Locate(keyField, key);
+        ReopenAtKey(*query, keyField);
     } catch (...) {
         m_reopening = false;
         throw;

@@ -6,6 +6,7 @@
 #include "core/db/nstoredproc.h"
 #include "core/validation/nkeyprovider.h"
 #include "shell/templates/tpl_man_core.h"
+#include "shell/templates/tpl_mark_grids.h"
 #include "ui/edits/ndateedit.h"
 #include "ui/edits/ndbvalid.h"
 #include "ui/edits/nkeyctrls.h"
@@ -64,30 +65,21 @@ TManFatRoteamentoBandeiras::TManFatRoteamentoBandeiras(QWidget *owner) : TTPLMod
     setWindowTitle(QStringLiteral("Associação Bandeira x Operadora de Cartão de Crédito/Débito"));
     SetTopBarCaption(windowTitle());
 
-    auto query = [this](const char *name, const QString &sql) {
-        return ManNamed(new TNQuery(nullptr, sql, this), name);
-    };
-    auto field = [](TNQuery *q, const char *name, TNFieldType type, int size,
-                    const QString &label) {
-        TNField *f = q->AddField(QLatin1String(name), type, size);
-        f->SetDisplayLabel(label);
-        return f;
-    };
-    QRY_UNIDADES = query("QRY_UNIDADES", SQL_UNIDADES);
-    field(QRY_UNIDADES, "SEL", TNFieldType::String, 3, QStringLiteral("Sel."));
-    field(QRY_UNIDADES, "TUND_UNIDADE_PK", TNFieldType::Integer, 0, QStringLiteral("Und."));
-    field(QRY_UNIDADES, "TUND_FANTASIA", TNFieldType::String, 25, QStringLiteral("Fantasia"));
-    field(QRY_UNIDADES, "TUND_CNPJ", TNFieldType::String, 14, QStringLiteral("C.N.P.J."));
-    QRY_BANDEIRAS = query("QRY_BANDEIRAS", SQL_BANDEIRAS);
-    field(QRY_BANDEIRAS, "SEL", TNFieldType::String, 3, QStringLiteral("Sel."));
-    field(QRY_BANDEIRAS, "COD", TNFieldType::Integer, 0, QStringLiteral("Cód."));
-    field(QRY_BANDEIRAS, "BANDEIRA", TNFieldType::String, 50, QStringLiteral("Bandeira"));
-    field(QRY_BANDEIRAS, "ADQUIRENTE", TNFieldType::String, 50, QStringLiteral("Adquirente"));
-    QRY_SELECIONADAS = query("QRY_SELECIONADAS", SQL_SELECIONADAS);
-    QS_OPERADORA = query("QS_OPERADORA", SQL_OPERADORA);
-    field(QS_OPERADORA, "TTES_REDE_CARTAO_PK", TNFieldType::String, 5, QStringLiteral("Código"))
+    QRY_UNIDADES = ManQuery(this, "QRY_UNIDADES", SQL_UNIDADES);
+    ManField(QRY_UNIDADES, "SEL", TNFieldType::String, 3, QStringLiteral("Sel."));
+    ManField(QRY_UNIDADES, "TUND_UNIDADE_PK", TNFieldType::Integer, 0, QStringLiteral("Und."));
+    ManField(QRY_UNIDADES, "TUND_FANTASIA", TNFieldType::String, 25, QStringLiteral("Fantasia"));
+    ManField(QRY_UNIDADES, "TUND_CNPJ", TNFieldType::String, 14, QStringLiteral("C.N.P.J."));
+    QRY_BANDEIRAS = ManQuery(this, "QRY_BANDEIRAS", SQL_BANDEIRAS);
+    ManField(QRY_BANDEIRAS, "SEL", TNFieldType::String, 3, QStringLiteral("Sel."));
+    ManField(QRY_BANDEIRAS, "COD", TNFieldType::Integer, 0, QStringLiteral("Cód."));
+    ManField(QRY_BANDEIRAS, "BANDEIRA", TNFieldType::String, 50, QStringLiteral("Bandeira"));
+    ManField(QRY_BANDEIRAS, "ADQUIRENTE", TNFieldType::String, 50, QStringLiteral("Adquirente"));
+    QRY_SELECIONADAS = ManQuery(this, "QRY_SELECIONADAS", SQL_SELECIONADAS);
+    QS_OPERADORA = ManQuery(this, "QS_OPERADORA", SQL_OPERADORA);
+    ManField(QS_OPERADORA, "TTES_REDE_CARTAO_PK", TNFieldType::String, 5, QStringLiteral("Código"))
         ->SetOrigin(QStringLiteral("TTES_REDE_CARTAO.TTES_REDE_CARTAO_PK"));
-    field(QS_OPERADORA, "TTES_NOME", TNFieldType::String, 50, QStringLiteral("Nome"))
+    ManField(QS_OPERADORA, "TTES_NOME", TNFieldType::String, 50, QStringLiteral("Nome"))
         ->SetOrigin(QStringLiteral("TTES_REDE_CARTAO.TTES_NOME"));
     KP_OPERADORA = ManNamed(new TNKeyProvider(this), "KP_OPERADORA");
     KP_OPERADORA->SetQuery(QS_OPERADORA);
@@ -101,11 +93,7 @@ TManFatRoteamentoBandeiras::TManFatRoteamentoBandeiras(QWidget *owner) : TTPLMod
     FClientConteinerPanel->layout()->addWidget(client);
     auto button = [this, client](QBoxLayout *box, const char *name, const QString &caption,
                                  std::function<void()> onClick) {
-        auto *b = ManNamed(new QPushButton(caption, client), name);
-        b->setFocusPolicy(Qt::NoFocus);
-        connect(b, &QPushButton::clicked, this, std::move(onClick));
-        box->addWidget(b);
-        return b;
+        return ManPushButton(box, client, name, caption, this, std::move(onClick));
     };
     auto *grids = new QHBoxLayout;
     root->addLayout(grids, 1);
@@ -134,16 +122,12 @@ TManFatRoteamentoBandeiras::TManFatRoteamentoBandeiras(QWidget *owner) : TTPLMod
     brands->addWidget(GRD_BANDEIRAS, 1);
     LBL_TOTAL_BANDEIRAS = ManLabel(client, "LBL_TOTAL_BANDEIRAS", QString());
     brands->addWidget(LBL_TOTAL_BANDEIRAS);
-    auto sel = [](TNDBGrid *grid, const QModelIndex &index) {
-        TNField *f = grid->ColumnField(index.column());
-        return f && f->FieldName().compare(QLatin1String("SEL"), Qt::CaseInsensitive) == 0;
-    };
-    connect(GRD_UNIDADES, &QAbstractItemView::clicked, this, [this, sel](const QModelIndex &i) {
-        if (sel(GRD_UNIDADES, i))
+    connect(GRD_UNIDADES, &QAbstractItemView::clicked, this, [this](const QModelIndex &i) {
+        if (IsMarkColumn(GRD_UNIDADES, i))
             ToggleUnidade();
     });
-    connect(GRD_BANDEIRAS, &QAbstractItemView::clicked, this, [this, sel](const QModelIndex &i) {
-        if (sel(GRD_BANDEIRAS, i))
+    connect(GRD_BANDEIRAS, &QAbstractItemView::clicked, this, [this](const QModelIndex &i) {
+        if (IsMarkColumn(GRD_BANDEIRAS, i))
             ToggleBandeira();
     });
 
@@ -248,12 +232,7 @@ void TManFatRoteamentoBandeiras::Reabrir(TNQuery *query, const QString &keyField
         unidadeMudou();
         return;
     }
-    const QVariant key =
-        query->Active() && !query->IsEmpty() ? query->FieldByName(keyField)->Value() : QVariant();
-    query->Close();
-    query->Open();
-    if (key.isValid())
-        query->Locate(keyField, key);
+    ReopenAtKey(*query, keyField);
     unidadeMudou();
 }
 

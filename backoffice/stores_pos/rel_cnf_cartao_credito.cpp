@@ -1,6 +1,5 @@
 #include "stores_pos/rel_cnf_cartao_credito.h"
 
-#include "core/clock.h"
 #include "core/common/nprocs.h"
 #include "core/db/ndataset.h"
 #include "core/db/nfieldtext.h"
@@ -9,6 +8,7 @@
 #include "core/validation/nkeyprovider.h"
 #include "core/validation/ntagprovider.h"
 #include "shell/modules/dm_tag.h"
+#include "shell/templates/tpl_listing_header.h"
 #include "shell/templates/tpl_man_core.h"
 #include "ui/edits/ndbvalid.h"
 #include "ui/edits/nkeyctrls.h"
@@ -249,23 +249,13 @@ void TRelCnfCartaoCredito::GetWhereClause(QString &text)
 
 void TRelCnfCartaoCredito::PrintHeader(TNTextReport &report)
 {
-    const QString rule(Columns, QLatin1Char('-'));
-    const int line = report.CurrentLine();
-    const QDateTime now = Clock::now();
-    const QString title = m_unitName + QStringLiteral(" - ") +
-                          RemoveAccents(SReportName.toUpper()) + QStringLiteral(" - DATA: ") +
-                          now.toString(QStringLiteral("dd/MM/yyyy")) + QStringLiteral("  HORA: ") +
-                          now.toString(QStringLiteral("HH:mm:ss")) + QStringLiteral("  PAGINA: ") +
-                          QString::number(report.PageNumber());
     QString order;
     TAG_ORDEM->TagList().FindEntry(EDT_ORDEM->Text().trimmed(), order);
-    report.WriteText(line, 0, rule);
-    report.WriteText(line + 1, 0, CenterText(title, Columns));
-    report.WriteText(line + 2, 0,
-                     CenterText(QStringLiteral("Ordem: ") + TNTag::ExtractName(order), Columns));
-    report.WriteText(line + 3, 0, rule);
+    const int line = WriteListingHeader(
+        report, m_unitName + QStringLiteral(" - ") + RemoveAccents(SReportName.toUpper()),
+        QStringLiteral("Ordem: ") + TNTag::ExtractName(order));
     report.WriteText(line + 5, 0, SCaption);
-    report.WriteText(line + 6, 0, rule);
+    report.WriteText(line + 6, 0, QString(Columns, QLatin1Char('-')));
 }
 
 void TRelCnfCartaoCredito::PrintDetail(TNTextReport &report)

@@ -1,12 +1,12 @@
 #include "stores_pos/rel_cnf_cidade_cep.h"
 
-#include "core/clock.h"
 #include "core/common/nprocs.h"
 #include "core/db/ndataset.h"
 #include "core/report/nreport.h"
 #include "core/validation/nkeyprovider.h"
 #include "core/validation/ntagprovider.h"
 #include "shell/modules/dm_tag.h"
+#include "shell/templates/tpl_listing_header.h"
 #include "shell/templates/tpl_man_core.h"
 #include "ui/edits/ndbvalid.h"
 #include "ui/edits/nkeyctrls.h"
@@ -152,29 +152,15 @@ void TRelCnfCidadeCEP::GetWhereClause(QString &text)
 
 void TRelCnfCidadeCEP::PrintHeader(TNTextReport &report)
 {
-    const int columns = report.Columns();
-    const int l = report.CurrentLine();
     TInstanceUserInfo info;
     GetInstanceUserInfo(info);
-    const QDateTime now = Clock::now();
     QString order;
     TAG_ORDEM->TagList().FindEntry(EDT_ORDEM->Text().trimmed(), order);
-    const QString rule(columns, QLatin1Char('-'));
-    report.WriteText(l, 0, rule);
-    report.WriteText(
-        l + 1, 0,
-        CenterText(info.UnitTradeName + QStringLiteral(" - ") + RemoveAccents(STitulo).toUpper() +
-                       QStringLiteral(" - ") + QStringLiteral("DATA: ") +
-                       now.toString(QStringLiteral("dd/MM/yyyy")) + QStringLiteral("  HORA: ") +
-                       now.toString(QStringLiteral("HH:mm:ss")) + QStringLiteral("  PAGINA: ") +
-                       QString::number(report.PageNumber()),
-                   columns));
-    report.WriteText(
-        l + 2, 0,
-        CenterText(QStringLiteral("Ordem: ") + order.section(QLatin1Char('-'), 1).mid(1), columns));
-    report.WriteText(l + 3, 0, rule);
+    const int l = WriteListingHeader(
+        report, info.UnitTradeName + QStringLiteral(" - ") + RemoveAccents(STitulo).toUpper(),
+        QStringLiteral("Ordem: ") + order.section(QLatin1Char('-'), 1).mid(1));
     report.WriteText(l + 5, 0, SColunas);
-    report.WriteText(l + 6, 0, rule);
+    report.WriteText(l + 6, 0, QString(report.Columns(), QLatin1Char('-')));
 }
 
 void TRelCnfCidadeCEP::PrintDetail(TNTextReport &report)

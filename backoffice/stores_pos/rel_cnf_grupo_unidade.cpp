@@ -1,6 +1,5 @@
 #include "stores_pos/rel_cnf_grupo_unidade.h"
 
-#include "core/clock.h"
 #include "core/common/nprocs.h"
 #include "core/db/ndataset.h"
 #include "core/db/nsql.h"
@@ -8,6 +7,7 @@
 #include "core/validation/nkeyprovider.h"
 #include "core/validation/ntagprovider.h"
 #include "shell/modules/dm_tag.h"
+#include "shell/templates/tpl_listing_header.h"
 #include "shell/templates/tpl_man_core.h"
 #include "ui/edits/ndbvalid.h"
 #include "ui/edits/nkeyctrls.h"
@@ -170,26 +170,13 @@ void TRelCnfGrupoUnidades::GetWhereClause(QString &text)
 
 void TRelCnfGrupoUnidades::PrintHeader(TNTextReport &report)
 {
-    const int columns = report.Columns();
-    const int l = report.CurrentLine();
     TInstanceUserInfo info;
     GetInstanceUserInfo(info);
-    const QDateTime now = Clock::now();
-    const QString rule(columns, QLatin1Char('-'));
-    report.WriteText(l, 0, rule);
-    report.WriteText(
-        l + 1, 0,
-        CenterText(info.UnitTradeName + QStringLiteral(" - ") + STitulo.toUpper() +
-                       QStringLiteral(" - ") + QStringLiteral("DATA: ") +
-                       now.toString(QStringLiteral("dd/MM/yyyy")) + QStringLiteral("  HORA: ") +
-                       now.toString(QStringLiteral("HH:mm:ss")) + QStringLiteral("  PAGINA: ") +
-                       QString::number(report.PageNumber()),
-                   columns));
-    report.WriteText(l + 2, 0, CenterText(QString(), columns));
-    report.WriteText(l + 3, 0, rule);
+    const int l =
+        WriteListingHeader(report, info.UnitTradeName + QStringLiteral(" - ") + STitulo.toUpper());
     report.WriteText(l + 4, 0,
                      QStringLiteral("Codigo    Descrição                           Tipo de Grupo"));
-    report.WriteText(l + 5, 0, rule);
+    report.WriteText(l + 5, 0, QString(report.Columns(), QLatin1Char('-')));
 }
 
 void TRelCnfGrupoUnidades::PrintDetail(TNTextReport &report)

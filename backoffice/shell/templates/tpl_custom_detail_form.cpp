@@ -4,6 +4,7 @@
 #include "core/db/nsql.h"
 #include "core/validation/nkeyprovider.h"
 #include "core/validation/nkeysql.h"
+#include "shell/templates/tpl_man_bar.h"
 #include "ui/edits/ndbvalid.h"
 #include "ui/edits/nfailvalidation.h"
 #include "ui/edits/nkeyctrls.h"
@@ -99,14 +100,7 @@ TTPLCustomDetailForm::TTPLCustomDetailForm(QWidget *owner)
     auto *client = static_cast<QVBoxLayout *>(FClientConteinerPanel->layout());
 
     FButtonsPanel = ManButtonsPanel(FClientConteinerPanel);
-    auto button = [&](const char *name, const QString &caption, quint8 action) {
-        return ManButton(FButtonsPanel, name, caption, [this, action] { ExecuteAction(action); });
-    };
-    FEditButton = button("FEditButton", QStringLiteral("&Editar"), 2);
-    FNewButton = button("FNewButton", QStringLiteral("&Novo"), 0);
-    FDeleteButton = button("FDeleteButton", QStringLiteral("E&xcluir"), 3);
-    FCancelButton = button("FCancelButton", QStringLiteral("&Cancelar"), 4);
-    FApplyButton = button("FApplyButton", QStringLiteral("&Aplicar"), 5);
+    ManBarButtons(*this, DetailBarActions, QStringLiteral("&Aplicar"));
     static_cast<QHBoxLayout *>(FButtonsPanel->layout())->addStretch();
     client->addWidget(FButtonsPanel);
 

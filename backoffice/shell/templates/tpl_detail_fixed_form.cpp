@@ -4,6 +4,7 @@
 #include "core/db/nsql.h"
 #include "core/validation/nkeyprovider.h"
 #include "core/validation/nkeysql.h"
+#include "shell/templates/tpl_man_bar.h"
 #include "ui/edits/nkeyctrls.h"
 #include "ui/graphics/nbuttons.h"
 #include "ui/grids/ndbgrids.h"
@@ -33,14 +34,7 @@ TTPLDetailFixedForm::TTPLDetailFixedForm(QWidget *owner) : TTPLDataForm(owner), 
     auto *client = static_cast<QVBoxLayout *>(FClientConteinerPanel->layout());
 
     FButtonsPanel = ManButtonsPanel(FClientConteinerPanel);
-    auto button = [&](const char *name, const QString &caption, quint8 action) {
-        return ManButton(FButtonsPanel, name, caption, [this, action] { ExecuteAction(action); });
-    };
-    FEditButton = button("FEditButton", QStringLiteral("&Editar"), 2);
-    FNewButton = button("FNewButton", QStringLiteral("&Novo"), 0);
-    FDeleteButton = button("FDeleteButton", QStringLiteral("E&xcluir"), 3);
-    FCancelButton = button("FCancelButton", QStringLiteral("&Cancelar"), 4);
-    FApplyButton = button("FApplyButton", QStringLiteral("Gr&avar"), 5);
+    ManBarButtons(*this, DetailBarActions);
     FPrintButton = ManButton(FButtonsPanel, "FPrintButton", QStringLiteral("&Relatório"), {});
     static_cast<QHBoxLayout *>(FButtonsPanel->layout())->addStretch();
     client->addWidget(FButtonsPanel);

@@ -1,6 +1,7 @@
 #include "shell/templates/tpl_detail_fixed_page_form.h"
 
 #include "core/silentabort.h"
+#include "shell/templates/tpl_man_bar.h"
 #include "ui/edits/nkeyctrls.h"
 #include "ui/graphics/nbuttons.h"
 #include "ui/helpers/nfocuswatch.h"
@@ -152,20 +153,13 @@ void TTPLDetailFixedPageForm::FScrollBox0Exit()
 {
     if (!IsNotClosing() || !isVisible() || FValidatingPages)
         return;
-    switch (PageExitStep(FPageControl, IsEnterKey(FLastKey), !FPageChanging && FQD_->IsEditing())) {
-    case TTPLPageExit::Apply:
-        ExecuteAction(5);
-        break;
-    case TTPLPageExit::Refocus:
-        FocusFirstEdit();
-        break;
-    case TTPLPageExit::NextPage:
-        SelectPage(true);
-        ScrollTopAndFocus(true);
-        break;
-    case TTPLPageExit::None:
-        break;
-    }
+    RunPageExit(
+        FPageControl, IsEnterKey(FLastKey), !FPageChanging && FQD_->IsEditing(),
+        [this] { ExecuteAction(5); }, [this] { FocusFirstEdit(); },
+        [this] {
+            SelectPage(true);
+            ScrollTopAndFocus(true);
+        });
 }
 
 void TTPLDetailFixedPageForm::FPageControlChanging()

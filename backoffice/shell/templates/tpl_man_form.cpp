@@ -3,6 +3,7 @@
 #include "core/common/ni18n.h"
 #include "core/validation/nkeyprovider.h"
 #include "core/validation/nkeysql.h"
+#include "shell/templates/tpl_man_bar.h"
 #include "ui/edits/nkeyctrls.h"
 #include "ui/graphics/nbuttons.h"
 #include "ui/helpers/nprocsui.h"
@@ -31,15 +32,7 @@ TTPLManForm::TTPLManForm(QWidget *owner) : TTPLDataForm(owner), FMan(*this, *thi
     auto *client = static_cast<QVBoxLayout *>(FClientConteinerPanel->layout());
 
     FButtonsPanel = ManButtonsPanel(FClientConteinerPanel);
-    auto button = [&](const char *name, const QString &caption, quint8 action) {
-        return ManButton(FButtonsPanel, name, caption, [this, action] { ExecuteAction(action); });
-    };
-    FEditButton = button("FEditButton", QStringLiteral("&Editar"), 3);
-    FNewButton = button("FNewButton", QStringLiteral("&Novo"), 0);
-    FDeleteButton = button("FDeleteButton", QStringLiteral("E&xcluir"), 4);
-    FCancelButton = button("FCancelButton", QStringLiteral("&Cancelar"), 5);
-    FApplyButton = button("FApplyButton", QStringLiteral("Gr&avar"), 6);
-    FSearchButton = button("FSearchButton", QStringLiteral("Cons&ultar"), 1);
+    ManBarButtons(*this, ManBarActions);
     FPrintButton = ManButton(FButtonsPanel, "FPrintButton", QStringLiteral("&Relatório"), {});
     static_cast<QHBoxLayout *>(FButtonsPanel->layout())->addStretch();
     for (TNSpeedButton *b : {FEditButton, FDeleteButton, FCancelButton, FApplyButton})

@@ -5,6 +5,7 @@
 #include "core/validation/nkeyprovider.h"
 #include "core/validation/nkeysql.h"
 #include "shell/modules/dm_system.h"
+#include "shell/templates/tpl_man_bar.h"
 #include "ui/edits/nkeyctrls.h"
 #include "ui/forms/ndialog.h"
 #include "ui/graphics/nbuttons.h"
@@ -59,15 +60,7 @@ TTPLManPageForm::TTPLManPageForm(QWidget *owner) : TTPLDataForm(owner), FMan(*th
     auto *client = static_cast<QVBoxLayout *>(FClientConteinerPanel->layout());
 
     FButtonsPanel = ManButtonsPanel(FClientConteinerPanel);
-    auto button = [&](const char *name, const QString &caption, quint8 action) {
-        return ManButton(FButtonsPanel, name, caption, [this, action] { ExecuteAction(action); });
-    };
-    FEditButton = button("FEditButton", QStringLiteral("&Editar"), 3);
-    FNewButton = button("FNewButton", QStringLiteral("&Novo"), 0);
-    FDeleteButton = button("FDeleteButton", QStringLiteral("E&xcluir"), 4);
-    FCancelButton = button("FCancelButton", QStringLiteral("&Cancelar"), 5);
-    FApplyButton = button("FApplyButton", QStringLiteral("Gr&avar"), 6);
-    FSearchButton = button("FSearchButton", QStringLiteral("Cons&ultar"), 1);
+    ManBarButtons(*this, ManBarActions);
     FPrintButton = ManButton(FButtonsPanel, "FPrintButton", QStringLiteral("&Relatório"), {});
     FPrevButton = ManButton(FButtonsPanel, "FPrevButton", QStringLiteral("Anteri&or"),
                             [this] { SelectPage(false); });
@@ -640,21 +633,14 @@ void TTPLManPageForm::FScrollBox0Exit()
 {
     if (!IsNotClosing() || !isVisible())
         return;
-    switch (PageExitStep(FPageControl, IsEnterKey(FLastKey),
-                         FMan.Settings.ApplyOnEnter && !FPageChanging && IsEditing())) {
-    case TTPLPageExit::Apply:
-        ExecuteAction(6);
-        break;
-    case TTPLPageExit::Refocus:
-        ScrollTopAndFocus(true);
-        break;
-    case TTPLPageExit::NextPage:
-        SelectPage(true);
-        ScrollTopAndFocus(true);
-        break;
-    case TTPLPageExit::None:
-        break;
-    }
+    RunPageExit(
+        FPageControl, IsEnterKey(FLastKey),
+        FMan.Settings.ApplyOnEnter && !FPageChanging && IsEditing(), [this] { ExecuteAction(6); },
+        [this] { ScrollTopAndFocus(true); },
+        [this] {
+            SelectPage(true);
+            ScrollTopAndFocus(true);
+        });
 }
 
 void TTPLManPageForm::FCusScrollBoxExit()

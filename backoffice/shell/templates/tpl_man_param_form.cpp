@@ -4,6 +4,7 @@
 #include "core/common/nprocs.h"
 #include "core/db/nsql.h"
 #include "core/validation/nkeyprovider.h"
+#include "shell/templates/tpl_man_bar.h"
 #include "ui/edits/nkeyctrls.h"
 #include "ui/graphics/nbuttons.h"
 #include "ui/helpers/nfocuswatch.h"
@@ -50,13 +51,11 @@ TTPLManParamForm::TTPLManParamForm(QWidget *owner) : TTPLDataForm(owner), FMan(*
     auto *client = static_cast<QVBoxLayout *>(FClientConteinerPanel->layout());
 
     FButtonsPanel = ManButtonsPanel(FClientConteinerPanel);
-    auto button = [&](const char *name, const QString &caption, quint8 action) {
-        return ManButton(FButtonsPanel, name, caption, [this, action] { ExecuteAction(action); });
-    };
-    FCancelButton = button("FCancelButton", QStringLiteral("&Cancelar"), 5);
-    FApplyButton = button("FApplyButton", QStringLiteral("Gr&avar"), 6);
-    FSearchButton = button("FSearchButton", QStringLiteral("Cons&ultar"), 1);
-    FEditButton = button("FEditButton", QStringLiteral("&Editar"), 3);
+    static constexpr TTPLBarAction buttons[] = {{TTPLBarButton::Cancel, 5},
+                                                {TTPLBarButton::Apply, 6},
+                                                {TTPLBarButton::Search, 1},
+                                                {TTPLBarButton::Edit, 3}};
+    ManBarButtons(*this, buttons);
     FPrevButton = ManButton(FButtonsPanel, "FPrevButton", QStringLiteral("Anteri&or"),
                             [this] { SelectPage(false); });
     FNextButton = ManButton(FButtonsPanel, "FNextButton", QStringLiteral("Próxi&mo"),
@@ -415,20 +414,13 @@ void TTPLManParamForm::FScrollBox0Exit()
 {
     if (!IsNotClosing() || !isVisible())
         return;
-    switch (PageExitStep(FPageControl, IsEnterKey(FLastKey), !FPageChanging && FQM_->IsEditing())) {
-    case TTPLPageExit::Apply:
-        ExecuteAction(6);
-        break;
-    case TTPLPageExit::Refocus:
-        ScrollTopAndFocus(true);
-        break;
-    case TTPLPageExit::NextPage:
-        SelectPage(true);
-        ScrollTopAndFocus(true);
-        break;
-    case TTPLPageExit::None:
-        break;
-    }
+    RunPageExit(
+        FPageControl, IsEnterKey(FLastKey), !FPageChanging && FQM_->IsEditing(),
+        [this] { ExecuteAction(6); }, [this] { ScrollTopAndFocus(true); },
+        [this] {
+            SelectPage(true);
+            ScrollTopAndFocus(true);
+        });
 }
 
 void TTPLManParamForm::FPageControlChanging()

@@ -1,6 +1,5 @@
 #include "shell/users/rel_cnf_usuario.h"
 
-#include "core/clock.h"
 #include "core/common/ni18n.h"
 #include "core/db/ndataset.h"
 #include "core/db/nsql.h"
@@ -9,6 +8,7 @@
 #include "core/validation/nkeyprovider.h"
 #include "core/validation/ntagprovider.h"
 #include "shell/modules/dm_tag.h"
+#include "shell/templates/tpl_listing_header.h"
 #include "ui/edits/ndbvalid.h"
 #include "ui/edits/nkeyctrls.h"
 #include "ui/edits/ntagctrls.h"
@@ -334,16 +334,11 @@ void TRelCnfUsuarios::printHeader(TNTextReport &r)
         unit = SelectValue(*GetDatabase(), QStringLiteral("TUND_UNIDADE"),
                            QStringLiteral("TUND_FANTASIA"),
                            QStringLiteral("TUND_UNIDADE_PK = %1").arg(c->UnitID));
-    const QDateTime now = Clock::now();
     QString order;
     TAG_ORDEM->TagList().FindEntry(EDT_ORDEM->Text(), order);
     r.WriteText(l, 0, QString(Width, QLatin1Char('-')));
     r.WriteText(l + 1, 0,
-                centred(unit + QStringLiteral(" - ") + DocumentName.toUpper() +
-                        QStringLiteral(" - ") + QStringLiteral("DATA: ") +
-                        now.toString(QStringLiteral("dd/MM/yyyy")) + QStringLiteral("  HORA: ") +
-                        now.toString(QStringLiteral("HH:mm:ss")) + QStringLiteral("  PAGINA: ") +
-                        QString::number(r.PageNumber())));
+                centred(ListingTitle(r, unit + QStringLiteral(" - ") + DocumentName.toUpper())));
     r.WriteText(l + 2, 0, centred(QStringLiteral("Ordem: ") + TNTag::ExtractName(order)));
     r.WriteText(l + 3, 0, QString(Width, QLatin1Char('-')));
 }

@@ -1,0 +1,106 @@
+#include "core/report/nreport.h"
+#include "core/report/tests/reportfixture.h"
+#include "shell/templates/tpl_listing_header.h"
+
+#include <QFile>
+#include <QStringList>
+
+#include <optional>
+
+namespace {
+
+// A listing of 60 columns and 9 lines a page: the header on every page, then `rows` detail
+// lines, printed to a file and read back as text lines (codes and trailing blanks removed).
+class ListingHeaderTest : public ReportTest
+{
+protected:
+    QStringList print(const std::function<void(TNTextReport &)> &header, int rows)
+    {
+        TNTextReport report;
+        report.DefaultPath = dir.path() + QLatin1Char('/');
+        report.DefaultHeader = false;
+        report.setColumns(60);
+        report.setLines(9);
+        report.OnPrintHeader = header;
+        report.OnPrintDetail = [rows](TNTextReport &r) {
+            for (int n = 1; n <= rows; ++n)
+                r.WriteText(r.CurrentLine() + 1, 0, QStringLiteral("linha %1").arg(n));
+        };
+        host.answer = true; // no printer installed: go on
+        host.confirmDialog = true;
+        host.dialogInfo.destination = 1;
+        host.dialogInfo.outputFile = path(QStringLiteral("lista.prn"));
+        report.PrintTarget = ptDialog;
+        EXPECT_TRUE(report.Print());
+        QFile file(path(QStringLiteral("lista.prn")));
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+        QStringList lines;
+        const QString text =
+            QString::fromLatin1(PreviewText(file.readAll(), report.PrinterCodes()));
+        for (QString line : text.split(QLatin1Char('\n'))) {
+            line.remove(QLatin1Char('\r'));
+            while (line.endsWith(QLatin1Char(' ')))
+                line.chop(1);
+            lines << line;
+        }
+        return lines;
+    }
+};
+
+const QString HeaderRule(60, QLatin1Char('-'));
+
+TEST_F(ListingHeaderTest, HeaderOnEveryPageWithItsNumber)
+{
+    const QStringList lines = print(
+        [](TNTextReport &r) {
+            WriteListingHeader(r, QStringLiteral("LOJA - LISTA"), QStringLiteral("Ordem: Nome"));
+        },
+        7);
+    const QStringList header = {
+        HeaderRule, QStringLiteral(" LOJA - LISTA - DATA: 10/12/2026  HORA: 17:52:14  PAGINA: 1"),
+        QStringLiteral("                         Ordem: Nome"), HeaderRule};
+    ASSERT_GE(lines.size(), 5);
+    EXPECT_EQ(lines.mid(0, 4), header);
+    EXPECT_EQ(lines.at(4), QStringLiteral("linha 1"));
+    // The second page opens with the same header, numbered 2 (its rule follows the first page's
+    // last line and form feed on the same text line).
+    const QString second =
+        QStringLiteral(" LOJA - LISTA - DATA: 10/12/2026  HORA: 17:52:14  PAGINA: 2");
+    const qsizetype title = lines.indexOf(second);
+    ASSERT_GT(title, 5);
+    EXPECT_EQ(lines.at(title - 1), QStringLiteral("linha 5") + HeaderRule);
+    EXPECT_EQ(lines.mid(title + 1, 3),
+              QStringList({header.at(2), HeaderRule, QStringLiteral("linha 6")}));
+}
+
+TEST_F(ListingHeaderTest, TitleDate)
+{
+    const struct
+    {
+        const char *what;
+        std::optional<QDate> date;
+        QString title;
+    } cases[] = {
+        {"the clock's day", std::nullopt,
+         QStringLiteral(" LOJA - LISTA - DATA: 10/12/2026  HORA: 17:52:14  PAGINA: 1")},
+        {"a date of the listing's own, with the clock's hour", QDate(2026, 3, 5),
+         QStringLiteral(" LOJA - LISTA - DATA: 05/03/2026  HORA: 17:52:14  PAGINA: 1")},
+        {"a date the listing could not read stays blank", QDate(),
+         QStringLiteral("      LOJA - LISTA - DATA:   HORA: 17:52:14  PAGINA: 1")},
+    };
+    for (const auto &c : cases) {
+        const QStringList lines = print(
+            [&c](TNTextReport &r) {
+                const int line = WriteListingTitle(r, QStringLiteral("LOJA - LISTA"), c.date);
+                r.WriteText(line + 2, 0, QStringLiteral("fim do cabecalho"));
+            },
+            1);
+        ASSERT_GE(lines.size(), 4) << c.what;
+        EXPECT_EQ(lines.mid(0, 4),
+                  QStringList({HeaderRule, c.title, QStringLiteral("fim do cabecalho"),
+                               QStringLiteral("linha 1")}))
+            << c.what;
+    }
+}
+
+} // namespace
