@@ -65,13 +65,8 @@ TManAssociaMercadoriaBeneficioFiscal::TManAssociaMercadoriaBeneficioFiscal(QWidg
 
     auto provider = [this](const char *name, TNQuery *query, const QStringList &keys,
                            const char *search, const char *info, const QString &caption) {
-        auto *p = ManNamed(new TNKeyProvider(this), name);
-        p->SetQuery(query);
-        p->KeyList().Strings() = keys;
-        p->SearchField = QLatin1String(search);
-        p->InfoField = QLatin1String(info);
-        p->Caption = caption;
-        return p;
+        return ManLookup(this, name, query, keys, QLatin1String(search), QLatin1String(info),
+                         caption);
     };
     QRY_BENEFICIO_FISCAL =
         ManNamed(new TNQuery(nullptr, SQL_BENEFICIO, this), "QRY_BENEFICIO_FISCAL");

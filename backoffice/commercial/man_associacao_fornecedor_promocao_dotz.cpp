@@ -67,13 +67,8 @@ TManAssociacaoFornecedorPromocaoDOTZ::TManAssociacaoFornecedorPromocaoDOTZ(QWidg
 
     auto provider = [this](const char *name, TNQuery *query, const QStringList &keys,
                            const char *search, const char *info, const QString &caption) {
-        auto *p = ManNamed(new TNKeyProvider(this), name);
-        p->SetQuery(query);
-        p->KeyList().Strings() = keys;
-        p->SearchField = QLatin1String(search);
-        p->InfoField = QLatin1String(info);
-        p->Caption = caption;
-        return p;
+        return ManLookup(this, name, query, keys, QLatin1String(search), QLatin1String(info),
+                         caption);
     };
     QRY_FORNECEDOR = ManNamed(new TNQuery(nullptr, SQL_FORNECEDOR, this), "QRY_FORNECEDOR");
     addField(*QRY_FORNECEDOR, "TFOR_FORNECEDOR.TFOR_FORNECEDOR_PK", TNFieldType::LargeInt, 0,

@@ -47,14 +47,8 @@ TNKeyProvider *PromocaoLookup(TTPLDataForm *form, const char *name, const QStrin
             f->SetOrigin(origin);
         f->SetDisplayLabel(label);
     }
-    auto *provider = new TNKeyProvider(form);
-    provider->setObjectName(QStringLiteral("KP_") + QLatin1String(name));
-    provider->SetQuery(query);
-    provider->KeyList().Strings() = keys;
-    provider->SearchField = QLatin1String(search);
-    provider->InfoField = QLatin1String(info);
-    provider->Caption = caption;
-    return provider;
+    return ManLookup(form, QByteArray("KP_" + QByteArray(name)).constData(), query, keys,
+                     QLatin1String(search), QLatin1String(info), caption);
 }
 
 void AddPromocaoCriterio(TTPLDataForm *form, QWidget *content, TTPLCriterion &criterio,
@@ -95,15 +89,13 @@ TNKeyProvider *OwnGoodsLookup(TTPLDataForm *form, const TTPLCriterion &goods,
         field->SetOrigin(QStringLiteral("TMER_MERCADORIA.") + QLatin1String(f.name));
         field->SetDisplayLabel(f.label);
     }
-    auto *provider = ManNamed(new TNKeyProvider(form), "KP_MERCADORIA");
-    provider->SetQuery(query);
-    provider->KeyList().Strings() = {QStringLiteral("0=TMER_MERCADORIA.TMER_CODIGO_BARRAS_UKN"),
-                                     QStringLiteral("1=TMER_MERCADORIA.TMER_REFERENCIA"),
-                                     QStringLiteral("2=TMER_MERCADORIA.TMER_NOME"),
-                                     QStringLiteral("3=TMER_MERCADORIA.TMER_CODIGO_PRI_PK")};
-    provider->SearchField = QStringLiteral("TMER_CODIGO_PRI_PK");
-    provider->InfoField = QStringLiteral("TMER_NOME");
-    provider->Caption = caption;
+    TNKeyProvider *provider =
+        ManLookup(form, "KP_MERCADORIA", query,
+                  {QStringLiteral("0=TMER_MERCADORIA.TMER_CODIGO_BARRAS_UKN"),
+                   QStringLiteral("1=TMER_MERCADORIA.TMER_REFERENCIA"),
+                   QStringLiteral("2=TMER_MERCADORIA.TMER_NOME"),
+                   QStringLiteral("3=TMER_MERCADORIA.TMER_CODIGO_PRI_PK")},
+                  QStringLiteral("TMER_CODIGO_PRI_PK"), QStringLiteral("TMER_NOME"), caption);
     provider->OnSetParams = [form, &goods, filter](TNKeyProvider &, TNQuery &params) {
         TInstanceUserInfo info;
         form->GetInstanceUserInfo(info);
@@ -145,17 +137,13 @@ TNKeyProvider *OwnGoodsClassLookup(TTPLDataForm *form, const char *name, bool su
     f = query->AddField(QStringLiteral("TMER_DESCRICAO"), TNFieldType::String, 30);
     f->SetOrigin(text);
     f->SetDisplayLabel(QStringLiteral("Descrição"));
-    auto *provider = new TNKeyProvider(form);
-    provider->setObjectName(QStringLiteral("KP_") + QLatin1String(name));
-    provider->SetQuery(query);
-    provider->KeyList().Strings() =
-        byDescription ? QStringList{QStringLiteral("0=") + text, QStringLiteral("1=") + key}
-                      : QStringList{QStringLiteral("0=") + key, QStringLiteral("1=") + text};
-    provider->SearchField = code;
-    provider->InfoField = QStringLiteral("TMER_DESCRICAO");
-    provider->Caption = subgroups ? QStringLiteral("Consulta de Subgrupos de Mercadorias")
-                                  : QStringLiteral("Consulta de Grupos de Mercadorias");
-    return provider;
+    return ManLookup(form, QByteArray("KP_" + QByteArray(name)).constData(), query,
+                     byDescription
+                         ? QStringList{QStringLiteral("0=") + text, QStringLiteral("1=") + key}
+                         : QStringList{QStringLiteral("0=") + key, QStringLiteral("1=") + text},
+                     code, QStringLiteral("TMER_DESCRICAO"),
+                     subgroups ? QStringLiteral("Consulta de Subgrupos de Mercadorias")
+                               : QStringLiteral("Consulta de Grupos de Mercadorias"));
 }
 
 void ExecProcCommitted(TNSession &session, TNStoredProc &proc)

@@ -81,6 +81,19 @@ QString TTPLCriterion::BoundInClause(const QString &column, const QString &prefi
            items.join(QLatin1Char(',')) + QLatin1Char(')');
 }
 
+TNKeyProvider *ManLookup(QObject *owner, const char *name, TNQuery *query, const QStringList &keys,
+                         const QString &search, const QString &info, const QString &caption)
+{
+    auto *provider = new TNKeyProvider(owner);
+    provider->setObjectName(QLatin1String(name));
+    provider->SetQuery(query);
+    provider->KeyList().Strings() = keys;
+    provider->SearchField = search;
+    provider->InfoField = info;
+    provider->Caption = caption;
+    return provider;
+}
+
 TNPanel *ManCriterionPanel(TTPLDataForm *form, QWidget *parent, const TTPLCriterionSpec &spec,
                            TNCustomEditBtn *edit, QWidget *list)
 {

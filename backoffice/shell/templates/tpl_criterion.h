@@ -2,14 +2,17 @@
 
 #include <QMargins>
 #include <QString>
+#include <QStringList>
 #include <QVariantMap>
 
+class QObject;
 class QWidget;
 class TNCustomEditBtn;
 class TNDBSelection;
 class TNKeyEdit;
 class TNKeyProvider;
 class TNPanel;
+class TNQuery;
 class TNTagEdit;
 class TNTagProvider;
 class TTPLDataForm;
@@ -43,6 +46,11 @@ struct TTPLCriterion
     QString BoundInClause(const QString &column, const QString &prefix, QVariantMap &params,
                           bool exclude = false) const;
 };
+
+// The lookup "name" of a code edit on `query`: its key lines, search and info fields and browse
+// caption.
+TNKeyProvider *ManLookup(QObject *owner, const char *name, TNQuery *query, const QStringList &keys,
+                         const QString &search, const QString &info, const QString &caption);
 
 // How a criterion's code edit filters its keys.
 enum class TTPLCriterionKeys { Any, Digits, Upper };
