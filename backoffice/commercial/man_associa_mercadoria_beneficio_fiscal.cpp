@@ -1,5 +1,6 @@
 #include "commercial/man_associa_mercadoria_beneficio_fiscal.h"
 
+#include "commercial/promocao_criterio.h"
 #include "core/db/ndataset.h"
 #include "core/db/nsession.h"
 #include "core/db/nsql.h"
@@ -11,12 +12,10 @@
 #include "ui/edits/nkeyctrls.h"
 #include "ui/edits/ntagctrls.h"
 #include "ui/forms/ndialog.h"
-#include "ui/graphics/nextctrls.h"
 #include "ui/grids/ndbselection.h"
 
 #include <QLabel>
 #include <QLayout>
-#include <QVBoxLayout>
 
 namespace {
 
@@ -29,30 +28,10 @@ const QString SQL_BENEFICIO = QStringLiteral(
     "TBAS_CODIGO_BENEFICIO_FISCAL.TBAS_FINAL_VIGENCIA FROM TBAS_CODIGO_BENEFICIO_FISCAL "
     "WHERE CURRENT_DATE BETWEEN TBAS_CODIGO_BENEFICIO_FISCAL.TBAS_INICIO_VIGENCIA AND "
     "TBAS_CODIGO_BENEFICIO_FISCAL.TBAS_FINAL_VIGENCIA");
-const QString SQL_GRUPO = QStringLiteral(
-    "SELECT DISTINCT TMER_GRUPO_MERCADORIA.TMER_GRUPO_MERCADORIA_PK, "
-    "TMER_GRUPO_MERCADORIA.TMER_DESCRICAO FROM TMER_GRUPO_MERCADORIA, TMER_MERCADORIA "
-    "WHERE TMER_MERCADORIA.TMER_GRUPO_MERCADORIA_FK = "
-    "TMER_GRUPO_MERCADORIA.TMER_GRUPO_MERCADORIA_PK "
-    "AND TMER_MERCADORIA.TMER_CODIGO_SEC_PK = 0 AND TMER_MERCADORIA.TMER_ORIGEM_MERCADORIA = 'S'");
-const QString SQL_SUB_GRUPO = QStringLiteral(
-    "SELECT DISTINCT TMER_SUBGRUPO_MERCADORIA.TMER_SUBGRUPO_MERCADORIA_PK, "
-    "TMER_SUBGRUPO_MERCADORIA.TMER_DESCRICAO FROM TMER_SUBGRUPO_MERCADORIA, TMER_MERCADORIA "
-    "WHERE TMER_MERCADORIA.TMER_SUBGRUPO_MERCADORIA_FK = "
-    "TMER_SUBGRUPO_MERCADORIA.TMER_SUBGRUPO_MERCADORIA_PK AND TMER_MERCADORIA.TMER_CODIGO_SEC_PK "
-    "= 0 AND TMER_MERCADORIA.TMER_ORIGEM_MERCADORIA = 'S'");
 const QString SQL_FORNECEDOR = QStringLiteral(
     "SELECT TFOR_FORNECEDOR.TFOR_FORNECEDOR_PK, TFOR_FORNECEDOR.TFOR_NOME_RAZAO, "
     "TFOR_FORNECEDOR.TFOR_FANTASIA, TFOR_FORNECEDOR.TFOR_NUM_DOCUMENTO FROM TFOR_FORNECEDOR "
     "WHERE 1 = 1");
-const QString SQL_MERCADORIA = QStringLiteral(
-    "SELECT DISTINCT TMER_MERCADORIA.TMER_CODIGO_PRI_PK, TMER_MERCADORIA.TMER_CODIGO_BARRAS_UKN, "
-    "TMER_MERCADORIA.TMER_REFERENCIA, TMER_MERCADORIA.TMER_NOME FROM TMER_MERCADORIA, "
-    "TMER_ESTOQUE WHERE TMER_ESTOQUE.TMER_CODIGO_PRI_FK_PK = TMER_MERCADORIA.TMER_CODIGO_PRI_PK "
-    "AND TMER_ESTOQUE.TMER_CODIGO_SEC_FK_PK = TMER_MERCADORIA.TMER_CODIGO_SEC_PK "
-    "AND TMER_MERCADORIA.TMER_CODIGO_SEC_PK = 0 AND TMER_ESTOQUE.TMER_UNIDADE_FK_PK IN "
-    "(SELECT TLNK_USUARIO_UNIDADE.TLNK_UNIDADE_FK FROM TLNK_USUARIO_UNIDADE "
-    "WHERE TLNK_USUARIO_UNIDADE.TLNK_USUARIO_FK = :TLNK_USUARIO_FK)");
 const QString SQL_ICMS =
     QStringLiteral("SELECT DISTINCT TMER_ESTOQUE.TMER_GRUPO_ICMS_SAIDA_FK FROM TMER_ESTOQUE "
                    "WHERE TMER_ESTOQUE.TMER_GRUPO_ICMS_SAIDA_FK IS NOT NULL");
@@ -75,11 +54,6 @@ TNField *addField(TNQuery &q, const char *origin, TNFieldType type, int size, co
 
 } // namespace
 
-bool TManAssociaMercadoriaBeneficioFiscal::Filter::selected() const
-{
-    return Selector->Text().trimmed() == QLatin1String("S");
-}
-
 TManAssociaMercadoriaBeneficioFiscal::TManAssociaMercadoriaBeneficioFiscal(QWidget *owner)
     : TTPLReportSelectForm(owner)
 {
@@ -91,13 +65,8 @@ TManAssociaMercadoriaBeneficioFiscal::TManAssociaMercadoriaBeneficioFiscal(QWidg
 
     auto provider = [this](const char *name, TNQuery *query, const QStringList &keys,
                            const char *search, const char *info, const QString &caption) {
-        auto *p = ManNamed(new TNKeyProvider(this), name);
-        p->SetQuery(query);
-        p->KeyList().Strings() = keys;
-        p->SearchField = QLatin1String(search);
-        p->InfoField = QLatin1String(info);
-        p->Caption = caption;
-        return p;
+        return ManLookup(this, name, query, keys, QLatin1String(search), QLatin1String(info),
+                         caption);
     };
     QRY_BENEFICIO_FISCAL =
         ManNamed(new TNQuery(nullptr, SQL_BENEFICIO, this), "QRY_BENEFICIO_FISCAL");
@@ -118,28 +87,10 @@ TManAssociaMercadoriaBeneficioFiscal::TManAssociaMercadoriaBeneficioFiscal(QWidg
                  "TBAS_CODIGO_BENEFICO_PK", "TBAS_DESCRICAO",
                  QStringLiteral("Consulta de Benefícios Fiscais"));
 
-    QRY_GRUPO_MER_ = ManNamed(new TNQuery(nullptr, SQL_GRUPO, this), "QRY_GRUPO_MER_");
-    addField(*QRY_GRUPO_MER_, "TMER_GRUPO_MERCADORIA.TMER_GRUPO_MERCADORIA_PK", TNFieldType::String,
-             3, QStringLiteral("Código"));
-    addField(*QRY_GRUPO_MER_, "TMER_GRUPO_MERCADORIA.TMER_DESCRICAO", TNFieldType::String, 30,
-             QStringLiteral("Descrição"));
-    KP_GRUPO_MER_ = provider("KP_GRUPO_MER_", QRY_GRUPO_MER_,
-                             {QStringLiteral("0=TMER_GRUPO_MERCADORIA.TMER_DESCRICAO"),
-                              QStringLiteral("1=TMER_GRUPO_MERCADORIA.TMER_GRUPO_MERCADORIA_PK")},
-                             "TMER_GRUPO_MERCADORIA_PK", "TMER_DESCRICAO",
-                             QStringLiteral("Consulta de Grupos de Mercadorias"));
-
-    QRY_SUB_GRUPO_MER_ = ManNamed(new TNQuery(nullptr, SQL_SUB_GRUPO, this), "QRY_SUB_GRUPO_MER_");
-    addField(*QRY_SUB_GRUPO_MER_, "TMER_SUBGRUPO_MERCADORIA.TMER_SUBGRUPO_MERCADORIA_PK",
-             TNFieldType::String, 3, QStringLiteral("Código"));
-    addField(*QRY_SUB_GRUPO_MER_, "TMER_SUBGRUPO_MERCADORIA.TMER_DESCRICAO", TNFieldType::String,
-             30, QStringLiteral("Descrição"));
-    KP_SUB_GRUPO_MER_ =
-        provider("KP_SUB_GRUPO_MER_", QRY_SUB_GRUPO_MER_,
-                 {QStringLiteral("0=TMER_SUBGRUPO_MERCADORIA.TMER_DESCRICAO"),
-                  QStringLiteral("1=TMER_SUBGRUPO_MERCADORIA.TMER_SUBGRUPO_MERCADORIA_PK")},
-                 "TMER_SUBGRUPO_MERCADORIA_PK", "TMER_DESCRICAO",
-                 QStringLiteral("Consulta de Subgrupos de Mercadorias"));
+    KP_GRUPO_MER_ = OwnGoodsClassLookup(this, "GRUPO_MER_", false, true);
+    QRY_GRUPO_MER_ = KP_GRUPO_MER_->Query();
+    KP_SUB_GRUPO_MER_ = OwnGoodsClassLookup(this, "SUB_GRUPO_MER_", true, true);
+    QRY_SUB_GRUPO_MER_ = KP_SUB_GRUPO_MER_->Query();
 
     QRY_FORNECEDOR_ = ManNamed(new TNQuery(nullptr, SQL_FORNECEDOR, this), "QRY_FORNECEDOR_");
     addField(*QRY_FORNECEDOR_, "TFOR_FORNECEDOR.TFOR_FORNECEDOR_PK", TNFieldType::LargeInt, 0,
@@ -158,42 +109,11 @@ TManAssociaMercadoriaBeneficioFiscal::TManAssociaMercadoriaBeneficioFiscal(QWidg
                   QStringLiteral("3=TFOR_FORNECEDOR.TFOR_NUM_DOCUMENTO")},
                  "TFOR_FORNECEDOR_PK", "TFOR_FANTASIA", QStringLiteral("Consulta de Forncedor"));
 
-    QRY_MERCADORIA = ManNamed(new TNQuery(nullptr, SQL_MERCADORIA, this), "QRY_MERCADORIA");
-    addField(*QRY_MERCADORIA, "TMER_MERCADORIA.TMER_CODIGO_PRI_PK", TNFieldType::Integer, 0,
-             QStringLiteral("Código"));
-    addField(*QRY_MERCADORIA, "TMER_MERCADORIA.TMER_CODIGO_BARRAS_UKN", TNFieldType::String, 15,
-             QStringLiteral("Código SAP"));
-    addField(*QRY_MERCADORIA, "TMER_MERCADORIA.TMER_REFERENCIA", TNFieldType::String, 20,
-             QStringLiteral("Referência"));
-    addField(*QRY_MERCADORIA, "TMER_MERCADORIA.TMER_NOME", TNFieldType::String, 45,
-             QStringLiteral("Nome"));
-    KP_MERCADORIA =
-        provider("KP_MERCADORIA", QRY_MERCADORIA,
-                 {QStringLiteral("0=TMER_MERCADORIA.TMER_CODIGO_BARRAS_UKN"),
-                  QStringLiteral("1=TMER_MERCADORIA.TMER_REFERENCIA"),
-                  QStringLiteral("2=TMER_MERCADORIA.TMER_NOME"),
-                  QStringLiteral("3=TMER_MERCADORIA.TMER_CODIGO_PRI_PK")},
-                 "TMER_CODIGO_PRI_PK", "TMER_NOME", QStringLiteral("Consulta  de Mercadorias"));
-    KP_MERCADORIA->OnSetParams = [this](TNKeyProvider &, TNQuery &params) {
-        TInstanceUserInfo info;
-        GetInstanceUserInfo(info);
-        params.SetParam(QStringLiteral("TLNK_USUARIO_FK"), info.UserID);
-        if (params.HasParam(QStringLiteral("CODIGO_DIGITADO"))) {
-            bool ok = false;
-            const int code = Mercadoria.Edit->Text().trimmed().toInt(&ok);
-            params.SetParam(QStringLiteral("CODIGO_DIGITADO"), ok ? QVariant(code) : QVariant());
-        }
-    };
-    // The goods offered fall within the other filters; the typed code is bound.
-    KP_MERCADORIA->OnRequestSQL = [this](TNKeyProvider &, QString &sql) {
-        sql.clear();
-        if (!Mercadoria.Edit->Text().trimmed().isEmpty())
-            sql += QStringLiteral(" AND TMER_MERCADORIA.TMER_CODIGO_PRI_PK = :CODIGO_DIGITADO");
-        for (const Filter *f : {&SubGrupo, &Grupo, &Fornecedor, &Unidade, &GrupoIcms})
-            if (f->selected() && !f->List->IsEmpty())
-                sql += clause(*f);
-        sql += SQL_ORIGEM;
-    };
+    // The goods offered fall within the other filters.
+    KP_MERCADORIA = OwnGoodsLookup(this, Mercadoria, QStringLiteral("Código SAP"),
+                                   QStringLiteral("Consulta  de Mercadorias"),
+                                   [this](QVariantMap &params) { return goodsFilter(params); });
+    QRY_MERCADORIA = KP_MERCADORIA->Query();
 
     QRY_ICMS_ = ManNamed(new TNQuery(nullptr, SQL_ICMS, this), "QRY_ICMS_");
     addField(*QRY_ICMS_, "TMER_ESTOQUE.TMER_GRUPO_ICMS_SAIDA_FK", TNFieldType::String, 4,
@@ -225,70 +145,45 @@ TManAssociaMercadoriaBeneficioFiscal::TManAssociaMercadoriaBeneficioFiscal(QWidg
 
     TNTagProvider *masc = DM_TAG ? DM_TAG->TAG_TIPO_SELECAO_M : nullptr;
     TNTagProvider *fem = DM_TAG ? DM_TAG->TAG_TIPO_SELECAO_F : nullptr;
-    auto filter = [this, content](Filter &f, const char *selector, TNTagProvider *tags,
-                                  const QString &caption, const char *panel, const char *edit,
-                                  const char *list, const QString &listCaption,
-                                  TNKeyProvider *lookup, bool quote) {
-        content->layout()->addWidget(ManLabel(content, "", caption));
-        f.Selector = ManNamed(new TNTagEdit(content), selector);
-        f.Selector->SetTagProvider(tags);
-        SetupLetterTagEdit(f.Selector);
-        connect(f.Selector, &QLineEdit::textChanged, this,
-                [this, s = f.Selector] { TPLControlChange(s); });
-        content->layout()->addWidget(f.Selector);
-        f.Panel = ManNamed(new TNPanel(content), panel);
-        auto *box = new QVBoxLayout(f.Panel);
-        box->addWidget(ManLabel(f.Panel, "", listCaption));
-        f.Edit = ManNamed(new TNKeyEdit(f.Panel), edit);
-        f.Edit->SetKeyProvider(lookup);
-        f.Edit->OnButtonClick = [this](QWidget *s) { TPLDataBrowse(s); };
-        f.Edit->OnRequestInfo = [this](QWidget *s) { TPLKeyRequestInfo(s); };
-        f.Edit->OnBeforeExit = [this](QWidget *s, bool &v) { TPLBeforeExit(s, v); };
-        f.Edit->OnValidate = [this, &f](QWidget *s) {
-            if (f.Edit->Text().trimmed().isEmpty())
-                return;
-            RaiseValidationIf(SNaoCadastrado,
-                              !f.Edit->KeyProvider()->Locate(f.Edit->Text().trimmed()), s);
-            if (!f.List->Selection() || f.List->Selection()->FieldCount() == 0)
-                f.List->Initialize(); // the lookup's fields are known once it was opened
-            f.List->AddKey(f.Edit);
-        };
-        box->addWidget(f.Edit);
-        f.List = ManNamed(new TNDBSelection(f.Panel), list);
-        f.List->SetKeyProvider(lookup);
-        f.List->SetQuoteValue(quote);
-        f.List->SetConfirmDelete(true);
-        f.List->setMinimumHeight(80);
-        box->addWidget(f.List);
-        content->layout()->addWidget(f.Panel);
+    auto filter = [this, content](TTPLCriterion &f, const TTPLCriterionSpec &names,
+                                  TNTagProvider *tags, const QString &caption,
+                                  const QString &listCaption, TNKeyProvider *lookup, bool quote) {
+        TTPLCriterionSpec spec = names;
+        spec.Caption = caption;
+        spec.ListCaption = listCaption;
+        spec.Tags = tags;
+        spec.Lookup = lookup;
+        spec.Quote = quote;
+        spec.NotFound = SNaoCadastrado;
+        ManCriterion(this, content, f, spec);
     };
-    filter(Unidade, "EDT_TIPO_SELECAO_UNIDADE", fem, QStringLiteral("Informar Unidade(s)"),
-           "PNL_UNIDADE", "EDT_UNIDADE", "DBS_UNIDADE", QStringLiteral("Unidade(s)"), FKeyUnit,
-           false);
-    filter(Fornecedor, "EDT_TIPO_SELECAO_FORNECEDOR", fem,
-           QStringLiteral("Seleção de Fornecedor(es)"), "PNL_FORNECEDOR", "EDT_FORNECEDOR",
-           "DBS_FORNECEDOR", QStringLiteral("Fornecedor(es)"), KP_FORNECEDOR_, false);
-    filter(Grupo, "EDT_TIPO_SELECAO_GRUPO", masc,
-           QStringLiteral("Selecionar Grupos de Mercadorias"), "PNL_GRUPO_MERCADORIA",
-           "EDT_GRUPO_MERCADORIA", "DBS_GRUPO_MERCADORIA", QStringLiteral("Grupos de Mercadorias"),
-           KP_GRUPO_MER_, true);
-    filter(SubGrupo, "EDT_TIPO_SELECAO_SUB_GRUPO_MERCADORIA", masc,
-           QStringLiteral("Selecionar Sub-Grupos de Mercadorias"), "PNL_SUB_GRUPO", "EDT_SUB_GRUPO",
-           "DBS_SUB_GRUPO_MERCADORIA", QStringLiteral("Sub-Grupos de Mercadorias"),
-           KP_SUB_GRUPO_MER_, true);
-    filter(Mercadoria, "EDT_TIPO_SELECAO_MERCADORIA", masc,
-           QStringLiteral("Selecionar Mercadorias"), "PNL_MERCADORIA", "EDT_MERCADORIA",
-           "DBS_MERCADORIA", QStringLiteral("Mercadorias"), KP_MERCADORIA, true);
-    filter(GrupoIcms, "EDT_TIPO_SELECAO_GRUPO_ICMS", masc,
-           QStringLiteral("Selecionar Grupo(s) de ICMS"), "PNL_GRUPO_ICMS", "EDT_GRUPO_ICMS",
-           "DBS_GRUPO_ICMS", QStringLiteral("Grupo(s) de ICMS"), KP_ICMS_, true);
-    for (Filter *f : filters())
-        for (QWidget *w : {static_cast<QWidget *>(f->Edit), static_cast<QWidget *>(f->List)})
-            w->setFocusPolicy(Qt::StrongFocus);
+    filter(Unidade, {"EDT_TIPO_SELECAO_UNIDADE", "PNL_UNIDADE", "EDT_UNIDADE", "DBS_UNIDADE"}, fem,
+           QStringLiteral("Informar Unidade(s)"), QStringLiteral("Unidade(s)"), FKeyUnit, false);
+    filter(Fornecedor,
+           {"EDT_TIPO_SELECAO_FORNECEDOR", "PNL_FORNECEDOR", "EDT_FORNECEDOR", "DBS_FORNECEDOR"},
+           fem, QStringLiteral("Seleção de Fornecedor(es)"), QStringLiteral("Fornecedor(es)"),
+           KP_FORNECEDOR_, false);
+    filter(Grupo,
+           {"EDT_TIPO_SELECAO_GRUPO", "PNL_GRUPO_MERCADORIA", "EDT_GRUPO_MERCADORIA",
+            "DBS_GRUPO_MERCADORIA"},
+           masc, QStringLiteral("Selecionar Grupos de Mercadorias"),
+           QStringLiteral("Grupos de Mercadorias"), KP_GRUPO_MER_, true);
+    filter(SubGrupo,
+           {"EDT_TIPO_SELECAO_SUB_GRUPO_MERCADORIA", "PNL_SUB_GRUPO", "EDT_SUB_GRUPO",
+            "DBS_SUB_GRUPO_MERCADORIA"},
+           masc, QStringLiteral("Selecionar Sub-Grupos de Mercadorias"),
+           QStringLiteral("Sub-Grupos de Mercadorias"), KP_SUB_GRUPO_MER_, true);
+    filter(Mercadoria,
+           {"EDT_TIPO_SELECAO_MERCADORIA", "PNL_MERCADORIA", "EDT_MERCADORIA", "DBS_MERCADORIA"},
+           masc, QStringLiteral("Selecionar Mercadorias"), QStringLiteral("Mercadorias"),
+           KP_MERCADORIA, true);
+    filter(GrupoIcms,
+           {"EDT_TIPO_SELECAO_GRUPO_ICMS", "PNL_GRUPO_ICMS", "EDT_GRUPO_ICMS", "DBS_GRUPO_ICMS"},
+           masc, QStringLiteral("Selecionar Grupo(s) de ICMS"), QStringLiteral("Grupo(s) de ICMS"),
+           KP_ICMS_, true);
 }
 
-QList<TManAssociaMercadoriaBeneficioFiscal::Filter *>
-TManAssociaMercadoriaBeneficioFiscal::filters()
+QList<TTPLCriterion *> TManAssociaMercadoriaBeneficioFiscal::filters()
 {
     return {&Unidade, &Fornecedor, &Grupo, &SubGrupo, &Mercadoria, &GrupoIcms};
 }
@@ -296,27 +191,16 @@ TManAssociaMercadoriaBeneficioFiscal::filters()
 void TManAssociaMercadoriaBeneficioFiscal::InitSelection()
 {
     TTPLReportSelectForm::InitSelection();
-    for (Filter *f : filters()) {
-        f->List->Clear();
-        f->Selector->SetText(QStringLiteral("T"));
-        showFilter(*f);
-    }
+    for (TTPLCriterion *f : filters())
+        f->Reset();
 }
 
 void TManAssociaMercadoriaBeneficioFiscal::ControlChanged(QObject *sender)
 {
     TTPLReportSelectForm::ControlChanged(sender);
-    for (Filter *f : filters())
-        if (sender == f->Selector)
-            showFilter(*f);
-}
-
-void TManAssociaMercadoriaBeneficioFiscal::showFilter(Filter &f)
-{
-    // In a layout the panel is hidden rather than shrunk; its code edit is cleared.
-    f.Panel->setVisible(f.selected());
-    if (!f.selected())
-        f.Edit->SetText(QString());
+    for (TTPLCriterion *f : filters())
+        if (sender == f->Choice)
+            f->SetShown(f->Is("S"));
 }
 
 void TManAssociaMercadoriaBeneficioFiscal::ValidatePanel(int panel)
@@ -326,11 +210,11 @@ void TManAssociaMercadoriaBeneficioFiscal::ValidatePanel(int panel)
         return;
     TPLForceValidateEmpty(EDT_BENEFICIO_FISCAL);
     TPLForceValidateKeyExist(EDT_BENEFICIO_FISCAL);
-    for (Filter *f : filters())
-        TPLForceValidateTag(f->Selector);
+    for (TTPLCriterion *f : filters())
+        TPLForceValidateTag(f->Choice);
     const struct
     {
-        Filter *filter;
+        TTPLCriterion *filter;
         const char *message;
     } empties[] = {
         {&Unidade, "Nenhuma Unidade foi selecionado."},
@@ -342,42 +226,46 @@ void TManAssociaMercadoriaBeneficioFiscal::ValidatePanel(int panel)
     };
     for (const auto &e : empties)
         RaiseValidationIf(QString::fromUtf8(e.message),
-                          e.filter->selected() && e.filter->List->IsEmpty(), e.filter->Edit);
-    const bool allT = !Unidade.selected() && !Fornecedor.selected() && !Grupo.selected() &&
-                      !SubGrupo.selected() && !Mercadoria.selected();
-    RaiseValidationIf(STodosT, allT, Unidade.Selector);
+                          e.filter->Is("S") && e.filter->List->IsEmpty(), e.filter->Edit);
+    const bool allT = !Unidade.Is("S") && !Fornecedor.Is("S") && !Grupo.Is("S") &&
+                      !SubGrupo.Is("S") && !Mercadoria.Is("S");
+    RaiseValidationIf(STodosT, allT, Unidade.Choice);
 }
 
-QString TManAssociaMercadoriaBeneficioFiscal::clause(const Filter &f) const
+QString TManAssociaMercadoriaBeneficioFiscal::column(const TTPLCriterion &f) const
 {
-    QString column;
-    QString end = QStringLiteral(")");
-    if (&f == &Mercadoria) {
-        column = QStringLiteral("TMER_MERCADORIA.TMER_CODIGO_PRI_PK");
-        end = QStringLiteral(") ");
-    } else if (&f == &SubGrupo) {
-        column = QStringLiteral("TMER_MERCADORIA.TMER_SUBGRUPO_MERCADORIA_FK");
-        end = QStringLiteral(") ");
-    } else if (&f == &Grupo) {
-        column = QStringLiteral("TMER_MERCADORIA.TMER_GRUPO_MERCADORIA_FK");
-        end = QStringLiteral(") ");
-    } else if (&f == &Fornecedor) {
-        column = QStringLiteral("TMER_ESTOQUE.TMER_FORNECEDOR_PRINCIPAL_FK");
-    } else if (&f == &Unidade) {
-        column = QStringLiteral("TMER_ESTOQUE.TMER_UNIDADE_FK_PK");
-    } else {
-        column = QStringLiteral("TMER_ESTOQUE.TMER_GRUPO_ICMS_SAIDA_FK");
-    }
-    return QStringLiteral(" AND ") + column + QStringLiteral(" IN (") + f.List->GetValueList() +
-           end;
+    if (&f == &Mercadoria)
+        return QStringLiteral("TMER_MERCADORIA.TMER_CODIGO_PRI_PK");
+    if (&f == &SubGrupo)
+        return QStringLiteral("TMER_MERCADORIA.TMER_SUBGRUPO_MERCADORIA_FK");
+    if (&f == &Grupo)
+        return QStringLiteral("TMER_MERCADORIA.TMER_GRUPO_MERCADORIA_FK");
+    if (&f == &Fornecedor)
+        return QStringLiteral("TMER_ESTOQUE.TMER_FORNECEDOR_PRINCIPAL_FK");
+    if (&f == &Unidade)
+        return QStringLiteral("TMER_ESTOQUE.TMER_UNIDADE_FK_PK");
+    return QStringLiteral("TMER_ESTOQUE.TMER_GRUPO_ICMS_SAIDA_FK");
+}
+
+QString TManAssociaMercadoriaBeneficioFiscal::goodsFilter(QVariantMap &params) const
+{
+    QString sql;
+    for (const TTPLCriterion *f : {&SubGrupo, &Grupo, &Fornecedor, &Unidade, &GrupoIcms})
+        if (f->Is("S"))
+            sql += f->BoundInClause(column(*f), QStringLiteral("FILTRO_"), params);
+    return sql;
 }
 
 void TManAssociaMercadoriaBeneficioFiscal::GetProcFilter(QString &text)
 {
+    // The goods' own columns end their clause with a blank.
     text.clear();
-    for (const Filter *f : {&Mercadoria, &SubGrupo, &Grupo, &Fornecedor, &Unidade, &GrupoIcms})
-        if (f->selected())
-            text += clause(*f);
+    for (const TTPLCriterion *f :
+         {&Mercadoria, &SubGrupo, &Grupo, &Fornecedor, &Unidade, &GrupoIcms})
+        if (f->Is("S"))
+            text += f->InClause(column(*f)) + (f == &Mercadoria || f == &SubGrupo || f == &Grupo
+                                                   ? QStringLiteral(" ")
+                                                   : QString());
     text += SQL_ORIGEM;
 }
 

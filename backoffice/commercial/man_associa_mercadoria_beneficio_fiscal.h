@@ -1,12 +1,11 @@
 #pragma once
 
+#include "shell/templates/tpl_criterion.h"
 #include "shell/templates/tpl_report_select_form.h"
 
-class TNDBSelection;
 class TNKeyEdit;
 class TNKeyProvider;
 class TNQuery;
-class TNTagEdit;
 
 // Writes one fiscal benefit code into the stock rows of the goods that six filters select (units,
 // suppliers, groups, subgroups, goods, outgoing ICMS groups), through a server procedure.
@@ -22,26 +21,18 @@ public:
     void SetProcParams(const QString &filter) override;
     bool Confirm() override;
 
-    // One filter: its selector ("T" all, "S" selected), its panel, code edit and list.
-    struct Filter
-    {
-        TNTagEdit *Selector = nullptr;
-        TNPanel *Panel = nullptr;
-        TNKeyEdit *Edit = nullptr;
-        TNDBSelection *List = nullptr;
-        bool selected() const;
-    };
-
     TNKeyEdit *EDT_BENEFICIO_FISCAL;
-    Filter Unidade, Fornecedor, Grupo, SubGrupo, Mercadoria, GrupoIcms;
+    // The filters: "T" all, "S" the codes of the list.
+    TTPLCriterion Unidade, Fornecedor, Grupo, SubGrupo, Mercadoria, GrupoIcms;
     TNKeyProvider *KP_BENEFICIO_FISCAL, *KP_GRUPO_MER_, *KP_SUB_GRUPO_MER_, *KP_FORNECEDOR_,
         *KP_MERCADORIA, *KP_ICMS_;
     TNQuery *QRY_BENEFICIO_FISCAL, *QRY_GRUPO_MER_, *QRY_SUB_GRUPO_MER_, *QRY_FORNECEDOR_,
         *QRY_MERCADORIA, *QRY_ICMS_;
 
 private:
-    QList<Filter *> filters();
-    void showFilter(Filter &filter);
-    // The clauses of the selected filters, in the order of the WHERE text.
-    QString clause(const Filter &filter) const;
+    QList<TTPLCriterion *> filters();
+    // The column a filter compares.
+    QString column(const TTPLCriterion &filter) const;
+    // The other filters' clauses for the goods lookup, their values in `params`.
+    QString goodsFilter(QVariantMap &params) const;
 };

@@ -1,5 +1,6 @@
 #include "commercial/man_associacao_fornecedor_promocao_dotz.h"
 
+#include "commercial/promocao_criterio.h"
 #include "core/db/ndataset.h"
 #include "core/db/nsession.h"
 #include "core/db/nsql.h"
@@ -31,27 +32,6 @@ const QString SQL_FORNECEDOR = QStringLiteral(
 const QString SQL_PROMOCAO = QStringLiteral(
     "SELECT TMER_PROMOCAO_DOTZ.TMER_PROMOCAO_DOTZ_PK, TMER_PROMOCAO_DOTZ.TMER_DESCRICAO FROM "
     "TMER_PROMOCAO_DOTZ");
-const QString SQL_GRUPO = QStringLiteral(
-    "SELECT DISTINCT TMER_GRUPO_MERCADORIA.TMER_GRUPO_MERCADORIA_PK, "
-    "TMER_GRUPO_MERCADORIA.TMER_DESCRICAO FROM TMER_GRUPO_MERCADORIA, TMER_MERCADORIA "
-    "WHERE TMER_MERCADORIA.TMER_GRUPO_MERCADORIA_FK = "
-    "TMER_GRUPO_MERCADORIA.TMER_GRUPO_MERCADORIA_PK "
-    "AND TMER_MERCADORIA.TMER_CODIGO_SEC_PK = 0 AND TMER_MERCADORIA.TMER_ORIGEM_MERCADORIA = 'S'");
-const QString SQL_SUB_GRUPO = QStringLiteral(
-    "SELECT DISTINCT TMER_SUBGRUPO_MERCADORIA.TMER_SUBGRUPO_MERCADORIA_PK, "
-    "TMER_SUBGRUPO_MERCADORIA.TMER_DESCRICAO FROM TMER_SUBGRUPO_MERCADORIA, TMER_MERCADORIA "
-    "WHERE TMER_MERCADORIA.TMER_SUBGRUPO_MERCADORIA_FK = "
-    "TMER_SUBGRUPO_MERCADORIA.TMER_SUBGRUPO_MERCADORIA_PK AND TMER_MERCADORIA.TMER_CODIGO_SEC_PK "
-    "= 0 AND TMER_MERCADORIA.TMER_ORIGEM_MERCADORIA = 'S'");
-const QString SQL_MERCADORIA = QStringLiteral(
-    "SELECT DISTINCT TMER_MERCADORIA.TMER_CODIGO_PRI_PK, TMER_MERCADORIA.TMER_CODIGO_BARRAS_UKN, "
-    "TMER_MERCADORIA.TMER_REFERENCIA, TMER_MERCADORIA.TMER_NOME FROM TMER_MERCADORIA, "
-    "TMER_ESTOQUE WHERE TMER_ESTOQUE.TMER_CODIGO_PRI_FK_PK = TMER_MERCADORIA.TMER_CODIGO_PRI_PK "
-    "AND TMER_ESTOQUE.TMER_CODIGO_SEC_FK_PK = TMER_MERCADORIA.TMER_CODIGO_SEC_PK "
-    "AND TMER_MERCADORIA.TMER_CODIGO_SEC_PK = 0 AND TMER_ESTOQUE.TMER_UNIDADE_FK_PK IN "
-    "(SELECT TLNK_USUARIO_UNIDADE.TLNK_UNIDADE_FK FROM TLNK_USUARIO_UNIDADE "
-    "WHERE TLNK_USUARIO_UNIDADE.TLNK_USUARIO_FK = :TLNK_USUARIO_FK)");
-const QString SQL_ORIGEM = QStringLiteral(" AND TMER_MERCADORIA.TMER_ORIGEM_MERCADORIA = 'S'");
 const QString SQL_UNIDADES = QStringLiteral(
     "SELECT TUND_UNIDADE.TUND_UNIDADE_PK, TUND_UNIDADE.TUND_FANTASIA, TUND_UNIDADE.TUND_CNPJ "
     "FROM TUND_UNIDADE JOIN TLOJA_SAP ON TLOJA_SAP.LOJA_ZEMORA_UK = TUND_UNIDADE.TUND_UNIDADE_PK "
@@ -79,11 +59,6 @@ TNField *addField(TNQuery &q, const char *origin, TNFieldType type, int size, co
 
 } // namespace
 
-bool TManAssociacaoFornecedorPromocaoDOTZ::Filter::selected() const
-{
-    return Selector->Text().trimmed() == QLatin1String("S");
-}
-
 TManAssociacaoFornecedorPromocaoDOTZ::TManAssociacaoFornecedorPromocaoDOTZ(QWidget *owner)
     : TTPLDataForm(owner)
 {
@@ -92,13 +67,8 @@ TManAssociacaoFornecedorPromocaoDOTZ::TManAssociacaoFornecedorPromocaoDOTZ(QWidg
 
     auto provider = [this](const char *name, TNQuery *query, const QStringList &keys,
                            const char *search, const char *info, const QString &caption) {
-        auto *p = ManNamed(new TNKeyProvider(this), name);
-        p->SetQuery(query);
-        p->KeyList().Strings() = keys;
-        p->SearchField = QLatin1String(search);
-        p->InfoField = QLatin1String(info);
-        p->Caption = caption;
-        return p;
+        return ManLookup(this, name, query, keys, QLatin1String(search), QLatin1String(info),
+                         caption);
     };
     QRY_FORNECEDOR = ManNamed(new TNQuery(nullptr, SQL_FORNECEDOR, this), "QRY_FORNECEDOR");
     addField(*QRY_FORNECEDOR, "TFOR_FORNECEDOR.TFOR_FORNECEDOR_PK", TNFieldType::LargeInt, 0,
@@ -126,64 +96,15 @@ TManAssociacaoFornecedorPromocaoDOTZ::TManAssociacaoFornecedorPromocaoDOTZ(QWidg
                                  QStringLiteral("1=TMER_PROMOCAO_DOTZ.TMER_DESCRICAO")},
                                 "TMER_PROMOCAO_DOTZ_PK", "TMER_DESCRICAO",
                                 QStringLiteral("Consulta de Promoção DOTZ"));
-    QRY_GRUPO = ManNamed(new TNQuery(nullptr, SQL_GRUPO, this), "QRY_GRUPO");
-    addField(*QRY_GRUPO, "TMER_GRUPO_MERCADORIA.TMER_GRUPO_MERCADORIA_PK", TNFieldType::String, 3,
-             QStringLiteral("Código"));
-    addField(*QRY_GRUPO, "TMER_GRUPO_MERCADORIA.TMER_DESCRICAO", TNFieldType::String, 30,
-             QStringLiteral("Descrição"));
-    KP_GRUPO = provider("KP_GRUPO", QRY_GRUPO,
-                        {QStringLiteral("0=TMER_GRUPO_MERCADORIA.TMER_GRUPO_MERCADORIA_PK"),
-                         QStringLiteral("1=TMER_GRUPO_MERCADORIA.TMER_DESCRICAO")},
-                        "TMER_GRUPO_MERCADORIA_PK", "TMER_DESCRICAO",
-                        QStringLiteral("Consulta de Grupos de Mercadorias"));
-    QRY_SUB_GRUPO = ManNamed(new TNQuery(nullptr, SQL_SUB_GRUPO, this), "QRY_SUB_GRUPO");
-    addField(*QRY_SUB_GRUPO, "TMER_SUBGRUPO_MERCADORIA.TMER_SUBGRUPO_MERCADORIA_PK",
-             TNFieldType::String, 3, QStringLiteral("Código"));
-    addField(*QRY_SUB_GRUPO, "TMER_SUBGRUPO_MERCADORIA.TMER_DESCRICAO", TNFieldType::String, 30,
-             QStringLiteral("Descrição"));
-    KP_SUB_GRUPO =
-        provider("KP_SUB_GRUPO", QRY_SUB_GRUPO,
-                 {QStringLiteral("0=TMER_SUBGRUPO_MERCADORIA.TMER_SUBGRUPO_MERCADORIA_PK"),
-                  QStringLiteral("1=TMER_SUBGRUPO_MERCADORIA.TMER_DESCRICAO")},
-                 "TMER_SUBGRUPO_MERCADORIA_PK", "TMER_DESCRICAO",
-                 QStringLiteral("Consulta de Subgrupos de Mercadorias"));
-    QRY_MERCADORIA = ManNamed(new TNQuery(nullptr, SQL_MERCADORIA, this), "QRY_MERCADORIA");
-    addField(*QRY_MERCADORIA, "TMER_MERCADORIA.TMER_CODIGO_PRI_PK", TNFieldType::Integer, 0,
-             QStringLiteral("Código"));
-    addField(*QRY_MERCADORIA, "TMER_MERCADORIA.TMER_CODIGO_BARRAS_UKN", TNFieldType::String, 15,
-             QStringLiteral("Código de Barras"));
-    addField(*QRY_MERCADORIA, "TMER_MERCADORIA.TMER_REFERENCIA", TNFieldType::String, 20,
-             QStringLiteral("Referência"));
-    addField(*QRY_MERCADORIA, "TMER_MERCADORIA.TMER_NOME", TNFieldType::String, 45,
-             QStringLiteral("Nome"));
-    KP_MERCADORIA =
-        provider("KP_MERCADORIA", QRY_MERCADORIA,
-                 {QStringLiteral("0=TMER_MERCADORIA.TMER_CODIGO_BARRAS_UKN"),
-                  QStringLiteral("1=TMER_MERCADORIA.TMER_REFERENCIA"),
-                  QStringLiteral("2=TMER_MERCADORIA.TMER_NOME"),
-                  QStringLiteral("3=TMER_MERCADORIA.TMER_CODIGO_PRI_PK")},
-                 "TMER_CODIGO_PRI_PK", "TMER_NOME", QStringLiteral("Consulta de Mercadorias"));
-    KP_MERCADORIA->OnSetParams = [this](TNKeyProvider &, TNQuery &params) {
-        TInstanceUserInfo info;
-        GetInstanceUserInfo(info);
-        params.SetParam(QStringLiteral("TLNK_USUARIO_FK"), info.UserID);
-        if (params.HasParam(QStringLiteral("CODIGO_DIGITADO"))) {
-            bool ok = false;
-            const int code = Mercadoria.Edit->Text().trimmed().toInt(&ok);
-            params.SetParam(QStringLiteral("CODIGO_DIGITADO"), ok ? QVariant(code) : QVariant());
-        }
-    };
-    // The goods offered fall within the other four filters; the typed code is bound.
-    KP_MERCADORIA->OnRequestSQL = [this](TNKeyProvider &, QString &sql) {
-        sql.clear();
-        if (!Mercadoria.Edit->Text().trimmed().isEmpty())
-            sql += QStringLiteral(" AND TMER_MERCADORIA.TMER_CODIGO_PRI_PK = :CODIGO_DIGITADO");
-        for (const Filter *f : {&SubGrupo, &Grupo, &Fornecedor, &Promocao})
-            if (f->selected() && !f->List->IsEmpty())
-                sql += QStringLiteral(" AND ") + f->Column + QStringLiteral(" IN (") +
-                       f->List->GetValueList() + QLatin1Char(')');
-        sql += SQL_ORIGEM;
-    };
+    KP_GRUPO = OwnGoodsClassLookup(this, "GRUPO", false, false);
+    QRY_GRUPO = KP_GRUPO->Query();
+    KP_SUB_GRUPO = OwnGoodsClassLookup(this, "SUB_GRUPO", true, false);
+    QRY_SUB_GRUPO = KP_SUB_GRUPO->Query();
+    // The goods offered fall within the other filters.
+    KP_MERCADORIA = OwnGoodsLookup(this, Mercadoria, QStringLiteral("Código de Barras"),
+                                   QStringLiteral("Consulta de Mercadorias"),
+                                   [this](QVariantMap &params) { return goodsFilter(params); });
+    QRY_MERCADORIA = KP_MERCADORIA->Query();
 
     CDS_UNIDADES = ManNamed(new TNQuery(nullptr, QString(), this), "CDS_UNIDADES");
     addField(*CDS_UNIDADES, "SEL", TNFieldType::String, 5, QStringLiteral("Sel."));
@@ -230,60 +151,43 @@ TManAssociacaoFornecedorPromocaoDOTZ::TManAssociacaoFornecedorPromocaoDOTZ(QWidg
     form->addWidget(ManLabel(body, "LBL_FILTROS", QStringLiteral("Filtros ")));
     TNTagProvider *masc = DM_TAG ? DM_TAG->TAG_TIPO_SELECAO_M : nullptr;
     TNTagProvider *fem = DM_TAG ? DM_TAG->TAG_TIPO_SELECAO_F : nullptr;
-    auto filter = [&, this](Filter &f, const char *selector, TNTagProvider *tags, const char *panel,
-                            const char *edit, const char *list, TNKeyProvider *lookup, bool quote,
-                            int length, const char *column, const char *message) {
+    auto filter = [&, this](Filter &f, const TTPLCriterionSpec &names, TNTagProvider *tags,
+                            TNKeyProvider *lookup, bool quote, int length, const char *column,
+                            const char *message) {
         f.Column = QLatin1String(column);
         f.Message = QString::fromUtf8(message);
-        f.Selector = ManNamed(new TNTagEdit(body), selector);
-        f.Selector->SetTagProvider(tags);
-        SetupLetterTagEdit(f.Selector);
-        connect(f.Selector, &QLineEdit::textChanged, this,
-                [this, s = f.Selector] { TPLControlChange(s); });
-        form->addWidget(f.Selector);
-        f.Panel = ManNamed(new TNPanel(body), panel);
-        auto *box = new QVBoxLayout(f.Panel);
-        box->setContentsMargins(0, 0, 0, 0);
-        f.Edit = keyEdit(f.Panel, edit, lookup);
-        f.Edit->SetMaxLength(length);
-        if (quote)
-            f.Edit->OnKeyPress = [](QWidget *, QChar &k) { k = k.toUpper(); };
-        f.Edit->OnValidate = [this, &f](QWidget *s) {
-            if (f.Edit->Text().trimmed().isEmpty())
-                return;
-            RaiseValidationIf(SNaoCadastrado,
-                              !f.Edit->KeyProvider()->Locate(f.Edit->Text().trimmed()), s);
-            if (!f.List->Selection() || f.List->Selection()->FieldCount() == 0)
-                f.List->Initialize(); // the lookup's fields are known once it was opened
-            f.List->AddKey(f.Edit);
-        };
-        box->addWidget(f.Edit);
-        f.List = ManNamed(new TNDBSelection(f.Panel), list);
-        f.List->SetKeyProvider(lookup);
-        f.List->SetQuoteValue(quote);
-        f.List->SetConfirmDelete(true);
-        f.List->setMinimumHeight(60);
-        box->addWidget(f.List);
-        form->addWidget(f.Panel);
+        TTPLCriterionSpec spec = names;
+        spec.Tags = tags;
+        spec.Lookup = lookup;
+        spec.MaxLength = length;
+        spec.Keys = quote ? TTPLCriterionKeys::Upper : TTPLCriterionKeys::Digits;
+        spec.Quote = quote;
+        spec.NotFound = SNaoCadastrado;
+        spec.ListHeight = 60;
+        spec.Margins = QMargins(0, 0, 0, 0);
+        ManCriterion(this, body, f, spec);
     };
-    filter(SubGrupo, "EDT_TIPO_SELECAO_SUB_GRUPO_MERCADORIA", masc, "PNL_SUB_GRUPO",
-           "EDT_SUB_GRUPO", "DBS_SUB_GRUPO_MERCADORIA", KP_SUB_GRUPO, true, 3,
-           "TMER_MERCADORIA.TMER_SUBGRUPO_MERCADORIA_FK", "Seleciona um SubGrupo de Mercadoria.");
-    filter(Mercadoria, "EDT_TIPO_SELECAO_MERCADORIA", masc, "PNL_MERCADORIA", "EDT_MERCADORIA",
-           "DBS_MERCADORIA", KP_MERCADORIA, true, 10, "TMER_MERCADORIA.TMER_CODIGO_PRI_PK",
+    filter(SubGrupo,
+           {"EDT_TIPO_SELECAO_SUB_GRUPO_MERCADORIA", "PNL_SUB_GRUPO", "EDT_SUB_GRUPO",
+            "DBS_SUB_GRUPO_MERCADORIA"},
+           masc, KP_SUB_GRUPO, true, 3, "TMER_MERCADORIA.TMER_SUBGRUPO_MERCADORIA_FK",
+           "Seleciona um SubGrupo de Mercadoria.");
+    filter(Mercadoria,
+           {"EDT_TIPO_SELECAO_MERCADORIA", "PNL_MERCADORIA", "EDT_MERCADORIA", "DBS_MERCADORIA"},
+           masc, KP_MERCADORIA, true, 10, "TMER_MERCADORIA.TMER_CODIGO_PRI_PK",
            "Seleciona uma Mercadoria.");
-    filter(Grupo, "EDT_TIPO_SELECAO_GRUPO", masc, "PNL_GRUPO", "EDT_GRUPO_MERCADORIA",
-           "DBS_GRUPO_MERCADORIA", KP_GRUPO, true, 3, "TMER_MERCADORIA.TMER_GRUPO_MERCADORIA_FK",
+    filter(Grupo,
+           {"EDT_TIPO_SELECAO_GRUPO", "PNL_GRUPO", "EDT_GRUPO_MERCADORIA", "DBS_GRUPO_MERCADORIA"},
+           masc, KP_GRUPO, true, 3, "TMER_MERCADORIA.TMER_GRUPO_MERCADORIA_FK",
            "Seleciona um Grupo de Mercadoria.");
-    filter(Fornecedor, "EDT_TIPO_SELECAO_FORNECEDOR", fem, "PNL_FORNECEDOR", "EDT_FORNECEDOR_",
-           "DBS_FORNECEDOR", KP_FORNECEDOR, false, 6, "TMER_ESTOQUE.TMER_FORNECEDOR_PRINCIPAL_FK",
+    filter(Fornecedor,
+           {"EDT_TIPO_SELECAO_FORNECEDOR", "PNL_FORNECEDOR", "EDT_FORNECEDOR_", "DBS_FORNECEDOR"},
+           fem, KP_FORNECEDOR, false, 6, "TMER_ESTOQUE.TMER_FORNECEDOR_PRINCIPAL_FK",
            "Selecione um Fornecedor.");
-    filter(Promocao, "EDT_TIPO_SELECAO_PROMOCOES", fem, "PNL_PROMOCOES", "EDT_PROMOCOES",
-           "DBS_PROMOCAO", KP_PROMOCAO_DOTZ, false, 6, "TMER_ESTOQUE.TMER_PROMOCAO_DOTZ_PK",
+    filter(Promocao,
+           {"EDT_TIPO_SELECAO_PROMOCOES", "PNL_PROMOCOES", "EDT_PROMOCOES", "DBS_PROMOCAO"}, fem,
+           KP_PROMOCAO_DOTZ, false, 6, "TMER_ESTOQUE.TMER_PROMOCAO_DOTZ_PK",
            "Selecione uma Promoção.");
-    for (Filter *f : filters())
-        for (QWidget *w : {static_cast<QWidget *>(f->Edit), static_cast<QWidget *>(f->List)})
-            w->setFocusPolicy(Qt::StrongFocus);
 
     form->addWidget(ManLabel(body, "LBL_UNIDADES", QStringLiteral("Seleção de Unidades")));
     GRD_UNIDADES = ManNamed(new TNDBGrid(body), "GRD_UNIDADES");
@@ -370,10 +274,8 @@ void TManAssociacaoFornecedorPromocaoDOTZ::NFormShow()
 {
     TTPLDataForm::NFormShow();
     for (Filter *f : filters()) {
-        f->Selector->SetText(QStringLiteral("T"));
         f->List->Initialize();
-        f->List->Clear();
-        showFilter(*f);
+        f->Reset();
     }
     PNL_INFO_SELECAO->setText(QStringLiteral("Total da Seleção: 0 Registro(s)"));
     EDT_PROMOCAO_DOTZ->setFocus();
@@ -383,15 +285,8 @@ void TManAssociacaoFornecedorPromocaoDOTZ::ControlChanged(QObject *sender)
 {
     TTPLDataForm::ControlChanged(sender);
     for (Filter *f : filters())
-        if (sender == f->Selector)
-            showFilter(*f);
-}
-
-void TManAssociacaoFornecedorPromocaoDOTZ::showFilter(Filter &f)
-{
-    f.Panel->setVisible(f.selected());
-    if (!f.selected())
-        f.Edit->SetText(QString());
+        if (sender == f->Choice)
+            f->SetShown(f->Is("S"));
 }
 
 void TManAssociacaoFornecedorPromocaoDOTZ::validateTarget(TNKeyEdit *edit)
@@ -428,10 +323,18 @@ QString TManAssociacaoFornecedorPromocaoDOTZ::FilterText() const
 {
     QString text;
     for (const Filter *f : {&Grupo, &SubGrupo, &Mercadoria, &Fornecedor, &Promocao})
-        if (f->selected())
-            text += QStringLiteral(" AND ") + f->Column + QStringLiteral(" IN (") +
-                    f->List->GetValueList() + QLatin1Char(')');
+        if (f->Is("S"))
+            text += f->InClause(f->Column);
     return text;
+}
+
+QString TManAssociacaoFornecedorPromocaoDOTZ::goodsFilter(QVariantMap &params) const
+{
+    QString sql;
+    for (const Filter *f : {&SubGrupo, &Grupo, &Fornecedor, &Promocao})
+        if (f->Is("S"))
+            sql += f->BoundInClause(f->Column, QStringLiteral("FILTRO_"), params);
+    return sql;
 }
 
 void TManAssociacaoFornecedorPromocaoDOTZ::BtnSelecionarClick()
@@ -440,7 +343,7 @@ void TManAssociacaoFornecedorPromocaoDOTZ::BtnSelecionarClick()
                    dbNo) != drYes)
         return;
     for (Filter *f : filters())
-        RaiseValidationIf(f->Message, f->selected() && f->List->IsEmpty(), f->Selector);
+        RaiseValidationIf(f->Message, f->Is("S") && f->List->IsEmpty(), f->Choice);
     QList<int> units;
     for (CDS_UNIDADES->First(); !CDS_UNIDADES->Eof(); CDS_UNIDADES->Next())
         if (CDS_UNIDADES->FieldByName(QStringLiteral("SEL"))->AsString() == SMarcado)

@@ -1,16 +1,15 @@
 #pragma once
 
+#include "shell/templates/tpl_criterion.h"
 #include "shell/templates/tpl_data_form.h"
 
 class QLabel;
 class QModelIndex;
 class TNDBGrid;
-class TNDBSelection;
 class TNKeyEdit;
 class TNKeyProvider;
 class TNQuery;
 class TNSpeedButton;
-class TNTagEdit;
 
 // Ties the goods that five filters select, in the marked business units, to a main supplier
 // and/or a DOTZ promotion, or unties them from their promotion. The selection lives in the
@@ -24,16 +23,11 @@ public:
     void NFormShow() override;
     void ControlChanged(QObject *sender) override;
 
-    // One filter: its type edit ("T" all, "S" selected), its panel, code edit and list.
-    struct Filter
+    // One filter ("T" all, "S" the codes of the list).
+    struct Filter : TTPLCriterion
     {
-        TNTagEdit *Selector = nullptr;
-        TNPanel *Panel = nullptr;
-        TNKeyEdit *Edit = nullptr;
-        TNDBSelection *List = nullptr;
         QString Column;  // the column the filter compares
         QString Message; // shown when "S" has no code
-        bool selected() const;
     };
     Filter SubGrupo, Mercadoria, Grupo, Fornecedor, Promocao;
 
@@ -59,7 +53,8 @@ protected:
 
 private:
     QList<Filter *> filters();
-    void showFilter(Filter &f);
+    // The other filters' clauses for the goods lookup, their values in `params`.
+    QString goodsFilter(QVariantMap &params) const;
     void validateTarget(TNKeyEdit *edit);
     void associate(const QString &question, const QString &wait, const QString &action);
     void readUnits();

@@ -244,7 +244,7 @@ TManPromocaoClienteAssociacao::TManPromocaoClienteAssociacao(QWidget *owner) : T
     };
 }
 
-QList<TPromocaoCriterio *> TManPromocaoClienteAssociacao::criteria()
+QList<TTPLCriterion *> TManPromocaoClienteAssociacao::criteria()
 {
     return {&Rede, &Tipo, &Grupo, &Cliente, &Vendedor, &Regiao, &Rota, &Cidade, &Estado};
 }
@@ -263,11 +263,8 @@ void TManPromocaoClienteAssociacao::AbreAssociacao(const QString &unit, const QS
 void TManPromocaoClienteAssociacao::NFormShow()
 {
     TTPLDataForm::NFormShow();
-    for (TPromocaoCriterio *c : criteria()) {
-        c->List->Clear();
-        c->Choice->SetText(QStringLiteral("T"));
-        c->SetShown(false);
-    }
+    for (TTPLCriterion *c : criteria())
+        c->Reset();
     OpenQuery(*QRY_ASSOCIADOS, QVariantList{FUnit.toInt(), FPromotion.toInt()}, RaiseOpenError);
     Rede.Choice->setFocus();
 }
@@ -275,7 +272,7 @@ void TManPromocaoClienteAssociacao::NFormShow()
 void TManPromocaoClienteAssociacao::ControlChanged(QObject *sender)
 {
     TTPLDataForm::ControlChanged(sender);
-    for (TPromocaoCriterio *c : criteria())
+    for (TTPLCriterion *c : criteria())
         if (sender == c->Choice)
             c->SetShown(c->Value() == QLatin1String("S"));
 }
@@ -283,7 +280,7 @@ void TManPromocaoClienteAssociacao::ControlChanged(QObject *sender)
 QString TManPromocaoClienteAssociacao::CustomerFilter()
 {
     QString text;
-    for (TPromocaoCriterio *c : criteria()) {
+    for (TTPLCriterion *c : criteria()) {
         if (c->Value() != QLatin1String("S"))
             continue;
         QString filter;
@@ -297,7 +294,7 @@ void TManPromocaoClienteAssociacao::BtnGravarClick()
 {
     const struct
     {
-        TPromocaoCriterio *criterio;
+        TTPLCriterion *criterio;
         const char *message;
     } checks[] = {{&Rede, " Nenhuma Rede de Loja foi selecionada!"},
                   {&Cliente, " Nenhum Cliente foi selecionado!"},

@@ -25,13 +25,13 @@ public:
     QString CustomerFilter();
     void BtnGravarClick();
 
-    TPromocaoCriterio Rede, Tipo, Grupo, Cliente, Vendedor, Rota, Regiao, Cidade, Estado;
+    TTPLCriterion Rede, Tipo, Grupo, Cliente, Vendedor, Rota, Regiao, Cidade, Estado;
     QLabel *LBL_CODIGO, *LBL_NOME;
     TNQuery *QRY_ASSOCIADOS;
     TNDBGrid *GRD_ASSOCIADOS;
     TNSpeedButton *BtnGravar, *BtnFechar;
 
 private:
-    QList<TPromocaoCriterio *> criteria();
+    QList<TTPLCriterion *> criteria();
     QString FUnit, FPromotion, FName;
 };

@@ -129,9 +129,7 @@ void TManPromocaoCondicaoAssociacao::AbreAssociacao(const QString &unit, const Q
 void TManPromocaoCondicaoAssociacao::NFormShow()
 {
     TTPLDataForm::NFormShow();
-    Condicao.List->Clear();
-    Condicao.Choice->SetText(QStringLiteral("T"));
-    Condicao.SetShown(false);
+    Condicao.Reset();
     OpenQuery(*QRY_ASSOCIADOS, FPromotion.toInt(), RaiseOpenError);
     Condicao.Choice->setFocus();
 }

@@ -24,7 +24,7 @@ public:
     QString ConditionFilter();
     void BtnGravarClick();
 
-    TPromocaoCriterio Condicao;
+    TTPLCriterion Condicao;
     QLabel *LBL_CODIGO, *LBL_NOME;
     TNQuery *QRY_ASSOCIADOS;
     TNDBGrid *GRD_ASSOCIADOS;

@@ -266,7 +266,7 @@ void TManPromocaoReplicada::InitSelection()
 
 void TManPromocaoReplicada::Reset()
 {
-    for (TPromocaoCriterio *c : {&Clientes, &Condicoes, &Cartoes}) {
+    for (TTPLCriterion *c : {&Clientes, &Condicoes, &Cartoes}) {
         c->List->Clear();
         c->Choice->SetText(QString());
     }

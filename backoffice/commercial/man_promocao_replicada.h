@@ -31,7 +31,7 @@ public:
     TNTagEdit *EDT_PROMOCAO_VIGENTE;
     TNKeyProvider *KP_PROMOCAO, *FKeyDestino;
     TNQuery *QRY_PROMOCAO, *FQA_DESTINO, *QRY_CLIENTES_ORIGEM, *QRY_CONDICOES_ORIGEM;
-    TPromocaoCriterio Clientes, Condicoes, Cartoes;
+    TTPLCriterion Clientes, Condicoes, Cartoes;
     QWidget *PNL_SELECAO_CARTAO;
 
 private:

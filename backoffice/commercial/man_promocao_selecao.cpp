@@ -92,10 +92,17 @@ TManPromocaoSelecao::TManPromocaoSelecao(QWidget *owner) : TTPLCustomSelectForm(
         {QStringLiteral("CODIGO=Código"), QStringLiteral("TMER_MERCADORIA.TMER_NOME=Nome")},
         {QStringLiteral("0=TMER_MERCADORIA.TMER_NOME")}, "CODIGO", "TMER_NOME",
         QStringLiteral("Consulta de Mercadorias")));
+    // The other criteria narrow the goods offered, their codes bound.
     goods->OnRequestSQL = [this](TNKeyProvider &, QString &sql) {
-        sql = clause(Fornecedor, ColFornecedor) + clause(Grupo, ColGrupo) +
-              clause(Subgrupo, ColSubgrupo) + clause(GrupoPrazo, ColGrupoPrazo) +
-              clause(LinhaVenda, ColLinhaVenda) + clause(Tipos, ColTipo);
+        QVariantMap values;
+        sql = goodsFilter(values);
+    };
+    goods->OnSetParams = [this](TNKeyProvider &, TNQuery &q) {
+        q.SetParam(QStringLiteral("UNIDADE"), FUnit.toInt());
+        QVariantMap values;
+        goodsFilter(values);
+        for (auto it = values.cbegin(); it != values.cend(); ++it)
+            q.SetParam(it.key(), it.value());
     };
 
     QWidget *content = FSelContent;
@@ -156,7 +163,7 @@ TManPromocaoSelecao::TManPromocaoSelecao(QWidget *owner) : TTPLCustomSelectForm(
     Mercadoria.Edit->OnValidate = [this](QWidget *) { addGoods(); };
 }
 
-QList<TPromocaoCriterio *> TManPromocaoSelecao::criteria()
+QList<TTPLCriterion *> TManPromocaoSelecao::criteria()
 {
     return {&Fornecedor, &Grupo, &Subgrupo, &GrupoPrazo, &LinhaVenda, &Mercadoria, &Tipos};
 }
@@ -171,17 +178,14 @@ void TManPromocaoSelecao::AbreSelecao(const QString &unit, const QString &promot
 void TManPromocaoSelecao::InitSelection()
 {
     TTPLCustomSelectForm::InitSelection();
-    for (TPromocaoCriterio *c : criteria()) {
-        c->List->Clear();
-        c->Choice->SetText(QStringLiteral("T"));
-        c->SetShown(false);
-    }
+    for (TTPLCriterion *c : criteria())
+        c->Reset();
 }
 
 void TManPromocaoSelecao::ControlChanged(QObject *sender)
 {
     TTPLCustomSelectForm::ControlChanged(sender);
-    for (TPromocaoCriterio *c : criteria())
+    for (TTPLCriterion *c : criteria())
         if (sender == c->Choice)
             c->SetShown(c->Value() == QLatin1String("S") || c->Value() == QLatin1String("D"));
 }
@@ -211,14 +215,27 @@ void TManPromocaoSelecao::addGoods()
     Mercadoria.Edit->setFocus();
 }
 
-QString TManPromocaoSelecao::clause(TPromocaoCriterio &c, const QString &column)
+QList<std::pair<TTPLCriterion *, QString>> TManPromocaoSelecao::columns()
+{
+    return {{&Fornecedor, ColFornecedor}, {&Grupo, ColGrupo},           {&Subgrupo, ColSubgrupo},
+            {&GrupoPrazo, ColGrupoPrazo}, {&LinhaVenda, ColLinhaVenda}, {&Tipos, ColTipo}};
+}
+
+QString TManPromocaoSelecao::goodsFilter(QVariantMap &params)
+{
+    QString sql;
+    for (const auto &[c, column] : columns())
+        if (c->Is("S") || c->Is("D"))
+            sql += c->BoundInClause(column, QStringLiteral("FILTRO_"), params, c->Is("D"));
+    return sql;
+}
+
+QString TManPromocaoSelecao::clause(TTPLCriterion &c, const QString &column)
 {
     const QString value = c.Value();
     if ((value != QLatin1String("S") && value != QLatin1String("D")) || c.List->IsEmpty())
         return {};
-    return QStringLiteral(" AND ") + column +
-           (value == QLatin1String("S") ? QStringLiteral(" IN (") : QStringLiteral(" NOT IN (")) +
-           c.List->GetValueList() + QLatin1Char(')');
+    return c.InClause(column, value == QLatin1String("D"));
 }
 
 void TManPromocaoSelecao::ValidatePanel(int panel)
@@ -228,7 +245,7 @@ void TManPromocaoSelecao::ValidatePanel(int panel)
         return;
     const struct
     {
-        TPromocaoCriterio *criterio;
+        TTPLCriterion *criterio;
         const char *message;
     } checks[] = {{&Fornecedor, "Nenhum Fornecedor foi selecionado."},
                   {&Grupo, "Nenhum Grupo de Mercadoria foi selecionado."},
@@ -248,9 +265,9 @@ void TManPromocaoSelecao::ValidatePanel(int panel)
 
 void TManPromocaoSelecao::GetProcFilter(QString &text)
 {
-    text = clause(Fornecedor, ColFornecedor) + clause(Grupo, ColGrupo) +
-           clause(Subgrupo, ColSubgrupo) + clause(GrupoPrazo, ColGrupoPrazo) +
-           clause(LinhaVenda, ColLinhaVenda) + clause(Tipos, ColTipo);
+    text.clear();
+    for (const auto &[c, column] : columns())
+        text += clause(*c, column);
     const QString goods = Mercadoria.Value();
     if ((goods == QLatin1String("S") || goods == QLatin1String("D")) &&
         !Mercadoria.List->IsEmpty()) {

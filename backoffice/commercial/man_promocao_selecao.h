@@ -22,13 +22,17 @@ public:
     bool Confirm() override;
 
     TNTagProvider *TAG_SELECAO, *TAG_TIPO_MERCADORIA;
-    TPromocaoCriterio Fornecedor, Grupo, Subgrupo, GrupoPrazo, LinhaVenda, Mercadoria, Tipos;
+    TTPLCriterion Fornecedor, Grupo, Subgrupo, GrupoPrazo, LinhaVenda, Mercadoria, Tipos;
     TNQuery *QRY_MERCADORIA_EXISTE;
 
 private:
-    QList<TPromocaoCriterio *> criteria();
+    QList<TTPLCriterion *> criteria();
+    // The criteria that narrow the goods, each with the column it compares.
+    QList<std::pair<TTPLCriterion *, QString>> columns();
     // " AND column IN (...)", NOT IN for "D"; empty for "T".
-    QString clause(TPromocaoCriterio &c, const QString &column);
+    QString clause(TTPLCriterion &c, const QString &column);
+    // The goods lookup's addition: the same clauses, their values in `params`.
+    QString goodsFilter(QVariantMap &params);
     void addGoods();
     QString FUnit, FPromotion;
 };

@@ -7,6 +7,7 @@
 #include "core/validation/nkeyprovider.h"
 #include "core/validation/ntagprovider.h"
 #include "shell/modules/dm_tag.h"
+#include "shell/templates/tpl_criterion.h"
 #include "ui/edits/ndateedit.h"
 #include "ui/edits/ndbctrls.h"
 #include "ui/edits/ndbvalid.h"
@@ -359,31 +360,27 @@ TManProVendaCascata::TManProVendaCascata(QWidget *owner) : TTPLManSingleForm(own
     };
 
     // The selections: choice, then the panel of codes and list.
-    auto selection = [this, tag, panel](TSelection &s, const char *id, const char *choiceName,
-                                        const char *choiceField, const QString &choiceCaption,
-                                        TNTagProvider *choiceTags, QWidget *choiceParent,
-                                        const char *panelName, QLineEdit *code,
-                                        TNKeyProvider *provider, const QString &sql,
-                                        const QString &duplicate, const QString &failed) {
+    // The codes' panel is the shell's; its list is the work table's rows of the kind.
+    auto selection = [this, tag, page](TSelection &s, const char *id, const char *choiceName,
+                                       const char *choiceField, const QString &choiceCaption,
+                                       TNTagProvider *choiceTags, QWidget *choiceParent,
+                                       const char *panelName, TNCustomEditBtn *code,
+                                       TNKeyProvider *provider, const QString &sql,
+                                       const QString &duplicate, const QString &failed) {
         s.Id = QLatin1String(id);
         s.Choice = tag(choiceParent, choiceName, choiceField, choiceCaption, choiceTags);
-        s.Panel = panel(panelName);
         s.Code = code;
-        code->setParent(s.Panel);
-        s.Panel->layout()->addWidget(code);
-        if (auto *key = dynamic_cast<TNKeyEdit *>(code)) {
+        if (auto *key = dynamic_cast<TNKeyEdit *>(code))
             key->SetKeyProvider(provider);
-            key->OnButtonClick = [this](QWidget *w) { TPLDataBrowse(w); };
-            key->OnRequestInfo = [this](QWidget *w) { TPLKeyRequestInfo(w); };
-        }
-        auto *field = dynamic_cast<TNFieldControl *>(code);
-        field->OnValidate = [this, &s](QWidget *) { AddItem(s); };
+        code->OnValidate = [this, &s](QWidget *) { AddItem(s); };
         s.List = new TNQuery(nullptr, sql, this);
-        s.Grid = new TNDBGrid(s.Panel);
+        s.Grid = new TNDBGrid(page);
         s.Grid->SetDataSet(s.List);
-        s.Grid->setMinimumHeight(80);
         s.Grid->installEventFilter(this);
-        s.Panel->layout()->addWidget(s.Grid);
+        TTPLCriterionSpec spec{nullptr, panelName, nullptr, nullptr};
+        spec.Flat = true;
+        spec.Margins = QMargins(0, 0, 0, 0);
+        s.Panel = ManCriterionPanel(this, page, spec, code, s.Grid);
         s.Duplicate = duplicate;
         s.InsertFailed = failed;
     };
@@ -407,8 +404,6 @@ TManProVendaCascata::TManProVendaCascata(QWidget *owner) : TTPLManSingleForm(own
     auto *goodsCode = ManNamed(new TNMercEdit, "EDT_MERCADORIA");
     goodsCode->SetKeyProvider(KP_MERCADORIA);
     goodsCode->SetAutoFormat(true);
-    goodsCode->OnButtonClick = [this](QWidget *w) { TPLDataBrowse(w); };
-    goodsCode->OnRequestInfo = [this](QWidget *w) { TPLKeyRequestInfo(w); };
     selection(
         Goods, "E", "EDT_TPED_SELE_MERCS", "TPED_SELE_MERCS",
         QStringLiteral("Seleção de Mercadorias"), tagF, page, "PNL_MERCADORIAS", goodsCode,
@@ -462,13 +457,16 @@ TManProVendaCascata::TManProVendaCascata(QWidget *owner) : TTPLManSingleForm(own
     }
     for (TSelection *s : selections())
         ManNamed(s->List, qPrintable(QStringLiteral("QRY_SEL_") + s->Id));
-    // The goods lookup: goods of own origin, the typed code located by its calculated code.
+    // The goods lookup: goods of own origin, the typed code (bound) located by its calculated
+    // code.
     KP_MERCADORIA->OnRequestSQL = [goodsCode](TNKeyProvider &, QString &sql) {
         if (!goodsCode->IsEmpty())
-            sql += QStringLiteral(" and tmer_mercadoria.tmer_codigo_calc = ") +
-                   QuoteSQL(goodsCode->Text());
-        sql += QStringLiteral(" AND TMER_MERCADORIA.TMER_ORIGEM_MERCADORIA = ") +
-               QuoteSQL(QStringLiteral("S"));
+            sql += QStringLiteral(" and tmer_mercadoria.tmer_codigo_calc = :CODIGO_CALC");
+        sql += QStringLiteral(" AND TMER_MERCADORIA.TMER_ORIGEM_MERCADORIA = 'S'");
+    };
+    KP_MERCADORIA->OnSetParams = [goodsCode](TNKeyProvider &, TNQuery &params) {
+        if (params.HasParam(QStringLiteral("CODIGO_CALC")))
+            params.SetParam(QStringLiteral("CODIGO_CALC"), goodsCode->Text());
     };
 }
 

@@ -7,24 +7,25 @@
 #include "shell/templates/tpl_data_form.h"
 #include "shell/templates/tpl_man_core.h"
 #include "ui/edits/nkeyctrls.h"
-#include "ui/edits/ntagctrls.h"
-#include "ui/graphics/nextctrls.h"
-#include "ui/grids/ndbselection.h"
 
-#include <QLayout>
-#include <QVBoxLayout>
+namespace {
 
-QString TPromocaoCriterio::Value() const
-{
-    return Choice->Text().trimmed();
-}
+const QString SQL_MERCADORIA = QStringLiteral(
+    "SELECT DISTINCT TMER_MERCADORIA.TMER_CODIGO_PRI_PK, TMER_MERCADORIA.TMER_CODIGO_BARRAS_UKN, "
+    "TMER_MERCADORIA.TMER_REFERENCIA, TMER_MERCADORIA.TMER_NOME FROM TMER_MERCADORIA, "
+    "TMER_ESTOQUE WHERE TMER_ESTOQUE.TMER_CODIGO_PRI_FK_PK = TMER_MERCADORIA.TMER_CODIGO_PRI_PK "
+    "AND TMER_ESTOQUE.TMER_CODIGO_SEC_FK_PK = TMER_MERCADORIA.TMER_CODIGO_SEC_PK "
+    "AND TMER_MERCADORIA.TMER_CODIGO_SEC_PK = 0 AND TMER_ESTOQUE.TMER_UNIDADE_FK_PK IN "
+    "(SELECT TLNK_USUARIO_UNIDADE.TLNK_UNIDADE_FK FROM TLNK_USUARIO_UNIDADE "
+    "WHERE TLNK_USUARIO_UNIDADE.TLNK_USUARIO_FK = :TLNK_USUARIO_FK)");
 
-void TPromocaoCriterio::SetShown(bool shown)
-{
-    Panel->setVisible(shown);
-    if (!shown)
-        Edit->SetText(QString());
-}
+// Groups or subgroups (%1) used by own-origin goods.
+const QString SQL_CLASSE = QStringLiteral(
+    "SELECT DISTINCT %1.%1_PK, %1.TMER_DESCRICAO FROM %1, TMER_MERCADORIA "
+    "WHERE TMER_MERCADORIA.%1_FK = %1.%1_PK AND TMER_MERCADORIA.TMER_CODIGO_SEC_PK = 0 "
+    "AND TMER_MERCADORIA.TMER_ORIGEM_MERCADORIA = 'S'");
+
+} // namespace
 
 TNKeyProvider *PromocaoLookup(TTPLDataForm *form, const char *name, const QString &sql,
                               const QStringList &fields, const QStringList &keys,
@@ -46,65 +47,103 @@ TNKeyProvider *PromocaoLookup(TTPLDataForm *form, const char *name, const QStrin
             f->SetOrigin(origin);
         f->SetDisplayLabel(label);
     }
-    auto *provider = new TNKeyProvider(form);
-    provider->setObjectName(QStringLiteral("KP_") + QLatin1String(name));
-    provider->SetQuery(query);
-    provider->KeyList().Strings() = keys;
-    provider->SearchField = QLatin1String(search);
-    provider->InfoField = QLatin1String(info);
-    provider->Caption = caption;
-    return provider;
+    return ManLookup(form, QByteArray("KP_" + QByteArray(name)).constData(), query, keys,
+                     QLatin1String(search), QLatin1String(info), caption);
 }
 
-void AddPromocaoCriterio(TTPLDataForm *form, QWidget *content, TPromocaoCriterio &criterio,
+void AddPromocaoCriterio(TTPLDataForm *form, QWidget *content, TTPLCriterion &criterio,
                          const char *name, TNTagProvider *tags, const QString &caption,
                          TNKeyProvider *lookup, int maxLength, bool digits, bool quote)
 {
-    const QString suffix = QLatin1String(name);
-    content->layout()->addWidget(ManLabel(content, "", caption));
-    criterio.Choice = new TNTagEdit(content);
-    criterio.Choice->setObjectName(QStringLiteral("EDT_TIPO_SELECAO_") + suffix);
-    criterio.Choice->SetTagProvider(tags);
-    form->SetupLetterTagEdit(criterio.Choice);
-    QObject::connect(criterio.Choice, &QLineEdit::textChanged, form,
-                     [form, s = criterio.Choice] { form->TPLControlChange(s); });
-    content->layout()->addWidget(criterio.Choice);
+    const QByteArray suffix(name);
+    const QByteArray choice = "EDT_TIPO_SELECAO_" + suffix, panel = "PNL_" + suffix,
+                     edit = "EDT_" + suffix, list = "DBS_" + suffix;
+    TTPLCriterionSpec spec{choice.constData(), panel.constData(), edit.constData(),
+                           list.constData()};
+    spec.Caption = caption;
+    spec.Tags = tags;
+    spec.Lookup = lookup;
+    spec.MaxLength = maxLength;
+    spec.Keys = digits ? TTPLCriterionKeys::Digits : TTPLCriterionKeys::Upper;
+    spec.Quote = quote;
+    ManCriterion(form, content, criterio, spec);
+}
 
-    criterio.Panel = new TNPanel(content);
-    criterio.Panel->setObjectName(QStringLiteral("PNL_") + suffix);
-    auto *box = new QVBoxLayout(criterio.Panel);
-    criterio.Edit = new TNKeyEdit(criterio.Panel);
-    criterio.Edit->setObjectName(QStringLiteral("EDT_") + suffix);
-    criterio.Edit->SetMaxLength(maxLength);
-    criterio.Edit->SetKeyProvider(lookup);
-    if (digits)
-        criterio.Edit->OnKeyPress = [form](QWidget *s, QChar &k) {
-            form->TPLKeyFilterNumber(s, k);
-        };
-    else
-        criterio.Edit->OnKeyPress = [](QWidget *, QChar &k) { k = k.toUpper(); };
-    criterio.Edit->OnButtonClick = [form](QWidget *s) { form->TPLDataBrowse(s); };
-    criterio.Edit->OnRequestInfo = [form](QWidget *s) { form->TPLKeyRequestInfo(s); };
-    criterio.Edit->OnBeforeExit = [form](QWidget *s, bool &v) { form->TPLBeforeExit(s, v); };
-    TPromocaoCriterio *c = &criterio;
-    criterio.Edit->OnValidate = [form, c](QWidget *s) {
-        if (c->Edit->Text().trimmed().isEmpty())
-            return;
-        form->TPLValidateKeyExist(s);
-        if (!c->List->Selection() || c->List->Selection()->FieldCount() == 0)
-            c->List->Initialize(); // the lookup's fields are known once it was opened
-        c->List->AddKey(c->Edit);
+TNKeyProvider *OwnGoodsLookup(TTPLDataForm *form, const TTPLCriterion &goods,
+                              const QString &barcodeLabel, const QString &caption,
+                              TCriterioFilter filter)
+{
+    auto *query = ManNamed(new TNQuery(nullptr, SQL_MERCADORIA, form), "QRY_MERCADORIA");
+    const struct
+    {
+        const char *name;
+        TNFieldType type;
+        int size;
+        QString label;
+    } fields[] = {{"TMER_CODIGO_PRI_PK", TNFieldType::Integer, 0, QStringLiteral("Código")},
+                  {"TMER_CODIGO_BARRAS_UKN", TNFieldType::String, 15, barcodeLabel},
+                  {"TMER_REFERENCIA", TNFieldType::String, 20, QStringLiteral("Referência")},
+                  {"TMER_NOME", TNFieldType::String, 45, QStringLiteral("Nome")}};
+    for (const auto &f : fields) {
+        TNField *field = query->AddField(QLatin1String(f.name), f.type, f.size);
+        field->SetOrigin(QStringLiteral("TMER_MERCADORIA.") + QLatin1String(f.name));
+        field->SetDisplayLabel(f.label);
+    }
+    TNKeyProvider *provider =
+        ManLookup(form, "KP_MERCADORIA", query,
+                  {QStringLiteral("0=TMER_MERCADORIA.TMER_CODIGO_BARRAS_UKN"),
+                   QStringLiteral("1=TMER_MERCADORIA.TMER_REFERENCIA"),
+                   QStringLiteral("2=TMER_MERCADORIA.TMER_NOME"),
+                   QStringLiteral("3=TMER_MERCADORIA.TMER_CODIGO_PRI_PK")},
+                  QStringLiteral("TMER_CODIGO_PRI_PK"), QStringLiteral("TMER_NOME"), caption);
+    provider->OnSetParams = [form, &goods, filter](TNKeyProvider &, TNQuery &params) {
+        TInstanceUserInfo info;
+        form->GetInstanceUserInfo(info);
+        params.SetParam(QStringLiteral("TLNK_USUARIO_FK"), info.UserID);
+        if (params.HasParam(QStringLiteral("CODIGO_DIGITADO"))) {
+            bool ok = false;
+            const int code = goods.Edit->Text().trimmed().toInt(&ok);
+            params.SetParam(QStringLiteral("CODIGO_DIGITADO"), ok ? QVariant(code) : QVariant());
+        }
+        QVariantMap values;
+        filter(values);
+        for (auto it = values.cbegin(); it != values.cend(); ++it)
+            params.SetParam(it.key(), it.value());
     };
-    box->addWidget(criterio.Edit);
-    criterio.List = new TNDBSelection(criterio.Panel);
-    criterio.List->setObjectName(QStringLiteral("DBS_") + suffix);
-    criterio.List->SetKeyProvider(lookup);
-    criterio.List->SetQuoteValue(quote);
-    criterio.List->SetConfirmDelete(true);
-    criterio.List->setMinimumHeight(80);
-    criterio.List->setFocusPolicy(Qt::StrongFocus);
-    box->addWidget(criterio.List);
-    content->layout()->addWidget(criterio.Panel);
+    provider->OnRequestSQL = [&goods, filter](TNKeyProvider &, QString &sql) {
+        sql.clear();
+        if (!goods.Edit->Text().trimmed().isEmpty())
+            sql += QStringLiteral(" AND TMER_MERCADORIA.TMER_CODIGO_PRI_PK = :CODIGO_DIGITADO");
+        QVariantMap values;
+        sql += filter(values);
+        sql += QStringLiteral(" AND TMER_MERCADORIA.TMER_ORIGEM_MERCADORIA = 'S'");
+    };
+    return provider;
+}
+
+TNKeyProvider *OwnGoodsClassLookup(TTPLDataForm *form, const char *name, bool subgroups,
+                                   bool byDescription)
+{
+    const QString table = subgroups ? QStringLiteral("TMER_SUBGRUPO_MERCADORIA")
+                                    : QStringLiteral("TMER_GRUPO_MERCADORIA");
+    auto *query = new TNQuery(nullptr, SQL_CLASSE.arg(table), form);
+    query->setObjectName(QStringLiteral("QRY_") + QLatin1String(name));
+    const QString code = table + QStringLiteral("_PK");
+    const QString key = table + QLatin1Char('.') + code;
+    const QString text = table + QStringLiteral(".TMER_DESCRICAO");
+    TNField *f = query->AddField(code, TNFieldType::String, 3);
+    f->SetOrigin(key);
+    f->SetDisplayLabel(QStringLiteral("Código"));
+    f = query->AddField(QStringLiteral("TMER_DESCRICAO"), TNFieldType::String, 30);
+    f->SetOrigin(text);
+    f->SetDisplayLabel(QStringLiteral("Descrição"));
+    return ManLookup(form, QByteArray("KP_" + QByteArray(name)).constData(), query,
+                     byDescription
+                         ? QStringList{QStringLiteral("0=") + text, QStringLiteral("1=") + key}
+                         : QStringList{QStringLiteral("0=") + key, QStringLiteral("1=") + text},
+                     code, QStringLiteral("TMER_DESCRICAO"),
+                     subgroups ? QStringLiteral("Consulta de Subgrupos de Mercadorias")
+                               : QStringLiteral("Consulta de Grupos de Mercadorias"));
 }
 
 void ExecProcCommitted(TNSession &session, TNStoredProc &proc)

@@ -1,32 +1,18 @@
 #pragma once
 
+#include "shell/templates/tpl_criterion.h"
+
 #include <QString>
 #include <QStringList>
+#include <QVariantMap>
+
+#include <functional>
 
 class QWidget;
-class TNDBSelection;
-class TNKeyEdit;
 class TNKeyProvider;
-class TNPanel;
 class TNQuery;
-class TNTagEdit;
 class TNTagProvider;
 class TTPLDataForm;
-
-// One criterion of the promotion selection and association forms: a choice on a tag list and,
-// shown while the choice asks for codes, a code edit with its lookup and the list of the codes
-// picked (each checked by the lookup on leaving the edit and then added).
-struct TPromocaoCriterio
-{
-    TNTagEdit *Choice = nullptr;
-    TNPanel *Panel = nullptr;
-    TNKeyEdit *Edit = nullptr;
-    TNDBSelection *List = nullptr;
-
-    QString Value() const;
-    // Shows the code panel, or hides it and empties the code edit (the list keeps its rows).
-    void SetShown(bool shown);
-};
 
 // A lookup query: `sql` with one field per "TABLE.FIELD=Label" entry of `fields` ("NAME=Label"
 // for a computed column; integer when the label ends with "#"), and its key provider (key lines
@@ -35,12 +21,29 @@ TNKeyProvider *PromocaoLookup(TTPLDataForm *form, const char *name, const QStrin
                               const QStringList &fields, const QStringList &keys,
                               const char *search, const char *info, const QString &caption);
 
-// Adds the criterion's widgets to `content`'s layout: the choice labelled `caption` (one
-// upper-case letter), the panel with `editCaption`, the code edit (`maxLength`, digits only
-// when `digits`) and the list (values quoted when `quote`).
-void AddPromocaoCriterio(TTPLDataForm *form, QWidget *content, TPromocaoCriterio &criterio,
+// Adds a criterion of the promotion selection and association forms to `content`'s layout: the
+// choice "EDT_TIPO_SELECAO_<name>" labelled `caption`, the panel "PNL_<name>", the code edit
+// "EDT_<name>" (`maxLength`, digits only when `digits`, else upper case) and the list
+// "DBS_<name>" (values quoted when `quote`).
+void AddPromocaoCriterio(TTPLDataForm *form, QWidget *content, TTPLCriterion &criterio,
                          const char *name, TNTagProvider *tags, const QString &caption,
                          TNKeyProvider *lookup, int maxLength, bool digits, bool quote);
+
+// The clauses a form adds to a lookup, their values put into `params`.
+using TCriterioFilter = std::function<QString(QVariantMap &params)>;
+
+// The lookup of the own-origin goods in the user's units, "QRY_MERCADORIA" and "KP_MERCADORIA"
+// (`barcodeLabel` heads the barcode column, `caption` the browse): the code typed into `goods`'s
+// edit and the clauses of `filter` narrow it, every value bound.
+TNKeyProvider *OwnGoodsLookup(TTPLDataForm *form, const TTPLCriterion &goods,
+                              const QString &barcodeLabel, const QString &caption,
+                              TCriterioFilter filter);
+
+// The lookup of the goods groups (subgroups when `subgroups`) that own-origin goods use,
+// "QRY_<name>" and "KP_<name>": code and description, the description's key line first when
+// `byDescription`.
+TNKeyProvider *OwnGoodsClassLookup(TTPLDataForm *form, const char *name, bool subgroups,
+                                   bool byDescription);
 
 class TNSession;
 class TNStoredProc;

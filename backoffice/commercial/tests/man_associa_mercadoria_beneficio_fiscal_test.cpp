@@ -15,7 +15,7 @@ void PrintTo(const QString &text, std::ostream *os);
 
 namespace {
 
-using Filter = TManAssociaMercadoriaBeneficioFiscal::Filter;
+using Filter = TTPLCriterion;
 
 const QString SNaoCadastrado = QStringLiteral("O código informado não foi cadastrado.");
 const QString SOrigem = QStringLiteral(" AND TMER_MERCADORIA.TMER_ORIGEM_MERCADORIA = 'S'");
@@ -52,7 +52,7 @@ protected:
     // The selector to "S" and the codes added to its list.
     void choose(Filter &f, const QStringList &codes)
     {
-        leave(f.Selector, QStringLiteral("S"));
+        leave(f.Choice, QStringLiteral("S"));
         for (const QString &code : codes)
             leave(f.Edit, code);
         EXPECT_EQ(f.List->GetRecordCount(), codes.size()) << codes.join(',').toStdString();
@@ -79,7 +79,7 @@ protected:
 // Codes are offered while today is within their validity, the last day included.
 TEST_F(ManAssociaBeneficioTest, CodesValidTodayAreOfferedTheLastDayIncluded)
 {
-    EXPECT_EQ(form->Unidade.Selector->Text(), QStringLiteral("T"));
+    EXPECT_EQ(form->Unidade.Choice->Text(), QStringLiteral("T"));
     const struct
     {
         const char *code;
@@ -108,13 +108,13 @@ TEST_F(ManAssociaBeneficioTest, WhereTextFollowsTheSelectedFilters)
                              " AND TMER_ESTOQUE.TMER_GRUPO_ICMS_SAIDA_FK IN ('T18')") +
                   SOrigem);
 
-    leave(form->Grupo.Selector, QStringLiteral("T"));
-    leave(form->Fornecedor.Selector, QStringLiteral("T"));
-    leave(form->GrupoIcms.Selector, QStringLiteral("T"));
+    leave(form->Grupo.Choice, QStringLiteral("T"));
+    leave(form->Fornecedor.Choice, QStringLiteral("T"));
+    leave(form->GrupoIcms.Choice, QStringLiteral("T"));
     choose(form->Unidade, {QStringLiteral("2")});
     choose(form->SubGrupo, {QStringLiteral("SMP")});
     // The goods offered already fall within the other filters: a TV is not among them.
-    leave(form->Mercadoria.Selector, QStringLiteral("S"));
+    leave(form->Mercadoria.Choice, QStringLiteral("S"));
     const qsizetype shown = presenter->records().size();
     leave(form->Mercadoria.Edit, QStringLiteral("1001"));
     EXPECT_EQ(texts().mid(shown), QStringList{SNaoCadastrado});

@@ -99,12 +99,12 @@ TEST_F(ManAssociacaoDotzTest, SelectsMarkedUnitsThenAssociatesAndDisassociates)
     EXPECT_EQ(chosenUnits(), QStringLiteral("3"));
 
     // A filter "S" without codes.
-    leave(form->Grupo.Selector, QStringLiteral("S"));
+    leave(form->Grupo.Choice, QStringLiteral("S"));
     presenter->answer(QStringLiteral("Sim"));
     click(form->BtnSelecionar);
     EXPECT_EQ(texts().last(), QStringLiteral("Seleciona um Grupo de Mercadoria."));
     leave(form->Grupo.Edit, QStringLiteral("ELE"));
-    leave(form->Mercadoria.Selector, QStringLiteral("S"));
+    leave(form->Mercadoria.Choice, QStringLiteral("S"));
     for (const QString &code : {QStringLiteral("1001"), QStringLiteral("1003")})
         leave(form->Mercadoria.Edit, code);
     EXPECT_EQ(form->FilterText(),
@@ -159,7 +159,7 @@ TEST_F(ManAssociacaoDotzTest, SelectsMarkedUnitsThenAssociatesAndDisassociates)
 
 TEST_F(ManAssociacaoDotzTest, FailedStepsLeaveThePreviousState)
 {
-    leave(form->Mercadoria.Selector, QStringLiteral("S"));
+    leave(form->Mercadoria.Choice, QStringLiteral("S"));
     for (const QString &code : {QStringLiteral("1001"), QStringLiteral("1003")})
         leave(form->Mercadoria.Edit, code);
     click(form->BtnMarcarTodos);

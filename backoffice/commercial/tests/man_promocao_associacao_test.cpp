@@ -57,7 +57,7 @@ protected:
         EXPECT_TRUE(ran);
     }
     // Chooses "S" and adds `codes` to the criterion's list through its code edit.
-    static void pick(TPromocaoCriterio &c, const QStringList &codes)
+    static void pick(TTPLCriterion &c, const QStringList &codes)
     {
         typeInto(c.Choice, QStringLiteral("S"));
         for (const QString &code : codes) {

@@ -44,8 +44,7 @@ protected:
         typeInto(edit, text);
         QTest::keyClick(edit, Qt::Key_Return);
     }
-    void pick(QWidget *window, TPromocaoCriterio &c, const QString &choice,
-              const QStringList &codes)
+    void pick(QWidget *window, TTPLCriterion &c, const QString &choice, const QStringList &codes)
     {
         enter(window, c.Choice, choice);
         for (const QString &code : codes)

@@ -230,6 +230,22 @@ QString TNCustomDBSelection::GetFilter()
     return rows.size() > 1 ? QLatin1Char('(') + filter + QLatin1Char(')') : filter;
 }
 
+QList<QVariantList> TNCustomDBSelection::GetValueRows()
+{
+    CheckProvider();
+    QList<QVariantList> rows;
+    if (IsEmpty())
+        return rows;
+    ControlsDisabled disabled(*m_selection);
+    for (m_selection->First(); !m_selection->Eof(); m_selection->Next()) {
+        QVariantList values;
+        for (const QString &label : m_searchLabels)
+            values << m_selection->FieldByName(label)->Value();
+        rows << values;
+    }
+    return rows;
+}
+
 QString TNCustomDBSelection::GetValueList()
 {
     CheckProvider();

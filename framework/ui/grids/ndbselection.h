@@ -65,6 +65,8 @@ public:
     // The rows' values for an IN list, joined by ","; a row of several search fields gives
     // "(v1,v2)".
     QString GetValueList();
+    // The rows' search values, a list per row in search field order.
+    QList<QVariantList> GetValueRows();
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;

@@ -1,0 +1,153 @@
+#include "shell/templates/tpl_criterion.h"
+
+#include "core/db/ndataset.h"
+#include "core/validation/nkeyprovider.h"
+#include "shell/templates/tpl_data_form.h"
+#include "shell/templates/tpl_man_core.h"
+#include "ui/edits/ndbvalid.h"
+#include "ui/edits/nkeyctrls.h"
+#include "ui/edits/ntagctrls.h"
+#include "ui/graphics/nextctrls.h"
+#include "ui/grids/ndbselection.h"
+
+#include <QLabel>
+#include <QLayout>
+#include <QVBoxLayout>
+
+QString TTPLCriterion::Value() const
+{
+    return Choice->Text().trimmed();
+}
+
+bool TTPLCriterion::Is(const char *letter) const
+{
+    return Value() == QLatin1String(letter);
+}
+
+void TTPLCriterion::SetShown(bool shown)
+{
+    Panel->setVisible(shown);
+    if (!shown)
+        Edit->SetText(QString());
+}
+
+void TTPLCriterion::Reset()
+{
+    List->Clear();
+    Choice->SetText(QStringLiteral("T"));
+    SetShown(false);
+}
+
+void TTPLCriterion::AddTyped(TTPLDataForm *form, const QString &notFound)
+{
+    const QString code = Edit->Text().trimmed();
+    if (code.isEmpty())
+        return;
+    if (notFound.isEmpty())
+        form->TPLValidateKeyExist(Edit);
+    else
+        RaiseValidationIf(notFound, !Edit->KeyProvider()->Locate(code), Edit);
+    if (!List->Selection() || List->Selection()->FieldCount() == 0)
+        List->Initialize(); // the lookup's fields are known once it was opened
+    List->AddKey(Edit);
+}
+
+QString TTPLCriterion::InClause(const QString &column, bool exclude) const
+{
+    return QStringLiteral(" AND ") + column +
+           (exclude ? QStringLiteral(" NOT IN (") : QStringLiteral(" IN (")) +
+           List->GetValueList() + QLatin1Char(')');
+}
+
+QString TTPLCriterion::BoundInClause(const QString &column, const QString &prefix,
+                                     QVariantMap &params, bool exclude) const
+{
+    const QList<QVariantList> rows = List->GetValueRows();
+    if (rows.isEmpty())
+        return {};
+    QStringList items;
+    for (const QVariantList &row : rows) {
+        QStringList names;
+        for (const QVariant &value : row) {
+            const QString name = prefix + QString::number(params.size());
+            params.insert(name, value);
+            names << QLatin1Char(':') + name;
+        }
+        const QString item = names.join(QLatin1Char(','));
+        items << (names.size() > 1 ? QLatin1Char('(') + item + QLatin1Char(')') : item);
+    }
+    return QStringLiteral(" AND ") + column +
+           (exclude ? QStringLiteral(" NOT IN (") : QStringLiteral(" IN (")) +
+           items.join(QLatin1Char(',')) + QLatin1Char(')');
+}
+
+TNKeyProvider *ManLookup(QObject *owner, const char *name, TNQuery *query, const QStringList &keys,
+                         const QString &search, const QString &info, const QString &caption)
+{
+    auto *provider = new TNKeyProvider(owner);
+    provider->setObjectName(QLatin1String(name));
+    provider->SetQuery(query);
+    provider->KeyList().Strings() = keys;
+    provider->SearchField = search;
+    provider->InfoField = info;
+    provider->Caption = caption;
+    return provider;
+}
+
+TNPanel *ManCriterionPanel(TTPLDataForm *form, QWidget *parent, const TTPLCriterionSpec &spec,
+                           TNCustomEditBtn *edit, QWidget *list)
+{
+    TNPanel *panel =
+        spec.Flat ? ManPanel(parent, spec.Panel) : ManNamed(new TNPanel(parent), spec.Panel);
+    auto *box = new QVBoxLayout(panel);
+    if (spec.Margins.left() >= 0)
+        box->setContentsMargins(spec.Margins);
+    if (!spec.ListCaption.isEmpty())
+        box->addWidget(ManLabel(panel, "", spec.ListCaption));
+    edit->setParent(panel);
+    if (spec.Edit)
+        edit->setObjectName(QLatin1String(spec.Edit));
+    if (spec.MaxLength > 0)
+        edit->SetMaxLength(spec.MaxLength);
+    if (spec.Keys == TTPLCriterionKeys::Digits)
+        edit->OnKeyPress = [form](QWidget *s, QChar &k) { form->TPLKeyFilterNumber(s, k); };
+    else if (spec.Keys == TTPLCriterionKeys::Upper)
+        edit->OnKeyPress = [](QWidget *, QChar &k) { k = k.toUpper(); };
+    edit->OnButtonClick = [form](QWidget *s) { form->TPLDataBrowse(s); };
+    edit->OnRequestInfo = [form](QWidget *s) { form->TPLKeyRequestInfo(s); };
+    edit->OnBeforeExit = [form](QWidget *s, bool &v) { form->TPLBeforeExit(s, v); };
+    edit->setFocusPolicy(Qt::StrongFocus);
+    box->addWidget(edit);
+    list->setParent(panel);
+    if (spec.List)
+        list->setObjectName(QLatin1String(spec.List));
+    list->setMinimumHeight(spec.ListHeight);
+    list->setFocusPolicy(Qt::StrongFocus);
+    box->addWidget(list);
+    parent->layout()->addWidget(panel);
+    return panel;
+}
+
+void ManCriterion(TTPLDataForm *form, QWidget *parent, TTPLCriterion &criterion,
+                  const TTPLCriterionSpec &spec)
+{
+    if (!spec.Caption.isEmpty())
+        parent->layout()->addWidget(ManLabel(parent, "", spec.Caption));
+    criterion.Choice = ManNamed(new TNTagEdit(parent), spec.Choice);
+    criterion.Choice->SetTagProvider(spec.Tags);
+    form->SetupLetterTagEdit(criterion.Choice);
+    QObject::connect(criterion.Choice, &QLineEdit::textChanged, form,
+                     [form, choice = criterion.Choice] { form->TPLControlChange(choice); });
+    parent->layout()->addWidget(criterion.Choice);
+
+    criterion.Edit = new TNKeyEdit(parent);
+    criterion.Edit->SetKeyProvider(spec.Lookup);
+    criterion.Edit->OnValidate = [form, c = &criterion, notFound = spec.NotFound](QWidget *) {
+        c->AddTyped(form, notFound);
+    };
+    criterion.List = new TNDBSelection(parent);
+    criterion.List->SetKeyProvider(spec.Lookup);
+    criterion.List->SetQuoteValue(spec.Quote);
+    criterion.List->SetConfirmDelete(true);
+    criterion.Panel = ManCriterionPanel(form, parent, spec, criterion.Edit, criterion.List);
+}
