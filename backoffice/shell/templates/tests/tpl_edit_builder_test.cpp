@@ -184,6 +184,8 @@ TEST_F(TemplateEditBuilder, TagEditsCheckTheirCodeAsAsked)
         } else {
             EXPECT_EQ(texts().value(before), c.refusal) << c.edit << c.typed;
             EXPECT_TRUE(edit->hasFocus()) << c.edit << c.typed;
+            typeAndLeave(edit, QStringLiteral("a")); // a known code lets the focus go
+            EXPECT_EQ(presenter->records().size(), before + 1) << c.edit << c.typed;
         }
     }
 }
@@ -211,7 +213,7 @@ TEST_F(TemplateEditBuilder, SwitchesShapeEveryEditBuiltAfterThem)
     EXPECT_EQ(nome->Text(), QStringLiteral("BIA"));
     tag->setFocus();
     QTest::keyClicks(tag, QStringLiteral("1a2b"));
-    EXPECT_EQ(tag->Text(), QStringLiteral("AB"));
+    EXPECT_EQ(tag->Text(), QStringLiteral("ab"));
     EXPECT_EQ(tag->objectName(), QStringLiteral("EDT_TAG"));
     quiet->setFocus();
     quiet->selectAll();
