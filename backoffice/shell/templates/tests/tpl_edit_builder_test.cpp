@@ -65,6 +65,16 @@ void showBuilderForm(QWidget &form)
 class TemplateEditBuilder : public ShellFixture
 {
 protected:
+    void SetUp() override
+    {
+        ShellFixture::SetUp();
+        form.reset(NewForm<BuilderForm>());
+    }
+    void TearDown() override
+    {
+        form.reset(); // before the fixture's session and presenter go
+        ShellFixture::TearDown();
+    }
     QStringList texts() const
     {
         QStringList list;
@@ -81,7 +91,7 @@ protected:
         QTest::keyClicks(edit, keys);
         QTest::keyClick(edit, Qt::Key_Tab);
     }
-    std::unique_ptr<BuilderForm> form{NewForm<BuilderForm>()};
+    std::unique_ptr<BuilderForm> form;
 };
 } // namespace
 
