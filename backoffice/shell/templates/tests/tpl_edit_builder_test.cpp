@@ -43,6 +43,8 @@ struct BuilderForm : TTPLDataForm
         FClientConteinerPanel->layout()->addWidget(column);
         resize(500, 400);
     }
+    // The edits go before the record and the list their changes are written to.
+    ~BuilderForm() override { delete column; }
     // The edit Tab leads to after the built ones.
     TNEdit *addLast()
     {
