@@ -3,6 +3,7 @@
 #include "core/db/ndataset.h"
 #include "core/db/nsql.h"
 #include "core/validation/nkeyprovider.h"
+#include "shell/templates/tpl_edit_builder.h"
 #include "ui/edits/ndateedit.h"
 #include "ui/edits/ndbctrls.h"
 #include "ui/edits/ndbvalid.h"
@@ -93,33 +94,26 @@ TManBeneficioFical::TManBeneficioFical(QWidget *owner) : TTPLManForm(owner)
     EDT_CONSULTA_BENEFICIO->OnKeyPress = [](QWidget *, QChar &k) { k = k.toUpper(); };
 
     QWidget *record = FManScrollBox->widget();
-    auto bind = [this, record](auto *edit, const char *name, const char *field,
-                               const QString &caption) {
-        record->layout()->addWidget(ManLabel(record, "", caption));
-        edit->setObjectName(QLatin1String(name));
-        edit->SetDataSet(FQM_);
-        edit->SetDataField(QLatin1String(field));
-        edit->OnBeforeExit = [this](QWidget *s, bool &v) { TPLBeforeExit(s, v); };
-        record->layout()->addWidget(edit);
-        return edit;
-    };
+    TTPLEditBuilder edits(*this, FQM_, record);
     EDT_TBAS_CODIGO_BENEFICO_PK =
-        bind(new TNDBEdit(record), "EDT_TBAS_CODIGO_BENEFICO_PK", "TBAS_CODIGO_BENEFICO_PK",
-             QStringLiteral("Código do Benefício Fiscal"));
+        edits.Bind(new TNDBEdit(record), "EDT_TBAS_CODIGO_BENEFICO_PK", "TBAS_CODIGO_BENEFICO_PK",
+                   QStringLiteral("Código do Benefício Fiscal"));
     EDT_TBAS_CODIGO_BENEFICO_PK->SetMaxLength(10);
     EDT_TBAS_CODIGO_BENEFICO_PK->OnValidate = [this](QWidget *s) {
         EDT_TBAS_CODIGO_BENEFICO_PKValidate(s);
     };
-    EDT_TBAS_DESCRICAO = bind(new TNDBEdit(record), "EDT_TBAS_DESCRICAO", "TBAS_DESCRICAO",
-                              QStringLiteral("Descrição"));
+    EDT_TBAS_DESCRICAO = edits.Bind(new TNDBEdit(record), "EDT_TBAS_DESCRICAO", "TBAS_DESCRICAO",
+                                    QStringLiteral("Descrição"));
     EDT_TBAS_DESCRICAO->SetMaxLength(100);
     EDT_TBAS_DESCRICAO->OnValidate = [this](QWidget *s) { TPLValidateEmpty(s); };
     for (TNDBEdit *e : {EDT_TBAS_CODIGO_BENEFICO_PK, EDT_TBAS_DESCRICAO})
         e->OnKeyPress = [](QWidget *, QChar &k) { k = k.toUpper(); };
-    EDT_TBAS_INICIO_VIGENCIA = bind(new TNDateDBEdit(record), "EDT_TBAS_INICIO_VIGENCIA",
-                                    "TBAS_INICIO_VIGENCIA", QStringLiteral("Data Início Vigência"));
-    EDT_TBAS_FINAL_VIGENCIA = bind(new TNDateDBEdit(record), "EDT_TBAS_FINAL_VIGENCIA",
-                                   "TBAS_FINAL_VIGENCIA", QStringLiteral("Data Fim Vigência"));
+    EDT_TBAS_INICIO_VIGENCIA =
+        edits.Bind(new TNDateDBEdit(record), "EDT_TBAS_INICIO_VIGENCIA", "TBAS_INICIO_VIGENCIA",
+                   QStringLiteral("Data Início Vigência"));
+    EDT_TBAS_FINAL_VIGENCIA =
+        edits.Bind(new TNDateDBEdit(record), "EDT_TBAS_FINAL_VIGENCIA", "TBAS_FINAL_VIGENCIA",
+                   QStringLiteral("Data Fim Vigência"));
     for (TNDateDBEdit *e : {EDT_TBAS_INICIO_VIGENCIA, EDT_TBAS_FINAL_VIGENCIA})
         e->OnValidate = [this](QWidget *s) { TPLValidateDate(s); };
 }

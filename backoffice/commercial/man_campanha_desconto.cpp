@@ -8,6 +8,7 @@
 #include "core/validation/nkeyprovider.h"
 #include "core/validation/ntagprovider.h"
 #include "shell/modules/dm_usrlog.h"
+#include "shell/templates/tpl_edit_builder.h"
 #include "shell/templates/tpl_man_core.h"
 #include "shell/templates/tpl_modal_form_holder.h"
 #include "ui/edits/ndbctrls.h"
@@ -142,32 +143,23 @@ TManCampanhaDesconto::TManCampanhaDesconto(QWidget *owner) : TTPLManPageForm(own
 
     FPageControl->setTabText(0, QStringLiteral("Dados da Campanha"));
     QWidget *page = FScrollBox0->widget();
-    auto bind = [this, page](auto *edit, const char *name, const char *field,
-                             const QString &caption) {
-        page->layout()->addWidget(ManLabel(page, "", caption));
-        edit->setObjectName(QLatin1String(name));
-        edit->SetDataSet(FQM_);
-        edit->SetDataField(QLatin1String(field));
-        edit->OnBeforeExit = [this](QWidget *s, bool &v) { TPLBeforeExit(s, v); };
-        page->layout()->addWidget(edit);
-        return edit;
-    };
-    EDT_TCAM_CAMPANHA_PK = bind(new TNDBEdit(page), "EDT_TCAM_CAMPANHA_PK", "TCAM_CAMPANHA_PK",
-                                QStringLiteral("Código"));
+    TTPLEditBuilder edits(*this, FQM_, page);
+    EDT_TCAM_CAMPANHA_PK = edits.Bind(new TNDBEdit(page), "EDT_TCAM_CAMPANHA_PK",
+                                      "TCAM_CAMPANHA_PK", QStringLiteral("Código"));
     EDT_TCAM_TITULO =
-        bind(new TNDBEdit(page), "EDT_TCAM_TITULO", "TCAM_TITULO", QStringLiteral("Título"));
-    EDT_TCAM_DATA_INICIO = bind(new TNDBEdit(page), "EDT_TCAM_DATA_INICIO", "TCAM_DATA_INICIO",
-                                QStringLiteral("Data Início"));
-    EDT_TCAM_DATA_FIM =
-        bind(new TNDBEdit(page), "EDT_TCAM_DATA_FIM", "TCAM_DATA_FIM", QStringLiteral("Data Fim"));
+        edits.Bind(new TNDBEdit(page), "EDT_TCAM_TITULO", "TCAM_TITULO", QStringLiteral("Título"));
+    EDT_TCAM_DATA_INICIO = edits.Bind(new TNDBEdit(page), "EDT_TCAM_DATA_INICIO",
+                                      "TCAM_DATA_INICIO", QStringLiteral("Data Início"));
+    EDT_TCAM_DATA_FIM = edits.Bind(new TNDBEdit(page), "EDT_TCAM_DATA_FIM", "TCAM_DATA_FIM",
+                                   QStringLiteral("Data Fim"));
     EDT_TCAM_STATUS =
-        bind(new TNDBEdit(page), "EDT_TCAM_STATUS", "TCAM_STATUS", QStringLiteral("Status"));
-    EDT_TCAM_CUPOM_MULTIPLE = bind(new TNTagDBEdit(page), "EDT_TCAM_CUPOM_MULTIPLE",
-                                   "TCAM_CUPOM_MULTIPLE", QStringLiteral("Multiplos Cupons"));
-    EDT_TCAM_CUPOM_MAX = bind(new TNDBEdit(page), "EDT_TCAM_CUPOM_MAX", "TCAM_CUPOM_MAX",
-                              QStringLiteral("Limite Máximo de Cupons"));
-    EDT_TCAM_NUBELO =
-        bind(new TNTagDBEdit(page), "EDT_TCAM_NUBELO", "TCAM_NUBELO", QStringLiteral("Nubelo"));
+        edits.Bind(new TNDBEdit(page), "EDT_TCAM_STATUS", "TCAM_STATUS", QStringLiteral("Status"));
+    EDT_TCAM_CUPOM_MULTIPLE = edits.Bind(new TNTagDBEdit(page), "EDT_TCAM_CUPOM_MULTIPLE",
+                                         "TCAM_CUPOM_MULTIPLE", QStringLiteral("Multiplos Cupons"));
+    EDT_TCAM_CUPOM_MAX = edits.Bind(new TNDBEdit(page), "EDT_TCAM_CUPOM_MAX", "TCAM_CUPOM_MAX",
+                                    QStringLiteral("Limite Máximo de Cupons"));
+    EDT_TCAM_NUBELO = edits.Bind(new TNTagDBEdit(page), "EDT_TCAM_NUBELO", "TCAM_NUBELO",
+                                 QStringLiteral("Nubelo"));
     EDT_TCAM_NUBELO->setToolTip(QStringLiteral("Campanha vinculada ao Nubelo?"));
     for (TNTagDBEdit *e : {EDT_TCAM_CUPOM_MULTIPLE, EDT_TCAM_NUBELO})
         e->SetTagProvider(TAG_YES_NO);
@@ -175,8 +167,8 @@ TManCampanhaDesconto::TManCampanhaDesconto(QWidget *owner) : TTPLManPageForm(own
              EDT_TCAM_CAMPANHA_PK, EDT_TCAM_TITULO, EDT_TCAM_DATA_INICIO, EDT_TCAM_DATA_FIM,
              EDT_TCAM_STATUS, EDT_TCAM_CUPOM_MULTIPLE, EDT_TCAM_CUPOM_MAX, EDT_TCAM_NUBELO})
         e->setEnabled(false);
-    EDT_TCAM_IMAGEM = bind(new TNKeyDBEdit(page), "EDT_TCAM_IMAGEM", "TCAM_IMAGEM_FK",
-                           QStringLiteral("Imagem Cupom"));
+    EDT_TCAM_IMAGEM = edits.Bind(new TNKeyDBEdit(page), "EDT_TCAM_IMAGEM", "TCAM_IMAGEM_FK",
+                                 QStringLiteral("Imagem Cupom"));
     EDT_TCAM_IMAGEM->SetMaxLength(2);
     EDT_TCAM_IMAGEM->SetKeyProvider(KP_CUPOM_DESC);
     EDT_TCAM_IMAGEM->OnKeyPress = [this](QWidget *s, QChar &k) { TPLKeyFilterNumber(s, k); };

@@ -5,6 +5,7 @@
 #include "core/db/nsql.h"
 #include "core/validation/nkeyprovider.h"
 #include "core/validation/ntagprovider.h"
+#include "shell/templates/tpl_edit_builder.h"
 #include "shell/templates/tpl_man_core.h"
 #include "shell/templates/tpl_man_page_form.h"
 #include "ui/edits/ndbctrls.h"
@@ -165,21 +166,12 @@ TManCampanhaRegra::TManCampanhaRegra(QWidget *owner) : TTPLDetailGridForm(owner)
 
     // Record.
     QWidget *record = FManScrollBox->widget();
-    auto bind = [this](QWidget *parent, auto *edit, const char *name, const char *dataField,
-                       const QString &caption) {
-        parent->layout()->addWidget(ManLabel(parent, "", caption));
-        edit->setObjectName(QLatin1String(name));
-        edit->SetDataSet(FQD_);
-        edit->SetDataField(QLatin1String(dataField));
-        edit->OnBeforeExit = [this](QWidget *s, bool &v) { TPLBeforeExit(s, v); };
-        parent->layout()->addWidget(edit);
-        return edit;
-    };
-    EDT_TCAM_CAMPANHA_PK = bind(record, new TNDBEdit(record), "EDT_TCAM_CAMPANHA_PK",
-                                "TCAM_CAMPANHA_FK_PK", QStringLiteral("Campanha"));
+    TTPLEditBuilder edits(*this, FQD_);
+    EDT_TCAM_CAMPANHA_PK = edits.Bind(record, new TNDBEdit(record), "EDT_TCAM_CAMPANHA_PK",
+                                      "TCAM_CAMPANHA_FK_PK", QStringLiteral("Campanha"));
     EDT_TCAM_CAMPANHA_PK->setEnabled(false);
-    EDT_TCAM_REGRA_PK = bind(record, new TNDBEdit(record), "EDT_TCAM_REGRA_PK", "TCAM_REGRA_PK",
-                             QStringLiteral("Código Regra"));
+    EDT_TCAM_REGRA_PK = edits.Bind(record, new TNDBEdit(record), "EDT_TCAM_REGRA_PK",
+                                   "TCAM_REGRA_PK", QStringLiteral("Código Regra"));
     EDT_TCAM_REGRA_PK->SetMaxLength(9);
     EDT_TCAM_REGRA_PK->OnKeyPress = [this](QWidget *s, QChar &k) { TPLKeyFilterNumber(s, k); };
     EDT_TCAM_REGRA_PK->OnValidate = [this](QWidget *s) { ValidateRegra(s); };
@@ -188,16 +180,16 @@ TManCampanhaRegra::TManCampanhaRegra(QWidget *owner) : TTPLDetailGridForm(owner)
     btnSugestao->setFocusPolicy(Qt::NoFocus);
     connect(btnSugestao, &QPushButton::clicked, this, [this] { BtnSugestaoClick(); });
     record->layout()->addWidget(btnSugestao);
-    EDT_TCAM_QTD_MINIMA = bind(record, new TNDBEdit(record), "EDT_TCAM_QTD_MINIMA",
-                               "TCAM_QTD_MINIMA", QStringLiteral("Qtd. Mínima"));
+    EDT_TCAM_QTD_MINIMA = edits.Bind(record, new TNDBEdit(record), "EDT_TCAM_QTD_MINIMA",
+                                     "TCAM_QTD_MINIMA", QStringLiteral("Qtd. Mínima"));
     EDT_TCAM_QTD_MINIMA->SetMaxLength(9);
     EDT_TCAM_QTD_MINIMA->OnKeyPress = [this](QWidget *s, QChar &k) { TPLKeyFilterNumber(s, k); };
-    EDT_TCAM_VALOR_MINIMO = bind(record, new TNFloatDBEdit(record), "EDT_TCAM_VALOR_MINIMO",
-                                 "TCAM_VALOR_MINIMO", QStringLiteral("Val. Mínimo"));
+    EDT_TCAM_VALOR_MINIMO = edits.Bind(record, new TNFloatDBEdit(record), "EDT_TCAM_VALOR_MINIMO",
+                                       "TCAM_VALOR_MINIMO", QStringLiteral("Val. Mínimo"));
     EDT_TCAM_VALOR_MINIMO->SetBaseSize(13);
     EDT_TCAM_VALOR_MINIMO->SetDecimalSize(2);
-    EDT_TCAM_TIPO =
-        bind(record, new TNTagDBEdit(record), "EDT_TCAM_TIPO", "TCAM_TIPO", QStringLiteral("Tipo"));
+    EDT_TCAM_TIPO = edits.Bind(record, new TNTagDBEdit(record), "EDT_TCAM_TIPO", "TCAM_TIPO",
+                               QStringLiteral("Tipo"));
     EDT_TCAM_TIPO->SetTagProvider(TAG_TIPOS);
     EDT_TCAM_TIPO->SetMaxLength(1);
     EDT_TCAM_TIPO->OnButtonClick = [this](QWidget *s) { TPLTagSelect(s); };
@@ -213,19 +205,22 @@ TManCampanhaRegra::TManCampanhaRegra(QWidget *owner) : TTPLDetailGridForm(owner)
         return p;
     };
     PNL_TIPO_A = panel("PNL_TIPO_A");
-    EDT_TCAM_VALOR_TIPO_A = bind(PNL_TIPO_A, new TNTagDBEdit(PNL_TIPO_A), "EDT_TCAM_VALOR_TIPO_A",
-                                 "TCAM_VALOR_TIPO", QStringLiteral("Meio de Pagamento"));
+    EDT_TCAM_VALOR_TIPO_A =
+        edits.Bind(PNL_TIPO_A, new TNTagDBEdit(PNL_TIPO_A), "EDT_TCAM_VALOR_TIPO_A",
+                   "TCAM_VALOR_TIPO", QStringLiteral("Meio de Pagamento"));
     EDT_TCAM_VALOR_TIPO_A->SetTagProvider(TAG_MEIO_PG);
     EDT_TCAM_VALOR_TIPO_A->OnKeyPress = [](QWidget *, QChar &k) { k = k.toUpper(); };
     EDT_TCAM_VALOR_TIPO_A->OnButtonClick = [this](QWidget *s) { TPLTagSelect(s); };
     PNL_TIPO_B = panel("PNL_TIPO_B");
-    EDT_TCAM_VALOR_TIPO_B = bind(PNL_TIPO_B, new TNKeyDBEdit(PNL_TIPO_B), "EDT_TCAM_VALOR_TIPO_B",
-                                 "TCAM_VALOR_TIPO", QStringLiteral("Grupo de Mercadoria"));
+    EDT_TCAM_VALOR_TIPO_B =
+        edits.Bind(PNL_TIPO_B, new TNKeyDBEdit(PNL_TIPO_B), "EDT_TCAM_VALOR_TIPO_B",
+                   "TCAM_VALOR_TIPO", QStringLiteral("Grupo de Mercadoria"));
     EDT_TCAM_VALOR_TIPO_B->SetKeyProvider(KP_GRUPOS_MERC);
     EDT_TCAM_VALOR_TIPO_B->OnKeyPress = [](QWidget *, QChar &k) { k = k.toUpper(); };
     PNL_TIPO_C = panel("PNL_TIPO_C");
-    EDT_TCAM_VALOR_TIPO_C = bind(PNL_TIPO_C, new TNKeyDBEdit(PNL_TIPO_C), "EDT_TCAM_VALOR_TIPO_C",
-                                 "TCAM_VALOR_TIPO", QStringLiteral("Código do Cartão"));
+    EDT_TCAM_VALOR_TIPO_C =
+        edits.Bind(PNL_TIPO_C, new TNKeyDBEdit(PNL_TIPO_C), "EDT_TCAM_VALOR_TIPO_C",
+                   "TCAM_VALOR_TIPO", QStringLiteral("Código do Cartão"));
     EDT_TCAM_VALOR_TIPO_C->SetKeyProvider(KP_CARTAO);
     EDT_TCAM_VALOR_TIPO_C->OnKeyPress = [this](QWidget *s, QChar &k) { TPLKeyFilterNumber(s, k); };
     for (TNKeyDBEdit *e : {EDT_TCAM_VALOR_TIPO_B, EDT_TCAM_VALOR_TIPO_C}) {
@@ -246,8 +241,8 @@ TManCampanhaRegra::TManCampanhaRegra(QWidget *owner) : TTPLDetailGridForm(owner)
             [this] { TPLControlChange(EDT_NOVO_GRUPO); });
     record->layout()->addWidget(EDT_NOVO_GRUPO);
     PNL_GRUPO = panel("PNL_GRUPO");
-    EDT_GRUPO_REGRA = bind(PNL_GRUPO, new TNKeyDBEdit(PNL_GRUPO), "EDT_GRUPO_REGRA",
-                           "TCAM_ID_PARENT", QStringLiteral("Grupo de Regra"));
+    EDT_GRUPO_REGRA = edits.Bind(PNL_GRUPO, new TNKeyDBEdit(PNL_GRUPO), "EDT_GRUPO_REGRA",
+                                 "TCAM_ID_PARENT", QStringLiteral("Grupo de Regra"));
     EDT_GRUPO_REGRA->SetKeyProvider(KP_GRUPO_REGRA);
     EDT_GRUPO_REGRA->SetMaxLength(9);
     EDT_GRUPO_REGRA->OnKeyPress = [this](QWidget *s, QChar &k) { TPLKeyFilterNumber(s, k); };

@@ -12,6 +12,7 @@
 #include "core/validation/ntagprovider.h"
 #include "shell/modules/dm_search.h"
 #include "shell/modules/dm_tag.h"
+#include "shell/templates/tpl_edit_builder.h"
 #include "shell/templates/tpl_main_form.h"
 #include "shell/utils/conversions.h"
 #include "shell/utils/zemorautils.h"
@@ -230,22 +231,14 @@ TManClientesVarejo::TManClientesVarejo(QWidget *owner) : TTPLManPageForm(owner)
     // Page "Seção (A)".
     FPageControl->setTabText(0, QStringLiteral("Seção (A)"));
     QWidget *a = FScrollBox0->widget();
-    auto bind = [this](QWidget *page, auto *edit, const char *name, const char *field,
-                       QLabel *caption) {
-        page->layout()->addWidget(caption);
-        edit->setObjectName(QLatin1String(name));
-        edit->SetDataSet(FQM_);
-        edit->SetDataField(QLatin1String(field));
-        edit->OnBeforeExit = [this](QWidget *s, bool &v) { TPLBeforeExit(s, v); };
-        page->layout()->addWidget(edit);
-        return edit;
-    };
+    TTPLEditBuilder edits(*this, FQM_);
     auto upper = [](TNLineEdit *e) {
         e->OnKeyPress = [](QWidget *, QChar &k) { k = k.toUpper(); };
     };
-    auto text = [this, bind, upper](QWidget *page, const char *name, const char *field,
-                                    const QString &caption, int typed, bool required) {
-        TNDBEdit *e = bind(page, new TNDBEdit(page), name, field, ManLabel(page, "", caption));
+    auto text = [this, &edits, upper](QWidget *page, const char *name, const char *field,
+                                      const QString &caption, int typed, bool required) {
+        TNDBEdit *e =
+            edits.Bind(page, new TNDBEdit(page), name, field, ManLabel(page, "", caption));
         if (typed > 0)
             e->setMaxLength(typed);
         upper(e);
@@ -253,10 +246,10 @@ TManClientesVarejo::TManClientesVarejo(QWidget *owner) : TTPLManPageForm(owner)
             e->OnValidate = [this](QWidget *s) { TPLValidateEmpty(s); };
         return e;
     };
-    auto cep = [this, bind](QWidget *page, const char *name, const char *field,
-                            const QString &caption) {
+    auto cep = [this, &edits](QWidget *page, const char *name, const char *field,
+                              const QString &caption) {
         TNKeyDBEdit *e =
-            bind(page, new TNKeyDBEdit(page), name, field, ManLabel(page, "", caption));
+            edits.Bind(page, new TNKeyDBEdit(page), name, field, ManLabel(page, "", caption));
         e->SetKeyProvider(KP_CIDADE_CEP);
         e->OnValidate = [this](QWidget *s) { TPLValidateKeyExist(s); };
         e->OnRequestInfo = [](QWidget *s) {
@@ -271,8 +264,9 @@ TManClientesVarejo::TManClientesVarejo(QWidget *owner) : TTPLManPageForm(owner)
     EDT_TCLI_CLIENTE_PK->setEnabled(false);
     EDT_TCLI_CLIENTE_PK->setToolTip(QStringLiteral(
         "Código do cliente. Possui digito de controle e é gerado automaticamente pelo sistema."));
-    EDT_TCLI_TIPO_PESSOA = bind(a, new TNTagDBEdit(a), "EDT_TCLI_TIPO_PESSOA", "TCLI_TIPO_PESSOA",
-                                ManLabel(a, "", QStringLiteral("Tipo Pessoa")));
+    EDT_TCLI_TIPO_PESSOA =
+        edits.Bind(a, new TNTagDBEdit(a), "EDT_TCLI_TIPO_PESSOA", "TCLI_TIPO_PESSOA",
+                   ManLabel(a, "", QStringLiteral("Tipo Pessoa")));
     if (DM_TAG)
         EDT_TCLI_TIPO_PESSOA->SetTagProvider(DM_TAG->TAG_TIPO_PESSOA);
     upper(EDT_TCLI_TIPO_PESSOA);
@@ -286,18 +280,18 @@ TManClientesVarejo::TManClientesVarejo(QWidget *owner) : TTPLManPageForm(owner)
         ApplyLayout();
     });
     LBL_TCLI_NUM_DOCUMENTO = ManLabel(a, "LBL_TCLI_NUM_DOCUMENTO", QStringLiteral("CPF"));
-    EDT_TCLI_NUM_DOCUMENTO = bind(a, new TNDBEdit(a), "EDT_TCLI_NUM_DOCUMENTO",
-                                  "TCLI_NUM_DOCUMENTO", LBL_TCLI_NUM_DOCUMENTO);
+    EDT_TCLI_NUM_DOCUMENTO = edits.Bind(a, new TNDBEdit(a), "EDT_TCLI_NUM_DOCUMENTO",
+                                        "TCLI_NUM_DOCUMENTO", LBL_TCLI_NUM_DOCUMENTO);
     EDT_TCLI_NUM_DOCUMENTO->OnValidate = [this](QWidget *s) { ValidateDocumento(s); };
     LBL_TCLI_NOME_RAZAO = ManLabel(a, "LBL_TCLI_NOME_RAZAO", QStringLiteral("Nome"));
-    EDT_TCLI_NOME_RAZAO =
-        bind(a, new TNDBEdit(a), "EDT_TCLI_NOME_RAZAO", "TCLI_NOME_RAZAO", LBL_TCLI_NOME_RAZAO);
+    EDT_TCLI_NOME_RAZAO = edits.Bind(a, new TNDBEdit(a), "EDT_TCLI_NOME_RAZAO", "TCLI_NOME_RAZAO",
+                                     LBL_TCLI_NOME_RAZAO);
     EDT_TCLI_NOME_RAZAO->setMaxLength(40);
     upper(EDT_TCLI_NOME_RAZAO);
     EDT_TCLI_NOME_RAZAO->OnValidate = [this](QWidget *s) { TPLValidateEmpty(s); };
     LBL_TCLI_NOME_FANTASIA = ManLabel(a, "LBL_TCLI_NOME_FANTASIA", QStringLiteral("Apelido"));
-    EDT_TCLI_NOME_FANTASIA =
-        bind(a, new TNDBEdit(a), "EDT_TCLI_NOME_FANTASIA", "TCLI_FANTASIA", LBL_TCLI_NOME_FANTASIA);
+    EDT_TCLI_NOME_FANTASIA = edits.Bind(a, new TNDBEdit(a), "EDT_TCLI_NOME_FANTASIA",
+                                        "TCLI_FANTASIA", LBL_TCLI_NOME_FANTASIA);
     upper(EDT_TCLI_NOME_FANTASIA);
     EDT_TCLI_NOME_FANTASIA->OnValidate = [this](QWidget *s) { TPLValidateEmpty(s); };
     EDT_TCLI_ENDERECO =
@@ -362,12 +356,12 @@ TManClientesVarejo::TManClientesVarejo(QWidget *owner) : TTPLManPageForm(owner)
     BindScrollBoxExit(boxB);
     b->layout()->addWidget(ManLabel(b, "", QStringLiteral("Informações Adicionais")));
     EDT_TCLI_DATA_CADASTRAMENTO =
-        bind(b, new TNDateDBEdit(b), "EDT_TCLI_DATA_CADASTRAMENTO", "TCLI_DATA_CADASTRAMENTO",
-             ManLabel(b, "", QStringLiteral("Data de Cadastramento")));
+        edits.Bind(b, new TNDateDBEdit(b), "EDT_TCLI_DATA_CADASTRAMENTO", "TCLI_DATA_CADASTRAMENTO",
+                   ManLabel(b, "", QStringLiteral("Data de Cadastramento")));
     EDT_TCLI_DATA_CADASTRAMENTO->OnValidate = [this](QWidget *s) { TPLValidateDate(s); };
     EDT_TCLI_EMITE_DUPLICATA =
-        bind(b, new TNTagDBEdit(b), "EDT_TCLI_EMITE_DUPLICATA", "TCLI_EMITE_DUPLICATA",
-             ManLabel(b, "", QStringLiteral("Emite Duplicata")));
+        edits.Bind(b, new TNTagDBEdit(b), "EDT_TCLI_EMITE_DUPLICATA", "TCLI_EMITE_DUPLICATA",
+                   ManLabel(b, "", QStringLiteral("Emite Duplicata")));
     if (DM_TAG)
         EDT_TCLI_EMITE_DUPLICATA->SetTagProvider(DM_TAG->TAG_SIM_NAO);
     upper(EDT_TCLI_EMITE_DUPLICATA);
@@ -381,8 +375,8 @@ TManClientesVarejo::TManClientesVarejo(QWidget *owner) : TTPLManPageForm(owner)
         EDT_TLNK_TIPO_PAGAMENTO->LoadTags();
     b->layout()->addWidget(EDT_TLNK_TIPO_PAGAMENTO);
     EDT_TCLI_INSCRICAO_ESTADUAL =
-        bind(b, new TNKeyDBEdit(b), "EDT_TCLI_INSCRICAO_ESTADUAL", "TCLI_INSCRICAO_ESTADUAL",
-             ManLabel(b, "", QStringLiteral("Inscrição Estadual")));
+        edits.Bind(b, new TNKeyDBEdit(b), "EDT_TCLI_INSCRICAO_ESTADUAL", "TCLI_INSCRICAO_ESTADUAL",
+                   ManLabel(b, "", QStringLiteral("Inscrição Estadual")));
     EDT_TCLI_INSCRICAO_ESTADUAL->SetKeyProvider(KP_INSC_ESTADUAL);
     EDT_TCLI_INSCRICAO_ESTADUAL->SetButtonVisible(false);
     EDT_TCLI_INSCRICAO_ESTADUAL->OnKeyPress = [](QWidget *, QChar &k) {
@@ -395,8 +389,8 @@ TManClientesVarejo::TManClientesVarejo(QWidget *owner) : TTPLManPageForm(owner)
     EDT_TCLI_INSCRICAO_ESTADUAL->OnValidate = [this](QWidget *s) { ValidateInscricao(s); };
     LBL_TCLI_DATA_FUNDACAO =
         ManLabel(b, "LBL_TCLI_DATA_FUNDACAO", QStringLiteral("Data de Nascimento"));
-    EDT_TCLI_DATA_FUNDACAO = bind(b, new TNDateDBEdit(b), "EDT_TCLI_DATA_FUNDACAO",
-                                  "TCLI_DATA_FUNDACAO", LBL_TCLI_DATA_FUNDACAO);
+    EDT_TCLI_DATA_FUNDACAO = edits.Bind(b, new TNDateDBEdit(b), "EDT_TCLI_DATA_FUNDACAO",
+                                        "TCLI_DATA_FUNDACAO", LBL_TCLI_DATA_FUNDACAO);
     EDT_TCLI_DATA_FUNDACAO->OnValidate = [this](QWidget *s) { TPLValidateDate(s); };
 
     // Local parameters.

@@ -7,6 +7,7 @@
 #include "core/validation/nkeyprovider.h"
 #include "shell/modules/dm_params.h"
 #include "shell/modules/dm_tag.h"
+#include "shell/templates/tpl_edit_builder.h"
 #include "shell/templates/tpl_main_form.h"
 #include "shell/users/man_usuarios.h"
 #include "ui/edits/ndateedit.h"
@@ -191,44 +192,25 @@ TManCondicaoVenda::TManCondicaoVenda(QWidget *owner) : TTPLManPageForm(owner)
     };
     EDT_CONSULTA_CONDICAO_VENDA->OnValidate = [this](QWidget *s) { TPLValidateKeyExist(s); };
 
-    auto bind = [this](QWidget *page, auto *edit, const char *name, const char *field,
-                       const QString &caption) {
-        page->layout()->addWidget(new QLabel(caption, page));
-        edit->setObjectName(QLatin1String(name));
-        edit->SetDataSet(FQM_);
-        edit->SetDataField(QLatin1String(field));
-        edit->OnBeforeExit = [this](QWidget *s, bool &v) { TPLBeforeExit(s, v); };
-        page->layout()->addWidget(edit);
-        return edit;
-    };
-    auto tag = [this, bind](QWidget *page, const char *name, const char *field,
-                            const QString &caption) {
-        TNTagDBEdit *e = bind(page, new TNTagDBEdit(page), name, field, caption);
-        if (DM_TAG)
-            e->SetTagProvider(DM_TAG->TAG_SIM_NAO);
-        e->OnValidate = [this](QWidget *s) { TPLForceValidateTag(s); };
-        e->OnButtonClick = [this](QWidget *s) { TPLTagSelect(s); };
-        e->OnRequestInfo = [this](QWidget *s) { TPLTagRequestInfo(s); };
-        e->OnKeyPress = [](QWidget *, QChar &k) { k = k.toUpper(); };
-        return e;
-    };
+    TTPLEditBuilder edits(*this, FQM_);
+    TNTagProvider *simNao = DM_TAG ? DM_TAG->TAG_SIM_NAO : nullptr;
 
     // Page A.
     FPageControl->setTabText(0, QStringLiteral("Página(A)"));
     QWidget *a = FScrollBox0->widget();
     FManEditUnit->SetDataSet(FQM_);
     FManEditUnit->SetDataField(QStringLiteral("TPED_UNIDADE_FK"));
-    EDT_TPED_CODICAO_VENDA_PK = bind(a, new TNDBEdit(a), "EDT_TPED_CODICAO_VENDA_PK",
-                                     "TPED_CONDICAO_VENDA_PK", QStringLiteral("Código"));
+    EDT_TPED_CODICAO_VENDA_PK = edits.Bind(a, new TNDBEdit(a), "EDT_TPED_CODICAO_VENDA_PK",
+                                           "TPED_CONDICAO_VENDA_PK", QStringLiteral("Código"));
     EDT_TPED_CODICAO_VENDA_PK->SetMaxLength(5);
-    EDT_TPED_NOME = bind(a, new TNDBEdit(a), "EDT_TPED_NOME", "TPED_NOME",
-                         QStringLiteral("Nome da Condição de Venda"));
+    EDT_TPED_NOME = edits.Bind(a, new TNDBEdit(a), "EDT_TPED_NOME", "TPED_NOME",
+                               QStringLiteral("Nome da Condição de Venda"));
     EDT_TPED_NOME->SetMaxLength(30);
     EDT_TPED_NOME->setToolTip(QStringLiteral("A VISTA, 30/60/90 ou ENTRADA + 30/60"));
     EDT_TPED_NOME->OnKeyPress = [](QWidget *, QChar &k) { k = k.toUpper(); };
     EDT_TPED_NOME->OnValidate = [this](QWidget *s) { TPLForceValidateEmpty(s); };
-    EDT_TPED_TEMPORARIA = tag(a, "EDT_TPED_TEMPORARIA", "TPED_TEMPORARIA",
-                              QStringLiteral("Condição de Venda é Temporária?"));
+    EDT_TPED_TEMPORARIA = edits.BindTag(a, "EDT_TPED_TEMPORARIA", "TPED_TEMPORARIA",
+                                        QStringLiteral("Condição de Venda é Temporária?"), simNao);
     connect(EDT_TPED_TEMPORARIA, &QLineEdit::textChanged, this, [this] {
         const bool temporary =
             EDT_TPED_TEMPORARIA->Text().trimmed().toUpper() == QLatin1String("S");
@@ -238,14 +220,14 @@ TManCondicaoVenda::TManCondicaoVenda(QWidget *owner) : TTPLManPageForm(owner)
     PNL_TPED_DATA_VENCIMENTO->setLayout(new QVBoxLayout);
     PNL_TPED_DATA_VENCIMENTO->layout()->setContentsMargins(0, 0, 0, 0);
     EDT_TPED_DATA_VENCIMENTO =
-        bind(PNL_TPED_DATA_VENCIMENTO, new TNDateDBEdit(PNL_TPED_DATA_VENCIMENTO),
-             "EDT_TPED_DATA_VENCIMENTO", "TPED_DATA_VENCIMENTO",
-             QStringLiteral("Data de Vencimento da Condição de Venda"));
+        edits.Bind(PNL_TPED_DATA_VENCIMENTO, new TNDateDBEdit(PNL_TPED_DATA_VENCIMENTO),
+                   "EDT_TPED_DATA_VENCIMENTO", "TPED_DATA_VENCIMENTO",
+                   QStringLiteral("Data de Vencimento da Condição de Venda"));
     EDT_TPED_DATA_VENCIMENTO->OnValidate = [this](QWidget *s) { ValidateVencimento(s); };
     a->layout()->addWidget(PNL_TPED_DATA_VENCIMENTO);
     EDT_TPED_QTDE_PARCELAS =
-        bind(a, new TNDBEdit(a), "EDT_TPED_QTDE_PARCELAS", "TPED_QTDE_PARCELAS",
-             QStringLiteral("Quantidade de Parcelas do Prazo"));
+        edits.Bind(a, new TNDBEdit(a), "EDT_TPED_QTDE_PARCELAS", "TPED_QTDE_PARCELAS",
+                   QStringLiteral("Quantidade de Parcelas do Prazo"));
     EDT_TPED_QTDE_PARCELAS->SetMaxLength(2);
     EDT_TPED_QTDE_PARCELAS->OnKeyPress = [this](QWidget *s, QChar &k) { TPLKeyFilterNumber(s, k); };
     EDT_TPED_QTDE_PARCELAS->OnValidate = [this](QWidget *s) { ValidateQtdeParcelas(s); };
@@ -259,18 +241,17 @@ TManCondicaoVenda::TManCondicaoVenda(QWidget *owner) : TTPLManPageForm(owner)
     FPageControl->addTab(scroll, QStringLiteral("Página(B)"));
     BindScrollBoxExit(scroll);
     b->layout()->addWidget(new QLabel(QStringLiteral("Acréscimos / Descontos / Ativação"), b));
-    auto money = [this, bind, b](const char *name, const char *field, const QString &caption) {
-        TNFloatDBEdit *e = bind(b, new TNFloatDBEdit(b), name, field, caption);
-        return e;
-    };
-    EDT_TPED_VALOR_MINIMO_PEDIDO = money("EDT_TPED_VALOR_MINIMO_PEDIDO", "TPED_VALOR_MINIMO_PEDIDO",
-                                         QStringLiteral("Valor Mínimo do Pedido"));
+    EDT_TPED_VALOR_MINIMO_PEDIDO =
+        edits.Bind(b, new TNFloatDBEdit(b), "EDT_TPED_VALOR_MINIMO_PEDIDO",
+                   "TPED_VALOR_MINIMO_PEDIDO", QStringLiteral("Valor Mínimo do Pedido"));
     EDT_TPED_VALOR_MINIMO_PEDIDO->OnValidate = [this](QWidget *s) { TPLForceValidateEmpty(s); };
-    EDT_TPED_ACRESCIMO_GERAL = money("EDT_TPED_ACRESCIMO_GERAL", "TPED_ACRESCIMO_GERAL",
-                                     QStringLiteral("Acréscimo Geral (%)"));
+    EDT_TPED_ACRESCIMO_GERAL =
+        edits.Bind(b, new TNFloatDBEdit(b), "EDT_TPED_ACRESCIMO_GERAL", "TPED_ACRESCIMO_GERAL",
+                   QStringLiteral("Acréscimo Geral (%)"));
     EDT_TPED_ACRESCIMO_GERAL->OnValidate = [this](QWidget *s) { ValidatePercentual(s); };
-    EDT_TPED_DESCONTO_GERAL = money("EDT_TPED_DESCONTO_GERAL", "TPED_DESCONTO_GERAL",
-                                    QStringLiteral("Desconto Geral (%)"));
+    EDT_TPED_DESCONTO_GERAL =
+        edits.Bind(b, new TNFloatDBEdit(b), "EDT_TPED_DESCONTO_GERAL", "TPED_DESCONTO_GERAL",
+                   QStringLiteral("Desconto Geral (%)"));
     EDT_TPED_DESCONTO_GERAL->OnValidate = [this](QWidget *s) { ValidatePercentual(s); };
     // A discount excludes the surcharge and the other way round.
     auto exclusive = [this](TNFloatDBEdit *edit, const char *other) {
@@ -309,10 +290,11 @@ TManCondicaoVenda::TManCondicaoVenda(QWidget *owner) : TTPLManPageForm(owner)
     EDT_SENHA_2 =
         password("PNL_SENHA_2", "EDT_SENHA_2", QStringLiteral("Confirmação da Senha"), PNL_SENHA_2);
     EDT_SENHA_2->OnValidate = [this](QWidget *s) { ValidateConfirmacao(s); };
-    EDT_TPED_ATIVA = tag(b, "EDT_TPED_ATIVA", "TPED_ATIVA",
-                         QStringLiteral("Deseja Ativar Esta Condição de Venda?"));
-    EDT_TPED_TODOS_CLIENTES = tag(b, "EDT_TPED_TODOS_CLIENTES", "TPED_TODOS_CLIENTES",
-                                  QStringLiteral("Liberar Condição  para Todos os Clientes?"));
+    EDT_TPED_ATIVA = edits.BindTag(b, "EDT_TPED_ATIVA", "TPED_ATIVA",
+                                   QStringLiteral("Deseja Ativar Esta Condição de Venda?"), simNao);
+    EDT_TPED_TODOS_CLIENTES =
+        edits.BindTag(b, "EDT_TPED_TODOS_CLIENTES", "TPED_TODOS_CLIENTES",
+                      QStringLiteral("Liberar Condição  para Todos os Clientes?"), simNao);
 
     BtnPrazo =
         ManButton(FDetailButtonsPanel, "BtnPrazo", QStringLiteral("&Prazos da Condição de Venda"),

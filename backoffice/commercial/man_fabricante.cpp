@@ -3,6 +3,7 @@
 #include "core/db/ndataset.h"
 #include "core/db/nsql.h"
 #include "core/validation/nkeyprovider.h"
+#include "shell/templates/tpl_edit_builder.h"
 #include "ui/edits/ndbctrls.h"
 #include "ui/edits/ndbvalid.h"
 #include "ui/edits/nkeyctrls.h"
@@ -67,19 +68,12 @@ TManFabricante::TManFabricante(QWidget *owner) : TTPLManForm(owner)
     EDT_CONSULTA_FABRICANTE->OnKeyPress = [](QWidget *, QChar &k) { k = k.toUpper(); };
 
     QWidget *record = FManScrollBox->widget();
-    auto dbEdit = [this, record](const char *name, const char *field, const QString &caption) {
-        record->layout()->addWidget(ManLabel(record, "", caption));
-        auto *edit = ManNamed(new TNDBEdit(record), name);
-        edit->SetDataSet(FQM_);
-        edit->SetDataField(QLatin1String(field));
-        edit->OnBeforeExit = [this](QWidget *s, bool &v) { TPLBeforeExit(s, v); };
-        record->layout()->addWidget(edit);
-        return edit;
-    };
-    EDT_TBAS_CODIGO_PK = dbEdit("EDT_TBAS_CODIGO_PK", "TBAS_CODIGO_PK", QStringLiteral("Código"));
+    TTPLEditBuilder edits(*this, FQM_, record);
+    EDT_TBAS_CODIGO_PK = edits.Bind(new TNDBEdit(record), "EDT_TBAS_CODIGO_PK", "TBAS_CODIGO_PK",
+                                    QStringLiteral("Código"));
     EDT_TBAS_CODIGO_PK->SetReadOnly(true);
-    EDT_TBAS_DESCRICAO =
-        dbEdit("EDT_TBAS_DESCRICAO", "TBAS_DESCRICAO", QStringLiteral("Descrição do Fabricante"));
+    EDT_TBAS_DESCRICAO = edits.Bind(new TNDBEdit(record), "EDT_TBAS_DESCRICAO", "TBAS_DESCRICAO",
+                                    QStringLiteral("Descrição do Fabricante"));
     EDT_TBAS_DESCRICAO->SetMaxLength(20);
     EDT_TBAS_DESCRICAO->OnKeyPress = [](QWidget *, QChar &k) { k = k.toUpper(); };
     EDT_TBAS_DESCRICAO->OnValidate = [this](QWidget *s) { TPLValidateEmpty(s); };

@@ -5,6 +5,7 @@
 #include "core/db/nsession.h"
 #include "core/db/nsql.h"
 #include "core/validation/nkeyprovider.h"
+#include "shell/templates/tpl_edit_builder.h"
 #include "shell/templates/tpl_main_form.h"
 #include "shell/utils/zemorautils.h"
 #include "ui/edits/ndbctrls.h"
@@ -136,31 +137,22 @@ TManFornecedor::TManFornecedor(QWidget *owner) : TTPLManSingleForm(owner)
 
     // Record panel.
     QWidget *record = FManScrollBox->widget();
-    auto dbEdit = [this, record](auto *edit, const char *name, const char *field,
-                                 const QString &caption) {
-        record->layout()->addWidget(ManLabel(record, "", caption));
-        edit->setObjectName(QLatin1String(name));
-        edit->SetDataSet(FQM_);
-        edit->SetDataField(QLatin1String(field));
-        edit->OnBeforeExit = [this](QWidget *s, bool &v) { TPLBeforeExit(s, v); };
-        record->layout()->addWidget(edit);
-        return edit;
-    };
-    EDT_TFOR_FORNECEDOR_PK = dbEdit(new TNKeyDBEdit(record), "EDT_TFOR_FORNECEDOR_PK",
-                                    "TFOR_FORNECEDOR_PK", QStringLiteral("Código "));
+    TTPLEditBuilder edits(*this, FQM_, record);
+    EDT_TFOR_FORNECEDOR_PK = edits.Bind(new TNKeyDBEdit(record), "EDT_TFOR_FORNECEDOR_PK",
+                                        "TFOR_FORNECEDOR_PK", QStringLiteral("Código "));
     EDT_TFOR_FORNECEDOR_PK->SetMaxLength(10);
     EDT_TFOR_FORNECEDOR_PK->SetKeyProvider(KP_LOCALIZA_CHAVE);
     EDT_TFOR_FORNECEDOR_PK->SetButtonVisible(false);
     EDT_TFOR_FORNECEDOR_PK->OnKeyPress = [this](QWidget *s, QChar &k) { TPLKeyFilterNumber(s, k); };
     EDT_TFOR_FORNECEDOR_PK->OnValidate = [this](QWidget *s) { ValidateCodigo(s); };
-    EDT_TFOR_NOME_RAZAO = dbEdit(new TNDBEdit(record), "EDT_TFOR_NOME_RAZAO", "TFOR_NOME_RAZAO",
-                                 QStringLiteral("Razão Social"));
+    EDT_TFOR_NOME_RAZAO = edits.Bind(new TNDBEdit(record), "EDT_TFOR_NOME_RAZAO", "TFOR_NOME_RAZAO",
+                                     QStringLiteral("Razão Social"));
     EDT_TFOR_NOME_RAZAO->OnValidate = [this](QWidget *s) { TPLValidateEmpty(s); };
-    EDT_TFOR_FANTASIA = dbEdit(new TNDBEdit(record), "EDT_TFOR_FANTASIA", "TFOR_FANTASIA",
-                               QStringLiteral("Fantasia"));
+    EDT_TFOR_FANTASIA = edits.Bind(new TNDBEdit(record), "EDT_TFOR_FANTASIA", "TFOR_FANTASIA",
+                                   QStringLiteral("Fantasia"));
     EDT_TFOR_FANTASIA->OnValidate = [this](QWidget *s) { TPLValidateEmpty(s); };
-    EDT_TFOR_NUM_DOCUMENTO = dbEdit(new TNDBEdit(record), "EDT_TFOR_NUM_DOCUMENTO",
-                                    "TFOR_NUM_DOCUMENTO", QStringLiteral("CNPJ"));
+    EDT_TFOR_NUM_DOCUMENTO = edits.Bind(new TNDBEdit(record), "EDT_TFOR_NUM_DOCUMENTO",
+                                        "TFOR_NUM_DOCUMENTO", QStringLiteral("CNPJ"));
     EDT_TFOR_NUM_DOCUMENTO->OnValidate = [this](QWidget *s) { ValidateDocumento(s); };
     for (TNLineEdit *e : {static_cast<TNLineEdit *>(EDT_TFOR_NOME_RAZAO),
                           static_cast<TNLineEdit *>(EDT_TFOR_FANTASIA),

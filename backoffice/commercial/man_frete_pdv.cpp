@@ -5,6 +5,7 @@
 #include "core/db/nsql.h"
 #include "core/validation/nkeyprovider.h"
 #include "shell/modules/dm_tag.h"
+#include "shell/templates/tpl_edit_builder.h"
 #include "ui/edits/ndbctrls.h"
 #include "ui/edits/ndbvalid.h"
 #include "ui/edits/nfloatedit.h"
@@ -109,26 +110,17 @@ TManFretePDV::TManFretePDV(QWidget *owner) : TTPLManForm(owner)
 
     // Record panel.
     QWidget *record = FManScrollBox->widget();
-    auto bind = [this, record](auto *edit, const char *name, const char *field,
-                               const QString &caption) {
-        record->layout()->addWidget(ManLabel(record, "", caption));
-        edit->setObjectName(QLatin1String(name));
-        edit->SetDataSet(FQM_);
-        edit->SetDataField(QLatin1String(field));
-        edit->OnBeforeExit = [this](QWidget *s, bool &v) { TPLBeforeExit(s, v); };
-        record->layout()->addWidget(edit);
-        return edit;
-    };
-    EDT_TBAS_CODIGO_PK = bind(new TNDBEdit(record), "EDT_TBAS_CODIGO_PK", "TBAS_CODIGO_PK",
-                              QStringLiteral("Código"));
-    EDT_TBAS_DESCRICAO = bind(new TNDBEdit(record), "EDT_TBAS_DESCRICAO", "TBAS_DESCRICAO",
-                              QStringLiteral("Descrição"));
+    TTPLEditBuilder edits(*this, FQM_, record);
+    EDT_TBAS_CODIGO_PK = edits.Bind(new TNDBEdit(record), "EDT_TBAS_CODIGO_PK", "TBAS_CODIGO_PK",
+                                    QStringLiteral("Código"));
+    EDT_TBAS_DESCRICAO = edits.Bind(new TNDBEdit(record), "EDT_TBAS_DESCRICAO", "TBAS_DESCRICAO",
+                                    QStringLiteral("Descrição"));
     EDT_TBAS_DESCRICAO->OnValidate = [this](QWidget *s) { TPLValidateEmpty(s); };
-    EDT_TBAS_VALOR =
-        bind(new TNFloatDBEdit(record), "EDT_TBAS_VALOR", "TBAS_VALOR", QStringLiteral("Valor"));
+    EDT_TBAS_VALOR = edits.Bind(new TNFloatDBEdit(record), "EDT_TBAS_VALOR", "TBAS_VALOR",
+                                QStringLiteral("Valor"));
     EDT_TBAS_VALOR->OnValidate = [this](QWidget *s) { ValidateValor(s); };
-    EDT_TBAS_ATIVO =
-        bind(new TNTagDBEdit(record), "EDT_TBAS_ATIVO", "TBAS_ATIVO", QStringLiteral("Ativo"));
+    EDT_TBAS_ATIVO = edits.Bind(new TNTagDBEdit(record), "EDT_TBAS_ATIVO", "TBAS_ATIVO",
+                                QStringLiteral("Ativo"));
     if (DM_TAG)
         EDT_TBAS_ATIVO->SetTagProvider(DM_TAG->TAG_SIM_NAO);
     EDT_TBAS_ATIVO->OnValidate = [this](QWidget *s) { TPLValidateTag(s); };

@@ -7,6 +7,7 @@
 #include "core/validation/nkeyprovider.h"
 #include "core/validation/ntagprovider.h"
 #include "shell/modules/dm_tag.h"
+#include "shell/templates/tpl_edit_builder.h"
 #include "shell/templates/tpl_modal_form_holder.h"
 #include "ui/edits/ndbctrls.h"
 #include "ui/edits/ndbvalid.h"
@@ -131,45 +132,28 @@ TManGruposMercadoria::TManGruposMercadoria(QWidget *owner) : TTPLManSingleForm(o
     EDT_CONSULTA_GRUPO->OnKeyPress = [](QWidget *, QChar &k) { k = k.toUpper(); };
 
     QWidget *record = FManScrollBox->widget();
-    auto bind = [this](QWidget *parent, auto *edit, const char *name, const char *field,
-                       const QString &caption) {
-        parent->layout()->addWidget(ManLabel(parent, "", caption));
-        edit->setObjectName(QLatin1String(name));
-        edit->SetDataSet(FQM_);
-        edit->SetDataField(QLatin1String(field));
-        edit->OnBeforeExit = [this](QWidget *s, bool &v) { TPLBeforeExit(s, v); };
-        parent->layout()->addWidget(edit);
-        return edit;
-    };
+    TTPLEditBuilder edits(*this, FQM_);
     EDT_TMER_GRUPO_MERCADORIA_PK =
-        bind(record, new TNKeyDBEdit(record), "EDT_TMER_GRUPO_MERCADORIA_PK",
-             "TMER_GRUPO_MERCADORIA_PK", QStringLiteral("Código "));
+        edits.Bind(record, new TNKeyDBEdit(record), "EDT_TMER_GRUPO_MERCADORIA_PK",
+                   "TMER_GRUPO_MERCADORIA_PK", QStringLiteral("Código "));
     EDT_TMER_GRUPO_MERCADORIA_PK->SetMaxLength(3);
     EDT_TMER_GRUPO_MERCADORIA_PK->SetKeyProvider(KP_LOCALIZA_CHAVE);
     EDT_TMER_GRUPO_MERCADORIA_PK->SetButtonVisible(false);
-    EDT_TMER_DESCRICAO = bind(record, new TNDBEdit(record), "EDT_TMER_DESCRICAO", "TMER_DESCRICAO",
-                              QStringLiteral("Descrição"));
+    EDT_TMER_DESCRICAO = edits.Bind(record, new TNDBEdit(record), "EDT_TMER_DESCRICAO",
+                                    "TMER_DESCRICAO", QStringLiteral("Descrição"));
     EDT_TMER_DESCRICAO->SetReadOnly(true);
-    auto tag = [&](const char *name, const char *field, const QString &caption,
-                   TNTagProvider *provider) {
-        auto *e = bind(record, new TNTagDBEdit(record), name, field, caption);
-        e->SetTagProvider(provider);
-        e->OnKeyPress = [](QWidget *, QChar &k) { k = k.toUpper(); };
-        e->OnButtonClick = [this](QWidget *s) { TPLTagSelect(s); };
-        e->OnRequestInfo = [this](QWidget *s) { TPLTagRequestInfo(s); };
-        return e;
-    };
     TNTagProvider *simNao = DM_TAG ? DM_TAG->TAG_SIM_NAO : nullptr;
-    EDT_TMER_TIPO_SERVICO = tag("EDT_TMER_TIPO_SERVICO", "TMER_TIPO_SERVICO",
-                                QStringLiteral("Tipo de Serviço"), TAG_TIPO_SERVICO);
-    EDT_TMER_SOLIC_DESC_COMPLEMENTAR =
-        tag("EDT_TMER_SOLIC_DESC_COMPLEMENTAR", "TMER_SOLIC_DESC_COMPLEMENTAR",
-            QStringLiteral("Solicita Descrição Complementar?"), simNao);
+    EDT_TMER_TIPO_SERVICO =
+        edits.BindTag(record, "EDT_TMER_TIPO_SERVICO", "TMER_TIPO_SERVICO",
+                      QStringLiteral("Tipo de Serviço"), TAG_TIPO_SERVICO, TTPLTagCheck::None);
+    EDT_TMER_SOLIC_DESC_COMPLEMENTAR = edits.BindTag(
+        record, "EDT_TMER_SOLIC_DESC_COMPLEMENTAR", "TMER_SOLIC_DESC_COMPLEMENTAR",
+        QStringLiteral("Solicita Descrição Complementar?"), simNao, TTPLTagCheck::None);
     EDT_TMER_PERMITE_SELF_CHECKOUT =
-        tag("EDT_TMER_PERMITE_SELF_CHECKOUT", "TMER_DESABILITA_SELFCHECKOUT",
-            QStringLiteral("Desabilitar no Self-Checkout?"), simNao);
+        edits.BindTag(record, "EDT_TMER_PERMITE_SELF_CHECKOUT", "TMER_DESABILITA_SELFCHECKOUT",
+                      QStringLiteral("Desabilitar no Self-Checkout?"), simNao, TTPLTagCheck::None);
     auto percent = [&](const char *name, const char *field, const QString &caption) {
-        auto *e = bind(record, new TNFloatDBEdit(record), name, field, caption);
+        auto *e = edits.Bind(record, new TNFloatDBEdit(record), name, field, caption);
         e->SetBaseSize(2);
         e->SetDecimalSize(5);
         e->OnValidate = [this](QWidget *s) { TPLForceValidateNegative(s); };
@@ -181,16 +165,16 @@ TManGruposMercadoria::TManGruposMercadoria(QWidget *owner) : TTPLManSingleForm(o
     EDT_TMER_DESC_ATV_CARTAO = percent("EDT_TMER_DESC_ATV_CARTAO", "TMER_DESC_ATV_CARTAO",
                                        QStringLiteral("Desconto Ativação do Cartão (%)"));
     EDT_TMER_DESC_ATV_CARTAO->setToolTip(QStringLiteral("De 0 a 99 %"));
-    EDT_TMER_COLETA_DADO = tag("EDT_TMER_COLETA_DADO", "TMER_COLETA_DADO",
-                               QStringLiteral("Coleta de Dado na Venda"), TAG_COLETA_DADO);
-    EDT_TMER_COLETA_DADO->OnValidate = [this](QWidget *s) { TPLValidateTag(s); };
+    EDT_TMER_COLETA_DADO = edits.BindTag(record, "EDT_TMER_COLETA_DADO", "TMER_COLETA_DADO",
+                                         QStringLiteral("Coleta de Dado na Venda"), TAG_COLETA_DADO,
+                                         TTPLTagCheck::Plain);
 
     PNL_TMER_NOME_IMAGEM = ManNamed(new TNPanel(record), "PNL_TMER_NOME_IMAGEM");
     new QVBoxLayout(PNL_TMER_NOME_IMAGEM);
     record->layout()->addWidget(PNL_TMER_NOME_IMAGEM);
     EDT_TMER_NOME_IMAGEM =
-        bind(PNL_TMER_NOME_IMAGEM, new TNDBEdit(PNL_TMER_NOME_IMAGEM), "EDT_TMER_NOME_IMAGEM",
-             "TMER_NOME_IMAGEM", QStringLiteral("Imagem"));
+        edits.Bind(PNL_TMER_NOME_IMAGEM, new TNDBEdit(PNL_TMER_NOME_IMAGEM), "EDT_TMER_NOME_IMAGEM",
+                   "TMER_NOME_IMAGEM", QStringLiteral("Imagem"));
 
     BtnDescontoUnidade =
         ManButton(FButtonsPanel, "BtnDescontoUnidade", QStringLiteral("&Desc. por Unidade"),

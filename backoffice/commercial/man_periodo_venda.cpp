@@ -5,6 +5,7 @@
 #include "core/db/nsession.h"
 #include "core/db/nsql.h"
 #include "core/validation/nkeyprovider.h"
+#include "shell/templates/tpl_edit_builder.h"
 #include "shell/templates/tpl_main_form.h"
 #include "ui/edits/ndateedit.h"
 #include "ui/edits/ndbctrls.h"
@@ -154,35 +155,26 @@ TManPeriodoVenda::TManPeriodoVenda(QWidget *owner) : TTPLManForm(owner)
 
     // Record panel.
     QWidget *record = FManScrollBox->widget();
-    auto bind = [this, record](auto *edit, const char *name, const char *field,
-                               const QString &caption) {
-        record->layout()->addWidget(ManLabel(record, "", caption));
-        edit->setObjectName(QLatin1String(name));
-        edit->SetDataSet(FQM_);
-        edit->SetDataField(QLatin1String(field));
-        edit->OnBeforeExit = [this](QWidget *s, bool &v) { TPLBeforeExit(s, v); };
-        record->layout()->addWidget(edit);
-        return edit;
-    };
+    TTPLEditBuilder edits(*this, FQM_, record);
     FManUnitLabel->setText(QStringLiteral("Unidade"));
     FManEditUnit->SetDataSet(FQM_);
     FManEditUnit->SetDataField(QStringLiteral("TVND_UNIDADE_FK_PK"));
-    EDT_TVND_PERIODO_PK = bind(new TNKeyDBEdit(record), "EDT_TVND_PERIODO_PK", "TVND_PERIODO_PK",
-                               QStringLiteral("TÍtulo"));
+    EDT_TVND_PERIODO_PK = edits.Bind(new TNKeyDBEdit(record), "EDT_TVND_PERIODO_PK",
+                                     "TVND_PERIODO_PK", QStringLiteral("TÍtulo"));
     EDT_TVND_PERIODO_PK->SetMaxLength(20);
     EDT_TVND_PERIODO_PK->SetKeyProvider(KP_LOCALIZA_CHAVE);
     EDT_TVND_PERIODO_PK->SetButtonVisible(false);
     EDT_TVND_PERIODO_PK->OnKeyPress = [](QWidget *, QChar &k) { k = k.toUpper(); };
-    EDT_TVND_DATA_INICIAL = bind(new TNDateDBEdit(record), "EDT_TVND_DATA_INICIAL",
-                                 "TVND_DATA_INICIAL", QStringLiteral("Data Inicial"));
-    EDT_TVND_DATA_FINAL = bind(new TNDateDBEdit(record), "EDT_TVND_DATA_FINAL", "TVND_DATA_FINAL",
-                               QStringLiteral("Data Final"));
+    EDT_TVND_DATA_INICIAL = edits.Bind(new TNDateDBEdit(record), "EDT_TVND_DATA_INICIAL",
+                                       "TVND_DATA_INICIAL", QStringLiteral("Data Inicial"));
+    EDT_TVND_DATA_FINAL = edits.Bind(new TNDateDBEdit(record), "EDT_TVND_DATA_FINAL",
+                                     "TVND_DATA_FINAL", QStringLiteral("Data Final"));
     for (TNDateDBEdit *e : {EDT_TVND_DATA_INICIAL, EDT_TVND_DATA_FINAL})
         e->OnValidate = [this](QWidget *s) { ValidateDateEdit(s); };
-    MEM_TVND_MENSAGEM = bind(new TNDBMemo(record), "MEM_TVND_MENSAGEM", "TVND_MENSAGEM",
-                             QStringLiteral("Mensagem"));
-    EDT_VALOR_META = bind(new TNFloatDBEdit(record), "EDT_VALOR_META", "TVND_VALOR_META",
-                          QStringLiteral("Meta de Faturamento"));
+    MEM_TVND_MENSAGEM = edits.Bind(new TNDBMemo(record), "MEM_TVND_MENSAGEM", "TVND_MENSAGEM",
+                                   QStringLiteral("Mensagem"));
+    EDT_VALOR_META = edits.Bind(new TNFloatDBEdit(record), "EDT_VALOR_META", "TVND_VALOR_META",
+                                QStringLiteral("Meta de Faturamento"));
     EDT_VALOR_META->SetBaseSize(13);
     EDT_VALOR_META->SetDecimalSize(2);
     EDT_VALOR_META->OnValidate = [this](QWidget *s) { TPLForceValidateNegative(s); };

@@ -13,6 +13,7 @@
 #include "core/validation/ntagprovider.h"
 #include "shell/modules/dm_system.h"
 #include "shell/modules/dm_tag.h"
+#include "shell/templates/tpl_edit_builder.h"
 #include "shell/templates/tpl_main_form.h"
 #include "shell/templates/tpl_modal_form_holder.h"
 #include "ui/edits/ndateedit.h"
@@ -237,48 +238,36 @@ TManPromocao::TManPromocao(QWidget *owner) : TTPLManPageForm(owner)
     FPageControl->setTabText(0, QStringLiteral("Página (A)"));
     FManEditUnit->SetDataSet(FQM_);
     FManEditUnit->SetDataField(QStringLiteral("TPED_UNIDADE_FK"));
-    auto bind = [this](QWidget *page, auto *edit, const char *field, const QString &caption) {
-        page->layout()->addWidget(ManLabel(page, "", caption));
-        edit->setObjectName(QStringLiteral("EDT_") + QLatin1String(field));
-        edit->SetDataSet(FQM_);
-        edit->SetDataField(QLatin1String(field));
-        edit->OnBeforeExit = [this](QWidget *s, bool &v) { TPLBeforeExit(s, v); };
-        page->layout()->addWidget(edit);
-        return edit;
-    };
-    auto tag = [this, bind](QWidget *page, const char *field, const QString &caption,
-                            TNTagProvider *provider) {
-        TNTagDBEdit *e = bind(page, new TNTagDBEdit(page), field, caption);
-        e->SetTagProvider(provider);
-        e->SetMaxLength(QLatin1String(field) == QLatin1String("TPED_TIPO_PROMOCAO") ? 2 : 1);
-        e->OnValidate = [this](QWidget *s) { TPLValidateTag(s); };
-        e->OnButtonClick = [this](QWidget *s) { TPLTagSelect(s); };
-        e->OnRequestInfo = [this](QWidget *s) { TPLTagRequestInfo(s); };
-        e->OnKeyPress = [](QWidget *, QChar &k) { k = k.toUpper(); };
-        return e;
+    TTPLEditBuilder edits(*this, FQM_);
+    auto tag = [&edits](QWidget *page, const char *field, const QString &caption,
+                        TNTagProvider *provider) {
+        const int length = QLatin1String(field) == QLatin1String("TPED_TIPO_PROMOCAO") ? 2 : 1;
+        return edits.Tag(edits.BindField(page, new TNTagDBEdit(page), field, caption), provider,
+                         TTPLTagCheck::Plain, length);
     };
     TNTagProvider *simNao = DM_TAG ? DM_TAG->TAG_SIM_NAO : nullptr;
     QWidget *a = FScrollBox0->widget();
-    EDT_TPED_PROMOCAO_PK = bind(a, new TNDBEdit(a), "TPED_PROMOCAO_PK", QStringLiteral("Código"));
+    EDT_TPED_PROMOCAO_PK =
+        edits.BindField(a, new TNDBEdit(a), "TPED_PROMOCAO_PK", QStringLiteral("Código"));
     EDT_TPED_PROMOCAO_PK->setEnabled(false);
     EDT_TPED_TIPO_SELECAO =
         tag(a, "TPED_TIPO_SELECAO", QStringLiteral("Tipo de Seleção"), TAG_TIPO_SELECAO);
-    EDT_TPED_NOME = bind(a, new TNDBEdit(a), "TPED_NOME", QStringLiteral("Nome"));
+    EDT_TPED_NOME = edits.BindField(a, new TNDBEdit(a), "TPED_NOME", QStringLiteral("Nome"));
     EDT_TPED_NOME->SetMaxLength(30);
     EDT_TPED_NOME->OnKeyPress = [](QWidget *, QChar &k) { k = k.toUpper(); };
-    EDT_TPED_DATA_INICIAL =
-        bind(a, new TNDateDBEdit(a), "TPED_DATA_INICIAL", QStringLiteral("Data Inicial"));
+    EDT_TPED_DATA_INICIAL = edits.BindField(a, new TNDateDBEdit(a), "TPED_DATA_INICIAL",
+                                            QStringLiteral("Data Inicial"));
     EDT_TPED_DATA_INICIAL->OnValidate = [this](QWidget *s) { TPLValidateDate(s); };
     EDT_TPED_DATA_FINAL =
-        bind(a, new TNDateDBEdit(a), "TPED_DATA_FINAL", QStringLiteral("Data Final"));
+        edits.BindField(a, new TNDateDBEdit(a), "TPED_DATA_FINAL", QStringLiteral("Data Final"));
     EDT_TPED_DATA_FINAL->OnValidate = [this](QWidget *s) {
         TPLValidateDate(s);
         if (!EDT_TPED_DATA_INICIAL->IsEmpty() && !EDT_TPED_DATA_FINAL->IsEmpty())
             ValidateDateRange(EDT_TPED_DATA_INICIAL, EDT_TPED_DATA_FINAL);
     };
-    auto number = [this, a, bind](const char *field, const QString &caption, int base,
-                                  int decimals) {
-        TNFloatDBEdit *e = bind(a, new TNFloatDBEdit(a), field, caption);
+    auto number = [this, a, &edits](const char *field, const QString &caption, int base,
+                                    int decimals) {
+        TNFloatDBEdit *e = edits.BindField(a, new TNFloatDBEdit(a), field, caption);
         e->SetBaseSize(base);
         e->SetDecimalSize(decimals);
         e->SetNegative(false);

@@ -4,6 +4,7 @@
 #include "core/db/nsql.h"
 #include "core/validation/nkeyprovider.h"
 #include "shell/modules/dm_usrlog.h"
+#include "shell/templates/tpl_edit_builder.h"
 #include "shell/templates/tpl_main_form.h"
 #include "ui/edits/ndateedit.h"
 #include "ui/edits/ndbctrls.h"
@@ -94,40 +95,31 @@ TManPromocaoDOTZ::TManPromocaoDOTZ(QWidget *owner) : TTPLManSingleForm(owner)
     EDT_CONSULTA_PROMOCAO->OnKeyPress = [this](QWidget *s, QChar &k) { TPLKeyFilterNumber(s, k); };
 
     QWidget *record = FManScrollBox->widget();
-    auto bind = [this, record](auto *edit, const char *name, const char *field,
-                               const QString &caption) {
-        record->layout()->addWidget(ManLabel(record, "", caption));
-        edit->setObjectName(QLatin1String(name));
-        edit->SetDataSet(FQM_);
-        edit->SetDataField(QLatin1String(field));
-        edit->OnBeforeExit = [this](QWidget *s, bool &v) { TPLBeforeExit(s, v); };
-        record->layout()->addWidget(edit);
-        return edit;
-    };
-    EDT_TMER_PROMOCAO_DOTZ_PK = bind(new TNDBEdit(record), "EDT_TMER_PROMOCAO_DOTZ_PK",
-                                     "TMER_PROMOCAO_DOTZ_PK", QStringLiteral("Código "));
+    TTPLEditBuilder edits(*this, FQM_, record);
+    EDT_TMER_PROMOCAO_DOTZ_PK = edits.Bind(new TNDBEdit(record), "EDT_TMER_PROMOCAO_DOTZ_PK",
+                                           "TMER_PROMOCAO_DOTZ_PK", QStringLiteral("Código "));
     EDT_TMER_PROMOCAO_DOTZ_PK->SetMaxLength(9);
     EDT_TMER_PROMOCAO_DOTZ_PK->OnKeyPress = [this](QWidget *s, QChar &k) {
         TPLKeyFilterNumber(s, k);
     };
     EDT_TMER_PROMOCAO_DOTZ_PK->OnValidate = [this](QWidget *s) { ValidateCodigo(s); };
-    EDT_TMER_DESCRICAO = bind(new TNDBEdit(record), "EDT_TMER_DESCRICAO", "TMER_DESCRICAO",
-                              QStringLiteral("Descrição"));
+    EDT_TMER_DESCRICAO = edits.Bind(new TNDBEdit(record), "EDT_TMER_DESCRICAO", "TMER_DESCRICAO",
+                                    QStringLiteral("Descrição"));
     EDT_TMER_DESCRICAO->SetMaxLength(30);
     EDT_TMER_DESCRICAO->OnKeyPress = [](QWidget *, QChar &k) { k = k.toUpper(); };
     EDT_TMER_DESCRICAO->OnValidate = [this](QWidget *s) { TPLForceValidateEmpty(s); };
     EDT_TMER_FATOR_BONIFICACAO =
-        bind(new TNFloatDBEdit(record), "EDT_TMER_FATOR_BONIFICACAO", "TMER_FATOR_BONIFICACAO",
-             QStringLiteral("Fator Bonificação"));
+        edits.Bind(new TNFloatDBEdit(record), "EDT_TMER_FATOR_BONIFICACAO",
+                   "TMER_FATOR_BONIFICACAO", QStringLiteral("Fator Bonificação"));
     EDT_TMER_FATOR_BONIFICACAO->SetBaseSize(4);
     EDT_TMER_FATOR_BONIFICACAO->SetDecimalSize(4);
     EDT_TMER_FATOR_BONIFICACAO->OnValidate = [this](QWidget *s) { TPLForceValidateZero(s); };
     EDT_TMER_BONIFICACAO_EXTRA =
-        bind(new TNDBEdit(record), "EDT_TMER_BONIFICACAO_EXTRA", "TMER_BONIFICACAO_EXTRA",
-             QStringLiteral("Bonificação Extra"));
+        edits.Bind(new TNDBEdit(record), "EDT_TMER_BONIFICACAO_EXTRA", "TMER_BONIFICACAO_EXTRA",
+                   QStringLiteral("Bonificação Extra"));
     EDT_TMER_QTDE_BONIFICAO_EXTRA =
-        bind(new TNDBEdit(record), "EDT_TMER_QTDE_BONIFICAO_EXTRA", "TMER_QTDE_BONIFICAO_EXTRA",
-             QStringLiteral("Qtde. Bonificação Extra"));
+        edits.Bind(new TNDBEdit(record), "EDT_TMER_QTDE_BONIFICAO_EXTRA",
+                   "TMER_QTDE_BONIFICAO_EXTRA", QStringLiteral("Qtde. Bonificação Extra"));
     for (TNDBEdit *e : {EDT_TMER_BONIFICACAO_EXTRA, EDT_TMER_QTDE_BONIFICAO_EXTRA}) {
         e->SetMaxLength(10);
         // Digits and the editing keys only.
@@ -137,11 +129,11 @@ TManPromocaoDOTZ::TManPromocaoDOTZ(QWidget *owner) : TTPLManSingleForm(owner)
         };
         e->OnValidate = [this](QWidget *s) { TPLForceValidateZero(s); };
     }
-    EDT_TMER_DATA_INICIO = bind(new TNDateDBEdit(record), "EDT_TMER_DATA_INICIO",
-                                "TMER_DATA_INICIO", QStringLiteral("Data Início"));
+    EDT_TMER_DATA_INICIO = edits.Bind(new TNDateDBEdit(record), "EDT_TMER_DATA_INICIO",
+                                      "TMER_DATA_INICIO", QStringLiteral("Data Início"));
     EDT_TMER_DATA_INICIO->OnValidate = [this](QWidget *s) { TPLForceValidateDate(s); };
-    EDT_TMER_DATA_FIM = bind(new TNDateDBEdit(record), "EDT_TMER_DATA_FIM", "TMER_DATA_FIM",
-                             QStringLiteral("Data Fim"));
+    EDT_TMER_DATA_FIM = edits.Bind(new TNDateDBEdit(record), "EDT_TMER_DATA_FIM", "TMER_DATA_FIM",
+                                   QStringLiteral("Data Fim"));
     EDT_TMER_DATA_FIM->OnValidate = [this](QWidget *s) { ValidateDataFim(s); };
 
     connect(FPrintButton, &QAbstractButton::clicked, this, [this] {

@@ -9,6 +9,7 @@
 #include "core/validation/ntagprovider.h"
 #include "shell/modules/dm_system.h"
 #include "shell/modules/dm_tag.h"
+#include "shell/templates/tpl_edit_builder.h"
 #include "shell/templates/tpl_modal_form_holder.h"
 #include "ui/edits/ndateedit.h"
 #include "ui/edits/ndbctrls.h"
@@ -291,78 +292,65 @@ TManProVendaCasada::TManProVendaCasada(QWidget *owner) : TTPLManSingleForm(owner
 
     // Record panel.
     QWidget *page = FManScrollBox->widget();
-    auto bind = [this](QWidget *parent, auto *edit, const char *name, const char *fieldName,
-                       QLabel *caption) {
-        parent->layout()->addWidget(caption);
-        edit->setObjectName(QLatin1String(name));
-        edit->SetDataSet(FQM_);
-        edit->SetDataField(QLatin1String(fieldName));
-        edit->OnBeforeExit = [this](QWidget *s, bool &v) { TPLBeforeExit(s, v); };
-        connect(edit, &QLineEdit::textChanged, this, [this, edit] { TPLControlChange(edit); });
-        parent->layout()->addWidget(edit);
-        return edit;
-    };
-    auto tag = [this](TNTagDBEdit *edit, TNTagProvider *provider) {
-        edit->SetTagProvider(provider);
-        edit->SetMaxLength(1);
-        edit->OnKeyPress = [this](QWidget *s, QChar &k) { TPLKeyFilterLetter(s, k); };
-        edit->OnButtonClick = [this](QWidget *s) { TPLTagSelect(s); };
-        edit->OnRequestInfo = [this](QWidget *s) { TPLTagRequestInfo(s); };
-        edit->OnValidate = [this](QWidget *s) { TPLForceValidateTag(s); };
-    };
+    TTPLEditBuilder edits(*this, FQM_);
+    edits.NotifyChanges = true;
+    edits.LetterTags = true;
     EDT_TPED_CODIGO_PROMO_PK =
-        bind(page, new TNDBEdit(page), "EDT_TPED_CODIGO_PROMO_PK", "TPED_CODIGO_PROMO_PK",
-             ManLabel(page, "", QStringLiteral("Código")));
-    EDT_TPED_DESCRICAO = bind(page, new TNDBEdit(page), "EDT_TPED_DESCRICAO", "TPED_DESCRICAO",
-                              ManLabel(page, "", QStringLiteral("Descrição")));
+        edits.Bind(page, new TNDBEdit(page), "EDT_TPED_CODIGO_PROMO_PK", "TPED_CODIGO_PROMO_PK",
+                   ManLabel(page, "", QStringLiteral("Código")));
+    EDT_TPED_DESCRICAO =
+        edits.Bind(page, new TNDBEdit(page), "EDT_TPED_DESCRICAO", "TPED_DESCRICAO",
+                   ManLabel(page, "", QStringLiteral("Descrição")));
     EDT_TPED_DESCRICAO->SetMaxLength(50);
     EDT_TPED_DESCRICAO->OnKeyPress = [](QWidget *, QChar &k) { k = k.toUpper(); };
     EDT_TPED_DESCRICAO->OnValidate = [this](QWidget *s) { TPLForceValidateEmpty(s); };
     EDT_TPED_TIPO_PROMOCAO =
-        bind(page, new TNTagDBEdit(page), "EDT_TPED_TIPO_PROMOCAO", "TPED_TIPO_PROMOCAO",
-             ManLabel(page, "", QStringLiteral("Tipo de Promoção")));
-    tag(EDT_TPED_TIPO_PROMOCAO, TAG_TIPO_PROMOCAO);
+        edits.Bind(page, new TNTagDBEdit(page), "EDT_TPED_TIPO_PROMOCAO", "TPED_TIPO_PROMOCAO",
+                   ManLabel(page, "", QStringLiteral("Tipo de Promoção")));
+    edits.Tag(EDT_TPED_TIPO_PROMOCAO, TAG_TIPO_PROMOCAO, TTPLTagCheck::Force, 1);
     PNL_QUANTIDADE_VENDA = ManPanel(page, "PNL_QUANTIDADE_VENDA");
     PNL_QUANTIDADE_VENDA->setLayout(new QVBoxLayout);
     PNL_QUANTIDADE_VENDA->layout()->setContentsMargins(0, 0, 0, 0);
     EDT_TPED_QUANTIDADE_VENDA =
-        bind(PNL_QUANTIDADE_VENDA, new TNFloatDBEdit(PNL_QUANTIDADE_VENDA),
-             "EDT_TPED_QUANTIDADE_VENDA", "TPED_QUANTIDADE_VENDA",
-             ManLabel(PNL_QUANTIDADE_VENDA, "", QStringLiteral("Quantidade de Venda")));
+        edits.Bind(PNL_QUANTIDADE_VENDA, new TNFloatDBEdit(PNL_QUANTIDADE_VENDA),
+                   "EDT_TPED_QUANTIDADE_VENDA", "TPED_QUANTIDADE_VENDA",
+                   ManLabel(PNL_QUANTIDADE_VENDA, "", QStringLiteral("Quantidade de Venda")));
     EDT_TPED_QUANTIDADE_VENDA->OnValidate = [this](QWidget *s) {
         if (PNL_QUANTIDADE_VENDA->isEnabled())
             TPLForceValidateEmpty(s);
     };
     page->layout()->addWidget(PNL_QUANTIDADE_VENDA);
     EDT_TPED_TIPO_VALOR =
-        bind(page, new TNTagDBEdit(page), "EDT_TPED_TIPO_VALOR", "TPED_TIPO_VALOR",
-             ManLabel(page, "", QStringLiteral("Tipo de Valor")));
-    tag(EDT_TPED_TIPO_VALOR, TAG_VALORES);
+        edits.Bind(page, new TNTagDBEdit(page), "EDT_TPED_TIPO_VALOR", "TPED_TIPO_VALOR",
+                   ManLabel(page, "", QStringLiteral("Tipo de Valor")));
+    edits.Tag(EDT_TPED_TIPO_VALOR, TAG_VALORES, TTPLTagCheck::Force, 1);
     EDT_TPED_TIPO_VALOR->OnValidate = [this](QWidget *s) {
         TPLForceValidateTag(s);
         RaiseValidationIf(STipoValor,
                           kind() == QLatin1String("B") && valueKind() == QLatin1String("B"), s);
     };
     LBL_VALOR_DESCONTO = ManLabel(page, "LBL_VALOR_DESCONTO", QStringLiteral("Valor do Desconto"));
-    EDT_TPED_VALOR_DESCONTO = bind(page, new TNFloatDBEdit(page), "EDT_TPED_VALOR_DESCONTO",
-                                   "TPED_VALOR_DESCONTO", LBL_VALOR_DESCONTO);
+    EDT_TPED_VALOR_DESCONTO = edits.Bind(page, new TNFloatDBEdit(page), "EDT_TPED_VALOR_DESCONTO",
+                                         "TPED_VALOR_DESCONTO", LBL_VALOR_DESCONTO);
     EDT_TPED_VALOR_DESCONTO->OnValidate = [this](QWidget *s) {
         if (valueKind() == QLatin1String("A"))
             TPLForceValidateZero(s);
         else
             TPLForceValidatePercentZero(s);
     };
-    EDT_TPED_DATA_INICIAL = bind(page, new TNDateDBEdit(page), "EDT_TPED_DATA_INICIAL",
-                                 "TPED_DATA_INICIAL", ManLabel(page, "", QStringLiteral("Início")));
+    EDT_TPED_DATA_INICIAL =
+        edits.Bind(page, new TNDateDBEdit(page), "EDT_TPED_DATA_INICIAL", "TPED_DATA_INICIAL",
+                   ManLabel(page, "", QStringLiteral("Início")));
     EDT_TPED_DATA_INICIAL->OnValidate = [this](QWidget *s) { TPLForceValidateDate(s); };
-    EDT_TPED_DATA_FINAL = bind(page, new TNDateDBEdit(page), "EDT_TPED_DATA_FINAL",
-                               "TPED_DATA_FINAL", ManLabel(page, "", QStringLiteral("Final")));
+    EDT_TPED_DATA_FINAL =
+        edits.Bind(page, new TNDateDBEdit(page), "EDT_TPED_DATA_FINAL", "TPED_DATA_FINAL",
+                   ManLabel(page, "", QStringLiteral("Final")));
     EDT_TPED_DATA_FINAL->OnValidate = [this](QWidget *) {
         CheckDateRange(EDT_TPED_DATA_INICIAL, EDT_TPED_DATA_FINAL);
     };
-    EDT_TPED_ATIVA = bind(page, new TNTagDBEdit(page), "EDT_TPED_ATIVA", "TPED_ATIVA",
-                          ManLabel(page, "", QStringLiteral("Ativa")));
-    tag(EDT_TPED_ATIVA, DM_TAG ? DM_TAG->TAG_SIM_NAO : nullptr);
+    EDT_TPED_ATIVA = edits.Bind(page, new TNTagDBEdit(page), "EDT_TPED_ATIVA", "TPED_ATIVA",
+                                ManLabel(page, "", QStringLiteral("Ativa")));
+    edits.Tag(EDT_TPED_ATIVA, DM_TAG ? DM_TAG->TAG_SIM_NAO : nullptr, TTPLTagCheck::Force, 1);
 
     // Goods of the promotion.
     PNL_MERCADORIAS = ManPanel(page, "PNL_MERCADORIAS");

@@ -8,6 +8,7 @@
 #include "core/validation/ntagprovider.h"
 #include "shell/modules/dm_tag.h"
 #include "shell/templates/tpl_criterion.h"
+#include "shell/templates/tpl_edit_builder.h"
 #include "ui/edits/ndateedit.h"
 #include "ui/edits/ndbctrls.h"
 #include "ui/edits/ndbvalid.h"
@@ -273,40 +274,25 @@ TManProVendaCascata::TManProVendaCascata(QWidget *owner) : TTPLManSingleForm(own
         page->layout()->addWidget(p);
         return p;
     };
-    auto bind = [this](QWidget *parent, auto *edit, const char *name, const char *fieldName,
-                       QLabel *caption) {
-        parent->layout()->addWidget(caption);
-        edit->setObjectName(QLatin1String(name));
-        edit->SetDataSet(FQM_);
-        edit->SetDataField(QLatin1String(fieldName));
-        edit->OnBeforeExit = [this](QWidget *s, bool &v) { TPLBeforeExit(s, v); };
-        connect(edit, &QLineEdit::textChanged, this, [this, edit] { TPLControlChange(edit); });
-        parent->layout()->addWidget(edit);
-        return edit;
+    TTPLEditBuilder edits(*this, FQM_);
+    edits.NotifyChanges = true;
+    edits.LetterTags = true;
+    auto tag = [&edits](QWidget *parent, const char *name, const char *fieldName,
+                        const QString &caption, TNTagProvider *provider) {
+        return edits.BindTag(parent, name, fieldName, caption, provider, TTPLTagCheck::Force, 1);
     };
-    auto tag = [this, bind](QWidget *parent, const char *name, const char *fieldName,
-                            const QString &caption, TNTagProvider *provider) {
-        auto *e =
-            bind(parent, new TNTagDBEdit(parent), name, fieldName, ManLabel(parent, "", caption));
-        e->SetTagProvider(provider);
-        e->SetMaxLength(1);
-        e->OnKeyPress = [this](QWidget *s, QChar &k) { TPLKeyFilterLetter(s, k); };
-        e->OnButtonClick = [this](QWidget *s) { TPLTagSelect(s); };
-        e->OnRequestInfo = [this](QWidget *s) { TPLTagRequestInfo(s); };
-        e->OnValidate = [this](QWidget *s) { TPLForceValidateTag(s); };
-        return e;
-    };
-    auto number = [this, bind](QWidget *parent, const char *name, const char *fieldName,
-                               QLabel *caption, int decimals) {
-        auto *e = bind(parent, new TNFloatDBEdit(parent), name, fieldName, caption);
+    auto number = [&edits](QWidget *parent, const char *name, const char *fieldName,
+                           QLabel *caption, int decimals) {
+        auto *e = edits.Bind(parent, new TNFloatDBEdit(parent), name, fieldName, caption);
         e->SetDecimalSize(decimals);
         e->SetNegative(false);
         return e;
     };
-    EDT_TPED_CODIGO_PK = bind(page, new TNDBEdit(page), "EDT_TPED_CODIGO_PK", "TPED_CODIGO_PK",
-                              ManLabel(page, "", QStringLiteral("Código")));
-    EDT_TPED_DESCRICAO = bind(page, new TNDBEdit(page), "EDT_TPED_DESCRICAO", "TPED_DESCRICAO",
-                              ManLabel(page, "", QStringLiteral("Descrição")));
+    EDT_TPED_CODIGO_PK = edits.Bind(page, new TNDBEdit(page), "EDT_TPED_CODIGO_PK",
+                                    "TPED_CODIGO_PK", ManLabel(page, "", QStringLiteral("Código")));
+    EDT_TPED_DESCRICAO =
+        edits.Bind(page, new TNDBEdit(page), "EDT_TPED_DESCRICAO", "TPED_DESCRICAO",
+                   ManLabel(page, "", QStringLiteral("Descrição")));
     EDT_TPED_DESCRICAO->SetMaxLength(50);
     EDT_TPED_DESCRICAO->OnKeyPress = [](QWidget *, QChar &k) { k = k.toUpper(); };
     EDT_TPED_DESCRICAO->OnValidate = [this](QWidget *s) { TPLForceValidateEmpty(s); };
@@ -316,11 +302,12 @@ TManProVendaCascata::TManProVendaCascata(QWidget *owner) : TTPLManSingleForm(own
         TPLForceValidateTag(s);
         RebuildBaseTags();
     };
-    EDT_TPED_DATA_INICIO = bind(page, new TNDateDBEdit(page), "EDT_TPED_DATA_INICIO",
-                                "TPED_DATA_INICIO", ManLabel(page, "", QStringLiteral("Início")));
+    EDT_TPED_DATA_INICIO =
+        edits.Bind(page, new TNDateDBEdit(page), "EDT_TPED_DATA_INICIO", "TPED_DATA_INICIO",
+                   ManLabel(page, "", QStringLiteral("Início")));
     EDT_TPED_DATA_INICIO->OnValidate = [this](QWidget *s) { TPLForceValidateDate(s); };
-    EDT_TPED_DATA_FIM = bind(page, new TNDateDBEdit(page), "EDT_TPED_DATA_FIM", "TPED_DATA_FIM",
-                             ManLabel(page, "", QStringLiteral("Fim")));
+    EDT_TPED_DATA_FIM = edits.Bind(page, new TNDateDBEdit(page), "EDT_TPED_DATA_FIM",
+                                   "TPED_DATA_FIM", ManLabel(page, "", QStringLiteral("Fim")));
     EDT_TPED_DATA_FIM->OnValidate = [this](QWidget *s) {
         TPLForceValidateDate(s);
         CheckDateRange(EDT_TPED_DATA_INICIO, EDT_TPED_DATA_FIM);
@@ -349,9 +336,9 @@ TManProVendaCascata::TManProVendaCascata(QWidget *owner) : TTPLManSingleForm(own
                                 QStringLiteral("Beneficio da Promoção"), TAG_CUPOM_BRINDE);
     PNL_QTDE_POR_VENDA = panel("PNL_QTDE_POR_VENDA");
     EDT_TPED_QTDE_POR_VENDA =
-        bind(PNL_QTDE_POR_VENDA, new TNDBEdit(PNL_QTDE_POR_VENDA), "EDT_TPED_QTDE_POR_VENDA",
-             "TPED_QTDE_POR_VENDA",
-             ManLabel(PNL_QTDE_POR_VENDA, "", QStringLiteral("Qtde. limite por venda")));
+        edits.Bind(PNL_QTDE_POR_VENDA, new TNDBEdit(PNL_QTDE_POR_VENDA), "EDT_TPED_QTDE_POR_VENDA",
+                   "TPED_QTDE_POR_VENDA",
+                   ManLabel(PNL_QTDE_POR_VENDA, "", QStringLiteral("Qtde. limite por venda")));
     EDT_TPED_QTDE_POR_VENDA->SetMaxLength(3);
     EDT_TPED_QTDE_POR_VENDA->setToolTip(
         QStringLiteral("Informe a quantidade limite por venda. Para ser ilimitada informe 0."));

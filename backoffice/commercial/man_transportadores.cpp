@@ -8,6 +8,7 @@
 #include "shell/modules/dm_search.h"
 #include "shell/modules/dm_system.h"
 #include "shell/modules/dm_tag.h"
+#include "shell/templates/tpl_edit_builder.h"
 #include "shell/utils/zemorautils.h"
 #include "ui/edits/cnpjmask.h"
 #include "ui/edits/ndbctrls.h"
@@ -236,19 +237,10 @@ TManTransportadores::TManTransportadores(QWidget *owner) : TTPLManPageForm(owner
     QWidget *a = FScrollBox0->widget();
     FManEditUnit->SetDataSet(FQM_);
     FManEditUnit->SetDataField(QStringLiteral("TBAS_UNIDADE_FK_PK"));
-    auto bind = [this](QWidget *page, auto *edit, const char *name, const char *field,
-                       QLabel *caption) {
-        page->layout()->addWidget(caption);
-        edit->setObjectName(QLatin1String(name));
-        edit->SetDataSet(FQM_);
-        edit->SetDataField(QLatin1String(field));
-        edit->OnBeforeExit = [this](QWidget *s, bool &v) { TPLBeforeExit(s, v); };
-        page->layout()->addWidget(edit);
-        return edit;
-    };
-    auto text = [this, a, bind](const char *name, const char *field, const QString &caption,
-                                bool required) {
-        TNDBEdit *e = bind(a, new TNDBEdit(a), name, field, ManLabel(a, "", caption));
+    TTPLEditBuilder edits(*this, FQM_);
+    auto text = [this, a, &edits](const char *name, const char *field, const QString &caption,
+                                  bool required) {
+        TNDBEdit *e = edits.Bind(a, new TNDBEdit(a), name, field, ManLabel(a, "", caption));
         if (required)
             e->OnValidate = [this](QWidget *s) { TPLValidateEmpty(s); };
         return e;
@@ -256,13 +248,14 @@ TManTransportadores::TManTransportadores(QWidget *owner) : TTPLManPageForm(owner
     EDT_TBAS_TRANSPORTADOR_PK =
         text("EDT_TBAS_TRANSPORTADOR_PK", "TBAS_TRANSPORTADOR_PK", QStringLiteral("Código"), false);
     LBL_TBAS_NOME = ManLabel(a, "LBL_TBAS_NOME", QStringLiteral("Razão Social"));
-    EDT_TBAS_NOME = bind(a, new TNDBEdit(a), "EDT_TBAS_NOME", "TBAS_NOME", LBL_TBAS_NOME);
+    EDT_TBAS_NOME = edits.Bind(a, new TNDBEdit(a), "EDT_TBAS_NOME", "TBAS_NOME", LBL_TBAS_NOME);
     EDT_TBAS_NOME->OnValidate = [this](QWidget *s) { TPLValidateEmpty(s); };
     EDT_TBAS_ENDERECO =
         text("EDT_TBAS_ENDERECO", "TBAS_ENDERECO", QStringLiteral("Endereço"), true);
     EDT_TBAS_BAIRRO = text("EDT_TBAS_BAIRRO", "TBAS_BAIRRO", QStringLiteral("Bairro"), true);
-    EDT_TBAS_CIDADE_CEP_FK = bind(a, new TNKeyDBEdit(a), "EDT_TBAS_CIDADE_CEP_FK",
-                                  "TBAS_CIDADE_CEP_FK", ManLabel(a, "", QStringLiteral("CEP")));
+    EDT_TBAS_CIDADE_CEP_FK =
+        edits.Bind(a, new TNKeyDBEdit(a), "EDT_TBAS_CIDADE_CEP_FK", "TBAS_CIDADE_CEP_FK",
+                   ManLabel(a, "", QStringLiteral("CEP")));
     EDT_TBAS_CIDADE_CEP_FK->SetKeyProvider(KP_CIDADE_CEP);
     EDT_TBAS_CIDADE_CEP_FK->OnValidate = [this](QWidget *s) { ValidateCEP(s); };
     EDT_TBAS_CIDADE_CEP_FK->OnRequestInfo = [this](QWidget *s) { CEPRequestInfo(s); };
@@ -273,8 +266,9 @@ TManTransportadores::TManTransportadores(QWidget *owner) : TTPLManPageForm(owner
     EDT_TBAS_FONE_FINAL =
         text("EDT_TBAS_FONE_FINAL", "TBAS_FONE_FINAL", QStringLiteral("Final"), true);
     EDT_TBAS_CONTATO = text("EDT_TBAS_CONTATO", "TBAS_CONTATO", QStringLiteral("Contato"), true);
-    EDT_TBAS_TIPO_PESSOA = bind(a, new TNTagDBEdit(a), "EDT_TBAS_TIPO_PESSOA", "TBAS_TIPO_PESSOA",
-                                ManLabel(a, "", QStringLiteral("Tipo Pessoa")));
+    EDT_TBAS_TIPO_PESSOA =
+        edits.Bind(a, new TNTagDBEdit(a), "EDT_TBAS_TIPO_PESSOA", "TBAS_TIPO_PESSOA",
+                   ManLabel(a, "", QStringLiteral("Tipo Pessoa")));
     if (DM_TAG)
         EDT_TBAS_TIPO_PESSOA->SetTagProvider(DM_TAG->TAG_TIPO_PESSOA);
     EDT_TBAS_TIPO_PESSOA->OnValidate = [this](QWidget *s) { TPLValidateTag(s); };
@@ -283,13 +277,13 @@ TManTransportadores::TManTransportadores(QWidget *owner) : TTPLManPageForm(owner
     connect(EDT_TBAS_TIPO_PESSOA, &QLineEdit::textEdited, this, [this] { ApplyPersonType(true); });
     LBL_TBAS_CNPJ_CPF = ManLabel(a, "LBL_TBAS_CNPJ_CPF", QStringLiteral("CNPJ"));
     EDT_TBAS_CNPJ_CPF =
-        bind(a, new TNKeyDBEdit(a), "EDT_TBAS_CNPJ_CPF", "TBAS_CNPJ_CPF", LBL_TBAS_CNPJ_CPF);
+        edits.Bind(a, new TNKeyDBEdit(a), "EDT_TBAS_CNPJ_CPF", "TBAS_CNPJ_CPF", LBL_TBAS_CNPJ_CPF);
     EDT_TBAS_CNPJ_CPF->SetKeyProvider(KP_CNPJ_CPF);
     EDT_TBAS_CNPJ_CPF->SetButtonVisible(false);
     EDT_TBAS_CNPJ_CPF->OnValidate = [this](QWidget *s) { ValidateDocumento(s); };
     EDT_TBAS_INSCR_ESTADUAL =
-        bind(a, new TNKeyDBEdit(a), "EDT_TBAS_INSCR_ESTADUAL", "TBAS_INSCR_ESTADUAL",
-             ManLabel(a, "", QStringLiteral("Inscrição Estadual")));
+        edits.Bind(a, new TNKeyDBEdit(a), "EDT_TBAS_INSCR_ESTADUAL", "TBAS_INSCR_ESTADUAL",
+                   ManLabel(a, "", QStringLiteral("Inscrição Estadual")));
     EDT_TBAS_INSCR_ESTADUAL->SetKeyProvider(KP_INSCRICAO_ESTADUAL);
     EDT_TBAS_INSCR_ESTADUAL->SetButtonVisible(false);
     EDT_TBAS_INSCR_ESTADUAL->OnValidate = [this](QWidget *s) { ValidateInscricao(s); };
@@ -299,10 +293,10 @@ TManTransportadores::TManTransportadores(QWidget *owner) : TTPLManPageForm(owner
         e->OnKeyPress = [](QWidget *, QChar &k) { k = k.toUpper(); };
     PNL_FORNECEDOR = ManPanel(a, "PNL_FORNECEDOR");
     PNL_FORNECEDOR->setLayout(new QVBoxLayout);
-    EDT_TBAS_FORNECEDOR_FKN =
-        bind(PNL_FORNECEDOR, new TNDBEdit(PNL_FORNECEDOR), "EDT_TBAS_FORNECEDOR_FKN",
-             "TBAS_FORNECEDOR_FKN",
-             ManLabel(PNL_FORNECEDOR, "", QStringLiteral("Fornecedor para o Contas a Pagar")));
+    EDT_TBAS_FORNECEDOR_FKN = edits.Bind(
+        PNL_FORNECEDOR, new TNDBEdit(PNL_FORNECEDOR), "EDT_TBAS_FORNECEDOR_FKN",
+        "TBAS_FORNECEDOR_FKN",
+        ManLabel(PNL_FORNECEDOR, "", QStringLiteral("Fornecedor para o Contas a Pagar")));
     a->layout()->addWidget(PNL_FORNECEDOR);
 
     // Page "Seção (B)": the rates, never shown nor edited here.
@@ -310,7 +304,8 @@ TManTransportadores::TManTransportadores(QWidget *owner) : TTPLManPageForm(owner
     QWidget *b = pageClient(FPageControl, QStringLiteral("Seção (B)"), &boxB);
     TAB_SECAO_B = boxB;
     for (const char *rate : Rates) {
-        auto *e = bind(b, new TNFloatDBEdit(b), rate, rate, ManLabel(b, "", QLatin1String(rate)));
+        auto *e =
+            edits.Bind(b, new TNFloatDBEdit(b), rate, rate, ManLabel(b, "", QLatin1String(rate)));
         e->setEnabled(false);
         RateEdits << e;
     }

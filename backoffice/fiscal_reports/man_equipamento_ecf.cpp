@@ -6,6 +6,7 @@
 #include "core/silentabort.h"
 #include "core/validation/nkeyprovider.h"
 #include "shell/modules/dm_tag.h"
+#include "shell/templates/tpl_edit_builder.h"
 #include "shell/templates/tpl_main_form.h"
 #include "shell/templates/tpl_man_core.h"
 #include "ui/edits/nctrls.h"
@@ -189,15 +190,7 @@ TManEquipamentoECF::TManEquipamentoECF(QWidget *owner) : TTPLManSingleForm(owner
 
     // Record panel.
     QWidget *record = FManScrollBox->widget();
-    auto bind = [this](QWidget *parent, auto *edit, const char *name, const QString &caption) {
-        parent->layout()->addWidget(ManLabel(parent, "", caption));
-        edit->setObjectName(QStringLiteral("EDT_") + QLatin1String(name));
-        edit->SetDataSet(FQM_);
-        edit->SetDataField(QLatin1String(name));
-        edit->OnBeforeExit = [this](QWidget *s, bool &v) { TPLBeforeExit(s, v); };
-        parent->layout()->addWidget(edit);
-        return edit;
-    };
+    TTPLEditBuilder edits(*this, FQM_);
     auto upper = [](QWidget *, QChar &k) { k = k.toUpper(); };
     auto digits = [this](TNLineEdit *e, int length) {
         e->SetMaxLength(length);
@@ -205,28 +198,30 @@ TManEquipamentoECF::TManEquipamentoECF(QWidget *owner) : TTPLManSingleForm(owner
     };
     PNL_CODIGO = ManPanel(record, "PNL_CODIGO");
     PNL_CODIGO->setLayout(new QVBoxLayout);
-    EDT_TFIS_EQUIPAMENTO_ECF_PK = bind(PNL_CODIGO, new TNDBEdit(PNL_CODIGO),
-                                       "TFIS_EQUIPAMENTO_ECF_PK", QStringLiteral("Código"));
+    EDT_TFIS_EQUIPAMENTO_ECF_PK = edits.BindField(
+        PNL_CODIGO, new TNDBEdit(PNL_CODIGO), "TFIS_EQUIPAMENTO_ECF_PK", QStringLiteral("Código"));
     EDT_TFIS_EQUIPAMENTO_ECF_PK->setEnabled(false);
     record->layout()->addWidget(PNL_CODIGO);
-    EDT_TFIS_NUMERO_SERIE =
-        bind(record, new TNDBEdit(record), "TFIS_NUMERO_SERIE", QStringLiteral("Número de Série"));
+    EDT_TFIS_NUMERO_SERIE = edits.BindField(record, new TNDBEdit(record), "TFIS_NUMERO_SERIE",
+                                            QStringLiteral("Número de Série"));
     EDT_TFIS_NUMERO_SERIE->SetMaxLength(20);
     EDT_TFIS_NUMERO_SERIE->OnKeyPress = upper;
     EDT_TFIS_NUMERO_SERIE->setToolTip(
         QStringLiteral("O número de série informado precisa ser o mesmo que o equipamento "
                        "informa nos seus registros de redução Z (60M)."));
     EDT_TFIS_NUMERO_SERIE->OnValidate = [this](QWidget *s) { TPLForceValidateEmpty(s); };
-    EDT_TFIS_INDICATIVO_MF_ADIC = bind(record, new TNDBEdit(record), "TFIS_INDICATIVO_MF_ADIC",
-                                       QStringLiteral("Indicativo MF Adicional"));
+    EDT_TFIS_INDICATIVO_MF_ADIC =
+        edits.BindField(record, new TNDBEdit(record), "TFIS_INDICATIVO_MF_ADIC",
+                        QStringLiteral("Indicativo MF Adicional"));
     EDT_TFIS_INDICATIVO_MF_ADIC->SetMaxLength(1);
     EDT_TFIS_INDICATIVO_MF_ADIC->OnKeyPress = upper;
-    EDT_TFIS_TIPO = bind(record, new TNDBEdit(record), "TFIS_TIPO", QStringLiteral("Tipo"));
+    EDT_TFIS_TIPO =
+        edits.BindField(record, new TNDBEdit(record), "TFIS_TIPO", QStringLiteral("Tipo"));
     EDT_TFIS_TIPO->SetMaxLength(7);
     EDT_TFIS_TIPO->OnKeyPress = upper;
     EDT_TFIS_TIPO->OnValidate = [this](QWidget *s) { ValidateType(s); };
-    EDT_TFIS_MODELO_FK =
-        bind(record, new TNKeyDBEdit(record), "TFIS_MODELO_FK", QStringLiteral("Modelo"));
+    EDT_TFIS_MODELO_FK = edits.BindField(record, new TNKeyDBEdit(record), "TFIS_MODELO_FK",
+                                         QStringLiteral("Modelo"));
     digits(EDT_TFIS_MODELO_FK, 5);
     EDT_TFIS_MODELO_FK->SetKeyProvider(KP_MODELO);
     EDT_TFIS_MODELO_FK->OnButtonClick = [this](QWidget *s) { TPLDataBrowseRefresh(s); };
@@ -240,38 +235,38 @@ TManEquipamentoECF::TManEquipamentoECF(QWidget *owner) : TTPLManSingleForm(owner
     EDT_MARCA = ManNamed(new TNEdit(record), "EDT_MARCA");
     EDT_MARCA->setEnabled(false);
     record->layout()->addWidget(EDT_MARCA);
-    EDT_TFIS_COO_TROCA_APL = bind(record, new TNDBEdit(record), "TFIS_COO_TROCA_APL",
-                                  QStringLiteral("COO Troca Aplicativo"));
+    EDT_TFIS_COO_TROCA_APL = edits.BindField(record, new TNDBEdit(record), "TFIS_COO_TROCA_APL",
+                                             QStringLiteral("COO Troca Aplicativo"));
     digits(EDT_TFIS_COO_TROCA_APL, 6);
-    EDT_TFIS_VERSAO_FIRMWARE = bind(record, new TNDBEdit(record), "TFIS_VERSAO_FIRMWARE",
-                                    QStringLiteral("Versão do Firmware"));
+    EDT_TFIS_VERSAO_FIRMWARE = edits.BindField(record, new TNDBEdit(record), "TFIS_VERSAO_FIRMWARE",
+                                               QStringLiteral("Versão do Firmware"));
     EDT_TFIS_VERSAO_FIRMWARE->SetMaxLength(10);
     EDT_TFIS_VERSAO_FIRMWARE->OnKeyPress = upper;
     EDT_TFIS_VERSAO_FIRMWARE->OnValidate = [this](QWidget *s) { TPLForceValidateEmpty(s); };
-    EDT_TFIS_DATA_VERSAO = bind(record, new TNDateDBEdit(record), "TFIS_DATA_VERSAO",
-                                QStringLiteral("Data da versão do Firmware"));
+    EDT_TFIS_DATA_VERSAO = edits.BindField(record, new TNDateDBEdit(record), "TFIS_DATA_VERSAO",
+                                           QStringLiteral("Data da versão do Firmware"));
     EDT_TFIS_DATA_VERSAO->OnValidate = [this](QWidget *s) { TPLForceValidateDate(s); };
     EDT_TFIS_HORA_VERSAO =
-        bind(record, new TNDBEdit(record), "TFIS_HORA_VERSAO", QStringLiteral("Hora "));
+        edits.BindField(record, new TNDBEdit(record), "TFIS_HORA_VERSAO", QStringLiteral("Hora "));
     EDT_TFIS_HORA_VERSAO->OnValidate = [this](QWidget *s) { ValidateHour(s); };
-    EDT_TFIS_ISSQN = bind(record, new TNTagDBEdit(record), "TFIS_ISSQN",
-                          QStringLiteral("Incidência de Desconto ISSQN"));
+    EDT_TFIS_ISSQN = edits.BindField(record, new TNTagDBEdit(record), "TFIS_ISSQN",
+                                     QStringLiteral("Incidência de Desconto ISSQN"));
     EDT_TFIS_ISSQN->SetMaxLength(1);
     EDT_TFIS_ISSQN->OnKeyPress = upper;
     EDT_TFIS_ISSQN->OnValidate = [this](QWidget *s) { TPLForceValidateTag(s); };
     EDT_TFIS_ISSQN->OnButtonClick = [this](QWidget *s) { TPLTagSelect(s); };
     EDT_TFIS_ISSQN->OnRequestInfo = [this](QWidget *s) { TPLTagRequestInfo(s); };
-    EDT_TFIS_VERSAO_BIBL = bind(record, new TNDBEdit(record), "TFIS_VERSAO_BIBL",
-                                QStringLiteral("Versão Biblioteca Fabr"));
-    EDT_TFIS_NUMERO_ORDEM =
-        bind(record, new TNDBEdit(record), "TFIS_NUMERO_ORDEM", QStringLiteral("Número de Ordem"));
+    EDT_TFIS_VERSAO_BIBL = edits.BindField(record, new TNDBEdit(record), "TFIS_VERSAO_BIBL",
+                                           QStringLiteral("Versão Biblioteca Fabr"));
+    EDT_TFIS_NUMERO_ORDEM = edits.BindField(record, new TNDBEdit(record), "TFIS_NUMERO_ORDEM",
+                                            QStringLiteral("Número de Ordem"));
     digits(EDT_TFIS_NUMERO_ORDEM, 2);
     EDT_TFIS_NUMERO_ORDEM->OnValidate = [this](QWidget *s) { ValidateOrderNumber(s); };
-    EDT_TFIS_DATA_CADASTRO = bind(record, new TNDateDBEdit(record), "TFIS_DATA_CADASTRO",
-                                  QStringLiteral("Data de Início funcionamento"));
+    EDT_TFIS_DATA_CADASTRO = edits.BindField(record, new TNDateDBEdit(record), "TFIS_DATA_CADASTRO",
+                                             QStringLiteral("Data de Início funcionamento"));
     EDT_TFIS_DATA_CADASTRO->OnValidate = [this](QWidget *s) { TPLForceValidateDate(s); };
-    EDT_TFIS_HORA_CADASTRO =
-        bind(record, new TNDBEdit(record), "TFIS_HORA_CADASTRO", QStringLiteral("Hora "));
+    EDT_TFIS_HORA_CADASTRO = edits.BindField(record, new TNDBEdit(record), "TFIS_HORA_CADASTRO",
+                                             QStringLiteral("Hora "));
     EDT_TFIS_HORA_CADASTRO->OnValidate = [this](QWidget *s) { ValidateHour(s); };
 
     // Totalizers: grid and rate panel.

@@ -3,6 +3,7 @@
 #include "core/db/ndataset.h"
 #include "core/db/nsql.h"
 #include "core/validation/nkeyprovider.h"
+#include "shell/templates/tpl_edit_builder.h"
 #include "shell/templates/tpl_man_core.h"
 #include "ui/edits/ndbctrls.h"
 #include "ui/edits/ndbvalid.h"
@@ -102,31 +103,22 @@ TManGrupoAliquota::TManGrupoAliquota(QWidget *owner) : TTPLManForm(owner)
     EDT_SEARCH_GRUPO->OnKeyPress = upper;
 
     QWidget *record = FManScrollBox->widget();
-    auto bind = [this, record](auto *edit, const char *name, const char *field,
-                               const QString &caption) {
-        record->layout()->addWidget(ManLabel(record, "", caption));
-        edit->setObjectName(QLatin1String(name));
-        edit->SetDataSet(FQM_);
-        edit->SetDataField(QLatin1String(field));
-        edit->OnBeforeExit = [this](QWidget *s, bool &v) { TPLBeforeExit(s, v); };
-        record->layout()->addWidget(edit);
-        return edit;
-    };
-    EDT_TBAS_UF_PK = bind(new TNKeyDBEdit(record), "EDT_TBAS_UF_PK", "TBAS_UF_PK",
-                          QStringLiteral("Unidade da Federação"));
+    TTPLEditBuilder edits(*this, FQM_, record);
+    EDT_TBAS_UF_PK = edits.Bind(new TNKeyDBEdit(record), "EDT_TBAS_UF_PK", "TBAS_UF_PK",
+                                QStringLiteral("Unidade da Federação"));
     EDT_TBAS_UF_PK->SetMaxLength(2);
     EDT_TBAS_UF_PK->SetKeyProvider(KP_UF);
     EDT_TBAS_UF_PK->OnKeyPress = upper;
     EDT_TBAS_UF_PK->OnValidate = [this](QWidget *s) { TPLForceValidateKeyExist(s); };
     EDT_TBAS_UF_PK->OnButtonClick = [this](QWidget *s) { TPLDataBrowseRefresh(s); };
     EDT_TBAS_UF_PK->OnRequestInfo = [this](QWidget *s) { TPLKeyRequestInfo(s); };
-    EDT_TBAS_GRUPO_PK = bind(new TNDBEdit(record), "EDT_TBAS_GRUPO_PK", "TBAS_GRUPO_PK",
-                             QStringLiteral("Grupo de Alíquota"));
+    EDT_TBAS_GRUPO_PK = edits.Bind(new TNDBEdit(record), "EDT_TBAS_GRUPO_PK", "TBAS_GRUPO_PK",
+                                   QStringLiteral("Grupo de Alíquota"));
     EDT_TBAS_GRUPO_PK->SetMaxLength(3);
     EDT_TBAS_GRUPO_PK->OnKeyPress = upper;
     EDT_TBAS_GRUPO_PK->OnValidate = [this](QWidget *s) { TPLForceValidateEmpty(s); };
-    EDT_TBAS_ALIQUOTA = bind(new TNFloatDBEdit(record), "EDT_TBAS_ALIQUOTA", "TBAS_ALIQUOTA",
-                             QStringLiteral("Percentual da Alíquota"));
+    EDT_TBAS_ALIQUOTA = edits.Bind(new TNFloatDBEdit(record), "EDT_TBAS_ALIQUOTA", "TBAS_ALIQUOTA",
+                                   QStringLiteral("Percentual da Alíquota"));
     EDT_TBAS_ALIQUOTA->OnValidate = [this](QWidget *s) { TPLValidateNegative(s); };
 }
 

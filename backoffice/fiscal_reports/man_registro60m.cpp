@@ -7,6 +7,7 @@
 #include "core/silentabort.h"
 #include "core/validation/nkeyprovider.h"
 #include "core/validation/ntagprovider.h"
+#include "shell/templates/tpl_edit_builder.h"
 #include "shell/templates/tpl_main_form.h"
 #include "ui/browse/ntagselect.h"
 #include "ui/edits/ndateedit.h"
@@ -362,35 +363,26 @@ TManRegistro60M::TManRegistro60M(QWidget *owner) : TTPLManSingleForm(owner)
 
     // Record panel: the form's own unit field in place of the template's.
     QWidget *record = FManScrollBox->widget();
-    auto bind = [this, record](QWidget *parent, auto *edit, const char *name, const char *fieldName,
-                               const QString &caption) {
-        parent->layout()->addWidget(ManLabel(parent, "", caption));
-        edit->setObjectName(QLatin1String(name));
-        edit->SetDataSet(FQM_);
-        edit->SetDataField(QLatin1String(fieldName));
-        edit->OnBeforeExit = [this](QWidget *s, bool &v) { TPLBeforeExit(s, v); };
-        parent->layout()->addWidget(edit);
-        Q_UNUSED(record);
-        return edit;
-    };
+    TTPLEditBuilder edits(*this, FQM_);
     auto digitsOnly = [this](TNLineEdit *e, int length) {
         e->SetMaxLength(length);
         e->OnKeyPress = [this](QWidget *s, QChar &k) { TPLKeyFilterNumber(s, k); };
     };
     EDT_TFIS_UNIDADE_FK_PK =
-        bind(record, new TNKeyDBEdit(record), "EDT_TFIS_UNIDADE_FK_PK", "TFIS_UNIDADE_FK_PK",
-             QStringLiteral("Código da Unidade de Negócios"));
+        edits.Bind(record, new TNKeyDBEdit(record), "EDT_TFIS_UNIDADE_FK_PK", "TFIS_UNIDADE_FK_PK",
+                   QStringLiteral("Código da Unidade de Negócios"));
     EDT_TFIS_UNIDADE_FK_PK->SetKeyProvider(KP_UNIDADES);
     digitsOnly(EDT_TFIS_UNIDADE_FK_PK, 4);
     EDT_TFIS_UNIDADE_FK_PK->OnValidate = [this](QWidget *s) { TPLForceValidateKeyExist(s); };
     EDT_TFIS_UNIDADE_FK_PK->OnRequestInfo = [this](QWidget *s) { TPLKeyRequestInfo(s); };
     EDT_TFIS_UNIDADE_FK_PK->OnButtonClick = [this](QWidget *s) { TPLDataBrowse(s); };
-    EDT_TFIS_DATA_EMISSAO_PK = bind(record, new TNDateDBEdit(record), "EDT_TFIS_DATA_EMISSAO_PK",
-                                    "TFIS_DATA_EMISSAO_PK", QStringLiteral("Data do Movimento"));
+    EDT_TFIS_DATA_EMISSAO_PK =
+        edits.Bind(record, new TNDateDBEdit(record), "EDT_TFIS_DATA_EMISSAO_PK",
+                   "TFIS_DATA_EMISSAO_PK", QStringLiteral("Data do Movimento"));
     EDT_TFIS_DATA_EMISSAO_PK->OnValidate = [this](QWidget *s) { TPLForceValidateDate(s); };
     EDT_TFIS_NUMERO_SERIE_PK =
-        bind(record, new TNKeyDBEdit(record), "EDT_TFIS_NUMERO_SERIE_PK", "TFIS_NUMERO_SERIE_PK",
-             QStringLiteral("Número de Fabricação (Serial)"));
+        edits.Bind(record, new TNKeyDBEdit(record), "EDT_TFIS_NUMERO_SERIE_PK",
+                   "TFIS_NUMERO_SERIE_PK", QStringLiteral("Número de Fabricação (Serial)"));
     EDT_TFIS_NUMERO_SERIE_PK->SetMaxLength(20);
     EDT_TFIS_NUMERO_SERIE_PK->SetKeyProvider(KP_ECF);
     EDT_TFIS_NUMERO_SERIE_PK->OnButtonClick = [this](QWidget *s) { TPLDataBrowseRefresh(s); };
@@ -403,8 +395,9 @@ TManRegistro60M::TManRegistro60M(QWidget *owner) : TTPLManSingleForm(owner)
                                ->FieldByName(QStringLiteral("TNOT_NUMERO_MAQUINA_PK"))
                                ->Value());
     };
-    EDT_TFIS_NUMERO_MAQUINA_PK = bind(record, new TNDBEdit(record), "EDT_TFIS_NUMERO_MAQUINA_PK",
-                                      "TFIS_NUMERO_MAQUINA_PK", QStringLiteral("Número do ECF"));
+    EDT_TFIS_NUMERO_MAQUINA_PK =
+        edits.Bind(record, new TNDBEdit(record), "EDT_TFIS_NUMERO_MAQUINA_PK",
+                   "TFIS_NUMERO_MAQUINA_PK", QStringLiteral("Número do ECF"));
     digitsOnly(EDT_TFIS_NUMERO_MAQUINA_PK, 3);
     EDT_TFIS_NUMERO_MAQUINA_PK->OnValidate = [this](QWidget *s) {
         TPLForceValidateZero(s);
@@ -428,34 +421,35 @@ TManRegistro60M::TManRegistro60M(QWidget *owner) : TTPLManSingleForm(owner)
     EDT_COO_ANTERIOR->setEnabled(false);
     EDT_GT_ANTERIOR->setEnabled(false);
     record->layout()->addWidget(PNL_ANTERIOR);
-    EDT_TFIS_CAIXA_FK = bind(record, new TNKeyDBEdit(record), "EDT_TFIS_CAIXA_FK", "TFIS_CAIXA_FK",
-                             QStringLiteral("Código do Caixa"));
+    EDT_TFIS_CAIXA_FK = edits.Bind(record, new TNKeyDBEdit(record), "EDT_TFIS_CAIXA_FK",
+                                   "TFIS_CAIXA_FK", QStringLiteral("Código do Caixa"));
     digitsOnly(EDT_TFIS_CAIXA_FK, 4);
     EDT_TFIS_CAIXA_FK->SetKeyProvider(KP_CAIXA);
     EDT_TFIS_CAIXA_FK->OnValidate = [this](QWidget *s) { TPLForceValidateKeyExist(s); };
     EDT_TFIS_CAIXA_FK->OnRequestInfo = [this](QWidget *s) { TPLKeyRequestInfo(s); };
     EDT_TFIS_CAIXA_FK->OnButtonClick = [this](QWidget *s) { TPLDataBrowse(s); };
     EDT_TFIS_CONTADOR_REDUCAO_Z =
-        bind(record, new TNDBEdit(record), "EDT_TFIS_CONTADOR_REDUCAO_Z", "TFIS_CONTADOR_REDUCAO_Z",
-             QStringLiteral("Contador de Reduções Z (CRZ)"));
+        edits.Bind(record, new TNDBEdit(record), "EDT_TFIS_CONTADOR_REDUCAO_Z",
+                   "TFIS_CONTADOR_REDUCAO_Z", QStringLiteral("Contador de Reduções Z (CRZ)"));
     digitsOnly(EDT_TFIS_CONTADOR_REDUCAO_Z, 6);
     EDT_TFIS_CONTADOR_REDUCAO_Z->OnValidate = [this](QWidget *) { CheckReducao(true); };
-    EDT_TFIS_CONTADOR_REINICIO =
-        bind(record, new TNDBEdit(record), "EDT_TFIS_CONTADOR_REINICIO", "TFIS_CONTADOR_REINICIO",
-             QStringLiteral("Contador de Reinício de Operações (CRO)"));
+    EDT_TFIS_CONTADOR_REINICIO = edits.Bind(
+        record, new TNDBEdit(record), "EDT_TFIS_CONTADOR_REINICIO", "TFIS_CONTADOR_REINICIO",
+        QStringLiteral("Contador de Reinício de Operações (CRO)"));
     digitsOnly(EDT_TFIS_CONTADOR_REINICIO, 3);
     EDT_TFIS_CONTADOR_REINICIO->OnValidate = [this](QWidget *) { CheckCro(); };
     EDT_TFIS_PRIMEIRO_DOCUMENTO =
-        bind(record, new TNDBEdit(record), "EDT_TFIS_PRIMEIRO_DOCUMENTO", "TFIS_PRIMEIRO_DOCUMENTO",
-             QStringLiteral("Número COO Inicial"));
+        edits.Bind(record, new TNDBEdit(record), "EDT_TFIS_PRIMEIRO_DOCUMENTO",
+                   "TFIS_PRIMEIRO_DOCUMENTO", QStringLiteral("Número COO Inicial"));
     digitsOnly(EDT_TFIS_PRIMEIRO_DOCUMENTO, 6);
     EDT_TFIS_PRIMEIRO_DOCUMENTO->OnValidate = [this](QWidget *) { CheckCooInicial(); };
-    EDT_TFIS_ULTIMO_DOCUMENTO = bind(record, new TNDBEdit(record), "EDT_TFIS_ULTIMO_DOCUMENTO",
-                                     "TFIS_ULTIMO_DOCUMENTO", QStringLiteral("Número COO Final"));
+    EDT_TFIS_ULTIMO_DOCUMENTO =
+        edits.Bind(record, new TNDBEdit(record), "EDT_TFIS_ULTIMO_DOCUMENTO",
+                   "TFIS_ULTIMO_DOCUMENTO", QStringLiteral("Número COO Final"));
     digitsOnly(EDT_TFIS_ULTIMO_DOCUMENTO, 6);
     EDT_TFIS_ULTIMO_DOCUMENTO->OnValidate = [this](QWidget *) { CheckCooFinal(); };
-    EDT_TFIS_VENDA_BRUTA = bind(record, new TNFloatDBEdit(record), "EDT_TFIS_VENDA_BRUTA",
-                                "TFIS_VENDA_BRUTA", QStringLiteral("Venda Bruta Diária"));
+    EDT_TFIS_VENDA_BRUTA = edits.Bind(record, new TNFloatDBEdit(record), "EDT_TFIS_VENDA_BRUTA",
+                                      "TFIS_VENDA_BRUTA", QStringLiteral("Venda Bruta Diária"));
     EDT_TFIS_VENDA_BRUTA->OnValidate = [this](QWidget *s) {
         if (EDT_TFIS_VENDA_BRUTA->IsEmptyText())
             return;
@@ -469,19 +463,19 @@ TManRegistro60M::TManRegistro60M(QWidget *owner) : TTPLManSingleForm(owner)
             throw SilentAbort();
         }
     };
-    EDT_TFIS_VALOR_TOTALIZADOR =
-        bind(record, new TNFloatDBEdit(record), "EDT_TFIS_VALOR_TOTALIZADOR",
-             "TFIS_VALOR_TOTALIZADOR", QStringLiteral("Grande Total - GT (ou Totalizador Geral)"));
+    EDT_TFIS_VALOR_TOTALIZADOR = edits.Bind(
+        record, new TNFloatDBEdit(record), "EDT_TFIS_VALOR_TOTALIZADOR", "TFIS_VALOR_TOTALIZADOR",
+        QStringLiteral("Grande Total - GT (ou Totalizador Geral)"));
     EDT_TFIS_VALOR_TOTALIZADOR->OnValidate = [this](QWidget *) { CheckGrandTotal(); };
     EDT_TFIS_VALOR_ACRESCIMO =
-        bind(record, new TNFloatDBEdit(record), "EDT_TFIS_VALOR_ACRESCIMO", "TFIS_VALOR_ACRESCIMO",
-             QStringLiteral("Valor de Acréscimos no Movimento"));
+        edits.Bind(record, new TNFloatDBEdit(record), "EDT_TFIS_VALOR_ACRESCIMO",
+                   "TFIS_VALOR_ACRESCIMO", QStringLiteral("Valor de Acréscimos no Movimento"));
     EDT_TFIS_VALOR_SANGRIA =
-        bind(record, new TNFloatDBEdit(record), "EDT_TFIS_VALOR_SANGRIA", "TFIS_VALOR_SANGRIA",
-             QStringLiteral("Valor de Sangria no Movimento"));
+        edits.Bind(record, new TNFloatDBEdit(record), "EDT_TFIS_VALOR_SANGRIA",
+                   "TFIS_VALOR_SANGRIA", QStringLiteral("Valor de Sangria no Movimento"));
     EDT_TFIS_VALOR_SUPRIMENTO =
-        bind(record, new TNFloatDBEdit(record), "EDT_TFIS_VALOR_SUPRIMENTO",
-             "TFIS_VALOR_SUPRIMENTO", QStringLiteral("Valor de Suprimento no Movimento"));
+        edits.Bind(record, new TNFloatDBEdit(record), "EDT_TFIS_VALOR_SUPRIMENTO",
+                   "TFIS_VALOR_SUPRIMENTO", QStringLiteral("Valor de Suprimento no Movimento"));
     for (TNFloatDBEdit *e :
          {EDT_TFIS_VALOR_ACRESCIMO, EDT_TFIS_VALOR_SANGRIA, EDT_TFIS_VALOR_SUPRIMENTO})
         e->OnValidate = [this](QWidget *s) { TPLForceValidateNegative(s); };

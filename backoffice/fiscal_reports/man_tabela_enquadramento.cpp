@@ -5,6 +5,7 @@
 #include "core/db/nsql.h"
 #include "core/validation/nkeyprovider.h"
 #include "core/validation/ntagprovider.h"
+#include "shell/templates/tpl_edit_builder.h"
 #include "ui/edits/ndbctrls.h"
 #include "ui/edits/ndbvalid.h"
 #include "ui/edits/nfloatedit.h"
@@ -141,31 +142,22 @@ TManTabelaEnquadramento::TManTabelaEnquadramento(QWidget *owner) : TTPLManSingle
 
     // Record panel.
     QWidget *record = FManScrollBox->widget();
-    auto bind = [this, record](auto *edit, const char *name, const char *field,
-                               const QString &caption) {
-        record->layout()->addWidget(ManLabel(record, "", caption));
-        edit->setObjectName(QLatin1String(name));
-        edit->SetDataSet(FQM_);
-        edit->SetDataField(QLatin1String(field));
-        edit->OnBeforeExit = [this](QWidget *s, bool &v) { TPLBeforeExit(s, v); };
-        record->layout()->addWidget(edit);
-        return edit;
-    };
-    EDT_TBAS_ENQUADRAMENTO_PLANO = bind(new TNDBEdit(record), "EDT_TBAS_ENQUADRAMENTO_PLANO",
-                                        "TBAS_PLANO", QStringLiteral("Plano"));
+    TTPLEditBuilder edits(*this, FQM_, record);
+    EDT_TBAS_ENQUADRAMENTO_PLANO = edits.Bind(new TNDBEdit(record), "EDT_TBAS_ENQUADRAMENTO_PLANO",
+                                              "TBAS_PLANO", QStringLiteral("Plano"));
     EDT_TBAS_ENQUADRAMENTO_PLANO->SetMaxLength(2);
     EDT_TBAS_ENQUADRAMENTO_PLANO->OnKeyPress = [](QWidget *, QChar &k) { k = k.toUpper(); };
     EDT_TBAS_ENQUADRAMENTO_PLANO->OnValidate = [this](QWidget *s) { TPLValidateEmpty(s); };
-    EDT_TBAS_ENQUADRAMENTO_PRAZO = bind(new TNDBEdit(record), "EDT_TBAS_ENQUADRAMENTO_PRAZO",
-                                        "TBAS_PRAZO", QStringLiteral("Prazo"));
+    EDT_TBAS_ENQUADRAMENTO_PRAZO = edits.Bind(new TNDBEdit(record), "EDT_TBAS_ENQUADRAMENTO_PRAZO",
+                                              "TBAS_PRAZO", QStringLiteral("Prazo"));
     EDT_TBAS_ENQUADRAMENTO_PRAZO->SetMaxLength(2);
     EDT_TBAS_ENQUADRAMENTO_PRAZO->OnKeyPress = [this](QWidget *s, QChar &k) {
         TPLKeyFilterNumber(s, k);
     };
     EDT_TBAS_ENQUADRAMENTO_PRAZO->OnValidate = [this](QWidget *s) { TPLValidateEmpty(s); };
-    auto number = [this, bind, record](const char *name, const char *field,
-                                       const QString &caption) {
-        TNFloatDBEdit *e = bind(new TNFloatDBEdit(record), name, field, caption);
+    auto number = [this, &edits, record](const char *name, const char *field,
+                                         const QString &caption) {
+        TNFloatDBEdit *e = edits.Bind(new TNFloatDBEdit(record), name, field, caption);
         e->OnValidate = [this](QWidget *s) {
             TPLValidateEmpty(s);
             TPLValidateNegative(s);
@@ -179,20 +171,12 @@ TManTabelaEnquadramento::TManTabelaEnquadramento(QWidget *owner) : TTPLManSingle
     EDT_TBAS_ENQUADRAMENTO_VALOR_PREMIO =
         number("EDT_TBAS_ENQUADRAMENTO_VALOR_PREMIO", "TBAS_VALOR_PREMIO",
                QStringLiteral("Valor do prêmio"));
-    auto tag = [this, bind, record](const char *name, const char *field, const QString &caption,
-                                    TNTagProvider *provider) {
-        TNTagDBEdit *e = bind(new TNTagDBEdit(record), name, field, caption);
-        e->SetTagProvider(provider);
-        e->OnKeyPress = [](QWidget *, QChar &k) { k = k.toUpper(); };
-        e->OnValidate = [this](QWidget *s) { TPLForceValidateTag(s); };
-        e->OnButtonClick = [this](QWidget *s) { TPLTagSelect(s); };
-        e->OnRequestInfo = [this](QWidget *s) { TPLTagRequestInfo(s); };
-        return e;
-    };
-    EDT_TBAS_ENQUADRAMENTO_COBERTURA = tag("EDT_TBAS_ENQUADRAMENTO_COBERTURA", "TBAS_COBERTURA",
-                                           QStringLiteral("Cobertura"), TAG_COBERTURA);
-    EDT_TBAS_ENQUADRAMENTO_CATEGORIA = tag("EDT_TBAS_ENQUADRAMENTO_CATEGORIA", "TBAS_CATEGORIA",
-                                           QStringLiteral("Categoria"), TAG_CATEGORIA);
+    EDT_TBAS_ENQUADRAMENTO_COBERTURA =
+        edits.BindTag(record, "EDT_TBAS_ENQUADRAMENTO_COBERTURA", "TBAS_COBERTURA",
+                      QStringLiteral("Cobertura"), TAG_COBERTURA);
+    EDT_TBAS_ENQUADRAMENTO_CATEGORIA =
+        edits.BindTag(record, "EDT_TBAS_ENQUADRAMENTO_CATEGORIA", "TBAS_CATEGORIA",
+                      QStringLiteral("Categoria"), TAG_CATEGORIA);
 }
 
 void TManTabelaEnquadramento::NFormCreate()

@@ -10,6 +10,7 @@
 #include "shell/modules/dm_params.h"
 #include "shell/modules/dm_system.h"
 #include "shell/modules/dm_tag.h"
+#include "shell/templates/tpl_edit_builder.h"
 #include "shell/templates/tpl_man_core.h"
 #include "ui/edits/ndateedit.h"
 #include "ui/edits/ndbvalid.h"
@@ -170,18 +171,12 @@ TRelFisNfceSequencia::TRelFisNfceSequencia(QWidget *owner)
         CheckDateRange(EDT_DATA_INICIAL, EDT_DATA_FINAL);
     };
 
-    auto tag = [this](QWidget *parent, const char *name, const QString &caption) {
-        parent->layout()->addWidget(ManLabel(parent, "", caption));
-        auto *edit = ManNamed(new TNTagEdit(parent), name);
-        edit->SetMaxLength(1);
-        edit->OnKeyPress = [](QWidget *, QChar &k) { k = k.toUpper(); };
-        edit->OnBeforeExit = [this](QWidget *s, bool &v) { TPLBeforeExit(s, v); };
-        edit->OnValidate = [this](QWidget *s) { TPLForceValidateTag(s); };
-        edit->OnButtonClick = [this](QWidget *s) { TPLTagSelect(s); };
-        edit->OnRequestInfo = [this](QWidget *s) { TPLTagRequestInfo(s); };
-        connect(edit, &QLineEdit::textChanged, this, [this, edit] { TPLControlChange(edit); });
-        parent->layout()->addWidget(edit);
-        return edit;
+    TTPLEditBuilder edits(*this, nullptr);
+    edits.NotifyChanges = true;
+    // The choices' tags come in InitSelection.
+    auto tag = [&edits](QWidget *parent, const char *name, const QString &caption) {
+        return edits.Tag(edits.Labelled(parent, new TNTagEdit(parent), name, caption), nullptr,
+                         TTPLTagCheck::Force, 1);
     };
     // A key edit over a selection, in a panel of its own.
     auto selection = [this](TNPanel *panel, const char *editName, const char *gridName,

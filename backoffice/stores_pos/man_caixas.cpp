@@ -7,6 +7,7 @@
 #include "core/validation/ntagprovider.h"
 #include "shell/modules/dm_tag.h"
 #include "shell/modules/dm_usrlog.h"
+#include "shell/templates/tpl_edit_builder.h"
 #include "ui/edits/ndbctrls.h"
 #include "ui/edits/ndbvalid.h"
 #include "ui/edits/nfloatedit.h"
@@ -151,16 +152,7 @@ TManCaixas::TManCaixas(QWidget *owner) : TTPLManPageForm(owner)
     FManEditUnit->SetDataSet(FQM_);
     FManEditUnit->SetDataField(QStringLiteral("TCXA_UNIDADE_FK_PK"));
     FManUnitLabel->setText(QStringLiteral("Unidade"));
-    auto bind = [this](QWidget *page, auto *edit, const char *name, const char *field,
-                       const QString &caption) {
-        page->layout()->addWidget(ManLabel(page, "", caption));
-        edit->setObjectName(QLatin1String(name));
-        edit->SetDataSet(FQM_);
-        edit->SetDataField(QLatin1String(field));
-        edit->OnBeforeExit = [this](QWidget *s, bool &v) { TPLBeforeExit(s, v); };
-        page->layout()->addWidget(edit);
-        return edit;
-    };
+    TTPLEditBuilder edits(*this, FQM_);
     auto yesNo = [this](TNTagDBEdit *edit) {
         if (DM_TAG)
             edit->SetTagProvider(DM_TAG->TAG_SIM_NAO);
@@ -170,40 +162,41 @@ TManCaixas::TManCaixas(QWidget *owner) : TTPLManPageForm(owner)
         edit->OnButtonClick = [this](QWidget *s) { TPLTagSelect(s); };
         edit->OnRequestInfo = [this](QWidget *s) { TPLTagRequestInfo(s); };
     };
-    EDT_TCXA_CAIXA_PK =
-        bind(a, new TNDBEdit(a), "EDT_TCXA_CAIXA_PK", "TCXA_CAIXA_PK", QStringLiteral("Código"));
+    EDT_TCXA_CAIXA_PK = edits.Bind(a, new TNDBEdit(a), "EDT_TCXA_CAIXA_PK", "TCXA_CAIXA_PK",
+                                   QStringLiteral("Código"));
     EDT_TCXA_CAIXA_PK->SetMaxLength(4);
     EDT_TCXA_CAIXA_PK->OnKeyPress = [](QWidget *, QChar &k) {
         if (!k.isDigit() && k != QChar(Qt::Key_Backspace))
             k = QChar();
     };
     EDT_TCXA_CAIXA_PK->OnValidate = [this](QWidget *s) { ValidateCodigo(s); };
-    EDT_TCXA_NOME = bind(a, new TNDBEdit(a), "EDT_TCXA_NOME", "TCXA_NOME", QStringLiteral("Nome"));
+    EDT_TCXA_NOME =
+        edits.Bind(a, new TNDBEdit(a), "EDT_TCXA_NOME", "TCXA_NOME", QStringLiteral("Nome"));
     EDT_TCXA_NOME->SetMaxLength(30);
     EDT_TCXA_NOME->OnKeyPress = [](QWidget *, QChar &k) { k = k.toUpper(); };
     EDT_TCXA_NOME->OnValidate = [this](QWidget *s) { TPLForceValidateEmpty(s); };
-    EDT_TCXA_NUMECF_NFCE = bind(a, new TNDBEdit(a), "EDT_TCXA_NUMECF_NFCE", "TCXA_NUMECF_NFCE",
-                                QStringLiteral("Número ECF Virtual"));
+    EDT_TCXA_NUMECF_NFCE = edits.Bind(a, new TNDBEdit(a), "EDT_TCXA_NUMECF_NFCE",
+                                      "TCXA_NUMECF_NFCE", QStringLiteral("Número ECF Virtual"));
     EDT_TCXA_NUMECF_NFCE->SetMaxLength(9);
     EDT_TCXA_NUMECF_NFCE->OnKeyPress = [this](QWidget *s, QChar &k) { TPLKeyFilterNumber(s, k); };
     EDT_TCXA_NUMECF_NFCE->OnValidate = [this](QWidget *s) { TPLValidateNegative(s); };
     EDT_TCXA_NUMERO_SERIAL_ECF =
-        bind(a, new TNDBEdit(a), "EDT_TCXA_NUMERO_SERIAL_ECF", "TCXA_NUMERO_SERIAL_ECF",
-             QStringLiteral("Número Serial Virtual"));
+        edits.Bind(a, new TNDBEdit(a), "EDT_TCXA_NUMERO_SERIAL_ECF", "TCXA_NUMERO_SERIAL_ECF",
+                   QStringLiteral("Número Serial Virtual"));
     EDT_TCXA_NUMERO_SERIAL_ECF->SetMaxLength(30);
     EDT_TCXA_BLOQUEIO_OPERACIONAL =
-        bind(a, new TNTagDBEdit(a), "EDT_TCXA_BLOQUEIO_OPERACIONAL", "TCXA_BLOQUEIO_OPERACIONAL",
-             QStringLiteral("Bloqueio Operacional?"));
+        edits.Bind(a, new TNTagDBEdit(a), "EDT_TCXA_BLOQUEIO_OPERACIONAL",
+                   "TCXA_BLOQUEIO_OPERACIONAL", QStringLiteral("Bloqueio Operacional?"));
     yesNo(EDT_TCXA_BLOQUEIO_OPERACIONAL);
     EDT_TCXA_FUNDO_TROCO_PADRAO =
-        bind(a, new TNFloatDBEdit(a), "EDT_TCXA_FUNDO_TROCO_PADRAO", "TCXA_FUNDO_TROCO_PADRAO",
-             QStringLiteral("Fundo de Troco Padrão"));
+        edits.Bind(a, new TNFloatDBEdit(a), "EDT_TCXA_FUNDO_TROCO_PADRAO",
+                   "TCXA_FUNDO_TROCO_PADRAO", QStringLiteral("Fundo de Troco Padrão"));
     EDT_TCXA_FUNDO_TROCO_PADRAO->SetBaseSize(13);
     EDT_TCXA_FUNDO_TROCO_PADRAO->SetDecimalSize(2);
     EDT_TCXA_FUNDO_TROCO_PADRAO->OnValidate = [this](QWidget *s) { TPLForceValidateEmpty(s); };
     EDT_TCXA_CONDICAO_VENDA_PADRAO_FKN =
-        bind(a, new TNKeyDBEdit(a), "EDT_TCXA_CONDICAO_VENDA_PADRAO_FKN",
-             "TCXA_CONDICAO_VENDA_PADRAO_FKN", QStringLiteral("Condição de Venda Padrão"));
+        edits.Bind(a, new TNKeyDBEdit(a), "EDT_TCXA_CONDICAO_VENDA_PADRAO_FKN",
+                   "TCXA_CONDICAO_VENDA_PADRAO_FKN", QStringLiteral("Condição de Venda Padrão"));
     EDT_TCXA_CONDICAO_VENDA_PADRAO_FKN->SetMaxLength(5);
     EDT_TCXA_CONDICAO_VENDA_PADRAO_FKN->SetKeyProvider(KP_CONDICAO_VENDA);
     EDT_TCXA_CONDICAO_VENDA_PADRAO_FKN->OnKeyPress = [this](QWidget *s, QChar &k) {
@@ -220,8 +213,8 @@ TManCaixas::TManCaixas(QWidget *owner) : TTPLManPageForm(owner)
         QStringLiteral("Define condição de venda padrão utilizada no caixa,\n"
                        "disponível apenas para o caixa: auto-serviço."));
     EDT_TCXA_ALTERA_CONDICAO_VENDA =
-        bind(a, new TNTagDBEdit(a), "EDT_TCXA_ALTERA_CONDICAO_VENDA", "TCXA_ALTERA_CONDICAO_VENDA",
-             QStringLiteral("Altera Condição de Venda ?"));
+        edits.Bind(a, new TNTagDBEdit(a), "EDT_TCXA_ALTERA_CONDICAO_VENDA",
+                   "TCXA_ALTERA_CONDICAO_VENDA", QStringLiteral("Altera Condição de Venda ?"));
     yesNo(EDT_TCXA_ALTERA_CONDICAO_VENDA);
     EDT_TCXA_ALTERA_CONDICAO_VENDA->setToolTip(
         QStringLiteral("\"S\" define que o caixa poderá modificar condição de venda padrão na "

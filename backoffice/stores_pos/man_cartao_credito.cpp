@@ -6,6 +6,7 @@
 #include "core/validation/nkeyprovider.h"
 #include "core/validation/ntagprovider.h"
 #include "shell/modules/dm_tag.h"
+#include "shell/templates/tpl_edit_builder.h"
 #include "shell/templates/tpl_main_form.h"
 #include "shell/utils/zemorautils.h"
 #include "ui/edits/ndateedit.h"
@@ -253,28 +254,8 @@ TManCartaoCredito::TManCartaoCredito(QWidget *owner) : TTPLManSingleForm(owner)
         record->layout()->addWidget(p);
         return p;
     };
-    auto bind = [this](QWidget *parent, auto *edit, const char *name, const char *fieldName,
-                       const QString &caption) {
-        parent->layout()->addWidget(ManLabel(parent, "", caption));
-        edit->setObjectName(QLatin1String(name));
-        edit->SetDataSet(FQM_);
-        edit->SetDataField(QLatin1String(fieldName));
-        edit->OnBeforeExit = [this](QWidget *s, bool &v) { TPLBeforeExit(s, v); };
-        connect(edit, &QLineEdit::textChanged, this, [this, edit] { TPLControlChange(edit); });
-        parent->layout()->addWidget(edit);
-        return edit;
-    };
-    auto tag = [this](TNTagDBEdit *edit, TNTagProvider *provider, int length, bool force) {
-        edit->SetTagProvider(provider);
-        edit->SetMaxLength(length);
-        edit->OnKeyPress = [](QWidget *, QChar &k) { k = k.toUpper(); };
-        if (force)
-            edit->OnValidate = [this](QWidget *s) { TPLForceValidateTag(s); };
-        else
-            edit->OnValidate = [this](QWidget *s) { TPLValidateTag(s); };
-        edit->OnButtonClick = [this](QWidget *s) { TPLTagSelect(s); };
-        edit->OnRequestInfo = [this](QWidget *s) { TPLTagRequestInfo(s); };
-    };
+    TTPLEditBuilder edits(*this, FQM_);
+    edits.NotifyChanges = true;
     TNTagProvider *simNao = DM_TAG ? DM_TAG->TAG_SIM_NAO : nullptr;
     auto key = [this](TNKeyDBEdit *edit, TNKeyProvider *provider, int length) {
         edit->SetKeyProvider(provider);
@@ -289,74 +270,78 @@ TManCartaoCredito::TManCartaoCredito(QWidget *owner) : TTPLManSingleForm(owner)
         edit->SetNegative(negative);
     };
 
-    EDT_TTES_CARTAO_CREDITO_PK = bind(record, new TNDBEdit, "EDT_TTES_CARTAO_CREDITO_PK",
-                                      "TTES_CARTAO_CREDITO_PK", QStringLiteral("Código"));
+    EDT_TTES_CARTAO_CREDITO_PK = edits.Bind(record, new TNDBEdit, "EDT_TTES_CARTAO_CREDITO_PK",
+                                            "TTES_CARTAO_CREDITO_PK", QStringLiteral("Código"));
     EDT_TTES_CARTAO_CREDITO_PK->SetMaxLength(3);
     EDT_TTES_CARTAO_CREDITO_PK->SetReadOnly(true);
     FManEditUnit->SetDataSet(FQM_);
     FManEditUnit->SetDataField(QStringLiteral("TTES_UNIDADE_FK_PK"));
     FManUnitLabel->setText(QStringLiteral("Código Unidade"));
-    EDT_TTES_OPERADORA = bind(record, new TNKeyDBEdit, "EDT_TTES_OPERADORA",
-                              "TTES_OPERADORA_CARTAO_FKN", QStringLiteral("Operadora do cartão"));
+    EDT_TTES_OPERADORA =
+        edits.Bind(record, new TNKeyDBEdit, "EDT_TTES_OPERADORA", "TTES_OPERADORA_CARTAO_FKN",
+                   QStringLiteral("Operadora do cartão"));
     key(EDT_TTES_OPERADORA, KP_OPERADORAS, 10);
     EDT_TTES_OPERADORA->OnValidate = [this](QWidget *) { ValidateOperadora(); };
     EDT_TTES_NOME =
-        bind(record, new TNDBEdit, "EDT_TTES_NOME", "TTES_NOME", QStringLiteral("Nome"));
+        edits.Bind(record, new TNDBEdit, "EDT_TTES_NOME", "TTES_NOME", QStringLiteral("Nome"));
     EDT_TTES_NOME->SetMaxLength(20);
     EDT_TTES_NOME->OnKeyPress = [](QWidget *, QChar &k) { k = k.toUpper(); };
     EDT_TTES_NOME->OnValidate = [this](QWidget *s) { TPLForceValidateEmpty(s); };
     EDT_TTES_CLIENTE_CENTRAL_FK =
-        bind(record, new TNKeyDBEdit, "EDT_TTES_CLIENTE_CENTRAL_FK", "TTES_CLIENTE_CENTRAL_FK",
-             QStringLiteral("Código Cliente Administradora"));
+        edits.Bind(record, new TNKeyDBEdit, "EDT_TTES_CLIENTE_CENTRAL_FK",
+                   "TTES_CLIENTE_CENTRAL_FK", QStringLiteral("Código Cliente Administradora"));
     key(EDT_TTES_CLIENTE_CENTRAL_FK, KP_CONSULTA_CLIENTE, 10);
     EDT_TTES_CLIENTE_CENTRAL_FK->OnValidate = [this](QWidget *s) {
         if (FQM_->IsEditing())
             TPLForceValidateKeyExist(s);
     };
-    EDT_TTES_STATUS = bind(record, new TNTagDBEdit, "EDT_TTES_STATUS", "TTES_STATUS",
-                           QStringLiteral("Situação do Cartão"));
-    tag(EDT_TTES_STATUS, TAG_SITUACAO, 1, true);
+    EDT_TTES_STATUS = edits.Bind(record, new TNTagDBEdit, "EDT_TTES_STATUS", "TTES_STATUS",
+                                 QStringLiteral("Situação do Cartão"));
+    edits.Tag(EDT_TTES_STATUS, TAG_SITUACAO, TTPLTagCheck::Force, 1);
     EDT_TTES_VENDEDOR_CENTRAL_FK =
-        bind(record, new TNKeyDBEdit, "EDT_TTES_VENDEDOR_CENTRAL_FK", "TTES_VENDEDOR_CENTRAL_FK",
-             QStringLiteral("Vendedor - Portador"));
+        edits.Bind(record, new TNKeyDBEdit, "EDT_TTES_VENDEDOR_CENTRAL_FK",
+                   "TTES_VENDEDOR_CENTRAL_FK", QStringLiteral("Vendedor - Portador"));
     key(EDT_TTES_VENDEDOR_CENTRAL_FK, KP_VENDEDOR, 10);
     EDT_TTES_VENDEDOR_CENTRAL_FK->OnValidate = [this](QWidget *s) { TPLForceValidateKeyExist(s); };
-    EDT_TTES_TAXA_ADM = bind(record, new TNFloatDBEdit, "EDT_TTES_TAXA_ADM", "TTES_TAXA_ADM",
-                             QStringLiteral("Taxa Administrativa                  A Vista:"));
+    EDT_TTES_TAXA_ADM = edits.Bind(record, new TNFloatDBEdit, "EDT_TTES_TAXA_ADM", "TTES_TAXA_ADM",
+                                   QStringLiteral("Taxa Administrativa                  A Vista:"));
     number(EDT_TTES_TAXA_ADM, 2, 2, false);
     EDT_TTES_TAXA_ADM->OnValidate = [this](QWidget *s) { TPLForceValidateEmpty(s); };
-    EDT_TTES_TAXA_ADM_APRAZO = bind(record, new TNFloatDBEdit, "EDT_TTES_TAXA_ADM_APRAZO",
-                                    "TTES_TAXA_ADM_A_PRAZO", QStringLiteral("A Prazo:"));
+    EDT_TTES_TAXA_ADM_APRAZO = edits.Bind(record, new TNFloatDBEdit, "EDT_TTES_TAXA_ADM_APRAZO",
+                                          "TTES_TAXA_ADM_A_PRAZO", QStringLiteral("A Prazo:"));
     number(EDT_TTES_TAXA_ADM_APRAZO, 2, 2, false);
     EDT_TTES_TAXA_ADM_APRAZO->OnValidate = [this](QWidget *s) { TPLForceValidateEmpty(s); };
     EDT_TTES_DEBITO_CREDITO_AMBOS =
-        bind(record, new TNTagDBEdit, "EDT_TTES_DEBITO_CREDITO_AMBOS", "TTES_DEBITO_CREDITO_AMBOS",
-             QStringLiteral("Tipo do Cartão"));
-    tag(EDT_TTES_DEBITO_CREDITO_AMBOS, TAG_TIPO_CARTAO, 1, true);
-    EDT_ABATE_TAXA_ADM = bind(record, new TNTagDBEdit, "EDT_ABATE_TAXA_ADM", "TTES_ABATE_TAXA_ADM",
-                              QStringLiteral("Abate Taxa do Título"));
-    tag(EDT_ABATE_TAXA_ADM, simNao, 1, true);
-    EDT_TTES_DIA_VENCIMENTO = bind(record, new TNDBEdit, "EDT_TTES_DIA_VENCIMENTO",
-                                   "TTES_DIA_VENCIMENTO", QStringLiteral("Dias para o Vencimento"));
+        edits.Bind(record, new TNTagDBEdit, "EDT_TTES_DEBITO_CREDITO_AMBOS",
+                   "TTES_DEBITO_CREDITO_AMBOS", QStringLiteral("Tipo do Cartão"));
+    edits.Tag(EDT_TTES_DEBITO_CREDITO_AMBOS, TAG_TIPO_CARTAO, TTPLTagCheck::Force, 1);
+    EDT_ABATE_TAXA_ADM = edits.Bind(record, new TNTagDBEdit, "EDT_ABATE_TAXA_ADM",
+                                    "TTES_ABATE_TAXA_ADM", QStringLiteral("Abate Taxa do Título"));
+    edits.Tag(EDT_ABATE_TAXA_ADM, simNao, TTPLTagCheck::Force, 1);
+    EDT_TTES_DIA_VENCIMENTO =
+        edits.Bind(record, new TNDBEdit, "EDT_TTES_DIA_VENCIMENTO", "TTES_DIA_VENCIMENTO",
+                   QStringLiteral("Dias para o Vencimento"));
     EDT_TTES_DIA_VENCIMENTO->SetMaxLength(3);
     EDT_TTES_DIA_VENCIMENTO->OnKeyPress = [this](QWidget *s, QChar &k) {
         TPLKeyFilterNumber(s, k);
     };
     EDT_TTES_DIA_VENCIMENTO->OnValidate = [this](QWidget *s) { TPLForceValidateZero(s); };
-    EDT_TTES_PARCELA_SIM_NAO = bind(record, new TNTagDBEdit, "EDT_TTES_PARCELA_SIM_NAO",
-                                    "TTES_PARCELA_SIM_NAO", QStringLiteral("Permite parcelamento"));
-    tag(EDT_TTES_PARCELA_SIM_NAO, simNao, 1, true);
+    EDT_TTES_PARCELA_SIM_NAO =
+        edits.Bind(record, new TNTagDBEdit, "EDT_TTES_PARCELA_SIM_NAO", "TTES_PARCELA_SIM_NAO",
+                   QStringLiteral("Permite parcelamento"));
+    edits.Tag(EDT_TTES_PARCELA_SIM_NAO, simNao, TTPLTagCheck::Force, 1);
 
     PNL_PARCELAMENTO = panel("PNL_PARCELAMENTO");
     EDT_TTES_PARCELAMENTO_ADM =
-        bind(PNL_PARCELAMENTO, new TNTagDBEdit, "EDT_TTES_PARCELAMENTO_ADM",
-             "TTES_PARCELAMENTO_ADM", QStringLiteral("Forma de Parcelamento"));
-    tag(EDT_TTES_PARCELAMENTO_ADM, TAG_ADMINISTRADORA, 1, true);
+        edits.Bind(PNL_PARCELAMENTO, new TNTagDBEdit, "EDT_TTES_PARCELAMENTO_ADM",
+                   "TTES_PARCELAMENTO_ADM", QStringLiteral("Forma de Parcelamento"));
+    edits.Tag(EDT_TTES_PARCELAMENTO_ADM, TAG_ADMINISTRADORA, TTPLTagCheck::Force, 1);
     EDT_TTES_PARCELA_INICIAL =
-        bind(PNL_PARCELAMENTO, new TNDBEdit, "EDT_TTES_PARCELA_INICIAL", "TTES_PARCELA_INICIAL",
-             QStringLiteral("Faixa Inicial de Parcela"));
-    EDT_TTES_PARCELA_FINAL = bind(PNL_PARCELAMENTO, new TNDBEdit, "EDT_TTES_PARCELA_FINAL",
-                                  "TTES_PARCELA_FINAL", QStringLiteral("Faixa Final de Parcela"));
+        edits.Bind(PNL_PARCELAMENTO, new TNDBEdit, "EDT_TTES_PARCELA_INICIAL",
+                   "TTES_PARCELA_INICIAL", QStringLiteral("Faixa Inicial de Parcela"));
+    EDT_TTES_PARCELA_FINAL =
+        edits.Bind(PNL_PARCELAMENTO, new TNDBEdit, "EDT_TTES_PARCELA_FINAL", "TTES_PARCELA_FINAL",
+                   QStringLiteral("Faixa Final de Parcela"));
     for (TNDBEdit *e : {EDT_TTES_PARCELA_INICIAL, EDT_TTES_PARCELA_FINAL}) {
         e->SetMaxLength(2);
         e->OnKeyPress = [this](QWidget *s, QChar &k) { TPLKeyFilterNumber(s, k); };
@@ -366,44 +351,44 @@ TManCartaoCredito::TManCartaoCredito(QWidget *owner) : TTPLManSingleForm(owner)
 
     PNL_PARCELA_MINIMA = panel("PNL_PARCELA_MINIMA");
     EDT_TTES_PARCELA_MINIMA =
-        bind(PNL_PARCELA_MINIMA, new TNFloatDBEdit, "EDT_TTES_PARCELA_MINIMA",
-             "TTES_PARCELA_MINIMA", QStringLiteral("Valor Mínimo da Parcela"));
+        edits.Bind(PNL_PARCELA_MINIMA, new TNFloatDBEdit, "EDT_TTES_PARCELA_MINIMA",
+                   "TTES_PARCELA_MINIMA", QStringLiteral("Valor Mínimo da Parcela"));
     number(EDT_TTES_PARCELA_MINIMA, 13, 2, false);
     EDT_TTES_PARCELA_MINIMA->OnValidate = [this](QWidget *s) { TPLForceValidateZero(s); };
     PNL_COEFICIENTE = panel("PNL_COEFICIENTE");
     EDT_TTES_COEFICIENTE_JUROS =
-        bind(PNL_COEFICIENTE, new TNFloatDBEdit, "EDT_TTES_COEFICIENTE_JUROS",
-             "TTES_COEFICIENTE_JUROS", QStringLiteral("Coeficiente de Juros"));
+        edits.Bind(PNL_COEFICIENTE, new TNFloatDBEdit, "EDT_TTES_COEFICIENTE_JUROS",
+                   "TTES_COEFICIENTE_JUROS", QStringLiteral("Coeficiente de Juros"));
     number(EDT_TTES_COEFICIENTE_JUROS, 2, 8, false);
     EDT_TTES_COEFICIENTE_JUROS->OnValidate = [this](QWidget *s) { TPLForceValidateNegative(s); };
     PNL_JUROS = panel("PNL_JUROS");
-    EDT_TTES_JUROS =
-        bind(PNL_JUROS, new TNFloatDBEdit, "EDT_TTES_JUROS", "TTES_JUROS", QStringLiteral("Juros"));
+    EDT_TTES_JUROS = edits.Bind(PNL_JUROS, new TNFloatDBEdit, "EDT_TTES_JUROS", "TTES_JUROS",
+                                QStringLiteral("Juros"));
     number(EDT_TTES_JUROS, 3, 2, true);
     EDT_TTES_JUROS->OnValidate = [this](QWidget *s) { TPLForceValidatePercentNegative(s); };
     PNL_PREDATA_CDC = panel("PNL_PREDATA_CDC");
-    EDT_TTES_PREDATA = bind(PNL_PREDATA_CDC, new TNTagDBEdit, "EDT_TTES_PREDATA", "TTES_PREDATA",
-                            QStringLiteral("Permite pre-datado"));
-    tag(EDT_TTES_PREDATA, simNao, 1, true);
-    EDT_TTES_CDC = bind(PNL_PREDATA_CDC, new TNTagDBEdit, "EDT_TTES_CDC", "TTES_CDC",
-                        QStringLiteral("Permite CDC"));
-    tag(EDT_TTES_CDC, simNao, 1, true);
+    EDT_TTES_PREDATA = edits.Bind(PNL_PREDATA_CDC, new TNTagDBEdit, "EDT_TTES_PREDATA",
+                                  "TTES_PREDATA", QStringLiteral("Permite pre-datado"));
+    edits.Tag(EDT_TTES_PREDATA, simNao, TTPLTagCheck::Force, 1);
+    EDT_TTES_CDC = edits.Bind(PNL_PREDATA_CDC, new TNTagDBEdit, "EDT_TTES_CDC", "TTES_CDC",
+                              QStringLiteral("Permite CDC"));
+    edits.Tag(EDT_TTES_CDC, simNao, TTPLTagCheck::Force, 1);
 
-    EDT_TTES_USA_TEF = bind(record, new TNTagDBEdit, "EDT_TTES_USA_TEF", "TTES_USA_TEF",
-                            QStringLiteral("Usa TEF"));
-    tag(EDT_TTES_USA_TEF, simNao, 1, true);
+    EDT_TTES_USA_TEF = edits.Bind(record, new TNTagDBEdit, "EDT_TTES_USA_TEF", "TTES_USA_TEF",
+                                  QStringLiteral("Usa TEF"));
+    edits.Tag(EDT_TTES_USA_TEF, simNao, TTPLTagCheck::Force, 1);
     PNL_TEF = panel("PNL_TEF");
     EDT_TTES_CODIGO_CARTAO_SITEF =
-        bind(PNL_TEF, new TNDBEdit, "EDT_TTES_CODIGO_CARTAO_SITEF", "TTES_CODIGO_CARTAO_SITEF",
-             QStringLiteral("Cartão no SITEF"));
+        edits.Bind(PNL_TEF, new TNDBEdit, "EDT_TTES_CODIGO_CARTAO_SITEF",
+                   "TTES_CODIGO_CARTAO_SITEF", QStringLiteral("Cartão no SITEF"));
     EDT_TTES_CODIGO_CARTAO_SITEF->SetMaxLength(5);
     EDT_TTES_CODIGO_REDE_SITEF =
-        bind(PNL_TEF, new TNDBEdit, "EDT_TTES_CODIGO_REDE_SITEF", "TTES_CODIGO_REDE_SITEF",
-             QStringLiteral("Rede autorizada no SITEF"));
+        edits.Bind(PNL_TEF, new TNDBEdit, "EDT_TTES_CODIGO_REDE_SITEF", "TTES_CODIGO_REDE_SITEF",
+                   QStringLiteral("Rede autorizada no SITEF"));
     EDT_TTES_CODIGO_REDE_SITEF->SetMaxLength(5);
     EDT_TTES_CNPJ_CREDENCIADORA =
-        bind(PNL_TEF, new TNDBEdit, "EDT_TTES_CNPJ_CREDENCIADORA", "TTES_CNPJ_CREDENCIADORA",
-             QStringLiteral("CNPJ da Credenciadora de cartão"));
+        edits.Bind(PNL_TEF, new TNDBEdit, "EDT_TTES_CNPJ_CREDENCIADORA", "TTES_CNPJ_CREDENCIADORA",
+                   QStringLiteral("CNPJ da Credenciadora de cartão"));
     EDT_TTES_CNPJ_CREDENCIADORA->SetMaxLength(14);
     // A CNPJ takes letters too (upper-cased); the check refuses them in the check digits.
     EDT_TTES_CNPJ_CREDENCIADORA->OnKeyPress = [this](QWidget *s, QChar &k) {
@@ -411,21 +396,21 @@ TManCartaoCredito::TManCartaoCredito(QWidget *owner) : TTPLManSingleForm(owner)
         k = k.toUpper();
     };
     EDT_TTES_BANDEIRA_SEFAZ =
-        bind(PNL_TEF, new TNTagDBEdit, "EDT_TTES_BANDEIRA_SEFAZ", "TTES_BANDEIRA_SEFAZ",
-             QStringLiteral("Bandeira da operadora de cartão"));
-    tag(EDT_TTES_BANDEIRA_SEFAZ, TAG_BANDEIRA_SEFAZ, 2, false);
+        edits.Bind(PNL_TEF, new TNTagDBEdit, "EDT_TTES_BANDEIRA_SEFAZ", "TTES_BANDEIRA_SEFAZ",
+                   QStringLiteral("Bandeira da operadora de cartão"));
+    edits.Tag(EDT_TTES_BANDEIRA_SEFAZ, TAG_BANDEIRA_SEFAZ, TTPLTagCheck::Plain, 2);
 
-    EDT_TTES_PERC_DESC_PROMO =
-        bind(record, new TNFloatDBEdit, "EDT_TTES_PERC_DESC_PROMO", "TTES_PERCENTUAL_DESC_PROMO",
-             QStringLiteral("Percentual de Desconto Promocional"));
+    EDT_TTES_PERC_DESC_PROMO = edits.Bind(record, new TNFloatDBEdit, "EDT_TTES_PERC_DESC_PROMO",
+                                          "TTES_PERCENTUAL_DESC_PROMO",
+                                          QStringLiteral("Percentual de Desconto Promocional"));
     number(EDT_TTES_PERC_DESC_PROMO, 3, 2, true);
     EDT_TTES_PERC_DESC_PROMO->OnValidate = [this](QWidget *) { ValidateDesconto(); };
     PNL_VIGENCIA = panel("PNL_VIGENCIA");
     EDT_TTES_VIGENCIA_INICIO =
-        bind(PNL_VIGENCIA, new TNDateDBEdit, "EDT_TTES_VIGENCIA_INICIO", "TTES_VIGENCIA_INICIO",
-             QStringLiteral("Vigência do Desconto:"));
-    EDT_TTES_VIGENCIA_FINAL = bind(PNL_VIGENCIA, new TNDateDBEdit, "EDT_TTES_VIGENCIA_FINAL",
-                                   "TTES_VIGENCIA_FINAL", QString());
+        edits.Bind(PNL_VIGENCIA, new TNDateDBEdit, "EDT_TTES_VIGENCIA_INICIO",
+                   "TTES_VIGENCIA_INICIO", QStringLiteral("Vigência do Desconto:"));
+    EDT_TTES_VIGENCIA_FINAL = edits.Bind(PNL_VIGENCIA, new TNDateDBEdit, "EDT_TTES_VIGENCIA_FINAL",
+                                         "TTES_VIGENCIA_FINAL", QString());
     connect(FPrintButton, &QAbstractButton::clicked, this, [this] { OpenListing(); });
     m_built = true;
 }

@@ -5,6 +5,7 @@
 #include "core/validation/nkeyprovider.h"
 #include "shell/modules/dm_search.h"
 #include "shell/modules/dm_tag.h"
+#include "shell/templates/tpl_edit_builder.h"
 #include "stores_pos/rel_cnf_cidade_cep.h"
 #include "ui/edits/ndbctrls.h"
 #include "ui/edits/ndbvalid.h"
@@ -134,25 +135,16 @@ TManCidadesCep::TManCidadesCep(QWidget *owner) : TTPLManForm(owner)
 
     // Record panel.
     QWidget *record = FManScrollBox->widget();
-    auto bind = [this](QWidget *parent, auto *edit, const char *name, const char *field,
-                       const QString &caption) {
-        parent->layout()->addWidget(ManLabel(parent, "", caption));
-        edit->setObjectName(QLatin1String(name));
-        edit->SetDataSet(FQM_);
-        edit->SetDataField(QLatin1String(field));
-        edit->OnBeforeExit = [this](QWidget *s, bool &v) { TPLBeforeExit(s, v); };
-        edit->OnKeyPress = [](QWidget *, QChar &k) { k = k.toUpper(); };
-        parent->layout()->addWidget(edit);
-        return edit;
-    };
-    EDT_TLOC_CIDADE_CEP_PK = bind(record, new TNKeyDBEdit, "EDT_TLOC_CIDADE_CEP_PK",
-                                  "TLOC_CIDADE_CEP_PK", QStringLiteral("Código"));
+    TTPLEditBuilder edits(*this, FQM_);
+    edits.UpperCase = true;
+    EDT_TLOC_CIDADE_CEP_PK = edits.Bind(record, new TNKeyDBEdit, "EDT_TLOC_CIDADE_CEP_PK",
+                                        "TLOC_CIDADE_CEP_PK", QStringLiteral("Código"));
     EDT_TLOC_CIDADE_CEP_PK->SetEditMask(QStringLiteral("99999-999;0; "));
     EDT_TLOC_CIDADE_CEP_PK->SetKeyProvider(KP_CIDADE_CEP);
     EDT_TLOC_CIDADE_CEP_PK->SetButtonVisible(false);
     EDT_TLOC_CIDADE_CEP_PK->OnValidate = [this](QWidget *s) { ValidateCep(s); };
-    EDT_TLOC_TIPO = bind(record, new TNTagDBEdit, "EDT_TLOC_TIPO", "TLOC_TIPO",
-                         QStringLiteral("Tipo de Localização"));
+    EDT_TLOC_TIPO = edits.Bind(record, new TNTagDBEdit, "EDT_TLOC_TIPO", "TLOC_TIPO",
+                               QStringLiteral("Tipo de Localização"));
     if (DM_TAG)
         EDT_TLOC_TIPO->SetTagProvider(DM_TAG->TAG_TLOC_TIPO);
     EDT_TLOC_TIPO->SetMaxLength(2);
@@ -161,29 +153,30 @@ TManCidadesCep::TManCidadesCep(QWidget *owner) : TTPLManForm(owner)
     EDT_TLOC_TIPO->OnRequestInfo = [this](QWidget *s) { TPLTagRequestInfo(s); };
     connect(EDT_TLOC_TIPO, &QLineEdit::textChanged, this, [this] { ShowOrigem(); });
     EDT_TLOC_UF_FK =
-        bind(record, new TNKeyDBEdit, "EDT_TLOC_UF_FK", "TLOC_UF_FK", QStringLiteral("UF"));
+        edits.Bind(record, new TNKeyDBEdit, "EDT_TLOC_UF_FK", "TLOC_UF_FK", QStringLiteral("UF"));
     EDT_TLOC_UF_FK->SetMaxLength(2);
     EDT_TLOC_UF_FK->SetKeyProvider(KP_UF);
     EDT_TLOC_UF_FK->OnValidate = [this](QWidget *s) { TPLForceValidateKeyExist(s); };
     EDT_TLOC_UF_FK->OnButtonClick = [this](QWidget *s) { TPLDataBrowseRefresh(s); };
     EDT_TLOC_UF_FK->OnRequestInfo = [this](QWidget *s) { TPLKeyRequestInfo(s); };
     EDT_TLOC_NOME =
-        bind(record, new TNDBEdit, "EDT_TLOC_NOME", "TLOC_NOME", QStringLiteral("Cidade"));
+        edits.Bind(record, new TNDBEdit, "EDT_TLOC_NOME", "TLOC_NOME", QStringLiteral("Cidade"));
     EDT_TLOC_NOME->SetMaxLength(30);
     EDT_TLOC_NOME->OnValidate = [this](QWidget *s) { TPLForceValidateEmpty(s); };
     PNL_ORIGEM = ManPanel(record, "PNL_ORIGEM");
     PNL_ORIGEM->setLayout(new QVBoxLayout);
     PNL_ORIGEM->layout()->setContentsMargins(0, 0, 0, 0);
     record->layout()->addWidget(PNL_ORIGEM);
-    EDT_TLOC_CEP_CIDADE_ORIGEM = bind(PNL_ORIGEM, new TNKeyDBEdit, "EDT_TLOC_CEP_CIDADE_ORIGEM",
-                                      "TLOC_CEP_CIDADE_ORIGEM", QStringLiteral("Código Origem"));
+    EDT_TLOC_CEP_CIDADE_ORIGEM =
+        edits.Bind(PNL_ORIGEM, new TNKeyDBEdit, "EDT_TLOC_CEP_CIDADE_ORIGEM",
+                   "TLOC_CEP_CIDADE_ORIGEM", QStringLiteral("Código Origem"));
     EDT_TLOC_CEP_CIDADE_ORIGEM->SetEditMask(QStringLiteral("99999-999;0; "));
     EDT_TLOC_CEP_CIDADE_ORIGEM->SetKeyProvider(KP_CEP_ORIGEM);
     EDT_TLOC_CEP_CIDADE_ORIGEM->OnValidate = [this](QWidget *s) { ValidateOrigem(s); };
     EDT_TLOC_CEP_CIDADE_ORIGEM->OnButtonClick = [this](QWidget *s) { TPLDataBrowseRefresh(s); };
     EDT_TLOC_CEP_CIDADE_ORIGEM->OnRequestInfo = [this](QWidget *s) { TPLKeyRequestInfo(s); };
-    EDT_TLOC_CODIGO_IBGE = bind(record, new TNDBEdit, "EDT_TLOC_CODIGO_IBGE", "TLOC_CODIGO_IBGE",
-                                QStringLiteral("Código IBGE"));
+    EDT_TLOC_CODIGO_IBGE = edits.Bind(record, new TNDBEdit, "EDT_TLOC_CODIGO_IBGE",
+                                      "TLOC_CODIGO_IBGE", QStringLiteral("Código IBGE"));
     EDT_TLOC_CODIGO_IBGE->SetMaxLength(10);
     EDT_TLOC_CODIGO_IBGE->OnKeyPress = [this](QWidget *s, QChar &k) { TPLKeyFilterNumber(s, k); };
 

@@ -3,6 +3,7 @@
 #include "core/db/ndataset.h"
 #include "core/db/nsql.h"
 #include "core/validation/nkeyprovider.h"
+#include "shell/templates/tpl_edit_builder.h"
 #include "shell/utils/zemorautils.h"
 #include "stores_pos/man_comando_sql_acesso.h"
 #include "ui/edits/ndbctrls.h"
@@ -96,31 +97,26 @@ TManComandoSQL::TManComandoSQL(QWidget *owner) : TTPLManForm(owner)
 
     // Record panel.
     QWidget *record = FManScrollBox->widget();
-    auto bind = [this, record](auto *edit, const char *name, const char *field,
-                               const QString &caption, const QString &hint, bool required) {
-        record->layout()->addWidget(ManLabel(record, "", caption));
-        edit->setObjectName(QLatin1String(name));
-        edit->SetDataSet(FQM_);
-        edit->SetDataField(QLatin1String(field));
-        edit->setToolTip(hint);
-        edit->OnBeforeExit = [this](QWidget *s, bool &v) { TPLBeforeExit(s, v); };
+    TTPLEditBuilder edits(*this, FQM_, record);
+    auto described = [this, &edits](auto *edit, const char *name, const char *field,
+                                    const QString &caption, const QString &hint, bool required) {
+        edits.Bind(edit, name, field, caption)->setToolTip(hint);
         if (required)
             edit->OnValidate = [this](QWidget *s) { TPLForceValidateEmpty(s); };
-        record->layout()->addWidget(edit);
         return edit;
     };
-    EDT_TSYS_COMANDO_PK = bind(new TNDBEdit(record), "EDT_TSYS_COMANDO_PK", "TSYS_COMANDO_PK",
-                               QStringLiteral("Código"),
-                               QStringLiteral("Código de identificação do comando sql"), false);
+    EDT_TSYS_COMANDO_PK = described(
+        new TNDBEdit(record), "EDT_TSYS_COMANDO_PK", "TSYS_COMANDO_PK", QStringLiteral("Código"),
+        QStringLiteral("Código de identificação do comando sql"), false);
     EDT_TSYS_COMANDO_PK->SetReadOnly(true);
     EDT_TSYS_TITULO =
-        bind(new TNDBEdit(record), "EDT_TSYS_TITULO", "TSYS_TITULO", QStringLiteral("Título"),
-             QStringLiteral("Título para consulta do comando sql"), true);
+        described(new TNDBEdit(record), "EDT_TSYS_TITULO", "TSYS_TITULO", QStringLiteral("Título"),
+                  QStringLiteral("Título para consulta do comando sql"), true);
     EDT_TSYS_TITULO->SetMaxLength(150);
-    EDT_TSYS_OBSERVACAO =
-        bind(new TNDBMemo(record), "EDT_TSYS_OBSERVACAO", "TSYS_OBSERVACAO",
-             QStringLiteral("Observação"), QStringLiteral("Observação sobre o comando sql"), true);
-    EDT_TSYS_COMANDO = bind(
+    EDT_TSYS_OBSERVACAO = described(new TNDBMemo(record), "EDT_TSYS_OBSERVACAO", "TSYS_OBSERVACAO",
+                                    QStringLiteral("Observação"),
+                                    QStringLiteral("Observação sobre o comando sql"), true);
+    EDT_TSYS_COMANDO = described(
         new TNDBMemo(record), "EDT_TSYS_COMANDO", "TSYS_COMANDO", QStringLiteral("Comando"),
         QStringLiteral(
             "Comando sql que será executado. Para criar comentários para os parametros inicie o "
@@ -129,13 +125,13 @@ TManComandoSQL::TManComandoSQL(QWidget *owner) : TTPLManForm(owner)
             "& a frente de um identificador que informará o que deverá ser aquele termo. Ex: :UND "
             "ou &&UND, que significa um termo simplificado para informar unidade de negócio."),
         true);
-    EDT_TSYS_CHAVE_UK =
-        bind(new TNDBEdit(record), "EDT_TSYS_CHAVE_UK", "TSYS_CHAVE_UK",
-             QStringLiteral("Identificador para Pesquisa"),
-             QStringLiteral(
-                 "Chave única para ser utilizada como pesquisa. Este campo é uma identificação "
-                 "exclusiva."),
-             true);
+    EDT_TSYS_CHAVE_UK = described(
+        new TNDBEdit(record), "EDT_TSYS_CHAVE_UK", "TSYS_CHAVE_UK",
+        QStringLiteral("Identificador para Pesquisa"),
+        QStringLiteral(
+            "Chave única para ser utilizada como pesquisa. Este campo é uma identificação "
+            "exclusiva."),
+        true);
     EDT_TSYS_CHAVE_UK->SetMaxLength(15);
 
     BtnAcessos = ManNamed(new TNSpeedButton(FStatusPanel), "BtnAcessos");

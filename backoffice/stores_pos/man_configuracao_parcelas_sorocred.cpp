@@ -4,6 +4,7 @@
 #include "core/db/nsql.h"
 #include "core/validation/nkeyprovider.h"
 #include "core/validation/ntagprovider.h"
+#include "shell/templates/tpl_edit_builder.h"
 #include "ui/edits/ndbctrls.h"
 #include "ui/edits/ndbvalid.h"
 #include "ui/edits/nkeyctrls.h"
@@ -132,24 +133,17 @@ TManConfiguracaoParcelasSorocred::TManConfiguracaoParcelasSorocred(QWidget *owne
 
     // Record panel.
     QWidget *record = FManScrollBox->widget();
-    auto bind = [this, record](auto *edit, const char *field, const QString &caption) {
-        record->layout()->addWidget(ManLabel(record, "", caption));
-        edit->setObjectName(QStringLiteral("EDT_") + QLatin1String(field));
-        edit->SetDataSet(FQM_);
-        edit->SetDataField(QLatin1String(field));
-        edit->OnBeforeExit = [this](QWidget *s, bool &v) { TPLBeforeExit(s, v); };
-        record->layout()->addWidget(edit);
-        return edit;
-    };
-    EDT_TTES_CODIGO_PK = bind(new TNDBEdit(record), "TTES_CODIGO_PK", QStringLiteral("Código"));
+    TTPLEditBuilder edits(*this, FQM_);
+    EDT_TTES_CODIGO_PK =
+        edits.BindField(record, new TNDBEdit(record), "TTES_CODIGO_PK", QStringLiteral("Código"));
     for (int i = 0; i < 9; ++i) {
-        EDT_TEXTOS[i] =
-            bind(new TNDBEdit(record), TEXTS[i].name, QString::fromUtf8(TEXTS[i].caption));
+        EDT_TEXTOS[i] = edits.BindField(record, new TNDBEdit(record), TEXTS[i].name,
+                                        QString::fromUtf8(TEXTS[i].caption));
         EDT_TEXTOS[i]->SetMaxLength(TEXTS[i].size);
         EDT_TEXTOS[i]->OnValidate = [this](QWidget *s) { TPLForceValidateEmpty(s); };
     }
-    EDT_TTES_DESTAQUE =
-        bind(new TNTagDBEdit(record), "TTES_DESTAQUE", QStringLiteral("Parcelamento de Destaque"));
+    EDT_TTES_DESTAQUE = edits.BindField(record, new TNTagDBEdit(record), "TTES_DESTAQUE",
+                                        QStringLiteral("Parcelamento de Destaque"));
     EDT_TTES_DESTAQUE->SetTagProvider(TAG_DESTAQUE_PARCELA);
     EDT_TTES_DESTAQUE->SetMaxLength(1);
     EDT_TTES_DESTAQUE->OnKeyPress = [](QWidget *, QChar &k) { k = k.toUpper(); };

@@ -4,6 +4,7 @@
 #include "core/db/nsql.h"
 #include "core/validation/nkeyprovider.h"
 #include "shell/modules/dm_tag.h"
+#include "shell/templates/tpl_edit_builder.h"
 #include "ui/edits/ndbctrls.h"
 #include "ui/edits/ndbvalid.h"
 #include "ui/edits/nkeyctrls.h"
@@ -179,16 +180,7 @@ TManFormaMKT::TManFormaMKT(QWidget *owner) : TTPLManForm(owner)
 
     // Record panel.
     QWidget *record = FManScrollBox->widget();
-    auto bind = [this](QWidget *parent, auto *edit, const char *name, const char *field,
-                       const QString &caption) {
-        parent->layout()->addWidget(ManLabel(parent, "", caption));
-        edit->setObjectName(QLatin1String(name));
-        edit->SetDataSet(FQM_);
-        edit->SetDataField(QLatin1String(field));
-        edit->OnBeforeExit = [this](QWidget *s, bool &v) { TPLBeforeExit(s, v); };
-        parent->layout()->addWidget(edit);
-        return edit;
-    };
+    TTPLEditBuilder edits(*this, FQM_);
     auto yesNo = [this](TNTagDBEdit *edit) {
         if (DM_TAG)
             edit->SetTagProvider(DM_TAG->TAG_SIM_NAO);
@@ -201,30 +193,31 @@ TManFormaMKT::TManFormaMKT(QWidget *owner) : TTPLManForm(owner)
     auto required = [this](TNDBEdit *edit) {
         edit->OnValidate = [this](QWidget *s) { TPLForceValidateEmpty(s); };
     };
-    EDT_TBAS_CODIGO_PK = bind(record, new TNDBEdit, "EDT_TBAS_CODIGO_PK", "TBAS_CODIGO_PK",
-                              QStringLiteral("Código"));
-    EDT_TBAS_DESCRICAO = bind(record, new TNDBEdit, "EDT_TBAS_DESCRICAO", "TBAS_DESCRICAO",
-                              QStringLiteral("Descrição da Forma MKT"));
+    EDT_TBAS_CODIGO_PK = edits.Bind(record, new TNDBEdit, "EDT_TBAS_CODIGO_PK", "TBAS_CODIGO_PK",
+                                    QStringLiteral("Código"));
+    EDT_TBAS_DESCRICAO = edits.Bind(record, new TNDBEdit, "EDT_TBAS_DESCRICAO", "TBAS_DESCRICAO",
+                                    QStringLiteral("Descrição da Forma MKT"));
     EDT_TBAS_DESCRICAO->SetMaxLength(250);
     required(EDT_TBAS_DESCRICAO);
     EDT_TBAS_PERMITE_OUTRO_REC =
-        bind(record, new TNTagDBEdit, "EDT_TBAS_PERMITE_OUTRO_REC", "TBAS_PERMITE_OUTRO_REC",
-             QStringLiteral("Permite Outro Recebimento?"));
+        edits.Bind(record, new TNTagDBEdit, "EDT_TBAS_PERMITE_OUTRO_REC", "TBAS_PERMITE_OUTRO_REC",
+                   QStringLiteral("Permite Outro Recebimento?"));
     yesNo(EDT_TBAS_PERMITE_OUTRO_REC);
     EDT_TBAS_SOLICITA_PEDIDO_ORIGEM =
-        bind(record, new TNTagDBEdit, "EDT_TBAS_SOLICITA_PEDIDO_ORIGEM",
-             "TBAS_SOLICITA_PEDIDO_ORIGEM", QStringLiteral("Solicita Pedido de Origem?"));
+        edits.Bind(record, new TNTagDBEdit, "EDT_TBAS_SOLICITA_PEDIDO_ORIGEM",
+                   "TBAS_SOLICITA_PEDIDO_ORIGEM", QStringLiteral("Solicita Pedido de Origem?"));
     yesNo(EDT_TBAS_SOLICITA_PEDIDO_ORIGEM);
     EDT_TBAS_SOLICITA_PARCELAMENTO =
-        bind(record, new TNTagDBEdit, "EDT_TBAS_SOLICITA_PARCELAMENTO",
-             "TBAS_SOLICITA_PARCELAMENTO", QStringLiteral("Solicita Parcelamento?"));
+        edits.Bind(record, new TNTagDBEdit, "EDT_TBAS_SOLICITA_PARCELAMENTO",
+                   "TBAS_SOLICITA_PARCELAMENTO", QStringLiteral("Solicita Parcelamento?"));
     yesNo(EDT_TBAS_SOLICITA_PARCELAMENTO);
-    EDT_TBAS_FINALIZADORA_SAP = bind(record, new TNDBEdit, "EDT_TBAS_FINALIZADORA_SAP",
-                                     "TBAS_FINALIZADORA_SAP", QStringLiteral("Finalizadora SAP"));
+    EDT_TBAS_FINALIZADORA_SAP =
+        edits.Bind(record, new TNDBEdit, "EDT_TBAS_FINALIZADORA_SAP", "TBAS_FINALIZADORA_SAP",
+                   QStringLiteral("Finalizadora SAP"));
     EDT_TBAS_FINALIZADORA_SAP->SetMaxLength(10);
     required(EDT_TBAS_FINALIZADORA_SAP);
-    EDT_TBAS_MEIO_VENDA = bind(record, new TNDBEdit, "EDT_TBAS_MEIO_VENDA", "TBAS_MEIO_VENDA",
-                               QStringLiteral("Meio de Venda"));
+    EDT_TBAS_MEIO_VENDA = edits.Bind(record, new TNDBEdit, "EDT_TBAS_MEIO_VENDA", "TBAS_MEIO_VENDA",
+                                     QStringLiteral("Meio de Venda"));
     EDT_TBAS_MEIO_VENDA->SetMaxLength(10);
     required(EDT_TBAS_MEIO_VENDA);
     // The two guide flags are always 'S': their panels stay collapsed.
@@ -236,16 +229,16 @@ TManFormaMKT::TManFormaMKT(QWidget *owner) : TTPLManForm(owner)
         return panel;
     };
     EDT_TBAS_EMITE_CONTROLE_ENTREGA =
-        bind(hidden("PNL_EMITE_CONTROLE_ENTREGA", PNL_EMITE_CONTROLE_ENTREGA), new TNDBEdit,
-             "EDT_TBAS_EMITE_CONTROLE_ENTREGA", "TBAS_EMITE_CONTROLE_ENTREGA",
-             QStringLiteral("Emite Controle de Entrega?"));
+        edits.Bind(hidden("PNL_EMITE_CONTROLE_ENTREGA", PNL_EMITE_CONTROLE_ENTREGA), new TNDBEdit,
+                   "EDT_TBAS_EMITE_CONTROLE_ENTREGA", "TBAS_EMITE_CONTROLE_ENTREGA",
+                   QStringLiteral("Emite Controle de Entrega?"));
     EDT_TBAS_EMITE_CONTROLE_DEST =
-        bind(hidden("PNL_EMITE_CONTROLE_DEST", PNL_EMITE_CONTROLE_DEST), new TNDBEdit,
-             "EDT_TBAS_EMITE_CONTROLE_DEST", "TBAS_EMITE_CONTROLE_DEST",
-             QStringLiteral("Emite Controle Destinatário?"));
+        edits.Bind(hidden("PNL_EMITE_CONTROLE_DEST", PNL_EMITE_CONTROLE_DEST), new TNDBEdit,
+                   "EDT_TBAS_EMITE_CONTROLE_DEST", "TBAS_EMITE_CONTROLE_DEST",
+                   QStringLiteral("Emite Controle Destinatário?"));
     EDT_TBAS_ARQUIVO_CONTROLE_FK =
-        bind(record, new TNKeyDBEdit, "EDT_TBAS_ARQUIVO_CONTROLE_FK", "TBAS_ARQUIVO_CONTROLE_FK",
-             QStringLiteral("Imagem Filipeta"));
+        edits.Bind(record, new TNKeyDBEdit, "EDT_TBAS_ARQUIVO_CONTROLE_FK",
+                   "TBAS_ARQUIVO_CONTROLE_FK", QStringLiteral("Imagem Filipeta"));
     EDT_TBAS_ARQUIVO_CONTROLE_FK->SetKeyProvider(KP_FILES_);
     EDT_TBAS_ARQUIVO_CONTROLE_FK->OnKeyPress = [this](QWidget *s, QChar &k) {
         TPLKeyFilterNumber(s, k);
@@ -253,8 +246,8 @@ TManFormaMKT::TManFormaMKT(QWidget *owner) : TTPLManForm(owner)
     EDT_TBAS_ARQUIVO_CONTROLE_FK->OnValidate = [this](QWidget *s) { TPLForceValidateKeyExist(s); };
     EDT_TBAS_ARQUIVO_CONTROLE_FK->OnButtonClick = [this](QWidget *s) { TPLDataBrowse(s); };
     EDT_TBAS_ARQUIVO_CONTROLE_FK->OnRequestInfo = [this](QWidget *s) { TPLKeyRequestInfo(s); };
-    EDT_TBAS_ATIVO =
-        bind(record, new TNTagDBEdit, "EDT_TBAS_ATIVO", "TBAS_ATIVO", QStringLiteral("Ativo?"));
+    EDT_TBAS_ATIVO = edits.Bind(record, new TNTagDBEdit, "EDT_TBAS_ATIVO", "TBAS_ATIVO",
+                                QStringLiteral("Ativo?"));
     yesNo(EDT_TBAS_ATIVO);
 
     // Store panel (browse only).

@@ -5,6 +5,7 @@
 #include "core/db/nsql.h"
 #include "core/validation/nkeyprovider.h"
 #include "core/validation/ntagprovider.h"
+#include "shell/templates/tpl_edit_builder.h"
 #include "stores_pos/rel_cnf_grupo_unidade.h"
 #include "ui/edits/ndbctrls.h"
 #include "ui/edits/ndbvalid.h"
@@ -158,20 +159,11 @@ TManGrupoUnidades::TManGrupoUnidades(QWidget *owner) : TTPLManSingleForm(owner)
 
     // Record panel.
     QWidget *record = FManScrollBox->widget();
-    auto bind = [this](QWidget *parent, auto *edit, const char *name, const char *fieldName,
-                       const QString &caption) {
-        parent->layout()->addWidget(ManLabel(parent, "", caption));
-        edit->setObjectName(QLatin1String(name));
-        edit->SetDataSet(FQM_);
-        edit->SetDataField(QLatin1String(fieldName));
-        edit->OnBeforeExit = [this](QWidget *s, bool &v) { TPLBeforeExit(s, v); };
-        parent->layout()->addWidget(edit);
-        return edit;
-    };
-    EDT_TUND_GRUPO_UNIDADE_PK = bind(record, new TNDBEdit, "EDT_TUND_GRUPO_UNIDADE_PK",
-                                     "TUND_GRUPO_UNIDADE_PK", QStringLiteral("Código"));
-    EDT_TUND_TIPO_GRUPO = bind(record, new TNTagDBEdit, "EDT_TUND_TIPO_GRUPO", "TUND_TIPO_GRUPO",
-                               QStringLiteral("Tipo"));
+    TTPLEditBuilder edits(*this, FQM_);
+    EDT_TUND_GRUPO_UNIDADE_PK = edits.Bind(record, new TNDBEdit, "EDT_TUND_GRUPO_UNIDADE_PK",
+                                           "TUND_GRUPO_UNIDADE_PK", QStringLiteral("Código"));
+    EDT_TUND_TIPO_GRUPO = edits.Bind(record, new TNTagDBEdit, "EDT_TUND_TIPO_GRUPO",
+                                     "TUND_TIPO_GRUPO", QStringLiteral("Tipo"));
     EDT_TUND_TIPO_GRUPO->SetTagProvider(TAG_TIPO_GRUPO);
     EDT_TUND_TIPO_GRUPO->SetMaxLength(1);
     EDT_TUND_TIPO_GRUPO->OnKeyPress = [](QWidget *, QChar &k) { k = k.toUpper(); };
@@ -179,8 +171,8 @@ TManGrupoUnidades::TManGrupoUnidades(QWidget *owner) : TTPLManSingleForm(owner)
     EDT_TUND_TIPO_GRUPO->OnButtonClick = [this](QWidget *s) { TPLTagSelect(s); };
     EDT_TUND_TIPO_GRUPO->OnRequestInfo = [this](QWidget *s) { TPLTagRequestInfo(s); };
     connect(EDT_TUND_TIPO_GRUPO, &QLineEdit::textChanged, this, [this] { ShowCor(); });
-    EDT_TUND_DESCRICAO = bind(record, new TNDBEdit, "EDT_TUND_DESCRICAO", "TUND_DESCRICAO",
-                              QStringLiteral("Descrição"));
+    EDT_TUND_DESCRICAO = edits.Bind(record, new TNDBEdit, "EDT_TUND_DESCRICAO", "TUND_DESCRICAO",
+                                    QStringLiteral("Descrição"));
     EDT_TUND_DESCRICAO->SetMaxLength(30);
     EDT_TUND_DESCRICAO->OnKeyPress = [](QWidget *, QChar &k) { k = k.toUpper(); };
     EDT_TUND_DESCRICAO->OnValidate = [this](QWidget *s) { TPLForceValidateEmpty(s); };
@@ -229,8 +221,8 @@ TManGrupoUnidades::TManGrupoUnidades(QWidget *owner) : TTPLManSingleForm(owner)
     PNL_COR->setLayout(new QVBoxLayout);
     PNL_COR->layout()->setContentsMargins(0, 0, 0, 0);
     record->layout()->addWidget(PNL_COR);
-    EDT_TUND_COR_PADRAO = bind(PNL_COR, new TNCustomDBEditBtn, "EDT_TUND_COR_PADRAO",
-                               "TUND_COR_GRUPO", QStringLiteral("Cor padrão"));
+    EDT_TUND_COR_PADRAO = edits.Bind(PNL_COR, new TNCustomDBEditBtn, "EDT_TUND_COR_PADRAO",
+                                     "TUND_COR_GRUPO", QStringLiteral("Cor padrão"));
     EDT_TUND_COR_PADRAO->OnButtonClick = [this](QWidget *) { EDT_TUND_COR_PADRAOButtonClick(); };
     EDT_TUND_COR_PADRAO->installEventFilter(this);
     connect(EDT_TUND_COR_PADRAO, &QLineEdit::textChanged, this, [this] { PaintCor(); });

@@ -7,6 +7,7 @@
 #include "core/validation/nkeyprovider.h"
 #include "core/validation/ntagprovider.h"
 #include "shell/modules/dm_tag.h"
+#include "shell/templates/tpl_edit_builder.h"
 #include "ui/edits/ndateedit.h"
 #include "ui/edits/ndbctrls.h"
 #include "ui/edits/ndbvalid.h"
@@ -85,31 +86,17 @@ TManLojaSap::TManLojaSap(QWidget *owner) : TTPLManPageForm(owner)
     FManEditUnit->SetDataSet(FQM_);
     FManEditUnit->SetDataField(QStringLiteral("LOJA_ZEMORA_UK"));
     FManEditUnit->SetMaxLength(4);
-    auto bind = [this, page](auto *edit, const char *name, const char *field,
-                             const QString &caption, const QString &hint = {}) {
-        page->layout()->addWidget(ManLabel(page, "", caption));
-        edit->setObjectName(QLatin1String(name));
-        edit->SetDataSet(FQM_);
-        edit->SetDataField(QLatin1String(field));
-        edit->OnBeforeExit = [this](QWidget *s, bool &v) { TPLBeforeExit(s, v); };
-        edit->setToolTip(hint);
-        page->layout()->addWidget(edit);
-        return edit;
-    };
-    auto text = [this, bind](const char *name, const char *field, const QString &caption) {
-        TNDBEdit *e = bind(new TNDBEdit, name, field, caption);
+    TTPLEditBuilder edits(*this, FQM_, page);
+    auto text = [this, &edits](const char *name, const char *field, const QString &caption) {
+        TNDBEdit *e = edits.Bind(new TNDBEdit, name, field, caption);
         e->OnValidate = [this](QWidget *s) { TPLForceValidateEmpty(s); };
         return e;
     };
-    auto flag = [this, bind](const char *name, const char *field, const QString &caption,
-                             const QString &hint, TNTagProvider *tags) {
-        TNTagDBEdit *e = bind(new TNTagDBEdit, name, field, caption, hint);
-        e->SetTagProvider(tags);
-        e->SetMaxLength(1);
-        e->OnKeyPress = [](QWidget *, QChar &k) { k = k.toUpper(); };
-        e->OnValidate = [this](QWidget *s) { TPLForceValidateTag(s); };
-        e->OnButtonClick = [this](QWidget *s) { TPLTagSelect(s); };
-        e->OnRequestInfo = [this](QWidget *s) { TPLTagRequestInfo(s); };
+    auto flag = [&edits](const char *name, const char *field, const QString &caption,
+                         const QString &hint, TNTagProvider *tags) {
+        TNTagDBEdit *e = edits.Tag(edits.Bind(new TNTagDBEdit, name, field, caption), tags,
+                                   TTPLTagCheck::Force, 1);
+        e->setToolTip(hint);
         return e;
     };
     TNTagProvider *yesNo = DM_TAG ? DM_TAG->TAG_SIM_NAO : nullptr;
@@ -159,8 +146,8 @@ TManLojaSap::TManLojaSap(QWidget *owner) : TTPLManPageForm(owner)
     EDT_ASSINATURA->setToolTip(
         QStringLiteral("Indica em qual servidor vai gerar o DBECF no Cliente da carga (ver "
                        "arquivo ini do servico)"));
-    EDT_DATA_INICIO = bind(new TNDateDBEdit, "EDT_DATA_INICIO", "DATA_INICIO_INTEGRACAO",
-                           QStringLiteral("Data Inicio da Integração"));
+    EDT_DATA_INICIO = edits.Bind(new TNDateDBEdit, "EDT_DATA_INICIO", "DATA_INICIO_INTEGRACAO",
+                                 QStringLiteral("Data Inicio da Integração"));
 }
 
 void TManLojaSap::NFormCreate()

@@ -3,6 +3,7 @@
 #include "core/db/ndataset.h"
 #include "core/db/nsql.h"
 #include "core/validation/nkeyprovider.h"
+#include "shell/templates/tpl_edit_builder.h"
 #include "ui/edits/ndbctrls.h"
 #include "ui/edits/ndbvalid.h"
 #include "ui/edits/nkeyctrls.h"
@@ -115,24 +116,18 @@ TManMaquinetaPos::TManMaquinetaPos(QWidget *owner) : TTPLManSingleForm(owner)
     FManEditUnit->SetDataSet(FQM_);
     FManEditUnit->SetDataField(QStringLiteral("TPOS_UNIDADE_FK"));
     FManUnitLabel->setText(QStringLiteral("Unidade"));
-    auto bind = [this, record](const char *name, const char *fieldName, const QString &caption,
-                               int length) {
-        record->layout()->addWidget(ManLabel(record, "", caption));
-        auto *edit = new TNDBEdit;
-        edit->setObjectName(QLatin1String(name));
-        edit->SetDataSet(FQM_);
-        edit->SetDataField(QLatin1String(fieldName));
-        edit->SetMaxLength(length);
-        edit->OnBeforeExit = [this](QWidget *s, bool &v) { TPLBeforeExit(s, v); };
-        record->layout()->addWidget(edit);
-        return edit;
-    };
-    EDT_TPOS_POS_PK = bind("EDT_TPOS_POS_PK", "TPOS_POS_PK", QStringLiteral("Código"), 5);
+    TTPLEditBuilder edits(*this, FQM_, record);
+    EDT_TPOS_POS_PK =
+        edits.Bind(new TNDBEdit, "EDT_TPOS_POS_PK", "TPOS_POS_PK", QStringLiteral("Código"));
+    EDT_TPOS_POS_PK->SetMaxLength(5);
     EDT_TPOS_POS_PK->OnKeyPress = [this](QWidget *s, QChar &k) { TPLKeyFilterNumber(s, k); };
     EDT_TPOS_POS_PK->OnValidate = [this](QWidget *) { ValidateCodigo(); };
-    EDT_TPOS_NOME = bind("EDT_TPOS_NOME", "TPOS_NOME", QStringLiteral("Nome"), 100);
+    EDT_TPOS_NOME = edits.Bind(new TNDBEdit, "EDT_TPOS_NOME", "TPOS_NOME", QStringLiteral("Nome"));
+    EDT_TPOS_NOME->SetMaxLength(100);
     EDT_TPOS_NOME->OnValidate = [this](QWidget *s) { TPLForceValidateEmpty(s); };
-    EDT_TPOS_SERIAL = bind("EDT_TPOS_SERIAL", "TPOS_SERIAL", QStringLiteral("Serial"), 100);
+    EDT_TPOS_SERIAL =
+        edits.Bind(new TNDBEdit, "EDT_TPOS_SERIAL", "TPOS_SERIAL", QStringLiteral("Serial"));
+    EDT_TPOS_SERIAL->SetMaxLength(100);
     EDT_TPOS_SERIAL->OnValidate = [this](QWidget *s) { TPLForceValidateEmpty(s); };
     record->layout()->addWidget(
         ManLabel(record, "LBL_ADQUIRENTE", QStringLiteral("Rede(s) Adquirente(s)")));

@@ -5,6 +5,7 @@
 #include "core/validation/nkeyprovider.h"
 #include "core/validation/ntagprovider.h"
 #include "shell/modules/dm_tag.h"
+#include "shell/templates/tpl_edit_builder.h"
 #include "stores_pos/man_motivo_operacoes_grupo.h"
 #include "ui/edits/ndbctrls.h"
 #include "ui/edits/ndbvalid.h"
@@ -105,43 +106,28 @@ TManMotivoOperacoes::TManMotivoOperacoes(QWidget *owner) : TTPLManSingleForm(own
 
     // Record panel.
     QWidget *record = FManScrollBox->widget();
-    auto bind = [this](QWidget *parent, auto *edit, const char *name, const char *fieldName,
-                       const QString &caption) {
-        parent->layout()->addWidget(ManLabel(parent, "", caption));
-        edit->setObjectName(QLatin1String(name));
-        edit->SetDataSet(FQM_);
-        edit->SetDataField(QLatin1String(fieldName));
-        edit->OnBeforeExit = [this](QWidget *s, bool &v) { TPLBeforeExit(s, v); };
-        parent->layout()->addWidget(edit);
-        return edit;
-    };
-    auto tag = [this](TNTagDBEdit *edit, TNTagProvider *provider) {
-        edit->SetTagProvider(provider);
-        edit->SetMaxLength(1);
-        edit->OnKeyPress = [](QWidget *, QChar &k) { k = k.toUpper(); };
-        edit->OnValidate = [this](QWidget *s) { TPLForceValidateTag(s); };
-        edit->OnButtonClick = [this](QWidget *s) { TPLTagSelect(s); };
-        edit->OnRequestInfo = [this](QWidget *s) { TPLTagRequestInfo(s); };
-    };
-    EDT_TBAS_PK = bind(record, new TNDBEdit, "EDT_TBAS_PK", "TBAS_PK", QStringLiteral("Código"));
+    TTPLEditBuilder edits(*this, FQM_);
+    EDT_TBAS_PK =
+        edits.Bind(record, new TNDBEdit, "EDT_TBAS_PK", "TBAS_PK", QStringLiteral("Código"));
     EDT_TBAS_TEXTO =
-        bind(record, new TNDBEdit, "EDT_TBAS_TEXTO", "TBAS_TEXTO", QStringLiteral("Texto"));
+        edits.Bind(record, new TNDBEdit, "EDT_TBAS_TEXTO", "TBAS_TEXTO", QStringLiteral("Texto"));
     EDT_TBAS_TEXTO->SetMaxLength(50);
     EDT_TBAS_TEXTO->OnKeyPress = [](QWidget *, QChar &k) { k = k.toUpper(); };
     EDT_TBAS_TEXTO->OnValidate = [this](QWidget *s) { TPLForceValidateEmpty(s); };
     EDT_TBAS_TIPO =
-        bind(record, new TNTagDBEdit, "EDT_TBAS_TIPO", "TBAS_TIPO", QStringLiteral("Tipo"));
-    tag(EDT_TBAS_TIPO, TAG_TIPO_CANCELAMENTO);
+        edits.Bind(record, new TNTagDBEdit, "EDT_TBAS_TIPO", "TBAS_TIPO", QStringLiteral("Tipo"));
+    edits.Tag(EDT_TBAS_TIPO, TAG_TIPO_CANCELAMENTO, TTPLTagCheck::Force, 1);
     connect(EDT_TBAS_TIPO, &QLineEdit::textChanged, this, [this] { ShowDesconto(); });
-    EDT_TBAS_ATIVO =
-        bind(record, new TNTagDBEdit, "EDT_TBAS_ATIVO", "TBAS_ATIVO", QStringLiteral("Ativo"));
-    tag(EDT_TBAS_ATIVO, DM_TAG ? DM_TAG->TAG_SIM_NAO : nullptr);
+    EDT_TBAS_ATIVO = edits.Bind(record, new TNTagDBEdit, "EDT_TBAS_ATIVO", "TBAS_ATIVO",
+                                QStringLiteral("Ativo"));
+    edits.Tag(EDT_TBAS_ATIVO, DM_TAG ? DM_TAG->TAG_SIM_NAO : nullptr, TTPLTagCheck::Force, 1);
     PNL_DESC_MAX_ITEM = ManPanel(record, "PNL_DESC_MAX_ITEM");
     PNL_DESC_MAX_ITEM->setLayout(new QVBoxLayout);
     PNL_DESC_MAX_ITEM->layout()->setContentsMargins(0, 0, 0, 0);
     record->layout()->addWidget(PNL_DESC_MAX_ITEM);
-    EDT_TBAS_DESC_MAX_ITEM = bind(PNL_DESC_MAX_ITEM, new TNFloatDBEdit, "EDT_TBAS_DESC_MAX_ITEM",
-                                  "TBAS_DESC_MAX_ITEM", QStringLiteral("Desc. Máximo Item"));
+    EDT_TBAS_DESC_MAX_ITEM =
+        edits.Bind(PNL_DESC_MAX_ITEM, new TNFloatDBEdit, "EDT_TBAS_DESC_MAX_ITEM",
+                   "TBAS_DESC_MAX_ITEM", QStringLiteral("Desc. Máximo Item"));
     EDT_TBAS_DESC_MAX_ITEM->SetBaseSize(13);
     EDT_TBAS_DESC_MAX_ITEM->SetDecimalSize(2);
     EDT_TBAS_DESC_MAX_ITEM->SetNegative(true);

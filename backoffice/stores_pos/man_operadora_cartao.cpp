@@ -3,6 +3,7 @@
 #include "core/db/ndataset.h"
 #include "core/db/nsql.h"
 #include "core/validation/nkeyprovider.h"
+#include "shell/templates/tpl_edit_builder.h"
 #include "ui/edits/ndbctrls.h"
 #include "ui/edits/ndbvalid.h"
 #include "ui/edits/nkeyctrls.h"
@@ -80,21 +81,12 @@ TManOperadoraCartao::TManOperadoraCartao(QWidget *owner) : TTPLManSingleForm(own
 
     // Record panel.
     QWidget *record = FManScrollBox->widget();
-    auto bind = [this, record](TNDBEdit *edit, const char *name, const char *fieldName,
-                               const QString &caption) {
-        record->layout()->addWidget(ManLabel(record, "", caption));
-        edit->setObjectName(QLatin1String(name));
-        edit->SetDataSet(FQM_);
-        edit->SetDataField(QLatin1String(fieldName));
-        edit->OnBeforeExit = [this](QWidget *s, bool &v) { TPLBeforeExit(s, v); };
-        record->layout()->addWidget(edit);
-        return edit;
-    };
-    EDT_TTES_OPERADORA_CARTAO_PK = bind(new TNDBEdit, "EDT_TTES_OPERADORA_CARTAO_PK",
-                                        "TTES_OPERADORA_CARTAO_PK", QStringLiteral("Código"));
+    TTPLEditBuilder edits(*this, FQM_, record);
+    EDT_TTES_OPERADORA_CARTAO_PK = edits.Bind(new TNDBEdit, "EDT_TTES_OPERADORA_CARTAO_PK",
+                                              "TTES_OPERADORA_CARTAO_PK", QStringLiteral("Código"));
     EDT_TTES_OPERADORA_CARTAO_PK->SetMaxLength(4);
     EDT_TTES_OPERADORA_CARTAO_PK->SetReadOnly(true);
-    EDT_TTES_NOME = bind(new TNDBEdit, "EDT_TTES_NOME", "TTES_NOME", QStringLiteral("Nome"));
+    EDT_TTES_NOME = edits.Bind(new TNDBEdit, "EDT_TTES_NOME", "TTES_NOME", QStringLiteral("Nome"));
     EDT_TTES_NOME->SetMaxLength(50);
     EDT_TTES_NOME->OnValidate = [this](QWidget *s) { TPLForceValidateEmpty(s); };
 }

@@ -3,6 +3,7 @@
 #include "core/db/ndataset.h"
 #include "core/db/nsql.h"
 #include "core/validation/nkeyprovider.h"
+#include "shell/templates/tpl_edit_builder.h"
 #include "shell/templates/tpl_modal_form_holder.h"
 #include "stores_pos/man_duplica_operadora_cartao.h"
 #include "ui/edits/ndbctrls.h"
@@ -151,20 +152,11 @@ TManOperadoraCartaoUnidade::TManOperadoraCartaoUnidade(QWidget *owner) : TTPLMan
     FManEditUnit->SetDataSet(FQM_);
     FManEditUnit->SetDataField(QStringLiteral("TLNK_UNIDADE_FK_PK"));
     FManUnitLabel->setText(QStringLiteral("Unidade"));
-    auto bind = [this, record](auto *edit, const char *name, const char *fieldName,
-                               const QString &caption, int length) {
-        record->layout()->addWidget(ManLabel(record, "", caption));
-        edit->setObjectName(QLatin1String(name));
-        edit->SetDataSet(FQM_);
-        edit->SetDataField(QLatin1String(fieldName));
-        edit->SetMaxLength(length);
-        edit->OnBeforeExit = [this](QWidget *s, bool &v) { TPLBeforeExit(s, v); };
-        record->layout()->addWidget(edit);
-        return edit;
-    };
+    TTPLEditBuilder edits(*this, FQM_, record);
     EDT_TLNK_OPERADORA_CARTAO_FK_PK =
-        bind(new TNKeyDBEdit, "EDT_TLNK_OPERADORA_CARTAO_FK_PK", "TLNK_OPER_CARTAO_FK_PK",
-             QStringLiteral("Operadora de Cartão"), 4);
+        edits.Bind(new TNKeyDBEdit, "EDT_TLNK_OPERADORA_CARTAO_FK_PK", "TLNK_OPER_CARTAO_FK_PK",
+                   QStringLiteral("Operadora de Cartão"));
+    EDT_TLNK_OPERADORA_CARTAO_FK_PK->SetMaxLength(4);
     EDT_TLNK_OPERADORA_CARTAO_FK_PK->SetKeyProvider(KP_OPERADORA);
     EDT_TLNK_OPERADORA_CARTAO_FK_PK->OnKeyPress = [this](QWidget *s, QChar &k) {
         TPLKeyFilterNumber(s, k);
@@ -173,14 +165,17 @@ TManOperadoraCartaoUnidade::TManOperadoraCartaoUnidade(QWidget *owner) : TTPLMan
     EDT_TLNK_OPERADORA_CARTAO_FK_PK->OnButtonClick = [this](QWidget *s) { TPLDataBrowse(s); };
     EDT_TLNK_OPERADORA_CARTAO_FK_PK->OnRequestInfo = [this](QWidget *s) { TPLKeyRequestInfo(s); };
     EDT_TLNK_REDE_CARTAO_FK_PK =
-        bind(new TNKeyDBEdit, "EDT_TLNK_REDE_CARTAO_FK_PK", "TLNK_REDE_CARTAO_FK_PK",
-             QStringLiteral("Código da rede do Cartão"), 20);
+        edits.Bind(new TNKeyDBEdit, "EDT_TLNK_REDE_CARTAO_FK_PK", "TLNK_REDE_CARTAO_FK_PK",
+                   QStringLiteral("Código da rede do Cartão"));
+    EDT_TLNK_REDE_CARTAO_FK_PK->SetMaxLength(20);
     EDT_TLNK_REDE_CARTAO_FK_PK->SetKeyProvider(KP_REDE);
     EDT_TLNK_REDE_CARTAO_FK_PK->OnValidate = [this](QWidget *s) { TPLForceValidateKeyExist(s); };
     EDT_TLNK_REDE_CARTAO_FK_PK->OnButtonClick = [this](QWidget *s) { TPLDataBrowse(s); };
     EDT_TLNK_REDE_CARTAO_FK_PK->OnRequestInfo = [this](QWidget *s) { TPLKeyRequestInfo(s); };
-    EDT_CODIGO_BANDEIRA_PK = bind(new TNDBEdit, "EDT_CODIGO_BANDEIRA_PK", "TLNK_CODIGO_BANDEIRA_PK",
-                                  QStringLiteral("Código da Bandeira do Cartão"), 20);
+    EDT_CODIGO_BANDEIRA_PK =
+        edits.Bind(new TNDBEdit, "EDT_CODIGO_BANDEIRA_PK", "TLNK_CODIGO_BANDEIRA_PK",
+                   QStringLiteral("Código da Bandeira do Cartão"));
+    EDT_CODIGO_BANDEIRA_PK->SetMaxLength(20);
     EDT_CODIGO_BANDEIRA_PK->OnValidate = [this](QWidget *s) { TPLForceValidateEmpty(s); };
 
     BtnDuplica = ManNamed(new TNSpeedButton(FStatusPanel), "BtnDuplica");

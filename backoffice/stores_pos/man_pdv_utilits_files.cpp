@@ -7,6 +7,7 @@
 #include "core/db/nsql.h"
 #include "core/validation/nkeyprovider.h"
 #include "core/validation/ntagprovider.h"
+#include "shell/templates/tpl_edit_builder.h"
 #include "ui/edits/ndbctrls.h"
 #include "ui/edits/ndbvalid.h"
 #include "ui/edits/nkeyctrls.h"
@@ -144,20 +145,11 @@ TManPdvUtilitsFiles::TManPdvUtilitsFiles(QWidget *owner) : TTPLManSingleForm(own
     TAG_ATIVO->TagList().Strings() = {QStringLiteral("S - SIM"), QStringLiteral("N - NÃO")};
 
     QWidget *record = FManScrollBox->widget();
-    auto bind = [this, record](auto *edit, const char *name, const char *fieldName,
-                               const QString &caption) {
-        record->layout()->addWidget(ManLabel(record, "", caption));
-        edit->setObjectName(QLatin1String(name));
-        edit->SetDataSet(FQM_);
-        edit->SetDataField(QLatin1String(fieldName));
-        edit->OnBeforeExit = [this](QWidget *s, bool &v) { TPLBeforeExit(s, v); };
-        record->layout()->addWidget(edit);
-        return edit;
-    };
-    EDT_TPDV_UNIDADE =
-        bind(new TNDBEdit, "EDT_TPDV_UNIDADE", "TPDV_UNIDADE", QStringLiteral("Código Unidade"));
+    TTPLEditBuilder edits(*this, FQM_, record);
+    EDT_TPDV_UNIDADE = edits.Bind(new TNDBEdit, "EDT_TPDV_UNIDADE", "TPDV_UNIDADE",
+                                  QStringLiteral("Código Unidade"));
     EDT_TPDV_CODIGO =
-        bind(new TNDBEdit, "EDT_TPDV_CODIGO", "TPDV_CODIGO", QStringLiteral("Código"));
+        edits.Bind(new TNDBEdit, "EDT_TPDV_CODIGO", "TPDV_CODIGO", QStringLiteral("Código"));
     EDT_TPDV_CODIGO->SetMaxLength(20);
     EDT_TPDV_CODIGO->OnKeyPress = [](QWidget *, QChar &k) {
         if (k.isPrint() && !k.isDigit())
@@ -167,12 +159,13 @@ TManPdvUtilitsFiles::TManPdvUtilitsFiles(QWidget *owner) : TTPLManSingleForm(own
         if (FQM_->State() == TNDataSetState::Insert)
             checkCode(true);
     };
-    EDT_TPDV_MD5 = bind(new TNDBEdit, "EDT_TPDV_MD5", "TPDV_MD5", QStringLiteral("MD5"));
-    EDT_TPDV_DESCRICAO =
-        bind(new TNDBEdit, "EDT_TPDV_DESCRICAO", "TPDV_DESCRICAO", QStringLiteral("Descrição"));
+    EDT_TPDV_MD5 = edits.Bind(new TNDBEdit, "EDT_TPDV_MD5", "TPDV_MD5", QStringLiteral("MD5"));
+    EDT_TPDV_DESCRICAO = edits.Bind(new TNDBEdit, "EDT_TPDV_DESCRICAO", "TPDV_DESCRICAO",
+                                    QStringLiteral("Descrição"));
     EDT_TPDV_EXTENSAO =
-        bind(new TNDBEdit, "EDT_TPDV_EXTENSAO", "TPDV_EXTENSAO", QStringLiteral("Extensão"));
-    EDT_TPDV_ATIVO = bind(new TNTagDBEdit, "EDT_TPDV_ATIVO", "TPDV_ATIVO", QStringLiteral("Ativo"));
+        edits.Bind(new TNDBEdit, "EDT_TPDV_EXTENSAO", "TPDV_EXTENSAO", QStringLiteral("Extensão"));
+    EDT_TPDV_ATIVO =
+        edits.Bind(new TNTagDBEdit, "EDT_TPDV_ATIVO", "TPDV_ATIVO", QStringLiteral("Ativo"));
     EDT_TPDV_ATIVO->SetTagProvider(TAG_ATIVO);
     EDT_TPDV_ATIVO->SetMaxLength(1);
     EDT_TPDV_ATIVO->OnKeyPress = [](QWidget *, QChar &k) { k = k.toUpper(); };

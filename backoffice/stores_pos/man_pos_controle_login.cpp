@@ -4,6 +4,7 @@
 #include "core/db/nsql.h"
 #include "core/validation/nkeyprovider.h"
 #include "shell/templates/tpl_custom_select_form.h"
+#include "shell/templates/tpl_edit_builder.h"
 #include "ui/edits/cnpjmask.h"
 #include "ui/edits/ndbctrls.h"
 #include "ui/edits/ndbvalid.h"
@@ -118,28 +119,21 @@ TManPosControleLogin::TManPosControleLogin(QWidget *owner) : TTPLManSingleForm(o
 
     // Record panel.
     QWidget *record = FManScrollBox->widget();
-    auto bind = [this, record](auto *edit, const char *name, const char *field,
-                               const QString &caption, int length) {
-        record->layout()->addWidget(ManLabel(record, "", caption));
-        edit->setObjectName(QLatin1String(name));
-        edit->SetDataSet(FQM_);
-        edit->SetDataField(QLatin1String(field));
-        edit->SetMaxLength(length);
-        edit->OnBeforeExit = [this](QWidget *s, bool &v) { TPLBeforeExit(s, v); };
-        record->layout()->addWidget(edit);
-        return edit;
-    };
-    EDT_TPAR_UNIDADE_FK_PK = bind(new TNKeyDBEdit(record), "EDT_TPAR_UNIDADE_FK_PK",
-                                  "TPAR_UNIDADE_FK_PK", QStringLiteral("Unidade"), 10);
+    TTPLEditBuilder edits(*this, FQM_, record);
+    EDT_TPAR_UNIDADE_FK_PK = edits.Bind(new TNKeyDBEdit(record), "EDT_TPAR_UNIDADE_FK_PK",
+                                        "TPAR_UNIDADE_FK_PK", QStringLiteral("Unidade"));
+    EDT_TPAR_UNIDADE_FK_PK->SetMaxLength(10);
     EDT_TPAR_UNIDADE_FK_PK->SetKeyProvider(KP_UNIDADE);
     EDT_TPAR_UNIDADE_FK_PK->OnKeyPress = [](QWidget *, QChar &k) { k = k.toUpper(); };
     EDT_TPAR_UNIDADE_FK_PK->OnValidate = [this](QWidget *s) { ValidateUnidade(s); };
     EDT_TPAR_UNIDADE_FK_PK->OnButtonClick = [this](QWidget *s) { TPLDataBrowseRefresh(s); };
     EDT_TPAR_UNIDADE_FK_PK->OnRequestInfo = [this](QWidget *s) { TPLKeyRequestInfo(s); };
-    EDT_TPAR_USERNAME = bind(new TNDBEdit(record), "EDT_TPAR_USERNAME", "TPAR_USERNAME",
-                             QStringLiteral("Login"), 64);
-    EDT_TPAR_PASSWORD = bind(new TNDBEdit(record), "EDT_TPAR_PASSWORD", "TPAR_PASSWORD",
-                             QStringLiteral("Senha"), 32);
+    EDT_TPAR_USERNAME = edits.Bind(new TNDBEdit(record), "EDT_TPAR_USERNAME", "TPAR_USERNAME",
+                                   QStringLiteral("Login"));
+    EDT_TPAR_USERNAME->SetMaxLength(64);
+    EDT_TPAR_PASSWORD = edits.Bind(new TNDBEdit(record), "EDT_TPAR_PASSWORD", "TPAR_PASSWORD",
+                                   QStringLiteral("Senha"));
+    EDT_TPAR_PASSWORD->SetMaxLength(32);
     EDT_TPAR_PASSWORD->setEchoMode(QLineEdit::Password);
     EDT_TPAR_PASSWORD->setStyleSheet(SMasked);
     BtnExibirSenha = ManNamed(new QPushButton(SExibir, record), "BtnExibirSenha");
@@ -147,7 +141,8 @@ TManPosControleLogin::TManPosControleLogin(QWidget *owner) : TTPLManSingleForm(o
     connect(BtnExibirSenha, &QPushButton::clicked, this, [this] { BtnExibirSenhaClick(); });
     record->layout()->addWidget(BtnExibirSenha);
     EDT_TPAR_KEY =
-        bind(new TNDBEdit(record), "EDT_TPAR_KEY", "TPAR_KEY", QStringLiteral("Chave"), 32);
+        edits.Bind(new TNDBEdit(record), "EDT_TPAR_KEY", "TPAR_KEY", QStringLiteral("Chave"));
+    EDT_TPAR_KEY->SetMaxLength(32);
 }
 
 void TManPosControleLogin::NFormCreate()

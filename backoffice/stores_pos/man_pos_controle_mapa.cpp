@@ -3,6 +3,7 @@
 #include "core/db/ndataset.h"
 #include "core/db/nsql.h"
 #include "core/validation/nkeyprovider.h"
+#include "shell/templates/tpl_edit_builder.h"
 #include "shell/templates/tpl_main_form.h"
 #include "ui/edits/ndbctrls.h"
 #include "ui/edits/ndbvalid.h"
@@ -103,22 +104,13 @@ TManPosControleMapa::TManPosControleMapa(const TPosControleMapa &info, QWidget *
 
     // Record panel.
     QWidget *record = FManScrollBox->widget();
-    auto bind = [this, record](auto *edit, const char *name, const QString &field,
-                               const QString &caption) {
-        record->layout()->addWidget(ManLabel(record, "", caption));
-        edit->setObjectName(latin(name));
-        edit->SetDataSet(FQM_);
-        edit->SetDataField(field);
-        edit->OnBeforeExit = [this](QWidget *s, bool &v) { TPLBeforeExit(s, v); };
-        record->layout()->addWidget(edit);
-        return edit;
-    };
-    FKeyEdit = bind(new TNDBEdit(record), info.KeyEdit, key, QStringLiteral("Código"));
+    TTPLEditBuilder edits(*this, FQM_, record);
+    FKeyEdit = edits.Bind(new TNDBEdit(record), latin(info.KeyEdit), key, QStringLiteral("Código"));
     FKeyEdit->SetReadOnly(true);
-    EDT_NAME =
-        bind(new TNDBEdit(record), "EDT_NAME", QStringLiteral("NAME"), QStringLiteral("Descrição"));
+    EDT_NAME = edits.Bind(new TNDBEdit(record), "EDT_NAME", QStringLiteral("NAME"),
+                          QStringLiteral("Descrição"));
     EDT_NAME->SetReadOnly(true);
-    FErpEdit = bind(new TNKeyDBEdit(record), info.ErpEdit, erp, info.ErpLabel);
+    FErpEdit = edits.Bind(new TNKeyDBEdit(record), latin(info.ErpEdit), erp, info.ErpLabel);
     FErpEdit->SetMaxLength(10);
     FErpEdit->SetKeyProvider(FErpProvider);
     FErpEdit->OnKeyPress = [](QWidget *, QChar &k) { k = k.toUpper(); };

@@ -4,6 +4,7 @@
 #include "core/db/nsql.h"
 #include "core/validation/nkeyprovider.h"
 #include "core/validation/ntagprovider.h"
+#include "shell/templates/tpl_edit_builder.h"
 #include "shell/templates/tpl_modal_form_holder.h"
 #include "shell/utils/zemorautils.h"
 #include "stores_pos/man_rede_unidade.h"
@@ -109,33 +110,28 @@ TManRedeCartao::TManRedeCartao(QWidget *owner) : TTPLManSingleForm(owner)
 
     // Record panel.
     QWidget *record = FManScrollBox->widget();
-    auto bind = [this, record](auto *edit, const char *name, const char *fieldName,
-                               const QString &caption, int length) {
-        record->layout()->addWidget(ManLabel(record, "", caption));
-        edit->setObjectName(QLatin1String(name));
-        edit->SetDataSet(FQM_);
-        edit->SetDataField(QLatin1String(fieldName));
-        edit->SetMaxLength(length);
-        edit->OnBeforeExit = [this](QWidget *s, bool &v) { TPLBeforeExit(s, v); };
-        record->layout()->addWidget(edit);
-        return edit;
-    };
-    EDT_TTES_REDE_CARTAO_PK = bind(new TNDBEdit, "EDT_TTES_REDE_CARTAO_PK", "TTES_REDE_CARTAO_PK",
-                                   QStringLiteral("Código"), 20);
+    TTPLEditBuilder edits(*this, FQM_, record);
+    EDT_TTES_REDE_CARTAO_PK = edits.Bind(new TNDBEdit, "EDT_TTES_REDE_CARTAO_PK",
+                                         "TTES_REDE_CARTAO_PK", QStringLiteral("Código"));
+    EDT_TTES_REDE_CARTAO_PK->SetMaxLength(20);
     EDT_TTES_REDE_CARTAO_PK->OnKeyPress = [this](QWidget *s, QChar &k) {
         TPLKeyFilterNumber(s, k);
     };
     EDT_TTES_REDE_CARTAO_PK->OnValidate = [this](QWidget *) { ValidateCodigo(); };
-    EDT_TTES_NOME = bind(new TNDBEdit, "EDT_TTES_NOME", "TTES_NOME", QStringLiteral("Nome"), 50);
+    EDT_TTES_NOME = edits.Bind(new TNDBEdit, "EDT_TTES_NOME", "TTES_NOME", QStringLiteral("Nome"));
+    EDT_TTES_NOME->SetMaxLength(50);
     EDT_TTES_NOME->OnValidate = [this](QWidget *s) { TPLForceValidateEmpty(s); };
-    EDT_TTES_NSU_INTEGRACAO = bind(new TNTagDBEdit, "EDT_TTES_NSU_INTEGRACAO",
-                                   "TTES_NSU_INTEGRACAO", QStringLiteral("NSU para Integração"), 1);
+    EDT_TTES_NSU_INTEGRACAO =
+        edits.Bind(new TNTagDBEdit, "EDT_TTES_NSU_INTEGRACAO", "TTES_NSU_INTEGRACAO",
+                   QStringLiteral("NSU para Integração"));
+    EDT_TTES_NSU_INTEGRACAO->SetMaxLength(1);
     EDT_TTES_NSU_INTEGRACAO->SetTagProvider(TAG_NSU_INTEGRACAO);
     EDT_TTES_NSU_INTEGRACAO->OnKeyPress = [](QWidget *, QChar &k) { k = k.toUpper(); };
     EDT_TTES_NSU_INTEGRACAO->OnValidate = [this](QWidget *s) { TPLForceValidateTag(s); };
     EDT_TTES_NSU_INTEGRACAO->OnButtonClick = [this](QWidget *s) { TPLTagSelect(s); };
     EDT_TTES_NSU_INTEGRACAO->OnRequestInfo = [this](QWidget *s) { TPLTagRequestInfo(s); };
-    EDT_TTES_CNPJ = bind(new TNDBEdit, "EDT_TTES_CNPJ", "TTES_CNPJ", QStringLiteral("CNPJ"), 14);
+    EDT_TTES_CNPJ = edits.Bind(new TNDBEdit, "EDT_TTES_CNPJ", "TTES_CNPJ", QStringLiteral("CNPJ"));
+    EDT_TTES_CNPJ->SetMaxLength(14);
     // A CNPJ takes letters too (upper-cased); the check refuses them in the check digits.
     EDT_TTES_CNPJ->OnKeyPress = [this](QWidget *s, QChar &k) {
         TPLKeyFilterAlpha(s, k);
@@ -143,8 +139,9 @@ TManRedeCartao::TManRedeCartao(QWidget *owner) : TTPLManSingleForm(owner)
     };
     EDT_TTES_CNPJ->OnValidate = [this](QWidget *s) { TPLForceValidateEmpty(s); };
     EDT_TTES_ESTABELECIMENTO =
-        bind(new TNDBEdit, "EDT_TTES_ESTABELECIMENTO", "TTES_ID_ESTABELECIMENTO",
-             QStringLiteral("Estabelecimento"), 2);
+        edits.Bind(new TNDBEdit, "EDT_TTES_ESTABELECIMENTO", "TTES_ID_ESTABELECIMENTO",
+                   QStringLiteral("Estabelecimento"));
+    EDT_TTES_ESTABELECIMENTO->SetMaxLength(2);
     EDT_TTES_ESTABELECIMENTO->OnValidate = [this](QWidget *s) { TPLForceValidateEmpty(s); };
 
     BtnChaveMfe = ManNamed(new TNSpeedButton(FStatusPanel), "BtnChaveMfe");

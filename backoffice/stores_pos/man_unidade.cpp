@@ -5,6 +5,7 @@
 #include "core/validation/nkeyprovider.h"
 #include "shell/modules/dm_search.h"
 #include "shell/modules/dm_tag.h"
+#include "shell/templates/tpl_edit_builder.h"
 #include "shell/templates/tpl_modal_form_holder.h"
 #include "stores_pos/man_replica_unidades.h"
 #include "ui/edits/cnpjmask.h"
@@ -124,23 +125,14 @@ TManUnidade::TManUnidade(QWidget *owner) : TTPLManParamForm(owner)
     KP_INSCRICAO_ESTADUAL->SearchField = QStringLiteral("TUND_INSCRICAO_ESTADUAL");
 
     QWidget *page = FScrollBox0->widget();
-    auto bind = [this, page](auto *edit, const char *name, const char *field,
-                             const QString &caption, int length) {
-        if (!caption.isEmpty())
-            page->layout()->addWidget(ManLabel(page, "", caption));
-        edit->setObjectName(QLatin1String(name));
-        edit->SetDataSet(FQM_);
-        edit->SetDataField(QLatin1String(field));
-        edit->OnBeforeExit = [this](QWidget *s, bool &v) { TPLBeforeExit(s, v); };
-        edit->OnKeyPress = [](QWidget *, QChar &k) { k = k.toUpper(); };
+    TTPLEditBuilder edits(*this, FQM_, page);
+    edits.UpperCase = true;
+    auto text = [this, &edits, page](const char *name, const char *field, const QString &caption,
+                                     int length, bool required) {
+        QLabel *label = caption.isEmpty() ? nullptr : ManLabel(page, "", caption);
+        TNDBEdit *e = edits.Bind(page, new TNDBEdit, name, field, label);
         if (length)
-            edit->SetMaxLength(length);
-        page->layout()->addWidget(edit);
-        return edit;
-    };
-    auto text = [this, bind](const char *name, const char *field, const QString &caption,
-                             int length, bool required) {
-        TNDBEdit *e = bind(new TNDBEdit, name, field, caption, length);
+            e->SetMaxLength(length);
         if (required)
             e->OnValidate = [this](QWidget *s) { TPLForceValidateEmpty(s); };
         return e;
@@ -148,13 +140,9 @@ TManUnidade::TManUnidade(QWidget *owner) : TTPLManParamForm(owner)
     EDT_TUND_UNIDADE_PK =
         text("EDT_TUND_UNIDADE_PK", "TUND_UNIDADE_PK", QStringLiteral("Código"), 4, false);
     EDT_TUND_UNIDADE_PK->setEnabled(false);
-    EDT_TUND_TIPO_UNIDADE = bind(new TNTagDBEdit, "EDT_TUND_TIPO_UNIDADE", "TUND_TIPO_UNIDADE",
-                                 QStringLiteral("Tipo de Unidade"), 1);
-    if (DM_TAG)
-        EDT_TUND_TIPO_UNIDADE->SetTagProvider(DM_TAG->TAG_TUNI_TIPO);
-    EDT_TUND_TIPO_UNIDADE->OnValidate = [this](QWidget *s) { TPLForceValidateTag(s); };
-    EDT_TUND_TIPO_UNIDADE->OnButtonClick = [this](QWidget *s) { TPLTagSelect(s); };
-    EDT_TUND_TIPO_UNIDADE->OnRequestInfo = [this](QWidget *s) { TPLTagRequestInfo(s); };
+    EDT_TUND_TIPO_UNIDADE = edits.BindTag(
+        page, "EDT_TUND_TIPO_UNIDADE", "TUND_TIPO_UNIDADE", QStringLiteral("Tipo de Unidade"),
+        DM_TAG ? DM_TAG->TAG_TUNI_TIPO : nullptr, TTPLTagCheck::Force, 1);
     EDT_TUND_RAZAO_SOCIAL = text("EDT_TUND_RAZAO_SOCIAL", "TUND_RAZAO_SOCIAL",
                                  QStringLiteral("Razão Social"), 0, false);
     EDT_TUND_RAZAO_SOCIAL->setEnabled(false);
@@ -165,8 +153,8 @@ TManUnidade::TManUnidade(QWidget *owner) : TTPLManParamForm(owner)
     EDT_TUND_COMPLEMENTO =
         text("EDT_TUND_COMPLEMENTO", "TUND_COMPLEMENTO", QStringLiteral("Complemento"), 30, false);
     EDT_TUND_BAIRRO = text("EDT_TUND_BAIRRO", "TUND_BAIRRO", QStringLiteral("Bairro"), 50, true);
-    EDT_TUND_CIDADE_CEP_FK = bind(new TNKeyDBEdit, "EDT_TUND_CIDADE_CEP_FK", "TUND_CIDADE_CEP_FK",
-                                  QStringLiteral("CEP"), 0);
+    EDT_TUND_CIDADE_CEP_FK = edits.Bind(new TNKeyDBEdit, "EDT_TUND_CIDADE_CEP_FK",
+                                        "TUND_CIDADE_CEP_FK", QStringLiteral("CEP"));
     EDT_TUND_CIDADE_CEP_FK->SetEditMask(QStringLiteral("99999-999;0; "));
     EDT_TUND_CIDADE_CEP_FK->SetKeyProvider(KP_CIDADE_CEP);
     EDT_TUND_CIDADE_CEP_FK->OnValidate = [this](QWidget *s) { ValidateCEP(s); };
@@ -179,8 +167,9 @@ TManUnidade::TManUnidade(QWidget *owner) : TTPLManParamForm(owner)
     EDT_TUND_CNPJ->SetEditMask(CnpjEditMask());
     EDT_TUND_CNPJ->setEnabled(false);
     EDT_TUND_INSCRICAO_ESTADUAL =
-        bind(new TNKeyDBEdit, "EDT_TUND_INSCRICAO_ESTADUAL", "TUND_INSCRICAO_ESTADUAL",
-             QStringLiteral("Inscrição Estadual"), 14);
+        edits.Bind(new TNKeyDBEdit, "EDT_TUND_INSCRICAO_ESTADUAL", "TUND_INSCRICAO_ESTADUAL",
+                   QStringLiteral("Inscrição Estadual"));
+    EDT_TUND_INSCRICAO_ESTADUAL->SetMaxLength(14);
     EDT_TUND_INSCRICAO_ESTADUAL->SetKeyProvider(KP_INSCRICAO_ESTADUAL);
     EDT_TUND_INSCRICAO_ESTADUAL->SetButtonVisible(false);
     EDT_TUND_INSCRICAO_ESTADUAL->OnValidate = [this](QWidget *s) { ValidateInscricaoEstadual(s); };

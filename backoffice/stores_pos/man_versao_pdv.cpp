@@ -4,6 +4,7 @@
 #include "core/db/nsql.h"
 #include "core/validation/nkeyprovider.h"
 #include "shell/modules/dm_tag.h"
+#include "shell/templates/tpl_edit_builder.h"
 #include "ui/edits/ndateedit.h"
 #include "ui/edits/ndbctrls.h"
 #include "ui/edits/ndbvalid.h"
@@ -146,26 +147,19 @@ TManVersaoPDV::TManVersaoPDV(QWidget *owner) : TTPLManSingleForm(owner)
 
     // Record panel.
     QWidget *record = FManScrollBox->widget();
-    auto bind = [this, record](auto *edit, const char *name, const char *fieldName,
-                               const QString &caption) {
-        record->layout()->addWidget(ManLabel(record, "", caption));
-        edit->setObjectName(QLatin1String(name));
-        edit->SetDataSet(FQM_);
-        edit->SetDataField(QLatin1String(fieldName));
-        edit->OnBeforeExit = [this](QWidget *s, bool &v) { TPLBeforeExit(s, v); };
-        record->layout()->addWidget(edit);
-        return edit;
-    };
-    EDT_TSYS_DATA_VERSAO = bind(new TNDateDBEdit, "EDT_TSYS_DATA_VERSAO", "TSYS_DATA_VERSAO",
-                                QStringLiteral("Data de Cadastro da Versão"));
+    TTPLEditBuilder edits(*this, FQM_, record);
+    EDT_TSYS_DATA_VERSAO = edits.Bind(new TNDateDBEdit, "EDT_TSYS_DATA_VERSAO", "TSYS_DATA_VERSAO",
+                                      QStringLiteral("Data de Cadastro da Versão"));
     EDT_TSYS_DATA_VERSAO->OnValidate = [this](QWidget *s) { TPLForceValidateDate(s); };
-    EDT_TSYS_DATA_VALIDA_MD5 = bind(new TNDateDBEdit, "EDT_TSYS_DATA_VALIDA_MD5",
-                                    "TSYS_DATA_VALIDA_MD5", QStringLiteral("Data Válida MD5"));
+    EDT_TSYS_DATA_VALIDA_MD5 =
+        edits.Bind(new TNDateDBEdit, "EDT_TSYS_DATA_VALIDA_MD5", "TSYS_DATA_VALIDA_MD5",
+                   QStringLiteral("Data Válida MD5"));
     EDT_TSYS_DATA_VALIDA_MD5->OnValidate = [this](QWidget *s) { TPLValidateDate(s); };
     EDT_TSYS_MD5 =
-        bind(new TNDBEdit, "EDT_TSYS_MD5", "TSYS_MD5", QStringLiteral("MD5 do IdentPAF"));
+        edits.Bind(new TNDBEdit, "EDT_TSYS_MD5", "TSYS_MD5", QStringLiteral("MD5 do IdentPAF"));
     EDT_TSYS_MD5->SetMaxLength(32);
-    EDT_TSYS_ATIVA = bind(new TNTagDBEdit, "EDT_TSYS_ATIVA", "TSYS_ATIVA", QStringLiteral("Ativa"));
+    EDT_TSYS_ATIVA =
+        edits.Bind(new TNTagDBEdit, "EDT_TSYS_ATIVA", "TSYS_ATIVA", QStringLiteral("Ativa"));
     if (DM_TAG)
         EDT_TSYS_ATIVA->SetTagProvider(DM_TAG->TAG_SIM_NAO);
     EDT_TSYS_ATIVA->SetMaxLength(1);
@@ -174,19 +168,19 @@ TManVersaoPDV::TManVersaoPDV(QWidget *owner) : TTPLManSingleForm(owner)
     EDT_TSYS_ATIVA->OnButtonClick = [this](QWidget *s) { TPLTagSelect(s); };
     EDT_TSYS_ATIVA->OnRequestInfo = [this](QWidget *s) { TPLTagRequestInfo(s); };
     EDT_TSYS_RELEASE =
-        bind(new TNDBEdit, "EDT_TSYS_RELEASE", "TSYS_RELEASE", QStringLiteral("Release"));
+        edits.Bind(new TNDBEdit, "EDT_TSYS_RELEASE", "TSYS_RELEASE", QStringLiteral("Release"));
     EDT_TSYS_RELEASE->SetMaxLength(2);
     EDT_TSYS_RELEASE->OnExit = [this](QWidget *) {
         if (FQM_->IsEditing() && EDT_TSYS_RELEASE->Text().trimmed().isEmpty())
             FQM_->FieldByName(QStringLiteral("TSYS_RELEASE"))->SetValue(QStringLiteral("0"));
     };
-    EDT_TSYS_NUMERO_VERSAO = bind(new TNFloatDBEdit, "EDT_TSYS_NUMERO_VERSAO", "TSYS_NUMERO_VERSAO",
-                                  QStringLiteral("Número Versão"));
+    EDT_TSYS_NUMERO_VERSAO = edits.Bind(new TNFloatDBEdit, "EDT_TSYS_NUMERO_VERSAO",
+                                        "TSYS_NUMERO_VERSAO", QStringLiteral("Número Versão"));
     EDT_TSYS_NUMERO_VERSAO->SetBaseSize(3);
     EDT_TSYS_NUMERO_VERSAO->SetDecimalSize(1);
     EDT_TSYS_NUMERO_VERSAO->OnValidate = [this](QWidget *s) { TPLValidateNegative(s); };
     EDT_TSYS_PRODUTO =
-        bind(new TNDBEdit, "EDT_TSYS_PRODUTO", "TSYS_PRODUTO", QStringLiteral("Produto"));
+        edits.Bind(new TNDBEdit, "EDT_TSYS_PRODUTO", "TSYS_PRODUTO", QStringLiteral("Produto"));
     EDT_TSYS_PRODUTO->SetMaxLength(20);
     EDT_TSYS_PRODUTO->OnKeyPress = [](QWidget *, QChar &k) { k = k.toUpper(); };
 }

@@ -11,6 +11,7 @@
 #include "core/validation/nkeyprovider.h"
 #include "core/validation/ntagprovider.h"
 #include "shell/main/menutable.h"
+#include "shell/templates/tpl_edit_builder.h"
 #include "ui/edits/nctrls.h"
 #include "ui/edits/ndbvalid.h"
 #include "ui/edits/nkeyctrls.h"
@@ -73,19 +74,6 @@ TNKeyProvider *userLookup(QObject *owner, const char *name, TNQuery *&query, con
     return keys;
 }
 
-TNPanel *labelled(QWidget *parent, const char *name, const QString &caption, QWidget *control)
-{
-    auto *panel = named(new TNPanel(parent), name);
-    auto *layout = new QHBoxLayout(panel);
-    layout->setContentsMargins(0, 0, 0, 0);
-    auto *label = new QLabel(caption, panel);
-    label->setMinimumWidth(160);
-    layout->addWidget(label);
-    control->setParent(panel);
-    layout->addWidget(control, 1);
-    return panel;
-}
-
 bool plainIdentifier(const QString &name)
 {
     static const QRegularExpression re(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
@@ -122,9 +110,9 @@ TManAcessoUsuarioLight::TManAcessoUsuarioLight(QWidget *owner) : TTPLViewForm(ow
         TPLForceValidateKeyExist(s);
         FUser = EDT_USUARIO->Text().toInt();
     };
-    static_cast<QBoxLayout *>(FSearchPanel->layout())
-        ->insertWidget(1, labelled(FSearchPanel, "PNL_USUARIO", QStringLiteral("Código do Usuário"),
-                                   EDT_USUARIO));
+    TTPLEditBuilder rows(*this, nullptr);
+    rows.Row(named(new TNPanel(FSearchPanel), "PNL_USUARIO"), QStringLiteral("Código do Usuário"),
+             EDT_USUARIO, 160, 1);
     QWidget::setTabOrder(EDT_USUARIO, FSearchSubPanel);
 
     LBL_DESC_USUARIO = named(new QLabel(FViewContent), "LBL_DESC_USUARIO");
@@ -282,8 +270,8 @@ TManAcessoUsuarioLight::TManAcessoUsuarioLight(QWidget *owner) : TTPLViewForm(ow
         userLookup(this, "KP_USUARIO_ORIGEM", QRY_USUARIO_ORIGEM, "QRY_USUARIO_ORIGEM");
     EDT_USUARIO_ORIGEM = named(new TNKeyEdit, "EDT_USUARIO_ORIGEM");
     EDT_USUARIO_ORIGEM->SetKeyProvider(KP_USUARIO_ORIGEM);
-    PNL_USUARIO_ORIGEM = labelled(replication, "PNL_USUARIO_ORIGEM",
-                                  QStringLiteral("Usuário de Origem"), EDT_USUARIO_ORIGEM);
+    PNL_USUARIO_ORIGEM = rows.Row(named(new TNPanel(replication), "PNL_USUARIO_ORIGEM"),
+                                  QStringLiteral("Usuário de Origem"), EDT_USUARIO_ORIGEM, 160);
     QRY_UNIDADE = newQuery(this, "QRY_UNIDADE",
                            QStringLiteral("SELECT TUND_UNIDADE.TUND_UNIDADE_PK, "
                                           "TUND_UNIDADE.TUND_FANTASIA FROM TUND_UNIDADE, "
@@ -307,20 +295,18 @@ TManAcessoUsuarioLight::TManAcessoUsuarioLight(QWidget *owner) : TTPLViewForm(ow
     };
     EDT_UNIDADE = named(new TNKeyEdit, "EDT_UNIDADE");
     EDT_UNIDADE->SetKeyProvider(KP_UNIDADE);
-    PNL_UNIDADE =
-        labelled(replication, "PNL_UNIDADE", QStringLiteral("Unidade de Origem"), EDT_UNIDADE);
+    PNL_UNIDADE = rows.Row(named(new TNPanel(replication), "PNL_UNIDADE"),
+                           QStringLiteral("Unidade de Origem"), EDT_UNIDADE, 160);
     KP_USUARIO_DESTINO =
         userLookup(this, "KP_USUARIO_DESTINO", QRY_USUARIO_DESTINO, "QRY_USUARIO_DESTINO");
     EDT_USUARIO_DESTINO = named(new TNKeyEdit, "EDT_USUARIO_DESTINO");
     EDT_USUARIO_DESTINO->SetKeyProvider(KP_USUARIO_DESTINO);
-    PNL_USUARIO_DESTINO = labelled(replication, "PNL_USUARIO_DESTINO",
-                                   QStringLiteral("Usuário de Destino"), EDT_USUARIO_DESTINO);
+    PNL_USUARIO_DESTINO = rows.Row(named(new TNPanel(replication), "PNL_USUARIO_DESTINO"),
+                                   QStringLiteral("Usuário de Destino"), EDT_USUARIO_DESTINO, 160);
     EDT_NOME_USUARIO = named(new TNEdit, "EDT_NOME_USUARIO");
     EDT_NOME_USUARIO->SetMaxLength(30);
-    PNL_NOME_USUARIO = labelled(replication, "PNL_NOME_USUARIO",
-                                QStringLiteral("Nome do Novo Usuário"), EDT_NOME_USUARIO);
-    for (TNPanel *panel : {PNL_USUARIO_ORIGEM, PNL_UNIDADE, PNL_USUARIO_DESTINO, PNL_NOME_USUARIO})
-        replicationLayout->addWidget(panel);
+    PNL_NOME_USUARIO = rows.Row(named(new TNPanel(replication), "PNL_NOME_USUARIO"),
+                                QStringLiteral("Nome do Novo Usuário"), EDT_NOME_USUARIO, 160);
     QRY_SELE_UNID = newQuery(
         this, "QRY_SELE_UNID",
         QStringLiteral("select decode((select count(*) from rest_sele_unid s where "

@@ -1,6 +1,7 @@
 #include "shell/users/man_usuarios.h"
 
 #include "shell/main/man_usuarios_acesso.h"
+#include "shell/templates/tpl_edit_builder.h"
 #include "shell/templates/tpl_main_form.h"
 #include "shell/users/man_senhas.h"
 #include "shell/users/man_usuarios_especiais.h"
@@ -253,12 +254,7 @@ TManUsuarios::TManUsuarios(QWidget *owner) : TTPLManPageForm(owner)
 
     // Record page.
     QWidget *client = FScrollBox0->widget();
-    auto dbEdit = [this](const char *name, const char *field) {
-        auto *e = named(new TNDBEdit, name);
-        e->SetDataSet(FQM_);
-        e->SetDataField(QLatin1String(field));
-        return e;
-    };
+    TTPLEditBuilder edits(*this, FQM_);
     auto tagEdit = [this](const char *name, const char *field) {
         auto *e = named(new TNTagDBEdit, name);
         e->SetDataSet(FQM_);
@@ -268,9 +264,9 @@ TManUsuarios::TManUsuarios(QWidget *owner) : TTPLManPageForm(owner)
         connect(e, &QLineEdit::textChanged, this, [this, e] { TPLControlChange(e); });
         return e;
     };
-    EDT_TSYS_USUARIO_PK = dbEdit("EDT_TSYS_USUARIO_PK", "TSYS_USUARIO_PK");
+    EDT_TSYS_USUARIO_PK = edits.Field(new TNDBEdit, "EDT_TSYS_USUARIO_PK", "TSYS_USUARIO_PK");
     row(client, "PNL_TSYS_USUARIO_PK", QStringLiteral("Código"), EDT_TSYS_USUARIO_PK);
-    EDT_TSYS_NOME = dbEdit("EDT_TSYS_NOME", "TSYS_NOME");
+    EDT_TSYS_NOME = edits.Field(new TNDBEdit, "EDT_TSYS_NOME", "TSYS_NOME");
     row(client, "PNL_TSYS_NOME", QStringLiteral("Nome"), EDT_TSYS_NOME);
     EDT_TSYS_SENHA = named(new TNEdit, "EDT_TSYS_SENHA");
     EDT_TSYS_SENHA->setEchoMode(QLineEdit::Password);
@@ -311,7 +307,8 @@ TManUsuarios::TManUsuarios(QWidget *owner) : TTPLManPageForm(owner)
     EDT_TSYS_SETOR_FK->SetDataField(QStringLiteral("TSYS_SETOR_FK"));
     EDT_TSYS_SETOR_FK->SetKeyProvider(KP_SETOR);
     row(client, "PNL_TSYS_SETOR_FK", QStringLiteral("Setor"), EDT_TSYS_SETOR_FK);
-    EDT_TSYS_NUM_DOCUMENTO = dbEdit("EDT_TSYS_NUM_DOCUMENTO", "TSYS_NUM_DOCUMENTO");
+    EDT_TSYS_NUM_DOCUMENTO =
+        edits.Field(new TNDBEdit, "EDT_TSYS_NUM_DOCUMENTO", "TSYS_NUM_DOCUMENTO");
     row(client, "PNL_TSYS_NUM_DOCUMENTO", QStringLiteral("Identificação Funcionário"),
         EDT_TSYS_NUM_DOCUMENTO);
     EDT_NOME_PROPRIETARIO = named(new TNEdit, "EDT_NOME_PROPRIETARIO");

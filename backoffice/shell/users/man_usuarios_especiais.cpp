@@ -9,6 +9,7 @@
 #include "core/validation/ntagprovider.h"
 #include "shell/modules/dm_tag.h"
 #include "shell/modules/dm_usrlog.h"
+#include "shell/templates/tpl_edit_builder.h"
 #include "ui/edits/nctrls.h"
 #include "ui/edits/ndbctrls.h"
 #include "ui/edits/ndbvalid.h"
@@ -66,20 +67,6 @@ template <class T> T *named(T *widget, const char *name)
 {
     widget->setObjectName(QLatin1String(name));
     return widget;
-}
-
-TNPanel *row(QWidget *client, const char *name, const QString &caption, QWidget *control)
-{
-    auto *panel = named(new TNPanel(client), name);
-    auto *layout = new QHBoxLayout(panel);
-    layout->setContentsMargins(0, 0, 0, 0);
-    auto *label = new QLabel(caption, panel);
-    label->setMinimumWidth(280);
-    layout->addWidget(label);
-    control->setParent(panel);
-    layout->addWidget(control, 1);
-    client->layout()->addWidget(panel);
-    return panel;
 }
 
 } // namespace
@@ -176,47 +163,43 @@ TManUsuariosEspeciais::TManUsuariosEspeciais(QWidget *owner) : TTPLDetailFixedPa
     };
 
     QWidget *client = FScrollBox0->widget();
-    auto tagEdit = [this](const char *name, const char *field) {
-        auto *e = named(new TNTagDBEdit, name);
-        e->SetDataSet(FQD_);
-        e->SetDataField(QLatin1String(field));
+    TTPLEditBuilder edits(*this, FQD_);
+    auto tagEdit = [this, &edits](const char *name, const char *field) {
+        auto *e = edits.Field(new TNTagDBEdit, name, field);
         if (DM_TAG)
             e->SetTagProvider(DM_TAG->TAG_SIM_NAO);
         connect(e, &QLineEdit::textChanged, this, [this, e] { TPLControlChange(e); });
         return e;
     };
-    auto dbEdit = [this](const char *name, const char *field) {
-        auto *e = named(new TNDBEdit, name);
-        e->SetDataSet(FQD_);
-        e->SetDataField(QLatin1String(field));
-        return e;
-    };
     EDT_TSYS_CAIXA = tagEdit("EDT_TSYS_CAIXA", "TSYS_CAIXA");
-    row(client, "PNL_CAIXA", QStringLiteral("É Caixa?"), EDT_TSYS_CAIXA);
+    edits.Row(named(new TNPanel(client), "PNL_CAIXA"), QStringLiteral("É Caixa?"), EDT_TSYS_CAIXA,
+              280);
     EDT_TSYS_SUPERVISOR_CAIXA = tagEdit("EDT_TSYS_SUPERVISOR_CAIXA", "TSYS_SUPERVISOR_CAIXA");
-    row(client, "PNL_SUPERVISOR_CAIXA", QStringLiteral("É Supervisor de Caixa?"),
-        EDT_TSYS_SUPERVISOR_CAIXA);
+    edits.Row(named(new TNPanel(client), "PNL_SUPERVISOR_CAIXA"),
+              QStringLiteral("É Supervisor de Caixa?"), EDT_TSYS_SUPERVISOR_CAIXA, 280);
     EDT_TSYS_ABERTURA_CAIXA = tagEdit("EDT_TSYS_ABERTURA_CAIXA", "TSYS_ABERTURA_CAIXA");
     PNL_ABERTURA_CAIXA =
-        row(client, "PNL_ABERTURA_CAIXA", QStringLiteral("Executa Abertura do Caixa ?"),
-            EDT_TSYS_ABERTURA_CAIXA);
+        edits.Row(named(new TNPanel(client), "PNL_ABERTURA_CAIXA"),
+                  QStringLiteral("Executa Abertura do Caixa ?"), EDT_TSYS_ABERTURA_CAIXA, 280);
     EDT_TSYS_FECHAMENTO_CAIXA = tagEdit("EDT_TSYS_FECHAMENTO_CAIXA", "TSYS_FECHAMENTO_CAIXA");
     PNL_FECHAMENTO_CAIXA =
-        row(client, "PNL_FECHAMENTO_CAIXA", QStringLiteral("Executa Fechamento do Caixa ?"),
-            EDT_TSYS_FECHAMENTO_CAIXA);
+        edits.Row(named(new TNPanel(client), "PNL_FECHAMENTO_CAIXA"),
+                  QStringLiteral("Executa Fechamento do Caixa ?"), EDT_TSYS_FECHAMENTO_CAIXA, 280);
     EDT_TSYS_SANGRIA_CAIXA = tagEdit("EDT_TSYS_SANGRIA_CAIXA", "TSYS_SANGRIA_CAIXA");
-    PNL_SANGRIA_CAIXA = row(client, "PNL_SANGRIA_CAIXA",
-                            QStringLiteral("Executa Sangria no Caixa ?"), EDT_TSYS_SANGRIA_CAIXA);
-    EDT_TSYS_TETO_DESCONTO_SUP_CAIXA =
-        dbEdit("EDT_TSYS_TETO_DESCONTO_SUP_CAIXA", "TSYS_TETO_DESCONTO_SUP_CAIXA");
-    PNL_DESCONTO =
-        row(client, "PNL_DESCONTO", QStringLiteral("Percentual máximo de desconto  no caixa"),
-            EDT_TSYS_TETO_DESCONTO_SUP_CAIXA);
-    EDT_TSYS_COD_CARTAO_SUP = dbEdit("EDT_TSYS_COD_CARTAO_SUP", "TSYS_COD_CARTAO_SUP_UK");
+    PNL_SANGRIA_CAIXA =
+        edits.Row(named(new TNPanel(client), "PNL_SANGRIA_CAIXA"),
+                  QStringLiteral("Executa Sangria no Caixa ?"), EDT_TSYS_SANGRIA_CAIXA, 280);
+    EDT_TSYS_TETO_DESCONTO_SUP_CAIXA = edits.Field(new TNDBEdit, "EDT_TSYS_TETO_DESCONTO_SUP_CAIXA",
+                                                   "TSYS_TETO_DESCONTO_SUP_CAIXA");
+    PNL_DESCONTO = edits.Row(named(new TNPanel(client), "PNL_DESCONTO"),
+                             QStringLiteral("Percentual máximo de desconto  no caixa"),
+                             EDT_TSYS_TETO_DESCONTO_SUP_CAIXA, 280);
+    EDT_TSYS_COD_CARTAO_SUP =
+        edits.Field(new TNDBEdit, "EDT_TSYS_COD_CARTAO_SUP", "TSYS_COD_CARTAO_SUP_UK");
     EDT_TSYS_COD_CARTAO_SUP->SetMaxLength(6);
-    PNL_COD_CARTAO =
-        row(client, "PNL_COD_CARTAO", QStringLiteral("Código do Cartão de Acesso Supervisor"),
-            EDT_TSYS_COD_CARTAO_SUP);
+    PNL_COD_CARTAO = edits.Row(named(new TNPanel(client), "PNL_COD_CARTAO"),
+                               QStringLiteral("Código do Cartão de Acesso Supervisor"),
+                               EDT_TSYS_COD_CARTAO_SUP, 280);
 
     auto header = [this](const QString &caption, const char *name) {
         return ManHeaderLine(FHeaderInfoPanel, FHeaderValuePanel, caption, name);

@@ -5,6 +5,7 @@
 #include "core/db/nsql.h"
 #include "core/validation/nkeyprovider.h"
 #include "shell/modules/dm_usrlog.h"
+#include "shell/templates/tpl_edit_builder.h"
 #include "shell/users/man_usuarios.h"
 #include "ui/edits/nctrls.h"
 #include "ui/edits/ndbctrls.h"
@@ -17,24 +18,6 @@
 #include <QLabel>
 #include <QLayout>
 #include <QScrollArea>
-
-namespace {
-
-TNPanel *row(QWidget *client, const char *name, const QString &caption, QWidget *control)
-{
-    TNPanel *panel = ManPanel(client, name);
-    auto *layout = new QHBoxLayout(panel);
-    layout->setContentsMargins(0, 0, 0, 0);
-    auto *label = new QLabel(caption, panel);
-    label->setMinimumWidth(160);
-    layout->addWidget(label);
-    control->setParent(panel);
-    layout->addWidget(control, 1);
-    client->layout()->addWidget(panel);
-    return panel;
-}
-
-} // namespace
 
 TManUsuariosSenha::TManUsuariosSenha(QWidget *owner) : TTPLManPageForm(owner)
 {
@@ -50,13 +33,7 @@ TManUsuariosSenha::TManUsuariosSenha(QWidget *owner) : TTPLManPageForm(owner)
     FSearchPanel->layout()->addWidget(EDT_CONSULTA_USUARIO);
 
     QWidget *client = FScrollBox0->widget();
-    auto dbEdit = [this](const char *name, const char *field) {
-        auto *e = new TNDBEdit;
-        e->setObjectName(QLatin1String(name));
-        e->SetDataSet(FQM_);
-        e->SetDataField(QLatin1String(field));
-        return e;
-    };
+    TTPLEditBuilder edits(*this, FQM_);
     auto password = [](const char *name) {
         auto *e = new TNEdit;
         e->setObjectName(QLatin1String(name));
@@ -64,18 +41,19 @@ TManUsuariosSenha::TManUsuariosSenha(QWidget *owner) : TTPLManPageForm(owner)
         e->SetMaxLength(10);
         return e;
     };
-    EDT_TSYS_USUARIO_PK = dbEdit("EDT_TSYS_USUARIO_PK", "TSYS_USUARIO_PK");
-    row(client, "PNL_TSYS_USUARIO_PK", QStringLiteral("Código"), EDT_TSYS_USUARIO_PK);
-    EDT_TSYS_NOME = dbEdit("EDT_TSYS_NOME", "TSYS_NOME");
-    row(client, "PNL_TSYS_NOME", QStringLiteral("Nome"), EDT_TSYS_NOME);
+    EDT_TSYS_USUARIO_PK = edits.Field(new TNDBEdit, "EDT_TSYS_USUARIO_PK", "TSYS_USUARIO_PK");
+    edits.Row(ManPanel(client, "PNL_TSYS_USUARIO_PK"), QStringLiteral("Código"),
+              EDT_TSYS_USUARIO_PK, 160);
+    EDT_TSYS_NOME = edits.Field(new TNDBEdit, "EDT_TSYS_NOME", "TSYS_NOME");
+    edits.Row(ManPanel(client, "PNL_TSYS_NOME"), QStringLiteral("Nome"), EDT_TSYS_NOME, 160);
     EDT_TSYS_SENHA = password("EDT_TSYS_SENHA");
     EDT_TSYS_SENHA->OnExit = [this](QWidget *) {
         UserPasswordExit(*this, GetState(), PNL_CONFIRMA_SENHA, EDT_CONFIRMA_SENHA);
     };
-    row(client, "PNL_TSYS_SENHA", QStringLiteral("Senha"), EDT_TSYS_SENHA);
+    edits.Row(ManPanel(client, "PNL_TSYS_SENHA"), QStringLiteral("Senha"), EDT_TSYS_SENHA, 160);
     EDT_CONFIRMA_SENHA = password("EDT_CONFIRMA_SENHA");
-    PNL_CONFIRMA_SENHA =
-        row(client, "PNL_CONFIRMA_SENHA", QStringLiteral("Confirme a Senha"), EDT_CONFIRMA_SENHA);
+    PNL_CONFIRMA_SENHA = edits.Row(ManPanel(client, "PNL_CONFIRMA_SENHA"),
+                                   QStringLiteral("Confirme a Senha"), EDT_CONFIRMA_SENHA, 160);
     resize(560, 360);
 }
 
