@@ -183,11 +183,11 @@ void TThreadIntegracao::executarVigiado(const TContextoPasso &ctx)
         m_hooks.executarPasso(*FDataModule, ctx);
     } catch (...) {
         m_vigia->desarmar();
-        if (!m_vigia->estourou())
+        if (!FDataModule->passoCortado())
             throw;
     }
     m_vigia->desarmar();
-    if (!m_vigia->estourou())
+    if (!FDataModule->passoCortado())
         return;
     FDataModule->closeDatabase();
     RDadosLoja loja = ctx.DadosLoja;

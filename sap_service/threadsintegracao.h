@@ -53,6 +53,9 @@ public:
     // or when the worker is stopping and its connections are cancelled: the failures that follow
     // are the cut's own, so the pass's errors are not logged.
     bool passoEncerrado() const { return m_encerrado.load() || m_parando.load(); }
+    // Whether the current pass was cut short by its bound (a step forward after the cut does not
+    // undo it: its connections were cancelled).
+    bool passoCortado() const { return m_encerrado.load(); }
     void encerrarPasso(bool sim) { m_encerrado = sim; }
     // Called once the worker is told to stop, before its connections are cancelled; never
     // cleared (a pass that starts in the meantime is cut as well).
