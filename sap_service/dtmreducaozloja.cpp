@@ -252,6 +252,24 @@ void TdtmReducaoZLoja::cancelDatabase() noexcept
     dbIntegracaoReducaoZ->cancelar();
 }
 
+bool TdtmReducaoZLoja::registrarCorte() noexcept
+{
+    try {
+        bool novo = false, espera = false;
+        if (dbRetail->esperaServidor()) {
+            espera = true;
+            novo = m_falhaCentral.perdeu(QString());
+        }
+        if (dbIntegracaoReducaoZ->esperaServidor()) {
+            espera = true;
+            novo = m_parametros.falhasLoja().perdeu(QString::number(FLojaSAP)) || novo;
+        }
+        return novo || !espera;
+    } catch (...) {
+        return true;
+    }
+}
+
 void TdtmReducaoZLoja::executarPasso()
 {
     if (AbrirConexoes())

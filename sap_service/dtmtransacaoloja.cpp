@@ -169,14 +169,36 @@ bool TdtmTransacaoLoja::passoReintegracao() const
     return m_sequencia >= iteracoes;
 }
 
+bool TdtmTransacaoLoja::registrarCorte() noexcept
+{
+    try {
+        bool novo = false, espera = false;
+        if (dbIntegracaoSAP->esperaServidor()) {
+            espera = true;
+            novo = m_falhaCentral.perdeu(QString());
+        }
+        if (dbIntegracaoTransacao->esperaServidor()) {
+            espera = true;
+            novo = m_parametros.falhasLoja().perdeu(QString::number(m_lojaSAP)) || novo;
+        }
+        return novo || !espera;
+    } catch (...) {
+        return true;
+    }
+}
+
 bool TdtmTransacaoLoja::conexaoPerdida()
 {
     bool perdida = false;
-    for (TConexaoBanco *c : {dbIntegracaoSAP.get(), dbIntegracaoTransacao.get()}) {
-        if (c->perdida()) {
-            c->fechar(); // opened again by the next pass
-            perdida = true;
-        }
+    if (dbIntegracaoSAP->perdida()) {
+        dbIntegracaoSAP->fechar(); // opened again by the next pass
+        m_falhaCentral.perdeu(QString());
+        perdida = true;
+    }
+    if (dbIntegracaoTransacao->perdida()) {
+        dbIntegracaoTransacao->fechar();
+        m_parametros.falhasLoja().perdeu(QString::number(m_lojaSAP));
+        perdida = true;
     }
     return perdida;
 }

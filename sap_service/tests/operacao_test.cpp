@@ -96,14 +96,16 @@ protected:
                        .arg(sap, unidade, host));
     }
 
-    Instancia &iniciar(const QString &ini)
+    // `tempos`: the first tick, the supervisor's interval, the pause before a restart and the
+    // reload interval, in ms.
+    Instancia &iniciar(const QString &ini, const QString &tempos = QStringLiteral("100,500,50,300"))
     {
         auto &i = *m_instancias.emplace_back(std::make_unique<Instancia>());
         const QString exe = i.dir.path() + QStringLiteral("/ZemoraInterfaceSAP");
         EXPECT_TRUE(QFile::copy(QStringLiteral(ZEMORA_SAP_EXE), exe));
         escreverArquivo(i.dir.path() + "/ParametrosSistema.ini", ini.toUtf8());
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("ZEMORA_SAP_TIMINGS"), QStringLiteral("100,500,50,300"));
+        env.insert(QStringLiteral("ZEMORA_SAP_TIMINGS"), tempos);
         i.proc.setProcessEnvironment(env);
         i.proc.setProcessChannelMode(QProcess::MergedChannels);
         i.proc.start(exe, {});
@@ -676,6 +678,98 @@ TEST_F(Operacao, ACentralLinkFrozenPastTheBoundIsDroppedOnceAndSigtermStillEndsT
     tabela.rollback();
     tabela = QSqlDatabase();
     QSqlDatabase::removeDatabase(QStringLiteral("tabela"));
+}
+
+namespace {
+
+// The messages of the entries in the log files under `pasta` whose names contain `arquivo`, in
+// the order they were written.
+QStringList mensagensLog(const QString &pasta, const QString &arquivo)
+{
+    QStringList mensagens;
+    const QByteArray separador = QByteArray(100, '=') + "\r\n";
+    for (const QString &nome : arquivosLog(pasta)) {
+        if (!nome.contains(arquivo))
+            continue;
+        for (const QByteArray &entrada : lerArquivo(pasta + "/Log/" + nome).split('\n')) {
+            if (entrada.startsWith("Mensagem: "))
+                mensagens << QString::fromUtf8(entrada.mid(10)).trimmed();
+            else if (!mensagens.isEmpty() && !entrada.startsWith("Data e Hora: ") &&
+                     !entrada.startsWith("Tipo: ") && entrada + '\n' != separador &&
+                     !entrada.trimmed().isEmpty())
+                mensagens.last() += "\n" + QString::fromUtf8(entrada).trimmed();
+        }
+    }
+    return mensagens;
+}
+
+} // namespace
+
+TEST_F(Operacao, AFrozenLinkAcrossPassesAndACutEachLeaveOneEntryWhenLostAndOneWhenBack)
+{
+    constexpr int kVendas = 20;
+    ProxyTcp proxy(TestEnv::pgHost().toStdString(), TestEnv::pgPort());
+    StoreDb &a = loja(1021, 21, kVendas);
+    const QString viaProxy =
+        QStringLiteral("[Oracle]\nHost=127.0.0.1:%1\nUsuario=%2\nSenha=%3\nInstance=%4\n")
+            .arg(proxy.port())
+            .arg(TestRoles::servicoUser(), TestRoles::servicoPassword(),
+                 CentralDb::instance().name());
+    auto portao = std::make_unique<Portao>(4305);
+    reterVenda(kVendas / 2, 4305);
+    // The configuration is loaded once: every connection the proxy sees later is the worker's.
+    Instancia &i = iniciar(viaProxy + "[Loja]\nAtivaTransacao=1\nIntervaloTransacao=1\n"
+                                      "[Centralizador]\nLimiteResposta=2\nLimiteConexao=2\n",
+                           QStringLiteral("100,500,50,3600000"));
+    ASSERT_TRUE(portao->aguardarEsperando(60000)) << "the pass never reached the held sale";
+    // Frozen mid-pass, then for several passes, each of which fails to connect.
+    proxy.congelar(true);
+    const int antes = proxy.conexoes();
+    EXPECT_TRUE(aguardar([&] { return proxy.conexoes() >= antes + 3; }, 120000))
+        << proxy.conexoes() - antes;
+    portao.reset();
+    proxy.congelar(false);
+    EXPECT_TRUE(aguardar([&] { return marcadas(a).size() == std::size_t(kVendas); }, 120000))
+        << marcadas(a).size();
+
+    // Cut while the next sale's insert waits at a gate; the next pass connects at once.
+    portao = std::make_unique<Portao>(4305);
+    sqlCentral(QStringLiteral("DROP TRIGGER tr_teste ON ttransacao"));
+    reterVenda(kVendas + 1, 4305);
+    VendaLoja v = VendaLoja::cupom(kVendas + 1, 12);
+    v.loja = 21;
+    v.gravar(a);
+    ASSERT_TRUE(portao->aguardarEsperando(60000))
+        << "the pass never reached the held sale\n"
+        << numero(QStringLiteral("SELECT count(*) FROM ttransacao")) << " central\n"
+        << logCompleto(i.dir.path()).toStdString();
+    proxy.cortar();
+    portao.reset();
+    EXPECT_TRUE(aguardar([&] { return marcadas(a).count(kVendas + 1) == 1; }, 120000));
+    pararTodos(m_instancias);
+    EXPECT_EQ(numero(QStringLiteral("SELECT count(*) FROM ttransacao")), kVendas + 1);
+
+    // The worker's entries: each loss with its cause, each return.
+    const QStringList mensagens = mensagensLog(i.dir.path(), QStringLiteral("_Loja1021_"));
+    const QString volta = QStringLiteral("Conexão restabelecida com: 127.0.0.1:%1/%2")
+                              .arg(proxy.port())
+                              .arg(CentralDb::instance().name());
+    ASSERT_EQ(mensagens.size(), 4) << mensagens.join(u'\n').toStdString();
+    for (const int n : {0, 2}) {
+        EXPECT_FALSE(mensagens[n].startsWith("Conexão restabelecida"))
+            << mensagens[n].toStdString();
+        // The cause: the server's words, or the bound the service gave it.
+        EXPECT_TRUE(mensagens[n].contains("sem resposta do servidor") ||
+                    mensagens[n]
+                            .section(QStringLiteral("Mensagem de Erro: "), 1)
+                            .section(u'\n', 0, 0)
+                            .trimmed()
+                            .size() > 5)
+            << mensagens[n].toStdString();
+    }
+    EXPECT_EQ(mensagens[1], volta);
+    EXPECT_EQ(mensagens[3], volta);
+    EXPECT_EQ(i.proc.exitCode(), 0);
 }
 
 TEST_F(Operacao, SigtermDuringAFreezeEndsTheDaemonWithinFiveSecondsAndOpensNoConnection)
