@@ -30,6 +30,12 @@ bool TAvisosFalha::perdeu(const QString &chave)
     return true;
 }
 
+bool TAvisosFalha::falhando(const QString &chave)
+{
+    std::lock_guard lock(m_mutex);
+    return m_falhas.contains(chave);
+}
+
 bool TAvisosFalha::terminou(const QString &chave)
 {
     std::lock_guard lock(m_mutex);

@@ -22,6 +22,8 @@ public:
     // pass cut short): the failures that follow are that outage's own, whatever their kind, and
     // terminou() ends it. True when it was not failing.
     bool perdeu(const QString &chave);
+    // Whether an outage of `chave` is under way.
+    bool falhando(const QString &chave);
     // Records that `chave` works; true when it was failing (the caller logs the end).
     bool terminou(const QString &chave);
 

@@ -477,14 +477,7 @@ bool TConexaoBanco::esperaServidor() const noexcept
     if (m_firebird)
         return false;
     std::lock_guard lock(m_cancelMutex);
-    if (m_socket < 0 || inodeSocket(m_socket) != m_socketNo)
-        return false;
-    tcp_info info{};
-    socklen_t n = sizeof info;
-    if (::getsockopt(m_socket, IPPROTO_TCP, TCP_INFO, &info, &n) != 0)
-        return false;
-    // Milliseconds since the last data each way.
-    return info.tcpi_last_data_sent < info.tcpi_last_data_recv;
+    return m_socket >= 0 && inodeSocket(m_socket) == m_socketNo;
 }
 
 bool TConexaoBanco::perdida()

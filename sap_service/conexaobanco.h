@@ -64,10 +64,10 @@ public:
     // network no longer answers: shuts the connection's socket down (the connection is then
     // lost; the owner closes it). Safe from any thread; does nothing when it is closed.
     void cancelar() noexcept;
-    // Whether the connection waits on its server: it is being opened, or (central) its socket
-    // sent since it last received (an answer that has not come; the Firebird client also sends
-    // deferred requests that get no answer). Safe from any thread; false when it is closed, idle
-    // or its socket is unknown.
+    // Whether a pass cut short was waiting on this connection's server: it is being opened, or
+    // it is an open central connection (a pass's other waits are on the central server; a
+    // socket's traffic can't tell: the server acknowledges a statement's first steps before it
+    // blocks, and the Firebird client sends deferred requests). Safe from any thread.
     bool esperaServidor() const noexcept;
     // After an error: whether the connection is gone (lost socket, server that went away). Owning
     // thread; a store connection asks its server (one round trip).

@@ -255,6 +255,7 @@ void TdtmReducaoZLoja::cancelDatabase() noexcept
 bool TdtmReducaoZLoja::registrarCorte() noexcept
 {
     try {
+        const QString loja = QString::number(FLojaSAP);
         bool novo = false, espera = false;
         if (dbRetail->esperaServidor()) {
             espera = true;
@@ -262,9 +263,12 @@ bool TdtmReducaoZLoja::registrarCorte() noexcept
         }
         if (dbIntegracaoReducaoZ->esperaServidor()) {
             espera = true;
-            novo = m_parametros.falhasLoja().perdeu(QString::number(FLojaSAP)) || novo;
+            novo = m_parametros.falhasLoja().perdeu(loja) || novo;
         }
-        return novo || !espera;
+        // Waiting on no server, the cut is news unless an outage of the module is under way.
+        return espera ? novo
+                      : !m_falhaCentral.falhando(QString()) &&
+                            !m_parametros.falhasLoja().falhando(loja);
     } catch (...) {
         return true;
     }

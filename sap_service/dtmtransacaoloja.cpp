@@ -172,6 +172,7 @@ bool TdtmTransacaoLoja::passoReintegracao() const
 bool TdtmTransacaoLoja::registrarCorte() noexcept
 {
     try {
+        const QString loja = QString::number(m_lojaSAP);
         bool novo = false, espera = false;
         if (dbIntegracaoSAP->esperaServidor()) {
             espera = true;
@@ -179,9 +180,12 @@ bool TdtmTransacaoLoja::registrarCorte() noexcept
         }
         if (dbIntegracaoTransacao->esperaServidor()) {
             espera = true;
-            novo = m_parametros.falhasLoja().perdeu(QString::number(m_lojaSAP)) || novo;
+            novo = m_parametros.falhasLoja().perdeu(loja) || novo;
         }
-        return novo || !espera;
+        // Waiting on no server, the cut is news unless an outage of the module is under way.
+        return espera ? novo
+                      : !m_falhaCentral.falhando(QString()) &&
+                            !m_parametros.falhasLoja().falhando(loja);
     } catch (...) {
         return true;
     }
@@ -189,15 +193,20 @@ bool TdtmTransacaoLoja::registrarCorte() noexcept
 
 bool TdtmTransacaoLoja::conexaoPerdida()
 {
+    // A pass cut short lost both connections by its own cancel: registrarCorte told which one
+    // the outage is.
+    const bool cortado = passoCortado();
     bool perdida = false;
     if (dbIntegracaoSAP->perdida()) {
         dbIntegracaoSAP->fechar(); // opened again by the next pass
-        m_falhaCentral.perdeu(QString());
+        if (!cortado)
+            m_falhaCentral.perdeu(QString());
         perdida = true;
     }
     if (dbIntegracaoTransacao->perdida()) {
         dbIntegracaoTransacao->fechar();
-        m_parametros.falhasLoja().perdeu(QString::number(m_lojaSAP));
+        if (!cortado)
+            m_parametros.falhasLoja().perdeu(QString::number(m_lojaSAP));
         perdida = true;
     }
     return perdida;

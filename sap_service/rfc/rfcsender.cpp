@@ -78,7 +78,8 @@ void RfcSender::cancelDatabase() noexcept
 bool RfcSender::registrarCorte() noexcept
 {
     try {
-        return !m_conexao.esperaServidor() || m_falhaCentral.perdeu(QString());
+        return m_conexao.esperaServidor() ? m_falhaCentral.perdeu(QString())
+                                          : !m_falhaCentral.falhando(QString());
     } catch (...) {
         return true;
     }

@@ -717,9 +717,10 @@ TEST_F(Operacao, AFrozenLinkAcrossPassesAndACutEachLeaveOneEntryWhenLostAndOneWh
                  CentralDb::instance().name());
     auto portao = std::make_unique<Portao>(4305);
     reterVenda(kVendas / 2, 4305);
-    // The configuration is loaded once: every connection the proxy sees later is the worker's.
+    // The configuration is loaded once: every connection the proxy sees later is the worker's. A
+    // connect ends at its own limit, well before the bound of a pass.
     Instancia &i = iniciar(viaProxy + "[Loja]\nAtivaTransacao=1\nIntervaloTransacao=1\n"
-                                      "[Centralizador]\nLimiteResposta=2\nLimiteConexao=2\n",
+                                      "[Centralizador]\nLimiteResposta=8\nLimiteConexao=2\n",
                            QStringLiteral("100,500,50,3600000"));
     ASSERT_TRUE(portao->aguardarEsperando(60000)) << "the pass never reached the held sale";
     // Frozen mid-pass, then for several passes, each of which fails to connect.
