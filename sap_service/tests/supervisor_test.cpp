@@ -73,7 +73,7 @@ public:
         if (m_nome.startsWith(u"Tran") && r.avancarAposCorte.exchange(false)) {
             m_conexao.abrirCentral(conexaoOracle());
             QSqlQuery q(m_conexao.db());
-            q.exec(QStringLiteral("SELECT pg_sleep(600)"));
+            q.exec(QStringLiteral("SELECT pg_sleep(600) -- corte"));
             avancou(); // a step forward once the cut ended the wait
         }
         if (r.travar && m_nome.startsWith(u"Tran")) {
@@ -318,6 +318,10 @@ TEST_F(Supervisor, APassCutByItsBoundStaysCutWhenItStepsForwardAfterwards)
         30000));
     m_sistema.reset();
     EXPECT_EQ(m_log.texto().count("sem resposta do servidor"), 1) << m_log.texto().toStdString();
+    // The server still sleeps in the statement whose client went away.
+    TestRoles::psqlAsServico(
+        QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = "
+                       "current_database() AND query = 'SELECT pg_sleep(600) -- corte'"));
 }
 
 TEST_F(Supervisor, IntervalBeyondThirtyTwoBitMillisecondsDoesNotKillTheWorker)
