@@ -4,14 +4,36 @@
 #include "sap_service/dadosparametros.h"
 #include "sap_service/dtmtransacaoloja.h"
 
+namespace {
+// The kind of an outage whose start was logged by whoever met it.
+const QString kPerda = QStringLiteral("perda");
+} // namespace
+
 bool TAvisosFalha::comecou(const QString &chave, const QString &tipo)
 {
     std::lock_guard lock(m_mutex);
     const auto it = m_falhas.find(chave);
-    if (it != m_falhas.end() && *it == tipo)
+    if (it != m_falhas.end() && (*it == tipo || *it == kPerda)) {
+        *it = tipo;
         return false;
+    }
     m_falhas.insert(chave, tipo);
     return true;
+}
+
+bool TAvisosFalha::perdeu(const QString &chave)
+{
+    std::lock_guard lock(m_mutex);
+    if (m_falhas.contains(chave))
+        return false;
+    m_falhas.insert(chave, kPerda);
+    return true;
+}
+
+bool TAvisosFalha::falhando(const QString &chave)
+{
+    std::lock_guard lock(m_mutex);
+    return m_falhas.contains(chave);
 }
 
 bool TAvisosFalha::terminou(const QString &chave)

@@ -18,6 +18,12 @@ public:
     // Records that `chave` fails with `tipo`; true when it was not failing, or failed with
     // another kind (the caller logs the start).
     bool comecou(const QString &chave, const QString &tipo);
+    // Records that `chave` was lost where the caller logged it already (a failed statement, a
+    // pass cut short): the failures that follow are that outage's own, whatever their kind, and
+    // terminou() ends it. True when it was not failing.
+    bool perdeu(const QString &chave);
+    // Whether an outage of `chave` is under way.
+    bool falhando(const QString &chave);
     // Records that `chave` works; true when it was failing (the caller logs the end).
     bool terminou(const QString &chave);
 

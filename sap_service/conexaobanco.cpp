@@ -3,6 +3,7 @@
 #include "sap_service/dadosparametros.h"
 #include "sap_service/uutils.h"
 
+#include <QScopeGuard>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -367,7 +368,10 @@ bool TConexaoBanco::abrirCentral(const RConexaoOracle &conexao)
     banco.setUserName(conexao.UsuarioOracle);
     banco.setPassword(conexao.SenhaOracle);
     banco.setConnectOptions(opcoesCentral(conexao));
-    if (!banco.open())
+    m_abrindo = true;
+    const bool aberto = banco.open();
+    m_abrindo = false;
+    if (!aberto)
         throw EServico(textoErro(banco.lastError()));
     registrarCancelamento(-1, conexao.Limites);
     return banco.isOpen();
@@ -408,6 +412,8 @@ bool TConexaoBanco::abrirLoja(const RConexaoFirebird &conexao)
     banco.setUserName(conexao.UsuarioFirebird);
     banco.setPassword(conexao.SenhaFirebird);
     banco.setConnectOptions(QStringLiteral("ISC_DPB_LC_CTYPE=UTF8"));
+    m_abrindo = true;
+    const auto aberturaFeita = qScopeGuard([this] { m_abrindo = false; });
     std::lock_guard abertura(g_aberturaFirebird);
     const auto antes = socketsAbertos();
     const int portaLoja = porta > 0 ? porta : 3050;
@@ -462,6 +468,16 @@ void TConexaoBanco::cancelar() noexcept
         isc_db_handle handle = isc_db_handle(m_fbHandle);
         fb_cancel_operation(status, &handle, fb_cancel_raise);
     }
+}
+
+bool TConexaoBanco::esperaServidor() const noexcept
+{
+    if (m_abrindo)
+        return true;
+    if (m_firebird)
+        return false;
+    std::lock_guard lock(m_cancelMutex);
+    return m_socket >= 0 && inodeSocket(m_socket) == m_socketNo;
 }
 
 bool TConexaoBanco::perdida()

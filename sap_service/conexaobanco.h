@@ -3,6 +3,7 @@
 #include <QSqlDatabase>
 #include <QString>
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 
@@ -63,6 +64,11 @@ public:
     // network no longer answers: shuts the connection's socket down (the connection is then
     // lost; the owner closes it). Safe from any thread; does nothing when it is closed.
     void cancelar() noexcept;
+    // Whether a pass cut short was waiting on this connection's server: it is being opened, or
+    // it is an open central connection (a pass's other waits are on the central server; a
+    // socket's traffic can't tell: the server acknowledges a statement's first steps before it
+    // blocks, and the Firebird client sends deferred requests). Safe from any thread.
+    bool esperaServidor() const noexcept;
     // After an error: whether the connection is gone (lost socket, server that went away). Owning
     // thread; a store connection asks its server (one round trip).
     bool perdida();
@@ -83,9 +89,10 @@ private:
 
     QString m_nome;
     QString m_destino; // the settings the connection was opened with
-    bool m_firebird = false;
+    std::atomic<bool> m_firebird{false};
     std::chrono::milliseconds m_limiteResposta{60000};
 
+    std::atomic<bool> m_abrindo{false};
     mutable std::mutex m_cancelMutex;
     int m_socket = -1;                 // the connection's TCP socket
     unsigned long long m_socketNo = 0; // its inode: the descriptor may be reused after a close

@@ -252,6 +252,28 @@ void TdtmReducaoZLoja::cancelDatabase() noexcept
     dbIntegracaoReducaoZ->cancelar();
 }
 
+bool TdtmReducaoZLoja::registrarCorte() noexcept
+{
+    try {
+        const QString loja = QString::number(FLojaSAP);
+        bool novo = false, espera = false;
+        if (dbRetail->esperaServidor()) {
+            espera = true;
+            novo = m_falhaCentral.perdeu(QString());
+        }
+        if (dbIntegracaoReducaoZ->esperaServidor()) {
+            espera = true;
+            novo = m_parametros.falhasLoja().perdeu(loja) || novo;
+        }
+        // Waiting on no server, the cut is news unless an outage of the module is under way.
+        return espera ? novo
+                      : !m_falhaCentral.falhando(QString()) &&
+                            !m_parametros.falhasLoja().falhando(loja);
+    } catch (...) {
+        return true;
+    }
+}
+
 void TdtmReducaoZLoja::executarPasso()
 {
     if (AbrirConexoes())

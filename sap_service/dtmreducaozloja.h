@@ -31,6 +31,7 @@ public:
     void FecharConexoes() noexcept;
     void closeDatabase() noexcept override { FecharConexoes(); }
     void cancelDatabase() noexcept override;
+    bool registrarCorte() noexcept override;
     void devolverCentral() noexcept override { FecharConexaoRetail(); }
 
     // One copy pass; false when the store selection itself failed.

@@ -169,14 +169,45 @@ bool TdtmTransacaoLoja::passoReintegracao() const
     return m_sequencia >= iteracoes;
 }
 
+bool TdtmTransacaoLoja::registrarCorte() noexcept
+{
+    try {
+        const QString loja = QString::number(m_lojaSAP);
+        bool novo = false, espera = false;
+        if (dbIntegracaoSAP->esperaServidor()) {
+            espera = true;
+            novo = m_falhaCentral.perdeu(QString());
+        }
+        if (dbIntegracaoTransacao->esperaServidor()) {
+            espera = true;
+            novo = m_parametros.falhasLoja().perdeu(loja) || novo;
+        }
+        // Waiting on no server, the cut is news unless an outage of the module is under way.
+        return espera ? novo
+                      : !m_falhaCentral.falhando(QString()) &&
+                            !m_parametros.falhasLoja().falhando(loja);
+    } catch (...) {
+        return true;
+    }
+}
+
 bool TdtmTransacaoLoja::conexaoPerdida()
 {
+    // A pass cut short lost both connections by its own cancel: registrarCorte told which one
+    // the outage is.
+    const bool cortado = passoCortado();
     bool perdida = false;
-    for (TConexaoBanco *c : {dbIntegracaoSAP.get(), dbIntegracaoTransacao.get()}) {
-        if (c->perdida()) {
-            c->fechar(); // opened again by the next pass
-            perdida = true;
-        }
+    if (dbIntegracaoSAP->perdida()) {
+        dbIntegracaoSAP->fechar(); // opened again by the next pass
+        if (!cortado)
+            m_falhaCentral.perdeu(QString());
+        perdida = true;
+    }
+    if (dbIntegracaoTransacao->perdida()) {
+        dbIntegracaoTransacao->fechar();
+        if (!cortado)
+            m_parametros.falhasLoja().perdeu(QString::number(m_lojaSAP));
+        perdida = true;
     }
     return perdida;
 }

@@ -36,6 +36,7 @@ public:
     void fecharConexoes() noexcept;
     void closeDatabase() noexcept override { fecharConexoes(); }
     void cancelDatabase() noexcept override;
+    bool registrarCorte() noexcept override;
     void devolverCentral() noexcept override { FecharConexaoIntegracaoSAP(); }
 
     // One pass of the POS-data worker, in the worker table's order.
@@ -63,7 +64,8 @@ public:
 private:
     RDadosLoja loja() const;
     void log(const QString &mensagem) const;
-    // Closes the connections that are gone; true when one was.
+    // Closes the connections that are gone, each an outage that the entry just logged began;
+    // true when one was.
     bool conexaoPerdida();
 
     const TdtmParametros &m_parametros;

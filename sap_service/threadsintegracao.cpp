@@ -169,7 +169,7 @@ std::chrono::milliseconds TThreadIntegracao::limiteEspera() const
 // Runs one pass under the bound of its waits, holding a place of the service's central
 // connections (waited for in turn, outside the bound) that it gives back with its central
 // connection. A pass cut short by the bound has its connections closed (the next pass opens them
-// again) and leaves one log entry.
+// again) and leaves one log entry, unless it only prolongs an outage its module logged already.
 void TThreadIntegracao::executarVigiado(const TContextoPasso &ctx)
 {
     const TPoolCentral::Vaga vaga = m_ambiente.parametros->pool().emprestar(
@@ -178,21 +178,22 @@ void TThreadIntegracao::executarVigiado(const TContextoPasso &ctx)
         return; // stopping
     const auto devolver = qScopeGuard([this] { FDataModule->devolverCentral(); });
     FDataModule->encerrarPasso(false);
+    m_logarCorte = false;
     m_vigia->armar(limiteEspera());
     try {
         m_hooks.executarPasso(*FDataModule, ctx);
     } catch (...) {
         m_vigia->desarmar();
-        if (!m_vigia->estourou())
+        if (!FDataModule->passoCortado())
             throw;
     }
     m_vigia->desarmar();
-    if (!m_vigia->estourou())
+    if (!FDataModule->passoCortado())
         return;
     FDataModule->closeDatabase();
     RDadosLoja loja = ctx.DadosLoja;
     loja.NumeroSAP = FLoja;
-    if (m_ambiente.log)
+    if (m_ambiente.log && m_logarCorte)
         m_ambiente.log(
             TTipoLog::tlGeral, TTipoMensagem::teSistema,
             QStringLiteral("O passo ficou mais de %1 s sem resposta do servidor e foi "
@@ -206,6 +207,8 @@ void TThreadIntegracao::estourouLimite() noexcept
     std::lock_guard lock(m_dmMutex);
     if (FDataModule) {
         FDataModule->encerrarPasso(true);
+        if (FDataModule->registrarCorte())
+            m_logarCorte = true;
         FDataModule->cancelDatabase();
     }
 }

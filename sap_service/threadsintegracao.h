@@ -36,6 +36,11 @@ public:
     // Makes a database call that blocks the owning thread fail; called from the supervisor's
     // thread during a stop (TConexaoBanco::cancelar does this for one connection).
     virtual void cancelDatabase() noexcept = 0;
+    // The pass overran its bound; called from the watchdog's thread before cancelDatabase().
+    // Whether the worker logs the overrun: a module that follows its connections' outages
+    // records the connections that waited on their servers as lost, and answers whether that
+    // began an outage (its connections' next opening then logs the end). Always by default.
+    virtual bool registrarCorte() noexcept { return true; }
     // One pass of the worker, which its hooks run; none by default.
     virtual void executarPasso() {}
     // After each pass: closes the central connection(s) of the module, whose place in the
@@ -53,6 +58,9 @@ public:
     // or when the worker is stopping and its connections are cancelled: the failures that follow
     // are the cut's own, so the pass's errors are not logged.
     bool passoEncerrado() const { return m_encerrado.load() || m_parando.load(); }
+    // Whether the current pass was cut short by its bound (a step forward after the cut does not
+    // undo it: its connections were cancelled).
+    bool passoCortado() const { return m_encerrado.load(); }
     void encerrarPasso(bool sim) { m_encerrado = sim; }
     // Called once the worker is told to stop, before its connections are cancelled; never
     // cleared (a pass that starts in the meantime is cut as well).
@@ -152,6 +160,7 @@ private:
     std::atomic<std::int32_t> m_threadId{0};
     std::atomic<bool> m_terminou{false};
     std::atomic<bool> m_falhou{false};
+    std::atomic<bool> m_logarCorte{false}; // the current pass's cut is to be logged
     mutable std::mutex m_mutex;
     QString m_erro;    // message of the error that ended the loop
     QString m_message; // FMessage

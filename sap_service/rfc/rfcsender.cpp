@@ -75,6 +75,16 @@ void RfcSender::cancelDatabase() noexcept
     m_conexao.cancelar();
 }
 
+bool RfcSender::registrarCorte() noexcept
+{
+    try {
+        return m_conexao.esperaServidor() ? m_falhaCentral.perdeu(QString())
+                                          : !m_falhaCentral.falhando(QString());
+    } catch (...) {
+        return true;
+    }
+}
+
 QString RfcSender::endpointUrl(const RConexaoRFC &rfc)
 {
     return rfc.HostRFC + QStringLiteral("?sap-client=") + QString::number(rfc.Mandante) +

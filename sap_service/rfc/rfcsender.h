@@ -36,6 +36,7 @@ public:
     void fecharConexaoIntegracaoOracle() noexcept;
     void closeDatabase() noexcept override;
     void cancelDatabase() noexcept override;
+    bool registrarCorte() noexcept override;
 
     RfcSoapClient &soapClient() { return m_client; }
 

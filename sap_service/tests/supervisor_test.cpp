@@ -32,7 +32,8 @@ struct Registro
     std::map<QString, RDadosLoja> ultimaLoja;
     std::atomic<bool> lancar{false};
     std::atomic<bool> dormirNoServidor{false};
-    std::atomic<bool> travar{false}; // ignores the stop until released
+    std::atomic<bool> travar{false};           // ignores the stop until released
+    std::atomic<bool> avancarAposCorte{false}; // one pass goes on after its bound cut it
     std::atomic<int> dentroDoPasso{0};
     std::atomic<int> errosLogados{0}; // failures the pass would log (not the cut's own)
 
@@ -68,6 +69,12 @@ public:
             if (!q.exec(QStringLiteral("SELECT pg_sleep(600)")) && !passoEncerrado())
                 ++r.errosLogados;
             --r.dentroDoPasso;
+        }
+        if (m_nome.startsWith(u"Tran") && r.avancarAposCorte.exchange(false)) {
+            m_conexao.abrirCentral(conexaoOracle());
+            QSqlQuery q(m_conexao.db());
+            q.exec(QStringLiteral("SELECT pg_sleep(600) -- corte"));
+            avancou(); // a step forward once the cut ended the wait
         }
         if (r.travar && m_nome.startsWith(u"Tran")) {
             ++r.dentroDoPasso;
@@ -293,6 +300,28 @@ TEST_F(Supervisor, StopEndsAWorkerWaitingInALongQueryAndADayLongPause)
     EXPECT_EQ(m_registro.errosLogados.load(), 0); // the stop's cancel is no error of the pass
     EXPECT_EQ(TdtmSistema::existemAbandonadas(), abandonadasAntes);
     EXPECT_FALSE(m_log.texto().contains("foi abandonada")) << m_log.texto().toStdString();
+}
+
+TEST_F(Supervisor, APassCutByItsBoundStaysCutWhenItStepsForwardAfterwards)
+{
+    sqlCentral(QString::fromLatin1(kDuasLojas));
+    configurar(QStringLiteral("[Loja]\nAtivaTransacao=1\nIntervaloTransacao=0\n"
+                              "[Centralizador]\nLimiteResposta=1\n"));
+    m_registro.avancarAposCorte = true;
+    iniciarSistema();
+    // Both stores' workers ran passes after the one that was cut.
+    EXPECT_TRUE(aguardar(
+        [&] {
+            return m_registro.contagem(QStringLiteral("Tran1021")) > 2 &&
+                   m_registro.contagem(QStringLiteral("Tran1030")) > 2;
+        },
+        30000));
+    m_sistema.reset();
+    EXPECT_EQ(m_log.texto().count("sem resposta do servidor"), 1) << m_log.texto().toStdString();
+    // The server still sleeps in the statement whose client went away.
+    TestRoles::psqlAsServico(
+        QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = "
+                       "current_database() AND query = 'SELECT pg_sleep(600) -- corte'"));
 }
 
 TEST_F(Supervisor, IntervalBeyondThirtyTwoBitMillisecondsDoesNotKillTheWorker)
