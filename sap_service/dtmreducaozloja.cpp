@@ -254,24 +254,8 @@ void TdtmReducaoZLoja::cancelDatabase() noexcept
 
 bool TdtmReducaoZLoja::registrarCorte() noexcept
 {
-    try {
-        const QString loja = QString::number(FLojaSAP);
-        bool novo = false, espera = false;
-        if (dbRetail->esperaServidor()) {
-            espera = true;
-            novo = m_falhaCentral.perdeu(QString());
-        }
-        if (dbIntegracaoReducaoZ->esperaServidor()) {
-            espera = true;
-            novo = m_parametros.falhasLoja().perdeu(loja) || novo;
-        }
-        // Waiting on no server, the cut is news unless an outage of the module is under way.
-        return espera ? novo
-                      : !m_falhaCentral.falhando(QString()) &&
-                            !m_parametros.falhasLoja().falhando(loja);
-    } catch (...) {
-        return true;
-    }
+    return registrarCorteDe(*dbRetail, m_falhaCentral, *dbIntegracaoReducaoZ,
+                            m_parametros.falhasLoja(), QString::number(FLojaSAP));
 }
 
 void TdtmReducaoZLoja::executarPasso()

@@ -171,24 +171,8 @@ bool TdtmTransacaoLoja::passoReintegracao() const
 
 bool TdtmTransacaoLoja::registrarCorte() noexcept
 {
-    try {
-        const QString loja = QString::number(m_lojaSAP);
-        bool novo = false, espera = false;
-        if (dbIntegracaoSAP->esperaServidor()) {
-            espera = true;
-            novo = m_falhaCentral.perdeu(QString());
-        }
-        if (dbIntegracaoTransacao->esperaServidor()) {
-            espera = true;
-            novo = m_parametros.falhasLoja().perdeu(loja) || novo;
-        }
-        // Waiting on no server, the cut is news unless an outage of the module is under way.
-        return espera ? novo
-                      : !m_falhaCentral.falhando(QString()) &&
-                            !m_parametros.falhasLoja().falhando(loja);
-    } catch (...) {
-        return true;
-    }
+    return registrarCorteDe(*dbIntegracaoSAP, m_falhaCentral, *dbIntegracaoTransacao,
+                            m_parametros.falhasLoja(), QString::number(m_lojaSAP));
 }
 
 bool TdtmTransacaoLoja::conexaoPerdida()

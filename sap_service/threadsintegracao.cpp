@@ -1,5 +1,6 @@
 #include "sap_service/threadsintegracao.h"
 
+#include "sap_service/avisofalha.h"
 #include "sap_service/conexaobanco.h"
 #include "sap_service/dtmparametros.h"
 
@@ -42,6 +43,27 @@ QString nomeExcecaoAtual()
 } // namespace
 
 TWorkerDataModule::~TWorkerDataModule() = default;
+
+bool TWorkerDataModule::registrarCorteDe(TConexaoBanco &central, TAvisosFalha &falhaCentral,
+                                         TConexaoBanco &lojaConexao, TAvisosFalha &falhasLoja,
+                                         const QString &loja) noexcept
+{
+    try {
+        bool novo = false, espera = false;
+        if (central.esperaServidor()) {
+            espera = true;
+            novo = falhaCentral.perdeu(QString());
+        }
+        if (lojaConexao.esperaServidor()) {
+            espera = true;
+            novo = falhasLoja.perdeu(loja) || novo;
+        }
+        // Waiting on no server, the cut is news unless an outage of the module is under way.
+        return espera ? novo : !falhaCentral.falhando(QString()) && !falhasLoja.falhando(loja);
+    } catch (...) {
+        return true;
+    }
+}
 
 TThreadIntegracao::TThreadIntegracao(QString nome, std::int32_t loja, TWorkerHooks hooks,
                                      RAmbienteServico ambiente)

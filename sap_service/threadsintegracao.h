@@ -15,6 +15,8 @@
 #include <stop_token>
 #include <thread>
 
+class TAvisosFalha;
+class TConexaoBanco;
 class TdtmParametros;
 
 // What the workers use of the service around them: its configuration and its log. A worker
@@ -65,6 +67,13 @@ public:
     // Called once the worker is told to stop, before its connections are cancelled; never
     // cleared (a pass that starts in the meantime is cut as well).
     void parar() { m_parando = true; }
+
+protected:
+    // registrarCorte() of a module with one central and one store connection: each of them that
+    // waited on its server is recorded as lost in its outage book (the store's under `loja`).
+    static bool registrarCorteDe(TConexaoBanco &central, TAvisosFalha &falhaCentral,
+                                 TConexaoBanco &lojaConexao, TAvisosFalha &falhasLoja,
+                                 const QString &loja) noexcept;
 
 private:
     std::function<void()> m_avanco;

@@ -177,15 +177,13 @@ TManPromocaoAgrupamento::TManPromocaoAgrupamento(QWidget *owner) : TTPLDataForm(
     layout->addWidget(buttons);
 
     // Delete in the list drops the goods.
-    const auto keyDown = OnKeyDown;
-    OnKeyDown = [this, keyDown](int key, Qt::KeyboardModifiers shift) {
+    OnKeyDown = [this](int key, Qt::KeyboardModifiers shift) {
         if (key == Qt::Key_Delete && focusWidget() == GRD_MERCADORIAS) {
             ConsumeKey();
             DropCurrentGoods();
             return;
         }
-        if (keyDown)
-            keyDown(key, shift);
+        NFormKeyDown(key, shift);
     };
 }
 

@@ -85,10 +85,8 @@ TManPromocaoCartao::TManPromocaoCartao(QWidget *owner) : TTPLDetailGridForm(owne
     FManUnitLabel->setText(QStringLiteral("Unidade de Negócios"));
     FManEditUnit->SetDataSet(FQD_);
     FManEditUnit->SetDataField(QStringLiteral("TLNK_UNIDADE_FK_PK"));
-    const auto unitSQL = FKeyUnit->OnRequestSQL;
-    FKeyUnit->OnRequestSQL = [this, unitSQL](TNKeyProvider &provider, QString &sql) {
-        if (unitSQL)
-            unitSQL(provider, sql);
+    FKeyUnit->OnRequestSQL = [this](TNKeyProvider &, QString &sql) {
+        ManKeyUnitSQL(*this, sql);
         bool ok = false;
         const int unit = PromotionUnit().toInt(&ok);
         sql += QStringLiteral(" AND TUND_UNIDADE_PK IN (") +

@@ -225,8 +225,7 @@ TManPromocaoClienteAssociacao::TManPromocaoClienteAssociacao(QWidget *owner) : T
     layout->addWidget(buttons);
 
     // Enter in the last choice left at "T" saves; Tab or Down there goes back to the first.
-    const auto keyDown = OnKeyDown;
-    OnKeyDown = [this, keyDown](int key, Qt::KeyboardModifiers shift) {
+    OnKeyDown = [this](int key, Qt::KeyboardModifiers shift) {
         if (focusWidget() == Estado.Choice && Estado.Value() == QLatin1String("T")) {
             if (key == Qt::Key_Return || key == Qt::Key_Enter) {
                 ConsumeKey();
@@ -239,8 +238,7 @@ TManPromocaoClienteAssociacao::TManPromocaoClienteAssociacao(QWidget *owner) : T
                 return;
             }
         }
-        if (keyDown)
-            keyDown(key, shift);
+        NFormKeyDown(key, shift);
     };
 }
 

@@ -102,16 +102,14 @@ TManPromocaoCondicaoAssociacao::TManPromocaoCondicaoAssociacao(QWidget *owner) :
     layout->addWidget(buttons);
 
     // Enter in the choice left at "T" saves.
-    const auto keyDown = OnKeyDown;
-    OnKeyDown = [this, keyDown](int key, Qt::KeyboardModifiers shift) {
+    OnKeyDown = [this](int key, Qt::KeyboardModifiers shift) {
         if (focusWidget() == Condicao.Choice && Condicao.Value() == QLatin1String("T") &&
             (key == Qt::Key_Return || key == Qt::Key_Enter)) {
             ConsumeKey();
             BtnGravarClick();
             return;
         }
-        if (keyDown)
-            keyDown(key, shift);
+        NFormKeyDown(key, shift);
     };
 }
 

@@ -196,8 +196,7 @@ TManPromocaoUnidade::TManPromocaoUnidade(QWidget *owner) : TTPLModalDataForm(own
     BtnConfirmar->setEnabled(false);
 
     // Space marks the current store and moves on (back to the first after the last).
-    const auto keyDown = OnKeyDown;
-    OnKeyDown = [this, keyDown](int key, Qt::KeyboardModifiers shift) {
+    OnKeyDown = [this](int key, Qt::KeyboardModifiers shift) {
         if (key == Qt::Key_Space && focusWidget() == GRD_UNIDADES && CDS_UNIDADES->Active()) {
             ConsumeKey();
             ToggleMark();
@@ -208,8 +207,7 @@ TManPromocaoUnidade::TManPromocaoUnidade(QWidget *owner) : TTPLModalDataForm(own
             }
             return;
         }
-        if (keyDown)
-            keyDown(key, shift);
+        NFormKeyDown(key, shift);
     };
 }
 

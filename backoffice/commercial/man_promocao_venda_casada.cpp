@@ -435,7 +435,7 @@ void TManProVendaCasada::NFormCreate()
                                                 "T.TPED_PROMOCAO_CODIGO_FK_PK = %d"),
                                  {code});
     };
-    connect(FQM_, &TNQuery::stateChanged, this, [this] {
+    connect(FQM_, &TNQuery::stateChanged, FHandlers.Context(), [this] {
         LoadUnitGrids();
         const bool browse = GetState() == 1;
         PNL_MERCADORIAS->setVisible(browse);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/common/ncurrency.h"
+#include "shell/templates/tpl_handler_scope.h"
 #include "shell/templates/tpl_man_form.h"
 
 class QLabel;
@@ -84,4 +85,6 @@ private:
     QString auditCode() const;
     bool FLoading = false;
     QString FDeletedAuditCode;
+    // Last: the record query's handlers of this form end before its other members.
+    TTPLHandlerScope FHandlers;
 };

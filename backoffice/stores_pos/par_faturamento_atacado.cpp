@@ -702,25 +702,17 @@ TParFaturamentoAtacado::TParFaturamentoAtacado(QWidget *owner) : TTPLManParamFor
 void TParFaturamentoAtacado::NFormCreate()
 {
     TTPLManParamForm::NFormCreate();
-    const TNQuery::Event afterInsert = FQM_->AfterInsert;
-    FQM_->AfterInsert = [this, afterInsert](TNQuery &q) {
-        if (afterInsert)
-            afterInsert(q);
+    FMan.After(&TNQuery::AfterInsert, FHandlers.Guard([this](TNQuery &q) {
         q.FieldByName(QStringLiteral("TPAR_UNIDADE_FK_PK"))
             ->SetValue(FEditUnit->Text().trimmed().toInt());
         ShowTiposPagamento();
-    };
-    for (auto *event : {&FQM_->AfterOpen, &FQM_->AfterEdit}) {
-        const TNQuery::Event previous = *event;
-        *event = [this, previous](TNQuery &q) {
-            if (previous)
-                previous(q);
+    }));
+    for (auto event : {&TNQuery::AfterOpen, &TNQuery::AfterEdit})
+        FMan.After(event, FHandlers.Guard([this](TNQuery &) {
             ShowTiposPagamento();
             ShowDependentPanels();
-        };
-    }
-    const TNQuery::Event beforePost = FQM_->BeforePost;
-    FQM_->BeforePost = [this, beforePost](TNQuery &q) {
+        }));
+    FMan.Before(&TNQuery::BeforePost, FHandlers.Guard([this](TNQuery &q) {
         QStringList codes;
         QListWidget *list = EDT_TPAR_TIPO_PAGAMENTO->CheckList();
         for (int i = 0; i < EDT_TPAR_TIPO_PAGAMENTO->Count(); ++i)
@@ -728,9 +720,7 @@ void TParFaturamentoAtacado::NFormCreate()
                 codes << tagCode(list->item(i)->text());
         q.FieldByName(QStringLiteral("TPAR_TIPO_PAGAMENTO"))
             ->SetValue(codes.isEmpty() ? QVariant() : QVariant(codes.join(QStringLiteral(", "))));
-        if (beforePost)
-            beforePost(q);
-    };
+    }));
     ShowDependentPanels();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "shell/templates/tpl_handler_scope.h"
 #include "shell/templates/tpl_man_param_form.h"
 
 #include <QHash>
@@ -44,4 +45,6 @@ private:
     template <class F> void checkOnPage(QWidget *control, F check);
 
     QHash<QString, QWidget *> FEdits;
+    // Last: the record query's handlers of this form end before its other members.
+    TTPLHandlerScope FHandlers;
 };

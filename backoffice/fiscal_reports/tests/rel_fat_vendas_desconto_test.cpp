@@ -487,9 +487,11 @@ TEST_F(RelFatVendasDescontoSumarizadoTest, DiscountsWithoutCancelledTwins)
 
     // Coupon, kind code, percentage: 105 (cancelled twin) and 104 (cancelled) absent; the
     // share truncated (2 of 3: 66,66).
+    // The detail's statement gives no order: the rows are compared as a set.
     QStringList rows;
     for (const QStringList &row : form->frxReport->DataRows())
         rows << row[1] + QLatin1Char(' ') + row[9] + QLatin1Char(' ') + row[6];
+    rows.sort();
     EXPECT_EQ(rows,
               QStringList({QStringLiteral("101 Tipo-DC 10,00"), QStringLiteral("101 Tipo-QX 5,00"),
                            QStringLiteral("103 Tipo-DC "), QStringLiteral("201 Tipo-DP 10,00"),

@@ -122,20 +122,20 @@ TTPLCustomDetailForm::TTPLCustomDetailForm(QWidget *owner)
                                     FManUnitLabel);
     client->addWidget(FManScrollBox, 1);
 
-    FQD_->BeforeInsert = [this](TNQuery &) { FQD_BeforeInsert(); };
-    FQD_->AfterInsert = [this](TNQuery &) { FQD_AfterInsert(); };
-    FQD_->BeforeEdit = [this](TNQuery &) { FQD_BeforeEdit(); };
-    FQD_->AfterPost = [this](TNQuery &) { FQD_AfterPost(); };
-    FQD_->BeforeDelete = [this](TNQuery &) { FQD_BeforeDelete(); };
-    FQD_->AfterDelete = [this](TNQuery &) { FQD_AfterDelete(); };
-    FQD_->AfterOpen = [this](TNQuery &) { FQD_AfterOpen(); };
-    FQD_->AfterClose = [this](TNQuery &) { FQD_AfterClose(); };
-    FQD_->OnNewRecord = [this](TNQuery &) { FQD_NewRecord(); };
-    FQD_->OnUpdateError = [this](TNQuery &, const std::exception &, TNUpdateKind) {
-        FQD_UpdateError();
-    };
-    connect(FQD_, &TNQuery::stateChanged, this, [this] { FDataSourceStateChange(); });
-    connect(FQD_, &TNQuery::dataChanged, this, [this] { FDataSourceDataChange(); });
+    FQD_->BeforeInsert = FHandlers.Guard([this](TNQuery &) { FQD_BeforeInsert(); });
+    FQD_->AfterInsert = FHandlers.Guard([this](TNQuery &) { FQD_AfterInsert(); });
+    FQD_->BeforeEdit = FHandlers.Guard([this](TNQuery &) { FQD_BeforeEdit(); });
+    FQD_->AfterPost = FHandlers.Guard([this](TNQuery &) { FQD_AfterPost(); });
+    FQD_->BeforeDelete = FHandlers.Guard([this](TNQuery &) { FQD_BeforeDelete(); });
+    FQD_->AfterDelete = FHandlers.Guard([this](TNQuery &) { FQD_AfterDelete(); });
+    FQD_->AfterOpen = FHandlers.Guard([this](TNQuery &) { FQD_AfterOpen(); });
+    FQD_->AfterClose = FHandlers.Guard([this](TNQuery &) { FQD_AfterClose(); });
+    FQD_->OnNewRecord = FHandlers.Guard([this](TNQuery &) { FQD_NewRecord(); });
+    FQD_->OnUpdateError = FHandlers.Guard(
+        [this](TNQuery &, const std::exception &, TNUpdateKind) { FQD_UpdateError(); });
+    connect(FQD_, &TNQuery::stateChanged, FHandlers.Context(),
+            [this] { FDataSourceStateChange(); });
+    connect(FQD_, &TNQuery::dataChanged, FHandlers.Context(), [this] { FDataSourceDataChange(); });
 
     OnKeyDown = [this](int key, Qt::KeyboardModifiers shift) { NFormKeyDown(key, shift); };
     OnChildKeyPressed = [this](int key, Qt::KeyboardModifiers shift) {
@@ -143,12 +143,7 @@ TTPLCustomDetailForm::TTPLCustomDetailForm(QWidget *owner)
     };
 }
 
-TTPLCustomDetailForm::~TTPLCustomDetailForm()
-{
-    // The detail query must not call back into this half-destroyed form.
-    disconnect(FQD_, nullptr, this, nullptr);
-    FQD_->AfterClose = nullptr;
-}
+TTPLCustomDetailForm::~TTPLCustomDetailForm() = default;
 
 void TTPLCustomDetailForm::NFormCreate()
 {

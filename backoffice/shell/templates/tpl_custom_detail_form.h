@@ -2,6 +2,7 @@
 
 #include "core/db/ndataset.h"
 #include "shell/templates/tpl_data_form.h"
+#include "shell/templates/tpl_handler_scope.h"
 #include "shell/templates/tpl_man_page_form.h"
 
 #include <QStringList>
@@ -158,4 +159,6 @@ protected:
     bool FInQueryClose = false;
     quint8 FActionCode = 0;
     TListener FListener;
+    // Last, so that the detail query's handlers end before the members they call.
+    TTPLHandlerScope FHandlers;
 };

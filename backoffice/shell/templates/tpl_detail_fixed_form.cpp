@@ -69,11 +69,10 @@ TTPLDetailFixedForm::TTPLDetailFixedForm(QWidget *owner) : TTPLDataForm(owner), 
     client->addWidget(FGrid, 1);
 
     FMan.Texts.CancelHeader.clear();
-    FMan.Bind(*FQD_, *FKD_);
     // The modes of this template follow the dataset's state with their own numbers.
-    disconnect(FQD_, &TNQuery::stateChanged, this, nullptr);
-    connect(FQD_, &TNQuery::stateChanged, this, [this] { FDataSourceStateChange(); });
-    connect(FQD_, &TNQuery::dataChanged, this, [this] { FDataSourceDataChange(); });
+    FMan.Bind(*FQD_, *FKD_, [this] { FDataSourceStateChange(); });
+    connect(FQD_, &TNQuery::dataChanged, FMan.Handlers().Context(),
+            [this] { FDataSourceDataChange(); });
 
     OnKeyDown = [this](int key, Qt::KeyboardModifiers shift) { NFormKeyDown(key, shift); };
     OnChildKeyPressed = [this](int key, Qt::KeyboardModifiers shift) {
@@ -81,11 +80,7 @@ TTPLDetailFixedForm::TTPLDetailFixedForm(QWidget *owner) : TTPLDataForm(owner), 
     };
 }
 
-TTPLDetailFixedForm::~TTPLDetailFixedForm()
-{
-    disconnect(FQD_, nullptr, this, nullptr);
-    FQD_->AfterClose = nullptr;
-}
+TTPLDetailFixedForm::~TTPLDetailFixedForm() = default;
 
 void TTPLDetailFixedForm::NFormCreate()
 {

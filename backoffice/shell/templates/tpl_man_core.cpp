@@ -29,29 +29,51 @@
 
 TTPLManCore::TTPLManCore(TTPLDataForm &form, TTPLManHost &host) : m_form(form), m_host(host) {}
 
-void TTPLManCore::Bind(TNQuery &query, TNKeyProvider &keys)
+void TTPLManCore::Bind(TNQuery &query, TNKeyProvider &keys, std::function<void()> stateChange)
 {
     m_keys = &keys;
-    Bind(query);
+    Bind(query, std::move(stateChange));
 }
 
-void TTPLManCore::Bind(TNQuery &query)
+void TTPLManCore::Bind(TNQuery &query, std::function<void()> stateChange)
 {
     m_query = &query;
-    query.BeforePost = [this](TNQuery &) { beforePost(); };
-    query.AfterPost = [this](TNQuery &) { afterPost(); };
-    query.AfterDelete = [this](TNQuery &) { afterDelete(); };
-    query.AfterCancel = [this](TNQuery &) { afterCancel(); };
-    query.AfterInsert = [this](TNQuery &) { afterInsert(); };
-    query.AfterOpen = [this](TNQuery &q) { HasRecord = !q.IsEmpty(); };
-    query.AfterClose = [this](TNQuery &) {
+    const TTPLHandlerScope &scope = m_handlers;
+    query.BeforePost = scope.Guard([this](TNQuery &) { beforePost(); });
+    query.AfterPost = scope.Guard([this](TNQuery &) { afterPost(); });
+    query.AfterDelete = scope.Guard([this](TNQuery &) { afterDelete(); });
+    query.AfterCancel = scope.Guard([this](TNQuery &) { afterCancel(); });
+    query.AfterInsert = scope.Guard([this](TNQuery &) { afterInsert(); });
+    query.AfterOpen = scope.Guard([this](TNQuery &q) { HasRecord = !q.IsEmpty(); });
+    query.AfterClose = scope.Guard([this](TNQuery &) {
         m_host.CloseDetails();
         HasRecord = false;
-    };
-    query.OnUpdateError = [this](TNQuery &, const std::exception &, TNUpdateKind) {
-        ApplyError = true;
-    };
-    QObject::connect(&query, &TNQuery::stateChanged, &m_form, [this] { DataSourceStateChange(); });
+    });
+    query.OnUpdateError =
+        scope.Guard([this](TNQuery &, const std::exception &, TNUpdateKind) { ApplyError = true; });
+    if (!stateChange)
+        stateChange = [this] { DataSourceStateChange(); };
+    QObject::connect(&query, &TNQuery::stateChanged, m_handlers.Context(), std::move(stateChange));
+}
+
+void TTPLManCore::After(TNQuery::Event TNQuery::*event, TNQuery::Event handler)
+{
+    TNQuery::Event &slot = m_query->*event;
+    slot = m_handlers.Guard([first = std::move(slot), handler = std::move(handler)](TNQuery &q) {
+        if (first)
+            first(q);
+        handler(q);
+    });
+}
+
+void TTPLManCore::Before(TNQuery::Event TNQuery::*event, TNQuery::Event handler)
+{
+    TNQuery::Event &slot = m_query->*event;
+    slot = m_handlers.Guard([first = std::move(slot), handler = std::move(handler)](TNQuery &q) {
+        handler(q);
+        if (first)
+            first(q);
+    });
 }
 
 int TTPLManCore::GetState() const
@@ -438,13 +460,16 @@ void SetupManKeyUnit(TTPLDataForm &form, TNKeyProvider &keyUnit, TNQuery &qa)
         form.GetInstanceUserInfo(info);
         params.SetParam(QStringLiteral("TLNK_USUARIO_FK"), info.UserID);
     };
-    keyUnit.OnRequestSQL = [&form](TNKeyProvider &, QString &sql) {
-        QString units;
-        form.GetUserUnitList(units);
-        // No unit reachable through the form: a list that matches nothing, not invalid SQL.
-        sql += QStringLiteral(" AND TUND_UNIDADE.TUND_UNIDADE_PK IN ") +
-               (units.isEmpty() ? QStringLiteral("(NULL)") : units);
-    };
+    keyUnit.OnRequestSQL = [&form](TNKeyProvider &, QString &sql) { ManKeyUnitSQL(form, sql); };
+}
+
+void ManKeyUnitSQL(TTPLDataForm &form, QString &sql)
+{
+    QString units;
+    form.GetUserUnitList(units);
+    // No unit reachable through the form: a list that matches nothing, not invalid SQL.
+    sql += QStringLiteral(" AND TUND_UNIDADE.TUND_UNIDADE_PK IN ") +
+           (units.isEmpty() ? QStringLiteral("(NULL)") : units);
 }
 
 void MoveToEnd(QWidget *child)

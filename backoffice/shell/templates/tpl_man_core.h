@@ -1,6 +1,7 @@
 #pragma once
 
 #include "shell/modules/dm_usrlog.h"
+#include "shell/templates/tpl_handler_scope.h"
 #include "ui/graphics/nextctrls.h"
 
 #include <QList>
@@ -87,11 +88,23 @@ class TTPLManCore
 public:
     TTPLManCore(TTPLDataForm &form, TTPLManHost &host);
 
-    // Binds the dataset events of the record query; `keys` describes its key (key 0).
-    void Bind(TNQuery &query, TNKeyProvider &keys);
+    // Binds the dataset events of the record query; `keys` describes its key (key 0). The
+    // query's state changes run `stateChange` when given, else DataSourceStateChange. The
+    // handlers are this core's: they end with it.
+    void Bind(TNQuery &query, TNKeyProvider &keys, std::function<void()> stateChange = {});
     // A record query whose key is not described by a provider: the audit key text comes from
     // AuditKeyText, and no key is generated or checked.
-    void Bind(TNQuery &query);
+    void Bind(TNQuery &query, std::function<void()> stateChange = {});
+    // Adds `handler` to the bound query's `event`, run after (Before: before) what is there
+    // already, while this core lives; a handler that calls into a descendant form is guarded by
+    // that form's own scope.
+    void After(std::function<void(TNQuery &)> TNQuery::*event,
+               std::function<void(TNQuery &)> handler);
+    void Before(std::function<void(TNQuery &)> TNQuery::*event,
+                std::function<void(TNQuery &)> handler);
+    // The scope of the handlers this core and its template install: they end with the core, a
+    // member of the template.
+    TTPLHandlerScope &Handlers() { return m_handlers; }
 
     TTPLManSettings Settings;
     TTPLManTexts Texts;
@@ -139,6 +152,7 @@ private:
 
     TTPLDataForm &m_form;
     TTPLManHost &m_host;
+    TTPLHandlerScope m_handlers;
     TNQuery *m_query = nullptr;
     TNKeyProvider *m_keys = nullptr;
     bool m_postingInsert = false;
@@ -174,6 +188,8 @@ bool ManScrollKey(QScrollArea *box, int key, Qt::KeyboardModifiers shift, int st
 void SetupManUnitEdit(TTPLDataForm &form, TNLineEdit &edit, TNKeyProvider *provider);
 // The unit lookup of the maintenance templates: FQA_ under `keyUnit`, parameter and filter.
 void SetupManKeyUnit(TTPLDataForm &form, TNKeyProvider &keyUnit, TNQuery &qa);
+// The lookup's own restriction of SetupManKeyUnit: the units the form's user reaches.
+void ManKeyUnitSQL(TTPLDataForm &form, QString &sql);
 // The code edit `editName` of a search panel under its caption `labelName`, on `lookup`: its
 // button browses the lookup (refreshed), the info key shows the code's record.
 TNKeyEdit *ManSearchKeyEdit(TTPLDataForm &form, TNPanel *search, const char *labelName,

@@ -62,7 +62,8 @@ TTPLManForm::TTPLManForm(QWidget *owner) : TTPLDataForm(owner), FMan(*this, *thi
     FManEditUnit->SetButtonVisible(true);
     client->addWidget(FManScrollBox, 1);
 
-    connect(FQM_, &TNQuery::dataChanged, this, [this] { FDataSourceDataChange(); });
+    connect(FQM_, &TNQuery::dataChanged, FMan.Handlers().Context(),
+            [this] { FDataSourceDataChange(); });
     FMan.Bind(*FQM_, *FKeyInfo);
 
     OnKeyDown = [this](int key, Qt::KeyboardModifiers shift) { NFormKeyDown(key, shift); };
@@ -71,12 +72,7 @@ TTPLManForm::TTPLManForm(QWidget *owner) : TTPLDataForm(owner), FMan(*this, *thi
     };
 }
 
-TTPLManForm::~TTPLManForm()
-{
-    // The record query must not call back into this half-destroyed form.
-    disconnect(FQM_, nullptr, this, nullptr);
-    FQM_->AfterClose = nullptr;
-}
+TTPLManForm::~TTPLManForm() = default;
 
 void TTPLManForm::NFormCreate()
 {

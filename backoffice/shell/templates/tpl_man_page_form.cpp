@@ -154,8 +154,6 @@ TTPLManPageForm::TTPLManPageForm(QWidget *owner) : TTPLDataForm(owner), FMan(*th
 
 TTPLManPageForm::~TTPLManPageForm()
 {
-    disconnect(FQM_, nullptr, this, nullptr);
-    FQM_->AfterClose = nullptr;
     for (TTPLCustomForm *&form : FDetailForms)
         FreeModalForm(form);
 }

@@ -104,22 +104,12 @@ TTPLManParamForm::TTPLManParamForm(QWidget *owner) : TTPLDataForm(owner), FMan(*
     detailClient->addWidget(FPageControl, 1);
     client->addWidget(FDetailClientPanel, 1);
 
-    FMan.Bind(*FQM_);
+    FMan.Bind(*FQM_, [this] { FDataSourceStateChange(); });
     FMan.AuditKeyText = [this] { return FEditUnit->Text(); };
-    disconnect(FQM_, &TNQuery::stateChanged, this, nullptr);
-    connect(FQM_, &TNQuery::stateChanged, this, [this] { FDataSourceStateChange(); });
-    auto coreAfterOpen = FQM_->AfterOpen;
-    FQM_->AfterOpen = [this, coreAfterOpen](TNQuery &q) {
-        coreAfterOpen(q);
-        FQM_AfterOpen();
-    };
+    FMan.After(&TNQuery::AfterOpen, [this](TNQuery &) { FQM_AfterOpen(); });
 }
 
-TTPLManParamForm::~TTPLManParamForm()
-{
-    disconnect(FQM_, nullptr, this, nullptr);
-    FQM_->AfterClose = nullptr;
-}
+TTPLManParamForm::~TTPLManParamForm() = default;
 
 void TTPLManParamForm::NFormCreate()
 {

@@ -365,11 +365,8 @@ void TManUsuarios::NFormCreate()
     FMan.SingleUnit = instance.SingleUnit;
     Settings().AutoKeyMode = 0;
     CreateDetail(FUnidades);
-    FQM_->BeforeDelete = [this](TNQuery &) { BeforeDelete(); };
-    auto inherited = FQM_->AfterInsert;
-    FQM_->AfterInsert = [this, inherited](TNQuery &q) {
-        if (inherited)
-            inherited(q);
+    FQM_->BeforeDelete = FHandlers.Guard([this](TNQuery &) { BeforeDelete(); });
+    FMan.After(&TNQuery::AfterInsert, FHandlers.Guard([this](TNQuery &q) {
         q.FieldByName(QStringLiteral("TSYS_DATA_CAD"))->SetValue(QDateTime::currentDateTime());
         q.FieldByName(QStringLiteral("TSYS_PROPRIETARIO_FK"))->SetValue(FCurrentUser);
         q.FieldByName(QStringLiteral("TSYS_SPOOL"))->SetValue(QStringLiteral("S"));
@@ -380,34 +377,25 @@ void TManUsuarios::NFormCreate()
             q.FieldByName(QStringLiteral("TSYS_ADMIN"))->SetValue(QStringLiteral("N"));
         }
         EDT_TSYS_SETOR_FK->setEnabled(FSuper);
-    };
+    }));
     // A cancelled insert gives the password edits back the text they had.
-    auto beforeCancel = FQM_->BeforeCancel;
-    FQM_->BeforeCancel = [this, beforeCancel](TNQuery &q) {
-        FCancellingInsert = IsPendingInsert(q);
-        if (beforeCancel)
-            beforeCancel(q);
-    };
-    auto afterCancel = FQM_->AfterCancel;
-    FQM_->AfterCancel = [this, afterCancel](TNQuery &q) {
-        if (afterCancel)
-            afterCancel(q);
+    FMan.Before(&TNQuery::BeforeCancel,
+                FHandlers.Guard([this](TNQuery &q) { FCancellingInsert = IsPendingInsert(q); }));
+    FMan.After(&TNQuery::AfterCancel, FHandlers.Guard([this](TNQuery &) {
         if (FCancellingInsert) {
             EDT_TSYS_SENHA->SetText(FRememberedPassword);
             EDT_CONFIRMA_SENHA->SetText(FRememberedPassword);
         }
         FCancellingInsert = false;
-    };
-    auto keyDown = OnKeyDown;
-    OnKeyDown = [this, keyDown](int key, Qt::KeyboardModifiers shift) {
+    }));
+    OnKeyDown = [this](int key, Qt::KeyboardModifiers shift) {
         if (key == Qt::Key_S &&
             (shift & (Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier)) ==
                 (Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier)) {
             OpenPasswordKinds();
             return;
         }
-        if (keyDown)
-            keyDown(key, shift);
+        NFormKeyDown(key, shift);
     };
     UpdateButtons();
     BtnDesbloquearTodos->setEnabled(FSuper);

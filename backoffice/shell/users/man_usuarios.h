@@ -1,5 +1,6 @@
 #pragma once
 
+#include "shell/templates/tpl_handler_scope.h"
 #include "shell/templates/tpl_man_page_form.h"
 
 #include <QString>
@@ -99,4 +100,6 @@ private:
     int FCurrentSector = 0;
     QString FRememberedPassword;
     bool FCancellingInsert = false;
+    // Last: the record query's handlers of this form end before its other members.
+    TTPLHandlerScope FHandlers;
 };

@@ -1,4 +1,5 @@
 #include "shell/templates/tests/tpl_man_form_fixture.h"
+#include "shell/templates/tpl_handler_scope.h"
 
 TEST_F(TemplateManForm, InsertEditDeleteRoadWithCheckDigitAndAudit)
 {
@@ -414,4 +415,49 @@ TEST_F(TemplateManForm, ScrollKeysMoveTheRecordPanel)
     QTest::keyClick(form->EDT_NOME, Qt::Key_Home, Qt::ControlModifier);
     EXPECT_EQ(bar->value(), 0);
     EXPECT_TRUE(form->EDT_NOME->hasFocus()) << "Ctrl+Home scrolls without moving the focus";
+}
+
+// The record query outlives its form (taken out of it, as a data module's query outlives the
+// forms bound to it): the handlers the form and its template put on it end with the form, so the
+// query goes on opening, editing and closing without reaching any of it.
+TEST_F(TemplateManForm, QueryThatOutlivesItsFormReachesNothingOfIt)
+{
+    struct WatchedForm : ManItemForm
+    {
+        using ManItemForm::ManItemForm;
+        // Counts kept outside the form, so that a late call is seen, not undefined.
+        std::shared_ptr<int> afterCloses = std::make_shared<int>(0);
+        std::shared_ptr<int> stateChanges = std::make_shared<int>(0);
+        TTPLHandlerScope handlers;
+        void NFormCreate() override
+        {
+            ManItemForm::NFormCreate();
+            FMan.After(&TNQuery::AfterClose,
+                       handlers.Guard([count = afterCloses](TNQuery &) { ++*count; }));
+            connect(FQM_, &TNQuery::stateChanged, handlers.Context(),
+                    [count = stateChanges] { ++*count; });
+        }
+    };
+    auto form = shownForm<WatchedForm>();
+    search(*form, 1234);
+    ASSERT_EQ(form->GetState(), 1);
+    const std::shared_ptr<int> afterCloses = form->afterCloses;
+    const std::shared_ptr<int> stateChanges = form->stateChanges;
+    std::unique_ptr<TNQuery> query(form->FQM_);
+    query->Close();
+    query->Open();
+    EXPECT_EQ(*afterCloses, 1) << "the form's handler runs while the form lives";
+    EXPECT_GT(*stateChanges, 0);
+
+    query->setParent(nullptr);
+    query->Edit();
+    form.reset();
+    const int changes = *stateChanges;
+    query->FieldByName(QStringLiteral("TMAN_NOME"))->SetValue(QStringLiteral("Sem formulário"));
+    query->Cancel();
+    query->Close();
+    query->Open();
+    query->Close();
+    EXPECT_EQ(*afterCloses, 1);
+    EXPECT_EQ(*stateChanges, changes);
 }
