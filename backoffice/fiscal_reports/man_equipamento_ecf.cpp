@@ -322,26 +322,20 @@ TManEquipamentoECF::TManEquipamentoECF(QWidget *owner) : TTPLManSingleForm(owner
             main->OpenForm(QStringLiteral("TRelCnfEquipamentoECF"), FPrintButton);
     });
 
-    auto afterOpen = FQM_->AfterOpen;
-    FQM_->AfterOpen = [this, afterOpen](TNQuery &q) {
-        afterOpen(q);
+    FMan.After(&TNQuery::AfterOpen, FHandlers.Guard([this](TNQuery &q) {
         if (!q.IsEmpty())
             LoadTotalizers();
-    };
-    auto afterInsert = FQM_->AfterInsert;
-    FQM_->AfterInsert = [this, afterInsert](TNQuery &q) {
-        afterInsert(q);
+    }));
+    FMan.After(&TNQuery::AfterInsert, FHandlers.Guard([this](TNQuery &) {
         CDS_TOTALIZADORES_->EmptyDataSet();
         EDT_MARCA->SetText(QString());
-    };
-    auto templateBeforePost = FQM_->BeforePost;
-    FQM_->BeforePost = [this, templateBeforePost](TNQuery &q) {
+    }));
+    FMan.Before(&TNQuery::BeforePost, FHandlers.Guard([](TNQuery &q) {
         TNField *mf = q.FieldByName(QStringLiteral("TFIS_INDICATIVO_MF_ADIC"));
         if (mf->AsString().trimmed().isEmpty())
             mf->SetValue(QVariant());
-        templateBeforePost(q);
-        buildPostStatements();
-    };
+    }));
+    FMan.After(&TNQuery::BeforePost, FHandlers.Guard([this](TNQuery &) { buildPostStatements(); }));
 
     OnKeyDown = [this](int key, Qt::KeyboardModifiers shift) {
         NFormKeyDown(key, shift);

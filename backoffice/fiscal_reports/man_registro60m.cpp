@@ -502,29 +502,21 @@ TManRegistro60M::TManRegistro60M(QWidget *owner) : TTPLManSingleForm(owner)
     connect(FPrintButton, &QAbstractButton::clicked, this, [this] { FPrintButtonClick(); });
 
     // Dataset events: the register is never written; saves and deletes go to the SAP tables.
-    auto afterOpen = FQM_->AfterOpen;
-    FQM_->AfterOpen = [this, afterOpen](TNQuery &q) {
-        afterOpen(q);
+    FMan.After(&TNQuery::AfterOpen, FHandlers.Guard([this](TNQuery &q) {
         if (!q.IsEmpty())
             LoadTotalizers();
-    };
-    auto afterInsert = FQM_->AfterInsert;
-    FQM_->AfterInsert = [this, afterInsert](TNQuery &q) {
-        afterInsert(q);
+    }));
+    FMan.After(&TNQuery::AfterInsert, FHandlers.Guard([this](TNQuery &q) {
         TInstanceUserInfo info;
         GetInstanceUserInfo(info);
         q.FieldByName(QStringLiteral("TFIS_UNIDADE_FK_PK"))->SetValue(info.UnitID);
         FPrevious = FNext = TNeighbour();
         LoadTotalizers();
-    };
-    auto templateBeforePost = FQM_->BeforePost;
-    FQM_->BeforePost = [this, templateBeforePost](TNQuery &q) {
-        templateBeforePost(q);
-        beforePost();
-    };
-    FQM_->AfterPost = [this](TNQuery &) { afterPost(); };
-    FQM_->BeforeDelete = [this](TNQuery &) { beforeDelete(); };
-    FQM_->AfterDelete = [this](TNQuery &) { afterDelete(); };
+    }));
+    FMan.After(&TNQuery::BeforePost, FHandlers.Guard([this](TNQuery &) { beforePost(); }));
+    FQM_->AfterPost = FHandlers.Guard([this](TNQuery &) { afterPost(); });
+    FQM_->BeforeDelete = FHandlers.Guard([this](TNQuery &) { beforeDelete(); });
+    FQM_->AfterDelete = FHandlers.Guard([this](TNQuery &) { afterDelete(); });
 
     OnKeyDown = [this](int key, Qt::KeyboardModifiers shift) {
         NFormKeyDown(key, shift);

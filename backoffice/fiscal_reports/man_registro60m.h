@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/common/ncurrency.h"
+#include "shell/templates/tpl_handler_scope.h"
 #include "shell/templates/tpl_man_form.h"
 
 #include <QDate>
@@ -145,4 +146,6 @@ private:
     QString FAuditObject;
     bool FNewTotalizer = false;
     quint8 FAuditKind = 0;
+    // Last: the record query's handlers of this form end before its other members.
+    TTPLHandlerScope FHandlers;
 };
