@@ -46,10 +46,13 @@ QList<QPushButton *> visibleButtons(QWidget &window)
 int ModalPresenter::run(const ModalCall &call)
 {
     // The window that had the keyboard takes it back: a display without a window manager gives
-    // it to no window when the modal one closes.
+    // it to no window when the modal one closes. The closed window may still be the active one
+    // here (its deactivation not yet delivered by a busy display).
     const QPointer<QWidget> before = QApplication::activeWindow();
     const int result = call.loop();
-    if (before && before != &call.window && before->isVisible() && !QApplication::activeWindow())
+    QWidget *now = QApplication::activeWindow();
+    if (before && before != &call.window && before->isVisible() &&
+        (!now || now == &call.window || !now->isVisible()))
         before->activateWindow();
     return result;
 }
