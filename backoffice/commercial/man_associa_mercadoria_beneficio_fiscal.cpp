@@ -145,17 +145,17 @@ TManAssociaMercadoriaBeneficioFiscal::TManAssociaMercadoriaBeneficioFiscal(QWidg
 
     TNTagProvider *masc = DM_TAG ? DM_TAG->TAG_TIPO_SELECAO_M : nullptr;
     TNTagProvider *fem = DM_TAG ? DM_TAG->TAG_TIPO_SELECAO_F : nullptr;
-    auto filter = [this, content](TTPLCriterion &f, const TTPLCriterionSpec &names,
+    auto filter = [this, content](TTPLCriterion &f, const TTPLCriterionSetup &names,
                                   TNTagProvider *tags, const QString &caption,
                                   const QString &listCaption, TNKeyProvider *lookup, bool quote) {
-        TTPLCriterionSpec spec = names;
-        spec.Caption = caption;
-        spec.ListCaption = listCaption;
-        spec.Tags = tags;
-        spec.Lookup = lookup;
-        spec.Quote = quote;
-        spec.NotFound = SNaoCadastrado;
-        ManCriterion(this, content, f, spec);
+        TTPLCriterionSetup setup = names;
+        setup.Caption = caption;
+        setup.ListCaption = listCaption;
+        setup.Tags = tags;
+        setup.Lookup = lookup;
+        setup.Quote = quote;
+        setup.NotFound = SNaoCadastrado;
+        ManCriterion(this, content, f, setup);
     };
     filter(Unidade, {"EDT_TIPO_SELECAO_UNIDADE", "PNL_UNIDADE", "EDT_UNIDADE", "DBS_UNIDADE"}, fem,
            QStringLiteral("Informar Unidade(s)"), QStringLiteral("Unidade(s)"), FKeyUnit, false);

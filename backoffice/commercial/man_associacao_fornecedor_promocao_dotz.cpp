@@ -151,21 +151,21 @@ TManAssociacaoFornecedorPromocaoDOTZ::TManAssociacaoFornecedorPromocaoDOTZ(QWidg
     form->addWidget(ManLabel(body, "LBL_FILTROS", QStringLiteral("Filtros ")));
     TNTagProvider *masc = DM_TAG ? DM_TAG->TAG_TIPO_SELECAO_M : nullptr;
     TNTagProvider *fem = DM_TAG ? DM_TAG->TAG_TIPO_SELECAO_F : nullptr;
-    auto filter = [&, this](Filter &f, const TTPLCriterionSpec &names, TNTagProvider *tags,
+    auto filter = [&, this](Filter &f, const TTPLCriterionSetup &names, TNTagProvider *tags,
                             TNKeyProvider *lookup, bool quote, int length, const char *column,
                             const char *message) {
         f.Column = QLatin1String(column);
         f.Message = QString::fromUtf8(message);
-        TTPLCriterionSpec spec = names;
-        spec.Tags = tags;
-        spec.Lookup = lookup;
-        spec.MaxLength = length;
-        spec.Keys = quote ? TTPLCriterionKeys::Upper : TTPLCriterionKeys::Digits;
-        spec.Quote = quote;
-        spec.NotFound = SNaoCadastrado;
-        spec.ListHeight = 60;
-        spec.Margins = QMargins(0, 0, 0, 0);
-        ManCriterion(this, body, f, spec);
+        TTPLCriterionSetup setup = names;
+        setup.Tags = tags;
+        setup.Lookup = lookup;
+        setup.MaxLength = length;
+        setup.Keys = quote ? TTPLCriterionKeys::Upper : TTPLCriterionKeys::Digits;
+        setup.Quote = quote;
+        setup.NotFound = SNaoCadastrado;
+        setup.ListHeight = 60;
+        setup.Margins = QMargins(0, 0, 0, 0);
+        ManCriterion(this, body, f, setup);
     };
     filter(SubGrupo,
            {"EDT_TIPO_SELECAO_SUB_GRUPO_MERCADORIA", "PNL_SUB_GRUPO", "EDT_SUB_GRUPO",

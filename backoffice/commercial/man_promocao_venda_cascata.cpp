@@ -364,10 +364,10 @@ TManProVendaCascata::TManProVendaCascata(QWidget *owner) : TTPLManSingleForm(own
         s.Grid = new TNDBGrid(page);
         s.Grid->SetDataSet(s.List);
         s.Grid->installEventFilter(this);
-        TTPLCriterionSpec spec{nullptr, panelName, nullptr, nullptr};
-        spec.Flat = true;
-        spec.Margins = QMargins(0, 0, 0, 0);
-        s.Panel = ManCriterionPanel(this, page, spec, code, s.Grid);
+        TTPLCriterionSetup setup{nullptr, panelName, nullptr, nullptr};
+        setup.Flat = true;
+        setup.Margins = QMargins(0, 0, 0, 0);
+        s.Panel = ManCriterionPanel(this, page, setup, code, s.Grid);
         s.Duplicate = duplicate;
         s.InsertFailed = failed;
     };

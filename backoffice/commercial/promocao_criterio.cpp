@@ -58,15 +58,15 @@ void AddPromocaoCriterio(TTPLDataForm *form, QWidget *content, TTPLCriterion &cr
     const QByteArray suffix(name);
     const QByteArray choice = "EDT_TIPO_SELECAO_" + suffix, panel = "PNL_" + suffix,
                      edit = "EDT_" + suffix, list = "DBS_" + suffix;
-    TTPLCriterionSpec spec{choice.constData(), panel.constData(), edit.constData(),
-                           list.constData()};
-    spec.Caption = caption;
-    spec.Tags = tags;
-    spec.Lookup = lookup;
-    spec.MaxLength = maxLength;
-    spec.Keys = digits ? TTPLCriterionKeys::Digits : TTPLCriterionKeys::Upper;
-    spec.Quote = quote;
-    ManCriterion(form, content, criterio, spec);
+    TTPLCriterionSetup setup{choice.constData(), panel.constData(), edit.constData(),
+                             list.constData()};
+    setup.Caption = caption;
+    setup.Tags = tags;
+    setup.Lookup = lookup;
+    setup.MaxLength = maxLength;
+    setup.Keys = digits ? TTPLCriterionKeys::Digits : TTPLCriterionKeys::Upper;
+    setup.Quote = quote;
+    ManCriterion(form, content, criterio, setup);
 }
 
 TNKeyProvider *OwnGoodsLookup(TTPLDataForm *form, const TTPLCriterion &goods,

@@ -94,24 +94,24 @@ TNKeyProvider *ManLookup(QObject *owner, const char *name, TNQuery *query, const
     return provider;
 }
 
-TNPanel *ManCriterionPanel(TTPLDataForm *form, QWidget *parent, const TTPLCriterionSpec &spec,
+TNPanel *ManCriterionPanel(TTPLDataForm *form, QWidget *parent, const TTPLCriterionSetup &setup,
                            TNCustomEditBtn *edit, QWidget *list)
 {
     TNPanel *panel =
-        spec.Flat ? ManPanel(parent, spec.Panel) : ManNamed(new TNPanel(parent), spec.Panel);
+        setup.Flat ? ManPanel(parent, setup.Panel) : ManNamed(new TNPanel(parent), setup.Panel);
     auto *box = new QVBoxLayout(panel);
-    if (spec.Margins.left() >= 0)
-        box->setContentsMargins(spec.Margins);
-    if (!spec.ListCaption.isEmpty())
-        box->addWidget(ManLabel(panel, "", spec.ListCaption));
+    if (setup.Margins.left() >= 0)
+        box->setContentsMargins(setup.Margins);
+    if (!setup.ListCaption.isEmpty())
+        box->addWidget(ManLabel(panel, "", setup.ListCaption));
     edit->setParent(panel);
-    if (spec.Edit)
-        edit->setObjectName(QLatin1String(spec.Edit));
-    if (spec.MaxLength > 0)
-        edit->SetMaxLength(spec.MaxLength);
-    if (spec.Keys == TTPLCriterionKeys::Digits)
+    if (setup.Edit)
+        edit->setObjectName(QLatin1String(setup.Edit));
+    if (setup.MaxLength > 0)
+        edit->SetMaxLength(setup.MaxLength);
+    if (setup.Keys == TTPLCriterionKeys::Digits)
         edit->OnKeyPress = [form](QWidget *s, QChar &k) { form->TPLKeyFilterNumber(s, k); };
-    else if (spec.Keys == TTPLCriterionKeys::Upper)
+    else if (setup.Keys == TTPLCriterionKeys::Upper)
         edit->OnKeyPress = [](QWidget *, QChar &k) { k = k.toUpper(); };
     edit->OnButtonClick = [form](QWidget *s) { form->TPLDataBrowse(s); };
     edit->OnRequestInfo = [form](QWidget *s) { form->TPLKeyRequestInfo(s); };
@@ -119,9 +119,9 @@ TNPanel *ManCriterionPanel(TTPLDataForm *form, QWidget *parent, const TTPLCriter
     edit->setFocusPolicy(Qt::StrongFocus);
     box->addWidget(edit);
     list->setParent(panel);
-    if (spec.List)
-        list->setObjectName(QLatin1String(spec.List));
-    list->setMinimumHeight(spec.ListHeight);
+    if (setup.List)
+        list->setObjectName(QLatin1String(setup.List));
+    list->setMinimumHeight(setup.ListHeight);
     list->setFocusPolicy(Qt::StrongFocus);
     box->addWidget(list);
     parent->layout()->addWidget(panel);
@@ -129,25 +129,25 @@ TNPanel *ManCriterionPanel(TTPLDataForm *form, QWidget *parent, const TTPLCriter
 }
 
 void ManCriterion(TTPLDataForm *form, QWidget *parent, TTPLCriterion &criterion,
-                  const TTPLCriterionSpec &spec)
+                  const TTPLCriterionSetup &setup)
 {
-    if (!spec.Caption.isEmpty())
-        parent->layout()->addWidget(ManLabel(parent, "", spec.Caption));
-    criterion.Choice = ManNamed(new TNTagEdit(parent), spec.Choice);
-    criterion.Choice->SetTagProvider(spec.Tags);
+    if (!setup.Caption.isEmpty())
+        parent->layout()->addWidget(ManLabel(parent, "", setup.Caption));
+    criterion.Choice = ManNamed(new TNTagEdit(parent), setup.Choice);
+    criterion.Choice->SetTagProvider(setup.Tags);
     form->SetupLetterTagEdit(criterion.Choice);
     QObject::connect(criterion.Choice, &QLineEdit::textChanged, form,
                      [form, choice = criterion.Choice] { form->TPLControlChange(choice); });
     parent->layout()->addWidget(criterion.Choice);
 
     criterion.Edit = new TNKeyEdit(parent);
-    criterion.Edit->SetKeyProvider(spec.Lookup);
-    criterion.Edit->OnValidate = [form, c = &criterion, notFound = spec.NotFound](QWidget *) {
+    criterion.Edit->SetKeyProvider(setup.Lookup);
+    criterion.Edit->OnValidate = [form, c = &criterion, notFound = setup.NotFound](QWidget *) {
         c->AddTyped(form, notFound);
     };
     criterion.List = new TNDBSelection(parent);
-    criterion.List->SetKeyProvider(spec.Lookup);
-    criterion.List->SetQuoteValue(spec.Quote);
+    criterion.List->SetKeyProvider(setup.Lookup);
+    criterion.List->SetQuoteValue(setup.Quote);
     criterion.List->SetConfirmDelete(true);
-    criterion.Panel = ManCriterionPanel(form, parent, spec, criterion.Edit, criterion.List);
+    criterion.Panel = ManCriterionPanel(form, parent, setup, criterion.Edit, criterion.List);
 }

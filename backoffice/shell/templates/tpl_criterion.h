@@ -56,7 +56,7 @@ TNKeyProvider *ManLookup(QObject *owner, const char *name, TNQuery *query, const
 enum class TTPLCriterionKeys { Any, Digits, Upper };
 
 // What a criterion is built from: object names, captions, the lookup and the code edit's rules.
-struct TTPLCriterionSpec
+struct TTPLCriterionSetup
 {
     const char *Choice, *Panel, *Edit, *List; // object names
     QString Caption;                          // above the choice; no label when empty
@@ -72,13 +72,13 @@ struct TTPLCriterionSpec
     bool Flat = false;                // the panel without gradient and bevel
 };
 
-// The panel `spec.Panel` of a criterion's codes, added to `parent`'s layout: the list caption,
+// The panel `setup.Panel` of a criterion's codes, added to `parent`'s layout: the list caption,
 // `edit` (browse, info and exit on the form, the key rule and length; its lookup set by the
 // caller) and `list` below it.
-TNPanel *ManCriterionPanel(TTPLDataForm *form, QWidget *parent, const TTPLCriterionSpec &spec,
+TNPanel *ManCriterionPanel(TTPLDataForm *form, QWidget *parent, const TTPLCriterionSetup &setup,
                            TNCustomEditBtn *edit, QWidget *list);
 
 // Adds the criterion's widgets to `parent`'s layout: the choice (one upper-case letter; a change
 // reaches the form's ControlChanged), the panel with the code edit and the list.
 void ManCriterion(TTPLDataForm *form, QWidget *parent, TTPLCriterion &criterion,
-                  const TTPLCriterionSpec &spec);
+                  const TTPLCriterionSetup &setup);

@@ -56,7 +56,7 @@ struct CriterionForm : TTPLDataForm
             p->KeyList().Strings() = {QStringLiteral("0=TCR_SETOR.") + QLatin1String(search)};
             return p;
         };
-        TTPLCriterionSpec numero{"EDT_TIPO_NUMERO", "PNL_NUMERO", "EDT_NUMERO", "DBS_NUMERO"};
+        TTPLCriterionSetup numero{"EDT_TIPO_NUMERO", "PNL_NUMERO", "EDT_NUMERO", "DBS_NUMERO"};
         numero.Caption = QStringLiteral("Setores por número");
         numero.Tags = tags;
         numero.Lookup = lookup("TCR_SETOR_PK");
@@ -64,7 +64,7 @@ struct CriterionForm : TTPLDataForm
         numero.Keys = TTPLCriterionKeys::Digits;
         numero.NotFound = SNotFound;
         ManCriterion(this, FClientConteinerPanel, Numero, numero);
-        TTPLCriterionSpec nome{"EDT_TIPO_NOME", "PNL_NOME", "EDT_NOME", "DBS_NOME"};
+        TTPLCriterionSetup nome{"EDT_TIPO_NOME", "PNL_NOME", "EDT_NOME", "DBS_NOME"};
         nome.Tags = tags;
         nome.Lookup = lookup("TCR_NOME");
         nome.Keys = TTPLCriterionKeys::Upper;
