@@ -6,6 +6,7 @@
 #include <QFileDialog>
 #include <QPointer>
 #include <QPushButton>
+#include <QWindow>
 
 #include <cxxabi.h>
 
@@ -52,8 +53,18 @@ int ModalPresenter::run(const ModalCall &call)
     const int result = call.loop();
     QWidget *now = QApplication::activeWindow();
     if (before && before != &call.window && before->isVisible() &&
-        (!now || now == &call.window || !now->isVisible()))
+        (!now || now == &call.window || !now->isVisible())) {
         before->activateWindow();
+        // The closed window's deactivation may arrive later and leave the keyboard with no
+        // window: the first change of focus after the close that goes to none gives it back.
+        auto *once = new QObject(before);
+        QObject::connect(qApp, &QGuiApplication::focusWindowChanged, once,
+                         [once, before](QWindow *focus) {
+                             if (!focus && before && before->isVisible())
+                                 before->activateWindow();
+                             once->deleteLater();
+                         });
+    }
     return result;
 }
 
