@@ -44,26 +44,46 @@ QList<QPushButton *> visibleButtons(QWidget &window)
 }
 } // namespace
 
+namespace {
+// The window owed the keyboard since a modal window closed, until it has it again. A display
+// without a window manager gives the keyboard to no window when a modal one closes; when the
+// next modal window opens before the owed window took it (an error shown as a confirmation
+// closes), the keyboard goes to that window instead, and it is owed still when that one closes.
+QPointer<QWidget> &owedKeyboard()
+{
+    static QPointer<QWidget> owed;
+    static const bool watched = [] {
+        QObject::connect(qApp, &QGuiApplication::focusWindowChanged, qApp, [](QWindow *focus) {
+            QWidget *window = owed;
+            if (!window || !window->isVisible()) {
+                owed = nullptr;
+            } else if (focus && focus == window->windowHandle()) {
+                owed = nullptr;
+            } else if (!focus && !QApplication::activeModalWidget()) {
+                // The closed window's deactivation arrived after the hand-back.
+                window->activateWindow();
+            }
+        });
+        return true;
+    }();
+    Q_UNUSED(watched);
+    return owed;
+}
+} // namespace
+
 int ModalPresenter::run(const ModalCall &call)
 {
-    // The window that had the keyboard takes it back: a display without a window manager gives
-    // it to no window when the modal one closes. The closed window may still be the active one
-    // here (its deactivation not yet delivered by a busy display).
-    const QPointer<QWidget> before = QApplication::activeWindow();
+    QPointer<QWidget> before = QApplication::activeWindow();
+    QPointer<QWidget> &owed = owedKeyboard();
+    if (!before || before == &call.window || !before->isVisible())
+        before = owed;
     const int result = call.loop();
     QWidget *now = QApplication::activeWindow();
+    // The closed window may still be the active one here (its deactivation not yet delivered).
     if (before && before != &call.window && before->isVisible() &&
         (!now || now == &call.window || !now->isVisible())) {
+        owed = before;
         before->activateWindow();
-        // The closed window's deactivation may arrive later and leave the keyboard with no
-        // window: the first change of focus after the close that goes to none gives it back.
-        auto *once = new QObject(before);
-        QObject::connect(qApp, &QGuiApplication::focusWindowChanged, once,
-                         [once, before](QWindow *focus) {
-                             if (!focus && before && before->isVisible())
-                                 before->activateWindow();
-                             once->deleteLater();
-                         });
     }
     return result;
 }

@@ -221,6 +221,9 @@ protected:
         WriteInstallFolder(CentralDb::instance().name(), TestEnv::pgHost(), TestEnv::pgPort());
         if (HasFatalFailure())
             return;
+        // No session left open: a run cut short by a failure leaves its user's session active.
+        Value(QStringLiteral("UPDATE tsys_usuario_sessao SET tsys_ativo = 'N' "
+                             "WHERE tsys_ativo = 'S'"));
         previousDir = QDir::currentPath();
         QDir::setCurrent(QCoreApplication::applicationDirPath());
     }
