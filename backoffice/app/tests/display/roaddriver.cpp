@@ -118,6 +118,13 @@ void RoadDriver::tick()
             fail(QStringLiteral("the program's run did not end after the last step"));
         return;
     }
+    // A step's action that spins an event loop of its own (a query's wait, a focus change)
+    // holds the road until it returns: only a modal window it opened lets the road go on.
+    if (m_acting > 0 && !activeModal()) {
+        if (m_sinceStep.elapsed() > m_bound)
+            fail(QStringLiteral("an action did not return within %1 ms").arg(m_bound));
+        return;
+    }
     Step &step = m_steps.front();
     if (!step.ready()) {
         if (m_sinceStep.elapsed() > m_bound)
@@ -128,7 +135,11 @@ void RoadDriver::tick()
     m_steps.pop_front();
     m_sinceStep.restart();
     if (act)
-        QTimer::singleShot(0, this, std::move(act));
+        QTimer::singleShot(0, this, [this, act = std::move(act)] {
+            ++m_acting;
+            act();
+            --m_acting;
+        });
 }
 
 QWidget *RoadDriver::activeModal()

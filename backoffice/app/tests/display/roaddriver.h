@@ -74,6 +74,7 @@ private:
     QElapsedTimer m_sinceStep;
     int m_bound;
     bool m_failed = false;
+    int m_acting = 0; // actions running, nested in each other's modal loops
     QString m_failure;
     QList<Modal> m_modals;
     QList<QPointer<QWidget>> m_seen;
