@@ -124,6 +124,8 @@ if [ "$mode" = client ]; then
         "BoldOff=27#70" "EjectPage=12" >"$bin/Printer.ini"
     printf '%s\r\n' "kDeploy=$inst/deploy" "kLocal=$inst" "kErrorLog=$inst/errorlog" \
         "kPrinter=$inst/spool" "kDefaults=$inst/defaults" >"$inst/INI/kernel.ini"
+    # The insurance ticket's fixed texts beside kernel.ini (placeholders).
+    cp -f backoffice/fiscal_reports/INI/BilheteSeguro.ini "$inst/INI/BilheteSeguro.ini"
     write_tool_login "$bin"
     echo "run: the client's install folder is $bin"
 

@@ -43,7 +43,8 @@
 inline const QRgb FocusColour = qRgb(215, 241, 247); // the edits' focus colour, $F7F1D7
 
 // The install folder as the start-up expects it, beside this binary: the deploy program, the
-// connection properties and Printer.ini in bin/, ../INI/kernel.ini and the folders it names.
+// connection properties and Printer.ini in bin/, ../INI/kernel.ini and the folders it names, and
+// the insurance ticket's texts beside kernel.ini (as scripts/run.sh makes it).
 inline void WriteInstallFolder(const QString &database, const QString &host, int port)
 {
     const QDir bin(QCoreApplication::applicationDirPath());
@@ -68,6 +69,11 @@ inline void WriteInstallFolder(const QString &database, const QString &host, int
           {QStringLiteral("PrinterName=Demo"), QStringLiteral("CondensedOn=15"),
            QStringLiteral("CondensedOff=18"), QStringLiteral("BoldOn=27#69"),
            QStringLiteral("BoldOff=27#70"), QStringLiteral("EjectPage=12")});
+    const QString ticket = top.filePath(QStringLiteral("INI/BilheteSeguro.ini"));
+    QFile::remove(ticket);
+    ASSERT_TRUE(QFile::copy(TestEnv::sourceDir() +
+                                QStringLiteral("/backoffice/fiscal_reports/INI/BilheteSeguro.ini"),
+                            ticket));
     const QString root = top.absolutePath();
     write(top.filePath(QStringLiteral("INI/kernel.ini")),
           {QStringLiteral("kDeploy=") + root + QStringLiteral("/deploy"),
@@ -483,16 +489,26 @@ protected:
                 RoadDriver::click(
                     FormNamed(host)->findChild<QAbstractButton *>(QStringLiteral("FPrintButton")));
             });
+        // Leaving an edit may run an event loop (its lookup), inside which the road goes on: the
+        // confirm waits for the whole selection to be typed.
+        auto filled = std::make_shared<bool>(false);
         road.then(c.report + QStringLiteral(" open, its selection filled"),
-                  openIn(c.report, c.params), [c] {
+                  openIn(c.report, c.params), [c, filled] {
                       if (c.fill)
                           c.fill(FormNamed(c.report));
+                      *filled = true;
                   });
         road.then(
-            c.report + QStringLiteral(" confirmed"), [c] { return InFront(FormNamed(c.report)); },
+            c.report + QStringLiteral(" confirmed"),
+            [c, filled] { return *filled && InFront(FormNamed(c.report)); },
             [c] {
-                RoadDriver::click(FormNamed(c.report)->findChild<QAbstractButton *>(
-                    QStringLiteral("FConfirmButton")));
+                // The template's confirm button, or the one of a form's own selection panel.
+                TNForm *form = FormNamed(c.report);
+                auto *confirm =
+                    form->findChild<QAbstractButton *>(QStringLiteral("FConfirmButton"));
+                if (!confirm)
+                    confirm = form->findChild<QAbstractButton *>(QStringLiteral("BtnConfirmar"));
+                RoadDriver::click(confirm);
             });
         road.then(
             c.report + QStringLiteral("'s preview"),

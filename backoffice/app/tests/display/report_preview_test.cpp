@@ -48,11 +48,13 @@ TEST_F(ReportPreviewTest, CommercialReports)
     });
 }
 
-// The listings of stores, PDVs, cards and users. (The PDV network map, TRelIntPDV, reads the
-// store servers registered for the user's units; the demo registers none for them.)
+// The listings of stores, PDVs, cards and users, and the PDV network map of yesterday (store 2's
+// server and PDV answer nowhere in the demo: OFFLINE beside the central figures).
 TEST_F(ReportPreviewTest, StoresPosReports)
 {
     run({
+        {QStringLiteral("TRelIntPDV"), QStringLiteral("MG_RelatriodeMapadeRede1_"),
+         [](TNForm *form) { TypeInto(form, "EDT_DATA_BASE", DaysAgo(1)); }},
         {QStringLiteral("TRelCnfCartaoCredito"), QStringLiteral("MG_MAN_CARTAO_CREDITO_"), {}},
         {QStringLiteral("TRelCnfPosControleProdutoGrupo"),
          QStringLiteral("MG_MAN_POS_CONTROLE_PRODUTO_GRUPO_"),
@@ -69,7 +71,8 @@ TEST_F(ReportPreviewTest, StoresPosReports)
     });
 }
 
-// The fiscal listings and the sales reports, over the demo's last week of store 2.
+// The fiscal listings and the sales reports, over the demo's last week of store 2, and the
+// ticket of yesterday's phone insurance (coupon 9018 of store 2's printer 1).
 TEST_F(ReportPreviewTest, FiscalReports)
 {
     const auto lastWeek = [](TNForm *form) {
@@ -103,6 +106,13 @@ TEST_F(ReportPreviewTest, FiscalReports)
              const QPoint at = list->visualItemRect(list->item(3)).center();
              QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
              QTest::keyClick(list, Qt::Key_Space);
+         }},
+        {QStringLiteral("TRelBilheteSeguro"), QStringLiteral("MG_MAN_BILHETE_SEGURO"),
+         [](TNForm *form) {
+             TypeInto(form, "FEditUnit", QStringLiteral("2"));
+             TypeInto(form, "EDT_DATA_EMISSAO", DaysAgo(1));
+             TypeInto(form, "EDT_NUMERO_ECF", QStringLiteral("1"));
+             TypeInto(form, "EDT_CONSULTA_COO", QStringLiteral("9018"));
          }},
     });
 }

@@ -1,8 +1,8 @@
 -- Demo data of the client's main run (scripts/run.sh client), loaded once after db/central/ and
 -- db/central/demo/, never by the tests. Units 2 and 3 beside the schema's unit 1, suppliers, a
 -- carrier, customers and goods (the tests' catalogue), fiscal printers with the day-closes of the
--- last week, and sales with discounts. It adds no TLOJA_SAP row: the service's run copies nothing
--- of it.
+-- last week, sales with discounts and a phone insurance sale. Its one TLOJA_SAP row (store 2, for
+-- the PDV network map) has no signature: the service's run copies nothing of it.
 
 UPDATE tund_unidade SET tund_fantasia = 'MATRIZ' WHERE tund_unidade_pk = 1;
 INSERT INTO tund_unidade (tund_unidade_pk, tund_razao_social, tund_fantasia, tund_cnpj)
@@ -325,13 +325,21 @@ INSERT INTO ttransacao (id_pk, numero_loja_uk, numero_transacao_uk, numero_pdv_u
                         tipo, cancelada, usuario_fk, vendedor, valor_bruto, valor_desconto,
                         valor_liquido, nome_consumidor, integrada)
 SELECT nextval('seq_transacao'), s.loja, 9000 + d * 10 + n, 9, 1, s.serie,
-       (CURRENT_DATE - d) + make_interval(hours => 9 + n), 'SC', 'N', 500, 1 + n % 2,
+       (CURRENT_DATE - d) + make_interval(hours => 9 + n), 'P', 'N', 500, 1 + n % 2,
        50 + n * 37.5, CASE WHEN n % 3 = 0 THEN 5 + n ELSE 0 END,
        50 + n * 37.5 - CASE WHEN n % 3 = 0 THEN 5 + n ELSE 0 END,
        (ARRAY['ANA', 'BRUNO', 'CARLA', 'DANIEL', 'ELISA', 'FABIO'])[1 + n % 6], 'S'
   FROM (VALUES (2, 'BE0201000000000001'), (3, 'DA0301000000000001')) AS s(loja, serie)
  CROSS JOIN generate_series(1, 7) AS d
  CROSS JOIN generate_series(1, 6) AS n;
+-- Yesterday's last sale of store 2: a smartphone, insured below.
+INSERT INTO ttransacao (id_pk, numero_loja_uk, numero_transacao_uk, numero_pdv_uk,
+                        numero_impressora, numero_serie_impressora_uk, data_hora_transacao_uk,
+                        tipo, cancelada, usuario_fk, vendedor, valor_bruto, valor_desconto,
+                        valor_liquido, nome_consumidor, documento_consumidor, integrada)
+VALUES (nextval('seq_transacao'), 2, 9017, 9, 1, 'BE0201000000000001',
+        (CURRENT_DATE - 1) + TIME '16:00', 'P', 'N', 500, 2, 1993.95, 0, 1993.95,
+        'ANA PAULA FERREIRA', '52998224725', 'S');
 INSERT INTO ttransacao_descontos (id_pk, ttransacao_fk_uk, tipo, descricao, motivo, total,
                                   usuario_autorizacao)
 SELECT nextval('seq_transacao'), t.id_pk, k.tipo, k.descricao, k.motivo, t.valor_desconto,
@@ -354,6 +362,46 @@ SELECT nextval('seq_transacao'), t.id_pk, '1',
   FROM (SELECT id_pk, data_hora_transacao_uk,
                row_number() OVER (ORDER BY data_hora_transacao_uk) AS ordem
           FROM ttransacao WHERE numero_loja_uk = 2 AND numero_pdv_uk = 9) t;
+
+-- The phone insurance of that smartphone (coupon 9017), sold next on the same PDV: one insured
+-- device (ticket sequence 1), its insured customer and a cash receipt.
+INSERT INTO ttransacao (id_pk, numero_loja_uk, numero_transacao_uk, numero_pdv_uk,
+                        numero_impressora, numero_serie_impressora_uk, data_hora_transacao_uk,
+                        tipo, cancelada, usuario_fk, vendedor, valor_bruto, valor_desconto,
+                        valor_liquido, nome_consumidor, documento_consumidor,
+                        segcel_cupom_origem, segcel_data_origem, integrada)
+VALUES (nextval('seq_transacao'), 2, 9018, 9, 1, 'BE0201000000000001',
+        (CURRENT_DATE - 1) + TIME '16:05', 'SC', 'N', 500, 2, 199, 0, 199,
+        'ANA PAULA FERREIRA', '52998224725', 9017, (CURRENT_DATE - 1) + TIME '16:00', 'S');
+INSERT INTO ttransacao_item (id_pk, transacao_fk_uk, numero_item_uk, codigo_primario_uk,
+                             codigo_secundario_uk, ean, quantidade, valor_unitario, valor_total,
+                             segcel_valor_produto, segcel_nserie, segcel_marca,
+                             segcel_sequencial)
+SELECT nextval('seq_transacao_item'), id_pk, 1, 2001, 0, 7890000020019, 1, 199, 199, 1993.95,
+       '354812110457023', 'ZFONE', 1
+  FROM ttransacao WHERE numero_loja_uk = 2 AND numero_transacao_uk = 9018 AND tipo = 'SC';
+INSERT INTO ttransacao_cliente_segcel (id_pk, transacao_fk_uk, nome, endereco, numero, bairro,
+                                       cidade, uf, cep, num_documento, fone_ddd, fone_prefixo,
+                                       fone_sufixo, tipo_pessoa, sexo, data_nasc, estado_civil)
+SELECT nextval('seq_ttransacao_cliente_segcel'), id_pk, 'ANA PAULA FERREIRA', 'AV PAULISTA', '1000',
+       'BELA VISTA', 'SAO PAULO', 'SP', 1310100, '52998224725', '11', '3251', '1000', 'F', 'F',
+       '21/07/1985', 'S'
+  FROM ttransacao WHERE numero_loja_uk = 2 AND numero_transacao_uk = 9018 AND tipo = 'SC';
+INSERT INTO ttransacao_recebimentos (id_pk, transacao_fk_uk, numero_recebimento_uk,
+                                     numero_parcela, tipo_recebimento, valor_recebido)
+SELECT nextval('seq_transacao_recebimentos'), id_pk, 1, 1, 1, 199
+  FROM ttransacao WHERE numero_loja_uk = 2 AND numero_transacao_uk = 9018 AND tipo = 'SC';
+
+-- Store 2's server and its PDV 9 for the PDV network map, named on the store's network: no
+-- such host answers in the demo (the reserved name ".invalid" resolves nowhere), so the map
+-- shows both OFFLINE beside the central figures. No signature: the service skips the store.
+INSERT INTO tloja_sap (loja_sap_pk, loja_zemora_uk, host_servidor, ativa_transacao,
+                       ativa_reducaoz, ativa_vale, ativa_transacao_rfc, ativa_reducaoz_rfc,
+                       tipo_extracao, assinatura)
+VALUES (1002, 2, 'srv-loja02.invalid', 'N', 'N', 'N', 'N', 'N', 'F', NULL);
+INSERT INTO tcxa_caixa (tcxa_unidade_fk_pk, tcxa_caixa_pk, tcxa_nome, tcxa_ip,
+                        tcxa_numero_serial_ecf)
+VALUES (2, 9, 'PDV 09', 'pdv09-loja02.invalid', 'BE0201000000000001');
 
 -- Two loyalty-points promotions of this year.
 INSERT INTO tmer_promocao_dotz (tmer_promocao_dotz_pk, tmer_descricao, tmer_fator_bonificacao,
