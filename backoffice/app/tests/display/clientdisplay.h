@@ -489,18 +489,13 @@ protected:
                 RoadDriver::click(
                     FormNamed(host)->findChild<QAbstractButton *>(QStringLiteral("FPrintButton")));
             });
-        // Leaving an edit may run an event loop (its lookup), inside which the road goes on: the
-        // confirm waits for the whole selection to be typed.
-        auto filled = std::make_shared<bool>(false);
         road.then(c.report + QStringLiteral(" open, its selection filled"),
-                  openIn(c.report, c.params), [c, filled] {
+                  openIn(c.report, c.params), [c] {
                       if (c.fill)
                           c.fill(FormNamed(c.report));
-                      *filled = true;
                   });
         road.then(
-            c.report + QStringLiteral(" confirmed"),
-            [c, filled] { return *filled && InFront(FormNamed(c.report)); },
+            c.report + QStringLiteral(" confirmed"), [c] { return InFront(FormNamed(c.report)); },
             [c] {
                 // The template's confirm button, or the one of a form's own selection panel.
                 TNForm *form = FormNamed(c.report);
