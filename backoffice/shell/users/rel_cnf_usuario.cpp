@@ -8,6 +8,7 @@
 #include "core/validation/nkeyprovider.h"
 #include "core/validation/ntagprovider.h"
 #include "shell/modules/dm_tag.h"
+#include "shell/templates/tpl_edit_builder.h"
 #include "shell/templates/tpl_listing_header.h"
 #include "ui/edits/ndbvalid.h"
 #include "ui/edits/nkeyctrls.h"
@@ -34,18 +35,10 @@ template <class T> T *named(T *object, const char *name)
     return object;
 }
 
+// A row of the page: a caption and its control, in a panel of that name.
 TNPanel *row(QWidget *client, const char *name, const QString &caption, QWidget *control)
 {
-    auto *panel = named(new TNPanel(client), name);
-    auto *layout = new QHBoxLayout(panel);
-    layout->setContentsMargins(0, 0, 0, 0);
-    auto *label = new QLabel(caption, panel);
-    label->setMinimumWidth(220);
-    layout->addWidget(label);
-    control->setParent(panel);
-    layout->addWidget(control, 1);
-    client->layout()->addWidget(panel);
-    return panel;
+    return TTPLEditBuilder::Row(named(new TNPanel(client), name), caption, control, 220);
 }
 
 // A key edit over `keys` with the selection grid that collects its keys.
