@@ -44,11 +44,7 @@ protected:
     // go to the service's file log, in this test's folder.
     std::unique_ptr<TdtmParametros> carregar(TEscritaLog log = LogArquivo)
     {
-        TdtmParametros::Opcoes o;
-        o.pasta = m_dir.path();
-        o.timer = false;
-        o.log = std::move(log);
-        return std::make_unique<TdtmParametros>(o);
+        return parametrosDaPasta(m_dir.path(), std::move(log));
     }
     // The settings the INI file `texto` gives.
     RParametrosSistema lido(const QString &texto)

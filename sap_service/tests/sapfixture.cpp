@@ -42,6 +42,15 @@ void escreverArquivo(const QString &caminho, const QByteArray &conteudo)
         throw std::runtime_error("cannot write " + caminho.toStdString());
 }
 
+std::unique_ptr<TdtmParametros> parametrosDaPasta(const QString &pasta, TEscritaLog log)
+{
+    TdtmParametros::Opcoes o;
+    o.pasta = pasta;
+    o.timer = false;
+    o.log = std::move(log);
+    return std::make_unique<TdtmParametros>(o);
+}
+
 QByteArray lerArquivo(const QString &caminho)
 {
     QFile f(caminho);
