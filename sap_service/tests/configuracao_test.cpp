@@ -591,8 +591,7 @@ TEST_F(Configuracao, TheStoreListLoadLogsACentralOutageWhenItStartsAndWhenItIsOv
 {
     sqlCentral(QStringLiteral(
         "INSERT INTO tloja_sap (loja_sap_pk, loja_zemora_uk, assinatura) VALUES (1, 1, 'a')"));
-    const QString fora =
-        QString(secaoOracle()).replace(conexaoOracle().HostOracle, QStringLiteral("127.0.0.1:1"));
+    const QString fora = secaoOracle(QStringLiteral("127.0.0.1:1"));
     ini(fora);
     LogMemoria log;
     const auto dtm = carregar(log.escrita());

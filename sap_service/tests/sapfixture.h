@@ -17,6 +17,8 @@ namespace SapFixture {
 
 // The [Oracle] section that reaches this test binary's central database.
 QString secaoOracle();
+// The same through `host` ("address:port").
+QString secaoOracle(const QString &host);
 RConexaoOracle conexaoOracle();
 
 void escreverArquivo(const QString &caminho, const QByteArray &conteudo);
