@@ -2,15 +2,8 @@
 
 #include "shell/templates/tpl_custom_select_form.h"
 
-class QPushButton;
 class TManAssExluiCondicoesVenda;
 class TNDBGrid;
-class TNDBSelection;
-class TNKeyEdit;
-class TNKeyProvider;
-class TNPanel;
-class TNQuery;
-class TNTagEdit;
 
 // Links the customers of a store to its sales conditions in bulk: the customers filtered by
 // customer, default seller and city become the candidates of TManAssExluiCondicoesVenda, which

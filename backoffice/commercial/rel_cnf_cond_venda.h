@@ -5,14 +5,7 @@
 #include <QDate>
 #include <QString>
 
-class TNDBSelection;
-class TNKeyEdit;
-class TNKeyProvider;
-class TNPanel;
-class TNQuery;
-class TNTagEdit;
 class TNTagProvider;
-class TNTextReport;
 
 // The check report of the sales conditions in five layouts (conditions with their plans, the
 // conditions of each customer, the customers or sellers of each condition, the conditions of
