@@ -128,6 +128,27 @@ void SetUpUserRecord(TTPLManPageForm &form, bool withDocument)
     form.FKM->KeyList().Strings() = {QStringLiteral("0=TSYS_USUARIO.TSYS_USUARIO_PK")};
 }
 
+TNKeyProvider *NewSectorLookup(QObject *owner, TNQuery *&query)
+{
+    query = named(new TNQuery(nullptr,
+                              QStringLiteral("SELECT TBAS_SETOR.TBAS_SETOR_PK, "
+                                             "TBAS_SETOR.TBAS_NOME FROM TBAS_SETOR"),
+                              owner),
+                  "QRY_SETOR");
+    query->AddField(QStringLiteral("TBAS_SETOR_PK"), TNFieldType::Integer)
+        ->SetOrigin(QStringLiteral("TBAS_SETOR.TBAS_SETOR_PK"));
+    query->AddField(QStringLiteral("TBAS_NOME"), TNFieldType::String, 30)
+        ->SetOrigin(QStringLiteral("TBAS_SETOR.TBAS_NOME"));
+    auto *keys = named(new TNKeyProvider(owner), "KP_SETOR");
+    keys->SetQuery(query);
+    keys->KeyList().Strings() = {QStringLiteral("0=TBAS_SETOR.TBAS_SETOR_PK"),
+                                 QStringLiteral("1=TBAS_SETOR.TBAS_NOME")};
+    keys->SearchField = QStringLiteral("TBAS_SETOR_PK");
+    keys->InfoField = QStringLiteral("TBAS_NOME");
+    keys->Caption = QStringLiteral("Consulta de Setores");
+    return keys;
+}
+
 TNKeyProvider *NewUserSearch(TTPLManPageForm &form, TNQuery *&query)
 {
     query = named(
@@ -196,22 +217,7 @@ TManUsuarios::TManUsuarios(QWidget *owner) : TTPLManPageForm(owner)
     // Lookups.
     KP_USUARIO = NewUserSearch(*this, QRY_USUARIO);
 
-    QRY_SETOR = named(new TNQuery(nullptr,
-                                  QStringLiteral("SELECT TBAS_SETOR.TBAS_SETOR_PK, "
-                                                 "TBAS_SETOR.TBAS_NOME FROM TBAS_SETOR"),
-                                  this),
-                      "QRY_SETOR");
-    QRY_SETOR->AddField(QStringLiteral("TBAS_SETOR_PK"), TNFieldType::Integer)
-        ->SetOrigin(QStringLiteral("TBAS_SETOR.TBAS_SETOR_PK"));
-    QRY_SETOR->AddField(QStringLiteral("TBAS_NOME"), TNFieldType::String, 30)
-        ->SetOrigin(QStringLiteral("TBAS_SETOR.TBAS_NOME"));
-    KP_SETOR = named(new TNKeyProvider(this), "KP_SETOR");
-    KP_SETOR->SetQuery(QRY_SETOR);
-    KP_SETOR->KeyList().Strings() = {QStringLiteral("0=TBAS_SETOR.TBAS_SETOR_PK"),
-                                     QStringLiteral("1=TBAS_SETOR.TBAS_NOME")};
-    KP_SETOR->SearchField = QStringLiteral("TBAS_SETOR_PK");
-    KP_SETOR->InfoField = QStringLiteral("TBAS_NOME");
-    KP_SETOR->Caption = QStringLiteral("Consulta de Setores");
+    KP_SETOR = NewSectorLookup(this, QRY_SETOR);
 
     QRY_USUARIO_SUGESTAO = named(new TNQuery(nullptr, SuggestionSQL, this), "QRY_USUARIO_SUGESTAO");
     QS_LOCALIZA_CHAVE = named(new TNQuery(nullptr,

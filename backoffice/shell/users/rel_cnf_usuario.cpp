@@ -10,6 +10,7 @@
 #include "shell/modules/dm_tag.h"
 #include "shell/templates/tpl_edit_builder.h"
 #include "shell/templates/tpl_listing_header.h"
+#include "shell/users/man_usuarios.h"
 #include "ui/edits/ndbvalid.h"
 #include "ui/edits/nkeyctrls.h"
 #include "ui/edits/ntagctrls.h"
@@ -103,22 +104,7 @@ TRelCnfUsuarios::TRelCnfUsuarios(QWidget *owner) : TTPLReportSelectForm(owner)
     };
     FKO_->OnRequestSQL = [this](TNKeyProvider &, QString &sql) { sql += RoleFilter(); };
 
-    QRY_SETOR = named(new TNQuery(nullptr,
-                                  QStringLiteral("SELECT TBAS_SETOR.TBAS_SETOR_PK, "
-                                                 "TBAS_SETOR.TBAS_NOME FROM TBAS_SETOR"),
-                                  this),
-                      "QRY_SETOR");
-    QRY_SETOR->AddField(QStringLiteral("TBAS_SETOR_PK"), TNFieldType::Integer)
-        ->SetOrigin(QStringLiteral("TBAS_SETOR.TBAS_SETOR_PK"));
-    QRY_SETOR->AddField(QStringLiteral("TBAS_NOME"), TNFieldType::String, 30)
-        ->SetOrigin(QStringLiteral("TBAS_SETOR.TBAS_NOME"));
-    KP_SETOR = named(new TNKeyProvider(this), "KP_SETOR");
-    KP_SETOR->SetQuery(QRY_SETOR);
-    KP_SETOR->KeyList().Strings() = {QStringLiteral("0=TBAS_SETOR.TBAS_SETOR_PK"),
-                                     QStringLiteral("1=TBAS_SETOR.TBAS_NOME")};
-    KP_SETOR->SearchField = QStringLiteral("TBAS_SETOR_PK");
-    KP_SETOR->InfoField = QStringLiteral("TBAS_NOME");
-    KP_SETOR->Caption = QStringLiteral("Consulta de Setores");
+    KP_SETOR = NewSectorLookup(this, QRY_SETOR);
 
     QRY_USUARIO =
         named(new TNQuery(
