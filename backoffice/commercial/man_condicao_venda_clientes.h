@@ -1,5 +1,6 @@
 #pragma once
 
+#include "commercial/cliente_criterio.h"
 #include "shell/templates/tpl_custom_select_form.h"
 
 class TManAssExluiCondicoesVenda;
@@ -51,5 +52,5 @@ protected:
 private:
     bool selected(TNTagEdit *edit) const;
     void reopenCustomers();
-    QString FValidatingCliente; // the customer code being checked, empty otherwise
+    TClienteCriterio FClienteCriterio;
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "commercial/cliente_criterio.h"
 #include "shell/templates/tpl_report_select_form.h"
 
 #include <QDate>
@@ -47,5 +48,5 @@ private:
     void printDetailE(TNTextReport &report);
     // The condition line of layouts A, B and E at `line`.
     void printCondition(TNTextReport &report, int line, bool general);
-    QString FValidatingCliente; // the customer code being checked, empty otherwise
+    TClienteCriterio FClienteCriterio;
 };
