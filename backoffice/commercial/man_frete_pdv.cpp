@@ -6,6 +6,7 @@
 #include "core/validation/nkeyprovider.h"
 #include "shell/modules/dm_tag.h"
 #include "shell/templates/tpl_edit_builder.h"
+#include "shell/templates/tpl_unit_links.h"
 #include "ui/edits/ndbctrls.h"
 #include "ui/edits/ndbvalid.h"
 #include "ui/edits/nfloatedit.h"
@@ -15,9 +16,6 @@
 #include "ui/grids/ndbgrids.h"
 
 #include <QKeyEvent>
-#include <QLabel>
-#include <QLayout>
-#include <QVBoxLayout>
 
 namespace {
 
@@ -128,19 +126,17 @@ TManFretePDV::TManFretePDV(QWidget *owner) : TTPLManForm(owner)
     EDT_TBAS_ATIVO->OnRequestInfo = [this](QWidget *s) { TPLTagRequestInfo(s); };
 
     // Store panel (browse only).
-    PNL_SELECAO_UNIDADES = ManPanel(FClientConteinerPanel, "PNL_SELECAO_UNIDADES");
-    auto *stores = new QVBoxLayout(PNL_SELECAO_UNIDADES);
-    stores->addWidget(ManLabel(PNL_SELECAO_UNIDADES, "LBL_SELECAO_UNIDADES",
-                               QStringLiteral("Seleção de Unidades")));
-    auto *bar = ManPanel(PNL_SELECAO_UNIDADES, "PNL_BOTOES_UNIDADES");
-    bar->setLayout(new QHBoxLayout);
-    BtnMarcarTodos = ManButton(bar, "BtnMarcarTodos", QStringLiteral("&Marcar Todos"),
-                               [this] { BtnMarcarTodosClick(); });
-    BtnDesmarcarTodos = ManButton(bar, "BtnDesmarcarTodos", QStringLiteral("&Desmarcar Todos"),
-                                  [this] { BtnDesmarcarTodosClick(); });
-    stores->addWidget(bar);
-    GRD_UNIDADES = ManNamed(new TNDBGrid(PNL_SELECAO_UNIDADES), "GRD_UNIDADES");
-    GRD_UNIDADES->SetDataSet(QRY_UNIDADES);
+    FUnitLinks = {.Form = this,
+                  .Units = QRY_UNIDADES,
+                  .Linked = QRY_PRE_INSERT_,
+                  .Marked = SMarcado,
+                  .Code = [this] { return freightCode(); },
+                  .SetLink = [this](bool linked) { setLink(linked); },
+                  .Reload = [this] { LoadUnidades(); }};
+    PNL_SELECAO_UNIDADES = FUnitLinks.Build(
+        FClientConteinerPanel, QStringLiteral("Seleção de Unidades"),
+        [this] { BtnMarcarTodosClick(); }, [this] { BtnDesmarcarTodosClick(); }, GRD_UNIDADES,
+        BtnMarcarTodos, BtnDesmarcarTodos);
     GRD_UNIDADES->installEventFilter(this);
     connect(GRD_UNIDADES, &QAbstractItemView::clicked, this, [this](const QModelIndex &index) {
         TNField *field = GRD_UNIDADES->ColumnField(index.column());
@@ -149,8 +145,6 @@ TManFretePDV::TManFretePDV(QWidget *owner) : TTPLManForm(owner)
         else
             LoadUnidades();
     });
-    stores->addWidget(GRD_UNIDADES, 1);
-    FClientConteinerPanel->layout()->addWidget(PNL_SELECAO_UNIDADES);
 }
 
 void TManFretePDV::NFormCreate()
@@ -245,34 +239,17 @@ void TManFretePDV::setLink(bool linked)
 
 void TManFretePDV::ToggleUnidade()
 {
-    if (GetState() != 1 || !QRY_UNIDADES->Active() || QRY_UNIDADES->IsEmpty())
-        return;
-    setLink(QRY_UNIDADES->FieldByName(QStringLiteral("SEL"))->AsString() != SMarcado);
-    LoadUnidades();
+    FUnitLinks.Toggle();
 }
 
 void TManFretePDV::BtnMarcarTodosClick()
 {
-    if (GetState() != 1 || !QRY_UNIDADES->Active())
-        return;
-    for (QRY_UNIDADES->First(); !QRY_UNIDADES->Eof(); QRY_UNIDADES->Next()) {
-        const QVariantList params{freightCode(),
-                                  QRY_UNIDADES->FieldByName(QStringLiteral("COD"))->AsInteger()};
-        const bool linked = OpenQuery(*QRY_PRE_INSERT_, params);
-        QRY_PRE_INSERT_->Close();
-        if (!linked)
-            setLink(true);
-    }
-    LoadUnidades();
+    FUnitLinks.LinkAll();
 }
 
 void TManFretePDV::BtnDesmarcarTodosClick()
 {
-    if (GetState() != 1 || !QRY_UNIDADES->Active())
-        return;
-    for (QRY_UNIDADES->First(); !QRY_UNIDADES->Eof(); QRY_UNIDADES->Next())
-        setLink(false);
-    LoadUnidades();
+    FUnitLinks.UnlinkAll();
 }
 
 bool TManFretePDV::eventFilter(QObject *watched, QEvent *event)

@@ -5,6 +5,7 @@
 #include "core/validation/nkeyprovider.h"
 #include "shell/modules/dm_tag.h"
 #include "shell/templates/tpl_edit_builder.h"
+#include "shell/templates/tpl_unit_links.h"
 #include "ui/edits/ndbctrls.h"
 #include "ui/edits/ndbvalid.h"
 #include "ui/edits/nkeyctrls.h"
@@ -15,7 +16,6 @@
 #include "ui/helpers/nprocsui.h"
 
 #include <QKeyEvent>
-#include <QLabel>
 #include <QLayout>
 #include <QVBoxLayout>
 
@@ -251,28 +251,24 @@ TManFormaMKT::TManFormaMKT(QWidget *owner) : TTPLManForm(owner)
     yesNo(EDT_TBAS_ATIVO);
 
     // Store panel (browse only).
-    PNL_SELECAO_UNIDADES = ManPanel(FClientConteinerPanel, "PNL_SELECAO_UNIDADES");
-    auto *stores = new QVBoxLayout(PNL_SELECAO_UNIDADES);
-    stores->addWidget(
-        ManLabel(PNL_SELECAO_UNIDADES, "LBL_SELECAO_UNIDADES",
-                 QStringLiteral("Seleção de Unidades que Receberão essa Forma de Marketplace")));
-    auto *bar = ManPanel(PNL_SELECAO_UNIDADES, "PNL_BOTOES_UNIDADES");
-    bar->setLayout(new QHBoxLayout);
-    BtnMarcarTodos = ManButton(bar, "BtnMarcarTodos", QStringLiteral("&Marcar Todos"),
-                               [this] { BtnMarcarTodosClick(); });
-    BtnDesmarcarTodos = ManButton(bar, "BtnDesmarcarTodos", QStringLiteral("&Desmarcar Todos"),
-                                  [this] { BtnDesmarcarTodosClick(); });
-    stores->addWidget(bar);
-    GRD_UNIDADES = ManNamed(new TNDBGrid(PNL_SELECAO_UNIDADES), "GRD_UNIDADES");
-    GRD_UNIDADES->SetDataSet(QRY_UNIDADES);
+    FUnitLinks = {.Form = this,
+                  .Units = QRY_UNIDADES,
+                  .Linked = QRY_PRE_INSERT_,
+                  .Marked = SMarcado,
+                  .Code = [this] { return formCode(); },
+                  .SetLink = [this](bool linked) { setLink(linked); },
+                  .Reload = [this] { LoadUnidades(); }};
+    PNL_SELECAO_UNIDADES = FUnitLinks.Build(
+        FClientConteinerPanel,
+        QStringLiteral("Seleção de Unidades que Receberão essa Forma de Marketplace"),
+        [this] { BtnMarcarTodosClick(); }, [this] { BtnDesmarcarTodosClick(); }, GRD_UNIDADES,
+        BtnMarcarTodos, BtnDesmarcarTodos);
     GRD_UNIDADES->installEventFilter(this);
     connect(GRD_UNIDADES, &QAbstractItemView::clicked, this, [this](const QModelIndex &index) {
         TNField *field = GRD_UNIDADES->ColumnField(index.column());
         if (field && field->FieldName().compare(QLatin1String("SEL"), Qt::CaseInsensitive) == 0)
             ToggleUnidade();
     });
-    stores->addWidget(GRD_UNIDADES, 1);
-    FClientConteinerPanel->layout()->addWidget(PNL_SELECAO_UNIDADES);
 }
 
 void TManFormaMKT::NFormCreate()
@@ -360,34 +356,17 @@ void TManFormaMKT::setLink(bool linked)
 
 void TManFormaMKT::ToggleUnidade()
 {
-    if (GetState() != 1 || !QRY_UNIDADES->Active() || QRY_UNIDADES->IsEmpty())
-        return;
-    setLink(QRY_UNIDADES->FieldByName(QStringLiteral("SEL"))->AsString() != SMarcado);
-    LoadUnidades();
+    FUnitLinks.Toggle();
 }
 
 void TManFormaMKT::BtnMarcarTodosClick()
 {
-    if (GetState() != 1 || !QRY_UNIDADES->Active())
-        return;
-    for (QRY_UNIDADES->First(); !QRY_UNIDADES->Eof(); QRY_UNIDADES->Next()) {
-        const QVariantList params{formCode(),
-                                  QRY_UNIDADES->FieldByName(QStringLiteral("COD"))->AsInteger()};
-        const bool linked = OpenQuery(*QRY_PRE_INSERT_, params);
-        QRY_PRE_INSERT_->Close();
-        if (!linked)
-            setLink(true);
-    }
-    LoadUnidades();
+    FUnitLinks.LinkAll();
 }
 
 void TManFormaMKT::BtnDesmarcarTodosClick()
 {
-    if (GetState() != 1 || !QRY_UNIDADES->Active())
-        return;
-    for (QRY_UNIDADES->First(); !QRY_UNIDADES->Eof(); QRY_UNIDADES->Next())
-        setLink(false);
-    LoadUnidades();
+    FUnitLinks.UnlinkAll();
 }
 
 bool TManFormaMKT::eventFilter(QObject *watched, QEvent *event)

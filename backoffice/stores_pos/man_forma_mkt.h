@@ -1,6 +1,7 @@
 #pragma once
 
 #include "shell/templates/tpl_man_form.h"
+#include "shell/templates/tpl_unit_links.h"
 
 class TNDBEdit;
 class TNDBGrid;
@@ -50,4 +51,5 @@ protected:
 private:
     int formCode() const;
     void setLink(bool linked);
+    TTPLUnitLinks FUnitLinks;
 };

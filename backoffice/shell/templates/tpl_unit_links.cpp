@@ -1,0 +1,64 @@
+#include "shell/templates/tpl_unit_links.h"
+
+#include "core/db/ndataset.h"
+#include "core/db/nsql.h"
+#include "shell/templates/tpl_man_form.h"
+#include "ui/graphics/nbuttons.h"
+#include "ui/graphics/nextctrls.h"
+#include "ui/grids/ndbgrids.h"
+
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+TNPanel *TTPLUnitLinks::Build(QWidget *parent, const QString &caption,
+                              std::function<void()> markAll, std::function<void()> unmarkAll,
+                              TNDBGrid *&grid, TNSpeedButton *&markAllButton,
+                              TNSpeedButton *&unmarkAllButton) const
+{
+    TNPanel *panel = ManPanel(parent, "PNL_SELECAO_UNIDADES");
+    auto *stores = new QVBoxLayout(panel);
+    stores->addWidget(ManLabel(panel, "LBL_SELECAO_UNIDADES", caption));
+    auto *bar = ManPanel(panel, "PNL_BOTOES_UNIDADES");
+    bar->setLayout(new QHBoxLayout);
+    markAllButton =
+        ManButton(bar, "BtnMarcarTodos", QStringLiteral("&Marcar Todos"), std::move(markAll));
+    unmarkAllButton = ManButton(bar, "BtnDesmarcarTodos", QStringLiteral("&Desmarcar Todos"),
+                                std::move(unmarkAll));
+    stores->addWidget(bar);
+    grid = ManNamed(new TNDBGrid(panel), "GRD_UNIDADES");
+    grid->SetDataSet(Units);
+    stores->addWidget(grid, 1);
+    parent->layout()->addWidget(panel);
+    return panel;
+}
+
+void TTPLUnitLinks::Toggle() const
+{
+    if (Form->GetState() != 1 || !Units->Active() || Units->IsEmpty())
+        return;
+    SetLink(Units->FieldByName(QStringLiteral("SEL"))->AsString() != Marked);
+    Reload();
+}
+
+void TTPLUnitLinks::LinkAll() const
+{
+    if (Form->GetState() != 1 || !Units->Active())
+        return;
+    for (Units->First(); !Units->Eof(); Units->Next()) {
+        const QVariantList params{Code(), Units->FieldByName(QStringLiteral("COD"))->AsInteger()};
+        const bool linked = OpenQuery(*Linked, params);
+        Linked->Close();
+        if (!linked)
+            SetLink(true);
+    }
+    Reload();
+}
+
+void TTPLUnitLinks::UnlinkAll() const
+{
+    if (Form->GetState() != 1 || !Units->Active())
+        return;
+    for (Units->First(); !Units->Eof(); Units->Next())
+        SetLink(false);
+    Reload();
+}
