@@ -2,7 +2,6 @@
 
 #include "core/db/ndataset.h"
 #include "core/db/nsql.h"
-#include "core/db/nstoredproc.h"
 #include "core/validation/nkeyprovider.h"
 #include "shell/modules/dm_tag.h"
 #include "shell/templates/tpl_man_core.h"
@@ -10,7 +9,6 @@
 #include "ui/edits/nkeyctrls.h"
 #include "ui/edits/ntagctrls.h"
 #include "ui/forms/ndialog.h"
-#include "ui/forms/nwaitdialog.h"
 #include "ui/graphics/nbuttons.h"
 #include "ui/graphics/nextctrls.h"
 #include "ui/grids/ndbgrids.h"
@@ -72,34 +70,21 @@ TManPromocaoCondicaoAssociacao::TManPromocaoCondicaoAssociacao(QWidget *owner) :
                         DM_TAG ? DM_TAG->TAG_TIPO_SELECAO_F : nullptr,
                         QStringLiteral("Informar Condição(ões) de Venda"), lookup, 6, true, false);
 
-    QRY_ASSOCIADOS = ManNamed(new TNQuery(nullptr, SQL_ASSOCIADOS, this), "QRY_ASSOCIADOS");
-    const struct
-    {
-        const char *name, *label;
-        TNFieldType type;
-    } columns[] = {{"TLNK_PROMOCAO_FK_PK", "Código Promoção", TNFieldType::Integer},
-                   {"TPED_CONDICAO_VENDA_PK", "Código", TNFieldType::Integer},
-                   {"TPED_NOME", "Condição de Venda", TNFieldType::String},
-                   {"TPED_DATA_VENCIMENTO", "Vencimento", TNFieldType::Date},
-                   {"TPED_VENDA_NORMAL", "Venda", TNFieldType::String},
-                   {"TPED_PREVENDA", "Prevenda", TNFieldType::String},
-                   {"TPED_VENDA_PROMOCIONAL", "Promoção", TNFieldType::String},
-                   {"TPED_ATIVA", "Ativa", TNFieldType::String}};
-    for (const auto &c : columns)
-        QRY_ASSOCIADOS
-            ->AddField(QLatin1String(c.name), c.type, c.type == TNFieldType::String ? 30 : 0)
-            ->SetDisplayLabel(QString::fromUtf8(c.label));
-    layout->addWidget(
-        ManLabel(FClientConteinerPanel, "", QStringLiteral("Condições de Venda Associadas")));
-    GRD_ASSOCIADOS = ManNamed(new TNDBGrid(FClientConteinerPanel), "GRD_ASSOCIADOS");
-    GRD_ASSOCIADOS->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    GRD_ASSOCIADOS->SetDataSet(QRY_ASSOCIADOS);
-    layout->addWidget(GRD_ASSOCIADOS, 1);
-    TNPanel *buttons = ManButtonsPanel(FClientConteinerPanel);
-    BtnGravar =
-        ManButton(buttons, "BtnGravar", QStringLiteral("Gr&avar"), [this] { BtnGravarClick(); });
-    BtnFechar = ManButton(buttons, "BtnFechar", QStringLiteral("&Fechar"), [this] { close(); });
-    layout->addWidget(buttons);
+    const TAssociados list = AddAssociados(
+        this, layout, SQL_ASSOCIADOS,
+        {{"TLNK_PROMOCAO_FK_PK", "Código Promoção", TNFieldType::Integer},
+         {"TPED_CONDICAO_VENDA_PK", "Código", TNFieldType::Integer},
+         {"TPED_NOME", "Condição de Venda", TNFieldType::String},
+         {"TPED_DATA_VENCIMENTO", "Vencimento", TNFieldType::Date},
+         {"TPED_VENDA_NORMAL", "Venda", TNFieldType::String},
+         {"TPED_PREVENDA", "Prevenda", TNFieldType::String},
+         {"TPED_VENDA_PROMOCIONAL", "Promoção", TNFieldType::String},
+         {"TPED_ATIVA", "Ativa", TNFieldType::String}},
+        30, QStringLiteral("Condições de Venda Associadas"), [this] { BtnGravarClick(); });
+    QRY_ASSOCIADOS = list.Query;
+    GRD_ASSOCIADOS = list.Grid;
+    BtnGravar = list.Save;
+    BtnFechar = list.Close;
 
     // Enter in the choice left at "T" saves.
     OnKeyDown = [this](int key, Qt::KeyboardModifiers shift) {
@@ -154,19 +139,7 @@ void TManPromocaoCondicaoAssociacao::BtnGravarClick()
                       Condicao.Edit);
     if (ShowDialog(SCorretos, SResponda, doYesNo, diQuestion, dbNo) != drYes)
         return;
-    TNStoredProc proc(*GetDatabase(), QStringLiteral("PGER_PROMOCOES_CONDICOES"));
-    proc.SetParam(QStringLiteral("PI_WHERE_PROMOCOES"),
-                  QString(QStringLiteral("TPED_PROMOCAO.TPED_PROMOCAO_PK = ") +
-                          QString::number(FPromotion.toInt())));
-    proc.SetParam(QStringLiteral("PI_ACAO_STORED"), QStringLiteral("I"));
-    proc.SetParam(QStringLiteral("PI_WHERE_CONDICOES"), ConditionFilter());
-    Wait.Show(SAguarde, false);
-    try {
-        ExecProcCommitted(*GetDatabase(), proc);
-    } catch (...) {
-        Wait.Hide();
-        throw;
-    }
-    Wait.Hide();
+    AssociaPromocao(*GetDatabase(), QStringLiteral("PGER_PROMOCOES_CONDICOES"), FPromotion,
+                    QStringLiteral("PI_WHERE_CONDICOES"), ConditionFilter(), SAguarde);
     OpenQuery(*QRY_ASSOCIADOS, FPromotion.toInt(), RaiseOpenError);
 }

@@ -7,6 +7,12 @@
 #include "shell/templates/tpl_data_form.h"
 #include "shell/templates/tpl_man_core.h"
 #include "ui/edits/nkeyctrls.h"
+#include "ui/forms/nwaitdialog.h"
+#include "ui/graphics/nbuttons.h"
+#include "ui/graphics/nextctrls.h"
+#include "ui/grids/ndbgrids.h"
+
+#include <QVBoxLayout>
 
 namespace {
 
@@ -151,4 +157,47 @@ void ExecProcCommitted(TNSession &session, TNStoredProc &proc)
     TNTransaction transaction(session);
     proc.ExecProc();
     transaction.commit();
+}
+
+TAssociados AddAssociados(TTPLDataForm *form, QVBoxLayout *layout, const QString &sql,
+                          std::initializer_list<TAssociadoColuna> columns, int textSize,
+                          const QString &caption, std::function<void()> save)
+{
+    QWidget *client = form->FClientConteinerPanel;
+    TAssociados list{};
+    list.Query = ManNamed(new TNQuery(nullptr, sql, form), "QRY_ASSOCIADOS");
+    for (const TAssociadoColuna &c : columns)
+        list.Query
+            ->AddField(QLatin1String(c.name), c.type, c.type == TNFieldType::String ? textSize : 0)
+            ->SetDisplayLabel(QString::fromUtf8(c.label));
+    layout->addWidget(ManLabel(client, "", caption));
+    list.Grid = ManNamed(new TNDBGrid(client), "GRD_ASSOCIADOS");
+    list.Grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    list.Grid->SetDataSet(list.Query);
+    layout->addWidget(list.Grid, 1);
+    TNPanel *buttons = ManButtonsPanel(client);
+    list.Save = ManButton(buttons, "BtnGravar", QStringLiteral("Gr&avar"), std::move(save));
+    list.Close =
+        ManButton(buttons, "BtnFechar", QStringLiteral("&Fechar"), [form] { form->close(); });
+    layout->addWidget(buttons);
+    return list;
+}
+
+void AssociaPromocao(TNSession &session, const QString &procedure, const QString &promotion,
+                     const QString &filterParam, const QString &filter, const QString &wait)
+{
+    TNStoredProc proc(session, procedure);
+    proc.SetParam(QStringLiteral("PI_WHERE_PROMOCOES"),
+                  QString(QStringLiteral("TPED_PROMOCAO.TPED_PROMOCAO_PK = ") +
+                          QString::number(promotion.toInt())));
+    proc.SetParam(QStringLiteral("PI_ACAO_STORED"), QStringLiteral("I"));
+    proc.SetParam(filterParam, filter);
+    Wait.Show(wait, false);
+    try {
+        ExecProcCommitted(session, proc);
+    } catch (...) {
+        Wait.Hide();
+        throw;
+    }
+    Wait.Hide();
 }
