@@ -133,18 +133,9 @@ TManFretePDV::TManFretePDV(QWidget *owner) : TTPLManForm(owner)
                   .Code = [this] { return freightCode(); },
                   .SetLink = [this](bool linked) { setLink(linked); },
                   .Reload = [this] { LoadUnidades(); }};
-    PNL_SELECAO_UNIDADES = FUnitLinks.Build(
-        FClientConteinerPanel, QStringLiteral("Seleção de Unidades"),
-        [this] { BtnMarcarTodosClick(); }, [this] { BtnDesmarcarTodosClick(); }, GRD_UNIDADES,
-        BtnMarcarTodos, BtnDesmarcarTodos);
-    GRD_UNIDADES->installEventFilter(this);
-    connect(GRD_UNIDADES, &QAbstractItemView::clicked, this, [this](const QModelIndex &index) {
-        TNField *field = GRD_UNIDADES->ColumnField(index.column());
-        if (field && field->FieldName().compare(QLatin1String("SEL"), Qt::CaseInsensitive) == 0)
-            ToggleUnidade();
-        else
-            LoadUnidades();
-    });
+    PNL_SELECAO_UNIDADES =
+        FUnitLinks.Build(FClientConteinerPanel, QStringLiteral("Seleção de Unidades"), GRD_UNIDADES,
+                         BtnMarcarTodos, BtnDesmarcarTodos, [this] { LoadUnidades(); });
 }
 
 void TManFretePDV::NFormCreate()

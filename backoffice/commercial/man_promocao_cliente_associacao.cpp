@@ -194,21 +194,26 @@ TManPromocaoClienteAssociacao::TManPromocaoClienteAssociacao(QWidget *owner) : T
                        QStringLiteral("Consulta de Estado")),
         2, false, true);
 
-    const TAssociados list =
-        AddAssociados(this, layout, SQL_ASSOCIADOS,
-                      {{"TLNK_PROMOCAO_FK_PK", "Promoção", TNFieldType::Integer},
-                       {"TLNK_CLIENTE_FK_PK", "Cliente", TNFieldType::LargeInt},
-                       {"TCLI_NOME_RAZAO", "Nome/Razão Social", TNFieldType::String},
-                       {"TLOC_NOME", "Cidade", TNFieldType::String},
-                       {"TCLI_TIPO_CLIENTE_FK", "Tipo", TNFieldType::String},
-                       {"TCLI_CLIENTE_GRUPO_FK", "Grupo", TNFieldType::String},
-                       {"TCLI_REDE_LOJA_FKN", "Rede Loja", TNFieldType::Integer},
-                       {"TLNK_VENDEDOR_PADRAO_FK", "Vend. Padrão", TNFieldType::Integer}},
-                      60, QStringLiteral("Clientes Associados"), [this] { BtnGravarClick(); });
-    QRY_ASSOCIADOS = list.Query;
-    GRD_ASSOCIADOS = list.Grid;
-    BtnGravar = list.Save;
-    BtnFechar = list.Close;
+    QRY_ASSOCIADOS = ManNamed(new TNQuery(nullptr, SQL_ASSOCIADOS, this), "QRY_ASSOCIADOS");
+    const struct
+    {
+        const char *name, *label;
+        TNFieldType type;
+    } columns[] = {{"TLNK_PROMOCAO_FK_PK", "Promoção", TNFieldType::Integer},
+                   {"TLNK_CLIENTE_FK_PK", "Cliente", TNFieldType::LargeInt},
+                   {"TCLI_NOME_RAZAO", "Nome/Razão Social", TNFieldType::String},
+                   {"TLOC_NOME", "Cidade", TNFieldType::String},
+                   {"TCLI_TIPO_CLIENTE_FK", "Tipo", TNFieldType::String},
+                   {"TCLI_CLIENTE_GRUPO_FK", "Grupo", TNFieldType::String},
+                   {"TCLI_REDE_LOJA_FKN", "Rede Loja", TNFieldType::Integer},
+                   {"TLNK_VENDEDOR_PADRAO_FK", "Vend. Padrão", TNFieldType::Integer}};
+    for (const auto &c : columns)
+        QRY_ASSOCIADOS
+            ->AddField(QLatin1String(c.name), c.type, c.type == TNFieldType::String ? 60 : 0)
+            ->SetDisplayLabel(QString::fromUtf8(c.label));
+    AddAssociados(
+        this, layout, QRY_ASSOCIADOS, QStringLiteral("Clientes Associados"),
+        [this] { BtnGravarClick(); }, GRD_ASSOCIADOS, BtnGravar, BtnFechar);
 
     // Enter in the last choice left at "T" saves; Tab or Down there goes back to the first.
     OnKeyDown = [this](int key, Qt::KeyboardModifiers shift) {

@@ -70,21 +70,26 @@ TManPromocaoCondicaoAssociacao::TManPromocaoCondicaoAssociacao(QWidget *owner) :
                         DM_TAG ? DM_TAG->TAG_TIPO_SELECAO_F : nullptr,
                         QStringLiteral("Informar Condição(ões) de Venda"), lookup, 6, true, false);
 
-    const TAssociados list = AddAssociados(
-        this, layout, SQL_ASSOCIADOS,
-        {{"TLNK_PROMOCAO_FK_PK", "Código Promoção", TNFieldType::Integer},
-         {"TPED_CONDICAO_VENDA_PK", "Código", TNFieldType::Integer},
-         {"TPED_NOME", "Condição de Venda", TNFieldType::String},
-         {"TPED_DATA_VENCIMENTO", "Vencimento", TNFieldType::Date},
-         {"TPED_VENDA_NORMAL", "Venda", TNFieldType::String},
-         {"TPED_PREVENDA", "Prevenda", TNFieldType::String},
-         {"TPED_VENDA_PROMOCIONAL", "Promoção", TNFieldType::String},
-         {"TPED_ATIVA", "Ativa", TNFieldType::String}},
-        30, QStringLiteral("Condições de Venda Associadas"), [this] { BtnGravarClick(); });
-    QRY_ASSOCIADOS = list.Query;
-    GRD_ASSOCIADOS = list.Grid;
-    BtnGravar = list.Save;
-    BtnFechar = list.Close;
+    QRY_ASSOCIADOS = ManNamed(new TNQuery(nullptr, SQL_ASSOCIADOS, this), "QRY_ASSOCIADOS");
+    const struct
+    {
+        const char *name, *label;
+        TNFieldType type;
+    } columns[] = {{"TLNK_PROMOCAO_FK_PK", "Código Promoção", TNFieldType::Integer},
+                   {"TPED_CONDICAO_VENDA_PK", "Código", TNFieldType::Integer},
+                   {"TPED_NOME", "Condição de Venda", TNFieldType::String},
+                   {"TPED_DATA_VENCIMENTO", "Vencimento", TNFieldType::Date},
+                   {"TPED_VENDA_NORMAL", "Venda", TNFieldType::String},
+                   {"TPED_PREVENDA", "Prevenda", TNFieldType::String},
+                   {"TPED_VENDA_PROMOCIONAL", "Promoção", TNFieldType::String},
+                   {"TPED_ATIVA", "Ativa", TNFieldType::String}};
+    for (const auto &c : columns)
+        QRY_ASSOCIADOS
+            ->AddField(QLatin1String(c.name), c.type, c.type == TNFieldType::String ? 30 : 0)
+            ->SetDisplayLabel(QString::fromUtf8(c.label));
+    AddAssociados(
+        this, layout, QRY_ASSOCIADOS, QStringLiteral("Condições de Venda Associadas"),
+        [this] { BtnGravarClick(); }, GRD_ASSOCIADOS, BtnGravar, BtnFechar);
 
     // Enter in the choice left at "T" saves.
     OnKeyDown = [this](int key, Qt::KeyboardModifiers shift) {

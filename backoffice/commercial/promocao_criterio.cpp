@@ -12,6 +12,7 @@
 #include "ui/graphics/nextctrls.h"
 #include "ui/grids/ndbgrids.h"
 
+#include <QScopeGuard>
 #include <QVBoxLayout>
 
 namespace {
@@ -159,28 +160,21 @@ void ExecProcCommitted(TNSession &session, TNStoredProc &proc)
     transaction.commit();
 }
 
-TAssociados AddAssociados(TTPLDataForm *form, QVBoxLayout *layout, const QString &sql,
-                          std::initializer_list<TAssociadoColuna> columns, int textSize,
-                          const QString &caption, std::function<void()> save)
+void AddAssociados(TTPLDataForm *form, QVBoxLayout *layout, TNQuery *query, const QString &caption,
+                   std::function<void()> save, TNDBGrid *&grid, TNSpeedButton *&saveButton,
+                   TNSpeedButton *&closeButton)
 {
     QWidget *client = form->FClientConteinerPanel;
-    TAssociados list{};
-    list.Query = ManNamed(new TNQuery(nullptr, sql, form), "QRY_ASSOCIADOS");
-    for (const TAssociadoColuna &c : columns)
-        list.Query
-            ->AddField(QLatin1String(c.name), c.type, c.type == TNFieldType::String ? textSize : 0)
-            ->SetDisplayLabel(QString::fromUtf8(c.label));
     layout->addWidget(ManLabel(client, "", caption));
-    list.Grid = ManNamed(new TNDBGrid(client), "GRD_ASSOCIADOS");
-    list.Grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    list.Grid->SetDataSet(list.Query);
-    layout->addWidget(list.Grid, 1);
+    grid = ManNamed(new TNDBGrid(client), "GRD_ASSOCIADOS");
+    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grid->SetDataSet(query);
+    layout->addWidget(grid, 1);
     TNPanel *buttons = ManButtonsPanel(client);
-    list.Save = ManButton(buttons, "BtnGravar", QStringLiteral("Gr&avar"), std::move(save));
-    list.Close =
+    saveButton = ManButton(buttons, "BtnGravar", QStringLiteral("Gr&avar"), std::move(save));
+    closeButton =
         ManButton(buttons, "BtnFechar", QStringLiteral("&Fechar"), [form] { form->close(); });
     layout->addWidget(buttons);
-    return list;
 }
 
 void AssociaPromocao(TNSession &session, const QString &procedure, const QString &promotion,
@@ -193,11 +187,6 @@ void AssociaPromocao(TNSession &session, const QString &procedure, const QString
     proc.SetParam(QStringLiteral("PI_ACAO_STORED"), QStringLiteral("I"));
     proc.SetParam(filterParam, filter);
     Wait.Show(wait, false);
-    try {
-        ExecProcCommitted(session, proc);
-    } catch (...) {
-        Wait.Hide();
-        throw;
-    }
-    Wait.Hide();
+    const auto hide = qScopeGuard([] { Wait.Hide(); });
+    ExecProcCommitted(session, proc);
 }

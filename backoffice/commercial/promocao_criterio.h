@@ -1,6 +1,5 @@
 #pragma once
 
-#include "core/db/nfield.h"
 #include "shell/templates/tpl_criterion.h"
 
 #include <QString>
@@ -8,13 +7,13 @@
 #include <QVariantMap>
 
 #include <functional>
-#include <initializer_list>
 
 class QVBoxLayout;
 class QWidget;
 class TNDBGrid;
 class TNKeyProvider;
 class TNQuery;
+class TNSpeedButton;
 class TNTagProvider;
 class TTPLDataForm;
 
@@ -56,26 +55,12 @@ class TNStoredProc;
 // raises again on its error.
 void ExecProcCommitted(TNSession &session, TNStoredProc &proc);
 
-class TNSpeedButton;
-
-// A column of an association form's list of what the promotion is associated with.
-struct TAssociadoColuna
-{
-    const char *name, *label;
-    TNFieldType type;
-};
-struct TAssociados
-{
-    TNQuery *Query;
-    TNDBGrid *Grid;
-    TNSpeedButton *Save, *Close;
-};
-// That list in `layout` of `form`'s client panel: "QRY_ASSOCIADOS" over `sql` with `columns`
-// (texts `textSize` long), `caption` above its read-only grid "GRD_ASSOCIADOS", then the buttons
-// "BtnGravar" (running `save`) and "BtnFechar" (closing the form).
-TAssociados AddAssociados(TTPLDataForm *form, QVBoxLayout *layout, const QString &sql,
-                          std::initializer_list<TAssociadoColuna> columns, int textSize,
-                          const QString &caption, std::function<void()> save);
+// Below an association form's list of what the promotion is associated with (`query`), in
+// `layout` of its client panel: `caption` above the list's read-only `grid` ("GRD_ASSOCIADOS"),
+// then the buttons "BtnGravar" (running `save`) and "BtnFechar" (closing the form).
+void AddAssociados(TTPLDataForm *form, QVBoxLayout *layout, TNQuery *query, const QString &caption,
+                   std::function<void()> save, TNDBGrid *&grid, TNSpeedButton *&saveButton,
+                   TNSpeedButton *&closeButton);
 // Runs the association procedure `procedure` for `promotion`, its filter `filter` in the
 // parameter `filterParam`, committed, while the wait message `wait` shows.
 void AssociaPromocao(TNSession &session, const QString &procedure, const QString &promotion,

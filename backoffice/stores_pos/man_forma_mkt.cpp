@@ -260,15 +260,8 @@ TManFormaMKT::TManFormaMKT(QWidget *owner) : TTPLManForm(owner)
                   .Reload = [this] { LoadUnidades(); }};
     PNL_SELECAO_UNIDADES = FUnitLinks.Build(
         FClientConteinerPanel,
-        QStringLiteral("Seleção de Unidades que Receberão essa Forma de Marketplace"),
-        [this] { BtnMarcarTodosClick(); }, [this] { BtnDesmarcarTodosClick(); }, GRD_UNIDADES,
+        QStringLiteral("Seleção de Unidades que Receberão essa Forma de Marketplace"), GRD_UNIDADES,
         BtnMarcarTodos, BtnDesmarcarTodos);
-    GRD_UNIDADES->installEventFilter(this);
-    connect(GRD_UNIDADES, &QAbstractItemView::clicked, this, [this](const QModelIndex &index) {
-        TNField *field = GRD_UNIDADES->ColumnField(index.column());
-        if (field && field->FieldName().compare(QLatin1String("SEL"), Qt::CaseInsensitive) == 0)
-            ToggleUnidade();
-    });
 }
 
 void TManFormaMKT::NFormCreate()

@@ -3,6 +3,7 @@
 #include "core/db/ndataset.h"
 #include "core/db/nsql.h"
 #include "shell/templates/tpl_man_form.h"
+#include "shell/templates/tpl_mark_grids.h"
 #include "ui/graphics/nbuttons.h"
 #include "ui/graphics/nextctrls.h"
 #include "ui/grids/ndbgrids.h"
@@ -10,24 +11,32 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
-TNPanel *TTPLUnitLinks::Build(QWidget *parent, const QString &caption,
-                              std::function<void()> markAll, std::function<void()> unmarkAll,
-                              TNDBGrid *&grid, TNSpeedButton *&markAllButton,
-                              TNSpeedButton *&unmarkAllButton) const
+TNPanel *TTPLUnitLinks::Build(QWidget *parent, const QString &caption, TNDBGrid *&grid,
+                              TNSpeedButton *&markAll, TNSpeedButton *&unmarkAll,
+                              std::function<void()> otherColumn) const
 {
     TNPanel *panel = ManPanel(parent, "PNL_SELECAO_UNIDADES");
     auto *stores = new QVBoxLayout(panel);
     stores->addWidget(ManLabel(panel, "LBL_SELECAO_UNIDADES", caption));
     auto *bar = ManPanel(panel, "PNL_BOTOES_UNIDADES");
     bar->setLayout(new QHBoxLayout);
-    markAllButton =
-        ManButton(bar, "BtnMarcarTodos", QStringLiteral("&Marcar Todos"), std::move(markAll));
-    unmarkAllButton = ManButton(bar, "BtnDesmarcarTodos", QStringLiteral("&Desmarcar Todos"),
-                                std::move(unmarkAll));
+    markAll = ManButton(bar, "BtnMarcarTodos", QStringLiteral("&Marcar Todos"),
+                        [links = *this] { links.LinkAll(); });
+    unmarkAll = ManButton(bar, "BtnDesmarcarTodos", QStringLiteral("&Desmarcar Todos"),
+                          [links = *this] { links.UnlinkAll(); });
     stores->addWidget(bar);
-    grid = ManNamed(new TNDBGrid(panel), "GRD_UNIDADES");
-    grid->SetDataSet(Units);
-    stores->addWidget(grid, 1);
+    TNDBGrid *list = ManNamed(new TNDBGrid(panel), "GRD_UNIDADES");
+    grid = list;
+    list->SetDataSet(Units);
+    list->installEventFilter(Form);
+    QObject::connect(list, &QAbstractItemView::clicked, Form,
+                     [links = *this, list, otherColumn](const QModelIndex &index) {
+                         if (IsMarkColumn(list, index))
+                             links.Toggle();
+                         else if (otherColumn)
+                             otherColumn();
+                     });
+    stores->addWidget(list, 1);
     parent->layout()->addWidget(panel);
     return panel;
 }

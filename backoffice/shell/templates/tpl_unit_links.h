@@ -16,20 +16,22 @@ class TTPLManForm;
 // then `Reload` reopens the list.
 struct TTPLUnitLinks
 {
-    TTPLManForm *Form = nullptr;
-    TNQuery *Units = nullptr;
+    TTPLManForm *Form{};
+    TNQuery *Units{};
     // Finds a row when the record (first parameter) and a store (second) are linked.
-    TNQuery *Linked = nullptr;
+    TNQuery *Linked{};
     QString Marked;
     std::function<int()> Code;         // the record's code
     std::function<void(bool)> SetLink; // writes or removes the link of the current store
     std::function<void()> Reload;
 
     // The panel PNL_SELECAO_UNIDADES in `parent`'s layout: `caption`, the buttons BtnMarcarTodos
-    // and BtnDesmarcarTodos (running `markAll` and `unmarkAll`) and the grid GRD_UNIDADES.
-    TNPanel *Build(QWidget *parent, const QString &caption, std::function<void()> markAll,
-                   std::function<void()> unmarkAll, TNDBGrid *&grid, TNSpeedButton *&markAllButton,
-                   TNSpeedButton *&unmarkAllButton) const;
+    // and BtnDesmarcarTodos (LinkAll, UnlinkAll) and the grid GRD_UNIDADES, whose key events go
+    // to the form's event filter; a click on its SEL column toggles, on another column runs
+    // `otherColumn` (if any).
+    TNPanel *Build(QWidget *parent, const QString &caption, TNDBGrid *&grid,
+                   TNSpeedButton *&markAll, TNSpeedButton *&unmarkAll,
+                   std::function<void()> otherColumn = {}) const;
     // In browse, on a store: its link switched.
     void Toggle() const;
     // In browse: every store linked (those linked already left alone), or none.

@@ -1,6 +1,7 @@
 #include "shell/users/man_usuarios.h"
 
 #include "shell/main/man_usuarios_acesso.h"
+#include "shell/templates/tpl_criterion.h"
 #include "shell/templates/tpl_edit_builder.h"
 #include "shell/templates/tpl_main_form.h"
 #include "shell/users/man_senhas.h"
@@ -139,14 +140,11 @@ TNKeyProvider *NewSectorLookup(QObject *owner, TNQuery *&query)
         ->SetOrigin(QStringLiteral("TBAS_SETOR.TBAS_SETOR_PK"));
     query->AddField(QStringLiteral("TBAS_NOME"), TNFieldType::String, 30)
         ->SetOrigin(QStringLiteral("TBAS_SETOR.TBAS_NOME"));
-    auto *keys = named(new TNKeyProvider(owner), "KP_SETOR");
-    keys->SetQuery(query);
-    keys->KeyList().Strings() = {QStringLiteral("0=TBAS_SETOR.TBAS_SETOR_PK"),
-                                 QStringLiteral("1=TBAS_SETOR.TBAS_NOME")};
-    keys->SearchField = QStringLiteral("TBAS_SETOR_PK");
-    keys->InfoField = QStringLiteral("TBAS_NOME");
-    keys->Caption = QStringLiteral("Consulta de Setores");
-    return keys;
+    return ManLookup(
+        owner, "KP_SETOR", query,
+        {QStringLiteral("0=TBAS_SETOR.TBAS_SETOR_PK"), QStringLiteral("1=TBAS_SETOR.TBAS_NOME")},
+        QStringLiteral("TBAS_SETOR_PK"), QStringLiteral("TBAS_NOME"),
+        QStringLiteral("Consulta de Setores"));
 }
 
 TNKeyProvider *NewUserSearch(TTPLManPageForm &form, TNQuery *&query)
