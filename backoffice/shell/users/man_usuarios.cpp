@@ -55,6 +55,8 @@ const char *const Columns[] = {"TSYS_USUARIO_PK",
                                "TSYS_ACESSA_WEB",
                                "TSYS_NUM_DOCUMENTO"};
 
+const QString SectorSQL =
+    QStringLiteral("SELECT TBAS_SETOR.TBAS_SETOR_PK, TBAS_SETOR.TBAS_NOME FROM TBAS_SETOR");
 const QString SuggestionSQL =
     QStringLiteral("SELECT NVL(MAX(TSYS_USUARIO.TSYS_USUARIO_PK), 0) + 1 AS NOVO FROM "
                    "TSYS_USUARIO WHERE TSYS_USUARIO.TSYS_USUARIO_PK NOT IN(999,98765,98766)");
@@ -131,11 +133,7 @@ void SetUpUserRecord(TTPLManPageForm &form, bool withDocument)
 
 TNKeyProvider *NewSectorLookup(QObject *owner, TNQuery *&query)
 {
-    query = named(new TNQuery(nullptr,
-                              QStringLiteral("SELECT TBAS_SETOR.TBAS_SETOR_PK, "
-                                             "TBAS_SETOR.TBAS_NOME FROM TBAS_SETOR"),
-                              owner),
-                  "QRY_SETOR");
+    query = named(new TNQuery(nullptr, SectorSQL, owner), "QRY_SETOR");
     query->AddField(QStringLiteral("TBAS_SETOR_PK"), TNFieldType::Integer)
         ->SetOrigin(QStringLiteral("TBAS_SETOR.TBAS_SETOR_PK"));
     query->AddField(QStringLiteral("TBAS_NOME"), TNFieldType::String, 30)
