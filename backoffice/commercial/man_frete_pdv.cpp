@@ -45,6 +45,14 @@ const QString SQL_PRE_INSERT =
     QStringLiteral("SELECT 1 FROM TLNK_FRETE_PDV_UNIDADE WHERE TLNK_FRETE_PDV_FK_PK = :CODIGO "
                    "AND TLNK_UNIDADE_FK_PK = :UNIDADE");
 
+// Both statements take their values bound.
+const QString SQL_LINK_INSERT =
+    QStringLiteral("insert into TLNK_FRETE_PDV_UNIDADE(TLNK_FRETE_PDV_FK_PK, TLNK_UNIDADE_FK_PK) "
+                   "values(:CODIGO, :UNIDADE)");
+const QString SQL_LINK_DELETE =
+    QStringLiteral("delete from TLNK_FRETE_PDV_UNIDADE where TLNK_FRETE_PDV_FK_PK = :CODIGO and "
+                   "TLNK_UNIDADE_FK_PK = :UNIDADE");
+
 const QString SNaoAbriu = QStringLiteral("Não foi possível abrir a manutenção.");
 const QString SValorCadastrado = QStringLiteral("O valor informado já está cadastrado.");
 const QString SMarcado = QStringLiteral("[ X ]");
@@ -126,13 +134,14 @@ TManFretePDV::TManFretePDV(QWidget *owner) : TTPLManForm(owner)
     EDT_TBAS_ATIVO->OnRequestInfo = [this](QWidget *s) { TPLTagRequestInfo(s); };
 
     // Store panel (browse only).
-    FUnitLinks = {.Form = this,
-                  .Units = QRY_UNIDADES,
-                  .Linked = QRY_PRE_INSERT_,
-                  .Marked = SMarcado,
-                  .Code = [this] { return freightCode(); },
-                  .SetLink = [this](bool linked) { setLink(linked); },
-                  .Reload = [this] { LoadUnidades(); }};
+    FUnitLinks = {this,
+                  QRY_UNIDADES,
+                  QRY_PRE_INSERT_,
+                  SMarcado,
+                  QStringLiteral("TBAS_CODIGO_PK"),
+                  QStringLiteral("CODIGO"),
+                  SQL_LINK_INSERT,
+                  SQL_LINK_DELETE};
     PNL_SELECAO_UNIDADES =
         FUnitLinks.Build(FClientConteinerPanel, QStringLiteral("Seleção de Unidades"), GRD_UNIDADES,
                          BtnMarcarTodos, BtnDesmarcarTodos, [this] { LoadUnidades(); });
@@ -152,11 +161,6 @@ void TManFretePDV::NFormCreate()
             LoadUnidades();
         };
     }
-}
-
-int TManFretePDV::freightCode() const
-{
-    return FQM_->Active() ? FQM_->FieldByName(QStringLiteral("TBAS_CODIGO_PK"))->AsInteger() : 0;
 }
 
 void TManFretePDV::SearchRecord()
@@ -207,25 +211,7 @@ bool TManFretePDV::FillAuditInfo(TArchLogInfo &info)
 
 void TManFretePDV::LoadUnidades()
 {
-    QRY_UNIDADES->Close();
-    QRY_UNIDADES->SetParam(QStringLiteral("CODIGO"), freightCode());
-    QRY_UNIDADES->Open();
-    QRY_UNIDADES->First();
-}
-
-void TManFretePDV::setLink(bool linked)
-{
-    const QString code = QString::number(freightCode());
-    const QString unit =
-        QString::number(QRY_UNIDADES->FieldByName(QStringLiteral("COD"))->AsInteger());
-    const QString sql =
-        linked ? QStringLiteral("insert into TLNK_FRETE_PDV_UNIDADE(TLNK_FRETE_PDV_FK_PK, "
-                                "TLNK_UNIDADE_FK_PK) values(%1, %2)")
-                     .arg(code, unit)
-               : QStringLiteral("delete from TLNK_FRETE_PDV_UNIDADE where TLNK_FRETE_PDV_FK_PK "
-                                "= %1 and TLNK_UNIDADE_FK_PK = %2")
-                     .arg(code, unit);
-    ExecuteSQL(*GetDatabase(), sql); // a failure is rolled back; the reloaded list shows it
+    FUnitLinks.Reload();
 }
 
 void TManFretePDV::ToggleUnidade()

@@ -48,7 +48,5 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    int freightCode() const;
-    void setLink(bool linked);
     TTPLUnitLinks FUnitLinks;
 };

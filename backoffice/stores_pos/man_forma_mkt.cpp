@@ -251,13 +251,14 @@ TManFormaMKT::TManFormaMKT(QWidget *owner) : TTPLManForm(owner)
     yesNo(EDT_TBAS_ATIVO);
 
     // Store panel (browse only).
-    FUnitLinks = {.Form = this,
-                  .Units = QRY_UNIDADES,
-                  .Linked = QRY_PRE_INSERT_,
-                  .Marked = SMarcado,
-                  .Code = [this] { return formCode(); },
-                  .SetLink = [this](bool linked) { setLink(linked); },
-                  .Reload = [this] { LoadUnidades(); }};
+    FUnitLinks = {this,
+                  QRY_UNIDADES,
+                  QRY_PRE_INSERT_,
+                  SMarcado,
+                  QStringLiteral("TBAS_CODIGO_PK"),
+                  QStringLiteral("tbas_codigo_pk"),
+                  SQL_LINK_INSERT,
+                  SQL_LINK_DELETE};
     PNL_SELECAO_UNIDADES = FUnitLinks.Build(
         FClientConteinerPanel,
         QStringLiteral("Seleção de Unidades que Receberão essa Forma de Marketplace"), GRD_UNIDADES,
@@ -287,11 +288,6 @@ void TManFormaMKT::NFormCreate()
             LoadUnidades();
         };
     }
-}
-
-int TManFormaMKT::formCode() const
-{
-    return FQM_->Active() ? FQM_->FieldByName(QStringLiteral("TBAS_CODIGO_PK"))->AsInteger() : 0;
 }
 
 void TManFormaMKT::SearchRecord()
@@ -332,19 +328,7 @@ bool TManFormaMKT::FillAuditInfo(TArchLogInfo &info)
 
 void TManFormaMKT::LoadUnidades()
 {
-    QRY_UNIDADES->Close();
-    QRY_UNIDADES->SetParam(QStringLiteral("tbas_codigo_pk"), formCode());
-    QRY_UNIDADES->Open();
-    QRY_UNIDADES->First();
-}
-
-void TManFormaMKT::setLink(bool linked)
-{
-    const QVariantMap params{
-        {QStringLiteral("CODIGO"), formCode()},
-        {QStringLiteral("UNIDADE"), QRY_UNIDADES->FieldByName(QStringLiteral("COD"))->AsInteger()}};
-    // A failure is rolled back; the reloaded list shows the stored state.
-    ExecuteSQL(*GetDatabase(), linked ? SQL_LINK_INSERT : SQL_LINK_DELETE, params);
+    FUnitLinks.Reload();
 }
 
 void TManFormaMKT::ToggleUnidade()

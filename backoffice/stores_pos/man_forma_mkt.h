@@ -49,7 +49,5 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    int formCode() const;
-    void setLink(bool linked);
     TTPLUnitLinks FUnitLinks;
 };

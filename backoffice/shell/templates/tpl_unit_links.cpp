@@ -41,11 +41,34 @@ TNPanel *TTPLUnitLinks::Build(QWidget *parent, const QString &caption, TNDBGrid 
     return panel;
 }
 
+int TTPLUnitLinks::Code() const
+{
+    TNQuery *record = Form->FQM_;
+    return record->Active() ? record->FieldByName(CodeField)->AsInteger() : 0;
+}
+
+void TTPLUnitLinks::Reload() const
+{
+    Units->Close();
+    Units->SetParam(CodeParam, Code());
+    Units->Open();
+    Units->First();
+}
+
+void TTPLUnitLinks::setLink(bool linked) const
+{
+    const QVariantMap params{
+        {QStringLiteral("CODIGO"), Code()},
+        {QStringLiteral("UNIDADE"), Units->FieldByName(QStringLiteral("COD"))->AsInteger()}};
+    // A failure is rolled back; the reloaded list shows the stored state.
+    ExecuteSQL(*Form->GetDatabase(), linked ? InsertSQL : DeleteSQL, params);
+}
+
 void TTPLUnitLinks::Toggle() const
 {
     if (Form->GetState() != 1 || !Units->Active() || Units->IsEmpty())
         return;
-    SetLink(Units->FieldByName(QStringLiteral("SEL"))->AsString() != Marked);
+    setLink(Units->FieldByName(QStringLiteral("SEL"))->AsString() != Marked);
     Reload();
 }
 
@@ -58,7 +81,7 @@ void TTPLUnitLinks::LinkAll() const
         const bool linked = OpenQuery(*Linked, params);
         Linked->Close();
         if (!linked)
-            SetLink(true);
+            setLink(true);
     }
     Reload();
 }
@@ -68,6 +91,6 @@ void TTPLUnitLinks::UnlinkAll() const
     if (Form->GetState() != 1 || !Units->Active())
         return;
     for (Units->First(); !Units->Eof(); Units->Next())
-        SetLink(false);
+        setLink(false);
     Reload();
 }

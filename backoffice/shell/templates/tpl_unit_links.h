@@ -12,18 +12,17 @@ class TNSpeedButton;
 class TTPLManForm;
 
 // The stores a maintenance form's record is offered in, listed in browse: every store a row of
-// `Units` (its code in "COD", "SEL" reading `Marked` when linked); a link is written at once,
-// then `Reload` reopens the list.
+// `Units` (its code in "COD", "SEL" reading `Marked` when linked), opened with the record's code
+// (the field `CodeField` of the form's record) in its parameter `CodeParam`. A link is written at
+// once by `InsertSQL` or `DeleteSQL` (the record's code in :CODIGO, the store in :UNIDADE), then
+// the list reopened.
 struct TTPLUnitLinks
 {
     TTPLManForm *Form{};
     TNQuery *Units{};
     // Finds a row when the record (first parameter) and a store (second) are linked.
     TNQuery *Linked{};
-    QString Marked;
-    std::function<int()> Code;         // the record's code
-    std::function<void(bool)> SetLink; // writes or removes the link of the current store
-    std::function<void()> Reload;
+    QString Marked, CodeField, CodeParam, InsertSQL, DeleteSQL;
 
     // The panel PNL_SELECAO_UNIDADES in `parent`'s layout: `caption`, the buttons BtnMarcarTodos
     // and BtnDesmarcarTodos (LinkAll, UnlinkAll) and the grid GRD_UNIDADES, whose key events go
@@ -32,9 +31,16 @@ struct TTPLUnitLinks
     TNPanel *Build(QWidget *parent, const QString &caption, TNDBGrid *&grid,
                    TNSpeedButton *&markAll, TNSpeedButton *&unmarkAll,
                    std::function<void()> otherColumn = {}) const;
+    // The record's code; 0 without a record.
+    int Code() const;
+    // Reopens the list for the record, on its first row.
+    void Reload() const;
     // In browse, on a store: its link switched.
     void Toggle() const;
     // In browse: every store linked (those linked already left alone), or none.
     void LinkAll() const;
     void UnlinkAll() const;
+
+private:
+    void setLink(bool linked) const;
 };
