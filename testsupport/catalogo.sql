@@ -9,9 +9,13 @@ INSERT INTO tsys_global_flags (tsys_unidade_fk_pk, tsys_servico_ativo, tsys_tipo
 VALUES (2, 'N', 'N'), (3, 'N', 'N') ON CONFLICT DO NOTHING;
 INSERT INTO tlnk_usuario_unidade (tlnk_usuario_fk, tlnk_unidade_fk) VALUES (999, 2), (999, 3);
 
--- Stores 1 and 2 replicate (signature set); store 3 has no SAP link.
+-- Stores 1 and 2 replicate (signature set); store 3 has no SAP link. A loader that sets
+-- sem_lojas_sap (the client's demo set) gets no SAP link at all.
+\if :{?sem_lojas_sap}
+\else
 INSERT INTO tloja_sap (loja_sap_pk, loja_zemora_uk, assinatura)
 VALUES (1001, 1, 'ASSINATURA-1'), (1002, 2, 'ASSINATURA-2');
+\endif
 
 -- A billing date per unit.
 UPDATE tpar_faturamento_atacado SET tpar_data_faturamento = DATE '2026-03-02'

@@ -25,15 +25,6 @@ QString fromServersFile(const QString &key)
     return {};
 }
 
-QString env(const char *name, const QString &fallback)
-{
-    const QString v = qEnvironmentVariable(name);
-    if (!v.isEmpty())
-        return v;
-    const QString fromFile = fromServersFile(QString::fromLatin1(name));
-    return fromFile.isEmpty() ? fallback : fromFile;
-}
-
 std::mutex exitMutex;
 std::vector<std::function<void()>> &exitHandlers()
 {
@@ -43,6 +34,15 @@ std::vector<std::function<void()>> &exitHandlers()
 
 } // namespace
 
+QString setting(const char *name, const QString &fallback)
+{
+    const QString v = qEnvironmentVariable(name);
+    if (!v.isEmpty())
+        return v;
+    const QString fromFile = fromServersFile(QString::fromLatin1(name));
+    return fromFile.isEmpty() ? fallback : fromFile;
+}
+
 QString sourceDir()
 {
     const QString v = qEnvironmentVariable("ZEMORA_SOURCE_DIR");
@@ -51,43 +51,43 @@ QString sourceDir()
 
 QString pgHost()
 {
-    return env("ZEMORA_PG_HOST", QStringLiteral("127.0.0.1"));
+    return setting("ZEMORA_PG_HOST", QStringLiteral("127.0.0.1"));
 }
 int pgPort()
 {
-    return env("ZEMORA_PG_PORT", QStringLiteral("55432")).toInt();
+    return setting("ZEMORA_PG_PORT", QStringLiteral("55432")).toInt();
 }
 QString pgUser()
 {
-    return env("ZEMORA_PG_USER", QStringLiteral("zemora"));
+    return setting("ZEMORA_PG_USER", QStringLiteral("zemora"));
 }
 QString pgPassword()
 {
-    return env("ZEMORA_PG_PASSWORD", QStringLiteral("zemora"));
+    return setting("ZEMORA_PG_PASSWORD", QStringLiteral("zemora"));
 }
 QString pgConsultaUser()
 {
-    return env("ZEMORA_PG_CONSULTA_USER", QStringLiteral("zemora_consulta"));
+    return setting("ZEMORA_PG_CONSULTA_USER", QStringLiteral("zemora_consulta"));
 }
 QString pgConsultaPassword()
 {
-    return env("ZEMORA_PG_CONSULTA_PASSWORD", QStringLiteral("Consulta#7391"));
+    return setting("ZEMORA_PG_CONSULTA_PASSWORD", QStringLiteral("Consulta#7391"));
 }
 QString fbHost()
 {
-    return env("ZEMORA_FB_HOST", QStringLiteral("127.0.0.1"));
+    return setting("ZEMORA_FB_HOST", QStringLiteral("127.0.0.1"));
 }
 QString fbUser()
 {
-    return env("ZEMORA_FB_USER", QStringLiteral("sysdba"));
+    return setting("ZEMORA_FB_USER", QStringLiteral("sysdba"));
 }
 QString fbPassword()
 {
-    return env("ZEMORA_FB_PASSWORD", QStringLiteral("pinecloud"));
+    return setting("ZEMORA_FB_PASSWORD", QStringLiteral("pinecloud"));
 }
 QString fbDir()
 {
-    return env("ZEMORA_FB_DIR", sourceDir() + QStringLiteral("/var/fb"));
+    return setting("ZEMORA_FB_DIR", sourceDir() + QStringLiteral("/var/fb"));
 }
 
 void atTestExit(std::function<void()> fn)

@@ -7,6 +7,8 @@
 // Where the test servers are, read from the environment that scripts/test.sh exports (with the
 // local defaults of scripts/servers.sh when a test binary is started by hand).
 namespace TestEnv {
+// The variable `name` of the environment, else of var/servers.env, else `fallback`.
+QString setting(const char *name, const QString &fallback);
 QString sourceDir();
 QString pgHost();
 int pgPort();

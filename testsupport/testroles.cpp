@@ -6,32 +6,23 @@
 #include <stdexcept>
 
 namespace TestRoles {
-namespace {
-
-QString env(const char *name, const QString &fallback)
-{
-    const QString v = qEnvironmentVariable(name);
-    return v.isEmpty() ? fallback : v;
-}
-
-} // namespace
 
 QString appUser()
 {
-    return env("ZEMORA_PG_APP_USER", QStringLiteral("pdvuser"));
+    return TestEnv::setting("ZEMORA_PG_APP_USER", QStringLiteral("pdvuser"));
 }
 QString appPassword()
 {
     // The password setup.sh gives the client's login (the shipped password list decrypts to it).
-    return env("ZEMORA_PG_APP_PASSWORD", QStringLiteral("PdvZ3968x47"));
+    return TestEnv::setting("ZEMORA_PG_APP_PASSWORD", QStringLiteral("PdvZ3968x47"));
 }
 QString servicoUser()
 {
-    return env("ZEMORA_PG_SERVICO_USER", QStringLiteral("zemora_servico"));
+    return TestEnv::setting("ZEMORA_PG_SERVICO_USER", QStringLiteral("zemora_servico"));
 }
 QString servicoPassword()
 {
-    return env("ZEMORA_PG_SERVICO_PASSWORD", QStringLiteral("Servico#5820"));
+    return TestEnv::setting("ZEMORA_PG_SERVICO_PASSWORD", QStringLiteral("Servico#5820"));
 }
 
 QByteArray psqlAs(const QString &user, const QString &password, const QString &sql)

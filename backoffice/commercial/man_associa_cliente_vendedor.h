@@ -2,15 +2,8 @@
 
 #include "shell/templates/tpl_custom_select_form.h"
 
-class QPushButton;
 class TManAssociaClienteVendedorConfirma;
 class TNDBGrid;
-class TNDBSelection;
-class TNKeyEdit;
-class TNKeyProvider;
-class TNPanel;
-class TNQuery;
-class TNTagEdit;
 
 // Links customers to sellers of a unit, or removes the links, through
 // PGER_ASSOCIA_CLIENTE_VENDEDOR: the sellers and customers are narrowed down on the selection

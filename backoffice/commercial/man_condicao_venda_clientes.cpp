@@ -142,8 +142,7 @@ TManCondicaoVendaClientes::TManCondicaoVendaClientes(QWidget *owner) : TTPLCusto
                  "TCLI_CLIENTE_PK", "TCLI_NOME_RAZAO", QStringLiteral("Consulta de Clientes"));
     KP_CLIENTES->OnSetParams = unitParam("TLNK_UNIDADE_FK_PK");
     KP_CLIENTES->OnRequestSQL = [this](TNKeyProvider &, QString &sql) {
-        if (!FValidatingCliente.isEmpty())
-            sql += QStringLiteral("AND TCLI_CLIENTE.TCLI_CLIENTE_PK = ") + FValidatingCliente;
+        sql += FClienteCriterio.Restricao();
         if (selected(EDT_TIPO_SELECAO_CIDADE))
             sql += QStringLiteral(" AND ") +
                    QStringLiteral("TCLI_CLIENTE.TCLI_CIDADE_CEP_FK IN (") +
@@ -309,21 +308,8 @@ TManCondicaoVendaClientes::TManCondicaoVendaClientes(QWidget *owner) : TTPLCusto
         typeEdit("EDT_TIPO_SELECAO_CLIENTES", QStringLiteral("Informar Cliente(s)"));
     values("PNL_CLIENTES", "EDT_CLIENTES", "DBS_CLIENTES", 10, KP_CLIENTES, false, PNL_CLIENTES,
            EDT_CLIENTES, DBS_CLIENTES);
-    EDT_CLIENTES->OnValidate = [this](QWidget *s) {
-        const QString code = EDT_CLIENTES->Text().trimmed();
-        if (code.isEmpty())
-            return;
-        bool ok = false;
-        const qlonglong number = code.toLongLong(&ok);
-        FValidatingCliente = ok ? QString::number(number) : QStringLiteral("NULL");
-        try {
-            TPLForceValidateKeyExist(s);
-        } catch (...) {
-            FValidatingCliente.clear();
-            throw;
-        }
-        FValidatingCliente.clear();
-        DBS_CLIENTES->AddKey(EDT_CLIENTES);
+    EDT_CLIENTES->OnValidate = [this](QWidget *) {
+        FClienteCriterio.Validar(*this, EDT_CLIENTES, DBS_CLIENTES);
     };
     EDT_TIPO_SELECAO_VENDEDOR =
         typeEdit("EDT_TIPO_SELECAO_VENDEDOR", QStringLiteral("Informar Vendedor(es)"));

@@ -1,16 +1,10 @@
 #pragma once
 
+#include "commercial/cliente_criterio.h"
 #include "shell/templates/tpl_custom_select_form.h"
 
-class QPushButton;
 class TManAssExluiCondicoesVenda;
 class TNDBGrid;
-class TNDBSelection;
-class TNKeyEdit;
-class TNKeyProvider;
-class TNPanel;
-class TNQuery;
-class TNTagEdit;
 
 // Links the customers of a store to its sales conditions in bulk: the customers filtered by
 // customer, default seller and city become the candidates of TManAssExluiCondicoesVenda, which
@@ -58,5 +52,5 @@ protected:
 private:
     bool selected(TNTagEdit *edit) const;
     void reopenCustomers();
-    QString FValidatingCliente; // the customer code being checked, empty otherwise
+    TClienteCriterio FClienteCriterio;
 };

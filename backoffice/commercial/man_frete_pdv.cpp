@@ -6,6 +6,7 @@
 #include "core/validation/nkeyprovider.h"
 #include "shell/modules/dm_tag.h"
 #include "shell/templates/tpl_edit_builder.h"
+#include "shell/templates/tpl_unit_links.h"
 #include "ui/edits/ndbctrls.h"
 #include "ui/edits/ndbvalid.h"
 #include "ui/edits/nfloatedit.h"
@@ -15,9 +16,6 @@
 #include "ui/grids/ndbgrids.h"
 
 #include <QKeyEvent>
-#include <QLabel>
-#include <QLayout>
-#include <QVBoxLayout>
 
 namespace {
 
@@ -46,6 +44,14 @@ const QString SQL_UNIDADES = QStringLiteral(
 const QString SQL_PRE_INSERT =
     QStringLiteral("SELECT 1 FROM TLNK_FRETE_PDV_UNIDADE WHERE TLNK_FRETE_PDV_FK_PK = :CODIGO "
                    "AND TLNK_UNIDADE_FK_PK = :UNIDADE");
+
+// Both statements take their values bound.
+const QString SQL_LINK_INSERT =
+    QStringLiteral("insert into TLNK_FRETE_PDV_UNIDADE(TLNK_FRETE_PDV_FK_PK, TLNK_UNIDADE_FK_PK) "
+                   "values(:CODIGO, :UNIDADE)");
+const QString SQL_LINK_DELETE =
+    QStringLiteral("delete from TLNK_FRETE_PDV_UNIDADE where TLNK_FRETE_PDV_FK_PK = :CODIGO and "
+                   "TLNK_UNIDADE_FK_PK = :UNIDADE");
 
 const QString SNaoAbriu = QStringLiteral("Não foi possível abrir a manutenção.");
 const QString SValorCadastrado = QStringLiteral("O valor informado já está cadastrado.");
@@ -128,29 +134,17 @@ TManFretePDV::TManFretePDV(QWidget *owner) : TTPLManForm(owner)
     EDT_TBAS_ATIVO->OnRequestInfo = [this](QWidget *s) { TPLTagRequestInfo(s); };
 
     // Store panel (browse only).
-    PNL_SELECAO_UNIDADES = ManPanel(FClientConteinerPanel, "PNL_SELECAO_UNIDADES");
-    auto *stores = new QVBoxLayout(PNL_SELECAO_UNIDADES);
-    stores->addWidget(ManLabel(PNL_SELECAO_UNIDADES, "LBL_SELECAO_UNIDADES",
-                               QStringLiteral("Seleção de Unidades")));
-    auto *bar = ManPanel(PNL_SELECAO_UNIDADES, "PNL_BOTOES_UNIDADES");
-    bar->setLayout(new QHBoxLayout);
-    BtnMarcarTodos = ManButton(bar, "BtnMarcarTodos", QStringLiteral("&Marcar Todos"),
-                               [this] { BtnMarcarTodosClick(); });
-    BtnDesmarcarTodos = ManButton(bar, "BtnDesmarcarTodos", QStringLiteral("&Desmarcar Todos"),
-                                  [this] { BtnDesmarcarTodosClick(); });
-    stores->addWidget(bar);
-    GRD_UNIDADES = ManNamed(new TNDBGrid(PNL_SELECAO_UNIDADES), "GRD_UNIDADES");
-    GRD_UNIDADES->SetDataSet(QRY_UNIDADES);
-    GRD_UNIDADES->installEventFilter(this);
-    connect(GRD_UNIDADES, &QAbstractItemView::clicked, this, [this](const QModelIndex &index) {
-        TNField *field = GRD_UNIDADES->ColumnField(index.column());
-        if (field && field->FieldName().compare(QLatin1String("SEL"), Qt::CaseInsensitive) == 0)
-            ToggleUnidade();
-        else
-            LoadUnidades();
-    });
-    stores->addWidget(GRD_UNIDADES, 1);
-    FClientConteinerPanel->layout()->addWidget(PNL_SELECAO_UNIDADES);
+    FUnitLinks = {this,
+                  QRY_UNIDADES,
+                  QRY_PRE_INSERT_,
+                  SMarcado,
+                  QStringLiteral("TBAS_CODIGO_PK"),
+                  QStringLiteral("CODIGO"),
+                  SQL_LINK_INSERT,
+                  SQL_LINK_DELETE};
+    PNL_SELECAO_UNIDADES =
+        FUnitLinks.Build(FClientConteinerPanel, QStringLiteral("Seleção de Unidades"), GRD_UNIDADES,
+                         BtnMarcarTodos, BtnDesmarcarTodos, [this] { LoadUnidades(); });
 }
 
 void TManFretePDV::NFormCreate()
@@ -167,11 +161,6 @@ void TManFretePDV::NFormCreate()
             LoadUnidades();
         };
     }
-}
-
-int TManFretePDV::freightCode() const
-{
-    return FQM_->Active() ? FQM_->FieldByName(QStringLiteral("TBAS_CODIGO_PK"))->AsInteger() : 0;
 }
 
 void TManFretePDV::SearchRecord()
@@ -222,57 +211,22 @@ bool TManFretePDV::FillAuditInfo(TArchLogInfo &info)
 
 void TManFretePDV::LoadUnidades()
 {
-    QRY_UNIDADES->Close();
-    QRY_UNIDADES->SetParam(QStringLiteral("CODIGO"), freightCode());
-    QRY_UNIDADES->Open();
-    QRY_UNIDADES->First();
-}
-
-void TManFretePDV::setLink(bool linked)
-{
-    const QString code = QString::number(freightCode());
-    const QString unit =
-        QString::number(QRY_UNIDADES->FieldByName(QStringLiteral("COD"))->AsInteger());
-    const QString sql =
-        linked ? QStringLiteral("insert into TLNK_FRETE_PDV_UNIDADE(TLNK_FRETE_PDV_FK_PK, "
-                                "TLNK_UNIDADE_FK_PK) values(%1, %2)")
-                     .arg(code, unit)
-               : QStringLiteral("delete from TLNK_FRETE_PDV_UNIDADE where TLNK_FRETE_PDV_FK_PK "
-                                "= %1 and TLNK_UNIDADE_FK_PK = %2")
-                     .arg(code, unit);
-    ExecuteSQL(*GetDatabase(), sql); // a failure is rolled back; the reloaded list shows it
+    FUnitLinks.Reload();
 }
 
 void TManFretePDV::ToggleUnidade()
 {
-    if (GetState() != 1 || !QRY_UNIDADES->Active() || QRY_UNIDADES->IsEmpty())
-        return;
-    setLink(QRY_UNIDADES->FieldByName(QStringLiteral("SEL"))->AsString() != SMarcado);
-    LoadUnidades();
+    FUnitLinks.Toggle();
 }
 
 void TManFretePDV::BtnMarcarTodosClick()
 {
-    if (GetState() != 1 || !QRY_UNIDADES->Active())
-        return;
-    for (QRY_UNIDADES->First(); !QRY_UNIDADES->Eof(); QRY_UNIDADES->Next()) {
-        const QVariantList params{freightCode(),
-                                  QRY_UNIDADES->FieldByName(QStringLiteral("COD"))->AsInteger()};
-        const bool linked = OpenQuery(*QRY_PRE_INSERT_, params);
-        QRY_PRE_INSERT_->Close();
-        if (!linked)
-            setLink(true);
-    }
-    LoadUnidades();
+    FUnitLinks.LinkAll();
 }
 
 void TManFretePDV::BtnDesmarcarTodosClick()
 {
-    if (GetState() != 1 || !QRY_UNIDADES->Active())
-        return;
-    for (QRY_UNIDADES->First(); !QRY_UNIDADES->Eof(); QRY_UNIDADES->Next())
-        setLink(false);
-    LoadUnidades();
+    FUnitLinks.UnlinkAll();
 }
 
 bool TManFretePDV::eventFilter(QObject *watched, QEvent *event)

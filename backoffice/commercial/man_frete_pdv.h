@@ -1,6 +1,7 @@
 #pragma once
 
 #include "shell/templates/tpl_man_form.h"
+#include "shell/templates/tpl_unit_links.h"
 
 class QModelIndex;
 class TNDBEdit;
@@ -47,6 +48,5 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    int freightCode() const;
-    void setLink(bool linked);
+    TTPLUnitLinks FUnitLinks;
 };

@@ -2,7 +2,6 @@
 
 #include "core/db/ndataset.h"
 #include "core/db/nsql.h"
-#include "core/db/nstoredproc.h"
 #include "core/validation/nkeyprovider.h"
 #include "shell/modules/dm_tag.h"
 #include "shell/templates/tpl_man_core.h"
@@ -11,7 +10,6 @@
 #include "ui/edits/nkeyctrls.h"
 #include "ui/edits/ntagctrls.h"
 #include "ui/forms/ndialog.h"
-#include "ui/forms/nwaitdialog.h"
 #include "ui/graphics/nbuttons.h"
 #include "ui/graphics/nextctrls.h"
 #include "ui/grids/ndbgrids.h"
@@ -213,16 +211,9 @@ TManPromocaoClienteAssociacao::TManPromocaoClienteAssociacao(QWidget *owner) : T
         QRY_ASSOCIADOS
             ->AddField(QLatin1String(c.name), c.type, c.type == TNFieldType::String ? 60 : 0)
             ->SetDisplayLabel(QString::fromUtf8(c.label));
-    layout->addWidget(ManLabel(FClientConteinerPanel, "", QStringLiteral("Clientes Associados")));
-    GRD_ASSOCIADOS = ManNamed(new TNDBGrid(FClientConteinerPanel), "GRD_ASSOCIADOS");
-    GRD_ASSOCIADOS->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    GRD_ASSOCIADOS->SetDataSet(QRY_ASSOCIADOS);
-    layout->addWidget(GRD_ASSOCIADOS, 1);
-    TNPanel *buttons = ManButtonsPanel(FClientConteinerPanel);
-    BtnGravar =
-        ManButton(buttons, "BtnGravar", QStringLiteral("Gr&avar"), [this] { BtnGravarClick(); });
-    BtnFechar = ManButton(buttons, "BtnFechar", QStringLiteral("&Fechar"), [this] { close(); });
-    layout->addWidget(buttons);
+    AddAssociados(
+        this, layout, QRY_ASSOCIADOS, QStringLiteral("Clientes Associados"),
+        [this] { BtnGravarClick(); }, GRD_ASSOCIADOS, BtnGravar, BtnFechar);
 
     // Enter in the last choice left at "T" saves; Tab or Down there goes back to the first.
     OnKeyDown = [this](int key, Qt::KeyboardModifiers shift) {
@@ -312,19 +303,7 @@ void TManPromocaoClienteAssociacao::BtnGravarClick()
     }
     if (ShowDialog(SCorretos, SResponda, doYesNo, diQuestion, dbNo) != drYes)
         return;
-    TNStoredProc proc(*GetDatabase(), QStringLiteral("PGER_PROMOCOES_CLIENTES"));
-    proc.SetParam(QStringLiteral("PI_WHERE_PROMOCOES"),
-                  QString(QStringLiteral("TPED_PROMOCAO.TPED_PROMOCAO_PK = ") +
-                          QString::number(FPromotion.toInt())));
-    proc.SetParam(QStringLiteral("PI_ACAO_STORED"), QStringLiteral("I"));
-    proc.SetParam(QStringLiteral("PI_WHERE_CLIENTES"), CustomerFilter());
-    Wait.Show(SAguarde, false);
-    try {
-        ExecProcCommitted(*GetDatabase(), proc);
-    } catch (...) {
-        Wait.Hide();
-        throw;
-    }
-    Wait.Hide();
+    AssociaPromocao(*GetDatabase(), QStringLiteral("PGER_PROMOCOES_CLIENTES"), FPromotion,
+                    QStringLiteral("PI_WHERE_CLIENTES"), CustomerFilter(), SAguarde);
     OpenQuery(*QRY_ASSOCIADOS, QVariantList{FUnit.toInt(), FPromotion.toInt()}, RaiseOpenError);
 }

@@ -2,7 +2,6 @@
 
 #include "core/db/ndataset.h"
 #include "core/db/nsql.h"
-#include "core/db/nstoredproc.h"
 #include "core/validation/nkeyprovider.h"
 #include "shell/modules/dm_tag.h"
 #include "shell/templates/tpl_man_core.h"
@@ -10,7 +9,6 @@
 #include "ui/edits/nkeyctrls.h"
 #include "ui/edits/ntagctrls.h"
 #include "ui/forms/ndialog.h"
-#include "ui/forms/nwaitdialog.h"
 #include "ui/graphics/nbuttons.h"
 #include "ui/graphics/nextctrls.h"
 #include "ui/grids/ndbgrids.h"
@@ -89,17 +87,9 @@ TManPromocaoCondicaoAssociacao::TManPromocaoCondicaoAssociacao(QWidget *owner) :
         QRY_ASSOCIADOS
             ->AddField(QLatin1String(c.name), c.type, c.type == TNFieldType::String ? 30 : 0)
             ->SetDisplayLabel(QString::fromUtf8(c.label));
-    layout->addWidget(
-        ManLabel(FClientConteinerPanel, "", QStringLiteral("Condições de Venda Associadas")));
-    GRD_ASSOCIADOS = ManNamed(new TNDBGrid(FClientConteinerPanel), "GRD_ASSOCIADOS");
-    GRD_ASSOCIADOS->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    GRD_ASSOCIADOS->SetDataSet(QRY_ASSOCIADOS);
-    layout->addWidget(GRD_ASSOCIADOS, 1);
-    TNPanel *buttons = ManButtonsPanel(FClientConteinerPanel);
-    BtnGravar =
-        ManButton(buttons, "BtnGravar", QStringLiteral("Gr&avar"), [this] { BtnGravarClick(); });
-    BtnFechar = ManButton(buttons, "BtnFechar", QStringLiteral("&Fechar"), [this] { close(); });
-    layout->addWidget(buttons);
+    AddAssociados(
+        this, layout, QRY_ASSOCIADOS, QStringLiteral("Condições de Venda Associadas"),
+        [this] { BtnGravarClick(); }, GRD_ASSOCIADOS, BtnGravar, BtnFechar);
 
     // Enter in the choice left at "T" saves.
     OnKeyDown = [this](int key, Qt::KeyboardModifiers shift) {
@@ -154,19 +144,7 @@ void TManPromocaoCondicaoAssociacao::BtnGravarClick()
                       Condicao.Edit);
     if (ShowDialog(SCorretos, SResponda, doYesNo, diQuestion, dbNo) != drYes)
         return;
-    TNStoredProc proc(*GetDatabase(), QStringLiteral("PGER_PROMOCOES_CONDICOES"));
-    proc.SetParam(QStringLiteral("PI_WHERE_PROMOCOES"),
-                  QString(QStringLiteral("TPED_PROMOCAO.TPED_PROMOCAO_PK = ") +
-                          QString::number(FPromotion.toInt())));
-    proc.SetParam(QStringLiteral("PI_ACAO_STORED"), QStringLiteral("I"));
-    proc.SetParam(QStringLiteral("PI_WHERE_CONDICOES"), ConditionFilter());
-    Wait.Show(SAguarde, false);
-    try {
-        ExecProcCommitted(*GetDatabase(), proc);
-    } catch (...) {
-        Wait.Hide();
-        throw;
-    }
-    Wait.Hide();
+    AssociaPromocao(*GetDatabase(), QStringLiteral("PGER_PROMOCOES_CONDICOES"), FPromotion,
+                    QStringLiteral("PI_WHERE_CONDICOES"), ConditionFilter(), SAguarde);
     OpenQuery(*QRY_ASSOCIADOS, FPromotion.toInt(), RaiseOpenError);
 }

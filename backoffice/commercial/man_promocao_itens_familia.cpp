@@ -85,6 +85,32 @@ QString replaceParam(QString text, const QString &name, const QString &value)
     return text;
 }
 
+// Opens `members` on the other items of `promotion` in the family of the item
+// `primary`.`secondary`; false when there are none.
+bool openFamilyMembers(TNQuery &members, const QString &promotion, int primary, int secondary)
+{
+    members.SetParam(QStringLiteral("PROMOCAO"), promotion.toInt());
+    members.SetParam(QStringLiteral("CODPRI"), primary);
+    members.SetParam(QStringLiteral("CODSEC"), secondary);
+    members.SetParam(QStringLiteral("CODCALC"), codeCalc(primary, secondary));
+    return OpenQuery(members, {}, RaiseOpenError);
+}
+
+// `statement` once for each member `members` holds, with the member's codes written in.
+QStringList memberStatements(TNQuery &members, const QString &statement)
+{
+    QStringList statements;
+    for (members.First(); !members.Eof(); members.Next()) {
+        const QString member = replaceParam(
+            statement, QStringLiteral("TPED_CODIGO_PRI_FK_PK"),
+            QString::number(members.FieldByName(QStringLiteral("CODPRI"))->AsInteger()));
+        statements << replaceParam(
+            member, QStringLiteral("TPED_CODIGO_SEC_FK_PK"),
+            QString::number(members.FieldByName(QStringLiteral("CODSEC"))->AsInteger()));
+    }
+    return statements;
+}
+
 } // namespace
 
 void TManPromocaoItens::CreateFamilyQueries()
@@ -161,26 +187,11 @@ void TManPromocaoItens::PrepareFamilyUpdate()
 {
     const int primary = FQD_->FieldByName(QStringLiteral("TPED_CODIGO_PRI_FK_PK"))->AsInteger();
     const int secondary = FQD_->FieldByName(QStringLiteral("TPED_CODIGO_SEC_FK_PK"))->AsInteger();
-    QRY_FAM_PROM_->SetParam(QStringLiteral("PROMOCAO"), FValues.value(0).toInt());
-    QRY_FAM_PROM_->SetParam(QStringLiteral("CODPRI"), primary);
-    QRY_FAM_PROM_->SetParam(QStringLiteral("CODSEC"), secondary);
-    QRY_FAM_PROM_->SetParam(QStringLiteral("CODCALC"), codeCalc(primary, secondary));
-    const bool rows = OpenQuery(*QRY_FAM_PROM_, {}, RaiseOpenError);
+    const bool rows = openFamilyMembers(*QRY_FAM_PROM_, FValues.value(0), primary, secondary);
     ShowInfo(QRY_FAM_PROM_, primary, secondary,
              FQD_->FieldByName(QStringLiteral("TMER_NOME"))->AsString());
-    if (rows) {
-        PreSQL().clear();
-        const QString update = Substitute(UpdateTemplate);
-        for (QRY_FAM_PROM_->First(); !QRY_FAM_PROM_->Eof(); QRY_FAM_PROM_->Next()) {
-            QString member = replaceParam(
-                update, QStringLiteral("TPED_CODIGO_PRI_FK_PK"),
-                QString::number(QRY_FAM_PROM_->FieldByName(QStringLiteral("CODPRI"))->AsInteger()));
-            member = replaceParam(
-                member, QStringLiteral("TPED_CODIGO_SEC_FK_PK"),
-                QString::number(QRY_FAM_PROM_->FieldByName(QStringLiteral("CODSEC"))->AsInteger()));
-            PreSQL() << member;
-        }
-    }
+    if (rows)
+        PreSQL() = memberStatements(*QRY_FAM_PROM_, Substitute(UpdateTemplate));
     QRY_FAM_PROM_->Close();
 }
 
@@ -188,11 +199,7 @@ void TManPromocaoItens::PrepareFamilyDelete()
 {
     const int primary = FQD_->FieldByName(QStringLiteral("TPED_CODIGO_PRI_FK_PK"))->AsInteger();
     const int secondary = FQD_->FieldByName(QStringLiteral("TPED_CODIGO_SEC_FK_PK"))->AsInteger();
-    QRY_FAM_PROM_->SetParam(QStringLiteral("PROMOCAO"), FValues.value(0).toInt());
-    QRY_FAM_PROM_->SetParam(QStringLiteral("CODPRI"), primary);
-    QRY_FAM_PROM_->SetParam(QStringLiteral("CODSEC"), secondary);
-    QRY_FAM_PROM_->SetParam(QStringLiteral("CODCALC"), codeCalc(primary, secondary));
-    if (!OpenQuery(*QRY_FAM_PROM_, {}, RaiseOpenError)) {
+    if (!openFamilyMembers(*QRY_FAM_PROM_, FValues.value(0), primary, secondary)) {
         QRY_FAM_PROM_->Close();
         return;
     }
@@ -203,19 +210,9 @@ void TManPromocaoItens::PrepareFamilyDelete()
         QStringLiteral("no processo de inclusão. ") +
         QStringLiteral("Deseja Excluir também as mercadorias replicadas?");
     if (ShowDialog(question, SResponda, doYesNo, diQuestion, dbNo) == drYes) {
-        PreSQL().clear();
-        const QString statement =
-            replaceParam(DeleteTemplate, QStringLiteral("TPED_PROMOCAO_ITEM_FK_PK"),
-                         SQLNumber(FValues.value(0)));
-        for (QRY_FAM_PROM_->First(); !QRY_FAM_PROM_->Eof(); QRY_FAM_PROM_->Next()) {
-            QString member = replaceParam(
-                statement, QStringLiteral("TPED_CODIGO_PRI_FK_PK"),
-                QString::number(QRY_FAM_PROM_->FieldByName(QStringLiteral("CODPRI"))->AsInteger()));
-            member = replaceParam(
-                member, QStringLiteral("TPED_CODIGO_SEC_FK_PK"),
-                QString::number(QRY_FAM_PROM_->FieldByName(QStringLiteral("CODSEC"))->AsInteger()));
-            PreSQL() << member;
-        }
+        PreSQL() = memberStatements(
+            *QRY_FAM_PROM_, replaceParam(DeleteTemplate, QStringLiteral("TPED_PROMOCAO_ITEM_FK_PK"),
+                                         SQLNumber(FValues.value(0))));
     }
     QRY_FAM_PROM_->Close();
 }

@@ -7,6 +7,13 @@
 #include "shell/templates/tpl_data_form.h"
 #include "shell/templates/tpl_man_core.h"
 #include "ui/edits/nkeyctrls.h"
+#include "ui/forms/nwaitdialog.h"
+#include "ui/graphics/nbuttons.h"
+#include "ui/graphics/nextctrls.h"
+#include "ui/grids/ndbgrids.h"
+
+#include <QScopeGuard>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -151,4 +158,35 @@ void ExecProcCommitted(TNSession &session, TNStoredProc &proc)
     TNTransaction transaction(session);
     proc.ExecProc();
     transaction.commit();
+}
+
+void AddAssociados(TTPLDataForm *form, QVBoxLayout *layout, TNQuery *query, const QString &caption,
+                   std::function<void()> save, TNDBGrid *&grid, TNSpeedButton *&saveButton,
+                   TNSpeedButton *&closeButton)
+{
+    QWidget *client = form->FClientConteinerPanel;
+    layout->addWidget(ManLabel(client, "", caption));
+    grid = ManNamed(new TNDBGrid(client), "GRD_ASSOCIADOS");
+    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grid->SetDataSet(query);
+    layout->addWidget(grid, 1);
+    TNPanel *buttons = ManButtonsPanel(client);
+    saveButton = ManButton(buttons, "BtnGravar", QStringLiteral("Gr&avar"), std::move(save));
+    closeButton =
+        ManButton(buttons, "BtnFechar", QStringLiteral("&Fechar"), [form] { form->close(); });
+    layout->addWidget(buttons);
+}
+
+void AssociaPromocao(TNSession &session, const QString &procedure, const QString &promotion,
+                     const QString &filterParam, const QString &filter, const QString &wait)
+{
+    TNStoredProc proc(session, procedure);
+    proc.SetParam(QStringLiteral("PI_WHERE_PROMOCOES"),
+                  QString(QStringLiteral("TPED_PROMOCAO.TPED_PROMOCAO_PK = ") +
+                          QString::number(promotion.toInt())));
+    proc.SetParam(QStringLiteral("PI_ACAO_STORED"), QStringLiteral("I"));
+    proc.SetParam(filterParam, filter);
+    Wait.Show(wait, false);
+    const auto hide = qScopeGuard([] { Wait.Hide(); });
+    ExecProcCommitted(session, proc);
 }

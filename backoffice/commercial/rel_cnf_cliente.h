@@ -2,12 +2,6 @@
 
 #include "shell/templates/tpl_report_select_form.h"
 
-class TNDBSelection;
-class TNKeyEdit;
-class TNKeyProvider;
-class TNPanel;
-class TNQuery;
-class TNTagEdit;
 class TNTagProvider;
 
 // The customer listing: one line per customer and unit of the user, for every or the chosen

@@ -248,8 +248,7 @@ TRelCnfCondVenda::TRelCnfCondVenda(QWidget *owner) : TTPLReportSelectForm(owner)
     KP_CLIENTES->SearchField = QStringLiteral("TCLI_CLIENTE_PK");
     KP_CLIENTES->InfoField = QStringLiteral("TCLI_NOME_RAZAO");
     KP_CLIENTES->OnRequestSQL = [this](TNKeyProvider &, QString &sql) {
-        if (!FValidatingCliente.isEmpty())
-            sql += QStringLiteral("AND TCLI_CLIENTE.TCLI_CLIENTE_PK = ") + FValidatingCliente;
+        sql += FClienteCriterio.Restricao();
         sql += QStringLiteral(" AND ") +
                unitRestriction(QStringLiteral("TLNK_CLIENTE_UNIDADE.TLNK_UNIDADE_FK_PK"));
     };
@@ -370,21 +369,8 @@ TRelCnfCondVenda::TRelCnfCondVenda(QWidget *owner) : TTPLReportSelectForm(owner)
     PNL_CLIENTE = panel("PNL_CLIENTE");
     values(PNL_CLIENTE, "EDT_CLIENTE", "DBS_CLIENTE", QStringLiteral("Cliente(s)"), 10, KP_CLIENTES,
            EDT_CLIENTE, DBS_CLIENTE);
-    EDT_CLIENTE->OnValidate = [this](QWidget *s) {
-        const QString code = EDT_CLIENTE->Text().trimmed();
-        if (code.isEmpty())
-            return;
-        bool ok = false;
-        const qlonglong number = code.toLongLong(&ok);
-        FValidatingCliente = ok ? QString::number(number) : QStringLiteral("NULL");
-        try {
-            TPLForceValidateKeyExist(s);
-        } catch (...) {
-            FValidatingCliente.clear();
-            throw;
-        }
-        FValidatingCliente.clear();
-        DBS_CLIENTE->AddKey(EDT_CLIENTE);
+    EDT_CLIENTE->OnValidate = [this](QWidget *) {
+        FClienteCriterio.Validar(*this, EDT_CLIENTE, DBS_CLIENTE);
     };
     PNL_SELECAO_TIPO_VENDEDOR = panel("PNL_SELECAO_TIPO_VENDEDOR");
     EDT_SELECAO_TIPO_VENDEDOR = tagEdit(PNL_SELECAO_TIPO_VENDEDOR, "EDT_SELECAO_TIPO_VENDEDOR",

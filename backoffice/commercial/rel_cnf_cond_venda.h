@@ -1,18 +1,12 @@
 #pragma once
 
+#include "commercial/cliente_criterio.h"
 #include "shell/templates/tpl_report_select_form.h"
 
 #include <QDate>
 #include <QString>
 
-class TNDBSelection;
-class TNKeyEdit;
-class TNKeyProvider;
-class TNPanel;
-class TNQuery;
-class TNTagEdit;
 class TNTagProvider;
-class TNTextReport;
 
 // The check report of the sales conditions in five layouts (conditions with their plans, the
 // conditions of each customer, the customers or sellers of each condition, the conditions of
@@ -54,5 +48,5 @@ private:
     void printDetailE(TNTextReport &report);
     // The condition line of layouts A, B and E at `line`.
     void printCondition(TNTextReport &report, int line, bool general);
-    QString FValidatingCliente; // the customer code being checked, empty otherwise
+    TClienteCriterio FClienteCriterio;
 };

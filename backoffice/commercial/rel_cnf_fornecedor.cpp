@@ -6,8 +6,6 @@
 #include "core/report/nreport.h"
 #include "core/session/nsysconnection.h"
 #include "core/validation/nkeyprovider.h"
-#include "shell/modules/dm_params.h"
-#include "shell/modules/dm_system.h"
 #include "shell/modules/dm_tag.h"
 #include "shell/templates/tpl_listing_header.h"
 #include "shell/templates/tpl_man_core.h"
@@ -110,13 +108,8 @@ void TRelCnfFornecedor::NFormCreate()
 {
     TTPLReportSelectForm::NFormCreate();
     // The header's store and date: the logged store's trade name and billing date.
-    const int unit = DM_SYSTEM->Connection.UnitID;
-    FStoreName = SelectValue(DM_SYSTEM->DBSession, QStringLiteral("TUND_UNIDADE"),
-                             QStringLiteral("TUND_FANTASIA"),
-                             QStringLiteral("TUND_UNIDADE_PK = %1").arg(unit));
-    TNQuery *billing = DM_PARAMS->QRY_FATURAMENTO_ATACADO_;
-    if (OpenQuery(*billing, unit))
-        FBillingDate = billing->FieldByName(QStringLiteral("TPAR_DATA_FATURAMENTO"))->AsDate();
+    FStoreName = ListingStoreName();
+    FBillingDate = ListingBillingDate();
 }
 
 void TRelCnfFornecedor::InitSelection()

@@ -5,14 +5,6 @@
 #include <QDate>
 #include <QString>
 
-class TNDBSelection;
-class TNKeyEdit;
-class TNKeyProvider;
-class TNPanel;
-class TNQuery;
-class TNTagEdit;
-class TNTextReport;
-
 // The supplier listing: every supplier or the chosen ones, one line each, in 130 columns.
 class TRelCnfFornecedor : public TTPLReportSelectForm
 {

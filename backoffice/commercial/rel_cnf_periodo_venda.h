@@ -2,14 +2,7 @@
 
 #include "shell/templates/tpl_report_select_form.h"
 
-class TNDBSelection;
-class TNKeyEdit;
-class TNKeyProvider;
-class TNPanel;
-class TNQuery;
-class TNTagEdit;
 class TNTagProvider;
-class TNTextReport;
 
 // The check listing of the sales periods: all or chosen periods of the current unit (or of
 // chosen units), in unit or title order, one line each, in 132 columns.

@@ -5,13 +5,6 @@
 #include <QString>
 
 class TNDateEdit;
-class TNDBSelection;
-class TNKeyEdit;
-class TNKeyProvider;
-class TNPanel;
-class TNQuery;
-class TNTagEdit;
-class TNTextReport;
 
 // The DOTZ promotion listing: every promotion or the chosen ones whose whole validity lies
 // within a period, one line each.

@@ -5,15 +5,8 @@
 #include <QDate>
 #include <QString>
 
-class TNDBSelection;
 class TNFloatEdit;
-class TNKeyEdit;
-class TNKeyProvider;
-class TNPanel;
-class TNQuery;
-class TNTagEdit;
 class TNTagProvider;
-class TNTextReport;
 
 // The check report of the promotions: PREL_CNF_PROMOCAO prepares RREL_CNF_PROMOCAO for the
 // chosen units, promotions, customers and suppliers, and one of the layouts prints it (goods and

@@ -80,6 +80,28 @@ QString aligned(const QString &text, int width)
     return out;
 }
 
+// A field of a detail line: its text at `column`, at most `width` long (0: all of it), or its
+// plain value after a "-" when `dash`.
+struct TLineField
+{
+    const char *Name;
+    int Column;
+    int Width = 0;
+    bool Dash = false;
+};
+
+// Writes `fields` of the current row of `rows` on `line`, in their order.
+void writeFields(TNTextReport &report, const TNQuery &rows, int line,
+                 std::initializer_list<TLineField> fields)
+{
+    for (const TLineField &f : fields) {
+        const TNField &value = *rows.FieldByName(QLatin1String(f.Name));
+        report.WriteText(line, f.Column,
+                         f.Dash ? QLatin1Char('-') + value.AsString() : FieldText(value, true),
+                         f.Width);
+    }
+}
+
 } // namespace
 
 QString TRelCnfPromocoes::field(const char *name) const
@@ -220,61 +242,64 @@ void TRelCnfPromocoes::FReportPrintDetail(TNTextReport &report)
                 if (layout == QLatin1String("A")) {
                     report.WriteText(line, 0, QStringLiteral("1"));
                     report.WriteText(line, 2, AlignRightText(goodsCode(), 9));
-                    report.WriteText(line, 12, fieldText("RREL_NOME_MERC"));
-                    report.WriteText(line, 51, fieldText("RREL_UNIDADE_FISICA_FK"));
-                    report.WriteText(line, 54, fieldText("RREL_REFERENCIA"));
-                    report.WriteText(line, 138, fieldText("RREL_FORNECEDOR_PRINCIPAL_FK"));
-                    report.WriteText(line, 143,
-                                     QLatin1Char('-') + field("RREL_NOME_RAZAO_FORNECEDOR"));
-                    report.WriteText(line, 74, fieldText("RREL_QTDE_MINIMA_FAIXA1"));
-                    report.WriteText(line, 90, fieldText("RREL_QTDE_LIMITE_FAIXA1"));
-                    report.WriteText(line, 107, fieldText("RREL_PRC_CADASTRO"));
-                    report.WriteText(line, 115, fieldText("RREL_PRECO_FAIXA1"));
-                    report.WriteText(line, 125, fieldText("RREL_DESCONTO_FAIXA1"));
-                    report.WriteText(line, 131, fieldText("RREL_PREMIO_UNIDADE_FAIXA1"));
+                    writeFields(report, *FQS_, line,
+                                {{"RREL_NOME_MERC", 12},
+                                 {"RREL_UNIDADE_FISICA_FK", 51},
+                                 {"RREL_REFERENCIA", 54},
+                                 {"RREL_FORNECEDOR_PRINCIPAL_FK", 138},
+                                 {"RREL_NOME_RAZAO_FORNECEDOR", 143, 0, true},
+                                 {"RREL_QTDE_MINIMA_FAIXA1", 74},
+                                 {"RREL_QTDE_LIMITE_FAIXA1", 90},
+                                 {"RREL_PRC_CADASTRO", 107},
+                                 {"RREL_PRECO_FAIXA1", 115},
+                                 {"RREL_DESCONTO_FAIXA1", 125},
+                                 {"RREL_PREMIO_UNIDADE_FAIXA1", 131}});
                     printBands(report, {74, 90, 115, 125, 131});
                 } else if (layout == QLatin1String("B")) {
                     report.WriteText(line, 0, QStringLiteral("1"));
                     if (goods != previousGoods) {
                         report.WriteText(line, 2, AlignRightText(goodsCode(), 9));
-                        report.WriteText(line, 12, fieldText("RREL_NOME_MERC"), 19);
-                        report.WriteText(line, 33, fieldText("RREL_UNIDADE_FISICA_FK"));
-                        report.WriteText(line, 37, fieldText("RREL_REFERENCIA"), 7);
-                        report.WriteText(line, 45, fieldText("RREL_FORNECEDOR_PRINCIPAL_FK"));
-                        report.WriteText(line, 50,
-                                         QLatin1Char('-') + field("RREL_NOME_RAZAO_FORNECEDOR"), 7);
+                        writeFields(report, *FQS_, line,
+                                    {{"RREL_NOME_MERC", 12, 19},
+                                     {"RREL_UNIDADE_FISICA_FK", 33},
+                                     {"RREL_REFERENCIA", 37, 7},
+                                     {"RREL_FORNECEDOR_PRINCIPAL_FK", 45},
+                                     {"RREL_NOME_RAZAO_FORNECEDOR", 50, 7, true}});
                     }
-                    report.WriteText(line, 59, fieldText("RREL_PROMOCAO_PK"));
-                    report.WriteText(line, 63, QLatin1Char('-') + field("RREL_NOME_PROMOCAO"), 7);
-                    report.WriteText(line, 135, fieldText("RREL_DATA_INICIAL"));
-                    report.WriteText(line, 146, fieldText("RREL_DATA_FINAL"));
-                    report.WriteText(line, 104, fieldText("RREL_PRC_CADASTRO"));
-                    report.WriteText(line, 71, fieldText("RREL_QTDE_MINIMA_FAIXA1"));
-                    report.WriteText(line, 87, fieldText("RREL_QTDE_LIMITE_FAIXA1"));
-                    report.WriteText(line, 112, fieldText("RREL_PRECO_FAIXA1"));
-                    report.WriteText(line, 122, fieldText("RREL_DESCONTO_FAIXA1"));
-                    report.WriteText(line, 128, fieldText("RREL_PREMIO_UNIDADE_FAIXA1"));
+                    writeFields(report, *FQS_, line,
+                                {{"RREL_PROMOCAO_PK", 59},
+                                 {"RREL_NOME_PROMOCAO", 63, 7, true},
+                                 {"RREL_DATA_INICIAL", 135},
+                                 {"RREL_DATA_FINAL", 146},
+                                 {"RREL_PRC_CADASTRO", 104},
+                                 {"RREL_QTDE_MINIMA_FAIXA1", 71},
+                                 {"RREL_QTDE_LIMITE_FAIXA1", 87},
+                                 {"RREL_PRECO_FAIXA1", 112},
+                                 {"RREL_DESCONTO_FAIXA1", 122},
+                                 {"RREL_PREMIO_UNIDADE_FAIXA1", 128}});
                     printBands(report, {71, 87, 112, 122, 128});
                 } else if (layout == QLatin1String("C")) {
-                    report.WriteText(line, 0, fieldText("RREL_COD_CLIENTE"));
-                    report.WriteText(line, 12, fieldText("RREL_NOME_CLIENTE"), 40);
-                    report.WriteText(line, 51, fieldText("RREL_NOME_FANTASIA_CLIENTE"), 40);
-                    report.WriteText(line, 93, fieldText("RREL_COD_VENDEDOR"), 4);
-                    report.WriteText(line, 98, fieldText("RREL_NOME_VENDEDOR"), 24);
-                    report.WriteText(line, 123, fieldText("RREL_CEP_CLIENTE"), 8);
-                    report.WriteText(line, 132, fieldText("RREL_NOME_MUNICIPIO"), 25);
+                    writeFields(report, *FQS_, line,
+                                {{"RREL_COD_CLIENTE", 0},
+                                 {"RREL_NOME_CLIENTE", 12, 40},
+                                 {"RREL_NOME_FANTASIA_CLIENTE", 51, 40},
+                                 {"RREL_COD_VENDEDOR", 93, 4},
+                                 {"RREL_NOME_VENDEDOR", 98, 24},
+                                 {"RREL_CEP_CLIENTE", 123, 8},
+                                 {"RREL_NOME_MUNICIPIO", 132, 25}});
                 } else if (layout == QLatin1String("E")) {
-                    report.WriteText(line, 0, fieldText("RREL_COD_CLIENTE"));
-                    report.WriteText(line, 12, fieldText("RREL_NOME_CLIENTE"), 29);
-                    report.WriteText(line, 42, fieldText("RREL_NOME_FANTASIA_CLIENTE"), 22);
-                    report.WriteText(line, 65, fieldText("RREL_COD_VENDEDOR"), 4);
-                    report.WriteText(line, 70, QLatin1Char('-') + field("RREL_NOME_VENDEDOR"), 16);
-                    report.WriteText(line, 87, fieldText("RREL_CEP_CLIENTE"), 8);
-                    report.WriteText(line, 96, fieldText("RREL_NOME_MUNICIPIO"), 12);
-                    report.WriteText(line, 109, fieldText("RREL_PROMOCAO_PK"));
-                    report.WriteText(line, 112, QLatin1Char('-') + field("RREL_NOME_PROMOCAO"), 22);
-                    report.WriteText(line, 135, fieldText("RREL_DATA_INICIAL"));
-                    report.WriteText(line, 146, fieldText("RREL_DATA_FINAL"));
+                    writeFields(report, *FQS_, line,
+                                {{"RREL_COD_CLIENTE", 0},
+                                 {"RREL_NOME_CLIENTE", 12, 29},
+                                 {"RREL_NOME_FANTASIA_CLIENTE", 42, 22},
+                                 {"RREL_COD_VENDEDOR", 65, 4},
+                                 {"RREL_NOME_VENDEDOR", 70, 16, true},
+                                 {"RREL_CEP_CLIENTE", 87, 8},
+                                 {"RREL_NOME_MUNICIPIO", 96, 12},
+                                 {"RREL_PROMOCAO_PK", 109},
+                                 {"RREL_NOME_PROMOCAO", 112, 22, true},
+                                 {"RREL_DATA_INICIAL", 135},
+                                 {"RREL_DATA_FINAL", 146}});
                 }
             }
             previousPromotion = promotion;
@@ -370,11 +395,12 @@ void TRelCnfPromocoes::printLayoutH(TNTextReport &report)
             const int line = report.CurrentLine() + 1;
             report.WriteText(line, 0, QStringLiteral("1"));
             report.WriteText(line, 2, AlignRightText(goodsCode(), 9));
-            report.WriteText(line, 12, fieldText("RREL_NOME_MERC"));
-            report.WriteText(line, 60, fieldText("RREL_UNIDADE_FISICA_FK"));
-            report.WriteText(line, 64, fieldText("RREL_REFERENCIA"));
-            report.WriteText(line, 88, fieldText("RREL_PRC_CADASTRO"));
-            report.WriteText(line, 103, fieldText("RREL_PRECO_FAIXA1"));
+            writeFields(report, *FQS_, line,
+                        {{"RREL_NOME_MERC", 12},
+                         {"RREL_UNIDADE_FISICA_FK", 60},
+                         {"RREL_REFERENCIA", 64},
+                         {"RREL_PRC_CADASTRO", 88},
+                         {"RREL_PRECO_FAIXA1", 103}});
         }
         promotion = code;
         supplier = supplierCode;

@@ -9,13 +9,7 @@
 
 class TNBandedReport;
 class TNDateEdit;
-class TNDBSelection;
 class TNEdit;
-class TNKeyEdit;
-class TNKeyProvider;
-class TNPanel;
-class TNQuery;
-class TNTagEdit;
 class TNTagProvider;
 class TNTagSelection;
 

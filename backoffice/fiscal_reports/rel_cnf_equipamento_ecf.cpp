@@ -6,8 +6,8 @@
 #include "core/db/nsql.h"
 #include "core/report/nreport.h"
 #include "core/validation/nkeyprovider.h"
-#include "shell/modules/dm_system.h"
 #include "shell/modules/dm_tag.h"
+#include "shell/templates/tpl_listing_header.h"
 #include "shell/templates/tpl_man_core.h"
 #include "shell/utils/zemorautils.h"
 #include "ui/edits/ndbvalid.h"
@@ -178,9 +178,7 @@ TRelCnfEquipamentoECF::TRelCnfEquipamentoECF(QWidget *owner) : TTPLReportSelectF
 void TRelCnfEquipamentoECF::NFormCreate()
 {
     TTPLReportSelectForm::NFormCreate();
-    FStoreName = SelectValue(
-        DM_SYSTEM->DBSession, QStringLiteral("TUND_UNIDADE"), QStringLiteral("TUND_FANTASIA"),
-        QStringLiteral("TUND_UNIDADE_PK = %1").arg(DM_SYSTEM->Connection.UnitID));
+    FStoreName = ListingStoreName();
 }
 
 void TRelCnfEquipamentoECF::InitSelection()

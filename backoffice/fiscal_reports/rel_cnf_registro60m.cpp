@@ -7,7 +7,6 @@
 #include "core/db/nstoredproc.h"
 #include "core/report/nreport.h"
 #include "core/validation/nkeyprovider.h"
-#include "shell/modules/dm_system.h"
 #include "shell/templates/tpl_listing_header.h"
 #include "ui/edits/ndateedit.h"
 #include "ui/edits/ndbvalid.h"
@@ -123,9 +122,7 @@ TRelCNFRegistro60M::TRelCNFRegistro60M(QWidget *owner) : TTPLReportSelectForm(ow
 void TRelCNFRegistro60M::NFormCreate()
 {
     TTPLReportSelectForm::NFormCreate();
-    FStoreName = SelectValue(
-        DM_SYSTEM->DBSession, QStringLiteral("TUND_UNIDADE"), QStringLiteral("TUND_FANTASIA"),
-        QStringLiteral("TUND_UNIDADE_PK = %1").arg(DM_SYSTEM->Connection.UnitID));
+    FStoreName = ListingStoreName();
 }
 
 void TRelCNFRegistro60M::ValidatePanel(int panel)

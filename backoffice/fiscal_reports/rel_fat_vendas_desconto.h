@@ -12,13 +12,7 @@
 class TNBandedReport;
 class TNCustomEditBtn;
 class TNDateEdit;
-class TNDBSelection;
 class TNEdit;
-class TNKeyEdit;
-class TNKeyProvider;
-class TNPanel;
-class TNQuery;
-class TNTagEdit;
 class TNTagProvider;
 class TNTagSelection;
 

@@ -6,12 +6,6 @@
 
 class TNBandedReport;
 class TNDateEdit;
-class TNDBSelection;
-class TNKeyEdit;
-class TNKeyProvider;
-class TNPanel;
-class TNQuery;
-class TNTagEdit;
 
 // The breaks in the NFC-e numbering of a store's PDVs in a period, found by the server and
 // printed one group per PDV.

@@ -5,6 +5,7 @@
 #include "core/validation/nkeyprovider.h"
 #include "shell/modules/dm_tag.h"
 #include "shell/templates/tpl_edit_builder.h"
+#include "shell/templates/tpl_unit_links.h"
 #include "ui/edits/ndbctrls.h"
 #include "ui/edits/ndbvalid.h"
 #include "ui/edits/nkeyctrls.h"
@@ -15,7 +16,6 @@
 #include "ui/helpers/nprocsui.h"
 
 #include <QKeyEvent>
-#include <QLabel>
 #include <QLayout>
 #include <QVBoxLayout>
 
@@ -251,28 +251,18 @@ TManFormaMKT::TManFormaMKT(QWidget *owner) : TTPLManForm(owner)
     yesNo(EDT_TBAS_ATIVO);
 
     // Store panel (browse only).
-    PNL_SELECAO_UNIDADES = ManPanel(FClientConteinerPanel, "PNL_SELECAO_UNIDADES");
-    auto *stores = new QVBoxLayout(PNL_SELECAO_UNIDADES);
-    stores->addWidget(
-        ManLabel(PNL_SELECAO_UNIDADES, "LBL_SELECAO_UNIDADES",
-                 QStringLiteral("Seleção de Unidades que Receberão essa Forma de Marketplace")));
-    auto *bar = ManPanel(PNL_SELECAO_UNIDADES, "PNL_BOTOES_UNIDADES");
-    bar->setLayout(new QHBoxLayout);
-    BtnMarcarTodos = ManButton(bar, "BtnMarcarTodos", QStringLiteral("&Marcar Todos"),
-                               [this] { BtnMarcarTodosClick(); });
-    BtnDesmarcarTodos = ManButton(bar, "BtnDesmarcarTodos", QStringLiteral("&Desmarcar Todos"),
-                                  [this] { BtnDesmarcarTodosClick(); });
-    stores->addWidget(bar);
-    GRD_UNIDADES = ManNamed(new TNDBGrid(PNL_SELECAO_UNIDADES), "GRD_UNIDADES");
-    GRD_UNIDADES->SetDataSet(QRY_UNIDADES);
-    GRD_UNIDADES->installEventFilter(this);
-    connect(GRD_UNIDADES, &QAbstractItemView::clicked, this, [this](const QModelIndex &index) {
-        TNField *field = GRD_UNIDADES->ColumnField(index.column());
-        if (field && field->FieldName().compare(QLatin1String("SEL"), Qt::CaseInsensitive) == 0)
-            ToggleUnidade();
-    });
-    stores->addWidget(GRD_UNIDADES, 1);
-    FClientConteinerPanel->layout()->addWidget(PNL_SELECAO_UNIDADES);
+    FUnitLinks = {this,
+                  QRY_UNIDADES,
+                  QRY_PRE_INSERT_,
+                  SMarcado,
+                  QStringLiteral("TBAS_CODIGO_PK"),
+                  QStringLiteral("tbas_codigo_pk"),
+                  SQL_LINK_INSERT,
+                  SQL_LINK_DELETE};
+    PNL_SELECAO_UNIDADES = FUnitLinks.Build(
+        FClientConteinerPanel,
+        QStringLiteral("Seleção de Unidades que Receberão essa Forma de Marketplace"), GRD_UNIDADES,
+        BtnMarcarTodos, BtnDesmarcarTodos);
 }
 
 void TManFormaMKT::NFormCreate()
@@ -298,11 +288,6 @@ void TManFormaMKT::NFormCreate()
             LoadUnidades();
         };
     }
-}
-
-int TManFormaMKT::formCode() const
-{
-    return FQM_->Active() ? FQM_->FieldByName(QStringLiteral("TBAS_CODIGO_PK"))->AsInteger() : 0;
 }
 
 void TManFormaMKT::SearchRecord()
@@ -343,51 +328,22 @@ bool TManFormaMKT::FillAuditInfo(TArchLogInfo &info)
 
 void TManFormaMKT::LoadUnidades()
 {
-    QRY_UNIDADES->Close();
-    QRY_UNIDADES->SetParam(QStringLiteral("tbas_codigo_pk"), formCode());
-    QRY_UNIDADES->Open();
-    QRY_UNIDADES->First();
-}
-
-void TManFormaMKT::setLink(bool linked)
-{
-    const QVariantMap params{
-        {QStringLiteral("CODIGO"), formCode()},
-        {QStringLiteral("UNIDADE"), QRY_UNIDADES->FieldByName(QStringLiteral("COD"))->AsInteger()}};
-    // A failure is rolled back; the reloaded list shows the stored state.
-    ExecuteSQL(*GetDatabase(), linked ? SQL_LINK_INSERT : SQL_LINK_DELETE, params);
+    FUnitLinks.Reload();
 }
 
 void TManFormaMKT::ToggleUnidade()
 {
-    if (GetState() != 1 || !QRY_UNIDADES->Active() || QRY_UNIDADES->IsEmpty())
-        return;
-    setLink(QRY_UNIDADES->FieldByName(QStringLiteral("SEL"))->AsString() != SMarcado);
-    LoadUnidades();
+    FUnitLinks.Toggle();
 }
 
 void TManFormaMKT::BtnMarcarTodosClick()
 {
-    if (GetState() != 1 || !QRY_UNIDADES->Active())
-        return;
-    for (QRY_UNIDADES->First(); !QRY_UNIDADES->Eof(); QRY_UNIDADES->Next()) {
-        const QVariantList params{formCode(),
-                                  QRY_UNIDADES->FieldByName(QStringLiteral("COD"))->AsInteger()};
-        const bool linked = OpenQuery(*QRY_PRE_INSERT_, params);
-        QRY_PRE_INSERT_->Close();
-        if (!linked)
-            setLink(true);
-    }
-    LoadUnidades();
+    FUnitLinks.LinkAll();
 }
 
 void TManFormaMKT::BtnDesmarcarTodosClick()
 {
-    if (GetState() != 1 || !QRY_UNIDADES->Active())
-        return;
-    for (QRY_UNIDADES->First(); !QRY_UNIDADES->Eof(); QRY_UNIDADES->Next())
-        setLink(false);
-    LoadUnidades();
+    FUnitLinks.UnlinkAll();
 }
 
 bool TManFormaMKT::eventFilter(QObject *watched, QEvent *event)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "shell/templates/tpl_man_form.h"
+#include "shell/templates/tpl_unit_links.h"
 
 class TNDBEdit;
 class TNDBGrid;
@@ -48,6 +49,5 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    int formCode() const;
-    void setLink(bool linked);
+    TTPLUnitLinks FUnitLinks;
 };

@@ -2,12 +2,6 @@
 
 #include "shell/templates/tpl_report_select_form.h"
 
-class TNDBSelection;
-class TNKeyEdit;
-class TNKeyProvider;
-class TNPanel;
-class TNQuery;
-class TNTagEdit;
 class TNTagProvider;
 
 // The check listing of a unit's credit and debit cards, all or the chosen ones, by code or by

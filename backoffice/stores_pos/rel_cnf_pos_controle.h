@@ -2,13 +2,6 @@
 
 #include "shell/templates/tpl_report_select_form_fast_rep_ex.h"
 
-class TNDBSelection;
-class TNKeyEdit;
-class TNKeyProvider;
-class TNPanel;
-class TNQuery;
-class TNTagEdit;
-
 // What tells one POS CONTROLE class listing from another: the class table, its ERP table and
 // the names and texts of the selection.
 struct TRelPosControleInfo

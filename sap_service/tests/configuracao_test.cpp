@@ -40,13 +40,19 @@ protected:
     {
         escreverArquivo(m_dir.path() + "/ParametrosSistema.ini", texto.toUtf8());
     }
-    std::unique_ptr<TdtmParametros> carregar()
+    // The parameters of this test's folder, loaded on the caller's thread; by default failures
+    // go to the service's file log, in this test's folder.
+    std::unique_ptr<TdtmParametros> carregar(TEscritaLog log = LogArquivo)
     {
-        TdtmParametros::Opcoes o;
-        o.pasta = m_dir.path();
-        o.timer = false;
-        o.log = LogArquivo; // the service's file log, in this test's folder
-        return std::make_unique<TdtmParametros>(o);
+        return parametrosDaPasta(m_dir.path(), std::move(log));
+    }
+    // The settings the INI file `texto` gives.
+    RParametrosSistema lido(const QString &texto)
+    {
+        ini(texto);
+        RParametrosSistema p;
+        TdtmParametros::lerIni(m_dir.path() + "/ParametrosSistema.ini", p);
+        return p;
     }
 
     QTemporaryDir m_dir;
@@ -107,9 +113,8 @@ TEST_F(Configuracao, IntegersAcceptHexAndBadValuesGiveTheDefault)
         {"12x", 200},     {"99999999999", 200}, {"-3", -3}, {"$FFFFFFFF", -1},
     };
     for (const auto &c : inteiros) {
-        ini(QStringLiteral("[Centralizador]\nTransacoes=%1\n").arg(QString::fromLatin1(c.valor)));
-        RParametrosSistema p;
-        TdtmParametros::lerIni(m_dir.path() + "/ParametrosSistema.ini", p);
+        const RParametrosSistema p = lido(
+            QStringLiteral("[Centralizador]\nTransacoes=%1\n").arg(QString::fromLatin1(c.valor)));
         EXPECT_EQ(p.Centralizador.TransacaoRFC.Transacoes, c.esperado) << c.valor;
     }
 
@@ -121,9 +126,8 @@ TEST_F(Configuracao, IntegersAcceptHexAndBadValuesGiveTheDefault)
         {"0", 0}, {"-5", 86400}, {"x", 86400}, {"0x10", 16}, {"3000000", 3000000},
     };
     for (const auto &c : intervalos) {
-        ini(QStringLiteral("[Loja]\nIntervaloReducaoZ=%1\n").arg(QString::fromLatin1(c.valor)));
-        RParametrosSistema p;
-        TdtmParametros::lerIni(m_dir.path() + "/ParametrosSistema.ini", p);
+        const RParametrosSistema p = lido(
+            QStringLiteral("[Loja]\nIntervaloReducaoZ=%1\n").arg(QString::fromLatin1(c.valor)));
         EXPECT_EQ(p.Centralizador.ReducaoZ.Intervalo, c.esperado) << c.valor;
     }
 
@@ -136,19 +140,15 @@ TEST_F(Configuracao, IntegersAcceptHexAndBadValuesGiveTheDefault)
         {"1.2.3", 999999900}, {"dez", 999999900},
     };
     for (const auto &c : moedas) {
-        ini(QStringLiteral("[centralizador]\nvalormaximocupom=%1\n")
-                .arg(QString::fromLatin1(c.valor)));
-        RParametrosSistema p;
-        TdtmParametros::lerIni(m_dir.path() + "/ParametrosSistema.ini", p);
+        const RParametrosSistema p = lido(QStringLiteral("[centralizador]\nvalormaximocupom=%1\n")
+                                              .arg(QString::fromLatin1(c.valor)));
         EXPECT_EQ(p.Centralizador.ValorMaximoCupom.Scaled(), c.raw) << c.valor;
     }
 
-    ini(QStringLiteral(
+    const RParametrosSistema p = lido(QStringLiteral(
         "[Centralizador]\nNomeServico=Filial\nAtivaReducaoZRFC=$1\nAtivaCadastroUsuario=0\n"
         "CodigoMaterialSeguro=0x7FFFFFFF\n[Oracle]\nModoDireto=1\nHost=srv\n"
         "[RFC]\nHost=http://sap\nMandante=300\n[Loja]\nAtivaTransacao=2\n"));
-    RParametrosSistema p;
-    TdtmParametros::lerIni(m_dir.path() + "/ParametrosSistema.ini", p);
     EXPECT_EQ(p.NomeServico, QStringLiteral("Filial"));
     EXPECT_TRUE(p.Centralizador.ReducaoZRFC.Ativa);
     EXPECT_FALSE(p.Centralizador.CadastroUsuario.Ativa);
@@ -171,12 +171,11 @@ TEST_F(Configuracao, WaitLimitsAndCentralConnectionsArePositiveCountsElseTheirDe
     };
     for (const auto &c : casos) {
         const QString v = QString::fromLatin1(c.valor);
-        ini(c.valor ? QStringLiteral("[Centralizador]\nNomeServico=Filial\nLimiteResposta=%1\n"
-                                     "LimiteConexao=%1\nConexoesCentral=%1\n")
-                          .arg(v)
-                    : QStringLiteral("[Centralizador]\nNomeServico=Filial\n"));
-        RParametrosSistema p;
-        TdtmParametros::lerIni(m_dir.path() + "/ParametrosSistema.ini", p);
+        const RParametrosSistema p =
+            lido(c.valor ? QStringLiteral("[Centralizador]\nNomeServico=Filial\nLimiteResposta=%1\n"
+                                          "LimiteConexao=%1\nConexoesCentral=%1\n")
+                               .arg(v)
+                         : QStringLiteral("[Centralizador]\nNomeServico=Filial\n"));
         const RDadosCentralizador &ce = p.Centralizador;
         EXPECT_EQ(ce.ConexaoOracle.Limites.Resposta, c.resposta) << c.valor;
         EXPECT_EQ(ce.ConexaoOracle.Limites.Conexao, c.conexao) << c.valor;
@@ -474,10 +473,9 @@ TEST(ConexaoBancoTest, HostTextsSplitIntoHostPortAndPath)
 
 TEST_F(Configuracao, ValuesKeepSemicolonsHashesAndEqualsSigns)
 {
-    ini(QStringLiteral("; the platform's comment\n[RFC]\nUsuario = us ;er#1 \nSenha=pw ;x#y=z\n"
+    const RParametrosSistema p = lido(
+        QStringLiteral("; the platform's comment\n[RFC]\nUsuario = us ;er#1 \nSenha=pw ;x#y=z\n"
                        "Host=http://sap:8000/sap/bc/soap/rfc\n;Mandante=999\nMandante=300\n"));
-    RParametrosSistema p;
-    TdtmParametros::lerIni(m_dir.path() + "/ParametrosSistema.ini", p);
     EXPECT_EQ(p.Centralizador.ConexaoRFC.UsuarioRFC, QStringLiteral("us ;er#1"));
     EXPECT_EQ(p.Centralizador.ConexaoRFC.SenhaRFC, QStringLiteral("pw ;x#y=z"));
     EXPECT_EQ(p.Centralizador.ConexaoRFC.HostRFC,
@@ -495,11 +493,7 @@ TEST_F(Configuracao, ABadIniKeepsTheLastGoodSettingsWholeAndEachFaultIsLoggedOnc
                         "IntervaloReducaoZ=5\n[Centralizador]\nNomeServico=Boa\n";
     ini(boa);
     LogMemoria log;
-    TdtmParametros::Opcoes o;
-    o.pasta = m_dir.path();
-    o.timer = false;
-    o.log = log.escrita();
-    TdtmParametros dtm(o);
+    const auto dtm = carregar(log.escrita());
     ASSERT_TRUE(log.entradas().isEmpty()) << log.texto().toStdString();
 
     struct Caso
@@ -535,13 +529,13 @@ TEST_F(Configuracao, ABadIniKeepsTheLastGoodSettingsWholeAndEachFaultIsLoggedOnc
     for (const Caso &c : casos) {
         SCOPED_TRACE(c.nome);
         c.estragar();
-        dtm.carregarParametrosSistema();
+        dtm->carregarParametrosSistema();
         // The store list still follows the table, with the kept settings.
         sqlCentral(QStringLiteral("INSERT INTO tloja_sap (loja_sap_pk, loja_zemora_uk, "
                                   "assinatura) VALUES (%1, %1, 'a')")
                        .arg(10 + lojas++));
-        dtm.carregarParametrosSistema();
-        const auto p = dtm.parametros();
+        dtm->carregarParametrosSistema();
+        const auto p = dtm->parametros();
         EXPECT_EQ(p->NomeServico, QStringLiteral("Boa"));
         EXPECT_TRUE(p->Centralizador.Transacao.Ativa);
         EXPECT_TRUE(p->Centralizador.ReducaoZ.Ativa);
@@ -552,9 +546,9 @@ TEST_F(Configuracao, ABadIniKeepsTheLastGoodSettingsWholeAndEachFaultIsLoggedOnc
         EXPECT_EQ(p->Lojas.last().Transacao.Intervalo, 7);
     }
     ini(QString(boa).replace("IntervaloTransacao=7", "IntervaloTransacao=9"));
-    dtm.carregarParametrosSistema();
-    dtm.carregarParametrosSistema();
-    EXPECT_EQ(dtm.parametros()->Centralizador.Transacao.Intervalo, 9);
+    dtm->carregarParametrosSistema();
+    dtm->carregarParametrosSistema();
+    EXPECT_EQ(dtm->parametros()->Centralizador.Transacao.Intervalo, 9);
 
     // One entry per fault, naming the file, section and key; one when the file is good again.
     const QList<LogMemoria::Entrada> entradas = log.entradas();
@@ -576,18 +570,14 @@ TEST_F(Configuracao, AtStartUpABadIniIsSaidOnceReadAsWellAsItCanBeAndTakenOnceIt
 {
     ini(secaoOracle() + "[Loja]\nAtivaTransacao=1\nIntervaloTransacao=x\n");
     LogMemoria log;
-    TdtmParametros::Opcoes o;
-    o.pasta = m_dir.path();
-    o.timer = false;
-    o.log = log.escrita();
-    TdtmParametros dtm(o);
-    dtm.carregarParametrosSistema();
-    EXPECT_TRUE(dtm.parametros()->Centralizador.Transacao.Ativa);
-    EXPECT_EQ(dtm.parametros()->Centralizador.Transacao.Intervalo, 30);
+    const auto dtm = carregar(log.escrita());
+    dtm->carregarParametrosSistema();
+    EXPECT_TRUE(dtm->parametros()->Centralizador.Transacao.Ativa);
+    EXPECT_EQ(dtm->parametros()->Centralizador.Transacao.Intervalo, 30);
     ini(secaoOracle() + "[Loja]\nAtivaTransacao=1\nIntervaloTransacao=4\n");
-    dtm.carregarParametrosSistema();
-    dtm.carregarParametrosSistema();
-    EXPECT_EQ(dtm.parametros()->Centralizador.Transacao.Intervalo, 4);
+    dtm->carregarParametrosSistema();
+    dtm->carregarParametrosSistema();
+    EXPECT_EQ(dtm->parametros()->Centralizador.Transacao.Intervalo, 4);
     const QList<LogMemoria::Entrada> entradas = log.entradas();
     ASSERT_EQ(entradas.size(), 2) << log.texto().toStdString();
     EXPECT_TRUE(entradas[0].mensagem.contains(
@@ -601,21 +591,16 @@ TEST_F(Configuracao, TheStoreListLoadLogsACentralOutageWhenItStartsAndWhenItIsOv
 {
     sqlCentral(QStringLiteral(
         "INSERT INTO tloja_sap (loja_sap_pk, loja_zemora_uk, assinatura) VALUES (1, 1, 'a')"));
-    const QString fora =
-        QString(secaoOracle()).replace(conexaoOracle().HostOracle, QStringLiteral("127.0.0.1:1"));
+    const QString fora = secaoOracle(QStringLiteral("127.0.0.1:1"));
     ini(fora);
     LogMemoria log;
-    TdtmParametros::Opcoes o;
-    o.pasta = m_dir.path();
-    o.timer = false;
-    o.log = log.escrita();
-    TdtmParametros dtm(o);
+    const auto dtm = carregar(log.escrita());
     for (int i = 0; i < 5; ++i)
-        dtm.carregarParametrosSistema();
+        dtm->carregarParametrosSistema();
     ini(secaoOracle());
     for (int i = 0; i < 3; ++i)
-        dtm.carregarParametrosSistema();
-    EXPECT_EQ(dtm.parametros()->Lojas.size(), 1);
+        dtm->carregarParametrosSistema();
+    EXPECT_EQ(dtm->parametros()->Lojas.size(), 1);
     const QList<LogMemoria::Entrada> entradas = log.entradas();
     ASSERT_EQ(entradas.size(), 2) << log.texto().toStdString();
     EXPECT_TRUE(entradas[0].mensagem.startsWith(

@@ -51,16 +51,8 @@ protected:
 
     void configurar(const QString &extra)
     {
-        escreverArquivo(m_dir.path() + "/ParametrosSistema.ini",
-                        (secaoOracle() + "[Loja]\nAtivaTransacao=1\n" + extra).toUtf8());
-        if (m_parametros) {
-            m_parametros->carregarParametrosSistema();
-            return;
-        }
-        TdtmParametros::Opcoes o;
-        o.pasta = m_dir.path();
-        o.timer = false;
-        m_parametros = std::make_unique<TdtmParametros>(o);
+        configurarParametros(m_dir.path(), secaoOracle() + "[Loja]\nAtivaTransacao=1\n" + extra,
+                             m_parametros);
     }
     std::unique_ptr<TdtmTransacaoLoja> modulo()
     {

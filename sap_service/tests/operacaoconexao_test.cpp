@@ -12,7 +12,6 @@
 #include "testsupport/centraldb.h"
 #include "testsupport/storedb.h"
 #include "testsupport/testenv.h"
-#include "testsupport/testroles.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -44,11 +43,7 @@ TEST_F(Operacao, CentralConnectionsCutWhileWorkersRunAreReopenedWithoutLossOrDou
     constexpr int kVendas = 300;
     ProxyTcp proxy(TestEnv::pgHost().toStdString(), TestEnv::pgPort());
     StoreDb &a = loja(1021, 21, kVendas);
-    const QString viaProxy =
-        QStringLiteral("[Oracle]\nHost=127.0.0.1:%1\nUsuario=%2\nSenha=%3\nInstance=%4\n")
-            .arg(proxy.port())
-            .arg(TestRoles::servicoUser(), TestRoles::servicoPassword(),
-                 CentralDb::instance().name());
+    const QString viaProxy = secaoOracle(QStringLiteral("127.0.0.1:%1").arg(proxy.port()));
     // Cut while the insert of the sale in the middle waits at a gate.
     Portao portao(4302);
     reterVenda(kVendas / 2, 4302);
@@ -82,11 +77,7 @@ TEST_F(Operacao, ACentralLinkFrozenPastTheBoundIsDroppedOnceAndSigtermStillEndsT
     constexpr int kVendas = 300;
     ProxyTcp proxy(TestEnv::pgHost().toStdString(), TestEnv::pgPort());
     StoreDb &a = loja(1021, 21, kVendas);
-    const QString viaProxy =
-        QStringLiteral("[Oracle]\nHost=127.0.0.1:%1\nUsuario=%2\nSenha=%3\nInstance=%4\n")
-            .arg(proxy.port())
-            .arg(TestRoles::servicoUser(), TestRoles::servicoPassword(),
-                 CentralDb::instance().name());
+    const QString viaProxy = secaoOracle(QStringLiteral("127.0.0.1:%1").arg(proxy.port()));
     // Frozen while the insert of the sale in the middle waits at a gate.
     auto portao = std::make_unique<Portao>(4303);
     reterVenda(kVendas / 2, 4303);
@@ -168,11 +159,7 @@ TEST_F(Operacao, AFrozenLinkAcrossPassesAndACutEachLeaveOneEntryWhenLostAndOneWh
     constexpr int kVendas = 20;
     ProxyTcp proxy(TestEnv::pgHost().toStdString(), TestEnv::pgPort());
     StoreDb &a = loja(1021, 21, kVendas);
-    const QString viaProxy =
-        QStringLiteral("[Oracle]\nHost=127.0.0.1:%1\nUsuario=%2\nSenha=%3\nInstance=%4\n")
-            .arg(proxy.port())
-            .arg(TestRoles::servicoUser(), TestRoles::servicoPassword(),
-                 CentralDb::instance().name());
+    const QString viaProxy = secaoOracle(QStringLiteral("127.0.0.1:%1").arg(proxy.port()));
     auto portao = std::make_unique<Portao>(4305);
     reterVenda(kVendas / 2, 4305);
     // The configuration is loaded once: every connection the proxy sees later is the worker's. A
@@ -237,12 +224,8 @@ TEST_F(Operacao, SigtermDuringAFreezeEndsTheDaemonWithinFiveSecondsAndOpensNoCon
     ProxyTcp proxy(TestEnv::pgHost().toStdString(), TestEnv::pgPort());
     StoreDb &a = loja(1021, 21, 20);
     // The default limits (60 s for an answer, 10 s for a connect): only the stop ends the waits.
-    Instancia &i =
-        iniciar(QStringLiteral("[Oracle]\nHost=127.0.0.1:%1\nUsuario=%2\nSenha=%3\nInstance=%4\n")
-                    .arg(proxy.port())
-                    .arg(TestRoles::servicoUser(), TestRoles::servicoPassword(),
-                         CentralDb::instance().name()) +
-                "[Loja]\nAtivaTransacao=1\nIntervaloTransacao=1\n");
+    Instancia &i = iniciar(secaoOracle(QStringLiteral("127.0.0.1:%1").arg(proxy.port())) +
+                           "[Loja]\nAtivaTransacao=1\nIntervaloTransacao=1\n");
     ASSERT_TRUE(aguardar([&] { return marcadas(a).size() == 20; }, 60000));
     // The worker blocked in a call on the central database (its pass waits for a table this test
     // holds), then the link frozen: the reload (every 300 ms) waits on it as well.

@@ -18,10 +18,14 @@ namespace SapFixture {
 
 QString secaoOracle()
 {
-    return QStringLiteral("[Oracle]\nHost=%1:%2\nUsuario=%3\nSenha=%4\nInstance=%5\n")
-        .arg(TestEnv::pgHost())
-        .arg(TestEnv::pgPort())
-        .arg(TestRoles::servicoUser(), TestRoles::servicoPassword(), CentralDb::instance().name());
+    return secaoOracle(QStringLiteral("%1:%2").arg(TestEnv::pgHost()).arg(TestEnv::pgPort()));
+}
+
+QString secaoOracle(const QString &host)
+{
+    return QStringLiteral("[Oracle]\nHost=%1\nUsuario=%2\nSenha=%3\nInstance=%4\n")
+        .arg(host, TestRoles::servicoUser(), TestRoles::servicoPassword(),
+             CentralDb::instance().name());
 }
 
 RConexaoOracle conexaoOracle()
@@ -40,6 +44,15 @@ void escreverArquivo(const QString &caminho, const QByteArray &conteudo)
     QFile f(caminho);
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(conteudo) != conteudo.size())
         throw std::runtime_error("cannot write " + caminho.toStdString());
+}
+
+std::unique_ptr<TdtmParametros> parametrosDaPasta(const QString &pasta, TEscritaLog log)
+{
+    TdtmParametros::Opcoes o;
+    o.pasta = pasta;
+    o.timer = false;
+    o.log = std::move(log);
+    return std::make_unique<TdtmParametros>(o);
 }
 
 QByteArray lerArquivo(const QString &caminho)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "sap_service/dadosparametros.h"
+#include "sap_service/dtmparametros.h"
 #include "sap_service/logarquivo.h"
 
 #include <QByteArray>
@@ -16,10 +17,27 @@ namespace SapFixture {
 
 // The [Oracle] section that reaches this test binary's central database.
 QString secaoOracle();
+// The same through `host` ("address:port").
+QString secaoOracle(const QString &host);
 RConexaoOracle conexaoOracle();
 
 void escreverArquivo(const QString &caminho, const QByteArray &conteudo);
 QByteArray lerArquivo(const QString &caminho);
+
+// The parameters of the ParametrosSistema.ini in `pasta`, loaded on the caller's thread (no
+// reload timer); failed loads go to `log` (none: not logged).
+std::unique_ptr<TdtmParametros> parametrosDaPasta(const QString &pasta, TEscritaLog log = {});
+// Writes `ini` as the ParametrosSistema.ini of `pasta` and reloads `parametros` from it; the
+// first time, loads them there.
+template <class Ponteiro>
+void configurarParametros(const QString &pasta, const QString &ini, Ponteiro &parametros)
+{
+    escreverArquivo(pasta + "/ParametrosSistema.ini", ini.toUtf8());
+    if (parametros)
+        parametros->carregarParametrosSistema();
+    else
+        parametros = parametrosDaPasta(pasta);
+}
 
 // Every log file under <pasta>/Log, name -> content.
 QStringList arquivosLog(const QString &pasta);

@@ -129,15 +129,7 @@ protected:
 
     void configurar(const QString &extra)
     {
-        escreverArquivo(m_dir.path() + "/ParametrosSistema.ini", (secaoOracle() + extra).toUtf8());
-        if (m_parametros) {
-            m_parametros->carregarParametrosSistema();
-            return;
-        }
-        TdtmParametros::Opcoes o;
-        o.pasta = m_dir.path();
-        o.timer = false;
-        m_parametros = std::make_shared<TdtmParametros>(o);
+        configurarParametros(m_dir.path(), secaoOracle() + extra, m_parametros);
     }
     void iniciarSistema()
     {

@@ -110,8 +110,8 @@ public:
 
     // `panel` as a row: the caption, at least `labelWidth` wide, beside `control`, which takes
     // the rest; the panel goes into its parent's layout at `index` (-1: at the end).
-    TNPanel *Row(TNPanel *panel, const QString &caption, QWidget *control, int labelWidth,
-                 int index = -1);
+    static TNPanel *Row(TNPanel *panel, const QString &caption, QWidget *control, int labelWidth,
+                        int index = -1);
 
 private:
     template <class Edit> Edit *Place(QWidget *parent, Edit *edit)

@@ -2,7 +2,11 @@
 
 #include "core/clock.h"
 #include "core/common/nprocs.h"
+#include "core/db/ndataset.h"
+#include "core/db/nsql.h"
 #include "core/report/nreport.h"
+#include "shell/modules/dm_params.h"
+#include "shell/modules/dm_system.h"
 
 QString ListingTitle(const TNTextReport &report, const QString &heading, std::optional<QDate> date)
 {
@@ -30,4 +34,19 @@ int WriteListingHeader(TNTextReport &report, const QString &heading, const QStri
     report.WriteText(line + 2, 0, CenterText(subtitle, columns));
     report.WriteText(line + 3, 0, QString(columns, QLatin1Char('-')));
     return line;
+}
+
+QString ListingStoreName()
+{
+    return SelectValue(DM_SYSTEM->DBSession, QStringLiteral("TUND_UNIDADE"),
+                       QStringLiteral("TUND_FANTASIA"),
+                       QStringLiteral("TUND_UNIDADE_PK = %1").arg(DM_SYSTEM->Connection.UnitID));
+}
+
+QDate ListingBillingDate()
+{
+    TNQuery *billing = DM_PARAMS->QRY_FATURAMENTO_ATACADO_;
+    if (!OpenQuery(*billing, DM_SYSTEM->Connection.UnitID))
+        return {};
+    return billing->FieldByName(QStringLiteral("TPAR_DATA_FATURAMENTO"))->AsDate();
 }

@@ -24,3 +24,8 @@ int WriteListingTitle(TNTextReport &report, const QString &heading,
 // three lines under the first; returns the first rule's line.
 int WriteListingHeader(TNTextReport &report, const QString &heading, const QString &subtitle = {},
                        std::optional<QDate> date = std::nullopt);
+
+// The logged unit's trade name and its wholesale billing date (null when it has none), with
+// which listings head their pages.
+QString ListingStoreName();
+QDate ListingBillingDate();

@@ -10,16 +10,10 @@
 #include <functional>
 
 class QButtonGroup;
-class QLabel;
 class QTabWidget;
 class TNCustomDBGrid;
 class TNDBGrid;
 class TNEdit;
-class TNKeyEdit;
-class TNKeyProvider;
-class TNPanel;
-class TNQuery;
-class TNTagEdit;
 class TNTagProvider;
 
 // The menu rights of one user as a grid: every option of the main menu a row (top-level options

@@ -1,6 +1,7 @@
 #include "shell/users/man_usuarios.h"
 
 #include "shell/main/man_usuarios_acesso.h"
+#include "shell/templates/tpl_criterion.h"
 #include "shell/templates/tpl_edit_builder.h"
 #include "shell/templates/tpl_main_form.h"
 #include "shell/users/man_senhas.h"
@@ -28,7 +29,6 @@
 #include "ui/helpers/nprocsui.h"
 
 #include <QDateTime>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLayout>
 #include <QScrollArea>
@@ -55,6 +55,8 @@ const char *const Columns[] = {"TSYS_USUARIO_PK",
                                "TSYS_ACESSA_WEB",
                                "TSYS_NUM_DOCUMENTO"};
 
+const QString SectorSQL =
+    QStringLiteral("SELECT TBAS_SETOR.TBAS_SETOR_PK, TBAS_SETOR.TBAS_NOME FROM TBAS_SETOR");
 const QString SuggestionSQL =
     QStringLiteral("SELECT NVL(MAX(TSYS_USUARIO.TSYS_USUARIO_PK), 0) + 1 AS NOVO FROM "
                    "TSYS_USUARIO WHERE TSYS_USUARIO.TSYS_USUARIO_PK NOT IN(999,98765,98766)");
@@ -73,21 +75,6 @@ const QString CleanUpSQL[] = {
     QStringLiteral("DELETE FROM TSYS_USUARIO_ESPECIAL WHERE "
                    "TSYS_USUARIO_ESPECIAL.TSYS_USUARIO_FK_PK = %1"),
     QStringLiteral("delete from TWMS_LNK_USUARIO_LOCAL where TWMS_USUARIO_FK_PK = %1")};
-
-// A row of the record page: a caption and its control, in a panel of that name.
-TNPanel *row(QWidget *client, const char *name, const QString &caption, QWidget *control)
-{
-    TNPanel *panel = ManPanel(client, name);
-    auto *layout = new QHBoxLayout(panel);
-    layout->setContentsMargins(0, 0, 0, 0);
-    auto *label = new QLabel(caption, panel);
-    label->setMinimumWidth(260);
-    layout->addWidget(label);
-    control->setParent(panel);
-    layout->addWidget(control, 1);
-    client->layout()->addWidget(panel);
-    return panel;
-}
 
 template <class T> T *named(T *widget, const char *name)
 {
@@ -142,6 +129,20 @@ void SetUpUserRecord(TTPLManPageForm &form, bool withDocument)
     form.FUpdateQM.DeleteSQL =
         QStringLiteral("delete from TSYS_USUARIO where TSYS_USUARIO_PK = :OLD_TSYS_USUARIO_PK");
     form.FKM->KeyList().Strings() = {QStringLiteral("0=TSYS_USUARIO.TSYS_USUARIO_PK")};
+}
+
+TNKeyProvider *NewSectorLookup(QObject *owner, TNQuery *&query)
+{
+    query = named(new TNQuery(nullptr, SectorSQL, owner), "QRY_SETOR");
+    query->AddField(QStringLiteral("TBAS_SETOR_PK"), TNFieldType::Integer)
+        ->SetOrigin(QStringLiteral("TBAS_SETOR.TBAS_SETOR_PK"));
+    query->AddField(QStringLiteral("TBAS_NOME"), TNFieldType::String, 30)
+        ->SetOrigin(QStringLiteral("TBAS_SETOR.TBAS_NOME"));
+    return ManLookup(
+        owner, "KP_SETOR", query,
+        {QStringLiteral("0=TBAS_SETOR.TBAS_SETOR_PK"), QStringLiteral("1=TBAS_SETOR.TBAS_NOME")},
+        QStringLiteral("TBAS_SETOR_PK"), QStringLiteral("TBAS_NOME"),
+        QStringLiteral("Consulta de Setores"));
 }
 
 TNKeyProvider *NewUserSearch(TTPLManPageForm &form, TNQuery *&query)
@@ -212,22 +213,7 @@ TManUsuarios::TManUsuarios(QWidget *owner) : TTPLManPageForm(owner)
     // Lookups.
     KP_USUARIO = NewUserSearch(*this, QRY_USUARIO);
 
-    QRY_SETOR = named(new TNQuery(nullptr,
-                                  QStringLiteral("SELECT TBAS_SETOR.TBAS_SETOR_PK, "
-                                                 "TBAS_SETOR.TBAS_NOME FROM TBAS_SETOR"),
-                                  this),
-                      "QRY_SETOR");
-    QRY_SETOR->AddField(QStringLiteral("TBAS_SETOR_PK"), TNFieldType::Integer)
-        ->SetOrigin(QStringLiteral("TBAS_SETOR.TBAS_SETOR_PK"));
-    QRY_SETOR->AddField(QStringLiteral("TBAS_NOME"), TNFieldType::String, 30)
-        ->SetOrigin(QStringLiteral("TBAS_SETOR.TBAS_NOME"));
-    KP_SETOR = named(new TNKeyProvider(this), "KP_SETOR");
-    KP_SETOR->SetQuery(QRY_SETOR);
-    KP_SETOR->KeyList().Strings() = {QStringLiteral("0=TBAS_SETOR.TBAS_SETOR_PK"),
-                                     QStringLiteral("1=TBAS_SETOR.TBAS_NOME")};
-    KP_SETOR->SearchField = QStringLiteral("TBAS_SETOR_PK");
-    KP_SETOR->InfoField = QStringLiteral("TBAS_NOME");
-    KP_SETOR->Caption = QStringLiteral("Consulta de Setores");
+    KP_SETOR = NewSectorLookup(this, QRY_SETOR);
 
     QRY_USUARIO_SUGESTAO = named(new TNQuery(nullptr, SuggestionSQL, this), "QRY_USUARIO_SUGESTAO");
     QS_LOCALIZA_CHAVE = named(new TNQuery(nullptr,
@@ -255,6 +241,10 @@ TManUsuarios::TManUsuarios(QWidget *owner) : TTPLManPageForm(owner)
     // Record page.
     QWidget *client = FScrollBox0->widget();
     TTPLEditBuilder edits(*this, FQM_);
+    // A row of the record page: a caption and its control, in a panel of that name.
+    auto row = [client](const char *name, const QString &caption, QWidget *control) {
+        return TTPLEditBuilder::Row(ManPanel(client, name), caption, control, 260);
+    };
     auto tagEdit = [this](const char *name, const char *field) {
         auto *e = named(new TNTagDBEdit, name);
         e->SetDataSet(FQM_);
@@ -265,56 +255,54 @@ TManUsuarios::TManUsuarios(QWidget *owner) : TTPLManPageForm(owner)
         return e;
     };
     EDT_TSYS_USUARIO_PK = edits.Field(new TNDBEdit, "EDT_TSYS_USUARIO_PK", "TSYS_USUARIO_PK");
-    row(client, "PNL_TSYS_USUARIO_PK", QStringLiteral("Código"), EDT_TSYS_USUARIO_PK);
+    row("PNL_TSYS_USUARIO_PK", QStringLiteral("Código"), EDT_TSYS_USUARIO_PK);
     EDT_TSYS_NOME = edits.Field(new TNDBEdit, "EDT_TSYS_NOME", "TSYS_NOME");
-    row(client, "PNL_TSYS_NOME", QStringLiteral("Nome"), EDT_TSYS_NOME);
+    row("PNL_TSYS_NOME", QStringLiteral("Nome"), EDT_TSYS_NOME);
     EDT_TSYS_SENHA = named(new TNEdit, "EDT_TSYS_SENHA");
     EDT_TSYS_SENHA->setEchoMode(QLineEdit::Password);
     EDT_TSYS_SENHA->SetMaxLength(10);
     EDT_TSYS_SENHA->OnExit = [this](QWidget *) { passwordExit(); };
-    row(client, "PNL_TSYS_SENHA", QStringLiteral("Senha"), EDT_TSYS_SENHA);
+    row("PNL_TSYS_SENHA", QStringLiteral("Senha"), EDT_TSYS_SENHA);
     EDT_CONFIRMA_SENHA = named(new TNEdit, "EDT_CONFIRMA_SENHA");
     EDT_CONFIRMA_SENHA->setEchoMode(QLineEdit::Password);
     EDT_CONFIRMA_SENHA->SetMaxLength(10);
     PNL_CONFIRMA_SENHA =
-        row(client, "PNL_CONFIRMA_SENHA", QStringLiteral("Confirme a Senha"), EDT_CONFIRMA_SENHA);
+        row("PNL_CONFIRMA_SENHA", QStringLiteral("Confirme a Senha"), EDT_CONFIRMA_SENHA);
     EDT_TSYS_SENHA_EXPIRA = tagEdit("EDT_TSYS_SENHA_EXPIRA", "TSYS_SENHA_EXPIRA");
-    row(client, "PNL_TSYS_SENHA_EXPIRA", QStringLiteral("A Senha Expira?"), EDT_TSYS_SENHA_EXPIRA);
+    row("PNL_TSYS_SENHA_EXPIRA", QStringLiteral("A Senha Expira?"), EDT_TSYS_SENHA_EXPIRA);
     EDT_TSYS_DATA_SENHA_EXPIRA = named(new TNDateDBEdit, "EDT_TSYS_DATA_SENHA_EXPIRA");
     EDT_TSYS_DATA_SENHA_EXPIRA->SetDataSet(FQM_);
     EDT_TSYS_DATA_SENHA_EXPIRA->SetDataField(QStringLiteral("TSYS_DATA_SENHA_EXPIRA"));
-    PNL_DATA_EXPIRA = row(client, "PNL_DATA_EXPIRA", QStringLiteral("Data de Expiração"),
-                          EDT_TSYS_DATA_SENHA_EXPIRA);
+    PNL_DATA_EXPIRA =
+        row("PNL_DATA_EXPIRA", QStringLiteral("Data de Expiração"), EDT_TSYS_DATA_SENHA_EXPIRA);
     EDT_TSYS_ALTERAR_SENHA = tagEdit("EDT_TSYS_ALTERAR_SENHA", "TSYS_ALTERAR_SENHA");
-    row(client, "PNL_TSYS_ALTERAR_SENHA", QStringLiteral("Alterar Senha"), EDT_TSYS_ALTERAR_SENHA);
+    row("PNL_TSYS_ALTERAR_SENHA", QStringLiteral("Alterar Senha"), EDT_TSYS_ALTERAR_SENHA);
     EDT_TSYS_ENVIA_MENSAGEM = tagEdit("EDT_TSYS_ENVIA_MENSAGEM", "TSYS_ENVIA_MENSAGEM");
-    row(client, "PNL_TSYS_ENVIA_MENSAGEM", QStringLiteral("Envia Mensagem?"),
-        EDT_TSYS_ENVIA_MENSAGEM);
+    row("PNL_TSYS_ENVIA_MENSAGEM", QStringLiteral("Envia Mensagem?"), EDT_TSYS_ENVIA_MENSAGEM);
     EDT_TSYS_PARAM_DEFAULT = tagEdit("EDT_TSYS_PARAM_DEFAULT", "TSYS_PARAM_DEFAULT");
-    row(client, "PNL_TSYS_PARAM_DEFAULT", QStringLiteral("Acessa Parâmetros Customizados?"),
+    row("PNL_TSYS_PARAM_DEFAULT", QStringLiteral("Acessa Parâmetros Customizados?"),
         EDT_TSYS_PARAM_DEFAULT);
     EDT_TSYS_ADMIN = tagEdit("EDT_TSYS_ADMIN", "TSYS_ADMIN");
-    row(client, "PNL_TSYS_ADMIN", QStringLiteral("Possui Privilégios de  Administrador?"),
-        EDT_TSYS_ADMIN);
+    row("PNL_TSYS_ADMIN", QStringLiteral("Possui Privilégios de  Administrador?"), EDT_TSYS_ADMIN);
     EDT_TSYS_LIBERA_SETOR = tagEdit("EDT_TSYS_LIBERA_SETOR", "TSYS_LIBERA_SETOR");
     PNL_LIBERA_SETOR =
-        row(client, "PNL_LIBERA_SETOR", QStringLiteral("Permite Liberar Usuários do Mesmo Nível?"),
+        row("PNL_LIBERA_SETOR", QStringLiteral("Permite Liberar Usuários do Mesmo Nível?"),
             EDT_TSYS_LIBERA_SETOR);
     EDT_TSYS_ACESSA_WEB = tagEdit("EDT_TSYS_ACESSA_WEB", "TSYS_ACESSA_WEB");
-    row(client, "PNL_TSYS_ACESSA_WEB", QStringLiteral("Usa Browser Web"), EDT_TSYS_ACESSA_WEB);
+    row("PNL_TSYS_ACESSA_WEB", QStringLiteral("Usa Browser Web"), EDT_TSYS_ACESSA_WEB);
     EDT_TSYS_SETOR_FK = named(new TNKeyDBEdit, "EDT_TSYS_SETOR_FK");
     EDT_TSYS_SETOR_FK->SetDataSet(FQM_);
     EDT_TSYS_SETOR_FK->SetDataField(QStringLiteral("TSYS_SETOR_FK"));
     EDT_TSYS_SETOR_FK->SetKeyProvider(KP_SETOR);
-    row(client, "PNL_TSYS_SETOR_FK", QStringLiteral("Setor"), EDT_TSYS_SETOR_FK);
+    row("PNL_TSYS_SETOR_FK", QStringLiteral("Setor"), EDT_TSYS_SETOR_FK);
     EDT_TSYS_NUM_DOCUMENTO =
         edits.Field(new TNDBEdit, "EDT_TSYS_NUM_DOCUMENTO", "TSYS_NUM_DOCUMENTO");
-    row(client, "PNL_TSYS_NUM_DOCUMENTO", QStringLiteral("Identificação Funcionário"),
+    row("PNL_TSYS_NUM_DOCUMENTO", QStringLiteral("Identificação Funcionário"),
         EDT_TSYS_NUM_DOCUMENTO);
     EDT_NOME_PROPRIETARIO = named(new TNEdit, "EDT_NOME_PROPRIETARIO");
     EDT_NOME_PROPRIETARIO->setReadOnly(true);
     PNL_NOME_PROPRIETARIO =
-        row(client, "PNL_NOME_PROPRIETARIO", QStringLiteral("Proprietário"), EDT_NOME_PROPRIETARIO);
+        row("PNL_NOME_PROPRIETARIO", QStringLiteral("Proprietário"), EDT_NOME_PROPRIETARIO);
 
     BtnUnidades = ManButton(FDetailButtonsPanel, "BtnUnidades", QStringLiteral("Uni&dades"),
                             [this] { OpenUnits(); });

@@ -27,6 +27,8 @@ class TTPLDataForm;
 // the unit typed in FEditUnit (KP_USUARIO over `query`).
 void SetUpUserRecord(TTPLManPageForm &form, bool withDocument);
 TNKeyProvider *NewUserSearch(TTPLManPageForm &form, TNQuery *&query);
+// The sector lookup KP_SETOR over its query QRY_SETOR (`query`), both owned by `owner`.
+TNKeyProvider *NewSectorLookup(QObject *owner, TNQuery *&query);
 // The password rules: at least 6 characters; the confirmation required in insert (and when typed
 // in edit) and equal to the password.
 void ValidateUserPassword(TTPLDataForm &form, TNEdit *password, TNEdit *confirm, bool inserting);

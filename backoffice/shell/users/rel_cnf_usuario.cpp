@@ -8,7 +8,9 @@
 #include "core/validation/nkeyprovider.h"
 #include "core/validation/ntagprovider.h"
 #include "shell/modules/dm_tag.h"
+#include "shell/templates/tpl_edit_builder.h"
 #include "shell/templates/tpl_listing_header.h"
+#include "shell/users/man_usuarios.h"
 #include "ui/edits/ndbvalid.h"
 #include "ui/edits/nkeyctrls.h"
 #include "ui/edits/ntagctrls.h"
@@ -34,18 +36,10 @@ template <class T> T *named(T *object, const char *name)
     return object;
 }
 
+// A row of the page: a caption and its control, in a panel of that name.
 TNPanel *row(QWidget *client, const char *name, const QString &caption, QWidget *control)
 {
-    auto *panel = named(new TNPanel(client), name);
-    auto *layout = new QHBoxLayout(panel);
-    layout->setContentsMargins(0, 0, 0, 0);
-    auto *label = new QLabel(caption, panel);
-    label->setMinimumWidth(220);
-    layout->addWidget(label);
-    control->setParent(panel);
-    layout->addWidget(control, 1);
-    client->layout()->addWidget(panel);
-    return panel;
+    return TTPLEditBuilder::Row(named(new TNPanel(client), name), caption, control, 220);
 }
 
 // A key edit over `keys` with the selection grid that collects its keys.
@@ -110,22 +104,7 @@ TRelCnfUsuarios::TRelCnfUsuarios(QWidget *owner) : TTPLReportSelectForm(owner)
     };
     FKO_->OnRequestSQL = [this](TNKeyProvider &, QString &sql) { sql += RoleFilter(); };
 
-    QRY_SETOR = named(new TNQuery(nullptr,
-                                  QStringLiteral("SELECT TBAS_SETOR.TBAS_SETOR_PK, "
-                                                 "TBAS_SETOR.TBAS_NOME FROM TBAS_SETOR"),
-                                  this),
-                      "QRY_SETOR");
-    QRY_SETOR->AddField(QStringLiteral("TBAS_SETOR_PK"), TNFieldType::Integer)
-        ->SetOrigin(QStringLiteral("TBAS_SETOR.TBAS_SETOR_PK"));
-    QRY_SETOR->AddField(QStringLiteral("TBAS_NOME"), TNFieldType::String, 30)
-        ->SetOrigin(QStringLiteral("TBAS_SETOR.TBAS_NOME"));
-    KP_SETOR = named(new TNKeyProvider(this), "KP_SETOR");
-    KP_SETOR->SetQuery(QRY_SETOR);
-    KP_SETOR->KeyList().Strings() = {QStringLiteral("0=TBAS_SETOR.TBAS_SETOR_PK"),
-                                     QStringLiteral("1=TBAS_SETOR.TBAS_NOME")};
-    KP_SETOR->SearchField = QStringLiteral("TBAS_SETOR_PK");
-    KP_SETOR->InfoField = QStringLiteral("TBAS_NOME");
-    KP_SETOR->Caption = QStringLiteral("Consulta de Setores");
+    KP_SETOR = NewSectorLookup(this, QRY_SETOR);
 
     QRY_USUARIO =
         named(new TNQuery(

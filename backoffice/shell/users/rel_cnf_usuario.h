@@ -4,14 +4,7 @@
 
 #include <QString>
 
-class TNDBSelection;
-class TNKeyEdit;
-class TNKeyProvider;
-class TNPanel;
-class TNQuery;
-class TNTagEdit;
 class TNTagProvider;
-class TNTextReport;
 
 // The users of a unit with their password and option flags, grouped by unit, sector and owner,
 // optionally followed by the administrators; a plain user lists himself, an administrator the

@@ -286,6 +286,16 @@ protected:
         QTest::keyClick(form.EDT_CODIGO, Qt::Key_Return);
         QCoreApplication::processEvents();
     }
+    // In browse, Enter on the record's last edit hands the focus to its first edit, with no
+    // message.
+    template <class F> void expectEnterOnLastEditReturnsToFirst(F &form)
+    {
+        form.EDT_NOME->setFocus();
+        QTest::keyClick(form.EDT_NOME, Qt::Key_Return);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(form.EDT_PK->hasFocus());
+        EXPECT_TRUE(presenter->records().isEmpty());
+    }
     QString lastAudit() const
     {
         return ShellValue(QStringLiteral(

@@ -288,11 +288,7 @@ TEST_F(TemplateManForm, StatusStripEnterAndCloseRequests)
     search(*form, 1234);
     // Browse: Enter from the last record edit reaches the status strip, which hands the focus
     // to the first record edit.
-    form->EDT_NOME->setFocus();
-    QTest::keyClick(form->EDT_NOME, Qt::Key_Return);
-    QCoreApplication::processEvents();
-    EXPECT_TRUE(form->EDT_PK->hasFocus());
-    EXPECT_TRUE(presenter->records().isEmpty());
+    expectEnterOnLastEditReturnsToFirst(*form);
 
     // Edit: the same Enter applies.
     click(form->FEditButton);

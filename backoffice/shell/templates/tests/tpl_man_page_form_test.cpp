@@ -1,5 +1,34 @@
 #include "shell/templates/tests/tpl_man_form_fixture.h"
 
+namespace {
+
+// A paged form with one required local parameter, EDT_PARAM on the custom panel; saving it fails
+// validation while `refuse` is set.
+struct PageParamForm : PageItemForm
+{
+    TNEdit *EDT_PARAM;
+    bool refuse = false;
+    explicit PageParamForm(QWidget *owner = nullptr) : PageItemForm(owner)
+    {
+        EDT_PARAM = new TNEdit(FCusScrollBox->widget());
+        EDT_PARAM->setObjectName(QStringLiteral("EDT_PARAM"));
+        FCusScrollBox->widget()->layout()->addWidget(EDT_PARAM);
+    }
+    void NFormCreate() override
+    {
+        LocalParams = true;
+        PageItemForm::NFormCreate();
+    }
+    void AfterCreate() override { RegisterLocalParams({EDT_PARAM}); }
+    void BeforeSaveParams() override
+    {
+        if (refuse)
+            FailValidation(EDT_PARAM, QStringLiteral("Parâmetro inválido"), SConfirmHeader);
+    }
+};
+
+} // namespace
+
 TEST_F(TemplateManForm, PagedMasterAndCachedDetailsInOneTransaction)
 {
     auto form = shownForm<PageItemForm>();
@@ -46,11 +75,7 @@ TEST_F(TemplateManForm, PagedSinglePageEnterAndPaging)
     EXPECT_TRUE(pagingOff());
 
     // Browse: Enter on the last field returns to the first edit.
-    form->EDT_NOME->setFocus();
-    QTest::keyClick(form->EDT_NOME, Qt::Key_Return);
-    QCoreApplication::processEvents();
-    EXPECT_TRUE(form->EDT_PK->hasFocus());
-    EXPECT_TRUE(presenter->records().isEmpty());
+    expectEnterOnLastEditReturnsToFirst(*form);
 
     // Edit: a failed validation of the last field does nothing more.
     click(form->FEditButton);
@@ -123,24 +148,8 @@ TEST_F(TemplateManForm, DifferencesBetweenTheSinglePanelAndThePagedTemplates)
 
 TEST_F(TemplateManForm, PagedRequiredLocalParametersOpenTheCustomPanel)
 {
-    struct ParamForm : PageItemForm
-    {
-        TNEdit *EDT_PARAM;
-        explicit ParamForm(QWidget *owner = nullptr) : PageItemForm(owner)
-        {
-            EDT_PARAM = new TNEdit(FCusScrollBox->widget());
-            EDT_PARAM->setObjectName(QStringLiteral("EDT_PARAM"));
-            FCusScrollBox->widget()->layout()->addWidget(EDT_PARAM);
-        }
-        void NFormCreate() override
-        {
-            LocalParams = true;
-            PageItemForm::NFormCreate();
-        }
-        void AfterCreate() override { RegisterLocalParams({EDT_PARAM}); }
-    };
     ShellSql(QStringLiteral("DELETE FROM tsys_usuario_prefs"));
-    auto form = newForm<ParamForm>();
+    auto form = newForm<PageParamForm>();
     EXPECT_TRUE(form->HasLocalParams());
     EXPECT_EQ(form->CurrentPanel(), 2);
     EXPECT_FALSE(form->FCustomPanel->isHidden());
@@ -227,30 +236,8 @@ TEST_F(TemplateManForm, PagedTwoPagesEnterMovesOnAndPageValidationShowsItsPage)
 
 TEST_F(TemplateManForm, PagedLocalParametersSavedWithF4)
 {
-    struct ParamForm : PageItemForm
-    {
-        TNEdit *EDT_PARAM;
-        bool refuse = false;
-        explicit ParamForm(QWidget *owner = nullptr) : PageItemForm(owner)
-        {
-            EDT_PARAM = new TNEdit(FCusScrollBox->widget());
-            EDT_PARAM->setObjectName(QStringLiteral("EDT_PARAM"));
-            FCusScrollBox->widget()->layout()->addWidget(EDT_PARAM);
-        }
-        void NFormCreate() override
-        {
-            LocalParams = true;
-            PageItemForm::NFormCreate();
-        }
-        void AfterCreate() override { RegisterLocalParams({EDT_PARAM}); }
-        void BeforeSaveParams() override
-        {
-            if (refuse)
-                FailValidation(EDT_PARAM, QStringLiteral("Parâmetro inválido"), SConfirmHeader);
-        }
-    };
     ShellSql(QStringLiteral("DELETE FROM tsys_usuario_prefs"));
-    auto form = newForm<ParamForm>();
+    auto form = newForm<PageParamForm>();
     form->SetModal(true); // F4 reaches a form of its own window when it runs modally
     showActive(*form);
     ASSERT_EQ(form->CurrentPanel(), 2);
@@ -281,7 +268,7 @@ TEST_F(TemplateManForm, PagedLocalParametersSavedWithF4)
     // Stored values: a new form opens on the search panel with them.
     form.reset();
     presenter = std::make_unique<Zemora::ScriptedPresenter>();
-    auto again = newForm<ParamForm>();
+    auto again = newForm<PageParamForm>();
     EXPECT_EQ(again->CurrentPanel(), 0);
     EXPECT_EQ(again->EDT_PARAM->Text(), QStringLiteral("42"));
     EXPECT_TRUE(presenter->records().isEmpty());

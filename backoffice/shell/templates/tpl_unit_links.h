@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+class QWidget;
+class TNDBGrid;
+class TNPanel;
+class TNQuery;
+class TNSpeedButton;
+class TTPLManForm;
+
+// The stores a maintenance form's record is offered in, listed in browse: every store a row of
+// `Units` (its code in "COD", "SEL" reading `Marked` when linked), opened with the record's code
+// (the field `CodeField` of the form's record) in its parameter `CodeParam`. A link is written at
+// once by `InsertSQL` or `DeleteSQL` (the record's code in :CODIGO, the store in :UNIDADE), then
+// the list reopened.
+struct TTPLUnitLinks
+{
+    TTPLManForm *Form{};
+    TNQuery *Units{};
+    // Finds a row when the record (first parameter) and a store (second) are linked.
+    TNQuery *Linked{};
+    QString Marked, CodeField, CodeParam, InsertSQL, DeleteSQL;
+
+    // The panel PNL_SELECAO_UNIDADES in `parent`'s layout: `caption`, the buttons BtnMarcarTodos
+    // and BtnDesmarcarTodos (LinkAll, UnlinkAll) and the grid GRD_UNIDADES, whose key events go
+    // to the form's event filter; a click on its SEL column toggles, on another column runs
+    // `otherColumn` (if any).
+    TNPanel *Build(QWidget *parent, const QString &caption, TNDBGrid *&grid,
+                   TNSpeedButton *&markAll, TNSpeedButton *&unmarkAll,
+                   std::function<void()> otherColumn = {}) const;
+    // The record's code; 0 without a record.
+    int Code() const;
+    // Reopens the list for the record, on its first row.
+    void Reload() const;
+    // In browse, on a store: its link switched.
+    void Toggle() const;
+    // In browse: every store linked (those linked already left alone), or none.
+    void LinkAll() const;
+    void UnlinkAll() const;
+
+private:
+    void setLink(bool linked) const;
+};
