@@ -173,7 +173,7 @@ TEST_F(TemplateCustomForm, InstanceUserInfoTellsASingleUnitUserFromTheUnitList)
         form->GetInstanceUserInfo(info);
         EXPECT_EQ(info.UserID, c.user);
         EXPECT_EQ(info.UnitID, c.units.first()) << c.user;
-        EXPECT_EQ(info.UnitList, QLatin1String(c.list)) << c.user;
+        EXPECT_EQ(info.UnitList, QString::fromLatin1(c.list)) << c.user;
         EXPECT_EQ(info.SingleUnit, c.single) << c.user;
     }
 }
