@@ -351,8 +351,10 @@ void TTPLCustomForm::GetInstanceUserInfo(TInstanceUserInfo &info)
     info.UnitID = unit.TUND_UNIDADE_PK;
     info.UnitLegalName = unit.TUND_RAZAO_SOCIAL;
     info.UnitTradeName = unit.TUND_FANTASIA;
-    info.SingleUnit = c.GetUserUnitCount(c.UserID) < 2;
+    // The list holds every unit the user is linked to (none when it could not be read): the
+    // single-unit flag counts its entries instead of counting the same rows on the server.
     info.UnitList = c.GetUserUnitList(c.UserID, QString(), true, false);
+    info.SingleUnit = !info.UnitList.contains(QLatin1Char(','));
 }
 
 void TTPLCustomForm::SetTopBarVisible(bool value)

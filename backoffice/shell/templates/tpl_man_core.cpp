@@ -456,9 +456,9 @@ void SetupManKeyUnit(TTPLDataForm &form, TNKeyProvider &keyUnit, TNQuery &qa)
     keyUnit.InfoField = QStringLiteral("TUND_RAZAO_SOCIAL");
     keyUnit.Caption = QStringLiteral("Consulta de Unidades de Acesso do Usuário");
     keyUnit.OnSetParams = [&form](TNKeyProvider &, TNQuery &params) {
-        TInstanceUserInfo info;
-        form.GetInstanceUserInfo(info);
-        params.SetParam(QStringLiteral("TLNK_USUARIO_FK"), info.UserID);
+        // The logged user's id as the connection holds it: no need to read the user again.
+        const TNSysConnection *connection = form.GetConnection();
+        params.SetParam(QStringLiteral("TLNK_USUARIO_FK"), connection ? connection->UserID : 0);
     };
     keyUnit.OnRequestSQL = [&form](TNKeyProvider &, QString &sql) { ManKeyUnitSQL(form, sql); };
 }

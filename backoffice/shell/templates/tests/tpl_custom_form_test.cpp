@@ -150,6 +150,34 @@ TEST_F(TemplateCustomForm, ShownFormsAreTheCurrentTaskInStackOrder)
     EXPECT_EQ(userTask(), QStringLiteral("INICIAL|INI"));
 }
 
+// The single-unit flag and the quoted unit list of the logged user, for one, two and three
+// linked units.
+TEST_F(TemplateCustomForm, InstanceUserInfoTellsASingleUnitUserFromTheUnitList)
+{
+    const struct
+    {
+        int user;
+        QList<int> units;
+        const char *list;
+        bool single;
+    } cases[] = {
+        {711, {2}, "'2'", true},
+        {712, {1, 2}, "'1','2'", false},
+        {713, {1, 2, 3}, "'1','2','3'", false},
+    };
+    for (const auto &c : cases) {
+        MakeShellUser(c.user, QStringLiteral("senha"), c.units);
+        ASSERT_TRUE(LoginAs(c.user, c.units.first())) << c.user;
+        std::unique_ptr<TestForm> form(NewForm<TestForm>());
+        TInstanceUserInfo info;
+        form->GetInstanceUserInfo(info);
+        EXPECT_EQ(info.UserID, c.user);
+        EXPECT_EQ(info.UnitID, c.units.first()) << c.user;
+        EXPECT_EQ(info.UnitList, QString::fromLatin1(c.list)) << c.user;
+        EXPECT_EQ(info.SingleUnit, c.single) << c.user;
+    }
+}
+
 TEST_F(TemplateCustomForm, TaskFailureReachesTheExceptionHandler)
 {
     std::unique_ptr<TestForm> a(NewForm<TestForm>());

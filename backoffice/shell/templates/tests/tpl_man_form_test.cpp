@@ -457,3 +457,32 @@ TEST_F(TemplateManForm, QueryThatOutlivesItsFormReachesNothingOfIt)
     EXPECT_EQ(*afterCloses, 1);
     EXPECT_EQ(*stateChanges, changes);
 }
+
+// The unit lookup of a user linked to several units: the units he reaches are found with their
+// names, a unit of the catalogue he is not linked to is not.
+TEST_F(TemplateManForm, UnitLookupFindsTheLoggedUsersUnitsOnly)
+{
+    MakeShellUser(714, QStringLiteral("senha"), {1, 2}, {QStringLiteral("MG_TESTE_ITEM_")});
+    ShellSql(QStringLiteral("INSERT INTO tund_unidade (tund_unidade_pk, tund_razao_social, "
+                            "tund_fantasia) VALUES (3, 'LOJA 3 LTDA', 'LOJA 3') "
+                            "ON CONFLICT DO NOTHING"));
+    ASSERT_TRUE(LoginAs(714, 1));
+    auto form = newForm<ScopedItemForm<TTPLManForm>>();
+    showActive(*form);
+    ASSERT_TRUE(form->FUnitPanel->isVisibleTo(form.get()));
+    const struct
+    {
+        int unit;
+        bool found;
+    } cases[] = {{2, true}, {1, true}, {3, false}};
+    for (const auto &c : cases) {
+        EXPECT_EQ(form->FKeyUnit->Locate(c.unit), c.found) << c.unit;
+        if (c.found) {
+            EXPECT_EQ(form->FKeyUnit->GetInfoText(),
+                      ShellValue(QStringLiteral("SELECT tund_razao_social FROM tund_unidade "
+                                                "WHERE tund_unidade_pk = %1")
+                                     .arg(c.unit)))
+                << c.unit;
+        }
+    }
+}

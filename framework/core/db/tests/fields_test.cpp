@@ -135,6 +135,51 @@ TEST(Fields, StoredProceduresAndFunctions)
     EXPECT_THROW(CallStoredProc(session, QStringLiteral("pdbt_nada"), {}), EDatabaseError);
 }
 
+// A routine's description outlives its call: a routine dropped and created again with its
+// parameters reordered, with one more, with one fewer, or dropped, is called by what the server
+// holds now, on the session that called it before and on a new one.
+TEST(Fields, StoredProcedureRecreatedWithOtherParameters)
+{
+    CentralSql(QStringLiteral("DROP PROCEDURE IF EXISTS pdbt_troca"));
+    const auto recreate = [](const char *params, const char *body) {
+        CentralSql(QStringLiteral("DROP PROCEDURE IF EXISTS pdbt_troca;"
+                                  "CREATE PROCEDURE pdbt_troca(%1) LANGUAGE plpgsql AS "
+                                  "$$ BEGIN %2; END $$;")
+                       .arg(QLatin1String(params), QLatin1String(body)));
+    };
+    const auto call = [](TNSession &session, const QVariantMap &inputs) {
+        return CallStoredProc(session, QStringLiteral("PDBT_TROCA"), inputs)
+            .value(QStringLiteral("PO_R"));
+    };
+    const QVariantMap a21{{QStringLiteral("PI_A"), 21}};
+    const QVariantMap a6b7{{QStringLiteral("PI_A"), 6}, {QStringLiteral("PI_B"), 7}};
+    TNSession session(CentralParams());
+
+    recreate("pi_a integer, INOUT po_r integer", "po_r := pi_a * 2");
+    EXPECT_EQ(call(session, a21).toInt(), 42);
+    const struct
+    {
+        const char *params, *body;
+        QVariantMap inputs;
+        int expected;
+    } changes[] = {
+        {"INOUT po_r integer, pi_a integer", "po_r := pi_a + 1", a21, 22},
+        {"pi_a integer, pi_b integer, INOUT po_r integer", "po_r := pi_a * pi_b", a6b7, 42},
+        {"pi_a integer, INOUT po_r integer", "po_r := pi_a - 1", a21, 20},
+    };
+    for (const auto &c : changes) {
+        recreate(c.params, c.body);
+        EXPECT_EQ(call(session, c.inputs).toInt(), c.expected) << c.params;
+        TNSession other(CentralParams());
+        EXPECT_EQ(call(other, c.inputs).toInt(), c.expected) << c.params;
+    }
+
+    CentralSql(QStringLiteral("DROP PROCEDURE pdbt_troca"));
+    EXPECT_THROW(call(session, a21), EDatabaseError);
+    recreate("pi_a integer, INOUT po_r integer", "po_r := pi_a * 2");
+    EXPECT_EQ(call(session, a21).toInt(), 42);
+}
+
 // A grid over a fetched query follows edits of the current row and rows added and removed.
 TEST(Fields, ModelOverAFetchedQuery)
 {
