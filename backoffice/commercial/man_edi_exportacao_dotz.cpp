@@ -9,6 +9,7 @@
 #include "core/db/nstoredproc.h"
 #include "core/validation/ntagprovider.h"
 #include "shell/modules/dm_tag.h"
+#include "shell/templates/tpl_criterion.h"
 #include "shell/templates/tpl_man_core.h"
 #include "ui/edits/nctrls.h"
 #include "ui/edits/ndateedit.h"
@@ -110,16 +111,13 @@ TManEdiExportacaoDotz::TManEdiExportacaoDotz(QWidget *owner) : TTPLReportSelectF
     content->layout()->addWidget(EDT_TIPO_SELECAO_UNIDADE);
 
     const TTPLKeyListPanel unidade =
-        ManKeyListPanel(content, "PNL_UNIDADE", "LBL_UNIDADE", QStringLiteral("Unidade(s)"),
+        ManKeyListPanel(this, content, "PNL_UNIDADE", "LBL_UNIDADE", QStringLiteral("Unidade(s)"),
                         "EDT_UNIDADE", "DBS_UNIDADE", FKeyUnit);
     PNL_UNIDADE = unidade.Panel;
     EDT_UNIDADE = unidade.Edit;
     DBS_UNIDADE = unidade.List;
     EDT_UNIDADE->SetMaxLength(4);
     EDT_UNIDADE->OnKeyPress = [this](QWidget *s, QChar &k) { TPLKeyFilterNumber(s, k); };
-    EDT_UNIDADE->OnButtonClick = [this](QWidget *s) { TPLDataBrowse(s); };
-    EDT_UNIDADE->OnRequestInfo = [this](QWidget *s) { TPLKeyRequestInfo(s); };
-    EDT_UNIDADE->OnBeforeExit = [this](QWidget *s, bool &v) { TPLBeforeExit(s, v); };
     EDT_UNIDADE->OnValidate = [this](QWidget *s) { EDT_UNIDADEValidate(s); };
     DBS_UNIDADE->SetQuoteValue(false);
     DBS_UNIDADE->SetConfirmDelete(true);

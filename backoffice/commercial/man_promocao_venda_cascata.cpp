@@ -20,7 +20,6 @@
 #include "ui/grids/ndbgrids.h"
 #include "ui/helpers/nprocsui.h"
 
-#include <QKeyEvent>
 #include <QLabel>
 #include <QVBoxLayout>
 
@@ -361,9 +360,10 @@ TManProVendaCascata::TManProVendaCascata(QWidget *owner) : TTPLManSingleForm(own
             key->SetKeyProvider(provider);
         code->OnValidate = [this, &s](QWidget *) { AddItem(s); };
         s.List = new TNQuery(nullptr, sql, this);
-        s.Grid = new TNDBGrid(page);
-        s.Grid->SetDataSet(s.List);
-        s.Grid->installEventFilter(this);
+        std::function<void()> remove;
+        if (&s != &Cards) // the cards chosen are dropped only with their choice
+            remove = [this, &s] { RemoveItem(s); };
+        s.Grid = ManCriterionRows(page, s.List, std::move(remove));
         TTPLCriterionSetup setup{nullptr, panelName, nullptr, nullptr};
         setup.Flat = true;
         setup.Margins = QMargins(0, 0, 0, 0);
@@ -801,17 +801,4 @@ void TManProVendaCascata::GetGoodsUnits(int primary, int secondary, QString &tex
 bool TManProVendaCascata::CoversUnits(const QString &promotionUnits, const QString &goodsUnits)
 {
     return UnitListCovers(promotionUnits, goodsUnits);
-}
-
-bool TManProVendaCascata::eventFilter(QObject *watched, QEvent *event)
-{
-    if (event->type() == QEvent::KeyPress &&
-        static_cast<QKeyEvent *>(event)->key() == Qt::Key_Delete) {
-        for (TSelection *s : selections())
-            if (watched == s->Grid && s != &Cards) {
-                RemoveItem(*s);
-                return true;
-            }
-    }
-    return TTPLManSingleForm::eventFilter(watched, event);
 }

@@ -73,9 +73,6 @@ public:
         *PNL_QTDE_POR_VENDA, *PNL_SELE_CARTAO;
     TSelection Units, Groups, Subgroups, Goods, Cards;
 
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
 private:
     QList<TSelection *> selections() { return {&Units, &Groups, &Subgroups, &Goods, &Cards}; }
     QString kind() const;

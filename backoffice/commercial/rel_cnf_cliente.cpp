@@ -6,6 +6,7 @@
 #include "core/validation/nkeyprovider.h"
 #include "core/validation/ntagprovider.h"
 #include "shell/modules/dm_tag.h"
+#include "shell/templates/tpl_criterion.h"
 #include "shell/templates/tpl_listing_header.h"
 #include "shell/templates/tpl_man_core.h"
 #include "ui/edits/ndbvalid.h"
@@ -148,12 +149,10 @@ TRelCnfCliente::TRelCnfCliente(QWidget *owner) : TTPLReportSelectForm(owner)
                             const QString &caption, TNKeyProvider *lookup, TNKeyEdit *&edit,
                             TNDBSelection *&grid) {
         const TTPLKeyListPanel p =
-            ManKeyListPanel(FSelContent, panelName, "", caption, editName, gridName, lookup);
+            ManKeyListPanel(this, FSelContent, panelName, "", caption, editName, gridName, lookup);
         edit = p.Edit;
         edit->OnKeyPress = [this](QWidget *s, QChar &k) { TPLKeyFilterNumber(s, k); };
-        edit->OnBeforeExit = [this](QWidget *s, bool &v) { TPLBeforeExit(s, v); };
         edit->OnButtonClick = [this](QWidget *s) { TPLDataBrowseRefresh(s); };
-        edit->OnRequestInfo = [this](QWidget *s) { TPLKeyRequestInfo(s); };
         grid = p.List;
         grid->setMinimumHeight(100);
         return p.Panel;

@@ -7,6 +7,7 @@
 #include "core/session/nsysconnection.h"
 #include "core/validation/nkeyprovider.h"
 #include "shell/modules/dm_tag.h"
+#include "shell/templates/tpl_criterion.h"
 #include "shell/templates/tpl_listing_header.h"
 #include "shell/templates/tpl_man_core.h"
 #include "ui/edits/ndbvalid.h"
@@ -80,7 +81,7 @@ TRelCnfFornecedor::TRelCnfFornecedor(QWidget *owner) : TTPLReportSelectForm(owne
     FSelContent->layout()->addWidget(EDT_TIPO_SELECAO_FORNECEDOR);
 
     const TTPLKeyListPanel fornecedor = ManKeyListPanel(
-        FSelContent, "PNL_FORNECEDOR", "LBL_FORNECEDOR", QStringLiteral("Fornecedor(es)"),
+        this, FSelContent, "PNL_FORNECEDOR", "LBL_FORNECEDOR", QStringLiteral("Fornecedor(es)"),
         "EDT_FORNECEDOR", "DBS_FORNECEDOR", KP_FORNECEDOR_);
     PNL_FORNECEDOR = fornecedor.Panel;
     EDT_FORNECEDOR = fornecedor.Edit;
@@ -88,8 +89,6 @@ TRelCnfFornecedor::TRelCnfFornecedor(QWidget *owner) : TTPLReportSelectForm(owne
     EDT_FORNECEDOR->SetMaxLength(10);
     EDT_FORNECEDOR->OnKeyPress = [this](QWidget *s, QChar &k) { TPLKeyFilterNumber(s, k); };
     EDT_FORNECEDOR->OnValidate = [this](QWidget *s) { ValidateFornecedor(s); };
-    EDT_FORNECEDOR->OnButtonClick = [this](QWidget *s) { TPLDataBrowse(s); };
-    EDT_FORNECEDOR->OnRequestInfo = [this](QWidget *s) { TPLKeyRequestInfo(s); };
     DBS_FORNECEDOR->SetQuoteValue(true);
     DBS_FORNECEDOR->SetConfirmDelete(true);
     DBS_FORNECEDOR->setMinimumHeight(120);

@@ -7,6 +7,7 @@
 #include "core/validation/nkeyprovider.h"
 #include "core/validation/ntagprovider.h"
 #include "shell/modules/dm_tag.h"
+#include "shell/templates/tpl_criterion.h"
 #include "shell/templates/tpl_listing_header.h"
 #include "shell/templates/tpl_man_core.h"
 #include "ui/edits/ndbvalid.h"
@@ -93,10 +94,8 @@ TRelCnfPeriodoVenda::TRelCnfPeriodoVenda(QWidget *owner) : TTPLReportSelectForm(
                             const char *editName, TNDBSelection *&list, const char *listName,
                             TNKeyProvider *lookup, bool quote) {
         const TTPLKeyListPanel p =
-            ManKeyListPanel(FSelContent, name, "", caption, editName, listName, lookup);
+            ManKeyListPanel(this, FSelContent, name, "", caption, editName, listName, lookup);
         edit = p.Edit;
-        edit->OnButtonClick = [this](QWidget *s) { TPLDataBrowse(s); };
-        edit->OnRequestInfo = [this](QWidget *s) { TPLKeyRequestInfo(s); };
         list = p.List;
         list->SetQuoteValue(quote);
         list->SetConfirmDelete(true);

@@ -7,6 +7,7 @@
 #include "core/session/nsysconnection.h"
 #include "core/validation/nkeyprovider.h"
 #include "shell/modules/dm_tag.h"
+#include "shell/templates/tpl_criterion.h"
 #include "shell/templates/tpl_listing_header.h"
 #include "shell/templates/tpl_man_core.h"
 #include "ui/edits/ndateedit.h"
@@ -88,17 +89,15 @@ TRelCnfPromocaoDotz::TRelCnfPromocaoDotz(QWidget *owner) : TTPLReportSelectForm(
             [this] { TPLControlChange(EDT_TIPO_SELECAO_PROMOCAO); });
     content->layout()->addWidget(EDT_TIPO_SELECAO_PROMOCAO);
 
-    const TTPLKeyListPanel promocao =
-        ManKeyListPanel(content, "PNL_PROMOCAO", "LBL_PROMOCAO", QStringLiteral("Promoção(ões)"),
-                        "EDT_PROMOCAO", "DBS_PROMOCAO", KP_PROMOCAO_);
+    const TTPLKeyListPanel promocao = ManKeyListPanel(this, content, "PNL_PROMOCAO", "LBL_PROMOCAO",
+                                                      QStringLiteral("Promoção(ões)"),
+                                                      "EDT_PROMOCAO", "DBS_PROMOCAO", KP_PROMOCAO_);
     PNL_PROMOCAO = promocao.Panel;
     EDT_PROMOCAO = promocao.Edit;
     DBS_PROMOCAO = promocao.List;
     EDT_PROMOCAO->SetMaxLength(9);
     EDT_PROMOCAO->OnKeyPress = [this](QWidget *s, QChar &k) { TPLKeyFilterNumber(s, k); };
     EDT_PROMOCAO->OnValidate = [this](QWidget *s) { ValidatePromocao(s); };
-    EDT_PROMOCAO->OnButtonClick = [this](QWidget *s) { TPLDataBrowse(s); };
-    EDT_PROMOCAO->OnRequestInfo = [this](QWidget *s) { TPLKeyRequestInfo(s); };
     DBS_PROMOCAO->SetQuoteValue(true);
     DBS_PROMOCAO->SetConfirmDelete(true);
     DBS_PROMOCAO->setMinimumHeight(120);

@@ -5,6 +5,7 @@
 #include "core/db/nsql.h"
 #include "core/validation/nkeyprovider.h"
 #include "shell/modules/dm_tag.h"
+#include "shell/templates/tpl_criterion.h"
 #include "shell/templates/tpl_man_core.h"
 #include "ui/edits/ndbvalid.h"
 #include "ui/edits/nkeyctrls.h"
@@ -68,17 +69,14 @@ TManExportacaoNFAECF::TManExportacaoNFAECF(QWidget *owner) : TManExportacaoNFA(o
     FSelContent->layout()->addWidget(EDT_SELECAO_EQUIPAMENTO);
 
     const TTPLKeyListPanel equipamento = ManKeyListPanel(
-        FSelContent, "PNL_EQUIPAMENTO", "LBL_EQUIPAMENTO", QStringLiteral("Equipamento ECF"),
+        this, FSelContent, "PNL_EQUIPAMENTO", "LBL_EQUIPAMENTO", QStringLiteral("Equipamento ECF"),
         "EDT_EQUIPAMENTO", "DBS_EQUIPAMENTOS", KP_CONSULTA_EQUIP_ECF);
     PNL_EQUIPAMENTO = equipamento.Panel;
     EDT_EQUIPAMENTO = equipamento.Edit;
     DBS_EQUIPAMENTOS = equipamento.List;
     EDT_EQUIPAMENTO->SetMaxLength(5);
     EDT_EQUIPAMENTO->OnKeyPress = [this](QWidget *s, QChar &k) { TPLKeyFilterNumber(s, k); };
-    EDT_EQUIPAMENTO->OnBeforeExit = [this](QWidget *s, bool &v) { TPLBeforeExit(s, v); };
     EDT_EQUIPAMENTO->OnValidate = [this](QWidget *s) { ValidateEquipamento(s); };
-    EDT_EQUIPAMENTO->OnButtonClick = [this](QWidget *s) { TPLDataBrowse(s); };
-    EDT_EQUIPAMENTO->OnRequestInfo = [this](QWidget *s) { TPLKeyRequestInfo(s); };
     DBS_EQUIPAMENTOS->setMinimumHeight(120);
 }
 

@@ -7,6 +7,7 @@
 #include "core/report/nreport.h"
 #include "core/validation/nkeyprovider.h"
 #include "shell/modules/dm_tag.h"
+#include "shell/templates/tpl_criterion.h"
 #include "shell/templates/tpl_listing_header.h"
 #include "shell/templates/tpl_man_core.h"
 #include "shell/utils/zemorautils.h"
@@ -150,7 +151,7 @@ TRelCnfEquipamentoECF::TRelCnfEquipamentoECF(QWidget *owner) : TTPLReportSelectF
             [this] { TPLControlChange(EDT_SELECAO_MARCA); });
     FSelContent->layout()->addWidget(EDT_SELECAO_MARCA);
 
-    const TTPLKeyListPanel marca = ManKeyListPanel(FSelContent, "PNL_MARCA", "LBL_MARCA",
+    const TTPLKeyListPanel marca = ManKeyListPanel(this, FSelContent, "PNL_MARCA", "LBL_MARCA",
                                                    QStringLiteral("Marcas de Equipamento ECF"),
                                                    "EDT_MARCA", "DBS_MARCA", KP_MARCA);
     PNL_MARCA = marca.Panel;
@@ -158,10 +159,7 @@ TRelCnfEquipamentoECF::TRelCnfEquipamentoECF(QWidget *owner) : TTPLReportSelectF
     DBS_MARCA = marca.List;
     EDT_MARCA->SetMaxLength(2);
     EDT_MARCA->OnKeyPress = [](QWidget *, QChar &k) { k = k.toUpper(); };
-    EDT_MARCA->OnBeforeExit = [this](QWidget *s, bool &v) { TPLBeforeExit(s, v); };
     EDT_MARCA->OnValidate = [this](QWidget *s) { ValidateMarca(s); };
-    EDT_MARCA->OnButtonClick = [this](QWidget *s) { TPLDataBrowse(s); };
-    EDT_MARCA->OnRequestInfo = [this](QWidget *s) { TPLKeyRequestInfo(s); };
     DBS_MARCA->SetQuoteValue(true);
     DBS_MARCA->setMinimumHeight(120);
 

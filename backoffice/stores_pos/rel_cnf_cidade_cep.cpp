@@ -6,6 +6,7 @@
 #include "core/validation/nkeyprovider.h"
 #include "core/validation/ntagprovider.h"
 #include "shell/modules/dm_tag.h"
+#include "shell/templates/tpl_criterion.h"
 #include "shell/templates/tpl_listing_header.h"
 #include "shell/templates/tpl_man_core.h"
 #include "ui/edits/ndbvalid.h"
@@ -82,13 +83,12 @@ TRelCnfCidadeCEP::TRelCnfCidadeCEP(QWidget *owner) : TTPLReportSelectForm(owner)
                                DM_TAG ? DM_TAG->TAG_TIPO_SELECAO_M : nullptr);
     connect(EDT_TIPO_SELECAO, &QLineEdit::textChanged, this, [this] { ShowSelecao(); });
     const TTPLKeyListPanel municipios =
-        ManKeyListPanel(sel, "PNL_MUNICIPIOS", "", QStringLiteral("Município(s)"), "EDT_CIDADE_CEP",
-                        "SEL_CIDADE_CEP", KP_CIDADE_CEP);
+        ManKeyListPanel(this, sel, "PNL_MUNICIPIOS", "", QStringLiteral("Município(s)"),
+                        "EDT_CIDADE_CEP", "SEL_CIDADE_CEP", KP_CIDADE_CEP);
     PNL_MUNICIPIOS = municipios.Panel;
     EDT_CIDADE_CEP = municipios.Edit;
     SEL_CIDADE_CEP = municipios.List;
     EDT_CIDADE_CEP->SetEditMask(QStringLiteral("99999-999;0; "));
-    EDT_CIDADE_CEP->OnBeforeExit = [this](QWidget *s, bool &v) { TPLBeforeExit(s, v); };
     EDT_CIDADE_CEP->OnValidate = [this](QWidget *s) { TPLValidateKeyExist(s); };
     EDT_CIDADE_CEP->OnButtonClick = [this](QWidget *s) { TPLDataBrowseRefresh(s); };
     EDT_CIDADE_CEP->OnExit = [this](QWidget *) {

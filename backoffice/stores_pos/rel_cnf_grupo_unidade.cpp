@@ -7,6 +7,7 @@
 #include "core/validation/nkeyprovider.h"
 #include "core/validation/ntagprovider.h"
 #include "shell/modules/dm_tag.h"
+#include "shell/templates/tpl_criterion.h"
 #include "shell/templates/tpl_listing_header.h"
 #include "shell/templates/tpl_man_core.h"
 #include "ui/edits/ndbvalid.h"
@@ -99,14 +100,13 @@ TRelCnfGrupoUnidades::TRelCnfGrupoUnidades(QWidget *owner) : TTPLReportSelectFor
                                DM_TAG ? DM_TAG->TAG_TIPO_SELECAO_M : nullptr);
     connect(EDT_TIPO_SELECAO, &QLineEdit::textChanged, this, [this] { ShowSelecao(); });
     const TTPLKeyListPanel grupos =
-        ManKeyListPanel(sel, "PNL_GRUPOS", "", QStringLiteral("Grupo de Unidade(s)"), "EDT_GRUPO",
-                        "SEL_GRUPOS", KP_GRUPO);
+        ManKeyListPanel(this, sel, "PNL_GRUPOS", "", QStringLiteral("Grupo de Unidade(s)"),
+                        "EDT_GRUPO", "SEL_GRUPOS", KP_GRUPO);
     PNL_GRUPOS = grupos.Panel;
     EDT_GRUPO = grupos.Edit;
     SEL_GRUPOS = grupos.List;
     EDT_GRUPO->SetMaxLength(5);
     EDT_GRUPO->OnKeyPress = [this](QWidget *s, QChar &k) { TPLKeyFilterNumber(s, k); };
-    EDT_GRUPO->OnBeforeExit = [this](QWidget *s, bool &v) { TPLBeforeExit(s, v); };
     EDT_GRUPO->OnValidate = [this](QWidget *s) { TPLValidateKeyExist(s); };
     EDT_GRUPO->OnButtonClick = [this](QWidget *s) { TPLDataBrowseRefresh(s); };
     EDT_GRUPO->OnExit = [this](QWidget *) {

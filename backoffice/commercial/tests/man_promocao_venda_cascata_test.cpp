@@ -12,6 +12,8 @@
 #include "ui/grids/ndbgrids.h"
 
 #include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 namespace {
@@ -290,4 +292,38 @@ TEST_F(ManProVendaCascataTest, NewFixedDiscountNeedsValueAndCardsAndStartsEmpty)
     EXPECT_EQ(ShellValue(QStringLiteral("SELECT tped_valor_desconto || '|' || tped_sele_cartao "
                                         "FROM tped_promocao_cascata WHERE tped_codigo_pk = 21")),
               QStringLiteral("15.00|S"));
+}
+
+// The selection lists' keys: Delete removes the current item while editing, but not a card (the
+// cards go only with their choice); PageDown in a list scrolls the record box one step, as from
+// any other field.
+TEST_F(ManProVendaCascataTest, SelectionListKeys)
+{
+    ShellSql(QStringLiteral("UPDATE tped_promocao_cascata SET tped_tipo_prom = 'F', "
+                            "tped_sele_cartao = 'S', tped_valor_desconto = 5;"
+                            "INSERT INTO tped_promo_casca_sel VALUES (20, 'H', 1, NULL, NULL)"));
+    search(QStringLiteral("20"));
+    ASSERT_EQ(form->GetState(), 1);
+    click(form->FEditButton);
+    ASSERT_TRUE(form->Cards.Grid->isVisible());
+    form->Cards.Grid->setFocus();
+    QTest::keyClick(form->Cards.Grid, Qt::Key_Delete);
+    EXPECT_EQ(listCodes(form->Cards), QStringList{QStringLiteral("1")});
+    form->Units.Grid->setFocus();
+    QTest::keyClick(form->Units.Grid, Qt::Key_Delete);
+    EXPECT_TRUE(form->Units.List->IsEmpty());
+
+    form->resize(form->width(), 300);
+    QCoreApplication::processEvents();
+    QScrollBar *bar = form->FManScrollBox->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 100);
+    auto pageDown = [bar](QWidget *from) {
+        from->setFocus();
+        bar->setValue(0);
+        QTest::keyClick(from, Qt::Key_PageDown);
+        return bar->value();
+    };
+    const int step = pageDown(form->EDT_TPED_DESCRICAO);
+    EXPECT_GT(step, 0);
+    EXPECT_EQ(pageDown(form->Goods.Grid), step);
 }

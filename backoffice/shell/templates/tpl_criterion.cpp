@@ -8,11 +8,52 @@
 #include "ui/edits/nkeyctrls.h"
 #include "ui/edits/ntagctrls.h"
 #include "ui/graphics/nextctrls.h"
+#include "ui/grids/ndbgrids.h"
 #include "ui/grids/ndbselection.h"
 
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLayout>
 #include <QVBoxLayout>
+
+namespace {
+
+// The code edit and the selection list on `setup.Lookup` in their criterion panel.
+TTPLKeyListPanel keyList(TTPLDataForm *form, QWidget *parent, const TTPLCriterionSetup &setup)
+{
+    TTPLKeyListPanel p;
+    p.Edit = new TNKeyEdit(parent);
+    p.Edit->SetKeyProvider(setup.Lookup);
+    p.List = new TNDBSelection(parent);
+    p.List->SetKeyProvider(setup.Lookup);
+    p.List->SetQuoteValue(setup.Quote);
+    p.Panel = ManCriterionPanel(form, parent, setup, p.Edit, p.List);
+    return p;
+}
+
+// The grid of a criterion's stored rows: Delete goes to the form's removal.
+class TTPLCriterionRowsGrid final : public TNDBGrid
+{
+public:
+    TTPLCriterionRowsGrid(QWidget *parent, std::function<void()> remove)
+        : TNDBGrid(parent), m_remove(std::move(remove))
+    {
+    }
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        if (event->key() == Qt::Key_Delete && m_remove)
+            m_remove();
+        else
+            TNDBGrid::keyPressEvent(event);
+    }
+
+private:
+    std::function<void()> m_remove;
+};
+
+} // namespace
 
 QString TTPLCriterion::Value() const
 {
@@ -103,7 +144,7 @@ TNPanel *ManCriterionPanel(TTPLDataForm *form, QWidget *parent, const TTPLCriter
     if (setup.Margins.left() >= 0)
         box->setContentsMargins(setup.Margins);
     if (!setup.ListCaption.isEmpty())
-        box->addWidget(ManLabel(panel, "", setup.ListCaption));
+        box->addWidget(ManLabel(panel, setup.ListLabel, setup.ListCaption));
     edit->setParent(panel);
     if (setup.Edit)
         edit->setObjectName(QLatin1String(setup.Edit));
@@ -121,7 +162,8 @@ TNPanel *ManCriterionPanel(TTPLDataForm *form, QWidget *parent, const TTPLCriter
     list->setParent(panel);
     if (setup.List)
         list->setObjectName(QLatin1String(setup.List));
-    list->setMinimumHeight(setup.ListHeight);
+    if (setup.ListHeight > 0)
+        list->setMinimumHeight(setup.ListHeight);
     list->setFocusPolicy(Qt::StrongFocus);
     box->addWidget(list);
     parent->layout()->addWidget(panel);
@@ -140,14 +182,33 @@ void ManCriterion(TTPLDataForm *form, QWidget *parent, TTPLCriterion &criterion,
                      [form, choice = criterion.Choice] { form->TPLControlChange(choice); });
     parent->layout()->addWidget(criterion.Choice);
 
-    criterion.Edit = new TNKeyEdit(parent);
-    criterion.Edit->SetKeyProvider(setup.Lookup);
+    const TTPLKeyListPanel p = keyList(form, parent, setup);
+    criterion.Panel = p.Panel;
+    criterion.Edit = p.Edit;
+    criterion.List = p.List;
     criterion.Edit->OnValidate = [form, c = &criterion, notFound = setup.NotFound](QWidget *) {
         c->AddTyped(form, notFound);
     };
-    criterion.List = new TNDBSelection(parent);
-    criterion.List->SetKeyProvider(setup.Lookup);
-    criterion.List->SetQuoteValue(setup.Quote);
     criterion.List->SetConfirmDelete(true);
-    criterion.Panel = ManCriterionPanel(form, parent, setup, criterion.Edit, criterion.List);
+}
+
+TTPLKeyListPanel ManKeyListPanel(TTPLDataForm *form, QWidget *parent, const char *name,
+                                 const char *labelName, const QString &caption,
+                                 const char *editName, const char *listName, TNKeyProvider *lookup)
+{
+    TTPLCriterionSetup setup{nullptr, name, editName, listName};
+    setup.ListCaption = caption;
+    setup.ListLabel = labelName;
+    setup.Lookup = lookup;
+    setup.ListHeight = 0;
+    setup.Margins = QMargins(0, 0, 0, 0);
+    setup.Flat = true;
+    return keyList(form, parent, setup);
+}
+
+TNDBGrid *ManCriterionRows(QWidget *parent, TNQuery *rows, std::function<void()> remove)
+{
+    auto *grid = new TTPLCriterionRowsGrid(parent, std::move(remove));
+    grid->SetDataSet(rows);
+    return grid;
 }

@@ -5,9 +5,12 @@
 #include <QStringList>
 #include <QVariantMap>
 
+#include <functional>
+
 class QObject;
 class QWidget;
 class TNCustomEditBtn;
+class TNDBGrid;
 class TNDBSelection;
 class TNKeyEdit;
 class TNKeyProvider;
@@ -61,13 +64,14 @@ struct TTPLCriterionSetup
     const char *Choice, *Panel, *Edit, *List; // object names
     QString Caption;                          // above the choice; no label when empty
     QString ListCaption;                      // above the code edit; no label when empty
+    const char *ListLabel = "";               // the list caption's object name
     TNTagProvider *Tags = nullptr;
     TNKeyProvider *Lookup = nullptr;
     int MaxLength = 0; // 0: no limit
     TTPLCriterionKeys Keys = TTPLCriterionKeys::Any;
     bool Quote = false;  // the list's values are quoted in SQL
     QString NotFound;    // the message of an unknown code; empty: the lookup's own check
-    int ListHeight = 80; // the list's minimum height
+    int ListHeight = 80; // the list's minimum height; 0: its own
     QMargins Margins{-1, -1, -1, -1}; // the panel's; negative: the style's
     bool Flat = false;                // the panel without gradient and bevel
 };
@@ -77,6 +81,23 @@ struct TTPLCriterionSetup
 // caller) and `list` below it.
 TNPanel *ManCriterionPanel(TTPLDataForm *form, QWidget *parent, const TTPLCriterionSetup &setup,
                            TNCustomEditBtn *edit, QWidget *list);
+
+// The code-and-list panel of the selection screens: the criterion panel `name` (flat, without
+// margins) with the caption `labelName`, the key edit `editName` and the selection list
+// `listName`, both on `lookup`; no choice.
+struct TTPLKeyListPanel
+{
+    TNPanel *Panel = nullptr;
+    TNKeyEdit *Edit = nullptr;
+    TNDBSelection *List = nullptr;
+};
+TTPLKeyListPanel ManKeyListPanel(TTPLDataForm *form, QWidget *parent, const char *name,
+                                 const char *labelName, const QString &caption,
+                                 const char *editName, const char *listName, TNKeyProvider *lookup);
+
+// A criterion's list kept in a table (the rows of a session work table, say): a grid on `rows`
+// for ManCriterionPanel; Delete on it runs `remove` for the current row, when given.
+TNDBGrid *ManCriterionRows(QWidget *parent, TNQuery *rows, std::function<void()> remove);
 
 // Adds the criterion's widgets to `parent`'s layout: the choice (one upper-case letter; a change
 // reaches the form's ControlChanged), the panel with the code edit and the list.

@@ -15,7 +15,6 @@
 #include "ui/edits/nkeyctrls.h"
 #include "ui/forms/ndialog.h"
 #include "ui/graphics/nbuttons.h"
-#include "ui/grids/ndbselection.h"
 #include "ui/helpers/nprocsui.h"
 
 #include <QHBoxLayout>
@@ -553,25 +552,6 @@ TNPanel *ManSearchPanel(QWidget *parent, QVBoxLayout *&layout)
 QLabel *ManLabel(QWidget *parent, const char *name, const QString &text)
 {
     return ManNamed(new QLabel(text, parent), name);
-}
-
-TTPLKeyListPanel ManKeyListPanel(QWidget *parent, const char *name, const char *labelName,
-                                 const QString &caption, const char *editName, const char *listName,
-                                 TNKeyProvider *lookup)
-{
-    TTPLKeyListPanel p;
-    p.Panel = ManPanel(parent, name);
-    auto *column = new QVBoxLayout(p.Panel);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->addWidget(ManLabel(p.Panel, labelName, caption));
-    p.Edit = ManNamed(new TNKeyEdit(p.Panel), editName);
-    p.Edit->SetKeyProvider(lookup);
-    column->addWidget(p.Edit);
-    p.List = ManNamed(new TNDBSelection(p.Panel), listName);
-    p.List->SetKeyProvider(lookup);
-    column->addWidget(p.List);
-    parent->layout()->addWidget(p.Panel);
-    return p;
 }
 
 TNSpeedButton *ManButton(TNPanel *bar, const char *name, const QString &caption,

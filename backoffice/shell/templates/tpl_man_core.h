@@ -16,7 +16,6 @@ class QLabel;
 class QMargins;
 class QTabWidget;
 class QVBoxLayout;
-class TNDBSelection;
 class TNKeyDBEdit;
 class TNKeyEdit;
 class TNKeyProvider;
@@ -225,18 +224,6 @@ QLabel *ManLabel(QWidget *parent, const char *name, const QString &text);
 // the top, in their own heights.
 TNPanel *ManSearchPanel(QWidget *parent, QVBoxLayout *&layout);
 
-// The code-and-list panel of the selection screens: the panel `name` in `parent`'s layout with,
-// in a margin-less column, the caption `labelName`, the key edit `editName` and the selection
-// list `listName`, both on `lookup`.
-struct TTPLKeyListPanel
-{
-    TNPanel *Panel = nullptr;
-    TNKeyEdit *Edit = nullptr;
-    TNDBSelection *List = nullptr;
-};
-TTPLKeyListPanel ManKeyListPanel(QWidget *parent, const char *name, const char *labelName,
-                                 const QString &caption, const char *editName, const char *listName,
-                                 TNKeyProvider *lookup);
 // A button of the button bar (its layout): flat, never focused, clicks run `onClick` when given.
 TNSpeedButton *ManButton(TNPanel *bar, const char *name, const QString &caption,
                          std::function<void()> onClick);

@@ -4,13 +4,16 @@
 #include "shell/modules/tests/shellfixture.h"
 #include "shell/templates/tpl_criterion.h"
 #include "shell/templates/tpl_data_form.h"
+#include "ui/browse/nbrowse.h"
 #include "ui/edits/nkeyctrls.h"
 #include "ui/edits/ntagctrls.h"
 #include "ui/graphics/nextctrls.h"
+#include "ui/grids/ndbgrids.h"
 #include "ui/grids/ndbselection.h"
 #include "ui/helpers/nprocsui.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QLayout>
 #include <QTest>
 
@@ -26,6 +29,40 @@ namespace {
 const QString SNotFound = QStringLiteral("Setor desconhecido.");
 const QString SKeyNotFound = QStringLiteral("O código informado não foi cadastrado.");
 
+const QString SSectors = QStringLiteral(
+    "CREATE TABLE IF NOT EXISTS tcr_setor (tcr_setor_pk integer PRIMARY KEY, "
+    "tcr_nome varchar(40));"
+    "GRANT SELECT ON tcr_setor TO zemora_app;"
+    "TRUNCATE tcr_setor;"
+    "INSERT INTO tcr_setor VALUES (1, 'VENDAS'), (2, 'COMPRAS'), (3, 'D''AVILA'), (4, 'ESTOQUE');");
+
+// The sectors' query: code and name.
+TNQuery *sectorQuery(QObject *owner, const QString &order = QString())
+{
+    auto *q = new TNQuery(
+        nullptr,
+        QStringLiteral("SELECT TCR_SETOR.TCR_SETOR_PK, TCR_SETOR.TCR_NOME FROM TCR_SETOR") + order,
+        owner);
+    TNField *f = q->AddField(QStringLiteral("TCR_SETOR_PK"), TNFieldType::Integer);
+    f->SetOrigin(QStringLiteral("TCR_SETOR.TCR_SETOR_PK"));
+    f->SetDisplayLabel(QStringLiteral("Código"));
+    f = q->AddField(QStringLiteral("TCR_NOME"), TNFieldType::String, 40);
+    f->SetOrigin(QStringLiteral("TCR_SETOR.TCR_NOME"));
+    f->SetDisplayLabel(QStringLiteral("Nome"));
+    return q;
+}
+
+// The sectors' lookup by the field `search`.
+TNKeyProvider *sectorLookup(QObject *owner, const char *search)
+{
+    auto *p = new TNKeyProvider(owner);
+    p->SetQuery(sectorQuery(owner));
+    p->SearchField = QLatin1String(search);
+    p->InfoField = QStringLiteral("TCR_NOME");
+    p->KeyList().Strings() = {QStringLiteral("0=TCR_SETOR.") + QLatin1String(search)};
+    return p;
+}
+
 // A form with two criteria on the sectors: by number (digits, a message of its own for an
 // unknown code) and by name (upper case, the lookup's own check, values quoted in SQL).
 struct CriterionForm : TTPLDataForm
@@ -38,24 +75,7 @@ struct CriterionForm : TTPLDataForm
     {
         tags = new TNTagProvider(this);
         tags->TagList().Strings() = {QStringLiteral("T - Todos"), QStringLiteral("S - Selecionar")};
-        auto lookup = [this](const char *search) {
-            auto *q = new TNQuery(nullptr,
-                                  QStringLiteral("SELECT TCR_SETOR.TCR_SETOR_PK, "
-                                                 "TCR_SETOR.TCR_NOME FROM TCR_SETOR"),
-                                  this);
-            TNField *f = q->AddField(QStringLiteral("TCR_SETOR_PK"), TNFieldType::Integer);
-            f->SetOrigin(QStringLiteral("TCR_SETOR.TCR_SETOR_PK"));
-            f->SetDisplayLabel(QStringLiteral("Código"));
-            f = q->AddField(QStringLiteral("TCR_NOME"), TNFieldType::String, 40);
-            f->SetOrigin(QStringLiteral("TCR_SETOR.TCR_NOME"));
-            f->SetDisplayLabel(QStringLiteral("Nome"));
-            auto *p = new TNKeyProvider(this);
-            p->SetQuery(q);
-            p->SearchField = QLatin1String(search);
-            p->InfoField = QStringLiteral("TCR_NOME");
-            p->KeyList().Strings() = {QStringLiteral("0=TCR_SETOR.") + QLatin1String(search)};
-            return p;
-        };
+        auto lookup = [this](const char *search) { return sectorLookup(this, search); };
         TTPLCriterionSetup numero{"EDT_TIPO_NUMERO", "PNL_NUMERO", "EDT_NUMERO", "DBS_NUMERO"};
         numero.Caption = QStringLiteral("Setores por número");
         numero.Tags = tags;
@@ -87,12 +107,7 @@ protected:
     void SetUp() override
     {
         ShellFixture::SetUp();
-        ShellSql(QStringLiteral("CREATE TABLE IF NOT EXISTS tcr_setor (tcr_setor_pk integer "
-                                "PRIMARY KEY, tcr_nome varchar(40));"
-                                "GRANT SELECT ON tcr_setor TO zemora_app;"
-                                "TRUNCATE tcr_setor;"
-                                "INSERT INTO tcr_setor VALUES (1, 'VENDAS'), (2, 'COMPRAS'), "
-                                "(3, 'D''AVILA'), (4, 'ESTOQUE');"));
+        ShellSql(SSectors);
         form.reset(NewForm<CriterionForm>());
         form->show();
         form->activateWindow();
@@ -134,6 +149,69 @@ protected:
         return q.FieldByName(QStringLiteral("CODES"))->AsString();
     }
     std::unique_ptr<CriterionForm> form;
+};
+
+// A selection screen's key list on the sectors between two edits, and two lists kept in a table:
+// one whose rows Delete removes (recording the code), one without a removal.
+struct KeyListForm : TTPLDataForm
+{
+    QLineEdit *Before, *After;
+    TTPLKeyListPanel Setores;
+    TNQuery *Rows, *KeptRows;
+    TNDBGrid *RowsGrid, *KeptGrid;
+    QStringList removed;
+
+    explicit KeyListForm(QWidget *owner = nullptr) : TTPLDataForm(owner)
+    {
+        QWidget *client = FClientConteinerPanel;
+        Before = new QLineEdit(client);
+        client->layout()->addWidget(Before);
+        Setores =
+            ManKeyListPanel(this, client, "PNL_SETOR", "LBL_SETOR", QStringLiteral("Setor(es)"),
+                            "EDT_SETOR", "DBS_SETOR", sectorLookup(this, "TCR_SETOR_PK"));
+        Setores.Edit->OnValidate = [this](QWidget *s) {
+            TPLValidateKeyExist(s);
+            if (Setores.List->IsEmpty())
+                Setores.List->Initialize(); // the lookup has its fields once opened
+            Setores.List->AddKey(Setores.Edit);
+        };
+        Rows = sectorQuery(this, QStringLiteral(" ORDER BY 1"));
+        RowsGrid = ManCriterionRows(client, Rows, [this] {
+            removed << Rows->FieldByName(QStringLiteral("TCR_SETOR_PK"))->AsString();
+        });
+        client->layout()->addWidget(RowsGrid);
+        KeptRows = sectorQuery(this, QStringLiteral(" ORDER BY 1"));
+        KeptGrid = ManCriterionRows(client, KeptRows, {});
+        client->layout()->addWidget(KeptGrid);
+        After = new QLineEdit(client);
+        client->layout()->addWidget(After);
+        resize(500, 700);
+    }
+};
+
+class TemplateKeyList : public ShellFixture
+{
+protected:
+    void SetUp() override
+    {
+        ShellFixture::SetUp();
+        ShellSql(SSectors);
+        form.reset(NewForm<KeyListForm>());
+        activate();
+    }
+    void activate()
+    {
+        form->show();
+        form->activateWindow();
+        QApplication::setActiveWindow(form.get());
+        QCoreApplication::processEvents();
+    }
+    void TearDown() override
+    {
+        form.reset();
+        ShellFixture::TearDown();
+    }
+    std::unique_ptr<KeyListForm> form;
 };
 
 } // namespace
@@ -220,4 +298,72 @@ TEST_F(TemplateCriterion, FilterTextAndBoundValuesSelectTheChosenRows)
     EXPECT_EQ(form->Nome.BoundInClause(QStringLiteral("TCR_NOME"), QStringLiteral("F"), none),
               QString());
     EXPECT_TRUE(none.isEmpty());
+}
+
+// The key list keeps its names and caption and its place in the tab order; Enter on the empty
+// code edit browses the lookup, the code picked is added by the form's own check, and a code
+// set from outside shows its name.
+TEST_F(TemplateKeyList, PanelStandsOnTheCriterionPanel)
+{
+    const TTPLKeyListPanel &k = form->Setores;
+    EXPECT_EQ(form->findChild<TNPanel *>(QStringLiteral("PNL_SETOR")), k.Panel);
+    auto *label = form->findChild<QLabel *>(QStringLiteral("LBL_SETOR"));
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->text(), QStringLiteral("Setor(es)"));
+    for (QWidget *w : {static_cast<QWidget *>(label), static_cast<QWidget *>(k.Edit),
+                       static_cast<QWidget *>(k.List)})
+        EXPECT_EQ(w->parentWidget(), k.Panel) << w->objectName().toStdString();
+    EXPECT_EQ(k.Edit->objectName(), QStringLiteral("EDT_SETOR"));
+    EXPECT_EQ(k.List->objectName(), QStringLiteral("DBS_SETOR"));
+    EXPECT_EQ(k.Panel->layout()->contentsMargins(), QMargins(0, 0, 0, 0));
+
+    QList<QWidget *> order;
+    const QList<QWidget *> ours{form->Before,   k.Edit,         k.List,
+                                form->RowsGrid, form->KeptGrid, form->After};
+    QWidget *w = form->Before;
+    do {
+        if (ours.contains(w) && (w->focusPolicy() & Qt::TabFocus))
+            order << w;
+        w = w->nextInFocusChain();
+    } while (w != form->Before);
+    EXPECT_EQ(order, ours);
+
+    QString picked;
+    presenter->push([&](QWidget &window) {
+        auto *browse = dynamic_cast<TNFBrowse *>(&window);
+        ASSERT_NE(browse, nullptr);
+        const QModelIndex second = browse->grdBrowse->model()->index(1, 0);
+        picked = second.data().toString();
+        browse->grdBrowse->setCurrentIndex(second);
+        QTest::keyClick(browse->grdBrowse, Qt::Key_Return);
+    });
+    k.Edit->setFocus();
+    QTest::keyClick(k.Edit, Qt::Key_Return);
+    ASSERT_FALSE(picked.isEmpty());
+    EXPECT_EQ(k.Edit->Text(), picked);
+    activate(); // the browse window has closed
+    QTest::keyClick(k.Edit, Qt::Key_Tab);
+    EXPECT_EQ(k.List->GetValueList(), picked);
+    EXPECT_TRUE(k.Edit->Text().isEmpty());
+
+    form->After->setFocus();
+    k.Edit->SetText(QStringLiteral("3"));
+    EXPECT_EQ(k.Edit->InfoLabel()->text(), QStringLiteral("D'AVILA"));
+}
+
+// A list kept in a table: Delete runs the removal for the current row, the other keys stay the
+// grid's; without a removal Delete leaves the rows alone.
+TEST_F(TemplateKeyList, StoredRowsListDeleteRunsTheRemoval)
+{
+    for (TNQuery *q : {form->Rows, form->KeptRows})
+        q->Open();
+    form->RowsGrid->setFocus();
+    QTest::keyClick(form->RowsGrid, Qt::Key_Down);
+    QTest::keyClick(form->RowsGrid, Qt::Key_Delete);
+    EXPECT_EQ(form->removed, QStringList{QStringLiteral("2")});
+
+    form->KeptGrid->setFocus();
+    QTest::keyClick(form->KeptGrid, Qt::Key_Delete);
+    EXPECT_EQ(form->removed.size(), 1);
+    EXPECT_EQ(form->KeptRows->RecordCount(), 4);
 }
