@@ -1,9 +1,11 @@
 // Cold start on a display of its own (Xvfb, the xcb platform): the client from its start until
 // its login dialog is mapped, beside a bare Qt program that opens a QPSQL connection, runs one
-// query and shows a dialog. Both run against this binary's central test database; each
-// repetition starts the program anew and ends it once the window is mapped.
+// query and shows a dialog (logged in as the test cluster's owner, and as the client's role). Both
+// run against this binary's central test database; each repetition starts the program anew and ends
+// it once the window is mapped.
 #include "testsupport/centraldb.h"
 #include "testsupport/testenv.h"
+#include "testsupport/testroles.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -241,6 +243,21 @@ static void BM_ColdStartBareQt(benchmark::State &state)
                  QDir::tempPath());
 }
 BENCHMARK(BM_ColdStartBareQt)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Repetitions(10)
+    ->Unit(benchmark::kMillisecond);
+
+// The same floor logged in as the client is, with its role's password (SCRAM), where the test
+// cluster lets the owner in without one.
+static void BM_ColdStartBareQtAsClient(benchmark::State &state)
+{
+    timeToDialog(state, QStringLiteral(ZEMORA_BARE_START_EXE),
+                 {TestEnv::pgHost(), QString::number(TestEnv::pgPort()),
+                  CentralDb::instance().name(), TestRoles::appUser(), TestRoles::appPassword()},
+                 QDir::tempPath());
+}
+BENCHMARK(BM_ColdStartBareQtAsClient)
     ->UseManualTime()
     ->Iterations(1)
     ->Repetitions(10)

@@ -210,6 +210,27 @@ QByteArray CentralDb::psql(const QString &sql) const
     return psqlOrThrow(m_name, sql);
 }
 
+qint64 CentralDb::endedSessions() const
+{
+    // Read from another database, so that the reading sessions are not counted.
+    const QString sql =
+        QStringLiteral("SELECT CASE WHEN EXISTS (SELECT 1 FROM pg_stat_activity WHERE datname = "
+                       "'%1' AND backend_type = 'client backend') THEN -1 ELSE (SELECT sessions "
+                       "FROM pg_stat_database WHERE datname = '%1') END")
+            .arg(m_name);
+    QElapsedTimer t;
+    t.start();
+    for (;;) {
+        bool ok = false;
+        const qint64 sessions = psqlOrThrow(adminDatabase(), sql).trimmed().toLongLong(&ok);
+        if (ok && sessions >= 0)
+            return sessions;
+        if (t.elapsed() > 60000)
+            throw std::runtime_error("sessions still connected to " + m_name.toStdString());
+        QThread::msleep(20);
+    }
+}
+
 void CentralDb::drop()
 {
     if (!m_name.isEmpty())

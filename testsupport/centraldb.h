@@ -15,6 +15,10 @@ public:
     QSqlDatabase open(const QString &connectionName) const;
     // Runs SQL through psql on this database; throws with psql's output on error.
     QByteArray psql(const QString &sql) const;
+    // Sessions ever opened on this database (pg_stat_database.sessions), read once no client
+    // session is connected to it: a session's count is complete only when it has ended. The
+    // caller closes its own sessions first; polled for up to a minute, then throws.
+    qint64 endedSessions() const;
 
     // Builds (or reuses) the template of the scripts in `scriptDir` and returns its name.
     // Throws std::runtime_error naming the failing file and line.

@@ -164,21 +164,16 @@ void TNSession::Connect()
 
 void TNSession::createWorkTables()
 {
-    QSqlQuery list(QSqlDatabase::database(m_connectionName, false));
-    if (!list.exec(QStringLiteral("SELECT table_name FROM information_schema.tables "
-                                  "WHERE table_schema = 'work' AND table_type = 'BASE TABLE' "
-                                  "ORDER BY table_name")))
-        raiseError(list.lastError());
-    QStringList tables;
-    while (list.next())
-        tables << list.value(0).toString();
+    // One round trip and one transaction for all of them.
+    static const QString sql = QStringLiteral(
+        "DO $$ DECLARE t text; BEGIN "
+        "FOR t IN SELECT table_name FROM information_schema.tables "
+        "WHERE table_schema = 'work' AND table_type = 'BASE TABLE' ORDER BY table_name LOOP "
+        "EXECUTE format('CREATE TEMP TABLE %I (LIKE work.%I INCLUDING ALL)', t, t); "
+        "END LOOP; END $$");
     QSqlQuery create(QSqlDatabase::database(m_connectionName, false));
-    for (const QString &table : tables) {
-        const QString sql =
-            QStringLiteral("CREATE TEMP TABLE %1 (LIKE work.%1 INCLUDING ALL)").arg(table);
-        if (!create.exec(sql))
-            raiseError(create.lastError(), sql);
-    }
+    if (!create.exec(sql))
+        raiseError(create.lastError(), sql);
 }
 
 void TNSession::Disconnect()

@@ -234,11 +234,24 @@ bool TNKernel::Connect(QString &errorText)
 
 void TNKernel::OpenMainSession()
 {
+    PrepareMainSession();
+    ConnectMainSession();
+}
+
+void TNKernel::PrepareMainSession()
+{
     if (!m_foundPassword)
         throw EKernel(QStringLiteral("Nenhuma conexão foi estabelecida."));
+    CheckDataBase();
     const QString password = *m_foundPassword;
     m_foundPassword.reset();
-    OpenSession(BuildConnectString(password));
+    m_dataBase->SetParams(BuildConnectString(password));
+}
+
+void TNKernel::ConnectMainSession()
+{
+    CheckDataBase();
+    m_dataBase->Connect();
 }
 
 void TNKernel::Disconnect()
@@ -270,6 +283,11 @@ void TNKernel::ValidateUpdate()
 bool TNKernel::IsUpdateAvailable()
 {
     return m_systemUpdate->IsUpdateAvailable(GetUpdateInfo());
+}
+
+bool TNKernel::CheckInstallation(const TSystemUpdateInfo &info)
+{
+    return m_systemUpdate->CheckInstallation(info);
 }
 
 void TNKernel::BeginUpdate()

@@ -120,11 +120,18 @@ public:
     // After a Connect on another thread: opens the main session with the row it found.
     // Raises when there is none or the session cannot be opened.
     void OpenMainSession();
+    // OpenMainSession in two halves: the session's parameters (raises when no row was found),
+    // then the connection. In between, GetUpdateInfo() already names that session.
+    void PrepareMainSession();
+    void ConnectMainSession();
     void Disconnect();
 
     TSystemUpdateInfo GetUpdateInfo() const;
     void ValidateUpdate();
     bool IsUpdateAvailable();
+    // ValidateUpdate and IsUpdateAvailable on one session of the update client, for the request
+    // `info` (taken with GetUpdateInfo() on the kernel's thread: this may run on another).
+    bool CheckInstallation(const TSystemUpdateInfo &info);
     void BeginUpdate();
 
 private:

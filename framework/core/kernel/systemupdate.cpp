@@ -97,40 +97,67 @@ bool TSystemUpdate::IsUpdateAvailable(const TSystemUpdateInfo &info)
 {
     const auto session = connect(info);
     Disconnecting guard{*session};
-    TNQuery q(session.get(), QString::fromLatin1(kCountUpdate));
-    q.SetParam(QStringLiteral("TSYS_UPDATE_PK"), info.uiAppName);
-    q.SetParam(QStringLiteral("TSYS_VERSAO"), toInt(info.uiVersion));
-    q.Open();
-    return q.Fields(0)->AsInteger() > 0;
+    return updateAvailable(*session, info);
 }
 
 void TSystemUpdate::Validate(const TSystemUpdateInfo &info)
 {
-    ValidateAPP(info);
-    ValidateVersion(info);
+    const auto session = connect(info);
+    Disconnecting guard{*session};
+    validateApp(*session, info);
+    validateVersion(*session, info);
     ValidateManager();
+}
+
+bool TSystemUpdate::CheckInstallation(const TSystemUpdateInfo &info)
+{
+    const auto session = connect(info);
+    Disconnecting guard{*session};
+    validateApp(*session, info);
+    validateVersion(*session, info);
+    ValidateManager();
+    return updateAvailable(*session, info);
 }
 
 void TSystemUpdate::ValidateAPP(const TSystemUpdateInfo &info)
 {
     const auto session = connect(info);
     Disconnecting guard{*session};
-    TNQuery q(session.get(), QString::fromLatin1(kCountApp));
-    q.SetParam(QStringLiteral("TSYS_UPDATE_PK"), info.uiAppName);
-    q.Open();
-    if (q.Fields(0)->AsInteger() == 0)
-        raise(FormatMessage(m_appError, {info.uiAppName}));
+    validateApp(*session, info);
 }
 
 void TSystemUpdate::ValidateVersion(const TSystemUpdateInfo &info)
 {
     const auto session = connect(info);
     Disconnecting guard{*session};
-    TNQuery q(session.get(), QString::fromLatin1(kSelectVersion));
+    validateVersion(*session, info);
+}
+
+bool TSystemUpdate::updateAvailable(TNSession &session, const TSystemUpdateInfo &info)
+{
+    TNQuery q(&session, QString::fromLatin1(kCountUpdate));
+    q.SetParam(QStringLiteral("TSYS_UPDATE_PK"), info.uiAppName);
+    q.SetParam(QStringLiteral("TSYS_VERSAO"), toInt(info.uiVersion));
+    q.Open();
+    return q.Fields(0)->AsInteger() > 0;
+}
+
+void TSystemUpdate::validateApp(TNSession &session, const TSystemUpdateInfo &info)
+{
+    TNQuery q(&session, QString::fromLatin1(kCountApp));
+    q.SetParam(QStringLiteral("TSYS_UPDATE_PK"), info.uiAppName);
+    q.Open();
+    if (q.Fields(0)->AsInteger() == 0)
+        raise(FormatMessage(m_appError, {info.uiAppName}));
+}
+
+void TSystemUpdate::validateVersion(TNSession &session, const TSystemUpdateInfo &info)
+{
+    TNQuery q(&session, QString::fromLatin1(kSelectVersion));
     q.SetParam(QStringLiteral("TSYS_UPDATE_PK"), info.uiAppName);
     q.Open();
     if (q.IsEmpty())
-        return; // ValidateAPP reports a missing application
+        return; // validateApp reports a missing application
     const int registered = q.FieldByName(QStringLiteral("TSYS_VERSAO"))->AsInteger();
     const int running = toInt(info.uiVersion);
     if (registered < running)

@@ -31,8 +31,8 @@ TNConnectParams UpdateConnectParams(const TSystemUpdateInfo &info);
 
 // The client side of the update (the texts of the table NSYSTEMUPDATE, shared with the deploy
 // program, are read with FormatMessage("NSYSTEMUPDATE", key, args) of nmessages.h): installation
-// check against TSYS_UPDATE and the hand-over to the deploy program. Each check runs on a session
-// of its own, connected for that query only in the calling thread.
+// check against TSYS_UPDATE and the hand-over to the deploy program. Each operation runs on a
+// session of its own, connected in the calling thread for that operation only.
 class TSystemUpdate
 {
 public:
@@ -52,11 +52,17 @@ public:
     void ValidateAPP(const TSystemUpdateInfo &info);
     void ValidateVersion(const TSystemUpdateInfo &info);
     void ValidateManager();
+    // The start-up's check: Validate, then IsUpdateAvailable, on one session; the first failure
+    // raises as Validate does.
+    bool CheckInstallation(const TSystemUpdateInfo &info);
     // Starts the deploy program of ProgramFolder with the request, then terminates.
     void BeginUpdate(const TSystemUpdateInfo &info);
 
 private:
     std::unique_ptr<TNSession> connect(const TSystemUpdateInfo &info);
+    bool updateAvailable(TNSession &session, const TSystemUpdateInfo &info);
+    void validateApp(TNSession &session, const TSystemUpdateInfo &info);
+    void validateVersion(TNSession &session, const TSystemUpdateInfo &info);
 
     QString m_deployError, m_appError, m_versionError; // of the table NSYSTEMUPDATE
 };

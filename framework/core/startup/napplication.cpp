@@ -132,22 +132,29 @@ void TNApplication::StartStep(TNBackgroundWorker &worker)
         break;
     }
     case 2:
-        kernel.ValidateUpdate();
-        UpdateAvailable = kernel.IsUpdateAvailable();
+        UpdateAvailable = kernel.CheckInstallation(m_checkRequest);
         break;
     default:
         break;
     }
 }
 
-bool TNApplication::RunStartStep(int step, const QString &caption)
+bool TNApplication::RunStartStep(int step, const QString &caption,
+                                 const std::function<void()> &meanwhile)
 {
-    m_worker->Run(step);
-    while (m_worker->Running()) {
+    const auto repaint = [&] {
         if (StartDialog)
             StartDialog(caption);
         else
             QCoreApplication::processEvents();
+    };
+    m_worker->Run(step);
+    if (meanwhile) {
+        repaint();
+        meanwhile();
+    }
+    while (m_worker->Running()) {
+        repaint();
         // The slice ends early when the worker does.
         m_worker->WaitForEnd(250);
     }
@@ -193,18 +200,31 @@ bool TNApplication::Start()
     QString failure;
     bool ok = RunStartStep(0, Text("SStarting")) && RunStartStep(1, Text("SConnecting"));
     if (ok) {
-        // The worker only found the credentials; the main session belongs to this thread.
+        // The worker only found the credentials; the main session belongs to this thread. It
+        // connects while step 2 checks the installation on a connection of the worker's own,
+        // and its failure is the one reported.
         try {
-            kernel.OpenMainSession();
+            kernel.PrepareMainSession();
+            m_checkRequest = kernel.GetUpdateInfo();
         } catch (const std::exception &e) {
             ok = false;
             failure = QString::fromUtf8(e.what());
         }
+        if (ok) {
+            const bool checked = RunStartStep(2, Text("SCheckUpdate"), [&] {
+                try {
+                    kernel.ConnectMainSession();
+                } catch (const std::exception &e) {
+                    ok = false;
+                    failure = QString::fromUtf8(e.what());
+                }
+            });
+            if (ok && !checked) {
+                ok = false;
+                failure = m_worker->LastError();
+            }
+        }
     } else {
-        failure = m_worker->LastError();
-    }
-    if (ok && !RunStartStep(2, Text("SCheckUpdate"))) {
-        ok = false;
         failure = m_worker->LastError();
     }
     if (HideStartDialog)

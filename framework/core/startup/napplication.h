@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/common/ni18n.h"
+#include "core/kernel/systemupdate.h"
 
 #include <QString>
 #include <QStringList>
@@ -24,8 +25,8 @@ class TProductInfo;
 // and the exit and administration dialogs answer "continue" and "cancel".
 //
 // Threads: step 1 finds the working credentials on a connection of the worker's own; the main
-// session is then opened on the calling (UI) thread before step 2, which checks the
-// installation on connections of its own.
+// session is then opened on the calling (UI) thread while step 2 checks the installation on a
+// connection of its own.
 class TNApplication
 {
 public:
@@ -67,7 +68,10 @@ public:
 
     bool Start();
     bool HandleManifestSwitch();
-    bool RunStartStep(int step, const QString &caption);
+    // Runs `step` on the worker behind the start dialog; `meanwhile`, when given, runs on this
+    // thread once the worker has started and the dialog shows `caption`.
+    bool RunStartStep(int step, const QString &caption,
+                      const std::function<void()> &meanwhile = {});
     bool AskUpdate();
     void ShowError(const QString &text);
     void ShowWarning(const QString &text);
@@ -92,6 +96,7 @@ private:
     void StartStep(TNBackgroundWorker &worker);
 
     std::unique_ptr<TNBackgroundWorker> m_worker;
+    TSystemUpdateInfo m_checkRequest; // step 2's, taken on this thread
     Ti18n m_table;
 };
 

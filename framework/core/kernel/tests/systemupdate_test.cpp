@@ -80,6 +80,17 @@ struct UpdateFixture : ::testing::Test
             return QString::fromUtf8(e.what());
         }
     }
+    // The start-up's check: its error text, empty when it passed with `offered` set.
+    QString checkError(bool &offered)
+    {
+        offered = false;
+        try {
+            offered = kernel.CheckInstallation(kernel.GetUpdateInfo());
+            return {};
+        } catch (const std::exception &e) {
+            return QString::fromUtf8(e.what());
+        }
+    }
 };
 
 } // namespace
@@ -111,7 +122,21 @@ TEST_F(UpdateFixture, InstallationCheckAndOfferAgainstRegisteredVersion)
         registerApp(QString::fromLatin1(c.id), c.version, c.released);
         EXPECT_EQ(validationError(), c.error);
         EXPECT_EQ(kernel.IsUpdateAvailable(), c.offered);
+        bool offered = true;
+        EXPECT_EQ(checkError(offered), c.error);
+        EXPECT_EQ(offered, c.offered);
     }
+}
+
+// The start-up's check asks its questions on one session of its own.
+TEST_F(UpdateFixture, InstallationCheckLogsInOnce)
+{
+    registerApp(QStringLiteral("ZEMORARETAIL"), 1321, "S");
+    const TSystemUpdateInfo request = kernel.GetUpdateInfo();
+    session.Disconnect();
+    const qint64 before = CentralDb::instance().endedSessions();
+    EXPECT_TRUE(kernel.CheckInstallation(request));
+    EXPECT_EQ(CentralDb::instance().endedSessions() - before, 1);
 }
 
 TEST_F(UpdateFixture, MissingDeployProgramEndsTheCheck)
@@ -121,10 +146,13 @@ TEST_F(UpdateFixture, MissingDeployProgramEndsTheCheck)
     QFile::remove(dir.filePath(QStringLiteral("com.zemora.deploy.manager")));
     // One in the current directory is not the installation's.
     writeDeploy("#!/bin/sh\n", elsewhere);
-    EXPECT_EQ(
-        validationError(),
+    const QString missing =
         QStringLiteral("Componente de atualização <com.zemora.deploy.manager> não encontrado. "
-                       "Este componente é necessário para que a atualização seja realizada."));
+                       "Este componente é necessário para que a atualização seja realizada.");
+    EXPECT_EQ(validationError(), missing);
+    bool offered = true;
+    EXPECT_EQ(checkError(offered), missing);
+    EXPECT_FALSE(offered);
 }
 
 TEST_F(UpdateFixture, BeginUpdateHandsTheRequestToDeployAndTerminates)

@@ -354,6 +354,105 @@ TEST_F(StartFixture, StepsRunOffTheUiThreadWhileTheStartDialogRepaints)
     EXPECT_TRUE(captions.contains(text("SConnecting")));
 }
 
+// The start logs in three times: step 1's probe, the main session and step 2's check.
+TEST_F(StartFixture, StartLogsInThreeTimes)
+{
+    writeProperties();
+    const qint64 before = CentralDb::instance().endedSessions();
+    EXPECT_FALSE(app.Start()); // the login dialog was left
+    EXPECT_EQ(loginShown, 1);
+    session.Disconnect();
+    EXPECT_EQ(CentralDb::instance().endedSessions() - before, 3);
+}
+
+// The main session connects while step 2 checks the installation: with TSYS_UPDATE and a work
+// table locked, both are seen waiting at once (else the lock ends after a minute and the test
+// fails); let go, the start goes on to the login.
+TEST_F(StartFixture, MainSessionConnectsWhileTheInstallationIsChecked)
+{
+    writeProperties();
+    QProcess locker;
+    locker.setProcessEnvironment([] {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("PGPASSWORD"), TestEnv::pgPassword());
+        return env;
+    }());
+    locker.start(QStringLiteral("psql"),
+                 {QStringLiteral("-X"), QStringLiteral("-q"), QStringLiteral("-h"),
+                  TestEnv::pgHost(), QStringLiteral("-p"), QString::number(TestEnv::pgPort()),
+                  QStringLiteral("-U"), TestEnv::pgUser(), QStringLiteral("-d"),
+                  CentralDb::instance().name(), QStringLiteral("-c"),
+                  QStringLiteral("BEGIN; LOCK TABLE tsys_update, work.rsys_selecao IN ACCESS "
+                                 "EXCLUSIVE MODE; SELECT pg_sleep(60); COMMIT;")});
+    ASSERT_TRUE(locker.waitForStarted());
+    const QString onLocks =
+        QStringLiteral("FROM pg_locks l JOIN pg_class c ON c.oid = l.relation WHERE "
+                       "l.database = (SELECT oid FROM pg_database WHERE datname = "
+                       "current_database()) AND c.relname IN ('tsys_update', 'rsys_selecao') AND ");
+    QElapsedTimer t;
+    t.start();
+    while (CentralDb::instance()
+               .psql(QStringLiteral("SELECT count(*) ") + onLocks +
+                     QStringLiteral("l.granted AND l.mode = 'AccessExclusiveLock'"))
+               .trimmed() != "2") {
+        ASSERT_LT(t.elapsed(), 30000) << "the locks were not taken";
+        QThread::msleep(20);
+    }
+
+    bool bothWaited = false;
+    QThread *watcher = QThread::create([&] {
+        QElapsedTimer w;
+        w.start();
+        while (w.elapsed() < 60000) {
+            if (CentralDb::instance()
+                    .psql(QStringLiteral("SELECT count(DISTINCT c.relname) ") + onLocks +
+                          QStringLiteral("NOT l.granted"))
+                    .trimmed() == "2") {
+                bothWaited = true;
+                break;
+            }
+            QThread::msleep(20);
+        }
+        CentralDb::instance().psql(QStringLiteral("SELECT pg_cancel_backend(l.pid) ") + onLocks +
+                                   QStringLiteral("l.granted"));
+    });
+    watcher->start();
+    EXPECT_FALSE(app.Start()); // the login dialog was left
+    watcher->wait();
+    delete watcher;
+    locker.waitForFinished();
+    EXPECT_TRUE(bothWaited);
+    EXPECT_EQ(loginShown, 1);
+    EXPECT_TRUE(connectedAtLogin);
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
+}
+
+// A main session that cannot be opened while the check passes ends the start with its error: a
+// work table the client may insert into but not read cannot be copied.
+TEST_F(StartFixture, MainSessionFailureEndsTheStartWithItsError)
+{
+    writeProperties();
+    struct Table
+    {
+        Table()
+        {
+            CentralDb::instance().psql(
+                QStringLiteral("DROP TABLE IF EXISTS work.rzz_sem_leitura; CREATE TABLE "
+                               "work.rzz_sem_leitura (id integer); REVOKE ALL ON "
+                               "work.rzz_sem_leitura FROM PUBLIC, zemora_app; GRANT INSERT ON "
+                               "work.rzz_sem_leitura TO zemora_app"));
+        }
+        ~Table() { CentralDb::instance().psql(QStringLiteral("DROP TABLE work.rzz_sem_leitura")); }
+    } table;
+    EXPECT_FALSE(app.Start());
+    EXPECT_EQ(loginShown, 0);
+    EXPECT_TRUE(captions.contains(text("SCheckUpdate")));
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors[0].startsWith(text("SInit").section(QStringLiteral("%s"), 0, 0)));
+    EXPECT_TRUE(errors[0].contains(QStringLiteral("rzz_sem_leitura"))) << errors[0].toStdString();
+    EXPECT_FALSE(session.Connected());
+}
+
 TEST(Application, CheckPropertiesNamesTheFirstMissingPiece)
 {
     TNApplication app;
