@@ -153,14 +153,8 @@ void TManFretePDV::NFormCreate()
     TTPLManForm::NFormCreate();
     Settings().PermissionMask = 3; // new and edit
     // After the template's handlers: the store list follows the record.
-    for (TNQuery::Event *event : {&FQM_->AfterOpen, &FQM_->AfterPost}) {
-        const TNQuery::Event inherited = *event;
-        *event = [this, inherited](TNQuery &q) {
-            if (inherited)
-                inherited(q);
-            LoadUnidades();
-        };
-    }
+    for (auto event : {&TNQuery::AfterOpen, &TNQuery::AfterPost})
+        FMan.After(event, FHandlers.Guard([this](TNQuery &) { LoadUnidades(); }));
 }
 
 void TManFretePDV::SearchRecord()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "shell/templates/tpl_handler_scope.h"
 #include "shell/templates/tpl_man_form.h"
 #include "shell/templates/tpl_unit_links.h"
 
@@ -49,4 +50,6 @@ protected:
 
 private:
     TTPLUnitLinks FUnitLinks;
+    // Last: the record query's handlers of this form end before its other members.
+    TTPLHandlerScope FHandlers;
 };

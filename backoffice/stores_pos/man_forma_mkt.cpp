@@ -272,22 +272,13 @@ void TManFormaMKT::NFormCreate()
     Settings().PermissionMask = 3; // new and edit
     ExpandPanels({PNL_EMITE_CONTROLE_ENTREGA, PNL_EMITE_CONTROLE_DEST}, false, false);
     // The guide flags are set before the template's own handler generates the key.
-    const TNQuery::Event beforePost = FQM_->BeforePost;
-    FQM_->BeforePost = [this, beforePost](TNQuery &q) {
+    FMan.Before(&TNQuery::BeforePost, FHandlers.Guard([](TNQuery &q) {
         for (const char *name : {"TBAS_EMITE_CONTROLE_ENTREGA", "TBAS_EMITE_CONTROLE_DEST"})
             q.FieldByName(QLatin1String(name))->SetAsString(QStringLiteral("S"));
-        if (beforePost)
-            beforePost(q);
-    };
+    }));
     // After the template's handlers: the store list follows the record.
-    for (TNQuery::Event *event : {&FQM_->AfterOpen, &FQM_->AfterPost}) {
-        const TNQuery::Event inherited = *event;
-        *event = [this, inherited](TNQuery &q) {
-            if (inherited)
-                inherited(q);
-            LoadUnidades();
-        };
-    }
+    for (auto event : {&TNQuery::AfterOpen, &TNQuery::AfterPost})
+        FMan.After(event, FHandlers.Guard([this](TNQuery &) { LoadUnidades(); }));
 }
 
 void TManFormaMKT::SearchRecord()
