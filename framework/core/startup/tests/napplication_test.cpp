@@ -25,6 +25,22 @@
 
 namespace {
 
+// Another session holding `tables` locked for a minute (or until the process ends).
+void StartLocker(QProcess &locker, const QString &tables)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("PGPASSWORD"), TestEnv::pgPassword());
+    locker.setProcessEnvironment(env);
+    locker.start(QStringLiteral("psql"),
+                 {QStringLiteral("-X"), QStringLiteral("-q"), QStringLiteral("-h"),
+                  TestEnv::pgHost(), QStringLiteral("-p"), QString::number(TestEnv::pgPort()),
+                  QStringLiteral("-U"), TestEnv::pgUser(), QStringLiteral("-d"),
+                  CentralDb::instance().name(), QStringLiteral("-c"),
+                  QStringLiteral("BEGIN; LOCK TABLE %1 IN ACCESS EXCLUSIVE MODE; "
+                                 "SELECT pg_sleep(60); COMMIT;")
+                      .arg(tables)});
+}
+
 QString text(const char *key)
 {
     return Ti18n(QStringLiteral("NAPPLICATION")).Get(QString::fromLatin1(key));
@@ -306,18 +322,7 @@ TEST_F(StartFixture, StepsRunOffTheUiThreadWhileTheStartDialogRepaints)
 {
     writeProperties();
     QProcess locker;
-    locker.setProcessEnvironment([] {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("PGPASSWORD"), TestEnv::pgPassword());
-        return env;
-    }());
-    locker.start(QStringLiteral("psql"),
-                 {QStringLiteral("-X"), QStringLiteral("-q"), QStringLiteral("-h"),
-                  TestEnv::pgHost(), QStringLiteral("-p"), QString::number(TestEnv::pgPort()),
-                  QStringLiteral("-U"), TestEnv::pgUser(), QStringLiteral("-d"),
-                  CentralDb::instance().name(), QStringLiteral("-c"),
-                  QStringLiteral("BEGIN; LOCK TABLE tsys_update IN ACCESS EXCLUSIVE MODE; "
-                                 "SELECT pg_sleep(60); COMMIT;")});
+    StartLocker(locker, QStringLiteral("tsys_update"));
     ASSERT_TRUE(locker.waitForStarted());
     const auto locks = [](const char *granted) {
         return CentralDb::instance()
@@ -372,18 +377,7 @@ TEST_F(StartFixture, MainSessionConnectsWhileTheInstallationIsChecked)
 {
     writeProperties();
     QProcess locker;
-    locker.setProcessEnvironment([] {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("PGPASSWORD"), TestEnv::pgPassword());
-        return env;
-    }());
-    locker.start(QStringLiteral("psql"),
-                 {QStringLiteral("-X"), QStringLiteral("-q"), QStringLiteral("-h"),
-                  TestEnv::pgHost(), QStringLiteral("-p"), QString::number(TestEnv::pgPort()),
-                  QStringLiteral("-U"), TestEnv::pgUser(), QStringLiteral("-d"),
-                  CentralDb::instance().name(), QStringLiteral("-c"),
-                  QStringLiteral("BEGIN; LOCK TABLE tsys_update, work.rsys_selecao IN ACCESS "
-                                 "EXCLUSIVE MODE; SELECT pg_sleep(60); COMMIT;")});
+    StartLocker(locker, QStringLiteral("tsys_update, work.rsys_selecao"));
     ASSERT_TRUE(locker.waitForStarted());
     const QString onLocks =
         QStringLiteral("FROM pg_locks l JOIN pg_class c ON c.oid = l.relation WHERE "
