@@ -3,9 +3,6 @@
 #include "sap_service/avisofalha.h"
 #include "sap_service/dtmparametros.h"
 #include "sap_service/leituraloja.h"
-#include "sap_service/transacaofirebird.h"
-
-#include <QScopeGuard>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -199,35 +196,8 @@ bool TdtmTransacaoLoja::conexaoPerdida()
     return perdida;
 }
 
-bool TdtmTransacaoLoja::passoNecessario(bool dispensavel)
-{
-    RDadosLoja l;
-    if (!dispensavel || !m_parametros.DadosLoja(m_lojaSAP, l) || !l.Transacao.Ativa)
-        return true;
-    // A store not yet attached is attached by the pass itself: the attaches take turns, and a
-    // wait for that turn outside a place would count against this test's bound.
-    const int iteracoes = m_parametros.parametros()->Centralizador.IteracoesReintegracao;
-    if (m_passoCompleto || !dbIntegracaoTransacao->aberta() || l.TipoExtracao != u"F" ||
-        m_sequencia + 1 >= iteracoes)
-        return true;
-    try {
-        const QDate inicio =
-            l.DataInicioIntegracao.isValid() ? l.DataInicioIntegracao : QDate(1899, 12, 30);
-        if (consultarInteiroFirebird(dbIntegracaoTransacao->db(),
-                                     QString::fromLatin1(LeituraLoja::kSqlPendentesLoja)
-                                         .arg(inicio.toString(QStringLiteral("yyyy-MM-dd")))) != 0)
-            return true;
-    } catch (const std::exception &) {
-        return true; // the pass meets the error and logs it
-    }
-    iniciarCiclo();
-    return false;
-}
-
 void TdtmTransacaoLoja::executarPasso()
 {
-    const int entradas = m_entradasLog;
-    const auto completo = qScopeGuard([&] { m_passoCompleto = m_entradasLog != entradas; });
     RDadosLoja l;
     if (!m_parametros.DadosLoja(m_lojaSAP, l) || !l.Transacao.Ativa) {
         fecharConexoes(); // a store not listed or switched off: nothing to copy

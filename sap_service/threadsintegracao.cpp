@@ -190,31 +190,20 @@ std::chrono::milliseconds TThreadIntegracao::limiteEspera() const
 
 // Runs one pass under the bound of its waits, holding a place of the service's central
 // connections (waited for in turn, outside the bound) that it gives back with its central
-// connection. While places are scarce, a pass that its module finds idle takes none.
+// connection. A pass cut short by the bound has its connections closed (the next pass opens them
+// again) and leaves one log entry, unless it only prolongs an outage its module logged already.
 void TThreadIntegracao::executarVigiado(const TContextoPasso &ctx)
 {
-    TPoolCentral &pool = m_ambiente.parametros->pool();
-    const int vagas = configuracao()->Centralizador.ConexoesCentral;
-    const bool escassas = pool.aguardando() > 0 || pool.emUso() >= std::max(1, vagas);
-    bool necessario = true;
-    if (!vigiar(ctx, [&] { necessario = FDataModule->passoNecessario(escassas); }) || !necessario)
-        return;
-    const TPoolCentral::Vaga vaga = pool.emprestar(vagas, ctx.Parada);
+    const TPoolCentral::Vaga vaga = m_ambiente.parametros->pool().emprestar(
+        configuracao()->Centralizador.ConexoesCentral, ctx.Parada);
     if (!vaga)
         return; // stopping
     const auto devolver = qScopeGuard([this] { FDataModule->devolverCentral(); });
-    vigiar(ctx, [&] { m_hooks.executarPasso(*FDataModule, ctx); });
-}
-
-// A run cut short by the bound has its connections closed (the next pass opens them again) and
-// leaves one log entry, unless it only prolongs an outage its module logged already.
-bool TThreadIntegracao::vigiar(const TContextoPasso &ctx, const std::function<void()> &f)
-{
     FDataModule->encerrarPasso(false);
     m_logarCorte = false;
     m_vigia->armar(limiteEspera());
     try {
-        f();
+        m_hooks.executarPasso(*FDataModule, ctx);
     } catch (...) {
         m_vigia->desarmar();
         if (!FDataModule->passoCortado())
@@ -222,7 +211,7 @@ bool TThreadIntegracao::vigiar(const TContextoPasso &ctx, const std::function<vo
     }
     m_vigia->desarmar();
     if (!FDataModule->passoCortado())
-        return true;
+        return;
     FDataModule->closeDatabase();
     RDadosLoja loja = ctx.DadosLoja;
     loja.NumeroSAP = FLoja;
@@ -233,7 +222,6 @@ bool TThreadIntegracao::vigiar(const TContextoPasso &ctx, const std::function<vo
                            "encerrado; as conexões serão abertas de novo no próximo passo.")
                 .arg(m_vigia->limite().count() / 1000),
             loja, m_threadId);
-    return false;
 }
 
 void TThreadIntegracao::estourouLimite() noexcept
