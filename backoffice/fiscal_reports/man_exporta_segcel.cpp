@@ -176,13 +176,11 @@ TManExportaSegCel::TManExportaSegCel(QWidget *owner) : TTPLReportSelectForm(owne
     QHash<QString, QString> origins;
     for (const TNField *f : FQS_->FieldList())
         origins.insert(f->FieldName(), f->Origin());
-    FQS_->AfterOpen = [this, origins, opened = FQS_->AfterOpen](TNQuery &q) {
-        for (TNField *f : FQS_->FieldList())
+    FHandlers.Chain(FQS_->AfterOpen, TTPLHandlerScope::TRun::Before, [origins](TNQuery &q) {
+        for (TNField *f : q.FieldList())
             if (origins.contains(f->FieldName()))
                 f->SetOrigin(origins.value(f->FieldName()));
-        if (opened)
-            opened(q);
-    };
+    });
     FKO_->OnSetParams = [this](TNKeyProvider &, TNQuery &q) {
         auto date = [](TNDateEdit *edit) {
             const QDate d = QDate::fromString(edit->Text().trimmed(), QStringLiteral("dd/MM/yyyy"));

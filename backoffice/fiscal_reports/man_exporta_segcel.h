@@ -1,5 +1,6 @@
 #pragma once
 
+#include "shell/templates/tpl_handler_scope.h"
 #include "shell/templates/tpl_report_select_form.h"
 
 #include <QList>
@@ -59,4 +60,6 @@ private:
 
     QString FSequence;
     int FRecordTotal = 0;
+    // Last: the list query's handlers of this form end before its other members.
+    TTPLHandlerScope FHandlers;
 };

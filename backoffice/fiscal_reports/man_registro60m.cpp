@@ -43,46 +43,6 @@ const QString SQL_FQM = QStringLiteral(
     "AND TFIS_NUMERO_MAQUINA_PK = :TFIS_NUMERO_MAQUINA_PK "
     "AND TFIS_CONTADOR_REDUCAO_Z = :TFIS_CONTADOR_REDUCAO_Z");
 
-// The search lists: the unit's day-closes of the period, narrowed by serial and printer number.
-const QString SQL_R60M =
-    QStringLiteral("SELECT TFIS_UNIDADE_FK_PK, TFIS_DATA_EMISSAO_PK, TFIS_NUMERO_MAQUINA_PK, "
-                   "TFIS_NUMERO_SERIE_PK, TFIS_CONTADOR_REDUCAO_Z, TFIS_PRIMEIRO_DOCUMENTO, "
-                   "TFIS_ULTIMO_DOCUMENTO, TFIS_VENDA_BRUTA FROM TFIS_REGISTRO60M "
-                   "WHERE TFIS_UNIDADE_FK_PK = :UNIDADE "
-                   "AND TFIS_DATA_EMISSAO_PK BETWEEN :DATA_INI AND :DATA_FIN");
-const QString SQL_R60M_SERIE = QStringLiteral(" AND TFIS_NUMERO_SERIE_PK = :SERIE");
-const QString SQL_R60M_ECF = QStringLiteral(" AND TFIS_NUMERO_MAQUINA_PK = :ECF");
-
-const QString SQL_UNIDADES =
-    QStringLiteral("SELECT TLNK_USUARIO_UNIDADE.TLNK_UNIDADE_FK, TUND_UNIDADE.TUND_RAZAO_SOCIAL, "
-                   "TUND_UNIDADE.TUND_CNPJ, TLOC_CIDADE_CEP.TLOC_NOME, TLOC_CIDADE_CEP.TLOC_UF_FK "
-                   "FROM TLNK_USUARIO_UNIDADE JOIN TUND_UNIDADE ON TUND_UNIDADE.TUND_UNIDADE_PK = "
-                   "TLNK_USUARIO_UNIDADE.TLNK_UNIDADE_FK LEFT JOIN TLOC_CIDADE_CEP ON "
-                   "TLOC_CIDADE_CEP.TLOC_CIDADE_CEP_PK = TUND_UNIDADE.TUND_CIDADE_CEP_FK "
-                   "WHERE TLNK_USUARIO_UNIDADE.TLNK_USUARIO_FK = :USUARIO");
-const QString SQL_ECF = QStringLiteral(
-    "SELECT DISTINCT TNOT_UNIDADE_FK_PK, TNOT_NUMERO_MAQUINA_PK, TNOT_NUMERO_SERIE_PK "
-    "FROM TNOT_ECF WHERE TNOT_DATA_EMISSAO = :DATA AND TNOT_UNIDADE_FK_PK = :UNIDADE");
-const QString SQL_CAIXA = QStringLiteral(
-    "SELECT TCXA_CAIXA_PK, TCXA_NOME FROM TCXA_CAIXA WHERE TCXA_UNIDADE_FK_PK = :UNIDADE");
-
-const QString SQL_VIZINHA = QStringLiteral(
-    "SELECT TFIS_PRIMEIRO_DOCUMENTO, TFIS_ULTIMO_DOCUMENTO, TFIS_CONTADOR_REINICIO, "
-    "TFIS_CONTADOR_REDUCAO_Z, TFIS_VALOR_TOTALIZADOR, TFIS_DATA_EMISSAO_PK FROM TFIS_REGISTRO60M "
-    "WHERE TFIS_UNIDADE_FK_PK = :UNIDADE AND TFIS_NUMERO_MAQUINA_PK = :ECF "
-    "AND TFIS_NUMERO_SERIE_PK = :SERIE AND TFIS_DATA_EMISSAO_PK = (SELECT %1(TFIS_REGISTRO60M."
-    "TFIS_DATA_EMISSAO_PK) FROM TFIS_REGISTRO60M WHERE TFIS_UNIDADE_FK_PK = :UNIDADE "
-    "AND TFIS_NUMERO_MAQUINA_PK = :ECF AND TFIS_NUMERO_SERIE_PK = :SERIE "
-    "AND TFIS_DATA_EMISSAO_PK %2 :TFIS_DATA_EMISSAO_PK) ORDER BY TFIS_CONTADOR_REDUCAO_Z %3 "
-    "LIMIT 1");
-const QString SQL_LANCAMENTO =
-    QStringLiteral("SELECT 1 FROM TFIS_REGISTRO60M WHERE TFIS_UNIDADE_FK_PK = :UNIDADE "
-                   "AND TFIS_DATA_EMISSAO_PK = :TFIS_DATA_EMISSAO_PK AND TFIS_NUMERO_SERIE_PK = "
-                   ":TFIS_NUMERO_SERIE_PK AND TFIS_NUMERO_MAQUINA_PK = :TFIS_NUMERO_MAQUINA_PK "
-                   "AND TFIS_CONTADOR_REDUCAO_Z = :TFIS_CONTADOR_REDUCAO_Z");
-
-const QString SNaoEncontrado =
-    QStringLiteral("Não foi possível abrir a manutenção, cadastro não Encontrado.");
 const QString SNaoExiste = QStringLiteral(
     "A informação que você está tentando excluir, editar ou gravar não existe no servidor. Os "
     "dados podem ter sido excluídos por outro usuário ou processo. Utilize a consulta.");
@@ -99,16 +59,9 @@ const QString SRedPosterior = QStringLiteral("Redução Posterior: ");
 const QString SDataMov = QStringLiteral("Data de Movimentação: ");
 const QLatin1Char CR('\r');
 
-constexpr qint64 NoNextCounter = 999999999;
-
 QString dateText(const QDate &date)
 {
     return date.isValid() ? date.toString(QStringLiteral("dd/MM/yyyy")) : QString();
-}
-
-qint64 editInt(const QLineEdit *edit)
-{
-    return edit->text().trimmed().toLongLong();
 }
 
 TCurrency editAmount(const TNCustomFloatEdit *edit)
@@ -116,12 +69,17 @@ TCurrency editAmount(const TNCustomFloatEdit *edit)
     return edit->IsEmptyText() ? TCurrency() : edit->GetCurrencyValue();
 }
 
-QVariant nullIfInvalid(const QDate &date)
+} // namespace
+
+qint64 TManRegistro60M::editInt(const QLineEdit *edit)
+{
+    return edit->text().trimmed().toLongLong();
+}
+
+QVariant TManRegistro60M::nullIfInvalid(const QDate &date)
 {
     return date.isValid() ? QVariant(date) : QVariant();
 }
-
-} // namespace
 
 TManRegistro60M::TManRegistro60M(QWidget *owner) : TTPLManSingleForm(owner)
 {
@@ -170,196 +128,11 @@ TManRegistro60M::TManRegistro60M(QWidget *owner) : TTPLManSingleForm(owner)
         "0=TFIS_REGISTRO60M.TFIS_DATA_EMISSAO_PK:TFIS_REGISTRO60M.TFIS_NUMERO_SERIE_PK:"
         "TFIS_REGISTRO60M.TFIS_NUMERO_MAQUINA_PK:TFIS_REGISTRO60M.TFIS_CONTADOR_REDUCAO_Z")};
 
-    // Search lists.
-    auto listQuery = [this](const char *name, const QString &sql) {
-        auto *q = ManNamed(new TNQuery(nullptr, sql, this), name);
-        auto add = [q](const char *field, TNFieldType type, const QString &caption) {
-            TNField *f =
-                q->AddField(QLatin1String(field), type, type == TNFieldType::String ? 20 : 0);
-            f->SetDisplayLabel(caption);
-            f->SetOrigin(QStringLiteral("TFIS_REGISTRO60M.") + QLatin1String(field));
-            if (type == TNFieldType::Currency)
-                f->SetDisplayFormat(QStringLiteral(",0.00"));
-        };
-        add("TFIS_UNIDADE_FK_PK", TNFieldType::Integer, QStringLiteral("Unidade"));
-        add("TFIS_DATA_EMISSAO_PK", TNFieldType::Date, QStringLiteral("Data"));
-        add("TFIS_NUMERO_MAQUINA_PK", TNFieldType::Integer, QStringLiteral("ECF"));
-        add("TFIS_NUMERO_SERIE_PK", TNFieldType::String, QStringLiteral("Serial"));
-        add("TFIS_CONTADOR_REDUCAO_Z", TNFieldType::Integer, QStringLiteral("CRZ"));
-        add("TFIS_PRIMEIRO_DOCUMENTO", TNFieldType::Integer, QStringLiteral("COO Inicial"));
-        add("TFIS_ULTIMO_DOCUMENTO", TNFieldType::Integer, QStringLiteral("COO Final"));
-        add("TFIS_VENDA_BRUTA", TNFieldType::Currency, QStringLiteral("Venda Bruta"));
-        return q;
-    };
-    QS_R60M_SERIE = listQuery("QS_R60M_SERIE", SQL_R60M);
-    QS_R60M_ECF = listQuery("QS_R60M_ECF", SQL_R60M + SQL_R60M_SERIE);
-    QS_R60M_CNT = listQuery("QS_R60M_CNT", SQL_R60M + SQL_R60M_SERIE + SQL_R60M_ECF);
-    auto listProvider = [this](const char *name, TNQuery *q, const char *searchField) {
-        auto *kp = ManNamed(new TNKeyProvider(this), name);
-        kp->SetQuery(q);
-        kp->KeyList().Strings() = {
-            QStringLiteral("0=TFIS_REGISTRO60M.TFIS_DATA_EMISSAO_PK:TFIS_REGISTRO60M."
-                           "TFIS_NUMERO_MAQUINA_PK:TFIS_REGISTRO60M.TFIS_CONTADOR_REDUCAO_Z"),
-            QStringLiteral("1=TFIS_REGISTRO60M.TFIS_NUMERO_SERIE_PK")};
-        kp->SearchField = QLatin1String(searchField);
-        kp->Caption = QStringLiteral("Consulta de Reduções Z");
-        kp->OnSetParams = [this](TNKeyProvider &, TNQuery &p) {
-            p.SetParam(QStringLiteral("UNIDADE"), FEditUnit->Text().trimmed().toInt());
-            p.SetParam(QStringLiteral("DATA_INI"),
-                       nullIfInvalid(NDateText::Parse(EDT_DATA_EMISSAO_INI_->Text())));
-            p.SetParam(QStringLiteral("DATA_FIN"),
-                       nullIfInvalid(NDateText::Parse(EDT_DATA_EMISSAO_FIN_->Text())));
-            if (p.HasParam(QStringLiteral("SERIE")))
-                p.SetParam(QStringLiteral("SERIE"), EDT_NUM_MAQUINA->Text());
-            if (p.HasParam(QStringLiteral("ECF")))
-                p.SetParam(QStringLiteral("ECF"), editInt(EDT_NUM_ECF));
-        };
-        return kp;
-    };
-    KP_R60M_SERIE = listProvider("KP_R60M_SERIE", QS_R60M_SERIE, "TFIS_NUMERO_SERIE_PK");
-    KP_R60M_ECF = listProvider("KP_R60M_ECF", QS_R60M_ECF, "TFIS_NUMERO_MAQUINA_PK");
-    KP_R60M_CNT = listProvider("KP_R60M_CNT", QS_R60M_CNT, "TFIS_CONTADOR_REDUCAO_Z");
-
-    // Record lookups.
-    QS_UNIDADES = ManNamed(new TNQuery(nullptr, SQL_UNIDADES, this), "QS_UNIDADES");
-    auto field = [](TNQuery *q, const char *name, TNFieldType type, const QString &caption,
-                    const char *origin) {
-        TNField *f = q->AddField(QLatin1String(name), type, type == TNFieldType::String ? 60 : 0);
-        f->SetDisplayLabel(caption);
-        f->SetOrigin(QLatin1String(origin));
-    };
-    field(QS_UNIDADES, "TLNK_UNIDADE_FK", TNFieldType::Integer, QStringLiteral("Código"),
-          "TLNK_USUARIO_UNIDADE.TLNK_UNIDADE_FK");
-    field(QS_UNIDADES, "TUND_RAZAO_SOCIAL", TNFieldType::String, QStringLiteral("Razão Social"),
-          "TUND_UNIDADE.TUND_RAZAO_SOCIAL");
-    field(QS_UNIDADES, "TUND_CNPJ", TNFieldType::String, QStringLiteral("CNPJ"),
-          "TUND_UNIDADE.TUND_CNPJ");
-    field(QS_UNIDADES, "TLOC_NOME", TNFieldType::String, QStringLiteral("Cidade"),
-          "TLOC_CIDADE_CEP.TLOC_NOME");
-    field(QS_UNIDADES, "TLOC_UF_FK", TNFieldType::String, QStringLiteral("UF"),
-          "TLOC_CIDADE_CEP.TLOC_UF_FK");
-    KP_UNIDADES = ManNamed(new TNKeyProvider(this), "KP_UNIDADES");
-    KP_UNIDADES->SetQuery(QS_UNIDADES);
-    KP_UNIDADES->KeyList().Strings() = {QStringLiteral("0=TLNK_USUARIO_UNIDADE.TLNK_UNIDADE_FK"),
-                                        QStringLiteral("1=TUND_UNIDADE.TUND_RAZAO_SOCIAL")};
-    KP_UNIDADES->SearchField = QStringLiteral("TLNK_UNIDADE_FK");
-    KP_UNIDADES->InfoField = QStringLiteral("TUND_RAZAO_SOCIAL");
-    KP_UNIDADES->Caption = QStringLiteral("Consulta de Unidades");
-    KP_UNIDADES->OnSetParams = [this](TNKeyProvider &, TNQuery &p) {
-        TInstanceUserInfo info;
-        GetInstanceUserInfo(info);
-        p.SetParam(QStringLiteral("USUARIO"), info.UserID);
-    };
-
-    QS_ECF = ManNamed(new TNQuery(nullptr, SQL_ECF, this), "QS_ECF");
-    field(QS_ECF, "TNOT_UNIDADE_FK_PK", TNFieldType::Integer, QStringLiteral("Unidade"),
-          "TNOT_ECF.TNOT_UNIDADE_FK_PK");
-    field(QS_ECF, "TNOT_NUMERO_MAQUINA_PK", TNFieldType::Integer, QStringLiteral("ECF"),
-          "TNOT_ECF.TNOT_NUMERO_MAQUINA_PK");
-    field(QS_ECF, "TNOT_NUMERO_SERIE_PK", TNFieldType::String, QStringLiteral("Serial"),
-          "TNOT_ECF.TNOT_NUMERO_SERIE_PK");
-    KP_ECF = ManNamed(new TNKeyProvider(this), "KP_ECF");
-    KP_ECF->SetQuery(QS_ECF);
-    KP_ECF->KeyList().Strings() = {QStringLiteral("0=TNOT_ECF.TNOT_NUMERO_SERIE_PK")};
-    KP_ECF->SearchField = QStringLiteral("TNOT_NUMERO_SERIE_PK");
-    KP_ECF->Caption = QStringLiteral("Consulta de Equipamentos ECFs.");
-    KP_ECF->OnSetParams = [this](TNKeyProvider &, TNQuery &p) {
-        p.SetParam(QStringLiteral("DATA"),
-                   nullIfInvalid(NDateText::Parse(EDT_TFIS_DATA_EMISSAO_PK->Text())));
-        p.SetParam(QStringLiteral("UNIDADE"), recordUnit());
-    };
-
-    QS_CAIXA = ManNamed(new TNQuery(nullptr, SQL_CAIXA, this), "QS_CAIXA");
-    field(QS_CAIXA, "TCXA_CAIXA_PK", TNFieldType::Integer, QStringLiteral("Caixa"),
-          "TCXA_CAIXA.TCXA_CAIXA_PK");
-    field(QS_CAIXA, "TCXA_NOME", TNFieldType::String, QStringLiteral("Nome"),
-          "TCXA_CAIXA.TCXA_NOME");
-    KP_CAIXA = ManNamed(new TNKeyProvider(this), "KP_CAIXA");
-    KP_CAIXA->SetQuery(QS_CAIXA);
-    KP_CAIXA->KeyList().Strings() = {QStringLiteral("0=TCXA_CAIXA.TCXA_CAIXA_PK")};
-    KP_CAIXA->SearchField = QStringLiteral("TCXA_CAIXA_PK");
-    KP_CAIXA->InfoField = QStringLiteral("TCXA_NOME");
-    KP_CAIXA->Caption = QStringLiteral("Caixa que funcionou o ECF");
-    KP_CAIXA->OnSetParams = [this](TNKeyProvider &, TNQuery &p) {
-        p.SetParam(QStringLiteral("UNIDADE"), recordUnit());
-    };
-
-    QRY_REDUCAOZ_ANT_ =
-        ManNamed(new TNQuery(nullptr,
-                             SQL_VIZINHA.arg(QStringLiteral("MAX"), QStringLiteral("<"),
-                                             QStringLiteral("DESC")),
-                             this),
-                 "QRY_REDUCAOZ_ANT_");
-    QRY_REDUCAOZ_POS_ =
-        ManNamed(new TNQuery(nullptr,
-                             SQL_VIZINHA.arg(QStringLiteral("MIN"), QStringLiteral(">"),
-                                             QStringLiteral("ASC")),
-                             this),
-                 "QRY_REDUCAOZ_POS_");
-    QRY_LANCAMENTO_ = ManNamed(new TNQuery(nullptr, SQL_LANCAMENTO, this), "QRY_LANCAMENTO_");
-
+    CreateSearchLists();
+    CreateRecordLookups();
     CreateTotalizerTable();
 
-    // Search panel: the template's unit, the period and the narrowing lists.
-    auto searchRow = [this](QWidget *parent, const char *label, const QString &caption,
-                            QWidget *edit) {
-        parent->layout()->addWidget(ManLabel(parent, label, caption));
-        parent->layout()->addWidget(edit);
-    };
-    EDT_DATA_EMISSAO_INI_ = ManNamed(new TNDateEdit(FSearchPanel), "EDT_DATA_EMISSAO_INI_");
-    EDT_DATA_EMISSAO_FIN_ = ManNamed(new TNDateEdit(FSearchPanel), "EDT_DATA_EMISSAO_FIN_");
-    searchRow(FSearchPanel, "LBL_DATA_EMISSAO_INI_", QStringLiteral("Período de"),
-              EDT_DATA_EMISSAO_INI_);
-    searchRow(FSearchPanel, "LBL_DATA_EMISSAO_FIN_", QStringLiteral("Até"), EDT_DATA_EMISSAO_FIN_);
-    for (TNDateEdit *e : {EDT_DATA_EMISSAO_INI_, EDT_DATA_EMISSAO_FIN_}) {
-        e->OnBeforeExit = [this](QWidget *s, bool &v) { TPLBeforeExit(s, v); };
-        e->OnValidate = [this](QWidget *s) { TPLForceValidateDate(s); };
-    }
-    EDT_DATA_EMISSAO_FIN_->OnValidate = [this](QWidget *s) {
-        TPLForceValidateDate(s);
-        ValidateDateRange(EDT_DATA_EMISSAO_INI_, EDT_DATA_EMISSAO_FIN_);
-    };
-    auto keySearch = [this](QWidget *parent, const char *name, int length, TNKeyProvider *kp,
-                            bool digits) {
-        auto *e = ManNamed(new TNKeyEdit(parent), name);
-        e->SetMaxLength(length);
-        e->SetKeyProvider(kp);
-        if (digits)
-            e->OnKeyPress = [this](QWidget *s, QChar &k) { TPLKeyFilterNumber(s, k); };
-        e->OnBeforeExit = [this](QWidget *s, bool &v) { TPLBeforeExit(s, v); };
-        e->OnValidate = [this](QWidget *s) { TPLForceValidateKeyExist(s); };
-        e->OnButtonClick = [this](QWidget *s) { TPLDataBrowseRefresh(s); };
-        return e;
-    };
-    EDT_NUM_MAQUINA = keySearch(FSearchPanel, "EDT_NUM_MAQUINA", 20, KP_R60M_SERIE, false);
-    searchRow(FSearchPanel, "LBL_NUM_MAQUINA", QStringLiteral("Serial do ECF"), EDT_NUM_MAQUINA);
-    PNL_NUM_ECF = ManPanel(FSearchPanel, "PNL_NUM_ECF");
-    PNL_NUM_ECF->setLayout(new QVBoxLayout);
-    EDT_NUM_ECF = keySearch(PNL_NUM_ECF, "EDT_NUM_ECF", 3, KP_R60M_ECF, true);
-    searchRow(PNL_NUM_ECF, "LBL_NUM_ECF", QStringLiteral("Número do ECF"), EDT_NUM_ECF);
-    FSearchPanel->layout()->addWidget(PNL_NUM_ECF);
-    PNL_NUM_REDUCAO = ManPanel(FSearchPanel, "PNL_NUM_REDUCAO");
-    PNL_NUM_REDUCAO->setLayout(new QVBoxLayout);
-    EDT_NUM_REDUCAO = keySearch(PNL_NUM_REDUCAO, "EDT_NUM_REDUCAO", 6, KP_R60M_CNT, true);
-    searchRow(PNL_NUM_REDUCAO, "LBL_NUM_REDUCAO", QStringLiteral("No. Redução Z"), EDT_NUM_REDUCAO);
-    FSearchPanel->layout()->addWidget(PNL_NUM_REDUCAO);
-    // The narrower lists open when the wider one holds more than one day-close.
-    EDT_NUM_MAQUINA->OnExit = [this](QWidget *) {
-        if (QS_R60M_SERIE->Active() && QS_R60M_SERIE->RecordCount() > 1) {
-            PNL_NUM_ECF->setVisible(true);
-            EDT_NUM_ECF->setFocus();
-            EDT_NUM_MAQUINA->KeepFocus();
-        }
-    };
-    EDT_NUM_ECF->OnExit = [this](QWidget *) {
-        if (QS_R60M_SERIE->Active() && QS_R60M_SERIE->RecordCount() > 1) {
-            PNL_NUM_REDUCAO->setVisible(true);
-            if (QS_R60M_ECF->Active() && QS_R60M_ECF->RecordCount() > 1) {
-                EDT_NUM_REDUCAO->setFocus();
-                EDT_NUM_ECF->KeepFocus();
-            }
-        }
-    };
+    CreateSearchPanel();
 
     // Record panel: the form's own unit field in place of the template's.
     QWidget *record = FManScrollBox->widget();
@@ -414,10 +187,13 @@ TManRegistro60M::TManRegistro60M(QWidget *owner) : TTPLManSingleForm(owner)
     PNL_ANTERIOR->setLayout(new QVBoxLayout);
     EDT_COO_ANTERIOR = ManNamed(new TNEdit(PNL_ANTERIOR), "EDT_COO_ANTERIOR");
     EDT_GT_ANTERIOR = ManNamed(new TNEdit(PNL_ANTERIOR), "EDT_GT_ANTERIOR");
-    searchRow(PNL_ANTERIOR, "LBL_COO_ANTERIOR", QStringLiteral("Último COO Redução Z anterior"),
-              EDT_COO_ANTERIOR);
-    searchRow(PNL_ANTERIOR, "LBL_GT_ANTERIOR", QStringLiteral("Grande Total Anterior"),
-              EDT_GT_ANTERIOR);
+    QLayout *previous = PNL_ANTERIOR->layout();
+    previous->addWidget(ManLabel(PNL_ANTERIOR, "LBL_COO_ANTERIOR",
+                                 QStringLiteral("Último COO Redução Z anterior")));
+    previous->addWidget(EDT_COO_ANTERIOR);
+    previous->addWidget(
+        ManLabel(PNL_ANTERIOR, "LBL_GT_ANTERIOR", QStringLiteral("Grande Total Anterior")));
+    previous->addWidget(EDT_GT_ANTERIOR);
     EDT_COO_ANTERIOR->setEnabled(false);
     EDT_GT_ANTERIOR->setEnabled(false);
     record->layout()->addWidget(PNL_ANTERIOR);
@@ -580,30 +356,6 @@ void TManRegistro60M::SetMode(quint8 mode)
     PNL_MANUT_TOTALIZADOR->setVisible(false);
 }
 
-void TManRegistro60M::SearchRecord()
-{
-    TTPLManSingleForm::SearchRecord();
-    TNKeyProvider *list = KP_R60M_SERIE;
-    QString value = EDT_NUM_MAQUINA->Text();
-    if (PNL_NUM_REDUCAO->isVisible() && !EDT_NUM_REDUCAO->Text().trimmed().isEmpty()) {
-        list = KP_R60M_CNT;
-        value = EDT_NUM_REDUCAO->Text().trimmed();
-    } else if (PNL_NUM_ECF->isVisible() && !EDT_NUM_ECF->Text().trimmed().isEmpty()) {
-        list = KP_R60M_ECF;
-        value = EDT_NUM_ECF->Text().trimmed();
-    }
-    bool found = false;
-    if (!EDT_NUM_MAQUINA->Text().isEmpty() && list->Locate(value)) {
-        const TNQuery *row = list->Query();
-        for (const char *name : {"TFIS_DATA_EMISSAO_PK", "TFIS_NUMERO_SERIE_PK",
-                                 "TFIS_NUMERO_MAQUINA_PK", "TFIS_CONTADOR_REDUCAO_Z"})
-            FQM_->SetParam(QLatin1String(name), row->FieldValue(QLatin1String(name)));
-        found = OpenQuery(*FQM_);
-    }
-    RaiseValidationIf(SNaoEncontrado, !found, EDT_NUM_MAQUINA);
-    showIntegration();
-}
-
 void TManRegistro60M::showIntegration()
 {
     auto text = [this](const char *name) {
@@ -615,38 +367,7 @@ void TManRegistro60M::showIntegration()
     LBL_DATA_INTEGRACAO_PDV->setText(text("TFIS_DATA_INTEGRACAO_PDV"));
 }
 
-// --- neighbours and checks --------------------------------------------------------------------
-
-void TManRegistro60M::LoadNeighbour(bool previous, TNeighbour &neighbour)
-{
-    TNQuery &q = previous ? *QRY_REDUCAOZ_ANT_ : *QRY_REDUCAOZ_POS_;
-    q.Close();
-    q.SetParam(QStringLiteral("UNIDADE"), recordUnit());
-    q.SetParam(QStringLiteral("ECF"), editInt(EDT_TFIS_NUMERO_MAQUINA_PK));
-    q.SetParam(QStringLiteral("SERIE"), EDT_TFIS_NUMERO_SERIE_PK->Text());
-    q.SetParam(QStringLiteral("TFIS_DATA_EMISSAO_PK"),
-               nullIfInvalid(NDateText::Parse(EDT_TFIS_DATA_EMISSAO_PK->Text())));
-    neighbour = TNeighbour();
-    if (OpenQuery(q, {}, RaiseOpenError)) {
-        auto value = [&q](const char *name) { return q.FieldByName(QLatin1String(name)); };
-        neighbour.CooInicial = value("TFIS_PRIMEIRO_DOCUMENTO")->AsLargeInt();
-        neighbour.CooFinal = value("TFIS_ULTIMO_DOCUMENTO")->AsLargeInt();
-        neighbour.Cro = value("TFIS_CONTADOR_REINICIO")->AsLargeInt();
-        neighbour.Crz = value("TFIS_CONTADOR_REDUCAO_Z")->AsLargeInt();
-        neighbour.GrandTotal = value("TFIS_VALOR_TOTALIZADOR")->AsCurrency();
-        neighbour.Date = value("TFIS_DATA_EMISSAO_PK")->AsDate();
-    } else if (!previous) {
-        neighbour.CooInicial = neighbour.CooFinal = neighbour.Cro = neighbour.Crz = NoNextCounter;
-        neighbour.GrandTotal = TCurrency::FromSqlText(u"99999999999999.99");
-    }
-    q.Close();
-}
-
-void TManRegistro60M::LoadNeighbours()
-{
-    LoadNeighbour(true, FPrevious);
-    LoadNeighbour(false, FNext);
-}
+// --- checks of the counters against the neighbouring day-closes ------------------------------
 
 void TManRegistro60M::warn(const QString &text)
 {

@@ -9,6 +9,7 @@
 #include <QVariantMap>
 
 class QLabel;
+class QLineEdit;
 class TNDateDBEdit;
 class TNDateEdit;
 class TNDBEdit;
@@ -122,8 +123,13 @@ public:
     TNeighbour FPrevious, FNext;
 
 private:
+    void CreateSearchLists();
+    void CreateRecordLookups();
     void CreateTotalizerTable();
+    void CreateSearchPanel();
     void CreateTotalizerPanel(QWidget *record);
+    static qint64 editInt(const QLineEdit *edit);
+    static QVariant nullIfInvalid(const QDate &date);
     bool inserting() const;
     int recordUnit() const;
     TIdentity recordIdentity() const;

@@ -39,7 +39,6 @@ const QString SQL_ALIQUOTAS = QStringLiteral(
     "UNION SELECT 'S', P.TPAR_ALIQUOTA_IMPOSTO_SERV FROM TPAR_FATURAMENTO_ATACADO P "
     "WHERE P.TPAR_UNIDADE_FK_PK = :UNIDADE AND P.TPAR_ALIQUOTA_IMPOSTO_SERV <> 0) R "
     "ORDER BY CASE TIPO WHEN 'T' THEN 0 ELSE 1 END, ALIQUOTA");
-// The day-close before or after a date of the same unit, printer number and serial.
 const QString SDefaultCodes = QStringLiteral("CANC/DESC/0700/1200/1700/2500/F/I/N");
 const QString SNaoAlterou =
     QStringLiteral("Não foi possível alterar o Registro, houve algum problema no processo.");
@@ -47,11 +46,6 @@ const QString STotalizadorCadastrado = QStringLiteral("Totalizador já cadastrad
 const QString SConfirmaExclusao = QStringLiteral("Confirma a Exclusão desse Totalizador?");
 const QString SAtencao = QStringLiteral("Atenção");
 const QLatin1Char CR('\r');
-
-QVariant nullIfInvalid(const QDate &date)
-{
-    return date.isValid() ? QVariant(date) : QVariant();
-}
 
 } // namespace
 

@@ -248,50 +248,28 @@ void TManCaixas::NFormCreate()
     TTPLManPageForm::NFormCreate();
     Settings().AutoKeyMode = 0;
 
-    const TNQuery::Event afterInsert = FQM_->AfterInsert;
-    FQM_->AfterInsert = [this, afterInsert](TNQuery &q) {
-        if (afterInsert)
-            afterInsert(q);
+    FMan.After(&TNQuery::AfterInsert, FHandlers.Guard([this](TNQuery &q) {
         for (const char *flag :
              {"TCXA_BLOQUEIO_OPERACIONAL", "TCXA_ALTERA_CONDICAO_VENDA", "TCXA_ONLINE"})
             q.FieldByName(QLatin1String(flag))->SetValue(QStringLiteral("N"));
         FOperacao = QStringLiteral("I");
         ShowTiposPagamento();
-    };
-    const TNQuery::Event afterEdit = FQM_->AfterEdit;
-    FQM_->AfterEdit = [this, afterEdit](TNQuery &q) {
-        if (afterEdit)
-            afterEdit(q);
+    }));
+    FMan.After(&TNQuery::AfterEdit, FHandlers.Guard([this](TNQuery &) {
         FOperacao = QStringLiteral("A");
         ShowTiposPagamento();
-    };
-    const TNQuery::Event afterOpen = FQM_->AfterOpen;
-    FQM_->AfterOpen = [this, afterOpen](TNQuery &q) {
-        if (afterOpen)
-            afterOpen(q);
-        ShowTiposPagamento();
-    };
-    const TNQuery::Event beforePost = FQM_->BeforePost;
-    FQM_->BeforePost = [this, beforePost](TNQuery &q) {
+    }));
+    FMan.After(&TNQuery::AfterOpen, FHandlers.Guard([this](TNQuery &) { ShowTiposPagamento(); }));
+    FMan.Before(&TNQuery::BeforePost, FHandlers.Guard([this](TNQuery &q) {
         const QString kinds = CheckedTiposPagamento();
         q.FieldByName(QStringLiteral("TCXA_TIPO_PAGAMENTO"))
             ->SetValue(kinds.isEmpty() ? QVariant() : QVariant(kinds));
-        if (beforePost)
-            beforePost(q);
-    };
-    const TNQuery::Event afterPost = FQM_->AfterPost;
-    FQM_->AfterPost = [this, afterPost](TNQuery &q) {
-        if (afterPost)
-            afterPost(q);
-        WriteCaixaAudit();
-    };
-    const TNQuery::Event beforeDelete = FQM_->BeforeDelete;
-    FQM_->BeforeDelete = [this, beforeDelete](TNQuery &q) {
+    }));
+    FMan.After(&TNQuery::AfterPost, FHandlers.Guard([this](TNQuery &) { WriteCaixaAudit(); }));
+    FMan.Before(&TNQuery::BeforeDelete, FHandlers.Guard([this](TNQuery &) {
         FOperacao = QStringLiteral("E");
         WriteCaixaAudit();
-        if (beforeDelete)
-            beforeDelete(q);
-    };
+    }));
 }
 
 void TManCaixas::SearchRecord()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "shell/templates/tpl_handler_scope.h"
 #include "shell/templates/tpl_man_page_form.h"
 
 class QFrame;
@@ -43,4 +44,6 @@ public:
 
 private:
     QString FOperacao; // I, A or E: the change being made, for the audit
+    // Last: the record query's handlers of this form end before its other members.
+    TTPLHandlerScope FHandlers;
 };

@@ -420,10 +420,7 @@ void TManCartaoCredito::NFormCreate()
     Settings().UnitScoped = true;
     TTPLManSingleForm::NFormCreate();
     setWindowTitle(FKeyInfo->Caption);
-    const TNQuery::Event afterInsert = FQM_->AfterInsert;
-    FQM_->AfterInsert = [this, afterInsert](TNQuery &q) {
-        if (afterInsert)
-            afterInsert(q);
+    FMan.After(&TNQuery::AfterInsert, FHandlers.Guard([this](TNQuery &q) {
         const struct
         {
             const char *name;
@@ -445,14 +442,11 @@ void TManCartaoCredito::NFormCreate()
         for (const auto &d : defaults)
             q.FieldByName(QLatin1String(d.name))->SetValue(d.value);
         ShowSections();
-    };
-    const TNQuery::Event beforePost = FQM_->BeforePost;
-    FQM_->BeforePost = [this, beforePost](TNQuery &q) {
-        if (beforePost)
-            beforePost(q);
+    }));
+    FMan.After(&TNQuery::BeforePost, FHandlers.Guard([](TNQuery &q) {
         if (q.FieldByName(QStringLiteral("TTES_ABATE_TAXA_ADM"))->AsString().trimmed().isEmpty())
             q.FieldByName(QStringLiteral("TTES_ABATE_TAXA_ADM"))->SetValue(QStringLiteral("N"));
-    };
+    }));
     ShowSections();
 }
 

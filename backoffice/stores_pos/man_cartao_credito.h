@@ -1,5 +1,6 @@
 #pragma once
 
+#include "shell/templates/tpl_handler_scope.h"
 #include "shell/templates/tpl_man_form.h"
 
 class TNDateDBEdit;
@@ -55,4 +56,6 @@ private:
     void ValidateParcelaFinal();
     void ValidateDesconto();
     void SetField(const char *name, const QVariant &value);
+    // Last: the record query's handlers of this form end before its other members.
+    TTPLHandlerScope FHandlers;
 };

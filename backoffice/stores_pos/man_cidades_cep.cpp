@@ -188,15 +188,12 @@ void TManCidadesCep::NFormCreate()
     Settings().UnitScoped = false;
     TTPLManForm::NFormCreate();
     Settings().AutoKeyMode = 0;
-    const TNQuery::Event beforePost = FQM_->BeforePost;
-    FQM_->BeforePost = [this, beforePost](TNQuery &q) {
+    FMan.Before(&TNQuery::BeforePost, FHandlers.Guard([this](TNQuery &q) {
         // A city's CEP is its own origin.
         if (kind() == QLatin1String("CI"))
             q.FieldByName(QStringLiteral("TLOC_CEP_CIDADE_ORIGEM"))
                 ->SetValue(q.FieldByName(QStringLiteral("TLOC_CIDADE_CEP_PK"))->Value());
-        if (beforePost)
-            beforePost(q);
-    };
+    }));
 }
 
 bool TManCidadesCep::inserting() const

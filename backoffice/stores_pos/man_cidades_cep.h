@@ -1,5 +1,6 @@
 #pragma once
 
+#include "shell/templates/tpl_handler_scope.h"
 #include "shell/templates/tpl_man_form.h"
 
 class TNDBEdit;
@@ -41,4 +42,6 @@ public:
 private:
     bool inserting() const;
     QString kind() const;
+    // Last: the record query's handlers of this form end before its other members.
+    TTPLHandlerScope FHandlers;
 };

@@ -141,11 +141,11 @@ TManComandoSQL::TManComandoSQL(QWidget *owner) : TTPLManForm(owner)
     connect(BtnAcessos, &QAbstractButton::clicked, this, [this] { BtnAcessosClick(); });
 
     // A delete removes the command's user links in the same transaction.
-    FQM_->BeforeDelete = [this](TNQuery &q) {
+    FMan.Before(&TNQuery::BeforeDelete, FHandlers.Guard([this](TNQuery &q) {
         PreSQL() = {SQL_DELETE_LINKS +
                     SQLNumber(QString::number(
                         q.FieldByName(QStringLiteral("TSYS_COMANDO_PK"))->AsLargeInt()))};
-    };
+    }));
 }
 
 void TManComandoSQL::NFormCreate()
@@ -154,17 +154,8 @@ void TManComandoSQL::NFormCreate()
     TTPLManForm::NFormCreate();
     CreateModalForm(FAcesso);
     // The link removal belongs to this delete only, applied or not.
-    const TNQuery::Event afterDelete = FQM_->AfterDelete;
-    FQM_->AfterDelete = [this, afterDelete](TNQuery &q) {
-        try {
-            if (afterDelete)
-                afterDelete(q);
-        } catch (...) {
-            PreSQL().clear();
-            throw;
-        }
-        PreSQL().clear();
-    };
+    FHandlers.Chain(FQM_->AfterDelete, TTPLHandlerScope::TRun::AfterEvenIfThrown,
+                    [this](TNQuery &) { PreSQL().clear(); });
 }
 
 void TManComandoSQL::SearchRecord()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "shell/templates/tpl_handler_scope.h"
 #include "shell/templates/tpl_man_form.h"
 
 class TManComandoSQLAcesso;
@@ -32,4 +33,8 @@ public:
     TNDBMemo *EDT_TSYS_OBSERVACAO, *EDT_TSYS_COMANDO;
     TNSpeedButton *BtnAcessos;
     TManComandoSQLAcesso *FAcesso = nullptr;
+
+private:
+    // Last: the record query's handlers of this form end before its other members.
+    TTPLHandlerScope FHandlers;
 };

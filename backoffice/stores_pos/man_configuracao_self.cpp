@@ -281,27 +281,16 @@ TManConfiguracaoSelf::TManConfiguracaoSelf(QWidget *owner) : TTPLManForm(owner)
 void TManConfiguracaoSelf::NFormCreate()
 {
     TTPLManForm::NFormCreate();
-    const TNQuery::Event beforePost = FQM_->BeforePost;
-    FQM_->BeforePost = [this, beforePost](TNQuery &q) {
+    FMan.Before(&TNQuery::BeforePost, FHandlers.Guard([](TNQuery &q) {
         q.FieldByName(QStringLiteral("TPAR_LOGO_EMPRESA_FK"))
             ->SetValue(q.FieldByName(QStringLiteral("TPAR_LOGO_CLIENTE_2_FK"))->Value());
-        if (beforePost)
-            beforePost(q);
-    };
+    }));
     // The links go with the configuration, in the delete's own transaction.
-    const TNQuery::Event beforeDelete = FQM_->BeforeDelete;
-    FQM_->BeforeDelete = [this, beforeDelete](TNQuery &q) {
-        if (beforeDelete)
-            beforeDelete(q);
+    FMan.After(&TNQuery::BeforeDelete, FHandlers.Guard([this](TNQuery &) {
         PreSQL() << QStringLiteral("delete from TPAR_SELF_UNIDADES where tpar_self_fk_pk = %1")
                         .arg(configuration());
-    };
-    const TNQuery::Event afterCancel = FQM_->AfterCancel;
-    FQM_->AfterCancel = [this, afterCancel](TNQuery &q) {
-        PreSQL().clear();
-        if (afterCancel)
-            afterCancel(q);
-    };
+    }));
+    FMan.Before(&TNQuery::AfterCancel, FHandlers.Guard([this](TNQuery &) { PreSQL().clear(); }));
 }
 
 int TManConfiguracaoSelf::configuration() const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "shell/templates/tpl_handler_scope.h"
 #include "shell/templates/tpl_man_form.h"
 
 #include <QColor>
@@ -58,4 +59,6 @@ private:
     void link(bool insert, int unit);
     // The configuration other than the shown one that holds `unit`, 0 when none.
     int otherConfiguration(int unit);
+    // Last: the record query's handlers of this form end before its other members.
+    TTPLHandlerScope FHandlers;
 };

@@ -234,16 +234,13 @@ void TManGrupoUnidades::NFormCreate()
 {
     Settings().UnitScoped = false;
     TTPLManSingleForm::NFormCreate();
-    const TNQuery::Event beforeDelete = FQM_->BeforeDelete;
-    FQM_->BeforeDelete = [this, beforeDelete](TNQuery &q) {
+    FMan.Before(&TNQuery::BeforeDelete, FHandlers.Guard([this](TNQuery &) {
         // The audit of a deletion describes the group as it was.
         TArchLogInfo info;
         FDeletedAudit.clear();
         FillAuditInfo(info);
         FDeletedAudit = info.Code;
-        if (beforeDelete)
-            beforeDelete(q);
-    };
+    }));
 }
 
 int TManGrupoUnidades::groupCode() const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "shell/templates/tpl_handler_scope.h"
 #include "shell/templates/tpl_man_form.h"
 
 class TNCustomDBEditBtn;
@@ -50,4 +51,6 @@ private:
     int groupCode() const;
     QString groupKind() const;
     QString FDeletedAudit; // the audit code of the group being deleted
+    // Last: the record query's handlers of this form end before its other members.
+    TTPLHandlerScope FHandlers;
 };

@@ -159,10 +159,7 @@ void TManMaquinetaPos::NFormCreate()
     Settings().AutoKeyMode = 0;
     DBS_ADQUIRENTE->Initialize();
     // The network links go with the terminal, in its transaction.
-    const TNQuery::Event beforePost = FQM_->BeforePost;
-    FQM_->BeforePost = [this, beforePost](TNQuery &q) {
-        if (beforePost)
-            beforePost(q);
+    FMan.After(&TNQuery::BeforePost, FHandlers.Guard([this](TNQuery &q) {
         const QString code = SQLNumber(q.FieldByName(QStringLiteral("TPOS_POS_PK"))->AsString());
         PostSQL().clear();
         PostSQL() << QStringLiteral(" DELETE FROM TLNK_POS_REDE_CARTAO WHERE TLNK_POS_FK_PK = ") +
@@ -177,15 +174,12 @@ void TManMaquinetaPos::NFormCreate()
                                         "TLNK_REDE_CARTAO_FK_PK) VALUES ") +
                              rows.join(QStringLiteral(", "));
         }
-    };
-    const TNQuery::Event beforeDelete = FQM_->BeforeDelete;
-    FQM_->BeforeDelete = [this, beforeDelete](TNQuery &q) {
-        if (beforeDelete)
-            beforeDelete(q);
+    }));
+    FMan.After(&TNQuery::BeforeDelete, FHandlers.Guard([this](TNQuery &q) {
         PostSQL().clear();
         PostSQL() << QStringLiteral(" DELETE FROM TLNK_POS_REDE_CARTAO WHERE TLNK_POS_FK_PK = ") +
                          SQLNumber(q.FieldByName(QStringLiteral("TPOS_POS_PK"))->AsString());
-    };
+    }));
 }
 
 void TManMaquinetaPos::LoadRedes()

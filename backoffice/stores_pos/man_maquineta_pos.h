@@ -1,5 +1,6 @@
 #pragma once
 
+#include "shell/templates/tpl_handler_scope.h"
 #include "shell/templates/tpl_man_form.h"
 
 class TNDBEdit;
@@ -31,4 +32,8 @@ public:
     TNQuery *QS_MAQUINETA, *QS_REDE;
     TNDBEdit *EDT_TPOS_POS_PK, *EDT_TPOS_NOME, *EDT_TPOS_SERIAL;
     TNDBSelection *DBS_ADQUIRENTE;
+
+private:
+    // Last: the record query's handlers of this form end before its other members.
+    TTPLHandlerScope FHandlers;
 };

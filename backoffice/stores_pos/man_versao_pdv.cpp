@@ -190,15 +190,12 @@ void TManVersaoPDV::NFormCreate()
     Settings().UnitScoped = false;
     TTPLManSingleForm::NFormCreate();
     Settings().AutoKeyMode = 0;
-    const TNQuery::Event beforePost = FQM_->BeforePost;
-    FQM_->BeforePost = [this, beforePost](TNQuery &q) {
+    FMan.Before(&TNQuery::BeforePost, FHandlers.Guard([](TNQuery &q) {
         TNField *release = q.FieldByName(QStringLiteral("TSYS_RELEASE"));
         if (release->AsString().trimmed().isEmpty())
             release->SetValue(QStringLiteral("0"));
         q.FieldByName(QStringLiteral("TSYS_SP"))->SetValue(0);
-        if (beforePost)
-            beforePost(q);
-    };
+    }));
 }
 
 bool TManVersaoPDV::searchVersion(double &value) const

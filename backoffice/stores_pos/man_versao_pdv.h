@@ -1,5 +1,6 @@
 #pragma once
 
+#include "shell/templates/tpl_handler_scope.h"
 #include "shell/templates/tpl_man_form.h"
 
 class TNDateDBEdit;
@@ -35,4 +36,6 @@ public:
 private:
     // The version typed in the search panel as a number (decimal comma); false when none.
     bool searchVersion(double &value) const;
+    // Last: the record query's handlers of this form end before its other members.
+    TTPLHandlerScope FHandlers;
 };

@@ -2,6 +2,7 @@
 
 #include <QObject>
 
+#include <functional>
 #include <memory>
 #include <utility>
 
@@ -26,6 +27,33 @@ public:
         };
     }
     QObject *Context() { return &m_context; }
+
+    // Where a handler chained onto an event runs: after what is there already, ahead of it, or
+    // after it even when that throws (the exception then goes on).
+    enum class TRun { After, Before, AfterEvenIfThrown };
+    // Chains `handler` onto `event`, a sender's std::function that the template does not chain
+    // for the form (a query other than the record query, a widget's On... handler, a step that
+    // must also follow a failure), while this scope lives.
+    template <class... A, class F> void Chain(std::function<void(A...)> &event, TRun run, F handler)
+    {
+        event = Guard([run, first = std::move(event), handler = std::move(handler)](A... args) {
+            if (run == TRun::Before)
+                handler(args...);
+            if (run == TRun::AfterEvenIfThrown) {
+                try {
+                    if (first)
+                        first(args...);
+                } catch (...) {
+                    handler(args...);
+                    throw;
+                }
+            } else if (first) {
+                first(args...);
+            }
+            if (run != TRun::Before)
+                handler(args...);
+        });
+    }
 
 private:
     std::shared_ptr<const int> m_alive = std::make_shared<const int>(0);

@@ -6,6 +6,8 @@
 
 #include <functional>
 #include <memory>
+#include <stdexcept>
+#include <string>
 
 TEST(HandlerScope, HandlersEndWithTheScope)
 {
@@ -35,4 +37,60 @@ TEST(HandlerScope, HandlersEndWithTheScope)
     EXPECT_EQ(events, 1);
     EXPECT_EQ(last, 7);
     EXPECT_EQ(signalsSeen, 1);
+}
+
+TEST(HandlerScope, ChainRunsTheHandlerWhereAsked)
+{
+    using TRun = TTPLHandlerScope::TRun;
+    struct Case
+    {
+        TRun run;
+        bool firstThrows;
+        const char *order; // what ran, in order
+        bool thrown;
+    };
+    const Case cases[] = {{TRun::After, false, "fh", false},
+                          {TRun::Before, false, "hf", false},
+                          {TRun::AfterEvenIfThrown, false, "fh", false},
+                          {TRun::After, true, "f", true},
+                          {TRun::Before, true, "hf", true},
+                          {TRun::AfterEvenIfThrown, true, "fh", true}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << "run " << int(c.run) << ", throws " << c.firstThrows);
+        std::string ran;
+        std::function<void(std::string &)> event = [&c](std::string &s) {
+            s += 'f';
+            if (c.firstThrows)
+                throw std::runtime_error("first");
+        };
+        auto scope = std::make_unique<TTPLHandlerScope>();
+        scope->Chain(event, c.run, [](std::string &s) { s += 'h'; });
+        bool thrown = false;
+        try {
+            event(ran);
+        } catch (const std::runtime_error &) {
+            thrown = true;
+        }
+        EXPECT_EQ(ran, c.order);
+        EXPECT_EQ(thrown, c.thrown);
+
+        // The chain, the event that was there included, ends with the scope.
+        scope.reset();
+        ran.clear();
+        event(ran);
+        EXPECT_EQ(ran, "");
+    }
+}
+
+TEST(HandlerScope, ChainOnAnEmptyEventRunsTheHandlerAlone)
+{
+    for (auto run : {TTPLHandlerScope::TRun::After, TTPLHandlerScope::TRun::Before,
+                     TTPLHandlerScope::TRun::AfterEvenIfThrown}) {
+        std::function<void(int &)> event;
+        TTPLHandlerScope scope;
+        scope.Chain(event, run, [](int &n) { ++n; });
+        int n = 0;
+        event(n);
+        EXPECT_EQ(n, 1);
+    }
 }
