@@ -2,6 +2,7 @@
 
 #include <QObject>
 
+#include <functional>
 #include <memory>
 #include <utility>
 
@@ -31,3 +32,36 @@ private:
     std::shared_ptr<const int> m_alive = std::make_shared<const int>(0);
     QObject m_context;
 };
+
+// Adds `handler` to `event`, a sender's handler slot: run after what is there already
+// (ChainBefore: before it; ChainAround: in its place, given it as a last argument `inner`, a
+// std::function<void()> to call, so what was there runs only through it and ends with it).
+// Pass it guarded by the scope of the object it calls.
+template <class... Args, class F> void ChainAfter(std::function<void(Args...)> &event, F handler)
+{
+    event = [first = std::move(event), handler = std::move(handler)](Args... args) {
+        if (first)
+            first(args...);
+        handler(args...);
+    };
+}
+
+template <class... Args, class F> void ChainBefore(std::function<void(Args...)> &event, F handler)
+{
+    event = [first = std::move(event), handler = std::move(handler)](Args... args) {
+        handler(args...);
+        if (first)
+            first(args...);
+    };
+}
+
+template <class... Args, class F> void ChainAround(std::function<void(Args...)> &event, F handler)
+{
+    event = [first = std::move(event), handler = std::move(handler)](Args... args) {
+        const std::function<void()> inner = [&] {
+            if (first)
+                first(args...);
+        };
+        handler(args..., inner);
+    };
+}
