@@ -83,12 +83,7 @@ TManCampanhaDesconto::TManCampanhaDesconto(QWidget *owner) : TTPLManPageForm(own
     add(*FQM_, "TCAM_NUBELO", TNFieldType::String, 1, QStringLiteral("Nubelo"));
     FUpdateQM.ModifySQL = SQL_MODIFY;
     FKM->KeyList().Strings() = {QStringLiteral("0=TCAM_CAMPANHA.TCAM_CAMPANHA_PK")};
-    const TNQuery::Event afterOpen = FQM_->AfterOpen;
-    FQM_->AfterOpen = [this, afterOpen](TNQuery &q) {
-        if (afterOpen)
-            afterOpen(q);
-        readCoupons();
-    };
+    FMan.After(&TNQuery::AfterOpen, FHandlers.Guard([this](TNQuery &) { readCoupons(); }));
 
     TAG_YES_NO = ManNamed(new TNTagProvider(this), "TAG_YES_NO");
     TAG_YES_NO->TagList().Strings() = {QStringLiteral("0 - NÃO"), QStringLiteral("1 - SIM")};

@@ -439,20 +439,14 @@ void TManClientesVarejo::NFormCreate()
     FCreated = Clock::now();
     CreateDetail(FUnidadeForm); // its rows are applied with the customer
 
-    const TNQuery::Event afterOpen = FQM_->AfterOpen;
-    FQM_->AfterOpen = [this, afterOpen](TNQuery &q) {
-        if (afterOpen)
-            afterOpen(q);
+    FMan.After(&TNQuery::AfterOpen, FHandlers.Guard([this](TNQuery &) {
         FQM_UNIDADE_->Close();
         FQM_UNIDADE_->SetParam(QStringLiteral("UNIDADE"), FEditUnit->Text().trimmed().toInt());
         FQM_UNIDADE_->SetParam(QStringLiteral("CODIGO"), customerCode());
         FQM_UNIDADE_->Open();
         LoadPaymentTypes();
-    };
-    const TNQuery::Event afterInsert = FQM_->AfterInsert;
-    FQM_->AfterInsert = [this, afterInsert](TNQuery &q) {
-        if (afterInsert)
-            afterInsert(q);
+    }));
+    FMan.After(&TNQuery::AfterInsert, FHandlers.Guard([this](TNQuery &q) {
         auto set = [&q](const char *name, const QVariant &value) {
             q.FieldByName(QLatin1String(name))->SetValue(value);
         };
@@ -472,23 +466,19 @@ void TManClientesVarejo::NFormCreate()
         set("TCLI_TIPO_CLIENTE_FK", QStringLiteral("CAD"));
         FQM_UNIDADE_->Close();
         LoadPaymentTypes();
-    };
-    const TNQuery::Event beforePost = FQM_->BeforePost;
-    FQM_->BeforePost = [this, beforePost](TNQuery &q) {
+    }));
+    // Around the template's own (on insert: the code dialog).
+    FMan.Before(&TNQuery::BeforePost, FHandlers.Guard([this](TNQuery &q) {
         FWasInsert = IsPendingInsert(q);
         if (q.State() == TNDataSetState::Edit) {
             QString sql;
             Conversions::BuildUpdateSQL(q, {QStringLiteral("TCLI_CLIENTE_PK")}, sql);
             FUpdateQM.ModifySQL = sql;
         }
-        if (beforePost)
-            beforePost(q); // on insert: the code dialog
-        buildPostSQL();
-    };
-    const TNQuery::Event afterPost = FQM_->AfterPost;
-    FQM_->AfterPost = [this, afterPost](TNQuery &q) {
-        if (afterPost)
-            afterPost(q); // customer, link and condition rows in one transaction
+    }));
+    FMan.After(&TNQuery::BeforePost, FHandlers.Guard([this](TNQuery &) { buildPostSQL(); }));
+    // After the template's: customer, link and condition rows in one transaction.
+    FMan.After(&TNQuery::AfterPost, FHandlers.Guard([this](TNQuery &) {
         RaiseValidationIf(SCodigoNaoGerado, EDT_TCLI_CLIENTE_PK->Text().trimmed().isEmpty(),
                           EDT_TCLI_CLIENTE_PK);
         const qint64 code = customerCode();
@@ -504,11 +494,8 @@ void TManClientesVarejo::NFormCreate()
         if (FWasInsert && !replicate(unit, code))
             ShowDialog(SReplica, SAlertHeader, doOk, diWarning, dbOk);
         LoadPaymentTypes();
-    };
-    const TNQuery::Event beforeDelete = FQM_->BeforeDelete;
-    FQM_->BeforeDelete = [this, beforeDelete](TNQuery &q) {
-        if (beforeDelete)
-            beforeDelete(q);
+    }));
+    FMan.After(&TNQuery::BeforeDelete, FHandlers.Guard([this](TNQuery &) {
         // The unit searched, or the login unit a customer was just created in.
         const QString searched = FEditUnit->Text().trimmed();
         const QString keys = QString::number(customerCode()) +
@@ -518,7 +505,7 @@ void TManClientesVarejo::NFormCreate()
         PreSQL() = {
             QStringLiteral("DELETE FROM TLNK_CLIENTE_CONDICAO WHERE TLNK_CLIENTE_FK_PK = ") + keys,
             QStringLiteral("DELETE FROM TLNK_CLIENTE_UNIDADE WHERE TLNK_CLIENTE_FK_PK = ") + keys};
-    };
+    }));
     connect(EDT_TCLI_CLIENTE_PK, &QLineEdit::textChanged, this, [this] { UpdateButtons(); });
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "shell/templates/tpl_handler_scope.h"
 #include "shell/templates/tpl_man_page_form.h"
 
 class QLabel;
@@ -77,4 +78,6 @@ private:
     bool FWasInsert = false;   // the last post was an insert
     QString FDocumentAccepted; // repeated document accepted since the last toolbar action
     bool FBrowseOnUnits = false;
+    // Last: the record query's handlers of this form end before its other members.
+    TTPLHandlerScope FHandlers;
 };

@@ -310,10 +310,7 @@ void TManCondicaoVenda::NFormCreate()
     Settings().UnitScoped = true;
     TTPLManPageForm::NFormCreate();
     CreateDetail(FPrazo);
-    const TNQuery::Event afterInsert = FQM_->AfterInsert;
-    FQM_->AfterInsert = [this, afterInsert](TNQuery &q) {
-        if (afterInsert)
-            afterInsert(q);
+    FMan.After(&TNQuery::AfterInsert, FHandlers.Guard([](TNQuery &q) {
         auto set = [&q](const char *name, const QVariant &value) {
             q.FieldByName(QLatin1String(name))->SetValue(value);
         };
@@ -338,11 +335,8 @@ void TManCondicaoVenda::NFormCreate()
         set("TPED_CONCEDE_DESC_AVISTA", QStringLiteral("N"));
         set("TPED_CONCEDE_DESC_APRAZO", QStringLiteral("N"));
         set("TPED_PAGTO_ICMS_RETIDO", QStringLiteral("3"));
-    };
-    const TNQuery::Event beforeDelete = FQM_->BeforeDelete;
-    FQM_->BeforeDelete = [this, beforeDelete](TNQuery &q) {
-        if (beforeDelete)
-            beforeDelete(q);
+    }));
+    FMan.After(&TNQuery::BeforeDelete, FHandlers.Guard([this](TNQuery &q) {
         ClearSQLLists();
         const QString code =
             QString::number(q.FieldByName(QStringLiteral("TPED_CONDICAO_VENDA_PK"))->AsInteger());
@@ -353,7 +347,7 @@ void TManCondicaoVenda::NFormCreate()
                  << QStringLiteral("DELETE FROM TLNK_CLIENTE_CONDICAO WHERE "
                                    "TLNK_CONDICAO_VENDA_FK_PK = ") +
                         code;
-    };
+    }));
 }
 
 bool TManCondicaoVenda::editing() const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "shell/templates/tpl_handler_scope.h"
 #include "shell/templates/tpl_man_page_form.h"
 
 class TManCondicaoVendaPrazo;
@@ -54,4 +55,6 @@ public:
 private:
     bool editing() const;
     TNField *field(const char *name) const;
+    // Last: the record query's handlers of this form end before its other members.
+    TTPLHandlerScope FHandlers;
 };

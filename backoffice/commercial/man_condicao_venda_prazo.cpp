@@ -210,16 +210,13 @@ void TManCondicaoVendaPrazo::NFormCreate()
     FManUnitPanel->hide();
     Settings.ConfirmApply = false;
     FPlanValid = true;
-    const TNQuery::Event afterInsert = FQD_->AfterInsert;
-    FQD_->AfterInsert = [this, afterInsert](TNQuery &q) {
-        if (afterInsert)
-            afterInsert(q);
+    FFormHandlers.Chain(FQD_->AfterInsert, TTPLHandlerScope::TRun::After, [this](TNQuery &q) {
         if (FKind != QLatin1String("PF"))
             q.FieldByName(QStringLiteral("TPED_PRAZO_PARCELA"))->SetValue(0);
         for (const char *name :
              {"TPED_PERCENT_PARCELA", "TPED_DESC_FINANC_PARCELA", "TPED_ANTEC_DESC_PARCELA"})
             q.FieldByName(QLatin1String(name))->SetValue(0);
-    };
+    });
     UpdateButtons();
 }
 

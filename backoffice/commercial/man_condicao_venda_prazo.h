@@ -1,6 +1,7 @@
 #pragma once
 
 #include "shell/templates/tpl_detail_grid_form.h"
+#include "shell/templates/tpl_handler_scope.h"
 
 #include <QDate>
 #include <QVector>
@@ -70,4 +71,7 @@ private:
     int FCount = 0;
     bool FPlanValid = true;
     QVector<TEntry> FEntries;
+    // Last: this form's handlers on the detail query (the template's FHandlers are the
+    // template's) end before its other members.
+    TTPLHandlerScope FFormHandlers;
 };

@@ -103,13 +103,10 @@ TManPeriodoVenda::TManPeriodoVenda(QWidget *owner) : TTPLManForm(owner)
         "0=TVND_PERIODO_VENDA.TVND_UNIDADE_FK_PK:TVND_PERIODO_VENDA.TVND_PERIODO_PK")};
     FKeyInfo->SearchField = QStringLiteral("TVND_PERIODO_PK");
     FKeyInfo->Caption = QStringLiteral("Manutenção de Período de Vendas");
-    const TNQuery::Event beforeEdit = FQM_->BeforeEdit;
-    FQM_->BeforeEdit = [this, beforeEdit](TNQuery &q) {
-        if (beforeEdit)
-            beforeEdit(q);
+    FMan.After(&TNQuery::BeforeEdit, FHandlers.Guard([this](TNQuery &q) {
         m_firstDay = q.FieldByName(QStringLiteral("TVND_DATA_INICIAL"))->AsDate();
         m_lastDay = q.FieldByName(QStringLiteral("TVND_DATA_FINAL"))->AsDate();
-    };
+    }));
 
     QRY_PESQUISA_PERIODO =
         ManNamed(new TNQuery(nullptr, SQL_QRY_PESQUISA_PERIODO, this), "QRY_PESQUISA_PERIODO");

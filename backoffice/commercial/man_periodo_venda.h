@@ -1,5 +1,6 @@
 #pragma once
 
+#include "shell/templates/tpl_handler_scope.h"
 #include "shell/templates/tpl_man_form.h"
 
 #include <QDate>
@@ -56,4 +57,6 @@ private:
 
     MetaAction m_metaAction = MetaAction::None;
     QDate m_firstDay, m_lastDay; // the stored range when the edit began
+    // Last: the record query's handlers of this form end before its other members.
+    TTPLHandlerScope FHandlers;
 };

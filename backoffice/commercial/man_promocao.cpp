@@ -354,10 +354,7 @@ void TManPromocao::NFormCreate()
     TTPLManPageForm::NFormCreate();
     CreateDetail(FCartao);
 
-    const TNQuery::Event afterInsert = FQM_->AfterInsert;
-    FQM_->AfterInsert = [this, afterInsert](TNQuery &q) {
-        if (afterInsert)
-            afterInsert(q);
+    FMan.After(&TNQuery::AfterInsert, FHandlers.Guard([this](TNQuery &q) {
         TInstanceUserInfo info;
         GetInstanceUserInfo(info);
         q.FieldByName(QStringLiteral("TPED_UNIDADE_FK"))->SetValue(info.UnitID);
@@ -366,24 +363,18 @@ void TManPromocao::NFormCreate()
             q.FieldByName(QLatin1String(c))->SetValue(QStringLiteral("N"));
         for (const char *c : Channels)
             q.FieldByName(QLatin1String(c))->SetValue(QStringLiteral("N"));
-    };
-    const TNQuery::Event beforePost = FQM_->BeforePost;
-    FQM_->BeforePost = [this, beforePost](TNQuery &q) {
+    }));
+    FMan.Before(&TNQuery::BeforePost, FHandlers.Guard([this](TNQuery &q) {
         FNewRecord = q.State() == TNDataSetState::Insert;
-        if (beforePost)
-            beforePost(q);
-    };
-    const TNQuery::Event afterPost = FQM_->AfterPost;
-    FQM_->AfterPost = [this, afterPost](TNQuery &q) {
-        if (afterPost)
-            afterPost(q);
+    }));
+    FMan.After(&TNQuery::AfterPost, FHandlers.Guard([this](TNQuery &) {
         callMovVenPromocao();
         if (FNewRecord) {
             FNewRecord = false;
             BtnMercadorias->click();
         }
-    };
-    FQM_->BeforeDelete = [this](TNQuery &q) {
+    }));
+    FQM_->BeforeDelete = FHandlers.Guard([this](TNQuery &q) {
         const QString promotion =
             QString::number(q.FieldByName(QStringLiteral("TPED_PROMOCAO_PK"))->AsInteger());
         FDeletedCode = promotion;
@@ -392,7 +383,7 @@ void TManPromocao::NFormCreate()
         PreSQL() << FormatQuoted(STR_DELETE_ITENS, {promotion})
                  << FormatQuoted(STR_DELETE_CLIENTES, {promotion})
                  << FormatQuoted(STR_DELETE_CONDICAO, {promotion});
-    };
+    });
 }
 
 void TManPromocao::AfterCreate()

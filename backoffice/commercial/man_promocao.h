@@ -1,5 +1,6 @@
 #pragma once
 
+#include "shell/templates/tpl_handler_scope.h"
 #include "shell/templates/tpl_man_page_form.h"
 
 class QLabel;
@@ -75,4 +76,6 @@ private:
     QString code() const;
     bool FNewRecord = false;
     QString FDeletedCode, FDeletedName; // audit of a deletion
+    // Last: the record query's handlers of this form end before its other members.
+    TTPLHandlerScope FHandlers;
 };

@@ -20,11 +20,9 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLayout>
-#include <QRadioButton>
 #include <QRegularExpression>
 #include <QScrollArea>
 #include <QShowEvent>
-#include <QVBoxLayout>
 
 namespace {
 
@@ -33,23 +31,6 @@ const QString SNaoCadastrado =
 const QString SJaAssociada = QStringLiteral("Essa mercadoria já foi associada a esta promoção.");
 const QString SSemPreco =
     QStringLiteral("Não existe preço de venda cadastrado para esta mercadoria");
-const QString SFaixa1Minimo =
-    QStringLiteral("Quantidade máxima estabelecida para a 1ª faixa deve ser maior que o limite "
-                   "mínimo estabelecido para essa promoção.");
-const QString SMenorMinimo =
-    QStringLiteral("Quantidade menor que o limite mínimo estabelecido para essa promoção.");
-const QString SMaiorMaximo =
-    QStringLiteral("Quantidade maior que o limite máximo estabelecido para essa promoção.");
-const QString SFaixaAnterior =
-    QStringLiteral("A quantidade desta faixa tem que ser maior que a da faixa anterior.");
-const QString SPrecoMaiorVenda =
-    QStringLiteral("O Preço Promocional esta maior que o preço de venda da mercadoria.");
-const QString SPrecoMaiorFaixa =
-    QStringLiteral("O Preço Promocional está maior que o preço da faixa inferior.");
-const QString SDescontoZero = QStringLiteral("O desconto promocional é zero.");
-const QString SDescontoMenor =
-    QStringLiteral("O Desconto Promocional está menor que o desconto da faixa inferior.");
-const QString SAtencao = QStringLiteral("Atenção");
 
 QStringList itemColumns()
 {
@@ -63,11 +44,6 @@ QStringList itemColumns()
             list << QLatin1String(prefix) + QString::number(band);
     list << QStringLiteral("TPED_FAMILIA_FKN") << QStringLiteral("TPED_QTDE_EMB_VENDA");
     return list;
-}
-
-QString bandField(const char *prefix, int band)
-{
-    return QLatin1String(prefix) + QString::number(band);
 }
 
 const QString SQL_FQD = QStringLiteral(
@@ -169,25 +145,6 @@ TManPromocaoItens::TManPromocaoItens(QWidget *owner) : TTPLDetailFixedForm(owner
         "0=TPED_PROMOCAO_ITEM.TPED_PROMOCAO_ITEM_FK_PK:TPED_PROMOCAO_ITEM.TPED_CODIGO_PRI_FK_PK:"
         "TPED_PROMOCAO_ITEM.TPED_CODIGO_SEC_FK_PK")};
 
-    // The family statement templates, from the item columns in the dataset's order.
-    QStringList familySets;
-    for (const QString &c : cols)
-        if (!c.endsWith(QLatin1String("_PK")) && c != QLatin1String("TPED_FAMILIA_FKN") &&
-            c != QLatin1String("TPED_QTDE_EMB_VENDA"))
-            familySets << c + QStringLiteral("= :") + c;
-    InsertTemplate = QStringLiteral("INSERT INTO TPED_PROMOCAO_ITEM (") +
-                     cols.join(QLatin1Char(',')) + QStringLiteral(") VALUES (") +
-                     params.join(QLatin1Char(',')) + QLatin1Char(')');
-    UpdateTemplate = QStringLiteral("UPDATE TPED_PROMOCAO_ITEM SET ") +
-                     familySets.join(QLatin1Char(',')) +
-                     QStringLiteral(" WHERE  TPED_PROMOCAO_ITEM_FK_PK = :TPED_PROMOCAO_ITEM_FK_PK "
-                                    "AND  TPED_CODIGO_PRI_FK_PK=:TPED_CODIGO_PRI_FK_PK AND  "
-                                    "TPED_CODIGO_SEC_FK_PK=:TPED_CODIGO_SEC_FK_PK");
-    DeleteTemplate = QStringLiteral(
-        "DELETE FROM TPED_PROMOCAO_ITEM WHERE  TPED_PROMOCAO_ITEM_FK_PK = "
-        ":TPED_PROMOCAO_ITEM_FK_PK AND  TPED_CODIGO_PRI_FK_PK=:TPED_CODIGO_PRI_FK_PK AND  "
-        "TPED_CODIGO_SEC_FK_PK=:TPED_CODIGO_SEC_FK_PK");
-
     // Lookups.
     QRY_MERCADORIA = ManNamed(new TNQuery(nullptr, SQL_QRY_MERCADORIA, this), "QRY_MERCADORIA");
     auto goods = [this](const char *name, const char *table, TNFieldType type,
@@ -233,7 +190,7 @@ TManPromocaoItens::TManPromocaoItens(QWidget *owner) : TTPLDetailFixedForm(owner
     vig("TIPO", TNFieldType::String, QStringLiteral("Tipo"));
     vig("PRECO_FAIXA1", TNFieldType::Currency, QStringLiteral("Preço Faixa1"));
     vig("DESCONTO_FAIXA1", TNFieldType::Currency, QStringLiteral("% Desc"));
-    CreateFamilyQueries();
+    CreateFamilyQueries(cols);
 
     // Header.
     auto header = [this](const QString &caption, const char *name) {
@@ -252,9 +209,6 @@ TManPromocaoItens::TManPromocaoItens(QWidget *owner) : TTPLDetailFixedForm(owner
         record->layout()->addWidget(panel);
         return panel;
     };
-    auto exits = [this](TNLineEdit *e) {
-        e->OnBeforeExit = [this](QWidget *s, bool &v) { TPLBeforeExit(s, v); };
-    };
     TNPanel *unitRow = row(QStringLiteral("Unidade"));
     EDT_UNIDADE = ManNamed(new TNEdit(unitRow), "EDT_UNIDADE");
     EDT_UNIDADE->setEnabled(false);
@@ -263,7 +217,7 @@ TManPromocaoItens::TManPromocaoItens(QWidget *owner) : TTPLDetailFixedForm(owner
     EDT_MERCADORIA = ManNamed(new TNMercEdit(goodsRow), "EDT_MERCADORIA");
     EDT_MERCADORIA->SetKeyProvider(KP_MERCADORIA);
     EDT_MERCADORIA->SetAutoFormat(true);
-    exits(EDT_MERCADORIA);
+    EDT_MERCADORIA->OnBeforeExit = [this](QWidget *s, bool &v) { TPLBeforeExit(s, v); };
     EDT_MERCADORIA->OnValidate = [this](QWidget *) {
         if (FQD_->State() == TNDataSetState::Insert)
             CheckMercadoria(true);
@@ -274,27 +228,15 @@ TManPromocaoItens::TManPromocaoItens(QWidget *owner) : TTPLDetailFixedForm(owner
     LBL_NOME_MERCADORIA = ManNamed(new QLabel(goodsRow), "LBL_NOME_MERCADORIA");
     goodsRow->layout()->addWidget(LBL_NOME_MERCADORIA);
 
-    auto number = [this, exits](QWidget *parent, const char *field, int base, int decimals) {
-        auto *e = new TNFloatDBEdit(parent);
-        e->setObjectName(QStringLiteral("EDT_") + QLatin1String(field));
-        e->SetBaseSize(base);
-        e->SetDecimalSize(decimals);
-        e->SetNegative(false);
-        e->SetDataSet(FQD_);
-        e->SetDataField(QLatin1String(field));
-        exits(e);
-        parent->layout()->addWidget(e);
-        return e;
-    };
     TNPanel *minRow = row(QStringLiteral("Quantidade Mínima"));
-    EDT_TPED_QTDE_MINIMA = number(minRow, "TPED_QTDE_MINIMA", 9, 3);
+    EDT_TPED_QTDE_MINIMA = numberEdit(minRow, "TPED_QTDE_MINIMA", 9, 3);
     EDT_TPED_QTDE_MINIMA->OnValidate = [this](QWidget *s) { TPLValidateZero(s); };
     EDT_TPED_QTDE_MINIMA->OnExit = [this](QWidget *) {
         commit(EDT_TPED_QTDE_MINIMA);
         RefreshBands();
     };
     TNPanel *maxRow = row(QStringLiteral("Quantidade Máxima"));
-    EDT_TPED_QTDE_MAXIMA = number(maxRow, "TPED_QTDE_MAXIMA", 9, 3);
+    EDT_TPED_QTDE_MAXIMA = numberEdit(maxRow, "TPED_QTDE_MAXIMA", 9, 3);
     EDT_TPED_QTDE_MAXIMA->OnValidate = [this](QWidget *s) { TPLValidateZero(s); };
     EDT_TPED_QTDE_MAXIMA->OnExit = [this](QWidget *) {
         commit(EDT_TPED_QTDE_MAXIMA);
@@ -307,127 +249,8 @@ TManPromocaoItens::TManPromocaoItens(QWidget *owner) : TTPLDetailFixedForm(owner
     EDT_PRECO_VENDA = ManNamed(new TNEdit(priceRow), "EDT_PRECO_VENDA");
     EDT_PRECO_VENDA->setReadOnly(true);
     priceRow->layout()->addWidget(EDT_PRECO_VENDA);
-
-    auto makeSection = [&](TBandSection &s, const char *name, const QString &title,
-                           const QString &valueCaption, const char *valuePrefix, bool discount) {
-        s.Panel = ManNamed(new TNPanel(record), name);
-        auto *layout = new QVBoxLayout(s.Panel);
-        layout->addWidget(new QLabel(title, s.Panel));
-        auto *head = new QWidget(s.Panel);
-        auto *headLayout = new QHBoxLayout(head);
-        for (const QString &c : {QStringLiteral("Faixa "), QStringLiteral("Quantidade Mínima"),
-                                 QStringLiteral("Quantidade Máxima"), valueCaption,
-                                 QStringLiteral("Prêmio por Unidade Vendida")})
-            headLayout->addWidget(new QLabel(c, head));
-        layout->addWidget(head);
-        for (int i = 0; i < 5; ++i) {
-            const int band = i + 1;
-            s.Row[i] = new TNPanel(s.Panel);
-            auto *rowLayout = new QHBoxLayout(s.Row[i]);
-            rowLayout->addWidget(
-                new QLabel(QString::number(band) + QStringLiteral("a. Faixa "), s.Row[i]));
-            s.Lower[i] = new TNEdit(s.Row[i]);
-            s.Lower[i]->setObjectName(
-                QStringLiteral("EDT_MINIMO_%1_%2").arg(QLatin1String(name)).arg(band));
-            s.Lower[i]->setReadOnly(true);
-            s.Lower[i]->setFocusPolicy(Qt::NoFocus);
-            rowLayout->addWidget(s.Lower[i]);
-            s.Limit[i] = number(s.Row[i], "", 9, 3);
-            s.Limit[i]->SetDataField(bandField("TPED_QTDE_LIMITE_FAIXA", band));
-            s.Limit[i]->setObjectName(
-                QStringLiteral("EDT_LIMITE_%1_%2").arg(QLatin1String(name)).arg(band));
-            if (band == 5) {
-                s.Limit[i]->SetReadOnly(true);
-                s.Limit[i]->setEnabled(false);
-            } else {
-                TNFloatDBEdit *edit = s.Limit[i];
-                edit->OnValidate = [this, band, edit](QWidget *w) {
-                    TPLValidateZero(w);
-                    CheckBandLimit(band, edit->GetCurrencyValue());
-                };
-                edit->OnExit = [this, band, edit](QWidget *) {
-                    commit(edit);
-                    RefreshBands();
-                    if (FQD_->IsEditing())
-                        AdjustBands(band);
-                };
-            }
-            s.Value[i] = number(s.Row[i], "", discount ? 2 : 11, 2);
-            s.Value[i]->SetDataField(bandField(valuePrefix, band));
-            s.Value[i]->setObjectName(QStringLiteral("EDT_") + bandField(valuePrefix, band));
-            TNFloatDBEdit *value = s.Value[i];
-            value->OnValidate = [this, discount](QWidget *w) {
-                if (discount)
-                    TPLValidateNegative(w);
-                else
-                    TPLValidateZero(w);
-            };
-            value->OnExit = [this, band, value](QWidget *) {
-                if (FQD_->IsEditing() && !value->text().trimmed().isEmpty())
-                    checkValue(band, value->GetCurrencyValue());
-            };
-            s.Award[i] = number(s.Row[i], "", 11, 2);
-            s.Award[i]->SetDataField(bandField("TPED_PREMIO_UNIDADE_FAIXA", band));
-            s.Award[i]->setObjectName(
-                QStringLiteral("EDT_PREMIO_%1_%2").arg(QLatin1String(name)).arg(band));
-            TNFloatDBEdit *award = s.Award[i];
-            award->OnExit = [this, band, award](QWidget *) {
-                commit(award);
-                const QString field = bandField("TPED_PREMIO_UNIDADE_FAIXA", band);
-                if (FQD_->IsEditing() && FQD_->FieldByName(field)->IsNull())
-                    setField(field, 0);
-            };
-            layout->addWidget(s.Row[i]);
-        }
-        record->layout()->addWidget(s.Panel);
-    };
-    makeSection(PNL_PRECO, "PNL_PRECO",
-                QStringLiteral("Limites de Quantidade, Valor Promocional  e Pagamento de Prêmio "
-                               "para Atendimento do Pedido de Vendas."),
-                QStringLiteral("Preço Promocional"), "TPED_PRECO_FAIXA", false);
-    makeSection(PNL_DESCONTO, "PNL_DESCONTO",
-                QStringLiteral("Limites de Quantidade, Desconto Promocional  e Pagamento de "
-                               "Prêmio para Atendimento do Pedido de Vendas."),
-                QStringLiteral("Desconto Promocional"), "TPED_DESCONTO_FAIXA", true);
-
-    // Search panel.
-    PNL_LOCALIZAR = ManNamed(new TNPanel(FClientConteinerPanel), "PNL_LOCALIZAR");
-    auto *search = new QHBoxLayout(PNL_LOCALIZAR);
-    auto *filtrar = new QRadioButton(QStringLiteral("Filtrar"), PNL_LOCALIZAR);
-    auto *pesquisar = new QRadioButton(QStringLiteral("Pesquisar"), PNL_LOCALIZAR);
-    filtrar->setChecked(true);
-    RB_FILTRAR = ManNamed<QWidget>(filtrar, "RB_FILTRAR");
-    RB_PESQUISAR = ManNamed<QWidget>(pesquisar, "RB_PESQUISAR");
-    LBL_LOCALIZAR = new QLabel(QStringLiteral("Informe o Código ou Descrição"), PNL_LOCALIZAR);
-    EDT_LOCALIZAR = ManNamed(new TNEdit(PNL_LOCALIZAR), "EDT_LOCALIZAR");
-    auto *byName = new QRadioButton(QStringLiteral("Mercadoria"), PNL_LOCALIZAR);
-    auto *byCode = new QRadioButton(QStringLiteral("Código"), PNL_LOCALIZAR);
-    byName->setChecked(true);
-    RB_MERCADORIA = ManNamed<QWidget>(byName, "RB_MERCADORIA");
-    RB_CODIGO = ManNamed<QWidget>(byCode, "RB_CODIGO");
-    auto *choice = new QWidget(PNL_LOCALIZAR);
-    auto *choiceLayout = new QHBoxLayout(choice);
-    choiceLayout->addWidget(byName);
-    choiceLayout->addWidget(byCode);
-    choice->hide();
-    BtnBuscar =
-        ManButton(PNL_LOCALIZAR, "BtnBuscar", QStringLiteral("&Buscar"), [this] { Buscar(); });
-    for (QWidget *w : std::initializer_list<QWidget *>{filtrar, pesquisar, LBL_LOCALIZAR,
-                                                       EDT_LOCALIZAR, choice, BtnBuscar})
-        search->addWidget(w);
-    connect(pesquisar, &QRadioButton::toggled, this, [this, choice](bool on) {
-        LBL_LOCALIZAR->setText(on ? QStringLiteral("Por:")
-                                  : QStringLiteral("Informe o Código ou Descrição"));
-        choice->setVisible(on);
-    });
-    connect(EDT_LOCALIZAR, &QLineEdit::textEdited, this, [this, pesquisar] {
-        if (pesquisar->isChecked())
-            Buscar();
-    });
-    connect(EDT_LOCALIZAR, &QLineEdit::returnPressed, this, [this] { Buscar(); });
-    static_cast<QVBoxLayout *>(FClientConteinerPanel->layout())
-        ->insertWidget(FClientConteinerPanel->layout()->indexOf(FGrid), PNL_LOCALIZAR);
-    PNL_LOCALIZAR->hide();
+    createBandSections();
+    createSearchPanel();
 
     BtnSelecao = ManButton(FButtonsPanel, "BtnSelecao", QStringLiteral("&Seleções"),
                            [this] { BtnSelecaoClick(); });
@@ -441,12 +264,22 @@ TManPromocaoItens::TManPromocaoItens(QWidget *owner) : TTPLDetailFixedForm(owner
         SyncMercadoria();
         ControlChanged(FGrid);
     });
-    const TNQuery::Event afterScroll = FQD_->AfterScroll;
-    FQD_->AfterScroll = [this, afterScroll](TNQuery &q) {
-        if (afterScroll)
-            afterScroll(q);
-        SyncMercadoria();
-    };
+    FMan.After(&TNQuery::AfterScroll, FHandlers.Guard([this](TNQuery &) { SyncMercadoria(); }));
+}
+
+TNFloatDBEdit *TManPromocaoItens::numberEdit(QWidget *parent, const char *field, int base,
+                                             int decimals)
+{
+    auto *e = new TNFloatDBEdit(parent);
+    e->setObjectName(QStringLiteral("EDT_") + QLatin1String(field));
+    e->SetBaseSize(base);
+    e->SetDecimalSize(decimals);
+    e->SetNegative(false);
+    e->SetDataSet(FQD_);
+    e->SetDataField(QLatin1String(field));
+    e->OnBeforeExit = [this](QWidget *s, bool &v) { TPLBeforeExit(s, v); };
+    parent->layout()->addWidget(e);
+    return e;
 }
 
 void TManPromocaoItens::NFormCreate()
@@ -456,29 +289,26 @@ void TManPromocaoItens::NFormCreate()
     Settings().ConfirmApply = false;
     ContinuousInsert = false; // the next new row starts after the list is reloaded
 
-    const TNQuery::Event beforePost = FQD_->BeforePost;
-    FQD_->BeforePost = [this, beforePost](TNQuery &q) {
+    // The new row's key, before the template's own handler.
+    FMan.Before(&TNQuery::BeforePost, FHandlers.Guard([this](TNQuery &q) {
         FNewRow = q.State() == TNDataSetState::Insert;
         if (FNewRow) {
             setField(QStringLiteral("TPED_PROMOCAO_ITEM_FK_PK"), FValues.value(0).toInt());
             setField(QStringLiteral("TPED_CODIGO_PRI_FK_PK"), EDT_MERCADORIA->GetCodeValue(false));
             setField(QStringLiteral("TPED_CODIGO_SEC_FK_PK"), EDT_MERCADORIA->GetCodeValue(true));
         }
-        if (beforePost)
-            beforePost(q);
-    };
-    const TNQuery::Event afterPost = FQD_->AfterPost;
-    FQD_->AfterPost = [this, afterPost](TNQuery &q) {
-        runSave([&] { afterPost(q); }, !PreSQL().isEmpty() || !PostSQL().isEmpty(),
+    }));
+    // The template's apply runs inside, under the wait.
+    FHandlers.ChainAround(FQD_->AfterPost, [this](TNQuery &, const std::function<void()> &apply) {
+        runSave(apply, !PreSQL().isEmpty() || !PostSQL().isEmpty(),
                 QStringLiteral("Aguarde...Replicando as mercadorias da família..."),
                 QStringLiteral("Aguarde...Gravando dados..."));
-    };
-    const TNQuery::Event afterDelete = FQD_->AfterDelete;
-    FQD_->AfterDelete = [this, afterDelete](TNQuery &q) {
-        runSave([&] { afterDelete(q); }, !PreSQL().isEmpty(),
+    });
+    FHandlers.ChainAround(FQD_->AfterDelete, [this](TNQuery &, const std::function<void()> &apply) {
+        runSave(apply, !PreSQL().isEmpty(),
                 QStringLiteral("Aguarde...Excluindo registros associados..."),
                 QStringLiteral("Aguarde...Excluindo registro..."));
-    };
+    });
 }
 
 void TManPromocaoItens::runSave(const std::function<void()> &save, bool family,
@@ -534,21 +364,11 @@ void TManPromocaoItens::QueryClose(QObject *sender, bool &canClose)
         FQD_->SetFiltered(false);
 }
 
-TManPromocaoItens::TBandSection &TManPromocaoItens::section()
-{
-    return isDiscount() ? PNL_DESCONTO : PNL_PRECO;
-}
-
 TCurrency TManPromocaoItens::fieldValue(const QString &name) const
 {
     if (!FQD_->Active() || (FQD_->IsEmpty() && !FQD_->IsEditing()))
         return {};
     return FQD_->FieldByName(name)->AsCurrency();
-}
-
-TCurrency TManPromocaoItens::limit(int band) const
-{
-    return fieldValue(bandField("TPED_QTDE_LIMITE_FAIXA", band));
 }
 
 void TManPromocaoItens::setField(const QString &name, const QVariant &value)
@@ -565,11 +385,6 @@ void TManPromocaoItens::commit(TNFloatDBEdit *edit)
         field->Clear();
     else
         field->SetAsCurrency(edit->GetCurrencyValue());
-}
-
-void TManPromocaoItens::attention(const QString &text)
-{
-    ShowDialog(text, SAtencao, doOk, diInformation, dbOk);
 }
 
 void TManPromocaoItens::InitNewRecord(const QVariant &masterKey)
@@ -648,75 +463,6 @@ void TManPromocaoItens::SyncMercadoria()
         break;
     }
     FSyncing = false;
-}
-
-void TManPromocaoItens::RefreshBands()
-{
-    TBandSection &s = section();
-    const TCurrency max = fieldValue(QStringLiteral("TPED_QTDE_MAXIMA"));
-    const TCurrency one = TCurrency::FromUnits(1);
-    for (int i = 0; i < 5; ++i) {
-        const TCurrency lower =
-            i == 0 ? fieldValue(QStringLiteral("TPED_QTDE_MINIMA")) : limit(i) + one;
-        s.Lower[i]->setText(lower.ToText(3, true));
-    }
-    s.Row[1]->setEnabled(limit(1) < max);
-    for (int band = 3; band <= 5; ++band)
-        s.Row[band - 1]->setEnabled(limit(band - 2) < limit(band - 1) && limit(band - 1) < max);
-}
-
-void TManPromocaoItens::CheckBandLimit(int band, TCurrency value)
-{
-    QWidget *edit = section().Limit[band - 1];
-    const TCurrency min = fieldValue(QStringLiteral("TPED_QTDE_MINIMA"));
-    if (band == 1 && value == min)
-        RaiseValidationIf(SFaixa1Minimo, true, edit);
-    if (!FQD_->IsEditing())
-        return;
-    const TCurrency max = fieldValue(QStringLiteral("TPED_QTDE_MAXIMA"));
-    const TCurrency previous = band == 1 ? min : limit(band - 1);
-    RaiseValidationIf(SMenorMinimo, value < min, edit);
-    RaiseValidationIf(SMaiorMaximo, value > max, edit);
-    RaiseValidationIf(SFaixaAnterior, !(value > previous), edit);
-}
-
-void TManPromocaoItens::AdjustBands(int band)
-{
-    const TCurrency max = fieldValue(QStringLiteral("TPED_QTDE_MAXIMA"));
-    const TCurrency value = limit(band);
-    if (value < max && (band == 1 || value > limit(band - 1))) {
-        if (band == 4 || limit(band + 1) == TCurrency())
-            FQD_->FieldByName(bandField("TPED_QTDE_LIMITE_FAIXA", band + 1))->SetAsCurrency(max);
-    } else if (value == max) {
-        for (int next = band + 1; next <= 5; ++next) {
-            setField(bandField("TPED_QTDE_LIMITE_FAIXA", next), 0);
-            setField(bandField("TPED_PRECO_FAIXA", next), 0);
-        }
-    }
-    RefreshBands();
-}
-
-void TManPromocaoItens::checkValue(int band, TCurrency value)
-{
-    if (!isDiscount()) {
-        if (value > FSalePrice && FSalePrice > TCurrency())
-            attention(SPrecoMaiorVenda);
-        if (band >= 2 && value > fieldValue(bandField("TPED_PRECO_FAIXA", band - 1)))
-            attention(SPrecoMaiorFaixa);
-        return;
-    }
-    const TCurrency zero;
-    if (band == 1) {
-        if (value == zero)
-            attention(SDescontoZero);
-    } else if (band == 2) {
-        if (value == zero)
-            attention(SDescontoZero);
-        else if (value < fieldValue(bandField("TPED_DESCONTO_FAIXA", 1)))
-            attention(SDescontoMenor);
-    } else if (value < fieldValue(bandField("TPED_DESCONTO_FAIXA", band - 1))) {
-        attention(value > zero ? SDescontoMenor : SDescontoZero);
-    }
 }
 
 void TManPromocaoItens::CheckMercadoria(bool full)
@@ -829,31 +575,6 @@ void TManPromocaoItens::ExecuteAction(quint8 action)
         TTPLDetailFixedForm::ExecuteAction(0);
     else
         SyncMercadoria();
-}
-
-void TManPromocaoItens::Buscar()
-{
-    const QString text = EDT_LOCALIZAR->text().trimmed();
-    const bool search = static_cast<QRadioButton *>(RB_PESQUISAR)->isChecked();
-    if (!search && !text.isEmpty()) {
-        FQD_->OnFilterRecord = [text](TNQuery &q) {
-            return q.FieldByName(QStringLiteral("CODIGO_MERCADORIA"))
-                       ->AsString()
-                       .startsWith(text, Qt::CaseInsensitive) ||
-                   q.FieldByName(QStringLiteral("TMER_NOME"))
-                       ->AsString()
-                       .startsWith(text, Qt::CaseInsensitive);
-        };
-        FQD_->SetFiltered(false);
-        FQD_->SetFiltered(true);
-        return;
-    }
-    FQD_->SetFiltered(false);
-    if (!search || text.isEmpty())
-        return;
-    const bool byCode = static_cast<QRadioButton *>(RB_CODIGO)->isChecked();
-    FQD_->Locate(byCode ? QStringLiteral("CODIGO_MERCADORIA") : QStringLiteral("TMER_NOME"), text,
-                 loCaseInsensitive | loPartialKey);
 }
 
 bool TManPromocaoItens::FillAuditInfo(TArchLogInfo &info)

@@ -2,6 +2,7 @@
 
 #include "core/common/ncurrency.h"
 #include "shell/templates/tpl_detail_fixed_form.h"
+#include "shell/templates/tpl_handler_scope.h"
 #include "shell/templates/tpl_modal_data_form.h"
 
 #include <QStringList>
@@ -90,7 +91,16 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
-    void CreateFamilyQueries();
+    // The family queries and statement templates; `cols`: the item columns.
+    void CreateFamilyQueries(const QStringList &cols);
+    // The band sections of the record panel (PNL_PRECO, PNL_DESCONTO) and the locate panel.
+    void createBandSections();
+    void createBandSection(TBandSection &s, const char *name, const QString &title,
+                           const QString &valueCaption, const char *valuePrefix, bool discount);
+    void createSearchPanel();
+    // A quantity or value edit on the item field `field`, added to `parent`'s layout.
+    TNFloatDBEdit *numberEdit(QWidget *parent, const char *field, int base, int decimals);
+    static QString bandField(const char *prefix, int band);
     TBandSection &section();
     bool isDiscount() const { return FValues.value(4) == QLatin1String("DS"); }
     TCurrency fieldValue(const QString &name) const;
@@ -108,6 +118,8 @@ private:
     TCurrency FSalePrice;
     bool FNewRow = false;
     bool FSyncing = false;
+    // Last: the detail query's handlers of this form end before its other members.
+    TTPLHandlerScope FHandlers;
 };
 
 // The warning list of the promotion items: the rows of one of their queries, shown only when

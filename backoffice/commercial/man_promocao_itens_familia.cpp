@@ -113,12 +113,33 @@ QStringList memberStatements(TNQuery &members, const QString &statement)
 
 } // namespace
 
-void TManPromocaoItens::CreateFamilyQueries()
+void TManPromocaoItens::CreateFamilyQueries(const QStringList &cols)
 {
     QRY_FAMILIA_ = ManNamed(new TNQuery(nullptr, SQL_QRY_FAMILIA, this), "QRY_FAMILIA_");
     familyFields(QRY_FAMILIA_);
     QRY_FAM_PROM_ = ManNamed(new TNQuery(nullptr, SQL_QRY_FAM_PROM, this), "QRY_FAM_PROM_");
     familyFields(QRY_FAM_PROM_);
+
+    // The statement templates, from the item columns in the dataset's order.
+    QStringList params, familySets;
+    for (const QString &c : cols) {
+        params << QLatin1Char(':') + c;
+        if (!c.endsWith(QLatin1String("_PK")) && c != QLatin1String("TPED_FAMILIA_FKN") &&
+            c != QLatin1String("TPED_QTDE_EMB_VENDA"))
+            familySets << c + QStringLiteral("= :") + c;
+    }
+    InsertTemplate = QStringLiteral("INSERT INTO TPED_PROMOCAO_ITEM (") +
+                     cols.join(QLatin1Char(',')) + QStringLiteral(") VALUES (") +
+                     params.join(QLatin1Char(',')) + QLatin1Char(')');
+    UpdateTemplate = QStringLiteral("UPDATE TPED_PROMOCAO_ITEM SET ") +
+                     familySets.join(QLatin1Char(',')) +
+                     QStringLiteral(" WHERE  TPED_PROMOCAO_ITEM_FK_PK = :TPED_PROMOCAO_ITEM_FK_PK "
+                                    "AND  TPED_CODIGO_PRI_FK_PK=:TPED_CODIGO_PRI_FK_PK AND  "
+                                    "TPED_CODIGO_SEC_FK_PK=:TPED_CODIGO_SEC_FK_PK");
+    DeleteTemplate = QStringLiteral(
+        "DELETE FROM TPED_PROMOCAO_ITEM WHERE  TPED_PROMOCAO_ITEM_FK_PK = "
+        ":TPED_PROMOCAO_ITEM_FK_PK AND  TPED_CODIGO_PRI_FK_PK=:TPED_CODIGO_PRI_FK_PK AND  "
+        "TPED_CODIGO_SEC_FK_PK=:TPED_CODIGO_SEC_FK_PK");
 }
 
 QString TManPromocaoItens::Substitute(const QString &statement) const

@@ -460,26 +460,15 @@ TManProVendaCascata::TManProVendaCascata(QWidget *owner) : TTPLManSingleForm(own
 void TManProVendaCascata::NFormCreate()
 {
     TTPLManSingleForm::NFormCreate();
-    const TNQuery::Event afterOpen = FQM_->AfterOpen;
-    FQM_->AfterOpen = [this, afterOpen](TNQuery &q) {
-        if (afterOpen)
-            afterOpen(q);
-        LoadSelection();
-    };
-    const TNQuery::Event afterInsert = FQM_->AfterInsert;
-    FQM_->AfterInsert = [this, afterInsert](TNQuery &q) {
-        if (afterInsert)
-            afterInsert(q);
+    FMan.After(&TNQuery::AfterOpen, FHandlers.Guard([this](TNQuery &) { LoadSelection(); }));
+    FMan.After(&TNQuery::AfterInsert, FHandlers.Guard([this](TNQuery &q) {
         for (const char *c : {"TPED_SELE_TIPO", "TPED_SELE_FORN", "TPED_SELE_LINHA_VENDA"})
             q.FieldByName(QLatin1String(c))->SetValue(QStringLiteral("T"));
         // "Novo" from browse does not reopen the record query: the lists of the record on
         // screen must not become the new promotion's (hidden ones would be saved unseen).
         LoadSelection();
-    };
-    const TNQuery::Event beforePost = FQM_->BeforePost;
-    FQM_->BeforePost = [this, beforePost](TNQuery &q) {
-        if (beforePost)
-            beforePost(q);
+    }));
+    FMan.After(&TNQuery::BeforePost, FHandlers.Guard([this](TNQuery &q) {
         auto field = [&q](const char *name) { return q.FieldByName(QLatin1String(name)); };
         if (field("TPED_QTDE_POR_VENDA")->IsNull())
             field("TPED_QTDE_POR_VENDA")->SetValue(1);
@@ -494,10 +483,9 @@ void TManProVendaCascata::NFormCreate()
             field("TPED_VALOR_DESCONTO")->SetAsCurrency(TCurrency());
         if (field("TPED_SELE_CARTAO")->AsString().trimmed().isEmpty())
             field("TPED_SELE_CARTAO")->SetValue(QStringLiteral("T"));
-    };
-    // The selection is copied in the header's transaction.
-    const TNQuery::Event afterPost = FQM_->AfterPost;
-    FQM_->AfterPost = [this, afterPost](TNQuery &q) {
+    }));
+    // The selection is copied in the header's transaction (the template's apply, after this).
+    FMan.Before(&TNQuery::AfterPost, FHandlers.Guard([this](TNQuery &) {
         const QStringList c{code()};
         PostSQL().clear();
         PostSQL() << FormatQuoted(QStringLiteral("delete from tped_promo_casca_sel s where "
@@ -510,23 +498,16 @@ void TManProVendaCascata::NFormCreate()
                                         "s.rped_codigo_num_pri_fkn, s.rped_codigo_num_sec_fkn, "
                                         "s.rped_codigo_var_fkn from rped_promo_cascata_sel s)"),
                          c);
-        if (afterPost)
-            afterPost(q);
-    };
-    FQM_->BeforeDelete = [this](TNQuery &) {
+    }));
+    FQM_->BeforeDelete = FHandlers.Guard([this](TNQuery &) {
         FDeletedAuditCode = auditCode();
         PreSQL() << FormatQuoted(QStringLiteral("DELETE FROM TPED_PROMO_CASCA_SEL T WHERE "
                                                 "T.TPED_CODIGO_FK_PK = %d"),
                                  {code()});
-    };
+    });
     // A cancelled edit must not leave its list changes for the next save: the saved lists
     // come back.
-    const TNQuery::Event afterCancel = FQM_->AfterCancel;
-    FQM_->AfterCancel = [this, afterCancel](TNQuery &q) {
-        if (afterCancel)
-            afterCancel(q);
-        LoadSelection();
-    };
+    FMan.After(&TNQuery::AfterCancel, FHandlers.Guard([this](TNQuery &) { LoadSelection(); }));
 }
 
 QString TManProVendaCascata::kind() const

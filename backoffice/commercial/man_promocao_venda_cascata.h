@@ -1,5 +1,6 @@
 #pragma once
 
+#include "shell/templates/tpl_handler_scope.h"
 #include "shell/templates/tpl_man_form.h"
 
 #include <QList>
@@ -80,4 +81,6 @@ private:
     QString auditCode() const;
     void exec(const QString &sql, const QVariantMap &params = {});
     QString FDeletedAuditCode;
+    // Last: the record query's handlers of this form end before its other members.
+    TTPLHandlerScope FHandlers;
 };

@@ -335,27 +335,18 @@ void TManTransportadores::NFormCreate()
     Settings().UnitScoped = true;
     TTPLManPageForm::NFormCreate();
     // A new carrier: rates 0; the store of the login, before the template generates the code.
-    const TNQuery::Event afterInsert = FQM_->AfterInsert;
-    FQM_->AfterInsert = [this, afterInsert](TNQuery &q) {
-        if (afterInsert)
-            afterInsert(q);
+    FMan.After(&TNQuery::AfterInsert, FHandlers.Guard([](TNQuery &q) {
         for (const char *rate : Rates)
             q.FieldByName(QLatin1String(rate))->SetValue(0);
-    };
-    const TNQuery::Event beforePost = FQM_->BeforePost;
-    FQM_->BeforePost = [this, beforePost](TNQuery &q) {
+    }));
+    FMan.Before(&TNQuery::BeforePost, FHandlers.Guard([this](TNQuery &q) {
         if (q.State() == TNDataSetState::Insert)
             q.FieldByName(QStringLiteral("TBAS_UNIDADE_FK_PK"))->SetValue(recordUnit());
-        if (beforePost)
-            beforePost(q);
-    };
-    const TNQuery::Event afterPost = FQM_->AfterPost;
-    FQM_->AfterPost = [this, afterPost](TNQuery &q) {
-        if (afterPost)
-            afterPost(q);
+    }));
+    FMan.After(&TNQuery::AfterPost, FHandlers.Guard([this](TNQuery &) {
         LoadUnidades();
         CallCadTransportador(QStringLiteral("A"));
-    };
+    }));
 }
 
 int TManTransportadores::recordUnit() const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "shell/templates/tpl_handler_scope.h"
 #include "shell/templates/tpl_man_page_form.h"
 
 class QLabel;
@@ -63,4 +64,6 @@ private:
     bool documentChanged() const;
     QString FCepUF; // UF of the postal code last looked up
     bool FApplyingType = false;
+    // Last: the record query's handlers of this form end before its other members.
+    TTPLHandlerScope FHandlers;
 };

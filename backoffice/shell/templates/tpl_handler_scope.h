@@ -54,6 +54,18 @@ public:
                 handler(args...);
         });
     }
+    // Chains `handler` in place of what `event` holds, given it as a last argument `inner`
+    // (a std::function<void()>): what was there runs only when the handler calls it.
+    template <class... A, class F> void ChainAround(std::function<void(A...)> &event, F handler)
+    {
+        event = Guard([first = std::move(event), handler = std::move(handler)](A... args) {
+            const std::function<void()> inner = [&] {
+                if (first)
+                    first(args...);
+            };
+            handler(args..., inner);
+        });
+    }
 
 private:
     std::shared_ptr<const int> m_alive = std::make_shared<const int>(0);

@@ -57,22 +57,12 @@ void TTPLManCore::Bind(TNQuery &query, std::function<void()> stateChange)
 
 void TTPLManCore::After(TNQuery::Event TNQuery::*event, TNQuery::Event handler)
 {
-    TNQuery::Event &slot = m_query->*event;
-    slot = m_handlers.Guard([first = std::move(slot), handler = std::move(handler)](TNQuery &q) {
-        if (first)
-            first(q);
-        handler(q);
-    });
+    m_handlers.Chain(m_query->*event, TTPLHandlerScope::TRun::After, std::move(handler));
 }
 
 void TTPLManCore::Before(TNQuery::Event TNQuery::*event, TNQuery::Event handler)
 {
-    TNQuery::Event &slot = m_query->*event;
-    slot = m_handlers.Guard([first = std::move(slot), handler = std::move(handler)](TNQuery &q) {
-        handler(q);
-        if (first)
-            first(q);
-    });
+    m_handlers.Chain(m_query->*event, TTPLHandlerScope::TRun::Before, std::move(handler));
 }
 
 int TTPLManCore::GetState() const

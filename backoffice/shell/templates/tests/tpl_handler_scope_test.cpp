@@ -8,6 +8,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 TEST(HandlerScope, HandlersEndWithTheScope)
 {
@@ -93,4 +94,42 @@ TEST(HandlerScope, ChainOnAnEmptyEventRunsTheHandlerAlone)
         event(n);
         EXPECT_EQ(n, 1);
     }
+}
+
+TEST(HandlerScope, HandlerAroundRunsWhatIsThereWhereItCallsIt)
+{
+    std::vector<int> calls;
+    std::function<void(int &)> onValue = [&](int &value) { calls.push_back(value++); };
+    std::function<void(int &)> empty;
+    auto scope = std::make_unique<TTPLHandlerScope>();
+    for (std::function<void(int &)> *slot : {&onValue, &empty})
+        scope->ChainAround(*slot, [&](int &value, const std::function<void()> &inner) {
+            calls.push_back(300 + value);
+            if (value > 0)
+                inner();
+            calls.push_back(400 + value);
+        });
+    const struct
+    {
+        std::function<void(int &)> *slot;
+        int value;
+        std::vector<int> calls;
+    } cases[] = {
+        {&onValue, 1, {301, 1, 402}}, // inner runs between, the value it changed is seen after
+        {&onValue, 0, {300, 400}},    // not called: what was there does not run
+        {&empty, 1, {301, 401}},      // an empty slot's inner does nothing
+    };
+    for (const auto &c : cases) {
+        calls.clear();
+        int value = c.value;
+        (*c.slot)(value);
+        EXPECT_EQ(calls, c.calls) << c.value;
+    }
+
+    // What was there runs only through the handler: it ends with the handler's scope.
+    scope.reset();
+    calls.clear();
+    int value = 1;
+    onValue(value);
+    EXPECT_TRUE(calls.empty());
 }
