@@ -3,6 +3,10 @@
 #include "sap_service/avisofalha.h"
 #include "sap_service/dtmparametros.h"
 #include "sap_service/leituraloja.h"
+#include "sap_service/passoloja.h"
+
+#include <QScopeGuard>
+#include <QSqlQuery>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -196,8 +200,39 @@ bool TdtmTransacaoLoja::conexaoPerdida()
     return perdida;
 }
 
+bool TdtmTransacaoLoja::passoNecessario()
+{
+    RDadosLoja l;
+    if (!m_parametros.DadosLoja(m_lojaSAP, l) || !l.Transacao.Ativa)
+        return true; // the pass closes the connections
+    const int iteracoes = m_parametros.parametros()->Centralizador.IteracoesReintegracao;
+    if (m_passoCompleto || l.TipoExtracao != u"F" || m_sequencia + 1 >= iteracoes)
+        return true;
+    if (!AbrirConexaoTransacao())
+        return false; // its outage is logged; nothing can be read
+    try {
+        QSqlQuery pendentes(dbIntegracaoTransacao->db());
+        PassoLoja::preparar(pendentes, QString::fromLatin1(LeituraLoja::kSqlPendentesLoja));
+        pendentes.bindValue(QStringLiteral(":DATA_INICIAL_N"),
+                            QDateTime(l.DataInicioIntegracao.isValid() ? l.DataInicioIntegracao
+                                                                       : QDate(1899, 12, 30),
+                                      QTime(0, 0)));
+        PassoLoja::executar(pendentes);
+        const bool algum = pendentes.next();
+        pendentes.finish();
+        if (algum)
+            return true;
+    } catch (const std::exception &) {
+        return true; // the pass meets the error and logs it
+    }
+    iniciarCiclo();
+    return false;
+}
+
 void TdtmTransacaoLoja::executarPasso()
 {
+    const int entradas = m_entradasLog;
+    const auto completo = qScopeGuard([&] { m_passoCompleto = m_entradasLog != entradas; });
     RDadosLoja l;
     if (!m_parametros.DadosLoja(m_lojaSAP, l) || !l.Transacao.Ativa) {
         fecharConexoes(); // a store not listed or switched off: nothing to copy

@@ -41,6 +41,11 @@ public:
 
     // One pass of the POS-data worker, in the worker table's order.
     void executarPasso() override;
+    // False when the store has no row pending for the coming pass ('F' mode), read on the store
+    // connection alone; the pass then counts in the re-integration cycle. The first pass, one
+    // after a pass that logged an entry (its flow tries again) and the re-integration pass
+    // (which also copies the number voids another instance brought in) always run.
+    bool passoNecessario() override;
 
     // Re-integration cycle around the passes.
     void iniciarCiclo();
@@ -78,6 +83,7 @@ private:
     // Sales already reported as waiting, with the day of the notice.
     QHash<QString, QDate> m_avisados;
     mutable int m_entradasLog = 0; // entries logged by this module
+    bool m_passoCompleto = true;   // the coming pass runs whatever the store holds
     TAvisosFalha m_falhaCentral;   // outage of the central connection
     TEventosLoja m_eventos;
     TVendasLoja m_vendas;

@@ -190,20 +190,32 @@ std::chrono::milliseconds TThreadIntegracao::limiteEspera() const
 
 // Runs one pass under the bound of its waits, holding a place of the service's central
 // connections (waited for in turn, outside the bound) that it gives back with its central
-// connection. A pass cut short by the bound has its connections closed (the next pass opens them
-// again) and leaves one log entry, unless it only prolongs an outage its module logged already.
+// connection. While places are scarce, a pass that its module finds idle takes none.
 void TThreadIntegracao::executarVigiado(const TContextoPasso &ctx)
 {
-    const TPoolCentral::Vaga vaga = m_ambiente.parametros->pool().emprestar(
-        configuracao()->Centralizador.ConexoesCentral, ctx.Parada);
+    TPoolCentral &pool = m_ambiente.parametros->pool();
+    const int vagas = configuracao()->Centralizador.ConexoesCentral;
+    if (pool.aguardando() > 0 || pool.emUso() >= vagas) {
+        bool necessario = true;
+        if (!vigiar(ctx, [&] { necessario = FDataModule->passoNecessario(); }) || !necessario)
+            return;
+    }
+    const TPoolCentral::Vaga vaga = pool.emprestar(vagas, ctx.Parada);
     if (!vaga)
         return; // stopping
     const auto devolver = qScopeGuard([this] { FDataModule->devolverCentral(); });
+    vigiar(ctx, [&] { m_hooks.executarPasso(*FDataModule, ctx); });
+}
+
+// A run cut short by the bound has its connections closed (the next pass opens them again) and
+// leaves one log entry, unless it only prolongs an outage its module logged already.
+bool TThreadIntegracao::vigiar(const TContextoPasso &ctx, const std::function<void()> &f)
+{
     FDataModule->encerrarPasso(false);
     m_logarCorte = false;
     m_vigia->armar(limiteEspera());
     try {
-        m_hooks.executarPasso(*FDataModule, ctx);
+        f();
     } catch (...) {
         m_vigia->desarmar();
         if (!FDataModule->passoCortado())
@@ -211,7 +223,7 @@ void TThreadIntegracao::executarVigiado(const TContextoPasso &ctx)
     }
     m_vigia->desarmar();
     if (!FDataModule->passoCortado())
-        return;
+        return true;
     FDataModule->closeDatabase();
     RDadosLoja loja = ctx.DadosLoja;
     loja.NumeroSAP = FLoja;
@@ -222,6 +234,7 @@ void TThreadIntegracao::executarVigiado(const TContextoPasso &ctx)
                            "encerrado; as conexões serão abertas de novo no próximo passo.")
                 .arg(m_vigia->limite().count() / 1000),
             loja, m_threadId);
+    return false;
 }
 
 void TThreadIntegracao::estourouLimite() noexcept

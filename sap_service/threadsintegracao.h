@@ -45,6 +45,10 @@ public:
     virtual bool registrarCorte() noexcept { return true; }
     // One pass of the worker, which its hooks run; none by default.
     virtual void executarPasso() {}
+    // Asked under the pass's bound before the pass waits for its central place while places are
+    // scarce (all taken, or requests waiting): false when the module's other servers show that
+    // the pass has nothing to do; it then takes no place and does not run. True by default.
+    virtual bool passoNecessario() { return true; }
     // After each pass: closes the central connection(s) of the module, whose place in the
     // service's bound (TPoolCentral) the pass gives back. All connections by default.
     virtual void devolverCentral() noexcept { closeDatabase(); }
@@ -161,6 +165,8 @@ private:
     void pausar(std::stop_token parada);
     void executarComGuarda(const TContextoPasso &ctx);
     void executarVigiado(const TContextoPasso &ctx);
+    // Runs `f` under the bound of the pass's waits; false when the bound cut it short.
+    bool vigiar(const TContextoPasso &ctx, const std::function<void()> &f);
     void estourouLimite() noexcept;
     std::chrono::milliseconds limiteEspera() const;
 
