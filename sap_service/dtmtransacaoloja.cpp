@@ -3,10 +3,9 @@
 #include "sap_service/avisofalha.h"
 #include "sap_service/dtmparametros.h"
 #include "sap_service/leituraloja.h"
-#include "sap_service/passoloja.h"
+#include "sap_service/transacaofirebird.h"
 
 #include <QScopeGuard>
-#include <QSqlQuery>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -200,27 +199,25 @@ bool TdtmTransacaoLoja::conexaoPerdida()
     return perdida;
 }
 
-bool TdtmTransacaoLoja::passoNecessario()
+bool TdtmTransacaoLoja::passoNecessario(bool dispensavel)
 {
     RDadosLoja l;
     if (!m_parametros.DadosLoja(m_lojaSAP, l) || !l.Transacao.Ativa)
         return true; // the pass closes the connections
-    const int iteracoes = m_parametros.parametros()->Centralizador.IteracoesReintegracao;
-    if (m_passoCompleto || l.TipoExtracao != u"F" || m_sequencia + 1 >= iteracoes)
-        return true;
-    if (!AbrirConexaoTransacao())
+    // A pass that may be skipped does not try an open store connection first (a round trip and
+    // a transaction): the test below fails on a lost one, and the whole pass that follows opens
+    // it again, with the store's settings as they are then.
+    if (!(dispensavel && dbIntegracaoTransacao->aberta()) && !AbrirConexaoTransacao())
         return false; // its outage is logged; nothing can be read
+    const int iteracoes = m_parametros.parametros()->Centralizador.IteracoesReintegracao;
+    if (!dispensavel || m_passoCompleto || l.TipoExtracao != u"F" || m_sequencia + 1 >= iteracoes)
+        return true;
     try {
-        QSqlQuery pendentes(dbIntegracaoTransacao->db());
-        PassoLoja::preparar(pendentes, QString::fromLatin1(LeituraLoja::kSqlPendentesLoja));
-        pendentes.bindValue(QStringLiteral(":DATA_INICIAL_N"),
-                            QDateTime(l.DataInicioIntegracao.isValid() ? l.DataInicioIntegracao
-                                                                       : QDate(1899, 12, 30),
-                                      QTime(0, 0)));
-        PassoLoja::executar(pendentes);
-        const bool algum = pendentes.next();
-        pendentes.finish();
-        if (algum)
+        const QDate inicio =
+            l.DataInicioIntegracao.isValid() ? l.DataInicioIntegracao : QDate(1899, 12, 30);
+        if (consultarInteiroFirebird(dbIntegracaoTransacao->db(),
+                                     QString::fromLatin1(LeituraLoja::kSqlPendentesLoja)
+                                         .arg(inicio.toString(QStringLiteral("yyyy-MM-dd")))) != 0)
             return true;
     } catch (const std::exception &) {
         return true; // the pass meets the error and logs it

@@ -195,11 +195,10 @@ void TThreadIntegracao::executarVigiado(const TContextoPasso &ctx)
 {
     TPoolCentral &pool = m_ambiente.parametros->pool();
     const int vagas = configuracao()->Centralizador.ConexoesCentral;
-    if (pool.aguardando() > 0 || pool.emUso() >= vagas) {
-        bool necessario = true;
-        if (!vigiar(ctx, [&] { necessario = FDataModule->passoNecessario(); }) || !necessario)
-            return;
-    }
+    const bool escassas = pool.aguardando() > 0 || pool.emUso() >= std::max(1, vagas);
+    bool necessario = true;
+    if (!vigiar(ctx, [&] { necessario = FDataModule->passoNecessario(escassas); }) || !necessario)
+        return;
     const TPoolCentral::Vaga vaga = pool.emprestar(vagas, ctx.Parada);
     if (!vaga)
         return; // stopping

@@ -83,29 +83,32 @@ TEST_F(Transacao, APassIsNeededWhileAStoreRowOfAnyFlowIsPendingAndNotOnceItIsFla
 {
     configurar(QStringLiteral("[Centralizador]\nIteracoesReintegracao=100\n"));
     // The first pass runs whatever the store holds.
-    EXPECT_TRUE(m_dm->passoNecessario());
+    EXPECT_TRUE(m_dm->passoNecessario(true));
     m_dm->executarPasso();
     ASSERT_TRUE(m_log.entradas().isEmpty());
-    EXPECT_FALSE(m_dm->passoNecessario());
+    EXPECT_FALSE(m_dm->passoNecessario(true));
 
     for (const LinhaPendente &c : linhasPendentes()) {
         SCOPED_TRACE(c.nome);
         c.gravar(*m_loja);
-        EXPECT_TRUE(m_dm->passoNecessario());
+        EXPECT_TRUE(m_dm->passoNecessario(true));
         m_loja->isql(c.marcar);
-        EXPECT_FALSE(m_dm->passoNecessario());
+        EXPECT_FALSE(m_dm->passoNecessario(true));
     }
+
+    // While places are plenty every pass runs.
+    EXPECT_TRUE(m_dm->passoNecessario(false));
 
     // What a pass copies it flags: the pass after it has nothing to do.
     VendaLoja::gravar(*m_loja, {VendaLoja::cupom(20, 10), VendaLoja::cupom(21, 12)});
     m_loja->isql(QStringLiteral("UPDATE TFIS_PDV_EVENTOS SET TFIS_INTEGRADO = 'N';"
                                 "UPDATE TLOG_OPERACOES_FISCAL SET TLOG_INTEGRADO = 'N';"));
-    EXPECT_TRUE(m_dm->passoNecessario());
+    EXPECT_TRUE(m_dm->passoNecessario(true));
     m_dm->executarPasso();
     EXPECT_EQ(contar(QStringLiteral("ttransacao")), 2);
     EXPECT_EQ(contar(QStringLiteral("tfis_pdv_eventos")), 1);
     EXPECT_EQ(contar(QStringLiteral("toperacao_nfiscal")), 1);
-    EXPECT_FALSE(m_dm->passoNecessario());
+    EXPECT_FALSE(m_dm->passoNecessario(true));
 }
 
 TEST_F(Transacao, ThePassAfterALoggedEntryTheReintegrationPassAndDatedExtractionAlwaysRun)
@@ -113,18 +116,18 @@ TEST_F(Transacao, ThePassAfterALoggedEntryTheReintegrationPassAndDatedExtraction
     configurar(QStringLiteral("[Centralizador]\nIteracoesReintegracao=3\n"));
     m_dm->executarPasso(); // the cycle's first pass
     // Idle passes count in the re-integration cycle: the third pass is the re-integration one.
-    EXPECT_FALSE(m_dm->passoNecessario());
-    EXPECT_TRUE(m_dm->passoNecessario());
-    EXPECT_TRUE(m_dm->passoNecessario());
+    EXPECT_FALSE(m_dm->passoNecessario(true));
+    EXPECT_TRUE(m_dm->passoNecessario(true));
+    EXPECT_TRUE(m_dm->passoNecessario(true));
     m_dm->executarPasso(); // the re-integration pass; the cycle starts again
     ASSERT_TRUE(m_log.entradas().isEmpty());
 
     // The 'D' mode reads its dates whatever the flags.
     definirLoja(QStringLiteral("D"), m_loja->connectionString(),
                 QStringLiteral("CURRENT_DATE, CURRENT_DATE"));
-    EXPECT_TRUE(m_dm->passoNecessario());
+    EXPECT_TRUE(m_dm->passoNecessario(true));
     definirLoja(QStringLiteral("F"), m_loja->connectionString());
-    EXPECT_FALSE(m_dm->passoNecessario());
+    EXPECT_FALSE(m_dm->passoNecessario(true));
 
     // A pass that logged an entry (a sale whose totals don't add up) is followed by a whole one.
     VendaLoja torta = VendaLoja::cupom(5, 10);
@@ -133,7 +136,11 @@ TEST_F(Transacao, ThePassAfterALoggedEntryTheReintegrationPassAndDatedExtraction
     m_dm->executarPasso();
     ASSERT_FALSE(m_log.entradas().isEmpty());
     m_loja->isql(QStringLiteral("UPDATE TPED_PEDIDO_VENDA SET TPED_INTEGRADO = 'S';"));
-    EXPECT_TRUE(m_dm->passoNecessario());
+    EXPECT_TRUE(m_dm->passoNecessario(true));
+
+    // A store that cannot be reached has nothing to give: no pass, whatever the places.
+    definirLoja(QStringLiteral("F"), QStringLiteral("127.0.0.1/1:/nenhum.gdb"));
+    EXPECT_FALSE(m_dm->passoNecessario(false));
 }
 
 namespace {
@@ -144,8 +151,10 @@ class ModuloOcioso : public TWorkerDataModule
 public:
     void closeDatabase() noexcept override {}
     void cancelDatabase() noexcept override {}
-    bool passoNecessario() override
+    bool passoNecessario(bool dispensavel) override
     {
+        if (!dispensavel)
+            return true;
         ++perguntas;
         return necessario;
     }
@@ -155,8 +164,8 @@ public:
 
 } // namespace
 
-// The worker asks its module only while places are scarce; an idle pass then neither waits for a
-// place nor runs, and a needed one waits its turn.
+// The worker lets its module skip a pass only while places are scarce; an idle pass then neither
+// waits for a place nor runs, and a needed one waits its turn.
 TEST(PassoOcioso, WhilePlacesAreScarceAnIdlePassTakesNoPlaceAndANeededOneWaitsItsTurn)
 {
     QTemporaryDir dir;
@@ -183,7 +192,7 @@ TEST(PassoOcioso, WhilePlacesAreScarceAnIdlePassTakesNoPlaceAndANeededOneWaitsIt
     TThreadTransacaoLoja worker(1987, hooks, {parametros, log.escrita()});
     const auto fim = qScopeGuard([&] { pool.encerrar(); }); // ends a wait for a place
 
-    // A free place: the pass takes it without asking.
+    // A free place: the pass takes it, never skipped.
     ASSERT_TRUE(aguardar([&] { return passos >= 2; }, 30000));
     ASSERT_NE(modulo.load(), nullptr);
     EXPECT_EQ(modulo.load()->perguntas, 0);
