@@ -202,15 +202,13 @@ bool TdtmTransacaoLoja::conexaoPerdida()
 bool TdtmTransacaoLoja::passoNecessario(bool dispensavel)
 {
     RDadosLoja l;
-    if (!m_parametros.DadosLoja(m_lojaSAP, l) || !l.Transacao.Ativa)
-        return true; // the pass closes the connections
-    // A pass that may be skipped does not try an open store connection first (a round trip and
-    // a transaction): the test below fails on a lost one, and the whole pass that follows opens
-    // it again, with the store's settings as they are then.
-    if (!(dispensavel && dbIntegracaoTransacao->aberta()) && !AbrirConexaoTransacao())
-        return false; // its outage is logged; nothing can be read
+    if (!dispensavel || !m_parametros.DadosLoja(m_lojaSAP, l) || !l.Transacao.Ativa)
+        return true;
+    // A store not yet attached is attached by the pass itself: the attaches take turns, and a
+    // wait for that turn outside a place would count against this test's bound.
     const int iteracoes = m_parametros.parametros()->Centralizador.IteracoesReintegracao;
-    if (!dispensavel || m_passoCompleto || l.TipoExtracao != u"F" || m_sequencia + 1 >= iteracoes)
+    if (m_passoCompleto || !dbIntegracaoTransacao->aberta() || l.TipoExtracao != u"F" ||
+        m_sequencia + 1 >= iteracoes)
         return true;
     try {
         const QDate inicio =

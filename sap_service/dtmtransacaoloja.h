@@ -41,11 +41,12 @@ public:
 
     // One pass of the POS-data worker, in the worker table's order.
     void executarPasso() override;
-    // Opens the store connection. With `dispensavel`, false when the store has no row pending
-    // for the coming pass ('F' mode), read on the store connection alone; the pass then counts
-    // in the re-integration cycle. The first pass, one after a pass that logged an entry (its
-    // flow tries again) and the re-integration pass (which also copies the number voids another
-    // instance brought in) always run. False when the store cannot be reached (logged once).
+    // With `dispensavel`, false when the store, already attached, has no row pending for the
+    // coming pass ('F' mode), read on the store connection alone (no connection check: a lost
+    // connection fails the test, and the whole pass that follows opens it again); the pass then
+    // counts in the re-integration cycle. The first pass, one after a pass that logged an entry
+    // (its flow tries again) and the re-integration pass (which also copies the number voids
+    // another instance brought in) always run.
     bool passoNecessario(bool dispensavel) override;
 
     // Re-integration cycle around the passes.

@@ -45,10 +45,9 @@ public:
     virtual bool registrarCorte() noexcept { return true; }
     // One pass of the worker, which its hooks run; none by default.
     virtual void executarPasso() {}
-    // Asked under the pass's bound before the pass waits for its central place, so that what it
-    // needs of its other servers (a store's connection, whose opening waits its turn) holds no
-    // place. With `dispensavel` (places are scarce: all taken, or requests waiting), false when
-    // those servers show that the pass has nothing to do; it then takes no place and does not
+    // Asked under the pass's bound before the pass waits for its central place. With
+    // `dispensavel` (places are scarce: all taken, or requests waiting), false when the module's
+    // other servers show that the pass has nothing to do; it then takes no place and does not
     // run. True by default.
     virtual bool passoNecessario(bool dispensavel)
     {

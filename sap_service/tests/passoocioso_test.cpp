@@ -82,7 +82,7 @@ QVector<LinhaPendente> linhasPendentes()
 TEST_F(Transacao, APassIsNeededWhileAStoreRowOfAnyFlowIsPendingAndNotOnceItIsFlagged)
 {
     configurar(QStringLiteral("[Centralizador]\nIteracoesReintegracao=100\n"));
-    // The first pass runs whatever the store holds.
+    // The first pass runs whatever the store holds, and attaches it.
     EXPECT_TRUE(m_dm->passoNecessario(true));
     m_dm->executarPasso();
     ASSERT_TRUE(m_log.entradas().isEmpty());
@@ -137,10 +137,6 @@ TEST_F(Transacao, ThePassAfterALoggedEntryTheReintegrationPassAndDatedExtraction
     ASSERT_FALSE(m_log.entradas().isEmpty());
     m_loja->isql(QStringLiteral("UPDATE TPED_PEDIDO_VENDA SET TPED_INTEGRADO = 'S';"));
     EXPECT_TRUE(m_dm->passoNecessario(true));
-
-    // A store that cannot be reached has nothing to give: no pass, whatever the places.
-    definirLoja(QStringLiteral("F"), QStringLiteral("127.0.0.1/1:/nenhum.gdb"));
-    EXPECT_FALSE(m_dm->passoNecessario(false));
 }
 
 namespace {
