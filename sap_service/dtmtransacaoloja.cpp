@@ -62,7 +62,8 @@ RDadosLoja TdtmTransacaoLoja::loja() const
 void TdtmTransacaoLoja::log(const QString &mensagem) const
 {
     ++m_entradasLog;
-    if (passoEncerrado())
+    m_ultimaEscrita = !passoEncerrado();
+    if (!m_ultimaEscrita)
         return; // the worker logs the overrun once
     m_escritaLog(TTipoLog::tlGeral, TTipoMensagem::teSistema, mensagem, loja(), m_threadID);
 }
@@ -172,31 +173,38 @@ bool TdtmTransacaoLoja::passoReintegracao() const
     return m_sequencia >= iteracoes;
 }
 
+void TdtmTransacaoLoja::anotarCorte() noexcept
+{
+    anotarCorteDe(*dbIntegracaoSAP, *dbIntegracaoTransacao);
+}
+
 bool TdtmTransacaoLoja::registrarCorte() noexcept
 {
-    return registrarCorteDe(*dbIntegracaoSAP, m_falhaCentral, *dbIntegracaoTransacao,
-                            m_parametros.falhasLoja(), QString::number(m_lojaSAP));
+    return registrarCorteDe(m_falhaCentral, m_parametros.falhasLoja(), QString::number(m_lojaSAP));
 }
 
 bool TdtmTransacaoLoja::conexaoPerdida()
 {
-    // A pass cut short lost both connections by its own cancel: registrarCorte told which one
-    // the outage is.
+    // The entry just logged begins the outage of each connection it found gone, unless the cut
+    // suppressed it (the cut's entry then does). A cut lands at any moment, this check included:
+    // its cancel ends both connections, and those it found waiting on their servers are its own
+    // to record (registrarCorte). A central connection it did not find waiting was dropped
+    // before it, by the error that the entry reports.
+    const bool escrita = m_ultimaEscrita;
+    const bool central = dbIntegracaoSAP->perdida();
+    const bool lojaPerdida = dbIntegracaoTransacao->perdida();
     const bool cortado = passoCortado();
-    bool perdida = false;
-    if (dbIntegracaoSAP->perdida()) {
+    if (central) {
         dbIntegracaoSAP->fechar(); // opened again by the next pass
-        if (!cortado)
+        if (escrita && (!cortado || !corteCentral()))
             m_falhaCentral.perdeu(QString());
-        perdida = true;
     }
-    if (dbIntegracaoTransacao->perdida()) {
+    if (lojaPerdida) {
         dbIntegracaoTransacao->fechar();
-        if (!cortado)
+        if (escrita && !cortado)
             m_parametros.falhasLoja().perdeu(QString::number(m_lojaSAP));
-        perdida = true;
     }
-    return perdida;
+    return central || lojaPerdida;
 }
 
 bool TdtmTransacaoLoja::passoNecessario(bool dispensavel)

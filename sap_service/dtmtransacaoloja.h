@@ -36,6 +36,7 @@ public:
     void fecharConexoes() noexcept;
     void closeDatabase() noexcept override { fecharConexoes(); }
     void cancelDatabase() noexcept override;
+    void anotarCorte() noexcept override;
     bool registrarCorte() noexcept override;
     void devolverCentral() noexcept override { FecharConexaoIntegracaoSAP(); }
 
@@ -84,9 +85,10 @@ private:
     std::unique_ptr<TConexaoBanco> dbIntegracaoTransacao; // store
     // Sales already reported as waiting, with the day of the notice.
     QHash<QString, QDate> m_avisados;
-    mutable int m_entradasLog = 0; // entries logged by this module
-    bool m_passoCompleto = true;   // the coming pass runs whatever the store holds
-    TAvisosFalha m_falhaCentral;   // outage of the central connection
+    mutable int m_entradasLog = 0;        // entries logged by this module
+    mutable bool m_ultimaEscrita = false; // the last one was written (not suppressed by a cut)
+    bool m_passoCompleto = true;          // the coming pass runs whatever the store holds
+    TAvisosFalha m_falhaCentral;          // outage of the central connection
     TEventosLoja m_eventos;
     TVendasLoja m_vendas;
 };

@@ -44,22 +44,27 @@ QString nomeExcecaoAtual()
 
 TWorkerDataModule::~TWorkerDataModule() = default;
 
-bool TWorkerDataModule::registrarCorteDe(TConexaoBanco &central, TAvisosFalha &falhaCentral,
-                                         TConexaoBanco &lojaConexao, TAvisosFalha &falhasLoja,
+void TWorkerDataModule::anotarCorteDe(const TConexaoBanco &central,
+                                      const TConexaoBanco &lojaConexao) noexcept
+{
+    m_corteCentral = central.esperaServidor();
+    m_corteLoja = lojaConexao.esperaServidor();
+}
+
+bool TWorkerDataModule::registrarCorteDe(TAvisosFalha &falhaCentral, TAvisosFalha &falhasLoja,
                                          const QString &loja) noexcept
 {
     try {
-        bool novo = false, espera = false;
-        if (central.esperaServidor()) {
-            espera = true;
+        bool novo = false;
+        if (m_corteCentral)
             novo = falhaCentral.perdeu(QString());
-        }
-        if (lojaConexao.esperaServidor()) {
-            espera = true;
+        if (m_corteLoja)
             novo = falhasLoja.perdeu(loja) || novo;
-        }
-        // Waiting on no server, the cut is news unless an outage of the module is under way.
-        return espera ? novo : !falhaCentral.falhando(QString()) && !falhasLoja.falhando(loja);
+        // Waiting on no server, the cut is news unless an outage of the module is under way
+        // (one that the pass's own entry began included).
+        if (!m_corteCentral && !m_corteLoja)
+            return !falhaCentral.falhando(QString()) && !falhasLoja.falhando(loja);
+        return novo;
     } catch (...) {
         return true;
     }
@@ -211,7 +216,6 @@ void TThreadIntegracao::executarVigiado(const TContextoPasso &ctx)
 bool TThreadIntegracao::vigiar(const TContextoPasso &ctx, const std::function<void()> &f)
 {
     FDataModule->encerrarPasso(false);
-    m_logarCorte = false;
     m_vigia->armar(limiteEspera());
     try {
         f();
@@ -226,7 +230,9 @@ bool TThreadIntegracao::vigiar(const TContextoPasso &ctx, const std::function<vo
     FDataModule->closeDatabase();
     RDadosLoja loja = ctx.DadosLoja;
     loja.NumeroSAP = FLoja;
-    if (m_ambiente.log && m_logarCorte)
+    // Decided here, after the pass: an entry the pass wrote before the cut may have begun the
+    // outage already.
+    if (m_ambiente.log && FDataModule->registrarCorte())
         m_ambiente.log(
             TTipoLog::tlGeral, TTipoMensagem::teSistema,
             QStringLiteral("O passo ficou mais de %1 s sem resposta do servidor e foi "
@@ -240,9 +246,8 @@ void TThreadIntegracao::estourouLimite() noexcept
 {
     std::lock_guard lock(m_dmMutex);
     if (FDataModule) {
+        FDataModule->anotarCorte();
         FDataModule->encerrarPasso(true);
-        if (FDataModule->registrarCorte())
-            m_logarCorte = true;
         FDataModule->cancelDatabase();
     }
 }

@@ -25,6 +25,8 @@ public:
     void armar();
     // The same with a new limit.
     void armar(std::chrono::milliseconds limite);
+    // Stops the limit; a call of the limit's function under way is waited for. Not from that
+    // function.
     void desarmar();
     // Whether the limit passed since the last armar().
     bool estourou() const { return m_estourou.load(); }
@@ -39,5 +41,6 @@ private:
     std::condition_variable_any m_cv;
     std::chrono::steady_clock::time_point m_prazo; // max(): unarmed
     std::atomic<bool> m_estourou{false};
+    bool m_disparando = false; // the limit's function runs
     std::jthread m_thread;
 };
