@@ -97,6 +97,7 @@ void TThreadIntegracao::iniciar()
     m_thread = std::jthread([this](std::stop_token parada) {
         m_threadId = idThreadAtual();
         TConexaoBanco::definirParadaDaThread(parada);
+        TConexaoBanco::definirVigiaDaThread(m_vigia.get());
         pthread_setname_np(pthread_self(), m_nome.left(15).toUtf8().constData());
         setpriority(PRIO_PROCESS, 0, getpriority(PRIO_PROCESS, 0) + 1);
         try {

@@ -29,6 +29,12 @@ void TVigia::armar()
     m_cv.notify_all();
 }
 
+std::chrono::steady_clock::time_point TVigia::prazo() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_prazo;
+}
+
 void TVigia::desarmar()
 {
     std::unique_lock lock(m_mutex);
