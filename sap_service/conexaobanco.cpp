@@ -29,6 +29,7 @@
 namespace {
 std::atomic<unsigned> g_sequencia{0};
 thread_local std::stop_token t_parada;
+thread_local const TVigia *t_vigia = nullptr;
 
 void recusarSeParando()
 {
@@ -158,6 +159,29 @@ bool aguardarSocket(int fd, short eventos, std::chrono::steady_clock::time_point
             return false;
     }
 }
+
+// After a wait's own limit passed: while the bound of the thread's pass runs too (armed, or
+// passed and cutting the pass), its cut is left to end the wait, so that the pass's entry is the
+// cut's and not the failed statement's. Both limits count from about the same moment, the
+// pass's no later; the grace is the time its thread gets to cancel once its limit passed (a
+// slower machine then only has the wait end by its own limit). True when the socket became ready
+// within it.
+bool aguardarCorteDoPasso(int fd, short eventos)
+{
+    if (!t_vigia)
+        return false;
+    constexpr std::chrono::seconds kTolerancia(5);
+    const auto agora = std::chrono::steady_clock::now();
+    auto prazo = agora;
+    if (!t_vigia->estourou()) {
+        prazo = t_vigia->prazo(); // time_point::max() when unarmed
+        if (prazo > agora + kTolerancia)
+            return false; // no bound due now: the wait's own limit ends it
+        prazo = std::max(prazo, agora);
+    }
+    return aguardarSocket(fd, eventos, prazo + kTolerancia);
+}
+
 } // namespace
 
 TConexaoBanco::TConexaoBanco(const QString &prefixoNome)
@@ -221,6 +245,11 @@ void TConexaoBanco::definirParadaDaThread(std::stop_token parada)
     t_parada = std::move(parada);
 }
 
+void TConexaoBanco::definirVigiaDaThread(const TVigia *vigia)
+{
+    t_vigia = vigia;
+}
+
 std::stop_token TConexaoBanco::paradaDaThread()
 {
     return t_parada;
@@ -244,7 +273,8 @@ bool TConexaoBanco::despachar(pg_conn *pg, std::chrono::milliseconds limite, boo
             ok = false;
             break;
         }
-        if (!aguardarSocket(socket, POLLOUT | POLLIN, prazo)) {
+        if (!aguardarSocket(socket, POLLOUT | POLLIN, prazo) &&
+            !aguardarCorteDoPasso(socket, POLLOUT | POLLIN)) {
             ::shutdown(socket, SHUT_RDWR);
             PQconsumeInput(pg);
             if (expirou)
@@ -276,7 +306,7 @@ bool TConexaoBanco::aguardarResposta(pg_conn *pg, std::chrono::milliseconds limi
     if (socket < 0)
         return false;
     while (PQisBusy(pg)) {
-        if (!aguardarSocket(socket, POLLIN, prazo)) {
+        if (!aguardarSocket(socket, POLLIN, prazo) && !aguardarCorteDoPasso(socket, POLLIN)) {
             ::shutdown(socket, SHUT_RDWR);
             PQconsumeInput(pg); // libpq sees the connection end: PQstatus becomes bad
             if (expirou)

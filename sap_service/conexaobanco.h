@@ -19,6 +19,7 @@ struct pg_conn;
 // One database connection of one thread (central PostgreSQL or a store's Firebird), with a
 // unique Qt connection name. Open, use and close it on the thread that owns it; only cancelar()
 // may be called from another thread.
+class TVigia;
 class TConexaoBanco
 {
 public:
@@ -41,6 +42,10 @@ public:
     // (the service is stopping). Each of the service's threads that opens connections sets it.
     static void definirParadaDaThread(std::stop_token parada);
     static std::stop_token paradaDaThread();
+    // The bound of the calling thread's passes (none: null), which ends their waits on the
+    // central server: aguardarResposta and despachar then end by their own limit only when it
+    // does not (see aguardarCorteDoPasso). Each worker thread sets it.
+    static void definirVigiaDaThread(const TVigia *vigia);
 
     // Waits for libpq to have the answer of what was sent on `pg` (PQgetResult then does not
     // block), polling the connection's socket. False when the connection failed or `limite`

@@ -252,10 +252,14 @@ void TdtmReducaoZLoja::cancelDatabase() noexcept
     dbIntegracaoReducaoZ->cancelar();
 }
 
+void TdtmReducaoZLoja::anotarCorte() noexcept
+{
+    anotarCorteDe(*dbRetail, *dbIntegracaoReducaoZ);
+}
+
 bool TdtmReducaoZLoja::registrarCorte() noexcept
 {
-    return registrarCorteDe(*dbRetail, m_falhaCentral, *dbIntegracaoReducaoZ,
-                            m_parametros.falhasLoja(), QString::number(FLojaSAP));
+    return registrarCorteDe(m_falhaCentral, m_parametros.falhasLoja(), QString::number(FLojaSAP));
 }
 
 void TdtmReducaoZLoja::executarPasso()

@@ -31,6 +31,7 @@ public:
     void FecharConexoes() noexcept;
     void closeDatabase() noexcept override { FecharConexoes(); }
     void cancelDatabase() noexcept override;
+    void anotarCorte() noexcept override;
     bool registrarCorte() noexcept override;
     void devolverCentral() noexcept override { FecharConexaoRetail(); }
 

@@ -3,6 +3,9 @@
 #include "sap_service/avisofalha.h"
 #include "sap_service/dtmparametros.h"
 #include "sap_service/leituraloja.h"
+#include "sap_service/transacaofirebird.h"
+
+#include <QScopeGuard>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -59,7 +62,8 @@ RDadosLoja TdtmTransacaoLoja::loja() const
 void TdtmTransacaoLoja::log(const QString &mensagem) const
 {
     ++m_entradasLog;
-    if (passoEncerrado())
+    m_ultimaEscrita = !passoEncerrado();
+    if (!m_ultimaEscrita)
         return; // the worker logs the overrun once
     m_escritaLog(TTipoLog::tlGeral, TTipoMensagem::teSistema, mensagem, loja(), m_threadID);
 }
@@ -169,35 +173,69 @@ bool TdtmTransacaoLoja::passoReintegracao() const
     return m_sequencia >= iteracoes;
 }
 
+void TdtmTransacaoLoja::anotarCorte() noexcept
+{
+    anotarCorteDe(*dbIntegracaoSAP, *dbIntegracaoTransacao);
+}
+
 bool TdtmTransacaoLoja::registrarCorte() noexcept
 {
-    return registrarCorteDe(*dbIntegracaoSAP, m_falhaCentral, *dbIntegracaoTransacao,
-                            m_parametros.falhasLoja(), QString::number(m_lojaSAP));
+    return registrarCorteDe(m_falhaCentral, m_parametros.falhasLoja(), QString::number(m_lojaSAP));
 }
 
 bool TdtmTransacaoLoja::conexaoPerdida()
 {
-    // A pass cut short lost both connections by its own cancel: registrarCorte told which one
-    // the outage is.
+    // The entry just logged begins the outage of each connection it found gone, unless the cut
+    // suppressed it (the cut's entry then does). A cut lands at any moment, this check included:
+    // its cancel ends both connections, and those it found waiting on their servers are its own
+    // to record (registrarCorte). A central connection it did not find waiting was dropped
+    // before it, by the error that the entry reports.
+    const bool escrita = m_ultimaEscrita;
+    const bool central = dbIntegracaoSAP->perdida();
+    const bool lojaPerdida = dbIntegracaoTransacao->perdida();
     const bool cortado = passoCortado();
-    bool perdida = false;
-    if (dbIntegracaoSAP->perdida()) {
+    if (central) {
         dbIntegracaoSAP->fechar(); // opened again by the next pass
-        if (!cortado)
+        if (escrita && (!cortado || !corteCentral()))
             m_falhaCentral.perdeu(QString());
-        perdida = true;
     }
-    if (dbIntegracaoTransacao->perdida()) {
+    if (lojaPerdida) {
         dbIntegracaoTransacao->fechar();
-        if (!cortado)
+        if (escrita && !cortado)
             m_parametros.falhasLoja().perdeu(QString::number(m_lojaSAP));
-        perdida = true;
     }
-    return perdida;
+    return central || lojaPerdida;
+}
+
+bool TdtmTransacaoLoja::passoNecessario(bool dispensavel)
+{
+    RDadosLoja l;
+    if (!dispensavel || !m_parametros.DadosLoja(m_lojaSAP, l) || !l.Transacao.Ativa)
+        return true;
+    // A store not yet attached is attached by the pass itself: the attaches take turns, and a
+    // wait for that turn outside a place would count against this test's bound.
+    const int iteracoes = m_parametros.parametros()->Centralizador.IteracoesReintegracao;
+    if (m_passoCompleto || !dbIntegracaoTransacao->aberta() || l.TipoExtracao != u"F" ||
+        m_sequencia + 1 >= iteracoes)
+        return true;
+    try {
+        const QDate inicio =
+            l.DataInicioIntegracao.isValid() ? l.DataInicioIntegracao : QDate(1899, 12, 30);
+        if (consultarInteiroFirebird(dbIntegracaoTransacao->db(),
+                                     QString::fromLatin1(LeituraLoja::kSqlPendentesLoja)
+                                         .arg(inicio.toString(QStringLiteral("yyyy-MM-dd")))) != 0)
+            return true;
+    } catch (const std::exception &) {
+        return true; // the pass meets the error and logs it
+    }
+    iniciarCiclo();
+    return false;
 }
 
 void TdtmTransacaoLoja::executarPasso()
 {
+    const int entradas = m_entradasLog;
+    const auto completo = qScopeGuard([&] { m_passoCompleto = m_entradasLog != entradas; });
     RDadosLoja l;
     if (!m_parametros.DadosLoja(m_lojaSAP, l) || !l.Transacao.Ativa) {
         fecharConexoes(); // a store not listed or switched off: nothing to copy

@@ -36,11 +36,19 @@ public:
     void fecharConexoes() noexcept;
     void closeDatabase() noexcept override { fecharConexoes(); }
     void cancelDatabase() noexcept override;
+    void anotarCorte() noexcept override;
     bool registrarCorte() noexcept override;
     void devolverCentral() noexcept override { FecharConexaoIntegracaoSAP(); }
 
     // One pass of the POS-data worker, in the worker table's order.
     void executarPasso() override;
+    // With `dispensavel`, false when the store, already attached, has no row pending for the
+    // coming pass ('F' mode), read on the store connection alone (no connection check: a lost
+    // connection fails the test, and the whole pass that follows opens it again); the pass then
+    // counts in the re-integration cycle. The first pass, one after a pass that logged an entry
+    // (its flow tries again) and the re-integration pass (which also copies the number voids
+    // another instance brought in) always run.
+    bool passoNecessario(bool dispensavel) override;
 
     // Re-integration cycle around the passes.
     void iniciarCiclo();
@@ -77,8 +85,10 @@ private:
     std::unique_ptr<TConexaoBanco> dbIntegracaoTransacao; // store
     // Sales already reported as waiting, with the day of the notice.
     QHash<QString, QDate> m_avisados;
-    mutable int m_entradasLog = 0; // entries logged by this module
-    TAvisosFalha m_falhaCentral;   // outage of the central connection
+    mutable int m_entradasLog = 0;        // entries logged by this module
+    mutable bool m_ultimaEscrita = false; // the last one was written (not suppressed by a cut)
+    bool m_passoCompleto = true;          // the coming pass runs whatever the store holds
+    TAvisosFalha m_falhaCentral;          // outage of the central connection
     TEventosLoja m_eventos;
     TVendasLoja m_vendas;
 };

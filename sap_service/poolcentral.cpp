@@ -11,39 +11,52 @@ void TPoolCentral::Vaga::devolver()
 TPoolCentral::Vaga TPoolCentral::emprestar(int tamanho, std::stop_token parada)
 {
     std::unique_lock lock(m_mutex);
-    const std::uint64_t pedido = m_proximo++;
-    m_fila.push_back(pedido);
-    const bool atendido = m_cv.wait(lock, parada, [&] {
-        return m_encerrado || (m_fila.front() == pedido && m_emUso < std::max(1, tamanho));
-    });
-    m_fila.erase(std::find(m_fila.begin(), m_fila.end(), pedido));
-    if (!atendido || m_encerrado) {
-        lock.unlock();
-        m_cv.notify_all(); // the next request may be first now
+    if (m_encerrado || parada.stop_requested())
         return Vaga();
+    const int limite = std::max(1, tamanho);
+    if (m_fila.empty() && m_emUso < limite) {
+        ++m_emUso;
+        return Vaga(this);
     }
-    ++m_emUso;
-    lock.unlock();
-    m_cv.notify_all();
-    return Vaga(this);
+    Pedido pedido;
+    pedido.limite = limite;
+    m_fila.push_back(&pedido);
+    pedido.cv.wait(lock, parada, [&] { return pedido.atendido || m_encerrado; });
+    if (pedido.atendido && !m_encerrado)
+        return Vaga(this);
+    if (pedido.atendido)
+        --m_emUso; // handed over as the service stopped
+    else
+        m_fila.erase(std::find(m_fila.begin(), m_fila.end(), &pedido));
+    atender(); // the request behind may be first now
+    return Vaga();
+}
+
+void TPoolCentral::atender()
+{
+    while (!m_fila.empty() && !m_encerrado && m_emUso < m_fila.front()->limite) {
+        Pedido *primeiro = m_fila.front();
+        m_fila.pop_front();
+        ++m_emUso;
+        primeiro->atendido = true;
+        // Under the mutex: the request cannot leave its wait (and its stack) before this returns.
+        primeiro->cv.notify_one();
+    }
 }
 
 void TPoolCentral::devolver()
 {
-    {
-        std::lock_guard lock(m_mutex);
-        --m_emUso;
-    }
-    m_cv.notify_all();
+    std::lock_guard lock(m_mutex);
+    --m_emUso;
+    atender();
 }
 
 void TPoolCentral::encerrar()
 {
-    {
-        std::lock_guard lock(m_mutex);
-        m_encerrado = true;
-    }
-    m_cv.notify_all();
+    std::lock_guard lock(m_mutex);
+    m_encerrado = true;
+    for (Pedido *p : m_fila)
+        p->cv.notify_one();
 }
 
 int TPoolCentral::emUso() const

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <condition_variable>
-#include <cstdint>
 #include <deque>
 #include <mutex>
 #include <stop_token>
@@ -9,7 +8,8 @@
 // The bound on the service's central connections: a pass takes a place before it opens its
 // central connection and gives it back once that connection is closed, so that however many
 // stores the service serves, no more connections than places are open at once. Places are
-// handed out in the order they were asked for; a pass waits its turn rather than failing.
+// handed out in the order they were asked for; a pass waits its turn rather than failing. A place
+// given back goes straight to the first waiting request, and only its thread is woken.
 class TPoolCentral
 {
 public:
@@ -51,12 +51,20 @@ public:
     int aguardando() const;
 
 private:
+    // A waiting request, on its thread's stack while it is in the queue.
+    struct Pedido
+    {
+        int limite = 1;
+        bool atendido = false; // a place was counted for it
+        std::condition_variable_any cv;
+    };
+
     void devolver();
+    // Gives the free places to the requests at the head of the queue (mutex held).
+    void atender();
 
     mutable std::mutex m_mutex;
-    std::condition_variable_any m_cv;
-    std::deque<std::uint64_t> m_fila; // requests waiting, first come first
-    std::uint64_t m_proximo = 0;
+    std::deque<Pedido *> m_fila; // requests waiting, first come first
     int m_emUso = 0;
     bool m_encerrado = false;
 };

@@ -44,22 +44,27 @@ QString nomeExcecaoAtual()
 
 TWorkerDataModule::~TWorkerDataModule() = default;
 
-bool TWorkerDataModule::registrarCorteDe(TConexaoBanco &central, TAvisosFalha &falhaCentral,
-                                         TConexaoBanco &lojaConexao, TAvisosFalha &falhasLoja,
+void TWorkerDataModule::anotarCorteDe(const TConexaoBanco &central,
+                                      const TConexaoBanco &lojaConexao) noexcept
+{
+    m_corteCentral = central.esperaServidor();
+    m_corteLoja = lojaConexao.esperaServidor();
+}
+
+bool TWorkerDataModule::registrarCorteDe(TAvisosFalha &falhaCentral, TAvisosFalha &falhasLoja,
                                          const QString &loja) noexcept
 {
     try {
-        bool novo = false, espera = false;
-        if (central.esperaServidor()) {
-            espera = true;
+        bool novo = false;
+        if (m_corteCentral)
             novo = falhaCentral.perdeu(QString());
-        }
-        if (lojaConexao.esperaServidor()) {
-            espera = true;
+        if (m_corteLoja)
             novo = falhasLoja.perdeu(loja) || novo;
-        }
-        // Waiting on no server, the cut is news unless an outage of the module is under way.
-        return espera ? novo : !falhaCentral.falhando(QString()) && !falhasLoja.falhando(loja);
+        // Waiting on no server, the cut is news unless an outage of the module is under way
+        // (one that the pass's own entry began included).
+        if (!m_corteCentral && !m_corteLoja)
+            return !falhaCentral.falhando(QString()) && !falhasLoja.falhando(loja);
+        return novo;
     } catch (...) {
         return true;
     }
@@ -92,6 +97,7 @@ void TThreadIntegracao::iniciar()
     m_thread = std::jthread([this](std::stop_token parada) {
         m_threadId = idThreadAtual();
         TConexaoBanco::definirParadaDaThread(parada);
+        TConexaoBanco::definirVigiaDaThread(m_vigia.get());
         pthread_setname_np(pthread_self(), m_nome.left(15).toUtf8().constData());
         setpriority(PRIO_PROCESS, 0, getpriority(PRIO_PROCESS, 0) + 1);
         try {
@@ -190,20 +196,30 @@ std::chrono::milliseconds TThreadIntegracao::limiteEspera() const
 
 // Runs one pass under the bound of its waits, holding a place of the service's central
 // connections (waited for in turn, outside the bound) that it gives back with its central
-// connection. A pass cut short by the bound has its connections closed (the next pass opens them
-// again) and leaves one log entry, unless it only prolongs an outage its module logged already.
+// connection. While places are scarce, a pass that its module finds idle takes none.
 void TThreadIntegracao::executarVigiado(const TContextoPasso &ctx)
 {
-    const TPoolCentral::Vaga vaga = m_ambiente.parametros->pool().emprestar(
-        configuracao()->Centralizador.ConexoesCentral, ctx.Parada);
+    TPoolCentral &pool = m_ambiente.parametros->pool();
+    const int vagas = configuracao()->Centralizador.ConexoesCentral;
+    const bool escassas = pool.aguardando() > 0 || pool.emUso() >= std::max(1, vagas);
+    bool necessario = true;
+    if (!vigiar(ctx, [&] { necessario = FDataModule->passoNecessario(escassas); }) || !necessario)
+        return;
+    const TPoolCentral::Vaga vaga = pool.emprestar(vagas, ctx.Parada);
     if (!vaga)
         return; // stopping
     const auto devolver = qScopeGuard([this] { FDataModule->devolverCentral(); });
+    vigiar(ctx, [&] { m_hooks.executarPasso(*FDataModule, ctx); });
+}
+
+// A run cut short by the bound has its connections closed (the next pass opens them again) and
+// leaves one log entry, unless it only prolongs an outage its module logged already.
+bool TThreadIntegracao::vigiar(const TContextoPasso &ctx, const std::function<void()> &f)
+{
     FDataModule->encerrarPasso(false);
-    m_logarCorte = false;
     m_vigia->armar(limiteEspera());
     try {
-        m_hooks.executarPasso(*FDataModule, ctx);
+        f();
     } catch (...) {
         m_vigia->desarmar();
         if (!FDataModule->passoCortado())
@@ -211,26 +227,28 @@ void TThreadIntegracao::executarVigiado(const TContextoPasso &ctx)
     }
     m_vigia->desarmar();
     if (!FDataModule->passoCortado())
-        return;
+        return true;
     FDataModule->closeDatabase();
     RDadosLoja loja = ctx.DadosLoja;
     loja.NumeroSAP = FLoja;
-    if (m_ambiente.log && m_logarCorte)
+    // Decided here, after the pass: an entry the pass wrote before the cut may have begun the
+    // outage already.
+    if (m_ambiente.log && FDataModule->registrarCorte())
         m_ambiente.log(
             TTipoLog::tlGeral, TTipoMensagem::teSistema,
             QStringLiteral("O passo ficou mais de %1 s sem resposta do servidor e foi "
                            "encerrado; as conexões serão abertas de novo no próximo passo.")
                 .arg(m_vigia->limite().count() / 1000),
             loja, m_threadId);
+    return false;
 }
 
 void TThreadIntegracao::estourouLimite() noexcept
 {
     std::lock_guard lock(m_dmMutex);
     if (FDataModule) {
+        FDataModule->anotarCorte();
         FDataModule->encerrarPasso(true);
-        if (FDataModule->registrarCorte())
-            m_logarCorte = true;
         FDataModule->cancelDatabase();
     }
 }

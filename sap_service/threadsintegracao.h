@@ -38,13 +38,27 @@ public:
     // Makes a database call that blocks the owning thread fail; called from the supervisor's
     // thread during a stop (TConexaoBanco::cancelar does this for one connection).
     virtual void cancelDatabase() noexcept = 0;
-    // The pass overran its bound; called from the watchdog's thread before cancelDatabase().
-    // Whether the worker logs the overrun: a module that follows its connections' outages
-    // records the connections that waited on their servers as lost, and answers whether that
-    // began an outage (its connections' next opening then logs the end). Always by default.
+    // The pass overran its bound; called from the watchdog's thread before the pass is marked
+    // cut and cancelDatabase() runs: notes which connections wait on their servers. Nothing by
+    // default.
+    virtual void anotarCorte() noexcept {}
+    // After a pass cut short, on the worker's thread once the pass returned (every entry it wrote
+    // and every loss it recorded are in): whether the worker logs the overrun. A module that
+    // follows its connections' outages records the connections noted by anotarCorte() as lost,
+    // and answers whether that began an outage (its connections' next opening then logs the
+    // end). Always by default.
     virtual bool registrarCorte() noexcept { return true; }
     // One pass of the worker, which its hooks run; none by default.
     virtual void executarPasso() {}
+    // Asked under the pass's bound before the pass waits for its central place. With
+    // `dispensavel` (places are scarce: all taken, or requests waiting), false when the module's
+    // other servers show that the pass has nothing to do; it then takes no place and does not
+    // run. True by default.
+    virtual bool passoNecessario(bool dispensavel)
+    {
+        (void)dispensavel;
+        return true;
+    }
     // After each pass: closes the central connection(s) of the module, whose place in the
     // service's bound (TPoolCentral) the pass gives back. All connections by default.
     virtual void devolverCentral() noexcept { closeDatabase(); }
@@ -69,14 +83,19 @@ public:
     void parar() { m_parando = true; }
 
 protected:
-    // registrarCorte() of a module with one central and one store connection: each of them that
-    // waited on its server is recorded as lost in its outage book (the store's under `loja`).
-    static bool registrarCorteDe(TConexaoBanco &central, TAvisosFalha &falhaCentral,
-                                 TConexaoBanco &lojaConexao, TAvisosFalha &falhasLoja,
-                                 const QString &loja) noexcept;
+    // anotarCorte() and registrarCorte() of a module with one central and one store connection:
+    // each of them that waited on its server when the bound passed is recorded as lost in its
+    // outage book (the store's under `loja`).
+    void anotarCorteDe(const TConexaoBanco &central, const TConexaoBanco &lojaConexao) noexcept;
+    bool registrarCorteDe(TAvisosFalha &falhaCentral, TAvisosFalha &falhasLoja,
+                          const QString &loja) noexcept;
+    // Whether the cut of this pass found the central connection waiting on its server.
+    bool corteCentral() const { return m_corteCentral.load(); }
 
 private:
     std::function<void()> m_avanco;
+    std::atomic<bool> m_corteCentral{false};
+    std::atomic<bool> m_corteLoja{false};
     std::atomic<bool> m_encerrado{false};
     std::atomic<bool> m_parando{false};
 };
@@ -161,6 +180,8 @@ private:
     void pausar(std::stop_token parada);
     void executarComGuarda(const TContextoPasso &ctx);
     void executarVigiado(const TContextoPasso &ctx);
+    // Runs `f` under the bound of the pass's waits; false when the bound cut it short.
+    bool vigiar(const TContextoPasso &ctx, const std::function<void()> &f);
     void estourouLimite() noexcept;
     std::chrono::milliseconds limiteEspera() const;
 
@@ -169,7 +190,6 @@ private:
     std::atomic<std::int32_t> m_threadId{0};
     std::atomic<bool> m_terminou{false};
     std::atomic<bool> m_falhou{false};
-    std::atomic<bool> m_logarCorte{false}; // the current pass's cut is to be logged
     mutable std::mutex m_mutex;
     QString m_erro;    // message of the error that ended the loop
     QString m_message; // FMessage

@@ -396,3 +396,42 @@ bool TTransacaoFirebird::rollback(QString *erro) noexcept
     }
     return false;
 }
+
+qint64 consultarInteiroFirebird(const QSqlDatabase &db, const QString &sql)
+{
+    const QVariant handle = db.isOpen() && db.driver() ? db.driver()->handle() : QVariant();
+    isc_db_handle banco = handle.isValid() ? handle.value<isc_db_handle>() : 0;
+    if (!banco)
+        throw EServico(QStringLiteral("Conexão com a loja fechada."));
+    static const char kLeitura[] = {isc_tpb_version3, isc_tpb_read, isc_tpb_read_committed,
+                                    isc_tpb_rec_version, isc_tpb_nowait};
+    ISC_STATUS_ARRAY status;
+    isc_tr_handle transacao = 0;
+    if (isc_start_transaction(status, &transacao, 1, &banco, short(sizeof kLeitura), kLeitura))
+        throw EServico(mensagem(status));
+    ISC_INT64 valor = 0;
+    short nulo = 0;
+    std::vector<char> saida(XSQLDA_LENGTH(1), 0);
+    XSQLDA *da = reinterpret_cast<XSQLDA *>(saida.data());
+    da->version = SQLDA_VERSION1;
+    da->sqln = da->sqld = 1;
+    da->sqlvar[0].sqltype = SQL_INT64 | 1;
+    da->sqlvar[0].sqllen = sizeof valor;
+    da->sqlvar[0].sqldata = reinterpret_cast<char *>(&valor);
+    da->sqlvar[0].sqlind = &nulo;
+    const QByteArray texto = sql.toUtf8();
+    if (isc_dsql_exec_immed2(status, &banco, &transacao, 0, texto.constData(), SQL_DIALECT_V6,
+                             nullptr, da)) {
+        const QString erro = mensagem(status);
+        isc_rollback_transaction(status, &transacao);
+        throw EServico(erro);
+    }
+    if (isc_commit_transaction(status, &transacao)) {
+        const QString erro = mensagem(status);
+        isc_rollback_transaction(status, &transacao);
+        throw EServico(erro);
+    }
+    if (nulo)
+        throw EServico(QStringLiteral("Resultado nulo em: ") + sql);
+    return qint64(valor);
+}

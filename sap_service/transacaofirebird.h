@@ -45,3 +45,9 @@ private:
     struct Dados;
     std::unique_ptr<Dados> d;
 };
+
+// The integer that a one-row, one-column statement without parameters gives, run in a
+// read-only read-committed transaction of its own on `db` (an open QIBASE connection): such a
+// transaction writes nothing to the database, at its start or at its end. Throws EServico with
+// the server's message. Owning thread of the connection only.
+qint64 consultarInteiroFirebird(const QSqlDatabase &db, const QString &sql);

@@ -29,13 +29,19 @@ void TVigia::armar()
     m_cv.notify_all();
 }
 
+std::chrono::steady_clock::time_point TVigia::prazo() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_prazo;
+}
+
 void TVigia::desarmar()
 {
-    {
-        std::lock_guard lock(m_mutex);
-        m_prazo = std::chrono::steady_clock::time_point::max();
-    }
+    std::unique_lock lock(m_mutex);
+    m_prazo = std::chrono::steady_clock::time_point::max();
     m_cv.notify_all();
+    // A call under way belongs to the time now ended: none runs once this returns.
+    m_cv.wait(lock, [this] { return !m_disparando; });
 }
 
 void TVigia::vigiar(std::stop_token parada)
@@ -53,8 +59,11 @@ void TVigia::vigiar(std::stop_token parada)
             return;
         m_prazo = std::chrono::steady_clock::time_point::max();
         m_estourou = true;
+        m_disparando = true;
         lock.unlock();
         m_aoEstourar();
         lock.lock();
+        m_disparando = false;
+        m_cv.notify_all();
     }
 }

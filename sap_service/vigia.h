@@ -25,19 +25,24 @@ public:
     void armar();
     // The same with a new limit.
     void armar(std::chrono::milliseconds limite);
+    // Stops the limit; a call of the limit's function under way is waited for. Not from that
+    // function.
     void desarmar();
     // Whether the limit passed since the last armar().
     bool estourou() const { return m_estourou.load(); }
     std::chrono::milliseconds limite() const { return m_limite.load(); }
+    // When the limit passes (time_point::max() while unarmed, and once it passed).
+    std::chrono::steady_clock::time_point prazo() const;
 
 private:
     void vigiar(std::stop_token parada);
 
     std::atomic<std::chrono::milliseconds> m_limite;
     std::function<void()> m_aoEstourar;
-    std::mutex m_mutex;
+    mutable std::mutex m_mutex;
     std::condition_variable_any m_cv;
     std::chrono::steady_clock::time_point m_prazo; // max(): unarmed
     std::atomic<bool> m_estourou{false};
+    bool m_disparando = false; // the limit's function runs
     std::jthread m_thread;
 };

@@ -81,12 +81,13 @@ TEST_F(Operacao, ACentralLinkFrozenPastTheBoundIsDroppedOnceAndSigtermStillEndsT
     // Frozen while the insert of the sale in the middle waits at a gate.
     auto portao = std::make_unique<Portao>(4303);
     reterVenda(kVendas / 2, 4303);
+    // The bound is wide enough for a store attach on a loaded machine: only the freeze overruns it.
     Instancia &i = iniciar(viaProxy + "[Loja]\nAtivaTransacao=1\nIntervaloTransacao=1\n"
-                                      "[Centralizador]\nLimiteResposta=2\nLimiteConexao=2\n");
+                                      "[Centralizador]\nLimiteResposta=10\nLimiteConexao=2\n");
     ASSERT_TRUE(portao->aguardarEsperando(60000)) << "the pass never reached the held sale";
     proxy.congelar(true); // no reset, no data: only the bound ends the waits
     ASSERT_LT(numero(QStringLiteral("SELECT count(*) FROM ttransacao")), kVendas);
-    // The bound (2 s) ends the pass.
+    // The bound (10 s) ends the pass.
     EXPECT_TRUE(aguardar(
         [&] { return logCompleto(i.dir.path()).contains("sem resposta do servidor"); }, 60000));
     portao.reset();

@@ -1,0 +1,214 @@
+// A POS-data pass with nothing to copy, while central places are scarce: the store alone tells
+// it, and the pass then takes no place.
+#include "sap_service/dtmparametros.h"
+#include "sap_service/poolcentral.h"
+#include "sap_service/tests/transacaofixture.h"
+#include "sap_service/threadsintegracao.h"
+
+#include <QScopeGuard>
+
+#include <atomic>
+
+namespace {
+
+QString hojeLoja()
+{
+    return QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
+}
+
+// The store rows of each flow, pending, and the statement that flags them copied.
+struct LinhaPendente
+{
+    const char *nome;
+    std::function<void(StoreDb &)> gravar;
+    QString marcar;
+};
+
+QVector<LinhaPendente> linhasPendentes()
+{
+    auto venda = [](int numero, auto ajuste) {
+        return [numero, ajuste](StoreDb &db) {
+            VendaLoja v = VendaLoja::cupom(numero, 10);
+            ajuste(v);
+            v.gravar(db);
+        };
+    };
+    auto isql = [](QString sql) { return [sql](StoreDb &db) { db.isql(sql); }; };
+    return {
+        {"sale", venda(1, [](VendaLoja &) {}),
+         QStringLiteral("UPDATE TPED_PEDIDO_VENDA SET TPED_INTEGRADO = 'S';")},
+        {"cancellation",
+         venda(2,
+               [](VendaLoja &v) {
+                   v.integrado = QStringLiteral("S");
+                   v.cancelada = true;
+               }),
+         QStringLiteral("UPDATE TPED_PEDIDOS_CANCELADOS SET TPED_INTEGRADO = 'S';")},
+        {"item cancellation",
+         venda(3,
+               [](VendaLoja &v) {
+                   v.integrado = QStringLiteral("S");
+                   v.itensCancelados = v.itens;
+               }),
+         QStringLiteral("UPDATE TNOT_ITEM_CANCELADO SET TNOT_INTEGRADO = 'S';")},
+        {"PDV data",
+         isql(QStringLiteral("INSERT INTO TFIS_PDV_EVENTOS (TFIS_UNIDADE, TFIS_CNPJ, TFIS_CAIXA, "
+                             "TFIS_MOVIMENTO, TFIS_SERIAL_VIRTUAL, TFIS_NFE_SERIE, "
+                             "TFIS_NFE_MODELO) VALUES (21, '12345678000199', 2, '%1', 'SV2', "
+                             "'1', '65');")
+                  .arg(hojeLoja())),
+         QStringLiteral("UPDATE TFIS_PDV_EVENTOS SET TFIS_INTEGRADO = 'S';")},
+        {"NFC-e event",
+         isql(QStringLiteral("INSERT INTO TFIS_EVENTO_NFCE (TFIS_UNIDADE_FK_PK, "
+                             "TFIS_SERIAL_VECF_PK, TFIS_SERIE_NOTA_PK, TFIS_NUMERO_NOTA_PK, "
+                             "TFIS_STATUS_SEFAZ_PK, TFIS_CHAVE_ACESSO, TFIS_CAIXA, TFIS_DATA, "
+                             "TFIS_COO, TFIS_VERSAO_XML, TFIS_HORA) VALUES (21, 'SER001', '1', 7, "
+                             "100, 'CH7', 2, '%1', 7, '4.00', '10:00:00');")
+                  .arg(hojeLoja())),
+         QStringLiteral("UPDATE TFIS_EVENTO_NFCE SET TFIS_INTEGRADO = 'S';")},
+        {"non-fiscal operation",
+         isql(QStringLiteral(
+                  "INSERT INTO TLOG_OPERACOES_FISCAL (ID_SEQUENCIAL_QUARVEL, TLOG_SEQUENCIA_PK, "
+                  "TLOG_NUMERO_CUPOM_PK, TLOG_CAIXA_FK_PK, TLOG_SERIAL_ECF_FK_PK, TLOG_DATA_PK, "
+                  "TLOG_HORA_PK, TLOG_TIPO_OPER_PK, TLOG_VALOR) VALUES (1, 1, 500, 2, 'SER001', "
+                  "'%1', '8:00', 'ABG', 12.5);")
+                  .arg(hojeLoja())),
+         QStringLiteral("UPDATE TLOG_OPERACOES_FISCAL SET TLOG_INTEGRADO = 'S';")},
+    };
+}
+
+} // namespace
+
+TEST_F(Transacao, APassIsNeededWhileAStoreRowOfAnyFlowIsPendingAndNotOnceItIsFlagged)
+{
+    configurar(QStringLiteral("[Centralizador]\nIteracoesReintegracao=100\n"));
+    // The first pass runs whatever the store holds, and attaches it.
+    EXPECT_TRUE(m_dm->passoNecessario(true));
+    m_dm->executarPasso();
+    ASSERT_TRUE(m_log.entradas().isEmpty());
+    EXPECT_FALSE(m_dm->passoNecessario(true));
+
+    for (const LinhaPendente &c : linhasPendentes()) {
+        SCOPED_TRACE(c.nome);
+        c.gravar(*m_loja);
+        EXPECT_TRUE(m_dm->passoNecessario(true));
+        m_loja->isql(c.marcar);
+        EXPECT_FALSE(m_dm->passoNecessario(true));
+    }
+
+    // While places are plenty every pass runs.
+    EXPECT_TRUE(m_dm->passoNecessario(false));
+
+    // What a pass copies it flags: the pass after it has nothing to do.
+    VendaLoja::gravar(*m_loja, {VendaLoja::cupom(20, 10), VendaLoja::cupom(21, 12)});
+    m_loja->isql(QStringLiteral("UPDATE TFIS_PDV_EVENTOS SET TFIS_INTEGRADO = 'N';"
+                                "UPDATE TLOG_OPERACOES_FISCAL SET TLOG_INTEGRADO = 'N';"));
+    EXPECT_TRUE(m_dm->passoNecessario(true));
+    m_dm->executarPasso();
+    EXPECT_EQ(contar(QStringLiteral("ttransacao")), 2);
+    EXPECT_EQ(contar(QStringLiteral("tfis_pdv_eventos")), 1);
+    EXPECT_EQ(contar(QStringLiteral("toperacao_nfiscal")), 1);
+    EXPECT_FALSE(m_dm->passoNecessario(true));
+}
+
+TEST_F(Transacao, ThePassAfterALoggedEntryTheReintegrationPassAndDatedExtractionAlwaysRun)
+{
+    configurar(QStringLiteral("[Centralizador]\nIteracoesReintegracao=3\n"));
+    m_dm->executarPasso(); // the cycle's first pass
+    // Idle passes count in the re-integration cycle: the third pass is the re-integration one.
+    EXPECT_FALSE(m_dm->passoNecessario(true));
+    EXPECT_TRUE(m_dm->passoNecessario(true));
+    EXPECT_TRUE(m_dm->passoNecessario(true));
+    m_dm->executarPasso(); // the re-integration pass; the cycle starts again
+    ASSERT_TRUE(m_log.entradas().isEmpty());
+
+    // The 'D' mode reads its dates whatever the flags.
+    definirLoja(QStringLiteral("D"), m_loja->connectionString(),
+                QStringLiteral("CURRENT_DATE, CURRENT_DATE"));
+    EXPECT_TRUE(m_dm->passoNecessario(true));
+    definirLoja(QStringLiteral("F"), m_loja->connectionString());
+    EXPECT_FALSE(m_dm->passoNecessario(true));
+
+    // A pass that logged an entry (a sale whose totals don't add up) is followed by a whole one.
+    VendaLoja torta = VendaLoja::cupom(5, 10);
+    torta.bruto = 99;
+    torta.gravar(*m_loja);
+    m_dm->executarPasso();
+    ASSERT_FALSE(m_log.entradas().isEmpty());
+    m_loja->isql(QStringLiteral("UPDATE TPED_PEDIDO_VENDA SET TPED_INTEGRADO = 'S';"));
+    EXPECT_TRUE(m_dm->passoNecessario(true));
+}
+
+namespace {
+
+// A worker's module whose pass counts, and which tells the worker whether a pass is needed.
+class ModuloOcioso : public TWorkerDataModule
+{
+public:
+    void closeDatabase() noexcept override {}
+    void cancelDatabase() noexcept override {}
+    bool passoNecessario(bool dispensavel) override
+    {
+        if (!dispensavel)
+            return true;
+        ++perguntas;
+        return necessario;
+    }
+    std::atomic<bool> necessario{false};
+    std::atomic<int> perguntas{0}, passos{0};
+};
+
+} // namespace
+
+// The worker lets its module skip a pass only while places are scarce; an idle pass then neither
+// waits for a place nor runs, and a needed one waits its turn.
+TEST(PassoOcioso, WhilePlacesAreScarceAnIdlePassTakesNoPlaceAndANeededOneWaitsItsTurn)
+{
+    QTemporaryDir dir;
+    escreverArquivo(dir.path() + "/ParametrosSistema.ini",
+                    (secaoOracle() + "[Loja]\nAtivaTransacao=1\nIntervaloTransacao=1\n"
+                                     "[Centralizador]\nConexoesCentral=1\n")
+                        .toUtf8());
+    TdtmParametros::Opcoes o;
+    o.pasta = dir.path();
+    o.timer = false;
+    auto parametros = std::make_shared<TdtmParametros>(o);
+    TPoolCentral &pool = parametros->pool();
+    LogMemoria log;
+    std::atomic<ModuloOcioso *> modulo{nullptr};
+    TWorkerHooks hooks;
+    hooks.criarDataModule = [&modulo](const TContextoPasso &) {
+        auto m = std::make_unique<ModuloOcioso>();
+        modulo = m.get();
+        return std::unique_ptr<TWorkerDataModule>(std::move(m));
+    };
+    std::atomic<int> passos{0};
+    hooks.executarPasso = [&passos](TWorkerDataModule &, const TContextoPasso &) { ++passos; };
+    // A store of its own: its passes never meet another test's worker's guard.
+    TThreadTransacaoLoja worker(1987, hooks, {parametros, log.escrita()});
+    const auto fim = qScopeGuard([&] { pool.encerrar(); }); // ends a wait for a place
+
+    // A free place: the pass takes it, never skipped.
+    ASSERT_TRUE(aguardar([&] { return passos >= 2; }, 30000));
+    ASSERT_NE(modulo.load(), nullptr);
+    EXPECT_EQ(modulo.load()->perguntas, 0);
+
+    // The one place held elsewhere: idle passes run no pass and never queue.
+    TPoolCentral::Vaga vaga = pool.emprestar(1);
+    ASSERT_TRUE(vaga);
+    const int passosAntes = passos;
+    ASSERT_TRUE(aguardar(
+        [&] {
+            EXPECT_EQ(pool.aguardando(), 0);
+            return modulo.load()->perguntas >= 3;
+        },
+        30000));
+    EXPECT_EQ(passos, passosAntes);
+
+    // A needed pass waits for the place, and runs once it is given back.
+    modulo.load()->necessario = true;
+    ASSERT_TRUE(aguardar([&] { return pool.aguardando() == 1; }, 30000));
+    EXPECT_EQ(passos, passosAntes);
+    vaga.devolver();
+    EXPECT_TRUE(aguardar([&] { return passos > passosAntes; }, 30000));
+}
