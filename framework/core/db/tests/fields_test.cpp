@@ -279,3 +279,75 @@ TEST(Fields, CurrencyFieldsDisplayAndExportExactly)
     ds.SetFiltered(true);
     EXPECT_EQ(ids(), (QList<int>{1, 5, 6}));
 }
+
+// A fetched row's values are read from the result when first used; a search passes the rows
+// without keeping their values, and finds what it found when every value was read at the open.
+TEST(Fields, FetchedRowsSearchedSortedAndEdited)
+{
+    TNSession session(CentralParams());
+    TNQuery q(&session, QStringLiteral(
+                            "SELECT id, codigo, nome, valor FROM (VALUES (1, 'A-1', 'Ação', 1.5), "
+                            "(2, 'a-1', 'ação', 2), (3, NULL, 'Pão', NULL), (4, 'Z-9', NULL, 4), "
+                            "(5, 'Z-9', 'Último', 5)) AS t (id, codigo, nome, valor) ORDER BY id"));
+    q.Open();
+    ASSERT_EQ(q.RecordCount(), 5);
+    const QStringList names = {QStringLiteral("Ação"), QStringLiteral("ação"),
+                               QStringLiteral("Pão"), QString(), QStringLiteral("Último")};
+    struct Case
+    {
+        const char *fields;
+        QVariant values;
+        TNLocateOptions options;
+        int expectedId; // 0: not found
+    };
+    const Case cases[] = {
+        {"NOME", QStringLiteral("Último"), 0, 5},
+        {"CODIGO", QStringLiteral("Z-9"), 0, 4},
+        {"CODIGO", QVariant(), 0, 3},
+        {"NOME", QVariant(), 0, 4},
+        {"NOME", QStringLiteral("ação"), 0, 2},
+        {"NOME", QStringLiteral("AÇÃO"), loCaseInsensitive, 1},
+        {"NOME", QStringLiteral("acao"), loCaseInsensitive, 0},
+        {"NOME", QStringLiteral("úl"), loCaseInsensitive | loPartialKey, 5},
+        {"NOME", QStringLiteral("Últimos"), loPartialKey, 0},
+        {"ID", 5, 0, 5},
+        {"ID", QStringLiteral("3"), 0, 3},
+        {"VALOR", 2, 0, 2},
+        {"CODIGO;NOME", QVariantList{QStringLiteral("Z-9"), QStringLiteral("Último")}, 0, 5},
+        {"CODIGO;NOME", QVariantList{QStringLiteral("A-1"), QStringLiteral("ação")}, 0, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.fields) + " " + c.values.toString().toStdString());
+        q.First();
+        const bool found = q.Locate(QString::fromLatin1(c.fields), c.values, c.options);
+        EXPECT_EQ(found, c.expectedId != 0);
+        const int id = found ? c.expectedId : 1;
+        EXPECT_EQ(q.FieldByName(QStringLiteral("ID"))->AsInteger(), id);
+        EXPECT_EQ(q.FieldByName(QStringLiteral("NOME"))->Value(),
+                  names.at(id - 1).isNull() ? QVariant() : QVariant(names.at(id - 1)));
+    }
+
+    // Edited in the buffer: searched by its new value only.
+    ASSERT_TRUE(q.Locate(QStringLiteral("ID"), 2));
+    q.Edit();
+    q.FieldByName(QStringLiteral("NOME"))->SetValue(QStringLiteral("Editado"));
+    q.Post();
+    q.First();
+    EXPECT_FALSE(q.Locate(QStringLiteral("NOME"), QStringLiteral("ação")));
+    EXPECT_TRUE(q.Locate(QStringLiteral("NOME"), QStringLiteral("Editado")));
+    EXPECT_EQ(q.FieldByName(QStringLiteral("ID"))->AsInteger(), 2);
+
+    q.SetIndexFieldNames(QStringLiteral("NOME"), true);
+    std::unique_ptr<TNQuery> copy = q.CloneSnapshot();
+    QStringList sorted;
+    for (copy->First(); !copy->Eof(); copy->Next())
+        sorted << copy->FieldByName(QStringLiteral("NOME"))->AsString();
+    EXPECT_EQ(sorted, (QStringList{QString(), QStringLiteral("Ação"), QStringLiteral("Editado"),
+                                   QStringLiteral("Pão"), QStringLiteral("Último")}));
+
+    // An amount out of range fails the open, whatever row holds it.
+    q.SetSQL(QStringLiteral("SELECT g::numeric(30,4) * CASE WHEN g = 3 THEN 1e20 ELSE 1 END AS "
+                            "valor FROM generate_series(1, 3) g ORDER BY g"));
+    EXPECT_THROW(q.Open(), EDatabaseError);
+    EXPECT_FALSE(q.Active());
+}
