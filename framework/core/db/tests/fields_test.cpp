@@ -351,3 +351,50 @@ TEST(Fields, FetchedRowsSearchedSortedAndEdited)
     EXPECT_THROW(q.Open(), EDatabaseError);
     EXPECT_FALSE(q.Active());
 }
+
+// Rows left unread in the result: shown by a model, kept by a snapshot that outlives the query,
+// restored by a cancelled delete, and gone with the result on a close or a new open.
+TEST(Fields, FetchedRowsAcrossCloseReopenSnapshotAndCancel)
+{
+    TNSession session(CentralParams());
+    auto q = std::make_unique<TNQuery>(
+        &session, QStringLiteral("SELECT g AS id, 'Nome ' || g AS nome FROM generate_series(1, "
+                                 "50) g ORDER BY g"));
+    q->Open();
+    TNDataSetModel model(q.get());
+    QAbstractItemModelTester tester(&model);
+    ASSERT_EQ(model.rowCount(), 50);
+    EXPECT_EQ(model.data(model.index(41, 1), Qt::EditRole), QVariant(QStringLiteral("Nome 42")));
+
+    // A cancelled delete of a row never read brings its values back.
+    q->SetCachedUpdates(true);
+    ASSERT_TRUE(q->Locate(QStringLiteral("ID"), 30));
+    q->Delete();
+    EXPECT_EQ(q->RecordCount(), 49);
+    q->CancelUpdates();
+    ASSERT_EQ(q->RecordCount(), 50);
+    EXPECT_EQ(q->RowValue(29, 1), QVariant(QStringLiteral("Nome 30")));
+
+    // A snapshot of unread rows, read after its query is gone.
+    std::unique_ptr<TNQuery> copy = q->CloneSnapshot();
+
+    // Closed: no row is left to read; reopened narrower and shorter: the new rows only.
+    q->Close();
+    EXPECT_EQ(q->RowValue(0, 0), QVariant());
+    EXPECT_EQ(model.rowCount(), 0);
+    q->SetSQL(QStringLiteral("SELECT 'só' AS nome UNION ALL SELECT NULL"));
+    q->Open();
+    ASSERT_EQ(model.rowCount(), 2);
+    EXPECT_EQ(q->RowValue(0, 0), QVariant(QStringLiteral("só")));
+    EXPECT_EQ(q->RowValue(1, 0), QVariant());
+    EXPECT_EQ(q->RowValue(2, 0), QVariant());
+    EXPECT_EQ(q->RowValue(0, 1), QVariant());
+
+    // Destroyed with unread rows while the model still shows them.
+    q.reset();
+    EXPECT_EQ(model.rowCount(), 0);
+    ASSERT_EQ(copy->RecordCount(), 50);
+    copy->Last();
+    EXPECT_EQ(copy->FieldByName(QStringLiteral("NOME"))->AsString(), QStringLiteral("Nome 50"));
+    EXPECT_EQ(copy->RowValue(9, 0), QVariant(10));
+}
