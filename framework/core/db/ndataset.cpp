@@ -257,20 +257,21 @@ void TNQuery::fetch(TNResult &result)
     const int width = int(m_fields.size());
     m_blockWidth = width;
     if (pg_result *pg = result.pgResult()) {
-        // Straight from the PostgreSQL result.
+        // The rows stay in the PostgreSQL result until read. An amount out of range fails the
+        // open, as when every value was converted here.
         const int count = result.size();
+        for (int i = 0; i < columns; ++i)
+            if (result.pgColumn(i).kind == TNPgColumn::Currency)
+                for (int r = 0; r < count; ++r)
+                    PgValue(pg, r, i, result.pgColumn(i));
         m_rows.reserve(size_t(count));
-        m_block.reserve(size_t(count) * size_t(width));
         for (int r = 0; r < count; ++r) {
             Row *row = newRow();
             row->id = m_nextId++;
             row->blockRow = r;
-            for (int i = 0; i < columns; ++i)
-                m_block.push_back(PgValue(pg, r, i, result.pgColumn(i)));
-            for (int i = columns; i < width; ++i)
-                m_block.emplace_back();
             m_rows.push_back(row);
         }
+        m_fetched = std::make_unique<TNResult>(std::move(result));
     } else {
         fetchFirebird(*result.query());
     }
@@ -524,22 +525,26 @@ bool TNQuery::Locate(const QString &keyFields, const QVariant &keyValues, TNLoca
         values << keyValues;
     if (values.size() != qsizetype(columns.size()))
         throw EDatabaseError(QStringLiteral("Número de valores diferente do número de campos."));
-    const bool noCase = options & loCaseInsensitive;
+    const Qt::CaseSensitivity cs =
+        options & loCaseInsensitive ? Qt::CaseInsensitive : Qt::CaseSensitive;
     const bool partial = options & loPartialKey;
+    QStringList keys; // the values as texts, for text cells
+    for (const QVariant &want : std::as_const(values))
+        keys << want.toString();
+    QVariant scratch;
     for (size_t r = 0; r < m_view.size(); ++r) {
         const Row *row = m_view[r];
         bool match = true;
         for (size_t k = 0; k < columns.size() && match; ++k) {
-            const QVariant &have = cellAt(*row, columns[k]);
+            const QVariant &have = peekCell(*row, columns[k], scratch);
             const QVariant &want = values.at(qsizetype(k));
             const bool haveNull = !have.isValid() || have.isNull();
             const bool wantNull = !want.isValid() || want.isNull();
             if (haveNull || wantNull) {
                 match = haveNull && wantNull;
             } else if (have.typeId() == QMetaType::QString) {
-                const QString text = have.toString();
-                const QString key = want.toString();
-                const Qt::CaseSensitivity cs = noCase ? Qt::CaseInsensitive : Qt::CaseSensitive;
+                const QString &text = *static_cast<const QString *>(have.constData());
+                const QString &key = keys.at(qsizetype(k));
                 match = partial ? text.startsWith(key, cs) : text.compare(key, cs) == 0;
             } else {
                 match = CompareValues(have, want) == 0;
@@ -986,27 +991,58 @@ void TNQuery::clearRows()
     m_block.clear();
     m_block.shrink_to_fit();
     m_blockWidth = 0;
+    m_fetched.reset();
+}
+
+void TNQuery::readFetched(const Row &row) const
+{
+    const pg_result *pg = m_fetched->pgResult();
+    const int columns = m_fetched->columnCount();
+    QVariantList values;
+    values.reserve(m_blockWidth);
+    for (int i = 0; i < columns; ++i)
+        values.append(PgValue(pg, int(row.blockRow), i, m_fetched->pgColumn(i)));
+    for (int i = columns; i < m_blockWidth; ++i)
+        values.append(QVariant());
+    row.values = std::move(values);
+    row.blockRow = -1;
 }
 
 const QVariant &TNQuery::cellAt(const Row &row, int field) const
 {
     static const QVariant none;
-    if (row.blockRow >= 0)
-        return field >= 0 && field < m_blockWidth
-                   ? m_block[size_t(row.blockRow) * size_t(m_blockWidth) + size_t(field)]
-                   : none;
+    if (row.blockRow >= 0) {
+        if (!m_fetched)
+            return field >= 0 && field < m_blockWidth
+                       ? m_block[size_t(row.blockRow) * size_t(m_blockWidth) + size_t(field)]
+                       : none;
+        readFetched(row);
+    }
     return field >= 0 && field < row.values.size() ? row.values.at(field) : none;
+}
+
+const QVariant &TNQuery::peekCell(const Row &row, int field, QVariant &scratch) const
+{
+    if (row.blockRow < 0 || !m_fetched || field < 0 || field >= m_fetched->columnCount())
+        return cellAt(row, field);
+    scratch = PgValue(m_fetched->pgResult(), int(row.blockRow), field, m_fetched->pgColumn(field));
+    return scratch;
 }
 
 QVariant &TNQuery::cellRef(Row &row, int field)
 {
-    if (row.blockRow >= 0)
-        return m_block[size_t(row.blockRow) * size_t(m_blockWidth) + size_t(field)];
+    if (row.blockRow >= 0) {
+        if (!m_fetched)
+            return m_block[size_t(row.blockRow) * size_t(m_blockWidth) + size_t(field)];
+        readFetched(row);
+    }
     return row.values[field];
 }
 
 QVariantList TNQuery::rowValues(const Row &row) const
 {
+    if (row.blockRow >= 0 && m_fetched)
+        readFetched(row);
     if (row.blockRow < 0)
         return row.values;
     const auto first = m_block.begin() + qint64(row.blockRow) * m_blockWidth;

@@ -86,8 +86,8 @@ public:
     void EmptyDataSet();  // removes every row of an in-memory dataset
 
     void Open();
-    // Opens the dataset on every row of a result the caller ran: fields typed from its columns,
-    // no session needed (the rows cannot be written back).
+    // Opens the dataset on every row of a result the caller ran, which it takes over: fields
+    // typed from its columns, no session needed (the rows cannot be written back).
     void OpenResult(TNResult &result);
     void Close();
     bool Active() const { return m_state != TNDataSetState::Inactive; }
@@ -198,17 +198,22 @@ private:
     struct Row
     {
         quint64 id = 0;
-        QVariantList values;
-        QVariantList original; // values before the pending change; empty when unchanged
+        mutable QVariantList values; // filled from the fetched result when first read
+        QVariantList original;       // values before the pending change; empty when unchanged
         TNUpdateStatus status = TNUpdateStatus::Unmodified;
         quint64 seq = 0;        // order of the pending change
         bool discarded = false; // inserted and deleted again in the cache
         QVariantMap refreshed;  // columns read by RefreshSQL, taken over on CommitUpdates
-        qint64 blockRow = -1;   // fetched and unchanged: its values are in m_block
+        // Fetched and unchanged: its values are row `blockRow` of m_fetched (not read yet) or
+        // of m_block.
+        mutable qint64 blockRow = -1;
     };
     const QVariant &cellAt(const Row &row, int field) const;
     QVariant &cellRef(Row &row, int field);
     QVariantList rowValues(const Row &row) const;
+    // The cell without keeping it: a row not read yet from m_fetched is converted into `scratch`.
+    const QVariant &peekCell(const Row &row, int field, QVariant &scratch) const;
+    void readFetched(const Row &row) const;
     Row *newRow() { return &m_arena.emplace_back(); }
     void clearRows();
 
@@ -245,7 +250,10 @@ private:
     std::vector<std::unique_ptr<TNField>> m_ownedFields;
     std::deque<Row> m_arena;       // storage of every row until Close
     std::vector<Row *> m_rows;     // the rows in their natural order
-    std::vector<QVariant> m_block; // values of the fetched rows, row after row
+    std::vector<QVariant> m_block; // values of the fetched Firebird rows, row after row
+    // The PostgreSQL result of the last open: a fetched row's values are converted when first
+    // read, so that a search over every row keeps no value it passes.
+    std::unique_ptr<TNResult> m_fetched;
     int m_blockWidth = 0;
     std::vector<Row *> m_view; // the visible rows, in order
     int m_cursor = -1;

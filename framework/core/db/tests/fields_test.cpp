@@ -279,3 +279,122 @@ TEST(Fields, CurrencyFieldsDisplayAndExportExactly)
     ds.SetFiltered(true);
     EXPECT_EQ(ids(), (QList<int>{1, 5, 6}));
 }
+
+// A fetched row's values are read from the result when first used; a search passes the rows
+// without keeping their values, and finds what it found when every value was read at the open.
+TEST(Fields, FetchedRowsSearchedSortedAndEdited)
+{
+    TNSession session(CentralParams());
+    TNQuery q(&session, QStringLiteral(
+                            "SELECT id, codigo, nome, valor FROM (VALUES (1, 'A-1', 'Ação', 1.5), "
+                            "(2, 'a-1', 'ação', 2), (3, NULL, 'Pão', NULL), (4, 'Z-9', NULL, 4), "
+                            "(5, 'Z-9', 'Último', 5)) AS t (id, codigo, nome, valor) ORDER BY id"));
+    q.Open();
+    ASSERT_EQ(q.RecordCount(), 5);
+    const QStringList names = {QStringLiteral("Ação"), QStringLiteral("ação"),
+                               QStringLiteral("Pão"), QString(), QStringLiteral("Último")};
+    struct Case
+    {
+        const char *fields;
+        QVariant values;
+        TNLocateOptions options;
+        int expectedId; // 0: not found
+    };
+    const Case cases[] = {
+        {"NOME", QStringLiteral("Último"), 0, 5},
+        {"CODIGO", QStringLiteral("Z-9"), 0, 4},
+        {"CODIGO", QVariant(), 0, 3},
+        {"NOME", QVariant(), 0, 4},
+        {"NOME", QStringLiteral("ação"), 0, 2},
+        {"NOME", QStringLiteral("AÇÃO"), loCaseInsensitive, 1},
+        {"NOME", QStringLiteral("acao"), loCaseInsensitive, 0},
+        {"NOME", QStringLiteral("úl"), loCaseInsensitive | loPartialKey, 5},
+        {"NOME", QStringLiteral("Últimos"), loPartialKey, 0},
+        {"ID", 5, 0, 5},
+        {"ID", QStringLiteral("3"), 0, 3},
+        {"VALOR", 2, 0, 2},
+        {"CODIGO;NOME", QVariantList{QStringLiteral("Z-9"), QStringLiteral("Último")}, 0, 5},
+        {"CODIGO;NOME", QVariantList{QStringLiteral("A-1"), QStringLiteral("ação")}, 0, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.fields) + " " + c.values.toString().toStdString());
+        q.First();
+        const bool found = q.Locate(QString::fromLatin1(c.fields), c.values, c.options);
+        EXPECT_EQ(found, c.expectedId != 0);
+        const int id = found ? c.expectedId : 1;
+        EXPECT_EQ(q.FieldByName(QStringLiteral("ID"))->AsInteger(), id);
+        EXPECT_EQ(q.FieldByName(QStringLiteral("NOME"))->Value(),
+                  names.at(id - 1).isNull() ? QVariant() : QVariant(names.at(id - 1)));
+    }
+
+    // Edited in the buffer: searched by its new value only.
+    ASSERT_TRUE(q.Locate(QStringLiteral("ID"), 2));
+    q.Edit();
+    q.FieldByName(QStringLiteral("NOME"))->SetValue(QStringLiteral("Editado"));
+    q.Post();
+    q.First();
+    EXPECT_FALSE(q.Locate(QStringLiteral("NOME"), QStringLiteral("ação")));
+    EXPECT_TRUE(q.Locate(QStringLiteral("NOME"), QStringLiteral("Editado")));
+    EXPECT_EQ(q.FieldByName(QStringLiteral("ID"))->AsInteger(), 2);
+
+    q.SetIndexFieldNames(QStringLiteral("NOME"), true);
+    std::unique_ptr<TNQuery> copy = q.CloneSnapshot();
+    QStringList sorted;
+    for (copy->First(); !copy->Eof(); copy->Next())
+        sorted << copy->FieldByName(QStringLiteral("NOME"))->AsString();
+    EXPECT_EQ(sorted, (QStringList{QString(), QStringLiteral("Ação"), QStringLiteral("Editado"),
+                                   QStringLiteral("Pão"), QStringLiteral("Último")}));
+
+    // An amount out of range fails the open, whatever row holds it.
+    q.SetSQL(QStringLiteral("SELECT g::numeric(30,4) * CASE WHEN g = 3 THEN 1e20 ELSE 1 END AS "
+                            "valor FROM generate_series(1, 3) g ORDER BY g"));
+    EXPECT_THROW(q.Open(), EDatabaseError);
+    EXPECT_FALSE(q.Active());
+}
+
+// Rows left unread in the result: shown by a model, kept by a snapshot that outlives the query,
+// restored by a cancelled delete, and gone with the result on a close or a new open.
+TEST(Fields, FetchedRowsAcrossCloseReopenSnapshotAndCancel)
+{
+    TNSession session(CentralParams());
+    auto q = std::make_unique<TNQuery>(
+        &session, QStringLiteral("SELECT g AS id, 'Nome ' || g AS nome FROM generate_series(1, "
+                                 "50) g ORDER BY g"));
+    q->Open();
+    TNDataSetModel model(q.get());
+    QAbstractItemModelTester tester(&model);
+    ASSERT_EQ(model.rowCount(), 50);
+    EXPECT_EQ(model.data(model.index(41, 1), Qt::EditRole), QVariant(QStringLiteral("Nome 42")));
+
+    // A cancelled delete of a row never read brings its values back.
+    q->SetCachedUpdates(true);
+    ASSERT_TRUE(q->Locate(QStringLiteral("ID"), 30));
+    q->Delete();
+    EXPECT_EQ(q->RecordCount(), 49);
+    q->CancelUpdates();
+    ASSERT_EQ(q->RecordCount(), 50);
+    EXPECT_EQ(q->RowValue(29, 1), QVariant(QStringLiteral("Nome 30")));
+
+    // A snapshot of unread rows, read after its query is gone.
+    std::unique_ptr<TNQuery> copy = q->CloneSnapshot();
+
+    // Closed: no row is left to read; reopened narrower and shorter: the new rows only.
+    q->Close();
+    EXPECT_EQ(q->RowValue(0, 0), QVariant());
+    EXPECT_EQ(model.rowCount(), 0);
+    q->SetSQL(QStringLiteral("SELECT 'só' AS nome UNION ALL SELECT NULL"));
+    q->Open();
+    ASSERT_EQ(model.rowCount(), 2);
+    EXPECT_EQ(q->RowValue(0, 0), QVariant(QStringLiteral("só")));
+    EXPECT_EQ(q->RowValue(1, 0), QVariant());
+    EXPECT_EQ(q->RowValue(2, 0), QVariant());
+    EXPECT_EQ(q->RowValue(0, 1), QVariant());
+
+    // Destroyed with unread rows while the model still shows them.
+    q.reset();
+    EXPECT_EQ(model.rowCount(), 0);
+    ASSERT_EQ(copy->RecordCount(), 50);
+    copy->Last();
+    EXPECT_EQ(copy->FieldByName(QStringLiteral("NOME"))->AsString(), QStringLiteral("Nome 50"));
+    EXPECT_EQ(copy->RowValue(9, 0), QVariant(10));
+}
