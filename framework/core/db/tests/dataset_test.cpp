@@ -2,6 +2,7 @@
 #include "core/db/ndataset.h"
 #include "core/db/ndatasetmodel.h"
 #include "core/db/nsession.h"
+#include "core/db/tests/locatecase.h"
 
 #include <QAbstractItemModelTester>
 
@@ -183,14 +184,7 @@ TEST(DataSet, NavigationBookmarksAndLocate)
     ds->GotoBookmark(mark);
     EXPECT_EQ(ds->FieldByName(QStringLiteral("NOME"))->AsString(), QStringLiteral("Bárbara"));
 
-    struct Case
-    {
-        const char *fields;
-        QVariant values;
-        TNLocateOptions options;
-        int expectedId; // 0: not found
-    };
-    const Case cases[] = {
+    const LocateCase cases[] = {
         {"NOME", QStringLiteral("carla"), loCaseInsensitive, 3},
         {"NOME", QStringLiteral("carla"), 0, 0},
         {"nome", QStringLiteral("BÁR"), loCaseInsensitive | loPartialKey, 2},
@@ -198,7 +192,7 @@ TEST(DataSet, NavigationBookmarksAndLocate)
         {"RAIZ;NOME", QVariantList{1, QStringLiteral("Carla")}, 0, 3},
         {"ID", QStringLiteral("1"), 0, 1},
     };
-    for (const Case &c : cases) {
+    for (const LocateCase &c : cases) {
         ds->GotoBookmark(mark);
         const bool found = ds->Locate(QString::fromLatin1(c.fields), c.values, c.options);
         EXPECT_EQ(found, c.expectedId != 0) << c.fields << " " << c.values.toString().toStdString();

@@ -3,6 +3,7 @@
 #include "core/db/nsession.h"
 #include "core/db/nsql.h"
 #include "core/db/nstoredproc.h"
+#include "core/db/tests/locatecase.h"
 #include "testsupport/dbtestutil.h"
 #include "testsupport/storedb.h"
 
@@ -293,14 +294,7 @@ TEST(Fields, FetchedRowsSearchedSortedAndEdited)
     ASSERT_EQ(q.RecordCount(), 5);
     const QStringList names = {QStringLiteral("Ação"), QStringLiteral("ação"),
                                QStringLiteral("Pão"), QString(), QStringLiteral("Último")};
-    struct Case
-    {
-        const char *fields;
-        QVariant values;
-        TNLocateOptions options;
-        int expectedId; // 0: not found
-    };
-    const Case cases[] = {
+    const LocateCase cases[] = {
         {"NOME", QStringLiteral("Último"), 0, 5},
         {"CODIGO", QStringLiteral("Z-9"), 0, 4},
         {"CODIGO", QVariant(), 0, 3},
@@ -316,7 +310,7 @@ TEST(Fields, FetchedRowsSearchedSortedAndEdited)
         {"CODIGO;NOME", QVariantList{QStringLiteral("Z-9"), QStringLiteral("Último")}, 0, 5},
         {"CODIGO;NOME", QVariantList{QStringLiteral("A-1"), QStringLiteral("ação")}, 0, 0},
     };
-    for (const Case &c : cases) {
+    for (const LocateCase &c : cases) {
         SCOPED_TRACE(std::string(c.fields) + " " + c.values.toString().toStdString());
         q.First();
         const bool found = q.Locate(QString::fromLatin1(c.fields), c.values, c.options);
