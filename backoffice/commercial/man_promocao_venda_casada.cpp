@@ -424,7 +424,7 @@ void TManProVendaCasada::NFormCreate()
 {
     TTPLManSingleForm::NFormCreate();
     // The goods and units of the promotion go with it, after the delete was confirmed.
-    FQM_->BeforeDelete = [this](TNQuery &q) {
+    FQM_->BeforeDelete = FHandlers.Guard([this](TNQuery &q) {
         FDeletedAuditCode = auditCode();
         const QString code =
             QString::number(q.FieldByName(QStringLiteral("TPED_CODIGO_PROMO_PK"))->AsInteger());
@@ -434,7 +434,7 @@ void TManProVendaCasada::NFormCreate()
                  << FormatQuoted(QStringLiteral("DELETE FROM TPED_PROM_VDA_CASADA_UNID T WHERE "
                                                 "T.TPED_PROMOCAO_CODIGO_FK_PK = %d"),
                                  {code});
-    };
+    });
     connect(FQM_, &TNQuery::stateChanged, FHandlers.Context(), [this] {
         LoadUnitGrids();
         const bool browse = GetState() == 1;
