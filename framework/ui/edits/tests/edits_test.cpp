@@ -176,7 +176,8 @@ TEST(Edits, TheInnerButtonIsFlatOnPlainEditsAndStandardOnDataAwareOnes)
     for (QLineEdit *e : {static_cast<QLineEdit *>(plain), static_cast<QLineEdit *>(dataAware)})
         e->resize(120, 24);
     window.showActive();
-    dataAware->setFocus(); // the plain edit stays white
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window)); // the mouse below reaches it
+    dataAware->setFocus();                              // the plain edit stays white
     // A pixel of the button inside the grabbed edit.
     const auto pixel = [](QLineEdit *edit, QWidget *button, QPoint at) {
         return edit->grab().toImage().pixelColor(button->geometry().topLeft() + at);
@@ -187,8 +188,16 @@ TEST(Edits, TheInnerButtonIsFlatOnPlainEditsAndStandardOnDataAwareOnes)
 
     EXPECT_EQ(pixel(plain, plain->Button(), centre), white);
     EXPECT_NE(pixel(plain, plain->Button(), right), shadow);
+    // From a point beside the button, with no button held: an earlier test may leave the left
+    // button down (a press whose release never came), and a move with a button down starts no
+    // hover.
+    if (QGuiApplication::mouseButtons() & Qt::LeftButton)
+        QTest::mouseRelease(plain, Qt::LeftButton, {}, QPoint(2, 2));
+    QTest::mouseMove(plain, QPoint(2, 2));
     QTest::mouseMove(plain->Button(), centre);
-    EXPECT_EQ(pixel(plain, plain->Button(), right), shadow);
+    // The frame follows the hover the move starts.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return pixel(plain, plain->Button(), right) == shadow; }))
+        << "no frame under the mouse";
     EXPECT_EQ(pixel(plain, plain->Button(), centre), white);
 
     EXPECT_EQ(pixel(dataAware, dataAware->Button(), centre), face);
