@@ -188,11 +188,7 @@ TEST(Edits, TheInnerButtonIsFlatOnPlainEditsAndStandardOnDataAwareOnes)
 
     EXPECT_EQ(pixel(plain, plain->Button(), centre), white);
     EXPECT_NE(pixel(plain, plain->Button(), right), shadow);
-    // From a point beside the button, with no button held: an earlier test may leave the left
-    // button down (a press whose release never came), and a move with a button down starts no
-    // hover.
-    if (QGuiApplication::mouseButtons() & Qt::LeftButton)
-        QTest::mouseRelease(plain, Qt::LeftButton, {}, QPoint(2, 2));
+    // From a point beside the button onto it.
     QTest::mouseMove(plain, QPoint(2, 2));
     QTest::mouseMove(plain->Button(), centre);
     // The frame follows the hover the move starts.
