@@ -287,8 +287,7 @@ void TRelCnfCliente::FReportPrintHeader(TNTextReport &report)
         report, info.UnitTradeName + QStringLiteral(" - ") + RemoveAccents(SReportName).toUpper(),
         QStringLiteral("Clientes Ativos/Inativos: ") + TNTag::ExtractName(active) +
             QStringLiteral("     Ordem: ") + TNTag::ExtractName(order));
-    report.WriteText(l + 5, 0, SColunas);
-    report.WriteText(l + 6, 0, QString(Columns, QLatin1Char('-')));
+    WriteListingColumns(report, l + 5, SColunas);
 }
 
 void TRelCnfCliente::FReportPrintDetail(TNTextReport &report)

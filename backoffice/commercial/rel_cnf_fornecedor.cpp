@@ -83,13 +83,11 @@ TRelCnfFornecedor::TRelCnfFornecedor(QWidget *owner) : TTPLReportSelectForm(owne
     EDT_FORNECEDOR = FFornecedor.Edit;
     DBS_FORNECEDOR = FFornecedor.List;
 
-    FReport->DocumentName = SReportName;
-    FReport->ReportInfo.ReportName = SReportName;
-    FReport->PrintMode = pmCondensed;
-    FReport->setColumns(Columns);
-    FReport->DefaultHeader = false;
+    SetupListing(*FReport, SReportName, pmCondensed, Columns);
     FReport->OnPrintHeader = [this](TNTextReport &r) { FReportPrintHeader(r); };
-    FReport->OnAfterPrintHeader = [this](TNTextReport &r) { FReportAfterPrintHeader(r); };
+    FReport->OnAfterPrintHeader = [](TNTextReport &r) {
+        WriteListingColumns(r, r.CurrentLine() + 2, SCaption);
+    };
     FReport->OnPrintDetail = [this](TNTextReport &r) { FReportPrintDetail(r); };
 }
 
@@ -128,12 +126,6 @@ void TRelCnfFornecedor::FReportPrintHeader(TNTextReport &report)
     WriteListingHeader(report,
                        RemoveAccents((FStoreName + QStringLiteral(" - ") + SReportName).toUpper()),
                        QString(), FBillingDate);
-}
-
-void TRelCnfFornecedor::FReportAfterPrintHeader(TNTextReport &report)
-{
-    report.WriteText(report.CurrentLine() + 2, 0, SCaption);
-    report.WriteText(report.CurrentLine() + 1, 0, QString(Columns, QLatin1Char('-')));
 }
 
 void TRelCnfFornecedor::FReportPrintDetail(TNTextReport &report)

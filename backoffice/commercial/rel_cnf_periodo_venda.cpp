@@ -130,14 +130,12 @@ TRelCnfPeriodoVenda::TRelCnfPeriodoVenda(QWidget *owner) : TTPLReportSelectForm(
                               "EDT_ORDEM", TAG_ORDEM, TTPLChoiceCheck::Letters);
     connect(EDT_ORDEM, &QLineEdit::textChanged, this, [this] { TPLControlChange(EDT_ORDEM); });
 
-    FReport->DocumentName = SReportName;
-    FReport->ReportInfo.ReportName = SReportName;
-    FReport->PrintMode = pmCondensed;
-    FReport->setColumns(Columns);
+    SetupListing(*FReport, SReportName, pmCondensed, Columns);
     FReport->RemoveAccents = true;
-    FReport->DefaultHeader = false;
     FReport->OnPrintHeader = [this](TNTextReport &r) { FReportPrintHeader(r); };
-    FReport->OnAfterPrintHeader = [this](TNTextReport &r) { FReportAfterPrintHeader(r); };
+    FReport->OnAfterPrintHeader = [](TNTextReport &r) {
+        WriteListingColumns(r, r.CurrentLine() + 2, SCaption);
+    };
     FReport->OnPrintDetail = [this](TNTextReport &r) { FReportPrintDetail(r); };
 }
 
@@ -233,12 +231,6 @@ void TRelCnfPeriodoVenda::FReportPrintHeader(TNTextReport &report)
                                            DBS_PERIODO->GetValueList()
                                      : QStringLiteral("Período Venda  = Todos"));
     report.WriteText(line + 5, 0, QString(Columns, QLatin1Char('-')));
-}
-
-void TRelCnfPeriodoVenda::FReportAfterPrintHeader(TNTextReport &report)
-{
-    report.WriteText(report.CurrentLine() + 2, 0, SCaption);
-    report.WriteText(report.CurrentLine() + 1, 0, QString(Columns, QLatin1Char('-')));
 }
 
 void TRelCnfPeriodoVenda::FReportPrintDetail(TNTextReport &report)

@@ -20,7 +20,6 @@ public:
 
     void EDT_PERIODOEnter();
     void FReportPrintHeader(TNTextReport &report);
-    void FReportAfterPrintHeader(TNTextReport &report);
     void FReportPrintDetail(TNTextReport &report);
 
     TNTagEdit *EDT_TIPO_SELECAO_PERIODO, *EDT_TIPO_SELECAO_UNIDADE, *EDT_ORDEM;

@@ -104,13 +104,11 @@ TRelCnfPromocaoDotz::TRelCnfPromocaoDotz(QWidget *owner) : TTPLReportSelectForm(
     EDT_DATA_INICIAL = dateEdit("EDT_DATA_INICIAL", QStringLiteral("Data Inicial"));
     EDT_DATA_FINAL = dateEdit("EDT_DATA_FINAL", QStringLiteral("Data Final"));
 
-    FReport->DocumentName = SReportName;
-    FReport->ReportInfo.ReportName = SReportName;
-    FReport->PrintMode = pmCondensed;
-    FReport->setColumns(Columns);
-    FReport->DefaultHeader = false;
+    SetupListing(*FReport, SReportName, pmCondensed, Columns);
     FReport->OnPrintHeader = [this](TNTextReport &r) { FReportPrintHeader(r); };
-    FReport->OnAfterPrintHeader = [this](TNTextReport &r) { FReportAfterPrintHeader(r); };
+    FReport->OnAfterPrintHeader = [](TNTextReport &r) {
+        WriteListingColumns(r, r.CurrentLine() + 2, SCaption);
+    };
     FReport->OnPrintDetail = [this](TNTextReport &r) { FReportPrintDetail(r); };
 }
 
@@ -157,12 +155,6 @@ void TRelCnfPromocaoDotz::FReportPrintHeader(TNTextReport &report)
 {
     WriteListingHeader(report,
                        RemoveAccents((FStoreName + QStringLiteral(" - ") + SReportName).toUpper()));
-}
-
-void TRelCnfPromocaoDotz::FReportAfterPrintHeader(TNTextReport &report)
-{
-    report.WriteText(report.CurrentLine() + 2, 0, SCaption);
-    report.WriteText(report.CurrentLine() + 1, 0, QString(Columns, QLatin1Char('-')));
 }
 
 void TRelCnfPromocaoDotz::FReportPrintDetail(TNTextReport &report)

@@ -20,7 +20,6 @@ public:
     void GetWhereClause(QString &text) override;
 
     void FReportPrintHeader(TNTextReport &report);
-    void FReportAfterPrintHeader(TNTextReport &report);
     void FReportPrintDetail(TNTextReport &report);
 
     TNTagEdit *EDT_TIPO_SELECAO_PROMOCAO;

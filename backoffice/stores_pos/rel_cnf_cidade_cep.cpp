@@ -96,12 +96,8 @@ TRelCnfCidadeCEP::TRelCnfCidadeCEP(QWidget *owner) : TTPLReportSelectForm(owner)
     EDT_ORDEM =
         ManChoiceEdit(this, sel, "", QStringLiteral("Ordem de Listagem"), "EDT_ORDEM", TAG_ORDEM);
 
-    FReport->ReportInfo.ReportName = STitulo;
-    FReport->DocumentName = STitulo;
+    SetupListing(*FReport, STitulo, pmCondensed, 132);
     FReport->RemoveAccents = true;
-    FReport->DefaultHeader = false;
-    FReport->PrintMode = pmCondensed;
-    FReport->setColumns(132);
     FReport->OnPrintHeader = [this](TNTextReport &r) { PrintHeader(r); };
     FReport->OnPrintDetail = [this](TNTextReport &r) { PrintDetail(r); };
 }
@@ -141,8 +137,7 @@ void TRelCnfCidadeCEP::PrintHeader(TNTextReport &report)
     const int l = WriteListingHeader(
         report, info.UnitTradeName + QStringLiteral(" - ") + RemoveAccents(STitulo).toUpper(),
         QStringLiteral("Ordem: ") + order.section(QLatin1Char('-'), 1).mid(1));
-    report.WriteText(l + 5, 0, SColunas);
-    report.WriteText(l + 6, 0, QString(report.Columns(), QLatin1Char('-')));
+    WriteListingColumns(report, l + 5, SColunas);
 }
 
 void TRelCnfCidadeCEP::PrintDetail(TNTextReport &report)

@@ -160,9 +160,9 @@ void TRelCnfGrupoUnidades::PrintHeader(TNTextReport &report)
     GetInstanceUserInfo(info);
     const int l =
         WriteListingHeader(report, info.UnitTradeName + QStringLiteral(" - ") + STitulo.toUpper());
-    report.WriteText(l + 4, 0,
-                     QStringLiteral("Codigo    Descrição                           Tipo de Grupo"));
-    report.WriteText(l + 5, 0, QString(report.Columns(), QLatin1Char('-')));
+    WriteListingColumns(
+        report, l + 4,
+        QStringLiteral("Codigo    Descrição                           Tipo de Grupo"));
 }
 
 void TRelCnfGrupoUnidades::PrintDetail(TNTextReport &report)
