@@ -96,32 +96,22 @@ TManEdiExportacaoDotz::TManEdiExportacaoDotz(QWidget *owner) : TTPLReportSelectF
                                       QStringLiteral("C - Apenas os Enviados")};
 
     QWidget *content = FSelContent;
-    auto tagEdit = [this](QWidget *parent, const char *name, TNTagProvider *tags) {
-        auto *e = ManNamed(new TNTagEdit(parent), name);
-        e->SetTagProvider(tags);
-        SetupLetterTagEdit(e);
-        return e;
-    };
-    content->layout()->addWidget(
-        ManLabel(content, "LBL_TIPO_SELECAO_UNIDADE", QStringLiteral("Informar Unidade(s)")));
-    EDT_TIPO_SELECAO_UNIDADE =
-        tagEdit(content, "EDT_TIPO_SELECAO_UNIDADE", DM_TAG ? DM_TAG->TAG_TIPO_SELECAO_F : nullptr);
-    connect(EDT_TIPO_SELECAO_UNIDADE, &QLineEdit::textChanged, this,
-            [this] { TPLControlChange(EDT_TIPO_SELECAO_UNIDADE); });
-    content->layout()->addWidget(EDT_TIPO_SELECAO_UNIDADE);
-
-    const TTPLKeyListPanel unidade =
-        ManKeyListPanel(this, content, "PNL_UNIDADE", "LBL_UNIDADE", QStringLiteral("Unidade(s)"),
-                        "EDT_UNIDADE", "DBS_UNIDADE", FKeyUnit);
-    PNL_UNIDADE = unidade.Panel;
-    EDT_UNIDADE = unidade.Edit;
-    DBS_UNIDADE = unidade.List;
-    EDT_UNIDADE->SetMaxLength(4);
-    EDT_UNIDADE->OnKeyPress = [this](QWidget *s, QChar &k) { TPLKeyFilterNumber(s, k); };
-    EDT_UNIDADE->OnValidate = [this](QWidget *s) { EDT_UNIDADEValidate(s); };
-    DBS_UNIDADE->SetQuoteValue(false);
-    DBS_UNIDADE->SetConfirmDelete(true);
-    DBS_UNIDADE->setMinimumHeight(80);
+    ManKeyListChoice(this, content, FUnidade,
+                     {.Names = {"LBL_TIPO_SELECAO_UNIDADE", QStringLiteral("Informar Unidade(s)"),
+                                "EDT_TIPO_SELECAO_UNIDADE", "PNL_UNIDADE", "LBL_UNIDADE",
+                                QStringLiteral("Unidade(s)"), "EDT_UNIDADE", "DBS_UNIDADE"},
+                      .Lookup = FKeyUnit,
+                      .Tags = DM_TAG ? DM_TAG->TAG_TIPO_SELECAO_F : nullptr,
+                      .MaxLength = 4,
+                      .Keys = TTPLCriterionKeys::Digits,
+                      .ConfirmDelete = true,
+                      .ListHeight = 80,
+                      .Shows = TTPLChoicePanel::Hide,
+                      .None = SNenhumaUnidade});
+    EDT_TIPO_SELECAO_UNIDADE = FUnidade.Choice;
+    PNL_UNIDADE = FUnidade.Panel;
+    EDT_UNIDADE = FUnidade.Edit;
+    DBS_UNIDADE = FUnidade.List;
 
     auto dateEdit = [this, content](const char *name, const QString &caption) {
         content->layout()->addWidget(ManLabel(content, "", caption));
@@ -137,9 +127,8 @@ TManEdiExportacaoDotz::TManEdiExportacaoDotz(QWidget *owner) : TTPLReportSelectF
         TPLForceValidateDate(s);
         ValidateDateRange(EDT_DATA_INICIAL, EDT_DATA_FINAL);
     };
-    content->layout()->addWidget(ManLabel(content, "LBL_ENVIO", QStringLiteral("Tipo de Envio")));
-    EDT_ENVIO = tagEdit(content, "EDT_ENVIO", TAG_ENVIO);
-    content->layout()->addWidget(EDT_ENVIO);
+    EDT_ENVIO = ManChoiceEdit(this, content, "LBL_ENVIO", QStringLiteral("Tipo de Envio"),
+                              "EDT_ENVIO", TAG_ENVIO);
 
     FCusContent->layout()->addWidget(
         ManLabel(FCusContent, "LBL_SALVAR", QStringLiteral("Local do Arquivo")));
@@ -153,40 +142,18 @@ void TManEdiExportacaoDotz::InitSelection()
 {
     TTPLReportSelectForm::InitSelection();
     FLG_->RegisterControls({EDT_SALVAR});
-    EDT_TIPO_SELECAO_UNIDADE->SetText(QStringLiteral("T"));
-    DBS_UNIDADE->Clear();
+    FUnidade.Init();
     const QString today = Clock::today().toString(QStringLiteral("dd/MM/yyyy"));
     EDT_DATA_INICIAL->SetText(today);
     EDT_DATA_INICIAL->ValidateDate();
     EDT_DATA_FINAL->SetText(today);
     EDT_DATA_FINAL->ValidateDate();
     EDT_ENVIO->SetText(QStringLiteral("B"));
-    PNL_UNIDADE->setVisible(false);
-}
-
-void TManEdiExportacaoDotz::ControlChanged(QObject *sender)
-{
-    TTPLReportSelectForm::ControlChanged(sender);
-    if (sender != EDT_TIPO_SELECAO_UNIDADE)
-        return;
-    PNL_UNIDADE->setVisible(unitsChosen());
-    if (!unitsChosen())
-        EDT_UNIDADE->SetText(QString());
 }
 
 bool TManEdiExportacaoDotz::unitsChosen() const
 {
-    return EDT_TIPO_SELECAO_UNIDADE->Text().trimmed() == QLatin1String("S");
-}
-
-void TManEdiExportacaoDotz::EDT_UNIDADEValidate(QWidget *edit)
-{
-    if (EDT_UNIDADE->Text().trimmed().isEmpty())
-        return;
-    TPLForceValidateKeyExist(edit);
-    if (!DBS_UNIDADE->Selection() || DBS_UNIDADE->Selection()->FieldCount() == 0)
-        DBS_UNIDADE->Initialize(); // the lookup's fields are known once it was opened
-    DBS_UNIDADE->AddKey(EDT_UNIDADE);
+    return FUnidade.Chosen();
 }
 
 void TManEdiExportacaoDotz::EDT_SALVARValidate(QWidget *edit)
@@ -208,8 +175,7 @@ void TManEdiExportacaoDotz::ValidatePanel(int panel)
     }
     if (panel != 0)
         return;
-    TPLForceValidateTag(EDT_TIPO_SELECAO_UNIDADE);
-    RaiseValidationIf(SNenhumaUnidade, unitsChosen() && DBS_UNIDADE->IsEmpty(), EDT_UNIDADE);
+    FUnidade.Validate(this);
     TPLForceValidateDate(EDT_DATA_INICIAL);
     TPLForceValidateDate(EDT_DATA_FINAL);
     ValidateDateRange(EDT_DATA_INICIAL, EDT_DATA_FINAL);

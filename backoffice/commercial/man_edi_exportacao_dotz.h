@@ -1,5 +1,6 @@
 #pragma once
 
+#include "shell/templates/tpl_criterion.h"
 #include "shell/templates/tpl_report_select_form.h"
 
 #include <QStringList>
@@ -27,11 +28,9 @@ public:
     explicit TManEdiExportacaoDotz(QWidget *owner = nullptr);
 
     void InitSelection() override;
-    void ControlChanged(QObject *sender) override;
     void ValidatePanel(int panel) override;
     bool Confirm() override;
 
-    void EDT_UNIDADEValidate(QWidget *edit);
     void EDT_SALVARValidate(QWidget *edit);
 
     TNTagEdit *EDT_TIPO_SELECAO_UNIDADE, *EDT_ENVIO;
@@ -45,4 +44,5 @@ public:
 
 private:
     bool unitsChosen() const;
+    TTPLKeyListChoice FUnidade;
 };

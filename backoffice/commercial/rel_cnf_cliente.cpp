@@ -137,65 +137,58 @@ TRelCnfCliente::TRelCnfCliente(QWidget *owner) : TTPLReportSelectForm(owner)
             sql = QStringLiteral(" AND ") + DBS_UNIDADE->GetFilter();
     };
 
-    auto tagEdit = [this](QWidget *parent, const char *name, const QString &caption) {
-        parent->layout()->addWidget(ManLabel(parent, "", caption));
-        auto *e = ManNamed(new TNTagEdit(parent), name);
-        SetupLetterTagEdit(e, false);
+    auto tagEdit = [this](QWidget *parent, const char *name, const QString &caption,
+                          TNTagProvider *tags) {
+        auto *e = ManChoiceEdit(this, parent, "", caption, name, tags, TTPLChoiceCheck::Lenient);
         connect(e, &QLineEdit::textChanged, this, [this, e] { TPLControlChange(e); });
-        parent->layout()->addWidget(e);
         return e;
     };
-    auto listPanel = [this](const char *panelName, const char *editName, const char *gridName,
-                            const QString &caption, TNKeyProvider *lookup, TNKeyEdit *&edit,
-                            TNDBSelection *&grid) {
-        const TTPLKeyListPanel p =
-            ManKeyListPanel(this, FSelContent, panelName, "", caption, editName, gridName, lookup);
-        edit = p.Edit;
-        edit->OnKeyPress = [this](QWidget *s, QChar &k) { TPLKeyFilterNumber(s, k); };
-        edit->OnButtonClick = [this](QWidget *s) { TPLDataBrowseRefresh(s); };
-        grid = p.List;
-        grid->setMinimumHeight(100);
-        return p.Panel;
-    };
-
     PNL_TIPO_UNIDADE = ManPanel(FSelContent, "PNL_TIPO_UNIDADE");
     PNL_TIPO_UNIDADE->setLayout(new QVBoxLayout);
     FSelContent->layout()->addWidget(PNL_TIPO_UNIDADE);
-    EDT_TIPO_SELECAO_UNIDADE = tagEdit(PNL_TIPO_UNIDADE, "EDT_TIPO_SELECAO_UNIDADE",
-                                       QStringLiteral("Informar Unidade(s)"));
-    PNL_UNIDADE = listPanel("PNL_UNIDADE", "EDT_UNIDADE", "DBS_UNIDADE",
-                            QStringLiteral("Unidade(s)"), FKeyUnit, EDT_UNIDADE, DBS_UNIDADE);
-    EDT_UNIDADE->SetMaxLength(2);
+    ManKeyListChoice(
+        this, FSelContent, FUnidade,
+        {.Names = {"", QStringLiteral("Informar Unidade(s)"), "EDT_TIPO_SELECAO_UNIDADE",
+                   "PNL_UNIDADE", "", QStringLiteral("Unidade(s)"), "EDT_UNIDADE", "DBS_UNIDADE"},
+         .Lookup = FKeyUnit,
+         .ChoiceParent = PNL_TIPO_UNIDADE,
+         .Check = TTPLChoiceCheck::Lenient,
+         .MaxLength = 2,
+         .Keys = TTPLCriterionKeys::Digits,
+         .ListHeight = 100,
+         .None = SNenhumaUnidade});
+    EDT_TIPO_SELECAO_UNIDADE = FUnidade.Choice;
+    PNL_UNIDADE = FUnidade.Panel;
+    EDT_UNIDADE = FUnidade.Edit;
+    DBS_UNIDADE = FUnidade.List;
+    EDT_UNIDADE->OnButtonClick = [this](QWidget *s) { TPLDataBrowseRefresh(s); };
     DBS_UNIDADE->setToolTip(QStringLiteral("Mostra apenas as unidades que você tem acesso."));
-    EDT_UNIDADE->OnValidate = [this](QWidget *s) {
-        if (EDT_UNIDADE->Text().trimmed().isEmpty())
-            return;
-        TPLForceValidateKeyExist(s);
-        DBS_UNIDADE->AddKey(EDT_UNIDADE);
-    };
     // Removing a unit forgets the chosen customers.
     DBS_UNIDADE->OnAfterDelete = [this](TNQuery &) { DBS_CLIENTE->Clear(); };
 
-    EDT_TIPO_SELECAO_CLIENTE =
-        tagEdit(FSelContent, "EDT_TIPO_SELECAO_CLIENTE", QStringLiteral("Informar Cliente(s)"));
-    PNL_CLIENTE = listPanel("PNL_CLIENTE", "EDT_CLIENTE", "DBS_CLIENTE",
-                            QStringLiteral("Cliente(s)"), KP_CLIENTE, EDT_CLIENTE, DBS_CLIENTE);
-    EDT_CLIENTE->SetMaxLength(10); // customer codes have up to 10 digits
-    EDT_CLIENTE->OnValidate = [this](QWidget *s) {
-        if (EDT_CLIENTE->Text().trimmed().isEmpty())
-            return;
-        TPLForceValidateKeyExist(s);
-        DBS_CLIENTE->AddKey(EDT_CLIENTE);
-    };
+    ManKeyListChoice(
+        this, FSelContent, FCliente,
+        {.Names = {"", QStringLiteral("Informar Cliente(s)"), "EDT_TIPO_SELECAO_CLIENTE",
+                   "PNL_CLIENTE", "", QStringLiteral("Cliente(s)"), "EDT_CLIENTE", "DBS_CLIENTE"},
+         .Lookup = KP_CLIENTE,
+         .Check = TTPLChoiceCheck::Lenient,
+         .MaxLength = 10, // customer codes have up to 10 digits
+         .Keys = TTPLCriterionKeys::Digits,
+         .ListHeight = 100,
+         .None = SNenhumCliente});
+    EDT_TIPO_SELECAO_CLIENTE = FCliente.Choice;
+    PNL_CLIENTE = FCliente.Panel;
+    EDT_CLIENTE = FCliente.Edit;
+    DBS_CLIENTE = FCliente.List;
+    EDT_CLIENTE->OnButtonClick = [this](QWidget *s) { TPLDataBrowseRefresh(s); };
     EDT_CLIENTE->OnEnter = [this](QWidget *) {
         RaiseValidationIf(SNenhumaUnidade, unitsChosen() && DBS_UNIDADE->IsEmpty(), EDT_UNIDADE);
     };
 
-    EDT_ORDEM = tagEdit(FDefContent, "EDT_ORDEM", QStringLiteral("Ordem do Relatório"));
-    EDT_ORDEM->SetTagProvider(TAG_ORDEM);
-    EDT_ATIVO_INATIVO = tagEdit(FCusContent, "EDT_ATIVO_INATIVO",
-                                QStringLiteral("Listar Clientes Ativos/Inativos?"));
-    EDT_ATIVO_INATIVO->SetTagProvider(TAG_ATIVO_INATIVO);
+    EDT_ORDEM = tagEdit(FDefContent, "EDT_ORDEM", QStringLiteral("Ordem do Relatório"), TAG_ORDEM);
+    EDT_ATIVO_INATIVO =
+        tagEdit(FCusContent, "EDT_ATIVO_INATIVO",
+                QStringLiteral("Listar Clientes Ativos/Inativos?"), TAG_ATIVO_INATIVO);
 
     FReport->DocumentName = QStringLiteral("Listagem de Clientes");
     FReport->ReportInfo.ReportName = SReportName;
@@ -222,14 +215,8 @@ void TRelCnfCliente::NFormCreate()
 void TRelCnfCliente::InitSelection()
 {
     TTPLReportSelectForm::InitSelection();
-    if (DM_TAG) {
-        EDT_TIPO_SELECAO_UNIDADE->SetTagProvider(DM_TAG->TAG_TIPO_SELECAO_F);
-        EDT_TIPO_SELECAO_CLIENTE->SetTagProvider(DM_TAG->TAG_TIPO_SELECAO_M);
-    }
-    DBS_UNIDADE->Initialize();
-    DBS_CLIENTE->Initialize();
-    EDT_TIPO_SELECAO_UNIDADE->SetText(QStringLiteral("T"));
-    EDT_TIPO_SELECAO_CLIENTE->SetText(QStringLiteral("T"));
+    FUnidade.Init(DM_TAG ? DM_TAG->TAG_TIPO_SELECAO_F : nullptr);
+    FCliente.Init(DM_TAG ? DM_TAG->TAG_TIPO_SELECAO_M : nullptr);
     EDT_ORDEM->SetText(QStringLiteral("1"));
     EDT_ATIVO_INATIVO->SetText(QStringLiteral("A"));
     FLG_->RegisterControls({EDT_ATIVO_INATIVO});
@@ -238,7 +225,7 @@ void TRelCnfCliente::InitSelection()
 
 bool TRelCnfCliente::unitsChosen() const
 {
-    return EDT_TIPO_SELECAO_UNIDADE->Text().trimmed() == QLatin1String("S");
+    return FUnidade.Chosen();
 }
 
 void TRelCnfCliente::ControlChanged(QObject *sender)
@@ -248,9 +235,6 @@ void TRelCnfCliente::ControlChanged(QObject *sender)
     if (unitType == QLatin1String("S") && FUnitType != unitType)
         DBS_CLIENTE->Clear(); // customers are chosen within the chosen units
     FUnitType = unitType;
-    ExpandPanels({PNL_UNIDADE}, unitsChosen(), true);
-    ExpandPanels({PNL_CLIENTE}, EDT_TIPO_SELECAO_CLIENTE->Text().trimmed() == QLatin1String("S"),
-                 true);
     const int order = TAG_ORDEM->TagList().IndexOfId(EDT_ORDEM->Text().trimmed());
     if (order >= 0 && order < int(std::size(OrderKeys)))
         FKO_->KeyList().Strings() = {QLatin1String(OrderKeys[order])};
@@ -261,13 +245,10 @@ void TRelCnfCliente::ValidatePanel(int panel)
     TTPLReportSelectForm::ValidatePanel(panel);
     switch (panel) {
     case 0:
-        TPLForceValidateTag(EDT_TIPO_SELECAO_UNIDADE);
-        TPLForceValidateTag(EDT_TIPO_SELECAO_CLIENTE);
-        RaiseValidationIf(SNenhumaUnidade, unitsChosen() && DBS_UNIDADE->IsEmpty(), EDT_UNIDADE);
-        RaiseValidationIf(SNenhumCliente,
-                          EDT_TIPO_SELECAO_CLIENTE->Text().trimmed() == QLatin1String("S") &&
-                              DBS_CLIENTE->IsEmpty(),
-                          EDT_CLIENTE);
+        FUnidade.CheckChoice(this);
+        FCliente.CheckChoice(this);
+        FUnidade.CheckList();
+        FCliente.CheckList();
         break;
     case 1:
         TPLForceValidateTag(EDT_ORDEM);
@@ -283,7 +264,7 @@ void TRelCnfCliente::ValidatePanel(int panel)
 void TRelCnfCliente::GetWhereClause(QString &text)
 {
     TTPLReportSelectForm::GetWhereClause(text);
-    if (EDT_TIPO_SELECAO_CLIENTE->Text().trimmed() == QLatin1String("S")) {
+    if (FCliente.Chosen()) {
         QString filter;
         SelectionFilterSQL(DBS_CLIENTE, filter);
         text += QStringLiteral(" AND ") + filter;
@@ -306,8 +287,7 @@ void TRelCnfCliente::FReportPrintHeader(TNTextReport &report)
         report, info.UnitTradeName + QStringLiteral(" - ") + RemoveAccents(SReportName).toUpper(),
         QStringLiteral("Clientes Ativos/Inativos: ") + TNTag::ExtractName(active) +
             QStringLiteral("     Ordem: ") + TNTag::ExtractName(order));
-    report.WriteText(l + 5, 0, SColunas);
-    report.WriteText(l + 6, 0, QString(Columns, QLatin1Char('-')));
+    WriteListingColumns(report, l + 5, SColunas);
 }
 
 void TRelCnfCliente::FReportPrintDetail(TNTextReport &report)

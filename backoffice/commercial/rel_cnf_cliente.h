@@ -1,5 +1,6 @@
 #pragma once
 
+#include "shell/templates/tpl_criterion.h"
 #include "shell/templates/tpl_report_select_form.h"
 
 class TNTagProvider;
@@ -31,4 +32,5 @@ public:
 private:
     bool unitsChosen() const;
     QString FUnitType; // the unit type last applied to the panels
+    TTPLKeyListChoice FUnidade, FCliente;
 };

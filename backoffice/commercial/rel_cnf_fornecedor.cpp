@@ -65,41 +65,29 @@ TRelCnfFornecedor::TRelCnfFornecedor(QWidget *owner) : TTPLReportSelectForm(owne
     KP_FORNECEDOR_->InfoField = QStringLiteral("TFOR_NOME_RAZAO");
     KP_FORNECEDOR_->Caption = QStringLiteral("Consulta de Fornecedor");
 
-    FSelContent->layout()->addWidget(ManLabel(FSelContent, "LBL_TIPO_SELECAO_FORNECEDOR",
-                                              QStringLiteral("Seleção de Fornecedor(es)")));
-    EDT_TIPO_SELECAO_FORNECEDOR =
-        ManNamed(new TNTagEdit(FSelContent), "EDT_TIPO_SELECAO_FORNECEDOR");
-    EDT_TIPO_SELECAO_FORNECEDOR->SetMaxLength(1);
-    EDT_TIPO_SELECAO_FORNECEDOR->OnKeyPress = [this](QWidget *s, QChar &k) {
-        TPLKeyFilterLetter(s, k);
-    };
-    EDT_TIPO_SELECAO_FORNECEDOR->OnValidate = [this](QWidget *s) { TPLValidateTag(s); };
-    EDT_TIPO_SELECAO_FORNECEDOR->OnButtonClick = [this](QWidget *s) { TPLTagSelect(s); };
-    EDT_TIPO_SELECAO_FORNECEDOR->OnRequestInfo = [this](QWidget *s) { TPLTagRequestInfo(s); };
-    connect(EDT_TIPO_SELECAO_FORNECEDOR, &QLineEdit::textChanged, this,
-            [this] { TPLControlChange(EDT_TIPO_SELECAO_FORNECEDOR); });
-    FSelContent->layout()->addWidget(EDT_TIPO_SELECAO_FORNECEDOR);
+    ManKeyListChoice(
+        this, FSelContent, FFornecedor,
+        {.Names = {"LBL_TIPO_SELECAO_FORNECEDOR", QStringLiteral("Seleção de Fornecedor(es)"),
+                   "EDT_TIPO_SELECAO_FORNECEDOR", "PNL_FORNECEDOR", "LBL_FORNECEDOR",
+                   QStringLiteral("Fornecedor(es)"), "EDT_FORNECEDOR", "DBS_FORNECEDOR"},
+         .Lookup = KP_FORNECEDOR_,
+         .Check = TTPLChoiceCheck::Letters,
+         .MaxLength = 10,
+         .Keys = TTPLCriterionKeys::Digits,
+         .Quote = true,
+         .ConfirmDelete = true,
+         .ListHeight = 120,
+         .None = SNenhumFornecedor});
+    EDT_TIPO_SELECAO_FORNECEDOR = FFornecedor.Choice;
+    PNL_FORNECEDOR = FFornecedor.Panel;
+    EDT_FORNECEDOR = FFornecedor.Edit;
+    DBS_FORNECEDOR = FFornecedor.List;
 
-    const TTPLKeyListPanel fornecedor = ManKeyListPanel(
-        this, FSelContent, "PNL_FORNECEDOR", "LBL_FORNECEDOR", QStringLiteral("Fornecedor(es)"),
-        "EDT_FORNECEDOR", "DBS_FORNECEDOR", KP_FORNECEDOR_);
-    PNL_FORNECEDOR = fornecedor.Panel;
-    EDT_FORNECEDOR = fornecedor.Edit;
-    DBS_FORNECEDOR = fornecedor.List;
-    EDT_FORNECEDOR->SetMaxLength(10);
-    EDT_FORNECEDOR->OnKeyPress = [this](QWidget *s, QChar &k) { TPLKeyFilterNumber(s, k); };
-    EDT_FORNECEDOR->OnValidate = [this](QWidget *s) { ValidateFornecedor(s); };
-    DBS_FORNECEDOR->SetQuoteValue(true);
-    DBS_FORNECEDOR->SetConfirmDelete(true);
-    DBS_FORNECEDOR->setMinimumHeight(120);
-
-    FReport->DocumentName = SReportName;
-    FReport->ReportInfo.ReportName = SReportName;
-    FReport->PrintMode = pmCondensed;
-    FReport->setColumns(Columns);
-    FReport->DefaultHeader = false;
+    SetupListing(*FReport, SReportName, pmCondensed, Columns);
     FReport->OnPrintHeader = [this](TNTextReport &r) { FReportPrintHeader(r); };
-    FReport->OnAfterPrintHeader = [this](TNTextReport &r) { FReportAfterPrintHeader(r); };
+    FReport->OnAfterPrintHeader = [](TNTextReport &r) {
+        WriteListingColumns(r, r.CurrentLine() + 2, SCaption);
+    };
     FReport->OnPrintDetail = [this](TNTextReport &r) { FReportPrintDetail(r); };
 }
 
@@ -114,25 +102,7 @@ void TRelCnfFornecedor::NFormCreate()
 void TRelCnfFornecedor::InitSelection()
 {
     TTPLReportSelectForm::InitSelection();
-    EDT_TIPO_SELECAO_FORNECEDOR->SetTagProvider(DM_TAG->TAG_TIPO_SELECAO_M);
-    EDT_TIPO_SELECAO_FORNECEDOR->SetText(QStringLiteral("T"));
-    DBS_FORNECEDOR->Initialize();
-}
-
-void TRelCnfFornecedor::ControlChanged(QObject *sender)
-{
-    TTPLReportSelectForm::ControlChanged(sender);
-    if (sender == EDT_TIPO_SELECAO_FORNECEDOR)
-        ExpandPanels({PNL_FORNECEDOR}, EDT_TIPO_SELECAO_FORNECEDOR->Text() == QLatin1String("S"),
-                     true);
-}
-
-void TRelCnfFornecedor::ValidateFornecedor(QWidget *edit)
-{
-    if (EDT_FORNECEDOR->Text().trimmed().isEmpty())
-        return;
-    TPLForceValidateKeyExist(edit);
-    DBS_FORNECEDOR->AddKey(EDT_FORNECEDOR);
+    FFornecedor.Init(DM_TAG->TAG_TIPO_SELECAO_M);
 }
 
 void TRelCnfFornecedor::ValidatePanel(int panel)
@@ -140,18 +110,13 @@ void TRelCnfFornecedor::ValidatePanel(int panel)
     TTPLReportSelectForm::ValidatePanel(panel);
     if (panel != 0)
         return;
-    TPLForceValidateEmpty(EDT_TIPO_SELECAO_FORNECEDOR);
-    TPLForceValidateTag(EDT_TIPO_SELECAO_FORNECEDOR);
-    RaiseValidationIf(SNenhumFornecedor,
-                      EDT_TIPO_SELECAO_FORNECEDOR->Text() == QLatin1String("S") &&
-                          DBS_FORNECEDOR->IsEmpty(),
-                      EDT_FORNECEDOR);
+    FFornecedor.Validate(this);
 }
 
 void TRelCnfFornecedor::GetWhereClause(QString &text)
 {
     TTPLReportSelectForm::GetWhereClause(text);
-    if (EDT_TIPO_SELECAO_FORNECEDOR->Text() == QLatin1String("S"))
+    if (FFornecedor.Chosen())
         text += QStringLiteral(" AND TFOR_FORNECEDOR.TFOR_FORNECEDOR_PK IN (") +
                 DBS_FORNECEDOR->GetValueList() + QLatin1Char(')');
 }
@@ -161,12 +126,6 @@ void TRelCnfFornecedor::FReportPrintHeader(TNTextReport &report)
     WriteListingHeader(report,
                        RemoveAccents((FStoreName + QStringLiteral(" - ") + SReportName).toUpper()),
                        QString(), FBillingDate);
-}
-
-void TRelCnfFornecedor::FReportAfterPrintHeader(TNTextReport &report)
-{
-    report.WriteText(report.CurrentLine() + 2, 0, SCaption);
-    report.WriteText(report.CurrentLine() + 1, 0, QString(Columns, QLatin1Char('-')));
 }
 
 void TRelCnfFornecedor::FReportPrintDetail(TNTextReport &report)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "shell/templates/tpl_criterion.h"
 #include "shell/templates/tpl_report_select_form.h"
 
 #include <QDate>
@@ -15,12 +16,9 @@ public:
     void InitSelection() override;
     void ValidatePanel(int panel) override;
     void GetWhereClause(QString &text) override;
-    void ControlChanged(QObject *sender) override;
 
     void FReportPrintHeader(TNTextReport &report);
-    void FReportAfterPrintHeader(TNTextReport &report);
     void FReportPrintDetail(TNTextReport &report);
-    void ValidateFornecedor(QWidget *edit);
 
     TNTagEdit *EDT_TIPO_SELECAO_FORNECEDOR;
     TNPanel *PNL_FORNECEDOR;
@@ -32,4 +30,5 @@ public:
 private:
     QString FStoreName;
     QDate FBillingDate;
+    TTPLKeyListChoice FFornecedor;
 };

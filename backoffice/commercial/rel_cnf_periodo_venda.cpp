@@ -79,71 +79,63 @@ TRelCnfPeriodoVenda::TRelCnfPeriodoVenda(QWidget *owner) : TTPLReportSelectForm(
     TAG_ORDEM->TagList().Strings() = {QStringLiteral("A - Unidade de Negócios"),
                                       QStringLiteral("B - Código do Período de  Venda")};
 
-    auto tagEdit = [this](QWidget *parent, const char *name) {
-        auto *e = ManNamed(new TNTagEdit(parent), name);
-        e->SetMaxLength(1);
-        e->OnKeyPress = [this](QWidget *s, QChar &k) { TPLKeyFilterLetter(s, k); };
-        e->OnValidate = [this](QWidget *s) { TPLValidateTag(s); };
-        e->OnButtonClick = [this](QWidget *s) { TPLTagSelect(s); };
-        e->OnRequestInfo = [this](QWidget *s) { TPLTagRequestInfo(s); };
-        connect(e, &QLineEdit::textChanged, this, [this, e] { TPLControlChange(e); });
-        parent->layout()->addWidget(e);
-        return e;
-    };
-    auto listPanel = [this](const char *name, const QString &caption, TNKeyEdit *&edit,
-                            const char *editName, TNDBSelection *&list, const char *listName,
-                            TNKeyProvider *lookup, bool quote) {
-        const TTPLKeyListPanel p =
-            ManKeyListPanel(this, FSelContent, name, "", caption, editName, listName, lookup);
-        edit = p.Edit;
-        list = p.List;
-        list->SetQuoteValue(quote);
-        list->SetConfirmDelete(true);
-        list->setMinimumHeight(100);
-        return p.Panel;
-    };
-
-    FSelContent->layout()->addWidget(ManLabel(FSelContent, "LBL_TIPO_SELECAO_PERIODO",
-                                              QStringLiteral("Informar Período(s) de Venda")));
-    EDT_TIPO_SELECAO_PERIODO = tagEdit(FSelContent, "EDT_TIPO_SELECAO_PERIODO");
-    PNL_ARREDONDAMENTO =
-        listPanel("PNL_ARREDONDAMENTO", QStringLiteral("Período de Venda"), EDT_PERIODO,
-                  "EDT_PERIODO", DBS_PERIODO, "DBS_PERIODO", KP_PESQUISA_PERIODO, true);
-    EDT_PERIODO->SetMaxLength(20);
-    EDT_PERIODO->OnKeyPress = [](QWidget *, QChar &k) { k = k.toUpper(); };
+    ManKeyListChoice(
+        this, FSelContent, FPeriodo,
+        {.Names = {"LBL_TIPO_SELECAO_PERIODO", QStringLiteral("Informar Período(s) de Venda"),
+                   "EDT_TIPO_SELECAO_PERIODO", "PNL_ARREDONDAMENTO", "",
+                   QStringLiteral("Período de Venda"), "EDT_PERIODO", "DBS_PERIODO"},
+         .Lookup = KP_PESQUISA_PERIODO,
+         .Check = TTPLChoiceCheck::Letters,
+         .MaxLength = 20,
+         .Keys = TTPLCriterionKeys::Upper,
+         .Quote = true,
+         .ConfirmDelete = true,
+         .ListHeight = 100,
+         .None = SNenhumPeriodo});
+    EDT_TIPO_SELECAO_PERIODO = FPeriodo.Choice;
+    PNL_ARREDONDAMENTO = FPeriodo.Panel;
+    EDT_PERIODO = FPeriodo.Edit;
+    DBS_PERIODO = FPeriodo.List;
     EDT_PERIODO->OnEnter = [this](QWidget *) { EDT_PERIODOEnter(); };
-    EDT_PERIODO->OnValidate = [this](QWidget *s) { EDT_PERIODOValidate(s); };
 
     PNL_TIPO_SELECAO_UNIDADE = ManPanel(FSelContent, "PNL_TIPO_SELECAO_UNIDADE");
     auto *unitType = new QVBoxLayout(PNL_TIPO_SELECAO_UNIDADE);
     unitType->setContentsMargins(0, 0, 0, 0);
-    unitType->addWidget(ManLabel(PNL_TIPO_SELECAO_UNIDADE, "LBL_TIPO_SELECAO_UNIDADE",
-                                 QStringLiteral("Informar Unidade(s)")));
-    EDT_TIPO_SELECAO_UNIDADE = tagEdit(PNL_TIPO_SELECAO_UNIDADE, "EDT_TIPO_SELECAO_UNIDADE");
     FSelContent->layout()->addWidget(PNL_TIPO_SELECAO_UNIDADE);
-    PNL_UNIDADE = listPanel("PNL_UNIDADE", QStringLiteral("Unidade(s)"), EDT_UNIDADE, "EDT_UNIDADE",
-                            DBS_UNIDADE, "DBS_UNIDADE", FKeyUnit, false);
-    EDT_UNIDADE->SetMaxLength(2);
-    EDT_UNIDADE->OnKeyPress = [this](QWidget *s, QChar &k) { TPLKeyFilterNumber(s, k); };
-    EDT_UNIDADE->OnValidate = [this](QWidget *s) { EDT_UNIDADEValidate(s); };
-    DBS_UNIDADE->OnAfterDelete = [this](TNQuery &) {
+    // Periods are chosen within the chosen units.
+    const auto forgetPeriods = [this] {
         if (unitsChosen())
             DBS_PERIODO->Clear();
     };
+    ManKeyListChoice(this, FSelContent, FUnidade,
+                     {.Names = {"LBL_TIPO_SELECAO_UNIDADE", QStringLiteral("Informar Unidade(s)"),
+                                "EDT_TIPO_SELECAO_UNIDADE", "PNL_UNIDADE", "",
+                                QStringLiteral("Unidade(s)"), "EDT_UNIDADE", "DBS_UNIDADE"},
+                      .Lookup = FKeyUnit,
+                      .ChoiceParent = PNL_TIPO_SELECAO_UNIDADE,
+                      .Check = TTPLChoiceCheck::Letters,
+                      .MaxLength = 2,
+                      .Keys = TTPLCriterionKeys::Digits,
+                      .ConfirmDelete = true,
+                      .ListHeight = 100,
+                      .None = SNenhumaUnidade,
+                      .OnChange = forgetPeriods});
+    EDT_TIPO_SELECAO_UNIDADE = FUnidade.Choice;
+    PNL_UNIDADE = FUnidade.Panel;
+    EDT_UNIDADE = FUnidade.Edit;
+    DBS_UNIDADE = FUnidade.List;
+    DBS_UNIDADE->OnAfterDelete = [forgetPeriods](TNQuery &) { forgetPeriods(); };
 
-    FDefContent->layout()->addWidget(
-        ManLabel(FDefContent, "LBL_ORDEM", QStringLiteral("Ordem de Listagem")));
-    EDT_ORDEM = tagEdit(FDefContent, "EDT_ORDEM");
-    EDT_ORDEM->SetTagProvider(TAG_ORDEM);
+    EDT_ORDEM = ManChoiceEdit(this, FDefContent, "LBL_ORDEM", QStringLiteral("Ordem de Listagem"),
+                              "EDT_ORDEM", TAG_ORDEM, TTPLChoiceCheck::Letters);
+    connect(EDT_ORDEM, &QLineEdit::textChanged, this, [this] { TPLControlChange(EDT_ORDEM); });
 
-    FReport->DocumentName = SReportName;
-    FReport->ReportInfo.ReportName = SReportName;
-    FReport->PrintMode = pmCondensed;
-    FReport->setColumns(Columns);
+    SetupListing(*FReport, SReportName, pmCondensed, Columns);
     FReport->RemoveAccents = true;
-    FReport->DefaultHeader = false;
     FReport->OnPrintHeader = [this](TNTextReport &r) { FReportPrintHeader(r); };
-    FReport->OnAfterPrintHeader = [this](TNTextReport &r) { FReportAfterPrintHeader(r); };
+    FReport->OnAfterPrintHeader = [](TNTextReport &r) {
+        WriteListingColumns(r, r.CurrentLine() + 2, SCaption);
+    };
     FReport->OnPrintDetail = [this](TNTextReport &r) { FReportPrintDetail(r); };
 }
 
@@ -167,36 +159,26 @@ int TRelCnfPeriodoVenda::currentUnit()
 
 bool TRelCnfPeriodoVenda::unitsChosen() const
 {
-    return EDT_TIPO_SELECAO_UNIDADE->Text() == QLatin1String("S");
+    return FUnidade.Chosen();
 }
 
 bool TRelCnfPeriodoVenda::periodsChosen() const
 {
-    return EDT_TIPO_SELECAO_PERIODO->Text() == QLatin1String("S");
+    return FPeriodo.Chosen();
 }
 
 void TRelCnfPeriodoVenda::InitSelection()
 {
     TTPLReportSelectForm::InitSelection();
-    EDT_TIPO_SELECAO_PERIODO->SetTagProvider(DM_TAG->TAG_TIPO_SELECAO_M);
-    EDT_TIPO_SELECAO_UNIDADE->SetTagProvider(DM_TAG->TAG_TIPO_SELECAO_M);
-    DBS_PERIODO->Initialize();
-    DBS_UNIDADE->Initialize();
-    EDT_TIPO_SELECAO_UNIDADE->SetText(QStringLiteral("T"));
-    EDT_TIPO_SELECAO_PERIODO->SetText(QStringLiteral("T"));
+    FUnidade.Init(DM_TAG->TAG_TIPO_SELECAO_M);
+    FPeriodo.Init(DM_TAG->TAG_TIPO_SELECAO_M);
     EDT_ORDEM->SetText(QStringLiteral("B"));
 }
 
 void TRelCnfPeriodoVenda::ControlChanged(QObject *sender)
 {
     TTPLReportSelectForm::ControlChanged(sender);
-    if (sender == EDT_TIPO_SELECAO_PERIODO) {
-        ExpandPanels({PNL_ARREDONDAMENTO}, periodsChosen(), true);
-    } else if (sender == EDT_TIPO_SELECAO_UNIDADE) {
-        ExpandPanels({PNL_UNIDADE}, unitsChosen(), true);
-        if (unitsChosen())
-            DBS_PERIODO->Clear();
-    } else if (sender == EDT_ORDEM) {
+    if (sender == EDT_ORDEM) {
         if (EDT_ORDEM->Text() == QLatin1String("A"))
             FKO_->SetCurrentKey(0);
         else if (EDT_ORDEM->Text() == QLatin1String("B"))
@@ -204,35 +186,19 @@ void TRelCnfPeriodoVenda::ControlChanged(QObject *sender)
     }
 }
 
-void TRelCnfPeriodoVenda::EDT_UNIDADEValidate(QWidget *edit)
-{
-    if (EDT_UNIDADE->Text().trimmed().isEmpty())
-        return;
-    TPLForceValidateKeyExist(edit);
-    DBS_UNIDADE->AddKey(EDT_UNIDADE);
-}
-
 void TRelCnfPeriodoVenda::EDT_PERIODOEnter()
 {
     RaiseValidationIf(SNenhumaUnidade, unitsChosen() && DBS_UNIDADE->IsEmpty(), EDT_UNIDADE);
-}
-
-void TRelCnfPeriodoVenda::EDT_PERIODOValidate(QWidget *edit)
-{
-    if (EDT_PERIODO->Text().trimmed().isEmpty())
-        return;
-    TPLForceValidateKeyExist(edit);
-    DBS_PERIODO->AddKey(EDT_PERIODO);
 }
 
 void TRelCnfPeriodoVenda::ValidatePanel(int panel)
 {
     TTPLReportSelectForm::ValidatePanel(panel);
     if (panel == 0) {
-        TPLForceValidateTag(EDT_TIPO_SELECAO_PERIODO);
-        TPLForceValidateTag(EDT_TIPO_SELECAO_UNIDADE);
-        RaiseValidationIf(SNenhumaUnidade, unitsChosen() && DBS_UNIDADE->IsEmpty(), EDT_UNIDADE);
-        RaiseValidationIf(SNenhumPeriodo, periodsChosen() && DBS_PERIODO->IsEmpty(), EDT_PERIODO);
+        FPeriodo.CheckChoice(this);
+        FUnidade.CheckChoice(this);
+        FUnidade.CheckList();
+        FPeriodo.CheckList();
     } else if (panel == 1) {
         TPLForceValidateTag(EDT_ORDEM);
     }
@@ -265,12 +231,6 @@ void TRelCnfPeriodoVenda::FReportPrintHeader(TNTextReport &report)
                                            DBS_PERIODO->GetValueList()
                                      : QStringLiteral("Período Venda  = Todos"));
     report.WriteText(line + 5, 0, QString(Columns, QLatin1Char('-')));
-}
-
-void TRelCnfPeriodoVenda::FReportAfterPrintHeader(TNTextReport &report)
-{
-    report.WriteText(report.CurrentLine() + 2, 0, SCaption);
-    report.WriteText(report.CurrentLine() + 1, 0, QString(Columns, QLatin1Char('-')));
 }
 
 void TRelCnfPeriodoVenda::FReportPrintDetail(TNTextReport &report)

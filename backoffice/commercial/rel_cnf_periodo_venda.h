@@ -1,5 +1,6 @@
 #pragma once
 
+#include "shell/templates/tpl_criterion.h"
 #include "shell/templates/tpl_report_select_form.h"
 
 class TNTagProvider;
@@ -17,11 +18,8 @@ public:
     void ValidatePanel(int panel) override;
     void GetWhereClause(QString &text) override;
 
-    void EDT_UNIDADEValidate(QWidget *edit);
     void EDT_PERIODOEnter();
-    void EDT_PERIODOValidate(QWidget *edit);
     void FReportPrintHeader(TNTextReport &report);
-    void FReportAfterPrintHeader(TNTextReport &report);
     void FReportPrintDetail(TNTextReport &report);
 
     TNTagEdit *EDT_TIPO_SELECAO_PERIODO, *EDT_TIPO_SELECAO_UNIDADE, *EDT_ORDEM;
@@ -37,4 +35,5 @@ private:
     bool periodsChosen() const;
     int currentUnit();
     QString m_unitName;
+    TTPLKeyListChoice FPeriodo, FUnidade;
 };

@@ -75,32 +75,23 @@ TRelCnfPromocaoDotz::TRelCnfPromocaoDotz(QWidget *owner) : TTPLReportSelectForm(
     KP_PROMOCAO_->InfoField = QStringLiteral("TMER_DESCRICAO");
 
     QWidget *content = FSelContent;
-    content->layout()->addWidget(
-        ManLabel(content, "LBL_TIPO_SELECAO_PROMOCAO", QStringLiteral("Seleção de Promoção(ões)")));
-    EDT_TIPO_SELECAO_PROMOCAO = ManNamed(new TNTagEdit(content), "EDT_TIPO_SELECAO_PROMOCAO");
-    EDT_TIPO_SELECAO_PROMOCAO->SetMaxLength(1);
-    EDT_TIPO_SELECAO_PROMOCAO->OnKeyPress = [this](QWidget *s, QChar &k) {
-        TPLKeyFilterLetter(s, k);
-    };
-    EDT_TIPO_SELECAO_PROMOCAO->OnValidate = [this](QWidget *s) { TPLValidateTag(s); };
-    EDT_TIPO_SELECAO_PROMOCAO->OnButtonClick = [this](QWidget *s) { TPLTagSelect(s); };
-    EDT_TIPO_SELECAO_PROMOCAO->OnRequestInfo = [this](QWidget *s) { TPLTagRequestInfo(s); };
-    connect(EDT_TIPO_SELECAO_PROMOCAO, &QLineEdit::textChanged, this,
-            [this] { TPLControlChange(EDT_TIPO_SELECAO_PROMOCAO); });
-    content->layout()->addWidget(EDT_TIPO_SELECAO_PROMOCAO);
-
-    const TTPLKeyListPanel promocao = ManKeyListPanel(this, content, "PNL_PROMOCAO", "LBL_PROMOCAO",
-                                                      QStringLiteral("Promoção(ões)"),
-                                                      "EDT_PROMOCAO", "DBS_PROMOCAO", KP_PROMOCAO_);
-    PNL_PROMOCAO = promocao.Panel;
-    EDT_PROMOCAO = promocao.Edit;
-    DBS_PROMOCAO = promocao.List;
-    EDT_PROMOCAO->SetMaxLength(9);
-    EDT_PROMOCAO->OnKeyPress = [this](QWidget *s, QChar &k) { TPLKeyFilterNumber(s, k); };
-    EDT_PROMOCAO->OnValidate = [this](QWidget *s) { ValidatePromocao(s); };
-    DBS_PROMOCAO->SetQuoteValue(true);
-    DBS_PROMOCAO->SetConfirmDelete(true);
-    DBS_PROMOCAO->setMinimumHeight(120);
+    ManKeyListChoice(
+        this, content, FPromocao,
+        {.Names = {"LBL_TIPO_SELECAO_PROMOCAO", QStringLiteral("Seleção de Promoção(ões)"),
+                   "EDT_TIPO_SELECAO_PROMOCAO", "PNL_PROMOCAO", "LBL_PROMOCAO",
+                   QStringLiteral("Promoção(ões)"), "EDT_PROMOCAO", "DBS_PROMOCAO"},
+         .Lookup = KP_PROMOCAO_,
+         .Check = TTPLChoiceCheck::Letters,
+         .MaxLength = 9,
+         .Keys = TTPLCriterionKeys::Digits,
+         .Quote = true,
+         .ConfirmDelete = true,
+         .ListHeight = 120,
+         .None = SNenhumaPromocao});
+    EDT_TIPO_SELECAO_PROMOCAO = FPromocao.Choice;
+    PNL_PROMOCAO = FPromocao.Panel;
+    EDT_PROMOCAO = FPromocao.Edit;
+    DBS_PROMOCAO = FPromocao.List;
 
     auto dateEdit = [this, content](const char *name, const QString &caption) {
         content->layout()->addWidget(ManLabel(content, "", caption));
@@ -113,13 +104,11 @@ TRelCnfPromocaoDotz::TRelCnfPromocaoDotz(QWidget *owner) : TTPLReportSelectForm(
     EDT_DATA_INICIAL = dateEdit("EDT_DATA_INICIAL", QStringLiteral("Data Inicial"));
     EDT_DATA_FINAL = dateEdit("EDT_DATA_FINAL", QStringLiteral("Data Final"));
 
-    FReport->DocumentName = SReportName;
-    FReport->ReportInfo.ReportName = SReportName;
-    FReport->PrintMode = pmCondensed;
-    FReport->setColumns(Columns);
-    FReport->DefaultHeader = false;
+    SetupListing(*FReport, SReportName, pmCondensed, Columns);
     FReport->OnPrintHeader = [this](TNTextReport &r) { FReportPrintHeader(r); };
-    FReport->OnAfterPrintHeader = [this](TNTextReport &r) { FReportAfterPrintHeader(r); };
+    FReport->OnAfterPrintHeader = [](TNTextReport &r) {
+        WriteListingColumns(r, r.CurrentLine() + 2, SCaption);
+    };
     FReport->OnPrintDetail = [this](TNTextReport &r) { FReportPrintDetail(r); };
 }
 
@@ -133,9 +122,7 @@ void TRelCnfPromocaoDotz::NFormCreate()
 void TRelCnfPromocaoDotz::InitSelection()
 {
     TTPLReportSelectForm::InitSelection();
-    EDT_TIPO_SELECAO_PROMOCAO->SetTagProvider(DM_TAG->TAG_TIPO_SELECAO_M);
-    EDT_TIPO_SELECAO_PROMOCAO->SetText(QStringLiteral("T"));
-    DBS_PROMOCAO->Initialize();
+    FPromocao.Init(DM_TAG->TAG_TIPO_SELECAO_M);
     const QString billing = FBillingDate.toString(QStringLiteral("dd/MM/yyyy"));
     for (TNDateEdit *e : {EDT_DATA_INICIAL, EDT_DATA_FINAL}) {
         e->SetText(billing);
@@ -143,32 +130,12 @@ void TRelCnfPromocaoDotz::InitSelection()
     }
 }
 
-void TRelCnfPromocaoDotz::ControlChanged(QObject *sender)
-{
-    TTPLReportSelectForm::ControlChanged(sender);
-    if (sender == EDT_TIPO_SELECAO_PROMOCAO)
-        ExpandPanels({PNL_PROMOCAO}, EDT_TIPO_SELECAO_PROMOCAO->Text() == QLatin1String("S"), true);
-}
-
-void TRelCnfPromocaoDotz::ValidatePromocao(QWidget *edit)
-{
-    if (EDT_PROMOCAO->Text().trimmed().isEmpty())
-        return;
-    TPLForceValidateKeyExist(edit);
-    DBS_PROMOCAO->AddKey(EDT_PROMOCAO);
-}
-
 void TRelCnfPromocaoDotz::ValidatePanel(int panel)
 {
     TTPLReportSelectForm::ValidatePanel(panel);
     if (panel != 0)
         return;
-    TPLForceValidateEmpty(EDT_TIPO_SELECAO_PROMOCAO);
-    TPLForceValidateTag(EDT_TIPO_SELECAO_PROMOCAO);
-    RaiseValidationIf(SNenhumaPromocao,
-                      EDT_TIPO_SELECAO_PROMOCAO->Text() == QLatin1String("S") &&
-                          DBS_PROMOCAO->IsEmpty(),
-                      EDT_PROMOCAO);
+    FPromocao.Validate(this);
     TPLForceValidateDate(EDT_DATA_INICIAL);
     TPLForceValidateDate(EDT_DATA_FINAL);
     ValidateDateRange(EDT_DATA_INICIAL, EDT_DATA_FINAL);
@@ -177,7 +144,7 @@ void TRelCnfPromocaoDotz::ValidatePanel(int panel)
 void TRelCnfPromocaoDotz::GetWhereClause(QString &text)
 {
     TTPLReportSelectForm::GetWhereClause(text);
-    if (EDT_TIPO_SELECAO_PROMOCAO->Text() == QLatin1String("S"))
+    if (FPromocao.Chosen())
         text += QStringLiteral(" AND TMER_PROMOCAO_DOTZ.TMER_PROMOCAO_DOTZ_PK IN (") +
                 DBS_PROMOCAO->GetValueList() + QLatin1Char(')');
     text += QStringLiteral(" AND TMER_PROMOCAO_DOTZ.TMER_DATA_INICIO >= :DATA_INICIAL"
@@ -188,12 +155,6 @@ void TRelCnfPromocaoDotz::FReportPrintHeader(TNTextReport &report)
 {
     WriteListingHeader(report,
                        RemoveAccents((FStoreName + QStringLiteral(" - ") + SReportName).toUpper()));
-}
-
-void TRelCnfPromocaoDotz::FReportAfterPrintHeader(TNTextReport &report)
-{
-    report.WriteText(report.CurrentLine() + 2, 0, SCaption);
-    report.WriteText(report.CurrentLine() + 1, 0, QString(Columns, QLatin1Char('-')));
 }
 
 void TRelCnfPromocaoDotz::FReportPrintDetail(TNTextReport &report)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "shell/templates/tpl_criterion.h"
 #include "shell/templates/tpl_report_select_form.h"
 
 #include <QString>
@@ -17,12 +18,9 @@ public:
     void InitSelection() override;
     void ValidatePanel(int panel) override;
     void GetWhereClause(QString &text) override;
-    void ControlChanged(QObject *sender) override;
 
     void FReportPrintHeader(TNTextReport &report);
-    void FReportAfterPrintHeader(TNTextReport &report);
     void FReportPrintDetail(TNTextReport &report);
-    void ValidatePromocao(QWidget *edit);
 
     TNTagEdit *EDT_TIPO_SELECAO_PROMOCAO;
     TNPanel *PNL_PROMOCAO;
@@ -35,4 +33,5 @@ public:
 private:
     QString FStoreName;
     QDate FBillingDate;
+    TTPLKeyListChoice FPromocao;
 };

@@ -60,51 +60,28 @@ TManExportacaoNFAECF::TManExportacaoNFAECF(QWidget *owner) : TManExportacaoNFA(o
     KP_CONSULTA_EQUIP_ECF->InfoField = QStringLiteral("TFIS_NUMERO_SERIE");
     KP_CONSULTA_EQUIP_ECF->Caption = QStringLiteral("Consulta de Equipamentos de ECFs.");
 
-    FSelContent->layout()->addWidget(ManLabel(FSelContent, "LBL_SELECAO_EQUIPAMENTO",
-                                              QStringLiteral("Seleção de Equipamento ECF")));
-    EDT_SELECAO_EQUIPAMENTO = ManNamed(new TNTagEdit(FSelContent), "EDT_SELECAO_EQUIPAMENTO");
-    SetupLetterTagEdit(EDT_SELECAO_EQUIPAMENTO);
-    connect(EDT_SELECAO_EQUIPAMENTO, &QLineEdit::textChanged, this,
-            [this] { TPLControlChange(EDT_SELECAO_EQUIPAMENTO); });
-    FSelContent->layout()->addWidget(EDT_SELECAO_EQUIPAMENTO);
-
-    const TTPLKeyListPanel equipamento = ManKeyListPanel(
-        this, FSelContent, "PNL_EQUIPAMENTO", "LBL_EQUIPAMENTO", QStringLiteral("Equipamento ECF"),
-        "EDT_EQUIPAMENTO", "DBS_EQUIPAMENTOS", KP_CONSULTA_EQUIP_ECF);
-    PNL_EQUIPAMENTO = equipamento.Panel;
-    EDT_EQUIPAMENTO = equipamento.Edit;
-    DBS_EQUIPAMENTOS = equipamento.List;
-    EDT_EQUIPAMENTO->SetMaxLength(5);
-    EDT_EQUIPAMENTO->OnKeyPress = [this](QWidget *s, QChar &k) { TPLKeyFilterNumber(s, k); };
-    EDT_EQUIPAMENTO->OnValidate = [this](QWidget *s) { ValidateEquipamento(s); };
-    DBS_EQUIPAMENTOS->setMinimumHeight(120);
+    ManKeyListChoice(
+        this, FSelContent, FEquipamento,
+        {.Names = {"LBL_SELECAO_EQUIPAMENTO", QStringLiteral("Seleção de Equipamento ECF"),
+                   "EDT_SELECAO_EQUIPAMENTO", "PNL_EQUIPAMENTO", "LBL_EQUIPAMENTO",
+                   QStringLiteral("Equipamento ECF"), "EDT_EQUIPAMENTO", "DBS_EQUIPAMENTOS"},
+         .Lookup = KP_CONSULTA_EQUIP_ECF,
+         .MaxLength = 5,
+         .Keys = TTPLCriterionKeys::Digits,
+         .ListHeight = 120,
+         .Shows = TTPLChoicePanel::Hide,
+         .Clears = TTPLChoiceClears::List,
+         .None = SNenhum});
+    EDT_SELECAO_EQUIPAMENTO = FEquipamento.Choice;
+    PNL_EQUIPAMENTO = FEquipamento.Panel;
+    EDT_EQUIPAMENTO = FEquipamento.Edit;
+    DBS_EQUIPAMENTOS = FEquipamento.List;
 }
 
 void TManExportacaoNFAECF::InitSelection()
 {
     TManExportacaoNFA::InitSelection();
-    EDT_SELECAO_EQUIPAMENTO->SetTagProvider(DM_TAG->TAG_TIPO_SELECAO_M);
-    EDT_SELECAO_EQUIPAMENTO->SetText(QStringLiteral("T"));
-    DBS_EQUIPAMENTOS->Initialize();
-}
-
-void TManExportacaoNFAECF::ControlChanged(QObject *sender)
-{
-    TManExportacaoNFA::ControlChanged(sender);
-    if (sender != EDT_SELECAO_EQUIPAMENTO)
-        return;
-    const bool selected = EDT_SELECAO_EQUIPAMENTO->Text() == QLatin1String("S");
-    PNL_EQUIPAMENTO->setVisible(selected);
-    if (!selected)
-        DBS_EQUIPAMENTOS->Clear();
-}
-
-void TManExportacaoNFAECF::ValidateEquipamento(QWidget *edit)
-{
-    if (EDT_EQUIPAMENTO->Text().trimmed().isEmpty())
-        return;
-    TPLForceValidateKeyExist(edit);
-    DBS_EQUIPAMENTOS->AddKey(EDT_EQUIPAMENTO);
+    FEquipamento.Init(DM_TAG->TAG_TIPO_SELECAO_M);
 }
 
 void TManExportacaoNFAECF::ValidatePanel(int panel)
@@ -112,11 +89,7 @@ void TManExportacaoNFAECF::ValidatePanel(int panel)
     TManExportacaoNFA::ValidatePanel(panel);
     if (panel != 0)
         return;
-    TPLForceValidateTag(EDT_SELECAO_EQUIPAMENTO);
-    RaiseValidationIf(SNenhum,
-                      EDT_SELECAO_EQUIPAMENTO->Text() == QLatin1String("S") &&
-                          DBS_EQUIPAMENTOS->IsEmpty(),
-                      EDT_EQUIPAMENTO);
+    FEquipamento.Validate(this);
 }
 
 QString TManExportacaoNFAECF::EquipmentList()

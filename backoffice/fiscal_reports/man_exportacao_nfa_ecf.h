@@ -1,6 +1,7 @@
 #pragma once
 
 #include "fiscal_reports/man_exportacao_nfa.h"
+#include "shell/templates/tpl_criterion.h"
 
 class TNDBSelection;
 class TNKeyEdit;
@@ -16,9 +17,6 @@ public:
 
     void InitSelection() override;
     void ValidatePanel(int panel) override;
-    void ControlChanged(QObject *sender) override;
-
-    void ValidateEquipamento(QWidget *edit);
 
     TNTagEdit *EDT_SELECAO_EQUIPAMENTO;
     TNPanel *PNL_EQUIPAMENTO;
@@ -29,4 +27,7 @@ public:
 
 protected:
     QString EquipmentList() override;
+
+private:
+    TTPLKeyListChoice FEquipamento;
 };

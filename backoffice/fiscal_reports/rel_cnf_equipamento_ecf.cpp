@@ -143,25 +143,22 @@ TRelCnfEquipamentoECF::TRelCnfEquipamentoECF(QWidget *owner) : TTPLReportSelectF
     KP_MARCA->InfoField = QStringLiteral("TFIS_DESCRICAO_MARCA");
     KP_MARCA->Caption = QStringLiteral("Consulta de Marcas de Equipamento de ECFs.");
 
-    FSelContent->layout()->addWidget(ManLabel(
-        FSelContent, "LBL_SELECAO_MARCA", QStringLiteral("Selecionar Marca de Equipamento ECF?")));
-    EDT_SELECAO_MARCA = ManNamed(new TNTagEdit(FSelContent), "EDT_SELECAO_MARCA");
-    SetupLetterTagEdit(EDT_SELECAO_MARCA);
-    connect(EDT_SELECAO_MARCA, &QLineEdit::textChanged, this,
-            [this] { TPLControlChange(EDT_SELECAO_MARCA); });
-    FSelContent->layout()->addWidget(EDT_SELECAO_MARCA);
-
-    const TTPLKeyListPanel marca = ManKeyListPanel(this, FSelContent, "PNL_MARCA", "LBL_MARCA",
-                                                   QStringLiteral("Marcas de Equipamento ECF"),
-                                                   "EDT_MARCA", "DBS_MARCA", KP_MARCA);
-    PNL_MARCA = marca.Panel;
-    EDT_MARCA = marca.Edit;
-    DBS_MARCA = marca.List;
-    EDT_MARCA->SetMaxLength(2);
-    EDT_MARCA->OnKeyPress = [](QWidget *, QChar &k) { k = k.toUpper(); };
-    EDT_MARCA->OnValidate = [this](QWidget *s) { ValidateMarca(s); };
-    DBS_MARCA->SetQuoteValue(true);
-    DBS_MARCA->setMinimumHeight(120);
+    ManKeyListChoice(
+        this, FSelContent, FMarca,
+        {.Names = {"LBL_SELECAO_MARCA", QStringLiteral("Selecionar Marca de Equipamento ECF?"),
+                   "EDT_SELECAO_MARCA", "PNL_MARCA", "LBL_MARCA",
+                   QStringLiteral("Marcas de Equipamento ECF"), "EDT_MARCA", "DBS_MARCA"},
+         .Lookup = KP_MARCA,
+         .Initial = QStringLiteral("N"),
+         .MaxLength = 2,
+         .Keys = TTPLCriterionKeys::Upper,
+         .Quote = true,
+         .ListHeight = 120,
+         .None = SNenhumaMarca});
+    EDT_SELECAO_MARCA = FMarca.Choice;
+    PNL_MARCA = FMarca.Panel;
+    EDT_MARCA = FMarca.Edit;
+    DBS_MARCA = FMarca.List;
 
     FReport->DocumentName = QStringLiteral("Listagem de Conferência de Equipamentos de ECF");
     FReport->ReportInfo.ReportName = SReportName;
@@ -182,25 +179,7 @@ void TRelCnfEquipamentoECF::NFormCreate()
 void TRelCnfEquipamentoECF::InitSelection()
 {
     TTPLReportSelectForm::InitSelection();
-    EDT_SELECAO_MARCA->SetTagProvider(DM_TAG->TAG_SIM_NAO);
-    EDT_SELECAO_MARCA->SetText(QStringLiteral("N"));
-    DBS_MARCA->Initialize();
-    ExpandPanels({PNL_MARCA}, false, true);
-}
-
-void TRelCnfEquipamentoECF::ControlChanged(QObject *sender)
-{
-    TTPLReportSelectForm::ControlChanged(sender);
-    if (sender == EDT_SELECAO_MARCA)
-        ExpandPanels({PNL_MARCA}, EDT_SELECAO_MARCA->Text() == QLatin1String("S"), true);
-}
-
-void TRelCnfEquipamentoECF::ValidateMarca(QWidget *edit)
-{
-    if (EDT_MARCA->Text().trimmed().isEmpty())
-        return;
-    TPLForceValidateKeyExist(edit);
-    DBS_MARCA->AddKey(EDT_MARCA);
+    FMarca.Init(DM_TAG->TAG_SIM_NAO);
 }
 
 void TRelCnfEquipamentoECF::ValidatePanel(int panel)
@@ -208,16 +187,13 @@ void TRelCnfEquipamentoECF::ValidatePanel(int panel)
     TTPLReportSelectForm::ValidatePanel(panel);
     if (panel != 0)
         return;
-    TPLForceValidateTag(EDT_SELECAO_MARCA);
-    RaiseValidationIf(SNenhumaMarca,
-                      EDT_SELECAO_MARCA->Text() == QLatin1String("S") && DBS_MARCA->IsEmpty(),
-                      EDT_MARCA);
+    FMarca.Validate(this);
 }
 
 void TRelCnfEquipamentoECF::GetWhereClause(QString &text)
 {
     TTPLReportSelectForm::GetWhereClause(text);
-    if (EDT_SELECAO_MARCA->Text() == QLatin1String("S"))
+    if (FMarca.Chosen())
         text += QStringLiteral(" AND ") + DBS_MARCA->GetFilter();
 }
 

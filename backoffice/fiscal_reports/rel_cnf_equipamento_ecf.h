@@ -1,5 +1,6 @@
 #pragma once
 
+#include "shell/templates/tpl_criterion.h"
 #include "shell/templates/tpl_report_select_form.h"
 
 class TNDBSelection;
@@ -22,11 +23,9 @@ public:
     void InitSelection() override;
     void ValidatePanel(int panel) override;
     void GetWhereClause(QString &text) override;
-    void ControlChanged(QObject *sender) override;
 
     void FReportPrintHeader(TNTextReport &report);
     void FReportPrintDetail(TNTextReport &report);
-    void ValidateMarca(QWidget *edit);
 
     TNTagEdit *EDT_SELECAO_MARCA;
     TNPanel *PNL_MARCA;
@@ -41,4 +40,5 @@ private:
     void printTotalizers(TNTextReport &report);
 
     QString FStoreName;
+    TTPLKeyListChoice FMarca;
 };

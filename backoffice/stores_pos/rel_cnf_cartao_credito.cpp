@@ -173,13 +173,9 @@ TRelCnfCartaoCredito::TRelCnfCartaoCredito(QWidget *owner) : TTPLReportSelectFor
     EDT_ORDEM = tagEdit(FDefContent, "EDT_ORDEM");
     EDT_ORDEM->SetTagProvider(TAG_ORDEM);
 
-    FReport->DocumentName = SReportName;
-    FReport->ReportInfo.ReportName = SReportName;
-    FReport->PrintMode = pmCondensed;
-    FReport->setColumns(Columns);
+    SetupListing(*FReport, SReportName, pmCondensed, Columns);
     FReport->setLines(63);
     FReport->RemoveAccents = true;
-    FReport->DefaultHeader = false;
     FReport->OnPrintHeader = [this](TNTextReport &r) { PrintHeader(r); };
     FReport->OnPrintDetail = [this](TNTextReport &r) { PrintDetail(r); };
 }
@@ -254,8 +250,7 @@ void TRelCnfCartaoCredito::PrintHeader(TNTextReport &report)
     const int line = WriteListingHeader(
         report, m_unitName + QStringLiteral(" - ") + RemoveAccents(SReportName.toUpper()),
         QStringLiteral("Ordem: ") + TNTag::ExtractName(order));
-    report.WriteText(line + 5, 0, SCaption);
-    report.WriteText(line + 6, 0, QString(Columns, QLatin1Char('-')));
+    WriteListingColumns(report, line + 5, SCaption);
 }
 
 void TRelCnfCartaoCredito::PrintDetail(TNTextReport &report)

@@ -71,23 +71,21 @@ TRelCnfCidadeCEP::TRelCnfCidadeCEP(QWidget *owner) : TTPLReportSelectForm(owner)
     KP_CIDADE_CEP->Caption = QStringLiteral("Consulta de CEPs");
 
     QWidget *sel = FSelContent;
-    auto tagEdit = [this, sel](const char *name, const QString &caption, TNTagProvider *tags) {
-        sel->layout()->addWidget(ManLabel(sel, "", caption));
-        auto *e = ManNamed(new TNTagEdit(sel), name);
-        e->SetTagProvider(tags);
-        SetupLetterTagEdit(e);
-        sel->layout()->addWidget(e);
-        return e;
-    };
-    EDT_TIPO_SELECAO = tagEdit("EDT_TIPO_SELECAO", QStringLiteral("Informar Munícipio(s)"),
-                               DM_TAG ? DM_TAG->TAG_TIPO_SELECAO_M : nullptr);
-    connect(EDT_TIPO_SELECAO, &QLineEdit::textChanged, this, [this] { ShowSelecao(); });
-    const TTPLKeyListPanel municipios =
-        ManKeyListPanel(this, sel, "PNL_MUNICIPIOS", "", QStringLiteral("Município(s)"),
-                        "EDT_CIDADE_CEP", "SEL_CIDADE_CEP", KP_CIDADE_CEP);
-    PNL_MUNICIPIOS = municipios.Panel;
-    EDT_CIDADE_CEP = municipios.Edit;
-    SEL_CIDADE_CEP = municipios.List;
+    ManKeyListChoice(this, sel, FSelecao,
+                     {.Names = {"", QStringLiteral("Informar Munícipio(s)"), "EDT_TIPO_SELECAO",
+                                "PNL_MUNICIPIOS", "", QStringLiteral("Município(s)"),
+                                "EDT_CIDADE_CEP", "SEL_CIDADE_CEP"},
+                      .Lookup = KP_CIDADE_CEP,
+                      .Tags = DM_TAG ? DM_TAG->TAG_TIPO_SELECAO_M : nullptr,
+                      .Quote = true,
+                      .Clears = TTPLChoiceClears::Nothing,
+                      .ClearOnSelect = true,
+                      .SkipUnchanged = true,
+                      .None = SNenhum});
+    EDT_TIPO_SELECAO = FSelecao.Choice;
+    PNL_MUNICIPIOS = FSelecao.Panel;
+    EDT_CIDADE_CEP = FSelecao.Edit;
+    SEL_CIDADE_CEP = FSelecao.List;
     EDT_CIDADE_CEP->SetEditMask(QStringLiteral("99999-999;0; "));
     EDT_CIDADE_CEP->OnValidate = [this](QWidget *s) { TPLValidateKeyExist(s); };
     EDT_CIDADE_CEP->OnButtonClick = [this](QWidget *s) { TPLDataBrowseRefresh(s); };
@@ -95,35 +93,19 @@ TRelCnfCidadeCEP::TRelCnfCidadeCEP(QWidget *owner) : TTPLReportSelectForm(owner)
         if (!EDT_CIDADE_CEP->Text().trimmed().isEmpty())
             SEL_CIDADE_CEP->AddKey(EDT_CIDADE_CEP);
     };
-    SEL_CIDADE_CEP->SetQuoteValue(true);
-    EDT_ORDEM = tagEdit("EDT_ORDEM", QStringLiteral("Ordem de Listagem"), TAG_ORDEM);
+    EDT_ORDEM =
+        ManChoiceEdit(this, sel, "", QStringLiteral("Ordem de Listagem"), "EDT_ORDEM", TAG_ORDEM);
 
-    FReport->ReportInfo.ReportName = STitulo;
-    FReport->DocumentName = STitulo;
+    SetupListing(*FReport, STitulo, pmCondensed, 132);
     FReport->RemoveAccents = true;
-    FReport->DefaultHeader = false;
-    FReport->PrintMode = pmCondensed;
-    FReport->setColumns(132);
     FReport->OnPrintHeader = [this](TNTextReport &r) { PrintHeader(r); };
     FReport->OnPrintDetail = [this](TNTextReport &r) { PrintDetail(r); };
 }
 
 void TRelCnfCidadeCEP::InitSelection()
 {
-    SEL_CIDADE_CEP->Initialize();
-    EDT_TIPO_SELECAO->SetText(QStringLiteral("T"));
+    FSelecao.Init();
     EDT_ORDEM->SetText(QStringLiteral("B"));
-    ShowSelecao();
-}
-
-void TRelCnfCidadeCEP::ShowSelecao()
-{
-    const bool selected = EDT_TIPO_SELECAO->Text().trimmed() == QLatin1String("S");
-    if (selected == PNL_MUNICIPIOS->isEnabled() && PNL_MUNICIPIOS->height() > 1)
-        return;
-    if (selected)
-        SEL_CIDADE_CEP->Clear();
-    ExpandPanels({PNL_MUNICIPIOS}, selected, false);
 }
 
 void TRelCnfCidadeCEP::ValidatePanel(int panel)
@@ -131,11 +113,7 @@ void TRelCnfCidadeCEP::ValidatePanel(int panel)
     TTPLReportSelectForm::ValidatePanel(panel);
     if (panel != 0)
         return;
-    TPLForceValidateTag(EDT_TIPO_SELECAO);
-    RaiseValidationIf(SNenhum,
-                      EDT_TIPO_SELECAO->Text().trimmed() == QLatin1String("S") &&
-                          SEL_CIDADE_CEP->IsEmpty(),
-                      EDT_CIDADE_CEP);
+    FSelecao.Validate(this);
     TPLForceValidateTag(EDT_ORDEM);
 }
 
@@ -146,7 +124,7 @@ void TRelCnfCidadeCEP::GetWhereClause(QString &text)
     FKO_->KeyList().Strings() = {byCode ? QStringLiteral("0=TLOC_CIDADE_CEP.TLOC_CIDADE_CEP_PK")
                                         : QStringLiteral("0=TLOC_CIDADE_CEP.TLOC_NOME")};
     text.clear();
-    if (EDT_TIPO_SELECAO->Text().trimmed() == QLatin1String("S"))
+    if (FSelecao.Chosen())
         text = SEL_CIDADE_CEP->GetFilter();
 }
 
@@ -159,8 +137,7 @@ void TRelCnfCidadeCEP::PrintHeader(TNTextReport &report)
     const int l = WriteListingHeader(
         report, info.UnitTradeName + QStringLiteral(" - ") + RemoveAccents(STitulo).toUpper(),
         QStringLiteral("Ordem: ") + order.section(QLatin1Char('-'), 1).mid(1));
-    report.WriteText(l + 5, 0, SColunas);
-    report.WriteText(l + 6, 0, QString(report.Columns(), QLatin1Char('-')));
+    WriteListingColumns(report, l + 5, SColunas);
 }
 
 void TRelCnfCidadeCEP::PrintDetail(TNTextReport &report)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "shell/templates/tpl_criterion.h"
 #include "shell/templates/tpl_report_select_form.h"
 
 class TNDBSelection;
@@ -18,7 +19,6 @@ public:
     void ValidatePanel(int panel) override;
     void GetWhereClause(QString &text) override;
 
-    void ShowSelecao();
     void PrintHeader(TNTextReport &report);
     void PrintDetail(TNTextReport &report);
 
@@ -29,4 +29,7 @@ public:
     TNDBSelection *SEL_CIDADE_CEP;
     TNKeyProvider *KP_CIDADE_CEP;
     TNQuery *QS_CIDADE_CEP;
+
+private:
+    TTPLKeyListChoice FSelecao;
 };

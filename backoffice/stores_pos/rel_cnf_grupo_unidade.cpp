@@ -88,25 +88,20 @@ TRelCnfGrupoUnidades::TRelCnfGrupoUnidades(QWidget *owner) : TTPLReportSelectFor
     QRY_UNIDADES = ManNamed(new TNQuery(nullptr, SQL_UNIDADES, this), "QRY_UNIDADES");
 
     QWidget *sel = FSelContent;
-    auto tagEdit = [this, sel](const char *name, const QString &caption, TNTagProvider *tags) {
-        sel->layout()->addWidget(ManLabel(sel, "", caption));
-        auto *e = ManNamed(new TNTagEdit(sel), name);
-        e->SetTagProvider(tags);
-        SetupLetterTagEdit(e);
-        sel->layout()->addWidget(e);
-        return e;
-    };
-    EDT_TIPO_SELECAO = tagEdit("EDT_TIPO_SELECAO", QStringLiteral("Informar Grupo de Unidade(s)"),
-                               DM_TAG ? DM_TAG->TAG_TIPO_SELECAO_M : nullptr);
-    connect(EDT_TIPO_SELECAO, &QLineEdit::textChanged, this, [this] { ShowSelecao(); });
-    const TTPLKeyListPanel grupos =
-        ManKeyListPanel(this, sel, "PNL_GRUPOS", "", QStringLiteral("Grupo de Unidade(s)"),
-                        "EDT_GRUPO", "SEL_GRUPOS", KP_GRUPO);
-    PNL_GRUPOS = grupos.Panel;
-    EDT_GRUPO = grupos.Edit;
-    SEL_GRUPOS = grupos.List;
-    EDT_GRUPO->SetMaxLength(5);
-    EDT_GRUPO->OnKeyPress = [this](QWidget *s, QChar &k) { TPLKeyFilterNumber(s, k); };
+    ManKeyListChoice(this, sel, FSelecao,
+                     {.Names = {"", QStringLiteral("Informar Grupo de Unidade(s)"),
+                                "EDT_TIPO_SELECAO", "PNL_GRUPOS", "",
+                                QStringLiteral("Grupo de Unidade(s)"), "EDT_GRUPO", "SEL_GRUPOS"},
+                      .Lookup = KP_GRUPO,
+                      .Tags = DM_TAG ? DM_TAG->TAG_TIPO_SELECAO_M : nullptr,
+                      .MaxLength = 5,
+                      .Keys = TTPLCriterionKeys::Digits,
+                      .Clears = TTPLChoiceClears::Nothing,
+                      .SkipUnchanged = true});
+    EDT_TIPO_SELECAO = FSelecao.Choice;
+    PNL_GRUPOS = FSelecao.Panel;
+    EDT_GRUPO = FSelecao.Edit;
+    SEL_GRUPOS = FSelecao.List;
     EDT_GRUPO->OnValidate = [this](QWidget *s) { TPLValidateKeyExist(s); };
     EDT_GRUPO->OnButtonClick = [this](QWidget *s) { TPLDataBrowseRefresh(s); };
     EDT_GRUPO->OnExit = [this](QWidget *) {
@@ -118,8 +113,9 @@ TRelCnfGrupoUnidades::TRelCnfGrupoUnidades(QWidget *owner) : TTPLReportSelectFor
     SEL_TIPO_GRUPO->SetTagProvider(TAG_TIPO_GRUPO);
     SEL_TIPO_GRUPO->SetQuoteValue(true);
     sel->layout()->addWidget(SEL_TIPO_GRUPO);
-    EDT_LISTA_UNIDADES = tagEdit("EDT_LISTA_UNIDADES", QStringLiteral("Lista Unidades"),
-                                 DM_TAG ? DM_TAG->TAG_SIM_NAO : nullptr);
+    EDT_LISTA_UNIDADES =
+        ManChoiceEdit(this, sel, "", QStringLiteral("Lista Unidades"), "EDT_LISTA_UNIDADES",
+                      DM_TAG ? DM_TAG->TAG_SIM_NAO : nullptr);
 
     FReport->ReportInfo.ReportName = STitulo;
     FReport->DocumentName = STitulo;
@@ -132,20 +128,10 @@ TRelCnfGrupoUnidades::TRelCnfGrupoUnidades(QWidget *owner) : TTPLReportSelectFor
 
 void TRelCnfGrupoUnidades::InitSelection()
 {
-    SEL_GRUPOS->Initialize();
     SEL_TIPO_GRUPO->LoadTags();
     SEL_TIPO_GRUPO->SetAllChecked(true);
-    EDT_TIPO_SELECAO->SetText(QStringLiteral("T"));
+    FSelecao.Init();
     EDT_LISTA_UNIDADES->SetText(QStringLiteral("S"));
-    ShowSelecao();
-}
-
-void TRelCnfGrupoUnidades::ShowSelecao()
-{
-    const bool selected = EDT_TIPO_SELECAO->Text().trimmed() == QLatin1String("S");
-    if (selected == PNL_GRUPOS->isEnabled() && PNL_GRUPOS->height() > 1)
-        return;
-    ExpandPanels({PNL_GRUPOS}, selected, false);
 }
 
 void TRelCnfGrupoUnidades::ValidatePanel(int panel)
@@ -153,7 +139,7 @@ void TRelCnfGrupoUnidades::ValidatePanel(int panel)
     TTPLReportSelectForm::ValidatePanel(panel);
     if (panel != 0)
         return;
-    TPLForceValidateTag(EDT_TIPO_SELECAO);
+    FSelecao.Validate(this);
     TPLForceValidateTag(EDT_LISTA_UNIDADES);
 }
 
@@ -163,7 +149,7 @@ void TRelCnfGrupoUnidades::GetWhereClause(QString &text)
     text = QStringLiteral("TUND_GRUPOS_UNIDADE.TUND_TIPO_GRUPO IN (") +
            (kinds.isEmpty() ? QStringLiteral("NULL") : kinds) + QLatin1Char(')');
     // "S" with no group typed selects nothing.
-    if (EDT_TIPO_SELECAO->Text().trimmed() == QLatin1String("S"))
+    if (FSelecao.Chosen())
         text += QStringLiteral(" AND ") +
                 (SEL_GRUPOS->IsEmpty() ? QStringLiteral("1 = 0") : SEL_GRUPOS->GetFilter());
 }
@@ -174,9 +160,9 @@ void TRelCnfGrupoUnidades::PrintHeader(TNTextReport &report)
     GetInstanceUserInfo(info);
     const int l =
         WriteListingHeader(report, info.UnitTradeName + QStringLiteral(" - ") + STitulo.toUpper());
-    report.WriteText(l + 4, 0,
-                     QStringLiteral("Codigo    Descrição                           Tipo de Grupo"));
-    report.WriteText(l + 5, 0, QString(report.Columns(), QLatin1Char('-')));
+    WriteListingColumns(
+        report, l + 4,
+        QStringLiteral("Codigo    Descrição                           Tipo de Grupo"));
 }
 
 void TRelCnfGrupoUnidades::PrintDetail(TNTextReport &report)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "shell/templates/tpl_criterion.h"
 #include "shell/templates/tpl_report_select_form.h"
 
 class TNDBSelection;
@@ -20,7 +21,6 @@ public:
     void ValidatePanel(int panel) override;
     void GetWhereClause(QString &text) override;
 
-    void ShowSelecao();
     void PrintHeader(TNTextReport &report);
     void PrintDetail(TNTextReport &report);
 
@@ -32,4 +32,7 @@ public:
     TNTagSelection *SEL_TIPO_GRUPO;
     TNKeyProvider *KP_GRUPO;
     TNQuery *QS_GRUPO, *QRY_UNIDADES;
+
+private:
+    TTPLKeyListChoice FSelecao;
 };

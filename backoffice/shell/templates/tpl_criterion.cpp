@@ -10,6 +10,7 @@
 #include "ui/graphics/nextctrls.h"
 #include "ui/grids/ndbgrids.h"
 #include "ui/grids/ndbselection.h"
+#include "ui/helpers/nprocsui.h"
 
 #include <QKeyEvent>
 #include <QLabel>
@@ -17,6 +18,17 @@
 #include <QVBoxLayout>
 
 namespace {
+
+// The code edit's length and key filter.
+void codeRule(TTPLDataForm *form, TNCustomEditBtn *edit, int maxLength, TTPLCriterionKeys keys)
+{
+    if (maxLength > 0)
+        edit->SetMaxLength(maxLength);
+    if (keys == TTPLCriterionKeys::Digits)
+        edit->OnKeyPress = [form](QWidget *s, QChar &k) { form->TPLKeyFilterNumber(s, k); };
+    else if (keys == TTPLCriterionKeys::Upper)
+        edit->OnKeyPress = [](QWidget *, QChar &k) { k = k.toUpper(); };
+}
 
 // The code edit and the selection list on `setup.Lookup` in their criterion panel.
 TTPLKeyListPanel keyList(TTPLDataForm *form, QWidget *parent, const TTPLCriterionSetup &setup)
@@ -148,12 +160,7 @@ TNPanel *ManCriterionPanel(TTPLDataForm *form, QWidget *parent, const TTPLCriter
     edit->setParent(panel);
     if (setup.Edit)
         edit->setObjectName(QLatin1String(setup.Edit));
-    if (setup.MaxLength > 0)
-        edit->SetMaxLength(setup.MaxLength);
-    if (setup.Keys == TTPLCriterionKeys::Digits)
-        edit->OnKeyPress = [form](QWidget *s, QChar &k) { form->TPLKeyFilterNumber(s, k); };
-    else if (setup.Keys == TTPLCriterionKeys::Upper)
-        edit->OnKeyPress = [](QWidget *, QChar &k) { k = k.toUpper(); };
+    codeRule(form, edit, setup.MaxLength, setup.Keys);
     edit->OnButtonClick = [form](QWidget *s) { form->TPLDataBrowse(s); };
     edit->OnRequestInfo = [form](QWidget *s) { form->TPLKeyRequestInfo(s); };
     edit->OnBeforeExit = [form](QWidget *s, bool &v) { form->TPLBeforeExit(s, v); };
@@ -204,6 +211,106 @@ TTPLKeyListPanel ManKeyListPanel(TTPLDataForm *form, QWidget *parent, const char
     setup.Margins = QMargins(0, 0, 0, 0);
     setup.Flat = true;
     return keyList(form, parent, setup);
+}
+
+TNTagEdit *ManChoiceEdit(TTPLDataForm *form, QWidget *parent, const char *labelName,
+                         const QString &caption, const char *name, TNTagProvider *tags,
+                         TTPLChoiceCheck check)
+{
+    parent->layout()->addWidget(ManLabel(parent, labelName, caption));
+    auto *edit = ManNamed(new TNTagEdit(parent), name);
+    if (tags)
+        edit->SetTagProvider(tags);
+    if (check == TTPLChoiceCheck::Letters) {
+        edit->SetMaxLength(1);
+        edit->OnKeyPress = [form](QWidget *s, QChar &k) { form->TPLKeyFilterLetter(s, k); };
+        edit->OnValidate = [form](QWidget *s) { form->TPLValidateTag(s); };
+        edit->OnButtonClick = [form](QWidget *s) { form->TPLTagSelect(s); };
+        edit->OnRequestInfo = [form](QWidget *s) { form->TPLTagRequestInfo(s); };
+    } else {
+        form->SetupLetterTagEdit(edit, check == TTPLChoiceCheck::Force);
+    }
+    parent->layout()->addWidget(edit);
+    return edit;
+}
+
+bool TTPLKeyListChoice::Chosen() const
+{
+    return Is("S");
+}
+
+void TTPLKeyListChoice::Init(TNTagProvider *tags)
+{
+    if (tags)
+        Choice->SetTagProvider(tags);
+    List->Initialize();
+    Choice->SetText(Setup.Initial);
+    Show();
+}
+
+void TTPLKeyListChoice::Show()
+{
+    const bool chosen = Chosen();
+    if (Setup.Shows == TTPLChoicePanel::Hide) {
+        Panel->setVisible(chosen);
+        if (!chosen && Setup.Clears == TTPLChoiceClears::Edit)
+            Edit->SetText(QString());
+    } else {
+        if (Setup.SkipUnchanged && chosen == Panel->isEnabled() && Panel->height() > 1)
+            return;
+        if (chosen && Setup.ClearOnSelect)
+            List->Clear();
+        ExpandPanels({Panel}, chosen, Setup.Clears == TTPLChoiceClears::Edit);
+    }
+    if (!chosen && Setup.Clears == TTPLChoiceClears::List)
+        List->Clear();
+}
+
+void TTPLKeyListChoice::CheckChoice(TTPLDataForm *form) const
+{
+    form->TPLForceValidateTag(Choice);
+}
+
+void TTPLKeyListChoice::CheckList() const
+{
+    if (!Setup.None.isEmpty())
+        RaiseValidationIf(Setup.None, Chosen() && List->IsEmpty(), Edit);
+}
+
+void TTPLKeyListChoice::Validate(TTPLDataForm *form) const
+{
+    CheckChoice(form);
+    CheckList();
+}
+
+void ManKeyListChoice(TTPLDataForm *form, QWidget *parent, TTPLKeyListChoice &choice,
+                      const TTPLKeyListChoiceSetup &setup)
+{
+    choice.Setup = setup;
+    QWidget *holder = setup.ChoiceParent ? setup.ChoiceParent : parent;
+    const TTPLKeyListChoiceNames &names = setup.Names;
+    choice.Choice = ManChoiceEdit(form, holder, names.Label, names.Caption, names.Choice,
+                                  setup.Tags, setup.Check);
+    QObject::connect(choice.Choice, &QLineEdit::textChanged, form, [form, c = &choice] {
+        c->Show();
+        if (c->Setup.OnChange)
+            c->Setup.OnChange();
+        else
+            form->TPLControlChange(c->Choice);
+    });
+
+    const TTPLKeyListPanel p =
+        ManKeyListPanel(form, parent, names.Panel, names.ListLabel, names.ListCaption, names.Edit,
+                        names.List, setup.Lookup);
+    choice.Panel = p.Panel;
+    choice.Edit = p.Edit;
+    choice.List = p.List;
+    codeRule(form, choice.Edit, setup.MaxLength, setup.Keys);
+    choice.Edit->OnValidate = [form, c = &choice](QWidget *) { c->AddTyped(form); };
+    choice.List->SetQuoteValue(setup.Quote);
+    choice.List->SetConfirmDelete(setup.ConfirmDelete);
+    if (setup.ListHeight > 0)
+        choice.List->setMinimumHeight(setup.ListHeight);
 }
 
 TNDBGrid *ManCriterionRows(QWidget *parent, TNQuery *rows, std::function<void()> remove)

@@ -95,6 +95,84 @@ TTPLKeyListPanel ManKeyListPanel(TTPLDataForm *form, QWidget *parent, const char
                                  const char *labelName, const QString &caption,
                                  const char *editName, const char *listName, TNKeyProvider *lookup);
 
+// How the letter of a key-list choice is checked.
+enum class TTPLChoiceCheck {
+    Force,   // upper case, checked on leaving, never empty (the form's SetupLetterTagEdit)
+    Lenient, // upper case, checked on leaving, may be left empty
+    Letters, // letters only, checked by the edit; no exit rule of the form
+};
+
+// Adds to `parent`'s layout the caption `caption` (object name `labelName`) and the one-letter
+// tag edit `name` on `tags` (when given): its length, key filter, check, tag list and tag info.
+TNTagEdit *ManChoiceEdit(TTPLDataForm *form, QWidget *parent, const char *labelName,
+                         const QString &caption, const char *name, TNTagProvider *tags,
+                         TTPLChoiceCheck check = TTPLChoiceCheck::Force);
+
+// How the key-list panel follows its choice: collapsed to a line and disabled, or hidden.
+enum class TTPLChoicePanel { Collapse, Hide };
+// What leaving "S" empties: nothing, the code edit or the list.
+enum class TTPLChoiceClears { Nothing, Edit, List };
+
+// The object names and captions of a key-list choice, in the order they stand on the screen: the
+// choice's caption, the choice, the key-list panel, the list's caption, the code edit, the list.
+struct TTPLKeyListChoiceNames
+{
+    const char *Label; // "": a caption without a name
+    QString Caption;
+    const char *Choice, *Panel, *ListLabel;
+    QString ListCaption;
+    const char *Edit, *List;
+};
+
+// A selection screen's "all / selected" choice over a key list: the caption and the choice (in
+// `ChoiceParent`, else in the list's parent), then the key-list panel on `Lookup`.
+struct TTPLKeyListChoiceSetup
+{
+    TTPLKeyListChoiceNames Names;
+    TNKeyProvider *Lookup = nullptr;
+    TNTagProvider *Tags = nullptr;   // nullptr: given to Init
+    QWidget *ChoiceParent = nullptr; // nullptr: the parent of the list
+    TTPLChoiceCheck Check = TTPLChoiceCheck::Force;
+    QString Initial = QStringLiteral("T"); // the choice set by Init
+    int MaxLength = 0;                     // the code edit's; 0: no limit
+    TTPLCriterionKeys Keys = TTPLCriterionKeys::Any;
+    bool Quote = false;         // the list's values are quoted in SQL
+    bool ConfirmDelete = false; // Delete on the list asks first
+    int ListHeight = 0;         // the list's minimum height; 0: its own
+    TTPLChoicePanel Shows = TTPLChoicePanel::Collapse;
+    TTPLChoiceClears Clears = TTPLChoiceClears::Edit;
+    bool ClearOnSelect = false; // choosing "S" empties the list
+    bool SkipUnchanged = false; // Show leaves a panel alone that already is as the choice asks
+    QString None;               // the message of "S" with an empty list; empty: no check
+    // Runs on a change of the choice in place of the form's ControlChanged.
+    std::function<void()> OnChange;
+};
+
+// The choice, its key-list panel and their rules, as ManKeyListChoice built them.
+struct TTPLKeyListChoice : TTPLCriterion
+{
+    TTPLKeyListChoiceSetup Setup;
+
+    // The choice is "S".
+    bool Chosen() const;
+    // The tag list (when given), the list emptied, the choice on its first letter, the panel shown
+    // or not.
+    void Init(TNTagProvider *tags = nullptr);
+    // The panel as the choice asks, emptying what the setup names.
+    void Show();
+    // The choice checked as a tag that cannot be empty.
+    void CheckChoice(TTPLDataForm *form) const;
+    // "S" with an empty list fails with the setup's message (nothing without one).
+    void CheckList() const;
+    void Validate(TTPLDataForm *form) const;
+};
+
+// Builds `choice` on `parent`: the caption and the choice, then the key-list panel
+// (ManKeyListPanel) whose code edit adds each code it checks to the list (TTPLCriterion::AddTyped).
+// A change of the choice shows the panel, then reaches the form's ControlChanged (or `OnChange`).
+void ManKeyListChoice(TTPLDataForm *form, QWidget *parent, TTPLKeyListChoice &choice,
+                      const TTPLKeyListChoiceSetup &setup);
+
 // A criterion's list kept in a table (the rows of a session work table, say): a grid on `rows`
 // for ManCriterionPanel; Delete on it runs `remove` for the current row, when given.
 TNDBGrid *ManCriterionRows(QWidget *parent, TNQuery *rows, std::function<void()> remove);

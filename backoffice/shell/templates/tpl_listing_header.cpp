@@ -36,6 +36,21 @@ int WriteListingHeader(TNTextReport &report, const QString &heading, const QStri
     return line;
 }
 
+void WriteListingColumns(TNTextReport &report, int line, const QString &captions)
+{
+    report.WriteText(line, 0, captions);
+    report.WriteText(report.CurrentLine() + 1, 0, QString(report.Columns(), QLatin1Char('-')));
+}
+
+void SetupListing(TNTextReport &report, const QString &name, TPrintMode mode, int columns)
+{
+    report.DocumentName = name;
+    report.ReportInfo.ReportName = name;
+    report.PrintMode = mode;
+    report.setColumns(columns);
+    report.DefaultHeader = false;
+}
+
 QString ListingStoreName()
 {
     return SelectValue(DM_SYSTEM->DBSession, QStringLiteral("TUND_UNIDADE"),

@@ -1,11 +1,11 @@
 #pragma once
 
+#include "core/report/nreport.h"
+
 #include <QDate>
 #include <QString>
 
 #include <optional>
-
-class TNTextReport;
 
 // The page header the character-mode listings share: a rule, the title centred on the line below
 // it, a centred line under the title and a closing rule. The heading (the store and the
@@ -24,6 +24,13 @@ int WriteListingTitle(TNTextReport &report, const QString &heading,
 // three lines under the first; returns the first rule's line.
 int WriteListingHeader(TNTextReport &report, const QString &heading, const QString &subtitle = {},
                        std::optional<QDate> date = std::nullopt);
+
+// The column captions on `line` and a rule across the page on the line the captions took next.
+void WriteListingColumns(TNTextReport &report, int line, const QString &captions);
+
+// A listing that writes its own page header: `name` as its document's and its report's name,
+// its print mode and width.
+void SetupListing(TNTextReport &report, const QString &name, TPrintMode mode, int columns);
 
 // The logged unit's trade name and its wholesale billing date (null when it has none), with
 // which listings head their pages.

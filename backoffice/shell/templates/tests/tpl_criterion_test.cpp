@@ -1,9 +1,11 @@
 #include "core/db/ndataset.h"
+#include "core/silentabort.h"
 #include "core/validation/nkeyprovider.h"
 #include "core/validation/ntagprovider.h"
 #include "shell/modules/tests/shellfixture.h"
 #include "shell/templates/tpl_criterion.h"
 #include "shell/templates/tpl_data_form.h"
+#include "shell/templates/tpl_man_core.h"
 #include "ui/browse/nbrowse.h"
 #include "ui/edits/nkeyctrls.h"
 #include "ui/edits/ntagctrls.h"
@@ -16,6 +18,7 @@
 #include <QLabel>
 #include <QLayout>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -27,6 +30,7 @@ void PrintTo(const QString &text, std::ostream *os);
 namespace {
 
 const QString SNotFound = QStringLiteral("Setor desconhecido.");
+const QString SNenhum = QStringLiteral("Nenhum setor foi selecionado.");
 const QString SKeyNotFound = QStringLiteral("O código informado não foi cadastrado.");
 
 const QString SSectors = QStringLiteral(
@@ -61,6 +65,15 @@ TNKeyProvider *sectorLookup(QObject *owner, const char *search)
     p->InfoField = QStringLiteral("TCR_NOME");
     p->KeyList().Strings() = {QStringLiteral("0=TCR_SETOR.") + QLatin1String(search)};
     return p;
+}
+
+// `form` shown as the active window.
+void showCriterionForm(QWidget &form)
+{
+    form.show();
+    form.activateWindow();
+    QApplication::setActiveWindow(&form);
+    QCoreApplication::processEvents();
 }
 
 // A form with two criteria on the sectors: by number (digits, a message of its own for an
@@ -109,10 +122,7 @@ protected:
         ShellFixture::SetUp();
         ShellSql(SSectors);
         form.reset(NewForm<CriterionForm>());
-        form->show();
-        form->activateWindow();
-        QApplication::setActiveWindow(form.get());
-        QCoreApplication::processEvents();
+        showCriterionForm(*form);
         for (TTPLCriterion *c : {&form->Numero, &form->Nome})
             c->Reset();
     }
@@ -199,19 +209,90 @@ protected:
         form.reset(NewForm<KeyListForm>());
         activate();
     }
-    void activate()
-    {
-        form->show();
-        form->activateWindow();
-        QApplication::setActiveWindow(form.get());
-        QCoreApplication::processEvents();
-    }
+    void activate() { showCriterionForm(*form); }
     void TearDown() override
     {
         form.reset();
         ShellFixture::TearDown();
     }
     std::unique_ptr<KeyListForm> form;
+};
+
+// A selection screen with three key-list choices on the sectors, one of each kind: collapsed,
+// its code edit emptied on "T", a message for "S" with no code and a change callback; collapsed
+// only on a change of state, the list emptied on choosing "S"; hidden within a holder panel, the
+// list emptied on "T", letters only.
+struct KeyListChoiceForm : TTPLDataForm
+{
+    TTPLKeyListChoice Collapsed, Once, Hidden;
+    TNPanel *Holder;
+    TNTagProvider *tags;
+    QList<QObject *> changed;
+    int callbacks = 0;
+
+    explicit KeyListChoiceForm(QWidget *owner = nullptr) : TTPLDataForm(owner)
+    {
+        tags = new TNTagProvider(this);
+        tags->TagList().Strings() = {QStringLiteral("T - Todos"), QStringLiteral("S - Selecionar")};
+        QWidget *client = FClientConteinerPanel;
+        ManKeyListChoice(this, client, Collapsed,
+                         {.Names = {"LBL_TIPO_SETOR", QStringLiteral("Seleção de Setor(es)"),
+                                    "EDT_TIPO_SETOR", "PNL_SETOR", "LBL_SETOR",
+                                    QStringLiteral("Setor(es)"), "EDT_SETOR", "DBS_SETOR"},
+                          .Lookup = sectorLookup(this, "TCR_SETOR_PK"),
+                          .Tags = tags,
+                          .MaxLength = 3,
+                          .Keys = TTPLCriterionKeys::Digits,
+                          .None = SNenhum,
+                          .OnChange = [this] { ++callbacks; }});
+        ManKeyListChoice(
+            this, client, Once,
+            {.Names = {"", QStringLiteral("Informar Setor(es)"), "EDT_TIPO_ONCE", "PNL_ONCE", "",
+                       QStringLiteral("Setor(es)"), "EDT_ONCE", "DBS_ONCE"},
+             .Lookup = sectorLookup(this, "TCR_SETOR_PK"),
+             .Tags = tags,
+             .Clears = TTPLChoiceClears::Nothing,
+             .ClearOnSelect = true,
+             .SkipUnchanged = true});
+        Holder = ManPanel(client, "PNL_HOLDER");
+        Holder->setLayout(new QVBoxLayout);
+        client->layout()->addWidget(Holder);
+        ManKeyListChoice(this, client, Hidden,
+                         {.Names = {"", QStringLiteral("Setores"), "EDT_TIPO_HIDDEN", "PNL_HIDDEN",
+                                    "", QStringLiteral("Setor(es)"), "EDT_HIDDEN", "DBS_HIDDEN"},
+                          .Lookup = sectorLookup(this, "TCR_SETOR_PK"),
+                          .Tags = tags,
+                          .ChoiceParent = Holder,
+                          .Check = TTPLChoiceCheck::Letters,
+                          .Shows = TTPLChoicePanel::Hide,
+                          .Clears = TTPLChoiceClears::List});
+        resize(500, 900);
+    }
+    void ControlChanged(QObject *sender) override { changed << sender; }
+};
+
+class TemplateKeyListChoice : public TemplateCriterion
+{
+protected:
+    void SetUp() override
+    {
+        ShellFixture::SetUp();
+        ShellSql(SSectors);
+        choices.reset(NewForm<KeyListChoiceForm>());
+        showCriterionForm(*choices);
+        for (TTPLKeyListChoice *c : {&choices->Collapsed, &choices->Once, &choices->Hidden})
+            c->Init();
+    }
+    void TearDown() override
+    {
+        choices.reset();
+        ShellFixture::TearDown();
+    }
+    static bool shown(const TTPLKeyListChoice &c)
+    {
+        return c.Panel->isVisible() && c.Panel->isEnabled() && c.Panel->height() > 1;
+    }
+    std::unique_ptr<KeyListChoiceForm> choices;
 };
 
 } // namespace
@@ -366,4 +447,98 @@ TEST_F(TemplateKeyList, StoredRowsListDeleteRunsTheRemoval)
     QTest::keyClick(form->KeptGrid, Qt::Key_Delete);
     EXPECT_EQ(form->removed.size(), 1);
     EXPECT_EQ(form->KeptRows->RecordCount(), 4);
+}
+
+// Each kind of choice, through keys: "T" after Init hides its panel, "S" shows it and a code left
+// in the edit joins the list; "T" again hides it and empties what the kind names, and choosing
+// "S" again empties the list only where the kind asks. A change reaches the callback when there
+// is one, else the form.
+TEST_F(TemplateKeyListChoice, PanelFollowsTheChoiceAsItsKindAsks)
+{
+    const struct
+    {
+        TTPLKeyListChoice *choice;
+        const char *letter; // as typed
+        bool callback, editKept;
+        int rowsAfterAll, rowsAfterSelect;
+    } cases[] = {{&choices->Collapsed, "s", true, false, 1, 1},
+                 {&choices->Once, "s", false, true, 1, 0},
+                 {&choices->Hidden, "S", false, true, 0, 0}};
+    for (const auto &k : cases) {
+        TTPLKeyListChoice &c = *k.choice;
+        SCOPED_TRACE(c.Choice->objectName().toStdString());
+        EXPECT_EQ(c.Value(), QStringLiteral("T"));
+        EXPECT_FALSE(shown(c));
+        choices->changed.clear();
+        const int callbacks = choices->callbacks;
+
+        leave(c.Choice, QLatin1String(k.letter));
+        ASSERT_TRUE(c.Chosen());
+        EXPECT_TRUE(shown(c));
+        EXPECT_EQ(choices->callbacks - callbacks, k.callback ? 1 : 0);
+        EXPECT_EQ(choices->changed.contains(c.Choice), !k.callback);
+        leave(c.Edit, QStringLiteral("2"));
+        EXPECT_EQ(c.List->GetValueList(), QStringLiteral("2"));
+        EXPECT_TRUE(messages().isEmpty()) << messages().join('|').toStdString();
+
+        c.List->setFocus();
+        c.Edit->SetText(QStringLiteral("4")); // not yet left
+        leave(c.Choice, QStringLiteral("T"));
+        EXPECT_FALSE(shown(c));
+        EXPECT_EQ(c.Edit->Text(), k.editKept ? QStringLiteral("4") : QString());
+        EXPECT_EQ(c.List->GetRecordCount(), k.rowsAfterAll);
+        c.Edit->SetText(QString());
+
+        leave(c.Choice, QLatin1String(k.letter));
+        EXPECT_TRUE(shown(c));
+        EXPECT_EQ(c.List->GetRecordCount(), k.rowsAfterSelect);
+    }
+}
+
+// "S" with an empty list fails with the form's message and the focus on the code edit; a code
+// added, or "T", passes. Without a message the empty list passes.
+TEST_F(TemplateKeyListChoice, EmptySelectionFailsWithTheFormsMessage)
+{
+    TTPLKeyListChoice &c = choices->Collapsed;
+    leave(c.Choice, QStringLiteral("s"));
+    EXPECT_THROW(c.Validate(choices.get()), SilentAbort);
+    EXPECT_EQ(messages(), QStringList{SNenhum});
+    EXPECT_TRUE(c.Edit->hasFocus());
+
+    leave(c.Edit, QStringLiteral("3"));
+    EXPECT_NO_THROW(c.Validate(choices.get()));
+    c.List->Clear();
+    leave(c.Choice, QStringLiteral("t"));
+    EXPECT_NO_THROW(c.Validate(choices.get()));
+
+    leave(choices->Hidden.Choice, QStringLiteral("S"));
+    EXPECT_NO_THROW(choices->Hidden.Validate(choices.get()));
+    EXPECT_EQ(messages().size(), 1);
+}
+
+// The captions and the choice stand where the setup says, and the tab order runs from each
+// choice to its code edit and list.
+TEST_F(TemplateKeyListChoice, NamesCaptionsAndTabOrder)
+{
+    auto *label = choices->findChild<QLabel *>(QStringLiteral("LBL_TIPO_SETOR"));
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->text(), QStringLiteral("Seleção de Setor(es)"));
+    EXPECT_EQ(choices->findChild<QLabel *>(QStringLiteral("LBL_SETOR"))->parentWidget(),
+              choices->Collapsed.Panel);
+    EXPECT_EQ(choices->Hidden.Choice->parentWidget(), choices->Holder);
+    EXPECT_EQ(choices->Hidden.Panel->parentWidget(), choices->Collapsed.Panel->parentWidget());
+
+    leave(choices->Collapsed.Choice, QStringLiteral("s"));
+    leave(choices->Hidden.Choice, QStringLiteral("S"));
+    QList<QWidget *> ours;
+    for (TTPLKeyListChoice *c : {&choices->Collapsed, &choices->Hidden})
+        ours << c->Choice << c->Edit << c->List;
+    QList<QWidget *> order;
+    QWidget *w = ours.first();
+    do {
+        if (ours.contains(w))
+            order << w;
+        w = w->nextInFocusChain();
+    } while (w != ours.first());
+    EXPECT_EQ(order, ours);
 }

@@ -103,4 +103,19 @@ TEST_F(ListingHeaderTest, TitleDate)
     }
 }
 
+// The column captions two lines under the header and a rule across the page beneath them, the
+// detail lines after.
+TEST_F(ListingHeaderTest, ColumnCaptionsWithTheirRule)
+{
+    const QStringList lines = print(
+        [](TNTextReport &r) {
+            const int line = WriteListingHeader(r, QStringLiteral("LOJA - LISTA"));
+            WriteListingColumns(r, line + 5, QStringLiteral("Codigo  Nome"));
+        },
+        1);
+    ASSERT_GE(lines.size(), 8);
+    EXPECT_EQ(lines.mid(4, 4), QStringList({QString(), QStringLiteral("Codigo  Nome"), HeaderRule,
+                                            QStringLiteral("linha 1")}));
+}
+
 } // namespace
