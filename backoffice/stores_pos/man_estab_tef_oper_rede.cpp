@@ -5,6 +5,7 @@
 #include "core/db/nsql.h"
 #include "shell/templates/tpl_man_core.h"
 #include "shell/templates/tpl_mark_grids.h"
+#include "stores_pos/card_form_parts.h"
 #include "ui/forms/ndialog.h"
 #include "ui/graphics/nextctrls.h"
 #include "ui/grids/ndbgrids.h"
@@ -128,9 +129,8 @@ TManCadTEFOperadoraXAutorizadora::TManCadTEFOperadoraXAutorizadora(QWidget *owne
     QRY_DADOS->SetCachedUpdates(true);
     QRY_DADOS_ATUAIS = ManQuery(this, "QRY_DADOS_ATUAIS", SQL_DADOS_ATUAIS);
 
-    auto *client = new QWidget(FClientConteinerPanel);
-    auto *root = new QVBoxLayout(client);
-    FClientConteinerPanel->layout()->addWidget(client);
+    QVBoxLayout *root = AddCardClient(*this);
+    QWidget *client = root->parentWidget();
     auto *selections = new QHBoxLayout;
     root->addLayout(selections, 1);
     auto grid = [this, client, selections](const char *name, const QString &caption, TNQuery *q) {
@@ -150,11 +150,7 @@ TManCadTEFOperadoraXAutorizadora::TManCadTEFOperadoraXAutorizadora(QWidget *owne
     connect(GRD_UNIDADES, &QAbstractItemView::clicked, this,
             [this](const QModelIndex &) { toggle(GRD_UNIDADES, 21); });
     for (auto [g, kind] : {std::pair{GRD_REDES_AUT, 22}, std::pair{GRD_OPERADORAS, 23}})
-        connect(g, &QAbstractItemView::clicked, this,
-                [this, g = g, kind = kind](const QModelIndex &i) {
-                    if (IsMarkColumn(g, i))
-                        toggle(g, kind);
-                });
+        OnMarkColumnClick(g, this, [this, g = g, kind = kind] { toggle(g, kind); });
 
     root->addWidget(new QLabel(QStringLiteral("Dados Filtrados"), client));
     LBL_DADOS_SELECIONADOS = ManLabel(client, "LBL_DADOS_SELECIONADOS", QString());
@@ -259,8 +255,7 @@ void TManCadTEFOperadoraXAutorizadora::GravarIdentificador(TNQuery &row)
 
 void TManCadTEFOperadoraXAutorizadora::BtnFecharClick()
 {
-    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
-    QCoreApplication::sendEvent(this, &escape);
+    SendEscape(this);
 }
 
 void TManCadTEFOperadoraXAutorizadora::keyPressEvent(QKeyEvent *event)

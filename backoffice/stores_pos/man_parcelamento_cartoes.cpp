@@ -6,6 +6,7 @@
 #include "core/db/nstoredproc.h"
 #include "shell/templates/tpl_man_core.h"
 #include "shell/templates/tpl_mark_grids.h"
+#include "stores_pos/card_form_parts.h"
 #include "ui/edits/nctrls.h"
 #include "ui/edits/ndateedit.h"
 #include "ui/edits/ndbvalid.h"
@@ -48,7 +49,6 @@ const QString SQL_SELECIONADAS = QStringLiteral("SELECT COUNT(*) AS UNIDADES FRO
 
 const QString SMarcado = QStringLiteral("[X]");
 const QString SAtencao = QStringLiteral("Atenção");
-const QString SFalha = QStringLiteral("Não foi possível efetuar transação! Mensagem: ");
 const QString SSemUnidade =
     QStringLiteral("Não foi selecionada nenhuma unidade de Negócio! Verifique.");
 const QString SDataInvalida =
@@ -100,13 +100,8 @@ TManFatParcelamentoCartoes::TManFatParcelamentoCartoes(QWidget *owner) : TTPLMod
     QRY_GRUPO_PRECO = groups("QRY_GRUPO_PRECO", 93, "C");
     QRY_SELECIONADAS = ManQuery(this, "QRY_SELECIONADAS", SQL_SELECIONADAS);
 
-    auto *client = new QWidget(FClientConteinerPanel);
-    auto *root = new QVBoxLayout(client);
-    FClientConteinerPanel->layout()->addWidget(client);
-    auto button = [this, client](QBoxLayout *box, const char *name, const QString &caption,
-                                 std::function<void()> onClick) {
-        return ManPushButton(box, client, name, caption, this, std::move(onClick));
-    };
+    QVBoxLayout *root = AddCardClient(*this);
+    QWidget *client = root->parentWidget();
     auto grid = [this, client](QBoxLayout *box, const char *name, const QString &caption,
                                TNQuery *q, QWidget *parent) {
         box->addWidget(new QLabel(caption, parent ? parent : client));
@@ -143,9 +138,10 @@ TManFatParcelamentoCartoes::TManFatParcelamentoCartoes(QWidget *owner) : TTPLMod
     }
     // The header follows the typed date; a hidden date still counts.
     connect(EDT_DATA_AGEND, &QLineEdit::textChanged, this, [this] { atualizaCabecalho(); });
-    BtnConfirmar = button(top, "BtnConfirmar", QStringLiteral("Confirmar Alteração"),
-                          [this] { BtnConfirmarClick(); });
-    BtnFechar = button(top, "BtnFechar", QStringLiteral("Fechar"), [this] { BtnFecharClick(); });
+    BtnConfirmar = AddCardButton(this, top, "BtnConfirmar", QStringLiteral("Confirmar Alteração"),
+                                 [this] { BtnConfirmarClick(); });
+    BtnFechar = AddCardButton(this, top, "BtnFechar", QStringLiteral("Fechar"),
+                              [this] { BtnFecharClick(); });
 
     auto *middle = new QHBoxLayout;
     root->addLayout(middle, 1);
@@ -218,29 +214,13 @@ TManFatParcelamentoCartoes::TManFatParcelamentoCartoes(QWidget *owner) : TTPLMod
     GRD_GRUPO_PRECO = grid(column(), "GRD_GRUPO_PRECO",
                            QStringLiteral("Seleção por Grupo de Preços"), QRY_GRUPO_PRECO, nullptr);
 
-    connect(GRD_UNIDADES, &QAbstractItemView::clicked, this, [this](const QModelIndex &i) {
-        if (IsMarkColumn(GRD_UNIDADES, i))
-            ToggleUnidade();
-    });
-    connect(GRD_BANDEIRAS, &QAbstractItemView::clicked, this, [this](const QModelIndex &i) {
-        if (IsMarkColumn(GRD_BANDEIRAS, i))
-            ToggleBandeira();
-    });
+    OnMarkColumnClick(GRD_UNIDADES, this, [this] { ToggleUnidade(); });
+    OnMarkColumnClick(GRD_BANDEIRAS, this, [this] { ToggleBandeira(); });
     for (TNDBGrid *g : {GRD_REDES, GRD_GRUPO_CADASTRO, GRD_GRUPO_PRECO})
-        connect(g, &QAbstractItemView::clicked, this, [this, g](const QModelIndex &i) {
-            if (IsMarkColumn(g, i))
-                ToggleGrupo(g);
-        });
+        OnMarkColumnClick(g, this, [this, g] { ToggleGrupo(g); });
 }
 
 TManFatParcelamentoCartoes::~TManFatParcelamentoCartoes() = default;
-
-int TManFatParcelamentoCartoes::userId()
-{
-    TInstanceUserInfo info;
-    GetInstanceUserInfo(info);
-    return info.UserID;
-}
 
 void TManFatParcelamentoCartoes::NFormCreate()
 {
@@ -263,21 +243,7 @@ void TManFatParcelamentoCartoes::NFormCreate()
 
 bool TManFatParcelamentoCartoes::Executa(const QString &action, const QVariantMap &params)
 {
-    TNStoredProc &sp = *SP_ALTERACAO_CARTAO;
-    sp.SetParam(QStringLiteral("PI_ACAO"), action);
-    for (auto it = params.begin(); it != params.end(); ++it)
-        sp.SetParam(it.key(), it.value());
-    sp.SetParam(QStringLiteral("PI_USUARIO"), userId());
-    {
-        TNTransaction transaction(*GetDatabase());
-        sp.ExecProc();
-        transaction.commit();
-    }
-    const QString message = sp.ParamValue(QStringLiteral("PO_RETORNO")).toString();
-    if (message == QLatin1String("OK"))
-        return true;
-    ShowDialog(SFalha + message, QString(), doOk, diInformation, dbOk);
-    return false;
+    return RunCardProc(*this, *SP_ALTERACAO_CARTAO, action, params, QStringLiteral("PO_RETORNO"));
 }
 
 void TManFatParcelamentoCartoes::CarregaPlano()
@@ -462,8 +428,7 @@ void TManFatParcelamentoCartoes::BtnConfirmarClick()
 
 void TManFatParcelamentoCartoes::BtnFecharClick()
 {
-    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
-    QCoreApplication::sendEvent(this, &escape);
+    SendEscape(this);
 }
 
 bool TManFatParcelamentoCartoes::eventFilter(QObject *watched, QEvent *event)

@@ -65,6 +65,5 @@ private:
     void atualizaCabecalho();
     void atualizaTotal();
     void carregaEditores();
-    int userId();
     bool m_reopening = false;
 };

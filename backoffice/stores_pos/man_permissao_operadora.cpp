@@ -9,6 +9,7 @@
 #include "shell/modules/dm_system.h"
 #include "shell/modules/dm_usrlog.h"
 #include "shell/templates/tpl_man_core.h"
+#include "stores_pos/card_form_parts.h"
 #include "ui/edits/ndbvalid.h"
 #include "ui/edits/nkeyctrls.h"
 #include "ui/forms/nwaitdialog.h"
@@ -200,24 +201,7 @@ TManPermissaoOperadora::TManPermissaoOperadora(QWidget *owner)
     repl->addWidget(EDT_UNIT_REPL);
     top->addWidget(PNL_REPLICAR);
 
-    auto *body = new QHBoxLayout;
-    root->addLayout(body);
-    FGRD = ManNamed(new TNDBGrid(this), "FGRD");
-    FGRD->SetDataSet(QRY_PERMISSOES);
-    FGRD->SetCellEditing(true);
-    FGRD->SetCanAppend(true);
-    body->addWidget(FGRD, 1);
-
-    auto *side = new QVBoxLayout;
-    body->addLayout(side);
-    BTN_GRAVAR = ManNamed(new TNSpeedButton(this), "BTN_GRAVAR");
-    BTN_GRAVAR->setText(QStringLiteral("Grav&ar"));
-    connect(BTN_GRAVAR, &QAbstractButton::clicked, this, [this] { BTN_GRAVARClick(); });
-    side->addWidget(BTN_GRAVAR);
-    BTN_REPLICAR = ManNamed(new TNSpeedButton(this), "BTN_REPLICAR");
-    BTN_REPLICAR->setText(QStringLiteral("&Replicar"));
-    connect(BTN_REPLICAR, &QAbstractButton::clicked, this, [this] { BTN_REPLICARClick(); });
-    side->addWidget(BTN_REPLICAR);
+    QVBoxLayout *side = AddSaveReplicateGrid(*this, root, QRY_PERMISSOES);
     side->addWidget(ManLabel(this, "", QStringLiteral("Serviços de permissão fixa")));
     side->addWidget(ManLabel(
         this, "LBL_SERVICOS",
@@ -288,14 +272,7 @@ void TManPermissaoOperadora::NFormCreate()
     TInstanceUserInfo info;
     GetInstanceUserInfo(info);
     FEditUnit->SetText(QString::number(info.UnitID));
-    Wait.Show(QStringLiteral("Carregando as permissões"), false);
-    try {
-        QRY_PERMISSOES->Open();
-    } catch (...) {
-        Wait.Hide();
-        throw;
-    }
-    Wait.Hide();
+    OpenWithWait(*QRY_PERMISSOES, QStringLiteral("Carregando as permissões"));
     ApplyUnitFilter();
     LoadMultiplos();
 }

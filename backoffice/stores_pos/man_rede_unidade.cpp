@@ -4,6 +4,7 @@
 #include "core/validation/ndbvalidtext.h"
 #include "core/validation/nkeyprovider.h"
 #include "shell/templates/tpl_man_core.h"
+#include "stores_pos/card_form_parts.h"
 #include "ui/edits/ndbvalid.h"
 #include "ui/edits/nkeyctrls.h"
 #include "ui/forms/ndialog.h"
@@ -120,25 +121,9 @@ TManRedeUnidade::TManRedeUnidade(QWidget *owner) : TTPLDataForm(owner)
     EDT_UNIDADE->setVisible(false);
     top->addStretch();
 
-    auto *body = new QHBoxLayout;
-    root->addLayout(body);
-    FGRD = ManNamed(new TNDBGrid(this), "FGRD");
-    FGRD->SetDataSet(QRY_CHAVES);
-    FGRD->SetCellEditing(true);
-    FGRD->SetCanAppend(true);
-    body->addWidget(FGRD, 1);
-    auto *side = new QVBoxLayout;
-    body->addLayout(side);
-    BTN_GRAVAR = ManNamed(new TNSpeedButton(this), "BTN_GRAVAR");
-    BTN_GRAVAR->setText(QStringLiteral("Grav&ar"));
-    BTN_GRAVAR->setFocusPolicy(Qt::NoFocus);
-    connect(BTN_GRAVAR, &QAbstractButton::clicked, this, [this] { BTN_GRAVARClick(); });
-    side->addWidget(BTN_GRAVAR);
-    BTN_REPLICAR = ManNamed(new TNSpeedButton(this), "BTN_REPLICAR");
-    BTN_REPLICAR->setText(QStringLiteral("&Replicar"));
-    BTN_REPLICAR->setFocusPolicy(Qt::NoFocus);
-    connect(BTN_REPLICAR, &QAbstractButton::clicked, this, [this] { BTN_REPLICARClick(); });
-    side->addWidget(BTN_REPLICAR);
+    QVBoxLayout *side = AddSaveReplicateGrid(*this, root, QRY_CHAVES);
+    for (TNSpeedButton *button : {BTN_GRAVAR, BTN_REPLICAR})
+        button->setFocusPolicy(Qt::NoFocus);
     side->addStretch();
 
     connect(EDT_REDE_CARTAO, &QLineEdit::textChanged, this, [this] { ApplyRedeFilter(); });
@@ -162,14 +147,7 @@ void TManRedeUnidade::NFormCreate()
     TInstanceUserInfo info;
     GetInstanceUserInfo(info);
     EDT_UNIDADE->SetText(QString::number(info.UnitID));
-    Wait.Show(QStringLiteral("Carregando as chaves de requisição MFE"), false);
-    try {
-        QRY_CHAVES->Open();
-    } catch (...) {
-        Wait.Hide();
-        throw;
-    }
-    Wait.Hide();
+    OpenWithWait(*QRY_CHAVES, QStringLiteral("Carregando as chaves de requisição MFE"));
     UpdateScreen();
 }
 

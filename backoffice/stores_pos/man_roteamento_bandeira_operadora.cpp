@@ -7,6 +7,7 @@
 #include "core/validation/nkeyprovider.h"
 #include "shell/templates/tpl_man_core.h"
 #include "shell/templates/tpl_mark_grids.h"
+#include "stores_pos/card_form_parts.h"
 #include "ui/edits/ndateedit.h"
 #include "ui/edits/ndbvalid.h"
 #include "ui/edits/nkeyctrls.h"
@@ -49,7 +50,6 @@ const QString SQL_OPERADORA =
 
 const QString SMarcado = QStringLiteral("[X]");
 const QString SAtencao = QStringLiteral("Atenção");
-const QString SFalha = QStringLiteral("Não foi possível efetuar transação! Mensagem: ");
 const QString SDataFutura =
     QStringLiteral("Só é permitido um agendamento para uma data Futura! Verifique.");
 const QString SSemUnidade =
@@ -88,13 +88,8 @@ TManFatRoteamentoBandeiras::TManFatRoteamentoBandeiras(QWidget *owner) : TTPLMod
     KP_OPERADORA->SearchField = QStringLiteral("TTES_REDE_CARTAO_PK");
     KP_OPERADORA->InfoField = QStringLiteral("TTES_NOME");
 
-    auto *client = new QWidget(FClientConteinerPanel);
-    auto *root = new QVBoxLayout(client);
-    FClientConteinerPanel->layout()->addWidget(client);
-    auto button = [this, client](QBoxLayout *box, const char *name, const QString &caption,
-                                 std::function<void()> onClick) {
-        return ManPushButton(box, client, name, caption, this, std::move(onClick));
-    };
+    QVBoxLayout *root = AddCardClient(*this);
+    QWidget *client = root->parentWidget();
     auto *grids = new QHBoxLayout;
     root->addLayout(grids, 1);
     auto *units = new QVBoxLayout;
@@ -108,11 +103,12 @@ TManFatRoteamentoBandeiras::TManFatRoteamentoBandeiras(QWidget *owner) : TTPLMod
     units->addWidget(LBL_TOTAL_UNIDADES);
     auto *unitButtons = new QHBoxLayout;
     units->addLayout(unitButtons);
-    BtnMarcaTodas = button(unitButtons, "BtnMarcaTodas", QStringLiteral("Marca Todas as Unidades"),
-                           [this] { BtnMarcaTodasClick(); });
-    BtnDesmarcaTodas =
-        button(unitButtons, "BtnDesmarcaTodas", QStringLiteral("Desmarca Todas as Unidades"),
-               [this] { BtnDesmarcaTodasClick(); });
+    BtnMarcaTodas =
+        AddCardButton(this, unitButtons, "BtnMarcaTodas", QStringLiteral("Marca Todas as Unidades"),
+                      [this] { BtnMarcaTodasClick(); });
+    BtnDesmarcaTodas = AddCardButton(this, unitButtons, "BtnDesmarcaTodas",
+                                     QStringLiteral("Desmarca Todas as Unidades"),
+                                     [this] { BtnDesmarcaTodasClick(); });
     auto *brands = new QVBoxLayout;
     grids->addLayout(brands, 1);
     brands->addWidget(new QLabel(QStringLiteral("Seleção de Bandeiras"), client));
@@ -122,14 +118,8 @@ TManFatRoteamentoBandeiras::TManFatRoteamentoBandeiras(QWidget *owner) : TTPLMod
     brands->addWidget(GRD_BANDEIRAS, 1);
     LBL_TOTAL_BANDEIRAS = ManLabel(client, "LBL_TOTAL_BANDEIRAS", QString());
     brands->addWidget(LBL_TOTAL_BANDEIRAS);
-    connect(GRD_UNIDADES, &QAbstractItemView::clicked, this, [this](const QModelIndex &i) {
-        if (IsMarkColumn(GRD_UNIDADES, i))
-            ToggleUnidade();
-    });
-    connect(GRD_BANDEIRAS, &QAbstractItemView::clicked, this, [this](const QModelIndex &i) {
-        if (IsMarkColumn(GRD_BANDEIRAS, i))
-            ToggleBandeira();
-    });
+    OnMarkColumnClick(GRD_UNIDADES, this, [this] { ToggleUnidade(); });
+    OnMarkColumnClick(GRD_BANDEIRAS, this, [this] { ToggleBandeira(); });
 
     PNL_SEL_OPERADORA = ManPanel(client, "PNL_SEL_OPERADORA");
     auto *network = new QHBoxLayout(PNL_SEL_OPERADORA);
@@ -154,22 +144,16 @@ TManFatRoteamentoBandeiras::TManFatRoteamentoBandeiras(QWidget *owner) : TTPLMod
     auto *actions = new QHBoxLayout;
     root->addLayout(actions);
     BtnAlterarOperadora =
-        button(actions, "BtnAlterarOperadora", QStringLiteral("Alterar Operadora"),
-               [this] { BtnAlterarOperadoraClick(); });
-    BtnConfirmar = button(actions, "BtnConfirmar", QStringLiteral("Confirmar Alteração"),
-                          [this] { BtnConfirmarClick(); });
-    BtnFechar =
-        button(actions, "BtnFechar", QStringLiteral("Fechar"), [this] { BtnFecharClick(); });
+        AddCardButton(this, actions, "BtnAlterarOperadora", QStringLiteral("Alterar Operadora"),
+                      [this] { BtnAlterarOperadoraClick(); });
+    BtnConfirmar =
+        AddCardButton(this, actions, "BtnConfirmar", QStringLiteral("Confirmar Alteração"),
+                      [this] { BtnConfirmarClick(); });
+    BtnFechar = AddCardButton(this, actions, "BtnFechar", QStringLiteral("Fechar"),
+                              [this] { BtnFecharClick(); });
 }
 
 TManFatRoteamentoBandeiras::~TManFatRoteamentoBandeiras() = default;
-
-int TManFatRoteamentoBandeiras::userId()
-{
-    TInstanceUserInfo info;
-    GetInstanceUserInfo(info);
-    return info.UserID;
-}
 
 void TManFatRoteamentoBandeiras::NFormCreate()
 {
@@ -180,7 +164,7 @@ void TManFatRoteamentoBandeiras::NFormCreate()
     // The first call prepares the selections; its answer is not read.
     try {
         SP_ATULI_OPERADORA->SetParam(QStringLiteral("PI_ACAO"), QStringLiteral("H"));
-        SP_ATULI_OPERADORA->SetParam(QStringLiteral("PI_USUARIO"), userId());
+        SP_ATULI_OPERADORA->SetParam(QStringLiteral("PI_USUARIO"), LoggedUserId(*this));
         TNTransaction transaction(*GetDatabase());
         SP_ATULI_OPERADORA->ExecProc();
         transaction.commit();
@@ -238,21 +222,7 @@ void TManFatRoteamentoBandeiras::Reabrir(TNQuery *query, const QString &keyField
 
 bool TManFatRoteamentoBandeiras::Executa(const QString &action, const QVariantMap &params)
 {
-    TNStoredProc &sp = *SP_ATULI_OPERADORA;
-    sp.SetParam(QStringLiteral("PI_ACAO"), action);
-    sp.SetParam(QStringLiteral("PI_USUARIO"), userId());
-    for (auto it = params.begin(); it != params.end(); ++it)
-        sp.SetParam(it.key(), it.value());
-    {
-        TNTransaction transaction(*GetDatabase());
-        sp.ExecProc();
-        transaction.commit();
-    }
-    const QString message = sp.ParamValue(QStringLiteral("PO_MESSAGE")).toString();
-    if (message == QLatin1String("OK"))
-        return true;
-    ShowDialog(SFalha + message, QString(), doOk, diInformation, dbOk);
-    return false;
+    return RunCardProc(*this, *SP_ATULI_OPERADORA, action, params, QStringLiteral("PO_MESSAGE"));
 }
 
 void TManFatRoteamentoBandeiras::ToggleUnidade()
@@ -329,8 +299,7 @@ void TManFatRoteamentoBandeiras::BtnConfirmarClick()
 
 void TManFatRoteamentoBandeiras::BtnFecharClick()
 {
-    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
-    QCoreApplication::sendEvent(this, &escape);
+    SendEscape(this);
 }
 
 bool TManFatRoteamentoBandeiras::eventFilter(QObject *watched, QEvent *event)

@@ -56,5 +56,4 @@ protected:
 private:
     void unidadeMudou();
     void atualizaTotais();
-    int userId();
 };

@@ -5,6 +5,7 @@
 #include "core/validation/nkeyprovider.h"
 #include "core/validation/nkeysql.h"
 #include "shell/templates/tpl_man_bar.h"
+#include "shell/templates/tpl_record_parts.h"
 #include "ui/edits/ndbvalid.h"
 #include "ui/edits/nfailvalidation.h"
 #include "ui/edits/nkeyctrls.h"
@@ -104,23 +105,9 @@ TTPLCustomDetailForm::TTPLCustomDetailForm(QWidget *owner)
     static_cast<QHBoxLayout *>(FButtonsPanel->layout())->addStretch();
     client->addWidget(FButtonsPanel);
 
-    const TTPLManHeader header = ManHeaderPanel(FClientConteinerPanel);
-    FHeaderConteinerPanel = header.Container;
-    FImage = header.Image;
-    FHeaderInfoPanel = header.Info;
-    FHeaderValuePanel = header.Value;
+    ManAddHeader(*this, client);
     FHeaderConteinerPanel->layout()->setSizeConstraint(QLayout::SetMinimumSize);
-    client->addWidget(FHeaderConteinerPanel);
-
-    FStatusPanel = ManStatusStrip(FClientConteinerPanel, FStatusLabel, FStatusValueLabel,
-                                  [this] { FStatusPanelEnter(); });
-    client->addWidget(FStatusPanel);
-
-    FManScrollBox = ManRecordScrollBox(FClientConteinerPanel);
-    FManEditUnit = ManRecordUnitRow(*this, FManScrollBox->widget(), kManUnitRow,
-                                    QStringLiteral("Pesquisar Unidade"), FKeyUnit, FManUnitPanel,
-                                    FManUnitLabel);
-    client->addWidget(FManScrollBox, 1);
+    ManAddRecordPanels(*this, client);
 
     FQD_->BeforeInsert = FHandlers.Guard([this](TNQuery &) { FQD_BeforeInsert(); });
     FQD_->AfterInsert = FHandlers.Guard([this](TNQuery &) { FQD_AfterInsert(); });
@@ -168,17 +155,15 @@ void TTPLCustomDetailForm::NFormCreate()
 void TTPLCustomDetailForm::LoadResources()
 {
     TTPLDataForm::LoadResources();
-    const Ti18n texts(QStringLiteral("TPL_CUSTOM_DETAIL_FORM"));
-    auto get = [&](const char *key) { return texts.Get(QLatin1String(key)); };
-    SConfirmHeader = get("SConfirmHeader");
-    SInsert = get("SInsert");
-    SEdit = get("SEdit");
-    SBrowse = get("SBrowse");
-    SSearch = get("SSearch");
-    SNotFound = get("SNotFound");
-    SValueExists = get("SValueExists");
-    SConfirmDelete = get("SConfirmDelete");
-    SConfirmCommit = get("SConfirmCommit");
+    ManLoadTexts(QStringLiteral("TPL_CUSTOM_DETAIL_FORM"), {{&SConfirmHeader, "SConfirmHeader"},
+                                                            {&SInsert, "SInsert"},
+                                                            {&SEdit, "SEdit"},
+                                                            {&SBrowse, "SBrowse"},
+                                                            {&SSearch, "SSearch"},
+                                                            {&SNotFound, "SNotFound"},
+                                                            {&SValueExists, "SValueExists"},
+                                                            {&SConfirmDelete, "SConfirmDelete"},
+                                                            {&SConfirmCommit, "SConfirmCommit"}});
 }
 
 void TTPLCustomDetailForm::QueryClose(QObject *sender, bool &canClose)
@@ -219,15 +204,13 @@ void TTPLCustomDetailForm::QueryClose(QObject *sender, bool &canClose)
 void TTPLCustomDetailForm::showEvent(QShowEvent *event)
 {
     TTPLDataForm::showEvent(event);
-    if (!event->spontaneous())
-        SetChildrenVisible(FButtonsPanel, true);
+    ManShowBars(event, {FButtonsPanel}, true);
 }
 
 void TTPLCustomDetailForm::hideEvent(QHideEvent *event)
 {
     TTPLDataForm::hideEvent(event);
-    if (!event->spontaneous())
-        SetChildrenVisible(FButtonsPanel, false);
+    ManShowBars(event, {FButtonsPanel}, false);
 }
 
 // --- hooks ------------------------------------------------------------------------------------
@@ -254,13 +237,10 @@ void TTPLCustomDetailForm::SetMasterKeys(const QStringList &values)
 
 void TTPLCustomDetailForm::ScrollTopAndFocus(bool focus)
 {
-    const bool transition = FInTransition;
-    FInTransition = true;
-    FManScrollBox->verticalScrollBar()->setValue(0);
-    FManScrollBox->horizontalScrollBar()->setValue(0);
+    const TTPLTransitionScope transition(FInTransition);
+    ManScrollToTop(FManScrollBox);
     if (focus)
         FocusFirstEdit();
-    FInTransition = transition;
 }
 
 void TTPLCustomDetailForm::FocusFirstEdit()
@@ -362,9 +342,8 @@ void TTPLCustomDetailForm::BeforeApply(TNQuery *dataSet)
 
 void TTPLCustomDetailForm::SetMode(quint8 mode)
 {
-    const bool transition = FInTransition;
-    FInTransition = true;
-    try {
+    {
+        const TTPLTransitionScope transition(FInTransition);
         switch (mode) {
         case 0:
             ScrollTopAndFocus(true);
@@ -381,11 +360,7 @@ void TTPLCustomDetailForm::SetMode(quint8 mode)
         default:
             break;
         }
-    } catch (...) {
-        FInTransition = transition;
-        throw;
     }
-    FInTransition = transition;
     UpdateButtons();
 }
 

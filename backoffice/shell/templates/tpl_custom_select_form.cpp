@@ -7,6 +7,7 @@
 #include "core/silentabort.h"
 #include "core/validation/nkeyprovider.h"
 #include "shell/modules/dm_system.h"
+#include "shell/templates/tpl_record_parts.h"
 #include "ui/edits/ndbvalid.h"
 #include "ui/edits/nkeyctrls.h"
 #include "ui/forms/ndialog.h"
@@ -127,15 +128,8 @@ TTPLCustomSelectForm::TTPLCustomSelectForm(QWidget *owner) : TTPLDataForm(owner)
                QStringLiteral("Elas são suas e serão carregadas em qualquer estação onde você "
                               "se conectar."));
 
-    FUnitPanel = newPanel(FSelContent, QStringLiteral("FUnitPanel"), new QHBoxLayout);
-    FUnitLabel = new QLabel(QStringLiteral("Selecionar Unidade"), FUnitPanel);
-    FUnitLabel->setObjectName(QStringLiteral("FUnitLabel"));
-    FEditUnit = new TNKeyEdit(FUnitPanel);
-    FEditUnit->setObjectName(QStringLiteral("FEditUnit"));
-    FEditUnit->setMaxLength(2);
-    FUnitPanel->layout()->addWidget(FUnitLabel);
-    FUnitPanel->layout()->addWidget(FEditUnit);
-    FSelContent->layout()->addWidget(FUnitPanel);
+    FEditUnit =
+        AddUnitRow(FSelContent, QStringLiteral("Selecionar Unidade"), FUnitPanel, FUnitLabel);
 
     FQS_ = new TNQuery(this);
     FQS_->setObjectName(QStringLiteral("FQS_"));
@@ -144,11 +138,7 @@ TTPLCustomSelectForm::TTPLCustomSelectForm(QWidget *owner) : TTPLDataForm(owner)
     FKO_->SetQuery(FQS_);
     FQA_ = new TNQuery(this);
     FKeyUnit = new TNKeyProvider(this);
-    SetupUnitLookup(this, FKeyUnit, FQA_);
-    FEditUnit->SetKeyProvider(FKeyUnit);
-    FEditUnit->OnBeforeExit = [this](QWidget *s, bool &v) { TPLBeforeExit(s, v); };
-    FEditUnit->OnButtonClick = [this](QWidget *s) { TPLDataBrowseRefresh(s); };
-    FEditUnit->OnValidate = [this](QWidget *s) { TPLForceValidateKeyExist(s); };
+    BindUnitEdit(this, FEditUnit, FKeyUnit, FQA_);
     FEditUnit->OnRequestInfo = [this](QWidget *s) { TPLKeyRequestInfo(s); };
 
     FLG_ = new TNLogControl(this);
@@ -511,12 +501,7 @@ void TTPLCustomSelectForm::WherePrefix(QString &text)
 void TTPLCustomSelectForm::SaveParamsIfModified()
 {
     ValidatePanel(2);
-    if (!FLG_->IsModified())
-        return;
-    TInstanceUserInfo info;
-    GetInstanceUserInfo(info);
-    if (ShowDialog(SSaveParams, info.UserName, doYesNo, diQuestion, dbDefault) == drYes)
-        FLG_->SaveValues();
+    ManSaveLocalParams(*this, *FLG_, SSaveParams);
 }
 
 void TTPLCustomSelectForm::RunWithWait(const QString &waitText, bool &found)

@@ -5,6 +5,7 @@
 #include "core/validation/nkeyprovider.h"
 #include "core/validation/nkeysql.h"
 #include "shell/templates/tpl_man_bar.h"
+#include "shell/templates/tpl_record_parts.h"
 #include "ui/edits/nkeyctrls.h"
 #include "ui/graphics/nbuttons.h"
 #include "ui/grids/ndbgrids.h"
@@ -39,34 +40,9 @@ TTPLDetailFixedForm::TTPLDetailFixedForm(QWidget *owner) : TTPLDataForm(owner), 
     static_cast<QHBoxLayout *>(FButtonsPanel->layout())->addStretch();
     client->addWidget(FButtonsPanel);
 
-    const TTPLManHeader header = ManHeaderPanel(FClientConteinerPanel);
-    FHeaderConteinerPanel = header.Container;
-    FImage = header.Image;
-    FHeaderInfoPanel = header.Info;
-    FHeaderValuePanel = header.Value;
-    client->addWidget(FHeaderConteinerPanel);
-
-    FStatusPanel = ManStatusStrip(FClientConteinerPanel, FStatusLabel, FStatusValueLabel,
-                                  [this] { FStatusPanelEnter(); });
-    client->addWidget(FStatusPanel);
-
-    FManScrollBox = ManRecordScrollBox(FClientConteinerPanel);
-    FManEditUnit = ManRecordUnitRow(*this, FManScrollBox->widget(), kManUnitRow,
-                                    QStringLiteral("Pesquisar Unidade"), FKeyUnit, FManUnitPanel,
-                                    FManUnitLabel);
-    client->addWidget(FManScrollBox, 1);
-
-    FGridBevel = ManNamed(new QFrame(FClientConteinerPanel), "FGridBevel");
-    FGridBevel->setFrameShape(QFrame::HLine);
-    client->addWidget(FGridBevel);
-    FGrid = ManNamed(new TNDBGrid(FClientConteinerPanel), "FGrid");
-    FGrid->SetDataSet(FQD_);
-    FGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    FGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
-    FGrid->setSelectionMode(QAbstractItemView::SingleSelection);
-    FGrid->setTabKeyNavigation(false);
-    FGrid->OnBeforeExit = [this](QWidget *s, bool &v) { TPLBeforeExit(s, v); };
-    client->addWidget(FGrid, 1);
+    ManAddHeader(*this, client);
+    ManAddRecordPanels(*this, client);
+    ManAddDetailGrid(*this, client);
 
     FMan.Texts.CancelHeader.clear();
     // The modes of this template follow the dataset's state with their own numbers.
@@ -108,16 +84,14 @@ void TTPLDetailFixedForm::NFormCreate()
 void TTPLDetailFixedForm::LoadResources()
 {
     TTPLDataForm::LoadResources();
-    const Ti18n texts(QStringLiteral("TPL_DETAIL_FIXED_FORM"));
-    auto get = [&](const char *key) { return texts.Get(QLatin1String(key)); };
-    SConfirmHeader = get("SConfirmHeader");
-    SInsert = get("SInsert");
-    SEdit = get("SEdit");
-    SBrowse = get("SBrowse");
-    SCannotDelete = get("SCannotDelete");
-    SConfirmDelete = get("SConfirmDelete");
-    SConfirmCommit = get("SConfirmCommit");
-    SSeqError = get("SSeqError");
+    ManLoadTexts(QStringLiteral("TPL_DETAIL_FIXED_FORM"), {{&SConfirmHeader, "SConfirmHeader"},
+                                                           {&SInsert, "SInsert"},
+                                                           {&SEdit, "SEdit"},
+                                                           {&SBrowse, "SBrowse"},
+                                                           {&SCannotDelete, "SCannotDelete"},
+                                                           {&SConfirmDelete, "SConfirmDelete"},
+                                                           {&SConfirmCommit, "SConfirmCommit"},
+                                                           {&SSeqError, "SSeqError"}});
     FMan.Texts.SConfirmHeader = SConfirmHeader;
     FMan.Texts.SInsert = SInsert;
     FMan.Texts.SEdit = SEdit;
@@ -143,15 +117,13 @@ void TTPLDetailFixedForm::QueryClose(QObject *sender, bool &canClose)
 void TTPLDetailFixedForm::showEvent(QShowEvent *event)
 {
     TTPLDataForm::showEvent(event);
-    if (!event->spontaneous())
-        SetChildrenVisible(FButtonsPanel, true);
+    ManShowBars(event, {FButtonsPanel}, true);
 }
 
 void TTPLDetailFixedForm::hideEvent(QHideEvent *event)
 {
     TTPLDataForm::hideEvent(event);
-    if (!event->spontaneous())
-        SetChildrenVisible(FButtonsPanel, false);
+    ManShowBars(event, {FButtonsPanel}, false);
 }
 
 // --- hooks ------------------------------------------------------------------------------------
@@ -168,15 +140,10 @@ void TTPLDetailFixedForm::SetMasterKeys(const QStringList &values)
 
 void TTPLDetailFixedForm::ScrollTopAndFocus(bool focus)
 {
-    const bool transition = FInTransition;
-    FInTransition = true;
-    if (QScrollArea *box = GetRecordScrollBox()) {
-        box->verticalScrollBar()->setValue(0);
-        box->horizontalScrollBar()->setValue(0);
-    }
+    const TTPLTransitionScope transition(FInTransition);
+    ManScrollToTop(GetRecordScrollBox());
     if (focus)
         FocusFirstEdit();
-    FInTransition = transition;
 }
 
 void TTPLDetailFixedForm::FocusFirstEdit()
@@ -254,11 +221,10 @@ bool TTPLDetailFixedForm::RecordHasFocus() const
 
 void TTPLDetailFixedForm::SetMode(quint8 mode)
 {
-    const bool transition = FInTransition;
-    FInTransition = true;
-    QWidget *record = GetRecordScrollBox() ? GetRecordScrollBox()->widget() : nullptr;
-    const QString keyFields = GetKeyFieldsText(*FKD_, 0, QLatin1Char(','), true);
-    try {
+    {
+        const TTPLTransitionScope transition(FInTransition);
+        QWidget *record = GetRecordScrollBox() ? GetRecordScrollBox()->widget() : nullptr;
+        const QString keyFields = GetKeyFieldsText(*FKD_, 0, QLatin1Char(','), true);
         switch (mode) {
         case 0:
             FGrid->setEnabled(false);
@@ -286,11 +252,7 @@ void TTPLDetailFixedForm::SetMode(quint8 mode)
         default:
             break;
         }
-    } catch (...) {
-        FInTransition = transition;
-        throw;
     }
-    FInTransition = transition;
     UpdateButtons();
 }
 
@@ -415,20 +377,8 @@ void TTPLDetailFixedForm::NFormChildKeyPressed(int key, Qt::KeyboardModifiers sh
 void TTPLDetailFixedForm::NFormKeyDown(int key, Qt::KeyboardModifiers shift)
 {
     HandleScrollKey(key, shift);
-    if (focusWidget() == FGrid) {
-        if (IsEnterKey(key)) {
-            if (FEditButton->isEnabled() && !IsEmpty()) {
-                ConsumeKey();
-                ExecuteAction(2);
-                return;
-            }
-        } else if (key == Qt::Key_Insert) {
-            if (FNewButton->isEnabled())
-                ExecuteAction(0);
-        } else if (key == Qt::Key_Delete) {
-            if (FDeleteButton->isEnabled())
-                ExecuteAction(3);
-        }
-    }
+    // Enter taken by the grid does not go on to the form's own Enter handling.
+    if (ManDetailGridKey(*this, key))
+        return;
     TTPLDataForm::NFormKeyDown(key, shift);
 }

@@ -1,6 +1,7 @@
 #include "shell/templates/tpl_detail_grid_form.h"
 
 #include "core/common/ni18n.h"
+#include "shell/templates/tpl_record_parts.h"
 #include "ui/edits/ndbvalid.h"
 #include "ui/edits/nfailvalidation.h"
 #include "ui/graphics/nbuttons.h"
@@ -14,17 +15,7 @@ TTPLDetailGridForm::TTPLDetailGridForm(QWidget *owner) : TTPLCustomDetailForm(ow
 {
     setObjectName(QStringLiteral("TPLDetailGridForm"));
     auto *client = static_cast<QVBoxLayout *>(FClientConteinerPanel->layout());
-    FGridBevel = ManNamed(new QFrame(FClientConteinerPanel), "FGridBevel");
-    FGridBevel->setFrameShape(QFrame::HLine);
-    client->addWidget(FGridBevel);
-    FGrid = ManNamed(new TNDBGrid(FClientConteinerPanel), "FGrid");
-    FGrid->SetDataSet(FQD_);
-    FGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    FGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
-    FGrid->setSelectionMode(QAbstractItemView::SingleSelection);
-    FGrid->setTabKeyNavigation(false);
-    FGrid->OnBeforeExit = [this](QWidget *s, bool &v) { TPLBeforeExit(s, v); };
-    client->addWidget(FGrid, 1);
+    ManAddDetailGrid(*this, client);
     FHeaderConteinerPanel->setEnabled(true);
     OnKeyDown = [this](int key, Qt::KeyboardModifiers shift) { NFormKeyDown(key, shift); };
 }
@@ -67,18 +58,5 @@ void TTPLDetailGridForm::SetMode(quint8 mode)
 void TTPLDetailGridForm::NFormKeyDown(int key, Qt::KeyboardModifiers shift)
 {
     TTPLCustomDetailForm::NFormKeyDown(key, shift);
-    if (focusWidget() != FGrid)
-        return;
-    if (IsEnterKey(key)) {
-        if (FEditButton->isEnabled() && !IsEmpty()) {
-            ConsumeKey();
-            ExecuteAction(2);
-        }
-    } else if (key == Qt::Key_Insert) {
-        if (FNewButton->isEnabled())
-            ExecuteAction(0);
-    } else if (key == Qt::Key_Delete) {
-        if (FDeleteButton->isEnabled())
-            ExecuteAction(3);
-    }
+    ManDetailGridKey(*this, key);
 }

@@ -4,6 +4,7 @@
 #include "core/validation/nkeyprovider.h"
 #include "core/validation/nkeysql.h"
 #include "shell/templates/tpl_man_bar.h"
+#include "shell/templates/tpl_record_parts.h"
 #include "ui/edits/nkeyctrls.h"
 #include "ui/graphics/nbuttons.h"
 #include "ui/helpers/nprocsui.h"
@@ -39,28 +40,9 @@ TTPLManForm::TTPLManForm(QWidget *owner) : TTPLDataForm(owner), FMan(*this, *thi
         b->setEnabled(false);
     client->addWidget(FButtonsPanel);
 
-    QVBoxLayout *search = nullptr;
-    FSearchPanel = ManSearchPanel(FClientConteinerPanel, search);
-    search->setSizeConstraint(QLayout::SetMinimumSize);
-    FEditUnit =
-        ManSearchUnitRow(*this, FSearchPanel, kSearchUnitRow, QStringLiteral("Pesquisar Unidade"),
-                         QStringLiteral("00;0; "), FKeyUnit, FUnitPanel, FUnitLabel);
-    FSearchSubPanel = ManNamed(new TTPLFocusStrip(FSearchPanel), "FSearchSubPanel");
-    FSearchSubPanel->setFixedHeight(8);
-    FSearchSubPanel->OnEnter = [this] { FSearchSubPanelEnter(); };
-    search->addWidget(FSearchSubPanel);
-    client->addWidget(FSearchPanel);
-
-    FStatusPanel = ManStatusStrip(FClientConteinerPanel, FStatusLabel, FStatusValueLabel,
-                                  [this] { FStatusPanelEnter(); });
-    client->addWidget(FStatusPanel);
-
-    FManScrollBox = ManRecordScrollBox(FClientConteinerPanel);
-    FManEditUnit = ManRecordUnitRow(*this, FManScrollBox->widget(), kManUnitRow,
-                                    QStringLiteral("Pesquisar Unidade"), FKeyUnit, FManUnitPanel,
-                                    FManUnitLabel);
+    ManAddSearchPanel(*this, client)->setSizeConstraint(QLayout::SetMinimumSize);
+    ManAddRecordPanels(*this, client);
     FManEditUnit->SetButtonVisible(true);
-    client->addWidget(FManScrollBox, 1);
 
     connect(FQM_, &TNQuery::dataChanged, FMan.Handlers().Context(),
             [this] { FDataSourceDataChange(); });
@@ -100,25 +82,21 @@ void TTPLManForm::NFormCreate()
 void TTPLManForm::LoadResources()
 {
     TTPLDataForm::LoadResources();
-    const Ti18n texts(QStringLiteral("TPL_MAN_FORM"));
-    auto get = [&](const char *key) { return texts.Get(QLatin1String(key)); };
-    SConfirmHeader = get("SConfirmHeader");
-    SAlertHeader = get("SAlertHeader");
-    SInfoHeader = get("SInfoHeader");
-    SInsert = get("SInsert");
-    SEdit = get("SEdit");
-    SBrowse = get("SBrowse");
-    SSearch = get("SSearch");
-    SCommited = get("SCommited");
-    SCannotDelete = get("SCannotDelete");
-    SEmpty = get("SEmpty");
-    SConfirmCancel = get("SConfirmCancel");
-    SConfirmDelete = get("SConfirmDelete");
-    SConfirmCommit = get("SConfirmCommit");
-    SSeqError = get("SSeqError");
-    FMan.Texts = {SConfirmHeader, SInsert,      SEdit,          SBrowse,        SSearch,
-                  SCannotDelete,  SEmpty,       SConfirmCancel, SConfirmDelete, SConfirmCommit,
-                  SSeqError,      SAlertHeader, SInfoHeader};
+    ManLoadTexts(QStringLiteral("TPL_MAN_FORM"), {{&SConfirmHeader, "SConfirmHeader"},
+                                                  {&SAlertHeader, "SAlertHeader"},
+                                                  {&SInfoHeader, "SInfoHeader"},
+                                                  {&SInsert, "SInsert"},
+                                                  {&SEdit, "SEdit"},
+                                                  {&SBrowse, "SBrowse"},
+                                                  {&SSearch, "SSearch"},
+                                                  {&SCommited, "SCommited"},
+                                                  {&SCannotDelete, "SCannotDelete"},
+                                                  {&SEmpty, "SEmpty"},
+                                                  {&SConfirmCancel, "SConfirmCancel"},
+                                                  {&SConfirmDelete, "SConfirmDelete"},
+                                                  {&SConfirmCommit, "SConfirmCommit"},
+                                                  {&SSeqError, "SSeqError"}});
+    FMan.Texts = ManCoreTexts(*this, SAlertHeader, SInfoHeader);
 }
 
 void TTPLManForm::QueryClose(QObject *sender, bool &canClose)
@@ -130,15 +108,13 @@ void TTPLManForm::QueryClose(QObject *sender, bool &canClose)
 void TTPLManForm::showEvent(QShowEvent *event)
 {
     TTPLDataForm::showEvent(event);
-    if (!event->spontaneous())
-        SetChildrenVisible(FButtonsPanel, true);
+    ManShowBars(event, {FButtonsPanel}, true);
 }
 
 void TTPLManForm::hideEvent(QHideEvent *event)
 {
     TTPLDataForm::hideEvent(event);
-    if (!event->spontaneous())
-        SetChildrenVisible(FButtonsPanel, false);
+    ManShowBars(event, {FButtonsPanel}, false);
 }
 
 void TTPLManForm::CheckRecordExists()
@@ -148,13 +124,10 @@ void TTPLManForm::CheckRecordExists()
 
 void TTPLManForm::ScrollTopAndFocus(bool focus)
 {
-    const bool transition = FInTransition;
-    FInTransition = true;
-    FManScrollBox->verticalScrollBar()->setValue(0);
-    FManScrollBox->horizontalScrollBar()->setValue(0);
+    const TTPLTransitionScope transition(FInTransition);
+    ManScrollToTop(FManScrollBox);
     if (focus)
         FocusFirstEdit(FManScrollBox->widget());
-    FInTransition = transition;
 }
 
 void TTPLManForm::ExecuteAction(quint8 action)
@@ -212,9 +185,8 @@ bool TTPLManForm::recordHasFocus() const
 
 void TTPLManForm::SetMode(quint8 mode)
 {
-    const bool transition = FInTransition;
-    FInTransition = true;
-    try {
+    {
+        const TTPLTransitionScope transition(FInTransition);
         const bool search = mode == 1;
         FSearchPanel->setVisible(search);
         FManScrollBox->setVisible(!search);
@@ -242,11 +214,7 @@ void TTPLManForm::SetMode(quint8 mode)
         default:
             break;
         }
-    } catch (...) {
-        FInTransition = transition;
-        throw;
     }
-    FInTransition = transition;
     UpdateButtons();
 }
 
@@ -283,14 +251,7 @@ void TTPLManForm::NFormKeyDown(int key, Qt::KeyboardModifiers shift)
 
 void TTPLManForm::FSearchSubPanelEnter()
 {
-    // Focus that arrives while the form switches modes (the record panel hidden under the
-    // focus) is not the user leaving the search edits.
-    if (FInTransition)
-        return;
-    if (LastKeyAdvances())
-        SearchRecord();
-    else
-        FocusActiveControl(this);
+    ManSearchStripEnter(*this);
 }
 
 void TTPLManForm::FStatusPanelEnter()

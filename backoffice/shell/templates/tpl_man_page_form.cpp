@@ -6,6 +6,7 @@
 #include "core/validation/nkeysql.h"
 #include "shell/modules/dm_system.h"
 #include "shell/templates/tpl_man_bar.h"
+#include "shell/templates/tpl_record_parts.h"
 #include "ui/edits/nkeyctrls.h"
 #include "ui/forms/ndialog.h"
 #include "ui/graphics/nbuttons.h"
@@ -69,16 +70,7 @@ TTPLManPageForm::TTPLManPageForm(QWidget *owner) : TTPLDataForm(owner), FMan(*th
     static_cast<QHBoxLayout *>(FButtonsPanel->layout())->addStretch();
     client->addWidget(FButtonsPanel);
 
-    QVBoxLayout *search = nullptr;
-    FSearchPanel = ManSearchPanel(FClientConteinerPanel, search);
-    FEditUnit =
-        ManSearchUnitRow(*this, FSearchPanel, kSearchUnitRow, QStringLiteral("Pesquisar Unidade"),
-                         QStringLiteral("00;0; "), FKeyUnit, FUnitPanel, FUnitLabel);
-    FSearchSubPanel = ManNamed(new TTPLFocusStrip(FSearchPanel), "FSearchSubPanel");
-    FSearchSubPanel->setFixedHeight(8);
-    FSearchSubPanel->OnEnter = [this] { FSearchSubPanelEnter(); };
-    search->addWidget(FSearchSubPanel);
-    client->addWidget(FSearchPanel);
+    ManAddSearchPanel(*this, client);
 
     FDetailPanel = ManPanel(FClientConteinerPanel, "FDetailPanel");
     auto *detail = row(FDetailPanel);
@@ -211,24 +203,20 @@ void TTPLManPageForm::NFormCreate()
 void TTPLManPageForm::LoadResources()
 {
     TTPLDataForm::LoadResources();
-    const Ti18n texts(QStringLiteral("TPL_MAN_PAGE_FORM"));
-    auto get = [&](const char *key) { return texts.Get(QLatin1String(key)); };
-    SConfirmHeader = get("SConfirmHeader");
-    SInsert = get("SInsert");
-    SEdit = get("SEdit");
-    SBrowse = get("SBrowse");
-    SSearch = get("SSearch");
-    SCannotDelete = get("SCannotDelete");
-    SSaveParams = get("SSaveParams");
-    SLoadParams = get("SLoadParams");
-    SEmpty = get("SEmpty");
-    SConfirmCancel = get("SConfirmCancel");
-    SConfirmDelete = get("SConfirmDelete");
-    SConfirmCommit = get("SConfirmCommit");
-    SSeqError = get("SSeqError");
-    FMan.Texts = {SConfirmHeader, SInsert,        SEdit,          SBrowse,        SSearch,
-                  SCannotDelete,  SEmpty,         SConfirmCancel, SConfirmDelete, SConfirmCommit,
-                  SSeqError,      SConfirmHeader, QString()};
+    ManLoadTexts(QStringLiteral("TPL_MAN_PAGE_FORM"), {{&SConfirmHeader, "SConfirmHeader"},
+                                                       {&SInsert, "SInsert"},
+                                                       {&SEdit, "SEdit"},
+                                                       {&SBrowse, "SBrowse"},
+                                                       {&SSearch, "SSearch"},
+                                                       {&SCannotDelete, "SCannotDelete"},
+                                                       {&SSaveParams, "SSaveParams"},
+                                                       {&SLoadParams, "SLoadParams"},
+                                                       {&SEmpty, "SEmpty"},
+                                                       {&SConfirmCancel, "SConfirmCancel"},
+                                                       {&SConfirmDelete, "SConfirmDelete"},
+                                                       {&SConfirmCommit, "SConfirmCommit"},
+                                                       {&SSeqError, "SSeqError"}});
+    FMan.Texts = ManCoreTexts(*this, SConfirmHeader, QString());
 }
 
 void TTPLManPageForm::QueryClose(QObject *sender, bool &canClose)
@@ -301,11 +289,8 @@ void TTPLManPageForm::CheckRecordExists()
 void TTPLManPageForm::ScrollTopAndFocus(bool focus)
 {
     QScrollArea *box = ActiveScrollBox();
-    if (!box)
-        return;
-    box->verticalScrollBar()->setValue(0);
-    box->horizontalScrollBar()->setValue(0);
-    if (focus)
+    ManScrollToTop(box);
+    if (box && focus)
         FocusFirstEdit(box->widget());
 }
 
@@ -362,11 +347,10 @@ void TTPLManPageForm::BeforeSaveParams() {}
 
 void TTPLManPageForm::SetMode(quint8 mode)
 {
-    const bool transition = FInTransition;
-    FInTransition = true;
-    const QString keyField = GetKeyFieldName(*FKM, 0, 0, true);
-    const QString keyFields = GetKeyFieldsText(*FKM, 0, QLatin1Char(','), true);
-    try {
+    {
+        const TTPLTransitionScope transition(FInTransition);
+        const QString keyField = GetKeyFieldName(*FKM, 0, 0, true);
+        const QString keyFields = GetKeyFieldsText(*FKM, 0, QLatin1Char(','), true);
         switch (mode) {
         case 0:
             FMan.Inserting = true;
@@ -427,11 +411,7 @@ void TTPLManPageForm::SetMode(quint8 mode)
         default:
             break;
         }
-    } catch (...) {
-        FInTransition = transition;
-        throw;
     }
-    FInTransition = transition;
     UpdateButtons();
 }
 
@@ -584,12 +564,7 @@ void TTPLManPageForm::SetCustomTopVisible(bool visible)
 void TTPLManPageForm::SaveParamsIfModified()
 {
     BeforeSaveParams();
-    if (!FLG_->IsModified())
-        return;
-    TInstanceUserInfo info;
-    GetInstanceUserInfo(info);
-    if (ShowDialog(SSaveParams, info.UserName, doYesNo, diQuestion, dbDefault) == drYes)
-        FLG_->SaveValues();
+    ManSaveLocalParams(*this, *FLG_, SSaveParams);
 }
 
 bool TTPLManPageForm::WriteAudit(quint8 kind, const QString &keyText)
@@ -617,14 +592,7 @@ void TTPLManPageForm::NFormKeyDown(int key, Qt::KeyboardModifiers shift)
 
 void TTPLManPageForm::FSearchSubPanelEnter()
 {
-    // Focus that arrives while the form switches modes (the record panel hidden under the
-    // focus) is not the user leaving the search edits.
-    if (FInTransition)
-        return;
-    if (LastKeyAdvances())
-        SearchRecord();
-    else
-        FocusActiveControl(this);
+    ManSearchStripEnter(*this);
 }
 
 void TTPLManPageForm::FScrollBox0Exit()

@@ -5,6 +5,7 @@
 #include "core/db/nsql.h"
 #include "core/validation/nkeyprovider.h"
 #include "shell/templates/tpl_man_bar.h"
+#include "shell/templates/tpl_record_parts.h"
 #include "ui/edits/nkeyctrls.h"
 #include "ui/graphics/nbuttons.h"
 #include "ui/helpers/nfocuswatch.h"
@@ -64,19 +65,10 @@ TTPLManParamForm::TTPLManParamForm(QWidget *owner) : TTPLDataForm(owner), FMan(*
     static_cast<QHBoxLayout *>(FButtonsPanel->layout())->addStretch();
     client->addWidget(FButtonsPanel);
 
-    QVBoxLayout *search = nullptr;
-    FSearchPanel = ManSearchPanel(FClientConteinerPanel, search);
-    FEditUnit =
-        ManSearchUnitRow(*this, FSearchPanel, kSearchUnitRow, QStringLiteral("Pesquisar Unidade"),
-                         QStringLiteral("00;0; "), FKeyUnit, FUnitPanel, FUnitLabel);
+    ManAddSearchPanel(*this, client);
     FEditUnit->OnValidate = nullptr; // the unit is validated by SearchRecord
     FUnitPanel->hide();
-    FSearchSubPanel = ManNamed(new TTPLFocusStrip(FSearchPanel), "FSearchSubPanel");
-    FSearchSubPanel->setFixedHeight(8);
-    FSearchSubPanel->OnEnter = [this] { FSearchSubPanelEnter(); };
     FSearchPanelImage = ManLabel(FSearchSubPanel, "FSearchPanelImage", QString());
-    search->addWidget(FSearchSubPanel);
-    client->addWidget(FSearchPanel);
 
     FDetailClientPanel = ManPanel(FClientConteinerPanel, "FDetailClientPanel");
     auto *detailClient = new QVBoxLayout(FDetailClientPanel);
@@ -133,14 +125,12 @@ void TTPLManParamForm::NFormCreate()
 void TTPLManParamForm::LoadResources()
 {
     TTPLDataForm::LoadResources();
-    const Ti18n texts(QStringLiteral("TPL_MAN_PARAM_FORM"));
-    auto get = [&](const char *key) { return texts.Get(QLatin1String(key)); };
-    SInsert = get("SInsert");
-    SEdit = get("SEdit");
-    SBrowse = get("SBrowse");
-    SCancel = get("SCancel");
-    SAlertHeader = get("SAlertHeader");
-    SIsDataOk = get("SIsDataOk");
+    ManLoadTexts(QStringLiteral("TPL_MAN_PARAM_FORM"), {{&SInsert, "SInsert"},
+                                                        {&SEdit, "SEdit"},
+                                                        {&SBrowse, "SBrowse"},
+                                                        {&SCancel, "SCancel"},
+                                                        {&SAlertHeader, "SAlertHeader"},
+                                                        {&SIsDataOk, "SIsDataOk"}});
     FMan.Texts.SConfirmHeader = SAlertHeader;
     FMan.Texts.SConfirmCommit = SIsDataOk;
     FMan.Texts.SConfirmCancel = SCancel;
@@ -168,15 +158,13 @@ void TTPLManParamForm::QueryClose(QObject *sender, bool &canClose)
 void TTPLManParamForm::showEvent(QShowEvent *event)
 {
     TTPLDataForm::showEvent(event);
-    if (!event->spontaneous())
-        SetChildrenVisible(FButtonsPanel, true);
+    ManShowBars(event, {FButtonsPanel}, true);
 }
 
 void TTPLManParamForm::hideEvent(QHideEvent *event)
 {
     TTPLDataForm::hideEvent(event);
-    if (!event->spontaneous())
-        SetChildrenVisible(FButtonsPanel, false);
+    ManShowBars(event, {FButtonsPanel}, false);
 }
 
 bool TTPLManParamForm::eventFilter(QObject *watched, QEvent *event)
@@ -192,11 +180,8 @@ bool TTPLManParamForm::eventFilter(QObject *watched, QEvent *event)
 void TTPLManParamForm::ScrollTopAndFocus(bool focus)
 {
     QScrollArea *box = GetActiveScrollBox();
-    if (!box)
-        return;
-    box->verticalScrollBar()->setValue(0);
-    box->horizontalScrollBar()->setValue(0);
-    if (focus)
+    ManScrollToTop(box);
+    if (box && focus)
         FocusFirstEdit(box->widget());
 }
 
@@ -273,9 +258,8 @@ void TTPLManParamForm::focusPageIfUnfocused()
 
 void TTPLManParamForm::SetMode(quint8 mode)
 {
-    const bool transition = FInTransition;
-    FInTransition = true;
-    try {
+    {
+        const TTPLTransitionScope transition(FInTransition);
         switch (mode) {
         case 0:
             FSearchPanel->hide();
@@ -304,11 +288,7 @@ void TTPLManParamForm::SetMode(quint8 mode)
         default:
             break;
         }
-    } catch (...) {
-        FInTransition = transition;
-        throw;
     }
-    FInTransition = transition;
     UpdateButtons();
 }
 

@@ -4,6 +4,7 @@
 #include "core/db/nstoredproc.h"
 #include "core/validation/nkeyprovider.h"
 #include "shell/templates/tpl_custom_select_form.h"
+#include "shell/templates/tpl_record_parts.h"
 #include "ui/edits/nctrls.h"
 #include "ui/edits/nkeyctrls.h"
 #include "ui/forms/ndialog.h"
@@ -62,15 +63,8 @@ TTPLViewForm::TTPLViewForm(QWidget *owner) : TTPLDataForm(owner)
 
     FSearchPanel = newPanel(FClientConteinerPanel, QStringLiteral("FSearchPanel"), new QVBoxLayout);
     FSearchPanel->layout()->setAlignment(Qt::AlignTop); // the rows at the top, in their heights
-    FUnitPanel = newPanel(FSearchPanel, QStringLiteral("FUnitPanel"), new QHBoxLayout);
-    FUnitLabel = new QLabel(QStringLiteral("Pesquisar Unidade"), FUnitPanel);
-    FUnitLabel->setObjectName(QStringLiteral("FUnitLabel"));
-    FEditUnit = new TNKeyEdit(FUnitPanel);
-    FEditUnit->setObjectName(QStringLiteral("FEditUnit"));
-    FEditUnit->setMaxLength(2);
-    FUnitPanel->layout()->addWidget(FUnitLabel);
-    FUnitPanel->layout()->addWidget(FEditUnit);
-    FSearchPanel->layout()->addWidget(FUnitPanel);
+    FEditUnit =
+        AddUnitRow(FSearchPanel, QStringLiteral("Pesquisar Unidade"), FUnitPanel, FUnitLabel);
     FSearchSubPanel = newPanel(FSearchPanel, QStringLiteral("FSearchSubPanel"), new QVBoxLayout);
     FSearchSubPanel->setFocusPolicy(Qt::TabFocus);
     FSearchSubPanel->installEventFilter(this);
@@ -100,11 +94,7 @@ TTPLViewForm::TTPLViewForm(QWidget *owner) : TTPLDataForm(owner)
 
     FQA_ = new TNQuery(this);
     FKeyUnit = new TNKeyProvider(this);
-    SetupUnitLookup(this, FKeyUnit, FQA_);
-    FEditUnit->SetKeyProvider(FKeyUnit);
-    FEditUnit->OnBeforeExit = [this](QWidget *s, bool &v) { TPLBeforeExit(s, v); };
-    FEditUnit->OnButtonClick = [this](QWidget *s) { TPLDataBrowseRefresh(s); };
-    FEditUnit->OnValidate = [this](QWidget *s) { TPLForceValidateKeyExist(s); };
+    BindUnitEdit(this, FEditUnit, FKeyUnit, FQA_);
 
     OnChildKeyPressed = [this](int key, Qt::KeyboardModifiers shift) {
         NFormChildKeyPressed(key, shift);

@@ -238,6 +238,32 @@ TEST_F(TemplateManForm, ButtonsFollowStateAndPermissionMask)
     }
 }
 
+// The bars' buttons are shown with the form and hidden with it: the single-panel form's bar,
+// the paged form's bar and its detail buttons.
+TEST_F(TemplateManForm, BarButtonsAreShownAndHiddenWithTheForm)
+{
+    auto man = newForm<ManItemForm>();
+    auto page = newForm<PageItemForm>();
+    ManNamed(new TNSpeedButton(page->FDetailButtonsPanel), "DetailButton");
+    const std::pair<QWidget *, QList<TNPanel *>> forms[] = {
+        {man.get(), {man->FButtonsPanel}},
+        {page.get(), {page->FButtonsPanel, page->FDetailButtonsPanel}}};
+    for (const auto &[form, bars] : forms) {
+        SCOPED_TRACE(form->objectName().toStdString());
+        auto expectShown = [&bars](bool shown) {
+            for (TNPanel *bar : bars)
+                for (QWidget *b : bar->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+                    EXPECT_EQ(b->isHidden(), !shown) << b->objectName().toStdString();
+        };
+        showActive(*form);
+        expectShown(true);
+        form->hide();
+        expectShown(false);
+        showActive(*form);
+        expectShown(true);
+    }
+}
+
 TEST_F(TemplateManForm, CancelAndNoAnswers)
 {
     auto form = shownForm();

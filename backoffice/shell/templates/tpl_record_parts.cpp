@@ -1,0 +1,72 @@
+#include "shell/templates/tpl_record_parts.h"
+
+#include "core/common/ni18n.h"
+#include "shell/templates/tpl_custom_select_form.h"
+#include "ui/edits/nkeyctrls.h"
+#include "ui/forms/ndialog.h"
+#include "ui/prefs/nlogcontrol.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+
+void ManLoadTexts(const QString &section,
+                  std::initializer_list<std::pair<QString *, const char *>> texts)
+{
+    const Ti18n table(section);
+    for (const auto &[member, key] : texts)
+        *member = table.Get(QLatin1String(key));
+}
+
+void ManShowBars(const QEvent *event, std::initializer_list<QWidget *> bars, bool visible)
+{
+    if (event->spontaneous())
+        return;
+    for (QWidget *bar : bars)
+        SetChildrenVisible(bar, visible);
+}
+
+TNKeyEdit *AddUnitRow(QWidget *parent, const QString &caption, TNPanel *&panel, QLabel *&label)
+{
+    panel = new TNPanel(parent);
+    panel->setObjectName(QStringLiteral("FUnitPanel"));
+    auto *row = new QHBoxLayout;
+    row->setContentsMargins(0, 0, 0, 0);
+    panel->setLayout(row);
+    label = new QLabel(caption, panel);
+    label->setObjectName(QStringLiteral("FUnitLabel"));
+    auto *edit = new TNKeyEdit(panel);
+    edit->setObjectName(QStringLiteral("FEditUnit"));
+    edit->setMaxLength(2);
+    row->addWidget(label);
+    row->addWidget(edit);
+    parent->layout()->addWidget(panel);
+    return edit;
+}
+
+void BindUnitEdit(TTPLDataForm *form, TNKeyEdit *edit, TNKeyProvider *keyUnit, TNQuery *unitQuery)
+{
+    SetupUnitLookup(form, keyUnit, unitQuery);
+    edit->SetKeyProvider(keyUnit);
+    edit->OnBeforeExit = [form](QWidget *s, bool &v) { form->TPLBeforeExit(s, v); };
+    edit->OnButtonClick = [form](QWidget *s) { form->TPLDataBrowseRefresh(s); };
+    edit->OnValidate = [form](QWidget *s) { form->TPLForceValidateKeyExist(s); };
+}
+
+void ManSaveLocalParams(TTPLCustomForm &form, TNLogControl &log, const QString &question)
+{
+    if (!log.IsModified())
+        return;
+    TInstanceUserInfo info;
+    form.GetInstanceUserInfo(info);
+    if (ShowDialog(question, info.UserName, doYesNo, diQuestion, dbDefault) == drYes)
+        log.SaveValues();
+}
+
+void ManScrollToTop(QScrollArea *box)
+{
+    if (!box)
+        return;
+    box->verticalScrollBar()->setValue(0);
+    box->horizontalScrollBar()->setValue(0);
+}
