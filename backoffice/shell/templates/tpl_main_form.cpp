@@ -340,6 +340,8 @@ void TTPLMainForm::NoteCaller(QObject *sender)
 
 void TTPLMainForm::OpenTask(const QString &className, const TFactory &factory, QObject *sender)
 {
+    // The user's unit lists do not change while the form opens: each is read once.
+    const TNSysConnection::TUnitListScope units(DM_SYSTEM ? &DM_SYSTEM->Connection : nullptr);
     NoteCaller(sender);
     QPointer<TNForm> &form = FForms[className];
     if (!form) {

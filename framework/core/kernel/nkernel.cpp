@@ -165,7 +165,8 @@ void TNKernel::OpenSession(const TNConnectParams &params)
 
 // Decrypts and tries one password: on the kernel's thread by opening the main session, on
 // another thread on a connection of that thread's own.
-bool TNKernel::tryPassword(const QString &cipher, QString &errorText)
+bool TNKernel::tryPassword(const QString &cipher, QString &errorText,
+                           std::unique_ptr<TNSession> *keepProbe)
 {
     QString plain;
     if (!NSecurity::SafeDecryptString(cipher, errorText, plain))
@@ -180,9 +181,12 @@ bool TNKernel::tryPassword(const QString &cipher, QString &errorText)
             CheckDataBase();
             TNConnectParams probeParams = params;
             probeParams.createWorkTables = false;
-            TNSession probe(probeParams);
-            probe.Connect();
-            probe.Disconnect();
+            auto probe = std::make_unique<TNSession>(probeParams);
+            probe->Connect();
+            if (keepProbe)
+                *keepProbe = std::move(probe);
+            else
+                probe->Disconnect();
             m_foundPassword = plain;
         }
     } catch (const std::exception &e) {
@@ -193,7 +197,7 @@ bool TNKernel::tryPassword(const QString &cipher, QString &errorText)
     return true;
 }
 
-bool TNKernel::Connect(QString &errorText)
+bool TNKernel::Connect(QString &errorText, std::unique_ptr<TNSession> *keepProbe)
 {
     errorText.clear();
     m_foundPassword.reset();
@@ -211,12 +215,12 @@ bool TNKernel::Connect(QString &errorText)
 
         // The remembered row first; it stays remembered.
         const std::optional<TPasswordRow> hinted = list.ById(m_remoteConfig.GetPasswordHint());
-        if (tryPassword(hinted ? hinted->Password : QString(), errorText))
+        if (tryPassword(hinted ? hinted->Password : QString(), errorText, keepProbe))
             return true;
 
         // Then every row of the user, in order.
         for (const TPasswordRow &row : list.ForUser(user)) {
-            if (tryPassword(row.Password, errorText)) {
+            if (tryPassword(row.Password, errorText, keepProbe)) {
                 m_remoteConfig.SetPasswordHint(row.Id);
                 try {
                     m_remoteConfig.Save();

@@ -116,7 +116,9 @@ public:
     void ValidateDatabaseUser(const QString &userName) const;
     TNConnectParams BuildConnectString(const QString &password) const;
     void OpenSession(const TNConnectParams &params);
-    bool Connect(QString &errorText);
+    // On a worker thread, `keepProbe` (when given) receives the connection that found the
+    // password, still open, for that thread's further use; without it the connection is closed.
+    bool Connect(QString &errorText, std::unique_ptr<TNSession> *keepProbe = nullptr);
     // After a Connect on another thread: opens the main session with the row it found.
     // Raises when there is none or the session cannot be opened.
     void OpenMainSession();
@@ -135,7 +137,8 @@ public:
     void BeginUpdate();
 
 private:
-    bool tryPassword(const QString &cipher, QString &errorText);
+    bool tryPassword(const QString &cipher, QString &errorText,
+                     std::unique_ptr<TNSession> *keepProbe);
 
     TNSession *m_dataBase = nullptr;
     QThread *m_thread;

@@ -113,10 +113,15 @@ bool TSystemUpdate::CheckInstallation(const TSystemUpdateInfo &info)
 {
     const auto session = connect(info);
     Disconnecting guard{*session};
-    validateApp(*session, info);
-    validateVersion(*session, info);
+    return CheckInstallation(*session, info);
+}
+
+bool TSystemUpdate::CheckInstallation(TNSession &session, const TSystemUpdateInfo &info)
+{
+    validateApp(session, info);
+    validateVersion(session, info);
     ValidateManager();
-    return updateAvailable(*session, info);
+    return updateAvailable(session, info);
 }
 
 void TSystemUpdate::ValidateAPP(const TSystemUpdateInfo &info)

@@ -55,6 +55,8 @@ public:
     // The start-up's check: Validate, then IsUpdateAvailable, on one session; the first failure
     // raises as Validate does.
     bool CheckInstallation(const TSystemUpdateInfo &info);
+    // The same on `session`, already connected to the request's database, left connected.
+    bool CheckInstallation(TNSession &session, const TSystemUpdateInfo &info);
     // Starts the deploy program of ProgramFolder with the request, then terminates.
     void BeginUpdate(const TSystemUpdateInfo &info);
 

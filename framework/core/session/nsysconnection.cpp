@@ -326,7 +326,7 @@ bool TNSysConnection::OpenUserUnits(int userId, const QString &menuItem, TNQuery
 {
     try {
         CheckProperties();
-        const bool plain = menuItem.isEmpty() || IsSuperUser(userId) || IsInternalUser(userId);
+        const bool plain = plainUnits(userId, menuItem);
         query.Close();
         query.SetSession(Kernel->GetDataBase());
         query.SetSQL(plain ? SQL_USER_UNITS : SQL_USER_UNITS_MENU);
@@ -340,21 +340,49 @@ bool TNSysConnection::OpenUserUnits(int userId, const QString &menuItem, TNQuery
     }
 }
 
+bool TNSysConnection::plainUnits(int userId, const QString &menuItem) const
+{
+    return menuItem.isEmpty() || IsSuperUser(userId) || IsInternalUser(userId);
+}
+
 QString TNSysConnection::GetUserUnitList(int userId, const QString &menuItem, bool quote,
                                          bool parenthesize)
 {
     try {
-        TNQuery q;
-        if (!OpenUserUnits(userId, menuItem, q))
-            return {};
-        QStringList ids;
-        for (q.First(); !q.Eof(); q.Next())
-            ids << SQLFieldValue(*q.Fields(0), quote);
-        const QString list = ids.join(QLatin1Char(','));
+        const QString key = QString::number(userId) + QLatin1Char('\n') +
+                            (plainUnits(userId, menuItem) ? QString() : menuItem);
+        TUnitList units;
+        if (m_unitListScopes > 0 && m_unitLists.contains(key)) {
+            units = m_unitLists.value(key);
+        } else {
+            TNQuery q;
+            if (!OpenUserUnits(userId, menuItem, q))
+                return {};
+            for (q.First(); !q.Eof(); q.Next()) {
+                units.ids << SQLFieldValue(*q.Fields(0), false);
+                units.quoted << SQLFieldValue(*q.Fields(0), true);
+            }
+            if (m_unitListScopes > 0)
+                m_unitLists.insert(key, units);
+        }
+        const QString list = (quote ? units.quoted : units.ids).join(QLatin1Char(','));
         return parenthesize ? QLatin1Char('(') + list + QLatin1Char(')') : list;
     } catch (const std::exception &) {
         return {};
     }
+}
+
+TNSysConnection::TUnitListScope::TUnitListScope(TNSysConnection *connection)
+    : m_connection(connection)
+{
+    if (m_connection)
+        ++m_connection->m_unitListScopes;
+}
+
+TNSysConnection::TUnitListScope::~TUnitListScope()
+{
+    if (m_connection && --m_connection->m_unitListScopes == 0)
+        m_connection->m_unitLists.clear();
 }
 
 bool TNSysConnection::GetFirstUserUnit(int userId, int &unitId)

@@ -2,7 +2,9 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QHash>
 #include <QString>
+#include <QStringList>
 
 #include <exception>
 #include <functional>
@@ -130,6 +132,20 @@ public:
     bool HasUnitAccess(int userId, int unitId, const QString &menuItem);
     bool OpenUserUnits(int userId, const QString &menuItem, TNQuery &query);
     QString GetUserUnitList(int userId, const QString &menuItem, bool quote, bool parenthesize);
+    // While one is alive, each unit list GetUserUnitList reads is kept and the same list asked
+    // again costs no statement: a form's opening reads it once. Scopes nest; when the last one
+    // ends the lists are forgotten, so the next opening reads them again.
+    class TUnitListScope
+    {
+    public:
+        explicit TUnitListScope(TNSysConnection *connection); // null: no effect
+        ~TUnitListScope();
+        TUnitListScope(const TUnitListScope &) = delete;
+        TUnitListScope &operator=(const TUnitListScope &) = delete;
+
+    private:
+        TNSysConnection *m_connection;
+    };
     bool GetFirstUserUnit(int userId, int &unitId);
     int CountUserUnits(int userId);
     int GetUserUnitCount(int userId);
@@ -160,6 +176,15 @@ private:
     void SessionWatchFinish();
     void showException(std::exception_ptr e) const;
 
+    // Whether a user's units are read without the menu item's rights.
+    bool plainUnits(int userId, const QString &menuItem) const;
+
     std::unique_ptr<TNEventManager> m_watch;
     bool m_checking = false;
+    struct TUnitList
+    {
+        QStringList ids, quoted;
+    };
+    int m_unitListScopes = 0;
+    QHash<QString, TUnitList> m_unitLists; // by user and menu item, while a scope is alive
 };

@@ -11,7 +11,9 @@
 #include <QFile>
 #include <QThread>
 
+#include <chrono>
 #include <stdexcept>
+#include <utility>
 
 TNApplication::TNApplication()
     : Arguments(QCoreApplication::arguments().mid(1)),
@@ -120,19 +122,62 @@ bool TNApplication::HandleManifestSwitch()
     return true;
 }
 
+void TNApplication::ConnectStep(TNKernel &kernel)
+{
+    struct StepOver
+    {
+        TNApplication &app;
+        ~StepOver()
+        {
+            const std::lock_guard lock(app.m_stepMutex);
+            app.m_stepOver = true;
+            app.m_stepChanged.notify_all();
+        }
+    } over{*this};
+    m_checked = false;
+    m_checkFailure = nullptr;
+    std::unique_ptr<TNSession> probe;
+    QString error;
+    if (!kernel.Connect(error, &probe))
+        throw std::runtime_error(error.toStdString());
+    kernel.RemoteConfig().Save();
+    if (!probe)
+        return;
+    TSystemUpdateInfo request = kernel.GetUpdateInfo();
+    request.uiPassword = probe->Params().password;
+    {
+        // From here on the calling thread owns the kernel and its session.
+        const std::lock_guard lock(m_stepMutex);
+        m_handedOver = true;
+        m_stepChanged.notify_all();
+    }
+    // The installation check asks on the connection that found the password: no login of its
+    // own. Its failure is step 2's.
+    try {
+        m_checkVerdict = kernel.SystemUpdate().CheckInstallation(*probe, request);
+    } catch (...) {
+        m_checkFailure = std::current_exception();
+    }
+    m_checked = true;
+    probe->Disconnect();
+}
+
 void TNApplication::StartStep(TNBackgroundWorker &worker)
 {
     TNKernel &kernel = *Connection->Kernel;
     switch (worker.ProcessID()) {
-    case 1: {
-        QString error;
-        if (!kernel.Connect(error))
-            throw std::runtime_error(error.toStdString());
-        kernel.RemoteConfig().Save();
+    case 1:
+        ConnectStep(kernel);
         break;
-    }
     case 2:
-        UpdateAvailable = kernel.CheckInstallation(m_checkRequest);
+        if (m_checked) {
+            m_checked = false;
+            if (m_checkFailure)
+                std::rethrow_exception(std::exchange(m_checkFailure, nullptr));
+            UpdateAvailable = m_checkVerdict;
+        } else {
+            UpdateAvailable = kernel.CheckInstallation(m_checkRequest);
+        }
         break;
     default:
         break;
@@ -159,6 +204,63 @@ bool TNApplication::RunStartStep(int step, const QString &caption,
         m_worker->WaitForEnd(250);
     }
     return m_worker->LastError().isEmpty();
+}
+
+bool TNApplication::RunConnectStep(TNKernel &kernel, QString &failure)
+{
+    {
+        const std::lock_guard lock(m_stepMutex);
+        m_handedOver = m_stepOver = false;
+    }
+    QString caption = Text("SConnecting");
+    const auto repaint = [&] {
+        if (StartDialog)
+            StartDialog(caption);
+        else
+            QCoreApplication::processEvents();
+    };
+    // The worker only finds the credentials; the main session belongs to this thread. It
+    // connects while the worker checks the installation, and its failure is the one reported.
+    bool opened = false;
+    bool mainFailed = false;
+    const auto openMainSession = [&] {
+        opened = true;
+        try {
+            kernel.PrepareMainSession();
+            m_checkRequest = kernel.GetUpdateInfo();
+            kernel.ConnectMainSession();
+        } catch (const std::exception &e) {
+            mainFailed = true;
+            failure = QString::fromUtf8(e.what());
+        }
+    };
+    m_worker->Run(1);
+    while (m_worker->Running()) {
+        repaint();
+        if (!opened) {
+            std::unique_lock lock(m_stepMutex);
+            // The slice ends early when the credentials are handed over or the step is over.
+            m_stepChanged.wait_for(lock, std::chrono::milliseconds(250),
+                                   [this] { return m_handedOver || m_stepOver; });
+            if (m_handedOver) {
+                lock.unlock();
+                caption = Text("SCheckUpdate");
+                repaint();
+                openMainSession();
+                continue;
+            }
+            if (!m_stepOver)
+                continue;
+        }
+        m_worker->WaitForEnd(250);
+    }
+    if (!m_worker->LastError().isEmpty()) {
+        failure = m_worker->LastError();
+        return false;
+    }
+    if (!opened)
+        openMainSession();
+    return !mainFailed;
 }
 
 bool TNApplication::AskUpdate()
@@ -198,33 +300,13 @@ bool TNApplication::Start()
     }
 
     QString failure;
-    bool ok = RunStartStep(0, Text("SStarting")) && RunStartStep(1, Text("SConnecting"));
-    if (ok) {
-        // The worker only found the credentials; the main session belongs to this thread. It
-        // connects while step 2 checks the installation on a connection of the worker's own,
-        // and its failure is the one reported.
-        try {
-            kernel.PrepareMainSession();
-            m_checkRequest = kernel.GetUpdateInfo();
-        } catch (const std::exception &e) {
-            ok = false;
-            failure = QString::fromUtf8(e.what());
-        }
-        if (ok) {
-            const bool checked = RunStartStep(2, Text("SCheckUpdate"), [&] {
-                try {
-                    kernel.ConnectMainSession();
-                } catch (const std::exception &e) {
-                    ok = false;
-                    failure = QString::fromUtf8(e.what());
-                }
-            });
-            if (ok && !checked) {
-                ok = false;
-                failure = m_worker->LastError();
-            }
-        }
-    } else {
+    bool ok = RunStartStep(0, Text("SStarting"));
+    if (ok)
+        ok = RunConnectStep(kernel, failure);
+    else
+        failure = m_worker->LastError();
+    if (ok && !RunStartStep(2, Text("SCheckUpdate"))) {
+        ok = false;
         failure = m_worker->LastError();
     }
     if (HideStartDialog)

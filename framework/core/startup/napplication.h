@@ -6,8 +6,11 @@
 #include <QString>
 #include <QStringList>
 
+#include <condition_variable>
+#include <exception>
 #include <functional>
 #include <memory>
+#include <mutex>
 
 class QMenu;
 class TNBackgroundWorker;
@@ -24,9 +27,9 @@ class TProductInfo;
 // the update question answer "cancel"/"no", messages go to qWarning, the applets do nothing
 // and the exit and administration dialogs answer "continue" and "cancel".
 //
-// Threads: step 1 finds the working credentials on a connection of the worker's own; the main
-// session is then opened on the calling (UI) thread while step 2 checks the installation on a
-// connection of its own.
+// Threads: step 1 finds the working credentials on a connection of the worker's own, hands them
+// over and goes on to check the installation on that same connection, while the calling (UI)
+// thread opens the main session with them; step 2 reports that check.
 class TNApplication
 {
 public:
@@ -94,9 +97,23 @@ public:
 
 private:
     void StartStep(TNBackgroundWorker &worker);
+    void ConnectStep(TNKernel &kernel);
+    // Runs step 1 and opens the main session once it hands the credentials over; false with
+    // `failure` set when either failed (the step's error first).
+    bool RunConnectStep(TNKernel &kernel, QString &failure);
 
     std::unique_ptr<TNBackgroundWorker> m_worker;
-    TSystemUpdateInfo m_checkRequest; // step 2's, taken on this thread
+    TSystemUpdateInfo m_checkRequest; // step 2's when step 1 did not check, taken on this thread
+    // Step 1's hand-over: set under the mutex when the credentials are found and saved, and
+    // when the step is over.
+    std::mutex m_stepMutex;
+    std::condition_variable m_stepChanged;
+    bool m_handedOver = false;
+    bool m_stepOver = false;
+    // Step 1's installation check, reported by step 2 (the threads run one after the other).
+    bool m_checked = false;
+    bool m_checkVerdict = false;
+    std::exception_ptr m_checkFailure;
     Ti18n m_table;
 };
 

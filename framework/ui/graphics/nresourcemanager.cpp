@@ -1,7 +1,9 @@
 #include "ui/graphics/nresourcemanager.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QImage>
+#include <QImageReader>
 #include <QPixmap>
 
 QString TNResourceManager::ResourcePath(const QString &resName)
@@ -25,6 +27,22 @@ bool readResource(const QString &resName, QByteArray &data)
     data = file.readAll();
     return true;
 }
+
+// Reads `data` as `format` first without probing the image plug-ins (a probe loads every one of
+// them); data that is not of that format is read as before.
+bool decode(const QByteArray &data, const char *format, QImage &image)
+{
+    if (format) {
+        QBuffer buffer;
+        buffer.setData(data);
+        buffer.open(QIODevice::ReadOnly);
+        QImageReader reader(&buffer, format);
+        reader.setAutoDetectImageFormat(false);
+        if (reader.read(&image))
+            return true;
+    }
+    return image.loadFromData(data, format);
+}
 } // namespace
 
 bool TNResourceManager::LoadPNG(const QString &resName, QImage &picture)
@@ -33,7 +51,7 @@ bool TNResourceManager::LoadPNG(const QString &resName, QImage &picture)
     if (!readResource(resName, data))
         return false;
     QImage image;
-    if (!image.loadFromData(data, "PNG"))
+    if (!decode(data, "PNG", image))
         return false;
     picture = image;
     return true;
@@ -53,8 +71,12 @@ bool TNResourceManager::LoadBitmap(const QString &resName, QPixmap &picture)
     QByteArray data;
     if (!readResource(resName, data))
         return false;
+    // A format the data's signature names spares loading every image plug-in to probe it.
+    const char *format = data.startsWith("BM")                  ? "BMP"
+                         : data.startsWith("\x89PNG\r\n\x1a\n") ? "PNG"
+                                                                : nullptr;
     QImage image;
-    if (!image.loadFromData(data))
+    if (!decode(data, format, image))
         return false;
     picture = QPixmap::fromImage(image);
     return true;

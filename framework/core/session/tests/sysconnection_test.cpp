@@ -283,6 +283,45 @@ TEST(SysConnection, UnitListsAndUnitAccess)
     EXPECT_EQ(bare.CountUserUnits(503), -1);
 }
 
+// Within a scope each list is read once and kept, whatever its format: a link added meanwhile
+// shows only once the last scope has ended. Lists of other menu items stay apart.
+TEST(SysConnection, UnitListScopeReadsEachListOnce)
+{
+    makeUser(505, QStringLiteral("senha05"), {4, 2});
+    makeUser(506, QStringLiteral("senha06"), {8});
+    sql(QStringLiteral(
+        "INSERT INTO tsys_usuario_acesso VALUES (505, 4, 'ZEMORARETAIL', 'MG_ESCOPO_')"));
+    Client c;
+    TNSysConnection &s = c.connection;
+    const QString menu = QStringLiteral("MG_ESCOPO_");
+    const auto addUnit9 = [] {
+        sql(QStringLiteral(
+            "INSERT INTO tund_unidade (tund_unidade_pk, tund_fantasia) VALUES (9, 'LOJA 9') ON "
+            "CONFLICT DO NOTHING; INSERT INTO tlnk_usuario_unidade VALUES (505, 9); INSERT INTO "
+            "tsys_usuario_acesso VALUES (505, 9, 'ZEMORARETAIL', 'MG_ESCOPO_')"));
+    };
+    {
+        const TNSysConnection::TUnitListScope outer(&s);
+        EXPECT_EQ(s.GetUserUnitList(505, {}, false, false), QStringLiteral("2,4"));
+        EXPECT_EQ(s.GetUserUnitList(505, menu, false, true), QStringLiteral("(4)"));
+        addUnit9();
+        {
+            const TNSysConnection::TUnitListScope inner(&s);
+            EXPECT_EQ(s.GetUserUnitList(505, {}, true, true), QStringLiteral("('2','4')"));
+            EXPECT_EQ(s.GetUserUnitList(505, menu, true, false), QStringLiteral("'4'"));
+            EXPECT_EQ(s.GetUserUnitList(506, {}, false, false), QStringLiteral("8"));
+        }
+        EXPECT_EQ(s.GetUserUnitList(505, {}, false, false), QStringLiteral("2,4"));
+    }
+    EXPECT_EQ(s.GetUserUnitList(505, {}, false, false), QStringLiteral("2,4,9"));
+    EXPECT_EQ(s.GetUserUnitList(505, menu, false, false), QStringLiteral("4,9"));
+
+    // Without a scope every call reads.
+    sql(QStringLiteral("DELETE FROM tlnk_usuario_unidade WHERE tlnk_usuario_fk = 505 AND "
+                       "tlnk_unidade_fk = 2"));
+    EXPECT_EQ(s.GetUserUnitList(505, {}, false, false), QStringLiteral("4,9"));
+}
+
 TEST(SysConnection, UserQuestionsAndPasswordExpiry)
 {
     Client c;

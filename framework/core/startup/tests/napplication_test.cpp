@@ -359,15 +359,81 @@ TEST_F(StartFixture, StepsRunOffTheUiThreadWhileTheStartDialogRepaints)
     EXPECT_TRUE(captions.contains(text("SConnecting")));
 }
 
-// The start logs in three times: step 1's probe, the main session and step 2's check.
-TEST_F(StartFixture, StartLogsInThreeTimes)
+// The start logs in twice: step 1's probe, which also checks the installation, and the main
+// session.
+TEST_F(StartFixture, StartLogsInTwice)
 {
     writeProperties();
     const qint64 before = CentralDb::instance().endedSessions();
     EXPECT_FALSE(app.Start()); // the login dialog was left
     EXPECT_EQ(loginShown, 1);
     session.Disconnect();
-    EXPECT_EQ(CentralDb::instance().endedSessions() - before, 3);
+    EXPECT_EQ(CentralDb::instance().endedSessions() - before, 2);
+}
+
+// The installation check asks on the probe's connection and gives the verdicts it gave on a
+// connection of its own: each failure ends the start with its text in the SInit message (a
+// server error too), a passing check goes on to the login, and no case logs in a third time.
+TEST_F(StartFixture, InstallationVerdictsOnTheProbesConnection)
+{
+    writeProperties();
+    struct Grant
+    {
+        ~Grant()
+        {
+            CentralDb::instance().psql(QStringLiteral("GRANT SELECT ON tsys_update TO zemora_app"));
+        }
+    } grant;
+    const QString appError =
+        FormatMessage("NSYSTEMUPDATE", "SAPPError", {QStringLiteral("ZEMORARETAIL")});
+    const QString deployError = FormatMessage("NSYSTEMUPDATE", "SDeployError",
+                                              {QStringLiteral("com.zemora.deploy.manager")});
+    const struct
+    {
+        const char *name;
+        const char *setup; // SQL on TSYS_UPDATE's row (1320, not released)
+        bool deploy;       // the deploy program is in the folder
+        QString error;     // inside SInit; empty: the login follows
+        bool update;
+    } cases[] = {
+        {"equal version", "", true, {}, false},
+        {"newer, not released", "UPDATE tsys_update SET tsys_versao = 1330", true, {}, false},
+        {"not registered", "DELETE FROM tsys_update", true, appError, false},
+        {"no deploy program", "", false, deployError, false},
+        {"table not readable", "REVOKE SELECT ON tsys_update FROM zemora_app", true,
+         QStringLiteral("permission denied for table tsys_update"), false},
+    };
+    const QString deploy = dir.filePath(QStringLiteral("com.zemora.deploy.manager"));
+    const QString away = dir.filePath(QStringLiteral("deploy.away"));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        CentralDb::instance().psql(QStringLiteral(
+            "GRANT SELECT ON tsys_update TO zemora_app; DELETE FROM tsys_update; INSERT INTO "
+            "tsys_update (tsys_update_pk, tsys_versao, tsys_liberado) VALUES "
+            "('ZEMORARETAIL', 1320, 'N')"));
+        if (*c.setup)
+            CentralDb::instance().psql(QString::fromLatin1(c.setup));
+        ASSERT_TRUE(c.deploy ? !QFile::exists(away) || QFile::rename(away, deploy)
+                             : QFile::rename(deploy, away));
+        errors.clear();
+        loginShown = 0;
+        app.UpdateAvailable = true;
+        const qint64 before = CentralDb::instance().endedSessions();
+        EXPECT_FALSE(app.Start());
+        session.Disconnect();
+        EXPECT_EQ(CentralDb::instance().endedSessions() - before, 2);
+        if (c.error.isEmpty()) {
+            EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
+            EXPECT_EQ(loginShown, 1);
+            EXPECT_EQ(app.UpdateAvailable, c.update);
+        } else {
+            ASSERT_EQ(errors.size(), 1);
+            EXPECT_TRUE(errors[0].startsWith(text("SInit").section(QStringLiteral("%s"), 0, 0)));
+            EXPECT_TRUE(errors[0].contains(c.error)) << errors[0].toStdString();
+            EXPECT_EQ(loginShown, 0);
+        }
+    }
+    ASSERT_TRUE(!QFile::exists(away) || QFile::rename(away, deploy));
 }
 
 // The main session connects while step 2 checks the installation: with TSYS_UPDATE and a work

@@ -5,6 +5,7 @@
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QImage>
 #include <QPixmap>
 #include <QProcess>
 #include <QRegularExpression>
@@ -59,6 +60,28 @@ TEST(Resources, EveryPictureTheCodeLoadsIsAResource)
         EXPECT_TRUE(TNResourceManager::LoadPNG(name, picture)) << name.toStdString();
         EXPECT_FALSE(picture.isNull()) << name.toStdString();
     }
+}
+
+// Every picture resource LoadBitmap reads (with the format its signature names) is the picture
+// a probe of every format reads.
+TEST(Resources, BitmapsReadAsTheirContentsSay)
+{
+    QDirIterator it(QStringLiteral(":/res"), QDir::Files);
+    int pictures = 0;
+    while (it.hasNext()) {
+        const QString path = it.next();
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+        const QImage probed = QImage::fromData(file.readAll());
+        if (probed.isNull())
+            continue; // not a picture
+        ++pictures;
+        QPixmap picture;
+        ASSERT_TRUE(TNResourceManager::LoadBitmap(it.fileName(), picture)) << path.toStdString();
+        EXPECT_EQ(picture.toImage(), probed.convertToFormat(picture.toImage().format()))
+            << path.toStdString();
+    }
+    EXPECT_GT(pictures, 0);
 }
 
 TEST(Resources, RoundPanelCornersAreMagentaOutsideTheEdge)
