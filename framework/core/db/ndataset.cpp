@@ -22,6 +22,18 @@ QVariant nullOf(const TNField *)
 }
 } // namespace
 
+TNQuery::Row::Row(const Row &other)
+    : id(other.id), blockRow(other.blockRow),
+      data(other.data ? std::make_unique<RowData>(*other.data) : nullptr)
+{
+}
+
+const QVariantList &TNQuery::Row::oldValues() const
+{
+    static const QVariantList none;
+    return data ? data->original : none;
+}
+
 TNQuery::TNQuery(QObject *parent) : QObject(parent) {}
 
 TNQuery::TNQuery(TNSession *session, const QString &sql, QObject *parent)
@@ -264,12 +276,13 @@ void TNQuery::fetch(TNResult &result)
             if (result.pgColumn(i).kind == TNPgColumn::Currency)
                 for (int r = 0; r < count; ++r)
                     PgValue(pg, r, i, result.pgColumn(i));
+        m_fetchedRows.resize(size_t(count));
         m_rows.reserve(size_t(count));
         for (int r = 0; r < count; ++r) {
-            Row *row = newRow();
-            row->id = m_nextId++;
-            row->blockRow = r;
-            m_rows.push_back(row);
+            Row &row = m_fetchedRows[size_t(r)];
+            row.id = m_nextId++;
+            row.blockRow = r;
+            m_rows.push_back(&row);
         }
         m_fetched = std::make_unique<TNResult>(std::move(result));
     } else {
@@ -296,14 +309,14 @@ void TNQuery::fetchFirebird(QSqlQuery &query)
     if (std::find(amount.begin(), amount.end(), 1) != amount.end())
         RegisterCurrencyMetaType();
     if (query.size() > 0) {
-        m_rows.reserve(size_t(query.size()));
+        m_fetchedRows.reserve(size_t(query.size()));
         m_block.reserve(size_t(query.size()) * size_t(width));
     }
     qint64 count = 0;
     while (query.next()) {
-        Row *row = newRow();
-        row->id = m_nextId++;
-        row->blockRow = count++;
+        Row &row = m_fetchedRows.emplace_back();
+        row.id = m_nextId++;
+        row.blockRow = count++;
         for (int i = 0; i < columns; ++i) {
             QVariant v = query.value(i);
             if (!v.isNull()) {
@@ -330,8 +343,11 @@ void TNQuery::fetchFirebird(QSqlQuery &query)
         }
         for (int i = columns; i < width; ++i)
             m_block.emplace_back();
-        m_rows.push_back(row);
     }
+    // Their places are taken once every row is in, the storage no longer growing.
+    m_rows.reserve(m_fetchedRows.size());
+    for (Row &row : m_fetchedRows)
+        m_rows.push_back(&row);
 }
 
 void TNQuery::calcRow(Row &row)
@@ -565,7 +581,7 @@ QVariant TNQuery::currentValue(int field) const
     if (m_calcTarget)
         return cellAt(*m_calcTarget, field);
     if (m_editRow && IsEditing())
-        return m_editRow->values.value(field);
+        return m_editRow->d().values.value(field);
     const Row *row = currentRow();
     return row ? cellAt(*row, field) : QVariant();
 }
@@ -581,7 +597,7 @@ void TNQuery::setCurrentValue(int field, const QVariant &value)
     if (!IsEditing() || !m_editRow)
         throw EDatabaseError(
             QStringLiteral("O conjunto de dados não está em modo de edição ou inclusão."));
-    m_editRow->values[field] = value;
+    m_editRow->d().values[field] = value;
     m_modified = true;
     if (!m_fields[field]->Calculated())
         calcRow(*m_editRow);
@@ -593,9 +609,9 @@ QVariant TNQuery::oldValue(int field) const
     if (m_state == TNDataSetState::Insert)
         return QVariant();
     const Row *row = currentRow();
-    if (!row || row->status == TNUpdateStatus::Inserted)
+    if (!row || row->status() == TNUpdateStatus::Inserted)
         return QVariant();
-    return row->original.isEmpty() ? cellAt(*row, field) : row->original.value(field);
+    return row->oldValues().isEmpty() ? cellAt(*row, field) : row->oldValues().value(field);
 }
 
 // --- editing ----------------------------------------------------------------------------------
@@ -632,7 +648,7 @@ void TNQuery::startInsert(bool append)
         BeforeScroll(*this);
     m_editRow = std::make_unique<Row>();
     for (size_t i = 0; i < m_fields.size(); ++i)
-        m_editRow->values.append(QVariant());
+        m_editRow->d().values.append(QVariant());
     m_insertAt = append ? int(m_view.size()) : std::max(m_cursor, 0);
     m_modified = false;
     setState(TNDataSetState::Insert);
@@ -664,7 +680,7 @@ void TNQuery::Edit()
     if (BeforeEdit)
         BeforeEdit(*this);
     m_editRow = std::make_unique<Row>(*currentRow());
-    m_editRow->values = rowValues(*currentRow());
+    m_editRow->d().values = rowValues(*currentRow());
     m_editRow->blockRow = -1;
     m_modified = false;
     setState(TNDataSetState::Edit);
@@ -678,7 +694,7 @@ void TNQuery::checkRequired() const
     for (const TNField *field : m_fields) {
         if (!field->Required() || field->Calculated())
             continue;
-        const QVariant v = m_editRow->values.value(field->Index());
+        const QVariant v = m_editRow->d().values.value(field->Index());
         if (!v.isValid() || v.isNull())
             throw EDatabaseError(
                 QStringLiteral("O campo %1 deve ser informado.").arg(field->DisplayLabel()));
@@ -699,19 +715,19 @@ void TNQuery::Post()
     Row *inserted = nullptr;
     if (m_state == TNDataSetState::Insert) {
         Row &row = *m_editRow;
-        row.status = TNUpdateStatus::Inserted;
+        row.d().status = TNUpdateStatus::Inserted;
         if (writeNow) {
             TNResult last;
             applyRow(row, last);
-            row.status = TNUpdateStatus::Unmodified;
-            for (auto it = row.refreshed.cbegin(); it != row.refreshed.cend(); ++it)
+            row.d().status = TNUpdateStatus::Unmodified;
+            for (auto it = row.d().refreshed.cbegin(); it != row.d().refreshed.cend(); ++it)
                 if (const TNField *f = FindField(it.key()))
-                    row.values[f->Index()] = it.value();
-            row.refreshed.clear();
+                    row.d().values[f->Index()] = it.value();
+            row.d().refreshed.clear();
         } else if (m_cachedUpdates) {
-            row.seq = ++m_changeSeq;
+            row.d().seq = ++m_changeSeq;
         } else {
-            row.status = TNUpdateStatus::Unmodified;
+            row.d().status = TNUpdateStatus::Unmodified;
         }
         row.id = m_nextId++;
         keepId = row.id;
@@ -727,19 +743,20 @@ void TNQuery::Post()
         Row *target = currentRow();
         if (writeNow) {
             Row change = *m_editRow;
-            change.original = target->original.isEmpty() ? rowValues(*target) : target->original;
-            change.status = TNUpdateStatus::Modified;
+            change.d().original =
+                target->d().original.isEmpty() ? rowValues(*target) : target->d().original;
+            change.d().status = TNUpdateStatus::Modified;
             TNResult last;
             applyRow(change, last);
-            for (auto it = change.refreshed.cbegin(); it != change.refreshed.cend(); ++it)
+            for (auto it = change.d().refreshed.cbegin(); it != change.d().refreshed.cend(); ++it)
                 if (const TNField *f = FindField(it.key()))
-                    m_editRow->values[f->Index()] = it.value();
-        } else if (m_cachedUpdates && target->status == TNUpdateStatus::Unmodified) {
-            target->original = rowValues(*target);
-            target->status = TNUpdateStatus::Modified;
-            target->seq = ++m_changeSeq;
+                    m_editRow->d().values[f->Index()] = it.value();
+        } else if (m_cachedUpdates && target->status() == TNUpdateStatus::Unmodified) {
+            target->d().original = rowValues(*target);
+            target->d().status = TNUpdateStatus::Modified;
+            target->d().seq = ++m_changeSeq;
         }
-        target->values = m_editRow->values;
+        target->d().values = m_editRow->d().values;
         target->blockRow = -1;
         m_editRow.reset();
         keepId = target->id;
@@ -792,23 +809,23 @@ void TNQuery::Delete()
     const bool writeNow = !m_cachedUpdates && !m_inMemory && m_updateObject && m_session;
     if (writeNow) {
         Row change = *row;
-        change.values = change.original.isEmpty() ? rowValues(*row) : change.original;
+        change.d().values = change.d().original.isEmpty() ? rowValues(*row) : change.d().original;
         change.blockRow = -1;
-        change.status = TNUpdateStatus::Deleted;
+        change.d().status = TNUpdateStatus::Deleted;
         TNResult last;
         applyRow(change, last);
     }
     if (m_cachedUpdates && !writeNow) {
-        if (row->status == TNUpdateStatus::Inserted) {
-            row->discarded = true;
+        if (row->status() == TNUpdateStatus::Inserted) {
+            row->d().discarded = true;
         } else {
-            if (row->status == TNUpdateStatus::Unmodified)
-                row->original = rowValues(*row);
-            row->status = TNUpdateStatus::Deleted;
-            row->seq = ++m_changeSeq;
+            if (row->status() == TNUpdateStatus::Unmodified)
+                row->d().original = rowValues(*row);
+            row->d().status = TNUpdateStatus::Deleted;
+            row->d().seq = ++m_changeSeq;
         }
     } else {
-        row->discarded = true;
+        row->d().discarded = true;
         purgeRows();
     }
     m_editRow.reset();
@@ -828,7 +845,7 @@ void TNQuery::Delete()
 bool TNQuery::UpdatesPending() const
 {
     return std::any_of(m_rows.begin(), m_rows.end(), [](const auto &r) {
-        return !r->discarded && r->status != TNUpdateStatus::Unmodified;
+        return !r->discarded() && r->status() != TNUpdateStatus::Unmodified;
     });
 }
 
@@ -837,7 +854,7 @@ TNUpdateStatus TNQuery::UpdateStatus() const
     if (m_state == TNDataSetState::Insert)
         return TNUpdateStatus::Inserted;
     const Row *row = currentRow();
-    return row ? row->status : TNUpdateStatus::Unmodified;
+    return row ? row->status() : TNUpdateStatus::Unmodified;
 }
 
 QString TNQuery::updateKindText(TNUpdateKind kind)
@@ -859,9 +876,9 @@ QVariantMap TNQuery::updateParams(const QString &sql, const Row &row) const
         if (name.startsWith(QLatin1String("OLD_"))) {
             if (const TNField *field = FindField(name.mid(4))) {
                 QVariant old;
-                if (row.status != TNUpdateStatus::Inserted)
-                    old = row.original.isEmpty() ? cellAt(row, field->Index())
-                                                 : row.original.value(field->Index());
+                if (row.status() != TNUpdateStatus::Inserted)
+                    old = row.oldValues().isEmpty() ? cellAt(row, field->Index())
+                                                    : row.oldValues().value(field->Index());
                 params.insert(name, old);
                 continue;
             }
@@ -880,9 +897,9 @@ QVariantMap TNQuery::updateParams(const QString &sql, const Row &row) const
 void TNQuery::applyRow(Row &row, TNResult &last)
 {
     TNUpdateKind kind = TNUpdateKind::Modify;
-    if (row.status == TNUpdateStatus::Inserted)
+    if (row.status() == TNUpdateStatus::Inserted)
         kind = TNUpdateKind::Insert;
-    else if (row.status == TNUpdateStatus::Deleted)
+    else if (row.status() == TNUpdateStatus::Deleted)
         kind = TNUpdateKind::Delete;
     try {
         QString sql;
@@ -908,7 +925,7 @@ void TNQuery::applyRow(Row &row, TNResult &last)
             if (refresh.next()) {
                 const int columns = refresh.columnCount();
                 for (int i = 0; i < columns; ++i)
-                    row.refreshed.insert(AsciiUpper(refresh.columnName(i)), refresh.value(i));
+                    row.d().refreshed.insert(AsciiUpper(refresh.columnName(i)), refresh.value(i));
             }
         }
     } catch (const std::exception &e) {
@@ -927,12 +944,12 @@ void TNQuery::ApplyUpdates()
         throw EDatabaseError(QStringLiteral("Sessão não definida."));
     std::vector<Row *> pending;
     for (const auto &row : m_rows)
-        if (!row->discarded && row->status != TNUpdateStatus::Unmodified)
+        if (!row->discarded() && row->status() != TNUpdateStatus::Unmodified)
             pending.push_back(row);
     std::stable_sort(pending.begin(), pending.end(),
-                     [](const Row *a, const Row *b) { return a->seq < b->seq; });
+                     [](const Row *a, const Row *b) { return a->d().seq < b->d().seq; });
     for (Row *row : pending)
-        row->refreshed.clear();
+        row->d().refreshed.clear();
     TNResult last;
     for (Row *row : pending)
         applyRow(*row, last);
@@ -944,15 +961,17 @@ void TNQuery::CommitUpdates()
         return;
     const quint64 keep = GetBookmark();
     for (const auto &row : m_rows) {
-        if (row->status == TNUpdateStatus::Deleted)
-            row->discarded = true;
-        row->status = TNUpdateStatus::Unmodified;
-        row->original.clear();
-        row->seq = 0;
-        for (auto it = row->refreshed.cbegin(); it != row->refreshed.cend(); ++it)
+        if (!row->data)
+            continue; // fetched and unchanged
+        if (row->status() == TNUpdateStatus::Deleted)
+            row->d().discarded = true;
+        row->d().status = TNUpdateStatus::Unmodified;
+        row->d().original.clear();
+        row->d().seq = 0;
+        for (auto it = row->d().refreshed.cbegin(); it != row->d().refreshed.cend(); ++it)
             if (const TNField *f = FindField(it.key()))
                 cellRef(*row, f->Index()) = it.value();
-        row->refreshed.clear();
+        row->d().refreshed.clear();
     }
     purgeRows();
     rebuildView(keep, m_cursor);
@@ -967,16 +986,18 @@ void TNQuery::CancelUpdates()
         Cancel();
     const quint64 keep = GetBookmark();
     for (const auto &row : m_rows) {
-        if (row->status == TNUpdateStatus::Inserted)
-            row->discarded = true;
-        else if (!row->original.isEmpty()) {
-            row->values = row->original;
+        if (!row->data)
+            continue; // fetched and unchanged
+        if (row->status() == TNUpdateStatus::Inserted)
+            row->d().discarded = true;
+        else if (!row->d().original.isEmpty()) {
+            row->d().values = row->d().original;
             row->blockRow = -1;
         }
-        row->status = TNUpdateStatus::Unmodified;
-        row->original.clear();
-        row->refreshed.clear();
-        row->seq = 0;
+        row->d().status = TNUpdateStatus::Unmodified;
+        row->d().original.clear();
+        row->d().refreshed.clear();
+        row->d().seq = 0;
     }
     purgeRows();
     rebuildView(keep, m_cursor);
@@ -988,6 +1009,8 @@ void TNQuery::clearRows()
     m_view.clear();
     m_rows.clear();
     m_arena.clear();
+    m_fetchedRows.clear();
+    m_fetchedRows.shrink_to_fit();
     m_block.clear();
     m_block.shrink_to_fit();
     m_blockWidth = 0;
@@ -1004,7 +1027,7 @@ void TNQuery::readFetched(const Row &row) const
         values.append(PgValue(pg, int(row.blockRow), i, m_fetched->pgColumn(i)));
     for (int i = columns; i < m_blockWidth; ++i)
         values.append(QVariant());
-    row.values = std::move(values);
+    row.d().values = std::move(values);
     row.blockRow = -1;
 }
 
@@ -1018,7 +1041,8 @@ const QVariant &TNQuery::cellAt(const Row &row, int field) const
                        : none;
         readFetched(row);
     }
-    return field >= 0 && field < row.values.size() ? row.values.at(field) : none;
+    return row.data && field >= 0 && field < row.data->values.size() ? row.data->values.at(field)
+                                                                     : none;
 }
 
 const QVariant &TNQuery::peekCell(const Row &row, int field, QVariant &scratch) const
@@ -1036,7 +1060,7 @@ QVariant &TNQuery::cellRef(Row &row, int field)
             return m_block[size_t(row.blockRow) * size_t(m_blockWidth) + size_t(field)];
         readFetched(row);
     }
-    return row.values[field];
+    return row.d().values[field];
 }
 
 QVariantList TNQuery::rowValues(const Row &row) const
@@ -1044,7 +1068,7 @@ QVariantList TNQuery::rowValues(const Row &row) const
     if (row.blockRow >= 0 && m_fetched)
         readFetched(row);
     if (row.blockRow < 0)
-        return row.values;
+        return row.d().values;
     const auto first = m_block.begin() + qint64(row.blockRow) * m_blockWidth;
     return QVariantList(first, first + m_blockWidth);
 }
@@ -1052,7 +1076,7 @@ QVariantList TNQuery::rowValues(const Row &row) const
 void TNQuery::purgeRows()
 {
     m_rows.erase(
-        std::remove_if(m_rows.begin(), m_rows.end(), [](const auto &r) { return r->discarded; }),
+        std::remove_if(m_rows.begin(), m_rows.end(), [](const auto &r) { return r->discarded(); }),
         m_rows.end());
 }
 
@@ -1162,7 +1186,7 @@ void TNQuery::rebuildView(quint64 keepId, int fallbackCursor)
     std::vector<Row *> view;
     view.reserve(m_rows.size());
     for (Row *row : m_rows)
-        if (!row->discarded && row->status != TNUpdateStatus::Deleted && rowVisible(*row))
+        if (!row->discarded() && row->status() != TNUpdateStatus::Deleted && rowVisible(*row))
             view.push_back(row);
     if (!keys.empty()) {
         const bool noCase = m_indexCaseInsensitive;
@@ -1254,7 +1278,7 @@ std::unique_ptr<TNQuery> TNQuery::CloneSnapshot() const
     for (const Row *row : m_view) {
         Row *r = copy->newRow();
         r->id = copy->m_nextId++;
-        r->values = rowValues(*row);
+        r->d().values = rowValues(*row);
         copy->m_rows.push_back(r);
     }
     copy->rebuildView(0);

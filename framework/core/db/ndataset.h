@@ -195,18 +195,38 @@ signals:
 
 private:
     friend class TNField;
-    struct Row
+    // What a row holds once its values were read or it was changed.
+    struct RowData
     {
-        quint64 id = 0;
-        mutable QVariantList values; // filled from the fetched result when first read
-        QVariantList original;       // values before the pending change; empty when unchanged
+        QVariantList values;
+        QVariantList original; // values before the pending change; empty when unchanged
         TNUpdateStatus status = TNUpdateStatus::Unmodified;
         quint64 seq = 0;        // order of the pending change
         bool discarded = false; // inserted and deleted again in the cache
         QVariantMap refreshed;  // columns read by RefreshSQL, taken over on CommitUpdates
-        // Fetched and unchanged: its values are row `blockRow` of m_fetched (not read yet) or
-        // of m_block.
+    };
+    // A fetched row not read nor changed is only its id and its place in the fetched values
+    // (`blockRow` of m_fetched or of m_block); its data is made when first read or changed.
+    struct Row
+    {
+        quint64 id = 0;
         mutable qint64 blockRow = -1;
+        mutable std::unique_ptr<RowData> data;
+
+        Row() = default;
+        Row(const Row &other);
+        Row(Row &&) noexcept = default;
+        Row &operator=(Row &&) noexcept = default;
+        RowData &d() const
+        {
+            if (!data)
+                data = std::make_unique<RowData>();
+            return *data;
+        }
+        TNUpdateStatus status() const { return data ? data->status : TNUpdateStatus::Unmodified; }
+        bool discarded() const { return data && data->discarded; }
+        // The values before the pending change; empty when unchanged.
+        const QVariantList &oldValues() const;
     };
     const QVariant &cellAt(const Row &row, int field) const;
     QVariant &cellRef(Row &row, int field);
@@ -214,7 +234,7 @@ private:
     // The cell without keeping it: a row not read yet from m_fetched is converted into `scratch`.
     const QVariant &peekCell(const Row &row, int field, QVariant &scratch) const;
     void readFetched(const Row &row) const;
-    Row *newRow() { return &m_arena.emplace_back(); }
+    Row *newRow() { return &m_arena.emplace_back(); } // a row made here, not fetched
     void clearRows();
 
     QVariant currentValue(int field) const;
@@ -248,9 +268,10 @@ private:
     QVariantList m_paramValues;
     std::vector<TNField *> m_fields;
     std::vector<std::unique_ptr<TNField>> m_ownedFields;
-    std::deque<Row> m_arena;       // storage of every row until Close
-    std::vector<Row *> m_rows;     // the rows in their natural order
-    std::vector<QVariant> m_block; // values of the fetched Firebird rows, row after row
+    std::vector<Row> m_fetchedRows; // the rows of the last open, sized once; storage until Close
+    std::deque<Row> m_arena;        // the rows inserted since, until Close
+    std::vector<Row *> m_rows;      // the rows in their natural order
+    std::vector<QVariant> m_block;  // values of the fetched Firebird rows, row after row
     // The PostgreSQL result of the last open: a fetched row's values are converted when first
     // read, so that a search over every row keeps no value it passes.
     std::unique_ptr<TNResult> m_fetched;

@@ -340,3 +340,80 @@ TEST_F(ApplyTest, ImmediateWritesAndRefreshedValues)
     ApplyUpdatesInTransaction(session, {&detail});
     EXPECT_EQ(detail.FieldByName(QStringLiteral("CRIADO"))->AsString(), QStringLiteral("servidor"));
 }
+
+// Fetched rows never read, changed through the cache: a delete, an edit and an insert in the
+// middle applied and committed, a second round cancelled, an immediate delete, and a new open.
+TEST_F(ApplyTest, UnreadRowsChangedThroughTheCacheAndReopened)
+{
+    CentralSql(
+        QStringLiteral("INSERT INTO tdbt_detail SELECT 1, g, g FROM generate_series(3, 200) g"));
+    detail.Close();
+    ASSERT_TRUE(OpenQuery(detail, 1));
+    ASSERT_EQ(detail.RecordCount(), 200);
+    const auto seqAt = [this](int row) { return detail.RowValue(row, 1).toInt(); };
+    const auto locate = [this](int seq) { return detail.Locate(QStringLiteral("SEQ"), seq); };
+    ASSERT_TRUE(locate(150));
+    const TNBookmark far = detail.GetBookmark();
+
+    ASSERT_TRUE(locate(10));
+    detail.Delete();
+    ASSERT_TRUE(locate(20));
+    detail.Edit();
+    detail.FieldByName(QStringLiteral("VALOR"))->SetValue(99);
+    detail.Post();
+    ASSERT_TRUE(locate(30));
+    detail.Insert();
+    detail.FieldByName(QStringLiteral("MASTER_ID"))->SetValue(1);
+    detail.FieldByName(QStringLiteral("SEQ"))->SetValue(1000);
+    detail.FieldByName(QStringLiteral("VALOR"))->SetValue(1);
+    detail.Post();
+    ApplyUpdatesInTransaction(session, {&detail});
+    EXPECT_FALSE(detail.UpdatesPending());
+    ASSERT_EQ(detail.RecordCount(), 200);
+    const QList<int> seqs = {seqAt(8), seqAt(9), seqAt(18), seqAt(28), seqAt(29), seqAt(199)};
+    EXPECT_EQ(seqs, (QList<int>{9, 11, 20, 1000, 30, 200}));
+    EXPECT_EQ(detail.RowValue(18, 2).toInt(), 99);
+    EXPECT_EQ(detail.RowValue(199, 2).toInt(), 200);
+    TNSession other(CentralParams());
+    const auto storedSeqs = [&other]() -> QString {
+        TNQuery q(&other, QStringLiteral("SELECT string_agg(seq || ':' || valor::int, ',' ORDER BY "
+                                         "seq), count(*) FROM tdbt_detail WHERE seq IN (9, 10, "
+                                         "20, 40, 50, 60, 1000, 2000)"));
+        q.Open();
+        return q.Fields(0)->AsString() + QLatin1Char('/') + q.Fields(1)->AsString();
+    };
+    EXPECT_EQ(storedSeqs(), QStringLiteral("9:9,20:99,40:40,50:50,60:60,1000:1/6"));
+    detail.GotoBookmark(far);
+    EXPECT_EQ(detail.FieldByName(QStringLiteral("SEQ"))->AsInteger(), 150);
+
+    // Cancelled: the deleted and the edited rows come back as fetched, the appended one goes.
+    ASSERT_TRUE(locate(40));
+    detail.Delete();
+    ASSERT_TRUE(locate(50));
+    detail.Edit();
+    detail.FieldByName(QStringLiteral("VALOR"))->SetValue(0);
+    detail.Post();
+    appendDetail(2000, 2);
+    detail.CancelUpdates();
+    EXPECT_FALSE(detail.UpdatesPending());
+    ASSERT_EQ(detail.RecordCount(), 200);
+    ASSERT_TRUE(locate(40));
+    EXPECT_EQ(detail.FieldByName(QStringLiteral("VALOR"))->AsInteger(), 40);
+    ASSERT_TRUE(locate(50));
+    EXPECT_EQ(detail.FieldByName(QStringLiteral("VALOR"))->AsInteger(), 50);
+    EXPECT_FALSE(locate(2000));
+
+    // Written at once: the delete of a row never read finds it by its fetched values.
+    detail.SetCachedUpdates(false);
+    ASSERT_TRUE(locate(60));
+    detail.Delete();
+    EXPECT_EQ(storedSeqs(), QStringLiteral("9:9,20:99,40:40,50:50,1000:1/5"));
+
+    // A new open: the rows of the table, the bookmarks of the former rows gone.
+    detail.Close();
+    ASSERT_TRUE(OpenQuery(detail, 1));
+    EXPECT_FALSE(detail.BookmarkValid(far));
+    ASSERT_EQ(detail.RecordCount(), 199);
+    EXPECT_EQ(seqAt(198), 1000);
+    EXPECT_EQ(detail.RowValue(18, 2).toInt(), 99);
+}

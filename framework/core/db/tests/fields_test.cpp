@@ -111,6 +111,46 @@ TEST(Fields, FirebirdCharTrimmedAndNumericRounded)
     EXPECT_EQ(SelectCount(session, QStringLiteral("T_FLAG"), QStringLiteral("NOME IS NULL")), 1);
 }
 
+// Firebird rows fetched one by one into one block of values: each row read back, a calculated
+// field filled on the fetch, rows changed in the cache and restored.
+TEST(Fields, FirebirdRowsFetchedIntoOneBlock)
+{
+    StoreDb store;
+    TNSession session(StoreParams(store));
+    TNQuery q(&session, QStringLiteral("WITH RECURSIVE g (n) AS (SELECT 1 FROM RDB$DATABASE UNION "
+                                       "ALL SELECT n + 1 FROM g WHERE n < 300) "
+                                       "SELECT n AS ID, 'Nome ' || n AS NOME FROM g"));
+    q.AddField(QStringLiteral("DOBRO"), TNFieldType::Integer, 0, TNFieldKind::Calculated);
+    q.OnCalcFields = [](TNQuery &ds) {
+        ds.FieldByName(QStringLiteral("DOBRO"))
+            ->SetValue(ds.FieldByName(QStringLiteral("ID"))->AsInteger() * 2);
+    };
+    q.SetCachedUpdates(true);
+    q.Open();
+    ASSERT_EQ(q.RecordCount(), 300);
+    const auto firstWrongRow = [&q] {
+        for (int r = 0; r < q.RecordCount(); ++r)
+            if (q.RowValue(r, 0).toInt() != r + 1 ||
+                q.RowValue(r, 1).toString() != QStringLiteral("Nome %1").arg(r + 1) ||
+                q.RowValue(r, 2).toInt() != 2 * (r + 1))
+                return r;
+        return -1;
+    };
+    EXPECT_EQ(firstWrongRow(), -1);
+
+    ASSERT_TRUE(q.Locate(QStringLiteral("ID"), 250));
+    q.Edit();
+    q.FieldByName(QStringLiteral("ID"))->SetValue(7);
+    q.Post();
+    EXPECT_EQ(q.FieldByName(QStringLiteral("DOBRO"))->AsInteger(), 14);
+    ASSERT_TRUE(q.Locate(QStringLiteral("ID"), 100));
+    q.Delete();
+    EXPECT_EQ(q.RecordCount(), 299);
+    q.CancelUpdates();
+    ASSERT_EQ(q.RecordCount(), 300);
+    EXPECT_EQ(firstWrongRow(), -1);
+}
+
 TEST(Fields, StoredProceduresAndFunctions)
 {
     CentralSql(QStringLiteral(
