@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdio>
 
 #include <dlfcn.h>
@@ -101,6 +102,43 @@ private:
 };
 
 thread_local SocketAbertura *t_abertura = nullptr;
+
+// Store attaches under way at once in the process, bounded: the Firebird server's listener thread
+// and its memory map turn slow with hundreds of first attaches at once, until connects pass their
+// bound.
+std::mutex g_aberturasMutex;
+std::condition_variable_any g_aberturasCv;
+int g_aberturas = 0;
+
+// A place among the attaches under way; waits for one, or until the thread is told to stop.
+class VezAbertura
+{
+public:
+    explicit VezAbertura(int maximo)
+    {
+        std::unique_lock lock(g_aberturasMutex);
+        m_tem = g_aberturasCv.wait(lock, t_parada,
+                                   [maximo] { return g_aberturas < std::max(1, maximo); });
+        if (m_tem)
+            ++g_aberturas;
+    }
+    ~VezAbertura()
+    {
+        if (!m_tem)
+            return;
+        {
+            std::lock_guard lock(g_aberturasMutex);
+            --g_aberturas;
+        }
+        g_aberturasCv.notify_one();
+    }
+    VezAbertura(const VezAbertura &) = delete;
+    VezAbertura &operator=(const VezAbertura &) = delete;
+    explicit operator bool() const { return m_tem; }
+
+private:
+    bool m_tem = false;
+};
 
 // Socket-level bounds of a store connection: keepalive probes and a limit on unacknowledged data.
 void limitarSocket(int fd, const RLimitesEspera &limites)
@@ -443,6 +481,9 @@ bool TConexaoBanco::abrirLoja(const RConexaoFirebird &conexao)
     banco.setConnectOptions(QStringLiteral("ISC_DPB_LC_CTYPE=UTF8"));
     m_abrindo = true;
     const auto aberturaFeita = qScopeGuard([this] { m_abrindo = false; });
+    const VezAbertura vez(conexao.AberturasSimultaneas);
+    if (!vez)
+        recusarSeParando();
     SocketAbertura abertura;
     t_abertura = &abertura;
     const auto registroFeito = qScopeGuard([] { t_abertura = nullptr; });
