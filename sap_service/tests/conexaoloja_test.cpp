@@ -1,5 +1,6 @@
 // Store attaches side by side: each attach finds its own socket, so a frozen one is ended by its
-// connect bound while another completes, and a cancel cuts only its own connection.
+// connect bound while another completes unless the bound on attaches at once is full, and a cancel
+// cuts only its own connection.
 #include "sap_service/conexaobanco.h"
 #include "sap_service/tests/proxytcp.h"
 #include "sap_service/tests/sapfixture.h"
@@ -29,8 +30,8 @@ protected:
     static void SetUpTestSuite() { s_loja = std::make_unique<StoreDb>(); }
     static void TearDownTestSuite() { s_loja.reset(); }
 
-    // The store through `proxy`, with the given connect bound.
-    static RConexaoFirebird loja(const ProxyTcp &proxy, int limiteConexao)
+    // The store through `proxy`, with the given connect bound and attaches at once.
+    static RConexaoFirebird loja(const ProxyTcp &proxy, int limiteConexao, int aberturas = 8)
     {
         RConexaoFirebird c;
         c.HostFirebird = QStringLiteral("127.0.0.1/%1:%2").arg(proxy.port()).arg(s_loja->path());
@@ -38,6 +39,7 @@ protected:
         c.SenhaFirebird = TestEnv::fbPassword();
         c.Limites.Conexao = limiteConexao;
         c.Limites.Resposta = 60;
+        c.AberturasSimultaneas = aberturas;
         return c;
     }
     static ProxyTcp *novoProxy() { return new ProxyTcp(TestEnv::fbHost().toStdString(), 3050); }
@@ -57,39 +59,43 @@ bool consultar(TConexaoBanco &conexao)
 } // namespace
 
 // The frozen attach is under way (its first request held by the proxy) when the other starts:
-// the other completes meanwhile, and the frozen one ends by its own bound.
-TEST_F(ConexaoLoja, AFrozenAttachIsEndedByItsBoundWhileAnotherAttachCompletes)
+// the other completes meanwhile, unless the frozen one holds the only place among the attaches
+// under way; the frozen one ends by its own bound.
+TEST_F(ConexaoLoja, AFrozenAttachEndsByItsBoundAndHoldsUpAnotherOnlyWhenItHoldsTheLastPlace)
 {
     constexpr int kLimiteS = 6;
-    std::unique_ptr<ProxyTcp> congelado(novoProxy()), livre(novoProxy());
-    congelado->congelar(true);
-    std::atomic<bool> terminou{false};
-    QElapsedTimer t;
-    t.start();
-    auto preso = std::async(std::launch::async, [&] {
-        TConexaoBanco conexao(QStringLiteral("presa"));
-        bool falhou = false;
-        try {
-            conexao.abrirLoja(loja(*congelado, kLimiteS));
-        } catch (const EServico &) {
-            falhou = true;
-        }
-        const qint64 ms = t.elapsed();
-        terminou = true;
-        return std::make_pair(falhou, ms);
-    });
-    ASSERT_TRUE(aguardar([&] { return congelado->retidos() > 0; }, 30000));
+    for (const int aberturas : {2, 1}) {
+        SCOPED_TRACE(aberturas);
+        std::unique_ptr<ProxyTcp> congelado(novoProxy()), livre(novoProxy());
+        congelado->congelar(true);
+        std::atomic<bool> terminou{false};
+        QElapsedTimer t;
+        t.start();
+        auto preso = std::async(std::launch::async, [&] {
+            TConexaoBanco conexao(QStringLiteral("presa"));
+            bool falhou = false;
+            try {
+                conexao.abrirLoja(loja(*congelado, kLimiteS, aberturas));
+            } catch (const EServico &) {
+                falhou = true;
+            }
+            const qint64 ms = t.elapsed();
+            terminou = true;
+            return std::make_pair(falhou, ms);
+        });
+        ASSERT_TRUE(aguardar([&] { return congelado->retidos() > 0; }, 30000));
 
-    TConexaoBanco outra(QStringLiteral("livre"));
-    EXPECT_TRUE(outra.abrirLoja(loja(*livre, kLimiteS)));
-    EXPECT_FALSE(terminou.load()) << "the attach waited for the frozen one";
-    EXPECT_TRUE(consultar(outra));
+        TConexaoBanco outra(QStringLiteral("livre"));
+        EXPECT_TRUE(outra.abrirLoja(loja(*livre, kLimiteS, aberturas)));
+        EXPECT_EQ(terminou.load(), aberturas == 1) << "whether the attach waited for the other";
+        EXPECT_TRUE(consultar(outra));
 
-    const auto [falhou, ms] = preso.get();
-    EXPECT_TRUE(falhou);
-    EXPECT_GE(ms, kLimiteS * 1000 - 100);
-    EXPECT_LT(ms, kLimiteS * 1000 + 20000);
-    outra.fechar();
+        const auto [falhou, ms] = preso.get();
+        EXPECT_TRUE(falhou);
+        EXPECT_GE(ms, kLimiteS * 1000 - 100);
+        EXPECT_LT(ms, kLimiteS * 1000 + 20000);
+        outra.fechar();
+    }
 }
 
 // Connections attached at the same moment, each through a proxy of its own: freezing one link
