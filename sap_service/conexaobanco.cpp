@@ -14,10 +14,10 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdio>
-#include <map>
 
-#include <dirent.h>
+#include <dlfcn.h>
 #include <ibase.h>
 #include <libpq-fe.h>
 #include <netinet/in.h>
@@ -47,9 +47,6 @@ QString textoErro(const QSqlError &erro)
     return texto.trimmed();
 }
 
-// Firebird connections are opened one at a time, so that the socket each one adds is its own.
-std::mutex g_aberturaFirebird;
-
 // The inode of the socket behind a descriptor; 0 when it is no socket.
 unsigned long long inodeSocket(int fd)
 {
@@ -64,44 +61,84 @@ unsigned long long inodeSocket(int fd)
     return std::sscanf(alvo, "socket:[%llu]", &no) == 1 ? no : 0;
 }
 
-std::map<int, unsigned long long> socketsAbertos()
+// The socket a Firebird attach connects. The client connects on the attaching thread, through
+// connect() below, which records the descriptor here while the attach is under way; the
+// connect bound shuts it down from the bound's own thread.
+class SocketAbertura
 {
-    std::map<int, unsigned long long> r;
-    if (DIR *d = ::opendir("/proc/self/fd")) {
-        while (const dirent *e = ::readdir(d)) {
-            const int fd = std::atoi(e->d_name);
-            if (const unsigned long long no = fd > 2 ? inodeSocket(fd) : 0)
-                r.emplace(fd, no);
+public:
+    void registrar(int fd)
+    {
+        const unsigned long long no = inodeSocket(fd);
+        std::lock_guard lock(m_mutex);
+        m_fd = fd;
+        m_no = no;
+    }
+    // The bound passed: the socket is shut down, and a later connect of the attach fails.
+    void cortar()
+    {
+        std::lock_guard lock(m_mutex);
+        m_cortado = true;
+        if (m_fd >= 0 && inodeSocket(m_fd) == m_no)
+            ::shutdown(m_fd, SHUT_RDWR);
+    }
+    bool cortado()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_cortado;
+    }
+    // The descriptor of the last socket connected, while it is still that socket; else -1.
+    int socket()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_fd >= 0 && inodeSocket(m_fd) == m_no ? m_fd : -1;
+    }
+
+private:
+    std::mutex m_mutex;
+    int m_fd = -1;
+    unsigned long long m_no = 0;
+    bool m_cortado = false;
+};
+
+thread_local SocketAbertura *t_abertura = nullptr;
+
+// Store attaches under way at once in the process, bounded: the Firebird server's listener thread
+// and its memory map turn slow with hundreds of first attaches at once, until connects pass their
+// bound.
+std::mutex g_aberturasMutex;
+std::condition_variable_any g_aberturasCv;
+int g_aberturas = 0;
+
+// A place among the attaches under way; waits for one, or until the thread is told to stop.
+class VezAbertura
+{
+public:
+    explicit VezAbertura(int maximo)
+    {
+        std::unique_lock lock(g_aberturasMutex);
+        m_tem = g_aberturasCv.wait(lock, t_parada,
+                                   [maximo] { return g_aberturas < std::max(1, maximo); });
+        if (m_tem)
+            ++g_aberturas;
+    }
+    ~VezAbertura()
+    {
+        if (!m_tem)
+            return;
+        {
+            std::lock_guard lock(g_aberturasMutex);
+            --g_aberturas;
         }
-        ::closedir(d);
+        g_aberturasCv.notify_one();
     }
-    return r;
-}
+    VezAbertura(const VezAbertura &) = delete;
+    VezAbertura &operator=(const VezAbertura &) = delete;
+    explicit operator bool() const { return m_tem; }
 
-int portaRemota(int fd)
-{
-    sockaddr_storage a{};
-    socklen_t n = sizeof a;
-    if (::getpeername(fd, reinterpret_cast<sockaddr *>(&a), &n) != 0)
-        return 0;
-    if (a.ss_family == AF_INET)
-        return ntohs(reinterpret_cast<const sockaddr_in &>(a).sin_port);
-    if (a.ss_family == AF_INET6)
-        return ntohs(reinterpret_cast<const sockaddr_in6 &>(a).sin6_port);
-    return 0;
-}
-
-// The socket towards `porta` that was not open in `antes` (the Firebird client's, opened while
-// g_aberturaFirebird was held); -1 when there is none.
-int socketNovo(const std::map<int, unsigned long long> &antes, int porta)
-{
-    for (const auto &[fd, no] : socketsAbertos()) {
-        const auto i = antes.find(fd);
-        if ((i == antes.end() || i->second != no) && portaRemota(fd) == porta)
-            return fd;
-    }
-    return -1;
-}
+private:
+    bool m_tem = false;
+};
 
 // Socket-level bounds of a store connection: keepalive probes and a limit on unacknowledged data.
 void limitarSocket(int fd, const RLimitesEspera &limites)
@@ -444,30 +481,30 @@ bool TConexaoBanco::abrirLoja(const RConexaoFirebird &conexao)
     banco.setConnectOptions(QStringLiteral("ISC_DPB_LC_CTYPE=UTF8"));
     m_abrindo = true;
     const auto aberturaFeita = qScopeGuard([this] { m_abrindo = false; });
-    std::lock_guard abertura(g_aberturaFirebird);
-    const auto antes = socketsAbertos();
-    const int portaLoja = porta > 0 ? porta : 3050;
+    const VezAbertura vez(conexao.AberturasSimultaneas);
+    if (!vez)
+        recusarSeParando();
+    SocketAbertura abertura;
+    t_abertura = &abertura;
+    const auto registroFeito = qScopeGuard([] { t_abertura = nullptr; });
     bool aberto = false;
     {
         // The Firebird client has no per-connection connect limit: a connect that outlasts it
-        // has its socket (the only new one towards the port while the lock is held) shut down.
-        TVigia limite(std::chrono::seconds(conexao.Limites.Conexao), [&antes, portaLoja] {
-            const int fd = socketNovo(antes, portaLoja);
-            if (fd >= 0)
-                ::shutdown(fd, SHUT_RDWR);
-        });
+        // has its socket shut down.
+        TVigia limite(std::chrono::seconds(conexao.Limites.Conexao),
+                      [&abertura] { abertura.cortar(); });
         limite.armar();
         aberto = banco.open();
         limite.desarmar();
     }
     if (!aberto)
         throw EServico(textoErro(banco.lastError()));
-    registrarCancelamento(socketNovo(antes, portaLoja), conexao.Limites);
+    registrarCancelamento(abertura.socket(), conexao.Limites);
     return banco.isOpen();
 }
 
-// Remembers the connection's socket (libpq's own; for Firebird `fdFirebird`, found by
-// socketNovo) for cancelar().
+// Remembers the connection's socket (libpq's own; for Firebird `fdFirebird`, the one its attach
+// connected) for cancelar().
 void TConexaoBanco::registrarCancelamento(int fdFirebird, const RLimitesEspera &limites)
 {
     const QVariant handle = db().driver()->handle();
@@ -538,4 +575,28 @@ void TConexaoBanco::fechar() noexcept
         }
     } catch (...) {
     }
+}
+
+// Every connect() of the process, the Firebird client's included, comes here before the C
+// library's (an executable's definition comes first in the dynamic symbol lookup): on a thread
+// attaching a store, the socket is recorded as that attach's own.
+extern "C" int connect(int fd, const sockaddr *endereco, socklen_t tamanho)
+{
+    using Connect = int (*)(int, const sockaddr *, socklen_t);
+    static const auto conectar = reinterpret_cast<Connect>(::dlsym(RTLD_NEXT, "connect"));
+    if (SocketAbertura *abertura = t_abertura) {
+        if (abertura->cortado()) {
+            errno = ETIMEDOUT;
+            return -1;
+        }
+        abertura->registrar(fd);
+        const int r = conectar(fd, endereco, tamanho);
+        if (abertura->cortado()) { // the bound passed before the connect could see the shutdown
+            ::shutdown(fd, SHUT_RDWR);
+            errno = ETIMEDOUT;
+            return -1;
+        }
+        return r;
+    }
+    return conectar(fd, endereco, tamanho);
 }

@@ -104,6 +104,8 @@ struct RDadosCentralizador
     TCurrency ValorMaximoCupom;
     // The central connections the service holds at most, whatever the number of stores.
     std::int32_t ConexoesCentral = 40;
+    // The store attaches the service has under way at once.
+    std::int32_t AberturasLoja = 8;
 };
 
 // Where a store's Firebird database is. HostFirebird is HOST_SERVIDOR: "host", "host/port",
@@ -115,6 +117,7 @@ struct RConexaoFirebird
     QString SenhaFirebird;
     QString BancoFirebird;
     RLimitesEspera Limites;
+    std::int32_t AberturasSimultaneas = 8; // attaches of the process under way at once
 };
 
 struct RDadosLoja

@@ -323,6 +323,7 @@ void TdtmParametros::lerIni(const QString &arquivo, RParametrosSistema &p, QStri
     c.ConexaoOracle.Limites.Resposta = ini.positivo("Centralizador", "LimiteResposta", 60);
     c.ConexaoOracle.Limites.Conexao = ini.positivo("Centralizador", "LimiteConexao", 10);
     c.ConexoesCentral = ini.positivo("Centralizador", "ConexoesCentral", 40);
+    c.AberturasLoja = ini.positivo("Centralizador", "AberturasLoja", 8);
     c.ConexaoOracle.NomeAplicacao = QStringLiteral("srvInterfaceSAP_") + p.NomeServico;
 
     c.ConexaoRFC.HostRFC = ini.texto("RFC", "Host", QString());
@@ -424,6 +425,7 @@ void TdtmParametros::lerLojas(QVector<RDadosLoja> &lojas, const RParametrosSiste
         l.ConexaoFirebird.SenhaFirebird = QString::fromLatin1(kSenhaFirebird);
         l.ConexaoFirebird.BancoFirebird = QString::fromLatin1(kBancoFirebird);
         l.ConexaoFirebird.Limites = novos.Centralizador.ConexaoOracle.Limites;
+        l.ConexaoFirebird.AberturasSimultaneas = novos.Centralizador.AberturasLoja;
         l.Transacao.Ativa = qryLojaSAP.value(cTran).toString() == u"S";
         l.Transacao.Intervalo = novos.Centralizador.Transacao.Intervalo;
         l.ReducaoZ.Ativa = qryLojaSAP.value(cRedZ).toString() == u"S";

@@ -164,32 +164,35 @@ TEST_F(Configuracao, WaitLimitsAndCentralConnectionsArePositiveCountsElseTheirDe
     const struct
     {
         const char *valor;
-        std::int32_t resposta, conexao, conexoes; // expected
+        std::int32_t resposta, conexao, conexoes, aberturas; // expected
     } casos[] = {
-        {nullptr, 60, 10, 40}, {"5", 5, 5, 5},    {"0", 60, 10, 40},
-        {"-2", 60, 10, 40},    {"x", 60, 10, 40}, {"0x100", 256, 256, 256},
+        {nullptr, 60, 10, 40, 8}, {"5", 5, 5, 5, 5},    {"0", 60, 10, 40, 8},
+        {"-2", 60, 10, 40, 8},    {"x", 60, 10, 40, 8}, {"0x100", 256, 256, 256, 256},
     };
     for (const auto &c : casos) {
         const QString v = QString::fromLatin1(c.valor);
-        const RParametrosSistema p =
-            lido(c.valor ? QStringLiteral("[Centralizador]\nNomeServico=Filial\nLimiteResposta=%1\n"
-                                          "LimiteConexao=%1\nConexoesCentral=%1\n")
-                               .arg(v)
-                         : QStringLiteral("[Centralizador]\nNomeServico=Filial\n"));
+        const RParametrosSistema p = lido(
+            c.valor ? QStringLiteral("[Centralizador]\nNomeServico=Filial\nLimiteResposta=%1\n"
+                                     "LimiteConexao=%1\nConexoesCentral=%1\nAberturasLoja=%1\n")
+                          .arg(v)
+                    : QStringLiteral("[Centralizador]\nNomeServico=Filial\n"));
         const RDadosCentralizador &ce = p.Centralizador;
         EXPECT_EQ(ce.ConexaoOracle.Limites.Resposta, c.resposta) << c.valor;
         EXPECT_EQ(ce.ConexaoOracle.Limites.Conexao, c.conexao) << c.valor;
         EXPECT_EQ(ce.ConexoesCentral, c.conexoes) << c.valor;
+        EXPECT_EQ(ce.AberturasLoja, c.aberturas) << c.valor;
         EXPECT_EQ(ce.ConexaoOracle.NomeAplicacao, QStringLiteral("srvInterfaceSAP_Filial"));
     }
     // The stores' connections get the same limits.
     sqlCentral(QStringLiteral("INSERT INTO tloja_sap (loja_sap_pk, loja_zemora_uk, host_servidor, "
                               "assinatura) VALUES (7, 7, 'h', 'x')"));
-    ini(secaoOracle() + QStringLiteral("[Centralizador]\nLimiteResposta=7\nLimiteConexao=3\n"));
+    ini(secaoOracle() +
+        QStringLiteral("[Centralizador]\nLimiteResposta=7\nLimiteConexao=3\nAberturasLoja=2\n"));
     const auto dtm = carregar();
     ASSERT_EQ(dtm->parametros()->Lojas.size(), 1);
     EXPECT_EQ(dtm->parametros()->Lojas[0].ConexaoFirebird.Limites.Resposta, 7);
     EXPECT_EQ(dtm->parametros()->Lojas[0].ConexaoFirebird.Limites.Conexao, 3);
+    EXPECT_EQ(dtm->parametros()->Lojas[0].ConexaoFirebird.AberturasSimultaneas, 2);
 }
 
 TEST(ConexaoBancoTest, OverAFrozenLinkThePingAndTheConnectEndWithinTheirLimits)
