@@ -528,10 +528,7 @@ void TTPLCustomDetailForm::FQD_AfterPost()
 
 void TTPLCustomDetailForm::FQD_BeforeDelete()
 {
-    if (TTPLManPageForm *master = GetMaster())
-        master->EditIfBrowsing();
-    if (Settings.DuplicateCheck)
-        FListener.RememberOld();
+    FQD_BeforeEdit(); // a delete is prepared as an edit: the master editing, the old key kept
 }
 
 void TTPLCustomDetailForm::FQD_AfterDelete()
