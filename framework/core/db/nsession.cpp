@@ -160,11 +160,19 @@ void TNSession::Connect()
 
 void TNSession::CreateWorkTables()
 {
-    // One round trip and one transaction for all of them.
+    // One round trip and one transaction for all of them. The tables are those
+    // information_schema.tables lists as base tables of `work` (the role holds some privilege
+    // on them), read from the catalog itself: the view costs a new backend a third more.
     static const QString sql = QStringLiteral(
         "DO $$ DECLARE t text; BEGIN "
-        "FOR t IN SELECT table_name FROM information_schema.tables "
-        "WHERE table_schema = 'work' AND table_type = 'BASE TABLE' ORDER BY table_name LOOP "
+        "FOR t IN SELECT c.relname FROM pg_catalog.pg_class c "
+        "JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace "
+        "WHERE n.nspname = 'work' AND c.relkind IN ('r', 'p') "
+        "AND (pg_catalog.pg_has_role(c.relowner, 'USAGE') "
+        "OR pg_catalog.has_table_privilege(c.oid, "
+        "'SELECT, INSERT, UPDATE, DELETE, TRUNCATE, REFERENCES, TRIGGER') "
+        "OR pg_catalog.has_any_column_privilege(c.oid, 'SELECT, INSERT, UPDATE, REFERENCES')) "
+        "ORDER BY c.relname LOOP "
         "EXECUTE format('CREATE TEMP TABLE %I (LIKE work.%I INCLUDING ALL)', t, t); "
         "END LOOP; END $$");
     QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
