@@ -206,9 +206,12 @@ bool TNApplication::RunStartStep(int step, const QString &caption,
         repaint();
         meanwhile();
     }
+    // Each slice ends early when the worker does. The first comes before the first repaint: a
+    // step that is over within it (step 0 does nothing) leaves the start dialog to the next
+    // step, which builds it while its worker connects.
+    m_worker->WaitForEnd(250);
     while (m_worker->Running()) {
         repaint();
-        // The slice ends early when the worker does.
         m_worker->WaitForEnd(250);
     }
     return m_worker->LastError().isEmpty();

@@ -25,6 +25,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+
 namespace {
 
 // Another session holding `tables` locked for a minute (or until the process ends).
@@ -358,6 +362,39 @@ TEST_F(StartFixture, StepsRunOffTheUiThreadWhileTheStartDialogRepaints)
     EXPECT_TRUE(released);
     EXPECT_EQ(loginShown, 1);
     EXPECT_GE(captions.count(text("SCheckUpdate")), 4);
+    EXPECT_TRUE(captions.contains(text("SConnecting")));
+}
+
+// A step's first slice comes before its first repaint: step 0, held until the start dialog
+// shows its caption, is shown as "SStarting" and every step still runs to the login.
+TEST_F(StartFixture, StepStillRunningAfterItsFirstSliceShowsItsCaption)
+{
+    writeProperties();
+    std::mutex m;
+    std::condition_variable shown;
+    bool startingShown = false;
+    const auto step = app.Worker().OnExecute;
+    app.Worker().OnExecute = [&](TNBackgroundWorker &worker) {
+        if (worker.ProcessID() == 0) {
+            std::unique_lock lock(m);
+            EXPECT_TRUE(
+                shown.wait_for(lock, std::chrono::seconds(60), [&] { return startingShown; }));
+        }
+        step(worker);
+    };
+    app.StartDialog = [&](const QString &caption) {
+        captions << caption;
+        if (caption == text("SStarting")) {
+            const std::lock_guard lock(m);
+            startingShown = true;
+            shown.notify_all();
+        }
+        QCoreApplication::processEvents();
+    };
+    EXPECT_FALSE(app.Start()); // the login dialog was left
+    EXPECT_EQ(loginShown, 1);
+    ASSERT_FALSE(captions.isEmpty());
+    EXPECT_EQ(captions.first(), text("SStarting"));
     EXPECT_TRUE(captions.contains(text("SConnecting")));
 }
 
