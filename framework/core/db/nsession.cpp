@@ -10,6 +10,7 @@
 #include <QSqlError>
 #include <QSqlField>
 #include <QSqlQuery>
+#include <QThread>
 
 #include <fcntl.h>
 #include <netdb.h>
@@ -20,6 +21,7 @@
 #include <libpq-fe.h>
 
 #include <mutex>
+#include <utility>
 
 EDatabaseError::EDatabaseError(const QString &message, const QString &nativeCode,
                                const QString &sql)
@@ -152,28 +154,62 @@ void TNSession::Connect()
     m_broken = false;
     m_inTransaction = false;
     m_pg.reset();
-    if (pg && m_params.createWorkTables) {
-        try {
-            createWorkTables();
-        } catch (...) {
-            db.close();
-            throw;
-        }
+    if (pg && m_params.createWorkTables)
+        CreateWorkTables();
+}
+
+void TNSession::CreateWorkTables()
+{
+    // One round trip and one transaction for all of them. The tables are those
+    // information_schema.tables lists as base tables of `work` (the role holds some privilege
+    // on them), read from the catalog itself: the view costs a new backend a third more.
+    static const QString sql = QStringLiteral(
+        "DO $$ DECLARE t text; BEGIN "
+        "FOR t IN SELECT c.relname FROM pg_catalog.pg_class c "
+        "JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace "
+        "WHERE n.nspname = 'work' AND c.relkind IN ('r', 'p') "
+        "AND (pg_catalog.pg_has_role(c.relowner, 'USAGE') "
+        "OR pg_catalog.has_table_privilege(c.oid, "
+        "'SELECT, INSERT, UPDATE, DELETE, TRUNCATE, REFERENCES, TRIGGER') "
+        "OR pg_catalog.has_any_column_privilege(c.oid, 'SELECT, INSERT, UPDATE, REFERENCES')) "
+        "ORDER BY c.relname LOOP "
+        "EXECUTE format('CREATE TEMP TABLE %I (LIKE work.%I INCLUDING ALL)', t, t); "
+        "END LOOP; END $$");
+    QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
+    QSqlError error;
+    {
+        QSqlQuery create(db);
+        if (create.exec(sql))
+            return;
+        error = create.lastError();
+    }
+    try {
+        raiseError(error, sql);
+    } catch (...) {
+        m_pg.reset();
+        db.close();
+        throw;
     }
 }
 
-void TNSession::createWorkTables()
+void TNSession::MoveToThread(QThread *thread)
 {
-    // One round trip and one transaction for all of them.
-    static const QString sql = QStringLiteral(
-        "DO $$ DECLARE t text; BEGIN "
-        "FOR t IN SELECT table_name FROM information_schema.tables "
-        "WHERE table_schema = 'work' AND table_type = 'BASE TABLE' ORDER BY table_name LOOP "
-        "EXECUTE format('CREATE TEMP TABLE %I (LIKE work.%I INCLUDING ALL)', t, t); "
-        "END LOOP; END $$");
-    QSqlQuery create(QSqlDatabase::database(m_connectionName, false));
-    if (!create.exec(sql))
-        raiseError(create.lastError(), sql);
+    if (!QSqlDatabase::contains(m_connectionName))
+        return;
+    if (QSqlDriver *driver = QSqlDatabase::database(m_connectionName, false).driver())
+        driver->moveToThread(thread);
+}
+
+void TNSession::TakeOver(TNSession &other)
+{
+    Disconnect();
+    if (QSqlDatabase::contains(m_connectionName))
+        QSqlDatabase::removeDatabase(m_connectionName);
+    m_connectionName = std::exchange(other.m_connectionName,
+                                     QStringLiteral("zemora_session_%1").arg(++g_sessionCounter));
+    m_pg = std::move(other.m_pg);
+    m_inTransaction = std::exchange(other.m_inTransaction, false);
+    m_broken = std::exchange(other.m_broken, false);
 }
 
 void TNSession::Disconnect()

@@ -9,6 +9,7 @@
 
 class QSqlDatabase;
 class QSqlQuery;
+class QThread;
 class QSqlError;
 class TNPgLink;
 class TNResult;
@@ -70,6 +71,16 @@ public:
     void Connect(); // throws EDatabaseError
     void Disconnect();
     bool Connected() const;
+    // The TEMP copies of the work tables, made on an open PostgreSQL connection as Connect makes
+    // them with `createWorkTables`; on failure the connection is closed. Throws EDatabaseError.
+    void CreateWorkTables();
+    // Hands the open connection to `thread`, from this session's thread; from then on only a
+    // session of that thread uses it, through TakeOver.
+    void MoveToThread(QThread *thread);
+    // Takes `other`'s connection, open on this thread, as it stands (its prepared statements
+    // too), and keeps this session's parameters for a later reconnect. `other` is left
+    // unconnected; this session's previous connection is closed.
+    void TakeOver(TNSession &other);
 
     void StartTransaction();
     void Commit();
@@ -96,7 +107,6 @@ public:
     int PreparedCount() const;
 
 private:
-    void createWorkTables();
     bool connectionAlive();
     TNPgLink *pgLink(QSqlDatabase &db);
     TNResult execFirebird(QSqlDatabase &db, const QString &sql, const QVariantMap &params,

@@ -258,6 +258,12 @@ void TNKernel::ConnectMainSession()
     m_dataBase->Connect();
 }
 
+void TNKernel::TakeOverMainSession(TNSession &connection)
+{
+    PrepareMainSession();
+    m_dataBase->TakeOver(connection);
+}
+
 void TNKernel::Disconnect()
 {
     CheckDataBase();

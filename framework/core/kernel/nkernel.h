@@ -75,8 +75,8 @@ struct TCustomerInfo
 //
 // Connect may run on a worker thread. It then only finds the working password row, on a
 // connection of its own in that thread; the kernel's thread (the one that created it) opens the
-// main session afterwards with OpenMainSession(). On the kernel's thread Connect opens the main
-// session itself.
+// main session afterwards with OpenMainSession(), or takes that connection over as the main
+// session (TakeOverMainSession). On the kernel's thread Connect opens the main session itself.
 class TNKernel
 {
 public:
@@ -126,6 +126,12 @@ public:
     // then the connection. In between, GetUpdateInfo() already names that session.
     void PrepareMainSession();
     void ConnectMainSession();
+    // After a Connect on another thread that kept its connection, made its work tables and
+    // moved it to the kernel's thread: the main session takes it over, with the parameters
+    // OpenMainSession gives it. Raises when no row was found.
+    void TakeOverMainSession(TNSession &connection);
+    // The thread the kernel was created on, which owns the main session.
+    QThread *Thread() const { return m_thread; }
     void Disconnect();
 
     TSystemUpdateInfo GetUpdateInfo() const;

@@ -136,6 +136,7 @@ void TNApplication::ConnectStep(TNKernel &kernel)
     } over{*this};
     m_checked = false;
     m_checkFailure = nullptr;
+    m_mainFailure.clear();
     std::unique_ptr<TNSession> probe;
     QString error;
     if (!kernel.Connect(error, &probe))
@@ -146,20 +147,27 @@ void TNApplication::ConnectStep(TNKernel &kernel)
     TSystemUpdateInfo request = kernel.GetUpdateInfo();
     request.uiPassword = probe->Params().password;
     {
-        // From here on the calling thread owns the kernel and its session.
         const std::lock_guard lock(m_stepMutex);
-        m_handedOver = true;
+        m_credentialsFound = true;
         m_stepChanged.notify_all();
     }
-    // The installation check asks on the connection that found the password: no login of its
-    // own. Its failure is step 2's.
+    // The connection that found the password becomes the main session: its work tables first
+    // (their failure is the main session's, reported before the check's), then the
+    // installation check on it, whose failure is step 2's.
+    try {
+        probe->CreateWorkTables();
+    } catch (const std::exception &e) {
+        m_mainFailure = QString::fromUtf8(e.what());
+        return;
+    }
     try {
         m_checkVerdict = kernel.SystemUpdate().CheckInstallation(*probe, request);
     } catch (...) {
         m_checkFailure = std::current_exception();
     }
     m_checked = true;
-    probe->Disconnect();
+    probe->MoveToThread(kernel.Thread());
+    m_mainConnection = std::move(probe);
 }
 
 void TNApplication::StartStep(TNBackgroundWorker &worker)
@@ -198,9 +206,12 @@ bool TNApplication::RunStartStep(int step, const QString &caption,
         repaint();
         meanwhile();
     }
+    // Each slice ends early when the worker does. The first comes before the first repaint: a
+    // step that is over within it (step 0 does nothing) leaves the start dialog to the next
+    // step, which builds it while its worker connects.
+    m_worker->WaitForEnd(250);
     while (m_worker->Running()) {
         repaint();
-        // The slice ends early when the worker does.
         m_worker->WaitForEnd(250);
     }
     return m_worker->LastError().isEmpty();
@@ -210,8 +221,9 @@ bool TNApplication::RunConnectStep(TNKernel &kernel, QString &failure)
 {
     {
         const std::lock_guard lock(m_stepMutex);
-        m_handedOver = m_stepOver = false;
+        m_credentialsFound = m_stepOver = false;
     }
+    m_mainConnection.reset();
     QString caption = Text("SConnecting");
     const auto repaint = [&] {
         if (StartDialog)
@@ -219,34 +231,18 @@ bool TNApplication::RunConnectStep(TNKernel &kernel, QString &failure)
         else
             QCoreApplication::processEvents();
     };
-    // The worker only finds the credentials; the main session belongs to this thread. It
-    // connects while the worker checks the installation, and its failure is the one reported.
-    bool opened = false;
-    bool mainFailed = false;
-    const auto openMainSession = [&] {
-        opened = true;
-        try {
-            kernel.PrepareMainSession();
-            m_checkRequest = kernel.GetUpdateInfo();
-            kernel.ConnectMainSession();
-        } catch (const std::exception &e) {
-            mainFailed = true;
-            failure = QString::fromUtf8(e.what());
-        }
-    };
     m_worker->Run(1);
+    bool found = false;
     while (m_worker->Running()) {
         repaint();
-        if (!opened) {
+        if (!found) {
             std::unique_lock lock(m_stepMutex);
-            // The slice ends early when the credentials are handed over or the step is over.
+            // The slice ends early when the credentials are found or the step is over.
             m_stepChanged.wait_for(lock, std::chrono::milliseconds(250),
-                                   [this] { return m_handedOver || m_stepOver; });
-            if (m_handedOver) {
-                lock.unlock();
+                                   [this] { return m_credentialsFound || m_stepOver; });
+            if (m_credentialsFound) {
+                found = true;
                 caption = Text("SCheckUpdate");
-                repaint();
-                openMainSession();
                 continue;
             }
             if (!m_stepOver)
@@ -254,13 +250,31 @@ bool TNApplication::RunConnectStep(TNKernel &kernel, QString &failure)
         }
         m_worker->WaitForEnd(250);
     }
+    const std::unique_ptr<TNSession> connection = std::move(m_mainConnection);
     if (!m_worker->LastError().isEmpty()) {
         failure = m_worker->LastError();
         return false;
     }
-    if (!opened)
-        openMainSession();
-    return !mainFailed;
+    try {
+        if (!m_mainFailure.isEmpty()) {
+            // The main session stays closed with its parameters set, as a failed opening leaves
+            // it.
+            kernel.PrepareMainSession();
+            failure = m_mainFailure;
+            return false;
+        }
+        if (connection) {
+            kernel.TakeOverMainSession(*connection);
+        } else {
+            kernel.PrepareMainSession();
+            m_checkRequest = kernel.GetUpdateInfo();
+            kernel.ConnectMainSession();
+        }
+    } catch (const std::exception &e) {
+        failure = QString::fromUtf8(e.what());
+        return false;
+    }
+    return true;
 }
 
 bool TNApplication::AskUpdate()

@@ -15,6 +15,7 @@
 class QMenu;
 class TNBackgroundWorker;
 class TNKernel;
+class TNSession;
 class TNSysConnection;
 class TProductInfo;
 
@@ -27,9 +28,9 @@ class TProductInfo;
 // the update question answer "cancel"/"no", messages go to qWarning, the applets do nothing
 // and the exit and administration dialogs answer "continue" and "cancel".
 //
-// Threads: step 1 finds the working credentials on a connection of the worker's own, hands them
-// over and goes on to check the installation on that same connection, while the calling (UI)
-// thread opens the main session with them; step 2 reports that check.
+// Threads: step 1 finds the working credentials on a connection of the worker's own, makes the
+// work tables on it and checks the installation there; the calling (UI) thread then takes that
+// connection over as the main session (one login per start); step 2 reports the check.
 class TNApplication
 {
 public:
@@ -98,22 +99,26 @@ public:
 private:
     void StartStep(TNBackgroundWorker &worker);
     void ConnectStep(TNKernel &kernel);
-    // Runs step 1 and opens the main session once it hands the credentials over; false with
-    // `failure` set when either failed (the step's error first).
+    // Runs step 1 and takes its connection over as the main session; false with `failure` set
+    // when either failed (the step's error first).
     bool RunConnectStep(TNKernel &kernel, QString &failure);
 
     std::unique_ptr<TNBackgroundWorker> m_worker;
     TSystemUpdateInfo m_checkRequest; // step 2's when step 1 did not check, taken on this thread
-    // Step 1's hand-over: set under the mutex when the credentials are found and saved, and
+    // Step 1's progress: set under the mutex when the credentials are found and saved, and
     // when the step is over.
     std::mutex m_stepMutex;
     std::condition_variable m_stepChanged;
-    bool m_handedOver = false;
+    bool m_credentialsFound = false;
     bool m_stepOver = false;
     // Step 1's installation check, reported by step 2 (the threads run one after the other).
     bool m_checked = false;
     bool m_checkVerdict = false;
     std::exception_ptr m_checkFailure;
+    // Step 1's connection for the main session, handed to this thread, or why its work tables
+    // could not be made (the main session's failure).
+    std::unique_ptr<TNSession> m_mainConnection;
+    QString m_mainFailure;
     Ti18n m_table;
 };
 

@@ -2,6 +2,9 @@
 #include "core/db/nsession.h"
 #include "testsupport/dbtestutil.h"
 #include "testsupport/storedb.h"
+#include "testsupport/testroles.h"
+
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -9,6 +12,8 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
+
+#include <thread>
 
 namespace {
 // A loopback port whose accept queue is full: further connection attempts hang until the
@@ -100,6 +105,79 @@ TEST(Session, WorkTablesArePrivateToEachMainSession)
     auto second = a.NewSession();
     EXPECT_THROW(second->ExecSQL(QStringLiteral("SELECT 1 FROM rdbt_selecao")), EDatabaseError)
         << "a plain second session has no copies";
+}
+
+// The copies are of the tables information_schema lists as base tables of `work` for the
+// client's role: not of a view, nor of a table the role holds no privilege on.
+TEST(Session, WorkTablesCopiedAreTheBaseTablesTheRoleMayUse)
+{
+    CentralSql(QStringLiteral(
+        "CREATE TABLE work.rdbt_sem_acesso (id integer); REVOKE ALL ON work.rdbt_sem_acesso "
+        "FROM PUBLIC, zemora_app; CREATE VIEW work.rdbt_visao AS SELECT 1 AS id; GRANT SELECT "
+        "ON work.rdbt_visao TO zemora_app"));
+    TNConnectParams params = CentralParams(true);
+    params.user = TestRoles::appUser();
+    params.password = TestRoles::appPassword();
+    TNSession session(params);
+    const auto text = [&](const char *sql) {
+        TNQuery q(&session, QString::fromLatin1(sql));
+        q.Open();
+        return q.Fields(0)->AsString();
+    };
+    const QString copies = text("SELECT string_agg(relname, ',' ORDER BY relname) FROM pg_class "
+                                "WHERE relnamespace = pg_my_temp_schema() AND relkind = 'r'");
+    const QString listed =
+        text("SELECT string_agg(table_name, ',' ORDER BY table_name) FROM "
+             "information_schema.tables WHERE table_schema = 'work' AND table_type = 'BASE TABLE'");
+    CentralSql(QStringLiteral("DROP TABLE work.rdbt_sem_acesso; DROP VIEW work.rdbt_visao"));
+    EXPECT_EQ(copies, listed);
+    EXPECT_TRUE(copies.split(QLatin1Char(',')).contains(QStringLiteral("rsys_selecao")));
+    EXPECT_FALSE(copies.contains(QStringLiteral("rdbt_sem_acesso")));
+    EXPECT_FALSE(copies.contains(QStringLiteral("rdbt_visao")));
+}
+
+// A connection opened on another thread, with its work tables and a prepared statement, is
+// taken over as it stands: the same server session, its statement still prepared; the taking
+// session keeps its own parameters for a reconnect, and the other is left unconnected.
+TEST(Session, TakesOverAConnectionOpenedOnAnotherThread)
+{
+    const QString pidSql = QStringLiteral("SELECT pg_backend_pid() + :ZERO AS pid");
+    TNSession main(CentralParams(true));
+    std::unique_ptr<TNSession> other;
+    int otherPid = 0;
+    QThread *const mainThread = QThread::currentThread();
+    std::thread worker([&] {
+        other = std::make_unique<TNSession>(CentralParams());
+        other->Connect();
+        other->CreateWorkTables();
+        TNQuery pid(other.get(), pidSql);
+        pid.SetParam(QStringLiteral("ZERO"), 0);
+        pid.Open();
+        pid.Close();
+        pid.Open(); // prepared on its second run
+        otherPid = pid.Fields(0)->AsInteger();
+        other->MoveToThread(mainThread);
+    });
+    worker.join();
+    ASSERT_NE(otherPid, 0);
+    ASSERT_EQ(other->PreparedCount(), 1);
+
+    main.TakeOver(*other);
+    EXPECT_FALSE(other->Connected());
+    EXPECT_TRUE(main.Connected());
+    EXPECT_EQ(main.PreparedCount(), 1);
+    TNQuery pid(&main, pidSql);
+    pid.SetParam(QStringLiteral("ZERO"), 0);
+    pid.Open();
+    EXPECT_EQ(pid.Fields(0)->AsInteger(), otherPid);
+    EXPECT_EQ(main.PreparedCount(), 1);
+    main.ExecSQL(QStringLiteral("INSERT INTO rsys_selecao (rsys_flag) VALUES ('A')"));
+
+    main.Disconnect();
+    TNQuery copies(&main, QStringLiteral("SELECT count(*) FROM rsys_selecao"));
+    copies.Open(); // reconnected as a main session: its own, empty copies
+    EXPECT_EQ(copies.Fields(0)->AsInteger(), 0);
+    EXPECT_TRUE(main.Params().createWorkTables);
 }
 
 // A connection killed on the server side is noticed on the failing call, closed, and reopened

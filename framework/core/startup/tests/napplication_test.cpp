@@ -2,6 +2,8 @@
 
 #include "core/common/ni18n.h"
 #include "core/common/nsys.h"
+#include "core/db/ndataset.h"
+#include "core/db/nfield.h"
 #include "core/db/nsession.h"
 #include "core/kernel/backgroundworker.h"
 #include "core/kernel/nkernel.h"
@@ -22,6 +24,10 @@
 #include <QThread>
 
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 
 namespace {
 
@@ -359,22 +365,91 @@ TEST_F(StartFixture, StepsRunOffTheUiThreadWhileTheStartDialogRepaints)
     EXPECT_TRUE(captions.contains(text("SConnecting")));
 }
 
-// The start logs in twice: step 1's probe, which also checks the installation, and the main
-// session.
-TEST_F(StartFixture, StartLogsInTwice)
+// A step's first slice comes before its first repaint: step 0, held until the start dialog
+// shows its caption, is shown as "SStarting" and every step still runs to the login.
+TEST_F(StartFixture, StepStillRunningAfterItsFirstSliceShowsItsCaption)
 {
     writeProperties();
+    std::mutex m;
+    std::condition_variable shown;
+    bool startingShown = false;
+    const auto step = app.Worker().OnExecute;
+    app.Worker().OnExecute = [&](TNBackgroundWorker &worker) {
+        if (worker.ProcessID() == 0) {
+            std::unique_lock lock(m);
+            EXPECT_TRUE(
+                shown.wait_for(lock, std::chrono::seconds(60), [&] { return startingShown; }));
+        }
+        step(worker);
+    };
+    app.StartDialog = [&](const QString &caption) {
+        captions << caption;
+        if (caption == text("SStarting")) {
+            const std::lock_guard lock(m);
+            startingShown = true;
+            shown.notify_all();
+        }
+        QCoreApplication::processEvents();
+    };
+    EXPECT_FALSE(app.Start()); // the login dialog was left
+    EXPECT_EQ(loginShown, 1);
+    ASSERT_FALSE(captions.isEmpty());
+    EXPECT_EQ(captions.first(), text("SStarting"));
+    EXPECT_TRUE(captions.contains(text("SConnecting")));
+}
+
+// The start logs in once: the connection that found the password makes the work tables, checks
+// the installation and becomes the main session, which a reconnect gives its work tables again.
+TEST_F(StartFixture, StartLogsInOnceAndTheMainSessionHasItsWorkTables)
+{
+    writeProperties();
+    const QString countWork = QStringLiteral(
+        "SELECT count(*) FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace "
+        "WHERE n.nspname = 'work' AND c.relkind = 'r'");
+    const QString countTemp =
+        QStringLiteral("SELECT count(*) FROM pg_class WHERE relnamespace = pg_my_temp_schema() AND "
+                       "relkind = 'r'");
+    const int workTables = CentralDb::instance().psql(countWork).trimmed().toInt();
+    ASSERT_GT(workTables, 0);
+    const auto tempTables = [&] {
+        TNQuery q(&session, countTemp);
+        q.Open();
+        return q.Fields(0)->AsInteger();
+    };
+    int tempAtLogin = -1;
+    QString paramsAtLogin;
+    connection.LoginDialog = [&](TNSysConnection &, int &, int &) {
+        ++loginShown;
+        connectedAtLogin = session.Connected();
+        tempAtLogin = tempTables();
+        const TNConnectParams &p = session.Params();
+        paramsAtLogin = QStringList{p.host, QString::number(p.port), p.database, p.user,
+                                    QString::number(p.createWorkTables)}
+                            .join(QLatin1Char(' '));
+        return false;
+    };
     const qint64 before = CentralDb::instance().endedSessions();
     EXPECT_FALSE(app.Start()); // the login dialog was left
     EXPECT_EQ(loginShown, 1);
+    EXPECT_TRUE(connectedAtLogin);
+    EXPECT_EQ(tempAtLogin, workTables);
+    const QString mainParams =
+        QStringList{TestEnv::pgHost(), QString::number(TestEnv::pgPort()),
+                    CentralDb::instance().name(), QStringLiteral("pdvuser"), QStringLiteral("1")}
+            .join(QLatin1Char(' '));
+    EXPECT_EQ(paramsAtLogin, mainParams);
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
+
     session.Disconnect();
-    EXPECT_EQ(CentralDb::instance().endedSessions() - before, 2);
+    EXPECT_EQ(CentralDb::instance().endedSessions() - before, 1);
+    // Its parameters are the main session's: connected again, it has its work tables again.
+    EXPECT_EQ(tempTables(), workTables);
 }
 
-// The installation check asks on the probe's connection and gives the verdicts it gave on a
-// connection of its own: each failure ends the start with its text in the SInit message (a
-// server error too), a passing check goes on to the login, and no case logs in a third time.
-TEST_F(StartFixture, InstallationVerdictsOnTheProbesConnection)
+// The installation check asks on the main session's connection and gives the verdicts it gave
+// on a connection of its own: each failure ends the start with its text in the SInit message (a
+// server error too), a passing check goes on to the login, and no case logs in a second time.
+TEST_F(StartFixture, InstallationVerdictsOnTheMainSessionsConnection)
 {
     writeProperties();
     struct Grant
@@ -421,7 +496,7 @@ TEST_F(StartFixture, InstallationVerdictsOnTheProbesConnection)
         const qint64 before = CentralDb::instance().endedSessions();
         EXPECT_FALSE(app.Start());
         session.Disconnect();
-        EXPECT_EQ(CentralDb::instance().endedSessions() - before, 2);
+        EXPECT_EQ(CentralDb::instance().endedSessions() - before, 1);
         if (c.error.isEmpty()) {
             EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
             EXPECT_EQ(loginShown, 1);
@@ -436,59 +511,53 @@ TEST_F(StartFixture, InstallationVerdictsOnTheProbesConnection)
     ASSERT_TRUE(!QFile::exists(away) || QFile::rename(away, deploy));
 }
 
-// The main session connects while step 2 checks the installation: with TSYS_UPDATE and a work
-// table locked, both are seen waiting at once (else the lock ends after a minute and the test
-// fails); let go, the start goes on to the login.
-TEST_F(StartFixture, MainSessionConnectsWhileTheInstallationIsChecked)
+// The work tables are made on the worker while the start dialog repaints: with a work table
+// locked, the start dialog is seen repainting with the check's caption while the copy waits
+// (else the lock ends after a minute and the test fails); let go, the start goes on to the login.
+TEST_F(StartFixture, WorkTablesAreMadeWhileTheStartDialogRepaints)
 {
     writeProperties();
     QProcess locker;
-    StartLocker(locker, QStringLiteral("tsys_update, work.rsys_selecao"));
+    StartLocker(locker, QStringLiteral("work.rsys_selecao"));
     ASSERT_TRUE(locker.waitForStarted());
     const QString onLocks =
         QStringLiteral("FROM pg_locks l JOIN pg_class c ON c.oid = l.relation WHERE "
                        "l.database = (SELECT oid FROM pg_database WHERE datname = "
-                       "current_database()) AND c.relname IN ('tsys_update', 'rsys_selecao') AND ");
+                       "current_database()) AND c.relname = 'rsys_selecao' AND ");
     QElapsedTimer t;
     t.start();
     while (CentralDb::instance()
                .psql(QStringLiteral("SELECT count(*) ") + onLocks +
                      QStringLiteral("l.granted AND l.mode = 'AccessExclusiveLock'"))
-               .trimmed() != "2") {
-        ASSERT_LT(t.elapsed(), 30000) << "the locks were not taken";
+               .trimmed() != "1") {
+        ASSERT_LT(t.elapsed(), 30000) << "the lock was not taken";
         QThread::msleep(20);
     }
 
-    bool bothWaited = false;
-    QThread *watcher = QThread::create([&] {
-        QElapsedTimer w;
-        w.start();
-        while (w.elapsed() < 60000) {
-            if (CentralDb::instance()
-                    .psql(QStringLiteral("SELECT count(DISTINCT c.relname) ") + onLocks +
+    bool repaintedWhileWaiting = false;
+    app.StartDialog = [&](const QString &caption) {
+        captions << caption;
+        if (!repaintedWhileWaiting && caption == text("SCheckUpdate") &&
+            CentralDb::instance()
+                    .psql(QStringLiteral("SELECT count(*) ") + onLocks +
                           QStringLiteral("NOT l.granted"))
-                    .trimmed() == "2") {
-                bothWaited = true;
-                break;
-            }
-            QThread::msleep(20);
+                    .trimmed() != "0") {
+            repaintedWhileWaiting = true;
+            CentralDb::instance().psql(QStringLiteral("SELECT pg_cancel_backend(l.pid) ") +
+                                       onLocks + QStringLiteral("l.granted"));
         }
-        CentralDb::instance().psql(QStringLiteral("SELECT pg_cancel_backend(l.pid) ") + onLocks +
-                                   QStringLiteral("l.granted"));
-    });
-    watcher->start();
+        QCoreApplication::processEvents();
+    };
     EXPECT_FALSE(app.Start()); // the login dialog was left
-    watcher->wait();
-    delete watcher;
     locker.waitForFinished();
-    EXPECT_TRUE(bothWaited);
+    EXPECT_TRUE(repaintedWhileWaiting);
     EXPECT_EQ(loginShown, 1);
     EXPECT_TRUE(connectedAtLogin);
     EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
 }
 
-// A main session that cannot be opened while the check passes ends the start with its error: a
-// work table the client may insert into but not read cannot be copied.
+// A main session that cannot be opened ends the start with its error, before a failing check's:
+// a work table the client may insert into but not read cannot be copied.
 TEST_F(StartFixture, MainSessionFailureEndsTheStartWithItsError)
 {
     writeProperties();
@@ -502,15 +571,35 @@ TEST_F(StartFixture, MainSessionFailureEndsTheStartWithItsError)
                                "work.rzz_sem_leitura FROM PUBLIC, zemora_app; GRANT INSERT ON "
                                "work.rzz_sem_leitura TO zemora_app"));
         }
-        ~Table() { CentralDb::instance().psql(QStringLiteral("DROP TABLE work.rzz_sem_leitura")); }
+        ~Table()
+        {
+            CentralDb::instance().psql(QStringLiteral(
+                "DROP TABLE work.rzz_sem_leitura; GRANT SELECT ON tsys_update TO zemora_app"));
+        }
     } table;
-    EXPECT_FALSE(app.Start());
-    EXPECT_EQ(loginShown, 0);
-    EXPECT_TRUE(captions.contains(text("SCheckUpdate")));
-    ASSERT_EQ(errors.size(), 1);
-    EXPECT_TRUE(errors[0].startsWith(text("SInit").section(QStringLiteral("%s"), 0, 0)));
-    EXPECT_TRUE(errors[0].contains(QStringLiteral("rzz_sem_leitura"))) << errors[0].toStdString();
-    EXPECT_FALSE(session.Connected());
+    const struct
+    {
+        const char *name;
+        const char *setup;
+    } cases[] = {
+        {"the check passes", "GRANT SELECT ON tsys_update TO zemora_app"},
+        {"the check fails too", "REVOKE SELECT ON tsys_update FROM zemora_app"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        CentralDb::instance().psql(QString::fromLatin1(c.setup));
+        errors.clear();
+        captions.clear();
+        loginShown = 0;
+        EXPECT_FALSE(app.Start());
+        EXPECT_EQ(loginShown, 0);
+        EXPECT_TRUE(captions.contains(text("SCheckUpdate")));
+        ASSERT_EQ(errors.size(), 1);
+        EXPECT_TRUE(errors[0].startsWith(text("SInit").section(QStringLiteral("%s"), 0, 0)));
+        EXPECT_TRUE(errors[0].contains(QStringLiteral("rzz_sem_leitura")))
+            << errors[0].toStdString();
+        EXPECT_FALSE(session.Connected());
+    }
 }
 
 TEST(Application, CheckPropertiesNamesTheFirstMissingPiece)
