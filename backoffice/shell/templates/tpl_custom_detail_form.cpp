@@ -13,12 +13,9 @@
 #include "ui/graphics/nbuttons.h"
 #include "ui/helpers/nprocsui.h"
 
-#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QScrollArea>
-#include <QScrollBar>
-#include <QShowEvent>
 #include <QVBoxLayout>
 
 // --- TListener --------------------------------------------------------------------------------
@@ -86,17 +83,13 @@ void TListener::Deleted()
 // --- TTPLCustomDetailForm ---------------------------------------------------------------------
 
 TTPLCustomDetailForm::TTPLCustomDetailForm(QWidget *owner)
-    : TTPLDataForm(owner), FListener(*(FKD = new TNKeyProvider(this)))
+    : TTPLDetailBase(owner), FListener(*(FKD = new TNKeyProvider(this)))
 {
     setObjectName(QStringLiteral("TPLCustomDetailForm"));
     FKD->setObjectName(QStringLiteral("FKD"));
-    FQD_ = ManNamed(new TNQuery(this), "FQD_");
-    FQD_->SetCachedUpdates(true);
-    FQD_->SetUpdateObject(&FUpdateQD);
+    CreateDetailQuery();
     FKD->SetQuery(FQD_);
-    FQA_ = ManNamed(new TNQuery(this), "FQA_");
-    FKeyUnit = ManNamed(new TNKeyProvider(this), "FKeyUnit");
-    SetupManKeyUnit(*this, *FKeyUnit, *FQA_);
+    CreateUnitLookup();
 
     auto *client = static_cast<QVBoxLayout *>(FClientConteinerPanel->layout());
 
@@ -125,9 +118,6 @@ TTPLCustomDetailForm::TTPLCustomDetailForm(QWidget *owner)
     connect(FQD_, &TNQuery::dataChanged, FHandlers.Context(), [this] { FDataSourceDataChange(); });
 
     OnKeyDown = [this](int key, Qt::KeyboardModifiers shift) { NFormKeyDown(key, shift); };
-    OnChildKeyPressed = [this](int key, Qt::KeyboardModifiers shift) {
-        NFormChildKeyPressed(key, shift);
-    };
 }
 
 TTPLCustomDetailForm::~TTPLCustomDetailForm() = default;
@@ -141,15 +131,9 @@ void TTPLCustomDetailForm::NFormCreate()
     SetStatusVisible(true);
     FHeaderConteinerPanel->layout()->setSizeConstraint(QLayout::SetMinimumSize);
     FListener.Clear();
-    TInstanceUserInfo info;
-    GetInstanceUserInfo(info);
-    FSingleUnit = info.SingleUnit;
+    FSingleUnit = UserSingleUnit();
     FManUnitPanel->setVisible(!FSingleUnit);
-    // Descendants' record edits come before the status strip.
-    const QList<QWidget *> recordEdits = TabOrderList(FManScrollBox->widget());
-    if (!recordEdits.isEmpty())
-        setTabOrder(recordEdits.last(), FStatusPanel);
-    UpdateButtons();
+    FinishCreate();
 }
 
 void TTPLCustomDetailForm::LoadResources()
@@ -175,83 +159,24 @@ void TTPLCustomDetailForm::QueryClose(QObject *sender, bool &canClose)
         canClose = true;
         break;
     case TNDataSetState::Edit:
-        FInQueryClose = true;
-        try {
-            ExecuteAction(4);
-        } catch (...) {
-            FInQueryClose = false;
-            throw;
-        }
-        FInQueryClose = false;
-        canClose = false;
-        break;
     case TNDataSetState::Insert: {
-        const bool hadRecord = FHasRecord;
-        FInQueryClose = true;
-        try {
+        // After a cancelled insert the form closes only when no row was left behind.
+        const bool closes = FQD_->State() == TNDataSetState::Insert && !FHasRecord;
+        {
+            const TTPLTransitionScope closing(FInQueryClose);
             ExecuteAction(4);
-        } catch (...) {
-            FInQueryClose = false;
-            throw;
         }
-        FInQueryClose = false;
-        canClose = !hadRecord;
+        canClose = closes;
         break;
     }
     }
-}
-
-void TTPLCustomDetailForm::showEvent(QShowEvent *event)
-{
-    TTPLDataForm::showEvent(event);
-    ManShowBars(event, {FButtonsPanel}, true);
-}
-
-void TTPLCustomDetailForm::hideEvent(QHideEvent *event)
-{
-    TTPLDataForm::hideEvent(event);
-    ManShowBars(event, {FButtonsPanel}, false);
 }
 
 // --- hooks ------------------------------------------------------------------------------------
 
-QScrollArea *TTPLCustomDetailForm::GetRecordScrollBox()
-{
-    return FManScrollBox;
-}
-
 void TTPLCustomDetailForm::ShowDetail()
 {
     ShowModal();
-}
-
-void TTPLCustomDetailForm::ValidateBeforeApply()
-{
-    BeforeApply(FQD_);
-}
-
-void TTPLCustomDetailForm::SetMasterKeys(const QStringList &values)
-{
-    Q_UNUSED(values);
-}
-
-void TTPLCustomDetailForm::ScrollTopAndFocus(bool focus)
-{
-    const TTPLTransitionScope transition(FInTransition);
-    ManScrollToTop(FManScrollBox);
-    if (focus)
-        FocusFirstEdit();
-}
-
-void TTPLCustomDetailForm::FocusFirstEdit()
-{
-    ::FocusFirstEdit(FManScrollBox->widget());
-}
-
-bool TTPLCustomDetailForm::RecordHasFocus() const
-{
-    QWidget *focus = focusWidget();
-    return focus && FManScrollBox->widget()->isAncestorOf(focus);
 }
 
 void TTPLCustomDetailForm::FocusCurrentOrFirst()
@@ -317,57 +242,24 @@ void TTPLCustomDetailForm::ExecuteAction(quint8 action)
     }
 }
 
-void TTPLCustomDetailForm::CloseDataSet()
-{
-    FQD_->Close();
-}
-
 void TTPLCustomDetailForm::UpdateButtons()
 {
-    const bool newRule = Settings.AllowNew || !FSingleUnit;
-    const TNDataSetState state = FQD_->State();
-    const bool browse = state == TNDataSetState::Browse;
-    const bool editing = FQD_->IsEditing();
-    FNewButton->setEnabled(!editing && newRule);
-    FEditButton->setEnabled(browse);
-    FDeleteButton->setEnabled(browse);
-    FCancelButton->setEnabled(editing);
-    FApplyButton->setEnabled(editing);
-}
-
-void TTPLCustomDetailForm::BeforeApply(TNQuery *dataSet)
-{
-    Q_UNUSED(dataSet);
+    SetButtonsByState(Settings.AllowNew || !FSingleUnit);
 }
 
 void TTPLCustomDetailForm::SetMode(quint8 mode)
 {
-    {
-        const TTPLTransitionScope transition(FInTransition);
-        switch (mode) {
-        case 0:
+    ShowMode(mode, [this, mode] {
+        if (mode == 0)
             ScrollTopAndFocus(true);
-            FStatusValueLabel->setText(SInsert);
-            break;
-        case 1:
+        else if (mode == 1 || mode == 2)
             FocusCurrentOrFirst();
-            FStatusValueLabel->setText(SBrowse);
-            break;
-        case 2:
-            FocusCurrentOrFirst();
-            FStatusValueLabel->setText(SEdit);
-            break;
-        default:
-            break;
-        }
-    }
-    UpdateButtons();
+    });
 }
 
-void TTPLCustomDetailForm::HandleScrollKey(int key, Qt::KeyboardModifiers shift)
+int TTPLCustomDetailForm::ScrollStep() const
 {
-    if (ManScrollKey(FManScrollBox, key, shift, Settings.ScrollStep))
-        ScrollTopAndFocus(false);
+    return Settings.ScrollStep;
 }
 
 void TTPLCustomDetailForm::CheckDuplicateKey()
@@ -378,8 +270,6 @@ void TTPLCustomDetailForm::CheckDuplicateKey()
         Settings.DuplicateMessage.isEmpty() ? SValueExists : Settings.DuplicateMessage;
     FailValidation(focusWidget(), text, SAlertHeader);
 }
-
-void TTPLCustomDetailForm::DataChanged() {}
 
 void TTPLCustomDetailForm::OpenDetail(const QVariant &masterKey, const QStringList &values)
 {
@@ -456,11 +346,6 @@ void TTPLCustomDetailForm::CopyMasterKeys()
     restore();
 }
 
-void TTPLCustomDetailForm::SetStatusVisible(bool visible)
-{
-    FStatusPanel->setVisible(visible);
-}
-
 // --- event handlers ---------------------------------------------------------------------------
 
 void TTPLCustomDetailForm::FStatusPanelEnter()
@@ -473,28 +358,8 @@ void TTPLCustomDetailForm::FStatusPanelEnter()
 
 void TTPLCustomDetailForm::FDataSourceStateChange()
 {
-    if (FCopyingKeys)
-        return;
-    switch (FQD_->State()) {
-    case TNDataSetState::Inactive:
-        break;
-    case TNDataSetState::Browse:
-        SetMode(1);
-        break;
-    case TNDataSetState::Edit:
-        FInserting = false;
-        SetMode(2);
-        break;
-    case TNDataSetState::Insert:
-        FInserting = true;
-        SetMode(0);
-        break;
-    }
-}
-
-void TTPLCustomDetailForm::FDataSourceDataChange()
-{
-    DataChanged();
+    if (!FCopyingKeys)
+        FollowState([this](bool inserting) { FInserting = inserting; });
 }
 
 void TTPLCustomDetailForm::FQD_BeforeInsert()
@@ -558,12 +423,6 @@ void TTPLCustomDetailForm::FQD_NewRecord()
 void TTPLCustomDetailForm::FQD_UpdateError()
 {
     FApplyError = true;
-}
-
-void TTPLCustomDetailForm::NFormChildKeyPressed(int key, Qt::KeyboardModifiers shift)
-{
-    TTPLDataForm::NFormChildKeyPressed(key, shift);
-    HandleScrollKey(key, shift);
 }
 
 void TTPLCustomDetailForm::NFormKeyDown(int key, Qt::KeyboardModifiers shift)

@@ -1,19 +1,14 @@
 #pragma once
 
 #include "core/db/ndataset.h"
-#include "shell/templates/tpl_data_form.h"
+#include "shell/templates/tpl_detail_base.h"
 #include "shell/templates/tpl_handler_scope.h"
 #include "shell/templates/tpl_man_page_form.h"
 
 #include <QStringList>
 #include <QVariant>
 
-class QLabel;
-class QScrollArea;
-class TNKeyDBEdit;
 class TNKeyProvider;
-class TNSpeedButton;
-class TTPLFocusStrip;
 
 // The duplicate-key guard of a cached detail: the keys of all rows (the values of key 0 joined
 // by ";"), the key of the row before the current change and the key of the current row.
@@ -57,7 +52,7 @@ struct TTPLDetailSettings
 
 // A modal detail of a paged maintenance master: its rows are held in the cache of FQD_ and
 // written by the master's apply, in the master's transaction.
-class TTPLCustomDetailForm : public TTPLDataForm, public TTPLMasterKeysTarget
+class TTPLCustomDetailForm : public TTPLDetailBase, public TTPLMasterKeysTarget
 {
 public:
     explicit TTPLCustomDetailForm(QWidget *owner = nullptr);
@@ -67,32 +62,21 @@ public:
     void LoadResources() override;
     void QueryClose(QObject *sender, bool &canClose) override;
 
-    // Hooks, in slot order.
-    virtual QScrollArea *GetRecordScrollBox();
+    // Hooks, in slot order (the others are TTPLDetailBase's).
     virtual void ShowDetail();
-    virtual void ValidateBeforeApply();
-    virtual void SetMasterKeys(const QStringList &values);
-    virtual void ScrollTopAndFocus(bool focus);
-    virtual void FocusFirstEdit();
     virtual void FocusCurrentOrFirst();
-    virtual void ExecuteAction(quint8 action);
-    virtual void CloseDataSet();
-    virtual void UpdateButtons();
-    virtual void BeforeApply(TNQuery *dataSet);
-    virtual void SetMode(quint8 mode);
-    virtual void HandleScrollKey(int key, Qt::KeyboardModifiers shift);
+    void ExecuteAction(quint8 action) override; // and 6 close
+    void UpdateButtons() override;
+    void SetMode(quint8 mode) override;
     virtual void CheckDuplicateKey();
-    virtual void DataChanged();
     // MasterKey: one value or a QVariantList in parameter order.
     virtual void OpenDetail(const QVariant &masterKey, const QStringList &values);
 
     // Other operations.
     int GetState() const { return int(FQD_->State()); } // 0 inactive, 1 browse, 2 edit, 3 insert
     bool IsEditing() const { return FQD_->IsEditing(); }
-    bool IsEmpty() const { return !FQD_->Active() || FQD_->IsEmpty(); }
     TTPLManPageForm *GetMaster() const;
     void CopyMasterKeys() override;
-    void SetStatusVisible(bool visible);
     bool Inserting() const { return FInserting; }
     bool HasRecord() const { return FHasRecord; }
     bool SingleUnit() const { return FSingleUnit; }
@@ -103,7 +87,6 @@ public:
     // Event handlers.
     void FStatusPanelEnter();
     void FDataSourceStateChange();
-    void FDataSourceDataChange();
     void FQD_BeforeInsert();
     void FQD_AfterInsert();
     void FQD_BeforeEdit();
@@ -114,42 +97,21 @@ public:
     void FQD_AfterClose();
     void FQD_NewRecord();
     void FQD_UpdateError();
-    void NFormChildKeyPressed(int key, Qt::KeyboardModifiers shift);
     void NFormKeyDown(int key, Qt::KeyboardModifiers shift);
 
     TTPLDetailSettings Settings;
 
-    TNQuery *FQD_;
     TNKeyProvider *FKD;
-    TNUpdateSQL FUpdateQD;
-    TNKeyProvider *FKeyUnit;
-    TNQuery *FQA_;
-    TNPanel *FButtonsPanel;
-    TNSpeedButton *FEditButton, *FNewButton, *FDeleteButton, *FCancelButton, *FApplyButton;
-    TNPanel *FHeaderConteinerPanel;
-    QLabel *FImage;
-    TNPanel *FHeaderInfoPanel;
-    TNPanel *FHeaderValuePanel;
-    TTPLFocusStrip *FStatusPanel;
-    QLabel *FStatusLabel;
-    QLabel *FStatusValueLabel;
-    QScrollArea *FManScrollBox;
-    TNPanel *FManUnitPanel;
-    QLabel *FManUnitLabel;
-    TNKeyDBEdit *FManEditUnit;
 
-    // Unit texts.
-    QString SConfirmHeader, SInsert, SEdit, SBrowse, SSearch, SNotFound, SValueExists,
-        SConfirmDelete, SConfirmCommit;
+    // Unit texts (with TTPLDetailBase's).
+    QString SSearch, SNotFound, SValueExists;
 
 protected:
-    void showEvent(QShowEvent *event) override;
-    void hideEvent(QHideEvent *event) override;
+    int ScrollStep() const override;
     // Yes/No question with No as default; No refocuses the form's focused control.
     bool Confirm(const QString &text);
     // Copies the master's key-0 values into the current row's FKD key-0 fields.
     void CopyMasterKeyToRow();
-    bool RecordHasFocus() const;
 
     bool FApplyError = false;
     bool FHasRecord = false;

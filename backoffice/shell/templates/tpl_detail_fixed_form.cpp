@@ -15,22 +15,16 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QScrollArea>
-#include <QScrollBar>
-#include <QShowEvent>
 #include <QVBoxLayout>
 
-TTPLDetailFixedForm::TTPLDetailFixedForm(QWidget *owner) : TTPLDataForm(owner), FMan(*this, *this)
+TTPLDetailFixedForm::TTPLDetailFixedForm(QWidget *owner) : TTPLDetailBase(owner), FMan(*this, *this)
 {
     setObjectName(QStringLiteral("TPLDetailFixedForm"));
     setWindowTitle(QStringLiteral("TPL_DETAIL_FIXED_FORM - PADRAO MANUTENCAO DETALHE FIXO"));
-    FQD_ = ManNamed(new TNQuery(this), "FQD_");
-    FQD_->SetCachedUpdates(true);
-    FQD_->SetUpdateObject(&FUpdateQD);
+    CreateDetailQuery();
     FKD_ = ManNamed(new TNKeyProvider(this), "FKD_");
     FKD_->SetQuery(FQD_);
-    FQA_ = ManNamed(new TNQuery(this), "FQA_");
-    FKeyUnit = ManNamed(new TNKeyProvider(this), "FKeyUnit");
-    SetupManKeyUnit(*this, *FKeyUnit, *FQA_);
+    CreateUnitLookup();
 
     auto *client = static_cast<QVBoxLayout *>(FClientConteinerPanel->layout());
 
@@ -51,9 +45,6 @@ TTPLDetailFixedForm::TTPLDetailFixedForm(QWidget *owner) : TTPLDataForm(owner), 
             [this] { FDataSourceDataChange(); });
 
     OnKeyDown = [this](int key, Qt::KeyboardModifiers shift) { NFormKeyDown(key, shift); };
-    OnChildKeyPressed = [this](int key, Qt::KeyboardModifiers shift) {
-        NFormChildKeyPressed(key, shift);
-    };
 }
 
 TTPLDetailFixedForm::~TTPLDetailFixedForm() = default;
@@ -70,15 +61,10 @@ void TTPLDetailFixedForm::NFormCreate()
     SetStatusVisible(true);
     FMan.ApplyList = {FQD_};
     ClearSQLLists();
-    TInstanceUserInfo info;
-    GetInstanceUserInfo(info);
-    FMan.SingleUnit = info.SingleUnit;
+    FMan.SingleUnit = UserSingleUnit();
     FManUnitPanel->setVisible(!FMan.SingleUnit && unitScoped);
     FMan.Settings.KeyFilter.clear();
-    const QList<QWidget *> recordEdits = TabOrderList(FManScrollBox->widget());
-    if (!recordEdits.isEmpty())
-        setTabOrder(recordEdits.last(), FStatusPanel);
-    UpdateButtons();
+    FinishCreate();
 }
 
 void TTPLDetailFixedForm::LoadResources()
@@ -114,43 +100,7 @@ void TTPLDetailFixedForm::QueryClose(QObject *sender, bool &canClose)
     canClose = true;
 }
 
-void TTPLDetailFixedForm::showEvent(QShowEvent *event)
-{
-    TTPLDataForm::showEvent(event);
-    ManShowBars(event, {FButtonsPanel}, true);
-}
-
-void TTPLDetailFixedForm::hideEvent(QHideEvent *event)
-{
-    TTPLDataForm::hideEvent(event);
-    ManShowBars(event, {FButtonsPanel}, false);
-}
-
 // --- hooks ------------------------------------------------------------------------------------
-
-void TTPLDetailFixedForm::ValidateBeforeApply()
-{
-    BeforeApply(FQD_);
-}
-
-void TTPLDetailFixedForm::SetMasterKeys(const QStringList &values)
-{
-    Q_UNUSED(values);
-}
-
-void TTPLDetailFixedForm::ScrollTopAndFocus(bool focus)
-{
-    const TTPLTransitionScope transition(FInTransition);
-    ManScrollToTop(GetRecordScrollBox());
-    if (focus)
-        FocusFirstEdit();
-}
-
-void TTPLDetailFixedForm::FocusFirstEdit()
-{
-    if (QScrollArea *box = GetRecordScrollBox())
-        ::FocusFirstEdit(box->widget());
-}
 
 void TTPLDetailFixedForm::ExecuteAction(quint8 action)
 {
@@ -190,39 +140,9 @@ void TTPLDetailFixedForm::ExecuteAction(quint8 action)
     }
 }
 
-void TTPLDetailFixedForm::CloseDataSet()
-{
-    FQD_->Close();
-}
-
-void TTPLDetailFixedForm::UpdateButtons()
-{
-    const TNDataSetState state = FQD_->State();
-    const bool editing = FQD_->IsEditing();
-    const bool browse = state == TNDataSetState::Browse;
-    FNewButton->setEnabled(!editing);
-    FEditButton->setEnabled(browse);
-    FDeleteButton->setEnabled(browse);
-    FCancelButton->setEnabled(editing);
-    FApplyButton->setEnabled(editing);
-}
-
-void TTPLDetailFixedForm::BeforeApply(TNQuery *dataSet)
-{
-    Q_UNUSED(dataSet);
-}
-
-bool TTPLDetailFixedForm::RecordHasFocus() const
-{
-    QWidget *focus = focusWidget();
-    QScrollArea *box = const_cast<TTPLDetailFixedForm *>(this)->GetRecordScrollBox();
-    return focus && box && box->widget()->isAncestorOf(focus);
-}
-
 void TTPLDetailFixedForm::SetMode(quint8 mode)
 {
-    {
-        const TTPLTransitionScope transition(FInTransition);
+    ShowMode(mode, [this, mode] {
         QWidget *record = GetRecordScrollBox() ? GetRecordScrollBox()->widget() : nullptr;
         const QString keyFields = GetKeyFieldsText(*FKD_, 0, QLatin1Char(','), true);
         switch (mode) {
@@ -231,7 +151,6 @@ void TTPLDetailFixedForm::SetMode(quint8 mode)
             if (FMan.Settings.AutoKeyMode != 0 && record)
                 EnableFieldEdits(GetKeyFieldName(*FKD_, 0, 0, true), record, false, false);
             ScrollTopAndFocus(true);
-            FStatusValueLabel->setText(SInsert);
             break;
         case 1:
             if (record)
@@ -239,7 +158,6 @@ void TTPLDetailFixedForm::SetMode(quint8 mode)
             FGrid->setEnabled(FQD_->Active() && !FQD_->IsEmpty());
             if (FGrid->isEnabled())
                 FGrid->setFocus();
-            FStatusValueLabel->setText(SBrowse);
             break;
         case 2:
             FGrid->setEnabled(false);
@@ -247,31 +165,21 @@ void TTPLDetailFixedForm::SetMode(quint8 mode)
                 EnableFieldEdits(keyFields, record, false, false);
             if (!RecordHasFocus())
                 ScrollTopAndFocus(true);
-            FStatusValueLabel->setText(SEdit);
             break;
         default:
             break;
         }
-    }
-    UpdateButtons();
+    });
 }
 
-void TTPLDetailFixedForm::HandleScrollKey(int key, Qt::KeyboardModifiers shift)
+int TTPLDetailFixedForm::ScrollStep() const
 {
-    if (ManScrollKey(GetRecordScrollBox(), key, shift, FMan.Settings.ScrollStep))
-        ScrollTopAndFocus(false);
+    return FMan.Settings.ScrollStep;
 }
 
 void TTPLDetailFixedForm::InitNewRecord(const QVariant &masterKey)
 {
     Q_UNUSED(masterKey);
-}
-
-void TTPLDetailFixedForm::DataChanged() {}
-
-QScrollArea *TTPLDetailFixedForm::GetRecordScrollBox()
-{
-    return FManScrollBox;
 }
 
 bool TTPLDetailFixedForm::GenerateKey(QString &key, QString &checkDigit)
@@ -300,11 +208,6 @@ void TTPLDetailFixedForm::ClearSQLLists()
 {
     FMan.PreSQL.clear();
     FMan.PostSQL.clear();
-}
-
-void TTPLDetailFixedForm::SetStatusVisible(bool visible)
-{
-    FStatusPanel->setVisible(visible);
 }
 
 bool TTPLDetailFixedForm::WriteAudit(quint8 kind, const QString &keyText)
@@ -344,34 +247,10 @@ void TTPLDetailFixedForm::FStatusPanelEnter()
 
 void TTPLDetailFixedForm::FDataSourceStateChange()
 {
-    switch (FQD_->State()) {
-    case TNDataSetState::Inactive:
-        break;
-    case TNDataSetState::Browse:
-        SetMode(1);
-        break;
-    case TNDataSetState::Edit:
-        FMan.Editing = true;
-        FMan.Inserting = false;
-        SetMode(2);
-        break;
-    case TNDataSetState::Insert:
-        FMan.Inserting = true;
-        FMan.Editing = false;
-        SetMode(0);
-        break;
-    }
-}
-
-void TTPLDetailFixedForm::FDataSourceDataChange()
-{
-    DataChanged();
-}
-
-void TTPLDetailFixedForm::NFormChildKeyPressed(int key, Qt::KeyboardModifiers shift)
-{
-    TTPLDataForm::NFormChildKeyPressed(key, shift);
-    HandleScrollKey(key, shift);
+    FollowState([this](bool inserting) {
+        FMan.Inserting = inserting;
+        FMan.Editing = !inserting;
+    });
 }
 
 void TTPLDetailFixedForm::NFormKeyDown(int key, Qt::KeyboardModifiers shift)

@@ -20,6 +20,7 @@
 #include <QLabel>
 #include <QLayout>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QTest>
 
@@ -51,6 +52,57 @@ void click(QAbstractButton *button)
 {
     QTest::mouseClick(button, Qt::LeftButton);
     QCoreApplication::processEvents();
+}
+
+// The enabled state of New, Edit, Delete, Cancel and Apply as "NEDCA", "-" for a button off.
+template <class Form> QString buttons(const Form &form)
+{
+    const std::pair<QAbstractButton *, char> list[] = {{form.FNewButton, 'N'},
+                                                       {form.FEditButton, 'E'},
+                                                       {form.FDeleteButton, 'D'},
+                                                       {form.FCancelButton, 'C'},
+                                                       {form.FApplyButton, 'A'}};
+    QString text;
+    for (const auto &[button, letter] : list)
+        text += QLatin1Char(button->isEnabled() ? letter : '-');
+    return text;
+}
+
+// Makes the record panel of `box` taller than the form, then types PageDown, PageDown, PageUp
+// and Ctrl+Home into `edit`: the panel's position after each key, and whether `edit` kept the
+// focus.
+QStringList scrollSteps(QScrollArea *box, QWidget *edit)
+{
+    auto *filler = new QWidget(box->widget());
+    filler->setMinimumHeight(2000);
+    box->widget()->layout()->addWidget(filler);
+    filler->show(); // added to a shown panel
+    QCoreApplication::processEvents();
+    QStringList seen;
+    if (box->verticalScrollBar()->maximum() < 100)
+        return {QStringLiteral("the record panel does not scroll")};
+    const std::pair<int, Qt::KeyboardModifiers> keys[] = {{Qt::Key_PageDown, Qt::NoModifier},
+                                                          {Qt::Key_PageDown, Qt::NoModifier},
+                                                          {Qt::Key_PageUp, Qt::NoModifier},
+                                                          {Qt::Key_Home, Qt::ControlModifier}};
+    for (const auto &[key, modifiers] : keys) {
+        QTest::keyClick(edit, Qt::Key(key), modifiers);
+        seen << QString::number(box->verticalScrollBar()->value());
+    }
+    seen << (edit->hasFocus() ? QStringLiteral("focus kept") : QStringLiteral("focus moved"));
+    return seen;
+}
+
+// On a detail's rows in browse: its buttons, Enter on its grid (edit) and the buttons then, the
+// scroll steps typed into `edit`, Cancel and the buttons then.
+template <class Form> QStringList browseEditCancel(Form &form, QWidget *edit)
+{
+    QStringList seen{buttons(form)};
+    QTest::keyClick(form.FGrid, Qt::Key_Return);
+    seen << buttons(form) << scrollSteps(form.FManScrollBox, edit);
+    click(form.FCancelButton);
+    seen << buttons(form);
+    return seen;
 }
 
 // The cached grid detail of the tests: rows of tdet_item (master key, code, value, unit), key 0
@@ -332,6 +384,80 @@ TEST_F(TemplateDetailForm, RefusedDeletesEmptyDetailsAndCancel)
     EXPECT_TRUE(form->detail->IsEmpty());
 }
 
+TEST_F(TemplateDetailForm, ButtonsAndScrollKeysFollowTheStateAndTheSettings)
+{
+    auto form = master();
+    form->open(1);
+    QStringList seen;
+    form->openDetail(
+        [&](ItemsDetail &d) {
+            d.Settings.ScrollStep = 5;
+            seen = browseEditCancel(d, d.EDT_CODIGO);
+            // New rows switched off: New stays off for the single-unit user.
+            d.Settings.AllowNew = false;
+            d.UpdateButtons();
+            seen << buttons(d);
+        },
+        *presenter);
+    EXPECT_EQ(seen, (QStringList{QStringLiteral("NED--"), QStringLiteral("---CA"),
+                                 QStringLiteral("5"), QStringLiteral("10"), QStringLiteral("5"),
+                                 QStringLiteral("0"), QStringLiteral("focus kept"),
+                                 QStringLiteral("NED--"), QStringLiteral("-ED--")}));
+}
+
+// Closing the detail cancels the row under change; a detail with stored rows stays open.
+TEST_F(TemplateDetailForm, CloseCancelsTheRowAndKeepsADetailWithRows)
+{
+    auto form = master();
+    form->open(1);
+    QStringList seen;
+    form->openDetail(
+        [&](ItemsDetail &d) {
+            QTest::keyClick(d.FGrid, Qt::Key_Return);
+            d.EDT_VALOR->setFocus();
+            d.EDT_VALOR->selectAll();
+            QTest::keyClicks(d.EDT_VALOR, QStringLiteral("999"));
+            seen << (d.close() ? QStringLiteral("closed") : QStringLiteral("open"))
+                 << d.FStatusValueLabel->text()
+                 << d.FQD_->FieldByName(QStringLiteral("TDET_VALOR"))->AsString();
+            click(d.FNewButton);
+            seen << (d.close() ? QStringLiteral("closed") : QStringLiteral("open"))
+                 << d.FStatusValueLabel->text() << QString::number(d.FQD_->RecordCount());
+        },
+        *presenter);
+    EXPECT_EQ(seen, (QStringList{QStringLiteral("open"), QStringLiteral("Consultando"),
+                                 QStringLiteral("100"), QStringLiteral("open"),
+                                 QStringLiteral("Consultando"), QStringLiteral("2")}));
+}
+
+// Closing a detail whose only row is new cancels it and closes; the close request is over
+// afterwards, so that the detail's own Cancel ends its next modal show.
+TEST_F(TemplateDetailForm, CloseOfTheOnlyNewRowClosesTheDetail)
+{
+    auto form = master();
+    click(form->FNewButton);
+    bool closed = false, visibleAfterClose = true, visibleAfterCancel = true;
+    QString status;
+    form->openDetail(
+        [&](ItemsDetail &d) {
+            closed = d.close();
+            visibleAfterClose = d.isVisible();
+        },
+        *presenter);
+    form->openDetail(
+        [&](ItemsDetail &d) {
+            status = d.FStatusValueLabel->text();
+            click(d.FCancelButton);
+            visibleAfterCancel = d.isVisible();
+        },
+        *presenter);
+    EXPECT_TRUE(closed);
+    EXPECT_FALSE(visibleAfterClose);
+    EXPECT_EQ(status, QStringLiteral("Incluindo")) << "reopened on a new row";
+    EXPECT_FALSE(visibleAfterCancel);
+    EXPECT_TRUE(form->detail->IsEmpty());
+}
+
 namespace {
 const QString SCannotDelete =
     QStringLiteral("Este registro já está sendo usado pelo sistema e não pode ser excluído.");
@@ -596,6 +722,20 @@ TEST_F(TemplateDetailFixedForm, GridKeysAndARefusedDelete)
     EXPECT_EQ(presenter->records().at(questionsBefore + 1).text, SCannotDelete);
     EXPECT_EQ(rows(), QStringLiteral("40:7:Quarenta:1,41:7:Usado:1"));
     EXPECT_EQ(audits(), QString()) << "nothing audited";
+}
+
+TEST_F(TemplateDetailFixedForm, ButtonsAndScrollKeysFollowTheStateAndTheSettings)
+{
+    auto form = fixedForm();
+    QStringList seen;
+    open<FixedForm>(*form, 7, [&](FixedForm &f) {
+        f.Settings().ScrollStep = 12;
+        seen = browseEditCancel(f, f.EDT_NOME);
+    });
+    EXPECT_EQ(seen,
+              (QStringList{QStringLiteral("NED--"), QStringLiteral("---CA"), QStringLiteral("12"),
+                           QStringLiteral("24"), QStringLiteral("12"), QStringLiteral("0"),
+                           QStringLiteral("focus kept"), QStringLiteral("NED--")}));
 }
 
 TEST_F(TemplateDetailFixedForm, CancelledFirstInsertLeavesAnEmptyDisabledGrid)
