@@ -3,6 +3,7 @@
 #include "core/common/nprocs.h"
 #include "core/db/ndataset.h"
 #include "core/db/nstoredproc.h"
+#include "core/session/nsysconnection.h"
 #include "shell/modules/dm_system.h"
 
 TDM_USRLOG *DM_USRLOG = nullptr;
@@ -51,13 +52,23 @@ TDM_USRLOG::~TDM_USRLOG()
 
 bool TDM_USRLOG::SetUserTask(int userId, const QString &task, bool mode, const QString &instance)
 {
+    m_known.reset();
     const QVariantMap out = CallStoredProc(
         m_system.DBSession, QStringLiteral("PSYS_USUARIO_TAREFA"),
         {{QStringLiteral("IUSER"), userId},
          {QStringLiteral("ITASK"), task},
          {QStringLiteral("IINST"), instance},
          {QStringLiteral("IMODE"), mode ? QStringLiteral("T") : QStringLiteral("F")}});
-    return out.value(QStringLiteral("ORESULT")).toString() == QLatin1String("T");
+    const bool found = out.value(QStringLiteral("ORESULT")).toString() == QLatin1String("T");
+    // What the procedure stored: the texts as given (an empty one is NULL), or none.
+    TUserLogInfo written;
+    written.Found = found;
+    if (found && mode) {
+        written.Task = task;
+        written.Instance = instance;
+    }
+    keepTask(userId, written);
+    return found;
 }
 
 bool TDM_USRLOG::RecordCurrentTask(int userId, const QString &task, const QString &instance)
@@ -77,6 +88,22 @@ void TDM_USRLOG::ReadUserTask(int userId, TUserLogInfo &info)
     info.Date = q.FieldByName(QStringLiteral("TSYS_DATA_TAREFA"))->AsDateTime();
     info.Time = q.FieldByName(QStringLiteral("TSYS_HORA_TAREFA"))->AsString();
     info.Host = q.FieldByName(QStringLiteral("TSYS_HOST"))->AsString();
+    keepTask(userId, info);
+}
+
+void TDM_USRLOG::CurrentUserTask(int userId, TUserLogInfo &info)
+{
+    const TNSysConnection &connection = m_system.Connection;
+    if (m_known && m_known->UserID == userId && m_known->Ticket == connection.Ticket &&
+        connection.Connected)
+        info = m_known->Info;
+    else
+        ReadUserTask(userId, info);
+}
+
+void TDM_USRLOG::keepTask(int userId, const TUserLogInfo &info)
+{
+    m_known = TKnownTask{userId, m_system.Connection.Ticket, info};
 }
 
 bool TDM_USRLOG::WriteAudit(const TArchLogInfo &info)

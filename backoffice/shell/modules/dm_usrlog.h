@@ -4,6 +4,8 @@
 #include <QObject>
 #include <QString>
 
+#include <optional>
+
 class TDM_SYSTEM;
 class TNQuery;
 
@@ -44,11 +46,25 @@ public:
     bool SetUserTask(int userId, const QString &task, bool mode, const QString &instance);
     bool RecordCurrentTask(int userId, const QString &task, const QString &instance);
     void ReadUserTask(int userId, TUserLogInfo &info);
+    // The user's task as ReadUserTask gives it, but without reading it where this module wrote
+    // or read it last in the current login: nothing else writes a user's task while he is
+    // logged in (a second login of his ends this one). Taken from a write, Date, Time and Host
+    // stay empty (the server set them).
+    void CurrentUserTask(int userId, TUserLogInfo &info);
     // False on any error; nothing is shown.
     bool WriteAudit(const TArchLogInfo &info);
 
 private:
+    void keepTask(int userId, const TUserLogInfo &info);
+
     TDM_SYSTEM &m_system;
+    struct TKnownTask
+    {
+        int UserID = -1;
+        int Ticket = 0;
+        TUserLogInfo Info;
+    };
+    std::optional<TKnownTask> m_known;
 };
 
 extern TDM_USRLOG *DM_USRLOG;

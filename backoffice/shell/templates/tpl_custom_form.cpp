@@ -128,7 +128,7 @@ void TTPLCustomForm::NFormShow()
     if (!DM_USRLOG || !DM_SYSTEM)
         return;
     const int user = DM_SYSTEM->Connection.UserID;
-    DM_USRLOG->ReadUserTask(user, FSavedTask);
+    DM_USRLOG->CurrentUserTask(user, FSavedTask);
     DM_USRLOG->RecordCurrentTask(user, windowTitle(), objectName());
     SetTopBarCaption(windowTitle());
 }

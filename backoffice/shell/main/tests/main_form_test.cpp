@@ -287,6 +287,36 @@ TEST_F(MainFormTest, TaskKeys)
     EXPECT_EQ(activeName(), QStringLiteral("FrameWork"));
 }
 
+// Each opening records the task while it is shown and home's again when it closes; the task a
+// show saves is the one the hide before it recorded, not read back.
+TEST_F(MainFormTest, OpeningATaskRecordsItAndClosingRestoresHomeWithoutReadingTheTaskBack)
+{
+    const auto task = [] {
+        return ShellValue(QStringLiteral("SELECT concat_ws('|', tsys_desc_tarefa, "
+                                         "tsys_inst_tarefa) FROM tsys_usuario "
+                                         "WHERE tsys_usuario_pk = 999"));
+    };
+    create();
+    ASSERT_EQ(activeName(), QStringLiteral("FrameWork"));
+    const QString home = form->Home()->windowTitle().left(64) + QStringLiteral("|FrameWork");
+    ASSERT_EQ(task(), home);
+    int reads = 0;
+    TNQuery &query = *DM_USRLOG->QRY_USUARIO_TAREFA_;
+    query.BeforeOpen = [&reads](TNQuery &) { ++reads; };
+    for (int round = 0; round < 2; ++round) {
+        click(QStringLiteral("MG_MAN_CIDADES_CEP_"));
+        EXPECT_EQ(activeName(), QStringLiteral("ManCidadesCep")) << round;
+        EXPECT_EQ(task(), QStringLiteral("CEP|ManCidadesCep")) << round;
+        key(Qt::Key_Escape);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(activeName(), QStringLiteral("FrameWork")) << round;
+        EXPECT_EQ(task(), home) << round;
+    }
+    query.BeforeOpen = nullptr;
+    EXPECT_EQ(reads, 0);
+    EXPECT_TRUE(presenter->records().isEmpty());
+}
+
 TEST_F(MainFormTest, F9InATaskOffersTheMainWindowsViewMenu)
 {
     create();

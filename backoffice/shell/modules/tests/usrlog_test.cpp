@@ -1,9 +1,12 @@
 #include "shell/modules/dm_usrlog.h"
 
+#include "core/db/ndataset.h"
 #include "shell/modules/dm_system.h"
 #include "shell/modules/tests/shellfixture.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace {
 
@@ -43,6 +46,65 @@ TEST_F(UserLog, TaskErrorsPassToTheCaller)
     ShellSql(QStringLiteral("ALTER PROCEDURE psys_usuario_tarefa RENAME TO psys_tarefa_fora"));
     EXPECT_ANY_THROW(DM_USRLOG->RecordCurrentTask(700, QStringLiteral("t"), QStringLiteral("i")));
     ShellSql(QStringLiteral("ALTER PROCEDURE psys_tarefa_fora RENAME TO psys_usuario_tarefa"));
+}
+
+// The task this login wrote or read last is given without a read and is what a read gives;
+// another user's, one after a new login or after a failed write is read.
+TEST_F(UserLog, CurrentTaskIsKnownFromThisLoginsOwnWriteOrRead)
+{
+    MakeShellUser(701, QStringLiteral("teste1"), {1});
+    const auto record = [](int user, const char *task, const char *instance) {
+        DM_USRLOG->RecordCurrentTask(user, QString::fromUtf8(task), QString::fromUtf8(instance));
+    };
+    const struct
+    {
+        const char *name;
+        std::function<void()> before;
+        int user;
+        int reads;
+    } cases[] = {
+        {"recorded", [&] { record(700, "  Cadastro de Cidades ", " ManCidadesCep "); }, 700, 0},
+        {"recorded empty", [&] { record(700, " ", ""); }, 700, 0},
+        {"cleared", [] { DM_USRLOG->SetUserTask(700, QStringLiteral("x"), false, {}); }, 700, 0},
+        {"unknown user", [&] { record(123456, "t", "i"); }, 123456, 0},
+        {"read",
+         [] {
+             TUserLogInfo info;
+             DM_USRLOG->ReadUserTask(700, info);
+         },
+         700, 0},
+        {"another user", [&] { record(700, "t", "i"); }, 701, 1},
+        {"a new login",
+         [&] {
+             record(700, "t", "i");
+             ASSERT_TRUE(LoginAs(700, 1));
+         },
+         700, 1},
+        {"a failed write",
+         [&] {
+             record(700, "t", "i");
+             ShellSql(QStringLiteral("ALTER PROCEDURE psys_usuario_tarefa RENAME TO psys_fora"));
+             EXPECT_ANY_THROW(record(700, "u", "j"));
+             ShellSql(QStringLiteral("ALTER PROCEDURE psys_fora RENAME TO psys_usuario_tarefa"));
+         },
+         700, 1},
+    };
+    TNQuery &query = *DM_USRLOG->QRY_USUARIO_TAREFA_;
+    int reads = 0;
+    query.BeforeOpen = [&reads](TNQuery &) { ++reads; };
+    for (const auto &c : cases) {
+        c.before();
+        reads = 0;
+        TUserLogInfo current;
+        DM_USRLOG->CurrentUserTask(c.user, current);
+        EXPECT_EQ(reads, c.reads) << c.name;
+        TUserLogInfo read;
+        DM_USRLOG->ReadUserTask(c.user, read);
+        EXPECT_EQ(current.Found, read.Found) << c.name;
+        EXPECT_EQ(current.Task, read.Task) << c.name;
+        EXPECT_EQ(current.Instance, read.Instance) << c.name;
+    }
+    query.BeforeOpen = nullptr;
 }
 
 TEST_F(UserLog, AuditEntryByKindWithTheConnectionsUserAndUnit)

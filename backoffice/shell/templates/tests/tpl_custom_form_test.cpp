@@ -189,6 +189,24 @@ TEST_F(TemplateCustomForm, TaskFailureReachesTheExceptionHandler)
     EXPECT_TRUE(a->isVisible());
 }
 
+// A show that takes the saved task from the hide before it still writes its own, and a failed
+// write is reported as the read's is.
+TEST_F(TemplateCustomForm, TaskWriteFailureAfterAKnownTaskReachesTheExceptionHandler)
+{
+    std::unique_ptr<TestForm> a(NewForm<TestForm>());
+    a->setWindowTitle(QStringLiteral("Formulário A"));
+    std::unique_ptr<TestForm> b(NewForm<TestForm>());
+    b->setWindowTitle(QStringLiteral("Formulário B"));
+    a->show();
+    a->hide();
+    ASSERT_TRUE(presenter->records().isEmpty());
+    ShellSql(QStringLiteral("ALTER PROCEDURE psys_usuario_tarefa RENAME TO psys_tarefa_fora"));
+    b->show();
+    ShellSql(QStringLiteral("ALTER PROCEDURE psys_tarefa_fora RENAME TO psys_usuario_tarefa"));
+    ASSERT_FALSE(presenter->records().isEmpty()) << "the error dialog was shown";
+    EXPECT_TRUE(b->isVisible());
+}
+
 // The function keys open the application's applets, on a modal form and on an embedded one.
 TEST_F(TemplateCustomForm, FunctionKeysOpenTheApplets)
 {
