@@ -77,21 +77,15 @@ TRelCnfPromocaoDotz::TRelCnfPromocaoDotz(QWidget *owner) : TTPLReportSelectForm(
     QWidget *content = FSelContent;
     ManKeyListChoice(
         this, content, FPromocao,
-        {.Names = {"LBL_TIPO_SELECAO_PROMOCAO", QStringLiteral("Seleção de Promoção(ões)"),
-                   "EDT_TIPO_SELECAO_PROMOCAO", "PNL_PROMOCAO", "LBL_PROMOCAO",
-                   QStringLiteral("Promoção(ões)"), "EDT_PROMOCAO", "DBS_PROMOCAO"},
+        {.Names = KeyListChoiceNames("PROMOCAO", QStringLiteral("Seleção de Promoção(ões)"),
+                                     QStringLiteral("Promoção(ões)")),
          .Lookup = KP_PROMOCAO_,
          .Check = TTPLChoiceCheck::Letters,
          .MaxLength = 9,
-         .Keys = TTPLCriterionKeys::Digits,
          .Quote = true,
          .ConfirmDelete = true,
          .ListHeight = 120,
          .None = SNenhumaPromocao});
-    EDT_TIPO_SELECAO_PROMOCAO = FPromocao.Choice;
-    PNL_PROMOCAO = FPromocao.Panel;
-    EDT_PROMOCAO = FPromocao.Edit;
-    DBS_PROMOCAO = FPromocao.List;
 
     auto dateEdit = [this, content](const char *name, const QString &caption) {
         content->layout()->addWidget(ManLabel(content, "", caption));
@@ -146,7 +140,7 @@ void TRelCnfPromocaoDotz::GetWhereClause(QString &text)
     TTPLReportSelectForm::GetWhereClause(text);
     if (FPromocao.Chosen())
         text += QStringLiteral(" AND TMER_PROMOCAO_DOTZ.TMER_PROMOCAO_DOTZ_PK IN (") +
-                DBS_PROMOCAO->GetValueList() + QLatin1Char(')');
+                FPromocao.List->GetValueList() + QLatin1Char(')');
     text += QStringLiteral(" AND TMER_PROMOCAO_DOTZ.TMER_DATA_INICIO >= :DATA_INICIAL"
                            " AND TMER_PROMOCAO_DOTZ.TMER_DATA_FIM <= :DATA_FINAL");
 }

@@ -155,10 +155,6 @@ TRelCnfEquipamentoECF::TRelCnfEquipamentoECF(QWidget *owner) : TTPLReportSelectF
          .Quote = true,
          .ListHeight = 120,
          .None = SNenhumaMarca});
-    EDT_SELECAO_MARCA = FMarca.Choice;
-    PNL_MARCA = FMarca.Panel;
-    EDT_MARCA = FMarca.Edit;
-    DBS_MARCA = FMarca.List;
 
     FReport->DocumentName = QStringLiteral("Listagem de Conferência de Equipamentos de ECF");
     FReport->ReportInfo.ReportName = SReportName;
@@ -194,7 +190,7 @@ void TRelCnfEquipamentoECF::GetWhereClause(QString &text)
 {
     TTPLReportSelectForm::GetWhereClause(text);
     if (FMarca.Chosen())
-        text += QStringLiteral(" AND ") + DBS_MARCA->GetFilter();
+        text += QStringLiteral(" AND ") + FMarca.List->GetFilter();
 }
 
 QString TRelCnfEquipamentoECF::columnLine(int row, bool titles) const

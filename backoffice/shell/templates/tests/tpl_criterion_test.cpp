@@ -251,6 +251,7 @@ struct KeyListChoiceForm : TTPLDataForm
                        QStringLiteral("Setor(es)"), "EDT_ONCE", "DBS_ONCE"},
              .Lookup = sectorLookup(this, "TCR_SETOR_PK"),
              .Tags = tags,
+             .Keys = TTPLCriterionKeys::Any,
              .Clears = TTPLChoiceClears::Nothing,
              .ClearOnSelect = true,
              .SkipUnchanged = true});
@@ -264,6 +265,7 @@ struct KeyListChoiceForm : TTPLDataForm
                           .Tags = tags,
                           .ChoiceParent = Holder,
                           .Check = TTPLChoiceCheck::Letters,
+                          .Keys = TTPLCriterionKeys::Any,
                           .Shows = TTPLChoicePanel::Hide,
                           .Clears = TTPLChoiceClears::List});
         resize(500, 900);
