@@ -181,15 +181,13 @@ TRelCnfCliente::TRelCnfCliente(QWidget *owner) : TTPLReportSelectForm(owner)
         tagEdit(FCusContent, "EDT_ATIVO_INATIVO",
                 QStringLiteral("Listar Clientes Ativos/Inativos?"), TAG_ATIVO_INATIVO);
 
+    SetupListing(
+        *FReport, SReportName, pmSuperCondensed, Columns,
+        [this](TNTextReport &r) { FReportPrintHeader(r); },
+        [this](TNTextReport &r) { FReportPrintDetail(r); });
     FReport->DocumentName = QStringLiteral("Listagem de Clientes");
-    FReport->ReportInfo.ReportName = SReportName;
-    FReport->PrintMode = pmSuperCondensed;
-    FReport->setColumns(Columns);
     FReport->setLines(62);
     FReport->RemoveAccents = true;
-    FReport->DefaultHeader = false;
-    FReport->OnPrintHeader = [this](TNTextReport &r) { FReportPrintHeader(r); };
-    FReport->OnPrintDetail = [this](TNTextReport &r) { FReportPrintDetail(r); };
 }
 
 void TRelCnfCliente::NFormCreate()

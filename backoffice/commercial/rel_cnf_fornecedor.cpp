@@ -77,12 +77,10 @@ TRelCnfFornecedor::TRelCnfFornecedor(QWidget *owner) : TTPLReportSelectForm(owne
          .ListHeight = 120,
          .None = SNenhumFornecedor});
 
-    SetupListing(*FReport, SReportName, pmCondensed, Columns);
-    FReport->OnPrintHeader = [this](TNTextReport &r) { FReportPrintHeader(r); };
-    FReport->OnAfterPrintHeader = [](TNTextReport &r) {
-        WriteListingColumns(r, r.CurrentLine() + 2, SCaption);
-    };
-    FReport->OnPrintDetail = [this](TNTextReport &r) { FReportPrintDetail(r); };
+    SetupListing(
+        *FReport, SReportName, pmCondensed, Columns,
+        [this](TNTextReport &r) { FReportPrintHeader(r); },
+        [this](TNTextReport &r) { FReportPrintDetail(r); }, SCaption);
 }
 
 void TRelCnfFornecedor::NFormCreate()

@@ -121,13 +121,11 @@ TRelCnfPeriodoVenda::TRelCnfPeriodoVenda(QWidget *owner) : TTPLReportSelectForm(
                               "EDT_ORDEM", TAG_ORDEM, TTPLChoiceCheck::Letters);
     connect(EDT_ORDEM, &QLineEdit::textChanged, this, [this] { TPLControlChange(EDT_ORDEM); });
 
-    SetupListing(*FReport, SReportName, pmCondensed, Columns);
+    SetupListing(
+        *FReport, SReportName, pmCondensed, Columns,
+        [this](TNTextReport &r) { FReportPrintHeader(r); },
+        [this](TNTextReport &r) { FReportPrintDetail(r); }, SCaption);
     FReport->RemoveAccents = true;
-    FReport->OnPrintHeader = [this](TNTextReport &r) { FReportPrintHeader(r); };
-    FReport->OnAfterPrintHeader = [](TNTextReport &r) {
-        WriteListingColumns(r, r.CurrentLine() + 2, SCaption);
-    };
-    FReport->OnPrintDetail = [this](TNTextReport &r) { FReportPrintDetail(r); };
 }
 
 void TRelCnfPeriodoVenda::NFormCreate()

@@ -98,12 +98,10 @@ TRelCnfPromocaoDotz::TRelCnfPromocaoDotz(QWidget *owner) : TTPLReportSelectForm(
     EDT_DATA_INICIAL = dateEdit("EDT_DATA_INICIAL", QStringLiteral("Data Inicial"));
     EDT_DATA_FINAL = dateEdit("EDT_DATA_FINAL", QStringLiteral("Data Final"));
 
-    SetupListing(*FReport, SReportName, pmCondensed, Columns);
-    FReport->OnPrintHeader = [this](TNTextReport &r) { FReportPrintHeader(r); };
-    FReport->OnAfterPrintHeader = [](TNTextReport &r) {
-        WriteListingColumns(r, r.CurrentLine() + 2, SCaption);
-    };
-    FReport->OnPrintDetail = [this](TNTextReport &r) { FReportPrintDetail(r); };
+    SetupListing(
+        *FReport, SReportName, pmCondensed, Columns,
+        [this](TNTextReport &r) { FReportPrintHeader(r); },
+        [this](TNTextReport &r) { FReportPrintDetail(r); }, SCaption);
 }
 
 void TRelCnfPromocaoDotz::NFormCreate()

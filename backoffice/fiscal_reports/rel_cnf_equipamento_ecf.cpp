@@ -156,14 +156,12 @@ TRelCnfEquipamentoECF::TRelCnfEquipamentoECF(QWidget *owner) : TTPLReportSelectF
          .ListHeight = 120,
          .None = SNenhumaMarca});
 
+    SetupListing(
+        *FReport, SReportName, pmCondensed, Columns,
+        [this](TNTextReport &r) { FReportPrintHeader(r); },
+        [this](TNTextReport &r) { FReportPrintDetail(r); });
     FReport->DocumentName = QStringLiteral("Listagem de Conferência de Equipamentos de ECF");
-    FReport->ReportInfo.ReportName = SReportName;
-    FReport->PrintMode = pmCondensed;
-    FReport->setColumns(Columns);
     FReport->RemoveAccents = true;
-    FReport->DefaultHeader = false;
-    FReport->OnPrintHeader = [this](TNTextReport &r) { FReportPrintHeader(r); };
-    FReport->OnPrintDetail = [this](TNTextReport &r) { FReportPrintDetail(r); };
 }
 
 void TRelCnfEquipamentoECF::NFormCreate()

@@ -93,10 +93,10 @@ TRelCnfCidadeCEP::TRelCnfCidadeCEP(QWidget *owner) : TTPLReportSelectForm(owner)
     EDT_ORDEM =
         ManChoiceEdit(this, sel, "", QStringLiteral("Ordem de Listagem"), "EDT_ORDEM", TAG_ORDEM);
 
-    SetupListing(*FReport, STitulo, pmCondensed, 132);
+    SetupListing(
+        *FReport, STitulo, pmCondensed, 132, [this](TNTextReport &r) { PrintHeader(r); },
+        [this](TNTextReport &r) { PrintDetail(r); });
     FReport->RemoveAccents = true;
-    FReport->OnPrintHeader = [this](TNTextReport &r) { PrintHeader(r); };
-    FReport->OnPrintDetail = [this](TNTextReport &r) { PrintDetail(r); };
 }
 
 void TRelCnfCidadeCEP::InitSelection()

@@ -112,13 +112,11 @@ TRelCnfGrupoUnidades::TRelCnfGrupoUnidades(QWidget *owner) : TTPLReportSelectFor
         ManChoiceEdit(this, sel, "", QStringLiteral("Lista Unidades"), "EDT_LISTA_UNIDADES",
                       DM_TAG ? DM_TAG->TAG_SIM_NAO : nullptr);
 
-    FReport->ReportInfo.ReportName = STitulo;
-    FReport->DocumentName = STitulo;
+    SetupListing(
+        *FReport, STitulo, pmNormal, 80, [this](TNTextReport &r) { PrintHeader(r); },
+        [this](TNTextReport &r) { PrintDetail(r); });
     FReport->RemoveAccents = true;
-    FReport->DefaultHeader = false;
     FReport->setLines(63);
-    FReport->OnPrintHeader = [this](TNTextReport &r) { PrintHeader(r); };
-    FReport->OnPrintDetail = [this](TNTextReport &r) { PrintDetail(r); };
 }
 
 void TRelCnfGrupoUnidades::InitSelection()
