@@ -544,3 +544,31 @@ TEST_F(TemplateKeyListChoice, NamesCaptionsAndTabOrder)
     } while (w != ours.first());
     EXPECT_EQ(order, ours);
 }
+
+// The names from a stem follow the usual scheme; each caption keeps its name as asked.
+TEST(TemplateKeyListChoiceNames, FromAStem)
+{
+    const struct
+    {
+        TTPLChoiceLabels labels;
+        const char *label, *listLabel;
+    } cases[] = {
+        {TTPLChoiceLabels::Both, "LBL_TIPO_SELECAO_UNIDADE", "LBL_UNIDADE"},
+        {TTPLChoiceLabels::Choice, "LBL_TIPO_SELECAO_UNIDADE", ""},
+        {TTPLChoiceLabels::None, "", ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(int(c.labels));
+        const TTPLKeyListChoiceNames n =
+            KeyListChoiceNames("UNIDADE", QStringLiteral("Informar Unidade(s)"),
+                               QStringLiteral("Unidade(s)"), c.labels);
+        EXPECT_EQ(n.Label, c.label);
+        EXPECT_EQ(n.ListLabel, c.listLabel);
+        EXPECT_EQ(n.Choice, "EDT_TIPO_SELECAO_UNIDADE");
+        EXPECT_EQ(n.Panel, "PNL_UNIDADE");
+        EXPECT_EQ(n.Edit, "EDT_UNIDADE");
+        EXPECT_EQ(n.List, "DBS_UNIDADE");
+        EXPECT_EQ(n.Caption, QStringLiteral("Informar Unidade(s)"));
+        EXPECT_EQ(n.ListCaption, QStringLiteral("Unidade(s)"));
+    }
+}
