@@ -562,12 +562,12 @@ TEST(TemplateKeyListChoiceNames, FromAStem)
         const TTPLKeyListChoiceNames n =
             KeyListChoiceNames("UNIDADE", QStringLiteral("Informar Unidade(s)"),
                                QStringLiteral("Unidade(s)"), c.labels);
-        EXPECT_EQ(n.Label, c.label);
-        EXPECT_EQ(n.ListLabel, c.listLabel);
-        EXPECT_EQ(n.Choice, "EDT_TIPO_SELECAO_UNIDADE");
-        EXPECT_EQ(n.Panel, "PNL_UNIDADE");
-        EXPECT_EQ(n.Edit, "EDT_UNIDADE");
-        EXPECT_EQ(n.List, "DBS_UNIDADE");
+        EXPECT_EQ(n.Label.toStdString(), c.label);
+        EXPECT_EQ(n.ListLabel.toStdString(), c.listLabel);
+        EXPECT_EQ(n.Choice.toStdString(), "EDT_TIPO_SELECAO_UNIDADE");
+        EXPECT_EQ(n.Panel.toStdString(), "PNL_UNIDADE");
+        EXPECT_EQ(n.Edit.toStdString(), "EDT_UNIDADE");
+        EXPECT_EQ(n.List.toStdString(), "DBS_UNIDADE");
         EXPECT_EQ(n.Caption, QStringLiteral("Informar Unidade(s)"));
         EXPECT_EQ(n.ListCaption, QStringLiteral("Unidade(s)"));
     }
