@@ -97,21 +97,15 @@ TManEdiExportacaoDotz::TManEdiExportacaoDotz(QWidget *owner) : TTPLReportSelectF
 
     QWidget *content = FSelContent;
     ManKeyListChoice(this, content, FUnidade,
-                     {.Names = {"LBL_TIPO_SELECAO_UNIDADE", QStringLiteral("Informar Unidade(s)"),
-                                "EDT_TIPO_SELECAO_UNIDADE", "PNL_UNIDADE", "LBL_UNIDADE",
-                                QStringLiteral("Unidade(s)"), "EDT_UNIDADE", "DBS_UNIDADE"},
+                     {.Names = KeyListChoiceNames("UNIDADE", QStringLiteral("Informar Unidade(s)"),
+                                                  QStringLiteral("Unidade(s)")),
                       .Lookup = FKeyUnit,
                       .Tags = DM_TAG ? DM_TAG->TAG_TIPO_SELECAO_F : nullptr,
                       .MaxLength = 4,
-                      .Keys = TTPLCriterionKeys::Digits,
                       .ConfirmDelete = true,
                       .ListHeight = 80,
                       .Shows = TTPLChoicePanel::Hide,
                       .None = SNenhumaUnidade});
-    EDT_TIPO_SELECAO_UNIDADE = FUnidade.Choice;
-    PNL_UNIDADE = FUnidade.Panel;
-    EDT_UNIDADE = FUnidade.Edit;
-    DBS_UNIDADE = FUnidade.List;
 
     auto dateEdit = [this, content](const char *name, const QString &caption) {
         content->layout()->addWidget(ManLabel(content, "", caption));
@@ -190,7 +184,7 @@ bool TManEdiExportacaoDotz::Confirm()
         return false;
     QString where, whereEstoque;
     if (unitsChosen()) {
-        const QString units = DBS_UNIDADE->GetValueList();
+        const QString units = FUnidade.List->GetValueList();
         where = QStringLiteral(" and ttransacao.numero_loja_uk in (") + units + QLatin1Char(')');
         whereEstoque =
             QStringLiteral(" and tmer_estoque.tmer_unidade_fk_pk in (") + units + QLatin1Char(')');

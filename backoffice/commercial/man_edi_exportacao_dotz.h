@@ -33,10 +33,7 @@ public:
 
     void EDT_SALVARValidate(QWidget *edit);
 
-    TNTagEdit *EDT_TIPO_SELECAO_UNIDADE, *EDT_ENVIO;
-    TNPanel *PNL_UNIDADE;
-    TNKeyEdit *EDT_UNIDADE;
-    TNDBSelection *DBS_UNIDADE;
+    TNTagEdit *EDT_ENVIO;
     TNDateEdit *EDT_DATA_INICIAL, *EDT_DATA_FINAL;
     TNEdit *EDT_SALVAR;
     TNTagProvider *TAG_ENVIO;

@@ -84,8 +84,8 @@ TRelCnfCliente::TRelCnfCliente(QWidget *owner) : TTPLReportSelectForm(owner)
     FKO_->KeyList().Strings() = {QLatin1String(OrderKeys[0])};
     // The chosen units restrict the listing as its own line.
     FKO_->OnRequestSQL = [this](TNKeyProvider &, QString &sql) {
-        if (unitsChosen() && !DBS_UNIDADE->IsEmpty())
-            sql = QStringLiteral(" AND ") + DBS_UNIDADE->GetFilter();
+        if (unitsChosen() && !FUnidade.List->IsEmpty())
+            sql = QStringLiteral(" AND ") + FUnidade.List->GetFilter();
     };
 
     TAG_ORDEM = ManNamed(new TNTagProvider(this), "TAG_ORDEM");
@@ -133,8 +133,8 @@ TRelCnfCliente::TRelCnfCliente(QWidget *owner) : TTPLReportSelectForm(owner)
         q.SetParam(QStringLiteral("TLNK_USUARIO_FK"), info.UserID);
     };
     KP_CLIENTE->OnRequestSQL = [this](TNKeyProvider &, QString &sql) {
-        if (unitsChosen() && !DBS_UNIDADE->IsEmpty())
-            sql = QStringLiteral(" AND ") + DBS_UNIDADE->GetFilter();
+        if (unitsChosen() && !FUnidade.List->IsEmpty())
+            sql = QStringLiteral(" AND ") + FUnidade.List->GetFilter();
     };
 
     auto tagEdit = [this](QWidget *parent, const char *name, const QString &caption,
@@ -148,41 +148,32 @@ TRelCnfCliente::TRelCnfCliente(QWidget *owner) : TTPLReportSelectForm(owner)
     FSelContent->layout()->addWidget(PNL_TIPO_UNIDADE);
     ManKeyListChoice(
         this, FSelContent, FUnidade,
-        {.Names = {"", QStringLiteral("Informar Unidade(s)"), "EDT_TIPO_SELECAO_UNIDADE",
-                   "PNL_UNIDADE", "", QStringLiteral("Unidade(s)"), "EDT_UNIDADE", "DBS_UNIDADE"},
+        {.Names = KeyListChoiceNames("UNIDADE", QStringLiteral("Informar Unidade(s)"),
+                                     QStringLiteral("Unidade(s)"), TTPLChoiceLabels::None),
          .Lookup = FKeyUnit,
          .ChoiceParent = PNL_TIPO_UNIDADE,
          .Check = TTPLChoiceCheck::Lenient,
          .MaxLength = 2,
-         .Keys = TTPLCriterionKeys::Digits,
          .ListHeight = 100,
          .None = SNenhumaUnidade});
-    EDT_TIPO_SELECAO_UNIDADE = FUnidade.Choice;
-    PNL_UNIDADE = FUnidade.Panel;
-    EDT_UNIDADE = FUnidade.Edit;
-    DBS_UNIDADE = FUnidade.List;
-    EDT_UNIDADE->OnButtonClick = [this](QWidget *s) { TPLDataBrowseRefresh(s); };
-    DBS_UNIDADE->setToolTip(QStringLiteral("Mostra apenas as unidades que você tem acesso."));
+    FUnidade.Edit->OnButtonClick = [this](QWidget *s) { TPLDataBrowseRefresh(s); };
+    FUnidade.List->setToolTip(QStringLiteral("Mostra apenas as unidades que você tem acesso."));
     // Removing a unit forgets the chosen customers.
-    DBS_UNIDADE->OnAfterDelete = [this](TNQuery &) { DBS_CLIENTE->Clear(); };
+    FUnidade.List->OnAfterDelete = [this](TNQuery &) { FCliente.List->Clear(); };
 
     ManKeyListChoice(
         this, FSelContent, FCliente,
-        {.Names = {"", QStringLiteral("Informar Cliente(s)"), "EDT_TIPO_SELECAO_CLIENTE",
-                   "PNL_CLIENTE", "", QStringLiteral("Cliente(s)"), "EDT_CLIENTE", "DBS_CLIENTE"},
+        {.Names = KeyListChoiceNames("CLIENTE", QStringLiteral("Informar Cliente(s)"),
+                                     QStringLiteral("Cliente(s)"), TTPLChoiceLabels::None),
          .Lookup = KP_CLIENTE,
          .Check = TTPLChoiceCheck::Lenient,
          .MaxLength = 10, // customer codes have up to 10 digits
-         .Keys = TTPLCriterionKeys::Digits,
          .ListHeight = 100,
          .None = SNenhumCliente});
-    EDT_TIPO_SELECAO_CLIENTE = FCliente.Choice;
-    PNL_CLIENTE = FCliente.Panel;
-    EDT_CLIENTE = FCliente.Edit;
-    DBS_CLIENTE = FCliente.List;
-    EDT_CLIENTE->OnButtonClick = [this](QWidget *s) { TPLDataBrowseRefresh(s); };
-    EDT_CLIENTE->OnEnter = [this](QWidget *) {
-        RaiseValidationIf(SNenhumaUnidade, unitsChosen() && DBS_UNIDADE->IsEmpty(), EDT_UNIDADE);
+    FCliente.Edit->OnButtonClick = [this](QWidget *s) { TPLDataBrowseRefresh(s); };
+    FCliente.Edit->OnEnter = [this](QWidget *) {
+        RaiseValidationIf(SNenhumaUnidade, unitsChosen() && FUnidade.List->IsEmpty(),
+                          FUnidade.Edit);
     };
 
     EDT_ORDEM = tagEdit(FDefContent, "EDT_ORDEM", QStringLiteral("Ordem do Relatório"), TAG_ORDEM);
@@ -190,15 +181,13 @@ TRelCnfCliente::TRelCnfCliente(QWidget *owner) : TTPLReportSelectForm(owner)
         tagEdit(FCusContent, "EDT_ATIVO_INATIVO",
                 QStringLiteral("Listar Clientes Ativos/Inativos?"), TAG_ATIVO_INATIVO);
 
+    SetupListing(
+        *FReport, SReportName, pmSuperCondensed, Columns,
+        [this](TNTextReport &r) { FReportPrintHeader(r); },
+        [this](TNTextReport &r) { FReportPrintDetail(r); });
     FReport->DocumentName = QStringLiteral("Listagem de Clientes");
-    FReport->ReportInfo.ReportName = SReportName;
-    FReport->PrintMode = pmSuperCondensed;
-    FReport->setColumns(Columns);
     FReport->setLines(62);
     FReport->RemoveAccents = true;
-    FReport->DefaultHeader = false;
-    FReport->OnPrintHeader = [this](TNTextReport &r) { FReportPrintHeader(r); };
-    FReport->OnPrintDetail = [this](TNTextReport &r) { FReportPrintDetail(r); };
 }
 
 void TRelCnfCliente::NFormCreate()
@@ -231,9 +220,9 @@ bool TRelCnfCliente::unitsChosen() const
 void TRelCnfCliente::ControlChanged(QObject *sender)
 {
     TTPLReportSelectForm::ControlChanged(sender);
-    const QString unitType = EDT_TIPO_SELECAO_UNIDADE->Text().trimmed();
+    const QString unitType = FUnidade.Choice->Text().trimmed();
     if (unitType == QLatin1String("S") && FUnitType != unitType)
-        DBS_CLIENTE->Clear(); // customers are chosen within the chosen units
+        FCliente.List->Clear(); // customers are chosen within the chosen units
     FUnitType = unitType;
     const int order = TAG_ORDEM->TagList().IndexOfId(EDT_ORDEM->Text().trimmed());
     if (order >= 0 && order < int(std::size(OrderKeys)))
@@ -266,7 +255,7 @@ void TRelCnfCliente::GetWhereClause(QString &text)
     TTPLReportSelectForm::GetWhereClause(text);
     if (FCliente.Chosen()) {
         QString filter;
-        SelectionFilterSQL(DBS_CLIENTE, filter);
+        SelectionFilterSQL(FCliente.List, filter);
         text += QStringLiteral(" AND ") + filter;
     }
     const QString active = EDT_ATIVO_INATIVO->Text().trimmed();

@@ -21,10 +21,8 @@ public:
     void FReportPrintHeader(TNTextReport &report);
     void FReportPrintDetail(TNTextReport &report);
 
-    TNTagEdit *EDT_TIPO_SELECAO_UNIDADE, *EDT_TIPO_SELECAO_CLIENTE, *EDT_ORDEM, *EDT_ATIVO_INATIVO;
-    TNPanel *PNL_TIPO_UNIDADE, *PNL_UNIDADE, *PNL_CLIENTE;
-    TNKeyEdit *EDT_UNIDADE, *EDT_CLIENTE;
-    TNDBSelection *DBS_UNIDADE, *DBS_CLIENTE;
+    TNTagEdit *EDT_ORDEM, *EDT_ATIVO_INATIVO;
+    TNPanel *PNL_TIPO_UNIDADE;
     TNKeyProvider *KP_CLIENTE;
     TNQuery *QS_CLIENTE;
     TNTagProvider *TAG_ORDEM, *TAG_ATIVO_INATIVO;

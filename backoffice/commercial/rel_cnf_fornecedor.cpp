@@ -67,28 +67,20 @@ TRelCnfFornecedor::TRelCnfFornecedor(QWidget *owner) : TTPLReportSelectForm(owne
 
     ManKeyListChoice(
         this, FSelContent, FFornecedor,
-        {.Names = {"LBL_TIPO_SELECAO_FORNECEDOR", QStringLiteral("Seleção de Fornecedor(es)"),
-                   "EDT_TIPO_SELECAO_FORNECEDOR", "PNL_FORNECEDOR", "LBL_FORNECEDOR",
-                   QStringLiteral("Fornecedor(es)"), "EDT_FORNECEDOR", "DBS_FORNECEDOR"},
+        {.Names = KeyListChoiceNames("FORNECEDOR", QStringLiteral("Seleção de Fornecedor(es)"),
+                                     QStringLiteral("Fornecedor(es)")),
          .Lookup = KP_FORNECEDOR_,
          .Check = TTPLChoiceCheck::Letters,
          .MaxLength = 10,
-         .Keys = TTPLCriterionKeys::Digits,
          .Quote = true,
          .ConfirmDelete = true,
          .ListHeight = 120,
          .None = SNenhumFornecedor});
-    EDT_TIPO_SELECAO_FORNECEDOR = FFornecedor.Choice;
-    PNL_FORNECEDOR = FFornecedor.Panel;
-    EDT_FORNECEDOR = FFornecedor.Edit;
-    DBS_FORNECEDOR = FFornecedor.List;
 
-    SetupListing(*FReport, SReportName, pmCondensed, Columns);
-    FReport->OnPrintHeader = [this](TNTextReport &r) { FReportPrintHeader(r); };
-    FReport->OnAfterPrintHeader = [](TNTextReport &r) {
-        WriteListingColumns(r, r.CurrentLine() + 2, SCaption);
-    };
-    FReport->OnPrintDetail = [this](TNTextReport &r) { FReportPrintDetail(r); };
+    SetupListing(
+        *FReport, SReportName, pmCondensed, Columns,
+        [this](TNTextReport &r) { FReportPrintHeader(r); },
+        [this](TNTextReport &r) { FReportPrintDetail(r); }, SCaption);
 }
 
 void TRelCnfFornecedor::NFormCreate()
@@ -118,7 +110,7 @@ void TRelCnfFornecedor::GetWhereClause(QString &text)
     TTPLReportSelectForm::GetWhereClause(text);
     if (FFornecedor.Chosen())
         text += QStringLiteral(" AND TFOR_FORNECEDOR.TFOR_FORNECEDOR_PK IN (") +
-                DBS_FORNECEDOR->GetValueList() + QLatin1Char(')');
+                FFornecedor.List->GetValueList() + QLatin1Char(')');
 }
 
 void TRelCnfFornecedor::FReportPrintHeader(TNTextReport &report)

@@ -20,10 +20,6 @@ public:
     void FReportPrintHeader(TNTextReport &report);
     void FReportPrintDetail(TNTextReport &report);
 
-    TNTagEdit *EDT_TIPO_SELECAO_FORNECEDOR;
-    TNPanel *PNL_FORNECEDOR;
-    TNKeyEdit *EDT_FORNECEDOR;
-    TNDBSelection *DBS_FORNECEDOR;
     TNKeyProvider *KP_FORNECEDOR_;
     TNQuery *QRY_FORNECEDOR_;
 

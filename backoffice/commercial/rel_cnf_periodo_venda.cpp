@@ -92,11 +92,7 @@ TRelCnfPeriodoVenda::TRelCnfPeriodoVenda(QWidget *owner) : TTPLReportSelectForm(
          .ConfirmDelete = true,
          .ListHeight = 100,
          .None = SNenhumPeriodo});
-    EDT_TIPO_SELECAO_PERIODO = FPeriodo.Choice;
-    PNL_ARREDONDAMENTO = FPeriodo.Panel;
-    EDT_PERIODO = FPeriodo.Edit;
-    DBS_PERIODO = FPeriodo.List;
-    EDT_PERIODO->OnEnter = [this](QWidget *) { EDT_PERIODOEnter(); };
+    FPeriodo.Edit->OnEnter = [this](QWidget *) { EDT_PERIODOEnter(); };
 
     PNL_TIPO_SELECAO_UNIDADE = ManPanel(FSelContent, "PNL_TIPO_SELECAO_UNIDADE");
     auto *unitType = new QVBoxLayout(PNL_TIPO_SELECAO_UNIDADE);
@@ -105,38 +101,31 @@ TRelCnfPeriodoVenda::TRelCnfPeriodoVenda(QWidget *owner) : TTPLReportSelectForm(
     // Periods are chosen within the chosen units.
     const auto forgetPeriods = [this] {
         if (unitsChosen())
-            DBS_PERIODO->Clear();
+            FPeriodo.List->Clear();
     };
-    ManKeyListChoice(this, FSelContent, FUnidade,
-                     {.Names = {"LBL_TIPO_SELECAO_UNIDADE", QStringLiteral("Informar Unidade(s)"),
-                                "EDT_TIPO_SELECAO_UNIDADE", "PNL_UNIDADE", "",
-                                QStringLiteral("Unidade(s)"), "EDT_UNIDADE", "DBS_UNIDADE"},
-                      .Lookup = FKeyUnit,
-                      .ChoiceParent = PNL_TIPO_SELECAO_UNIDADE,
-                      .Check = TTPLChoiceCheck::Letters,
-                      .MaxLength = 2,
-                      .Keys = TTPLCriterionKeys::Digits,
-                      .ConfirmDelete = true,
-                      .ListHeight = 100,
-                      .None = SNenhumaUnidade,
-                      .OnChange = forgetPeriods});
-    EDT_TIPO_SELECAO_UNIDADE = FUnidade.Choice;
-    PNL_UNIDADE = FUnidade.Panel;
-    EDT_UNIDADE = FUnidade.Edit;
-    DBS_UNIDADE = FUnidade.List;
-    DBS_UNIDADE->OnAfterDelete = [forgetPeriods](TNQuery &) { forgetPeriods(); };
+    ManKeyListChoice(
+        this, FSelContent, FUnidade,
+        {.Names = KeyListChoiceNames("UNIDADE", QStringLiteral("Informar Unidade(s)"),
+                                     QStringLiteral("Unidade(s)"), TTPLChoiceLabels::Choice),
+         .Lookup = FKeyUnit,
+         .ChoiceParent = PNL_TIPO_SELECAO_UNIDADE,
+         .Check = TTPLChoiceCheck::Letters,
+         .MaxLength = 2,
+         .ConfirmDelete = true,
+         .ListHeight = 100,
+         .None = SNenhumaUnidade,
+         .OnChange = forgetPeriods});
+    FUnidade.List->OnAfterDelete = [forgetPeriods](TNQuery &) { forgetPeriods(); };
 
     EDT_ORDEM = ManChoiceEdit(this, FDefContent, "LBL_ORDEM", QStringLiteral("Ordem de Listagem"),
                               "EDT_ORDEM", TAG_ORDEM, TTPLChoiceCheck::Letters);
     connect(EDT_ORDEM, &QLineEdit::textChanged, this, [this] { TPLControlChange(EDT_ORDEM); });
 
-    SetupListing(*FReport, SReportName, pmCondensed, Columns);
+    SetupListing(
+        *FReport, SReportName, pmCondensed, Columns,
+        [this](TNTextReport &r) { FReportPrintHeader(r); },
+        [this](TNTextReport &r) { FReportPrintDetail(r); }, SCaption);
     FReport->RemoveAccents = true;
-    FReport->OnPrintHeader = [this](TNTextReport &r) { FReportPrintHeader(r); };
-    FReport->OnAfterPrintHeader = [](TNTextReport &r) {
-        WriteListingColumns(r, r.CurrentLine() + 2, SCaption);
-    };
-    FReport->OnPrintDetail = [this](TNTextReport &r) { FReportPrintDetail(r); };
 }
 
 void TRelCnfPeriodoVenda::NFormCreate()
@@ -188,7 +177,7 @@ void TRelCnfPeriodoVenda::ControlChanged(QObject *sender)
 
 void TRelCnfPeriodoVenda::EDT_PERIODOEnter()
 {
-    RaiseValidationIf(SNenhumaUnidade, unitsChosen() && DBS_UNIDADE->IsEmpty(), EDT_UNIDADE);
+    RaiseValidationIf(SNenhumaUnidade, unitsChosen() && FUnidade.List->IsEmpty(), FUnidade.Edit);
 }
 
 void TRelCnfPeriodoVenda::ValidatePanel(int panel)
@@ -210,11 +199,11 @@ void TRelCnfPeriodoVenda::GetWhereClause(QString &text)
     // The chosen units take the place of the current one.
     if (unitsChosen())
         text += QStringLiteral(" AND TVND_PERIODO_VENDA.TVND_UNIDADE_FK_PK IN (") +
-                DBS_UNIDADE->GetValueList() + QLatin1Char(')');
+                FUnidade.List->GetValueList() + QLatin1Char(')');
     else
         text += QStringLiteral(" AND TVND_PERIODO_VENDA.TVND_UNIDADE_FK_PK = :TVND_UNIDADE_FK_PK");
     if (periodsChosen())
-        text += QStringLiteral(" AND ") + DBS_PERIODO->GetFilter();
+        text += QStringLiteral(" AND ") + FPeriodo.List->GetFilter();
 }
 
 void TRelCnfPeriodoVenda::FReportPrintHeader(TNTextReport &report)
@@ -228,7 +217,7 @@ void TRelCnfPeriodoVenda::FReportPrintHeader(TNTextReport &report)
     report.WriteText(line + 4, 1, QStringLiteral("Unidade = ") + QString::number(currentUnit()));
     report.WriteText(line + 4, 60,
                      periodsChosen() ? QStringLiteral("Período Venda Selecionado = ") +
-                                           DBS_PERIODO->GetValueList()
+                                           FPeriodo.List->GetValueList()
                                      : QStringLiteral("Período Venda  = Todos"));
     report.WriteText(line + 5, 0, QString(Columns, QLatin1Char('-')));
 }

@@ -22,10 +22,8 @@ public:
     void FReportPrintHeader(TNTextReport &report);
     void FReportPrintDetail(TNTextReport &report);
 
-    TNTagEdit *EDT_TIPO_SELECAO_PERIODO, *EDT_TIPO_SELECAO_UNIDADE, *EDT_ORDEM;
-    TNPanel *PNL_ARREDONDAMENTO, *PNL_UNIDADE, *PNL_TIPO_SELECAO_UNIDADE;
-    TNKeyEdit *EDT_PERIODO, *EDT_UNIDADE;
-    TNDBSelection *DBS_PERIODO, *DBS_UNIDADE;
+    TNTagEdit *EDT_ORDEM;
+    TNPanel *PNL_TIPO_SELECAO_UNIDADE;
     TNTagProvider *TAG_ORDEM;
     TNKeyProvider *KP_PESQUISA_PERIODO;
     TNQuery *QRY_PESQUISA_PERIODO;

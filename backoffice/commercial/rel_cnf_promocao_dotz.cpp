@@ -77,21 +77,15 @@ TRelCnfPromocaoDotz::TRelCnfPromocaoDotz(QWidget *owner) : TTPLReportSelectForm(
     QWidget *content = FSelContent;
     ManKeyListChoice(
         this, content, FPromocao,
-        {.Names = {"LBL_TIPO_SELECAO_PROMOCAO", QStringLiteral("Seleção de Promoção(ões)"),
-                   "EDT_TIPO_SELECAO_PROMOCAO", "PNL_PROMOCAO", "LBL_PROMOCAO",
-                   QStringLiteral("Promoção(ões)"), "EDT_PROMOCAO", "DBS_PROMOCAO"},
+        {.Names = KeyListChoiceNames("PROMOCAO", QStringLiteral("Seleção de Promoção(ões)"),
+                                     QStringLiteral("Promoção(ões)")),
          .Lookup = KP_PROMOCAO_,
          .Check = TTPLChoiceCheck::Letters,
          .MaxLength = 9,
-         .Keys = TTPLCriterionKeys::Digits,
          .Quote = true,
          .ConfirmDelete = true,
          .ListHeight = 120,
          .None = SNenhumaPromocao});
-    EDT_TIPO_SELECAO_PROMOCAO = FPromocao.Choice;
-    PNL_PROMOCAO = FPromocao.Panel;
-    EDT_PROMOCAO = FPromocao.Edit;
-    DBS_PROMOCAO = FPromocao.List;
 
     auto dateEdit = [this, content](const char *name, const QString &caption) {
         content->layout()->addWidget(ManLabel(content, "", caption));
@@ -104,12 +98,10 @@ TRelCnfPromocaoDotz::TRelCnfPromocaoDotz(QWidget *owner) : TTPLReportSelectForm(
     EDT_DATA_INICIAL = dateEdit("EDT_DATA_INICIAL", QStringLiteral("Data Inicial"));
     EDT_DATA_FINAL = dateEdit("EDT_DATA_FINAL", QStringLiteral("Data Final"));
 
-    SetupListing(*FReport, SReportName, pmCondensed, Columns);
-    FReport->OnPrintHeader = [this](TNTextReport &r) { FReportPrintHeader(r); };
-    FReport->OnAfterPrintHeader = [](TNTextReport &r) {
-        WriteListingColumns(r, r.CurrentLine() + 2, SCaption);
-    };
-    FReport->OnPrintDetail = [this](TNTextReport &r) { FReportPrintDetail(r); };
+    SetupListing(
+        *FReport, SReportName, pmCondensed, Columns,
+        [this](TNTextReport &r) { FReportPrintHeader(r); },
+        [this](TNTextReport &r) { FReportPrintDetail(r); }, SCaption);
 }
 
 void TRelCnfPromocaoDotz::NFormCreate()
@@ -146,7 +138,7 @@ void TRelCnfPromocaoDotz::GetWhereClause(QString &text)
     TTPLReportSelectForm::GetWhereClause(text);
     if (FPromocao.Chosen())
         text += QStringLiteral(" AND TMER_PROMOCAO_DOTZ.TMER_PROMOCAO_DOTZ_PK IN (") +
-                DBS_PROMOCAO->GetValueList() + QLatin1Char(')');
+                FPromocao.List->GetValueList() + QLatin1Char(')');
     text += QStringLiteral(" AND TMER_PROMOCAO_DOTZ.TMER_DATA_INICIO >= :DATA_INICIAL"
                            " AND TMER_PROMOCAO_DOTZ.TMER_DATA_FIM <= :DATA_FINAL");
 }

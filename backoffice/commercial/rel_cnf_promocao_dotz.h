@@ -22,10 +22,6 @@ public:
     void FReportPrintHeader(TNTextReport &report);
     void FReportPrintDetail(TNTextReport &report);
 
-    TNTagEdit *EDT_TIPO_SELECAO_PROMOCAO;
-    TNPanel *PNL_PROMOCAO;
-    TNKeyEdit *EDT_PROMOCAO;
-    TNDBSelection *DBS_PROMOCAO;
     TNDateEdit *EDT_DATA_INICIAL, *EDT_DATA_FINAL;
     TNKeyProvider *KP_PROMOCAO_;
     TNQuery *QRY_PROMOCAO_;

@@ -67,15 +67,10 @@ TManExportacaoNFAECF::TManExportacaoNFAECF(QWidget *owner) : TManExportacaoNFA(o
                    QStringLiteral("Equipamento ECF"), "EDT_EQUIPAMENTO", "DBS_EQUIPAMENTOS"},
          .Lookup = KP_CONSULTA_EQUIP_ECF,
          .MaxLength = 5,
-         .Keys = TTPLCriterionKeys::Digits,
          .ListHeight = 120,
          .Shows = TTPLChoicePanel::Hide,
          .Clears = TTPLChoiceClears::List,
          .None = SNenhum});
-    EDT_SELECAO_EQUIPAMENTO = FEquipamento.Choice;
-    PNL_EQUIPAMENTO = FEquipamento.Panel;
-    EDT_EQUIPAMENTO = FEquipamento.Edit;
-    DBS_EQUIPAMENTOS = FEquipamento.List;
 }
 
 void TManExportacaoNFAECF::InitSelection()
@@ -96,7 +91,7 @@ QString TManExportacaoNFAECF::EquipmentList()
 {
     // The codes as numbers in SQL form: the procedure reads them as a list of integers.
     QStringList codes;
-    const QString list = DBS_EQUIPAMENTOS->GetValueList();
+    const QString list = FEquipamento.List->GetValueList();
     for (const QString &code : list.split(QLatin1Char(','), Qt::SkipEmptyParts))
         codes << SQLNumber(code);
     return codes.join(QLatin1Char(','));

@@ -18,10 +18,6 @@ public:
     void InitSelection() override;
     void ValidatePanel(int panel) override;
 
-    TNTagEdit *EDT_SELECAO_EQUIPAMENTO;
-    TNPanel *PNL_EQUIPAMENTO;
-    TNKeyEdit *EDT_EQUIPAMENTO;
-    TNDBSelection *DBS_EQUIPAMENTOS;
     TNKeyProvider *KP_CONSULTA_EQUIP_ECF;
     TNQuery *QS_CONSULTA_EQUIP_ECF;
 

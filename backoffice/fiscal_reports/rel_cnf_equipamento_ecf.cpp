@@ -155,19 +155,13 @@ TRelCnfEquipamentoECF::TRelCnfEquipamentoECF(QWidget *owner) : TTPLReportSelectF
          .Quote = true,
          .ListHeight = 120,
          .None = SNenhumaMarca});
-    EDT_SELECAO_MARCA = FMarca.Choice;
-    PNL_MARCA = FMarca.Panel;
-    EDT_MARCA = FMarca.Edit;
-    DBS_MARCA = FMarca.List;
 
+    SetupListing(
+        *FReport, SReportName, pmCondensed, Columns,
+        [this](TNTextReport &r) { FReportPrintHeader(r); },
+        [this](TNTextReport &r) { FReportPrintDetail(r); });
     FReport->DocumentName = QStringLiteral("Listagem de Conferência de Equipamentos de ECF");
-    FReport->ReportInfo.ReportName = SReportName;
-    FReport->PrintMode = pmCondensed;
-    FReport->setColumns(Columns);
     FReport->RemoveAccents = true;
-    FReport->DefaultHeader = false;
-    FReport->OnPrintHeader = [this](TNTextReport &r) { FReportPrintHeader(r); };
-    FReport->OnPrintDetail = [this](TNTextReport &r) { FReportPrintDetail(r); };
 }
 
 void TRelCnfEquipamentoECF::NFormCreate()
@@ -194,7 +188,7 @@ void TRelCnfEquipamentoECF::GetWhereClause(QString &text)
 {
     TTPLReportSelectForm::GetWhereClause(text);
     if (FMarca.Chosen())
-        text += QStringLiteral(" AND ") + DBS_MARCA->GetFilter();
+        text += QStringLiteral(" AND ") + FMarca.List->GetFilter();
 }
 
 QString TRelCnfEquipamentoECF::columnLine(int row, bool titles) const

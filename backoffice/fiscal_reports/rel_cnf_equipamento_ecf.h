@@ -27,10 +27,6 @@ public:
     void FReportPrintHeader(TNTextReport &report);
     void FReportPrintDetail(TNTextReport &report);
 
-    TNTagEdit *EDT_SELECAO_MARCA;
-    TNPanel *PNL_MARCA;
-    TNKeyEdit *EDT_MARCA;
-    TNDBSelection *DBS_MARCA;
     TNKeyProvider *KP_MARCA;
     TNQuery *QS_MARCA, *QRY_TOTALIZADORES_;
 

@@ -173,11 +173,11 @@ TRelCnfCartaoCredito::TRelCnfCartaoCredito(QWidget *owner) : TTPLReportSelectFor
     EDT_ORDEM = tagEdit(FDefContent, "EDT_ORDEM");
     EDT_ORDEM->SetTagProvider(TAG_ORDEM);
 
-    SetupListing(*FReport, SReportName, pmCondensed, Columns);
+    SetupListing(
+        *FReport, SReportName, pmCondensed, Columns, [this](TNTextReport &r) { PrintHeader(r); },
+        [this](TNTextReport &r) { PrintDetail(r); });
     FReport->setLines(63);
     FReport->RemoveAccents = true;
-    FReport->OnPrintHeader = [this](TNTextReport &r) { PrintHeader(r); };
-    FReport->OnPrintDetail = [this](TNTextReport &r) { PrintDetail(r); };
 }
 
 void TRelCnfCartaoCredito::NFormCreate()

@@ -77,29 +77,26 @@ TRelCnfCidadeCEP::TRelCnfCidadeCEP(QWidget *owner) : TTPLReportSelectForm(owner)
                                 "EDT_CIDADE_CEP", "SEL_CIDADE_CEP"},
                       .Lookup = KP_CIDADE_CEP,
                       .Tags = DM_TAG ? DM_TAG->TAG_TIPO_SELECAO_M : nullptr,
+                      .Keys = TTPLCriterionKeys::Any,
                       .Quote = true,
                       .Clears = TTPLChoiceClears::Nothing,
                       .ClearOnSelect = true,
                       .SkipUnchanged = true,
                       .None = SNenhum});
-    EDT_TIPO_SELECAO = FSelecao.Choice;
-    PNL_MUNICIPIOS = FSelecao.Panel;
-    EDT_CIDADE_CEP = FSelecao.Edit;
-    SEL_CIDADE_CEP = FSelecao.List;
-    EDT_CIDADE_CEP->SetEditMask(QStringLiteral("99999-999;0; "));
-    EDT_CIDADE_CEP->OnValidate = [this](QWidget *s) { TPLValidateKeyExist(s); };
-    EDT_CIDADE_CEP->OnButtonClick = [this](QWidget *s) { TPLDataBrowseRefresh(s); };
-    EDT_CIDADE_CEP->OnExit = [this](QWidget *) {
-        if (!EDT_CIDADE_CEP->Text().trimmed().isEmpty())
-            SEL_CIDADE_CEP->AddKey(EDT_CIDADE_CEP);
+    FSelecao.Edit->SetEditMask(QStringLiteral("99999-999;0; "));
+    FSelecao.Edit->OnValidate = [this](QWidget *s) { TPLValidateKeyExist(s); };
+    FSelecao.Edit->OnButtonClick = [this](QWidget *s) { TPLDataBrowseRefresh(s); };
+    FSelecao.Edit->OnExit = [this](QWidget *) {
+        if (!FSelecao.Edit->Text().trimmed().isEmpty())
+            FSelecao.List->AddKey(FSelecao.Edit);
     };
     EDT_ORDEM =
         ManChoiceEdit(this, sel, "", QStringLiteral("Ordem de Listagem"), "EDT_ORDEM", TAG_ORDEM);
 
-    SetupListing(*FReport, STitulo, pmCondensed, 132);
+    SetupListing(
+        *FReport, STitulo, pmCondensed, 132, [this](TNTextReport &r) { PrintHeader(r); },
+        [this](TNTextReport &r) { PrintDetail(r); });
     FReport->RemoveAccents = true;
-    FReport->OnPrintHeader = [this](TNTextReport &r) { PrintHeader(r); };
-    FReport->OnPrintDetail = [this](TNTextReport &r) { PrintDetail(r); };
 }
 
 void TRelCnfCidadeCEP::InitSelection()
@@ -125,7 +122,7 @@ void TRelCnfCidadeCEP::GetWhereClause(QString &text)
                                         : QStringLiteral("0=TLOC_CIDADE_CEP.TLOC_NOME")};
     text.clear();
     if (FSelecao.Chosen())
-        text = SEL_CIDADE_CEP->GetFilter();
+        text = FSelecao.List->GetFilter();
 }
 
 void TRelCnfCidadeCEP::PrintHeader(TNTextReport &report)

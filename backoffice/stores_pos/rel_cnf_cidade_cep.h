@@ -23,10 +23,7 @@ public:
     void PrintDetail(TNTextReport &report);
 
     TNTagProvider *TAG_ORDEM;
-    TNTagEdit *EDT_TIPO_SELECAO, *EDT_ORDEM;
-    TNPanel *PNL_MUNICIPIOS;
-    TNKeyEdit *EDT_CIDADE_CEP;
-    TNDBSelection *SEL_CIDADE_CEP;
+    TNTagEdit *EDT_ORDEM;
     TNKeyProvider *KP_CIDADE_CEP;
     TNQuery *QS_CIDADE_CEP;
 

@@ -95,18 +95,13 @@ TRelCnfGrupoUnidades::TRelCnfGrupoUnidades(QWidget *owner) : TTPLReportSelectFor
                       .Lookup = KP_GRUPO,
                       .Tags = DM_TAG ? DM_TAG->TAG_TIPO_SELECAO_M : nullptr,
                       .MaxLength = 5,
-                      .Keys = TTPLCriterionKeys::Digits,
                       .Clears = TTPLChoiceClears::Nothing,
                       .SkipUnchanged = true});
-    EDT_TIPO_SELECAO = FSelecao.Choice;
-    PNL_GRUPOS = FSelecao.Panel;
-    EDT_GRUPO = FSelecao.Edit;
-    SEL_GRUPOS = FSelecao.List;
-    EDT_GRUPO->OnValidate = [this](QWidget *s) { TPLValidateKeyExist(s); };
-    EDT_GRUPO->OnButtonClick = [this](QWidget *s) { TPLDataBrowseRefresh(s); };
-    EDT_GRUPO->OnExit = [this](QWidget *) {
-        if (!EDT_GRUPO->Text().trimmed().isEmpty())
-            SEL_GRUPOS->AddKey(EDT_GRUPO);
+    FSelecao.Edit->OnValidate = [this](QWidget *s) { TPLValidateKeyExist(s); };
+    FSelecao.Edit->OnButtonClick = [this](QWidget *s) { TPLDataBrowseRefresh(s); };
+    FSelecao.Edit->OnExit = [this](QWidget *) {
+        if (!FSelecao.Edit->Text().trimmed().isEmpty())
+            FSelecao.List->AddKey(FSelecao.Edit);
     };
     sel->layout()->addWidget(ManLabel(sel, "", QStringLiteral("Tipo de Grupo")));
     SEL_TIPO_GRUPO = ManNamed(new TNTagSelection(sel), "SEL_TIPO_GRUPO");
@@ -117,13 +112,11 @@ TRelCnfGrupoUnidades::TRelCnfGrupoUnidades(QWidget *owner) : TTPLReportSelectFor
         ManChoiceEdit(this, sel, "", QStringLiteral("Lista Unidades"), "EDT_LISTA_UNIDADES",
                       DM_TAG ? DM_TAG->TAG_SIM_NAO : nullptr);
 
-    FReport->ReportInfo.ReportName = STitulo;
-    FReport->DocumentName = STitulo;
+    SetupListing(
+        *FReport, STitulo, pmNormal, 80, [this](TNTextReport &r) { PrintHeader(r); },
+        [this](TNTextReport &r) { PrintDetail(r); });
     FReport->RemoveAccents = true;
-    FReport->DefaultHeader = false;
     FReport->setLines(63);
-    FReport->OnPrintHeader = [this](TNTextReport &r) { PrintHeader(r); };
-    FReport->OnPrintDetail = [this](TNTextReport &r) { PrintDetail(r); };
 }
 
 void TRelCnfGrupoUnidades::InitSelection()
@@ -151,7 +144,7 @@ void TRelCnfGrupoUnidades::GetWhereClause(QString &text)
     // "S" with no group typed selects nothing.
     if (FSelecao.Chosen())
         text += QStringLiteral(" AND ") +
-                (SEL_GRUPOS->IsEmpty() ? QStringLiteral("1 = 0") : SEL_GRUPOS->GetFilter());
+                (FSelecao.List->IsEmpty() ? QStringLiteral("1 = 0") : FSelecao.List->GetFilter());
 }
 
 void TRelCnfGrupoUnidades::PrintHeader(TNTextReport &report)

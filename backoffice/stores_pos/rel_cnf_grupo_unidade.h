@@ -25,10 +25,7 @@ public:
     void PrintDetail(TNTextReport &report);
 
     TNTagProvider *TAG_TIPO_GRUPO;
-    TNTagEdit *EDT_TIPO_SELECAO, *EDT_LISTA_UNIDADES;
-    TNPanel *PNL_GRUPOS;
-    TNKeyEdit *EDT_GRUPO;
-    TNDBSelection *SEL_GRUPOS;
+    TNTagEdit *EDT_LISTA_UNIDADES;
     TNTagSelection *SEL_TIPO_GRUPO;
     TNKeyProvider *KP_GRUPO;
     TNQuery *QS_GRUPO, *QRY_UNIDADES;

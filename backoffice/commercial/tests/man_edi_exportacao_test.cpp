@@ -117,7 +117,7 @@ TEST_F(ManEdiExportacaoTest, DotzOpensOnTheFolderPanelWithTodayAndNotSent)
     EXPECT_EQ(dotz->EDT_DATA_INICIAL->Text(), QStringLiteral("10/03/2026"));
     EXPECT_EQ(dotz->EDT_DATA_FINAL->Text(), QStringLiteral("10/03/2026"));
     EXPECT_EQ(dotz->EDT_ENVIO->Text(), QStringLiteral("B"));
-    EXPECT_EQ(dotz->EDT_TIPO_SELECAO_UNIDADE->Text(), QStringLiteral("T"));
+    EXPECT_EQ(named<TNTagEdit>(dotz, "EDT_TIPO_SELECAO_UNIDADE")->Text(), QStringLiteral("T"));
 
     storeFolder(folder.filePath(QStringLiteral("nao_existe")));
     EXPECT_EQ(texts().last(), QStringLiteral("Diretório não existe!"));
@@ -177,14 +177,14 @@ TEST_F(ManEdiExportacaoTest, DotzWritesOneFilePerNameThenOffersOnlyUnsentRecords
         QFile::remove(path(name));
     showActive(*dotz);
     typeInto(dotz->EDT_ENVIO, QStringLiteral("A"));
-    typeInto(dotz->EDT_TIPO_SELECAO_UNIDADE, QStringLiteral("S"));
-    QTest::keyClick(dotz->EDT_TIPO_SELECAO_UNIDADE, Qt::Key_Tab);
-    typeInto(dotz->EDT_UNIDADE, QStringLiteral("1"));
-    QTest::keyClick(dotz->EDT_UNIDADE, Qt::Key_Tab);
+    typeInto(named<TNTagEdit>(dotz, "EDT_TIPO_SELECAO_UNIDADE"), QStringLiteral("S"));
+    QTest::keyClick(named<TNTagEdit>(dotz, "EDT_TIPO_SELECAO_UNIDADE"), Qt::Key_Tab);
+    typeInto(named<TNKeyEdit>(dotz, "EDT_UNIDADE"), QStringLiteral("1"));
+    QTest::keyClick(named<TNKeyEdit>(dotz, "EDT_UNIDADE"), Qt::Key_Tab);
     QCoreApplication::processEvents();
     typeInto(dotz->EDT_DATA_INICIAL, QStringLiteral("09/03/2026"));
     typeInto(dotz->EDT_DATA_FINAL, QStringLiteral("09/03/2026"));
-    EXPECT_EQ(dotz->DBS_UNIDADE->GetValueList(), QStringLiteral("1"));
+    EXPECT_EQ(named<TNDBSelection>(dotz, "DBS_UNIDADE")->GetValueList(), QStringLiteral("1"));
     EXPECT_EQ(exportDotz(), SExportados);
     EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files),
               QStringList({QStringLiteral("DOTZ_PRODUTOS_0001.TXT"),

@@ -101,25 +101,27 @@ TEST_F(RelCnfClienteTest, ListingByUnitAndName)
 TEST_F(RelCnfClienteTest, ChosenUnitsAndCustomers)
 {
     // The customer edit takes a ten-digit code; customers are chosen within the chosen units.
-    typeInto(form->EDT_TIPO_SELECAO_CLIENTE, QStringLiteral("S"));
-    choose(form->EDT_CLIENTE, QStringLiteral("1234567893"));
-    choose(form->EDT_CLIENTE, QStringLiteral("10026"));
-    EXPECT_EQ(form->DBS_CLIENTE->GetValueList(), QStringLiteral("1234567893,10026"));
+    typeInto(named<TNTagEdit>(form, "EDT_TIPO_SELECAO_CLIENTE"), QStringLiteral("S"));
+    choose(named<TNKeyEdit>(form, "EDT_CLIENTE"), QStringLiteral("1234567893"));
+    choose(named<TNKeyEdit>(form, "EDT_CLIENTE"), QStringLiteral("10026"));
+    EXPECT_EQ(named<TNDBSelection>(form, "DBS_CLIENTE")->GetValueList(),
+              QStringLiteral("1234567893,10026"));
     confirm();
     EXPECT_EQ(printed(), (QStringList{QStringLiteral("1:1234567893"), QStringLiteral("1:10026")}));
 
-    typeInto(form->EDT_TIPO_SELECAO_UNIDADE, QStringLiteral("S"));
-    EXPECT_TRUE(form->DBS_CLIENTE->IsEmpty()) << "choosing units forgets the customers";
+    typeInto(named<TNTagEdit>(form, "EDT_TIPO_SELECAO_UNIDADE"), QStringLiteral("S"));
+    EXPECT_TRUE(named<TNDBSelection>(form, "DBS_CLIENTE")->IsEmpty())
+        << "choosing units forgets the customers";
     click(form->FConfirmButton);
     EXPECT_EQ(texts().last(), QStringLiteral("Nenhuma unidade de negócios foi selecionada."));
-    EXPECT_EQ(form->focusWidget(), form->EDT_UNIDADE);
-    choose(form->EDT_UNIDADE, QStringLiteral("2"));
+    EXPECT_EQ(form->focusWidget(), named<TNKeyEdit>(form, "EDT_UNIDADE"));
+    choose(named<TNKeyEdit>(form, "EDT_UNIDADE"), QStringLiteral("2"));
     click(form->FConfirmButton);
     EXPECT_EQ(texts().last(), QStringLiteral("Nenhum cliente foi selecionado."));
-    choose(form->EDT_CLIENTE, QStringLiteral("10026")); // not of unit 2
+    choose(named<TNKeyEdit>(form, "EDT_CLIENTE"), QStringLiteral("10026")); // not of unit 2
     EXPECT_EQ(texts().last(), QStringLiteral("O código informado não foi cadastrado."));
-    choose(form->EDT_CLIENTE, QStringLiteral("10017"));
-    choose(form->EDT_CLIENTE, QStringLiteral("1234567893"));
+    choose(named<TNKeyEdit>(form, "EDT_CLIENTE"), QStringLiteral("10017"));
+    choose(named<TNKeyEdit>(form, "EDT_CLIENTE"), QStringLiteral("1234567893"));
     confirm();
     EXPECT_EQ(printed(), QStringList{QStringLiteral("2:10017")}) << "inactive in unit 2";
 

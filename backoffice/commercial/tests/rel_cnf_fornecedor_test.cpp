@@ -54,24 +54,25 @@ protected:
 
 TEST_F(RelCnfFornecedorTest, ChosenSuppliersOnlyAndAnEmptyChoiceRefused)
 {
-    EXPECT_EQ(form->EDT_TIPO_SELECAO_FORNECEDOR->Text(), QStringLiteral("T"));
-    EXPECT_FALSE(form->PNL_FORNECEDOR->isEnabled()) << "collapsed for T";
+    EXPECT_EQ(named<TNTagEdit>(form, "EDT_TIPO_SELECAO_FORNECEDOR")->Text(), QStringLiteral("T"));
+    EXPECT_FALSE(named<TNPanel>(form, "PNL_FORNECEDOR")->isEnabled()) << "collapsed for T";
 
-    typeInto(form->EDT_TIPO_SELECAO_FORNECEDOR, QStringLiteral("S"));
-    EXPECT_TRUE(form->PNL_FORNECEDOR->isEnabled());
+    typeInto(named<TNTagEdit>(form, "EDT_TIPO_SELECAO_FORNECEDOR"), QStringLiteral("S"));
+    EXPECT_TRUE(named<TNPanel>(form, "PNL_FORNECEDOR")->isEnabled());
     click(form->FConfirmButton);
     EXPECT_EQ(texts().last(), QStringLiteral("Nenhum Fornecedor foi selecionado."));
-    EXPECT_EQ(form->focusWidget(), form->EDT_FORNECEDOR);
+    EXPECT_EQ(form->focusWidget(), named<TNKeyEdit>(form, "EDT_FORNECEDOR"));
     EXPECT_EQ(host.previews, 0);
 
     // Codes typed and left join the selection; an unknown one is refused and not added.
     for (const QString &code :
          {QStringLiteral("12345"), QStringLiteral("777"), QStringLiteral("200")}) {
-        typeInto(form->EDT_FORNECEDOR, code);
-        QTest::keyClick(form->EDT_FORNECEDOR, Qt::Key_Tab);
+        typeInto(named<TNKeyEdit>(form, "EDT_FORNECEDOR"), code);
+        QTest::keyClick(named<TNKeyEdit>(form, "EDT_FORNECEDOR"), Qt::Key_Tab);
         QCoreApplication::processEvents();
     }
-    EXPECT_EQ(form->DBS_FORNECEDOR->GetValueList(), QStringLiteral("'12345','200'"));
+    EXPECT_EQ(named<TNDBSelection>(form, "DBS_FORNECEDOR")->GetValueList(),
+              QStringLiteral("'12345','200'"));
 
     presenter->answer(QStringLiteral("Sim"));
     click(form->FConfirmButton);
@@ -80,8 +81,8 @@ TEST_F(RelCnfFornecedorTest, ChosenSuppliersOnlyAndAnEmptyChoiceRefused)
 
     // Back to "T": every supplier, by code.
     host.pages.clear();
-    typeInto(form->EDT_TIPO_SELECAO_FORNECEDOR, QStringLiteral("T"));
-    EXPECT_FALSE(form->PNL_FORNECEDOR->isEnabled());
+    typeInto(named<TNTagEdit>(form, "EDT_TIPO_SELECAO_FORNECEDOR"), QStringLiteral("T"));
+    EXPECT_FALSE(named<TNPanel>(form, "PNL_FORNECEDOR")->isEnabled());
     presenter->answer(QStringLiteral("Sim"));
     click(form->FConfirmButton);
     EXPECT_EQ(printedCodes(),

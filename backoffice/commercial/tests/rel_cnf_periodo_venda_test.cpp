@@ -75,8 +75,8 @@ protected:
 // layout prescribes (accents removed).
 TEST_F(RelCnfPeriodoVendaTest, EveryPeriodOfTheCurrentUnitByTitle)
 {
-    EXPECT_EQ(form->EDT_TIPO_SELECAO_PERIODO->Text(), QStringLiteral("T"));
-    EXPECT_EQ(form->EDT_TIPO_SELECAO_UNIDADE->Text(), QStringLiteral("T"));
+    EXPECT_EQ(named<TNTagEdit>(form, "EDT_TIPO_SELECAO_PERIODO")->Text(), QStringLiteral("T"));
+    EXPECT_EQ(named<TNTagEdit>(form, "EDT_TIPO_SELECAO_UNIDADE")->Text(), QStringLiteral("T"));
     EXPECT_EQ(form->EDT_ORDEM->Text(), QStringLiteral("B"));
     EXPECT_TRUE(form->PNL_TIPO_SELECAO_UNIDADE->isVisible()) << "the user reaches two units";
     const QStringList lines = print();
@@ -108,11 +108,11 @@ TEST_F(RelCnfPeriodoVendaTest, EveryPeriodOfTheCurrentUnitByTitle)
 // names it) and empty the period list.
 TEST_F(RelCnfPeriodoVendaTest, ChoicesNarrowTheListing)
 {
-    leave(form->EDT_TIPO_SELECAO_PERIODO, QStringLiteral("S"));
+    leave(named<TNTagEdit>(form, "EDT_TIPO_SELECAO_PERIODO"), QStringLiteral("S"));
     click(form->FConfirmButton);
     EXPECT_EQ(texts().last(), QStringLiteral("Nenhum período de venda foi selecionado."));
-    leave(form->EDT_PERIODO, QStringLiteral("natal"));
-    EXPECT_EQ(form->DBS_PERIODO->GetValueList(), QStringLiteral("'NATAL'"));
+    leave(named<TNKeyEdit>(form, "EDT_PERIODO"), QStringLiteral("natal"));
+    EXPECT_EQ(named<TNDBSelection>(form, "DBS_PERIODO")->GetValueList(), QStringLiteral("'NATAL'"));
     QStringList lines = print();
     ASSERT_GE(lines.size(), 12);
     EXPECT_TRUE(lines.at(4).endsWith(QStringLiteral("Periodo Venda Selecionado = 'NATAL'")))
@@ -121,11 +121,11 @@ TEST_F(RelCnfPeriodoVendaTest, ChoicesNarrowTheListing)
         lines.mid(9, 2),
         QStringList({detail("1", "NATAL", "01/12/26", "31/12/26", "Promocao d'agua"), QString()}));
 
-    leave(form->EDT_TIPO_SELECAO_PERIODO, QStringLiteral("T"));
-    leave(form->EDT_TIPO_SELECAO_UNIDADE, QStringLiteral("S"));
+    leave(named<TNTagEdit>(form, "EDT_TIPO_SELECAO_PERIODO"), QStringLiteral("T"));
+    leave(named<TNTagEdit>(form, "EDT_TIPO_SELECAO_UNIDADE"), QStringLiteral("S"));
     click(form->FConfirmButton);
     EXPECT_EQ(texts().last(), QStringLiteral("Nenhuma unidade de negócios foi selecionada."));
-    leave(form->EDT_UNIDADE, QStringLiteral("2"));
+    leave(named<TNKeyEdit>(form, "EDT_UNIDADE"), QStringLiteral("2"));
     showActive(*form);
     typeInto(form->EDT_ORDEM, QStringLiteral("A")); // default panel, not shown: set directly
     lines = print();
@@ -134,5 +134,5 @@ TEST_F(RelCnfPeriodoVendaTest, ChoicesNarrowTheListing)
         << lines.at(4).toStdString();
     EXPECT_EQ(lines.mid(9, 2),
               QStringList({detail("2", "VERAO", "21/12/26", "20/03/27", "Sol"), QString()}));
-    EXPECT_TRUE(form->DBS_PERIODO->IsEmpty());
+    EXPECT_TRUE(named<TNDBSelection>(form, "DBS_PERIODO")->IsEmpty());
 }

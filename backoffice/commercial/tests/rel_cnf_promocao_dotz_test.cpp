@@ -85,16 +85,17 @@ TEST_F(RelCnfPromocaoDotzTest, ListsPromotionsWhollyInsideThePeriod)
     EXPECT_EQ(host.pages.value(0).split(QLatin1Char('\n')), expected);
 
     // The chosen promotions only; none chosen is refused.
-    typeInto(form->EDT_TIPO_SELECAO_PROMOCAO, QStringLiteral("S"));
+    typeInto(named<TNTagEdit>(form, "EDT_TIPO_SELECAO_PROMOCAO"), QStringLiteral("S"));
     click(form->FConfirmButton);
     EXPECT_EQ(texts().last(), QStringLiteral("Nenhuma Promoção foi selecionada."));
-    EXPECT_EQ(form->focusWidget(), form->EDT_PROMOCAO);
+    EXPECT_EQ(form->focusWidget(), named<TNKeyEdit>(form, "EDT_PROMOCAO"));
     for (const QString &code : {QStringLiteral("123456"), QStringLiteral("6")}) {
-        typeInto(form->EDT_PROMOCAO, code);
-        QTest::keyClick(form->EDT_PROMOCAO, Qt::Key_Tab);
+        typeInto(named<TNKeyEdit>(form, "EDT_PROMOCAO"), code);
+        QTest::keyClick(named<TNKeyEdit>(form, "EDT_PROMOCAO"), Qt::Key_Tab);
         QCoreApplication::processEvents();
     }
-    EXPECT_EQ(form->DBS_PROMOCAO->GetValueList(), QStringLiteral("'123456','6'"));
+    EXPECT_EQ(named<TNDBSelection>(form, "DBS_PROMOCAO")->GetValueList(),
+              QStringLiteral("'123456','6'"));
     print();
     ASSERT_EQ(host.pages.size(), 1);
     EXPECT_TRUE(host.pages.first().contains(QStringLiteral(" 123456    SEMANA")));

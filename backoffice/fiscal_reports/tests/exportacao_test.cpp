@@ -357,16 +357,16 @@ TEST_F(ExportacaoTest, SelectedPrintersReachTheProcedureAsNumbers)
                                           "END IF;")));
     redf = open<TManExportacaoNFAECF>(QStringLiteral("TManExportacaoNFAECF"), out());
     ASSERT_NE(redf, nullptr);
-    typeInto(redf->EDT_SELECAO_EQUIPAMENTO, QStringLiteral("S"));
-    QTest::keyClick(redf->EDT_SELECAO_EQUIPAMENTO, Qt::Key_Tab);
+    typeInto(named<TNTagEdit>(redf, "EDT_SELECAO_EQUIPAMENTO"), QStringLiteral("S"));
+    QTest::keyClick(named<TNTagEdit>(redf, "EDT_SELECAO_EQUIPAMENTO"), Qt::Key_Tab);
     presenter->answer(QStringLiteral("Sim"));
     click(redf->FConfirmButton);
     EXPECT_EQ(texts().last(), QStringLiteral("Nenhum Equipamento de ECF foi selecionado."));
-    EXPECT_EQ(redf->focusWidget(), redf->EDT_EQUIPAMENTO);
+    EXPECT_EQ(redf->focusWidget(), named<TNKeyEdit>(redf, "EDT_EQUIPAMENTO"));
 
     for (const QString &code : {QStringLiteral("3"), QStringLiteral("7")}) {
-        typeInto(redf->EDT_EQUIPAMENTO, code);
-        QTest::keyClick(redf->EDT_EQUIPAMENTO, Qt::Key_Tab);
+        typeInto(named<TNKeyEdit>(redf, "EDT_EQUIPAMENTO"), code);
+        QTest::keyClick(named<TNKeyEdit>(redf, "EDT_EQUIPAMENTO"), Qt::Key_Tab);
         QCoreApplication::processEvents();
     }
     QString header, first;

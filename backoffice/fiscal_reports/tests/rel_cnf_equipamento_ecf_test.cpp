@@ -57,28 +57,28 @@ protected:
 TEST_F(RelCnfEquipamentoECFTest, EveryPrinterWithItsTotalizers)
 {
     EXPECT_EQ(form->windowTitle(), QStringLiteral("Relatório de Equipamentos ECFs"));
-    EXPECT_EQ(form->EDT_SELECAO_MARCA->Text(), QStringLiteral("N"));
+    EXPECT_EQ(named<TNTagEdit>(form, "EDT_SELECAO_MARCA")->Text(), QStringLiteral("N"));
     EXPECT_EQ(print(), GoldenText(QStringLiteral("rel_cnf_equipamento_ecf.txt")));
 }
 
 TEST_F(RelCnfEquipamentoECFTest, ChosenBrandsOnly)
 {
-    typeInto(form->EDT_SELECAO_MARCA, QStringLiteral("s"));
-    QTest::keyClick(form->EDT_SELECAO_MARCA, Qt::Key_Tab);
-    EXPECT_TRUE(form->PNL_MARCA->isEnabled());
+    typeInto(named<TNTagEdit>(form, "EDT_SELECAO_MARCA"), QStringLiteral("s"));
+    QTest::keyClick(named<TNTagEdit>(form, "EDT_SELECAO_MARCA"), Qt::Key_Tab);
+    EXPECT_TRUE(named<TNPanel>(form, "PNL_MARCA")->isEnabled());
     click(form->FConfirmButton);
     EXPECT_EQ(texts().last(), QStringLiteral("Nenhuma marca de equipamento ECF foi selecionada."));
-    EXPECT_EQ(form->focusWidget(), form->EDT_MARCA);
+    EXPECT_EQ(form->focusWidget(), named<TNKeyEdit>(form, "EDT_MARCA"));
 
     // A brand without printers: nothing to print.
-    typeInto(form->EDT_MARCA, QStringLiteral("el"));
-    QTest::keyClick(form->EDT_MARCA, Qt::Key_Tab);
+    typeInto(named<TNKeyEdit>(form, "EDT_MARCA"), QStringLiteral("el"));
+    QTest::keyClick(named<TNKeyEdit>(form, "EDT_MARCA"), Qt::Key_Tab);
     QCoreApplication::processEvents();
     EXPECT_EQ(print(), QString());
     EXPECT_EQ(texts().last(), QStringLiteral("Não existem dados para a seleção atual."));
 
-    typeInto(form->EDT_MARCA, QStringLiteral("DA"));
-    QTest::keyClick(form->EDT_MARCA, Qt::Key_Tab);
+    typeInto(named<TNKeyEdit>(form, "EDT_MARCA"), QStringLiteral("DA"));
+    QTest::keyClick(named<TNKeyEdit>(form, "EDT_MARCA"), Qt::Key_Tab);
     QCoreApplication::processEvents();
     const QString text = print();
     EXPECT_TRUE(text.contains(QStringLiteral("\n   901 DA0901"))) << text.toStdString();

@@ -234,6 +234,20 @@ TNTagEdit *ManChoiceEdit(TTPLDataForm *form, QWidget *parent, const char *labelN
     return edit;
 }
 
+TTPLKeyListChoiceNames KeyListChoiceNames(const char *stem, const QString &caption,
+                                          const QString &listCaption, TTPLChoiceLabels labels)
+{
+    const QByteArray s(stem);
+    return {labels == TTPLChoiceLabels::None ? QByteArray() : "LBL_TIPO_SELECAO_" + s,
+            caption,
+            "EDT_TIPO_SELECAO_" + s,
+            "PNL_" + s,
+            labels == TTPLChoiceLabels::Both ? "LBL_" + s : QByteArray(),
+            listCaption,
+            "EDT_" + s,
+            "DBS_" + s};
+}
+
 bool TTPLKeyListChoice::Chosen() const
 {
     return Is("S");
@@ -289,8 +303,8 @@ void ManKeyListChoice(TTPLDataForm *form, QWidget *parent, TTPLKeyListChoice &ch
     choice.Setup = setup;
     QWidget *holder = setup.ChoiceParent ? setup.ChoiceParent : parent;
     const TTPLKeyListChoiceNames &names = setup.Names;
-    choice.Choice = ManChoiceEdit(form, holder, names.Label, names.Caption, names.Choice,
-                                  setup.Tags, setup.Check);
+    choice.Choice = ManChoiceEdit(form, holder, names.Label.constData(), names.Caption,
+                                  names.Choice.constData(), setup.Tags, setup.Check);
     QObject::connect(choice.Choice, &QLineEdit::textChanged, form, [form, c = &choice] {
         c->Show();
         if (c->Setup.OnChange)
@@ -299,9 +313,9 @@ void ManKeyListChoice(TTPLDataForm *form, QWidget *parent, TTPLKeyListChoice &ch
             form->TPLControlChange(c->Choice);
     });
 
-    const TTPLKeyListPanel p =
-        ManKeyListPanel(form, parent, names.Panel, names.ListLabel, names.ListCaption, names.Edit,
-                        names.List, setup.Lookup);
+    const TTPLKeyListPanel p = ManKeyListPanel(
+        form, parent, names.Panel.constData(), names.ListLabel.constData(), names.ListCaption,
+        names.Edit.constData(), names.List.constData(), setup.Lookup);
     choice.Panel = p.Panel;
     choice.Edit = p.Edit;
     choice.List = p.List;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QMargins>
 #include <QString>
 #include <QStringList>
@@ -117,12 +118,22 @@ enum class TTPLChoiceClears { Nothing, Edit, List };
 // choice's caption, the choice, the key-list panel, the list's caption, the code edit, the list.
 struct TTPLKeyListChoiceNames
 {
-    const char *Label; // "": a caption without a name
+    QByteArray Label; // empty: a caption without a name
     QString Caption;
-    const char *Choice, *Panel, *ListLabel;
+    QByteArray Choice, Panel, ListLabel;
     QString ListCaption;
-    const char *Edit, *List;
+    QByteArray Edit, List;
 };
+
+// Which captions of a key-list choice carry an object name.
+enum class TTPLChoiceLabels { Both, Choice, None };
+
+// The names on the usual scheme from `stem`: the caption "LBL_TIPO_SELECAO_<stem>", the choice
+// "EDT_TIPO_SELECAO_<stem>", the panel "PNL_<stem>", the list's caption "LBL_<stem>", the code
+// edit "EDT_<stem>" and the list "DBS_<stem>"; `labels` says which captions keep their names.
+TTPLKeyListChoiceNames KeyListChoiceNames(const char *stem, const QString &caption,
+                                          const QString &listCaption,
+                                          TTPLChoiceLabels labels = TTPLChoiceLabels::Both);
 
 // A selection screen's "all / selected" choice over a key list: the caption and the choice (in
 // `ChoiceParent`, else in the list's parent), then the key-list panel on `Lookup`.
@@ -135,7 +146,7 @@ struct TTPLKeyListChoiceSetup
     TTPLChoiceCheck Check = TTPLChoiceCheck::Force;
     QString Initial = QStringLiteral("T"); // the choice set by Init
     int MaxLength = 0;                     // the code edit's; 0: no limit
-    TTPLCriterionKeys Keys = TTPLCriterionKeys::Any;
+    TTPLCriterionKeys Keys = TTPLCriterionKeys::Digits;
     bool Quote = false;         // the list's values are quoted in SQL
     bool ConfirmDelete = false; // Delete on the list asks first
     int ListHeight = 0;         // the list's minimum height; 0: its own

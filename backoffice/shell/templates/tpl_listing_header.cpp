@@ -42,13 +42,20 @@ void WriteListingColumns(TNTextReport &report, int line, const QString &captions
     report.WriteText(report.CurrentLine() + 1, 0, QString(report.Columns(), QLatin1Char('-')));
 }
 
-void SetupListing(TNTextReport &report, const QString &name, TPrintMode mode, int columns)
+void SetupListing(TNTextReport &report, const QString &name, TPrintMode mode, int columns,
+                  TNTextReport::Event header, TNTextReport::Event detail, const QString &captions)
 {
     report.DocumentName = name;
     report.ReportInfo.ReportName = name;
     report.PrintMode = mode;
     report.setColumns(columns);
     report.DefaultHeader = false;
+    report.OnPrintHeader = std::move(header);
+    report.OnPrintDetail = std::move(detail);
+    if (!captions.isEmpty())
+        report.OnAfterPrintHeader = [captions](TNTextReport &r) {
+            WriteListingColumns(r, r.CurrentLine() + 2, captions);
+        };
 }
 
 QString ListingStoreName()

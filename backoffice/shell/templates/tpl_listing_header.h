@@ -29,8 +29,11 @@ int WriteListingHeader(TNTextReport &report, const QString &heading, const QStri
 void WriteListingColumns(TNTextReport &report, int line, const QString &captions);
 
 // A listing that writes its own page header: `name` as its document's and its report's name,
-// its print mode and width.
-void SetupListing(TNTextReport &report, const QString &name, TPrintMode mode, int columns);
+// its print mode and width, `header` writing each page's header and `detail` the lines; with
+// `captions`, the column captions two lines under where the header left off (WriteListingColumns).
+void SetupListing(TNTextReport &report, const QString &name, TPrintMode mode, int columns,
+                  TNTextReport::Event header, TNTextReport::Event detail,
+                  const QString &captions = {});
 
 // The logged unit's trade name and its wholesale billing date (null when it has none), with
 // which listings head their pages.

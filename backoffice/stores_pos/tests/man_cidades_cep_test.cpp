@@ -168,7 +168,7 @@ TEST_F(ManCidadesCepTest, ListingByNameOrSelection)
     host.confirmDialog = true;
     host.dialogInfo.destination = 1;
     host.dialogInfo.outputFile = file;
-    EXPECT_EQ(report->EDT_TIPO_SELECAO->Text(), QStringLiteral("T"));
+    EXPECT_EQ(named<TNTagEdit>(report, "EDT_TIPO_SELECAO")->Text(), QStringLiteral("T"));
     EXPECT_EQ(report->EDT_ORDEM->Text(), QStringLiteral("B"));
 
     presenter->answer(QStringLiteral("Sim"));
@@ -188,16 +188,16 @@ TEST_F(ManCidadesCepTest, ListingByNameOrSelection)
     EXPECT_TRUE(text.contains(QStringLiteral("-- Fim ") + QString(50, QLatin1Char('-'))));
 
     // "S" without a CEP listed is refused on the CEP input.
-    typeInto(report->EDT_TIPO_SELECAO, QStringLiteral("S"));
-    EXPECT_TRUE(report->PNL_MUNICIPIOS->isEnabled());
+    typeInto(named<TNTagEdit>(report, "EDT_TIPO_SELECAO"), QStringLiteral("S"));
+    EXPECT_TRUE(named<TNPanel>(report, "PNL_MUNICIPIOS")->isEnabled());
     click(report->FConfirmButton);
     EXPECT_EQ(texts().last(), QStringLiteral("Nenhum Município foi selecionado."));
-    EXPECT_EQ(report->focusWidget(), report->EDT_CIDADE_CEP);
+    EXPECT_EQ(report->focusWidget(), named<TNKeyEdit>(report, "EDT_CIDADE_CEP"));
 
     // Two listed CEPs by code.
     for (const QString &cep : {QStringLiteral("20040020"), QStringLiteral("01000000")}) {
-        typeInto(report->EDT_CIDADE_CEP, cep);
-        QTest::keyClick(report->EDT_CIDADE_CEP, Qt::Key_Tab);
+        typeInto(named<TNKeyEdit>(report, "EDT_CIDADE_CEP"), cep);
+        QTest::keyClick(named<TNKeyEdit>(report, "EDT_CIDADE_CEP"), Qt::Key_Tab);
     }
     typeInto(report->EDT_ORDEM, QStringLiteral("A"));
     presenter->answer(QStringLiteral("Sim"));

@@ -5,6 +5,8 @@
 #include "ui/forms/nforms.h"
 
 #include <memory>
+#include <stdexcept>
+#include <string>
 
 #include <QString>
 #include <QStringList>
@@ -43,4 +45,13 @@ protected:
     static void click(QAbstractButton *button);
     // Focuses `edit` and types `text` over its content.
     static void typeInto(QWidget *edit, const QString &text);
+    // The widget of `form` (a pointer to it) with the object name `name`; the test fails when
+    // there is none.
+    template <class T, class F> static T *named(const F &form, const char *name)
+    {
+        T *widget = form->template findChild<T *>(QLatin1String(name));
+        if (!widget)
+            throw std::runtime_error(std::string("no widget named ") + name);
+        return widget;
+    }
 };

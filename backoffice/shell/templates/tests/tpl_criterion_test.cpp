@@ -251,6 +251,7 @@ struct KeyListChoiceForm : TTPLDataForm
                        QStringLiteral("Setor(es)"), "EDT_ONCE", "DBS_ONCE"},
              .Lookup = sectorLookup(this, "TCR_SETOR_PK"),
              .Tags = tags,
+             .Keys = TTPLCriterionKeys::Any,
              .Clears = TTPLChoiceClears::Nothing,
              .ClearOnSelect = true,
              .SkipUnchanged = true});
@@ -264,6 +265,7 @@ struct KeyListChoiceForm : TTPLDataForm
                           .Tags = tags,
                           .ChoiceParent = Holder,
                           .Check = TTPLChoiceCheck::Letters,
+                          .Keys = TTPLCriterionKeys::Any,
                           .Shows = TTPLChoicePanel::Hide,
                           .Clears = TTPLChoiceClears::List});
         resize(500, 900);
@@ -541,4 +543,32 @@ TEST_F(TemplateKeyListChoice, NamesCaptionsAndTabOrder)
         w = w->nextInFocusChain();
     } while (w != ours.first());
     EXPECT_EQ(order, ours);
+}
+
+// The names from a stem follow the usual scheme; each caption keeps its name as asked.
+TEST(TemplateKeyListChoiceNames, FromAStem)
+{
+    const struct
+    {
+        TTPLChoiceLabels labels;
+        const char *label, *listLabel;
+    } cases[] = {
+        {TTPLChoiceLabels::Both, "LBL_TIPO_SELECAO_UNIDADE", "LBL_UNIDADE"},
+        {TTPLChoiceLabels::Choice, "LBL_TIPO_SELECAO_UNIDADE", ""},
+        {TTPLChoiceLabels::None, "", ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(int(c.labels));
+        const TTPLKeyListChoiceNames n =
+            KeyListChoiceNames("UNIDADE", QStringLiteral("Informar Unidade(s)"),
+                               QStringLiteral("Unidade(s)"), c.labels);
+        EXPECT_EQ(n.Label.toStdString(), c.label);
+        EXPECT_EQ(n.ListLabel.toStdString(), c.listLabel);
+        EXPECT_EQ(n.Choice.toStdString(), "EDT_TIPO_SELECAO_UNIDADE");
+        EXPECT_EQ(n.Panel.toStdString(), "PNL_UNIDADE");
+        EXPECT_EQ(n.Edit.toStdString(), "EDT_UNIDADE");
+        EXPECT_EQ(n.List.toStdString(), "DBS_UNIDADE");
+        EXPECT_EQ(n.Caption, QStringLiteral("Informar Unidade(s)"));
+        EXPECT_EQ(n.ListCaption, QStringLiteral("Unidade(s)"));
+    }
 }
