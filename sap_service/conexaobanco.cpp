@@ -1,6 +1,7 @@
 #include "sap_service/conexaobanco.h"
 
 #include "sap_service/dadosparametros.h"
+#include "sap_service/transacaofirebird.h"
 #include "sap_service/uutils.h"
 
 #include <QScopeGuard>
@@ -265,6 +266,13 @@ void TConexaoBanco::separarHostServidor(const QString &texto, QString *host, int
         t = t.left(barra);
     }
     *host = t;
+}
+
+TSelecoesFirebird &TConexaoBanco::selecoes()
+{
+    if (!m_selecoes)
+        m_selecoes = std::make_unique<TSelecoesFirebird>();
+    return *m_selecoes;
 }
 
 QSqlDatabase TConexaoBanco::db() const
@@ -568,11 +576,13 @@ void TConexaoBanco::fechar() noexcept
             m_socketNo = 0;
             m_fbHandle = 0;
         }
-        if (QSqlDatabase::contains(m_nome)) {
-            QSqlDatabase banco = db();
-            if (banco.isOpen())
-                banco.close();
-        }
+        const bool aberto = aberta();
+        if (m_selecoes && aberto)
+            m_selecoes->liberar(); // before their attachment goes
+        else if (m_selecoes)
+            m_selecoes->esquecer();
+        if (aberto)
+            db().close();
     } catch (...) {
     }
 }

@@ -15,6 +15,7 @@ struct RConexaoOracle;
 struct RConexaoFirebird;
 struct RLimitesEspera;
 struct pg_conn;
+class TSelecoesFirebird;
 
 // One database connection of one thread (central PostgreSQL or a store's Firebird), with a
 // unique Qt connection name. Open, use and close it on the thread that owns it; only cancelar()
@@ -80,6 +81,9 @@ public:
 
     QSqlDatabase db() const;
     QString nome() const { return m_nome; }
+    // The store selections kept prepared on this connection's attachment; dropped when it closes
+    // or is opened anew. Owning thread.
+    TSelecoesFirebird &selecoes();
 
     // Splits "host[:port]" of the [Oracle] settings; the port is 0 when absent.
     static void separarHostPorta(const QString &texto, QString *host, int *porta);
@@ -102,4 +106,5 @@ private:
     int m_socket = -1;                 // the connection's TCP socket
     unsigned long long m_socketNo = 0; // its inode: the descriptor may be reused after a close
     std::uintptr_t m_fbHandle = 0;     // isc_db_handle, when the socket was not found
+    std::unique_ptr<TSelecoesFirebird> m_selecoes;
 };

@@ -3,6 +3,7 @@
 #include "sap_service/avisofalha.h"
 #include "sap_service/dtmparametros.h"
 #include "sap_service/dtmtransacaoloja.h"
+#include "sap_service/leituraloja.h"
 #include "sap_service/logarquivo.h"
 #include "sap_service/passoloja.h"
 #include "sap_service/transacaofirebird.h"
@@ -276,32 +277,24 @@ bool TdtmReducaoZLoja::integrarReducaoZ()
     const QString mensagemErro =
         QStringLiteral("Erro ao tentar enviar redução Z para o Oracle.\r\nMensagem de Erro: ");
     QVector<QSqlRecord> registros;
-    // The statements of the pass, prepared once.
-    QSqlQuery consulta(central), caixa(banco), descCanc(banco), cab(central), itens(banco),
-        imposto(central), item(central);
+    // The central statements of the pass, prepared once; the store's are kept prepared on the
+    // store connection from one pass to the next.
+    QSqlQuery consulta(central), cab(central), imposto(central), item(central);
+    TConexaoBanco &loja = *dbIntegracaoReducaoZ;
     try {
         preparar(consulta, QString::fromLatin1(kSqlConsultaReducaoZ));
-        preparar(caixa, QString::fromLatin1(kSqlSangriaSuprimento));
-        preparar(descCanc, QString::fromLatin1(kSqlTotaisDia));
         preparar(cab, QString::fromLatin1(kSqlReducaoZOracle));
-        preparar(itens, QString::fromLatin1(kSqlReducaoZItem));
         preparar(imposto, QString::fromLatin1(kSqlTransacaoItemImposto));
         preparar(item, QString::fromLatin1(kSqlReducaoZItemOracle));
-        QSqlQuery qryReducaoZ(banco);
-        preparar(qryReducaoZ, QString::fromLatin1(kSqlReducaoZ));
-        qryReducaoZ.bindValue(QStringLiteral(":TIPO_EXTRACAO"), l.TipoExtracao);
-        qryReducaoZ.bindValue(QStringLiteral(":DATA_INICIAL_N"),
-                              QDateTime(dataOuZero(l.DataInicioIntegracao), QTime(0, 0)));
-        qryReducaoZ.bindValue(QStringLiteral(":DATA_INICIAL"),
-                              QDateTime(dataOuZero(l.DataInicioExtracao), QTime(0, 0)));
-        qryReducaoZ.bindValue(QStringLiteral(":DATA_FINAL_SEGUINTE"),
-                              QDateTime(dataOuZero(l.DataFimExtracao).addDays(1), QTime(0, 0)));
-        executar(qryReducaoZ);
-        while (qryReducaoZ.next())
-            registros.append(qryReducaoZ.record());
-        if (qryReducaoZ.lastError().isValid())
-            throw EServico(qryReducaoZ.lastError().text().trimmed());
-        qryReducaoZ.finish();
+        registros = LeituraLoja::linhasLoja(
+            loja, QString::fromLatin1(kSqlReducaoZ),
+            {{QStringLiteral(":TIPO_EXTRACAO"), l.TipoExtracao},
+             {QStringLiteral(":DATA_INICIAL_N"),
+              QDateTime(dataOuZero(l.DataInicioIntegracao), QTime(0, 0))},
+             {QStringLiteral(":DATA_INICIAL"),
+              QDateTime(dataOuZero(l.DataInicioExtracao), QTime(0, 0))},
+             {QStringLiteral(":DATA_FINAL_SEGUINTE"),
+              QDateTime(dataOuZero(l.DataFimExtracao).addDays(1), QTime(0, 0))}});
     } catch (const std::exception &e) {
         log(mensagemErro + causaErro(QString::fromUtf8(e.what())));
         return false;
@@ -326,33 +319,34 @@ bool TdtmReducaoZLoja::integrarReducaoZ()
             consulta.bindValue(QStringLiteral(":DATA_HORA_SEGUINTE"), diaSeguinte);
             if (!existente(consulta)) {
                 // 3.3 Withdrawals and supplies of that PDV and day.
-                caixa.bindValue(QStringLiteral(":UNIDADE"), unidade);
-                caixa.bindValue(QStringLiteral(":CAIXA"), r.value(QStringLiteral("NUMERO_CAIXA")));
-                caixa.bindValue(QStringLiteral(":INICIO"), diaInicio);
-                caixa.bindValue(QStringLiteral(":FIM"), diaSeguinte);
-                executar(caixa);
+                const QVector<QSqlRecord> caixa = LeituraLoja::linhasLoja(
+                    loja, QString::fromLatin1(kSqlSangriaSuprimento),
+                    {{QStringLiteral(":UNIDADE"), unidade},
+                     {QStringLiteral(":CAIXA"), r.value(QStringLiteral("NUMERO_CAIXA"))},
+                     {QStringLiteral(":INICIO"), diaInicio},
+                     {QStringLiteral(":FIM"), diaSeguinte}});
                 TCurrency sangria, suprimento;
-                if (caixa.next()) {
-                    sangria = moeda(caixa.value(0));
-                    suprimento = moeda(caixa.value(1));
+                if (!caixa.isEmpty()) {
+                    sangria = moeda(caixa[0].value(0));
+                    suprimento = moeda(caixa[0].value(1));
                 }
-                caixa.finish();
-                descCanc.bindValue(QStringLiteral(":UNIDADE"), unidade);
-                descCanc.bindValue(QStringLiteral(":DATA"), diaInicio);
-                descCanc.bindValue(QStringLiteral(":DATA_SEGUINTE"), diaSeguinte);
-                descCanc.bindValue(QStringLiteral(":SERIE"), serie);
-                executar(descCanc);
+                const QVector<QSqlRecord> descCanc =
+                    LeituraLoja::linhasLoja(loja, QString::fromLatin1(kSqlTotaisDia),
+                                            {{QStringLiteral(":UNIDADE"), unidade},
+                                             {QStringLiteral(":DATA"), diaInicio},
+                                             {QStringLiteral(":DATA_SEGUINTE"), diaSeguinte},
+                                             {QStringLiteral(":SERIE"), serie}});
                 TCurrency descontos, cancelamentos;
                 bool equilibrada = false;
-                if (descCanc.next()) {
-                    descontos = moeda(descCanc.value(0));
-                    cancelamentos = moeda(descCanc.value(1));
+                if (!descCanc.isEmpty()) {
+                    const QSqlRecord &totais = descCanc[0];
+                    descontos = moeda(totais.value(0));
+                    cancelamentos = moeda(totais.value(1));
                     // The gross sale equals the sum of the day's totalizers (2 decimals).
-                    equilibrada = !descCanc.value(2).isNull() &&
-                                  moeda(descCanc.value(2)).Round(2) ==
+                    equilibrada = !totais.value(2).isNull() &&
+                                  moeda(totais.value(2)).Round(2) ==
                                       moeda(r.value(QStringLiteral("VALOR_ACUMULADO"))).Round(2);
                 }
-                descCanc.finish();
                 if (!equilibrada)
                     continue; // not copied, not flagged, until the store data is corrected
 
@@ -406,17 +400,12 @@ bool TdtmReducaoZLoja::integrarReducaoZ()
                     const qlonglong id = cab.value(0).toLongLong();
                     cab.finish();
 
-                    itens.bindValue(QStringLiteral(":UNIDADE"), unidade);
-                    itens.bindValue(QStringLiteral(":DATA"), diaInicio);
-                    itens.bindValue(QStringLiteral(":DATA_SEGUINTE"), diaSeguinte);
-                    itens.bindValue(QStringLiteral(":SERIE"), serie);
-                    executar(itens);
-                    QVector<QSqlRecord> linhas;
-                    while (itens.next())
-                        linhas.append(itens.record());
-                    if (itens.lastError().isValid()) // a row that fails to convert ends the fetch
-                        throw EServico(itens.lastError().text().trimmed());
-                    itens.finish();
+                    const QVector<QSqlRecord> linhas =
+                        LeituraLoja::linhasLoja(loja, QString::fromLatin1(kSqlReducaoZItem),
+                                                {{QStringLiteral(":UNIDADE"), unidade},
+                                                 {QStringLiteral(":DATA"), diaInicio},
+                                                 {QStringLiteral(":DATA_SEGUINTE"), diaSeguinte},
+                                                 {QStringLiteral(":SERIE"), serie}});
 
                     TCurrency somaTributada;
                     int sequencia = 0;

@@ -166,12 +166,12 @@ struct TEventosLoja::Extracao
     QDateTime inicialN, inicial, final;
     bool marcar = false; // store rows are flagged in 'F' mode or in the re-integration pass
 
-    void aplicar(QSqlQuery &q) const
+    TTransacaoFirebird::Valores valores() const
     {
-        q.bindValue(QStringLiteral(":TIPO_EXTRACAO"), tipo);
-        q.bindValue(QStringLiteral(":DATA_INICIAL_N"), inicialN);
-        q.bindValue(QStringLiteral(":DATA_INICIAL"), inicial);
-        q.bindValue(QStringLiteral(":DATA_FINAL"), final);
+        return {{QStringLiteral(":TIPO_EXTRACAO"), tipo},
+                {QStringLiteral(":DATA_INICIAL_N"), inicialN},
+                {QStringLiteral(":DATA_INICIAL"), inicial},
+                {QStringLiteral(":DATA_FINAL"), final}};
     }
 };
 
@@ -210,11 +210,7 @@ void TEventosLoja::copiarEventos(const QString &sqlLeitura, const QString &tabel
     QSqlDatabase banco = m_loja.db();
     try {
         const Extracao e = extracao(loja());
-        QSqlQuery leitura(banco);
-        preparar(leitura, sqlLeitura);
-        e.aplicar(leitura);
-        executar(leitura);
-        const QVector<QSqlRecord> linhas = todasLinhas(leitura);
+        const QVector<QSqlRecord> linhas = linhasLoja(m_loja, sqlLeitura, e.valores());
 
         // A row already there (copied before, or by another instance meanwhile) counts as
         // copied. One statement: a transaction of its own.
@@ -317,7 +313,8 @@ void TEventosLoja::integrarInutilizacaoNFCe()
         const Extracao e = extracao(l);
         QSqlQuery leitura(central);
         preparar(leitura, QString::fromLatin1(kSqlInutilizacaoOracle));
-        e.aplicar(leitura);
+        for (const auto &[nome, valor] : e.valores())
+            leitura.bindValue(nome, valor);
         leitura.bindValue(QStringLiteral(":LOJA"), l.NumeroZemora);
         executar(leitura);
         const QVector<QSqlRecord> linhas = todasLinhas(leitura);
@@ -385,12 +382,10 @@ void TEventosLoja::integrarOperacaoNFiscal()
     try {
         const RDadosLoja l = loja();
         const Extracao e = extracao(l);
-        QSqlQuery leitura(banco);
-        preparar(leitura, QString::fromLatin1(kSqlOperacaoNFiscalLoja));
-        e.aplicar(leitura);
-        leitura.bindValue(QStringLiteral(":LOJA"), l.NumeroZemora);
-        executar(leitura);
-        const QVector<QSqlRecord> linhas = todasLinhas(leitura);
+        TTransacaoFirebird::Valores valores = e.valores();
+        valores.append({QStringLiteral(":LOJA"), l.NumeroZemora});
+        const QVector<QSqlRecord> linhas =
+            linhasLoja(m_loja, QString::fromLatin1(kSqlOperacaoNFiscalLoja), valores);
 
         // A copied operation is found by what its store row holds: its unit is derived from the
         // PDV's cash operations of the day, which may change when more of them arrive.

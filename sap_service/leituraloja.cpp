@@ -1,5 +1,7 @@
 #include "sap_service/leituraloja.h"
 
+#include "sap_service/conexaobanco.h"
+#include "sap_service/transacaofirebird.h"
 #include "sap_service/uutils.h"
 
 #include <QDateTime>
@@ -651,6 +653,17 @@ QVector<QSqlRecord> todasLinhas(QSqlQuery &q, QSqlRecord *layout)
     return linhas;
 }
 
+QVector<QSqlRecord> linhasLoja(TConexaoBanco &loja, const QString &sql,
+                               const QList<std::pair<QString, QVariant>> &valores)
+{
+    QVector<QSqlRecord> linhas;
+    const std::unique_ptr<TCursorFirebird> cursor = loja.selecoes().abrir(loja.db(), sql, valores);
+    QSqlRecord linha;
+    while (cursor->proxima(&linha))
+        linhas.append(linha);
+    return linhas;
+}
+
 // The first row of a query, or an empty record; the layout kept as in todasLinhas().
 QSqlRecord primeiraLinha(QSqlQuery &q, QSqlRecord &layout)
 {
@@ -697,6 +710,10 @@ QString chaveVendaSelecionada(const QSqlRecord &linha)
                       QDateTime(valorCampo(linha, "DATA_TRANSACAO_UK").toDate(), QTime(0, 0)));
 }
 
+SelecaoLoja::SelecaoLoja(std::unique_ptr<TCursorFirebird> cursor) : m_cursor(std::move(cursor)) {}
+
+SelecaoLoja::~SelecaoLoja() = default;
+
 QVector<QSqlRecord> SelecaoLoja::proximoTrecho()
 {
     QVector<QSqlRecord> trecho;
@@ -725,18 +742,10 @@ bool SelecaoLoja::ler()
 {
     if (m_fim)
         return false;
-    if (!m_q.next()) {
+    if (!m_cursor->proxima(&m_seguinte)) {
         m_fim = true;
-        if (m_q.lastError().isValid()) // a fetch error ends next() quietly
-            throw EServico(m_q.lastError().text().trimmed());
-        m_q.finish();
         return false;
     }
-    if (m_layout.isEmpty())
-        m_layout = m_q.record();
-    m_seguinte = m_layout;
-    for (int i = 0; i < m_seguinte.count(); ++i)
-        m_seguinte.setValue(i, m_q.value(i));
     return true;
 }
 

@@ -9,6 +9,10 @@
 #include <QVector>
 
 #include <cstdint>
+#include <memory>
+
+class TConexaoBanco;
+class TCursorFirebird;
 
 // The store side of the POS-data worker: the statements that read a store database (the pass's
 // selection, the rows of its sales one stretch at a time or one sale at a time, the flags), the
@@ -56,6 +60,10 @@ std::int64_t somenteDigitos(const QString &texto);
 
 // All rows of a query; the record layout read once per statement and kept in `layout`.
 QVector<QSqlRecord> todasLinhas(QSqlQuery &q, QSqlRecord *layout = nullptr);
+// All rows of the store selection `sql`, run on the statements `loja` keeps prepared (see
+// TSelecoesFirebird). Throws EServico.
+QVector<QSqlRecord> linhasLoja(TConexaoBanco &loja, const QString &sql,
+                               const QList<std::pair<QString, QVariant>> &valores);
 // The first row of a query, or an empty record; the layout kept as in todasLinhas().
 QSqlRecord primeiraLinha(QSqlQuery &q, QSqlRecord &layout);
 
@@ -79,7 +87,8 @@ QString chaveVendaSelecionada(const QSqlRecord &linha);
 class SelecaoLoja
 {
 public:
-    explicit SelecaoLoja(QSqlQuery &q) : m_q(q) {}
+    explicit SelecaoLoja(std::unique_ptr<TCursorFirebird> cursor);
+    ~SelecaoLoja();
 
     // The next stretch; empty at the end of the selection. Throws EServico on a fetch error.
     QVector<QSqlRecord> proximoTrecho();
@@ -87,8 +96,7 @@ public:
 private:
     bool ler();
 
-    QSqlQuery &m_q;
-    QSqlRecord m_layout;   // read once (see todasLinhas)
+    std::unique_ptr<TCursorFirebird> m_cursor;
     QSqlRecord m_seguinte; // the row read ahead: the first of the next stretch
     bool m_fim = false;
     // The first stretches are shorter, so the pass's first sales start early while the longer

@@ -5,11 +5,15 @@
 #include <QByteArray>
 #include <QDate>
 #include <QDateTime>
+#include <QScopeGuard>
 #include <QSqlDriver>
+#include <QSqlField>
 
 #include <ibase.h>
 
+#include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -18,14 +22,14 @@ namespace {
 const char kParametros[] = {isc_tpb_version3, isc_tpb_write, isc_tpb_read_committed,
                             isc_tpb_rec_version, isc_tpb_nowait};
 
-QString mensagem(const ISC_STATUS *status)
+QString mensagem(const ISC_STATUS *status, QStringView separador = u" ")
 {
     QStringList partes;
     char texto[1024];
     const ISC_STATUS *v = status;
     while (fb_interpret(texto, sizeof texto, &v) > 0)
         partes << QString::fromUtf8(texto);
-    return partes.join(u' ');
+    return partes.join(separador);
 }
 
 // The statement text with each `:NAME` placeholder (outside quoted texts) replaced by what
@@ -95,50 +99,89 @@ QByteArray texto(const QVariant &v)
     }
 }
 
+// A statement prepared on an attachment, with the XSQLDA of its `:NAME` parameters.
+struct Preparado
+{
+    QString sql;
+    isc_stmt_handle handle = 0;
+    QStringList nomes;
+    std::vector<char> entrada; // XSQLDA
+    XSQLDA *sqlda() { return reinterpret_cast<XSQLDA *>(entrada.data()); }
+};
+
+// Allocates and prepares `p.sql` in `transacao`, its parameters described, and with `saida` its
+// result columns (`saida->sqln` of them at most). False and the server's message in `erro`,
+// nothing left allocated, when the server refuses.
+bool preparar(Preparado &p, isc_db_handle *banco, isc_tr_handle *transacao, XSQLDA *saida,
+              QString *erro, QStringView separador = u" ")
+{
+    p.nomes.clear();
+    const QByteArray texto = comPosicoes(p.sql, &p.nomes);
+    ISC_STATUS_ARRAY status;
+    if (isc_dsql_allocate_statement(status, banco, &p.handle)) {
+        *erro = mensagem(status, separador);
+        return false;
+    }
+    const short n = short(qMax<qsizetype>(1, p.nomes.size()));
+    p.entrada.assign(XSQLDA_LENGTH(n), 0);
+    XSQLDA *da = p.sqlda();
+    da->version = SQLDA_VERSION1;
+    da->sqln = n;
+    if (isc_dsql_prepare(status, transacao, &p.handle, 0, texto.constData(), SQL_DIALECT_V6,
+                         saida) ||
+        isc_dsql_describe_bind(status, &p.handle, SQLDA_VERSION1, da))
+        *erro = mensagem(status, separador);
+    else if (da->sqld > da->sqln || da->sqld != p.nomes.size())
+        *erro = QStringLiteral("Parâmetros inesperados em: ") + p.sql;
+    else
+        return true;
+    isc_dsql_free_statement(status, &p.handle, DSQL_drop);
+    p.handle = 0;
+    return false;
+}
+
+// The values of `p`'s parameters, each as text (the server converts it to the parameter's
+// type); `dados` and `nulos` hold them until the statement ran.
+void vincular(Preparado &p, const TTransacaoFirebird::Valores &valores,
+              std::vector<QByteArray> &dados, std::vector<short> &nulos)
+{
+    XSQLDA *da = p.sqlda();
+    dados.assign(std::size_t(da->sqld), QByteArray());
+    nulos.assign(std::size_t(da->sqld), 0);
+    for (short i = 0; i < da->sqld; ++i) {
+        const QVariant valor = valorDe(valores, p.nomes[i]);
+        XSQLVAR &v = da->sqlvar[i];
+        const short tipo = short(v.sqltype & ~1);
+        if (tipo != SQL_TEXT && tipo != SQL_VARYING)
+            v.sqlsubtype = 0;
+        v.sqltype = SQL_TEXT | 1;
+        v.sqlscale = 0;
+        nulos[std::size_t(i)] = valor.isNull() ? -1 : 0;
+        dados[std::size_t(i)] = valor.isNull() ? QByteArray() : texto(valor);
+        v.sqllen = short(dados[std::size_t(i)].size());
+        v.sqldata = dados[std::size_t(i)].data();
+        v.sqlind = &nulos[std::size_t(i)];
+    }
+}
+
 } // namespace
 
 struct TTransacaoFirebird::Dados
 {
-    struct Comando
-    {
-        QString sql;
-        isc_stmt_handle handle = 0;
-        QStringList nomes;
-        std::vector<char> entrada; // XSQLDA
-        XSQLDA *sqlda() { return reinterpret_cast<XSQLDA *>(entrada.data()); }
-    };
-
     isc_db_handle banco = 0;
     isc_tr_handle transacao = 0;
-    std::vector<std::unique_ptr<Comando>> comandos;
+    std::vector<std::unique_ptr<Preparado>> comandos;
 
-    Comando &preparado(const QString &sql)
+    Preparado &preparado(const QString &sql)
     {
         for (auto &c : comandos)
             if (c->sql == sql)
                 return *c;
-        auto c = std::make_unique<Comando>();
+        auto c = std::make_unique<Preparado>();
         c->sql = sql;
-        const QByteArray texto = comPosicoes(sql, &c->nomes);
-        ISC_STATUS_ARRAY status;
-        if (isc_dsql_allocate_statement(status, &banco, &c->handle))
-            throw EServico(mensagem(status));
-        const short n = short(qMax<qsizetype>(1, c->nomes.size()));
-        c->entrada.assign(XSQLDA_LENGTH(n), 0);
-        XSQLDA *da = c->sqlda();
-        da->version = SQLDA_VERSION1;
-        da->sqln = n;
         QString erro;
-        if (isc_dsql_prepare(status, &transacao, &c->handle, 0, texto.constData(), SQL_DIALECT_V6,
-                             nullptr) ||
-            isc_dsql_describe_bind(status, &c->handle, SQLDA_VERSION1, da))
-            erro = mensagem(status);
-        else if (da->sqld > da->sqln || da->sqld != c->nomes.size())
-            erro = QStringLiteral("Parâmetros inesperados em: ") + sql;
-        if (!erro.isEmpty()) {
-            isc_dsql_free_statement(status, &c->handle, DSQL_drop);
+        if (!preparar(*c, &banco, &transacao, nullptr, &erro))
             throw EServico(erro);
-        }
         return *comandos.emplace_back(std::move(c));
     }
 
@@ -174,27 +217,12 @@ void TTransacaoFirebird::executar(const QString &sql, const Valores &valores)
 {
     if (!d->transacao)
         throw EServico(QStringLiteral("Transação da loja encerrada."));
-    Dados::Comando &c = d->preparado(sql);
-    XSQLDA *da = c.sqlda();
-    std::vector<QByteArray> dados(std::size_t(da->sqld));
-    std::vector<short> nulos(std::size_t(da->sqld), 0);
-    for (short i = 0; i < da->sqld; ++i) {
-        const QVariant valor = valorDe(valores, c.nomes[i]);
-        XSQLVAR &p = da->sqlvar[i];
-        const short tipo = short(p.sqltype & ~1);
-        // Every value goes as text; the server converts it to the parameter's type.
-        if (tipo != SQL_TEXT && tipo != SQL_VARYING)
-            p.sqlsubtype = 0;
-        p.sqltype = SQL_TEXT | 1;
-        p.sqlscale = 0;
-        nulos[std::size_t(i)] = valor.isNull() ? -1 : 0;
-        dados[std::size_t(i)] = valor.isNull() ? QByteArray() : texto(valor);
-        p.sqllen = short(dados[std::size_t(i)].size());
-        p.sqldata = dados[std::size_t(i)].data();
-        p.sqlind = &nulos[std::size_t(i)];
-    }
+    Preparado &c = d->preparado(sql);
+    std::vector<QByteArray> dados;
+    std::vector<short> nulos;
+    vincular(c, valores, dados, nulos);
     ISC_STATUS_ARRAY status;
-    if (isc_dsql_execute(status, &d->transacao, &c.handle, SQLDA_VERSION1, da))
+    if (isc_dsql_execute(status, &d->transacao, &c.handle, SQLDA_VERSION1, c.sqlda()))
         throw EServico(mensagem(status));
 }
 
@@ -434,4 +462,332 @@ qint64 consultarInteiroFirebird(const QSqlDatabase &db, const QString &sql)
     if (nulo)
         throw EServico(QStringLiteral("Resultado nulo em: ") + sql);
     return qint64(valor);
+}
+
+namespace {
+
+// Read-only, read committed, no wait on locks: a selection sees what was committed before each
+// of its runs.
+const char kLeitura[] = {isc_tpb_version3, isc_tpb_read, isc_tpb_read_committed,
+                         isc_tpb_rec_version, isc_tpb_nowait};
+
+// The error text of Qt's Firebird driver: the server's messages, then the driver's own.
+QString comoDriver(const ISC_STATUS *status, const char *acao)
+{
+    return QString(mensagem(status, u" - ") + u' ' + QLatin1String(acao)).trimmed();
+}
+
+// The errors of a statement handle that no longer stands for a prepared statement.
+bool obsoleto(const ISC_STATUS *status)
+{
+    return status[0] == 1 &&
+           (status[1] == isc_bad_stmt_handle || status[1] == isc_dsql_stmt_handle ||
+            status[1] == isc_unprepared_stmt || status[1] == isc_dsql_cursor_err);
+}
+
+// The type Qt's driver gives a column (and a NULL of it).
+QMetaType::Type tipoColuna(const XSQLVAR &v)
+{
+    const bool escala = v.sqlscale < 0;
+    switch (v.sqltype & ~1) {
+    case SQL_VARYING:
+    case SQL_TEXT:
+        return QMetaType::QString;
+    case SQL_LONG:
+    case SQL_SHORT:
+        return escala ? QMetaType::Double : QMetaType::Int;
+    case SQL_INT64:
+        return escala ? QMetaType::Double : QMetaType::LongLong;
+    case SQL_FLOAT:
+    case SQL_DOUBLE:
+        return QMetaType::Double;
+    case SQL_TIMESTAMP:
+        return QMetaType::QDateTime;
+    case SQL_TYPE_TIME:
+        return QMetaType::QTime;
+    case SQL_TYPE_DATE:
+        return QMetaType::QDate;
+    case SQL_BOOLEAN:
+        return QMetaType::Bool;
+    default:
+        return QMetaType::UnknownType;
+    }
+}
+
+// A column's value as Qt's driver reads it (numerical precision policy "low precision double").
+QVariant valorColuna(const XSQLVAR &v)
+{
+    if ((v.sqltype & 1) && *v.sqlind)
+        return QVariant(QMetaType(tipoColuna(v)));
+    const char *buf = v.sqldata;
+    const double fator = v.sqlscale < 0 ? std::pow(10.0, v.sqlscale) : 1.0;
+    static const QDate kBase(1858, 11, 17);
+    switch (v.sqltype & ~1) {
+    case SQL_VARYING: {
+        short tamanho = 0;
+        std::memcpy(&tamanho, buf, sizeof tamanho);
+        return QString::fromUtf8(buf + sizeof(short), tamanho);
+    }
+    case SQL_TEXT:
+        return QString::fromUtf8(buf, v.sqllen);
+    case SQL_INT64: {
+        qint64 n = 0;
+        std::memcpy(&n, buf, sizeof n);
+        return v.sqlscale < 0 ? QVariant(double(n) * fator) : QVariant(n);
+    }
+    case SQL_LONG: {
+        qint32 n = 0;
+        std::memcpy(&n, buf, sizeof n);
+        return v.sqlscale < 0 ? QVariant(n * fator) : QVariant(n);
+    }
+    case SQL_SHORT: {
+        short n = 0;
+        std::memcpy(&n, buf, sizeof n);
+        return v.sqlscale < 0 ? QVariant(long(n) * fator) : QVariant(int(n));
+    }
+    case SQL_FLOAT: {
+        float n = 0;
+        std::memcpy(&n, buf, sizeof n);
+        return double(n);
+    }
+    case SQL_DOUBLE: {
+        double n = 0;
+        std::memcpy(&n, buf, sizeof n);
+        return n;
+    }
+    case SQL_TIMESTAMP: {
+        ISC_TIMESTAMP t;
+        std::memcpy(&t, buf, sizeof t);
+        return QDateTime(kBase.addDays(int(t.timestamp_date)),
+                         QTime(0, 0).addMSecs(int(t.timestamp_time / 10)));
+    }
+    case SQL_TYPE_TIME: {
+        ISC_TIME t;
+        std::memcpy(&t, buf, sizeof t);
+        return QTime(0, 0).addMSecs(int(t / 10));
+    }
+    case SQL_TYPE_DATE: {
+        ISC_DATE d;
+        std::memcpy(&d, buf, sizeof d);
+        return kBase.addDays(int(d));
+    }
+    case SQL_BOOLEAN:
+        return bool(*buf);
+    default:
+        return QVariant();
+    }
+}
+
+// A selection prepared on an attachment, its result columns described and their buffers set.
+struct SelecaoPreparada
+{
+    Preparado comando;
+    std::vector<char> saida; // XSQLDA of the columns
+    std::vector<char> dados; // the columns' values of the row fetched last
+    std::vector<short> nulos;
+    QSqlRecord layout;
+    isc_tr_handle transacao = 0; // of the open cursor
+    bool emUso = false;          // a cursor is open on it
+    XSQLDA *sqlda() { return reinterpret_cast<XSQLDA *>(saida.data()); }
+
+    bool preparar(isc_db_handle *banco, isc_tr_handle *tr, QString *erro)
+    {
+        short n = 64;
+        saida.assign(XSQLDA_LENGTH(n), 0);
+        sqlda()->version = SQLDA_VERSION1;
+        sqlda()->sqln = n;
+        if (!::preparar(comando, banco, tr, sqlda(), erro, u" - "))
+            return false;
+        ISC_STATUS_ARRAY status;
+        if (sqlda()->sqld > n) {
+            n = sqlda()->sqld;
+            saida.assign(XSQLDA_LENGTH(n), 0);
+            sqlda()->version = SQLDA_VERSION1;
+            sqlda()->sqln = n;
+            if (isc_dsql_describe(status, &comando.handle, SQLDA_VERSION1, sqlda())) {
+                *erro = mensagem(status, u" - ");
+                soltar();
+                return false;
+            }
+        }
+        XSQLDA *da = sqlda();
+        std::size_t tamanho = 0;
+        std::vector<std::size_t> posicao(std::size_t(da->sqld));
+        layout.clear();
+        for (short i = 0; i < da->sqld; ++i) {
+            const XSQLVAR &v = da->sqlvar[i];
+            const QMetaType::Type tipo = tipoColuna(v);
+            if (tipo == QMetaType::UnknownType) {
+                *erro = QStringLiteral("Tipo de coluna não suportado em: ") + comando.sql;
+                soltar();
+                return false;
+            }
+            posicao[std::size_t(i)] = tamanho;
+            const std::size_t bytes =
+                std::size_t(v.sqllen) + ((v.sqltype & ~1) == SQL_VARYING ? sizeof(short) : 0);
+            tamanho += (bytes + 7) & ~std::size_t(7);
+            QSqlField campo(QString::fromLatin1(v.aliasname, v.aliasname_length).simplified(),
+                            QMetaType(tipo), QString::fromLatin1(v.relname, v.relname_length));
+            campo.setLength(v.sqllen);
+            campo.setPrecision(qAbs(v.sqlscale));
+            campo.setRequiredStatus((v.sqltype & 1) == 0 ? QSqlField::Required
+                                                         : QSqlField::Optional);
+            campo.setSqlType(v.sqltype);
+            layout.append(campo);
+        }
+        dados.assign(tamanho, 0);
+        nulos.assign(std::size_t(da->sqld), 0);
+        for (short i = 0; i < da->sqld; ++i) {
+            da->sqlvar[i].sqldata = dados.data() + posicao[std::size_t(i)];
+            da->sqlvar[i].sqlind = &nulos[std::size_t(i)];
+        }
+        return true;
+    }
+
+    // Ends the open cursor's transaction and frees the statement on the server.
+    void soltar() noexcept
+    {
+        ISC_STATUS_ARRAY status;
+        if (transacao && isc_rollback_transaction(status, &transacao))
+            transacao = 0; // the attachment is gone, its transaction with it
+        if (comando.handle)
+            isc_dsql_free_statement(status, &comando.handle, DSQL_drop);
+        // A handle the server could not free is never used again: the client releases it with
+        // its attachment.
+        comando.handle = 0;
+    }
+};
+
+} // namespace
+
+struct TCursorFirebird::Dados
+{
+    std::shared_ptr<SelecaoPreparada> selecao;
+    bool fim = false;
+};
+
+TCursorFirebird::TCursorFirebird(std::unique_ptr<Dados> dados) : d(std::move(dados)) {}
+
+TCursorFirebird::~TCursorFirebird()
+{
+    SelecaoPreparada &s = *d->selecao;
+    ISC_STATUS_ARRAY status;
+    if (s.comando.handle && !d->fim)
+        isc_dsql_free_statement(status, &s.comando.handle, DSQL_close);
+    if (s.transacao && isc_commit_transaction(status, &s.transacao) &&
+        isc_rollback_transaction(status, &s.transacao))
+        s.transacao = 0;
+    s.emUso = false;
+}
+
+bool TCursorFirebird::proxima(QSqlRecord *linha)
+{
+    SelecaoPreparada &s = *d->selecao;
+    if (d->fim)
+        return false;
+    if (!s.comando.handle || !s.transacao)
+        throw EServico(QStringLiteral("Conexão com a loja fechada."));
+    ISC_STATUS_ARRAY status;
+    const ISC_STATUS r = isc_dsql_fetch(status, &s.comando.handle, SQLDA_VERSION1, s.sqlda());
+    if (r == 100) {
+        d->fim = true;
+        isc_dsql_free_statement(status, &s.comando.handle, DSQL_close);
+        return false;
+    }
+    if (r)
+        throw EServico(comoDriver(status, "Could not fetch next item"));
+    *linha = s.layout;
+    const XSQLDA *da = s.sqlda();
+    for (short i = 0; i < da->sqld; ++i)
+        linha->setValue(i, valorColuna(da->sqlvar[i]));
+    return true;
+}
+
+struct TSelecoesFirebird::Dados
+{
+    isc_db_handle banco = 0;
+    std::vector<std::shared_ptr<SelecaoPreparada>> selecoes;
+
+    // The prepared selection of `sql` that no cursor reads, or a new one to prepare.
+    std::shared_ptr<SelecaoPreparada> livre(const QString &sql)
+    {
+        for (const auto &s : selecoes)
+            if (!s->emUso && s->comando.sql == sql)
+                return s;
+        auto s = std::make_shared<SelecaoPreparada>();
+        s->comando.sql = sql;
+        selecoes.push_back(s);
+        return s;
+    }
+};
+
+TSelecoesFirebird::TSelecoesFirebird() : d(std::make_unique<Dados>()) {}
+
+TSelecoesFirebird::~TSelecoesFirebird()
+{
+    liberar();
+}
+
+std::unique_ptr<TCursorFirebird>
+TSelecoesFirebird::abrir(const QSqlDatabase &db, const QString &sql,
+                         const TTransacaoFirebird::Valores &valores)
+{
+    const QVariant handle = db.isOpen() && db.driver() ? db.driver()->handle() : QVariant();
+    const isc_db_handle banco = handle.isValid() ? handle.value<isc_db_handle>() : 0;
+    if (!banco)
+        throw EServico(QStringLiteral("Conexão com a loja fechada."));
+    if (banco != d->banco) {
+        esquecer(); // another attachment: the handles of the one before went with it
+        d->banco = banco;
+    }
+    const std::shared_ptr<SelecaoPreparada> s = d->livre(sql);
+    ISC_STATUS_ARRAY status;
+    isc_tr_handle transacao = 0;
+    if (isc_start_transaction(status, &transacao, 1, &d->banco, short(sizeof kLeitura), kLeitura))
+        throw EServico(comoDriver(status, "Could not start transaction"));
+    auto desfazer = qScopeGuard([&transacao] {
+        ISC_STATUS_ARRAY s;
+        isc_rollback_transaction(s, &transacao);
+    });
+    bool reutilizada = s->comando.handle != 0;
+    std::vector<QByteArray> dados;
+    std::vector<short> nulos;
+    for (;;) {
+        QString erro;
+        if (!s->comando.handle && !s->preparar(&d->banco, &transacao, &erro))
+            throw EServico(
+                QString(erro + QStringLiteral(" Could not prepare statement")).trimmed());
+        vincular(s->comando, valores, dados, nulos);
+        if (!isc_dsql_execute(status, &transacao, &s->comando.handle, SQLDA_VERSION1,
+                              s->comando.sqlda()))
+            break;
+        if (!reutilizada || !obsoleto(status))
+            throw EServico(comoDriver(status, "Unable to execute query"));
+        s->soltar(); // stale: prepared once more
+        reutilizada = false;
+    }
+    desfazer.dismiss();
+    s->transacao = transacao;
+    s->emUso = true;
+    auto cursor = std::make_unique<TCursorFirebird::Dados>();
+    cursor->selecao = s;
+    return std::unique_ptr<TCursorFirebird>(new TCursorFirebird(std::move(cursor)));
+}
+
+void TSelecoesFirebird::liberar() noexcept
+{
+    for (const auto &s : d->selecoes)
+        s->soltar();
+    d->selecoes.clear();
+    d->banco = 0;
+}
+
+void TSelecoesFirebird::esquecer() noexcept
+{
+    for (const auto &s : d->selecoes) {
+        s->comando.handle = 0;
+        s->transacao = 0;
+    }
+    d->selecoes.clear();
+    d->banco = 0;
 }

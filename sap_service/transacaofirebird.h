@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QSqlDatabase>
+#include <QSqlRecord>
 #include <QString>
 #include <QVariant>
 
@@ -51,3 +52,54 @@ private:
 // transaction writes nothing to the database, at its start or at its end. Throws EServico with
 // the server's message. Owning thread of the connection only.
 qint64 consultarInteiroFirebird(const QSqlDatabase &db, const QString &sql);
+
+class TSelecoesFirebird;
+
+// The open rows of a store selection run by TSelecoesFirebird, in a read-only read-committed
+// transaction of their own that ends with the cursor. Used by one thread at a time.
+class TCursorFirebird
+{
+public:
+    ~TCursorFirebird();
+    TCursorFirebird(const TCursorFirebird &) = delete;
+    TCursorFirebird &operator=(const TCursorFirebird &) = delete;
+
+    // The next row, with the fields and values that Qt's Firebird driver gives (CHAR blank-padded,
+    // scaled numbers as doubles, NULLs typed by their column); false at the end. Throws EServico
+    // with the text the driver would give when the fetch fails.
+    bool proxima(QSqlRecord *linha);
+
+private:
+    friend class TSelecoesFirebird;
+    struct Dados;
+    explicit TCursorFirebird(std::unique_ptr<Dados> dados);
+    std::unique_ptr<Dados> d;
+};
+
+// The selections run on one store attachment, each kept prepared while the attachment lives, so
+// that a pass only executes them. Owned by the store connection, which drops them before it
+// closes its attachment. Owning thread of the connection only (a cursor may be read elsewhere).
+class TSelecoesFirebird
+{
+public:
+    TSelecoesFirebird();
+    ~TSelecoesFirebird();
+    TSelecoesFirebird(const TSelecoesFirebird &) = delete;
+    TSelecoesFirebird &operator=(const TSelecoesFirebird &) = delete;
+
+    // Runs the selection `sql` with its `:NAME` parameters on the attachment of `db` (an open
+    // QIBASE connection), in a new read-only read-committed transaction: prepared on its first
+    // run on this attachment, and once more when its prepared handle turned stale. Throws
+    // EServico with the text the driver would give.
+    std::unique_ptr<TCursorFirebird> abrir(const QSqlDatabase &db, const QString &sql,
+                                           const TTransacaoFirebird::Valores &valores);
+    // Drops every prepared selection and ends the transactions of open cursors (their later
+    // reads fail); call while the attachment is still open.
+    void liberar() noexcept;
+    // Forgets them without a call to the server: their attachment is already closed.
+    void esquecer() noexcept;
+
+private:
+    struct Dados;
+    std::unique_ptr<Dados> d;
+};

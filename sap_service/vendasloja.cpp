@@ -10,6 +10,7 @@
 #include "sap_service/dtmparametros.h"
 #include "sap_service/leituraloja.h"
 #include "sap_service/passoloja.h"
+#include "sap_service/transacaofirebird.h"
 #include "sap_service/uutils.h"
 
 #include <QSet>
@@ -76,24 +77,24 @@ bool TVendasLoja::transacaoAtiva() const
            m_parametros.parametros()->Centralizador.Transacao.Ativa;
 }
 
-// Step 1: the pass's selection of the store's sales, by the extraction mode and its dates.
-void TVendasLoja::abrirSelecao(QSqlQuery &selecao, const RDadosLoja &dadosLoja, bool reintegracao,
-                               const QString &tipoExtracao)
+// Step 1: the pass's selection of the store's sales, by the extraction mode and its dates; kept
+// prepared on the store connection from one pass to the next.
+std::unique_ptr<TCursorFirebird> TVendasLoja::abrirSelecao(const RDadosLoja &dadosLoja,
+                                                           bool reintegracao,
+                                                           const QString &tipoExtracao)
 {
-    preparar(selecao, sqlTransacaoLoja());
-    selecao.bindValue(QStringLiteral(":DATA_INICIAL_N"),
-                      QDateTime(dataOuZero(dadosLoja.DataInicioIntegracao), QTime(0, 0)));
-    selecao.bindValue(QStringLiteral(":TIPO_EXTRACAO"), tipoExtracao);
     const QDate hoje = Clock::today();
-    selecao.bindValue(
-        QStringLiteral(":DATA_INICIAL"),
-        QDateTime(reintegracao ? hoje : dataOuZero(dadosLoja.DataInicioExtracao), QTime(0, 0)));
-    selecao.bindValue(
-        QStringLiteral(":DATA_FINAL"),
-        QDateTime(reintegracao ? hoje : dataOuZero(dadosLoja.DataFimExtracao), QTime(0, 0)));
-    selecao.bindValue(QStringLiteral(":VALOR_MAXIMO_CUPOM"),
-                      m_parametros.parametros()->Centralizador.ValorMaximoCupom.ToDouble());
-    executar(selecao);
+    const TTransacaoFirebird::Valores valores{
+        {QStringLiteral(":DATA_INICIAL_N"),
+         QDateTime(dataOuZero(dadosLoja.DataInicioIntegracao), QTime(0, 0))},
+        {QStringLiteral(":TIPO_EXTRACAO"), tipoExtracao},
+        {QStringLiteral(":DATA_INICIAL"),
+         QDateTime(reintegracao ? hoje : dataOuZero(dadosLoja.DataInicioExtracao), QTime(0, 0))},
+        {QStringLiteral(":DATA_FINAL"),
+         QDateTime(reintegracao ? hoje : dataOuZero(dadosLoja.DataFimExtracao), QTime(0, 0))},
+        {QStringLiteral(":VALOR_MAXIMO_CUPOM"),
+         m_parametros.parametros()->Centralizador.ValorMaximoCupom.ToDouble()}};
+    return m_loja.selecoes().abrir(m_loja.db(), sqlTransacaoLoja(), valores);
 }
 
 void TVendasLoja::integrarTransacoes()
@@ -112,11 +113,10 @@ void TVendasLoja::integrarTransacoes()
             causaErro(QString::fromUtf8(e.what())) + QStringLiteral("\r\n") + prefixoDiagnostico);
     };
     // Declared before the statements of the pass: the flags are written before it closes.
-    QSqlQuery qryTransacaoLoja(m_loja.db());
-    SelecaoLoja selecao(qryTransacaoLoja);
+    std::optional<SelecaoLoja> selecao;
     std::unique_ptr<Consultas> consultas;
     try {
-        abrirSelecao(qryTransacaoLoja, dadosLoja, reintegracao, tipoExtracao);
+        selecao.emplace(abrirSelecao(dadosLoja, reintegracao, tipoExtracao));
         consultas =
             std::make_unique<Consultas>(m_loja.db(), m_central.db(), m_central.limiteResposta());
     } catch (const std::exception &e) {
@@ -125,13 +125,13 @@ void TVendasLoja::integrarTransacoes()
     }
 
     Consultas &c = *consultas;
-    const QSqlDatabase loja = m_loja.db();
+    TConexaoBanco &loja = m_loja;
     // The next stretch is read while the current one's sales go to the central database.
-    const auto anteciparSeguinte = [&c, &selecao, loja] {
-        c.seguinte = std::async(std::launch::async,
-                                [&c, &selecao, loja] { return lerTrecho(c, selecao, loja); });
+    const auto anteciparSeguinte = [&c, &selecao, &loja] {
+        c.seguinte =
+            std::async(std::launch::async, [&selecao, &loja] { return lerTrecho(*selecao, loja); });
     };
-    TrechoLoja trecho = lerTrecho(c, selecao, loja);
+    TrechoLoja trecho = lerTrecho(*selecao, loja);
     for (;;) {
         if (trecho.erroSelecao) {
             try {
@@ -150,7 +150,7 @@ void TVendasLoja::integrarTransacoes()
             trecho = std::move(*c.lido);
             c.lido.reset();
         } else {
-            trecho = lerTrecho(c, selecao, loja);
+            trecho = lerTrecho(*selecao, loja);
         }
         c.retorno.gravar(false); // the stretch's flags: its sales are committed
     }
@@ -158,15 +158,14 @@ void TVendasLoja::integrarTransacoes()
 
 // The next stretch of the selection and its store rows, on the store connection alone; a failed
 // fetch is kept in the result.
-TVendasLoja::TrechoLoja TVendasLoja::lerTrecho(Consultas &c, SelecaoLoja &selecao,
-                                               const QSqlDatabase &loja)
+TVendasLoja::TrechoLoja TVendasLoja::lerTrecho(SelecaoLoja &selecao, TConexaoBanco &loja)
 {
     TrechoLoja t;
     try {
         t.linhas = selecao.proximoTrecho();
         if (!t.linhas.isEmpty()) {
             t.faixa = faixa(t.linhas);
-            carregarLinhasLote(c, loja, t);
+            carregarLinhasLote(loja, t);
         }
     } catch (...) {
         t.linhas.clear();

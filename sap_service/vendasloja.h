@@ -13,9 +13,11 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 class QSqlDatabase;
 class TConexaoBanco;
+class TCursorFirebird;
 class TdtmParametros;
 namespace LeituraLoja {
 class SelecaoLoja;
@@ -57,8 +59,8 @@ private:
     RDadosLoja loja() const;
     void log(const QString &mensagem) const { m_passo.log(mensagem); }
     bool transacaoAtiva() const;
-    void abrirSelecao(QSqlQuery &selecao, const RDadosLoja &dadosLoja, bool reintegracao,
-                      const QString &tipoExtracao);
+    std::unique_ptr<TCursorFirebird> abrirSelecao(const RDadosLoja &dadosLoja, bool reintegracao,
+                                                  const QString &tipoExtracao);
     bool integrarTrecho(Consultas &c, TrechoLoja trecho, const QString &prefixoDiagnostico,
                         const std::function<void()> &anteciparSeguinte);
     struct Faixa
@@ -68,9 +70,8 @@ private:
         QSet<QString> vendas; // the keys of the stretch's sales
     };
     static Faixa faixa(const QVector<QSqlRecord> &trecho);
-    static TrechoLoja lerTrecho(Consultas &c, LeituraLoja::SelecaoLoja &selecao,
-                                const QSqlDatabase &loja);
-    static void carregarLinhasLote(Consultas &c, const QSqlDatabase &loja, TrechoLoja &t);
+    static TrechoLoja lerTrecho(LeituraLoja::SelecaoLoja &selecao, TConexaoBanco &loja);
+    static void carregarLinhasLote(TConexaoBanco &loja, TrechoLoja &t);
     void carregarLote(Consultas &c, TrechoLoja t);
     void carregarCentralLote(Consultas &c, const Faixa &f);
     void carregarEventosLote(Consultas &c, const QVector<QSqlRecord> &trecho, const Faixa &f);

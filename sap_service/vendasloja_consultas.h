@@ -115,9 +115,6 @@ struct TVendasLoja::Consultas
         qryTransacaoSatOracle2, qryConsultaClienteOracle, qryChaveNatural;
     // Record layouts of the store reads.
     QSqlRecord layoutItens, layoutRecebimentos, layoutTef, layoutCliente;
-    // The stretch reads of the store rows (lerTrecho: used by one thread at a time).
-    std::unique_ptr<QSqlQuery> qryItensLote, qryRecebimentosLote, qryClienteLote;
-    QSqlRecord layoutItensLote, layoutRecebimentosLote, layoutClienteLote;
     // The current stretch's store rows, by sale key (carregarLote); a sale outside `vendasLote`
     // reads its own rows.
     QSet<QString> vendasLote;

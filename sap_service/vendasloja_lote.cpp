@@ -73,20 +73,19 @@ void TVendasLoja::carregarLote(Consultas &c, TrechoLoja t)
 
 // The final consumers, items and payments (with their card-terminal data) of a stretch's sales,
 // one statement per table, grouped by sale; left empty when a read fails.
-void TVendasLoja::carregarLinhasLote(Consultas &c, const QSqlDatabase &db, TrechoLoja &t)
+void TVendasLoja::carregarLinhasLote(TConexaoBanco &loja, TrechoLoja &t)
 {
     const Faixa &f = t.faixa;
     try {
-        auto ler = [&](std::unique_ptr<QSqlQuery> &consulta, const QString &sql,
-                       QSqlRecord &layout) {
-            QSqlQuery &q = preparada(consulta, db, sql);
-            q.bindValue(QStringLiteral(":UNIDADE"), f.loja);
-            q.bindValue(QStringLiteral(":NUMERO_INICIAL"), f.primeiro);
-            q.bindValue(QStringLiteral(":NUMERO_FINAL"), f.ultimo);
-            q.bindValue(QStringLiteral(":DATA_INICIAL"), QDateTime(f.dataInicial, QTime(0, 0)));
-            q.bindValue(QStringLiteral(":DATA_FINAL"), QDateTime(f.dataFinal, QTime(0, 0)));
-            executar(q);
-            return todasLinhas(q, &layout);
+        // Kept prepared on the store connection from one stretch and pass to the next.
+        auto ler = [&](const QString &sql) {
+            return linhasLoja(
+                loja, sql,
+                {{QStringLiteral(":UNIDADE"), f.loja},
+                 {QStringLiteral(":NUMERO_INICIAL"), f.primeiro},
+                 {QStringLiteral(":NUMERO_FINAL"), f.ultimo},
+                 {QStringLiteral(":DATA_INICIAL"), QDateTime(f.dataInicial, QTime(0, 0))},
+                 {QStringLiteral(":DATA_FINAL"), QDateTime(f.dataFinal, QTime(0, 0))}});
         };
         auto agrupar = [&](const QList<QSqlRecord> &lidas,
                            QHash<QString, QVector<QSqlRecord>> &destino) {
@@ -96,10 +95,9 @@ void TVendasLoja::carregarLinhasLote(Consultas &c, const QSqlDatabase &db, Trech
                     destino[chave].append(r);
             }
         };
-        agrupar(ler(c.qryClienteLote, sqlConsultaCliente(true), c.layoutClienteLote), t.clientes);
-        agrupar(ler(c.qryItensLote, sqlTransacaoItemLoja(true), c.layoutItensLote), t.itens);
-        const QList<QSqlRecord> recebimentos =
-            ler(c.qryRecebimentosLote, sqlRecebimentoLoja(true), c.layoutRecebimentosLote);
+        agrupar(ler(sqlConsultaCliente(true)), t.clientes);
+        agrupar(ler(sqlTransacaoItemLoja(true)), t.itens);
+        const QList<QSqlRecord> recebimentos = ler(sqlRecebimentoLoja(true));
         agrupar(recebimentos, t.recebimentos);
         // The card-terminal data: the payment's first row of kind 7 or 18, as read alone.
         for (const QSqlRecord &r : recebimentos) {
