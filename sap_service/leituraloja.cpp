@@ -656,8 +656,15 @@ QVector<QSqlRecord> todasLinhas(QSqlQuery &q, QSqlRecord *layout)
 QVector<QSqlRecord> linhasLoja(TConexaoBanco &loja, const QString &sql,
                                const QList<std::pair<QString, QVariant>> &valores)
 {
+    return linhasLoja(loja.selecoes(), loja.db(), sql, valores);
+}
+
+QVector<QSqlRecord> linhasLoja(TSelecoesFirebird &selecoes, const QSqlDatabase &db,
+                               const QString &sql,
+                               const QList<std::pair<QString, QVariant>> &valores)
+{
     QVector<QSqlRecord> linhas;
-    const std::unique_ptr<TCursorFirebird> cursor = loja.selecoes().abrir(loja.db(), sql, valores);
+    const std::unique_ptr<TCursorFirebird> cursor = selecoes.abrir(db, sql, valores);
     QSqlRecord linha;
     while (cursor->proxima(&linha))
         linhas.append(linha);

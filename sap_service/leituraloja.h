@@ -13,6 +13,7 @@
 
 class TConexaoBanco;
 class TCursorFirebird;
+class TSelecoesFirebird;
 
 // The store side of the POS-data worker: the statements that read a store database (the pass's
 // selection, the rows of its sales one stretch at a time or one sale at a time, the flags), the
@@ -61,8 +62,13 @@ std::int64_t somenteDigitos(const QString &texto);
 // All rows of a query; the record layout read once per statement and kept in `layout`.
 QVector<QSqlRecord> todasLinhas(QSqlQuery &q, QSqlRecord *layout = nullptr);
 // All rows of the store selection `sql`, run on the statements `loja` keeps prepared (see
-// TSelecoesFirebird). Throws EServico.
+// TSelecoesFirebird). Throws EServico. Owning thread of the connection.
 QVector<QSqlRecord> linhasLoja(TConexaoBanco &loja, const QString &sql,
+                               const QList<std::pair<QString, QVariant>> &valores);
+// The same on the prepared selections and the Qt connection of a store connection, from any
+// thread while no other uses them.
+QVector<QSqlRecord> linhasLoja(TSelecoesFirebird &selecoes, const QSqlDatabase &db,
+                               const QString &sql,
                                const QList<std::pair<QString, QVariant>> &valores);
 // The first row of a query, or an empty record; the layout kept as in todasLinhas().
 QSqlRecord primeiraLinha(QSqlQuery &q, QSqlRecord &layout);

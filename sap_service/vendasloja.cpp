@@ -125,13 +125,16 @@ void TVendasLoja::integrarTransacoes()
     }
 
     Consultas &c = *consultas;
-    TConexaoBanco &loja = m_loja;
+    // Taken on this thread: Qt gives a connection only to the thread that opened it.
+    const QSqlDatabase loja = m_loja.db();
+    TSelecoesFirebird &selecoes = m_loja.selecoes();
     // The next stretch is read while the current one's sales go to the central database.
-    const auto anteciparSeguinte = [&c, &selecao, &loja] {
-        c.seguinte =
-            std::async(std::launch::async, [&selecao, &loja] { return lerTrecho(*selecao, loja); });
+    const auto anteciparSeguinte = [&c, &selecao, &selecoes, loja] {
+        c.seguinte = std::async(std::launch::async, [&selecao, &selecoes, loja] {
+            return lerTrecho(*selecao, selecoes, loja);
+        });
     };
-    TrechoLoja trecho = lerTrecho(*selecao, loja);
+    TrechoLoja trecho = lerTrecho(*selecao, selecoes, loja);
     for (;;) {
         if (trecho.erroSelecao) {
             try {
@@ -150,7 +153,7 @@ void TVendasLoja::integrarTransacoes()
             trecho = std::move(*c.lido);
             c.lido.reset();
         } else {
-            trecho = lerTrecho(*selecao, loja);
+            trecho = lerTrecho(*selecao, selecoes, loja);
         }
         c.retorno.gravar(false); // the stretch's flags: its sales are committed
     }
@@ -158,14 +161,15 @@ void TVendasLoja::integrarTransacoes()
 
 // The next stretch of the selection and its store rows, on the store connection alone; a failed
 // fetch is kept in the result.
-TVendasLoja::TrechoLoja TVendasLoja::lerTrecho(SelecaoLoja &selecao, TConexaoBanco &loja)
+TVendasLoja::TrechoLoja TVendasLoja::lerTrecho(SelecaoLoja &selecao, TSelecoesFirebird &selecoes,
+                                               const QSqlDatabase &loja)
 {
     TrechoLoja t;
     try {
         t.linhas = selecao.proximoTrecho();
         if (!t.linhas.isEmpty()) {
             t.faixa = faixa(t.linhas);
-            carregarLinhasLote(loja, t);
+            carregarLinhasLote(selecoes, loja, t);
         }
     } catch (...) {
         t.linhas.clear();

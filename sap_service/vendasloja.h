@@ -18,6 +18,7 @@
 class QSqlDatabase;
 class TConexaoBanco;
 class TCursorFirebird;
+class TSelecoesFirebird;
 class TdtmParametros;
 namespace LeituraLoja {
 class SelecaoLoja;
@@ -70,8 +71,10 @@ private:
         QSet<QString> vendas; // the keys of the stretch's sales
     };
     static Faixa faixa(const QVector<QSqlRecord> &trecho);
-    static TrechoLoja lerTrecho(LeituraLoja::SelecaoLoja &selecao, TConexaoBanco &loja);
-    static void carregarLinhasLote(TConexaoBanco &loja, TrechoLoja &t);
+    static TrechoLoja lerTrecho(LeituraLoja::SelecaoLoja &selecao, TSelecoesFirebird &selecoes,
+                                const QSqlDatabase &loja);
+    static void carregarLinhasLote(TSelecoesFirebird &selecoes, const QSqlDatabase &loja,
+                                   TrechoLoja &t);
     void carregarLote(Consultas &c, TrechoLoja t);
     void carregarCentralLote(Consultas &c, const Faixa &f);
     void carregarEventosLote(Consultas &c, const QVector<QSqlRecord> &trecho, const Faixa &f);

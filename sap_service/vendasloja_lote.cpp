@@ -73,14 +73,15 @@ void TVendasLoja::carregarLote(Consultas &c, TrechoLoja t)
 
 // The final consumers, items and payments (with their card-terminal data) of a stretch's sales,
 // one statement per table, grouped by sale; left empty when a read fails.
-void TVendasLoja::carregarLinhasLote(TConexaoBanco &loja, TrechoLoja &t)
+void TVendasLoja::carregarLinhasLote(TSelecoesFirebird &selecoes, const QSqlDatabase &loja,
+                                     TrechoLoja &t)
 {
     const Faixa &f = t.faixa;
     try {
         // Kept prepared on the store connection from one stretch and pass to the next.
         auto ler = [&](const QString &sql) {
             return linhasLoja(
-                loja, sql,
+                selecoes, loja, sql,
                 {{QStringLiteral(":UNIDADE"), f.loja},
                  {QStringLiteral(":NUMERO_INICIAL"), f.primeiro},
                  {QStringLiteral(":NUMERO_FINAL"), f.ultimo},
