@@ -330,12 +330,14 @@ bool TdtmReducaoZLoja::integrarReducaoZ()
                     sangria = moeda(caixa[0].value(0));
                     suprimento = moeda(caixa[0].value(1));
                 }
+                // The day's totals and taxed lines of that printer.
+                const TTransacaoFirebird::Valores doDia{
+                    {QStringLiteral(":UNIDADE"), unidade},
+                    {QStringLiteral(":DATA"), diaInicio},
+                    {QStringLiteral(":DATA_SEGUINTE"), diaSeguinte},
+                    {QStringLiteral(":SERIE"), serie}};
                 const QVector<QSqlRecord> descCanc =
-                    LeituraLoja::linhasLoja(loja, QString::fromLatin1(kSqlTotaisDia),
-                                            {{QStringLiteral(":UNIDADE"), unidade},
-                                             {QStringLiteral(":DATA"), diaInicio},
-                                             {QStringLiteral(":DATA_SEGUINTE"), diaSeguinte},
-                                             {QStringLiteral(":SERIE"), serie}});
+                    LeituraLoja::linhasLoja(loja, QString::fromLatin1(kSqlTotaisDia), doDia);
                 TCurrency descontos, cancelamentos;
                 bool equilibrada = false;
                 if (!descCanc.isEmpty()) {
@@ -401,11 +403,7 @@ bool TdtmReducaoZLoja::integrarReducaoZ()
                     cab.finish();
 
                     const QVector<QSqlRecord> linhas =
-                        LeituraLoja::linhasLoja(loja, QString::fromLatin1(kSqlReducaoZItem),
-                                                {{QStringLiteral(":UNIDADE"), unidade},
-                                                 {QStringLiteral(":DATA"), diaInicio},
-                                                 {QStringLiteral(":DATA_SEGUINTE"), diaSeguinte},
-                                                 {QStringLiteral(":SERIE"), serie}});
+                        LeituraLoja::linhasLoja(loja, QString::fromLatin1(kSqlReducaoZItem), doDia);
 
                     TCurrency somaTributada;
                     int sequencia = 0;

@@ -33,17 +33,6 @@ QVector<QSqlRecord> linhasQt(const QSqlDatabase &db, const QString &sql,
     return LeituraLoja::todasLinhas(q);
 }
 
-QVector<QSqlRecord> linhasPreparadas(TSelecoesFirebird &selecoes, const QSqlDatabase &db,
-                                     const QString &sql, const TTransacaoFirebird::Valores &valores)
-{
-    QVector<QSqlRecord> linhas;
-    const std::unique_ptr<TCursorFirebird> cursor = selecoes.abrir(db, sql, valores);
-    QSqlRecord r;
-    while (cursor->proxima(&r))
-        linhas.append(r);
-    return linhas;
-}
-
 QString descrever(const QVariant &v)
 {
     const QString valor =
@@ -112,11 +101,12 @@ TEST_F(Transacao, PreparedSelectionsReadRowsExactlyAsQtsDriverDoes)
         const QVector<QSqlRecord> qt = linhasQt(db, sql, valores);
         ASSERT_FALSE(qt.isEmpty());
         for (int vez = 0; vez < 2; ++vez) // the first run prepares, the second reuses
-            compararComQt(qt, linhasPreparadas(conexao.selecoes(), db, sql, valores));
+            compararComQt(qt, LeituraLoja::linhasLoja(conexao.selecoes(), db, sql, valores));
     }
 
     // What the pass reads from them: CHAR trimmed, big NUMERIC to four decimals, DATE with time.
-    const QVector<QSqlRecord> linhas = linhasPreparadas(conexao.selecoes(), db, tipos, minimo);
+    const QVector<QSqlRecord> linhas =
+        LeituraLoja::linhasLoja(conexao.selecoes(), db, tipos, minimo);
     ASSERT_EQ(linhas.size(), 4);
     EXPECT_EQ(LeituraLoja::str(linhas[0], "C"), QStringLiteral("ação"));
     EXPECT_EQ(LeituraLoja::str(linhas[0], "V"), QStringLiteral("Mãe d'água"));
@@ -133,7 +123,7 @@ TEST_F(Transacao, PreparedSelectionsReadRowsExactlyAsQtsDriverDoes)
     EXPECT_TRUE(linhasQt(db, errada, {}, &erroQt).isEmpty());
     ASSERT_FALSE(erroQt.isEmpty());
     try {
-        linhasPreparadas(conexao.selecoes(), db, errada, {});
+        LeituraLoja::linhasLoja(conexao.selecoes(), db, errada, {});
         ADD_FAILURE() << "no error";
     } catch (const EServico &e) {
         EXPECT_EQ(QString::fromUtf8(e.what()), erroQt);
