@@ -442,7 +442,6 @@ TEST(Fields, FetchedTextsLocatedAsTheirConvertedValues)
                              "ORDER BY id"));
     q.Open();
     ASSERT_EQ(q.RecordCount(), 6);
-    EXPECT_EQ(q.RowValue(0, 2), QVariant(QStringLiteral("abc")));
     EXPECT_EQ(q.RowValue(5, 2), QVariant(QStringLiteral("Último"))); // read before the search
     const LocateCase cases[] = {
         {"NOME", QStringLiteral("abc"), 0, 1},
@@ -468,6 +467,7 @@ TEST(Fields, FetchedTextsLocatedAsTheirConvertedValues)
         SCOPED_TRACE(std::string(c.fields) + " " + c.values.toString().toStdString());
         ExpectLocatedFromFirst(q, c);
     }
+    EXPECT_EQ(q.RowValue(0, 2), QVariant(QStringLiteral("abc")));
 }
 
 // Fetched rows over several chunks: a row edited while the rows are in their fetched order keeps
