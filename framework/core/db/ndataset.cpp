@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace {
 const int kFbText = 452; // Firebird CHAR
@@ -218,7 +219,7 @@ void TNQuery::openOn(TNResult &result, bool inMemory)
     }
     rebuildView(0);
     m_bof = true;
-    m_eof = m_view.empty();
+    m_eof = IsEmpty();
     setState(TNDataSetState::Browse);
     notifyRows();
     if (AfterOpen)
@@ -276,21 +277,17 @@ void TNQuery::fetch(TNResult &result)
             if (result.pgColumn(i).kind == TNPgColumn::Currency)
                 for (int r = 0; r < count; ++r)
                     PgValue(pg, r, i, result.pgColumn(i));
-        m_fetchedRows.resize(size_t(count));
-        m_rows.reserve(size_t(count));
-        for (int r = 0; r < count; ++r) {
-            Row &row = m_fetchedRows[size_t(r)];
-            row.id = m_nextId++;
-            row.blockRow = r;
-            m_rows.push_back(&row);
-        }
         m_fetched = std::make_unique<TNResult>(std::move(result));
+        m_fetchedCount = count;
     } else {
         fetchFirebird(*result.query());
     }
+    m_fetchedBase = m_nextId;
+    m_nextId += quint64(m_fetchedCount);
+    m_chunks.resize(size_t((m_fetchedCount + kChunkRows - 1) / kChunkRows));
     if (OnCalcFields)
-        for (const auto &row : m_rows)
-            calcRow(*row);
+        for (qint64 r = 0; r < m_fetchedCount; ++r)
+            calcRow(fetchedRow(r));
 }
 
 void TNQuery::fetchFirebird(QSqlQuery &query)
@@ -308,15 +305,11 @@ void TNQuery::fetchFirebird(QSqlQuery &query)
     }
     if (std::find(amount.begin(), amount.end(), 1) != amount.end())
         RegisterCurrencyMetaType();
-    if (query.size() > 0) {
-        m_fetchedRows.reserve(size_t(query.size()));
+    if (query.size() > 0)
         m_block.reserve(size_t(query.size()) * size_t(width));
-    }
     qint64 count = 0;
     while (query.next()) {
-        Row &row = m_fetchedRows.emplace_back();
-        row.id = m_nextId++;
-        row.blockRow = count++;
+        ++count;
         for (int i = 0; i < columns; ++i) {
             QVariant v = query.value(i);
             if (!v.isNull()) {
@@ -344,10 +337,7 @@ void TNQuery::fetchFirebird(QSqlQuery &query)
         for (int i = columns; i < width; ++i)
             m_block.emplace_back();
     }
-    // Their places are taken once every row is in, the storage no longer growing.
-    m_rows.reserve(m_fetchedRows.size());
-    for (Row &row : m_fetchedRows)
-        m_rows.push_back(&row);
+    m_fetchedCount = count;
 }
 
 void TNQuery::calcRow(Row &row)
@@ -397,11 +387,15 @@ void TNQuery::ExecSQL()
 
 TNQuery::Row *TNQuery::currentRow() const
 {
-    return m_cursor >= 0 && m_cursor < int(m_view.size()) ? m_view[m_cursor] : nullptr;
+    return m_cursor >= 0 && m_cursor < viewSize() ? viewRow(m_cursor) : nullptr;
 }
 
 int TNQuery::viewIndexOf(quint64 id) const
 {
+    if (m_plain)
+        return id >= m_fetchedBase && id - m_fetchedBase < quint64(m_fetchedCount)
+                   ? int(id - m_fetchedBase)
+                   : -1;
     for (size_t i = 0; i < m_view.size(); ++i)
         if (m_view[i]->id == id)
             return int(i);
@@ -414,9 +408,9 @@ void TNQuery::First()
     CheckBrowseMode();
     if (BeforeScroll)
         BeforeScroll(*this);
-    m_cursor = m_view.empty() ? -1 : 0;
+    m_cursor = IsEmpty() ? -1 : 0;
     m_bof = true;
-    m_eof = m_view.empty();
+    m_eof = IsEmpty();
     notifyData(nullptr);
     if (AfterScroll)
         AfterScroll(*this);
@@ -428,9 +422,9 @@ void TNQuery::Last()
     CheckBrowseMode();
     if (BeforeScroll)
         BeforeScroll(*this);
-    m_cursor = int(m_view.size()) - 1;
+    m_cursor = viewSize() - 1;
     m_eof = true;
-    m_bof = m_view.empty();
+    m_bof = IsEmpty();
     notifyData(nullptr);
     if (AfterScroll)
         AfterScroll(*this);
@@ -452,9 +446,9 @@ int TNQuery::MoveBy(int distance)
     CheckBrowseMode();
     if (BeforeScroll)
         BeforeScroll(*this);
-    const int last = int(m_view.size()) - 1;
+    const int last = viewSize() - 1;
     int moved = 0;
-    if (m_view.empty()) {
+    if (IsEmpty()) {
         m_bof = m_eof = true;
     } else if (distance > 0 && !m_eof) {
         const int target = std::min(m_cursor + distance, last);
@@ -479,7 +473,7 @@ int TNQuery::MoveBy(int distance)
 
 int TNQuery::RecNo() const
 {
-    if (m_state == TNDataSetState::Insert || m_view.empty())
+    if (m_state == TNDataSetState::Insert || IsEmpty())
         return 0;
     return m_cursor + 1;
 }
@@ -487,7 +481,7 @@ int TNQuery::RecNo() const
 void TNQuery::SetRecNo(int recNo)
 {
     checkActive();
-    if (recNo < 1 || recNo > int(m_view.size()))
+    if (recNo < 1 || recNo > viewSize())
         throw EDatabaseError(QStringLiteral("Número de registro inválido: %1.").arg(recNo));
     CheckBrowseMode();
     scrollTo(recNo - 1);
@@ -506,6 +500,8 @@ void TNQuery::scrollTo(int viewIndex)
 
 TNBookmark TNQuery::GetBookmark() const
 {
+    if (m_plain)
+        return m_cursor >= 0 && m_cursor < viewSize() ? m_fetchedBase + quint64(m_cursor) : 0;
     const Row *row = currentRow();
     return row ? row->id : 0;
 }
@@ -547,12 +543,54 @@ bool TNQuery::Locate(const QString &keyFields, const QVariant &keyValues, TNLoca
     QStringList keys; // the values as texts, for text cells
     for (const QVariant &want : std::as_const(values))
         keys << want.toString();
+    // A text column of the PostgreSQL result searched case-sensitively is compared in the bytes
+    // of a row not read yet: the answer of its converted text, without converting it. Keys whose
+    // bytes would not convert back to themselves are compared as texts.
+    std::vector<QByteArray> rawKeys(columns.size());
+    std::vector<char> raw(columns.size(), 0);
+    if (m_fetched && cs == Qt::CaseSensitive) {
+        for (size_t k = 0; k < columns.size(); ++k) {
+            const QVariant &want = values.at(qsizetype(k));
+            const QString &key = keys.at(qsizetype(k));
+            if (!want.isValid() || want.isNull() || columns[k] >= m_fetched->columnCount() ||
+                m_fetched->pgColumn(columns[k]).kind != TNPgColumn::Text ||
+                key.contains(QChar::ReplacementCharacter))
+                continue;
+            rawKeys[k] = key.toUtf8();
+            raw[k] = QString::fromUtf8(rawKeys[k]) == key;
+        }
+    }
+    // 1 or 0 for a cell compared in its bytes, -1 when it must be converted (a leading byte
+    // order mark, which the conversion drops).
+    const auto rawMatch = [&](size_t k, qint64 blockRow) {
+        int length = 0;
+        const char *text = PgText(m_fetched->pgResult(), int(blockRow), columns[k], &length);
+        if (!text)
+            return 0;
+        if (length >= 3 && std::memcmp(text, "\xEF\xBB\xBF", 3) == 0)
+            return -1;
+        const QByteArray &key = rawKeys[k];
+        if (partial ? length < key.size() : length != key.size())
+            return 0;
+        return std::memcmp(text, key.constData(), size_t(key.size())) == 0 ? 1 : 0;
+    };
     QVariant scratch;
-    for (size_t r = 0; r < m_view.size(); ++r) {
-        const Row *row = m_view[r];
+    const int count = viewSize();
+    for (int r = 0; r < count; ++r) {
+        // A fetched row never needed has no record: it is read from the fetched values.
+        const Row *row = m_plain ? fetchedRowIfMade(r) : m_view[size_t(r)];
+        const qint64 blockRow = row ? row->blockRow : r;
         bool match = true;
         for (size_t k = 0; k < columns.size() && match; ++k) {
-            const QVariant &have = peekCell(*row, columns[k], scratch);
+            if (raw[k] && blockRow >= 0) {
+                const int m = rawMatch(k, blockRow);
+                if (m >= 0) {
+                    match = m == 1;
+                    continue;
+                }
+            }
+            const QVariant &have = blockRow >= 0 ? fetchedCell(blockRow, columns[k], scratch)
+                                                 : cellAt(*row, columns[k]);
             const QVariant &want = values.at(qsizetype(k));
             const bool haveNull = !have.isValid() || have.isNull();
             const bool wantNull = !want.isValid() || want.isNull();
@@ -567,7 +605,7 @@ bool TNQuery::Locate(const QString &keyFields, const QVariant &keyValues, TNLoca
             }
         }
         if (match) {
-            scrollTo(int(r));
+            scrollTo(r);
             return true;
         }
     }
@@ -649,7 +687,7 @@ void TNQuery::startInsert(bool append)
     m_editRow = std::make_unique<Row>();
     for (size_t i = 0; i < m_fields.size(); ++i)
         m_editRow->d().values.append(QVariant());
-    m_insertAt = append ? int(m_view.size()) : std::max(m_cursor, 0);
+    m_insertAt = append ? viewSize() : std::max(m_cursor, 0);
     m_modified = false;
     setState(TNDataSetState::Insert);
     try {
@@ -673,7 +711,7 @@ void TNQuery::Edit()
     checkActive();
     if (IsEditing())
         return;
-    if (m_view.empty()) {
+    if (IsEmpty()) {
         Insert();
         return;
     }
@@ -714,6 +752,7 @@ void TNQuery::Post()
     quint64 keepId;
     Row *inserted = nullptr;
     if (m_state == TNDataSetState::Insert) {
+        buildLists();
         Row &row = *m_editRow;
         row.d().status = TNUpdateStatus::Inserted;
         if (writeNow) {
@@ -798,13 +837,14 @@ void TNQuery::Delete()
         Cancel();
         return;
     }
-    if (m_view.empty())
+    if (IsEmpty())
         throw EDatabaseError(
             QStringLiteral("Operação não permitida em um conjunto de dados vazio."));
     if (BeforeDelete)
         BeforeDelete(*this);
     if (BeforeScroll)
         BeforeScroll(*this);
+    buildLists();
     Row *row = currentRow();
     const bool writeNow = !m_cachedUpdates && !m_inMemory && m_updateObject && m_session;
     if (writeNow) {
@@ -844,9 +884,11 @@ void TNQuery::Delete()
 
 bool TNQuery::UpdatesPending() const
 {
-    return std::any_of(m_rows.begin(), m_rows.end(), [](const auto &r) {
-        return !r->discarded() && r->status() != TNUpdateStatus::Unmodified;
+    bool pending = false;
+    forEachRow([&pending](Row &r) {
+        pending = pending || (!r.discarded() && r.status() != TNUpdateStatus::Unmodified);
     });
+    return pending;
 }
 
 TNUpdateStatus TNQuery::UpdateStatus() const
@@ -943,9 +985,10 @@ void TNQuery::ApplyUpdates()
     if (!m_session)
         throw EDatabaseError(QStringLiteral("Sessão não definida."));
     std::vector<Row *> pending;
-    for (const auto &row : m_rows)
-        if (!row->discarded() && row->status() != TNUpdateStatus::Unmodified)
-            pending.push_back(row);
+    forEachRow([&pending](Row &row) {
+        if (!row.discarded() && row.status() != TNUpdateStatus::Unmodified)
+            pending.push_back(&row);
+    });
     std::stable_sort(pending.begin(), pending.end(),
                      [](const Row *a, const Row *b) { return a->d().seq < b->d().seq; });
     for (Row *row : pending)
@@ -960,19 +1003,19 @@ void TNQuery::CommitUpdates()
     if (!Active())
         return;
     const quint64 keep = GetBookmark();
-    for (const auto &row : m_rows) {
-        if (!row->data)
-            continue; // fetched and unchanged
-        if (row->status() == TNUpdateStatus::Deleted)
-            row->d().discarded = true;
-        row->d().status = TNUpdateStatus::Unmodified;
-        row->d().original.clear();
-        row->d().seq = 0;
-        for (auto it = row->d().refreshed.cbegin(); it != row->d().refreshed.cend(); ++it)
+    forEachRow([this](Row &row) {
+        if (!row.data)
+            return; // fetched and unchanged
+        if (row.status() == TNUpdateStatus::Deleted)
+            row.d().discarded = true;
+        row.d().status = TNUpdateStatus::Unmodified;
+        row.d().original.clear();
+        row.d().seq = 0;
+        for (auto it = row.d().refreshed.cbegin(); it != row.d().refreshed.cend(); ++it)
             if (const TNField *f = FindField(it.key()))
-                cellRef(*row, f->Index()) = it.value();
-        row->d().refreshed.clear();
-    }
+                cellRef(row, f->Index()) = it.value();
+        row.d().refreshed.clear();
+    });
     purgeRows();
     rebuildView(keep, m_cursor);
     notifyData(nullptr);
@@ -985,20 +1028,20 @@ void TNQuery::CancelUpdates()
     if (IsEditing())
         Cancel();
     const quint64 keep = GetBookmark();
-    for (const auto &row : m_rows) {
-        if (!row->data)
-            continue; // fetched and unchanged
-        if (row->status() == TNUpdateStatus::Inserted)
-            row->d().discarded = true;
-        else if (!row->d().original.isEmpty()) {
-            row->d().values = row->d().original;
-            row->blockRow = -1;
+    forEachRow([](Row &row) {
+        if (!row.data)
+            return; // fetched and unchanged
+        if (row.status() == TNUpdateStatus::Inserted)
+            row.d().discarded = true;
+        else if (!row.d().original.isEmpty()) {
+            row.d().values = row.d().original;
+            row.blockRow = -1;
         }
-        row->d().status = TNUpdateStatus::Unmodified;
-        row->d().original.clear();
-        row->d().refreshed.clear();
-        row->d().seq = 0;
-    }
+        row.d().status = TNUpdateStatus::Unmodified;
+        row.d().original.clear();
+        row.d().refreshed.clear();
+        row.d().seq = 0;
+    });
     purgeRows();
     rebuildView(keep, m_cursor);
     notifyData(nullptr);
@@ -1009,25 +1052,92 @@ void TNQuery::clearRows()
     m_view.clear();
     m_rows.clear();
     m_arena.clear();
-    m_fetchedRows.clear();
-    m_fetchedRows.shrink_to_fit();
+    m_chunks.clear();
+    m_fetchedCount = 0;
+    m_plain = true;
     m_block.clear();
     m_block.shrink_to_fit();
     m_blockWidth = 0;
     m_fetched.reset();
 }
 
-void TNQuery::readFetched(const Row &row) const
+template <typename F> void TNQuery::forEachRow(F &&f) const
 {
+    if (!m_plain) {
+        for (Row *row : m_rows)
+            f(*row);
+        return;
+    }
+    for (size_t c = 0; c < m_chunks.size(); ++c) {
+        if (!m_chunks[c])
+            continue;
+        const qint64 rows = std::min<qint64>(kChunkRows, m_fetchedCount - qint64(c) * kChunkRows);
+        for (qint64 i = 0; i < rows; ++i)
+            f(m_chunks[c][size_t(i)]);
+    }
+}
+
+TNQuery::Row &TNQuery::fetchedRow(qint64 index) const
+{
+    std::unique_ptr<Row[]> &chunk = m_chunks[size_t(index / kChunkRows)];
+    if (!chunk) {
+        const qint64 first = index - index % kChunkRows;
+        const qint64 rows = std::min<qint64>(kChunkRows, m_fetchedCount - first);
+        chunk = std::make_unique<Row[]>(size_t(rows));
+        for (qint64 i = 0; i < rows; ++i) {
+            chunk[size_t(i)].id = m_fetchedBase + quint64(first + i);
+            chunk[size_t(i)].blockRow = first + i;
+        }
+    }
+    return chunk[size_t(index % kChunkRows)];
+}
+
+void TNQuery::buildLists()
+{
+    if (!m_plain)
+        return;
+    std::vector<Row *> rows;
+    rows.reserve(size_t(m_fetchedCount));
+    for (qint64 r = 0; r < m_fetchedCount; ++r)
+        rows.push_back(&fetchedRow(r));
+    m_view = rows;
+    m_rows = std::move(rows);
+    m_plain = false;
+}
+
+QVariantList TNQuery::fetchedValues(qint64 blockRow) const
+{
+    if (!m_fetched) {
+        const auto first = m_block.begin() + blockRow * m_blockWidth;
+        return QVariantList(first, first + m_blockWidth);
+    }
     const pg_result *pg = m_fetched->pgResult();
     const int columns = m_fetched->columnCount();
     QVariantList values;
     values.reserve(m_blockWidth);
     for (int i = 0; i < columns; ++i)
-        values.append(PgValue(pg, int(row.blockRow), i, m_fetched->pgColumn(i)));
+        values.append(PgValue(pg, int(blockRow), i, m_fetched->pgColumn(i)));
     for (int i = columns; i < m_blockWidth; ++i)
         values.append(QVariant());
-    row.d().values = std::move(values);
+    return values;
+}
+
+const QVariant &TNQuery::fetchedCell(qint64 blockRow, int field, QVariant &scratch) const
+{
+    static const QVariant none;
+    if (!m_fetched)
+        return field >= 0 && field < m_blockWidth
+                   ? m_block[size_t(blockRow) * size_t(m_blockWidth) + size_t(field)]
+                   : none;
+    if (field < 0 || field >= m_fetched->columnCount())
+        return none;
+    scratch = PgValue(m_fetched->pgResult(), int(blockRow), field, m_fetched->pgColumn(field));
+    return scratch;
+}
+
+void TNQuery::readFetched(const Row &row) const
+{
+    row.d().values = fetchedValues(row.blockRow);
     row.blockRow = -1;
 }
 
@@ -1045,14 +1155,6 @@ const QVariant &TNQuery::cellAt(const Row &row, int field) const
                                                                      : none;
 }
 
-const QVariant &TNQuery::peekCell(const Row &row, int field, QVariant &scratch) const
-{
-    if (row.blockRow < 0 || !m_fetched || field < 0 || field >= m_fetched->columnCount())
-        return cellAt(row, field);
-    scratch = PgValue(m_fetched->pgResult(), int(row.blockRow), field, m_fetched->pgColumn(field));
-    return scratch;
-}
-
 QVariant &TNQuery::cellRef(Row &row, int field)
 {
     if (row.blockRow >= 0) {
@@ -1067,10 +1169,7 @@ QVariantList TNQuery::rowValues(const Row &row) const
 {
     if (row.blockRow >= 0 && m_fetched)
         readFetched(row);
-    if (row.blockRow < 0)
-        return row.d().values;
-    const auto first = m_block.begin() + qint64(row.blockRow) * m_blockWidth;
-    return QVariantList(first, first + m_blockWidth);
+    return row.blockRow < 0 ? row.d().values : fetchedValues(row.blockRow);
 }
 
 void TNQuery::purgeRows()
@@ -1183,28 +1282,32 @@ void TNQuery::rebuildView(quint64 keepId, int fallbackCursor)
         }
         keys.push_back({FieldByName(name)->Index(), descending});
     }
-    std::vector<Row *> view;
-    view.reserve(m_rows.size());
-    for (Row *row : m_rows)
-        if (!row->discarded() && row->status() != TNUpdateStatus::Deleted && rowVisible(*row))
-            view.push_back(row);
-    if (!keys.empty()) {
-        const bool noCase = m_indexCaseInsensitive;
-        std::stable_sort(view.begin(), view.end(), [&](const Row *a, const Row *b) {
-            for (const SortKey &k : keys) {
-                const int c = CompareValues(cellAt(*a, k.field), cellAt(*b, k.field), noCase);
-                if (c != 0)
-                    return k.descending ? c > 0 : c < 0;
-            }
-            return false;
-        });
+    // A plain view stays one: its visible rows are the fetched rows in order.
+    if (!m_plain || !keys.empty() || m_filtered) {
+        buildLists();
+        std::vector<Row *> view;
+        view.reserve(m_rows.size());
+        for (Row *row : m_rows)
+            if (!row->discarded() && row->status() != TNUpdateStatus::Deleted && rowVisible(*row))
+                view.push_back(row);
+        if (!keys.empty()) {
+            const bool noCase = m_indexCaseInsensitive;
+            std::stable_sort(view.begin(), view.end(), [&](const Row *a, const Row *b) {
+                for (const SortKey &k : keys) {
+                    const int c = CompareValues(cellAt(*a, k.field), cellAt(*b, k.field), noCase);
+                    if (c != 0)
+                        return k.descending ? c > 0 : c < 0;
+                }
+                return false;
+            });
+        }
+        m_view.swap(view);
     }
-    m_view.swap(view);
     int cursor = keepId ? viewIndexOf(keepId) : -1;
     if (cursor < 0)
-        cursor = std::clamp(fallbackCursor, 0, int(m_view.size()) - 1);
-    m_cursor = m_view.empty() ? -1 : cursor;
-    m_bof = m_eof = m_view.empty();
+        cursor = std::clamp(fallbackCursor, 0, viewSize() - 1);
+    m_cursor = IsEmpty() ? -1 : cursor;
+    m_bof = m_eof = IsEmpty();
     notifyRows();
 }
 
@@ -1275,22 +1378,28 @@ std::unique_ptr<TNQuery> TNQuery::CloneSnapshot() const
     if (!Active())
         return copy;
     copy->m_inMemory = true;
-    for (const Row *row : m_view) {
+    copy->buildLists();
+    const int count = viewSize();
+    for (int i = 0; i < count; ++i) {
+        // A fetched row never read is read without keeping its values here.
+        const Row *row = m_plain ? fetchedRowIfMade(i) : m_view[size_t(i)];
         Row *r = copy->newRow();
         r->id = copy->m_nextId++;
-        r->d().values = rowValues(*row);
+        r->d().values = !row                 ? fetchedValues(i)
+                        : row->blockRow >= 0 ? fetchedValues(row->blockRow)
+                                             : row->d().values;
         copy->m_rows.push_back(r);
     }
     copy->rebuildView(0);
     copy->m_bof = true;
-    copy->m_eof = copy->m_view.empty();
+    copy->m_eof = copy->IsEmpty();
     copy->m_state = TNDataSetState::Browse;
     return copy;
 }
 
 QVariant TNQuery::RowValue(int row, int field) const
 {
-    if (row < 0 || row >= int(m_view.size()))
+    if (row < 0 || row >= viewSize())
         return QVariant();
-    return cellAt(*m_view[row], field);
+    return cellAt(*viewRow(row), field);
 }

@@ -108,8 +108,8 @@ public:
     int MoveBy(int distance);
     bool Eof() const { return m_eof; }
     bool Bof() const { return m_bof; }
-    bool IsEmpty() const { return m_view.empty(); }
-    int RecordCount() const { return int(m_view.size()); }
+    bool IsEmpty() const { return viewSize() == 0; }
+    int RecordCount() const { return viewSize(); }
     int RecNo() const; // 1-based; 0 when empty or inserting
     void SetRecNo(int recNo);
     TNBookmark GetBookmark() const;
@@ -207,6 +207,7 @@ private:
     };
     // A fetched row not read nor changed is only its id and its place in the fetched values
     // (`blockRow` of m_fetched or of m_block); its data is made when first read or changed.
+    // Fetched rows live in chunks made when a row of theirs is first needed.
     struct Row
     {
         quint64 id = 0;
@@ -228,12 +229,31 @@ private:
         // The values before the pending change; empty when unchanged.
         const QVariantList &oldValues() const;
     };
+    static constexpr int kChunkRows = 256;
     const QVariant &cellAt(const Row &row, int field) const;
     QVariant &cellRef(Row &row, int field);
     QVariantList rowValues(const Row &row) const;
-    // The cell without keeping it: a row not read yet from m_fetched is converted into `scratch`.
-    const QVariant &peekCell(const Row &row, int field, QVariant &scratch) const;
+    // The values of fetched row `blockRow` not read yet, without keeping them.
+    QVariantList fetchedValues(qint64 blockRow) const;
+    // The cell of fetched row `blockRow` not read yet, without keeping it: a PostgreSQL value is
+    // converted into `scratch`.
+    const QVariant &fetchedCell(qint64 blockRow, int field, QVariant &scratch) const;
     void readFetched(const Row &row) const;
+    // Fetched row `index`, its chunk made when missing.
+    Row &fetchedRow(qint64 index) const;
+    // Fetched row `index` when its chunk exists; nullptr for a row never needed.
+    const Row *fetchedRowIfMade(qint64 index) const
+    {
+        const auto &chunk = m_chunks[size_t(index / kChunkRows)];
+        return chunk ? &chunk[size_t(index % kChunkRows)] : nullptr;
+    }
+    int viewSize() const { return m_plain ? int(m_fetchedCount) : int(m_view.size()); }
+    Row *viewRow(int index) const { return m_plain ? &fetchedRow(index) : m_view[size_t(index)]; }
+    // Makes the natural-order and view lists of a plain view.
+    void buildLists();
+    // Calls `f` for every row in natural order that may hold data: in a plain view, the rows of
+    // the chunks made.
+    template <typename F> void forEachRow(F &&f) const;
     Row *newRow() { return &m_arena.emplace_back(); } // a row made here, not fetched
     void clearRows();
 
@@ -268,15 +288,21 @@ private:
     QVariantList m_paramValues;
     std::vector<TNField *> m_fields;
     std::vector<std::unique_ptr<TNField>> m_ownedFields;
-    std::vector<Row> m_fetchedRows; // the rows of the last open, sized once; storage until Close
-    std::deque<Row> m_arena;        // the rows inserted since, until Close
-    std::vector<Row *> m_rows;      // the rows in their natural order
-    std::vector<QVariant> m_block;  // values of the fetched Firebird rows, row after row
+    // The rows of the last open, kChunkRows a chunk, until Close: row i has id m_fetchedBase + i.
+    mutable std::vector<std::unique_ptr<Row[]>> m_chunks;
+    qint64 m_fetchedCount = 0;
+    quint64 m_fetchedBase = 0;
+    // No list is kept while the rows are the fetched ones in order, none deleted or inserted,
+    // none filtered out and no sort.
+    bool m_plain = true;
+    std::deque<Row> m_arena;       // the rows inserted since, until Close
+    std::vector<Row *> m_rows;     // the rows in their natural order; empty in a plain view
+    std::vector<QVariant> m_block; // values of the fetched Firebird rows, row after row
     // The PostgreSQL result of the last open: a fetched row's values are converted when first
     // read, so that a search over every row keeps no value it passes.
     std::unique_ptr<TNResult> m_fetched;
     int m_blockWidth = 0;
-    std::vector<Row *> m_view; // the visible rows, in order
+    std::vector<Row *> m_view; // the visible rows, in order; empty in a plain view
     int m_cursor = -1;
     bool m_bof = true;
     bool m_eof = true;

@@ -391,6 +391,14 @@ TNPgColumn PgColumn(const pg_result *result, int column)
     return c;
 }
 
+const char *PgText(const pg_result *result, int row, int column, int *length)
+{
+    if (PQgetisnull(result, row, column))
+        return nullptr;
+    *length = PQgetlength(result, row, column);
+    return PQgetvalue(result, row, column);
+}
+
 QVariant PgValue(const pg_result *result, int row, int column, const TNPgColumn &info)
 {
     if (PQgetisnull(result, row, column))

@@ -89,3 +89,5 @@ TNPgColumn PgColumn(const pg_result *result, int column);
 // A cell of `result` as the layer's value (NULL as an invalid variant); raises for a number
 // outside TCurrency's range in a currency column.
 QVariant PgValue(const pg_result *result, int row, int column, const TNPgColumn &info);
+// The text of a cell as the server sent it, without converting it; nullptr for NULL.
+const char *PgText(const pg_result *result, int row, int column, int *length);

@@ -352,11 +352,7 @@ TEST(Fields, FetchedRowsSearchedSortedAndEdited)
     };
     for (const LocateCase &c : cases) {
         SCOPED_TRACE(std::string(c.fields) + " " + c.values.toString().toStdString());
-        q.First();
-        const bool found = q.Locate(QString::fromLatin1(c.fields), c.values, c.options);
-        EXPECT_EQ(found, c.expectedId != 0);
-        const int id = found ? c.expectedId : 1;
-        EXPECT_EQ(q.FieldByName(QStringLiteral("ID"))->AsInteger(), id);
+        const int id = ExpectLocatedFromFirst(q, c);
         EXPECT_EQ(q.FieldByName(QStringLiteral("NOME"))->Value(),
                   names.at(id - 1).isNull() ? QVariant() : QVariant(names.at(id - 1)));
     }
@@ -431,4 +427,122 @@ TEST(Fields, FetchedRowsAcrossCloseReopenSnapshotAndCancel)
     copy->Last();
     EXPECT_EQ(copy->FieldByName(QStringLiteral("NOME"))->AsString(), QStringLiteral("Nome 50"));
     EXPECT_EQ(copy->RowValue(9, 0), QVariant(10));
+}
+
+// A text column searched case-sensitively is compared in the result's bytes while a row is
+// unread: the answers of the converted texts, a byte order mark (dropped by the conversion)
+// and rows already read included.
+TEST(Fields, FetchedTextsLocatedAsTheirConvertedValues)
+{
+    TNSession session(CentralParams());
+    TNQuery q(&session,
+              QStringLiteral("SELECT id, codigo, nome FROM (VALUES (1, 'b', E'\\uFEFFabc'), "
+                             "(2, '', ''), (3, '42', 'Pão'), (4, '42', 'Pãozinho'), "
+                             "(5, NULL, NULL), (6, 'ç', 'Último')) AS t (id, codigo, nome) "
+                             "ORDER BY id"));
+    q.Open();
+    ASSERT_EQ(q.RecordCount(), 6);
+    EXPECT_EQ(q.RowValue(5, 2), QVariant(QStringLiteral("Último"))); // read before the search
+    const LocateCase cases[] = {
+        {"NOME", QStringLiteral("abc"), 0, 1},
+        {"NOME", QStringLiteral("ab"), loPartialKey, 1},
+        {"NOME", QString(QString(QChar(0xFEFF)) + QStringLiteral("abc")), 0, 0},
+        {"NOME", QStringLiteral(""), 0, 2},
+        {"CODIGO", QStringLiteral(""), 0, 2},
+        {"NOME", QStringLiteral("Pão"), 0, 3},
+        {"NOME", QStringLiteral("Pão"), loPartialKey, 3},
+        {"NOME", QStringLiteral("Pãoz"), loPartialKey, 4},
+        {"NOME", QStringLiteral("Pãozinho"), 0, 4},
+        {"NOME", QStringLiteral("Pãozinhos"), loPartialKey, 0},
+        {"NOME", QStringLiteral("PÃOZINHO"), 0, 0},
+        {"NOME", QStringLiteral("PÃOZINHO"), loCaseInsensitive, 4},
+        {"NOME", QVariant(), 0, 5},
+        {"NOME", QStringLiteral("Último"), 0, 6},
+        {"CODIGO", 42, 0, 3},
+        {"CODIGO", QStringLiteral("ç"), 0, 6},
+        {"CODIGO;NOME", QVariantList{QStringLiteral("42"), QStringLiteral("Pãozinho")}, 0, 4},
+        {"CODIGO;NOME", QVariantList{QStringLiteral("42"), QStringLiteral("Último")}, 0, 0},
+    };
+    for (const LocateCase &c : cases) {
+        SCOPED_TRACE(std::string(c.fields) + " " + c.values.toString().toStdString());
+        ExpectLocatedFromFirst(q, c);
+    }
+    EXPECT_EQ(q.RowValue(0, 2), QVariant(QStringLiteral("abc")));
+}
+
+// Fetched rows over several chunks: a row edited while the rows are in their fetched order keeps
+// its old value through a sort, a delete, an append and a filter; bookmarks hold across them;
+// cancelling brings the fetched rows back.
+TEST(Fields, FetchedRowsEditedThenSortedDeletedAppendedAndFiltered)
+{
+    TNSession session(CentralParams());
+    TNQuery q(&session, QStringLiteral("SELECT g AS id, 'Nome ' || g AS nome FROM "
+                                       "generate_series(1, 1000) g ORDER BY g"));
+    q.SetCachedUpdates(true);
+    q.Open();
+    ASSERT_EQ(q.RecordCount(), 1000);
+    TNField *id = q.FieldByName(QStringLiteral("ID"));
+    TNField *nome = q.FieldByName(QStringLiteral("NOME"));
+    const QList<QVariant> edges = {q.RowValue(255, 0), q.RowValue(256, 0), q.RowValue(999, 1),
+                                   q.RowValue(1000, 0)};
+    EXPECT_EQ(edges, (QList<QVariant>{256, 257, QStringLiteral("Nome 1000"), QVariant()}));
+
+    ASSERT_TRUE(q.Locate(QStringLiteral("ID"), 900));
+    const TNBookmark at900 = q.GetBookmark();
+    ASSERT_TRUE(q.Locate(QStringLiteral("NOME"), QStringLiteral("Nome 700")));
+    const TNBookmark at700 = q.GetBookmark();
+    q.Edit();
+    nome->SetValue(QStringLiteral("Editado"));
+    q.Post();
+    EXPECT_EQ(q.UpdateStatus(), TNUpdateStatus::Modified);
+    EXPECT_TRUE(q.UpdatesPending());
+    EXPECT_EQ(nome->OldValue(), QVariant(QStringLiteral("Nome 700")));
+    std::unique_ptr<TNQuery> copy = q.CloneSnapshot();
+    ASSERT_EQ(copy->RecordCount(), 1000);
+    EXPECT_EQ(copy->RowValue(699, 1), QVariant(QStringLiteral("Editado")));
+    EXPECT_EQ(copy->RowValue(998, 1), QVariant(QStringLiteral("Nome 999")));
+
+    q.SetIndexFieldNames(QStringLiteral("ID DESC"));
+    EXPECT_EQ(q.GetBookmark(), at700);
+    EXPECT_EQ(q.RecNo(), 301);
+    EXPECT_EQ(nome->AsString(), QStringLiteral("Editado"));
+    EXPECT_EQ(nome->OldValue(), QVariant(QStringLiteral("Nome 700")));
+    q.GotoBookmark(at900);
+    EXPECT_EQ(id->AsInteger(), 900);
+    EXPECT_EQ(q.RecNo(), 101);
+    q.Delete();
+    EXPECT_EQ(q.RecordCount(), 999);
+    EXPECT_FALSE(q.BookmarkValid(at900));
+    q.Append();
+    id->SetValue(2000);
+    nome->SetValue(QStringLiteral("Novo"));
+    q.Post();
+    EXPECT_EQ(q.RecNo(), 1);
+
+    q.SetIndexFieldNames(QString());
+    ASSERT_EQ(q.RecordCount(), 1000);
+    EXPECT_EQ(q.RowValue(699, 1), QVariant(QStringLiteral("Editado")));
+    EXPECT_EQ(q.RowValue(899, 0), QVariant(901));
+    EXPECT_EQ(q.RowValue(999, 0), QVariant(2000));
+    q.SetFilter(QStringLiteral("ID > 995"));
+    q.SetFiltered(true);
+    EXPECT_EQ(q.RecordCount(), 6);
+    EXPECT_EQ(q.RowValue(5, 1), QVariant(QStringLiteral("Novo")));
+    q.SetFiltered(false);
+    q.GotoBookmark(at700);
+    EXPECT_EQ(nome->OldValue(), QVariant(QStringLiteral("Nome 700")));
+
+    q.CancelUpdates();
+    EXPECT_FALSE(q.UpdatesPending());
+    ASSERT_EQ(q.RecordCount(), 1000);
+    EXPECT_EQ(q.RowValue(699, 1), QVariant(QStringLiteral("Nome 700")));
+    EXPECT_EQ(q.RowValue(899, 0), QVariant(900));
+    EXPECT_EQ(q.RowValue(999, 0), QVariant(1000));
+    EXPECT_TRUE(q.BookmarkValid(at900));
+    EXPECT_FALSE(q.Locate(QStringLiteral("ID"), 2000));
+
+    q.Close();
+    q.Open();
+    EXPECT_FALSE(q.BookmarkValid(at700));
+    EXPECT_EQ(q.RowValue(699, 1), QVariant(QStringLiteral("Nome 700")));
 }
