@@ -48,6 +48,51 @@ void StartLocker(QProcess &locker, const QString &tables)
                       .arg(tables)});
 }
 
+// work.rsys_selecao held locked by another session (StartLocker): a copy of the work tables
+// waits for it until Release().
+class WorkTableLock
+{
+public:
+    ~WorkTableLock() { m_locker.waitForFinished(); }
+    // Starts the locker and waits until it holds the lock; false when it did not within 30 s.
+    bool Take()
+    {
+        StartLocker(m_locker, QStringLiteral("work.rsys_selecao"));
+        if (!m_locker.waitForStarted())
+            return false;
+        QElapsedTimer t;
+        t.start();
+        while (count(QStringLiteral("l.granted AND l.mode = 'AccessExclusiveLock'")) != "1") {
+            if (t.elapsed() > 30000)
+                return false;
+            QThread::msleep(20);
+        }
+        return true;
+    }
+    bool CopyWaiting() const { return count(QStringLiteral("NOT l.granted")) != "0"; }
+    void Release() const
+    {
+        CentralDb::instance().psql(QStringLiteral("SELECT pg_cancel_backend(l.pid) ") + onLocks() +
+                                   QStringLiteral("l.granted"));
+    }
+
+private:
+    static QString onLocks()
+    {
+        return QStringLiteral("FROM pg_locks l JOIN pg_class c ON c.oid = l.relation WHERE "
+                              "l.database = (SELECT oid FROM pg_database WHERE datname = "
+                              "current_database()) AND c.relname = 'rsys_selecao' AND ");
+    }
+    static QByteArray count(const QString &condition)
+    {
+        return CentralDb::instance()
+            .psql(QStringLiteral("SELECT count(*) ") + onLocks() + condition)
+            .trimmed();
+    }
+
+    QProcess m_locker;
+};
+
 QString text(const char *key)
 {
     return Ti18n(QStringLiteral("NAPPLICATION")).Get(QString::fromLatin1(key));
@@ -518,39 +563,19 @@ TEST_F(StartFixture, InstallationVerdictsOnTheMainSessionsConnection)
 TEST_F(StartFixture, WorkTablesAreMadeWhileTheStartDialogRepaints)
 {
     writeProperties();
-    QProcess locker;
-    StartLocker(locker, QStringLiteral("work.rsys_selecao"));
-    ASSERT_TRUE(locker.waitForStarted());
-    const QString onLocks =
-        QStringLiteral("FROM pg_locks l JOIN pg_class c ON c.oid = l.relation WHERE "
-                       "l.database = (SELECT oid FROM pg_database WHERE datname = "
-                       "current_database()) AND c.relname = 'rsys_selecao' AND ");
-    QElapsedTimer t;
-    t.start();
-    while (CentralDb::instance()
-               .psql(QStringLiteral("SELECT count(*) ") + onLocks +
-                     QStringLiteral("l.granted AND l.mode = 'AccessExclusiveLock'"))
-               .trimmed() != "1") {
-        ASSERT_LT(t.elapsed(), 30000) << "the lock was not taken";
-        QThread::msleep(20);
-    }
+    WorkTableLock lock;
+    ASSERT_TRUE(lock.Take()) << "the lock was not taken";
 
     bool repaintedWhileWaiting = false;
     app.StartDialog = [&](const QString &caption) {
         captions << caption;
-        if (!repaintedWhileWaiting && caption == text("SCheckUpdate") &&
-            CentralDb::instance()
-                    .psql(QStringLiteral("SELECT count(*) ") + onLocks +
-                          QStringLiteral("NOT l.granted"))
-                    .trimmed() != "0") {
+        if (!repaintedWhileWaiting && caption == text("SCheckUpdate") && lock.CopyWaiting()) {
             repaintedWhileWaiting = true;
-            CentralDb::instance().psql(QStringLiteral("SELECT pg_cancel_backend(l.pid) ") +
-                                       onLocks + QStringLiteral("l.granted"));
+            lock.Release();
         }
         QCoreApplication::processEvents();
     };
     EXPECT_FALSE(app.Start()); // the login dialog was left
-    locker.waitForFinished();
     EXPECT_TRUE(repaintedWhileWaiting);
     EXPECT_EQ(loginShown, 1);
     EXPECT_TRUE(connectedAtLogin);
@@ -647,22 +672,8 @@ TEST_F(StartFixture, PropertiesFileFailureEndsTheStartBeforeTheWorkTables)
 TEST_F(StartFixture, LoginDialogIsBuiltWhileTheWorkTablesAreMade)
 {
     writeProperties();
-    QProcess locker;
-    StartLocker(locker, QStringLiteral("work.rsys_selecao"));
-    ASSERT_TRUE(locker.waitForStarted());
-    const QString onLocks =
-        QStringLiteral("FROM pg_locks l JOIN pg_class c ON c.oid = l.relation WHERE "
-                       "l.database = (SELECT oid FROM pg_database WHERE datname = "
-                       "current_database()) AND c.relname = 'rsys_selecao' AND ");
-    QElapsedTimer t;
-    t.start();
-    while (CentralDb::instance()
-               .psql(QStringLiteral("SELECT count(*) ") + onLocks +
-                     QStringLiteral("l.granted AND l.mode = 'AccessExclusiveLock'"))
-               .trimmed() != "1") {
-        ASSERT_LT(t.elapsed(), 30000) << "the lock was not taken";
-        QThread::msleep(20);
-    }
+    WorkTableLock lock;
+    ASSERT_TRUE(lock.Take()) << "the lock was not taken";
 
     int prepared = 0;
     bool whileWaiting = false;
@@ -672,18 +683,13 @@ TEST_F(StartFixture, LoginDialogIsBuiltWhileTheWorkTablesAreMade)
         QElapsedTimer waited;
         waited.start();
         while (!whileWaiting && waited.elapsed() < 30000) {
-            whileWaiting = CentralDb::instance()
-                               .psql(QStringLiteral("SELECT count(*) ") + onLocks +
-                                     QStringLiteral("NOT l.granted"))
-                               .trimmed() != "0";
+            whileWaiting = lock.CopyWaiting();
             if (!whileWaiting)
                 QThread::msleep(20);
         }
-        CentralDb::instance().psql(QStringLiteral("SELECT pg_cancel_backend(l.pid) ") + onLocks +
-                                   QStringLiteral("l.granted"));
+        lock.Release();
     };
     EXPECT_FALSE(app.Start()); // the login dialog was left
-    locker.waitForFinished();
     EXPECT_EQ(prepared, 1);
     EXPECT_TRUE(whileWaiting);
     EXPECT_EQ(loginShown, 1);
