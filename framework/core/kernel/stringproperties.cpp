@@ -131,7 +131,10 @@ void TStringProperties::Save(const QString &id) const
     QByteArray data;
     for (const QString &line : m_lines)
         data += line.toUtf8() + "\r\n";
-    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit())
+    // Unbuffered: a write the disk cuts short is seen here, and the file is not replaced by its
+    // truncated copy.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) ||
+        file.write(data) != data.size() || !file.commit())
         throw std::runtime_error(
             QStringLiteral("Não foi possível gravar o arquivo <%1>: %2")
                 .arg(QDir::toNativeSeparators(file.fileName()), file.errorString())

@@ -101,6 +101,9 @@ public:
     NotifyEvent OnSessionFinished; // on the owner's thread when the watch finds the session ended
 
     LoginDialogFunc LoginDialog;
+    // Builds the login dialog ahead, for the next LoginDialog to show: the start-up calls it
+    // while it waits on the server. Unset: the dialog is built when it is shown.
+    std::function<void(TNSysConnection &)> PrepareLoginDialog;
     PasswordDialogFunc PasswordDialog;
     ExceptionDisplay ShowException; // unset: logged with qWarning
 

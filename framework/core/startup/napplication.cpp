@@ -13,6 +13,7 @@
 
 #include <chrono>
 #include <stdexcept>
+#include <thread>
 #include <utility>
 
 TNApplication::TNApplication()
@@ -141,25 +142,42 @@ void TNApplication::ConnectStep(TNKernel &kernel)
     QString error;
     if (!kernel.Connect(error, &probe))
         throw std::runtime_error(error.toStdString());
-    kernel.RemoteConfig().Save();
-    if (!probe)
+    if (!probe) {
+        kernel.RemoteConfig().Save();
         return;
+    }
     TSystemUpdateInfo request = kernel.GetUpdateInfo();
     request.uiPassword = probe->Params().password;
-    {
-        const std::lock_guard lock(m_stepMutex);
-        m_credentialsFound = true;
-        m_stepChanged.notify_all();
-    }
     // The connection that found the password becomes the main session: its work tables first
     // (their failure is the main session's, reported before the check's), then the
-    // installation check on it, whose failure is step 2's.
-    try {
-        probe->CreateWorkTables();
-    } catch (const std::exception &e) {
-        m_mainFailure = QString::fromUtf8(e.what());
-        return;
+    // installation check on it, whose failure is step 2's. The properties file is written on a
+    // thread of its own while the server makes the tables; its failure still ends the step
+    // first.
+    std::exception_ptr saveFailure;
+    {
+        std::jthread save([&] {
+            try {
+                kernel.RemoteConfig().Save();
+            } catch (...) {
+                saveFailure = std::current_exception();
+                return;
+            }
+            const std::lock_guard lock(m_stepMutex);
+            m_credentialsFound = true;
+            m_stepChanged.notify_all();
+        });
+        try {
+            probe->CreateWorkTables();
+        } catch (const std::exception &e) {
+            m_mainFailure = QString::fromUtf8(e.what());
+        }
     }
+    if (saveFailure) {
+        m_mainFailure.clear();
+        std::rethrow_exception(saveFailure);
+    }
+    if (!m_mainFailure.isEmpty())
+        return;
     try {
         m_checkVerdict = kernel.SystemUpdate().CheckInstallation(*probe, request);
     } catch (...) {
@@ -233,6 +251,7 @@ bool TNApplication::RunConnectStep(TNKernel &kernel, QString &failure)
     };
     m_worker->Run(1);
     bool found = false;
+    bool prepared = false;
     while (m_worker->Running()) {
         repaint();
         if (!found) {
@@ -247,6 +266,16 @@ bool TNApplication::RunConnectStep(TNKernel &kernel, QString &failure)
             }
             if (!m_stepOver)
                 continue;
+        }
+        // While the worker makes the work tables and checks the installation, this thread
+        // builds the login dialog that follows.
+        if (found && !prepared) {
+            prepared = true;
+            try {
+                if (Connection->PrepareLoginDialog)
+                    Connection->PrepareLoginDialog(*Connection);
+            } catch (const std::exception &) { // built again, and its failure shown, at the login
+            }
         }
         m_worker->WaitForEnd(250);
     }

@@ -24,6 +24,8 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <utility>
+
 namespace {
 
 const QString SQL_UNITS =
@@ -466,26 +468,34 @@ bool TNFSysConnectionDialog::eventFilter(QObject *watched, QEvent *event)
     return TNForm::eventFilter(watched, event);
 }
 
-bool ShowLoginDialog(TNSysConnection &connection, int &userId, int &unitId)
+bool ShowLoginDialog(TNSysConnection &connection, int &userId, int &unitId,
+                     std::unique_ptr<TNFSysConnectionDialog> dialog)
 {
-    bool success = false;
-    {
-        TNFSysConnectionDialog dialog(connection);
-        dialog.ShowModal();
-        success = dialog.Success();
-        if (success) {
-            userId = dialog.UserID();
-            unitId = dialog.UnitID();
-        }
+    if (!dialog)
+        dialog = std::make_unique<TNFSysConnectionDialog>(connection);
+    dialog->ShowModal();
+    const bool success = dialog->Success();
+    if (success) {
+        userId = dialog->UserID();
+        unitId = dialog->UnitID();
     }
+    dialog.reset();
     QCoreApplication::processEvents();
     return success;
 }
 
 void InstallSessionDialogs(TNSysConnection &connection)
 {
-    connection.LoginDialog = [](TNSysConnection &c, int &userId, int &unitId) {
-        return ShowLoginDialog(c, userId, unitId);
+    // A dialog built ahead of the login is the one the next login shows.
+    auto ahead = std::make_shared<std::unique_ptr<TNFSysConnectionDialog>>();
+    connection.PrepareLoginDialog = [ahead](TNSysConnection &c) {
+        if (*ahead)
+            return;
+        *ahead = std::make_unique<TNFSysConnectionDialog>(c);
+        (*ahead)->ensurePolished();
+    };
+    connection.LoginDialog = [ahead](TNSysConnection &c, int &userId, int &unitId) {
+        return ShowLoginDialog(c, userId, unitId, std::exchange(*ahead, nullptr));
     };
     connection.PasswordDialog = [](TUserInfo &info, bool forced) {
         return ShowPasswordDialog(info, forced);

@@ -5,6 +5,8 @@
 
 #include <QList>
 
+#include <memory>
+
 class QLabel;
 class QPushButton;
 class QTimer;
@@ -93,8 +95,10 @@ private:
     QList<QWidget *> FPage1; // tag 200
 };
 
-// Runs the login dialog over the connection; true with the recognised user and the chosen unit.
-bool ShowLoginDialog(TNSysConnection &connection, int &userId, int &unitId);
+// Runs the login dialog over the connection (`dialog` when given, built ahead for it); true with
+// the recognised user and the chosen unit.
+bool ShowLoginDialog(TNSysConnection &connection, int &userId, int &unitId,
+                     std::unique_ptr<TNFSysConnectionDialog> dialog = nullptr);
 
 // Gives the session component its dialogs and the application's standard exception display.
 void InstallSessionDialogs(TNSysConnection &connection);

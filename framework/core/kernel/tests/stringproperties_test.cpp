@@ -1,5 +1,7 @@
 #include "core/kernel/stringproperties.h"
 
+#include "testsupport/filesizelimit.h"
+
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -119,4 +121,27 @@ TEST(RemoteConfig, SavesSevenKeysInOrderWithCrLfAndReadsThemBack)
     ASSERT_TRUE(again.Load());
     EXPECT_EQ(again.GetPasswordHint(), 2);
     EXPECT_EQ(again.DatabaseHost, QStringLiteral("db.loja"));
+}
+
+// A save the disk cuts short raises and leaves the previous file as it was (not a truncated copy).
+TEST(RemoteConfig, SaveCutShortRaisesAndKeepsThePreviousFile)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("com.zemora.remote.properties"));
+    const QByteArray before("DatabaseHost=db.loja\r\n");
+    writeFile(file, before);
+    TNRemoteConfig c(dir.path());
+    ASSERT_TRUE(c.Load());
+    c.DatabaseName = QStringLiteral("CENTRAL");
+    QString error;
+    {
+        const FileSizeLimit full(16); // less than the file's first lines
+        try {
+            c.Save();
+        } catch (const std::exception &e) {
+            error = QString::fromUtf8(e.what());
+        }
+    }
+    EXPECT_TRUE(error.contains(file)) << error.toStdString();
+    EXPECT_EQ(readFile(file), before);
 }

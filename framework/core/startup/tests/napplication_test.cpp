@@ -13,6 +13,7 @@
 #include "core/session/nsysconnection.h"
 
 #include "testsupport/centraldb.h"
+#include "testsupport/filesizelimit.h"
 #include "testsupport/testenv.h"
 
 #include <QCoreApplication>
@@ -46,6 +47,51 @@ void StartLocker(QProcess &locker, const QString &tables)
                                  "SELECT pg_sleep(60); COMMIT;")
                       .arg(tables)});
 }
+
+// work.rsys_selecao held locked by another session (StartLocker): a copy of the work tables
+// waits for it until Release().
+class WorkTableLock
+{
+public:
+    ~WorkTableLock() { m_locker.waitForFinished(); }
+    // Starts the locker and waits until it holds the lock; false when it did not within 30 s.
+    bool Take()
+    {
+        StartLocker(m_locker, QStringLiteral("work.rsys_selecao"));
+        if (!m_locker.waitForStarted())
+            return false;
+        QElapsedTimer t;
+        t.start();
+        while (count(QStringLiteral("l.granted AND l.mode = 'AccessExclusiveLock'")) != "1") {
+            if (t.elapsed() > 30000)
+                return false;
+            QThread::msleep(20);
+        }
+        return true;
+    }
+    bool CopyWaiting() const { return count(QStringLiteral("NOT l.granted")) != "0"; }
+    void Release() const
+    {
+        CentralDb::instance().psql(QStringLiteral("SELECT pg_cancel_backend(l.pid) ") + onLocks() +
+                                   QStringLiteral("l.granted"));
+    }
+
+private:
+    static QString onLocks()
+    {
+        return QStringLiteral("FROM pg_locks l JOIN pg_class c ON c.oid = l.relation WHERE "
+                              "l.database = (SELECT oid FROM pg_database WHERE datname = "
+                              "current_database()) AND c.relname = 'rsys_selecao' AND ");
+    }
+    static QByteArray count(const QString &condition)
+    {
+        return CentralDb::instance()
+            .psql(QStringLiteral("SELECT count(*) ") + onLocks() + condition)
+            .trimmed();
+    }
+
+    QProcess m_locker;
+};
 
 QString text(const char *key)
 {
@@ -517,66 +563,48 @@ TEST_F(StartFixture, InstallationVerdictsOnTheMainSessionsConnection)
 TEST_F(StartFixture, WorkTablesAreMadeWhileTheStartDialogRepaints)
 {
     writeProperties();
-    QProcess locker;
-    StartLocker(locker, QStringLiteral("work.rsys_selecao"));
-    ASSERT_TRUE(locker.waitForStarted());
-    const QString onLocks =
-        QStringLiteral("FROM pg_locks l JOIN pg_class c ON c.oid = l.relation WHERE "
-                       "l.database = (SELECT oid FROM pg_database WHERE datname = "
-                       "current_database()) AND c.relname = 'rsys_selecao' AND ");
-    QElapsedTimer t;
-    t.start();
-    while (CentralDb::instance()
-               .psql(QStringLiteral("SELECT count(*) ") + onLocks +
-                     QStringLiteral("l.granted AND l.mode = 'AccessExclusiveLock'"))
-               .trimmed() != "1") {
-        ASSERT_LT(t.elapsed(), 30000) << "the lock was not taken";
-        QThread::msleep(20);
-    }
+    WorkTableLock lock;
+    ASSERT_TRUE(lock.Take()) << "the lock was not taken";
 
     bool repaintedWhileWaiting = false;
     app.StartDialog = [&](const QString &caption) {
         captions << caption;
-        if (!repaintedWhileWaiting && caption == text("SCheckUpdate") &&
-            CentralDb::instance()
-                    .psql(QStringLiteral("SELECT count(*) ") + onLocks +
-                          QStringLiteral("NOT l.granted"))
-                    .trimmed() != "0") {
+        if (!repaintedWhileWaiting && caption == text("SCheckUpdate") && lock.CopyWaiting()) {
             repaintedWhileWaiting = true;
-            CentralDb::instance().psql(QStringLiteral("SELECT pg_cancel_backend(l.pid) ") +
-                                       onLocks + QStringLiteral("l.granted"));
+            lock.Release();
         }
         QCoreApplication::processEvents();
     };
     EXPECT_FALSE(app.Start()); // the login dialog was left
-    locker.waitForFinished();
     EXPECT_TRUE(repaintedWhileWaiting);
     EXPECT_EQ(loginShown, 1);
     EXPECT_TRUE(connectedAtLogin);
     EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
 }
 
-// A main session that cannot be opened ends the start with its error, before a failing check's:
-// a work table the client may insert into but not read cannot be copied.
+// A work table the client may insert into but not read: it cannot be copied.
+struct UnreadableWorkTable
+{
+    UnreadableWorkTable()
+    {
+        CentralDb::instance().psql(
+            QStringLiteral("DROP TABLE IF EXISTS work.rzz_sem_leitura; CREATE TABLE "
+                           "work.rzz_sem_leitura (id integer); REVOKE ALL ON "
+                           "work.rzz_sem_leitura FROM PUBLIC, zemora_app; GRANT INSERT ON "
+                           "work.rzz_sem_leitura TO zemora_app"));
+    }
+    ~UnreadableWorkTable()
+    {
+        CentralDb::instance().psql(QStringLiteral(
+            "DROP TABLE work.rzz_sem_leitura; GRANT SELECT ON tsys_update TO zemora_app"));
+    }
+};
+
+// A main session that cannot be opened ends the start with its error, before a failing check's.
 TEST_F(StartFixture, MainSessionFailureEndsTheStartWithItsError)
 {
     writeProperties();
-    struct Table
-    {
-        Table()
-        {
-            CentralDb::instance().psql(
-                QStringLiteral("DROP TABLE IF EXISTS work.rzz_sem_leitura; CREATE TABLE "
-                               "work.rzz_sem_leitura (id integer); REVOKE ALL ON "
-                               "work.rzz_sem_leitura FROM PUBLIC, zemora_app; GRANT INSERT ON "
-                               "work.rzz_sem_leitura TO zemora_app"));
-        }
-        ~Table()
-        {
-            CentralDb::instance().psql(QStringLiteral(
-                "DROP TABLE work.rzz_sem_leitura; GRANT SELECT ON tsys_update TO zemora_app"));
-        }
-    } table;
+    UnreadableWorkTable table;
     const struct
     {
         const char *name;
@@ -600,6 +628,73 @@ TEST_F(StartFixture, MainSessionFailureEndsTheStartWithItsError)
             << errors[0].toStdString();
         EXPECT_FALSE(session.Connected());
     }
+}
+
+// The properties file is written while the server makes the work tables: a file that cannot be
+// written still ends the start with its own error, before a failure of the work tables, and
+// no main session is left open.
+TEST_F(StartFixture, PropertiesFileFailureEndsTheStartBeforeTheWorkTables)
+{
+    writeProperties();
+    UnreadableWorkTable table;
+    const struct
+    {
+        const char *name;
+        const char *setup;
+    } cases[] = {
+        {"the work tables pass", "GRANT SELECT ON work.rzz_sem_leitura TO zemora_app"},
+        {"the work tables fail too", "REVOKE SELECT ON work.rzz_sem_leitura FROM zemora_app"},
+    };
+    const QString fileName = TNRemoteConfig(dir.path()).FileName();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        CentralDb::instance().psql(QString::fromLatin1(c.setup));
+        errors.clear();
+        loginShown = 0;
+        {
+            const FileSizeLimit full(16); // less than the file's first lines
+            EXPECT_FALSE(app.Start());
+        }
+        EXPECT_EQ(loginShown, 0);
+        ASSERT_EQ(errors.size(), 1);
+        EXPECT_TRUE(errors[0].startsWith(text("SInit").section(QStringLiteral("%s"), 0, 0)));
+        EXPECT_TRUE(errors[0].contains(QDir::toNativeSeparators(fileName)))
+            << errors[0].toStdString();
+        EXPECT_FALSE(errors[0].contains(QStringLiteral("rzz_sem_leitura")))
+            << errors[0].toStdString();
+        EXPECT_FALSE(session.Connected());
+    }
+}
+
+// While the worker makes the work tables, the UI thread builds the login dialog: with a work
+// table locked, the connection's PrepareLoginDialog runs while the copy waits (else the lock
+// ends after a minute and the test fails); let go, the start goes on to the login, once.
+TEST_F(StartFixture, LoginDialogIsBuiltWhileTheWorkTablesAreMade)
+{
+    writeProperties();
+    WorkTableLock lock;
+    ASSERT_TRUE(lock.Take()) << "the lock was not taken";
+
+    int prepared = 0;
+    bool whileWaiting = false;
+    connection.PrepareLoginDialog = [&](TNSysConnection &c) {
+        EXPECT_EQ(&c, &connection);
+        ++prepared;
+        QElapsedTimer waited;
+        waited.start();
+        while (!whileWaiting && waited.elapsed() < 30000) {
+            whileWaiting = lock.CopyWaiting();
+            if (!whileWaiting)
+                QThread::msleep(20);
+        }
+        lock.Release();
+    };
+    EXPECT_FALSE(app.Start()); // the login dialog was left
+    EXPECT_EQ(prepared, 1);
+    EXPECT_TRUE(whileWaiting);
+    EXPECT_EQ(loginShown, 1);
+    EXPECT_TRUE(connectedAtLogin);
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
 }
 
 TEST(Application, CheckPropertiesNamesTheFirstMissingPiece)

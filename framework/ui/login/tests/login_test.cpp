@@ -14,10 +14,12 @@
 #include "testsupport/dbtestutil.h"
 #include "testsupport/testenv.h"
 
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTableView>
@@ -195,6 +197,48 @@ TEST(LoginDialog, WordmarkReadsAndTheBuildLineNamesTheDatabaseClient)
                     .match(build)
                     .hasMatch())
         << build.toStdString();
+}
+
+// The dialog built ahead with the connection's PrepareLoginDialog (the start-up builds it while
+// it waits on the server) is the one the next login shows, as a new one shows; the login after
+// it builds its own.
+TEST(LoginDialog, ADialogBuiltAheadIsTheOneTheNextLoginShows)
+{
+    Client c;
+    const auto pending = [] {
+        QList<TNFSysConnectionDialog *> found;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *d = dynamic_cast<TNFSysConnectionDialog *>(w))
+                found << d;
+        return found;
+    };
+    ASSERT_TRUE(pending().isEmpty());
+    ASSERT_TRUE(c.connection.PrepareLoginDialog);
+    c.connection.PrepareLoginDialog(c.connection);
+    c.connection.PrepareLoginDialog(c.connection); // the first stays the one
+    ASSERT_EQ(pending().size(), 1);
+    const QPointer<TNFSysConnectionDialog> ahead = pending().first();
+    EXPECT_FALSE(ahead->isVisible());
+
+    ScriptedPresenter p;
+    QList<bool> wasAhead;
+    QStringList hours;
+    for (int i = 0; i < 2; ++i)
+        p.push([&](QWidget &w) {
+            TNFSysConnectionDialog &d = loginDialog(w);
+            wasAhead << (&d == ahead.data());
+            hours << d.lblHour->text();
+            EXPECT_EQ(d.PageIndex(), 0);
+            key(d.FUserCodeEdit, Qt::Key_Escape);
+        });
+    int user = -1, unit = -1;
+    EXPECT_FALSE(c.connection.LoginDialog(c.connection, user, unit));
+    EXPECT_TRUE(ahead.isNull()); // gone with its login
+    EXPECT_FALSE(c.connection.LoginDialog(c.connection, user, unit));
+    EXPECT_EQ(wasAhead, (QList<bool>{true, false}));
+    ASSERT_EQ(hours.size(), 2);
+    EXPECT_FALSE(hours[0].isEmpty()); // shown as a new one is: the clock set on show
+    EXPECT_TRUE(pending().isEmpty());
 }
 
 TEST(LoginDialog, WrongPasswordsUpToTheLimitThenAccessDenied)
