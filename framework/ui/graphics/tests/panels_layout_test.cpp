@@ -8,6 +8,7 @@
 #include "ui/graphics/nresourcemanager.h"
 
 #include <QLabel>
+#include <QScreen>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -111,7 +112,15 @@ TEST(Panels, PanelsHideTheirParentUnlessTheirBitmapIsTranslucent)
     half.fill(QColor(0, 0, 255, 128));
     bitmap->SetBitmap(half);
 
-    QImage image = parent.grab().toImage();
+    // As the window system gets it: through the backing store, which leaves out what lies
+    // behind opaque widgets.
+    parent.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&parent));
+    const auto shown = [&parent] {
+        parent.repaint();
+        return parent.screen()->grabWindow(parent.winId()).toImage();
+    };
+    QImage image = shown();
     EXPECT_EQ(image.pixel(25, 30), qRgb(0, 255, 0));
     const QColor blended = image.pixelColor(75, 30);
     EXPECT_GT(blended.red(), 100);
@@ -120,7 +129,7 @@ TEST(Panels, PanelsHideTheirParentUnlessTheirBitmapIsTranslucent)
     QPixmap opaque(10, 10);
     opaque.fill(Qt::blue);
     bitmap->SetBitmap(opaque);
-    image = parent.grab().toImage();
+    image = shown();
     EXPECT_EQ(image.pixel(75, 30), qRgb(0, 0, 255));
 }
 
