@@ -16,27 +16,55 @@
 
 namespace {
 
-const QString SQL_USER_INFO = QStringLiteral(
-    "SELECT TBAS_SETOR.TBAS_NOME, TSYS_USUARIO.TSYS_USUARIO_PK, TSYS_USUARIO.TSYS_PROPRIETARIO_FK, "
-    "TSYS_USUARIO.TSYS_SETOR_FK, TSYS_USUARIO.TSYS_ADMIN, TSYS_USUARIO.TSYS_NOME, "
-    "TSYS_USUARIO.TSYS_SENHA, TSYS_USUARIO.TSYS_SENHA_EXPIRA, TSYS_USUARIO.TSYS_DATA_SENHA_EXPIRA, "
-    "TSYS_USUARIO.TSYS_ALTERAR_SENHA, TSYS_USUARIO.TSYS_DATA_CAD, "
-    "TSYS_USUARIO.TSYS_ENVIA_MENSAGEM, "
-    "TSYS_USUARIO.TSYS_PARAM_DEFAULT, TSYS_USUARIO.TSYS_SPOOL, TSYS_USUARIO.TSYS_CONECTADO, "
-    "TSYS_USUARIO.TSYS_TIPO_BLOQUEIO, TSYS_USUARIO.TSYS_LIBERA_SETOR, TSYS_USUARIO.TSYS_ACESSA_WEB "
-    "FROM TSYS_USUARIO, TBAS_SETOR WHERE TSYS_USUARIO.TSYS_USUARIO_PK = :USERID AND "
-    "TBAS_SETOR.TBAS_SETOR_PK = TSYS_USUARIO.TSYS_SETOR_FK");
+// The user's columns, in the order readUser takes them.
+#define USER_COLUMNS                                                                               \
+    "TBAS_SETOR.TBAS_NOME, TSYS_USUARIO.TSYS_USUARIO_PK, TSYS_USUARIO.TSYS_PROPRIETARIO_FK, "      \
+    "TSYS_USUARIO.TSYS_SETOR_FK, TSYS_USUARIO.TSYS_ADMIN, TSYS_USUARIO.TSYS_NOME, "                \
+    "TSYS_USUARIO.TSYS_SENHA, TSYS_USUARIO.TSYS_SENHA_EXPIRA, "                                    \
+    "TSYS_USUARIO.TSYS_DATA_SENHA_EXPIRA, TSYS_USUARIO.TSYS_ALTERAR_SENHA, "                       \
+    "TSYS_USUARIO.TSYS_DATA_CAD, TSYS_USUARIO.TSYS_ENVIA_MENSAGEM, "                               \
+    "TSYS_USUARIO.TSYS_PARAM_DEFAULT, TSYS_USUARIO.TSYS_SPOOL, TSYS_USUARIO.TSYS_CONECTADO, "      \
+    "TSYS_USUARIO.TSYS_TIPO_BLOQUEIO, TSYS_USUARIO.TSYS_LIBERA_SETOR, "                            \
+    "TSYS_USUARIO.TSYS_ACESSA_WEB"
+constexpr int UserColumns = 18;
+#define UNIT_COLUMNS                                                                               \
+    "TUND_UNIDADE.TUND_UNIDADE_PK, TUND_UNIDADE.TUND_RAZAO_SOCIAL, TUND_UNIDADE.TUND_FANTASIA, "   \
+    "TUND_UNIDADE.TUND_CNPJ"
+constexpr int UnitColumns = 4;
+#define FLAGS_COLUMNS                                                                              \
+    "TSYS_GLOBAL_FLAGS.TSYS_UNIDADE_FK_PK, TSYS_GLOBAL_FLAGS.TSYS_SERVICO_ATIVO, "                 \
+    "TSYS_GLOBAL_FLAGS.TSYS_TIPO_BLOQUEIO, TSYS_GLOBAL_FLAGS.TSYS_HOST_SERVICO, "                  \
+    "TSYS_GLOBAL_FLAGS.TSYS_PORT_SERVICO"
+constexpr int FlagsColumns = 5;
 
-const QString SQL_UNIT_INFO =
-    QStringLiteral("SELECT TUND_UNIDADE.TUND_UNIDADE_PK, TUND_UNIDADE.TUND_RAZAO_SOCIAL, "
-                   "TUND_UNIDADE.TUND_FANTASIA, TUND_UNIDADE.TUND_CNPJ FROM TUND_UNIDADE WHERE "
-                   "(TUND_UNIDADE.TUND_UNIDADE_PK = :UNITID)");
+const QString SQL_USER_INFO =
+    QStringLiteral("SELECT " USER_COLUMNS " FROM TSYS_USUARIO, TBAS_SETOR WHERE "
+                   "TSYS_USUARIO.TSYS_USUARIO_PK = :USERID AND TBAS_SETOR.TBAS_SETOR_PK = "
+                   "TSYS_USUARIO.TSYS_SETOR_FK");
 
-const QString SQL_GLOBAL_FLAGS = QStringLiteral(
-    "SELECT TSYS_GLOBAL_FLAGS.TSYS_UNIDADE_FK_PK, TSYS_GLOBAL_FLAGS.TSYS_SERVICO_ATIVO, "
-    "TSYS_GLOBAL_FLAGS.TSYS_TIPO_BLOQUEIO, TSYS_GLOBAL_FLAGS.TSYS_HOST_SERVICO, "
-    "TSYS_GLOBAL_FLAGS.TSYS_PORT_SERVICO FROM TSYS_GLOBAL_FLAGS WHERE "
-    "TSYS_GLOBAL_FLAGS.TSYS_UNIDADE_FK_PK = :UNITID");
+const QString SQL_UNIT_INFO = QStringLiteral(
+    "SELECT " UNIT_COLUMNS " FROM TUND_UNIDADE WHERE (TUND_UNIDADE.TUND_UNIDADE_PK = :UNITID)");
+
+const QString SQL_GLOBAL_FLAGS =
+    QStringLiteral("SELECT " FLAGS_COLUMNS " FROM TSYS_GLOBAL_FLAGS WHERE "
+                   "TSYS_GLOBAL_FLAGS.TSYS_UNIDADE_FK_PK = :UNITID");
+
+// A user, a unit, the unit's global flags and the user's units in one round trip: each part
+// as its own statement reads it, NULL where that one finds no row.
+const QString SQL_OPENING =
+    QStringLiteral("SELECT " USER_COLUMNS ", " UNIT_COLUMNS ", " FLAGS_COLUMNS ", "
+                   "(SELECT string_agg(TLNK_USUARIO_UNIDADE.TLNK_UNIDADE_FK::text, ',' ORDER BY "
+                   "TLNK_USUARIO_UNIDADE.TLNK_UNIDADE_FK) FROM TLNK_USUARIO_UNIDADE "
+                   "WHERE TLNK_USUARIO_UNIDADE.TLNK_USUARIO_FK = :USERID) "
+                   "FROM (SELECT 1) ONE_ROW "
+                   "LEFT JOIN (TSYS_USUARIO JOIN TBAS_SETOR ON TBAS_SETOR.TBAS_SETOR_PK = "
+                   "TSYS_USUARIO.TSYS_SETOR_FK) ON TSYS_USUARIO.TSYS_USUARIO_PK = :USERID "
+                   "LEFT JOIN TUND_UNIDADE ON TUND_UNIDADE.TUND_UNIDADE_PK = :UNITID "
+                   "LEFT JOIN TSYS_GLOBAL_FLAGS ON TSYS_GLOBAL_FLAGS.TSYS_UNIDADE_FK_PK = :UNITID");
+
+#undef USER_COLUMNS
+#undef UNIT_COLUMNS
+#undef FLAGS_COLUMNS
 
 const QString SQL_UNIT_ACCESS = QStringLiteral(
     "SELECT COUNT(*) FROM TLNK_USUARIO_UNIDADE WHERE (TLNK_USUARIO_UNIDADE.TLNK_USUARIO_FK = "
@@ -68,6 +96,57 @@ const QString SQL_NEW_TICKET = QStringLiteral("SELECT nextval('seq_tsys_usuario_
 [[noreturn]] void raise(const QString &message)
 {
     throw std::runtime_error(message.toStdString());
+}
+
+// The rows from column `first` of the current row of `q`, in the column order above.
+TUserInfo readUser(const TNQuery &q, int first)
+{
+    const auto s = [&](int i) { return q.Fields(first + i)->AsString(); };
+    const auto d = [&](int i) {
+        const TNField *f = q.Fields(first + i);
+        return f->IsNull() ? QDateTime() : f->AsDateTime();
+    };
+    TUserInfo r;
+    r.TBAS_NOME = s(0);
+    r.TSYS_USUARIO_PK = q.Fields(first + 1)->AsInteger();
+    r.TSYS_PROPRIETARIO_FK = q.Fields(first + 2)->AsInteger();
+    r.TSYS_SETOR_FK = q.Fields(first + 3)->AsInteger();
+    r.TSYS_ADMIN = s(4);
+    r.TSYS_NOME = s(5);
+    r.TSYS_SENHA = s(6);
+    r.TSYS_SENHA_EXPIRA = s(7);
+    r.TSYS_DATA_SENHA_EXPIRA = d(8);
+    r.TSYS_ALTERAR_SENHA = s(9);
+    r.TSYS_DATA_CAD = d(10);
+    r.TSYS_ENVIA_MENSAGEM = s(11);
+    r.TSYS_PARAM_DEFAULT = s(12);
+    r.TSYS_SPOOL = s(13);
+    r.TSYS_CONECTADO = s(14);
+    r.TSYS_TIPO_BLOQUEIO = s(15);
+    r.TSYS_LIBERA_SETOR = s(16);
+    r.TSYS_ACESSA_WEB = s(17);
+    return r;
+}
+
+TUnitInfo readUnit(const TNQuery &q, int first)
+{
+    TUnitInfo r;
+    r.TUND_UNIDADE_PK = q.Fields(first)->AsInteger();
+    r.TUND_RAZAO_SOCIAL = q.Fields(first + 1)->AsString();
+    r.TUND_FANTASIA = q.Fields(first + 2)->AsString();
+    r.TUND_CNPJ = q.Fields(first + 3)->AsString();
+    return r;
+}
+
+TGlobalFlagsInfo readFlags(const TNQuery &q, int first)
+{
+    TGlobalFlagsInfo r;
+    r.TSYS_UNIDADE_FK_PK = q.Fields(first)->AsInteger();
+    r.TSYS_SERVICO_ATIVO = q.Fields(first + 1)->AsString();
+    r.TSYS_TIPO_BLOQUEIO = q.Fields(first + 2)->AsString();
+    r.TSYS_HOST_SERVICO = q.Fields(first + 3)->AsString();
+    r.TSYS_PORT_SERVICO = q.Fields(first + 4)->AsInteger();
+    return r;
 }
 
 } // namespace
@@ -225,41 +304,17 @@ bool TNSysConnection::GetUserInfo(int userId, TUserInfo &info)
 {
     try {
         CheckProperties();
+        if (const TOpening *o = opening(userId, UnitID)) {
+            if (o->user)
+                info = *o->user;
+            return o->user.has_value();
+        }
         TNQuery q(Kernel->GetDataBase(), SQL_USER_INFO);
         q.SetParam(QStringLiteral("USERID"), userId);
         q.Open();
         if (q.IsEmpty())
             return false;
-        const auto s = [&q](const char *name) {
-            return q.FieldByName(QLatin1String(name))->AsString();
-        };
-        const auto i = [&q](const char *name) {
-            return q.FieldByName(QLatin1String(name))->AsInteger();
-        };
-        const auto d = [&q](const char *name) {
-            const TNField *f = q.FieldByName(QLatin1String(name));
-            return f->IsNull() ? QDateTime() : f->AsDateTime();
-        };
-        TUserInfo r;
-        r.TSYS_USUARIO_PK = i("TSYS_USUARIO_PK");
-        r.TSYS_PROPRIETARIO_FK = i("TSYS_PROPRIETARIO_FK");
-        r.TSYS_ADMIN = s("TSYS_ADMIN");
-        r.TSYS_SETOR_FK = i("TSYS_SETOR_FK");
-        r.TBAS_NOME = s("TBAS_NOME");
-        r.TSYS_NOME = s("TSYS_NOME");
-        r.TSYS_SENHA = s("TSYS_SENHA");
-        r.TSYS_DATA_CAD = d("TSYS_DATA_CAD");
-        r.TSYS_ALTERAR_SENHA = s("TSYS_ALTERAR_SENHA");
-        r.TSYS_SENHA_EXPIRA = s("TSYS_SENHA_EXPIRA");
-        r.TSYS_DATA_SENHA_EXPIRA = d("TSYS_DATA_SENHA_EXPIRA");
-        r.TSYS_ENVIA_MENSAGEM = s("TSYS_ENVIA_MENSAGEM");
-        r.TSYS_PARAM_DEFAULT = s("TSYS_PARAM_DEFAULT");
-        r.TSYS_SPOOL = s("TSYS_SPOOL");
-        r.TSYS_CONECTADO = s("TSYS_CONECTADO");
-        r.TSYS_TIPO_BLOQUEIO = s("TSYS_TIPO_BLOQUEIO");
-        r.TSYS_LIBERA_SETOR = s("TSYS_LIBERA_SETOR");
-        r.TSYS_ACESSA_WEB = s("TSYS_ACESSA_WEB");
-        info = r;
+        info = readUser(q, 0);
         return true;
     } catch (const std::exception &) {
         return false;
@@ -270,15 +325,17 @@ bool TNSysConnection::GetUnitInfo(int unitId, TUnitInfo &info)
 {
     try {
         CheckProperties();
+        if (const TOpening *o = opening(UserID, unitId)) {
+            if (o->unit)
+                info = *o->unit;
+            return o->unit.has_value();
+        }
         TNQuery q(Kernel->GetDataBase(), SQL_UNIT_INFO);
         q.SetParam(QStringLiteral("UNITID"), unitId);
         q.Open();
         if (q.IsEmpty())
             return false;
-        info.TUND_UNIDADE_PK = q.FieldByName(QStringLiteral("TUND_UNIDADE_PK"))->AsInteger();
-        info.TUND_RAZAO_SOCIAL = q.FieldByName(QStringLiteral("TUND_RAZAO_SOCIAL"))->AsString();
-        info.TUND_FANTASIA = q.FieldByName(QStringLiteral("TUND_FANTASIA"))->AsString();
-        info.TUND_CNPJ = q.FieldByName(QStringLiteral("TUND_CNPJ"))->AsString();
+        info = readUnit(q, 0);
         return true;
     } catch (const std::exception &) {
         return false;
@@ -289,20 +346,55 @@ bool TNSysConnection::GetGlobalFlags(int unitId, TGlobalFlagsInfo &info)
 {
     try {
         CheckProperties();
+        if (const TOpening *o = opening(UserID, unitId)) {
+            if (o->flags)
+                info = *o->flags;
+            return o->flags.has_value();
+        }
         TNQuery q(Kernel->GetDataBase(), SQL_GLOBAL_FLAGS);
         q.SetParam(QStringLiteral("UNITID"), unitId);
         q.Open();
         if (q.IsEmpty())
             return false;
-        info.TSYS_UNIDADE_FK_PK = q.FieldByName(QStringLiteral("TSYS_UNIDADE_FK_PK"))->AsInteger();
-        info.TSYS_SERVICO_ATIVO = q.FieldByName(QStringLiteral("TSYS_SERVICO_ATIVO"))->AsString();
-        info.TSYS_TIPO_BLOQUEIO = q.FieldByName(QStringLiteral("TSYS_TIPO_BLOQUEIO"))->AsString();
-        info.TSYS_HOST_SERVICO = q.FieldByName(QStringLiteral("TSYS_HOST_SERVICO"))->AsString();
-        info.TSYS_PORT_SERVICO = q.FieldByName(QStringLiteral("TSYS_PORT_SERVICO"))->AsInteger();
+        info = readFlags(q, 0);
         return true;
     } catch (const std::exception &) {
         return false;
     }
+}
+
+const TNSysConnection::TOpening *TNSysConnection::opening(int userId, int unitId)
+{
+    // Only the logged-in user and unit, and only while a scope is alive.
+    if (m_unitListScopes == 0 || userId != UserID || unitId != UnitID)
+        return nullptr;
+    if (m_opening && m_opening->UserID == userId && m_opening->UnitID == unitId)
+        return &*m_opening;
+    TNQuery q(Kernel->GetDataBase(), SQL_OPENING);
+    q.SetParam(QStringLiteral("USERID"), userId);
+    q.SetParam(QStringLiteral("UNITID"), unitId);
+    q.Open();
+    TOpening o;
+    o.UserID = userId;
+    o.UnitID = unitId;
+    int column = 0;
+    if (!q.Fields(column + 1)->IsNull())
+        o.user = readUser(q, column);
+    column += UserColumns;
+    if (!q.Fields(column)->IsNull())
+        o.unit = readUnit(q, column);
+    column += UnitColumns;
+    if (!q.Fields(column)->IsNull())
+        o.flags = readFlags(q, column);
+    column += FlagsColumns;
+    const QString units = q.Fields(column)->AsString();
+    if (!units.isEmpty())
+        for (const QString &id : units.split(QLatin1Char(','))) {
+            o.units.ids << SQLValue(id, false);
+            o.units.quoted << SQLValue(id, true);
+        }
+    m_opening = std::move(o);
+    return &*m_opening;
 }
 
 bool TNSysConnection::HasUnitAccess(int userId, int unitId, const QString &menuItem)
@@ -349,11 +441,17 @@ QString TNSysConnection::GetUserUnitList(int userId, const QString &menuItem, bo
                                          bool parenthesize)
 {
     try {
-        const QString key = QString::number(userId) + QLatin1Char('\n') +
-                            (plainUnits(userId, menuItem) ? QString() : menuItem);
+        const bool plain = plainUnits(userId, menuItem);
+        const QString key =
+            QString::number(userId) + QLatin1Char('\n') + (plain ? QString() : menuItem);
         TUnitList units;
+        const TOpening *o = nullptr;
         if (m_unitListScopes > 0 && m_unitLists.contains(key)) {
             units = m_unitLists.value(key);
+        } else if (plain && (CheckProperties(), o = opening(userId, UnitID))) {
+            if (o->units.ids.isEmpty())
+                return {};
+            units = o->units;
         } else {
             TNQuery q;
             if (!OpenUserUnits(userId, menuItem, q))
@@ -381,8 +479,10 @@ TNSysConnection::TUnitListScope::TUnitListScope(TNSysConnection *connection)
 
 TNSysConnection::TUnitListScope::~TUnitListScope()
 {
-    if (m_connection && --m_connection->m_unitListScopes == 0)
+    if (m_connection && --m_connection->m_unitListScopes == 0) {
         m_connection->m_unitLists.clear();
+        m_connection->m_opening.reset();
+    }
 }
 
 bool TNSysConnection::GetFirstUserUnit(int userId, int &unitId)

@@ -9,6 +9,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class TNEventManager;
 class TNKernel;
@@ -136,8 +137,10 @@ public:
     bool OpenUserUnits(int userId, const QString &menuItem, TNQuery &query);
     QString GetUserUnitList(int userId, const QString &menuItem, bool quote, bool parenthesize);
     // While one is alive, each unit list GetUserUnitList reads is kept and the same list asked
-    // again costs no statement: a form's opening reads it once. Scopes nest; when the last one
-    // ends the lists are forgotten, so the next opening reads them again.
+    // again costs no statement: a form's opening reads it once. The logged-in user's row, his
+    // unit's row and global flags and his plain unit list are read together, in one statement,
+    // the first time one of them is asked. Scopes nest; when the last one ends all is
+    // forgotten, so the next opening reads them again.
     class TUnitListScope
     {
     public:
@@ -190,4 +193,18 @@ private:
     };
     int m_unitListScopes = 0;
     QHash<QString, TUnitList> m_unitLists; // by user and menu item, while a scope is alive
+    // What a scope read of the logged-in user and unit; nullopt parts had no row.
+    struct TOpening
+    {
+        int UserID = -1;
+        int UnitID = -1;
+        std::optional<TUserInfo> user;
+        std::optional<TUnitInfo> unit;
+        std::optional<TGlobalFlagsInfo> flags;
+        TUnitList units;
+    };
+    std::optional<TOpening> m_opening;
+    // The scope's reading for the logged-in user and unit (read on first use); null outside a
+    // scope or for another user or unit. Raises what the statement raises.
+    const TOpening *opening(int userId, int unitId);
 };

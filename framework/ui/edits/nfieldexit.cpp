@@ -324,6 +324,17 @@ void DrawFlatBevel(QPainter &painter, const QRect &rect)
 
 // --- TNInfoLabel ----------------------------------------------------------------------------
 
+namespace {
+// The label 10 pixels right of the edit, centred on it, shown where the edit has a parent.
+void placeBeside(QLabel *label, const QWidget *edit)
+{
+    const QRect r = edit->geometry();
+    label->move(r.right() + 1 + 10, r.top() + r.height() / 2 - label->height() / 2);
+    if (edit->parentWidget())
+        label->show();
+}
+} // namespace
+
 TNInfoLabel::TNInfoLabel(QWidget *edit) : m_edit(edit)
 {
     m_label = new QLabel(edit->parentWidget());
@@ -374,10 +385,13 @@ void TNInfoLabel::EditEvent(QEvent *event)
         Place();
         break;
     case QEvent::FontChange:
+        Place();
+        break;
     case QEvent::Move:
     case QEvent::Resize:
     case QEvent::Show:
-        Place();
+        // Its text and font stay: only the position follows the edit.
+        placeBeside(m_label, m_edit);
         break;
     default:
         break;
@@ -392,8 +406,5 @@ void TNInfoLabel::Place()
     font.setBold(true);
     m_label->setFont(font);
     m_label->adjustSize();
-    const QRect r = m_edit->geometry();
-    m_label->move(r.right() + 1 + 10, r.top() + r.height() / 2 - m_label->height() / 2);
-    if (m_edit->parentWidget())
-        m_label->show();
+    placeBeside(m_label, m_edit);
 }

@@ -20,6 +20,8 @@ template <class T> void setAndRepaint(QWidget *w, T &field, const T &value)
 
 TNCustomPanel::TNCustomPanel(QWidget *parent) : QWidget(parent)
 {
+    // Every paint covers the whole panel with opaque colour: what lies behind it is not drawn.
+    setAttribute(Qt::WA_OpaquePaintEvent);
     resize(185, 41);
 }
 
@@ -125,6 +127,8 @@ TNBitmapPanel::TNBitmapPanel(QWidget *parent) : TNCustomPanel(parent) {}
 void TNBitmapPanel::SetBitmap(const QPixmap &bitmap)
 {
     FBitmap = bitmap;
+    // Through a translucent bitmap what lies behind the panel shows.
+    setAttribute(Qt::WA_OpaquePaintEvent, !bitmap.hasAlphaChannel());
     update();
 }
 

@@ -322,6 +322,120 @@ TEST(SysConnection, UnitListScopeReadsEachListOnce)
     EXPECT_EQ(s.GetUserUnitList(505, {}, false, false), QStringLiteral("4,9"));
 }
 
+// Inside a scope the logged-in user's row, his unit's row and flags and his unit list are read
+// together on the first question: the same answers as the statements of their own, changes made
+// by another session after that first question showing only in the next scope. Other users and
+// units are still read on their own.
+TEST(SysConnection, ScopeReadsUserUnitFlagsAndListTogether)
+{
+    makeUser(507, QStringLiteral("senha07"), {4, 2},
+             QStringLiteral("tsys_admin = 'S', tsys_data_senha_expira = DATE '2031-05-06'"));
+    makeUser(508, QStringLiteral("senha08"), {});
+    sql(QStringLiteral("UPDATE tund_unidade SET tund_razao_social = 'RAZAO 4', tund_cnpj = "
+                       "'12345678000199' WHERE tund_unidade_pk = 4;"
+                       "DELETE FROM tsys_global_flags WHERE tsys_unidade_fk_pk IN (2, 4);"
+                       "INSERT INTO tsys_global_flags VALUES (4, 'S', 'F', 'host4', 3050)"));
+    Client c;
+    TNSysConnection &s = c.connection;
+    s.UserID = 507;
+    s.UnitID = 4;
+    struct Answers
+    {
+        bool userFound, unitFound, flagsFound;
+        TUserInfo user;
+        TUnitInfo unit;
+        TGlobalFlagsInfo flags;
+        QString plain, quoted;
+    };
+    const auto ask = [&s] {
+        Answers a;
+        a.flagsFound = s.GetGlobalFlags(s.UnitID, a.flags);
+        a.userFound = s.GetUserInfo(s.UserID, a.user);
+        a.unitFound = s.GetUnitInfo(s.UnitID, a.unit);
+        a.plain = s.GetUserUnitList(s.UserID, {}, false, true);
+        a.quoted = s.GetUserUnitList(s.UserID, {}, true, false);
+        return a;
+    };
+    const auto expectSame = [](const Answers &a, const Answers &b) {
+        EXPECT_EQ(a.userFound, b.userFound);
+        EXPECT_EQ(a.unitFound, b.unitFound);
+        EXPECT_EQ(a.flagsFound, b.flagsFound);
+        const std::pair<QString, QString> texts[] = {
+            {a.user.TBAS_NOME, b.user.TBAS_NOME},
+            {a.user.TSYS_NOME, b.user.TSYS_NOME},
+            {a.user.TSYS_SENHA, b.user.TSYS_SENHA},
+            {a.user.TSYS_ADMIN, b.user.TSYS_ADMIN},
+            {a.user.TSYS_TIPO_BLOQUEIO, b.user.TSYS_TIPO_BLOQUEIO},
+            {a.user.TSYS_ACESSA_WEB, b.user.TSYS_ACESSA_WEB},
+            {a.unit.TUND_RAZAO_SOCIAL, b.unit.TUND_RAZAO_SOCIAL},
+            {a.unit.TUND_FANTASIA, b.unit.TUND_FANTASIA},
+            {a.unit.TUND_CNPJ, b.unit.TUND_CNPJ},
+            {a.flags.TSYS_SERVICO_ATIVO, b.flags.TSYS_SERVICO_ATIVO},
+            {a.flags.TSYS_TIPO_BLOQUEIO, b.flags.TSYS_TIPO_BLOQUEIO},
+            {a.flags.TSYS_HOST_SERVICO, b.flags.TSYS_HOST_SERVICO},
+            {a.plain, b.plain},
+            {a.quoted, b.quoted}};
+        for (const auto &[x, y] : texts)
+            EXPECT_EQ(x, y);
+        EXPECT_EQ(a.user.TSYS_USUARIO_PK, b.user.TSYS_USUARIO_PK);
+        EXPECT_EQ(a.user.TSYS_SETOR_FK, b.user.TSYS_SETOR_FK);
+        EXPECT_EQ(a.user.TSYS_DATA_SENHA_EXPIRA, b.user.TSYS_DATA_SENHA_EXPIRA);
+        EXPECT_EQ(a.user.TSYS_DATA_CAD, b.user.TSYS_DATA_CAD);
+        EXPECT_EQ(a.unit.TUND_UNIDADE_PK, b.unit.TUND_UNIDADE_PK);
+        EXPECT_EQ(a.flags.TSYS_UNIDADE_FK_PK, b.flags.TSYS_UNIDADE_FK_PK);
+        EXPECT_EQ(a.flags.TSYS_PORT_SERVICO, b.flags.TSYS_PORT_SERVICO);
+    };
+
+    const Answers apart = ask();
+    ASSERT_TRUE(apart.userFound && apart.unitFound && apart.flagsFound);
+    EXPECT_EQ(apart.user.TSYS_DATA_SENHA_EXPIRA.date(), QDate(2031, 5, 6));
+    EXPECT_EQ(apart.unit.TUND_CNPJ, QStringLiteral("12345678000199"));
+    EXPECT_EQ(apart.flags.TSYS_HOST_SERVICO, QStringLiteral("host4"));
+    EXPECT_EQ(apart.plain, QStringLiteral("(2,4)"));
+    EXPECT_EQ(apart.quoted, QStringLiteral("'2','4'"));
+    {
+        const TNSysConnection::TUnitListScope scope(&s);
+        TGlobalFlagsInfo flags;
+        ASSERT_TRUE(s.GetGlobalFlags(s.UnitID, flags));
+        // Changed by another session after the scope's first question.
+        sql(QStringLiteral("UPDATE tsys_usuario SET tsys_nome = 'Outro nome' WHERE "
+                           "tsys_usuario_pk = 507; UPDATE tund_unidade SET tund_fantasia = "
+                           "'LOJA QUATRO' WHERE tund_unidade_pk = 4; UPDATE tsys_global_flags "
+                           "SET tsys_tipo_bloqueio = 'A' WHERE tsys_unidade_fk_pk = 4; "
+                           "INSERT INTO tlnk_usuario_unidade VALUES (507, 1)"));
+        expectSame(ask(), apart);
+        // Another user is read on his own, now.
+        TUserInfo other;
+        ASSERT_TRUE(s.GetUserInfo(508, other));
+        EXPECT_EQ(other.TSYS_NOME, QStringLiteral("Usuário 508"));
+        EXPECT_EQ(s.GetUserUnitList(508, {}, false, false), QString());
+    }
+    Answers changed = apart;
+    changed.user.TSYS_NOME = QStringLiteral("Outro nome");
+    changed.unit.TUND_FANTASIA = QStringLiteral("LOJA QUATRO");
+    changed.flags.TSYS_TIPO_BLOQUEIO = QStringLiteral("A");
+    changed.plain = QStringLiteral("(1,2,4)");
+    changed.quoted = QStringLiteral("'1','2','4'");
+    expectSame(ask(), changed);
+    {
+        const TNSysConnection::TUnitListScope scope(&s);
+        expectSame(ask(), changed);
+    }
+
+    // Rows that are missing answer as missing inside a scope too: no unit, no flags, no units.
+    makeUser(509, QStringLiteral("senha09"), {});
+    s.UserID = 509;
+    s.UnitID = 4321;
+    const Answers missing = ask();
+    EXPECT_TRUE(missing.userFound);
+    EXPECT_FALSE(missing.unitFound || missing.flagsFound);
+    EXPECT_EQ(missing.plain, QString());
+    {
+        const TNSysConnection::TUnitListScope scope(&s);
+        expectSame(ask(), missing);
+    }
+}
+
 TEST(SysConnection, UserQuestionsAndPasswordExpiry)
 {
     Client c;

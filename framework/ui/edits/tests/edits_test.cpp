@@ -78,6 +78,19 @@ TEST(Edits, TagLabelFollowsEveryKeystrokeKeyLabelOnlyTheExit)
     EXPECT_TRUE(label->font().bold());
     key->move(20, 100);
     EXPECT_EQ(label->x(), key->geometry().right() + 11);
+    // Its size follows its text and the edit's font, its place the edit's size.
+    const int width = label->width();
+    key->SetText(QStringLiteral("70"));
+    EXPECT_GT(label->width(), width);
+    QFont big = key->font();
+    big.setPixelSize(40);
+    key->setFont(big);
+    EXPECT_EQ(label->font().pixelSize(), 40);
+    EXPECT_TRUE(label->font().bold());
+    EXPECT_GT(label->height(), 40);
+    key->resize(key->width() + 30, 60);
+    EXPECT_EQ(label->x(), key->geometry().right() + 11);
+    EXPECT_EQ(label->y() + label->height() / 2, key->y() + key->height() / 2);
 }
 
 TEST(Edits, EnterOnAnEmptyButtonEditOpensInsteadOfMovingOn)

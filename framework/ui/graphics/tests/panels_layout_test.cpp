@@ -8,6 +8,7 @@
 #include "ui/graphics/nresourcemanager.h"
 
 #include <QLabel>
+#include <QScreen>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -88,6 +89,48 @@ TEST(Panels, BitmapPanelWithoutBitmapPaintsWhiteWithItsCaption)
     EXPECT_EQ(fill.size(), QSize(105, 105));
     EXPECT_FALSE(fill.LoadFromResourceName("NO_SUCH"));
     EXPECT_TRUE(fill.LoadFromResourceName("UP"));
+}
+
+// A panel covers what lies behind it, except through the translucent parts of its bitmap.
+TEST(Panels, PanelsHideTheirParentUnlessTheirBitmapIsTranslucent)
+{
+    QWidget parent;
+    parent.resize(100, 60);
+    QPalette red = parent.palette();
+    red.setColor(QPalette::Window, Qt::red);
+    parent.setPalette(red);
+    parent.setAutoFillBackground(true);
+    auto *plain = new TNPanel(&parent);
+    plain->setGeometry(0, 0, 50, 60);
+    plain->SetGradient(false);
+    plain->SetBevelOuter(TBevelCut::bvNone);
+    plain->SetColor(0x00FF00);
+    auto *bitmap = new TNBitmapPanel(&parent);
+    bitmap->setGeometry(50, 0, 50, 60);
+    bitmap->SetBevelOuter(TBevelCut::bvNone);
+    QPixmap half(10, 10);
+    half.fill(QColor(0, 0, 255, 128));
+    bitmap->SetBitmap(half);
+
+    // As the window system gets it: through the backing store, which leaves out what lies
+    // behind opaque widgets.
+    parent.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&parent));
+    const auto shown = [&parent] {
+        parent.repaint();
+        return parent.screen()->grabWindow(parent.winId()).toImage();
+    };
+    QImage image = shown();
+    EXPECT_EQ(image.pixel(25, 30), qRgb(0, 255, 0));
+    const QColor blended = image.pixelColor(75, 30);
+    EXPECT_GT(blended.red(), 100);
+    EXPECT_GT(blended.blue(), 100);
+
+    QPixmap opaque(10, 10);
+    opaque.fill(Qt::blue);
+    bitmap->SetBitmap(opaque);
+    image = shown();
+    EXPECT_EQ(image.pixel(75, 30), qRgb(0, 0, 255));
 }
 
 TEST(Panels, RoundPanelFillsItsCornersWithBackColor)
