@@ -1,8 +1,10 @@
 #include "core/db/ndataset.h"
+#include "core/silentabort.h"
 #include "core/validation/ntagprovider.h"
 #include "shell/modules/tests/shellfixture.h"
 #include "shell/templates/tpl_edit_builder.h"
 #include "ui/edits/nctrls.h"
+#include "ui/edits/ndateedit.h"
 #include "ui/edits/ndbctrls.h"
 #include "ui/edits/ntagctrls.h"
 #include "ui/graphics/nextctrls.h"
@@ -21,6 +23,8 @@
 namespace {
 const QString SBuilderNotEmpty = QStringLiteral("O preenchimento deste campo é obrigatório.");
 const QString SBuilderNotExist = QStringLiteral("O código informado não foi cadastrado.");
+const QString SBuilderDateRange =
+    QStringLiteral("A data final de uma faixa precisa ser maior ou igual a data inicial.");
 
 // A data form over an in-memory record (NOME, SIT) with a column panel for the built edits; the
 // changes it is told of are counted per control.
@@ -235,6 +239,56 @@ TEST_F(TemplateEditBuilder, SwitchesShapeEveryEditBuiltAfterThem)
     EXPECT_TRUE(form->changed.contains(nome));
     EXPECT_TRUE(form->changed.contains(tag));
     EXPECT_FALSE(form->changed.contains(quiet));
+}
+
+// The period: two labelled dates, each required on leaving it, the end not before the start; the
+// panel check says the same.
+TEST_F(TemplateEditBuilder, PeriodRequiresBothDatesInOrder)
+{
+    TTPLEditBuilder edits(*form, nullptr);
+    TNDateEdit *from = nullptr, *to = nullptr;
+    edits.Period(form->column, from, QStringLiteral("EDT_DE"), QStringLiteral("Período de"), to,
+                 QStringLiteral("EDT_ATE"), QStringLiteral("até"));
+    form->addLast();
+    showBuilderForm(*form);
+    ASSERT_TRUE(from && to);
+    auto *layout = form->column->layout();
+    EXPECT_EQ(layout->indexOf(to), layout->indexOf(from) + 2);
+    auto *caption = qobject_cast<QLabel *>(layout->itemAt(layout->indexOf(to) - 1)->widget());
+    ASSERT_NE(caption, nullptr);
+    EXPECT_EQ(caption->text(), QStringLiteral("até"));
+    EXPECT_EQ(from->objectName(), QStringLiteral("EDT_DE"));
+
+    struct Case
+    {
+        QLineEdit *edit; // the one left
+        const char *from, *to;
+        QString refusal, panel; // on leaving the edit, of the panel check; empty: accepted
+    } cases[] = {
+        {from, "", "", SBuilderNotEmpty, SBuilderNotEmpty},
+        {from, "01/01/2025", "", {}, SBuilderNotEmpty},
+        {to, "01/01/2025", "", SBuilderNotEmpty, SBuilderNotEmpty},
+        {to, "10/01/2025", "09/01/2025", SBuilderDateRange, SBuilderDateRange},
+        {to, "10/01/2025", "10/01/2025", {}, {}},
+    };
+    for (const Case &c : cases) {
+        from->SetText(QString::fromLatin1(c.from));
+        to->SetText(QString::fromLatin1(c.to));
+        const qsizetype before = presenter->records().size();
+        c.edit->setFocus();
+        QTest::keyClick(c.edit, Qt::Key_Tab);
+        EXPECT_EQ(texts().value(before), c.refusal) << c.from << '-' << c.to;
+        EXPECT_EQ(c.edit->hasFocus(), !c.refusal.isEmpty()) << c.from << '-' << c.to;
+        const qsizetype shown = presenter->records().size();
+        bool failed = false;
+        try {
+            TTPLEditBuilder::CheckPeriod(*form, from, to);
+        } catch (const SilentAbort &) {
+            failed = true;
+        }
+        EXPECT_EQ(failed, !c.panel.isEmpty()) << c.from << '-' << c.to;
+        EXPECT_EQ(texts().value(shown), c.panel) << c.from << '-' << c.to;
+    }
 }
 
 // A row: the caption at its width beside the control, the panel at its place in the parent.
