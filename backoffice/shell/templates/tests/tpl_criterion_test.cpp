@@ -3,6 +3,7 @@
 #include "core/validation/nkeyprovider.h"
 #include "core/validation/ntagprovider.h"
 #include "shell/modules/tests/shellfixture.h"
+#include "shell/templates/tests/tpl_validation_texts.h"
 #include "shell/templates/tpl_criterion.h"
 #include "shell/templates/tpl_data_form.h"
 #include "shell/templates/tpl_man_core.h"
@@ -27,12 +28,12 @@
 
 void PrintTo(const QString &text, std::ostream *os);
 
+using namespace TemplateValidationTexts;
+
 namespace {
 
 const QString SNotFound = QStringLiteral("Setor desconhecido.");
 const QString SNenhum = QStringLiteral("Nenhum setor foi selecionado.");
-const QString SKeyNotFound = QStringLiteral("O código informado não foi cadastrado.");
-const QString SNotEmpty = QStringLiteral("O preenchimento deste campo é obrigatório.");
 
 const QString SSectors = QStringLiteral(
     "CREATE TABLE IF NOT EXISTS tcr_setor (tcr_setor_pk integer PRIMARY KEY, "

@@ -2,6 +2,7 @@
 #include "core/silentabort.h"
 #include "core/validation/ntagprovider.h"
 #include "shell/modules/tests/shellfixture.h"
+#include "shell/templates/tests/tpl_validation_texts.h"
 #include "shell/templates/tpl_edit_builder.h"
 #include "ui/edits/nctrls.h"
 #include "ui/edits/ndateedit.h"
@@ -20,11 +21,9 @@
 #include <memory>
 #include <tuple>
 
+using namespace TemplateValidationTexts;
+
 namespace {
-const QString SBuilderNotEmpty = QStringLiteral("O preenchimento deste campo é obrigatório.");
-const QString SBuilderNotExist = QStringLiteral("O código informado não foi cadastrado.");
-const QString SBuilderDateRange =
-    QStringLiteral("A data final de uma faixa precisa ser maior ou igual a data inicial.");
 
 // A data form over an in-memory record (NOME, SIT) with a column panel for the built edits; the
 // changes it is told of are counted per control.
@@ -138,7 +137,7 @@ TEST_F(TemplateEditBuilder, BindPutsTheCaptionOverAnEditOfItsField)
     // Editing: refused with the focus kept; a text is written into the field.
     form->record.Edit();
     typeAndLeave(nome, QString());
-    EXPECT_EQ(texts(), QStringList{SBuilderNotEmpty});
+    EXPECT_EQ(texts(), QStringList{SNotEmpty});
     EXPECT_TRUE(nome->hasFocus());
     typeAndLeave(nome, QStringLiteral("Bia"));
     EXPECT_EQ(form->record.FieldByName(QStringLiteral("NOME"))->AsString(), QStringLiteral("Bia"));
@@ -182,12 +181,8 @@ TEST_F(TemplateEditBuilder, TagEditsCheckTheirCodeAsAsked)
         const char *typed;
         QString refusal; // empty: accepted
     } cases[] = {
-        {0, "", SBuilderNotEmpty},
-        {0, "x", SBuilderNotExist},
-        {0, "a", {}},
-        {1, "", {}},
-        {1, "x", SBuilderNotExist},
-        {2, ""},
+        {0, "", SNotEmpty}, {0, "x", SKeyNotFound}, {0, "a", {}},
+        {1, "", {}},        {1, "x", SKeyNotFound}, {2, ""},
         {2, "x", {}},
     };
     for (const Case &c : cases) {
@@ -265,10 +260,10 @@ TEST_F(TemplateEditBuilder, PeriodRequiresBothDatesInOrder)
         const char *from, *to;
         QString refusal, panel; // on leaving the edit, of the panel check; empty: accepted
     } cases[] = {
-        {from, "", "", SBuilderNotEmpty, SBuilderNotEmpty},
-        {from, "01/01/2025", "", {}, SBuilderNotEmpty},
-        {to, "01/01/2025", "", SBuilderNotEmpty, SBuilderNotEmpty},
-        {to, "10/01/2025", "09/01/2025", SBuilderDateRange, SBuilderDateRange},
+        {from, "", "", SNotEmpty, SNotEmpty},
+        {from, "01/01/2025", "", {}, SNotEmpty},
+        {to, "01/01/2025", "", SNotEmpty, SNotEmpty},
+        {to, "10/01/2025", "09/01/2025", SInvalidDateRange, SInvalidDateRange},
         {to, "10/01/2025", "10/01/2025", {}, {}},
     };
     for (const Case &c : cases) {
