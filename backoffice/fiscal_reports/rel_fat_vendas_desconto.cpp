@@ -240,6 +240,7 @@ TRelFatVendasDescontoBase::TRelFatVendasDescontoBase(bool summarised, QWidget *o
         parent->layout()->addWidget(panel);
     };
 
+    QLayout *sel = FSelContent->layout();
     TTPLEditBuilder edits(*this, nullptr);
     edits.Period(FSelContent, EDT_DATA_INICIAL, QStringLiteral("EDT_DATA_INICIAL"),
                  QStringLiteral("Período de"), EDT_DATA_FINAL, QStringLiteral("EDT_DATA_FINAL"),
@@ -275,20 +276,18 @@ TRelFatVendasDescontoBase::TRelFatVendasDescontoBase(bool summarised, QWidget *o
     EDT_TIPO_DESCONTO->SetQuoteValue(true);
     EDT_TIPO_DESCONTO->setMinimumHeight(110);
     sel->addWidget(EDT_TIPO_DESCONTO);
-    auto percent = [this, sel](const char *name, const QString &caption) {
-        sel->addWidget(new QLabel(caption, FSelContent));
-        auto *edit = ManNamed(new TNEdit(FSelContent), name);
-        edit->setMaxLength(6);
-        edit->OnKeyPress = [](QWidget *, QChar &k) {
+    EDT_MIN_PERC_APLICADO =
+        edits.Labelled(FSelContent, new TNEdit(FSelContent), "EDT_MIN_PERC_APLICADO",
+                       QStringLiteral("Percentual de"));
+    EDT_MAX_PERC_APLICADO = edits.Labelled(FSelContent, new TNEdit(FSelContent),
+                                           "EDT_MAX_PERC_APLICADO", QStringLiteral("até"));
+    for (TNEdit *e : {EDT_MIN_PERC_APLICADO, EDT_MAX_PERC_APLICADO}) {
+        e->setMaxLength(6);
+        e->OnKeyPress = [](QWidget *, QChar &k) {
             if (!k.isDigit() && k != QLatin1Char(',') && k.unicode() >= 32)
                 k = QChar();
         };
-        edit->OnBeforeExit = [this](QWidget *s, bool &v) { TPLBeforeExit(s, v); };
-        sel->addWidget(edit);
-        return edit;
-    };
-    EDT_MIN_PERC_APLICADO = percent("EDT_MIN_PERC_APLICADO", QStringLiteral("Percentual de"));
-    EDT_MAX_PERC_APLICADO = percent("EDT_MAX_PERC_APLICADO", QStringLiteral("até"));
+    }
     block(FSelContent, "EDT_INFORMAR_AUTOR_DESCONTO", QStringLiteral("Informar Operador"),
           "PNL_AUTOR_DESCONTO", "EDT_AUTOR_DESCONTO", "DBS_AUTOR_DESCONTO", KP_USUARIO, true,
           EDT_INFORMAR_AUTOR_DESCONTO, PNL_AUTOR_DESCONTO, EDT_AUTOR_DESCONTO, DBS_AUTOR_DESCONTO);

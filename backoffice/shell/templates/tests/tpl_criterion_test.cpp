@@ -206,7 +206,11 @@ TEST_F(TemplateCriterion, NotifyingChoiceEditsCheckTheirLetterAsAsked)
             const qsizetype before = presenter->records().size();
             QTest::keyClick(edit, Qt::Key_Tab);
             EXPECT_EQ(messages().value(before), c.refusals[k]) << c.typed << ' ' << k;
+            EXPECT_EQ(messages().size(), before + (c.refusals[k].isEmpty() ? 0 : 1))
+                << c.typed << ' ' << k;
             EXPECT_EQ(edit->hasFocus(), !c.refusals[k].isEmpty()) << c.typed << ' ' << k;
+            if (edit->hasFocus())
+                leave(edit, QStringLiteral("S")); // a known letter lets the focus go
         }
     }
 }
