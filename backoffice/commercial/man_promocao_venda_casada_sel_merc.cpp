@@ -7,6 +7,7 @@
 #include "core/validation/nkeyprovider.h"
 #include "core/validation/ntagprovider.h"
 #include "shell/modules/dm_tag.h"
+#include "shell/templates/tpl_criterion.h"
 #include "shell/templates/tpl_man_core.h"
 #include "ui/edits/ndbvalid.h"
 #include "ui/edits/nkeyctrls.h"
@@ -233,20 +234,6 @@ TManPromoVendaCasada_SelMerc::TManPromoVendaCasada_SelMerc(TManProVendaCasada *c
 
     PNL_FILTROS = ManPanel(FClientConteinerPanel, "PNL_FILTROS");
     auto *filters = new QVBoxLayout(PNL_FILTROS);
-    auto tagEdit = [this](QWidget *parent, const char *name, const QString &caption,
-                          TNTagProvider *provider) {
-        parent->layout()->addWidget(ManLabel(parent, "", caption));
-        auto *e = ManNamed(new TNTagEdit(parent), name);
-        e->SetTagProvider(provider);
-        e->SetMaxLength(1);
-        e->OnKeyPress = [this](QWidget *s, QChar &k) { TPLKeyFilterLetter(s, k); };
-        e->OnValidate = [this](QWidget *s) { TPLForceValidateTag(s); };
-        e->OnButtonClick = [this](QWidget *s) { TPLTagSelect(s); };
-        e->OnRequestInfo = [this](QWidget *s) { TPLTagRequestInfo(s); };
-        connect(e, &QLineEdit::textChanged, this, [this, e] { TPLControlChange(e); });
-        parent->layout()->addWidget(e);
-        return e;
-    };
     auto codePanel = [this](const char *panelName, const QString &caption, const char *editName,
                             TNKeyProvider *provider, const char *selectionName, TNKeyEdit *&edit) {
         auto *panel = ManPanel(PNL_FILTROS, panelName);
@@ -274,27 +261,30 @@ TManPromoVendaCasada_SelMerc::TManPromoVendaCasada_SelMerc(TManProVendaCasada *c
         PNL_FILTROS->layout()->addWidget(panel);
         return std::make_pair(panel, selection);
     };
-    EDT_ATIVO_VENDA =
-        tagEdit(PNL_FILTROS, "EDT_ATIVO_VENDA", QStringLiteral("Apenas Merc. Ativas para Venda"),
-                DM_TAG ? DM_TAG->TAG_SIM_NAO : nullptr);
+    EDT_ATIVO_VENDA = ManNotifyingChoiceEdit(
+        this, PNL_FILTROS, "", QStringLiteral("Apenas Merc. Ativas para Venda"), "EDT_ATIVO_VENDA",
+        DM_TAG ? DM_TAG->TAG_SIM_NAO : nullptr, TTPLChoiceCheck::ForceLetters);
     EDT_SELECAO_GRUPO =
-        tagEdit(PNL_FILTROS, "EDT_SELECAO_GRUPO", QStringLiteral("Seleciona Grupo"), TAG_SELECAO);
+        ManNotifyingChoiceEdit(this, PNL_FILTROS, "", QStringLiteral("Seleciona Grupo"),
+                               "EDT_SELECAO_GRUPO", TAG_SELECAO, TTPLChoiceCheck::ForceLetters);
     std::tie(PNL_GRUPO, DBS_GRUPOS) =
         codePanel("PNL_GRUPO", QStringLiteral("Código do Grupo"), "EDT_CODIGO_GRUPO", KP_GRUPO,
                   "DBS_GRUPOS", EDT_CODIGO_GRUPO);
-    EDT_SELECAO_SUBGRUPO = tagEdit(PNL_FILTROS, "EDT_SELECAO_SUBGRUPO",
-                                   QStringLiteral("Seleciona Sub-Grupo"), TAG_SELECAO);
+    EDT_SELECAO_SUBGRUPO =
+        ManNotifyingChoiceEdit(this, PNL_FILTROS, "", QStringLiteral("Seleciona Sub-Grupo"),
+                               "EDT_SELECAO_SUBGRUPO", TAG_SELECAO, TTPLChoiceCheck::ForceLetters);
     std::tie(PNL_SUBGRUPO, DBS_SUBGRUPOS) =
         codePanel("PNL_SUBGRUPO", QStringLiteral("Código do Sub-Grupo"), "EDT_CODIGO_SUBGRUPO",
                   KP_SUBGRUPO, "DBS_SUBGRUPOS", EDT_CODIGO_SUBGRUPO);
-    EDT_SELECIONA_UNID_EXPEDICAO =
-        tagEdit(PNL_FILTROS, "EDT_SELECIONA_UNID_EXPEDICAO",
-                QStringLiteral("Seleciona Unidade Expedição"), TAG_SELECAO);
+    EDT_SELECIONA_UNID_EXPEDICAO = ManNotifyingChoiceEdit(
+        this, PNL_FILTROS, "", QStringLiteral("Seleciona Unidade Expedição"),
+        "EDT_SELECIONA_UNID_EXPEDICAO", TAG_SELECAO, TTPLChoiceCheck::ForceLetters);
     std::tie(PNL_UNID_EXPEDICAO, DBS_CODIGO_UNID_EXPEDICAO) = codePanel(
         "PNL_UNID_EXPEDICAO", QStringLiteral("Unidade de Expedição"), "EDT_CODIGO_UNID_EXPEDICAO",
         KP_UNID_EXPEDICAO, "DBS_CODIGO_UNID_EXPEDICAO", EDT_CODIGO_UNID_EXPEDICAO);
-    EDT_SELECAO_MERC = tagEdit(PNL_FILTROS, "EDT_SELECAO_MERC",
-                               QStringLiteral("Seleciona Mercadoria"), TAG_SELECAO);
+    EDT_SELECAO_MERC =
+        ManNotifyingChoiceEdit(this, PNL_FILTROS, "", QStringLiteral("Seleciona Mercadoria"),
+                               "EDT_SELECAO_MERC", TAG_SELECAO, TTPLChoiceCheck::ForceLetters);
     PNL_MERCADORIA = ManPanel(PNL_FILTROS, "PNL_MERCADORIA");
     auto *goodsColumn = new QVBoxLayout(PNL_MERCADORIA);
     goodsColumn->setContentsMargins(0, 0, 0, 0);

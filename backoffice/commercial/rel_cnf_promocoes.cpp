@@ -12,6 +12,7 @@
 #include "core/validation/ntagprovider.h"
 #include "shell/modules/dm_params.h"
 #include "shell/modules/dm_tag.h"
+#include "shell/templates/tpl_criterion.h"
 #include "shell/templates/tpl_man_core.h"
 #include "shell/utils/zemorautils.h"
 #include "ui/edits/ndbvalid.h"
@@ -268,18 +269,6 @@ TRelCnfPromocoes::TRelCnfPromocoes(QWidget *owner) : TTPLReportSelectForm(owner)
         parent->layout()->addWidget(p);
         return p;
     };
-    auto tagEdit = [this](QWidget *parent, const char *name, const QString &label) {
-        parent->layout()->addWidget(ManLabel(parent, "", label));
-        auto *e = ManNamed(new TNTagEdit(parent), name);
-        e->SetMaxLength(1);
-        e->OnKeyPress = [this](QWidget *s, QChar &k) { TPLKeyFilterLetter(s, k); };
-        e->OnValidate = [this](QWidget *s) { TPLForceValidateTag(s); };
-        e->OnButtonClick = [this](QWidget *s) { TPLTagSelect(s); };
-        e->OnRequestInfo = [this](QWidget *s) { TPLTagRequestInfo(s); };
-        connect(e, &QLineEdit::textChanged, this, [this, e] { TPLControlChange(e); });
-        parent->layout()->addWidget(e);
-        return e;
-    };
     auto keyList = [this](TNPanel *parent, const char *editName, const char *listName,
                           const QString &label, TNKeyProvider *provider, int length,
                           TNKeyEdit *&edit, TNDBSelection *&list) {
@@ -302,26 +291,29 @@ TRelCnfPromocoes::TRelCnfPromocoes(QWidget *owner) : TTPLReportSelectForm(owner)
     };
 
     PNL_TIPO_SELECAO_UNIDADE = panel(FSelContent, "PNL_TIPO_SELECAO_UNIDADE");
-    EDT_TIPO_SELECAO_UNIDADE = tagEdit(PNL_TIPO_SELECAO_UNIDADE, "EDT_TIPO_SELECAO_UNIDADE",
-                                       QStringLiteral("Informar Unidade(s)"));
+    EDT_TIPO_SELECAO_UNIDADE = ManNotifyingChoiceEdit(
+        this, PNL_TIPO_SELECAO_UNIDADE, "", QStringLiteral("Informar Unidade(s)"),
+        "EDT_TIPO_SELECAO_UNIDADE", nullptr, TTPLChoiceCheck::ForceLetters);
     PNL_UNIDADE = panel(FSelContent, "PNL_UNIDADE");
     keyList(PNL_UNIDADE, "EDT_UNIDADE", "DBS_UNIDADE", QStringLiteral("Unidade(s)"), FKeyUnit, 2,
             EDT_UNIDADE, DBS_UNIDADE);
-    EDT_TIPO_SELECAO_PROMOCOES = tagEdit(FSelContent, "EDT_TIPO_SELECAO_PROMOCOES",
-                                         QStringLiteral("Informar Promoção(ões)"));
+    EDT_TIPO_SELECAO_PROMOCOES = ManNotifyingChoiceEdit(
+        this, FSelContent, "", QStringLiteral("Informar Promoção(ões)"),
+        "EDT_TIPO_SELECAO_PROMOCOES", nullptr, TTPLChoiceCheck::ForceLetters);
     PNL_PROMOCOES = panel(FSelContent, "PNL_PROMOCOES");
     keyList(PNL_PROMOCOES, "EDT_PROMOCOES", "DBS_PROMOCAO", QStringLiteral("Informar Promoção"),
             KP_PROMOCAO, 6, EDT_PROMOCOES, DBS_PROMOCAO);
     PNL_TIPO_SELECAO_CLIENTES = panel(FSelContent, "PNL_TIPO_SELECAO_CLIENTES");
-    EDT_TIPO_SELECAO_CLIENTES = tagEdit(PNL_TIPO_SELECAO_CLIENTES, "EDT_TIPO_SELECAO_CLIENTES",
-                                        QStringLiteral("Informar Cliente(s)"));
+    EDT_TIPO_SELECAO_CLIENTES = ManNotifyingChoiceEdit(
+        this, PNL_TIPO_SELECAO_CLIENTES, "", QStringLiteral("Informar Cliente(s)"),
+        "EDT_TIPO_SELECAO_CLIENTES", nullptr, TTPLChoiceCheck::ForceLetters);
     PNL_CLIENTES = panel(FSelContent, "PNL_CLIENTES");
     keyList(PNL_CLIENTES, "EDT_CLIENTES", "DBS_CLIENTES", QStringLiteral("Cliente(s)"), KP_CLIENTES,
             10, EDT_CLIENTES, DBS_CLIENTES);
     PNL_TIPO_SELECAO_FORNECEDOR = panel(FSelContent, "PNL_TIPO_SELECAO_FORNECEDOR");
-    EDT_TIPO_SELECAO_FORNECEDOR =
-        tagEdit(PNL_TIPO_SELECAO_FORNECEDOR, "EDT_TIPO_SELECAO_FORNECEDOR",
-                QStringLiteral("Seleção de Fornecedor(es)"));
+    EDT_TIPO_SELECAO_FORNECEDOR = ManNotifyingChoiceEdit(
+        this, PNL_TIPO_SELECAO_FORNECEDOR, "", QStringLiteral("Seleção de Fornecedor(es)"),
+        "EDT_TIPO_SELECAO_FORNECEDOR", nullptr, TTPLChoiceCheck::ForceLetters);
     EDT_TIPO_SELECAO_FORNECEDOR->SetTagProvider(TAG_TODOS_SELECIONADOS_EXCETO);
     PNL_FORNECEDOR = panel(FSelContent, "PNL_FORNECEDOR");
     keyList(PNL_FORNECEDOR, "EDT_FORNECEDOR", "DBS_FORNECEDOR", QStringLiteral("Fornecedor(es)"),
@@ -334,17 +326,21 @@ TRelCnfPromocoes::TRelCnfPromocoes(QWidget *owner) : TTPLReportSelectForm(owner)
     });
 
     EDT_LISTAR_DADOS_ESTOQUE =
-        tagEdit(FDefContent, "EDT_LISTAR_DADOS_ESTOQUE", QStringLiteral("Deseja Listar Estoque?"));
+        ManNotifyingChoiceEdit(this, FDefContent, "", QStringLiteral("Deseja Listar Estoque?"),
+                               "EDT_LISTAR_DADOS_ESTOQUE", nullptr, TTPLChoiceCheck::ForceLetters);
 
     EDT_TIPO_LAYOUT =
-        tagEdit(FCusContent, "EDT_TIPO_LAYOUT", QStringLiteral("Layout do Relatório"));
+        ManNotifyingChoiceEdit(this, FCusContent, "", QStringLiteral("Layout do Relatório"),
+                               "EDT_TIPO_LAYOUT", nullptr, TTPLChoiceCheck::ForceLetters);
     EDT_TIPO_LAYOUT->SetTagProvider(TAG_TIPO_LAYOUT);
     PNL_QUEBRAR_FORNECEDOR = panel(FCusContent, "PNL_QUEBRAR_FORNECEDOR");
-    EDT_QUEBRAR_FORNECEDOR = tagEdit(PNL_QUEBRAR_FORNECEDOR, "EDT_QUEBRAR_FORNECEDOR",
-                                     QStringLiteral("Tipo de Quebra por Fornecedor"));
+    EDT_QUEBRAR_FORNECEDOR = ManNotifyingChoiceEdit(
+        this, PNL_QUEBRAR_FORNECEDOR, "", QStringLiteral("Tipo de Quebra por Fornecedor"),
+        "EDT_QUEBRAR_FORNECEDOR", nullptr, TTPLChoiceCheck::ForceLetters);
     EDT_QUEBRAR_FORNECEDOR->SetTagProvider(TAG_LINHA_PAGINA);
-    EDT_LISTAR_PROMOCOES_VIGENTES = tagEdit(FCusContent, "EDT_LISTAR_PROMOCOES_VIGENTES",
-                                            QStringLiteral("Listar apenas promocões vigentes?"));
+    EDT_LISTAR_PROMOCOES_VIGENTES = ManNotifyingChoiceEdit(
+        this, FCusContent, "", QStringLiteral("Listar apenas promocões vigentes?"),
+        "EDT_LISTAR_PROMOCOES_VIGENTES", nullptr, TTPLChoiceCheck::ForceLetters);
     PNL_PERC_DIFER_PRECOS_2_3 = panel(FCusContent, "PNL_PERC_DIFER_PRECOS_2_3");
     PNL_PERC_DIFER_PRECOS_2_3->layout()->addWidget(ManLabel(
         PNL_PERC_DIFER_PRECOS_2_3, "", QStringLiteral("Percentual de Acréscimo / Decréscimo")));

@@ -4,6 +4,7 @@
 #include "core/db/nstoredproc.h"
 #include "fiscal_reports/exportacao_ead.h"
 #include "shell/modules/dm_tag.h"
+#include "shell/templates/tpl_edit_builder.h"
 #include "ui/edits/nctrls.h"
 #include "ui/edits/ndateedit.h"
 #include "ui/edits/ndbvalid.h"
@@ -36,30 +37,25 @@ TManExportacaoNFA::TManExportacaoNFA(QWidget *owner) : TTPLReportSelectForm(owne
     FUseUnit = true;
     FUseLocalParams = true;
 
-    auto add = [this](QWidget *parent, auto *edit, const char *name, const QString &caption) {
-        parent->layout()->addWidget(new QLabel(caption, parent));
-        edit->setObjectName(QLatin1String(name));
-        edit->OnBeforeExit = [this](QWidget *s, bool &v) { TPLBeforeExit(s, v); };
-        parent->layout()->addWidget(edit);
-        return edit;
-    };
-    EDT_DATA_INICIAL = add(FSelContent, new TNDateEdit(FSelContent), "EDT_DATA_INICIAL",
-                           QStringLiteral("Período de"));
+    TTPLEditBuilder edits(*this, nullptr);
+    EDT_DATA_INICIAL = edits.Labelled(FSelContent, new TNDateEdit(FSelContent), "EDT_DATA_INICIAL",
+                                      QStringLiteral("Período de"));
     EDT_DATA_INICIAL->OnValidate = [this](QWidget *s) { TPLValidateDate(s); };
-    EDT_DATA_FINAL =
-        add(FSelContent, new TNDateEdit(FSelContent), "EDT_DATA_FINAL", QStringLiteral("até"));
+    EDT_DATA_FINAL = edits.Labelled(FSelContent, new TNDateEdit(FSelContent), "EDT_DATA_FINAL",
+                                    QStringLiteral("até"));
     EDT_DATA_FINAL->OnValidate = [this](QWidget *s) {
         TPLForceValidateDate(s);
         CheckDateRange(EDT_DATA_INICIAL, EDT_DATA_FINAL);
     };
 
-    EDT_DESTINO_ARQUIVO = add(FCusContent, new TNEdit(FCusContent), "EDT_DESTINO_ARQUIVO",
-                              QStringLiteral("Diretório de Destino do Arquivo de Exportação"));
+    EDT_DESTINO_ARQUIVO =
+        edits.Labelled(FCusContent, new TNEdit(FCusContent), "EDT_DESTINO_ARQUIVO",
+                       QStringLiteral("Diretório de Destino do Arquivo de Exportação"));
     EDT_DESTINO_ARQUIVO->OnValidate = [this](QWidget *s) { ForceValidateDirectory(s); };
-    EDT_VERSAO = add(FCusContent, new TNEdit(FCusContent), "EDT_VERSAO",
-                     QStringLiteral("Versão do Programa de Validação"));
-    EDT_ADD_HORA = add(FCusContent, new TNTagEdit(FCusContent), "EDT_ADD_HORA",
-                       QStringLiteral("Adicionar o horário ao nome do Arquivo gerado?"));
+    EDT_VERSAO = edits.Labelled(FCusContent, new TNEdit(FCusContent), "EDT_VERSAO",
+                                QStringLiteral("Versão do Programa de Validação"));
+    EDT_ADD_HORA = edits.Labelled(FCusContent, new TNTagEdit(FCusContent), "EDT_ADD_HORA",
+                                  QStringLiteral("Adicionar o horário ao nome do Arquivo gerado?"));
     EDT_ADD_HORA->SetMaxLength(1);
     EDT_ADD_HORA->OnKeyPress = [](QWidget *, QChar &k) { k = k.toUpper(); };
     EDT_ADD_HORA->OnValidate = [this](QWidget *s) { TPLForceValidateTag(s); };

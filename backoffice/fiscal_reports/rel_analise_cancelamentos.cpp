@@ -12,6 +12,8 @@
 #include "shell/modules/dm_params.h"
 #include "shell/modules/dm_system.h"
 #include "shell/modules/dm_tag.h"
+#include "shell/templates/tpl_criterion.h"
+#include "shell/templates/tpl_edit_builder.h"
 #include "shell/templates/tpl_man_core.h"
 #include "ui/edits/nctrls.h"
 #include "ui/edits/ndateedit.h"
@@ -163,24 +165,11 @@ TRelAnaliseCancelamentos::TRelAnaliseCancelamentos(QWidget *owner)
                   DBS_GRUPO_MERC->GetValueList() + QLatin1Char(')');
     };
 
-    auto tagEdit = [this](QWidget *parent, const char *name, const QString &caption) {
-        parent->layout()->addWidget(ManLabel(parent, "", caption));
-        auto *e = ManNamed(new TNTagEdit(parent), name);
-        e->SetMaxLength(1);
-        e->OnKeyPress = [](QWidget *, QChar &k) { k = k.toUpper(); };
-        e->OnBeforeExit = [this](QWidget *s, bool &v) { TPLBeforeExit(s, v); };
-        e->OnValidate = [this](QWidget *s) { TPLForceValidateTag(s); };
-        e->OnButtonClick = [this](QWidget *s) { TPLTagSelect(s); };
-        e->OnRequestInfo = [this](QWidget *s) { TPLTagRequestInfo(s); };
-        connect(e, &QLineEdit::textChanged, this, [this, e] { TPLControlChange(e); });
-        parent->layout()->addWidget(e);
-        return e;
-    };
-    auto block = [this, tagEdit](QWidget *parent, const char *typeName, const QString &caption,
-                                 const char *panelName, const char *editName, const char *gridName,
-                                 TNKeyProvider *provider, TNTagEdit *&type, TNPanel *&panel,
-                                 TNKeyEdit *&edit, TNDBSelection *&grid, bool checked) {
-        type = tagEdit(parent, typeName, caption);
+    auto block = [this](QWidget *parent, const char *typeName, const QString &caption,
+                        const char *panelName, const char *editName, const char *gridName,
+                        TNKeyProvider *provider, TNTagEdit *&type, TNPanel *&panel,
+                        TNKeyEdit *&edit, TNDBSelection *&grid, bool checked) {
+        type = ManNotifyingChoiceEdit(this, parent, "", caption, typeName, nullptr);
         panel = ManPanel(parent, panelName);
         auto *column = new QVBoxLayout(panel);
         column->setContentsMargins(0, 0, 0, 0);
@@ -240,32 +229,27 @@ TRelAnaliseCancelamentos::TRelAnaliseCancelamentos(QWidget *owner)
          {EDT_SEL_UNIDADE, EDT_SEL_PDV, EDT_SEL_OPERADOR, EDT_SEL_SUPERVISOR, EDT_SEL_PRODUTO})
         e->OnKeyPress = [this](QWidget *s, QChar &k) { TPLKeyFilterNumber(s, k); };
 
-    auto date = [this, sel](const char *name, const QString &caption) {
-        sel->addWidget(new QLabel(caption, FSelContent));
-        auto *edit = ManNamed(new TNDateEdit(FSelContent), name);
-        edit->OnBeforeExit = [this](QWidget *s, bool &v) { TPLBeforeExit(s, v); };
-        edit->OnValidate = [this](QWidget *s) { TPLForceValidateDate(s); };
-        sel->addWidget(edit);
-        return edit;
-    };
-    EDT_DATA_INICIAL = date("EDT_DATA_INICIAL", QStringLiteral("Data da Operação"));
-    EDT_DATA_FIM = date("EDT_DATA_FIM", QStringLiteral("até"));
-    auto hour = [this, sel](const char *name, const QString &caption) {
-        sel->addWidget(new QLabel(caption, FSelContent));
-        auto *edit = ManNamed(new TNEdit(FSelContent), name);
-        edit->setMaxLength(5);
-        edit->OnKeyPress = [](QWidget *, QChar &k) {
+    TTPLEditBuilder edits(*this, nullptr);
+    EDT_DATA_INICIAL = edits.Labelled(FSelContent, new TNDateEdit(FSelContent), "EDT_DATA_INICIAL",
+                                      QStringLiteral("Data da Operação"));
+    EDT_DATA_FIM = edits.Labelled(FSelContent, new TNDateEdit(FSelContent), "EDT_DATA_FIM",
+                                  QStringLiteral("até"));
+    for (TNDateEdit *e : {EDT_DATA_INICIAL, EDT_DATA_FIM})
+        e->OnValidate = [this](QWidget *s) { TPLForceValidateDate(s); };
+    EDT_HORA_INICIAL = edits.Labelled(FSelContent, new TNEdit(FSelContent), "EDT_HORA_INICIAL",
+                                      QStringLiteral("Hora da Operação"));
+    EDT_HORA_FINAL = edits.Labelled(FSelContent, new TNEdit(FSelContent), "EDT_HORA_FINAL",
+                                    QStringLiteral("até"));
+    for (TNEdit *e : {EDT_HORA_INICIAL, EDT_HORA_FINAL}) {
+        e->setMaxLength(5);
+        e->OnKeyPress = [](QWidget *, QChar &k) {
             if (!k.isDigit() && k != QLatin1Char(':') && k.unicode() >= 32)
                 k = QChar();
         };
-        edit->OnBeforeExit = [this](QWidget *s, bool &v) { TPLBeforeExit(s, v); };
-        sel->addWidget(edit);
-        return edit;
-    };
-    EDT_HORA_INICIAL = hour("EDT_HORA_INICIAL", QStringLiteral("Hora da Operação"));
-    EDT_HORA_FINAL = hour("EDT_HORA_FINAL", QStringLiteral("até"));
+    }
 
-    EDT_ORDENACAO = tagEdit(FCusContent, "EDT_ORDENACAO", QStringLiteral("Ordenação"));
+    EDT_ORDENACAO = ManNotifyingChoiceEdit(this, FCusContent, "", QStringLiteral("Ordenação"),
+                                           "EDT_ORDENACAO", nullptr);
     EDT_ORDENACAO->SetTagProvider(TG_ORDENACAO);
     FCusContent->layout()->addWidget(
         ManLabel(FCusContent, "", QStringLiteral("Selecione o Layot do Relatório")));
@@ -286,7 +270,8 @@ TRelAnaliseCancelamentos::TRelAnaliseCancelamentos(QWidget *owner)
     PNL_ORIGEM = ManPanel(FCusContent, "PNL_ORIGEM");
     PNL_ORIGEM->setLayout(new QVBoxLayout);
     FCusContent->layout()->addWidget(PNL_ORIGEM);
-    EDT_ORIGEM = tagEdit(PNL_ORIGEM, "EDT_ORIGEM", QStringLiteral("Origem"));
+    EDT_ORIGEM = ManNotifyingChoiceEdit(this, PNL_ORIGEM, "", QStringLiteral("Origem"),
+                                        "EDT_ORIGEM", nullptr);
     EDT_ORIGEM->SetTagProvider(TG_ORIGEM);
 }
 

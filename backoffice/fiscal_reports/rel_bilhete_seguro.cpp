@@ -8,6 +8,7 @@
 #include "core/report/nbandedreport.h"
 #include "core/validation/nkeyprovider.h"
 #include "shell/templates/tpl_custom_select_form.h"
+#include "shell/templates/tpl_edit_builder.h"
 #include "shell/templates/tpl_man_core.h"
 #include "shell/utils/zemorautils.h"
 #include "ui/edits/ndateedit.h"
@@ -205,28 +206,23 @@ TRelBilheteSeguro::TRelBilheteSeguro(QWidget *owner)
     sel->addWidget(new QLabel(QStringLiteral("Informe os valores que são solicitados, em seguida "
                                              "pressione o botão Confirmar."),
                               PNL_SELECAO));
-    auto edit = [this, sel](auto *e, const char *name, const QString &caption, QWidget *parent) {
-        parent->layout()->addWidget(new QLabel(caption, parent));
-        e->setObjectName(QLatin1String(name));
-        e->OnBeforeExit = [this](QWidget *s, bool &v) { TPLBeforeExit(s, v); };
-        parent->layout()->addWidget(e);
-        return e;
-    };
+    TTPLEditBuilder edits(*this, nullptr);
     FUnitPanel = new TNPanel(PNL_SELECAO);
     FUnitPanel->setObjectName(QStringLiteral("FUnitPanel"));
     new QVBoxLayout(FUnitPanel);
     sel->addWidget(FUnitPanel);
-    FEditUnit = edit(new TNKeyEdit(FUnitPanel), "FEditUnit", QStringLiteral("Unidade"), FUnitPanel);
+    FEditUnit = edits.Labelled(FUnitPanel, new TNKeyEdit(FUnitPanel), "FEditUnit",
+                               QStringLiteral("Unidade"));
     FEditUnit->SetMaxLength(4);
     FEditUnit->SetKeyProvider(FKeyUnit);
-    EDT_DATA_EMISSAO = edit(new TNDateEdit(PNL_SELECAO), "EDT_DATA_EMISSAO",
-                            QStringLiteral("Data de Emissão"), PNL_SELECAO);
+    EDT_DATA_EMISSAO = edits.Labelled(PNL_SELECAO, new TNDateEdit(PNL_SELECAO), "EDT_DATA_EMISSAO",
+                                      QStringLiteral("Data de Emissão"));
     EDT_DATA_EMISSAO->OnValidate = [this](QWidget *s) { TPLForceValidateDate(s); };
-    EDT_NUMERO_ECF = edit(new TNKeyEdit(PNL_SELECAO), "EDT_NUMERO_ECF",
-                          QStringLiteral("Número do ECF"), PNL_SELECAO);
+    EDT_NUMERO_ECF = edits.Labelled(PNL_SELECAO, new TNKeyEdit(PNL_SELECAO), "EDT_NUMERO_ECF",
+                                    QStringLiteral("Número do ECF"));
     EDT_NUMERO_ECF->SetKeyProvider(KP_CONSULTA_ECF);
-    EDT_CONSULTA_COO = edit(new TNKeyEdit(PNL_SELECAO), "EDT_CONSULTA_COO",
-                            QStringLiteral("Número do Cupom"), PNL_SELECAO);
+    EDT_CONSULTA_COO = edits.Labelled(PNL_SELECAO, new TNKeyEdit(PNL_SELECAO), "EDT_CONSULTA_COO",
+                                      QStringLiteral("Número do Cupom"));
     EDT_CONSULTA_COO->SetKeyProvider(KP_CONSULTA_COO);
     for (TNKeyEdit *e : {FEditUnit, EDT_NUMERO_ECF, EDT_CONSULTA_COO}) {
         e->OnKeyPress = [this](QWidget *s, QChar &k) { TPLKeyFilterNumber(s, k); };

@@ -7,6 +7,7 @@
 #include "core/db/nstoredproc.h"
 #include "core/report/nreport.h"
 #include "core/validation/nkeyprovider.h"
+#include "shell/templates/tpl_edit_builder.h"
 #include "shell/templates/tpl_listing_header.h"
 #include "ui/edits/ndateedit.h"
 #include "ui/edits/ndbvalid.h"
@@ -93,21 +94,10 @@ TRelCNFRegistro60M::TRelCNFRegistro60M(QWidget *owner) : TTPLReportSelectForm(ow
                        "RFIS_NUMERO_SERIE:RFIS_INCONSISTENCIA_FISCAL.RFIS_NUMERO_MAQUINA:"
                        "RFIS_INCONSISTENCIA_FISCAL.RFIS_CONTADOR_REDUCAO_Z")};
 
-    auto date = [this](const char *name, const QString &caption) {
-        FSelContent->layout()->addWidget(new QLabel(caption, FSelContent));
-        auto *edit = new TNDateEdit(FSelContent);
-        edit->setObjectName(QLatin1String(name));
-        edit->OnBeforeExit = [this](QWidget *s, bool &v) { TPLBeforeExit(s, v); };
-        FSelContent->layout()->addWidget(edit);
-        return edit;
-    };
-    EDT_DATA_INICIAL = date("EDT_DATA_INICIAL", QStringLiteral("Período de"));
-    EDT_DATA_INICIAL->OnValidate = [this](QWidget *s) { TPLForceValidateDate(s); };
-    EDT_DATA_FINAL = date("EDT_DATA_FINAL", QStringLiteral("até"));
-    EDT_DATA_FINAL->OnValidate = [this](QWidget *s) {
-        TPLForceValidateDate(s);
-        CheckDateRange(EDT_DATA_INICIAL, EDT_DATA_FINAL);
-    };
+    TTPLEditBuilder edits(*this, nullptr);
+    edits.Period(FSelContent, EDT_DATA_INICIAL, QStringLiteral("EDT_DATA_INICIAL"),
+                 QStringLiteral("Período de"), EDT_DATA_FINAL, QStringLiteral("EDT_DATA_FINAL"),
+                 QStringLiteral("até"));
 
     FReport->DocumentName = QStringLiteral("Listagem de Inconsistencias ECFs.");
     FReport->ReportInfo.ReportName = SReportName;
@@ -131,9 +121,7 @@ void TRelCNFRegistro60M::ValidatePanel(int panel)
     if (panel != 0)
         return;
     TPLForceValidateKeyExist(FEditUnit);
-    TPLForceValidateDate(EDT_DATA_INICIAL);
-    TPLForceValidateDate(EDT_DATA_FINAL);
-    CheckDateRange(EDT_DATA_INICIAL, EDT_DATA_FINAL);
+    TTPLEditBuilder::CheckPeriod(*this, EDT_DATA_INICIAL, EDT_DATA_FINAL);
 }
 
 void TRelCNFRegistro60M::SetProcParams(const QString &filter)

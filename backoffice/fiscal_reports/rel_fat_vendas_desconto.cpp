@@ -10,6 +10,8 @@
 #include "core/validation/nkeyprovider.h"
 #include "core/validation/ntagprovider.h"
 #include "shell/modules/dm_tag.h"
+#include "shell/templates/tpl_criterion.h"
+#include "shell/templates/tpl_edit_builder.h"
 #include "shell/templates/tpl_man_core.h"
 #include "ui/edits/nctrls.h"
 #include "ui/edits/ndateedit.h"
@@ -206,25 +208,12 @@ TRelFatVendasDescontoBase::TRelFatVendasDescontoBase(bool summarised, QWidget *o
         };
     }
 
-    auto tagEdit = [this](QWidget *parent, const char *name, const QString &caption) {
-        parent->layout()->addWidget(ManLabel(parent, "", caption));
-        auto *e = ManNamed(new TNTagEdit(parent), name);
-        e->SetMaxLength(1);
-        e->OnKeyPress = [](QWidget *, QChar &k) { k = k.toUpper(); };
-        e->OnBeforeExit = [this](QWidget *s, bool &v) { TPLBeforeExit(s, v); };
-        e->OnValidate = [this](QWidget *s) { TPLForceValidateTag(s); };
-        e->OnButtonClick = [this](QWidget *s) { TPLTagSelect(s); };
-        e->OnRequestInfo = [this](QWidget *s) { TPLTagRequestInfo(s); };
-        connect(e, &QLineEdit::textChanged, this, [this, e] { TPLControlChange(e); });
-        parent->layout()->addWidget(e);
-        return e;
-    };
     // A "T"/"S" type edit with the panel of its selection.
-    auto block = [this, tagEdit](QWidget *parent, const char *typeName, const QString &caption,
-                                 const char *panelName, const char *editName, const char *gridName,
-                                 TNKeyProvider *provider, bool numeric, TNTagEdit *&type,
-                                 TNPanel *&panel, TNKeyEdit *&edit, TNDBSelection *&grid) {
-        type = tagEdit(parent, typeName, caption);
+    auto block = [this](QWidget *parent, const char *typeName, const QString &caption,
+                        const char *panelName, const char *editName, const char *gridName,
+                        TNKeyProvider *provider, bool numeric, TNTagEdit *&type, TNPanel *&panel,
+                        TNKeyEdit *&edit, TNDBSelection *&grid) {
+        type = ManNotifyingChoiceEdit(this, parent, "", caption, typeName, nullptr);
         panel = ManPanel(parent, panelName);
         auto *column = new QVBoxLayout(panel);
         column->setContentsMargins(0, 0, 0, 0);
@@ -252,20 +241,10 @@ TRelFatVendasDescontoBase::TRelFatVendasDescontoBase(bool summarised, QWidget *o
     };
 
     QLayout *sel = FSelContent->layout();
-    auto date = [this, sel](const char *name, const QString &caption) {
-        sel->addWidget(new QLabel(caption, FSelContent));
-        auto *edit = ManNamed(new TNDateEdit(FSelContent), name);
-        edit->OnBeforeExit = [this](QWidget *s, bool &v) { TPLBeforeExit(s, v); };
-        sel->addWidget(edit);
-        return edit;
-    };
-    EDT_DATA_INICIAL = date("EDT_DATA_INICIAL", QStringLiteral("Período de"));
-    EDT_DATA_INICIAL->OnValidate = [this](QWidget *s) { TPLForceValidateDate(s); };
-    EDT_DATA_FINAL = date("EDT_DATA_FINAL", QStringLiteral("até"));
-    EDT_DATA_FINAL->OnValidate = [this](QWidget *s) {
-        TPLForceValidateDate(s);
-        CheckDateRange(EDT_DATA_INICIAL, EDT_DATA_FINAL);
-    };
+    TTPLEditBuilder edits(*this, nullptr);
+    edits.Period(FSelContent, EDT_DATA_INICIAL, QStringLiteral("EDT_DATA_INICIAL"),
+                 QStringLiteral("Período de"), EDT_DATA_FINAL, QStringLiteral("EDT_DATA_FINAL"),
+                 QStringLiteral("até"));
 
     PNL_TIPO_UNIDADE = ManPanel(FSelContent, "PNL_TIPO_UNIDADE");
     PNL_TIPO_UNIDADE->setLayout(new QVBoxLayout);
@@ -297,20 +276,18 @@ TRelFatVendasDescontoBase::TRelFatVendasDescontoBase(bool summarised, QWidget *o
     EDT_TIPO_DESCONTO->SetQuoteValue(true);
     EDT_TIPO_DESCONTO->setMinimumHeight(110);
     sel->addWidget(EDT_TIPO_DESCONTO);
-    auto percent = [this, sel](const char *name, const QString &caption) {
-        sel->addWidget(new QLabel(caption, FSelContent));
-        auto *edit = ManNamed(new TNEdit(FSelContent), name);
-        edit->setMaxLength(6);
-        edit->OnKeyPress = [](QWidget *, QChar &k) {
+    EDT_MIN_PERC_APLICADO =
+        edits.Labelled(FSelContent, new TNEdit(FSelContent), "EDT_MIN_PERC_APLICADO",
+                       QStringLiteral("Percentual de"));
+    EDT_MAX_PERC_APLICADO = edits.Labelled(FSelContent, new TNEdit(FSelContent),
+                                           "EDT_MAX_PERC_APLICADO", QStringLiteral("até"));
+    for (TNEdit *e : {EDT_MIN_PERC_APLICADO, EDT_MAX_PERC_APLICADO}) {
+        e->setMaxLength(6);
+        e->OnKeyPress = [](QWidget *, QChar &k) {
             if (!k.isDigit() && k != QLatin1Char(',') && k.unicode() >= 32)
                 k = QChar();
         };
-        edit->OnBeforeExit = [this](QWidget *s, bool &v) { TPLBeforeExit(s, v); };
-        sel->addWidget(edit);
-        return edit;
-    };
-    EDT_MIN_PERC_APLICADO = percent("EDT_MIN_PERC_APLICADO", QStringLiteral("Percentual de"));
-    EDT_MAX_PERC_APLICADO = percent("EDT_MAX_PERC_APLICADO", QStringLiteral("até"));
+    }
     block(FSelContent, "EDT_INFORMAR_AUTOR_DESCONTO", QStringLiteral("Informar Operador"),
           "PNL_AUTOR_DESCONTO", "EDT_AUTOR_DESCONTO", "DBS_AUTOR_DESCONTO", KP_USUARIO, true,
           EDT_INFORMAR_AUTOR_DESCONTO, PNL_AUTOR_DESCONTO, EDT_AUTOR_DESCONTO, DBS_AUTOR_DESCONTO);
@@ -346,7 +323,8 @@ TRelFatVendasDescontoBase::TRelFatVendasDescontoBase(bool summarised, QWidget *o
     EDT_IMAGEM->OnBeforeExit = [this](QWidget *s, bool &v) { TPLBeforeExit(s, v); };
     EDT_IMAGEM->OnButtonClick = [this](QWidget *) { EDT_IMAGEMButtonClick(); };
     FCusContent->layout()->addWidget(EDT_IMAGEM);
-    EDT_LAYOUT = tagEdit(FCusContent, "EDT_LAYOUT", QStringLiteral("Layout"));
+    EDT_LAYOUT = ManNotifyingChoiceEdit(this, FCusContent, "", QStringLiteral("Layout"),
+                                        "EDT_LAYOUT", nullptr);
     EDT_LAYOUT->SetTagProvider(TAG_LAYOUT);
 }
 
@@ -442,9 +420,7 @@ void TRelFatVendasDescontoBase::ValidatePanel(int panel)
     TTPLReportSelectForm::ValidatePanel(panel);
     switch (panel) {
     case 0: {
-        TPLForceValidateDate(EDT_DATA_INICIAL);
-        TPLForceValidateDate(EDT_DATA_FINAL);
-        CheckDateRange(EDT_DATA_INICIAL, EDT_DATA_FINAL);
+        TTPLEditBuilder::CheckPeriod(*this, EDT_DATA_INICIAL, EDT_DATA_FINAL);
         TPLForceValidateTag(EDT_TIPO_SELECAO_UNIDADE);
         RaiseValidationIf(SNenhumaUnidade,
                           Chosen(EDT_TIPO_SELECAO_UNIDADE) && DBS_UNIDADE->IsEmpty(), EDT_UNIDADE);

@@ -10,6 +10,7 @@
 #include "shell/modules/dm_params.h"
 #include "shell/modules/dm_system.h"
 #include "shell/modules/dm_tag.h"
+#include "shell/templates/tpl_criterion.h"
 #include "shell/templates/tpl_edit_builder.h"
 #include "shell/templates/tpl_man_core.h"
 #include "ui/edits/ndateedit.h"
@@ -156,28 +157,11 @@ TRelFisNfceSequencia::TRelFisNfceSequencia(QWidget *owner)
         seriesLookup("QS_INSERE_SERIE_GRID", "KP_INSERE_SERIE_GRID");
 
     QLayout *sel = FSelContent->layout();
-    auto date = [this, sel](const char *name, const QString &caption) {
-        sel->addWidget(new QLabel(caption, FSelContent));
-        auto *edit = ManNamed(new TNDateEdit(FSelContent), name);
-        edit->OnBeforeExit = [this](QWidget *s, bool &v) { TPLBeforeExit(s, v); };
-        sel->addWidget(edit);
-        return edit;
-    };
-    EDT_DATA_INICIAL = date("EDT_DATA_INICIAL", QStringLiteral("Período de"));
-    EDT_DATA_INICIAL->OnValidate = [this](QWidget *s) { TPLForceValidateDate(s); };
-    EDT_DATA_FINAL = date("EDT_DATA_FINAL", QStringLiteral("até"));
-    EDT_DATA_FINAL->OnValidate = [this](QWidget *s) {
-        TPLForceValidateDate(s);
-        CheckDateRange(EDT_DATA_INICIAL, EDT_DATA_FINAL);
-    };
-
     TTPLEditBuilder edits(*this, nullptr);
-    edits.NotifyChanges = true;
-    // The choices' tags come in InitSelection.
-    auto tag = [&edits](QWidget *parent, const char *name, const QString &caption) {
-        return edits.Tag(edits.Labelled(parent, new TNTagEdit(parent), name, caption), nullptr,
-                         TTPLTagCheck::Force, 1);
-    };
+    edits.Period(FSelContent, EDT_DATA_INICIAL, QStringLiteral("EDT_DATA_INICIAL"),
+                 QStringLiteral("Período de"), EDT_DATA_FINAL, QStringLiteral("EDT_DATA_FINAL"),
+                 QStringLiteral("até"));
+
     // A key edit over a selection, in a panel of its own.
     auto selection = [this](TNPanel *panel, const char *editName, const char *gridName,
                             const QString &caption, TNKeyProvider *provider) {
@@ -196,8 +180,10 @@ TRelFisNfceSequencia::TRelFisNfceSequencia(QWidget *owner)
         return std::pair{edit, grid};
     };
 
+    // The choices' tags come in InitSelection.
     EDT_TIPO_SELECAO_PDV =
-        tag(FSelContent, "EDT_TIPO_SELECAO_PDV", QStringLiteral("Selecionar PDV(s)"));
+        ManNotifyingChoiceEdit(this, FSelContent, "", QStringLiteral("Selecionar PDV(s)"),
+                               "EDT_TIPO_SELECAO_PDV", nullptr);
     PNL_PDV = ManPanel(FSelContent, "PNL_PDV");
     std::tie(EDT_PDV, DBS_PDV) =
         selection(PNL_PDV, "EDT_PDV", "DBS_PDV", QStringLiteral("PDV(s)"), KP_CAIXA_);
@@ -209,8 +195,9 @@ TRelFisNfceSequencia::TRelFisNfceSequencia(QWidget *owner)
     // The series filter: built, but its panels stay hidden and its type "T".
     PNL_TIPO_SELECAO_SERIE = ManPanel(FSelContent, "PNL_TIPO_SELECAO_SERIE");
     new QVBoxLayout(PNL_TIPO_SELECAO_SERIE);
-    EDT_TIPO_SELECAO_SERIE = tag(PNL_TIPO_SELECAO_SERIE, "EDT_TIPO_SELECAO_SERIE",
-                                 QStringLiteral("Selecionar Série(s)"));
+    EDT_TIPO_SELECAO_SERIE = ManNotifyingChoiceEdit(this, PNL_TIPO_SELECAO_SERIE, "",
+                                                    QStringLiteral("Selecionar Série(s)"),
+                                                    "EDT_TIPO_SELECAO_SERIE", nullptr);
     sel->addWidget(PNL_TIPO_SELECAO_SERIE);
     PNL_SERIES = ManPanel(FSelContent, "PNL_SERIES");
     std::tie(EDT_SERIE, DBS_SERIES) =
@@ -292,9 +279,7 @@ void TRelFisNfceSequencia::ValidatePanel(int panel)
     if (panel != 0)
         return;
     TPLForceValidateKeyExist(FEditUnit);
-    TPLForceValidateDate(EDT_DATA_INICIAL);
-    TPLForceValidateDate(EDT_DATA_FINAL);
-    CheckDateRange(EDT_DATA_INICIAL, EDT_DATA_FINAL);
+    TTPLEditBuilder::CheckPeriod(*this, EDT_DATA_INICIAL, EDT_DATA_FINAL);
     TPLForceValidateTag(EDT_TIPO_SELECAO_PDV);
     RaiseValidationIf(SSelecionePdv,
                       EDT_TIPO_SELECAO_PDV->Text() == QLatin1String("S") && DBS_PDV->IsEmpty(),

@@ -8,6 +8,7 @@
 #include "core/validation/nkeyprovider.h"
 #include "core/validation/ntagprovider.h"
 #include "shell/modules/dm_tag.h"
+#include "shell/templates/tpl_criterion.h"
 #include "shell/templates/tpl_listing_header.h"
 #include "shell/templates/tpl_man_core.h"
 #include "ui/edits/ndbvalid.h"
@@ -128,22 +129,9 @@ TRelCnfCartaoCredito::TRelCnfCartaoCredito(QWidget *owner) : TTPLReportSelectFor
         q.SetParam(QStringLiteral("TTES_UNIDADE_FK_PK"), FEditUnit->Text().trimmed().toInt());
     };
 
-    auto tagEdit = [this](QWidget *parent, const char *name) {
-        auto *e = ManNamed(new TNTagEdit(parent), name);
-        e->SetMaxLength(1);
-        e->OnKeyPress = [](QWidget *, QChar &k) { k = k.toUpper(); };
-        e->OnBeforeExit = [this](QWidget *s, bool &v) { TPLBeforeExit(s, v); };
-        e->OnValidate = [this](QWidget *s) { TPLForceValidateTag(s); };
-        e->OnButtonClick = [this](QWidget *s) { TPLTagSelect(s); };
-        e->OnRequestInfo = [this](QWidget *s) { TPLTagRequestInfo(s); };
-        connect(e, &QLineEdit::textChanged, this, [this, e] { TPLControlChange(e); });
-        parent->layout()->addWidget(e);
-        return e;
-    };
-    FSelContent->layout()->addWidget(ManLabel(FSelContent, "LBL_TIPO_SELECAO",
-                                              QStringLiteral("Seleção de Cartão(ões) de Crédito")));
-    EDT_TIPO_SELECAO = tagEdit(FSelContent, "EDT_TIPO_SELECAO");
-    EDT_TIPO_SELECAO->SetTagProvider(DM_TAG ? DM_TAG->TAG_TIPO_SELECAO_M : nullptr);
+    EDT_TIPO_SELECAO = ManNotifyingChoiceEdit(
+        this, FSelContent, "LBL_TIPO_SELECAO", QStringLiteral("Seleção de Cartão(ões) de Crédito"),
+        "EDT_TIPO_SELECAO", DM_TAG ? DM_TAG->TAG_TIPO_SELECAO_M : nullptr);
     PNL_CARTAO = ManPanel(FSelContent, "PNL_CARTAO");
     auto *column = new QVBoxLayout(PNL_CARTAO);
     column->setContentsMargins(0, 0, 0, 0);
@@ -168,10 +156,8 @@ TRelCnfCartaoCredito::TRelCnfCartaoCredito(QWidget *owner) : TTPLReportSelectFor
     column->addWidget(DBS_CARTAO_CREDITO);
     FSelContent->layout()->addWidget(PNL_CARTAO);
 
-    FDefContent->layout()->addWidget(
-        ManLabel(FDefContent, "LBL_ORDEM", QStringLiteral("Ordem de Listagem")));
-    EDT_ORDEM = tagEdit(FDefContent, "EDT_ORDEM");
-    EDT_ORDEM->SetTagProvider(TAG_ORDEM);
+    EDT_ORDEM = ManNotifyingChoiceEdit(this, FDefContent, "LBL_ORDEM",
+                                       QStringLiteral("Ordem de Listagem"), "EDT_ORDEM", TAG_ORDEM);
 
     SetupListing(
         *FReport, SReportName, pmCondensed, Columns, [this](TNTextReport &r) { PrintHeader(r); },

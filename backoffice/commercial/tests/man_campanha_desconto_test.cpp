@@ -81,6 +81,21 @@ protected:
             "tcam_id_parent, ',' ORDER BY tcam_regra_pk) FROM tcam_regra WHERE "
             "tcam_campanha_fk_pk = 900"));
     }
+    // Campaign 900 looked up, then its rules form, shown active, through `steps`; freed when it
+    // returns.
+    void onRules(const std::function<void(TManCampanhaRegra *)> &steps)
+    {
+        search(QStringLiteral("900"));
+        ASSERT_EQ(status(), QStringLiteral("Consultando"));
+        presenter->push([&](QWidget &w) {
+            showActive(w);
+            ASSERT_NE(form->FRegras, nullptr);
+            steps(form->FRegras);
+            w.close();
+        });
+        click(form->BtnRegras);
+        EXPECT_EQ(form->FRegras, nullptr) << "freed when it returns";
+    }
     std::unique_ptr<TManCampanhaDesconto> form;
 };
 
@@ -144,12 +159,7 @@ TEST_F(ManCampanhaDescontoTest, NewRuleRowStartsFromTheCampaign)
 {
     ShellSql(QStringLiteral("INSERT INTO tcam_regra VALUES (900, 60, 1, 1, '1', '1', 1), "
                             "(900, 61, 1, 1, '1', '1', 2)"));
-    search(QStringLiteral("900"));
-    ASSERT_EQ(status(), QStringLiteral("Consultando"));
-    presenter->push([&](QWidget &w) {
-        showActive(w);
-        TManCampanhaRegra *d = form->FRegras;
-        ASSERT_NE(d, nullptr);
+    onRules([&](TManCampanhaRegra *d) {
         click(d->FNewButton);
         ASSERT_EQ(d->GetState(), 3);
         EXPECT_EQ(d->EDT_TCAM_CAMPANHA_PK->Text(), QStringLiteral("900"));
@@ -167,20 +177,12 @@ TEST_F(ManCampanhaDescontoTest, NewRuleRowStartsFromTheCampaign)
         EXPECT_EQ(d->GetState(), 1);
         EXPECT_FALSE(d->btnSugestao->isEnabled());
         EXPECT_FALSE(d->EDT_TCAM_REGRA_PK->isEnabled());
-        w.close();
     });
-    click(form->BtnRegras);
-    EXPECT_EQ(form->FRegras, nullptr);
 }
 
 TEST_F(ManCampanhaDescontoTest, RulesGroupsCodesAndAFailedInsert)
 {
-    search(QStringLiteral("900"));
-    ASSERT_EQ(status(), QStringLiteral("Consultando"));
-    presenter->push([&](QWidget &w) {
-        showActive(w);
-        TManCampanhaRegra *d = form->FRegras;
-        ASSERT_NE(d, nullptr);
+    onRules([&](TManCampanhaRegra *d) {
         EXPECT_EQ(d->LBL_CODIGO_CAMPANHA->text() + QLatin1Char('|') +
                       d->LBL_TITULO_CAMPANHA->text(),
                   QStringLiteral("900|NATAL"));
@@ -281,9 +283,6 @@ TEST_F(ManCampanhaDescontoTest, RulesGroupsCodesAndAFailedInsert)
         presenter->answer(QStringLiteral("Sim"));
         click(d->FDeleteButton);
         EXPECT_EQ(d->FQD_->RecordCount(), 3);
-        w.close();
     });
-    click(form->BtnRegras);
-    EXPECT_EQ(form->FRegras, nullptr) << "freed when it returns";
     EXPECT_EQ(rules(), QStringLiteral("51:2:1234.56:1:4:1,52:0:0.00:2:ELE:1,54:1:5.00:1:P:2"));
 }

@@ -221,16 +221,29 @@ TNTagEdit *ManChoiceEdit(TTPLDataForm *form, QWidget *parent, const char *labelN
     auto *edit = ManNamed(new TNTagEdit(parent), name);
     if (tags)
         edit->SetTagProvider(tags);
-    if (check == TTPLChoiceCheck::Letters) {
+    if (check == TTPLChoiceCheck::Letters || check == TTPLChoiceCheck::ForceLetters) {
         edit->SetMaxLength(1);
         edit->OnKeyPress = [form](QWidget *s, QChar &k) { form->TPLKeyFilterLetter(s, k); };
-        edit->OnValidate = [form](QWidget *s) { form->TPLValidateTag(s); };
+        if (check == TTPLChoiceCheck::ForceLetters)
+            edit->OnValidate = [form](QWidget *s) { form->TPLForceValidateTag(s); };
+        else
+            edit->OnValidate = [form](QWidget *s) { form->TPLValidateTag(s); };
         edit->OnButtonClick = [form](QWidget *s) { form->TPLTagSelect(s); };
         edit->OnRequestInfo = [form](QWidget *s) { form->TPLTagRequestInfo(s); };
     } else {
         form->SetupLetterTagEdit(edit, check == TTPLChoiceCheck::Force);
     }
     parent->layout()->addWidget(edit);
+    return edit;
+}
+
+TNTagEdit *ManNotifyingChoiceEdit(TTPLDataForm *form, QWidget *parent, const char *labelName,
+                                  const QString &caption, const char *name, TNTagProvider *tags,
+                                  TTPLChoiceCheck check)
+{
+    TNTagEdit *edit = ManChoiceEdit(form, parent, labelName, caption, name, tags, check);
+    QObject::connect(edit, &QLineEdit::textChanged, form,
+                     [form, edit] { form->TPLControlChange(edit); });
     return edit;
 }
 

@@ -98,9 +98,10 @@ TTPLKeyListPanel ManKeyListPanel(TTPLDataForm *form, QWidget *parent, const char
 
 // How the letter of a key-list choice is checked.
 enum class TTPLChoiceCheck {
-    Force,   // upper case, checked on leaving, never empty (the form's SetupLetterTagEdit)
-    Lenient, // upper case, checked on leaving, may be left empty
-    Letters, // letters only, checked by the edit; no exit rule of the form
+    Force,        // upper case, checked on leaving, never empty (the form's SetupLetterTagEdit)
+    Lenient,      // upper case, checked on leaving, may be left empty
+    Letters,      // letters only, checked by the edit; no exit rule of the form
+    ForceLetters, // letters only, never empty; no exit rule of the form
 };
 
 // Adds to `parent`'s layout the caption `caption` (object name `labelName`) and the one-letter
@@ -108,6 +109,10 @@ enum class TTPLChoiceCheck {
 TNTagEdit *ManChoiceEdit(TTPLDataForm *form, QWidget *parent, const char *labelName,
                          const QString &caption, const char *name, TNTagProvider *tags,
                          TTPLChoiceCheck check = TTPLChoiceCheck::Force);
+// The same, each change of its text reaching the form's ControlChanged (TPLControlChange).
+TNTagEdit *ManNotifyingChoiceEdit(TTPLDataForm *form, QWidget *parent, const char *labelName,
+                                  const QString &caption, const char *name, TNTagProvider *tags,
+                                  TTPLChoiceCheck check = TTPLChoiceCheck::Force);
 
 // How the key-list panel follows its choice: collapsed to a line and disabled, or hidden.
 enum class TTPLChoicePanel { Collapse, Hide };

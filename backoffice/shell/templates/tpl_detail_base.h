@@ -2,6 +2,7 @@
 
 #include "core/db/ndataset.h"
 #include "shell/templates/tpl_data_form.h"
+#include "shell/templates/tpl_record_panel.h"
 
 #include <QStringList>
 
@@ -9,15 +10,13 @@
 
 class QLabel;
 class QScrollArea;
-class TNKeyDBEdit;
 class TNKeyProvider;
 class TNSpeedButton;
-class TTPLFocusStrip;
 
 // What the two detail templates share: the detail query FQD_ with its button bar, header,
 // status strip and record panel (each template creates them in its own order), the hooks both
 // introduce with their default bodies, the button states and the handlers that only pass on.
-class TTPLDetailBase : public TTPLDataForm
+class TTPLDetailBase : public TTPLDataForm, public TTPLRecordPanel
 {
 public:
     explicit TTPLDetailBase(QWidget *owner = nullptr);
@@ -55,13 +54,6 @@ public:
     QLabel *FImage;
     TNPanel *FHeaderInfoPanel;
     TNPanel *FHeaderValuePanel;
-    TTPLFocusStrip *FStatusPanel;
-    QLabel *FStatusLabel;
-    QLabel *FStatusValueLabel;
-    QScrollArea *FManScrollBox;
-    TNPanel *FManUnitPanel;
-    QLabel *FManUnitLabel;
-    TNKeyDBEdit *FManEditUnit;
 
     // Unit texts both templates read.
     QString SConfirmHeader, SInsert, SEdit, SBrowse, SConfirmDelete, SConfirmCommit;

@@ -1,5 +1,7 @@
 #include "shell/templates/tpl_edit_builder.h"
 
+#include "ui/edits/ndateedit.h"
+#include "ui/edits/ndbvalid.h"
 #include "ui/edits/ntagctrls.h"
 #include "ui/graphics/nextctrls.h"
 
@@ -16,6 +18,26 @@ TNTagDBEdit *TTPLEditBuilder::BindTag(QWidget *parent, const QString &name, cons
 {
     return Tag(Bind(parent, new TNTagDBEdit(parent), name, field, caption), provider, check,
                length);
+}
+
+void TTPLEditBuilder::Period(QWidget *parent, TNDateEdit *&from, const QString &fromName,
+                             const QString &fromCaption, TNDateEdit *&to, const QString &toName,
+                             const QString &toCaption)
+{
+    from = Labelled(parent, new TNDateEdit(parent), fromName, fromCaption);
+    from->OnValidate = [f = &FForm](QWidget *s) { f->TPLForceValidateDate(s); };
+    to = Labelled(parent, new TNDateEdit(parent), toName, toCaption);
+    to->OnValidate = [f = &FForm, from, to](QWidget *s) {
+        f->TPLForceValidateDate(s);
+        CheckDateRange(from, to);
+    };
+}
+
+void TTPLEditBuilder::CheckPeriod(TTPLDataForm &form, TNDateEdit *from, TNDateEdit *to)
+{
+    form.TPLForceValidateDate(from);
+    form.TPLForceValidateDate(to);
+    CheckDateRange(from, to);
 }
 
 TNPanel *TTPLEditBuilder::Row(TNPanel *panel, const QString &caption, QWidget *control,

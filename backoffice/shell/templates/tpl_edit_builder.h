@@ -12,6 +12,7 @@
 #include <type_traits>
 
 class QWidget;
+class TNDateEdit;
 class TNPanel;
 class TNQuery;
 class TNTagDBEdit;
@@ -107,6 +108,14 @@ public:
     TNTagDBEdit *BindTag(QWidget *parent, const QString &name, const QString &field,
                          const QString &caption, TNTagProvider *provider,
                          TTPLTagCheck check = TTPLTagCheck::Force, int length = 0);
+
+    // The labelled period edits `from` and `to` in `parent`: each date must be given on leaving
+    // it, and `to` must not come before `from`.
+    void Period(QWidget *parent, TNDateEdit *&from, const QString &fromName,
+                const QString &fromCaption, TNDateEdit *&to, const QString &toName,
+                const QString &toCaption);
+    // The check of a period on a panel: both dates given, `to` not before `from`.
+    static void CheckPeriod(TTPLDataForm &form, TNDateEdit *from, TNDateEdit *to);
 
     // `panel` as a row: the caption, at least `labelWidth` wide, beside `control`, which takes
     // the rest; the panel goes into its parent's layout at `index` (-1: at the end).

@@ -3,10 +3,9 @@
 #include "core/db/ndataset.h"
 #include "shell/templates/tpl_data_form.h"
 #include "shell/templates/tpl_man_core.h"
+#include "shell/templates/tpl_record_panel.h"
 
 class QLabel;
-class QScrollArea;
-class TNKeyDBEdit;
 class TNKeyEdit;
 class TNKeyProvider;
 class TNSpeedButton;
@@ -16,7 +15,7 @@ class TNSpeedButton;
 // saved change and a permission mask over New, Edit and Delete. Descendants put their search
 // edits into FSearchPanel and their record edits into FManScrollBox's widget, give FQM_ its SQL
 // and fields, FUpdateQM its statements, FKeyInfo its key list, and override SearchRecord.
-class TTPLManForm : public TTPLDataForm, protected TTPLManHost
+class TTPLManForm : public TTPLDataForm, public TTPLRecordPanel, protected TTPLManHost
 {
 public:
     explicit TTPLManForm(QWidget *owner = nullptr);
@@ -76,13 +75,6 @@ public:
     QLabel *FUnitLabel;
     TNKeyEdit *FEditUnit;
     TTPLFocusStrip *FSearchSubPanel;
-    TTPLFocusStrip *FStatusPanel;
-    QLabel *FStatusLabel;
-    QLabel *FStatusValueLabel;
-    QScrollArea *FManScrollBox;
-    TNPanel *FManUnitPanel;
-    QLabel *FManUnitLabel;
-    TNKeyDBEdit *FManEditUnit;
 
     // Unit texts.
     QString SConfirmHeader, SInfoHeader, SInsert, SEdit, SBrowse, SSearch, SCommited, SCannotDelete,

@@ -54,36 +54,31 @@ TTPLViewPageForm::TTPLViewPageForm(QWidget *owner) : TTPLViewForm(owner)
     FClientConteinerPanel->layout()->addWidget(FPageControl);
     connect(FPageControl, &QTabWidget::currentChanged, this, [this] { FPageControlChange(); });
     WatchScrollBox(FScrollBox0);
-    FFocusWatch =
-        connect(qApp, &QApplication::focusChanged, this, [this](QWidget *old, QWidget *now) {
-            // The focus that FScrollBox0Exit itself moves to another page is no exit of the user.
-            if (FInScrollBoxExit)
-                return;
-            for (QScrollArea *box : std::as_const(FWatched)) {
-                if (old && box->isAncestorOf(old) && !(now && box->isAncestorOf(now))) {
-                    // Arriving in another page's box: that page was selected already, the exit
-                    // from this one has been handled (Qt may report the move a second time).
-                    QScrollArea *active = ActiveScrollBox();
-                    if (now && active != box && active->isAncestorOf(now))
-                        break;
-                    FInScrollBoxExit = true;
-                    try {
-                        FScrollBox0Exit();
-                    } catch (...) {
+    connect(qApp, &QApplication::focusChanged, FHandlers.Context(),
+            [this](QWidget *old, QWidget *now) {
+                // The focus that FScrollBox0Exit itself moves to another page is no exit of the
+                // user.
+                if (FInScrollBoxExit)
+                    return;
+                for (QScrollArea *box : std::as_const(FWatched)) {
+                    if (old && box->isAncestorOf(old) && !(now && box->isAncestorOf(now))) {
+                        // Arriving in another page's box: that page was selected already, the exit
+                        // from this one has been handled (Qt may report the move a second time).
+                        QScrollArea *active = ActiveScrollBox();
+                        if (now && active != box && active->isAncestorOf(now))
+                            break;
+                        FInScrollBoxExit = true;
+                        try {
+                            FScrollBox0Exit();
+                        } catch (...) {
+                            FInScrollBoxExit = false;
+                            throw;
+                        }
                         FInScrollBoxExit = false;
-                        throw;
+                        break;
                     }
-                    FInScrollBoxExit = false;
-                    break;
                 }
-            }
-        });
-}
-
-// The focus moves while the widgets are freed: no exit handling on a form being destroyed.
-TTPLViewPageForm::~TTPLViewPageForm()
-{
-    disconnect(FFocusWatch);
+            });
 }
 
 void TTPLViewPageForm::WatchScrollBox(QScrollArea *box)

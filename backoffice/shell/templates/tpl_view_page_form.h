@@ -1,5 +1,6 @@
 #pragma once
 
+#include "shell/templates/tpl_handler_scope.h"
 #include "shell/templates/tpl_view_form.h"
 
 class QFrame;
@@ -11,7 +12,6 @@ class TTPLViewPageForm : public TTPLViewForm
 {
 public:
     explicit TTPLViewPageForm(QWidget *owner = nullptr);
-    ~TTPLViewPageForm() override;
 
     void NFormCreate() override;
     void FocusRecordPanel() override;
@@ -44,6 +44,7 @@ protected:
 
     bool FPageChanging = false;
     bool FInScrollBoxExit = false;
-    QMetaObject::Connection FFocusWatch;
     QList<QScrollArea *> FWatched;
+    // Ends the focus watch before the widgets are freed (the focus moves then).
+    TTPLHandlerScope FHandlers;
 };

@@ -3,6 +3,7 @@
 #include "core/validation/nkeyprovider.h"
 #include "core/validation/ntagprovider.h"
 #include "shell/modules/tests/shellfixture.h"
+#include "shell/templates/tests/tpl_validation_texts.h"
 #include "shell/templates/tpl_criterion.h"
 #include "shell/templates/tpl_data_form.h"
 #include "shell/templates/tpl_man_core.h"
@@ -27,11 +28,12 @@
 
 void PrintTo(const QString &text, std::ostream *os);
 
+using namespace TemplateValidationTexts;
+
 namespace {
 
 const QString SNotFound = QStringLiteral("Setor desconhecido.");
 const QString SNenhum = QStringLiteral("Nenhum setor foi selecionado.");
-const QString SKeyNotFound = QStringLiteral("O código informado não foi cadastrado.");
 
 const QString SSectors = QStringLiteral(
     "CREATE TABLE IF NOT EXISTS tcr_setor (tcr_setor_pk integer PRIMARY KEY, "
@@ -160,6 +162,58 @@ protected:
     }
     std::unique_ptr<CriterionForm> form;
 };
+
+// The choice edits of the selection screens: the caption over the edit, the letter typed and
+// checked on leaving as the kind asks, and each change reaching the form's ControlChanged.
+TEST_F(TemplateCriterion, NotifyingChoiceEditsCheckTheirLetterAsAsked)
+{
+    QWidget *panel = form->FClientConteinerPanel;
+    const TTPLChoiceCheck kinds[] = {TTPLChoiceCheck::Force, TTPLChoiceCheck::Lenient,
+                                     TTPLChoiceCheck::Letters, TTPLChoiceCheck::ForceLetters};
+    QList<TNTagEdit *> edits;
+    for (TTPLChoiceCheck kind : kinds)
+        edits << ManNotifyingChoiceEdit(form.get(), panel, "LBL_ESCOLHA", QStringLiteral("Escolha"),
+                                        "EDT_ESCOLHA", form->tags, kind);
+    panel->layout()->addWidget(new QLineEdit(panel)); // where Tab goes from the last one
+    QCoreApplication::processEvents();
+    auto *caption = qobject_cast<QLabel *>(
+        panel->layout()->itemAt(panel->layout()->indexOf(edits[3]) - 1)->widget());
+    ASSERT_NE(caption, nullptr);
+    EXPECT_EQ(caption->objectName() + QLatin1Char('|') + caption->text(),
+              QStringLiteral("LBL_ESCOLHA|Escolha"));
+
+    struct Case
+    {
+        const char *typed;
+        QString texts[4];    // the edit's text for each kind
+        QString refusals[4]; // the message on leaving it; empty: accepted
+    } cases[] = {
+        {"S", {"S", "S", "S", "S"}, {}},
+        {"", {"", "", "", ""}, {SNotEmpty, {}, {}, SNotEmpty}},
+        {"1", {"1", "1", "", ""}, {SKeyNotFound, SKeyNotFound, {}, SNotEmpty}},
+        {"X", {"X", "X", "X", "X"}, {SKeyNotFound, SKeyNotFound, SKeyNotFound, SKeyNotFound}},
+    };
+    for (const Case &c : cases) {
+        for (int k = 0; k < 4; ++k) {
+            TNTagEdit *edit = edits[k];
+            edit->setFocus();
+            edit->selectAll();
+            QTest::keyClick(edit, Qt::Key_Delete);
+            form->changed.clear();
+            QTest::keyClicks(edit, QString::fromLatin1(c.typed));
+            EXPECT_EQ(edit->Text(), c.texts[k]) << c.typed << ' ' << k;
+            EXPECT_EQ(form->changed.contains(edit), !c.texts[k].isEmpty()) << c.typed << ' ' << k;
+            const qsizetype before = presenter->records().size();
+            QTest::keyClick(edit, Qt::Key_Tab);
+            EXPECT_EQ(messages().value(before), c.refusals[k]) << c.typed << ' ' << k;
+            EXPECT_EQ(messages().size(), before + (c.refusals[k].isEmpty() ? 0 : 1))
+                << c.typed << ' ' << k;
+            EXPECT_EQ(edit->hasFocus(), !c.refusals[k].isEmpty()) << c.typed << ' ' << k;
+            if (edit->hasFocus())
+                leave(edit, QStringLiteral("S")); // a known letter lets the focus go
+        }
+    }
+}
 
 // A selection screen's key list on the sectors between two edits, and two lists kept in a table:
 // one whose rows Delete removes (recording the code), one without a removal.

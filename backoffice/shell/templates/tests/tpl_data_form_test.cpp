@@ -6,6 +6,7 @@
 #include "core/validation/ntagprovider.h"
 #include "shell/modules/dm_system.h"
 #include "shell/modules/tests/shellfixture.h"
+#include "shell/templates/tests/tpl_validation_texts.h"
 #include "shell/templates/tpl_data_form.h"
 #include "ui/browse/nbrowse.h"
 #include "ui/edits/nctrls.h"
@@ -25,9 +26,9 @@
 
 #include <memory>
 
+using namespace TemplateValidationTexts;
+
 namespace {
-const QString SNotEmpty = QStringLiteral("O preenchimento deste campo é obrigatório.");
-const QString SKeyNotFound = QStringLiteral("O código informado não foi cadastrado.");
 const QString SNotValidInteger =
     QStringLiteral("O valor informado não é um número inteiro válido.");
 

@@ -1,8 +1,11 @@
 #include "core/db/ndataset.h"
+#include "core/silentabort.h"
 #include "core/validation/ntagprovider.h"
 #include "shell/modules/tests/shellfixture.h"
+#include "shell/templates/tests/tpl_validation_texts.h"
 #include "shell/templates/tpl_edit_builder.h"
 #include "ui/edits/nctrls.h"
+#include "ui/edits/ndateedit.h"
 #include "ui/edits/ndbctrls.h"
 #include "ui/edits/ntagctrls.h"
 #include "ui/graphics/nextctrls.h"
@@ -18,9 +21,9 @@
 #include <memory>
 #include <tuple>
 
+using namespace TemplateValidationTexts;
+
 namespace {
-const QString SBuilderNotEmpty = QStringLiteral("O preenchimento deste campo é obrigatório.");
-const QString SBuilderNotExist = QStringLiteral("O código informado não foi cadastrado.");
 
 // A data form over an in-memory record (NOME, SIT) with a column panel for the built edits; the
 // changes it is told of are counted per control.
@@ -134,7 +137,7 @@ TEST_F(TemplateEditBuilder, BindPutsTheCaptionOverAnEditOfItsField)
     // Editing: refused with the focus kept; a text is written into the field.
     form->record.Edit();
     typeAndLeave(nome, QString());
-    EXPECT_EQ(texts(), QStringList{SBuilderNotEmpty});
+    EXPECT_EQ(texts(), QStringList{SNotEmpty});
     EXPECT_TRUE(nome->hasFocus());
     typeAndLeave(nome, QStringLiteral("Bia"));
     EXPECT_EQ(form->record.FieldByName(QStringLiteral("NOME"))->AsString(), QStringLiteral("Bia"));
@@ -178,12 +181,8 @@ TEST_F(TemplateEditBuilder, TagEditsCheckTheirCodeAsAsked)
         const char *typed;
         QString refusal; // empty: accepted
     } cases[] = {
-        {0, "", SBuilderNotEmpty},
-        {0, "x", SBuilderNotExist},
-        {0, "a", {}},
-        {1, "", {}},
-        {1, "x", SBuilderNotExist},
-        {2, ""},
+        {0, "", SNotEmpty}, {0, "x", SKeyNotFound}, {0, "a", {}},
+        {1, "", {}},        {1, "x", SKeyNotFound}, {2, ""},
         {2, "x", {}},
     };
     for (const Case &c : cases) {
@@ -235,6 +234,56 @@ TEST_F(TemplateEditBuilder, SwitchesShapeEveryEditBuiltAfterThem)
     EXPECT_TRUE(form->changed.contains(nome));
     EXPECT_TRUE(form->changed.contains(tag));
     EXPECT_FALSE(form->changed.contains(quiet));
+}
+
+// The period: two labelled dates, each required on leaving it, the end not before the start; the
+// panel check says the same.
+TEST_F(TemplateEditBuilder, PeriodRequiresBothDatesInOrder)
+{
+    TTPLEditBuilder edits(*form, nullptr);
+    TNDateEdit *from = nullptr, *to = nullptr;
+    edits.Period(form->column, from, QStringLiteral("EDT_DE"), QStringLiteral("Período de"), to,
+                 QStringLiteral("EDT_ATE"), QStringLiteral("até"));
+    form->addLast();
+    showBuilderForm(*form);
+    ASSERT_TRUE(from && to);
+    auto *layout = form->column->layout();
+    EXPECT_EQ(layout->indexOf(to), layout->indexOf(from) + 2);
+    auto *caption = qobject_cast<QLabel *>(layout->itemAt(layout->indexOf(to) - 1)->widget());
+    ASSERT_NE(caption, nullptr);
+    EXPECT_EQ(caption->text(), QStringLiteral("até"));
+    EXPECT_EQ(from->objectName(), QStringLiteral("EDT_DE"));
+
+    struct Case
+    {
+        QLineEdit *edit; // the one left
+        const char *from, *to;
+        QString refusal, panel; // on leaving the edit, of the panel check; empty: accepted
+    } cases[] = {
+        {from, "", "", SNotEmpty, SNotEmpty},
+        {from, "01/01/2025", "", {}, SNotEmpty},
+        {to, "01/01/2025", "", SNotEmpty, SNotEmpty},
+        {to, "10/01/2025", "09/01/2025", SInvalidDateRange, SInvalidDateRange},
+        {to, "10/01/2025", "10/01/2025", {}, {}},
+    };
+    for (const Case &c : cases) {
+        from->SetText(QString::fromLatin1(c.from));
+        to->SetText(QString::fromLatin1(c.to));
+        const qsizetype before = presenter->records().size();
+        c.edit->setFocus();
+        QTest::keyClick(c.edit, Qt::Key_Tab);
+        EXPECT_EQ(texts().value(before), c.refusal) << c.from << '-' << c.to;
+        EXPECT_EQ(c.edit->hasFocus(), !c.refusal.isEmpty()) << c.from << '-' << c.to;
+        const qsizetype shown = presenter->records().size();
+        bool failed = false;
+        try {
+            TTPLEditBuilder::CheckPeriod(*form, from, to);
+        } catch (const SilentAbort &) {
+            failed = true;
+        }
+        EXPECT_EQ(failed, !c.panel.isEmpty()) << c.from << '-' << c.to;
+        EXPECT_EQ(texts().value(shown), c.panel) << c.from << '-' << c.to;
+    }
 }
 
 // A row: the caption at its width beside the control, the panel at its place in the parent.
