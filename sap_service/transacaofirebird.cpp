@@ -466,10 +466,9 @@ qint64 consultarInteiroFirebird(const QSqlDatabase &db, const QString &sql)
 
 namespace {
 
-// Read-only, read committed, no wait on locks: a selection sees what was committed before each
-// of its runs.
-const char kLeitura[] = {isc_tpb_version3, isc_tpb_read, isc_tpb_read_committed,
-                         isc_tpb_rec_version, isc_tpb_nowait};
+// Read-only snapshot, as the driver's own transactions: each run of a selection sees what was
+// committed before it started, and one consistent state of the store throughout its rows.
+const char kSelecao[] = {isc_tpb_version3, isc_tpb_read, isc_tpb_concurrency, isc_tpb_nowait};
 
 // The error text of Qt's Firebird driver: the server's messages, then the driver's own.
 QString comoDriver(const ISC_STATUS *status, const char *acao)
@@ -743,7 +742,7 @@ TSelecoesFirebird::abrir(const QSqlDatabase &db, const QString &sql,
     const std::shared_ptr<SelecaoPreparada> s = d->livre(sql);
     ISC_STATUS_ARRAY status;
     isc_tr_handle transacao = 0;
-    if (isc_start_transaction(status, &transacao, 1, &d->banco, short(sizeof kLeitura), kLeitura))
+    if (isc_start_transaction(status, &transacao, 1, &d->banco, short(sizeof kSelecao), kSelecao))
         throw EServico(comoDriver(status, "Could not start transaction"));
     auto desfazer = qScopeGuard([&transacao] {
         ISC_STATUS_ARRAY s;

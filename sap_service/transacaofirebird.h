@@ -55,7 +55,7 @@ qint64 consultarInteiroFirebird(const QSqlDatabase &db, const QString &sql);
 
 class TSelecoesFirebird;
 
-// The open rows of a store selection run by TSelecoesFirebird, in a read-only read-committed
+// The open rows of a store selection run by TSelecoesFirebird, in a read-only snapshot
 // transaction of their own that ends with the cursor. Used by one thread at a time.
 class TCursorFirebird
 {
@@ -88,7 +88,7 @@ public:
     TSelecoesFirebird &operator=(const TSelecoesFirebird &) = delete;
 
     // Runs the selection `sql` with its `:NAME` parameters on the attachment of `db` (an open
-    // QIBASE connection), in a new read-only read-committed transaction: prepared on its first
+    // QIBASE connection), in a new read-only snapshot transaction: prepared on its first
     // run on this attachment, and once more when its prepared handle turned stale. Throws
     // EServico with the text the driver would give.
     std::unique_ptr<TCursorFirebird> abrir(const QSqlDatabase &db, const QString &sql,

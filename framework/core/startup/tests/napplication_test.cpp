@@ -202,6 +202,18 @@ struct StartFixture : ::testing::Test
         fillProperties(c, user);
         c.Save();
     }
+    // The start ended before the login with one error, in the SInit message, naming `part` and
+    // not `absent`, and left no main session open.
+    void expectInitErrorNaming(const QString &part, const QString &absent = {})
+    {
+        EXPECT_EQ(loginShown, 0);
+        ASSERT_EQ(errors.size(), 1);
+        EXPECT_TRUE(errors[0].startsWith(text("SInit").section(QStringLiteral("%s"), 0, 0)));
+        EXPECT_TRUE(errors[0].contains(part)) << errors[0].toStdString();
+        if (!absent.isEmpty())
+            EXPECT_FALSE(errors[0].contains(absent)) << errors[0].toStdString();
+        EXPECT_FALSE(session.Connected());
+    }
     // Whether the stand-in deploy program ran: polled for long when it is expected; when it is
     // not, an absence can only be watched for a while (a slower machine cannot make it appear,
     // only watch less closely).
@@ -620,13 +632,8 @@ TEST_F(StartFixture, MainSessionFailureEndsTheStartWithItsError)
         captions.clear();
         loginShown = 0;
         EXPECT_FALSE(app.Start());
-        EXPECT_EQ(loginShown, 0);
         EXPECT_TRUE(captions.contains(text("SCheckUpdate")));
-        ASSERT_EQ(errors.size(), 1);
-        EXPECT_TRUE(errors[0].startsWith(text("SInit").section(QStringLiteral("%s"), 0, 0)));
-        EXPECT_TRUE(errors[0].contains(QStringLiteral("rzz_sem_leitura")))
-            << errors[0].toStdString();
-        EXPECT_FALSE(session.Connected());
+        expectInitErrorNaming(QStringLiteral("rzz_sem_leitura"));
     }
 }
 
@@ -655,14 +662,8 @@ TEST_F(StartFixture, PropertiesFileFailureEndsTheStartBeforeTheWorkTables)
             const FileSizeLimit full(16); // less than the file's first lines
             EXPECT_FALSE(app.Start());
         }
-        EXPECT_EQ(loginShown, 0);
-        ASSERT_EQ(errors.size(), 1);
-        EXPECT_TRUE(errors[0].startsWith(text("SInit").section(QStringLiteral("%s"), 0, 0)));
-        EXPECT_TRUE(errors[0].contains(QDir::toNativeSeparators(fileName)))
-            << errors[0].toStdString();
-        EXPECT_FALSE(errors[0].contains(QStringLiteral("rzz_sem_leitura")))
-            << errors[0].toStdString();
-        EXPECT_FALSE(session.Connected());
+        expectInitErrorNaming(QDir::toNativeSeparators(fileName),
+                              QStringLiteral("rzz_sem_leitura"));
     }
 }
 
