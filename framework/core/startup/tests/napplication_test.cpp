@@ -612,16 +612,19 @@ struct UnreadableWorkTable
     }
 };
 
+// A case of a start-up test: its name and the statement that sets it up.
+struct SetupCase
+{
+    const char *name;
+    const char *setup;
+};
+
 // A main session that cannot be opened ends the start with its error, before a failing check's.
 TEST_F(StartFixture, MainSessionFailureEndsTheStartWithItsError)
 {
     writeProperties();
     UnreadableWorkTable table;
-    const struct
-    {
-        const char *name;
-        const char *setup;
-    } cases[] = {
+    const SetupCase cases[] = {
         {"the check passes", "GRANT SELECT ON tsys_update TO zemora_app"},
         {"the check fails too", "REVOKE SELECT ON tsys_update FROM zemora_app"},
     };
@@ -644,11 +647,7 @@ TEST_F(StartFixture, PropertiesFileFailureEndsTheStartBeforeTheWorkTables)
 {
     writeProperties();
     UnreadableWorkTable table;
-    const struct
-    {
-        const char *name;
-        const char *setup;
-    } cases[] = {
+    const SetupCase cases[] = {
         {"the work tables pass", "GRANT SELECT ON work.rzz_sem_leitura TO zemora_app"},
         {"the work tables fail too", "REVOKE SELECT ON work.rzz_sem_leitura FROM zemora_app"},
     };
