@@ -23,6 +23,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QtCore/qtestsupport_core.h>
 
 #include <gtest/gtest.h>
 
@@ -60,14 +61,11 @@ public:
         StartLocker(m_locker, QStringLiteral("work.rsys_selecao"));
         if (!m_locker.waitForStarted())
             return false;
-        QElapsedTimer t;
-        t.start();
-        while (count(QStringLiteral("l.granted AND l.mode = 'AccessExclusiveLock'")) != "1") {
-            if (t.elapsed() > 30000)
-                return false;
-            QThread::msleep(20);
-        }
-        return true;
+        return QTest::qWaitFor(
+            [] {
+                return count(QStringLiteral("l.granted AND l.mode = 'AccessExclusiveLock'")) == "1";
+            },
+            30000);
     }
     bool CopyWaiting() const { return count(QStringLiteral("NOT l.granted")) != "0"; }
     void Release() const
@@ -680,13 +678,7 @@ TEST_F(StartFixture, LoginDialogIsBuiltWhileTheWorkTablesAreMade)
     connection.PrepareLoginDialog = [&](TNSysConnection &c) {
         EXPECT_EQ(&c, &connection);
         ++prepared;
-        QElapsedTimer waited;
-        waited.start();
-        while (!whileWaiting && waited.elapsed() < 30000) {
-            whileWaiting = lock.CopyWaiting();
-            if (!whileWaiting)
-                QThread::msleep(20);
-        }
+        whileWaiting = QTest::qWaitFor([&lock] { return lock.CopyWaiting(); }, 30000);
         lock.Release();
     };
     EXPECT_FALSE(app.Start()); // the login dialog was left
