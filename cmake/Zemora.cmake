@@ -77,7 +77,8 @@ endfunction()
 
 # zemora_add_test(<name> CORE|WIDGETS [MOC] SOURCES ... LIBS ... [PARTS ...]): one GoogleTest
 # binary of a folder, registered with CTest as one test, or with PARTS as one test per part
-# (<name>_<part>, its tests <part>/* and <part>.*), which CTest runs in parallel.
+# (<name>_<part>, its tests <part>/* and <part>.*), or, when ZEMORA_TEST_SHARDS_<name> is set, as
+# that many shards (<name>_<i>of<n>); CTest runs parts and shards in parallel.
 function(zemora_add_test name kind)
     cmake_parse_arguments(ARG "MOC" "" "SOURCES;LIBS;PARTS" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
@@ -98,21 +99,38 @@ function(zemora_add_test name kind)
     # subobject-linkage warning says so for every TEST_F and means nothing here.)
     set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
     target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
+    set(environment "QT_QPA_PLATFORM=offscreen;ZEMORA_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+    set(shares 1)
     if(ARG_PARTS)
         set(tests)
         foreach(part IN LISTS ARG_PARTS)
             add_test(NAME ${name}_${part} COMMAND ${name} --gtest_filter=${part}/*:${part}.*)
             list(APPEND tests ${name}_${part})
         endforeach()
+        set_tests_properties(${tests} PROPERTIES ENVIRONMENT "${environment}")
+    elseif(DEFINED ZEMORA_TEST_SHARDS_${name})
+        # GoogleTest's own sharding: each shard runs every n-th test of the binary, in a process
+        # of its own, so a long binary runs on several cores and each shard has its own time-out.
+        set(shares ${ZEMORA_TEST_SHARDS_${name}})
+        set(tests)
+        math(EXPR last "${shares} - 1")
+        foreach(index RANGE ${last})
+            math(EXPR shard "${index} + 1")
+            set(test ${name}_${shard}of${shares})
+            add_test(NAME ${test} COMMAND ${name})
+            set_tests_properties(${test} PROPERTIES ENVIRONMENT
+                "${environment};GTEST_TOTAL_SHARDS=${shares};GTEST_SHARD_INDEX=${index}")
+            list(APPEND tests ${test})
+        endforeach()
     else()
         add_test(NAME ${name} COMMAND ${name})
         set(tests ${name})
+        set_tests_properties(${tests} PROPERTIES ENVIRONMENT "${environment}")
     endif()
-    set_tests_properties(${tests} PROPERTIES
-        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ZEMORA_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
-        TIMEOUT 1200)
+    set_tests_properties(${tests} PROPERTIES TIMEOUT 1200)
     if(DEFINED ZEMORA_TEST_COST_${name})
-        set_tests_properties(${tests} PROPERTIES COST ${ZEMORA_TEST_COST_${name}})
+        math(EXPR cost "${ZEMORA_TEST_COST_${name}} / ${shares}")
+        set_tests_properties(${tests} PROPERTIES COST ${cost})
     endif()
 endfunction()
 
