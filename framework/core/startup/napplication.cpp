@@ -260,16 +260,6 @@ bool TNApplication::RunConnectStep(TNKernel &kernel, QString &failure)
     bool prepared = false;
     while (m_worker->Running()) {
         repaint();
-        // While the worker connects, makes the work tables and checks the installation, this
-        // thread builds the login dialog that follows.
-        if (!prepared) {
-            prepared = true;
-            try {
-                if (Connection->PrepareLoginDialog)
-                    Connection->PrepareLoginDialog(*Connection);
-            } catch (const std::exception &) { // built again, and its failure shown, at the login
-            }
-        }
         if (!found) {
             std::unique_lock lock(m_stepMutex);
             // The slice ends early when the credentials are found or the step is over.
@@ -282,6 +272,16 @@ bool TNApplication::RunConnectStep(TNKernel &kernel, QString &failure)
             }
             if (!m_stepOver)
                 continue;
+        }
+        // While the worker makes the work tables, checks the installation and reads what the
+        // login reads, this thread builds the login dialog that follows.
+        if (found && !prepared) {
+            prepared = true;
+            try {
+                if (Connection->PrepareLoginDialog)
+                    Connection->PrepareLoginDialog(*Connection);
+            } catch (const std::exception &) { // built again, and its failure shown, at the login
+            }
         }
         m_worker->WaitForEnd(250);
     }

@@ -696,34 +696,6 @@ TEST_F(StartFixture, LoginDialogIsBuiltWhileTheWorkTablesAreMade)
     EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
 }
 
-// The login dialog is built while step 1 is still connecting: step 1 is held until the
-// connection's PrepareLoginDialog has run (else for a minute, and the test fails).
-TEST_F(StartFixture, LoginDialogIsBuiltWhileTheWorkerConnects)
-{
-    writeProperties();
-    std::mutex m;
-    std::condition_variable built;
-    bool prepared = false;
-    bool builtFirst = false;
-    const auto step = app.Worker().OnExecute;
-    app.Worker().OnExecute = [&](TNBackgroundWorker &worker) {
-        if (worker.ProcessID() == 1) {
-            std::unique_lock lock(m);
-            builtFirst = built.wait_for(lock, std::chrono::seconds(60), [&] { return prepared; });
-        }
-        step(worker);
-    };
-    connection.PrepareLoginDialog = [&](TNSysConnection &) {
-        const std::lock_guard lock(m);
-        prepared = true;
-        built.notify_all();
-    };
-    EXPECT_FALSE(app.Start()); // the login dialog was left
-    EXPECT_TRUE(builtFirst);
-    EXPECT_EQ(loginShown, 1);
-    EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
-}
-
 // The login's reads (system accounts, units, ticket) are taken on the worker while the start
 // dialog repaints: with the units table locked, the start dialog is seen repainting while the
 // read waits (else the lock ends after a minute and the test fails); let go, the login follows
