@@ -13,6 +13,7 @@
 #include <QDebug>
 
 #include <stdexcept>
+#include <utility>
 
 namespace {
 
@@ -92,6 +93,20 @@ const QString SQL_USER_UNITS_MENU = QStringLiteral(
     "TLNK_USUARIO_UNIDADE.TLNK_UNIDADE_FK");
 
 const QString SQL_NEW_TICKET = QStringLiteral("SELECT nextval('seq_tsys_usuario_sessao')");
+
+// The login's reads in one round trip: each account as SQL_USER_INFO finds it, the units as
+// CountUnits counts them, and a ticket only when the system accounts pass their check.
+const QString SQL_LOGIN_READS = QStringLiteral(
+    "WITH LOGIN_READS AS (SELECT "
+    "(SELECT COUNT(*) FROM TSYS_USUARIO, TBAS_SETOR WHERE TSYS_USUARIO.TSYS_USUARIO_PK = :SUPERID "
+    "AND TBAS_SETOR.TBAS_SETOR_PK = TSYS_USUARIO.TSYS_SETOR_FK) AS SUPER_USER, "
+    "(SELECT COUNT(*) FROM TSYS_USUARIO, TBAS_SETOR WHERE TSYS_USUARIO.TSYS_USUARIO_PK = "
+    ":INTERNALID AND TBAS_SETOR.TBAS_SETOR_PK = TSYS_USUARIO.TSYS_SETOR_FK) AS INTERNAL_USER, "
+    "(SELECT COUNT(*) FROM TUND_UNIDADE) AS UNITS) "
+    "SELECT SUPER_USER, INTERNAL_USER, UNITS, CASE WHEN SUPER_USER > 0 AND INTERNAL_USER > 0 AND "
+    "CAST(:SUPERID AS integer) <> CAST(:INTERNALID AS integer) AND UNITS > 0 THEN "
+    "nextval('seq_tsys_usuario_sessao') ELSE 0 END "
+    "FROM LOGIN_READS");
 
 [[noreturn]] void raise(const QString &message)
 {
@@ -199,16 +214,44 @@ void TNSysConnection::CheckProperties() const
 
 void TNSysConnection::CheckSystemAccounts()
 {
-    if (!UserExists(SuperUserInfo.ID))
+    checkSystemAccounts([this](int userId) { return UserExists(userId); },
+                        [this] { return CountUnits(); });
+}
+
+void TNSysConnection::checkSystemAccounts(const std::function<bool(int)> &userExists,
+                                          const std::function<int()> &countUnits) const
+{
+    if (!userExists(SuperUserInfo.ID))
         raise(QStringLiteral("Conta do usuário SUPERVISOR (%1) não localizada.")
                   .arg(SuperUserInfo.ID));
-    if (!UserExists(InternalUserInfo.ID))
+    if (!userExists(InternalUserInfo.ID))
         raise(QStringLiteral("Conta do usuário INTERNAL (%1) não localizada.")
                   .arg(InternalUserInfo.ID));
     if (SuperUserInfo.ID == InternalUserInfo.ID)
         raise(QStringLiteral("Os IDs dos usuários SUPERVISOR e INTERNAL não podem ser iguais."));
-    if (CountUnits() <= 0)
+    if (countUnits() <= 0)
         raise(QStringLiteral("Nenhuma unidade de negócio localizada."));
+}
+
+std::optional<TNSysConnection::TLoginReads>
+TNSysConnection::ReadLoginAhead(TNSession &session) const
+{
+    try {
+        TNQuery q(&session, SQL_LOGIN_READS);
+        q.SetParam(QStringLiteral("SUPERID"), SuperUserInfo.ID);
+        q.SetParam(QStringLiteral("INTERNALID"), InternalUserInfo.ID);
+        q.Open();
+        TLoginReads r;
+        r.superUserId = SuperUserInfo.ID;
+        r.internalUserId = InternalUserInfo.ID;
+        r.superUser = q.Fields(0)->AsInteger() > 0;
+        r.internalUser = q.Fields(1)->AsInteger() > 0;
+        r.units = q.Fields(2)->AsInteger();
+        r.ticket = q.Fields(3)->AsInteger();
+        return r;
+    } catch (const std::exception &) {
+        return std::nullopt;
+    }
 }
 
 int TNSysConnection::NewTicket()
@@ -222,8 +265,20 @@ int TNSysConnection::NewTicket()
 bool TNSysConnection::Login()
 {
     CheckProperties();
-    CheckSystemAccounts();
-    Ticket = NewTicket();
+    // Reads taken ahead count only for the system accounts they were read for.
+    const std::optional<TLoginReads> ahead = std::exchange(m_loginReads, std::nullopt);
+    if (ahead && ahead->superUserId == SuperUserInfo.ID &&
+        ahead->internalUserId == InternalUserInfo.ID) {
+        checkSystemAccounts(
+            [&](int userId) {
+                return userId == ahead->superUserId ? ahead->superUser : ahead->internalUser;
+            },
+            [&] { return ahead->units; });
+        Ticket = ahead->ticket;
+    } else {
+        CheckSystemAccounts();
+        Ticket = NewTicket();
+    }
     int userId = -1;
     int unitId = -1;
     if (!LoginDialog || !LoginDialog(*this, userId, unitId))

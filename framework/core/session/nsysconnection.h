@@ -14,6 +14,7 @@
 class TNEventManager;
 class TNKernel;
 class TNQuery;
+class TNSession;
 
 // One TSYS_USUARIO row with its sector name. Flags hold 'S' or 'N'; the password is kept and
 // compared as the user typed it.
@@ -121,6 +122,24 @@ public:
     void CheckProperties() const;
     void CheckSystemAccounts();
 
+    // What Login reads before its dialog: whether the system accounts exist, how many business
+    // units there are and, when those pass the check, a new ticket (0 otherwise).
+    struct TLoginReads
+    {
+        int superUserId = 0;
+        int internalUserId = 0;
+        bool superUser = false;
+        bool internalUser = false;
+        int units = 0;
+        int ticket = 0;
+    };
+    // Those reads in one statement on `session`, which the calling thread owns; nullopt when the
+    // statement fails (Login then reads them one by one and fails as it always did).
+    std::optional<TLoginReads> ReadLoginAhead(TNSession &session) const;
+    // The next Login takes these reads instead of reading them (the start-up reads them on its
+    // worker); nullopt: it reads them itself.
+    void SetLoginReads(const std::optional<TLoginReads> &reads) { m_loginReads = reads; }
+
     bool Login();
     bool Logout();
     // A ticket from the database sequence SEQ_TSYS_USUARIO_SESSAO: unique across logins.
@@ -181,12 +200,15 @@ private:
     void SessionWatchCheck(bool &finished);
     void SessionWatchFinish();
     void showException(std::exception_ptr e) const;
+    void checkSystemAccounts(const std::function<bool(int)> &userExists,
+                             const std::function<int()> &countUnits) const;
 
     // Whether a user's units are read without the menu item's rights.
     bool plainUnits(int userId, const QString &menuItem) const;
 
     std::unique_ptr<TNEventManager> m_watch;
     bool m_checking = false;
+    std::optional<TLoginReads> m_loginReads;
     struct TUnitList
     {
         QStringList ids, quoted;

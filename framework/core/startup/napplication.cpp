@@ -138,6 +138,7 @@ void TNApplication::ConnectStep(TNKernel &kernel)
     m_checked = false;
     m_checkFailure = nullptr;
     m_mainFailure.clear();
+    m_loginReads.reset();
     std::unique_ptr<TNSession> probe;
     QString error;
     if (!kernel.Connect(error, &probe))
@@ -183,6 +184,10 @@ void TNApplication::ConnectStep(TNKernel &kernel)
     } catch (...) {
         m_checkFailure = std::current_exception();
     }
+    // A start that goes on to the login has its reads taken here, in one statement, while the
+    // UI thread builds the login dialog.
+    if (!m_checkFailure && !m_checkVerdict)
+        m_loginReads = Connection->ReadLoginAhead(*probe);
     m_checked = true;
     probe->MoveToThread(kernel.Thread());
     m_mainConnection = std::move(probe);
@@ -242,6 +247,7 @@ bool TNApplication::RunConnectStep(TNKernel &kernel, QString &failure)
         m_credentialsFound = m_stepOver = false;
     }
     m_mainConnection.reset();
+    Connection->SetLoginReads(std::nullopt);
     QString caption = Text("SConnecting");
     const auto repaint = [&] {
         if (StartDialog)
@@ -267,8 +273,8 @@ bool TNApplication::RunConnectStep(TNKernel &kernel, QString &failure)
             if (!m_stepOver)
                 continue;
         }
-        // While the worker makes the work tables and checks the installation, this thread
-        // builds the login dialog that follows.
+        // While the worker makes the work tables, checks the installation and reads what the
+        // login reads, this thread builds the login dialog that follows.
         if (found && !prepared) {
             prepared = true;
             try {
@@ -294,6 +300,7 @@ bool TNApplication::RunConnectStep(TNKernel &kernel, QString &failure)
         }
         if (connection) {
             kernel.TakeOverMainSession(*connection);
+            Connection->SetLoginReads(std::exchange(m_loginReads, std::nullopt));
         } else {
             kernel.PrepareMainSession();
             m_checkRequest = kernel.GetUpdateInfo();

@@ -2,6 +2,7 @@
 
 #include "core/common/ni18n.h"
 #include "core/kernel/systemupdate.h"
+#include "core/session/nsysconnection.h"
 
 #include <QString>
 #include <QStringList>
@@ -11,12 +12,12 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 class QMenu;
 class TNBackgroundWorker;
 class TNKernel;
 class TNSession;
-class TNSysConnection;
 class TProductInfo;
 
 // The application component: the client's start-up (manifest switch, connection properties,
@@ -119,6 +120,8 @@ private:
     // could not be made (the main session's failure).
     std::unique_ptr<TNSession> m_mainConnection;
     QString m_mainFailure;
+    // The login's reads, taken by step 1 on the main session after a passing check.
+    std::optional<TNSysConnection::TLoginReads> m_loginReads;
     Ti18n m_table;
 };
 

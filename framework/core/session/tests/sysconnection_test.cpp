@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 namespace {
 
 void sql(const QString &text)
@@ -162,6 +164,79 @@ TEST(SysConnection, PropertiesAndSystemAccountsAreCheckedInOrder)
     EXPECT_EQ(message([&] { s.Login(); }),
               QStringLiteral("Nenhuma unidade de negócio localizada."));
     EXPECT_FALSE(dialogRan);
+}
+
+// The login's reads taken ahead in one statement answer as the separate reads do, Login fails
+// with the same message either way, and a ticket is taken only when the accounts pass.
+TEST(SysConnection, LoginReadsAheadAnswerAsTheSeparateReads)
+{
+    Client c;
+    TNSysConnection &s = c.connection;
+    s.LoginDialog = [](TNSysConnection &, int &, int &) { return false; };
+    const auto lastTicket = [] {
+        return psqlValue(QStringLiteral("SELECT last_value FROM seq_tsys_usuario_sessao")).toInt();
+    };
+    const struct
+    {
+        const char *name;
+        int superUser, internalUser;
+        bool noUnit;
+        QString error;
+    } cases[] = {
+        {"accounts and units", 999, 98765, false, {}},
+        {"no SUPERVISOR", 12345, 98765, false,
+         QStringLiteral("Conta do usuário SUPERVISOR (12345) não localizada.")},
+        {"no INTERNAL", 999, 12344, false,
+         QStringLiteral("Conta do usuário INTERNAL (12344) não localizada.")},
+        {"same IDs", 999, 999, false,
+         QStringLiteral("Os IDs dos usuários SUPERVISOR e INTERNAL não podem ser iguais.")},
+        {"no unit", 999, 98765, true, QStringLiteral("Nenhuma unidade de negócio localizada.")},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.name);
+        s.SuperUserInfo.ID = k.superUser;
+        s.InternalUserInfo.ID = k.internalUser;
+        // No business unit: inside a transaction that is rolled back.
+        std::optional<TNTransaction> tr;
+        if (k.noUnit) {
+            tr.emplace(c.session);
+            c.session.ExecSQL(
+                QStringLiteral("DELETE FROM tlnk_usuario_unidade; DELETE FROM tsys_usuario_acesso; "
+                               "DELETE FROM tsys_global_flags; DELETE FROM tund_unidade"));
+        }
+        EXPECT_EQ(message([&] { s.Login(); }), k.error); // reading one by one
+
+        const int before = lastTicket();
+        const std::optional<TNSysConnection::TLoginReads> ahead = s.ReadLoginAhead(c.session);
+        ASSERT_TRUE(ahead);
+        EXPECT_EQ(ahead->superUser, s.UserExists(k.superUser));
+        EXPECT_EQ(ahead->internalUser, s.UserExists(k.internalUser));
+        EXPECT_EQ(ahead->units, s.CountUnits());
+        s.SetLoginReads(ahead);
+        s.Ticket = 0;
+        EXPECT_EQ(message([&] { s.Login(); }), k.error);
+        if (k.error.isEmpty()) {
+            EXPECT_EQ(ahead->ticket, before + 1);
+            EXPECT_EQ(s.Ticket, ahead->ticket);
+        } else {
+            EXPECT_EQ(ahead->ticket, 0);
+        }
+        EXPECT_EQ(lastTicket(), k.error.isEmpty() ? before + 1 : before); // not read again
+    }
+
+    // Reads taken for other accounts are not used: Login reads again.
+    s.SuperUserInfo.ID = 999;
+    s.InternalUserInfo.ID = 98765;
+    s.SetLoginReads(s.ReadLoginAhead(c.session));
+    s.InternalUserInfo.ID = 12344;
+    EXPECT_EQ(message([&] { s.Login(); }),
+              QStringLiteral("Conta do usuário INTERNAL (12344) não localizada."));
+
+    // A statement that fails gives no reads.
+    TNConnectParams unreachable = CentralParams();
+    unreachable.database = QStringLiteral("zemora_no_such_database");
+    TNSession broken(unreachable);
+    EXPECT_FALSE(s.ReadLoginAhead(broken));
 }
 
 TEST(SysConnection, LoginRecordsTheTicketAndLogoutEndsOnlyThatSession)

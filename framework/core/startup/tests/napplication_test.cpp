@@ -49,20 +49,25 @@ void StartLocker(QProcess &locker, const QString &tables)
                       .arg(tables)});
 }
 
-// work.rsys_selecao held locked by another session (StartLocker): a copy of the work tables
-// waits for it until Release().
+// A table held locked by another session (StartLocker), by default work.rsys_selecao: a copy of
+// the work tables waits for it until Release().
 class WorkTableLock
 {
 public:
+    explicit WorkTableLock(const QString &schema = QStringLiteral("work"),
+                           const QString &table = QStringLiteral("rsys_selecao"))
+        : m_schema(schema), m_table(table)
+    {
+    }
     ~WorkTableLock() { m_locker.waitForFinished(); }
     // Starts the locker and waits until it holds the lock; false when it did not within 30 s.
     bool Take()
     {
-        StartLocker(m_locker, QStringLiteral("work.rsys_selecao"));
+        StartLocker(m_locker, m_schema + QLatin1Char('.') + m_table);
         if (!m_locker.waitForStarted())
             return false;
         return QTest::qWaitFor(
-            [] {
+            [this] {
                 return count(QStringLiteral("l.granted AND l.mode = 'AccessExclusiveLock'")) == "1";
             },
             30000);
@@ -75,19 +80,21 @@ public:
     }
 
 private:
-    static QString onLocks()
+    QString onLocks() const
     {
         return QStringLiteral("FROM pg_locks l JOIN pg_class c ON c.oid = l.relation WHERE "
                               "l.database = (SELECT oid FROM pg_database WHERE datname = "
-                              "current_database()) AND c.relname = 'rsys_selecao' AND ");
+                              "current_database()) AND c.relname = '%1' AND ")
+            .arg(m_table);
     }
-    static QByteArray count(const QString &condition)
+    QByteArray count(const QString &condition) const
     {
         return CentralDb::instance()
             .psql(QStringLiteral("SELECT count(*) ") + onLocks() + condition)
             .trimmed();
     }
 
+    QString m_schema, m_table;
     QProcess m_locker;
 };
 
@@ -687,6 +694,76 @@ TEST_F(StartFixture, LoginDialogIsBuiltWhileTheWorkTablesAreMade)
     EXPECT_EQ(loginShown, 1);
     EXPECT_TRUE(connectedAtLogin);
     EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
+}
+
+// The login's reads (system accounts, units, ticket) are taken on the worker while the start
+// dialog repaints: with the units table locked, the start dialog is seen repainting while the
+// read waits (else the lock ends after a minute and the test fails); let go, the login follows
+// with a ticket.
+TEST_F(StartFixture, LoginReadsAreTakenWhileTheStartDialogRepaints)
+{
+    writeProperties();
+    WorkTableLock lock(QStringLiteral("public"), QStringLiteral("tund_unidade"));
+    ASSERT_TRUE(lock.Take()) << "the lock was not taken";
+
+    bool repaintedWhileWaiting = false;
+    app.StartDialog = [&](const QString &caption) {
+        captions << caption;
+        if (!repaintedWhileWaiting && lock.CopyWaiting()) {
+            repaintedWhileWaiting = true;
+            lock.Release();
+        }
+        QCoreApplication::processEvents();
+    };
+    int ticketAtLogin = 0;
+    connection.LoginDialog = [&](TNSysConnection &c, int &, int &) {
+        ++loginShown;
+        ticketAtLogin = c.Ticket;
+        return false;
+    };
+    EXPECT_FALSE(app.Start()); // the login dialog was left
+    EXPECT_TRUE(repaintedWhileWaiting);
+    EXPECT_EQ(loginShown, 1);
+    EXPECT_GT(ticketAtLogin, 0);
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
+}
+
+// A system account missing ends the start with its message in SInit, and only when nothing
+// before it failed: the work tables' and the check's failures come first, as they always did.
+TEST_F(StartFixture, SystemAccountFailureComesAfterTheStepsFailures)
+{
+    writeProperties();
+    UnreadableWorkTable table;
+    const QString accountError =
+        QStringLiteral("Conta do usuário INTERNAL (12344) não localizada.");
+    const struct
+    {
+        const char *name;
+        const char *setup;
+        QString error;
+    } cases[] = {
+        {"only the account", "GRANT SELECT ON work.rzz_sem_leitura, tsys_update TO zemora_app",
+         accountError},
+        {"the check fails too", "REVOKE SELECT ON tsys_update FROM zemora_app",
+         QStringLiteral("permission denied for table tsys_update")},
+        {"the work tables fail too", "REVOKE SELECT ON work.rzz_sem_leitura FROM zemora_app",
+         QStringLiteral("rzz_sem_leitura")},
+    };
+    connection.InternalUserInfo.ID = 12344;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        CentralDb::instance().psql(QString::fromLatin1(c.setup));
+        errors.clear();
+        loginShown = 0;
+        EXPECT_FALSE(app.Start());
+        EXPECT_EQ(loginShown, 0);
+        ASSERT_EQ(errors.size(), 1);
+        EXPECT_TRUE(errors[0].startsWith(text("SInit").section(QStringLiteral("%s"), 0, 0)));
+        EXPECT_TRUE(errors[0].contains(c.error)) << errors[0].toStdString();
+        if (c.error != accountError)
+            EXPECT_FALSE(errors[0].contains(accountError)) << errors[0].toStdString();
+        session.Disconnect();
+    }
 }
 
 TEST(Application, CheckPropertiesNamesTheFirstMissingPiece)
