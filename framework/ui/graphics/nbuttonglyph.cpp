@@ -1,6 +1,7 @@
 #include "ui/graphics/nbuttonglyph.h"
 
-#include <QFontMetrics>
+#include "ui/graphics/ngraphics.h"
+
 #include <QImage>
 #include <QPainter>
 
@@ -194,7 +195,8 @@ void TButtonGlyph::Draw(QPainter &painter, const QRect &client, const QPoint &of
 {
     const int flags = Qt::TextShowMnemonic | Qt::TextSingleLine;
     const QSize textSize =
-        caption.isEmpty() ? QSize(0, 0) : QFontMetrics(painter.font()).size(flags, caption);
+        caption.isEmpty() ? QSize(0, 0)
+                          : NGraphics::TextSize(painter.font(), painter.device(), flags, caption);
     const Placement p = CalcButtonLayout(client, textSize, layout, margin, spacing);
     const QPixmap image = StateImage(state);
     if (!image.isNull())

@@ -88,9 +88,9 @@ template <class Base> QSize TGlyphButton<Base>::sizeHint() const
     const QString caption = Base::text();
     const QSize glyph = FGlyph.GlyphSize();
     const QSize text =
-        caption.isEmpty()
-            ? QSize(0, 0)
-            : Base::fontMetrics().size(Qt::TextShowMnemonic | Qt::TextSingleLine, caption);
+        caption.isEmpty() ? QSize(0, 0)
+                          : NGraphics::TextSize(Base::font(), this,
+                                                Qt::TextShowMnemonic | Qt::TextSingleLine, caption);
     const int spacing = text.isEmpty() || glyph.isEmpty() ? 0 : qMax(FSpacing, 0);
     // A margin on both sides (4 when the glyph engine centres), the frame and the 1-px shift
     // of a pressed button.
@@ -323,7 +323,8 @@ TWinButton::TWinButton(QWidget *parent, QSize createdSize)
 
 QSize TWinButton::sizeHint() const
 {
-    const int textWidth = fontMetrics().size(Qt::TextShowMnemonic, text()).width() + 16;
+    const int textWidth =
+        NGraphics::TextSize(font(), this, Qt::TextShowMnemonic, text()).width() + 16;
     return {qMax(FCreatedSize.width(), textWidth), FCreatedSize.height()};
 }
 

@@ -1,6 +1,7 @@
 #include "ui/graphics/ngraphics.h"
 
 #include <QFontMetrics>
+#include <QHash>
 #include <QImage>
 #include <QPainter>
 #include <QPixmap>
@@ -113,6 +114,42 @@ void GetTextExtent(const QFont &font, const QString &text, QSize &size)
 {
     const QFontMetrics metrics(font);
     size = QSize(metrics.horizontalAdvance(text), metrics.height());
+}
+
+namespace {
+struct TextSizeKey
+{
+    QFont font;
+    int dpi;
+    int flags;
+    QString text;
+    bool operator==(const TextSizeKey &o) const
+    {
+        return dpi == o.dpi && flags == o.flags && text == o.text && font == o.font;
+    }
+};
+
+size_t qHash(const TextSizeKey &key, size_t seed = 0)
+{
+    return qHashMulti(seed, key.font, key.dpi, key.flags, key.text);
+}
+
+constexpr qsizetype TextSizeCacheLimit = 4096;
+} // namespace
+
+QSize TextSize(const QFont &font, const QPaintDevice *device, int flags, const QString &text)
+{
+    thread_local QHash<TextSizeKey, QSize> cache;
+    TextSizeKey key{font, device ? device->logicalDpiY() : 0, flags, text};
+    const auto found = cache.constFind(key);
+    if (found != cache.cend())
+        return *found;
+    const QSize size = device ? QFontMetrics(font, device).size(flags, text)
+                              : QFontMetrics(font).size(flags, text);
+    if (cache.size() >= TextSizeCacheLimit)
+        cache.clear();
+    cache.insert(std::move(key), size);
+    return size;
 }
 
 int FitTextHeight(const QString &text, const QFont &font, int width, int baseHeight, int maxHeight)

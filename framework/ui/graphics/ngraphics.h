@@ -9,6 +9,7 @@ class QColor;
 class QFont;
 class QImage;
 class QPainter;
+class QPaintDevice;
 class QPixmap;
 
 enum class TNFillDirection { fdTopBottom, fdBottomTop, fdLeftRight, fdRightLeft };
@@ -49,6 +50,9 @@ void TileBitmap(const QPixmap &bitmap, QPainter &canvas, int width, int height);
 // Size of text on one line in font.
 void GetTextExtent(const QFont &font, const QString &text, QSize &size);
 int FitTextHeight(const QString &text, const QFont &font, int width, int baseHeight, int maxHeight);
+// QFontMetrics(font, device).size(flags, text), measured once per font, resolution, flags and
+// text on this thread: captions repeat on every form built, and shaping them is not cheap.
+QSize TextSize(const QFont &font, const QPaintDevice *device, int flags, const QString &text);
 
 // A 3-D frame of width pixels: topColor on the top and left, bottomColor on the bottom and
 // right; rect shrinks by width on every side.

@@ -5,6 +5,7 @@
 #include "ui/graphics/nresourcemanager.h"
 
 #include <QDialog>
+#include <QFontMetrics>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QTest>
@@ -590,5 +591,61 @@ TEST(Buttons, CaptionsSizeTheirButtons)
             // The size the button was created with stays its least.
             EXPECT_GE(b->width(), 68) << caption.toStdString();
         }
+    }
+}
+
+// Measured sizes are kept per font, resolution, flags and text: a caption measured before still
+// gives the size its current font and text take.
+TEST(Buttons, CaptionSizesFollowFontAndText)
+{
+    QWidget device;
+    QFont small(QStringLiteral("DejaVu Sans"));
+    small.setPixelSize(11);
+    QFont large = small;
+    large.setPixelSize(22);
+    QFont bold = small;
+    bold.setBold(true);
+    const int single = Qt::TextShowMnemonic | Qt::TextSingleLine;
+    const struct
+    {
+        QFont font;
+        int flags;
+        QString text;
+    } cases[] = {
+        {small, single, QStringLiteral("&Gravar")},
+        {large, single, QStringLiteral("&Gravar")},
+        {bold, single, QStringLiteral("&Gravar")},
+        {small, Qt::TextShowMnemonic, QStringLiteral("&Gravar")},
+        {small, single, QStringLiteral("Gravar")},
+        {small, Qt::TextShowMnemonic, QStringLiteral("Duas\nlinhas")},
+        {small, single, QStringLiteral("Pesquisa avançada")},
+    };
+    for (int round = 0; round < 2; ++round)
+        for (const auto &c : cases)
+            EXPECT_EQ(NGraphics::TextSize(c.font, &device, c.flags, c.text),
+                      QFontMetrics(c.font, &device).size(c.flags, c.text))
+                << c.text.toStdString() << " " << c.font.toString().toStdString() << " round "
+                << round;
+
+    Window window;
+    auto *speed = new TNSpeedButton(&window.widget);
+    auto *push = new TNPushButton(&window.widget);
+    window.layout->addWidget(speed);
+    window.layout->addWidget(push);
+    const QString caption = QStringLiteral("Uma legenda bem mais longa que o botão");
+    for (QAbstractButton *b :
+         {static_cast<QAbstractButton *>(speed), static_cast<QAbstractButton *>(push)}) {
+        b->setFont(small);
+        b->setText(caption);
+        const int smallWidth = b->sizeHint().width();
+        b->setFont(large);
+        const int largeWidth = b->sizeHint().width();
+        EXPECT_GT(largeWidth, smallWidth) << typeid(*b).name();
+        EXPECT_GT(largeWidth, QFontMetrics(large, b).horizontalAdvance(caption));
+        b->setText(caption + caption);
+        EXPECT_GT(b->sizeHint().width(), largeWidth) << typeid(*b).name();
+        b->setFont(small);
+        b->setText(caption);
+        EXPECT_EQ(b->sizeHint().width(), smallWidth) << typeid(*b).name();
     }
 }
