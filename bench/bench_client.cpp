@@ -24,6 +24,7 @@
 #include "core/validation/nkeyprovider.h"
 #include "shell/main/menutable.h"
 #include "shell/modules/dm_system.h"
+#include "testsupport/benchrun.h"
 #include "testsupport/testenv.h"
 #include "ui/browse/nbrowse.h"
 #include "ui/forms/exceptionboundary.h"
@@ -547,12 +548,5 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     ZemoraApplication app(argc, argv);
     ZemoraUi::applyApplicationDefaults(app);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    ClientBench::close();
-    TestEnv::runExitHandlers();
-    return 0;
+    return RunBenchmarks(argc, argv, [] { ClientBench::close(); });
 }

@@ -1,10 +1,8 @@
 // The service's benchmarks: a Qt application object for the SQL drivers, and the fixtures'
 // databases dropped at the end.
-#include "testsupport/testenv.h"
+#include "testsupport/benchrun.h"
 
 #include <QCoreApplication>
-
-#include <benchmark/benchmark.h>
 
 int main(int argc, char **argv)
 {
@@ -12,11 +10,5 @@ int main(int argc, char **argv)
     if (!qEnvironmentVariableIsSet("TZ"))
         qputenv("TZ", ":/etc/localtime");
     QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    TestEnv::runExitHandlers();
-    return 0;
+    return RunBenchmarks(argc, argv);
 }

@@ -9,6 +9,7 @@
 #include "fiscal_reports/rel_fat_vendas_desconto.h"
 #include "fiscal_reports/tests/fiscalreportsfixture.h"
 #include "shell/modules/dm_system.h"
+#include "testsupport/benchrun.h"
 #include "testsupport/testenv.h"
 #include "ui/edits/nctrls.h"
 #include "ui/edits/ntagctrls.h"
@@ -167,12 +168,5 @@ int main(int argc, char **argv)
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    DiscountReport::close();
-    TestEnv::runExitHandlers();
-    return 0;
+    return RunBenchmarks(argc, argv, [] { DiscountReport::close(); });
 }

@@ -3,6 +3,7 @@
 // query and shows a dialog (logged in as the test cluster's owner, and as the client's role). Both
 // run against this binary's central test database; each repetition starts the program anew and ends
 // it once the window is mapped.
+#include "testsupport/benchrun.h"
 #include "testsupport/centraldb.h"
 #include "testsupport/testenv.h"
 #include "testsupport/testroles.h"
@@ -266,12 +267,5 @@ BENCHMARK(BM_ColdStartBareQtAsClient)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    theDisplay.reset();
-    TestEnv::runExitHandlers();
-    return 0;
+    return RunBenchmarks(argc, argv, [] { theDisplay.reset(); });
 }

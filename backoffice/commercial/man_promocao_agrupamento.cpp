@@ -1,6 +1,7 @@
 #include "commercial/man_promocao_agrupamento.h"
 
 #include "commercial/promocao_criterio.h"
+#include "commercial/promocao_faixas.h"
 #include "core/common/ncurrency.h"
 #include "core/db/ndataset.h"
 #include "core/db/nsql.h"
@@ -41,12 +42,6 @@ const QString SAtencao = QStringLiteral("Atenção");
 const QString SExcluiMercadoria = QStringLiteral("Confirma a exclusão da mercadoria? ");
 const QString SMaxMenorMin =
     QStringLiteral("A quantidade máxima está menor que a quantidade mímima.");
-const QString SMenorMinimo =
-    QStringLiteral("Quantidade menor que o limite mínimo estabelecido para essa promoção.");
-const QString SMaiorMaximo =
-    QStringLiteral("Quantidade maior que o limite máximo estabelecido para essa promoção.");
-const QString SFaixaAnterior =
-    QStringLiteral("A quantidade desta faixa tem que ser maior que a da faixa anterior.");
 const QString SDescontoZero = QStringLiteral("O desconto promocional é zero.");
 const QString SDescontoMenor =
     QStringLiteral("O desconto promocional está menor que o desconto da faixa inferior.");
@@ -289,9 +284,7 @@ void TManPromocaoAgrupamento::checkBand(int band)
     TNFloatEdit *edit = EDT_QTDE_MAX_N[band - 1];
     const TCurrency v = value(edit);
     const TCurrency previous = band == 1 ? value(EDT_QTDE_MIN) : value(EDT_QTDE_MAX_N[band - 2]);
-    RaiseValidationIf(SMenorMinimo, v < value(EDT_QTDE_MIN), edit);
-    RaiseValidationIf(SMaiorMaximo, v > value(EDT_QTDE_MAX), edit);
-    RaiseValidationIf(SFaixaAnterior, !(v > previous), edit);
+    CheckPromocaoFaixa(v, value(EDT_QTDE_MIN), value(EDT_QTDE_MAX), previous, edit);
 }
 
 void TManPromocaoAgrupamento::checkDiscount(int band)

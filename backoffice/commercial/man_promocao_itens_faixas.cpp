@@ -1,6 +1,7 @@
 // The quantity bands of a promotion item: up to five limits, each with its promotional price (or
 // discount) and its award per unit, in the section of the promotion type.
 #include "commercial/man_promocao_itens.h"
+#include "commercial/promocao_faixas.h"
 
 #include "core/db/ndataset.h"
 #include "ui/edits/nctrls.h"
@@ -19,12 +20,6 @@ namespace {
 const QString SFaixa1Minimo =
     QStringLiteral("Quantidade máxima estabelecida para a 1ª faixa deve ser maior que o limite "
                    "mínimo estabelecido para essa promoção.");
-const QString SMenorMinimo =
-    QStringLiteral("Quantidade menor que o limite mínimo estabelecido para essa promoção.");
-const QString SMaiorMaximo =
-    QStringLiteral("Quantidade maior que o limite máximo estabelecido para essa promoção.");
-const QString SFaixaAnterior =
-    QStringLiteral("A quantidade desta faixa tem que ser maior que a da faixa anterior.");
 const QString SPrecoMaiorVenda =
     QStringLiteral("O Preço Promocional esta maior que o preço de venda da mercadoria.");
 const QString SPrecoMaiorFaixa =
@@ -171,9 +166,7 @@ void TManPromocaoItens::CheckBandLimit(int band, TCurrency value)
         return;
     const TCurrency max = fieldValue(QStringLiteral("TPED_QTDE_MAXIMA"));
     const TCurrency previous = band == 1 ? min : limit(band - 1);
-    RaiseValidationIf(SMenorMinimo, value < min, edit);
-    RaiseValidationIf(SMaiorMaximo, value > max, edit);
-    RaiseValidationIf(SFaixaAnterior, !(value > previous), edit);
+    CheckPromocaoFaixa(value, min, max, previous, edit);
 }
 
 void TManPromocaoItens::AdjustBands(int band)

@@ -1,5 +1,6 @@
 #include "fiscal_reports/rel_analise_cancelamentos.h"
 #include "fiscal_reports/rel_analise_cancelamentos_paginas.h"
+#include "fiscal_reports/selecao_codigos.h"
 
 #include "core/common/ncurrency.h"
 #include "core/db/ndataset.h"
@@ -165,69 +166,36 @@ TRelAnaliseCancelamentos::TRelAnaliseCancelamentos(QWidget *owner)
                   DBS_GRUPO_MERC->GetValueList() + QLatin1Char(')');
     };
 
-    auto block = [this](QWidget *parent, const char *typeName, const QString &caption,
-                        const char *panelName, const char *editName, const char *gridName,
-                        TNKeyProvider *provider, TNTagEdit *&type, TNPanel *&panel,
-                        TNKeyEdit *&edit, TNDBSelection *&grid, bool checked) {
-        type = ManNotifyingChoiceEdit(this, parent, "", caption, typeName, nullptr);
-        panel = ManPanel(parent, panelName);
-        auto *column = new QVBoxLayout(panel);
-        column->setContentsMargins(0, 0, 0, 0);
-        edit = ManNamed(new TNKeyEdit(panel), editName);
-        edit->SetKeyProvider(provider);
-        edit->OnBeforeExit = [this](QWidget *s, bool &v) { TPLBeforeExit(s, v); };
-        edit->OnButtonClick = [this](QWidget *s) { TPLDataBrowseRefresh(s); };
-        edit->OnRequestInfo = [this](QWidget *s) { TPLKeyRequestInfo(s); };
-        TNKeyEdit *e = edit;
-        TNDBSelection **g = &grid;
-        edit->OnValidate = [this, e, g, checked, provider](QWidget *s) {
-            const QString code = e->Text().trimmed();
-            if (code.isEmpty())
-                return;
-            if (checked || provider->Locate(code)) {
-                TPLForceValidateKeyExist(s);
-                (*g)->AddKey(e);
-                return;
-            }
-            // Goods typed without an existence check.
-            (*g)->AddValues({code, QStringLiteral("0"), QString()});
-            e->SetText(QString());
-        };
-        column->addWidget(edit);
-        grid = ManNamed(new TNDBSelection(panel), gridName);
-        grid->SetKeyProvider(provider);
-        grid->setMinimumHeight(90);
-        column->addWidget(grid);
-        parent->layout()->addWidget(panel);
-    };
-
+    // Codes in digits, checked by their lookups; goods typed are taken unchecked.
+    const TSelecaoCodigosRegras digits{90, true}, groups{90}, goods{90, true, true};
     QLayout *sel = FSelContent->layout();
-    block(FSelContent, "EDT_UNIDADE", QStringLiteral("Unidade(s) de Negócio"), "PNL_UNIDADES",
-          "EDT_SEL_UNIDADE", "DBS_UNIDADES", FKeyUnit, EDT_UNIDADE, PNL_UNIDADES, EDT_SEL_UNIDADE,
-          DBS_UNIDADES, true);
-    block(FSelContent, "EDT_PDV", QStringLiteral("PDV(s)"), "PNL_PDV", "EDT_SEL_PDV", "DBS_PDV",
-          KP_PDV, EDT_PDV, PNL_PDV, EDT_SEL_PDV, DBS_PDV, true);
-    block(FSelContent, "EDT_OPERADOR", QStringLiteral("Operador(es)"), "PNL_OPERADOR",
-          "EDT_SEL_OPERADOR", "DBS_OPERADOR", KP_OPERADOR, EDT_OPERADOR, PNL_OPERADOR,
-          EDT_SEL_OPERADOR, DBS_OPERADOR, true);
-    block(FSelContent, "EDT_SUPERVISOR", QStringLiteral("Supervisor(es)"), "PNL_SUPERVISOR",
-          "EDT_SEL_SUPERVISOR", "DBS_SUPERVISOR", KP_SUPERVISOR, EDT_SUPERVISOR, PNL_SUPERVISOR,
-          EDT_SEL_SUPERVISOR, DBS_SUPERVISOR, true);
+    AddSelecaoCodigos(this, FSelContent, QStringLiteral("Unidade(s) de Negócio"),
+                      {"EDT_UNIDADE", "PNL_UNIDADES", "EDT_SEL_UNIDADE", "DBS_UNIDADES"}, FKeyUnit,
+                      digits, EDT_UNIDADE, PNL_UNIDADES, EDT_SEL_UNIDADE, DBS_UNIDADES);
+    AddSelecaoCodigos(this, FSelContent, QStringLiteral("PDV(s)"),
+                      {"EDT_PDV", "PNL_PDV", "EDT_SEL_PDV", "DBS_PDV"}, KP_PDV, digits, EDT_PDV,
+                      PNL_PDV, EDT_SEL_PDV, DBS_PDV);
+    AddSelecaoCodigos(this, FSelContent, QStringLiteral("Operador(es)"),
+                      {"EDT_OPERADOR", "PNL_OPERADOR", "EDT_SEL_OPERADOR", "DBS_OPERADOR"},
+                      KP_OPERADOR, digits, EDT_OPERADOR, PNL_OPERADOR, EDT_SEL_OPERADOR,
+                      DBS_OPERADOR);
+    AddSelecaoCodigos(this, FSelContent, QStringLiteral("Supervisor(es)"),
+                      {"EDT_SUPERVISOR", "PNL_SUPERVISOR", "EDT_SEL_SUPERVISOR", "DBS_SUPERVISOR"},
+                      KP_SUPERVISOR, digits, EDT_SUPERVISOR, PNL_SUPERVISOR, EDT_SEL_SUPERVISOR,
+                      DBS_SUPERVISOR);
     PNL_SEL_GRUPO_MERC = ManPanel(FSelContent, "PNL_SEL_GRUPO_MERC");
     PNL_SEL_GRUPO_MERC->setLayout(new QVBoxLayout);
     sel->addWidget(PNL_SEL_GRUPO_MERC);
-    block(PNL_SEL_GRUPO_MERC, "EDT_GRUPO_MERC", QStringLiteral("Grupo(s) de Mercadoria"),
-          "PNL_GRUPO_MERC", "EDT_SEL_GRUPO_MERC", "DBS_GRUPO_MERC", KP_GRUPO_MERC, EDT_GRUPO_MERC,
-          PNL_GRUPO_MERC, EDT_SEL_GRUPO_MERC, DBS_GRUPO_MERC, true);
+    AddSelecaoCodigos(this, PNL_SEL_GRUPO_MERC, QStringLiteral("Grupo(s) de Mercadoria"),
+                      {"EDT_GRUPO_MERC", "PNL_GRUPO_MERC", "EDT_SEL_GRUPO_MERC", "DBS_GRUPO_MERC"},
+                      KP_GRUPO_MERC, groups, EDT_GRUPO_MERC, PNL_GRUPO_MERC, EDT_SEL_GRUPO_MERC,
+                      DBS_GRUPO_MERC);
     PNL_SEL_PRODUTO = ManPanel(FSelContent, "PNL_SEL_PRODUTO");
     PNL_SEL_PRODUTO->setLayout(new QVBoxLayout);
     sel->addWidget(PNL_SEL_PRODUTO);
-    block(PNL_SEL_PRODUTO, "EDT_PRODUTO", QStringLiteral("Produto(s)"), "PNL_PRODUTO",
-          "EDT_SEL_PRODUTO", "DBS_PRODUTO", KP_PRODUTO, EDT_PRODUTO, PNL_PRODUTO, EDT_SEL_PRODUTO,
-          DBS_PRODUTO, false);
-    for (TNKeyEdit *e :
-         {EDT_SEL_UNIDADE, EDT_SEL_PDV, EDT_SEL_OPERADOR, EDT_SEL_SUPERVISOR, EDT_SEL_PRODUTO})
-        e->OnKeyPress = [this](QWidget *s, QChar &k) { TPLKeyFilterNumber(s, k); };
+    AddSelecaoCodigos(this, PNL_SEL_PRODUTO, QStringLiteral("Produto(s)"),
+                      {"EDT_PRODUTO", "PNL_PRODUTO", "EDT_SEL_PRODUTO", "DBS_PRODUTO"}, KP_PRODUTO,
+                      goods, EDT_PRODUTO, PNL_PRODUTO, EDT_SEL_PRODUTO, DBS_PRODUTO);
 
     TTPLEditBuilder edits(*this, nullptr);
     EDT_DATA_INICIAL = edits.Labelled(FSelContent, new TNDateEdit(FSelContent), "EDT_DATA_INICIAL",

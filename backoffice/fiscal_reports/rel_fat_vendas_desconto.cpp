@@ -1,4 +1,5 @@
 #include "fiscal_reports/rel_fat_vendas_desconto.h"
+#include "fiscal_reports/selecao_codigos.h"
 
 #include "core/clock.h"
 #include "core/common/ncurrency.h"
@@ -208,38 +209,8 @@ TRelFatVendasDescontoBase::TRelFatVendasDescontoBase(bool summarised, QWidget *o
         };
     }
 
-    // A "T"/"S" type edit with the panel of its selection.
-    auto block = [this](QWidget *parent, const char *typeName, const QString &caption,
-                        const char *panelName, const char *editName, const char *gridName,
-                        TNKeyProvider *provider, bool numeric, TNTagEdit *&type, TNPanel *&panel,
-                        TNKeyEdit *&edit, TNDBSelection *&grid) {
-        type = ManNotifyingChoiceEdit(this, parent, "", caption, typeName, nullptr);
-        panel = ManPanel(parent, panelName);
-        auto *column = new QVBoxLayout(panel);
-        column->setContentsMargins(0, 0, 0, 0);
-        edit = ManNamed(new TNKeyEdit(panel), editName);
-        edit->SetKeyProvider(provider);
-        if (numeric)
-            edit->OnKeyPress = [this](QWidget *s, QChar &k) { TPLKeyFilterNumber(s, k); };
-        edit->OnBeforeExit = [this](QWidget *s, bool &v) { TPLBeforeExit(s, v); };
-        edit->OnButtonClick = [this](QWidget *s) { TPLDataBrowseRefresh(s); };
-        edit->OnRequestInfo = [this](QWidget *s) { TPLKeyRequestInfo(s); };
-        TNKeyEdit *e = edit;
-        TNDBSelection **g = &grid;
-        edit->OnValidate = [this, e, g](QWidget *s) {
-            if (e->Text().trimmed().isEmpty())
-                return;
-            TPLForceValidateKeyExist(s);
-            (*g)->AddKey(e);
-        };
-        column->addWidget(edit);
-        grid = ManNamed(new TNDBSelection(panel), gridName);
-        grid->SetKeyProvider(provider);
-        grid->setMinimumHeight(100);
-        column->addWidget(grid);
-        parent->layout()->addWidget(panel);
-    };
-
+    // "T"/"S" type edits with the panels of their selections, codes checked by the lookups.
+    const TSelecaoCodigosRegras digits{100, true}, codes{100};
     QLayout *sel = FSelContent->layout();
     TTPLEditBuilder edits(*this, nullptr);
     edits.Period(FSelContent, EDT_DATA_INICIAL, QStringLiteral("EDT_DATA_INICIAL"),
@@ -249,26 +220,31 @@ TRelFatVendasDescontoBase::TRelFatVendasDescontoBase(bool summarised, QWidget *o
     PNL_TIPO_UNIDADE = ManPanel(FSelContent, "PNL_TIPO_UNIDADE");
     PNL_TIPO_UNIDADE->setLayout(new QVBoxLayout);
     sel->addWidget(PNL_TIPO_UNIDADE);
-    block(PNL_TIPO_UNIDADE, "EDT_TIPO_SELECAO_UNIDADE", QStringLiteral("Unidade(s) de Negócio"),
-          "PNL_UNIDADE", "EDT_UNIDADE", "DBS_UNIDADE", FKeyUnit, true, EDT_TIPO_SELECAO_UNIDADE,
-          PNL_UNIDADE, EDT_UNIDADE, DBS_UNIDADE);
-    block(FSelContent, "EDT_TIPO_SELECAO_VENDEDOR", QStringLiteral("Vendedor(es)"), "PNL_VENDEDOR",
-          "EDT_VENDEDOR", "DBS_VENDEDOR", KP_VENDEDOR, true, EDT_TIPO_SELECAO_VENDEDOR,
-          PNL_VENDEDOR, EDT_VENDEDOR, DBS_VENDEDOR);
+    AddSelecaoCodigos(this, PNL_TIPO_UNIDADE, QStringLiteral("Unidade(s) de Negócio"),
+                      {"EDT_TIPO_SELECAO_UNIDADE", "PNL_UNIDADE", "EDT_UNIDADE", "DBS_UNIDADE"},
+                      FKeyUnit, digits, EDT_TIPO_SELECAO_UNIDADE, PNL_UNIDADE, EDT_UNIDADE,
+                      DBS_UNIDADE);
+    AddSelecaoCodigos(this, FSelContent, QStringLiteral("Vendedor(es)"),
+                      {"EDT_TIPO_SELECAO_VENDEDOR", "PNL_VENDEDOR", "EDT_VENDEDOR", "DBS_VENDEDOR"},
+                      KP_VENDEDOR, digits, EDT_TIPO_SELECAO_VENDEDOR, PNL_VENDEDOR, EDT_VENDEDOR,
+                      DBS_VENDEDOR);
     if (!summarised) {
-        block(FSelContent, "EDT_SELECAO_GRUPO_MERCADORIAS",
-              QStringLiteral("Grupo(s) de Mercadorias"), "PNL_GRUPO_MERCADORIAS",
-              "EDT_GRUPO_MERCADORIAS", "DBS_GRUPO_MERCADORIAS", KP_GRUPO, false,
-              EDT_SELECAO_GRUPO_MERCADORIAS, PNL_GRUPO_MERCADORIAS, EDT_GRUPO_MERCADORIAS,
-              DBS_GRUPO_MERCADORIAS);
-        block(FSelContent, "EDT_SELECAO_SUBGRUPO_MERCADORIAS",
-              QStringLiteral("Subgrupo(s) de Mercadorias"), "PNL_SUBGRUPO_MERCADORIAS",
-              "EDT_SUBGRUPO_MERCADORIAS", "DBS_SUBGRUPO_MERCADORIAS", KP_SUBGRUPO, false,
-              EDT_SELECAO_SUBGRUPO_MERCADORIAS, PNL_SUBGRUPO_MERCADORIAS, EDT_SUBGRUPO_MERCADORIAS,
-              DBS_SUBGRUPO_MERCADORIAS);
-        block(FSelContent, "EDT_SELECAO_MERCADORIA", QStringLiteral("Mercadoria(s)"),
-              "PNL_MERCADORIA", "EDT_MERCADORIA", "DBS_MERCADORIA", KP_MERCADORIA, true,
-              EDT_SELECAO_MERCADORIA, PNL_MERCADORIA, EDT_MERCADORIA, DBS_MERCADORIA);
+        AddSelecaoCodigos(this, FSelContent, QStringLiteral("Grupo(s) de Mercadorias"),
+                          {"EDT_SELECAO_GRUPO_MERCADORIAS", "PNL_GRUPO_MERCADORIAS",
+                           "EDT_GRUPO_MERCADORIAS", "DBS_GRUPO_MERCADORIAS"},
+                          KP_GRUPO, codes, EDT_SELECAO_GRUPO_MERCADORIAS, PNL_GRUPO_MERCADORIAS,
+                          EDT_GRUPO_MERCADORIAS, DBS_GRUPO_MERCADORIAS);
+        AddSelecaoCodigos(this, FSelContent, QStringLiteral("Subgrupo(s) de Mercadorias"),
+                          {"EDT_SELECAO_SUBGRUPO_MERCADORIAS", "PNL_SUBGRUPO_MERCADORIAS",
+                           "EDT_SUBGRUPO_MERCADORIAS", "DBS_SUBGRUPO_MERCADORIAS"},
+                          KP_SUBGRUPO, codes, EDT_SELECAO_SUBGRUPO_MERCADORIAS,
+                          PNL_SUBGRUPO_MERCADORIAS, EDT_SUBGRUPO_MERCADORIAS,
+                          DBS_SUBGRUPO_MERCADORIAS);
+        AddSelecaoCodigos(
+            this, FSelContent, QStringLiteral("Mercadoria(s)"),
+            {"EDT_SELECAO_MERCADORIA", "PNL_MERCADORIA", "EDT_MERCADORIA", "DBS_MERCADORIA"},
+            KP_MERCADORIA, digits, EDT_SELECAO_MERCADORIA, PNL_MERCADORIA, EDT_MERCADORIA,
+            DBS_MERCADORIA);
     }
     sel->addWidget(new QLabel(QStringLiteral("Tipo de Desconto"), FSelContent));
     EDT_TIPO_DESCONTO = ManNamed(new TNTagSelection(FSelContent), "EDT_TIPO_DESCONTO");
@@ -288,17 +264,20 @@ TRelFatVendasDescontoBase::TRelFatVendasDescontoBase(bool summarised, QWidget *o
                 k = QChar();
         };
     }
-    block(FSelContent, "EDT_INFORMAR_AUTOR_DESCONTO", QStringLiteral("Informar Operador"),
-          "PNL_AUTOR_DESCONTO", "EDT_AUTOR_DESCONTO", "DBS_AUTOR_DESCONTO", KP_USUARIO, true,
-          EDT_INFORMAR_AUTOR_DESCONTO, PNL_AUTOR_DESCONTO, EDT_AUTOR_DESCONTO, DBS_AUTOR_DESCONTO);
-    block(FSelContent, "EDT_INFORMAR_AUTORIZADOR_DESCONTO",
-          QStringLiteral("Informar Autor Desconto"), "PNL_AUTORIZADOR_DESCONTO",
-          "EDT_AUTORIZADOR_DESCONTO", "DBS_AUTORIZADOR_DESCONTO", KP_USUARIO, true,
-          EDT_INFORMAR_AUTORIZADOR_DESCONTO, PNL_AUTORIZADOR_DESCONTO, EDT_AUTORIZADOR_DESCONTO,
-          DBS_AUTORIZADOR_DESCONTO);
-    block(FDefContent, "EDT_TIPO_SELECAO_CLIENTE", QStringLiteral("Cliente(s)"), "PNL_CLIENTE",
-          "EDT_CLIENTE", "DBS_CLIENTE", KP_CLIENTE, true, EDT_TIPO_SELECAO_CLIENTE, PNL_CLIENTE,
-          EDT_CLIENTE, DBS_CLIENTE);
+    AddSelecaoCodigos(this, FSelContent, QStringLiteral("Informar Operador"),
+                      {"EDT_INFORMAR_AUTOR_DESCONTO", "PNL_AUTOR_DESCONTO", "EDT_AUTOR_DESCONTO",
+                       "DBS_AUTOR_DESCONTO"},
+                      KP_USUARIO, digits, EDT_INFORMAR_AUTOR_DESCONTO, PNL_AUTOR_DESCONTO,
+                      EDT_AUTOR_DESCONTO, DBS_AUTOR_DESCONTO);
+    AddSelecaoCodigos(this, FSelContent, QStringLiteral("Informar Autor Desconto"),
+                      {"EDT_INFORMAR_AUTORIZADOR_DESCONTO", "PNL_AUTORIZADOR_DESCONTO",
+                       "EDT_AUTORIZADOR_DESCONTO", "DBS_AUTORIZADOR_DESCONTO"},
+                      KP_USUARIO, digits, EDT_INFORMAR_AUTORIZADOR_DESCONTO,
+                      PNL_AUTORIZADOR_DESCONTO, EDT_AUTORIZADOR_DESCONTO, DBS_AUTORIZADOR_DESCONTO);
+    AddSelecaoCodigos(this, FDefContent, QStringLiteral("Cliente(s)"),
+                      {"EDT_TIPO_SELECAO_CLIENTE", "PNL_CLIENTE", "EDT_CLIENTE", "DBS_CLIENTE"},
+                      KP_CLIENTE, digits, EDT_TIPO_SELECAO_CLIENTE, PNL_CLIENTE, EDT_CLIENTE,
+                      DBS_CLIENTE);
 
     // Sellers within the chosen units, customers within both.
     EDT_VENDEDOR->OnEnter = [this](QWidget *) {

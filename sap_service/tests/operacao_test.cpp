@@ -211,14 +211,7 @@ TEST_F(Operacao, TwentyStoresOfFiveHundredSalesReplicateConcurrentlyAndCompletel
         },
         300000))
         << numero(QStringLiteral("SELECT count(*) FROM ttransacao")) << " copied";
-    EXPECT_TRUE(aguardar(
-        [&] {
-            for (const auto &l : m_lojas)
-                if (marcadas(*l).size() != std::size_t(kVendas))
-                    return false;
-            return true;
-        },
-        120000));
+    EXPECT_TRUE(aguardar([&] { return todasMarcadas(kVendas); }, 120000));
     EXPECT_EQ(numero(QStringLiteral("SELECT count(*) FROM ttransacao")), kLojas * kVendas);
     EXPECT_EQ(numero(QStringLiteral(
                          "SELECT count(*) FROM (SELECT numero_loja_uk FROM ttransacao GROUP BY 1 "
@@ -318,12 +311,8 @@ TEST_F(Operacao, AStoreThatNeverAnswersCostsOnlyItsProbeAndPassesResumeWhenItIsB
         << marcadas(boa).size();
 
     // One pass over the dead store: its 3 s probe, no log entry; over a refused port: at once.
-    QTemporaryDir dir;
-    escreverArquivo(dir.path() + "/ParametrosSistema.ini", ini(QStringLiteral("Teste")).toUtf8());
-    TdtmParametros::Opcoes o;
-    o.pasta = dir.path();
-    o.timer = false;
-    TdtmParametros parametros(o);
+    ParametrosLocais locais(QStringLiteral("Teste"));
+    TdtmParametros &parametros = locais.parametros;
     LogMemoria log;
     struct Caso
     {

@@ -105,19 +105,7 @@ TEST_F(Operacao, ACentralLinkFrozenPastTheBoundIsDroppedOnceAndSigtermStillEndsT
     // Frozen again, with the worker blocked in a call (its pass waits for a table this test
     // holds): SIGTERM ends the daemon in time.
     QSqlDatabase tabela = CentralDb::instance().open(QStringLiteral("tabela"));
-    {
-        QSqlQuery q(tabela);
-        ASSERT_TRUE(tabela.transaction());
-        ASSERT_TRUE(q.exec(QStringLiteral("LOCK TABLE tfis_pdv_eventos IN ACCESS EXCLUSIVE MODE")));
-        EXPECT_TRUE(aguardar(
-            [&] {
-                return q.exec(QStringLiteral("SELECT 1 FROM pg_locks WHERE relation = "
-                                             "'tfis_pdv_eventos'::regclass AND NOT granted")) &&
-                       q.next();
-            },
-            60000));
-        q.finish();
-    }
+    EXPECT_TRUE(travarEventos(tabela, 1, 60000));
     proxy.congelar(true);
     QElapsedTimer t;
     t.start();
@@ -236,19 +224,7 @@ TEST_F(Operacao, SigtermDuringAFreezeEndsTheDaemonWithinFiveSecondsAndOpensNoCon
         tabela = QSqlDatabase();
         QSqlDatabase::removeDatabase(QStringLiteral("tabelaCongelada"));
     });
-    {
-        QSqlQuery q(tabela);
-        ASSERT_TRUE(tabela.transaction());
-        ASSERT_TRUE(q.exec(QStringLiteral("LOCK TABLE tfis_pdv_eventos IN ACCESS EXCLUSIVE MODE")));
-        ASSERT_TRUE(aguardar(
-            [&] {
-                return q.exec(QStringLiteral("SELECT 1 FROM pg_locks WHERE relation = "
-                                             "'tfis_pdv_eventos'::regclass AND NOT granted")) &&
-                       q.next();
-            },
-            60000));
-        q.finish();
-    }
+    ASSERT_TRUE(travarEventos(tabela, 1, 60000));
     proxy.congelar(true);
     // The next reload (every 300 ms) sends its query or opens its connection into the frozen
     // link, and waits there.
@@ -278,10 +254,7 @@ TEST_F(Operacao, MoreStoresThanCentralConnectionsAllCompleteWithinTheBound)
             pico =
                 std::max(pico, numero(QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE "
                                                      "application_name = 'srvInterfaceSAP_Pool'")));
-            for (const auto &l : m_lojas)
-                if (marcadas(*l).size() != std::size_t(kVendas))
-                    return false;
-            return true;
+            return todasMarcadas(kVendas);
         },
         180000));
     EXPECT_EQ(numero(QStringLiteral("SELECT count(*) FROM ttransacao")), kLojas * kVendas);
@@ -311,12 +284,8 @@ TEST_F(Operacao, AStoreOutageIsLoggedOnceWhenItStartsAndOnceWhenItIsOverWhatever
     };
     for (const Caso &c : casos)
         habilitar(QString::number(c.sap), QString::number(c.sap - 1000), u'\'' + c.host + u'\'');
-    QTemporaryDir dir;
-    escreverArquivo(dir.path() + "/ParametrosSistema.ini", ini(QStringLiteral("Teste")).toUtf8());
-    TdtmParametros::Opcoes o;
-    o.pasta = dir.path();
-    o.timer = false;
-    TdtmParametros parametros(o);
+    ParametrosLocais locais(QStringLiteral("Teste"));
+    TdtmParametros &parametros = locais.parametros;
     LogMemoria log;
     for (const Caso &c : casos) {
         SCOPED_TRACE(c.nome);

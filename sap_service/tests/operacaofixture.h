@@ -119,6 +119,27 @@ protected:
                nome + u'\n';
     }
 
+    // The parameters of the service `nome` read in the test's process from a folder of their own,
+    // loaded on the caller's thread (no reload thread).
+    class ParametrosLocais
+    {
+    public:
+        explicit ParametrosLocais(const QString &nome) : parametros(opcoes(dir, nome)) {}
+
+        QTemporaryDir dir;
+        TdtmParametros parametros;
+
+    private:
+        static TdtmParametros::Opcoes opcoes(const QTemporaryDir &dir, const QString &nome)
+        {
+            escreverArquivo(dir.path() + "/ParametrosSistema.ini", ini(nome).toUtf8());
+            TdtmParametros::Opcoes o;
+            o.pasta = dir.path();
+            o.timer = false;
+            return o;
+        }
+    };
+
     static int numero(const QString &sql)
     {
         return CentralDb::instance().psql(sql).trimmed().toInt();
@@ -130,6 +151,14 @@ protected:
             if (!l.trimmed().isEmpty())
                 r.insert(l.trimmed().toInt());
         return r;
+    }
+    // Every store of the test has its `vendas` sales flagged as copied.
+    bool todasMarcadas(int vendas) const
+    {
+        for (const auto &l : m_lojas)
+            if (marcadas(*l).size() != std::size_t(vendas))
+                return false;
+        return true;
     }
     // Sale numbers of a store flagged as copied.
     static std::set<int> marcadas(StoreDb &db)

@@ -165,6 +165,24 @@ void Portao::liberar()
     m_fechado = false;
 }
 
+bool travarEventos(QSqlDatabase &db, int sessoes, int ms)
+{
+    QSqlQuery q(db);
+    if (!db.transaction() ||
+        !q.exec(QStringLiteral("LOCK TABLE tfis_pdv_eventos IN ACCESS EXCLUSIVE MODE")))
+        return false;
+    const bool esperam = aguardar(
+        [&] {
+            return q.exec(QStringLiteral("SELECT count(DISTINCT pid) FROM pg_locks WHERE "
+                                         "relation = 'tfis_pdv_eventos'::regclass AND NOT "
+                                         "granted")) &&
+                   q.next() && q.value(0).toInt() >= sessoes;
+        },
+        ms);
+    q.finish();
+    return esperam;
+}
+
 bool aguardarPassos(int trabalhadores, int passos, int ms)
 {
     const QString nome = QStringLiteral("passos");
@@ -172,24 +190,12 @@ bool aguardarPassos(int trabalhadores, int passos, int ms)
     bool ok = true;
     {
         QSqlDatabase db = CentralDb::instance().open(nome);
-        QSqlQuery q(db);
         // A stop, released, then as many stops as whole passes wanted.
         for (int parada = 0; ok && parada <= passos; ++parada) {
-            ok = db.transaction() &&
-                 q.exec(QStringLiteral("LOCK TABLE tfis_pdv_eventos IN ACCESS EXCLUSIVE MODE"));
             const int resta = int(std::chrono::duration_cast<std::chrono::milliseconds>(
                                       fim - std::chrono::steady_clock::now())
                                       .count());
-            ok = ok && aguardar(
-                           [&] {
-                               return q.exec(QStringLiteral(
-                                          "SELECT count(DISTINCT pid) FROM pg_locks WHERE "
-                                          "relation = 'tfis_pdv_eventos'::regclass AND NOT "
-                                          "granted")) &&
-                                      q.next() && q.value(0).toInt() >= trabalhadores;
-                           },
-                           std::max(resta, 0));
-            q.finish();
+            ok = travarEventos(db, trabalhadores, std::max(resta, 0));
             db.rollback();
         }
     }

@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
 
@@ -99,6 +100,11 @@ private:
     qint64 m_chave;
     bool m_fechado = true;
 };
+
+// Takes TFIS_PDV_EVENTOS exclusively in a transaction opened on `db` (left open for the caller
+// to end) and waits up to `ms` until `sessoes` other sessions wait for it; false when the lock
+// was not taken or fewer sessions waited.
+bool travarEventos(QSqlDatabase &db, int sessoes, int ms);
 
 // Waits up to `ms` until `trabalhadores` POS-data workers have each run `passos` whole passes that
 // began after the call. Every pass prepares its statements over TFIS_PDV_EVENTOS on its central

@@ -2,6 +2,7 @@
 #include "commercial/tests/commercialfixture.h"
 #include "core/db/ndataset.h"
 #include "shell/main/main_form.h"
+#include "shell/modules/tests/mainwindowtask.h"
 #include "ui/edits/ndateedit.h"
 #include "ui/edits/ndbctrls.h"
 #include "ui/edits/nfloatedit.h"
@@ -122,26 +123,20 @@ protected:
         ASSERT_TRUE(QDir::setCurrent(dir.path()));
         WriteProgramFolder(dir.path());
         RegisterCommercialForms(registry);
-        main = std::make_unique<TMainForm>(&registry);
-        main->AfterConstruction();
-        main->show();
-        QApplication::setActiveWindow(main.get());
-        main->OpenForm(QStringLiteral("TManPromocao"), nullptr);
-        form = dynamic_cast<TManPromocao *>(main->FormOf(QStringLiteral("TManPromocao")));
+        window = std::make_unique<TestMainWindow>(registry);
+        main = &window->main;
+        form = window->OpenTask<TManPromocao>(QStringLiteral("TManPromocao"));
         ASSERT_NE(form, nullptr);
     }
     void TearDown() override
     {
-        if (main) {
-            main->OnClose = nullptr;
-            main->OnCloseQuery = nullptr;
-        }
-        main.reset();
+        window.reset();
         QDir::setCurrent(previousDir);
         PromotionFixture::TearDown();
     }
     TFormRegistry registry;
-    std::unique_ptr<TMainForm> main;
+    std::unique_ptr<TestMainWindow> window;
+    TMainForm *main = nullptr;
     TManPromocao *form = nullptr;
     QTemporaryDir dir;
     QString previousDir;

@@ -3,6 +3,7 @@
 #include "fiscal_reports/rel_cnf_equipamento_ecf.h"
 #include "fiscal_reports/tests/fiscalreportsfixture.h"
 #include "shell/main/main_form.h"
+#include "shell/modules/tests/mainwindowtask.h"
 #include "ui/edits/nctrls.h"
 #include "ui/edits/ndateedit.h"
 #include "ui/edits/ndbctrls.h"
@@ -312,20 +313,14 @@ TEST_F(ManEquipamentoECFTest, PrintButtonOpensTheListing)
     WriteProgramFolder(dir.path());
     TFormRegistry registry;
     RegisterForms(registry);
-    auto main = std::make_unique<TMainForm>(&registry);
-    main->AfterConstruction();
-    main->show();
-    QApplication::setActiveWindow(main.get());
-    main->OpenForm(QStringLiteral("TManEquipamentoECF"), nullptr);
-    auto *opened =
-        dynamic_cast<TManEquipamentoECF *>(main->FormOf(QStringLiteral("TManEquipamentoECF")));
+    auto window = std::make_unique<TestMainWindow>(registry);
+    TMainForm *main = &window->main;
+    auto *opened = window->OpenTask<TManEquipamentoECF>(QStringLiteral("TManEquipamentoECF"));
     ASSERT_NE(opened, nullptr);
     click(opened->FPrintButton);
     EXPECT_NE(dynamic_cast<TRelCnfEquipamentoECF *>(
                   main->FormOf(QStringLiteral("TRelCnfEquipamentoECF"))),
               nullptr);
-    main->OnClose = nullptr;
-    main->OnCloseQuery = nullptr;
-    main.reset();
+    window.reset();
     QDir::setCurrent(previousDir);
 }

@@ -304,6 +304,32 @@ TEST_F(RelAnaliseCancelamentosTest, PdvListAndEnteringTheLayoutList)
     EXPECT_EQ(form->DBS_PDV->GetRecordCount(), 1);
 }
 
+// The goods of an item layout are typed in digits; a code the lookup knows comes with its name, an
+// unknown one is taken as typed (the edit emptied), neither with a message.
+TEST_F(RelAnaliseCancelamentosTest, GoodsCodesAreTakenWithoutAnExistenceCheck)
+{
+    layouts({QStringLiteral("1")});
+    ASSERT_TRUE(form->PNL_SEL_PRODUTO->isVisible());
+    typeInto(form->EDT_PRODUTO, QStringLiteral("S"));
+    QTest::keyClick(form->EDT_PRODUTO, Qt::Key_Tab);
+    ASSERT_TRUE(form->PNL_PRODUTO->isVisible());
+    const qsizetype shown = presenter->records().size();
+    typeInto(form->EDT_SEL_PRODUTO, QStringLiteral("9x8765"));
+    EXPECT_EQ(form->EDT_SEL_PRODUTO->Text(), QStringLiteral("98765"));
+    QTest::keyClick(form->EDT_SEL_PRODUTO, Qt::Key_Tab);
+    EXPECT_TRUE(form->EDT_SEL_PRODUTO->Text().isEmpty());
+    typeInto(form->EDT_SEL_PRODUTO, QStringLiteral("2002"));
+    QTest::keyClick(form->EDT_SEL_PRODUTO, Qt::Key_Tab);
+    EXPECT_EQ(presenter->records().size(), shown) << texts().join(u'|').toStdString();
+    TNQuery *goods = form->DBS_PRODUTO->Selection();
+    QStringList rows;
+    for (goods->First(); !goods->Eof(); goods->Next())
+        rows << goods->Fields(0)->AsString() + u'/' + goods->Fields(1)->AsString() + u'/' +
+                    goods->Fields(2)->AsString();
+    EXPECT_EQ(rows,
+              QStringList({QStringLiteral("98765/0/"), QStringLiteral("2002/0/SMARTPHONE 256GB")}));
+}
+
 // A failed analysis says so with the database's own reason after the form's text.
 TEST_F(RelAnaliseCancelamentosTest, FailedAnalysisShowsTheCause)
 {

@@ -1,4 +1,5 @@
 #include "shell/main/main_form.h"
+#include "shell/modules/tests/mainwindowtask.h"
 #include "stores_pos/man_pos_controle_mapa.h"
 #include "stores_pos/tests/storesposfixture.h"
 #include "ui/edits/ndbctrls.h"
@@ -149,22 +150,16 @@ TEST_F(ManPosControleMapaTest, ReportButtonOpensTheListingAsATask)
     WriteProgramFolder(dir.path());
     TFormRegistry registry;
     RegisterForms(registry);
-    auto main = std::make_unique<TMainForm>(&registry);
-    main->AfterConstruction();
-    main->show();
-    QApplication::setActiveWindow(main.get());
+    auto window = std::make_unique<TestMainWindow>(registry);
+    TMainForm *main = &window->main;
     for (const Register &r : Registers) {
         SCOPED_TRACE(r.className);
-        main->OpenForm(QLatin1String(r.className), nullptr);
-        auto *opened =
-            dynamic_cast<TManPosControleMapa *>(main->FormOf(QLatin1String(r.className)));
+        auto *opened = window->OpenTask<TManPosControleMapa>(QLatin1String(r.className));
         ASSERT_NE(opened, nullptr);
         EXPECT_EQ(main->FormOf(QLatin1String(r.listing)), nullptr);
         click(opened->FPrintButton);
         EXPECT_NE(main->FormOf(QLatin1String(r.listing)), nullptr);
     }
-    main->OnClose = nullptr;
-    main->OnCloseQuery = nullptr;
-    main.reset();
+    window.reset();
     QDir::setCurrent(previousDir);
 }

@@ -1,9 +1,6 @@
 // The client on a real X display, started through the program's own start-up and driven with
 // real key and mouse events; modal windows are the real ones, answered as they come up.
 #include "app/tests/display/clientdisplay.h"
-#include "ui/grids/ntagselection.h"
-
-#include <QListWidget>
 
 namespace {
 
@@ -266,19 +263,7 @@ TEST_F(ClientDisplayTest, DatabaseRestartWhileEditing)
     // On the reconnected session a report that fills RSYS_SELECAO runs: the analysis of the
     // PDVs' operations of the last week, the discounts granted (layout 3) checked in its
     // parameters, shows them.
-    walk({QStringLiteral("TRelAnaliseCancelamentos"),
-          QStringLiteral("MG_VIEW_ANALISE_OPERACOES_PDV"),
-          [](TNForm *form) {
-              TypeInto(form, "EDT_DATA_INICIAL", DaysAgo(7));
-              TypeInto(form, "EDT_DATA_FIM", DaysAgo(0));
-          },
-          [](TNForm *form) {
-              QListWidget *list =
-                  form->findChild<TNTagSelection *>(QStringLiteral("EDT_LAYOUT"))->CheckList();
-              const QPoint at = list->visualItemRect(list->item(3)).center();
-              QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
-              QTest::keyClick(list, Qt::Key_Space);
-          }});
+    walk(AnaliseOperacoesLastWeek());
     road.then(
         QStringLiteral("the selection in the session's work table"), [] { return true; },
         [] {

@@ -19,6 +19,7 @@
 #include "ui/forms/exceptionboundary.h"
 #include "ui/graphics/nbuttons.h"
 #include "ui/grids/ndbgrids.h"
+#include "ui/grids/ntagselection.h"
 #include "ui/login/nsysconnectiondialog.h"
 #include "ui/report/nbandedpreview.h"
 #include "ui/report/npreview.h"
@@ -31,6 +32,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTest>
@@ -214,6 +216,25 @@ inline void TypeInto(QWidget *form, const char *name, const QString &text)
 inline QString DaysAgo(int days)
 {
     return QDate::currentDate().addDays(-days).toString(QStringLiteral("dd/MM/yyyy"));
+}
+
+// The analysis of the PDVs' operations of the last week, with the discounts granted (layout 3)
+// checked in its parameters.
+inline ReportCase AnaliseOperacoesLastWeek()
+{
+    return {QStringLiteral("TRelAnaliseCancelamentos"),
+            QStringLiteral("MG_VIEW_ANALISE_OPERACOES_PDV"),
+            [](TNForm *form) {
+                TypeInto(form, "EDT_DATA_INICIAL", DaysAgo(7));
+                TypeInto(form, "EDT_DATA_FIM", DaysAgo(0));
+            },
+            [](TNForm *form) {
+                QListWidget *list =
+                    form->findChild<TNTagSelection *>(QStringLiteral("EDT_LAYOUT"))->CheckList();
+                const QPoint at = list->visualItemRect(list->item(3)).center();
+                QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+                QTest::keyClick(list, Qt::Key_Space);
+            }};
 }
 
 class ClientDisplayTest : public ::testing::Test

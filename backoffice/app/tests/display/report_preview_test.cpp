@@ -1,9 +1,6 @@
 // Every report form the menu reaches, confirmed on the demo data as the super user: its preview
 // (text or banded) shows at least one page and closes; the forms close with Esc.
 #include "app/tests/display/clientdisplay.h"
-#include "ui/grids/ntagselection.h"
-
-#include <QListWidget>
 
 namespace {
 
@@ -94,19 +91,7 @@ TEST_F(ReportPreviewTest, FiscalReports)
         {QStringLiteral("TRelFisNfceSequencia"), QStringLiteral("MG_REL_FIS_NFCE_SEQUENCIA_"),
          store2LastWeek},
         // The discounts granted (layout 3), checked in its parameters.
-        {QStringLiteral("TRelAnaliseCancelamentos"),
-         QStringLiteral("MG_VIEW_ANALISE_OPERACOES_PDV"),
-         [](TNForm *form) {
-             TypeInto(form, "EDT_DATA_INICIAL", DaysAgo(7));
-             TypeInto(form, "EDT_DATA_FIM", DaysAgo(0));
-         },
-         [](TNForm *form) {
-             QListWidget *list =
-                 form->findChild<TNTagSelection *>(QStringLiteral("EDT_LAYOUT"))->CheckList();
-             const QPoint at = list->visualItemRect(list->item(3)).center();
-             QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
-             QTest::keyClick(list, Qt::Key_Space);
-         }},
+        AnaliseOperacoesLastWeek(),
         {QStringLiteral("TRelBilheteSeguro"), QStringLiteral("MG_MAN_BILHETE_SEGURO"),
          [](TNForm *form) {
              TypeInto(form, "FEditUnit", QStringLiteral("2"));

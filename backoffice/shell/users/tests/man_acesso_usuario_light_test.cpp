@@ -3,6 +3,7 @@
 #include "shell/main/main_form.h"
 #include "shell/main/menutable.h"
 #include "shell/main/sys_framework.h"
+#include "shell/modules/tests/mainwindowtask.h"
 #include "shell/modules/tests/shellfixture.h"
 #include "shell/users/man_acesso_usuario_light.h"
 #include "shell/users/userforms.h"
@@ -462,15 +463,10 @@ TEST_F(AccessGridTest, ShownAgainTheRememberedControlHasTheFocus)
 {
     TFormRegistry registry;
     RegisterUserForms(registry);
-    TMainForm main(&registry);
-    main.AfterConstruction();
-    main.show();
-    QApplication::setActiveWindow(&main);
-    TNForm::InitializeInternalFormID(QStringLiteral("MG_MAN_ACESSO_USUARIOS_LIGHT_"));
-    main.OpenForm(QStringLiteral("TManAcessoUsuarioLight"), nullptr);
-    TNForm::InitializeInternalFormID(QString());
-    auto *form = dynamic_cast<TManAcessoUsuarioLight *>(
-        main.FormOf(QStringLiteral("TManAcessoUsuarioLight")));
+    TestMainWindow window(registry);
+    TMainForm &main = window.main;
+    auto *form = window.OpenTask<TManAcessoUsuarioLight>(
+        QStringLiteral("TManAcessoUsuarioLight"), QStringLiteral("MG_MAN_ACESSO_USUARIOS_LIGHT_"));
     ASSERT_NE(form, nullptr);
     search(*form, 801);
     ASSERT_TRUE(form->FQV_->Active());
@@ -491,8 +487,6 @@ TEST_F(AccessGridTest, ShownAgainTheRememberedControlHasTheFocus)
     EXPECT_TRUE(QTest::qWaitFor([&] { return form->GridAcessos->hasFocus(); }, 5000))
         << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString()
                                         : std::string("no focus"));
-    main.OnClose = nullptr;
-    main.OnCloseQuery = nullptr;
 }
 
 TEST_F(AccessGridTest, ReplicationNeedsADestinationAndCopiesRights)

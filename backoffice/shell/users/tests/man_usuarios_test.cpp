@@ -2,6 +2,7 @@
 #include "shell/main/formregistry.h"
 #include "shell/main/main_form.h"
 #include "shell/main/man_usuarios_acesso.h"
+#include "shell/modules/tests/mainwindowtask.h"
 #include "shell/modules/tests/shellfixture.h"
 #include "shell/users/man_senhas.h"
 #include "shell/users/man_usuarios.h"
@@ -562,14 +563,10 @@ TEST_F(UsersTest, ThePrintButtonOpensTheListingAsATask)
     loginAs(700, true);
     TFormRegistry registry;
     RegisterUserForms(registry);
-    TMainForm main(&registry);
-    main.AfterConstruction();
-    main.show();
-    QApplication::setActiveWindow(&main);
-    TNForm::InitializeInternalFormID(QStringLiteral("MG_MAN_USUARIOS_"));
-    main.OpenForm(QStringLiteral("TManUsuarios"), nullptr);
-    TNForm::InitializeInternalFormID(QString());
-    auto *users = dynamic_cast<TManUsuarios *>(main.FormOf(QStringLiteral("TManUsuarios")));
+    TestMainWindow window(registry);
+    TMainForm &main = window.main;
+    auto *users = window.OpenTask<TManUsuarios>(QStringLiteral("TManUsuarios"),
+                                                QStringLiteral("MG_MAN_USUARIOS_"));
     ASSERT_NE(users, nullptr);
     ASSERT_TRUE(users->FPrintButton->isEnabled());
     click(users->FPrintButton);
@@ -577,6 +574,4 @@ TEST_F(UsersTest, ThePrintButtonOpensTheListingAsATask)
     ASSERT_NE(listing, nullptr) << texts().join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(main.ActiveChild(), listing);
     EXPECT_EQ(listing->objectName(), QStringLiteral("RelCnfUsuarios"));
-    main.OnClose = nullptr;
-    main.OnCloseQuery = nullptr;
 }
