@@ -49,8 +49,8 @@ private:
 
 class TSelecoesFirebird;
 
-// The open rows of a store selection run by TSelecoesFirebird, in a read-only snapshot
-// transaction of their own that ends with the cursor. Used by one thread at a time.
+// The open rows of a store selection run by TSelecoesFirebird, in a read-only transaction of
+// their own that ends with the cursor. Used by one thread at a time.
 class TCursorFirebird
 {
 public:
