@@ -221,9 +221,10 @@ bool TdtmTransacaoLoja::passoNecessario(bool dispensavel)
     try {
         const QDate inicio =
             l.DataInicioIntegracao.isValid() ? l.DataInicioIntegracao : QDate(1899, 12, 30);
-        if (consultarInteiroFirebird(dbIntegracaoTransacao->db(),
-                                     QString::fromLatin1(LeituraLoja::kSqlPendentesLoja)
-                                         .arg(inicio.toString(QStringLiteral("yyyy-MM-dd")))) != 0)
+        if (consultarInteiroFirebird(
+                dbIntegracaoTransacao->selecoes(), dbIntegracaoTransacao->db(),
+                QString::fromLatin1(LeituraLoja::kSqlPendentesLoja),
+                {{QStringLiteral(":INICIO"), QDateTime(inicio, QTime(0, 0))}}) != 0)
             return true;
     } catch (const std::exception &) {
         return true; // the pass meets the error and logs it

@@ -30,7 +30,7 @@ QString sqlRecebimentoLoja(bool lote = false);
 // The final consumer of one sale or of a stretch of sales (`lote`).
 QString sqlConsultaCliente(bool lote = false);
 extern const char *const kSqlDadosTefLoja;
-// 1 when any store row that the POS-data flows select in 'F' mode from the time %1 on may be
+// 1 when any store row that the POS-data flows select in 'F' mode from the time :INICIO on may be
 // pending (its flag 'N'): sales, cancellations, item cancellations, PDV data, NFC-e events,
 // non-fiscal operations; else 0. A superset of what the flows' selections find.
 extern const char *const kSqlPendentesLoja;

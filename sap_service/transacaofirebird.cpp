@@ -425,50 +425,14 @@ bool TTransacaoFirebird::rollback(QString *erro) noexcept
     return false;
 }
 
-qint64 consultarInteiroFirebird(const QSqlDatabase &db, const QString &sql)
-{
-    const QVariant handle = db.isOpen() && db.driver() ? db.driver()->handle() : QVariant();
-    isc_db_handle banco = handle.isValid() ? handle.value<isc_db_handle>() : 0;
-    if (!banco)
-        throw EServico(QStringLiteral("Conexão com a loja fechada."));
-    static const char kLeitura[] = {isc_tpb_version3, isc_tpb_read, isc_tpb_read_committed,
-                                    isc_tpb_rec_version, isc_tpb_nowait};
-    ISC_STATUS_ARRAY status;
-    isc_tr_handle transacao = 0;
-    if (isc_start_transaction(status, &transacao, 1, &banco, short(sizeof kLeitura), kLeitura))
-        throw EServico(mensagem(status));
-    ISC_INT64 valor = 0;
-    short nulo = 0;
-    std::vector<char> saida(XSQLDA_LENGTH(1), 0);
-    XSQLDA *da = reinterpret_cast<XSQLDA *>(saida.data());
-    da->version = SQLDA_VERSION1;
-    da->sqln = da->sqld = 1;
-    da->sqlvar[0].sqltype = SQL_INT64 | 1;
-    da->sqlvar[0].sqllen = sizeof valor;
-    da->sqlvar[0].sqldata = reinterpret_cast<char *>(&valor);
-    da->sqlvar[0].sqlind = &nulo;
-    const QByteArray texto = sql.toUtf8();
-    if (isc_dsql_exec_immed2(status, &banco, &transacao, 0, texto.constData(), SQL_DIALECT_V6,
-                             nullptr, da)) {
-        const QString erro = mensagem(status);
-        isc_rollback_transaction(status, &transacao);
-        throw EServico(erro);
-    }
-    if (isc_commit_transaction(status, &transacao)) {
-        const QString erro = mensagem(status);
-        isc_rollback_transaction(status, &transacao);
-        throw EServico(erro);
-    }
-    if (nulo)
-        throw EServico(QStringLiteral("Resultado nulo em: ") + sql);
-    return qint64(valor);
-}
-
 namespace {
 
 // Read-only snapshot, as the driver's own transactions: each run of a selection sees what was
 // committed before it started, and one consistent state of the store throughout its rows.
 const char kSelecao[] = {isc_tpb_version3, isc_tpb_read, isc_tpb_concurrency, isc_tpb_nowait};
+// Read-only read committed: the newest committed version of each row read.
+const char kLeituraConfirmada[] = {isc_tpb_version3, isc_tpb_read, isc_tpb_read_committed,
+                                   isc_tpb_rec_version, isc_tpb_nowait};
 
 // The error text of Qt's Firebird driver: the server's messages, then the driver's own.
 QString comoDriver(const ISC_STATUS *status, const char *acao)
@@ -729,7 +693,7 @@ TSelecoesFirebird::~TSelecoesFirebird()
 
 std::unique_ptr<TCursorFirebird>
 TSelecoesFirebird::abrir(const QSqlDatabase &db, const QString &sql,
-                         const TTransacaoFirebird::Valores &valores)
+                         const TTransacaoFirebird::Valores &valores, Leitura leitura)
 {
     const QVariant handle = db.isOpen() && db.driver() ? db.driver()->handle() : QVariant();
     const isc_db_handle banco = handle.isValid() ? handle.value<isc_db_handle>() : 0;
@@ -742,7 +706,11 @@ TSelecoesFirebird::abrir(const QSqlDatabase &db, const QString &sql,
     const std::shared_ptr<SelecaoPreparada> s = d->livre(sql);
     ISC_STATUS_ARRAY status;
     isc_tr_handle transacao = 0;
-    if (isc_start_transaction(status, &transacao, 1, &d->banco, short(sizeof kSelecao), kSelecao))
+    const bool confirmada = leitura == Leitura::Confirmada;
+    if (isc_start_transaction(status, &transacao, 1, &d->banco,
+                              confirmada ? short(sizeof kLeituraConfirmada)
+                                         : short(sizeof kSelecao),
+                              confirmada ? kLeituraConfirmada : kSelecao))
         throw EServico(comoDriver(status, "Could not start transaction"));
     auto desfazer = qScopeGuard([&transacao] {
         ISC_STATUS_ARRAY s;
@@ -789,4 +757,15 @@ void TSelecoesFirebird::esquecer() noexcept
     }
     d->selecoes.clear();
     d->banco = 0;
+}
+
+qint64 consultarInteiroFirebird(TSelecoesFirebird &selecoes, const QSqlDatabase &db,
+                                const QString &sql, const TTransacaoFirebird::Valores &valores)
+{
+    const std::unique_ptr<TCursorFirebird> cursor =
+        selecoes.abrir(db, sql, valores, TSelecoesFirebird::Leitura::Confirmada);
+    QSqlRecord linha;
+    if (!cursor->proxima(&linha) || linha.isEmpty() || linha.isNull(0))
+        throw EServico(QStringLiteral("Resultado nulo em: ") + sql);
+    return linha.value(0).toLongLong();
 }

@@ -47,16 +47,10 @@ private:
     std::unique_ptr<Dados> d;
 };
 
-// The integer that a one-row, one-column statement without parameters gives, run in a
-// read-only read-committed transaction of its own on `db` (an open QIBASE connection): such a
-// transaction writes nothing to the database, at its start or at its end. Throws EServico with
-// the server's message. Owning thread of the connection only.
-qint64 consultarInteiroFirebird(const QSqlDatabase &db, const QString &sql);
-
 class TSelecoesFirebird;
 
-// The open rows of a store selection run by TSelecoesFirebird, in a read-only snapshot
-// transaction of their own that ends with the cursor. Used by one thread at a time.
+// The open rows of a store selection run by TSelecoesFirebird, in a read-only transaction of
+// their own that ends with the cursor. Used by one thread at a time.
 class TCursorFirebird
 {
 public:
@@ -87,12 +81,18 @@ public:
     TSelecoesFirebird(const TSelecoesFirebird &) = delete;
     TSelecoesFirebird &operator=(const TSelecoesFirebird &) = delete;
 
+    // The read-only transaction a run reads in: a snapshot taken at its start (as Qt's driver
+    // reads), or the rows committed as each is read (such a transaction writes nothing to the
+    // database, at its start or at its end).
+    enum class Leitura { Instantanea, Confirmada };
+
     // Runs the selection `sql` with its `:NAME` parameters on the attachment of `db` (an open
-    // QIBASE connection), in a new read-only snapshot transaction: prepared on its first
-    // run on this attachment, and once more when its prepared handle turned stale. Throws
-    // EServico with the text the driver would give.
+    // QIBASE connection), in a new read-only transaction: prepared on its first run on this
+    // attachment, and once more when its prepared handle turned stale. Throws EServico with the
+    // text the driver would give.
     std::unique_ptr<TCursorFirebird> abrir(const QSqlDatabase &db, const QString &sql,
-                                           const TTransacaoFirebird::Valores &valores);
+                                           const TTransacaoFirebird::Valores &valores,
+                                           Leitura leitura = Leitura::Instantanea);
     // Drops every prepared selection and ends the transactions of open cursors (their later
     // reads fail); call while the attachment is still open.
     void liberar() noexcept;
@@ -103,3 +103,9 @@ private:
     struct Dados;
     std::unique_ptr<Dados> d;
 };
+
+// The integer that the one-row, one-column selection `sql` gives, run through `selecoes` on `db`
+// in a read-only read-committed transaction of its own. Throws EServico with the server's
+// message, and when the row is missing or its value NULL. Owning thread of the connection only.
+qint64 consultarInteiroFirebird(TSelecoesFirebird &selecoes, const QSqlDatabase &db,
+                                const QString &sql, const TTransacaoFirebird::Valores &valores);

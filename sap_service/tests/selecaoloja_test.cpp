@@ -132,17 +132,20 @@ TEST_F(Transacao, PreparedSelectionsReadRowsExactlyAsQtsDriverDoes)
 
 namespace {
 
-// The attachment and id the store server gives the prepared sales selection of another attachment;
-// empty when none is prepared, "several" when more than one is.
-QString selecaoNoServidor(StoreDb &loja)
+const char kSelecaoVendas[] = "SELECT * FROM (SELECT IC.TNOT_UNIDADE_FK_PK";
+const char kVerificacaoOciosa[] = "SELECT CASE WHEN EXISTS (SELECT 1 FROM TPED_PEDIDO_VENDA";
+
+// The attachment and id the store server gives the prepared statement of another attachment
+// whose text starts with `inicio`; empty when none is prepared, "several" when more than one is.
+QString selecaoNoServidor(StoreDb &loja, const char *inicio = kSelecaoVendas)
 {
     static int n = 0;
     QSqlDatabase db = loja.open(QStringLiteral("monitor%1").arg(++n));
     QSqlQuery q(db);
     if (!q.exec(QStringLiteral("SELECT MON$ATTACHMENT_ID || ':' || MON$STATEMENT_ID FROM "
                                "MON$STATEMENTS WHERE MON$ATTACHMENT_ID <> "
-                               "CURRENT_CONNECTION AND MON$SQL_TEXT STARTING WITH 'SELECT * FROM "
-                               "(SELECT IC.TNOT_UNIDADE_FK_PK'")))
+                               "CURRENT_CONNECTION AND MON$SQL_TEXT STARTING WITH '") +
+                QLatin1String(inicio) + u'\''))
         return q.lastError().text();
     QStringList ids;
     while (q.next())
@@ -180,6 +183,41 @@ TEST_F(Transacao, TheSalesSelectionStaysPreparedAcrossPassesAndIsPreparedAgainAf
         << m_log.texto().toStdString();
     const QString outra = selecaoNoServidor(*m_loja);
     EXPECT_FALSE(outra.isEmpty());
+    EXPECT_NE(outra, preparada);
+    EXPECT_FALSE(m_log.texto().contains("Erro")) << m_log.texto().toStdString();
+}
+
+// While places are scarce, an idle store's pass is skipped after one statement that stays prepared
+// on the store attachment: it sees rows committed after its first run, and the attachment that
+// follows a lost one prepares it again.
+TEST_F(Transacao, TheIdleCheckStaysPreparedAndIsPreparedAgainAfterALostAttachment)
+{
+    configurar(QStringLiteral("[Centralizador]\nIteracoesReintegracao=100\n"));
+    m_dm->executarPasso(); // attaches the store
+    ASSERT_TRUE(m_log.entradas().isEmpty()) << m_log.texto().toStdString();
+    EXPECT_FALSE(m_dm->passoNecessario(true));
+    const QString preparada = selecaoNoServidor(*m_loja, kVerificacaoOciosa);
+    ASSERT_FALSE(preparada.isEmpty());
+    ASSERT_NE(preparada, QStringLiteral("several"));
+
+    VendaLoja::cupom(170, 5).gravar(*m_loja);
+    EXPECT_TRUE(m_dm->passoNecessario(true));
+    m_loja->isql(QStringLiteral("UPDATE TPED_PEDIDO_VENDA SET TPED_INTEGRADO = 'S';"));
+    EXPECT_FALSE(m_dm->passoNecessario(true));
+    EXPECT_EQ(selecaoNoServidor(*m_loja, kVerificacaoOciosa), preparada);
+
+    // The store server ends the service's attachment: the check fails, so the pass runs; it
+    // attaches again, and the check is prepared on the new attachment.
+    m_loja->isql(QStringLiteral(
+        "DELETE FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID <> CURRENT_CONNECTION;"));
+    EXPECT_TRUE(m_dm->passoNecessario(true));
+    m_dm->executarPasso();
+    EXPECT_FALSE(m_dm->passoNecessario(true));
+    VendaLoja::cupom(171, 6).gravar(*m_loja);
+    EXPECT_TRUE(m_dm->passoNecessario(true));
+    const QString outra = selecaoNoServidor(*m_loja, kVerificacaoOciosa);
+    EXPECT_FALSE(outra.isEmpty());
+    EXPECT_NE(outra, QStringLiteral("several"));
     EXPECT_NE(outra, preparada);
     EXPECT_FALSE(m_log.texto().contains("Erro")) << m_log.texto().toStdString();
 }
