@@ -152,16 +152,17 @@ TEST_F(Operacao, AFrozenLinkAcrossPassesAndACutEachLeaveOneEntryWhenLostAndOneWh
     auto portao = std::make_unique<Portao>(4305);
     reterVenda(kVendas / 2, 4305);
     // The configuration is loaded once: every connection the proxy sees later is the worker's. A
-    // connect ends at its own limit, well before the bound of a pass; that bound is wide enough
-    // for a store attach on a loaded machine, so no pass is cut while it opens its store.
+    // connect ends at its own limit, well before the bound of a pass. The store's attach has the
+    // same limit: 10 s, wide enough for an attach on a loaded machine (2 s were not, and the store
+    // then logged its own loss and return).
     Instancia &i = iniciar(viaProxy + "[Loja]\nAtivaTransacao=1\nIntervaloTransacao=1\n"
-                                      "[Centralizador]\nLimiteResposta=30\nLimiteConexao=2\n",
+                                      "[Centralizador]\nLimiteResposta=30\nLimiteConexao=10\n",
                            QStringLiteral("100,500,50,3600000"));
     ASSERT_TRUE(portao->aguardarEsperando(60000)) << "the pass never reached the held sale";
     // Frozen mid-pass, then for several passes, each of which fails to connect.
     proxy.congelar(true);
     const int antes = proxy.conexoes();
-    EXPECT_TRUE(aguardar([&] { return proxy.conexoes() >= antes + 3; }, 120000))
+    EXPECT_TRUE(aguardar([&] { return proxy.conexoes() >= antes + 3; }, 240000))
         << proxy.conexoes() - antes;
     portao.reset();
     proxy.congelar(false);
