@@ -14,7 +14,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
-#include <QThread>
+#include <QtCore/qtestsupport_core.h>
 
 #include <gtest/gtest.h>
 
@@ -102,18 +102,6 @@ QString message(const std::function<void()> &fn)
         return QString::fromUtf8(e.what());
     }
     return {};
-}
-
-// Processes events until `done` or the time runs out (a poll with a bound, not a fixed wait).
-bool spinUntil(const std::function<bool()> &done, int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < ms) {
-        QCoreApplication::processEvents();
-        QThread::msleep(20);
-    }
-    return done();
 }
 
 } // namespace
@@ -659,7 +647,7 @@ TEST(SysConnectionWatch, AnotherLoginEndsTheWatchedSession)
     };
 
     // The first check finds the session active and the watch goes on.
-    ASSERT_TRUE(spinUntil([&] { return checks > 0; }, 30000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return checks > 0; }, 30000));
     EXPECT_TRUE(a.connection.SessionWatchActive());
     EXPECT_EQ(finishedCalls, 0);
 
@@ -667,7 +655,7 @@ TEST(SysConnectionWatch, AnotherLoginEndsTheWatchedSession)
     ASSERT_TRUE(b.loginAs(530, 1));
     QElapsedTimer since;
     since.start();
-    EXPECT_TRUE(spinUntil([&] { return finishedCalls > 0; }, 25000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return finishedCalls > 0; }, 25000));
     EXPECT_LT(since.elapsed(), 21000);
     EXPECT_EQ(finishedCalls, 1);
     EXPECT_FALSE(a.connection.SessionWatchActive());
@@ -689,7 +677,7 @@ TEST(SysConnectionWatch, UnreachableDatabaseGivesNoVerdict)
     a.connection.SetSessionWatch(true);
     TNBackgroundWorker &worker = a.connection.SessionWatch().Worker();
     ASSERT_TRUE(
-        spinUntil([&] { return !worker.LastError().isEmpty() && !worker.Running(); }, 25000));
+        QTest::qWaitFor([&] { return !worker.LastError().isEmpty() && !worker.Running(); }, 25000));
     EXPECT_EQ(finishedCalls, 0);
     EXPECT_TRUE(a.connection.SessionWatchActive());
     a.connection.SetSessionWatch(false);

@@ -18,11 +18,9 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QThread>
 #include <QtCore/qtestsupport_core.h>
 
 #include <gtest/gtest.h>
@@ -224,14 +222,9 @@ struct StartFixture : ::testing::Test
     // only watch less closely).
     bool deployStarted(bool expected)
     {
-        QElapsedTimer t;
-        t.start();
-        while (t.elapsed() < (expected ? 30000 : 3000)) {
-            if (QFile::exists(dir.filePath(QStringLiteral("args.txt"))))
-                return true;
-            QThread::msleep(50);
-        }
-        return false;
+        return QTest::qWaitFor(
+            [this] { return QFile::exists(dir.filePath(QStringLiteral("args.txt"))); },
+            expected ? 30000 : 3000);
     }
 };
 
@@ -400,12 +393,9 @@ TEST_F(StartFixture, StepsRunOffTheUiThreadWhileTheStartDialogRepaints)
                       .arg(QString::fromLatin1(granted)))
             .trimmed();
     };
-    QElapsedTimer t;
-    t.start();
-    while (locks("l.mode = 'AccessExclusiveLock' AND l.granted") != "1") {
-        ASSERT_LT(t.elapsed(), 30000) << "the lock was not taken";
-        QThread::msleep(20);
-    }
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return locks("l.mode = 'AccessExclusiveLock' AND l.granted") == "1"; }, 30000))
+        << "the lock was not taken";
 
     bool released = false;
     app.StartDialog = [&](const QString &caption) {
