@@ -2,7 +2,7 @@
 #include "core/db/ndataset.h"
 #include "fiscal_reports/man_registro60m.h"
 #include "fiscal_reports/tests/fiscalreportsfixture.h"
-#include "shell/main/main_form.h"
+#include "shell/modules/tests/mainwindowtask.h"
 #include "ui/browse/nselect.h"
 #include "ui/edits/ndateedit.h"
 #include "ui/edits/ndbctrls.h"
@@ -12,7 +12,6 @@
 #include "ui/graphics/nbuttons.h"
 #include "ui/grids/ndbgrids.h"
 
-#include <QApplication>
 #include <QDir>
 #include <QLabel>
 #include <QListWidget>
@@ -620,19 +619,14 @@ TEST_F(ManRegistro60MTest, PrintButtonOpensTheInconsistencyListingAsATask)
     WriteProgramFolder(dir.path());
     TFormRegistry registry;
     RegisterForms(registry);
-    auto main = std::make_unique<TMainForm>(&registry);
-    main->AfterConstruction();
-    main->show();
-    QApplication::setActiveWindow(main.get());
-    main->OpenForm(QStringLiteral("TManRegistro60M"), nullptr);
-    auto *opened = dynamic_cast<TManRegistro60M *>(main->FormOf(QStringLiteral("TManRegistro60M")));
-    ASSERT_NE(opened, nullptr);
-    EXPECT_EQ(main->FormOf(QStringLiteral("TRelCNFRegistro60M")), nullptr);
-    click(opened->FPrintButton);
-    EXPECT_NE(main->FormOf(QStringLiteral("TRelCNFRegistro60M")), nullptr);
-    main->OnClose = nullptr;
-    main->OnCloseQuery = nullptr;
-    main.reset();
+    {
+        TestMainWindow window(registry);
+        auto *opened = window.OpenTask<TManRegistro60M>(QStringLiteral("TManRegistro60M"));
+        ASSERT_NE(opened, nullptr);
+        EXPECT_EQ(window.main.FormOf(QStringLiteral("TRelCNFRegistro60M")), nullptr);
+        click(opened->FPrintButton);
+        EXPECT_NE(window.main.FormOf(QStringLiteral("TRelCNFRegistro60M")), nullptr);
+    }
     QDir::setCurrent(previousDir);
 }
 
