@@ -5,6 +5,7 @@
 #include "core/clock.h"
 #include "core/common/nsys.h"
 #include "testsupport/ftpstandin.h"
+#include "testsupport/programfolderlock.h"
 #include "ui/edits/nctrls.h"
 #include "ui/edits/ndateedit.h"
 #include "ui/edits/nkeyctrls.h"
@@ -102,6 +103,7 @@ protected:
     }
     QString path(const char *name) const { return folder.filePath(QLatin1String(name)); }
 
+    ProgramFolderLock programFolder; // Esphera writes its files beside the program
     QTemporaryDir folder;
     std::unique_ptr<TManEdiExportacaoDotz> dotz;
     std::unique_ptr<TManEdiExportacaoEsphera> esphera;

@@ -3,6 +3,7 @@
 #include "core/db/ndataset.h"
 #include "stores_pos/man_difusao_pdv.h"
 #include "stores_pos/tests/storesposfixture.h"
+#include "testsupport/programfolderlock.h"
 #include "ui/forms/exceptionboundary.h"
 #include "ui/grids/ndbgrids.h"
 
@@ -89,6 +90,7 @@ protected:
     }
 
     int ticks = 0;
+    ProgramFolderLock programFolder; // the exporter and its store folders lie beside the program
     QStringList libraries;
     std::unique_ptr<TManDifusaoPdv> form;
 };

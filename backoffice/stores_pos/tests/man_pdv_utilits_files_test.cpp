@@ -2,6 +2,7 @@
 #include "core/db/ndataset.h"
 #include "stores_pos/man_pdv_utilits_files.h"
 #include "stores_pos/tests/storesposfixture.h"
+#include "testsupport/programfolderlock.h"
 #include "ui/edits/ndbctrls.h"
 #include "ui/edits/nkeyctrls.h"
 #include "ui/edits/ntagctrls.h"
@@ -20,7 +21,8 @@ namespace {
 
 const QString Library = QStringLiteral("base64dll.dll");
 
-// Puts one build of the converter beside the test binary (its ExePath()) for the test's life.
+// Puts one build of the converter beside the test binary (its ExePath()) for the test's life,
+// with the folder to itself.
 class ExeFolderFiles
 {
 public:
@@ -48,6 +50,7 @@ public:
     }
 
 private:
+    ProgramFolderLock m_lock;
     QStringList m_names;
 };
 
