@@ -10,6 +10,7 @@
 #include "shell/modules/dm_tag.h"
 #include "shell/modules/dm_usrlog.h"
 #include "shell/templates/tpl_man_core.h"
+#include "shell/templates/tpl_mark_grids.h"
 #include "ui/edits/ndbvalid.h"
 #include "ui/edits/nfailvalidation.h"
 #include "ui/edits/nkeyctrls.h"
@@ -97,22 +98,6 @@ const QString SSucesso = QStringLiteral("Processo executado com sucesso! ");
 const QString SDesassociacaoFalhou =
     QStringLiteral("Não foi possível efetuar a desassociação, Consulte o suporte");
 
-TNQuery *namedQuery(QObject *owner, const char *name, const QString &sql)
-{
-    auto *q = new TNQuery(nullptr, sql, owner);
-    q->setObjectName(QLatin1String(name));
-    return q;
-}
-
-void addField(TNQuery *q, const char *name, TNFieldType type, const QString &label,
-              const char *origin)
-{
-    TNField *f = q->AddField(QLatin1String(name), type, type == TNFieldType::String ? 50 : 0);
-    f->SetDisplayLabel(label);
-    if (origin)
-        f->SetOrigin(QLatin1String(origin));
-}
-
 } // namespace
 
 TManAssociaClienteVendedor::TManAssociaClienteVendedor(QWidget *owner) : TTPLCustomSelectForm(owner)
@@ -134,11 +119,11 @@ TManAssociaClienteVendedor::TManAssociaClienteVendedor(QWidget *owner) : TTPLCus
         return kp;
     };
     for (TNQuery **q : {&QS_VENDEDOR, &QS_VENDEDOR_CLIENTE}) {
-        *q = namedQuery(this, q == &QS_VENDEDOR ? "QS_VENDEDOR" : "QS_VENDEDOR_CLIENTE",
-                        SQL_QS_VENDEDOR);
-        addField(*q, "TVND_VENDEDOR_PK", TNFieldType::Integer, QStringLiteral("Código"),
+        *q = ManQuery(this, q == &QS_VENDEDOR ? "QS_VENDEDOR" : "QS_VENDEDOR_CLIENTE",
+                      SQL_QS_VENDEDOR);
+        ManField(*q, "TVND_VENDEDOR_PK", TNFieldType::Integer, 0, QStringLiteral("Código"),
                  "TVND_VENDEDOR.TVND_VENDEDOR_PK");
-        addField(*q, "TVND_NOME", TNFieldType::String, QStringLiteral("Nome"),
+        ManField(*q, "TVND_NOME", TNFieldType::String, 50, QStringLiteral("Nome"),
                  "TVND_VENDEDOR.TVND_NOME");
     }
     const QStringList sellerKeys{QStringLiteral("0=TVND_VENDEDOR.TVND_VENDEDOR_PK"),
@@ -151,22 +136,22 @@ TManAssociaClienteVendedor::TManAssociaClienteVendedor(QWidget *owner) : TTPLCus
                  "TVND_NOME", QStringLiteral("Consulta de Vendedores"));
     KP_VENDEDOR_CLIENTE->OnSetParams = unitParams;
 
-    QS_ESTADO = namedQuery(this, "QS_ESTADO", SQL_QS_ESTADO);
-    addField(QS_ESTADO, "TLOC_UF_PK", TNFieldType::String, QStringLiteral("UF"),
+    QS_ESTADO = ManQuery(this, "QS_ESTADO", SQL_QS_ESTADO);
+    ManField(QS_ESTADO, "TLOC_UF_PK", TNFieldType::String, 50, QStringLiteral("UF"),
              "TLOC_UF.TLOC_UF_PK");
-    addField(QS_ESTADO, "TLOC_NOME", TNFieldType::String, QStringLiteral("Nome"),
+    ManField(QS_ESTADO, "TLOC_NOME", TNFieldType::String, 50, QStringLiteral("Nome"),
              "TLOC_UF.TLOC_NOME");
     KP_ESTADO =
         provider("KP_ESTADO", QS_ESTADO,
                  {QStringLiteral("0=TLOC_UF.TLOC_UF_PK"), QStringLiteral("1=TLOC_UF.TLOC_NOME")},
                  "TLOC_UF_PK", "TLOC_NOME", QStringLiteral("Consulta de Estados"));
 
-    QS_CIDADE = namedQuery(this, "QS_CIDADE", SQL_QS_CIDADE);
-    addField(QS_CIDADE, "TLOC_CIDADE_CEP_PK", TNFieldType::String, QStringLiteral("CEP"),
+    QS_CIDADE = ManQuery(this, "QS_CIDADE", SQL_QS_CIDADE);
+    ManField(QS_CIDADE, "TLOC_CIDADE_CEP_PK", TNFieldType::String, 50, QStringLiteral("CEP"),
              "TLOC_CIDADE_CEP.TLOC_CIDADE_CEP_PK");
-    addField(QS_CIDADE, "TLOC_NOME", TNFieldType::String, QStringLiteral("Cidade"),
+    ManField(QS_CIDADE, "TLOC_NOME", TNFieldType::String, 50, QStringLiteral("Cidade"),
              "TLOC_CIDADE_CEP.TLOC_NOME");
-    addField(QS_CIDADE, "TLOC_UF_FK", TNFieldType::String, QStringLiteral("UF"),
+    ManField(QS_CIDADE, "TLOC_UF_FK", TNFieldType::String, 50, QStringLiteral("UF"),
              "TLOC_CIDADE_CEP.TLOC_UF_FK");
     KP_CIDADE = provider("KP_CIDADE", QS_CIDADE,
                          {QStringLiteral("0=TLOC_CIDADE_CEP.TLOC_CIDADE_CEP_PK"),
@@ -178,12 +163,12 @@ TManAssociaClienteVendedor::TManAssociaClienteVendedor(QWidget *owner) : TTPLCus
                   DBS_ESTADO->GetValueList() + QLatin1Char(')');
     };
 
-    QS_CLIENTES = namedQuery(this, "QS_CLIENTES", SQL_QS_CLIENTES);
-    addField(QS_CLIENTES, "TCLI_CLIENTE_PK", TNFieldType::LargeInt, QStringLiteral("Código"),
+    QS_CLIENTES = ManQuery(this, "QS_CLIENTES", SQL_QS_CLIENTES);
+    ManField(QS_CLIENTES, "TCLI_CLIENTE_PK", TNFieldType::LargeInt, 0, QStringLiteral("Código"),
              "TCLI_CLIENTE.TCLI_CLIENTE_PK");
-    addField(QS_CLIENTES, "TCLI_NOME_RAZAO", TNFieldType::String, QStringLiteral("Nome"),
+    ManField(QS_CLIENTES, "TCLI_NOME_RAZAO", TNFieldType::String, 50, QStringLiteral("Nome"),
              "TCLI_CLIENTE.TCLI_NOME_RAZAO");
-    addField(QS_CLIENTES, "TLOC_NOME", TNFieldType::String, QStringLiteral("Cidade"),
+    ManField(QS_CLIENTES, "TLOC_NOME", TNFieldType::String, 50, QStringLiteral("Cidade"),
              "TLOC_CIDADE_CEP.TLOC_NOME");
     KP_CLIENTES =
         provider("KP_CLIENTES", QS_CLIENTES,
@@ -267,22 +252,22 @@ TManAssociaClienteVendedor::TManAssociaClienteVendedor(QWidget *owner) : TTPLCus
     connect(FEditUnit, &QLineEdit::textChanged, this, [this] { DBS_VENDEDOR_1->Clear(); });
 
     // The grids of the view (panel 1) and of the chosen data (panel 2).
-    QRY_VENDEDOR_V = namedQuery(this, "QRY_VENDEDOR_V", SQL_QS_VENDEDOR);
-    QRY_VENDEDOR_D = namedQuery(this, "QRY_VENDEDOR_D", SQL_QS_VENDEDOR);
+    QRY_VENDEDOR_V = ManQuery(this, "QRY_VENDEDOR_V", SQL_QS_VENDEDOR);
+    QRY_VENDEDOR_D = ManQuery(this, "QRY_VENDEDOR_D", SQL_QS_VENDEDOR);
     for (TNQuery *q : {QRY_VENDEDOR_V, QRY_VENDEDOR_D}) {
-        addField(q, "TVND_VENDEDOR_PK", TNFieldType::Integer, QStringLiteral("Vendedor"), nullptr);
-        addField(q, "TVND_NOME", TNFieldType::String, QStringLiteral("Nome"), nullptr);
+        ManField(q, "TVND_VENDEDOR_PK", TNFieldType::Integer, 0, QStringLiteral("Vendedor"));
+        ManField(q, "TVND_NOME", TNFieldType::String, 50, QStringLiteral("Nome"));
     }
-    QRY_CLIENTE_V = namedQuery(this, "QRY_CLIENTE_V", SQL_CLIENTE_V);
-    QRY_CLIENTE_D = namedQuery(this, "QRY_CLIENTE_D", SQL_CLIENTE_D);
+    QRY_CLIENTE_V = ManQuery(this, "QRY_CLIENTE_V", SQL_CLIENTE_V);
+    QRY_CLIENTE_D = ManQuery(this, "QRY_CLIENTE_D", SQL_CLIENTE_D);
     for (TNQuery *q : {QRY_CLIENTE_V, QRY_CLIENTE_D}) {
-        addField(q, "TCLI_CLIENTE_PK", TNFieldType::LargeInt, QStringLiteral("Cliente"), nullptr);
-        addField(q, "TCLI_NOME_RAZAO", TNFieldType::String, QStringLiteral("Nome"), nullptr);
-        addField(q, "TLOC_NOME", TNFieldType::String, QStringLiteral("Cidade"), nullptr);
-        addField(q, "TLOC_UF_PK", TNFieldType::String, QStringLiteral("UF"), nullptr);
+        ManField(q, "TCLI_CLIENTE_PK", TNFieldType::LargeInt, 0, QStringLiteral("Cliente"));
+        ManField(q, "TCLI_NOME_RAZAO", TNFieldType::String, 50, QStringLiteral("Nome"));
+        ManField(q, "TLOC_NOME", TNFieldType::String, 50, QStringLiteral("Cidade"));
+        ManField(q, "TLOC_UF_PK", TNFieldType::String, 50, QStringLiteral("UF"));
     }
-    addField(QRY_CLIENTE_V, "VEND_PADRAO", TNFieldType::String, QStringLiteral("Padrão"), nullptr);
-    addField(QRY_CLIENTE_V, "TLNK_VENDEDOR_FK_PK", TNFieldType::Integer, QString(), nullptr);
+    ManField(QRY_CLIENTE_V, "VEND_PADRAO", TNFieldType::String, 50, QStringLiteral("Padrão"));
+    ManField(QRY_CLIENTE_V, "TLNK_VENDEDOR_FK_PK", TNFieldType::Integer, 0, QString());
     QRY_CLIENTE_V->FieldByName(QStringLiteral("TLNK_VENDEDOR_FK_PK"))->SetVisible(false);
     QRY_VENDEDOR_V->AfterScroll = [this](TNQuery &) { readViewCustomers(); };
     QRY_VENDEDOR_D->AfterScroll = [this](TNQuery &) { readChosenCustomers(); };

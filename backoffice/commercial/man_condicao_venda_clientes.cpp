@@ -9,6 +9,7 @@
 #include "shell/modules/dm_tag.h"
 #include "shell/modules/dm_usrlog.h"
 #include "shell/templates/tpl_man_core.h"
+#include "shell/templates/tpl_mark_grids.h"
 #include "ui/edits/ndbvalid.h"
 #include "ui/edits/nfailvalidation.h"
 #include "ui/edits/nkeyctrls.h"
@@ -79,13 +80,6 @@ TManCondicaoVendaClientes::TManCondicaoVendaClientes(QWidget *owner) : TTPLCusto
         QStringLiteral(" TLNK_CLIENTE_CONDICAO.TLNK_CONDICAO_VENDA_FK_PK = %s"),
         QStringLiteral("AND"), QStringLiteral(" TLNK_CLIENTE_CONDICAO.TLNK_CLIENTE_FK_PK = %s")};
 
-    auto add = [](TNQuery *q, const char *name, const char *origin, TNFieldType type,
-                  const QString &label) {
-        TNField *f = q->AddField(QLatin1String(name), type, type == TNFieldType::String ? 50 : 0);
-        f->SetOrigin(QLatin1String(origin));
-        f->SetDisplayLabel(label);
-        return f;
-    };
     auto provider = [this](TNQuery *q, const char *name, const QStringList &keys,
                            const char *search, const char *info, const QString &caption) {
         auto *kp = ManNamed(new TNKeyProvider(this), name);
@@ -110,10 +104,10 @@ TManCondicaoVendaClientes::TManCondicaoVendaClientes(QWidget *owner) : TTPLCusto
                                    "TPED_CONDICAO_VENDA.TPED_ATIVA = 'S'"),
                     this),
         "FQS_CONDICOES");
-    add(FQS_CONDICOES, "TPED_CONDICAO_VENDA_PK", "TPED_CONDICAO_VENDA.TPED_CONDICAO_VENDA_PK",
-        TNFieldType::Integer, QStringLiteral("Código"));
-    add(FQS_CONDICOES, "TPED_NOME", "TPED_CONDICAO_VENDA.TPED_NOME", TNFieldType::String,
-        QStringLiteral("Descrição"));
+    ManField(FQS_CONDICOES, "TPED_CONDICAO_VENDA_PK", TNFieldType::Integer, 0,
+             QStringLiteral("Código"), "TPED_CONDICAO_VENDA.TPED_CONDICAO_VENDA_PK");
+    ManField(FQS_CONDICOES, "TPED_NOME", TNFieldType::String, 50, QStringLiteral("Descrição"),
+             "TPED_CONDICAO_VENDA.TPED_NOME");
     KP_CONDICAO_VENDA = provider(FQS_CONDICOES, "KP_CONDICAO_VENDA",
                                  {QStringLiteral("0=TPED_CONDICAO_VENDA.TPED_CONDICAO_VENDA_PK"),
                                   QStringLiteral("1=TPED_CONDICAO_VENDA.TPED_NOME")},
@@ -131,10 +125,10 @@ TManCondicaoVendaClientes::TManCondicaoVendaClientes(QWidget *owner) : TTPLCusto
                                    "TLNK_CLIENTE_UNIDADE.TLNK_UNIDADE_FK_PK = :TLNK_UNIDADE_FK_PK"),
                     this),
         "QRY_CLIENTES");
-    add(QRY_CLIENTES, "TCLI_CLIENTE_PK", "TCLI_CLIENTE.TCLI_CLIENTE_PK", TNFieldType::LargeInt,
-        QStringLiteral("Código"));
-    add(QRY_CLIENTES, "TCLI_NOME_RAZAO", "TCLI_CLIENTE.TCLI_NOME_RAZAO", TNFieldType::String,
-        QStringLiteral("Nome"));
+    ManField(QRY_CLIENTES, "TCLI_CLIENTE_PK", TNFieldType::LargeInt, 0, QStringLiteral("Código"),
+             "TCLI_CLIENTE.TCLI_CLIENTE_PK");
+    ManField(QRY_CLIENTES, "TCLI_NOME_RAZAO", TNFieldType::String, 50, QStringLiteral("Nome"),
+             "TCLI_CLIENTE.TCLI_NOME_RAZAO");
     KP_CLIENTES =
         provider(QRY_CLIENTES, "KP_CLIENTES",
                  {QStringLiteral("0=TCLI_CLIENTE.TCLI_CLIENTE_PK"),
@@ -159,10 +153,10 @@ TManCondicaoVendaClientes::TManCondicaoVendaClientes(QWidget *owner) : TTPLCusto
                                  "TLNK_VENDEDOR_UNIDADE.TLNK_UNIDADE_FK_PK = :TLNK_UNIDADE_FK_PK"),
                              this),
                  "QRY_VENDEDOR");
-    add(QRY_VENDEDOR, "TVND_VENDEDOR_PK", "TVND_VENDEDOR.TVND_VENDEDOR_PK", TNFieldType::Integer,
-        QStringLiteral("Código"));
-    add(QRY_VENDEDOR, "TVND_NOME", "TVND_VENDEDOR.TVND_NOME", TNFieldType::String,
-        QStringLiteral("Nome"));
+    ManField(QRY_VENDEDOR, "TVND_VENDEDOR_PK", TNFieldType::Integer, 0, QStringLiteral("Código"),
+             "TVND_VENDEDOR.TVND_VENDEDOR_PK");
+    ManField(QRY_VENDEDOR, "TVND_NOME", TNFieldType::String, 50, QStringLiteral("Nome"),
+             "TVND_VENDEDOR.TVND_NOME");
     KP_VENDEDOR =
         provider(QRY_VENDEDOR, "KP_VENDEDOR",
                  {QStringLiteral("0=TVND_VENDEDOR.TVND_VENDEDOR_PK"),
@@ -177,30 +171,30 @@ TManCondicaoVendaClientes::TManCondicaoVendaClientes(QWidget *owner) : TTPLCusto
                                    "TLOC_CIDADE_CEP WHERE TLOC_CIDADE_CEP.TLOC_TIPO = 'CI'"),
                     this),
         "QRY_CIDADE_CEP_EX_");
-    add(QRY_CIDADE_CEP_EX_, "TLOC_CIDADE_CEP_PK", "TLOC_CIDADE_CEP.TLOC_CIDADE_CEP_PK",
-        TNFieldType::String, QStringLiteral("CEP"));
-    add(QRY_CIDADE_CEP_EX_, "TLOC_NOME", "TLOC_CIDADE_CEP.TLOC_NOME", TNFieldType::String,
-        QStringLiteral("Cidade"));
-    add(QRY_CIDADE_CEP_EX_, "TLOC_UF_FK", "TLOC_CIDADE_CEP.TLOC_UF_FK", TNFieldType::String,
-        QStringLiteral("UF"));
+    ManField(QRY_CIDADE_CEP_EX_, "TLOC_CIDADE_CEP_PK", TNFieldType::String, 50,
+             QStringLiteral("CEP"), "TLOC_CIDADE_CEP.TLOC_CIDADE_CEP_PK");
+    ManField(QRY_CIDADE_CEP_EX_, "TLOC_NOME", TNFieldType::String, 50, QStringLiteral("Cidade"),
+             "TLOC_CIDADE_CEP.TLOC_NOME");
+    ManField(QRY_CIDADE_CEP_EX_, "TLOC_UF_FK", TNFieldType::String, 50, QStringLiteral("UF"),
+             "TLOC_CIDADE_CEP.TLOC_UF_FK");
     KP_CIDADE = provider(QRY_CIDADE_CEP_EX_, "KP_CIDADE",
                          {QStringLiteral("0=TLOC_CIDADE_CEP.TLOC_NOME"),
                           QStringLiteral("1=TLOC_CIDADE_CEP.TLOC_CIDADE_CEP_PK")},
                          "TLOC_CIDADE_CEP_PK", "TLOC_NOME", QStringLiteral("Consulta de Cidades"));
 
     QRY_CONDICAO = ManNamed(new TNQuery(nullptr, SQL_CONDICAO, this), "QRY_CONDICAO");
-    add(QRY_CONDICAO, "TPED_CONDICAO_VENDA_PK", "TPED_CONDICAO_VENDA.TPED_CONDICAO_VENDA_PK",
-        TNFieldType::Integer, QStringLiteral("Código"));
-    add(QRY_CONDICAO, "TPED_NOME", "TPED_CONDICAO_VENDA.TPED_NOME", TNFieldType::String,
-        QStringLiteral("Descrição"));
-    add(QRY_CONDICAO, "TPED_VENDA_NORMAL", "TPED_CONDICAO_VENDA.TPED_VENDA_NORMAL",
-        TNFieldType::String, QStringLiteral("Venda Normal"));
-    add(QRY_CONDICAO, "TPED_DATA_VENCIMENTO", "TPED_CONDICAO_VENDA.TPED_DATA_VENCIMENTO",
-        TNFieldType::Date, QStringLiteral("Vencimento"));
-    add(QRY_CONDICAO, "TPED_PREVENDA", "TPED_CONDICAO_VENDA.TPED_PREVENDA", TNFieldType::String,
-        QStringLiteral("Pré-Venda"));
-    add(QRY_CONDICAO, "TPED_ATIVA", "TPED_CONDICAO_VENDA.TPED_ATIVA", TNFieldType::String,
-        QStringLiteral("Ativa"));
+    ManField(QRY_CONDICAO, "TPED_CONDICAO_VENDA_PK", TNFieldType::Integer, 0,
+             QStringLiteral("Código"), "TPED_CONDICAO_VENDA.TPED_CONDICAO_VENDA_PK");
+    ManField(QRY_CONDICAO, "TPED_NOME", TNFieldType::String, 50, QStringLiteral("Descrição"),
+             "TPED_CONDICAO_VENDA.TPED_NOME");
+    ManField(QRY_CONDICAO, "TPED_VENDA_NORMAL", TNFieldType::String, 50,
+             QStringLiteral("Venda Normal"), "TPED_CONDICAO_VENDA.TPED_VENDA_NORMAL");
+    ManField(QRY_CONDICAO, "TPED_DATA_VENCIMENTO", TNFieldType::Date, 0,
+             QStringLiteral("Vencimento"), "TPED_CONDICAO_VENDA.TPED_DATA_VENCIMENTO");
+    ManField(QRY_CONDICAO, "TPED_PREVENDA", TNFieldType::String, 50, QStringLiteral("Pré-Venda"),
+             "TPED_CONDICAO_VENDA.TPED_PREVENDA");
+    ManField(QRY_CONDICAO, "TPED_ATIVA", TNFieldType::String, 50, QStringLiteral("Ativa"),
+             "TPED_CONDICAO_VENDA.TPED_ATIVA");
     KP_CONDICAO =
         provider(QRY_CONDICAO, "KP_CONDICAO",
                  {QStringLiteral("0=TPED_CONDICAO_VENDA.TPED_CONDICAO_VENDA_PK")},
@@ -214,21 +208,20 @@ TManCondicaoVendaClientes::TManCondicaoVendaClientes(QWidget *owner) : TTPLCusto
     };
 
     QRY_ASSO_CLIENTE = ManNamed(new TNQuery(nullptr, SQL_ASSO_CLIENTE, this), "QRY_ASSO_CLIENTE");
-    add(QRY_ASSO_CLIENTE, "TLNK_CONDICAO_VENDA_FK_PK",
-        "TLNK_CLIENTE_CONDICAO.TLNK_CONDICAO_VENDA_FK_PK", TNFieldType::Integer,
-        QStringLiteral("Condição"));
-    add(QRY_ASSO_CLIENTE, "TLNK_CLIENTE_FK_PK", "TLNK_CLIENTE_CONDICAO.TLNK_CLIENTE_FK_PK",
-        TNFieldType::LargeInt, QStringLiteral("Cód Cliente"));
-    add(QRY_ASSO_CLIENTE, "TCLI_NOME_RAZAO", "TCLI_CLIENTE.TCLI_NOME_RAZAO", TNFieldType::String,
-        QStringLiteral("Nome"));
-    add(QRY_ASSO_CLIENTE, "TLNK_VENDEDOR_PADRAO_FK", "TLNK_CLIENTE_UNIDADE.TLNK_VENDEDOR_PADRAO_FK",
-        TNFieldType::Integer, QStringLiteral("Vendedor"));
-    add(QRY_ASSO_CLIENTE, "TLOC_NOME", "TLOC_CIDADE_CEP.TLOC_NOME", TNFieldType::String,
-        QStringLiteral("Cidade"));
-    add(QRY_ASSO_CLIENTE, "TLOC_UF_PK", "TLOC_UF.TLOC_UF_PK", TNFieldType::String,
-        QStringLiteral("UF"));
-    add(QRY_ASSO_CLIENTE, "TCLI_FANTASIA", "TCLI_CLIENTE.TCLI_FANTASIA", TNFieldType::String,
-        QStringLiteral("Fantasia"));
+    ManField(QRY_ASSO_CLIENTE, "TLNK_CONDICAO_VENDA_FK_PK", TNFieldType::Integer, 0,
+             QStringLiteral("Condição"), "TLNK_CLIENTE_CONDICAO.TLNK_CONDICAO_VENDA_FK_PK");
+    ManField(QRY_ASSO_CLIENTE, "TLNK_CLIENTE_FK_PK", TNFieldType::LargeInt, 0,
+             QStringLiteral("Cód Cliente"), "TLNK_CLIENTE_CONDICAO.TLNK_CLIENTE_FK_PK");
+    ManField(QRY_ASSO_CLIENTE, "TCLI_NOME_RAZAO", TNFieldType::String, 50, QStringLiteral("Nome"),
+             "TCLI_CLIENTE.TCLI_NOME_RAZAO");
+    ManField(QRY_ASSO_CLIENTE, "TLNK_VENDEDOR_PADRAO_FK", TNFieldType::Integer, 0,
+             QStringLiteral("Vendedor"), "TLNK_CLIENTE_UNIDADE.TLNK_VENDEDOR_PADRAO_FK");
+    ManField(QRY_ASSO_CLIENTE, "TLOC_NOME", TNFieldType::String, 50, QStringLiteral("Cidade"),
+             "TLOC_CIDADE_CEP.TLOC_NOME");
+    ManField(QRY_ASSO_CLIENTE, "TLOC_UF_PK", TNFieldType::String, 50, QStringLiteral("UF"),
+             "TLOC_UF.TLOC_UF_PK");
+    ManField(QRY_ASSO_CLIENTE, "TCLI_FANTASIA", TNFieldType::String, 50, QStringLiteral("Fantasia"),
+             "TCLI_CLIENTE.TCLI_FANTASIA");
     KP_ASSO_CLIENTE =
         provider(QRY_ASSO_CLIENTE, "KP_ASSO_CLIENTE",
                  {QStringLiteral("0=TCLI_CLIENTE.TCLI_NOME_RAZAO")}, "TLNK_CLIENTE_FK_PK",

@@ -9,6 +9,7 @@
 #include "shell/modules/dm_tag.h"
 #include "shell/templates/tpl_criterion.h"
 #include "shell/templates/tpl_man_core.h"
+#include "shell/templates/tpl_mark_grids.h"
 #include "ui/edits/ndbvalid.h"
 #include "ui/edits/nkeyctrls.h"
 #include "ui/edits/nmercedit.h"
@@ -77,16 +78,6 @@ const QString SConfirmacao = QStringLiteral("Confirmação");
 const QString SOrigem = QStringLiteral(" AND TMER_MERCADORIA.TMER_ORIGEM_MERCADORIA = ") +
                         QuoteSQL(QStringLiteral("S"));
 
-TNField *addField(TNQuery *q, const char *name, TNFieldType type, const QString &label,
-                  const char *origin = nullptr, int size = 0)
-{
-    TNField *f = q->AddField(QLatin1String(name), type, size);
-    f->SetDisplayLabel(label);
-    if (origin)
-        f->SetOrigin(QLatin1String(origin));
-    return f;
-}
-
 TNKeyProvider *lookup(QObject *owner, const char *name, TNQuery *query, const QString &key,
                       const QString &info, const QString &caption)
 {
@@ -116,38 +107,38 @@ TManPromoVendaCasada_SelMerc::TManPromoVendaCasada_SelMerc(TManProVendaCasada *c
                                         QStringLiteral("E - Exceto")};
 
     QS_GRUPO = ManNamed(new TNQuery(nullptr, SQL_GRUPO, this), "QS_GRUPO");
-    addField(QS_GRUPO, "TMER_GRUPO_MERCADORIA_PK", TNFieldType::String, QStringLiteral("Código"),
-             "TMER_GRUPO_MERCADORIA.TMER_GRUPO_MERCADORIA_PK", 3);
-    addField(QS_GRUPO, "TMER_DESCRICAO", TNFieldType::String, QStringLiteral("Descrição"),
-             "TMER_GRUPO_MERCADORIA.TMER_DESCRICAO", 30);
+    ManField(QS_GRUPO, "TMER_GRUPO_MERCADORIA_PK", TNFieldType::String, 3, QStringLiteral("Código"),
+             "TMER_GRUPO_MERCADORIA.TMER_GRUPO_MERCADORIA_PK");
+    ManField(QS_GRUPO, "TMER_DESCRICAO", TNFieldType::String, 30, QStringLiteral("Descrição"),
+             "TMER_GRUPO_MERCADORIA.TMER_DESCRICAO");
     KP_GRUPO = lookup(this, "KP_GRUPO", QS_GRUPO, QStringLiteral("TMER_GRUPO_MERCADORIA_PK"),
                       QStringLiteral("TMER_DESCRICAO"),
                       QStringLiteral("Pesquisa de Grupos de Mercadorias"));
     QS_SUBGRUPO = ManNamed(new TNQuery(nullptr, SQL_SUBGRUPO, this), "QS_SUBGRUPO");
-    addField(QS_SUBGRUPO, "TMER_SUBGRUPO_MERCADORIA_PK", TNFieldType::String,
-             QStringLiteral("Código"), "TMER_SUBGRUPO_MERCADORIA.TMER_SUBGRUPO_MERCADORIA_PK", 3);
-    addField(QS_SUBGRUPO, "TMER_DESCRICAO", TNFieldType::String, QStringLiteral("Descrição"),
-             "TMER_SUBGRUPO_MERCADORIA.TMER_DESCRICAO", 30);
+    ManField(QS_SUBGRUPO, "TMER_SUBGRUPO_MERCADORIA_PK", TNFieldType::String, 3,
+             QStringLiteral("Código"), "TMER_SUBGRUPO_MERCADORIA.TMER_SUBGRUPO_MERCADORIA_PK");
+    ManField(QS_SUBGRUPO, "TMER_DESCRICAO", TNFieldType::String, 30, QStringLiteral("Descrição"),
+             "TMER_SUBGRUPO_MERCADORIA.TMER_DESCRICAO");
     KP_SUBGRUPO = lookup(
         this, "KP_SUBGRUPO", QS_SUBGRUPO, QStringLiteral("TMER_SUBGRUPO_MERCADORIA_PK"),
         QStringLiteral("TMER_DESCRICAO"), QStringLiteral("Pesquisa de Sub-Grupos de Mercadorias"));
     QS_UNID_EXPEDICAO =
         ManNamed(new TNQuery(nullptr, SQL_UNID_EXPEDICAO, this), "QS_UNID_EXPEDICAO");
-    addField(QS_UNID_EXPEDICAO, "TMER_QTDE_EMB_VENDA", TNFieldType::String,
-             QStringLiteral("Unid. Expedição"), "EMB.TMER_QTDE_EMB_VENDA", 16);
+    ManField(QS_UNID_EXPEDICAO, "TMER_QTDE_EMB_VENDA", TNFieldType::String, 16,
+             QStringLiteral("Unid. Expedição"), "EMB.TMER_QTDE_EMB_VENDA");
     KP_UNID_EXPEDICAO =
         lookup(this, "KP_UNID_EXPEDICAO", QS_UNID_EXPEDICAO, QStringLiteral("TMER_QTDE_EMB_VENDA"),
                QString(), QStringLiteral("Pesquisa de unidades de expedição disponivel"));
     QS_MERCADORIA = ManNamed(new TNQuery(nullptr, SQL_MERCADORIA, this), "QS_MERCADORIA");
-    addField(QS_MERCADORIA, "TMER_CODIGO_CALC", TNFieldType::String, QStringLiteral("Código"),
-             "TMER_MERCADORIA.TMER_CODIGO_CALC", 13);
-    addField(QS_MERCADORIA, "TMER_NOME", TNFieldType::String, QStringLiteral("Descrição"),
-             "TMER_MERCADORIA.TMER_NOME", 45);
-    addField(QS_MERCADORIA, "TMER_REFERENCIA", TNFieldType::String, QStringLiteral("Referência"),
-             "TMER_MERCADORIA.TMER_REFERENCIA", 20);
-    addField(QS_MERCADORIA, "TMER_CODIGO_PRI_PK", TNFieldType::Integer, QString())
+    ManField(QS_MERCADORIA, "TMER_CODIGO_CALC", TNFieldType::String, 13, QStringLiteral("Código"),
+             "TMER_MERCADORIA.TMER_CODIGO_CALC");
+    ManField(QS_MERCADORIA, "TMER_NOME", TNFieldType::String, 45, QStringLiteral("Descrição"),
+             "TMER_MERCADORIA.TMER_NOME");
+    ManField(QS_MERCADORIA, "TMER_REFERENCIA", TNFieldType::String, 20,
+             QStringLiteral("Referência"), "TMER_MERCADORIA.TMER_REFERENCIA");
+    ManField(QS_MERCADORIA, "TMER_CODIGO_PRI_PK", TNFieldType::Integer, 0, QString())
         ->SetVisible(false);
-    addField(QS_MERCADORIA, "TMER_CODIGO_SEC_PK", TNFieldType::Integer, QString())
+    ManField(QS_MERCADORIA, "TMER_CODIGO_SEC_PK", TNFieldType::Integer, 0, QString())
         ->SetVisible(false);
     KP_MERCADORIA = lookup(this, "KP_MERCADORIA", QS_MERCADORIA, QStringLiteral("TMER_CODIGO_CALC"),
                            QStringLiteral("TMER_NOME"), QStringLiteral("Consulta de Mercadorias"));
@@ -175,50 +166,47 @@ TManPromoVendaCasada_SelMerc::TManPromoVendaCasada_SelMerc(TManProVendaCasada *c
 
     QRY_MERC_DIGITADAS =
         ManNamed(new TNQuery(nullptr, SQL_MERC_DIGITADAS, this), "QRY_MERC_DIGITADAS");
-    addField(QRY_MERC_DIGITADAS, "LINHA", TNFieldType::Integer, QStringLiteral("Nº"));
-    addField(QRY_MERC_DIGITADAS, "REST_CODIGO_PRI_PK", TNFieldType::Integer, QString())
+    ManField(QRY_MERC_DIGITADAS, "LINHA", TNFieldType::Integer, 0, QStringLiteral("Nº"));
+    ManField(QRY_MERC_DIGITADAS, "REST_CODIGO_PRI_PK", TNFieldType::Integer, 0, QString())
         ->SetVisible(false);
-    addField(QRY_MERC_DIGITADAS, "REST_CODIGO_SEC_PK", TNFieldType::Integer, QString())
+    ManField(QRY_MERC_DIGITADAS, "REST_CODIGO_SEC_PK", TNFieldType::Integer, 0, QString())
         ->SetVisible(false);
-    addField(QRY_MERC_DIGITADAS, "TMER_CODIGO_CALC", TNFieldType::String, QStringLiteral("Código"),
-             nullptr, 13);
-    addField(QRY_MERC_DIGITADAS, "TMER_CODIGO_BARRAS_UKN", TNFieldType::String,
-             QStringLiteral("Cód.SAP/Barras"), nullptr, 15);
-    addField(QRY_MERC_DIGITADAS, "TMER_NOME", TNFieldType::String, QStringLiteral("Descrição"),
-             nullptr, 45);
-    addField(QRY_MERC_DIGITADAS, "TMER_REFERENCIA", TNFieldType::String,
-             QStringLiteral("Referência"), nullptr, 20);
-    addField(QRY_MERC_DIGITADAS, "TMER_UNIDADE_FISICA_FK", TNFieldType::String,
-             QStringLiteral("U.F."), nullptr, 3);
-    addField(QRY_MERC_DIGITADAS, "TMER_QTDE_EMB_VENDA", TNFieldType::Float,
+    ManField(QRY_MERC_DIGITADAS, "TMER_CODIGO_CALC", TNFieldType::String, 13,
+             QStringLiteral("Código"));
+    ManField(QRY_MERC_DIGITADAS, "TMER_CODIGO_BARRAS_UKN", TNFieldType::String, 15,
+             QStringLiteral("Cód.SAP/Barras"));
+    ManField(QRY_MERC_DIGITADAS, "TMER_NOME", TNFieldType::String, 45, QStringLiteral("Descrição"));
+    ManField(QRY_MERC_DIGITADAS, "TMER_REFERENCIA", TNFieldType::String, 20,
+             QStringLiteral("Referência"));
+    ManField(QRY_MERC_DIGITADAS, "TMER_UNIDADE_FISICA_FK", TNFieldType::String, 3,
+             QStringLiteral("U.F."));
+    ManField(QRY_MERC_DIGITADAS, "TMER_QTDE_EMB_VENDA", TNFieldType::Float, 0,
              QStringLiteral("Emb.Vda"))
         ->SetDisplayFormat(QStringLiteral(",0.000"));
 
     CDS_MERCADORIAS = ManNamed(new TNQuery(this), "CDS_MERCADORIAS");
     auto resultFields = [](TNQuery *q, const char *pri, const char *sec) {
-        addField(q, pri, TNFieldType::Integer, QString())->SetVisible(false);
-        addField(q, sec, TNFieldType::Integer, QString())->SetVisible(false);
-        addField(q, "TMER_CODIGO_CALC", TNFieldType::String, QStringLiteral("Código"), nullptr, 13);
+        ManField(q, pri, TNFieldType::Integer, 0, QString())->SetVisible(false);
+        ManField(q, sec, TNFieldType::Integer, 0, QString())->SetVisible(false);
+        ManField(q, "TMER_CODIGO_CALC", TNFieldType::String, 13, QStringLiteral("Código"));
     };
     resultFields(CDS_MERCADORIAS, "TMER_CODIGO_PRI_PK", "TMER_CODIGO_SEC_PK");
-    addField(CDS_MERCADORIAS, "TMER_CODIGO_BARRAS_UKN", TNFieldType::String,
-             QStringLiteral("Cód.SAP/Barras"), nullptr, 15);
-    addField(CDS_MERCADORIAS, "TMER_NOME", TNFieldType::String, QStringLiteral("Descrição"),
-             nullptr, 45);
-    addField(CDS_MERCADORIAS, "TMER_REFERENCIA", TNFieldType::String, QStringLiteral("Referência"),
-             nullptr, 20);
-    addField(CDS_MERCADORIAS, "UNID_EXPEDICAO", TNFieldType::String,
-             QStringLiteral("Unid. Expedição"), nullptr, 20);
-    addField(CDS_MERCADORIAS, "PROMOCAO_ATUAL", TNFieldType::String,
-             QStringLiteral("Promoção Atual"), nullptr, 50);
+    ManField(CDS_MERCADORIAS, "TMER_CODIGO_BARRAS_UKN", TNFieldType::String, 15,
+             QStringLiteral("Cód.SAP/Barras"));
+    ManField(CDS_MERCADORIAS, "TMER_NOME", TNFieldType::String, 45, QStringLiteral("Descrição"));
+    ManField(CDS_MERCADORIAS, "TMER_REFERENCIA", TNFieldType::String, 20,
+             QStringLiteral("Referência"));
+    ManField(CDS_MERCADORIAS, "UNID_EXPEDICAO", TNFieldType::String, 20,
+             QStringLiteral("Unid. Expedição"));
+    ManField(CDS_MERCADORIAS, "PROMOCAO_ATUAL", TNFieldType::String, 50,
+             QStringLiteral("Promoção Atual"));
     CDS_SELECIONADOS = ManNamed(new TNQuery(nullptr, SQL_SELECIONADOS, this), "CDS_SELECIONADOS");
     resultFields(CDS_SELECIONADOS, "RLOG_CODIGO_PRI", "RLOG_CODIGO_SEC");
-    addField(CDS_SELECIONADOS, "TMER_NOME", TNFieldType::String, QStringLiteral("Descrição"),
-             nullptr, 45);
-    addField(CDS_SELECIONADOS, "TMER_REFERENCIA", TNFieldType::String, QStringLiteral("Referência"),
-             nullptr, 20);
-    addField(CDS_SELECIONADOS, "UNID_EXPEDICAO", TNFieldType::String,
-             QStringLiteral("Unid. Expedição"), nullptr, 20);
+    ManField(CDS_SELECIONADOS, "TMER_NOME", TNFieldType::String, 45, QStringLiteral("Descrição"));
+    ManField(CDS_SELECIONADOS, "TMER_REFERENCIA", TNFieldType::String, 20,
+             QStringLiteral("Referência"));
+    ManField(CDS_SELECIONADOS, "UNID_EXPEDICAO", TNFieldType::String, 20,
+             QStringLiteral("Unid. Expedição"));
 
     // Layout: header, filters, result list, work list, confirmation buttons.
     auto *client = static_cast<QVBoxLayout *>(FClientConteinerPanel->layout());

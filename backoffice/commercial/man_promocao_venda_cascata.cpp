@@ -9,6 +9,7 @@
 #include "shell/modules/dm_tag.h"
 #include "shell/templates/tpl_criterion.h"
 #include "shell/templates/tpl_edit_builder.h"
+#include "shell/templates/tpl_mark_grids.h"
 #include "ui/edits/ndateedit.h"
 #include "ui/edits/ndbctrls.h"
 #include "ui/edits/ndbvalid.h"
@@ -98,16 +99,6 @@ const QString SNaoAbriu = QStringLiteral("Não foi possível abrir a manutençã
 const QString SRemoveFailed =
     QStringLiteral("Não foi possível atualizar seleção! Tente novamente.");
 
-TNField *addField(TNQuery *q, const char *name, TNFieldType type, const QString &label,
-                  const char *origin = nullptr, int size = 0)
-{
-    TNField *f = q->AddField(QLatin1String(name), type, size);
-    f->SetDisplayLabel(label);
-    if (origin)
-        f->SetOrigin(QLatin1String(origin));
-    return f;
-}
-
 TNKeyProvider *lookup(QObject *owner, const char *name, const QString &sql, const QString &caption)
 {
     auto *p = ManNamed(new TNKeyProvider(owner), name);
@@ -189,17 +180,15 @@ TManProVendaCascata::TManProVendaCascata(QWidget *owner) : TTPLManSingleForm(own
              {QStringLiteral("A - Cupom Promocional."), QStringLiteral("B - Brinde.")});
 
     QS_PROMO_VDA_CASADA = ManNamed(new TNQuery(nullptr, SQL_QS_PROMO, this), "QS_PROMO_VDA_CASADA");
-    addField(QS_PROMO_VDA_CASADA, "TPED_CODIGO_PK", TNFieldType::Integer, QStringLiteral("Código"),
-             "TPED_PROMOCAO_CASCATA.TPED_CODIGO_PK");
-    addField(QS_PROMO_VDA_CASADA, "TPED_DESCRICAO", TNFieldType::String,
-             QStringLiteral("Descrição"), "TPED_PROMOCAO_CASCATA.TPED_DESCRICAO", 50);
-    addField(QS_PROMO_VDA_CASADA, "TIPO", TNFieldType::String, QStringLiteral("Tipo de Promoção"),
-             nullptr, 80);
-    addField(QS_PROMO_VDA_CASADA, "INICIO", TNFieldType::String, QStringLiteral("Início"), nullptr,
-             10);
-    addField(QS_PROMO_VDA_CASADA, "FIM", TNFieldType::String, QStringLiteral("Fim"), nullptr, 10);
-    addField(QS_PROMO_VDA_CASADA, "ATIVA", TNFieldType::String, QStringLiteral("Ativa"), nullptr,
-             3);
+    ManField(QS_PROMO_VDA_CASADA, "TPED_CODIGO_PK", TNFieldType::Integer, 0,
+             QStringLiteral("Código"), "TPED_PROMOCAO_CASCATA.TPED_CODIGO_PK");
+    ManField(QS_PROMO_VDA_CASADA, "TPED_DESCRICAO", TNFieldType::String, 50,
+             QStringLiteral("Descrição"), "TPED_PROMOCAO_CASCATA.TPED_DESCRICAO");
+    ManField(QS_PROMO_VDA_CASADA, "TIPO", TNFieldType::String, 80,
+             QStringLiteral("Tipo de Promoção"));
+    ManField(QS_PROMO_VDA_CASADA, "INICIO", TNFieldType::String, 10, QStringLiteral("Início"));
+    ManField(QS_PROMO_VDA_CASADA, "FIM", TNFieldType::String, 10, QStringLiteral("Fim"));
+    ManField(QS_PROMO_VDA_CASADA, "ATIVA", TNFieldType::String, 3, QStringLiteral("Ativa"));
     KP_PROMO_VDA_CASADA = ManNamed(new TNKeyProvider(this), "KP_PROMO_VDA_CASADA");
     KP_PROMO_VDA_CASADA->SetQuery(QS_PROMO_VDA_CASADA);
     KP_PROMO_VDA_CASADA->KeyList().Strings() = {
@@ -211,13 +200,13 @@ TManProVendaCascata::TManProVendaCascata(QWidget *owner) : TTPLManSingleForm(own
 
     // Lookups of the selections.
     KP_UNIDADE = lookup(this, "KP_UNIDADE", SQL_UNIDADE, QStringLiteral("Unidades"));
-    addField(KP_UNIDADE->Query(), "TUND_UNIDADE_PK", TNFieldType::Integer, QStringLiteral("Unid."),
-             "TUND_UNIDADE.TUND_UNIDADE_PK")
+    ManField(KP_UNIDADE->Query(), "TUND_UNIDADE_PK", TNFieldType::Integer, 0,
+             QStringLiteral("Unid."), "TUND_UNIDADE.TUND_UNIDADE_PK")
         ->SetVisible(false);
-    addField(KP_UNIDADE->Query(), "LOJA_SAP_PK", TNFieldType::Integer, QStringLiteral("Centro"),
+    ManField(KP_UNIDADE->Query(), "LOJA_SAP_PK", TNFieldType::Integer, 0, QStringLiteral("Centro"),
              "TLOJA_SAP.LOJA_SAP_PK");
-    addField(KP_UNIDADE->Query(), "TUND_FANTASIA", TNFieldType::String, QStringLiteral("Fantasia"),
-             "TUND_UNIDADE.TUND_FANTASIA", 40);
+    ManField(KP_UNIDADE->Query(), "TUND_FANTASIA", TNFieldType::String, 40,
+             QStringLiteral("Fantasia"), "TUND_UNIDADE.TUND_FANTASIA");
     keys(KP_UNIDADE, QStringLiteral("TUND_UNIDADE_PK"), QStringLiteral("TUND_FANTASIA"));
     KP_UNIDADE->OnSetParams = [this](TNKeyProvider &, TNQuery &q) {
         TInstanceUserInfo user;
@@ -226,34 +215,34 @@ TManProVendaCascata::TManProVendaCascata(QWidget *owner) : TTPLManSingleForm(own
     };
     KP_GRUPO =
         lookup(this, "KP_GRUPO", SQL_GRUPO, QStringLiteral("Pesquisa de Grupos de Mercadorias"));
-    addField(KP_GRUPO->Query(), "TMER_GRUPO_MERCADORIA_PK", TNFieldType::String,
-             QStringLiteral("Código"), "TMER_GRUPO_MERCADORIA.TMER_GRUPO_MERCADORIA_PK", 3);
-    addField(KP_GRUPO->Query(), "TMER_DESCRICAO", TNFieldType::String, QStringLiteral("Descrição"),
-             "TMER_GRUPO_MERCADORIA.TMER_DESCRICAO", 30);
+    ManField(KP_GRUPO->Query(), "TMER_GRUPO_MERCADORIA_PK", TNFieldType::String, 3,
+             QStringLiteral("Código"), "TMER_GRUPO_MERCADORIA.TMER_GRUPO_MERCADORIA_PK");
+    ManField(KP_GRUPO->Query(), "TMER_DESCRICAO", TNFieldType::String, 30,
+             QStringLiteral("Descrição"), "TMER_GRUPO_MERCADORIA.TMER_DESCRICAO");
     keys(KP_GRUPO, QStringLiteral("TMER_GRUPO_MERCADORIA_PK"), QStringLiteral("TMER_DESCRICAO"));
     KP_SUBGRUPO = lookup(this, "KP_SUBGRUPO", SQL_SUBGRUPO,
                          QStringLiteral("Pesquisa de Sub-Grupos de Mercadorias"));
-    addField(KP_SUBGRUPO->Query(), "TMER_SUBGRUPO_MERCADORIA_PK", TNFieldType::String,
-             QStringLiteral("Código"), "TMER_SUBGRUPO_MERCADORIA.TMER_SUBGRUPO_MERCADORIA_PK", 3);
-    addField(KP_SUBGRUPO->Query(), "TMER_DESCRICAO", TNFieldType::String,
-             QStringLiteral("Descrição"), "TMER_SUBGRUPO_MERCADORIA.TMER_DESCRICAO", 30);
+    ManField(KP_SUBGRUPO->Query(), "TMER_SUBGRUPO_MERCADORIA_PK", TNFieldType::String, 3,
+             QStringLiteral("Código"), "TMER_SUBGRUPO_MERCADORIA.TMER_SUBGRUPO_MERCADORIA_PK");
+    ManField(KP_SUBGRUPO->Query(), "TMER_DESCRICAO", TNFieldType::String, 30,
+             QStringLiteral("Descrição"), "TMER_SUBGRUPO_MERCADORIA.TMER_DESCRICAO");
     keys(KP_SUBGRUPO, QStringLiteral("TMER_SUBGRUPO_MERCADORIA_PK"),
          QStringLiteral("TMER_DESCRICAO"));
     KP_MERCADORIA =
         lookup(this, "KP_MERCADORIA", SQL_MERCADORIA, QStringLiteral("Consulta de Mercadorias"));
-    addField(KP_MERCADORIA->Query(), "TMER_CODIGO_CALC", TNFieldType::String,
-             QStringLiteral("Código"), "TMER_MERCADORIA.TMER_CODIGO_CALC", 13);
-    addField(KP_MERCADORIA->Query(), "TMER_NOME", TNFieldType::String, QStringLiteral("Descrição"),
-             "TMER_MERCADORIA.TMER_NOME", 45);
-    addField(KP_MERCADORIA->Query(), "TMER_REFERENCIA", TNFieldType::String,
-             QStringLiteral("Referência"), "TMER_MERCADORIA.TMER_REFERENCIA", 20);
+    ManField(KP_MERCADORIA->Query(), "TMER_CODIGO_CALC", TNFieldType::String, 13,
+             QStringLiteral("Código"), "TMER_MERCADORIA.TMER_CODIGO_CALC");
+    ManField(KP_MERCADORIA->Query(), "TMER_NOME", TNFieldType::String, 45,
+             QStringLiteral("Descrição"), "TMER_MERCADORIA.TMER_NOME");
+    ManField(KP_MERCADORIA->Query(), "TMER_REFERENCIA", TNFieldType::String, 20,
+             QStringLiteral("Referência"), "TMER_MERCADORIA.TMER_REFERENCIA");
     keys(KP_MERCADORIA, QStringLiteral("TMER_CODIGO_CALC"), QStringLiteral("TMER_NOME"));
     KP_CARTAO =
         lookup(this, "KP_CARTAO", SQL_CARTAO, QStringLiteral("Cartões de Crédito Disponíveis"));
-    addField(KP_CARTAO->Query(), "TTES_CARTAO_CREDITO_PK", TNFieldType::Integer,
+    ManField(KP_CARTAO->Query(), "TTES_CARTAO_CREDITO_PK", TNFieldType::Integer, 0,
              QStringLiteral("Código"), "TTES_CARTAO_CREDITO.TTES_CARTAO_CREDITO_PK");
-    addField(KP_CARTAO->Query(), "TTES_NOME", TNFieldType::String, QStringLiteral("Descrição"),
-             "TTES_CARTAO_CREDITO.TTES_NOME", 20);
+    ManField(KP_CARTAO->Query(), "TTES_NOME", TNFieldType::String, 20, QStringLiteral("Descrição"),
+             "TTES_CARTAO_CREDITO.TTES_NOME");
     keys(KP_CARTAO, QStringLiteral("TTES_CARTAO_CREDITO_PK"), QStringLiteral("TTES_NOME"));
 
     // Search panel.

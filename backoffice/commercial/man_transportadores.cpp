@@ -9,6 +9,7 @@
 #include "shell/modules/dm_system.h"
 #include "shell/modules/dm_tag.h"
 #include "shell/templates/tpl_edit_builder.h"
+#include "shell/templates/tpl_mark_grids.h"
 #include "shell/utils/zemorautils.h"
 #include "ui/edits/cnpjmask.h"
 #include "ui/edits/ndbctrls.h"
@@ -156,24 +157,18 @@ TManTransportadores::TManTransportadores(QWidget *owner) : TTPLManPageForm(owner
     };
     QS_TRANSPORTADOR =
         ManNamed(new TNQuery(nullptr, SQL_QS_TRANSPORTADOR, this), "QS_TRANSPORTADOR");
-    auto label = [](TNQuery *q, const char *name, TNFieldType type, const QString &caption,
-                    const char *origin) {
-        TNField *f = q->AddField(QLatin1String(name), type, type == TNFieldType::String ? 40 : 0);
-        f->SetDisplayLabel(caption);
-        f->SetOrigin(QLatin1String(origin));
-    };
-    label(QS_TRANSPORTADOR, "TBAS_UNIDADE_FK_PK", TNFieldType::Integer, QStringLiteral("Unidade"),
-          "TBAS_TRANSPORTADOR.TBAS_UNIDADE_FK_PK");
-    label(QS_TRANSPORTADOR, "TBAS_TRANSPORTADOR_PK", TNFieldType::Integer,
-          QStringLiteral("Transportador"), "TBAS_TRANSPORTADOR.TBAS_TRANSPORTADOR_PK");
-    label(QS_TRANSPORTADOR, "TBAS_NOME", TNFieldType::String, QStringLiteral("Nome"),
-          "TBAS_TRANSPORTADOR.TBAS_NOME");
-    label(QS_TRANSPORTADOR, "TBAS_CIDADE_CEP_FK", TNFieldType::String, QStringLiteral("CEP"),
-          "TBAS_TRANSPORTADOR.TBAS_CIDADE_CEP_FK");
-    label(QS_TRANSPORTADOR, "TLOC_NOME", TNFieldType::String, QStringLiteral("Nome da Cidade"),
-          "TLOC_CIDADE_CEP.TLOC_NOME");
-    label(QS_TRANSPORTADOR, "TBAS_CNPJ_CPF", TNFieldType::String, QStringLiteral("Documento"),
-          "TBAS_TRANSPORTADOR.TBAS_CNPJ_CPF");
+    ManField(QS_TRANSPORTADOR, "TBAS_UNIDADE_FK_PK", TNFieldType::Integer, 0,
+             QStringLiteral("Unidade"), "TBAS_TRANSPORTADOR.TBAS_UNIDADE_FK_PK");
+    ManField(QS_TRANSPORTADOR, "TBAS_TRANSPORTADOR_PK", TNFieldType::Integer, 0,
+             QStringLiteral("Transportador"), "TBAS_TRANSPORTADOR.TBAS_TRANSPORTADOR_PK");
+    ManField(QS_TRANSPORTADOR, "TBAS_NOME", TNFieldType::String, 40, QStringLiteral("Nome"),
+             "TBAS_TRANSPORTADOR.TBAS_NOME");
+    ManField(QS_TRANSPORTADOR, "TBAS_CIDADE_CEP_FK", TNFieldType::String, 40, QStringLiteral("CEP"),
+             "TBAS_TRANSPORTADOR.TBAS_CIDADE_CEP_FK");
+    ManField(QS_TRANSPORTADOR, "TLOC_NOME", TNFieldType::String, 40,
+             QStringLiteral("Nome da Cidade"), "TLOC_CIDADE_CEP.TLOC_NOME");
+    ManField(QS_TRANSPORTADOR, "TBAS_CNPJ_CPF", TNFieldType::String, 40,
+             QStringLiteral("Documento"), "TBAS_TRANSPORTADOR.TBAS_CNPJ_CPF");
     KP_TRANSPORTADOR = ManNamed(new TNKeyProvider(this), "KP_TRANSPORTADOR");
     KP_TRANSPORTADOR->SetQuery(QS_TRANSPORTADOR);
     KP_TRANSPORTADOR->KeyList().Strings() = {

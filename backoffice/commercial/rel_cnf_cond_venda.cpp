@@ -12,6 +12,7 @@
 #include "shell/modules/dm_tag.h"
 #include "shell/templates/tpl_listing_header.h"
 #include "shell/templates/tpl_man_core.h"
+#include "shell/templates/tpl_mark_grids.h"
 #include "ui/edits/ndbvalid.h"
 #include "ui/edits/nkeyctrls.h"
 #include "ui/edits/ntagctrls.h"
@@ -191,12 +192,6 @@ TRelCnfCondVenda::TRelCnfCondVenda(QWidget *owner) : TTPLReportSelectForm(owner)
         kp->Caption = caption;
         return std::make_pair(q, kp);
     };
-    auto add = [](TNQuery *q, const char *name, const char *origin, TNFieldType type,
-                  const QString &label) {
-        TNField *f = q->AddField(QLatin1String(name), type, type == TNFieldType::String ? 50 : 0);
-        f->SetOrigin(QLatin1String(origin));
-        f->SetDisplayLabel(label);
-    };
     std::tie(FQS_CONDICOES, KP_CONDICAO_VENDA) = lookup(
         "FQS_CONDICOES",
         QStringLiteral("SELECT TPED_CONDICAO_VENDA.TPED_CONDICAO_VENDA_PK, "
@@ -204,18 +199,18 @@ TRelCnfCondVenda::TRelCnfCondVenda(QWidget *owner) : TTPLReportSelectForm(owner)
                        "TPED_CONDICAO_VENDA.TPED_VENDA_NORMAL, TPED_CONDICAO_VENDA.TPED_PREVENDA, "
                        "TPED_CONDICAO_VENDA.TPED_ATIVA FROM TPED_CONDICAO_VENDA"),
         "KP_CONDICAO_VENDA", QStringLiteral("Consulta de Condições de Venda"));
-    add(FQS_CONDICOES, "TPED_CONDICAO_VENDA_PK", "TPED_CONDICAO_VENDA.TPED_CONDICAO_VENDA_PK",
-        TNFieldType::Integer, QStringLiteral("Código"));
-    add(FQS_CONDICOES, "TPED_NOME", "TPED_CONDICAO_VENDA.TPED_NOME", TNFieldType::String,
-        QStringLiteral("Descrição"));
-    add(FQS_CONDICOES, "TPED_DATA_VENCIMENTO", "TPED_CONDICAO_VENDA.TPED_DATA_VENCIMENTO",
-        TNFieldType::Date, QStringLiteral("Vencimento"));
-    add(FQS_CONDICOES, "TPED_VENDA_NORMAL", "TPED_CONDICAO_VENDA.TPED_VENDA_NORMAL",
-        TNFieldType::String, QStringLiteral("Venda Normal"));
-    add(FQS_CONDICOES, "TPED_PREVENDA", "TPED_CONDICAO_VENDA.TPED_PREVENDA", TNFieldType::String,
-        QStringLiteral("Pré-Venda"));
-    add(FQS_CONDICOES, "TPED_ATIVA", "TPED_CONDICAO_VENDA.TPED_ATIVA", TNFieldType::String,
-        QStringLiteral("Ativa"));
+    ManField(FQS_CONDICOES, "TPED_CONDICAO_VENDA_PK", TNFieldType::Integer, 0,
+             QStringLiteral("Código"), "TPED_CONDICAO_VENDA.TPED_CONDICAO_VENDA_PK");
+    ManField(FQS_CONDICOES, "TPED_NOME", TNFieldType::String, 50, QStringLiteral("Descrição"),
+             "TPED_CONDICAO_VENDA.TPED_NOME");
+    ManField(FQS_CONDICOES, "TPED_DATA_VENCIMENTO", TNFieldType::Date, 0,
+             QStringLiteral("Vencimento"), "TPED_CONDICAO_VENDA.TPED_DATA_VENCIMENTO");
+    ManField(FQS_CONDICOES, "TPED_VENDA_NORMAL", TNFieldType::String, 50,
+             QStringLiteral("Venda Normal"), "TPED_CONDICAO_VENDA.TPED_VENDA_NORMAL");
+    ManField(FQS_CONDICOES, "TPED_PREVENDA", TNFieldType::String, 50, QStringLiteral("Pré-Venda"),
+             "TPED_CONDICAO_VENDA.TPED_PREVENDA");
+    ManField(FQS_CONDICOES, "TPED_ATIVA", TNFieldType::String, 50, QStringLiteral("Ativa"),
+             "TPED_CONDICAO_VENDA.TPED_ATIVA");
     KP_CONDICAO_VENDA->KeyList().Strings() = {
         QStringLiteral("0=TPED_CONDICAO_VENDA.TPED_CONDICAO_VENDA_PK"),
         QStringLiteral("1=TPED_CONDICAO_VENDA.TPED_NOME")};
@@ -239,10 +234,10 @@ TRelCnfCondVenda::TRelCnfCondVenda(QWidget *owner) : TTPLReportSelectForm(owner)
                        "FROM TCLI_CLIENTE, TLNK_CLIENTE_UNIDADE WHERE "
                        "TLNK_CLIENTE_UNIDADE.TLNK_CLIENTE_FK_PK = TCLI_CLIENTE.TCLI_CLIENTE_PK"),
         "KP_CLIENTES", QStringLiteral("Consulta de Clientes"));
-    add(QRY_CLIENTES, "TCLI_CLIENTE_PK", "TCLI_CLIENTE.TCLI_CLIENTE_PK", TNFieldType::LargeInt,
-        QStringLiteral("Código"));
-    add(QRY_CLIENTES, "TCLI_NOME_RAZAO", "TCLI_CLIENTE.TCLI_NOME_RAZAO", TNFieldType::String,
-        QStringLiteral("Nome"));
+    ManField(QRY_CLIENTES, "TCLI_CLIENTE_PK", TNFieldType::LargeInt, 0, QStringLiteral("Código"),
+             "TCLI_CLIENTE.TCLI_CLIENTE_PK");
+    ManField(QRY_CLIENTES, "TCLI_NOME_RAZAO", TNFieldType::String, 50, QStringLiteral("Nome"),
+             "TCLI_CLIENTE.TCLI_NOME_RAZAO");
     KP_CLIENTES->KeyList().Strings() = {QStringLiteral("0=TCLI_CLIENTE.TCLI_CLIENTE_PK"),
                                         QStringLiteral("1=TCLI_CLIENTE.TCLI_NOME_RAZAO")};
     KP_CLIENTES->SearchField = QStringLiteral("TCLI_CLIENTE_PK");
@@ -260,10 +255,10 @@ TRelCnfCondVenda::TRelCnfCondVenda(QWidget *owner) : TTPLReportSelectForm(owner)
                        "TVND_VENDEDOR.TVND_VENDEDOR_PK = "
                        "TLNK_CLIENTE_UNIDADE.TLNK_VENDEDOR_PADRAO_FK"),
         "KP_VENDEDOR", QStringLiteral("Consulta de Vendedores"));
-    add(QRY_VENDEDOR, "TLNK_VENDEDOR_PADRAO_FK", "TLNK_CLIENTE_UNIDADE.TLNK_VENDEDOR_PADRAO_FK",
-        TNFieldType::Integer, QStringLiteral("Código"));
-    add(QRY_VENDEDOR, "TVND_NOME", "TVND_VENDEDOR.TVND_NOME", TNFieldType::String,
-        QStringLiteral("Nome"));
+    ManField(QRY_VENDEDOR, "TLNK_VENDEDOR_PADRAO_FK", TNFieldType::Integer, 0,
+             QStringLiteral("Código"), "TLNK_CLIENTE_UNIDADE.TLNK_VENDEDOR_PADRAO_FK");
+    ManField(QRY_VENDEDOR, "TVND_NOME", TNFieldType::String, 50, QStringLiteral("Nome"),
+             "TVND_VENDEDOR.TVND_NOME");
     KP_VENDEDOR->KeyList().Strings() = {
         QStringLiteral("0=TVND_VENDEDOR.TVND_NOME"),
         QStringLiteral("1=TLNK_CLIENTE_UNIDADE.TLNK_VENDEDOR_PADRAO_FK")};

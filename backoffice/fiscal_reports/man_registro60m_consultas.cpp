@@ -5,6 +5,7 @@
 #include "core/db/ndataset.h"
 #include "core/db/nsql.h"
 #include "core/validation/nkeyprovider.h"
+#include "shell/templates/tpl_mark_grids.h"
 #include "ui/edits/ndateedit.h"
 #include "ui/edits/ndbctrls.h"
 #include "ui/edits/nkeyctrls.h"
@@ -47,22 +48,16 @@ constexpr qint64 NoNextCounter = 999999999;
 void TManRegistro60M::CreateRecordLookups()
 {
     QS_UNIDADES = ManNamed(new TNQuery(nullptr, SQL_UNIDADES, this), "QS_UNIDADES");
-    auto field = [](TNQuery *q, const char *name, TNFieldType type, const QString &caption,
-                    const char *origin) {
-        TNField *f = q->AddField(QLatin1String(name), type, type == TNFieldType::String ? 60 : 0);
-        f->SetDisplayLabel(caption);
-        f->SetOrigin(QLatin1String(origin));
-    };
-    field(QS_UNIDADES, "TLNK_UNIDADE_FK", TNFieldType::Integer, QStringLiteral("Código"),
-          "TLNK_USUARIO_UNIDADE.TLNK_UNIDADE_FK");
-    field(QS_UNIDADES, "TUND_RAZAO_SOCIAL", TNFieldType::String, QStringLiteral("Razão Social"),
-          "TUND_UNIDADE.TUND_RAZAO_SOCIAL");
-    field(QS_UNIDADES, "TUND_CNPJ", TNFieldType::String, QStringLiteral("CNPJ"),
-          "TUND_UNIDADE.TUND_CNPJ");
-    field(QS_UNIDADES, "TLOC_NOME", TNFieldType::String, QStringLiteral("Cidade"),
-          "TLOC_CIDADE_CEP.TLOC_NOME");
-    field(QS_UNIDADES, "TLOC_UF_FK", TNFieldType::String, QStringLiteral("UF"),
-          "TLOC_CIDADE_CEP.TLOC_UF_FK");
+    ManField(QS_UNIDADES, "TLNK_UNIDADE_FK", TNFieldType::Integer, 0, QStringLiteral("Código"),
+             "TLNK_USUARIO_UNIDADE.TLNK_UNIDADE_FK");
+    ManField(QS_UNIDADES, "TUND_RAZAO_SOCIAL", TNFieldType::String, 60,
+             QStringLiteral("Razão Social"), "TUND_UNIDADE.TUND_RAZAO_SOCIAL");
+    ManField(QS_UNIDADES, "TUND_CNPJ", TNFieldType::String, 60, QStringLiteral("CNPJ"),
+             "TUND_UNIDADE.TUND_CNPJ");
+    ManField(QS_UNIDADES, "TLOC_NOME", TNFieldType::String, 60, QStringLiteral("Cidade"),
+             "TLOC_CIDADE_CEP.TLOC_NOME");
+    ManField(QS_UNIDADES, "TLOC_UF_FK", TNFieldType::String, 60, QStringLiteral("UF"),
+             "TLOC_CIDADE_CEP.TLOC_UF_FK");
     KP_UNIDADES = ManNamed(new TNKeyProvider(this), "KP_UNIDADES");
     KP_UNIDADES->SetQuery(QS_UNIDADES);
     KP_UNIDADES->KeyList().Strings() = {QStringLiteral("0=TLNK_USUARIO_UNIDADE.TLNK_UNIDADE_FK"),
@@ -77,12 +72,12 @@ void TManRegistro60M::CreateRecordLookups()
     };
 
     QS_ECF = ManNamed(new TNQuery(nullptr, SQL_ECF, this), "QS_ECF");
-    field(QS_ECF, "TNOT_UNIDADE_FK_PK", TNFieldType::Integer, QStringLiteral("Unidade"),
-          "TNOT_ECF.TNOT_UNIDADE_FK_PK");
-    field(QS_ECF, "TNOT_NUMERO_MAQUINA_PK", TNFieldType::Integer, QStringLiteral("ECF"),
-          "TNOT_ECF.TNOT_NUMERO_MAQUINA_PK");
-    field(QS_ECF, "TNOT_NUMERO_SERIE_PK", TNFieldType::String, QStringLiteral("Serial"),
-          "TNOT_ECF.TNOT_NUMERO_SERIE_PK");
+    ManField(QS_ECF, "TNOT_UNIDADE_FK_PK", TNFieldType::Integer, 0, QStringLiteral("Unidade"),
+             "TNOT_ECF.TNOT_UNIDADE_FK_PK");
+    ManField(QS_ECF, "TNOT_NUMERO_MAQUINA_PK", TNFieldType::Integer, 0, QStringLiteral("ECF"),
+             "TNOT_ECF.TNOT_NUMERO_MAQUINA_PK");
+    ManField(QS_ECF, "TNOT_NUMERO_SERIE_PK", TNFieldType::String, 60, QStringLiteral("Serial"),
+             "TNOT_ECF.TNOT_NUMERO_SERIE_PK");
     KP_ECF = ManNamed(new TNKeyProvider(this), "KP_ECF");
     KP_ECF->SetQuery(QS_ECF);
     KP_ECF->KeyList().Strings() = {QStringLiteral("0=TNOT_ECF.TNOT_NUMERO_SERIE_PK")};
@@ -95,10 +90,10 @@ void TManRegistro60M::CreateRecordLookups()
     };
 
     QS_CAIXA = ManNamed(new TNQuery(nullptr, SQL_CAIXA, this), "QS_CAIXA");
-    field(QS_CAIXA, "TCXA_CAIXA_PK", TNFieldType::Integer, QStringLiteral("Caixa"),
-          "TCXA_CAIXA.TCXA_CAIXA_PK");
-    field(QS_CAIXA, "TCXA_NOME", TNFieldType::String, QStringLiteral("Nome"),
-          "TCXA_CAIXA.TCXA_NOME");
+    ManField(QS_CAIXA, "TCXA_CAIXA_PK", TNFieldType::Integer, 0, QStringLiteral("Caixa"),
+             "TCXA_CAIXA.TCXA_CAIXA_PK");
+    ManField(QS_CAIXA, "TCXA_NOME", TNFieldType::String, 60, QStringLiteral("Nome"),
+             "TCXA_CAIXA.TCXA_NOME");
     KP_CAIXA = ManNamed(new TNKeyProvider(this), "KP_CAIXA");
     KP_CAIXA->SetQuery(QS_CAIXA);
     KP_CAIXA->KeyList().Strings() = {QStringLiteral("0=TCXA_CAIXA.TCXA_CAIXA_PK")};

@@ -6,6 +6,7 @@
 #include "shell/modules/dm_search.h"
 #include "shell/modules/dm_tag.h"
 #include "shell/templates/tpl_edit_builder.h"
+#include "shell/templates/tpl_mark_grids.h"
 #include "stores_pos/rel_cnf_cidade_cep.h"
 #include "ui/edits/ndbctrls.h"
 #include "ui/edits/ndbvalid.h"
@@ -66,14 +67,6 @@ TNKeyProvider *keyProvider(QObject *owner, TNQuery *query, const char *name, con
     return provider;
 }
 
-void addField(TNQuery *query, const char *name, const QString &label, const char *origin,
-              TNFieldType type = TNFieldType::String)
-{
-    TNField *f = query->AddField(QLatin1String(name), type, type == TNFieldType::String ? 40 : 0);
-    f->SetDisplayLabel(label);
-    f->SetOrigin(QLatin1String(origin));
-}
-
 } // namespace
 
 TManCidadesCep::TManCidadesCep(QWidget *owner) : TTPLManForm(owner)
@@ -96,22 +89,26 @@ TManCidadesCep::TManCidadesCep(QWidget *owner) : TTPLManForm(owner)
     FKeyInfo->KeyList().Strings() = {QStringLiteral("0=TLOC_CIDADE_CEP.TLOC_CIDADE_CEP_PK")};
 
     QS_CIDADE_CEP = ManNamed(new TNQuery(nullptr, SQL_QS_CIDADE_CEP, this), "QS_CIDADE_CEP");
-    addField(QS_CIDADE_CEP, "TLOC_CIDADE_CEP_PK", QStringLiteral("CEP"),
+    ManField(QS_CIDADE_CEP, "TLOC_CIDADE_CEP_PK", TNFieldType::String, 40, QStringLiteral("CEP"),
              "TLOC_CIDADE_CEP.TLOC_CIDADE_CEP_PK");
-    addField(QS_CIDADE_CEP, "TLOC_NOME", QStringLiteral("Cidade"), "TLOC_CIDADE_CEP.TLOC_NOME");
-    addField(QS_CIDADE_CEP, "TLOC_UF_FK", QStringLiteral("UF"), "TLOC_CIDADE_CEP.TLOC_UF_FK");
+    ManField(QS_CIDADE_CEP, "TLOC_NOME", TNFieldType::String, 40, QStringLiteral("Cidade"),
+             "TLOC_CIDADE_CEP.TLOC_NOME");
+    ManField(QS_CIDADE_CEP, "TLOC_UF_FK", TNFieldType::String, 40, QStringLiteral("UF"),
+             "TLOC_CIDADE_CEP.TLOC_UF_FK");
     KP_CIDADE_CEP = keyProvider(this, QS_CIDADE_CEP, "KP_CIDADE_CEP", "TLOC_CIDADE_CEP",
                                 "TLOC_CIDADE_CEP_PK", QStringLiteral("Consulta de CEPs"));
     QS_UF = ManNamed(new TNQuery(nullptr, SQL_QS_UF, this), "QS_UF");
-    addField(QS_UF, "TLOC_UF_PK", QStringLiteral("UF"), "TLOC_UF.TLOC_UF_PK");
-    addField(QS_UF, "TLOC_NOME", QStringLiteral("Nome"), "TLOC_UF.TLOC_NOME");
+    ManField(QS_UF, "TLOC_UF_PK", TNFieldType::String, 40, QStringLiteral("UF"),
+             "TLOC_UF.TLOC_UF_PK");
+    ManField(QS_UF, "TLOC_NOME", TNFieldType::String, 40, QStringLiteral("Nome"),
+             "TLOC_UF.TLOC_NOME");
     KP_UF = keyProvider(this, QS_UF, "KP_UF", "TLOC_UF", "TLOC_UF_PK",
                         QStringLiteral("Consulta de Unidades Federativas"));
     KP_UF->InfoField = QStringLiteral("TLOC_NOME");
     QS_CEP_ORIGEM = ManNamed(new TNQuery(nullptr, SQL_QS_CEP_ORIGEM, this), "QS_CEP_ORIGEM");
-    addField(QS_CEP_ORIGEM, "TLOC_CIDADE_CEP_PK", QStringLiteral("CEP"),
+    ManField(QS_CEP_ORIGEM, "TLOC_CIDADE_CEP_PK", TNFieldType::String, 40, QStringLiteral("CEP"),
              "TLOC_CIDADE_CEP.TLOC_CIDADE_CEP_PK");
-    addField(QS_CEP_ORIGEM, "TLOC_CIDADE", QStringLiteral("Cidade"), "");
+    ManField(QS_CEP_ORIGEM, "TLOC_CIDADE", TNFieldType::String, 40, QStringLiteral("Cidade"), "");
     KP_CEP_ORIGEM = keyProvider(this, QS_CEP_ORIGEM, "KP_CEP_ORIGEM", "TLOC_CIDADE_CEP",
                                 "TLOC_CIDADE_CEP_PK", QStringLiteral("Consulta Cep de Origem"));
     KP_CEP_ORIGEM->InfoField = QStringLiteral("TLOC_CIDADE");

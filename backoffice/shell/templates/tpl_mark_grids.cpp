@@ -13,10 +13,12 @@ TNQuery *ManQuery(QObject *owner, const char *name, const QString &sql)
 }
 
 TNField *ManField(TNQuery *query, const char *name, TNFieldType type, int size,
-                  const QString &label)
+                  const QString &label, const char *origin)
 {
     TNField *field = query->AddField(QLatin1String(name), type, size);
     field->SetDisplayLabel(label);
+    if (origin)
+        field->SetOrigin(QLatin1String(origin));
     return field;
 }
 
