@@ -64,6 +64,8 @@ bool consultar(TConexaoBanco &conexao)
 TEST_F(ConexaoLoja, AFrozenAttachEndsByItsBoundAndHoldsUpAnotherOnlyWhenItHoldsTheLastPlace)
 {
     constexpr int kLimiteS = 6;
+    // The free link's attach is not what is bounded here: a loaded server may take long over it.
+    constexpr int kLimiteLivreS = 120;
     for (const int aberturas : {2, 1}) {
         SCOPED_TRACE(aberturas);
         std::unique_ptr<ProxyTcp> congelado(novoProxy()), livre(novoProxy());
@@ -86,7 +88,7 @@ TEST_F(ConexaoLoja, AFrozenAttachEndsByItsBoundAndHoldsUpAnotherOnlyWhenItHoldsT
         ASSERT_TRUE(aguardar([&] { return congelado->retidos() > 0; }, 30000));
 
         TConexaoBanco outra(QStringLiteral("livre"));
-        EXPECT_TRUE(outra.abrirLoja(loja(*livre, kLimiteS, aberturas)));
+        EXPECT_TRUE(outra.abrirLoja(loja(*livre, kLimiteLivreS, aberturas)));
         EXPECT_EQ(terminou.load(), aberturas == 1) << "whether the attach waited for the other";
         EXPECT_TRUE(consultar(outra));
 
