@@ -371,9 +371,8 @@ QLabel *TNInfoLabel::ensureLabel() const
     m_label->setAttribute(Qt::WA_TranslucentBackground);
     m_label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     m_label->setFocusPolicy(Qt::NoFocus);
-    QPalette palette = m_label->palette();
-    palette.setColor(QPalette::WindowText, TColorToQColor(m_captionColor));
-    m_label->setPalette(palette);
+    auto *self = const_cast<TNInfoLabel *>(this);
+    self->SetCaptionColor(m_captionColor);
     if (parent) {
         // Stacked right above its edit, as if made with it.
         const QObjectList &siblings = parent->children();
@@ -385,7 +384,7 @@ QLabel *TNInfoLabel::ensureLabel() const
             }
         }
     }
-    const_cast<TNInfoLabel *>(this)->Place();
+    self->Place();
     return m_label;
 }
 
