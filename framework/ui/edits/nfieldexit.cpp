@@ -145,7 +145,23 @@ TNFieldControl::TNFieldControl(QWidget *self, bool hasValidateStep)
     }
 }
 
-TNFieldControl::~TNFieldControl() = default;
+namespace {
+// Controls entered and not yet left, in every window: a focus-in looks for one left unseen only
+// while there is any.
+int enteredControls = 0;
+
+void setEntered(bool &entered, bool value)
+{
+    if (entered != value)
+        enteredControls += value ? 1 : -1;
+    entered = value;
+}
+} // namespace
+
+TNFieldControl::~TNFieldControl()
+{
+    setEntered(m_entered, false);
+}
 
 TNFieldControl *FieldControlOf(QWidget *widget)
 {
@@ -230,7 +246,9 @@ void TNFieldControl::FieldFocusIn(QFocusEvent *event)
     // behind its alert) or while the menu bar holds the focus. Its exit runs now; the move cannot
     // be undone. A failure that takes the focus back leaves this control unentered.
     QList<QPointer<QWidget>> unseen;
-    for (QWidget *widget : m_self->window()->findChildren<QWidget *>()) {
+    const QList<QWidget *> candidates =
+        enteredControls > 0 ? m_self->window()->findChildren<QWidget *>() : QList<QWidget *>();
+    for (QWidget *widget : candidates) {
         const TNFieldControl *other = FieldControlOf(widget);
         if (other && other != this && other->m_entered && !other->m_inExit && !widget->hasFocus() &&
             widget->window() == m_self->window() && !inHiddenForm(widget) &&
@@ -245,7 +263,7 @@ void TNFieldControl::FieldFocusIn(QFocusEvent *event)
     }
     if (!self || !m_self->hasFocus())
         return;
-    m_entered = true;
+    setEntered(m_entered, true);
     ApplyColor();
     if (OnEnter)
         OnEnter(m_self);
@@ -282,7 +300,7 @@ bool TNFieldControl::FieldFocusOut(QFocusEvent *event)
         if (!keep && target && target->isVisible() && target->isEnabled())
             target->setFocus(reason);
         if (m_self->hasFocus()) { // the move went nowhere: still entered
-            m_entered = true;
+            setEntered(m_entered, true);
             ApplyColor();
         }
     } else if (reason == Qt::MouseFocusReason) {
@@ -294,7 +312,7 @@ bool TNFieldControl::FieldFocusOut(QFocusEvent *event)
 bool TNFieldControl::runExit()
 {
     m_inExit = true;
-    m_entered = false;
+    setEntered(m_entered, false);
     ApplyColor();
     const bool passed = Zemora::guarded([this] {
         bool validate = true;
@@ -307,7 +325,7 @@ bool TNFieldControl::runExit()
     });
     m_inExit = false;
     if (!passed && m_self->hasFocus()) {
-        m_entered = true;
+        setEntered(m_entered, true);
         ApplyColor();
     }
     return passed;
@@ -335,20 +353,44 @@ void placeBeside(QLabel *label, const QWidget *edit)
 }
 } // namespace
 
-TNInfoLabel::TNInfoLabel(QWidget *edit) : m_edit(edit)
-{
-    m_label = new QLabel(edit->parentWidget());
-    m_label->setObjectName(edit->objectName() + QStringLiteral("_Info"));
-    m_label->setAttribute(Qt::WA_TranslucentBackground);
-    m_label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    m_label->setFocusPolicy(Qt::NoFocus);
-    SetCaptionColor(m_captionColor);
-    Place();
-}
+TNInfoLabel::TNInfoLabel(QWidget *edit) : m_edit(edit) {}
 
 TNInfoLabel::~TNInfoLabel()
 {
     delete m_label.data();
+}
+
+QLabel *TNInfoLabel::ensureLabel() const
+{
+    if (m_made)
+        return m_label;
+    m_made = true;
+    QWidget *parent = m_edit->parentWidget();
+    m_label = new QLabel(parent);
+    m_label->setObjectName(m_edit->objectName() + QStringLiteral("_Info"));
+    m_label->setAttribute(Qt::WA_TranslucentBackground);
+    m_label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    m_label->setFocusPolicy(Qt::NoFocus);
+    auto *self = const_cast<TNInfoLabel *>(this);
+    self->SetCaptionColor(m_captionColor);
+    if (parent) {
+        // Stacked right above its edit, as if made with it.
+        const QObjectList &siblings = parent->children();
+        for (qsizetype i = siblings.indexOf(m_edit) + 1; i < siblings.size(); ++i) {
+            auto *above = qobject_cast<QWidget *>(siblings.at(i));
+            if (above && above != m_label && !above->isWindow()) {
+                m_label->stackUnder(above);
+                break;
+            }
+        }
+    }
+    self->Place();
+    return m_label;
+}
+
+QLabel *TNInfoLabel::Label() const
+{
+    return ensureLabel();
 }
 
 QString TNInfoLabel::Text() const
@@ -358,7 +400,9 @@ QString TNInfoLabel::Text() const
 
 void TNInfoLabel::SetText(const QString &text)
 {
-    if (!m_label)
+    if (!m_made && text.isEmpty())
+        return;
+    if (!ensureLabel())
         return;
     m_label->setText(text);
     Place();

@@ -113,6 +113,8 @@ void DrawFlatBevel(QPainter &painter, const QRect &rect);
 
 // The label right of an edit that shows the description of its code: 10 pixels right of the
 // edit, centred on its middle, bold, transparent; on the edit's parent, following every move.
+// The QLabel is made when it first gets a text or is asked for: an edit whose label stays empty
+// builds, lays out and paints none.
 class TNInfoLabel
 {
 public:
@@ -123,14 +125,17 @@ public:
     void SetText(const QString &text);
     TColor CaptionColor() const { return m_captionColor; }
     void SetCaptionColor(TColor color);
-    QLabel *Label() const { return m_label; }
+    QLabel *Label() const;
 
     // From the edit's event handler: move, resize, parent, font and show changes.
     void EditEvent(QEvent *event);
     void Place();
 
 private:
+    QLabel *ensureLabel() const;
+
     QWidget *m_edit;
-    QPointer<QLabel> m_label;
+    mutable QPointer<QLabel> m_label;
+    mutable bool m_made = false;
     TColor m_captionColor = clBlack;
 };

@@ -22,6 +22,7 @@
 #include <QClipboard>
 #include <QDialog>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSet>
@@ -91,6 +92,53 @@ TEST(Edits, TagLabelFollowsEveryKeystrokeKeyLabelOnlyTheExit)
     key->resize(key->width() + 30, 60);
     EXPECT_EQ(label->x(), key->geometry().right() + 11);
     EXPECT_EQ(label->y() + label->height() / 2, key->y() + key->height() / 2);
+}
+
+TEST(Edits, InfoLabelIsMadeOnItsFirstTextWhereItWouldHaveStood)
+{
+    TestWindow window;
+    auto *key = new TNKeyEdit(&window);
+    key->setObjectName(QStringLiteral("edtKey"));
+    key->move(10, 40);
+    // Made after the edit, over the place of its label.
+    auto *cover = new QWidget(&window);
+    cover->setGeometry(key->geometry().right() + 5, 30, 200, 40);
+    key->SetCaptionColor(0x0000FF);
+    window.showActive();
+
+    // An empty text makes no label.
+    key->SetInfoText(QString());
+    EXPECT_EQ(key->GetInfoText(), QString());
+    EXPECT_TRUE(window.findChildren<QLabel *>().isEmpty());
+
+    key->move(20, 50);
+    key->SetInfoText(QStringLiteral("Fornecedor"));
+    const QList<QLabel *> labels = window.findChildren<QLabel *>();
+    ASSERT_EQ(labels.size(), 1);
+    QLabel *label = labels.first();
+    EXPECT_EQ(label, key->InfoLabel());
+    EXPECT_EQ(label->objectName(), QStringLiteral("edtKey_Info"));
+    EXPECT_EQ(label->text(), QStringLiteral("Fornecedor"));
+    EXPECT_TRUE(label->isVisible());
+    EXPECT_TRUE(label->font().bold());
+    EXPECT_EQ(label->palette().color(QPalette::WindowText), TColorToQColor(0x0000FF));
+    EXPECT_EQ(label->x(), key->geometry().right() + 11);
+    EXPECT_EQ(label->y() + label->height() / 2, key->y() + key->height() / 2);
+    // Stacked right above its edit, under what was made after the edit.
+    const QObjectList &children = window.children();
+    EXPECT_EQ(children.indexOf(label), children.indexOf(key) + 1);
+    EXPECT_LT(children.indexOf(label), children.indexOf(cover));
+
+    // Asked for before any text, the label is made empty and follows the edit as before.
+    auto *other = new TNKeyEdit(&window);
+    other->move(10, 120);
+    other->show();
+    QLabel *empty = other->InfoLabel();
+    ASSERT_NE(empty, nullptr);
+    EXPECT_EQ(empty->text(), QString());
+    other->move(10, 150);
+    EXPECT_EQ(empty->x(), other->geometry().right() + 11);
+    EXPECT_EQ(empty->y() + empty->height() / 2, other->y() + other->height() / 2);
 }
 
 TEST(Edits, EnterOnAnEmptyButtonEditOpensInsteadOfMovingOn)
