@@ -6,6 +6,8 @@
 #include <QImageReader>
 #include <QPixmap>
 
+#include <utility>
+
 QString TNResourceManager::ResourcePath(const QString &resName)
 {
     return QStringLiteral(":/res/") + resName.trimmed().toUpper();
@@ -62,7 +64,8 @@ bool TNResourceManager::LoadPNG(const QString &resName, QPixmap &picture)
     QImage image;
     if (!LoadPNG(resName, image))
         return false;
-    picture = QPixmap::fromImage(image);
+    // Handed over, the decoded image is converted in place rather than copied.
+    picture = QPixmap::fromImage(std::move(image));
     return true;
 }
 
@@ -78,7 +81,7 @@ bool TNResourceManager::LoadBitmap(const QString &resName, QPixmap &picture)
     QImage image;
     if (!decode(data, format, image))
         return false;
-    picture = QPixmap::fromImage(image);
+    picture = QPixmap::fromImage(std::move(image));
     return true;
 }
 
