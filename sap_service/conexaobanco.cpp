@@ -202,8 +202,8 @@ TConexaoBanco::VezAbertura::VezAbertura(int maximo)
     }
     std::unique_lock lock(g_aberturasMutex);
     ++g_aguardandoAbertura;
-    m_tem = g_aberturasCv.wait(lock, t_parada,
-                               [maximo] { return g_aberturas < std::max(1, maximo); });
+    m_tem =
+        g_aberturasCv.wait(lock, t_parada, [maximo] { return g_aberturas < std::max(1, maximo); });
     --g_aguardandoAbertura;
     if (!m_tem)
         return;

@@ -8,12 +8,12 @@
 #include <QScopeGuard>
 
 #include <cerrno>
-#include <utility>
 #include <fcntl.h>
 #include <netdb.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 

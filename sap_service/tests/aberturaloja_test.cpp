@@ -52,10 +52,10 @@ protected:
     // Writes the settings (the central server at `central`) and loads them.
     void configurar(const QString &central, const QString &extra = QString())
     {
-        escreverArquivo(m_dir.path() + "/ParametrosSistema.ini",
-                        (secaoOracle(central) + "[Loja]\nAtivaTransacao=1\nIntervaloTransacao=1\n" +
-                         extra)
-                            .toUtf8());
+        escreverArquivo(
+            m_dir.path() + "/ParametrosSistema.ini",
+            (secaoOracle(central) + "[Loja]\nAtivaTransacao=1\nIntervaloTransacao=1\n" + extra)
+                .toUtf8());
         if (m_parametros)
             m_parametros->carregarParametrosSistema();
         else
@@ -113,8 +113,8 @@ TEST_F(AberturaLoja, AWorkerWaitsForItsAttachTurnHoldingNoCentralPlaceAndUncutBy
     ASSERT_TRUE(*vez);
     constexpr std::chrono::milliseconds kLimite(1500);
     iniciarWorker(kLimite);
-    ASSERT_TRUE(QTest::qWaitFor([] { return TConexaoBanco::VezAbertura::aguardando() == 1; },
-                                30000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([] { return TConexaoBanco::VezAbertura::aguardando() == 1; }, 30000));
     EXPECT_EQ(pool.emUso(), 0) << "a central place held while waiting for the attach turn";
 
     // A watch of the pass's limit, started once the worker waits: when it passes, so did the
@@ -157,8 +157,8 @@ TEST_F(AberturaLoja, BothServersDownAreLoggedOncePerConnectionStoreFirstAndOnceW
     const QString instancia = CentralDb::instance().name();
     QStringList m = mensagens();
     ASSERT_EQ(m.size(), 2) << m_log.texto().toStdString();
-    EXPECT_TRUE(m[0].startsWith("Erro ao tentar conectar em: " + lojaFora +
-                                "\r\nMensagem de Erro: "))
+    EXPECT_TRUE(
+        m[0].startsWith("Erro ao tentar conectar em: " + lojaFora + "\r\nMensagem de Erro: "))
         << m[0].toStdString();
     EXPECT_TRUE(m[1].startsWith("Erro ao tentar conectar em: " + centralFora + u'/' + instancia +
                                 "\r\nMensagem de Erro: "))
