@@ -221,3 +221,29 @@ TEST_F(Transacao, TheIdleCheckStaysPreparedAndIsPreparedAgainAfterALostAttachmen
     EXPECT_NE(outra, preparada);
     EXPECT_FALSE(m_log.texto().contains("Erro")) << m_log.texto().toStdString();
 }
+
+// A column is added to the store's sales table while the service keeps its selections and its
+// idle check prepared on the attachment: the passes that follow still copy and the check still
+// sees what is pending, without an entry.
+TEST_F(Transacao, SelectionsKeptPreparedOutliveAChangeOfTheStoreSchema)
+{
+    configurar(QStringLiteral("[Centralizador]\nIteracoesReintegracao=100\n"));
+    VendaLoja::cupom(180, 5).gravar(*m_loja);
+    m_dm->executarPasso();
+    ASSERT_EQ(contar("ttransacao WHERE numero_transacao_uk = 180"), 1)
+        << m_log.texto().toStdString();
+    EXPECT_FALSE(m_dm->passoNecessario(true));
+
+    m_loja->isql(QStringLiteral("ALTER TABLE TPED_PEDIDO_VENDA ADD TESTE_NOVA INTEGER;"));
+    for (const int numero : {181, 182}) {
+        SCOPED_TRACE(numero);
+        VendaLoja::cupom(numero, 6).gravar(*m_loja);
+        EXPECT_TRUE(m_dm->passoNecessario(true));
+        m_dm->executarPasso();
+        EXPECT_EQ(contar(QStringLiteral("ttransacao WHERE numero_transacao_uk = %1").arg(numero)),
+                  1)
+            << m_log.texto().toStdString();
+        EXPECT_FALSE(m_dm->passoNecessario(true));
+    }
+    EXPECT_TRUE(m_log.entradas().isEmpty()) << m_log.texto().toStdString();
+}
