@@ -164,15 +164,16 @@ TManPromoVendaCasada_SelMerc::TManPromoVendaCasada_SelMerc(TManProVendaCasada *c
         sql += SOrigem;
     };
 
+    // The goods' hidden two-part code and the code shown, first columns of the result lists.
+    auto resultFields = [](TNQuery *q, const char *pri, const char *sec) {
+        ManField(q, pri, TNFieldType::Integer, 0, QString())->SetVisible(false);
+        ManField(q, sec, TNFieldType::Integer, 0, QString())->SetVisible(false);
+        ManField(q, "TMER_CODIGO_CALC", TNFieldType::String, 13, QStringLiteral("Código"));
+    };
     QRY_MERC_DIGITADAS =
         ManNamed(new TNQuery(nullptr, SQL_MERC_DIGITADAS, this), "QRY_MERC_DIGITADAS");
     ManField(QRY_MERC_DIGITADAS, "LINHA", TNFieldType::Integer, 0, QStringLiteral("Nº"));
-    ManField(QRY_MERC_DIGITADAS, "REST_CODIGO_PRI_PK", TNFieldType::Integer, 0, QString())
-        ->SetVisible(false);
-    ManField(QRY_MERC_DIGITADAS, "REST_CODIGO_SEC_PK", TNFieldType::Integer, 0, QString())
-        ->SetVisible(false);
-    ManField(QRY_MERC_DIGITADAS, "TMER_CODIGO_CALC", TNFieldType::String, 13,
-             QStringLiteral("Código"));
+    resultFields(QRY_MERC_DIGITADAS, "REST_CODIGO_PRI_PK", "REST_CODIGO_SEC_PK");
     ManField(QRY_MERC_DIGITADAS, "TMER_CODIGO_BARRAS_UKN", TNFieldType::String, 15,
              QStringLiteral("Cód.SAP/Barras"));
     ManField(QRY_MERC_DIGITADAS, "TMER_NOME", TNFieldType::String, 45, QStringLiteral("Descrição"));
@@ -185,11 +186,6 @@ TManPromoVendaCasada_SelMerc::TManPromoVendaCasada_SelMerc(TManProVendaCasada *c
         ->SetDisplayFormat(QStringLiteral(",0.000"));
 
     CDS_MERCADORIAS = ManNamed(new TNQuery(this), "CDS_MERCADORIAS");
-    auto resultFields = [](TNQuery *q, const char *pri, const char *sec) {
-        ManField(q, pri, TNFieldType::Integer, 0, QString())->SetVisible(false);
-        ManField(q, sec, TNFieldType::Integer, 0, QString())->SetVisible(false);
-        ManField(q, "TMER_CODIGO_CALC", TNFieldType::String, 13, QStringLiteral("Código"));
-    };
     resultFields(CDS_MERCADORIAS, "TMER_CODIGO_PRI_PK", "TMER_CODIGO_SEC_PK");
     ManField(CDS_MERCADORIAS, "TMER_CODIGO_BARRAS_UKN", TNFieldType::String, 15,
              QStringLiteral("Cód.SAP/Barras"));
