@@ -1,6 +1,7 @@
 #include "commercial/man_condicao_venda.h"
 
 #include "commercial/man_condicao_venda_prazo.h"
+#include "core/db/ncolumns.h"
 #include "core/db/ndataset.h"
 #include "core/db/nsql.h"
 #include "core/validation/ndbvalidtext.h"
@@ -105,13 +106,10 @@ TManCondicaoVenda::TManCondicaoVenda(QWidget *owner) : TTPLManPageForm(owner)
     setObjectName(QStringLiteral("ManCondicaoVenda"));
     setWindowTitle(QStringLiteral("Cadastro de Condição de Venda"));
 
-    QStringList columns, params, sets;
+    QStringList columns;
     for (const char *c : Columns) {
         const QString name = QLatin1String(c);
         columns << name;
-        params << QLatin1Char(':') + name;
-        if (name != QLatin1String("TPED_CONDICAO_VENDA_PK"))
-            sets << name + QStringLiteral(" = :") + name;
         TNFieldType type = TNFieldType::String;
         int size = 30;
         if (name == QLatin1String("TPED_DATA_VENCIMENTO"))
@@ -137,15 +135,8 @@ TManCondicaoVenda::TManCondicaoVenda(QWidget *owner) : TTPLManPageForm(owner)
                  QStringLiteral(" FROM TPED_CONDICAO_VENDA WHERE TPED_UNIDADE_FK = "
                                 ":TPED_UNIDADE_FK AND TPED_CONDICAO_VENDA_PK = "
                                 ":TPED_CONDICAO_VENDA_PK"));
-    FUpdateQM.InsertSQL = QStringLiteral("INSERT INTO TPED_CONDICAO_VENDA (") +
-                          columns.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (") +
-                          params.join(QStringLiteral(", ")) + QLatin1Char(')');
-    FUpdateQM.ModifySQL =
-        QStringLiteral("UPDATE TPED_CONDICAO_VENDA SET ") + sets.join(QStringLiteral(", ")) +
-        QStringLiteral(" WHERE TPED_CONDICAO_VENDA_PK = :OLD_TPED_CONDICAO_VENDA_PK");
-    FUpdateQM.DeleteSQL =
-        QStringLiteral("DELETE FROM TPED_CONDICAO_VENDA WHERE TPED_CONDICAO_VENDA_PK = "
-                       ":OLD_TPED_CONDICAO_VENDA_PK");
+    FUpdateQM = ColumnUpdates(QStringLiteral("TPED_CONDICAO_VENDA"), columns,
+                              {QStringLiteral("TPED_CONDICAO_VENDA_PK")});
     FKM->KeyList().Strings() = {QStringLiteral("0=TPED_CONDICAO_VENDA.TPED_CONDICAO_VENDA_PK")};
 
     STR_EXCLUI = {QStringLiteral("DELETE FROM "), QStringLiteral("TPED_CONDICAO_VENDA_PRAZO"),

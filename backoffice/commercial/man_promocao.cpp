@@ -5,6 +5,7 @@
 #include "commercial/man_promocao_condicao_associacao.h"
 #include "commercial/man_promocao_itens.h"
 #include "commercial/man_promocao_replicada_info.h"
+#include "core/db/ncolumns.h"
 #include "core/db/ndataset.h"
 #include "core/db/nsession.h"
 #include "core/db/nsql.h"
@@ -151,7 +152,6 @@ TManPromocao::TManPromocao(QWidget *owner) : TTPLManPageForm(owner)
     FQM_->SetSQL(QStringLiteral("SELECT ") + cols.join(QStringLiteral(", ")) +
                  QStringLiteral(" FROM TPED_PROMOCAO WHERE TPED_UNIDADE_FK = :TPED_UNIDADE_FK "
                                 "AND TPED_PROMOCAO_PK = :TPED_PROMOCAO_PK"));
-    QStringList params, sets;
     for (const QString &name : cols) {
         TNFieldType type = TNFieldType::String;
         int size = 1;
@@ -172,20 +172,10 @@ TManPromocao::TManPromocao(QWidget *owner) : TTPLManPageForm(owner)
         f->SetOrigin(QStringLiteral("TPED_PROMOCAO.") + name);
         if (!format.isEmpty())
             f->SetDisplayFormat(format);
-        params << QLatin1Char(':') + name;
-        if (!name.endsWith(QLatin1String("_PK")) && name != QLatin1String("TPED_UNIDADE_FK"))
-            sets << name + QStringLiteral(" = :") + name;
     }
-    FUpdateQM.InsertSQL = QStringLiteral("INSERT INTO TPED_PROMOCAO (") +
-                          cols.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (") +
-                          params.join(QStringLiteral(", ")) + QLatin1Char(')');
-    FUpdateQM.ModifySQL = QStringLiteral("UPDATE TPED_PROMOCAO SET ") +
-                          sets.join(QStringLiteral(", ")) +
-                          QStringLiteral(" WHERE TPED_UNIDADE_FK = :OLD_TPED_UNIDADE_FK AND "
-                                         "TPED_PROMOCAO_PK = :OLD_TPED_PROMOCAO_PK");
-    FUpdateQM.DeleteSQL = QStringLiteral("DELETE FROM TPED_PROMOCAO WHERE TPED_UNIDADE_FK = "
-                                         ":OLD_TPED_UNIDADE_FK AND TPED_PROMOCAO_PK = "
-                                         ":OLD_TPED_PROMOCAO_PK");
+    FUpdateQM =
+        ColumnUpdates(QStringLiteral("TPED_PROMOCAO"), cols,
+                      {QStringLiteral("TPED_UNIDADE_FK"), QStringLiteral("TPED_PROMOCAO_PK")});
     FKM->KeyList().Strings() = {QStringLiteral("0=TPED_PROMOCAO.TPED_PROMOCAO_PK")};
 
     // The stores of the user that have a SAP link.

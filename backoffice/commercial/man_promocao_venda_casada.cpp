@@ -1,6 +1,7 @@
 #include "commercial/man_promocao_venda_casada.h"
 
 #include "commercial/man_promocao_venda_casada_sel_merc.h"
+#include "core/db/ncolumns.h"
 #include "core/db/ndataset.h"
 #include "core/db/nsession.h"
 #include "core/db/nsql.h"
@@ -30,9 +31,15 @@
 
 namespace {
 
-const char *const Columns[] = {"TPED_CODIGO_PROMO_PK",  "TPED_DESCRICAO",      "TPED_TIPO_PROMOCAO",
-                               "TPED_QUANTIDADE_VENDA", "TPED_VALOR_DESCONTO", "TPED_DATA_INICIAL",
-                               "TPED_DATA_FINAL",       "TPED_ATIVA",          "TPED_TIPO_VALOR"};
+const TNColumnDef Columns[] = {{"TPED_CODIGO_PROMO_PK", TNFieldType::Integer, 0},
+                               {"TPED_DESCRICAO", TNFieldType::String, 50},
+                               {"TPED_TIPO_PROMOCAO", TNFieldType::String, 1},
+                               {"TPED_QUANTIDADE_VENDA", TNFieldType::Float, 0},
+                               {"TPED_VALOR_DESCONTO", TNFieldType::Currency, 0},
+                               {"TPED_DATA_INICIAL", TNFieldType::Date, 0},
+                               {"TPED_DATA_FINAL", TNFieldType::Date, 0},
+                               {"TPED_ATIVA", TNFieldType::String, 1},
+                               {"TPED_TIPO_VALOR", TNFieldType::String, 1}};
 
 const QString SQL_QS_PROMO = QStringLiteral(
     "SELECT TPED_PROMOCAO_VDA_CASADA.TPED_CODIGO_PROMO_PK, "
@@ -153,39 +160,14 @@ TManProVendaCasada::TManProVendaCasada(QWidget *owner) : TTPLManSingleForm(owner
     setObjectName(QStringLiteral("ManProVendaCasada"));
     setWindowTitle(QStringLiteral("Promoção de Venda Casada"));
 
-    QStringList names, params, sets;
-    for (const char *c : Columns) {
-        names << QLatin1String(c);
-        params << QLatin1Char(':') + QLatin1String(c);
-        if (QLatin1String(c) != QLatin1String("TPED_CODIGO_PROMO_PK"))
-            sets << QLatin1String(c) + QStringLiteral(" = :") + QLatin1String(c);
-    }
-    const QString list = names.join(QStringLiteral(", "));
-    FQM_->SetSQL(QStringLiteral("SELECT ") + list +
+    const QString table = QStringLiteral("TPED_PROMOCAO_VDA_CASADA");
+    FQM_->SetSQL(QStringLiteral("SELECT ") + ColumnNames(Columns) +
                  QStringLiteral(" FROM TPED_PROMOCAO_VDA_CASADA WHERE TPED_CODIGO_PROMO_PK = "
                                 ":CODIGO"));
-    auto field = [this](const char *name, TNFieldType type, int size = 0) {
-        TNField *f = FQM_->AddField(QLatin1String(name), type, size);
-        f->SetOrigin(QStringLiteral("TPED_PROMOCAO_VDA_CASADA.") + QLatin1String(name));
-        return f;
-    };
-    field("TPED_CODIGO_PROMO_PK", TNFieldType::Integer);
-    field("TPED_DESCRICAO", TNFieldType::String, 50);
-    field("TPED_TIPO_PROMOCAO", TNFieldType::String, 1);
-    field("TPED_QUANTIDADE_VENDA", TNFieldType::Float);
-    field("TPED_VALOR_DESCONTO", TNFieldType::Currency)->SetDisplayFormat(QStringLiteral(",0.00"));
-    field("TPED_DATA_INICIAL", TNFieldType::Date);
-    field("TPED_DATA_FINAL", TNFieldType::Date);
-    field("TPED_ATIVA", TNFieldType::String, 1);
-    field("TPED_TIPO_VALOR", TNFieldType::String, 1);
-    FUpdateQM.InsertSQL = QStringLiteral("INSERT INTO TPED_PROMOCAO_VDA_CASADA (") + list +
-                          QStringLiteral(") VALUES (") + params.join(QStringLiteral(", ")) +
-                          QLatin1Char(')');
-    FUpdateQM.ModifySQL = QStringLiteral("UPDATE TPED_PROMOCAO_VDA_CASADA SET ") +
-                          sets.join(QStringLiteral(", ")) +
-                          QStringLiteral(" WHERE TPED_CODIGO_PROMO_PK = :OLD_TPED_CODIGO_PROMO_PK");
-    FUpdateQM.DeleteSQL = QStringLiteral("DELETE FROM TPED_PROMOCAO_VDA_CASADA WHERE "
-                                         "TPED_CODIGO_PROMO_PK = :OLD_TPED_CODIGO_PROMO_PK");
+    AddColumnFields(*FQM_, table, Columns);
+    FQM_->FieldByName(QStringLiteral("TPED_VALOR_DESCONTO"))
+        ->SetDisplayFormat(QStringLiteral(",0.00"));
+    FUpdateQM = ColumnUpdates(table, Columns, {QStringLiteral("TPED_CODIGO_PROMO_PK")});
     FKeyInfo->KeyList().Strings() = {
         QStringLiteral("0=TPED_PROMOCAO_VDA_CASADA.TPED_CODIGO_PROMO_PK")};
 

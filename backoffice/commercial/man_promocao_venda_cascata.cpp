@@ -1,6 +1,7 @@
 #include "commercial/man_promocao_venda_cascata.h"
 
 #include "commercial/man_promocao_venda_casada.h"
+#include "core/db/ncolumns.h"
 #include "core/db/ndataset.h"
 #include "core/db/nsession.h"
 #include "core/db/nsql.h"
@@ -26,12 +27,26 @@
 
 namespace {
 
-const char *const Columns[] = {
-    "TPED_CODIGO_PK",        "TPED_DESCRICAO",    "TPED_TIPO_PROM",      "TPED_DATA_INICIO",
-    "TPED_DATA_FIM",         "TPED_ATIVA",        "TPED_QTD_BASE",       "TPED_PERCENTUAL",
-    "TPED_SELE_UNIDADE",     "TPED_SELE_MERCS",   "TPED_SELE_CARTAO",    "TPED_SELE_GRUPO",
-    "TPED_SELE_SUBGRUPO",    "TPED_SELE_TIPO",    "TPED_SELE_FORN",      "TPED_SELE_LINHA_VENDA",
-    "TPED_BASE_VALOR_ITENS", "TPED_CUPOM_BRINDE", "TPED_QTDE_POR_VENDA", "TPED_VALOR_DESCONTO"};
+const TNColumnDef Columns[] = {{"TPED_CODIGO_PK", TNFieldType::Integer, 0},
+                               {"TPED_DESCRICAO", TNFieldType::String, 50},
+                               {"TPED_TIPO_PROM", TNFieldType::String, 50},
+                               {"TPED_DATA_INICIO", TNFieldType::Date, 0},
+                               {"TPED_DATA_FIM", TNFieldType::Date, 0},
+                               {"TPED_ATIVA", TNFieldType::String, 50},
+                               {"TPED_QTD_BASE", TNFieldType::Float, 0},
+                               {"TPED_PERCENTUAL", TNFieldType::Currency, 0},
+                               {"TPED_SELE_UNIDADE", TNFieldType::String, 50},
+                               {"TPED_SELE_MERCS", TNFieldType::String, 50},
+                               {"TPED_SELE_CARTAO", TNFieldType::String, 50},
+                               {"TPED_SELE_GRUPO", TNFieldType::String, 50},
+                               {"TPED_SELE_SUBGRUPO", TNFieldType::String, 50},
+                               {"TPED_SELE_TIPO", TNFieldType::String, 50},
+                               {"TPED_SELE_FORN", TNFieldType::String, 50},
+                               {"TPED_SELE_LINHA_VENDA", TNFieldType::String, 50},
+                               {"TPED_BASE_VALOR_ITENS", TNFieldType::String, 50},
+                               {"TPED_CUPOM_BRINDE", TNFieldType::String, 50},
+                               {"TPED_QTDE_POR_VENDA", TNFieldType::Integer, 0},
+                               {"TPED_VALOR_DESCONTO", TNFieldType::Currency, 0}};
 
 const QString SQL_QS_PROMO = QStringLiteral(
     "SELECT TPED_PROMOCAO_CASCATA.TPED_CODIGO_PK, TPED_PROMOCAO_CASCATA.TPED_DESCRICAO, CASE "
@@ -126,38 +141,13 @@ TManProVendaCascata::TManProVendaCascata(QWidget *owner) : TTPLManSingleForm(own
     setObjectName(QStringLiteral("ManProVendaCascata"));
     setWindowTitle(QStringLiteral("Promoção de Venda em Cascata"));
 
-    QStringList names, params, sets;
-    for (const char *c : Columns) {
-        names << QLatin1String(c);
-        params << QLatin1Char(':') + QLatin1String(c);
-        if (QLatin1String(c) != QLatin1String("TPED_CODIGO_PK"))
-            sets << QLatin1String(c) + QStringLiteral(" = :") + QLatin1String(c);
-        TNFieldType type = TNFieldType::String;
-        const QLatin1String n(c);
-        if (n == QLatin1String("TPED_CODIGO_PK") || n == QLatin1String("TPED_QTDE_POR_VENDA"))
-            type = TNFieldType::Integer;
-        else if (n.startsWith(QLatin1String("TPED_DATA")))
-            type = TNFieldType::Date;
-        else if (n == QLatin1String("TPED_QTD_BASE"))
-            type = TNFieldType::Float;
-        else if (n == QLatin1String("TPED_PERCENTUAL") || n == QLatin1String("TPED_VALOR_DESCONTO"))
-            type = TNFieldType::Currency;
-        TNField *f = FQM_->AddField(n, type, type == TNFieldType::String ? 50 : 0);
-        f->SetOrigin(QStringLiteral("TPED_PROMOCAO_CASCATA.") + n);
-        if (type == TNFieldType::Currency)
-            f->SetDisplayFormat(QStringLiteral(",0.00"));
-    }
-    const QString list = names.join(QStringLiteral(", "));
-    FQM_->SetSQL(QStringLiteral("SELECT ") + list +
+    const QString table = QStringLiteral("TPED_PROMOCAO_CASCATA");
+    FQM_->SetSQL(QStringLiteral("SELECT ") + ColumnNames(Columns) +
                  QStringLiteral(" FROM TPED_PROMOCAO_CASCATA WHERE TPED_CODIGO_PK = :CODIGO"));
-    FUpdateQM.InsertSQL = QStringLiteral("INSERT INTO TPED_PROMOCAO_CASCATA (") + list +
-                          QStringLiteral(") VALUES (") + params.join(QStringLiteral(", ")) +
-                          QLatin1Char(')');
-    FUpdateQM.ModifySQL = QStringLiteral("UPDATE TPED_PROMOCAO_CASCATA SET ") +
-                          sets.join(QStringLiteral(", ")) +
-                          QStringLiteral(" WHERE TPED_CODIGO_PK = :OLD_TPED_CODIGO_PK");
-    FUpdateQM.DeleteSQL = QStringLiteral(
-        "DELETE FROM TPED_PROMOCAO_CASCATA WHERE TPED_CODIGO_PK = :OLD_TPED_CODIGO_PK");
+    AddColumnFields(*FQM_, table, Columns);
+    for (const char *money : {"TPED_PERCENTUAL", "TPED_VALOR_DESCONTO"})
+        FQM_->FieldByName(QLatin1String(money))->SetDisplayFormat(QStringLiteral(",0.00"));
+    FUpdateQM = ColumnUpdates(table, Columns, {QStringLiteral("TPED_CODIGO_PK")});
     FKeyInfo->KeyList().Strings() = {QStringLiteral("0=TPED_PROMOCAO_CASCATA.TPED_CODIGO_PK")};
 
     auto tags = [this](const char *name, const QString &caption, const QStringList &lines) {

@@ -1,6 +1,7 @@
 #include "fiscal_reports/man_equipamento_ecf.h"
 
 #include "core/common/ncurrency.h"
+#include "core/db/ncolumns.h"
 #include "core/db/ndataset.h"
 #include "core/db/nsql.h"
 #include "core/silentabort.h"
@@ -82,13 +83,10 @@ TManEquipamentoECF::TManEquipamentoECF(QWidget *owner) : TTPLManSingleForm(owner
     setObjectName(QStringLiteral("ManEquipamentoECF"));
     setWindowTitle(QStringLiteral("Cadastro de Emissor de Cupom Fiscal (ECF)"));
 
-    QStringList names, params, sets;
+    QStringList names;
     for (const char *c : Columns) {
         const QString name = QLatin1String(c);
         names << name;
-        params << QLatin1Char(':') + name;
-        if (name != QLatin1String("TFIS_EQUIPAMENTO_ECF_PK"))
-            sets << name + QStringLiteral(" = :") + name;
         TNFieldType type = TNFieldType::String;
         int size = 0;
         if (name.startsWith(QLatin1String("TFIS_DATA")))
@@ -117,15 +115,8 @@ TManEquipamentoECF::TManEquipamentoECF(QWidget *owner) : TTPLManSingleForm(owner
     FQM_->SetSQL(QStringLiteral("SELECT ") + names.join(QStringLiteral(", ")) +
                  QStringLiteral(" FROM TFIS_EQUIPAMENTO_ECF WHERE TFIS_EQUIPAMENTO_ECF_PK = "
                                 ":TFIS_EQUIPAMENTO_ECF_PK"));
-    FUpdateQM.InsertSQL = QStringLiteral("INSERT INTO TFIS_EQUIPAMENTO_ECF (") +
-                          names.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (") +
-                          params.join(QStringLiteral(", ")) + QLatin1Char(')');
-    FUpdateQM.ModifySQL = QStringLiteral("UPDATE TFIS_EQUIPAMENTO_ECF SET ") +
-                          sets.join(QStringLiteral(", ")) +
-                          QStringLiteral(" WHERE TFIS_EQUIPAMENTO_ECF_PK = "
-                                         ":OLD_TFIS_EQUIPAMENTO_ECF_PK");
-    FUpdateQM.DeleteSQL = QStringLiteral("DELETE FROM TFIS_EQUIPAMENTO_ECF WHERE "
-                                         "TFIS_EQUIPAMENTO_ECF_PK = :OLD_TFIS_EQUIPAMENTO_ECF_PK");
+    FUpdateQM = ColumnUpdates(QStringLiteral("TFIS_EQUIPAMENTO_ECF"), names,
+                              {QStringLiteral("TFIS_EQUIPAMENTO_ECF_PK")});
     FKeyInfo->KeyList().Strings() = {
         QStringLiteral("0=TFIS_EQUIPAMENTO_ECF.TFIS_EQUIPAMENTO_ECF_PK")};
 

@@ -46,8 +46,6 @@ bool notKey(const QString &name)
     return !name.endsWith(QLatin1String("_PK"));
 }
 
-const QString OldKey = QStringLiteral(" WHERE TCXA_UNIDADE_FK_PK = :OLD_TCXA_UNIDADE_FK_PK AND "
-                                      "TCXA_CAIXA_PK = :OLD_TCXA_CAIXA_PK");
 const QString SQL_QRY_CAIXA =
     QStringLiteral("SELECT TCXA_CAIXA_PK, TCXA_UNIDADE_FK_PK, TCXA_NOME FROM TCXA_CAIXA WHERE "
                    "TCXA_UNIDADE_FK_PK = :UNIDADE");
@@ -78,12 +76,9 @@ TManCaixas::TManCaixas(QWidget *owner) : TTPLManPageForm(owner)
     AddColumnFields(*FQM_, QStringLiteral("TCXA_CAIXA"), Columns);
     FQM_->FieldByName(QStringLiteral("TCXA_FUNDO_TROCO_PADRAO"))
         ->SetDisplayFormat(QStringLiteral(",0.00"));
-    FUpdateQM.InsertSQL = QStringLiteral("INSERT INTO TCXA_CAIXA (") + ColumnNames(Columns) +
-                          QStringLiteral(") VALUES (") + ColumnNames(Columns, QStringLiteral(":")) +
-                          QLatin1Char(')');
-    FUpdateQM.ModifySQL =
-        QStringLiteral("UPDATE TCXA_CAIXA SET ") + ColumnAssignments(Columns, notKey) + OldKey;
-    FUpdateQM.DeleteSQL = QStringLiteral("DELETE FROM TCXA_CAIXA") + OldKey;
+    FUpdateQM = ColumnUpdates(
+        QStringLiteral("TCXA_CAIXA"), Columns,
+        {QStringLiteral("TCXA_UNIDADE_FK_PK"), QStringLiteral("TCXA_CAIXA_PK")}, notKey);
     FKM->KeyList().Strings() = {
         QStringLiteral("0=TCXA_CAIXA.TCXA_UNIDADE_FK_PK:TCXA_CAIXA.TCXA_CAIXA_PK")};
     FKM->SearchField = QStringLiteral("TCXA_CAIXA_PK");

@@ -1,5 +1,6 @@
 #include "stores_pos/man_configuracao_self.h"
 
+#include "core/db/ncolumns.h"
 #include "core/db/ndataset.h"
 #include "core/db/nsession.h"
 #include "core/db/nsql.h"
@@ -31,12 +32,12 @@ const char *const Columns[] = {"TPAR_SELFCHECKOUT_PARAMS_PK", "TPAR_DESCRICAO",
                                "TPAR_AS_IMG_FUNDO_2_FK",      "TPAR_AS_IMG_MERCADORIA_FK",
                                "TPAR_AS_COR_FONT_1",          "TPAR_AS_COR_FONT_2"};
 
-QString columnList(const QString &prefix)
+QStringList columns()
 {
     QStringList names;
     for (const char *c : Columns)
-        names << prefix + QLatin1String(c);
-    return names.join(QStringLiteral(", "));
+        names << QLatin1String(c);
+    return names;
 }
 
 const QString SQL_QS_CONF =
@@ -94,7 +95,7 @@ TManConfiguracaoSelf::TManConfiguracaoSelf(QWidget *owner) : TTPLManForm(owner)
     setObjectName(QStringLiteral("ManConfiguracaoSelf"));
     setWindowTitle(QStringLiteral("Cadastro de Configuração de Self-Checkout/PDV"));
 
-    FQM_->SetSQL(QStringLiteral("SELECT ") + columnList(QString()) +
+    FQM_->SetSQL(QStringLiteral("SELECT ") + columns().join(QStringLiteral(", ")) +
                  QStringLiteral(" FROM TPAR_SELF_CHECKOUT WHERE TPAR_SELFCHECKOUT_PARAMS_PK = "
                                 ":TPAR_SELFCHECKOUT_PARAMS_PK"));
     for (const char *c : Columns) {
@@ -104,19 +105,10 @@ TManConfiguracaoSelf::TManConfiguracaoSelf(QWidget *owner) : TTPLManForm(owner)
                                     name == QLatin1String("TPAR_DESCRICAO") ? 100 : 20);
         f->SetOrigin(QStringLiteral("TPAR_SELF_CHECKOUT.") + name);
     }
-    QStringList sets;
-    for (const char *c : Columns)
-        sets << QStringLiteral("%1 = :%1").arg(QLatin1String(c));
-    FUpdateQM.InsertSQL = QStringLiteral("INSERT INTO TPAR_SELF_CHECKOUT (") + columnList({}) +
-                          QStringLiteral(") VALUES (") + columnList(QStringLiteral(":")) +
-                          QStringLiteral(")");
-    FUpdateQM.ModifySQL = QStringLiteral("UPDATE TPAR_SELF_CHECKOUT SET ") +
-                          sets.join(QStringLiteral(", ")) +
-                          QStringLiteral(" WHERE TPAR_SELFCHECKOUT_PARAMS_PK = "
-                                         ":OLD_TPAR_SELFCHECKOUT_PARAMS_PK");
-    FUpdateQM.DeleteSQL =
-        QStringLiteral("DELETE FROM TPAR_SELF_CHECKOUT WHERE TPAR_SELFCHECKOUT_PARAMS_PK = "
-                       ":OLD_TPAR_SELFCHECKOUT_PARAMS_PK");
+    // The modify writes every column, the key too.
+    FUpdateQM = ColumnUpdates(QStringLiteral("TPAR_SELF_CHECKOUT"), columns(),
+                              {QStringLiteral("TPAR_SELFCHECKOUT_PARAMS_PK")},
+                              [](const QString &) { return true; });
     FKeyInfo->KeyList().Strings() = {
         QStringLiteral("0=TPAR_SELF_CHECKOUT.TPAR_SELFCHECKOUT_PARAMS_PK")};
 

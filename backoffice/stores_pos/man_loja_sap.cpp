@@ -61,14 +61,8 @@ TManLojaSap::TManLojaSap(QWidget *owner) : TTPLManPageForm(owner)
     FQM_->SetSQL(QStringLiteral("SELECT ") + ColumnNames(Columns) +
                  QStringLiteral(" FROM TLOJA_SAP WHERE LOJA_ZEMORA_UK = :loja_zemora_uk"));
     AddColumnFields(*FQM_, QStringLiteral("TLOJA_SAP"), Columns);
-    FUpdateQM.InsertSQL = QStringLiteral("INSERT INTO TLOJA_SAP (") + ColumnNames(Columns) +
-                          QStringLiteral(") VALUES (") + ColumnNames(Columns, QStringLiteral(":")) +
-                          QLatin1Char(')');
-    FUpdateQM.ModifySQL = QStringLiteral("UPDATE TLOJA_SAP SET ") +
-                          ColumnAssignments(Columns, notUnit) +
-                          QStringLiteral(" WHERE LOJA_SAP_PK = :OLD_LOJA_SAP_PK");
-    FUpdateQM.DeleteSQL =
-        QStringLiteral("DELETE FROM TLOJA_SAP WHERE LOJA_SAP_PK = :OLD_LOJA_SAP_PK");
+    FUpdateQM = ColumnUpdates(QStringLiteral("TLOJA_SAP"), Columns, {QStringLiteral("LOJA_SAP_PK")},
+                              notUnit);
     FKM->KeyList().Strings() = {QStringLiteral("0=TLOJA_SAP.LOJA_ZEMORA_UK")};
     FKM->SearchField = QStringLiteral("LOJA_ZEMORA_UK");
 

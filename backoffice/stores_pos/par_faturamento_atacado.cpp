@@ -1,5 +1,6 @@
 #include "stores_pos/par_faturamento_atacado.h"
 
+#include "core/db/ncolumns.h"
 #include "core/db/ndataset.h"
 #include "core/db/nsession.h"
 #include "core/db/nsql.h"
@@ -386,21 +387,12 @@ TParFaturamentoAtacado::TParFaturamentoAtacado(QWidget *owner) : TTPLManParamFor
     for (int i = 0; i < int(std::size(Hidden)); ++i)
         addField(QLatin1String(Hidden[i]), HiddenTypes[i],
                  HiddenTypes[i] == TNFieldType::String ? 20 : 0);
-    QStringList params, sets;
-    for (const QString &n : names) {
-        params << QLatin1Char(':') + n;
-        if (n != names.first())
-            sets << n + QStringLiteral(" = :") + n;
-    }
     FQM_->SetSQL(QStringLiteral("SELECT ") + names.join(QStringLiteral(", ")) +
                  QStringLiteral(" FROM TPAR_FATURAMENTO_ATACADO WHERE TPAR_UNIDADE_FK_PK = "
                                 ":TPAR_UNIDADE_FK_PK"));
-    FUpdateQM.InsertSQL = QStringLiteral("INSERT INTO TPAR_FATURAMENTO_ATACADO (") +
-                          names.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (") +
-                          params.join(QStringLiteral(", ")) + QLatin1Char(')');
-    FUpdateQM.ModifySQL = QStringLiteral("UPDATE TPAR_FATURAMENTO_ATACADO SET ") +
-                          sets.join(QStringLiteral(", ")) +
-                          QStringLiteral(" WHERE TPAR_UNIDADE_FK_PK = :OLD_TPAR_UNIDADE_FK_PK");
+    FUpdateQM = ColumnUpdates(QStringLiteral("TPAR_FATURAMENTO_ATACADO"), names,
+                              {QStringLiteral("TPAR_UNIDADE_FK_PK")});
+    FUpdateQM.DeleteSQL.clear(); // a unit's parameters are kept
     FEditUnit->SetMaxLength(4);
     FUnitLabel->setText(QStringLiteral("Informar Unidade"));
 

@@ -9,6 +9,7 @@
 #include "shell/users/man_usuarios_unidades.h"
 
 #include "core/common/ni18n.h"
+#include "core/db/ncolumns.h"
 #include "core/db/ndataset.h"
 #include "core/db/nsession.h"
 #include "core/db/nsql.h"
@@ -112,22 +113,10 @@ void SetUpUserRecord(TTPLManPageForm &form, bool withDocument)
         form.FQM_->AddField(c, type, type == TNFieldType::String ? size : 0)
             ->SetOrigin(QStringLiteral("TSYS_USUARIO.") + c);
     }
-    QStringList params, sets;
     if (!withDocument)
         columns.removeAll(QStringLiteral("TSYS_NUM_DOCUMENTO"));
-    for (const QString &c : std::as_const(columns)) {
-        params << QLatin1Char(':') + c;
-        if (c != QLatin1String("TSYS_USUARIO_PK"))
-            sets << c + QStringLiteral(" = :") + c;
-    }
-    form.FUpdateQM.InsertSQL =
-        QStringLiteral("insert into TSYS_USUARIO (%1) values (%2)")
-            .arg(columns.join(QStringLiteral(", ")), params.join(QStringLiteral(", ")));
-    form.FUpdateQM.ModifySQL =
-        QStringLiteral("update TSYS_USUARIO set %1 where TSYS_USUARIO_PK = :OLD_TSYS_USUARIO_PK")
-            .arg(sets.join(QStringLiteral(", ")));
-    form.FUpdateQM.DeleteSQL =
-        QStringLiteral("delete from TSYS_USUARIO where TSYS_USUARIO_PK = :OLD_TSYS_USUARIO_PK");
+    form.FUpdateQM =
+        ColumnUpdates(QStringLiteral("TSYS_USUARIO"), columns, {QStringLiteral("TSYS_USUARIO_PK")});
     form.FKM->KeyList().Strings() = {QStringLiteral("0=TSYS_USUARIO.TSYS_USUARIO_PK")};
 }
 

@@ -1,6 +1,7 @@
 #include "shell/users/man_usuarios_especiais.h"
 
 #include "core/common/ni18n.h"
+#include "core/db/ncolumns.h"
 #include "core/db/ndataset.h"
 #include "core/db/nsql.h"
 #include "core/session/nsysconnection.h"
@@ -81,12 +82,10 @@ TManUsuariosEspeciais::TManUsuariosEspeciais(QWidget *owner) : TTPLDetailFixedPa
     STransferQuestion2 = texts.Get(QStringLiteral("STransferQuestion2"));
     SAttention = texts.Get(QStringLiteral("SAttentionSpecial"));
 
-    QStringList columns, params, sets;
+    QStringList columns;
     for (const char *c : Columns) {
         const QString name = QString::fromLatin1(c);
         columns << name;
-        params << QLatin1Char(':') + name;
-        sets << name + QStringLiteral(" = :") + name;
         TNFieldType type = TNFieldType::String;
         if (name.endsWith(QLatin1String("_PK")) || name.endsWith(QLatin1String("_UK")))
             type = TNFieldType::Integer;
@@ -101,14 +100,11 @@ TManUsuariosEspeciais::TManUsuariosEspeciais(QWidget *owner) : TTPLDetailFixedPa
                                 "TSYS_USUARIO_ESPECIAL.TSYS_USUARIO_FK_PK = :TSYS_USUARIO_FK_PK")
                      .arg(QStringLiteral("TSYS_USUARIO_ESPECIAL.") +
                           columns.join(QStringLiteral(", TSYS_USUARIO_ESPECIAL."))));
-    const QString key = QStringLiteral("TSYS_UNIDADE_FK_PK = :Old_TSYS_UNIDADE_FK_PK AND "
-                                       "TSYS_USUARIO_FK_PK = :Old_TSYS_USUARIO_FK_PK");
-    FUpdateQD.InsertSQL =
-        QStringLiteral("INSERT INTO TSYS_USUARIO_ESPECIAL (%1) VALUES (%2)")
-            .arg(columns.join(QStringLiteral(", ")), params.join(QStringLiteral(", ")));
-    FUpdateQD.ModifySQL = QStringLiteral("UPDATE TSYS_USUARIO_ESPECIAL SET %1 WHERE %2")
-                              .arg(sets.join(QStringLiteral(", ")), key);
-    FUpdateQD.DeleteSQL = QStringLiteral("DELETE FROM TSYS_USUARIO_ESPECIAL WHERE ") + key;
+    // The modify writes every column, the keys too.
+    FUpdateQD =
+        ColumnUpdates(QStringLiteral("TSYS_USUARIO_ESPECIAL"), columns,
+                      {QStringLiteral("TSYS_UNIDADE_FK_PK"), QStringLiteral("TSYS_USUARIO_FK_PK")},
+                      [](const QString &) { return true; });
     FKD_->KeyList().Strings() = {QStringLiteral("0=TSYS_USUARIO_ESPECIAL.TSYS_USUARIO_FK_PK:"
                                                 "TSYS_USUARIO_ESPECIAL.TSYS_UNIDADE_FK_PK")};
 

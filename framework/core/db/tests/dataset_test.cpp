@@ -409,4 +409,20 @@ TEST(DataSet, ColumnListsAndFieldsOfATable)
     EXPECT_EQ(q.FieldByName(QStringLiteral("T_NOME"))->Size(), 30);
     EXPECT_EQ(q.FieldByName(QStringLiteral("T_VALOR"))->DataType(), TNFieldType::Currency);
     EXPECT_EQ(q.FieldByName(QStringLiteral("T_PK"))->Origin(), QStringLiteral("TT.T_PK"));
+
+    const TNColumnDef linked[] = {{"T_UNIDADE_FK", TNFieldType::Integer, 0},
+                                  {"T_PK", TNFieldType::Integer, 0},
+                                  {"T_NOME", TNFieldType::String, 30}};
+    TNUpdateSQL update = ColumnUpdates(QStringLiteral("TT"), linked,
+                                       {QStringLiteral("T_UNIDADE_FK"), QStringLiteral("T_PK")});
+    EXPECT_EQ(update.InsertSQL, QStringLiteral("INSERT INTO TT (T_UNIDADE_FK, T_PK, T_NOME) "
+                                               "VALUES (:T_UNIDADE_FK, :T_PK, :T_NOME)"));
+    EXPECT_EQ(update.ModifySQL, QStringLiteral("UPDATE TT SET T_NOME = :T_NOME WHERE T_UNIDADE_FK "
+                                               "= :OLD_T_UNIDADE_FK AND T_PK = :OLD_T_PK"));
+    EXPECT_EQ(update.DeleteSQL, QStringLiteral("DELETE FROM TT WHERE T_UNIDADE_FK = "
+                                               ":OLD_T_UNIDADE_FK AND T_PK = :OLD_T_PK"));
+    update = ColumnUpdates(QStringLiteral("TT"), columns, {QStringLiteral("T_PK")},
+                           [](const QString &) { return true; });
+    EXPECT_EQ(update.ModifySQL, QStringLiteral("UPDATE TT SET T_PK = :T_PK, T_NOME = :T_NOME, "
+                                               "T_VALOR = :T_VALOR WHERE T_PK = :OLD_T_PK"));
 }
