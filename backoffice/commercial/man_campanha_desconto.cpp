@@ -8,6 +8,7 @@
 #include "core/validation/nkeyprovider.h"
 #include "core/validation/ntagprovider.h"
 #include "shell/modules/dm_usrlog.h"
+#include "shell/templates/tpl_criterion.h"
 #include "shell/templates/tpl_edit_builder.h"
 #include "shell/templates/tpl_man_core.h"
 #include "shell/templates/tpl_modal_form_holder.h"
@@ -88,24 +89,14 @@ TManCampanhaDesconto::TManCampanhaDesconto(QWidget *owner) : TTPLManPageForm(own
     TAG_YES_NO = ManNamed(new TNTagProvider(this), "TAG_YES_NO");
     TAG_YES_NO->TagList().Strings() = {QStringLiteral("0 - NÃO"), QStringLiteral("1 - SIM")};
 
-    auto provider = [this](const char *name, TNQuery *query, const QStringList &keys,
-                           const char *search, const char *info, const QString &caption) {
-        auto *p = ManNamed(new TNKeyProvider(this), name);
-        p->SetQuery(query);
-        p->KeyList().Strings() = keys;
-        p->SearchField = QLatin1String(search);
-        p->InfoField = QLatin1String(info);
-        p->Caption = caption;
-        return p;
-    };
     QRY_CAMPANHA = ManNamed(new TNQuery(nullptr, SQL_CAMPANHA, this), "QRY_CAMPANHA");
     add(*QRY_CAMPANHA, "TCAM_CAMPANHA_PK", TNFieldType::LargeInt, 0, QStringLiteral("Código"));
     add(*QRY_CAMPANHA, "TCAM_TITULO", TNFieldType::String, 255, QStringLiteral("Título"));
     KP_CAMPANHA =
-        provider("KP_CAMPANHA", QRY_CAMPANHA,
-                 {QStringLiteral("0=TCAM_CAMPANHA.TCAM_CAMPANHA_PK"),
-                  QStringLiteral("1=TCAM_CAMPANHA.TCAM_TITULO")},
-                 "TCAM_CAMPANHA_PK", "TCAM_TITULO", QStringLiteral("Campanhas Disponíveis"));
+        ManLookup(this, "KP_CAMPANHA", QRY_CAMPANHA,
+                  {QStringLiteral("0=TCAM_CAMPANHA.TCAM_CAMPANHA_PK"),
+                   QStringLiteral("1=TCAM_CAMPANHA.TCAM_TITULO")},
+                  "TCAM_CAMPANHA_PK", "TCAM_TITULO", QStringLiteral("Campanhas Disponíveis"));
     QRY_CUPOM_DESC = ManNamed(new TNQuery(nullptr, SQL_CUPOM_DESC, this), "QRY_CUPOM_DESC");
     for (const auto &[name, type, label] :
          {std::tuple{"TPDV_CODIGO", TNFieldType::LargeInt, "Código"},
@@ -116,11 +107,11 @@ TManCampanhaDesconto::TManCampanhaDesconto(QWidget *owner) : TTPLManPageForm(own
         f->SetOrigin(QStringLiteral("TPDV_UTILITS_FILES.") + QLatin1String(name));
         f->SetDisplayLabel(QString::fromUtf8(label));
     }
-    KP_CUPOM_DESC = provider("KP_CUPOM_DESC", QRY_CUPOM_DESC,
-                             {QStringLiteral("0=TPDV_UTILITS_FILES.TPDV_CODIGO"),
-                              QStringLiteral("1=TPDV_UTILITS_FILES.TPDV_DESCRICAO")},
-                             "TPDV_CODIGO", "TPDV_DESCRICAO",
-                             QStringLiteral("Consulta de Imagens para Cupom Desconto"));
+    KP_CUPOM_DESC = ManLookup(this, "KP_CUPOM_DESC", QRY_CUPOM_DESC,
+                              {QStringLiteral("0=TPDV_UTILITS_FILES.TPDV_CODIGO"),
+                               QStringLiteral("1=TPDV_UTILITS_FILES.TPDV_DESCRICAO")},
+                              "TPDV_CODIGO", "TPDV_DESCRICAO",
+                              QStringLiteral("Consulta de Imagens para Cupom Desconto"));
     QRY_COUNT_CUPONS = ManNamed(new TNQuery(nullptr, SQL_COUNT_CUPONS, this), "QRY_COUNT_CUPONS");
     CDS_UNIDADES = ManNamed(new TNQuery(nullptr, SQL_UNIDADES, this), "CDS_UNIDADES");
     CDS_UNIDADES->AddField(QStringLiteral("SEL"), TNFieldType::String, 3)

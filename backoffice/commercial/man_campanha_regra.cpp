@@ -5,6 +5,7 @@
 #include "core/db/nsql.h"
 #include "core/validation/nkeyprovider.h"
 #include "core/validation/ntagprovider.h"
+#include "shell/templates/tpl_criterion.h"
 #include "shell/templates/tpl_edit_builder.h"
 #include "shell/templates/tpl_man_core.h"
 #include "shell/templates/tpl_man_page_form.h"
@@ -109,16 +110,6 @@ TManCampanhaRegra::TManCampanhaRegra(QWidget *owner) : TTPLDetailGridForm(owner)
                              QStringLiteral("P - Promissória")});
     TAG_YES_NO = tags("TAG_YES_NO", {QStringLiteral("0 - NÃO"), QStringLiteral("1 - SIM")});
 
-    auto provider = [this](const char *name, TNQuery *query, const QStringList &keys,
-                           const char *search, const char *info, const QString &caption) {
-        auto *p = ManNamed(new TNKeyProvider(this), name);
-        p->SetQuery(query);
-        p->KeyList().Strings() = keys;
-        p->SearchField = QLatin1String(search);
-        p->InfoField = QLatin1String(info);
-        p->Caption = caption;
-        return p;
-    };
     auto field = [](TNQuery *q, const char *origin, TNFieldType type, int size,
                     const QString &label) {
         const QString full = QLatin1String(origin);
@@ -131,27 +122,27 @@ TManCampanhaRegra::TManCampanhaRegra(QWidget *owner) : TTPLDetailGridForm(owner)
           QStringLiteral("Código"));
     field(QRY_GRUPOS_MERC, "TMER_GRUPO_MERCADORIA.TMER_DESCRICAO", TNFieldType::String, 30,
           QStringLiteral("Descrição"));
-    KP_GRUPOS_MERC = provider("KP_GRUPOS_MERC", QRY_GRUPOS_MERC,
-                              {QStringLiteral("0=TMER_GRUPO_MERCADORIA.TMER_GRUPO_MERCADORIA_PK"),
-                               QStringLiteral("1=TMER_GRUPO_MERCADORIA.TMER_DESCRICAO")},
-                              "TMER_GRUPO_MERCADORIA_PK", "TMER_DESCRICAO",
-                              QStringLiteral("Consulta Grupos de Mercadoria"));
+    KP_GRUPOS_MERC = ManLookup(this, "KP_GRUPOS_MERC", QRY_GRUPOS_MERC,
+                               {QStringLiteral("0=TMER_GRUPO_MERCADORIA.TMER_GRUPO_MERCADORIA_PK"),
+                                QStringLiteral("1=TMER_GRUPO_MERCADORIA.TMER_DESCRICAO")},
+                               "TMER_GRUPO_MERCADORIA_PK", "TMER_DESCRICAO",
+                               QStringLiteral("Consulta Grupos de Mercadoria"));
     QRY_CARTAO = ManNamed(new TNQuery(nullptr, SQL_CARTAO, this), "QRY_CARTAO");
     field(QRY_CARTAO, "TTES_CARTAO_CREDITO.TTES_CARTAO_CREDITO_PK", TNFieldType::Integer, 0,
           QStringLiteral("Código"));
     field(QRY_CARTAO, "TTES_CARTAO_CREDITO.TTES_NOME", TNFieldType::String, 20,
           QStringLiteral("Nome"));
     KP_CARTAO =
-        provider("KP_CARTAO", QRY_CARTAO,
-                 {QStringLiteral("0=TTES_CARTAO_CREDITO.TTES_CARTAO_CREDITO_PK"),
-                  QStringLiteral("1=TTES_CARTAO_CREDITO.TTES_NOME")},
-                 "TTES_CARTAO_CREDITO_PK", "TTES_NOME", QStringLiteral("Consulta de Cartões"));
+        ManLookup(this, "KP_CARTAO", QRY_CARTAO,
+                  {QStringLiteral("0=TTES_CARTAO_CREDITO.TTES_CARTAO_CREDITO_PK"),
+                   QStringLiteral("1=TTES_CARTAO_CREDITO.TTES_NOME")},
+                  "TTES_CARTAO_CREDITO_PK", "TTES_NOME", QStringLiteral("Consulta de Cartões"));
     QRY_GRUPO_REGRA = ManNamed(new TNQuery(nullptr, SQL_GRUPO_REGRA, this), "QRY_GRUPO_REGRA");
     field(QRY_GRUPO_REGRA, "TCAM_REGRA.TCAM_ID_PARENT", TNFieldType::Integer, 0,
           QStringLiteral("Grupo"));
-    KP_GRUPO_REGRA =
-        provider("KP_GRUPO_REGRA", QRY_GRUPO_REGRA, {QStringLiteral("0=TCAM_REGRA.TCAM_ID_PARENT")},
-                 "TCAM_ID_PARENT", "TCAM_ID_PARENT", QStringLiteral("Códigos de Grupos de Regra"));
+    KP_GRUPO_REGRA = ManLookup(this, "KP_GRUPO_REGRA", QRY_GRUPO_REGRA,
+                               {QStringLiteral("0=TCAM_REGRA.TCAM_ID_PARENT")}, "TCAM_ID_PARENT",
+                               "TCAM_ID_PARENT", QStringLiteral("Códigos de Grupos de Regra"));
     KP_GRUPO_REGRA->OnSetParams = [this](TNKeyProvider &, TNQuery &params) {
         params.SetParam(QStringLiteral("CAMPANHA"), m_campaign);
     };

@@ -198,13 +198,7 @@ TManClientesVarejo::TManClientesVarejo(QWidget *owner) : TTPLManPageForm(owner)
         q.SetParam(QStringLiteral("UNIDADE"), FEditUnit->Text().trimmed().toInt());
     };
 
-    KP_CIDADE_CEP = ManNamed(new TNKeyProvider(this), "KP_CIDADE_CEP");
-    if (DM_SEARCH)
-        KP_CIDADE_CEP->SetQuery(DM_SEARCH->QRY_CIDADE_CEP);
-    KP_CIDADE_CEP->KeyList().Strings() = {QStringLiteral("0=TLOC_CIDADE_CEP.TLOC_CIDADE_CEP_PK"),
-                                          QStringLiteral("1=TLOC_CIDADE_CEP.TLOC_NOME")};
-    KP_CIDADE_CEP->SearchField = QStringLiteral("TLOC_CIDADE_CEP_PK");
-    KP_CIDADE_CEP->Caption = QStringLiteral("Consulta de CEPs");
+    KP_CIDADE_CEP = NewCepLookup(this, DM_SEARCH ? DM_SEARCH->QRY_CIDADE_CEP : nullptr, false);
 
     QS_DOCUMENTO = ManNamed(new TNQuery(nullptr, SQL_QS_DOCUMENTO, this), "QS_DOCUMENTO");
     QS_INSC_ESTADUAL = ManNamed(new TNQuery(nullptr, SQL_QS_INSC, this), "QS_INSC_ESTADUAL");

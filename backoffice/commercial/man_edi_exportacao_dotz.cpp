@@ -82,6 +82,35 @@ QStringList WriteEdiExportFiles(TNQuery &lines, const QString &folder)
     return written;
 }
 
+QStringList ExportEdiLines(TNSession &session, TNStoredProc &proc, TNQuery &lines,
+                           const QString &folder, const std::function<void()> &written)
+{
+    QStringList files;
+    Wait.Show(SExportando, false);
+    try {
+        TNTransaction transaction(session);
+        lines.Close();
+        proc.ExecProc();
+        lines.Open();
+        const bool found = !lines.Eof();
+        if (found) {
+            files = WriteEdiExportFiles(lines, folder);
+            if (written)
+                written();
+        }
+        lines.Close();
+        transaction.commit();
+        Wait.Hide();
+        RaiseValidationIf(SSemDados, !found, nullptr);
+    } catch (...) {
+        lines.Close();
+        Wait.Hide();
+        throw;
+    }
+    ShowDialog(SExportados, SAtencao, doOk, diInformation, dbOk);
+    return files;
+}
+
 TManEdiExportacaoDotz::TManEdiExportacaoDotz(QWidget *owner) : TTPLReportSelectForm(owner)
 {
     setObjectName(QStringLiteral("ManEdiExportacaoDotz"));
@@ -197,26 +226,7 @@ bool TManEdiExportacaoDotz::Confirm()
     proc.SetParam(QStringLiteral("PI_DATA_FIM"), NDateText::Parse(EDT_DATA_FINAL->Text()));
     proc.SetParam(QStringLiteral("PI_OPCAO"), EDT_ENVIO->Text().trimmed());
     // The sent marks are committed only once every file is on disk.
-    Wait.Show(SExportando, false);
-    try {
-        TNTransaction transaction(session);
-        proc.ExecProc();
-        QRY_INTEGRACAO->Close();
-        QRY_INTEGRACAO->Open();
-        const bool found = !QRY_INTEGRACAO->Eof();
-        if (found) {
-            WriteEdiExportFiles(*QRY_INTEGRACAO, EDT_SALVAR->Text());
-            session.ExecSQL(SQL_MARCA_ENVIADOS);
-        }
-        QRY_INTEGRACAO->Close();
-        transaction.commit();
-        Wait.Hide();
-        RaiseValidationIf(SSemDados, !found, nullptr);
-    } catch (...) {
-        QRY_INTEGRACAO->Close();
-        Wait.Hide();
-        throw;
-    }
-    ShowDialog(SExportados, SAtencao, doOk, diInformation, dbOk);
+    ExportEdiLines(session, proc, *QRY_INTEGRACAO, EDT_SALVAR->Text(),
+                   [&session] { session.ExecSQL(SQL_MARCA_ENVIADOS); });
     return true;
 }

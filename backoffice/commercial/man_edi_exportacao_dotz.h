@@ -5,11 +5,15 @@
 
 #include <QStringList>
 
+#include <functional>
+
 class TNDateEdit;
 class TNDBSelection;
 class TNEdit;
 class TNKeyEdit;
 class TNQuery;
+class TNSession;
+class TNStoredProc;
 class TNTagEdit;
 class TNTagProvider;
 
@@ -18,6 +22,13 @@ class TNTagProvider;
 // of that name; each file is written as its rows arrive. Returns the files written, in order;
 // raises a validation failure naming the file when one cannot be written.
 QStringList WriteEdiExportFiles(TNQuery &lines, const QString &folder);
+
+// Runs `proc`, which lays out the lines `lines` reads, and writes them into `folder`, all in one
+// transaction of `session` that `written` (when given) adds to once the files are on disk; the
+// wait window shows meanwhile. Fails with "no data" when no line came, else says the data were
+// exported. Returns the files written.
+QStringList ExportEdiLines(TNSession &session, TNStoredProc &proc, TNQuery &lines,
+                           const QString &folder, const std::function<void()> &written = {});
 
 // The DOTZ export: a server procedure lays out the lines of the chosen units and period in
 // REDI_INTEGRACAO_DOTZ; the screen writes them to files in the user's folder and only then

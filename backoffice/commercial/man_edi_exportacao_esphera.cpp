@@ -27,8 +27,6 @@ const QString SQL_INTEGRACAO =
 const QString SAtencao = QStringLiteral("Atenção");
 const QString SExportar = QStringLiteral("Deseja exportar os dados?");
 const QString SExportando = QStringLiteral("Exportando dados...");
-const QString SSemDados = QStringLiteral("Não existem dados para seleção atual!");
-const QString SExportados = QStringLiteral("Dados exportados com sucesso!");
 const QString SEnviarFtp = QStringLiteral("Deseja enviar os dados via FTP?");
 const QString SErroFtp = QStringLiteral("Erro no envio FTP : ");
 const QString SEnviados = QStringLiteral("Dados enviados via FTP com sucesso!");
@@ -68,26 +66,7 @@ bool TManEdiExportacaoEsphera::Confirm()
     proc.SetParam(QStringLiteral("PI_DATA_INI"), QVariant());
     proc.SetParam(QStringLiteral("PI_DATA_FIM"), QVariant());
     proc.SetParam(QStringLiteral("PI_INTERVAL_DAYS"), QVariant());
-    QStringList files;
-    Wait.Show(SExportando, false);
-    try {
-        TNTransaction transaction(session);
-        QRY_INTEGRACAO->Close();
-        proc.ExecProc();
-        QRY_INTEGRACAO->Open();
-        const bool found = !QRY_INTEGRACAO->Eof();
-        if (found)
-            files = WriteEdiExportFiles(*QRY_INTEGRACAO, folder);
-        QRY_INTEGRACAO->Close();
-        transaction.commit();
-        Wait.Hide();
-        RaiseValidationIf(SSemDados, !found, nullptr);
-    } catch (...) {
-        QRY_INTEGRACAO->Close();
-        Wait.Hide();
-        throw;
-    }
-    ShowDialog(SExportados, SAtencao, doOk, diInformation, dbOk);
+    const QStringList files = ExportEdiLines(session, proc, *QRY_INTEGRACAO, folder);
 
     if (ShowDialog(SEnviarFtp, SAtencao, doYesNo, diQuestion, dbNo) != drYes)
         return true;

@@ -1,5 +1,6 @@
 #include "commercial/man_transportadores.h"
 
+#include "core/db/ncolumns.h"
 #include "core/db/ndataset.h"
 #include "core/db/nsession.h"
 #include "core/db/nsql.h"
@@ -55,12 +56,12 @@ const char *const Rates[] = {"TBAS_TAXA_FRETE",        "TBAS_TAXA_REDESPACHO",
                              "TBAS_TAXA_CONHECIMENTO", "TBAS_TAXA_ICMS_OUTROS_ESTADOS",
                              "TBAS_TAXA_ICMS_ESTADO",  "TBAS_TAXA_ADVALOREN"};
 
-QString columnList(const QString &prefix = {})
+QStringList columns()
 {
     QStringList list;
     for (const char *c : Columns)
-        list << prefix + QLatin1String(c);
-    return list.join(QStringLiteral(", "));
+        list << QLatin1String(c);
+    return list;
 }
 
 const QString SQL_QS_TRANSPORTADOR = QStringLiteral(
@@ -109,7 +110,7 @@ TManTransportadores::TManTransportadores(QWidget *owner) : TTPLManPageForm(owner
     setObjectName(QStringLiteral("ManTransportadores"));
     setWindowTitle(QStringLiteral("Manutenção de Transportadores"));
 
-    FQM_->SetSQL(QStringLiteral("SELECT ") + columnList() +
+    FQM_->SetSQL(QStringLiteral("SELECT ") + columns().join(QStringLiteral(", ")) +
                  QStringLiteral(" FROM TBAS_TRANSPORTADOR WHERE TBAS_UNIDADE_FK_PK = :UNIDADE "
                                 "AND TBAS_TRANSPORTADOR_PK = :CODIGO"));
     for (const char *c : Columns) {
@@ -129,24 +130,9 @@ TManTransportadores::TManTransportadores(QWidget *owner) : TTPLManPageForm(owner
         else if (type == TNFieldType::Currency)
             f->SetDisplayFormat(QStringLiteral("0.00%"));
     }
-    QStringList params;
-    for (const char *c : Columns)
-        params << QLatin1Char(':') + QLatin1String(c);
-    FUpdateQM.InsertSQL = QStringLiteral("INSERT INTO TBAS_TRANSPORTADOR (") + columnList() +
-                          QStringLiteral(") VALUES (") + params.join(QStringLiteral(", ")) +
-                          QLatin1Char(')');
-    QStringList sets;
-    for (const char *c : Columns)
-        if (!QLatin1String(c).endsWith(QLatin1String("_PK")))
-            sets << QLatin1String(c) + QStringLiteral(" = :") + QLatin1String(c);
-    FUpdateQM.ModifySQL = QStringLiteral("UPDATE TBAS_TRANSPORTADOR SET ") +
-                          sets.join(QStringLiteral(", ")) +
-                          QStringLiteral(" WHERE TBAS_UNIDADE_FK_PK = :OLD_TBAS_UNIDADE_FK_PK AND "
-                                         "TBAS_TRANSPORTADOR_PK = :OLD_TBAS_TRANSPORTADOR_PK");
-    FUpdateQM.DeleteSQL =
-        QStringLiteral("DELETE FROM TBAS_TRANSPORTADOR WHERE TBAS_UNIDADE_FK_PK = "
-                       ":OLD_TBAS_UNIDADE_FK_PK AND TBAS_TRANSPORTADOR_PK = "
-                       ":OLD_TBAS_TRANSPORTADOR_PK");
+    FUpdateQM = ColumnUpdates(
+        QStringLiteral("TBAS_TRANSPORTADOR"), columns(),
+        {QStringLiteral("TBAS_UNIDADE_FK_PK"), QStringLiteral("TBAS_TRANSPORTADOR_PK")});
     FKM->KeyList().Strings() = {QStringLiteral("0=TBAS_TRANSPORTADOR.TBAS_TRANSPORTADOR_PK")};
 
     auto unitParams = [this](TNKeyProvider &, TNQuery &q) {
@@ -179,14 +165,7 @@ TManTransportadores::TManTransportadores(QWidget *owner) : TTPLManPageForm(owner
     KP_TRANSPORTADOR->Caption = QStringLiteral("Consulta de Transportadores");
     KP_TRANSPORTADOR->OnSetParams = unitParams;
 
-    KP_CIDADE_CEP = ManNamed(new TNKeyProvider(this), "KP_CIDADE_CEP");
-    // The postal codes are searched through the search module's query.
-    if (DM_SEARCH)
-        KP_CIDADE_CEP->SetQuery(DM_SEARCH->QRY_CIDADE_CEP);
-    KP_CIDADE_CEP->KeyList().Strings() = {QStringLiteral("0=TLOC_CIDADE_CEP.TLOC_CIDADE_CEP_PK"),
-                                          QStringLiteral("1=TLOC_CIDADE_CEP.TLOC_NOME")};
-    KP_CIDADE_CEP->SearchField = QStringLiteral("TLOC_CIDADE_CEP_PK");
-    KP_CIDADE_CEP->Caption = QStringLiteral("Consulta de CEPs");
+    KP_CIDADE_CEP = NewCepLookup(this, DM_SEARCH ? DM_SEARCH->QRY_CIDADE_CEP : nullptr, false);
 
     QS_CNPJ_CPF = ManNamed(new TNQuery(nullptr, SQL_QS_CNPJ_CPF, this), "QS_CNPJ_CPF");
     QS_CNPJ_CPF->AddField(QStringLiteral("TBAS_CNPJ_CPF"), TNFieldType::String, 15)

@@ -6,6 +6,7 @@
 #include "core/validation/nkeyprovider.h"
 #include "core/validation/ntagprovider.h"
 #include "shell/modules/dm_tag.h"
+#include "shell/templates/tpl_criterion.h"
 #include "shell/templates/tpl_edit_builder.h"
 #include "shell/templates/tpl_main_form.h"
 #include "shell/utils/zemorautils.h"
@@ -68,9 +69,6 @@ bool isKey(const QString &name)
            name == QLatin1String("TTES_UNIDADE_FK_PK");
 }
 
-const QString OldKey =
-    QStringLiteral(" WHERE TTES_CARTAO_CREDITO_PK = :OLD_TTES_CARTAO_CREDITO_PK AND "
-                   "TTES_UNIDADE_FK_PK = :OLD_TTES_UNIDADE_FK_PK");
 const QString SQL_CONSULTA_CARTAO = QStringLiteral(
     "SELECT TTES_CARTAO_CREDITO_PK, TTES_UNIDADE_FK_PK, TTES_CLIENTE_CENTRAL_FK, TTES_NOME, "
     "TTES_TAXA_ADM, TTES_JUROS, TTES_PARCELAMENTO_ADM FROM TTES_CARTAO_CREDITO WHERE "
@@ -126,13 +124,10 @@ TManCartaoCredito::TManCartaoCredito(QWidget *owner) : TTPLManSingleForm(owner)
     for (const char *name : {"TTES_TAXA_ADM", "TTES_TAXA_ADM_A_PRAZO", "TTES_JUROS",
                              "TTES_PARCELA_MINIMA", "TTES_PERCENTUAL_DESC_PROMO"})
         FQM_->FieldByName(QLatin1String(name))->SetDisplayFormat(QStringLiteral(",0.00"));
-    FUpdateQM.InsertSQL = QStringLiteral("INSERT INTO TTES_CARTAO_CREDITO (") +
-                          ColumnNames(Columns) + QStringLiteral(") VALUES (") +
-                          ColumnNames(Columns, QStringLiteral(":")) + QLatin1Char(')');
-    FUpdateQM.ModifySQL =
-        QStringLiteral("UPDATE TTES_CARTAO_CREDITO SET ") +
-        ColumnAssignments(Columns, [](const QString &name) { return !isKey(name); }) + OldKey;
-    FUpdateQM.DeleteSQL = QStringLiteral("DELETE FROM TTES_CARTAO_CREDITO") + OldKey;
+    FUpdateQM = ColumnUpdates(
+        QStringLiteral("TTES_CARTAO_CREDITO"), Columns,
+        {QStringLiteral("TTES_CARTAO_CREDITO_PK"), QStringLiteral("TTES_UNIDADE_FK_PK")},
+        [](const QString &name) { return !isKey(name); });
     FKeyInfo->KeyList().Strings() = {
         QStringLiteral("0=TTES_CARTAO_CREDITO.TTES_CARTAO_CREDITO_PK:TTES_CARTAO_CREDITO."
                        "TTES_UNIDADE_FK_PK:TTES_CARTAO_CREDITO.TTES_CLIENTE_CENTRAL_FK")};
@@ -176,13 +171,10 @@ TManCartaoCredito::TManCartaoCredito(QWidget *owner) : TTPLManSingleForm(owner)
                 name.startsWith(QLatin1String("TCLI_")) ? QStringLiteral("TCLI_CLIENTE") : keyTable;
             field->SetOrigin(table + QLatin1Char('.') + name);
         }
-        provider = ManNamed(new TNKeyProvider(this), providerName);
-        provider->SetQuery(query);
-        provider->KeyList().Strings() = {QStringLiteral("0=") + keyTable + QLatin1Char('.') +
-                                         QLatin1String(search)};
-        provider->SearchField = QLatin1String(search);
-        provider->InfoField = QLatin1String(info);
-        provider->Caption = caption;
+        provider =
+            ManLookup(this, providerName, query,
+                      {QStringLiteral("0=") + keyTable + QLatin1Char('.') + QLatin1String(search)},
+                      QLatin1String(search), QLatin1String(info), caption);
     };
     lookup(QRY_CONSULTA_CARTAO_CREDITO, KP_CONSULTA_CARTAO_CREDITO, "QRY_CONSULTA_CARTAO_CREDITO",
            "KP_CONSULTA_CARTAO_CREDITO", SQL_CONSULTA_CARTAO,

@@ -3,6 +3,7 @@
 #include "core/db/ndataset.h"
 #include "core/db/nsql.h"
 #include "core/validation/nkeyprovider.h"
+#include "shell/templates/tpl_criterion.h"
 #include "shell/templates/tpl_edit_builder.h"
 #include "shell/templates/tpl_modal_form_holder.h"
 #include "stores_pos/man_duplica_operadora_cartao.h"
@@ -98,12 +99,8 @@ TManOperadoraCartaoUnidade::TManOperadoraCartaoUnidade(QWidget *owner) : TTPLMan
             if (*f.table)
                 field->SetOrigin(QLatin1String(f.table) + QLatin1Char('.') + QLatin1String(f.name));
         }
-        provider = ManNamed(new TNKeyProvider(this), providerName);
-        provider->SetQuery(query);
-        provider->KeyList().Strings() = {QStringLiteral("0=") + key};
-        provider->SearchField = QLatin1String(search);
-        provider->InfoField = QLatin1String(info);
-        provider->Caption = caption;
+        provider = ManLookup(this, providerName, query, {QStringLiteral("0=") + key},
+                             QLatin1String(search), QLatin1String(info), caption);
     };
     lookup(
         QS_CONSULTA_OPERADORA, KP_CONSULTA_OPERADORA, "QS_CONSULTA_OPERADORA",

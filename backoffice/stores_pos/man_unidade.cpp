@@ -1,5 +1,6 @@
 #include "stores_pos/man_unidade.h"
 
+#include "core/db/ncolumns.h"
 #include "core/db/ndataset.h"
 #include "core/db/nsql.h"
 #include "core/validation/nkeyprovider.h"
@@ -20,54 +21,28 @@
 
 namespace {
 
-struct Column
-{
-    const char *name;
-    int size;
-};
-
 // The columns of the record, in page order.
-const Column Columns[] = {
-    {"TUND_UNIDADE_PK", 0},
-    {"TUND_TIPO_UNIDADE", 1},
-    {"TUND_RAZAO_SOCIAL", 60},
-    {"TUND_FANTASIA", 25},
-    {"TUND_ENDERECO", 50},
-    {"TUND_COMPLEMENTO", 30},
-    {"TUND_BAIRRO", 50},
-    {"TUND_CIDADE_CEP_FK", 8},
-    {"TUND_CNPJ", 15},
-    {"TUND_INSCRICAO_ESTADUAL", 14},
-    {"TUND_INSCRICAO_MUNICIPAL", 14},
-    {"TUND_FONE_DDD", 4},
-    {"TUND_FONE_PREFIXO", 4},
-    {"TUND_FONE_FINAL", 5},
-    {"TUND_FAX_DDD", 4},
-    {"TUND_FAX_PREFIXO", 4},
-    {"TUND_FAX_FINAL", 5},
-    {"TUND_VERSAO_COTEPE", 15},
+const TNColumnDef Columns[] = {
+    {"TUND_UNIDADE_PK", TNFieldType::Integer, 0},
+    {"TUND_TIPO_UNIDADE", TNFieldType::String, 1},
+    {"TUND_RAZAO_SOCIAL", TNFieldType::String, 60},
+    {"TUND_FANTASIA", TNFieldType::String, 25},
+    {"TUND_ENDERECO", TNFieldType::String, 50},
+    {"TUND_COMPLEMENTO", TNFieldType::String, 30},
+    {"TUND_BAIRRO", TNFieldType::String, 50},
+    {"TUND_CIDADE_CEP_FK", TNFieldType::String, 8},
+    {"TUND_CNPJ", TNFieldType::String, 15},
+    {"TUND_INSCRICAO_ESTADUAL", TNFieldType::String, 14},
+    {"TUND_INSCRICAO_MUNICIPAL", TNFieldType::String, 14},
+    {"TUND_FONE_DDD", TNFieldType::String, 4},
+    {"TUND_FONE_PREFIXO", TNFieldType::String, 4},
+    {"TUND_FONE_FINAL", TNFieldType::String, 5},
+    {"TUND_FAX_DDD", TNFieldType::String, 4},
+    {"TUND_FAX_PREFIXO", TNFieldType::String, 4},
+    {"TUND_FAX_FINAL", TNFieldType::String, 5},
+    {"TUND_VERSAO_COTEPE", TNFieldType::String, 15},
 };
 
-QString columnList(const QString &prefix, bool withKey)
-{
-    QStringList list;
-    for (const Column &c : Columns)
-        if (withKey || c.size > 0)
-            list << prefix + QLatin1String(c.name);
-    return list.join(QStringLiteral(", "));
-}
-
-QString setList()
-{
-    QStringList list;
-    for (const Column &c : Columns)
-        if (c.size > 0)
-            list << QLatin1String(c.name) + QStringLiteral(" = :") + QLatin1String(c.name);
-    return list.join(QStringLiteral(", "));
-}
-
-const QString SQL_QS_CIDADE_CEP =
-    QStringLiteral("SELECT TLOC_CIDADE_CEP_PK, TLOC_NOME, TLOC_UF_FK FROM TLOC_CIDADE_CEP");
 const QString SQL_QS_INSCRICAO_ESTADUAL =
     QStringLiteral("SELECT TUND_INSCRICAO_ESTADUAL FROM TUND_UNIDADE");
 const QString SNaoAbriu = QStringLiteral("Não foi possível abrir a manutenção");
@@ -80,39 +55,17 @@ TManUnidade::TManUnidade(QWidget *owner) : TTPLManParamForm(owner)
     setObjectName(QStringLiteral("ManUnidade"));
     setWindowTitle(QStringLiteral("Cadastro de Unidade de Negócios"));
 
-    FQM_->SetSQL(QStringLiteral("SELECT ") + columnList({}, true) +
+    FQM_->SetSQL(QStringLiteral("SELECT ") + ColumnNames(Columns) +
                  QStringLiteral(" FROM TUND_UNIDADE WHERE TUND_UNIDADE_PK = :TUND_UNIDADE_PK"));
-    for (const Column &c : Columns)
-        FQM_->AddField(QLatin1String(c.name), c.size ? TNFieldType::String : TNFieldType::Integer,
-                       c.size)
-            ->SetOrigin(QStringLiteral("TUND_UNIDADE.") + QLatin1String(c.name));
-    FUpdateQM.InsertSQL = QStringLiteral("INSERT INTO TUND_UNIDADE (") + columnList({}, true) +
-                          QStringLiteral(") VALUES (") + columnList(QStringLiteral(":"), true) +
-                          QLatin1Char(')');
-    FUpdateQM.ModifySQL = QStringLiteral("UPDATE TUND_UNIDADE SET ") + setList() +
-                          QStringLiteral(" WHERE TUND_UNIDADE_PK = :OLD_TUND_UNIDADE_PK");
-    FUpdateQM.DeleteSQL =
-        QStringLiteral("DELETE FROM TUND_UNIDADE WHERE TUND_UNIDADE_PK = :OLD_TUND_UNIDADE_PK");
+    AddColumnFields(*FQM_, QStringLiteral("TUND_UNIDADE"), Columns);
+    FUpdateQM =
+        ColumnUpdates(QStringLiteral("TUND_UNIDADE"), Columns, {QStringLiteral("TUND_UNIDADE_PK")});
     FEditUnit->SetEditMask(QStringLiteral("0000;0; "));
     FEditUnit->SetMaxLength(4);
     FUnitLabel->setText(QStringLiteral("Informar Unidade"));
 
-    QS_CIDADE_CEP = ManNamed(new TNQuery(nullptr, SQL_QS_CIDADE_CEP, this), "QS_CIDADE_CEP");
-    const struct
-    {
-        const char *name, *label;
-    } cepFields[] = {{"TLOC_CIDADE_CEP_PK", "CEP"}, {"TLOC_NOME", "Cidade"}, {"TLOC_UF_FK", "UF"}};
-    for (const auto &f : cepFields) {
-        TNField *field = QS_CIDADE_CEP->AddField(QLatin1String(f.name), TNFieldType::String, 30);
-        field->SetDisplayLabel(QLatin1String(f.label));
-        field->SetOrigin(QStringLiteral("TLOC_CIDADE_CEP.") + QLatin1String(f.name));
-    }
-    KP_CIDADE_CEP = ManNamed(new TNKeyProvider(this), "KP_CIDADE_CEP");
-    KP_CIDADE_CEP->SetQuery(QS_CIDADE_CEP);
-    KP_CIDADE_CEP->KeyList().Strings() = {QStringLiteral("0=TLOC_CIDADE_CEP.TLOC_CIDADE_CEP_PK"),
-                                          QStringLiteral("1=TLOC_CIDADE_CEP.TLOC_NOME")};
-    KP_CIDADE_CEP->SearchField = QStringLiteral("TLOC_CIDADE_CEP_PK");
-    KP_CIDADE_CEP->Caption = QStringLiteral("Consulta de CEPs");
+    QS_CIDADE_CEP = NewCepQuery(this);
+    KP_CIDADE_CEP = NewCepLookup(this, QS_CIDADE_CEP, false);
     QS_INSCRICAO_ESTADUAL =
         ManNamed(new TNQuery(nullptr, SQL_QS_INSCRICAO_ESTADUAL, this), "QS_INSCRICAO_ESTADUAL");
     QS_INSCRICAO_ESTADUAL

@@ -5,6 +5,7 @@
 #include "core/report/nreport.h"
 #include "core/validation/nkeyprovider.h"
 #include "core/validation/ntagprovider.h"
+#include "shell/modules/dm_search.h"
 #include "shell/modules/dm_tag.h"
 #include "shell/templates/tpl_criterion.h"
 #include "shell/templates/tpl_listing_header.h"
@@ -26,8 +27,6 @@ const QString SQL_FQS =
     QStringLiteral("SELECT TLOC_CIDADE_CEP.TLOC_CIDADE_CEP_PK, TLOC_CIDADE_CEP.TLOC_NOME, "
                    "TLOC_CIDADE_CEP.TLOC_UF_FK, TLOC_CIDADE_CEP.TLOC_TIPO, "
                    "TLOC_CIDADE_CEP.TLOC_CEP_CIDADE_ORIGEM FROM TLOC_CIDADE_CEP");
-const QString SQL_QS_CIDADE_CEP =
-    QStringLiteral("SELECT TLOC_CIDADE_CEP_PK, TLOC_NOME, TLOC_UF_FK FROM TLOC_CIDADE_CEP");
 const QString SNenhum = QStringLiteral("Nenhum Município foi selecionado.");
 const QString STitulo = QStringLiteral("Relatório de Conferência do Cadastro de Municípios");
 const QString SColunas = QStringLiteral(
@@ -52,23 +51,8 @@ TRelCnfCidadeCEP::TRelCnfCidadeCEP(QWidget *owner) : TTPLReportSelectForm(owner)
     TAG_ORDEM->TagList().Strings() = {QStringLiteral("A - Por Código"),
                                       QStringLiteral("B - Por Nome ")};
 
-    QS_CIDADE_CEP = ManNamed(new TNQuery(nullptr, SQL_QS_CIDADE_CEP, this), "QS_CIDADE_CEP");
-    const struct
-    {
-        const char *name, *label;
-    } fields[] = {{"TLOC_CIDADE_CEP_PK", "CEP"}, {"TLOC_NOME", "Cidade"}, {"TLOC_UF_FK", "UF"}};
-    for (const auto &f : fields) {
-        TNField *field = QS_CIDADE_CEP->AddField(QLatin1String(f.name), TNFieldType::String, 30);
-        field->SetDisplayLabel(QLatin1String(f.label));
-        field->SetOrigin(QStringLiteral("TLOC_CIDADE_CEP.") + QLatin1String(f.name));
-    }
-    KP_CIDADE_CEP = ManNamed(new TNKeyProvider(this), "KP_CIDADE_CEP");
-    KP_CIDADE_CEP->SetQuery(QS_CIDADE_CEP);
-    KP_CIDADE_CEP->KeyList().Strings() = {QStringLiteral("0=TLOC_CIDADE_CEP.TLOC_CIDADE_CEP_PK"),
-                                          QStringLiteral("1=TLOC_CIDADE_CEP.TLOC_NOME")};
-    KP_CIDADE_CEP->SearchField = QStringLiteral("TLOC_CIDADE_CEP_PK");
-    KP_CIDADE_CEP->InfoField = QStringLiteral("TLOC_NOME");
-    KP_CIDADE_CEP->Caption = QStringLiteral("Consulta de CEPs");
+    QS_CIDADE_CEP = NewCepQuery(this);
+    KP_CIDADE_CEP = NewCepLookup(this, QS_CIDADE_CEP, true);
 
     QWidget *sel = FSelContent;
     ManKeyListChoice(this, sel, FSelecao,

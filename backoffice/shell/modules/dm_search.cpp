@@ -2,6 +2,7 @@
 
 #include "core/db/ndataset.h"
 #include "core/db/nstoredproc.h"
+#include "core/validation/nkeyprovider.h"
 #include "shell/modules/dm_system.h"
 #include "ui/edits/nkeyctrls.h"
 
@@ -158,4 +159,37 @@ void TDM_SEARCH::CEPRequestInfo(QWidget *edit)
                            info.Cidade + QLatin1Char(',') + info.UF + QLatin1Char(',') + info.Pais);
     else
         SetKeyEditInfoText(edit, QString());
+}
+
+TNQuery *NewCepQuery(QObject *owner)
+{
+    auto *query = new TNQuery(
+        nullptr,
+        QStringLiteral("SELECT TLOC_CIDADE_CEP_PK, TLOC_NOME, TLOC_UF_FK FROM TLOC_CIDADE_CEP"),
+        owner);
+    query->setObjectName(QStringLiteral("QS_CIDADE_CEP"));
+    const struct
+    {
+        const char *name, *label;
+    } fields[] = {{"TLOC_CIDADE_CEP_PK", "CEP"}, {"TLOC_NOME", "Cidade"}, {"TLOC_UF_FK", "UF"}};
+    for (const auto &f : fields) {
+        TNField *field = query->AddField(QLatin1String(f.name), TNFieldType::String, 30);
+        field->SetDisplayLabel(QLatin1String(f.label));
+        field->SetOrigin(QStringLiteral("TLOC_CIDADE_CEP.") + QLatin1String(f.name));
+    }
+    return query;
+}
+
+TNKeyProvider *NewCepLookup(QObject *owner, TNQuery *query, bool withCity)
+{
+    auto *lookup = new TNKeyProvider(owner);
+    lookup->setObjectName(QStringLiteral("KP_CIDADE_CEP"));
+    lookup->SetQuery(query);
+    lookup->KeyList().Strings() = {QStringLiteral("0=TLOC_CIDADE_CEP.TLOC_CIDADE_CEP_PK"),
+                                   QStringLiteral("1=TLOC_CIDADE_CEP.TLOC_NOME")};
+    lookup->SearchField = QStringLiteral("TLOC_CIDADE_CEP_PK");
+    if (withCity)
+        lookup->InfoField = QStringLiteral("TLOC_NOME");
+    lookup->Caption = QStringLiteral("Consulta de CEPs");
+    return lookup;
 }

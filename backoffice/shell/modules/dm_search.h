@@ -5,6 +5,7 @@
 
 class QWidget;
 class TDM_SYSTEM;
+class TNKeyProvider;
 class TNQuery;
 
 // Result of a postal-code completion.
@@ -54,3 +55,9 @@ private:
 };
 
 extern TDM_SEARCH *DM_SEARCH;
+
+// A form's own query "QS_CIDADE_CEP" of the cities by CEP: code, city and state, captioned.
+TNQuery *NewCepQuery(QObject *owner);
+// The lookup "KP_CIDADE_CEP" of a city by its CEP on `query`: the code and the city as keys, the
+// code searched, the city's name shown beside the edit when `withCity`.
+TNKeyProvider *NewCepLookup(QObject *owner, TNQuery *query, bool withCity);
