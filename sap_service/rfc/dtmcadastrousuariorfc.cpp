@@ -93,39 +93,13 @@ void TdtmCadastroUsuarioRFC::integrarUsuario()
 {
     if (!abrirConexaoIntegracaoOracle())
         return;
-    if (!gravarPendente())
-        return; // an answer of SAP is written before anything else is sent
-    std::vector<QSqlRecord> rows;
-    {
-        QSqlQuery q(database());
-        q.setForwardOnly(true);
-        if (!q.exec(QString::fromLatin1(SqlUsuarios))) {
-            log(LogNumberPass,
-                QStringLiteral(
-                    "Erro ao tentar enviar um usuário para a RFC.\r\nMensagem de Erro: ") +
-                    q.lastError().text());
-            dropCentralIfBroken();
-            return;
-        }
-        while (q.next())
-            rows.push_back(q.record());
-    }
-    std::set<qint64> pendentes;
-    for (const QSqlRecord &row : rows)
-        pendentes.insert(row.value(QStringLiteral("ID_PK")).toLongLong());
-    manterFalhas(pendentes);
-    const RConexaoRFC settings = m_env.conexaoRFC();
-    for (const QSqlRecord &row : rows) {
-        if (encerrando() || temGravacaoPendente())
-            break;
-        try {
+    enviarPendentes(
+        SqlUsuarios, false, LogNumberPass,
+        QStringLiteral("Erro ao tentar enviar um usuário para a RFC.\r\nMensagem de Erro: "),
+        [this](const QSqlRecord &row, const RConexaoRFC &settings) {
             enviarUsuario(row, settings);
-        } catch (const std::exception &e) {
-            falha(row, QString::fromUtf8(e.what()));
-            dropCentralIfBroken();
-        }
-        avancou();
-    }
+        },
+        [this](const QSqlRecord &row, const QString &causa) { falha(row, causa); });
 }
 
 void TdtmCadastroUsuarioRFC::falha(const QSqlRecord &row, const QString &causa)

@@ -210,39 +210,13 @@ void TdtmReducaoZRFC::integrarReducoesZ()
 {
     if (!abrirConexaoIntegracaoOracle())
         return;
-    if (!gravarPendente())
-        return; // an answer of SAP is written before anything else is sent
-    std::vector<QSqlRecord> rows;
-    {
-        QSqlQuery q(database());
-        q.setForwardOnly(true);
-        q.setNumericalPrecisionPolicy(QSql::HighPrecision);
-        if (!q.exec(QString::fromLatin1(SqlPendentes))) {
-            log(LogNumber, QStringLiteral("Erro ao tentar enviar a redução Z para a RFC.\r\n"
-                                          "Mensagem de Erro: ") +
-                               sqlError(q));
-            dropCentralIfBroken();
-            return;
-        }
-        while (q.next())
-            rows.push_back(q.record());
-    }
-    std::set<qint64> pendentes;
-    for (const QSqlRecord &row : rows)
-        pendentes.insert(row.value(QStringLiteral("ID_PK")).toLongLong());
-    manterFalhas(pendentes);
-    const RConexaoRFC settings = m_env.conexaoRFC();
-    for (const QSqlRecord &row : rows) {
-        if (encerrando() || temGravacaoPendente())
-            break;
-        try {
+    enviarPendentes(
+        SqlPendentes, true, LogNumber,
+        QStringLiteral("Erro ao tentar enviar a redução Z para a RFC.\r\nMensagem de Erro: "),
+        [this](const QSqlRecord &row, const RConexaoRFC &settings) {
             enviarReducaoZ(row, settings);
-        } catch (const std::exception &e) {
-            dropCentralIfBroken();
-            falha(row, QString::fromUtf8(e.what()));
-        }
-        avancou();
-    }
+        },
+        [this](const QSqlRecord &row, const QString &causa) { falha(row, causa); });
 }
 
 void TdtmReducaoZRFC::falha(const QSqlRecord &row, const QString &causa)

@@ -3,6 +3,7 @@
 #include "sap_service/dtmparametros.h"
 #include "sap_service/uutils.h"
 
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QUrl>
 
@@ -58,6 +59,45 @@ void RfcSender::dropCentralIfBroken()
     QSqlQuery probe(database());
     if (!probe.exec(QStringLiteral("SELECT 1")))
         m_conexao.fechar();
+}
+
+void RfcSender::enviarPendentes(
+    const char *sql, bool exatos, std::int32_t logLeitura, const QString &erroLeitura,
+    const std::function<void(const QSqlRecord &, const RConexaoRFC &)> &enviar,
+    const std::function<void(const QSqlRecord &, const QString &)> &falha)
+{
+    if (!gravarPendente())
+        return; // an answer of SAP is written before anything else is sent
+    std::vector<QSqlRecord> rows;
+    {
+        QSqlQuery q(database());
+        q.setForwardOnly(true);
+        if (exatos)
+            q.setNumericalPrecisionPolicy(QSql::HighPrecision);
+        if (!q.exec(QString::fromLatin1(sql))) {
+            log(logLeitura, erroLeitura + q.lastError().text());
+            dropCentralIfBroken();
+            return;
+        }
+        while (q.next())
+            rows.push_back(q.record());
+    }
+    std::set<qint64> pendentes;
+    for (const QSqlRecord &row : rows)
+        pendentes.insert(row.value(QStringLiteral("ID_PK")).toLongLong());
+    manterFalhas(pendentes);
+    const RConexaoRFC settings = m_env.conexaoRFC();
+    for (const QSqlRecord &row : rows) {
+        if (encerrando() || temGravacaoPendente())
+            break;
+        try {
+            enviar(row, settings);
+        } catch (const std::exception &e) {
+            dropCentralIfBroken();
+            falha(row, QString::fromUtf8(e.what()));
+        }
+        avancou();
+    }
 }
 
 void RfcSender::fecharConexaoIntegracaoOracle() noexcept

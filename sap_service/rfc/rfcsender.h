@@ -6,6 +6,7 @@
 #include "sap_service/rfc/rfcsoapclient.h"
 #include "sap_service/threadsintegracao.h"
 
+#include <QSqlRecord>
 #include <QString>
 
 #include <functional>
@@ -63,6 +64,17 @@ protected:
     bool temGravacaoPendente() const { return bool(m_gravacaoPendente); }
     // Whether the pass should send nothing more: the service stops or the pass was cut short.
     bool encerrando() const { return m_client.stopRequested() || passoEncerrado(); }
+
+    // The rest of a pass once the connection is open: writes an answer kept from an earlier pass,
+    // reads the pending records (key ID_PK) with `sql`, numbers exact when `exatos` (a failure
+    // logged under `logLeitura` as
+    // `erroLeitura` + the server's message) and hands each to `enviar` until the service stops,
+    // the pass is cut short or an answer waits to be written; a record whose send throws goes
+    // to `falha` with the cause.
+    void enviarPendentes(const char *sql, bool exatos, std::int32_t logLeitura,
+                         const QString &erroLeitura,
+                         const std::function<void(const QSqlRecord &, const RConexaoRFC &)> &enviar,
+                         const std::function<void(const QSqlRecord &, const QString &)> &falha);
 
     // One log entry when a record's failure starts and one when it clears, whatever the number
     // of passes in between; `id` is the record's key.
