@@ -3,6 +3,7 @@
 #include "core/common/ni18n.h"
 #include "core/kernel/backgroundworker.h"
 #include "core/kernel/nsmtp.h"
+#include "ui/forms/nbasedialogform.h"
 #include "ui/forms/ndialog.h"
 #include "ui/forms/nwaitdialog.h"
 #include "ui/graphics/nbuttons.h"
@@ -23,13 +24,8 @@ namespace {
 TNTilePushButton *stripButton(QWidget *parent, const char *name)
 {
     auto *b = new TNTilePushButton(parent);
-    b->setObjectName(QString::fromLatin1(name));
-    b->setFont(DialogFont(12, true));
-    QPalette p = b->palette();
-    p.setColor(QPalette::ButtonText, Qt::white);
-    b->setPalette(p);
+    StyleStripButton(b, name);
     b->setFixedSize(130, 30);
-    SetTag(b, SchemeTag);
     return b;
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/common/ni18n.h"
 #include "ui/apps/app_errd.h"
+#include "ui/forms/nbasedialogform.h"
 #include "ui/forms/ndialog.h"
 #include "ui/graphics/nbuttons.h"
 #include "ui/graphics/nextctrls.h"
@@ -28,13 +29,8 @@ namespace {
 TNTilePushButton *stripButton(QWidget *parent, const char *name)
 {
     auto *b = new TNTilePushButton(parent);
-    b->setObjectName(QString::fromLatin1(name));
-    b->setFont(DialogFont(12, true));
-    QPalette p = b->palette();
-    p.setColor(QPalette::ButtonText, Qt::white);
-    b->setPalette(p);
+    StyleStripButton(b, name);
     b->setFixedSize(110, 30);
-    SetTag(b, SchemeTag);
     return b;
 }
 } // namespace
