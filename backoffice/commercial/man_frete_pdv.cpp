@@ -6,6 +6,7 @@
 #include "core/validation/nkeyprovider.h"
 #include "shell/modules/dm_tag.h"
 #include "shell/templates/tpl_edit_builder.h"
+#include "shell/templates/tpl_mark_grids.h"
 #include "shell/templates/tpl_unit_links.h"
 #include "ui/edits/ndbctrls.h"
 #include "ui/edits/ndbvalid.h"
@@ -14,8 +15,6 @@
 #include "ui/edits/ntagctrls.h"
 #include "ui/graphics/nbuttons.h"
 #include "ui/grids/ndbgrids.h"
-
-#include <QKeyEvent>
 
 namespace {
 
@@ -98,15 +97,8 @@ TManFretePDV::TManFretePDV(QWidget *owner) : TTPLManForm(owner)
 
     QRY_VALIDA_VALOR_ = ManNamed(new TNQuery(nullptr, SQL_VALIDA_VALOR, this), "QRY_VALIDA_VALOR_");
     QRY_PRE_INSERT_ = ManNamed(new TNQuery(nullptr, SQL_PRE_INSERT, this), "QRY_PRE_INSERT_");
-    QRY_UNIDADES = ManNamed(new TNQuery(nullptr, SQL_UNIDADES, this), "QRY_UNIDADES");
-    auto unit = [this](const char *name, TNFieldType type, int size, const QString &label) {
-        QRY_UNIDADES->AddField(QLatin1String(name), type, size)->SetDisplayLabel(label);
-    };
-    unit("SEL", TNFieldType::String, 5, QStringLiteral("Sel."));
-    unit("COD", TNFieldType::Integer, 0, QStringLiteral("Und."));
-    unit("TUND_FANTASIA", TNFieldType::String, 60, QStringLiteral("Fantasia"));
-    unit("TUND_CNPJ", TNFieldType::String, 14, QStringLiteral("C.N.P.J."));
-    unit("LOJA_SAP_PK", TNFieldType::Integer, 0, QStringLiteral("SAP"));
+    QRY_UNIDADES = TTPLUnitLinks::UnitsQuery(this, SQL_UNIDADES);
+    ManField(QRY_UNIDADES, "LOJA_SAP_PK", TNFieldType::Integer, 0, QStringLiteral("SAP"));
 
     // Search panel.
     EDT_CONSULTA_FRETE = ManSearchKeyEdit(*this, FSearchPanel, "LBL_CONSULTA_FRETE",
@@ -144,7 +136,7 @@ TManFretePDV::TManFretePDV(QWidget *owner) : TTPLManForm(owner)
                   SQL_LINK_DELETE};
     PNL_SELECAO_UNIDADES =
         FUnitLinks.Build(FClientConteinerPanel, QStringLiteral("Seleção de Unidades"), GRD_UNIDADES,
-                         BtnMarcarTodos, BtnDesmarcarTodos, [this] { LoadUnidades(); });
+                         BtnMarcarTodos, BtnDesmarcarTodos, true);
 }
 
 void TManFretePDV::NFormCreate()
@@ -221,18 +213,4 @@ void TManFretePDV::BtnMarcarTodosClick()
 void TManFretePDV::BtnDesmarcarTodosClick()
 {
     FUnitLinks.UnlinkAll();
-}
-
-bool TManFretePDV::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == GRD_UNIDADES && event->type() == QEvent::KeyPress) {
-        auto *key = static_cast<QKeyEvent *>(event);
-        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
-            ToggleUnidade();
-            return true;
-        }
-        if (!key->text().isEmpty() && key->text().at(0).isPrint())
-            LoadUnidades();
-    }
-    return TTPLManForm::eventFilter(watched, event);
 }

@@ -45,9 +45,6 @@ public:
     TNDBGrid *GRD_UNIDADES;
     TNSpeedButton *BtnMarcarTodos, *BtnDesmarcarTodos;
 
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
 private:
     TTPLUnitLinks FUnitLinks;
     // Last: the record query's handlers of this form end before its other members.

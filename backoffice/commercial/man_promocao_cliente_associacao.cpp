@@ -5,17 +5,14 @@
 #include "core/validation/nkeyprovider.h"
 #include "shell/modules/dm_tag.h"
 #include "shell/templates/tpl_man_core.h"
+#include "shell/templates/tpl_mark_grids.h"
 #include "shell/utils/zemorautils.h"
 #include "ui/edits/ndbvalid.h"
 #include "ui/edits/nkeyctrls.h"
 #include "ui/edits/ntagctrls.h"
 #include "ui/forms/ndialog.h"
-#include "ui/graphics/nbuttons.h"
-#include "ui/graphics/nextctrls.h"
-#include "ui/grids/ndbgrids.h"
 #include "ui/grids/ndbselection.h"
 
-#include <QLabel>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -62,29 +59,20 @@ const QStringList CustomerColumns = {QStringLiteral("TCLI_CLIENTE.TCLI_REDE_LOJA
                                      QStringLiteral("TLNK_CLIENTE_VENDEDOR.TLNK_VENDEDOR_FK_PK"),
                                      QStringLiteral("TLNK_CLIENTE_ROTA.TLNK_ROTA_FK_PK")};
 
-const QString SResponda = QStringLiteral("Responda");
-const QString SCorretos = QStringLiteral("Os dados estão corretos?");
 const QString SAguarde = QStringLiteral("Associando Clientes à Promoção");
 
 } // namespace
 
-TManPromocaoClienteAssociacao::TManPromocaoClienteAssociacao(QWidget *owner) : TTPLDataForm(owner)
+TManPromocaoClienteAssociacao::TManPromocaoClienteAssociacao(QWidget *owner)
+    : TPromocaoAssociacaoForm(owner, QStringLiteral("ManPromocaoClienteAssociacao"),
+                              QStringLiteral("Associação dos Clientes à Promoção"))
 {
-    setObjectName(QStringLiteral("ManPromocaoClienteAssociacao"));
-    setWindowTitle(QStringLiteral("Associação dos Clientes à Promoção"));
-    SetTopBarCaption(windowTitle());
-
-    auto *layout = static_cast<QVBoxLayout *>(FClientConteinerPanel->layout());
-    LBL_CODIGO = ManLabel(FClientConteinerPanel, "LBL_CODIGO", QString());
-    LBL_NOME = ManLabel(FClientConteinerPanel, "LBL_NOME", QString());
-    layout->addWidget(LBL_CODIGO);
-    layout->addWidget(LBL_NOME);
     auto *scroll = new QScrollArea(FClientConteinerPanel);
     scroll->setWidgetResizable(true);
     auto *content = new QWidget;
     content->setLayout(new QVBoxLayout);
     scroll->setWidget(content);
-    layout->addWidget(scroll, 2);
+    ClientLayout()->addWidget(scroll, 2);
 
     auto unitParam = [this](TNKeyProvider *p) {
         p->OnSetParams = [this](TNKeyProvider &, TNQuery &q) {
@@ -194,26 +182,20 @@ TManPromocaoClienteAssociacao::TManPromocaoClienteAssociacao(QWidget *owner) : T
                        QStringLiteral("Consulta de Estado")),
         2, false, true);
 
-    QRY_ASSOCIADOS = ManNamed(new TNQuery(nullptr, SQL_ASSOCIADOS, this), "QRY_ASSOCIADOS");
-    const struct
-    {
-        const char *name, *label;
-        TNFieldType type;
-    } columns[] = {{"TLNK_PROMOCAO_FK_PK", "Promoção", TNFieldType::Integer},
-                   {"TLNK_CLIENTE_FK_PK", "Cliente", TNFieldType::LargeInt},
-                   {"TCLI_NOME_RAZAO", "Nome/Razão Social", TNFieldType::String},
-                   {"TLOC_NOME", "Cidade", TNFieldType::String},
-                   {"TCLI_TIPO_CLIENTE_FK", "Tipo", TNFieldType::String},
-                   {"TCLI_CLIENTE_GRUPO_FK", "Grupo", TNFieldType::String},
-                   {"TCLI_REDE_LOJA_FKN", "Rede Loja", TNFieldType::Integer},
-                   {"TLNK_VENDEDOR_PADRAO_FK", "Vend. Padrão", TNFieldType::Integer}};
-    for (const auto &c : columns)
-        QRY_ASSOCIADOS
-            ->AddField(QLatin1String(c.name), c.type, c.type == TNFieldType::String ? 60 : 0)
-            ->SetDisplayLabel(QString::fromUtf8(c.label));
-    AddAssociados(
-        this, layout, QRY_ASSOCIADOS, QStringLiteral("Clientes Associados"),
-        [this] { BtnGravarClick(); }, GRD_ASSOCIADOS, BtnGravar, BtnFechar);
+    TNQuery *associados = ManQuery(this, "QRY_ASSOCIADOS", SQL_ASSOCIADOS);
+    ManField(associados, "TLNK_PROMOCAO_FK_PK", TNFieldType::Integer, 0,
+             QStringLiteral("Promoção"));
+    ManField(associados, "TLNK_CLIENTE_FK_PK", TNFieldType::LargeInt, 0, QStringLiteral("Cliente"));
+    ManField(associados, "TCLI_NOME_RAZAO", TNFieldType::String, 60,
+             QStringLiteral("Nome/Razão Social"));
+    ManField(associados, "TLOC_NOME", TNFieldType::String, 60, QStringLiteral("Cidade"));
+    ManField(associados, "TCLI_TIPO_CLIENTE_FK", TNFieldType::String, 60, QStringLiteral("Tipo"));
+    ManField(associados, "TCLI_CLIENTE_GRUPO_FK", TNFieldType::String, 60, QStringLiteral("Grupo"));
+    ManField(associados, "TCLI_REDE_LOJA_FKN", TNFieldType::Integer, 0,
+             QStringLiteral("Rede Loja"));
+    ManField(associados, "TLNK_VENDEDOR_PADRAO_FK", TNFieldType::Integer, 0,
+             QStringLiteral("Vend. Padrão"));
+    AddAssociados(associados, QStringLiteral("Clientes Associados"));
 
     // Enter in the last choice left at "T" saves; Tab or Down there goes back to the first.
     OnKeyDown = [this](int key, Qt::KeyboardModifiers shift) {
@@ -238,29 +220,18 @@ QList<TTPLCriterion *> TManPromocaoClienteAssociacao::criteria()
     return {&Rede, &Tipo, &Grupo, &Cliente, &Vendedor, &Regiao, &Rota, &Cidade, &Estado};
 }
 
-void TManPromocaoClienteAssociacao::AbreAssociacao(const QString &unit, const QString &promotion,
-                                                   const QString &name)
-{
-    FUnit = unit;
-    FPromotion = promotion;
-    FName = name;
-    LBL_CODIGO->setText(QStringLiteral("Código da Promoção: ") + promotion);
-    LBL_NOME->setText(QStringLiteral("Nome: ") + name);
-    ShowModal();
-}
-
 void TManPromocaoClienteAssociacao::NFormShow()
 {
-    TTPLDataForm::NFormShow();
+    TPromocaoAssociacaoForm::NFormShow();
     for (TTPLCriterion *c : criteria())
         c->Reset();
-    OpenQuery(*QRY_ASSOCIADOS, QVariantList{FUnit.toInt(), FPromotion.toInt()}, RaiseOpenError);
+    OpenAssociados();
     Rede.Choice->setFocus();
 }
 
 void TManPromocaoClienteAssociacao::ControlChanged(QObject *sender)
 {
-    TTPLDataForm::ControlChanged(sender);
+    TPromocaoAssociacaoForm::ControlChanged(sender);
     for (TTPLCriterion *c : criteria())
         if (sender == c->Choice)
             c->SetShown(c->Value() == QLatin1String("S"));
@@ -301,9 +272,6 @@ void TManPromocaoClienteAssociacao::BtnGravarClick()
                               check.criterio->List->IsEmpty(),
                           check.criterio->Edit);
     }
-    if (ShowDialog(SCorretos, SResponda, doYesNo, diQuestion, dbNo) != drYes)
-        return;
-    AssociaPromocao(*GetDatabase(), QStringLiteral("PGER_PROMOCOES_CLIENTES"), FPromotion,
-                    QStringLiteral("PI_WHERE_CLIENTES"), CustomerFilter(), SAguarde);
-    OpenQuery(*QRY_ASSOCIADOS, QVariantList{FUnit.toInt(), FPromotion.toInt()}, RaiseOpenError);
+    Associa(QStringLiteral("PGER_PROMOCOES_CLIENTES"), QStringLiteral("PI_WHERE_CLIENTES"),
+            CustomerFilter(), SAguarde);
 }

@@ -5,16 +5,13 @@
 #include "core/validation/nkeyprovider.h"
 #include "shell/modules/dm_tag.h"
 #include "shell/templates/tpl_man_core.h"
+#include "shell/templates/tpl_mark_grids.h"
 #include "ui/edits/ndbvalid.h"
 #include "ui/edits/nkeyctrls.h"
 #include "ui/edits/ntagctrls.h"
 #include "ui/forms/ndialog.h"
-#include "ui/graphics/nbuttons.h"
-#include "ui/graphics/nextctrls.h"
-#include "ui/grids/ndbgrids.h"
 #include "ui/grids/ndbselection.h"
 
-#include <QLabel>
 #include <QVBoxLayout>
 
 namespace {
@@ -34,27 +31,18 @@ const QString SQL_ASSOCIADOS = QStringLiteral(
     "AND TPED_CONDICAO_VENDA.TPED_ATIVA = 'S' WHERE TLNK_PROMOCAO_CONDICAO.TLNK_PROMOCAO_FK_PK = "
     ":PROMOCAO ORDER BY TPED_CONDICAO_VENDA.TPED_CONDICAO_VENDA_PK");
 
-const QString SResponda = QStringLiteral("Responda");
-const QString SCorretos = QStringLiteral("Os dados estão corretos?");
 const QString SAguarde = QStringLiteral("Associando Condições de Venda à Promoção");
 const QString SNenhuma = QStringLiteral(" Nenhuma condição de venda foi selecionada!");
 
 } // namespace
 
-TManPromocaoCondicaoAssociacao::TManPromocaoCondicaoAssociacao(QWidget *owner) : TTPLDataForm(owner)
+TManPromocaoCondicaoAssociacao::TManPromocaoCondicaoAssociacao(QWidget *owner)
+    : TPromocaoAssociacaoForm(owner, QStringLiteral("ManPromocaoCondicaoAssociacao"),
+                              QStringLiteral("Associação de Condição de Venda à Promoção"))
 {
-    setObjectName(QStringLiteral("ManPromocaoCondicaoAssociacao"));
-    setWindowTitle(QStringLiteral("Associação de Condição de Venda à Promoção"));
-    SetTopBarCaption(windowTitle());
-
-    auto *layout = static_cast<QVBoxLayout *>(FClientConteinerPanel->layout());
-    LBL_CODIGO = ManLabel(FClientConteinerPanel, "LBL_CODIGO", QString());
-    LBL_NOME = ManLabel(FClientConteinerPanel, "LBL_NOME", QString());
-    layout->addWidget(LBL_CODIGO);
-    layout->addWidget(LBL_NOME);
     auto *content = new QWidget(FClientConteinerPanel);
     content->setLayout(new QVBoxLayout);
-    layout->addWidget(content);
+    ClientLayout()->addWidget(content);
     TNKeyProvider *lookup = PromocaoLookup(
         this, "CONDICAO", SQL_CONDICAO,
         {QStringLiteral("TPED_CONDICAO_VENDA.TPED_CONDICAO_VENDA_PK=Condição#"),
@@ -70,26 +58,20 @@ TManPromocaoCondicaoAssociacao::TManPromocaoCondicaoAssociacao(QWidget *owner) :
                         DM_TAG ? DM_TAG->TAG_TIPO_SELECAO_F : nullptr,
                         QStringLiteral("Informar Condição(ões) de Venda"), lookup, 6, true, false);
 
-    QRY_ASSOCIADOS = ManNamed(new TNQuery(nullptr, SQL_ASSOCIADOS, this), "QRY_ASSOCIADOS");
-    const struct
-    {
-        const char *name, *label;
-        TNFieldType type;
-    } columns[] = {{"TLNK_PROMOCAO_FK_PK", "Código Promoção", TNFieldType::Integer},
-                   {"TPED_CONDICAO_VENDA_PK", "Código", TNFieldType::Integer},
-                   {"TPED_NOME", "Condição de Venda", TNFieldType::String},
-                   {"TPED_DATA_VENCIMENTO", "Vencimento", TNFieldType::Date},
-                   {"TPED_VENDA_NORMAL", "Venda", TNFieldType::String},
-                   {"TPED_PREVENDA", "Prevenda", TNFieldType::String},
-                   {"TPED_VENDA_PROMOCIONAL", "Promoção", TNFieldType::String},
-                   {"TPED_ATIVA", "Ativa", TNFieldType::String}};
-    for (const auto &c : columns)
-        QRY_ASSOCIADOS
-            ->AddField(QLatin1String(c.name), c.type, c.type == TNFieldType::String ? 30 : 0)
-            ->SetDisplayLabel(QString::fromUtf8(c.label));
-    AddAssociados(
-        this, layout, QRY_ASSOCIADOS, QStringLiteral("Condições de Venda Associadas"),
-        [this] { BtnGravarClick(); }, GRD_ASSOCIADOS, BtnGravar, BtnFechar);
+    TNQuery *associados = ManQuery(this, "QRY_ASSOCIADOS", SQL_ASSOCIADOS);
+    ManField(associados, "TLNK_PROMOCAO_FK_PK", TNFieldType::Integer, 0,
+             QStringLiteral("Código Promoção"));
+    ManField(associados, "TPED_CONDICAO_VENDA_PK", TNFieldType::Integer, 0,
+             QStringLiteral("Código"));
+    ManField(associados, "TPED_NOME", TNFieldType::String, 30, QStringLiteral("Condição de Venda"));
+    ManField(associados, "TPED_DATA_VENCIMENTO", TNFieldType::Date, 0,
+             QStringLiteral("Vencimento"));
+    ManField(associados, "TPED_VENDA_NORMAL", TNFieldType::String, 30, QStringLiteral("Venda"));
+    ManField(associados, "TPED_PREVENDA", TNFieldType::String, 30, QStringLiteral("Prevenda"));
+    ManField(associados, "TPED_VENDA_PROMOCIONAL", TNFieldType::String, 30,
+             QStringLiteral("Promoção"));
+    ManField(associados, "TPED_ATIVA", TNFieldType::String, 30, QStringLiteral("Ativa"));
+    AddAssociados(associados, QStringLiteral("Condições de Venda Associadas"));
 
     // Enter in the choice left at "T" saves.
     OnKeyDown = [this](int key, Qt::KeyboardModifiers shift) {
@@ -103,28 +85,17 @@ TManPromocaoCondicaoAssociacao::TManPromocaoCondicaoAssociacao(QWidget *owner) :
     };
 }
 
-void TManPromocaoCondicaoAssociacao::AbreAssociacao(const QString &unit, const QString &promotion,
-                                                    const QString &name)
-{
-    FUnit = unit;
-    FPromotion = promotion;
-    FName = name;
-    LBL_CODIGO->setText(QStringLiteral("Código da Promoção: ") + promotion);
-    LBL_NOME->setText(QStringLiteral("Nome: ") + name);
-    ShowModal();
-}
-
 void TManPromocaoCondicaoAssociacao::NFormShow()
 {
-    TTPLDataForm::NFormShow();
+    TPromocaoAssociacaoForm::NFormShow();
     Condicao.Reset();
-    OpenQuery(*QRY_ASSOCIADOS, FPromotion.toInt(), RaiseOpenError);
+    OpenAssociados();
     Condicao.Choice->setFocus();
 }
 
 void TManPromocaoCondicaoAssociacao::ControlChanged(QObject *sender)
 {
-    TTPLDataForm::ControlChanged(sender);
+    TPromocaoAssociacaoForm::ControlChanged(sender);
     if (sender == Condicao.Choice)
         Condicao.SetShown(Condicao.Value() == QLatin1String("S"));
 }
@@ -142,9 +113,6 @@ void TManPromocaoCondicaoAssociacao::BtnGravarClick()
     TPLForceValidateTag(Condicao.Choice);
     RaiseValidationIf(SNenhuma, Condicao.Value() == QLatin1String("S") && Condicao.List->IsEmpty(),
                       Condicao.Edit);
-    if (ShowDialog(SCorretos, SResponda, doYesNo, diQuestion, dbNo) != drYes)
-        return;
-    AssociaPromocao(*GetDatabase(), QStringLiteral("PGER_PROMOCOES_CONDICOES"), FPromotion,
-                    QStringLiteral("PI_WHERE_CONDICOES"), ConditionFilter(), SAguarde);
-    OpenQuery(*QRY_ASSOCIADOS, FPromotion.toInt(), RaiseOpenError);
+    Associa(QStringLiteral("PGER_PROMOCOES_CONDICOES"), QStringLiteral("PI_WHERE_CONDICOES"),
+            ConditionFilter(), SAguarde);
 }

@@ -8,6 +8,8 @@
 #include "shell/modules/dm_system.h"
 #include "shell/modules/dm_tag.h"
 #include "shell/templates/tpl_man_core.h"
+#include "shell/templates/tpl_mark_grids.h"
+#include "shell/templates/tpl_record_parts.h"
 #include "ui/edits/ndbvalid.h"
 #include "ui/edits/nkeyctrls.h"
 #include "ui/edits/ntagctrls.h"
@@ -102,36 +104,16 @@ TManPromocaoReplicada::TManPromocaoReplicada(QWidget *owner) : TTPLCustomSelectF
     FUnitLabel->setText(QStringLiteral("Unidade de Origem"));
     FConfirmButton->setText(QStringLiteral("Confirm&ar"));
 
-    QRY_PROMOCAO = ManNamed(new TNQuery(nullptr, SQL_PROMOCAO, this), "QRY_PROMOCAO");
-    const struct
-    {
-        const char *name, *label;
-        TNFieldType type;
-    } promo[] = {{"TPED_UNIDADE_FK", "Unidade", TNFieldType::Integer},
-                 {"TPED_PROMOCAO_PK", "Código", TNFieldType::Integer},
-                 {"TPED_NOME", "Nome", TNFieldType::String},
-                 {"PERIODO_VIGENCIA", "Período de Vigência", TNFieldType::String},
-                 {"TPED_TODOS_CLIENTES", "", TNFieldType::String},
-                 {"TPED_TODAS_CONDICOES_VENDA", "", TNFieldType::String},
-                 {"TPED_VENDA_INTERNA_VAREJO", "", TNFieldType::String}};
-    for (const auto &c : promo) {
-        TNField *f = QRY_PROMOCAO->AddField(QLatin1String(c.name), c.type,
-                                            c.type == TNFieldType::String ? 30 : 0);
-        f->SetDisplayLabel(QString::fromUtf8(c.label));
-        f->SetVisible(*c.label != 0);
-        if (QLatin1String(c.name) != QLatin1String("PERIODO_VIGENCIA"))
-            f->SetOrigin(QStringLiteral("TPED_PROMOCAO.") + QLatin1String(c.name));
+    KP_PROMOCAO = PromocaoDaUnidade(this, SQL_PROMOCAO,
+                                    [this] { return FEditUnit->Text().trimmed().toInt(); });
+    QRY_PROMOCAO = KP_PROMOCAO->Query();
+    // The promotion's flags the choices take over.
+    for (const char *flag :
+         {"TPED_TODOS_CLIENTES", "TPED_TODAS_CONDICOES_VENDA", "TPED_VENDA_INTERNA_VAREJO"}) {
+        const QByteArray origin = QByteArray("TPED_PROMOCAO.") + flag;
+        ManField(QRY_PROMOCAO, flag, TNFieldType::String, 30, QString(), origin.constData())
+            ->SetVisible(false);
     }
-    KP_PROMOCAO = ManNamed(new TNKeyProvider(this), "KP_PROMOCAO");
-    KP_PROMOCAO->SetQuery(QRY_PROMOCAO);
-    KP_PROMOCAO->KeyList().Strings() = {QStringLiteral("0=TPED_PROMOCAO.TPED_PROMOCAO_PK"),
-                                        QStringLiteral("1=TPED_PROMOCAO.TPED_NOME")};
-    KP_PROMOCAO->SearchField = QStringLiteral("TPED_PROMOCAO_PK");
-    KP_PROMOCAO->InfoField = QStringLiteral("TPED_NOME");
-    KP_PROMOCAO->Caption = QStringLiteral("Seleção de Promoção");
-    KP_PROMOCAO->OnSetParams = [this](TNKeyProvider &, TNQuery &q) {
-        q.SetParam(QStringLiteral("UNIDADE"), FEditUnit->Text().trimmed().toInt());
-    };
     KP_PROMOCAO->OnRequestSQL = [this](TNKeyProvider &, QString &sql) {
         sql.clear();
         if (EDT_PROMOCAO_VIGENTE->Text().trimmed() == QLatin1String("S"))
@@ -144,31 +126,16 @@ TManPromocaoReplicada::TManPromocaoReplicada(QWidget *owner) : TTPLCustomSelectF
     FKeyDestino->setObjectName(QStringLiteral("FKeyDestino"));
 
     QWidget *content = FSelContent;
-    content->layout()->addWidget(
-        ManLabel(content, "LBL_PROMOCAO", QStringLiteral("Informar Promoção")));
-    EDT_PROMOCAO = ManNamed(new TNKeyEdit(content), "EDT_PROMOCAO");
-    EDT_PROMOCAO->SetMaxLength(6);
-    EDT_PROMOCAO->SetKeyProvider(KP_PROMOCAO);
-    EDT_PROMOCAO->OnKeyPress = [this](QWidget *s, QChar &k) { TPLKeyFilterNumber(s, k); };
-    EDT_PROMOCAO->OnButtonClick = [this](QWidget *s) { TPLDataBrowseRefresh(s); };
-    EDT_PROMOCAO->OnRequestInfo = [this](QWidget *s) { TPLKeyRequestInfo(s); };
-    EDT_PROMOCAO->OnBeforeExit = [this](QWidget *s, bool &v) { TPLBeforeExit(s, v); };
+    EDT_PROMOCAO =
+        ManCodeKeyEdit(this, content, "LBL_PROMOCAO", QStringLiteral("Informar Promoção"),
+                       "EDT_PROMOCAO", 6, KP_PROMOCAO);
     EDT_PROMOCAO->OnValidate = [this](QWidget *s) {
         TPLForceValidateKeyExist(s);
         ChoosePromotion();
     };
-    content->layout()->addWidget(EDT_PROMOCAO);
-    content->layout()->addWidget(
-        ManLabel(content, "LBL_UNIDADE_DESTINO", QStringLiteral("Unidade de Destino")));
-    EDT_UNIDADE_DESTINO = ManNamed(new TNKeyEdit(content), "EDT_UNIDADE_DESTINO");
-    EDT_UNIDADE_DESTINO->SetMaxLength(2);
-    EDT_UNIDADE_DESTINO->SetKeyProvider(FKeyDestino);
-    EDT_UNIDADE_DESTINO->OnKeyPress = [this](QWidget *s, QChar &k) { TPLKeyFilterNumber(s, k); };
-    EDT_UNIDADE_DESTINO->OnButtonClick = [this](QWidget *s) { TPLDataBrowseRefresh(s); };
-    EDT_UNIDADE_DESTINO->OnRequestInfo = [this](QWidget *s) { TPLKeyRequestInfo(s); };
-    EDT_UNIDADE_DESTINO->OnBeforeExit = [this](QWidget *s, bool &v) { TPLBeforeExit(s, v); };
-    EDT_UNIDADE_DESTINO->OnValidate = [this](QWidget *s) { TPLForceValidateKeyExist(s); };
-    content->layout()->addWidget(EDT_UNIDADE_DESTINO);
+    EDT_UNIDADE_DESTINO =
+        ManCodeKeyEdit(this, content, "LBL_UNIDADE_DESTINO", QStringLiteral("Unidade de Destino"),
+                       "EDT_UNIDADE_DESTINO", 2, FKeyDestino);
 
     auto destino = [this](TNKeyProvider *p) {
         p->OnSetParams = [this](TNKeyProvider &, TNQuery &q) {

@@ -7,6 +7,7 @@
 #include "core/validation/nkeyprovider.h"
 #include "shell/templates/tpl_custom_select_form.h"
 #include "shell/templates/tpl_man_core.h"
+#include "shell/templates/tpl_record_parts.h"
 #include "ui/edits/ndbvalid.h"
 #include "ui/edits/nkeyctrls.h"
 #include "ui/forms/exceptionboundary.h"
@@ -64,61 +65,22 @@ TManPromocaoUnidade::TManPromocaoUnidade(QWidget *owner) : TTPLModalDataForm(own
     FQA_ = new TNQuery(this);
     FKeyUnit = new TNKeyProvider(this);
     SetupUnitLookup(this, FKeyUnit, FQA_);
-    QRY_PROMOCAO = ManNamed(new TNQuery(nullptr, SQL_PROMOCAO, this), "QRY_PROMOCAO");
-    const struct
-    {
-        const char *name, *label;
-        TNFieldType type;
-    } promo[] = {{"TPED_UNIDADE_FK", "Unidade", TNFieldType::Integer},
-                 {"TPED_PROMOCAO_PK", "Código", TNFieldType::Integer},
-                 {"TPED_NOME", "Nome", TNFieldType::String},
-                 {"PERIODO_VIGENCIA", "Período de Vigência", TNFieldType::String}};
-    for (const auto &c : promo) {
-        TNField *f = QRY_PROMOCAO->AddField(QLatin1String(c.name), c.type,
-                                            c.type == TNFieldType::String ? 30 : 0);
-        f->SetDisplayLabel(QString::fromUtf8(c.label));
-        if (QLatin1String(c.name) != QLatin1String("PERIODO_VIGENCIA"))
-            f->SetOrigin(QStringLiteral("TPED_PROMOCAO.") + QLatin1String(c.name));
-    }
-    KP_PROMOCAO = ManNamed(new TNKeyProvider(this), "KP_PROMOCAO");
-    KP_PROMOCAO->SetQuery(QRY_PROMOCAO);
-    KP_PROMOCAO->KeyList().Strings() = {QStringLiteral("0=TPED_PROMOCAO.TPED_PROMOCAO_PK"),
-                                        QStringLiteral("1=TPED_PROMOCAO.TPED_NOME")};
-    KP_PROMOCAO->SearchField = QStringLiteral("TPED_PROMOCAO_PK");
-    KP_PROMOCAO->InfoField = QStringLiteral("TPED_NOME");
-    KP_PROMOCAO->Caption = QStringLiteral("Seleção de Promoção");
-    KP_PROMOCAO->OnSetParams = [this](TNKeyProvider &, TNQuery &q) {
-        q.SetParam(QStringLiteral("UNIDADE"), EDT_UNIDADE->Text().trimmed().toInt());
-    };
+    KP_PROMOCAO = PromocaoDaUnidade(this, SQL_PROMOCAO,
+                                    [this] { return EDT_UNIDADE->Text().trimmed().toInt(); });
+    QRY_PROMOCAO = KP_PROMOCAO->Query();
 
     // The promotion's choice.
     PNL_SELECAO = panel(FClientConteinerPanel, "PNL_SELECAO");
-    PNL_SELECAO->layout()->addWidget(
-        ManLabel(PNL_SELECAO, "LBL_UNIDADE", QStringLiteral("Pesquisar Unidade")));
-    EDT_UNIDADE = ManNamed(new TNKeyEdit(PNL_SELECAO), "EDT_UNIDADE");
-    EDT_UNIDADE->SetMaxLength(2);
-    EDT_UNIDADE->SetKeyProvider(FKeyUnit);
-    EDT_UNIDADE->OnKeyPress = [this](QWidget *s, QChar &k) { TPLKeyFilterNumber(s, k); };
-    EDT_UNIDADE->OnButtonClick = [this](QWidget *s) { TPLDataBrowseRefresh(s); };
-    EDT_UNIDADE->OnRequestInfo = [this](QWidget *s) { TPLKeyRequestInfo(s); };
-    EDT_UNIDADE->OnBeforeExit = [this](QWidget *s, bool &v) { TPLBeforeExit(s, v); };
-    EDT_UNIDADE->OnValidate = [this](QWidget *s) { TPLForceValidateKeyExist(s); };
-    PNL_SELECAO->layout()->addWidget(EDT_UNIDADE);
-    PNL_SELECAO->layout()->addWidget(
-        ManLabel(PNL_SELECAO, "LBL_PROMOCAO_ESCOLHA", QStringLiteral("Informar Promoção")));
-    EDT_PROMOCAO = ManNamed(new TNKeyEdit(PNL_SELECAO), "EDT_PROMOCAO");
-    EDT_PROMOCAO->SetMaxLength(10);
-    EDT_PROMOCAO->SetKeyProvider(KP_PROMOCAO);
-    EDT_PROMOCAO->OnKeyPress = [this](QWidget *s, QChar &k) { TPLKeyFilterNumber(s, k); };
-    EDT_PROMOCAO->OnButtonClick = [this](QWidget *s) { TPLDataBrowseRefresh(s); };
-    EDT_PROMOCAO->OnRequestInfo = [this](QWidget *s) { TPLKeyRequestInfo(s); };
-    EDT_PROMOCAO->OnBeforeExit = [this](QWidget *s, bool &v) { TPLBeforeExit(s, v); };
+    EDT_UNIDADE = ManCodeKeyEdit(this, PNL_SELECAO, "LBL_UNIDADE",
+                                 QStringLiteral("Pesquisar Unidade"), "EDT_UNIDADE", 2, FKeyUnit);
+    EDT_PROMOCAO =
+        ManCodeKeyEdit(this, PNL_SELECAO, "LBL_PROMOCAO_ESCOLHA",
+                       QStringLiteral("Informar Promoção"), "EDT_PROMOCAO", 10, KP_PROMOCAO);
     EDT_PROMOCAO->OnValidate = [this](QWidget *s) {
         TPLForceValidateKeyExist(EDT_UNIDADE);
         TPLForceValidateKeyExist(s);
         ChoosePromotion();
     };
-    PNL_SELECAO->layout()->addWidget(EDT_PROMOCAO);
     layout->addWidget(PNL_SELECAO);
 
     // The stores.

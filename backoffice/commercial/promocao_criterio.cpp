@@ -6,14 +6,8 @@
 #include "core/validation/nkeyprovider.h"
 #include "shell/templates/tpl_data_form.h"
 #include "shell/templates/tpl_man_core.h"
+#include "shell/templates/tpl_mark_grids.h"
 #include "ui/edits/nkeyctrls.h"
-#include "ui/forms/nwaitdialog.h"
-#include "ui/graphics/nbuttons.h"
-#include "ui/graphics/nextctrls.h"
-#include "ui/grids/ndbgrids.h"
-
-#include <QScopeGuard>
-#include <QVBoxLayout>
 
 namespace {
 
@@ -153,40 +147,32 @@ TNKeyProvider *OwnGoodsClassLookup(TTPLDataForm *form, const char *name, bool su
                                : QStringLiteral("Consulta de Grupos de Mercadorias"));
 }
 
+TNKeyProvider *PromocaoDaUnidade(TTPLDataForm *form, const QString &sql, std::function<int()> unit)
+{
+    TNQuery *query = ManQuery(form, "QRY_PROMOCAO", sql);
+    ManField(query, "TPED_UNIDADE_FK", TNFieldType::Integer, 0, QStringLiteral("Unidade"),
+             "TPED_PROMOCAO.TPED_UNIDADE_FK");
+    ManField(query, "TPED_PROMOCAO_PK", TNFieldType::Integer, 0, QStringLiteral("Código"),
+             "TPED_PROMOCAO.TPED_PROMOCAO_PK");
+    ManField(query, "TPED_NOME", TNFieldType::String, 30, QStringLiteral("Nome"),
+             "TPED_PROMOCAO.TPED_NOME");
+    ManField(query, "PERIODO_VIGENCIA", TNFieldType::String, 30,
+             QStringLiteral("Período de Vigência"));
+    TNKeyProvider *provider =
+        ManLookup(form, "KP_PROMOCAO", query,
+                  {QStringLiteral("0=TPED_PROMOCAO.TPED_PROMOCAO_PK"),
+                   QStringLiteral("1=TPED_PROMOCAO.TPED_NOME")},
+                  QStringLiteral("TPED_PROMOCAO_PK"), QStringLiteral("TPED_NOME"),
+                  QStringLiteral("Seleção de Promoção"));
+    provider->OnSetParams = [unit = std::move(unit)](TNKeyProvider &, TNQuery &q) {
+        q.SetParam(QStringLiteral("UNIDADE"), unit());
+    };
+    return provider;
+}
+
 void ExecProcCommitted(TNSession &session, TNStoredProc &proc)
 {
     TNTransaction transaction(session);
     proc.ExecProc();
     transaction.commit();
-}
-
-void AddAssociados(TTPLDataForm *form, QVBoxLayout *layout, TNQuery *query, const QString &caption,
-                   std::function<void()> save, TNDBGrid *&grid, TNSpeedButton *&saveButton,
-                   TNSpeedButton *&closeButton)
-{
-    QWidget *client = form->FClientConteinerPanel;
-    layout->addWidget(ManLabel(client, "", caption));
-    grid = ManNamed(new TNDBGrid(client), "GRD_ASSOCIADOS");
-    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    grid->SetDataSet(query);
-    layout->addWidget(grid, 1);
-    TNPanel *buttons = ManButtonsPanel(client);
-    saveButton = ManButton(buttons, "BtnGravar", QStringLiteral("Gr&avar"), std::move(save));
-    closeButton =
-        ManButton(buttons, "BtnFechar", QStringLiteral("&Fechar"), [form] { form->close(); });
-    layout->addWidget(buttons);
-}
-
-void AssociaPromocao(TNSession &session, const QString &procedure, const QString &promotion,
-                     const QString &filterParam, const QString &filter, const QString &wait)
-{
-    TNStoredProc proc(session, procedure);
-    proc.SetParam(QStringLiteral("PI_WHERE_PROMOCOES"),
-                  QString(QStringLiteral("TPED_PROMOCAO.TPED_PROMOCAO_PK = ") +
-                          QString::number(promotion.toInt())));
-    proc.SetParam(QStringLiteral("PI_ACAO_STORED"), QStringLiteral("I"));
-    proc.SetParam(filterParam, filter);
-    Wait.Show(wait, false);
-    const auto hide = qScopeGuard([] { Wait.Hide(); });
-    ExecProcCommitted(session, proc);
 }

@@ -8,12 +8,9 @@
 
 #include <functional>
 
-class QVBoxLayout;
 class QWidget;
-class TNDBGrid;
 class TNKeyProvider;
 class TNQuery;
-class TNSpeedButton;
 class TNTagProvider;
 class TTPLDataForm;
 
@@ -48,20 +45,13 @@ TNKeyProvider *OwnGoodsLookup(TTPLDataForm *form, const TTPLCriterion &goods,
 TNKeyProvider *OwnGoodsClassLookup(TTPLDataForm *form, const char *name, bool subgroups,
                                    bool byDescription);
 
+// The promotions of a store, "QRY_PROMOCAO" on `sql` (unit, code, name and period of validity)
+// under "KP_PROMOCAO": `unit` gives the store for its parameter :UNIDADE.
+TNKeyProvider *PromocaoDaUnidade(TTPLDataForm *form, const QString &sql, std::function<int()> unit);
+
 class TNSession;
 class TNStoredProc;
 
 // Runs `proc` and commits, in a transaction of its own unless one is open; rolls back and
 // raises again on its error.
 void ExecProcCommitted(TNSession &session, TNStoredProc &proc);
-
-// Below an association form's list of what the promotion is associated with (`query`), in
-// `layout` of its client panel: `caption` above the list's read-only `grid` ("GRD_ASSOCIADOS"),
-// then the buttons "BtnGravar" (running `save`) and "BtnFechar" (closing the form).
-void AddAssociados(TTPLDataForm *form, QVBoxLayout *layout, TNQuery *query, const QString &caption,
-                   std::function<void()> save, TNDBGrid *&grid, TNSpeedButton *&saveButton,
-                   TNSpeedButton *&closeButton);
-// Runs the association procedure `procedure` for `promotion`, its filter `filter` in the
-// parameter `filterParam`, committed, while the wait message `wait` shows.
-void AssociaPromocao(TNSession &session, const QString &procedure, const QString &promotion,
-                     const QString &filterParam, const QString &filter, const QString &wait);

@@ -5,6 +5,7 @@
 #include "core/validation/nkeyprovider.h"
 #include "shell/modules/dm_tag.h"
 #include "shell/templates/tpl_edit_builder.h"
+#include "shell/templates/tpl_mark_grids.h"
 #include "shell/templates/tpl_unit_links.h"
 #include "ui/edits/ndbctrls.h"
 #include "ui/edits/ndbvalid.h"
@@ -15,7 +16,6 @@
 #include "ui/grids/ndbgrids.h"
 #include "ui/helpers/nprocsui.h"
 
-#include <QKeyEvent>
 #include <QLayout>
 #include <QVBoxLayout>
 
@@ -159,24 +159,13 @@ TManFormaMKT::TManFormaMKT(QWidget *owner) : TTPLManForm(owner)
     KP_FILES_->Caption = QStringLiteral("Consulta  de Arquivos");
 
     QRY_PRE_INSERT_ = ManNamed(new TNQuery(nullptr, SQL_PRE_INSERT, this), "QRY_PRE_INSERT_");
-    QRY_UNIDADES = ManNamed(new TNQuery(nullptr, SQL_UNIDADES, this), "QRY_UNIDADES");
-    auto unit = [this](const char *name, TNFieldType type, int size, const QString &label) {
-        QRY_UNIDADES->AddField(QLatin1String(name), type, size)->SetDisplayLabel(label);
-    };
-    unit("SEL", TNFieldType::String, 5, QStringLiteral("Sel."));
-    unit("COD", TNFieldType::Integer, 0, QStringLiteral("Und."));
-    unit("TUND_FANTASIA", TNFieldType::String, 60, QStringLiteral("Fantasia"));
-    unit("TUND_CNPJ", TNFieldType::String, 14, QStringLiteral("C.N.P.J."));
+    QRY_UNIDADES = TTPLUnitLinks::UnitsQuery(this, SQL_UNIDADES);
 
     // Search panel.
-    FSearchPanel->layout()->addWidget(
-        ManLabel(FSearchPanel, "LBL_CONSULTA_FORMA_MKT", QStringLiteral("Código da Forma de MKT")));
-    EDT_CONSULTA_FORMA_MKT = ManNamed(new TNKeyEdit(FSearchPanel), "EDT_CONSULTA_FORMA_MKT");
-    EDT_CONSULTA_FORMA_MKT->SetKeyProvider(KP_CONSULTA_FORMA_MKT_);
+    EDT_CONSULTA_FORMA_MKT = ManSearchKeyEdit(*this, FSearchPanel, "LBL_CONSULTA_FORMA_MKT",
+                                              QStringLiteral("Código da Forma de MKT"),
+                                              "EDT_CONSULTA_FORMA_MKT", KP_CONSULTA_FORMA_MKT_);
     EDT_CONSULTA_FORMA_MKT->OnKeyPress = [this](QWidget *s, QChar &k) { TPLKeyFilterNumber(s, k); };
-    EDT_CONSULTA_FORMA_MKT->OnButtonClick = [this](QWidget *s) { TPLDataBrowseRefresh(s); };
-    EDT_CONSULTA_FORMA_MKT->OnRequestInfo = [this](QWidget *s) { TPLKeyRequestInfo(s); };
-    FSearchPanel->layout()->addWidget(EDT_CONSULTA_FORMA_MKT);
 
     // Record panel.
     QWidget *record = FManScrollBox->widget();
@@ -335,16 +324,4 @@ void TManFormaMKT::BtnMarcarTodosClick()
 void TManFormaMKT::BtnDesmarcarTodosClick()
 {
     FUnitLinks.UnlinkAll();
-}
-
-bool TManFormaMKT::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == GRD_UNIDADES && event->type() == QEvent::KeyPress) {
-        auto *key = static_cast<QKeyEvent *>(event);
-        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
-            ToggleUnidade();
-            return true;
-        }
-    }
-    return TTPLManForm::eventFilter(watched, event);
 }

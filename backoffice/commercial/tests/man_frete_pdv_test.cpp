@@ -121,6 +121,19 @@ TEST_F(ManFretePDVTest, StoreLinks)
     QTest::keyClick(form->GRD_UNIDADES, Qt::Key_Return);
     EXPECT_EQ(links(), QStringLiteral("1-1"));
 
+    // A printable key typed in the list reloads it: a link written elsewhere shows.
+    ShellSql(QStringLiteral("INSERT INTO tlnk_frete_pdv_unidade (tlnk_frete_pdv_fk_pk, "
+                            "tlnk_unidade_fk_pk) VALUES (1, 2)"));
+    QTest::keyClick(form->GRD_UNIDADES, Qt::Key_Shift);
+    form->QRY_UNIDADES->Last();
+    EXPECT_EQ(form->QRY_UNIDADES->FieldByName(QStringLiteral("SEL"))->AsString(),
+              QStringLiteral("[   ]"))
+        << "not a printable key";
+    QTest::keyClick(form->GRD_UNIDADES, Qt::Key_A);
+    form->QRY_UNIDADES->Last();
+    EXPECT_EQ(form->QRY_UNIDADES->FieldByName(QStringLiteral("SEL"))->AsString(),
+              QStringLiteral("[ X ]"));
+
     for (int i = 0; i < 2; ++i) {
         click(form->BtnMarcarTodos);
         EXPECT_EQ(links(), QStringLiteral("1-1,1-2"));

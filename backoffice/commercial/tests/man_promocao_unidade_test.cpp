@@ -136,3 +136,19 @@ TEST_F(ManPromocaoUnidadeTest, StoresAreMarkedTestedCopiedAndClosedStepByStep)
     click(form->BtnFechar);
     EXPECT_FALSE(form->isVisible());
 }
+
+TEST_F(ManPromocaoUnidadeTest, CodeEditsTakeDigitsAndKnownCodesOnly)
+{
+    typeInto(form->EDT_UNIDADE, QStringLiteral("a1b23"));
+    EXPECT_EQ(form->EDT_UNIDADE->Text(), QStringLiteral("12")) << "digits, two at the most";
+
+    // A promotion the store does not hold is refused where it was typed.
+    typeInto(form->EDT_UNIDADE, QStringLiteral("1"));
+    QTest::keyClick(form->EDT_UNIDADE, Qt::Key_Return);
+    typeInto(form->EDT_PROMOCAO, QStringLiteral("71"));
+    const qsizetype shown = presenter->records().size();
+    QTest::keyClick(form->EDT_PROMOCAO, Qt::Key_Return);
+    EXPECT_EQ(presenter->records().size(), shown + 1);
+    EXPECT_FALSE(form->PNL_GRID->isVisible());
+    EXPECT_EQ(form->focusWidget(), form->EDT_PROMOCAO);
+}

@@ -53,6 +53,23 @@ void BindUnitEdit(TTPLDataForm *form, TNKeyEdit *edit, TNKeyProvider *keyUnit, T
     edit->OnValidate = [form](QWidget *s) { form->TPLForceValidateKeyExist(s); };
 }
 
+TNKeyEdit *ManCodeKeyEdit(TTPLDataForm *form, QWidget *parent, const char *labelName,
+                          const QString &caption, const char *editName, int maxLength,
+                          TNKeyProvider *lookup)
+{
+    parent->layout()->addWidget(ManLabel(parent, labelName, caption));
+    auto *edit = ManNamed(new TNKeyEdit(parent), editName);
+    edit->SetMaxLength(maxLength);
+    edit->SetKeyProvider(lookup);
+    edit->OnKeyPress = [form](QWidget *s, QChar &k) { form->TPLKeyFilterNumber(s, k); };
+    edit->OnButtonClick = [form](QWidget *s) { form->TPLDataBrowseRefresh(s); };
+    edit->OnRequestInfo = [form](QWidget *s) { form->TPLKeyRequestInfo(s); };
+    edit->OnBeforeExit = [form](QWidget *s, bool &v) { form->TPLBeforeExit(s, v); };
+    edit->OnValidate = [form](QWidget *s) { form->TPLForceValidateKeyExist(s); };
+    parent->layout()->addWidget(edit);
+    return edit;
+}
+
 void ManSaveLocalParams(TTPLCustomForm &form, TNLogControl &log, const QString &question)
 {
     if (!log.IsModified())

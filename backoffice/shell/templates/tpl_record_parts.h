@@ -46,6 +46,13 @@ TNKeyEdit *AddUnitRow(QWidget *parent, const QString &caption, TNPanel *&panel, 
 // The unit edit on the user's units (SetupUnitLookup), validated, browsed and left through the
 // form's TPL handlers.
 void BindUnitEdit(TTPLDataForm *form, TNKeyEdit *edit, TNKeyProvider *keyUnit, TNQuery *unitQuery);
+// The code edit `editName` on `lookup` under its caption `labelName`, both added to `parent`'s
+// layout: digits only, at most `maxLength`; its button browses the lookup (refreshed), the info
+// key shows the code's record, and it is left and checked to exist through the form's TPL
+// handlers.
+TNKeyEdit *ManCodeKeyEdit(TTPLDataForm *form, QWidget *parent, const char *labelName,
+                          const QString &caption, const char *editName, int maxLength,
+                          TNKeyProvider *lookup);
 
 // Reads each text of the message table `section` into its member.
 void ManLoadTexts(const QString &section,

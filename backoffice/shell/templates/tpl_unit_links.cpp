@@ -2,6 +2,7 @@
 
 #include "core/db/ndataset.h"
 #include "core/db/nsql.h"
+#include "shell/templates/tpl_man_core.h"
 #include "shell/templates/tpl_man_form.h"
 #include "shell/templates/tpl_mark_grids.h"
 #include "ui/graphics/nbuttons.h"
@@ -9,11 +10,56 @@
 #include "ui/grids/ndbgrids.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QVBoxLayout>
+
+namespace {
+
+// The keys of the store grid: Enter toggles the current store and is consumed; a printable key
+// reloads the list when asked.
+class TUnitGridKeys : public QObject
+{
+public:
+    TUnitGridKeys(const TTPLUnitLinks &links, bool reload, QObject *parent)
+        : QObject(parent), m_links(links), m_reload(reload)
+    {
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::KeyPress) {
+            auto *key = static_cast<QKeyEvent *>(event);
+            if (IsEnterKey(key->key())) {
+                m_links.Toggle();
+                return true;
+            }
+            if (m_reload && !key->text().isEmpty() && key->text().at(0).isPrint())
+                m_links.Reload();
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    const TTPLUnitLinks m_links;
+    const bool m_reload;
+};
+
+} // namespace
+
+TNQuery *TTPLUnitLinks::UnitsQuery(QObject *owner, const QString &sql)
+{
+    TNQuery *units = ManQuery(owner, "QRY_UNIDADES", sql);
+    ManField(units, "SEL", TNFieldType::String, 5, QStringLiteral("Sel."));
+    ManField(units, "COD", TNFieldType::Integer, 0, QStringLiteral("Und."));
+    ManField(units, "TUND_FANTASIA", TNFieldType::String, 60, QStringLiteral("Fantasia"));
+    ManField(units, "TUND_CNPJ", TNFieldType::String, 14, QStringLiteral("C.N.P.J."));
+    return units;
+}
 
 TNPanel *TTPLUnitLinks::Build(QWidget *parent, const QString &caption, TNDBGrid *&grid,
                               TNSpeedButton *&markAll, TNSpeedButton *&unmarkAll,
-                              std::function<void()> otherColumn) const
+                              bool reloadElsewhere) const
 {
     TNPanel *panel = ManPanel(parent, "PNL_SELECAO_UNIDADES");
     auto *stores = new QVBoxLayout(panel);
@@ -28,13 +74,13 @@ TNPanel *TTPLUnitLinks::Build(QWidget *parent, const QString &caption, TNDBGrid 
     TNDBGrid *list = ManNamed(new TNDBGrid(panel), "GRD_UNIDADES");
     grid = list;
     list->SetDataSet(Units);
-    list->installEventFilter(Form);
+    list->installEventFilter(new TUnitGridKeys(*this, reloadElsewhere, list));
     QObject::connect(list, &QAbstractItemView::clicked, Form,
-                     [links = *this, list, otherColumn](const QModelIndex &index) {
+                     [links = *this, list, reloadElsewhere](const QModelIndex &index) {
                          if (IsMarkColumn(list, index))
                              links.Toggle();
-                         else if (otherColumn)
-                             otherColumn();
+                         else if (reloadElsewhere)
+                             links.Reload();
                      });
     stores->addWidget(list, 1);
     parent->layout()->addWidget(panel);

@@ -2,8 +2,7 @@
 
 #include <QString>
 
-#include <functional>
-
+class QObject;
 class QWidget;
 class TNDBGrid;
 class TNPanel;
@@ -24,13 +23,16 @@ struct TTPLUnitLinks
     TNQuery *Linked{};
     QString Marked, CodeField, CodeParam, InsertSQL, DeleteSQL;
 
+    // The store list "QRY_UNIDADES" of `owner` on `sql`, its fields SEL, COD, TUND_FANTASIA and
+    // TUND_CNPJ.
+    static TNQuery *UnitsQuery(QObject *owner, const QString &sql);
     // The panel PNL_SELECAO_UNIDADES in `parent`'s layout: `caption`, the buttons BtnMarcarTodos
-    // and BtnDesmarcarTodos (LinkAll, UnlinkAll) and the grid GRD_UNIDADES, whose key events go
-    // to the form's event filter; a click on its SEL column toggles, on another column runs
-    // `otherColumn` (if any).
+    // and BtnDesmarcarTodos (LinkAll, UnlinkAll) and the grid GRD_UNIDADES. A click on its SEL
+    // column or Enter in it toggles; a click on another column or a printable key typed in it
+    // reloads the list when `reloadElsewhere`.
     TNPanel *Build(QWidget *parent, const QString &caption, TNDBGrid *&grid,
                    TNSpeedButton *&markAll, TNSpeedButton *&unmarkAll,
-                   std::function<void()> otherColumn = {}) const;
+                   bool reloadElsewhere = false) const;
     // The record's code; 0 without a record.
     int Code() const;
     // Reopens the list for the record, on its first row.
