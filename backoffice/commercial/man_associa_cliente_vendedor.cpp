@@ -9,6 +9,7 @@
 #include "shell/modules/dm_system.h"
 #include "shell/modules/dm_tag.h"
 #include "shell/modules/dm_usrlog.h"
+#include "shell/templates/tpl_criterion.h"
 #include "shell/templates/tpl_man_core.h"
 #include "shell/templates/tpl_mark_grids.h"
 #include "ui/edits/ndbvalid.h"
@@ -27,7 +28,6 @@
 #include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QVBoxLayout>
 
 namespace {
 
@@ -110,13 +110,7 @@ TManAssociaClienteVendedor::TManAssociaClienteVendedor(QWidget *owner) : TTPLCus
     };
     auto provider = [this](const char *name, TNQuery *q, const QStringList &keys,
                            const char *search, const char *info, const QString &caption) {
-        auto *kp = ManNamed(new TNKeyProvider(this), name);
-        kp->SetQuery(q);
-        kp->KeyList().Strings() = keys;
-        kp->SearchField = QLatin1String(search);
-        kp->InfoField = QLatin1String(info);
-        kp->Caption = caption;
-        return kp;
+        return ManLookup(this, name, q, keys, QLatin1String(search), QLatin1String(info), caption);
     };
     for (TNQuery **q : {&QS_VENDEDOR, &QS_VENDEDOR_CLIENTE}) {
         *q = ManQuery(this, q == &QS_VENDEDOR ? "QS_VENDEDOR" : "QS_VENDEDOR_CLIENTE",
@@ -189,41 +183,25 @@ TManAssociaClienteVendedor::TManAssociaClienteVendedor(QWidget *owner) : TTPLCus
     QWidget *sel = FSelContent;
     FUnitLabel->setText(QStringLiteral("Informar Unidade"));
     auto typeEdit = [this, sel](const char *name, const QString &caption) {
-        sel->layout()->addWidget(ManLabel(sel, "", caption));
-        auto *e = ManNamed(new TNTagEdit(sel), name);
-        SetupLetterTagEdit(e, false);
-        connect(e, &QLineEdit::textChanged, this, [this, e] { TPLControlChange(e); });
-        sel->layout()->addWidget(e);
-        return e;
+        return ManNotifyingChoiceEdit(this, sel, "", caption, name, nullptr,
+                                      TTPLChoiceCheck::Lenient);
     };
     auto listPanel = [this, sel](const char *panelName, const char *editName, const char *gridName,
                                  TNKeyProvider *kp, int length, bool quote, TNKeyEdit *&edit,
-                                 TNDBSelection *&grid) {
-        TNPanel *panel = ManPanel(sel, panelName);
-        auto *column = new QVBoxLayout(panel);
-        column->setContentsMargins(0, 0, 0, 0);
-        edit = ManNamed(new TNKeyEdit(panel), editName);
-        edit->SetMaxLength(length);
-        edit->SetKeyProvider(kp);
-        edit->OnBeforeExit = [this](QWidget *s, bool &v) { TPLBeforeExit(s, v); };
-        edit->OnButtonClick = [this](QWidget *s) { TPLDataBrowseRefresh(s); };
-        edit->OnRequestInfo = [this](QWidget *s) { TPLKeyRequestInfo(s); };
-        column->addWidget(edit);
-        grid = ManNamed(new TNDBSelection(panel), gridName);
-        grid->SetKeyProvider(kp);
-        grid->SetQuoteValue(quote);
-        grid->setMinimumHeight(80);
-        column->addWidget(grid);
-        TNKeyEdit *e = edit;
-        TNDBSelection *g = grid;
-        edit->OnValidate = [this, e, g](QWidget *s) {
-            if (e->Text().trimmed().isEmpty())
-                return;
-            TPLForceValidateKeyExist(s);
-            g->AddKey(e);
-        };
-        sel->layout()->addWidget(panel);
-        return panel;
+                                 TNDBSelection *&grid,
+                                 TTPLCriterionKeys keys = TTPLCriterionKeys::Any) {
+        const TTPLKeyListPanel p =
+            ManKeyListPanel(this, sel,
+                            {.Names = {.Panel = panelName, .Edit = editName, .List = gridName},
+                             .Lookup = kp,
+                             .MaxLength = length,
+                             .Keys = keys,
+                             .Quote = quote,
+                             .Refresh = true,
+                             .ListHeight = 80});
+        edit = p.Edit;
+        grid = p.List;
+        return p.Panel;
     };
     EDT_CONSULTA_VENDEDOR =
         typeEdit("EDT_CONSULTA_VENDEDOR", QStringLiteral("Informar Vendedor(es)"));
@@ -238,8 +216,7 @@ TManAssociaClienteVendedor::TManAssociaClienteVendedor(QWidget *owner) : TTPLCus
     EDT_TIPO_SELECAO_ESTADO =
         typeEdit("EDT_TIPO_SELECAO_ESTADO", QStringLiteral("Informar Estado(s)"));
     PNL_ESTADO = listPanel("PNL_ESTADO", "EDT_ESTADO", "DBS_ESTADO", KP_ESTADO, 2, true, EDT_ESTADO,
-                           DBS_ESTADO);
-    EDT_ESTADO->OnKeyPress = [](QWidget *, QChar &k) { k = k.toUpper(); };
+                           DBS_ESTADO, TTPLCriterionKeys::Upper);
     EDT_TIPO_SELECAO_CIDADE =
         typeEdit("EDT_TIPO_SELECAO_CIDADE", QStringLiteral("Informar Cidade(s)"));
     PNL_CIDADE = listPanel("PNL_CIDADE", "EDT_CIDADE", "DBS_CIDADE", KP_CIDADE, 10, true,

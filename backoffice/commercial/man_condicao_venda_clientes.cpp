@@ -8,6 +8,7 @@
 #include "core/validation/nkeyprovider.h"
 #include "shell/modules/dm_tag.h"
 #include "shell/modules/dm_usrlog.h"
+#include "shell/templates/tpl_criterion.h"
 #include "shell/templates/tpl_man_core.h"
 #include "shell/templates/tpl_mark_grids.h"
 #include "ui/edits/ndbvalid.h"
@@ -24,9 +25,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLayout>
-#include <QLineEdit>
 #include <QPushButton>
-#include <QVBoxLayout>
 
 namespace {
 
@@ -82,13 +81,7 @@ TManCondicaoVendaClientes::TManCondicaoVendaClientes(QWidget *owner) : TTPLCusto
 
     auto provider = [this](TNQuery *q, const char *name, const QStringList &keys,
                            const char *search, const char *info, const QString &caption) {
-        auto *kp = ManNamed(new TNKeyProvider(this), name);
-        kp->SetQuery(q);
-        kp->KeyList().Strings() = keys;
-        kp->SearchField = QLatin1String(search);
-        kp->InfoField = QLatin1String(info);
-        kp->Caption = caption;
-        return kp;
+        return ManLookup(this, name, q, keys, QLatin1String(search), QLatin1String(info), caption);
     };
     auto unitParam = [this](const char *param) {
         return [this, param](TNKeyProvider &, TNQuery &q) {
@@ -253,46 +246,23 @@ TManCondicaoVendaClientes::TManCondicaoVendaClientes(QWidget *owner) : TTPLCusto
     content->layout()->addWidget(
         new QLabel(QStringLiteral("Seleções para a Condição de Venda"), content));
     auto typeEdit = [this, content](const char *name, const QString &caption) {
-        content->layout()->addWidget(new QLabel(caption, content));
-        auto *e = ManNamed(new TNTagEdit(content), name);
-        e->SetMaxLength(1);
-        e->OnKeyPress = [this](QWidget *s, QChar &k) { TPLKeyFilterLetter(s, k); };
-        e->OnValidate = [this](QWidget *s) { TPLValidateTag(s); };
-        e->OnButtonClick = [this](QWidget *s) { TPLTagSelect(s); };
-        e->OnRequestInfo = [this](QWidget *s) { TPLTagRequestInfo(s); };
-        connect(e, &QLineEdit::textChanged, this, [this, e] { TPLControlChange(e); });
-        content->layout()->addWidget(e);
-        return e;
+        return ManNotifyingChoiceEdit(this, content, "", caption, name, nullptr,
+                                      TTPLChoiceCheck::Letters);
     };
-    auto values = [this, content](const char *panelName, const char *editName,
-                                  const char *selectionName, int length, TNKeyProvider *kp,
-                                  bool quote, TNPanel *&panel, TNKeyEdit *&edit,
-                                  TNDBSelection *&selection) {
-        panel = ManPanel(content, panelName);
-        auto *layout = new QVBoxLayout(panel);
-        layout->setContentsMargins(0, 0, 0, 0);
-        edit = ManNamed(new TNKeyEdit(panel), editName);
-        edit->SetMaxLength(length);
-        edit->SetKeyProvider(kp);
-        edit->OnKeyPress = [this](QWidget *s, QChar &k) { TPLKeyFilterNumber(s, k); };
-        edit->OnButtonClick = [this](QWidget *s) { TPLDataBrowse(s); };
-        edit->OnRequestInfo = [this](QWidget *s) { TPLKeyRequestInfo(s); };
-        TNKeyEdit *e = edit;
-        TNDBSelection **sel = &selection;
-        edit->OnValidate = [this, e, sel](QWidget *s) {
-            if (e->Text().trimmed().isEmpty())
-                return;
-            TPLForceValidateKeyExist(s);
-            (*sel)->AddKey(e);
-        };
-        layout->addWidget(edit);
-        selection = ManNamed(new TNDBSelection(panel), selectionName);
-        selection->SetKeyProvider(kp);
-        selection->SetQuoteValue(quote);
-        selection->SetConfirmDelete(true);
-        selection->setMinimumHeight(100);
-        layout->addWidget(selection);
-        content->layout()->addWidget(panel);
+    auto values = [this, content](const char *panelName, const char *editName, const char *listName,
+                                  int length, TNKeyProvider *lookup, bool quote, TNPanel *&panel,
+                                  TNKeyEdit *&edit, TNDBSelection *&list) {
+        const TTPLKeyListPanel p =
+            ManKeyListPanel(this, content,
+                            {.Names = {.Panel = panelName, .Edit = editName, .List = listName},
+                             .Lookup = lookup,
+                             .MaxLength = length,
+                             .Quote = quote,
+                             .ConfirmDelete = true,
+                             .ListHeight = 100});
+        panel = p.Panel;
+        edit = p.Edit;
+        list = p.List;
     };
     EDT_TIPO_CONDICAO = typeEdit("EDT_TIPO_CONDICAO", QStringLiteral("Informar Condição de Venda"));
     values("PNL_CONDICAO_VENDA", "EDT_CONDICAO", "DBS_CONDICAO", 5, KP_CONDICAO_VENDA, true,

@@ -10,6 +10,7 @@
 #include "core/validation/nkeyprovider.h"
 #include "core/validation/ntagprovider.h"
 #include "shell/modules/dm_tag.h"
+#include "shell/templates/tpl_criterion.h"
 #include "shell/templates/tpl_listing_header.h"
 #include "shell/templates/tpl_man_core.h"
 #include "shell/templates/tpl_mark_grids.h"
@@ -20,8 +21,6 @@
 #include "ui/grids/ndbselection.h"
 #include "ui/helpers/nprocsui.h"
 
-#include <QLabel>
-#include <QLineEdit>
 #include <QVBoxLayout>
 
 namespace {
@@ -301,16 +300,8 @@ TRelCnfCondVenda::TRelCnfCondVenda(QWidget *owner) : TTPLReportSelectForm(owner)
     // Selection panel.
     QWidget *content = FSelContent;
     auto tagEdit = [this](QWidget *parent, const char *name, const QString &caption) {
-        parent->layout()->addWidget(new QLabel(caption, parent));
-        auto *e = ManNamed(new TNTagEdit(parent), name);
-        e->SetMaxLength(1);
-        e->OnKeyPress = [this](QWidget *s, QChar &k) { TPLKeyFilterLetter(s, k); };
-        e->OnValidate = [this](QWidget *s) { TPLValidateTag(s); };
-        e->OnButtonClick = [this](QWidget *s) { TPLTagSelect(s); };
-        e->OnRequestInfo = [this](QWidget *s) { TPLTagRequestInfo(s); };
-        connect(e, &QLineEdit::textChanged, this, [this, e] { TPLControlChange(e); });
-        parent->layout()->addWidget(e);
-        return e;
+        return ManNotifyingChoiceEdit(this, parent, "", caption, name, nullptr,
+                                      TTPLChoiceCheck::Letters);
     };
     auto panel = [content](const char *name) {
         TNPanel *p = ManPanel(content, name);
@@ -319,60 +310,49 @@ TRelCnfCondVenda::TRelCnfCondVenda(QWidget *owner) : TTPLReportSelectForm(owner)
         content->layout()->addWidget(p);
         return p;
     };
-    auto values = [this](TNPanel *p, const char *editName, const char *selectionName,
-                         const QString &caption, int length, TNKeyProvider *provider,
-                         TNKeyEdit *&edit, TNDBSelection *&selection) {
-        p->layout()->addWidget(new QLabel(caption, p));
-        edit = ManNamed(new TNKeyEdit(p), editName);
-        edit->SetMaxLength(length);
-        edit->SetKeyProvider(provider);
-        edit->OnKeyPress = [this](QWidget *s, QChar &k) { TPLKeyFilterNumber(s, k); };
-        edit->OnButtonClick = [this](QWidget *s) { TPLDataBrowse(s); };
-        edit->OnRequestInfo = [this](QWidget *s) { TPLKeyRequestInfo(s); };
-        TNKeyEdit *e = edit;
-        TNDBSelection **sel = &selection;
-        edit->OnValidate = [this, e, sel](QWidget *s) {
-            if (e->Text().trimmed().isEmpty())
-                return;
-            TPLForceValidateKeyExist(s);
-            (*sel)->AddKey(e);
-        };
-        p->layout()->addWidget(edit);
-        selection = ManNamed(new TNDBSelection(p), selectionName);
-        selection->SetKeyProvider(provider);
-        selection->SetConfirmDelete(true);
-        selection->setMinimumHeight(100);
-        p->layout()->addWidget(selection);
+    auto values = [this, content](const char *panelName, const char *editName, const char *listName,
+                                  const QString &caption, int length, TNKeyProvider *provider,
+                                  TNKeyEdit *&edit, TNDBSelection *&list) {
+        const TTPLKeyListPanel p = ManKeyListPanel(this, content,
+                                                   {.Names = {.Panel = panelName,
+                                                              .ListCaption = caption,
+                                                              .Edit = editName,
+                                                              .List = listName},
+                                                    .Lookup = provider,
+                                                    .MaxLength = length,
+                                                    .ConfirmDelete = true,
+                                                    .ListHeight = 100});
+        edit = p.Edit;
+        list = p.List;
+        return p.Panel;
     };
 
     EDT_TIPO_SELECAO_UNIDADE =
         tagEdit(content, "EDT_TIPO_SELECAO_UNIDADE", QStringLiteral("Informar Unidade(s)"));
-    PNL_UNIDADE = panel("PNL_UNIDADE");
-    values(PNL_UNIDADE, "EDT_UNIDADE", "DBS_UNIDADE", QStringLiteral("Unidade(s)"), 2, FKeyUnit,
-           EDT_UNIDADE, DBS_UNIDADE);
+    PNL_UNIDADE = values("PNL_UNIDADE", "EDT_UNIDADE", "DBS_UNIDADE", QStringLiteral("Unidade(s)"),
+                         2, FKeyUnit, EDT_UNIDADE, DBS_UNIDADE);
     EDT_LAYOUT = tagEdit(content, "EDT_LAYOUT", QStringLiteral("Tipo de Layout"));
     EDT_LAYOUT->SetTagProvider(TAG_ORDEM);
     EDT_LAYOUT->OnValidate = [this](QWidget *s) { ValidateLayout(s); };
     EDT_SELECAO_COND_VENDA =
         tagEdit(content, "EDT_SELECAO_COND_VENDA", QStringLiteral("Seleção de Condição de Venda"));
-    PNL_COND_VENDA = panel("PNL_COND_VENDA");
-    values(PNL_COND_VENDA, "EDT_COND_VENDA", "DBS_COND_VENDA", QStringLiteral("Condição de Venda"),
-           5, KP_CONDICAO_VENDA, EDT_COND_VENDA, DBS_COND_VENDA);
+    PNL_COND_VENDA = values("PNL_COND_VENDA", "EDT_COND_VENDA", "DBS_COND_VENDA",
+                            QStringLiteral("Condição de Venda"), 5, KP_CONDICAO_VENDA,
+                            EDT_COND_VENDA, DBS_COND_VENDA);
     PNL_SELECAO_CLIENTE = panel("PNL_SELECAO_CLIENTE");
     EDT_SELECAO_CLIENTE = tagEdit(PNL_SELECAO_CLIENTE, "EDT_SELECAO_CLIENTE",
                                   QStringLiteral("Seleção de Cliente(s)"));
-    PNL_CLIENTE = panel("PNL_CLIENTE");
-    values(PNL_CLIENTE, "EDT_CLIENTE", "DBS_CLIENTE", QStringLiteral("Cliente(s)"), 10, KP_CLIENTES,
-           EDT_CLIENTE, DBS_CLIENTE);
+    PNL_CLIENTE = values("PNL_CLIENTE", "EDT_CLIENTE", "DBS_CLIENTE", QStringLiteral("Cliente(s)"),
+                         10, KP_CLIENTES, EDT_CLIENTE, DBS_CLIENTE);
     EDT_CLIENTE->OnValidate = [this](QWidget *) {
         FClienteCriterio.Validar(*this, EDT_CLIENTE, DBS_CLIENTE);
     };
     PNL_SELECAO_TIPO_VENDEDOR = panel("PNL_SELECAO_TIPO_VENDEDOR");
     EDT_SELECAO_TIPO_VENDEDOR = tagEdit(PNL_SELECAO_TIPO_VENDEDOR, "EDT_SELECAO_TIPO_VENDEDOR",
                                         QStringLiteral("Seleção de Vendedor(es)"));
-    PNL_VENDEDOR = panel("PNL_VENDEDOR");
-    values(PNL_VENDEDOR, "EDT_VENDEDOR", "DBS_VENDEDOR", QStringLiteral("Vendedor(es)"), 4,
-           KP_VENDEDOR, EDT_VENDEDOR, DBS_VENDEDOR);
+    PNL_VENDEDOR =
+        values("PNL_VENDEDOR", "EDT_VENDEDOR", "DBS_VENDEDOR", QStringLiteral("Vendedor(es)"), 4,
+               KP_VENDEDOR, EDT_VENDEDOR, DBS_VENDEDOR);
     PNL_SELECIONA_PRAZO = panel("PNL_SELECIONA_PRAZO");
     EDT_SELECIONA_PRAZO =
         tagEdit(PNL_SELECIONA_PRAZO, "EDT_SELECIONA_PRAZO", QStringLiteral("Imprime Prazo?"));

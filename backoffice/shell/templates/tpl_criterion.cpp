@@ -43,6 +43,22 @@ TTPLKeyListPanel keyList(TTPLDataForm *form, QWidget *parent, const TTPLCriterio
     return p;
 }
 
+// Checks the code typed in `edit` (the lookup's own check, or `notFound` when given), then adds
+// it to `list`; nothing for an empty edit.
+void addTyped(TTPLDataForm *form, TNKeyEdit *edit, TNDBSelection *list, const QString &notFound)
+{
+    const QString code = edit->Text().trimmed();
+    if (code.isEmpty())
+        return;
+    if (notFound.isEmpty())
+        form->TPLValidateKeyExist(edit);
+    else
+        RaiseValidationIf(notFound, !edit->KeyProvider()->Locate(code), edit);
+    if (!list->Selection() || list->Selection()->FieldCount() == 0)
+        list->Initialize(); // the lookup's fields are known once it was opened
+    list->AddKey(edit);
+}
+
 // The grid of a criterion's stored rows: Delete goes to the form's removal.
 class TTPLCriterionRowsGrid final : public TNDBGrid
 {
@@ -93,16 +109,7 @@ void TTPLCriterion::Reset()
 
 void TTPLCriterion::AddTyped(TTPLDataForm *form, const QString &notFound)
 {
-    const QString code = Edit->Text().trimmed();
-    if (code.isEmpty())
-        return;
-    if (notFound.isEmpty())
-        form->TPLValidateKeyExist(Edit);
-    else
-        RaiseValidationIf(notFound, !Edit->KeyProvider()->Locate(code), Edit);
-    if (!List->Selection() || List->Selection()->FieldCount() == 0)
-        List->Initialize(); // the lookup's fields are known once it was opened
-    List->AddKey(Edit);
+    addTyped(form, Edit, List, notFound);
 }
 
 QString TTPLCriterion::InClause(const QString &column, bool exclude) const
@@ -326,18 +333,28 @@ void ManKeyListChoice(TTPLDataForm *form, QWidget *parent, TTPLKeyListChoice &ch
             form->TPLControlChange(c->Choice);
     });
 
-    const TTPLKeyListPanel p = ManKeyListPanel(
-        form, parent, names.Panel.constData(), names.ListLabel.constData(), names.ListCaption,
-        names.Edit.constData(), names.List.constData(), setup.Lookup);
+    const TTPLKeyListPanel p = ManKeyListPanel(form, parent, setup);
     choice.Panel = p.Panel;
     choice.Edit = p.Edit;
     choice.List = p.List;
-    codeRule(form, choice.Edit, setup.MaxLength, setup.Keys);
-    choice.Edit->OnValidate = [form, c = &choice](QWidget *) { c->AddTyped(form); };
-    choice.List->SetQuoteValue(setup.Quote);
-    choice.List->SetConfirmDelete(setup.ConfirmDelete);
+}
+
+TTPLKeyListPanel ManKeyListPanel(TTPLDataForm *form, QWidget *parent,
+                                 const TTPLKeyListChoiceSetup &setup)
+{
+    const TTPLKeyListChoiceNames &names = setup.Names;
+    const TTPLKeyListPanel p = ManKeyListPanel(
+        form, parent, names.Panel.constData(), names.ListLabel.constData(), names.ListCaption,
+        names.Edit.constData(), names.List.constData(), setup.Lookup);
+    codeRule(form, p.Edit, setup.MaxLength, setup.Keys);
+    if (setup.Refresh)
+        p.Edit->OnButtonClick = [form](QWidget *s) { form->TPLDataBrowseRefresh(s); };
+    p.Edit->OnValidate = [form, p](QWidget *) { addTyped(form, p.Edit, p.List, QString()); };
+    p.List->SetQuoteValue(setup.Quote);
+    p.List->SetConfirmDelete(setup.ConfirmDelete);
     if (setup.ListHeight > 0)
-        choice.List->setMinimumHeight(setup.ListHeight);
+        p.List->setMinimumHeight(setup.ListHeight);
+    return p;
 }
 
 TNDBGrid *ManCriterionRows(QWidget *parent, TNQuery *rows, std::function<void()> remove)

@@ -154,6 +154,7 @@ struct TTPLKeyListChoiceSetup
     TTPLCriterionKeys Keys = TTPLCriterionKeys::Digits;
     bool Quote = false;         // the list's values are quoted in SQL
     bool ConfirmDelete = false; // Delete on the list asks first
+    bool Refresh = false;       // the code edit's browse reopens the lookup first
     int ListHeight = 0;         // the list's minimum height; 0: its own
     TTPLChoicePanel Shows = TTPLChoicePanel::Collapse;
     TTPLChoiceClears Clears = TTPLChoiceClears::Edit;
@@ -183,8 +184,14 @@ struct TTPLKeyListChoice : TTPLCriterion
     void Validate(TTPLDataForm *form) const;
 };
 
-// Builds `choice` on `parent`: the caption and the choice, then the key-list panel
-// (ManKeyListPanel) whose code edit adds each code it checks to the list (TTPLCriterion::AddTyped).
+// The key-list panel of `setup` on `parent`, without the choice: ManKeyListPanel with the code
+// edit's rule, length and browse, the list's quoting, Delete and height as the setup says; the
+// code edit adds each code it checks to the list (TTPLCriterion::AddTyped).
+TTPLKeyListPanel ManKeyListPanel(TTPLDataForm *form, QWidget *parent,
+                                 const TTPLKeyListChoiceSetup &setup);
+
+// Builds `choice` on `parent`: the caption and the choice, then the key-list panel of the setup
+// (ManKeyListPanel above).
 // A change of the choice shows the panel, then reaches the form's ControlChanged (or `OnChange`).
 void ManKeyListChoice(TTPLDataForm *form, QWidget *parent, TTPLKeyListChoice &choice,
                       const TTPLKeyListChoiceSetup &setup);

@@ -351,6 +351,61 @@ protected:
     std::unique_ptr<KeyListChoiceForm> choices;
 };
 
+// Two key lists from a choice's setup on the sectors, without a choice: one browses its lookup
+// as it was last read, the other reopens it first.
+struct KeyListBrowseForm : TTPLDataForm
+{
+    TTPLKeyListPanel Plain, Refreshed;
+
+    explicit KeyListBrowseForm(QWidget *owner = nullptr) : TTPLDataForm(owner)
+    {
+        QWidget *client = FClientConteinerPanel;
+        Plain = ManKeyListPanel(
+            this, client,
+            {.Names = {.Panel = "PNL_PLAIN", .Edit = "EDT_PLAIN", .List = "DBS_PLAIN"},
+             .Lookup = sectorLookup(this, "TCR_SETOR_PK")});
+        Refreshed = ManKeyListPanel(
+            this, client,
+            {.Names = {.Panel = "PNL_REFRESHED", .Edit = "EDT_REFRESHED", .List = "DBS_REFRESHED"},
+             .Lookup = sectorLookup(this, "TCR_SETOR_PK"),
+             .Refresh = true});
+        resize(500, 600);
+    }
+};
+
+class TemplateKeyListBrowse : public TemplateCriterion
+{
+protected:
+    void SetUp() override
+    {
+        ShellFixture::SetUp();
+        ShellSql(SSectors);
+        lists.reset(NewForm<KeyListBrowseForm>());
+        showCriterionForm(*lists);
+    }
+    void TearDown() override
+    {
+        lists.reset();
+        ShellFixture::TearDown();
+    }
+    // Enter on the empty code edit: the rows its browse offers (closed with Esc).
+    int browsedRows(TNKeyEdit *edit)
+    {
+        int rows = -1;
+        presenter->push([&rows](QWidget &window) {
+            auto *browse = dynamic_cast<TNFBrowse *>(&window);
+            ASSERT_NE(browse, nullptr);
+            rows = browse->grdBrowse->model()->rowCount();
+            QTest::keyClick(browse->grdBrowse, Qt::Key_Escape);
+        });
+        edit->setFocus();
+        QTest::keyClick(edit, Qt::Key_Return);
+        showCriterionForm(*lists); // the browse window has closed
+        return rows;
+    }
+    std::unique_ptr<KeyListBrowseForm> lists;
+};
+
 } // namespace
 
 // The choice shows the code panel; a code typed and left is checked and added, the edit emptied;
@@ -625,4 +680,23 @@ TEST(TemplateKeyListChoiceNames, FromAStem)
         EXPECT_EQ(n.Caption, QStringLiteral("Informar Unidade(s)"));
         EXPECT_EQ(n.ListCaption, QStringLiteral("Unidade(s)"));
     }
+}
+
+// A sector added after the first browse: the plain list's browse still offers the rows it read,
+// the refreshing one reads them again; a code typed in either joins its list.
+TEST_F(TemplateKeyListBrowse, RefreshReopensTheLookupBeforeEachBrowse)
+{
+    TNKeyEdit *plain = lists->Plain.Edit, *refreshed = lists->Refreshed.Edit;
+    EXPECT_EQ(browsedRows(plain), 4);
+    EXPECT_EQ(browsedRows(refreshed), 4);
+    ShellSql(QStringLiteral("INSERT INTO tcr_setor VALUES (5, 'CAIXA')"));
+    EXPECT_EQ(browsedRows(plain), 4);
+    EXPECT_EQ(browsedRows(refreshed), 5);
+
+    const qsizetype browses = presenter->records().size();
+    leave(refreshed, QStringLiteral("5"));
+    leave(plain, QStringLiteral("2"));
+    EXPECT_EQ(lists->Refreshed.List->GetValueList(), QStringLiteral("5"));
+    EXPECT_EQ(lists->Plain.List->GetValueList(), QStringLiteral("2"));
+    EXPECT_EQ(messages().mid(browses), QStringList());
 }
