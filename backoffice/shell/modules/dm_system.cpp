@@ -8,6 +8,7 @@
 #include "core/db/nstoredproc.h"
 #include "core/kernel/passwordlist.h"
 #include "core/report/nreport.h"
+#include "shell/modules/dm_usrlog.h"
 #include "shell/utils/checkdigit.h"
 #include "ui/config/napplicationdialogs.h"
 #include "ui/forms/ndialog.h"
@@ -237,8 +238,12 @@ bool TDM_SYSTEM::BuildErrorReport(const QString &message, QString &fileName, QSt
                                                         : QStringLiteral("NÃO");
                 });
         text << label("Versão do Framework") + TNKernel::KernelVersion();
-        text << label("Processo Ativo") +
-                    read([this] { return userValue(QStringLiteral("TSYS_DESC_TAREFA")); });
+        text << label("Processo Ativo") + read([this] {
+                    // A task held back by a form switch is the user's task.
+                    if (DM_USRLOG)
+                        DM_USRLOG->WriteHeldTask();
+                    return userValue(QStringLiteral("TSYS_DESC_TAREFA"));
+                });
         text << label("Formulário Ativo") +
                     read([this] { return userValue(QStringLiteral("TSYS_INST_TAREFA")); });
         text << QString() << QStringLiteral("(Fim do Relatório)");

@@ -52,6 +52,30 @@ TDM_USRLOG::~TDM_USRLOG()
 
 bool TDM_USRLOG::SetUserTask(int userId, const QString &task, bool mode, const QString &instance)
 {
+    if (!m_held)
+        return callTask(userId, task, mode, instance);
+    if (!mode || m_held->UserID != userId) {
+        WriteHeldTask();
+        return callTask(userId, task, mode, instance);
+    }
+    // This write replaces the held one; when it fails the row takes the held task, as if both
+    // had been sent in turn, and this write's failure goes on.
+    const THeldTask held = *m_held;
+    m_held.reset();
+    try {
+        return callTask(userId, task, mode, instance);
+    } catch (...) {
+        try {
+            callTask(held.UserID, held.Task, true, held.Instance);
+        } catch (...) {
+            // the first failure is the one reported
+        }
+        throw;
+    }
+}
+
+bool TDM_USRLOG::callTask(int userId, const QString &task, bool mode, const QString &instance)
+{
     m_known.reset();
     const QVariantMap out = CallStoredProc(
         m_system.DBSession, QStringLiteral("PSYS_USUARIO_TAREFA"),
@@ -76,8 +100,39 @@ bool TDM_USRLOG::RecordCurrentTask(int userId, const QString &task, const QStrin
     return SetUserTask(userId, Trim(task).left(64), true, Trim(instance).left(16));
 }
 
+bool TDM_USRLOG::HoldCurrentTask(int userId, const QString &task, const QString &instance)
+{
+    if (m_switches == 0)
+        return RecordCurrentTask(userId, task, instance);
+    WriteHeldTask();
+    m_held = THeldTask{userId, Trim(task).left(64), Trim(instance).left(16)};
+    return true;
+}
+
+void TDM_USRLOG::WriteHeldTask()
+{
+    if (!m_held)
+        return;
+    const THeldTask held = *m_held;
+    m_held.reset();
+    callTask(held.UserID, held.Task, true, held.Instance);
+}
+
+void TDM_USRLOG::BeginTaskSwitch()
+{
+    ++m_switches;
+}
+
+void TDM_USRLOG::EndTaskSwitch()
+{
+    if (m_switches > 0)
+        --m_switches;
+    WriteHeldTask();
+}
+
 void TDM_USRLOG::ReadUserTask(int userId, TUserLogInfo &info)
 {
+    WriteHeldTask();
     TNQuery &q = *QRY_USUARIO_TAREFA_;
     q.Close();
     q.SetParam(QStringLiteral("TSYS_USUARIO_PK"), userId);
@@ -94,11 +149,19 @@ void TDM_USRLOG::ReadUserTask(int userId, TUserLogInfo &info)
 void TDM_USRLOG::CurrentUserTask(int userId, TUserLogInfo &info)
 {
     const TNSysConnection &connection = m_system.Connection;
-    if (m_known && m_known->UserID == userId && m_known->Ticket == connection.Ticket &&
-        connection.Connected)
+    const bool known = m_known && m_known->UserID == userId &&
+                       m_known->Ticket == connection.Ticket && connection.Connected;
+    if (m_held && m_held->UserID == userId) {
+        // What the held write stores; found as the last write or read of the row was.
+        info = TUserLogInfo();
+        info.Task = m_held->Task;
+        info.Instance = m_held->Instance;
+        info.Found = !known || m_known->Info.Found;
+    } else if (known) {
         info = m_known->Info;
-    else
+    } else {
         ReadUserTask(userId, info);
+    }
 }
 
 void TDM_USRLOG::keepTask(int userId, const TUserLogInfo &info)

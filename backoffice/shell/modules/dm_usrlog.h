@@ -54,8 +54,21 @@ public:
     // False on any error; nothing is shown.
     bool WriteAudit(const TArchLogInfo &info);
 
+    // Between BeginTaskSwitch and EndTaskSwitch (one form hidden, another shown) the task the
+    // hidden form records (HoldCurrentTask) is held back: the shown form's write replaces it, and
+    // if that write fails the held task is written instead before the failure goes on. Any other
+    // use of the user's task writes the held one first; EndTaskSwitch writes what is still held
+    // and raises what the procedure raises. Switches may nest.
+    void BeginTaskSwitch();
+    void EndTaskSwitch();
+    // RecordCurrentTask, held back inside a task switch (true: taken as found, as the last write).
+    bool HoldCurrentTask(int userId, const QString &task, const QString &instance);
+    // Writes the held task, if any; raises what the procedure raises.
+    void WriteHeldTask();
+
 private:
     void keepTask(int userId, const TUserLogInfo &info);
+    bool callTask(int userId, const QString &task, bool mode, const QString &instance);
 
     TDM_SYSTEM &m_system;
     struct TKnownTask
@@ -65,6 +78,14 @@ private:
         TUserLogInfo Info;
     };
     std::optional<TKnownTask> m_known;
+    struct THeldTask
+    {
+        int UserID = -1;
+        QString Task;
+        QString Instance;
+    };
+    std::optional<THeldTask> m_held;
+    int m_switches = 0;
 };
 
 extern TDM_USRLOG *DM_USRLOG;

@@ -138,8 +138,7 @@ void TTPLCustomForm::NFormHide()
     // After a logout (the main window closing) there is no user to record a task for.
     if (!DM_USRLOG || !DM_SYSTEM || !FSavedTask.Found || !DM_SYSTEM->Connection.Connected)
         return;
-    DM_USRLOG->RecordCurrentTask(DM_SYSTEM->Connection.UserID, FSavedTask.Task,
-                                 FSavedTask.Instance);
+    DM_USRLOG->HoldCurrentTask(DM_SYSTEM->Connection.UserID, FSavedTask.Task, FSavedTask.Instance);
 }
 
 void TTPLCustomForm::NFormChildKeyPressed(int key, Qt::KeyboardModifiers shift)

@@ -8,8 +8,10 @@
 #include "shell/main/sys_framework.h"
 #include "shell/modules/dm_access.h"
 #include "shell/modules/dm_system.h"
+#include "shell/modules/dm_usrlog.h"
 #include "shell/templates/tpl_custom_form.h"
 #include "shell/templates/tpl_modal_form_holder.h"
+#include "ui/forms/exceptionboundary.h"
 #include "ui/forms/ndialog.h"
 #include "ui/forms/nwaitdialog.h"
 #include "ui/graphics/nbuttons.h"
@@ -48,6 +50,32 @@ public:
         label->setAlignment(Qt::AlignCenter);
         FClientConteinerPanel->layout()->addWidget(label);
     }
+};
+
+// The task shown replaces the one hidden: the user's task is written once for both (see
+// TDM_USRLOG::BeginTaskSwitch); a write still held at the end goes out then, its failure reported
+// as a hide's is.
+class TTaskSwitch
+{
+public:
+    TTaskSwitch() : m_log(DM_USRLOG)
+    {
+        if (m_log)
+            m_log->BeginTaskSwitch();
+    }
+    ~TTaskSwitch()
+    {
+        if (m_log)
+            Zemora::guarded([this] {
+                m_log->EndTaskSwitch();
+                return true;
+            });
+    }
+    TTaskSwitch(const TTaskSwitch &) = delete;
+    TTaskSwitch &operator=(const TTaskSwitch &) = delete;
+
+private:
+    QPointer<TDM_USRLOG> m_log;
 };
 
 QString dateText(const QDate &date)
@@ -348,6 +376,7 @@ void TTPLMainForm::OpenTask(const QString &className, const TFactory &factory, Q
         form = CreateChild([&factory](TNForm *host) { return factory(host); });
         form->setAttribute(Qt::WA_DeleteOnClose);
     }
+    const TTaskSwitch taskSwitch;
     Show(form);
 }
 

@@ -3,16 +3,38 @@
 #include "core/common/nprocs.h"
 
 #include <QFile>
+#include <QHash>
+#include <QMutex>
+
+namespace {
+
+// The tables are compiled in: each one found is read and split once per process (a table not
+// found is looked up again).
+bool tableLines(const QString &path, QStringList &lines)
+{
+    static QMutex mutex;
+    static QHash<QString, QStringList> tables;
+    const QMutexLocker lock(&mutex);
+    if (const auto it = tables.constFind(path); it != tables.cend()) {
+        lines = *it;
+        return true;
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    QString text = QString::fromUtf8(file.readAll());
+    text.remove(QLatin1Char('\r'));
+    lines = text.split(QLatin1Char('\n'));
+    tables.insert(path, lines);
+    return true;
+}
+
+} // namespace
 
 Ti18n::Ti18n(const QString &resName)
 {
-    QFile file(QStringLiteral(":/i18n/") + resName.trimmed().toUpper() + QStringLiteral(".txt"));
-    if (!file.open(QIODevice::ReadOnly))
-        return;
-    QString text = QString::fromUtf8(file.readAll());
-    text.remove(QLatin1Char('\r'));
-    m_lines = text.split(QLatin1Char('\n'));
-    m_loaded = true;
+    m_loaded = tableLines(
+        QStringLiteral(":/i18n/") + resName.trimmed().toUpper() + QStringLiteral(".txt"), m_lines);
 }
 
 QString Ti18n::Get(const QString &key, bool handleReturns) const

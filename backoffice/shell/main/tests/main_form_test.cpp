@@ -317,6 +317,66 @@ TEST_F(MainFormTest, OpeningATaskRecordsItAndClosingRestoresHomeWithoutReadingTh
     EXPECT_TRUE(presenter->records().isEmpty());
 }
 
+// Opening a task from home and closing it each write the user's task once: the task shown
+// replaces the one the hidden form holds back. When the shown task's write fails, the failure is
+// reported and the row keeps the hidden form's task, as when both were written in turn.
+TEST_F(MainFormTest, ASwitchOfTasksWritesTheTaskOnceAndAFailedWriteKeepsTheHiddenOnes)
+{
+    const auto task = [] {
+        return ShellValue(QStringLiteral("SELECT concat_ws('|', tsys_desc_tarefa, "
+                                         "tsys_inst_tarefa) FROM tsys_usuario "
+                                         "WHERE tsys_usuario_pk = 999"));
+    };
+    const auto writes = [] {
+        return ShellValue(QStringLiteral("SELECT string_agg(task, ',' ORDER BY n) "
+                                         "FROM test_task_writes"));
+    };
+    ShellSql(QStringLiteral(
+        "CREATE TABLE test_task_writes (n serial, task text);"
+        "CREATE FUNCTION test_task_write() RETURNS trigger LANGUAGE plpgsql SECURITY DEFINER "
+        "AS $$ BEGIN IF NEW.tsys_desc_tarefa = 'CEP' AND "
+        "EXISTS (SELECT 1 FROM test_task_writes WHERE task = 'fail') THEN "
+        "RAISE EXCEPTION 'tarefa recusada'; END IF; "
+        "INSERT INTO test_task_writes (task) VALUES (coalesce(NEW.tsys_desc_tarefa, '-')); "
+        "RETURN NEW; END $$;"
+        "CREATE TRIGGER test_task_write BEFORE UPDATE ON tsys_usuario FOR EACH ROW "
+        "WHEN (NEW.tsys_usuario_pk = 999) EXECUTE FUNCTION test_task_write()"));
+    struct Drop
+    {
+        ~Drop()
+        {
+            ShellSql(
+                QStringLiteral("DROP TRIGGER test_task_write ON tsys_usuario;"
+                               "DROP FUNCTION test_task_write(); DROP TABLE test_task_writes"));
+        }
+    } drop;
+
+    create();
+    ASSERT_EQ(activeName(), QStringLiteral("FrameWork"));
+    const QString homeTitle = form->Home()->windowTitle().left(64);
+    ShellSql(QStringLiteral("TRUNCATE test_task_writes"));
+
+    click(QStringLiteral("MG_MAN_CIDADES_CEP_"));
+    ASSERT_EQ(activeName(), QStringLiteral("ManCidadesCep"));
+    EXPECT_EQ(writes().toStdString(), "CEP");
+    key(Qt::Key_Escape);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_EQ(activeName(), QStringLiteral("FrameWork"));
+    EXPECT_EQ(task().toStdString(), homeTitle.toStdString() + "|FrameWork");
+    EXPECT_TRUE(presenter->records().isEmpty());
+
+    // From another task, whose saved task (home's) is not the row's: Caixas' hide holds it.
+    click(QStringLiteral("MG_MAN_CAIXAS_"));
+    ASSERT_EQ(activeName(), QStringLiteral("ManCaixas"));
+    ASSERT_EQ(task().toStdString(), "Caixas|ManCaixas");
+    ShellSql(QStringLiteral("INSERT INTO test_task_writes (task) VALUES ('fail')"));
+    click(QStringLiteral("MG_MAN_CIDADES_CEP_"));
+    EXPECT_EQ(activeName(), QStringLiteral("ManCidadesCep"));
+    ASSERT_EQ(presenter->records().size(), 1) << "the failed write is reported once";
+    EXPECT_EQ(presenter->records().first().header, QStringLiteral("CONDIÇÃO INESPERADA"));
+    EXPECT_EQ(task().toStdString(), homeTitle.toStdString() + "|FrameWork");
+}
+
 TEST_F(MainFormTest, F9InATaskOffersTheMainWindowsViewMenu)
 {
     create();

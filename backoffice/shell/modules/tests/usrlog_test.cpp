@@ -107,6 +107,97 @@ TEST_F(UserLog, CurrentTaskIsKnownFromThisLoginsOwnWriteOrRead)
     query.BeforeOpen = nullptr;
 }
 
+// Inside a task switch a held task is not written until the next write replaces it (the same
+// user's task) or goes after it (another user's, a clear), a read of the task, or the switch's end.
+TEST_F(UserLog, AHeldTaskIsReplacedByTheNextWriteOrWrittenBeforeAnythingElse)
+{
+    MakeShellUser(701, QStringLiteral("teste1"), {1});
+    const auto row = [](int user) {
+        return ShellValue(QStringLiteral("SELECT concat_ws('|', tsys_desc_tarefa, "
+                                         "tsys_inst_tarefa) FROM tsys_usuario "
+                                         "WHERE tsys_usuario_pk = %1")
+                              .arg(user));
+    };
+    const struct
+    {
+        const char *name;
+        std::function<void()> next; // what follows the hold inside the switch
+        const char *row700;         // user 700's task after the switch ended
+        const char *row701;
+    } cases[] = {
+        {"the same user's write replaces it",
+         [] { DM_USRLOG->RecordCurrentTask(700, QStringLiteral("Y"), QStringLiteral("YI")); },
+         "Y|YI", "P1|P1I"},
+        {"another user's write goes after it",
+         [] { DM_USRLOG->RecordCurrentTask(701, QStringLiteral("Z"), QStringLiteral("ZI")); },
+         "X|XI", "Z|ZI"},
+        {"a clear goes after it",
+         [] { DM_USRLOG->SetUserTask(700, QStringLiteral("c"), false, QStringLiteral("c")); }, "",
+         "P1|P1I"},
+        {"a read reads it",
+         [] {
+             TUserLogInfo info;
+             DM_USRLOG->ReadUserTask(700, info);
+             EXPECT_EQ(info.Task, QStringLiteral("X"));
+         },
+         "X|XI", "P1|P1I"},
+        {"the switch's end writes it", [] {}, "X|XI", "P1|P1I"},
+    };
+    for (const auto &c : cases) {
+        DM_USRLOG->RecordCurrentTask(700, QStringLiteral("P"), QStringLiteral("PI"));
+        DM_USRLOG->RecordCurrentTask(701, QStringLiteral("P1"), QStringLiteral("P1I"));
+        DM_USRLOG->BeginTaskSwitch();
+        EXPECT_TRUE(DM_USRLOG->HoldCurrentTask(700, QStringLiteral(" X "), QStringLiteral("XI")));
+        EXPECT_EQ(row(700), QStringLiteral("P|PI")) << c.name;
+        TUserLogInfo info;
+        DM_USRLOG->CurrentUserTask(700, info);
+        EXPECT_EQ(info.Task, QStringLiteral("X")) << c.name;
+        EXPECT_EQ(info.Instance, QStringLiteral("XI")) << c.name;
+        EXPECT_TRUE(info.Found) << c.name;
+        c.next();
+        DM_USRLOG->EndTaskSwitch();
+        EXPECT_EQ(row(700), QString::fromUtf8(c.row700)) << c.name;
+        EXPECT_EQ(row(701), QString::fromUtf8(c.row701)) << c.name;
+    }
+    // Outside a switch a hold is a write.
+    DM_USRLOG->HoldCurrentTask(700, QStringLiteral("W"), QStringLiteral("WI"));
+    EXPECT_EQ(row(700), QStringLiteral("W|WI"));
+}
+
+// A write that replaces a held task and fails leaves the held task in the row and passes its
+// failure on; a held task that cannot be written fails the switch's end.
+TEST_F(UserLog, AFailedWriteAfterAHeldTaskLeavesTheHeldOne)
+{
+    DM_USRLOG->RecordCurrentTask(700, QStringLiteral("P"), QStringLiteral("PI"));
+    ShellSql(QStringLiteral(
+        "CREATE FUNCTION test_refuse_y() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+        "IF NEW.tsys_desc_tarefa = 'Y' THEN RAISE EXCEPTION 'Y recusado'; END IF; "
+        "RETURN NEW; END $$;"
+        "CREATE TRIGGER test_refuse_y BEFORE UPDATE ON tsys_usuario FOR EACH ROW "
+        "EXECUTE FUNCTION test_refuse_y()"));
+    struct Drop
+    {
+        ~Drop()
+        {
+            ShellSql(QStringLiteral("DROP TRIGGER test_refuse_y ON tsys_usuario;"
+                                    "DROP FUNCTION test_refuse_y()"));
+        }
+    } drop;
+    DM_USRLOG->BeginTaskSwitch();
+    DM_USRLOG->HoldCurrentTask(700, QStringLiteral("X"), QStringLiteral("XI"));
+    EXPECT_ANY_THROW(DM_USRLOG->RecordCurrentTask(700, QStringLiteral("Y"), QStringLiteral("YI")));
+    DM_USRLOG->EndTaskSwitch();
+    EXPECT_EQ(ShellValue(QStringLiteral("SELECT concat_ws('|', tsys_desc_tarefa, "
+                                        "tsys_inst_tarefa) FROM tsys_usuario "
+                                        "WHERE tsys_usuario_pk = 700")),
+              QStringLiteral("X|XI"));
+
+    DM_USRLOG->BeginTaskSwitch();
+    DM_USRLOG->HoldCurrentTask(700, QStringLiteral("Y"), QStringLiteral("YI"));
+    EXPECT_ANY_THROW(DM_USRLOG->EndTaskSwitch());
+    EXPECT_NO_THROW(DM_USRLOG->EndTaskSwitch()) << "nothing is held any more";
+}
+
 TEST_F(UserLog, AuditEntryByKindWithTheConnectionsUserAndUnit)
 {
     MakeShellUser(701, QStringLiteral("teste1"), {1, 4});
