@@ -196,9 +196,16 @@ std::chrono::milliseconds TThreadIntegracao::limiteEspera() const
 
 // Runs one pass under the bound of its waits, holding a place of the service's central
 // connections (waited for in turn, outside the bound) that it gives back with its central
-// connection. While places are scarce, a pass that its module finds idle takes none.
+// connection. A store to attach is attached before that, its turn among the attaches also
+// waited for outside the bound. While places are scarce, a pass that its module finds idle
+// takes none.
 void TThreadIntegracao::executarVigiado(const TContextoPasso &ctx)
 {
+    if (FDataModule->lojaPorAbrir()) {
+        const TConexaoBanco::VezAbertura vez(configuracao()->Centralizador.AberturasLoja);
+        if (!vez || !vigiar(ctx, [&] { FDataModule->abrirLojaAntes(); }))
+            return; // stopping, or cut by the bound
+    }
     TPoolCentral &pool = m_ambiente.parametros->pool();
     const int vagas = configuracao()->Centralizador.ConexoesCentral;
     const bool escassas = pool.aguardando() > 0 || pool.emUso() >= std::max(1, vagas);

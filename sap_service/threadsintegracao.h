@@ -50,6 +50,15 @@ public:
     virtual bool registrarCorte() noexcept { return true; }
     // One pass of the worker, which its hooks run; none by default.
     virtual void executarPasso() {}
+    // Asked before the pass's bound is armed: whether the coming pass attaches a store first
+    // (the module's store connection is closed). The worker then waits for an attach turn
+    // (TConexaoBanco::VezAbertura) outside the bound, however long the queue of attaches, and
+    // runs abrirLojaAntes() under the bound holding the turn, all before the pass takes a
+    // central place: a place is only held by a pass that can use it. False by default.
+    virtual bool lojaPorAbrir() { return false; }
+    // Attaches that store, its outage or its return logged as the pass would; a failed attach
+    // is not tried again by the pass that follows.
+    virtual void abrirLojaAntes() {}
     // Asked under the pass's bound before the pass waits for its central place. With
     // `dispensavel` (places are scarce: all taken, or requests waiting), false when the module's
     // other servers show that the pass has nothing to do; it then takes no place and does not
