@@ -276,6 +276,16 @@ void TConexaoBanco::separarHostServidor(const QString &texto, QString *host, int
     *host = t;
 }
 
+QString TConexaoBanco::chaveServidorLoja(const QString &hostServidor)
+{
+    QString host, caminho;
+    int porta = 0;
+    separarHostServidor(hostServidor, &host, &porta, &caminho);
+    if (host.isEmpty())
+        return {};
+    return host.toLower() + u':' + QString::number(porta > 0 ? porta : 3050);
+}
+
 TSelecoesFirebird &TConexaoBanco::selecoes()
 {
     if (!m_selecoes)

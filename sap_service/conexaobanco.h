@@ -111,6 +111,9 @@ public:
     // Splits HOST_SERVIDOR "host[/port][:path]"; path empty and port 0 when absent.
     static void separarHostServidor(const QString &texto, QString *host, int *porta,
                                     QString *caminho);
+    // The store server of HOST_SERVIDOR, "host:port" (Firebird's 3050 when no port is given);
+    // empty without a host.
+    static QString chaveServidorLoja(const QString &hostServidor);
 
 private:
     bool reutilizarSeViva();

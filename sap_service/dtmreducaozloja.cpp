@@ -246,6 +246,12 @@ void TdtmReducaoZLoja::abrirLojaAntes()
     m_lojaRecusada = !AbrirConexaoReducaoZ();
 }
 
+QString TdtmReducaoZLoja::servidorLoja()
+{
+    return copiaAtiva() ? TConexaoBanco::chaveServidorLoja(loja().ConexaoFirebird.HostFirebird)
+                        : QString();
+}
+
 void TdtmReducaoZLoja::FecharConexaoReducaoZ() noexcept
 {
     dbIntegracaoReducaoZ->fechar();

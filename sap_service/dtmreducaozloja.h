@@ -39,6 +39,8 @@ public:
     // takes its central place.
     bool lojaPorAbrir() override;
     void abrirLojaAntes() override;
+    // The server of the store of a switched-on copy.
+    QString servidorLoja() override;
 
     // One copy pass; false when the store selection itself failed.
     bool integrarReducaoZ();

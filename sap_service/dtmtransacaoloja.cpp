@@ -149,6 +149,14 @@ void TdtmTransacaoLoja::abrirLojaAntes()
     m_lojaRecusada = !AbrirConexaoTransacao();
 }
 
+QString TdtmTransacaoLoja::servidorLoja()
+{
+    RDadosLoja l;
+    if (!m_parametros.DadosLoja(m_lojaSAP, l) || !l.Transacao.Ativa)
+        return {};
+    return TConexaoBanco::chaveServidorLoja(l.ConexaoFirebird.HostFirebird);
+}
+
 void TdtmTransacaoLoja::FecharConexaoIntegracaoSAP() noexcept
 {
     dbIntegracaoSAP->fechar();

@@ -44,6 +44,8 @@ public:
     // pass takes its central place. An entry logged then counts as the coming pass's own.
     bool lojaPorAbrir() override;
     void abrirLojaAntes() override;
+    // The server of a switched-on store.
+    QString servidorLoja() override;
     // One pass of the POS-data worker, in the worker table's order.
     void executarPasso() override;
     // With `dispensavel`, false when the store, already attached, has no row pending for the

@@ -59,8 +59,13 @@ public:
     // Attaches that store, its outage or its return logged as the pass would; a failed attach
     // is not tried again by the pass that follows.
     virtual void abrirLojaAntes() {}
+    // The store server the coming pass works on (TConexaoBanco::chaveServidorLoja); the pass
+    // waits for a turn among the passes at work on it (TdtmParametros::passosServidor) outside
+    // its bound, before it takes its central place. Empty (the default): none.
+    virtual QString servidorLoja() { return {}; }
     // Asked under the pass's bound before the pass waits for its central place. With
-    // `dispensavel` (places are scarce: all taken, or requests waiting), false when the module's
+    // `dispensavel` (places or turns on its store server are scarce: all taken, or requests
+    // waiting), false when the module's
     // other servers show that the pass has nothing to do; it then takes no place and does not
     // run. True by default.
     virtual bool passoNecessario(bool dispensavel)

@@ -5,6 +5,7 @@
 #include "sap_service/dtmparametros.h"
 #include "sap_service/passos.h"
 #include "sap_service/poolcentral.h"
+#include "sap_service/tests/proxytcp.h"
 #include "sap_service/tests/sapfixture.h"
 #include "sap_service/tests/vendaloja.h"
 #include "sap_service/threadsintegracao.h"
@@ -12,6 +13,7 @@
 #include "testsupport/centraldb.h"
 #include "testsupport/storedb.h"
 #include "testsupport/tcplisteners.h"
+#include "testsupport/testenv.h"
 
 #include <QSet>
 #include <QTemporaryDir>
@@ -175,4 +177,82 @@ TEST_F(AberturaLoja, BothServersDownAreLoggedOncePerConnectionStoreFirstAndOnceW
               (QSet<QString>{"Conexão restabelecida com: " + loja.connectionString(),
                              "Conexão restabelecida com: " + conexaoOracle().HostOracle + u'/' +
                                  instancia}));
+}
+
+// The only turn on the store's server held elsewhere: the attached worker waits for it holding no
+// central place and uncut by its bound, and copies once it is given back. A turn on another
+// server (the same server reached through another port) holds nothing back.
+TEST_F(AberturaLoja, APassWaitsForATurnOnItsOwnStoreServerHoldingNoCentralPlaceAndUncut)
+{
+    constexpr int kVendas = 2;
+    StoreDb loja, outra;
+    for (StoreDb *db : {&loja, &outra})
+        for (int n = 1; n <= kVendas; ++n) {
+            VendaLoja v = VendaLoja::cupom(n, 10 + n);
+            v.loja = 41;
+            v.gravar(*db);
+        }
+    ProxyTcp outraPorta(TestEnv::fbHost().toStdString(), 3050);
+    const QString direto = loja.connectionString();
+    const QString pelaOutraPorta =
+        QStringLiteral("%1/%2:%3").arg(TestEnv::fbHost()).arg(outraPorta.port()).arg(outra.path());
+    ASSERT_NE(TConexaoBanco::chaveServidorLoja(direto),
+              TConexaoBanco::chaveServidorLoja(pelaOutraPorta));
+    definirLoja(direto);
+    configurar(conexaoOracle().HostOracle, "[Centralizador]\nPassosServidorLoja=1\n");
+    const TPoolCentral &pool = m_parametros->pool();
+    TPoolCentral &passos = m_parametros->passosServidor(TConexaoBanco::chaveServidorLoja(direto));
+    TPoolCentral::Vaga vez = passos.emprestar(1);
+    ASSERT_TRUE(vez);
+
+    // Through the other port the store is another server's: copied while this turn is held.
+    definirLoja(pelaOutraPorta);
+    m_parametros->carregarParametrosSistema();
+    iniciarWorker(std::chrono::seconds(30));
+    ASSERT_TRUE(QTest::qWaitFor([] { return copiadas() == kVendas; }, 60000)) << copiadas();
+    m_worker.reset();
+    EXPECT_GT(outraPorta.conexoes(), 0);
+    limparVendasCentrais();
+
+    definirLoja(direto);
+    m_parametros->carregarParametrosSistema();
+    constexpr std::chrono::milliseconds kLimite(1500);
+    iniciarWorker(kLimite);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return passos.aguardando() == 1; }, 30000));
+    EXPECT_EQ(pool.emUso(), 0) << "a central place held while waiting for the server's turn";
+    std::atomic<bool> passou{false};
+    TVigia relogio(kLimite, [&passou] { passou = true; });
+    relogio.armar();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return passou.load(); }, 30000));
+    EXPECT_EQ(passos.aguardando(), 1);
+    EXPECT_EQ(pool.emUso(), 0);
+    EXPECT_EQ(copiadas(), 0);
+
+    vez.devolver();
+    EXPECT_TRUE(QTest::qWaitFor([] { return copiadas() == kVendas; }, 60000)) << copiadas();
+    m_worker.reset();
+    EXPECT_TRUE(mensagens().isEmpty()) << m_log.texto().toStdString();
+}
+
+// A stop ends the wait for the server's turn at once: the worker ends without a pass or an entry.
+TEST_F(AberturaLoja, AStopEndsTheWaitForTheStoreServersTurn)
+{
+    StoreDb loja;
+    VendaLoja v = VendaLoja::cupom(1, 10);
+    v.loja = 41;
+    v.gravar(loja);
+    definirLoja(loja.connectionString());
+    configurar(conexaoOracle().HostOracle, "[Centralizador]\nPassosServidorLoja=1\n");
+    TPoolCentral &passos =
+        m_parametros->passosServidor(TConexaoBanco::chaveServidorLoja(loja.connectionString()));
+    const TPoolCentral::Vaga vez = passos.emprestar(1);
+    ASSERT_TRUE(vez);
+
+    TThreadTransacaoLoja *worker = iniciarWorker(std::chrono::seconds(30));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return passos.aguardando() == 1; }, 30000));
+    worker->Terminate();
+    EXPECT_TRUE(worker->waitFor(std::chrono::seconds(5)));
+    EXPECT_EQ(passos.aguardando(), 0);
+    EXPECT_EQ(copiadas(), 0);
+    EXPECT_TRUE(mensagens().isEmpty()) << m_log.texto().toStdString();
 }

@@ -154,6 +154,8 @@ public:
         ++perguntas;
         return necessario;
     }
+    QString servidorLoja() override { return servidor; }
+    QString servidor; // set before the worker starts
     std::atomic<bool> necessario{false};
     std::atomic<int> perguntas{0}, passos{0};
 };
@@ -211,4 +213,63 @@ TEST(PassoOcioso, WhilePlacesAreScarceAnIdlePassTakesNoPlaceAndANeededOneWaitsIt
     EXPECT_EQ(passos, passosAntes);
     vaga.devolver();
     EXPECT_TRUE(aguardar([&] { return passos > passosAntes; }, 30000));
+}
+
+// The same with the turns on the pass's store server: while the one turn is held elsewhere (the
+// central places plenty), an idle pass neither queues nor runs, and a needed one waits for the
+// turn holding no central place.
+TEST(PassoOcioso, WhileTurnsOnItsStoreServerAreScarceAnIdlePassTakesNoneAndANeededOneWaits)
+{
+    QTemporaryDir dir;
+    escreverArquivo(dir.path() + "/ParametrosSistema.ini",
+                    (secaoOracle() + "[Loja]\nAtivaTransacao=1\nIntervaloTransacao=1\n"
+                                     "[Centralizador]\nPassosServidorLoja=1\n")
+                        .toUtf8());
+    TdtmParametros::Opcoes o;
+    o.pasta = dir.path();
+    o.timer = false;
+    auto parametros = std::make_shared<TdtmParametros>(o);
+    const QString servidor = QStringLiteral("loja.invalid:3050");
+    TPoolCentral &passos = parametros->passosServidor(servidor);
+    const TPoolCentral &pool = parametros->pool();
+    LogMemoria log;
+    std::atomic<ModuloOcioso *> modulo{nullptr};
+    TWorkerHooks hooks;
+    hooks.criarDataModule = [&modulo, servidor](const TContextoPasso &) {
+        auto m = std::make_unique<ModuloOcioso>();
+        m->servidor = servidor;
+        modulo = m.get();
+        return std::unique_ptr<TWorkerDataModule>(std::move(m));
+    };
+    std::atomic<int> rodados{0};
+    std::atomic<int> vezesNoPasso{0};
+    hooks.executarPasso = [&](TWorkerDataModule &, const TContextoPasso &) {
+        vezesNoPasso = passos.emUso();
+        ++rodados;
+    };
+    TThreadTransacaoLoja worker(1988, hooks, {parametros, log.escrita()});
+    const auto fim = qScopeGuard([&] { passos.encerrar(); });
+
+    // A free turn: the pass takes it, never skipped.
+    ASSERT_TRUE(aguardar([&] { return rodados >= 2; }, 30000));
+    EXPECT_EQ(vezesNoPasso, 1);
+    EXPECT_EQ(modulo.load()->perguntas, 0);
+
+    TPoolCentral::Vaga vez = passos.emprestar(1);
+    ASSERT_TRUE(vez);
+    const int passosAntes = rodados;
+    ASSERT_TRUE(aguardar(
+        [&] {
+            EXPECT_EQ(passos.aguardando(), 0);
+            return modulo.load()->perguntas >= 3;
+        },
+        30000));
+    EXPECT_EQ(rodados, passosAntes);
+
+    modulo.load()->necessario = true;
+    ASSERT_TRUE(aguardar([&] { return passos.aguardando() == 1; }, 30000));
+    EXPECT_EQ(pool.emUso(), 0);
+    EXPECT_EQ(rodados, passosAntes);
+    vez.devolver();
+    EXPECT_TRUE(aguardar([&] { return rodados > passosAntes; }, 30000));
 }
