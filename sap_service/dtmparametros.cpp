@@ -338,7 +338,7 @@ void TdtmParametros::lerIni(const QString &arquivo, RParametrosSistema &p, QStri
     c.ConexaoOracle.Limites.Conexao = ini.positivo("Centralizador", "LimiteConexao", 10);
     c.ConexoesCentral = ini.positivo("Centralizador", "ConexoesCentral", 40);
     c.AberturasLoja = ini.positivo("Centralizador", "AberturasLoja", 8);
-    c.PassosServidorLoja = ini.positivo("Centralizador", "PassosServidorLoja", 12);
+    c.PassosServidorLoja = ini.positivo("Centralizador", "PassosServidorLoja", 6);
     c.ConexaoOracle.NomeAplicacao = QStringLiteral("srvInterfaceSAP_") + p.NomeServico;
 
     c.ConexaoRFC.HostRFC = ini.texto("RFC", "Host", QString());

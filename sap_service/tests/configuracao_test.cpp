@@ -166,17 +166,17 @@ TEST_F(Configuracao, WaitLimitsAndCentralConnectionsArePositiveCountsElseTheirDe
         const char *valor;
         std::int32_t resposta, conexao, conexoes, aberturas, passos; // expected
     } casos[] = {
-        {nullptr, 60, 10, 40, 8, 12}, {"5", 5, 5, 5, 5, 5},    {"0", 60, 10, 40, 8, 12},
-        {"-2", 60, 10, 40, 8, 12},    {"x", 60, 10, 40, 8, 12}, {"0x100", 256, 256, 256, 256, 256},
+        {nullptr, 60, 10, 40, 8, 6}, {"5", 5, 5, 5, 5, 5},    {"0", 60, 10, 40, 8, 6},
+        {"-2", 60, 10, 40, 8, 6},    {"x", 60, 10, 40, 8, 6}, {"0x100", 256, 256, 256, 256, 256},
     };
     for (const auto &c : casos) {
         const QString v = QString::fromLatin1(c.valor);
-        const RParametrosSistema p = lido(
-            c.valor ? QStringLiteral("[Centralizador]\nNomeServico=Filial\nLimiteResposta=%1\n"
-                                     "LimiteConexao=%1\nConexoesCentral=%1\nAberturasLoja=%1\n"
-                                     "PassosServidorLoja=%1\n")
-                          .arg(v)
-                    : QStringLiteral("[Centralizador]\nNomeServico=Filial\n"));
+        const RParametrosSistema p =
+            lido(c.valor ? QStringLiteral("[Centralizador]\nNomeServico=Filial\nLimiteResposta=%1\n"
+                                          "LimiteConexao=%1\nConexoesCentral=%1\nAberturasLoja=%1\n"
+                                          "PassosServidorLoja=%1\n")
+                               .arg(v)
+                         : QStringLiteral("[Centralizador]\nNomeServico=Filial\n"));
         const RDadosCentralizador &ce = p.Centralizador;
         EXPECT_EQ(ce.ConexaoOracle.Limites.Resposta, c.resposta) << c.valor;
         EXPECT_EQ(ce.ConexaoOracle.Limites.Conexao, c.conexao) << c.valor;
