@@ -110,36 +110,8 @@ thread_local SocketAbertura *t_abertura = nullptr;
 std::mutex g_aberturasMutex;
 std::condition_variable_any g_aberturasCv;
 int g_aberturas = 0;
-
-// A place among the attaches under way; waits for one, or until the thread is told to stop.
-class VezAbertura
-{
-public:
-    explicit VezAbertura(int maximo)
-    {
-        std::unique_lock lock(g_aberturasMutex);
-        m_tem = g_aberturasCv.wait(lock, t_parada,
-                                   [maximo] { return g_aberturas < std::max(1, maximo); });
-        if (m_tem)
-            ++g_aberturas;
-    }
-    ~VezAbertura()
-    {
-        if (!m_tem)
-            return;
-        {
-            std::lock_guard lock(g_aberturasMutex);
-            --g_aberturas;
-        }
-        g_aberturasCv.notify_one();
-    }
-    VezAbertura(const VezAbertura &) = delete;
-    VezAbertura &operator=(const VezAbertura &) = delete;
-    explicit operator bool() const { return m_tem; }
-
-private:
-    bool m_tem = false;
-};
+int g_aguardandoAbertura = 0;
+thread_local int t_vezesAbertura = 0; // turns the calling thread holds
 
 // Socket-level bounds of a store connection: keepalive probes and a limit on unacknowledged data.
 void limitarSocket(int fd, const RLimitesEspera &limites)
@@ -222,6 +194,42 @@ bool aguardarCorteDoPasso(int fd, short eventos)
 
 } // namespace
 
+TConexaoBanco::VezAbertura::VezAbertura(int maximo)
+{
+    if (t_vezesAbertura > 0) {
+        m_tem = true; // the thread's own turn covers it
+        return;
+    }
+    std::unique_lock lock(g_aberturasMutex);
+    ++g_aguardandoAbertura;
+    m_tem =
+        g_aberturasCv.wait(lock, t_parada, [maximo] { return g_aberturas < std::max(1, maximo); });
+    --g_aguardandoAbertura;
+    if (!m_tem)
+        return;
+    ++g_aberturas;
+    ++t_vezesAbertura;
+    m_contada = true;
+}
+
+TConexaoBanco::VezAbertura::~VezAbertura()
+{
+    if (!m_contada)
+        return;
+    --t_vezesAbertura;
+    {
+        std::lock_guard lock(g_aberturasMutex);
+        --g_aberturas;
+    }
+    g_aberturasCv.notify_one();
+}
+
+int TConexaoBanco::VezAbertura::aguardando()
+{
+    std::lock_guard lock(g_aberturasMutex);
+    return g_aguardandoAbertura;
+}
+
 TConexaoBanco::TConexaoBanco(const QString &prefixoNome)
     : m_nome(QStringLiteral("%1#%2").arg(prefixoNome).arg(++g_sequencia))
 {
@@ -266,6 +274,16 @@ void TConexaoBanco::separarHostServidor(const QString &texto, QString *host, int
         t = t.left(barra);
     }
     *host = t;
+}
+
+QString TConexaoBanco::chaveServidorLoja(const QString &hostServidor)
+{
+    QString host, caminho;
+    int porta = 0;
+    separarHostServidor(hostServidor, &host, &porta, &caminho);
+    if (host.isEmpty())
+        return {};
+    return host.toLower() + u':' + QString::number(porta > 0 ? porta : 3050);
 }
 
 TSelecoesFirebird &TConexaoBanco::selecoes()

@@ -36,8 +36,29 @@ public:
     // to stop (definirParadaDaThread).
     bool abrirCentral(const RConexaoOracle &conexao);
     // The same for a store database (Firebird, character set UTF8); a connect that outlasts its
-    // limit has its socket shut down.
+    // limit has its socket shut down. The attach waits for a turn (VezAbertura) unless the
+    // calling thread holds one.
     bool abrirLoja(const RConexaoFirebird &conexao);
+
+    // A turn among the store attaches under way at once in the process (at most `maximo`,
+    // [Centralizador] AberturasLoja), held by the calling thread until destroyed; abrirLoja on
+    // that thread then attaches without another wait. Waits for it until the thread is told to
+    // stop (definirParadaDaThread); then it is empty.
+    class VezAbertura
+    {
+    public:
+        explicit VezAbertura(int maximo);
+        ~VezAbertura();
+        VezAbertura(const VezAbertura &) = delete;
+        VezAbertura &operator=(const VezAbertura &) = delete;
+        explicit operator bool() const { return m_tem; }
+        // Threads waiting for a turn now.
+        static int aguardando();
+
+    private:
+        bool m_tem = false;
+        bool m_contada = false; // a turn of its own, not the thread's earlier one
+    };
 
     // Once `parada` is requested, no connection opened on the calling thread is opened anew
     // (the service is stopping). Each of the service's threads that opens connections sets it.
@@ -90,6 +111,9 @@ public:
     // Splits HOST_SERVIDOR "host[/port][:path]"; path empty and port 0 when absent.
     static void separarHostServidor(const QString &texto, QString *host, int *porta,
                                     QString *caminho);
+    // The store server of HOST_SERVIDOR, "host:port" (Firebird's 3050 when no port is given);
+    // empty without a host.
+    static QString chaveServidorLoja(const QString &hostServidor);
 
 private:
     bool reutilizarSeViva();

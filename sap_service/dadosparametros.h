@@ -106,6 +106,8 @@ struct RDadosCentralizador
     std::int32_t ConexoesCentral = 40;
     // The store attaches the service has under way at once.
     std::int32_t AberturasLoja = 8;
+    // The passes at work at once on one store server (its host and port), attaches aside.
+    std::int32_t PassosServidorLoja = 6;
 };
 
 // Where a store's Firebird database is. HostFirebird is HOST_SERVIDOR: "host", "host/port",

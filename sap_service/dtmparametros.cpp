@@ -226,9 +226,23 @@ void TdtmParametros::cancelarCarga() noexcept
         m_conexao->cancelar();
 }
 
+TPoolCentral &TdtmParametros::passosServidor(const QString &servidor) const
+{
+    std::lock_guard lock(m_passosMutex);
+    std::unique_ptr<TPoolCentral> &passos = m_passos[servidor];
+    if (!passos)
+        passos = std::make_unique<TPoolCentral>();
+    return *passos;
+}
+
 void TdtmParametros::pedirParada()
 {
     m_pool.encerrar();
+    {
+        std::lock_guard lock(m_passosMutex);
+        for (const auto &[servidor, passos] : m_passos)
+            passos->encerrar();
+    }
     if (!m_timer.joinable())
         return;
     m_timer.request_stop();
@@ -324,6 +338,7 @@ void TdtmParametros::lerIni(const QString &arquivo, RParametrosSistema &p, QStri
     c.ConexaoOracle.Limites.Conexao = ini.positivo("Centralizador", "LimiteConexao", 10);
     c.ConexoesCentral = ini.positivo("Centralizador", "ConexoesCentral", 40);
     c.AberturasLoja = ini.positivo("Centralizador", "AberturasLoja", 8);
+    c.PassosServidorLoja = ini.positivo("Centralizador", "PassosServidorLoja", 6);
     c.ConexaoOracle.NomeAplicacao = QStringLiteral("srvInterfaceSAP_") + p.NomeServico;
 
     c.ConexaoRFC.HostRFC = ini.texto("RFC", "Host", QString());

@@ -13,6 +13,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -57,6 +58,9 @@ public:
     // The bound on the service's central connections ([Centralizador] ConexoesCentral places),
     // shared by the loads and the workers' passes.
     TPoolCentral &pool() const { return m_pool; }
+    // The turns of the passes at work on one store server ([Centralizador] PassosServidorLoja),
+    // by TConexaoBanco::chaveServidorLoja; made on first use and kept.
+    TPoolCentral &passosServidor(const QString &servidor) const;
 
     // The service is stopping: no load starts or opens a connection any more, a load under way
     // has its connection dropped, and no pass gets a central connection.
@@ -108,6 +112,8 @@ private:
     std::mutex m_conexaoMutex;                // its cancel (destructor) against its reset
     std::unique_ptr<TVigia> m_vigia;          // bounds a load's waits
     mutable TPoolCentral m_pool;
+    mutable std::mutex m_passosMutex;
+    mutable std::map<QString, std::unique_ptr<TPoolCentral>> m_passos; // by store server
     std::atomic<bool> m_recargaTerminou{false};
     std::jthread m_timer; // TimerLoadParams
 };

@@ -14,6 +14,8 @@
 #include <QSqlRecord>
 #include <QVector>
 
+#include <utility>
+
 using namespace PassoLoja;
 
 namespace {
@@ -229,7 +231,25 @@ bool TdtmReducaoZLoja::AbrirConexaoRetail()
 
 bool TdtmReducaoZLoja::AbrirConexoes()
 {
+    if (std::exchange(m_lojaRecusada, false))
+        return false; // its attach just failed, and was logged
     return AbrirConexaoReducaoZ() && AbrirConexaoRetail();
+}
+
+bool TdtmReducaoZLoja::lojaPorAbrir()
+{
+    return copiaAtiva() && !dbIntegracaoReducaoZ->aberta();
+}
+
+void TdtmReducaoZLoja::abrirLojaAntes()
+{
+    m_lojaRecusada = !AbrirConexaoReducaoZ();
+}
+
+QString TdtmReducaoZLoja::servidorLoja()
+{
+    return copiaAtiva() ? TConexaoBanco::chaveServidorLoja(loja().ConexaoFirebird.HostFirebird)
+                        : QString();
 }
 
 void TdtmReducaoZLoja::FecharConexaoReducaoZ() noexcept

@@ -35,6 +35,13 @@ public:
     bool registrarCorte() noexcept override;
     void devolverCentral() noexcept override { FecharConexaoRetail(); }
 
+    // The store of a switched-on copy, when its connection is closed: attached before the pass
+    // takes its central place.
+    bool lojaPorAbrir() override;
+    void abrirLojaAntes() override;
+    // The server of the store of a switched-on copy.
+    QString servidorLoja() override;
+
     // One copy pass; false when the store selection itself failed.
     bool integrarReducaoZ();
     // The worker's pass: open the connections, then copy.
@@ -54,4 +61,5 @@ private:
     std::unique_ptr<TConexaoBanco> dbIntegracaoReducaoZ; // store
     std::unique_ptr<TConexaoBanco> dbRetail;             // central
     TAvisosFalha m_falhaCentral;                         // outage of dbRetail
+    bool m_lojaRecusada = false; // abrirLojaAntes failed: the pass does not try again
 };

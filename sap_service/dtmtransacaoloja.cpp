@@ -13,6 +13,7 @@
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -129,7 +130,31 @@ bool TdtmTransacaoLoja::AbrirConexaoTransacao()
 
 bool TdtmTransacaoLoja::abrirConexoes()
 {
-    return AbrirConexaoIntegracaoOracle() && AbrirConexaoTransacao();
+    // A store whose attach failed just before the pass is not tried twice; the central
+    // connection still is, so that its outage is logged as before.
+    const bool recusada = std::exchange(m_lojaRecusada, false);
+    return AbrirConexaoIntegracaoOracle() && !recusada && AbrirConexaoTransacao();
+}
+
+bool TdtmTransacaoLoja::lojaPorAbrir()
+{
+    RDadosLoja l;
+    return m_parametros.DadosLoja(m_lojaSAP, l) && l.Transacao.Ativa &&
+           !dbIntegracaoTransacao->aberta();
+}
+
+void TdtmTransacaoLoja::abrirLojaAntes()
+{
+    m_entradasAntes = m_entradasLog;
+    m_lojaRecusada = !AbrirConexaoTransacao();
+}
+
+QString TdtmTransacaoLoja::servidorLoja()
+{
+    RDadosLoja l;
+    if (!m_parametros.DadosLoja(m_lojaSAP, l) || !l.Transacao.Ativa)
+        return {};
+    return TConexaoBanco::chaveServidorLoja(l.ConexaoFirebird.HostFirebird);
 }
 
 void TdtmTransacaoLoja::FecharConexaoIntegracaoSAP() noexcept
@@ -212,11 +237,11 @@ bool TdtmTransacaoLoja::passoNecessario(bool dispensavel)
     RDadosLoja l;
     if (!dispensavel || !m_parametros.DadosLoja(m_lojaSAP, l) || !l.Transacao.Ativa)
         return true;
-    // A store not yet attached is attached by the pass itself: the attaches take turns, and a
-    // wait for that turn outside a place would count against this test's bound.
+    // A store still closed (its attach before the pass failed, or the worker attaches none
+    // first) is left to the pass, as is one whose attach just now logged an entry.
     const int iteracoes = m_parametros.parametros()->Centralizador.IteracoesReintegracao;
     if (m_passoCompleto || !dbIntegracaoTransacao->aberta() || l.TipoExtracao != u"F" ||
-        m_sequencia + 1 >= iteracoes)
+        m_sequencia + 1 >= iteracoes || (m_entradasAntes >= 0 && m_entradasAntes != m_entradasLog))
         return true;
     try {
         const QDate inicio =
@@ -230,15 +255,17 @@ bool TdtmTransacaoLoja::passoNecessario(bool dispensavel)
         return true; // the pass meets the error and logs it
     }
     iniciarCiclo();
+    m_entradasAntes = -1;
     return false;
 }
 
 void TdtmTransacaoLoja::executarPasso()
 {
-    const int entradas = m_entradasLog;
+    const int entradas = m_entradasAntes >= 0 ? std::exchange(m_entradasAntes, -1) : m_entradasLog;
     const auto completo = qScopeGuard([&] { m_passoCompleto = m_entradasLog != entradas; });
     RDadosLoja l;
     if (!m_parametros.DadosLoja(m_lojaSAP, l) || !l.Transacao.Ativa) {
+        m_lojaRecusada = false;
         fecharConexoes(); // a store not listed or switched off: nothing to copy
         return;
     }

@@ -40,6 +40,12 @@ public:
     bool registrarCorte() noexcept override;
     void devolverCentral() noexcept override { FecharConexaoIntegracaoSAP(); }
 
+    // The store of a switched-on store, when its connection is closed: attached before the
+    // pass takes its central place. An entry logged then counts as the coming pass's own.
+    bool lojaPorAbrir() override;
+    void abrirLojaAntes() override;
+    // The server of a switched-on store.
+    QString servidorLoja() override;
     // One pass of the POS-data worker, in the worker table's order.
     void executarPasso() override;
     // With `dispensavel`, false when the store, already attached, has no row pending for the
@@ -88,6 +94,8 @@ private:
     mutable int m_entradasLog = 0;        // entries logged by this module
     mutable bool m_ultimaEscrita = false; // the last one was written (not suppressed by a cut)
     bool m_passoCompleto = true;          // the coming pass runs whatever the store holds
+    int m_entradasAntes = -1;             // entries when abrirLojaAntes began; -1: not this pass
+    bool m_lojaRecusada = false;          // abrirLojaAntes failed: the pass does not try again
     TAvisosFalha m_falhaCentral;          // outage of the central connection
     TEventosLoja m_eventos;
     TVendasLoja m_vendas;

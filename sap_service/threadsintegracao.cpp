@@ -194,17 +194,34 @@ std::chrono::milliseconds TThreadIntegracao::limiteEspera() const
     return std::chrono::seconds(configuracao()->Centralizador.ConexaoOracle.Limites.Resposta);
 }
 
-// Runs one pass under the bound of its waits, holding a place of the service's central
-// connections (waited for in turn, outside the bound) that it gives back with its central
-// connection. While places are scarce, a pass that its module finds idle takes none.
+// Runs one pass under the bound of its waits, holding a turn among the passes at work on its
+// store server and a place of the service's central connections (both waited for in turn,
+// outside the bound); the place is given back with its central connection. A store to attach is
+// attached before that, its turn among the attaches also waited for outside the bound. While
+// turns or places are scarce, a pass that its module finds idle takes neither.
 void TThreadIntegracao::executarVigiado(const TContextoPasso &ctx)
 {
+    if (FDataModule->lojaPorAbrir()) {
+        const TConexaoBanco::VezAbertura vez(configuracao()->Centralizador.AberturasLoja);
+        if (!vez || !vigiar(ctx, [&] { FDataModule->abrirLojaAntes(); }))
+            return; // stopping, or cut by the bound
+    }
+    const auto escassos = [](const TPoolCentral &p, int tamanho) {
+        return p.aguardando() > 0 || p.emUso() >= std::max(1, tamanho);
+    };
     TPoolCentral &pool = m_ambiente.parametros->pool();
     const int vagas = configuracao()->Centralizador.ConexoesCentral;
-    const bool escassas = pool.aguardando() > 0 || pool.emUso() >= std::max(1, vagas);
+    const QString servidor = FDataModule->servidorLoja();
+    TPoolCentral *passos =
+        servidor.isEmpty() ? nullptr : &m_ambiente.parametros->passosServidor(servidor);
+    const int vezes = configuracao()->Centralizador.PassosServidorLoja;
+    const bool escassas = escassos(pool, vagas) || (passos && escassos(*passos, vezes));
     bool necessario = true;
     if (!vigiar(ctx, [&] { necessario = FDataModule->passoNecessario(escassas); }) || !necessario)
         return;
+    TPoolCentral::Vaga vez;
+    if (passos && !(vez = passos->emprestar(vezes, ctx.Parada)))
+        return; // stopping
     const TPoolCentral::Vaga vaga = pool.emprestar(vagas, ctx.Parada);
     if (!vaga)
         return; // stopping

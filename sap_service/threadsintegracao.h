@@ -50,8 +50,22 @@ public:
     virtual bool registrarCorte() noexcept { return true; }
     // One pass of the worker, which its hooks run; none by default.
     virtual void executarPasso() {}
+    // Asked before the pass's bound is armed: whether the coming pass attaches a store first
+    // (the module's store connection is closed). The worker then waits for an attach turn
+    // (TConexaoBanco::VezAbertura) outside the bound, however long the queue of attaches, and
+    // runs abrirLojaAntes() under the bound holding the turn, all before the pass takes a
+    // central place: a place is only held by a pass that can use it. False by default.
+    virtual bool lojaPorAbrir() { return false; }
+    // Attaches that store, its outage or its return logged as the pass would; a failed attach
+    // is not tried again by the pass that follows.
+    virtual void abrirLojaAntes() {}
+    // The store server the coming pass works on (TConexaoBanco::chaveServidorLoja); the pass
+    // waits for a turn among the passes at work on it (TdtmParametros::passosServidor) outside
+    // its bound, before it takes its central place. Empty (the default): none.
+    virtual QString servidorLoja() { return {}; }
     // Asked under the pass's bound before the pass waits for its central place. With
-    // `dispensavel` (places are scarce: all taken, or requests waiting), false when the module's
+    // `dispensavel` (places or turns on its store server are scarce: all taken, or requests
+    // waiting), false when the module's
     // other servers show that the pass has nothing to do; it then takes no place and does not
     // run. True by default.
     virtual bool passoNecessario(bool dispensavel)

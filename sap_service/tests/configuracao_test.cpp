@@ -164,23 +164,25 @@ TEST_F(Configuracao, WaitLimitsAndCentralConnectionsArePositiveCountsElseTheirDe
     const struct
     {
         const char *valor;
-        std::int32_t resposta, conexao, conexoes, aberturas; // expected
+        std::int32_t resposta, conexao, conexoes, aberturas, passos; // expected
     } casos[] = {
-        {nullptr, 60, 10, 40, 8}, {"5", 5, 5, 5, 5},    {"0", 60, 10, 40, 8},
-        {"-2", 60, 10, 40, 8},    {"x", 60, 10, 40, 8}, {"0x100", 256, 256, 256, 256},
+        {nullptr, 60, 10, 40, 8, 6}, {"5", 5, 5, 5, 5, 5},    {"0", 60, 10, 40, 8, 6},
+        {"-2", 60, 10, 40, 8, 6},    {"x", 60, 10, 40, 8, 6}, {"0x100", 256, 256, 256, 256, 256},
     };
     for (const auto &c : casos) {
         const QString v = QString::fromLatin1(c.valor);
-        const RParametrosSistema p = lido(
-            c.valor ? QStringLiteral("[Centralizador]\nNomeServico=Filial\nLimiteResposta=%1\n"
-                                     "LimiteConexao=%1\nConexoesCentral=%1\nAberturasLoja=%1\n")
-                          .arg(v)
-                    : QStringLiteral("[Centralizador]\nNomeServico=Filial\n"));
+        const RParametrosSistema p =
+            lido(c.valor ? QStringLiteral("[Centralizador]\nNomeServico=Filial\nLimiteResposta=%1\n"
+                                          "LimiteConexao=%1\nConexoesCentral=%1\nAberturasLoja=%1\n"
+                                          "PassosServidorLoja=%1\n")
+                               .arg(v)
+                         : QStringLiteral("[Centralizador]\nNomeServico=Filial\n"));
         const RDadosCentralizador &ce = p.Centralizador;
         EXPECT_EQ(ce.ConexaoOracle.Limites.Resposta, c.resposta) << c.valor;
         EXPECT_EQ(ce.ConexaoOracle.Limites.Conexao, c.conexao) << c.valor;
         EXPECT_EQ(ce.ConexoesCentral, c.conexoes) << c.valor;
         EXPECT_EQ(ce.AberturasLoja, c.aberturas) << c.valor;
+        EXPECT_EQ(ce.PassosServidorLoja, c.passos) << c.valor;
         EXPECT_EQ(ce.ConexaoOracle.NomeAplicacao, QStringLiteral("srvInterfaceSAP_Filial"));
     }
     // The stores' connections get the same limits.
@@ -451,11 +453,13 @@ TEST(ConexaoBancoTest, HostTextsSplitIntoHostPortAndPath)
         const char *host;
         int porta;
         const char *caminho;
+        const char *servidor; // the key of its store server
     } casos[] = {
-        {"loja1", "loja1", 0, ""},
-        {"loja1/3051", "loja1", 3051, ""},
-        {"loja1:/dados/x.gdb", "loja1", 0, "/dados/x.gdb"},
-        {"127.0.0.1/3050:/var/fb/a.fdb", "127.0.0.1", 3050, "/var/fb/a.fdb"},
+        {"loja1", "loja1", 0, "", "loja1:3050"},
+        {"loja1/3051", "loja1", 3051, "", "loja1:3051"},
+        {"Loja1:/dados/x.gdb", "Loja1", 0, "/dados/x.gdb", "loja1:3050"},
+        {"127.0.0.1/3050:/var/fb/a.fdb", "127.0.0.1", 3050, "/var/fb/a.fdb", "127.0.0.1:3050"},
+        {":/dados/x.gdb", "", 0, "/dados/x.gdb", ""},
     };
     for (const auto &c : casos) {
         QString host, caminho;
@@ -464,6 +468,9 @@ TEST(ConexaoBancoTest, HostTextsSplitIntoHostPortAndPath)
         EXPECT_EQ(host, QString::fromLatin1(c.host)) << c.texto;
         EXPECT_EQ(porta, c.porta) << c.texto;
         EXPECT_EQ(caminho, QString::fromLatin1(c.caminho)) << c.texto;
+        EXPECT_EQ(TConexaoBanco::chaveServidorLoja(QString::fromLatin1(c.texto)),
+                  QString::fromLatin1(c.servidor))
+            << c.texto;
     }
     QString host;
     int porta = -1;

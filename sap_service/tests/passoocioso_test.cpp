@@ -154,61 +154,89 @@ public:
         ++perguntas;
         return necessario;
     }
+    QString servidorLoja() override { return servidor; }
+    QString servidor; // set before the worker starts
     std::atomic<bool> necessario{false};
     std::atomic<int> perguntas{0}, passos{0};
 };
 
 } // namespace
 
-// The worker lets its module skip a pass only while places are scarce; an idle pass then neither
-// waits for a place nor runs, and a needed one waits its turn.
-TEST(PassoOcioso, WhilePlacesAreScarceAnIdlePassTakesNoPlaceAndANeededOneWaitsItsTurn)
+// The worker lets its module skip a pass only while central places, or turns on the pass's store
+// server, are scarce; an idle pass then neither waits nor runs, and a needed one waits its turn,
+// holding no central place while it waits for the server's turn.
+TEST(PassoOcioso, WhilePlacesOrTurnsAreScarceAnIdlePassTakesNoneAndANeededOneWaitsItsTurn)
 {
-    QTemporaryDir dir;
-    escreverArquivo(dir.path() + "/ParametrosSistema.ini",
-                    (secaoOracle() + "[Loja]\nAtivaTransacao=1\nIntervaloTransacao=1\n"
-                                     "[Centralizador]\nConexoesCentral=1\n")
-                        .toUtf8());
-    TdtmParametros::Opcoes o;
-    o.pasta = dir.path();
-    o.timer = false;
-    auto parametros = std::make_shared<TdtmParametros>(o);
-    TPoolCentral &pool = parametros->pool();
-    LogMemoria log;
-    std::atomic<ModuloOcioso *> modulo{nullptr};
-    TWorkerHooks hooks;
-    hooks.criarDataModule = [&modulo](const TContextoPasso &) {
-        auto m = std::make_unique<ModuloOcioso>();
-        modulo = m.get();
-        return std::unique_ptr<TWorkerDataModule>(std::move(m));
+    const QString servidor = QStringLiteral("loja.invalid:3050");
+    const struct
+    {
+        const char *nome;
+        const char *centralizador; // [Centralizador] settings
+        bool turnos;               // the one turn on the server is held, else the one place
+    } casos[] = {
+        {"central place", "ConexoesCentral=1\n", false},
+        {"turn on the store server", "PassosServidorLoja=1\n", true},
     };
-    std::atomic<int> passos{0};
-    hooks.executarPasso = [&passos](TWorkerDataModule &, const TContextoPasso &) { ++passos; };
-    // A store of its own: its passes never meet another test's worker's guard.
-    TThreadTransacaoLoja worker(1987, hooks, {parametros, log.escrita()});
-    const auto fim = qScopeGuard([&] { pool.encerrar(); }); // ends a wait for a place
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.nome);
+        QTemporaryDir dir;
+        escreverArquivo(dir.path() + "/ParametrosSistema.ini",
+                        (secaoOracle() +
+                         "[Loja]\nAtivaTransacao=1\nIntervaloTransacao=1\n"
+                         "[Centralizador]\n" +
+                         QString::fromLatin1(c.centralizador))
+                            .toUtf8());
+        TdtmParametros::Opcoes o;
+        o.pasta = dir.path();
+        o.timer = false;
+        auto parametros = std::make_shared<TdtmParametros>(o);
+        TPoolCentral &pool = parametros->pool();
+        TPoolCentral &passos = parametros->passosServidor(servidor);
+        TPoolCentral &escasso = c.turnos ? passos : pool;
+        LogMemoria log;
+        std::atomic<ModuloOcioso *> modulo{nullptr};
+        TWorkerHooks hooks;
+        hooks.criarDataModule = [&modulo, servidor](const TContextoPasso &) {
+            auto m = std::make_unique<ModuloOcioso>();
+            m->servidor = servidor;
+            modulo = m.get();
+            return std::unique_ptr<TWorkerDataModule>(std::move(m));
+        };
+        std::atomic<int> rodados{0}, turnosNoPasso{0};
+        hooks.executarPasso = [&](TWorkerDataModule &, const TContextoPasso &) {
+            turnosNoPasso = passos.emUso();
+            ++rodados;
+        };
+        // A store of its own: its passes never meet another test's worker's guard.
+        TThreadTransacaoLoja worker(1987, hooks, {parametros, log.escrita()});
+        const auto fim = qScopeGuard([&] { escasso.encerrar(); }); // ends a wait for it
 
-    // A free place: the pass takes it, never skipped.
-    ASSERT_TRUE(aguardar([&] { return passos >= 2; }, 30000));
-    ASSERT_NE(modulo.load(), nullptr);
-    EXPECT_EQ(modulo.load()->perguntas, 0);
+        // Free: the pass takes a turn and a place, never skipped.
+        ASSERT_TRUE(aguardar([&] { return rodados >= 2; }, 30000));
+        ASSERT_NE(modulo.load(), nullptr);
+        EXPECT_EQ(modulo.load()->perguntas, 0);
+        EXPECT_EQ(turnosNoPasso, 1);
 
-    // The one place held elsewhere: idle passes run no pass and never queue.
-    TPoolCentral::Vaga vaga = pool.emprestar(1);
-    ASSERT_TRUE(vaga);
-    const int passosAntes = passos;
-    ASSERT_TRUE(aguardar(
-        [&] {
-            EXPECT_EQ(pool.aguardando(), 0);
-            return modulo.load()->perguntas >= 3;
-        },
-        30000));
-    EXPECT_EQ(passos, passosAntes);
+        // The one held elsewhere: idle passes run no pass and never queue.
+        TPoolCentral::Vaga vaga = escasso.emprestar(1);
+        ASSERT_TRUE(vaga);
+        const int rodadosAntes = rodados;
+        ASSERT_TRUE(aguardar(
+            [&] {
+                EXPECT_EQ(pool.aguardando(), 0);
+                EXPECT_EQ(passos.aguardando(), 0);
+                return modulo.load()->perguntas >= 3;
+            },
+            30000));
+        EXPECT_EQ(rodados, rodadosAntes);
 
-    // A needed pass waits for the place, and runs once it is given back.
-    modulo.load()->necessario = true;
-    ASSERT_TRUE(aguardar([&] { return pool.aguardando() == 1; }, 30000));
-    EXPECT_EQ(passos, passosAntes);
-    vaga.devolver();
-    EXPECT_TRUE(aguardar([&] { return passos > passosAntes; }, 30000));
+        // A needed pass waits, and runs once it is given back.
+        modulo.load()->necessario = true;
+        ASSERT_TRUE(aguardar([&] { return escasso.aguardando() == 1; }, 30000));
+        if (c.turnos)
+            EXPECT_EQ(pool.emUso(), 0) << "a central place held while waiting for the turn";
+        EXPECT_EQ(rodados, rodadosAntes);
+        vaga.devolver();
+        EXPECT_TRUE(aguardar([&] { return rodados > rodadosAntes; }, 30000));
+    }
 }
