@@ -233,8 +233,9 @@ TEST(PassoOcioso, WhilePlacesOrTurnsAreScarceAnIdlePassTakesNoneAndANeededOneWai
         // A needed pass waits, and runs once it is given back.
         modulo.load()->necessario = true;
         ASSERT_TRUE(aguardar([&] { return escasso.aguardando() == 1; }, 30000));
-        if (c.turnos)
+        if (c.turnos) {
             EXPECT_EQ(pool.emUso(), 0) << "a central place held while waiting for the turn";
+        }
         EXPECT_EQ(rodados, rodadosAntes);
         vaga.devolver();
         EXPECT_TRUE(aguardar([&] { return rodados > rodadosAntes; }, 30000));

@@ -213,8 +213,9 @@ struct StartFixture : ::testing::Test
         ASSERT_EQ(errors.size(), 1);
         EXPECT_TRUE(errors[0].startsWith(text("SInit").section(QStringLiteral("%s"), 0, 0)));
         EXPECT_TRUE(errors[0].contains(part)) << errors[0].toStdString();
-        if (!absent.isEmpty())
+        if (!absent.isEmpty()) {
             EXPECT_FALSE(errors[0].contains(absent)) << errors[0].toStdString();
+        }
         EXPECT_FALSE(session.Connected());
     }
     // Whether the stand-in deploy program ran: polled for long when it is expected; when it is
@@ -750,8 +751,9 @@ TEST_F(StartFixture, SystemAccountFailureComesAfterTheStepsFailures)
         ASSERT_EQ(errors.size(), 1);
         EXPECT_TRUE(errors[0].startsWith(text("SInit").section(QStringLiteral("%s"), 0, 0)));
         EXPECT_TRUE(errors[0].contains(c.error)) << errors[0].toStdString();
-        if (c.error != accountError)
+        if (c.error != accountError) {
             EXPECT_FALSE(errors[0].contains(accountError)) << errors[0].toStdString();
+        }
         session.Disconnect();
     }
 }
