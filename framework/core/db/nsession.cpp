@@ -153,6 +153,7 @@ void TNSession::Connect()
     }
     m_broken = false;
     m_inTransaction = false;
+    m_workTablesPending = false;
     m_pg.reset();
     if (pg && m_params.createWorkTables)
         CreateWorkTables();
@@ -192,6 +193,13 @@ void TNSession::CreateWorkTables()
     }
 }
 
+void TNSession::MakePendingWorkTables()
+{
+    if (!std::exchange(m_workTablesPending, false))
+        return;
+    CreateWorkTables();
+}
+
 void TNSession::MoveToThread(QThread *thread)
 {
     if (!QSqlDatabase::contains(m_connectionName))
@@ -210,6 +218,7 @@ void TNSession::TakeOver(TNSession &other)
     m_pg = std::move(other.m_pg);
     m_inTransaction = std::exchange(other.m_inTransaction, false);
     m_broken = std::exchange(other.m_broken, false);
+    m_workTablesPending = std::exchange(other.m_workTablesPending, false);
 }
 
 void TNSession::Disconnect()
@@ -225,6 +234,7 @@ void TNSession::Disconnect()
     }
     m_inTransaction = false;
     m_broken = false;
+    m_workTablesPending = false;
 }
 
 bool TNSession::Connected() const

@@ -74,6 +74,12 @@ public:
     // The TEMP copies of the work tables, made on an open PostgreSQL connection as Connect makes
     // them with `createWorkTables`; on failure the connection is closed. Throws EDatabaseError.
     void CreateWorkTables();
+    // A connection opened without its work tables may leave them to a later moment: marked
+    // pending, MakePendingWorkTables makes them once (a failure closes the connection as
+    // CreateWorkTables does). A disconnect forgets the mark; TakeOver carries it.
+    void DeferWorkTables() { m_workTablesPending = Connected(); }
+    bool WorkTablesPending() const { return m_workTablesPending; }
+    void MakePendingWorkTables();
     // Hands the open connection to `thread`, from this session's thread; from then on only a
     // session of that thread uses it, through TakeOver.
     void MoveToThread(QThread *thread);
@@ -117,6 +123,7 @@ private:
     QString m_connectionName;
     bool m_inTransaction = false;
     bool m_broken = false;
+    bool m_workTablesPending = false;
     std::unique_ptr<TNPgLink> m_pg;
 };
 

@@ -279,8 +279,13 @@ bool TNSysConnection::Login()
     }
     int userId = -1;
     int unitId = -1;
-    if (!LoginDialog || !LoginDialog(*this, userId, unitId))
+    m_workTablesFailure = nullptr;
+    const bool chosen = LoginDialog && LoginDialog(*this, userId, unitId);
+    if (m_workTablesFailure)
+        std::rethrow_exception(std::exchange(m_workTablesFailure, nullptr));
+    if (!chosen)
         return false;
+    MakePendingWorkTables();
     UserID = userId;
     UnitID = unitId;
     try {
@@ -304,6 +309,19 @@ bool TNSysConnection::Login()
     } catch (...) {
         showException(std::current_exception());
         return false;
+    }
+}
+
+void TNSysConnection::MakePendingWorkTables()
+{
+    TNSession *session = Kernel ? Kernel->GetDataBase() : nullptr;
+    if (!session || !session->WorkTablesPending())
+        return;
+    try {
+        session->MakePendingWorkTables();
+    } catch (...) {
+        m_workTablesFailure = std::current_exception();
+        throw;
     }
 }
 

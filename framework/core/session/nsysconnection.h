@@ -141,6 +141,11 @@ public:
     void SetLoginReads(const std::optional<TLoginReads> &reads) { m_loginReads = reads; }
 
     bool Login();
+    // The main session's work tables when the start-up left them to the login: the login dialog
+    // calls this once it is drawn, so the server makes them while the user types; Login makes
+    // them, if still pending, before it logs the user in. A failure is rethrown and kept: the
+    // dialog closes and Login throws it. No-op when none are pending.
+    void MakePendingWorkTables();
     bool Logout();
     // A ticket from the database sequence SEQ_TSYS_USUARIO_SESSAO: unique across logins.
     int NewTicket();
@@ -209,6 +214,7 @@ private:
     std::unique_ptr<TNEventManager> m_watch;
     bool m_checking = false;
     std::optional<TLoginReads> m_loginReads;
+    std::exception_ptr m_workTablesFailure;
     struct TUnitList
     {
         QStringList ids, quoted;

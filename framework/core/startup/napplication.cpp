@@ -137,7 +137,6 @@ void TNApplication::ConnectStep(TNKernel &kernel)
     } over{*this};
     m_checked = false;
     m_checkFailure = nullptr;
-    m_mainFailure.clear();
     m_loginReads.reset();
     std::unique_ptr<TNSession> probe;
     QString error;
@@ -149,11 +148,11 @@ void TNApplication::ConnectStep(TNKernel &kernel)
     }
     TSystemUpdateInfo request = kernel.GetUpdateInfo();
     request.uiPassword = probe->Params().password;
-    // The connection that found the password becomes the main session: its work tables first
-    // (their failure is the main session's, reported before the check's), then the
-    // installation check on it, whose failure is step 2's. The properties file is written on a
-    // thread of its own while the server makes the tables; its failure still ends the step
-    // first.
+    // The connection that found the password becomes the main session. Its work tables are left
+    // to the login, which makes them while its dialog waits for the user; the installation check
+    // runs on it here while the properties file is written on a thread of its own (a failure to
+    // write it still ends the step, before the check's).
+    probe->DeferWorkTables();
     std::exception_ptr saveFailure;
     {
         std::jthread save([&] {
@@ -168,26 +167,20 @@ void TNApplication::ConnectStep(TNKernel &kernel)
             m_stepChanged.notify_all();
         });
         try {
-            probe->CreateWorkTables();
-        } catch (const std::exception &e) {
-            m_mainFailure = QString::fromUtf8(e.what());
+            m_checkVerdict = kernel.SystemUpdate().CheckInstallation(*probe, request);
+        } catch (...) {
+            m_checkFailure = std::current_exception();
         }
+        // A start that goes on to the login has its reads taken here, in one statement, while
+        // the UI thread builds the login dialog.
+        if (!m_checkFailure && !m_checkVerdict)
+            m_loginReads = Connection->ReadLoginAhead(*probe);
     }
     if (saveFailure) {
-        m_mainFailure.clear();
+        m_checkFailure = nullptr;
+        m_loginReads.reset();
         std::rethrow_exception(saveFailure);
     }
-    if (!m_mainFailure.isEmpty())
-        return;
-    try {
-        m_checkVerdict = kernel.SystemUpdate().CheckInstallation(*probe, request);
-    } catch (...) {
-        m_checkFailure = std::current_exception();
-    }
-    // A start that goes on to the login has its reads taken here, in one statement, while the
-    // UI thread builds the login dialog.
-    if (!m_checkFailure && !m_checkVerdict)
-        m_loginReads = Connection->ReadLoginAhead(*probe);
     m_checked = true;
     probe->MoveToThread(kernel.Thread());
     m_mainConnection = std::move(probe);
@@ -273,8 +266,8 @@ bool TNApplication::RunConnectStep(TNKernel &kernel, QString &failure)
             if (!m_stepOver)
                 continue;
         }
-        // While the worker makes the work tables, checks the installation and reads what the
-        // login reads, this thread builds the login dialog that follows.
+        // While the worker checks the installation and reads what the login reads, this thread
+        // builds the login dialog that follows.
         if (found && !prepared) {
             prepared = true;
             try {
@@ -291,13 +284,6 @@ bool TNApplication::RunConnectStep(TNKernel &kernel, QString &failure)
         return false;
     }
     try {
-        if (!m_mainFailure.isEmpty()) {
-            // The main session stays closed with its parameters set, as a failed opening leaves
-            // it.
-            kernel.PrepareMainSession();
-            failure = m_mainFailure;
-            return false;
-        }
         if (connection) {
             kernel.TakeOverMainSession(*connection);
             Connection->SetLoginReads(std::exchange(m_loginReads, std::nullopt));

@@ -29,9 +29,9 @@ class TProductInfo;
 // the update question answer "cancel"/"no", messages go to qWarning, the applets do nothing
 // and the exit and administration dialogs answer "continue" and "cancel".
 //
-// Threads: step 1 finds the working credentials on a connection of the worker's own, makes the
-// work tables on it and checks the installation there; the calling (UI) thread then takes that
-// connection over as the main session (one login per start); step 2 reports the check.
+// Threads: step 1 finds the working credentials on a connection of the worker's own and checks
+// the installation there; the calling (UI) thread then takes that connection over as the main
+// session (one login per start), its work tables left to the login; step 2 reports the check.
 class TNApplication
 {
 public:
@@ -116,10 +116,8 @@ private:
     bool m_checked = false;
     bool m_checkVerdict = false;
     std::exception_ptr m_checkFailure;
-    // Step 1's connection for the main session, handed to this thread, or why its work tables
-    // could not be made (the main session's failure).
+    // Step 1's connection for the main session, handed to this thread.
     std::unique_ptr<TNSession> m_mainConnection;
-    QString m_mainFailure;
     // The login's reads, taken by step 1 on the main session after a passing check.
     std::optional<TNSysConnection::TLoginReads> m_loginReads;
     Ti18n m_table;

@@ -23,6 +23,7 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QTimer>
+#include <QWindow>
 
 #include <utility>
 
@@ -222,6 +223,9 @@ void TNFSysConnectionDialog::showEvent(QShowEvent *event)
     Timer->start();
     TimerTick();
     SetPage(0);
+    if (!std::exchange(FShownOnce, true))
+        if (QWindow *window = windowHandle())
+            window->installEventFilter(this);
 }
 
 void TNFSysConnectionDialog::TimerTick()
@@ -433,6 +437,19 @@ void TNFSysConnectionDialog::keyPressEvent(QKeyEvent *event)
 
 bool TNFSysConnectionDialog::eventFilter(QObject *watched, QEvent *event)
 {
+    if (event->type() == QEvent::Expose && watched == windowHandle()) {
+        // Once the dialog is first drawn the server makes the session's pending work tables
+        // while the user reads and types; their failure closes the dialog and Login reports it.
+        watched->removeEventFilter(this);
+        QTimer::singleShot(0, this, [this] {
+            try {
+                FConnection.MakePendingWorkTables();
+            } catch (const std::exception &) {
+                CloseWith(false);
+            }
+        });
+        return false;
+    }
     if (event->type() == QEvent::FocusIn && watched == btnOk) {
         // Entering the button by keyboard checks the credentials (a click checks them itself).
         const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();

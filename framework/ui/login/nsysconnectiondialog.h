@@ -90,6 +90,7 @@ private:
     int FPage = 0;
     bool FAsked = false;
     bool FResult = false;
+    bool FShownOnce = false;
     TNQuery *FUnitsDataSet;
     QList<QWidget *> FPage0; // tag 100
     QList<QWidget *> FPage1; // tag 200

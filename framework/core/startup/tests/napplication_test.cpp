@@ -122,6 +122,7 @@ struct StartFixture : ::testing::Test
     QStringList errors, warnings;
     int loginShown = 0;
     bool connectedAtLogin = false;
+    bool pendingAtLogin = false;
     int terminations = 0;
 
     void SetUp() override
@@ -143,9 +144,15 @@ struct StartFixture : ::testing::Test
         connection.LoginProcedure = QStringLiteral("PSYS_USER_LOGIN_EX");
         connection.LogoutProcedure = QStringLiteral("PSYS_USER_LOGOUT_EX");
         connection.PasswordProcedure = QStringLiteral("PSYS_USER_PAWRD");
-        connection.LoginDialog = [this](TNSysConnection &, int &, int &) {
+        // Makes the pending work tables as the login dialog does once drawn, then is left.
+        connection.LoginDialog = [this](TNSysConnection &c, int &, int &) {
             ++loginShown;
             connectedAtLogin = session.Connected();
+            pendingAtLogin = session.WorkTablesPending();
+            try {
+                c.MakePendingWorkTables();
+            } catch (const std::exception &) { // Login reports it
+            }
             return false;
         };
         connection.ShowException = [this](std::exception_ptr e) {
@@ -452,9 +459,11 @@ TEST_F(StartFixture, StepStillRunningAfterItsFirstSliceShowsItsCaption)
     EXPECT_TRUE(captions.contains(text("SConnecting")));
 }
 
-// The start logs in once: the connection that found the password makes the work tables, checks
-// the installation and becomes the main session, which a reconnect gives its work tables again.
-TEST_F(StartFixture, StartLogsInOnceAndTheMainSessionHasItsWorkTables)
+// The start logs in once: the connection that found the password checks the installation and
+// becomes the main session, its work tables left to the login dialog, which makes them; a
+// reconnect gives the session its work tables again. A dialog that accepts before it made them
+// (it was never drawn) has them made by the login before it logs the user in.
+TEST_F(StartFixture, StartLogsInOnceAndLeavesTheWorkTablesToTheLogin)
 {
     writeProperties();
     const QString countWork = QStringLiteral(
@@ -470,23 +479,29 @@ TEST_F(StartFixture, StartLogsInOnceAndTheMainSessionHasItsWorkTables)
         q.Open();
         return q.Fields(0)->AsInteger();
     };
-    int tempAtLogin = -1;
+    int tempAtLogin = -1, tempMade = -1;
     QString paramsAtLogin;
-    connection.LoginDialog = [&](TNSysConnection &, int &, int &) {
+    connection.LoginDialog = [&](TNSysConnection &c, int &, int &) {
         ++loginShown;
         connectedAtLogin = session.Connected();
+        pendingAtLogin = session.WorkTablesPending();
         tempAtLogin = tempTables();
         const TNConnectParams &p = session.Params();
         paramsAtLogin = QStringList{p.host, QString::number(p.port), p.database, p.user,
                                     QString::number(p.createWorkTables)}
                             .join(QLatin1Char(' '));
+        c.MakePendingWorkTables();
+        c.MakePendingWorkTables(); // once
+        tempMade = tempTables();
         return false;
     };
     const qint64 before = CentralDb::instance().endedSessions();
     EXPECT_FALSE(app.Start()); // the login dialog was left
     EXPECT_EQ(loginShown, 1);
     EXPECT_TRUE(connectedAtLogin);
-    EXPECT_EQ(tempAtLogin, workTables);
+    EXPECT_TRUE(pendingAtLogin);
+    EXPECT_EQ(tempAtLogin, 0);
+    EXPECT_EQ(tempMade, workTables);
     const QString mainParams =
         QStringList{TestEnv::pgHost(), QString::number(TestEnv::pgPort()),
                     CentralDb::instance().name(), QStringLiteral("pdvuser"), QStringLiteral("1")}
@@ -498,6 +513,26 @@ TEST_F(StartFixture, StartLogsInOnceAndTheMainSessionHasItsWorkTables)
     EXPECT_EQ(CentralDb::instance().endedSessions() - before, 1);
     // Its parameters are the main session's: connected again, it has its work tables again.
     EXPECT_EQ(tempTables(), workTables);
+    session.Disconnect();
+
+    // Accepted at once: the login makes them before the user is logged in.
+    int tempAtProcedure = -1;
+    connection.LoginDialog = [&](TNSysConnection &c, int &userId, int &unitId) {
+        pendingAtLogin = session.WorkTablesPending();
+        userId = c.SuperUserInfo.ID;
+        unitId = 1;
+        return true;
+    };
+    connection.LoginProcedure = QStringLiteral("PSYS_USER_LOGIN_EX");
+    const bool loggedIn = app.Start();
+    if (loggedIn)
+        tempAtProcedure = tempTables();
+    EXPECT_TRUE(loggedIn) << errors.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(pendingAtLogin);
+    EXPECT_FALSE(session.WorkTablesPending());
+    EXPECT_EQ(tempAtProcedure, workTables);
+    if (loggedIn)
+        connection.Logout();
 }
 
 // The installation check asks on the main session's connection and gives the verdicts it gave
@@ -565,31 +600,6 @@ TEST_F(StartFixture, InstallationVerdictsOnTheMainSessionsConnection)
     ASSERT_TRUE(!QFile::exists(away) || QFile::rename(away, deploy));
 }
 
-// The work tables are made on the worker while the start dialog repaints: with a work table
-// locked, the start dialog is seen repainting with the check's caption while the copy waits
-// (else the lock ends after a minute and the test fails); let go, the start goes on to the login.
-TEST_F(StartFixture, WorkTablesAreMadeWhileTheStartDialogRepaints)
-{
-    writeProperties();
-    WorkTableLock lock;
-    ASSERT_TRUE(lock.Take()) << "the lock was not taken";
-
-    bool repaintedWhileWaiting = false;
-    app.StartDialog = [&](const QString &caption) {
-        captions << caption;
-        if (!repaintedWhileWaiting && caption == text("SCheckUpdate") && lock.CopyWaiting()) {
-            repaintedWhileWaiting = true;
-            lock.Release();
-        }
-        QCoreApplication::processEvents();
-    };
-    EXPECT_FALSE(app.Start()); // the login dialog was left
-    EXPECT_TRUE(repaintedWhileWaiting);
-    EXPECT_EQ(loginShown, 1);
-    EXPECT_TRUE(connectedAtLogin);
-    EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
-}
-
 // A work table the client may insert into but not read: it cannot be copied.
 struct UnreadableWorkTable
 {
@@ -615,28 +625,43 @@ struct SetupCase
     const char *setup;
 };
 
-// A main session that cannot be opened ends the start with its error, before a failing check's.
-TEST_F(StartFixture, MainSessionFailureEndsTheStartWithItsError)
+// Work tables that cannot be made end the start at the login, with their error in the SInit
+// message and the main session closed; a failing check ends it before, with its own (the main
+// session then stays open until the program ends, as it always did).
+TEST_F(StartFixture, WorkTablesFailureEndsTheStartAtTheLogin)
 {
     writeProperties();
     UnreadableWorkTable table;
-    const SetupCase cases[] = {
-        {"the check passes", "GRANT SELECT ON tsys_update TO zemora_app"},
-        {"the check fails too", "REVOKE SELECT ON tsys_update FROM zemora_app"},
+    const struct
+    {
+        const char *name;
+        const char *setup;
+        int loginShown;
+        QString error;
+    } cases[] = {
+        {"the check passes", "GRANT SELECT ON tsys_update TO zemora_app", 1,
+         QStringLiteral("rzz_sem_leitura")},
+        {"the check fails too", "REVOKE SELECT ON tsys_update FROM zemora_app", 0,
+         QStringLiteral("permission denied for table tsys_update")},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         CentralDb::instance().psql(QString::fromLatin1(c.setup));
         errors.clear();
-        captions.clear();
         loginShown = 0;
         EXPECT_FALSE(app.Start());
-        EXPECT_TRUE(captions.contains(text("SCheckUpdate")));
-        expectInitErrorNaming(QStringLiteral("rzz_sem_leitura"));
+        EXPECT_EQ(loginShown, c.loginShown);
+        ASSERT_EQ(errors.size(), 1);
+        EXPECT_TRUE(errors[0].startsWith(text("SInit").section(QStringLiteral("%s"), 0, 0)));
+        EXPECT_TRUE(errors[0].contains(c.error)) << errors[0].toStdString();
+        if (c.loginShown) {
+            EXPECT_FALSE(session.Connected());
+        }
+        session.Disconnect();
     }
 }
 
-// The properties file is written while the server makes the work tables: a file that cannot be
+// The properties file is written while the installation is checked: a file that cannot be
 // written still ends the start with its own error, before a failure of the work tables, and
 // no main session is left open.
 TEST_F(StartFixture, PropertiesFileFailureEndsTheStartBeforeTheWorkTables)
@@ -662,13 +687,13 @@ TEST_F(StartFixture, PropertiesFileFailureEndsTheStartBeforeTheWorkTables)
     }
 }
 
-// While the worker makes the work tables, the UI thread builds the login dialog: with a work
-// table locked, the connection's PrepareLoginDialog runs while the copy waits (else the lock
-// ends after a minute and the test fails); let go, the start goes on to the login, once.
-TEST_F(StartFixture, LoginDialogIsBuiltWhileTheWorkTablesAreMade)
+// While the worker checks the installation, the UI thread builds the login dialog: with the
+// update table locked, the connection's PrepareLoginDialog runs while the check waits (else the
+// lock ends after a minute and the test fails); let go, the start goes on to the login, once.
+TEST_F(StartFixture, LoginDialogIsBuiltWhileTheInstallationIsChecked)
 {
     writeProperties();
-    WorkTableLock lock;
+    WorkTableLock lock(QStringLiteral("public"), QStringLiteral("tsys_update"));
     ASSERT_TRUE(lock.Take()) << "the lock was not taken";
 
     int prepared = 0;
@@ -719,8 +744,8 @@ TEST_F(StartFixture, LoginReadsAreTakenWhileTheStartDialogRepaints)
     EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
 }
 
-// A system account missing ends the start with its message in SInit, and only when nothing
-// before it failed: the work tables' and the check's failures come first, as they always did.
+// A system account missing ends the start with its message in SInit, and only when the check
+// passed: the check's failure comes first, the work tables' (made by the login dialog) after.
 TEST_F(StartFixture, SystemAccountFailureComesAfterTheStepsFailures)
 {
     writeProperties();
@@ -735,10 +760,10 @@ TEST_F(StartFixture, SystemAccountFailureComesAfterTheStepsFailures)
     } cases[] = {
         {"only the account", "GRANT SELECT ON work.rzz_sem_leitura, tsys_update TO zemora_app",
          accountError},
+        {"the work tables fail too", "REVOKE SELECT ON work.rzz_sem_leitura FROM zemora_app",
+         accountError},
         {"the check fails too", "REVOKE SELECT ON tsys_update FROM zemora_app",
          QStringLiteral("permission denied for table tsys_update")},
-        {"the work tables fail too", "REVOKE SELECT ON work.rzz_sem_leitura FROM zemora_app",
-         QStringLiteral("rzz_sem_leitura")},
     };
     connection.InternalUserInfo.ID = 12344;
     for (const auto &c : cases) {

@@ -1,3 +1,5 @@
+#include "core/db/ndataset.h"
+#include "core/db/nfield.h"
 #include "core/db/nsession.h"
 #include "core/kernel/nkernel.h"
 #include "core/session/nsysconnection.h"
@@ -239,6 +241,60 @@ TEST(LoginDialog, ADialogBuiltAheadIsTheOneTheNextLoginShows)
     ASSERT_EQ(hours.size(), 2);
     EXPECT_FALSE(hours[0].isEmpty()); // shown as a new one is: the clock set on show
     EXPECT_TRUE(pending().isEmpty());
+}
+
+// Work tables a start-up left pending are made once the dialog is drawn, before any key: the
+// dialog is shown with them still pending. A table that cannot be copied closes the dialog and
+// Login throws its error.
+TEST(LoginDialog, PendingWorkTablesAreMadeOnceTheDialogIsDrawn)
+{
+    const QString tempTables =
+        QStringLiteral("SELECT count(*) FROM pg_class WHERE relnamespace = pg_my_temp_schema() AND "
+                       "relkind = 'r'");
+    const int workTables =
+        psql(QStringLiteral("SELECT count(*) FROM pg_class c JOIN pg_namespace n ON n.oid = "
+                            "c.relnamespace WHERE n.nspname = 'work' AND c.relkind = 'r'"))
+            .toInt();
+    ASSERT_GT(workTables, 0);
+    for (const bool taken : {false, true}) {
+        SCOPED_TRACE(taken ? "a table that cannot be copied" : "the tables copied");
+        Client c;
+        c.session.Connect();
+        if (taken) // a TEMP table of a work table's name: its copy cannot be made
+            c.session.ExecSQL(QStringLiteral("CREATE TEMP TABLE rsys_selecao (id integer)"));
+        c.session.DeferWorkTables();
+        ScriptedPresenter p;
+        bool shownPending = false, made = false, openAfter = false;
+        int temp = -1;
+        p.push([&](QWidget &w) {
+            shownPending = w.isVisible() && c.session.WorkTablesPending();
+            made = QTest::qWaitFor([&] { return !c.session.WorkTablesPending(); }, 30000);
+            openAfter = w.isVisible() && loginDialog(w).ModalResult() == 0;
+            if (openAfter) {
+                TNQuery q(&c.session, tempTables);
+                q.Open();
+                temp = q.Fields(0)->AsInteger();
+                key(loginDialog(w).FUserCodeEdit, Qt::Key_Escape);
+            }
+        });
+        QString error;
+        try {
+            EXPECT_FALSE(c.connection.Login());
+        } catch (const std::exception &e) {
+            error = QString::fromUtf8(e.what());
+        }
+        EXPECT_TRUE(shownPending);
+        EXPECT_TRUE(made);
+        EXPECT_EQ(openAfter, !taken);
+        if (taken) {
+            EXPECT_TRUE(error.contains(QStringLiteral("rsys_selecao"))) << error.toStdString();
+            EXPECT_FALSE(c.session.Connected());
+        } else {
+            EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+            EXPECT_EQ(temp, workTables);
+        }
+        EXPECT_TRUE(c.errors.isEmpty()) << c.errors.join(QLatin1Char('\n')).toStdString();
+    }
 }
 
 TEST(LoginDialog, WrongPasswordsUpToTheLimitThenAccessDenied)
