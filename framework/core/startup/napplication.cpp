@@ -153,6 +153,11 @@ void TNApplication::ConnectStep(TNKernel &kernel)
     // runs on it here while the properties file is written on a thread of its own (a failure to
     // write it still ends the step, before the check's).
     probe->DeferWorkTables();
+    {
+        const std::lock_guard lock(m_stepMutex);
+        m_credentialsFound = true;
+        m_stepChanged.notify_all();
+    }
     std::exception_ptr saveFailure;
     {
         std::jthread save([&] {
@@ -160,11 +165,7 @@ void TNApplication::ConnectStep(TNKernel &kernel)
                 kernel.RemoteConfig().Save();
             } catch (...) {
                 saveFailure = std::current_exception();
-                return;
             }
-            const std::lock_guard lock(m_stepMutex);
-            m_credentialsFound = true;
-            m_stepChanged.notify_all();
         });
         try {
             m_checkVerdict = kernel.SystemUpdate().CheckInstallation(*probe, request);
@@ -250,7 +251,6 @@ bool TNApplication::RunConnectStep(TNKernel &kernel, QString &failure)
     };
     m_worker->Run(1);
     bool found = false;
-    bool prepared = false;
     while (m_worker->Running()) {
         repaint();
         if (!found) {
@@ -261,19 +261,18 @@ bool TNApplication::RunConnectStep(TNKernel &kernel, QString &failure)
             if (m_credentialsFound) {
                 found = true;
                 caption = Text("SCheckUpdate");
+                lock.unlock();
+                // While the worker checks the installation and reads what the login reads, this
+                // thread builds the login dialog that follows, then waits for the worker's end;
+                // the new caption is shown at the next slice, when the worker is still at work.
+                try {
+                    if (Connection->PrepareLoginDialog)
+                        Connection->PrepareLoginDialog(*Connection);
+                } catch (const std::exception &) { // built again, and its failure shown, at the
+                                                   // login
+                }
+            } else if (!m_stepOver) {
                 continue;
-            }
-            if (!m_stepOver)
-                continue;
-        }
-        // While the worker checks the installation and reads what the login reads, this thread
-        // builds the login dialog that follows.
-        if (found && !prepared) {
-            prepared = true;
-            try {
-                if (Connection->PrepareLoginDialog)
-                    Connection->PrepareLoginDialog(*Connection);
-            } catch (const std::exception &) { // built again, and its failure shown, at the login
             }
         }
         m_worker->WaitForEnd(250);
