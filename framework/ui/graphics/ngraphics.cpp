@@ -105,8 +105,9 @@ void TileBitmap(const QPixmap &bitmap, QPainter &canvas, int width, int height)
         return;
     const int bw = bitmap.width();
     const int bh = bitmap.height();
-    // Whole copies, the last column and row included: one tiled draw instead of one per copy.
-    canvas.drawTiledPixmap(0, 0, ((width - 1) / bw + 1) * bw, ((height - 1) / bh + 1) * bh, bitmap);
+    for (int col = 0; col <= (width - 1) / bw; ++col)
+        for (int row = 0; row <= (height - 1) / bh; ++row)
+            canvas.drawPixmap(col * bw, row * bh, bitmap);
 }
 
 void GetTextExtent(const QFont &font, const QString &text, QSize &size)
