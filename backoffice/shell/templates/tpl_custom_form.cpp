@@ -68,17 +68,7 @@ TTPLCustomForm::TTPLCustomForm(QWidget *owner) : TNForm(owner)
     FTopBar->hide();
     clientLayout->addWidget(FTopBar);
 
-    imgTopL = new TNImage(FTopBar);
-    imgTopL->setObjectName(QStringLiteral("imgTopL"));
-    imgTopL->hide();
-    pnlTop = new TNBitmapPanel(FTopBar);
-    pnlTop->setObjectName(QStringLiteral("pnlTop"));
-    pnlTop->hide();
-    imgTopR = new TNImage(FTopBar);
-    imgTopR->setObjectName(QStringLiteral("imgTopR"));
-    imgTopR->hide();
     FTopBar->installEventFilter(this);
-    pnlTop->installEventFilter(this);
 
     if (DM_SYSTEM)
         FApplication = &DM_SYSTEM->APP;
@@ -260,9 +250,44 @@ void TTPLCustomForm::FreeModalForm(TTPLCustomForm *&reference)
     delete form;
 }
 
+void TTPLCustomForm::makeTopBarParts()
+{
+    if (m_pnlTop)
+        return;
+    m_imgTopL = new TNImage(FTopBar);
+    m_imgTopL->setObjectName(QStringLiteral("imgTopL"));
+    m_imgTopL->hide();
+    m_pnlTop = new TNBitmapPanel(FTopBar);
+    m_pnlTop->setObjectName(QStringLiteral("pnlTop"));
+    m_pnlTop->hide();
+    m_imgTopR = new TNImage(FTopBar);
+    m_imgTopR->setObjectName(QStringLiteral("imgTopR"));
+    m_imgTopR->hide();
+    m_pnlTop->installEventFilter(this);
+}
+
+TNImage *TTPLCustomForm::imgTopL()
+{
+    makeTopBarParts();
+    return m_imgTopL;
+}
+
+TNBitmapPanel *TTPLCustomForm::pnlTop()
+{
+    makeTopBarParts();
+    return m_pnlTop;
+}
+
+TNImage *TTPLCustomForm::imgTopR()
+{
+    makeTopBarParts();
+    return m_imgTopR;
+}
+
 void TTPLCustomForm::LoadResources()
 {
-    NLayout::ApplyMainFormHeaderColor(imgTopL, imgTopR, pnlTop, FTopBar);
+    // Pictures not made yet are hidden already.
+    NLayout::ApplyMainFormHeaderColor(m_imgTopL, m_imgTopR, m_pnlTop, FTopBar);
 }
 
 int TTPLCustomForm::ShowModal()
@@ -436,7 +461,7 @@ void TTPLCustomForm::resizeEvent(QResizeEvent *event)
 
 bool TTPLCustomForm::eventFilter(QObject *watched, QEvent *event)
 {
-    if ((watched == FTopBar || watched == pnlTop) && event->type() == QEvent::MouseButtonPress)
+    if ((watched == FTopBar || watched == m_pnlTop) && event->type() == QEvent::MouseButtonPress)
         pnlTopMouseDown(static_cast<QMouseEvent *>(event)->button());
     return TNForm::eventFilter(watched, event);
 }

@@ -109,9 +109,11 @@ public:
     TNPanel *FConteinerPanel;
     TNPanel *FClientConteinerPanel;
     TNPanel *FTopBar;
-    TNImage *imgTopL;
-    TNBitmapPanel *pnlTop;
-    TNImage *imgTopR;
+    // The top bar's pictures, hidden (the bar shows its caption on the scheme's colour): made in
+    // the bar when one is first asked for.
+    TNImage *imgTopL();
+    TNBitmapPanel *pnlTop();
+    TNImage *imgTopR();
     TNApplication *FApplication = nullptr;
 
 protected:
@@ -131,6 +133,11 @@ protected:
     bool FFitToScreen = true;
 
 private:
+    void makeTopBarParts();
+
     bool FClientAligned = true;
     bool FDestroyed = false;
+    TNImage *m_imgTopL = nullptr;
+    TNBitmapPanel *m_pnlTop = nullptr;
+    TNImage *m_imgTopR = nullptr;
 };

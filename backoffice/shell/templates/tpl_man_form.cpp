@@ -64,7 +64,7 @@ void TTPLManForm::NFormCreate()
     const bool unitScoped = FMan.Settings.UnitScoped;
     FMan.Settings = TTPLManSettings();
     FMan.Settings.UnitScoped = unitScoped;
-    FStatusPanel->setVisible(true);
+    SetShown(FStatusPanel, true);
     FMan.ApplyList = {FQM_};
     FMan.PreSQL.clear();
     FMan.PostSQL.clear();
@@ -188,9 +188,9 @@ void TTPLManForm::SetMode(quint8 mode)
     {
         const TTPLTransitionScope transition(FInTransition);
         const bool search = mode == 1;
-        FSearchPanel->setVisible(search);
-        FManScrollBox->setVisible(!search);
-        FStatusPanel->setVisible(!search);
+        SetShown(FSearchPanel, search);
+        SetShown(FManScrollBox, !search);
+        SetShown(FStatusPanel, !search);
         switch (mode) {
         case 1:
             ClearEdits(FSearchPanel, {QStringLiteral("FEditUnit")});
@@ -277,8 +277,8 @@ bool TTPLManForm::UpdateUnitPanels()
     TInstanceUserInfo info;
     GetInstanceUserInfo(info);
     const bool hide = info.SingleUnit || !FMan.Settings.UnitScoped;
-    FUnitPanel->setVisible(!hide);
-    FManUnitPanel->setVisible(!hide);
+    SetShown(FUnitPanel, !hide);
+    SetShown(FManUnitPanel, !hide);
     FEditUnit->SetText(info.UnitID ? QString::number(info.UnitID) : QString());
     return info.SingleUnit;
 }

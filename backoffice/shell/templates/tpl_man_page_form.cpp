@@ -171,8 +171,8 @@ void TTPLManPageForm::NFormCreate()
     TInstanceUserInfo info;
     GetInstanceUserInfo(info);
     const bool hide = info.SingleUnit || !FMan.Settings.UnitScoped;
-    FUnitPanel->setVisible(!hide);
-    FManUnitPanel->setVisible(!hide);
+    SetShown(FUnitPanel, !hide);
+    SetShown(FManUnitPanel, !hide);
     if (hide)
         FEditUnit->SetText(info.UnitID ? QString::number(info.UnitID) : QString());
     FMan.SingleUnit = info.SingleUnit;
@@ -537,11 +537,11 @@ void TTPLManPageForm::ShowPanel(int panel)
     if (FCurrentPanel != 2)
         FPreviousPanel = FCurrentPanel;
     FCurrentPanel = panel;
-    FSearchPanel->setVisible(panel == 0);
-    FPageControl->setVisible(panel == 1);
-    FDetailPanel->setVisible(panel == 1);
-    FDetailButtonsPanel->setVisible(panel == 1);
-    FCustomPanel->setVisible(panel == 2);
+    SetShown(FSearchPanel, panel == 0);
+    SetShown(FPageControl, panel == 1);
+    SetShown(FDetailPanel, panel == 1);
+    SetShown(FDetailButtonsPanel, panel == 1);
+    SetShown(FCustomPanel, panel == 2);
 }
 
 QScrollArea *TTPLManPageForm::ActiveScrollBox() const

@@ -197,8 +197,18 @@ void TNFieldControl::ApplyColor()
 
 void TNFieldControl::PaintBackground(TColor color)
 {
+    const QColor base = TColorToQColor(color);
     QPalette palette = m_self->palette();
-    palette.setColor(QPalette::Base, TColorToQColor(color));
+    // Already the edit's own colour in every group (the polish and most focus changes): setting
+    // the same palette again would only resolve it and send a palette change.
+    const auto isSet = [&palette, &base](QPalette::ColorGroup group) {
+        return palette.isBrushSet(group, QPalette::Base) &&
+               palette.brush(group, QPalette::Base) == QBrush(base);
+    };
+    if (m_self->testAttribute(Qt::WA_SetPalette) && isSet(QPalette::Active) &&
+        isSet(QPalette::Inactive) && isSet(QPalette::Disabled))
+        return;
+    palette.setColor(QPalette::Base, base);
     m_self->setPalette(palette);
 }
 

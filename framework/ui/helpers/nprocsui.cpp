@@ -162,6 +162,13 @@ void SetChildrenVisible(QWidget *panel, bool visible)
         child->setVisible(visible);
 }
 
+void SetShown(QWidget *widget, bool visible)
+{
+    if (visible && !widget->isHidden() && !widget->isVisible())
+        return;
+    widget->setVisible(visible);
+}
+
 int VisiblePageCount(const QTabWidget *pageControl)
 {
     int count = 0;

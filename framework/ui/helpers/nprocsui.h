@@ -47,6 +47,9 @@ void InsetPanel(QWidget *panel, int margin);
 // `margin` when the sum is positive.
 int PanelContentWidth(QWidget *panel, int margin);
 void SetChildrenVisible(QWidget *panel, bool visible);
+// QWidget::setVisible, except that a widget not hidden whose parent is not shown yet is left to
+// show with it: it is not polished, nor its layout run at a size it does not have yet.
+void SetShown(QWidget *widget, bool visible);
 int VisiblePageCount(const QTabWidget *pageControl);
 
 // Collapse: each panel higher than 1 pixel keeps its height in its Tag, becomes 1 pixel high and

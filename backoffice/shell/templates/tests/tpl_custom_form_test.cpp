@@ -4,6 +4,7 @@
 #include "shell/templates/tpl_modal_form_holder.h"
 #include "ui/forms/exceptionboundary.h"
 #include "ui/graphics/nextctrls.h"
+#include "ui/graphics/nimage.h"
 #include "ui/helpers/nprocsui.h"
 
 #include <QApplication>
@@ -92,6 +93,30 @@ TEST_F(TemplateCustomForm, ModalFormFillsTheScreenLessMarginsAndEscClosesIt)
 
     owner->FreeModalForm(modal);
     EXPECT_EQ(modal, nullptr);
+}
+
+// The top bar's pictures never show: a form shown with its bar makes none of them; the first
+// one asked for is made in the bar, hidden and named, with the other two.
+TEST_F(TemplateCustomForm, TopBarPicturesAreMadeWhenFirstAskedFor)
+{
+    std::unique_ptr<TestForm> form(NewForm<TestForm>());
+    form->SetTopBarVisible(true);
+    form->show();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(form->FTopBar->isVisible());
+    EXPECT_TRUE(form->FTopBar->findChildren<QWidget *>().isEmpty());
+
+    TNBitmapPanel *top = form->pnlTop();
+    const std::pair<QWidget *, const char *> pictures[] = {
+        {form->imgTopL(), "imgTopL"}, {top, "pnlTop"}, {form->imgTopR(), "imgTopR"}};
+    for (const auto &[picture, name] : pictures) {
+        ASSERT_NE(picture, nullptr) << name;
+        EXPECT_EQ(picture->objectName(), QLatin1String(name));
+        EXPECT_EQ(picture->parentWidget(), form->FTopBar) << name;
+        EXPECT_TRUE(picture->isHidden()) << name;
+    }
+    EXPECT_EQ(form->pnlTop(), top) << "made once";
+    EXPECT_EQ(form->FTopBar->findChildren<QWidget *>().size(), 3);
 }
 
 TEST_F(TemplateCustomForm, EmbeddedFormIgnoresShowModalAndEsc)

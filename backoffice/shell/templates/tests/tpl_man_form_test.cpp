@@ -207,6 +207,37 @@ TEST_F(TemplateManForm, SearchCaptionAboveItsEditAndNewValidatesNothing)
     }
 }
 
+// A form built in search mode lays out none of its panels before it is shown (not at a size they
+// do not have yet): the search panel is laid out when the form shows, the record panels stay
+// hidden and are not laid out at all.
+TEST_F(TemplateManForm, PanelsAreLaidOutWhenTheFormShows)
+{
+    auto man = newForm<ManItemForm>();
+    auto page = newForm<PageItemForm>();
+    auto check = [](auto &form, QList<QWidget *> hidden) {
+        QCoreApplication::processEvents(); // what building the form posted
+        EXPECT_EQ(form.FSearchPanel->layout()->geometry(), QRect());
+        for (QWidget *panel : hidden)
+            EXPECT_EQ(panel->layout()->geometry(), QRect()) << panel->objectName().toStdString();
+        form.resize(600, 500);
+        showActive(form);
+        EXPECT_TRUE(form.FSearchPanel->isVisible());
+        EXPECT_EQ(form.FSearchPanel->layout()->geometry(), form.FSearchPanel->rect());
+        for (QWidget *panel : hidden) {
+            EXPECT_FALSE(panel->isVisible()) << panel->objectName().toStdString();
+            EXPECT_EQ(panel->layout()->geometry(), QRect()) << panel->objectName().toStdString();
+        }
+    };
+    {
+        SCOPED_TRACE("single panel");
+        check(*man, {man->FStatusPanel});
+    }
+    {
+        SCOPED_TRACE("paged");
+        check(*page, {page->FDetailPanel});
+    }
+}
+
 TEST_F(TemplateManForm, ButtonsFollowStateAndPermissionMask)
 {
     struct Case
