@@ -8,6 +8,7 @@
 #include "shell/templates/tpl_edit_builder.h"
 #include "shell/templates/tpl_main_form.h"
 #include "shell/utils/zemorautils.h"
+#include "ui/edits/cnpjmask.h"
 #include "ui/edits/ndbctrls.h"
 #include "ui/edits/ndbvalid.h"
 #include "ui/edits/nkeyctrls.h"
@@ -70,6 +71,8 @@ void addFields(TNQuery &q)
     add("TFOR_NOME_RAZAO", TNFieldType::String, 50, QStringLiteral("Razão Social"));
     add("TFOR_FANTASIA", TNFieldType::String, 30, QStringLiteral("Fantasia"));
     add("TFOR_NUM_DOCUMENTO", TNFieldType::String, 15, QStringLiteral("CNPJ"));
+    // Typed with or without its punctuation; the value keeps the 14 characters.
+    q.FieldByName(QStringLiteral("TFOR_NUM_DOCUMENTO"))->SetEditMask(CnpjEditMask());
 }
 
 // The text before the first "|" (trimmed); `rest` keeps what follows it. Without "|" the field is

@@ -98,7 +98,8 @@ TManPromocaoDOTZ::TManPromocaoDOTZ(QWidget *owner) : TTPLManSingleForm(owner)
     TTPLEditBuilder edits(*this, FQM_, record);
     EDT_TMER_PROMOCAO_DOTZ_PK = edits.Bind(new TNDBEdit(record), "EDT_TMER_PROMOCAO_DOTZ_PK",
                                            "TMER_PROMOCAO_DOTZ_PK", QStringLiteral("Código "));
-    EDT_TMER_PROMOCAO_DOTZ_PK->SetMaxLength(9);
+    // As long as the search takes, so that every stored code can be found again.
+    EDT_TMER_PROMOCAO_DOTZ_PK->SetMaxLength(EDT_CONSULTA_PROMOCAO->MaxLength());
     EDT_TMER_PROMOCAO_DOTZ_PK->OnKeyPress = [this](QWidget *s, QChar &k) {
         TPLKeyFilterNumber(s, k);
     };

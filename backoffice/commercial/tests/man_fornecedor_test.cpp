@@ -165,6 +165,38 @@ TEST_F(ManFornecedorTest, TextsStopAtTheirColumnsAndSave)
                                  QStringLiteral("|33000167000101"));
 }
 
+// A CNPJ is taken with or without its punctuation and stored as its 14 characters.
+TEST_F(ManFornecedorTest, DocumentTypedWithOrWithoutPunctuation)
+{
+    const struct
+    {
+        int code;
+        QString typed, stored;
+    } cases[] = {
+        {503, QStringLiteral("12.ABC.345/01DE-35"), QStringLiteral("12ABC34501DE35")},
+        {504, QStringLiteral("12abc34501de35"), QStringLiteral("12ABC34501DE35")},
+        {505, QStringLiteral("33.000.167/0001-01"), QStringLiteral("33000167000101")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.typed.toStdString());
+        ShellSql(QStringLiteral("DELETE FROM tfor_fornecedor WHERE tfor_num_documento IN "
+                                "('12ABC34501DE35', '33000167000101')"));
+        if (form->GetState() != 0)
+            click(form->FSearchButton);
+        click(form->FNewButton);
+        ASSERT_EQ(status(), QStringLiteral("Incluindo"));
+        typeInto(form->EDT_TFOR_FORNECEDOR_PK, QString::number(c.code));
+        typeInto(form->EDT_TFOR_NOME_RAZAO, QStringLiteral("X"));
+        typeInto(form->EDT_TFOR_FANTASIA, QStringLiteral("Y"));
+        typeInto(form->EDT_TFOR_NUM_DOCUMENTO, c.typed);
+        EXPECT_EQ(form->EDT_TFOR_NUM_DOCUMENTO->Text(), c.stored);
+        presenter->answer(QStringLiteral("Sim"));
+        click(form->FApplyButton);
+        EXPECT_EQ(status(), QStringLiteral("Consultando"));
+        EXPECT_EQ(supplier(c.code), QStringLiteral("X|Y|") + c.stored);
+    }
+}
+
 TEST_F(ManFornecedorTest, FiveDigitCodeOpensAndAReferencedSupplierIsNotDeleted)
 {
     search(QStringLiteral("12345"));

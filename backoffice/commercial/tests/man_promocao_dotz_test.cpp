@@ -125,3 +125,24 @@ TEST_F(ManPromocaoDotzTest, SearchFindsOnlyStoredCodes)
     EXPECT_EQ(texts().last(), QStringLiteral("Não foi possível abrir a manutenção"));
     EXPECT_EQ(form->EDT_CONSULTA_PROMOCAO->MaxLength(), 4);
 }
+
+TEST_F(ManPromocaoDotzTest, NewCodeIsOneTheSearchFinds)
+{
+    click(form->FNewButton);
+    ASSERT_EQ(status(), QStringLiteral("Incluindo"));
+    fill(QStringLiteral("123456789"), QStringLiteral("50"));
+    EXPECT_EQ(form->EDT_TMER_PROMOCAO_DOTZ_PK->Text(), QStringLiteral("1234"));
+    presenter->answer(QStringLiteral("Sim"));
+    click(form->FApplyButton);
+    ASSERT_EQ(status(), QStringLiteral("Consultando"));
+    ASSERT_EQ(
+        ShellValue(QStringLiteral("SELECT max(tmer_promocao_dotz_pk) FROM tmer_promocao_dotz")),
+        QStringLiteral("1234"));
+
+    click(form->FSearchButton);
+    showActive(*form);
+    typeInto(form->EDT_CONSULTA_PROMOCAO, QStringLiteral("1234"));
+    QTest::keyClick(form->EDT_CONSULTA_PROMOCAO, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(form->EDT_TMER_DESCRICAO->Text(), QStringLiteral("DOBRO DE PONTOS"));
+}

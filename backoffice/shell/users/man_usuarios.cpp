@@ -182,15 +182,24 @@ void UserPasswordExit(TTPLCustomForm &form, int state, TNPanel *panel, TNEdit *c
 {
     if ((state != 2 && state != 3) || form.LastKey() == Qt::Key_Up || !form.IsNotClosing())
         return;
-    ExpandPanels({panel}, true, false);
+    ShowPasswordConfirmation(panel, true);
     confirm->setFocus();
     // The key that left the edit may still move the focus on (Tab's next widget): focus again
     // once it has.
     QTimer::singleShot(0, confirm, [confirm] { confirm->setFocus(); });
 }
 
-namespace {
-} // namespace
+void ShowPasswordConfirmation(TNPanel *panel, bool shown)
+{
+    const QList<QWidget *> children = panel->findChildren<QWidget *>(Qt::FindDirectChildrenOnly);
+    for (QWidget *child : children) {
+        QSizePolicy policy = child->sizePolicy();
+        policy.setRetainSizeWhenHidden(true);
+        child->setSizePolicy(policy);
+        child->setVisible(shown);
+    }
+    panel->setEnabled(shown);
+}
 
 TManUsuarios::TManUsuarios(QWidget *owner) : TTPLManPageForm(owner)
 {
@@ -257,6 +266,7 @@ TManUsuarios::TManUsuarios(QWidget *owner) : TTPLManPageForm(owner)
     EDT_CONFIRMA_SENHA->SetMaxLength(10);
     PNL_CONFIRMA_SENHA =
         row("PNL_CONFIRMA_SENHA", QStringLiteral("Confirme a Senha"), EDT_CONFIRMA_SENHA);
+    ShowPasswordConfirmation(PNL_CONFIRMA_SENHA, false);
     EDT_TSYS_SENHA_EXPIRA = tagEdit("EDT_TSYS_SENHA_EXPIRA", "TSYS_SENHA_EXPIRA");
     row("PNL_TSYS_SENHA_EXPIRA", QStringLiteral("A Senha Expira?"), EDT_TSYS_SENHA_EXPIRA);
     EDT_TSYS_DATA_SENHA_EXPIRA = named(new TNDateDBEdit, "EDT_TSYS_DATA_SENHA_EXPIRA");
@@ -465,7 +475,7 @@ void TManUsuarios::SetMode(quint8 mode)
     case 2:
         EDT_TSYS_SENHA->setReadOnly(true);
         EDT_TSYS_SENHA->SetText(stored);
-        CollapsePanels({PNL_CONFIRMA_SENHA});
+        ShowPasswordConfirmation(PNL_CONFIRMA_SENHA, false);
         showOwnerName();
         EDT_TSYS_ADMIN->setEnabled(true);
         break;
@@ -476,7 +486,7 @@ void TManUsuarios::SetMode(quint8 mode)
             showOwnerName();
         EDT_TSYS_SENHA->setReadOnly(false);
         EDT_TSYS_SENHA->SetText(stored);
-        CollapsePanels({PNL_CONFIRMA_SENHA});
+        ShowPasswordConfirmation(PNL_CONFIRMA_SENHA, false);
         const bool owns = GetConnection()->CountOwnedUsers(ShownUserID()) > 0;
         EDT_TSYS_ADMIN->setEnabled(!((FAdmin && !FSuper) || owns));
         EDT_TSYS_SETOR_FK->setEnabled(FSuper);

@@ -34,6 +34,9 @@ TNKeyProvider *NewSectorLookup(QObject *owner, TNQuery *&query);
 void ValidateUserPassword(TTPLDataForm &form, TNEdit *password, TNEdit *confirm, bool inserting);
 // Leaving the password edit forward while editing or inserting opens the confirmation panel.
 void UserPasswordExit(TTPLCustomForm &form, int state, TNPanel *panel, TNEdit *confirm);
+// Shows or hides the password confirmation row; hidden, it keeps its room, so the rows below it
+// stay where they are.
+void ShowPasswordConfirmation(TNPanel *panel, bool shown);
 
 // The user register: one user of the unit typed in FEditUnit, its password (typed twice), flags,
 // sector and owner; new users are linked to the current unit, deleted ones lose their links,

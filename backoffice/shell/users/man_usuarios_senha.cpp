@@ -54,6 +54,7 @@ TManUsuariosSenha::TManUsuariosSenha(QWidget *owner) : TTPLManPageForm(owner)
     EDT_CONFIRMA_SENHA = password("EDT_CONFIRMA_SENHA");
     PNL_CONFIRMA_SENHA = edits.Row(ManPanel(client, "PNL_CONFIRMA_SENHA"),
                                    QStringLiteral("Confirme a Senha"), EDT_CONFIRMA_SENHA, 160);
+    ShowPasswordConfirmation(PNL_CONFIRMA_SENHA, false);
     resize(560, 360);
 }
 
@@ -92,7 +93,7 @@ void TManUsuariosSenha::SetMode(quint8 mode)
     EDT_TSYS_SENHA->SetText(
         FQM_->Active() ? FQM_->FieldByName(QStringLiteral("TSYS_SENHA"))->AsString() : QString());
     EDT_CONFIRMA_SENHA->SetText(QString());
-    CollapsePanels({PNL_CONFIRMA_SENHA});
+    ShowPasswordConfirmation(PNL_CONFIRMA_SENHA, false);
 }
 
 void TManUsuariosSenha::ValidatePage(TNQuery *dataSet, int pageIndex)

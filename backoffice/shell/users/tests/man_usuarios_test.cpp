@@ -184,6 +184,44 @@ TEST_F(UsersTest, PasswordRulesAndConfirmation)
     }
 }
 
+// The confirmation row has its room from the start: leaving the password moves no row, and
+// no caption of the record page is cut.
+TEST_F(UsersTest, ConfirmationRowDoesNotMoveTheRowsBelow)
+{
+    loginAs(700, true);
+    auto form = openForm();
+    click(form->FNewButton);
+    ASSERT_EQ(form->GetState(), 3);
+    QCoreApplication::processEvents();
+    auto *expira = form->findChild<QWidget *>(QStringLiteral("PNL_TSYS_SENHA_EXPIRA"));
+    ASSERT_NE(expira, nullptr);
+    auto checkCaptions = [&form] {
+        for (QLabel *label : form->FScrollBox0->widget()->findChildren<QLabel *>()) {
+            // A collapsed panel is a one-pixel line by design.
+            if (!label->isVisible() || label->text().isEmpty() ||
+                label->parentWidget()->height() <= 1)
+                continue;
+            const QFontMetrics fm(label->font());
+            EXPECT_GE(label->width(), fm.horizontalAdvance(label->text()))
+                << label->text().toStdString();
+            EXPECT_GE(label->height(), fm.height()) << label->text().toStdString();
+        }
+    };
+    QWidget *page = form->FScrollBox0->widget();
+    const QPoint before = expira->mapTo(page, QPoint());
+    EXPECT_FALSE(form->EDT_CONFIRMA_SENHA->isVisible());
+    checkCaptions();
+
+    form->EDT_TSYS_SENHA->setFocus();
+    QTest::keyClicks(form->EDT_TSYS_SENHA, QStringLiteral("senha1"));
+    QTest::keyClick(form->EDT_TSYS_SENHA, Qt::Key_Tab);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(form->EDT_CONFIRMA_SENHA->isVisible());
+    EXPECT_EQ(QApplication::focusWidget(), form->EDT_CONFIRMA_SENHA);
+    EXPECT_EQ(expira->mapTo(page, QPoint()), before);
+    checkCaptions();
+}
+
 TEST_F(UsersTest, SingleUnitAdministratorsNewUserIsLinkedInTheSameTransaction)
 {
     loginAs(700, true);
@@ -472,7 +510,7 @@ TEST_F(UsersTest, PasswordChangeIsEditOnlyCheckedAndAudited)
         QTest::keyClicks(form->EDT_TSYS_SENHA, c.password);
         QTest::keyClick(form->EDT_TSYS_SENHA, Qt::Key_Tab);
         QCoreApplication::processEvents();
-        EXPECT_TRUE(form->PNL_CONFIRMA_SENHA->isVisible());
+        EXPECT_TRUE(form->EDT_CONFIRMA_SENHA->isVisible());
         EXPECT_EQ(QApplication::focusWidget(), form->EDT_CONFIRMA_SENHA)
             << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString())
                    .toStdString();
