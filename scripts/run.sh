@@ -164,7 +164,7 @@ if [ "$mode" = client ]; then
     cat <<EOF
 run: ZemoraRetail on $DISPLAY, connected to $central_db as PDVUSER; the logins:
        999  password zemora  SUPERVISOR, the super user: every menu item, units 1, 2 and 3
-       500  password demo    DEMONSTRACAO: Cliente, Fornecedor, Grupo de Mercadoria and the
+       500  password demo500 DEMONSTRACAO: Cliente, Fornecedor, Grupo de Mercadoria and the
                              discount reports, units 1 and 2
 run: its logs go to $bin/LOG/; closing the client ends the run
 EOF
