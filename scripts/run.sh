@@ -80,6 +80,12 @@ else
 fi
 echo "run: central database: postgresql://$ZEMORA_PG_USER@$ZEMORA_PG_HOST:$ZEMORA_PG_PORT/$central_db"
 
+# A file holding passwords, from stdin: readable by its owner only from its first byte on (an
+# older file of another mode is replaced, not rewritten).
+write_secret() {
+    rm -f "$1.new" && (umask 077 && cat > "$1.new") && chmod 600 "$1.new" && mv -f "$1.new" "$1"
+}
+
 # The SQL command tool's login beside a client (com.zemora.consulta.properties), its password
 # encrypted as the client's are (Blowfish-CBC under the client's key, IV first, Base64).
 write_tool_login() {
@@ -91,8 +97,7 @@ write_tool_login() {
         | openssl enc -bf-cbc -provider legacy -provider default -nosalt \
             -K 5a3e910c7f22d468b14de61983a72fc5 -iv "$iv"; } | base64 -w0)
     printf 'DatabaseUser=%s\r\nDatabasePassword=%s\r\n' "$ZEMORA_PG_CONSULTA_USER" "$cipher" \
-        > "$client_dir/com.zemora.consulta.properties"
-    chmod 600 "$client_dir/com.zemora.consulta.properties"
+        | write_secret "$client_dir/com.zemora.consulta.properties"
 }
 
 # ---- the client's run ----------------------------------------------------------------------
@@ -159,7 +164,7 @@ if [ "$mode" = client ]; then
     cat <<EOF
 run: ZemoraRetail on $DISPLAY, connected to $central_db as PDVUSER; the logins:
        999  password zemora  SUPERVISOR, the super user: every menu item, units 1, 2 and 3
-       500  password demo    DEMONSTRACAO: Cliente, Fornecedor, Grupo de Mercadoria and the
+       500  password demo500 DEMONSTRACAO: Cliente, Fornecedor, Grupo de Mercadoria and the
                              discount reports, units 1 and 2
 run: its logs go to $bin/LOG/; closing the client ends the run
 EOF
@@ -217,7 +222,7 @@ sap_url="http://127.0.0.1:$(cat "$port_file")/sap/bc/soap/rfc"
 
 # The demo's service folder: the executable, its INI file (short intervals, every switch on) and Log/.
 cp -f "$build/sap_service/ZemoraInterfaceSAP" "$run_dir/ZemoraInterfaceSAP"
-cat > "$run_dir/ParametrosSistema.ini" <<INI
+write_secret "$run_dir/ParametrosSistema.ini" <<INI
 ; written by scripts/run.sh for the demo
 [Oracle]
 Host=$ZEMORA_PG_HOST:$ZEMORA_PG_PORT

@@ -64,14 +64,14 @@ pg_bin=/usr/lib/postgresql/15/bin
 [ -x "$pg_bin/initdb" ] || die "PostgreSQL 15 binaries not found in $pg_bin"
 pg_user=$(id -un)
 [ "$(id -u)" -eq 0 ] && pg_user=postgres
-as_pg() { if [ "$(id -un)" = "$pg_user" ]; then "$@"; else su -s /bin/sh "$pg_user" -c "$(printf '%q ' "$@")"; fi; }
+as_pg() { if [ "$(id -un)" = "$pg_user" ]; then "$@"; else runuser -u "$pg_user" -- "$@"; fi; }
 
 if [ ! -s "$pg_data/PG_VERSION" ]; then
     mkdir -p "$pg_data"
     [ "$(id -u)" -eq 0 ] && chown "$pg_user" "$pg_data"
     chmod 700 "$pg_data"
-    as_pg "$pg_bin/initdb" -D "$pg_data" -U postgres --auth=trust -E UTF8 --locale=C.UTF-8 >/dev/null \
-        || die "initdb failed in $pg_data"
+    as_pg "$pg_bin/initdb" -D "$pg_data" -U postgres --auth-local=peer --auth-host=scram-sha-256 \
+        -E UTF8 --locale=C.UTF-8 >/dev/null || die "initdb failed in $pg_data"
 fi
 conf="$pg_data/postgresql.auto.conf"
 want_conf="listen_addresses = '127.0.0.1'
@@ -90,6 +90,32 @@ if [ "$(grep -v '^#' "$conf" 2>/dev/null)" != "$want_conf" ]; then
     as_pg "$pg_bin/pg_ctl" -D "$pg_data" status >/dev/null 2>&1 \
         && as_pg "$pg_bin/pg_ctl" -D "$pg_data" -m fast -w stop >/dev/null
 fi
+# Every TCP login gives its password. The superuser postgres logs in only through the socket in
+# $pg_data, by peer, and only from the account that runs the server (which owns the data files
+# anyway); pg_ident.conf maps that account, whatever its name, to postgres. This replaces
+# initdb's lines, which trusted any local account (older clusters were made with --auth=trust).
+hba="$pg_data/pg_hba.conf"
+ident="$pg_data/pg_ident.conf"
+want_hba="# written by scripts/setup.sh
+local all postgres peer map=zemora_admin
+host all all 127.0.0.1/32 scram-sha-256
+host all all ::1/128 scram-sha-256"
+want_ident="# written by scripts/setup.sh
+zemora_admin $pg_user postgres"
+hba_changed=0
+write_pg_file() { # file content
+    [ "$(cat "$1" 2>/dev/null)" = "$2" ] && return 0
+    echo "$2" > "$1.new"
+    chmod 600 "$1.new"
+    [ "$(id -u)" -eq 0 ] && chown "$pg_user" "$1.new"
+    mv "$1.new" "$1"
+    hba_changed=1
+}
+write_pg_file "$hba" "$want_hba"
+write_pg_file "$ident" "$want_ident"
+if [ "$hba_changed" = 1 ] && as_pg "$pg_bin/pg_ctl" -D "$pg_data" status >/dev/null 2>&1; then
+    as_pg "$pg_bin/pg_ctl" -D "$pg_data" reload >/dev/null || die "PostgreSQL did not reload $hba"
+fi
 port_in_use() { (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null; }
 port_taken() { # another server (another checkout's cluster, a system one) holds the port
     local free=$((ZEMORA_PG_PORT + 1))
@@ -105,7 +131,11 @@ if ! as_pg "$pg_bin/pg_ctl" -D "$pg_data" status >/dev/null 2>&1; then
         die "PostgreSQL did not start; see $pg_data/server.log"
     fi
 fi
-psql_admin() { PGOPTIONS="-c client_min_messages=warning" psql -X -q -v ON_ERROR_STOP=1 -h 127.0.0.1 -p "$ZEMORA_PG_PORT" -U postgres -d postgres "$@"; }
+# The superuser's path: the local socket, as the account that runs the server.
+psql_admin() {
+    (cd / && as_pg env PGOPTIONS="-c client_min_messages=warning" psql -X -q -v ON_ERROR_STOP=1 \
+        -h "$pg_data" -p "$ZEMORA_PG_PORT" -U postgres -d postgres "$@")
+}
 # Roles by least privilege (README, "Database roles"). $ZEMORA_PG_USER owns and migrates the
 # schema and creates the test databases: no SUPERUSER, no CREATEROLE (which would let it grant
 # itself pg_read_server_files and the like); orafce, which needs a superuser, is installed here
@@ -120,8 +150,8 @@ psql_admin -d template1 -c "CREATE EXTENSION IF NOT EXISTS orafce" \
     || die "the orafce extension is not available"
 
 # The client's database user PDVUSER (the password list shipped with the client decrypts to this
-# password), the service's zemora_servico and the SQL command tool's zemora_consulta. Members of
-# zemora_pwd, and zemora_consulta, must give their password even on loopback; zemora_app holds
+# password), the service's zemora_servico and the SQL command tool's zemora_consulta; like every
+# login over TCP (pg_hba.conf above), they give their password even on loopback. zemora_app holds
 # the client's rights on the central schema, and db/central/ grants the others theirs.
 # zemora_consulta is a member of no role.
 pdv_password=PdvZ3968x47
@@ -141,26 +171,50 @@ psql_admin -c "DO \$\$ BEGIN
 consulta_in=$(psql_admin -Atc "SELECT string_agg(roleid::regrole::text, ' ') FROM pg_auth_members
   WHERE member = '$ZEMORA_PG_CONSULTA_USER'::regrole")
 [ -z "$consulta_in" ] || die "the role $ZEMORA_PG_CONSULTA_USER must be a member of no role (it is of: $consulta_in)"
-# A role may end or cancel the sessions of its own role, and every client logs in as pdvuser and
-# every SQL tool session as zemora_consulta: ending sessions is taken from PUBLIC and given back
-# to the schema owner and the service (its own sessions), in template1, from which every later
-# database is made, and in the databases that already exist.
-signal_sql="REVOKE EXECUTE ON FUNCTION pg_terminate_backend(integer, bigint), pg_cancel_backend(integer) FROM PUBLIC;
+# Server functions no login of ours may run, taken from PUBLIC in every database of the cluster
+# that takes connections (template1, from which later databases are made, included; a database
+# restored from template0 gets them when setup runs again):
+# - ending or cancelling sessions: a role may end those of its own role, and every client logs
+#   in as pdvuser and every SQL tool session as zemora_consulta; given back to the schema owner
+#   and the service (its own sessions);
+# - orafce's dbms_alert and dbms_pipe (messages between sessions of any role; dbms_alert.signal
+#   runs as its owner, the superuser, and writes a table found through the caller's search
+#   path) and any other SECURITY DEFINER function of a superuser: nothing of the schema calls
+#   them, so nothing is given back.
+restricted="SELECT coalesce(string_agg(p.oid::regprocedure::text || '=' || coalesce(p.proacl::text, ''),
+    ';' ORDER BY p.oid), '') FROM pg_proc p JOIN pg_namespace n ON n.oid = p.pronamespace
+  JOIN pg_roles o ON o.oid = p.proowner
+  WHERE p.oid IN ('pg_catalog.pg_terminate_backend(integer, bigint)'::regprocedure,
+                  'pg_catalog.pg_cancel_backend(integer)'::regprocedure)
+     OR n.nspname IN ('dbms_alert', 'dbms_pipe') OR (p.prosecdef AND o.rolsuper)"
+restrict_sql="REVOKE EXECUTE ON FUNCTION pg_terminate_backend(integer, bigint), pg_cancel_backend(integer) FROM PUBLIC;
   GRANT EXECUTE ON FUNCTION pg_terminate_backend(integer, bigint), pg_cancel_backend(integer)
-    TO $ZEMORA_PG_USER, $ZEMORA_PG_SERVICO_USER;"
+    TO $ZEMORA_PG_USER, $ZEMORA_PG_SERVICO_USER;
+  DO \$\$ DECLARE f regprocedure; BEGIN
+    FOR f IN SELECT p.oid FROM pg_proc p JOIN pg_namespace n ON n.oid = p.pronamespace
+      JOIN pg_roles o ON o.oid = p.proowner
+      WHERE n.nspname IN ('dbms_alert', 'dbms_pipe') OR (p.prosecdef AND o.rolsuper)
+    LOOP
+      EXECUTE format('REVOKE EXECUTE ON ROUTINE %s FROM PUBLIC', f);
+    END LOOP; END \$\$;"
+changed_dbs=()
 for db in $(psql_admin -Atc "SELECT datname FROM pg_database WHERE datallowconn ORDER BY datname"); do
-    psql_admin -d "$db" -c "$signal_sql" || die "cannot restrict ending sessions in the database $db"
+    if ! states=$(psql_admin -d "$db" -At -c "$restricted" -c "$restrict_sql" -c "$restricted"); then
+        # A test database dropped meanwhile is no failure.
+        [ "$(psql_admin -Atc "SELECT count(*) FROM pg_database WHERE datname = '$db'")" = 0 ] && continue
+        die "cannot restrict the server functions in the database $db"
+    fi
+    [ "$(sed -n 1p <<<"$states")" = "$(sed -n 2p <<<"$states")" ] || changed_dbs+=("$db")
 done
-hba="$pg_data/pg_hba.conf"
-hba_lines="host all +zemora_pwd 127.0.0.1/32 scram-sha-256
-host all +zemora_pwd ::1/128 scram-sha-256
-host all $ZEMORA_PG_CONSULTA_USER 127.0.0.1/32 scram-sha-256
-host all $ZEMORA_PG_CONSULTA_USER ::1/128 scram-sha-256"
-if [ "$(head -n 4 "$hba")" != "$hba_lines" ]; then
-    { echo "$hba_lines"; grep -vxF -f <(echo "$hba_lines") "$hba"; } > "$hba.new"
-    mv "$hba.new" "$hba"
-    [ "$(id -u)" -eq 0 ] && chown "$pg_user" "$hba"
-    as_pg "$pg_bin/pg_ctl" -D "$pg_data" reload >/dev/null || die "PostgreSQL did not reload $hba"
+# What pg_hba.conf holds: no login over TCP without a password, the superuser's included.
+if env -u PGPASSWORD PGPASSFILE=/nonexistent/pgpass psql -X -w -h 127.0.0.1 -p "$ZEMORA_PG_PORT" \
+    -U postgres -d postgres -c "SELECT 1" >/dev/null 2>&1; then
+    die "the superuser logged in over TCP without a password: see $hba"
+fi
+if [ ${#changed_dbs[@]} -gt 0 ]; then
+    echo "setup: server functions taken from PUBLIC in the databases: ${changed_dbs[*]}"
+else
+    echo "setup: server functions already restricted in every database"
 fi
 
 # ---- Firebird -------------------------------------------------------------------------------

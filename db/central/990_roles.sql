@@ -66,7 +66,9 @@ GRANT SELECT, INSERT, UPDATE, DELETE ON
     TO zemora_servico;
 GRANT USAGE, SELECT ON ALL SEQUENCES IN SCHEMA public TO zemora_servico;
 
--- zemora_consulta: every table but the secrets; a table holding one is granted by column.
+-- zemora_consulta: every table but the secrets; a table holding one is granted by column. The
+-- request the service sent for a PDV operator (tcadastro_usuario.xml_envio) carries his password;
+-- the answer (xml_retorno) and the row's state stay readable.
 REVOKE ALL ON ALL TABLES IN SCHEMA public, work FROM zemora_consulta;
 GRANT USAGE ON SCHEMA public TO zemora_consulta;
 GRANT SELECT ON ALL TABLES IN SCHEMA public TO zemora_consulta;
@@ -80,6 +82,7 @@ BEGIN
         SELECT t::regclass AS tab, array_agg(c) AS hidden
         FROM (VALUES ('tsys_usuario', 'tsys_senha'),
                      ('tcadastro_usuario', 'senha'),
+                     ('tcadastro_usuario', 'xml_envio'),
                      ('tped_condicao_venda', 'tped_senha'),
                      ('tpar_edi_pos_controle', 'tpar_password'),
                      ('tpar_edi_pos_controle', 'tpar_key'),

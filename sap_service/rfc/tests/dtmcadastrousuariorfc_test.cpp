@@ -2,6 +2,8 @@
 #include "sap_service/rfc/dtmcadastrousuariorfc.h"
 #include "sap_service/rfc/tests/sapstandin.h"
 #include "testsupport/centraldb.h"
+#include "testsupport/testenv.h"
+#include "testsupport/testroles.h"
 
 #include <QSqlQuery>
 
@@ -152,6 +154,52 @@ TEST_F(CadastroUsuarioRFC, OutcomeOfEachKindOfAnswer)
         EXPECT_TRUE(m_log[0].second.startsWith(c.logStart))
             << c.name << ": " << m_log[0].second.toStdString();
     }
+}
+
+TEST_F(CadastroUsuarioRFC, TheSqlToolsRoleReadsTheAnswerButNoPassword)
+{
+    HttpStandIn sap;
+    sap.setResponse(Path, {200, retornoUsuario("S")});
+    TdtmCadastroUsuarioRFC dm(env(sap, &m_log));
+    dm.integrarUsuario();
+    ASSERT_EQ(sap.requests().size(), 1u);
+    ASSERT_NE(sap.requests()[0].body.find("<SENHA_PDV>S3nh@&lt;1&gt;</SENHA_PDV>"),
+              std::string::npos);
+    // The service's own reading of the envelope is unchanged.
+    ASSERT_EQ(valor(QStringLiteral("SELECT xml_envio FROM tcadastro_usuario WHERE id_pk = 10"))
+                  .toString()
+                  .toStdString(),
+              sap.requests()[0].body);
+
+    const auto asTool = [](const QString &sql) {
+        return QString::fromUtf8(
+            TestRoles::psqlAs(TestEnv::pgConsultaUser(), TestEnv::pgConsultaPassword(), sql));
+    };
+    const char *const refused[] = {
+        "SELECT xml_envio FROM tcadastro_usuario",
+        "SELECT u FROM tcadastro_usuario u",
+        "SELECT query_to_xml('select xml_envio from tcadastro_usuario', true, false, '')",
+    };
+    for (const char *sql : refused) {
+        try {
+            const QString out = asTool(QString::fromUtf8(sql));
+            ADD_FAILURE() << sql << " was answered: " << out.toStdString();
+        } catch (const std::runtime_error &e) {
+            EXPECT_NE(std::string(e.what()).find("permission denied"), std::string::npos)
+                << sql << ": " << e.what();
+        }
+    }
+    // Everything else of the row, the answer included, is there for the diagnosis.
+    const QString readable =
+        asTool(QStringLiteral("SELECT concat_ws('|', id_pk, codigo, nome, perfil, data_cadastro, "
+                              "proprietario, alterado, xml_retorno) FROM tcadastro_usuario "
+                              "WHERE id_pk = 10"))
+            .trimmed();
+    EXPECT_TRUE(readable.startsWith(QStringLiteral("10|4711|JOÃO DA SILVA|3|2026-11-02|98|N|")))
+        << readable.toStdString();
+    EXPECT_TRUE(readable.endsWith(QString::fromStdString(retornoUsuario("S")).trimmed()))
+        << readable.toStdString();
+    EXPECT_FALSE(readable.contains(QStringLiteral("S3nh"))) << readable.toStdString();
 }
 
 TEST_F(CadastroUsuarioRFC, TransportFailureKeepsTheOperatorPending)

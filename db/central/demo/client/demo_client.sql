@@ -1,16 +1,47 @@
 -- Demo data of the client's main run (scripts/run.sh client), loaded once after db/central/ and
--- db/central/demo/, never by the tests. Units 2 and 3 beside the schema's unit 1, suppliers, a
--- carrier, customers and goods (the tests' catalogue, loaded from it), fiscal printers with the
--- day-closes of the last week, sales with discounts and a phone insurance sale. Its one TLOJA_SAP
--- row (store 2, for the PDV network map) has no signature: the service's run copies nothing of it.
+-- db/central/demo/. Units 2 and 3 beside the schema's unit 1, suppliers, a carrier, customers and
+-- goods (the tests' catalogue, loaded from it), the units of the service's two demo stores (21 and
+-- 30, signed in TLOJA_SAP by db/central/demo/), fiscal printers with the day-closes of the last
+-- week, sales with discounts and a phone insurance sale, card networks and operators, and files
+-- of the PDV file repository. Its one TLOJA_SAP row (store 2, for the PDV network map) has no
+-- signature: the service's run copies nothing of it. Every record passes its form's own rules.
 
 \set sem_lojas_sap
 \ir ../../../../testsupport/catalogo.sql
 
+-- Every unit as its register requires it: type, address, postal code, registrations.
+INSERT INTO tund_unidade (tund_unidade_pk, tund_razao_social, tund_fantasia, tund_cnpj)
+VALUES (21, 'ZEMORA COMERCIO DE VAREJO LTDA', 'LOJA SUL', '11444777000242'),
+       (30, 'ZEMORA COMERCIO DE VAREJO LTDA', 'LOJA LESTE', '11444777000323');
+INSERT INTO tsys_global_flags (tsys_unidade_fk_pk, tsys_servico_ativo, tsys_tipo_bloqueio)
+VALUES (21, 'N', 'N'), (30, 'N', 'N') ON CONFLICT DO NOTHING;
+UPDATE tund_unidade u
+   SET tund_tipo_unidade = d.tipo, tund_endereco = d.endereco, tund_bairro = d.bairro,
+       tund_cidade_cep_fk = d.cep, tund_inscricao_estadual = d.ie,
+       tund_inscricao_municipal = d.im, tund_fone_ddd = '11', tund_fone_prefixo = '3251',
+       tund_fone_final = d.fone
+  FROM (VALUES (1, 'C', 'AV PAULISTA 1000', 'BELA VISTA', '01310100', '110042490114', '1001', '1000'),
+               (2, 'F', 'RUA DA CONSOLACAO 200', 'CONSOLACAO', '01310100', '110042490220', '1002', '1002'),
+               (3, 'F', 'AV BRASIL 300', 'CENTRO', '13000000', '244100520310', '1003', '1003'),
+               (21, 'F', 'RUA DOS ANDRADAS 21', 'CENTRO', '20040020', '77123421', '1021', '1021'),
+               (30, 'F', 'AV RIO BRANCO 30', 'CENTRO', '20040020', '77123430', '1030', '1030'))
+           AS d(unidade, tipo, endereco, bairro, cep, ie, im, fone)
+ WHERE u.tund_unidade_pk = d.unidade;
+
+-- The billing date of every unit, shown in the client's header, is the day the demo is loaded.
+INSERT INTO tpar_faturamento_atacado (tpar_unidade_fk_pk, tpar_data_faturamento,
+                                      tpar_usa_cartao_senha_sup)
+VALUES (21, CURRENT_DATE, 'N'), (30, CURRENT_DATE, 'N');
+UPDATE tpar_faturamento_atacado SET tpar_data_faturamento = CURRENT_DATE;
+
+-- The catalogue's sellers' users, with passwords their register takes (6 to 10 characters).
+UPDATE tsys_usuario SET tsys_senha = 'vendas' || tsys_usuario_pk
+ WHERE tsys_usuario_pk IN (801, 802);
+
 -- The demo user: units 1 and 2, rights on the general register and the discount reports.
 INSERT INTO tsys_usuario (tsys_usuario_pk, tsys_proprietario_fk, tsys_setor_fk, tsys_nome,
                           tsys_senha, tsys_tipo_bloqueio)
-VALUES (500, 999, 1, 'DEMONSTRACAO', 'demo', 'N');
+VALUES (500, 999, 1, 'DEMONSTRACAO', 'demo500', 'N');
 INSERT INTO tlnk_usuario_unidade (tlnk_usuario_fk, tlnk_unidade_fk) VALUES (500, 1), (500, 2);
 INSERT INTO tsys_usuario_acesso (tsys_usuario_fk_pk, tsys_unidade_fk_pk, tsys_update_fk_pk,
                                  tsys_menu_item_pk)
@@ -159,3 +190,36 @@ INSERT INTO tedi_pos_ctr_prod_group (productgroupid, name, statusid, grupofk)
 VALUES ('PG-01', 'ELETRONICOS', 'ATIVO', 'ELE'), ('PG-02', 'TELEFONIA', 'ATIVO', 'CEL');
 INSERT INTO tedi_pos_ctr_prod_type (producttypeid, name, subgrupofk)
 VALUES ('PT-01', 'TELEVISORES', 'TVS'), ('PT-02', 'SMARTPHONES', 'SMP');
+
+-- Card networks and operators, the operators each store accepts through its network.
+INSERT INTO ttes_rede_cartao (ttes_rede_cartao_pk, ttes_nome, ttes_nsu_integracao, ttes_cnpj,
+                              ttes_id_estabelecimento)
+VALUES ('REDE1', 'REDE DEMO UM', 'S', '11222333000181', '01'),
+       ('REDE2', 'REDE DEMO DOIS', 'N', '11444777000161', '02');
+INSERT INTO ttes_operadora_cartao (ttes_operadora_cartao_pk, ttes_nome)
+VALUES (1, 'OPERADORA DEMO CREDITO'), (2, 'OPERADORA DEMO DEBITO'), (3, 'OPERADORA DEMO VOUCHER');
+INSERT INTO tlnk_operadora_cartao_unid (tlnk_unidade_fk_pk, tlnk_oper_cartao_fk_pk,
+                                        tlnk_rede_cartao_fk_pk, tlnk_codigo_bandeira_pk)
+VALUES (2, 1, 'REDE1', '00001'), (2, 2, 'REDE1', '00002'), (3, 1, 'REDE2', '00001');
+
+-- The PDV file repository: the delivery guide's layout of the marketplace payment forms (a
+-- report file) and a logo of the self-checkout screens, each stored as the repository form
+-- stores a loaded file: its Base64 text in pieces of 250 characters, the MD5 of its bytes.
+WITH arquivo (codigo, descricao, extensao, conteudo) AS (
+    VALUES (1, 'FILIPETA_ENTREGA.fr3', '.fr3',
+            convert_to('<?xml version="1.0" encoding="utf-8"?>' || E'\r\n' ||
+                       '<TfrxReport Version="6.0" ReportOptions.Name="Filipeta de Entrega">' ||
+                       E'\r\n' || '<TfrxReportPage Name="Page1" PaperWidth="80" ' ||
+                       'PaperHeight="200"/>' || E'\r\n' || '</TfrxReport>' || E'\r\n',
+                       'UTF8')),
+           (2, 'LOGO_SELF.png', '.png',
+            decode('iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNk+M9Q'
+                   'DwADhgGAWjR9awAAAABJRU5ErkJggg==', 'base64'))),
+texto AS (
+    SELECT codigo, descricao, extensao, upper(md5(conteudo)) AS md5,
+           replace(encode(conteudo, 'base64'), E'\n', '') AS base64
+      FROM arquivo)
+INSERT INTO tpdv_utilits_files (tpdv_codigo, tpdv_unidade, tpdv_sequencia, tpdv_md5,
+                                tpdv_conteudo, tpdv_extensao, tpdv_ativo, tpdv_descricao)
+SELECT codigo, 1, n + 1, md5, substr(base64, n * 250 + 1, 250), extensao, 'S', descricao
+  FROM texto CROSS JOIN generate_series(0, (length(base64) - 1) / 250) AS n;

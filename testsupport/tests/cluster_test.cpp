@@ -1,0 +1,186 @@
+// The PostgreSQL cluster as scripts/setup.sh leaves it: what the programs' logins may not do.
+#include "testsupport/centraldb.h"
+#include "testsupport/testenv.h"
+#include "testsupport/testroles.h"
+
+#include <QStringList>
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+namespace {
+
+struct Login
+{
+    QString user;
+    QString password;
+};
+
+// The client's, the SQL tool's, the service's and the schema owner's logins.
+QList<Login> logins()
+{
+    return {{TestRoles::appUser(), TestRoles::appPassword()},
+            {TestEnv::pgConsultaUser(), TestEnv::pgConsultaPassword()},
+            {TestRoles::servicoUser(), TestRoles::servicoPassword()},
+            {TestEnv::pgUser(), TestEnv::pgPassword()}};
+}
+
+// psql's error output for `sql` run as `login`, or "" when it ran (then `answer` holds the rows).
+QString refusal(const Login &login, const QString &sql, QString *answer = nullptr)
+{
+    try {
+        const QByteArray out = TestRoles::psqlAs(login.user, login.password, sql);
+        if (answer)
+            *answer = QString::fromUtf8(out).trimmed();
+        return {};
+    } catch (const std::runtime_error &e) {
+        return QString::fromUtf8(e.what());
+    }
+}
+
+// Runs psql without a password (none in the environment, no password file) as `user`.
+int loginWithoutPassword(const QString &host, const QString &user, QByteArray *out)
+{
+    return TestEnv::runProcess(
+        QStringLiteral("psql"),
+        {QStringLiteral("-X"), QStringLiteral("-w"), QStringLiteral("-h"), host,
+         QStringLiteral("-p"), QString::number(TestEnv::pgPort()), QStringLiteral("-U"), user,
+         QStringLiteral("-d"), CentralDb::instance().name(), QStringLiteral("-c"),
+         QStringLiteral("SELECT current_user")},
+        {}, out, {QStringLiteral("PGPASSWORD="), QStringLiteral("PGPASSFILE=/nonexistent/pgpass")});
+}
+
+// The server functions setup.sh takes from PUBLIC: ending and cancelling sessions, orafce's
+// messages between sessions, and every SECURITY DEFINER function of a superuser.
+const QString RestrictedFunctions = QStringLiteral(
+    "FROM pg_proc p JOIN pg_namespace n ON n.oid = p.pronamespace "
+    "JOIN pg_roles o ON o.oid = p.proowner "
+    "WHERE (p.oid IN ('pg_terminate_backend(integer, bigint)'::regprocedure, "
+    "                 'pg_cancel_backend(integer)'::regprocedure) "
+    "    OR n.nspname IN ('dbms_alert', 'dbms_pipe') OR (p.prosecdef AND o.rolsuper))");
+
+} // namespace
+
+TEST(Cluster, NoLoginRunsSqlAsTheSuperuserThroughOrafce)
+{
+    // dbms_alert.signal runs as its owner and inserts into the ora_alerts its caller's search
+    // path finds first: a TEMP table whose trigger records who it runs as.
+    const QString trick = QStringLiteral(
+        "CREATE TEMP TABLE seen (who text);"
+        "CREATE TEMP TABLE ora_alerts (event text, message text);"
+        "CREATE FUNCTION pg_temp.grab() RETURNS trigger LANGUAGE plpgsql AS "
+        "$$ BEGIN INSERT INTO pg_temp.seen VALUES (current_user); RETURN NEW; END $$;"
+        "CREATE TRIGGER grab BEFORE INSERT ON ora_alerts FOR EACH ROW "
+        "EXECUTE FUNCTION pg_temp.grab();"
+        "SELECT dbms_alert.signal('x', 'x');"
+        "SELECT who FROM pg_temp.seen");
+    for (const Login &login : logins()) {
+        const std::string who = login.user.toStdString();
+        QString answer;
+        const QString refused = refusal(login, trick, &answer);
+        EXPECT_TRUE(refused.contains(QLatin1String("permission denied for function signal")))
+            << who << " ran the trigger as: " << answer.toStdString() << refused.toStdString();
+
+        // Messages to another role's sessions.
+        EXPECT_TRUE(refusal(login, QStringLiteral("SELECT dbms_pipe.send_message('x')"))
+                        .contains(QLatin1String("permission denied for function send_message")))
+            << who;
+
+        // Nor any other function of the kind, whatever its name.
+        QString executable;
+        EXPECT_EQ(refusal(login,
+                          QStringLiteral("SELECT string_agg(p.oid::regprocedure::text, ', ') ") +
+                              RestrictedFunctions +
+                              QStringLiteral(" AND p.oid NOT IN "
+                                             "('pg_terminate_backend(integer, bigint)'::"
+                                             "regprocedure, 'pg_cancel_backend(integer)'::"
+                                             "regprocedure) AND has_function_privilege(p.oid, "
+                                             "'EXECUTE')"),
+                          &executable),
+                  QString())
+            << who;
+        EXPECT_EQ(executable, QString()) << who << " may execute: " << executable.toStdString();
+    }
+}
+
+TEST(Cluster, EveryDatabaseHasTheServerFunctionsTakenFromPublic)
+{
+    const QString own = CentralDb::instance().name(); // made from the template of the scripts
+    QByteArray out;
+    ASSERT_EQ(CentralDb::runPsql(
+                  QStringLiteral("postgres"),
+                  {QStringLiteral("-c"), QStringLiteral("SELECT datname FROM pg_database WHERE "
+                                                        "datallowconn ORDER BY datname")},
+                  &out),
+              0)
+        << out.toStdString();
+    const QStringList databases =
+        QString::fromUtf8(out).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_TRUE(databases.contains(QStringLiteral("template1")));
+    ASSERT_TRUE(databases.contains(own));
+    const QString publicOnes =
+        QStringLiteral("SELECT string_agg(p.oid::regprocedure::text, ', ') ") +
+        RestrictedFunctions +
+        QStringLiteral(" AND EXISTS (SELECT 1 FROM aclexplode(coalesce(p.proacl, "
+                       "acldefault('f', p.proowner))) a WHERE a.grantee = 0 AND "
+                       "a.privilege_type = 'EXECUTE')");
+    for (const QString &db : databases) {
+        QByteArray rows;
+        if (CentralDb::runPsql(db, {QStringLiteral("-c"), publicOnes}, &rows) != 0) {
+            // Another binary's test database may be dropped meanwhile.
+            EXPECT_TRUE(rows.contains("does not exist")) << db.toStdString() << rows.toStdString();
+            continue;
+        }
+        EXPECT_EQ(rows.trimmed(), QByteArray()) << "executable by PUBLIC in " << db.toStdString();
+    }
+    // The schema owner and the service keep ending their own sessions.
+    for (const QString &user : {TestEnv::pgUser(), TestRoles::servicoUser()})
+        EXPECT_EQ(CentralDb::instance()
+                      .psql(QStringLiteral("SELECT has_function_privilege('%1', "
+                                           "'pg_terminate_backend(integer, bigint)', 'EXECUTE')")
+                                .arg(user))
+                      .trimmed(),
+                  QByteArray("t"))
+            << user.toStdString();
+}
+
+TEST(Cluster, EveryLoginOverTcpGivesItsPassword)
+{
+    const QString socketDir = TestEnv::setting("ZEMORA_PG_DATA", QString());
+    QStringList users = {QStringLiteral("postgres")};
+    for (const Login &login : logins())
+        users << login.user;
+    for (const QString &user : users) {
+        QByteArray out;
+        EXPECT_NE(loginWithoutPassword(TestEnv::pgHost(), user, &out), 0)
+            << user.toStdString() << " logged in: " << out.toStdString();
+        EXPECT_TRUE(out.contains("no password supplied"))
+            << user.toStdString() << out.toStdString();
+        // The local socket is the superuser's alone, for the account that runs the server.
+        if (user == QLatin1String("postgres") || socketDir.isEmpty())
+            continue;
+        EXPECT_NE(loginWithoutPassword(socketDir, user, &out), 0)
+            << user.toStdString() << " logged in through the socket: " << out.toStdString();
+        EXPECT_TRUE(out.contains("no pg_hba.conf entry"))
+            << user.toStdString() << out.toStdString();
+    }
+    // A wrong password is refused too, the superuser's included.
+    for (const QString &user : {QStringLiteral("postgres"), TestEnv::pgUser()}) {
+        QByteArray out;
+        EXPECT_NE(
+            TestEnv::runProcess(QStringLiteral("psql"),
+                                {QStringLiteral("-X"), QStringLiteral("-w"), QStringLiteral("-h"),
+                                 TestEnv::pgHost(), QStringLiteral("-p"),
+                                 QString::number(TestEnv::pgPort()), QStringLiteral("-U"), user,
+                                 QStringLiteral("-d"), CentralDb::instance().name(),
+                                 QStringLiteral("-c"), QStringLiteral("SELECT 1")},
+                                {}, &out,
+                                {QStringLiteral("PGPASSWORD=not-") + user,
+                                 QStringLiteral("PGPASSFILE=/nonexistent/pgpass")}),
+            0)
+            << user.toStdString() << out.toStdString();
+        EXPECT_TRUE(out.contains("password authentication failed"))
+            << user.toStdString() << out.toStdString();
+    }
+}
