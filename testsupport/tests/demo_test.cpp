@@ -97,6 +97,14 @@ TEST_F(DemoSet, UsersAndUnitsPassTheirRegistersRules)
                                   "tpar_faturamento_atacado ON tpar_unidade_fk_pk = "
                                   "tund_unidade_pk")),
               "5/5");
+    // Loyalty promotions: factor, extra bonus and its quantity above zero, the end not before
+    // the start, a code the register's search (4 digits) finds.
+    EXPECT_EQ(rows(QStringLiteral("SELECT string_agg(tmer_promocao_dotz_pk::text, ', ') FROM "
+                                  "tmer_promocao_dotz WHERE tmer_fator_bonificacao <= 0 OR "
+                                  "tmer_bonificacao_extra <= 0 OR tmer_qtde_bonificao_extra <= 0 "
+                                  "OR tmer_data_fim < tmer_data_inicio OR "
+                                  "tmer_promocao_dotz_pk > 9999")),
+              "");
 }
 
 TEST_F(DemoSet, MarketplaceAndOperatorFormsHaveWhatTheyList)

@@ -178,7 +178,7 @@ VALUES (2, 9, 'PDV 09', 'pdv09-loja02.invalid', 'BE0201000000000001');
 INSERT INTO tmer_promocao_dotz (tmer_promocao_dotz_pk, tmer_descricao, tmer_fator_bonificacao,
                                 tmer_bonificacao_extra, tmer_qtde_bonificao_extra,
                                 tmer_data_inicio, tmer_data_fim)
-VALUES (1, 'DOTZ EM DOBRO', 2, 0, 0, DATE '2026-02-09', DATE '2026-02-22'),
+VALUES (1, 'DOTZ EM DOBRO', 2, 50, 1, DATE '2026-02-09', DATE '2026-02-22'),
        (2, 'DOTZ DE PASCOA', 1.5, 100, 2, DATE '2026-03-23', DATE '2026-04-05');
 
 -- The POS CONTROLE catalogue mapped to ours: units of measure, goods groups and subgroups.
