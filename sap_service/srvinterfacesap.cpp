@@ -2,9 +2,9 @@
 
 #include "sap_service/uutils.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QStringList>
 
 #include <algorithm>
@@ -12,8 +12,10 @@
 #include <chrono>
 #include <csignal>
 #include <cstring>
+#include <fcntl.h>
 #include <memory>
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -73,6 +75,45 @@ Conta contaServico(const QString &pasta, const QString &pedida)
                                .arg(pasta));
     }
     return {QString::fromLocal8Bit(pw->pw_name), pw->pw_uid, pw->pw_gid};
+}
+
+QString textoErro(int erro)
+{
+    return QString::fromLocal8Bit(strerror(erro));
+}
+
+// Creates `log` when missing and gives it to the account. The folder of the account may hold
+// anything under that name: a link, or anything but a folder of root or of the account, is
+// refused before anything changes, and the owner is set on the folder opened, never through a
+// name that could be swapped for a link meanwhile.
+void darPastaLog(const QString &log, const Conta &dono)
+{
+    const QByteArray caminho = QFile::encodeName(log);
+    if (::mkdir(caminho.constData(), 0755) != 0 && errno != EEXIST)
+        throw EServico(QStringLiteral("Não foi possível criar %1: %2").arg(log, textoErro(errno)));
+    const int fd = ::open(caminho.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        const int erro = errno;
+        if (erro == ELOOP || erro == ENOTDIR)
+            throw EServico(QStringLiteral("%1 não é uma pasta (é um link ou um arquivo): "
+                                          "instalação recusada, nada foi alterado.")
+                               .arg(log));
+        throw EServico(QStringLiteral("Não foi possível abrir %1: %2").arg(log, textoErro(erro)));
+    }
+    const auto fechar = qScopeGuard([fd] { ::close(fd); });
+    struct stat info = {};
+    if (::fstat(fd, &info) != 0)
+        throw EServico(QStringLiteral("Não foi possível ler %1: %2").arg(log, textoErro(errno)));
+    if (info.st_uid != 0 && info.st_uid != dono.uid)
+        throw EServico(QStringLiteral("%1 pertence a outra conta (uid %2), não ao root nem à "
+                                      "conta %3: instalação recusada, nada foi alterado.")
+                           .arg(log)
+                           .arg(info.st_uid)
+                           .arg(dono.nome));
+    if ((info.st_uid != dono.uid || info.st_gid != dono.gid) &&
+        ::fchown(fd, dono.uid, dono.gid) != 0)
+        throw EServico(QStringLiteral("Não foi possível dar %1 à conta %2: %3")
+                           .arg(log, dono.nome, textoErro(errno)));
 }
 
 } // namespace
@@ -159,13 +200,7 @@ QString TsrvInterfaceSAP::instalar(const QString &pasta, const QString &executav
     const Conta dono = contaServico(pasta, conta);
     // The only folder the sandboxed service writes to; it must exist before the unit starts.
     const QString log = pasta + QStringLiteral("/Log");
-    if (!QDir().mkpath(log))
-        throw EServico(QStringLiteral("Não foi possível criar %1.").arg(log));
-    const QFileInfo infoLog(log);
-    if ((infoLog.ownerId() != dono.uid || infoLog.groupId() != dono.gid) &&
-        ::chown(QFile::encodeName(log).constData(), dono.uid, dono.gid) != 0)
-        throw EServico(QStringLiteral("Não foi possível dar %1 à conta %2: %3")
-                           .arg(log, dono.nome, QString::fromLocal8Bit(strerror(errno))));
+    darPastaLog(log, dono);
     const QString texto = QStringLiteral("[Unit]\n"
                                          "Description=%1\n"
                                          "After=network-online.target\n"

@@ -114,13 +114,16 @@ if [ "$mode" = client ]; then
     fi
 
     # The install folder as the client's start-up expects it: the client, its web module, the
-    # deploy program, the connection properties of PDVUSER and Printer.ini in bin/, and
+    # libraries of its PDV tools (base64dll.dll, Exportacao.dll), the deploy program, the
+    # connection properties of PDVUSER and Printer.ini in bin/, and
     # ../INI/kernel.ini; the client runs in bin/ and writes its logs (LOG/) and properties there.
     inst="$build/demo-client"
     bin="$inst/bin"
     mkdir -p "$bin" "$inst/INI" "$inst/spool" "$inst/defaults" "$inst/errorlog" "$inst/deploy"
     cp -f "$build/backoffice/app/ZemoraRetail" "$bin/ZemoraRetail"
     cp -f "$build/backoffice/app/zemora_web.so" "$bin/zemora_web.so"
+    cp -f "$build/backoffice/app/base64dll.dll" "$bin/base64dll.dll"
+    cp -f "$build/backoffice/app/Exportacao.dll" "$bin/Exportacao.dll"
     cp -f "$build/deploy/com.zemora.deploy.manager" "$bin/com.zemora.deploy.manager"
     printf '%s\r\n' "ResetPending=FALSE" "ServicesHost=localhost" "DatabaseHost=$ZEMORA_PG_HOST" \
         "DatabaseName=$central_db" "DatabaseUser=PDVUSER" "DatabasePort=$ZEMORA_PG_PORT" \

@@ -269,7 +269,7 @@ void TMovExecucaoSQL::FConfirmClick()
     FExecute->First();
     QString status = STotal + QString::number(FExecute->RecordCount());
     if (FRunner->Truncated())
-        status += SLimite.arg(TReadOnlyRunner::RowLimit);
+        status += SLimite.arg(FExecute->RecordCount()); // the rows or the bytes bound
     FStatusPanel->setText(status);
 }
 

@@ -153,21 +153,27 @@ void TReadOnlyRunner::pin()
         throw EDatabaseError(SNaoFixou);
 }
 
+// Waits, letting events through, until the next result can be taken without blocking.
+void TReadOnlyRunner::wait()
+{
+    if (!PQisBusy(m_conn))
+        return;
+    QEventLoop loop;
+    QSocketNotifier notifier(PQsocket(m_conn), QSocketNotifier::Read);
+    QObject::connect(&notifier, &QSocketNotifier::activated, &loop, [this, &loop] {
+        if (!PQconsumeInput(m_conn) || !PQisBusy(m_conn))
+            loop.quit();
+    });
+    m_loop = &loop;
+    loop.exec();
+    m_loop = nullptr;
+}
+
 // Waits for the answer to what was sent, letting events through; the last result (the first
 // error, when one came). Raises with the server's text on an error unless told not to.
 PGresult *TReadOnlyRunner::await(bool throwOnError)
 {
-    if (PQisBusy(m_conn)) {
-        QEventLoop loop;
-        QSocketNotifier notifier(PQsocket(m_conn), QSocketNotifier::Read);
-        QObject::connect(&notifier, &QSocketNotifier::activated, &loop, [this, &loop] {
-            if (!PQconsumeInput(m_conn) || !PQisBusy(m_conn))
-                loop.quit();
-        });
-        m_loop = &loop;
-        loop.exec();
-        m_loop = nullptr;
-    }
+    wait();
     PGresult *kept = nullptr;
     while (PGresult *r = PQgetResult(m_conn)) {
         const ExecStatusType status = PQresultStatus(r);
@@ -187,6 +193,73 @@ PGresult *TReadOnlyRunner::await(bool throwOnError)
         throw EDatabaseError(message, state);
     }
     return kept;
+}
+
+// Takes the rows of the FETCH just sent one at a time into one result. At the first row that
+// would take the values past ByteLimit bytes the statement is cancelled, the rest of the answer
+// is read and dropped, and the run is marked as truncated. Raises with the server's text when
+// the statement failed.
+PGresult *TReadOnlyRunner::fetchRows()
+{
+    if (!PQsetSingleRowMode(m_conn))
+        return await();
+    PGresult *rows = nullptr, *failure = nullptr;
+    qint64 bytes = 0;
+    for (;;) {
+        wait();
+        PGresult *r = PQgetResult(m_conn);
+        if (!r)
+            break;
+        const ExecStatusType status = PQresultStatus(r);
+        if (m_truncated || failure) {
+            PQclear(r);
+        } else if (status == PGRES_SINGLE_TUPLE) {
+            const int columns = PQnfields(r);
+            qint64 size = 0;
+            for (int c = 0; c < columns; ++c)
+                size += PQgetlength(r, 0, c);
+            if (!rows)
+                rows = PQcopyResult(r, PG_COPYRES_ATTRS);
+            if (bytes + size > ByteLimit) {
+                m_truncated = true;
+                if (PGcancel *cancel = PQgetCancel(m_conn)) {
+                    char error[256];
+                    PQcancel(cancel, error, sizeof error);
+                    PQfreeCancel(cancel);
+                }
+            } else {
+                bytes += size;
+                const int row = PQntuples(rows);
+                for (int c = 0; c < columns; ++c) {
+                    const bool null = PQgetisnull(r, 0, c);
+                    if (!PQsetvalue(rows, row, c, null ? nullptr : PQgetvalue(r, 0, c),
+                                    null ? -1 : PQgetlength(r, 0, c))) {
+                        PQclear(r);
+                        PQclear(rows);
+                        throw std::bad_alloc();
+                    }
+                }
+            }
+            PQclear(r);
+        } else if (status == PGRES_TUPLES_OK) {
+            // The end of the rows; the only result when there was none.
+            if (!rows)
+                rows = r;
+            else
+                PQclear(r);
+        } else {
+            failure = r;
+        }
+    }
+    if (failure) {
+        const QString message = errorText(m_conn, failure), state = sqlState(failure);
+        PQclear(failure);
+        PQclear(rows);
+        throw EDatabaseError(message, state);
+    }
+    if (!rows)
+        throw EDatabaseError(errorText(m_conn, nullptr));
+    return rows;
 }
 
 // Declares the run's cursor over `text`; false (the transaction then aborted) when the server
@@ -265,8 +338,8 @@ bool TReadOnlyRunner::Open(const QString &sql, const QHash<QString, QString> &va
             "FETCH FORWARD " + QByteArray::number(RowLimit) + " FROM " + kCursor;
         if (!PQsendQuery(m_conn, fetch.constData()))
             throw EDatabaseError(errorText(m_conn, nullptr));
-        rows = await();
-        if (PQntuples(rows) == RowLimit) {
+        rows = fetchRows();
+        if (!m_truncated && PQntuples(rows) == RowLimit) {
             const QByteArray one = QByteArray("FETCH FORWARD 1 FROM ") + kCursor;
             if (!PQsendQuery(m_conn, one.constData()))
                 throw EDatabaseError(errorText(m_conn, nullptr));

@@ -35,7 +35,9 @@ struct TConsultaConfig
 // read-only transaction that is always rolled back, under a statement time-out, and as a cursor
 // (only a query returning rows can be declared; the extended protocol takes one statement).
 // Values go as parameters; where the statement takes no parameter at a variable's place, as
-// literals quoted for the pinned setting. At most RowLimit rows are fetched.
+// literals quoted for the pinned setting. At most RowLimit rows are fetched, and no more rows
+// than fit in ByteLimit bytes of values: the rows come one at a time and the statement is
+// cancelled at the first that does not fit.
 //
 // Open waits in a local event loop, so the interface keeps painting and Cancel (from an event
 // handled meanwhile) sends a cancel request to the server.
@@ -43,6 +45,7 @@ class TReadOnlyRunner
 {
 public:
     static constexpr int RowLimit = 100000;
+    static constexpr qint64 ByteLimit = qint64(64) * 1024 * 1024;
 
     explicit TReadOnlyRunner(const TNConnectParams &params, int timeoutSeconds = 300);
     ~TReadOnlyRunner();
@@ -54,7 +57,7 @@ public:
     // cancelled (`target` closed); EDatabaseError with the server's text on failure (`target`
     // closed).
     bool Open(const QString &sql, const QHash<QString, QString> &values, TNQuery &target);
-    // The last Open stopped at RowLimit rows with more left.
+    // The last Open stopped at RowLimit rows or ByteLimit bytes with more left.
     bool Truncated() const { return m_truncated; }
     // While Open waits for the server: asks the server to cancel the statement.
     void Cancel();
@@ -63,7 +66,9 @@ public:
 private:
     void connect();
     void pin();
+    void wait();
     struct pg_result *await(bool throwOnError = true);
+    struct pg_result *fetchRows();
     bool declare(const QString &text, const QList<QByteArray> &params);
 
     TNConnectParams m_params;

@@ -19,7 +19,9 @@
 #include <set>
 
 #include <csignal>
+#include <functional>
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -159,6 +161,92 @@ TEST_F(Daemon, InstallAndUninstallWriteAndRemoveTheUnitNamedAfterTheService)
               0);
     EXPECT_TRUE(out.isEmpty()) << out.toStdString();
     EXPECT_FALSE(QFile::exists(arquivo));
+}
+
+TEST_F(Daemon, InstallRefusesALogThatIsALinkAFileOrAnotherAccountsFolder)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "folders of other accounts need root";
+    const passwd *pw = ::getpwnam("daemon");
+    ASSERT_NE(pw, nullptr);
+    const uid_t conta = pw->pw_uid;
+    const gid_t grupo = pw->pw_gid;
+    const passwd *outra = ::getpwnam("nobody");
+    ASSERT_NE(outra, nullptr);
+    const uid_t outraConta = outra->pw_uid;
+    ASSERT_EQ(::chown(QFile::encodeName(m_dir.path()).constData(), conta, grupo), 0);
+    escreverArquivo(m_dir.path() + "/ParametrosSistema.ini",
+                    "[Centralizador]\nNomeServico=Filial5\n");
+    const QString unidades = m_dir.path() + "/units";
+    QDir().mkpath(unidades);
+    const QStringList env{QStringLiteral("ZEMORA_SAP_UNIT_DIR=") + unidades};
+    const QString arquivo = unidades + "/srvInterfaceSAP_Filial5.service";
+    // A folder of root that the service's account would like to own.
+    QTemporaryDir alvo;
+    ASSERT_TRUE(alvo.isValid());
+    const QByteArray alvoNome = QFile::encodeName(alvo.path());
+    const QString log = m_dir.path() + "/Log";
+    const QByteArray logNome = QFile::encodeName(log);
+    const auto dono = [](const QByteArray &caminho) {
+        struct stat st = {};
+        return ::lstat(caminho.constData(), &st) == 0 ? st.st_uid : uid_t(-1);
+    };
+
+    struct Caso
+    {
+        const char *plantado;
+        std::function<void()> plantar;
+        const char *mensagem;
+    };
+    const Caso casos[] = {
+        {"a link to a folder of root",
+         [&] { ASSERT_EQ(::symlink(alvoNome.constData(), logNome.constData()), 0); },
+         "não é uma pasta"},
+        {"a dangling link",
+         [&] {
+             ASSERT_EQ(::symlink(QByteArray(alvoNome + "/nova").constData(), logNome.constData()),
+                       0);
+         },
+         "não é uma pasta"},
+        {"a file", [&] { escreverArquivo(log, "arquivo"); }, "não é uma pasta"},
+        {"a folder of another account",
+         [&] {
+             ASSERT_TRUE(QDir().mkdir(log));
+             ASSERT_EQ(::chown(logNome.constData(), outraConta, grupo), 0);
+         },
+         "pertence a outra conta"},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.plantado);
+        ::unlink(logNome.constData());
+        ::rmdir(logNome.constData());
+        c.plantar();
+        struct stat antes = {};
+        ASSERT_EQ(::lstat(logNome.constData(), &antes), 0);
+        QByteArray out;
+        EXPECT_EQ(TestEnv::runProcess(m_exe, {QStringLiteral("INSTALL")}, {}, &out, env), 1);
+        EXPECT_TRUE(out.contains(c.mensagem)) << out.toStdString();
+        EXPECT_TRUE(out.contains(logNome)) << out.toStdString();
+        EXPECT_FALSE(QFile::exists(arquivo)) << "a unit was written";
+        // Nothing changed: the link's target stays root's, the name keeps what was planted.
+        EXPECT_EQ(dono(alvoNome), 0u);
+        EXPECT_FALSE(QFileInfo::exists(alvo.path() + "/nova"));
+        struct stat depois = {};
+        ASSERT_EQ(::lstat(logNome.constData(), &depois), 0);
+        EXPECT_EQ(depois.st_ino, antes.st_ino);
+        EXPECT_EQ(depois.st_uid, antes.st_uid);
+        EXPECT_EQ(depois.st_mode, antes.st_mode);
+    }
+
+    // A folder of root under that name is the account's after the install.
+    ASSERT_EQ(::rmdir(logNome.constData()), 0); // the last case's folder
+    ASSERT_TRUE(QDir().mkdir(log));
+    ASSERT_EQ(dono(logNome), 0u);
+    QByteArray out;
+    ASSERT_EQ(TestEnv::runProcess(m_exe, {QStringLiteral("INSTALL")}, {}, &out, env), 0)
+        << out.toStdString();
+    EXPECT_EQ(dono(logNome), conta);
+    EXPECT_TRUE(lerArquivo(arquivo).contains("\nUser=daemon\n"));
 }
 
 TEST_F(Daemon, KilledBetweenCentralCommitsAndTheirStoreFlagsARestartCopiesEachSaleOnceAndFlagsAll)

@@ -71,6 +71,9 @@ bool TFileWriter::Open(const QString &fileName, int mode)
         ok = file->open(QIODevice::WriteOnly | QIODevice::Truncate);
     else if (mode == 1)
         ok = file->exists() && file->open(QIODevice::ReadWrite) && file->seek(0);
+    else if (mode == 2)
+        ok = file->open(QIODevice::WriteOnly | QIODevice::NewOnly,
+                        QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     if (!ok)
         return false;
     m_file = std::move(file);

@@ -50,7 +50,9 @@ class TFileWriter
 {
 public:
     ~TFileWriter();
-    // Mode 0 creates or replaces the file; mode 1 opens an existing file and writes from its start.
+    // Mode 0 creates or replaces the file; mode 1 opens an existing file and writes from its start;
+    // mode 2 creates a new file readable by its owner only, and fails when the name is taken (by
+    // a link too, dangling or not).
     bool Open(const QString &fileName, int mode);
     // Bytes written, -1 when not open or on a write error.
     qint64 Write(const QByteArray &text);

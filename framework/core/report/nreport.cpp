@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 namespace {
 const char *const kKeys[TPrinterCodes::Count] = {
@@ -279,14 +280,25 @@ bool TNTextReport::BeginDoc()
 {
     if (!m_open) {
         m_spool.Close();
-        // Another report's spool of the same second may be in use (its preview): never
-        // replace an existing file.
-        for (int attempt = 0; attempt < 100; ++attempt) {
-            m_spoolName = UniqueFileName(QStringLiteral("TMP"), QStringLiteral(".PRN"));
-            if (!QFile::exists(SpoolFileName()))
-                break;
+        // The spool is a new file of the user's own. Another report's spool of the same second
+        // (its preview), or anything else under the name, a link too, is never opened: the
+        // next number is taken instead.
+        const QString suffix = QStringLiteral(".PRN");
+        const QString first = UniqueFileName(QStringLiteral("TMP"), suffix);
+        const QString stem = first.left(first.size() - suffix.size() - 2);
+        const int number = first.mid(stem.size(), 2).toInt();
+        for (int i = 0; i < 100 && !m_open; ++i) {
+            m_spoolName = stem +
+                          QStringLiteral("%1").arg((number + i) % 100, 2, 10, QLatin1Char('0')) +
+                          suffix;
+            m_open = m_spool.Open(SpoolFileName(), 2);
+            const QFileInfo taken(SpoolFileName());
+            if (!m_open && !taken.exists() && !taken.isSymLink())
+                break; // not for the name: the folder cannot take the file
         }
-        m_open = !QFile::exists(SpoolFileName()) && m_spool.Open(SpoolFileName(), 0);
+        // A name that is not this document's file is never removed at the end.
+        if (!m_open)
+            m_spoolName.clear();
     }
     m_codes = TPrinterINI::load(QDir::current().filePath(QStringLiteral("Printer.ini")));
     clearPage();

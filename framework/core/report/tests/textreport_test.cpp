@@ -2,6 +2,8 @@
 
 #include <QFileInfo>
 
+#include <sys/stat.h>
+
 namespace {
 // A report that prints through the dialog into out.prn (all pages, `copies` copies).
 QByteArray printToFile(ReportTest *, RecordingHost &host, TNTextReport &r, const QString &file,
@@ -323,6 +325,54 @@ TEST_F(ReportTest, SpoolOfAnotherReportIsNotReplaced)
     ASSERT_TRUE(r.EndDoc());
     EXPECT_EQ(readFile(QStringLiteral("TMP_101226_175214_07.PRN")), QByteArray("other report\f"));
     QFile::remove(r.SpoolFileName());
+}
+
+TEST_F(ReportTest, SpoolIsANewFileOfItsOwnerUnderTheNextFreeName)
+{
+    // Under the expected name a link to a file, then a dangling link, then another file: the
+    // spool takes the name after them and leaves all three as they were.
+    writeFile(QStringLiteral("target.txt"), "kept");
+    ASSERT_TRUE(QFile::link(path(QStringLiteral("target.txt")),
+                            path(QStringLiteral("TMP_101226_175214_07.PRN"))));
+    ASSERT_TRUE(QFile::link(path(QStringLiteral("missing.txt")),
+                            path(QStringLiteral("TMP_101226_175214_08.PRN"))));
+    writeFile(QStringLiteral("TMP_101226_175214_09.PRN"), "other report\f");
+    TNTextReport r;
+    r.DefaultPath = dir.path();
+    ASSERT_TRUE(r.BeginDoc());
+    EXPECT_EQ(QFileInfo(r.SpoolFileName()).fileName(), QStringLiteral("TMP_101226_175214_10.PRN"));
+    r.WriteText(0, 0, QStringLiteral("linha"));
+    ASSERT_TRUE(r.EndDoc());
+    EXPECT_TRUE(readFile(QFileInfo(r.SpoolFileName()).fileName()).contains("linha"));
+    struct stat st = {};
+    ASSERT_EQ(::stat(QFile::encodeName(r.SpoolFileName()).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    EXPECT_EQ(readFile(QStringLiteral("target.txt")), QByteArray("kept"));
+    EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("missing.txt"))));
+    EXPECT_EQ(readFile(QStringLiteral("TMP_101226_175214_09.PRN")), QByteArray("other report\f"));
+    QFile::remove(r.SpoolFileName());
+
+    // Every number of the second taken: the document does not start and Print removes nothing.
+    for (int n = 0; n < 100; ++n) {
+        const QString name =
+            QStringLiteral("TMP_101226_175214_%1.PRN").arg(n, 2, 10, QLatin1Char('0'));
+        if (!QFileInfo(path(name)).isSymLink() && !QFileInfo::exists(path(name))) {
+            ASSERT_TRUE(QFile::link(path(QStringLiteral("target.txt")), path(name)));
+        }
+    }
+    TNTextReport full;
+    full.DefaultPath = dir.path();
+    host.answer = true;
+    EXPECT_FALSE(full.Print());
+    EXPECT_EQ(host.errors, QStringList{QStringLiteral(
+                               "Não foi possivel iniciar o documento. Verifique se a pasta para o "
+                               "arquivo de spool local foi configurada.")});
+    EXPECT_EQ(QDir(dir.path())
+                  .entryList({QStringLiteral("TMP_*.PRN")}, QDir::Files | QDir::System)
+                  .size(),
+              100);
+    EXPECT_EQ(readFile(QStringLiteral("target.txt")), QByteArray("kept"));
+    EXPECT_EQ(readFile(QStringLiteral("TMP_101226_175214_09.PRN")), QByteArray("other report\f"));
 }
 
 TEST_F(ReportTest, SpoolFolderMissingFailsTheStart)
