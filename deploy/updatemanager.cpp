@@ -10,6 +10,7 @@
 #include "core/kernel/nsecurity.h"
 #include "deploy/updatezip.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -18,6 +19,11 @@
 #include <QThread>
 
 #include <stdexcept>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -89,6 +95,12 @@ TUpdateManager::~TUpdateManager() = default;
 
 void TUpdateManager::EndUpdate(const TSystemUpdateInfo &info)
 {
+    LockInstallation();
+    struct Unlock
+    {
+        TUpdateManager &updater;
+        ~Unlock() { updater.UnlockInstallation(); }
+    } unlock{*this};
     ValidateTarget(info.uiExeName);
     m_appName = info.uiAppName;
     {
@@ -99,6 +111,56 @@ void TUpdateManager::EndUpdate(const TSystemUpdateInfo &info)
         InstallFiles(list);
     }
     RestartTarget(info.uiExeName);
+}
+
+// The lock is a file of the installation, never a link, held with flock(): the kernel drops it
+// when the process ends, however it ends, so a crashed update leaves no stale lock. It is removed
+// before it is released; a lock won on a file removed meanwhile is taken again on the current
+// one. The descriptor is not passed on to the client it starts.
+void TUpdateManager::LockInstallation()
+{
+    const QString file = path(QLatin1String(LockFile));
+    const QByteArray name = QFile::encodeName(file);
+    const auto fail = [&file](int error) {
+        raise(QStringLiteral("Não foi possível reservar a instalação para a atualização (arquivo "
+                             "\"%1\"): %2. Nenhum arquivo foi alterado.")
+                  .arg(file, qt_error_string(error)));
+    };
+    for (;;) {
+        const int fd =
+            ::open(name.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0600);
+        if (fd < 0)
+            fail(errno);
+        struct stat held, current;
+        if (::fstat(fd, &held) != 0 || !S_ISREG(held.st_mode)) {
+            ::close(fd);
+            fail(EINVAL);
+        }
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            const int error = errno;
+            ::close(fd);
+            if (error == EWOULDBLOCK)
+                raise(QStringLiteral("Outra atualização do sistema já está em andamento nesta "
+                                     "instalação. Aguarde o seu término. Nenhum arquivo foi "
+                                     "alterado."));
+            fail(error);
+        }
+        if (::lstat(name.constData(), &current) == 0 && current.st_dev == held.st_dev &&
+            current.st_ino == held.st_ino) {
+            m_lock = fd;
+            return;
+        }
+        ::close(fd);
+    }
+}
+
+void TUpdateManager::UnlockInstallation()
+{
+    if (m_lock < 0)
+        return;
+    ::unlink(QFile::encodeName(path(QLatin1String(LockFile))).constData());
+    ::close(m_lock);
+    m_lock = -1;
 }
 
 // The client's name arrives upper-cased: the file is matched case-insensitively.
@@ -144,13 +206,10 @@ void TUpdateManager::DownloadPackage(const TSystemUpdateInfo &info)
     if (bytes.isEmpty())
         raise(QStringLiteral("O pacote de atualização do sistema (%1) está vazio.")
                   .arg(info.uiAppName));
-    QFile file(package);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.flush())
-        raise(QStringLiteral("Não foi possível gravar o arquivo \"%1\": %2")
-                  .arg(package, file.errorString()));
-    file.close();
-
     QString error;
+    if (!UpdateZip::WriteFile(package, bytes, error))
+        raise(error);
+
     const QStringList entries = UpdateZip::EntryNames(package, error);
     if (!error.isEmpty())
         raise(QStringLiteral("O pacote de atualização do sistema (%1) está danificado. %2")
@@ -187,6 +246,11 @@ void TUpdateManager::BackupFiles(QStringList &list)
                                  "\"%2\" da sua lista de arquivos não é um nome de arquivo. "
                                  "Nenhum arquivo foi alterado.")
                       .arg(m_appName, QString(line).replace(QChar(u'\0'), QStringLiteral("\\0"))));
+        if (IsOwnFile(line))
+            raise(QStringLiteral("O pacote de atualização do sistema (%1) está danificado: a linha "
+                                 "\"%2\" da sua lista de arquivos nomeia um arquivo do próprio "
+                                 "atualizador. Nenhum arquivo foi alterado.")
+                      .arg(m_appName, line));
         list.append(line);
     }
     QStringList installed;
@@ -251,6 +315,17 @@ QStringList TUpdateManager::DeleteFiles(const QStringList &list)
         raise(message);
     }
     return deleted;
+}
+
+// The package, manifest, backup and lock, and the updater's program: names compared as a
+// case-insensitive file system would.
+bool TUpdateManager::IsOwnFile(const QString &line) const
+{
+    QStringList own{QLatin1String(PackageFile), QLatin1String(ManifestFile),
+                    QLatin1String(BackupFile), QLatin1String(LockFile), DeployManager};
+    if (QCoreApplication::instance())
+        own.append(QFileInfo(QCoreApplication::applicationFilePath()).fileName());
+    return own.contains(line, Qt::CaseInsensitive);
 }
 
 void TUpdateManager::RestartTarget(const QString &exeName)

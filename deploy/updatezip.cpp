@@ -2,10 +2,11 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QRandomGenerator>
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <zip.h>
 
 namespace UpdateZip {
@@ -51,6 +52,100 @@ struct ArchiveCloser
     }
 };
 
+// A file written under a temporary name beside its destination and moved over it only once
+// complete, so that a failed write leaves the destination as it was. Errors carry the system's
+// own text.
+class NewFile
+{
+public:
+    explicit NewFile(const QString &dest) : m_dest(QFile::encodeName(dest)) {}
+    ~NewFile()
+    {
+        release();
+        if (!m_temp.isEmpty())
+            ::unlink(m_temp.constData());
+    }
+    NewFile(const NewFile &) = delete;
+    NewFile &operator=(const NewFile &) = delete;
+
+    // Creates the temporary file with `mode` (less the umask); never follows a link.
+    bool open(mode_t mode, QString &error)
+    {
+        static const char letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            QByteArray name = m_dest + '.';
+            for (int i = 0; i < 6; ++i)
+                name += letters[QRandomGenerator::global()->bounded(int(sizeof letters) - 1)];
+            m_fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                          mode);
+            if (m_fd >= 0) {
+                m_temp = name;
+                return true;
+            }
+            if (errno != EEXIST)
+                break;
+        }
+        error = qt_error_string(errno);
+        return false;
+    }
+    QString tempName() const { return QFile::decodeName(m_temp); }
+    // Closes the descriptor, for a writer that works on the name.
+    void release()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = -1;
+    }
+    bool write(const char *data, size_t size, QString &error)
+    {
+        while (size > 0) {
+            const ssize_t n = ::write(m_fd, data, size);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0)
+                return failed(error);
+            data += n;
+            size -= size_t(n);
+        }
+        return true;
+    }
+    // Gives the file `mode` and `mtime` (each unless negative), writes it to the disk and moves it
+    // over the destination.
+    bool commit(int mode, qint64 mtime, QString &error)
+    {
+        if (m_fd >= 0) {
+            if (mode >= 0 && ::fchmod(m_fd, mode_t(mode)) != 0)
+                return failed(error);
+            if (mtime >= 0) {
+                const struct timespec times[2] = {{time_t(mtime), 0}, {time_t(mtime), 0}};
+                if (::futimens(m_fd, times) != 0)
+                    return failed(error);
+            }
+            if (::fsync(m_fd) != 0)
+                return failed(error);
+            const int fd = m_fd;
+            m_fd = -1;
+            if (::close(fd) != 0)
+                return failed(error);
+        }
+        if (::rename(m_temp.constData(), m_dest.constData()) != 0)
+            return failed(error);
+        m_temp.clear();
+        return true;
+    }
+
+private:
+    bool failed(QString &error) const
+    {
+        error = qt_error_string(errno);
+        return false;
+    }
+
+    QByteArray m_dest, m_temp;
+    int m_fd = -1;
+};
+
+// An entry is never written past the size its archive declares for it.
 bool extractEntry(zip_t *za, zip_uint64_t index, const zip_stat_t &st, const QString &dest,
                   QString &error)
 {
@@ -58,43 +153,47 @@ bool extractEntry(zip_t *za, zip_uint64_t index, const zip_stat_t &st, const QSt
         error = QStringLiteral("Não foi possível extrair \"%1\": %2").arg(dest, why);
         return false;
     };
+    // The package's permission bits, never setuid, setgid, sticky or writable by everyone;
+    // without them an existing file keeps its own, and a new one gets the usual mode.
+    int mode = -1;
+    zip_uint8_t opsys = 0;
+    zip_uint32_t attributes = 0;
+    if (zip_file_get_external_attributes(za, index, 0, &opsys, &attributes) == 0 &&
+        opsys == ZIP_OPSYS_UNIX && (attributes >> 16) != 0)
+        mode = int((attributes >> 16) & 0775);
+    struct stat existing;
+    if (mode < 0 && ::stat(QFile::encodeName(dest).constData(), &existing) == 0)
+        mode = int(existing.st_mode & 0777);
+
     zip_file_t *zf = zip_fopen_index(za, index, 0);
     if (!zf)
         return fail(archiveErrorText(za));
-    QSaveFile out(dest);
-    if (!out.open(QIODevice::WriteOnly)) {
-        zip_fclose(zf);
-        return fail(out.errorString());
-    }
+    struct FileCloser
+    {
+        zip_file_t *zf;
+        ~FileCloser() { zip_fclose(zf); }
+    } closer{zf};
+    NewFile out(dest);
+    QString why;
+    if (!out.open(mode < 0 ? 0666 : 0600, why))
+        return fail(why);
+    const bool sized = st.valid & ZIP_STAT_SIZE;
+    zip_uint64_t total = 0;
     char buffer[65536];
     zip_int64_t n = 0;
     while ((n = zip_fread(zf, buffer, sizeof buffer)) > 0) {
-        if (out.write(buffer, n) != n) {
-            zip_fclose(zf);
-            return fail(out.errorString());
-        }
+        total += zip_uint64_t(n);
+        if (sized && total > st.size)
+            return fail(QStringLiteral("o conteúdo excede o tamanho declarado no arquivo "
+                                       "compactado (%1 bytes).")
+                            .arg(st.size));
+        if (!out.write(buffer, size_t(n), why))
+            return fail(why);
     }
-    const QString readError =
-        n < 0 ? QString::fromLocal8Bit(zip_error_strerror(zip_file_get_error(zf))) : QString();
-    zip_fclose(zf);
-    if (!readError.isEmpty()) {
-        out.cancelWriting();
-        return fail(readError);
-    }
-    if (!out.commit())
-        return fail(out.errorString());
-
-    const QByteArray path = QFile::encodeName(dest);
-    zip_uint8_t opsys = 0;
-    zip_uint32_t attributes = 0;
-    // The package's permission bits, never setuid, setgid, sticky or writable by everyone.
-    if (zip_file_get_external_attributes(za, index, 0, &opsys, &attributes) == 0 &&
-        opsys == ZIP_OPSYS_UNIX && (attributes >> 16) != 0)
-        ::chmod(path.constData(), mode_t((attributes >> 16) & 0775));
-    if (st.valid & ZIP_STAT_MTIME) {
-        const struct timespec times[2] = {{st.mtime, 0}, {st.mtime, 0}};
-        ::utimensat(AT_FDCWD, path.constData(), times, 0);
-    }
+    if (n < 0)
+        return fail(QString::fromLocal8Bit(zip_error_strerror(zip_file_get_error(zf))));
+    if (!out.commit(mode, (st.valid & ZIP_STAT_MTIME) ? qint64(st.mtime) : -1, why))
+        return fail(why);
     return true;
 }
 
@@ -102,7 +201,17 @@ bool extractEntry(zip_t *za, zip_uint64_t index, const zip_stat_t &st, const QSt
 
 bool AddFiles(const QString &archive, const QStringList &files, QString &error)
 {
-    zip_t *za = openArchive(archive, ZIP_CREATE | ZIP_TRUNCATE, error);
+    // libzip writes beside the file it is given, in that file's mode: it is given an owner-only
+    // file of ours, moved over the archive once complete. The archive holds files whatever their
+    // own modes, so only its owner may read it.
+    NewFile partial(archive);
+    if (!partial.open(0600, error)) {
+        error = QStringLiteral("Não foi possível gravar o arquivo compactado \"%1\": %2")
+                    .arg(archive, error);
+        return false;
+    }
+    partial.release();
+    zip_t *za = openArchive(partial.tempName(), ZIP_TRUNCATE, error);
     if (!za)
         return false;
     ArchiveCloser closer{za};
@@ -134,7 +243,22 @@ bool AddFiles(const QString &archive, const QStringList &files, QString &error)
         return false;
     }
     closer.za = nullptr;
+    if (!partial.commit(-1, -1, error)) {
+        error = QStringLiteral("Não foi possível gravar o arquivo compactado \"%1\": %2")
+                    .arg(archive, error);
+        return false;
+    }
     return true;
+}
+
+bool WriteFile(const QString &file, const QByteArray &bytes, QString &error)
+{
+    NewFile out(file);
+    if (out.open(0600, error) && out.write(bytes.constData(), size_t(bytes.size()), error) &&
+        out.commit(-1, -1, error))
+        return true;
+    error = QStringLiteral("Não foi possível gravar o arquivo \"%1\": %2").arg(file, error);
+    return false;
 }
 
 QStringList EntryNames(const QString &archive, QString &error)

@@ -23,6 +23,7 @@
 #include "ui/graphics/nextctrls.h"
 #include "ui/grids/ndbgrids.h"
 
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLayout>
 #include <QVBoxLayout>
@@ -75,6 +76,28 @@ QString twoDigits(int index)
 {
     return QString::number(index).rightJustified(2, QLatin1Char('0'));
 }
+
+// The keys of one control, handled by the control itself: a form shown as a task of the main
+// window has no key preview of its own (the main window's sees the keys and passes them on).
+class ControlKeys : public QObject
+{
+public:
+    ControlKeys(QWidget *control, std::function<bool(int key)> handler)
+        : QObject(control), m_handler(std::move(handler))
+    {
+        control->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        return event->type() == QEvent::KeyPress &&
+               m_handler(static_cast<QKeyEvent *>(event)->key());
+    }
+
+private:
+    std::function<bool(int key)> m_handler;
+};
 
 } // namespace
 
@@ -328,21 +351,21 @@ TManEquipamentoECF::TManEquipamentoECF(QWidget *owner) : TTPLManSingleForm(owner
     }));
     FMan.After(&TNQuery::BeforePost, FHandlers.Guard([this](TNQuery &) { buildPostStatements(); }));
 
+    new ControlKeys(FGrid, [this](int key) {
+        if (IsEnterKey(key))
+            EditTotalizer();
+        else if (key == Qt::Key_Insert)
+            InsertTotalizer();
+        else if (key == Qt::Key_Delete)
+            DeleteTotalizer();
+        else
+            return false;
+        return true;
+    });
     OnKeyDown = [this](int key, Qt::KeyboardModifiers shift) {
         NFormKeyDown(key, shift);
         QWidget *focus = focusWidget();
-        if (focus == FGrid) {
-            if (IsEnterKey(key)) {
-                ConsumeKey();
-                EditTotalizer();
-            } else if (key == Qt::Key_Insert) {
-                ConsumeKey();
-                InsertTotalizer();
-            } else if (key == Qt::Key_Delete) {
-                ConsumeKey();
-                DeleteTotalizer();
-            }
-        } else if (key == Qt::Key_Escape && focus && PNL_MANUT_TOTALIZADOR->isAncestorOf(focus)) {
+        if (key == Qt::Key_Escape && focus && PNL_MANUT_TOTALIZADOR->isAncestorOf(focus)) {
             ConsumeKey();
             FinishTotalizer(false);
         }

@@ -463,8 +463,10 @@ bool TManFatParcelamentoCartoes::eventFilter(QObject *watched, QEvent *event)
 
 void TManFatParcelamentoCartoes::keyPressEvent(QKeyEvent *event)
 {
+    // As a task of the main window the form is closed by its host, which then shows the task
+    // before it.
     if (event->key() == Qt::Key_Escape) {
-        close();
+        CloseActiveChild();
         return;
     }
     TTPLModalDataForm::keyPressEvent(event);

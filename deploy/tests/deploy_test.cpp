@@ -4,6 +4,8 @@
 #include "core/common/ni18n.h"
 #include "core/kernel/nmessages.h"
 
+#include "testsupport/centraldb.h"
+
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
@@ -11,10 +13,58 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QThread>
 
 namespace {
+
+// Holds TSYS_UPDATE locked in a transaction of its own while it lives: an updater reading its
+// package waits for it.
+class PackageGate
+{
+public:
+    PackageGate() : m_db(CentralDb::instance().open(QStringLiteral("deploy_gate")))
+    {
+        EXPECT_TRUE(m_db.transaction());
+        QSqlQuery lock(m_db);
+        EXPECT_TRUE(lock.exec(QStringLiteral("LOCK TABLE tsys_update IN ACCESS EXCLUSIVE MODE")))
+            << lock.lastError().text().toStdString();
+    }
+    ~PackageGate()
+    {
+        if (!m_opened)
+            m_db.rollback();
+        m_db.close();
+        m_db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(QStringLiteral("deploy_gate"));
+    }
+    // True once a session waits for the table.
+    bool waitForReader()
+    {
+        QElapsedTimer waited;
+        waited.start();
+        QSqlQuery q(m_db);
+        while (waited.elapsed() < 60000) {
+            if (q.exec(QStringLiteral("SELECT count(*) FROM pg_locks WHERE relation = "
+                                      "'tsys_update'::regclass AND NOT granted")) &&
+                q.next() && q.value(0).toInt() > 0)
+                return true;
+            QThread::msleep(10);
+        }
+        return false;
+    }
+    void open()
+    {
+        EXPECT_TRUE(m_db.commit());
+        m_opened = true;
+    }
+
+private:
+    QSqlDatabase m_db;
+    bool m_opened = false;
+};
 
 struct DeployRun
 {
@@ -33,20 +83,23 @@ struct DeployTest : InstallFixture
         writeClient(QStringLiteral("ZemoraRetail"), "v1");
     }
 
-    // Runs the installed copy with `workingDir` as current directory (the installation's by
+    // Starts the installed copy with `workingDir` as current directory (the installation's by
     // default).
-    DeployRun run(const QStringList &arguments, const QString &workingDir = {})
+    void start(QProcess &p, const QStringList &arguments, const QString &workingDir = {})
     {
-        DeployRun r;
-        QProcess p;
         p.setWorkingDirectory(workingDir.isEmpty() ? dir.path() : workingDir);
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         env.insert(QStringLiteral("ZEMORA_DEPLOY_MESSAGE_LOG"),
                    path(QStringLiteral("messages.log")));
         p.setProcessEnvironment(env);
-        r.started = double(QDateTime::currentMSecsSinceEpoch()) / 1000;
         p.start(path(QStringLiteral("com.zemora.deploy.manager")), arguments);
+    }
+    // Waits for the end of a started copy; the message log is read and removed.
+    DeployRun finish(QProcess &p, double started)
+    {
+        DeployRun r;
+        r.started = started;
         EXPECT_TRUE(p.waitForFinished(60000)) << p.readAllStandardError().toStdString();
         r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
         QFile log(path(QStringLiteral("messages.log")));
@@ -58,6 +111,14 @@ struct DeployTest : InstallFixture
         }
         return r;
     }
+    DeployRun run(const QStringList &arguments, const QString &workingDir = {})
+    {
+        QProcess p;
+        const double started = now();
+        start(p, arguments, workingDir);
+        return finish(p, started);
+    }
+    static double now() { return double(QDateTime::currentMSecsSinceEpoch()) / 1000; }
     // The time the client wrote into started.txt (moved into place whole), waiting for the
     // detached start.
     QByteArray clientStart()
@@ -73,12 +134,13 @@ struct DeployTest : InstallFixture
     // No client was started: once the program ended, a client it started either still runs in
     // the installation (its working folder) or has written started.txt. The processes are looked
     // at first, so one that ends meanwhile has already written its file. This process, which
-    // works in the installation too, is left out.
-    bool noClientStarted() const
+    // works in the installation too, is left out, and so is `running`.
+    bool noClientStarted(qint64 running = 0) const
     {
         const QString installation = QFileInfo(dir.path()).canonicalFilePath();
         for (const QString &pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
             if (pid.toInt() > 0 && pid.toLongLong() != QCoreApplication::applicationPid() &&
+                pid.toLongLong() != running &&
                 QFileInfo(QStringLiteral("/proc/") + pid + QStringLiteral("/cwd"))
                         .symLinkTarget() == installation)
                 return false;
@@ -137,6 +199,8 @@ TEST_F(DeployTest, AppliesThePackageAndStartsTheClientAgain)
     EXPECT_FALSE(exists(QStringLiteral("com.zemora.update.zip")));
     EXPECT_FALSE(exists(QStringLiteral("com.zemora.update.manifest")));
 
+    // Replaced, and readable by its owner only: it holds config.txt, which was 0600.
+    EXPECT_EQ(mode(QStringLiteral("com.zemora.update.backup.zip")), 0600);
     const auto backup = ReadZip(path(QStringLiteral("com.zemora.update.backup.zip")));
     EXPECT_EQ(backup.keys(),
               (QStringList{QStringLiteral("ZemoraRetail"), QStringLiteral("config.txt"),
@@ -259,6 +323,74 @@ TEST_F(DeployTest, WithoutArgumentNothingHappens)
     EXPECT_TRUE(r.messages.isEmpty());
     EXPECT_FALSE(exists(QStringLiteral("a.dat")));
     EXPECT_TRUE(noClientStarted());
+}
+
+// While one updater works on the installation (here waiting for its package), a second one
+// refuses and changes nothing; the first then completes with a backup of the installation as it
+// was.
+TEST_F(DeployTest, OneUpdaterAtATimePerInstallation)
+{
+    writeFile(QStringLiteral("a.dat"), "old a");
+    storePackage(MakeZip({{QStringLiteral("com.zemora.update.manifest"), "a.dat\nZemoraRetail\n"},
+                          {QStringLiteral("a.dat"), "new a"},
+                          {QStringLiteral("ZemoraRetail"),
+                           "#!/bin/sh\necho \"$(date +%s.%N) v2\" > started.tmp && mv started.tmp "
+                           "started.txt\n",
+                           0755}}));
+    const QString request = EncodeSystemUpdateInfo(InstallFixture::request());
+    PackageGate gate;
+    QProcess first;
+    const double firstStarted = now();
+    start(first, {request});
+    ASSERT_TRUE(gate.waitForReader());
+    EXPECT_TRUE(exists(QStringLiteral("com.zemora.update.lock")));
+
+    const QMap<QString, QByteArray> before = Snapshot(dir.path());
+    const DeployRun second = run({request});
+    EXPECT_EQ(second.exitCode, 1);
+    ASSERT_EQ(second.messages.size(), 1);
+    expectShown(second.messages[0],
+                QStringLiteral("Outra atualização do sistema já está em andamento nesta "
+                               "instalação. Aguarde o seu término. Nenhum arquivo foi alterado."));
+    EXPECT_EQ(Snapshot(dir.path()), before);
+    EXPECT_TRUE(noClientStarted(first.processId()));
+
+    gate.open();
+    const DeployRun r = finish(first, firstStarted);
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_TRUE(r.messages.isEmpty()) << r.messages.join(u'\n').toStdString();
+    EXPECT_EQ(readFile(QStringLiteral("a.dat")), "new a");
+    const auto backup = ReadZip(path(QStringLiteral("com.zemora.update.backup.zip")));
+    EXPECT_EQ(backup.value(QStringLiteral("a.dat")).content, "old a");
+    EXPECT_TRUE(backup.value(QStringLiteral("ZemoraRetail")).content.contains(" v1\""));
+    EXPECT_TRUE(clientStart().endsWith(" v2"));
+    EXPECT_FALSE(exists(QStringLiteral("com.zemora.update.lock")));
+}
+
+// The lock of an updater that was killed is left as a file that holds no one back.
+TEST_F(DeployTest, AKilledUpdaterDoesNotHoldTheNextOneBack)
+{
+    writeFile(QStringLiteral("a.dat"), "old a");
+    storePackage(MakeZip({{QStringLiteral("com.zemora.update.manifest"), "a.dat\n"},
+                          {QStringLiteral("a.dat"), "new a"}}));
+    const QString request = EncodeSystemUpdateInfo(InstallFixture::request());
+    {
+        PackageGate gate;
+        QProcess first;
+        start(first, {request});
+        ASSERT_TRUE(gate.waitForReader());
+        first.kill();
+        ASSERT_TRUE(first.waitForFinished(60000));
+    }
+    EXPECT_TRUE(exists(QStringLiteral("com.zemora.update.lock")));
+    EXPECT_EQ(readFile(QStringLiteral("a.dat")), "old a");
+
+    const DeployRun r = run({request});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_TRUE(r.messages.isEmpty()) << r.messages.join(u'\n').toStdString();
+    EXPECT_EQ(readFile(QStringLiteral("a.dat")), "new a");
+    EXPECT_TRUE(clientStart().endsWith(" v1"));
+    EXPECT_FALSE(exists(QStringLiteral("com.zemora.update.lock")));
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "testsupport/testenv.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlError>
@@ -67,6 +68,19 @@ QMap<QString, ZipItem> ReadZip(const QString &path)
     }
     zip_discard(za);
     return items;
+}
+
+QMap<QString, QByteArray> Snapshot(const QString &root)
+{
+    QMap<QString, QByteArray> files;
+    QDirIterator it(root, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString file = it.next();
+        QFile f(file);
+        files.insert(QDir(root).relativeFilePath(file),
+                     f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>"));
+    }
+    return files;
 }
 
 void InstallFixture::SetUp()

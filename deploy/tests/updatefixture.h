@@ -21,6 +21,9 @@ struct ZipItem
 QByteArray MakeZip(const QList<ZipItem> &items);
 QMap<QString, ZipItem> ReadZip(const QString &path); // by entry name
 
+// Every file under `root` with its content, by path relative to `root`.
+QMap<QString, QByteArray> Snapshot(const QString &root);
+
 // An installation folder that is also the current directory, the package of ZEMORARETAIL in
 // this binary's central database, and a request that reaches it.
 struct InstallFixture : ::testing::Test

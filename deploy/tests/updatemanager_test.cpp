@@ -5,10 +5,13 @@
 #include "core/kernel/nsecurity.h"
 
 #include "testsupport/centraldb.h"
+#include "testsupport/filesizelimit.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
+#include <QRandomGenerator>
+
+#include <cerrno>
 
 namespace {
 
@@ -121,6 +124,14 @@ struct UpdateManagerTest : InstallFixture
         items.append({QStringLiteral("new.txt"), "new"});
         storePackage(MakeZip(items));
     }
+    // The names in the installation, sorted bytewise.
+    QStringList listing() const
+    {
+        QStringList names =
+            QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+        names.sort();
+        return names;
+    }
     void expectNoRestartAndNoWork()
     {
         EXPECT_FALSE(exists(QStringLiteral("started.txt")));
@@ -218,20 +229,6 @@ TEST_F(UpdateManagerTest, MissingEmptyOrDamagedPackagesSaySoAndTouchNothing)
     expectNoRestartAndNoWork();
 }
 
-// Every file under `root` with its content, by path relative to `root`.
-QMap<QString, QByteArray> snapshot(const QString &root)
-{
-    QMap<QString, QByteArray> files;
-    QDirIterator it(root, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString file = it.next();
-        QFile f(file);
-        files.insert(QDir(root).relativeFilePath(file),
-                     f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>"));
-    }
-    return files;
-}
-
 // The installation is a folder "inst" inside the fixture's folder, which stands for its parent.
 TEST_F(UpdateManagerTest, ManifestLinesThatAreNotBareFileNamesFailBeforeAnythingIsTouched)
 {
@@ -273,15 +270,174 @@ TEST_F(UpdateManagerTest, ManifestLinesThatAreNotBareFileNamesFailBeforeAnything
                               {QStringLiteral("libp.so"), "stray plugin"},
                               {QStringLiteral("evil"), "written inside"},
                               {QStringLiteral("x"), "written x"}}));
-        const QMap<QString, QByteArray> before = snapshot(dir.path());
+        const QMap<QString, QByteArray> before = Snapshot(dir.path());
         EXPECT_EQ(endUpdate(),
                   QStringLiteral("O pacote de atualização do sistema (ZEMORARETAIL) está "
                                  "danificado: a linha \"%1\" da sua lista de arquivos não é um "
                                  "nome de arquivo. Nenhum arquivo foi alterado.")
                       .arg(c.shown.isEmpty() ? c.line : c.shown));
-        EXPECT_EQ(snapshot(dir.path()), before);
+        EXPECT_EQ(Snapshot(dir.path()), before);
         EXPECT_FALSE(exists(QStringLiteral("started.txt")));
         EXPECT_FALSE(exists(QStringLiteral("inst/started.txt")));
+    }
+}
+
+// The updater's own files, under any case, refused as manifest lines like names of other
+// folders.
+TEST_F(UpdateManagerTest, ManifestLinesNamingTheUpdatersOwnFilesFailBeforeAnythingIsTouched)
+{
+    writeFile(QStringLiteral("a.dat"), "old a");
+    writeFile(QStringLiteral("com.zemora.update.backup.zip"),
+              MakeZip({{QStringLiteral("a.dat"), "earlier a"}}));
+    writeFile(QStringLiteral("com.zemora.deploy.manager"), "the updater", 0755);
+    for (const char *own :
+         {"com.zemora.update.backup.zip", "COM.ZEMORA.UPDATE.BACKUP.ZIP", "com.zemora.update.zip",
+          "com.zemora.update.manifest", "com.zemora.update.lock", "com.zemora.deploy.manager"}) {
+        SCOPED_TRACE(own);
+        QList<ZipItem> items{
+            {QStringLiteral("com.zemora.update.manifest"), QByteArray("a.dat\r\n") + own + "\r\n"},
+            {QStringLiteral("a.dat"), "new a"}};
+        if (!items.constFirst().name.endsWith(QLatin1String(own)))
+            items.append({QString::fromLatin1(own), "replaced"});
+        storePackage(MakeZip(items));
+        const QMap<QString, QByteArray> before = Snapshot(dir.path());
+        EXPECT_EQ(endUpdate(),
+                  QStringLiteral("O pacote de atualização do sistema (ZEMORARETAIL) está "
+                                 "danificado: a linha \"%1\" da sua lista de arquivos nomeia um "
+                                 "arquivo do próprio atualizador. Nenhum arquivo foi alterado.")
+                      .arg(QString::fromLatin1(own)));
+        EXPECT_EQ(Snapshot(dir.path()), before);
+        EXPECT_FALSE(exists(QStringLiteral("started.txt")));
+    }
+}
+
+// A link planted under the lock's name is never followed.
+TEST_F(UpdateManagerTest, LockThatIsALinkIsRefused)
+{
+    writeFile(QStringLiteral("a.dat"), "old a");
+    writeFile(QStringLiteral("target"), "not the lock's");
+    ASSERT_TRUE(QFile::link(path(QStringLiteral("target")),
+                            path(QStringLiteral("com.zemora.update.lock"))));
+    storePackage(MakeZip({{QStringLiteral("com.zemora.update.manifest"), "a.dat\n"},
+                          {QStringLiteral("a.dat"), "new a"}}));
+    const QMap<QString, QByteArray> before = Snapshot(dir.path());
+    const QString message = endUpdate();
+    EXPECT_TRUE(message.startsWith(
+        QStringLiteral(
+            "Não foi possível reservar a instalação para a atualização (arquivo \"%1\"):")
+            .arg(path(QStringLiteral("com.zemora.update.lock")))))
+        << message.toStdString();
+    EXPECT_TRUE(message.endsWith(QStringLiteral("Nenhum arquivo foi alterado.")));
+    EXPECT_EQ(Snapshot(dir.path()), before);
+    EXPECT_TRUE(QFileInfo(path(QStringLiteral("com.zemora.update.lock"))).isSymLink());
+    expectNoRestartAndNoWork();
+}
+
+// `zip` with the size that its entry `name` declares (local header and central directory) set to
+// `size`.
+QByteArray WithDeclaredSize(QByteArray zip, const QByteArray &name, quint32 size)
+{
+    const auto put32 = [&zip](qsizetype at, quint32 value) {
+        for (int i = 0; i < 4; ++i)
+            zip[at + i] = char((value >> (8 * i)) & 0xff);
+    };
+    const auto get16 = [&zip](qsizetype at) {
+        return int(quint8(zip[at])) | int(quint8(zip[at + 1])) << 8;
+    };
+    int patched = 0;
+    for (qsizetype at = 0; (at = zip.indexOf("PK", at)) >= 0; ++at) {
+        if (zip.mid(at, 4) == QByteArray("PK\3\4", 4) && zip.mid(at + 30, get16(at + 26)) == name) {
+            put32(at + 22, size);
+            ++patched;
+        } else if (zip.mid(at, 4) == QByteArray("PK\1\2", 4) &&
+                   zip.mid(at + 46, get16(at + 28)) == name) {
+            put32(at + 24, size);
+            ++patched;
+        }
+    }
+    EXPECT_EQ(patched, 2);
+    return zip;
+}
+
+// An entry declaring 1,000 bytes that inflates to megabytes is not written.
+TEST_F(UpdateManagerTest, EntryLargerThanItsDeclaredSizeIsRefusedAndTheInstallationPutBack)
+{
+    writeFile(QStringLiteral("a.dat"), "old a");
+    writeFile(QStringLiteral("b.dat"), "old b");
+    storePackage(
+        WithDeclaredSize(MakeZip({{QStringLiteral("com.zemora.update.manifest"), "a.dat\nb.dat\n"},
+                                  {QStringLiteral("a.dat"), "new a"},
+                                  {QStringLiteral("b.dat"), QByteArray(8 << 20, '\0')}}),
+                         "b.dat", 1000));
+    const QString message = endUpdate();
+    EXPECT_TRUE(message.startsWith(
+        QStringLiteral(
+            "Não foi possível extrair os arquivos da atualização: Não foi possível "
+            "extrair \"%1\": o conteúdo excede o tamanho declarado no arquivo compactado "
+            "(1000 bytes).")
+            .arg(path(QStringLiteral("b.dat")))))
+        << message.toStdString();
+    EXPECT_TRUE(message.endsWith(QStringLiteral("Os arquivos anteriores foram restaurados.")));
+    EXPECT_EQ(readFile(QStringLiteral("a.dat")), "old a");
+    EXPECT_EQ(readFile(QStringLiteral("b.dat")), "old b");
+    EXPECT_EQ(listing(), (QStringList{QStringLiteral("ZemoraRetail"), QStringLiteral("a.dat"),
+                                      QStringLiteral("b.dat"),
+                                      QStringLiteral("com.zemora.update.backup.zip")}));
+    expectNoRestartAndNoWork();
+}
+
+// A file that cannot be written whole (a full disk: a file-size limit here) is reported with the
+// system's reason, and nothing half-written stays.
+TEST_F(UpdateManagerTest, WriteErrorsNameTheirCause)
+{
+    QByteArray noise(256 << 10, Qt::Uninitialized); // does not compress
+    QRandomGenerator(7).fillRange(reinterpret_cast<quint32 *>(noise.data()),
+                                  noise.size() / qsizetype(sizeof(quint32)));
+    const QByteArray manifest = "a.dat\nbig.dat\n";
+    const struct
+    {
+        const char *what;
+        QByteArray package;
+        rlim_t limit;
+        QString reasonStart;
+        bool backup; // written before the failure
+    } cases[] = {
+        {"package",
+         MakeZip({{QStringLiteral("com.zemora.update.manifest"), manifest},
+                  {QStringLiteral("a.dat"), "new a"},
+                  {QStringLiteral("big.dat"), noise}}),
+         64 << 10,
+         QStringLiteral("Não foi possível gravar o arquivo \"%1\": ")
+             .arg(path(QStringLiteral("com.zemora.update.zip"))),
+         false},
+        {"entry",
+         MakeZip({{QStringLiteral("com.zemora.update.manifest"), manifest},
+                  {QStringLiteral("a.dat"), "new a"},
+                  {QStringLiteral("big.dat"), QByteArray(4 << 20, 'z')}}),
+         1 << 20,
+         QStringLiteral("Não foi possível extrair os arquivos da atualização: Não foi possível "
+                        "extrair \"%1\": ")
+             .arg(path(QStringLiteral("big.dat"))),
+         true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        writeFile(QStringLiteral("a.dat"), "old a");
+        storePackage(c.package);
+        QString message;
+        {
+            const FileSizeLimit limit(c.limit);
+            message = endUpdate();
+        }
+        EXPECT_TRUE(message.startsWith(c.reasonStart + qt_error_string(EFBIG)))
+            << message.toStdString();
+        EXPECT_EQ(readFile(QStringLiteral("a.dat")), "old a");
+        EXPECT_FALSE(exists(QStringLiteral("big.dat")));
+        QStringList left{QStringLiteral("ZemoraRetail"), QStringLiteral("a.dat")};
+        if (c.backup)
+            left.append(QStringLiteral("com.zemora.update.backup.zip"));
+        EXPECT_EQ(listing(), left);
+        expectNoRestartAndNoWork();
     }
 }
 

@@ -77,6 +77,26 @@ protected:
         QTest::keyClick(form->EDT_TOT_ALIQUOTA_ISS, key);
         QCoreApplication::processEvents();
     }
+    // The fields of printer BE0001, each left with Tab.
+    static void typePrinter(TManEquipamentoECF &f)
+    {
+        const std::pair<QWidget *, QString> values[] = {
+            {f.EDT_TFIS_NUMERO_SERIE, QStringLiteral("be0001")},
+            {f.EDT_TFIS_TIPO, QStringLiteral("ecf-mr")},
+            {f.EDT_TFIS_MODELO_FK, QStringLiteral("3")},
+            {f.EDT_TFIS_VERSAO_FIRMWARE, QStringLiteral("01.00.05")},
+            {f.EDT_TFIS_DATA_VERSAO, QStringLiteral("02/01/2023")},
+            {f.EDT_TFIS_HORA_VERSAO, QStringLiteral("093000")},
+            {f.EDT_TFIS_ISSQN, QStringLiteral("n")},
+            {f.EDT_TFIS_NUMERO_ORDEM, QStringLiteral("1")},
+            {f.EDT_TFIS_DATA_CADASTRO, QStringLiteral("01/02/2023")},
+            {f.EDT_TFIS_HORA_CADASTRO, QStringLiteral("080000")}};
+        for (const auto &[edit, text] : values) {
+            typeInto(edit, text);
+            QTest::keyClick(edit, Qt::Key_Tab);
+            QCoreApplication::processEvents();
+        }
+    }
     QString list() const
     {
         TNQuery &t = *form->CDS_TOTALIZADORES_;
@@ -117,22 +137,7 @@ TEST_F(ManEquipamentoECFTest, NewPrinterWithItsRateRows)
     EXPECT_TRUE(form->PNL_TOTALIZADORES->isVisible());
     EXPECT_FALSE(form->PNL_MANUT_TOTALIZADOR->isVisible());
 
-    const std::pair<QWidget *, QString> values[] = {
-        {form->EDT_TFIS_NUMERO_SERIE, QStringLiteral("be0001")},
-        {form->EDT_TFIS_TIPO, QStringLiteral("ecf-mr")},
-        {form->EDT_TFIS_MODELO_FK, QStringLiteral("3")},
-        {form->EDT_TFIS_VERSAO_FIRMWARE, QStringLiteral("01.00.05")},
-        {form->EDT_TFIS_DATA_VERSAO, QStringLiteral("02/01/2023")},
-        {form->EDT_TFIS_HORA_VERSAO, QStringLiteral("093000")},
-        {form->EDT_TFIS_ISSQN, QStringLiteral("n")},
-        {form->EDT_TFIS_NUMERO_ORDEM, QStringLiteral("1")},
-        {form->EDT_TFIS_DATA_CADASTRO, QStringLiteral("01/02/2023")},
-        {form->EDT_TFIS_HORA_CADASTRO, QStringLiteral("080000")}};
-    for (const auto &[edit, text] : values) {
-        typeInto(edit, text);
-        QTest::keyClick(edit, Qt::Key_Tab);
-        QCoreApplication::processEvents();
-    }
+    typePrinter(*form);
     EXPECT_EQ(form->EDT_MARCA->Text(), QStringLiteral("DARUMI")) << "the model's brand";
 
     // The rate rows' checks, each keeping the row in edit.
@@ -303,6 +308,57 @@ TEST_F(ManEquipamentoECFTest, EscapeAsksBeforeDroppingTheRow)
     EXPECT_EQ(list(), QStringLiteral("01:18,00/0,00 02:7,00/0,00 03:0,00/5,00"));
     EXPECT_EQ(form->focusWidget(), form->FGrid);
     EXPECT_FALSE(form->PNL_MANUT_TOTALIZADOR->isVisible());
+}
+
+// As the program shows it: a task of the main window, whose key preview sees every key first.
+// The grid is clicked, then Insert pressed on it opens the rate panel for a new totalizer.
+TEST_F(ManEquipamentoECFTest, TotalizersAddedWithInsertInTheMainWindow)
+{
+    form.reset();
+    const QString previousDir = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(dir.path()));
+    WriteProgramFolder(dir.path());
+    TFormRegistry registry;
+    RegisterForms(registry);
+    auto window = std::make_unique<TestMainWindow>(registry);
+    auto *task = window->OpenTask<TManEquipamentoECF>(QStringLiteral("TManEquipamentoECF"));
+    ASSERT_NE(task, nullptr);
+    ASSERT_TRUE(task->isVisible());
+    ASSERT_FALSE(task->isWindow());
+    click(task->FNewButton);
+    ASSERT_EQ(task->FStatusValueLabel->text(), QStringLiteral("Incluindo"));
+    typePrinter(*task);
+
+    const std::pair<QString, QString> rates[] = {{QStringLiteral("18"), QStringLiteral("0")},
+                                                 {QStringLiteral("0"), QStringLiteral("5")}};
+    for (const auto &[icms, iss] : rates) {
+        QTest::mouseClick(task->FGrid->viewport(), Qt::LeftButton, {}, QPoint(5, 5));
+        QCoreApplication::processEvents();
+        ASSERT_EQ(QApplication::focusWidget(), task->FGrid);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Insert);
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(task->PNL_MANUT_TOTALIZADOR->isVisible());
+        EXPECT_EQ(QApplication::focusWidget(), task->EDT_TOT_ALIQUOTA_ICMS);
+        typeInto(task->EDT_TOT_ALIQUOTA_ICMS, icms);
+        QTest::keyClick(task->EDT_TOT_ALIQUOTA_ICMS, Qt::Key_Tab);
+        typeInto(task->EDT_TOT_ALIQUOTA_ISS, iss);
+        QTest::keyClick(task->EDT_TOT_ALIQUOTA_ISS, Qt::Key_Tab);
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(task->PNL_MANUT_TOTALIZADOR->isVisible());
+    }
+    presenter->answer(QStringLiteral("Sim"));
+    click(task->FApplyButton);
+    EXPECT_EQ(task->FStatusValueLabel->text(), QStringLiteral("Consultando"));
+    EXPECT_EQ(ShellValue(QStringLiteral("SELECT string_agg(e.tfis_numero_serie || ' ' || "
+                                        "t.tfis_indice_totalizador_ukn || ':' || "
+                                        "t.tfis_aliquota_icms || '/' || t.tfis_aliquota_iss, ' ' "
+                                        "ORDER BY t.tfis_indice_totalizador_ukn) FROM "
+                                        "tfis_equipamento_ecf e JOIN tfis_equipamento_ecf_tot t "
+                                        "ON t.tfis_equipamento_ecf_fk_pk = "
+                                        "e.tfis_equipamento_ecf_pk")),
+              QStringLiteral("BE0001 1:18.00/0.00 BE0001 2:0.00/5.00"));
+    window.reset();
+    QDir::setCurrent(previousDir);
 }
 
 TEST_F(ManEquipamentoECFTest, PrintButtonOpensTheListing)

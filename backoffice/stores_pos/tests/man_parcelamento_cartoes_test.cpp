@@ -1,4 +1,5 @@
 #include "core/db/ndataset.h"
+#include "shell/modules/tests/mainwindowtask.h"
 #include "stores_pos/man_parcelamento_cartoes.h"
 #include "stores_pos/tests/storesposfixture.h"
 #include "ui/edits/nctrls.h"
@@ -6,9 +7,12 @@
 #include "ui/edits/nfloatedit.h"
 #include "ui/grids/ndbgrids.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDate>
+#include <QDir>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
@@ -204,4 +208,63 @@ TEST_F(ManParcelamentoTest, GroupsAndScheduledChange)
     confirm();
     EXPECT_EQ(plans(), QStringLiteral("1|1|1|9|10.00|2.5000|2|6|50.00,1|2|1|3|20.00|1.9900|4|10|"
                                       "30.00"));
+}
+
+// As the program shows it: a task of the main window. Once the brand grid has the focus, the
+// number edit lies over the "% Juros" cell, at its size: a click on the cell lands in it, the typed
+// rate goes to the edited plan and "Confirmar Alteração" stores it. "Fechar" closes the task.
+TEST_F(ManParcelamentoTest, TypedInPlaceInTheMainWindowAndClosed)
+{
+    form.reset();
+    const QString previousDir = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(dir.path()));
+    WriteProgramFolder(dir.path());
+    TFormRegistry registry;
+    RegisterForms(registry);
+    auto window = std::make_unique<TestMainWindow>(registry);
+    QPointer<TManFatParcelamentoCartoes> task =
+        window->OpenTask<TManFatParcelamentoCartoes>(QStringLiteral("TManFatParcelamentoCartoes"));
+    ASSERT_NE(task, nullptr);
+    ASSERT_FALSE(task->isWindow());
+    QWidget &main = window->main;
+    // A click where the user sees `grid`'s cell: it lands on whatever is drawn there.
+    const auto clickCell = [&main](TNDBGrid *grid, int row, int column) {
+        grid->scrollTo(grid->model()->index(row, column)); // as the user scrolls to it
+        QCoreApplication::processEvents();
+        const QRect cell = grid->visualRect(grid->model()->index(row, column));
+        const QPoint at = grid->viewport()->mapTo(&main, cell.center());
+        QTest::mouseClick(main.windowHandle(), Qt::LeftButton, {}, at);
+        QCoreApplication::processEvents();
+    };
+    TNDBGrid *brands = task->GRD_BANDEIRAS;
+    const int rate = 6; // "% Juros"
+    ASSERT_EQ(brands->ColumnField(rate)->FieldName(), QStringLiteral("TX_JUROS"));
+    clickCell(task->GRD_UNIDADES, 0, 0); // unit 1 selected
+    clickCell(brands, 1, 0);             // brand 2 marked
+    clickCell(brands, 1, rate);          // the edits are shown since the grid has the focus
+    ASSERT_TRUE(task->EDT_TX_JUROS->isVisible());
+    EXPECT_EQ(task->EDT_TX_JUROS->geometry(), brands->visualRect(brands->model()->index(1, rate)));
+    ASSERT_EQ(QApplication::focusWidget(), task->EDT_TX_JUROS);
+    task->EDT_TX_JUROS->selectAll();
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("4,5"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(task->QRY_BANDEIRAS->FieldByName(QStringLiteral("TX_JUROS"))->AsFloat(), 4.5);
+
+    presenter->answer(QStringLiteral("Sim"));
+    click(task->BtnConfirmar);
+    EXPECT_EQ(plans(), QStringLiteral("1|1|1|1|10.00|2.5000|2|6|50.00,1|2|1|3|20.00|4.5000|4|10|"
+                                      "30.00"));
+
+    click(task->BtnFechar);
+    QCoreApplication::processEvents();
+    // Gone from the main window, which shows the task before it instead of an empty area.
+    EXPECT_TRUE(!task || !task->isVisible());
+    EXPECT_EQ(window->main.FormOf(QStringLiteral("TManFatParcelamentoCartoes")), nullptr);
+    TNForm *shown = window->main.ActiveChild();
+    ASSERT_NE(shown, nullptr);
+    EXPECT_NE(shown, task.data());
+    EXPECT_TRUE(shown->isVisible());
+    window.reset();
+    QDir::setCurrent(previousDir);
 }
