@@ -260,8 +260,10 @@ void TManCadTEFOperadoraXAutorizadora::BtnFecharClick()
 
 void TManCadTEFOperadoraXAutorizadora::keyPressEvent(QKeyEvent *event)
 {
+    // As a task of the main window the form is closed by its host, which then shows the task
+    // before it.
     if (event->key() == Qt::Key_Escape) {
-        close();
+        CloseActiveChild();
         return;
     }
     TTPLModalDataForm::keyPressEvent(event);

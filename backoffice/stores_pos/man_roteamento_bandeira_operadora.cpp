@@ -320,8 +320,10 @@ bool TManFatRoteamentoBandeiras::eventFilter(QObject *watched, QEvent *event)
 
 void TManFatRoteamentoBandeiras::keyPressEvent(QKeyEvent *event)
 {
+    // As a task of the main window the form is closed by its host, which then shows the task
+    // before it.
     if (event->key() == Qt::Key_Escape) {
-        close();
+        CloseActiveChild();
         return;
     }
     TTPLModalDataForm::keyPressEvent(event);

@@ -1,4 +1,5 @@
 #include "core/db/ndataset.h"
+#include "shell/modules/tests/mainwindowtask.h"
 #include "stores_pos/man_roteamento_bandeira_operadora.h"
 #include "stores_pos/tests/storesposfixture.h"
 #include "ui/edits/ndateedit.h"
@@ -8,7 +9,9 @@
 
 #include <QCheckBox>
 #include <QDate>
+#include <QDir>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 
@@ -178,4 +181,31 @@ TEST_F(ManRoteamentoTest, ScheduleWaitsForItsDay)
     EXPECT_EQ(acquirer(3), QStringLiteral("REDE DOIS"));
     EXPECT_EQ(ShellValue(QStringLiteral("SELECT tfat_status FROM tfat_roteamento_agendado")),
               QStringLiteral("E"));
+}
+
+// As the program shows it, a task of the main window: "Fechar" closes the task and the window
+// shows the task before it, not an empty area.
+TEST_F(ManRoteamentoTest, FecharClosesTheTask)
+{
+    form.reset();
+    const QString previousDir = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(dir.path()));
+    WriteProgramFolder(dir.path());
+    TFormRegistry registry;
+    RegisterForms(registry);
+    auto window = std::make_unique<TestMainWindow>(registry);
+    QPointer<TManFatRoteamentoBandeiras> task =
+        window->OpenTask<TManFatRoteamentoBandeiras>(QStringLiteral("TManFatRoteamentoBandeiras"));
+    ASSERT_NE(task, nullptr);
+    ASSERT_FALSE(task->isWindow());
+    click(task->BtnFechar);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(!task || !task->isVisible());
+    EXPECT_EQ(window->main.FormOf(QStringLiteral("TManFatRoteamentoBandeiras")), nullptr);
+    TNForm *shown = window->main.ActiveChild();
+    ASSERT_NE(shown, nullptr);
+    EXPECT_NE(shown, task.data());
+    EXPECT_TRUE(shown->isVisible());
+    window.reset();
+    QDir::setCurrent(previousDir);
 }
