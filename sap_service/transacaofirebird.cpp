@@ -11,6 +11,7 @@
 
 #include <ibase.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -99,10 +100,38 @@ QByteArray texto(const QVariant &v)
     }
 }
 
+// The character set of the store's texts as sent and received: their bytes as the database holds
+// them, read and written by the service in the store's code page (textoWin1252, bytesWin1252).
+// Through the attachment's UTF8 the server turns the bytes WIN1252 leaves undefined into U+0000.
+constexpr short kOctetos = 1;
+
+bool ehTexto(const XSQLVAR &v)
+{
+    const short tipo = short(v.sqltype & ~1);
+    return tipo == SQL_TEXT || tipo == SQL_VARYING;
+}
+
+bool emOctetos(const XSQLVAR &v)
+{
+    return ehTexto(v) && (v.sqlsubtype & 0xFF) == kOctetos;
+}
+
+// `texto` in the store's code page; throws EServico for a character it has no byte for.
+QByteArray octetosLoja(const QString &texto)
+{
+    QByteArray bytes;
+    if (!bytesWin1252(texto, &bytes))
+        throw EServico(QStringLiteral("Texto sem representação na página de código da loja "
+                                      "(WIN1252): ") +
+                       texto);
+    return bytes;
+}
+
 // A statement prepared on an attachment, with the XSQLDA of its `:NAME` parameters.
 struct Preparado
 {
     QString sql;
+    QByteArray texto; // as prepared: `?` for the placeholders, texts cast to octets
     isc_stmt_handle handle = 0;
     QStringList nomes;
     std::vector<char> entrada; // XSQLDA
@@ -113,7 +142,7 @@ struct Preparado
 // result columns (`saida->sqln` of them at most). False and the server's message in `erro`,
 // nothing left allocated, when the server refuses.
 bool preparar(Preparado &p, isc_db_handle *banco, isc_tr_handle *transacao, XSQLDA *saida,
-              QString *erro, QStringView separador = u" ")
+              QString *erro, QStringView separador = u" ", bool *adiar = nullptr)
 {
     p.nomes.clear();
     const QByteArray texto = comPosicoes(p.sql, &p.nomes);
@@ -127,14 +156,40 @@ bool preparar(Preparado &p, isc_db_handle *banco, isc_tr_handle *transacao, XSQL
     XSQLDA *da = p.sqlda();
     da->version = SQLDA_VERSION1;
     da->sqln = n;
-    if (isc_dsql_prepare(status, transacao, &p.handle, 0, texto.constData(), SQL_DIALECT_V6,
-                         saida) ||
-        isc_dsql_describe_bind(status, &p.handle, SQLDA_VERSION1, da))
+    const auto prepararTexto = [&](const QByteArray &t) {
+        return !isc_dsql_prepare(status, transacao, &p.handle, 0, t.constData(), SQL_DIALECT_V6,
+                                 saida) &&
+               !isc_dsql_describe_bind(status, &p.handle, SQLDA_VERSION1, da);
+    };
+    if (!prepararTexto(texto)) {
         *erro = mensagem(status, separador);
-    else if (da->sqld > da->sqln || da->sqld != p.nomes.size())
+    } else if (da->sqld > da->sqln || da->sqld != p.nomes.size()) {
         *erro = QStringLiteral("Parâmetros inesperados em: ") + p.sql;
-    else
-        return true;
+    } else {
+        // Text parameters go as the store's bytes: prepared once more with each cast to octets.
+        std::vector<short> tamanhos;
+        for (short i = 0; i < da->sqld; ++i)
+            tamanhos.push_back(ehTexto(da->sqlvar[i]) ? qMax<short>(1, da->sqlvar[i].sqllen) : 0);
+        if (std::all_of(tamanhos.begin(), tamanhos.end(), [](short t) { return t == 0; })) {
+            p.texto = texto;
+            return true;
+        }
+        std::size_t i = 0;
+        p.texto = trocarNomes(p.sql, [&](const QString &) {
+                      const short t = tamanhos[i++];
+                      return t ? QStringLiteral("CAST(? AS VARCHAR(%1) CHARACTER SET "
+                                                "OCTETS)")
+                                     .arg(t)
+                               : QStringLiteral("?");
+                  }).toUtf8();
+        if (adiar) {
+            *adiar = true; // the caller prepares p.texto, with its own changes
+            return true;
+        }
+        if (prepararTexto(p.texto))
+            return true;
+        *erro = mensagem(status, separador);
+    }
     isc_dsql_free_statement(status, &p.handle, DSQL_drop);
     p.handle = 0;
     return false;
@@ -151,13 +206,15 @@ void vincular(Preparado &p, const TTransacaoFirebird::Valores &valores,
     for (short i = 0; i < da->sqld; ++i) {
         const QVariant valor = valorDe(valores, p.nomes[i]);
         XSQLVAR &v = da->sqlvar[i];
-        const short tipo = short(v.sqltype & ~1);
-        if (tipo != SQL_TEXT && tipo != SQL_VARYING)
+        const bool octetos = emOctetos(v);
+        if (!ehTexto(v))
             v.sqlsubtype = 0;
         v.sqltype = SQL_TEXT | 1;
         v.sqlscale = 0;
         nulos[std::size_t(i)] = valor.isNull() ? -1 : 0;
-        dados[std::size_t(i)] = valor.isNull() ? QByteArray() : texto(valor);
+        dados[std::size_t(i)] = valor.isNull() ? QByteArray()
+                                : octetos      ? octetosLoja(QString::fromUtf8(texto(valor)))
+                                               : texto(valor);
         v.sqllen = short(dados[std::size_t(i)].size());
         v.sqldata = dados[std::size_t(i)].data();
         v.sqlind = &nulos[std::size_t(i)];
@@ -273,7 +330,7 @@ struct TipoParametro
         else
             classe = Texto;
         if (classe == Texto)
-            tamanho = qMax(tamanho, texto(valor).size());
+            tamanho = qMax(tamanho, QString::fromUtf8(texto(valor)).size());
     }
 
     QString sql() const
@@ -286,7 +343,7 @@ struct TipoParametro
         case DataHora:
             return QStringLiteral("TIMESTAMP"); // dialect 1 has no date without time
         default:
-            return QStringLiteral("VARCHAR(%1) CHARACTER SET UTF8").arg(tamanho);
+            return QStringLiteral("VARCHAR(%1) CHARACTER SET OCTETS").arg(tamanho);
         }
     }
 
@@ -300,9 +357,10 @@ struct TipoParametro
             return QString::number(valor.toLongLong());
         if (classe == Duplo)
             return QString::fromLatin1(texto(valor));
-        QString t = QString::fromUtf8(texto(valor));
-        t.replace(u'\'', QStringLiteral("''"));
-        return u'\'' + t + u'\'';
+        // The store's bytes, as for a statement's parameters.
+        const QByteArray bytes = octetosLoja(QString::fromUtf8(texto(valor)));
+        return bytes.isEmpty() ? QStringLiteral("''")
+                               : QStringLiteral("x'%1'").arg(QString::fromLatin1(bytes.toHex()));
     }
 };
 
@@ -489,10 +547,11 @@ QVariant valorColuna(const XSQLVAR &v)
     case SQL_VARYING: {
         short tamanho = 0;
         std::memcpy(&tamanho, buf, sizeof tamanho);
-        return QString::fromUtf8(buf + sizeof(short), tamanho);
+        return emOctetos(v) ? textoWin1252(buf + sizeof(short), tamanho)
+                            : QString::fromUtf8(buf + sizeof(short), tamanho);
     }
     case SQL_TEXT:
-        return QString::fromUtf8(buf, v.sqllen);
+        return emOctetos(v) ? textoWin1252(buf, v.sqllen) : QString::fromUtf8(buf, v.sqllen);
     case SQL_INT64: {
         qint64 n = 0;
         std::memcpy(&n, buf, sizeof n);
@@ -559,7 +618,8 @@ struct SelecaoPreparada
         saida.assign(XSQLDA_LENGTH(n), 0);
         sqlda()->version = SQLDA_VERSION1;
         sqlda()->sqln = n;
-        if (!::preparar(comando, banco, tr, sqlda(), erro, u" - "))
+        bool parametrosOctetos = false; // comando.texto still to prepare (see lerOctetos)
+        if (!::preparar(comando, banco, tr, sqlda(), erro, u" - ", &parametrosOctetos))
             return false;
         ISC_STATUS_ARRAY status;
         if (sqlda()->sqld > n) {
@@ -572,6 +632,17 @@ struct SelecaoPreparada
                 soltar();
                 return false;
             }
+        }
+        // The names as the statement gives them, before it is read through octets.
+        std::vector<std::pair<QString, QString>> nomes;
+        for (short i = 0; i < sqlda()->sqld; ++i) {
+            const XSQLVAR &v = sqlda()->sqlvar[i];
+            nomes.emplace_back(QString::fromLatin1(v.aliasname, v.aliasname_length).simplified(),
+                               QString::fromLatin1(v.relname, v.relname_length));
+        }
+        if (!lerOctetos(tr, parametrosOctetos, erro)) {
+            soltar();
+            return false;
         }
         XSQLDA *da = sqlda();
         std::size_t tamanho = 0;
@@ -589,8 +660,8 @@ struct SelecaoPreparada
             const std::size_t bytes =
                 std::size_t(v.sqllen) + ((v.sqltype & ~1) == SQL_VARYING ? sizeof(short) : 0);
             tamanho += (bytes + 7) & ~std::size_t(7);
-            QSqlField campo(QString::fromLatin1(v.aliasname, v.aliasname_length).simplified(),
-                            QMetaType(tipo), QString::fromLatin1(v.relname, v.relname_length));
+            QSqlField campo(nomes[std::size_t(i)].first, QMetaType(tipo),
+                            nomes[std::size_t(i)].second);
             campo.setLength(v.sqllen);
             campo.setPrecision(qAbs(v.sqlscale));
             campo.setRequiredStatus((v.sqltype & 1) == 0 ? QSqlField::Required
@@ -603,6 +674,45 @@ struct SelecaoPreparada
         for (short i = 0; i < da->sqld; ++i) {
             da->sqlvar[i].sqldata = dados.data() + posicao[std::size_t(i)];
             da->sqlvar[i].sqlind = &nulos[std::size_t(i)];
+        }
+        return true;
+    }
+
+    // The text columns read as the store's bytes: the statement prepared once more inside one
+    // that casts each of them to octets, in the same order and with the same rows (with its text
+    // parameters cast too, when preparar() left that to this one prepare).
+    bool lerOctetos(isc_tr_handle *tr, bool parametrosOctetos, QString *erro)
+    {
+        XSQLDA *da = sqlda();
+        QStringList colunas, internas;
+        bool algum = false;
+        for (short i = 0; i < da->sqld; ++i) {
+            const XSQLVAR &v = da->sqlvar[i];
+            const QString interna = QStringLiteral("C%1").arg(i);
+            internas << interna;
+            if (ehTexto(v) && !emOctetos(v)) {
+                algum = true;
+                colunas << QStringLiteral("CAST(X.%1 AS VARCHAR(%2) CHARACTER SET OCTETS) AS %1")
+                               .arg(interna)
+                               .arg(qMax<short>(1, v.sqllen));
+            } else {
+                colunas << QStringLiteral("X.") + interna;
+            }
+        }
+        if (!algum && !parametrosOctetos)
+            return true;
+        if (algum)
+            comando.texto =
+                QStringLiteral("SELECT %1 FROM (%2) X (%3)")
+                    .arg(colunas.join(QStringLiteral(", ")), QString::fromUtf8(comando.texto),
+                         internas.join(QStringLiteral(", ")))
+                    .toUtf8();
+        ISC_STATUS_ARRAY status;
+        if (isc_dsql_prepare(status, tr, &comando.handle, 0, comando.texto.constData(),
+                             SQL_DIALECT_V6, da) ||
+            isc_dsql_describe_bind(status, &comando.handle, SQLDA_VERSION1, comando.sqlda())) {
+            *erro = mensagem(status, u" - ");
+            return false;
         }
         return true;
     }
