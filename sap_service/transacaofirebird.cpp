@@ -608,6 +608,9 @@ struct SelecaoPreparada
     std::vector<char> dados; // the columns' values of the row fetched last
     std::vector<short> nulos;
     QSqlRecord layout;
+    // A CHAR column read through octets: the bytes Qt's driver gives it under UTF8 (the text
+    // blank-padded to them), else 0.
+    std::vector<short> completarChar;
     isc_tr_handle transacao = 0; // of the open cursor
     bool emUso = false;          // a cursor is open on it
     XSQLDA *sqlda() { return reinterpret_cast<XSQLDA *>(saida.data()); }
@@ -633,13 +636,8 @@ struct SelecaoPreparada
                 return false;
             }
         }
-        // The names as the statement gives them, before it is read through octets.
-        std::vector<std::pair<QString, QString>> nomes;
-        for (short i = 0; i < sqlda()->sqld; ++i) {
-            const XSQLVAR &v = sqlda()->sqlvar[i];
-            nomes.emplace_back(QString::fromLatin1(v.aliasname, v.aliasname_length).simplified(),
-                               QString::fromLatin1(v.relname, v.relname_length));
-        }
+        // The columns as the statement gives them, before it is read through octets.
+        const std::vector<XSQLVAR> originais(sqlda()->sqlvar, sqlda()->sqlvar + sqlda()->sqld);
         if (!lerOctetos(tr, parametrosOctetos, erro)) {
             soltar();
             return false;
@@ -648,20 +646,24 @@ struct SelecaoPreparada
         std::size_t tamanho = 0;
         std::vector<std::size_t> posicao(std::size_t(da->sqld));
         layout.clear();
+        completarChar.assign(std::size_t(da->sqld), 0);
         for (short i = 0; i < da->sqld; ++i) {
-            const XSQLVAR &v = da->sqlvar[i];
+            const XSQLVAR &lido = da->sqlvar[i];
+            const XSQLVAR &v = originais[std::size_t(i)];
             const QMetaType::Type tipo = tipoColuna(v);
             if (tipo == QMetaType::UnknownType) {
                 *erro = QStringLiteral("Tipo de coluna não suportado em: ") + comando.sql;
                 soltar();
                 return false;
             }
+            if ((v.sqltype & ~1) == SQL_TEXT && emOctetos(lido))
+                completarChar[std::size_t(i)] = v.sqllen;
             posicao[std::size_t(i)] = tamanho;
             const std::size_t bytes =
-                std::size_t(v.sqllen) + ((v.sqltype & ~1) == SQL_VARYING ? sizeof(short) : 0);
+                std::size_t(lido.sqllen) + ((lido.sqltype & ~1) == SQL_VARYING ? sizeof(short) : 0);
             tamanho += (bytes + 7) & ~std::size_t(7);
-            QSqlField campo(nomes[std::size_t(i)].first, QMetaType(tipo),
-                            nomes[std::size_t(i)].second);
+            QSqlField campo(QString::fromLatin1(v.aliasname, v.aliasname_length).simplified(),
+                            QMetaType(tipo), QString::fromLatin1(v.relname, v.relname_length));
             campo.setLength(v.sqllen);
             campo.setPrecision(qAbs(v.sqlscale));
             campo.setRequiredStatus((v.sqltype & 1) == 0 ? QSqlField::Required
@@ -771,8 +773,16 @@ bool TCursorFirebird::proxima(QSqlRecord *linha)
         throw EServico(comoDriver(status, "Could not fetch next item"));
     *linha = s.layout;
     const XSQLDA *da = s.sqlda();
-    for (short i = 0; i < da->sqld; ++i)
-        linha->setValue(i, valorColuna(da->sqlvar[i]));
+    for (short i = 0; i < da->sqld; ++i) {
+        QVariant valor = valorColuna(da->sqlvar[i]);
+        if (const short bytes = s.completarChar[std::size_t(i)]; bytes > 0 && !valor.isNull()) {
+            QString texto = valor.toString();
+            const qsizetype faltam = bytes - texto.toUtf8().size();
+            if (faltam > 0)
+                valor = texto.append(QString(faltam, u' '));
+        }
+        linha->setValue(i, valor);
+    }
     return true;
 }
 
