@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QDate>
 #include <QDateTime>
+#include <QHash>
 #include <QScopeGuard>
 #include <QSqlDriver>
 #include <QSqlField>
@@ -15,6 +16,8 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <mutex>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -142,7 +145,8 @@ struct Preparado
 // result columns (`saida->sqln` of them at most). False and the server's message in `erro`,
 // nothing left allocated, when the server refuses.
 bool preparar(Preparado &p, isc_db_handle *banco, isc_tr_handle *transacao, XSQLDA *saida,
-              QString *erro, QStringView separador = u" ", bool *adiar = nullptr)
+              QString *erro, QStringView separador = u" ", bool *adiar = nullptr,
+              const QByteArray *pronto = nullptr)
 {
     p.nomes.clear();
     const QByteArray texto = comPosicoes(p.sql, &p.nomes);
@@ -161,7 +165,12 @@ bool preparar(Preparado &p, isc_db_handle *banco, isc_tr_handle *transacao, XSQL
                                  saida) &&
                !isc_dsql_describe_bind(status, &p.handle, SQLDA_VERSION1, da);
     };
-    if (!prepararTexto(texto)) {
+    if (pronto) { // the text prepared before on another attachment of the same database
+        p.texto = *pronto;
+        if (prepararTexto(p.texto) && da->sqld == p.nomes.size())
+            return true;
+        *erro = mensagem(status, separador);
+    } else if (!prepararTexto(texto)) {
         *erro = mensagem(status, separador);
     } else if (da->sqld > da->sqln || da->sqld != p.nomes.size()) {
         *erro = QStringLiteral("Parâmetros inesperados em: ") + p.sql;
@@ -608,6 +617,7 @@ struct SelecaoPreparada
     std::vector<char> dados; // the columns' values of the row fetched last
     std::vector<short> nulos;
     QSqlRecord layout;
+    QString banco; // the database, as the texts prepared on its attachments are kept
     // A CHAR column read through octets: the bytes Qt's driver gives it under UTF8 (the text
     // blank-padded to them), else 0.
     std::vector<short> completarChar;
@@ -621,9 +631,32 @@ struct SelecaoPreparada
         saida.assign(XSQLDA_LENGTH(n), 0);
         sqlda()->version = SQLDA_VERSION1;
         sqlda()->sqln = n;
+        // The text an attachment of the same database prepared, with the columns as the
+        // statement gives them: one prepare, as for a statement without texts.
+        struct Pronto
+        {
+            QByteArray texto;
+            std::vector<XSQLVAR> originais;
+        };
+        static std::mutex mutex;
+        static QHash<QString, Pronto> prontos;
+        const QString chave = this->banco + u'\n' + comando.sql;
+        std::optional<Pronto> pronto;
+        {
+            const std::lock_guard trava(mutex);
+            const auto achado = prontos.constFind(chave);
+            if (achado != prontos.constEnd())
+                pronto = achado.value();
+        }
         bool parametrosOctetos = false; // comando.texto still to prepare (see lerOctetos)
-        if (!::preparar(comando, banco, tr, sqlda(), erro, u" - ", &parametrosOctetos))
+        if (!::preparar(comando, banco, tr, sqlda(), erro, u" - ", &parametrosOctetos,
+                        pronto ? &pronto->texto : nullptr)) {
+            if (pronto) {
+                const std::lock_guard trava(mutex);
+                prontos.remove(chave); // prepared from the start by the next run
+            }
             return false;
+        }
         ISC_STATUS_ARRAY status;
         if (sqlda()->sqld > n) {
             n = sqlda()->sqld;
@@ -637,8 +670,19 @@ struct SelecaoPreparada
             }
         }
         // The columns as the statement gives them, before it is read through octets.
-        const std::vector<XSQLVAR> originais(sqlda()->sqlvar, sqlda()->sqlvar + sqlda()->sqld);
-        if (!lerOctetos(tr, parametrosOctetos, erro)) {
+        const std::vector<XSQLVAR> originais =
+            pronto ? pronto->originais
+                   : std::vector<XSQLVAR>(sqlda()->sqlvar, sqlda()->sqlvar + sqlda()->sqld);
+        if (!pronto) {
+            if (!lerOctetos(tr, parametrosOctetos, erro)) {
+                soltar();
+                return false;
+            }
+            const std::lock_guard trava(mutex);
+            prontos.insert(chave, Pronto{comando.texto, originais});
+        }
+        if (originais.size() != std::size_t(sqlda()->sqld)) {
+            *erro = QStringLiteral("Colunas inesperadas em: ") + comando.sql;
             soltar();
             return false;
         }
@@ -824,6 +868,11 @@ TSelecoesFirebird::abrir(const QSqlDatabase &db, const QString &sql,
         d->banco = banco;
     }
     const std::shared_ptr<SelecaoPreparada> s = d->livre(sql);
+    // The database as its server and file: the same one through another port shares its texts.
+    const QString nome = db.databaseName();
+    const qsizetype doisPontos = nome.indexOf(u':');
+    s->banco =
+        doisPontos < 0 ? nome : nome.left(doisPontos).section(u'/', 0, 0) + nome.mid(doisPontos);
     ISC_STATUS_ARRAY status;
     isc_tr_handle transacao = 0;
     const bool confirmada = leitura == Leitura::Confirmada;
