@@ -23,6 +23,9 @@ QString textoServidorCentral(const RConexaoOracle &c)
                         : QString(c.HostOracle + u'/' + c.InstanceOracle);
 }
 
+// The outage of the central server failing to write, beside that of its connection (key "").
+const QString kFalhaEscrita = QStringLiteral("escrita");
+
 } // namespace
 
 TdtmTransacaoLoja::TdtmTransacaoLoja(const TdtmParametros &parametros, TEscritaLog escritaLog)
@@ -32,12 +35,27 @@ TdtmTransacaoLoja::TdtmTransacaoLoja(const TdtmParametros &parametros, TEscritaL
           std::make_unique<TConexaoBanco>(QStringLiteral("dbIntegracaoTransacao"))),
       m_eventos(parametros, *dbIntegracaoSAP, *dbIntegracaoTransacao,
                 {[this] { return passoReintegracao(); }, [this] { avancou(); },
-                 [this](const QString &mensagem) { log(mensagem); }, &m_avisados}),
+                 [this](const QString &mensagem) { log(mensagem); }, &m_avisados,
+                 [this] { return falhaEscrita(); }, [this] { escritaFunciona(); }}),
       m_vendas(parametros, *dbIntegracaoSAP, *dbIntegracaoTransacao,
                {[this] { return passoReintegracao(); }, [this] { return m_sequencia; },
                 [this] { avancou(); }, [this](const QString &mensagem) { log(mensagem); },
-                [this] { return conexaoPerdida(); }, &m_avisados})
+                [this] { return conexaoPerdida(); }, &m_avisados, [this] { return falhaEscrita(); },
+                [this] { escritaFunciona(); }})
 {
+}
+
+bool TdtmTransacaoLoja::falhaEscrita()
+{
+    m_escritaFalhou = true;
+    return m_falhaCentral.comecou(kFalhaEscrita, QString());
+}
+
+void TdtmTransacaoLoja::escritaFunciona()
+{
+    if (m_falhaCentral.terminou(kFalhaEscrita))
+        log(QStringLiteral("Gravação restabelecida em: ") +
+            textoServidorCentral(m_parametros.parametros()->Centralizador.ConexaoOracle));
 }
 
 TdtmTransacaoLoja::~TdtmTransacaoLoja()
@@ -110,8 +128,10 @@ bool TdtmTransacaoLoja::AbrirConexaoIntegracaoOracle()
     const RConexaoOracle c = m_parametros.parametros()->Centralizador.ConexaoOracle;
     try {
         const bool aberta = dbIntegracaoSAP->abrirCentral(c);
-        if (aberta && m_falhaCentral.terminou(QString()))
+        if (aberta && m_falhaCentral.terminou(QString())) {
+            m_falhaCentral.terminou(kFalhaEscrita); // this entry ends a failure of writing too
             log(QStringLiteral("Conexão restabelecida com: ") + textoServidorCentral(c));
+        }
         return aberta;
     } catch (const std::exception &e) {
         // Logged when the outage starts, not on every pass.
@@ -272,6 +292,7 @@ void TdtmTransacaoLoja::executarPasso()
     if (!abrirConexoes())
         return;
     iniciarCiclo();
+    m_escritaFalhou = false;
     // A lost connection ends the pass after the entry of the step that met it.
     const std::function<void()> etapas[] = {
         [this] { m_eventos.integrarPDVDados(); }, [this] { m_eventos.integrarEventoNFCe(); },
@@ -282,6 +303,8 @@ void TdtmTransacaoLoja::executarPasso()
         etapa();
         if (m_entradasLog != entradas && conexaoPerdida())
             return;
+        if (std::exchange(m_escritaFalhou, false))
+            return; // the central server fails to write: the next pass tries again
     }
     finalizarCiclo();
 }

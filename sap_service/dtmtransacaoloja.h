@@ -81,6 +81,10 @@ private:
     // Closes the connections that are gone, each an outage that the entry just logged began;
     // true when one was.
     bool conexaoPerdida();
+    // The central server fails to write, not by a row's fault: true when that outage starts now
+    // (the caller logs its entry). Ended by the next write that succeeds, with one entry.
+    bool falhaEscrita();
+    void escritaFunciona();
 
     const TdtmParametros &m_parametros;
     TEscritaLog m_escritaLog;
@@ -96,7 +100,8 @@ private:
     bool m_passoCompleto = true;          // the coming pass runs whatever the store holds
     int m_entradasAntes = -1;             // entries when abrirLojaAntes began; -1: not this pass
     bool m_lojaRecusada = false;          // abrirLojaAntes failed: the pass does not try again
-    TAvisosFalha m_falhaCentral;          // outage of the central connection
+    TAvisosFalha m_falhaCentral;  // outages of the central connection ("") and of its writes
+    bool m_escritaFalhou = false; // a step of this pass met the central server failing to write
     TEventosLoja m_eventos;
     TVendasLoja m_vendas;
 };

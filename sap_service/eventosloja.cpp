@@ -154,7 +154,7 @@ QString identidade(const QString &tabela, const QStringList &chave, const QSqlRe
 {
     QStringList partes;
     for (const QString &c : chave)
-        partes << c + u'=' + r.value(c).toString().trimmed();
+        partes << c + u'=' + textoLegivel(r.value(c).toString().trimmed());
     return tabela + u' ' + partes.join(QStringLiteral(", "));
 }
 
@@ -232,8 +232,11 @@ void TEventosLoja::copiarEventos(const QString &sqlLeitura, const QString &tabel
                 for (const QString &c : colunas)
                     insere.bindValue(u':' + c, valorCopiado(r, c));
                 executar(insere);
+                m_passo.escritaFunciona();
                 m_falhas.remove(id);
             } catch (const std::exception &ex) {
+                if (falhaServidor(mensagemErro, ex))
+                    break;
                 falhaLinha(mensagemErro, id, QString::fromUtf8(ex.what()));
                 continue;
             }
@@ -250,6 +253,18 @@ void TEventosLoja::copiarEventos(const QString &sqlLeitura, const QString &tabel
         log(mensagemErro + QStringLiteral("\r\nMensagem de Erro: ") +
             causaErro(QString::fromUtf8(ex.what())));
     }
+}
+
+bool TEventosLoja::falhaServidor(const QString &mensagemErro, const std::exception &erro)
+{
+    if (!falhaServidorCentral(erro))
+        return false;
+    QSqlDatabase central = m_central.db();
+    desfazerCentral(central);
+    if (m_passo.falhaEscrita())
+        log(mensagemErro + QStringLiteral("\r\nMensagem de Erro: ") +
+            causaErro(QString::fromUtf8(erro.what())));
+    return true;
 }
 
 void TEventosLoja::falhaLinha(const QString &mensagemErro, const QString &linha,
@@ -358,6 +373,7 @@ void TEventosLoja::integrarInutilizacaoNFCe()
                 for (const QString &c : kColunasInutilizacao)
                     insere.bindValue(u':' + c, r.value(c).isNull() ? kNuloTexto : r.value(c));
                 executarEmTransacao(central, insere);
+                m_passo.escritaFunciona();
             }
             // The central event is flagged always, in its own transaction.
             marca.bindValue(QStringLiteral(":LOJA"), r.value(QStringLiteral("numero_loja_fk")));
@@ -367,9 +383,12 @@ void TEventosLoja::integrarInutilizacaoNFCe()
             executarEmTransacao(central, marca);
         }
     } catch (const std::exception &ex) {
+        const QString mensagemErro =
+            QStringLiteral("Erro ao tentar enviar inutilização para o Oracle.");
+        if (falhaServidor(mensagemErro, ex))
+            return;
         desfazerCentral(central);
-        log(QStringLiteral(
-                "Erro ao tentar enviar inutilização para o Oracle.\r\nMensagem de Erro: ") +
+        log(mensagemErro + QStringLiteral("\r\nMensagem de Erro: ") +
             causaErro(QString::fromUtf8(ex.what())));
     }
 }
@@ -417,9 +436,13 @@ void TEventosLoja::integrarOperacaoNFiscal()
                 return;
             const QString id = QStringLiteral("TOPERACAO_NFISCAL SEQUENCIA=") + str(r, "IDPK");
             try {
+                const QString hora = str(r, "HORA_TRANSACAO_UK").left(8);
+                const QTime horaLida = QTime::fromString(hora, QStringLiteral("HH:mm:ss"));
+                if (!horaLida.isValid()) // not midnight: the row is set aside
+                    throw EServico(
+                        QStringLiteral("Hora inválida em HORA_TRANSACAO_UK: '%1'.").arg(hora));
                 const QDateTime dataHora(r.value(QStringLiteral("DATA_TRANSACAO_UK")).toDate(),
-                                         QTime::fromString(str(r, "HORA_TRANSACAO_UK").left(8),
-                                                           QStringLiteral("HH:mm:ss")));
+                                         horaLida);
                 existe.bindValue(QStringLiteral(":SEQUENCIA"), inteiro(r, "IDPK"));
                 existe.bindValue(QStringLiteral(":PDV"), inteiro(r, "NUMERO_PDV_UK"));
                 existe.bindValue(QStringLiteral(":TRANSACAO"), inteiro(r, "NUMERO_TRANSACAO_UK"));
@@ -446,9 +469,12 @@ void TEventosLoja::integrarOperacaoNFiscal()
                     insere.bindValue(QStringLiteral(":SEC"), txt(r, "CODIGO_SEC_FKN"));
                     insere.bindValue(QStringLiteral(":VALOR"), moedaVar(r, "VALOR"));
                     executar(insere);
+                    m_passo.escritaFunciona();
                 }
                 m_falhas.remove(id);
             } catch (const std::exception &ex) {
+                if (falhaServidor(mensagemErro, ex))
+                    break;
                 falhaLinha(mensagemErro, id, QString::fromUtf8(ex.what()));
                 continue;
             }

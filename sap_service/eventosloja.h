@@ -26,6 +26,11 @@ public:
         std::function<void()> avancou;             // a row was handled
         std::function<void(const QString &)> log;  // an entry of the worker's log
         QHash<QString, QDate> *avisados = nullptr; // notices given, with their day
+        // The central server fails to write (not the row's fault): true when that outage starts
+        // now, and the caller logs its entry.
+        std::function<bool()> falhaEscrita;
+        // A write to the central server succeeded: ends such an outage, with its entry.
+        std::function<void()> escritaFunciona;
     };
 
     TEventosLoja(const TdtmParametros &parametros, TConexaoBanco &central, TConexaoBanco &loja,
@@ -53,6 +58,9 @@ private:
     // A row that could not be copied is set aside for the pass; its entry (the flow's text, the
     // cause and the row) is logged again only when the cause changes.
     void falhaLinha(const QString &mensagemErro, const QString &linha, const QString &causa);
+    // A failure of the central server itself ends the flow: its entry logged when the outage
+    // starts. False for any other error.
+    bool falhaServidor(const QString &mensagemErro, const std::exception &erro);
     void log(const QString &mensagem) const { m_passo.log(mensagem); }
 
     const TdtmParametros &m_parametros;

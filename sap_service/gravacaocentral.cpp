@@ -308,6 +308,13 @@ QString mensagemErro(PGconn *pg, const PGresult *r)
     return texto.trimmed();
 }
 
+// The SQLSTATE of a failed statement's result.
+QString estadoSql(const PGresult *r)
+{
+    const char *estado = r ? PQresultErrorField(r, PG_DIAG_SQLSTATE) : nullptr;
+    return QString::fromLatin1(estado ? estado : "");
+}
+
 struct ResultadoPg
 {
     PGresult *r;
@@ -347,6 +354,36 @@ LinhasVenda::Modelo::Modelo(const char *sql, const char *nomeTabela)
     }
     trechos << valores.mid(de);
     chave = posicoes.value(kChave, -1);
+    // Each slot's column: the INSERT's column at the position of its value.
+    const qsizetype abre = texto.indexOf(u'(');
+    tabela = texto.mid(12, abre - 12).trimmed(); // after "INSERT INTO "
+    const QStringList colunasInsert = texto.mid(abre + 1, i - 1 - (abre + 1)).split(u',');
+    colunas = QStringList(posicoes.size(), QString());
+    int profundidade = 0, valor = 0;
+    qsizetype marca = 0;
+    for (qsizetype k = 0, pos = 0; k < valores.size(); ++k) {
+        const QChar c = valores[k];
+        if (c == u'(')
+            ++profundidade;
+        else if (c == u')')
+            --profundidade;
+        else if (c == u',' && profundidade == 1)
+            ++valor;
+        if (marca < marcas.size() && k == pos + trechos[marca].size()) {
+            colunas[marcas[marca]] = colunasInsert.value(valor).trimmed();
+            pos = k + nomesPosicoes[marcas[marca]].size();
+            ++marca;
+        }
+    }
+}
+
+void LinhasVenda::Modelo::recusarNulo(const QVariant &valor, int slot) const
+{
+    if (valor.typeId() == QMetaType::QString &&
+        static_cast<const QString *>(valor.constData())->contains(QChar(0)))
+        throw EServico(QStringLiteral("A coluna %1.%2 não aceita o texto lido: ele contém o "
+                                      "caractere nulo (U+0000).")
+                           .arg(tabela, colunas.value(slot)));
 }
 
 int LinhasVenda::Modelo::posicao(qsizetype i, const QString &nomeValor) const
@@ -532,7 +569,7 @@ LinhasVenda::Comando LinhasVenda::preparar(bool comCabecalho, const bool (&lista
     ResultadoPg r(executar(
         pg, [&] { return PQsendPrepare(pg, c.nome.constData(), texto.constData(), 0, nullptr); }));
     if (PQresultStatus(r.r) != PGRES_COMMAND_OK)
-        throw EServico(mensagemErro(pg, r.r));
+        throw EServico(mensagemErro(pg, r.r), estadoSql(r.r));
     return c;
 }
 
@@ -553,10 +590,10 @@ const QStringList &LinhasVenda::tiposColunas(int t)
     ResultadoPg preparado(
         executar(pg, [&] { return PQsendPrepare(pg, "", texto.constData(), 0, nullptr); }));
     if (PQresultStatus(preparado.r) != PGRES_COMMAND_OK)
-        throw EServico(mensagemErro(pg, preparado.r));
+        throw EServico(mensagemErro(pg, preparado.r), estadoSql(preparado.r));
     ResultadoPg descricao(executar(pg, [&] { return PQsendDescribePrepared(pg, ""); }));
     if (PQresultStatus(descricao.r) != PGRES_COMMAND_OK)
-        throw EServico(mensagemErro(pg, descricao.r));
+        throw EServico(mensagemErro(pg, descricao.r), estadoSql(descricao.r));
     QStringList oids;
     for (int i = 0; i < PQnparams(descricao.r); ++i) {
         const Oid tipo = PQparamtype(descricao.r, i);
@@ -567,7 +604,7 @@ const QStringList &LinhasVenda::tiposColunas(int t)
                                 "}'::oid[]) WITH ORDINALITY AS x(o, n) ORDER BY n";
     ResultadoPg nomes(executar(pg, [&] { return PQsendQuery(pg, consulta.constData()); }));
     if (PQresultStatus(nomes.r) != PGRES_TUPLES_OK)
-        throw EServico(mensagemErro(pg, nomes.r));
+        throw EServico(mensagemErro(pg, nomes.r), estadoSql(nomes.r));
     QStringList lidos;
     for (int i = 0; i < PQntuples(nomes.r); ++i)
         lidos << QString::fromUtf8(PQgetvalue(nomes.r, i, 0));
@@ -612,8 +649,10 @@ void LinhasVenda::montar()
                 for (qsizetype i = 0; i < m.linhas[n].valores.size(); ++i) {
                     const auto &[nome, valor] = m.linhas[n].valores[i];
                     const int slot = m.posicao(i, nome);
-                    if (slot >= 0)
-                        colunas[std::size_t(slot)][std::size_t(n)] = &valor;
+                    if (slot < 0)
+                        continue;
+                    m.recusarNulo(valor, slot);
+                    colunas[std::size_t(slot)][std::size_t(n)] = &valor;
                 }
             for (int slot = 0; slot < porLinha; ++slot) {
                 const int p = c.parametros[t][std::size_t(slot)];
@@ -630,6 +669,7 @@ void LinhasVenda::montar()
                 const int slot = m.posicao(i, nome);
                 if (slot < 0)
                     continue;
+                m.recusarNulo(valor, slot);
                 const int p = c.parametros[t][std::size_t(n * porLinha + slot)];
                 if (p >= 0)
                     m_valores[std::size_t(p)] = &valor; // the last binding of a name wins
@@ -677,7 +717,7 @@ qlonglong LinhasVenda::concluir()
     if (!pg)
         throw EServico(QStringLiteral("QPSQL: Unable to create query"));
     qlonglong id = 0;
-    QString erro;
+    QString erro, estadoErro;
     // The statement's result, then (the commit ends the implicit transaction) any error of the
     // commit or of the connection before the server is ready again: only then is it committed.
     bool jaGravada = false, primeiro = true;
@@ -704,6 +744,7 @@ qlonglong LinhasVenda::concluir()
                         ((restricao && qstrcmp(restricao, "ux_ttransacao_natural") == 0) ||
                          (primaria && std::strstr(primaria, "ux_ttransacao_natural")));
             erro = mensagemErro(pg, r);
+            estadoErro = estadoSql(r);
         }
     }
     if (primeiro) // no result at all: the connection failed
@@ -711,7 +752,7 @@ qlonglong LinhasVenda::concluir()
     if (jaGravada)
         return kJaGravada; // another instance wrote the sale first
     if (!erro.isEmpty())
-        throw EServico(erro);
+        throw EServico(erro, estadoErro);
     return id;
 }
 

@@ -125,6 +125,11 @@ private:
         mutable std::vector<int> palpites;
         int posicao(qsizetype i, const QString &nomeValor) const;
         int chave = -1; // the slot of the header's key in a child row
+        QString tabela;
+        QStringList colunas; // each slot's column, for the entry of a value it cannot hold
+        // Throws EServico when `valor`, for `slot`, is a text with a NUL: the central columns
+        // cannot hold one, and libpq would cut the text there.
+        void recusarNulo(const QVariant &valor, int slot) const;
         QList<Linha> linhas;
     };
     // A prepared shape: its name and, per table, the parameter of each row's slot (-1: unused).

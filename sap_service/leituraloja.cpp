@@ -617,14 +617,24 @@ QVariant inteiro(const QSqlRecord &r, const char *campo)
 }
 
 // NUMERIC columns of a dialect-1 database are doubles: held to four decimals.
+// A value that does not read as a number is the row's error, never a zero.
+static double numero(const QVariant &v, const char *campo)
+{
+    bool ok = v.isNull();
+    const double n = v.isNull() ? 0.0 : v.toDouble(&ok);
+    if (!ok)
+        throw EServico(QStringLiteral("'%1' is not a valid floating point value (%2)")
+                           .arg(v.toString(), QLatin1String(campo)));
+    return n;
+}
 TCurrency moeda(const QSqlRecord &r, const char *campo)
 {
-    return TCurrency::FromDouble(valorCampo(r, campo).toDouble());
+    return TCurrency::FromDouble(numero(valorCampo(r, campo), campo));
 }
 QVariant moedaVar(const QSqlRecord &r, const char *campo)
 {
     const QVariant v = valorCampo(r, campo);
-    return v.isNull() ? kNuloTexto : QVariant(TCurrency::FromDouble(v.toDouble()).ToSqlText());
+    return v.isNull() ? kNuloTexto : QVariant(TCurrency::FromDouble(numero(v, campo)).ToSqlText());
 }
 QVariant dataHora(const QSqlRecord &r, const char *campo)
 {

@@ -2,6 +2,7 @@
 
 #include "sap_service/uutils.h"
 
+#include <QRegularExpression>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <libpq-fe.h>
@@ -10,8 +11,23 @@ namespace PassoLoja {
 
 void executar(QSqlQuery &q)
 {
+    // The drivers pass a text to the client library as a C string, cut at its first NUL.
+    const QVariantList valores = q.boundValues();
+    for (qsizetype i = 0; i < valores.size(); ++i) {
+        if (valores[i].typeId() != QMetaType::QString ||
+            !static_cast<const QString *>(valores[i].constData())->contains(QChar(0)))
+            continue;
+        // Each placeholder of the text is a bound value, in order.
+        static const QRegularExpression marcador(QStringLiteral("(?<![:\\w])(:\\w+)"));
+        QStringList nomes;
+        for (auto it = marcador.globalMatch(q.lastQuery()); it.hasNext();)
+            nomes << it.next().captured(1);
+        throw EServico(QStringLiteral("O parâmetro %1 não aceita o texto lido: ele contém o "
+                                      "caractere nulo (U+0000).")
+                           .arg(nomes.value(i, QString::number(i + 1))));
+    }
     if (!q.exec())
-        throw EServico(q.lastError().text().trimmed());
+        throw EServico(q.lastError().text().trimmed(), q.lastError().nativeErrorCode());
 }
 void preparar(QSqlQuery &q, const QString &sql)
 {
@@ -31,7 +47,7 @@ bool existente(QSqlQuery &sonda)
 void executarEmTransacao(QSqlDatabase &central, QSqlQuery &comando)
 {
     if (!central.transaction())
-        throw EServico(central.lastError().text().trimmed());
+        throw EServico(central.lastError().text().trimmed(), central.lastError().nativeErrorCode());
     try {
         executar(comando);
     } catch (const std::exception &) {
@@ -40,9 +56,9 @@ void executarEmTransacao(QSqlDatabase &central, QSqlQuery &comando)
         throw;
     }
     if (!central.commit()) {
-        const QString erro = central.lastError().text().trimmed();
+        const QSqlError erro = central.lastError();
         desfazerCentral(central);
-        throw EServico(erro);
+        throw EServico(erro.text().trimmed(), erro.nativeErrorCode());
     }
 }
 

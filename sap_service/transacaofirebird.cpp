@@ -5,15 +5,19 @@
 #include <QByteArray>
 #include <QDate>
 #include <QDateTime>
+#include <QHash>
 #include <QScopeGuard>
 #include <QSqlDriver>
 #include <QSqlField>
 
 #include <ibase.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <mutex>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -99,10 +103,38 @@ QByteArray texto(const QVariant &v)
     }
 }
 
+// The character set of the store's texts as sent and received: their bytes as the database holds
+// them, read and written by the service in the store's code page (textoWin1252, bytesWin1252).
+// Through the attachment's UTF8 the server turns the bytes WIN1252 leaves undefined into U+0000.
+constexpr short kOctetos = 1;
+
+bool ehTexto(const XSQLVAR &v)
+{
+    const short tipo = short(v.sqltype & ~1);
+    return tipo == SQL_TEXT || tipo == SQL_VARYING;
+}
+
+bool emOctetos(const XSQLVAR &v)
+{
+    return ehTexto(v) && (v.sqlsubtype & 0xFF) == kOctetos;
+}
+
+// `texto` in the store's code page; throws EServico for a character it has no byte for.
+QByteArray octetosLoja(const QString &texto)
+{
+    QByteArray bytes;
+    if (!bytesWin1252(texto, &bytes))
+        throw EServico(QStringLiteral("Texto sem representação na página de código da loja "
+                                      "(WIN1252): ") +
+                       texto);
+    return bytes;
+}
+
 // A statement prepared on an attachment, with the XSQLDA of its `:NAME` parameters.
 struct Preparado
 {
     QString sql;
+    QByteArray texto; // as prepared: `?` for the placeholders, texts cast to octets
     isc_stmt_handle handle = 0;
     QStringList nomes;
     std::vector<char> entrada; // XSQLDA
@@ -113,7 +145,8 @@ struct Preparado
 // result columns (`saida->sqln` of them at most). False and the server's message in `erro`,
 // nothing left allocated, when the server refuses.
 bool preparar(Preparado &p, isc_db_handle *banco, isc_tr_handle *transacao, XSQLDA *saida,
-              QString *erro, QStringView separador = u" ")
+              QString *erro, QStringView separador = u" ", bool *adiar = nullptr,
+              const QByteArray *pronto = nullptr)
 {
     p.nomes.clear();
     const QByteArray texto = comPosicoes(p.sql, &p.nomes);
@@ -127,14 +160,45 @@ bool preparar(Preparado &p, isc_db_handle *banco, isc_tr_handle *transacao, XSQL
     XSQLDA *da = p.sqlda();
     da->version = SQLDA_VERSION1;
     da->sqln = n;
-    if (isc_dsql_prepare(status, transacao, &p.handle, 0, texto.constData(), SQL_DIALECT_V6,
-                         saida) ||
-        isc_dsql_describe_bind(status, &p.handle, SQLDA_VERSION1, da))
+    const auto prepararTexto = [&](const QByteArray &t) {
+        return !isc_dsql_prepare(status, transacao, &p.handle, 0, t.constData(), SQL_DIALECT_V6,
+                                 saida) &&
+               !isc_dsql_describe_bind(status, &p.handle, SQLDA_VERSION1, da);
+    };
+    if (pronto) { // the text prepared before on another attachment of the same database
+        p.texto = *pronto;
+        if (prepararTexto(p.texto) && da->sqld == p.nomes.size())
+            return true;
         *erro = mensagem(status, separador);
-    else if (da->sqld > da->sqln || da->sqld != p.nomes.size())
+    } else if (!prepararTexto(texto)) {
+        *erro = mensagem(status, separador);
+    } else if (da->sqld > da->sqln || da->sqld != p.nomes.size()) {
         *erro = QStringLiteral("Parâmetros inesperados em: ") + p.sql;
-    else
-        return true;
+    } else {
+        // Text parameters go as the store's bytes: prepared once more with each cast to octets.
+        std::vector<short> tamanhos;
+        for (short i = 0; i < da->sqld; ++i)
+            tamanhos.push_back(ehTexto(da->sqlvar[i]) ? qMax<short>(1, da->sqlvar[i].sqllen) : 0);
+        if (std::all_of(tamanhos.begin(), tamanhos.end(), [](short t) { return t == 0; })) {
+            p.texto = texto;
+            return true;
+        }
+        std::size_t i = 0;
+        p.texto = trocarNomes(p.sql, [&](const QString &) {
+                      const short t = tamanhos[i++];
+                      return t ? QStringLiteral("CAST(? AS VARCHAR(%1) CHARACTER SET "
+                                                "OCTETS)")
+                                     .arg(t)
+                               : QStringLiteral("?");
+                  }).toUtf8();
+        if (adiar) {
+            *adiar = true; // the caller prepares p.texto, with its own changes
+            return true;
+        }
+        if (prepararTexto(p.texto))
+            return true;
+        *erro = mensagem(status, separador);
+    }
     isc_dsql_free_statement(status, &p.handle, DSQL_drop);
     p.handle = 0;
     return false;
@@ -151,13 +215,15 @@ void vincular(Preparado &p, const TTransacaoFirebird::Valores &valores,
     for (short i = 0; i < da->sqld; ++i) {
         const QVariant valor = valorDe(valores, p.nomes[i]);
         XSQLVAR &v = da->sqlvar[i];
-        const short tipo = short(v.sqltype & ~1);
-        if (tipo != SQL_TEXT && tipo != SQL_VARYING)
+        const bool octetos = emOctetos(v);
+        if (!ehTexto(v))
             v.sqlsubtype = 0;
         v.sqltype = SQL_TEXT | 1;
         v.sqlscale = 0;
         nulos[std::size_t(i)] = valor.isNull() ? -1 : 0;
-        dados[std::size_t(i)] = valor.isNull() ? QByteArray() : texto(valor);
+        dados[std::size_t(i)] = valor.isNull() ? QByteArray()
+                                : octetos      ? octetosLoja(QString::fromUtf8(texto(valor)))
+                                               : texto(valor);
         v.sqllen = short(dados[std::size_t(i)].size());
         v.sqldata = dados[std::size_t(i)].data();
         v.sqlind = &nulos[std::size_t(i)];
@@ -273,7 +339,7 @@ struct TipoParametro
         else
             classe = Texto;
         if (classe == Texto)
-            tamanho = qMax(tamanho, texto(valor).size());
+            tamanho = qMax(tamanho, QString::fromUtf8(texto(valor)).size());
     }
 
     QString sql() const
@@ -286,7 +352,7 @@ struct TipoParametro
         case DataHora:
             return QStringLiteral("TIMESTAMP"); // dialect 1 has no date without time
         default:
-            return QStringLiteral("VARCHAR(%1) CHARACTER SET UTF8").arg(tamanho);
+            return QStringLiteral("VARCHAR(%1) CHARACTER SET OCTETS").arg(tamanho);
         }
     }
 
@@ -300,9 +366,10 @@ struct TipoParametro
             return QString::number(valor.toLongLong());
         if (classe == Duplo)
             return QString::fromLatin1(texto(valor));
-        QString t = QString::fromUtf8(texto(valor));
-        t.replace(u'\'', QStringLiteral("''"));
-        return u'\'' + t + u'\'';
+        // The store's bytes, as for a statement's parameters.
+        const QByteArray bytes = octetosLoja(QString::fromUtf8(texto(valor)));
+        return bytes.isEmpty() ? QStringLiteral("''")
+                               : QStringLiteral("x'%1'").arg(QString::fromLatin1(bytes.toHex()));
     }
 };
 
@@ -489,10 +556,11 @@ QVariant valorColuna(const XSQLVAR &v)
     case SQL_VARYING: {
         short tamanho = 0;
         std::memcpy(&tamanho, buf, sizeof tamanho);
-        return QString::fromUtf8(buf + sizeof(short), tamanho);
+        return emOctetos(v) ? textoWin1252(buf + sizeof(short), tamanho)
+                            : QString::fromUtf8(buf + sizeof(short), tamanho);
     }
     case SQL_TEXT:
-        return QString::fromUtf8(buf, v.sqllen);
+        return emOctetos(v) ? textoWin1252(buf, v.sqllen) : QString::fromUtf8(buf, v.sqllen);
     case SQL_INT64: {
         qint64 n = 0;
         std::memcpy(&n, buf, sizeof n);
@@ -549,6 +617,10 @@ struct SelecaoPreparada
     std::vector<char> dados; // the columns' values of the row fetched last
     std::vector<short> nulos;
     QSqlRecord layout;
+    QString banco; // the database, as the texts prepared on its attachments are kept
+    // A CHAR column read through octets: the bytes Qt's driver gives it under UTF8 (the text
+    // blank-padded to them), else 0.
+    std::vector<short> completarChar;
     isc_tr_handle transacao = 0; // of the open cursor
     bool emUso = false;          // a cursor is open on it
     XSQLDA *sqlda() { return reinterpret_cast<XSQLDA *>(saida.data()); }
@@ -559,8 +631,32 @@ struct SelecaoPreparada
         saida.assign(XSQLDA_LENGTH(n), 0);
         sqlda()->version = SQLDA_VERSION1;
         sqlda()->sqln = n;
-        if (!::preparar(comando, banco, tr, sqlda(), erro, u" - "))
+        // The text an attachment of the same database prepared, with the columns as the
+        // statement gives them: one prepare, as for a statement without texts.
+        struct Pronto
+        {
+            QByteArray texto;
+            std::vector<XSQLVAR> originais;
+        };
+        static std::mutex mutex;
+        static QHash<QString, Pronto> prontos;
+        const QString chave = this->banco + u'\n' + comando.sql;
+        std::optional<Pronto> pronto;
+        {
+            const std::lock_guard trava(mutex);
+            const auto achado = prontos.constFind(chave);
+            if (achado != prontos.constEnd())
+                pronto = achado.value();
+        }
+        bool parametrosOctetos = false; // comando.texto still to prepare (see lerOctetos)
+        if (!::preparar(comando, banco, tr, sqlda(), erro, u" - ", &parametrosOctetos,
+                        pronto ? &pronto->texto : nullptr)) {
+            if (pronto) {
+                const std::lock_guard trava(mutex);
+                prontos.remove(chave); // prepared from the start by the next run
+            }
             return false;
+        }
         ISC_STATUS_ARRAY status;
         if (sqlda()->sqld > n) {
             n = sqlda()->sqld;
@@ -573,21 +669,42 @@ struct SelecaoPreparada
                 return false;
             }
         }
+        // The columns as the statement gives them, before it is read through octets.
+        const std::vector<XSQLVAR> originais =
+            pronto ? pronto->originais
+                   : std::vector<XSQLVAR>(sqlda()->sqlvar, sqlda()->sqlvar + sqlda()->sqld);
+        if (!pronto) {
+            if (!lerOctetos(tr, parametrosOctetos, erro)) {
+                soltar();
+                return false;
+            }
+            const std::lock_guard trava(mutex);
+            prontos.insert(chave, Pronto{comando.texto, originais});
+        }
+        if (originais.size() != std::size_t(sqlda()->sqld)) {
+            *erro = QStringLiteral("Colunas inesperadas em: ") + comando.sql;
+            soltar();
+            return false;
+        }
         XSQLDA *da = sqlda();
         std::size_t tamanho = 0;
         std::vector<std::size_t> posicao(std::size_t(da->sqld));
         layout.clear();
+        completarChar.assign(std::size_t(da->sqld), 0);
         for (short i = 0; i < da->sqld; ++i) {
-            const XSQLVAR &v = da->sqlvar[i];
+            const XSQLVAR &lido = da->sqlvar[i];
+            const XSQLVAR &v = originais[std::size_t(i)];
             const QMetaType::Type tipo = tipoColuna(v);
             if (tipo == QMetaType::UnknownType) {
                 *erro = QStringLiteral("Tipo de coluna não suportado em: ") + comando.sql;
                 soltar();
                 return false;
             }
+            if ((v.sqltype & ~1) == SQL_TEXT && emOctetos(lido))
+                completarChar[std::size_t(i)] = v.sqllen;
             posicao[std::size_t(i)] = tamanho;
             const std::size_t bytes =
-                std::size_t(v.sqllen) + ((v.sqltype & ~1) == SQL_VARYING ? sizeof(short) : 0);
+                std::size_t(lido.sqllen) + ((lido.sqltype & ~1) == SQL_VARYING ? sizeof(short) : 0);
             tamanho += (bytes + 7) & ~std::size_t(7);
             QSqlField campo(QString::fromLatin1(v.aliasname, v.aliasname_length).simplified(),
                             QMetaType(tipo), QString::fromLatin1(v.relname, v.relname_length));
@@ -603,6 +720,45 @@ struct SelecaoPreparada
         for (short i = 0; i < da->sqld; ++i) {
             da->sqlvar[i].sqldata = dados.data() + posicao[std::size_t(i)];
             da->sqlvar[i].sqlind = &nulos[std::size_t(i)];
+        }
+        return true;
+    }
+
+    // The text columns read as the store's bytes: the statement prepared once more inside one
+    // that casts each of them to octets, in the same order and with the same rows (with its text
+    // parameters cast too, when preparar() left that to this one prepare).
+    bool lerOctetos(isc_tr_handle *tr, bool parametrosOctetos, QString *erro)
+    {
+        XSQLDA *da = sqlda();
+        QStringList colunas, internas;
+        bool algum = false;
+        for (short i = 0; i < da->sqld; ++i) {
+            const XSQLVAR &v = da->sqlvar[i];
+            const QString interna = QStringLiteral("C%1").arg(i);
+            internas << interna;
+            if (ehTexto(v) && !emOctetos(v)) {
+                algum = true;
+                colunas << QStringLiteral("CAST(X.%1 AS VARCHAR(%2) CHARACTER SET OCTETS) AS %1")
+                               .arg(interna)
+                               .arg(qMax<short>(1, v.sqllen));
+            } else {
+                colunas << QStringLiteral("X.") + interna;
+            }
+        }
+        if (!algum && !parametrosOctetos)
+            return true;
+        if (algum)
+            comando.texto =
+                QStringLiteral("SELECT %1 FROM (%2) X (%3)")
+                    .arg(colunas.join(QStringLiteral(", ")), QString::fromUtf8(comando.texto),
+                         internas.join(QStringLiteral(", ")))
+                    .toUtf8();
+        ISC_STATUS_ARRAY status;
+        if (isc_dsql_prepare(status, tr, &comando.handle, 0, comando.texto.constData(),
+                             SQL_DIALECT_V6, da) ||
+            isc_dsql_describe_bind(status, &comando.handle, SQLDA_VERSION1, comando.sqlda())) {
+            *erro = mensagem(status, u" - ");
+            return false;
         }
         return true;
     }
@@ -661,8 +817,16 @@ bool TCursorFirebird::proxima(QSqlRecord *linha)
         throw EServico(comoDriver(status, "Could not fetch next item"));
     *linha = s.layout;
     const XSQLDA *da = s.sqlda();
-    for (short i = 0; i < da->sqld; ++i)
-        linha->setValue(i, valorColuna(da->sqlvar[i]));
+    for (short i = 0; i < da->sqld; ++i) {
+        QVariant valor = valorColuna(da->sqlvar[i]);
+        if (const short bytes = s.completarChar[std::size_t(i)]; bytes > 0 && !valor.isNull()) {
+            QString texto = valor.toString();
+            const qsizetype faltam = bytes - texto.toUtf8().size();
+            if (faltam > 0)
+                valor = texto.append(QString(faltam, u' '));
+        }
+        linha->setValue(i, valor);
+    }
     return true;
 }
 
@@ -704,6 +868,11 @@ TSelecoesFirebird::abrir(const QSqlDatabase &db, const QString &sql,
         d->banco = banco;
     }
     const std::shared_ptr<SelecaoPreparada> s = d->livre(sql);
+    // The database as its server and file: the same one through another port shares its texts.
+    const QString nome = db.databaseName();
+    const qsizetype doisPontos = nome.indexOf(u':');
+    s->banco =
+        doisPontos < 0 ? nome : nome.left(doisPontos).section(u'/', 0, 0) + nome.mid(doisPontos);
     ISC_STATUS_ARRAY status;
     isc_tr_handle transacao = 0;
     const bool confirmada = leitura == Leitura::Confirmada;

@@ -55,6 +55,8 @@ void cabecalho(RVenda &v, const QSqlRecord &linha)
     const QString hora = str(linha, "HORA_TRANSACAO_UK");
     v.hora = hora.size() >= 8 ? QTime::fromString(hora.left(8), QStringLiteral("HH:mm:ss"))
                               : QTime(0, 0);
+    if (!v.hora.isValid()) // not midnight: the sale is set aside
+        throw EServico(QStringLiteral("Hora inválida em HORA_TRANSACAO_UK: '%1'.").arg(hora));
     v.tipo = str(linha, "TIPO").trimmed();
     v.cancelada = str(linha, "CANCELADA");
     v.nnf = inteiro(linha, "NNF");

@@ -178,6 +178,13 @@ TVendasLoja::TrechoLoja TVendasLoja::lerTrecho(SelecaoLoja &selecao, TSelecoesFi
     return t;
 }
 
+// A sale's identity among those set aside.
+static QString chaveFalha(const QSqlRecord &linha)
+{
+    return chaveVendaSelecionada(linha) + u'|' + str(linha, "TIPO").trimmed() + u'|' +
+           str(linha, "CANCELADA");
+}
+
 // The sale's identification in the entries of its errors.
 static QString diagnosticoVenda(const QString &prefixo, const QSqlRecord &linha,
                                 const QString &tipo)
@@ -185,7 +192,8 @@ static QString diagnosticoVenda(const QString &prefixo, const QSqlRecord &linha,
     return prefixo + QStringLiteral("|") +
            QStringLiteral("|%1|%2|%3|%4|%5|%6|%7")
                .arg(str(linha, "NUMERO_LOJA_UK"), str(linha, "NUMERO_TRANSACAO_UK"),
-                    str(linha, "NUMERO_PDV_UK"), str(linha, "NUMERO_SERIE_IMPRESSORA_UK").trimmed(),
+                    str(linha, "NUMERO_PDV_UK"),
+                    textoLegivel(str(linha, "NUMERO_SERIE_IMPRESSORA_UK").trimmed()),
                     linha.value(QStringLiteral("DATA_TRANSACAO_UK"))
                         .toDate()
                         .toString(QStringLiteral("dd/MM/yyyy")),
@@ -226,16 +234,8 @@ bool TVendasLoja::integrarTrecho(Consultas &c, TrechoLoja lido, const QString &p
             } catch (const PassoEncerrado &) {
                 return false;
             }
-            QSqlDatabase central = m_central.db();
-            desfazerCentral(central);
-            log(QStringLiteral(
-                    "#1 - Erro ao tentar enviar transação para o Oracle.\r\nMensagem de Erro: ") +
-                causaErro(QString::fromUtf8(e.what())) + QStringLiteral("\r\n") +
-                diagnosticoVenda(prefixoDiagnostico, linha, tipo) + QStringLiteral(" tp:") +
-                tipoAtual);
-            c.liberarLoja(); // the test below reads the store connection
-            if (m_passo.conexaoPerdida())
-                return false; // not the sale's fault: the next pass reconnects
+            if (!falhaVenda(c, e, prefixoDiagnostico, linha, tipo, tipoAtual))
+                return false;
             continue;
         }
         m_passo.avancou();
@@ -264,21 +264,50 @@ void TVendasLoja::confirmarEnviada(Consultas &c, bool marcar)
     try {
         c.linhasVenda.concluir();
     } catch (const std::exception &erro) {
-        QSqlDatabase central = m_central.db();
-        desfazerCentral(central);
-        log(QStringLiteral(
-                "#1 - Erro ao tentar enviar transação para o Oracle.\r\nMensagem de Erro: ") +
-            causaErro(QString::fromUtf8(erro.what())) + QStringLiteral("\r\n") +
-            diagnosticoVenda(e.prefixoDiagnostico, e.linha, e.tipo) + QStringLiteral(" tp:") +
-            e.tipoAtual);
-        c.liberarLoja(); // the test below reads the store connection
-        if (m_passo.conexaoPerdida())
-            throw PassoEncerrado{}; // not the sale's fault: the next pass reconnects
+        if (!falhaVenda(c, erro, e.prefixoDiagnostico, e.linha, e.tipo, e.tipoAtual))
+            throw PassoEncerrado{};
         return;
     }
+    m_passo.escritaFunciona();
+    m_falhas.remove(chaveFalha(e.linha));
     c.confirmada = e;
     if (marcar)
         marcarConfirmada(c);
+}
+
+bool TVendasLoja::falhaVenda(Consultas &c, const std::exception &erro,
+                             const QString &prefixoDiagnostico, const QSqlRecord &linha,
+                             const QString &tipo, const QString &tipoAtual)
+{
+    QSqlDatabase central = m_central.db();
+    desfazerCentral(central);
+    const QString causa = causaErro(QString::fromUtf8(erro.what()));
+    const QString entrada =
+        QStringLiteral(
+            "#1 - Erro ao tentar enviar transação para o Oracle.\r\nMensagem de Erro: ") +
+        causa + QStringLiteral("\r\n") + diagnosticoVenda(prefixoDiagnostico, linha, tipo) +
+        QStringLiteral(" tp:") + tipoAtual;
+    c.liberarLoja(); // the test below reads the store connection
+    if (falhaServidorCentral(erro)) {
+        // Not the sale's fault: the pass ends, the outage logged once, when it starts.
+        if (m_passo.falhaEscrita())
+            log(entrada);
+        m_passo.conexaoPerdida();
+        return false;
+    }
+    // The sale is set aside; logged again only when its cause changes.
+    const QString id = chaveFalha(linha);
+    const auto anterior = m_falhas.constFind(id);
+    const bool novo = anterior == m_falhas.constEnd() || anterior.value() != causa;
+    if (novo) {
+        m_falhas.insert(id, causa);
+        log(entrada);
+    }
+    if (m_passo.conexaoPerdida()) {
+        m_falhas.remove(id); // not the sale's fault: the next pass reconnects
+        return false;
+    }
+    return true;
 }
 
 // Queues the flag of the sale answered last, if any.
@@ -339,42 +368,39 @@ RVenda TVendasLoja::lerVenda(Consultas &c, const QSqlRecord &linha)
     const bool noLote = c.vendasLote.contains(chave);
     if (!noLote || cancelamentoItem)
         c.liberarLoja(); // this sale reads the store itself
-    auto ler = [&](QSqlQuery &q, QSqlRecord &layout) {
-        q.bindValue(QStringLiteral(":UNIDADE"), lojaVenda);
-        q.bindValue(QStringLiteral(":NUMERO_PEDIDO"), numero);
-        q.bindValue(QStringLiteral(":CAIXA"), pdv);
-        q.bindValue(QStringLiteral(":NUMERO_SERIE"), serie);
-        q.bindValue(QStringLiteral(":DATA"), dia);
-        executar(q);
-        return todasLinhas(q, &layout);
+    // Read as the stretch's rows are (the store's texts as its code page holds them).
+    auto ler = [&](const QString &sql, TTransacaoFirebird::Valores valores) {
+        valores += {{QStringLiteral(":UNIDADE"), lojaVenda},
+                    {QStringLiteral(":NUMERO_PEDIDO"), numero},
+                    {QStringLiteral(":CAIXA"), pdv},
+                    {QStringLiteral(":NUMERO_SERIE"), serie},
+                    {QStringLiteral(":DATA"), dia}};
+        return linhasLoja(m_loja, sql, valores);
     };
     const QVector<QSqlRecord> consumidores =
-        noLote ? c.clientesLote.value(chave) : ler(c.qryConsultaCliente(), c.layoutCliente);
+        noLote ? c.clientesLote.value(chave) : ler(sqlConsultaCliente(), {});
     QVector<QSqlRecord> itens;
     if (noLote && !cancelamentoItem) { // cancelled items are read by their sale
         itens = c.itensLote.value(chave);
     } else {
-        c.qryTransacaoItemLoja().bindValue(QStringLiteral(":CANCELADO"), cancelamentoItem
-                                                                             ? QStringLiteral("S")
-                                                                             : QStringLiteral("N"));
-        itens = ler(c.qryTransacaoItemLoja(), c.layoutItens);
+        itens = ler(sqlTransacaoItemLoja(),
+                    {{QStringLiteral(":CANCELADO"),
+                      cancelamentoItem ? QStringLiteral("S") : QStringLiteral("N")}});
     }
     QVector<QSqlRecord> recebimentos;
     if (!cancelamentoItem)
-        recebimentos = noLote ? c.recebimentosLote.value(chave)
-                              : ler(c.qryTransacaoRecebimentoLoja(), c.layoutRecebimentos);
+        recebimentos = noLote ? c.recebimentosLote.value(chave) : ler(sqlRecebimentoLoja(), {});
     const TLeituraTef tef = [&](const QVariant &sequencia) {
         if (noLote)
             return c.tefLote.value(chave + u'|' + QString::number(sequencia.toLongLong()));
-        QSqlQuery &q = c.qryDadosTefLoja();
-        q.bindValue(QStringLiteral(":UNIDADE"), lojaVenda);
-        q.bindValue(QStringLiteral(":CUPOM"), numero);
-        q.bindValue(QStringLiteral(":CAIXA"), pdv);
-        q.bindValue(QStringLiteral(":SERIAL"), serie);
-        q.bindValue(QStringLiteral(":DATA"), dia);
-        q.bindValue(QStringLiteral(":SEQUENCIA"), sequencia);
-        executar(q);
-        return primeiraLinha(q, c.layoutTef);
+        const QVector<QSqlRecord> linhas = linhasLoja(m_loja, QString::fromLatin1(kSqlDadosTefLoja),
+                                                      {{QStringLiteral(":UNIDADE"), lojaVenda},
+                                                       {QStringLiteral(":CUPOM"), numero},
+                                                       {QStringLiteral(":CAIXA"), pdv},
+                                                       {QStringLiteral(":SERIAL"), serie},
+                                                       {QStringLiteral(":DATA"), dia},
+                                                       {QStringLiteral(":SEQUENCIA"), sequencia}});
+        return linhas.isEmpty() ? QSqlRecord() : linhas.first();
     };
     return converterVenda(linha, consumidores, itens, recebimentos, tef);
 }
@@ -564,11 +590,13 @@ bool TVendasLoja::eventoSat(Consultas &c, const RVenda &v, bool noLote, QString 
                 ins.bindValue(QStringLiteral(":CHAVE"), txt(ev, "CHAVE_ACESSO"));
                 ins.bindValue(QStringLiteral(":NUMERO"), inteiro(ev, "NUM_CFE"));
                 const QString h = str(ev, "HORA");
+                const QTime hora =
+                    h.isEmpty() ? QTime(0, 0) : QTime::fromString(h, QStringLiteral("HH:mm:ss"));
+                if (!hora.isValid()) // not midnight: the sale waits for an event that reads
+                    throw EServico(
+                        QStringLiteral("Hora inválida em TFIS_EVENTO_SAT.TFIS_HORA: '%1'.").arg(h));
                 ins.bindValue(QStringLiteral(":AUTORIZACAO"),
-                              QDateTime(valorCampo(ev, "DATA").toDate(),
-                                        h.isEmpty()
-                                            ? QTime(0, 0)
-                                            : QTime::fromString(h, QStringLiteral("HH:mm:ss"))));
+                              QDateTime(valorCampo(ev, "DATA").toDate(), hora));
                 c.linhasVenda.adicionar(LinhasVenda::CFeSAT, std::move(ins));
                 return true;
             }

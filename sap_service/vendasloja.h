@@ -40,6 +40,11 @@ public:
         std::function<void(const QString &)> log;  // an entry of the worker's log
         std::function<bool()> conexaoPerdida;      // closes the lost connections; true when one was
         QHash<QString, QDate> *avisados = nullptr; // notices given, with their day
+        // The central server fails to write (not the row's fault): true when that outage starts
+        // now, and the caller logs its entry.
+        std::function<bool()> falhaEscrita;
+        // A write to the central server succeeded: ends such an outage, with its entry.
+        std::function<void()> escritaFunciona;
     };
 
     TVendasLoja(const TdtmParametros &parametros, TConexaoBanco &central, TConexaoBanco &loja,
@@ -93,6 +98,10 @@ private:
     void avisarPendente(const QSqlRecord &linha, const QString &motivo);
     void gravarRetorno(Consultas &c, const QSqlRecord &linha, const QString &tipo);
     void confirmarEnviada(Consultas &c, bool marcar = true);
+    // The entry of a sale that failed (`erro`); false when the pass ends (the central server's
+    // failure, or a lost connection), true when it goes on with the next sale.
+    bool falhaVenda(Consultas &c, const std::exception &erro, const QString &prefixoDiagnostico,
+                    const QSqlRecord &linha, const QString &tipo, const QString &tipoAtual);
     void marcarConfirmada(Consultas &c);
 
     const TdtmParametros &m_parametros;
@@ -100,4 +109,6 @@ private:
     TConexaoBanco &m_loja;
     Passo m_passo;
     std::int32_t m_lojaSAP = 0;
+    // Sales set aside: their identity and the cause logged; logged again when the cause changes.
+    QHash<QString, QString> m_falhas;
 };

@@ -69,11 +69,7 @@ struct TVendasLoja::Consultas
 {
     Consultas(const QSqlDatabase &loja, const QSqlDatabase &central,
               std::chrono::milliseconds limiteCentral)
-        : qryTransacaoItemLoja(loja, sqlTransacaoItemLoja()),
-          qryTransacaoRecebimentoLoja(loja, sqlRecebimentoLoja()),
-          qryDadosTefLoja(loja, QString::fromLatin1(kSqlDadosTefLoja)),
-          qryConsultaCliente(loja, sqlConsultaCliente()),
-          qryConsultaTransacao(central, QString::fromLatin1(kSqlConsultaTransacao)),
+        : qryConsultaTransacao(central, QString::fromLatin1(kSqlConsultaTransacao)),
           qryTransacaoItemImposto(central, QString::fromLatin1(kSqlItemImposto)),
           qryEventoNFCeOracle2(central, QString::fromLatin1(kSqlEventoNFCeOracle2)),
           qryTransacaoSatOracle2(central, QString::fromLatin1(kSqlTransacaoSatOracle2)),
@@ -110,11 +106,8 @@ struct TVendasLoja::Consultas
         std::unique_ptr<QSqlQuery> m_q;
     };
 
-    Adiada qryTransacaoItemLoja, qryTransacaoRecebimentoLoja, qryDadosTefLoja, qryConsultaCliente;
     Adiada qryConsultaTransacao, qryTransacaoItemImposto, qryEventoNFCeOracle2,
         qryTransacaoSatOracle2, qryConsultaClienteOracle, qryChaveNatural;
-    // Record layouts of the store reads.
-    QSqlRecord layoutItens, layoutRecebimentos, layoutTef, layoutCliente;
     // The current stretch's store rows, by sale key (carregarLote); a sale outside `vendasLote`
     // reads its own rows.
     QSet<QString> vendasLote;

@@ -136,7 +136,8 @@ const char kSelecaoVendas[] = "SELECT * FROM (SELECT IC.TNOT_UNIDADE_FK_PK";
 const char kVerificacaoOciosa[] = "SELECT CASE WHEN EXISTS (SELECT 1 FROM TPED_PEDIDO_VENDA";
 
 // The attachment and id the store server gives the prepared statement of another attachment
-// whose text starts with `inicio`; empty when none is prepared, "several" when more than one is.
+// whose text holds `inicio` (a selection whose texts are read as octets is prepared inside one
+// that casts them); empty when none is prepared, "several" when more than one is.
 QString selecaoNoServidor(StoreDb &loja, const char *inicio = kSelecaoVendas)
 {
     static int n = 0;
@@ -144,7 +145,7 @@ QString selecaoNoServidor(StoreDb &loja, const char *inicio = kSelecaoVendas)
     QSqlQuery q(db);
     if (!q.exec(QStringLiteral("SELECT MON$ATTACHMENT_ID || ':' || MON$STATEMENT_ID FROM "
                                "MON$STATEMENTS WHERE MON$ATTACHMENT_ID <> "
-                               "CURRENT_CONNECTION AND MON$SQL_TEXT STARTING WITH '") +
+                               "CURRENT_CONNECTION AND MON$SQL_TEXT CONTAINING '") +
                 QLatin1String(inicio) + u'\''))
         return q.lastError().text();
     QStringList ids;

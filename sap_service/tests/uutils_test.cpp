@@ -52,3 +52,25 @@ TEST(UUtils, DecimalTextKeepsTheServiceMessageForTheLog)
     EXPECT_EQ(soma, TCurrency(1));
     EXPECT_EQ(TCurrency::FromScaled(-12345).ToSqlText(), QStringLiteral("-1.2345"));
 }
+
+TEST(UUtils, StoreBytesReadAsWindowsReadsThemAndWriteBackTheSame)
+{
+    const struct
+    {
+        unsigned char byte;
+        char16_t caractere;
+    } casos[] = {{0x00, 0x0000}, {0x41, u'A'},   {0x80, 0x20AC}, {0x81, 0x0081},
+                 {0x8D, 0x008D}, {0x8F, 0x008F}, {0x90, 0x0090}, {0x9D, 0x009D},
+                 {0x9F, 0x0178}, {0xE7, u'ç'},   {0xFF, u'ÿ'},   {0x8A, 0x0160}};
+    for (const auto &c : casos) {
+        const char byte = char(c.byte);
+        EXPECT_EQ(textoWin1252(&byte, 1), QString(QChar(c.caractere))) << int(c.byte);
+        QByteArray bytes;
+        ASSERT_TRUE(bytesWin1252(QString(QChar(c.caractere)), &bytes)) << int(c.byte);
+        EXPECT_EQ(bytes, QByteArray(1, byte)) << int(c.byte);
+    }
+    // Characters the code page has no byte for: U+0080 (0x80 is the euro sign), CJK.
+    QByteArray bytes;
+    for (char16_t semByte : {char16_t(0x0080), char16_t(0x009F), char16_t(0x4E2D)})
+        EXPECT_FALSE(bytesWin1252(QString(QChar(semByte)), &bytes)) << int(semByte);
+}

@@ -8,8 +8,13 @@ namespace {
 
 QString q(const QString &s)
 {
-    return s.isNull() ? QStringLiteral("NULL")
-                      : u'\'' + QString(s).replace(u'\'', QStringLiteral("''")) + u'\'';
+    if (s.isNull())
+        return QStringLiteral("NULL");
+    // A text with control characters or bytes the code page leaves undefined goes as its bytes.
+    for (QChar c : s)
+        if (c.unicode() < 0x20 || (c.unicode() >= 0x80 && c.unicode() < 0xA0))
+            return QStringLiteral("_OCTETS x'%1'").arg(QString::fromLatin1(s.toLatin1().toHex()));
+    return u'\'' + QString(s).replace(u'\'', QStringLiteral("''")) + u'\'';
 }
 QString n(double v)
 {
@@ -63,14 +68,15 @@ QString VendaLoja::sql() const
                           "TPED_ACRESCIMO_VALOR, TPED_NNF, TPED_CHAVE_ACESSO, TPED_SVC_NSU_SITEF, "
                           "TPED_CLIENTE_FK, "
                           "TPED_OBSERVACAO) VALUES (%1, %2, %3, %4, %5, %6, %7, %8, %9, %10, %11, "
-                          "%12, %13, %14, %15, %16, %17, 'obs');")
+                          "%12, %13, %14, %15, %16, %17, %18);")
                .arg(loja)
                .arg(numero)
                .arg(pdv)
                .arg(q(serie), d, q(tipo), q(integrado))
                .arg(maquina)
                .arg(q(hora), n(bruto), n(liquido), n(desconto), n(acrescimo), QString::number(nnf),
-                    q(chave), q(nsu), cliente ? QString::number(cliente) : QStringLiteral("NULL"));
+                    q(chave), q(nsu), cliente ? QString::number(cliente) : QStringLiteral("NULL"),
+                    q(observacao));
     if (fiscal)
         sql << QStringLiteral("INSERT INTO TNOT_ECF (TNOT_UNIDADE_FK_PK, TNOT_NUMERO_CUPOM_PK, "
                               "TNOT_CAIXA_FK_PK, "

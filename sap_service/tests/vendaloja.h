@@ -36,6 +36,7 @@ struct VendaLoja
     QString serie = QStringLiteral("SER001");
     QDate data = QDate::currentDate();
     QString hora = QStringLiteral("10:11:12");
+    QString observacao = QStringLiteral("obs");
     QString tipo = QStringLiteral("P");
     int maquina = 3;
     double bruto = 0, liquido = 0, desconto = 0, acrescimo = 0;
