@@ -15,6 +15,8 @@
 #include <stop_token>
 #include <thread>
 
+#include <time.h>
+
 class TAvisosFalha;
 class TConexaoBanco;
 class TdtmParametros;
@@ -198,6 +200,9 @@ private:
     bool vigiar(const TContextoPasso &ctx, const std::function<void()> &f);
     void estourouLimite() noexcept;
     std::chrono::milliseconds limiteEspera() const;
+    // (Re)starts the bound of the pass's waits, noting the worker's processor time so far.
+    void armarVigia();
+    std::int64_t tempoCpuNs() const noexcept; // the worker thread's processor time; -1 unknown
 
     const QString m_nome;
     TWorkerHooks m_hooks;
@@ -210,6 +215,12 @@ private:
     std::unique_ptr<TWorkerDataModule> FDataModule;
     std::mutex m_dmMutex; // guards FDataModule's lifetime against cancelDatabase
     std::unique_ptr<TVigia> m_vigia;
+    clockid_t m_relogioCpu{}; // the worker thread's processor-time clock
+    std::atomic<bool> m_temRelogioCpu{false};
+    std::atomic<std::int64_t> m_cpuArmado{0}; // its reading when the bound was last armed
+    // At a cut: the processor time the worker spent within the bound when that was a good part
+    // (the pass waited for its own work, not for a server); else -1.
+    std::atomic<std::int64_t> m_cpuCorte{-1};
     std::jthread m_thread;
 };
 
