@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QScopeGuard>
 
+#include <cstdio>
 #include <cxxabi.h>
 #include <typeinfo>
 
@@ -237,7 +238,7 @@ bool TThreadIntegracao::vigiar(const TContextoPasso &ctx, const std::function<vo
 {
     FDataModule->encerrarPasso(false);
     m_cpuCorte = -1;
-    m_cpuArmado = tempoCpuNs();
+    m_cpuArmado = tempoOcupadoNs();
     m_vigia->armar(limiteEspera());
     try {
         f();
@@ -259,7 +260,8 @@ bool TThreadIntegracao::vigiar(const TContextoPasso &ctx, const std::function<vo
         if (m_ambiente.log)
             m_ambiente.log(TTipoLog::tlGeral, TTipoMensagem::teSistema,
                            QStringLiteral("O passo ficou mais de %1 s sem avançar, ocupado com o "
-                                          "próprio processamento do serviço (%2 s de CPU), sem "
+                                          "próprio processamento do serviço (%2 s de "
+                                          "processamento), sem "
                                           "esperar por servidor, e foi encerrado; as conexões "
                                           "serão abertas de novo no próximo passo.")
                                .arg(limite)
@@ -281,12 +283,23 @@ bool TThreadIntegracao::vigiar(const TContextoPasso &ctx, const std::function<vo
 
 void TThreadIntegracao::armarVigia()
 {
-    m_cpuArmado = tempoCpuNs();
+    m_cpuArmado = tempoOcupadoNs();
     m_vigia->armar();
 }
 
-std::int64_t TThreadIntegracao::tempoCpuNs() const noexcept
+std::int64_t TThreadIntegracao::tempoOcupadoNs() const noexcept
 {
+    // On the processor or waiting for one (the scheduler's own account): what a loaded host
+    // withholds from a busy thread still counts, a wait for a server does not.
+    char caminho[64];
+    std::snprintf(caminho, sizeof caminho, "/proc/self/task/%d/schedstat", int(m_threadId.load()));
+    if (std::FILE *f = std::fopen(caminho, "r")) {
+        unsigned long long noProcessador = 0, naFila = 0;
+        const int lidos = std::fscanf(f, "%llu %llu", &noProcessador, &naFila);
+        std::fclose(f);
+        if (lidos == 2)
+            return std::int64_t(noProcessador + naFila);
+    }
     timespec t{};
     if (!m_temRelogioCpu || clock_gettime(m_relogioCpu, &t) != 0)
         return -1;
@@ -295,9 +308,9 @@ std::int64_t TThreadIntegracao::tempoCpuNs() const noexcept
 
 void TThreadIntegracao::estourouLimite() noexcept
 {
-    // A quarter of the bound or more spent on the worker's processor: the pass was busy with its
-    // own work (a wait for a server costs next to none).
-    const std::int64_t agora = tempoCpuNs();
+    // A quarter of the bound or more spent on or waiting for a processor: the pass was busy with
+    // its own work (a wait for a server costs next to none).
+    const std::int64_t agora = tempoOcupadoNs();
     const std::int64_t armado = m_cpuArmado.load();
     const std::int64_t limite =
         std::chrono::duration_cast<std::chrono::nanoseconds>(m_vigia->limite()).count();

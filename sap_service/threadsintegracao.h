@@ -200,9 +200,10 @@ private:
     bool vigiar(const TContextoPasso &ctx, const std::function<void()> &f);
     void estourouLimite() noexcept;
     std::chrono::milliseconds limiteEspera() const;
-    // (Re)starts the bound of the pass's waits, noting the worker's processor time so far.
+    // (Re)starts the bound of the pass's waits, noting the worker's busy time so far.
     void armarVigia();
-    std::int64_t tempoCpuNs() const noexcept; // the worker thread's processor time; -1 unknown
+    // The worker thread's time on a processor or waiting for one; -1 unknown.
+    std::int64_t tempoOcupadoNs() const noexcept;
 
     const QString m_nome;
     TWorkerHooks m_hooks;
@@ -217,8 +218,8 @@ private:
     std::unique_ptr<TVigia> m_vigia;
     clockid_t m_relogioCpu{}; // the worker thread's processor-time clock
     std::atomic<bool> m_temRelogioCpu{false};
-    std::atomic<std::int64_t> m_cpuArmado{0}; // its reading when the bound was last armed
-    // At a cut: the processor time the worker spent within the bound when that was a good part
+    std::atomic<std::int64_t> m_cpuArmado{0}; // tempoOcupadoNs() when the bound was last armed
+    // At a cut: the busy time the worker spent within the bound when that was a good part
     // (the pass waited for its own work, not for a server); else -1.
     std::atomic<std::int64_t> m_cpuCorte{-1};
     std::jthread m_thread;
