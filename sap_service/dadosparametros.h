@@ -37,6 +37,12 @@ struct RConexaoRFC
     QString SenhaRFC;
     std::int32_t Mandante = 0;
     std::int32_t CodigoSistema = 0;
+    // The longest answer of SAP read, in bytes ([RFC] TamanhoMaximoResposta, in KiB).
+    std::int64_t TamanhoMaximoResposta = 4 * 1024 * 1024;
+    // The company's own authority, trusted beside the system's ([RFC] ArquivoCA).
+    QString ArquivoCA;
+    // Server certificates checked; [RFC] VerificarCertificado=0 turns the check off.
+    bool VerificarCertificado = true;
 };
 
 struct RDadosCadastroUsuario

@@ -347,6 +347,10 @@ void TdtmParametros::lerIni(const QString &arquivo, RParametrosSistema &p, QStri
     c.ConexaoRFC.SenhaRFC = ini.texto("RFC", "Senha", QString());
     c.ConexaoRFC.Mandante = ini.inteiro("RFC", "Mandante", 0);
     c.ConexaoRFC.CodigoSistema = ini.inteiro("RFC", "CodigoSistema", 0);
+    c.ConexaoRFC.TamanhoMaximoResposta =
+        std::int64_t(ini.positivo("RFC", "TamanhoMaximoResposta", 4096)) * 1024;
+    c.ConexaoRFC.ArquivoCA = ini.texto("RFC", "ArquivoCA", QString());
+    c.ConexaoRFC.VerificarCertificado = ini.booleano("RFC", "VerificarCertificado", true);
 
     c.Transacao.Ativa = ini.booleano("Loja", "AtivaTransacao", false);
     c.ReducaoZ.Ativa = ini.booleano("Loja", "AtivaReducaoZ", false);
@@ -496,6 +500,14 @@ void TdtmParametros::carregarParametrosSistema()
                                               "ser lidos e, para os demais, os padrões.")));
         m_falhaIni = falha;
     }
+    const bool verificava = atual->Centralizador.ConexaoRFC.VerificarCertificado;
+    const bool verifica = novos->Centralizador.ConexaoRFC.VerificarCertificado;
+    if (verificava != verifica)
+        log(verifica ? QStringLiteral("[RFC] VerificarCertificado: os certificados dos servidores "
+                                      "da RFC voltaram a ser verificados.")
+                     : QStringLiteral("[RFC] VerificarCertificado=0: os certificados dos "
+                                      "servidores da RFC não são verificados; usuário e senha da "
+                                      "RFC vão a quem responder no endereço configurado."));
     try {
         lerLojas(novos->Lojas, *novos);
         if (m_falhaCentral)

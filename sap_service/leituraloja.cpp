@@ -671,10 +671,12 @@ QVector<QSqlRecord> linhasLoja(TConexaoBanco &loja, const QString &sql,
 
 QVector<QSqlRecord> linhasLoja(TSelecoesFirebird &selecoes, const QSqlDatabase &db,
                                const QString &sql,
-                               const QList<std::pair<QString, QVariant>> &valores)
+                               const QList<std::pair<QString, QVariant>> &valores,
+                               const TCursorFirebird *junto)
 {
     QVector<QSqlRecord> linhas;
-    const std::unique_ptr<TCursorFirebird> cursor = selecoes.abrir(db, sql, valores);
+    const std::unique_ptr<TCursorFirebird> cursor =
+        junto ? selecoes.abrir(db, sql, valores, *junto) : selecoes.abrir(db, sql, valores);
     QSqlRecord linha;
     while (cursor->proxima(&linha))
         linhas.append(linha);

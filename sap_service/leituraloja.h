@@ -66,10 +66,11 @@ QVector<QSqlRecord> todasLinhas(QSqlQuery &q, QSqlRecord *layout = nullptr);
 QVector<QSqlRecord> linhasLoja(TConexaoBanco &loja, const QString &sql,
                                const QList<std::pair<QString, QVariant>> &valores);
 // The same on the prepared selections and the Qt connection of a store connection, from any
-// thread while no other uses them.
+// thread while no other uses them; with `junto`, in the transaction of that open cursor.
 QVector<QSqlRecord> linhasLoja(TSelecoesFirebird &selecoes, const QSqlDatabase &db,
                                const QString &sql,
-                               const QList<std::pair<QString, QVariant>> &valores);
+                               const QList<std::pair<QString, QVariant>> &valores,
+                               const TCursorFirebird *junto = nullptr);
 // The first row of a query, or an empty record; the layout kept as in todasLinhas().
 QSqlRecord primeiraLinha(QSqlQuery &q, QSqlRecord &layout);
 
@@ -98,6 +99,8 @@ public:
 
     // The next stretch; empty at the end of the selection. Throws EServico on a fetch error.
     QVector<QSqlRecord> proximoTrecho();
+    // The open cursor of the selection, whose snapshot the stretches' store reads share.
+    const TCursorFirebird &cursor() const { return *m_cursor; }
 
 private:
     bool ler();

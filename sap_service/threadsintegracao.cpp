@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QScopeGuard>
 
+#include <cstdio>
 #include <cxxabi.h>
 #include <typeinfo>
 
@@ -96,6 +97,8 @@ void TThreadIntegracao::iniciar()
 {
     m_thread = std::jthread([this](std::stop_token parada) {
         m_threadId = idThreadAtual();
+        if (pthread_getcpuclockid(pthread_self(), &m_relogioCpu) == 0)
+            m_temRelogioCpu = true;
         TConexaoBanco::definirParadaDaThread(parada);
         TConexaoBanco::definirVigiaDaThread(m_vigia.get());
         pthread_setname_np(pthread_self(), m_nome.left(15).toUtf8().constData());
@@ -135,7 +138,7 @@ void TThreadIntegracao::Execute(std::stop_token parada)
         if (!FDataModule && m_hooks.criarDataModule) {
             auto dm = m_hooks.criarDataModule(ctx);
             if (dm)
-                dm->aoAvancar([this] { m_vigia->armar(); });
+                dm->aoAvancar([this] { armarVigia(); });
             std::lock_guard lock(m_dmMutex);
             FDataModule = std::move(dm);
         }
@@ -234,6 +237,8 @@ void TThreadIntegracao::executarVigiado(const TContextoPasso &ctx)
 bool TThreadIntegracao::vigiar(const TContextoPasso &ctx, const std::function<void()> &f)
 {
     FDataModule->encerrarPasso(false);
+    m_cpuCorte = -1;
+    m_cpuArmado = tempoOcupadoNs();
     m_vigia->armar(limiteEspera());
     try {
         f();
@@ -248,6 +253,22 @@ bool TThreadIntegracao::vigiar(const TContextoPasso &ctx, const std::function<vo
     FDataModule->closeDatabase();
     RDadosLoja loja = ctx.DadosLoja;
     loja.NumeroSAP = FLoja;
+    const std::int64_t cpu = m_cpuCorte.exchange(-1);
+    const qint64 limite = m_vigia->limite().count() / 1000;
+    if (cpu >= 0) {
+        // The pass waited for the service's own work: no server was lost.
+        if (m_ambiente.log)
+            m_ambiente.log(TTipoLog::tlGeral, TTipoMensagem::teSistema,
+                           QStringLiteral("O passo ficou mais de %1 s sem avançar, ocupado com o "
+                                          "próprio processamento do serviço (%2 s de "
+                                          "processamento), sem "
+                                          "esperar por servidor, e foi encerrado; as conexões "
+                                          "serão abertas de novo no próximo passo.")
+                               .arg(limite)
+                               .arg(double(cpu) / 1e9, 0, 'f', 1),
+                           loja, m_threadId);
+        return false;
+    }
     // Decided here, after the pass: an entry the pass wrote before the cut may have begun the
     // outage already.
     if (m_ambiente.log && FDataModule->registrarCorte())
@@ -255,13 +276,46 @@ bool TThreadIntegracao::vigiar(const TContextoPasso &ctx, const std::function<vo
             TTipoLog::tlGeral, TTipoMensagem::teSistema,
             QStringLiteral("O passo ficou mais de %1 s sem resposta do servidor e foi "
                            "encerrado; as conexões serão abertas de novo no próximo passo.")
-                .arg(m_vigia->limite().count() / 1000),
+                .arg(limite),
             loja, m_threadId);
     return false;
 }
 
+void TThreadIntegracao::armarVigia()
+{
+    m_cpuArmado = tempoOcupadoNs();
+    m_vigia->armar();
+}
+
+std::int64_t TThreadIntegracao::tempoOcupadoNs() const noexcept
+{
+    // On the processor or waiting for one (the scheduler's own account): what a loaded host
+    // withholds from a busy thread still counts, a wait for a server does not.
+    char caminho[64];
+    std::snprintf(caminho, sizeof caminho, "/proc/self/task/%d/schedstat", int(m_threadId.load()));
+    if (std::FILE *f = std::fopen(caminho, "r")) {
+        unsigned long long noProcessador = 0, naFila = 0;
+        const int lidos = std::fscanf(f, "%llu %llu", &noProcessador, &naFila);
+        std::fclose(f);
+        if (lidos == 2)
+            return std::int64_t(noProcessador + naFila);
+    }
+    timespec t{};
+    if (!m_temRelogioCpu || clock_gettime(m_relogioCpu, &t) != 0)
+        return -1;
+    return std::int64_t(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
 void TThreadIntegracao::estourouLimite() noexcept
 {
+    // A quarter of the bound or more spent on or waiting for a processor: the pass was busy with
+    // its own work (a wait for a server costs next to none).
+    const std::int64_t agora = tempoOcupadoNs();
+    const std::int64_t armado = m_cpuArmado.load();
+    const std::int64_t limite =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(m_vigia->limite()).count();
+    if (agora >= 0 && armado >= 0 && agora - armado >= limite / 4)
+        m_cpuCorte = agora - armado;
     std::lock_guard lock(m_dmMutex);
     if (FDataModule) {
         FDataModule->anotarCorte();

@@ -15,6 +15,8 @@
 #include <stop_token>
 #include <thread>
 
+#include <time.h>
+
 class TAvisosFalha;
 class TConexaoBanco;
 class TdtmParametros;
@@ -198,6 +200,10 @@ private:
     bool vigiar(const TContextoPasso &ctx, const std::function<void()> &f);
     void estourouLimite() noexcept;
     std::chrono::milliseconds limiteEspera() const;
+    // (Re)starts the bound of the pass's waits, noting the worker's busy time so far.
+    void armarVigia();
+    // The worker thread's time on a processor or waiting for one; -1 unknown.
+    std::int64_t tempoOcupadoNs() const noexcept;
 
     const QString m_nome;
     TWorkerHooks m_hooks;
@@ -210,6 +216,12 @@ private:
     std::unique_ptr<TWorkerDataModule> FDataModule;
     std::mutex m_dmMutex; // guards FDataModule's lifetime against cancelDatabase
     std::unique_ptr<TVigia> m_vigia;
+    clockid_t m_relogioCpu{}; // the worker thread's processor-time clock
+    std::atomic<bool> m_temRelogioCpu{false};
+    std::atomic<std::int64_t> m_cpuArmado{0}; // tempoOcupadoNs() when the bound was last armed
+    // At a cut: the busy time the worker spent within the bound when that was a good part
+    // (the pass waited for its own work, not for a server); else -1.
+    std::atomic<std::int64_t> m_cpuCorte{-1};
     std::jthread m_thread;
 };
 

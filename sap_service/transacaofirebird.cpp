@@ -621,8 +621,9 @@ struct SelecaoPreparada
     // A CHAR column read through octets: the bytes Qt's driver gives it under UTF8 (the text
     // blank-padded to them), else 0.
     std::vector<short> completarChar;
-    isc_tr_handle transacao = 0; // of the open cursor
-    bool emUso = false;          // a cursor is open on it
+    isc_tr_handle transacao = 0;  // of the open cursor
+    bool transacaoPropria = true; // else another cursor's, which ends it
+    bool emUso = false;           // a cursor is open on it
     XSQLDA *sqlda() { return reinterpret_cast<XSQLDA *>(saida.data()); }
 
     bool preparar(isc_db_handle *banco, isc_tr_handle *tr, QString *erro)
@@ -767,7 +768,9 @@ struct SelecaoPreparada
     void soltar() noexcept
     {
         ISC_STATUS_ARRAY status;
-        if (transacao && isc_rollback_transaction(status, &transacao))
+        if (!transacaoPropria)
+            transacao = 0;
+        else if (transacao && isc_rollback_transaction(status, &transacao))
             transacao = 0; // the attachment is gone, its transaction with it
         if (comando.handle)
             isc_dsql_free_statement(status, &comando.handle, DSQL_drop);
@@ -793,8 +796,10 @@ TCursorFirebird::~TCursorFirebird()
     ISC_STATUS_ARRAY status;
     if (s.comando.handle && !d->fim)
         isc_dsql_free_statement(status, &s.comando.handle, DSQL_close);
-    if (s.transacao && isc_commit_transaction(status, &s.transacao) &&
-        isc_rollback_transaction(status, &s.transacao))
+    if (!s.transacaoPropria)
+        s.transacao = 0;
+    else if (s.transacao && isc_commit_transaction(status, &s.transacao) &&
+             isc_rollback_transaction(status, &s.transacao))
         s.transacao = 0;
     s.emUso = false;
 }
@@ -859,6 +864,21 @@ std::unique_ptr<TCursorFirebird>
 TSelecoesFirebird::abrir(const QSqlDatabase &db, const QString &sql,
                          const TTransacaoFirebird::Valores &valores, Leitura leitura)
 {
+    return abrir(db, sql, valores, leitura, nullptr);
+}
+
+std::unique_ptr<TCursorFirebird>
+TSelecoesFirebird::abrir(const QSqlDatabase &db, const QString &sql,
+                         const TTransacaoFirebird::Valores &valores, const TCursorFirebird &junto)
+{
+    return abrir(db, sql, valores, Leitura::Instantanea, &junto);
+}
+
+std::unique_ptr<TCursorFirebird>
+TSelecoesFirebird::abrir(const QSqlDatabase &db, const QString &sql,
+                         const TTransacaoFirebird::Valores &valores, Leitura leitura,
+                         const TCursorFirebird *junto)
+{
     const QVariant handle = db.isOpen() && db.driver() ? db.driver()->handle() : QVariant();
     const isc_db_handle banco = handle.isValid() ? handle.value<isc_db_handle>() : 0;
     if (!banco)
@@ -875,15 +895,23 @@ TSelecoesFirebird::abrir(const QSqlDatabase &db, const QString &sql,
         doisPontos < 0 ? nome : nome.left(doisPontos).section(u'/', 0, 0) + nome.mid(doisPontos);
     ISC_STATUS_ARRAY status;
     isc_tr_handle transacao = 0;
-    const bool confirmada = leitura == Leitura::Confirmada;
-    if (isc_start_transaction(status, &transacao, 1, &d->banco,
-                              confirmada ? short(sizeof kLeituraConfirmada)
-                                         : short(sizeof kSelecao),
-                              confirmada ? kLeituraConfirmada : kSelecao))
-        throw EServico(comoDriver(status, "Could not start transaction"));
-    auto desfazer = qScopeGuard([&transacao] {
+    if (junto) {
+        // The other cursor's transaction: no start and no end of its own.
+        transacao = junto->d->selecao->transacao;
+        if (!transacao || !junto->d->selecao->emUso)
+            throw EServico(QStringLiteral("Conexão com a loja fechada."));
+    } else {
+        const bool confirmada = leitura == Leitura::Confirmada;
+        if (isc_start_transaction(status, &transacao, 1, &d->banco,
+                                  confirmada ? short(sizeof kLeituraConfirmada)
+                                             : short(sizeof kSelecao),
+                                  confirmada ? kLeituraConfirmada : kSelecao))
+            throw EServico(comoDriver(status, "Could not start transaction"));
+    }
+    auto desfazer = qScopeGuard([&transacao, junto] {
         ISC_STATUS_ARRAY s;
-        isc_rollback_transaction(s, &transacao);
+        if (!junto)
+            isc_rollback_transaction(s, &transacao);
     });
     bool reutilizada = s->comando.handle != 0;
     std::vector<QByteArray> dados;
@@ -904,6 +932,7 @@ TSelecoesFirebird::abrir(const QSqlDatabase &db, const QString &sql,
     }
     desfazer.dismiss();
     s->transacao = transacao;
+    s->transacaoPropria = !junto;
     s->emUso = true;
     auto cursor = std::make_unique<TCursorFirebird::Dados>();
     cursor->selecao = s;

@@ -50,7 +50,8 @@ private:
 class TSelecoesFirebird;
 
 // The open rows of a store selection run by TSelecoesFirebird, in a read-only transaction of
-// their own that ends with the cursor. Used by one thread at a time.
+// their own that ends with the cursor, or in that of another open cursor. Used by one thread at
+// a time.
 class TCursorFirebird
 {
 public:
@@ -93,6 +94,11 @@ public:
     std::unique_ptr<TCursorFirebird> abrir(const QSqlDatabase &db, const QString &sql,
                                            const TTransacaoFirebird::Valores &valores,
                                            Leitura leitura = Leitura::Instantanea);
+    // The same in the transaction of the open cursor `junto` (its snapshot; no transaction to
+    // start and end, two round trips fewer); the new cursor must end before `junto` does.
+    std::unique_ptr<TCursorFirebird> abrir(const QSqlDatabase &db, const QString &sql,
+                                           const TTransacaoFirebird::Valores &valores,
+                                           const TCursorFirebird &junto);
     // Drops every prepared selection and ends the transactions of open cursors (their later
     // reads fail); call while the attachment is still open.
     void liberar() noexcept;
@@ -100,6 +106,10 @@ public:
     void esquecer() noexcept;
 
 private:
+    std::unique_ptr<TCursorFirebird> abrir(const QSqlDatabase &db, const QString &sql,
+                                           const TTransacaoFirebird::Valores &valores,
+                                           Leitura leitura, const TCursorFirebird *junto);
+
     struct Dados;
     std::unique_ptr<Dados> d;
 };

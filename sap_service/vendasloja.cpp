@@ -169,7 +169,7 @@ TVendasLoja::TrechoLoja TVendasLoja::lerTrecho(SelecaoLoja &selecao, TSelecoesFi
         t.linhas = selecao.proximoTrecho();
         if (!t.linhas.isEmpty()) {
             t.faixa = faixa(t.linhas);
-            carregarLinhasLote(selecoes, loja, t);
+            carregarLinhasLote(selecoes, loja, selecao.cursor(), t);
         }
     } catch (...) {
         t.linhas.clear();

@@ -79,7 +79,7 @@ private:
     static TrechoLoja lerTrecho(LeituraLoja::SelecaoLoja &selecao, TSelecoesFirebird &selecoes,
                                 const QSqlDatabase &loja);
     static void carregarLinhasLote(TSelecoesFirebird &selecoes, const QSqlDatabase &loja,
-                                   TrechoLoja &t);
+                                   const TCursorFirebird &selecao, TrechoLoja &t);
     void carregarLote(Consultas &c, TrechoLoja t);
     void carregarCentralLote(Consultas &c, const Faixa &f);
     void carregarEventosLote(Consultas &c, const QVector<QSqlRecord> &trecho, const Faixa &f);

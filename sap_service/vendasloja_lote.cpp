@@ -72,9 +72,11 @@ void TVendasLoja::carregarLote(Consultas &c, TrechoLoja t)
 }
 
 // The final consumers, items and payments (with their card-terminal data) of a stretch's sales,
-// one statement per table, grouped by sale; left empty when a read fails.
+// one statement per table, grouped by sale; left empty when a read fails. Read in the snapshot
+// of the pass's selection (`selecao`): the store as it was when the stretch's sales were
+// selected, and no transaction to start and end per read.
 void TVendasLoja::carregarLinhasLote(TSelecoesFirebird &selecoes, const QSqlDatabase &loja,
-                                     TrechoLoja &t)
+                                     const TCursorFirebird &selecao, TrechoLoja &t)
 {
     const Faixa &f = t.faixa;
     try {
@@ -86,7 +88,8 @@ void TVendasLoja::carregarLinhasLote(TSelecoesFirebird &selecoes, const QSqlData
                  {QStringLiteral(":NUMERO_INICIAL"), f.primeiro},
                  {QStringLiteral(":NUMERO_FINAL"), f.ultimo},
                  {QStringLiteral(":DATA_INICIAL"), QDateTime(f.dataInicial, QTime(0, 0))},
-                 {QStringLiteral(":DATA_FINAL"), QDateTime(f.dataFinal, QTime(0, 0))}});
+                 {QStringLiteral(":DATA_FINAL"), QDateTime(f.dataFinal, QTime(0, 0))}},
+                &selecao);
         };
         auto agrupar = [&](const QList<QSqlRecord> &lidas,
                            QHash<QString, QVector<QSqlRecord>> &destino) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <memory>
 #include <stdexcept>
 
 namespace {
@@ -25,6 +26,19 @@ std::string HttpStandIn::Request::header(const std::string &name) const
 }
 
 HttpStandIn::HttpStandIn() : m_server(std::make_unique<httplib::Server>())
+{
+    start();
+}
+
+HttpStandIn::HttpStandIn(const std::string &certFile, const std::string &keyFile)
+    : m_server(std::make_unique<httplib::SSLServer>(certFile.c_str(), keyFile.c_str())), m_tls(true)
+{
+    if (!m_server->is_valid())
+        throw std::runtime_error("HttpStandIn: certificate or key not usable: " + certFile);
+    start();
+}
+
+void HttpStandIn::start()
 {
     auto handler = [this](const httplib::Request &req, httplib::Response &res) {
         Response canned;
@@ -65,6 +79,36 @@ HttpStandIn::HttpStandIn() : m_server(std::make_unique<httplib::Server>())
                                      [](size_t, size_t, httplib::DataSink &) { return false; });
             return;
         }
+        if (canned.padding > 0) {
+            // Streamed in pieces: the body, then blanks up to the padding.
+            const std::size_t total = canned.body.size() + canned.padding;
+            const auto sent = std::make_shared<std::size_t>(0);
+            auto piece = [this, canned, total, sent](httplib::DataSink &sink) {
+                static const std::string blanks(64 * 1024, ' ');
+                const std::size_t offset = *sent;
+                const bool inBody = offset < canned.body.size();
+                const std::size_t n =
+                    inBody ? canned.body.size() - offset : std::min(blanks.size(), total - offset);
+                if (!sink.write(inBody ? canned.body.data() + offset : blanks.data(), n))
+                    return false; // the client went away
+                if (!inBody)
+                    m_paddedSent += n;
+                *sent += n;
+                if (*sent == total && canned.chunked)
+                    sink.done();
+                return true;
+            };
+            if (canned.chunked)
+                res.set_chunked_content_provider(
+                    canned.contentType,
+                    [piece](size_t, httplib::DataSink &sink) mutable { return piece(sink); });
+            else
+                res.set_content_provider(total, canned.contentType,
+                                         [piece](size_t, size_t, httplib::DataSink &sink) mutable {
+                                             return piece(sink);
+                                         });
+            return;
+        }
         res.set_content(canned.body, canned.contentType.c_str());
     };
     m_server->Get(".*", handler);
@@ -92,9 +136,9 @@ HttpStandIn::~HttpStandIn()
         m_thread.join();
 }
 
-std::string HttpStandIn::url(const std::string &path) const
+std::string HttpStandIn::url(const std::string &path, const std::string &host) const
 {
-    return "http://127.0.0.1:" + std::to_string(m_port) + path;
+    return (m_tls ? "https://" : "http://") + host + ":" + std::to_string(m_port) + path;
 }
 
 void HttpStandIn::setResponse(const std::string &path, Response response)

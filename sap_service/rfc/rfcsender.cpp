@@ -87,6 +87,9 @@ void RfcSender::enviarPendentes(
         pendentes.insert(row.value(QStringLiteral("ID_PK")).toLongLong());
     manterFalhas(pendentes);
     const RConexaoRFC settings = m_env.conexaoRFC();
+    m_client.maxResponseBytes = settings.TamanhoMaximoResposta;
+    m_client.verifyCertificate = settings.VerificarCertificado;
+    m_client.caFile = settings.ArquivoCA;
     for (const QSqlRecord &row : rows) {
         if (encerrando() || temGravacaoPendente())
             break;

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <atomic>
 #include <stdexcept>
 #include <stop_token>
 
@@ -24,6 +25,13 @@ public:
     // (itself bounded by connectTimeoutMs) included.
     int connectTimeoutMs = 10000;
     int totalTimeoutMs = 60000;
+    // The longest answer read: a longer one (announced or streamed) stops the transfer at this
+    // bound and fails the call; nothing of it is kept.
+    qint64 maxResponseBytes = 4 * 1024 * 1024;
+    // Server certificates are verified, peer and host name, against the system's authorities
+    // and caFile when one is named; off only when an installation chooses so.
+    bool verifyCertificate = true;
+    QString caFile;
 
     RfcSoapClient();
     RfcSoapClient(const RfcSoapClient &) = delete;
@@ -46,10 +54,13 @@ public:
     const QByteArray &lastRequest() const { return m_request; }
     const QByteArray &lastResponse() const { return m_response; }
     bool responseArrived() const { return m_responseArrived; }
+    // Whether a transfer is under way (any thread): the caller waits for the server.
+    bool inTransfer() const { return m_inTransfer.load(); }
 
 private:
     QByteArray m_request;
     QByteArray m_response;
     bool m_responseArrived = false;
+    std::atomic<bool> m_inTransfer{false};
     std::stop_token m_stop;
 };

@@ -159,6 +159,63 @@ TEST_F(Configuracao, IntegersAcceptHexAndBadValuesGiveTheDefault)
     EXPECT_EQ(p.Centralizador.ConexaoRFC.Mandante, 300);
 }
 
+// The bound on SAP's answers is a positive number of KiB, else 4 MiB; certificates are checked
+// unless VerificarCertificado says 0; the company's authority is a file name.
+TEST_F(Configuracao, RfcAnswerBoundAndCertificateSettings)
+{
+    const struct
+    {
+        const char *texto; // lines of [RFC]
+        std::int64_t bytes;
+        bool verifica;
+        const char *ca;
+    } casos[] = {
+        {"", 4 * 1024 * 1024, true, ""},
+        {"TamanhoMaximoResposta=64\nArquivoCA=/etc/zemora/ca.pem\n", 64 * 1024, true,
+         "/etc/zemora/ca.pem"},
+        {"TamanhoMaximoResposta=0\nVerificarCertificado=0\n", 4 * 1024 * 1024, false, ""},
+        {"TamanhoMaximoResposta=4M\nVerificarCertificado=1\n", 4 * 1024 * 1024, true, ""},
+        {"TamanhoMaximoResposta=2097151\n", std::int64_t(2097151) * 1024, true, ""},
+    };
+    for (const auto &c : casos) {
+        const RParametrosSistema p =
+            lido(QStringLiteral("[RFC]\nHost=http://sap\n") + QString::fromLatin1(c.texto));
+        const RConexaoRFC &rfc = p.Centralizador.ConexaoRFC;
+        EXPECT_EQ(rfc.TamanhoMaximoResposta, c.bytes) << c.texto;
+        EXPECT_EQ(rfc.VerificarCertificado, c.verifica) << c.texto;
+        EXPECT_EQ(rfc.ArquivoCA, QString::fromLatin1(c.ca)) << c.texto;
+    }
+}
+
+// The check turned off is said when the service starts with it off and when a reload turns it
+// on again; a start with the check on says nothing of it.
+TEST_F(Configuracao, CertificateCheckTurnedOffIsLoggedAtStartUpAndWhenItIsOnAgain)
+{
+    const QString desligada = QStringLiteral("[RFC] VerificarCertificado=0: os certificados dos "
+                                             "servidores da RFC não são verificados");
+    ini(secaoOracle() + "[RFC]\nHost=https://sap\n");
+    {
+        LogMemoria log;
+        const auto dtm = carregar(log.escrita());
+        dtm->carregarParametrosSistema();
+        EXPECT_FALSE(log.texto().contains("VerificarCertificado")) << log.texto().toStdString();
+    }
+    ini(secaoOracle() + "[RFC]\nHost=https://sap\nVerificarCertificado=0\n");
+    LogMemoria log;
+    const auto dtm = carregar(log.escrita());
+    EXPECT_FALSE(dtm->parametros()->Centralizador.ConexaoRFC.VerificarCertificado);
+    dtm->carregarParametrosSistema();
+    ini(secaoOracle() + "[RFC]\nHost=https://sap\n");
+    dtm->carregarParametrosSistema();
+    dtm->carregarParametrosSistema();
+    const QList<LogMemoria::Entrada> entradas = log.entradas();
+    ASSERT_EQ(entradas.size(), 2) << log.texto().toStdString();
+    EXPECT_TRUE(entradas[0].mensagem.startsWith(desligada)) << entradas[0].mensagem.toStdString();
+    EXPECT_EQ(entradas[1].mensagem, QStringLiteral("[RFC] VerificarCertificado: os certificados "
+                                                   "dos servidores da RFC voltaram a ser "
+                                                   "verificados."));
+}
+
 TEST_F(Configuracao, WaitLimitsAndCentralConnectionsArePositiveCountsElseTheirDefaults)
 {
     const struct

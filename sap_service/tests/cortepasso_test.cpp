@@ -88,6 +88,72 @@ TEST(CortePasso, ALossGetsOneEntryWhetherThePassOrItsCutWritesIt)
     }
 }
 
+// A pass whose bound passes while it works on its own processor is cut with an entry that says
+// so, and no loss of a connection; one that sits waiting, as for a server that does not answer,
+// keeps the entry of a server's silence.
+TEST(CortePasso, TheCutsEntrySaysWhetherThePassWaitedForAServerOrForItsOwnWork)
+{
+    for (const bool ocupado : {true, false}) {
+        SCOPED_TRACE(ocupado ? "busy" : "waiting");
+        QTemporaryDir dir;
+        escreverArquivo(
+            dir.path() + "/ParametrosSistema.ini",
+            (secaoOracle() + "[Loja]\nAtivaTransacao=1\nIntervaloTransacao=1\n").toUtf8());
+        TdtmParametros::Opcoes o;
+        o.pasta = dir.path();
+        o.timer = false;
+        auto parametros = std::make_shared<TdtmParametros>(o);
+        LogMemoria log;
+        TWorkerHooks hooks;
+        hooks.criarDataModule = [](const TContextoPasso &) {
+            return std::unique_ptr<TWorkerDataModule>(std::make_unique<ModuloPerda>());
+        };
+        hooks.limiteEspera = std::chrono::milliseconds(1000);
+        std::atomic<int> passos{0};
+        std::atomic<bool> cortado{false};
+        std::atomic<bool> perdaRegistrada{false};
+        hooks.executarPasso = [&](TWorkerDataModule &dm, const TContextoPasso &) {
+            if (passos++ > 0) {
+                perdaRegistrada = static_cast<ModuloPerda &>(dm).falha.falhando(QString());
+                return;
+            }
+            if (!ocupado) {
+                cortado = aguardar([&] { return dm.passoCortado(); }, 30000);
+                return;
+            }
+            const auto fim = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+            volatile std::uint64_t giros = 0;
+            while (!dm.passoCortado() && std::chrono::steady_clock::now() < fim)
+                giros = giros + 1;
+            cortado = dm.passoCortado();
+        };
+        TThreadTransacaoLoja worker(1988, hooks, {parametros, log.escrita()});
+        const auto fim = qScopeGuard([&] { parametros->pool().encerrar(); });
+        ASSERT_TRUE(aguardar([&] { return passos >= 3; }, 60000));
+        EXPECT_TRUE(cortado);
+        worker.Terminate();
+        ASSERT_TRUE(worker.waitFor(std::chrono::seconds(30)));
+
+        QStringList mensagens;
+        for (const LogMemoria::Entrada &e : log.entradas())
+            mensagens << e.mensagem;
+        ASSERT_EQ(mensagens.size(), 1) << mensagens.join(u'\n').toStdString();
+        if (ocupado) {
+            EXPECT_TRUE(mensagens[0].startsWith(
+                QStringLiteral("O passo ficou mais de 1 s sem avançar, ocupado com o próprio "
+                               "processamento do serviço (")))
+                << mensagens[0].toStdString();
+            EXPECT_FALSE(perdaRegistrada);
+        } else {
+            EXPECT_TRUE(perdaRegistrada);
+            EXPECT_EQ(mensagens[0],
+                      QStringLiteral("O passo ficou mais de 1 s sem resposta do servidor e foi "
+                                     "encerrado; as conexões serão abertas de novo no próximo "
+                                     "passo."));
+        }
+    }
+}
+
 // A limit that passes as it is stopped: once desarmar() returns, its function has ended, so a
 // cut never lands in the time of the next arming.
 TEST(CortePasso, TheLimitsFunctionUnderWayEndsBeforeDesarmarReturns)

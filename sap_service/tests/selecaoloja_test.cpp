@@ -130,6 +130,43 @@ TEST_F(Transacao, PreparedSelectionsReadRowsExactlyAsQtsDriverDoes)
     }
 }
 
+// A selection run in the transaction of an open cursor reads that cursor's snapshot (a row
+// committed since it opened is not there), and its end leaves that cursor reading: the stretch
+// reads of a pass see the store as the pass's selection does.
+TEST_F(Transacao, ASelectionInAnOpenCursorsTransactionSharesItsSnapshotAndLeavesItOpen)
+{
+    m_loja->isql(QStringLiteral("CREATE TABLE TESTE_JUNTO (ID INTEGER);\nCOMMIT;\n"
+                                "INSERT INTO TESTE_JUNTO VALUES (1);\n"
+                                "INSERT INTO TESTE_JUNTO VALUES (2);"));
+    TConexaoBanco conexao(QStringLiteral("junto"));
+    ASSERT_TRUE(conexao.abrirLoja(conexaoLoja(*m_loja)));
+    const QSqlDatabase db = conexao.db();
+    const QString todas = QStringLiteral("SELECT ID FROM TESTE_JUNTO ORDER BY ID");
+    const QString contagem = QStringLiteral("SELECT COUNT(*) AS N FROM TESTE_JUNTO WHERE ID > :DE");
+
+    const std::unique_ptr<TCursorFirebird> selecao = conexao.selecoes().abrir(db, todas, {});
+    QSqlRecord linha;
+    ASSERT_TRUE(selecao->proxima(&linha));
+    EXPECT_EQ(linha.value(0).toInt(), 1);
+    m_loja->isql(QStringLiteral("INSERT INTO TESTE_JUNTO VALUES (3);"));
+
+    for (int vez = 0; vez < 2; ++vez) {
+        const QVector<QSqlRecord> junto = LeituraLoja::linhasLoja(
+            conexao.selecoes(), db, contagem, {{QStringLiteral(":DE"), 0}}, selecao.get());
+        ASSERT_EQ(junto.size(), 1);
+        EXPECT_EQ(junto[0].value(0).toInt(), 2) << "run " << vez;
+    }
+    // In a transaction of its own the row committed meanwhile is there.
+    const QVector<QSqlRecord> propria =
+        LeituraLoja::linhasLoja(conexao.selecoes(), db, contagem, {{QStringLiteral(":DE"), 0}});
+    ASSERT_EQ(propria.size(), 1);
+    EXPECT_EQ(propria[0].value(0).toInt(), 3);
+
+    ASSERT_TRUE(selecao->proxima(&linha));
+    EXPECT_EQ(linha.value(0).toInt(), 2);
+    EXPECT_FALSE(selecao->proxima(&linha));
+}
+
 namespace {
 
 const char kSelecaoVendas[] = "SELECT * FROM (SELECT IC.TNOT_UNIDADE_FK_PK";

@@ -4,6 +4,8 @@
 #include "testsupport/testenv.h"
 #include "testsupport/testroles.h"
 
+#include <QFile>
+#include <QProcess>
 #include <QSqlError>
 #include <QSqlQuery>
 
@@ -131,6 +133,49 @@ QStringList nomesFilhos(pugi::xml_node node)
 QString texto(pugi::xml_node node, const char *child)
 {
     return QString::fromUtf8(node.child(child).text().get());
+}
+
+namespace {
+void openssl(const QString &pasta, const QStringList &args)
+{
+    QProcess p;
+    p.setWorkingDirectory(pasta);
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(QStringLiteral("openssl"), args);
+    if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+        throw std::runtime_error("openssl " + args.join(u' ').toStdString() + ": " +
+                                 p.readAll().toStdString());
+}
+
+// A server certificate issued by the test's authority for `nomes` (subjectAltName entries).
+void emitir(const QString &pasta, const QString &nome, const QString &nomes)
+{
+    QFile ext(pasta + u'/' + nome + QStringLiteral(".ext"));
+    if (!ext.open(QIODevice::WriteOnly))
+        throw std::runtime_error("cannot write " + ext.fileName().toStdString());
+    ext.write(QStringLiteral("subjectAltName=%1\nbasicConstraints=CA:FALSE\n"
+                             "keyUsage=digitalSignature\nextendedKeyUsage=serverAuth\n")
+                  .arg(nomes)
+                  .toUtf8());
+    ext.close();
+    openssl(pasta, {"req", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
+                    "-keyout", nome + ".key", "-out", nome + ".csr", "-subj", "/CN=" + nome});
+    openssl(pasta,
+            {"x509", "-req", "-in", nome + ".csr", "-CA", "ca.pem", "-CAkey", "ca.key",
+             "-CAcreateserial", "-days", "2", "-out", nome + ".pem", "-extfile", nome + ".ext"});
+}
+} // namespace
+
+Certificados gerarCertificados(const QString &pasta)
+{
+    openssl(pasta, {"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1",
+                    "-nodes", "-keyout", "ca.key", "-out", "ca.pem", "-days", "2", "-subj",
+                    "/CN=Autoridade de teste", "-addext", "basicConstraints=critical,CA:TRUE",
+                    "-addext", "keyUsage=critical,keyCertSign,cRLSign"});
+    emitir(pasta, QStringLiteral("servidor"), QStringLiteral("IP:127.0.0.1,DNS:localhost"));
+    emitir(pasta, QStringLiteral("outro"), QStringLiteral("DNS:sap.invalid"));
+    const std::string p = pasta.toStdString() + '/';
+    return {p + "ca.pem", p + "servidor.pem", p + "servidor.key", p + "outro.pem", p + "outro.key"};
 }
 
 QSqlDatabase central()

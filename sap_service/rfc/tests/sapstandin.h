@@ -44,6 +44,17 @@ pugi::xml_node funcao(pugi::xml_document &doc, const std::string &body, const ch
 QStringList nomesFilhos(pugi::xml_node node);
 QString texto(pugi::xml_node node, const char *child);
 
+// Certificates made with openssl in `pasta` for one test: an authority of the test's own and two
+// server certificates it issued, one for 127.0.0.1 and localhost, one for sap.invalid only; PEM
+// file paths.
+struct Certificados
+{
+    std::string autoridade;
+    std::string servidor, chaveServidor;
+    std::string outroHost, chaveOutroHost;
+};
+Certificados gerarCertificados(const QString &pasta);
+
 // The test's own connection to the central database.
 QSqlDatabase central();
 // Runs SQL (several statements allowed) on the test's connection; throws on error.
