@@ -112,6 +112,13 @@ TEST_F(RelCnfFornecedorTest, InstalledPrinterIniGivesOneLinePerRowAndColumnsKept
     const QString name = QStringLiteral("DISTRIBUIDORA DE PRODUTOS ALIMENTICIOS OMEGA LTDA.");
     const QString tradeName = QStringLiteral("OMEGA ALIMENTOS DISTRIBUIDORA");
     ASSERT_EQ(name.size(), 50);
+    struct Remove
+    {
+        ~Remove()
+        {
+            ShellSql(QStringLiteral("DELETE FROM tfor_fornecedor WHERE tfor_fornecedor_pk = 300"));
+        }
+    } remove;
     ShellSql(QStringLiteral("INSERT INTO tfor_fornecedor (tfor_fornecedor_pk, tfor_nome_razao, "
                             "tfor_fantasia, tfor_num_documento) VALUES (300, '%1', '%2', "
                             "'11222333000181')")
