@@ -141,6 +141,15 @@ TEST_F(RelCnfClienteTest, LongNamesKeepTheBlankBeforeTheNextColumn)
                                         "NORTE LTDA");
     const QString tradeName = QStringLiteral("PARAISO DO NORTE SUPERMERCADOS");
     ASSERT_EQ(tradeName.size(), 30);
+    struct Remove
+    {
+        ~Remove()
+        {
+            ShellSql(
+                QStringLiteral("DELETE FROM tlnk_cliente_unidade WHERE tlnk_cliente_fk_pk = "
+                               "10099; DELETE FROM tcli_cliente WHERE tcli_cliente_pk = 10099"));
+        }
+    } remove;
     ShellSql(QStringLiteral(
                  "INSERT INTO tcli_cliente SELECT (jsonb_populate_record(NULL::tcli_cliente, "
                  "to_jsonb(c) || jsonb_build_object('tcli_cliente_pk', 10099, 'tcli_nome_razao', "
