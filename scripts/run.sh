@@ -128,8 +128,8 @@ if [ "$mode" = client ]; then
     printf '%s\r\n' "ResetPending=FALSE" "ServicesHost=localhost" "DatabaseHost=$ZEMORA_PG_HOST" \
         "DatabaseName=$central_db" "DatabaseUser=PDVUSER" "DatabasePort=$ZEMORA_PG_PORT" \
         "PasswordHint=0" >"$bin/com.zemora.remote.properties"
-    printf '%s\r\n' "PrinterName=Demo" "CondensedOn=15" "CondensedOff=18" "BoldOn=27#69" \
-        "BoldOff=27#70" "EjectPage=12" >"$bin/Printer.ini"
+    # The printer codes, every key of Printer.ini (ESC/P).
+    cp -f backoffice/app/Printer.ini "$bin/Printer.ini"
     printf '%s\r\n' "kDeploy=$inst/deploy" "kLocal=$inst" "kErrorLog=$inst/errorlog" \
         "kPrinter=$inst/spool" "kDefaults=$inst/defaults" >"$inst/INI/kernel.ini"
     # The insurance ticket's fixed texts beside kernel.ini (placeholders).

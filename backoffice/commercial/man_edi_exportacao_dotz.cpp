@@ -8,6 +8,7 @@
 #include "core/db/nsql.h"
 #include "core/db/nstoredproc.h"
 #include "core/validation/ntagprovider.h"
+#include "shell/modules/dm_system.h"
 #include "shell/modules/dm_tag.h"
 #include "shell/templates/tpl_criterion.h"
 #include "shell/templates/tpl_man_core.h"
@@ -22,7 +23,10 @@
 #include "ui/grids/ndbselection.h"
 #include "ui/prefs/nlogcontrol.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QLayout>
 #include <QLineEdit>
 #include <QSaveFile>
@@ -33,6 +37,10 @@ namespace {
 const QString SQL_INTEGRACAO =
     QStringLiteral("SELECT REDI_LOJA, REDI_SEQUENCIA, REDI_LINHA, REDI_ARQUIVO, REDI_REGISTRO FROM "
                    "REDI_INTEGRACAO_DOTZ ORDER BY REDI_ARQUIVO, REDI_SEQUENCIA");
+// The lines whose values had their "|" turned into a blank, and which values.
+const QString SQL_OBSERVACOES = QStringLiteral(
+    "SELECT REDI_ARQUIVO, REDI_SEQUENCIA, REDI_OBSERVACAO FROM REDI_INTEGRACAO_DOTZ WHERE "
+    "REDI_OBSERVACAO IS NOT NULL ORDER BY REDI_ARQUIVO, REDI_SEQUENCIA");
 // Every record the export carried, marked in the export's transaction.
 const QString SQL_MARCA_ENVIADOS = QStringLiteral(
     "INSERT INTO TEDI_DOTZ_ENVIADO (TEDI_REGISTRO) SELECT DISTINCT REDI_REGISTRO FROM "
@@ -46,6 +54,29 @@ const QString SExportar = QStringLiteral("Deseja exportar os dados?");
 const QString SExportando = QStringLiteral("Exportando dados...");
 const QString SSemDados = QStringLiteral("Não existem dados para seleção atual!");
 const QString SExportados = QStringLiteral("Dados exportados com sucesso!");
+const QString SSeparador = QStringLiteral("Exportação Dotz: %1, linha %2: \"|\" trocado por espaço "
+                                          "em %3");
+
+// Appends `lines` to the client's log (its program's name + ".log" in the log folder).
+void appendClientLog(const QStringList &lines)
+{
+    if (lines.isEmpty())
+        return;
+    const QString folder = DM_SYSTEM ? DM_SYSTEM->LogFolder() : LogPath();
+    QFile log(QDir(folder).filePath(
+        QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName() +
+        QStringLiteral(".log")));
+    QDir().mkpath(folder);
+    QByteArray text;
+    const QString now =
+        Clock::now().toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")) + QStringLiteral(" : ");
+    for (const QString &line : lines)
+        text += (now + line + QLatin1Char('\n')).toUtf8();
+    RaiseValidationIf(log.fileName() + QStringLiteral(": ") + log.errorString(),
+                      !log.open(QIODevice::WriteOnly | QIODevice::Append) ||
+                          log.write(text) != text.size() || !log.flush(),
+                      nullptr);
+}
 
 } // namespace
 
@@ -225,8 +256,18 @@ bool TManEdiExportacaoDotz::Confirm()
     proc.SetParam(QStringLiteral("PI_DATA_INI"), NDateText::Parse(EDT_DATA_INICIAL->Text()));
     proc.SetParam(QStringLiteral("PI_DATA_FIM"), NDateText::Parse(EDT_DATA_FINAL->Text()));
     proc.SetParam(QStringLiteral("PI_OPCAO"), EDT_ENVIO->Text().trimmed());
-    // The sent marks are committed only once every file is on disk.
-    ExportEdiLines(session, proc, *QRY_INTEGRACAO, EDT_SALVAR->Text(),
-                   [&session] { session.ExecSQL(SQL_MARCA_ENVIADOS); });
+    // The sent marks are committed only once every file is on disk; the values that lost a
+    // "|" are named in the client's log.
+    ExportEdiLines(session, proc, *QRY_INTEGRACAO, EDT_SALVAR->Text(), [&session] {
+        TNQuery notes(&session, SQL_OBSERVACOES);
+        notes.Open();
+        QStringList lines;
+        for (notes.First(); !notes.Eof(); notes.Next())
+            lines << SSeparador.arg(notes.Fields(0)->AsString(), notes.Fields(1)->AsString(),
+                                    notes.Fields(2)->AsString());
+        notes.Close();
+        appendClientLog(lines);
+        session.ExecSQL(SQL_MARCA_ENVIADOS);
+    });
     return true;
 }

@@ -9,6 +9,7 @@
 #include "shell/templates/tpl_criterion.h"
 #include "shell/templates/tpl_listing_header.h"
 #include "shell/templates/tpl_man_core.h"
+#include "shell/utils/zemorautils.h"
 #include "ui/edits/ndbvalid.h"
 #include "ui/edits/nkeyctrls.h"
 #include "ui/edits/ntagctrls.h"
@@ -292,14 +293,20 @@ void TRelCnfCliente::FReportPrintDetail(TNTextReport &report)
             document = maskText(document, QStringLiteral("999.999.999-99;0; "));
         else if (type == QLatin1String("J"))
             document = maskText(document, QStringLiteral("99.999.999/9999-99;0; "));
+        // Each text fitted to its column, the blank before the next one kept.
+        auto fitted = [](const QString &text, int width) {
+            QString result;
+            FitText(text, width, 0, result);
+            return result;
+        };
         report.WriteText(l, 0, value("TLNK_UNIDADE_FK_PK").rightJustified(2));
-        report.WriteText(l, 3, value("TCLI_CLIENTE_PK"));
-        report.WriteText(l, 14, value("TCLI_NOME_RAZAO"));
-        report.WriteText(l, 61, value("TCLI_FANTASIA"));
-        report.WriteText(l, 92, value("TCLI_FONE1_DDD"));
-        report.WriteText(l, 97, value("TCLI_FONE1_PREFIXO"));
-        report.WriteText(l, 102, value("TCLI_FONE1_FINAL"));
-        report.WriteText(l, 109, document);
+        report.WriteText(l, 3, fitted(value("TCLI_CLIENTE_PK"), 10));
+        report.WriteText(l, 14, fitted(value("TCLI_NOME_RAZAO"), 46));
+        report.WriteText(l, 61, fitted(value("TCLI_FANTASIA"), 30));
+        report.WriteText(l, 92, fitted(value("TCLI_FONE1_DDD"), 4));
+        report.WriteText(l, 97, fitted(value("TCLI_FONE1_PREFIXO"), 4));
+        report.WriteText(l, 102, fitted(value("TCLI_FONE1_FINAL"), 6));
+        report.WriteText(l, 109, fitted(document, 19));
         report.WriteText(l, 129, value("TCLI_INSCRICAO_ESTADUAL"));
     }
     report.WriteText(report.CurrentLine() + 2, 0,

@@ -10,6 +10,7 @@
 #include "shell/templates/tpl_criterion.h"
 #include "shell/templates/tpl_listing_header.h"
 #include "shell/templates/tpl_man_core.h"
+#include "shell/utils/zemorautils.h"
 #include "ui/edits/ndbvalid.h"
 #include "ui/edits/nkeyctrls.h"
 #include "ui/edits/ntagctrls.h"
@@ -127,9 +128,12 @@ void TRelCnfFornecedor::FReportPrintDetail(TNTextReport &report)
         report.WriteText(
             line, 0,
             FQS_->FieldByName(QStringLiteral("TFOR_FORNECEDOR_PK"))->AsString().rightJustified(10));
-        report.WriteText(line, 11,
-                         FQS_->FieldByName(QStringLiteral("TFOR_NOME_RAZAO"))->AsString());
-        report.WriteText(line, 51, FQS_->FieldByName(QStringLiteral("TFOR_FANTASIA"))->AsString());
+        // Each text fitted to its column, the blank before the next one kept.
+        QString name, tradeName;
+        FitText(FQS_->FieldByName(QStringLiteral("TFOR_NOME_RAZAO"))->AsString(), 39, 0, name);
+        FitText(FQS_->FieldByName(QStringLiteral("TFOR_FANTASIA"))->AsString(), 26, 0, tradeName);
+        report.WriteText(line, 11, name);
+        report.WriteText(line, 51, tradeName);
         report.WriteText(line, 78,
                          FQS_->FieldByName(QStringLiteral("TFOR_NUM_DOCUMENTO"))->AsString());
     }

@@ -123,8 +123,9 @@ void addGridFields(TNQuery &q, int mode)
     add("NUMERO_BILHETE", TNFieldType::String, 30, QStringLiteral("Número do Bilhete"));
     add("SEGCEL_MARCA", TNFieldType::String, 30, QStringLiteral("Marca"));
     add("SEGCEL_NSERIE", TNFieldType::String, 30, QStringLiteral("Nº de Série"));
-    add("SEGCEL_VALOR_PRODUTO", TNFieldType::Currency, 0, QStringLiteral("Valor do Bilhete"));
-    add("VALOR_TOTAL", TNFieldType::Currency, 0, QStringLiteral("Valor do Produto"));
+    // The ticket's value is the item's (the premium); the product's is the insured good's.
+    add("VALOR_TOTAL", TNFieldType::Currency, 0, QStringLiteral("Valor do Bilhete"));
+    add("SEGCEL_VALOR_PRODUTO", TNFieldType::Currency, 0, QStringLiteral("Valor do Produto"));
     add("GARANTIA_PLANO", TNFieldType::String, 30, QStringLiteral("Plano"));
     add("GARANTIA_PRAZO", TNFieldType::Integer, 0, QStringLiteral("Prazo"));
     for (int i = 1; i <= 4; ++i)

@@ -249,25 +249,32 @@ void TRelAnaliseCancelamentos::buildReport(const QStringList &layouts)
         std::function<QString()> cell;
     };
     auto text = [field](const char *name) { return [field, name] { return field(name); }; };
-    const QList<Column> sales = {{"Data", 18, text("RREL_DATA")},
-                                 {"Hora", 14, text("RREL_HORA")},
-                                 {"Unid.", 9, text("RREL_UNIDADE")},
-                                 {"Cupom", 13, text("RREL_COO_CUPOM")},
-                                 {"PDV", 9, text("RREL_PDV")},
-                                 {"Operador", 33,
-                                  [field]() -> QString {
-                                      return QString(field("RREL_OPERADOR") + QLatin1Char(' ') +
-                                                     field("RREL_NOME_OPERADOR"))
-                                          .trimmed();
-                                  }},
-                                 {"Fiscal", 33,
-                                  [field]() -> QString {
-                                      return QString(field("RREL_FISCAL") + QLatin1Char(' ') +
-                                                     field("RREL_NOME_AUTORIZADOR"))
-                                          .trimmed();
-                                  }},
-                                 {"Valor", 18, [money] { return money("RREL_VALOR_CUPOM"); }},
-                                 {"Motivo", 43, text("RREL_MOTIVO_DESCRICAO")}};
+    const QList<Column> sales = {
+        {"Data", 18, text("RREL_DATA")},
+        {"Hora", 14, text("RREL_HORA")},
+        {"Unid.", 9, text("RREL_UNIDADE")},
+        {"Cupom", 13, text("RREL_COO_CUPOM")},
+        {"PDV", 9, text("RREL_PDV")},
+        {"Operador", 33,
+         [field]() -> QString {
+             return QString(field("RREL_OPERADOR") + QLatin1Char(' ') + field("RREL_NOME_OPERADOR"))
+                 .trimmed();
+         }},
+        {"Fiscal", 33,
+         [field]() -> QString {
+             return QString(field("RREL_FISCAL") + QLatin1Char(' ') +
+                            field("RREL_NOME_AUTORIZADOR"))
+                 .trimmed();
+         }},
+        // The discounts' value is the discount granted (the item
+        // value of their rows), the other pages' the coupon's.
+        {"Valor", 18,
+         [money, current] {
+             return money(QLatin1String(current()->code) == QLatin1String("3")
+                              ? "RREL_VALOR_ITEM"
+                              : "RREL_VALOR_CUPOM");
+         }},
+        {"Motivo", 43, text("RREL_MOTIVO_DESCRICAO")}};
     const QList<Column> items = {{"Data", 18, text("RREL_DATA")},
                                  {"Hora", 14, text("RREL_HORA")},
                                  {"Unid.", 9, text("RREL_UNIDADE")},

@@ -825,7 +825,8 @@ bool TRelFatVendasComDesconto::ReadResult()
 
 bool TRelFatVendasComDesconto::Confirm()
 {
-    const bool found = TRelFatVendasDescontoBase::Confirm();
+    // The layout is the form's report: the template's text report is not printed.
+    const bool found = TTPLCustomSelectForm::Confirm();
     if (!found)
         return false;
     BuildLayout(FQS_, EDT_LAYOUT->Text().trimmed() != QLatin1String("B"));

@@ -29,13 +29,15 @@ CREATE TABLE IF NOT EXISTS work.rest_filtro_dotz (
 );
 
 -- Lines of the loyalty exports, one row per output line. REDI_REGISTRO names the DOTZ record a
--- line carries, so that the client marks it sent once its file is on disk.
+-- line carries, so that the client marks it sent once its file is on disk; REDI_OBSERVACAO
+-- names the values of the line whose "|" became a blank (the record layout cannot quote).
 CREATE TABLE IF NOT EXISTS work.redi_integracao_dotz (
-    redi_loja      integer,
-    redi_sequencia integer,
-    redi_linha     varchar(4000),
-    redi_arquivo   varchar(4000),
-    redi_registro  varchar(60)
+    redi_loja       integer,
+    redi_sequencia  integer,
+    redi_linha      varchar(4000),
+    redi_arquivo    varchar(4000),
+    redi_registro   varchar(60),
+    redi_observacao varchar(400)
 );
 CREATE TABLE IF NOT EXISTS work.redi_integracao_esphera (
     redi_loja      integer,
@@ -160,15 +162,19 @@ CREATE OR REPLACE PROCEDURE pedi_integracao_dotz(pi_where varchar, pi_where_esto
 LANGUAGE plpgsql AS $$
 BEGIN
     DELETE FROM redi_integracao_dotz;
-    EXECUTE 'INSERT INTO redi_integracao_dotz (redi_loja, redi_sequencia, redi_linha, redi_arquivo, redi_registro) '
+    -- A "|" inside a value would split it into two fields: it becomes a blank, and the line
+    -- names the value.
+    EXECUTE 'INSERT INTO redi_integracao_dotz (redi_loja, redi_sequencia, redi_linha, redi_arquivo, redi_registro, redi_observacao) '
          || 'SELECT v.loja, row_number() OVER (PARTITION BY v.loja ORDER BY v.momento, v.id), v.linha, '
-         || '''DOTZ_VENDAS_'' || lpad(v.loja::text, 4, ''0'') || ''.TXT'', v.registro FROM ('
+         || '''DOTZ_VENDAS_'' || lpad(v.loja::text, 4, ''0'') || ''.TXT'', v.registro, v.observacao FROM ('
          || 'SELECT ttransacao.numero_loja_uk AS loja, ttransacao.id_pk AS id, '
          || 'ttransacao.data_hora_transacao_uk AS momento, ''V'' || ttransacao.id_pk AS registro, '
          || 'concat_ws(''|'', ''V'', ttransacao.numero_loja_uk, ttransacao.numero_pdv_uk, '
          || 'ttransacao.numero_transacao_uk, to_char(ttransacao.data_hora_transacao_uk, ''DDMMYYYYHH24MISS''), '
-         || 'trim(ttransacao.id_consumidor_dotz), '
-         || 'to_char(coalesce(ttransacao.valor_liquido, 0), ''FM999999999990.00'')) AS linha '
+         || 'replace(trim(ttransacao.id_consumidor_dotz), ''|'', '' ''), '
+         || 'to_char(coalesce(ttransacao.valor_liquido, 0), ''FM999999999990.00'')) AS linha, '
+         || 'CASE WHEN strpos(ttransacao.id_consumidor_dotz, ''|'') > 0 '
+         || 'THEN ''cliente Dotz da venda '' || ttransacao.numero_transacao_uk END AS observacao '
          || 'FROM ttransacao WHERE trim(ttransacao.id_consumidor_dotz) <> '''' '
          || 'AND ttransacao.cancelada = ''N'' '
          || 'AND ttransacao.data_hora_transacao_uk >= $1 AND ttransacao.data_hora_transacao_uk < $2 + 1'
@@ -176,18 +182,24 @@ BEGIN
          || ') v WHERE $3 = ''A'' OR ($3 = ''C'') = EXISTS (SELECT 1 FROM tedi_dotz_enviado '
          || 'WHERE tedi_dotz_enviado.tedi_registro = v.registro)'
     USING pi_data_ini, pi_data_fim, pi_opcao;
-    EXECUTE 'INSERT INTO redi_integracao_dotz (redi_loja, redi_sequencia, redi_linha, redi_arquivo, redi_registro) '
+    EXECUTE 'INSERT INTO redi_integracao_dotz (redi_loja, redi_sequencia, redi_linha, redi_arquivo, redi_registro, redi_observacao) '
          || 'SELECT p.loja, row_number() OVER (PARTITION BY p.loja ORDER BY p.codigo), p.linha, '
-         || '''DOTZ_PRODUTOS_'' || lpad(p.loja::text, 4, ''0'') || ''.TXT'', p.registro FROM ('
+         || '''DOTZ_PRODUTOS_'' || lpad(p.loja::text, 4, ''0'') || ''.TXT'', p.registro, p.observacao FROM ('
          || 'SELECT tmer_estoque.tmer_unidade_fk_pk AS loja, tmer_estoque.tmer_codigo_pri_fk_pk AS codigo, '
          || '''P'' || tmer_estoque.tmer_unidade_fk_pk || ''.'' || tmer_estoque.tmer_codigo_pri_fk_pk '
          || '|| ''.'' || tmer_promocao_dotz.tmer_promocao_dotz_pk AS registro, '
          || 'concat_ws(''|'', ''P'', tmer_estoque.tmer_unidade_fk_pk, tmer_estoque.tmer_codigo_pri_fk_pk, '
-         || 'tmer_mercadoria.tmer_nome, tmer_promocao_dotz.tmer_promocao_dotz_pk, tmer_promocao_dotz.tmer_descricao, '
+         || 'replace(tmer_mercadoria.tmer_nome, ''|'', '' ''), tmer_promocao_dotz.tmer_promocao_dotz_pk, '
+         || 'replace(tmer_promocao_dotz.tmer_descricao, ''|'', '' ''), '
          || 'to_char(tmer_promocao_dotz.tmer_fator_bonificacao, ''FM9990.0000''), '
          || 'tmer_promocao_dotz.tmer_bonificacao_extra, tmer_promocao_dotz.tmer_qtde_bonificao_extra, '
          || 'to_char(tmer_promocao_dotz.tmer_data_inicio, ''DDMMYYYY''), '
-         || 'to_char(tmer_promocao_dotz.tmer_data_fim, ''DDMMYYYY'')) AS linha '
+         || 'to_char(tmer_promocao_dotz.tmer_data_fim, ''DDMMYYYY'')) AS linha, '
+         || 'nullif(concat_ws('', '', '
+         || 'CASE WHEN strpos(tmer_mercadoria.tmer_nome, ''|'') > 0 '
+         || 'THEN ''nome da mercadoria '' || tmer_estoque.tmer_codigo_pri_fk_pk END, '
+         || 'CASE WHEN strpos(tmer_promocao_dotz.tmer_descricao, ''|'') > 0 '
+         || 'THEN ''descrição da promoção '' || tmer_promocao_dotz.tmer_promocao_dotz_pk END), '''') AS observacao '
          || 'FROM tmer_estoque JOIN tmer_promocao_dotz ON tmer_promocao_dotz.tmer_promocao_dotz_pk = tmer_estoque.tmer_promocao_dotz_pk '
          || 'JOIN tmer_mercadoria ON tmer_mercadoria.tmer_codigo_pri_pk = tmer_estoque.tmer_codigo_pri_fk_pk '
          || 'AND tmer_mercadoria.tmer_codigo_sec_pk = tmer_estoque.tmer_codigo_sec_fk_pk '

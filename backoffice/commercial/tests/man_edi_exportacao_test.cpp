@@ -4,6 +4,7 @@
 #include "commercial/tests/commercialfixture.h"
 #include "core/clock.h"
 #include "core/common/nsys.h"
+#include "shell/modules/dm_system.h"
 #include "testsupport/ftpstandin.h"
 #include "testsupport/programfolderlock.h"
 #include "ui/edits/nctrls.h"
@@ -13,8 +14,10 @@
 #include "ui/forms/nwaitdialog.h"
 #include "ui/grids/ndbselection.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -193,6 +196,52 @@ TEST_F(ManEdiExportacaoTest, DotzWritesOneFilePerNameThenOffersOnlyUnsentRecords
                            QStringLiteral("DOTZ_VENDAS_0001.TXT")}));
     EXPECT_EQ(readAll(path("DOTZ_VENDAS_0001.TXT")),
               QByteArray("V|1|1|15|09032026110000|DZ-D|9.00\r\n"));
+}
+
+TEST_F(ManEdiExportacaoTest, DotzSeparatorInsideAValueBecomesABlankNamedInTheLog)
+{
+    const QString name = ShellValue(
+        QStringLiteral("SELECT tmer_nome FROM tmer_mercadoria WHERE tmer_codigo_pri_pk = 1001 AND "
+                       "tmer_codigo_sec_pk = 0"));
+    struct Restore
+    {
+        QString name;
+        ~Restore()
+        {
+            ShellSql(QStringLiteral("UPDATE tmer_mercadoria SET tmer_nome = '%1' WHERE "
+                                    "tmer_codigo_pri_pk = 1001 AND tmer_codigo_sec_pk = 0")
+                         .arg(name));
+        }
+    } restore{name};
+    ShellSql(QStringLiteral(
+        "UPDATE tmer_mercadoria SET tmer_nome = 'TV LED|32|POL' WHERE tmer_codigo_pri_pk = 1001 "
+        "AND tmer_codigo_sec_pk = 0; UPDATE tmer_promocao_dotz SET tmer_descricao = 'MARÇO|77'; "
+        "UPDATE ttransacao SET id_consumidor_dotz = 'DZ|B' WHERE id_pk = 990002"));
+    const QString log =
+        QDir(DM_SYSTEM->LogFolder())
+            .filePath(QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName() +
+                      QStringLiteral(".log"));
+    QFile::remove(log);
+    openDotz();
+    storeFolder(folder.path());
+    EXPECT_EQ(exportDotz(), SExportados);
+    EXPECT_EQ(readAll(path("DOTZ_VENDAS_0001.TXT")),
+              QByteArray("V|1|1|12|10032026090000|DZ B|20.00\r\n"
+                         "V|1|1|11|10032026150000|DZ-A|100.50\r\n"));
+    EXPECT_EQ(readAll(path("DOTZ_PRODUTOS_0001.TXT")),
+              QByteArray("P|1|1001|TV LED 32 POL|77|MAR\xC7O 77|1.5000|10|2|01032026|31032026\r\n"
+                         "P|1|1002|TV LED 50 POLEGADAS 4K|77|MAR\xC7O 77|1.5000|10|2|01032026|"
+                         "31032026\r\n"));
+    const QString notes = QString::fromUtf8(readAll(log));
+    for (const QString &note :
+         {QStringLiteral("DOTZ_PRODUTOS_0001.TXT, linha 1: \"|\" trocado por espaço em nome da "
+                         "mercadoria 1001, descrição da promoção 77\n"),
+          QStringLiteral("DOTZ_PRODUTOS_0001.TXT, linha 2: \"|\" trocado por espaço em "
+                         "descrição da promoção 77\n"),
+          QStringLiteral("DOTZ_VENDAS_0001.TXT, linha 1: \"|\" trocado por espaço em cliente "
+                         "Dotz da venda 12\n")})
+        EXPECT_TRUE(notes.contains(note)) << qPrintable(note) << qPrintable(notes);
+    EXPECT_EQ(notes.count(QStringLiteral("Exportação Dotz: ")), 3) << qPrintable(notes);
 }
 
 TEST_F(ManEdiExportacaoTest, DotzFileThatCannotBeWrittenLeavesNothingMarkedSent)

@@ -132,3 +132,43 @@ TEST_F(RelCnfClienteTest, ChosenUnitsAndCustomers)
     confirm();
     EXPECT_EQ(printed(), (QStringList{QStringLiteral("2:10017"), QStringLiteral("2:1234567893")}));
 }
+
+TEST_F(RelCnfClienteTest, LongNamesKeepTheBlankBeforeTheNextColumn)
+{
+    // A copy of customer 10017 in unit 1 with a name longer than its column and a full trade
+    // name.
+    const QString name = QStringLiteral("SUPERMERCADO E DISTRIBUIDORA DE ALIMENTOS PARAISO DO "
+                                        "NORTE LTDA");
+    const QString tradeName = QStringLiteral("PARAISO DO NORTE SUPERMERCADOS");
+    ASSERT_EQ(tradeName.size(), 30);
+    struct Remove
+    {
+        ~Remove()
+        {
+            ShellSql(
+                QStringLiteral("DELETE FROM tlnk_cliente_unidade WHERE tlnk_cliente_fk_pk = "
+                               "10099; DELETE FROM tcli_cliente WHERE tcli_cliente_pk = 10099"));
+        }
+    } remove;
+    ShellSql(QStringLiteral(
+                 "INSERT INTO tcli_cliente SELECT (jsonb_populate_record(NULL::tcli_cliente, "
+                 "to_jsonb(c) || jsonb_build_object('tcli_cliente_pk', 10099, 'tcli_nome_razao', "
+                 "'%1', 'tcli_fantasia', '%2'))).* FROM tcli_cliente c WHERE tcli_cliente_pk = "
+                 "10017;"
+                 "INSERT INTO tlnk_cliente_unidade SELECT (jsonb_populate_record("
+                 "NULL::tlnk_cliente_unidade, to_jsonb(l) || '{\"tlnk_cliente_fk_pk\": 10099}')).* "
+                 "FROM tlnk_cliente_unidade l WHERE tlnk_cliente_fk_pk = 10017 AND "
+                 "tlnk_unidade_fk_pk = 1")
+                 .arg(name, tradeName));
+    confirm();
+    ASSERT_EQ(host.previews, 1);
+    QString line;
+    for (const QString &l : host.text().split(QLatin1Char('\n')))
+        if (l.startsWith(QStringLiteral(" 1 10099 ")))
+            line = l;
+    ASSERT_FALSE(line.isEmpty()) << qPrintable(host.text());
+    EXPECT_EQ(line.left(109),
+              QString(QStringLiteral(" 1 10099      ") + name.left(46) + QLatin1Char(' ') +
+                      tradeName + QStringLiteral(" 11   3251 1000   ")))
+        << qPrintable(line);
+}

@@ -2,12 +2,16 @@
 #include "commercial/tests/commercialfixture.h"
 #include "commercial/tests/reportcapture.h"
 #include "core/clock.h"
+#include "testsupport/testenv.h"
 #include "ui/edits/nkeyctrls.h"
 #include "ui/edits/ntagctrls.h"
 #include "ui/graphics/nextctrls.h"
 #include "ui/grids/ndbselection.h"
 
+#include <QDir>
+#include <QFile>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -87,4 +91,55 @@ TEST_F(RelCnfFornecedorTest, ChosenSuppliersOnlyAndAnEmptyChoiceRefused)
     click(form->FConfirmButton);
     EXPECT_EQ(printedCodes(),
               QStringList({QStringLiteral("100"), QStringLiteral("200"), QStringLiteral("12345")}));
+}
+
+TEST_F(RelCnfFornecedorTest, InstalledPrinterIniGivesOneLinePerRowAndColumnsKeptApart)
+{
+    // The Printer.ini the install of scripts/run.sh holds, where the report reads it.
+    QTemporaryDir bin;
+    ASSERT_TRUE(bin.isValid());
+    ASSERT_TRUE(QFile::copy(TestEnv::sourceDir() + QStringLiteral("/backoffice/app/Printer.ini"),
+                            bin.filePath(QStringLiteral("Printer.ini"))));
+    const QString previous = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(bin.path()));
+    struct Restore
+    {
+        QString folder;
+        ~Restore() { QDir::setCurrent(folder); }
+    } restore{previous};
+
+    // Names as long as their columns take: 50 and 30 characters.
+    const QString name = QStringLiteral("DISTRIBUIDORA DE PRODUTOS ALIMENTICIOS OMEGA LTDA.");
+    const QString tradeName = QStringLiteral("OMEGA ALIMENTOS DISTRIBUIDORA");
+    ASSERT_EQ(name.size(), 50);
+    struct Remove
+    {
+        ~Remove()
+        {
+            ShellSql(QStringLiteral("DELETE FROM tfor_fornecedor WHERE tfor_fornecedor_pk = 300"));
+        }
+    } remove;
+    ShellSql(QStringLiteral("INSERT INTO tfor_fornecedor (tfor_fornecedor_pk, tfor_nome_razao, "
+                            "tfor_fantasia, tfor_num_documento) VALUES (300, '%1', '%2', "
+                            "'11222333000181')")
+                 .arg(name, tradeName));
+    presenter->answer(QStringLiteral("Sim"));
+    click(form->FConfirmButton);
+    ASSERT_EQ(host.previews, 1);
+    EXPECT_EQ(form->FReport->PrinterCodes().printerName, QStringLiteral("Demo"));
+
+    const QStringList lines = host.text().split(QLatin1Char('\n'));
+    ASSERT_GT(lines.size(), 10) << qPrintable(host.text());
+    const qsizetype caption = lines.indexOf(QStringLiteral(
+        "Código     Razao Social                            Fantasia                   CNPJ"));
+    ASSERT_GE(caption, 0) << qPrintable(host.text());
+    EXPECT_EQ(lines.mid(caption + 2, 4),
+              QStringList({QStringLiteral("       100 DISTRIBUIDORA ALFA LTDA                 "
+                                          "ALFA                       11444777000161"),
+                           QStringLiteral("       200 INDUSTRIA BETA SA                       "
+                                          "BETA                       04252011000110"),
+                           QStringLiteral("       300 ") + name.left(39) + QLatin1Char(' ') +
+                               tradeName.left(26) + QStringLiteral(" 11222333000181"),
+                           QStringLiteral("     12345 COMERCIAL GAMA LTDA                     "
+                                          "GAMA                       60701190000104")}));
 }

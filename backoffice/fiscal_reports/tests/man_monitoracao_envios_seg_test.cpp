@@ -7,8 +7,10 @@
 #include "ui/graphics/nbuttons.h"
 #include "ui/grids/ndbgrids.h"
 
+#include <QAbstractItemModel>
 #include <QGroupBox>
 #include <QLabel>
+#include <QMap>
 #include <QTabWidget>
 #include <QTest>
 
@@ -248,4 +250,21 @@ TEST_F(ManMonitoracaoEnviosSegTest, CorrectionWhoseRowWentAwayWritesNothing)
     EXPECT_EQ(ShellValue(QStringLiteral("SELECT tmer_referencia FROM tmer_mercadoria WHERE "
                                         "tmer_codigo_pri_pk = 2001 AND tmer_codigo_sec_pk = 0")),
               QStringLiteral("SMF-128"));
+}
+
+TEST_F(ManMonitoracaoEnviosSegTest, EachAmountUnderItsOwnTitle)
+{
+    open();
+    // Item 11: the ticket (the item's value) 12,34 for a product of 1.500,00.
+    ASSERT_TRUE(form->FQS_->Locate(QStringLiteral("ID_ITEM"), 11));
+    QCoreApplication::processEvents();
+    QAbstractItemModel *model = form->GRID_PROBLEMAS_A_RESOLVER_->model();
+    const int row = form->GRID_PROBLEMAS_A_RESOLVER_->currentIndex().row();
+    ASSERT_GE(row, 0);
+    QMap<QString, QString> shown;
+    for (int c = 0; c < model->columnCount(); ++c)
+        shown.insert(model->headerData(c, Qt::Horizontal).toString(),
+                     model->index(row, c).data().toString());
+    EXPECT_EQ(shown.value(QStringLiteral("Valor do Bilhete")), QStringLiteral("12,34"));
+    EXPECT_EQ(shown.value(QStringLiteral("Valor do Produto")), QStringLiteral("1.500,00"));
 }

@@ -343,3 +343,20 @@ TEST_F(RelAnaliseCancelamentosTest, FailedAnalysisShowsTheCause)
     EXPECT_TRUE(texts().last().contains(QStringLiteral("ttransacao")))
         << texts().last().toStdString();
 }
+
+TEST_F(RelAnaliseCancelamentosTest, DiscountsPageShowsTheDiscountGranted)
+{
+    // Coupon 304 (sold, gross 40) with a discount of 4,50 authorised by 801.
+    ShellSql(QStringLiteral(
+        "UPDATE ttransacao SET valor_bruto = 40 WHERE id_pk = 4;"
+        "INSERT INTO ttransacao_descontos (id_pk, ttransacao_fk_uk, tipo, descricao, motivo, "
+        "total, usuario_autorizacao) VALUES (41, 4, 'DC', 'DESCONTO OPERADOR', 'CLIENTE FIEL', "
+        "4.5, 801)"));
+    layouts({QStringLiteral("3")});
+    ASSERT_TRUE(run());
+    const QList<QStringList> rows = form->frxReport->DataRows();
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows[0].value(3), QStringLiteral("304"));
+    EXPECT_EQ(rows[0].value(7), QStringLiteral("4,50"))
+        << rows[0].join(QLatin1Char('|')).toStdString();
+}

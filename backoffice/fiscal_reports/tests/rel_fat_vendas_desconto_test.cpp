@@ -1,6 +1,7 @@
 #include "core/clock.h"
 #include "core/db/nstoredproc.h"
 #include "core/report/nbandedreport.h"
+#include "core/report/tests/reportfixture.h"
 #include "core/validation/ntagprovider.h"
 #include "fiscal_reports/rel_fat_vendas_desconto.h"
 #include "fiscal_reports/rel_fat_vendas_desconto_sumarizado.h"
@@ -109,7 +110,6 @@ protected:
     bool run()
     {
         const int before = int(presenter->records().size());
-        presenter->answer(QStringLiteral("Não"));
         click(form->FConfirmButton);
         return presenter->records().size() > before &&
                presenter->records().last().className == QStringLiteral("TNBandedPreview");
@@ -208,6 +208,26 @@ TEST_F(RelFatVendasDescontoTest, FilterTexts)
     EXPECT_EQ(form->WhereProcess(), store2);
     EXPECT_EQ(form->WhereProcess2(),
               store2 + QStringLiteral(" AND TMER_MERCADORIA.TMER_GRUPO_MERCADORIA_FK IN ('ELE')"));
+}
+
+TEST_F(RelFatVendasDescontoTest, ConfirmShowsTheLayoutAlone)
+{
+    RecordingHost host; // the text report's questions, previews and spool
+    host.answer = true;
+    TNTextReport::setHost(&host);
+    struct Restore
+    {
+        ~Restore() { TNTextReport::setHost(nullptr); }
+    } restore;
+    const qsizetype before = presenter->records().size();
+    click(form->FConfirmButton);
+    QStringList shown;
+    for (const Zemora::ModalRecord &r : presenter->records().mid(before))
+        shown << r.className;
+    EXPECT_EQ(shown, QStringList{QStringLiteral("TNBandedPreview")});
+    EXPECT_EQ(host.questions, QStringList());
+    EXPECT_EQ(host.previews, 0);
+    EXPECT_FALSE(form->FReport->Printing());
 }
 
 TEST_F(RelFatVendasDescontoTest, AGroupPerStoreWithoutLoyaltyRows)

@@ -543,6 +543,14 @@ void ExportQueryToFile(const QString &fileName, TNQuery &query, const TNExportFi
             flush();
     };
 
+    // A value holding the separator keeps its line's shape: wrapped in double quotes, its own
+    // double quotes doubled, as spreadsheets read it.
+    const auto shaped = [separator](QString value) -> QString {
+        if (!value.contains(separator))
+            return value;
+        return QLatin1Char('"') + value.replace(QLatin1Char('"'), QLatin1String("\"\"")) +
+               QLatin1Char('"');
+    };
     std::vector<TNField *> columns;
     for (const TNExportField &entry : fields)
         columns.push_back(query.FieldByName(entry.fieldName));
@@ -555,9 +563,9 @@ void ExportQueryToFile(const QString &fileName, TNQuery &query, const TNExportFi
         if (header) {
             QStringList labels;
             for (size_t i = 0; i < columns.size(); ++i)
-                labels << (fields.at(qsizetype(i)).label.trimmed().isEmpty()
-                               ? columns[i]->FieldName()
-                               : fields.at(qsizetype(i)).label);
+                labels << shaped(fields.at(qsizetype(i)).label.trimmed().isEmpty()
+                                     ? columns[i]->FieldName()
+                                     : fields.at(qsizetype(i)).label);
             write(labels.join(separator) + QLatin1Char('\n'));
         }
         int index = 0;
@@ -568,8 +576,8 @@ void ExportQueryToFile(const QString &fileName, TNQuery &query, const TNExportFi
                 QString text = field->AsString();
                 text.replace(QLatin1Char('\r'), QLatin1Char(' '))
                     .replace(QLatin1Char('\n'), QLatin1Char(' '));
-                values << SQLLiteral(text, field->DataType(), dayFirst, quote, floatMode,
-                                     nullAsText);
+                values << shaped(
+                    SQLLiteral(text, field->DataType(), dayFirst, quote, floatMode, nullAsText));
             }
             const QString line = values.join(separator);
             write(line + QLatin1Char('\n'));

@@ -5,9 +5,15 @@
 #include "core/db/ndataset.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
+#include <QSaveFile>
+#include <QTemporaryFile>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 
 #include <xlsxwriter.h>
 
@@ -162,8 +168,22 @@ void TNBandedReport::printBand(const TReportBand &b)
             FTotalPagesItems.append({page, int(items.size())});
         items.append(b, m, FY, color, text, std::move(paint), std::move(boldRanges));
     }
-    if (data && !b.memos.isEmpty())
-        FDataRows.append({page, first, int(b.memos.size())});
+    if (b.kind == TBandKind::GroupHeader && !b.memos.isEmpty()) {
+        FLastGroupPrint.insert(&b, int(FGroupPrints.size()));
+        FGroupPrints.append({page, first, int(b.memos.size()), &b, -1});
+        FContextChanged = true;
+    }
+    if (data && !b.memos.isEmpty()) {
+        if (FContextChanged) {
+            QList<int> context;
+            for (const TReportBand *g : std::as_const(FOpenHeaders))
+                if (const int print = FLastGroupPrint.value(g, -1); print >= 0)
+                    context << print;
+            FContexts.append(context);
+            FContextChanged = false;
+        }
+        FDataRows.append({page, first, int(b.memos.size()), &b, int(FContexts.size()) - 1});
+    }
     FY += b.height;
 }
 
@@ -173,6 +193,10 @@ void TNBandedReport::run()
     FDataRows.clear();
     FTotalPagesItems.clear();
     FOpenHeaders.clear();
+    FGroupPrints.clear();
+    FLastGroupPrint.clear();
+    FContexts.clear();
+    FContextChanged = true;
     FLine = 0;
     // The first page header sees the first master row.
     if (MasterDataSet)
@@ -209,7 +233,10 @@ void TNBandedReport::run()
             }
             // A group starting is not repeated on the page break it may begin with.
             FOpenHeaders = FOpenHeaders.mid(0, changed);
+            if (changed < headers.size())
+                FContextChanged = true;
             for (int i = changed; i < headers.size(); ++i) {
+                FLastGroupPrint.remove(headers[i]); // a header not printed carries no values
                 printBand(*headers[i]);
                 FOpenHeaders.append(headers[i]);
             }
@@ -292,15 +319,195 @@ QList<QStringList> TNBandedReport::DataRows() const
     return rows;
 }
 
+bool WriteWholeFile(const QString &fileName, const QByteArray &bytes, QString *error)
+{
+    // Unbuffered, so that a short write (a full disk) is seen here: writing on after it gives
+    // the cause, and the file is then not put in place.
+    QSaveFile file(fileName);
+    bool ok = file.open(QIODevice::WriteOnly | QIODevice::Unbuffered);
+    for (qint64 done = 0; ok && done < bytes.size();) {
+        const qint64 n = file.write(bytes.constData() + done, bytes.size() - done);
+        ok = n > 0;
+        done += qMax<qint64>(n, 0);
+    }
+    if (ok && file.commit())
+        return true;
+    if (error)
+        *error = QStringLiteral("Não foi possível gravar o arquivo %1: %2")
+                     .arg(fileName, file.errorString());
+    return false;
+}
+
+namespace {
+// The error of a file that could not be written whole.
+QString writeError(const QString &fileName, const QString &cause)
+{
+    return QStringLiteral("Não foi possível gravar o arquivo %1: %2").arg(fileName, cause);
+}
+
+bool saveWhole(const QString &fileName, const QByteArray &bytes, QString &error)
+{
+    return WriteWholeFile(fileName, bytes, &error);
+}
+
+// A cell text as a spreadsheet value: a number, date, date-time or time written as the
+// display formats of this system show them (decimal comma, dd/MM/yyyy), with the spreadsheet
+// format that shows it the same way; anything else stays text.
+struct SheetValue
+{
+    bool number = false;
+    double value = 0;
+    QString format;
+};
+
+SheetValue sheetValue(const QString &text)
+{
+    static const QRegularExpression decimal(
+        QStringLiteral("^(-?)(\\d{1,3}(?:\\.\\d{3})+|\\d+),(\\d+)(%?)$"));
+    static const QRegularExpression grouped(QStringLiteral("^-?\\d{1,3}(?:\\.\\d{3})+$"));
+    static const QRegularExpression whole(QStringLiteral("^-?(?:0|[1-9]\\d{0,8})$"));
+    static const QRegularExpression date(
+        QStringLiteral("^(\\d{2})/(\\d{2})/(\\d{4})(?: (\\d{2}):(\\d{2})(?::(\\d{2}))?)?$"));
+    static const QRegularExpression time(QStringLiteral("^(\\d{2}):(\\d{2})(?::(\\d{2}))?$"));
+    SheetValue v;
+    if (const auto m = decimal.match(text); m.hasMatch()) {
+        QString digits = m.captured(2);
+        digits.remove(QLatin1Char('.'));
+        v.value =
+            QString(m.captured(1) + digits + QLatin1Char('.') + m.captured(3)).toDouble(&v.number);
+        const QString places(m.captured(3).size(), QLatin1Char('0'));
+        if (m.captured(4).isEmpty()) {
+            v.format = QStringLiteral("#,##0.") + places;
+        } else {
+            v.value /= 100;
+            v.format = QStringLiteral("0.") + places + QLatin1Char('%');
+        }
+        return v;
+    }
+    if (grouped.match(text).hasMatch()) {
+        v.value = QString(text).remove(QLatin1Char('.')).toDouble(&v.number);
+        v.format = QStringLiteral("#,##0");
+        return v;
+    }
+    if (whole.match(text).hasMatch()) {
+        v.value = text.toDouble(&v.number);
+        return v;
+    }
+    // Days since the spreadsheet's epoch, 30/12/1899, and the part of the day.
+    const auto dayPart = [](int h, int m, int s) { return (h * 3600 + m * 60 + s) / 86400.0; };
+    if (const auto m = date.match(text); m.hasMatch()) {
+        const QDate d(m.captured(3).toInt(), m.captured(2).toInt(), m.captured(1).toInt());
+        if (!d.isValid() || d.year() < 1901)
+            return v;
+        const bool withTime = m.hasCaptured(4);
+        const QTime t(m.captured(4).toInt(), m.captured(5).toInt(), m.captured(6).toInt());
+        if (withTime && !t.isValid())
+            return v;
+        v.number = true;
+        v.value = double(QDate(1899, 12, 30).daysTo(d)) +
+                  (withTime ? dayPart(t.hour(), t.minute(), t.second()) : 0);
+        v.format = !withTime          ? QStringLiteral("dd/mm/yyyy")
+                   : m.hasCaptured(6) ? QStringLiteral("dd/mm/yyyy hh:mm:ss")
+                                      : QStringLiteral("dd/mm/yyyy hh:mm");
+        return v;
+    }
+    if (const auto m = time.match(text); m.hasMatch()) {
+        const QTime t(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
+        if (!t.isValid())
+            return v;
+        v.number = true;
+        v.value = dayPart(t.hour(), t.minute(), t.second());
+        v.format = m.hasCaptured(3) ? QStringLiteral("hh:mm:ss") : QStringLiteral("hh:mm");
+    }
+    return v;
+}
+} // namespace
+
+QStringList TNBandedReport::titlesOf(const DataRowItems &row) const
+{
+    // Over each column, the nearest text above it on the row's page printed by a title, page
+    // header or group header band (not a value of the group) that starts in the column and
+    // lies mostly over it.
+    QStringList titles;
+    const TPageItems &items = FPages[row.page].items;
+    for (int i = row.first; i < row.first + row.count; ++i) {
+        const QRectF cell = items.at(i).rect;
+        QString title;
+        double bottom = -1;
+        for (qsizetype j = 0; j < row.first; ++j) {
+            const TBandKind kind = items.FRecords[j].band->kind;
+            if (kind != TBandKind::Title && kind != TBandKind::PageHeader &&
+                kind != TBandKind::GroupHeader)
+                continue;
+            if (kind == TBandKind::GroupHeader && (items.FRecords[j].flags & TPageItems::OwnText))
+                continue;
+            const QString text = items.text(j).trimmed();
+            if (text.isEmpty())
+                continue;
+            const QRectF r = items.at(j).rect;
+            const double overlap = qMin(r.right(), cell.right()) - qMax(r.left(), cell.left());
+            if (r.bottom() > cell.top() + 1e-6 || r.left() < cell.left() - 1 ||
+                r.left() >= cell.right() || overlap < r.width() / 2 || r.bottom() <= bottom)
+                continue;
+            bottom = r.bottom();
+            title = text;
+        }
+        titles << title;
+    }
+    return titles;
+}
+
+QStringList TNBandedReport::groupValues(int context) const
+{
+    // The texts a group header printed from its row (fixed texts, such as column titles, are
+    // not values).
+    QStringList values;
+    if (context < 0 || context >= FContexts.size())
+        return values;
+    for (const int print : FContexts[context]) {
+        const DataRowItems &g = FGroupPrints[print];
+        const TPageItems &items = FPages[g.page].items;
+        for (int i = g.first; i < g.first + g.count; ++i) {
+            const QString text = items.text(i).trimmed();
+            if ((items.FRecords[i].flags & TPageItems::OwnText) && !text.isEmpty())
+                values << text;
+        }
+    }
+    return values;
+}
+
+QList<TNBandedReport::ExportRow> TNBandedReport::ExportTable() const
+{
+    QList<ExportRow> table;
+    QHash<const TReportBand *, QStringList> titles;
+    const TReportBand *band = nullptr;
+    qsizetype groups = -1;
+    for (int r = 0; r < DataRowCount(); ++r) {
+        const DataRowItems &row = FDataRows[r];
+        const QStringList values = groupValues(row.context);
+        if (row.band != band || values.size() != groups) {
+            band = row.band;
+            groups = values.size();
+            if (!titles.contains(band))
+                titles.insert(band, titlesOf(row));
+            const QStringList &bandTitles = titles[band];
+            if (std::any_of(bandTitles.cbegin(), bandTitles.cend(),
+                            [](const QString &t) { return !t.isEmpty(); }))
+                table.append({true, QStringList(groups, QString()) + bandTitles});
+        }
+        table.append({false, values + DataRow(r)});
+        progress(r + 1);
+    }
+    return table;
+}
+
 bool TNBandedReport::ExportCSV(const QString &fileName, QChar separator) const
 {
-    QFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return false;
+    FExportError.clear();
     QString out;
-    for (int r = 0; r < DataRowCount(); ++r) {
+    for (const ExportRow &row : ExportTable()) {
         QStringList cells;
-        for (QString cell : DataRow(r)) {
+        for (QString cell : row.cells) {
             if (cell.contains(separator) || cell.contains(QLatin1Char('"')) ||
                 cell.contains(QLatin1Char('\n')))
                 cell = QLatin1Char('"') + cell.replace(QLatin1Char('"'), QLatin1String("\"\"")) +
@@ -308,28 +515,45 @@ bool TNBandedReport::ExportCSV(const QString &fileName, QChar separator) const
             cells << cell;
         }
         out += cells.join(separator) + QLatin1String("\r\n");
-        progress(r + 1);
     }
     if (OnProgressEnd)
         OnProgressEnd();
-    const QByteArray bytes = ToWindows1252(out);
-    return file.write(bytes) == bytes.size() && file.flush();
+    return saveWhole(fileName, ToWindows1252(out), FExportError);
 }
 
 bool TNBandedReport::ExportText(const QString &fileName) const
 {
-    QFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return false;
+    FExportError.clear();
+    const QList<ExportRow> table = ExportTable();
     QString out;
-    for (int p = 0; p < PageCount(); ++p) {
-        if (p > 0)
-            out += QLatin1Char('\f');
-        for (const QString &text : PageTexts(p))
-            out += text + QLatin1String("\r\n");
+    // Each run of rows under its titles, its columns as wide as their widest text.
+    for (qsizetype from = 0; from < table.size();) {
+        qsizetype to = from + 1;
+        while (to < table.size() && !table[to].titles)
+            ++to;
+        QList<qsizetype> widths;
+        for (qsizetype r = from; r < to; ++r)
+            for (qsizetype c = 0; c < table[r].cells.size(); ++c) {
+                if (c >= widths.size())
+                    widths << 0;
+                widths[c] = qMax(widths[c], table[r].cells[c].size());
+            }
+        if (from > 0)
+            out += QLatin1String("\r\n");
+        for (qsizetype r = from; r < to; ++r) {
+            QString line;
+            for (qsizetype c = 0; c < table[r].cells.size(); ++c)
+                line += (c ? QStringLiteral("  ") : QString()) +
+                        table[r].cells[c].leftJustified(widths[c]);
+            while (line.endsWith(QLatin1Char(' ')))
+                line.chop(1);
+            out += line + QLatin1String("\r\n");
+        }
+        from = to;
     }
-    const QByteArray bytes = ToWindows1252(out);
-    return file.write(bytes) == bytes.size() && file.flush();
+    if (OnProgressEnd)
+        OnProgressEnd();
+    return saveWhole(fileName, ToWindows1252(out), FExportError);
 }
 
 void TNBandedReport::progress(int position) const
@@ -340,29 +564,75 @@ void TNBandedReport::progress(int position) const
 
 bool TNBandedReport::ExportXLSX(const QString &fileName) const
 {
-    QFile::remove(fileName);
-    const QByteArray name = QFile::encodeName(fileName);
+    FExportError.clear();
+    const QList<ExportRow> table = ExportTable();
+    // The workbook goes to a file of its own beside the target, put in its place once whole.
+    const QFileInfo target(fileName);
+    QTemporaryFile temporary(target.absolutePath() + QStringLiteral("/.") + target.fileName() +
+                             QStringLiteral(".XXXXXX"));
+    if (!temporary.open()) {
+        FExportError = writeError(fileName, temporary.errorString());
+        if (OnProgressEnd)
+            OnProgressEnd();
+        return false;
+    }
+    temporary.close();
+    const QByteArray name = QFile::encodeName(temporary.fileName());
+    lxw_error error = LXW_NO_ERROR;
     lxw_workbook *book = workbook_new(name.constData());
     if (!book)
-        return false;
-    lxw_worksheet *sheet = workbook_add_worksheet(book, nullptr);
-    bool ok = sheet != nullptr;
-    for (int r = 0; ok && r < DataRowCount(); ++r) {
-        const QStringList row = DataRow(r);
-        for (int c = 0; ok && c < row.size(); ++c) {
-            bool number = false;
-            const double value = row[c].toDouble(&number);
-            ok = (number ? worksheet_write_number(sheet, lxw_row_t(r), lxw_col_t(c), value, nullptr)
-                         : worksheet_write_string(sheet, lxw_row_t(r), lxw_col_t(c),
-                                                  row[c].toUtf8().constData(), nullptr)) ==
-                 LXW_NO_ERROR;
+        error = LXW_ERROR_CREATING_XLSX_FILE;
+    lxw_worksheet *sheet = book ? workbook_add_worksheet(book, nullptr) : nullptr;
+    if (book && !sheet)
+        error = LXW_ERROR_MEMORY_MALLOC_FAILED;
+    QHash<QString, lxw_format *> formats;
+    const auto formatOf = [&](const QString &numberFormat) {
+        lxw_format *&format = formats[numberFormat];
+        if (!format) {
+            format = workbook_add_format(book);
+            format_set_num_format(format, numberFormat.toUtf8().constData());
         }
-        progress(r + 1);
+        return format;
+    };
+    lxw_format *bold = book ? workbook_add_format(book) : nullptr;
+    if (bold)
+        format_set_bold(bold);
+    for (qsizetype r = 0; sheet && error == LXW_NO_ERROR && r < table.size(); ++r) {
+        const ExportRow &row = table[r];
+        for (qsizetype c = 0; error == LXW_NO_ERROR && c < row.cells.size(); ++c) {
+            const QString &text = row.cells[c];
+            if (text.isEmpty())
+                continue;
+            const SheetValue v = row.titles ? SheetValue() : sheetValue(text);
+            error = v.number
+                        ? worksheet_write_number(sheet, lxw_row_t(r), lxw_col_t(c), v.value,
+                                                 v.format.isEmpty() ? nullptr : formatOf(v.format))
+                        : worksheet_write_string(sheet, lxw_row_t(r), lxw_col_t(c),
+                                                 text.toUtf8().constData(),
+                                                 row.titles ? bold : nullptr);
+        }
     }
-    ok = workbook_close(book) == LXW_NO_ERROR && ok;
+    if (book) {
+        const lxw_error closed = workbook_close(book);
+        if (error == LXW_NO_ERROR)
+            error = closed;
+    }
     if (OnProgressEnd)
         OnProgressEnd();
-    return ok;
+    if (error != LXW_NO_ERROR) {
+        FExportError = writeError(fileName, QString::fromUtf8(lxw_strerror(error)));
+        return false;
+    }
+    // The permissions of the file replaced, or those of a new file.
+    temporary.setPermissions(target.exists() ? QFile::permissions(fileName)
+                                             : QFile::ReadOwner | QFile::WriteOwner |
+                                                   QFile::ReadGroup | QFile::ReadOther);
+    if (::rename(name.constData(), QFile::encodeName(fileName).constData()) != 0) {
+        FExportError = writeError(fileName, QString::fromLocal8Bit(strerror(errno)));
+        return false;
+    }
+    temporary.setAutoRemove(false);
+    return true;
 }
 
 TPageItem TPageItems::at(qsizetype index) const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QMap>
 #include <QRectF>
@@ -16,6 +17,10 @@
 class QPainter;
 class TNField;
 class TNQuery;
+
+// Writes `bytes` as the file `fileName`, whole or not at all (an earlier file of that name then
+// stays as it was); false when it cannot, `error` (when given) naming the file and the cause.
+bool WriteWholeFile(const QString &fileName, const QByteArray &bytes, QString *error = nullptr);
 
 // Draws into `rect` (device pixels) when the page is drawn.
 using TPagePainter = std::function<void(QPainter &painter, const QRectF &rect)>;
@@ -204,12 +209,24 @@ public:
     int DataRowCount() const { return int(FDataRows.size()); }
     QStringList DataRow(int row) const;
 
-    // Exports the data rows (overwriting without asking); false when the file cannot be
-    // written.
+    // Export tables: each data row one row, the values of the group headers it prints under
+    // first, each run of rows of one band (and group depth) under a row of the column titles
+    // (the header texts printed above the band's columns). A file is written whole or not at
+    // all, replacing one of that name; false when it cannot be written, ExportError() saying
+    // why, an earlier file of that name left as it was.
     bool ExportCSV(const QString &fileName, QChar separator = QLatin1Char(';')) const;
+    // One line per row, the columns of each run of rows padded to their widest text.
     bool ExportText(const QString &fileName) const;
-    // The data rows as one worksheet (numbers as numbers).
+    // One worksheet; numbers, dates and times as such in the format their texts show.
     bool ExportXLSX(const QString &fileName) const;
+    QString ExportError() const { return FExportError; }
+    // The rows the exports write: titles rows flagged.
+    struct ExportRow
+    {
+        bool titles = false;
+        QStringList cells;
+    };
+    QList<ExportRow> ExportTable() const;
     // Progress of the exports: position of max rows.
     std::function<void(int position, int max)> OnProgress;
     std::function<void()> OnProgressEnd;
@@ -234,14 +251,25 @@ private:
     std::deque<TReportBand> FBands;
     QDateTime FPrepared;
     QList<TPreparedPage> FPages;
-    // A data row: the items of one band's print on a page.
+    // A data row: the items of one band's print on a page, and the group headers it printed
+    // under (an index in FContexts, -1 for none).
     struct DataRowItems
     {
         int page;
         int first;
         int count;
+        const TReportBand *band = nullptr;
+        int context = -1;
     };
     QList<DataRowItems> FDataRows;
+    // The prints of group headers, and the lists of them in progress that data rows refer to.
+    QList<DataRowItems> FGroupPrints;
+    QHash<const TReportBand *, int> FLastGroupPrint;
+    QList<QList<int>> FContexts;
+    bool FContextChanged = true;
+    QStringList titlesOf(const DataRowItems &row) const;
+    QStringList groupValues(int context) const;
+    mutable QString FExportError;
     double FY = 0;
     // [TotalPages#] met while expanding the current memo; where it was met: (page, item).
     mutable bool FTotalPagesMet = false;

@@ -119,12 +119,16 @@ TPrinterCodes TPrinterINI::load(const QString &fileName)
         if (!values.contains(name))
             values.insert(name, line.mid(eq + 1));
     }
-    TPrinterCodes codes;
+    TPrinterCodes codes = TPrinterCodes::defaults();
     codes.printerName = values.value(QStringLiteral("printername"));
     if (codes.printerName.trimmed().isEmpty())
         return TPrinterCodes::defaults();
     for (int i = 1; i < TPrinterCodes::Count; ++i) {
-        const QString value = values.value(QString::fromLatin1(kKeys[i]).toLower());
+        // A key the file lacks keeps its default; one present and blank sends nothing.
+        const auto found = values.constFind(QString::fromLatin1(kKeys[i]).toLower());
+        if (found == values.constEnd())
+            continue;
+        const QString &value = *found;
         QByteArray code;
         for (const QString &item : value.split(QLatin1Char('#'))) {
             if (item.trimmed().isEmpty())

@@ -50,7 +50,7 @@ struct TPrinterCodes
 // Reads Printer.ini: Name=Value lines, each code a list of decimal byte values joined by "#".
 namespace TPrinterINI {
 // Any failure (missing file, blank printer name, an item that is not a byte value) gives the
-// defaults.
+// defaults. A code key the file does not hold takes its default; one present and blank is empty.
 TPrinterCodes load(const QString &fileName);
 } // namespace TPrinterINI
 

@@ -2,9 +2,11 @@
 
 #include "core/report/nbandedreport.h"
 #include "ui/forms/modalpresenter.h"
+#include "ui/forms/ndialog.h"
 #include "ui/forms/nprogressdialog.h"
 
 #include <QBoxLayout>
+#include <QBuffer>
 #include <QImage>
 #include <QLabel>
 #include <QPageSize>
@@ -126,12 +128,25 @@ bool PaintBandedReport(const TNBandedReport &report, QPagedPaintDevice &device)
     return painter.end();
 }
 
-bool ExportBandedPDF(const TNBandedReport &report, const QString &fileName, const QString &title)
+bool ExportBandedPDF(const TNBandedReport &report, const QString &fileName, const QString &title,
+                     QString *error)
 {
-    QPdfWriter writer(fileName);
-    writer.setTitle(title);
-    writer.setResolution(300);
-    return PaintBandedReport(report, writer);
+    // Made in memory, then written beside its name and put in place once whole.
+    QBuffer pdf;
+    pdf.open(QIODevice::WriteOnly);
+    bool painted = false;
+    {
+        QPdfWriter writer(&pdf);
+        writer.setTitle(title);
+        writer.setResolution(300);
+        painted = PaintBandedReport(report, writer);
+    }
+    if (painted)
+        return WriteWholeFile(fileName, pdf.data(), error);
+    if (error)
+        *error = QStringLiteral("Não foi possível gravar o arquivo %1: %2")
+                     .arg(fileName, QStringLiteral("o PDF não pôde ser gerado"));
+    return false;
 }
 
 TNBandedPreview::TNBandedPreview(TNBandedReport &report, QWidget *owner)
@@ -231,13 +246,21 @@ template <class F> bool TNBandedPreview::runExport(F export_)
     FReport.OnProgress = nullptr;
     FReport.OnProgressEnd = nullptr;
     Progress.Hide();
+    if (!ok)
+        showExportError(FReport.ExportError());
     return ok;
 }
 
 bool TNBandedPreview::ExportPDF()
 {
     const QString name = askFile(QStringLiteral("PDF (*.pdf)"), QStringLiteral("pdf"));
-    return !name.isEmpty() && ExportBandedPDF(FReport, name, PdfTitle);
+    if (name.isEmpty())
+        return false;
+    QString error;
+    if (ExportBandedPDF(FReport, name, PdfTitle, &error))
+        return true;
+    showExportError(error);
+    return false;
 }
 
 bool TNBandedPreview::ExportXLSX()
@@ -256,6 +279,11 @@ bool TNBandedPreview::ExportText()
 {
     const QString name = askFile(QStringLiteral("Texto (*.txt)"), QStringLiteral("txt"));
     return !name.isEmpty() && runExport([&] { return FReport.ExportText(name); });
+}
+
+void TNBandedPreview::showExportError(const QString &error)
+{
+    ShowDialog(error, windowTitle(), doOk, diWarning, dbOk);
 }
 
 void TNBandedPreview::Print()

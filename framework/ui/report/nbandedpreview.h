@@ -18,8 +18,10 @@ class TNBandedReport;
 void DrawBandedPage(QPainter &painter, const TNBandedReport &report, int page, const QSizeF &size);
 // Draws every page on a paged device (printer or PDF writer), A4 without its own margins.
 bool PaintBandedReport(const TNBandedReport &report, QPagedPaintDevice &device);
-// Writes the prepared report as a PDF (no protection flags); false when it cannot be written.
-bool ExportBandedPDF(const TNBandedReport &report, const QString &fileName, const QString &title);
+// Writes the prepared report as a PDF (no protection flags), whole or not at all; false when it
+// cannot be written, `error` (when given) saying why.
+bool ExportBandedPDF(const TNBandedReport &report, const QString &fileName, const QString &title,
+                     QString *error = nullptr);
 
 // The preview of a prepared banded report: page navigation, zoom, print, PDF and the exports
 // of the data rows (XLSX, CSV, text); shown modally through the presenter.
@@ -35,7 +37,8 @@ public:
     void SetZoom(double zoom);
     const QPixmap &PagePixmap() const { return FPixmap; }
 
-    // The exports with a file name asked through the presenter; false when cancelled or failed.
+    // The exports with a file name asked through the presenter; false when cancelled or failed
+    // (a failure is shown with its cause; an earlier file of that name stays as it was).
     bool ExportPDF();
     bool ExportXLSX();
     bool ExportCSV();
@@ -53,6 +56,7 @@ public:
 private:
     QString askFile(const QString &filter, const QString &suffix);
     template <class F> bool runExport(F export_);
+    void showExportError(const QString &error);
     void updateButtons();
 
     TNBandedReport &FReport;

@@ -2,6 +2,8 @@
 #include "core/report/nbandedreport.h"
 
 #include <QFile>
+#include <QMap>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <zip.h>
@@ -202,8 +204,12 @@ TEST(BandedReport, PrintConditionAndCsvExport)
     ASSERT_TRUE(in.open(QIODevice::ReadOnly));
     const QList<QByteArray> lines = in.readAll().split('\n');
     EXPECT_EQ(lines.size(), 121); // 120 rows and what follows the last line end
-    EXPECT_EQ(lines.first(), QByteArray("1;Nome 1\r"));
+    // Each row carries its group's value; no column has a title above it.
+    EXPECT_EQ(lines.first(), QByteArray("Grupo A;1;Nome 1\r"));
+    EXPECT_EQ(lines.at(40), QByteArray("Grupo B;41;Nome 41\r"));
     EXPECT_FALSE(r.ExportCSV(dir.filePath(QStringLiteral("missing/out.csv"))));
+    EXPECT_TRUE(r.ExportError().contains(QStringLiteral("missing/out.csv")))
+        << r.ExportError().toStdString();
 
     // XLSX: one sheet row per data row, with progress up to the total; overwritten as it is.
     const QString xlsx = dir.filePath(QStringLiteral("out.xlsx"));
@@ -365,4 +371,111 @@ TEST(BandedReport, CsvAndTextExportsAreWindows1252)
         ASSERT_TRUE(in.open(QIODevice::ReadOnly));
         EXPECT_TRUE(in.readAll().contains(expected)) << (csv ? "csv" : "text");
     }
+}
+
+namespace {
+// Sales of two stores under a page header with the column titles: a store's group header names
+// it; the cells are texts as the display formats write them.
+void defineSales(TNBandedReport &r, TNQuery &q)
+{
+    for (const char *name : {"LOJA", "DIA", "HORA", "VALOR", "PERC", "CODIGO"})
+        q.AddField(QLatin1String(name), TNFieldType::String, 20);
+    q.CreateDataSet();
+    const char *const rows[][6] = {
+        {"1", "05/03/2024", "09:00:00", "1.234.567,89", "10,00%", "0012"},
+        {"1", "06/03/2024", "17:30:05", "162,50", "", "301"},
+        {"2", "31/12/2026", "23:59:59", "-7,00", "2,5%", "A; B"}};
+    for (const auto &row : rows) {
+        q.Append();
+        for (int c = 0; c < 6; ++c)
+            q.Fields(c)->SetValue(QLatin1String(row[c]));
+        q.Post();
+    }
+    r.MasterDataSet = &q;
+    r.AddBand(TBandKind::PageHeader, 12).memos = {
+        {QRectF(0, 0, 190, 5), QStringLiteral("Vendas por loja")},
+        {QRectF(0, 6, 30, 5), QStringLiteral("Dia")},
+        {QRectF(30, 6, 20, 5), QStringLiteral("Hora")},
+        {QRectF(52, 6, 28, 5), QStringLiteral("Valor")},
+        {QRectF(80, 6, 20, 5), QStringLiteral("%")},
+        {QRectF(100, 6, 30, 5), QStringLiteral("Código")}};
+    TReportBand &group = r.AddBand(TBandKind::GroupHeader, 6, QStringLiteral("Loja"));
+    group.groupField = QStringLiteral("LOJA");
+    group.memos = {{QRectF(0, 0, 100, 5), QStringLiteral("Loja [LOJA]")}};
+    r.AddBand(TBandKind::MasterData, 5).memos = {
+        {QRectF(0, 0, 30, 5), QStringLiteral("[DIA]")},
+        {QRectF(30, 0, 20, 5), QStringLiteral("[HORA]")},
+        {QRectF(50, 0, 30, 5), QStringLiteral("[VALOR]")},
+        {QRectF(80, 0, 20, 5), QStringLiteral("[PERC]")},
+        {QRectF(100, 0, 30, 5), QStringLiteral("[CODIGO]")}};
+}
+
+// The cells of one row of the sheet XML: "type:value" or "s<style>:value" as written.
+QMap<QString, QString> sheetCells(const QByteArray &sheet)
+{
+    QMap<QString, QString> cells;
+    static const QRegularExpression cell(
+        QStringLiteral("<c r=\"([A-Z]+[0-9]+)\"([^>]*)>(?:<f>[^<]*</f>)?<v>([^<]*)</v></c>"));
+    for (auto it = cell.globalMatch(QString::fromUtf8(sheet)); it.hasNext();) {
+        const auto m = it.next();
+        cells.insert(m.captured(1), (m.captured(2).contains(QStringLiteral("t=\"s\""))
+                                         ? QStringLiteral("text:")
+                                         : QStringLiteral("number:")) +
+                                        m.captured(3));
+    }
+    return cells;
+}
+} // namespace
+
+TEST(BandedReport, ExportsRowsUnderTheirTitlesWithTheGroupValues)
+{
+    TNQuery q;
+    TNBandedReport r;
+    defineSales(r, q);
+    r.PrepareReport();
+    QTemporaryDir dir;
+    auto read = [&dir](const char *name) {
+        QFile in(dir.filePath(QLatin1String(name)));
+        return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray("<missing>");
+    };
+
+    ASSERT_TRUE(r.ExportCSV(dir.filePath(QStringLiteral("v.csv"))));
+    EXPECT_EQ(read("v.csv"), QByteArray(";Dia;Hora;Valor;%;C\xf3"
+                                        "digo\r\n"
+                                        "Loja 1;05/03/2024;09:00:00;1.234.567,89;10,00%;0012\r\n"
+                                        "Loja 1;06/03/2024;17:30:05;162,50;;301\r\n"
+                                        "Loja 2;31/12/2026;23:59:59;-7,00;2,5%;\"A; B\"\r\n"));
+
+    ASSERT_TRUE(r.ExportText(dir.filePath(QStringLiteral("v.txt"))));
+    EXPECT_EQ(read("v.txt"),
+              QByteArray("        Dia         Hora      Valor         %       C\xf3"
+                         "digo\r\n"
+                         "Loja 1  05/03/2024  09:00:00  1.234.567,89  10,00%  0012\r\n"
+                         "Loja 1  06/03/2024  17:30:05  162,50                301\r\n"
+                         "Loja 2  31/12/2026  23:59:59  -7,00         2,5%    A; B\r\n"));
+
+    // XLSX: the titles row, then numbers, dates and times as numbers in their formats.
+    const QString xlsx = dir.filePath(QStringLiteral("v.xlsx"));
+    ASSERT_TRUE(r.ExportXLSX(xlsx));
+    const QMap<QString, QString> cells = sheetCells(zipEntry(xlsx, "xl/worksheets/sheet1.xml"));
+    EXPECT_EQ(cells.value(QStringLiteral("B1")).left(5), QStringLiteral("text:"));
+    EXPECT_EQ(cells.value(QStringLiteral("A2")).left(5), QStringLiteral("text:"));
+    const QMap<QString, QString> numbers = {
+        {QStringLiteral("B2"), QStringLiteral("45356")},
+        {QStringLiteral("C3"), QStringLiteral("0.72922453703703")},
+        {QStringLiteral("D2"), QStringLiteral("1234567.89")},
+        {QStringLiteral("D4"), QStringLiteral("-7")},
+        {QStringLiteral("E2"), QStringLiteral("0.1")},
+        {QStringLiteral("E4"), QStringLiteral("0.025")},
+        {QStringLiteral("F3"), QStringLiteral("301")}};
+    for (auto it = numbers.cbegin(); it != numbers.cend(); ++it)
+        EXPECT_TRUE(cells.value(it.key()).startsWith(QStringLiteral("number:") + it.value()))
+            << it.key().toStdString() << " " << cells.value(it.key()).toStdString();
+    EXPECT_EQ(cells.value(QStringLiteral("F2")).left(5), QStringLiteral("text:"))
+        << "a code with a leading zero stays text";
+    const QByteArray styles = zipEntry(xlsx, "xl/styles.xml");
+    for (const char *format : {"dd/mm/yyyy", "hh:mm:ss", "#,##0.00", "0.00%", "0.0%"})
+        EXPECT_TRUE(styles.contains(QByteArray(QByteArray("formatCode=\"") + format + '"')))
+            << format;
+    EXPECT_TRUE(zipEntry(xlsx, "xl/sharedStrings.xml").contains("Loja 2"));
 }

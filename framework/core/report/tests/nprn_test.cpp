@@ -23,6 +23,8 @@ TEST_F(ReportTest, PrinterIniCodes)
          defReset},
         {"blank printer name", "PrinterName=  \nBoldOn=27#71\n", "Default", defBold, defLf,
          defReset},
+        {"keys the file lacks keep their defaults", "PrinterName=Demo\r\nBoldOn=27#71\r\n", "Demo",
+         "\x1bG", defLf, defReset},
     };
     for (const Case &c : cases) {
         QFile::remove(path(QStringLiteral("Printer.ini")));

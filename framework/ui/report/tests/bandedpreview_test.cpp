@@ -1,11 +1,13 @@
 #include "core/db/ndataset.h"
 #include "core/report/nbandedreport.h"
+#include "testsupport/filesizelimit.h"
 #include "ui/forms/modalpresenter.h"
 #include "ui/forms/ngauge.h"
 #include "ui/forms/nprogressdialog.h"
 #include "ui/report/nbandedpreview.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QPainter>
@@ -131,7 +133,7 @@ TEST(BandedPreview, NavigatesZoomsAndExports)
     EXPECT_TRUE(preview.ExportCSV());
     QFile in(csv);
     ASSERT_TRUE(in.open(QIODevice::ReadOnly));
-    EXPECT_EQ(in.readAll().count('\n'), 10000);
+    EXPECT_EQ(in.readAll().count('\n'), 10001) << "the titles row and the 10000 rows";
     EXPECT_FALSE(preview.ExportXLSX()); // cancelled: no file name
 }
 
@@ -259,7 +261,7 @@ TEST(BandedPreview, ExcelButtonWritesTheDataRowsOverAnExistingFile)
     presenter.pushFileName(xlsx);
     QTest::mouseClick(preview.FXlsButton, Qt::LeftButton);
     ASSERT_EQ(presenter.fileRequests().size(), 1);
-    EXPECT_EQ(xlsxRows(xlsx), 120);
+    EXPECT_EQ(xlsxRows(xlsx), 121) << "the titles row and the 120 rows";
     // Overwritten without a question; the progress went to the total and is hidden.
     EXPECT_TRUE(presenter.records().isEmpty());
     ASSERT_NE(Progress.Window(), nullptr);
@@ -304,4 +306,56 @@ TEST(BandedPreview, BoldTextsReachThePdf)
         EXPECT_TRUE(text.contains(QStringLiteral("com a compra."))) << "wrapped, not cut";
         EXPECT_EQ(fonts(file).contains(QStringLiteral("Bold")), bold) << fonts(file).toStdString();
     }
+}
+
+// On a full disk every export fails whole: the earlier file of that name stays as it was, no
+// part of the new one is left, and the user is told which file and why.
+TEST(BandedPreview, ExportsOnAFullDiskKeepTheEarlierFileAndSayWhy)
+{
+    Zemora::ScriptedPresenter presenter;
+    TNQuery q;
+    fill(q, 600);
+    TNBandedReport r;
+    define(r, q);
+    r.PrepareReport();
+    TNBandedPreview preview(r);
+    QTemporaryDir dir;
+    const std::pair<const char *, QPushButton *> exports[] = {{"out.csv", preview.FCsvButton},
+                                                              {"out.txt", preview.FTextButton},
+                                                              {"out.xlsx", preview.FXlsButton},
+                                                              {"out.pdf", preview.FPdfButton}};
+    for (const auto &[name, button] : exports) {
+        SCOPED_TRACE(name);
+        const QString file = dir.filePath(QLatin1String(name));
+        {
+            QFile earlier(file);
+            ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
+            earlier.write("earlier export\n");
+        }
+        presenter.pushFileName(file);
+        const qsizetype shown = presenter.records().size();
+        {
+            FileSizeLimit full(4096);
+            QTest::mouseClick(button, Qt::LeftButton);
+        }
+        QFile in(file);
+        ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+        EXPECT_EQ(in.readAll(), QByteArray("earlier export\n"));
+        ASSERT_EQ(presenter.records().size(), shown + 1);
+        const QString prefix =
+            QStringLiteral("Não foi possível gravar o arquivo ") + file + QStringLiteral(": ");
+        const QString text = presenter.records().last().text;
+        EXPECT_TRUE(text.startsWith(prefix) && text.size() > prefix.size()) << text.toStdString();
+    }
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+              QStringList({QStringLiteral("out.csv"), QStringLiteral("out.pdf"),
+                           QStringLiteral("out.txt"), QStringLiteral("out.xlsx")}));
+
+    // With room again the file is replaced whole.
+    presenter.pushFileName(dir.filePath(QStringLiteral("out.pdf")));
+    QTest::mouseClick(preview.FPdfButton, Qt::LeftButton);
+    QFile pdf(dir.filePath(QStringLiteral("out.pdf")));
+    ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
+    const QByteArray bytes = pdf.readAll();
+    EXPECT_TRUE(bytes.startsWith("%PDF") && bytes.trimmed().endsWith("%%EOF"));
 }

@@ -153,6 +153,41 @@ TEST_F(QueryExport, WritesTheGoldenFile)
                             u"8;Ação;0,25;;;x\n"));
 }
 
+// A value or caption holding the chosen separator is wrapped in double quotes (its own double
+// quotes doubled), so every line keeps its fields; every other value is written as before.
+TEST_F(QueryExport, ValuesHoldingTheSeparatorKeepTheLineShape)
+{
+    TNQuery query(&session, QStringLiteral("SELECT * FROM (VALUES (1, 'Silva; Souza'), "
+                                           "(2, 'Diz \"oi\"; tchau'), (3, 'Diz \"oi\"'), "
+                                           "(4, 'a|b')) v (codigo, nome) ORDER BY 1"));
+    query.Open();
+    query.FieldByName(QStringLiteral("NOME"))->SetDisplayLabel(QStringLiteral("Nome; razão"));
+    for (const int token : {0, 2}) {
+        const QString name = QStringLiteral("sep%1").arg(token);
+        ExportRun e;
+        e.run(&query, [&](TWizardDialog &d, TExportWizardPage2 &page2) {
+            setText(page2.FDirEdit, dir.path());
+            setText(page2.FFileEdit, name);
+            page2.FTokenCombo->setCurrentIndex(token);
+            e.execute(d);
+            EXPECT_TRUE(e.component.Wizard().Completed())
+                << e.component.Wizard().ErrorText().toStdString();
+            click(d.FCancelButton);
+        });
+        EXPECT_EQ(readFile(path(name)), token == 0 ? ToWindows1252(u"CODIGO;\"Nome; razão\"\n"
+                                                                   u"1;\"Silva; Souza\"\n"
+                                                                   u"2;\"Diz \"\"oi\"\"; tchau\"\n"
+                                                                   u"3;Diz \"oi\"\n"
+                                                                   u"4;a|b\n")
+                                                   : ToWindows1252(u"CODIGO|Nome; razão\n"
+                                                                   u"1|Silva; Souza\n"
+                                                                   u"2|Diz \"oi\"; tchau\n"
+                                                                   u"3|Diz \"oi\"\n"
+                                                                   u"4|\"a|b\"\n"))
+            << "separator choice " << token;
+    }
+}
+
 // Page 2's choices reach the writer: a row limit, the pipe, dates year-first and the quote
 // choice, which is passed although "Não formatar" disables its list.
 TEST_F(QueryExport, LimitSeparatorAndQuoteChoices)
