@@ -39,6 +39,7 @@ CREATE TABLE IF NOT EXISTS work.redi_integracao_dotz (
     redi_registro   varchar(60),
     redi_observacao varchar(400)
 );
+ALTER TABLE work.redi_integracao_dotz ADD COLUMN IF NOT EXISTS redi_observacao varchar(400);
 CREATE TABLE IF NOT EXISTS work.redi_integracao_esphera (
     redi_loja      integer,
     redi_sequencia integer,
