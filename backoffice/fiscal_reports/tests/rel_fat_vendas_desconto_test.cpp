@@ -155,8 +155,9 @@ TEST_F(RelFatVendasDescontoTest, WidestValuesFitTheirColumns)
         form->EDT_LAYOUT->SetText(QLatin1String(layout));
         ASSERT_TRUE(run());
         const TNBandedReport &r = *form->frxReport;
-        if (*layout == 'A')
+        if (*layout == 'A') {
             ASSERT_TRUE(r.DataRows().value(0).contains(QStringLiteral("99.999.999.999,99")));
+        }
         EXPECT_TRUE(allTexts().contains(QStringLiteral("11.111.111.111,11")));
         const QStringList faults = BandedFitFaults(r);
         EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString();

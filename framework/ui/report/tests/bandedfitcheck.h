@@ -8,6 +8,7 @@
 #include <QBuffer>
 #include <QImage>
 #include <QPdfWriter>
+#include <QRegularExpression>
 #include <QStringList>
 #include <QTextBoundaryFinder>
 
@@ -16,7 +17,8 @@
 // What is wrong with how `report` is drawn: a text that must shrink below `smallestPoints` to fit
 // (its column is too narrow), a text that shrinks but is not drawn whole or still passes
 // its item, a cut text that does not end on a whole character or passes its item, a wrapped
-// text taller than its box, and two texts of a page that are drawn over each other.
+// text taller than its box, a cut that drops a figure (a number, date or time, whatever the
+// item's fit says) and two texts of a page that are drawn over each other.
 inline QStringList BandedFitFaults(const TNBandedReport &report, double smallestPoints = 4)
 {
     QStringList faults;
@@ -67,6 +69,19 @@ inline QStringList BandedFitFaults(const TNBandedReport &report, double smallest
                                   QStringLiteral("drawn %1 mm wide").arg(f.size.width() / scale);
                 if (item.fit == TReportFit::Shrink && f.text.size() != item.text.size())
                     faults << where + QStringLiteral("cut to \"%1\"").arg(f.text);
+                if (f.text.size() < item.text.size()) {
+                    // The words from the one the cut falls in: none may be a figure.
+                    static const QRegularExpression figure(
+                        QStringLiteral("^[-+]?[0-9][0-9.,:/%]*$"));
+                    qsizetype from = f.text.size();
+                    if (!item.text.at(from).isSpace())
+                        while (from > 0 && !item.text.at(from - 1).isSpace())
+                            --from;
+                    for (const QString &word : item.text.mid(from).split(
+                             QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts))
+                        if (figure.match(word).hasMatch())
+                            faults << where + QStringLiteral("cuts the figure \"%1\"").arg(word);
+                }
                 if (item.fit == TReportFit::Cut && f.text.size() < item.text.size()) {
                     QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, item.text);
                     graphemes.setPosition(f.text.size());

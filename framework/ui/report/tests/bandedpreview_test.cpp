@@ -410,23 +410,27 @@ TEST(BandedPreview, TextsFittedToTheirCells)
     EXPECT_LT(letters, 60);
 }
 
-// The check over a prepared report finds a figure that needs a face too small to read and
-// texts drawn over each other.
+// The check over a prepared report finds a figure that needs a face too small to read, a figure
+// cut by a layout that took it for a name, and texts drawn over each other.
 TEST(BandedPreview, FitCheckFindsNarrowColumnsAndOverlaps)
 {
     TNBandedReport r;
+    TReportMemo amount{QRectF(0, 12, 12, 5), QString()};
+    amount.onText = [] { return QStringLiteral("Total 1.234.567,89"); };
     r.Variables[QStringLiteral("DIA")] = QDate(2026, 12, 13);
-    r.AddBand(TBandKind::Title, 20).memos = {
-        {QRectF(0, 0, 4, 5), QStringLiteral("[DIA]")},
-        {QRectF(20, 6, 30, 5), QStringLiteral("BRT. CUPOM")},
-        {QRectF(40, 6, 30, 5), QStringLiteral("BRT. RZ")},
-        {QRectF(100, 0, 60, 5), QStringLiteral("Data: [DIA]")}};
+    r.AddBand(TBandKind::Title, 20).memos = {{QRectF(0, 0, 4, 5), QStringLiteral("[DIA]")},
+                                             {QRectF(20, 6, 30, 5), QStringLiteral("BRT. CUPOM")},
+                                             {QRectF(40, 6, 30, 5), QStringLiteral("BRT. RZ")},
+                                             {QRectF(100, 0, 60, 5), QStringLiteral("Data: [DIA]")},
+                                             amount};
     r.PrepareReport();
     const QStringList faults = BandedFitFaults(r);
     const QString all = faults.join(QLatin1Char('\n'));
     EXPECT_TRUE(all.contains(QStringLiteral("\"2026-12-13\" in 4 x 5 mm: shrinks to")))
         << all.toStdString();
     EXPECT_TRUE(all.contains(QStringLiteral("\"BRT. CUPOM\" drawn over \"BRT. RZ\"")))
+        << all.toStdString();
+    EXPECT_TRUE(all.contains(QStringLiteral("cuts the figure \"1.234.567,89\"")))
         << all.toStdString();
     EXPECT_FALSE(all.contains(QStringLiteral("Data:"))) << all.toStdString();
 }
