@@ -323,8 +323,11 @@ void TRelAnaliseCancelamentos::buildReport(const QStringList &layouts)
 
     const double width = r.PageWidth - r.MarginLeft - r.MarginRight;
     TReportBand &header = r.AddBand(TBandKind::PageHeader, 29, QStringLiteral("Cabecalho"));
+    // The filter wraps: its period and hours are never cut off.
+    TReportMemo filter{QRectF(0, 0, width, 6), QStringLiteral("[vFiltro]")};
+    filter.font.size = 7;
     header.memos = {
-        {QRectF(0, 0, width, 5), QStringLiteral("[vFiltro]")},
+        filter,
         {QRectF(0, 6, width, 5), QStringLiteral("Ordenação: [vOrdenacao]  Origem: [vOrigem]")},
         {QRectF(0, 13, width, 6), QStringLiteral("[TITULO]")}};
     for (const auto &[kind, columns] : kinds) {

@@ -17,7 +17,7 @@
 // What is wrong with how `report` is drawn: a text that must shrink below `smallestPoints` to fit
 // (its column is too narrow), a text that shrinks but is not drawn whole or still passes
 // its item, a cut text that does not end on a whole character or passes its item, a wrapped
-// text taller than its box, a cut that drops a figure (a number, date or time, whatever the
+// text taller than its box, a cut that drops a figure (a date, a time or an amount, whatever the
 // item's fit says) and two texts of a page that are drawn over each other.
 inline QStringList BandedFitFaults(const TNBandedReport &report, double smallestPoints = 4)
 {
@@ -71,8 +71,11 @@ inline QStringList BandedFitFaults(const TNBandedReport &report, double smallest
                     faults << where + QStringLiteral("cut to \"%1\"").arg(f.text);
                 if (f.text.size() < item.text.size()) {
                     // The words from the one the cut falls in: none may be a figure.
-                    static const QRegularExpression figure(
-                        QStringLiteral("^[-+]?[0-9][0-9.,:/%]*$"));
+                    // A date, a time or an amount with its decimals (a plain number may be a
+                    // code or part of a name).
+                    static const QRegularExpression figure(QStringLiteral(
+                        "^-?([0-9]{2}/[0-9]{2}/[0-9]{4}|[0-9]{2}:[0-9]{2}(:[0-9]{2})?|"
+                        "[0-9]{1,3}(\\.[0-9]{3})*,[0-9]+%?|[0-9]+,[0-9]+%?)$"));
                     qsizetype from = f.text.size();
                     if (!item.text.at(from).isSpace())
                         while (from > 0 && !item.text.at(from - 1).isSpace())
