@@ -242,11 +242,14 @@ void TRelAnaliseCancelamentos::buildReport(const QStringList &layouts)
         TNField *f = QRY_DETALHE->FieldByName(QLatin1String(name));
         return f->IsNull() ? QString() : f->AsCurrency().ToText(2, true);
     };
+    // A cell shrinks (a figure, a date, a time, a code) unless it is marked as a name, which is
+    // cut.
     struct Column
     {
         const char *caption;
         double width;
         std::function<QString()> cell;
+        bool name = false;
     };
     auto text = [field](const char *name) { return [field, name] { return field(name); }; };
     const QList<Column> sales = {
@@ -259,13 +262,15 @@ void TRelAnaliseCancelamentos::buildReport(const QStringList &layouts)
          [field]() -> QString {
              return QString(field("RREL_OPERADOR") + QLatin1Char(' ') + field("RREL_NOME_OPERADOR"))
                  .trimmed();
-         }},
+         },
+         true},
         {"Fiscal", 33,
          [field]() -> QString {
              return QString(field("RREL_FISCAL") + QLatin1Char(' ') +
                             field("RREL_NOME_AUTORIZADOR"))
                  .trimmed();
-         }},
+         },
+         true},
         // The discounts' value is the discount granted (the item
         // value of their rows), the other pages' the coupon's.
         {"Valor", 18,
@@ -274,7 +279,7 @@ void TRelAnaliseCancelamentos::buildReport(const QStringList &layouts)
                               ? "RREL_VALOR_ITEM"
                               : "RREL_VALOR_CUPOM");
          }},
-        {"Motivo", 43, text("RREL_MOTIVO_DESCRICAO")}};
+        {"Motivo", 43, text("RREL_MOTIVO_DESCRICAO"), true}};
     const QList<Column> items = {{"Data", 18, text("RREL_DATA")},
                                  {"Hora", 14, text("RREL_HORA")},
                                  {"Unid.", 9, text("RREL_UNIDADE")},
@@ -287,10 +292,10 @@ void TRelAnaliseCancelamentos::buildReport(const QStringList &layouts)
                                       return field("RREL_CODIGO_PRI") + QLatin1Char('-') +
                                              field("RREL_CODIGO_SEC");
                                   }},
-                                 {"Descrição", 36, text("RREL_DESCRICAO")},
+                                 {"Descrição", 36, text("RREL_DESCRICAO"), true},
                                  {"Qtde", 11, text("RREL_QUANTIDADE")},
                                  {"Valor", 16, [money] { return money("RREL_VALOR_ITEM"); }},
-                                 {"Motivo", 22, text("RREL_MOTIVO_DESCRICAO")}};
+                                 {"Motivo", 22, text("RREL_MOTIVO_DESCRICAO"), true}};
     // A total row's grouping: the first of the layout's three flags per PDV, the second per
     // operator, the third per supervisor.
     auto groupOf = [field, current] {
@@ -325,8 +330,11 @@ void TRelAnaliseCancelamentos::buildReport(const QStringList &layouts)
 
     const double width = r.PageWidth - r.MarginLeft - r.MarginRight;
     TReportBand &header = r.AddBand(TBandKind::PageHeader, 29, QStringLiteral("Cabecalho"));
+    // The filter wraps: its period and hours are never cut off.
+    TReportMemo filter{QRectF(0, 0, width, 6), QStringLiteral("[vFiltro]")};
+    filter.font.size = 7;
     header.memos = {
-        {QRectF(0, 0, width, 5), QStringLiteral("[vFiltro]")},
+        filter,
         {QRectF(0, 6, width, 5), QStringLiteral("Ordenação: [vOrdenacao]  Origem: [vOrigem]")},
         {QRectF(0, 13, width, 6), QStringLiteral("[TITULO]")}};
     for (const auto &[kind, columns] : kinds) {
@@ -336,6 +344,7 @@ void TRelAnaliseCancelamentos::buildReport(const QStringList &layouts)
         double x = 0;
         for (const Column &c : *columns) {
             TReportMemo caption{QRectF(x, 22, c.width - 1, 5), QString()};
+            caption.fit = TReportFit::Shrink;
             caption.onText = [current, kindOf, kind = kind, c]() -> QString {
                 const Layout *l = current();
                 if (kindOf(l) != kind)
@@ -345,6 +354,7 @@ void TRelAnaliseCancelamentos::buildReport(const QStringList &layouts)
             header.memos.append(caption);
             TReportMemo cell{QRectF(x, 0, c.width - 1, 5), QString()};
             cell.onText = c.cell;
+            cell.fit = c.name ? TReportFit::Cut : TReportFit::Shrink;
             detail.memos.append(cell);
             x += c.width;
         }

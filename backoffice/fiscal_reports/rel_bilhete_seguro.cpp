@@ -375,20 +375,32 @@ void TRelBilheteSeguro::BuildTicket()
                     {QRectF(45, 2, width - 45, 6), config("Produto/Titulo1")},
                     {QRectF(45, 9, width - 45, 6), config("Produto/Titulo2")}};
 
-    // Boxes of a caption over a value, in rows of 10 mm.
-    TReportBand &data = r.AddBand(TBandKind::MasterData, 120, QStringLiteral("Dados"));
+    // Boxes of a caption over a value, in rows of 10 mm; a row of longer fixed texts is taller.
+    // A fixed value wraps inside its box.
+    TReportBand &data = r.AddBand(TBandKind::MasterData, 124, QStringLiteral("Dados"));
     double y = 0;
-    auto row = [&data, &y, width](const QList<std::pair<QString, QString>> &boxes) {
-        const double w = width / boxes.size();
+    auto row = [&data, &y, width](const QList<std::pair<QString, QString>> &boxes,
+                                  double height = 10) {
+        const double w = width / double(boxes.size());
         double x = 0;
         for (const auto &[caption, value] : boxes) {
             TReportMemo title{QRectF(x, y, w, 4), caption};
             title.font.bold = true;
             data.memos.append(title);
-            data.memos.append({QRectF(x, y + 4, w, 5), value});
+            TReportMemo box{QRectF(x, y + 4, w, height - 5), value};
+            // Names and addresses are cut; numbers, dates and amounts never.
+            static const QStringList names = {
+                QStringLiteral("[NOME_CLIENTE]"), QStringLiteral("[ENDERECO]"),
+                QStringLiteral("[BAIRRO]"),       QStringLiteral("[CIDADE]"),
+                QStringLiteral("[DESCRICAO]"),    QStringLiteral("[MARCA]")};
+            if (!value.contains(QLatin1Char('[')))
+                box.font.size = 8;
+            else if (!names.contains(value))
+                box.fit = TReportFit::Shrink;
+            data.memos.append(box);
             x += w;
         }
-        y += 10;
+        y += height;
     };
     const QString cnpj = QStringLiteral("CNPJ");
     row({{QStringLiteral("REPRESENTANTE DE SEGUROS"), config("Representante/Nome")},
@@ -422,12 +434,13 @@ void TRelBilheteSeguro::BuildTicket()
          {QStringLiteral("PRÊMIO LÍQUIDO"), QStringLiteral("[TXT_PREMIO_LIQUIDO]")},
          {QStringLiteral("IOF"), QStringLiteral("[TXT_IOF]")},
          {QStringLiteral("PRÊMIO TOTAL"), QStringLiteral("[TXT_VALOR_SEGURO]")}});
-    row({{QStringLiteral(" VIGÊNCIA"), SVigencia}});
+    row({{QStringLiteral(" VIGÊNCIA"), SVigencia}}, 12);
     row({{QStringLiteral("CARÊNCIAS"), QStringLiteral("Não há.")},
          {QStringLiteral("FRANQUIAS"), QStringLiteral("•  Quebra Acidental: ") +
                                            QStringLiteral("20% do valor do orçamento   ") +
-                                           QStringLiteral(" • Roubo e Furto Qualificado: ") +
-                                           QStringLiteral("20% do valor do bem segurado.")}});
+                                           QStringLiteral("\n• Roubo e Furto Qualificado: ") +
+                                           QStringLiteral("20% do valor do bem segurado.")}},
+        12);
 
     TReportBand &footer = r.AddBand(TBandKind::GroupFooter, 105, QStringLiteral("Condicoes"));
     QString term = config("Textos/Autorizacao");
@@ -443,26 +456,31 @@ void TRelBilheteSeguro::BuildTicket()
     TReportMemo authorisation{QRectF(0, 48, width, 15), term};
     authorisation.font.size = 8;
     authorisation.boldValues = true;
-    footer.memos = {
-        conditions,
-        obs,
-        {QRectF(0, 42, width, 5),
-         QStringLiteral("TERMO DE AUTORIZAÇÃO DE COBRANÇA DE PRÊMIO DE SEGURO")},
-        authorisation,
-        {QRectF(0, 70, width / 2, 5), QStringLiteral("LOCAL E DATA")},
-        {QRectF(width / 2, 70, width / 2, 5),
-         QStringLiteral("ASSINATURA DO CORRENTISTA/PROPONENTE")},
-        {QRectF(0, 77, quarter, 5), QStringLiteral("Central de Atendimento")},
-        {QRectF(0, 82, quarter, 5), config("Contatos/Central")},
-        {QRectF(quarter, 77, quarter, 5), QStringLiteral("Serviço de Atendimento ao Consumidor")},
-        {QRectF(quarter, 82, quarter, 5), config("Contatos/SAC")},
-        {QRectF(2 * quarter, 77, quarter, 5),
-         QStringLiteral("Atendimento ao Deficiente Auditivo e de Fala")},
-        {QRectF(2 * quarter, 82, quarter, 5), config("Contatos/DeficienteAuditivo")},
-        {QRectF(3 * quarter, 77, quarter, 5), QStringLiteral("Ouvidoria")},
-        {QRectF(3 * quarter, 82, quarter, 5), config("Contatos/Ouvidoria")},
-        {QRectF(45, 90, width - 45, 5), config("Seguradora/Nome")},
-        {QRectF(45, 96, width - 45, 5), config("Seguradora/Site")}};
+    // The four contact boxes: a label over the number and hours, each wrapped in its quarter.
+    auto contact = [quarter](int box, const QString &text, int line) {
+        TReportMemo m{QRectF(box * quarter, line == 0 ? 76 : 82.5, quarter - 1, 6.5), text};
+        m.font.size = 7;
+        m.font.bold = line == 0;
+        return m;
+    };
+    footer.memos = {conditions,
+                    obs,
+                    {QRectF(0, 42, width, 5),
+                     QStringLiteral("TERMO DE AUTORIZAÇÃO DE COBRANÇA DE PRÊMIO DE SEGURO")},
+                    authorisation,
+                    {QRectF(0, 70, width / 2, 5), QStringLiteral("LOCAL E DATA")},
+                    {QRectF(width / 2, 70, width / 2, 5),
+                     QStringLiteral("ASSINATURA DO CORRENTISTA/PROPONENTE")},
+                    contact(0, QStringLiteral("Central de Atendimento"), 0),
+                    contact(0, config("Contatos/Central"), 1),
+                    contact(1, QStringLiteral("Serviço de Atendimento ao Consumidor"), 0),
+                    contact(1, config("Contatos/SAC"), 1),
+                    contact(2, QStringLiteral("Atendimento ao Deficiente Auditivo e de Fala"), 0),
+                    contact(2, config("Contatos/DeficienteAuditivo"), 1),
+                    contact(3, QStringLiteral("Ouvidoria"), 0),
+                    contact(3, config("Contatos/Ouvidoria"), 1),
+                    {QRectF(45, 90, width - 45, 5), config("Seguradora/Nome")},
+                    {QRectF(45, 96, width - 45, 5), config("Seguradora/Site")}};
     TReportMemo footerLogo = logoMemo;
     footerLogo.rect = QRectF(0, 89, 40, 15);
     footer.memos.append(footerLogo);

@@ -597,6 +597,7 @@ void TRelFatVendasDescontoBase::BuildLayout(TNQuery *rows, bool detail)
             text == QLatin1String("[PERC_DESCONTO]")) {
             const QString name = text.mid(1, text.size() - 2);
             memo.onText = [rows, name] { return rows->FieldByName(name)->DisplayText(); };
+            memo.fit = TReportFit::Shrink;
         }
         data.memos.append(memo);
     }
@@ -648,6 +649,9 @@ void TRelFatVendasDescontoBase::BuildLayout(TNQuery *rows, bool detail)
             byAuthor.onText = [totals, line, cell]() -> QString {
                 return totals().authors.value(line).value(cell);
             };
+            // The value and the percentage are figures.
+            if (cell > 0)
+                byKind.fit = byAuthor.fit = TReportFit::Shrink;
             footer.memos << byKind << byAuthor;
         }
     }
@@ -659,6 +663,7 @@ void TRelFatVendasDescontoBase::BuildLayout(TNQuery *rows, bool detail)
     percent.onText = [totals]() -> QString {
         return QStringLiteral("Percentual Total de Desconto: ") + totals().percent;
     };
+    value.fit = percent.fit = TReportFit::Shrink;
     footer.memos << value << percent;
 
     r.AddBand(TBandKind::PageFooter, 6, QStringLiteral("Rodape")).memos = {

@@ -280,13 +280,21 @@ TRelIntPDV::TRelIntPDV(QWidget *owner) : TTPLReportSelectFormFastRep(owner)
         "[TXT_BRUTO_CUPOM]", "[TXT_BRUTO_RZ]", "[TXT_LIQUIDO_CUPOM]", "[TXT_LIQUIDO_RZ]",
         "[TXT_CANC_CUPOM]",  "[TXT_CANC_RZ]",  "[TXT_ACRESC_CUPOM]",  "[TXT_ACRESC_RZ]",
         "[TXT_DESC_CUPOM]",  "[TXT_DESC_RZ]",  "[TXT_SERVICOS]",      "[STATUS]"};
-    const double width = (r.PageWidth - r.MarginLeft - r.MarginRight) / 16;
+    // Store, place, day and PDV as wide as their longest values ("CONCENTRADOR", a date); the
+    // amounts and the status share the rest. Every cell is a code or a figure: none is cut.
+    const double fixed[] = {13, 26, 21, 10};
+    const double amount = (r.PageWidth - r.MarginLeft - r.MarginRight - 13 - 26 - 21 - 10) / 12;
     TReportBand &group = r.AddBand(TBandKind::GroupHeader, 6, QStringLiteral("Loja"));
     group.groupField = QStringLiteral("numero_loja_uk");
     TReportBand &data = r.AddBand(TBandKind::MasterData, 5, QStringLiteral("Dados"));
+    double x = 0;
     for (int i = 0; i < 16; ++i) {
-        group.memos.append({QRectF(i * width, 0, width, 5), QLatin1String(Titles[i])});
-        data.memos.append({QRectF(i * width, 0, width, 5), QLatin1String(Cells[i])});
+        const double width = i < 4 ? fixed[i] : amount;
+        group.memos.append({QRectF(x, 0, width, 5), QLatin1String(Titles[i])});
+        TReportMemo cell{QRectF(x, 0, width, 5), QLatin1String(Cells[i])};
+        cell.fit = TReportFit::Shrink;
+        data.memos.append(cell);
+        x += width;
     }
     data.memos.last().onColor = [this] {
         return CDS_CONSISTENCIAS_->FieldByName(QStringLiteral("STATUS"))->AsString() ==

@@ -16,6 +16,7 @@
 #include "ui/grids/ntagselection.h"
 #include "ui/prefs/nlogcontrol.h"
 #include "ui/report/nbandedpreview.h"
+#include "ui/report/tests/bandedfitcheck.h"
 
 #include <QImage>
 #include <QListWidget>
@@ -267,6 +268,27 @@ TEST_F(RelAnaliseCancelamentosTest, ReasonChartAndColumnsOfTheLayoutPages)
     }
     ASSERT_EQ(bars.size(), 2);
     EXPECT_NEAR(double(bars[0]) / bars[1], 2.0, 0.05);
+}
+
+// The widest coupon value the transactions hold, at the day's last second: every date, hour and
+// amount of the detail and total pages drawn whole, names cut after a whole letter, no caption
+// over another.
+TEST_F(RelAnaliseCancelamentosTest, WidestValuesFitTheirColumns)
+{
+    ShellSql(
+        QStringLiteral("UPDATE ttransacao SET valor_liquido = 99999999999.99, "
+                       "data_hora_transacao_uk = TIMESTAMP '2024-03-28 23:59:59' WHERE id_pk = 1"));
+    layouts({QStringLiteral("0"), QStringLiteral("A")});
+    ASSERT_TRUE(run());
+    const TNBandedReport &report = *form->frxReport;
+    bool widest = false;
+    for (const QStringList &row : report.DataRows())
+        widest |= row.contains(QStringLiteral("99.999.999.999,99")) &&
+                  row.contains(QStringLiteral("28/03/2024")) &&
+                  row.contains(QStringLiteral("23:59:59"));
+    EXPECT_TRUE(widest);
+    const QStringList faults = BandedFitFaults(report);
+    EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString();
 }
 
 TEST_F(RelAnaliseCancelamentosTest, PdvListAndEnteringTheLayoutList)

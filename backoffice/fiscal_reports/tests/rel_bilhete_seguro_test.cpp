@@ -7,6 +7,7 @@
 #include "ui/edits/nkeyctrls.h"
 #include "ui/graphics/nextctrls.h"
 #include "ui/report/nbandedpreview.h"
+#include "ui/report/tests/bandedfitcheck.h"
 
 #include <QDir>
 #include <QFile>
@@ -214,4 +215,35 @@ TEST_F(RelBilheteSeguroTest, TicketPdfHasItsBoldTexts)
     EXPECT_TRUE(words.contains(QStringLiteral("NÚMERO DO BILHETE")));
     EXPECT_TRUE(words.contains(QStringLiteral("JOÃO DA SILVA")));
     EXPECT_TRUE(QString::fromUtf8(fonts.readAllStandardOutput()).contains(QStringLiteral("Bold")));
+}
+
+// The ticket with the texts the program ships, a name of the longest the sale holds and the
+// widest amounts: every fixed text inside its box (both franchise clauses, the contact labels
+// apart), every figure whole.
+TEST_F(RelBilheteSeguroTest, ShippedTextsAndWidestValuesInsideTheirBoxes)
+{
+    const QString shipped = qEnvironmentVariable("ZEMORA_SOURCE_DIR") +
+                            QStringLiteral("/backoffice/fiscal_reports/INI/BilheteSeguro.ini");
+    const QString ini = folder.filePath(QStringLiteral("INI/BilheteSeguro.ini"));
+    ASSERT_TRUE(QFile::remove(ini));
+    ASSERT_TRUE(QFile::copy(shipped, ini));
+    ShellSql(QStringLiteral(
+        "UPDATE ttransacao_cliente_segcel SET nome = 'MARIA JOSÉ DA CONCEIÇÃO ÂNGELO BRAGANÇA "
+        "DE ASSU' WHERE transacao_fk_uk = 1;"
+        "UPDATE ttransacao_item SET segcel_valor_produto = 99999999999.99, "
+        "valor_total = 99999999999.99 WHERE transacao_fk_uk = 1"));
+    open();
+    print(QStringLiteral("501"));
+    ASSERT_EQ(presenter->records().last().className, QStringLiteral("TNBandedPreview"));
+    const TNBandedReport &r = *form->frSeguro;
+    ASSERT_GE(r.PageCount(), 1);
+    const QStringList first = r.PageTexts(0);
+    EXPECT_TRUE(first.contains(QStringLiteral("99.999.999.999,99")));
+    EXPECT_EQ(first
+                  .filter(QStringLiteral("• Roubo e Furto Qualificado: 20% do valor do bem "
+                                         "segurado."))
+                  .size(),
+              2);
+    const QStringList faults = BandedFitFaults(r);
+    EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString();
 }

@@ -15,6 +15,7 @@
 #include "ui/grids/ndbselection.h"
 #include "ui/grids/ntagselection.h"
 #include "ui/prefs/nlogcontrol.h"
+#include "ui/report/tests/bandedfitcheck.h"
 
 #include <QFile>
 #include <QImage>
@@ -133,6 +134,35 @@ protected:
 };
 
 } // namespace
+
+// The widest amounts the result table holds and a long customer name, in both layouts: every
+// figure drawn whole, the name cut after a whole letter, no title over another.
+TEST_F(RelFatVendasDescontoTest, WidestValuesFitTheirColumns)
+{
+    ShellSql(QStringLiteral(
+        "TRUNCATE ttransacao CASCADE;"
+        "INSERT INTO ttransacao (id_pk, numero_loja_uk, numero_transacao_uk, numero_pdv_uk, "
+        "numero_serie_impressora_uk, data_hora_transacao_uk, tipo, cancelada, usuario_fk, "
+        "valor_bruto, valor_liquido, valor_desconto, nome_consumidor) VALUES (1, 1, 999999, 1, "
+        "'S1', TIMESTAMP '2024-03-28 23:59:59', 'SC', 'N', 701, 99999999999.99, 88888888888.88, "
+        "11111111111.11, 'MARIA JOSÉ DA CONCEIÇÃO ÂNGELO BRAGANÇA DE ASSUNÇÃO E VASCONCELOS');"
+        "INSERT INTO ttransacao_descontos (id_pk, ttransacao_fk_uk, tipo, descricao, motivo, "
+        "total, usuario_autorizacao) VALUES (11, 1, 'DC', 'DESCONTO OPERADOR', 'CLIENTE FIEL', "
+        "11111111111.11, 801)"));
+    percentages(QStringLiteral("0"), QStringLiteral("0"));
+    for (const char *layout : {"A", "B"}) {
+        SCOPED_TRACE(layout);
+        form->EDT_LAYOUT->SetText(QLatin1String(layout));
+        ASSERT_TRUE(run());
+        const TNBandedReport &r = *form->frxReport;
+        if (*layout == 'A') {
+            ASSERT_TRUE(r.DataRows().value(0).contains(QStringLiteral("99.999.999.999,99")));
+        }
+        EXPECT_TRUE(allTexts().contains(QStringLiteral("11.111.111.111,11")));
+        const QStringList faults = BandedFitFaults(r);
+        EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString();
+    }
+}
 
 TEST_F(RelFatVendasDescontoTest, FilterTexts)
 {

@@ -10,6 +10,7 @@
 #include "ui/edits/ntagctrls.h"
 #include "ui/graphics/nextctrls.h"
 #include "ui/grids/ndbselection.h"
+#include "ui/report/tests/bandedfitcheck.h"
 
 #include <QFile>
 #include <QPushButton>
@@ -137,6 +138,8 @@ TEST_F(RelFisNfceSequenciaTest, AGroupOnItsOwnPagePerChangeOfPdv)
                          product.GetSystemVersionText() + QStringLiteral(")");
     EXPECT_EQ(r.Title, name);
     EXPECT_EQ(r.Variables.value(QStringLiteral("VERSAO")).toString(), QuoteSQL(name));
+    const QStringList faults = BandedFitFaults(r);
+    EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString();
 }
 
 TEST_F(RelFisNfceSequenciaTest, ChosenPdvsOnlyAndEachRunFromAnEmptySelection)

@@ -6,6 +6,7 @@
 #include "ui/forms/nwaitdialog.h"
 #include "ui/graphics/nextctrls.h"
 #include "ui/grids/ndbselection.h"
+#include "ui/report/tests/bandedfitcheck.h"
 
 #include <QPushButton>
 #include <QTest>
@@ -98,6 +99,8 @@ TEST_F(RelCnfPosControleTest, AllOrTheChosenClassesInCodeOrder)
              {"Código POS CONTROLE", "Descrição POS CONTROLE", "Código ERP", "Descrição ERP"})
             EXPECT_TRUE(page.contains(QString::fromUtf8(heading))) << heading;
         EXPECT_TRUE(page.contains(form->windowTitle()));
+        const QStringList faults = BandedFitFaults(report);
+        EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString();
 
         // "S" without a code: refused on the type edit.
         showActive(*form);

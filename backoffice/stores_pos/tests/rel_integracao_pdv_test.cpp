@@ -17,12 +17,14 @@
 #include "ui/graphics/nextctrls.h"
 #include "ui/prefs/nlogcontrol.h"
 #include "ui/report/nbandedpreview.h"
+#include "ui/report/tests/bandedfitcheck.h"
 
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -505,5 +507,48 @@ TEST_F(RelIntegracaoPdvTest, CentralRowsAndTheirColours)
     const QString pdf = QString::fromUtf8(text.readAllStandardOutput())
                             .replace(QChar(0xFB01), QStringLiteral("fi"));
     EXPECT_TRUE(pdf.contains(QStringLiteral("Relatório de Verificação de Integração PDV")))
+        << pdf.toStdString();
+}
+
+// The widest figures the central tables hold (halves, which the amounts' text keeps exactly),
+// drawn whole beside the day and the PDV: no column cuts a value and no title runs into the next.
+TEST_F(RelIntegracaoPdvTest, WidestFiguresDrawnWhole)
+{
+    ShellSql(QStringLiteral(
+        "INSERT INTO ttransacao (id_pk, numero_loja_uk, numero_transacao_uk, numero_pdv_uk, "
+        "numero_impressora, numero_serie_impressora_uk, data_hora_transacao_uk, tipo, cancelada, "
+        "valor_bruto, valor_desconto, valor_acrescimo, valor_liquido) VALUES "
+        "(943101, 7, 1, 9, 9, 'S9', '2026-03-10 09:00', 'P', 'N', 99999999999.50, "
+        "99999999999.50, 99999999999.50, 99999999999.50), "
+        "(943102, 7, 2, 9, 9, 'S9', '2026-03-10 09:10', 'R', 'N', 99999999999.50, 0, 0, "
+        "99999999999.50);"
+        "INSERT INTO treducaoz (id_pk, numero_loja_uk, numero_pdv_uk, numero_impressora_uk, "
+        "numero_serie_impressora_uk, data_hora_movimento_uk, valor_acumulado, descontos_icms, "
+        "acrescimos_icms, cancelamentos_icms) VALUES (943101, 7, 9, 9, 'S9', "
+        "'2026-03-10 22:00', 99999999999999.50, 99999999999999.50, 99999999999999.50, "
+        "99999999999999.50);"
+        "INSERT INTO treducaoz_item (id_pk, numero_reducaoz_fk_uk, sequencia_uk, valor_imposto) "
+        "VALUES (943101, 943101, 1, 99999999999999.50)"));
+    store(7, QString());
+    open();
+    confirm();
+    const TNBandedReport &r = *form->FReport;
+    ASSERT_GE(r.PageCount(), 1);
+    EXPECT_TRUE(r.PageTexts(0).contains(QStringLiteral("99999999999999,50")));
+    EXPECT_TRUE(r.PageTexts(0).contains(QStringLiteral("10/03/2026")));
+    const QStringList faults = BandedFitFaults(r);
+    EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString();
+
+    QTemporaryDir folder;
+    const QString file = folder.filePath(QStringLiteral("mapa.pdf"));
+    ASSERT_TRUE(ExportBandedPDF(r, file, form->windowTitle()));
+    QProcess text;
+    text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), file, QStringLiteral("-")});
+    ASSERT_TRUE(text.waitForFinished(10000));
+    const QString pdf = QString::fromUtf8(text.readAllStandardOutput());
+    // The day and the PDV stay two values.
+    EXPECT_TRUE(pdf.contains(QRegularExpression(QStringLiteral("10/03/2026\\s+9\\s"))))
+        << pdf.toStdString();
+    EXPECT_TRUE(pdf.contains(QRegularExpression(QStringLiteral("BRT\\. CUPOM\\s+BRT\\. RZ"))))
         << pdf.toStdString();
 }

@@ -20,6 +20,23 @@
 namespace {
 // Stands for the page count until the last page is known.
 const QChar TotalPagesMark(0xE000);
+
+bool isFigure(const QVariant &v)
+{
+    switch (v.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+    case QMetaType::QDate:
+    case QMetaType::QTime:
+    case QMetaType::QDateTime:
+        return true;
+    default:
+        return false;
+    }
+}
 } // namespace
 
 TNBandedReport::TNBandedReport() = default;
@@ -59,9 +76,11 @@ double TNBandedReport::footerHeight() const
     return f ? f->height : 0;
 }
 
-QString TNBandedReport::expand(const QString &text,
-                               QList<std::pair<qsizetype, qsizetype>> *values) const
+QString TNBandedReport::expand(const QString &text, QList<std::pair<qsizetype, qsizetype>> *values,
+                               bool *figures) const
 {
+    if (figures)
+        *figures = true;
     if (!text.contains(QLatin1Char('[')))
         return text;
     static const QRegularExpression tag(QStringLiteral("\\[([^\\[\\]]+)\\]"));
@@ -73,6 +92,7 @@ QString TNBandedReport::expand(const QString &text,
         const QString name = m.captured(1).trimmed();
         QString value = m.captured(0);
         bool known = true;
+        bool figure = true;
         if (name == QLatin1String("Page#"))
             value = QString::number(FPages.size());
         else if (name == QLatin1String("TotalPages#")) {
@@ -84,12 +104,18 @@ QString TNBandedReport::expand(const QString &text,
             value = FPrepared.toString(QStringLiteral("HH:mm:ss"));
         else if (name == QLatin1String("Line#"))
             value = QString::number(FLine);
-        else if (Variables.contains(name))
-            value = Variables.value(name).toString();
-        else if (const TNField *field = rowField(name))
+        else if (Variables.contains(name)) {
+            const QVariant v = Variables.value(name);
+            value = v.toString();
+            figure = isFigure(v);
+        } else if (const TNField *field = rowField(name)) {
             value = field->AsString();
-        else
+            figure = !IsTextType(field->DataType()) && field->DataType() != TNFieldType::Boolean &&
+                     field->DataType() != TNFieldType::Blob;
+        } else
             known = false; // not a reference: kept as it stands
+        if (figures && known && !figure)
+            *figures = false;
         if (values && known && !value.isEmpty())
             values->append({out.size(), value.size()});
         out += value;
@@ -157,16 +183,19 @@ void TNBandedReport::printBand(const TReportBand &b)
         if (memo.onPaint)
             paint = memo.onPaint();
         QList<std::pair<qsizetype, qsizetype>> boldRanges;
+        bool figures = true;
         const QString text = !memo.image.isEmpty() || memo.onPaint
                                  ? QString()
                                  : expand(memo.onText ? memo.onText() : memo.text,
-                                          memo.boldValues ? &boldRanges : nullptr);
+                                          memo.boldValues ? &boldRanges : nullptr, &figures);
+        const bool shrink = memo.fit == TReportFit::Shrink ||
+                            (memo.fit == TReportFit::Auto && !memo.onText && figures);
         quint32 color = memo.onColor ? memo.onColor() : memo.color;
         if (color == 0xFFFFFFFF)
             color = rowColor;
         if (FTotalPagesMet)
             FTotalPagesItems.append({page, int(items.size())});
-        items.append(b, m, FY, color, text, std::move(paint), std::move(boldRanges));
+        items.append(b, m, FY, color, text, std::move(paint), std::move(boldRanges), shrink);
     }
     if (b.kind == TBandKind::GroupHeader && !b.memos.isEmpty()) {
         FLastGroupPrint.insert(&b, int(FGroupPrints.size()));
@@ -648,6 +677,7 @@ TPageItem TPageItems::at(qsizetype index) const
     item.image = memo.image;
     item.band = r.band->name;
     item.font = memo.font;
+    item.fit = r.flags & Shrink ? TReportFit::Shrink : TReportFit::Cut;
     if (r.flags & HasExtra) {
         const auto extra =
             std::lower_bound(FExtras.cbegin(), FExtras.cend(), index,
@@ -672,9 +702,9 @@ QString TPageItems::text(qsizetype index) const
 
 void TPageItems::append(const TReportBand &band, qsizetype memo, double top, quint32 color,
                         const QString &text, TPagePainter paint,
-                        QList<std::pair<qsizetype, qsizetype>> boldRanges)
+                        QList<std::pair<qsizetype, qsizetype>> boldRanges, bool shrink)
 {
-    Record r{&band, top, color, 0, 0, quint16(memo), 0};
+    Record r{&band, top, color, 0, 0, quint16(memo), quint8(shrink ? Shrink : 0)};
     if (!text.isEmpty()) {
         if (text == band.memos[memo].text) {
             r.flags |= MemoText;

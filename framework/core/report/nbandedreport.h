@@ -52,6 +52,12 @@ struct TReportFont
     bool italic = false;
 };
 
+// How a one-line text wider than its item is fitted: Shrink draws it whole in a smaller face
+// (figures, dates, times, titles), Cut keeps the whole characters that fit (names). Auto: a fixed
+// text, or one whose references all expand to numbers, dates or times, shrinks; any other is cut.
+// A wrapped text always shrinks until it fits its box.
+enum class TReportFit { Auto, Shrink, Cut };
+
 struct TReportMemo
 {
     QRectF rect; // within the band
@@ -68,6 +74,7 @@ struct TReportMemo
     TReportFont font;
     // The values the text's [FIELD] and [Variable] references expand to are drawn bold.
     bool boldValues = false;
+    TReportFit fit = TReportFit::Auto; // a text given by onText is cut unless it says Shrink
 };
 
 struct TReportBand
@@ -96,6 +103,7 @@ struct TPageItem
     TPagePainter paint; // a drawing instead of text
     TReportFont font;
     QList<std::pair<qsizetype, qsizetype>> boldRanges; // (start, length) within the text
+    TReportFit fit = TReportFit::Cut;                  // as prepared: Shrink or Cut
 };
 
 // The items of a prepared page, kept compact: per item its memo, where its band printed and
@@ -144,7 +152,7 @@ public:
 
 private:
     friend class TNBandedReport;
-    enum : quint8 { OwnText = 1, MemoText = 2, HasExtra = 4 };
+    enum : quint8 { OwnText = 1, MemoText = 2, HasExtra = 4, Shrink = 8 };
     struct Record
     {
         const TReportBand *band;
@@ -165,7 +173,7 @@ private:
 
     void append(const TReportBand &band, qsizetype memo, double top, quint32 color,
                 const QString &text, TPagePainter paint,
-                QList<std::pair<qsizetype, qsizetype>> boldRanges);
+                QList<std::pair<qsizetype, qsizetype>> boldRanges, bool shrink);
     void setText(qsizetype index, const QString &text);
     void squeeze();
 
@@ -239,9 +247,10 @@ private:
     void newPage();
     void endPage();
     void printBand(const TReportBand &band);
-    // `values`, when given, receives where each expanded value lies in the result.
-    QString expand(const QString &text,
-                   QList<std::pair<qsizetype, qsizetype>> *values = nullptr) const;
+    // `values`, when given, receives where each expanded value lies in the result; `figures`,
+    // whether every reference expanded to a number, a date or a time.
+    QString expand(const QString &text, QList<std::pair<qsizetype, qsizetype>> *values = nullptr,
+                   bool *figures = nullptr) const;
     // The field `name` of the detail row, else of the master row; null when neither has it.
     const TNField *rowField(const QString &name) const;
     const TReportBand *band(TBandKind kind) const;

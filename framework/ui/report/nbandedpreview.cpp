@@ -16,6 +16,7 @@
 #include <QPrinter>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QTextBoundaryFinder>
 #include <QTextLayout>
 
 namespace {
@@ -32,47 +33,54 @@ QPushButton *newButton(QWidget *parent, QBoxLayout *layout, const char *name,
     layout->addWidget(b);
     return b;
 }
-// A text item in its face: one line sized from its height, or, with a size of its own,
-// wrapped at its width from the top; its bold ranges drawn bold.
-void drawText(QPainter &painter, const TPageItem &item, const QRectF &r, double scale)
+QList<QTextLayout::FormatRange> boldFormats(const QList<std::pair<qsizetype, qsizetype>> &ranges)
 {
-    QFont font(item.font.family.isEmpty() ? QStringLiteral("DejaVu Sans") : item.font.family);
-    font.setBold(item.font.bold);
-    font.setItalic(item.font.italic);
-    const bool wrap = item.font.size > 0;
-    // Points to millimetres, then to the device's pixels.
-    font.setPixelSize(qMax(1, int(wrap ? item.font.size * 25.4 / 72 * scale : r.height() * 0.7)));
-    painter.setPen(Qt::black);
-    if (item.boldRanges.isEmpty()) {
-        painter.setFont(font);
-        painter.drawText(r,
-                         wrap ? Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap
-                              : Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                         item.text);
-        return;
-    }
     QList<QTextLayout::FormatRange> formats;
-    for (const auto &[start, length] : item.boldRanges) {
+    for (const auto &[start, length] : ranges) {
         QTextLayout::FormatRange range;
         range.start = int(start);
         range.length = int(length);
         range.format.setFontWeight(QFont::Bold);
         formats << range;
     }
-    QTextLayout layout(item.text, font, painter.device());
-    layout.setFormats(formats);
+    return formats;
+}
+
+// Lays the layout's text out in `font` (wrapped at `width` when `wrap`); returns its height, and
+// its widest line in `*widest`.
+double layOut(QTextLayout &layout, const QFont &font,
+              const QList<std::pair<qsizetype, qsizetype>> &bold, bool wrap, double width,
+              double *widest)
+{
+    layout.setFont(font);
+    layout.setFormats(boldFormats(bold));
     QTextOption option(Qt::AlignLeft);
-    option.setWrapMode(wrap ? QTextOption::WordWrap : QTextOption::NoWrap);
+    option.setWrapMode(wrap ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
     layout.setTextOption(option);
     layout.beginLayout();
     double height = 0;
+    *widest = 0;
     for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-        line.setLineWidth(r.width());
+        line.setLineWidth(wrap ? width : 1e9);
         line.setPosition(QPointF(0, height));
         height += line.height();
+        *widest = qMax(*widest, line.naturalTextWidth());
     }
     layout.endLayout();
-    const double top = wrap ? r.top() : r.top() + (r.height() - height) / 2;
+    return height;
+}
+
+// A text item in its face, fitted (see FitBandedText): one line vertically centred, or wrapped
+// from the top; its bold ranges drawn bold.
+void drawText(QPainter &painter, const TPageItem &item, const QRectF &r, double scale)
+{
+    const TFittedText fitted = FitBandedText(item, r, scale, painter.device());
+    painter.setPen(Qt::black);
+    QTextLayout layout(fitted.text, fitted.font, painter.device());
+    double widest = 0;
+    const double height =
+        layOut(layout, fitted.font, fitted.boldRanges, fitted.wrap, r.width(), &widest);
+    const double top = fitted.wrap ? r.top() : r.top() + (r.height() - height) / 2;
     painter.save();
     painter.setClipRect(r);
     layout.draw(&painter, QPointF(r.left(), top));
@@ -80,6 +88,94 @@ void drawText(QPainter &painter, const TPageItem &item, const QRectF &r, double 
 }
 
 } // namespace
+
+TFittedText FitBandedText(const TPageItem &item, const QRectF &rect, double scale,
+                          QPaintDevice *device)
+{
+    TFittedText fitted;
+    fitted.font =
+        QFont(item.font.family.isEmpty() ? QStringLiteral("DejaVu Sans") : item.font.family);
+    fitted.font.setBold(item.font.bold);
+    fitted.font.setItalic(item.font.italic);
+    fitted.wrap = item.font.size > 0;
+    // Points to millimetres, then to the device's pixels.
+    fitted.nominalPixelSize =
+        qMax(1, int(fitted.wrap ? item.font.size * 25.4 / 72 * scale : rect.height() * 0.7));
+    fitted.font.setPixelSize(fitted.nominalPixelSize);
+    // Line breaks break a wrapped text's lines; a one-line text shows them as blanks. The text
+    // keeps its length, so its bold ranges hold.
+    fitted.text = item.text;
+    fitted.text.replace(QLatin1Char('\r'), fitted.wrap ? QChar(0x200B) : QChar(u' '));
+    fitted.text.replace(QLatin1Char('\n'), fitted.wrap ? QChar(QChar::LineSeparator) : QChar(u' '));
+    fitted.boldRanges = item.boldRanges;
+    QTextLayout layout(fitted.text, fitted.font, device);
+    double widest = 0;
+    if (fitted.wrap) {
+        // A wrapped text shrinks until it is inside its box.
+        for (;;) {
+            fitted.size.setHeight(
+                layOut(layout, fitted.font, fitted.boldRanges, true, rect.width(), &widest));
+            fitted.size.setWidth(widest);
+            if (fitted.size.height() <= rect.height() || fitted.font.pixelSize() <= 1)
+                return fitted;
+            fitted.font.setPixelSize(fitted.font.pixelSize() - 1);
+        }
+    }
+    const double room = qMax(0.0, rect.width() - BandedTextGap * scale);
+    double height = layOut(layout, fitted.font, fitted.boldRanges, false, 0, &widest);
+    fitted.size = QSizeF(widest, height);
+    if (widest <= room)
+        return fitted;
+    if (item.fit == TReportFit::Shrink) {
+        // Whole, in the largest face that fits.
+        int size = qMax(1, int(fitted.font.pixelSize() * room / widest));
+        for (;;) {
+            fitted.font.setPixelSize(size);
+            height = layOut(layout, fitted.font, fitted.boldRanges, false, 0, &widest);
+            fitted.size = QSizeF(widest, height);
+            if (widest <= room || size <= 1)
+                return fitted;
+            --size;
+        }
+    }
+    // Cut after the last whole character (grapheme) that fits; trailing blanks dropped.
+    const QString whole = fitted.text;
+    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, whole);
+    QList<qsizetype> ends;
+    for (qsizetype at = graphemes.toNextBoundary(); at > 0; at = graphemes.toNextBoundary())
+        ends << at;
+    auto widthOf = [&](qsizetype length) {
+        QTextLayout part(whole.left(length), fitted.font, device);
+        QList<std::pair<qsizetype, qsizetype>> bold;
+        for (const auto &[start, n] : item.boldRanges)
+            if (start < length)
+                bold.append({start, qMin(n, length - start)});
+        double w = 0;
+        layOut(part, fitted.font, bold, false, 0, &w);
+        return w;
+    };
+    // The first cut that does not fit, found by halving: every end before `lo` fits.
+    qsizetype lo = 0, hi = ends.size() - 1;
+    while (lo <= hi) {
+        const qsizetype mid = (lo + hi) / 2;
+        if (widthOf(ends[mid]) <= room)
+            lo = mid + 1;
+        else
+            hi = mid - 1;
+    }
+    qsizetype length = lo > 0 ? ends[lo - 1] : 0;
+    while (length > 0 && whole.at(length - 1).isSpace())
+        --length;
+    fitted.text = whole.left(length);
+    fitted.boldRanges.clear();
+    for (const auto &[start, n] : item.boldRanges)
+        if (start < length)
+            fitted.boldRanges.append({start, qMin(n, length - start)});
+    QTextLayout cut(fitted.text, fitted.font, device);
+    height = layOut(cut, fitted.font, fitted.boldRanges, false, 0, &widest);
+    fitted.size = QSizeF(widest, height);
+    return fitted;
+}
 
 void DrawBandedPage(QPainter &painter, const TNBandedReport &report, int page, const QSizeF &size)
 {

@@ -2,16 +2,38 @@
 
 #include "ui/forms/nforms.h"
 
+#include <QFont>
 #include <QPixmap>
 #include <QSizeF>
 #include <QString>
+
+#include <utility>
 
 class QLabel;
 class QPainter;
 class QPagedPaintDevice;
 class QPushButton;
 class QScrollArea;
+class QPaintDevice;
 class TNBandedReport;
+struct TPageItem;
+
+// A text item as it is drawn: its face (shrunk to fit when the item shrinks), the text shown (a
+// cut text keeps the whole characters that fit), its bold ranges and the size it takes.
+struct TFittedText
+{
+    QFont font;
+    QString text;
+    QList<std::pair<qsizetype, qsizetype>> boldRanges;
+    bool wrap = false;
+    int nominalPixelSize = 0; // the face's size before shrinking
+    QSizeF size;              // device pixels; a one-line text's width, a wrapped text's height
+};
+// The room kept free after a one-line text, in millimetres, so that neighbours stay apart.
+constexpr double BandedTextGap = 0.5;
+// Fits `item`'s text into `rect` (device pixels, `scale` pixels a millimetre) on `device`.
+TFittedText FitBandedText(const TPageItem &item, const QRectF &rect, double scale,
+                          QPaintDevice *device);
 
 // Draws page `page` (0-based) of a prepared banded report on a device of `size` device pixels
 // that spans the whole paper.
