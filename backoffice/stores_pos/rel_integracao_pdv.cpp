@@ -160,8 +160,7 @@ QString amountText(const TNField *f)
 {
     if (f->IsNull())
         return QString();
-    return QString::asprintf("%2.2f", f->AsCurrency().ToDouble())
-        .replace(QLatin1Char('.'), QLatin1Char(','));
+    return f->AsCurrency().ToText(2, false);
 }
 
 } // namespace
