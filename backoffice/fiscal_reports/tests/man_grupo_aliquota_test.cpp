@@ -116,3 +116,39 @@ TEST_F(ManGrupoAliquotaTest, InsertChecksInOrder)
     EXPECT_EQ(status(), QStringLiteral("Consultando"));
     EXPECT_EQ(rows(), QStringLiteral("RJG2:20.00,RJG3:0.00,SPG1:18.00"));
 }
+
+// A rate takes no more integer digits than its column holds (numeric(4,2)): "1800" typed is
+// "18"; a rate the server still refuses (put into the row past the edit) is the form's message
+// naming the field, the form still inserting and nothing stored.
+TEST_F(ManGrupoAliquotaTest, RateTakesNoMoreThanItsColumnHolds)
+{
+    click(form->FNewButton);
+    ASSERT_EQ(status(), QStringLiteral("Incluindo"));
+    showActive(*form);
+    form->FQM_->FieldByName(QStringLiteral("TBAS_UF_PK"))->SetValue(QStringLiteral("RJ"));
+    form->FQM_->FieldByName(QStringLiteral("TBAS_GRUPO_PK"))->SetValue(QStringLiteral("G3"));
+    typeInto(form->EDT_TBAS_ALIQUOTA, QStringLiteral("1800"));
+    EXPECT_EQ(form->EDT_TBAS_ALIQUOTA->text(), QStringLiteral("18"));
+    QCoreApplication::processEvents();
+
+    // The server's refusal: the row holds 100.
+    form->FQM_->FieldByName(QStringLiteral("TBAS_ALIQUOTA"))->SetValue(100);
+    const qsizetype before = presenter->records().size();
+    apply();
+    ASSERT_EQ(presenter->records().size() - before, 2) << texts().join(u'|').toStdString();
+    const QString label = form->FQM_->FieldByName(QStringLiteral("TBAS_ALIQUOTA"))->DisplayLabel();
+    EXPECT_EQ(texts().last(), QStringLiteral("O valor informado em \"%1\" é maior do que o "
+                                             "campo comporta.")
+                                  .arg(label));
+    EXPECT_EQ(form->focusWidget(), form->EDT_TBAS_ALIQUOTA);
+    EXPECT_EQ(status(), QStringLiteral("Incluindo"));
+    EXPECT_EQ(rows(), QStringLiteral("RJG2:20.00,SPG1:18.00"));
+
+    // Corrected, the same insert is stored.
+    showActive(*form);
+    typeInto(form->EDT_TBAS_ALIQUOTA, QStringLiteral("12"));
+    QCoreApplication::processEvents();
+    apply();
+    EXPECT_EQ(status(), QStringLiteral("Consultando"));
+    EXPECT_EQ(rows(), QStringLiteral("RJG2:20.00,RJG3:12.00,SPG1:18.00"));
+}

@@ -179,3 +179,18 @@ TEST_F(ManTabelaEnquadramentoTest, SearchByPlanAndTerm)
                        "excluídos por outro usuário ou processo.")));
     EXPECT_NE(status(), QStringLiteral("Editando"));
 }
+
+// The range end takes no more integer digits than its column holds (numeric(15,4)): fifteen
+// digits typed keep eleven, and the row is stored as typed, with no error report.
+TEST_F(ManTabelaEnquadramentoTest, RangeEndTakesNoMoreThanItsColumnHolds)
+{
+    click(form->FNewButton);
+    ASSERT_EQ(status(), QStringLiteral("Incluindo"));
+    fill(QStringLiteral("P1"), QStringLiteral("12"), QStringLiteral("1"),
+         QStringLiteral("123456789012345"), QStringLiteral("5"), QStringLiteral("TROCA"),
+         QStringLiteral("PEQUENO PORTE"));
+    apply();
+    EXPECT_EQ(status(), QStringLiteral("Consultando")) << texts().join(u'|').toStdString();
+    EXPECT_EQ(ShellValue(QStringLiteral("SELECT tbas_faixa_fim FROM tbas_enquadramento")),
+              QStringLiteral("12345678901.0000"));
+}

@@ -9,6 +9,7 @@
 #include "shell/modules/dm_system.h"
 #include "shell/templates/tpl_record_parts.h"
 #include "ui/edits/ndbvalid.h"
+#include "ui/edits/nfieldexit.h"
 #include "ui/edits/nkeyctrls.h"
 #include "ui/forms/ndialog.h"
 #include "ui/forms/nwaitdialog.h"
@@ -308,7 +309,8 @@ void TTPLCustomSelectForm::NFormHide()
 
 bool TTPLCustomSelectForm::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::FocusIn) {
+    if (event->type() == QEvent::FocusIn &&
+        !IsWindowFocusChange(static_cast<QFocusEvent *>(event)->reason())) {
         if (watched == FSelectTopPanel)
             FSelectTopPanelEnter();
         else if (watched == FDefaultTopPanel)
@@ -332,8 +334,13 @@ void TTPLCustomSelectForm::HandleSelectKey(int key, Qt::KeyboardModifiers shift)
             SetPanelMode(FCurrentPanel == 1 ? 0 : 1, false);
         break;
     case Qt::Key_F4:
-        if (FUseLocalParams && FHasLocalParams)
-            SetPanelMode(FCurrentPanel == 2 ? 0 : 2, false);
+        if (!FUseLocalParams || !FHasLocalParams)
+            break;
+        // Leaving the parameters with F4 offers to save them, as the form's notice tells the
+        // user; a check that fails keeps them shown, its field focused.
+        if (FCurrentPanel == 2 && IsNotClosing())
+            SaveParamsIfModified();
+        SetPanelMode(FCurrentPanel == 2 ? 0 : 2, false);
         break;
     default:
         break;

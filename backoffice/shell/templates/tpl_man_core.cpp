@@ -12,11 +12,13 @@
 #include "ui/edits/ndbctrls.h"
 #include "ui/edits/ndbvalid.h"
 #include "ui/edits/nfailvalidation.h"
+#include "ui/edits/nfieldexit.h"
 #include "ui/edits/nkeyctrls.h"
 #include "ui/forms/ndialog.h"
 #include "ui/graphics/nbuttons.h"
 #include "ui/helpers/nprocsui.h"
 
+#include <QFocusEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -25,6 +27,14 @@
 #include <QScrollBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
+
+#include <cmath>
+
+namespace {
+// A value the server refused as too large for its column.
+const QString SOverflow =
+    QStringLiteral("O valor informado em \"%1\" é maior do que o campo comporta.");
+} // namespace
 
 TTPLManCore::TTPLManCore(TTPLDataForm &form, TTPLManHost &host) : m_form(form), m_host(host) {}
 
@@ -306,15 +316,52 @@ void TTPLManCore::afterPost()
             m_host.ManInsertApplying();
         ApplyUpdatesInTransaction(*m_form.GetDatabase(), ApplyList, &PreSQL, &PostSQL);
     } catch (...) {
-        // Also when the details could not take the key: the row is not stored, so it goes
-        // back to edit.
+        // Also when the details could not take the key: the row is not stored, so the form
+        // goes back to what it was doing, an insert still inserting (without the key drawn
+        // for it) and an edit still editing.
         ApplyError = true;
-        m_query->Edit();
+        if (m_postingInsert) {
+            m_query->ResumeInsert();
+            if (Settings.AutoKeyMode == 1 && m_query->State() == TNDataSetState::Insert)
+                m_query->FieldByName(KeyField())->Clear();
+        } else {
+            m_query->Edit();
+        }
+        failOnOverflow(std::current_exception());
         throw;
     }
     m_host.CloseDetails();
     WriteAudit(m_postingInsert ? 0 : 1,
                AuditKeyText ? AuditKeyText() : GetKeyFieldValue(*m_query, *m_keys, 0, 0));
+}
+
+void TTPLManCore::failOnOverflow(std::exception_ptr error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const EDatabaseError &e) {
+        if (e.nativeCode() != QLatin1String("22003"))
+            return;
+    } catch (...) {
+        return;
+    }
+    // The server names no column: the first field of the row whose value has more integer
+    // digits than its column holds.
+    for (TNField *field : m_query->FieldList()) {
+        if (field->Precision() <= 0 || field->IsNull() ||
+            !(IsIntegerType(field->DataType()) || IsFloatType(field->DataType())))
+            continue;
+        const int scale = std::max(field->Scale(), 0);
+        const long double limit = std::pow(10.0L, field->Precision() - scale);
+        const long double value = std::fabs(std::round(static_cast<long double>(field->AsFloat()) *
+                                                       std::pow(10.0L, scale))) /
+                                  std::pow(10.0L, scale);
+        if (value < limit)
+            continue;
+        QList<QWidget *> edits;
+        FindFieldEdits(&m_form, edits, {field->FieldName()});
+        FailValidation(edits.value(0), SOverflow.arg(field->DisplayLabel()), m_form.SAlertHeader);
+    }
 }
 
 void TTPLManCore::afterDelete()
@@ -359,7 +406,9 @@ TTPLFocusStrip::TTPLFocusStrip(QWidget *parent) : TNPanel(parent)
 void TTPLFocusStrip::focusInEvent(QFocusEvent *event)
 {
     TNPanel::focusInEvent(event);
-    if (OnEnter)
+    // The focus back with its window (a message just closed over the action this strip ran) is
+    // no entry: the action would run, and show its message, again.
+    if (OnEnter && !IsWindowFocusChange(event->reason()))
         OnEnter();
 }
 

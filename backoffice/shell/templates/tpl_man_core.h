@@ -148,6 +148,9 @@ private:
     void afterDelete();
     void afterCancel();
     void afterInsert();
+    // A value too large for its column (the server's numeric overflow): the form's message
+    // naming the field, its edit focused, and the silent abort. Other errors return.
+    void failOnOverflow(std::exception_ptr error);
 
     TTPLDataForm &m_form;
     TTPLManHost &m_host;

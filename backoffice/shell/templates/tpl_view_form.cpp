@@ -6,6 +6,7 @@
 #include "shell/templates/tpl_custom_select_form.h"
 #include "shell/templates/tpl_record_parts.h"
 #include "ui/edits/nctrls.h"
+#include "ui/edits/nfieldexit.h"
 #include "ui/edits/nkeyctrls.h"
 #include "ui/forms/ndialog.h"
 #include "ui/forms/nwaitdialog.h"
@@ -14,6 +15,7 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
@@ -134,7 +136,8 @@ void TTPLViewForm::NFormCreate()
 
 bool TTPLViewForm::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == FSearchSubPanel && event->type() == QEvent::FocusIn)
+    if (watched == FSearchSubPanel && event->type() == QEvent::FocusIn &&
+        !IsWindowFocusChange(static_cast<QFocusEvent *>(event)->reason()))
         FSearchSubPanelEnter();
     // PageUp/PageDown scrolled the view by the scroll step (HandleScrollKey, from the key
     // preview): the scroll box does not move it a page further.

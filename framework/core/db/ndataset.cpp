@@ -243,6 +243,8 @@ void TNQuery::buildFields(const TNResult &result)
         }
         field->m_type = result.columnType(i);
         field->m_size = field->m_type == TNFieldType::String ? result.columnSize(i) : 0;
+        field->m_precision = result.columnPrecision(i);
+        field->m_scale = result.columnScale(i);
         const QString table = result.columnTable(i);
         if (!table.isEmpty()) {
             const QString column = result.columnBaseName(i);
@@ -725,6 +727,28 @@ void TNQuery::Edit()
     notifyData(nullptr);
     if (AfterEdit)
         AfterEdit(*this);
+}
+
+void TNQuery::ResumeInsert()
+{
+    checkActive();
+    Row *row = IsEditing() || IsEmpty() ? nullptr : currentRow();
+    if (!row || !m_cachedUpdates || row->status() != TNUpdateStatus::Inserted ||
+        row->d().discarded) {
+        Edit();
+        return;
+    }
+    const int at = m_cursor;
+    m_editRow = std::make_unique<Row>(*row);
+    m_editRow->d().status = TNUpdateStatus::Unmodified;
+    m_editRow->d().seq = 0;
+    row->d().discarded = true;
+    purgeRows();
+    rebuildView(0, at);
+    m_insertAt = std::clamp(at, 0, viewSize());
+    m_modified = true;
+    setState(TNDataSetState::Insert);
+    notifyData(nullptr);
 }
 
 void TNQuery::checkRequired() const

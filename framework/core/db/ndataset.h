@@ -136,6 +136,9 @@ public:
     void Cancel();
     void Delete();
     void CheckBrowseMode(); // posts a pending edit
+    // Inserting again the current row when it is an insert still in the cache (its values kept,
+    // no insert events): after applying it failed. Otherwise Edit.
+    void ResumeInsert();
 
     bool CachedUpdates() const { return m_cachedUpdates; }
     void SetCachedUpdates(bool cached) { m_cachedUpdates = cached; }

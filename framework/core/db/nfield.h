@@ -46,6 +46,10 @@ public:
     TNFieldKind FieldKind() const { return m_kind; }
     bool Calculated() const { return m_kind == TNFieldKind::Calculated; }
     int Size() const { return m_size; }
+    // Numbers: the digits the column holds in all and after the comma, as the server declares
+    // them once the dataset was opened (0 when unknown).
+    int Precision() const { return m_precision; }
+    int Scale() const { return m_scale; }
 
     QString DisplayLabel() const { return m_label.isEmpty() ? m_name : m_label; }
     void SetDisplayLabel(const QString &label) { m_label = label; }
@@ -108,6 +112,8 @@ private:
     TNFieldType m_type;
     TNFieldKind m_kind;
     int m_size;
+    int m_precision = 0;
+    int m_scale = 0;
     int m_index = -1;
     int m_displayWidth = -1;
     int m_alignment = -1;

@@ -331,6 +331,11 @@ TNPgColumn PgColumn(const pg_result *result, int column)
         break;
     case kInt2:
     case kInt4:
+        // As many digits as always fit (9999 in a smallint, 999999999 in an integer).
+        c.precision = PQftype(result, column) == kInt2 ? 4 : 9;
+        c.kind = TNPgColumn::Int;
+        c.type = TNFieldType::Integer;
+        break;
     case kRegproc:
     case kOid:
     case kXid:
@@ -339,6 +344,7 @@ TNPgColumn PgColumn(const pg_result *result, int column)
         c.type = TNFieldType::Integer;
         break;
     case kInt8:
+        c.precision = 18;
         c.kind = TNPgColumn::LongLong;
         c.type = TNFieldType::LargeInt;
         break;
@@ -351,6 +357,10 @@ TNPgColumn PgColumn(const pg_result *result, int column)
         // Amounts (scale 1..4, or none declared) exactly; whole numbers as integers.
         const int precision = mod >= kVarHeader ? ((mod - kVarHeader) >> 16) & 0xffff : -1;
         const int scale = mod >= kVarHeader ? (mod - kVarHeader) & 0xffff : -1;
+        if (precision > 0) {
+            c.precision = precision;
+            c.scale = scale;
+        }
         if (scale == 0 && precision <= 18) {
             c.kind = TNPgColumn::LongLong;
             c.type = TNFieldType::LargeInt;

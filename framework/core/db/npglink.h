@@ -81,6 +81,9 @@ struct TNPgColumn
     Kind kind = Text;
     TNFieldType type = TNFieldType::String;
     int size = 0;
+    // Numbers: the digits the column holds in all and after the comma (0 when not declared).
+    int precision = 0;
+    int scale = 0;
     unsigned table = 0;
     int tableColumn = 0; // attnum in `table`; 0 when not a table's column
 };

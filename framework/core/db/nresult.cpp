@@ -129,6 +129,16 @@ TNFieldType TNResult::columnType(int column) const
     return FirebirdAmount(f) ? TNFieldType::Currency : fieldTypeOf(f);
 }
 
+int TNResult::columnPrecision(int column) const
+{
+    return m_pg ? m_columns[size_t(column)].precision : 0;
+}
+
+int TNResult::columnScale(int column) const
+{
+    return m_pg ? m_columns[size_t(column)].scale : 0;
+}
+
 int TNResult::columnSize(int column) const
 {
     if (m_pg)

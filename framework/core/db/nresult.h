@@ -32,7 +32,10 @@ public:
     int columnCount() const;
     QString columnName(int column) const;
     TNFieldType columnType(int column) const;
-    int columnSize(int column) const;      // declared text length, 0 when none
+    int columnSize(int column) const; // declared text length, 0 when none
+    // Declared digits of a number column, in all and after the comma; 0 when none.
+    int columnPrecision(int column) const;
+    int columnScale(int column) const;
     QString columnTable(int column) const; // upper-case; empty when not a table's column
     // Upper-case name of the table column behind `column` (which an alias may rename); empty
     // when unknown.

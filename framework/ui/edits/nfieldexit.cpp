@@ -102,12 +102,6 @@ protected:
 // True while a control puts the focus back during its exit protocol.
 bool puttingBack = false;
 
-bool isWindowChange(Qt::FocusReason reason)
-{
-    return reason == Qt::PopupFocusReason || reason == Qt::MenuBarFocusReason ||
-           reason == Qt::ActiveWindowFocusReason;
-}
-
 // The form holding `w`: its nearest ancestor form.
 const QWidget *formOf(const QWidget *w)
 {
@@ -166,6 +160,12 @@ TNFieldControl::~TNFieldControl()
 TNFieldControl *FieldControlOf(QWidget *widget)
 {
     return dynamic_cast<TNFieldControl *>(widget);
+}
+
+bool IsWindowFocusChange(Qt::FocusReason reason)
+{
+    return reason == Qt::PopupFocusReason || reason == Qt::MenuBarFocusReason ||
+           reason == Qt::ActiveWindowFocusReason;
 }
 
 void TNFieldControl::SetColor(TColor color)
@@ -284,7 +284,7 @@ void TNFieldControl::FieldFocusIn(QFocusEvent *event)
 bool TNFieldControl::FieldFocusOut(QFocusEvent *event)
 {
     // A loss caused by another control putting the focus back is no exit.
-    if (!m_entered || m_inExit || puttingBack || isWindowChange(event->reason()))
+    if (!m_entered || m_inExit || puttingBack || IsWindowFocusChange(event->reason()))
         return false;
     const Qt::FocusReason reason = event->reason();
     QPointer<QWidget> target = QApplication::focusWidget();

@@ -106,6 +106,11 @@ private:
 // The framework control behind a widget (nullptr for other widgets).
 TNFieldControl *FieldControlOf(QWidget *widget);
 
+// Whether a focus change is its window's (the window activated again after a modal window
+// closed, a popup or the menu bar left) rather than the user moving within the window: no
+// control is entered or left by it, and a panel that acts when entered does nothing.
+bool IsWindowFocusChange(Qt::FocusReason reason);
+
 // The flat bevel of the framework's edits and memos, two pixels wide: a button-shadow line at the
 // edge and a button-face line inside it.
 constexpr int FlatBevelWidth = 2;

@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QKeyEvent>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace {
@@ -358,9 +359,24 @@ void TNFloatDBEdit::DataChange()
         FormatValue();
         return;
     }
+    applyFieldPrecision(*field);
     field->SetDisplayFormat(GetDisplayFormat());
     const bool canModify = !m_readOnly && !field->ReadOnly();
     SetText(m_focused && canModify ? field->AsString() : field->DisplayText());
+}
+
+void TNFloatDBEdit::applyFieldPrecision(const TNField &field)
+{
+    // The column's integer digits bound the edit, as a text field's size bounds a text edit (a
+    // smaller base size the form set stays).
+    if (field.Precision() <= 0)
+        return;
+    const int digits = std::clamp(field.Precision() - std::max(field.Scale(), 0), 1, 16);
+    if (BaseSize() != m_fieldBaseSize)
+        m_formBaseSize = BaseSize(); // the form's own, or one it set since
+    m_fieldBaseSize = std::min(m_formBaseSize, digits);
+    if (m_fieldBaseSize != BaseSize())
+        SetBaseSize(m_fieldBaseSize);
 }
 
 void TNFloatDBEdit::UpdateRecord()

@@ -96,9 +96,12 @@ protected:
 
 private:
     void updateReadOnly();
+    void applyFieldPrecision(const TNField &field);
     [[noreturn]] void invalidValue();
 
     TNFieldLink m_link;
+    int m_formBaseSize = 0;  // the base size the form gave
+    int m_fieldBaseSize = 0; // the base size the field's column bounded it to
     bool m_readOnly = false;
     bool m_focused = false; // entered: the field's plain value is edited
     bool m_exiting = false;

@@ -1,8 +1,11 @@
 #include "ui/forms/exceptionboundary.h"
 
 #include "core/silentabort.h"
+#include "ui/forms/windowplacement.h"
 
 #include <QDebug>
+#include <QPointer>
+#include <QWidget>
 
 #include <stdexcept>
 
@@ -56,5 +59,16 @@ ZemoraApplication::ZemoraApplication(int &argc, char **argv) : QApplication(argc
 
 bool ZemoraApplication::notify(QObject *receiver, QEvent *event)
 {
-    return Zemora::guarded([&] { return QApplication::notify(receiver, event); });
+    // Every modal window (dialogs, lookups, modal forms) inside the screen: placed after its own
+    // handlers sized it, before it is mapped (Qt sends the show event first), and again
+    // whenever it is resized while shown.
+    const QEvent::Type type = event->type();
+    QPointer<QWidget> window;
+    if ((type == QEvent::Show || type == QEvent::Resize) && receiver->isWidgetType() &&
+        static_cast<QWidget *>(receiver)->isWindow() && static_cast<QWidget *>(receiver)->isModal())
+        window = static_cast<QWidget *>(receiver);
+    const bool result = Zemora::guarded([&] { return QApplication::notify(receiver, event); });
+    if (window && window->isVisible())
+        Zemora::KeepWindowOnScreen(*window);
+    return result;
 }

@@ -1,11 +1,14 @@
 #include "ui/forms/modalpresenter.h"
 
+#include "ui/forms/windowplacement.h"
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
 #include <QFileDialog>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QWindow>
 
 #include <cxxabi.h>
@@ -175,7 +178,10 @@ void ScriptedPresenter::pushFileName(const QString &name)
 int ScriptedPresenter::run(const ModalCall &call)
 {
     QWidget &w = call.window;
+    const QPointer<QWidget> before = QApplication::activeWindow();
     w.show();
+    // Placed as the program's application places a modal window.
+    KeepWindowOnScreen(w);
     QApplication::setActiveWindow(&w);
     ModalRecord rec;
     rec.className = className(w);
@@ -190,6 +196,9 @@ int ScriptedPresenter::run(const ModalCall &call)
         rec.buttons.append(b->text());
     if (QWidget *f = w.focusWidget())
         rec.focused = f->objectName();
+    rec.frame = w.frameGeometry();
+    if (const QScreen *screen = w.screen())
+        rec.screenArea = screen->availableGeometry();
     const qsizetype index = m_records.size();
     m_records.append(rec);
     if (!m_steps.isEmpty())
@@ -197,6 +206,12 @@ int ScriptedPresenter::run(const ModalCall &call)
     if (w.isVisible())
         w.close();
     m_records[index].result = call.result();
+    if (m_reactivates && before && before != &w && before->isVisible() && m_depth < m_limit) {
+        ++m_depth;
+        QApplication::setActiveWindow(before);
+        QCoreApplication::processEvents();
+        --m_depth;
+    }
     return m_records[index].result;
 }
 

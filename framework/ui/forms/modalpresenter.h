@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QRect>
 #include <QString>
 
 #include <functional>
@@ -72,6 +73,8 @@ struct ModalRecord
     QString text;        // message text of framework dialogs
     QStringList buttons; // captions of the visible push buttons, left to right, "&" kept
     QString focused;     // objectName of the control that had the focus when shown
+    QRect frame;         // where the window was shown, its frame included
+    QRect screenArea;    // the available area of the screen it was shown on
     int result = 0;
 };
 
@@ -92,6 +95,15 @@ public:
     // Queues a click on the visible push button whose caption, without "&", is `caption`.
     void answer(const QString &caption);
     void pushFileName(const QString &name);
+    // Gives the keyboard back as a display does when a modal window closes: the window that was
+    // active before it is activated again (its focused control gets the focus back with
+    // Qt::ActiveWindowFocusReason once events run). A window shown again and again by that
+    // hand-back is closed unanswered up to `limit` times, then the hand-back stops.
+    void SetReactivates(bool value, int limit = 5)
+    {
+        m_reactivates = value;
+        m_limit = limit;
+    }
 
     const QList<ModalRecord> &records() const { return m_records; }
     QList<FileDialogRequest> fileRequests() const { return m_fileRequests; }
@@ -105,6 +117,9 @@ private:
     QStringList m_fileNames;
     QList<ModalRecord> m_records;
     QList<FileDialogRequest> m_fileRequests;
+    bool m_reactivates = false;
+    int m_limit = 5;
+    int m_depth = 0; // runs nested in each other
 };
 
 // Implemented by framework dialogs so that presenters can report what they show.

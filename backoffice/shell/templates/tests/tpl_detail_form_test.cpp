@@ -661,7 +661,7 @@ TEST_F(TemplateDetailFixedForm, RowsAreSavedAtOnceWithGeneratedKeysAndAudit)
         seen << f.FStatusValueLabel->text();
         EXPECT_FALSE(f.EDT_PK->isEnabled()) << "auto-key locks the key edit on insert";
         EXPECT_EQ(f.FApplyButton->text(), QStringLiteral("Gr&avar"));
-        // A row refused by the database goes back to edit and is inserted on the retry.
+        // A row refused by the database is still being inserted, and is inserted on the retry.
         typeName(f.EDT_NOME, QStringLiteral("X"));
         presenter->answer(QStringLiteral("Sim"));
         click(f.FApplyButton);
@@ -674,7 +674,7 @@ TEST_F(TemplateDetailFixedForm, RowsAreSavedAtOnceWithGeneratedKeysAndAudit)
         seen << f.FStatusValueLabel->text();
         EXPECT_TRUE(f.FGrid->isEnabled());
     });
-    EXPECT_EQ(seen, (QStringList{QStringLiteral("Incluindo"), QStringLiteral("Editando"),
+    EXPECT_EQ(seen, (QStringList{QStringLiteral("Incluindo"), QStringLiteral("Incluindo"),
                                  QStringLiteral("40:7:Quarenta:1,41:7:Usado:1"),
                                  QStringLiteral("Incluindo"), QStringLiteral("1"),
                                  QStringLiteral("Consultando")}))

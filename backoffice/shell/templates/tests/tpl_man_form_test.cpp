@@ -69,7 +69,8 @@ TEST_F(TemplateManForm, FailedApplyKeepsTypedValuesAndRetriesWithoutExistenceChe
     click(form->FApplyButton);
     EXPECT_EQ(ShellValue(QStringLiteral("SELECT count(*) FROM tman_item")), QStringLiteral("2"));
     EXPECT_EQ(ShellValue(QStringLiteral("SELECT count(*) FROM tman_detalhe")), QStringLiteral("0"));
-    EXPECT_EQ(status(*form), QStringLiteral("Editando"));
+    EXPECT_EQ(status(*form), QStringLiteral("Incluindo")) << "nothing stored: still inserting";
+    EXPECT_EQ(form->EDT_PK->text(), QString()) << "no key drawn while inserting";
     EXPECT_EQ(form->FQM_->FieldByName(QStringLiteral("TMAN_NOME"))->AsString(),
               QStringLiteral("Com detalhe"));
     EXPECT_EQ(presenter->records().size(), 2) << "the question and the database error";
@@ -106,7 +107,7 @@ TEST_F(TemplateManForm, RetryAfterAnotherUserTookTheKeyGeneratesAFreshOne)
     QTest::keyClicks(form->EDT_NOME, QStringLiteral("Meu"));
     presenter->answer(QStringLiteral("Sim"));
     click(form->FApplyButton);
-    EXPECT_EQ(status(*form), QStringLiteral("Editando"));
+    EXPECT_EQ(status(*form), QStringLiteral("Incluindo"));
     EXPECT_EQ(
         ShellValue(QStringLiteral("SELECT tman_nome FROM tman_item WHERE tman_item_pk = 1235")),
         QStringLiteral("Outro"));
@@ -541,5 +542,58 @@ TEST_F(TemplateManForm, UnitLookupFindsTheLoggedUsersUnitsOnly)
                                      .arg(c.unit)))
                 << c.unit;
         }
+    }
+}
+
+namespace {
+// The item form whose search of a code no row holds fails with a message on the search edit.
+template <class Base> struct RefusingSearchForm : ItemForm<Base>
+{
+    using ItemForm<Base>::ItemForm;
+    void SearchRecord() override
+    {
+        ++this->searches;
+        Base::SearchRecord();
+        bool ok = false;
+        const int code = this->EDT_CODIGO->Text().toInt(&ok);
+        RaiseValidationIf(QStringLiteral("Não foi possível abrir a manutenção."),
+                          !ok || !OpenQuery(*this->FQM_, code), this->EDT_CODIGO);
+    }
+};
+} // namespace
+
+// Enter on the search edit runs the search from the strip under it; the refusal's message is
+// shown once although the form gets the keyboard back when it closes (as on a display, where
+// the strip would be entered again), and the code is focused for another search.
+TEST_F(TemplateManForm, RefusedSearchShowsItsMessageOnce)
+{
+    const auto check = [this](auto form) {
+        presenter->SetReactivates(true);
+        const qsizetype before = presenter->records().size();
+        // A code past any whole number: refused before the record is read.
+        showActive(*form);
+        form->EDT_CODIGO->setFocus();
+        form->EDT_CODIGO->SetText(QStringLiteral("123456789012345"));
+        QTest::keyClick(form->EDT_CODIGO, Qt::Key_Return);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(presenter->records().size() - before, 1);
+        EXPECT_EQ(form->searches, 1);
+        EXPECT_TRUE(form->EDT_CODIGO->hasFocus());
+        EXPECT_EQ(status(*form), form->SSearch);
+
+        // The user goes on: another code searched finds its row.
+        search(*form, 1234);
+        EXPECT_EQ(presenter->records().size() - before, 1);
+        EXPECT_EQ(form->searches, 2);
+        EXPECT_EQ(status(*form), form->SBrowse);
+        EXPECT_EQ(form->EDT_NOME->text(), QStringLiteral("Primeiro"));
+    };
+    {
+        SCOPED_TRACE("maintenance");
+        check(shownForm<RefusingSearchForm<TTPLManForm>>());
+    }
+    {
+        SCOPED_TRACE("paged maintenance");
+        check(shownForm<RefusingSearchForm<TTPLManPageForm>>());
     }
 }

@@ -181,11 +181,11 @@ TEST_F(TemplateParamForm, SingleUnitUserInsertRetriedAfterARefusalIsAuditedAsIns
     EXPECT_FALSE(form->FSearchButton->isEnabled());
     EXPECT_EQ(form->FStatusValueLabel->text(), QStringLiteral("Incluindo"))
         << "straight to the user's unit, which has no row";
-    // Refused by the table's check: the row goes back to edit and stays a pending insert.
+    // Refused by the table's check: the row is still being inserted.
     typeInto(form->EDT_VALOR, QStringLiteral("0"));
     presenter->answer(QStringLiteral("Sim"));
     click(form->FApplyButton);
-    EXPECT_EQ(form->FStatusValueLabel->text(), QStringLiteral("Editando"));
+    EXPECT_EQ(form->FStatusValueLabel->text(), QStringLiteral("Incluindo"));
     EXPECT_EQ(rows(), QString());
     typeInto(form->EDT_VALOR, QStringLiteral("7"));
     presenter->answer(QStringLiteral("Sim"));

@@ -458,7 +458,9 @@ TEST_F(TemplateSelectForm, LocalParametersAskedOnceThenLoaded)
         EXPECT_TRUE(form->FCustomButton->isEnabled());
         EXPECT_TRUE(form->EDT_CUS->hasFocus());
 
-        // Enter after the last custom field: asked, saved on "Sim", back to the main panel.
+        // Enter after the last custom field: asked once (the form gets the keyboard back after
+        // the question, as on a display), saved on "Sim", back to the main panel.
+        presenter->SetReactivates(true);
         presenter->answer(QStringLiteral("Sim"));
         QTest::keyClicks(form->EDT_CUS, QStringLiteral("LPT1"));
         QTest::keyClick(form->EDT_CUS, Qt::Key_Return);
@@ -467,19 +469,49 @@ TEST_F(TemplateSelectForm, LocalParametersAskedOnceThenLoaded)
                   QStringLiteral("Um ou mais parâmetros foram alterados. Deseja salvar agora ?"));
         EXPECT_EQ(form->CurrentPanel(), 0);
 
-        // F4 toggles the custom panel; leaving it with F4 does not ask.
-        form->OnChildKeyPressed(Qt::Key_F4, {});
-        EXPECT_EQ(form->CurrentPanel(), 2);
-        form->EDT_CUS->SetText(QStringLiteral("LPT2"));
-        form->OnChildKeyPressed(Qt::Key_F4, {});
-        EXPECT_EQ(form->CurrentPanel(), 0);
-        EXPECT_EQ(presenter->records().size(), 2);
+        // F4 toggles the custom panel; leaving it with F4 asks as Enter does: "Não" stores
+        // nothing, the stored value back asks nothing, "Sim" stores.
+        // F4 as the main window hands its keys to its task.
+        const auto f4 = [&form] { form->OnChildKeyPressed(Qt::Key_F4, {}); };
+        struct Case
+        {
+            QString value, answer;
+            bool asked;
+            QString stored;
+        };
+        const QList<Case> cases = {
+            {QStringLiteral("LPT2"), QStringLiteral("Não"), true, QStringLiteral("LPT1")},
+            {QStringLiteral("LPT1"), QString(), false, QStringLiteral("LPT1")},
+            {QStringLiteral("LPT3"), QStringLiteral("Sim"), true, QStringLiteral("LPT3")},
+        };
+        for (const Case &c : cases) {
+            SCOPED_TRACE(QString(c.value + u' ' + c.answer).toStdString());
+            f4();
+            ASSERT_EQ(form->CurrentPanel(), 2);
+            form->EDT_CUS->SetText(c.value);
+            if (c.asked)
+                presenter->answer(c.answer);
+            const qsizetype before = presenter->records().size();
+            f4();
+            EXPECT_EQ(form->CurrentPanel(), 0);
+            EXPECT_EQ(presenter->records().size() - before, c.asked ? 1 : 0);
+            if (c.asked) {
+                EXPECT_EQ(
+                    presenter->records().last().text,
+                    QStringLiteral("Um ou mais parâmetros foram alterados. Deseja salvar agora ?"));
+            }
+            EXPECT_EQ(ShellValue(QStringLiteral("SELECT count(*) FROM tsys_usuario_prefs "
+                                                "WHERE tsys_valor = '%1'")
+                                     .arg(c.stored)),
+                      QStringLiteral("1"));
+        }
     }
-    // Stored: the next form opens on the main panel with the saved value.
+    // Stored: the next form opens on the main panel with the saved value, asking nothing.
+    const qsizetype shown = presenter->records().size();
     auto again = newForm();
-    EXPECT_EQ(presenter->records().size(), 2);
+    EXPECT_EQ(presenter->records().size(), shown);
     EXPECT_EQ(again->CurrentPanel(), 0);
-    EXPECT_EQ(again->EDT_CUS->Text(), QStringLiteral("LPT1"));
+    EXPECT_EQ(again->EDT_CUS->Text(), QStringLiteral("LPT3"));
 }
 
 TEST_F(TemplateSelectForm, ClearingTheMainPanelSparesTheSingleUnit)

@@ -172,6 +172,9 @@ TEST_F(TemplateViewForm, UnitScopedSearchChecksTheTypedUnit)
     MakeShellUser(710, QStringLiteral("senha"), {1, 2, 5}, {QStringLiteral("MG_TESTE")});
     ASSERT_TRUE(LoginAs(710, 1));
     gUseUnit = true;
+    // The form gets the keyboard back after each message, as on a display: a refused search
+    // shows its message once.
+    presenter->SetReactivates(true);
     const QString access = QStringLiteral("access");
     struct Case
     {

@@ -134,6 +134,39 @@ TEST_F(ApplyTest, FailingDetailLeavesBothTablesAndCachesAsTheyWere)
     EXPECT_EQ(stored(), QStringLiteral("Um alterado|1:10.00,2:20.00,3:3.50"));
 }
 
+// An inserted row the server refused (too large for its column) becomes the row being inserted
+// again, its values kept, no longer pending; corrected and posted, it is stored.
+TEST_F(ApplyTest, RefusedInsertResumedAsAnInsert)
+{
+    appendDetail(3, 1e12); // numeric(12,2) holds ten integer digits
+    ASSERT_EQ(detail.UpdateStatus(), TNUpdateStatus::Inserted);
+    try {
+        ApplyUpdatesInTransaction(session, {&detail});
+        ADD_FAILURE() << "stored";
+    } catch (const EDatabaseError &e) {
+        EXPECT_EQ(e.nativeCode(), QStringLiteral("22003"));
+    }
+    int inserts = 0;
+    detail.AfterInsert = [&inserts](TNQuery &) { ++inserts; };
+
+    detail.ResumeInsert();
+    EXPECT_EQ(detail.State(), TNDataSetState::Insert);
+    EXPECT_EQ(inserts, 0) << "no insert events: the row was inserted already";
+    EXPECT_EQ(detail.RecordCount(), 2);
+    EXPECT_FALSE(detail.UpdatesPending());
+    EXPECT_EQ(detail.FieldByName(QStringLiteral("SEQ"))->AsInteger(), 3);
+
+    detail.FieldByName(QStringLiteral("VALOR"))->SetValue(30);
+    detail.Post();
+    ApplyUpdatesInTransaction(session, {&detail});
+    EXPECT_EQ(stored(), QStringLiteral("Um|1:10.00,2:20.00,3:30.00"));
+
+    // A row that is no pending insert is edited instead.
+    detail.ResumeInsert();
+    EXPECT_EQ(detail.State(), TNDataSetState::Edit);
+    detail.Cancel();
+}
+
 TEST_F(ApplyTest, OldParametersFindARowWhoseKeyWasEdited)
 {
     ASSERT_TRUE(detail.Locate(QStringLiteral("seq"), 2));

@@ -44,6 +44,15 @@ TEST(Fields, OriginsNamesAndTypesOfAJoinedQuery)
               QStringLiteral("05/04/1990"));
     EXPECT_EQ(q.FieldByName(QStringLiteral("TSYS_SALDO"))->AsString(), QStringLiteral("12,5"));
     EXPECT_EQ(q.FieldByName(QStringLiteral("TUND_PK"))->DataType(), TNFieldType::Integer);
+    // The digits a number column holds, in all and after the comma, as declared.
+    const auto digits = [&q](const char *name) {
+        const TNField *f = q.FieldByName(QLatin1String(name));
+        return std::pair(f->Precision(), f->Scale());
+    };
+    EXPECT_EQ(digits("TSYS_SALDO"), std::pair(12, 2));
+    EXPECT_EQ(digits("TUND_PK"), std::pair(9, 0));
+    EXPECT_EQ(digits("TSYS_NOME"), std::pair(0, 0));
+    EXPECT_EQ(digits("MAIUSC"), std::pair(0, 0));
     EXPECT_EQ(q.FindField(QStringLiteral("ÿ")), nullptr);
     EXPECT_THROW(q.FieldByName(QStringLiteral("nada")), EDatabaseError);
 
