@@ -362,131 +362,129 @@ TEST(BandedPreview, ExportsOnAFullDiskKeepTheEarlierFileAndSayWhy)
     ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
     const QByteArray bytes = pdf.readAll();
     EXPECT_TRUE(bytes.startsWith("%PDF") && bytes.trimmed().endsWith("%%EOF"));
+}
 
-    // A figure wider than its cell is drawn whole in a smaller face, a name loses the whole
-    // characters that do not fit, a title shrinks and a wrapped text shrinks into its box; in the
-    // preview and in the PDF.
-    TEST(BandedPreview, TextsFittedToTheirCells)
+// A figure wider than its cell is drawn whole in a smaller face, a name loses the whole
+// characters that do not fit, a title shrinks and a wrapped text shrinks into its box; in the
+// preview and in the PDF.
+TEST(BandedPreview, TextsFittedToTheirCells)
+{
+    TNQuery q;
+    q.AddField(QStringLiteral("DATA"), TNFieldType::Date);
+    q.AddField(QStringLiteral("HORA"), TNFieldType::Time);
+    q.AddField(QStringLiteral("VALOR"), TNFieldType::Currency);
+    q.AddField(QStringLiteral("NOME"), TNFieldType::String, 60);
+    q.CreateDataSet();
+    q.Append();
+    q.FieldByName(QStringLiteral("DATA"))->SetValue(QDate(2026, 12, 7));
+    q.FieldByName(QStringLiteral("HORA"))->SetValue(QTime(12, 0));
+    q.FieldByName(QStringLiteral("VALOR"))->SetAsCurrency(TCurrency::FromDouble(1234567.89));
+    // Sixty letters, every one an "E" with a combining acute accent after it.
+    QString name;
+    for (int i = 0; i < 60; ++i)
+        name += QStringLiteral("E\u0301");
+    q.FieldByName(QStringLiteral("NOME"))->SetValue(name);
+    q.Post();
+    TNBandedReport r;
+    r.MasterDataSet = &q;
+    r.AddBand(TBandKind::PageHeader, 6).memos = {
+        {QRectF(0, 0, 14, 5), QStringLiteral("Operador(a)")},
+        {QRectF(14, 0, 14, 5), QStringLiteral("C. Venda")}};
+    TReportMemo money{QRectF(60, 0, 12, 5), QString()};
+    money.onText = [&q] { return q.FieldByName(QStringLiteral("VALOR"))->DisplayText(); };
+    money.fit = TReportFit::Shrink;
+    TReportMemo wrapped{QRectF(0, 6, 40, 7),
+                        QStringLiteral("•  Quebra Acidental: 20% do valor do orçamento\n"
+                                       "• Roubo e Furto Qualificado: 20% do valor do bem "
+                                       "segurado.")};
+    wrapped.font.size = 8;
+    r.AddBand(TBandKind::MasterData, 14).memos = {{QRectF(0, 0, 15, 5), QStringLiteral("[DATA]")},
+                                                  {QRectF(15, 0, 10, 5), QStringLiteral("[HORA]")},
+                                                  {QRectF(25, 0, 35, 5), QStringLiteral("[NOME]")},
+                                                  money,
+                                                  wrapped};
+    q.FieldByName(QStringLiteral("VALOR"))->SetDisplayFormat(QStringLiteral(",0.00"));
+    r.PrepareReport();
+    ASSERT_EQ(r.PageCount(), 1);
+
+    QImage page(QSize(210 * 4, 297 * 4), QImage::Format_RGB32);
+    struct Case
     {
-        TNQuery q;
-        q.AddField(QStringLiteral("DATA"), TNFieldType::Date);
-        q.AddField(QStringLiteral("HORA"), TNFieldType::Time);
-        q.AddField(QStringLiteral("VALOR"), TNFieldType::Currency);
-        q.AddField(QStringLiteral("NOME"), TNFieldType::String, 60);
-        q.CreateDataSet();
-        q.Append();
-        q.FieldByName(QStringLiteral("DATA"))->SetValue(QDate(2026, 12, 7));
-        q.FieldByName(QStringLiteral("HORA"))->SetValue(QTime(12, 0));
-        q.FieldByName(QStringLiteral("VALOR"))->SetAsCurrency(TCurrency::FromDouble(1234567.89));
-        // Sixty letters, every one an "E" with a combining acute accent after it.
-        QString name;
-        for (int i = 0; i < 60; ++i)
-            name += QStringLiteral("E\u0301");
-        q.FieldByName(QStringLiteral("NOME"))->SetValue(name);
-        q.Post();
-        TNBandedReport r;
-        r.MasterDataSet = &q;
-        r.AddBand(TBandKind::PageHeader, 6).memos = {
-            {QRectF(0, 0, 14, 5), QStringLiteral("Operador(a)")},
-            {QRectF(14, 0, 14, 5), QStringLiteral("C. Venda")}};
-        TReportMemo money{QRectF(60, 0, 12, 5), QString()};
-        money.onText = [&q] { return q.FieldByName(QStringLiteral("VALOR"))->DisplayText(); };
-        money.fit = TReportFit::Shrink;
-        TReportMemo wrapped{QRectF(0, 6, 40, 7),
-                            QStringLiteral("•  Quebra Acidental: 20% do valor do orçamento\n"
-                                           "• Roubo e Furto Qualificado: 20% do valor do bem "
-                                           "segurado.")};
-        wrapped.font.size = 8;
-        r.AddBand(TBandKind::MasterData, 14).memos = {
-            {QRectF(0, 0, 15, 5), QStringLiteral("[DATA]")},
-            {QRectF(15, 0, 10, 5), QStringLiteral("[HORA]")},
-            {QRectF(25, 0, 35, 5), QStringLiteral("[NOME]")},
-            money,
-            wrapped};
-        q.FieldByName(QStringLiteral("VALOR"))->SetDisplayFormat(QStringLiteral(",0.00"));
-        r.PrepareReport();
-        ASSERT_EQ(r.PageCount(), 1);
-
-        QImage page(QSize(210 * 4, 297 * 4), QImage::Format_RGB32);
-        struct Case
-        {
-            QString text;
-            TReportFit fit;
-            bool shrinks; // else cut
-        };
-        const Case cases[] = {{QStringLiteral("Operador(a)"), TReportFit::Shrink, true},
-                              {QStringLiteral("07/12/2026"), TReportFit::Shrink, true},
-                              {QStringLiteral("12:00:00"), TReportFit::Shrink, true},
-                              {QStringLiteral("1.234.567,89"), TReportFit::Shrink, true},
-                              {name, TReportFit::Cut, false}};
-        const TPageItems &items = r.Pages()[0].items;
-        for (const Case &c : cases) {
-            SCOPED_TRACE(c.text.toStdString());
-            const auto it = std::find_if(items.begin(), items.end(),
-                                         [&c](const TPageItem &i) { return i.text == c.text; });
-            ASSERT_TRUE(it != items.end());
-            const TPageItem item = *it;
-            EXPECT_EQ(item.fit, c.fit);
-            const double scale = 4;
-            const QRectF rect(item.rect.topLeft() * scale, item.rect.size() * scale);
-            const TFittedText f = FitBandedText(item, rect, scale, &page);
-            EXPECT_LE(f.size.width(), rect.width() - BandedTextGap * scale);
-            if (c.shrinks) {
-                EXPECT_EQ(f.text, c.text);
-                EXPECT_LT(f.font.pixelSize(), f.nominalPixelSize) << "the cell is narrower than it";
-            } else {
-                EXPECT_EQ(f.font.pixelSize(), f.nominalPixelSize);
-                ASSERT_GT(f.text.size(), 0);
-                ASSERT_LT(f.text.size(), c.text.size());
-                EXPECT_TRUE(c.text.startsWith(f.text));
-                EXPECT_TRUE(f.text.endsWith(QChar(0x0301))) << "ends after a whole letter";
-            }
+        QString text;
+        TReportFit fit;
+        bool shrinks; // else cut
+    };
+    const Case cases[] = {{QStringLiteral("Operador(a)"), TReportFit::Shrink, true},
+                          {QStringLiteral("07/12/2026"), TReportFit::Shrink, true},
+                          {QStringLiteral("12:00:00"), TReportFit::Shrink, true},
+                          {QStringLiteral("1.234.567,89"), TReportFit::Shrink, true},
+                          {name, TReportFit::Cut, false}};
+    const TPageItems &items = r.Pages()[0].items;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        const auto it = std::find_if(items.begin(), items.end(),
+                                     [&c](const TPageItem &i) { return i.text == c.text; });
+        ASSERT_TRUE(it != items.end());
+        const TPageItem item = *it;
+        EXPECT_EQ(item.fit, c.fit);
+        const double scale = 4;
+        const QRectF rect(item.rect.topLeft() * scale, item.rect.size() * scale);
+        const TFittedText f = FitBandedText(item, rect, scale, &page);
+        EXPECT_LE(f.size.width(), rect.width() - BandedTextGap * scale);
+        if (c.shrinks) {
+            EXPECT_EQ(f.text, c.text);
+            EXPECT_LT(f.font.pixelSize(), f.nominalPixelSize) << "the cell is narrower than it";
+        } else {
+            EXPECT_EQ(f.font.pixelSize(), f.nominalPixelSize);
+            ASSERT_GT(f.text.size(), 0);
+            ASSERT_LT(f.text.size(), c.text.size());
+            EXPECT_TRUE(c.text.startsWith(f.text));
+            EXPECT_TRUE(f.text.endsWith(QChar(0x0301))) << "ends after a whole letter";
         }
-        const auto wrappedItem = *std::find_if(items.begin(), items.end(), [](const TPageItem &i) {
-            return i.text.startsWith(QStringLiteral("•"));
-        });
-        const TFittedText w = FitBandedText(wrappedItem, QRectF(0, 0, 40 * 4, 7 * 4), 4, &page);
-        EXPECT_EQ(w.text.size(), wrappedItem.text.size());
-        EXPECT_LE(w.size.height(), 7 * 4);
-        EXPECT_TRUE(BandedFitFaults(r).isEmpty())
-            << BandedFitFaults(r).join(QLatin1Char('\n')).toStdString();
-
-        // The PDF holds the figures whole and the name's first letters only.
-        QTemporaryDir dir;
-        const QString file = dir.filePath(QStringLiteral("fit.pdf"));
-        ASSERT_TRUE(ExportBandedPDF(r, file, QStringLiteral("Ajuste")));
-        const QString text = pdfText(file).normalized(QString::NormalizationForm_C);
-        for (const char *figure : {"07/12/2026", "12:00:00", "1.234.567,89", "Operador(a)"})
-            EXPECT_TRUE(text.contains(QLatin1String(figure))) << figure << "\n"
-                                                              << text.toStdString();
-        EXPECT_TRUE(text.contains(QStringLiteral("Roubo e Furto")));
-        const qsizetype letters = text.count(QChar(0x00C9));
-        EXPECT_GT(letters, 3);
-        EXPECT_LT(letters, 60);
     }
+    const auto wrappedItem = *std::find_if(items.begin(), items.end(), [](const TPageItem &i) {
+        return i.text.startsWith(QStringLiteral("•"));
+    });
+    const TFittedText w = FitBandedText(wrappedItem, QRectF(0, 0, 40 * 4, 7 * 4), 4, &page);
+    EXPECT_EQ(w.text.size(), wrappedItem.text.size());
+    EXPECT_LE(w.size.height(), 7 * 4);
+    EXPECT_TRUE(BandedFitFaults(r).isEmpty())
+        << BandedFitFaults(r).join(QLatin1Char('\n')).toStdString();
 
-    // The check over a prepared report finds a figure that needs a face too small to read, a figure
-    // cut by a layout that took it for a name, and texts drawn over each other.
-    TEST(BandedPreview, FitCheckFindsNarrowColumnsAndOverlaps)
-    {
-        TNBandedReport r;
-        TReportMemo amount{QRectF(0, 12, 12, 5), QString()};
-        amount.onText = [] { return QStringLiteral("Total 1.234.567,89"); };
-        r.Variables[QStringLiteral("DIA")] = QDate(2026, 12, 13);
-        r.AddBand(TBandKind::Title, 20).memos = {
-            {QRectF(0, 0, 4, 5), QStringLiteral("[DIA]")},
-            {QRectF(20, 6, 30, 5), QStringLiteral("BRT. CUPOM")},
-            {QRectF(40, 6, 30, 5), QStringLiteral("BRT. RZ")},
-            {QRectF(100, 0, 60, 5), QStringLiteral("Data: [DIA]")},
-            amount};
-        r.PrepareReport();
-        const QStringList faults = BandedFitFaults(r);
-        const QString all = faults.join(QLatin1Char('\n'));
-        EXPECT_TRUE(all.contains(QStringLiteral("\"2026-12-13\" in 4 x 5 mm: shrinks to")))
-            << all.toStdString();
-        EXPECT_TRUE(all.contains(QStringLiteral("\"BRT. CUPOM\" drawn over \"BRT. RZ\"")))
-            << all.toStdString();
-        EXPECT_TRUE(all.contains(QStringLiteral("cuts the figure \"1.234.567,89\"")))
-            << all.toStdString();
-        EXPECT_FALSE(all.contains(QStringLiteral("Data:"))) << all.toStdString();
-    }
+    // The PDF holds the figures whole and the name's first letters only.
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("fit.pdf"));
+    ASSERT_TRUE(ExportBandedPDF(r, file, QStringLiteral("Ajuste")));
+    const QString text = pdfText(file).normalized(QString::NormalizationForm_C);
+    for (const char *figure : {"07/12/2026", "12:00:00", "1.234.567,89", "Operador(a)"})
+        EXPECT_TRUE(text.contains(QLatin1String(figure))) << figure << "\n" << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Roubo e Furto")));
+    const qsizetype letters = text.count(QChar(0x00C9));
+    EXPECT_GT(letters, 3);
+    EXPECT_LT(letters, 60);
+}
+
+// The check over a prepared report finds a figure that needs a face too small to read, a figure
+// cut by a layout that took it for a name, and texts drawn over each other.
+TEST(BandedPreview, FitCheckFindsNarrowColumnsAndOverlaps)
+{
+    TNBandedReport r;
+    TReportMemo amount{QRectF(0, 12, 12, 5), QString()};
+    amount.onText = [] { return QStringLiteral("Total 1.234.567,89"); };
+    r.Variables[QStringLiteral("DIA")] = QDate(2026, 12, 13);
+    r.AddBand(TBandKind::Title, 20).memos = {{QRectF(0, 0, 4, 5), QStringLiteral("[DIA]")},
+                                             {QRectF(20, 6, 30, 5), QStringLiteral("BRT. CUPOM")},
+                                             {QRectF(40, 6, 30, 5), QStringLiteral("BRT. RZ")},
+                                             {QRectF(100, 0, 60, 5), QStringLiteral("Data: [DIA]")},
+                                             amount};
+    r.PrepareReport();
+    const QStringList faults = BandedFitFaults(r);
+    const QString all = faults.join(QLatin1Char('\n'));
+    EXPECT_TRUE(all.contains(QStringLiteral("\"2026-12-13\" in 4 x 5 mm: shrinks to")))
+        << all.toStdString();
+    EXPECT_TRUE(all.contains(QStringLiteral("\"BRT. CUPOM\" drawn over \"BRT. RZ\"")))
+        << all.toStdString();
+    EXPECT_TRUE(all.contains(QStringLiteral("cuts the figure \"1.234.567,89\"")))
+        << all.toStdString();
+    EXPECT_FALSE(all.contains(QStringLiteral("Data:"))) << all.toStdString();
+}
