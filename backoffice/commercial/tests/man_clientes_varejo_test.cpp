@@ -298,7 +298,7 @@ TEST_F(ManClientesVarejoTest, ReplicationFailureWarnsAndLinkFailureWritesNothing
     third.document = QStringLiteral("45997418000153");
     fill(third);
     apply(QStringLiteral("9"));
-    EXPECT_EQ(status(), QStringLiteral("Editando")); // the row is not stored
+    EXPECT_EQ(status(), QStringLiteral("Incluindo")); // the row is not stored: still an insert
     EXPECT_EQ(value(QStringLiteral("SELECT count(*) FROM tcli_cliente WHERE tcli_cliente_pk / 10 "
                                    "= 9 AND tcli_cliente_pk < 100")),
               QStringLiteral("0"));

@@ -466,9 +466,13 @@ void TManUsuarios::SetMode(quint8 mode)
     case 0:
         CollapsePanels({PNL_NOME_PROPRIETARIO});
         EDT_TSYS_SENHA->setReadOnly(false);
-        FRememberedPassword = EDT_TSYS_SENHA->Text();
-        EDT_TSYS_SENHA->SetText(QString());
-        EDT_CONFIRMA_SENHA->SetText(QString());
+        // A new row starts with empty password edits; an insert the database refused comes back
+        // with the password it was applied with, and keeps what was typed.
+        if (stored.isEmpty()) {
+            FRememberedPassword = EDT_TSYS_SENHA->Text();
+            EDT_TSYS_SENHA->SetText(QString());
+            EDT_CONFIRMA_SENHA->SetText(QString());
+        }
         if (FAdmin && !FSuper)
             EDT_TSYS_ADMIN->setEnabled(false);
         break;

@@ -152,7 +152,7 @@ TEST_F(ManLojaSapTest, EmptyBaseDateFailsOnTheColumnAndAMissingOneReadsAsTheZero
     Zemora::setExceptionHandler(previous);
     EXPECT_EQ(texts().last(), QStringLiteral("Os dados estão corretos?")) << "no page check";
     EXPECT_TRUE(error.contains(QStringLiteral("data_inicio_integracao"))) << error.toStdString();
-    EXPECT_EQ(status(), QStringLiteral("Editando"));
+    EXPECT_EQ(status(), QStringLiteral("Incluindo")); // the refused insert is still an insert
     EXPECT_EQ(row(), QString());
 
     presenter->answer(QStringLiteral("Sim"));

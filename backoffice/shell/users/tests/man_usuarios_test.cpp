@@ -383,11 +383,15 @@ TEST_F(UsersTest, ANewUserRefusedByTheDatabaseIsLinkedWhenSavedAgain)
                                         "tsys_usuario_pk = 4600")),
               QStringLiteral("0"));
     EXPECT_EQ(form->GetState(), 3) << "the refused insert is still an insert";
+    EXPECT_EQ(form->EDT_TSYS_SENHA->Text(), QStringLiteral("segredo"));
 
     name->SetValue(QStringLiteral("NOVO USUARIO"));
     presenter->answer(QStringLiteral("Sim"));
     click(form->FApplyButton);
-    EXPECT_EQ(form->GetState(), 1) << texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(form->GetState(), 1)
+        << texts().join(QLatin1Char('|')).toStdString() << " at "
+        << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString())
+               .toStdString();
     EXPECT_EQ(links(4600), QStringLiteral("1"));
 }
 
