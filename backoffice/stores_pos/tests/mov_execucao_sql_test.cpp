@@ -612,34 +612,35 @@ TEST_F(MovExecucaoSQLTest, RowLimitAndNotConfigured)
 
 TEST_F(MovExecucaoSQLTest, BigRowsStopAtTheBytesBoundWithTheLimitNotice)
 {
-    // Rows of 1 MiB (two digits and the text): 64 of them fill the bound exactly, the 65th is left
-    // out; a run of 1200 stops there too instead of taking 1.2 GB.
-    const qint64 mib = 1024 * 1024;
-    ASSERT_EQ(TReadOnlyRunner::ByteLimit, 64 * mib);
-    const QString notice = QStringLiteral(" (limite de 64 registros atingido: há mais registros)");
+    // Rows of 64 KiB (five digits and the text): 1024 of them fill the bound exactly, the
+    // 1025th is left out; a run of 20000 stops there too instead of taking 1.2 GB.
+    const qint64 row = 64 * 1024;
+    ASSERT_EQ(TReadOnlyRunner::ByteLimit, 1024 * row);
+    const QString notice =
+        QStringLiteral(" (limite de 1024 registros atingido: há mais registros)");
     struct Case
     {
         int rows;
         QString status;
     };
     const Case cases[] = {
-        {64, STotal + QStringLiteral("64")},
-        {65, STotal + QStringLiteral("64") + notice},
-        {1200, STotal + QStringLiteral("64") + notice},
+        {1024, STotal + QStringLiteral("1024")},
+        {1025, STotal + QStringLiteral("1024") + notice},
+        {20000, STotal + QStringLiteral("1024") + notice},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.rows);
-        EXPECT_EQ(run(QStringLiteral("SELECT lpad(n::text, 2, '0') AS n, repeat('x', %1) AS texto "
+        EXPECT_EQ(run(QStringLiteral("SELECT lpad(n::text, 5, '0') AS n, repeat('x', %1) AS texto "
                                      "FROM generate_series(1, %2) AS n")
-                          .arg(mib - 2)
+                          .arg(row - 5)
                           .arg(c.rows)),
                   c.status)
             << texts().join('|').toStdString();
-        ASSERT_EQ(form->FExecute->RecordCount(), 64);
+        ASSERT_EQ(form->FExecute->RecordCount(), 1024);
         form->FExecute->Last();
         EXPECT_EQ(form->FExecute->FieldByName(QStringLiteral("N"))->AsString(),
-                  QStringLiteral("64"));
-        EXPECT_EQ(form->FExecute->FieldByName(QStringLiteral("TEXTO"))->AsString().size(), mib - 2);
+                  QStringLiteral("01024"));
+        EXPECT_EQ(form->FExecute->FieldByName(QStringLiteral("TEXTO"))->AsString().size(), row - 5);
     }
     // The connection of the stopped run serves the next one.
     EXPECT_EQ(run(QStringLiteral("SELECT generate_series(1, 3) AS n")),
