@@ -172,6 +172,11 @@ CentralDb::CentralDb()
     m_name = QStringLiteral("zemora_t_%1_%2")
                  .arg(::getpid())
                  .arg(QDateTime::currentMSecsSinceEpoch() % 100000000);
+    createFromTemplate(m_name, tpl);
+}
+
+void CentralDb::createFromTemplate(const QString &name, const QString &tpl)
+{
     // CREATE DATABASE fails while another session is connected to the template; that only
     // happens for a moment while a parallel binary creates its own copy. Retried until that
     // ends, within a bound far above any such moment (a slower machine only retries more).
@@ -179,10 +184,10 @@ CentralDb::CentralDb()
     waited.start();
     for (;;) {
         QByteArray out;
-        const int rc = runPsql(adminDatabase(),
-                               {QStringLiteral("-c"),
-                                QStringLiteral("CREATE DATABASE %1 TEMPLATE %2").arg(m_name, tpl)},
-                               &out);
+        const int rc = runPsql(
+            adminDatabase(),
+            {QStringLiteral("-c"), QStringLiteral("CREATE DATABASE %1 TEMPLATE %2").arg(name, tpl)},
+            &out);
         if (rc == 0)
             break;
         if (waited.elapsed() > 300000 || !out.contains("being accessed by other users"))

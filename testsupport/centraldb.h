@@ -23,6 +23,9 @@ public:
     // Builds (or reuses) the template of the scripts in `scriptDir` and returns its name.
     // Throws std::runtime_error naming the failing file and line.
     static QString ensureTemplate(const QString &scriptDir);
+    // Creates the database `name` as a copy of the template `tpl`, retried while a parallel
+    // binary holds the template for its own copy; throws std::runtime_error otherwise.
+    static void createFromTemplate(const QString &name, const QString &tpl);
     // Runs psql against `database`; returns its exit code, output in `output`.
     static int runPsql(const QString &database, const QStringList &args, QByteArray *output);
 

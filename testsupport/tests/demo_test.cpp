@@ -4,8 +4,6 @@
 #include "testsupport/testenv.h"
 
 #include <QDir>
-#include <QElapsedTimer>
-#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -23,20 +21,7 @@ protected:
         db = CentralDb::instance().name() + QStringLiteral("_demo");
         run(QStringLiteral("postgres"),
             {QStringLiteral("-c"), QStringLiteral("DROP DATABASE IF EXISTS %1").arg(db)});
-        // The template is busy for a moment while another binary copies it.
-        QElapsedTimer waited;
-        waited.start();
-        for (;;) {
-            QByteArray out;
-            if (CentralDb::runPsql(QStringLiteral("postgres"),
-                                   {QStringLiteral("-c"),
-                                    QStringLiteral("CREATE DATABASE %1 TEMPLATE %2").arg(db, tpl)},
-                                   &out) == 0)
-                break;
-            if (waited.elapsed() > 300000 || !out.contains("being accessed by other users"))
-                throw std::runtime_error("cannot create the demo database: " + out.toStdString());
-            QThread::msleep(200);
-        }
+        CentralDb::createFromTemplate(db, tpl);
         run(db, {QStringLiteral("-v"), QStringLiteral("host1=127.0.0.1:/demo1.fdb"),
                  QStringLiteral("-v"), QStringLiteral("host2=127.0.0.1:/demo2.fdb"),
                  QStringLiteral("-f"), source + QStringLiteral("/demo/demo.sql")});
