@@ -197,15 +197,11 @@ TManMercadoriaImagem::TManMercadoriaImagem(QWidget *owner) : TTPLDataForm(owner)
     client->addWidget(buttons);
 
     // Down or Tab on the last row is swallowed: the grid never appends by itself.
-    OnKeyDown = [this](int key, Qt::KeyboardModifiers shift) {
-        if ((key == Qt::Key_Down || key == Qt::Key_Tab) && GRD_IMAGENS->hasFocus() &&
-            QRY_MERCADORIA_GRID->Active() &&
-            GRD_IMAGENS->currentIndex().row() == GRD_IMAGENS->model()->rowCount() - 1) {
-            ConsumeKey();
-            return;
-        }
-        NFormKeyDown(key, shift);
-    };
+    TakeKeys([this](int key, Qt::KeyboardModifiers) {
+        return (key == Qt::Key_Down || key == Qt::Key_Tab) && GRD_IMAGENS->hasFocus() &&
+               QRY_MERCADORIA_GRID->Active() &&
+               GRD_IMAGENS->currentIndex().row() == GRD_IMAGENS->model()->rowCount() - 1;
+    });
     resize(640, 480);
     SetMode(QLatin1Char('C'));
 }

@@ -172,14 +172,12 @@ TManPromocaoAgrupamento::TManPromocaoAgrupamento(QWidget *owner) : TTPLDataForm(
     layout->addWidget(buttons);
 
     // Delete in the list drops the goods.
-    OnKeyDown = [this](int key, Qt::KeyboardModifiers shift) {
-        if (key == Qt::Key_Delete && focusWidget() == GRD_MERCADORIAS) {
-            ConsumeKey();
-            DropCurrentGoods();
-            return;
-        }
-        NFormKeyDown(key, shift);
-    };
+    TakeKeys([this](int key, Qt::KeyboardModifiers) {
+        if (key != Qt::Key_Delete || focusWidget() != GRD_MERCADORIAS)
+            return false;
+        DropCurrentGoods();
+        return true;
+    });
 }
 
 TCurrency TManPromocaoAgrupamento::value(TNFloatEdit *edit) const

@@ -198,21 +198,17 @@ TManPromocaoClienteAssociacao::TManPromocaoClienteAssociacao(QWidget *owner)
     AddAssociados(associados, QStringLiteral("Clientes Associados"));
 
     // Enter in the last choice left at "T" saves; Tab or Down there goes back to the first.
-    OnKeyDown = [this](int key, Qt::KeyboardModifiers shift) {
-        if (focusWidget() == Estado.Choice && Estado.Value() == QLatin1String("T")) {
-            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-                ConsumeKey();
-                BtnGravarClick();
-                return;
-            }
-            if (key == Qt::Key_Tab || key == Qt::Key_Down) {
-                ConsumeKey();
-                Rede.Choice->setFocus();
-                return;
-            }
-        }
-        NFormKeyDown(key, shift);
-    };
+    TakeKeys([this](int key, Qt::KeyboardModifiers) {
+        if (focusWidget() != Estado.Choice || Estado.Value() != QLatin1String("T"))
+            return false;
+        if (key == Qt::Key_Return || key == Qt::Key_Enter)
+            BtnGravarClick();
+        else if (key == Qt::Key_Tab || key == Qt::Key_Down)
+            Rede.Choice->setFocus();
+        else
+            return false;
+        return true;
+    });
 }
 
 QList<TTPLCriterion *> TManPromocaoClienteAssociacao::criteria()

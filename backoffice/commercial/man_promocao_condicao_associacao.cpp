@@ -74,15 +74,13 @@ TManPromocaoCondicaoAssociacao::TManPromocaoCondicaoAssociacao(QWidget *owner)
     AddAssociados(associados, QStringLiteral("Condições de Venda Associadas"));
 
     // Enter in the choice left at "T" saves.
-    OnKeyDown = [this](int key, Qt::KeyboardModifiers shift) {
-        if (focusWidget() == Condicao.Choice && Condicao.Value() == QLatin1String("T") &&
-            (key == Qt::Key_Return || key == Qt::Key_Enter)) {
-            ConsumeKey();
-            BtnGravarClick();
-            return;
-        }
-        NFormKeyDown(key, shift);
-    };
+    TakeKeys([this](int key, Qt::KeyboardModifiers) {
+        if (focusWidget() != Condicao.Choice || Condicao.Value() != QLatin1String("T") ||
+            (key != Qt::Key_Return && key != Qt::Key_Enter))
+            return false;
+        BtnGravarClick();
+        return true;
+    });
 }
 
 void TManPromocaoCondicaoAssociacao::NFormShow()

@@ -158,19 +158,17 @@ TManPromocaoUnidade::TManPromocaoUnidade(QWidget *owner) : TTPLModalDataForm(own
     BtnConfirmar->setEnabled(false);
 
     // Space marks the current store and moves on (back to the first after the last).
-    OnKeyDown = [this](int key, Qt::KeyboardModifiers shift) {
-        if (key == Qt::Key_Space && focusWidget() == GRD_UNIDADES && CDS_UNIDADES->Active()) {
-            ConsumeKey();
-            ToggleMark();
-            if (PNL_GRID->isVisible()) {
-                CDS_UNIDADES->Next();
-                if (CDS_UNIDADES->Eof())
-                    CDS_UNIDADES->First();
-            }
-            return;
+    TakeKeys([this](int key, Qt::KeyboardModifiers) {
+        if (key != Qt::Key_Space || focusWidget() != GRD_UNIDADES || !CDS_UNIDADES->Active())
+            return false;
+        ToggleMark();
+        if (PNL_GRID->isVisible()) {
+            CDS_UNIDADES->Next();
+            if (CDS_UNIDADES->Eof())
+                CDS_UNIDADES->First();
         }
-        NFormKeyDown(key, shift);
-    };
+        return true;
+    });
 }
 
 void TManPromocaoUnidade::message(const QString &text)

@@ -362,14 +362,13 @@ TManEquipamentoECF::TManEquipamentoECF(QWidget *owner) : TTPLManSingleForm(owner
             return false;
         return true;
     });
-    OnKeyDown = [this](int key, Qt::KeyboardModifiers shift) {
-        NFormKeyDown(key, shift);
+    TakeKeys([this](int key, Qt::KeyboardModifiers) {
         QWidget *focus = focusWidget();
-        if (key == Qt::Key_Escape && focus && PNL_MANUT_TOTALIZADOR->isAncestorOf(focus)) {
-            ConsumeKey();
-            FinishTotalizer(false);
-        }
-    };
+        if (key != Qt::Key_Escape || !focus || !PNL_MANUT_TOTALIZADOR->isAncestorOf(focus))
+            return false;
+        FinishTotalizer(false);
+        return true;
+    });
 }
 
 void TManEquipamentoECF::NFormCreate()

@@ -294,25 +294,25 @@ TManRegistro60M::TManRegistro60M(QWidget *owner) : TTPLManSingleForm(owner)
     FQM_->BeforeDelete = FHandlers.Guard([this](TNQuery &) { beforeDelete(); });
     FQM_->AfterDelete = FHandlers.Guard([this](TNQuery &) { afterDelete(); });
 
-    OnKeyDown = [this](int key, Qt::KeyboardModifiers shift) {
-        NFormKeyDown(key, shift);
+    TakeKeys([this](int key, Qt::KeyboardModifiers) {
         QWidget *focus = focusWidget();
         if (focus == FGrid) {
-            if (IsEnterKey(key)) {
-                ConsumeKey();
+            if (IsEnterKey(key))
                 EditTotalizer();
-            } else if (key == Qt::Key_Insert) {
-                ConsumeKey();
+            else if (key == Qt::Key_Insert)
                 InsertTotalizer();
-            } else if (key == Qt::Key_Delete) {
-                ConsumeKey();
+            else if (key == Qt::Key_Delete)
                 DeleteTotalizer();
-            }
-        } else if (key == Qt::Key_Escape && focus && PNL_MANUT_TOTALIZADOR->isAncestorOf(focus)) {
-            ConsumeKey();
-            CancelTotalizer();
+            else
+                return false;
+            return true;
         }
-    };
+        if (key == Qt::Key_Escape && focus && PNL_MANUT_TOTALIZADOR->isAncestorOf(focus)) {
+            CancelTotalizer();
+            return true;
+        }
+        return false;
+    });
 }
 
 void TManRegistro60M::NFormCreate()

@@ -260,14 +260,12 @@ TManConfiguracaoSelf::TManConfiguracaoSelf(QWidget *owner) : TTPLManForm(owner)
     PNL_UNIDADES->hide();
 
     // Enter on a store row ticks it.
-    OnKeyDown = [this](int key, Qt::KeyboardModifiers shift) {
-        if (focusWidget() == GRID_UNIDADES && (key == Qt::Key_Return || key == Qt::Key_Enter)) {
-            ConsumeKey();
-            ToggleUnidade();
-            return;
-        }
-        NFormKeyDown(key, shift);
-    };
+    TakeKeys([this](int key, Qt::KeyboardModifiers) {
+        if (focusWidget() != GRID_UNIDADES || (key != Qt::Key_Return && key != Qt::Key_Enter))
+            return false;
+        ToggleUnidade();
+        return true;
+    });
 }
 
 void TManConfiguracaoSelf::NFormCreate()

@@ -570,6 +570,61 @@ TEST_F(ManRegistro60MTest, GridKeysMaintainTheTotalizers)
     }
 }
 
+// As the program shows it, a task of the main window: the grid's keys reach the form through
+// its host; Esc is the main window's, whose close query cancels the row and keeps the task.
+TEST_F(ManRegistro60MTest, GridKeysReachTheFormAsATaskOfTheMainWindow)
+{
+    form.reset();
+    const QString previousDir = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(dir.path()));
+    WriteProgramFolder(dir.path());
+    TFormRegistry registry;
+    RegisterForms(registry);
+    {
+        TestMainWindow window(registry);
+        auto *task = window.OpenTask<TManRegistro60M>(QStringLiteral("TManRegistro60M"));
+        ASSERT_NE(task, nullptr);
+        ASSERT_FALSE(task->isWindow());
+        // The fixture's helpers read `form`; the window owns the task.
+        form.reset(task);
+        const struct Release
+        {
+            std::unique_ptr<TManRegistro60M> &form;
+            ~Release() { (void)form.release(); }
+        } release{form};
+        search(QStringLiteral("BE0123"), QStringLiteral("1"), QStringLiteral("10"));
+        ASSERT_EQ(status(), QStringLiteral("Consultando"));
+        ASSERT_TRUE(task->CDS_TOTALIZADORES_->Locate(QStringLiteral("TOT_DESC_PK"),
+                                                     QStringLiteral("1700")));
+        task->FGrid->setFocus();
+        QCoreApplication::processEvents();
+
+        const qsizetype shown = presenter->records().size();
+        presenter->answer(QStringLiteral("Sim"));
+        QTest::keyClick(task->FGrid, Qt::Key_Delete);
+        ASSERT_EQ(presenter->records().size(), shown + 1);
+        EXPECT_EQ(presenter->records().last().text,
+                  QStringLiteral("Confirma a Exclusão desse Totalizador?\rTotalizador: "
+                                 "TOTALIZADOR 17,00%"));
+        EXPECT_EQ(totalizers().size(), 8);
+        EXPECT_EQ(status(), QStringLiteral("Editando"));
+
+        showActive(window.main);
+        task->FGrid->setFocus();
+        const QStringList before = totalizers();
+        QTest::keyClick(task->FGrid, Qt::Key_Return);
+        ASSERT_TRUE(task->EDT_TOT_VALOR->hasFocus());
+        typeInto(task->EDT_TOT_VALOR, QStringLiteral("99"));
+        QTest::keyClick(task->EDT_TOT_VALOR, Qt::Key_Escape);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(window.main.FormOf(QStringLiteral("TManRegistro60M")), task);
+        EXPECT_TRUE(task->PNL_MANUT_TOTALIZADOR->isHidden());
+        EXPECT_EQ(totalizers(), before);
+        EXPECT_EQ(status(), QStringLiteral("Editando"));
+    }
+    QDir::setCurrent(previousDir);
+}
+
 TEST_F(ManRegistro60MTest, ZeroGrossSaleIsConfirmedAndLeavesTheTotalizersClosed)
 {
     click(form->FNewButton);

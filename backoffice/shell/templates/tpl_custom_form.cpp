@@ -146,6 +146,23 @@ void TTPLCustomForm::NFormKeyDown(int key, Qt::KeyboardModifiers shift)
         HandleFunctionKey(key);
 }
 
+void TTPLCustomForm::TakeKeys(std::function<bool(int key, Qt::KeyboardModifiers shift)> keys)
+{
+    using Handler = std::function<void(int key, Qt::KeyboardModifiers shift)>;
+    const auto ahead = [this, keys](Handler next) -> Handler {
+        return [this, keys, next](int key, Qt::KeyboardModifiers shift) {
+            FLastKey = key;
+            FLastShift = shift;
+            if (keys(key, shift))
+                ConsumeKey();
+            else if (next)
+                next(key, shift);
+        };
+    };
+    OnKeyDown = ahead(OnKeyDown);
+    OnChildKeyPressed = ahead(OnChildKeyPressed);
+}
+
 void TTPLCustomForm::NFormChildCloseQuery(TNForm *sender, bool &canClose)
 {
     QueryClose(sender, canClose);

@@ -90,6 +90,10 @@ public:
     virtual void NFormHide();
     void NFormChildKeyPressed(int key, Qt::KeyboardModifiers shift);
     void NFormKeyDown(int key, Qt::KeyboardModifiers shift);
+    // The form's own keys, ahead of the template's, whether the form is a window (its key
+    // preview) or a task of the main window (the keys its host passes on): `keys` returns true
+    // for a key it took, which then goes no further. The key is the last key from then on.
+    void TakeKeys(std::function<bool(int key, Qt::KeyboardModifiers shift)> keys);
     void NFormChildCloseQuery(TNForm *sender, bool &canClose);
     void NFormCloseQuery(bool &canClose);
     void pnlTopMouseDown(Qt::MouseButton button);

@@ -375,15 +375,13 @@ void TManUsuarios::NFormCreate()
         }
         FCancellingInsert = false;
     }));
-    OnKeyDown = [this](int key, Qt::KeyboardModifiers shift) {
-        if (key == Qt::Key_S &&
-            (shift & (Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier)) ==
-                (Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier)) {
-            OpenPasswordKinds();
-            return;
-        }
-        NFormKeyDown(key, shift);
-    };
+    TakeKeys([this](int key, Qt::KeyboardModifiers shift) {
+        const auto all = Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier;
+        if (key != Qt::Key_S || (shift & all) != all)
+            return false;
+        OpenPasswordKinds();
+        return true;
+    });
     UpdateButtons();
     BtnDesbloquearTodos->setEnabled(FSuper);
 }

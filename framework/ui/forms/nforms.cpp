@@ -22,6 +22,7 @@
 #include <QTextEdit>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 QString pendingFormID;
@@ -517,8 +518,12 @@ void TNForm::KeyDown(int key, Qt::KeyboardModifiers shift)
         OnKeyDown(key, shift);
     if (FKeyConsumed)
         return;
-    if (TNForm *active = ActiveChild())
+    if (TNForm *active = ActiveChild()) {
+        // A key the task takes goes no further than the host's own preview.
+        active->FKeyConsumed = false;
         active->DoChildKeyPressed(key, shift);
+        FKeyConsumed = FKeyConsumed || std::exchange(active->FKeyConsumed, false);
+    }
     if (FKeyConsumed)
         return;
 

@@ -164,8 +164,8 @@ public:
     TInstanceType InstanceType() const { return FInstanceType; }
     bool KeyPreview() const { return FKeyPreview; }
     void SetKeyPreview(bool value);
-    // Called by a key preview handler: the key is stopped there; it moves no focus and does
-    // not reach the control.
+    // Called by a key preview handler (a task's OnChildKeyPressed included): the key is stopped
+    // there; it moves no focus and does not reach the control.
     void ConsumeKey() { FKeyConsumed = true; }
 
     TNotifyEvent OnChildCreate;

@@ -424,12 +424,19 @@ TEST(TNForm, HostForwardsEveryKeyToItsActiveChild)
     QApplication::setActiveWindow(&host);
     ASSERT_TRUE(QTest::qWaitForWindowActive(&host));
     QList<int> keys;
-    child->OnChildKeyPressed = [&](int key, Qt::KeyboardModifiers) { keys.append(key); };
+    child->OnChildKeyPressed = [&](int key, Qt::KeyboardModifiers) {
+        keys.append(key);
+        if (key == Qt::Key_Y)
+            child->ConsumeKey();
+    };
     inner->setFocus();
     QTest::keyClick(inner, Qt::Key_X);
     QTest::keyClick(inner, Qt::Key_F5);
-    EXPECT_EQ(keys, (QList<int>{Qt::Key_X, Qt::Key_F5}));
-    EXPECT_EQ(inner->text(), QStringLiteral("x")); // the key is not cleared
+    // A key the child consumes goes no further; the next one is not held back.
+    QTest::keyClick(inner, Qt::Key_Y);
+    QTest::keyClick(inner, Qt::Key_Z);
+    EXPECT_EQ(keys, (QList<int>{Qt::Key_X, Qt::Key_F5, Qt::Key_Y, Qt::Key_Z}));
+    EXPECT_EQ(inner->text(), QStringLiteral("xz")); // the key is not cleared
 }
 
 // A key-preview form opened from another one's key handler: the opener sees the key once.
