@@ -118,7 +118,8 @@ inline QStringList BandedFitFaults(const TNBandedReport &report, double smallest
 }
 
 // The digits a number column whose declared size the server does not give (an expression, a
-// Firebird column) is taken to hold, before and after the comma, by type.
+// Firebird column) is taken to hold, before and after the comma, by type: whole numbers as the
+// integer columns, amounts as the schema's usual numeric(15,2).
 struct TUndeclaredDigits
 {
     int whole, decimals;
