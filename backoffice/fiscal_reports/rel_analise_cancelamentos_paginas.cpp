@@ -232,6 +232,10 @@ void TRelAnaliseCancelamentos::buildReport(const QStringList &layouts)
                                           "RREL_OPERADOR, RREL_FISCAL")
                          : order));
         QRY_DETALHE->Open();
+        // Amounts and percentages with two decimals and thousands separators.
+        for (const char *amount : {"RREL_VALOR_ITEM", "RREL_VALOR_CUPOM", "RREL_PERCENTUAL"})
+            QRY_DETALHE->FieldByName(QLatin1String(amount))
+                ->SetDisplayFormat(QStringLiteral(",0.00"));
     };
 
     // The columns of each kind of page: caption and width (mm), and the cell of the current row.
@@ -239,38 +243,38 @@ void TRelAnaliseCancelamentos::buildReport(const QStringList &layouts)
         return QRY_DETALHE->FieldByName(QLatin1String(name))->AsString().trimmed();
     };
     auto money = [this](const char *name) {
-        TNField *f = QRY_DETALHE->FieldByName(QLatin1String(name));
-        return f->IsNull() ? QString() : f->AsCurrency().ToText(2, true);
+        return QRY_DETALHE->FieldByName(QLatin1String(name))->DisplayText();
     };
     // A cell shrinks (a figure, a date, a time, a code) unless it is marked as a name, which is
-    // cut.
+    // cut. Its memo's text names the fields the cell prints.
     struct Column
     {
         const char *caption;
         double width;
         std::function<QString()> cell;
+        const char *fields;
         bool name = false;
     };
     auto text = [field](const char *name) { return [field, name] { return field(name); }; };
     const QList<Column> sales = {
-        {"Data", 18, text("RREL_DATA")},
-        {"Hora", 14, text("RREL_HORA")},
-        {"Unid.", 9, text("RREL_UNIDADE")},
-        {"Cupom", 13, text("RREL_COO_CUPOM")},
-        {"PDV", 9, text("RREL_PDV")},
+        {"Data", 18, text("RREL_DATA"), "[RREL_DATA]"},
+        {"Hora", 14, text("RREL_HORA"), "[RREL_HORA]"},
+        {"Unid.", 10, text("RREL_UNIDADE"), "[RREL_UNIDADE]"},
+        {"Cupom", 13, text("RREL_COO_CUPOM"), "[RREL_COO_CUPOM]"},
+        {"PDV", 10, text("RREL_PDV"), "[RREL_PDV]"},
         {"Operador", 33,
          [field]() -> QString {
              return QString(field("RREL_OPERADOR") + QLatin1Char(' ') + field("RREL_NOME_OPERADOR"))
                  .trimmed();
          },
-         true},
+         "[RREL_OPERADOR] [RREL_NOME_OPERADOR]", true},
         {"Fiscal", 33,
          [field]() -> QString {
              return QString(field("RREL_FISCAL") + QLatin1Char(' ') +
                             field("RREL_NOME_AUTORIZADOR"))
                  .trimmed();
          },
-         true},
+         "[RREL_FISCAL] [RREL_NOME_AUTORIZADOR]", true},
         // The discounts' value is the discount granted (the item
         // value of their rows), the other pages' the coupon's.
         {"Valor", 18,
@@ -278,24 +282,26 @@ void TRelAnaliseCancelamentos::buildReport(const QStringList &layouts)
              return money(QLatin1String(current()->code) == QLatin1String("3")
                               ? "RREL_VALOR_ITEM"
                               : "RREL_VALOR_CUPOM");
-         }},
-        {"Motivo", 43, text("RREL_MOTIVO_DESCRICAO"), true}};
-    const QList<Column> items = {{"Data", 18, text("RREL_DATA")},
-                                 {"Hora", 14, text("RREL_HORA")},
-                                 {"Unid.", 9, text("RREL_UNIDADE")},
-                                 {"Cupom", 13, text("RREL_COO_CUPOM")},
-                                 {"PDV", 9, text("RREL_PDV")},
-                                 {"Operador", 13, text("RREL_OPERADOR")},
-                                 {"Fiscal", 13, text("RREL_FISCAL")},
-                                 {"Código", 16,
-                                  [field]() -> QString {
-                                      return field("RREL_CODIGO_PRI") + QLatin1Char('-') +
-                                             field("RREL_CODIGO_SEC");
-                                  }},
-                                 {"Descrição", 36, text("RREL_DESCRICAO"), true},
-                                 {"Qtde", 11, text("RREL_QUANTIDADE")},
-                                 {"Valor", 16, [money] { return money("RREL_VALOR_ITEM"); }},
-                                 {"Motivo", 22, text("RREL_MOTIVO_DESCRICAO"), true}};
+         },
+         "[RREL_VALOR_CUPOM]"},
+        {"Motivo", 41, text("RREL_MOTIVO_DESCRICAO"), "[RREL_MOTIVO_DESCRICAO]", true}};
+    const QList<Column> items = {
+        {"Data", 18, text("RREL_DATA"), "[RREL_DATA]"},
+        {"Hora", 14, text("RREL_HORA"), "[RREL_HORA]"},
+        {"Unid.", 10, text("RREL_UNIDADE"), "[RREL_UNIDADE]"},
+        {"Cupom", 13, text("RREL_COO_CUPOM"), "[RREL_COO_CUPOM]"},
+        {"PDV", 10, text("RREL_PDV"), "[RREL_PDV]"},
+        {"Operador", 13, text("RREL_OPERADOR"), "[RREL_OPERADOR]"},
+        {"Fiscal", 13, text("RREL_FISCAL"), "[RREL_FISCAL]"},
+        {"Código", 19,
+         [field]() -> QString {
+             return field("RREL_CODIGO_PRI") + QLatin1Char('-') + field("RREL_CODIGO_SEC");
+         },
+         "[RREL_CODIGO_PRI]-[RREL_CODIGO_SEC]"},
+        {"Descrição", 30, text("RREL_DESCRICAO"), "[RREL_DESCRICAO]", true},
+        {"Qtde", 17, text("RREL_QUANTIDADE"), "[RREL_QUANTIDADE]"},
+        {"Valor", 16, [money] { return money("RREL_VALOR_ITEM"); }, "[RREL_VALOR_ITEM]"},
+        {"Motivo", 17, text("RREL_MOTIVO_DESCRICAO"), "[RREL_MOTIVO_DESCRICAO]", true}};
     // A total row's grouping: the first of the layout's three flags per PDV, the second per
     // operator, the third per supervisor.
     auto groupOf = [field, current] {
@@ -309,14 +315,17 @@ void TRelAnaliseCancelamentos::buildReport(const QStringList &layouts)
              return g == 0   ? QStringLiteral("AGRUPAMENTO POR PDV")
                     : g == 1 ? QStringLiteral("AGRUPAMENTO POR OPERADOR")
                              : QStringLiteral("AGRUPAMENTO POR FISCAL");
-         }},
+         },
+         ""},
         {"Código", 30,
          [groupOf, field] {
              const int g = groupOf();
              return field(g == 0 ? "RREL_PDV" : g == 1 ? "RREL_OPERADOR" : "RREL_FISCAL");
-         }},
-        {nullptr, 40, text("RREL_QTD_CANCELADOS")}, // the layout's quantity caption
-        {"% S/ Total", 30, [money] { return money("RREL_PERCENTUAL"); }}};
+         },
+         "[RREL_PDV]"},
+        // The layout's quantity caption.
+        {nullptr, 40, text("RREL_QTD_CANCELADOS"), "[RREL_QTD_CANCELADOS]"},
+        {"% S/ Total", 30, [money] { return money("RREL_PERCENTUAL"); }, "[RREL_PERCENTUAL]"}};
     enum Kind { Sales, Items, Totals };
     auto kindOf = [](const Layout *l) {
         return l->quantity ? Totals
@@ -352,7 +361,7 @@ void TRelAnaliseCancelamentos::buildReport(const QStringList &layouts)
                 return QString::fromUtf8(c.caption ? c.caption : l->quantity);
             };
             header.memos.append(caption);
-            TReportMemo cell{QRectF(x, 0, c.width - 1, 5), QString()};
+            TReportMemo cell{QRectF(x, 0, c.width - 1, 5), QString::fromUtf8(c.fields)};
             cell.onText = c.cell;
             cell.fit = c.name ? TReportFit::Cut : TReportFit::Shrink;
             detail.memos.append(cell);

@@ -289,6 +289,8 @@ TEST_F(RelAnaliseCancelamentosTest, WidestValuesFitTheirColumns)
     EXPECT_TRUE(widest);
     const QStringList faults = BandedFitFaults(report);
     EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString();
+    const QStringList layoutFaults = BandedLayoutFaults(report);
+    EXPECT_TRUE(layoutFaults.isEmpty()) << layoutFaults.join(QLatin1Char('\n')).toStdString();
 }
 
 TEST_F(RelAnaliseCancelamentosTest, PdvListAndEnteringTheLayoutList)

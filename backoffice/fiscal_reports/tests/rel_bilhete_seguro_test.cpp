@@ -246,4 +246,6 @@ TEST_F(RelBilheteSeguroTest, ShippedTextsAndWidestValuesInsideTheirBoxes)
               2);
     const QStringList faults = BandedFitFaults(r);
     EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString();
+    const QStringList layoutFaults = BandedLayoutFaults(r);
+    EXPECT_TRUE(layoutFaults.isEmpty()) << layoutFaults.join(QLatin1Char('\n')).toStdString();
 }

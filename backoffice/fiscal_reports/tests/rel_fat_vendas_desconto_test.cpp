@@ -161,6 +161,8 @@ TEST_F(RelFatVendasDescontoTest, WidestValuesFitTheirColumns)
         EXPECT_TRUE(allTexts().contains(QStringLiteral("11.111.111.111,11")));
         const QStringList faults = BandedFitFaults(r);
         EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString();
+        const QStringList layoutFaults = BandedLayoutFaults(r);
+        EXPECT_TRUE(layoutFaults.isEmpty()) << layoutFaults.join(QLatin1Char('\n')).toStdString();
     }
 }
 

@@ -140,6 +140,8 @@ TEST_F(RelFisNfceSequenciaTest, AGroupOnItsOwnPagePerChangeOfPdv)
     EXPECT_EQ(r.Variables.value(QStringLiteral("VERSAO")).toString(), QuoteSQL(name));
     const QStringList faults = BandedFitFaults(r);
     EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString();
+    const QStringList layoutFaults = BandedLayoutFaults(r);
+    EXPECT_TRUE(layoutFaults.isEmpty()) << layoutFaults.join(QLatin1Char('\n')).toStdString();
 }
 
 TEST_F(RelFisNfceSequenciaTest, ChosenPdvsOnlyAndEachRunFromAnEmptySelection)

@@ -30,6 +30,8 @@ void TTPLReportSelectFormFastRep::BuildLayout()
         {QRectF(155, 7, 35, 5), QStringLiteral("[Page#] / [TotalPages#]")}};
     FReport->AddBand(TBandKind::Title, 6, QStringLiteral("Filtros")).memos = {
         {QRectF(0, 0, 190, 5), QStringLiteral("[Filtro0]")}};
+    // Declared without a value: the band prints empty unless the form gives one.
+    FReport->Variables[QStringLiteral("Filtro0")] = QVariant();
     FDataBand = &FReport->AddBand(TBandKind::MasterData, 5, QStringLiteral("Dados"));
     FReport->AddBand(TBandKind::Summary, 6, QStringLiteral("Rodape")).memos = {
         {QRectF(0, 0, 50, 5), QStringLiteral("Quantidade de registro(s):")},

@@ -101,6 +101,8 @@ TEST_F(RelCnfPosControleTest, AllOrTheChosenClassesInCodeOrder)
         EXPECT_TRUE(page.contains(form->windowTitle()));
         const QStringList faults = BandedFitFaults(report);
         EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString();
+        const QStringList layoutFaults = BandedLayoutFaults(report);
+        EXPECT_TRUE(layoutFaults.isEmpty()) << layoutFaults.join(QLatin1Char('\n')).toStdString();
 
         // "S" without a code: refused on the type edit.
         showActive(*form);

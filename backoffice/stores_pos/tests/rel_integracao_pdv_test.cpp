@@ -538,6 +538,8 @@ TEST_F(RelIntegracaoPdvTest, WidestFiguresDrawnWhole)
     EXPECT_TRUE(r.PageTexts(0).contains(QStringLiteral("10/03/2026")));
     const QStringList faults = BandedFitFaults(r);
     EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString();
+    const QStringList layoutFaults = BandedLayoutFaults(r);
+    EXPECT_TRUE(layoutFaults.isEmpty()) << layoutFaults.join(QLatin1Char('\n')).toStdString();
 
     QTemporaryDir folder;
     const QString file = folder.filePath(QStringLiteral("mapa.pdf"));

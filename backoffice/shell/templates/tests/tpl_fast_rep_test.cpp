@@ -5,6 +5,7 @@
 #include "shell/templates/tpl_report_select_form_fast_rep_ex.h"
 #include "ui/forms/nwaitdialog.h"
 #include "ui/helpers/nprocsui.h"
+#include "ui/report/tests/bandedfitcheck.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -146,5 +147,68 @@ TEST_F(TemplateFastRep, ExFilterBandOnPageOneOnlyAndNeverBlank)
         EXPECT_TRUE(form.isNull());
         if (form)
             delete form.data();
+    }
+}
+
+namespace {
+// Banded listings of dated amounts over several pages, the widest amount numeric(15,2) holds in
+// one row.
+template <class Base> struct AmountListing : Base
+{
+    explicit AmountListing(QWidget *owner = nullptr) : Base(owner)
+    {
+        this->setWindowTitle(QStringLiteral("Lançamentos do Período"));
+        this->FQS_->SetSQL(QStringLiteral(
+            "SELECT TTST_LANCAMENTO_PK, TTST_DATA, TTST_VALOR FROM TTST_LANCAMENTO"));
+        this->FKO_->KeyList().Strings() = {QStringLiteral("0=TTST_LANCAMENTO.TTST_LANCAMENTO_PK")};
+        TNQuery *rows = this->FQS_;
+        TReportMemo amount{QRectF(30, 0, 30, 5), QStringLiteral("[TTST_VALOR]")};
+        amount.onText = [rows] {
+            return rows->FieldByName(QStringLiteral("TTST_VALOR"))->DisplayText();
+        };
+        amount.fit = TReportFit::Shrink;
+        this->FDataBand->memos = {{QRectF(0, 0, 25, 5), QStringLiteral("[TTST_DATA]")}, amount};
+    }
+    void PrepareReport() override
+    {
+        Base::PrepareReport();
+        this->FQS_->FieldByName(QStringLiteral("TTST_VALOR"))
+            ->SetDisplayFormat(QStringLiteral(",0.00"));
+    }
+};
+} // namespace
+
+// The default layouts of both templates (the page header's date, time and page numbers, the row
+// count, a filter band without a filter) over a listing of several pages: every text drawn whole,
+// and every date, time, page number, count and amount room for its widest value.
+TEST_F(TemplateFastRep, DefaultLayoutsFitTheirWidestValues)
+{
+    ShellSql(QStringLiteral(
+        "CREATE TABLE IF NOT EXISTS ttst_lancamento (ttst_lancamento_pk integer PRIMARY KEY, "
+        "ttst_data date, ttst_valor numeric(15,2));"
+        "TRUNCATE ttst_lancamento;"
+        "INSERT INTO ttst_lancamento SELECT n, DATE '2026-12-01' + n % 28, n * 1.25 FROM "
+        "generate_series(1, 150) AS n;"
+        "UPDATE ttst_lancamento SET ttst_valor = -9999999999999.99 WHERE ttst_lancamento_pk = 7;"));
+    std::unique_ptr<TTPLReportSelectFormFastRep> forms[] = {
+        std::unique_ptr<TTPLReportSelectFormFastRep>(
+            NewForm<AmountListing<TTPLReportSelectFormFastRep>>()),
+        std::unique_ptr<TTPLReportSelectFormFastRep>(
+            NewForm<AmountListing<TTPLReportSelectFormFastRepEx>>())};
+    for (const auto &form : forms) {
+        SCOPED_TRACE(form->objectName().toStdString());
+        form->setAttribute(Qt::WA_DeleteOnClose, false);
+        presenter->answer(QStringLiteral("Sim"));
+        ASSERT_TRUE(form->Confirm());
+        const TNBandedReport &r = *form->FReport;
+        ASSERT_GT(r.PageCount(), 2);
+        ASSERT_EQ(r.DataRows().size(), 150);
+        EXPECT_EQ(r.DataRows().at(6), (QStringList{QStringLiteral("08/12/2026"),
+                                                   QStringLiteral("-9.999.999.999.999,99")}));
+        EXPECT_FALSE(r.PageTexts(0).contains(QStringLiteral("[Filtro0]")));
+        const QStringList faults = BandedFitFaults(r);
+        EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString();
+        const QStringList layoutFaults = BandedLayoutFaults(r);
+        EXPECT_TRUE(layoutFaults.isEmpty()) << layoutFaults.join(QLatin1Char('\n')).toStdString();
     }
 }

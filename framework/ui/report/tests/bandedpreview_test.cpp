@@ -1,5 +1,7 @@
 #include "core/db/ndataset.h"
+#include "core/db/nsession.h"
 #include "core/report/nbandedreport.h"
+#include "testsupport/dbtestutil.h"
 #include "testsupport/filesizelimit.h"
 #include "ui/forms/modalpresenter.h"
 #include "ui/forms/ngauge.h"
@@ -487,4 +489,74 @@ TEST(BandedPreview, FitCheckFindsNarrowColumnsAndOverlaps)
     EXPECT_TRUE(all.contains(QStringLiteral("cuts the figure \"1.234.567,89\"")))
         << all.toStdString();
     EXPECT_FALSE(all.contains(QStringLiteral("Data:"))) << all.toStdString();
+}
+
+// The check over a layout measures each field at the widest value of its column and format (an
+// amount of numeric(13,2) with its sign and separators, a date of any month), page numbers and
+// the report's date, whatever the rows hold: a column that fits the rows printed may still be
+// too narrow.
+TEST(BandedPreview, LayoutCheckFindsColumnsTooNarrowForTheirWidestValues)
+{
+    TNSession session(CentralParams());
+    session.Connect();
+    TNQuery q(&session, QStringLiteral("SELECT CAST(162.5 AS numeric(13,2)) AS valor, "
+                                       "DATE '2026-12-07' AS data, CAST('Ana' AS varchar(20)) "
+                                       "AS nome"));
+    q.Open();
+    q.FieldByName(QStringLiteral("VALOR"))->SetDisplayFormat(QStringLiteral(",0.00"));
+    auto money = [&q](double width) {
+        TReportMemo m{QRectF(0, 0, width, 5), QStringLiteral("[VALOR]")};
+        m.onText = [&q] { return q.FieldByName(QStringLiteral("VALOR"))->DisplayText(); };
+        m.fit = TReportFit::Shrink;
+        return m;
+    };
+    struct Case
+    {
+        TReportMemo memo;
+        QString fault; // empty: fits
+    };
+    const Case cases[] = {
+        {money(22), {}},
+        {money(12), QStringLiteral("shrinks to")},
+        {{QRectF(0, 0, 18, 5), QStringLiteral("[DATA]")}, {}},
+        {{QRectF(0, 0, 7, 5), QStringLiteral("[DATA]")}, QStringLiteral("shrinks to")},
+        {{QRectF(0, 0, 9, 5), QStringLiteral("[Date#] [Time#]")}, QStringLiteral("shrinks to")},
+        {{QRectF(0, 0, 30, 5), QStringLiteral("Página [Page#] de [TotalPages#]")}, {}},
+        // A name before an amount makes the memo one that cuts: the amount must fit whole.
+        {{QRectF(0, 0, 25, 5), QStringLiteral("[NOME] Total: [VALOR]")},
+         QStringLiteral("cuts the figure")},
+        {{QRectF(0, 0, 60, 5), QStringLiteral("[NOME] Total: [VALOR]")}, {}},
+        {{QRectF(0, 0, 40, 5), QStringLiteral("[VALORES]")},
+         QStringLiteral("[VALORES] is in no dataset nor variable")}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(
+            QStringLiteral("%1 in %2 mm").arg(c.memo.text).arg(c.memo.rect.width()).toStdString());
+        TNBandedReport r;
+        r.MasterDataSet = &q;
+        r.AddBand(TBandKind::MasterData, 6, QStringLiteral("Dados")).memos = {c.memo};
+        const QStringList faults = BandedLayoutFaults(r);
+        const QString all = faults.join(QLatin1Char('\n'));
+        if (c.fault.isEmpty()) {
+            EXPECT_TRUE(faults.isEmpty()) << all.toStdString();
+            continue;
+        }
+        ASSERT_FALSE(faults.isEmpty());
+        for (const QString &fault : faults)
+            EXPECT_TRUE(fault.contains(c.fault)) << fault.toStdString();
+        EXPECT_TRUE(all.contains(QStringLiteral("PDF band Dados"))) << all.toStdString();
+        EXPECT_TRUE(all.contains(QStringLiteral("preview band Dados"))) << all.toStdString();
+    }
+    // The amount at its widest: eleven whole digits, two decimals, sign and separators; the
+    // amount printed fits.
+    TNBandedReport r;
+    r.MasterDataSet = &q;
+    r.AddBand(TBandKind::MasterData, 6).memos = {money(12)};
+    r.PrepareReport();
+    ASSERT_EQ(r.DataRow(0), QStringList{QStringLiteral("162,50")});
+    EXPECT_TRUE(BandedFitFaults(r).isEmpty())
+        << BandedFitFaults(r).join(QLatin1Char('\n')).toStdString();
+    static const QRegularExpression widest(
+        QStringLiteral("widest \"-[0-9]{2}(\\.[0-9]{3}){3},[0-9]{2}\""));
+    EXPECT_TRUE(widest.match(BandedLayoutFaults(r).value(0)).hasMatch())
+        << BandedLayoutFaults(r).value(0).toStdString();
 }
