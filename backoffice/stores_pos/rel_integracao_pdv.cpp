@@ -524,7 +524,7 @@ void TRelIntPDV::copyRow(TNQuery &target, TNQuery &source, bool withCode)
         if (value->IsNull())
             field(a[0])->SetValue(QVariant());
         else
-            field(a[0])->SetAsCurrency(TCurrency::FromDouble(value->AsFloat()));
+            field(a[0])->SetAsCurrency(value->AsCurrency());
     }
     if (withCode)
         field("COD_MSG")->SetValue(

@@ -510,31 +510,33 @@ TEST_F(RelIntegracaoPdvTest, CentralRowsAndTheirColours)
         << pdf.toStdString();
 }
 
-// The widest figures the central tables hold (halves, which the amounts' text keeps exactly),
-// drawn whole beside the day and the PDV: no column cuts a value and no title runs into the next.
+// The widest figures the central tables hold, kept to the cent and drawn whole beside the day and
+// the PDV: no column cuts a value and no title runs into the next.
 TEST_F(RelIntegracaoPdvTest, WidestFiguresDrawnWhole)
 {
     ShellSql(QStringLiteral(
         "INSERT INTO ttransacao (id_pk, numero_loja_uk, numero_transacao_uk, numero_pdv_uk, "
         "numero_impressora, numero_serie_impressora_uk, data_hora_transacao_uk, tipo, cancelada, "
         "valor_bruto, valor_desconto, valor_acrescimo, valor_liquido) VALUES "
-        "(943101, 7, 1, 9, 9, 'S9', '2026-03-10 09:00', 'P', 'N', 99999999999.50, "
-        "99999999999.50, 99999999999.50, 99999999999.50), "
-        "(943102, 7, 2, 9, 9, 'S9', '2026-03-10 09:10', 'R', 'N', 99999999999.50, 0, 0, "
-        "99999999999.50);"
+        "(943101, 7, 1, 9, 9, 'S9', '2026-03-10 09:00', 'P', 'N', 99999999999.99, "
+        "99999999999.99, 99999999999.99, 99999999999.99), "
+        "(943102, 7, 2, 9, 9, 'S9', '2026-03-10 09:10', 'R', 'N', 99999999999.99, 0, 0, "
+        "99999999999.99);"
         "INSERT INTO treducaoz (id_pk, numero_loja_uk, numero_pdv_uk, numero_impressora_uk, "
         "numero_serie_impressora_uk, data_hora_movimento_uk, valor_acumulado, descontos_icms, "
         "acrescimos_icms, cancelamentos_icms) VALUES (943101, 7, 9, 9, 'S9', "
-        "'2026-03-10 22:00', 99999999999999.50, 99999999999999.50, 99999999999999.50, "
-        "99999999999999.50);"
+        "'2026-03-10 22:00', 99999999999999.99, 99999999999999.99, 99999999999999.99, "
+        "99999999999999.99);"
         "INSERT INTO treducaoz_item (id_pk, numero_reducaoz_fk_uk, sequencia_uk, valor_imposto) "
-        "VALUES (943101, 943101, 1, 99999999999999.50)"));
+        "VALUES (943101, 943101, 1, 99999999999999.99)"));
     store(7, QString());
     open();
     confirm();
     const TNBandedReport &r = *form->FReport;
     ASSERT_GE(r.PageCount(), 1);
-    EXPECT_TRUE(r.PageTexts(0).contains(QStringLiteral("99999999999999,50")));
+    EXPECT_TRUE(r.PageTexts(0).contains(QStringLiteral("99999999999999,99")))
+        << r.PageTexts(0).join(u'|').toStdString();
+    EXPECT_TRUE(r.PageTexts(0).contains(QStringLiteral("199999999999,98")));
     EXPECT_TRUE(r.PageTexts(0).contains(QStringLiteral("10/03/2026")));
     const QStringList faults = BandedFitFaults(r);
     EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString();
