@@ -103,9 +103,8 @@ TEST_P(DemoWalkTest, ShowsEditsAndCancelsItsFirstDemoRecord)
     auto *panel = task->findChild<QWidget *>(QStringLiteral("FSearchPanel"));
     auto *editButton = task->findChild<QAbstractButton *>(QStringLiteral("FEditButton"));
     auto *cancelButton = task->findChild<QAbstractButton *>(QStringLiteral("FCancelButton"));
-    const QList<TNKeyEdit *> edits =
-        panel && panel->isVisible() ? searchEdits(*panel) : QList<TNKeyEdit *>();
-    if (edits.isEmpty() || !editButton || !cancelButton)
+    if (!panel || !panel->isVisible() || panel->findChildren<TNKeyEdit *>().isEmpty() ||
+        !editButton || !cancelButton)
         GTEST_SKIP() << "no search of records";
 
     // The search filled as its user fills it: the unit typed (the demo's store), an empty period
@@ -128,6 +127,8 @@ TEST_P(DemoWalkTest, ShowsEditsAndCancelsItsFirstDemoRecord)
         else if (dynamic_cast<TNDateEdit *>(edit))
             typeInto(edit, (dates++ ? today : today.addDays(-7)).toString(u"ddMMyyyy"));
     }
+    const QList<TNKeyEdit *> edits = searchEdits(*panel);
+    ASSERT_FALSE(edits.isEmpty()) << "no code of the search takes a value from a list";
     QStringList key;
     const auto fill = [&](TNKeyEdit *edit) {
         if (edit->Text().trimmed().isEmpty()) {
