@@ -17,15 +17,11 @@
 #include <QAbstractButton>
 #include <QDate>
 #include <QLineEdit>
-#include <QSet>
 #include <QTest>
 
 #include <string>
 
 namespace {
-
-// Registers whose search lists no demo record, by their own nature.
-const QSet<QString> WithoutDemoRecords = {};
 
 // The demo's super user (the README's logins) in store 2, whose PDVs, POS machines, card links
 // and fiscal printers the demo holds.
@@ -134,10 +130,6 @@ TEST_P(DemoWalkTest, ShowsEditsAndCancelsItsFirstDemoRecord)
         if (edit->Text().trimmed().isEmpty()) {
             const qsizetype shown = presenter->records().size();
             const int listed = chooseFirst(edit);
-            if (WithoutDemoRecords.contains(className)) {
-                EXPECT_EQ(listed, 0) << "the register lists demo records: take it off the table";
-                return false;
-            }
             EXPECT_GT(listed, 0) << "the list of " << edit->objectName().toStdString()
                                  << " shows no demo record; shown: "
                                  << windowsShown(shown).join(u'|').toStdString();
