@@ -111,6 +111,24 @@ int CentralDb::runPsql(const QString &database, const QStringList &args, QByteAr
                                 QStringLiteral("PGOPTIONS=-c client_min_messages=warning")});
 }
 
+void CentralDb::loadDemoSets(const QString &database, const QString &centralDir)
+{
+    const auto load = [&database](const QDir &dir, const QStringList &options) {
+        for (const QString &file :
+             dir.entryList({QStringLiteral("*.sql")}, QDir::Files, QDir::Name)) {
+            QByteArray out;
+            if (runPsql(database, options + QStringList{QStringLiteral("-f"), dir.filePath(file)},
+                        &out) != 0)
+                throw std::runtime_error(dir.filePath(file).toStdString() + ": " +
+                                         out.toStdString());
+        }
+    };
+    load(QDir(centralDir + QStringLiteral("/demo")),
+         {QStringLiteral("-v"), QStringLiteral("host1=127.0.0.1:/demo1.fdb"), QStringLiteral("-v"),
+          QStringLiteral("host2=127.0.0.1:/demo2.fdb")});
+    load(QDir(centralDir + QStringLiteral("/demo/client")), {QStringLiteral("-1")});
+}
+
 QString CentralDb::ensureTemplate(const QString &scriptDir)
 {
     const QDir dir(scriptDir);

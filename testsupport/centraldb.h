@@ -28,6 +28,10 @@ public:
     static void createFromTemplate(const QString &name, const QString &tpl);
     // Runs psql against `database`; returns its exit code, output in `output`.
     static int runPsql(const QString &database, const QStringList &args, QByteArray *output);
+    // Loads the demo sets of `centralDir` (db/central) into `database` as scripts/run.sh does:
+    // demo/*.sql with the two demo stores at host1 and host2, then the client's set, each file of
+    // demo/client/*.sql in one transaction. Throws with the failing file and psql's output.
+    static void loadDemoSets(const QString &database, const QString &centralDir);
 
 private:
     CentralDb();

@@ -20,10 +20,13 @@
 #include <QCheckBox>
 #include <QDateTime>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLayout>
+#include <QMouseEvent>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -160,6 +163,7 @@ TManFatParcelamentoCartoes::TManFatParcelamentoCartoes(QWidget *owner) : TTPLMod
     GRD_BANDEIRAS = ManNamed(new TNDBGrid(PNL_BANDEIRAS), "GRD_BANDEIRAS");
     GRD_BANDEIRAS->SetDataSet(QRY_BANDEIRAS);
     GRD_BANDEIRAS->installEventFilter(this);
+    GRD_BANDEIRAS->viewport()->installEventFilter(this);
     brands->addWidget(GRD_BANDEIRAS, 1);
 
     // The in-place controls, laid over the current brand row.
@@ -198,6 +202,16 @@ TManFatParcelamentoCartoes::TManFatParcelamentoCartoes(QWidget *owner) : TTPLMod
         else if (!now || !PNL_BANDEIRAS->isAncestorOf(now))
             PosicionaEditores(false);
     });
+    // Shown, they follow their cells when the grid scrolls or a column is resized (not while
+    // the brands are reopened).
+    const auto follow = [this] {
+        if (SPN_PARC_FIN_UP->isVisible() && QRY_BANDEIRAS->Active() && !QRY_BANDEIRAS->IsEmpty())
+            PosicionaEditores(true);
+    };
+    connect(GRD_BANDEIRAS->horizontalScrollBar(), &QScrollBar::valueChanged, this, follow);
+    connect(GRD_BANDEIRAS->verticalScrollBar(), &QScrollBar::valueChanged, this, follow);
+    connect(GRD_BANDEIRAS->horizontalHeader(), &QHeaderView::sectionResized, this, follow);
+    connect(GRD_BANDEIRAS->horizontalHeader(), &QHeaderView::geometriesChanged, this, follow);
 
     auto *bottom = new QHBoxLayout;
     root->addLayout(bottom, 1);
@@ -220,7 +234,11 @@ TManFatParcelamentoCartoes::TManFatParcelamentoCartoes(QWidget *owner) : TTPLMod
         OnMarkColumnClick(g, this, [this, g] { ToggleGrupo(g); });
 }
 
-TManFatParcelamentoCartoes::~TManFatParcelamentoCartoes() = default;
+TManFatParcelamentoCartoes::~TManFatParcelamentoCartoes()
+{
+    // The focus moves while the children go: no placing of controls already gone.
+    disconnect(qApp, nullptr, this, nullptr);
+}
 
 void TManFatParcelamentoCartoes::NFormCreate()
 {
@@ -399,6 +417,24 @@ void TManFatParcelamentoCartoes::PosicionaEditores(bool visible)
     }
 }
 
+bool TManFatParcelamentoCartoes::editaNaCelula(int column)
+{
+    const TNField *f = GRD_BANDEIRAS->ColumnField(column);
+    const QString name = f ? f->FieldName() : QString();
+    TNFloatEdit *edit = name == QLatin1String("PARC_MIN")         ? EDT_PARC_MIN
+                        : name == QLatin1String("PARC_MIN_JUROS") ? EDT_PARC_MIN_JUROS
+                        : name == QLatin1String("TX_JUROS")       ? EDT_TX_JUROS
+                                                                  : nullptr;
+    if (!edit)
+        return false;
+    PosicionaEditores(true);
+    if (!edit->isVisible())
+        return false;
+    edit->setFocus(Qt::OtherFocusReason);
+    edit->selectAll();
+    return true;
+}
+
 void TManFatParcelamentoCartoes::BtnConfirmarClick()
 {
     atualizaTotal();
@@ -433,6 +469,13 @@ void TManFatParcelamentoCartoes::BtnFecharClick()
 
 bool TManFatParcelamentoCartoes::eventFilter(QObject *watched, QEvent *event)
 {
+    if (event->type() == QEvent::MouseButtonDblClick && watched == GRD_BANDEIRAS->viewport()) {
+        const QPoint at = static_cast<QMouseEvent *>(event)->position().toPoint();
+        const QModelIndex index = GRD_BANDEIRAS->indexAt(at);
+        if (index.isValid() && index.row() == GRD_BANDEIRAS->currentIndex().row() &&
+            editaNaCelula(index.column()))
+            return true;
+    }
     if (event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent *>(event)->key();
         if (key == Qt::Key_Space) {
@@ -446,6 +489,9 @@ bool TManFatParcelamentoCartoes::eventFilter(QObject *watched, QEvent *event)
                     return true;
                 }
         }
+        if (key == Qt::Key_F2 && watched == GRD_BANDEIRAS &&
+            editaNaCelula(GRD_BANDEIRAS->currentIndex().column()))
+            return true;
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
             const int kind = watched == EDT_PARC_MIN         ? 3
                              : watched == EDT_PARC_MIN_JUROS ? 4

@@ -65,5 +65,8 @@ private:
     void atualizaCabecalho();
     void atualizaTotal();
     void carregaEditores();
+    // F2 or a double click on the current brand's cell `column`: into the number edit over it;
+    // false when the column takes no typed value.
+    bool editaNaCelula(int column);
     bool m_reopening = false;
 };

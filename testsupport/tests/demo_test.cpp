@@ -3,8 +3,6 @@
 #include "testsupport/centraldb.h"
 #include "testsupport/testenv.h"
 
-#include <QDir>
-
 #include <gtest/gtest.h>
 
 #include <stdexcept>
@@ -22,13 +20,7 @@ protected:
         run(QStringLiteral("postgres"),
             {QStringLiteral("-c"), QStringLiteral("DROP DATABASE IF EXISTS %1").arg(db)});
         CentralDb::createFromTemplate(db, tpl);
-        run(db, {QStringLiteral("-v"), QStringLiteral("host1=127.0.0.1:/demo1.fdb"),
-                 QStringLiteral("-v"), QStringLiteral("host2=127.0.0.1:/demo2.fdb"),
-                 QStringLiteral("-f"), source + QStringLiteral("/demo/demo.sql")});
-        const QDir client(source + QStringLiteral("/demo/client"));
-        for (const QString &file :
-             client.entryList({QStringLiteral("*.sql")}, QDir::Files, QDir::Name))
-            run(db, {QStringLiteral("-1"), QStringLiteral("-f"), client.filePath(file)});
+        CentralDb::loadDemoSets(db, source);
     }
     static void TearDownTestSuite()
     {

@@ -233,6 +233,7 @@ TManUsuarios::TManUsuarios(QWidget *owner) : TTPLManPageForm(owner)
     // Search strip.
     EDT_CONSULTA_USUARIO = named(new TNKeyEdit(FSearchPanel), "EDT_CONSULTA_USUARIO");
     EDT_CONSULTA_USUARIO->SetKeyProvider(KP_USUARIO);
+    EDT_CONSULTA_USUARIO->OnButtonClick = [this](QWidget *s) { TPLDataBrowseRefresh(s); };
     FSearchPanel->layout()->addWidget(new QLabel(QStringLiteral("Informar Usuário"), FSearchPanel));
     FSearchPanel->layout()->addWidget(EDT_CONSULTA_USUARIO);
 

@@ -12,6 +12,7 @@
 #include <QDate>
 #include <QDir>
 #include <QLabel>
+#include <QLocale>
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
@@ -266,5 +267,150 @@ TEST_F(ManParcelamentoTest, TypedInPlaceInTheMainWindowAndClosed)
     EXPECT_NE(shown, task.data());
     EXPECT_TRUE(shown->isVisible());
     window.reset();
+    QDir::setCurrent(previousDir);
+}
+
+// Each cell a value is typed into, as the program shows the form (a task of the main window) and
+// as a window of its own: a double click on the cell, or F2 on it, puts the focus into the number
+// edit lying over the cell at its size; the typed value shows in the grid and, confirmed, is
+// stored. "Inicial" takes no typing.
+TEST_F(ManParcelamentoTest, NumberCellsTypedInPlaceByDoubleClickAndF2)
+{
+    form.reset();
+    const QString previousDir = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(dir.path()));
+    WriteProgramFolder(dir.path());
+    TFormRegistry registry;
+    RegisterForms(registry);
+    struct Cell
+    {
+        const char *field;
+        const char *edit;
+        double byDoubleClick, byF2; // typed as "12,5"
+    };
+    struct Placement
+    {
+        bool asTask;
+        Cell cells[3];
+        const char *stored;
+    } placements[] = {
+        {true,
+         {{"PARC_MIN", "EDT_PARC_MIN", 12.5, 13},
+          {"TX_JUROS", "EDT_TX_JUROS", 3.75, 4},
+          {"PARC_MIN_JUROS", "EDT_PARC_MIN_JUROS", 45, 46}},
+         "1|1|1|1|13.00|4.0000|2|6|46.00,1|2|1|3|20.00|1.9900|4|10|30.00"},
+        {false,
+         {{"PARC_MIN", "EDT_PARC_MIN", 14, 15.25},
+          {"TX_JUROS", "EDT_TX_JUROS", 5, 6.5},
+          {"PARC_MIN_JUROS", "EDT_PARC_MIN_JUROS", 47, 48}},
+         "1|1|1|1|15.25|6.5000|2|6|48.00,1|2|1|3|20.00|1.9900|4|10|30.00"},
+    };
+    for (const Placement &p : placements) {
+        SCOPED_TRACE(p.asTask ? "a task of the main window" : "a window of its own");
+        std::unique_ptr<TestMainWindow> window;
+        std::unique_ptr<TManFatParcelamentoCartoes> own;
+        TManFatParcelamentoCartoes *f = nullptr;
+        if (p.asTask) {
+            window = std::make_unique<TestMainWindow>(registry);
+            f = window->OpenTask<TManFatParcelamentoCartoes>(
+                QStringLiteral("TManFatParcelamentoCartoes"));
+        } else {
+            own = openRegistered<TManFatParcelamentoCartoes>(
+                QStringLiteral("TManFatParcelamentoCartoes"));
+            f = own.get();
+        }
+        ASSERT_NE(f, nullptr);
+        QWidget *top = f->window();
+        TNDBGrid *brands = f->GRD_BANDEIRAS;
+        // Where the user sees `grid`'s cell, scrolled to it, in the window's coordinates.
+        const auto cellAt = [top](TNDBGrid *grid, int row, int column) {
+            grid->scrollTo(grid->model()->index(row, column));
+            QCoreApplication::processEvents();
+            const QRect cell = grid->visualRect(grid->model()->index(row, column));
+            return grid->viewport()->mapTo(top, cell.center());
+        };
+        const auto click = [top](QPoint at) {
+            QTest::mouseClick(top->windowHandle(), Qt::LeftButton, {}, at);
+            QCoreApplication::processEvents();
+        };
+        const auto columnOf = [brands](const char *field) {
+            for (int c = 0; c < brands->model()->columnCount(); ++c)
+                if (brands->ColumnField(c)->FieldName() == QLatin1String(field))
+                    return c;
+            return -1;
+        };
+        const auto typeAndEnter = [](double value) {
+            QTest::keyClicks(QApplication::focusWidget(),
+                             QString::number(value).replace(u'.', u','));
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            QCoreApplication::processEvents();
+        };
+        // Unit 1 selected and brand 1 marked (kept from the placement before).
+        if (field(f->QRY_UNIDADES, "SEL") != QLatin1String("[X]"))
+            click(cellAt(f->GRD_UNIDADES, 0, 0));
+        if (field(f->QRY_BANDEIRAS, "SEL") != QLatin1String("[X]"))
+            click(cellAt(brands, 0, 0));
+        ASSERT_EQ(field(f->QRY_BANDEIRAS, "SEL"), QStringLiteral("[X]"));
+        const int initial = columnOf("PARC_INI");
+        ASSERT_GE(initial, 0);
+
+        // "Inicial": neither F2 nor typing edits it.
+        click(cellAt(brands, 0, initial));
+        ASSERT_EQ(QApplication::focusWidget(), brands);
+        QTest::keyClick(brands, Qt::Key_F2);
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("7"));
+        EXPECT_EQ(QApplication::focusWidget(), brands);
+        EXPECT_EQ(field(f->QRY_BANDEIRAS, "PARC_INI"), QStringLiteral("1"));
+
+        for (const Cell &c : p.cells) {
+            SCOPED_TRACE(c.field);
+            const int column = columnOf(c.field);
+            ASSERT_GE(column, 0);
+            auto *edit = f->findChild<TNFloatEdit *>(QLatin1String(c.edit));
+            ASSERT_NE(edit, nullptr);
+            const auto expectEditorOverCell = [&] {
+                const QRect cell = brands->visualRect(brands->model()->index(0, column));
+                EXPECT_EQ(edit->geometry(), cell);
+                ASSERT_EQ(QApplication::focusWidget(), edit)
+                    << "the focus is on "
+                    << (QApplication::focusWidget()
+                            ? QApplication::focusWidget()->objectName().toStdString()
+                            : std::string("nothing"));
+                edit->selectAll();
+            };
+            const auto expectShown = [&](double value) {
+                EXPECT_EQ(f->QRY_BANDEIRAS->FieldByName(QLatin1String(c.field))->AsFloat(), value);
+                EXPECT_EQ(brands->model()->index(0, column).data().toString(),
+                          QLocale(QLocale::Portuguese, QLocale::Brazil).toString(value, 'f', 2));
+            };
+
+            // A double click on the cell.
+            const QPoint at = cellAt(brands, 0, column);
+            QTest::mouseDClick(top->windowHandle(), Qt::LeftButton, {}, at);
+            QCoreApplication::processEvents();
+            expectEditorOverCell();
+            if (HasFatalFailure())
+                return;
+            typeAndEnter(c.byDoubleClick);
+            expectShown(c.byDoubleClick);
+
+            // F2 once the grid's current cell is reached by the keyboard from "Inicial".
+            click(cellAt(brands, 0, initial));
+            ASSERT_EQ(QApplication::focusWidget(), brands);
+            while (brands->currentIndex().column() < column)
+                QTest::keyClick(brands, Qt::Key_Right);
+            ASSERT_EQ(brands->currentIndex().column(), column);
+            QTest::keyClick(brands, Qt::Key_F2);
+            expectEditorOverCell();
+            if (HasFatalFailure())
+                return;
+            typeAndEnter(c.byF2);
+            expectShown(c.byF2);
+        }
+
+        presenter->answer(QStringLiteral("Sim"));
+        click(f->BtnConfirmar->mapTo(top, f->BtnConfirmar->rect().center()));
+        EXPECT_EQ(plans(), QLatin1String(p.stored));
+    }
     QDir::setCurrent(previousDir);
 }
