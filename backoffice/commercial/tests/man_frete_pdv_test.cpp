@@ -141,3 +141,47 @@ TEST_F(ManFretePDVTest, StoreLinks)
     click(form->BtnDesmarcarTodos);
     EXPECT_EQ(links(), QString());
 }
+
+// The amount takes no more integer digits than its column holds (numeric(15,4)): the typed
+// "-123456789012345" keeps its first eleven digits and is stored without an error. An amount
+// the server still refuses (put into the row past the edit) is the form's message naming the
+// field, the form still inserting and nothing stored; corrected, the same insert is stored.
+TEST_F(ManFretePDVTest, AmountTakesNoMoreThanItsColumnHolds)
+{
+    const auto stored = [] {
+        return ShellValue(QStringLiteral("SELECT coalesce(string_agg(tbas_descricao || ':' || "
+                                         "tbas_valor, ',' ORDER BY tbas_codigo_pk), '') "
+                                         "FROM tbas_frete_pdv"));
+    };
+    qsizetype before = presenter->records().size();
+    insert(QStringLiteral("FRETE A"), QStringLiteral("-123456789012345"));
+    EXPECT_EQ(presenter->records().size() - before, 1) << texts().join(u'|').toStdString();
+    EXPECT_EQ(status(), QStringLiteral("Consultando"));
+    EXPECT_EQ(stored(), QStringLiteral("FRETE A:-12345678901.0000"));
+
+    click(form->FNewButton);
+    typeInto(form->EDT_TBAS_DESCRICAO, QStringLiteral("FRETE B"));
+    typeInto(form->EDT_TBAS_VALOR, QStringLiteral("7"));
+    typeInto(form->EDT_TBAS_ATIVO, QStringLiteral("S"));
+    QCoreApplication::processEvents();
+    TNField *amount = form->FQM_->FieldByName(QStringLiteral("TBAS_VALOR"));
+    amount->SetValue(123456789012345.0);
+    before = presenter->records().size();
+    presenter->answer(QStringLiteral("Sim"));
+    click(form->FApplyButton);
+    ASSERT_EQ(presenter->records().size() - before, 2) << texts().join(u'|').toStdString();
+    EXPECT_EQ(texts().last(), QStringLiteral("O valor informado em \"%1\" é maior do que o "
+                                             "campo comporta.")
+                                  .arg(amount->DisplayLabel()));
+    EXPECT_EQ(form->focusWidget(), form->EDT_TBAS_VALOR);
+    EXPECT_EQ(status(), QStringLiteral("Incluindo"));
+    EXPECT_TRUE(form->EDT_TBAS_VALOR->isEnabled());
+    EXPECT_EQ(stored(), QStringLiteral("FRETE A:-12345678901.0000"));
+
+    showActive(*form);
+    typeInto(form->EDT_TBAS_VALOR, QStringLiteral("8"));
+    presenter->answer(QStringLiteral("Sim"));
+    click(form->FApplyButton);
+    EXPECT_EQ(status(), QStringLiteral("Consultando"));
+    EXPECT_EQ(stored(), QStringLiteral("FRETE A:-12345678901.0000,FRETE B:8.0000"));
+}

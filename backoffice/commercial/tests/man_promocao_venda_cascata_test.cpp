@@ -327,3 +327,58 @@ TEST_F(ManProVendaCascataTest, SelectionListKeys)
     EXPECT_GT(step, 0);
     EXPECT_EQ(pageDown(form->Goods.Grid), step);
 }
+
+// The quantity takes no more integer digits than its column holds (numeric(12,3)): the typed
+// "123456789012345" keeps its first nine digits and is stored without an error. A quantity the
+// server still refuses (put into the row past the edit) is the form's message naming the field,
+// the form still inserting and nothing stored; corrected, the same insert is stored.
+TEST_F(ManProVendaCascataTest, QuantityTakesNoMoreThanItsColumnHolds)
+{
+    const auto fill = [this](const QString &quantity) {
+        if (form->GetState() != 0)
+            click(form->FSearchButton);
+        click(form->FNewButton);
+        ASSERT_EQ(form->GetState(), 3);
+        typeInto(form->EDT_TPED_DESCRICAO, QStringLiteral("GRANDE"));
+        typeInto(form->EDT_TPED_TIPO_PROM, QStringLiteral("A"));
+        typeInto(form->EDT_TPED_DATA_INICIO, QStringLiteral("01022027"));
+        typeInto(form->EDT_TPED_DATA_FIM, QStringLiteral("28022027"));
+        typeInto(form->EDT_TPED_ATIVA, QStringLiteral("S"));
+        typeInto(form->EDT_TPED_PERCENTUAL, QStringLiteral("5"));
+        typeInto(form->EDT_TPED_BASE_VALOR_ITENS, QStringLiteral("A"));
+        for (TNTagDBEdit *e : {form->EDT_TPED_SELE_UNIDADE, form->EDT_TPED_SELE_GRUPO,
+                               form->EDT_TPED_SELE_SUBGRUPO, form->EDT_TPED_SELE_MERCS})
+            typeInto(e, QStringLiteral("T"));
+        typeInto(form->EDT_TPED_QTD_BASE, quantity);
+        QCoreApplication::processEvents();
+    };
+    const auto stored = [] {
+        return ShellValue(QStringLiteral("SELECT string_agg(trim_scale(tped_qtd_base)::text, ',' "
+                                         "ORDER BY tped_codigo_pk) FROM tped_promocao_cascata"));
+    };
+
+    fill(QStringLiteral("123456789012345"));
+    qsizetype before = presenter->records().size();
+    apply();
+    EXPECT_EQ(presenter->records().size() - before, 1) << texts().join(u'|').toStdString();
+    ASSERT_EQ(form->GetState(), 1) << texts().join(u'|').toStdString();
+    EXPECT_EQ(stored(), QStringLiteral("3,123456789"));
+
+    fill(QStringLiteral("4"));
+    TNField *quantity = form->FQM_->FieldByName(QStringLiteral("TPED_QTD_BASE"));
+    quantity->SetValue(1234567890123.0);
+    before = presenter->records().size();
+    apply();
+    ASSERT_EQ(presenter->records().size() - before, 2) << texts().join(u'|').toStdString();
+    EXPECT_EQ(texts().last(), QStringLiteral("O valor informado em \"%1\" é maior do que o "
+                                             "campo comporta.")
+                                  .arg(quantity->DisplayLabel()));
+    EXPECT_EQ(form->focusWidget(), form->EDT_TPED_QTD_BASE);
+    EXPECT_EQ(form->GetState(), 3);
+    EXPECT_EQ(stored(), QStringLiteral("3,123456789"));
+
+    typeInto(form->EDT_TPED_QTD_BASE, QStringLiteral("4"));
+    apply();
+    ASSERT_EQ(form->GetState(), 1) << texts().join(u'|').toStdString();
+    EXPECT_EQ(stored(), QStringLiteral("3,123456789,4"));
+}

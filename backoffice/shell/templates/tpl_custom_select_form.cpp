@@ -606,6 +606,9 @@ void TTPLCustomSelectForm::FCustomTopPanelEnter()
     if (InTransition())
         return;
     if (FUseLocalParams && (FLastKey == Qt::Key_Return || FLastKey == Qt::Key_Enter)) {
+        // The key leaves the parameters once: the focus that comes back after the question
+        // does not ask it again.
+        ClearLastKey();
         SaveParamsIfModified();
         SetPanelMode(0, false);
     } else {
