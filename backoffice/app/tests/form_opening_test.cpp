@@ -42,26 +42,6 @@
 
 namespace {
 
-std::vector<std::string> RegisteredClasses()
-{
-    TFormRegistry registry;
-    ClientStartup::wire(registry);
-    std::vector<std::string> names;
-    for (const QString &name : registry.ClassNames())
-        names.push_back(name.toStdString());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
-// Whether rights can enable `entry`: its key and the keys of the menus above it take rights.
-bool Grantable(const TMenuEntry &entry)
-{
-    for (const TMenuEntry *e = &entry; e; e = FindMenuEntry(e->Parent))
-        if (!TDM_ACCESS::IsMainMenuRight(e->Key))
-            return false;
-    return true;
-}
-
 class FormOpeningTest : public MenuWalkFixture, public ::testing::WithParamInterface<std::string>
 {
 protected:
@@ -78,19 +58,6 @@ protected:
         ASSERT_TRUE(LoginAs(701, 1));
         ShowMainWindow();
     }
-    // Whether the form of `className` is open in the main window or was shown modally since
-    // `from`.
-    bool opened(const QString &className, qsizetype from) const
-    {
-        if (window->FormOf(className))
-            return true;
-        const QList<Zemora::ModalRecord> &records = presenter->records();
-        for (qsizetype i = from; i < records.size(); ++i)
-            if (records[i].className == className)
-                return true;
-        return false;
-    }
-
     // The modal windows shown since `from`, as "class: text".
     QStringList windowsShown(qsizetype from) const
     {
@@ -111,43 +78,6 @@ protected:
         QTest::keyClick(target ? target : window.get(), Qt::Key_Escape);
         letEventsRun();
     }
-
-    // Opens the form of `className` as a user does: through its menu item (queued, so that the
-    // trigger runs through the application's exception boundary), or through OpenForm when no
-    // menu item names it; waits until it is open, shown modally or failed.
-    void open(const QString &className, const TMenuEntry *entry)
-    {
-        const qsizetype before = presenter->records().size();
-        if (entry) {
-            QAction *item = window->MenuItem(entry->Key);
-            ASSERT_NE(item, nullptr) << entry->Key.toStdString();
-            if (!item->isEnabled() && !Grantable(*entry)) {
-                // Only the super user has an item no right grants.
-                ASSERT_TRUE(LoginAs(System().Connection.SuperUserInfo.ID, 1));
-                window->LoadMenuRights();
-            }
-            ASSERT_TRUE(item->isEnabled()) << entry->Key.toStdString();
-            QMetaObject::invokeMethod(item, &QAction::trigger, Qt::QueuedConnection);
-        } else {
-            QMetaObject::invokeMethod(
-                window.get(), [this, className] { window->OpenForm(className, nullptr); },
-                Qt::QueuedConnection);
-        }
-        // The opening ends with the form open (or shown modally), or with an error.
-        EXPECT_TRUE(QTest::qWaitFor(
-            [&] {
-                return opened(className, before) || !exceptions.isEmpty() ||
-                       !errorReports(before).isEmpty();
-            },
-            30000))
-            << "the form neither opened nor failed";
-        letEventsRun();
-        EXPECT_TRUE(exceptions.isEmpty())
-            << "exceptions on opening: " << exceptions.join(u'|').toStdString();
-        const QStringList reports = errorReports(before);
-        EXPECT_TRUE(reports.isEmpty())
-            << "error reports on opening: " << reports.join(u'|').toStdString();
-    }
 };
 
 TEST_P(FormOpeningTest, OpensWithoutAnErrorAndClosesWithEscape)
@@ -155,7 +85,7 @@ TEST_P(FormOpeningTest, OpensWithoutAnErrorAndClosesWithEscape)
     const QString className = QString::fromStdString(GetParam());
     const qsizetype before = presenter->records().size();
     const TMenuEntry *entry = MenuEntryOf(className);
-    open(className, entry);
+    openAsUser(className, entry);
     if (HasFatalFailure())
         return;
 
@@ -351,7 +281,7 @@ TEST_P(FormOpeningTest, LaidOutWholeAndNewAsksNothing)
                 inspect(w);
             }
         });
-    open(className, entry);
+    openAsUser(className, entry);
     if (HasFatalFailure())
         return;
     if (modal) {

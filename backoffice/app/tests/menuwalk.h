@@ -5,15 +5,22 @@
 #include "shell/main/formregistry.h"
 #include "shell/main/main_form.h"
 #include "shell/main/menutable.h"
+#include "shell/modules/dm_access.h"
 #include "shell/modules/dm_system.h"
 #include "shell/modules/tests/businessfixture.h"
 #include "ui/forms/exceptionboundary.h"
 
 #include <QAbstractEventDispatcher>
+#include <QAction>
 #include <QApplication>
+#include <QMetaObject>
 #include <QStringList>
+#include <QTest>
 
+#include <algorithm>
 #include <memory>
+#include <string>
+#include <vector>
 
 // The menu item a user opens `className` with; nullptr when no usable item names it.
 inline const TMenuEntry *MenuEntryOf(const QString &className)
@@ -22,6 +29,27 @@ inline const TMenuEntry *MenuEntryOf(const QString &className)
         if (!e.IsGroup() && e.FormClass == className && !(e.Flags & mfNotAvailable))
             return &e;
     return nullptr;
+}
+
+// The classes of the registered forms, sorted.
+inline std::vector<std::string> RegisteredClasses()
+{
+    TFormRegistry registry;
+    ClientStartup::wire(registry);
+    std::vector<std::string> names;
+    for (const QString &name : registry.ClassNames())
+        names.push_back(name.toStdString());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Whether rights can enable `entry`: its key and the keys of the menus above it take rights.
+inline bool Grantable(const TMenuEntry &entry)
+{
+    for (const TMenuEntry *e = &entry; e; e = FindMenuEntry(e->Parent))
+        if (!TDM_ACCESS::IsMainMenuRight(e->Key))
+            return false;
+    return true;
 }
 
 class MenuWalkFixture : public BusinessFixture
@@ -70,6 +98,56 @@ protected:
                 break;
         }
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    // Whether the form of `className` is open in the main window or was shown modally since
+    // `from`.
+    bool opened(const QString &className, qsizetype from) const
+    {
+        if (window->FormOf(className))
+            return true;
+        const QList<Zemora::ModalRecord> &records = presenter->records();
+        for (qsizetype i = from; i < records.size(); ++i)
+            if (records[i].className == className)
+                return true;
+        return false;
+    }
+
+    // Opens the form of `className` as a user does: through its menu item (queued, so that the
+    // trigger runs through the application's exception boundary), or through OpenForm when no
+    // menu item names it; waits until it is open, shown modally or failed.
+    void openAsUser(const QString &className, const TMenuEntry *entry)
+    {
+        const qsizetype before = presenter->records().size();
+        if (entry) {
+            QAction *item = window->MenuItem(entry->Key);
+            ASSERT_NE(item, nullptr) << entry->Key.toStdString();
+            if (!item->isEnabled() && !Grantable(*entry)) {
+                // Only the super user has an item no right grants.
+                ASSERT_TRUE(LoginAs(System().Connection.SuperUserInfo.ID, 1));
+                window->LoadMenuRights();
+            }
+            ASSERT_TRUE(item->isEnabled()) << entry->Key.toStdString();
+            QMetaObject::invokeMethod(item, &QAction::trigger, Qt::QueuedConnection);
+        } else {
+            QMetaObject::invokeMethod(
+                window.get(), [this, className] { window->OpenForm(className, nullptr); },
+                Qt::QueuedConnection);
+        }
+        // The opening ends with the form open (or shown modally), or with an error.
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                return opened(className, before) || !exceptions.isEmpty() ||
+                       !errorReports(before).isEmpty();
+            },
+            30000))
+            << "the form neither opened nor failed";
+        letEventsRun();
+        EXPECT_TRUE(exceptions.isEmpty())
+            << "exceptions on opening: " << exceptions.join(u'|').toStdString();
+        const QStringList reports = errorReports(before);
+        EXPECT_TRUE(reports.isEmpty())
+            << "error reports on opening: " << reports.join(u'|').toStdString();
     }
 
     // The error reports among the modal windows shown since `from`.
