@@ -91,7 +91,7 @@ TEST_P(DemoWalkTest, ShowsEditsAndCancelsItsFirstDemoRecord)
     const TMenuEntry *entry = MenuEntryOf(className);
     if (entry && (entry->Flags & mfModal))
         GTEST_SKIP() << "a modal window, not a register";
-    open(className, entry);
+    openAsUser(className, entry);
     if (HasFatalFailure())
         return;
     TNForm *task = window->FormOf(className);

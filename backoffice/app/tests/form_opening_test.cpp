@@ -75,7 +75,7 @@ TEST_P(FormOpeningTest, OpensWithoutAnErrorAndClosesWithEscape)
     const QString className = QString::fromStdString(GetParam());
     const qsizetype before = presenter->records().size();
     const TMenuEntry *entry = MenuEntryOf(className);
-    open(className, entry);
+    openAsUser(className, entry);
     if (HasFatalFailure())
         return;
 
@@ -271,7 +271,7 @@ TEST_P(FormOpeningTest, LaidOutWholeAndNewAsksNothing)
                 inspect(w);
             }
         });
-    open(className, entry);
+    openAsUser(className, entry);
     if (HasFatalFailure())
         return;
     if (modal) {

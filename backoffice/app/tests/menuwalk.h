@@ -100,19 +100,6 @@ protected:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
-    // The error reports among the modal windows shown since `from`.
-    QStringList errorReports(qsizetype from) const
-    {
-        QStringList reports;
-        const QList<Zemora::ModalRecord> &records = presenter->records();
-        for (qsizetype i = from; i < records.size(); ++i) {
-            const Zemora::ModalRecord &r = records[i];
-            if (r.className == QLatin1String("TEHeader") || r.text == System().SErrLog)
-                reports << r.className + QStringLiteral(": ") + r.text;
-        }
-        return reports;
-    }
-
     // Whether the form of `className` is open in the main window or was shown modally since
     // `from`.
     bool opened(const QString &className, qsizetype from) const
@@ -126,20 +113,10 @@ protected:
         return false;
     }
 
-    // The modal windows shown since `from`, as "class: text".
-    QStringList windowsShown(qsizetype from) const
-    {
-        QStringList shown;
-        const QList<Zemora::ModalRecord> &records = presenter->records();
-        for (qsizetype i = from; i < records.size(); ++i)
-            shown << records[i].className + QStringLiteral(": ") + records[i].text;
-        return shown;
-    }
-
     // Opens the form of `className` as a user does: through its menu item (queued, so that the
     // trigger runs through the application's exception boundary), or through OpenForm when no
     // menu item names it; waits until it is open, shown modally or failed.
-    void open(const QString &className, const TMenuEntry *entry)
+    void openAsUser(const QString &className, const TMenuEntry *entry)
     {
         const qsizetype before = presenter->records().size();
         if (entry) {
@@ -171,6 +148,29 @@ protected:
         const QStringList reports = errorReports(before);
         EXPECT_TRUE(reports.isEmpty())
             << "error reports on opening: " << reports.join(u'|').toStdString();
+    }
+
+    // The error reports among the modal windows shown since `from`.
+    QStringList errorReports(qsizetype from) const
+    {
+        QStringList reports;
+        const QList<Zemora::ModalRecord> &records = presenter->records();
+        for (qsizetype i = from; i < records.size(); ++i) {
+            const Zemora::ModalRecord &r = records[i];
+            if (r.className == QLatin1String("TEHeader") || r.text == System().SErrLog)
+                reports << r.className + QStringLiteral(": ") + r.text;
+        }
+        return reports;
+    }
+
+    // The modal windows shown since `from`, as "class: text".
+    QStringList windowsShown(qsizetype from) const
+    {
+        QStringList shown;
+        const QList<Zemora::ModalRecord> &records = presenter->records();
+        for (qsizetype i = from; i < records.size(); ++i)
+            shown << records[i].className + QStringLiteral(": ") + records[i].text;
+        return shown;
     }
 
     TFormRegistry registry;

@@ -59,13 +59,13 @@ ZemoraApplication::ZemoraApplication(int &argc, char **argv) : QApplication(argc
 
 bool ZemoraApplication::notify(QObject *receiver, QEvent *event)
 {
-    // Every modal window (dialogs, lookups, modal forms) inside the screen: placed after its own
-    // handlers sized it, before it is mapped (Qt sends the show event first), and again
-    // whenever it is resized while shown.
+    // Every window (dialogs, lookups, forms of their own, modal or not) inside the screen:
+    // placed after its own handlers sized it, before it is mapped (Qt sends the show event
+    // first), and again whenever it is resized while shown.
     const QEvent::Type type = event->type();
     QPointer<QWidget> window;
     if ((type == QEvent::Show || type == QEvent::Resize) && receiver->isWidgetType() &&
-        static_cast<QWidget *>(receiver)->isWindow() && static_cast<QWidget *>(receiver)->isModal())
+        static_cast<QWidget *>(receiver)->isWindow())
         window = static_cast<QWidget *>(receiver);
     const bool result = Zemora::guarded([&] { return QApplication::notify(receiver, event); });
     if (window && window->isVisible())

@@ -1,7 +1,5 @@
 #include "ui/forms/modalpresenter.h"
 
-#include "ui/forms/windowplacement.h"
-
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
@@ -180,8 +178,6 @@ int ScriptedPresenter::run(const ModalCall &call)
     QWidget &w = call.window;
     const QPointer<QWidget> before = QApplication::activeWindow();
     w.show();
-    // Placed as the program's application places a modal window.
-    KeepWindowOnScreen(w);
     QApplication::setActiveWindow(&w);
     ModalRecord rec;
     rec.className = className(w);

@@ -14,6 +14,7 @@
 
 #include "testsupport/centraldb.h"
 #include "testsupport/dbtestutil.h"
+#include "testsupport/offscreenscreen.h"
 #include "testsupport/testenv.h"
 
 #include <QApplication>
@@ -39,8 +40,11 @@ void PrintTo(const QString &s, std::ostream *os)
     *os << '"' << s.toStdString() << '"';
 }
 
+// The login window is shown on a screen of the size the program runs on: windows are kept
+// inside the screen, and it is wider than the offscreen platform's default one.
 QApplication *createTestApplication(int &argc, char **argv)
 {
+    UseOffscreenScreen(QSize(1366, 768));
     return new ZemoraApplication(argc, argv);
 }
 
