@@ -3,6 +3,7 @@
 #include "core/db/nsql.h"
 #include "fiscal_reports/tests/fiscalreportsfixture.h"
 #include "fiscal_reports/viw_monitor_venda.h"
+#include "shell/modules/tests/mainwindowtask.h"
 #include "ui/edits/nctrls.h"
 #include "ui/edits/ndateedit.h"
 #include "ui/edits/nkeyctrls.h"
@@ -12,6 +13,7 @@
 
 #include <QAbstractButton>
 #include <QButtonGroup>
+#include <QDir>
 #include <QFile>
 #include <QHeaderView>
 #include <QLabel>
@@ -454,4 +456,35 @@ TEST_F(ViwMonitorVendaTest, TimePerItemAndEmptyStock)
     ASSERT_FALSE(form->FQV_->IsEmpty());
     for (const char *stock : {"RCTR_ESTOQUE_TOTAL", "RCTR_ESTOQUE_EMB", "RCTR_ESTOQUE_OUTRAS"})
         EXPECT_TRUE(form->FQV_->FieldByName(QLatin1String(stock))->IsNull()) << stock;
+}
+
+// As the program shows it, a task of the main window: Esc on the view, its grid focused, goes back
+// to the selection and keeps the task.
+TEST_F(ViwMonitorVendaTest, EscapeOnTheViewOfATaskGoesBackToTheSelection)
+{
+    form.reset();
+    const QString previousDir = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(dir.path()));
+    WriteProgramFolder(dir.path());
+    TFormRegistry registry;
+    RegisterForms(registry);
+    {
+        TestMainWindow window(registry);
+        auto *task = window.OpenTask<TViwMonitorVenda>(QStringLiteral("TViwMonitorVenda"));
+        ASSERT_NE(task, nullptr);
+        ASSERT_FALSE(task->isWindow());
+        typeInto(task->FEditUnit, QStringLiteral("1"));
+        typeInto(task->EDT_DATA_BASE, QStringLiteral("31032024"));
+        task->OpenView();
+        showActive(window.main);
+        ASSERT_TRUE(task->FQV_->Active());
+        task->DBG_CAIXA->setFocus();
+        ASSERT_TRUE(task->DBG_CAIXA->hasFocus());
+        QTest::keyClick(task->DBG_CAIXA, Qt::Key_Escape);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(window.main.FormOf(QStringLiteral("TViwMonitorVenda")), task);
+        EXPECT_FALSE(task->FQV_->Active());
+        EXPECT_TRUE(task->FEditUnit->isVisible());
+    }
+    QDir::setCurrent(previousDir);
 }
