@@ -128,8 +128,18 @@ TEST(Cluster, EveryDatabaseHasTheServerFunctionsTakenFromPublic)
     for (const QString &db : databases) {
         QByteArray rows;
         if (CentralDb::runPsql(db, {QStringLiteral("-c"), publicOnes}, &rows) != 0) {
-            // Another binary's test database may be dropped meanwhile.
-            EXPECT_TRUE(rows.contains("does not exist")) << db.toStdString() << rows.toStdString();
+            // Another binary's test database may be dropped meanwhile (before the connection or
+            // under it); one still there must answer.
+            QByteArray still;
+            ASSERT_EQ(CentralDb::runPsql(QStringLiteral("postgres"),
+                                         {QStringLiteral("-c"),
+                                          QStringLiteral("SELECT count(*) FROM pg_database WHERE "
+                                                         "datname = '%1'")
+                                              .arg(db)},
+                                         &still),
+                      0)
+                << still.toStdString();
+            EXPECT_EQ(still.trimmed(), QByteArray("0")) << db.toStdString() << rows.toStdString();
             continue;
         }
         EXPECT_EQ(rows.trimmed(), QByteArray()) << "executable by PUBLIC in " << db.toStdString();
