@@ -67,9 +67,10 @@ TEST(WindowPlacement, ShownWindowsLieInsideTheScreen)
         EXPECT_EQ(shown.screenArea, area);
         EXPECT_TRUE(area.contains(shown.frame))
             << Describe(shown.frame).toStdString() << " in " << Describe(area).toStdString();
-        if (c.onShow.isValid())
+        if (c.onShow.isValid()) {
             EXPECT_EQ(shown.frame.size() - QSize(dialog.frameGeometry().size() - dialog.size()),
                       c.onShow);
+        }
     }
 }
 
