@@ -488,3 +488,4 @@ TEST_F(ViwMonitorVendaTest, EscapeOnTheViewOfATaskGoesBackToTheSelection)
     }
     QDir::setCurrent(previousDir);
 }
+

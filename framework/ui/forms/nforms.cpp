@@ -98,8 +98,13 @@ public:
     }
     void remove(TNForm *form) { m_forms.removeAll(form); }
 
+    // The event this filter is handing to its forms now (nullptr outside a dispatch).
+    static const QEvent *dispatched() { return s_dispatched; }
+
     bool eventFilter(QObject *watched, QEvent *event) override
     {
+        const QEvent *outer = std::exchange(s_dispatched, event);
+        Finally restore{[outer] { s_dispatched = outer; }};
         const QList<QPointer<TNForm>> forms = m_forms;
         for (const QPointer<TNForm> &form : forms) {
             if (form && m_forms.contains(form) &&
@@ -112,6 +117,7 @@ public:
 private:
     using QObject::QObject;
     QList<QPointer<TNForm>> m_forms;
+    static inline const QEvent *s_dispatched = nullptr;
 };
 } // namespace
 
@@ -556,8 +562,10 @@ void TNForm::KeyDown(int key, Qt::KeyboardModifiers shift)
 bool TNForm::eventFilter(QObject *watched, QEvent *event)
 {
     // Key preview: only the window's form, and only once per key (for the control that has the
-    // focus, not again while the key propagates to its parents).
-    if (event->type() == QEvent::KeyPress && isWindow() && watched->isWidgetType()) {
+    // focus, not again while the key propagates to its parents, nor when the form also filters
+    // that control's events itself).
+    if (event->type() == QEvent::KeyPress && isWindow() && watched->isWidgetType() &&
+        (!FKeyPreview || event == TKeyPreviewFilter::dispatched())) {
         auto *w = static_cast<QWidget *>(watched);
         if (w->window() == this && (w == focusWidget() || (w == this && !focusWidget()))) {
             auto *ke = static_cast<QKeyEvent *>(event);

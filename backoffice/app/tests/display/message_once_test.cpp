@@ -123,6 +123,38 @@ TEST_F(MessageOnceTest, RequiredDateOfTheSalesMonitor)
     finish();
 }
 
+// The live sales monitor's view of store 2, its grid focused: Esc goes back to the selection
+// once, the monitor staying open.
+TEST_F(MessageOnceTest, EscapeOnTheSalesMonitorsViewGoesBackToTheSelection)
+{
+    const QString form = QStringLiteral("TViwMonitorVenda");
+    login(QStringLiteral("999"), QStringLiteral("zemora"), QStringLiteral("1"), false);
+    chooseMenu(QStringLiteral("MG_VIW_MONITOR_VENDA_"));
+    road.then(QStringLiteral("store 2, Tab: the search"), openIn(form), [form] {
+        auto *monitor = dynamic_cast<TViwMonitorVenda *>(FormNamed(form));
+        RoadDriver::typeOver(monitor->FEditUnit, QStringLiteral("2"));
+        QTest::keyClick(monitor->FEditUnit, Qt::Key_Tab);
+    });
+    road.then(
+        QStringLiteral("the view, its grid focused, Esc"),
+        [form] {
+            auto *monitor = dynamic_cast<TViwMonitorVenda *>(FormNamed(form));
+            return monitor && monitor->FQV_->Active() && InFront(monitor) &&
+                   KeyboardIn(monitor) == monitor->DBG_CAIXA;
+        },
+        [form] { QTest::keyClick(KeyboardIn(FormNamed(form)), Qt::Key_Escape); });
+    road.then(
+        QStringLiteral("the selection, the monitor open"),
+        [form] {
+            auto *monitor = dynamic_cast<TViwMonitorVenda *>(FormNamed(form));
+            return !Main()->FormOf(form) ||
+                   (monitor && !monitor->FQV_->Active() && InFront(monitor));
+        },
+        [form] { EXPECT_NE(Main()->FormOf(form), nullptr) << "Esc closed the monitor"; });
+    closeWithEscape(form);
+    finish();
+}
+
 // The DIEF export's local parameters given and left with Return through the last one: the
 // save question once after "Não" (nothing stored, asked again at the next opening) and once
 // after "Sim" (stored), the main panel shown.

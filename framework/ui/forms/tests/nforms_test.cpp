@@ -460,6 +460,23 @@ TEST(TNForm, KeyPreviewOfAFormOpenedFromAKeyHandlerLeavesTheOpenerOneKey)
     EXPECT_EQ(presenter.records().size(), 1);
 }
 
+// A key-preview form that also filters one of its controls' events itself previews each key
+// pressed in that control once.
+TEST(TNForm, KeyPreviewOfAFormFilteringItsOwnControlSeesEachKeyOnce)
+{
+    KeyForm form;
+    form.grid->installEventFilter(&form);
+    form.show();
+    QApplication::setActiveWindow(&form);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    QList<int> keys;
+    form.OnKeyDown = [&keys](int key, Qt::KeyboardModifiers) { keys.append(key); };
+    form.grid->setFocus();
+    QTest::keyClick(form.grid, Qt::Key_Escape);
+    QTest::keyClick(form.grid, Qt::Key_F5);
+    EXPECT_EQ(keys, (QList<int>{Qt::Key_Escape, Qt::Key_F5}));
+}
+
 // A preview handler that consumes a key stops it: no focus move, nothing typed.
 TEST(TNForm, KeyPreviewHandlerConsumesAKey)
 {
