@@ -488,4 +488,3 @@ TEST_F(ViwMonitorVendaTest, EscapeOnTheViewOfATaskGoesBackToTheSelection)
     }
     QDir::setCurrent(previousDir);
 }
-
