@@ -9,14 +9,13 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
-#include <QThread>
+#include <QTest>
 
 namespace {
 
@@ -43,17 +42,14 @@ public:
     // True once a session waits for the table.
     bool waitForReader()
     {
-        QElapsedTimer waited;
-        waited.start();
         QSqlQuery q(m_db);
-        while (waited.elapsed() < 60000) {
-            if (q.exec(QStringLiteral("SELECT count(*) FROM pg_locks WHERE relation = "
-                                      "'tsys_update'::regclass AND NOT granted")) &&
-                q.next() && q.value(0).toInt() > 0)
-                return true;
-            QThread::msleep(10);
-        }
-        return false;
+        return QTest::qWaitFor(
+            [&q] {
+                return q.exec(QStringLiteral("SELECT count(*) FROM pg_locks WHERE relation = "
+                                             "'tsys_update'::regclass AND NOT granted")) &&
+                       q.next() && q.value(0).toInt() > 0;
+            },
+            60000);
     }
     void open()
     {
@@ -123,10 +119,7 @@ struct DeployTest : InstallFixture
     // detached start.
     QByteArray clientStart()
     {
-        QElapsedTimer waited;
-        waited.start();
-        while (!exists(QStringLiteral("started.txt")) && waited.elapsed() < 60000)
-            QThread::msleep(10);
+        QTest::qWaitFor([this] { return exists(QStringLiteral("started.txt")); }, 60000);
         return exists(QStringLiteral("started.txt"))
                    ? readFile(QStringLiteral("started.txt")).trimmed()
                    : QByteArray();
