@@ -315,9 +315,8 @@ TEST_F(ManEquipamentoECFTest, EscapeAsksBeforeDroppingTheRow)
 TEST_F(ManEquipamentoECFTest, TotalizersAddedWithInsertInTheMainWindow)
 {
     form.reset();
-    const QString previousDir = QDir::currentPath();
-    ASSERT_TRUE(QDir::setCurrent(dir.path()));
-    WriteProgramFolder(dir.path());
+    const ProgramFolderScope programFolder(dir.path());
+    ASSERT_TRUE(programFolder.entered());
     TFormRegistry registry;
     RegisterForms(registry);
     auto window = std::make_unique<TestMainWindow>(registry);
@@ -358,15 +357,13 @@ TEST_F(ManEquipamentoECFTest, TotalizersAddedWithInsertInTheMainWindow)
                                         "e.tfis_equipamento_ecf_pk")),
               QStringLiteral("BE0001 1:18.00/0.00 BE0001 2:0.00/5.00"));
     window.reset();
-    QDir::setCurrent(previousDir);
 }
 
 TEST_F(ManEquipamentoECFTest, PrintButtonOpensTheListing)
 {
     form.reset();
-    const QString previousDir = QDir::currentPath();
-    ASSERT_TRUE(QDir::setCurrent(dir.path()));
-    WriteProgramFolder(dir.path());
+    const ProgramFolderScope programFolder(dir.path());
+    ASSERT_TRUE(programFolder.entered());
     TFormRegistry registry;
     RegisterForms(registry);
     auto window = std::make_unique<TestMainWindow>(registry);
@@ -378,5 +375,4 @@ TEST_F(ManEquipamentoECFTest, PrintButtonOpensTheListing)
                   main->FormOf(QStringLiteral("TRelCnfEquipamentoECF"))),
               nullptr);
     window.reset();
-    QDir::setCurrent(previousDir);
 }

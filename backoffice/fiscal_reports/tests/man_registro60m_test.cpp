@@ -575,9 +575,8 @@ TEST_F(ManRegistro60MTest, GridKeysMaintainTheTotalizers)
 TEST_F(ManRegistro60MTest, GridKeysReachTheFormAsATaskOfTheMainWindow)
 {
     form.reset();
-    const QString previousDir = QDir::currentPath();
-    ASSERT_TRUE(QDir::setCurrent(dir.path()));
-    WriteProgramFolder(dir.path());
+    const ProgramFolderScope programFolder(dir.path());
+    ASSERT_TRUE(programFolder.entered());
     TFormRegistry registry;
     RegisterForms(registry);
     {
@@ -622,7 +621,6 @@ TEST_F(ManRegistro60MTest, GridKeysReachTheFormAsATaskOfTheMainWindow)
         EXPECT_EQ(totalizers(), before);
         EXPECT_EQ(status(), QStringLiteral("Editando"));
     }
-    QDir::setCurrent(previousDir);
 }
 
 TEST_F(ManRegistro60MTest, ZeroGrossSaleIsConfirmedAndLeavesTheTotalizersClosed)
@@ -669,9 +667,8 @@ TEST_F(ManRegistro60MTest, FailedDeleteKeepsTheRecordAndWritesNoAudit)
 TEST_F(ManRegistro60MTest, PrintButtonOpensTheInconsistencyListingAsATask)
 {
     form.reset();
-    const QString previousDir = QDir::currentPath();
-    ASSERT_TRUE(QDir::setCurrent(dir.path()));
-    WriteProgramFolder(dir.path());
+    const ProgramFolderScope programFolder(dir.path());
+    ASSERT_TRUE(programFolder.entered());
     TFormRegistry registry;
     RegisterForms(registry);
     {
@@ -682,7 +679,6 @@ TEST_F(ManRegistro60MTest, PrintButtonOpensTheInconsistencyListingAsATask)
         click(opened->FPrintButton);
         EXPECT_NE(window.main.FormOf(QStringLiteral("TRelCNFRegistro60M")), nullptr);
     }
-    QDir::setCurrent(previousDir);
 }
 
 // Two workstations pass the checks for the same new day-close; the one that writes second meets

@@ -463,9 +463,8 @@ TEST_F(ViwMonitorVendaTest, TimePerItemAndEmptyStock)
 TEST_F(ViwMonitorVendaTest, EscapeOnTheViewOfATaskGoesBackToTheSelection)
 {
     form.reset();
-    const QString previousDir = QDir::currentPath();
-    ASSERT_TRUE(QDir::setCurrent(dir.path()));
-    WriteProgramFolder(dir.path());
+    const ProgramFolderScope programFolder(dir.path());
+    ASSERT_TRUE(programFolder.entered());
     TFormRegistry registry;
     RegisterForms(registry);
     {
@@ -486,5 +485,4 @@ TEST_F(ViwMonitorVendaTest, EscapeOnTheViewOfATaskGoesBackToTheSelection)
         EXPECT_FALSE(task->FQV_->Active());
         EXPECT_TRUE(task->FEditUnit->isVisible());
     }
-    QDir::setCurrent(previousDir);
 }

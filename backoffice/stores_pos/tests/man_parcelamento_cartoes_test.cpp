@@ -217,9 +217,8 @@ TEST_F(ManParcelamentoTest, GroupsAndScheduledChange)
 TEST_F(ManParcelamentoTest, TypedInPlaceInTheMainWindowAndClosed)
 {
     form.reset();
-    const QString previousDir = QDir::currentPath();
-    ASSERT_TRUE(QDir::setCurrent(dir.path()));
-    WriteProgramFolder(dir.path());
+    const ProgramFolderScope programFolder(dir.path());
+    ASSERT_TRUE(programFolder.entered());
     TFormRegistry registry;
     RegisterForms(registry);
     auto window = std::make_unique<TestMainWindow>(registry);
@@ -267,7 +266,6 @@ TEST_F(ManParcelamentoTest, TypedInPlaceInTheMainWindowAndClosed)
     EXPECT_NE(shown, task.data());
     EXPECT_TRUE(shown->isVisible());
     window.reset();
-    QDir::setCurrent(previousDir);
 }
 
 // Each cell a value is typed into, as the program shows the form (a task of the main window) and
@@ -277,9 +275,8 @@ TEST_F(ManParcelamentoTest, TypedInPlaceInTheMainWindowAndClosed)
 TEST_F(ManParcelamentoTest, NumberCellsTypedInPlaceByDoubleClickAndF2)
 {
     form.reset();
-    const QString previousDir = QDir::currentPath();
-    ASSERT_TRUE(QDir::setCurrent(dir.path()));
-    WriteProgramFolder(dir.path());
+    const ProgramFolderScope programFolder(dir.path());
+    ASSERT_TRUE(programFolder.entered());
     TFormRegistry registry;
     RegisterForms(registry);
     struct Cell
@@ -412,5 +409,4 @@ TEST_F(ManParcelamentoTest, NumberCellsTypedInPlaceByDoubleClickAndF2)
         click(f->BtnConfirmar->mapTo(top, f->BtnConfirmar->rect().center()));
         EXPECT_EQ(plans(), QLatin1String(p.stored));
     }
-    QDir::setCurrent(previousDir);
 }

@@ -145,9 +145,8 @@ TEST_F(ManPosControleMapaTest, UnknownClassIsNotOpened)
 TEST_F(ManPosControleMapaTest, ReportButtonOpensTheListingAsATask)
 {
     QTemporaryDir dir;
-    const QString previousDir = QDir::currentPath();
-    ASSERT_TRUE(QDir::setCurrent(dir.path()));
-    WriteProgramFolder(dir.path());
+    const ProgramFolderScope programFolder(dir.path());
+    ASSERT_TRUE(programFolder.entered());
     TFormRegistry registry;
     RegisterForms(registry);
     auto window = std::make_unique<TestMainWindow>(registry);
@@ -161,5 +160,4 @@ TEST_F(ManPosControleMapaTest, ReportButtonOpensTheListingAsATask)
         EXPECT_NE(main->FormOf(QLatin1String(r.listing)), nullptr);
     }
     window.reset();
-    QDir::setCurrent(previousDir);
 }

@@ -188,9 +188,8 @@ TEST_F(ManRoteamentoTest, ScheduleWaitsForItsDay)
 TEST_F(ManRoteamentoTest, FecharClosesTheTask)
 {
     form.reset();
-    const QString previousDir = QDir::currentPath();
-    ASSERT_TRUE(QDir::setCurrent(dir.path()));
-    WriteProgramFolder(dir.path());
+    const ProgramFolderScope programFolder(dir.path());
+    ASSERT_TRUE(programFolder.entered());
     TFormRegistry registry;
     RegisterForms(registry);
     auto window = std::make_unique<TestMainWindow>(registry);
@@ -207,5 +206,4 @@ TEST_F(ManRoteamentoTest, FecharClosesTheTask)
     EXPECT_NE(shown, task.data());
     EXPECT_TRUE(shown->isVisible());
     window.reset();
-    QDir::setCurrent(previousDir);
 }

@@ -59,6 +59,19 @@ void WriteProgramFolder(const QString &folder)
     deploy.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
+ProgramFolderScope::ProgramFolderScope(const QString &folder) : m_previous(QDir::currentPath())
+{
+    m_entered = QDir::setCurrent(folder);
+    if (m_entered)
+        WriteProgramFolder(folder);
+}
+
+ProgramFolderScope::~ProgramFolderScope()
+{
+    if (m_entered)
+        QDir::setCurrent(m_previous);
+}
+
 void MakeShellUser(int id, const QString &password, const QList<int> &units,
                    const QStringList &rights)
 {

@@ -28,6 +28,23 @@ void WriteConsultaLogin(const QString &folder);
 // in the current directory).
 void WriteProgramFolder(const QString &folder);
 
+// While it lives, `folder` is a program folder (WriteProgramFolder) and the working directory, as
+// the program runs in its own folder; the previous working directory comes back after.
+class ProgramFolderScope
+{
+public:
+    explicit ProgramFolderScope(const QString &folder);
+    ~ProgramFolderScope();
+    ProgramFolderScope(const ProgramFolderScope &) = delete;
+    ProgramFolderScope &operator=(const ProgramFolderScope &) = delete;
+    // Whether the working directory could be changed to the folder.
+    bool entered() const { return m_entered; }
+
+private:
+    QString m_previous;
+    bool m_entered = false;
+};
+
 // Runs SQL on this binary's central database (set-up outside the code under test).
 void ShellSql(const QString &sql);
 // The first column of the first row of `query`, as psql prints it.
