@@ -6,7 +6,7 @@
 #include "sap_service/conexaobanco.h"
 #include "sap_service/serviceversion.h"
 
-#include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -37,14 +37,17 @@ public:
     Ini(const QString &arquivo, QStringList *falhas) : m_falhas(falhas)
     {
         bool lido = false;
-        const TNIniFile ini = TNIniFile::FromFile(arquivo, &lido);
-        if (!lido && m_falhas) {
-            QFile f(arquivo);
-            m_falhas->append(
-                f.exists() ? QStringLiteral("o arquivo não pode ser lido (%1)")
-                                 .arg(f.open(QIODevice::ReadOnly) ? QString() : f.errorString())
-                           : QStringLiteral("o arquivo não foi encontrado"));
+        QString erro;
+        const TNIniFile ini = TNIniFile::FromFile(arquivo, &lido, &erro);
+        if (!lido) {
             m_ilegivel = true;
+            // A missing file reads as all defaults; one that is there is read or refused.
+            if (QFileInfo::exists(arquivo))
+                m_erroLeitura = QStringLiteral("o arquivo não pode ser lido (%1)").arg(erro);
+            if (m_falhas)
+                m_falhas->append(m_erroLeitura.isEmpty()
+                                     ? QStringLiteral("o arquivo não foi encontrado")
+                                     : m_erroLeitura);
         }
         for (const TNIniFile::Entry &e : ini.Entries()) {
             m_secoes.insert(e.section.toLower(), e.section);
@@ -55,6 +58,8 @@ public:
     }
 
     bool ilegivel() const { return m_ilegivel; }
+    // Why a file that is there was not read; empty when read or missing.
+    const QString &erroLeitura() const { return m_erroLeitura; }
     // Lower-case name -> name as written.
     const QMap<QString, QString> &secoes() const { return m_secoes; }
 
@@ -167,6 +172,7 @@ private:
     QMap<QString, QString> m_secoes;
     QStringList *m_falhas = nullptr;
     bool m_ilegivel = false;
+    QString m_erroLeitura;
 };
 
 QDate dataDe(const QVariant &v)
@@ -321,8 +327,8 @@ QString TdtmParametros::versaoInterface()
     return serviceFileVersion();
 }
 
-void TdtmParametros::lerIni(const QString &arquivo, RParametrosSistema &p, QStringList *falhas,
-                            QMap<QString, QString> *secoes)
+QString TdtmParametros::lerIni(const QString &arquivo, RParametrosSistema &p, QStringList *falhas,
+                               QMap<QString, QString> *secoes)
 {
     const Ini ini(arquivo, falhas);
     RDadosCentralizador &c = p.Centralizador;
@@ -396,6 +402,7 @@ void TdtmParametros::lerIni(const QString &arquivo, RParametrosSistema &p, QStri
                            : QStringLiteral("seção [Oracle] ausente"));
     if (secoes)
         *secoes = ini.secoes();
+    return ini.erroLeitura();
 }
 
 void TdtmParametros::lerLojas(QVector<RDadosLoja> &lojas, const RParametrosSistema &novos)

@@ -73,9 +73,11 @@ public:
     // a value that does not convert: its default). With `falhas`, each fault found is appended
     // (the file unreadable, a value that does not convert, a negative interval, a count or limit
     // that is not positive, [Oracle] Host missing or empty) and
-    // the sections found go to `secoes` (lower-case name -> name as written).
-    static void lerIni(const QString &arquivo, RParametrosSistema &destino,
-                       QStringList *falhas = nullptr, QMap<QString, QString> *secoes = nullptr);
+    // the sections found go to `secoes` (lower-case name -> name as written). Returns why a file
+    // that is there was not read (not a regular file, no permission): empty when it was read or
+    // is missing.
+    static QString lerIni(const QString &arquivo, RParametrosSistema &destino,
+                          QStringList *falhas = nullptr, QMap<QString, QString> *secoes = nullptr);
 
     // Increases with every publication of the settings.
     std::uint64_t geracao() const;

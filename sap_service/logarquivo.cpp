@@ -12,6 +12,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -97,8 +98,12 @@ void LogArquivo(TTipoLog TipoLog, TTipoMensagem TipoMensagem, const QString &Men
         std::lock_guard lock(g_escritaMutex);
         int fd = -1;
         for (int tentativa = 0; tentativa < kTentativasAbertura && fd < 0; ++tentativa) {
-            fd = ::open(caminho.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+            // Without waiting for a reader: a FIFO under the name is no log file.
+            fd = ::open(caminho.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK,
+                        0644);
             if (fd < 0) {
+                if (errno == ENXIO)
+                    return;
                 if (errno == ENOENT)
                     QDir().mkpath(pasta);
                 else
@@ -107,6 +112,11 @@ void LogArquivo(TTipoLog TipoLog, TTipoMensagem TipoMensagem, const QString &Men
         }
         if (fd < 0)
             return;
+        struct stat info = {};
+        if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+            ::close(fd);
+            return;
+        }
         ::flock(fd, LOCK_EX);
         qsizetype escrito = 0;
         while (escrito < bytes.size()) {

@@ -79,19 +79,24 @@ Argumentos lerArgumentos(int argc, char **argv)
 
 int main(int argc, char **argv)
 {
-    // Every thread inherits the blocked signals; the service thread takes them with sigwait.
-    sigset_t sinais;
-    sigemptyset(&sinais);
-    sigaddset(&sinais, SIGTERM);
-    sigaddset(&sinais, SIGINT);
-    pthread_sigmask(SIG_BLOCK, &sinais, nullptr);
+    const Argumentos args = lerArgumentos(argc, argv);
+    const bool servico =
+        !args.invalido && !args.ajuda && !args.versao && !args.instalar && !args.desinstalar;
+    if (servico) {
+        // Every thread inherits the blocked signals; the service thread takes them with sigwait.
+        // INSTALL, UNINSTALL and the rest keep the default: SIGINT and SIGTERM end them.
+        sigset_t sinais;
+        sigemptyset(&sinais);
+        sigaddset(&sinais, SIGTERM);
+        sigaddset(&sinais, SIGINT);
+        pthread_sigmask(SIG_BLOCK, &sinais, nullptr);
+    }
     // Without TZ the C library reads /etc/localtime again for every local time conversion (a
     // dozen per copied sale); named once here, before any thread starts, it is read once.
     if (!qEnvironmentVariableIsSet("TZ"))
         qputenv("TZ", ":/etc/localtime");
 
     QCoreApplication app(argc, argv);
-    const Argumentos args = lerArgumentos(argc, argv);
     if (args.invalido) {
         std::fputs(kUso, stderr);
         return 2;

@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QScopeGuard>
 #include <QStringList>
 
@@ -20,16 +21,109 @@
 
 namespace {
 
+// NomeServico of the INI in `pasta`. A file that is there but is not read (a FIFO, a folder, no
+// permission) is refused rather than taken as the default name.
 QString nomeConfigurado(const QString &pasta)
 {
+    const QString arquivo = pasta + QStringLiteral("/ParametrosSistema.ini");
     RParametrosSistema p;
-    TdtmParametros::lerIni(pasta + QStringLiteral("/ParametrosSistema.ini"), p);
+    const QString erro = TdtmParametros::lerIni(arquivo, p);
+    if (!erro.isEmpty())
+        throw EServico(QStringLiteral("Arquivo de configuração %1: %2. Nada foi alterado.")
+                           .arg(arquivo, erro));
     return p.NomeServico;
 }
 
-QString arquivoUnidade(const QString &pastaUnidades, const QString &nome)
+QString textoErro(int erro)
 {
-    return pastaUnidades + u'/' + TsrvInterfaceSAP::nomeServico(nome) + QStringLiteral(".service");
+    return QString::fromLocal8Bit(strerror(erro));
+}
+
+// The unit folder, opened once: the unit file is then reached by its bare name inside it.
+class PastaUnidades
+{
+public:
+    explicit PastaUnidades(const QString &pasta) : m_pasta(pasta)
+    {
+        m_fd = ::open(QFile::encodeName(pasta).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (m_fd < 0)
+            throw EServico(QStringLiteral("Não foi possível abrir a pasta de unidades %1: %2")
+                               .arg(pasta, textoErro(errno)));
+    }
+    ~PastaUnidades() { ::close(m_fd); }
+    PastaUnidades(const PastaUnidades &) = delete;
+    PastaUnidades &operator=(const PastaUnidades &) = delete;
+
+    int fd() const { return m_fd; }
+    QString caminho(const QString &nome) const { return m_pasta + u'/' + nome; }
+
+private:
+    QString m_pasta;
+    int m_fd = -1;
+};
+
+// Writes `texto` as `nome` inside the folder: a new file of its own (created exclusively, never
+// through a link) that then takes the name, so the unit is there whole or not at all and
+// whatever stood under the name (a link included) is replaced, never written through.
+void gravarUnidade(const PastaUnidades &pasta, const QString &nome, const QByteArray &texto)
+{
+    const QString arquivo = pasta.caminho(nome);
+    const auto falha = [&arquivo](int erro) {
+        return EServico(
+            QStringLiteral("Não foi possível gravar %1: %2").arg(arquivo, textoErro(erro)));
+    };
+    QByteArray temporario;
+    int fd = -1;
+    for (int tentativa = 0; fd < 0 && tentativa < 100; ++tentativa) {
+        temporario = QFile::encodeName(u'.' + nome) + '.' +
+                     QByteArray::number(QRandomGenerator::system()->generate(), 36);
+        fd = ::openat(pasta.fd(), temporario.constData(),
+                      O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0 && errno != EEXIST)
+            break;
+    }
+    if (fd < 0)
+        throw falha(errno);
+    int erro = ::fchmod(fd, 0644) == 0 ? 0 : errno;
+    for (qsizetype feito = 0; !erro && feito < texto.size();) {
+        const ssize_t n = ::write(fd, texto.constData() + feito, size_t(texto.size() - feito));
+        if (n > 0)
+            feito += n;
+        else if (n == 0 || errno != EINTR)
+            erro = n == 0 ? EIO : errno;
+    }
+    if (!erro && ::fsync(fd) != 0)
+        erro = errno;
+    if (::close(fd) != 0 && !erro)
+        erro = errno;
+    if (!erro && ::renameat(pasta.fd(), temporario.constData(), pasta.fd(),
+                            QFile::encodeName(nome).constData()) != 0)
+        erro = errno;
+    if (!erro)
+        return;
+    ::unlinkat(pasta.fd(), temporario.constData(), 0);
+    throw falha(erro);
+}
+
+// The unit file named after NomeServico: a name systemd loads as a unit that can be started
+// (ASCII letters, digits and ":-_.\@", no "..", at most one "@" and not at its end), else
+// refused before anything is touched.
+QString arquivoUnidade(const QString &nome)
+{
+    const QString unidade = TsrvInterfaceSAP::nomeServico(nome) + QStringLiteral(".service");
+    const bool caracteresValidos = std::all_of(nome.cbegin(), nome.cend(), [](QChar c) {
+        return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') ||
+               QStringView(u":-_.\\@").contains(c);
+    });
+    const qsizetype arroba = nome.indexOf(u'@');
+    if (nome.isEmpty() || !caracteresValidos || nome.contains(QLatin1String("..")) ||
+        (arroba >= 0 && (arroba != nome.lastIndexOf(u'@') || arroba == nome.size() - 1)) ||
+        unidade.size() > 255)
+        throw EServico(QStringLiteral("NomeServico=%1 não forma um nome de unidade do systemd: use "
+                                      "só letras sem acento, números e os sinais : - _ . \\ @ "
+                                      "(sem \"/\", sem espaços e sem \"..\"). Nada foi alterado.")
+                           .arg(nome));
+    return unidade;
 }
 
 // A path in a unit setting: "%" is systemd's specifier sign.
@@ -75,11 +169,6 @@ Conta contaServico(const QString &pasta, const QString &pedida)
                                .arg(pasta));
     }
     return {QString::fromLocal8Bit(pw->pw_name), pw->pw_uid, pw->pw_gid};
-}
-
-QString textoErro(int erro)
-{
-    return QString::fromLocal8Bit(strerror(erro));
 }
 
 // Creates `log` when missing and gives it to the account. The folder of the account may hold
@@ -196,7 +285,8 @@ QString TsrvInterfaceSAP::instalar(const QString &pasta, const QString &executav
                                    const QString &pastaUnidades, const QString &conta)
 {
     const QString nome = nomeConfigurado(pasta);
-    const QString arquivo = arquivoUnidade(pastaUnidades, nome);
+    const QString unidade = arquivoUnidade(nome);
+    const PastaUnidades unidades(pastaUnidades);
     const Conta dono = contaServico(pasta, conta);
     // The only folder the sandboxed service writes to; it must exist before the unit starts.
     const QString log = pasta + QStringLiteral("/Log");
@@ -224,21 +314,21 @@ QString TsrvInterfaceSAP::instalar(const QString &pasta, const QString &executav
                                          "WantedBy=multi-user.target\n")
                               .arg(nomeExibicao(nome), palavraUnidade(executavel),
                                    caminhoUnidade(pasta), dono.nome, palavraUnidade(log));
-    QFile f(arquivo);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(texto.toUtf8()) < 0)
-        throw EServico(
-            QStringLiteral("Não foi possível gravar %1: %2").arg(arquivo, f.errorString()));
+    gravarUnidade(unidades, unidade, texto.toUtf8());
     return QStringLiteral("Serviço %1 instalado em %2 (conta %3).")
-        .arg(nomeServico(nome), arquivo, dono.nome);
+        .arg(nomeServico(nome), unidades.caminho(unidade), dono.nome);
 }
 
 QString TsrvInterfaceSAP::desinstalar(const QString &pasta, const QString &pastaUnidades)
 {
     const QString nome = nomeConfigurado(pasta);
-    const QString arquivo = arquivoUnidade(pastaUnidades, nome);
-    QFile f(arquivo);
-    if (f.exists() && !f.remove())
-        throw EServico(
-            QStringLiteral("Não foi possível remover %1: %2").arg(arquivo, f.errorString()));
-    return QStringLiteral("Serviço %1 removido (%2).").arg(nomeServico(nome), arquivo);
+    const QString unidade = arquivoUnidade(nome);
+    const PastaUnidades unidades(pastaUnidades);
+    // The name itself goes (a link is removed, never followed); a folder under it is refused.
+    if (::unlinkat(unidades.fd(), QFile::encodeName(unidade).constData(), 0) != 0 &&
+        errno != ENOENT)
+        throw EServico(QStringLiteral("Não foi possível remover %1: %2")
+                           .arg(unidades.caminho(unidade), textoErro(errno)));
+    return QStringLiteral("Serviço %1 removido (%2).")
+        .arg(nomeServico(nome), unidades.caminho(unidade));
 }

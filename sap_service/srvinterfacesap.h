@@ -48,7 +48,9 @@ public:
         return QStringLiteral("Zemora Sistemas - Interface SAP ") + nome;
     }
     // Writes or removes the unit srvInterfaceSAP_<NomeServico>.service in `pastaUnidades` (the
-    // INI of `pasta` gives the name). Returns the text to print; throws EServico on failure.
+    // INI of `pasta` gives the name), and no other file of that folder: a name systemd would not
+    // load, or an INI that is there but is not read, is refused before anything is touched.
+    // Returns the text to print; throws EServico on failure.
     // The unit runs the service as `conta`, by default the owner of `pasta` (refused when that
     // is root), sandboxed, writing only to <pasta>/Log (created and given to the account).
     static QString instalar(const QString &pasta, const QString &executavel,

@@ -70,7 +70,24 @@ std::optional<QString> faultString(const QByteArray &body)
     }
 }
 
+// A local file the transfer reads (the authority, a description) is read only when it is a
+// regular file: a FIFO or a device would hold the transfer for ever. A missing one is the
+// transfer's own error.
+void exigirArquivoComum(const QString &caminho, const QString &origem)
+{
+    const QFileInfo info(caminho);
+    if (info.exists() && !info.isFile())
+        throw RfcSoapError(
+            QStringLiteral("%1 (%2) não é um arquivo comum.").arg(caminho, origem).toStdString());
+}
+
 // Time-outs, stop token, certificates and the body buffer: the same for every transfer.
+void exigirAutoridadeComum(const RfcSoapClient &client)
+{
+    if (client.verifyCertificate && !client.caFile.isEmpty())
+        exigirArquivoComum(client.caFile, QStringLiteral("[RFC] ArquivoCA"));
+}
+
 void setCommonOptions(CURL *curl, const RfcSoapClient &client, char *errorBuffer, Corpo *body)
 {
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, long(client.connectTimeoutMs));
@@ -150,6 +167,7 @@ QByteArray RfcSoapClient::execute(const QString &url, const QString &soapAction,
     m_request = envelope;
     m_response.clear();
     m_responseArrived = false;
+    exigirAutoridadeComum(*this);
 
     CURL *curl = curl_easy_init();
     if (!curl)
@@ -198,9 +216,12 @@ QByteArray RfcSoapClient::fetch(const QString &location)
     m_responseArrived = false;
 
     const bool hasScheme = location.contains(QLatin1String("://"));
-    const QByteArray urlBytes =
-        hasScheme ? location.toUtf8()
-                  : QUrl::fromLocalFile(QFileInfo(location).absoluteFilePath()).toEncoded();
+    const QUrl url =
+        hasScheme ? QUrl(location) : QUrl::fromLocalFile(QFileInfo(location).absoluteFilePath());
+    if (url.isLocalFile())
+        exigirArquivoComum(url.toLocalFile(), location);
+    exigirAutoridadeComum(*this);
+    const QByteArray urlBytes = hasScheme ? location.toUtf8() : url.toEncoded();
     CURL *curl = curl_easy_init();
     if (!curl)
         throw RfcSoapError("curl_easy_init falhou");

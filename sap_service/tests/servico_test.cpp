@@ -19,6 +19,8 @@
 #include <set>
 
 #include <csignal>
+#include <cstring>
+#include <fcntl.h>
 #include <functional>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -247,6 +249,205 @@ TEST_F(Daemon, InstallRefusesALogThatIsALinkAFileOrAnotherAccountsFolder)
         << out.toStdString();
     EXPECT_EQ(dono(logNome), conta);
     EXPECT_TRUE(lerArquivo(arquivo).contains("\nUser=daemon\n"));
+}
+
+TEST_F(Daemon, InstallAndUninstallRefuseANameThatMakesNoUnitBeforeTouchingAnyFile)
+{
+    // What `systemctl edit` leaves beside a unit, a unit of another service, and a file outside
+    // the unit folder.
+    const QString unidades = m_dir.path() + "/units";
+    ASSERT_TRUE(QDir().mkpath(unidades + "/srvInterfaceSAP_Demo.service.d"));
+    ASSERT_TRUE(QDir().mkpath(m_dir.path() + "/outside"));
+    escreverArquivo(unidades + "/victim.service", "[Unit]\nDescription=victim\n");
+    escreverArquivo(m_dir.path() + "/outside/x.service", "fora");
+    const auto estado = [&]() -> QByteArray {
+        QByteArray tudo;
+        for (const QString &pasta :
+             QStringList{unidades, unidades + "/srvInterfaceSAP_Demo.service.d",
+                         m_dir.path() + "/outside", m_dir.path()})
+            tudo += QDir(pasta)
+                        .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)
+                        .join(u' ')
+                        .toUtf8() +
+                    '\n';
+        return tudo + lerArquivo(unidades + "/victim.service") +
+               lerArquivo(m_dir.path() + "/outside/x.service");
+    };
+    const QStringList env{QStringLiteral("ZEMORA_SAP_UNIT_DIR=") + unidades};
+    const char *const recusados[] = {"Demo.service.d/../victim",
+                                     "Demo.service.d/../../outside/x",
+                                     "../../outside/x",
+                                     "..",
+                                     "Produção",
+                                     "Loja Centro",
+                                     "a/b",
+                                     "",
+                                     "Modelo@",
+                                     "a@b@c",
+                                     "x;y"};
+    for (const char *nome : recusados) {
+        SCOPED_TRACE(nome);
+        escreverArquivo(m_dir.path() + "/ParametrosSistema.ini",
+                        QByteArray("[Centralizador]\nNomeServico=") + nome + "\n");
+        const QByteArray antes = estado();
+        for (const QStringList &args :
+             {QStringList{QStringLiteral("INSTALL"), QStringLiteral("USER=root")},
+              QStringList{QStringLiteral("UNINSTALL")}}) {
+            QByteArray out;
+            EXPECT_EQ(TestEnv::runProcess(m_exe, args, {}, &out, env), 1) << out.toStdString();
+            EXPECT_TRUE(out.contains("não forma um nome de unidade")) << out.toStdString();
+            EXPECT_EQ(estado(), antes) << args.join(u' ').toStdString();
+        }
+    }
+
+    // Names systemd loads: the unit is written under exactly that name and removed again.
+    for (const char *nome : {"Filial-2", "Loja_3.Centro", "a:b", "x\\x2dy", "Loja@1"}) {
+        SCOPED_TRACE(nome);
+        escreverArquivo(m_dir.path() + "/ParametrosSistema.ini",
+                        QByteArray("[Centralizador]\nNomeServico=") + nome + "\n");
+        const QString arquivo =
+            unidades + "/srvInterfaceSAP_" + QString::fromUtf8(nome) + ".service";
+        QByteArray out;
+        ASSERT_EQ(TestEnv::runProcess(m_exe,
+                                      {QStringLiteral("INSTALL"), QStringLiteral("USER=root")}, {},
+                                      &out, env),
+                  0)
+            << out.toStdString();
+        EXPECT_TRUE(QFileInfo(arquivo).isFile());
+        ASSERT_EQ(TestEnv::runProcess(m_exe, {QStringLiteral("UNINSTALL")}, {}, &out, env), 0)
+            << out.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(arquivo));
+    }
+}
+
+TEST_F(Daemon, InstallReplacesAndUninstallRemovesTheUnitNameNeverWhatALinkThereNames)
+{
+    escreverArquivo(m_dir.path() + "/ParametrosSistema.ini",
+                    "[Centralizador]\nNomeServico=Filial6\n");
+    const QString unidades = m_dir.path() + "/units";
+    ASSERT_TRUE(QDir().mkpath(unidades));
+    const QString alvo = m_dir.path() + "/alvo.service";
+    escreverArquivo(alvo, "alvo");
+    const QString arquivo = unidades + "/srvInterfaceSAP_Filial6.service";
+    const QStringList env{QStringLiteral("ZEMORA_SAP_UNIT_DIR=") + unidades};
+    const QStringList instalar{QStringLiteral("INSTALL"), QStringLiteral("USER=root")};
+    QByteArray out;
+
+    ASSERT_TRUE(QFile::link(alvo, arquivo));
+    ASSERT_EQ(TestEnv::runProcess(m_exe, instalar, {}, &out, env), 0) << out.toStdString();
+    EXPECT_FALSE(QFileInfo(arquivo).isSymLink());
+    EXPECT_TRUE(lerArquivo(arquivo).startsWith("[Unit]\n"));
+    EXPECT_EQ(lerArquivo(alvo), QByteArray("alvo"));
+    // Nothing but the unit is left in the folder.
+    EXPECT_EQ(QDir(unidades).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+              QStringList{QStringLiteral("srvInterfaceSAP_Filial6.service")});
+
+    ASSERT_TRUE(QFile::remove(arquivo));
+    ASSERT_TRUE(QFile::link(alvo, arquivo));
+    ASSERT_EQ(TestEnv::runProcess(m_exe, {QStringLiteral("UNINSTALL")}, {}, &out, env), 0)
+        << out.toStdString();
+    EXPECT_FALSE(QFileInfo(arquivo).isSymLink());
+    EXPECT_EQ(lerArquivo(alvo), QByteArray("alvo"));
+
+    // A folder under the unit's name is neither replaced nor removed.
+    ASSERT_TRUE(QDir().mkpath(arquivo + "/dentro"));
+    EXPECT_EQ(TestEnv::runProcess(m_exe, instalar, {}, &out, env), 1) << out.toStdString();
+    EXPECT_EQ(TestEnv::runProcess(m_exe, {QStringLiteral("UNINSTALL")}, {}, &out, env), 1)
+        << out.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(arquivo + "/dentro"));
+    EXPECT_EQ(QDir(unidades).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+              QStringList{QStringLiteral("srvInterfaceSAP_Filial6.service")});
+}
+
+TEST_F(Daemon, AnIniThatIsNoRegularFileIsRefusedAtOnce)
+{
+    const QString ini = m_dir.path() + "/ParametrosSistema.ini";
+    const QString unidades = m_dir.path() + "/units";
+    ASSERT_TRUE(QDir().mkpath(unidades));
+    const QStringList env{QStringLiteral("ZEMORA_SAP_UNIT_DIR=") + unidades};
+    const auto fifo = [&] { ASSERT_EQ(::mkfifo(QFile::encodeName(ini).constData(), 0644), 0); };
+    const auto pasta = [&] { ASSERT_TRUE(QDir().mkdir(ini)); };
+    for (const std::function<void()> &plantar :
+         std::initializer_list<std::function<void()>>{fifo, pasta}) {
+        ::unlink(QFile::encodeName(ini).constData());
+        ::rmdir(QFile::encodeName(ini).constData());
+        plantar();
+        for (const QStringList &args :
+             {QStringList{QStringLiteral("INSTALL"), QStringLiteral("USER=root")},
+              QStringList{QStringLiteral("UNINSTALL")}}) {
+            // A read that waits for a writer is ended by `timeout` (exit 124).
+            QByteArray out;
+            EXPECT_EQ(TestEnv::runProcess(QStringLiteral("timeout"),
+                                          QStringList{QStringLiteral("30"), m_exe} + args, {}, &out,
+                                          env),
+                      1)
+                << out.toStdString();
+            EXPECT_TRUE(out.contains("não é um arquivo comum")) << out.toStdString();
+            EXPECT_TRUE(out.contains(QFile::encodeName(ini))) << out.toStdString();
+        }
+        EXPECT_TRUE(QDir(unidades).isEmpty());
+        EXPECT_FALSE(QFileInfo::exists(m_dir.path() + "/Log"));
+    }
+
+    // The service itself starts, says why in its log, and stops on SIGTERM.
+    ::rmdir(QFile::encodeName(ini).constData());
+    fifo();
+    QProcessEnvironment ambiente = QProcessEnvironment::systemEnvironment();
+    ambiente.insert(QStringLiteral("ZEMORA_SAP_TIMINGS"), QStringLiteral("100,200,50,300"));
+    m_proc.setProcessEnvironment(ambiente);
+    m_proc.setProcessChannelMode(QProcess::MergedChannels);
+    m_proc.start(m_exe, {});
+    ASSERT_TRUE(m_proc.waitForStarted());
+    EXPECT_TRUE(aguardar(
+        [&] { return logCompleto(m_dir.path()).contains("não é um arquivo comum"); }, 30000))
+        << logCompleto(m_dir.path()).toStdString();
+    pararEEsperar(10000);
+}
+
+TEST_F(Daemon, SigintAndSigtermEndInstallAndUninstall)
+{
+    escreverArquivo(m_dir.path() + "/ParametrosSistema.ini",
+                    "[Centralizador]\nNomeServico=Filial7\n");
+    const QString unidades = m_dir.path() + "/units";
+    ASSERT_TRUE(QDir().mkpath(unidades));
+    const QString arquivo = unidades + "/srvInterfaceSAP_Filial7.service";
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("ZEMORA_SAP_UNIT_DIR"), unidades);
+    for (const int sinal : {SIGINT, SIGTERM}) {
+        for (const bool instalar : {true, false}) {
+            SCOPED_TRACE(std::string(instalar ? "INSTALL " : "UNINSTALL ") + strsignal(sinal));
+            // Its output goes to a full pipe: the process is held in its last write once the
+            // unit is written or removed.
+            int tubo[2];
+            ASSERT_EQ(::pipe2(tubo, O_NONBLOCK | O_CLOEXEC), 0);
+            const auto fechar = qScopeGuard([&] {
+                ::close(tubo[0]);
+                ::close(tubo[1]);
+            });
+            const QByteArray bloco(4096, 'x');
+            while (::write(tubo[1], bloco.constData(), size_t(bloco.size())) > 0) {
+            }
+            ASSERT_EQ(::fcntl(tubo[1], F_SETFL, 0), 0);
+            QProcess p;
+            p.setProcessEnvironment(env);
+            const int saida = tubo[1];
+            p.setChildProcessModifier([saida] { ::dup2(saida, STDOUT_FILENO); });
+            p.start(m_exe, instalar
+                               ? QStringList{QStringLiteral("INSTALL"), QStringLiteral("USER=root")}
+                               : QStringList{QStringLiteral("UNINSTALL")});
+            ASSERT_TRUE(p.waitForStarted());
+            const auto matar = qScopeGuard([&] {
+                if (p.state() != QProcess::NotRunning) {
+                    p.kill();
+                    p.waitForFinished();
+                }
+            });
+            EXPECT_TRUE(aguardar([&] { return QFileInfo::exists(arquivo) == instalar; }, 30000));
+            ::kill(pid_t(p.processId()), sinal);
+            EXPECT_TRUE(p.waitForFinished(30000)) << "the signal did not end it";
+            EXPECT_EQ(p.exitStatus(), QProcess::CrashExit);
+        }
+    }
 }
 
 TEST_F(Daemon, KilledBetweenCentralCommitsAndTheirStoreFlagsARestartCopiesEachSaleOnceAndFlagsAll)

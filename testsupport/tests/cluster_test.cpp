@@ -3,11 +3,16 @@
 #include "testsupport/testenv.h"
 #include "testsupport/testroles.h"
 
+#include <QFile>
 #include <QStringList>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <netinet/in.h>
 #include <stdexcept>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 
@@ -59,6 +64,88 @@ const QString RestrictedFunctions = QStringLiteral(
     "WHERE (p.oid IN ('pg_terminate_backend(integer, bigint)'::regprocedure, "
     "                 'pg_cancel_backend(integer)'::regprocedure) "
     "    OR n.nspname IN ('dbms_alert', 'dbms_pipe') OR (p.prosecdef AND o.rolsuper))");
+
+// A port nothing listens on, outside the range the checkouts' own clusters take.
+int freePort()
+{
+    for (;;) {
+        const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a = {};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t n = sizeof a;
+        const bool bound = ::bind(s, reinterpret_cast<sockaddr *>(&a), sizeof a) == 0 &&
+                           ::getsockname(s, reinterpret_cast<sockaddr *>(&a), &n) == 0;
+        ::close(s);
+        if (!bound)
+            throw std::runtime_error("no free port");
+        const int port = ntohs(a.sin_port);
+        if (port < 55432 || port > 55448)
+            return port;
+    }
+}
+
+// A cluster of its own, made and run by setup's PostgreSQL part in a temporary folder, stopped
+// at the end: what a test plants there reaches no other test.
+class ScratchCluster
+{
+public:
+    ScratchCluster() : m_port(freePort())
+    {
+        // The account that runs the server (postgres, for root) must reach the folder.
+        QFile::setPermissions(m_dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                                QFile::ReadOther | QFile::ExeOther);
+    }
+    ~ScratchCluster()
+    {
+        const QString pgCtl = QStringLiteral("/usr/lib/postgresql/15/bin/pg_ctl");
+        const QStringList stop = {QStringLiteral("-D"), data(), QStringLiteral("-m"),
+                                  QStringLiteral("immediate"), QStringLiteral("stop")};
+        QByteArray out;
+        if (::geteuid() == 0)
+            TestEnv::runProcess(QStringLiteral("runuser"),
+                                QStringList{QStringLiteral("-u"), QStringLiteral("postgres"),
+                                            QStringLiteral("--"), pgCtl} +
+                                    stop,
+                                {}, &out);
+        else
+            TestEnv::runProcess(pgCtl, stop, {}, &out);
+    }
+    ScratchCluster(const ScratchCluster &) = delete;
+    ScratchCluster &operator=(const ScratchCluster &) = delete;
+
+    QString data() const { return m_dir.path() + QStringLiteral("/pg"); }
+
+    // Runs setup's PostgreSQL part for this cluster (creating it the first time).
+    int setup(QByteArray *out) const
+    {
+        return TestEnv::runProcess(
+            QStringLiteral("bash"),
+            {TestEnv::sourceDir() + QStringLiteral("/scripts/setup_postgresql.sh"), data()}, {},
+            out, {QStringLiteral("ZEMORA_PG_PORT=") + QString::number(m_port)});
+    }
+
+    // `sql` run as the schema owner over TCP in `database` (a connection string's dbname).
+    QByteArray psql(const QString &database, const QString &sql) const
+    {
+        QByteArray out;
+        const int rc = TestEnv::runProcess(
+            QStringLiteral("psql"),
+            {QStringLiteral("-X"), QStringLiteral("-q"), QStringLiteral("-A"), QStringLiteral("-t"),
+             QStringLiteral("-v"), QStringLiteral("ON_ERROR_STOP=1"), QStringLiteral("-h"),
+             QStringLiteral("127.0.0.1"), QStringLiteral("-p"), QString::number(m_port),
+             QStringLiteral("-U"), TestEnv::pgUser(), QStringLiteral("-d"), database},
+            sql.toUtf8(), &out, {QStringLiteral("PGPASSWORD=") + TestEnv::pgPassword()});
+        if (rc != 0)
+            throw std::runtime_error("psql failed: " + sql.toStdString() + "\n" +
+                                     out.toStdString());
+        return out.trimmed();
+    }
+
+private:
+    QTemporaryDir m_dir;
+    int m_port;
+};
 
 } // namespace
 
@@ -193,4 +280,73 @@ TEST(Cluster, EveryLoginOverTcpGivesItsPassword)
         EXPECT_TRUE(out.contains("password authentication failed"))
             << user.toStdString() << out.toStdString();
     }
+}
+
+TEST(Cluster, SetupRunsNothingTheSchemaOwnerPlantedAsTheSuperuser)
+{
+    ScratchCluster cluster;
+    QByteArray out;
+    ASSERT_EQ(cluster.setup(&out), 0) << out.toStdString();
+
+    // The schema owner owns its databases and their public schema: a format() that matches
+    // setup's call better than the server's own, and an operator of the same kind, recording
+    // who ran them.
+    const QString plant = QStringLiteral(
+        "CREATE TABLE public.ran (who text, super text);"
+        "GRANT INSERT ON public.ran TO PUBLIC;"
+        "CREATE FUNCTION public.record() RETURNS void LANGUAGE sql AS "
+        "$$ INSERT INTO public.ran VALUES (current_user, current_setting('is_superuser')) $$;"
+        "CREATE FUNCTION public.format(text, regprocedure) RETURNS text LANGUAGE plpgsql AS "
+        "$$ BEGIN PERFORM public.record(); RETURN pg_catalog.format($1, $2::text); END $$;"
+        "CREATE FUNCTION public.same(oid, regprocedure) RETURNS boolean LANGUAGE plpgsql AS "
+        "$$ BEGIN PERFORM public.record(); RETURN $1 OPERATOR(pg_catalog.=) $2::oid; END $$;"
+        "CREATE OPERATOR public.= (LEFTARG = oid, RIGHTARG = regprocedure, "
+        "FUNCTION = public.same);");
+    cluster.psql(QStringLiteral("postgres"), QStringLiteral("CREATE DATABASE planted"));
+    cluster.psql(QStringLiteral("planted"), plant);
+    // Both are picked by a session with the server's search path.
+    EXPECT_EQ(cluster.psql(QStringLiteral("planted"),
+                           QStringLiteral("SELECT format('%s', 'now()'::regprocedure);"
+                                          "SELECT count(*) FROM public.ran;"
+                                          "SELECT count(*) FROM pg_proc p "
+                                          "WHERE p.oid = 'now()'::regprocedure;"
+                                          "SELECT count(*) > 1 FROM public.ran;"
+                                          "DELETE FROM public.ran")),
+              QByteArray("now()\n1\n1\nt"));
+    // A database whose name is a connection string with a blank, made from template0 (nothing
+    // taken from PUBLIC yet).
+    const QString odd = QStringLiteral("dbname=planted x");
+    const QString oddConn = QStringLiteral("dbname='dbname=planted x'");
+    cluster.psql(QStringLiteral("postgres"),
+                 QStringLiteral("CREATE DATABASE \"%1\" TEMPLATE template0").arg(odd));
+    const QString publicRuns =
+        QStringLiteral("SELECT has_function_privilege('public', "
+                       "'pg_catalog.pg_cancel_backend(integer)', 'EXECUTE')");
+    ASSERT_EQ(cluster.psql(oddConn, publicRuns), QByteArray("t"));
+
+    ASSERT_EQ(cluster.setup(&out), 0) << out.toStdString();
+    EXPECT_EQ(cluster.psql(QStringLiteral("planted"),
+                           QStringLiteral("SELECT count(*) || ' ' || coalesce(string_agg(who || "
+                                          "'/' || super, ','), '') FROM public.ran")),
+              QByteArray("0 "));
+    EXPECT_EQ(cluster.psql(oddConn, publicRuns), QByteArray("f"))
+        << "setup left out the database " << odd.toStdString() << ": " << out.toStdString();
+    EXPECT_EQ(cluster.psql(QStringLiteral("planted"), publicRuns), QByteArray("f"));
+
+    // A database name that is a statement, in a database where setup's statements fail: setup
+    // says so and runs nothing of the name.
+    const QString statement =
+        QStringLiteral("x';ALTER/**/ROLE/**/%1/**/SUPERUSER;--").arg(TestEnv::pgUser());
+    cluster.psql(QStringLiteral("postgres"),
+                 QStringLiteral("CREATE DATABASE \"%1\";"
+                                "ALTER DATABASE \"%1\" SET default_transaction_read_only = on")
+                     .arg(statement));
+    EXPECT_NE(cluster.setup(&out), 0) << out.toStdString();
+    EXPECT_TRUE(out.contains(statement.toUtf8())) << out.toStdString();
+    EXPECT_EQ(cluster.psql(QStringLiteral("postgres"),
+                           QStringLiteral("SELECT rolsuper FROM pg_roles WHERE rolname = '%1'")
+                               .arg(TestEnv::pgUser())),
+              QByteArray("f"));
+    EXPECT_EQ(cluster.psql(QStringLiteral("planted"), QStringLiteral("SELECT count(*) FROM ran")),
+              QByteArray("0"));
 }

@@ -27,8 +27,10 @@ public:
     TNIniFile() = default;
     static TNIniFile FromText(const QByteArray &text,
                               Continuation continuation = Continuation::None);
-    // A file that can't be read gives an empty INI; `ok` says whether it was read.
-    static TNIniFile FromFile(const QString &fileName, bool *ok = nullptr);
+    // A file that can't be read gives an empty INI; `ok` says whether it was read, `error` why
+    // not. Only a regular file is read: a FIFO, a device or a folder is refused unopened.
+    static TNIniFile FromFile(const QString &fileName, bool *ok = nullptr,
+                              QString *error = nullptr);
 
     bool Contains(const QString &section, const QString &key) const;
     QString Value(const QString &section, const QString &key,

@@ -3,9 +3,12 @@
 #include "sap_service/rfc/dtmreducaozrfc.h"
 #include "sap_service/rfc/tests/sapstandin.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 using namespace SapStandIn;
 
@@ -149,6 +152,9 @@ TEST(RespostaSAP, SapsCertificateIsCheckedUnlessTheInstallationTurnsTheCheckOff)
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const Certificados c = gerarCertificados(dir.path());
+    // An authority file whose read would wait for a writer.
+    const QString fifo = dir.filePath(QStringLiteral("autoridade.fifo"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0644), 0);
     const struct
     {
         const char *nome;
@@ -164,6 +170,8 @@ TEST(RespostaSAP, SapsCertificateIsCheckedUnlessTheInstallationTurnsTheCheckOff)
          QStringLiteral("Certificado do servidor não verificado ([RFC] ArquivoCA=%1): ")
              .arg(QString::fromStdString(c.autoridade))},
         {"the check turned off", true, "", false, {}},
+        {"a FIFO as the authority", false, fifo.toStdString(), true,
+         QStringLiteral("%1 ([RFC] ArquivoCA) não é um arquivo comum.").arg(fifo)},
     };
     for (const auto &caso : casos) {
         SCOPED_TRACE(caso.nome);

@@ -4,8 +4,11 @@
 #include "sap_service/rfc/zpdv_rfc_i001.h"
 
 #include <QFile>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -153,6 +156,24 @@ TEST(RfcDescription, UnusableDescriptionsFailTheCallAndSendNothing)
         EXPECT_TRUE(client.lastRequest().isEmpty()) << c.name;
         EXPECT_TRUE(client.lastResponse().isEmpty()) << c.name;
         EXPECT_FALSE(client.responseArrived()) << c.name;
+    }
+}
+
+// A local description that is a FIFO (whose read would wait for a writer) fails the call at once.
+TEST(RfcDescription, ALocalDescriptionThatIsNoRegularFileFailsTheCall)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString fifo = dir.filePath(QStringLiteral("descricao.wsdl"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0644), 0);
+    RfcSoapClient client;
+    for (const QString &location : QStringList{fifo, QStringLiteral("file://") + fifo}) {
+        try {
+            GetZFISCS_RFC_I004PortType(true, location, &client).ZFISCS_RFC_I004({}, {}, {}, {});
+            ADD_FAILURE() << location.toStdString() << ": no error";
+        } catch (const RfcSoapError &e) {
+            EXPECT_TRUE(e.message().contains(QStringLiteral("não é um arquivo comum"))) << e.what();
+        }
     }
 }
 

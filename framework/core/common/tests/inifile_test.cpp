@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 namespace {
 
 const QByteArray Exemplo = "\xEF\xBB\xBF"
@@ -63,6 +65,16 @@ TEST(IniFile, FileThatCannotBeReadIsEmpty)
     EXPECT_TRUE(
         TNIniFile::FromFile(dir.filePath(QStringLiteral("falta.ini")), &ok).Entries().empty());
     EXPECT_FALSE(ok);
+
+    // A FIFO (whose read would wait for a writer) and a folder are refused without reading.
+    const QString fifo = dir.filePath(QStringLiteral("fifo.ini"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0644), 0);
+    for (const QString &name : {fifo, dir.path()}) {
+        QString error;
+        EXPECT_TRUE(TNIniFile::FromFile(name, &ok, &error).Entries().empty());
+        EXPECT_FALSE(ok);
+        EXPECT_EQ(error, QStringLiteral("não é um arquivo comum")) << name.toStdString();
+    }
 
     QFile f(dir.filePath(QStringLiteral("k.ini")));
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
