@@ -326,9 +326,9 @@ TEST(Cluster, SetupRunsNothingTheSchemaOwnerPlantedAsTheSuperuser)
 
     ASSERT_EQ(cluster.setup(&out), 0) << out.toStdString();
     EXPECT_EQ(cluster.psql(QStringLiteral("planted"),
-                           QStringLiteral("SELECT count(*) || ' ' || coalesce(string_agg(who || "
-                                          "'/' || super, ','), '') FROM public.ran")),
-              QByteArray("0 "));
+                           QStringLiteral("SELECT count(*) || ' runs: ' || coalesce(string_agg("
+                                          "who || '/' || super, ','), '') FROM public.ran")),
+              QByteArray("0 runs:"));
     EXPECT_EQ(cluster.psql(oddConn, publicRuns), QByteArray("f"))
         << "setup left out the database " << odd.toStdString() << ": " << out.toStdString();
     EXPECT_EQ(cluster.psql(QStringLiteral("planted"), publicRuns), QByteArray("f"));
