@@ -54,6 +54,11 @@ protected:
     void iniciar(const QString &ini)
     {
         escreverArquivo(m_dir.path() + "/ParametrosSistema.ini", ini.toUtf8());
+        iniciarComOQueHa();
+    }
+    // Starts the daemon with whatever stands in its folder under the INI's name.
+    void iniciarComOQueHa()
+    {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("ZEMORA_SAP_TIMINGS"), QStringLiteral("100,200,50,300"));
         m_proc.setProcessEnvironment(env);
@@ -392,12 +397,7 @@ TEST_F(Daemon, AnIniThatIsNoRegularFileIsRefusedAtOnce)
     // The service itself starts, says why in its log, and stops on SIGTERM.
     ::rmdir(QFile::encodeName(ini).constData());
     fifo();
-    QProcessEnvironment ambiente = QProcessEnvironment::systemEnvironment();
-    ambiente.insert(QStringLiteral("ZEMORA_SAP_TIMINGS"), QStringLiteral("100,200,50,300"));
-    m_proc.setProcessEnvironment(ambiente);
-    m_proc.setProcessChannelMode(QProcess::MergedChannels);
-    m_proc.start(m_exe, {});
-    ASSERT_TRUE(m_proc.waitForStarted());
+    iniciarComOQueHa();
     EXPECT_TRUE(aguardar(
         [&] { return logCompleto(m_dir.path()).contains("não é um arquivo comum"); }, 30000))
         << logCompleto(m_dir.path()).toStdString();
