@@ -440,7 +440,7 @@ TEST(BandedReport, ExportsRowsUnderTheirTitlesWithTheGroupValues)
     };
 
     ASSERT_TRUE(r.ExportCSV(dir.filePath(QStringLiteral("v.csv"))));
-    EXPECT_EQ(read("v.csv"), QByteArray(";Dia;Hora;Valor;%;C\xf3"
+    EXPECT_EQ(read("v.csv"), QByteArray("Loja;Dia;Hora;Valor;%;C\xf3"
                                         "digo\r\n"
                                         "Loja 1;05/03/2024;09:00:00;1.234.567,89;10,00%;0012\r\n"
                                         "Loja 1;06/03/2024;17:30:05;162,50;;301\r\n"
@@ -448,7 +448,7 @@ TEST(BandedReport, ExportsRowsUnderTheirTitlesWithTheGroupValues)
 
     ASSERT_TRUE(r.ExportText(dir.filePath(QStringLiteral("v.txt"))));
     EXPECT_EQ(read("v.txt"),
-              QByteArray("        Dia         Hora      Valor         %       C\xf3"
+              QByteArray("Loja    Dia         Hora      Valor         %       C\xf3"
                          "digo\r\n"
                          "Loja 1  05/03/2024  09:00:00  1.234.567,89  10,00%  0012\r\n"
                          "Loja 1  06/03/2024  17:30:05  162,50                301\r\n"
