@@ -108,6 +108,12 @@ qint64 divRound(__int128 numerator, qint64 denominator)
     return qint64((2 * n + denominator) / (2 * __int128(denominator))) * sign;
 }
 
+// Hundredths of an amount, rounded half away from zero.
+qint64 cents(TCurrency value)
+{
+    return divRound(value.Scaled(), TCurrency::Scale / 100);
+}
+
 // An amount field of a detail record: `hundredths` of `amount` zero-filled to `width` digits.
 // An amount the field cannot hold (more digits, or below zero) is refused with the record
 // named, never cut.
@@ -426,12 +432,14 @@ QStringList TManExportaSegCel::BuildInsuranceDetails(const QString &centre, QLis
         const qint64 rate = divRound(__int128(net) * 45, 100);
         const TCurrency netAmount = TCurrency::FromScaled(net * 100);
         const TCurrency rateAmount = TCurrency::FromScaled(rate * 100);
-        const QString amounts =
-            amountField(premium, gross, 10, QStringLiteral("valor do seguro"), record) +
-            amountField(netAmount, net, 10, QStringLiteral("prêmio líquido"), record) +
-            amountField(premium - netAmount, gross - net, 10, QStringLiteral("IOF"), record) +
-            amountField(rateAmount, rate, 10, QStringLiteral("valor de 0,45 %"), record) +
+        // In the order of the fields, the premium first.
+        QString amounts =
+            amountField(premium, gross, 10, QStringLiteral("valor do seguro"), record);
+        amounts += amountField(netAmount, net, 10, QStringLiteral("prêmio líquido"), record);
+        amounts += amountField(premium - netAmount, gross - net, 10, QStringLiteral("IOF"), record);
+        const QString rateField =
             amountField(rateAmount, rate, 10, QStringLiteral("valor de 0,45 %"), record);
+        amounts += rateField + rateField;
         const QString device =
             amountField(product, cents(product), 11, QStringLiteral("valor do produto"), record);
         const QString blanks = QString();

@@ -559,9 +559,13 @@ TEST_F(ExportacaoTest, AFigureWiderThanItsFieldStopsTheExport)
         for (const QString &name : written())
             QFile::remove(out(name));
         QString header, first;
-        if (c.error)
+        if (c.error) {
+            presenter->answer(QStringLiteral("Sim"));
             expectList(header, first);
-        confirm(redf.get());
+            click(redf->FConfirmButton);
+        } else {
+            confirm(redf.get());
+        }
         if (!c.error) {
             ASSERT_EQ(written().size(), 1);
             EXPECT_TRUE(readAll(out(written()[0])).contains("99999999999999"));

@@ -319,10 +319,12 @@ TEST_F(ManExportaSegCelTest, AnAmountWiderThanItsFieldIsRefused)
             continue;
         }
         ASSERT_EQ(shownNow.size(), 1);
-        EXPECT_EQ(shownNow[0], QStringLiteral("Erro ao executar a exportação do seguro: Erro:") +
-                                   QLatin1String(c.refused) +
-                                   QStringLiteral(" não cabe no campo de %1 dígitos do arquivo.")
-                                       .arg(QByteArray(c.refused).contains("produto") ? 11 : 10));
+        const QString expected =
+            QStringLiteral("Erro ao executar a exportação do seguro: Erro:") +
+            QLatin1String(c.refused) +
+            QStringLiteral(" não cabe no campo de %1 dígitos do arquivo.")
+                .arg(QByteArray(c.refused).contains("produto") ? 11 : 10);
+        EXPECT_EQ(shownNow[0].toStdString(), expected.toStdString());
         EXPECT_TRUE(file(QStringLiteral("1002")).isEmpty());
         EXPECT_EQ(stamps(),
                   QStringLiteral("1:true,2:false,3:false,4:false,5:false,6:false,7:false"));

@@ -279,7 +279,7 @@ TEST_F(ManMonitoracaoEnviosSegTest, EmptySlotsEmptyAndLongTextsScroll)
 {
     const QString name =
         QStringLiteral("DATA DE NASCIMENTO DO SEGURADO PRINCIPAL CONFORME DOCUMENTO "
-                       "DE IDENTIFICACAO APRESENTADO NO ATO X");
+                       "DE IDENTIFICACAO APRESENTADO NO ATO XYZW");
     const QString message = QString(QStringLiteral("O VALOR INFORMADO NAO CONFERE COM O CADASTRO "))
                                 .repeated(6)
                                 .left(255);

@@ -323,7 +323,7 @@ TEST_F(RelFatVendasDescontoTest, ExportsKeepTheirTitlesAndStores)
             rows << QString(row.titles ? QStringLiteral("T:") : QString()) + row.cells.join(u'|');
         return rows;
     };
-    auto store = [](int unit) {
+    auto store = [](int unit) -> QString {
         return QStringLiteral("Centro:  %1 - ").arg(unit) +
                ShellValue(QStringLiteral("SELECT tund_fantasia FROM tund_unidade WHERE "
                                          "tund_unidade_pk = %1")
