@@ -319,11 +319,10 @@ TEST_F(ManExportaSegCelTest, AnAmountWiderThanItsFieldIsRefused)
             continue;
         }
         ASSERT_EQ(shownNow.size(), 1);
-        const QString expected =
-            QStringLiteral("Erro ao executar a exportação do seguro: Erro:") +
-            QLatin1String(c.refused) +
-            QStringLiteral(" não cabe no campo de %1 dígitos do arquivo.")
-                .arg(QByteArray(c.refused).contains("produto") ? 11 : 10);
+        const QString expected = QStringLiteral("Erro ao executar a exportação do seguro: Erro:") +
+                                 QLatin1String(c.refused) +
+                                 QStringLiteral(" não cabe no campo de %1 dígitos do arquivo.")
+                                     .arg(QByteArray(c.refused).contains("produto") ? 11 : 10);
         EXPECT_EQ(shownNow[0].toStdString(), expected.toStdString());
         EXPECT_TRUE(file(QStringLiteral("1002")).isEmpty());
         EXPECT_EQ(stamps(),
