@@ -197,7 +197,7 @@ void RunStateExport(QWidget *owner, const TStateExport &run)
         }
         // Any answer but "OK" builds no file.
         RaiseValidationIf(SNaoGerado, result != QLatin1String("OK"), nullptr);
-        RaiseValidationIf(SNaoConcluido, ShowExportInconsistencies(owner), nullptr);
+        RaiseValidationIf(SNaoConcluido, ShowExportInconsistencies(owner, run.Unit), nullptr);
 
         Wait.Show(SGerandoArquivo, false);
         TNQuery lines(run.Session, SQL_LINES.arg(run.WorkTable));

@@ -56,6 +56,7 @@ struct TStateExport
     QString WorkTable;                 // its lines
     bool NoDataFileMessage = false;    // "NO_DATA_FOUND" also reports the missing file
     QString BaseName;
+    int Unit = 0; // the unit reported
 };
 
 // Runs the procedure, shows the run's inconsistencies, writes and signs the files and reports

@@ -99,18 +99,35 @@ QString zeros(const QString &text, int width)
     return fit(text, width, true, QLatin1Char('0'));
 }
 
-// `numerator` / `denominator` rounded half away from zero (denominator > 0).
-qint64 divRound(qint64 numerator, qint64 denominator)
+// `numerator` / `denominator` rounded half away from zero (denominator > 0), worked in 128
+// bits; the quotient of the amounts here is never wider than its numerator's amount.
+qint64 divRound(__int128 numerator, qint64 denominator)
 {
-    const qint64 sign = numerator < 0 ? -1 : 1;
-    const qint64 n = numerator * sign;
-    return sign * ((2 * n + denominator) / (2 * denominator));
+    const int sign = numerator < 0 ? -1 : 1;
+    const __int128 n = numerator * sign;
+    return qint64((2 * n + denominator) / (2 * __int128(denominator))) * sign;
 }
 
 // Hundredths of an amount, rounded half away from zero.
 qint64 cents(TCurrency value)
 {
     return divRound(value.Scaled(), TCurrency::Scale / 100);
+}
+
+// An amount field of a detail record: `hundredths` of `amount` zero-filled to `width` digits.
+// An amount the field cannot hold (more digits, or below zero) is refused with the record
+// named, never cut.
+QString amountField(TCurrency amount, qint64 hundredths, int width, const QString &what,
+                    const QString &record)
+{
+    const QString digits = QString::number(hundredths);
+    if (hundredths < 0 || digits.size() > width)
+        throw std::runtime_error(QStringLiteral("O %1 %2 %3 não cabe no campo de %4 dígitos do "
+                                                "arquivo.")
+                                     .arg(what, amount.ToText(2, true), record)
+                                     .arg(width)
+                                     .toStdString());
+    return zeros(digits, width);
 }
 
 } // namespace
@@ -407,11 +424,24 @@ QStringList TManExportaSegCel::BuildInsuranceDetails(const QString &centre, QLis
         // Amounts in hundredths: the premium, its net part (÷ 1,0738), the tax, and 0,45 % of
         // the net part's hundredths (rounded to 2 decimals, then × 100).
         const TCurrency premium = FQS_->FieldByName(QStringLiteral("VALOR_SEGURO"))->AsCurrency();
+        const TCurrency product = FQS_->FieldByName(QStringLiteral("VALOR_PRODUTO"))->AsCurrency();
+        const QString record = QStringLiteral("do pedido %1 da loja %2 (item %3)")
+                                   .arg(text("PEDIDO"), text("LOJA"), text("SEQUENCIAL"));
         const qint64 gross = cents(premium);
-        const qint64 net = divRound(premium.Scaled() * 100, 10738);
-        const qint64 rate = divRound(net * 45, 100);
-        const qint64 device =
-            cents(FQS_->FieldByName(QStringLiteral("VALOR_PRODUTO"))->AsCurrency());
+        const qint64 net = divRound(__int128(premium.Scaled()) * 100, 10738);
+        const qint64 rate = divRound(__int128(net) * 45, 100);
+        const TCurrency netAmount = TCurrency::FromScaled(net * 100);
+        const TCurrency rateAmount = TCurrency::FromScaled(rate * 100);
+        // In the order of the fields, the premium first.
+        QString amounts =
+            amountField(premium, gross, 10, QStringLiteral("valor do seguro"), record);
+        amounts += amountField(netAmount, net, 10, QStringLiteral("prêmio líquido"), record);
+        amounts += amountField(premium - netAmount, gross - net, 10, QStringLiteral("IOF"), record);
+        const QString rateField =
+            amountField(rateAmount, rate, 10, QStringLiteral("valor de 0,45 %"), record);
+        amounts += rateField + rateField;
+        const QString device =
+            amountField(product, cents(product), 11, QStringLiteral("valor do produto"), record);
         const QString blanks = QString();
         QString line =
             QStringLiteral("DTE") + QStringLiteral("1") + QStringLiteral("0171") +
@@ -426,15 +456,12 @@ QStringList TManExportaSegCel::BuildInsuranceDetails(const QString &centre, QLis
             fit(blanks, 40, false) +
             (text("TIPO_PESSOA") == QLatin1String("J") ? QStringLiteral("PJ")
                                                        : QStringLiteral("PF")) +
-            zeros(text("NUM_DOCUMENTO"), 15) + QString(17, QLatin1Char('0')) +
-            zeros(QString::number(gross), 10) + zeros(QString::number(net), 10) +
-            zeros(QString::number(gross - net), 10) + zeros(QString::number(rate), 10) +
-            zeros(QString::number(rate), 10) + fit(blanks, 21, false) + fit(blanks, 45, false) +
-            zeros(text("COD_SAP"), 15) + fit(text("DESCRICAO"), 35, false) +
-            fit(text("NUMERO_SERIE"), 15, false) + date + date + date +
-            day.addDays(366).toString(QStringLiteral("yyyyMMdd")) +
-            zeros(QString::number(device), 11) + fit(blanks, 8, false) + fit(blanks, 64, false) +
-            fit(blanks, 3, false) + fit(blanks, 5, false) + fit(blanks, 14, false);
+            zeros(text("NUM_DOCUMENTO"), 15) + QString(17, QLatin1Char('0')) + amounts +
+            fit(blanks, 21, false) + fit(blanks, 45, false) + zeros(text("COD_SAP"), 15) +
+            fit(text("DESCRICAO"), 35, false) + fit(text("NUMERO_SERIE"), 15, false) + date + date +
+            date + day.addDays(366).toString(QStringLiteral("yyyyMMdd")) + device +
+            fit(blanks, 8, false) + fit(blanks, 64, false) + fit(blanks, 3, false) +
+            fit(blanks, 5, false) + fit(blanks, 14, false);
         if (line.toUcs4().size() != RecordWidth) // characters, as the file's bytes
             throw std::logic_error("insurance detail record of a wrong width");
         lines << line;

@@ -38,5 +38,6 @@ void TManExportacaoDIEF::Export(const QString &baseName)
     run.WorkTable = QStringLiteral("RFIS_PROCESSA_DIEF_ECF");
     run.NoDataFileMessage = false;
     run.BaseName = baseName;
+    run.Unit = Unit();
     RunStateExport(this, run);
 }

@@ -162,5 +162,6 @@ void TManExportacaoNFA::Export(const QString &baseName)
     run.WorkTable = QStringLiteral("RFIS_NF_ALAGOANA_ECF");
     run.NoDataFileMessage = true;
     run.BaseName = baseName;
+    run.Unit = Unit();
     RunStateExport(this, run);
 }

@@ -148,9 +148,7 @@ int TManExportacaoSintegraErros::ErrorCount() const
 
 void TManExportacaoSintegraErros::BtnImprimirClick()
 {
-    FStoreName =
-        SelectValue(*GetDatabase(), QStringLiteral("TUND_UNIDADE"), QStringLiteral("TUND_FANTASIA"),
-                    QStringLiteral("TUND_UNIDADE_PK = %1").arg(DM_SYSTEM->Connection.UnitID));
+    FStoreName = ListingStoreName(Unit);
     Wait.Show(QStringLiteral("Aguarde, Gerando Relatório..."), false);
     GRD_MSG->setEnabled(false);
     struct Restore
@@ -203,9 +201,10 @@ void TManExportacaoSintegraErros::FReportPrintFooter(TNTextReport &report)
             QString::number(count));
 }
 
-bool ShowExportInconsistencies(QWidget *owner)
+bool ShowExportInconsistencies(QWidget *owner, int unit)
 {
     std::unique_ptr<TManExportacaoSintegraErros> form(new TManExportacaoSintegraErros(owner));
+    form->Unit = unit;
     form->AfterConstruction();
     if (!form->OpenList())
         return false;

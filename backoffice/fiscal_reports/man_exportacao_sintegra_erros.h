@@ -33,11 +33,13 @@ public:
     QPushButton *BTN_SAIR, *BTN_IMPRIMIR;
     TNQuery *QRY_MSG_;
     std::unique_ptr<TNTextReport> FReport;
+    // The unit the run reports, whose name heads the print.
+    int Unit = 0;
 
 private:
     QString FStoreName;
 };
 
-// Shows the inconsistencies of the run modally (nothing when there are none); true when any of
-// them is an error that stops the export.
-bool ShowExportInconsistencies(QWidget *owner);
+// Shows the inconsistencies of the run of `unit` modally (nothing when there are none); true when
+// any of them is an error that stops the export.
+bool ShowExportInconsistencies(QWidget *owner, int unit);

@@ -13,6 +13,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QScrollArea>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -70,7 +71,9 @@ QString errorColumns(bool sent)
                 value += QStringLiteral("::VARCHAR(30)");
             cases += QStringLiteral(" WHEN '%1' THEN %2").arg(c.Code, value);
         }
-        columns += QStringLiteral(", CASE TTRANSACAO_ITEM.RET_CAMPO_%1 WHEN '000' THEN NULL%2 "
+        // A slot without a field code holds no error.
+        columns += QStringLiteral(", CASE COALESCE(TTRANSACAO_ITEM.RET_CAMPO_%1, '000') "
+                                  "WHEN '000' THEN NULL%2 "
                                   "ELSE 'INDISPONIVEL' END AS ERRO_%1")
                        .arg(i)
                        .arg(cases);
@@ -184,18 +187,37 @@ TManMonitoracaoEnviosSeg::TManMonitoracaoEnviosSeg(QWidget *owner) : TTPLDataFor
     GRID_PROBLEMAS_A_RESOLVER_->installEventFilter(this);
     auto *boxes = new QWidget(PGC_ENVIOS->widget(0));
     auto *boxesLayout = new QHBoxLayout(boxes);
+    // The four boxes share the width alike, whatever their texts; a text wraps in its box and
+    // scrolls when it is longer than the box shows, the captions keep their whole width.
+    auto value = [](QGroupBox *box, int lines) {
+        auto *scroll = new QScrollArea(box);
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setWidgetResizable(true);
+        scroll->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+        auto *label = new QLabel(scroll);
+        label->setWordWrap(true);
+        label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        scroll->setWidget(label);
+        scroll->setFixedHeight(label->fontMetrics().lineSpacing() * lines + 4);
+        return std::pair{scroll, label};
+    };
     for (int i = 0; i < 4; ++i) {
         GRP_ERRO[i] = new QGroupBox(SSlots[i], boxes);
         GRP_ERRO[i]->setObjectName(QStringLiteral("GRP_ERRO_%1").arg(i + 1));
+        GRP_ERRO[i]->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         auto *form = new QFormLayout(GRP_ERRO[i]);
-        LBL_CAMPO[i] = new QLabel(GRP_ERRO[i]);
-        LBL_MENSAGEM[i] = new QLabel(GRP_ERRO[i]);
-        LBL_MENSAGEM[i]->setWordWrap(true);
-        LBL_ENVIADO[i] = new QLabel(GRP_ERRO[i]);
-        form->addRow(QStringLiteral("Campo"), LBL_CAMPO[i]);
-        form->addRow(QStringLiteral("Mensagem"), LBL_MENSAGEM[i]);
-        form->addRow(QStringLiteral("Enviado"), LBL_ENVIADO[i]);
-        boxesLayout->addWidget(GRP_ERRO[i]);
+        form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
+        const auto [campo, campoLabel] = value(GRP_ERRO[i], 1);
+        const auto [mensagem, mensagemLabel] = value(GRP_ERRO[i], 3);
+        const auto [enviado, enviadoLabel] = value(GRP_ERRO[i], 1);
+        LBL_CAMPO[i] = campoLabel;
+        LBL_MENSAGEM[i] = mensagemLabel;
+        LBL_ENVIADO[i] = enviadoLabel;
+        form->addRow(QStringLiteral("Campo"), campo);
+        form->addRow(QStringLiteral("Mensagem"), mensagem);
+        form->addRow(QStringLiteral("Enviado"), enviado);
+        boxesLayout->addWidget(GRP_ERRO[i], 1);
     }
     PGC_ENVIOS->widget(0)->layout()->addWidget(boxes);
     GRID_A_ENVIAR =

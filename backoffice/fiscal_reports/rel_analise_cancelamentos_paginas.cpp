@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QPainter>
 
+#include <algorithm>
 #include <functional>
 
 namespace AnaliseCancelamentos {
@@ -245,8 +246,8 @@ void TRelAnaliseCancelamentos::buildReport(const QStringList &layouts)
     auto money = [this](const char *name) {
         return QRY_DETALHE->FieldByName(QLatin1String(name))->DisplayText();
     };
-    // A cell shrinks (a figure, a date, a time, a code) unless it is marked as a name, which is
-    // cut. Its memo's text names the fields the cell prints.
+    // A cell shrinks (a figure, a date, a time, a code) unless it is marked as a name, which
+    // wraps. Its memo's text names the fields the cell prints.
     struct Column
     {
         const char *caption;
@@ -346,9 +347,14 @@ void TRelAnaliseCancelamentos::buildReport(const QStringList &layouts)
         filter,
         {QRectF(0, 6, width, 5), QStringLiteral("Ordenação: [vOrdenacao]  Origem: [vOrigem]")},
         {QRectF(0, 13, width, 6), QStringLiteral("[TITULO]")}};
+    // A name wraps in a smaller face over two lines of its row, so that it reads whole.
+    constexpr double NameHeight = 8;
+    constexpr double NamePoints = 7;
     for (const auto &[kind, columns] : kinds) {
-        TReportBand &detail =
-            r.AddBand(TBandKind::DetailData, 5, QStringLiteral("Linhas%1").arg(int(kind)));
+        const bool names =
+            std::any_of(columns->cbegin(), columns->cend(), [](const Column &c) { return c.name; });
+        TReportBand &detail = r.AddBand(TBandKind::DetailData, names ? NameHeight : 5,
+                                        QStringLiteral("Linhas%1").arg(int(kind)));
         detail.printIf = [current, kindOf, kind = kind] { return kindOf(current()) == kind; };
         double x = 0;
         for (const Column &c : *columns) {
@@ -361,9 +367,12 @@ void TRelAnaliseCancelamentos::buildReport(const QStringList &layouts)
                 return QString::fromUtf8(c.caption ? c.caption : l->quantity);
             };
             header.memos.append(caption);
-            TReportMemo cell{QRectF(x, 0, c.width - 1, 5), QString::fromUtf8(c.fields)};
+            TReportMemo cell{QRectF(x, 0, c.width - 1, c.name ? NameHeight : 5),
+                             QString::fromUtf8(c.fields)};
             cell.onText = c.cell;
             cell.fit = c.name ? TReportFit::Cut : TReportFit::Shrink;
+            if (c.name)
+                cell.font.size = NamePoints;
             detail.memos.append(cell);
             x += c.width;
         }

@@ -87,18 +87,19 @@ const QString SVigencia =
     QStringLiteral("A VIGÊNCIA DESTE BILHETE SERÁ DE 12 MESES E INICIARÁ A PARTIR DAS 24HS DO "
                    "DIA DE ADESÃO AO SEGURO.");
 
-// `value` ÷ 1,0738 at four decimals, halves to the even neighbour.
+// `value` ÷ 1,0738 at four decimals, halves to the even neighbour; worked in 128 bits, so that
+// the widest premium does not wrap (the quotient is smaller than the premium).
 TCurrency netPremium(TCurrency value)
 {
-    const qint64 numerator = value.Scaled() * 10000;
-    constexpr qint64 divisor = 10738;
-    const qint64 sign = numerator < 0 ? -1 : 1;
-    const qint64 n = numerator * sign;
-    qint64 q = n / divisor;
-    const qint64 twice = 2 * (n % divisor);
+    const __int128 numerator = __int128(value.Scaled()) * 10000;
+    constexpr __int128 divisor = 10738;
+    const int sign = numerator < 0 ? -1 : 1;
+    const __int128 n = numerator * sign;
+    __int128 q = n / divisor;
+    const __int128 twice = 2 * (n % divisor);
     if (twice > divisor || (twice == divisor && q % 2 != 0))
         ++q;
-    return TCurrency::FromScaled(sign * q);
+    return TCurrency::FromScaled(qint64(q) * sign);
 }
 
 QString applyMask(const QString &text, const QString &pattern)

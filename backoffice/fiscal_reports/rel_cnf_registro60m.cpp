@@ -31,18 +31,19 @@ struct Column
 {
     const char *title;
     const char *field;
-    int start;
+    int width; // the display width
 };
-const Column Printed[] = {{"Numero de Serie", "RFIS_NUMERO_SERIE", 0},
-                          {"ECF", "RFIS_NUMERO_MAQUINA", 21},
-                          {"Emissao", "RFIS_DATA_EMISSAO", 26},
-                          {"No. Red", "RFIS_CONTADOR_REDUCAO_Z", 35},
-                          {"COO Ant", "RFIS_ULTIMO_DOCUMENTO_ANT", 44},
-                          {"COO Ini", "RFIS_PRIMEIRO_DOCUMENTO", 53},
-                          {"COO Fin", "RFIS_ULTIMO_DOCUMENTO_ATUAL", 62},
-                          {"  Grande Total", "RFIS_GRANDE_TOTAL_FINAL", 71},
-                          {"   Venda Bruta", "RFIS_VENDA_BRUTA", 87},
-                          {"Inconsistencia", "RFIS_DESCRICAO", 103}};
+// Each starts one blank after the previous one's width: 0, 21, 26, 35, 44, 53, 62, 71, 87, 103.
+const Column Printed[] = {{"Numero de Serie", "RFIS_NUMERO_SERIE", 20},
+                          {"ECF", "RFIS_NUMERO_MAQUINA", 4},
+                          {"Emissao", "RFIS_DATA_EMISSAO", 8},
+                          {"No. Red", "RFIS_CONTADOR_REDUCAO_Z", 8},
+                          {"COO Ant", "RFIS_ULTIMO_DOCUMENTO_ANT", 8},
+                          {"COO Ini", "RFIS_PRIMEIRO_DOCUMENTO", 8},
+                          {"COO Fin", "RFIS_ULTIMO_DOCUMENTO_ATUAL", 8},
+                          {"  Grande Total", "RFIS_GRANDE_TOTAL_FINAL", 15},
+                          {"   Venda Bruta", "RFIS_VENDA_BRUTA", 15},
+                          {"Inconsistencia", "RFIS_DESCRICAO", 60}};
 
 } // namespace
 
@@ -115,6 +116,39 @@ void TRelCNFRegistro60M::NFormCreate()
     FStoreName = ListingStoreName();
 }
 
+bool TRelCNFRegistro60M::RunProcedure()
+{
+    const bool found = TTPLReportSelectForm::RunProcedure();
+    // The heading names the unit reported.
+    FStoreName = ListingStoreName(FEditUnit->Text().trimmed().toInt());
+    if (found)
+        LayOutColumns();
+    return found;
+}
+
+void TRelCNFRegistro60M::LayOutColumns()
+{
+    QList<int> widths;
+    for (const Column &c : Printed)
+        widths << c.width;
+    // The last column takes its texts' width: nothing follows it.
+    widths.last() = 0;
+    for (FQS_->First(); !FQS_->Eof(); FQS_->Next())
+        for (qsizetype i = 0; i < widths.size(); ++i)
+            widths[i] = qMax(widths[i], int(FQS_->FieldByName(QLatin1String(Printed[i].field))
+                                                ->DisplayText()
+                                                .trimmed()
+                                                .size()));
+    FStarts.clear();
+    int start = 0;
+    for (qsizetype i = 0; i < widths.size(); ++i) {
+        FStarts << start;
+        FQS_->FieldByName(QLatin1String(Printed[i].field))->SetDisplayWidth(widths[i]);
+        start += widths[i] + 1;
+    }
+    FReport->setColumns(qMax(Columns, start - 1));
+}
+
 void TRelCNFRegistro60M::ValidatePanel(int panel)
 {
     TTPLReportSelectForm::ValidatePanel(panel);
@@ -145,18 +179,18 @@ void TRelCNFRegistro60M::ImprimeCabecalho(TNTextReport &report)
         WriteListingHeader(report, FStoreName + QStringLiteral(" - ") + SReportName.toUpper(),
                            QStringLiteral(" Periodo: ") + date(EDT_DATA_INICIAL) +
                                QStringLiteral(" a ") + date(EDT_DATA_FINAL));
-    for (const Column &c : Printed)
-        report.WriteText(line + 4, c.start, QLatin1String(c.title));
-    report.WriteText(line + 5, 0, QString(Columns, QLatin1Char('-')));
+    for (qsizetype i = 0; i < FStarts.size(); ++i)
+        report.WriteText(line + 4, FStarts[i], QLatin1String(Printed[i].title));
+    report.WriteText(line + 5, 0, QString(report.Columns(), QLatin1Char('-')));
 }
 
 void TRelCNFRegistro60M::ImprimeDetalhe(TNTextReport &report)
 {
     for (FQS_->First(); !FQS_->Eof(); FQS_->Next()) {
         const int line = report.CurrentLine() + 1;
-        for (const Column &c : Printed)
-            report.WriteText(line, c.start,
-                             FieldText(*FQS_->FieldByName(QLatin1String(c.field)), true));
+        for (qsizetype i = 0; i < FStarts.size(); ++i)
+            report.WriteText(line, FStarts[i],
+                             FieldText(*FQS_->FieldByName(QLatin1String(Printed[i].field)), true));
     }
     report.WriteText(report.CurrentLine() + 2, 0,
                      QStringLiteral("-- Fim ") + QString(50, QLatin1Char('-')));

@@ -559,10 +559,11 @@ void TRelFatVendasDescontoBase::BuildLayout(TNQuery *rows, bool detail)
     }
 
     // Column titles over the detail rows; the row on one line, the reason box under it.
+    // A column without a printed title is titled in the exports by `exported`.
     struct Column
     {
         double x, w;
-        const char *title, *text;
+        const char *title, *text, *exported = "";
     };
     const Column columns[] = {
         {0, 22, "Data", "[RFAT_DATA]"},
@@ -574,8 +575,8 @@ void TRelFatVendasDescontoBase::BuildLayout(TNQuery *rows, bool detail)
         {129, 18, "%Desc", "[PERC_DESCONTO]"},
         {147, 21, "Operador(a)", "[RFAT_USUARIO_FK]"},
         {168, 42, "C. Venda", "[RFAT_CONDICAO_VENDA] - [RFAT_CONDICAO_VENDA_NOME]"},
-        {210, 22, "", "Tipo-[TIPO_DESCONTO]"},
-        {232, width - 232, "", "Usuário Autor: [RFAT_SUPERVISOR_FK]"}};
+        {210, 22, "", "Tipo-[TIPO_DESCONTO]", "Tipo"},
+        {232, width - 232, "", "Usuário Autor: [RFAT_SUPERVISOR_FK]", "Usuário Autor"}};
 
     TReportBand &group =
         r.AddBand(TBandKind::GroupHeader, detail ? 13 : 7, QStringLiteral("Centro"));
@@ -591,6 +592,7 @@ void TRelFatVendasDescontoBase::BuildLayout(TNQuery *rows, bool detail)
     data.printIf = [detail] { return detail; };
     for (const Column &c : columns) {
         TReportMemo memo{QRectF(c.x, 0, c.w, 5), QString::fromUtf8(c.text)};
+        memo.exportTitle = QString::fromUtf8(c.exported);
         // Amounts and percentages in their display format.
         const QString text = memo.text;
         if (text.startsWith(QLatin1String("[RFAT_VALOR")) ||
@@ -603,6 +605,7 @@ void TRelFatVendasDescontoBase::BuildLayout(TNQuery *rows, bool detail)
     }
     // The reason: hidden for promotions and sale conditions; its box coloured by kind.
     TReportMemo reason{QRectF(0, 5, width, 5), QString()};
+    reason.exportTitle = QStringLiteral("Motivo");
     auto kind = [rows] {
         const QString k = rows->FieldByName(QStringLiteral("TIPO_DESCONTO"))->AsString().trimmed();
         return k == QLatin1String("DP")   ? QStringLiteral("PROM")
@@ -633,11 +636,17 @@ void TRelFatVendasDescontoBase::BuildLayout(TNQuery *rows, bool detail)
         rowsPerBlock = qMax(rowsPerBlock, qMax(t.kinds.size(), t.authors.size()));
     TReportBand &footer =
         r.AddBand(TBandKind::GroupFooter, 9 + 5.0 * double(rowsPerBlock), QStringLiteral("Totais"));
+    // Each line of totals is a row of the exports, its cells under the blocks' titles.
+    footer.exportLines = true;
+    const QString byKindTitle = QStringLiteral("Totais por Tipos de Descontos");
+    const QString byAuthorTitle = QStringLiteral("Totais por Usuários");
+    const QString byStoreTitle = QStringLiteral("Totais por Centro");
+    const QString cellTitles[] = {QString(), QStringLiteral("Vlr.Desc"), QStringLiteral("%Desc")};
     const double block = width / 3;
-    footer.memos = {{QRectF(0, 2, block, 5), QStringLiteral("Totais por Tipos de Descontos")},
-                    {QRectF(block, 2, block, 5), QStringLiteral("Totais por Usuários")},
-                    {QRectF(2 * block, 2, block, 5), QStringLiteral("Totais por Centro")}};
-    const double cells[][2] = {{0, 30}, {30, 25}, {55, 20}}; // group, value, percentage
+    footer.memos = {{QRectF(0, 2, block, 5), byKindTitle},
+                    {QRectF(block, 2, block, 5), byAuthorTitle},
+                    {QRectF(2 * block, 2, block, 5), byStoreTitle}};
+    const double cells[][2] = {{0, 42}, {42, 30}, {72, 20}}; // group, value, percentage
     for (int line = 0; line < rowsPerBlock; ++line) {
         const double y = 7 + 5.0 * line;
         for (int cell = 0; cell < 3; ++cell) {
@@ -649,10 +658,17 @@ void TRelFatVendasDescontoBase::BuildLayout(TNQuery *rows, bool detail)
             byAuthor.onText = [totals, line, cell]() -> QString {
                 return totals().authors.value(line).value(cell);
             };
-            // The value and the percentage are figures.
-            if (cell > 0)
-                byKind.fit = byAuthor.fit = TReportFit::Shrink;
+            // The kind's or author's name and the figures are fitted whole.
+            byKind.fit = byAuthor.fit = TReportFit::Shrink;
+            byKind.exportTitle = cell == 0 ? byKindTitle : cellTitles[cell];
+            byAuthor.exportTitle = cell == 0 ? byAuthorTitle : cellTitles[cell];
             footer.memos << byKind << byAuthor;
+        }
+        // The store's two totals stand on the first two lines; the others keep its column.
+        if (line >= 2) {
+            TReportMemo none{QRectF(2 * block, y, block, 5), QString()};
+            none.exportTitle = byStoreTitle;
+            footer.memos << none;
         }
     }
     TReportMemo value{QRectF(2 * block, 7, block, 5), QString()};
@@ -664,6 +680,7 @@ void TRelFatVendasDescontoBase::BuildLayout(TNQuery *rows, bool detail)
         return QStringLiteral("Percentual Total de Desconto: ") + totals().percent;
     };
     value.fit = percent.fit = TReportFit::Shrink;
+    value.exportTitle = percent.exportTitle = byStoreTitle;
     footer.memos << value << percent;
 
     r.AddBand(TBandKind::PageFooter, 6, QStringLiteral("Rodape")).memos = {

@@ -11,25 +11,9 @@
 
 namespace {
 
-// Sales not item cancellations, discounts above 0, no sale whose cancelled twin (same store,
-// printer serial, coupon and day) exists.
-const QString SQL_FQS = QStringLiteral(
-    "SELECT TTRANSACAO.NUMERO_LOJA_UK AS RFAT_NUMERO_LOJA_UK, "
-    "TTRANSACAO.NUMERO_TRANSACAO_UK AS RFAT_NUMERO_TRANSACAO_UK, "
-    "TTRANSACAO.NUMERO_PDV_UK AS RFAT_NUMERO_PDV, "
-    "TTRANSACAO.NUMERO_IMPRESSORA AS RFAT_NUMERO_IMPRESSORA, "
-    "TTRANSACAO.NUMERO_SERIE_IMPRESSORA_UK AS RFAT_NUMERO_SERIE_IMPRESSORA, "
-    "TTRANSACAO.VALOR_BRUTO - TTRANSACAO_DESCONTOS.TOTAL AS RFAT_VALOR_LIQUIDO, "
-    "TTRANSACAO.VALOR_BRUTO AS RFAT_VALOR_BRUTO, TTRANSACAO_DESCONTOS.TOTAL AS "
-    "RFAT_VALOR_DESCONTO, TTRANSACAO.CONSUMIDOR_FK AS RFAT_CONSUMIDOR_FK, "
-    "TTRANSACAO.NOME_CONSUMIDOR AS RFAT_NOME_CONSUMIDOR, TTRANSACAO.VENDEDOR AS RFAT_VENDEDOR, "
-    "TTRANSACAO.CONDICAO_VENDA AS RFAT_CONDICAO_VENDA, TPED_CONDICAO_VENDA.TPED_NOME AS "
-    "RFAT_CONDICAO_VENDA_NOME, CAST(TTRANSACAO.DATA_HORA_TRANSACAO_UK AS DATE) AS RFAT_DATA, "
-    "TTRANSACAO.USUARIO_FK AS RFAT_USUARIO_FK, TTRANSACAO_DESCONTOS.USUARIO_AUTORIZACAO AS "
-    "RFAT_SUPERVISOR_FK, TTRANSACAO_DESCONTOS.DESCRICAO AS RFAT_DESCRICAO, "
-    "TTRANSACAO_DESCONTOS.MOTIVO AS RFAT_MOTIVO, TTRANSACAO_DESCONTOS.TIPO AS TIPO_DESCONTO, "
-    "TRUNC(TTRANSACAO_DESCONTOS.TOTAL * 100 / NULLIF(TTRANSACAO.VALOR_BRUTO, 0), 2) AS "
-    "PERC_DESCONTO, TUND_UNIDADE.TUND_FANTASIA AS CENTRO "
+// The discounts the report lists and totals: of sales not item cancellations, above 0, of no
+// sale whose cancelled twin (same store, printer serial, coupon and day) exists.
+const QString SQL_DESCONTOS = QStringLiteral(
     "FROM TTRANSACAO_DESCONTOS JOIN TTRANSACAO ON TTRANSACAO.ID_PK = "
     "TTRANSACAO_DESCONTOS.TTRANSACAO_FK_UK "
     "LEFT JOIN TPED_CONDICAO_VENDA ON TPED_CONDICAO_VENDA.TPED_CONDICAO_VENDA_PK = "
@@ -41,7 +25,27 @@ const QString SQL_FQS = QStringLiteral(
     "C.NUMERO_TRANSACAO_UK = TTRANSACAO.NUMERO_TRANSACAO_UK AND CAST(C.DATA_HORA_TRANSACAO_UK AS "
     "DATE) = CAST(TTRANSACAO.DATA_HORA_TRANSACAO_UK AS DATE))");
 
-// The totals' rows: the same joins, grouped per store and by `group`.
+const QString SQL_FQS =
+    QStringLiteral(
+        "SELECT TTRANSACAO.NUMERO_LOJA_UK AS RFAT_NUMERO_LOJA_UK, "
+        "TTRANSACAO.NUMERO_TRANSACAO_UK AS RFAT_NUMERO_TRANSACAO_UK, "
+        "TTRANSACAO.NUMERO_PDV_UK AS RFAT_NUMERO_PDV, "
+        "TTRANSACAO.NUMERO_IMPRESSORA AS RFAT_NUMERO_IMPRESSORA, "
+        "TTRANSACAO.NUMERO_SERIE_IMPRESSORA_UK AS RFAT_NUMERO_SERIE_IMPRESSORA, "
+        "TTRANSACAO.VALOR_BRUTO - TTRANSACAO_DESCONTOS.TOTAL AS RFAT_VALOR_LIQUIDO, "
+        "TTRANSACAO.VALOR_BRUTO AS RFAT_VALOR_BRUTO, TTRANSACAO_DESCONTOS.TOTAL AS "
+        "RFAT_VALOR_DESCONTO, TTRANSACAO.CONSUMIDOR_FK AS RFAT_CONSUMIDOR_FK, "
+        "TTRANSACAO.NOME_CONSUMIDOR AS RFAT_NOME_CONSUMIDOR, TTRANSACAO.VENDEDOR AS RFAT_VENDEDOR, "
+        "TTRANSACAO.CONDICAO_VENDA AS RFAT_CONDICAO_VENDA, TPED_CONDICAO_VENDA.TPED_NOME AS "
+        "RFAT_CONDICAO_VENDA_NOME, CAST(TTRANSACAO.DATA_HORA_TRANSACAO_UK AS DATE) AS RFAT_DATA, "
+        "TTRANSACAO.USUARIO_FK AS RFAT_USUARIO_FK, TTRANSACAO_DESCONTOS.USUARIO_AUTORIZACAO AS "
+        "RFAT_SUPERVISOR_FK, TTRANSACAO_DESCONTOS.DESCRICAO AS RFAT_DESCRICAO, "
+        "TTRANSACAO_DESCONTOS.MOTIVO AS RFAT_MOTIVO, TTRANSACAO_DESCONTOS.TIPO AS TIPO_DESCONTO, "
+        "TRUNC(TTRANSACAO_DESCONTOS.TOTAL * 100 / NULLIF(TTRANSACAO.VALOR_BRUTO, 0), 2) AS "
+        "PERC_DESCONTO, TUND_UNIDADE.TUND_FANTASIA AS CENTRO ") +
+    SQL_DESCONTOS;
+
+// The totals' rows: the discounts the report lists, grouped per store and by `group`.
 QString totalsSql(const QString &group, const QString &condition, const QString &filter)
 {
     return QStringLiteral("SELECT TTRANSACAO.NUMERO_LOJA_UK AS LOJA, ") + group +
@@ -49,10 +53,8 @@ QString totalsSql(const QString &group, const QString &condition, const QString 
                           "AS VALOR_LIQUIDO, SUM(TTRANSACAO.VALOR_BRUTO) AS VALOR_BRUTO, "
                           "SUM(TTRANSACAO_DESCONTOS.TOTAL) AS VALOR, "
                           "TRUNC(SUM(TTRANSACAO_DESCONTOS.TOTAL) * 100 / "
-                          "NULLIF(SUM(TTRANSACAO.VALOR_BRUTO), 0), 2) AS PERC "
-                          "FROM TTRANSACAO_DESCONTOS JOIN TTRANSACAO ON TTRANSACAO.ID_PK = "
-                          "TTRANSACAO_DESCONTOS.TTRANSACAO_FK_UK AND TTRANSACAO.TIPO <> 'IN'") +
-           condition + filter + QStringLiteral(" GROUP BY 1, 2 ORDER BY 1, 2");
+                          "NULLIF(SUM(TTRANSACAO.VALOR_BRUTO), 0), 2) AS PERC ") +
+           SQL_DESCONTOS + condition + filter + QStringLiteral(" GROUP BY 1, 2 ORDER BY 1, 2");
 }
 
 } // namespace
@@ -172,14 +174,13 @@ bool TRelFatVendasComDescontoSumarizado::Confirm()
     }
     if (ShowDialog(SListar, SConfirmacao, doYesNo, diQuestion, dbDefault) != drYes)
         return true;
-    const QString where = QStringLiteral(" WHERE 1 = 1");
-    LoadTotals(totalsSql(QStringLiteral("TTRANSACAO_DESCONTOS.DESCRICAO"), where, FFilter),
+    LoadTotals(totalsSql(QStringLiteral("TTRANSACAO_DESCONTOS.DESCRICAO"), QString(), FFilter),
                totalsSql(QStringLiteral("CAST(TTRANSACAO_DESCONTOS.USUARIO_AUTORIZACAO AS "
                                         "VARCHAR)"),
-                         QStringLiteral(" WHERE TTRANSACAO_DESCONTOS.USUARIO_AUTORIZACAO IS NOT "
+                         QStringLiteral(" AND TTRANSACAO_DESCONTOS.USUARIO_AUTORIZACAO IS NOT "
                                         "NULL"),
                          FFilter),
-               totalsSql(QStringLiteral("''"), where, FFilter), periodParams());
+               totalsSql(QStringLiteral("''"), QString(), FFilter), periodParams());
     BuildLayout(FQS_, true);
     TNBandedPreview preview(*frxReport, this);
     preview.PdfTitle = windowTitle();

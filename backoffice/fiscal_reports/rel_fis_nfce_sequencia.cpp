@@ -30,7 +30,8 @@
 namespace {
 
 const QString SQL_FQS = QStringLiteral(
-    "SELECT RNOT_SALTO_SEQUENCIA.TNOT_DATA, LPAD(TNOT_SERIE,3,'0') AS TNOT_SERIE, "
+    "SELECT RNOT_SALTO_SEQUENCIA.TNOT_DATA, LPAD(TNOT_SERIE, GREATEST(LENGTH(TNOT_SERIE), 3), '0') "
+    "AS TNOT_SERIE, "
     "RNOT_SALTO_SEQUENCIA.TNOT_NUMERO_NOTA_ANT, RNOT_SALTO_SEQUENCIA.TNOT_NUMERO_NOTA_POS, "
     "RNOT_SALTO_SEQUENCIA.OBSERVACAO, RNOT_SALTO_SEQUENCIA.TNOT_PDV, "
     "RNOT_SALTO_SEQUENCIA.SERIAL_VECF FROM RNOT_SALTO_SEQUENCIA");
@@ -74,7 +75,7 @@ TRelFisNfceSequencia::TRelFisNfceSequencia(QWidget *owner)
     };
     using T = TNFieldType;
     const Def defs[] = {{"TNOT_DATA", T::Date, 0},
-                        {"TNOT_SERIE", T::String, 3},
+                        {"TNOT_SERIE", T::String, 5},
                         {"TNOT_NUMERO_NOTA_ANT", T::LargeInt, 0},
                         {"TNOT_NUMERO_NOTA_POS", T::LargeInt, 0},
                         {"OBSERVACAO", T::String, 3000},
@@ -399,6 +400,8 @@ void TRelFisNfceSequencia::BuildReport()
     group.groupField = QStringLiteral("TNOT_PDV");
     group.startNewPage = true;
     group.repeatOnNewPage = true;
+    // The PDV prints in the group's footer: the exports put it in front of each row.
+    group.exportKey = QStringLiteral("PDV");
     TReportBand &data = r.AddBand(TBandKind::MasterData, 5, QStringLiteral("Detalhe"));
     for (int i = 0; i < 5; ++i) {
         group.memos.append({QRectF(x[i], 0, x[i + 1] - x[i], 6), titles[i]});

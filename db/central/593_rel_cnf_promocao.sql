@@ -59,7 +59,7 @@ CREATE TABLE IF NOT EXISTS work.rrel_cnf_promocao (
     rrel_desconto_faixa5         numeric(4, 2),
     rrel_premio_unidade_faixa5   numeric(13, 2),
     rrel_cod_cliente             bigint,
-    rrel_nome_cliente            varchar(50),
+    rrel_nome_cliente            varchar(100),
     rrel_nome_fantasia_cliente   varchar(50),
     rrel_cod_vendedor            integer,
     rrel_nome_vendedor           varchar(50),
@@ -104,7 +104,7 @@ BEGIN
             || 'tped_promocao.tped_todos_clientes, tped_promocao.tped_dispensa_ressarc_subst, '
             || 'tped_promocao.tped_valor_minimo_pedido, tped_promocao.tped_unidades_minima_pedido, '
             || 'tped_promocao.tped_tipo_promocao, tcli_cliente.tcli_cliente_pk, '
-            || 'left(tcli_cliente.tcli_nome_razao, 50), left(tcli_cliente.tcli_fantasia, 50), '
+            || 'tcli_cliente.tcli_nome_razao, tcli_cliente.tcli_fantasia, '
             || 'tvnd_vendedor.tvnd_vendedor_pk, tvnd_vendedor.tvnd_nome, '
             || 'tcli_cliente.tcli_cidade_cep_fk, tloc_cidade_cep.tloc_nome '
             || 'FROM tped_promocao '

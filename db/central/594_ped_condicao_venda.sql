@@ -5,7 +5,7 @@
 
 CREATE TABLE IF NOT EXISTS work.rfat_cond_venda_cliente (
     cod_cliente   varchar(10) NOT NULL,
-    nome_cliente  varchar(50),
+    nome_cliente  varchar(100),
     rede_loja     varchar(10),
     fantasia      varchar(50),
     cod_vend      integer,
@@ -18,7 +18,7 @@ CREATE TABLE IF NOT EXISTS work.rfat_cond_venda_cliente (
 
 CREATE TABLE IF NOT EXISTS work.rrel_cond_venda (
     rrel_flag               varchar(4) NOT NULL,
-    nome_cliente            varchar(50),
+    nome_cliente            varchar(100),
     nome_fantasia           varchar(50),
     cod_cliente             bigint,
     cod_vendedor            integer,

@@ -78,12 +78,12 @@ CREATE TABLE IF NOT EXISTS work.rfis_inconsistencia_fiscal (
     rfis_ultimo_documento_ant    integer,
     rfis_primeiro_documento      integer,
     rfis_ultimo_documento_atual  integer,
-    rfis_total_60m               numeric(18,2),
-    rfis_total_60a               numeric(18,2),
-    rfis_grande_total_inicial    numeric(18,2),
-    rfis_venda_bruta             numeric(18,2),
-    rfis_grande_total_final      numeric(18,2),
-    rfis_diferenca_venda_bruta   numeric(18,2),
+    rfis_total_60m               numeric(18,4),
+    rfis_total_60a               numeric(19,4),
+    rfis_grande_total_inicial    numeric(19,4),
+    rfis_venda_bruta             numeric(18,4),
+    rfis_grande_total_final      numeric(18,4),
+    rfis_diferenca_venda_bruta   numeric(19,4),
     rfis_descricao               varchar(60),
     CONSTRAINT pk_rfis_inconsistencia_fiscal PRIMARY KEY (rfis_codigo_pk)
 );
@@ -228,6 +228,59 @@ BEGIN
                AND NOT EXISTS (SELECT 1 FROM tfis_equipamento_ecf e
                                 WHERE btrim(e.tfis_numero_serie) = btrim(m.tfis_numero_serie_pk)))
            s;
+    -- A figure wider than its field, or below zero, is not cut: its record is named as an
+    -- error, and no file is written.
+    INSERT INTO rfis_exportacao_sintegra (rfis_codpri, rfis_codsec, rfis_mensagem, rfis_tipo)
+    SELECT (SELECT coalesce(max(rfis_codpri), 0) FROM rfis_exportacao_sintegra)
+           + row_number() OVER (ORDER BY f.registro, f.campo), 0,
+           left(f.registro || ': ' || f.campo || ' ' || f.texto || ' não cabe no campo de '
+                || f.largura || ' dígitos', 255), 'E'
+      FROM (SELECT 'ECF ' || btrim(e.tfis_numero_serie) AS registro, 'número de ordem' AS campo,
+                   e.tfis_numero_ordem::numeric AS valor, e.tfis_numero_ordem::text AS texto,
+                   3 AS largura
+              FROM tfis_equipamento_ecf e
+             WHERE (cardinality(printers) = 0 OR e.tfis_equipamento_ecf_pk = ANY (printers))
+               AND EXISTS (SELECT 1 FROM tfis_registro60m m
+                            WHERE m.tfis_unidade_fk_pk = pi_unidade
+                              AND m.tfis_data_emissao_pk BETWEEN pi_data_inicial AND pi_data_final
+                              AND btrim(m.tfis_numero_serie_pk) = btrim(e.tfis_numero_serie))
+            UNION ALL
+            SELECT 'ECF ' || btrim(m.tfis_numero_serie_pk) || ', redução Z '
+                   || m.tfis_contador_reducao_z || ' de '
+                   || to_char(m.tfis_data_emissao_pk, 'DD/MM/YYYY'), v.campo, v.valor,
+                   CASE WHEN v.valor_monetario THEN to_char(v.valor / 100, 'FM999999999999999999990.00')
+                        ELSE v.valor::text END, v.largura
+              FROM tfis_registro60m m
+              CROSS JOIN LATERAL (VALUES
+                  ('CRZ', m.tfis_contador_reducao_z::numeric, false, 6),
+                  ('CRO', coalesce(m.tfis_contador_reinicio, 0)::numeric, false, 6),
+                  ('COO inicial', coalesce(m.tfis_primeiro_documento, 0)::numeric, false, 9),
+                  ('COO final', coalesce(m.tfis_ultimo_documento, 0)::numeric, false, 9),
+                  ('venda bruta', round(coalesce(m.tfis_venda_bruta, 0) * 100), true, 14),
+                  ('grande total', round(coalesce(m.tfis_valor_totalizador, 0) * 100), true, 18))
+                  v (campo, valor, valor_monetario, largura)
+             WHERE m.tfis_unidade_fk_pk = pi_unidade
+               AND m.tfis_data_emissao_pk BETWEEN pi_data_inicial AND pi_data_final
+               AND EXISTS (SELECT 1 FROM tfis_equipamento_ecf e
+                            WHERE btrim(e.tfis_numero_serie) = btrim(m.tfis_numero_serie_pk)
+                              AND (cardinality(printers) = 0
+                                   OR e.tfis_equipamento_ecf_pk = ANY (printers)))
+            UNION ALL
+            SELECT 'ECF ' || btrim(a.tfis_numero_serie_pk) || ', redução Z '
+                   || a.tfis_contador_reducao_z_pk || ' de '
+                   || to_char(a.tfis_data_emissao_pk, 'DD/MM/YYYY'),
+                   'totalizador ' || btrim(a.tfis_situacao_tributaria_pk),
+                   round(coalesce(a.tfis_totalizador_parcial, 0) * 100),
+                   to_char(coalesce(a.tfis_totalizador_parcial, 0), 'FM999999999999999999990.00'),
+                   13
+              FROM tfis_registro60a a
+             WHERE a.tfis_unidade_fk_pk = pi_unidade
+               AND a.tfis_data_emissao_pk BETWEEN pi_data_inicial AND pi_data_final
+               AND EXISTS (SELECT 1 FROM tfis_equipamento_ecf e
+                            WHERE btrim(e.tfis_numero_serie) = btrim(a.tfis_numero_serie_pk)
+                              AND (cardinality(printers) = 0
+                                   OR e.tfis_equipamento_ecf_pk = ANY (printers)))) f
+     WHERE f.valor < 0 OR length(f.valor::text) > f.largura;
     RETURN CASE WHEN lines = 0 THEN 'NO_DATA_FOUND' ELSE 'OK' END;
 EXCEPTION WHEN OTHERS THEN
     RETURN 'ERRO';

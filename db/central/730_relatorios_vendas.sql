@@ -17,7 +17,7 @@ CREATE TABLE IF NOT EXISTS work.rsys_selecao (
 -- Breaks in the NFC-e numbering of a store and period, one row per break.
 CREATE TABLE IF NOT EXISTS work.rnot_salto_sequencia (
     tnot_data            date,
-    tnot_serie           varchar(3),
+    tnot_serie           varchar(5),
     tnot_numero_nota_ant numeric(12),
     tnot_numero_nota_pos numeric(12),
     observacao           varchar(3000),
@@ -42,7 +42,7 @@ BEGIN
                 ELSE 'Notas ' || (n.num_nfe + 1) || ' a ' || (n.proximo - 1)
                      || ' não encontradas' END,
            n.numero_pdv_uk, n.serial
-      FROM (SELECT u.numero_pdv_uk, left(u.serie, 3) AS serie, u.num_nfe,
+      FROM (SELECT u.numero_pdv_uk, u.serie, u.num_nfe,
                    lead(u.num_nfe) OVER w AS proximo,
                    lead(u.dia) OVER w AS data_pos,
                    u.serial
@@ -95,9 +95,9 @@ CREATE TABLE IF NOT EXISTS work.rfat_vendas_com_desconto (
     rfat_numero_pdv              integer,
     rfat_numero_impressora       integer,
     rfat_numero_serie_impressora varchar(20),
-    rfat_valor_liquido           numeric(15,4),
-    rfat_valor_bruto             numeric(15,4),
-    rfat_valor_desconto          numeric(15,4),
+    rfat_valor_liquido           numeric(19,4),
+    rfat_valor_bruto             numeric(19,4),
+    rfat_valor_desconto          numeric(19,4),
     rfat_consumidor_fk           integer,
     rfat_nome_consumidor         varchar(100),
     rfat_vendedor                integer,
@@ -217,7 +217,7 @@ CREATE TABLE IF NOT EXISTS work.rrel_analise_cancelamentos (
     rrel_valor_item       numeric(15,4),
     rrel_valor_cupom      numeric(15,4),
     rrel_motivo           integer,
-    rrel_motivo_descricao varchar(60),
+    rrel_motivo_descricao varchar(100),
     rrel_tipo             varchar(5),
     rrel_data_emissao     date,
     rrel_hora_emissao     varchar(8),

@@ -446,6 +446,7 @@ TEST_F(ExportacaoTest, InconsistencyPrintCutsLongMessages)
                     {{QStringLiteral("M"), message}});
     TManExportacaoSintegraErros list;
     list.AfterConstruction();
+    list.Unit = 3; // the unit the run reported, not the logged one
     ASSERT_TRUE(list.OpenList());
     EXPECT_EQ(list.ErrorCount(), 1);
     RecordingHost host;
@@ -473,6 +474,7 @@ TEST_F(ExportacaoTest, InconsistencyPrintCutsLongMessages)
     EXPECT_EQ(lines.at(at + 1).indexOf(QLatin1Char('n')), 18);
     EXPECT_FALSE(text.contains(QLatin1Char('x')));
     EXPECT_TRUE(text.contains(QStringLiteral("Total de Registro. 1")));
+    EXPECT_TRUE(text.contains(QStringLiteral("LOJA NORTE - "))) << text.toStdString();
     session.ExecSQL(QStringLiteral("DELETE FROM rfis_exportacao_sintegra"));
 }
 
@@ -530,4 +532,48 @@ TEST_F(ExportacaoTest, RecordsKeepTheirWidthWithCharactersOutsideTheCodePage)
     const QByteArray file = readAll(out(name));
     EXPECT_EQ(file.left(signatureAt(file)), QByteArrayLiteral("R02A?B?C\r\n"));
     expectSignatureValid(file, work.filePath(QStringLiteral("publica.pem")), work.path());
+}
+
+// The state files' figures fill fixed fields: the widest gross sale its field holds is written
+// whole; a wider one, or one below zero, is named as an error and no file is written, never cut.
+TEST_F(ExportacaoTest, AFigureWiderThanItsFieldStopsTheExport)
+{
+    struct Case
+    {
+        const char *gross, *error;
+    };
+    const Case cases[] = {
+        {"999999999999.99", nullptr},
+        {"1000000000000.00", "ECF BE0123, redução Z 12 de 03/03/2024: venda bruta 1000000000000.00 "
+                             "não cabe no campo de 14 dígitos"},
+        {"-0.01", "ECF BE0123, redução Z 12 de 03/03/2024: venda bruta -0.01 não cabe no campo "
+                  "de 14 dígitos"},
+    };
+    redf = open<TManExportacaoNFAECF>(QStringLiteral("TManExportacaoNFAECF"), out());
+    ASSERT_NE(redf, nullptr);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.gross);
+        ShellSql(QStringLiteral("UPDATE tfis_registro60m SET tfis_venda_bruta = %1 WHERE "
+                                "tfis_contador_reducao_z = 12")
+                     .arg(QLatin1String(c.gross)));
+        for (const QString &name : written())
+            QFile::remove(out(name));
+        QString header, first;
+        if (c.error) {
+            presenter->answer(QStringLiteral("Sim"));
+            expectList(header, first);
+            click(redf->FConfirmButton);
+        } else {
+            confirm(redf.get());
+        }
+        if (!c.error) {
+            ASSERT_EQ(written().size(), 1);
+            EXPECT_TRUE(readAll(out(written()[0])).contains("99999999999999"));
+            continue;
+        }
+        EXPECT_EQ(header, QStringLiteral("O Processo só poderá ser concluído após as "
+                                         "Inconsistências serem corrigidas."));
+        EXPECT_EQ(first, QString::fromUtf8(c.error));
+        EXPECT_TRUE(written().isEmpty());
+    }
 }

@@ -272,3 +272,60 @@ TEST_F(ManExportaSegCelTest, RecordsKeepTheirWidthWithCharactersOutsideTheCodePa
         EXPECT_EQ(lines[i].size(), 723) << "line " << i; // 722 and the CR
     EXPECT_TRUE(bytes.contains(QByteArray("Jo\xE3o ? ? Silva"))) << bytes.toStdString();
 }
+
+// The amount fields hold ten digits of hundredths (the device's eleven): the widest premium that
+// fits is written whole; one wider, or below zero, refuses its centre's file with the record
+// named, leaving no file and no stamp, while the other centre's file is written.
+TEST_F(ManExportaSegCelTest, AnAmountWiderThanItsFieldIsRefused)
+{
+    struct Case
+    {
+        const char *premium, *device, *refused;
+    };
+    const Case cases[] = {
+        {"99999999.99", "999999999.99", nullptr},
+        {"100000000.00", "1500",
+         "O valor do seguro 100.000.000,00 do pedido 502 da loja 2 (item 7)"},
+        {"50", "1000000000.00",
+         "O valor do produto 1.000.000.000,00 do pedido 502 da loja 2 "
+         "(item 7)"},
+        {"-0.01", "1500", "O valor do seguro -0,01 do pedido 502 da loja 2 (item 7)"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.premium);
+        ShellSql(QStringLiteral("UPDATE ttransacao SET segcel_data_exp = NULL;"
+                                "UPDATE ttransacao_item SET valor_total = %1, "
+                                "segcel_valor_produto = %2 WHERE id_pk = 21")
+                     .arg(QLatin1String(c.premium), QLatin1String(c.device)));
+        for (const QString &name : QDir(files.path()).entryList(QDir::Files))
+            QFile::remove(files.filePath(name));
+        confirm(QStringLiteral("A"));
+        ASSERT_EQ(form->LBL_QTDE_SEGURO->text(), QStringLiteral("Total de Seguros: 3"));
+        const qsizetype shown = texts().size();
+        click(form->BTN_EXPORTAR);
+        const QStringList shownNow = texts().mid(shown);
+        EXPECT_EQ(file(QStringLiteral("1001")).size(), 4 * 724);
+        if (!c.refused) {
+            const QStringList lines =
+                QString::fromLatin1(file(QStringLiteral("1002"))).split(QStringLiteral("\r\n"));
+            ASSERT_EQ(lines.size(), 4);
+            // 99.999.999,99 ÷ 1,0738 = 93.127.211,76; the tax 6.872.788,23; field 29 of the net's
+            // hundredths × 0,0045.
+            EXPECT_EQ(lines[1].mid(404, 50),
+                      QStringLiteral("99999999999312721176068727882341907245294190724529"));
+            EXPECT_EQ(lines[1].mid(617, 11), QStringLiteral("99999999999"));
+            EXPECT_EQ(stamps(),
+                      QStringLiteral("1:true,2:true,3:false,4:false,5:false,6:false,7:false"));
+            continue;
+        }
+        ASSERT_EQ(shownNow.size(), 1);
+        const QString expected = QStringLiteral("Erro ao executar a exportação do seguro: Erro:") +
+                                 QLatin1String(c.refused) +
+                                 QStringLiteral(" não cabe no campo de %1 dígitos do arquivo.")
+                                     .arg(QByteArray(c.refused).contains("produto") ? 11 : 10);
+        EXPECT_EQ(shownNow[0].toStdString(), expected.toStdString());
+        EXPECT_TRUE(file(QStringLiteral("1002")).isEmpty());
+        EXPECT_EQ(stamps(),
+                  QStringLiteral("1:true,2:false,3:false,4:false,5:false,6:false,7:false"));
+    }
+}

@@ -8,9 +8,12 @@
 #include "ui/grids/ndbgrids.h"
 
 #include <QAbstractItemModel>
+#include <QFormLayout>
 #include <QGroupBox>
 #include <QLabel>
 #include <QMap>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QTest>
 
@@ -267,4 +270,56 @@ TEST_F(ManMonitoracaoEnviosSegTest, EachAmountUnderItsOwnTitle)
                      model->index(row, c).data().toString());
     EXPECT_EQ(shown.value(QStringLiteral("Valor do Bilhete")), QStringLiteral("12,34"));
     EXPECT_EQ(shown.value(QStringLiteral("Valor do Produto")), QStringLiteral("1.500,00"));
+}
+
+// A slot without a field code shows nothing; the widest field name (100 characters) and message
+// (255) of the lookups keep the boxes alike and every caption whole, the texts wrapped and
+// scrollable in their boxes.
+TEST_F(ManMonitoracaoEnviosSegTest, EmptySlotsEmptyAndLongTextsScroll)
+{
+    const QString name =
+        QStringLiteral("DATA DE NASCIMENTO DO SEGURADO PRINCIPAL CONFORME DOCUMENTO "
+                       "DE IDENTIFICACAO APRESENTADO NO ATO XYZW");
+    const QString message = QString(QStringLiteral("O VALOR INFORMADO NAO CONFERE COM O CADASTRO "))
+                                .repeated(6)
+                                .left(255);
+    ASSERT_EQ(name.size(), 100);
+    ShellSql(QStringLiteral("UPDATE tbas_erro_seguradora_campo SET tbas_campo = '%1' WHERE "
+                            "tbas_id_pk = '035';"
+                            "UPDATE tbas_erro_seguradora_msg SET tbas_msg = '%2' WHERE tbas_id_pk "
+                            "= 'E2';"
+                            "UPDATE ttransacao_item SET ret_campo_3 = NULL, ret_campo_2 = '035' "
+                            "WHERE id_pk = 11")
+                 .arg(name, message));
+    open();
+    form->resize(1024, 700);
+    showActive(*form);
+    ASSERT_TRUE(form->FQS_->Locate(QStringLiteral("ID_ITEM"), 11));
+    EXPECT_EQ(form->LBL_ENVIADO[2]->text(), QString());
+    EXPECT_EQ(form->LBL_CAMPO[1]->text(), name);
+    EXPECT_EQ(form->LBL_MENSAGEM[1]->text(), message);
+    QTRY_VERIFY(form->GRP_ERRO[1]->isVisible());
+    QCoreApplication::processEvents();
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        // The boxes alike.
+        EXPECT_LE(qAbs(form->GRP_ERRO[i]->width() - form->GRP_ERRO[0]->width()), 2);
+        // The captions whole.
+        auto *layout = static_cast<QFormLayout *>(form->GRP_ERRO[i]->layout());
+        for (int row = 0; row < layout->rowCount(); ++row) {
+            auto *caption =
+                qobject_cast<QLabel *>(layout->itemAt(row, QFormLayout::LabelRole)->widget());
+            ASSERT_NE(caption, nullptr);
+            EXPECT_GE(caption->width(), caption->fontMetrics().horizontalAdvance(caption->text()))
+                << caption->text().toStdString();
+        }
+    }
+    // The long message wraps within its box and scrolls to its end.
+    auto *scroll =
+        qobject_cast<QScrollArea *>(form->LBL_MENSAGEM[1]->parentWidget()->parentWidget());
+    ASSERT_NE(scroll, nullptr);
+    EXPECT_LE(form->LBL_MENSAGEM[1]->width(), scroll->viewport()->width());
+    EXPECT_GT(scroll->verticalScrollBar()->maximum(), 0);
+    EXPECT_GE(form->LBL_MENSAGEM[1]->height(),
+              scroll->viewport()->height() + scroll->verticalScrollBar()->maximum());
 }

@@ -384,3 +384,180 @@ TEST_F(RelAnaliseCancelamentosTest, DiscountsPageShowsTheDiscountGranted)
     EXPECT_EQ(rows[0].value(7), QStringLiteral("4,50"))
         << rows[0].join(QLatin1Char('|')).toStdString();
 }
+
+// A reason as long as its column holds (100 characters) among the discounts: the analysis runs
+// and lists it whole.
+TEST_F(RelAnaliseCancelamentosTest, ALongReasonIsListedWhole)
+{
+    const QString reason = QStringLiteral("ERRO DE DIGITACAO DO PRECO NA ETIQUETA DA GONDOLA ") +
+                           QString(49, QLatin1Char('X')) + QLatin1Char('Z');
+    ASSERT_EQ(reason.size(), 100);
+    ShellSql(QStringLiteral("UPDATE ttransacao SET valor_bruto = 40 WHERE id_pk = 4;"
+                            "INSERT INTO ttransacao_descontos (id_pk, ttransacao_fk_uk, tipo, "
+                            "descricao, motivo, total, usuario_autorizacao) VALUES (41, 4, 'DC', "
+                            "'DESCONTO OPERADOR', '%1', 4.5, 801)")
+                 .arg(reason));
+    layouts({QStringLiteral("3"), QStringLiteral("D")});
+    ASSERT_TRUE(run()) << texts().join(u'|').toStdString();
+    const QList<QStringList> rows = form->frxReport->DataRows();
+    ASSERT_FALSE(rows.isEmpty());
+    EXPECT_EQ(rows[0].value(8), reason);
+}
+
+// Each report table's column is as wide as every column it copies: its text as long, its number
+// with as many whole digits and decimals (a column holding sums wider still).
+TEST_F(RelAnaliseCancelamentosTest, ReportTablesHoldTheColumnsTheyCopy)
+{
+    const char *copies[][2] = {
+        {"rrel_analise_cancelamentos.rrel_nome_pdv", "tcxa_caixa.tcxa_nome"},
+        {"rrel_analise_cancelamentos.rrel_serie", "ttransacao.numero_serie_impressora_uk"},
+        {"rrel_analise_cancelamentos.rrel_nome_operador", "tsys_usuario.tsys_nome"},
+        {"rrel_analise_cancelamentos.rrel_nome_autorizador", "tsys_usuario.tsys_nome"},
+        {"rrel_analise_cancelamentos.rrel_descricao", "tmer_mercadoria.tmer_nome"},
+        {"rrel_analise_cancelamentos.rrel_grupo", "tmer_mercadoria.tmer_grupo_mercadoria_fk"},
+        {"rrel_analise_cancelamentos.rrel_quantidade", "ttransacao_item.quantidade"},
+        {"rrel_analise_cancelamentos.rrel_valor_item", "ttransacao_item.valor_total"},
+        {"rrel_analise_cancelamentos.rrel_valor_item", "ttransacao_descontos.total"},
+        {"rrel_analise_cancelamentos.rrel_valor_cupom", "ttransacao.valor_bruto"},
+        {"rrel_analise_cancelamentos.rrel_valor_cupom", "ttransacao.valor_liquido"},
+        {"rrel_analise_cancelamentos.rrel_motivo_descricao", "ttransacao_descontos.motivo"},
+        {"rrel_analise_cancelamentos.rrel_motivo_descricao", "tbas_motivo_cancelamento.tbas_texto"},
+        {"rrel_analise_cancelamentos.rrel_tipo", "ttransacao_descontos.tipo"},
+        {"rrel_analise_cancelamentos.rrel_tipo", "ttransacao.tipo"},
+        {"rrel_cnf_promocao.rrel_nome_promocao", "tped_promocao.tped_nome"},
+        {"rrel_cnf_promocao.rrel_nome_cliente", "tcli_cliente.tcli_nome_razao"},
+        {"rrel_cnf_promocao.rrel_nome_fantasia_cliente", "tcli_cliente.tcli_fantasia"},
+        {"rrel_cnf_promocao.rrel_nome_vendedor", "tvnd_vendedor.tvnd_nome"},
+        {"rrel_cnf_promocao.rrel_cep_cliente", "tcli_cliente.tcli_cidade_cep_fk"},
+        {"rrel_cnf_promocao.rrel_nome_municipio", "tloc_cidade_cep.tloc_nome"},
+        {"rrel_cnf_promocao.rrel_codigo_calc", "tmer_mercadoria.tmer_codigo_calc"},
+        {"rrel_cnf_promocao.rrel_nome_merc", "tmer_mercadoria.tmer_nome"},
+        {"rrel_cnf_promocao.rrel_unidade_fisica_fk", "tmer_mercadoria.tmer_unidade_fisica_fk"},
+        {"rrel_cnf_promocao.rrel_referencia", "tmer_mercadoria.tmer_referencia"},
+        {"rrel_cnf_promocao.rrel_nome_razao_fornecedor", "tfor_fornecedor.tfor_nome_razao"},
+        {"rrel_cnf_promocao.rrel_valor_minimo_pedido", "tped_promocao.tped_valor_minimo_pedido"},
+        {"rrel_cnf_promocao.rrel_unidades_minima_pedido",
+         "tped_promocao.tped_unidades_minima_pedido"},
+        {"rrel_cnf_promocao.rrel_prc_promocao", "tped_promocao_item.tped_preco_faixa1"},
+        {"rrel_cnf_promocao.rrel_prc_cadastro", "tmer_estoque.tmer_preco_venda"},
+        {"rrel_cnf_promocao.rrel_estoque", "tmer_estoque.tmer_qtde_estoque"},
+        {"rrel_cnf_promocao.rrel_emb_vda", "tmer_mercadoria.tmer_qtde_emb_venda"},
+        {"rrel_cnf_promocao.rrel_qtde_minima", "tped_promocao_item.tped_qtde_minima"},
+        {"rrel_cnf_promocao.rrel_qtde_maxima", "tped_promocao_item.tped_qtde_maxima"},
+        {"rrel_cnf_promocao.rrel_preco_faixa1", "tped_promocao_item.tped_preco_faixa1"},
+        {"rrel_cnf_promocao.rrel_desconto_faixa1", "tped_promocao_item.tped_desconto_faixa1"},
+        {"rrel_cnf_promocao.rrel_premio_unidade_faixa1",
+         "tped_promocao_item.tped_premio_unidade_faixa1"},
+        {"rrel_cnf_promocao.rrel_qtde_limite_faixa1", "tped_promocao_item.tped_qtde_limite_faixa1"},
+        {"rrel_cond_venda.nome_cliente", "tcli_cliente.tcli_nome_razao"},
+        {"rrel_cond_venda.nome_fantasia", "tcli_cliente.tcli_fantasia"},
+        {"rrel_cond_venda.nome_vendedor", "tvnd_vendedor.tvnd_nome"},
+        {"rrel_cond_venda.descricao", "tped_condicao_venda.tped_nome"},
+        {"rrel_cond_venda.tipo_prazo", "tped_condicao_venda.tped_tipo_prazo"},
+        {"rrel_cond_venda.valor_minimo", "tped_condicao_venda.tped_valor_minimo_pedido"},
+        {"rrel_cond_venda.desconto_geral", "tped_condicao_venda.tped_desconto_geral"},
+        {"rrel_cond_venda.acresc_geral", "tped_condicao_venda.tped_acrescimo_geral"},
+        {"rrel_cond_venda.conceito", "tped_condicao_venda.tped_conceito_cliente"},
+        {"rrel_cond_venda.cidade", "tloc_cidade_cep.tloc_nome"},
+        {"rrel_cond_venda.rrel_grupo_prazo_fkn", "tmer_grupo_prazo.tmer_grupo_prazo_pk"},
+        {"rrel_cond_venda.rrel_grupo_prazo_desc", "tmer_grupo_prazo.tmer_descricao"},
+        {"rfat_cond_venda_cliente.nome_cliente", "tcli_cliente.tcli_nome_razao"},
+        {"rfat_cond_venda_cliente.fantasia", "tcli_cliente.tcli_fantasia"},
+        {"rfat_cond_venda_cliente.nome_vend", "tvnd_vendedor.tvnd_nome"},
+        {"rfat_cond_venda_cliente.cod_grupo_cli", "tcli_cliente.tcli_cliente_grupo_fk"},
+        {"rfat_cond_venda_cliente.cep", "tloc_cidade_cep.tloc_nome"},
+        {"rfat_cond_venda_cliente.estado", "tloc_cidade_cep.tloc_uf_fk"},
+        {"rfat_vendas_com_desconto.rfat_numero_serie_impressora",
+         "ttransacao.numero_serie_impressora_uk"},
+        {"rfat_vendas_com_desconto.rfat_valor_liquido", "ttransacao.valor_bruto"},
+        {"rfat_vendas_com_desconto.rfat_valor_bruto", "ttransacao.valor_bruto"},
+        {"rfat_vendas_com_desconto.rfat_valor_desconto", "ttransacao_descontos.total"},
+        {"rfat_vendas_com_desconto.rfat_nome_consumidor", "ttransacao.nome_consumidor"},
+        {"rfat_vendas_com_desconto.rfat_condicao_venda_nome", "tped_condicao_venda.tped_nome"},
+        {"rfat_vendas_com_desconto.rfat_descricao", "ttransacao_descontos.descricao"},
+        {"rfat_vendas_com_desconto.rfat_descricao", "tmer_mercadoria.tmer_nome"},
+        {"rfat_vendas_com_desconto.rfat_motivo", "ttransacao_descontos.motivo"},
+        {"rfat_vendas_com_desconto.rfat_tipo", "ttransacao_descontos.tipo"},
+        {"rnot_salto_sequencia.tnot_serie", "ttransacao_nfce.serie_nfe"},
+        {"rnot_salto_sequencia.tnot_serie", "tinutilizacao_nfce.serie_nfe"},
+        {"rnot_salto_sequencia.tnot_numero_nota_pos", "ttransacao_nfce.num_nfe"},
+        {"rnot_salto_sequencia.serial_vecf", "ttransacao.numero_serie_impressora_uk"},
+        {"rnot_salto_sequencia.serial_vecf", "tinutilizacao_nfce.serial_vecf"},
+        {"rnot_salto_sequencia.observacao", "tinutilizacao_nfce.motivo"},
+        {"rctr_monitoracao_venda.rctr_nome", "tcxa_caixa.tcxa_nome"},
+        {"rctr_monitoracao_venda.rctr_nome", "tmer_mercadoria.tmer_nome"},
+        {"rctr_monitoracao_venda.rctr_nome", "tsys_usuario.tsys_nome"},
+        {"rctr_monitoracao_venda.rctr_referencia", "tmer_mercadoria.tmer_referencia"},
+        {"rfis_inconsistencia_fiscal.rfis_numero_serie", "tfis_registro60m.tfis_numero_serie_pk"},
+        {"rfis_inconsistencia_fiscal.rfis_total_60m", "tfis_registro60m.tfis_venda_bruta"},
+        {"rfis_inconsistencia_fiscal.rfis_total_60a", "tfis_registro60a.tfis_totalizador_parcial"},
+        {"rfis_inconsistencia_fiscal.rfis_grande_total_inicial",
+         "tfis_registro60m.tfis_valor_totalizador"},
+        {"rfis_inconsistencia_fiscal.rfis_venda_bruta", "tfis_registro60m.tfis_venda_bruta"},
+        {"rfis_inconsistencia_fiscal.rfis_grande_total_final",
+         "tfis_registro60m.tfis_valor_totalizador"},
+        {"rfis_inconsistencia_fiscal.rfis_diferenca_venda_bruta",
+         "tfis_registro60m.tfis_valor_totalizador"},
+    };
+    QStringList pairs;
+    for (const auto &c : copies)
+        pairs << QStringLiteral("('%1', '%2')").arg(QLatin1String(c[0]), QLatin1String(c[1]));
+    // Whole digits and decimals of a number column (an integer by its range), the length of a
+    // text column; a column missing from either side shows as such.
+    const QString narrower = ShellValue(
+        QStringLiteral(
+            "WITH pares (alvo, fonte) AS (VALUES %1), "
+            "col AS (SELECT table_schema AS s, table_name || '.' || column_name AS nome, "
+            "character_maximum_length AS len, data_type, "
+            "CASE data_type WHEN 'integer' THEN 10 WHEN 'bigint' THEN 19 WHEN 'smallint' THEN 5 "
+            "ELSE numeric_precision - coalesce(numeric_scale, 0) END AS inteiros, "
+            "coalesce(numeric_scale, 0) AS decimais FROM information_schema.columns) "
+            "SELECT string_agg(p.alvo || ' < ' || p.fonte, ', ' ORDER BY p.alvo, p.fonte) "
+            "FROM pares p LEFT JOIN col a ON a.s = 'work' AND a.nome = p.alvo "
+            "LEFT JOIN col f ON f.s = 'public' AND f.nome = p.fonte "
+            "WHERE a.nome IS NULL OR f.nome IS NULL "
+            "OR a.len < f.len "
+            "OR (f.inteiros IS NOT NULL AND (a.inteiros IS NULL OR a.inteiros < f.inteiros "
+            "    OR a.decimais < f.decimais))")
+            .arg(pairs.join(QStringLiteral(", "))));
+    EXPECT_EQ(narrower, QString());
+}
+
+// The demo set's names (its operator 500, its reasons, its goods) and the pages' captions read
+// whole on the sales, items and discounts pages: wrapped or fitted, never cut.
+TEST_F(RelAnaliseCancelamentosTest, DemoNamesReadWhole)
+{
+    ShellSql(QStringLiteral(
+        "INSERT INTO tsys_usuario (tsys_usuario_pk, tsys_proprietario_fk, tsys_setor_fk, "
+        "tsys_nome, tsys_senha, tsys_tipo_bloqueio) VALUES (500, 999, 1, 'DEMONSTRACAO', 'x', "
+        "'N') ON CONFLICT DO NOTHING;"
+        "INSERT INTO tmer_mercadoria (tmer_codigo_pri_pk, tmer_codigo_sec_pk, tmer_nome, "
+        "tmer_unidade_fisica_fk, tmer_qtde_emb_venda, tmer_grupo_mercadoria_fk, "
+        "tmer_subgrupo_mercadoria_fk, tmer_tipo_mercadoria_fk, tmer_origem_mercadoria) VALUES "
+        "(9032, 0, 'TV LED 32 POLEGADAS MOSTRUARIO', 'UN', 1, 'ELE', 'TVS', 'REV', 'S');"
+        "UPDATE ttransacao SET usuario_fk = 500, valor_bruto = 40 WHERE id_pk IN (2, 4);"
+        "UPDATE ttransacao SET usuario_canc_fkn = '500' WHERE id_pk = 2;"
+        "INSERT INTO ttransacao_item (id_pk, transacao_fk_uk, numero_item_uk, "
+        "codigo_primario_uk, codigo_secundario_uk, quantidade, valor_total, cancelado, "
+        "motivo_canc_fkn, usuario_canc_fkn) VALUES (41, 4, 1, 9032, 0, 1, 1899.9, 'S', 902, 500);"
+        "INSERT INTO ttransacao_descontos (id_pk, ttransacao_fk_uk, tipo, descricao, motivo, "
+        "total, usuario_autorizacao) VALUES (41, 4, 'DS', 'DESCONTO SUPERVISOR', "
+        "'CLIENTE DESISTIU', 4.5, 500)"));
+    layouts({QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("3")});
+    const bool shown = run();
+    ShellSql(QStringLiteral("DELETE FROM ttransacao_item WHERE id_pk = 41;"
+                            "DELETE FROM tmer_mercadoria WHERE tmer_codigo_pri_pk = 9032;"
+                            "DELETE FROM tsys_usuario WHERE tsys_usuario_pk = 500"));
+    ASSERT_TRUE(shown) << texts().join(u'|').toStdString();
+    const TNBandedReport &report = *form->frxReport;
+    QStringList texts;
+    for (int p = 0; p < report.PageCount(); ++p)
+        texts += report.PageTexts(p);
+    for (const char *name : {"500 DEMONSTRACAO", "ERRO DE DIGITACAO",
+                             "TV LED 32 POLEGADAS MOSTRUARIO", "CLIENTE DESISTIU"})
+        EXPECT_TRUE(texts.contains(QString::fromUtf8(name))) << name;
+    const QStringList cut = BandedCutTexts(report);
+    EXPECT_TRUE(cut.isEmpty()) << cut.join(QLatin1Char('\n')).toStdString();
+    const QStringList faults = BandedFitFaults(report);
+    EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString();
+}

@@ -239,6 +239,10 @@ TEST_F(RelBilheteSeguroTest, ShippedTextsAndWidestValuesInsideTheirBoxes)
     ASSERT_GE(r.PageCount(), 1);
     const QStringList first = r.PageTexts(0);
     EXPECT_TRUE(first.contains(QStringLiteral("99.999.999.999,99")));
+    // The widest premium split without wrapping: 99.999.999.999,99 ÷ 1,0738 and the rest.
+    EXPECT_TRUE(first.contains(QStringLiteral("93.127.211.771,27")))
+        << first.join(u'|').toStdString();
+    EXPECT_TRUE(first.contains(QStringLiteral("6.872.788.228,72")));
     EXPECT_EQ(first
                   .filter(QStringLiteral("• Roubo e Furto Qualificado: 20% do valor do bem "
                                          "segurado."))

@@ -1,4 +1,7 @@
 #include "core/clock.h"
+#include "core/common/ncurrency.h"
+#include "core/common/nencoding.h"
+#include "core/db/ndataset.h"
 #include "core/db/nstoredproc.h"
 #include "core/report/nbandedreport.h"
 #include "core/report/tests/reportfixture.h"
@@ -308,6 +311,68 @@ TEST_F(RelFatVendasDescontoTest, AGroupPerStoreWithoutLoyaltyRows)
     EXPECT_FALSE(allTexts().contains(QStringLiteral("Vlr.Líquido")));
 }
 
+// The exports hold the rows the preview shows, each column under its own title and the store
+// in front: the detail and the totals of layout "A", the totals alone of layout "B".
+TEST_F(RelFatVendasDescontoTest, ExportsKeepTheirTitlesAndStores)
+{
+    percentages(QStringLiteral("0"), QStringLiteral("0"));
+    checkKinds({QStringLiteral("QX"), QStringLiteral("DC"), QStringLiteral("DP")});
+    auto table = [this] {
+        QStringList rows;
+        for (const TNBandedReport::ExportRow &row : form->frxReport->ExportTable())
+            rows << QString(row.titles ? QStringLiteral("T:") : QString()) + row.cells.join(u'|');
+        return rows;
+    };
+    auto store = [](int unit) -> QString {
+        return QStringLiteral("Centro:  %1 - ").arg(unit) +
+               ShellValue(QStringLiteral("SELECT tund_fantasia FROM tund_unidade WHERE "
+                                         "tund_unidade_pk = %1")
+                              .arg(unit));
+    };
+    const QString totalsTitles =
+        QStringLiteral("T:Centro|Totais por Tipos de Descontos|Vlr.Desc|%Desc|Totais por "
+                       "Usuários|Vlr.Desc|%Desc|Totais por Centro");
+    const QStringList totals = {
+        totalsTitles,
+        store(1) + QStringLiteral("|ITEM|5,00|10,00%|801|11,00|11,00%|Valor Total de Desconto: "
+                                  "21,00"),
+        store(1) + QStringLiteral("|QX|5,00|5,00%||||Percentual Total de Desconto: 14,00%"),
+        store(1) + QStringLiteral("|USU|11,00|11,00%||||"),
+        store(2) + QStringLiteral("|PROM|20,00|10,00%||||Valor Total de Desconto: 20,00"),
+        store(2) + QStringLiteral("|||||||Percentual Total de Desconto: 10,00%")};
+
+    ASSERT_TRUE(run());
+    const QStringList a = table();
+    const QString detailTitles =
+        QStringLiteral("T:Centro|Data|Cupom|Cliente|Vlr.Bruto|Vlr.Líquido|Vlr.Desc|%Desc|"
+                       "Operador(a)|C. Venda|Tipo|Usuário Autor|Motivo");
+    ASSERT_EQ(a.size(), 13) << a.join(u'\n').toStdString();
+    EXPECT_EQ(a[0], detailTitles);
+    EXPECT_TRUE(a[1].startsWith(store(1) + QStringLiteral("|05/03/2024|101|ANA|100,00|")))
+        << a[1].toStdString();
+    EXPECT_TRUE(a[1].endsWith(QStringLiteral("|Tipo-USU|Usuário Autor: 801|Motivo:CLIENTE FIEL")))
+        << a[1].toStdString();
+    EXPECT_EQ(a.mid(4, 4), totals.mid(0, 4));
+    EXPECT_EQ(a[8], detailTitles);
+    EXPECT_EQ(a.mid(10), QStringList({totalsTitles}) + totals.mid(4));
+
+    // Layout "B": its totals, in the table and in each file.
+    form->EDT_LAYOUT->SetText(QStringLiteral("B"));
+    ASSERT_TRUE(run());
+    EXPECT_EQ(table(), totals);
+    QTemporaryDir folder;
+    const QString csv = folder.filePath(QStringLiteral("b.csv"));
+    ASSERT_TRUE(form->frxReport->ExportCSV(csv));
+    QFile file(csv);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QStringList expected;
+    for (QString line : totals)
+        expected << line.remove(QStringLiteral("T:")).replace(u'|', u';');
+    EXPECT_EQ(QString::fromLatin1(file.readAll()),
+              QString::fromLatin1(ToWindows1252(expected.join(QStringLiteral("\r\n")))) +
+                  QStringLiteral("\r\n"));
+}
+
 TEST_F(RelFatVendasDescontoTest, SelectionMessages)
 {
     // Each case: a type edit set to "S" on its panel (or the percentages), the message, the
@@ -561,4 +626,73 @@ TEST_F(RelFatVendasDescontoSumarizadoTest, DiscountsWithoutCancelledTwins)
     typeInto(form->EDT_DATA_FINAL, QStringLiteral("30042024"));
     click(form->FConfirmButton);
     EXPECT_EQ(texts().last(), QStringLiteral("Não existem dados para consulta."));
+}
+
+// A negative discount (a correction) among positive ones: each store's total, and the totals by
+// kind and by author, are the sums of the rows listed under it, as the server adds them.
+TEST_F(RelFatVendasDescontoSumarizadoTest, TotalsAreTheSumsOfTheirRows)
+{
+    ShellSql(QStringLiteral(
+        "INSERT INTO ttransacao_descontos (id_pk, ttransacao_fk_uk, tipo, descricao, motivo, "
+        "total, usuario_autorizacao) VALUES (13, 1, 'DC', 'DESCONTO OPERADOR', 'ESTORNO', "
+        "-1234567890.12, 801), (14, 5, 'DS', 'DESCONTO SUPERVISOR', NULL, 0.01, 802), "
+        "(15, 5, 'DC', 'DESCONTO OPERADOR', NULL, 0, 801)"));
+    typeInto(form->EDT_DATA_INICIAL, QStringLiteral("01032024"));
+    typeInto(form->EDT_DATA_FINAL, QStringLiteral("31032024"));
+    presenter->answer(QStringLiteral("Sim"));
+    click(form->FConfirmButton);
+    ASSERT_EQ(presenter->records().last().className, QStringLiteral("TNBandedPreview"));
+
+    // The rows' discounts per store, per kind and per author, as the preview lists them.
+    QMap<QString, TCurrency> byStore;
+    QMap<QString, QMap<QString, TCurrency>> byKind, byAuthor;
+    TNQuery *rows = form->FQS_;
+    for (rows->First(); !rows->Eof(); rows->Next()) {
+        const QString store = rows->FieldByName(QStringLiteral("RFAT_NUMERO_LOJA_UK"))->AsString();
+        const TCurrency value =
+            rows->FieldByName(QStringLiteral("RFAT_VALOR_DESCONTO"))->AsCurrency();
+        byStore[store] += value;
+        byKind[store][rows->FieldByName(QStringLiteral("RFAT_DESCRICAO"))->AsString()] += value;
+        if (!rows->FieldByName(QStringLiteral("RFAT_SUPERVISOR_FK"))->IsNull())
+            byAuthor[store][rows->FieldByName(QStringLiteral("RFAT_SUPERVISOR_FK"))->AsString()] +=
+                value;
+    }
+    EXPECT_EQ(form->frxReport->DataRowCount(), 6); // neither the correction nor the zero listed
+    // The kinds' names of the totals read whole.
+    const QStringList totalsTexts = totalsLines(*form->frxReport);
+    EXPECT_TRUE(totalsTexts.join(u'|').contains(QStringLiteral("DESCONTO OPERADOR|")));
+    EXPECT_TRUE(totalsTexts.join(u'|').contains(QStringLiteral("DESCONTO SUPERVISOR|")));
+    const QStringList cut = BandedCutTexts(*form->frxReport);
+    EXPECT_TRUE(cut.isEmpty()) << cut.join(QLatin1Char('\n')).toStdString();
+    for (auto it = byStore.cbegin(); it != byStore.cend(); ++it) {
+        SCOPED_TRACE(it.key().toStdString());
+        // The server's sum of the discounts the rows show.
+        const QString sql = ShellValue(
+            QStringLiteral(
+                "SELECT sum(d.total) FROM ttransacao_descontos d JOIN ttransacao t ON t.id_pk = "
+                "d.ttransacao_fk_uk WHERE d.total > 0 AND t.cancelada = 'N' AND t.numero_loja_uk = "
+                "%1 "
+                "AND NOT EXISTS (SELECT 1 FROM ttransacao c WHERE c.cancelada = 'S' AND "
+                "c.numero_loja_uk = t.numero_loja_uk AND c.numero_transacao_uk = "
+                "t.numero_transacao_uk AND c.numero_serie_impressora_uk = "
+                "t.numero_serie_impressora_uk AND c.data_hora_transacao_uk::date = "
+                "t.data_hora_transacao_uk::date)")
+                .arg(it.key()));
+        EXPECT_EQ(it.value(), TCurrency::FromSqlText(sql));
+        const TRelFatVendasDescontoBase::TStoreTotals totals = form->FTotals.value(it.key());
+        EXPECT_EQ(totals.value, it.value().ToText(2, true));
+        QStringList kinds, authors;
+        for (auto k = byKind[it.key()].cbegin(); k != byKind[it.key()].cend(); ++k)
+            kinds << k.key() + QLatin1Char('=') + k.value().ToText(2, true);
+        for (auto a = byAuthor[it.key()].cbegin(); a != byAuthor[it.key()].cend(); ++a)
+            authors << a.key() + QLatin1Char('=') + a.value().ToText(2, true);
+        QStringList totalKinds, totalAuthors;
+        for (const QStringList &k : totals.kinds)
+            totalKinds << k.value(0) + QLatin1Char('=') + k.value(1);
+        for (const QStringList &a : totals.authors)
+            totalAuthors << a.value(0) + QLatin1Char('=') + a.value(1);
+        EXPECT_EQ(totalKinds, kinds);
+        EXPECT_EQ(totalAuthors, authors);
+    }
+    EXPECT_EQ(byStore.size(), 2);
 }

@@ -329,3 +329,33 @@ TEST_F(RelFisNfceSequenciaTest, VoidedNumbersAreNoGaps)
                                  QStringLiteral("001 5 6 Nota 5 não encontrada"),
                                  QStringLiteral("001 7 8 Nota 7 não encontrada")}));
 }
+
+// The gaps of two PDVs of one series (and a five-character series): the exports put the PDV,
+// which the report prints only under its group, in front of each row under its own title, the
+// figures as the server found them.
+TEST_F(RelFisNfceSequenciaTest, ExportsNameThePdvOfEachGap)
+{
+    ShellSql(
+        QStringLiteral("UPDATE ttransacao_nfce SET serie_nfe = '12345' WHERE id_pk IN (6, 7)"));
+    const int before = int(presenter->records().size());
+    click(form->FConfirmButton);
+    ASSERT_TRUE(previewShown(before));
+    QStringList rows;
+    for (const TNBandedReport::ExportRow &row : form->frReport->ExportTable())
+        rows << QString(row.titles ? QStringLiteral("T:") : QString()) + row.cells.join(u'|');
+    const QString titles = QStringLiteral("T:PDV|Série|N. Nota Faltante|N. Nota Posterior|"
+                                          "Data de Emissão|Motivo");
+    EXPECT_EQ(rows,
+              QStringList({titles, QStringLiteral("1|001|2|3|02/03/2024|Nota 2 não encontrada"),
+                           QStringLiteral("2|001|3|4|02/03/2024|Nota 3 não encontrada"),
+                           QStringLiteral("1|12345|11|12|02/03/2024|Nota 11 não encontrada")}));
+    // The server's gaps, PDV by PDV.
+    EXPECT_EQ(ShellValue(QStringLiteral(
+                  "SELECT string_agg(n.numero_pdv_uk || ':' || n.num_nfe + 1, ',' ORDER BY "
+                  "n.serie, n.num_nfe) FROM (SELECT t.numero_pdv_uk, f.serie_nfe AS serie, "
+                  "f.num_nfe, lead(f.num_nfe) OVER (PARTITION BY t.numero_pdv_uk, f.serie_nfe "
+                  "ORDER BY f.num_nfe) AS proximo FROM ttransacao_nfce f JOIN ttransacao t ON "
+                  "t.id_pk = f.transacao_fk_uk WHERE f.cod_model_nfe = 65 AND t.numero_loja_uk = "
+                  "1) n WHERE n.proximo > n.num_nfe + 1")),
+              QStringLiteral("1:2,2:3,1:11"));
+}

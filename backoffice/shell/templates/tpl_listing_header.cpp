@@ -60,9 +60,14 @@ void SetupListing(TNTextReport &report, const QString &name, TPrintMode mode, in
 
 QString ListingStoreName()
 {
+    return ListingStoreName(DM_SYSTEM->Connection.UnitID);
+}
+
+QString ListingStoreName(int unit)
+{
     return SelectValue(DM_SYSTEM->DBSession, QStringLiteral("TUND_UNIDADE"),
                        QStringLiteral("TUND_FANTASIA"),
-                       QStringLiteral("TUND_UNIDADE_PK = %1").arg(DM_SYSTEM->Connection.UnitID));
+                       QStringLiteral("TUND_UNIDADE_PK = %1").arg(unit));
 }
 
 QDate ListingBillingDate()

@@ -36,6 +36,7 @@ void SetupListing(TNTextReport &report, const QString &name, TPrintMode mode, in
                   const QString &captions = {});
 
 // The logged unit's trade name and its wholesale billing date (null when it has none), with
-// which listings head their pages.
+// which listings head their pages; a listing of one unit names that unit.
 QString ListingStoreName();
+QString ListingStoreName(int unit);
 QDate ListingBillingDate();

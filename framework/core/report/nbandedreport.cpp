@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <QSet>
 #include <QTemporaryFile>
 
 #include <algorithm>
@@ -200,26 +201,56 @@ void TNBandedReport::printBand(const TReportBand &b)
     if (b.kind == TBandKind::GroupHeader && !b.memos.isEmpty()) {
         FLastGroupPrint.insert(&b, int(FGroupPrints.size()));
         FGroupPrints.append({page, first, int(b.memos.size()), &b, -1});
+        const TNField *key = b.exportKey.isEmpty() ? nullptr : rowField(b.groupField);
+        FGroupKeys.append(key ? key->DisplayText() : QString());
         FContextChanged = true;
     }
     if (data && !b.memos.isEmpty()) {
-        if (FContextChanged) {
-            QList<int> context;
-            for (const TReportBand *g : std::as_const(FOpenHeaders))
-                if (const int print = FLastGroupPrint.value(g, -1); print >= 0)
-                    context << print;
-            FContexts.append(context);
-            FContextChanged = false;
+        FDataRows.append({page, first, int(b.memos.size()), &b, currentContext()});
+    }
+    if (b.exportLines) {
+        // The lines that hold an exported item, top to bottom, each its items left to right.
+        QMap<double, QMap<double, int>> lines;
+        QSet<double> exported;
+        for (qsizetype m = 0; m < b.memos.size(); ++m) {
+            const QRectF &r = b.memos[m].rect;
+            lines[r.top()].insert(r.left(), first + int(m));
+            if (!b.memos[m].exportTitle.isEmpty())
+                exported.insert(r.top());
         }
-        FDataRows.append({page, first, int(b.memos.size()), &b, int(FContexts.size()) - 1});
+        const int context = currentContext();
+        for (auto line = lines.cbegin(); line != lines.cend(); ++line) {
+            if (!exported.contains(line.key()))
+                continue;
+            const QList<int> cells = line.value().values();
+            if (std::all_of(cells.cbegin(), cells.cend(),
+                            [&items](int i) { return items.text(i).trimmed().isEmpty(); }))
+                continue;
+            FExportLines.append({int(FDataRows.size()), page, cells, &b, context});
+        }
     }
     FY += b.height;
+}
+
+int TNBandedReport::currentContext()
+{
+    if (FContextChanged) {
+        QList<int> context;
+        for (const TReportBand *g : std::as_const(FOpenHeaders))
+            if (const int print = FLastGroupPrint.value(g, -1); print >= 0)
+                context << print;
+        FContexts.append(context);
+        FContextChanged = false;
+    }
+    return int(FContexts.size()) - 1;
 }
 
 void TNBandedReport::run()
 {
     FPages.clear();
     FDataRows.clear();
+    FExportLines.clear();
+    FGroupKeys.clear();
     FTotalPagesItems.clear();
     FOpenHeaders.clear();
     FGroupPrints.clear();
@@ -460,6 +491,11 @@ QStringList TNBandedReport::titlesOf(const DataRowItems &row) const
     QStringList titles;
     const TPageItems &items = FPages[row.page].items;
     for (int i = row.first; i < row.first + row.count; ++i) {
+        if (const QString &own = row.band->memos[items.FRecords[i].memo].exportTitle;
+            !own.isEmpty()) {
+            titles << own;
+            continue;
+        }
         const QRectF cell = items.at(i).rect;
         QString title;
         double bottom = -1;
@@ -488,13 +524,15 @@ QStringList TNBandedReport::titlesOf(const DataRowItems &row) const
 
 QStringList TNBandedReport::groupValues(int context) const
 {
-    // The texts a group header printed from its row (fixed texts, such as column titles, are
-    // not values).
+    // The key a group header exports, and the texts it printed from its row (fixed texts, such
+    // as column titles, are not values).
     QStringList values;
     if (context < 0 || context >= FContexts.size())
         return values;
     for (const int print : FContexts[context]) {
         const DataRowItems &g = FGroupPrints[print];
+        if (!g.band->exportKey.isEmpty())
+            values << FGroupKeys.value(print);
         const TPageItems &items = FPages[g.page].items;
         for (int i = g.first; i < g.first + g.count; ++i) {
             const QString text = items.text(i).trimmed();
@@ -505,26 +543,68 @@ QStringList TNBandedReport::groupValues(int context) const
     return values;
 }
 
+QStringList TNBandedReport::groupTitles(int context) const
+{
+    // As groupValues: the key's title; a value's export title, else its memo's text before the
+    // first reference (without a closing ":" or "-"), else its band's name.
+    QStringList titles;
+    if (context < 0 || context >= FContexts.size())
+        return titles;
+    for (const int print : FContexts[context]) {
+        const DataRowItems &g = FGroupPrints[print];
+        if (!g.band->exportKey.isEmpty())
+            titles << g.band->exportKey;
+        const TPageItems &items = FPages[g.page].items;
+        for (int i = g.first; i < g.first + g.count; ++i) {
+            if (!(items.FRecords[i].flags & TPageItems::OwnText) ||
+                items.text(i).trimmed().isEmpty())
+                continue;
+            const TReportMemo &memo = g.band->memos[items.FRecords[i].memo];
+            QString title = memo.exportTitle;
+            if (title.isEmpty() && !memo.onText) {
+                title = memo.text.left(memo.text.indexOf(QLatin1Char('['))).trimmed();
+                while (title.endsWith(QLatin1Char(':')) || title.endsWith(QLatin1Char('-')))
+                    title = title.chopped(1).trimmed();
+            }
+            titles << (title.isEmpty() ? g.band->name : title);
+        }
+    }
+    return titles;
+}
+
 QList<TNBandedReport::ExportRow> TNBandedReport::ExportTable() const
 {
     QList<ExportRow> table;
     QHash<const TReportBand *, QStringList> titles;
-    const TReportBand *band = nullptr;
-    qsizetype groups = -1;
-    for (int r = 0; r < DataRowCount(); ++r) {
-        const DataRowItems &row = FDataRows[r];
-        const QStringList values = groupValues(row.context);
-        if (row.band != band || values.size() != groups) {
-            band = row.band;
-            groups = values.size();
-            if (!titles.contains(band))
-                titles.insert(band, titlesOf(row));
-            const QStringList &bandTitles = titles[band];
-            if (std::any_of(bandTitles.cbegin(), bandTitles.cend(),
+    QStringList lastTitles;
+    auto append = [&](int context, const QStringList &bandTitles, const QStringList &cells) {
+        const QStringList rowTitles = groupTitles(context) + bandTitles;
+        if (table.isEmpty() || rowTitles != lastTitles) {
+            lastTitles = rowTitles;
+            if (std::any_of(rowTitles.cbegin(), rowTitles.cend(),
                             [](const QString &t) { return !t.isEmpty(); }))
-                table.append({true, QStringList(groups, QString()) + bandTitles});
+                table.append({true, rowTitles});
         }
-        table.append({false, values + DataRow(r)});
+        table.append({false, groupValues(context) + cells});
+    };
+    qsizetype line = 0;
+    for (int r = 0; r <= DataRowCount(); ++r) {
+        for (; line < FExportLines.size() && FExportLines[line].beforeRow <= r; ++line) {
+            const ExportLine &l = FExportLines[line];
+            const TPageItems &items = FPages[l.page].items;
+            QStringList lineTitles, cells;
+            for (const int i : l.items) {
+                lineTitles << l.band->memos[items.FRecords[i].memo].exportTitle;
+                cells << items.text(i);
+            }
+            append(l.context, lineTitles, cells);
+        }
+        if (r == DataRowCount())
+            break;
+        const DataRowItems &row = FDataRows[r];
+        if (!titles.contains(row.band))
+            titles.insert(row.band, titlesOf(row));
+        append(row.context, titles[row.band], DataRow(r));
         progress(r + 1);
     }
     return table;
@@ -588,7 +668,7 @@ bool TNBandedReport::ExportText(const QString &fileName) const
 void TNBandedReport::progress(int position) const
 {
     if (OnProgress)
-        OnProgress(position, int(FDataRows.size()));
+        OnProgress(position, int(FDataRows.size() + FExportLines.size()));
 }
 
 bool TNBandedReport::ExportXLSX(const QString &fileName) const

@@ -75,6 +75,9 @@ struct TReportMemo
     // The values the text's [FIELD] and [Variable] references expand to are drawn bold.
     bool boldValues = false;
     TReportFit fit = TReportFit::Auto; // a text given by onText is cut unless it says Shrink
+    // The title of the item's column in the exports. Empty: the nearest title printed above
+    // it; for a group header's value, its text before the first reference.
+    QString exportTitle;
 };
 
 struct TReportBand
@@ -90,6 +93,12 @@ struct TReportBand
     bool startNewPage = false;
     // Group header: printed again below the page header of each page its group continues on.
     bool repeatOnNewPage = false;
+    // Group header: when set, the exports put the group's key (the text of groupField) under
+    // this title in front of each of its rows.
+    QString exportKey;
+    // Each line of the band (its items at one height) that holds an item with an exportTitle is
+    // an export row too, the items of the line its cells under their exportTitles (totals).
+    bool exportLines = false;
 };
 
 // One drawn item of a prepared page, in millimetres from the paper's top-left corner.
@@ -217,9 +226,10 @@ public:
     int DataRowCount() const { return int(FDataRows.size()); }
     QStringList DataRow(int row) const;
 
-    // Export tables: each data row one row, the values of the group headers it prints under
-    // first, each run of rows of one band (and group depth) under a row of the column titles
-    // (the header texts printed above the band's columns). A file is written whole or not at
+    // Export tables: each data row (and line of a band that exports its lines) one row, the
+    // values of the group headers it prints under first, each run of rows with the same titles
+    // under a row of the column titles (the group values' titles, then the header texts printed
+    // above the band's columns or the items' export titles). A file is written whole or not at
     // all, replacing one of that name; false when it cannot be written, ExportError() saying
     // why, an earlier file of that name left as it was.
     bool ExportCSV(const QString &fileName, QChar separator = QLatin1Char(';')) const;
@@ -271,6 +281,19 @@ private:
         int context = -1;
     };
     QList<DataRowItems> FDataRows;
+    // The exported lines of bands that export them: the items of the line, printed before
+    // data row `beforeRow`.
+    struct ExportLine
+    {
+        int beforeRow = 0;
+        int page = 0;
+        QList<int> items;
+        const TReportBand *band = nullptr;
+        int context = -1;
+    };
+    QList<ExportLine> FExportLines;
+    // Per group print: the group's key when its header exports it.
+    QList<QString> FGroupKeys;
     // The prints of group headers, and the lists of them in progress that data rows refer to.
     QList<DataRowItems> FGroupPrints;
     QHash<const TReportBand *, int> FLastGroupPrint;
@@ -278,6 +301,9 @@ private:
     bool FContextChanged = true;
     QStringList titlesOf(const DataRowItems &row) const;
     QStringList groupValues(int context) const;
+    QStringList groupTitles(int context) const;
+    // Records the group context of the rows that print now (once it changed).
+    int currentContext();
     mutable QString FExportError;
     double FY = 0;
     // [TotalPages#] met while expanding the current memo; where it was met: (page, item).

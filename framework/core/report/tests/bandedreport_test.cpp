@@ -203,15 +203,19 @@ TEST(BandedReport, PrintConditionAndCsvExport)
     QFile in(file);
     ASSERT_TRUE(in.open(QIODevice::ReadOnly));
     const QList<QByteArray> lines = in.readAll().split('\n');
-    EXPECT_EQ(lines.size(), 121); // 120 rows and what follows the last line end
-    // Each row carries its group's value; no column has a title above it.
-    EXPECT_EQ(lines.first(), QByteArray("Grupo A;1;Nome 1\r"));
-    EXPECT_EQ(lines.at(40), QByteArray("Grupo B;41;Nome 41\r"));
+    // The titles row, 120 rows and what follows the last line end.
+    EXPECT_EQ(lines.size(), 122);
+    // Each row carries its group's value, under the group's title; the other columns have no
+    // title above them.
+    EXPECT_EQ(lines.first(), QByteArray("Grupo;;\r"));
+    EXPECT_EQ(lines.at(1), QByteArray("Grupo A;1;Nome 1\r"));
+    EXPECT_EQ(lines.at(41), QByteArray("Grupo B;41;Nome 41\r"));
     EXPECT_FALSE(r.ExportCSV(dir.filePath(QStringLiteral("missing/out.csv"))));
     EXPECT_TRUE(r.ExportError().contains(QStringLiteral("missing/out.csv")))
         << r.ExportError().toStdString();
 
-    // XLSX: one sheet row per data row, with progress up to the total; overwritten as it is.
+    // XLSX: the titles row and one sheet row per data row, with progress up to the total;
+    // overwritten as it is.
     const QString xlsx = dir.filePath(QStringLiteral("out.xlsx"));
     QList<int> positions;
     r.OnProgress = [&](int position, int max) {
@@ -222,7 +226,7 @@ TEST(BandedReport, PrintConditionAndCsvExport)
         ASSERT_TRUE(r.ExportXLSX(xlsx));
     EXPECT_EQ(positions.last(), 120);
     const QByteArray sheet = zipEntry(xlsx, "xl/worksheets/sheet1.xml");
-    EXPECT_EQ(sheet.count("<row "), 120);
+    EXPECT_EQ(sheet.count("<row "), 121);
     EXPECT_TRUE(zipEntry(xlsx, "xl/sharedStrings.xml").contains("Nome 120"));
 }
 
@@ -440,7 +444,7 @@ TEST(BandedReport, ExportsRowsUnderTheirTitlesWithTheGroupValues)
     };
 
     ASSERT_TRUE(r.ExportCSV(dir.filePath(QStringLiteral("v.csv"))));
-    EXPECT_EQ(read("v.csv"), QByteArray(";Dia;Hora;Valor;%;C\xf3"
+    EXPECT_EQ(read("v.csv"), QByteArray("Loja;Dia;Hora;Valor;%;C\xf3"
                                         "digo\r\n"
                                         "Loja 1;05/03/2024;09:00:00;1.234.567,89;10,00%;0012\r\n"
                                         "Loja 1;06/03/2024;17:30:05;162,50;;301\r\n"
@@ -448,7 +452,7 @@ TEST(BandedReport, ExportsRowsUnderTheirTitlesWithTheGroupValues)
 
     ASSERT_TRUE(r.ExportText(dir.filePath(QStringLiteral("v.txt"))));
     EXPECT_EQ(read("v.txt"),
-              QByteArray("        Dia         Hora      Valor         %       C\xf3"
+              QByteArray("Loja    Dia         Hora      Valor         %       C\xf3"
                          "digo\r\n"
                          "Loja 1  05/03/2024  09:00:00  1.234.567,89  10,00%  0012\r\n"
                          "Loja 1  06/03/2024  17:30:05  162,50                301\r\n"

@@ -117,6 +117,30 @@ inline QStringList BandedFitFaults(const TNBandedReport &report, double smallest
     return faults;
 }
 
+// The texts of `report` that are not drawn whole (a one-line text cut to fit its item), as
+// "page: drawn / text", on the PDF writer and at the preview's scale; with BandedFitFaults, a
+// check that the given values (names, captions) read whole.
+inline QStringList BandedCutTexts(const TNBandedReport &report)
+{
+    QStringList cut;
+    ForBandedDevices([&](QPaintDevice *device, double scale, const char *name) {
+        for (int p = 0; p < report.PageCount(); ++p)
+            for (const TPageItem &item : report.Pages()[p].items) {
+                if (item.text.isEmpty() || !item.image.isEmpty() || item.paint)
+                    continue;
+                const QRectF r(item.rect.x() * scale, item.rect.y() * scale,
+                               item.rect.width() * scale, item.rect.height() * scale);
+                const TFittedText f = FitBandedText(item, r, scale, device);
+                if (!f.wrap && f.text.size() < item.text.size())
+                    cut << QStringLiteral("%1 page %2: \"%3\" of \"%4\"")
+                               .arg(QLatin1String(name))
+                               .arg(p + 1)
+                               .arg(f.text, item.text);
+            }
+    });
+    return cut;
+}
+
 // The digits a number column whose declared size the server does not give (an expression, a
 // Firebird column) is taken to hold, before and after the comma, by type: whole numbers as the
 // integer columns, amounts as the schema's usual numeric(15,2).
