@@ -231,7 +231,7 @@ protected:
                                "FROM %2 WHERE %3")
                     .arg(central.section(u'.', 1), central.section(u'.', 0, 0),
                          QString::fromLatin1(c.linha)));
-            EXPECT_EQ(lido, QString::fromLatin1(esperados.value(central).toUtf8().toHex()));
+            EXPECT_EQ(lido.toStdString(), esperados.value(central).toUtf8().toHex().toStdString());
         }
         reducaoZ.FecharConexoes();
     }
