@@ -32,6 +32,27 @@ private:
     QHash<QString, QString> m_falhas;
 };
 
+// Records a flow set aside, each with the cause its entry gave: the entry is written when the
+// record is first set aside and again only when its cause changes. One flow's, on its thread.
+class TRegistrosRecusados
+{
+public:
+    // Records that `registro` was set aside for `causa`; true when the caller logs its entry.
+    bool recusar(const QString &registro, const QString &causa)
+    {
+        const auto anterior = m_causas.constFind(registro);
+        if (anterior != m_causas.constEnd() && anterior.value() == causa)
+            return false;
+        m_causas.insert(registro, causa);
+        return true;
+    }
+    // The record was copied, or failed by no fault of its own: forgotten.
+    void aceitar(const QString &registro) { m_causas.remove(registro); }
+
+private:
+    QHash<QString, QString> m_causas;
+};
+
 // The store database as the log names it: HOST_SERVIDOR, followed by ":" and the database file
 // when HOST_SERVIDOR names none.
 QString textoBancoLoja(const RDadosLoja &loja);

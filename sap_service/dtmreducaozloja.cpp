@@ -38,7 +38,7 @@ const char *const kSqlReducaoZ =
     "MAX(MM.TFIS_CONTADOR_REDUCAO_Z) AS CONTADOR_REDUCAO_Z, MAX(MM.TFIS_CONTADOR_REINICIO) AS CRO, "
     "MAX(MM.TFIS_VENDA_BRUTA) AS VALOR_ACUMULADO, MAX(MM.TFIS_VALOR_ACRESCIMO) AS ACRESCIMOS_ICMS, "
     "MAX(MM.TFIS_DATA_HORA_INTEGRACAO) AS DATA_HORA_INTEGRACAO_PDV, MAX(COALESCE(MM.TFIS_NFCE, "
-    "'N')) AS VIRTUAL, COUNT(DISTINCT MM.TFIS_CONTADOR_REDUCAO_Z) AS QTD_REDUCOES "
+    "_WIN1252 'N')) AS VIRTUAL, COUNT(DISTINCT MM.TFIS_CONTADOR_REDUCAO_Z) AS QTD_REDUCOES "
     "FROM TFIS_REGISTRO60M MM WHERE MM.TFIS_NUMERO_SERIE_PK IS NOT NULL AND "
     "(((:TIPO_EXTRACAO = 'F') AND (MM.TFIS_INTEGRADO = 'N') AND (MM.TFIS_DATA_EMISSAO_PK >= "
     ":DATA_INICIAL_N)) OR "
@@ -60,11 +60,11 @@ const char *const kSqlTotaisDia =
     "AND A.TFIS_DATA_EMISSAO_PK >= :DATA AND A.TFIS_DATA_EMISSAO_PK < :DATA_SEGUINTE "
     "AND A.TFIS_NUMERO_SERIE_PK = :SERIE";
 
+// The rate of each line is read from its code by aliquotaSituacao(), which names a code that does
+// not read.
 const char *const kSqlReducaoZItem =
     "SELECT A.TFIS_SITUACAO_TRIBUTARIA_PK AS SITUACAO, A.TFIS_TOTALIZADOR_PARCIAL AS "
-    "VALOR_IMPOSTO, "
-    "CASE WHEN A.TFIS_SITUACAO_TRIBUTARIA_PK IN ('F', 'I', 'N') THEN CAST(0 AS NUMERIC(9,2)) "
-    "ELSE CAST(A.TFIS_SITUACAO_TRIBUTARIA_PK AS NUMERIC(9,2)) / 100 END AS ALIQUOTA "
+    "VALOR_IMPOSTO "
     "FROM TFIS_REGISTRO60A A WHERE A.TFIS_UNIDADE_FK_PK = :UNIDADE "
     "AND A.TFIS_DATA_EMISSAO_PK >= :DATA AND A.TFIS_DATA_EMISSAO_PK < :DATA_SEGUINTE "
     "AND A.TFIS_NUMERO_SERIE_PK = :SERIE AND A.TFIS_SITUACAO_TRIBUTARIA_PK NOT IN ('CANC', 'ACRE', "
@@ -140,9 +140,48 @@ QVariant textoOuNulo(const QVariant &v)
     const QString s = texto(v);
     return s.isEmpty() ? QVariant(QMetaType::fromType<QString>()) : QVariant(s);
 }
+// A NULL amount is zero (an empty sum); a value that does not read as a number is the record's
+// error.
 TCurrency moeda(const QVariant &v)
 {
-    return TCurrency::FromDouble(v.toDouble());
+    bool ok = v.isNull();
+    const double n = v.isNull() ? 0.0 : v.toDouble(&ok);
+    if (!ok)
+        throw EServico(
+            QStringLiteral("'%1' is not a valid floating point value").arg(v.toString()));
+    return TCurrency::FromDouble(n);
+}
+
+// The time of the reduction: an empty one is midnight (a NULL date-time is zero), one that does
+// not read is the record's error.
+QTime horaReducao(const QString &hora)
+{
+    if (hora.isEmpty())
+        return QTime(0, 0);
+    QTime lida = QTime::fromString(hora, QStringLiteral("HH:mm:ss"));
+    if (!lida.isValid())
+        lida = QTime::fromString(hora, QStringLiteral("HH:mm"));
+    if (!lida.isValid())
+        throw EServico(
+            QStringLiteral("Hora inválida em TFIS_REGISTRO60M.TFIS_HORA_EMISSAO_RZ: '%1'.")
+                .arg(textoLegivel(hora)));
+    return lida;
+}
+
+// The rate of a 60A tax situation: 0 for F, I and N, else the code as a number with 2 decimals
+// divided by 100 ("1700" gives 17.00); a code that reads as neither is the record's error.
+TCurrency aliquotaSituacao(const QString &codigo)
+{
+    if (codigo == u"F" || codigo == u"I" || codigo == u"N")
+        return TCurrency();
+    TCurrency valor;
+    if (!TCurrency::TryFromSqlText(codigo, &valor))
+        throw EServico(
+            QStringLiteral("Situação tributária inválida em "
+                           "TFIS_REGISTRO60A.TFIS_SITUACAO_TRIBUTARIA_PK: '%1' não é F, I, N "
+                           "nem uma alíquota.")
+                .arg(textoLegivel(codigo)));
+    return TCurrency::FromScaled(valor.Round(2).Scaled() / 100);
 }
 // The record's identity is already in the central database: nothing to insert.
 struct JaCopiada
@@ -327,10 +366,21 @@ bool TdtmReducaoZLoja::integrarReducaoZ()
         const QDate dia = r.value(QStringLiteral("DATA_MOVIMENTO")).toDate();
         const QDateTime diaInicio(dia, QTime(0, 0));
         const QDateTime diaSeguinte(dia.addDays(1), QTime(0, 0));
+        const QString registro =
+            QStringLiteral("TFIS_REGISTRO60M TFIS_UNIDADE_FK_PK=%1, TFIS_NUMERO_MAQUINA_PK=%2, "
+                           "TFIS_NUMERO_SERIE_PK=%3, TFIS_DATA_EMISSAO_PK=%4")
+                .arg(unidade.toString(), impressora.toString(), textoLegivel(serie),
+                     dia.toString(QStringLiteral("dd/MM/yyyy")));
         try {
             // 3.1 The switches, read again before every record.
             if (!copiaAtiva())
                 return true;
+            // The record's own texts, before anything is written: one that does not read is its
+            // error.
+            recusarTextoNulo(serie, QStringLiteral("TFIS_REGISTRO60M.TFIS_NUMERO_SERIE_PK"));
+            const QVariant virtualNfce = textoOuNulo(r.value(QStringLiteral("VIRTUAL")));
+            recusarTextoNulo(virtualNfce.toString(), QStringLiteral("TFIS_REGISTRO60M.TFIS_NFCE"));
+            const QTime horaRZ = horaReducao(texto(r.value(QStringLiteral("HORA_MOVIMENTO_UK"))));
             // 3.2 Identity in the central database.
             consulta.bindValue(QStringLiteral(":NUMERO_LOJA"), unidade);
             consulta.bindValue(QStringLiteral(":NUMERO_IMPRESSORA"), impressora);
@@ -371,20 +421,29 @@ bool TdtmReducaoZLoja::integrarReducaoZ()
                 }
                 if (!equilibrada)
                     continue; // not copied, not flagged, until the store data is corrected
+                // 3.5 The day's tax lines, each rate read from its code.
+                struct LinhaImposto
+                {
+                    QString codigo;
+                    TCurrency aliquota, valor;
+                };
+                QVector<LinhaImposto> impostos;
+                for (const QSqlRecord &li :
+                     LeituraLoja::linhasLoja(loja, QString::fromLatin1(kSqlReducaoZItem), doDia)) {
+                    const QString codigo = texto(li.value(QStringLiteral("SITUACAO"))).trimmed();
+                    impostos.append({codigo, aliquotaSituacao(codigo),
+                                     moeda(li.value(QStringLiteral("VALOR_IMPOSTO")))});
+                }
 
                 // 3.4 Header, 3.5/3.6 tax lines, 3.7 commit: all or nothing.
                 if (!central.transaction())
                     throw EServico(central.lastError().text().trimmed());
                 try {
-                    const QString hora = texto(r.value(QStringLiteral("HORA_MOVIMENTO_UK")));
-                    const QTime horaRZ =
-                        QTime::fromString(hora.left(8), QStringLiteral("HH:mm:ss"));
                     cab.bindValue(QStringLiteral(":LOJA"), unidade);
                     cab.bindValue(QStringLiteral(":PDV"), r.value(QStringLiteral("NUMERO_CAIXA")));
                     cab.bindValue(QStringLiteral(":IMPRESSORA"), impressora);
                     cab.bindValue(QStringLiteral(":SERIE"), serie);
-                    cab.bindValue(QStringLiteral(":MOVIMENTO"),
-                                  QDateTime(dia, horaRZ.isValid() ? horaRZ : QTime(0, 0)));
+                    cab.bindValue(QStringLiteral(":MOVIMENTO"), QDateTime(dia, horaRZ));
                     cab.bindValue(QStringLiteral(":COO"), r.value(QStringLiteral("COO")));
                     cab.bindValue(QStringLiteral(":GRAVACAO"),
                                   r.value(QStringLiteral("DATA_HORA_GRAVACAO")).toDateTime());
@@ -411,8 +470,7 @@ bool TdtmReducaoZLoja::integrarReducaoZ()
                     cab.bindValue(QStringLiteral(":INTEGRACAO_PDV"),
                                   integracao.isNull() ? QVariant(QMetaType::fromType<QDateTime>())
                                                       : QVariant(integracao.toDateTime()));
-                    cab.bindValue(QStringLiteral(":VIRTUAL"),
-                                  textoOuNulo(r.value(QStringLiteral("VIRTUAL"))));
+                    cab.bindValue(QStringLiteral(":VIRTUAL"), virtualNfce);
                     executar(cab);
                     if (!cab.next()) {
                         // Already there (another writer copied it meanwhile): copied.
@@ -422,20 +480,13 @@ bool TdtmReducaoZLoja::integrarReducaoZ()
                     const qlonglong id = cab.value(0).toLongLong();
                     cab.finish();
 
-                    const QVector<QSqlRecord> linhas =
-                        LeituraLoja::linhasLoja(loja, QString::fromLatin1(kSqlReducaoZItem), doDia);
-
                     TCurrency somaTributada;
                     int sequencia = 0;
-                    for (const QSqlRecord &li : std::as_const(linhas)) {
-                        const QString codigo =
-                            texto(li.value(QStringLiteral("SITUACAO"))).trimmed();
+                    for (const auto &[codigo, aliquota, valor] : std::as_const(impostos)) {
                         const QString chave =
                             QStringLiteral("/S/F/N/I/DESC/CANC/ACRE/").contains(codigo)
                                 ? codigo
                                 : QStringLiteral("T");
-                        const TCurrency aliquota = moeda(li.value(QStringLiteral("ALIQUOTA")));
-                        const TCurrency valor = moeda(li.value(QStringLiteral("VALOR_IMPOSTO")));
                         imposto.bindValue(QStringLiteral(":SITUACAO"), chave);
                         imposto.bindValue(QStringLiteral(":ALIQUOTA"), aliquota.ToSqlText());
                         executar(imposto);
@@ -487,11 +538,18 @@ bool TdtmReducaoZLoja::integrarReducaoZ()
         } catch (const JaCopiada &) {
             // flagged below like a record found by the lookup
         } catch (const std::exception &e) {
-            log(mensagemErro + causaErro(QString::fromUtf8(e.what())));
-            if (conexaoPerdida())
+            const QString causa = causaErro(QString::fromUtf8(e.what()));
+            if (conexaoPerdida()) {
+                log(mensagemErro + causa);
+                m_recusados.aceitar(registro);
                 return true; // not the record's fault: the next pass reconnects
+            }
+            // The record is set aside; logged again only when its cause changes.
+            if (m_recusados.recusar(registro, causa))
+                log(mensagemErro + causa + QStringLiteral("\r\nRegistro: ") + registro);
             continue;
         }
+        m_recusados.aceitar(registro);
         avancou();
 
         // 3.8 Store flags, incremental mode only; errors roll back without a log entry.

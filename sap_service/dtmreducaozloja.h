@@ -61,5 +61,6 @@ private:
     std::unique_ptr<TConexaoBanco> dbIntegracaoReducaoZ; // store
     std::unique_ptr<TConexaoBanco> dbRetail;             // central
     TAvisosFalha m_falhaCentral;                         // outage of dbRetail
+    TRegistrosRecusados m_recusados;                     // records set aside
     bool m_lojaRecusada = false; // abrirLojaAntes failed: the pass does not try again
 };

@@ -89,7 +89,8 @@ const char *const kSqlOperacaoNFiscalLoja =
     "O.TLOG_NUMERO_CUPOM_PK AS NUMERO_TRANSACAO_UK, O.TLOG_CAIXA_FK_PK AS NUMERO_PDV_UK, 1 AS "
     "NUMERO_IMPRESSORA, "
     "O.TLOG_SERIAL_ECF_FK_PK AS NUMERO_SERIE_IMPRESSORA_UK, O.TLOG_DATA_PK AS DATA_TRANSACAO_UK, "
-    "CASE WHEN CHAR_LENGTH(COALESCE(O.TLOG_HORA_PK, '')) < 8 THEN '00:00:00' ELSE O.TLOG_HORA_PK "
+    "CASE WHEN CHAR_LENGTH(COALESCE(O.TLOG_HORA_PK, '')) < 8 THEN _WIN1252 '00:00:00' ELSE "
+    "O.TLOG_HORA_PK "
     "END AS HORA_TRANSACAO_UK, "
     "O.TLOG_OPERADOR_FK AS USUARIO_FK, O.TLOG_SUPERVISOR_FK AS SUPERVISOR_FK, O.TLOG_DESCRICAO AS "
     "DESCRICAO, "
@@ -233,7 +234,7 @@ void TEventosLoja::copiarEventos(const QString &sqlLeitura, const QString &tabel
                     insere.bindValue(u':' + c, valorCopiado(r, c));
                 executar(insere);
                 m_passo.escritaFunciona();
-                m_falhas.remove(id);
+                m_falhas.aceitar(id);
             } catch (const std::exception &ex) {
                 if (falhaServidor(mensagemErro, ex))
                     break;
@@ -270,10 +271,8 @@ bool TEventosLoja::falhaServidor(const QString &mensagemErro, const std::excepti
 void TEventosLoja::falhaLinha(const QString &mensagemErro, const QString &linha,
                               const QString &causa)
 {
-    auto anterior = m_falhas.find(linha);
-    if (anterior != m_falhas.end() && anterior.value() == causa)
+    if (!m_falhas.recusar(linha, causa))
         return;
-    m_falhas.insert(linha, causa);
     log(mensagemErro + QStringLiteral("\r\nMensagem de Erro: ") + causaErro(causa) +
         QStringLiteral("\r\nRegistro: ") + linha);
 }
@@ -322,6 +321,8 @@ void TEventosLoja::integrarEventoNFCe()
 
 void TEventosLoja::integrarInutilizacaoNFCe()
 {
+    const QString mensagemErro =
+        QStringLiteral("Erro ao tentar enviar inutilização para o Oracle.");
     QSqlDatabase central = m_central.db();
     try {
         const RDadosLoja l = loja();
@@ -368,23 +369,30 @@ void TEventosLoja::integrarInutilizacaoNFCe()
                 }
                 continue;
             }
-            existe.bindValue(QStringLiteral(":chave"), chave);
-            if (!existente(existe)) {
-                for (const QString &c : kColunasInutilizacao)
-                    insere.bindValue(u':' + c, r.value(c).isNull() ? kNuloTexto : r.value(c));
-                executarEmTransacao(central, insere);
-                m_passo.escritaFunciona();
+            const QString id = QStringLiteral("TINUTILIZACAO_NFCE CHAVE=") + textoLegivel(chave);
+            try {
+                existe.bindValue(QStringLiteral(":chave"), chave);
+                if (!existente(existe)) {
+                    for (const QString &c : kColunasInutilizacao)
+                        insere.bindValue(u':' + c, r.value(c).isNull() ? kNuloTexto : r.value(c));
+                    executarEmTransacao(central, insere);
+                    m_passo.escritaFunciona();
+                }
+                // The central event is flagged always, in its own transaction.
+                marca.bindValue(QStringLiteral(":LOJA"), r.value(QStringLiteral("numero_loja_fk")));
+                marca.bindValue(QStringLiteral(":SERIAL"), r.value(QStringLiteral("serial_vecf")));
+                marca.bindValue(QStringLiteral(":SERIE"), r.value(QStringLiteral("serie_nfe")));
+                marca.bindValue(QStringLiteral(":NUMERO"), r.value(QStringLiteral("num_nfe")));
+                executarEmTransacao(central, marca);
+                m_falhas.aceitar(id);
+            } catch (const std::exception &ex) {
+                if (falhaServidor(mensagemErro, ex))
+                    return;
+                desfazerCentral(central);
+                falhaLinha(mensagemErro, id, QString::fromUtf8(ex.what()));
             }
-            // The central event is flagged always, in its own transaction.
-            marca.bindValue(QStringLiteral(":LOJA"), r.value(QStringLiteral("numero_loja_fk")));
-            marca.bindValue(QStringLiteral(":SERIAL"), r.value(QStringLiteral("serial_vecf")));
-            marca.bindValue(QStringLiteral(":SERIE"), r.value(QStringLiteral("serie_nfe")));
-            marca.bindValue(QStringLiteral(":NUMERO"), r.value(QStringLiteral("num_nfe")));
-            executarEmTransacao(central, marca);
         }
     } catch (const std::exception &ex) {
-        const QString mensagemErro =
-            QStringLiteral("Erro ao tentar enviar inutilização para o Oracle.");
         if (falhaServidor(mensagemErro, ex))
             return;
         desfazerCentral(central);
@@ -471,7 +479,7 @@ void TEventosLoja::integrarOperacaoNFiscal()
                     executar(insere);
                     m_passo.escritaFunciona();
                 }
-                m_falhas.remove(id);
+                m_falhas.aceitar(id);
             } catch (const std::exception &ex) {
                 if (falhaServidor(mensagemErro, ex))
                     break;

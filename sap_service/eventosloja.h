@@ -1,5 +1,6 @@
 #pragma once
 
+#include "sap_service/avisofalha.h"
 #include "sap_service/conexaobanco.h"
 #include "sap_service/dadosparametros.h"
 
@@ -68,5 +69,5 @@ private:
     TConexaoBanco &m_loja;
     Passo m_passo;
     std::int32_t m_lojaSAP = 0;
-    QHash<QString, QString> m_falhas; // rows set aside: identity -> cause logged
+    TRegistrosRecusados m_falhas; // rows set aside
 };

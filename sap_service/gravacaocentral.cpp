@@ -381,9 +381,8 @@ void LinhasVenda::Modelo::recusarNulo(const QVariant &valor, int slot) const
 {
     if (valor.typeId() == QMetaType::QString &&
         static_cast<const QString *>(valor.constData())->contains(QChar(0)))
-        throw EServico(QStringLiteral("A coluna %1.%2 não aceita o texto lido: ele contém o "
-                                      "caractere nulo (U+0000).")
-                           .arg(tabela, colunas.value(slot)));
+        recusarTextoNulo(*static_cast<const QString *>(valor.constData()),
+                         tabela + u'.' + colunas.value(slot));
 }
 
 int LinhasVenda::Modelo::posicao(qsizetype i, const QString &nomeValor) const

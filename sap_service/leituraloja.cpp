@@ -14,6 +14,9 @@
 
 namespace LeituraLoja {
 
+// Every text column these selections give keeps the store's character set (WIN1252): a text cast
+// or literal without one takes the attachment's UTF8, and through a union, a CASE or a COALESCE
+// turns the column's bytes into UTF-8 ones (the undefined bytes into NULs) before they are read.
 // Extraction condition of one branch: X is its flag column, D the sale date.
 static QString extracao(const char *x, const char *d)
 {
@@ -23,7 +26,7 @@ static QString extracao(const char *x, const char *d)
 }
 
 static const char *const kHora = "CASE WHEN CHAR_LENGTH(COALESCE(P.TPED_HORA_PEDIDO, '')) < 8 THEN "
-                                 "'00:00:00' ELSE P.TPED_HORA_PEDIDO END";
+                                 "_WIN1252 '00:00:00' ELSE P.TPED_HORA_PEDIDO END";
 
 // Columns of the branches 2 to 7 from P; the caller supplies the branch-specific ones.
 static QString colunasPedido(const QString &impressora, const QString &tipo,
@@ -40,9 +43,10 @@ static QString colunasPedido(const QString &impressora, const QString &tipo,
                .arg(impressora) +
            QString::fromLatin1(kHora) +
            QStringLiteral(
-               " AS HORA_TRANSACAO_UK, CAST(%1 AS VARCHAR(2)) AS TIPO, CAST(%2 AS CHAR(1)) AS "
+               " AS HORA_TRANSACAO_UK, CAST(%1 AS VARCHAR(2) CHARACTER SET WIN1252) AS TIPO, "
+               "CAST(%2 AS CHAR(1) CHARACTER SET WIN1252) AS "
                "CANCELADA, "
-               "CAST(%3 AS CHAR(1)) AS INTEGRADA, "
+               "CAST(%3 AS CHAR(1) CHARACTER SET WIN1252) AS INTEGRADA, "
                "P.TPED_OPERADOR_CAIXA_FKN AS USUARIO_FK, P.TPED_CLIENTE_FK AS CONSUMIDOR_FK, "
                "P.TPED_OBSERVACAO AS OBSERVACAO, P.TPED_CONDICAO_VENDA_FK AS CONDICAO_VENDA, "
                "P.TPED_VENDEDOR_FK AS VENDEDOR, "
@@ -60,14 +64,15 @@ static QString colunasPedido(const QString &impressora, const QString &tipo,
                "CODIGO_PRE_VENDA, "
                "P.TPED_PEDIDO_MARKETPLACE AS PEDIDO_MARKETPLACE, "
                "P.TPED_PARCELA_MARKETPLACE AS PARCELA_MARKETPLACE, "
-               "CAST(%6 AS VARCHAR(20)) AS NUMERO_PEDIDO, %7, "
+               "CAST(%6 AS VARCHAR(20) CHARACTER SET WIN1252) AS NUMERO_PEDIDO, %7, "
                "P.TPED_SVC_NSU_SITEF AS NSU, %8 AS SEGCEL_DATA_ORIGEM, %9 ")
                .arg(tipo, cancelada, integrada, liquido, nnf, numeroPedido, cancelamento,
                     segcelData,
                     nfce ? QStringLiteral(
                                "P.TPED_CHAVE_ACESSO AS CHAVE_ACESSO_NFCE, "
                                "CAST(P.TPED_VALOR_FRETE AS DOUBLE PRECISION) AS VALOR_FRETE")
-                         : QStringLiteral("CAST(NULL AS VARCHAR(44)) AS CHAVE_ACESSO_NFCE, "
+                         : QStringLiteral("CAST(NULL AS VARCHAR(44) CHARACTER SET WIN1252) AS "
+                                          "CHAVE_ACESSO_NFCE, "
                                           "CAST(NULL AS DOUBLE PRECISION) AS VALOR_FRETE"));
 }
 
@@ -126,11 +131,14 @@ QString sqlTransacaoLoja()
             "NUMERO_SERIE_IMPRESSORA_UK, "
             "IC.TNOT_DATA_EMISSAO_PK AS DATA_TRANSACAO_UK, IC.TNOT_NUMERO_MAQUINA_PK AS "
             "NUMERO_IMPRESSORA_UK, "
-            "MAX(CASE WHEN CHAR_LENGTH(COALESCE(P.TPED_HORA_PEDIDO, '')) < 8 THEN '00:00:00' ELSE "
+            "MAX(CASE WHEN CHAR_LENGTH(COALESCE(P.TPED_HORA_PEDIDO, '')) < 8 THEN _WIN1252 "
+            "'00:00:00' ELSE "
             "P.TPED_HORA_PEDIDO END) AS HORA_TRANSACAO_UK, "
-            "CAST(MAX(CASE WHEN P.TPED_TIPO_VENDA = 'P' THEN 'IC' ELSE 'IN' END) AS VARCHAR(2)) AS "
+            "CAST(MAX(CASE WHEN P.TPED_TIPO_VENDA = 'P' THEN 'IC' ELSE 'IN' END) AS VARCHAR(2) "
+            "CHARACTER SET WIN1252) AS "
             "TIPO, "
-            "CAST('N' AS CHAR(1)) AS CANCELADA, CAST(MIN(IC.TNOT_INTEGRADO) AS CHAR(1)) AS "
+            "CAST('N' AS CHAR(1) CHARACTER SET WIN1252) AS CANCELADA, CAST(MIN(IC.TNOT_INTEGRADO) "
+            "AS CHAR(1) CHARACTER SET WIN1252) AS "
             "INTEGRADA, "
             "MAX(P.TPED_OPERADOR_CAIXA_FKN) AS USUARIO_FK, MAX(P.TPED_CLIENTE_FK) AS "
             "CONSUMIDOR_FK, "
@@ -151,11 +159,12 @@ QString sqlTransacaoLoja()
             "CODIGO_PRE_VENDA, "
             "MAX(P.TPED_PEDIDO_MARKETPLACE) AS PEDIDO_MARKETPLACE, "
             "MAX(P.TPED_PARCELA_MARKETPLACE) AS PARCELA_MARKETPLACE, "
-            "CAST('0' AS VARCHAR(20)) AS NUMERO_PEDIDO, ") +
+            "CAST('0' AS VARCHAR(20) CHARACTER SET WIN1252) AS NUMERO_PEDIDO, ") +
         semCancelamento +
         QStringLiteral(
-            ", CAST(NULL AS VARCHAR(30)) AS NSU, CAST(NULL AS TIMESTAMP) AS SEGCEL_DATA_ORIGEM, "
-            "CAST(NULL AS VARCHAR(44)) AS CHAVE_ACESSO_NFCE, "
+            ", CAST(NULL AS VARCHAR(30) CHARACTER SET WIN1252) AS NSU, CAST(NULL AS TIMESTAMP) AS "
+            "SEGCEL_DATA_ORIGEM, "
+            "CAST(NULL AS VARCHAR(44) CHARACTER SET WIN1252) AS CHAVE_ACESSO_NFCE, "
             "CAST(NULL AS DOUBLE PRECISION) AS VALOR_FRETE "
             "FROM TNOT_ITEM_CANCELADO IC "
             "LEFT JOIN TPED_PEDIDO_VENDA P ON P.TPED_UNIDADE_FK_PK = IC.TNOT_UNIDADE_FK_PK "
@@ -177,11 +186,12 @@ QString sqlTransacaoLoja()
     // 2: normal coupons.
     const QString b2 =
         QStringLiteral("SELECT ") +
-        colunasPedido(
-            QStringLiteral("E.TNOT_NUMERO_MAQUINA_PK"), QStringLiteral("TRIM(P.TPED_TIPO_VENDA)"),
-            QStringLiteral("'N'"), QStringLiteral("P.TPED_INTEGRADO"),
-            QStringLiteral("P.TPED_VALOR_LIQUIDO_PEDIDO"), QStringLiteral("P.TPED_NNF"),
-            QStringLiteral("COALESCE(E.TNOT_NUMERO_PV, '0')"), semCancelamento, dataNula, true) +
+        colunasPedido(QStringLiteral("E.TNOT_NUMERO_MAQUINA_PK"),
+                      QStringLiteral("TRIM(P.TPED_TIPO_VENDA)"), QStringLiteral("'N'"),
+                      QStringLiteral("P.TPED_INTEGRADO"),
+                      QStringLiteral("P.TPED_VALOR_LIQUIDO_PEDIDO"), QStringLiteral("P.TPED_NNF"),
+                      QStringLiteral("COALESCE(E.TNOT_NUMERO_PV, _WIN1252 '0')"), semCancelamento,
+                      dataNula, true) +
         QStringLiteral("FROM TPED_PEDIDO_VENDA P") + QString::fromLatin1(kJoinE) +
         QStringLiteral(" WHERE TRIM(P.TPED_TIPO_VENDA) IN ('P', 'N', 'S', 'M') AND "
                        "P.TPED_NUMERO_PEDIDO_PK > 0 "
@@ -194,7 +204,7 @@ QString sqlTransacaoLoja()
         colunasPedido(QStringLiteral("E.TNOT_NUMERO_MAQUINA_PK"),
                       QStringLiteral("TRIM(P.TPED_TIPO_VENDA)"), QStringLiteral("'S'"),
                       QStringLiteral("C.TPED_INTEGRADO"), liquidoAcrescimo,
-                      QStringLiteral("COALESCE(P.TPED_NNF, 0)"), QStringLiteral("'0'"),
+                      QStringLiteral("COALESCE(P.TPED_NNF, 0)"), QStringLiteral("_WIN1252 '0'"),
                       comCancelamento, dataNula, true) +
         QStringLiteral("FROM TPED_PEDIDOS_CANCELADOS C") + QString::fromLatin1(kJoinC) +
         QString::fromLatin1(kJoinE) +
@@ -205,10 +215,11 @@ QString sqlTransacaoLoja()
     // 4: service transactions.
     const QString b4 =
         QStringLiteral("SELECT ") +
-        colunasPedido(
-            QStringLiteral("P.TPED_NUMERO_MAQUINA"), QStringLiteral("TRIM(P.TPED_TIPO_VENDA)"),
-            QStringLiteral("'N'"), QStringLiteral("P.TPED_INTEGRADO"), liquidoAcrescimo,
-            QStringLiteral("P.TPED_NNF"), QStringLiteral("'0'"), semCancelamento, dataNula, false) +
+        colunasPedido(QStringLiteral("P.TPED_NUMERO_MAQUINA"),
+                      QStringLiteral("TRIM(P.TPED_TIPO_VENDA)"), QStringLiteral("'N'"),
+                      QStringLiteral("P.TPED_INTEGRADO"), liquidoAcrescimo,
+                      QStringLiteral("P.TPED_NNF"), QStringLiteral("_WIN1252 '0'"), semCancelamento,
+                      dataNula, false) +
         QStringLiteral("FROM TPED_PEDIDO_VENDA P WHERE TRIM(P.TPED_TIPO_VENDA) IN ") + servicos +
         QStringLiteral(" AND P.TPED_NUMERO_PEDIDO_PK > 0 AND ") +
         extracao("P.TPED_INTEGRADO", "P.TPED_DATA_PEDIDO");
@@ -216,10 +227,11 @@ QString sqlTransacaoLoja()
     // 5: cancelled credit sales.
     const QString b5 =
         QStringLiteral("SELECT ") +
-        colunasPedido(
-            QStringLiteral("P.TPED_NUMERO_MAQUINA"), QStringLiteral("TRIM(P.TPED_TIPO_VENDA)"),
-            QStringLiteral("'S'"), QStringLiteral("P.TPED_INTEGRADO"), liquidoAcrescimo,
-            QStringLiteral("P.TPED_NNF"), QStringLiteral("'0'"), comCancelamento, dataNula, true) +
+        colunasPedido(QStringLiteral("P.TPED_NUMERO_MAQUINA"),
+                      QStringLiteral("TRIM(P.TPED_TIPO_VENDA)"), QStringLiteral("'S'"),
+                      QStringLiteral("P.TPED_INTEGRADO"), liquidoAcrescimo,
+                      QStringLiteral("P.TPED_NNF"), QStringLiteral("_WIN1252 '0'"), comCancelamento,
+                      dataNula, true) +
         QStringLiteral("FROM TPED_PEDIDOS_CANCELADOS C") + QString::fromLatin1(kJoinC) +
         QStringLiteral(" WHERE TRIM(P.TPED_TIPO_VENDA) = 'CO' AND P.TPED_NUMERO_PEDIDO_PK > 0 "
                        "AND P.TPED_VALOR_LIQUIDO_PEDIDO > 0 AND ") +
@@ -231,7 +243,7 @@ QString sqlTransacaoLoja()
         colunasPedido(QStringLiteral("P.TPED_NUMERO_MAQUINA"),
                       QStringLiteral("TRIM(P.TPED_TIPO_VENDA)"), QStringLiteral("'N'"),
                       QStringLiteral("P.TPED_INTEGRADO"), liquidoAcrescimo,
-                      QStringLiteral("P.TPED_NNF"), QStringLiteral("'0'"), semCancelamento,
+                      QStringLiteral("P.TPED_NNF"), QStringLiteral("_WIN1252 '0'"), semCancelamento,
                       QStringLiteral("P.TPED_DATA_PEDIDO_ORIGEM"), false) +
         QStringLiteral("FROM TPED_PEDIDO_VENDA P WHERE TRIM(P.TPED_TIPO_VENDA) IN ('SC', 'GE') "
                        "AND P.TPED_NUMERO_PEDIDO_PK > 0 AND ") +
@@ -243,7 +255,7 @@ QString sqlTransacaoLoja()
         colunasPedido(QStringLiteral("P.TPED_NUMERO_MAQUINA"),
                       QStringLiteral("TRIM(P.TPED_TIPO_VENDA)"), QStringLiteral("'S'"),
                       QStringLiteral("P.TPED_INTEGRADO"), liquidoAcrescimo,
-                      QStringLiteral("P.TPED_NNF"), QStringLiteral("'0'"), comCancelamento,
+                      QStringLiteral("P.TPED_NNF"), QStringLiteral("_WIN1252 '0'"), comCancelamento,
                       QStringLiteral("P.TPED_DATA_PEDIDO_ORIGEM"), false) +
         QStringLiteral("FROM TPED_PEDIDOS_CANCELADOS C") + QString::fromLatin1(kJoinC) +
         QStringLiteral(
@@ -304,13 +316,15 @@ QString sqlTransacaoItemLoja(bool lote)
         "CODIGO_PRIMARIO_UK, "
         "I.TPED_CODIGO_SECUNDARIO_FK_PK AS CODIGO_SECUNDARIO_UK, I.TPED_SITUACAO_TRIBUTARIA AS "
         "SITUACAO_TRIBUTARIA, "
-        "CAST(CASE WHEN I.TPED_SERVICO = 'S' THEN 'S' ELSE 'P' END AS CHAR(1)) AS TIPO_ITEM, "
+        "CAST(CASE WHEN I.TPED_SERVICO = 'S' THEN 'S' ELSE 'P' END AS CHAR(1) CHARACTER SET "
+        "WIN1252) AS TIPO_ITEM, "
         "I.TPED_CODIGO_BARRAS AS EAN, CAST(I.TPED_QUANTIDADE AS DOUBLE PRECISION) AS QUANTIDADE, "
         "CAST(I.TPED_PRECO_VENDA AS DOUBLE PRECISION) AS VALOR_UNITARIO, "
         "CAST(I.TPED_PRECO_VENDA * I.TPED_QUANTIDADE AS DOUBLE PRECISION) AS VALOR_TOTAL, "
         "CAST(I.TPED_DESC_ITEM_VALOR + I.TPED_DESC_PEDIDO_VALOR AS DOUBLE PRECISION) AS "
         "VALOR_DESCONTO, "
-        "CAST('N' AS CHAR(1)) AS CANCELADO, CAST(NULL AS INTEGER) AS MOTIVO_CANC_FKN, "
+        "CAST('N' AS CHAR(1) CHARACTER SET WIN1252) AS CANCELADO, CAST(NULL AS INTEGER) AS "
+        "MOTIVO_CANC_FKN, "
         "CAST(NULL AS INTEGER) AS USUARIO_CANC_FKN, "
         "I.TPED_SEGCEL_NUM_SERIE AS SEGCEL_NUM_SERIE, CAST(I.TPED_PRECO_ORIGINAL AS DOUBLE "
         "PRECISION) AS PRECO_ORIGINAL, "
@@ -336,9 +350,12 @@ QString sqlTransacaoItemLoja(bool lote)
             "CAST(I.TPED_VALOR_DESCONTO_PROMO AS DOUBLE PRECISION) AS VALOR_DESCONTO_PROMO, "
             "CAST(I.TPED_VALOR_FRETE AS DOUBLE PRECISION) AS VALOR_FRETE, I.TPED_CODIGO_IMEI AS "
             "CODIGO_IMEI, "
-            "CAST(NULL AS VARCHAR(30)) AS NUMERO_BILHETE, CAST(NULL AS INTEGER) AS GARANTIA_FAB, "
-            "CAST(NULL AS INTEGER) AS GARANTIA_PRAZO, CAST(NULL AS VARCHAR(30)) AS GARANTIA_PLANO, "
-            "CAST(NULL AS VARCHAR(30)) AS GARANTIA_CATEGORIA, CAST(NULL AS DOUBLE PRECISION) AS "
+            "CAST(NULL AS VARCHAR(30) CHARACTER SET WIN1252) AS NUMERO_BILHETE, CAST(NULL AS "
+            "INTEGER) AS GARANTIA_FAB, "
+            "CAST(NULL AS INTEGER) AS GARANTIA_PRAZO, CAST(NULL AS VARCHAR(30) CHARACTER SET "
+            "WIN1252) AS GARANTIA_PLANO, "
+            "CAST(NULL AS VARCHAR(30) CHARACTER SET WIN1252) AS GARANTIA_CATEGORIA, CAST(NULL AS "
+            "DOUBLE PRECISION) AS "
             "GARANTIA_PREMIO_LIQUIDO") +
         colunas +
         QStringLiteral(
@@ -358,36 +375,47 @@ QString sqlTransacaoItemLoja(bool lote)
         "CODIGO_PRIMARIO_UK, "
         "IC.TNOT_CODIGO_SECUNDARIO_PK AS CODIGO_SECUNDARIO_UK, IC.TNOT_SITUACAO_TRIBUTARIA AS "
         "SITUACAO_TRIBUTARIA, "
-        "CAST(CASE WHEN IC.TNOT_SITUACAO_TRIBUTARIA = 'S' THEN 'S' ELSE 'P' END AS CHAR(1)) AS "
+        "CAST(CASE WHEN IC.TNOT_SITUACAO_TRIBUTARIA = 'S' THEN 'S' ELSE 'P' END AS CHAR(1) "
+        "CHARACTER SET WIN1252) AS "
         "TIPO_ITEM, "
         "COALESCE((SELECT FIRST 1 I.TPED_CODIGO_BARRAS FROM TPED_PEDIDO_VENDA_ITEM I "
         "WHERE I.TPED_UNIDADE_FK_PK = IC.TNOT_UNIDADE_FK_PK AND I.TPED_CODIGO_PRIMARIO_FK_PK = "
         "IC.TNOT_CODIGO_PRIMARIO_PK "
-        "AND I.TPED_CODIGO_SECUNDARIO_FK_PK = IC.TNOT_CODIGO_SECUNDARIO_PK), '0') AS EAN, "
+        "AND I.TPED_CODIGO_SECUNDARIO_FK_PK = IC.TNOT_CODIGO_SECUNDARIO_PK), _WIN1252 '0') AS EAN, "
         "CAST(IC.TNOT_QUANTIDADE AS DOUBLE PRECISION) AS QUANTIDADE, "
         "CAST(IC.TNOT_PRECO_VENDA AS DOUBLE PRECISION) AS VALOR_UNITARIO, "
         "CAST(IC.TNOT_VALOR_TOTAL AS DOUBLE PRECISION) AS VALOR_TOTAL, "
-        "CAST(0 AS DOUBLE PRECISION) AS VALOR_DESCONTO, CAST('S' AS CHAR(1)) AS CANCELADO, "
+        "CAST(0 AS DOUBLE PRECISION) AS VALOR_DESCONTO, CAST('S' AS CHAR(1) CHARACTER SET WIN1252) "
+        "AS CANCELADO, "
         "IC.TNOT_MOTIVO_CANC_FKN AS MOTIVO_CANC_FKN, IC.TNOT_USUARIO_CANC_FKN AS USUARIO_CANC_FKN, "
-        "CAST(NULL AS VARCHAR(30)) AS SEGCEL_NUM_SERIE, CAST(NULL AS DOUBLE PRECISION) AS "
+        "CAST(NULL AS VARCHAR(30) CHARACTER SET WIN1252) AS SEGCEL_NUM_SERIE, CAST(NULL AS DOUBLE "
+        "PRECISION) AS "
         "PRECO_ORIGINAL, "
-        "CAST(NULL AS VARCHAR(30)) AS SEGCEL_MARCA, CAST(NULL AS VARCHAR(20)) AS PROMOCAO_DOTZ, "
-        "CAST(NULL AS VARCHAR(20)) AS QUANTIDADE_DOTZ, "
+        "CAST(NULL AS VARCHAR(30) CHARACTER SET WIN1252) AS SEGCEL_MARCA, CAST(NULL AS VARCHAR(20) "
+        "CHARACTER SET WIN1252) AS PROMOCAO_DOTZ, "
+        "CAST(NULL AS VARCHAR(20) CHARACTER SET WIN1252) AS QUANTIDADE_DOTZ, "
         "CAST(0 AS DOUBLE PRECISION) AS VALOR_ACRESCIMO, IC.TNOT_DATA_EMISSAO_PK AS DATA_HORA, "
         "CAST(IC.TNOT_ALIQUOTA_ICMS AS DOUBLE PRECISION) AS ALIQUOTA, CAST(NULL AS DOUBLE "
         "PRECISION) AS ALIQUOTA_PIS, "
-        "CAST(NULL AS DOUBLE PRECISION) AS ALIQUOTA_COFINS, CAST(NULL AS VARCHAR(3)) AS CST_PIS, "
-        "CAST(NULL AS VARCHAR(3)) AS CST_COFINS, CAST(NULL AS VARCHAR(10)) AS CEST, "
-        "CAST(NULL AS DOUBLE PRECISION) AS ALIQUOTA_FCP, CAST(NULL AS VARCHAR(200)) AS "
+        "CAST(NULL AS DOUBLE PRECISION) AS ALIQUOTA_COFINS, CAST(NULL AS VARCHAR(3) CHARACTER SET "
+        "WIN1252) AS CST_PIS, "
+        "CAST(NULL AS VARCHAR(3) CHARACTER SET WIN1252) AS CST_COFINS, CAST(NULL AS VARCHAR(10) "
+        "CHARACTER SET WIN1252) AS CEST, "
+        "CAST(NULL AS DOUBLE PRECISION) AS ALIQUOTA_FCP, CAST(NULL AS VARCHAR(200) CHARACTER SET "
+        "WIN1252) AS "
         "DESCR_COMPLEMENTAR, "
-        "CAST(NULL AS VARCHAR(20)) AS FIDELIDADE_KIT, CAST(NULL AS VARCHAR(20)) AS "
+        "CAST(NULL AS VARCHAR(20) CHARACTER SET WIN1252) AS FIDELIDADE_KIT, CAST(NULL AS "
+        "VARCHAR(20) CHARACTER SET WIN1252) AS "
         "FIDELIDADE_ZPROMO, "
-        "CAST(NULL AS VARCHAR(20)) AS ORIGEM_PREVENDA, CAST(NULL AS DOUBLE PRECISION) AS PROMOCAO, "
+        "CAST(NULL AS VARCHAR(20) CHARACTER SET WIN1252) AS ORIGEM_PREVENDA, CAST(NULL AS DOUBLE "
+        "PRECISION) AS PROMOCAO, "
         "CAST(NULL AS DOUBLE PRECISION) AS VALOR_DESCONTO_PROMO, CAST(NULL AS DOUBLE PRECISION) AS "
         "VALOR_FRETE, "
-        "CAST(NULL AS VARCHAR(30)) AS CODIGO_IMEI, CAST(NULL AS VARCHAR(30)) AS NUMERO_BILHETE, "
+        "CAST(NULL AS VARCHAR(30) CHARACTER SET WIN1252) AS CODIGO_IMEI, CAST(NULL AS VARCHAR(30) "
+        "CHARACTER SET WIN1252) AS NUMERO_BILHETE, "
         "CAST(NULL AS INTEGER) AS GARANTIA_FAB, CAST(NULL AS INTEGER) AS GARANTIA_PRAZO, "
-        "CAST(NULL AS VARCHAR(30)) AS GARANTIA_PLANO, CAST(NULL AS VARCHAR(30)) AS "
+        "CAST(NULL AS VARCHAR(30) CHARACTER SET WIN1252) AS GARANTIA_PLANO, CAST(NULL AS "
+        "VARCHAR(30) CHARACTER SET WIN1252) AS "
         "GARANTIA_CATEGORIA, "
         "CAST(NULL AS DOUBLE PRECISION) AS GARANTIA_PREMIO_LIQUIDO "
         "FROM TNOT_ITEM_CANCELADO IC WHERE IC.TNOT_UNIDADE_FK_PK = :UNIDADE AND "
@@ -406,8 +434,9 @@ QString sqlTransacaoItemLoja(bool lote)
             "I.TPED_DATA_PEDIDO_FK_PK AS DATA_HORA, CAST(0 AS DOUBLE PRECISION) AS ALIQUOTA, "
             "CAST(NULL AS DOUBLE PRECISION) AS ALIQUOTA_PIS, CAST(NULL AS DOUBLE PRECISION) AS "
             "ALIQUOTA_COFINS, "
-            "CAST(NULL AS VARCHAR(3)) AS CST_PIS, CAST(NULL AS VARCHAR(3)) AS CST_COFINS, "
-            "CAST(NULL AS VARCHAR(10)) AS CEST, "
+            "CAST(NULL AS VARCHAR(3) CHARACTER SET WIN1252) AS CST_PIS, CAST(NULL AS VARCHAR(3) "
+            "CHARACTER SET WIN1252) AS CST_COFINS, "
+            "CAST(NULL AS VARCHAR(10) CHARACTER SET WIN1252) AS CEST, "
             "CAST(NULL AS DOUBLE PRECISION) AS ALIQUOTA_FCP, I.TPED_DESCR_COMPLEMENTAR AS "
             "DESCR_COMPLEMENTAR, "
             "I.TPED_FIDELIDADE_KIT AS FIDELIDADE_KIT, I.TPED_FIDELIDADE_ZPROMO AS "
@@ -440,7 +469,8 @@ static const char *const kRecebimentoColunas =
     "MR.TCXA_DATA_VENCIMENTO AS DATA_VENCIMENTO, MR.TCXA_DATA_MOVIMENTO AS DATA_HORA, "
     "CAST(MR.TCXA_VALOR AS DOUBLE PRECISION) AS VALOR_RECEBIDO, MR.TCXA_CODIGO_RECEBIMENTO_PK AS "
     "TIPO_RECEBIMENTO, "
-    "MR.TCXA_CARTAO_CREDITO_FKN AS CODIGO_CARTAO_ZEMORA, COALESCE(MR.TCXA_TROCA_EXTENDIDA, '0') AS "
+    "MR.TCXA_CARTAO_CREDITO_FKN AS CODIGO_CARTAO_ZEMORA, COALESCE(MR.TCXA_TROCA_EXTENDIDA, "
+    "_WIN1252 '0') AS "
     "NUMERO_TROCA, "
     "MR.TCXA_NOVO_CONTRATO AS NOVO_CONTRATO, MR.TCXA_NUMERO_BILHETE_ORIGINAL AS "
     "NUMERO_BILHETE_ORIGINAL, "

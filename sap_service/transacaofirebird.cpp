@@ -1,10 +1,9 @@
 #include "sap_service/transacaofirebird.h"
 
+#include "sap_service/octetosfirebird.h"
 #include "sap_service/uutils.h"
 
 #include <QByteArray>
-#include <QDate>
-#include <QDateTime>
 #include <QHash>
 #include <QScopeGuard>
 #include <QSqlDriver>
@@ -12,13 +11,11 @@
 
 #include <ibase.h>
 
-#include <algorithm>
-#include <cmath>
-#include <cstdint>
-#include <cstring>
 #include <mutex>
 #include <optional>
 #include <vector>
+
+using namespace OctetosFirebird;
 
 namespace {
 
@@ -34,100 +31,6 @@ QString mensagem(const ISC_STATUS *status, QStringView separador = u" ")
     while (fb_interpret(texto, sizeof texto, &v) > 0)
         partes << QString::fromUtf8(texto);
     return partes.join(separador);
-}
-
-// The statement text with each `:NAME` placeholder (outside quoted texts) replaced by what
-// `troca` gives for its name (upper case).
-template <typename Troca> QString trocarNomes(const QString &sql, Troca troca)
-{
-    QString saida;
-    QChar aspa;
-    for (qsizetype i = 0; i < sql.size(); ++i) {
-        const QChar c = sql[i];
-        if (!aspa.isNull()) {
-            if (c == aspa)
-                aspa = QChar();
-        } else if (c == u'\'' || c == u'"') {
-            aspa = c;
-        } else if (c == u':' && i + 1 < sql.size() &&
-                   (sql[i + 1].isLetter() || sql[i + 1] == u'_')) {
-            qsizetype fim = i + 1;
-            while (fim < sql.size() && (sql[fim].isLetterOrNumber() || sql[fim] == u'_'))
-                ++fim;
-            saida += troca(sql.mid(i + 1, fim - i - 1).toUpper());
-            i = fim - 1;
-            continue;
-        }
-        saida += c;
-    }
-    return saida;
-}
-
-// The statement text with `?` for its `:NAME` placeholders, and the names in order.
-QByteArray comPosicoes(const QString &sql, QStringList *nomes)
-{
-    return trocarNomes(sql,
-                       [nomes](const QString &nome) {
-                           nomes->append(nome);
-                           return QStringLiteral("?");
-                       })
-        .toUtf8();
-}
-
-// The value of parameter `nome` among `valores` (names with or without the colon).
-QVariant valorDe(const TTransacaoFirebird::Valores &valores, const QString &nome)
-{
-    QVariant valor;
-    for (const auto &[n, v] : valores) {
-        QStringView sem(n);
-        if (sem.startsWith(u':'))
-            sem = sem.mid(1);
-        if (sem.compare(nome, Qt::CaseInsensitive) == 0)
-            valor = v;
-    }
-    return valor;
-}
-
-QByteArray texto(const QVariant &v)
-{
-    switch (v.typeId()) {
-    case QMetaType::QDateTime:
-        return v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")).toLatin1();
-    case QMetaType::QDate:
-        return v.toDate().toString(QStringLiteral("yyyy-MM-dd")).toLatin1();
-    case QMetaType::Double:
-    case QMetaType::Float:
-        return QByteArray::number(v.toDouble(), 'g', 17);
-    default:
-        return v.toString().toUtf8();
-    }
-}
-
-// The character set of the store's texts as sent and received: their bytes as the database holds
-// them, read and written by the service in the store's code page (textoWin1252, bytesWin1252).
-// Through the attachment's UTF8 the server turns the bytes WIN1252 leaves undefined into U+0000.
-constexpr short kOctetos = 1;
-
-bool ehTexto(const XSQLVAR &v)
-{
-    const short tipo = short(v.sqltype & ~1);
-    return tipo == SQL_TEXT || tipo == SQL_VARYING;
-}
-
-bool emOctetos(const XSQLVAR &v)
-{
-    return ehTexto(v) && (v.sqlsubtype & 0xFF) == kOctetos;
-}
-
-// `texto` in the store's code page; throws EServico for a character it has no byte for.
-QByteArray octetosLoja(const QString &texto)
-{
-    QByteArray bytes;
-    if (!bytesWin1252(texto, &bytes))
-        throw EServico(QStringLiteral("Texto sem representação na página de código da loja "
-                                      "(WIN1252): ") +
-                       texto);
-    return bytes;
 }
 
 // A statement prepared on an attachment, with the XSQLDA of its `:NAME` parameters.
@@ -176,21 +79,11 @@ bool preparar(Preparado &p, isc_db_handle *banco, isc_tr_handle *transacao, XSQL
         *erro = QStringLiteral("Parâmetros inesperados em: ") + p.sql;
     } else {
         // Text parameters go as the store's bytes: prepared once more with each cast to octets.
-        std::vector<short> tamanhos;
-        for (short i = 0; i < da->sqld; ++i)
-            tamanhos.push_back(ehTexto(da->sqlvar[i]) ? qMax<short>(1, da->sqlvar[i].sqllen) : 0);
-        if (std::all_of(tamanhos.begin(), tamanhos.end(), [](short t) { return t == 0; })) {
+        p.texto = comParametrosOctetos(p.sql, da);
+        if (p.texto.isEmpty()) {
             p.texto = texto;
             return true;
         }
-        std::size_t i = 0;
-        p.texto = trocarNomes(p.sql, [&](const QString &) {
-                      const short t = tamanhos[i++];
-                      return t ? QStringLiteral("CAST(? AS VARCHAR(%1) CHARACTER SET "
-                                                "OCTETS)")
-                                     .arg(t)
-                               : QStringLiteral("?");
-                  }).toUtf8();
         if (adiar) {
             *adiar = true; // the caller prepares p.texto, with its own changes
             return true;
@@ -202,32 +95,6 @@ bool preparar(Preparado &p, isc_db_handle *banco, isc_tr_handle *transacao, XSQL
     isc_dsql_free_statement(status, &p.handle, DSQL_drop);
     p.handle = 0;
     return false;
-}
-
-// The values of `p`'s parameters, each as text (the server converts it to the parameter's
-// type); `dados` and `nulos` hold them until the statement ran.
-void vincular(Preparado &p, const TTransacaoFirebird::Valores &valores,
-              std::vector<QByteArray> &dados, std::vector<short> &nulos)
-{
-    XSQLDA *da = p.sqlda();
-    dados.assign(std::size_t(da->sqld), QByteArray());
-    nulos.assign(std::size_t(da->sqld), 0);
-    for (short i = 0; i < da->sqld; ++i) {
-        const QVariant valor = valorDe(valores, p.nomes[i]);
-        XSQLVAR &v = da->sqlvar[i];
-        const bool octetos = emOctetos(v);
-        if (!ehTexto(v))
-            v.sqlsubtype = 0;
-        v.sqltype = SQL_TEXT | 1;
-        v.sqlscale = 0;
-        nulos[std::size_t(i)] = valor.isNull() ? -1 : 0;
-        dados[std::size_t(i)] = valor.isNull() ? QByteArray()
-                                : octetos      ? octetosLoja(QString::fromUtf8(texto(valor)))
-                                               : texto(valor);
-        v.sqllen = short(dados[std::size_t(i)].size());
-        v.sqldata = dados[std::size_t(i)].data();
-        v.sqlind = &nulos[std::size_t(i)];
-    }
 }
 
 } // namespace
@@ -286,92 +153,13 @@ void TTransacaoFirebird::executar(const QString &sql, const Valores &valores)
     Preparado &c = d->preparado(sql);
     std::vector<QByteArray> dados;
     std::vector<short> nulos;
-    vincular(c, valores, dados, nulos);
+    vincular(c.sqlda(), c.nomes, valores, dados, nulos);
     ISC_STATUS_ARRAY status;
     if (isc_dsql_execute(status, &d->transacao, &c.handle, SQLDA_VERSION1, c.sqlda()))
         throw EServico(mensagem(status));
 }
 
 namespace {
-
-// The type of a routine parameter, widened over every value it takes.
-struct TipoParametro
-{
-    enum Classe { Nenhum, Inteiro, Duplo, DataHora, Texto } classe = Nenhum;
-    qsizetype tamanho = 1; // characters of a text
-
-    void incluir(const QVariant &valor)
-    {
-        Classe c;
-        switch (valor.typeId()) {
-        case QMetaType::Int:
-        case QMetaType::UInt:
-        case QMetaType::Short:
-        case QMetaType::UShort:
-        case QMetaType::LongLong:
-        case QMetaType::ULongLong:
-        case QMetaType::Long:
-        case QMetaType::ULong:
-            // A dialect 1 database has no BIGINT.
-            c = valor.isNull() ||
-                        (valor.toLongLong() >= INT32_MIN && valor.toLongLong() <= INT32_MAX)
-                    ? Inteiro
-                    : Duplo;
-            break;
-        case QMetaType::QDateTime:
-        case QMetaType::QDate:
-            c = DataHora;
-            break;
-        case QMetaType::Double:
-        case QMetaType::Float:
-            c = Duplo;
-            break;
-        default:
-            c = Texto;
-            tamanho = qMax(tamanho, valor.toString().size());
-        }
-        if (valor.isNull() && classe != Nenhum)
-            return; // a NULL fits any type once one is known
-        if (classe == Nenhum || classe == c)
-            classe = c;
-        else if ((classe == Inteiro && c == Duplo) || (classe == Duplo && c == Inteiro))
-            classe = Duplo;
-        else
-            classe = Texto;
-        if (classe == Texto)
-            tamanho = qMax(tamanho, QString::fromUtf8(texto(valor)).size());
-    }
-
-    QString sql() const
-    {
-        switch (classe) {
-        case Inteiro:
-            return QStringLiteral("INTEGER");
-        case Duplo:
-            return QStringLiteral("DOUBLE PRECISION");
-        case DataHora:
-            return QStringLiteral("TIMESTAMP"); // dialect 1 has no date without time
-        default:
-            return QStringLiteral("VARCHAR(%1) CHARACTER SET OCTETS").arg(tamanho);
-        }
-    }
-
-    // `valor` as a literal of this type.
-    QString literal(const QVariant &valor) const
-    {
-        if (valor.isNull())
-            return QStringLiteral("NULL");
-        if (classe == Inteiro || (classe == Duplo && valor.typeId() != QMetaType::Double &&
-                                  valor.typeId() != QMetaType::Float))
-            return QString::number(valor.toLongLong());
-        if (classe == Duplo)
-            return QString::fromLatin1(texto(valor));
-        // The store's bytes, as for a statement's parameters.
-        const QByteArray bytes = octetosLoja(QString::fromUtf8(texto(valor)));
-        return bytes.isEmpty() ? QStringLiteral("''")
-                               : QStringLiteral("x'%1'").arg(QString::fromLatin1(bytes.toHex()));
-    }
-};
 
 // The longest text of one EXECUTE BLOCK (the server takes at most 64 KiB).
 constexpr qsizetype kTamanhoBloco = 60000;
@@ -515,100 +303,6 @@ bool obsoleto(const ISC_STATUS *status)
             status[1] == isc_unprepared_stmt || status[1] == isc_dsql_cursor_err);
 }
 
-// The type Qt's driver gives a column (and a NULL of it).
-QMetaType::Type tipoColuna(const XSQLVAR &v)
-{
-    const bool escala = v.sqlscale < 0;
-    switch (v.sqltype & ~1) {
-    case SQL_VARYING:
-    case SQL_TEXT:
-        return QMetaType::QString;
-    case SQL_LONG:
-    case SQL_SHORT:
-        return escala ? QMetaType::Double : QMetaType::Int;
-    case SQL_INT64:
-        return escala ? QMetaType::Double : QMetaType::LongLong;
-    case SQL_FLOAT:
-    case SQL_DOUBLE:
-        return QMetaType::Double;
-    case SQL_TIMESTAMP:
-        return QMetaType::QDateTime;
-    case SQL_TYPE_TIME:
-        return QMetaType::QTime;
-    case SQL_TYPE_DATE:
-        return QMetaType::QDate;
-    case SQL_BOOLEAN:
-        return QMetaType::Bool;
-    default:
-        return QMetaType::UnknownType;
-    }
-}
-
-// A column's value as Qt's driver reads it (numerical precision policy "low precision double").
-QVariant valorColuna(const XSQLVAR &v)
-{
-    if ((v.sqltype & 1) && *v.sqlind)
-        return QVariant(QMetaType(tipoColuna(v)));
-    const char *buf = v.sqldata;
-    const double fator = v.sqlscale < 0 ? std::pow(10.0, v.sqlscale) : 1.0;
-    static const QDate kBase(1858, 11, 17);
-    switch (v.sqltype & ~1) {
-    case SQL_VARYING: {
-        short tamanho = 0;
-        std::memcpy(&tamanho, buf, sizeof tamanho);
-        return emOctetos(v) ? textoWin1252(buf + sizeof(short), tamanho)
-                            : QString::fromUtf8(buf + sizeof(short), tamanho);
-    }
-    case SQL_TEXT:
-        return emOctetos(v) ? textoWin1252(buf, v.sqllen) : QString::fromUtf8(buf, v.sqllen);
-    case SQL_INT64: {
-        qint64 n = 0;
-        std::memcpy(&n, buf, sizeof n);
-        return v.sqlscale < 0 ? QVariant(double(n) * fator) : QVariant(n);
-    }
-    case SQL_LONG: {
-        qint32 n = 0;
-        std::memcpy(&n, buf, sizeof n);
-        return v.sqlscale < 0 ? QVariant(n * fator) : QVariant(n);
-    }
-    case SQL_SHORT: {
-        short n = 0;
-        std::memcpy(&n, buf, sizeof n);
-        return v.sqlscale < 0 ? QVariant(long(n) * fator) : QVariant(int(n));
-    }
-    case SQL_FLOAT: {
-        float n = 0;
-        std::memcpy(&n, buf, sizeof n);
-        return double(n);
-    }
-    case SQL_DOUBLE: {
-        double n = 0;
-        std::memcpy(&n, buf, sizeof n);
-        return n;
-    }
-    case SQL_TIMESTAMP: {
-        ISC_TIMESTAMP t;
-        std::memcpy(&t, buf, sizeof t);
-        return QDateTime(kBase.addDays(int(t.timestamp_date)),
-                         QTime(0, 0).addMSecs(int(t.timestamp_time / 10)));
-    }
-    case SQL_TYPE_TIME: {
-        ISC_TIME t;
-        std::memcpy(&t, buf, sizeof t);
-        return QTime(0, 0).addMSecs(int(t / 10));
-    }
-    case SQL_TYPE_DATE: {
-        ISC_DATE d;
-        std::memcpy(&d, buf, sizeof d);
-        return kBase.addDays(int(d));
-    }
-    case SQL_BOOLEAN:
-        return bool(*buf);
-    default:
-        return QVariant();
-    }
-}
-
 // A selection prepared on an attachment, its result columns described and their buffers set.
 struct SelecaoPreparada
 {
@@ -731,29 +425,11 @@ struct SelecaoPreparada
     bool lerOctetos(isc_tr_handle *tr, bool parametrosOctetos, QString *erro)
     {
         XSQLDA *da = sqlda();
-        QStringList colunas, internas;
-        bool algum = false;
-        for (short i = 0; i < da->sqld; ++i) {
-            const XSQLVAR &v = da->sqlvar[i];
-            const QString interna = QStringLiteral("C%1").arg(i);
-            internas << interna;
-            if (ehTexto(v) && !emOctetos(v)) {
-                algum = true;
-                colunas << QStringLiteral("CAST(X.%1 AS VARCHAR(%2) CHARACTER SET OCTETS) AS %1")
-                               .arg(interna)
-                               .arg(qMax<short>(1, v.sqllen));
-            } else {
-                colunas << QStringLiteral("X.") + interna;
-            }
-        }
-        if (!algum && !parametrosOctetos)
+        const QByteArray lida = selecaoEmOctetos(comando.texto, da);
+        if (lida.isEmpty() && !parametrosOctetos)
             return true;
-        if (algum)
-            comando.texto =
-                QStringLiteral("SELECT %1 FROM (%2) X (%3)")
-                    .arg(colunas.join(QStringLiteral(", ")), QString::fromUtf8(comando.texto),
-                         internas.join(QStringLiteral(", ")))
-                    .toUtf8();
+        if (!lida.isEmpty())
+            comando.texto = lida;
         ISC_STATUS_ARRAY status;
         if (isc_dsql_prepare(status, tr, &comando.handle, 0, comando.texto.constData(),
                              SQL_DIALECT_V6, da) ||
@@ -823,14 +499,8 @@ bool TCursorFirebird::proxima(QSqlRecord *linha)
     *linha = s.layout;
     const XSQLDA *da = s.sqlda();
     for (short i = 0; i < da->sqld; ++i) {
-        QVariant valor = valorColuna(da->sqlvar[i]);
-        if (const short bytes = s.completarChar[std::size_t(i)]; bytes > 0 && !valor.isNull()) {
-            QString texto = valor.toString();
-            const qsizetype faltam = bytes - texto.toUtf8().size();
-            if (faltam > 0)
-                valor = texto.append(QString(faltam, u' '));
-        }
-        linha->setValue(i, valor);
+        linha->setValue(i,
+                        completarChar(valorColuna(da->sqlvar[i]), s.completarChar[std::size_t(i)]));
     }
     return true;
 }
@@ -921,7 +591,7 @@ TSelecoesFirebird::abrir(const QSqlDatabase &db, const QString &sql,
         if (!s->comando.handle && !s->preparar(&d->banco, &transacao, &erro))
             throw EServico(
                 QString(erro + QStringLiteral(" Could not prepare statement")).trimmed());
-        vincular(s->comando, valores, dados, nulos);
+        vincular(s->comando.sqlda(), s->comando.nomes, valores, dados, nulos);
         if (!isc_dsql_execute(status, &transacao, &s->comando.handle, SQLDA_VERSION1,
                               s->comando.sqlda()))
             break;

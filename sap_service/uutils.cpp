@@ -87,6 +87,14 @@ QString textoLegivel(const QString &texto)
     return saida;
 }
 
+void recusarTextoNulo(const QString &texto, const QString &coluna)
+{
+    if (texto.contains(QChar(0)))
+        throw EServico(QStringLiteral("A coluna %1 não aceita o texto lido: ele contém o "
+                                      "caractere nulo (U+0000).")
+                           .arg(coluna));
+}
+
 bool falhaServidorCentral(const std::exception &erro)
 {
     const auto *servico = dynamic_cast<const EServico *>(&erro);

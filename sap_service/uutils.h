@@ -47,3 +47,6 @@ QString textoWin1252(const char *bytes, qsizetype tamanho);
 bool bytesWin1252(const QString &texto, QByteArray *bytes);
 // A store text as the log shows it: control characters (a NUL, U+0081 ...) as \xNN.
 QString textoLegivel(const QString &texto);
+// Throws EServico naming `coluna` when `texto` holds a NUL: no central column can hold one, and
+// the client libraries would cut the text there.
+void recusarTextoNulo(const QString &texto, const QString &coluna);

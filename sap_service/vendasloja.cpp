@@ -269,7 +269,7 @@ void TVendasLoja::confirmarEnviada(Consultas &c, bool marcar)
         return;
     }
     m_passo.escritaFunciona();
-    m_falhas.remove(chaveFalha(e.linha));
+    m_falhas.aceitar(chaveFalha(e.linha));
     c.confirmada = e;
     if (marcar)
         marcarConfirmada(c);
@@ -297,14 +297,10 @@ bool TVendasLoja::falhaVenda(Consultas &c, const std::exception &erro,
     }
     // The sale is set aside; logged again only when its cause changes.
     const QString id = chaveFalha(linha);
-    const auto anterior = m_falhas.constFind(id);
-    const bool novo = anterior == m_falhas.constEnd() || anterior.value() != causa;
-    if (novo) {
-        m_falhas.insert(id, causa);
+    if (m_falhas.recusar(id, causa))
         log(entrada);
-    }
     if (m_passo.conexaoPerdida()) {
-        m_falhas.remove(id); // not the sale's fault: the next pass reconnects
+        m_falhas.aceitar(id); // not the sale's fault: the next pass reconnects
         return false;
     }
     return true;

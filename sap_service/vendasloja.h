@@ -1,5 +1,6 @@
 #pragma once
 
+#include "sap_service/avisofalha.h"
 #include "sap_service/dadosparametros.h"
 #include "sap_service/gravacaocentral.h"
 #include "sap_service/venda.h"
@@ -110,5 +111,5 @@ private:
     Passo m_passo;
     std::int32_t m_lojaSAP = 0;
     // Sales set aside: their identity and the cause logged; logged again when the cause changes.
-    QHash<QString, QString> m_falhas;
+    TRegistrosRecusados m_falhas;
 };

@@ -373,3 +373,88 @@ TEST_F(ReducaoZ, UniqueIdentityScriptNamesExistingDuplicatesAndDeletesNothing)
                      "(75, 21, 3, 'ECF1', '2026-03-05 23:00:00')")),
                  std::runtime_error);
 }
+
+// A time of the reduction that does not read is its record's error, set aside with one entry over
+// several passes, never midnight; the good day-close beside it is copied.
+TEST_F(ReducaoZ, ATimeThatDoesNotReadSetsItsDayCloseAsideWithOneEntryNotMidnight)
+{
+    const QStringList ruins{QStringLiteral("25:61:00"), QStringLiteral("24:00:00"),
+                            QStringLiteral("23:59:60")};
+    QString sql = sqlDia(QStringLiteral("ECF0"), 10, {{"1700", 10}});
+    for (qsizetype i = 0; i < ruins.size(); ++i)
+        sql += sqlDia(QStringLiteral("ECF%1").arg(i + 1), 10, {{"1700", 10}}) +
+               QStringLiteral("UPDATE TFIS_REGISTRO60M SET TFIS_HORA_EMISSAO_RZ = '%1' WHERE "
+                              "TFIS_NUMERO_SERIE_PK = 'ECF%2';\n")
+                   .arg(ruins[i])
+                   .arg(i + 1);
+    m_loja->isql(sql);
+    for (int passo = 0; passo < 3; ++passo)
+        m_dm->executarPasso();
+    EXPECT_EQ(valor("SELECT string_agg(numero_serie_impressora_uk || ' ' || "
+                    "to_char(data_hora_movimento_uk, 'HH24:MI:SS'), ',') FROM treducaoz"),
+              QStringLiteral("ECF0 22:10:05"));
+    const QString log = QString::fromUtf8(m_log.texto());
+    EXPECT_EQ(log.count(QStringLiteral("Erro ao tentar enviar redução Z para o Oracle.")),
+              ruins.size())
+        << log.toStdString();
+    for (qsizetype i = 0; i < ruins.size(); ++i) {
+        SCOPED_TRACE(ruins[i].toStdString());
+        EXPECT_EQ(log.count(QStringLiteral("TFIS_HORA_EMISSAO_RZ: '%1'").arg(ruins[i])), 1);
+        EXPECT_EQ(log.count(QStringLiteral("TFIS_NUMERO_SERIE_PK=ECF%1,").arg(i + 1)), 1);
+        EXPECT_EQ(loja(QStringLiteral("SELECT TFIS_INTEGRADO FROM TFIS_REGISTRO60M WHERE "
+                                      "TFIS_NUMERO_SERIE_PK = 'ECF%1'")
+                           .arg(i + 1)),
+                  QStringLiteral("N"));
+    }
+}
+
+// A 60A tax situation that is neither F, I, N nor a rate, and a serial holding a NUL: each record
+// is set aside with one entry naming it, its column and the cause over several passes, logged
+// again only when its cause changes; the good day-closes around them are copied.
+TEST_F(ReducaoZ, TwoBadDayClosesAreSetAsideWithOneEntryEachUntilTheirCauseChanges)
+{
+    m_loja->isql(
+        sqlDia(QStringLiteral("ECF1"), 10, {{"1700", 10}}) +
+        sqlDia(QStringLiteral("ECFX"), 10, {{"FX", 10}}) +
+        sqlDia(QStringLiteral("ECNUL"), 10, {{"1700", 10}}) +
+        sqlDia(QStringLiteral("ECF2"), 20, {{"1200", 20}}) +
+        QStringLiteral("UPDATE TFIS_REGISTRO60M SET TFIS_NUMERO_SERIE_PK = _OCTETS x'45430046' "
+                       "WHERE TFIS_NUMERO_SERIE_PK = 'ECNUL';\n"
+                       "UPDATE TFIS_REGISTRO60A SET TFIS_NUMERO_SERIE_PK = _OCTETS x'45430046' "
+                       "WHERE TFIS_NUMERO_SERIE_PK = 'ECNUL';\n"));
+    const auto entradas = [&](const QString &texto) {
+        return QString::fromUtf8(m_log.texto()).count(texto);
+    };
+    const QString erro = QStringLiteral("Erro ao tentar enviar redução Z para o Oracle.");
+    for (int passo = 0; passo < 3; ++passo)
+        m_dm->executarPasso();
+    EXPECT_EQ(valor("SELECT string_agg(numero_serie_impressora_uk, ',' ORDER BY 1) FROM treducaoz"),
+              QStringLiteral("ECF1,ECF2"));
+    for (const char *serie : {"ECF1", "ECF2"})
+        EXPECT_EQ(loja(QStringLiteral("SELECT TFIS_INTEGRADO FROM TFIS_REGISTRO60M WHERE "
+                                      "TFIS_NUMERO_SERIE_PK = '%1'")
+                           .arg(QLatin1String(serie))),
+                  QStringLiteral("S"));
+    EXPECT_EQ(entradas(erro), 2) << m_log.texto().toStdString();
+    EXPECT_EQ(entradas(QStringLiteral("TFIS_REGISTRO60A.TFIS_SITUACAO_TRIBUTARIA_PK: 'FX'")), 1);
+    EXPECT_EQ(entradas(QStringLiteral("TFIS_NUMERO_SERIE_PK=ECFX,")), 1);
+    EXPECT_EQ(entradas(QStringLiteral("A coluna TFIS_REGISTRO60M.TFIS_NUMERO_SERIE_PK não aceita "
+                                      "o texto lido: ele contém o caractere nulo")),
+              1);
+    EXPECT_EQ(entradas(QStringLiteral("TFIS_NUMERO_SERIE_PK=EC\\x00F,")), 1);
+    EXPECT_FALSE(m_log.texto().contains('\0')) << "the entry names the serial legibly";
+
+    // Another cause: one entry more; corrected: copied.
+    m_loja->isql(QStringLiteral("UPDATE TFIS_REGISTRO60A SET TFIS_SITUACAO_TRIBUTARIA_PK = 'FY' "
+                                "WHERE TFIS_NUMERO_SERIE_PK = 'ECFX';"));
+    for (int passo = 0; passo < 2; ++passo)
+        m_dm->executarPasso();
+    EXPECT_EQ(entradas(erro), 3) << m_log.texto().toStdString();
+    EXPECT_EQ(entradas(QStringLiteral("TFIS_REGISTRO60A.TFIS_SITUACAO_TRIBUTARIA_PK: 'FY'")), 1);
+    m_loja->isql(QStringLiteral("UPDATE TFIS_REGISTRO60A SET TFIS_SITUACAO_TRIBUTARIA_PK = '1700' "
+                                "WHERE TFIS_NUMERO_SERIE_PK = 'ECFX';"));
+    m_dm->executarPasso();
+    EXPECT_EQ(valor("SELECT string_agg(numero_serie_impressora_uk, ',' ORDER BY 1) FROM treducaoz"),
+              QStringLiteral("ECF1,ECF2,ECFX"));
+    EXPECT_EQ(entradas(erro), 3) << m_log.texto().toStdString();
+}

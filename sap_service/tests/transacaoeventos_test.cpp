@@ -204,10 +204,10 @@ TEST_F(Transacao, AVoidedNumberWhoseKeyExistsOnlyFlagsTheEventAndStoresNeverMix)
               QStringLiteral("22"));
 }
 
-TEST_F(Transacao, AFailureInEachEventPassLogsOnceEndsThatPassAndTheNextPassRuns)
+TEST_F(Transacao, AFailureInEachEventFlowSetsItsRowsAsideWithOneEntryEachAndTheNextPassCopiesThem)
 {
-    // `entradas`: the flows that copy store rows set each failing row aside with an entry of its
-    // own; the voided numbers' pass ends at its first error.
+    // Every flow sets each failing row aside with an entry of its own, however many passes meet
+    // it, and goes on with its other rows.
     const struct
     {
         const char *tabela;
@@ -220,7 +220,7 @@ TEST_F(Transacao, AFailureInEachEventPassLogsOnceEndsThatPassAndTheNextPassRuns)
         {"tfis_evento_nfce", "Erro ao tentar enviar um evento NFCe para o Oracle.",
          sqlEventoLoja(910, 100) + sqlEventoLoja(911, 100), 2},
         {"tinutilizacao_nfce", "Erro ao tentar enviar inutilização para o Oracle.",
-         sqlEventoLoja(912, 102) + sqlEventoLoja(913, 102), 1},
+         sqlEventoLoja(912, 102) + sqlEventoLoja(913, 102), 2},
         {"toperacao_nfiscal", "Erro ao tentar enviar operação para o Oracle.",
          sqlOperacao(3, 2) + sqlOperacao(4, 2), 2},
     };
@@ -236,7 +236,8 @@ TEST_F(Transacao, AFailureInEachEventPassLogsOnceEndsThatPassAndTheNextPassRuns)
                        .arg(tabela));
         const qsizetype antes = m_log.texto().count(c.mensagem);
         const int linhasAntes = contar(tabela);
-        m_dm->executarPasso();
+        for (int passo = 0; passo < 2; ++passo)
+            m_dm->executarPasso();
         const QByteArray log = m_log.texto();
         EXPECT_EQ(log.count(c.mensagem), antes + c.entradas) << log.toStdString();
         EXPECT_TRUE(log.contains("falha do teste"));
