@@ -24,10 +24,10 @@ SELECT u, 'MES CORRENTE', date_trunc('month', CURRENT_DATE)::date,
 INSERT INTO tbas_motivo_cancelamento (tbas_pk, tbas_texto, tbas_tipo, tbas_ativo)
 VALUES (1, 'CLIENTE DESISTIU', 'C', 'S'), (2, 'ERRO DE DIGITACAO', 'C', 'S');
 
--- A POS card machine of store 2 on network REDE1.
+-- A POS card machine of store 2 on network 0101.
 INSERT INTO tpos_pos (tpos_pos_pk, tpos_nome, tpos_serial, tpos_unidade_fk)
 VALUES (1, 'POS CAIXA 1', 'SN-DEMO-0001', 2);
-INSERT INTO tlnk_pos_rede_cartao (tlnk_pos_fk_pk, tlnk_rede_cartao_fk_pk) VALUES (1, 'REDE1');
+INSERT INTO tlnk_pos_rede_cartao (tlnk_pos_fk_pk, tlnk_rede_cartao_fk_pk) VALUES (1, '0101');
 
 -- A digital wallet and the instalment slip texts of the card of code 1.
 INSERT INTO ttes_carteira_digital (ttes_codigo_pk, ttes_descricao, ttes_finalizadora_sap,
