@@ -267,6 +267,12 @@ protected:
                      const std::function<void()> &change)
     {
         const qsizetype before = presenter->records().size();
+        // Back from the record shown to the search.
+        auto *search = form->template findChild<QAbstractButton *>(QStringLiteral("FSearchButton"));
+        if (search && search->isVisible() && search->isEnabled()) {
+            QTest::mouseClick(search, Qt::LeftButton);
+            letEventsRun();
+        }
         enter(edit, key);
         EXPECT_EQ(status(form), QStringLiteral("Consultando")) << key.toStdString();
         QTest::mouseClick(named<QAbstractButton>(form, "FEditButton"), Qt::LeftButton);
@@ -291,6 +297,16 @@ TEST_F(DemoRoadTest, CardNetworksSaveAsShipped)
                     {"0102", "B", "REDE DEMO DOIS|B|11444777000161|02"}};
     for (const auto &n : networks) {
         const QString code = QLatin1String(n.code);
+        const QString name = QString::fromLatin1(n.row).section(u'|', 0, 0);
+        // The save is the form's: it writes an audit entry naming the network.
+        const auto audits = [&] {
+            return ShellValue(QStringLiteral("SELECT count(*) FROM tsys_usuario_audit WHERE "
+                                             "tsys_tipo = 'A' AND tsys_objeto = 'dados da rede "
+                                             "de Cartão %1 - %2'")
+                                  .arg(code, name))
+                .toInt();
+        };
+        const int audited = audits();
         EXPECT_TRUE(editAndSave(form, form->EDT_CONSULTA_REDE, code, [&] {
             EXPECT_EQ(form->EDT_TTES_NSU_INTEGRACAO->Text(), QLatin1String(n.nsu));
         }));
@@ -300,12 +316,7 @@ TEST_F(DemoRoadTest, CardNetworksSaveAsShipped)
                                             "'%1'")
                                  .arg(code)),
                   QLatin1String(n.row));
-        // The save is the form's: its audit entry names the network.
-        EXPECT_EQ(ShellValue(QStringLiteral("SELECT count(*) FROM tsys_usuario_audit WHERE "
-                                            "tsys_tipo = 'A' AND tsys_objeto = ' dados da rede de "
-                                            "Cartão %1 - %2'")
-                                 .arg(code, QString::fromLatin1(n.row).section(u'|', 0, 0))),
-                  QStringLiteral("1"));
+        EXPECT_EQ(audits(), audited + 1) << n.code;
     }
 }
 
@@ -370,6 +381,8 @@ TEST_F(DemoRoadTest, TefEstablishmentsListTheAcceptedOperatorsAndTakeAnIdentifie
     QTest::keyClick(form->GRD_DADOS, Qt::Key_F2);
     QLineEdit *cell = form->GRD_DADOS->CellEditor();
     ASSERT_NE(cell, nullptr);
+    cell->selectAll();
+    QTest::keyClick(cell, Qt::Key_Delete);
     QTest::keyClicks(cell, QStringLiteral("2202"));
     QTest::keyClick(cell, Qt::Key_Return);
     letEventsRun();
@@ -421,20 +434,26 @@ TEST_F(DemoRoadTest, PdvDatabaseUpdateIsPublishedToEveryStoreServerAndReleased)
 TEST_F(DemoRoadTest, DiffusionListsStoreTwoAndUploadsItsDump)
 {
     ProgramFolderLock programFolder; // the exporter writes the dump beside the program
-    const auto cleanUp = qScopeGuard([] {
+    const auto cleanUp = [] {
         QDir(ExePath() + QStringLiteral("temploja")).removeRecursively();
         ShellSql(QStringLiteral("DELETE FROM tsys_export_dump_chamada"));
-    });
+    };
+    cleanUp();
+    const auto cleanUpAfter = qScopeGuard(cleanUp);
     auto *form = open<TManDifusaoPdv>("TManDifusaoPdv");
     ASSERT_NE(form, nullptr);
     TNQuery &stores = *form->CDS_UNIDADES_SERV;
     ASSERT_EQ(stores.RecordCount(), 1);
     stores.First();
-    EXPECT_EQ(stores.FieldByName(QStringLiteral("LOJA_ZEMORA"))->AsString() + u'|' +
-                  stores.FieldByName(QStringLiteral("LOJA_SAP"))->AsString() + u'|' +
-                  stores.FieldByName(QStringLiteral("FANTASIA"))->AsString() + u'|' +
-                  stores.FieldByName(QStringLiteral("HOST_SERVIDOR"))->AsString(),
-              QStringLiteral("2|1002|LOJA CENTRO|srv-loja02.invalid"));
+    const QString shown = stores.FieldByName(QStringLiteral("LOJA_ZEMORA"))->AsString() + u'|' +
+                          stores.FieldByName(QStringLiteral("LOJA_SAP"))->AsString() + u'|' +
+                          stores.FieldByName(QStringLiteral("FANTASIA"))->AsString() + u'|' +
+                          stores.FieldByName(QStringLiteral("HOST_SERVIDOR"))->AsString();
+    // The host is the store server's name, which the store register edits.
+    EXPECT_EQ(shown, QStringLiteral("2|1002|LOJA CENTRO|") +
+                         ShellValue(QStringLiteral("SELECT nome_servidor_pdv FROM tloja_sap "
+                                                   "WHERE loja_zemora_uk = 2")))
+        << shown.toStdString();
 
     const qsizetype before = presenter->records().size();
     showActive(*window);
