@@ -67,14 +67,14 @@ INSERT INTO tfis_equipamento_ecf_tot (tfis_equipamento_ecf_fk_pk, tfis_indice_to
                                       tfis_aliquota_icms, tfis_aliquota_iss)
 VALUES (201, 1, 18, 0), (201, 2, 7, 0), (301, 1, 18, 0), (301, 2, 12, 0);
 
--- A week of day-closes of both printers (yesterday and the six days before), with their
--- partial totals.
+-- A week of day-closes of both printers, on PDV 9 of their stores (yesterday and the six days
+-- before), with their partial totals.
 INSERT INTO tfis_registro60m (tfis_unidade_fk_pk, tfis_data_emissao_pk, tfis_numero_serie_pk,
                               tfis_numero_maquina_pk, tfis_contador_reducao_z, tfis_caixa_fk,
                               tfis_modelo, tfis_contador_reinicio, tfis_primeiro_documento,
                               tfis_ultimo_documento, tfis_venda_bruta, tfis_valor_totalizador,
                               tfis_importada)
-SELECT p.unidade, CURRENT_DATE - d, p.serie, 1, 100 - d, 1, '2D', 1, (100 - d) * 50 + 1,
+SELECT p.unidade, CURRENT_DATE - d, p.serie, 1, 100 - d, 9, '2D', 1, (100 - d) * 50 + 1,
        (100 - d) * 50 + 40, p.bruta * 1000 * (8 - d), p.bruta * 1000 * (8 - d) + 5000 * (100 - d),
        'S'
   FROM (VALUES (2, 'BE0201000000000001', 1.25), (3, 'DA0301000000000001', 0.8))
@@ -178,9 +178,15 @@ INSERT INTO tloja_sap (loja_sap_pk, loja_zemora_uk, host_servidor, nome_servidor
 VALUES (1002, 2, 'srv-loja02.invalid', 'srv-loja02.invalid', 'N', 'N', 'N', 'N', 'N', 'S', 'F',
         CURRENT_DATE - 30, CURRENT_DATE - 30, '/zemora/difusao', '/zemora/liberacao',
         CURRENT_DATE - 30, 'SRVLOJA02', 'Loja02');
+-- Store 2's PDV 9 complete as its register saves it (its default sale condition one of the
+-- store's); store 3's PDV 9, of the other fiscal printer.
 INSERT INTO tcxa_caixa (tcxa_unidade_fk_pk, tcxa_caixa_pk, tcxa_nome, tcxa_ip,
-                        tcxa_numero_serial_ecf)
-VALUES (2, 9, 'PDV 09', 'pdv09-loja02.invalid', 'BE0201000000000001');
+                        tcxa_numero_serial_ecf, tcxa_bloqueio_operacional,
+                        tcxa_fundo_troco_padrao, tcxa_condicao_venda_padrao_fkn,
+                        tcxa_altera_condicao_venda, tcxa_online)
+VALUES (2, 9, 'PDV 09', 'pdv09-loja02.invalid', 'BE0201000000000001', 'N', 100, 4, 'N', 'S'),
+       (3, 9, 'PDV 09', 'pdv09-loja03.invalid', 'DA0301000000000001', 'N', 100, NULL, 'N',
+        'S');
 
 -- Two loyalty-points promotions of this year.
 INSERT INTO tmer_promocao_dotz (tmer_promocao_dotz_pk, tmer_descricao, tmer_fator_bonificacao,
