@@ -1,7 +1,8 @@
 // Every register of the client walked over its demo set, loaded as scripts/run.sh loads it, by
 // the demo's super user in the program's main window: opened through its menu item, the first
-// record its search lists chosen and shown, edited and the edit cancelled. The card, store and
-// PDV forms whose road needs a whole demo record are walked to the save, checked with SQL.
+// record its search lists chosen and shown, edited and the edit cancelled, edited again and
+// saved as shipped. The card, store and PDV forms whose road needs a whole demo record are
+// walked to the save, checked with SQL.
 #include "app/tests/menuwalk.h"
 #include "core/common/nsys.h"
 #include "core/db/ndataset.h"
@@ -115,7 +116,7 @@ protected:
     }
 };
 
-TEST_P(DemoWalkTest, ShowsEditsAndCancelsItsFirstDemoRecord)
+TEST_P(DemoWalkTest, ShowsEditsCancelsAndSavesItsFirstDemoRecord)
 {
     const QString className = QString::fromStdString(GetParam());
     const TMenuEntry *entry = MenuEntryOf(className);
@@ -215,6 +216,27 @@ TEST_P(DemoWalkTest, ShowsEditsAndCancelsItsFirstDemoRecord)
         EXPECT_TRUE(records[i].buttons.contains(QStringLiteral("&Sim")))
             << "on cancelling: " << records[i].text.toStdString();
     EXPECT_FALSE(cancelButton->isEnabled()) << "still editing after the cancel";
+
+    // Edited again and saved as shipped (confirmed when the form asks): the demo record passes
+    // its form's checks, the form says at most that it succeeded and shows the record again.
+    // Left out: the day-close register, whose save of a day-close without its SAP copy fails
+    // in the form, and the users' register, whose save goes on in the units dialog.
+    auto *applyButton = task->findChild<QAbstractButton *>(QStringLiteral("FApplyButton"));
+    if (applyButton && className != QLatin1String("TManRegistro60M") &&
+        className != QLatin1String("TManUsuarios")) {
+        QTest::mouseClick(editButton, Qt::LeftButton);
+        letEventsRun();
+        ASSERT_TRUE(shownAndEnabled(applyButton)) << "not editing " << keyText.toStdString();
+        const qsizetype beforeSave = presenter->records().size();
+        presenter->answer(QStringLiteral("Sim"));
+        QTest::mouseClick(applyButton, Qt::LeftButton);
+        letEventsRun();
+        for (qsizetype i = beforeSave; i < records.size(); ++i)
+            EXPECT_TRUE(records[i].buttons.contains(QStringLiteral("&Sim")) ||
+                        records[i].text.contains(QStringLiteral("sucesso")))
+                << "on saving " << keyText.toStdString() << ": " << records[i].text.toStdString();
+        EXPECT_FALSE(cancelButton->isEnabled()) << "still editing after the save";
+    }
     EXPECT_TRUE(exceptions.isEmpty()) << exceptions.join(u'|').toStdString();
     EXPECT_TRUE(errorReports(before).isEmpty()) << errorReports(before).join(u'|').toStdString();
 }
