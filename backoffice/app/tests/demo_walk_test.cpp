@@ -219,11 +219,9 @@ TEST_P(DemoWalkTest, ShowsEditsCancelsAndSavesItsFirstDemoRecord)
 
     // Edited again and saved as shipped (confirmed when the form asks): the demo record passes
     // its form's checks, the form says at most that it succeeded and shows the record again.
-    // Left out: the day-close register, whose save of a day-close without its SAP copy fails
-    // in the form, and the users' register, whose save goes on in the units dialog.
+    // Left out: the users' register, whose save goes on in the units dialog.
     auto *applyButton = task->findChild<QAbstractButton *>(QStringLiteral("FApplyButton"));
-    if (applyButton && className != QLatin1String("TManRegistro60M") &&
-        className != QLatin1String("TManUsuarios")) {
+    if (applyButton && className != QLatin1String("TManUsuarios")) {
         QTest::mouseClick(editButton, Qt::LeftButton);
         letEventsRun();
         ASSERT_TRUE(shownAndEnabled(applyButton)) << "not editing " << keyText.toStdString();

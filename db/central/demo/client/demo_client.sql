@@ -89,6 +89,21 @@ SELECT m.tfis_unidade_fk_pk, m.tfis_data_emissao_pk, m.tfis_numero_serie_pk,
  CROSS JOIN (VALUES ('1800', 0.7), ('F', 0.2), ('I', 0.1)) AS t(situacao, parte)
  WHERE m.tfis_numero_serie_pk IN ('BE0201000000000001', 'DA0301000000000001');
 
+-- Their copies in the SAP day-close table, as the stores' day-closes reach it, already sent.
+INSERT INTO treducaoz (id_pk, numero_loja_uk, numero_pdv_uk, numero_impressora_uk,
+                       numero_serie_impressora_uk, data_hora_movimento_uk, coo,
+                       data_hora_gravacao, coo_inicial, coo_final, gt_inicial, gt_final,
+                       contador_reducao_z, cro, valor_acumulado, descontos_icms,
+                       acrescimos_icms, cancelamentos_icms, sangria, suprimento, integrado,
+                       digitada)
+SELECT nextval('seq_reducaoz'), tfis_unidade_fk_pk, tfis_caixa_fk, tfis_numero_maquina_pk,
+       tfis_numero_serie_pk, tfis_data_emissao_pk + TIME '22:00', tfis_ultimo_documento + 1,
+       tfis_data_emissao_pk + TIME '22:05', tfis_primeiro_documento, tfis_ultimo_documento,
+       tfis_valor_totalizador - tfis_venda_bruta, tfis_valor_totalizador,
+       tfis_contador_reducao_z, tfis_contador_reinicio, tfis_venda_bruta, 0, 0, 0, 0, 0, 'S', 'N'
+  FROM tfis_registro60m
+ WHERE tfis_numero_serie_pk IN ('BE0201000000000001', 'DA0301000000000001');
+
 -- Sales of the last week on PDV 9 of stores 2 and 3 (numbers the service's stores never use),
 -- already integrated; about one in three with a discount, given by the operator or a
 -- supervisor or by a promotion.
