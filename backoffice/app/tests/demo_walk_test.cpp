@@ -219,7 +219,8 @@ TEST_P(DemoWalkTest, ShowsEditsCancelsAndSavesItsFirstDemoRecord)
 
     // Edited again and saved as shipped (confirmed when the form asks): the demo record passes
     // its form's checks, the form says at most that it succeeded and shows the record again.
-    // Left out: the users' register, whose save goes on in the units dialog.
+    // Left out: the users' register, whose edit is saved only with the password's confirmation
+    // typed again.
     auto *applyButton = task->findChild<QAbstractButton *>(QStringLiteral("FApplyButton"));
     if (applyButton && className != QLatin1String("TManUsuarios")) {
         QTest::mouseClick(editButton, Qt::LeftButton);
