@@ -92,7 +92,7 @@ TEST_F(DemoSet, MarketplaceAndOperatorFormsHaveWhatTheyList)
                                   "FROM tloja_sap s LEFT JOIN tund_unidade u ON "
                                   "u.tund_unidade_pk = s.loja_zemora_uk WHERE s.assinatura IS "
                                   "NOT NULL")),
-              "1021:LOJA SUL, 1030:LOJA LESTE");
+              "1002:LOJA CENTRO, 1021:LOJA SUL, 1030:LOJA LESTE");
     // "Imagem Filipeta": an active report layout of the repository; each file's pieces, in
     // order, decode to bytes of the stored MD5.
     EXPECT_EQ(rows(QStringLiteral("SELECT string_agg(tpdv_descricao, ', ') FROM "
@@ -105,6 +105,15 @@ TEST_F(DemoSet, MarketplaceAndOperatorFormsHaveWhatTheyList)
                   "tpdv_sequencia), 'base64') AS bytes, count(*) AS pieces, max(tpdv_sequencia) "
                   "AS last FROM tpdv_utilits_files GROUP BY tpdv_codigo) f WHERE upper(md5(bytes)) "
                   "<> md5 OR pieces <> last")),
+              "");
+    // Card networks: a code of up to 4 digits (as the network edits take it), the NSU of the
+    // form's list, a name, an establishment and the operators accepted.
+    EXPECT_EQ(rows(QStringLiteral("SELECT string_agg(ttes_rede_cartao_pk, ', ') FROM "
+                                  "ttes_rede_cartao WHERE ttes_rede_cartao_pk !~ '^[0-9]{1,4}$' "
+                                  "OR coalesce(ttes_nsu_integracao, '') NOT IN ('A', 'B') OR "
+                                  "coalesce(trim(ttes_nome), '') = '' OR "
+                                  "coalesce(trim(ttes_id_estabelecimento), '') = '' OR "
+                                  "coalesce(ttes_operadoras_aceitas, '') !~ '^[0-9]+(,[0-9]+)*$'")),
               "");
     // Card operators, linked to stores through known networks.
     EXPECT_EQ(rows(QStringLiteral("SELECT count(*) FROM ttes_operadora_cartao")), "3");

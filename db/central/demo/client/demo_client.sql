@@ -3,8 +3,9 @@
 -- goods (the tests' catalogue, loaded from it), the units of the service's two demo stores (21 and
 -- 30, signed in TLOJA_SAP by db/central/demo/), fiscal printers with the day-closes of the last
 -- week, sales with discounts and a phone insurance sale, card networks and operators, and files
--- of the PDV file repository. Its one TLOJA_SAP row (store 2, for the PDV network map) has no
--- signature: the service's run copies nothing of it. Every record passes its form's own rules.
+-- of the PDV file repository. Its one TLOJA_SAP row (store 2, for the PDV network map and the
+-- data diffusion) belongs to another service installation: the service's run copies nothing of
+-- it. Every record passes its form's own rules.
 
 \set sem_lojas_sap
 \ir ../../../../testsupport/catalogo.sql
@@ -66,14 +67,14 @@ INSERT INTO tfis_equipamento_ecf_tot (tfis_equipamento_ecf_fk_pk, tfis_indice_to
                                       tfis_aliquota_icms, tfis_aliquota_iss)
 VALUES (201, 1, 18, 0), (201, 2, 7, 0), (301, 1, 18, 0), (301, 2, 12, 0);
 
--- A week of day-closes of both printers (yesterday and the six days before), with their
--- partial totals.
+-- A week of day-closes of both printers, on PDV 9 of their stores (yesterday and the six days
+-- before), with their partial totals.
 INSERT INTO tfis_registro60m (tfis_unidade_fk_pk, tfis_data_emissao_pk, tfis_numero_serie_pk,
                               tfis_numero_maquina_pk, tfis_contador_reducao_z, tfis_caixa_fk,
                               tfis_modelo, tfis_contador_reinicio, tfis_primeiro_documento,
                               tfis_ultimo_documento, tfis_venda_bruta, tfis_valor_totalizador,
                               tfis_importada)
-SELECT p.unidade, CURRENT_DATE - d, p.serie, 1, 100 - d, 1, '2D', 1, (100 - d) * 50 + 1,
+SELECT p.unidade, CURRENT_DATE - d, p.serie, 1, 100 - d, 9, '2D', 1, (100 - d) * 50 + 1,
        (100 - d) * 50 + 40, p.bruta * 1000 * (8 - d), p.bruta * 1000 * (8 - d) + 5000 * (100 - d),
        'S'
   FROM (VALUES (2, 'BE0201000000000001', 1.25), (3, 'DA0301000000000001', 0.8))
@@ -87,6 +88,21 @@ SELECT m.tfis_unidade_fk_pk, m.tfis_data_emissao_pk, m.tfis_numero_serie_pk,
   FROM tfis_registro60m m
  CROSS JOIN (VALUES ('1800', 0.7), ('F', 0.2), ('I', 0.1)) AS t(situacao, parte)
  WHERE m.tfis_numero_serie_pk IN ('BE0201000000000001', 'DA0301000000000001');
+
+-- Their copies in the SAP day-close table, as the stores' day-closes reach it, already sent.
+INSERT INTO treducaoz (id_pk, numero_loja_uk, numero_pdv_uk, numero_impressora_uk,
+                       numero_serie_impressora_uk, data_hora_movimento_uk, coo,
+                       data_hora_gravacao, coo_inicial, coo_final, gt_inicial, gt_final,
+                       contador_reducao_z, cro, valor_acumulado, descontos_icms,
+                       acrescimos_icms, cancelamentos_icms, sangria, suprimento, integrado,
+                       digitada)
+SELECT nextval('seq_reducaoz'), tfis_unidade_fk_pk, tfis_caixa_fk, tfis_numero_maquina_pk,
+       tfis_numero_serie_pk, tfis_data_emissao_pk + TIME '22:00', tfis_ultimo_documento + 1,
+       tfis_data_emissao_pk + TIME '22:05', tfis_primeiro_documento, tfis_ultimo_documento,
+       tfis_valor_totalizador - tfis_venda_bruta, tfis_valor_totalizador,
+       tfis_contador_reducao_z, tfis_contador_reinicio, tfis_venda_bruta, 0, 0, 0, 0, 0, 'S', 'N'
+  FROM tfis_registro60m
+ WHERE tfis_numero_serie_pk IN ('BE0201000000000001', 'DA0301000000000001');
 
 -- Sales of the last week on PDV 9 of stores 2 and 3 (numbers the service's stores never use),
 -- already integrated; about one in three with a discount, given by the operator or a
@@ -165,14 +181,27 @@ SELECT nextval('seq_transacao_recebimentos'), id_pk, 1, 1, 1, 199
 
 -- Store 2's server and its PDV 9 for the PDV network map, named on the store's network: no
 -- such host answers in the demo (the reserved name ".invalid" resolves nowhere), so the map
--- shows both OFFLINE beside the central figures. No signature: the service skips the store.
-INSERT INTO tloja_sap (loja_sap_pk, loja_zemora_uk, host_servidor, ativa_transacao,
-                       ativa_reducaoz, ativa_vale, ativa_transacao_rfc, ativa_reducaoz_rfc,
-                       tipo_extracao, assinatura)
-VALUES (1002, 2, 'srv-loja02.invalid', 'N', 'N', 'N', 'N', 'N', 'F', NULL);
+-- shows both OFFLINE beside the central figures. The store takes part in the data diffusion;
+-- it is signed, as its register requires, but served by another service installation than the
+-- demo's ("Demo") and with every integration flow off, so the service's run copies nothing of
+-- it.
+INSERT INTO tloja_sap (loja_sap_pk, loja_zemora_uk, host_servidor, nome_servidor_pdv,
+                       ativa_transacao, ativa_reducaoz, ativa_vale, ativa_transacao_rfc,
+                       ativa_reducaoz_rfc, ativa_difusao, tipo_extracao, data_inicio_extracao,
+                       data_fim_extracao, diretorio_arquivos, diretorio_servidor_pdv,
+                       data_inicio_integracao, assinatura, nome_servico)
+VALUES (1002, 2, 'srv-loja02.invalid', 'srv-loja02.invalid', 'N', 'N', 'N', 'N', 'N', 'S', 'F',
+        CURRENT_DATE - 30, CURRENT_DATE - 30, '/zemora/difusao', '/zemora/liberacao',
+        CURRENT_DATE - 30, 'SRVLOJA02', 'Loja02');
+-- Store 2's PDV 9 complete as its register saves it (its default sale condition one of the
+-- store's); store 3's PDV 9, of the other fiscal printer.
 INSERT INTO tcxa_caixa (tcxa_unidade_fk_pk, tcxa_caixa_pk, tcxa_nome, tcxa_ip,
-                        tcxa_numero_serial_ecf)
-VALUES (2, 9, 'PDV 09', 'pdv09-loja02.invalid', 'BE0201000000000001');
+                        tcxa_numero_serial_ecf, tcxa_bloqueio_operacional,
+                        tcxa_fundo_troco_padrao, tcxa_condicao_venda_padrao_fkn,
+                        tcxa_altera_condicao_venda, tcxa_online)
+VALUES (2, 9, 'PDV 09', 'pdv09-loja02.invalid', 'BE0201000000000001', 'N', 100, 4, 'N', 'S'),
+       (3, 9, 'PDV 09', 'pdv09-loja03.invalid', 'DA0301000000000001', 'N', 100, NULL, 'N',
+        'S');
 
 -- Two loyalty-points promotions of this year.
 INSERT INTO tmer_promocao_dotz (tmer_promocao_dotz_pk, tmer_descricao, tmer_fator_bonificacao,
@@ -191,35 +220,73 @@ VALUES ('PG-01', 'ELETRONICOS', 'ATIVO', 'ELE'), ('PG-02', 'TELEFONIA', 'ATIVO',
 INSERT INTO tedi_pos_ctr_prod_type (producttypeid, name, subgrupofk)
 VALUES ('PT-01', 'TELEVISORES', 'TVS'), ('PT-02', 'SMARTPHONES', 'SMP');
 
--- Card networks and operators, the operators each store accepts through its network.
+-- Card networks (codes of digits, as the network edits take them; the NSU sent of the NSU
+-- list, A or B) and operators, the operators each network accepts, the operators each store
+-- accepts through its network and store 2's TEF establishment at network 0101 for operator 1.
 INSERT INTO ttes_rede_cartao (ttes_rede_cartao_pk, ttes_nome, ttes_nsu_integracao, ttes_cnpj,
-                              ttes_id_estabelecimento)
-VALUES ('REDE1', 'REDE DEMO UM', 'S', '11222333000181', '01'),
-       ('REDE2', 'REDE DEMO DOIS', 'N', '11444777000161', '02');
+                              ttes_id_estabelecimento, ttes_operadoras_aceitas)
+VALUES ('0101', 'REDE DEMO UM', 'A', '11222333000181', '01', '1,2,3'),
+       ('0102', 'REDE DEMO DOIS', 'B', '11444777000161', '02', '1,2');
 INSERT INTO ttes_operadora_cartao (ttes_operadora_cartao_pk, ttes_nome)
 VALUES (1, 'OPERADORA DEMO CREDITO'), (2, 'OPERADORA DEMO DEBITO'), (3, 'OPERADORA DEMO VOUCHER');
 INSERT INTO tlnk_operadora_cartao_unid (tlnk_unidade_fk_pk, tlnk_oper_cartao_fk_pk,
                                         tlnk_rede_cartao_fk_pk, tlnk_codigo_bandeira_pk)
-VALUES (2, 1, 'REDE1', '00001'), (2, 2, 'REDE1', '00002'), (3, 1, 'REDE2', '00001');
+VALUES (2, 1, '0101', '00001'), (2, 2, '0101', '00002'), (3, 1, '0102', '00001');
+INSERT INTO tlnk_unid_operadora_cartao (tlnk_unidade_fk_pk, tlnk_operadora_cartao_fk_pk,
+                                        tlnk_rede_autoriz_fk_pk, tlnk_identificador_estab)
+VALUES (2, 1, '0101', '1020304050');
 
 -- The PDV file repository: the delivery guide's layout of the marketplace payment forms (a
--- report file) and a logo of the self-checkout screens, each stored as the repository form
--- stores a loaded file: its Base64 text in pieces of 250 characters, the MD5 of its bytes.
-WITH arquivo (codigo, descricao, extensao, conteudo) AS (
-    VALUES (1, 'FILIPETA_ENTREGA.fr3', '.fr3',
+-- report file) and a logo of the self-checkout screens in unit 1, the discount coupon's image
+-- of store 2's PDVs in unit 2, each stored as the repository form stores a loaded file: its
+-- Base64 text in pieces of 250 characters, the MD5 of its bytes.
+WITH arquivo (codigo, unidade, descricao, extensao, conteudo) AS (
+    VALUES (1, 1, 'FILIPETA_ENTREGA.fr3', '.fr3',
             convert_to('<?xml version="1.0" encoding="utf-8"?>' || E'\r\n' ||
                        '<TfrxReport Version="6.0" ReportOptions.Name="Filipeta de Entrega">' ||
                        E'\r\n' || '<TfrxReportPage Name="Page1" PaperWidth="80" ' ||
                        'PaperHeight="200"/>' || E'\r\n' || '</TfrxReport>' || E'\r\n',
                        'UTF8')),
-           (2, 'LOGO_SELF.png', '.png',
+           (2, 1, 'LOGO_SELF.png', '.png',
             decode('iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNk+M9Q'
-                   'DwADhgGAWjR9awAAAABJRU5ErkJggg==', 'base64'))),
+                   'DwADhgGAWjR9awAAAABJRU5ErkJggg==', 'base64')),
+           (3, 2, 'CUPOM_DESCONTO.bmp', '.bmp',
+            decode('Qk06AAAAAAAAADYAAAAoAAAAAQAAAAEAAAABABgAAAAAAAQAAAATCwAAEwsAAAAAAAAAAAAA'
+                   '////AA==', 'base64'))),
 texto AS (
-    SELECT codigo, descricao, extensao, upper(md5(conteudo)) AS md5,
+    SELECT codigo, unidade, descricao, extensao, upper(md5(conteudo)) AS md5,
            replace(encode(conteudo, 'base64'), E'\n', '') AS base64
       FROM arquivo)
 INSERT INTO tpdv_utilits_files (tpdv_codigo, tpdv_unidade, tpdv_sequencia, tpdv_md5,
                                 tpdv_conteudo, tpdv_extensao, tpdv_ativo, tpdv_descricao)
-SELECT codigo, 1, n + 1, md5, substr(base64, n * 250 + 1, 250), extensao, 'S', descricao
+SELECT codigo, unidade, n + 1, md5, substr(base64, n * 250 + 1, 250), extensao, 'S', descricao
   FROM texto CROSS JOIN generate_series(0, (length(base64) - 1) / 250) AS n;
+
+-- Store 2's PDV parameters, complete as their form saves them: its default self-service
+-- customer and seller, the phone goods group, its discount coupon (minimum value and image) and
+-- its instalment card (a TEF credit card of the store, of operator 1).
+UPDATE ttes_cartao_credito SET ttes_operadora_cartao_fkn = 1
+ WHERE ttes_unidade_fk_pk = 2 AND ttes_cartao_credito_pk = 1;
+UPDATE tpar_faturamento_atacado
+   SET tpar_perc_desc_maximo_caixa = 10, tpar_valor_desc_maximo_caixa = 50,
+       tpar_cliente_padrao_aserv_fkn = 10017, tpar_vend_padrao_varejo_fkn = 2,
+       tpar_emite_leiturax_troca_peri = 'N', tpar_dias_tolerancia_caixa = 5,
+       tpar_alerta_quant_merc_varejo = 10, tpar_mensagem_rodape_cupom = 'OBRIGADO PELA PREFERENCIA',
+       tpar_segunda_via_sangria = 'S', tpar_tipo_pagamento = 'CT, DN', tpar_dias_venc_recarga = 10,
+       tpar_dias_venc_receber_ibi = 10, tpar_dias_venc_pagar_ibi = 10,
+       tpar_ident_consumidor_ecf = 'A', tpar_tipo_codmerc_ecf = 'A', tpar_cup_desc_min = 20,
+       tpar_grupo_celular = 'CEL', tpar_vlr_ident_consumidor = 200,
+       tpar_envia_pis_cofins_nfce = 'S', tpar_usa_cartao_senha_sup = 'N',
+       tpar_codigo_cup_desc_fkn = 3, tpar_exporta_esphera = 'N', tpar_cartao_parcelamento_fk = 1,
+       tpar_permite_multi_pagamento = 'S', tpar_exibe_qrcode_pinpad = 'N',
+       tpar_utiliza_monitoracao = 'N', tpar_valida_imei_proxy = 'N'
+ WHERE tpar_unidade_fk_pk = 2;
+
+-- The PDV database-update archive's rows, one per store server (stores 2, 21 and 30), with
+-- nothing published yet.
+INSERT INTO tsys_export_parametro (tsys_export_parametro_pk, tsys_dbupdate_data, tsys_db_status,
+                                   tsys_intervalo_leitura, tsys_gerar_carga_opcao,
+                                   tsys_gerar_carga_erro, tsys_diretorio_pdvdump)
+VALUES (2, CURRENT_DATE - 30, 'N', 30, 'N', 'N', '/zemora/pdvdump'),
+       (21, CURRENT_DATE - 30, 'N', 30, 'N', 'N', '/zemora/pdvdump'),
+       (30, CURRENT_DATE - 30, 'N', 30, 'N', 'N', '/zemora/pdvdump');

@@ -24,12 +24,13 @@ SELECT u, 'MES CORRENTE', date_trunc('month', CURRENT_DATE)::date,
 INSERT INTO tbas_motivo_cancelamento (tbas_pk, tbas_texto, tbas_tipo, tbas_ativo)
 VALUES (1, 'CLIENTE DESISTIU', 'C', 'S'), (2, 'ERRO DE DIGITACAO', 'C', 'S');
 
--- A POS card machine of store 2 on network REDE1.
+-- A POS card machine of store 2 on network 0101.
 INSERT INTO tpos_pos (tpos_pos_pk, tpos_nome, tpos_serial, tpos_unidade_fk)
 VALUES (1, 'POS CAIXA 1', 'SN-DEMO-0001', 2);
-INSERT INTO tlnk_pos_rede_cartao (tlnk_pos_fk_pk, tlnk_rede_cartao_fk_pk) VALUES (1, 'REDE1');
+INSERT INTO tlnk_pos_rede_cartao (tlnk_pos_fk_pk, tlnk_rede_cartao_fk_pk) VALUES (1, '0101');
 
--- A digital wallet and the instalment slip texts of the card of code 1.
+-- A digital wallet and the instalment slip texts of the card of code 1 (the fixed plan
+-- highlighted).
 INSERT INTO ttes_carteira_digital (ttes_codigo_pk, ttes_descricao, ttes_finalizadora_sap,
                                    ttes_instituicao_sap, ttes_cod_pagto_apli_sap)
 VALUES ('PIX', 'PIX', 'ZPIX', 'I001', 'C001');
@@ -40,7 +41,7 @@ INSERT INTO ttes_configuracao_sorocred (ttes_codigo_pk, ttes_titulo_fixa, ttes_m
                                         ttes_rodape_sjuros, ttes_destaque)
 VALUES (1, 'PARCELA FIXA', 'PAGUE EM PARCELAS FIXAS', 'CONSULTE', 'COM JUROS',
         'PARCELAS COM JUROS DO CARTAO', 'CONSULTE', 'SEM JUROS', 'PARCELAS SEM JUROS',
-        'CONSULTE', 'S');
+        'CONSULTE', 'A');
 
 -- A marketplace payment form of the signed stores, its slip the repository's delivery layout.
 INSERT INTO tbas_forma_mkt (tbas_codigo_pk, tbas_descricao, tbas_permite_outro_rec,
@@ -86,10 +87,12 @@ INSERT INTO tbas_enquadramento (tbas_plano, tbas_prazo, tbas_faixa_ini, tbas_fai
 VALUES ('P1', 12, 1, 1000, 49, 'TROCA', 'PEQUENO PORTE', 'Y'),
        ('P1', 24, 1, 1000, 89, 'TROCA', 'PEQUENO PORTE', 'Y');
 
--- Promotions of this month: a sale campaign, a combined sale, a cascade and a price promotion.
+-- Promotions of this month: a sale campaign (its coupon the repository's coupon image), a
+-- combined sale, a cascade and a price promotion.
 INSERT INTO tcam_campanha (tcam_campanha_pk, tcam_titulo, tcam_data_inicio, tcam_data_fim,
-                           tcam_status, tcam_cupom_multiple, tcam_cupom_max, tcam_nubelo)
-VALUES (1, 'CAMPANHA DO MES', CURRENT_DATE, CURRENT_DATE + 30, 'OPENED', 1, 3, 0);
+                           tcam_status, tcam_cupom_multiple, tcam_cupom_max, tcam_nubelo,
+                           tcam_imagem_fk)
+VALUES (1, 'CAMPANHA DO MES', CURRENT_DATE, CURRENT_DATE + 30, 'OPENED', 1, 3, 0, 3);
 INSERT INTO tped_promocao_vda_casada (tped_codigo_promo_pk, tped_descricao, tped_tipo_promocao,
                                       tped_quantidade_venda, tped_valor_desconto,
                                       tped_data_inicial, tped_data_final, tped_ativa,
