@@ -638,10 +638,10 @@ TEST_F(UsersTest, RecordLookupsOpenTheirListsAndSimNaoRefusesOtherCodes)
     };
     form->FQM_->FieldByName(QStringLiteral("TSYS_SETOR_FK"))->Clear();
     EXPECT_EQ(listOf(form->EDT_TSYS_SETOR_FK), QStringLiteral("TNFBrowse"));
-    for (TNLineEdit *tag :
-         {static_cast<TNLineEdit *>(form->EDT_TSYS_SENHA_EXPIRA), form->EDT_TSYS_ALTERAR_SENHA,
-          form->EDT_TSYS_ENVIA_MENSAGEM, form->EDT_TSYS_PARAM_DEFAULT, form->EDT_TSYS_ADMIN,
-          form->EDT_TSYS_LIBERA_SETOR, form->EDT_TSYS_ACESSA_WEB})
+    for (TNTagDBEdit *tag :
+         {form->EDT_TSYS_SENHA_EXPIRA, form->EDT_TSYS_ALTERAR_SENHA, form->EDT_TSYS_ENVIA_MENSAGEM,
+          form->EDT_TSYS_PARAM_DEFAULT, form->EDT_TSYS_ADMIN, form->EDT_TSYS_LIBERA_SETOR,
+          form->EDT_TSYS_ACESSA_WEB})
         EXPECT_EQ(listOf(tag), QStringLiteral("TNFSelect")) << tag->objectName().toStdString();
 
     showActive(*form);
