@@ -345,7 +345,9 @@ bool TNFieldControl::runExit()
 
 void TNFieldControl::LeaveUnvalidated(QWidget *target)
 {
-    if (!target || enteredControls == 0)
+    // A control that takes no focus gets none: nothing is left.
+    if (!target || enteredControls == 0 || !target->isEnabled() ||
+        target->focusPolicy() == Qt::NoFocus)
         return;
     for (QWidget *widget : target->window()->findChildren<QWidget *>()) {
         TNFieldControl *control = FieldControlOf(widget);
