@@ -11,8 +11,10 @@
 #include <QCheckBox>
 #include <QDate>
 #include <QDir>
+#include <QImage>
 #include <QLabel>
 #include <QLocale>
+#include <QPixmap>
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
