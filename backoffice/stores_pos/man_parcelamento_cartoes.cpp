@@ -82,13 +82,21 @@ TManFatParcelamentoCartoes::TManFatParcelamentoCartoes(QWidget *owner) : TTPLMod
     ManField(QRY_BANDEIRAS, "COD", TNFieldType::Integer, 0, QStringLiteral("Cód"));
     ManField(QRY_BANDEIRAS, "BANDEIRA", TNFieldType::String, 50, QStringLiteral("Bandeira"));
     ManField(QRY_BANDEIRAS, "PARC_INI", TNFieldType::Integer, 0, QStringLiteral("Inicial"));
-    ManField(QRY_BANDEIRAS, "PARC_FIN", TNFieldType::Integer, 0, QStringLiteral("Final"));
+    // The two "Final" cells carry spin buttons at their right on the current brand: their values
+    // stand left of them, in room the buttons leave.
+    const auto besideSpin = [](TNField *field) {
+        field->SetAlignment(TNAlignment::Left);
+        field->SetDisplayWidth(8);
+    };
+    besideSpin(
+        ManField(QRY_BANDEIRAS, "PARC_FIN", TNFieldType::Integer, 0, QStringLiteral("Final")));
     ManField(QRY_BANDEIRAS, "PARC_MIN", TNFieldType::Float, 0, QStringLiteral("Vlr. Mín."))
         ->SetDisplayFormat(QStringLiteral(",0.00"));
     ManField(QRY_BANDEIRAS, "TX_JUROS", TNFieldType::Float, 0, QStringLiteral("% Juros"))
         ->SetDisplayFormat(QStringLiteral(",0.00"));
     ManField(QRY_BANDEIRAS, "PARC_INI_JUROS", TNFieldType::Integer, 0, QStringLiteral("Inicial"));
-    ManField(QRY_BANDEIRAS, "PARC_FIN_JUROS", TNFieldType::Integer, 0, QStringLiteral("Final"));
+    besideSpin(ManField(QRY_BANDEIRAS, "PARC_FIN_JUROS", TNFieldType::Integer, 0,
+                        QStringLiteral("Final")));
     ManField(QRY_BANDEIRAS, "PARC_MIN_JUROS", TNFieldType::Float, 0, QStringLiteral("Vlr. Mín."))
         ->SetDisplayFormat(QStringLiteral(",0.00"));
     auto groups = [&](const char *name, int kind, const char *type) {

@@ -68,7 +68,7 @@ TManPosControleLogin::TManPosControleLogin(QWidget *owner) : TTPLManSingleForm(o
                        {"TPAR_KEY", "Chave", TNFieldType::String, 32}};
     for (const auto &f : loginFields) {
         TNField *field = QS_LOGIN->AddField(QLatin1String(f.name), f.type, f.size);
-        field->SetDisplayLabel(QLatin1String(f.label));
+        field->SetDisplayLabel(QString::fromUtf8(f.label));
         field->SetOrigin(QStringLiteral("TPAR_EDI_POS_CONTROLE.") + QLatin1String(f.name));
     }
     KP_LOGIN = ManNamed(new TNKeyProvider(this), "KP_LOGIN");
@@ -97,7 +97,7 @@ TManPosControleLogin::TManPosControleLogin(QWidget *owner) : TTPLManSingleForm(o
         {"TUND_CNPJ", "TUND_UNIDADE", "CNPJ", TNFieldType::String, 15}};
     for (const auto &f : unitFields) {
         TNField *field = QS_UNIDADE->AddField(QLatin1String(f.name), f.type, f.size);
-        field->SetDisplayLabel(QLatin1String(f.label));
+        field->SetDisplayLabel(QString::fromUtf8(f.label));
         field->SetOrigin(QLatin1String(f.origin) + QLatin1Char('.') + QLatin1String(f.name));
     }
     QS_UNIDADE->FieldByName(QStringLiteral("TUND_CNPJ"))->SetEditMask(CnpjEditMask());

@@ -131,6 +131,9 @@ TManFatRoteamentoBandeiras::TManFatRoteamentoBandeiras(QWidget *owner) : TTPLMod
     EDT_OPERADORA->OnButtonClick = [this](QWidget *s) { TPLDataBrowse(s); };
     EDT_OPERADORA->OnRequestInfo = [this](QWidget *s) { TPLKeyRequestInfo(s); };
     network->addWidget(EDT_OPERADORA);
+    // The network's name shows right of its code: the room up to "Agendado" is its.
+    EDT_OPERADORA->setMaximumWidth(120);
+    network->addStretch(1);
     CHK_AGENDADO =
         ManNamed(new QCheckBox(QStringLiteral("Agendado"), PNL_SEL_OPERADORA), "CHK_AGENDADO");
     network->addWidget(CHK_AGENDADO);

@@ -113,6 +113,7 @@ void TTPLDataForm::NFormCreate()
     FInTransition = false;
     if (TNSession *session = GetDatabase())
         BindSessionQueries(this, *session);
+    BindLookupButtons();
     BindExitRules();
 }
 
@@ -129,8 +130,28 @@ void TTPLDataForm::BindExitRules()
     }
 }
 
+void TTPLDataForm::BindLookupButtons()
+{
+    for (QWidget *widget : findChildren<QWidget *>()) {
+        if (owningForm(widget) != this || widget->window() != window())
+            continue;
+        TNFieldControl::NotifyEvent *click = nullptr;
+        if (auto *e = dynamic_cast<TNCustomEditBtn *>(widget))
+            click = &e->OnButtonClick;
+        else if (auto *e = dynamic_cast<TNCustomDBEditBtn *>(widget))
+            click = &e->OnButtonClick;
+        if (!click || *click)
+            continue;
+        if (tagProviderOf(widget))
+            *click = [this](QWidget *sender) { TPLTagSelect(sender); };
+        else if (dynamic_cast<TNKeyProviderOwner *>(widget))
+            *click = [this](QWidget *sender) { TPLDataBrowseRefresh(sender); };
+    }
+}
+
 void TTPLDataForm::showEvent(QShowEvent *event)
 {
+    BindLookupButtons();
     BindExitRules(); // also the controls built after the create handler
     TTPLCustomForm::showEvent(event);
 }

@@ -108,6 +108,9 @@ protected:
     // that the template's exemptions (closing, in transition, Up, a record not being edited)
     // hold for all of them.
     void BindExitRules();
+    // Every key or tag edit of this form whose button has no handler of its own opens its list
+    // with it (TPLDataBrowseRefresh, TPLTagSelect).
+    void BindLookupButtons();
     void showEvent(QShowEvent *event) override;
 
     bool FInTransition = false;

@@ -18,7 +18,8 @@ class TNQuery;
 class TNTagDBEdit;
 class TNTagProvider;
 
-// How a tag edit checks its code on leaving.
+// What a tag edit checks on leaving besides its own check of a typed code against its list:
+// Force also refuses an empty code, Plain and None add nothing.
 enum class TTPLTagCheck { Force, Plain, None };
 
 // Builds the labelled, data-aware edits of a form: each edit named, bound to a field of the data

@@ -726,14 +726,29 @@ void TManAcessoUsuarioLight::WriteSpecial()
     if (!plainIdentifier(table) || !plainIdentifier(column))
         throw std::runtime_error(
             QStringLiteral("Nome inválido: %1.%2").arg(table, column).toStdString());
-    QString sql = QStringLiteral("update %1 set %2 = :VALOR where tsys_usuario_fk_pk = :USUARIO")
-                      .arg(table, column);
+    // The value is stored for the unit (column "T": for every unit the user has a row in or is
+    // linked to), its row made when the user has none there yet.
+    const QString upsert =
+        QStringLiteral("insert into %1 (tsys_usuario_fk_pk, tsys_unidade_fk_pk, %2) %3 on conflict "
+                       "(tsys_usuario_fk_pk, tsys_unidade_fk_pk) do update set %2 = excluded.%2")
+            .arg(table, column);
     QVariantMap params{{QStringLiteral("VALOR"), value}, {QStringLiteral("USUARIO"), FUser}};
+    TNTransaction transaction(*GetDatabase());
     if (unit > 0) {
-        sql += QStringLiteral(" and tsys_unidade_fk_pk = :UNIDADE");
         params.insert(QStringLiteral("UNIDADE"), unit);
+        GetDatabase()->ExecSQL(upsert.arg(QStringLiteral("values (:USUARIO, :UNIDADE, :VALOR)")),
+                               params);
+    } else {
+        GetDatabase()->ExecSQL(
+            QStringLiteral("update %1 set %2 = :VALOR where tsys_usuario_fk_pk = :USUARIO")
+                .arg(table, column),
+            params);
+        GetDatabase()->ExecSQL(
+            upsert.arg(QStringLiteral("select :USUARIO, tlnk_unidade_fk, :VALOR from "
+                                      "tlnk_usuario_unidade where tlnk_usuario_fk = :USUARIO")),
+            params);
     }
-    GetDatabase()->ExecSQL(sql, params);
+    transaction.commit();
     EDT_TAG->hide();
     ReopenSpecial();
     GRID_ACESSOS_ESP->setFocus();

@@ -244,12 +244,10 @@ TManUsuarios::TManUsuarios(QWidget *owner) : TTPLManPageForm(owner)
     auto row = [client](const char *name, const QString &caption, QWidget *control) {
         return TTPLEditBuilder::Row(ManPanel(client, name), caption, control, 260);
     };
-    auto tagEdit = [this](const char *name, const char *field) {
-        auto *e = named(new TNTagDBEdit, name);
-        e->SetDataSet(FQM_);
-        e->SetDataField(QLatin1String(field));
-        if (DM_TAG)
-            e->SetTagProvider(DM_TAG->TAG_SIM_NAO);
+    // The Sim/Não fields: checked on applying (and against their list on leaving).
+    auto tagEdit = [this, &edits](const char *name, const char *field) {
+        auto *e = edits.Tag(edits.Field(new TNTagDBEdit, QLatin1String(name), QLatin1String(field)),
+                            DM_TAG ? DM_TAG->TAG_SIM_NAO : nullptr, TTPLTagCheck::None);
         connect(e, &QLineEdit::textChanged, this, [this, e] { TPLControlChange(e); });
         return e;
     };
@@ -294,6 +292,8 @@ TManUsuarios::TManUsuarios(QWidget *owner) : TTPLManPageForm(owner)
     EDT_TSYS_SETOR_FK->SetDataSet(FQM_);
     EDT_TSYS_SETOR_FK->SetDataField(QStringLiteral("TSYS_SETOR_FK"));
     EDT_TSYS_SETOR_FK->SetKeyProvider(KP_SETOR);
+    EDT_TSYS_SETOR_FK->OnButtonClick = [this](QWidget *s) { TPLDataBrowseRefresh(s); };
+    EDT_TSYS_SETOR_FK->OnRequestInfo = [this](QWidget *s) { TPLKeyRequestInfo(s); };
     row("PNL_TSYS_SETOR_FK", QStringLiteral("Setor"), EDT_TSYS_SETOR_FK);
     EDT_TSYS_NUM_DOCUMENTO =
         edits.Field(new TNDBEdit, "EDT_TSYS_NUM_DOCUMENTO", "TSYS_NUM_DOCUMENTO");
@@ -479,6 +479,7 @@ void TManUsuarios::SetMode(quint8 mode)
         EDT_TSYS_SENHA->setReadOnly(true);
         EDT_TSYS_SENHA->SetText(stored);
         ShowPasswordConfirmation(PNL_CONFIRMA_SENHA, false);
+        ExpandPanels({PNL_NOME_PROPRIETARIO}, true, false);
         showOwnerName();
         EDT_TSYS_ADMIN->setEnabled(true);
         break;

@@ -73,6 +73,8 @@ TManUsuariosUnidades::TManUsuariosUnidades(QWidget *owner) : TTPLDetailGridForm(
     EDT_TLNK_UNIDADE_FK->SetDataField(QStringLiteral("TLNK_UNIDADE_FK"));
     EDT_TLNK_UNIDADE_FK->SetKeyProvider(KP_UNIDADE_NEGOCIO);
     EDT_TLNK_UNIDADE_FK->SetMaxLength(4);
+    EDT_TLNK_UNIDADE_FK->OnButtonClick = [this](QWidget *s) { TPLDataBrowseRefresh(s); };
+    EDT_TLNK_UNIDADE_FK->OnRequestInfo = [this](QWidget *s) { TPLKeyRequestInfo(s); };
     unitLayout->addWidget(EDT_TLNK_UNIDADE_FK, 1);
     record->layout()->addWidget(unitRow);
 

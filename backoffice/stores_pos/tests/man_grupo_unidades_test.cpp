@@ -212,3 +212,37 @@ TEST_F(ManGrupoUnidadesTest, CheckListingOfKindsAndStores)
     EXPECT_EQ(lines.at(group4 + 2), QString(79, QLatin1Char('-')));
     EXPECT_GE(at(QStringLiteral("-----Fim") + QString(50, QLatin1Char('-'))), group4);
 }
+
+// A group in use cannot be deleted: the message, and the form stays on the group as it was.
+TEST_F(ManGrupoUnidadesTest, RefusedDeleteLeavesTheGroupShown)
+{
+    search(11);
+    ASSERT_EQ(status(), QStringLiteral("Consultando"));
+    presenter->answer(QStringLiteral("Sim"));
+    click(form->FDeleteButton);
+    EXPECT_EQ(texts().last(), QStringLiteral("Este registro já está sendo usado pelo sistema e "
+                                             "não pode ser excluído."));
+    EXPECT_EQ(status(), QStringLiteral("Consultando"));
+    EXPECT_EQ(form->EDT_TUND_DESCRICAO->Text(), QStringLiteral("CLIENTES SUL"));
+    EXPECT_EQ(form->FQM_->RecordCount(), 1);
+    EXPECT_EQ(row("SELECIONADO"), QStringLiteral("S"));
+    const qsizetype before = texts().size();
+    click(form->FEditButton);
+    EXPECT_EQ(status(), QStringLiteral("Editando")) << texts().mid(before).join(u'|').toStdString();
+}
+
+// Gravar on a new group with nothing typed: one message for the one click.
+TEST_F(ManGrupoUnidadesTest, OneMessagePerApply)
+{
+    click(form->FNewButton);
+    ASSERT_EQ(status(), QStringLiteral("Incluindo"));
+    for (int round = 0; round < 2; ++round) {
+        showActive(*form);
+        const qsizetype before = texts().size();
+        click(form->FApplyButton);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(texts().mid(before),
+                  QStringList{QStringLiteral("O preenchimento deste campo é obrigatório.")})
+            << round;
+    }
+}

@@ -11,8 +11,10 @@
 #include <QCheckBox>
 #include <QDate>
 #include <QDir>
+#include <QImage>
 #include <QLabel>
 #include <QLocale>
+#include <QPixmap>
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
@@ -408,5 +410,46 @@ TEST_F(ManParcelamentoTest, NumberCellsTypedInPlaceByDoubleClickAndF2)
         presenter->answer(QStringLiteral("Sim"));
         click(f->BtnConfirmar->mapTo(top, f->BtnConfirmar->rect().center()));
         EXPECT_EQ(plans(), QLatin1String(p.stored));
+    }
+}
+
+// On the current brand the "Final" cells show their values beside the spin buttons, and follow
+// each change the buttons make.
+TEST_F(ManParcelamentoTest, FinalCellsShowTheirValueBesideTheSpinButtons)
+{
+    form->resize(1366, 700);
+    showActive(*form);
+    TNDBGrid *grid = form->GRD_BANDEIRAS;
+    grid->setFocus();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(form->SPN_PARC_FIN_UP->isVisible());
+    // The part of the cell of `column` on the current row that the buttons leave uncovered, as
+    // drawn.
+    const auto shown = [&](const char *column, QToolButton *button) {
+        QRect cell;
+        for (int c = 0; c < grid->model()->columnCount(); ++c)
+            if (grid->ColumnField(c) && grid->ColumnField(c)->FieldName() == QLatin1String(column))
+                cell = grid->visualRect(grid->model()->index(form->QRY_BANDEIRAS->CurrentRow(), c));
+        cell.setRight(button->geometry().left() - 1);
+        return grid->viewport()->grab(cell).toImage();
+    };
+    const struct
+    {
+        const char *column;
+        QToolButton *up;
+        const char *after;
+    } cases[] = {{"PARC_FIN", form->SPN_PARC_FIN_UP, "2"},
+                 {"PARC_FIN_JUROS", form->SPN_PARC_FIN_JUROS_UP, "7"}};
+    for (const auto &c : cases) {
+        const QImage before = shown(c.column, c.up);
+        ASSERT_FALSE(before.isNull()) << c.column;
+        click(c.up);
+        showActive(*form);
+        grid->setFocus();
+        QCoreApplication::processEvents();
+        ASSERT_EQ(field(form->QRY_BANDEIRAS, c.column), QLatin1String(c.after))
+            << texts().join(u'|').toStdString();
+        ASSERT_TRUE(c.up->isVisible());
+        EXPECT_NE(shown(c.column, c.up), before) << c.column << ": the new value is not seen";
     }
 }

@@ -207,3 +207,21 @@ TEST_F(ManRoteamentoTest, FecharClosesTheTask)
     EXPECT_TRUE(shown->isVisible());
     window.reset();
 }
+
+// The network's name beside its code stays clear of "Agendado" and is shown whole.
+TEST_F(ManRoteamentoTest, NetworkNameShownWholeBesideItsCode)
+{
+    ShellSql(QStringLiteral("UPDATE ttes_rede_cartao SET ttes_nome = 'REDE DEMO DE CARTOES DE "
+                            "CREDITO E DEBITO' WHERE ttes_rede_cartao_pk = 'R2'"));
+    form->resize(1366, 700);
+    showActive(*form);
+    prepare(QStringLiteral("R2"));
+    QTest::keyClick(form->EDT_OPERADORA, Qt::Key_Tab);
+    QCoreApplication::processEvents();
+    QLabel *name = form->EDT_OPERADORA->InfoLabel();
+    ASSERT_EQ(name->text(), QStringLiteral("REDE DEMO DE CARTOES DE CREDITO E DEBITO"));
+    EXPECT_GE(name->width(), name->sizeHint().width());
+    EXPECT_FALSE(name->geometry().intersects(form->CHK_AGENDADO->geometry()))
+        << name->geometry().right() << " over " << form->CHK_AGENDADO->geometry().left();
+    EXPECT_LE(name->geometry().right(), name->parentWidget()->width());
+}

@@ -274,6 +274,7 @@ void TNFieldControl::FieldFocusIn(QFocusEvent *event)
     if (!self || !m_self->hasFocus())
         return;
     setEntered(m_entered, true);
+    m_skipValidation = false;
     ApplyColor();
     if (OnEnter)
         OnEnter(m_self);
@@ -324,10 +325,11 @@ bool TNFieldControl::runExit()
     m_inExit = true;
     setEntered(m_entered, false);
     ApplyColor();
-    const bool passed = Zemora::guarded([this] {
+    const bool skip = std::exchange(m_skipValidation, false);
+    const bool passed = Zemora::guarded([this, skip] {
         bool validate = true;
         DoBeforeExit(validate);
-        if (validate && m_hasValidateStep)
+        if (validate && !skip && m_hasValidateStep)
             DoValidate();
         DoExit();
         DoAfterExit();
@@ -339,6 +341,19 @@ bool TNFieldControl::runExit()
         ApplyColor();
     }
     return passed;
+}
+
+void TNFieldControl::LeaveUnvalidated(QWidget *target)
+{
+    // A control that takes no focus gets none: nothing is left.
+    if (!target || enteredControls == 0 || !target->isEnabled() ||
+        target->focusPolicy() == Qt::NoFocus)
+        return;
+    for (QWidget *widget : target->window()->findChildren<QWidget *>()) {
+        TNFieldControl *control = FieldControlOf(widget);
+        if (control && widget != target && control->m_entered)
+            control->m_skipValidation = true;
+    }
 }
 
 void DrawFlatBevel(QPainter &painter, const QRect &rect)

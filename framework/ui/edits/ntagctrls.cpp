@@ -1,6 +1,7 @@
 #include "ui/edits/ntagctrls.h"
 
 #include "core/validation/ntagprovider.h"
+#include "ui/edits/ndbvalid.h"
 
 TNTagEdit::TNTagEdit(QWidget *parent) : TNCustomEditBtn(parent) {}
 
@@ -20,6 +21,13 @@ void TNTagEdit::DoRequestInfo()
     FireRequestInfo();
 }
 
+void TNTagEdit::DoValidate()
+{
+    TNCustomEditBtn::DoValidate();
+    if (m_provider)
+        CheckTag(this);
+}
+
 TNTagDBEdit::TNTagDBEdit(QWidget *parent) : TNCustomDBEditBtn(parent) {}
 
 TNTagProvider *TNTagDBEdit::TagProvider() const
@@ -36,6 +44,13 @@ void TNTagDBEdit::DoRequestInfo()
 {
     TNCustomDBEditBtn::DoRequestInfo();
     FireRequestInfo();
+}
+
+void TNTagDBEdit::DoValidate()
+{
+    TNCustomDBEditBtn::DoValidate();
+    if (m_provider)
+        CheckTag(this);
 }
 
 bool GetTagCommonProp(QWidget *control, TTagCommonProp &prop)

@@ -7,7 +7,8 @@
 class TNTagProvider;
 
 // Tag edits: bound to a tag provider (referenced, cleared when it is freed). Their request-info
-// hook fires OnRequestInfo also while focused, so the label follows every keystroke.
+// hook fires OnRequestInfo also while focused, so the label follows every keystroke. Leaving one
+// that is validated checks, after OnValidate, that a typed code is an entry of its list.
 class TNTagEdit : public TNCustomEditBtn
 {
     Q_OBJECT
@@ -20,6 +21,7 @@ public:
 
 protected:
     void DoRequestInfo() override;
+    void DoValidate() override;
 
 private:
     QPointer<TNTagProvider> m_provider;
@@ -37,6 +39,7 @@ public:
 
 protected:
     void DoRequestInfo() override;
+    void DoValidate() override;
 
 private:
     QPointer<TNTagProvider> m_provider;

@@ -17,6 +17,7 @@
 #include "ui/grids/ndbgrids.h"
 #include "ui/helpers/nprocsui.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QLayout>
 #include <QListWidget>
@@ -544,4 +545,63 @@ TEST_F(TemplateDataForm, KeyBrowseIfNotFoundOffersTheBrowser)
                   c.answer == Cancel ? static_cast<QWidget *>(key) : form->EDT_LAST)
             << c.typed;
     }
+}
+
+// A check that fails on another control moves the focus there: the control left is not
+// validated on the way, so the action shows one message.
+TEST_F(TemplateDataForm, FailedCheckMovesTheFocusWithOneMessage)
+{
+    auto form = newForm();
+    form->EDT_FIRST->OnBeforeExit = [&form](QWidget *s, bool &v) { form->TPLBeforeExit(s, v); };
+    form->EDT_FIRST->OnValidate = [&form](QWidget *s) { form->TPLForceValidateEmpty(s); };
+    showActive(*form);
+    form->EDT_FIRST->setFocus();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(form->EDT_FIRST->IsFieldFocused());
+    const qsizetype before = presenter->records().size();
+    EXPECT_TRUE(aborts([&] { form->ValidateEmpty(form->EDT_LAST); }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(texts().mid(before), QStringList{SNotEmpty});
+    EXPECT_TRUE(form->EDT_LAST->hasFocus());
+    // Left again by the user, the first edit is checked as before.
+    form->EDT_FIRST->setFocus();
+    QCoreApplication::processEvents();
+    Zemora::guarded([&] {
+        QTest::keyClick(form->EDT_FIRST, Qt::Key_Tab);
+        return true;
+    });
+    EXPECT_EQ(texts().mid(before), (QStringList{SNotEmpty, SNotEmpty}));
+}
+
+// Key and tag edits whose button the form left without a handler open their lists with it; a
+// tag edit refuses a code outside its list when it is left.
+TEST_F(TemplateDataForm, LookupButtonsWithoutHandlerOpenTheirLists)
+{
+    auto form = newForm();
+    auto *tags = new TNTagProvider(form.get());
+    tags->TagList().Strings() = {QStringLiteral("S - Sim"), QStringLiteral("N - Não")};
+    auto *tag = new TNTagEdit(form->FClientConteinerPanel);
+    tag->setObjectName(QStringLiteral("EDT_TAG"));
+    tag->SetTagProvider(tags);
+    form->FClientConteinerPanel->layout()->addWidget(tag);
+    showActive(*form);
+    for (TNLineEdit *edit :
+         {static_cast<TNLineEdit *>(form->EDT_DBKEY), static_cast<TNLineEdit *>(tag)}) {
+        const qsizetype before = presenter->records().size();
+        QTest::mouseClick(edit->findChild<QAbstractButton *>(), Qt::LeftButton);
+        QCoreApplication::processEvents();
+        ASSERT_GT(presenter->records().size(), before) << edit->objectName().toStdString();
+        EXPECT_EQ(presenter->records()[before].className,
+                  edit == tag ? QStringLiteral("TNFSelect") : QStringLiteral("TNFBrowse"));
+    }
+    showActive(*form);
+    tag->setFocus();
+    QTest::keyClicks(tag, QStringLiteral("X"));
+    const qsizetype before = presenter->records().size();
+    Zemora::guarded([&] {
+        QTest::keyClick(tag, Qt::Key_Tab);
+        return true;
+    });
+    EXPECT_EQ(texts().mid(before), QStringList{SKeyNotFound});
+    EXPECT_TRUE(tag->hasFocus());
 }

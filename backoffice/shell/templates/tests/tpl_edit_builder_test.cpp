@@ -181,9 +181,10 @@ TEST_F(TemplateEditBuilder, TagEditsCheckTheirCodeAsAsked)
         const char *typed;
         QString refusal; // empty: accepted
     } cases[] = {
-        {0, "", SNotEmpty}, {0, "x", SKeyNotFound}, {0, "a", {}},
-        {1, "", {}},        {1, "x", SKeyNotFound}, {2, ""},
-        {2, "x", {}},
+        {0, "", SNotEmpty},     {0, "x", SKeyNotFound},
+        {0, "a", {}},           {1, "", {}},
+        {1, "x", SKeyNotFound}, {2, ""},
+        {2, "x", SKeyNotFound}, // the edit's own check of its list
     };
     for (const Case &c : cases) {
         TNTagDBEdit *edit = tagEdits[c.edit];

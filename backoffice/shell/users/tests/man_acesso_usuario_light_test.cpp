@@ -377,6 +377,43 @@ TEST_F(AccessGridTest, SpecialAccessesPerUnitAndForAll)
               QStringLiteral("0"));
 }
 
+// A user without a row of special accesses: the value typed is stored, its row made (for one
+// unit, and for every unit of the user through column T).
+TEST_F(AccessGridTest, SpecialAccessOfAUserWithoutARowIsStored)
+{
+    ShellSql(QStringLiteral("DELETE FROM tsys_usuario_especial WHERE tsys_usuario_fk_pk = 801"));
+    auto form = openForm();
+    search(*form, 801);
+    form->Panel4->setCurrentIndex(1);
+    TNQuery &q = *form->QRY_ESPECIAIS;
+    TNDBGrid &grid = *form->GRID_ACESSOS_ESP;
+    const QString stored = QStringLiteral(
+        "SELECT string_agg(tsys_unidade_fk_pk || '=' || tsys_supervisor_caixa || tsys_caixa, ',' "
+        "ORDER BY tsys_unidade_fk_pk) FROM tsys_usuario_especial WHERE tsys_usuario_fk_pk = 801");
+    const struct
+    {
+        const char *column, *typed, *stored;
+    } cases[] = {{"2", "S", "2=SN"}, {"T", "N", "1=NN,2=NN"}};
+    for (const auto &c : cases) {
+        ASSERT_TRUE(q.Locate(QStringLiteral("TSYS_CODIGO_PK"), 2)) << c.column;
+        grid.setFocus();
+        grid.setCurrentIndex(
+            grid.model()->index(q.CurrentRow(), column(grid, QLatin1String(c.column))));
+        QTest::keyClick(&grid, Qt::Key_Return);
+        ASSERT_TRUE(form->EDT_TAG->hasFocus()) << c.column;
+        QTest::keyClicks(form->EDT_TAG, QLatin1String(c.typed));
+        Zemora::guarded([&] {
+            QTest::keyClick(form->EDT_TAG, Qt::Key_Return);
+            return true;
+        });
+        EXPECT_EQ(ShellValue(stored), QLatin1String(c.stored)) << c.column;
+        ASSERT_TRUE(q.Locate(QStringLiteral("TSYS_CODIGO_PK"), 2));
+        EXPECT_EQ(q.FieldByName(QStringLiteral("2"))->AsString(), QLatin1String(c.stored).mid(2, 1))
+            << c.column;
+    }
+    EXPECT_TRUE(texts().isEmpty()) << texts().join(u'|').toStdString();
+}
+
 TEST_F(AccessGridTest, TheLoggedUserChangesNoRightsOfHisOwn)
 {
     MakeShellUser(801, QStringLiteral("senha1"), {1, 2},

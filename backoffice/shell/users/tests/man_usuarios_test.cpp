@@ -617,3 +617,78 @@ TEST_F(UsersTest, ThePrintButtonOpensTheListingAsATask)
     EXPECT_EQ(main.ActiveChild(), listing);
     EXPECT_EQ(listing->objectName(), QStringLiteral("RelCnfUsuarios"));
 }
+
+// The lookup buttons of a new user's record and of its unit links open their lists; a Sim/Não
+// field refuses a code outside its list when it is left.
+TEST_F(UsersTest, RecordLookupsOpenTheirListsAndSimNaoRefusesOtherCodes)
+{
+    loginAs(999, true, {1, 2});
+    auto form = openForm();
+    click(form->FNewButton);
+    ASSERT_EQ(form->GetState(), 3);
+    const auto listOf = [this](TNLineEdit *edit) {
+        const qsizetype before = presenter->records().size();
+        edit->SetText(QString());
+        auto *button = edit->findChild<QAbstractButton *>();
+        if (!button || !button->isVisible())
+            return QStringLiteral("no button");
+        click(button);
+        return presenter->records().size() > before ? presenter->records()[before].className
+                                                    : QStringLiteral("nothing");
+    };
+    form->FQM_->FieldByName(QStringLiteral("TSYS_SETOR_FK"))->Clear();
+    EXPECT_EQ(listOf(form->EDT_TSYS_SETOR_FK), QStringLiteral("TNFBrowse"));
+    for (TNTagDBEdit *tag :
+         {form->EDT_TSYS_SENHA_EXPIRA, form->EDT_TSYS_ALTERAR_SENHA, form->EDT_TSYS_ENVIA_MENSAGEM,
+          form->EDT_TSYS_PARAM_DEFAULT, form->EDT_TSYS_ADMIN, form->EDT_TSYS_LIBERA_SETOR,
+          form->EDT_TSYS_ACESSA_WEB})
+        EXPECT_EQ(listOf(tag), QStringLiteral("TNFSelect")) << tag->objectName().toStdString();
+
+    showActive(*form);
+    form->EDT_TSYS_ENVIA_MENSAGEM->setFocus();
+    QTest::keyClicks(form->EDT_TSYS_ENVIA_MENSAGEM, QStringLiteral("X"));
+    const qsizetype before = presenter->records().size();
+    Zemora::guarded([&] {
+        QTest::keyClick(form->EDT_TSYS_ENVIA_MENSAGEM, Qt::Key_Tab);
+        return true;
+    });
+    QCoreApplication::processEvents();
+    EXPECT_EQ(texts().mid(before),
+              QStringList{QStringLiteral("O código informado não foi cadastrado.")});
+    EXPECT_TRUE(form->EDT_TSYS_ENVIA_MENSAGEM->hasFocus());
+
+    // The unit of a link, in the dialog the apply opens.
+    QString linkList;
+    presenter->push([&](QWidget &) {
+        TManUsuariosUnidades &d = *form->FUnidades;
+        linkList = listOf(d.EDT_TLNK_UNIDADE_FK);
+        click(d.FCancelButton);
+    });
+    form->FQM_->FieldByName(QStringLiteral("TSYS_ENVIA_MENSAGEM"))->SetValue(QStringLiteral("N"));
+    fillNew(*form, 4600, QStringLiteral("segredo"), QStringLiteral("segredo"));
+    click(form->FApplyButton);
+    EXPECT_EQ(linkList, QStringLiteral("TNFBrowse"));
+}
+
+// Browsing after an insert shows the owner's row whole, inside the page's scrolled area.
+TEST_F(UsersTest, OwnerRowShownWholeInBrowse)
+{
+    loginAs(700, true);
+    MakeShellUser(4700, QStringLiteral("senha1"), {1});
+    ShellSql(QStringLiteral("UPDATE tsys_usuario SET tsys_proprietario_fk = 700 WHERE "
+                            "tsys_usuario_pk = 4700"));
+    auto form = openForm();
+    form->resize(1366, 500);
+    click(form->FNewButton);
+    presenter->answer(QStringLiteral("Sim"));
+    click(form->FCancelButton);
+    search(*form, 4700);
+    ASSERT_EQ(form->GetState(), 1);
+    QCoreApplication::processEvents();
+    QWidget *row = form->PNL_NOME_PROPRIETARIO;
+    EXPECT_GE(row->height(), row->sizeHint().height());
+    EXPECT_GE(row->height(), form->EDT_NOME_PROPRIETARIO->sizeHint().height());
+    const QWidget *client = form->FScrollBox0->widget();
+    EXPECT_LE(row->geometry().bottom(), client->height());
+    EXPECT_EQ(form->EDT_NOME_PROPRIETARIO->Text(), QStringLiteral("USUARIO 700"));
+}
