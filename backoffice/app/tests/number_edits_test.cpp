@@ -11,6 +11,7 @@
 #include <QStackedWidget>
 #include <QTabWidget>
 
+#include <algorithm>
 #include <string>
 
 namespace {

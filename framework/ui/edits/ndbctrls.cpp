@@ -98,7 +98,14 @@ void WriteFieldText(QWidget *control, TNField &field, const QString &text)
         field.Clear();
         return;
     }
-    if (IsIntegerType(field.DataType()) || IsFloatType(field.DataType())) {
+    CheckFieldText(control, field, text);
+    field.SetAsString(text);
+}
+
+void CheckFieldText(QWidget *control, const TNField &field, const QString &text)
+{
+    if (!text.trimmed().isEmpty() &&
+        (IsIntegerType(field.DataType()) || IsFloatType(field.DataType()))) {
         bool ok = false;
         const QVariant value = field.FromText(text, &ok);
         if (!ok) {
@@ -111,7 +118,6 @@ void WriteFieldText(QWidget *control, TNField &field, const QString &text)
         if (!field.Holds(value))
             FailValidation(control, FieldOverflowMessage(field, control));
     }
-    field.SetAsString(text);
 }
 
 void TNFieldLink::SetOnUpdateRecord(std::function<void()> onUpdateRecord)
@@ -241,6 +247,15 @@ void TNCustomDBEdit::UpdateRecord()
         return;
     m_link.WriteText(Text()); // a refused number stays typed, still to be written
     setModified(false);
+}
+
+void TNCustomDBEdit::DoBeforeExit(bool &validate)
+{
+    // A number its field cannot take is refused before the form's own checks look it up.
+    if (isModified() && m_link.Editing())
+        if (const TNField *field = m_link.Field())
+            CheckFieldText(this, *field, Text());
+    TNLineEdit::DoBeforeExit(validate);
 }
 
 void TNCustomDBEdit::DoExit()

@@ -12,6 +12,8 @@ class TNQuery;
 // does not read as one, or that the field's column cannot hold, is refused in `control`: its
 // message, the focus back on it and the silent abort.
 void WriteFieldText(QWidget *control, TNField &field, const QString &text);
+// The refusal of WriteFieldText alone, nothing written.
+void CheckFieldText(QWidget *control, const TNField &field, const QString &text);
 
 // The message of a value too large for `field`'s column, naming the field by the caption of the
 // label that names `control` (its buddy), else by the field's display label.
@@ -85,6 +87,7 @@ protected:
     // Copies the edit's mask into a string, date or date-time field of an open dataset.
     virtual void DoMaskChange();
     virtual void DataChange();
+    void DoBeforeExit(bool &validate) override;
     void DoExit() override;
     void focusInEvent(QFocusEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;

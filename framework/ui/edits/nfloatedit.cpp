@@ -399,17 +399,7 @@ void TNFloatDBEdit::UpdateRecord()
     TNField *field = m_link.Field();
     if (!isModified() || !field || !m_link.Editing())
         return;
-    QVariant value;
-    try {
-        if (!text().trimmed().isEmpty())
-            value = field->DataType() == TNFieldType::Currency
-                        ? QVariant::fromValue(GetCurrencyValue())
-                        : QVariant(GetValue());
-    } catch (const std::exception &) {
-        invalidValue(QStringLiteral("Valor inválido."));
-    }
-    if (!field->Holds(value))
-        invalidValue(FieldOverflowMessage(*field, this));
+    const QVariant value = typedValue(*field);
     try {
         if (!value.isValid()) {
             field->Clear();
@@ -425,6 +415,22 @@ void TNFloatDBEdit::UpdateRecord()
         invalidValue(QStringLiteral("Valor inválido."));
     }
     setModified(false);
+}
+
+QVariant TNFloatDBEdit::typedValue(const TNField &field)
+{
+    QVariant value;
+    try {
+        if (!text().trimmed().isEmpty())
+            value = field.DataType() == TNFieldType::Currency
+                        ? QVariant::fromValue(GetCurrencyValue())
+                        : QVariant(GetValue());
+    } catch (const std::exception &) {
+        invalidValue(QStringLiteral("Valor inválido."));
+    }
+    if (!field.Holds(value))
+        invalidValue(FieldOverflowMessage(field, this));
+    return value;
 }
 
 void TNFloatDBEdit::invalidValue(const QString &message)
@@ -458,6 +464,10 @@ void TNFloatDBEdit::DoBeforeExit(bool &validate)
         invalidValue(QStringLiteral("Valor inválido."));
     }
     setModified(modified);
+    // A value its column cannot hold is refused before the form's own checks see it.
+    if (modified && m_link.Editing())
+        if (const TNField *field = m_link.Field())
+            typedValue(*field);
     TNCustomEdit::DoBeforeExit(validate);
 }
 

@@ -106,6 +106,9 @@ protected:
 private:
     void updateReadOnly();
     void applyFieldPrecision(const TNField &field);
+    // The typed value for `field` (invalid when blank); refused as invalidValue does when it is
+    // no number or its column cannot hold it.
+    QVariant typedValue(const TNField &field);
     [[noreturn]] void invalidValue(const QString &message);
 
     TNFieldLink m_link;

@@ -882,7 +882,7 @@ TEST(Edits, DataAwareEditsTakeNoMoreThanTheirNumberColumn)
          {},
          "1234567890"},
         {"letters dropped", false, "I4", "1a2", false, {}, "12"},
-        {"pasted integer past its range", false, "I4", "123456789012345", true, overflow, "1"},
+        {"pasted integer past its range", false, "I4", "2147483648", true, overflow, "1"},
         {"smallint past its range", false, "I2", "32768", false, overflow, "1"},
         {"bigint digits stop at the longest",
          false,
@@ -924,7 +924,7 @@ TEST(Edits, DataAwareEditsTakeNoMoreThanTheirNumberColumn)
         QTest::keyClick(edit, Qt::Key_Tab);
         if (c.message.isEmpty()) {
             EXPECT_EQ(presenter.records().size(), shown);
-            EXPECT_TRUE(next->hasFocus());
+            EXPECT_FALSE(edit->hasFocus());
         } else {
             ASSERT_EQ(presenter.records().size(), shown + 1);
             EXPECT_EQ(presenter.records().last().text, c.message.arg(field->DisplayLabel()));

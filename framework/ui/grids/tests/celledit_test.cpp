@@ -145,10 +145,13 @@ TEST(TNDBGridCellEditing, AnotherRowPostsAndARefusalKeepsTheRow)
 
     QTest::keyClick(t.grid, Qt::Key_Escape);
     t.errors.clear();
+    Zemora::ScriptedPresenter presenter;
     t.goTo(2, 0);
     QTest::keyClicks(t.grid, QStringLiteral("abc"));
     QTest::keyClick(t.grid, Qt::Key_Return);
-    EXPECT_EQ(t.errors.size(), 1) << "not a number";
+    EXPECT_EQ(t.errors, QStringList());
+    ASSERT_EQ(presenter.records().size(), 1) << "not a number";
+    EXPECT_EQ(presenter.records()[0].text, QStringLiteral("Valor inválido."));
     ASSERT_NE(t.grid->CellEditor(), nullptr);
     EXPECT_EQ(t.grid->CellEditor()->text(), QStringLiteral("abc"));
     EXPECT_EQ(t.stores.RowValue(2, 0).toInt(), 3);
