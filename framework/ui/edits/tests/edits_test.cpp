@@ -30,6 +30,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 namespace {
 
 TEST(Edits, TagLabelFollowsEveryKeystrokeKeyLabelOnlyTheExit)
@@ -850,13 +852,8 @@ TEST(Edits, DataAwareEditsTakeNoMoreThanTheirNumberColumn)
     record.Open();
     record.Edit();
     TestWindow window;
-    auto *plain = new TNDBEdit(&window);
-    auto *number = new TNFloatDBEdit(&window);
-    number->move(0, 40);
     auto *next = new TNEdit(&window);
     next->move(0, 80);
-    plain->SetDataSet(&record);
-    number->SetDataSet(&record);
     window.showActive();
     Zemora::ScriptedPresenter presenter;
     const QString overflow = QStringLiteral("O valor informado em \"%1\" é maior do que o campo "
@@ -906,22 +903,31 @@ TEST(Edits, DataAwareEditsTakeNoMoreThanTheirNumberColumn)
         SCOPED_TRACE(c.name);
         TNField *field = record.FieldByName(QLatin1String(c.column));
         field->SetValue(1);
-        QLineEdit *edit = c.floatEdit ? static_cast<QLineEdit *>(number) : plain;
-        if (c.floatEdit)
+        // A new edit for each column, as a form binds its edits once.
+        std::unique_ptr<QLineEdit> edit;
+        if (c.floatEdit) {
+            auto *number = new TNFloatDBEdit(&window);
+            number->SetDataSet(&record);
             number->SetDataField(QLatin1String(c.column));
-        else
+            edit.reset(number);
+        } else {
+            auto *plain = new TNDBEdit(&window);
+            plain->SetDataSet(&record);
             plain->SetDataField(QLatin1String(c.column));
+            edit.reset(plain);
+        }
+        edit->show();
         edit->setFocus();
         ASSERT_TRUE(edit->hasFocus());
         edit->selectAll();
         if (c.paste) {
             QGuiApplication::clipboard()->setText(c.typed);
-            QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+            QTest::keyClick(edit.get(), Qt::Key_V, Qt::ControlModifier);
         } else {
-            QTest::keyClicks(edit, c.typed);
+            QTest::keyClicks(edit.get(), c.typed);
         }
         const qsizetype shown = presenter.records().size();
-        QTest::keyClick(edit, Qt::Key_Tab);
+        QTest::keyClick(edit.get(), Qt::Key_Tab);
         if (c.message.isEmpty()) {
             EXPECT_EQ(presenter.records().size(), shown);
             EXPECT_FALSE(edit->hasFocus());
@@ -929,7 +935,7 @@ TEST(Edits, DataAwareEditsTakeNoMoreThanTheirNumberColumn)
             ASSERT_EQ(presenter.records().size(), shown + 1);
             EXPECT_EQ(presenter.records().last().text, c.message.arg(field->DisplayLabel()));
             EXPECT_TRUE(edit->hasFocus());
-            QTest::keyClick(edit, Qt::Key_Escape); // the field's value back
+            QTest::keyClick(edit.get(), Qt::Key_Escape); // the field's value back
         }
         EXPECT_EQ(field->AsString(), c.stored);
         EXPECT_TRUE(field->Holds(field->Value()));
