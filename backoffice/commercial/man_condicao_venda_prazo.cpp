@@ -2,6 +2,7 @@
 
 #include "core/clock.h"
 #include "core/db/ndataset.h"
+#include "core/db/nfield.h"
 #include "core/validation/ndbvalidtext.h"
 #include "core/validation/nkeyprovider.h"
 #include "shell/templates/tpl_man_page_form.h"
@@ -22,6 +23,7 @@
 #include <QShowEvent>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -51,7 +53,7 @@ const QString SSair = QStringLiteral(
     "não poderá gravar a condição de venda ou liberá-la para uso. Deseja mesmo sair?");
 const QString SAtencao = QStringLiteral("Atenção");
 const QString SInformacao = QStringLiteral("Informação");
-const qint64 FullShare = 1000000; // 100 % in 0.0001 units
+const qint64 FullShare = 100 * TCurrency::Scale; // 100 % in 0.0001 units
 
 qint64 shareUnits(double percent)
 {
@@ -166,7 +168,8 @@ TManCondicaoVendaPrazo::TManCondicaoVendaPrazo(QWidget *owner) : TTPLDetailGridF
     PNL_TPED_PERCENT_PARCELA =
         panel("PNL_TPED_PERCENT_PARCELA", QStringLiteral("Percentual Sobre o Valor Total"),
               EDT_TPED_PERCENT_PARCELA, "EDT_TPED_PERCENT_PARCELA", "TPED_PERCENT_PARCELA");
-    EDT_TPED_PERCENT_PARCELA->SetDecimalSize(4); // the share is kept to 0.0001 %
+    // The share to 0.0001 %, as far as its column keeps decimals.
+    EDT_TPED_PERCENT_PARCELA->SetDecimalSize(4);
     EDT_TPED_PERCENT_PARCELA->OnValidate = [this](QWidget *s) { ValidateShare(s); };
     connect(EDT_TPED_PERCENT_PARCELA, &QLineEdit::textEdited, this, [this] {
         if (FQD_->IsEditing())
@@ -273,11 +276,15 @@ void TManCondicaoVendaPrazo::ShowDetail()
     FQD_->DisableControls();
     try {
         if (masterInserting() && FQD_->State() == TNDataSetState::Insert) {
-            const double share = 100.0 / n;
+            // 100 / n to the decimals the column keeps: the plan checked is the one stored.
+            TNField *percent = FQD_->FieldByName(QStringLiteral("TPED_PERCENT_PARCELA"));
+            const int decimals =
+                percent->Scale() > 0 ? std::min(percent->Scale(), TCurrency::Decimals) : 4;
+            const TCurrency share = TCurrency::FromDouble(100.0 / n).Round(decimals);
             for (int i = 1; i <= n; ++i) {
                 FQD_->FieldByName(QStringLiteral("TPED_NUMERO_PARCELA_PK"))->SetValue(i);
-                FQD_->FieldByName(QStringLiteral("TPED_PERCENT_PARCELA"))->SetValue(share);
-                FEntries[i - 1].Share = shareUnits(share);
+                percent->SetAsCurrency(share);
+                FEntries[i - 1].Share = share.Scaled();
                 FQD_->Post();
                 if (i < n)
                     FQD_->Append();

@@ -5,7 +5,9 @@
 #include "core/validation/nkeyprovider.h"
 #include "shell/templates/tpl_man_core.h"
 #include "ui/edits/nctrls.h"
+#include "ui/edits/ndbctrls.h"
 #include "ui/edits/ndbvalid.h"
+#include "ui/edits/nfailvalidation.h"
 #include "ui/edits/nmercedit.h"
 #include "ui/forms/modalpresenter.h"
 #include "ui/forms/ndialog.h"
@@ -150,9 +152,12 @@ TManMercadoriaImagem::TManMercadoriaImagem(QWidget *owner) : TTPLDataForm(owner)
     EDT_MERCADORIA->OnBeforeExit = [this](QWidget *s, bool &v) { TPLBeforeExit(s, v); };
     EDT_MERCADORIA->OnValidate = [this](QWidget *s) { EDT_MERCADORIAValidate(s); };
     form->addWidget(EDT_MERCADORIA);
-    form->addWidget(ManLabel(body, "LBL_QTDE_IMAGENS", QStringLiteral("Quantidade de Imagens")));
+    QLabel *count = ManLabel(body, "LBL_QTDE_IMAGENS", QStringLiteral("Quantidade de Imagens"));
+    form->addWidget(count);
     EDT_QTDE_IMAGENS = ManNamed(new TNEdit(body), "EDT_QTDE_IMAGENS");
+    count->setBuddy(EDT_QTDE_IMAGENS);
     EDT_QTDE_IMAGENS->OnKeyPress = [this](QWidget *s, QChar &k) { TPLKeyFilterNumber(s, k); };
+    EDT_QTDE_IMAGENS->SetMaxLength(10); // the digits of the largest sequence
     form->addWidget(EDT_QTDE_IMAGENS);
     PNL_INSERIR = ManNamed(new TTPLFocusStrip(body), "PNL_INSERIR");
     PNL_INSERIR->setFixedHeight(4);
@@ -296,19 +301,23 @@ void TManMercadoriaImagem::PNL_INSERIREnter()
     if (!m_editing || typed.isEmpty())
         return;
     bool ok = false;
-    const int count = typed.toInt(&ok);
+    const qint64 count = typed.toLongLong(&ok);
     if (!ok)
         throw std::runtime_error(
             QStringLiteral("'%1' não é um valor inteiro válido.").arg(typed).toStdString());
     reopen();
     // New rows continue after the highest sequence (the row count collided with a sequence
     // left after a removal).
-    int last = 0;
-    const int sequence = QRY_MERCADORIA_GRID->FieldByName(QLatin1String(FSeq))->Index();
+    qint64 last = 0;
+    const TNField *sequenceField = QRY_MERCADORIA_GRID->FieldByName(QLatin1String(FSeq));
+    const int sequence = sequenceField->Index();
     for (int r = 0; r < QRY_MERCADORIA_GRID->RecordCount(); ++r)
-        last = std::max(last, QRY_MERCADORIA_GRID->RowValue(r, sequence).toInt());
+        last = std::max(last, QRY_MERCADORIA_GRID->RowValue(r, sequence).toLongLong());
+    // The sequences must fit their column: a larger number is refused in its edit.
+    if (!sequenceField->Holds(last + count))
+        FailValidation(EDT_QTDE_IMAGENS, FieldOverflowMessage(*sequenceField, EDT_QTDE_IMAGENS));
     TNQuery &grid = *QRY_MERCADORIA_GRID;
-    for (int k = last + 1; k <= last + count; ++k) {
+    for (qint64 k = last + 1; k <= last + count; ++k) {
         grid.Append();
         grid.FieldByName(QStringLiteral("TMER_CODIGO_PRI_FK_UK"))
             ->SetValue(EDT_MERCADORIA->GetCodeValue());
@@ -391,11 +400,17 @@ void TManMercadoriaImagem::showPicture()
 void TManMercadoriaImagem::BtnGravarClick()
 {
     TNQuery &grid = *QRY_MERCADORIA_GRID;
+    bool written = false;
     if (grid.Active()) {
         grid.CheckBrowseMode();
+        written = grid.UpdatesPending();
         ApplyUpdatesInTransaction(*GetDatabase(), {&grid});
     }
     reopen();
+    // Nothing written and no picture of the merchandise: nothing to say was saved.
+    RaiseValidationIf(SSemImagens, !written && grid.IsEmpty(),
+                      EDT_QTDE_IMAGENS->isEnabled() ? static_cast<QWidget *>(EDT_QTDE_IMAGENS)
+                                                    : GRD_IMAGENS);
     const int sequence = grid.FieldByName(QLatin1String(FSeq))->Index();
     const int picture = grid.FieldByName(QLatin1String(FImagem))->Index();
     for (int r = 0; r < grid.RecordCount(); ++r)

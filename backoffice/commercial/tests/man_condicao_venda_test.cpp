@@ -163,7 +163,7 @@ TEST_F(ManCondicaoVendaTest, NewConditionGetsItsPlanAndIsWrittenWithItsRows)
                       QLatin1Char(' ');
         p.FQD_->First();
         const qsizetype from = texts().size();
-        click(p.FCloseButton); // 3 x 33,3333 sum to 99,9999 %
+        click(p.FCloseButton); // 3 x 33,33 (the column's two decimals) sum to 99,99 %
         // Row 1 as 33,34 with 0 days; rows 2 and 3 typed as 33,33 and cancelled: the working
         // copy keeps what was typed, the days stay 0.
         editRow(p, QStringLiteral("0"), QStringLiteral("33,34"));
@@ -189,7 +189,7 @@ TEST_F(ManCondicaoVendaTest, NewConditionGetsItsPlanAndIsWrittenWithItsRows)
         EXPECT_FALSE(p.isVisible());
     });
     click(form->FApplyButton); // no rows yet: the plan opens instead
-    EXPECT_EQ(shares, QStringLiteral("33.3333 33.3333 33.3333 "));
+    EXPECT_EQ(shares, QStringLiteral("33.3300 33.3300 33.3300 "));
     // The days check of row 2 comes back on each exit of its edit while rows 2 and 3 are edited.
     ASSERT_GE(inPlan.size(), 4);
     EXPECT_EQ(inPlan.first(), SSoma);
@@ -208,6 +208,43 @@ TEST_F(ManCondicaoVendaTest, NewConditionGetsItsPlanAndIsWrittenWithItsRows)
                                         "',' || tsys_objeto || ',' || tsys_modulo, ';') FROM "
                                         "tsys_usuario_audit")),
               QStringLiteral("I,6,CONDICAO VENDA,Faturamento"));
+}
+
+// A share takes no more decimals than its column keeps, so the plan checked is the plan stored:
+// 33,3334 + 33,3333 + 33,3333 is taken as 3 x 33,33, which is not 100 %; the shares accepted
+// after it are the shares stored.
+TEST_F(ManCondicaoVendaTest, SharesAreCheckedAsTheyAreStored)
+{
+    fillNew(QStringLiteral("3"));
+    QStringList typed, inPlan;
+    presenter->push([&](QWidget &w) {
+        auto &p = dynamic_cast<TManCondicaoVendaPrazo &>(w);
+        p.FQD_->First();
+        const qsizetype from = texts().size();
+        for (const char *share : {"33,3334", "33,3333", "33,3333"}) {
+            if (!p.IsEditing())
+                click(p.FEditButton);
+            typeInto(p.EDT_TPED_PRAZO_PARCELA, QString::number(30 * (typed.size() + 1)));
+            typeInto(p.EDT_TPED_PERCENT_PARCELA, QLatin1String(share));
+            typed << p.EDT_TPED_PERCENT_PARCELA->Text();
+            click(p.FApplyButton);
+        }
+        click(p.FCloseButton);
+        EXPECT_TRUE(p.isVisible());
+        p.FQD_->First();
+        editRow(p, QStringLiteral("30"), QStringLiteral("33,34"));
+        editRow(p, QStringLiteral("60"), QStringLiteral("33,33"));
+        editRow(p, QStringLiteral("90"), QStringLiteral("33,33"));
+        click(p.FCloseButton);
+        inPlan = textsSince(from);
+        EXPECT_FALSE(p.isVisible());
+    });
+    click(form->FApplyButton);
+    EXPECT_EQ(typed, (QStringList{QStringLiteral("33,33"), QStringLiteral("33,33"),
+                                  QStringLiteral("33,33")}));
+    EXPECT_EQ(inPlan, (QStringList{SSoma, SSucesso}));
+    apply();
+    EXPECT_EQ(rows(6), QStringLiteral("1:30:33.34,2:60:33.33,3:90:33.33"));
 }
 
 TEST_F(ManCondicaoVendaTest, PlanLeftInvalidRefusesEveryApplyUntilTheFormCloses)

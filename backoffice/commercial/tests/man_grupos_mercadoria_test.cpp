@@ -179,3 +179,37 @@ TEST_F(ManGruposMercadoriaTest, CardPlansRefuseARepeatedCardAndBindTheTypedCode)
                   "tlnk_cartao_credito_fk_pk, ',') FROM tlnk_cartao_grupo_mercadoria")),
               QStringLiteral("ELE:2"));
 }
+
+// The card code of a card plan takes no more than its integer column: digits stop at the longest
+// number it holds, a number past its range is refused in the edit with the message naming it
+// (never an unexpected error), and nothing is stored.
+TEST_F(ManGruposMercadoriaTest, CardCodeTakesNoMoreThanItsColumn)
+{
+    search(QStringLiteral("ELE"));
+    ASSERT_EQ(status(), QStringLiteral("Consultando"));
+    QStringList shown;
+    QString cut;
+    bool kept = false;
+    whileShown(form->BtnGrupoCartao, [&](QWidget &) {
+        TManGrupoParcelamento *d = form->FGrupoCartao;
+        ASSERT_NE(d, nullptr);
+        ASSERT_EQ(d->GetState(), 3);
+        TNKeyDBEdit *card = d->EDT_TLNK_CARTAO_CREDITO_FK_PK;
+        typeInto(card, QStringLiteral("123456789012345"));
+        cut = card->Text();
+        typeInto(card, QStringLiteral("2147483648"));
+        const qsizetype before = texts().size();
+        QTest::keyClick(card, Qt::Key_Tab);
+        shown = texts().mid(before);
+        kept = card->hasFocus();
+        click(d->FApplyButton);
+        click(d->FCancelButton);
+    });
+    EXPECT_EQ(cut, QStringLiteral("1234567890"));
+    ASSERT_FALSE(shown.isEmpty());
+    EXPECT_EQ(shown.first(), QStringLiteral("O valor informado em \"Código Cartão\" é maior do "
+                                            "que o campo comporta."));
+    EXPECT_TRUE(kept);
+    EXPECT_EQ(ShellValue(QStringLiteral("SELECT count(*) FROM tlnk_cartao_grupo_mercadoria")),
+              QStringLiteral("0"));
+}

@@ -221,3 +221,29 @@ TEST_F(ManMercadoriaImagemTest, PreviewFilesGoWithTheForm)
     EXPECT_FALSE(QFileInfo::exists(preview.absoluteFilePath()));
     EXPECT_FALSE(QFileInfo::exists(preview.absolutePath()));
 }
+
+// A number of pictures whose sequences the column cannot hold is refused in its edit with the
+// message naming the column, nothing is written, and saving then claims nothing was stored.
+TEST_F(ManMercadoriaImagemTest, ANumberPastTheSequenceColumnIsRefusedAndNothingClaimedSaved)
+{
+    const QString before = rows(1004);
+    newPictures(QStringLiteral("1004"), QStringLiteral("5123456789012345"));
+    EXPECT_EQ(form->EDT_QTDE_IMAGENS->Text(), QStringLiteral("5123456789"));
+    ASSERT_FALSE(texts().isEmpty());
+    EXPECT_EQ(texts().last(), QStringLiteral("O valor informado em \"Quantidade de Imagens\" é "
+                                             "maior do que o campo comporta."));
+    EXPECT_TRUE(form->EDT_QTDE_IMAGENS->hasFocus());
+    EXPECT_EQ(rows(1004), before);
+
+    click(form->BtnGravar);
+    EXPECT_EQ(texts().last(),
+              QStringLiteral("Não existe imagens para mercadoria informada, clique em novo "
+                             "informando a mercadoria e a quantidade."));
+    EXPECT_FALSE(texts().contains(QStringLiteral("Os dados foram gravados com sucesso!")));
+    EXPECT_EQ(form->Mode(), QLatin1Char('N'));
+    EXPECT_EQ(rows(1004), before);
+
+    // A number the column holds goes on as before.
+    leave(form->EDT_QTDE_IMAGENS, QStringLiteral("2"));
+    EXPECT_EQ(rows(1004), QStringLiteral("1: :0:-,2: :0:-"));
+}

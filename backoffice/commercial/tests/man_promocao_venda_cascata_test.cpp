@@ -370,9 +370,8 @@ TEST_F(ManProVendaCascataTest, QuantityTakesNoMoreThanItsColumnHolds)
     before = presenter->records().size();
     apply();
     ASSERT_EQ(presenter->records().size() - before, 2) << texts().join(u'|').toStdString();
-    EXPECT_EQ(texts().last(), QStringLiteral("O valor informado em \"%1\" é maior do que o "
-                                             "campo comporta.")
-                                  .arg(quantity->DisplayLabel()));
+    EXPECT_EQ(texts().last(), QStringLiteral("O valor informado em \"Quantidade de Venda\" é "
+                                             "maior do que o campo comporta."));
     EXPECT_EQ(form->focusWidget(), form->EDT_TPED_QTD_BASE);
     EXPECT_EQ(form->GetState(), 3);
     EXPECT_EQ(stored(), QStringLiteral("3,123456789"));

@@ -136,10 +136,8 @@ TEST_F(ManGrupoAliquotaTest, RateTakesNoMoreThanItsColumnHolds)
     const qsizetype before = presenter->records().size();
     apply();
     ASSERT_EQ(presenter->records().size() - before, 2) << texts().join(u'|').toStdString();
-    const QString label = form->FQM_->FieldByName(QStringLiteral("TBAS_ALIQUOTA"))->DisplayLabel();
-    EXPECT_EQ(texts().last(), QStringLiteral("O valor informado em \"%1\" é maior do que o "
-                                             "campo comporta.")
-                                  .arg(label));
+    EXPECT_EQ(texts().last(), QStringLiteral("O valor informado em \"Percentual da Alíquota\" é "
+                                             "maior do que o campo comporta."));
     EXPECT_EQ(form->focusWidget(), form->EDT_TBAS_ALIQUOTA);
     EXPECT_EQ(status(), QStringLiteral("Incluindo"));
     EXPECT_EQ(rows(), QStringLiteral("RJG2:20.00,SPG1:18.00"));

@@ -47,6 +47,7 @@ TNPanel *TTPLEditBuilder::Row(TNPanel *panel, const QString &caption, QWidget *c
     row->setContentsMargins(0, 0, 0, 0);
     auto *label = new QLabel(caption, panel);
     label->setMinimumWidth(labelWidth);
+    label->setBuddy(control); // the control's name in its messages
     row->addWidget(label);
     control->setParent(panel);
     row->addWidget(control, 1);

@@ -52,8 +52,10 @@ public:
     Edit *Bind(QWidget *parent, Edit *edit, const QString &name, const QString &field,
                QLabel *label)
     {
-        if (label)
+        if (label) {
             parent->layout()->addWidget(label);
+            label->setBuddy(edit); // the edit's name in its messages
+        }
         return Place(parent, Field(edit, name, field));
     }
     template <class Edit>

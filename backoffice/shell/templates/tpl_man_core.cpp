@@ -30,12 +30,6 @@
 
 #include <cmath>
 
-namespace {
-// A value the server refused as too large for its column.
-const QString SOverflow =
-    QStringLiteral("O valor informado em \"%1\" é maior do que o campo comporta.");
-} // namespace
-
 TTPLManCore::TTPLManCore(TTPLDataForm &form, TTPLManHost &host) : m_form(form), m_host(host) {}
 
 void TTPLManCore::Bind(TNQuery &query, TNKeyProvider &keys, std::function<void()> stateChange)
@@ -360,7 +354,8 @@ void TTPLManCore::failOnOverflow(std::exception_ptr error)
             continue;
         QList<QWidget *> edits;
         FindFieldEdits(&m_form, edits, {field->FieldName()});
-        FailValidation(edits.value(0), SOverflow.arg(field->DisplayLabel()), m_form.SAlertHeader);
+        FailValidation(edits.value(0), FieldOverflowMessage(*field, edits.value(0)),
+                       m_form.SAlertHeader);
     }
 }
 

@@ -8,6 +8,8 @@
 #include "ui/edits/ntagctrls.h"
 #include "ui/graphics/nbuttons.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QTest>
 
@@ -155,4 +157,37 @@ TEST_F(ManVersaoPDVTest, ApplyChecksInOrder)
     }
     EXPECT_EQ(ShellValue(QStringLiteral("SELECT count(*) FROM tsys_controle")),
               QStringLiteral("2"));
+}
+
+// The version number takes no more than its numeric(4,1) column: typed digits stop at three
+// before the comma and one after it; fifteen pasted digits are refused in the edit with the
+// message naming the field, and the insert stores nothing until the number fits.
+TEST_F(ManVersaoPDVTest, VersionNumberTakesNoMoreThanItsColumn)
+{
+    click(form->FNewButton);
+    ASSERT_EQ(status(), QStringLiteral("Incluindo"));
+    typeInto(form->EDT_TSYS_DATA_VERSAO, QStringLiteral("01032026"));
+    typeInto(form->EDT_TSYS_ATIVA, QStringLiteral("s"));
+    typeInto(form->EDT_TSYS_PRODUTO, QStringLiteral("xyz"));
+    typeInto(form->EDT_TSYS_NUMERO_VERSAO, QStringLiteral("123456789012345,25"));
+    EXPECT_EQ(form->EDT_TSYS_NUMERO_VERSAO->Text(), QStringLiteral("123,2"));
+
+    form->EDT_TSYS_NUMERO_VERSAO->selectAll();
+    QGuiApplication::clipboard()->setText(QStringLiteral("123456789012345"));
+    QTest::keyClick(form->EDT_TSYS_NUMERO_VERSAO, Qt::Key_V, Qt::ControlModifier);
+    const qsizetype before = texts().size();
+    QTest::keyClick(form->EDT_TSYS_NUMERO_VERSAO, Qt::Key_Tab);
+    EXPECT_EQ(texts().mid(before),
+              QStringList{QStringLiteral("O valor informado em \"Número Versão\" é maior do que "
+                                         "o campo comporta.")});
+    EXPECT_TRUE(form->EDT_TSYS_NUMERO_VERSAO->hasFocus());
+    apply();
+    EXPECT_EQ(status(), QStringLiteral("Incluindo"));
+    EXPECT_EQ(rows(), QStringLiteral("ABC|1.5|2|S|AAAA|3;ABC|12.0|0|N|-|0"));
+
+    typeInto(form->EDT_TSYS_NUMERO_VERSAO, QStringLiteral("999,9"));
+    form->EDT_TSYS_DATA_VERSAO->setFocus();
+    apply();
+    EXPECT_EQ(status(), QStringLiteral("Consultando"));
+    EXPECT_EQ(rows(), QStringLiteral("ABC|1.5|2|S|AAAA|3;ABC|12.0|0|N|-|0;XYZ|999.9|0|S|-|0"));
 }

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 bool IsTextType(TNFieldType t)
 {
@@ -305,6 +306,78 @@ QString TNField::TextOf(const QVariant &v) const
     default:
         return v.toString();
     }
+}
+
+namespace {
+
+qint64 power10(int n)
+{
+    qint64 v = 1;
+    for (int i = 0; i < n; ++i)
+        v *= 10;
+    return v;
+}
+
+// The largest magnitude an integer field's column holds: its type's range (a smallint reports
+// 4 digits), or the digits a numeric column without decimals declares.
+qint64 integerLimit(TNFieldType type, int precision)
+{
+    if (type == TNFieldType::SmallInt || (type == TNFieldType::Integer && precision == 4))
+        return std::numeric_limits<qint16>::max();
+    if (type == TNFieldType::Integer)
+        return std::numeric_limits<qint32>::max();
+    if (precision > 0 && precision < 19)
+        return power10(precision) - 1;
+    return std::numeric_limits<qint64>::max();
+}
+
+} // namespace
+
+int TNField::NumberLength() const
+{
+    if (IsIntegerType(m_type))
+        return int(QString::number(integerLimit(m_type, m_precision)).size());
+    if (!IsFloatType(m_type) || m_precision <= 0)
+        return 0;
+    const int scale = std::max(m_scale, 0);
+    return m_precision - scale + (scale > 0 ? 1 + scale : 0);
+}
+
+bool TNField::Holds(const QVariant &value) const
+{
+    if (!value.isValid() || value.isNull())
+        return true;
+    const bool integer = IsIntegerType(m_type);
+    if (!integer && (!IsFloatType(m_type) || m_precision <= 0))
+        return true;
+    const int scale = integer ? 0 : std::clamp(m_scale, 0, 18);
+    const int digits = integer ? 19 : m_precision - scale;
+    if (value.typeId() == qMetaTypeId<TCurrency>()) {
+        const qint64 scaled = value.value<TCurrency>().Scaled();
+        if (scale < TCurrency::Decimals && scaled % power10(TCurrency::Decimals - scale) != 0)
+            return false;
+        const qint64 whole = scaled / TCurrency::Scale;
+        return integer ? std::abs(whole) <= integerLimit(m_type, m_precision)
+                       : digits >= 15 || std::abs(whole) < power10(digits);
+    }
+    if (value.typeId() == QMetaType::Int || value.typeId() == QMetaType::LongLong ||
+        value.typeId() == QMetaType::UInt || value.typeId() == QMetaType::ULongLong) {
+        const qint64 v = value.toLongLong();
+        if (value.typeId() == QMetaType::ULongLong && value.toULongLong() > quint64(v))
+            return false;
+        return integer ? std::abs(v) <= integerLimit(m_type, m_precision)
+                       : digits >= 19 || std::abs(v) < power10(digits);
+    }
+    bool ok = false;
+    const double v = value.toDouble(&ok);
+    if (!ok || !std::isfinite(v))
+        return false;
+    const double units = v * std::pow(10.0, scale);
+    if (std::fabs(units - std::round(units)) > 1e-6 * std::max(1.0, std::fabs(units)))
+        return false; // more decimals than the column keeps
+    const double whole = std::fabs(std::round(units)) / std::pow(10.0, scale);
+    return integer ? whole <= double(integerLimit(m_type, m_precision))
+                   : whole < std::pow(10.0, digits);
 }
 
 int TNField::AsInteger() const

@@ -50,6 +50,11 @@ public:
     // them once the dataset was opened (0 when unknown).
     int Precision() const { return m_precision; }
     int Scale() const { return m_scale; }
+    // Numbers: the longest text of a value the column holds (digits and the comma, no sign),
+    // 0 when the column sets no bound; and whether the number `value` fits the column: within
+    // its integer type's range, no more digits before and after the comma than it declares.
+    int NumberLength() const;
+    bool Holds(const QVariant &value) const;
 
     QString DisplayLabel() const { return m_label.isEmpty() ? m_name : m_label; }
     void SetDisplayLabel(const QString &label) { m_label = label; }

@@ -2,11 +2,45 @@
 
 #include "core/db/ndataset.h"
 #include "core/db/nfield.h"
+#include "ui/edits/nfailvalidation.h"
 
 #include <QFocusEvent>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QLayout>
+#include <QLocale>
 #include <QMimeData>
 #include <QPainter>
+
+namespace {
+
+// The caption the user reads for `control`: its buddy label's, else that of the label laid out
+// just before it; empty when none.
+QString captionOf(const QWidget *control)
+{
+    const QWidget *parent = control ? control->parentWidget() : nullptr;
+    if (!parent)
+        return {};
+    for (const QLabel *label : parent->findChildren<QLabel *>(Qt::FindDirectChildrenOnly))
+        if (label->buddy() == control)
+            return label->text().remove(QLatin1Char('&'));
+    const QLayout *layout = parent->layout();
+    const int at = layout ? layout->indexOf(control) : -1;
+    const QLayoutItem *before = at > 0 ? layout->itemAt(at - 1) : nullptr;
+    if (const auto *label = qobject_cast<const QLabel *>(before ? before->widget() : nullptr))
+        return label->text().remove(QLatin1Char('&'));
+    return {};
+}
+
+} // namespace
+
+QString FieldOverflowMessage(const TNField &field, const QWidget *control)
+{
+    QString name = captionOf(control);
+    if (name.isEmpty())
+        name = field.DisplayLabel();
+    return QStringLiteral("O valor informado em \"%1\" é maior do que o campo comporta.").arg(name);
+}
 
 // --- TNFieldLink ----------------------------------------------------------------------------
 
@@ -54,13 +88,36 @@ bool TNFieldLink::Editing() const
 
 void TNFieldLink::WriteText(const QString &text) const
 {
-    TNField *field = Field();
-    if (!field)
+    if (TNField *field = Field())
+        WriteFieldText(m_control, *field, text);
+}
+
+void WriteFieldText(QWidget *control, TNField &field, const QString &text)
+{
+    if (text.isEmpty()) {
+        field.Clear();
         return;
-    if (text.isEmpty())
-        field->Clear();
-    else
-        field->SetAsString(text);
+    }
+    CheckFieldText(control, field, text);
+    field.SetAsString(text);
+}
+
+void CheckFieldText(QWidget *control, const TNField &field, const QString &text)
+{
+    if (!text.trimmed().isEmpty() &&
+        (IsIntegerType(field.DataType()) || IsFloatType(field.DataType()))) {
+        bool ok = false;
+        const QVariant value = field.FromText(text, &ok);
+        if (!ok) {
+            // A number past the range of the field's type is too large; anything else no number.
+            bool number = false;
+            QLocale(QLocale::Portuguese, QLocale::Brazil).toDouble(text.trimmed(), &number);
+            FailValidation(control, number ? FieldOverflowMessage(field, control)
+                                           : QStringLiteral("Valor inválido."));
+        }
+        if (!field.Holds(value))
+            FailValidation(control, FieldOverflowMessage(field, control));
+    }
 }
 
 void TNFieldLink::SetOnUpdateRecord(std::function<void()> onUpdateRecord)
@@ -128,13 +185,27 @@ void TNCustomDBEdit::updateReadOnly()
 
 void TNCustomDBEdit::applyFieldSize()
 {
-    // A text field's size bounds the edit (a shorter length the form set stays); masked edits
-    // take their length from the mask.
+    // A text field's size, or the longest number its column holds, bounds the edit (a shorter
+    // length the form set stays); masked edits take their length from the mask.
     const TNField *field = m_link.Field();
-    if (!field || !IsTextType(field->DataType()) || field->Size() <= 0 || IsMasked())
+    if (!field || IsMasked())
         return;
-    if (MaxLength() == 0 || MaxLength() > field->Size())
-        SetMaxLength(field->Size());
+    const int length = IsTextType(field->DataType()) ? field->Size() : field->NumberLength();
+    if (length > 0 && (MaxLength() == 0 || MaxLength() > length))
+        SetMaxLength(length);
+}
+
+bool TNCustomDBEdit::acceptsChar(QChar c) const
+{
+    // The characters of a number, on a number field; any other field takes every character.
+    const TNField *field = m_link.Field();
+    if (!field || IsMasked() || !c.isPrint())
+        return true;
+    const bool integer = IsIntegerType(field->DataType());
+    if (!integer && !IsFloatType(field->DataType()))
+        return true;
+    return (c.isDigit() && c.unicode() < 128) || c == u'-' || c == u'+' ||
+           (!integer && (c == u',' || c == u'.'));
 }
 
 void TNCustomDBEdit::DataChange()
@@ -174,8 +245,17 @@ void TNCustomDBEdit::UpdateRecord()
 {
     if (!isModified() || !m_link.Editing())
         return;
+    m_link.WriteText(Text()); // a refused number stays typed, still to be written
     setModified(false);
-    m_link.WriteText(Text());
+}
+
+void TNCustomDBEdit::DoBeforeExit(bool &validate)
+{
+    // A number its field cannot take is refused before the form's own checks look it up.
+    if (isModified() && m_link.Editing())
+        if (const TNField *field = m_link.Field())
+            CheckFieldText(this, *field, Text());
+    TNLineEdit::DoBeforeExit(validate);
 }
 
 void TNCustomDBEdit::DoExit()
@@ -205,6 +285,11 @@ void TNCustomDBEdit::keyPressEvent(QKeyEvent *event)
         DataChange();
         selectAll();
         event->accept();
+        return;
+    }
+    if (!isReadOnly() && event->text().size() == 1 && !acceptsChar(event->text().at(0)) &&
+        !(event->modifiers() & Qt::ControlModifier)) {
+        event->accept(); // no character of this field's kind
         return;
     }
     TNLineEdit::keyPressEvent(event);
@@ -362,8 +447,8 @@ void TNCustomDBMemo::UpdateRecord()
 {
     if (!m_modified || !m_link.Editing())
         return;
-    m_modified = false;
     m_link.WriteText(toPlainText());
+    m_modified = false;
 }
 
 void TNCustomDBMemo::DoExit()

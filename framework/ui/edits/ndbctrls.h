@@ -8,6 +8,17 @@
 class TNField;
 class TNQuery;
 
+// Writes `text` into `field` as a control bound to it does (an empty text as NULL); a number that
+// does not read as one, or that the field's column cannot hold, is refused in `control`: its
+// message, the focus back on it and the silent abort.
+void WriteFieldText(QWidget *control, TNField &field, const QString &text);
+// The refusal of WriteFieldText alone, nothing written.
+void CheckFieldText(QWidget *control, const TNField &field, const QString &text);
+
+// The message of a value too large for `field`'s column, naming the field by the caption of the
+// label that names `control` (its buddy), else by the field's display label.
+QString FieldOverflowMessage(const TNField &field, const QWidget *control = nullptr);
+
 // The binding of a data-aware control to one field of a dataset: the control is told when the
 // field's value or the current row changes and when the dataset's state changes.
 class TNFieldLink
@@ -27,7 +38,9 @@ public:
     TNField *Field() const;
     // The dataset is in edit or insert state.
     bool Editing() const;
-    // Writes a control's text into the field (an empty text as NULL).
+    // Writes a control's text into the field (an empty text as NULL). A number that does not
+    // read as one, or that the field's column cannot hold, is refused in the control: its
+    // message, the focus back on it and the silent abort.
     void WriteText(const QString &text) const;
     // Runs when the dataset is about to post (the control writes its pending text).
     void SetOnUpdateRecord(std::function<void()> onUpdateRecord);
@@ -48,7 +61,8 @@ private:
 // read-only unless the dataset is in edit or insert state, writes a changed text into the field
 // when it is left (before OnExit) and takes it back from the field on Esc. Its edit mask follows
 // the field's; SetMask copies a new mask into the field. An unmasked edit on a text field takes
-// no more characters than the field's size.
+// no more characters than the field's size; on a number field, no more than its column holds and
+// only the characters of a number.
 class TNCustomDBEdit : public TNLineEdit
 {
     Q_OBJECT
@@ -73,6 +87,7 @@ protected:
     // Copies the edit's mask into a string, date or date-time field of an open dataset.
     virtual void DoMaskChange();
     virtual void DataChange();
+    void DoBeforeExit(bool &validate) override;
     void DoExit() override;
     void focusInEvent(QFocusEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
@@ -80,6 +95,7 @@ protected:
 private:
     void updateReadOnly();
     void applyFieldSize();
+    bool acceptsChar(QChar c) const;
 
     TNFieldLink m_link;
     bool m_readOnly = false;

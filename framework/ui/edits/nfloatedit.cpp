@@ -262,6 +262,8 @@ bool TNCustomFloatEdit::acceptChar(QChar key)
     const int caret = cursorPosition();
     const qsizetype sep = t.indexOf(DecimalSeparator);
     if (key == DecimalSeparator) {
+        if (m_wholeNumbers)
+            return false;
         if (sep >= 0) {
             setCursorPosition(int(sep) + 1);
             return false;
@@ -282,7 +284,7 @@ bool TNCustomFloatEdit::acceptChar(QChar key)
         return true;
     if (sep < 0 || caret <= sep)
         return countDigits(t, 0, sep < 0 ? t.size() : sep) < m_baseSize;
-    return countDigits(t, sep + 1, t.size()) < m_decimalSize;
+    return countDigits(t, sep + 1, t.size()) < (m_wholeNumbers ? 0 : m_decimalSize);
 }
 
 void TNCustomFloatEdit::keyPressEvent(QKeyEvent *event)
@@ -367,16 +369,29 @@ void TNFloatDBEdit::DataChange()
 
 void TNFloatDBEdit::applyFieldPrecision(const TNField &field)
 {
-    // The column's integer digits bound the edit, as a text field's size bounds a text edit (a
-    // smaller base size the form set stays).
-    if (field.Precision() <= 0)
+    // The column's digits before and after the comma bound the edit, as a text field's size
+    // bounds a text edit (smaller sizes the form set stay); a column without decimals takes
+    // whole numbers only.
+    const bool integer = IsIntegerType(field.DataType());
+    const int scale = integer ? 0 : std::max(field.Scale(), 0);
+    int digits = field.Precision() > 0 ? field.Precision() - scale : 0;
+    if (field.Precision() <= 0 && integer)
+        digits = field.NumberLength();
+    SetWholeNumbers(integer || (field.Precision() > 0 && scale == 0));
+    if (digits <= 0)
         return;
-    const int digits = std::clamp(field.Precision() - std::max(field.Scale(), 0), 1, 16);
     if (BaseSize() != m_fieldBaseSize)
         m_formBaseSize = BaseSize(); // the form's own, or one it set since
-    m_fieldBaseSize = std::min(m_formBaseSize, digits);
+    m_fieldBaseSize = std::min(m_formBaseSize, std::clamp(digits, 1, 16));
     if (m_fieldBaseSize != BaseSize())
         SetBaseSize(m_fieldBaseSize);
+    if (scale <= 0)
+        return;
+    if (DecimalSize() != m_fieldDecimalSize)
+        m_formDecimalSize = DecimalSize();
+    m_fieldDecimalSize = std::min(m_formDecimalSize, std::clamp(scale, 1, 8));
+    if (m_fieldDecimalSize != DecimalSize())
+        SetDecimalSize(m_fieldDecimalSize);
 }
 
 void TNFloatDBEdit::UpdateRecord()
@@ -384,28 +399,43 @@ void TNFloatDBEdit::UpdateRecord()
     TNField *field = m_link.Field();
     if (!isModified() || !field || !m_link.Editing())
         return;
+    const QVariant value = typedValue(*field);
     try {
-        if (text().trimmed().isEmpty()) {
+        if (!value.isValid()) {
             field->Clear();
             FormatValue();
+        } else if (field->DataType() == TNFieldType::Currency) {
+            field->SetAsCurrency(value.value<TCurrency>());
         } else {
-            if (field->DataType() == TNFieldType::Currency)
-                field->SetAsCurrency(GetCurrencyValue());
-            else
-                field->SetValue(GetValue());
+            field->SetValue(value);
         }
     } catch (const SilentAbort &) {
         throw;
     } catch (const std::exception &) {
-        invalidValue();
+        invalidValue(QStringLiteral("Valor inválido."));
     }
     setModified(false);
 }
 
-void TNFloatDBEdit::invalidValue()
+QVariant TNFloatDBEdit::typedValue(const TNField &field)
 {
-    ShowDialog(QStringLiteral("Valor inválido."), QStringLiteral("Atenção"), doOk, diInformation,
-               dbDefault);
+    QVariant value;
+    try {
+        if (!text().trimmed().isEmpty())
+            value = field.DataType() == TNFieldType::Currency
+                        ? QVariant::fromValue(GetCurrencyValue())
+                        : QVariant(GetValue());
+    } catch (const std::exception &) {
+        invalidValue(QStringLiteral("Valor inválido."));
+    }
+    if (!field.Holds(value))
+        invalidValue(FieldOverflowMessage(field, this));
+    return value;
+}
+
+void TNFloatDBEdit::invalidValue(const QString &message)
+{
+    ShowDialog(message, QStringLiteral("Atenção"), doOk, diInformation, dbDefault);
     FocusControlSafely(this);
     QCoreApplication::processEvents(); // the window's activation comes back first
     selectAll();
@@ -431,9 +461,13 @@ void TNFloatDBEdit::DoBeforeExit(bool &validate)
     try {
         FormatValue();
     } catch (const std::exception &) {
-        invalidValue();
+        invalidValue(QStringLiteral("Valor inválido."));
     }
     setModified(modified);
+    // A value its column cannot hold is refused before the form's own checks see it.
+    if (modified && m_link.Editing())
+        if (const TNField *field = m_link.Field())
+            typedValue(*field);
     TNCustomEdit::DoBeforeExit(validate);
 }
 

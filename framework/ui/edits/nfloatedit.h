@@ -51,6 +51,13 @@ private:
     // Applies the typing rules to one character; false when it is refused or handled here.
     bool acceptChar(QChar key);
 
+protected:
+    // Whole numbers only: the decimal separator is refused (an edit bound to a column without
+    // decimals).
+    void SetWholeNumbers(bool whole) { m_wholeNumbers = whole; }
+
+private:
+    bool m_wholeNumbers = false;
     bool m_thousandDot = true;
     bool m_negative = true;
     int m_baseSize = 14;
@@ -68,7 +75,9 @@ public:
 // The numeric edit bound to a numeric field: read-only unless the dataset is editing. Entering
 // it shows the field's plain value; leaving it runs the numeric exit (format, OnBeforeExit,
 // OnValidate, OnExit), then writes the value into the field ("Valor inválido." and the focus
-// kept when the field refuses it) and shows the field in the display format again.
+// kept when the field refuses it) and shows the field in the display format again. The field's
+// column bounds the digits typed before and after the comma, and a value it cannot hold is
+// refused with the message naming the field.
 class TNFloatDBEdit : public TNCustomFloatEdit
 {
     Q_OBJECT
@@ -97,11 +106,16 @@ protected:
 private:
     void updateReadOnly();
     void applyFieldPrecision(const TNField &field);
-    [[noreturn]] void invalidValue();
+    // The typed value for `field` (invalid when blank); refused as invalidValue does when it is
+    // no number or its column cannot hold it.
+    QVariant typedValue(const TNField &field);
+    [[noreturn]] void invalidValue(const QString &message);
 
     TNFieldLink m_link;
-    int m_formBaseSize = 0;  // the base size the form gave
-    int m_fieldBaseSize = 0; // the base size the field's column bounded it to
+    int m_formBaseSize = 0;    // the base size the form gave
+    int m_fieldBaseSize = 0;   // the base size the field's column bounded it to
+    int m_formDecimalSize = 0; // the same for the decimal size
+    int m_fieldDecimalSize = 0;
     bool m_readOnly = false;
     bool m_focused = false; // entered: the field's plain value is edited
     bool m_exiting = false;

@@ -2,6 +2,7 @@
 
 #include "core/db/ndataset.h"
 #include "core/db/ndatasetmodel.h"
+#include "ui/edits/ndbctrls.h"
 #include "ui/forms/exceptionboundary.h"
 
 #include <QHeaderView>
@@ -447,8 +448,9 @@ bool TNCustomDBGrid::showEditor(bool keepText)
         connect(horizontalHeader(), &QHeaderView::sectionResized, m_editor,
                 [this] { placeEditor(); });
     }
-    m_editor->setMaxLength(IsTextType(field->DataType()) && field->Size() > 0 ? field->Size()
-                                                                              : 32767);
+    // A text field's size, or the longest number its column holds, bounds the cell's text.
+    const int length = IsTextType(field->DataType()) ? field->Size() : field->NumberLength();
+    m_editor->setMaxLength(length > 0 ? length : 32767);
     m_editor->setText(keepText ? field->AsString() : QString());
     m_editor->setModified(false);
     m_editorRow = row;
@@ -470,11 +472,7 @@ void TNCustomDBGrid::commitEditor()
     TNField *field = ColumnField(m_editorColumn);
     if (!dataSet || !dataSet->IsEditing() || !field)
         return;
-    const QString text = m_editor->text();
-    if (text.isEmpty())
-        field->Clear();
-    else
-        field->SetAsString(text);
+    WriteFieldText(this, *field, m_editor->text()); // a refused number stays in the cell
     m_editor->setModified(false);
 }
 

@@ -11,6 +11,7 @@
 #include "shell/users/userforms.h"
 #include "ui/edits/nctrls.h"
 #include "ui/edits/ndateedit.h"
+#include "ui/edits/ndbctrls.h"
 #include "ui/edits/nkeyctrls.h"
 #include "ui/edits/ntagctrls.h"
 #include "ui/forms/exceptionboundary.h"
@@ -691,4 +692,38 @@ TEST_F(UsersTest, OwnerRowShownWholeInBrowse)
     const QWidget *client = form->FScrollBox0->widget();
     EXPECT_LE(row->geometry().bottom(), client->height());
     EXPECT_EQ(form->EDT_NOME_PROPRIETARIO->Text(), QStringLiteral("USUARIO 700"));
+}
+
+// The user code takes no more than its integer column: typed digits stop at the longest number
+// it holds, a number past its range is refused in the edit with the message naming it, never
+// as an unexpected error, and the insert stores nothing until the code fits.
+TEST_F(UsersTest, TheCodeTakesNoMoreThanItsColumn)
+{
+    loginAs(700, true);
+    auto form = openForm();
+    click(form->FNewButton);
+    ASSERT_EQ(form->GetState(), 3);
+    fillNew(*form, 4602, QStringLiteral("segredo"), QStringLiteral("segredo"));
+    TNDBEdit *code = form->EDT_TSYS_USUARIO_PK;
+    code->setFocus();
+    code->selectAll();
+    QTest::keyClicks(code, QStringLiteral("123456789012345"));
+    EXPECT_EQ(code->Text(), QStringLiteral("1234567890"));
+    code->selectAll();
+    QTest::keyClicks(code, QStringLiteral("2147483648"));
+    const qsizetype before = texts().size();
+    QTest::keyClick(code, Qt::Key_Tab);
+    EXPECT_EQ(texts().mid(before),
+              QStringList{QStringLiteral("O valor informado em \"Código\" é maior do que o campo "
+                                         "comporta.")});
+    EXPECT_TRUE(code->hasFocus());
+    EXPECT_EQ(form->FQM_->FieldByName(QStringLiteral("TSYS_USUARIO_PK"))->AsInteger(), 4602);
+    presenter->answer(QStringLiteral("Sim"));
+    click(form->FApplyButton);
+    EXPECT_EQ(form->GetState(), 3);
+    EXPECT_EQ(ShellValue(QStringLiteral("SELECT count(*) FROM tsys_usuario WHERE "
+                                        "tsys_usuario_pk IN (4602, 2147483647)")),
+              QStringLiteral("0"));
+    for (const QString &r : texts())
+        EXPECT_FALSE(r.contains(QStringLiteral("não é um valor válido"))) << r.toStdString();
 }

@@ -30,6 +30,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 namespace {
 
 TEST(Edits, TagLabelFollowsEveryKeystrokeKeyLabelOnlyTheExit)
@@ -832,4 +834,112 @@ TEST(Edits, PostTakesThePendingTextOfTheFocusedControl)
         EXPECT_TRUE(c.control->hasFocus());
         EXPECT_EQ(c.field->AsString(), c.stored);
     }
+}
+
+// Every data-aware edit on a number column takes no more than the column holds: typed digits
+// stop at its longest number, characters of no number are dropped, and a value past its range
+// or its decimals (typed or pasted) is refused in the edit with the message naming the field,
+// the focus kept and the field unchanged.
+TEST(Edits, DataAwareEditsTakeNoMoreThanTheirNumberColumn)
+{
+    CentralDb::instance().psql(QStringLiteral(
+        "CREATE TABLE IF NOT EXISTS ttst_limites (i4 integer, i2 smallint, i8 bigint, "
+        "n10 numeric(10, 0), n41 numeric(4, 1), n72 numeric(7, 2));"
+        "TRUNCATE ttst_limites; INSERT INTO ttst_limites VALUES (1, 1, 1, 1, 1, 1)"));
+    TNSession session(CentralParams());
+    session.Connect();
+    TNQuery record(&session, QStringLiteral("SELECT * FROM ttst_limites"));
+    record.Open();
+    record.Edit();
+    TestWindow window;
+    auto *next = new TNEdit(&window);
+    next->move(0, 80);
+    window.showActive();
+    Zemora::ScriptedPresenter presenter;
+    const QString overflow = QStringLiteral("O valor informado em \"%1\" é maior do que o campo "
+                                            "comporta.");
+
+    const struct
+    {
+        const char *name;
+        bool floatEdit;
+        const char *column;
+        QString typed;
+        bool paste;
+        QString message; // empty: taken
+        QString stored;  // the field's text afterwards
+    } cases[] = {
+        {"integer past its range", false, "I4", "2147483648", false, overflow, "1"},
+        {"integer at its range", false, "I4", "2147483647", false, {}, "2147483647"},
+        {"integer digits stop at the longest",
+         false,
+         "I4",
+         "123456789012345",
+         false,
+         {},
+         "1234567890"},
+        {"letters dropped", false, "I4", "1a2", false, {}, "12"},
+        {"pasted integer past its range", false, "I4", "2147483648", true, overflow, "1"},
+        {"smallint past its range", false, "I2", "32768", false, overflow, "1"},
+        {"bigint digits stop at the longest",
+         false,
+         "I8",
+         "9999999999999999999",
+         false,
+         {},
+         "999999999999999999"},
+        {"numeric without decimals", false, "N10", "12345678901", false, {}, "1234567890"},
+        {"numeric with too many integer digits", false, "N41", "1234", false, overflow, "1"},
+        {"numeric with too many decimals", false, "N72", "33,3334", false, overflow, "1"},
+        {"numeric that fits", false, "N72", "33,34", false, {}, "33,34"},
+        {"number edit: integer digits stop", true, "N41", "123456", false, {}, "123"},
+        {"number edit: decimals stop", true, "N72", "33,3334", false, {}, "33,33"},
+        {"number edit: no comma for an integer", true, "I4", "5,5", false, {}, "55"},
+        {"number edit: pasted past the column", true, "N41", "123456789", true, overflow, "1"},
+        {"number edit: integer past its range", true, "I8", "9999999999999999999", true, overflow,
+         "1"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        TNField *field = record.FieldByName(QLatin1String(c.column));
+        field->SetValue(1);
+        // A new edit for each column, as a form binds its edits once.
+        std::unique_ptr<QLineEdit> edit;
+        if (c.floatEdit) {
+            auto *number = new TNFloatDBEdit(&window);
+            number->SetDataSet(&record);
+            number->SetDataField(QLatin1String(c.column));
+            edit.reset(number);
+        } else {
+            auto *plain = new TNDBEdit(&window);
+            plain->SetDataSet(&record);
+            plain->SetDataField(QLatin1String(c.column));
+            edit.reset(plain);
+        }
+        edit->show();
+        edit->setFocus();
+        ASSERT_TRUE(edit->hasFocus());
+        edit->selectAll();
+        if (c.paste) {
+            QGuiApplication::clipboard()->setText(c.typed);
+            QTest::keyClick(edit.get(), Qt::Key_V, Qt::ControlModifier);
+        } else {
+            QTest::keyClicks(edit.get(), c.typed);
+        }
+        const qsizetype shown = presenter.records().size();
+        QTest::keyClick(edit.get(), Qt::Key_Tab);
+        if (c.message.isEmpty()) {
+            EXPECT_EQ(presenter.records().size(), shown);
+            EXPECT_FALSE(edit->hasFocus());
+        } else {
+            ASSERT_EQ(presenter.records().size(), shown + 1);
+            EXPECT_EQ(presenter.records().last().text, c.message.arg(field->DisplayLabel()));
+            EXPECT_TRUE(edit->hasFocus());
+            QTest::keyClick(edit.get(), Qt::Key_Escape); // the field's value back
+        }
+        EXPECT_EQ(field->AsString(), c.stored);
+        EXPECT_TRUE(field->Holds(field->Value()));
+        next->setFocus();
+    }
+    record.Cancel();
 }

@@ -2,6 +2,7 @@
 
 #include "core/db/ndataset.h"
 #include "ui/forms/exceptionboundary.h"
+#include "ui/forms/modalpresenter.h"
 #include "ui/grids/ndbgrids.h"
 
 #include <QLineEdit>
@@ -144,10 +145,13 @@ TEST(TNDBGridCellEditing, AnotherRowPostsAndARefusalKeepsTheRow)
 
     QTest::keyClick(t.grid, Qt::Key_Escape);
     t.errors.clear();
+    Zemora::ScriptedPresenter presenter;
     t.goTo(2, 0);
     QTest::keyClicks(t.grid, QStringLiteral("abc"));
     QTest::keyClick(t.grid, Qt::Key_Return);
-    EXPECT_EQ(t.errors.size(), 1) << "not a number";
+    EXPECT_EQ(t.errors, QStringList());
+    ASSERT_EQ(presenter.records().size(), 1) << "not a number";
+    EXPECT_EQ(presenter.records()[0].text, QStringLiteral("Valor inválido."));
     ASSERT_NE(t.grid->CellEditor(), nullptr);
     EXPECT_EQ(t.grid->CellEditor()->text(), QStringLiteral("abc"));
     EXPECT_EQ(t.stores.RowValue(2, 0).toInt(), 3);
@@ -247,4 +251,32 @@ TEST(TNDBGridCellEditing, KeysTheEditorLeavesUnusedGoToTheGrid)
     EXPECT_TRUE(t.errors.isEmpty()) << t.errors.join('|').toStdString();
     EXPECT_EQ(t.grid->currentIndex().row(), 2);
     EXPECT_EQ(t.name(0), QStringLiteral("Leste")) << "leaving the row posts it";
+}
+
+// A number cell takes no more than its column holds: typed digits stop at its longest number, and
+// a number past its range is refused in the grid with the message naming it, never as an error;
+// the row is not posted with it.
+TEST(TNDBGridCellEditing, ANumberCellTakesNoMoreThanItsColumn)
+{
+    EditGrid t;
+    Zemora::ScriptedPresenter presenter;
+    t.grid->SetCellEditing(true);
+    t.goTo(0, 0);
+    QTest::keyClicks(t.grid, QStringLiteral("123456789012345"));
+    ASSERT_NE(t.grid->CellEditor(), nullptr);
+    EXPECT_EQ(t.grid->CellEditor()->text(), QStringLiteral("1234567890"));
+    QTest::keyClick(t.grid, Qt::Key_Return);
+    EXPECT_EQ(t.stores.RowValue(0, 0).toLongLong(), 1234567890);
+
+    t.goTo(1, 0);
+    QTest::keyClicks(t.grid, QStringLiteral("2147483648"));
+    QTest::keyClick(t.grid, Qt::Key_Return);
+    ASSERT_EQ(presenter.records().size(), 1);
+    EXPECT_EQ(presenter.records()[0].text,
+              QStringLiteral("O valor informado em \"CODIGO\" é maior do que o campo comporta."));
+    EXPECT_EQ(t.errors, QStringList());
+    EXPECT_EQ(t.stores.RowValue(1, 0).toInt(), 2);
+    QTest::keyClick(t.grid, Qt::Key_Escape);
+    EXPECT_EQ(t.stores.State(), TNDataSetState::Browse);
+    EXPECT_EQ(t.stores.RowValue(1, 0).toInt(), 2);
 }
