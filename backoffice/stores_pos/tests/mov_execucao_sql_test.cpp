@@ -773,7 +773,7 @@ TEST_F(MovExecucaoSQLTest, BytesBoundCountsEveryValueAndEndsTheTransfer)
         {"1000 NULL columns",
          QStringLiteral("SELECT ") + nulls.join(QStringLiteral(", ")) +
              QStringLiteral(" FROM generate_series(1, 100000)"),
-         1000 * qint64(sizeof(int) + sizeof(void *))}, // a length and a pointer each
+         1000 * 16}, // a slot of a length and a pointer each
         {"rows of 1 MB",
          QStringLiteral("SELECT n, repeat('x', 1000000) AS texto FROM generate_series(1, 1200) "
                         "AS n"),
@@ -792,8 +792,10 @@ TEST_F(MovExecucaoSQLTest, BytesBoundCountsEveryValueAndEndsTheTransfer)
         const qint64 rows = target.RecordCount();
         EXPECT_GT(rows, 0);
         EXPECT_LE(rows * c.perRow, TReadOnlyRunner::ByteLimit);
-        EXPECT_GT((rows + 1) * (c.perRow + 1024), TReadOnlyRunner::ByteLimit) << "one more fits";
-        EXPECT_LT(relay.recebidos(), TReadOnlyRunner::ByteLimit + 16 * 1024 * 1024);
+        EXPECT_GT((rows + 1) * (c.perRow + 1024), TReadOnlyRunner::ByteLimit)
+            << rows << " rows: one more would fit";
+        EXPECT_LT(relay.recebidos(), TReadOnlyRunner::ByteLimit + 16 * 1024 * 1024)
+            << rows << " rows";
         // The runner is ready for the next run.
         ASSERT_TRUE(runner.Open(QStringLiteral("SELECT 1 AS n"), {}, target));
         EXPECT_EQ(target.RecordCount(), 1);

@@ -1,6 +1,7 @@
 #include "core/db/ndataset.h"
 #include "core/db/nsession.h"
 #include "core/report/nbandedreport.h"
+#include "core/report/tests/cupsspooler.h"
 #include "testsupport/dbtestutil.h"
 #include "testsupport/filesizelimit.h"
 #include "testsupport/readonlyfolder.h"
@@ -383,6 +384,9 @@ TEST(BandedPreview, PrintToAFileIsWholeOrRefusedWithItsCause)
     define(r, q);
     r.PrepareReport();
     TNBandedPreview preview(r);
+    // The print dialog asks the print system for its queues, and the process's print library
+    // keeps the first server it asked: the tests' own scheduler, as the queue tests use it.
+    qputenv("CUPS_SERVER", Spooler::instance().server().toLocal8Bit());
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("print.pdf"));
     const QByteArray earlier("earlier print\n");
