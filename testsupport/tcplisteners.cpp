@@ -26,6 +26,19 @@ int listenLoopback(int backlog, int *port)
     return fd;
 }
 
+// Sends all of `data` on `fd`; false when the other side is gone.
+bool sendAll(int fd, const char *data, ssize_t size)
+{
+    while (size > 0) {
+        const ssize_t n = ::send(fd, data, size_t(size), MSG_NOSIGNAL);
+        if (n <= 0)
+            return false;
+        data += n;
+        size -= n;
+    }
+    return true;
+}
+
 } // namespace
 
 ServidorMudo::ServidorMudo()
@@ -79,4 +92,56 @@ ServidorFechaLogo::~ServidorFechaLogo()
     m_fim = true;
     m_aceitador.join();
     ::close(m_escuta);
+}
+
+RepasseContado::RepasseContado(int destino) : m_destino(destino)
+{
+    m_escuta = listenLoopback(16, &m_porta);
+    m_aceitador = std::thread([this] {
+        while (!m_fim) {
+            pollfd p{m_escuta, POLLIN, 0};
+            if (::poll(&p, 1, 50) <= 0)
+                continue;
+            const int fd = ::accept4(m_escuta, nullptr, nullptr, SOCK_CLOEXEC);
+            if (fd >= 0)
+                m_repasses.emplace_back([this, fd] { repassa(fd); });
+        }
+    });
+}
+
+RepasseContado::~RepasseContado()
+{
+    m_fim = true;
+    m_aceitador.join();
+    for (std::thread &t : m_repasses)
+        t.join();
+    ::close(m_escuta);
+}
+
+void RepasseContado::repassa(int cliente)
+{
+    const int servidor = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = htons(std::uint16_t(m_destino));
+    bool aberto =
+        servidor >= 0 && ::connect(servidor, reinterpret_cast<sockaddr *>(&a), sizeof a) == 0;
+    char buffer[64 * 1024];
+    while (aberto && !m_fim) {
+        pollfd p[2] = {{cliente, POLLIN, 0}, {servidor, POLLIN, 0}};
+        if (::poll(p, 2, 50) <= 0)
+            continue;
+        for (int i = 0; i < 2 && aberto; ++i) {
+            if (!p[i].revents)
+                continue;
+            const ssize_t n = ::recv(p[i].fd, buffer, sizeof buffer, 0);
+            aberto = n > 0 && sendAll(p[1 - i].fd, buffer, n);
+            if (aberto && i == 1)
+                m_recebidos += n;
+        }
+    }
+    if (servidor >= 0)
+        ::close(servidor);
+    ::close(cliente);
 }

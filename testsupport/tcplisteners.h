@@ -40,3 +40,28 @@ private:
     std::atomic<int> m_aceitas{0};
     std::thread m_aceitador;
 };
+
+// A relay on 127.0.0.1 to the port `destino` of 127.0.0.1 that counts the bytes it hands from
+// the server to its clients: what a client received over the wire. A side that closes closes
+// the other.
+class RepasseContado
+{
+public:
+    explicit RepasseContado(int destino);
+    ~RepasseContado();
+    RepasseContado(const RepasseContado &) = delete;
+    RepasseContado &operator=(const RepasseContado &) = delete;
+    int port() const { return m_porta; }
+    long long recebidos() const { return m_recebidos.load(); }
+
+private:
+    void repassa(int cliente);
+
+    int m_escuta = -1;
+    int m_porta = 0;
+    int m_destino = 0;
+    std::atomic<bool> m_fim{false};
+    std::atomic<long long> m_recebidos{0};
+    std::thread m_aceitador;
+    std::vector<std::thread> m_repasses; // touched by the accepting thread only
+};

@@ -2,6 +2,7 @@
 
 #include "core/clock.h"
 #include "core/common/nencoding.h"
+#include "core/common/nfiles.h"
 #include "core/common/nsys.h"
 #include "core/db/ndataset.h"
 #include "core/db/nsession.h"
@@ -29,7 +30,6 @@
 #include <QFileInfo>
 #include <QLayout>
 #include <QLineEdit>
-#include <QSaveFile>
 #include <QVBoxLayout>
 
 namespace {
@@ -83,33 +83,30 @@ void appendClientLog(const QStringList &lines)
 QStringList WriteEdiExportFiles(TNQuery &lines, const QString &folder)
 {
     QStringList written;
-    QSaveFile file;
-    auto finish = [&file, &written] {
-        if (file.fileName().isEmpty())
+    QString current;
+    QByteArray bytes;
+    // Each file put in place whole once its lines are all read; an earlier file of that name
+    // stays as it was when it cannot be.
+    const auto save = [&] {
+        if (current.isEmpty())
             return;
-        RaiseValidationIf(file.fileName() + QStringLiteral(": ") + file.errorString(),
-                          !file.commit(), nullptr);
-        written << file.fileName();
+        QString error;
+        RaiseValidationIf(error, !WriteWholeFile(folder + current, bytes, &error), nullptr);
+        written << folder + current;
+        bytes.clear();
     };
     TNField *name = lines.FieldByName(QStringLiteral("REDI_ARQUIVO"));
     TNField *text = lines.FieldByName(QStringLiteral("REDI_LINHA"));
-    QString current;
     for (lines.First(); !lines.Eof(); lines.Next()) {
-        if (file.fileName().isEmpty() || name->AsString() != current) {
-            finish();
+        if (current.isEmpty() || name->AsString() != current) {
+            save();
             current = name->AsString();
             // The name comes from the procedure: a file of the folder itself, or nothing.
             RaiseValidationIf(SNomeInvalido + current, !IsBareFileName(current), nullptr);
-            file.setFileName(folder + current);
-            RaiseValidationIf(file.fileName() + QStringLiteral(": ") + file.errorString(),
-                              !file.open(QIODevice::WriteOnly), nullptr);
         }
-        QByteArray bytes = ToWindows1252(text->AsString());
-        bytes += "\r\n";
-        RaiseValidationIf(file.fileName() + QStringLiteral(": ") + file.errorString(),
-                          file.write(bytes) != bytes.size(), nullptr);
+        bytes += ToWindows1252(text->AsString()) + "\r\n";
     }
-    finish();
+    save();
     return written;
 }
 

@@ -19,8 +19,9 @@ class TNTagProvider;
 
 // Writes the lines of an export result table (ordered by REDI_ARQUIVO, REDI_SEQUENCIA) into one
 // Windows-1252 file per REDI_ARQUIVO under `folder`, each line ended by CR LF, replacing a file
-// of that name; each file is written as its rows arrive. Returns the files written, in order;
-// raises a validation failure naming the file when one cannot be written.
+// of that name; each file is put in place whole once its rows are read. Returns the files
+// written, in order; raises a validation failure "Não foi possível gravar o arquivo <name>:
+// <cause>" when one cannot be written (the files written before it stay).
 QStringList WriteEdiExportFiles(TNQuery &lines, const QString &folder);
 
 // Runs `proc`, which lays out the lines `lines` reads, and writes them into `folder`, all in one

@@ -1,5 +1,6 @@
 #include "commercial/man_mercadoria_imagem.h"
 
+#include "core/common/nfiles.h"
 #include "core/db/nsession.h"
 #include "core/db/nsql.h"
 #include "core/validation/nkeyprovider.h"
@@ -385,13 +386,10 @@ void TManMercadoriaImagem::showPicture()
         return;
     }
     const QByteArray bytes = grid.FieldValue(QLatin1String(FImagem)).toByteArray();
-    QFile file(PreviewFileName());
-    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        file.write(bytes);
-        file.close();
-    }
-    QPixmap picture(file.fileName());
-    if (picture.isNull())
+    // The preview file is written whole or not at all; the picture shown is the row's own.
+    WriteWholeFile(PreviewFileName(), bytes);
+    QPixmap picture;
+    if (!picture.loadFromData(bytes))
         IMG_NAVEGACAO->clear();
     else
         IMG_NAVEGACAO->setPixmap(picture);

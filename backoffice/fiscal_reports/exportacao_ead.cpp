@@ -1,6 +1,7 @@
 #include "fiscal_reports/exportacao_ead.h"
 
 #include "core/common/nencoding.h"
+#include "core/common/nfiles.h"
 #include "core/db/ndataset.h"
 #include "core/db/nstoredproc.h"
 #include "core/silentabort.h"
@@ -13,7 +14,6 @@
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QTime>
 
 #include <gmp.h>
@@ -132,14 +132,10 @@ void WriteSignedFile(const QString &fileName, const QByteArray &body, const TEad
         QCryptographicHash::hash(body, QCryptographicHash::Md5).toHex().toUpper();
     const QByteArray bytes =
         body + "EAD" + EadSignature(digest, key).toLatin1() + QByteArrayLiteral("\r\n");
-    // Put in place whole, signature line included, or not at all; unbuffered, so that a short
-    // write (a full disk) is seen by the write itself.
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) ||
-        file.write(bytes) != bytes.size() || !file.commit())
-        throw std::runtime_error(QStringLiteral("Não foi possível gravar o arquivo %1: %2")
-                                     .arg(QDir::toNativeSeparators(fileName), file.errorString())
-                                     .toStdString());
+    // Put in place whole, signature line included, or not at all.
+    QString error;
+    if (!WriteWholeFile(fileName, bytes, &error))
+        throw std::runtime_error(error.toStdString());
 }
 
 QString ExportBaseName(const QString &folder, int unit, const QDate &start, bool addTime,

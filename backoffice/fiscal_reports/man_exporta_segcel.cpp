@@ -3,6 +3,7 @@
 #include "core/clock.h"
 #include "core/common/ncurrency.h"
 #include "core/common/nencoding.h"
+#include "core/common/nfiles.h"
 #include "core/db/ndataset.h"
 #include "core/db/nsession.h"
 #include "core/db/nsql.h"
@@ -31,7 +32,6 @@
 #include <QLayout>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QVBoxLayout>
 
 #include <stdexcept>
@@ -505,15 +505,12 @@ void TManExportaSegCel::GenerateInsuranceFiles()
             QList<qlonglong> sales;
             lines += BuildInsuranceDetails(centre, sales);
             lines << BuildInsuranceTrailer();
-            // Unbuffered: a short write (a full disk) is seen by the write itself.
-            QSaveFile file(fileName);
-            if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-                throw std::runtime_error(file.errorString().toStdString());
             QByteArray bytes;
             for (const QString &line : lines)
                 bytes += ToWindows1252(line) + "\r\n";
-            if (file.write(bytes) != bytes.size() || !file.commit())
-                throw std::runtime_error(file.errorString().toStdString());
+            QString error;
+            if (!WriteWholeFile(fileName, bytes, &error))
+                throw std::runtime_error(error.toStdString());
             try {
                 MarkInsuranceExported(sales);
             } catch (...) {

@@ -1,6 +1,7 @@
 #include "stores_pos/man_pdv_utilits_files.h"
 
 #include "core/common/nencoding.h"
+#include "core/common/nfiles.h"
 #include "core/common/nsys.h"
 #include "core/db/ndataset.h"
 #include "core/db/nsession.h"
@@ -262,12 +263,10 @@ bool TManPdvUtilitsFiles::convert(const QString &path, QString &base64)
     const QString library = FindFileIgnoringCase(folder, LibraryName);
     RaiseValidationIf(SSemDll, library.isEmpty(), FLoadButton);
 
-    QFile in(folder + InFile);
-    if (!in.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw std::runtime_error(
-            QStringLiteral("Não foi possível gravar %1").arg(in.fileName()).toStdString());
-    in.write(ToWindows1252(QDir::toNativeSeparators(path)) + "\r\n");
-    in.close();
+    QString error;
+    if (!WriteWholeFile(folder + InFile, ToWindows1252(QDir::toNativeSeparators(path)) + "\r\n",
+                        &error))
+        throw std::runtime_error(error.toStdString());
     // A status left by an earlier run must not be read as this one's.
     QFile::remove(folder + OutFile);
 

@@ -1,6 +1,7 @@
 #include "stores_pos/mov_execucao_sql.h"
 
 #include "core/common/nencoding.h"
+#include "core/common/nfiles.h"
 #include "core/db/ndataset.h"
 #include "core/db/nsession.h"
 #include "core/db/nsqltext.h"
@@ -26,7 +27,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
-#include <QSaveFile>
 #include <QVBoxLayout>
 
 namespace {
@@ -402,7 +402,10 @@ void TMovExecucaoSQL::FExportTextoClick()
         return;
     if (!folder.endsWith(QLatin1Char('/')))
         folder += QLatin1Char('/');
+    // The file is put in place whole or not at all; a value holding the separator, a quote or a
+    // line break is quoted, so that every line keeps its columns.
     bool ok = false;
+    QString error;
     FExecute->DisableControls();
     try {
         const TNBookmark mark = FExecute->GetBookmark();
@@ -411,19 +414,20 @@ void TMovExecucaoSQL::FExportTextoClick()
         while (!FExecute->Eof()) {
             QStringList line;
             for (TNField *field : FExecute->FieldList())
-                line << field->AsString();
+                line << DelimitedValue(field->AsString(), QLatin1Char(';'));
             bytes += ToWindows1252(line.join(QLatin1Char(';'))) + "\r\n";
             FExecute->Next();
         }
         if (FExecute->BookmarkValid(mark))
             FExecute->GotoBookmark(mark);
-        QSaveFile file(folder + QStringLiteral("ExportTxt.txt"));
-        ok = file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
-    } catch (const std::exception &) {
-        ok = false;
+        ok = WriteWholeFile(folder + QStringLiteral("ExportTxt.txt"), bytes, &error);
+    } catch (const std::exception &e) {
+        error = QString::fromUtf8(e.what());
     }
     FExecute->EnableControls();
-    ShowDialog(ok ? SExportou : SErroExportacao, QString(), doOk, diInformation, dbOk);
+    if (!ok && !error.isEmpty())
+        error.prepend(QLatin1Char('\n'));
+    ShowDialog(ok ? SExportou : SErroExportacao + error, QString(), doOk, diInformation, dbOk);
 }
 
 void TMovExecucaoSQL::closeEvent(QCloseEvent *event)

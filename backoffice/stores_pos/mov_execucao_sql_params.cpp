@@ -1,8 +1,10 @@
 #include "stores_pos/mov_execucao_sql_params.h"
 
+#include "core/common/nfiles.h"
 #include "core/db/ndataset.h"
 #include "core/silentabort.h"
 #include "ui/forms/modalpresenter.h"
+#include "ui/forms/ndialog.h"
 #include "ui/grids/ndbgrids.h"
 
 #include <QDir>
@@ -12,7 +14,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QVBoxLayout>
 
 namespace {
@@ -170,12 +171,13 @@ void TMovExecucaoSQLParams::FConfirmClick()
     }
     FParams->First();
     FParams->EnableControls();
-    QSaveFile file(ParamsUserFileName());
-    if (file.open(QIODevice::WriteOnly)) {
-        for (const QString &line : FRemembered)
-            file.write(line.toUtf8() + '\n');
-        file.commit();
-    }
+    // The values are remembered whole or not at all; the run goes on either way.
+    QByteArray bytes;
+    for (const QString &line : FRemembered)
+        bytes += line.toUtf8() + '\n';
+    QString error;
+    if (!WriteWholeFile(ParamsUserFileName(), bytes, &error))
+        ShowDialog(error, QString(), doOk, diWarning, dbOk);
     accept();
 }
 

@@ -60,6 +60,19 @@ void finish(PGconn *conn)
 
 const char *const kCursor = "zemora_consulta_run";
 
+// What one row of `columns` values, `bytes` of them not NULL in `values` all told, takes in the
+// result that holds it: the row's slot, one slot per column (a NULL's too) and each value's
+// bytes with its terminator.
+qint64 RowCost(int columns, int values, qint64 bytes)
+{
+    struct Slot // libpq's slot of one value
+    {
+        int length;
+        char *value;
+    };
+    return qint64(sizeof(void *)) + qint64(columns) * qint64(sizeof(Slot)) + bytes + values;
+}
+
 } // namespace
 
 QString VariableLiteral(const QString &value)
@@ -196,9 +209,9 @@ PGresult *TReadOnlyRunner::await(bool throwOnError)
 }
 
 // Takes the rows of the FETCH just sent one at a time into one result. At the first row that
-// would take the values past ByteLimit bytes the statement is cancelled, the rest of the answer
-// is read and dropped, and the run is marked as truncated. Raises with the server's text when
-// the statement failed.
+// would take the result past ByteLimit bytes the connection is closed, so that nothing more of
+// the answer is sent or read, and the run is marked as truncated (the next run connects anew).
+// Raises with the server's text when the statement failed.
 PGresult *TReadOnlyRunner::fetchRows()
 {
     if (!PQsetSingleRowMode(m_conn))
@@ -211,33 +224,35 @@ PGresult *TReadOnlyRunner::fetchRows()
         if (!r)
             break;
         const ExecStatusType status = PQresultStatus(r);
-        if (m_truncated || failure) {
+        if (failure) {
             PQclear(r);
         } else if (status == PGRES_SINGLE_TUPLE) {
             const int columns = PQnfields(r);
             qint64 size = 0;
+            int values = 0;
             for (int c = 0; c < columns; ++c)
-                size += PQgetlength(r, 0, c);
+                if (!PQgetisnull(r, 0, c)) {
+                    size += PQgetlength(r, 0, c);
+                    ++values;
+                }
             if (!rows)
                 rows = PQcopyResult(r, PG_COPYRES_ATTRS);
-            if (bytes + size > ByteLimit) {
+            const qint64 cost = RowCost(columns, values, size);
+            if (bytes + cost > ByteLimit) {
+                PQclear(r);
                 m_truncated = true;
-                if (PGcancel *cancel = PQgetCancel(m_conn)) {
-                    char error[256];
-                    PQcancel(cancel, error, sizeof error);
-                    PQfreeCancel(cancel);
-                }
-            } else {
-                bytes += size;
-                const int row = PQntuples(rows);
-                for (int c = 0; c < columns; ++c) {
-                    const bool null = PQgetisnull(r, 0, c);
-                    if (!PQsetvalue(rows, row, c, null ? nullptr : PQgetvalue(r, 0, c),
-                                    null ? -1 : PQgetlength(r, 0, c))) {
-                        PQclear(r);
-                        PQclear(rows);
-                        throw std::bad_alloc();
-                    }
+                PQfinish(std::exchange(m_conn, nullptr));
+                break;
+            }
+            bytes += cost;
+            const int row = PQntuples(rows);
+            for (int c = 0; c < columns; ++c) {
+                const bool null = PQgetisnull(r, 0, c);
+                if (!PQsetvalue(rows, row, c, null ? nullptr : PQgetvalue(r, 0, c),
+                                null ? -1 : PQgetlength(r, 0, c))) {
+                    PQclear(r);
+                    PQclear(rows);
+                    throw std::bad_alloc();
                 }
             }
             PQclear(r);
@@ -359,7 +374,8 @@ bool TReadOnlyRunner::Open(const QString &sql, const QHash<QString, QString> &va
         throw;
     }
     TNResult result(rows, nullptr);
-    finish(m_conn);
+    if (m_conn)
+        finish(m_conn);
     target.OpenResult(result);
     return true;
 }

@@ -36,8 +36,9 @@ struct TConsultaConfig
 // (only a query returning rows can be declared; the extended protocol takes one statement).
 // Values go as parameters; where the statement takes no parameter at a variable's place, as
 // literals quoted for the pinned setting. At most RowLimit rows are fetched, and no more rows
-// than fit in ByteLimit bytes of values: the rows come one at a time and the statement is
-// cancelled at the first that does not fit.
+// than fit in ByteLimit bytes of memory (each value's slot, a NULL's too, and its bytes): the
+// rows come one at a time and the connection is closed at the first that does not fit, which
+// ends the transfer there.
 //
 // Open waits in a local event loop, so the interface keeps painting and Cancel (from an event
 // handled meanwhile) sends a cancel request to the server.

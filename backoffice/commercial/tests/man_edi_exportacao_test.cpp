@@ -5,8 +5,10 @@
 #include "core/clock.h"
 #include "core/common/nsys.h"
 #include "shell/modules/dm_system.h"
+#include "testsupport/filesizelimit.h"
 #include "testsupport/ftpstandin.h"
 #include "testsupport/programfolderlock.h"
+#include "testsupport/readonlyfolder.h"
 #include "ui/edits/nctrls.h"
 #include "ui/edits/ndateedit.h"
 #include "ui/edits/nkeyctrls.h"
@@ -244,22 +246,68 @@ TEST_F(ManEdiExportacaoTest, DotzSeparatorInsideAValueBecomesABlankNamedInTheLog
     EXPECT_EQ(notes.count(QStringLiteral("Exportação Dotz: ")), 3) << qPrintable(notes);
 }
 
+// A file that cannot be written whole fails the export with its name and cause: no record is
+// marked sent, the earlier file of that name stays as it was, nothing is left cut or empty, and
+// the files saved before it stay.
 TEST_F(ManEdiExportacaoTest, DotzFileThatCannotBeWrittenLeavesNothingMarkedSent)
 {
     openDotz();
     storeFolder(folder.path());
-    ASSERT_TRUE(QDir(folder.path()).mkdir(QStringLiteral("DOTZ_VENDAS_0002.TXT")));
-    const QStringList shown = exportDotz();
-    ASSERT_EQ(shown.size(), 2);
-    EXPECT_TRUE(shown.last().startsWith(path("DOTZ_VENDAS_0002.TXT")))
-        << shown.last().toStdString();
-    EXPECT_EQ(sent(), QString()) << "the marks are rolled back with the failed export";
-    EXPECT_TRUE(QFile::exists(path("DOTZ_VENDAS_0001.TXT"))) << "files saved before stay";
+    enum Way { FolderInTheWay, FullDisk, ReadOnly };
+    struct Case
+    {
+        Way way;
+        const char *failing;
+        QStringList left; // the folder's files afterwards
+    };
+    const QStringList first{QStringLiteral("DOTZ_PRODUTOS_0001.TXT")};
+    const Case cases[] = {
+        {FolderInTheWay,
+         "DOTZ_VENDAS_0002.TXT",
+         {QStringLiteral("DOTZ_PRODUTOS_0001.TXT"), QStringLiteral("DOTZ_VENDAS_0001.TXT")}},
+        {FullDisk, "DOTZ_PRODUTOS_0001.TXT", first},
+        {ReadOnly, "DOTZ_PRODUTOS_0001.TXT", first},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.way);
+        for (const QString &name : QDir(folder.path()).entryList(QDir::Files | QDir::Hidden))
+            QFile::remove(folder.filePath(name));
+        const QByteArray earlier("earlier export\r\n");
+        QStringList shown;
+        if (c.way == FolderInTheWay) {
+            ASSERT_TRUE(QDir(folder.path()).mkdir(QLatin1String(c.failing)));
+            shown = exportDotz();
+            ASSERT_TRUE(QDir(folder.path()).rmdir(QLatin1String(c.failing)));
+        } else {
+            QFile old(path(c.failing));
+            ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+            old.write(earlier);
+            old.close();
+            if (c.way == FullDisk) {
+                const FileSizeLimit full(64); // less than the file's two lines
+                shown = exportDotz();
+            } else {
+                const ReadOnlyFolder readOnly(folder.path());
+                shown = exportDotz();
+            }
+            EXPECT_EQ(readAll(path(c.failing)), earlier);
+        }
+        ASSERT_EQ(shown.size(), 2);
+        const QString prefix =
+            QStringLiteral("Não foi possível gravar o arquivo ") + path(c.failing) + ": ";
+        EXPECT_TRUE(shown.last().startsWith(prefix) && shown.last().size() > prefix.size())
+            << shown.last().toStdString();
+        EXPECT_EQ(sent(), QString()) << "the marks are rolled back with the failed export";
+        EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), c.left);
+    }
 
-    // Once the file can be written, "B" offers every record again.
-    ASSERT_TRUE(QDir(folder.path()).rmdir(QStringLiteral("DOTZ_VENDAS_0002.TXT")));
+    // Once the files can be written, "B" offers every record again.
     EXPECT_EQ(exportDotz(), SExportados);
     EXPECT_EQ(sent(), QStringLiteral("P1.1001.77,P1.1002.77,V990001,V990002,V990003"));
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden),
+              QStringList({QStringLiteral("DOTZ_PRODUTOS_0001.TXT"),
+                           QStringLiteral("DOTZ_VENDAS_0001.TXT"),
+                           QStringLiteral("DOTZ_VENDAS_0002.TXT")}));
 }
 
 TEST_F(ManEdiExportacaoTest, DotzFileNameFromTheProcedureMustBeABareName)

@@ -1,6 +1,7 @@
 #include "shell/modules/dm_system.h"
 
 #include "core/clock.h"
+#include "core/common/nfiles.h"
 #include "core/common/ni18n.h"
 #include "core/common/nprocs.h"
 #include "core/common/nsys.h"
@@ -276,10 +277,15 @@ bool TDM_SYSTEM::writeReport(const QString &baseName, int number, const QStringL
                              QString &fileName) const
 {
     const QString name = baseName + QStringLiteral("%1.ERR").arg(number, 2, 10, QLatin1Char('0'));
+    // A report of its own (never an earlier one's), whole: one cut short is taken away again.
     QFile file(QDir(m_logFolder).filePath(name));
-    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered))
         return false;
-    file.write((lines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8());
+    const QByteArray bytes = (lines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8();
+    if (file.write(bytes) != bytes.size()) {
+        file.remove();
+        return false;
+    }
     file.close();
     fileName = name;
     return true;

@@ -3,6 +3,7 @@
 // failure, with the error text instead of the base64 text) as the last line of
 // outConvert64.txt. Both files are Windows-1252 text with CR LF line ends.
 #include <cstdint>
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -76,10 +77,18 @@ std::string base64(const std::string &data)
     return out;
 }
 
-void writeText(const std::string &path, const std::string &text)
+// Writes `text` and a line end as the file `path`, whole or not at all (written beside it, then
+// renamed over it); false when it could not be.
+bool writeText(const std::string &path, const std::string &text)
 {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    const std::string partial = path + ".partial";
+    std::ofstream out(partial, std::ios::binary | std::ios::trunc);
     out << text << "\r\n";
+    out.close();
+    const bool ok = !out.fail() && std::rename(partial.c_str(), path.c_str()) == 0;
+    if (!ok)
+        std::remove(partial.c_str());
+    return ok;
 }
 
 } // namespace
@@ -110,7 +119,9 @@ extern "C" __attribute__((visibility("default"))) void Execute()
         text = e.what();
         status = "0";
     }
-    writeText(folder + "inConvert64.txt", text);
+    // No status at all when the text could not be written whole: the caller then finds none.
+    if (!writeText(folder + "inConvert64.txt", text))
+        return;
 #ifndef BASE64_NO_STATUS_FILE
     writeText(folder + "outConvert64.txt", status);
 #endif

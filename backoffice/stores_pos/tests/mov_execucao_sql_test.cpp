@@ -8,6 +8,9 @@
 #include "stores_pos/readonly_runner.h"
 #include "stores_pos/tests/storesposfixture.h"
 #include "testsupport/centraldb.h"
+#include "testsupport/filesizelimit.h"
+#include "testsupport/readonlyfolder.h"
+#include "testsupport/tcplisteners.h"
 #include "testsupport/testenv.h"
 #include "ui/edits/nctrls.h"
 #include "ui/edits/ndbctrls.h"
@@ -27,6 +30,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
+#include <iterator>
 #include <memory>
 #include <ostream>
 
@@ -147,6 +152,16 @@ protected:
                 ASSERT_TRUE(QTest::qWaitFor([menu] { return menu->isVisible(); }, 2000));
             }
         }
+    }
+    // Exports the result by the text button into a folder of its own; the file's bytes.
+    QByteArray exportText()
+    {
+        QTemporaryDir out;
+        presenter->pushFileName(out.path());
+        click(form->FExportTexto);
+        EXPECT_EQ(texts().last(), QStringLiteral("Exportação executada com sucesso!"));
+        QFile file(out.filePath(QStringLiteral("ExportTxt.txt")));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
     }
     QString probeRows() const
     {
@@ -321,6 +336,34 @@ TEST_F(MovExecucaoSQLTest, VariablesAreBoundAndRemembered)
     EXPECT_FALSE(form->FExecute->Active());
 }
 
+// Values that cannot be remembered (the working folder read-only) are said so with the cause;
+// the run goes on with them and the values remembered before stay as they were.
+TEST_F(MovExecucaoSQLTest, ValuesThatCannotBeRememberedAreSaidSo)
+{
+    const QString name = folder.filePath(QStringLiteral("ParamsUser.Ini"));
+    {
+        QFile ini(name);
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+        ini.write("UND=7\n");
+    }
+    {
+        const ReadOnlyFolder readOnly(folder.path());
+        EXPECT_EQ(run(QStringLiteral("SELECT tund_unidade_pk FROM tund_unidade WHERE "
+                                     "tund_unidade_pk IN (:LOJA)"),
+                      {{QStringLiteral("LOJA"), QStringLiteral("4747")}}),
+                  STotal + QStringLiteral("1"));
+    }
+    const QString prefix =
+        QStringLiteral("Não foi possível gravar o arquivo ") + name + QStringLiteral(": ");
+    const QStringList shown = texts();
+    EXPECT_TRUE(std::any_of(shown.cbegin(), shown.cend(), [&prefix](const QString &t) {
+        return t.startsWith(prefix) && t.size() > prefix.size();
+    })) << shown.join('|').toStdString();
+    QFile ini(name);
+    ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
+    EXPECT_EQ(ini.readAll(), QByteArray("UND=7\n"));
+}
+
 TEST_F(MovExecucaoSQLTest, SortFormatAndTextExport)
 {
     ASSERT_EQ(run(QStringLiteral("SELECT tund_fantasia, tund_unidade_pk, tund_razao_social FROM "
@@ -349,29 +392,94 @@ TEST_F(MovExecucaoSQLTest, SortFormatAndTextExport)
     // The text file after a descending sort: the rows in the grid's order, Windows-1252, CR LF.
     menuItem(0, {QStringLiteral("Ordenar")});
     ASSERT_EQ(column(), descending);
-    QTemporaryDir out;
-    presenter->pushFileName(out.path());
-    click(form->FExportTexto);
-    EXPECT_EQ(texts().last(), QStringLiteral("Exportação executada com sucesso!"));
-    QFile file(out.filePath(QStringLiteral("ExportTxt.txt")));
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QString razao1 = ShellValue(QStringLiteral(
         "SELECT coalesce(tund_razao_social, '') FROM tund_unidade WHERE tund_unidade_pk = 1"));
-    EXPECT_EQ(file.readAll(), QByteArray("loja sul;4748;S\xc3O JOS\xc9 LTDA\r\n"
-                                         "O'BRIEN;4747;SOCIAL\r\n"
-                                         "MATRIZ;1;") +
-                                  razao1.toLatin1() +
-                                  QByteArray("\r\nLOJA NORTE;3;ZEMORA COMERCIO DE VAREJO LTDA\r\n"
-                                             "LOJA CENTRO;2;ZEMORA COMERCIO DE VAREJO LTDA\r\n"));
+    EXPECT_EQ(exportText(), QByteArray("loja sul;4748;S\xc3O JOS\xc9 LTDA\r\n"
+                                       "O'BRIEN;4747;SOCIAL\r\n"
+                                       "MATRIZ;1;") +
+                                razao1.toLatin1() +
+                                QByteArray("\r\nLOJA NORTE;3;ZEMORA COMERCIO DE VAREJO LTDA\r\n"
+                                           "LOJA CENTRO;2;ZEMORA COMERCIO DE VAREJO LTDA\r\n"));
     EXPECT_EQ(presenter->fileRequests().last().caption, QStringLiteral("Selecione o destino:"));
+    QTemporaryDir out;
     presenter->pushFileName(out.filePath(QStringLiteral("nao/existe")));
     click(form->FExportTexto);
-    EXPECT_EQ(texts().last(), QStringLiteral("Erro na exportação de texto"));
+    EXPECT_TRUE(texts().last().startsWith(
+        QStringLiteral("Erro na exportação de texto\nNão foi possível gravar o arquivo ") +
+        out.filePath(QStringLiteral("nao/existe/ExportTxt.txt: "))))
+        << texts().last().toStdString();
 
     // A new run builds the fields anew: no format left.
     run(QStringLiteral("SELECT tund_unidade_pk FROM tund_unidade WHERE tund_unidade_pk = 4747"));
     EXPECT_EQ(form->FExecute->Fields(0)->DisplayTextOf(4747), QStringLiteral("4747"));
     EXPECT_TRUE(form->FSortIndexes.isEmpty());
+}
+
+// A value holding the separator, a quote or a line break keeps its line's columns, quoted as the
+// export wizard quotes it.
+TEST_F(MovExecucaoSQLTest, TextExportKeepsEveryValueInItsColumn)
+{
+    struct Case
+    {
+        const char *value; // SQL
+        QByteArray written;
+    };
+    const Case cases[] = {
+        {"'30;LOJA;LESTE'", "\"30;LOJA;LESTE\""},
+        {"'diz \"oi\"'", "\"diz \"\"oi\"\"\""},
+        {"'linha 1' || chr(13) || chr(10) || 'linha 2'", "\"linha 1\r\nlinha 2\""},
+        {"'LOJA LESTE'", "LOJA LESTE"},
+        {"NULL", ""},
+    };
+    QStringList selects;
+    QByteArray expected;
+    for (int i = 0; i < int(std::size(cases)); ++i) {
+        selects << QStringLiteral("SELECT %1 AS n, %2 AS valor, 'x' AS fim")
+                       .arg(i + 1)
+                       .arg(QLatin1String(cases[i].value));
+        expected += QByteArray::number(i + 1) + ';' + cases[i].written + ";x\r\n";
+    }
+    ASSERT_EQ(run(selects.join(QStringLiteral(" UNION ALL ")) + QStringLiteral(" ORDER BY n")),
+              STotal + QString::number(std::size(cases)));
+    EXPECT_EQ(exportText(), expected);
+}
+
+// A text file that cannot be written whole is refused with its cause; the earlier file stays as
+// it was and nothing is left beside it.
+TEST_F(MovExecucaoSQLTest, TextExportOnAFullDiskOrAReadOnlyFolderKeepsTheEarlierFile)
+{
+    ASSERT_EQ(run(QStringLiteral("SELECT repeat('x', 100) AS texto FROM generate_series(1, 50)")),
+              STotal + QStringLiteral("50"));
+    QTemporaryDir out;
+    const QString name = out.filePath(QStringLiteral("ExportTxt.txt"));
+    const QByteArray earlier("earlier export\r\n");
+    for (const bool full : {true, false}) {
+        SCOPED_TRACE(full ? "full disk" : "read-only folder");
+        QFile old(name);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write(earlier);
+        old.close();
+        presenter->pushFileName(out.path());
+        const qsizetype shown = texts().size();
+        if (full) {
+            const FileSizeLimit limit(1024); // less than the 50 lines
+            click(form->FExportTexto);
+        } else {
+            const ReadOnlyFolder readOnly(out.path());
+            click(form->FExportTexto);
+        }
+        ASSERT_EQ(texts().size(), shown + 1);
+        const QString prefix =
+            QStringLiteral("Erro na exportação de texto\nNão foi possível gravar o arquivo ") +
+            name + QStringLiteral(": ");
+        EXPECT_TRUE(texts().last().startsWith(prefix) && texts().last().size() > prefix.size())
+            << texts().last().toStdString();
+        ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+        EXPECT_EQ(old.readAll(), earlier);
+        old.close();
+        EXPECT_EQ(QDir(out.path()).entryList(QDir::Files | QDir::Hidden),
+                  QStringList{QStringLiteral("ExportTxt.txt")});
+    }
 }
 
 TEST_F(MovExecucaoSQLTest, PickerListsGrantedCommandsAndBindsTheSearch)
@@ -612,9 +720,9 @@ TEST_F(MovExecucaoSQLTest, RowLimitAndNotConfigured)
 
 TEST_F(MovExecucaoSQLTest, BigRowsStopAtTheBytesBoundWithTheLimitNotice)
 {
-    // Rows of 64 KiB (five digits and the text): 1024 of them fill the bound exactly, the
-    // 1025th is left out; a run of 20000 stops there too instead of taking 1.2 GB.
-    const qint64 row = 64 * 1024;
+    // Rows of 64 KiB less a little for what a row takes beside its values: 1024 of them fit the
+    // bound, the 1025th is left out; a run of 20000 stops there too instead of taking 1.2 GB.
+    const qint64 row = 64 * 1024, text = row - 100;
     ASSERT_EQ(TReadOnlyRunner::ByteLimit, 1024 * row);
     const QString notice =
         QStringLiteral(" (limite de 1024 registros atingido: há mais registros)");
@@ -632,7 +740,7 @@ TEST_F(MovExecucaoSQLTest, BigRowsStopAtTheBytesBoundWithTheLimitNotice)
         SCOPED_TRACE(c.rows);
         EXPECT_EQ(run(QStringLiteral("SELECT lpad(n::text, 5, '0') AS n, repeat('x', %1) AS texto "
                                      "FROM generate_series(1, %2) AS n")
-                          .arg(row - 5)
+                          .arg(text)
                           .arg(c.rows)),
                   c.status)
             << texts().join('|').toStdString();
@@ -640,11 +748,58 @@ TEST_F(MovExecucaoSQLTest, BigRowsStopAtTheBytesBoundWithTheLimitNotice)
         form->FExecute->Last();
         EXPECT_EQ(form->FExecute->FieldByName(QStringLiteral("N"))->AsString(),
                   QStringLiteral("01024"));
-        EXPECT_EQ(form->FExecute->FieldByName(QStringLiteral("TEXTO"))->AsString().size(), row - 5);
+        EXPECT_EQ(form->FExecute->FieldByName(QStringLiteral("TEXTO"))->AsString().size(), text);
     }
-    // The connection of the stopped run serves the next one.
+    // The stopped run leaves the tool ready for the next one.
     EXPECT_EQ(run(QStringLiteral("SELECT generate_series(1, 3) AS n")),
               STotal + QStringLiteral("3"));
+}
+
+// The bytes bound counts what every row takes in memory, each NULL's slot too, and reaching it
+// ends the transfer: what came over the wire stays near the bound, for wide rows of NULLs and
+// for rows of 1 MB alike (unbounded, 400 MB and 1.2 GB).
+TEST_F(MovExecucaoSQLTest, BytesBoundCountsEveryValueAndEndsTheTransfer)
+{
+    QStringList nulls;
+    for (int i = 0; i < 1000; ++i)
+        nulls << QStringLiteral("NULL::text AS c%1").arg(i);
+    struct Case
+    {
+        const char *name;
+        QString sql;
+        qint64 perRow; // the least a row takes in memory: its values' bytes, or their slots
+    };
+    const Case cases[] = {
+        {"1000 NULL columns",
+         QStringLiteral("SELECT ") + nulls.join(QStringLiteral(", ")) +
+             QStringLiteral(" FROM generate_series(1, 100000)"),
+         1000 * 16}, // a slot of a length and a pointer each
+        {"rows of 1 MB",
+         QStringLiteral("SELECT n, repeat('x', 1000000) AS texto FROM generate_series(1, 1200) "
+                        "AS n"),
+         1000000},
+    };
+    TNConnectParams params = TConsultaConfig::Params(DM_SYSTEM->DBSession.Params(), dir.path());
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const RepasseContado relay(TestEnv::pgPort());
+        params.host = QStringLiteral("127.0.0.1");
+        params.port = relay.port();
+        TReadOnlyRunner runner(params);
+        TNQuery target;
+        ASSERT_TRUE(runner.Open(c.sql, {}, target));
+        EXPECT_TRUE(runner.Truncated());
+        const qint64 rows = target.RecordCount();
+        EXPECT_GT(rows, 0);
+        EXPECT_LE(rows * c.perRow, TReadOnlyRunner::ByteLimit);
+        EXPECT_GT((rows + 1) * (c.perRow + 1024), TReadOnlyRunner::ByteLimit)
+            << rows << " rows: one more would fit";
+        EXPECT_LT(relay.recebidos(), TReadOnlyRunner::ByteLimit + 16 * 1024 * 1024)
+            << rows << " rows";
+        // The runner is ready for the next run.
+        ASSERT_TRUE(runner.Open(QStringLiteral("SELECT 1 AS n"), {}, target));
+        EXPECT_EQ(target.RecordCount(), 1);
+    }
 }
 
 TEST_F(MovExecucaoSQLTest, WaitKeepsEventsFlowingAndCancelStopsTheServer)

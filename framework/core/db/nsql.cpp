@@ -1,6 +1,7 @@
 #include "core/db/nsql.h"
 
 #include "core/common/nencoding.h"
+#include "core/common/nfiles.h"
 #include "core/db/ndataset.h"
 #include "core/db/nsession.h"
 
@@ -533,8 +534,7 @@ void ExportQueryToFile(const QString &fileName, TNQuery &query, const TNExportFi
     QByteArray pending;
     const auto flush = [&file, &pending, &fileName] {
         if (file.write(pending) != pending.size())
-            throw EDatabaseError(QStringLiteral("Não foi possível gravar o arquivo %1: %2")
-                                     .arg(fileName, file.errorString()));
+            throw EDatabaseError(FileWriteError(fileName, file.errorString()));
         pending.clear();
     };
     const auto write = [&pending, &flush](const QString &text) {
@@ -543,13 +543,8 @@ void ExportQueryToFile(const QString &fileName, TNQuery &query, const TNExportFi
             flush();
     };
 
-    // A value holding the separator keeps its line's shape: wrapped in double quotes, its own
-    // double quotes doubled, as spreadsheets read it.
-    const auto shaped = [separator](QString value) -> QString {
-        if (!value.contains(separator))
-            return value;
-        return QLatin1Char('"') + value.replace(QLatin1Char('"'), QLatin1String("\"\"")) +
-               QLatin1Char('"');
+    const auto shaped = [separator](const QString &value) {
+        return DelimitedValue(value, separator);
     };
     std::vector<TNField *> columns;
     for (const TNExportField &entry : fields)
@@ -596,8 +591,7 @@ void ExportQueryToFile(const QString &fileName, TNQuery &query, const TNExportFi
     }
     flush();
     if (!file.commit())
-        throw EDatabaseError(QStringLiteral("Não foi possível gravar o arquivo %1: %2")
-                                 .arg(fileName, file.errorString()));
+        throw EDatabaseError(FileWriteError(fileName, file.errorString()));
 }
 
 QString TNStringList::GetText() const

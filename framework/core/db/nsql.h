@@ -106,8 +106,8 @@ QString SQLLiteral(const QString &value, TNFieldType type, bool dayFirst, bool q
 // Called per written line; set `proceed` false to cancel (the file is then deleted).
 using ExportProgress =
     std::function<void(int total, int index, const QString &line, bool &proceed)>;
-// Writes the rows of `query` as a delimited Windows-1252 file, lines ended by LF; a value (or
-// caption) holding the separator is wrapped in double quotes, its double quotes doubled. Works
+// Writes the rows of `query` as a delimited Windows-1252 file, lines ended by LF; line breaks in
+// a value become blanks, and each value and caption is a DelimitedValue (nfiles.h). Works
 // on any open dataset, among them a CloneSnapshot() handed to a worker thread.
 void ExportQueryToFile(const QString &fileName, TNQuery &query, const TNExportFieldList &fields,
                        QChar separator, bool dayFirst, bool quote, int limit,

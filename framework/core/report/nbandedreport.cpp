@@ -2,12 +2,12 @@
 
 #include "core/clock.h"
 #include "core/common/nencoding.h"
+#include "core/common/nfiles.h"
 #include "core/db/ndataset.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QSet>
 #include <QTemporaryFile>
 
@@ -379,37 +379,7 @@ QList<QStringList> TNBandedReport::DataRows() const
     return rows;
 }
 
-bool WriteWholeFile(const QString &fileName, const QByteArray &bytes, QString *error)
-{
-    // Unbuffered, so that a short write (a full disk) is seen here: writing on after it gives
-    // the cause, and the file is then not put in place.
-    QSaveFile file(fileName);
-    bool ok = file.open(QIODevice::WriteOnly | QIODevice::Unbuffered);
-    for (qint64 done = 0; ok && done < bytes.size();) {
-        const qint64 n = file.write(bytes.constData() + done, bytes.size() - done);
-        ok = n > 0;
-        done += qMax<qint64>(n, 0);
-    }
-    if (ok && file.commit())
-        return true;
-    if (error)
-        *error = QStringLiteral("Não foi possível gravar o arquivo %1: %2")
-                     .arg(fileName, file.errorString());
-    return false;
-}
-
 namespace {
-// The error of a file that could not be written whole.
-QString writeError(const QString &fileName, const QString &cause)
-{
-    return QStringLiteral("Não foi possível gravar o arquivo %1: %2").arg(fileName, cause);
-}
-
-bool saveWhole(const QString &fileName, const QByteArray &bytes, QString &error)
-{
-    return WriteWholeFile(fileName, bytes, &error);
-}
-
 // A cell text as a spreadsheet value: a number, date, date-time or time written as the
 // display formats of this system show them (decimal comma, dd/MM/yyyy), with the spreadsheet
 // format that shows it the same way; anything else stays text.
@@ -627,7 +597,7 @@ bool TNBandedReport::ExportCSV(const QString &fileName, QChar separator) const
     }
     if (OnProgressEnd)
         OnProgressEnd();
-    return saveWhole(fileName, ToWindows1252(out), FExportError);
+    return WriteWholeFile(fileName, ToWindows1252(out), &FExportError);
 }
 
 bool TNBandedReport::ExportText(const QString &fileName) const
@@ -662,7 +632,7 @@ bool TNBandedReport::ExportText(const QString &fileName) const
     }
     if (OnProgressEnd)
         OnProgressEnd();
-    return saveWhole(fileName, ToWindows1252(out), FExportError);
+    return WriteWholeFile(fileName, ToWindows1252(out), &FExportError);
 }
 
 void TNBandedReport::progress(int position) const
@@ -680,7 +650,7 @@ bool TNBandedReport::ExportXLSX(const QString &fileName) const
     QTemporaryFile temporary(target.absolutePath() + QStringLiteral("/.") + target.fileName() +
                              QStringLiteral(".XXXXXX"));
     if (!temporary.open()) {
-        FExportError = writeError(fileName, temporary.errorString());
+        FExportError = FileWriteError(fileName, temporary.errorString());
         if (OnProgressEnd)
             OnProgressEnd();
         return false;
@@ -729,7 +699,7 @@ bool TNBandedReport::ExportXLSX(const QString &fileName) const
     if (OnProgressEnd)
         OnProgressEnd();
     if (error != LXW_NO_ERROR) {
-        FExportError = writeError(fileName, QString::fromUtf8(lxw_strerror(error)));
+        FExportError = FileWriteError(fileName, QString::fromUtf8(lxw_strerror(error)));
         return false;
     }
     // The permissions of the file replaced, or those of a new file.
@@ -737,7 +707,7 @@ bool TNBandedReport::ExportXLSX(const QString &fileName) const
                                              : QFile::ReadOwner | QFile::WriteOwner |
                                                    QFile::ReadGroup | QFile::ReadOther);
     if (::rename(name.constData(), QFile::encodeName(fileName).constData()) != 0) {
-        FExportError = writeError(fileName, QString::fromLocal8Bit(strerror(errno)));
+        FExportError = FileWriteError(fileName, QString::fromLocal8Bit(strerror(errno)));
         return false;
     }
     temporary.setAutoRemove(false);

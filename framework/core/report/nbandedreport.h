@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/common/nfiles.h"
+
 #include <QDateTime>
 #include <QHash>
 #include <QList>
@@ -17,10 +19,6 @@
 class QPainter;
 class TNField;
 class TNQuery;
-
-// Writes `bytes` as the file `fileName`, whole or not at all (an earlier file of that name then
-// stays as it was); false when it cannot, `error` (when given) naming the file and the cause.
-bool WriteWholeFile(const QString &fileName, const QByteArray &bytes, QString *error = nullptr);
 
 // Draws into `rect` (device pixels) when the page is drawn.
 using TPagePainter = std::function<void(QPainter &painter, const QRectF &rect)>;

@@ -2,6 +2,7 @@
 
 #include "core/clock.h"
 #include "core/common/nencoding.h"
+#include "core/common/nfiles.h"
 #include "core/common/ni18n.h"
 #include "core/common/nprocs.h"
 #include "core/report/ntextpage.h"
@@ -619,15 +620,10 @@ void TNTextReport::OutputDocument(int currentPage, int firstPage, int lastPage, 
 
     bool ok = true;
     if (destination == 1) {
-        TFileWriter writer;
-        ok = writer.Open(info.outputFile, 0);
-        if (ok) {
-            for (int i = 0; i < copies; ++i) {
-                if (!buffer.isEmpty() && writer.Write(buffer) != buffer.size())
-                    ok = false;
-            }
-            ok = writer.Close() && ok;
-        }
+        // Every copy into the file, put in place whole or not at all.
+        QString error;
+        if (!WriteWholeFile(info.outputFile, buffer.repeated(copies), &error))
+            throw ReportError(Text("SDeviceFailure") + QLatin1Char('\n') + error);
     } else if (info.outputMode == 0) {
         TRawPrinter printer;
         ok = printer.Open(info.device, info.port, DocumentName);

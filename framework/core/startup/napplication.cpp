@@ -1,5 +1,6 @@
 #include "core/startup/napplication.h"
 
+#include "core/common/nfiles.h"
 #include "core/common/nsys.h"
 #include "core/db/nsession.h"
 #include "core/kernel/backgroundworker.h"
@@ -100,16 +101,13 @@ void TNApplication::ShowSessionEnded(const QString &productName)
 void WriteManifest(const TProductInfo &product)
 {
     const QString fileName = CurrentDirPath() + ExeFileName() + QStringLiteral(".manifest");
-    QFile::remove(fileName);
-    QFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly))
-        throw std::runtime_error(file.errorString().toStdString());
     const QStringList lines{product.SystemName(), product.ProductName(),
                             QString::number(product.SystemVersion()),
                             product.ReleaseDate.toString(QStringLiteral("dd/MM/yyyy"))};
     const QByteArray data = (lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toUtf8();
-    if (file.write(data) != data.size())
-        throw std::runtime_error(file.errorString().toStdString());
+    QString error;
+    if (!WriteWholeFile(fileName, data, &error))
+        throw std::runtime_error(error.toStdString());
 }
 
 bool TNApplication::HandleManifestSwitch()

@@ -1,6 +1,7 @@
 #include "ui/apps/app_note.h"
 
 #include "core/common/nencoding.h"
+#include "core/common/nfiles.h"
 #include "core/common/ni18n.h"
 #include "core/kernel/nmessages.h"
 #include "ui/forms/modalpresenter.h"
@@ -220,15 +221,12 @@ bool TNoteForm::SaveNote()
     text.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
     if (!text.isEmpty())
         text += QStringLiteral("\r\n");
-    const QByteArray data = text.toUtf8();
-    QFile file(name);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(data) != data.size() ||
-        !file.flush()) {
+    // Whole or not at all: a note that cannot be saved leaves the earlier file as it was.
+    if (!WriteWholeFile(name, text.toUtf8())) {
         ShowDialog(FormatMessage(Text("SSaveError"), {withoutFolder(name)}), Text("SAlertHeader"),
                    doOk, diStop, dbDefault, dsDefault);
         return false;
     }
-    file.close();
     FMemo->document()->setModified(false);
     SetSaved(true);
     FTitle->setText(withoutFolder(name));

@@ -1,5 +1,6 @@
 #include "ui/config/app_conf.h"
 
+#include "core/common/nfiles.h"
 #include "core/common/ni18n.h"
 #include "core/kernel/backgroundworker.h"
 #include "core/kernel/nkernel.h"
@@ -254,8 +255,7 @@ void TFormConfig::RestorePropertiesFile()
     if (file.open(QIODevice::ReadOnly) && file.readAll() == FFileBefore)
         return;
     file.close();
-    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        file.write(FFileBefore);
+    WriteWholeFile(name, FFileBefore); // never left cut: the tested file stays otherwise
 }
 
 void TFormConfig::WorkerFinish()

@@ -1,5 +1,6 @@
 #include "ui/report/nbandedpreview.h"
 
+#include "core/common/nfiles.h"
 #include "core/report/nbandedreport.h"
 #include "ui/forms/modalpresenter.h"
 #include "ui/forms/ndialog.h"
@@ -20,6 +21,10 @@
 #include <QTextLayout>
 
 namespace {
+
+const QString SPrintFailure =
+    QStringLiteral("Não foi possível imprimir o relatório: a impressora não aceitou as páginas.");
+
 QColor colorOf(quint32 bgr)
 {
     return QColor(int(bgr & 0xFF), int((bgr >> 8) & 0xFF), int((bgr >> 16) & 0xFF));
@@ -240,8 +245,7 @@ bool ExportBandedPDF(const TNBandedReport &report, const QString &fileName, cons
     if (painted)
         return WriteWholeFile(fileName, pdf.data(), error);
     if (error)
-        *error = QStringLiteral("Não foi possível gravar o arquivo %1: %2")
-                     .arg(fileName, QStringLiteral("o PDF não pôde ser gerado"));
+        *error = FileWriteError(fileName, QStringLiteral("o PDF não pôde ser gerado"));
     return false;
 }
 
@@ -386,6 +390,16 @@ void TNBandedPreview::Print()
 {
     QPrinter printer(QPrinter::HighResolution);
     QPrintDialog dialog(&printer, this);
-    if (Zemora::execModal(dialog) == QDialog::Accepted)
-        PaintBandedReport(FReport, printer);
+    if (Zemora::execModal(dialog) != QDialog::Accepted)
+        return;
+    // Printed to a file: made whole first and put in place only then, like the PDF export.
+    const QString file = printer.outputFileName();
+    if (printer.outputFormat() == QPrinter::PdfFormat && !file.isEmpty()) {
+        QString error;
+        if (!ExportBandedPDF(FReport, file, PdfTitle, &error))
+            showExportError(error);
+        return;
+    }
+    if (!PaintBandedReport(FReport, printer))
+        showExportError(SPrintFailure);
 }

@@ -1,8 +1,10 @@
 #include "core/db/ndataset.h"
 #include "core/db/nsession.h"
 #include "core/report/nbandedreport.h"
+#include "core/report/tests/cupsspooler.h"
 #include "testsupport/dbtestutil.h"
 #include "testsupport/filesizelimit.h"
+#include "testsupport/readonlyfolder.h"
 #include "ui/forms/modalpresenter.h"
 #include "ui/forms/ngauge.h"
 #include "ui/forms/nprogressdialog.h"
@@ -10,9 +12,12 @@
 #include "ui/report/tests/bandedfitcheck.h"
 
 #include <QBuffer>
+#include <QComboBox>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QLineEdit>
 #include <QPainter>
 #include <QProcess>
 #include <QPushButton>
@@ -24,6 +29,7 @@
 #include <zip.h>
 
 #include <algorithm>
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -364,6 +370,71 @@ TEST(BandedPreview, ExportsOnAFullDiskKeepTheEarlierFileAndSayWhy)
     ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
     const QByteArray bytes = pdf.readAll();
     EXPECT_TRUE(bytes.startsWith("%PDF") && bytes.trimmed().endsWith("%%EOF"));
+}
+
+// Printed to a PDF file from the print dialog on a full disk or into a read-only folder: the
+// cause is shown, the earlier file stays as it was and nothing is left cut beside it; with room
+// the file is written whole.
+TEST(BandedPreview, PrintToAFileIsWholeOrRefusedWithItsCause)
+{
+    Zemora::ScriptedPresenter presenter;
+    TNQuery q;
+    fill(q, 600);
+    TNBandedReport r;
+    define(r, q);
+    r.PrepareReport();
+    TNBandedPreview preview(r);
+    // The print dialog asks the print system for its queues, and the process's print library
+    // keeps the first server it asked: the tests' own scheduler, as the queue tests use it.
+    qputenv("CUPS_SERVER", Spooler::instance().server().toLocal8Bit());
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("print.pdf"));
+    const QByteArray earlier("earlier print\n");
+    enum Way { FullDisk, ReadOnly, Room };
+    for (const Way way : {FullDisk, ReadOnly, Room}) {
+        SCOPED_TRACE(way);
+        QFile::remove(file);
+        std::optional<FileSizeLimit> full;
+        std::optional<ReadOnlyFolder> readOnly;
+        // The dialog's own checks pass; the disk fills, or the folder turns read-only, once it
+        // was confirmed, and an earlier file is there by then.
+        presenter.push([&](QWidget &w) {
+            auto *printers = w.findChild<QComboBox *>(QStringLiteral("printers"));
+            auto *name = w.findChild<QLineEdit *>(QStringLiteral("filename"));
+            auto *buttons = w.findChild<QDialogButtonBox *>();
+            ASSERT_TRUE(printers && name && buttons);
+            printers->setCurrentIndex(printers->count() - 1); // print to a PDF file
+            name->setText(file);
+            QTest::mouseClick(buttons->button(QDialogButtonBox::Ok), Qt::LeftButton);
+            QFile old(file);
+            ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+            old.write(earlier);
+            old.close();
+            if (way == FullDisk)
+                full.emplace(4096);
+            else if (way == ReadOnly)
+                readOnly.emplace(dir.path());
+        });
+        const qsizetype shown = presenter.records().size();
+        QTest::mouseClick(preview.FPrintButton, Qt::LeftButton);
+        full.reset();
+        readOnly.reset();
+        ASSERT_EQ(presenter.records().size(), shown + 1 + (way == Room ? 0 : 1));
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::ReadOnly));
+        const QByteArray bytes = out.readAll();
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+                  QStringList{QStringLiteral("print.pdf")});
+        if (way == Room) {
+            EXPECT_TRUE(bytes.startsWith("%PDF") && bytes.trimmed().endsWith("%%EOF"));
+            continue;
+        }
+        EXPECT_EQ(bytes, earlier);
+        const QString prefix =
+            QStringLiteral("Não foi possível gravar o arquivo ") + file + QStringLiteral(": ");
+        const QString text = presenter.records().last().text;
+        EXPECT_TRUE(text.startsWith(prefix) && text.size() > prefix.size()) << text.toStdString();
+    }
 }
 
 // A figure wider than its cell is drawn whole in a smaller face, a name loses the whole

@@ -1,6 +1,10 @@
 #include "ui/report/tests/reportuifixture.h"
 
+#include "testsupport/filesizelimit.h"
+#include "testsupport/readonlyfolder.h"
 #include "ui/forms/nwaitdialog.h"
+
+#include <optional>
 
 TEST_F(ReportUiTest, PrintDialogChoices)
 {
@@ -136,6 +140,69 @@ TEST_F(ReportUiTest, PrintFromThePreviewIntoAFile)
               QStringLiteral("Enviando 1 cópia(s) em ") + out + QStringLiteral(".prn"));
     EXPECT_FALSE(Wait.Window()->isVisible());
     EXPECT_TRUE(QDir(dir.path()).entryList({QStringLiteral("TMP_*.PRN")}).isEmpty());
+}
+
+// Printed into a file ("Arquivo") on a full disk or into a read-only folder: the cause is shown,
+// the earlier file stays as it was and no empty or cut file is left.
+TEST_F(ReportUiTest, PrintIntoAFileIsWholeOrRefusedWithItsCause)
+{
+    TNTextReport r;
+    r.DefaultPath = dir.path();
+    r.DefaultHeader = false;
+    r.OnPrintDetail = [](TNTextReport &rep) {
+        for (int line = 0; line < 40; ++line)
+            rep.WriteText(line, 0, QStringLiteral("Linha %1 da listagem").arg(line + 1));
+    };
+    QTemporaryDir target;
+    const QString out = target.filePath(QStringLiteral("saida.prn"));
+    const QByteArray earlier("earlier print\r\n");
+    for (const bool full : {true, false}) {
+        SCOPED_TRACE(full ? "full disk" : "read-only folder");
+        {
+            QFile old(out);
+            ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+            old.write(earlier);
+        }
+        Zemora::ScriptedPresenter presenter;
+        presenter.answer(QStringLiteral("Sim")); // no printer: go on anyway
+        presenter.push([&](QWidget &w) {
+            auto &preview = dynamic_cast<TNFPreview &>(w);
+            {
+                std::optional<FileSizeLimit> limit;
+                std::optional<ReadOnlyFolder> readOnly;
+                if (full)
+                    limit.emplace(256); // less than the page
+                else
+                    readOnly.emplace(target.path());
+                QTest::mouseClick(preview.FPrintButton, Qt::LeftButton); // the dialog below runs
+            }
+            QTest::mouseClick(preview.FCloseButton, Qt::LeftButton);
+        });
+        presenter.push([](QWidget &w) {
+            auto &dialog = dynamic_cast<TFPrintDialog &>(w);
+            dialog.FDeviceCombo->setFocus();
+            QTest::keyClick(dialog.FDeviceCombo, Qt::Key_Down); // Arquivo
+            QTest::mouseClick(dialog.FPrintButton, Qt::LeftButton);
+        });
+        presenter.pushFileName(out);
+
+        r.Print();
+        QStringList texts;
+        for (const Zemora::ModalRecord &record : presenter.records())
+            texts << record.text;
+        const QString prefix =
+            QStringLiteral("Não foi possivel enviar dados para o dispositivo de saida.\n"
+                           "Não foi possível gravar o arquivo ") +
+            out + QStringLiteral(": ");
+        ASSERT_FALSE(texts.isEmpty());
+        EXPECT_TRUE(texts.last().startsWith(prefix) && texts.last().size() > prefix.size())
+            << texts.join(QLatin1Char('|')).toStdString();
+        QFile file(out);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), earlier);
+        EXPECT_EQ(QDir(target.path()).entryList(QDir::Files | QDir::Hidden),
+                  QStringList{QStringLiteral("saida.prn")});
+    }
 }
 
 TEST_F(ReportUiTest, PrintDialogConfirmation)
