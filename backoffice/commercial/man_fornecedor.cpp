@@ -229,7 +229,7 @@ bool TManFornecedor::FillAuditInfo(TArchLogInfo &info)
     return false;
 }
 
-int TManFornecedor::ImportFile(const QString &fileName, QStringList &refused)
+void TManFornecedor::ImportFile(const QString &fileName, int &imported, QStringList &refused)
 {
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
@@ -239,7 +239,7 @@ int TManFornecedor::ImportFile(const QString &fileName, QStringList &refused)
     if (!lines.isEmpty() && lines.last().isEmpty())
         lines.removeLast(); // the line break that ends the last line starts no line
     if (lines.size() < 9)
-        return 0;
+        return;
     TNSession *session = GetDatabase();
     TNQuery count(session, SQL_IMPORT_COUNT);
     TNQuery sameDocument(session, SQL_QS_CNPJ);
@@ -252,7 +252,6 @@ int TManFornecedor::ImportFile(const QString &fileName, QStringList &refused)
         query.Close();
         return found;
     };
-    int imported = 0;
     for (qsizetype i = 8; i < lines.size(); ++i) {
         QString rest = lines.at(i);
         if (!rest.contains(QLatin1Char('|')))
@@ -304,7 +303,6 @@ int TManFornecedor::ImportFile(const QString &fileName, QStringList &refused)
         Wait.SetTextInfo(SImportando + QLatin1Char(' ') + QString::number(i - 7) +
                          QLatin1Char('/') + QString::number(lines.size()));
     }
-    return imported;
 }
 
 void TManFornecedor::BtnImportarClick()
@@ -319,7 +317,7 @@ void TManFornecedor::BtnImportarClick()
         if (fileName.isEmpty())
             return;
         Wait.Show(SImportando, false);
-        imported = ImportFile(fileName, refused);
+        ImportFile(fileName, imported, refused);
     } catch (const std::exception &) {
         failed = true;
     }

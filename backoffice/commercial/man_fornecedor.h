@@ -23,9 +23,10 @@ public:
 
     void BtnImportarClick();
     // The import of `fileName`: each data line checked as the record's edits check it, stored
-    // when it passes, else noted in `refused` ("Linha n (código c): reason"); answers how many
-    // were stored. Raises on a line it cannot read (a code that is not a number).
-    int ImportFile(const QString &fileName, QStringList &refused);
+    // (counted in `imported`) when it passes, else noted in `refused` ("Linha n (código c):
+    // reason"). Raises on a line it cannot read (a code that is not a number); what it counted
+    // until then stays.
+    void ImportFile(const QString &fileName, int &imported, QStringList &refused);
 
     void ValidateCodigo(QWidget *edit);
     void ValidateDocumento(QWidget *edit);

@@ -21,7 +21,9 @@
 #include "ui/login/nsysconnectiondialog.h"
 
 #include <QAbstractEventDispatcher>
+#include <QAbstractItemView>
 #include <QAbstractScrollArea>
+#include <QAbstractSpinBox>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -32,10 +34,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMetaObject>
+#include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QStyleOptionButton>
 #include <QTest>
+#include <QTextEdit>
 
 #include <algorithm>
 #include <cmath>
@@ -240,8 +244,15 @@ QStringList HiddenTabStops(QWidget &form)
     constexpr int seen = 4; // pixels each way
     QStringList faults;
     for (QWidget *w : TabOrderList(&form)) {
-        if (!w->isVisible() || !w->isEnabled() || (w->focusPolicy() & Qt::TabFocus) == 0 ||
-            w->focusProxy() || w->window() != form.window())
+        // Controls only: the templates' focus stops (thin panels whose entry runs an action)
+        // are no place to type or click.
+        const bool control = qobject_cast<QLineEdit *>(w) || qobject_cast<QAbstractButton *>(w) ||
+                             qobject_cast<QComboBox *>(w) || qobject_cast<QAbstractItemView *>(w) ||
+                             qobject_cast<QAbstractSpinBox *>(w) ||
+                             qobject_cast<QPlainTextEdit *>(w) || qobject_cast<QTextEdit *>(w);
+        if (!control || !w->isVisible() || !w->isEnabled() ||
+            (w->focusPolicy() & Qt::TabFocus) == 0 || w->focusProxy() ||
+            w->window() != form.window())
             continue;
         QRect area = w->rect();
         for (QWidget *c = w; c != &form && c->parentWidget(); c = c->parentWidget()) {

@@ -283,7 +283,7 @@ TEST_F(ManFornecedorTest, Import)
         const qsizetype shown = presenter->records().size();
         presenter->pushFileName(writeFile(c.body));
         click(form->BtnImportar);
-        EXPECT_EQ(texts().mid(shown), c.messages);
+        EXPECT_EQ(texts().mid(shown), c.messages) << texts().mid(shown).join(u'|').toStdString();
         EXPECT_EQ(ShellValue(QStringLiteral(
                       "SELECT string_agg(tfor_fornecedor_pk || '|' || tfor_nome_razao || '|' || "
                       "tfor_fantasia || '|' || tfor_num_documento, ';' ORDER BY 1) FROM "
