@@ -114,8 +114,12 @@ TManBeneficioFical::TManBeneficioFical(QWidget *owner) : TTPLManForm(owner)
     EDT_TBAS_FINAL_VIGENCIA =
         edits.Bind(new TNDateDBEdit(record), "EDT_TBAS_FINAL_VIGENCIA", "TBAS_FINAL_VIGENCIA",
                    QStringLiteral("Data Fim Vigência"));
-    for (TNDateDBEdit *e : {EDT_TBAS_INICIO_VIGENCIA, EDT_TBAS_FINAL_VIGENCIA})
-        e->OnValidate = [this](QWidget *s) { TPLValidateDate(s); };
+    EDT_TBAS_INICIO_VIGENCIA->OnValidate = [this](QWidget *s) { TPLValidateDate(s); };
+    // The validity ends on or after its first day.
+    EDT_TBAS_FINAL_VIGENCIA->OnValidate = [this](QWidget *s) {
+        TPLValidateDate(s);
+        ValidateDateRange(EDT_TBAS_INICIO_VIGENCIA, EDT_TBAS_FINAL_VIGENCIA);
+    };
 }
 
 void TManBeneficioFical::NFormCreate()
@@ -155,6 +159,7 @@ void TManBeneficioFical::BeforeApply(TNQuery *dataSet)
     TPLForceValidateEmpty(EDT_TBAS_DESCRICAO);
     TPLForceValidateDate(EDT_TBAS_INICIO_VIGENCIA);
     TPLForceValidateDate(EDT_TBAS_FINAL_VIGENCIA);
+    ValidateDateRange(EDT_TBAS_INICIO_VIGENCIA, EDT_TBAS_FINAL_VIGENCIA);
 }
 
 void TManBeneficioFical::ExecuteAction(quint8 action)

@@ -650,16 +650,14 @@ void TManClientesVarejo::ApplyPersonType()
         return;
     const QString type = EDT_TCLI_TIPO_PESSOA->Text().trimmed().toUpper();
     if (type == QLatin1String("F")) {
-        EDT_TCLI_NUM_DOCUMENTO->SetMask(QStringLiteral("999.999.999-99;0; "));
+        EDT_TCLI_NUM_DOCUMENTO->SetMask(DocumentEditMask(true));
         EDT_TCLI_NUM_DOCUMENTO->setFixedWidth(110);
-        EDT_TCLI_NUM_DOCUMENTO->setMaxLength(11);
         LBL_TCLI_NUM_DOCUMENTO->setText(QStringLiteral("CPF"));
         LBL_TCLI_NOME_RAZAO->setText(QStringLiteral("Nome"));
         LBL_TCLI_NOME_FANTASIA->setText(QStringLiteral("Apelido"));
     } else if (type == QLatin1String("J")) {
-        EDT_TCLI_NUM_DOCUMENTO->SetMask(CnpjEditMask());
+        EDT_TCLI_NUM_DOCUMENTO->SetMask(DocumentEditMask(false));
         EDT_TCLI_NUM_DOCUMENTO->setFixedWidth(135);
-        EDT_TCLI_NUM_DOCUMENTO->setMaxLength(14);
         LBL_TCLI_NUM_DOCUMENTO->setText(QStringLiteral("CNPJ"));
         LBL_TCLI_NOME_RAZAO->setText(QStringLiteral("Razão Social"));
         LBL_TCLI_NOME_FANTASIA->setText(QStringLiteral("Fantasia"));

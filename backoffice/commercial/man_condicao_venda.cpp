@@ -274,9 +274,12 @@ TManCondicaoVenda::TManCondicaoVenda(QWidget *owner) : TTPLManPageForm(owner)
         if (!EDT_SENHA_1->Text().trimmed().isEmpty())
             UserPasswordExit(*this, GetState(), PNL_SENHA_2, EDT_SENHA_2);
     };
+    // A typed password opens its confirmation at once: Tab goes into it, as into any edit.
     connect(EDT_SENHA_1, &QLineEdit::textChanged, this, [this] {
         if (EDT_SENHA_1->Text().trimmed().isEmpty())
             ExpandPanels({PNL_SENHA_2}, false, true);
+        else if (editing())
+            ExpandPanels({PNL_SENHA_2}, true, false);
     });
     EDT_SENHA_2 =
         password("PNL_SENHA_2", "EDT_SENHA_2", QStringLiteral("Confirmação da Senha"), PNL_SENHA_2);

@@ -1,6 +1,7 @@
 #include "commercial/man_fornecedor.h"
 
 #include "core/common/nencoding.h"
+#include "core/common/nprocs.h"
 #include "core/db/ndataset.h"
 #include "core/db/nsession.h"
 #include "core/db/nsql.h"
@@ -59,6 +60,13 @@ const QString SImportando = QStringLiteral("Importando arquivo de dados");
 const QString SImportacaoFinalizada = QStringLiteral("Importação finalizada!");
 const QString SFormatoInvalido =
     QStringLiteral("Arquivo não corresponde ao formato esperado ou informações já existem.");
+const QString SCodigoCadastrado = QStringLiteral("Código já cadastrado.");
+const QString SObrigatorio = QStringLiteral("O preenchimento deste campo é obrigatório.");
+// The lengths the record's edits take, and how many refused lines the import's report lists.
+constexpr int MaxCodeLength = 10;
+constexpr int MaxNameLength = 50;
+constexpr int MaxFantasyLength = 30;
+constexpr int MaxRefusedListed = 20;
 
 void addFields(TNQuery &q)
 {
@@ -221,7 +229,7 @@ bool TManFornecedor::FillAuditInfo(TArchLogInfo &info)
     return false;
 }
 
-void TManFornecedor::ImportFile(const QString &fileName)
+void TManFornecedor::ImportFile(const QString &fileName, int &imported, QStringList &refused)
 {
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
@@ -234,7 +242,16 @@ void TManFornecedor::ImportFile(const QString &fileName)
         return;
     TNSession *session = GetDatabase();
     TNQuery count(session, SQL_IMPORT_COUNT);
+    TNQuery sameDocument(session, SQL_QS_CNPJ);
     TNQuery insert(session, SQL_INSERT);
+    const auto exists = [](TNQuery &query, const QString &param, const QVariant &value) {
+        query.Close();
+        query.SetParam(param, value);
+        query.Open();
+        const bool found = !query.IsEmpty() && query.Fields(0)->AsString() != QLatin1String("0");
+        query.Close();
+        return found;
+    };
     for (qsizetype i = 8; i < lines.size(); ++i) {
         QString rest = lines.at(i);
         if (!rest.contains(QLatin1Char('|')))
@@ -243,15 +260,31 @@ void TManFornecedor::ImportFile(const QString &fileName)
         const QString codeText = cutField(rest);
         const QString name = cutField(rest);
         const QString fantasy = cutField(rest);
-        const QString document = rest.trimmed();
-        bool ok = false;
-        const qlonglong code = codeText.toLongLong(&ok);
-        if (!ok)
+        // Typed as the document edit takes it: with or without its punctuation, upper-cased.
+        const QString document =
+            rest.trimmed().remove(QRegularExpression(QStringLiteral("[./-]"))).toUpper();
+        if (codeText.isEmpty() || DigitsOnly(codeText) != codeText)
             throw std::runtime_error("código inválido");
-        count.Close();
-        count.SetParam(QStringLiteral("TFOR_FORNECEDOR_PK"), code);
-        count.Open();
-        if (count.Fields(0)->AsString() == QLatin1String("0")) {
+        const qlonglong code = codeText.toLongLong();
+        // The checks of the record's edits, in their order.
+        QString reason;
+        if (codeText.size() > MaxCodeLength)
+            reason = QStringLiteral("Código com mais de %1 dígitos.").arg(MaxCodeLength);
+        else if (exists(count, QStringLiteral("TFOR_FORNECEDOR_PK"), code))
+            reason = SCodigoCadastrado;
+        else if (name.isEmpty() || fantasy.isEmpty())
+            reason =
+                (name.isEmpty() ? QStringLiteral("Razão Social: ") : QStringLiteral("Fantasia: ")) +
+                SObrigatorio;
+        else if (name.size() > MaxNameLength)
+            reason = QStringLiteral("Razão Social com mais de %1 caracteres.").arg(MaxNameLength);
+        else if (fantasy.size() > MaxFantasyLength)
+            reason = QStringLiteral("Fantasia com mais de %1 caracteres.").arg(MaxFantasyLength);
+        else if (!IsValidCNPJ(document))
+            reason = SCnpjInvalido;
+        else if (exists(sameDocument, QStringLiteral("TFOR_NUM_DOCUMENTO"), document))
+            reason = SCnpjCadastrado;
+        if (reason.isEmpty()) {
             insert.SetParam(QStringLiteral("TFOR_FORNECEDOR_PK"), code);
             insert.SetParam(QStringLiteral("TFOR_NOME_RAZAO"), name);
             insert.SetParam(QStringLiteral("TFOR_FANTASIA"), fantasy);
@@ -260,10 +293,13 @@ void TManFornecedor::ImportFile(const QString &fileName)
                 TNTransaction transaction(*session);
                 insert.ExecSQL();
                 transaction.commit();
-            } catch (const std::exception &) {
+                ++imported;
+            } catch (const std::exception &e) {
+                reason = QString::fromUtf8(e.what());
             }
         }
-        count.Close();
+        if (!reason.isEmpty())
+            refused << QStringLiteral("Linha %1 (código %2): %3").arg(i + 1).arg(codeText, reason);
         Wait.SetTextInfo(SImportando + QLatin1Char(' ') + QString::number(i - 7) +
                          QLatin1Char('/') + QString::number(lines.size()));
     }
@@ -272,6 +308,8 @@ void TManFornecedor::ImportFile(const QString &fileName)
 void TManFornecedor::BtnImportarClick()
 {
     bool failed = false;
+    int imported = 0;
+    QStringList refused;
     try {
         const QString fileName = Zemora::getOpenFileName(
             this, QStringLiteral("Selecionar arquivo de importação de fornecedores..."), {},
@@ -279,11 +317,22 @@ void TManFornecedor::BtnImportarClick()
         if (fileName.isEmpty())
             return;
         Wait.Show(SImportando, false);
-        ImportFile(fileName);
+        ImportFile(fileName, imported, refused);
     } catch (const std::exception &) {
         failed = true;
     }
     Wait.Hide();
-    ShowDialog(SImportacaoFinalizada, SInfoHeader, doOk, diInformation, dbOk);
+    // What was stored, and each line left out with its reason (the first ones, and how many
+    // more).
+    QString report = SImportacaoFinalizada + QLatin1Char('\n') +
+                     QStringLiteral("Fornecedores importados: %1.").arg(imported);
+    if (!refused.isEmpty()) {
+        report += QLatin1Char('\n') + QStringLiteral("Linhas recusadas: %1.").arg(refused.size());
+        report += QLatin1Char('\n') + refused.mid(0, MaxRefusedListed).join(QLatin1Char('\n'));
+        if (refused.size() > MaxRefusedListed)
+            report += QLatin1Char('\n') + QStringLiteral("... e mais %1 linha(s) recusada(s).")
+                                              .arg(refused.size() - MaxRefusedListed);
+    }
+    ShowDialog(report, SInfoHeader, doOk, diInformation, dbOk);
     RaiseValidationIf(SFormatoInvalido, failed, nullptr);
 }

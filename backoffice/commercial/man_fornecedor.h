@@ -22,8 +22,11 @@ public:
     bool FillAuditInfo(TArchLogInfo &info) override;
 
     void BtnImportarClick();
-    // The import of `fileName` (steps 3 and 4); raises on a line it cannot read.
-    void ImportFile(const QString &fileName);
+    // The import of `fileName`: each data line checked as the record's edits check it, stored
+    // (counted in `imported`) when it passes, else noted in `refused` ("Linha n (código c):
+    // reason"). Raises on a line it cannot read (a code that is not a number); what it counted
+    // until then stays.
+    void ImportFile(const QString &fileName, int &imported, QStringList &refused);
 
     void ValidateCodigo(QWidget *edit);
     void ValidateDocumento(QWidget *edit);

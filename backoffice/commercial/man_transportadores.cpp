@@ -359,10 +359,10 @@ void TManTransportadores::ApplyPersonType(bool clearValues)
     FApplyingType = true;
     const QString type = EDT_TBAS_TIPO_PESSOA->Text().trimmed().toUpper();
     const bool editing = FQM_->IsEditing();
+    // The document is checked as a CNPJ unless the type reads "F": so is it typed.
+    EDT_TBAS_CNPJ_CPF->SetMask(DocumentEditMask(type == QLatin1String("F")));
     if (type == QLatin1String("J") || type == QLatin1String("F")) {
         const bool legal = type == QLatin1String("J");
-        EDT_TBAS_CNPJ_CPF->SetMask(legal ? CnpjEditMask() : QStringLiteral("999.999.999-99;0; "));
-        EDT_TBAS_CNPJ_CPF->SetMaxLength(legal ? 14 : 11);
         EDT_TBAS_CNPJ_CPF->setToolTip(legal ? QStringLiteral("Digite o CNPJ do transportador")
                                             : QStringLiteral("Digite o CPF do transportador"));
         LBL_TBAS_CNPJ_CPF->setText(legal ? QStringLiteral("CNPJ") : QStringLiteral("CPF"));
@@ -445,6 +445,7 @@ void TManTransportadores::ValidatePage(TNQuery *dataSet, int pageIndex)
 void TManTransportadores::SetMode(quint8 mode)
 {
     TTPLManPageForm::SetMode(mode);
+    ApplyPersonType(false);
     ExpandPanels({FManUnitPanel, PNL_FORNECEDOR}, false, false);
 }
 

@@ -10,6 +10,7 @@
 #include "shell/templates/tpl_edit_builder.h"
 #include "shell/templates/tpl_main_form.h"
 #include "shell/utils/zemorautils.h"
+#include "ui/edits/cnpjmask.h"
 #include "ui/edits/ndateedit.h"
 #include "ui/edits/ndbctrls.h"
 #include "ui/edits/ndbvalid.h"
@@ -381,12 +382,7 @@ TManCartaoCredito::TManCartaoCredito(QWidget *owner) : TTPLManSingleForm(owner)
     EDT_TTES_CNPJ_CREDENCIADORA =
         edits.Bind(PNL_TEF, new TNDBEdit, "EDT_TTES_CNPJ_CREDENCIADORA", "TTES_CNPJ_CREDENCIADORA",
                    QStringLiteral("CNPJ da Credenciadora de cartão"));
-    EDT_TTES_CNPJ_CREDENCIADORA->SetMaxLength(14);
-    // A CNPJ takes letters too (upper-cased); the check refuses them in the check digits.
-    EDT_TTES_CNPJ_CREDENCIADORA->OnKeyPress = [this](QWidget *s, QChar &k) {
-        TPLKeyFilterAlpha(s, k);
-        k = k.toUpper();
-    };
+    EDT_TTES_CNPJ_CREDENCIADORA->SetMask(DocumentEditMask(false));
     EDT_TTES_BANDEIRA_SEFAZ =
         edits.Bind(PNL_TEF, new TNTagDBEdit, "EDT_TTES_BANDEIRA_SEFAZ", "TTES_BANDEIRA_SEFAZ",
                    QStringLiteral("Bandeira da operadora de cartão"));

@@ -8,6 +8,7 @@
 #include "shell/templates/tpl_modal_form_holder.h"
 #include "shell/utils/zemorautils.h"
 #include "stores_pos/man_rede_unidade.h"
+#include "ui/edits/cnpjmask.h"
 #include "ui/edits/ndbctrls.h"
 #include "ui/edits/ndbvalid.h"
 #include "ui/edits/nkeyctrls.h"
@@ -131,12 +132,7 @@ TManRedeCartao::TManRedeCartao(QWidget *owner) : TTPLManSingleForm(owner)
     EDT_TTES_NSU_INTEGRACAO->OnButtonClick = [this](QWidget *s) { TPLTagSelect(s); };
     EDT_TTES_NSU_INTEGRACAO->OnRequestInfo = [this](QWidget *s) { TPLTagRequestInfo(s); };
     EDT_TTES_CNPJ = edits.Bind(new TNDBEdit, "EDT_TTES_CNPJ", "TTES_CNPJ", QStringLiteral("CNPJ"));
-    EDT_TTES_CNPJ->SetMaxLength(14);
-    // A CNPJ takes letters too (upper-cased); the check refuses them in the check digits.
-    EDT_TTES_CNPJ->OnKeyPress = [this](QWidget *s, QChar &k) {
-        TPLKeyFilterAlpha(s, k);
-        k = k.toUpper();
-    };
+    EDT_TTES_CNPJ->SetMask(DocumentEditMask(false));
     EDT_TTES_CNPJ->OnValidate = [this](QWidget *s) { TPLForceValidateEmpty(s); };
     EDT_TTES_ESTABELECIMENTO =
         edits.Bind(new TNDBEdit, "EDT_TTES_ESTABELECIMENTO", "TTES_ID_ESTABELECIMENTO",

@@ -13,12 +13,17 @@
 #include "testsupport/contrast.h"
 #include "ui/edits/ndbctrls.h"
 #include "ui/edits/nmaskedit.h"
+#include "ui/edits/ntagctrls.h"
 #include "ui/forms/exceptionboundary.h"
 #include "ui/graphics/nbuttons.h"
 #include "ui/grids/ndbgrids.h"
+#include "ui/helpers/nprocsui.h"
 #include "ui/login/nsysconnectiondialog.h"
 
 #include <QAbstractEventDispatcher>
+#include <QAbstractItemView>
+#include <QAbstractScrollArea>
+#include <QAbstractSpinBox>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -29,10 +34,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMetaObject>
+#include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QStyleOptionButton>
 #include <QTest>
+#include <QTextEdit>
 
 #include <algorithm>
 #include <cmath>
@@ -229,16 +236,58 @@ QStringList LongerThanTheirFields(QWidget &form)
     return faults;
 }
 
+// The controls Tab reaches in `form` (Qt's own rule: shown, enabled, taking Tab focus) that the
+// user cannot see: cut to (nearly) nothing by a collapsed or zero-size panel around them. A
+// scroll area's content counts as seen: scrolling brings it into view.
+QStringList HiddenTabStops(QWidget &form)
+{
+    constexpr int seen = 4; // pixels each way
+    QStringList faults;
+    for (QWidget *w : TabOrderList(&form)) {
+        // Controls only: the templates' focus stops (thin panels whose entry runs an action)
+        // are no place to type or click.
+        const bool control = qobject_cast<QLineEdit *>(w) || qobject_cast<QAbstractButton *>(w) ||
+                             qobject_cast<QComboBox *>(w) || qobject_cast<QAbstractItemView *>(w) ||
+                             qobject_cast<QAbstractSpinBox *>(w) ||
+                             qobject_cast<QPlainTextEdit *>(w) || qobject_cast<QTextEdit *>(w);
+        if (!control || !w->isVisible() || !w->isEnabled() ||
+            (w->focusPolicy() & Qt::TabFocus) == 0 || w->focusProxy() ||
+            w->window() != form.window())
+            continue;
+        QRect area = w->rect();
+        for (QWidget *c = w; c != &form && c->parentWidget(); c = c->parentWidget()) {
+            QWidget *p = c->parentWidget();
+            if (auto *scroll = qobject_cast<QAbstractScrollArea *>(p->parentWidget());
+                scroll && scroll->viewport() == p) {
+                area = p->rect();
+                continue;
+            }
+            area = area.translated(c->pos()).intersected(p->rect());
+            if (area.width() < seen || area.height() < seen) {
+                faults << QStringLiteral("Tab reaches %1 (%2), hidden in %3 (%4x%5)")
+                              .arg(w->objectName(),
+                                   QString::fromLatin1(w->metaObject()->className()),
+                                   p->objectName())
+                              .arg(p->width())
+                              .arg(p->height());
+                break;
+            }
+        }
+    }
+    return faults;
+}
+
 // Every form as its user first meets it: the search panel's captions right above their edits,
-// every caption whole; then "&Novo" (where the form has it) shows no message window before a key
-// is typed, puts the focus into the record, and no data-aware edit takes more than its field.
+// every caption whole, no control Tab reaches hidden; then "&Novo" (where the form has it) shows
+// no message window before a key is typed, puts the focus into the record, no control Tab
+// reaches is hidden and no data-aware edit takes more than its field.
 TEST_P(FormOpeningTest, LaidOutWholeAndNewAsksNothing)
 {
     const QString className = QString::fromStdString(GetParam());
     const TMenuEntry *entry = MenuEntryOf(className);
     QStringList faults;
     const auto inspect = [&](QWidget &form) {
-        faults << MisplacedSearchRows(form) << CutCaptions(&form);
+        faults << MisplacedSearchRows(form) << CutCaptions(&form) << HiddenTabStops(form);
         auto *newButton = form.findChild<QAbstractButton *>(QStringLiteral("FNewButton"));
         if (!newButton || !newButton->isVisible() || !newButton->isEnabled())
             return;
@@ -254,7 +303,26 @@ TEST_P(FormOpeningTest, LaidOutWholeAndNewAsksNothing)
                           .arg(focus ? focus->objectName() + QStringLiteral(" of ") +
                                            focus->window()->objectName()
                                      : QStringLiteral("nothing"));
-        faults << LongerThanTheirFields(form);
+        faults << LongerThanTheirFields(form) << HiddenTabStops(form);
+        // Each pick list the new record offers opens with its title.
+        for (QLineEdit *edit : form.findChildren<QLineEdit *>()) {
+            QAbstractButton *button = nullptr;
+            if (auto *tag = dynamic_cast<TNTagDBEdit *>(edit))
+                button = tag->Button();
+            else if (auto *plain = dynamic_cast<TNTagEdit *>(edit))
+                button = plain->Button();
+            if (!button || !button->isVisible() || !button->isEnabled() || !edit->isEnabled() ||
+                !edit->text().trimmed().isEmpty())
+                continue;
+            const qsizetype opened = presenter->records().size();
+            QTest::mouseClick(button, Qt::LeftButton);
+            letEventsRun();
+            for (qsizetype i = opened; i < presenter->records().size(); ++i)
+                if (presenter->records()[i].className == QLatin1String("TNFSelect") &&
+                    presenter->records()[i].header.trimmed().isEmpty())
+                    faults
+                        << QStringLiteral("the list of %1 opens untitled").arg(edit->objectName());
+        }
         if (auto *cancel = form.findChild<QAbstractButton *>(QStringLiteral("FCancelButton"));
             cancel && cancel->isVisible() && cancel->isEnabled()) {
             presenter->answer(QStringLiteral("Sim"));

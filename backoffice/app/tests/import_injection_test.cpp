@@ -8,6 +8,7 @@
 #include "core/common/nencoding.h"
 #include "core/common/nsys.h"
 #include "core/db/ndataset.h"
+#include "shell/utils/zemorautils.h"
 #include "stores_pos/man_param_serv_pdv_update.h"
 #include "stores_pos/man_pdv_utilits_files.h"
 #include "stores_pos/mov_execucao_sql.h"
@@ -127,9 +128,22 @@ const QString SFinalizada = QStringLiteral("Importação finalizada!");
 const QString SFormatoFornecedor =
     QStringLiteral("Arquivo não corresponde ao formato esperado ou informações já existem.");
 
-// Each text alone in one field of a line of its own: the lines whose texts fit their columns are
-// stored as written, the others are refused by the database and left out; a text as the code
-// ends the import with the format message.
+// A valid CNPJ of its own for each `index`: twelve digits and the check digits that fit them.
+QString CnpjOf(int index)
+{
+    const QString base = QStringLiteral("%1").arg(90000000 + index, 8, 10, QLatin1Char('0')) +
+                         QStringLiteral("0001");
+    for (int digits = 0; digits < 100; ++digits) {
+        const QString cnpj = base + QStringLiteral("%1").arg(digits, 2, 10, QLatin1Char('0'));
+        if (IsValidCNPJ(cnpj))
+            return cnpj;
+    }
+    return {};
+}
+
+// Each text alone in one field of a line of its own: the lines whose fields pass the record's
+// checks (texts within their columns, a valid CNPJ) are stored as written, the others are
+// refused and counted in the report; a text as the code ends the import with the format message.
 TEST_F(CommercialImports, SupplierFileFieldsAreStoredAsWritten)
 {
     auto *form = openForm<TManFornecedor>("TManFornecedor");
@@ -144,8 +158,9 @@ TEST_F(CommercialImports, SupplierFileFieldsAreStoredAsWritten)
     QList<QStringList> written; // code, legal name, trade name, document
     for (const QString &text : std::as_const(corpus)) {
         for (int field = 1; field <= 3; ++field) {
-            QStringList row{QString::number(90000 + written.size()), QStringLiteral("X"),
-                            QStringLiteral("X"), QStringLiteral("X")};
+            const int index = int(written.size());
+            QStringList row{QString::number(90000 + index), QStringLiteral("X"),
+                            QStringLiteral("X"), CnpjOf(index)};
             row[field] = text;
             written << row;
             body += ToWindows1252(QString(u'|' + row.join(u'|') + u'|')) + "\r\n";
@@ -155,18 +170,25 @@ TEST_F(CommercialImports, SupplierFileFieldsAreStoredAsWritten)
     click(form->BtnImportar);
     letEventsRun();
     expectClean("fields", first);
-    EXPECT_EQ(messagesSince(first), QStringList{SFinalizada});
 
-    const int widths[] = {0, 50, 30, 15};
+    const int widths[] = {0, 50, 30};
     QList<QStringList> expected;
-    for (const QStringList &row : std::as_const(written)) {
-        bool fits = true;
-        for (int field = 1; field <= 3; ++field)
-            fits = fits && row[field].size() <= widths[field];
+    for (qsizetype i = 0; i < written.size(); ++i) {
+        const QStringList &row = written.at(i);
+        bool fits = row[3] == CnpjOf(int(i));
+        for (int field = 1; field <= 2; ++field)
+            fits = fits && !row[field].trimmed().isEmpty() && row[field].size() <= widths[field];
         if (fits)
             expected << row;
     }
     ASSERT_FALSE(expected.isEmpty());
+    const QStringList shown = messagesSince(first);
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_TRUE(shown.first().startsWith(
+        SFinalizada + QStringLiteral("\nFornecedores importados: %1.\nLinhas recusadas: %2.\n")
+                          .arg(expected.size())
+                          .arg(written.size() - expected.size())))
+        << shown.first().left(300).toStdString();
     EXPECT_EQ(Rows(QStringLiteral("SELECT string_agg(concat_ws(chr(31), tfor_fornecedor_pk, "
                                   "tfor_nome_razao, tfor_fantasia, tfor_num_documento), chr(30) "
                                   "ORDER BY tfor_fornecedor_pk) FROM tfor_fornecedor WHERE "
@@ -185,7 +207,9 @@ TEST_F(CommercialImports, SupplierFileFieldsAreStoredAsWritten)
         click(form->BtnImportar);
         letEventsRun();
         expectClean("code", from);
-        EXPECT_EQ(messagesSince(from), (QStringList{SFinalizada, SFormatoFornecedor}));
+        EXPECT_EQ(messagesSince(from),
+                  (QStringList{SFinalizada + QStringLiteral("\nFornecedores importados: 0."),
+                               SFormatoFornecedor}));
     }
     expectUnchanged(before);
 }

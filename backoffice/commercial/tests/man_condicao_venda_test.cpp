@@ -418,6 +418,33 @@ TEST_F(ManCondicaoVendaTest, FieldRules)
               QStringLiteral("N:-:0.60:0.00:-:0:0.00:0.000:0"));
 }
 
+// Tab out of a typed password goes into its confirmation, shown where the focus goes: the user
+// sees what he types, and the pair is saved.
+TEST_F(ManCondicaoVendaTest, TabFromThePasswordShowsItsConfirmation)
+{
+    search(1);
+    click(form->FEditButton);
+    pageB();
+    showActive(*form);
+    QTest::mouseClick(form->EDT_SENHA_1, Qt::LeftButton);
+    QTest::keyClicks(form->EDT_SENHA_1, QStringLiteral("abcd"));
+    const qsizetype before = texts().size();
+    QTest::keyClick(form->EDT_SENHA_1, Qt::Key_Tab);
+    QTRY_VERIFY(form->EDT_SENHA_2->hasFocus());
+    QCoreApplication::processEvents(); // what the exit posted, as before the next key
+    EXPECT_GT(form->PNL_SENHA_2->height(), form->EDT_SENHA_2->height());
+    EXPECT_EQ(form->EDT_SENHA_2->visibleRegion().boundingRect().height(),
+              form->EDT_SENHA_2->height());
+    QTest::keyClicks(form->EDT_SENHA_2, QStringLiteral("abcd"));
+    QTest::keyClick(form->EDT_SENHA_2, Qt::Key_Tab);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(texts().mid(before), QStringList());
+    EXPECT_FALSE(form->EDT_SENHA_2->hasFocus());
+    apply();
+    EXPECT_EQ(form->GetState(), 1);
+    EXPECT_EQ(condition(1, QStringLiteral("tped_senha")), QStringLiteral("abcd"));
+}
+
 TEST_F(ManCondicaoVendaTest, NewConditionWhoseCountChangedAfterThePlanIsRefused)
 {
     fillNew(QStringLiteral("2"));

@@ -18,6 +18,8 @@ void PrintTo(const QString &text, std::ostream *os);
 namespace {
 
 const QString SNaoAbriu = QStringLiteral("Não foi possível abrir a manutenção.");
+const QString SFaixa =
+    QStringLiteral("A data final de uma faixa precisa ser maior ou igual a data inicial.");
 
 class ManFabricanteTest : public CommercialFixture
 {
@@ -116,8 +118,8 @@ TEST_F(ManFabricanteTest, GeneratedCodeUpperCaseDescriptionAndAudit)
     EXPECT_EQ(texts().last(), SNaoAbriu);
 }
 
-// A code that exists is refused as soon as the code edit is left; the dates are stored as typed
-// (not compared); a code held by a stock row cannot be deleted, another can, both audited.
+// A code that exists is refused as soon as the code edit is left; an end of validity before its
+// start is refused; a code held by a stock row cannot be deleted, another can, both audited.
 TEST_F(ManBeneficioTest, DuplicateRefusedOnLeavingAndDeleteOnlyWhenUnused)
 {
     EXPECT_FALSE(form->FPrintButton->isEnabled());
@@ -133,8 +135,17 @@ TEST_F(ManBeneficioTest, DuplicateRefusedOnLeavingAndDeleteOnlyWhenUnused)
     typeInto(form->EDT_TBAS_FINAL_VIGENCIA, QStringLiteral("01/01/2026"));
     presenter->answer(QStringLiteral("Sim"));
     click(form->FApplyButton);
+    EXPECT_EQ(texts().last(), SFaixa);
+    EXPECT_EQ(status(), QStringLiteral("Incluindo"));
+    EXPECT_TRUE(form->EDT_TBAS_FINAL_VIGENCIA->hasFocus());
+    typeInto(form->EDT_TBAS_FINAL_VIGENCIA, QStringLiteral("31/05/2026"));
+    QTest::keyClick(form->EDT_TBAS_FINAL_VIGENCIA, Qt::Key_Return);
+    EXPECT_EQ(texts().last(), SFaixa) << "refused on leaving the edit too";
+    typeInto(form->EDT_TBAS_FINAL_VIGENCIA, QStringLiteral("01/06/2026"));
+    presenter->answer(QStringLiteral("Sim"));
+    click(form->FApplyButton);
     EXPECT_EQ(status(), QStringLiteral("Consultando"));
-    EXPECT_EQ(codes(), QStringLiteral("RJ001|CREDITO PRESUMIDO|01/06/2026|01/01/2026;"
+    EXPECT_EQ(codes(), QStringLiteral("RJ001|CREDITO PRESUMIDO|01/06/2026|01/06/2026;"
                                       "SP810001|ISENCAO A|01/01/2025|31/12/2030;"
                                       "SP810002|REDUCAO B|01/01/2025|31/12/2030"));
 
@@ -148,7 +159,7 @@ TEST_F(ManBeneficioTest, DuplicateRefusedOnLeavingAndDeleteOnlyWhenUnused)
     ASSERT_EQ(status(), QStringLiteral("Consultando"));
     presenter->answer(QStringLiteral("Sim"));
     click(form->FDeleteButton);
-    EXPECT_EQ(codes(), QStringLiteral("RJ001|CREDITO PRESUMIDO|01/06/2026|01/01/2026;"
+    EXPECT_EQ(codes(), QStringLiteral("RJ001|CREDITO PRESUMIDO|01/06/2026|01/06/2026;"
                                       "SP810001|ISENCAO A|01/01/2025|31/12/2030"));
     EXPECT_EQ(ShellValue(QStringLiteral("SELECT string_agg(tsys_objeto || '|' || tsys_modulo || "
                                         "'|' || tsys_tipo, ';' ORDER BY tsys_usuario_audit_pk) "

@@ -210,10 +210,31 @@ TEST_F(ManFornecedorTest, FiveDigitCodeOpensAndAReferencedSupplierIsNotDeleted)
     EXPECT_EQ(texts().last(), SCannotDelete);
     EXPECT_EQ(supplier(200), QStringLiteral("INDUSTRIA BETA SA|BETA|04252011000110"));
 
+    // A failed search leaves the form searching, with the code typed, not on an empty record.
     search(QStringLiteral("999"));
     EXPECT_EQ(texts().last(), QStringLiteral("Não foi possível abrir a manutenção"));
+    EXPECT_EQ(form->GetState(), 0);
+    EXPECT_FALSE(form->FQM_->Active());
+    EXPECT_TRUE(form->FSearchPanel->isVisible());
+    EXPECT_FALSE(form->FDeleteButton->isEnabled());
+    EXPECT_FALSE(form->FEditButton->isEnabled());
+    EXPECT_EQ(form->EDT_CONSULTA_FORNECEDOR->Text(), QStringLiteral("999"));
+    search(QStringLiteral("12345"));
+    EXPECT_EQ(status(), QStringLiteral("Consultando"));
 }
 
+// The import's closing report: how many suppliers were stored and each line left out.
+QString report(int imported, const QStringList &refused = {})
+{
+    QString text = SFinalizada + QStringLiteral("\nFornecedores importados: %1.").arg(imported);
+    if (!refused.isEmpty())
+        text +=
+            QStringLiteral("\nLinhas recusadas: %1.\n").arg(refused.size()) + refused.join(u'\n');
+    return text;
+}
+
+// Each data line is checked as the record's edits check it: stored when it passes, else named
+// in the report with its reason; a code that is not a number ends the import.
 TEST_F(ManFornecedorTest, Import)
 {
     struct Case
@@ -223,19 +244,37 @@ TEST_F(ManFornecedorTest, Import)
         QStringList messages;
         QStringList rows; // suppliers 500-999 afterwards
     };
-    const QStringList finalOnly{SFinalizada};
+    const QByteArray longName(60, 'N');
+    const QByteArray longFantasy(31, 'F');
     const Case cases[] = {
         {"lines after the header, a repeated code, then a bad code",
          header() + "|501|ACME LTDA|ACME|11222333000181|\r\n|501|OUTRA|O|1|\n"
                     "|abc|X|Y|Z|\r|502|B|B|1|\r\n",
-         {SFinalizada, SFormato},
+         {report(1, {QStringLiteral("Linha 10 (código 501): Código já cadastrado.")}), SFormato},
          {QStringLiteral("501|ACME LTDA|ACME|11222333000181")}},
-        {"only the header", header(), finalOnly, {}},
-        {"a quote in the code", header() + "|1'1|X|Y|Z|\r\n", {SFinalizada, SFormato}, {}},
+        {"only the header", header(), {report(0)}, {}},
+        {"a quote in the code", header() + "|1'1|X|Y|Z|\r\n", {report(0), SFormato}, {}},
         {"a line without bars ends the walk; Windows-1252, quotes and blanks kept",
-         header() + "|503| JO\xC3O  D'ARC  |S\xC3O|1|\nFIM\n|504|X|Y|Z|\n",
-         finalOnly,
-         {QStringLiteral("503|JOÃO  D'ARC|SÃO|1")}},
+         header() + "|503| JO\xC3O  D'ARC  |S\xC3O|33.000.167/0001-01|\nFIM\n|504|X|Y|Z|\n",
+         {report(1)},
+         {QStringLiteral("503|JOÃO  D'ARC|SÃO|33000167000101")}},
+        {"an invalid CNPJ, texts longer than their columns, an empty field, a repeated CNPJ",
+         header() + "|505|NOME|F|11222333000180|\n|506|" + longName +
+             "|F|11222333000181|\n|507|NOME|" + longFantasy +
+             "|11222333000181|\n|508|NOME||11222333000181|\n|509|NOME|F|11.222.333/0001-81|\n"
+             "|510|NOME|G|11222333000181|\n|12345678901|NOME|F|11222333000181|\n"
+             "|511|NOME|F|12.abc.345/01de-35|\n",
+         {report(2, {QStringLiteral("Linha 9 (código 505): CNPJ inválido!"),
+                     QStringLiteral("Linha 10 (código 506): Razão Social com mais de 50 "
+                                    "caracteres."),
+                     QStringLiteral("Linha 11 (código 507): Fantasia com mais de 30 caracteres."),
+                     QStringLiteral("Linha 12 (código 508): Fantasia: O preenchimento deste "
+                                    "campo é obrigatório."),
+                     QStringLiteral("Linha 14 (código 510): CNPJ já cadastrado!"),
+                     QStringLiteral("Linha 15 (código 12345678901): Código com mais de 10 "
+                                    "dígitos.")})},
+         {QStringLiteral("509|NOME|F|11222333000181"),
+          QStringLiteral("511|NOME|F|12ABC34501DE35")}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -244,7 +283,7 @@ TEST_F(ManFornecedorTest, Import)
         const qsizetype shown = presenter->records().size();
         presenter->pushFileName(writeFile(c.body));
         click(form->BtnImportar);
-        EXPECT_EQ(texts().mid(shown), c.messages);
+        EXPECT_EQ(texts().mid(shown), c.messages) << texts().mid(shown).join(u'|').toStdString();
         EXPECT_EQ(ShellValue(QStringLiteral(
                       "SELECT string_agg(tfor_fornecedor_pk || '|' || tfor_nome_razao || '|' || "
                       "tfor_fantasia || '|' || tfor_num_documento, ';' ORDER BY 1) FROM "
@@ -253,7 +292,7 @@ TEST_F(ManFornecedorTest, Import)
                   c.rows.join(QLatin1Char(';')));
     }
     EXPECT_EQ(ShellValue(QStringLiteral("SELECT count(*) FROM tfor_fornecedor")),
-              QStringLiteral("4"))
+              QStringLiteral("5"))
         << "nothing else changed";
 
     // Cancelling the file dialog ends the handler silently.

@@ -216,6 +216,36 @@ TEST_F(ManTransportadoresTest, DocumentAndRegistrationRules)
               QStringLiteral("2"));
 }
 
+// The document typed with or without its punctuation, digits or letters, is taken whole and
+// stored as its bare characters.
+TEST_F(ManTransportadoresTest, DocumentTypedFormattedOrAlphanumericIsTakenWhole)
+{
+    struct Case
+    {
+        QString type, typed, stored;
+    };
+    const Case cases[] = {
+        {QStringLiteral("J"), QStringLiteral("11.444.777/0001-61"),
+         QStringLiteral("11444777000161")},
+        {QStringLiteral("J"), QStringLiteral("12.abc.345/01de-35"),
+         QStringLiteral("12ABC34501DE35")},
+        {QStringLiteral("J"), QStringLiteral("33000167000101"), QStringLiteral("33000167000101")},
+        {QStringLiteral("F"), QStringLiteral("529.982.247-25"), QStringLiteral("52998224725")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.typed.toStdString());
+        Carrier carrier;
+        carrier.type = c.type;
+        carrier.document = c.typed;
+        EXPECT_EQ(insert(carrier), QString());
+        EXPECT_EQ(status(), QStringLiteral("Consultando"));
+        EXPECT_EQ(ShellValue(QStringLiteral("SELECT tbas_cnpj_cpf FROM tbas_transportador WHERE "
+                                            "tbas_transportador_pk = ") +
+                             form->EDT_TBAS_TRANSPORTADOR_PK->Text()),
+                  c.stored);
+    }
+}
+
 TEST_F(ManTransportadoresTest, PersonTypeChangeWhileEditingAndStoreToggle)
 {
     ASSERT_EQ(insert(Carrier()), QString());

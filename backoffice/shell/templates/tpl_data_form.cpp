@@ -22,6 +22,9 @@
 #include "ui/grids/ntagselection.h"
 #include "ui/helpers/nprocsui.h"
 
+#include <QLabel>
+#include <QLayout>
+
 namespace {
 const QString SAttention = QStringLiteral("Atenção");
 
@@ -54,6 +57,16 @@ TNTagProvider *tagProviderOf(QWidget *edit)
     if (auto *e = dynamic_cast<TNTagDBEdit *>(edit))
         return e->TagProvider();
     return nullptr;
+}
+
+// The caption of `edit`: the text of the label laid out right before it in its parent.
+QString captionOf(QWidget *edit)
+{
+    QLayout *layout = edit->parentWidget() ? edit->parentWidget()->layout() : nullptr;
+    const int index = layout ? layout->indexOf(edit) : -1;
+    QLayoutItem *before = index > 0 ? layout->itemAt(index - 1) : nullptr;
+    auto *label = before ? qobject_cast<QLabel *>(before->widget()) : nullptr;
+    return label ? label->text().remove(QLatin1Char('&')).trimmed() : QString();
 }
 
 // A data-aware edit's dataset is editing or inserting; any failure asking counts as not.
@@ -244,6 +257,9 @@ void TTPLDataForm::TagSelect(QWidget *edit)
     TNTagProvider *provider = tagProviderOf(edit);
     if (!provider || !isBlank(edit))
         return;
+    // A list of the form's own, untitled: its chooser is headed by the edit's caption.
+    if (provider->Caption().trimmed().isEmpty())
+        provider->SetCaption(captionOf(edit));
     QString line;
     if (SelectTag(provider, line) < 0)
         return;

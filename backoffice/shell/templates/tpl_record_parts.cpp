@@ -1,6 +1,7 @@
 #include "shell/templates/tpl_record_parts.h"
 
 #include "core/common/ni18n.h"
+#include "core/db/ndataset.h"
 #include "shell/templates/tpl_custom_select_form.h"
 #include "ui/edits/nkeyctrls.h"
 #include "ui/forms/ndialog.h"
@@ -9,6 +10,8 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
 
 void ManLoadTexts(const QString &section,
                   std::initializer_list<std::pair<QString *, const char *>> texts)
@@ -86,4 +89,17 @@ void ManScrollToTop(QScrollArea *box)
         return;
     box->verticalScrollBar()->setValue(0);
     box->horizontalScrollBar()->setValue(0);
+}
+
+void ManSearchFailed(TNQuery *query, QWidget *searchPanel, const std::function<void()> &closeRecord)
+{
+    if (!query || !query->Active() || !query->IsEmpty())
+        return;
+    QList<std::pair<QPointer<QLineEdit>, QString>> typed;
+    for (QLineEdit *edit : searchPanel->findChildren<QLineEdit *>())
+        typed.append({edit, edit->text()});
+    closeRecord();
+    for (const auto &[edit, text] : typed)
+        if (edit && edit->text() != text)
+            edit->setText(text);
 }

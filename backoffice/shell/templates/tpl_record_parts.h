@@ -10,6 +10,7 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
+#include <functional>
 #include <initializer_list>
 #include <utility>
 
@@ -68,6 +69,12 @@ TTPLManTexts ManCoreTexts(const Form &form, const QString &cancelHeader, const Q
             emptyHeader};
 }
 
+// A search that failed after opening the record's query on no row: the query closed again
+// (`closeRecord`), so the form is back in search mode with what was typed there, not on an
+// empty record that offers Editar and Excluir.
+void ManSearchFailed(TNQuery *query, QWidget *searchPanel,
+                     const std::function<void()> &closeRecord);
+
 // Focus reaching the strip under the search edits: the search runs when the user moved forward
 // onto it, else the focus goes back. Focus that arrives while the form switches modes (the
 // record panel hidden under the focus) is not the user leaving the search edits.
@@ -75,10 +82,16 @@ template <class Form> void ManSearchStripEnter(Form &form)
 {
     if (form.InTransition())
         return;
-    if (form.LastKeyAdvances())
-        form.SearchRecord();
-    else
+    if (!form.LastKeyAdvances()) {
         form.FocusActiveControl(&form);
+        return;
+    }
+    try {
+        form.SearchRecord();
+    } catch (...) {
+        ManSearchFailed(form.FQM_, form.FSearchPanel, [&form] { form.CloseRecord(); });
+        throw;
+    }
 }
 
 // When the local parameters of `log` changed, asks `question` under the user's name and saves

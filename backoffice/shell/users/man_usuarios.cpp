@@ -198,6 +198,9 @@ void ShowPasswordConfirmation(TNPanel *panel, bool shown)
         child->setSizePolicy(policy);
         child->setVisible(shown);
     }
+    // A panel its form collapsed takes its height back: the focus goes into it.
+    if (shown)
+        RestorePanels({panel});
     panel->setEnabled(shown);
 }
 

@@ -84,7 +84,8 @@ TEST_F(ManRedeCartaoTest, UsedCodeAndWrongCnpjAreRefusedBeforeAnythingIsWritten)
     EXPECT_EQ(form->focusWidget(), form->EDT_TTES_CNPJ);
     EXPECT_EQ(networks(), QStringLiteral("0105:CIELO:A:11222333000181:01"));
 
-    typeInto(form->EDT_TTES_CNPJ, QStringLiteral("11222333000181"));
+    // Typed with its punctuation, the CNPJ is taken whole and stored bare.
+    typeInto(form->EDT_TTES_CNPJ, QStringLiteral("11.222.333/0001-81"));
     apply();
     EXPECT_EQ(status(), QStringLiteral("Consultando"));
     EXPECT_EQ(networks(), QStringLiteral("0105:CIELO:A:11222333000181:01,"

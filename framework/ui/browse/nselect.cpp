@@ -65,7 +65,11 @@ void TNFSelect::FitToLines()
     listWidth += 50;
     const int lineHeight = lstItems->count() > 0 ? lstItems->sizeHintForRow(0) : metrics.height();
     const int listHeight = std::min(lineHeight * lstItems->count() + 30, MaxListHeight);
-    const int headerWidth = int(lblBaseCaption->text().size()) * std::abs(font().pointSize()) + 5;
+    // The header as wide as its caption needs in the caption's own font, beside the icon and
+    // the border picture.
+    const int headerWidth =
+        std::max(int(lblBaseCaption->text().size()) * std::abs(font().pointSize()) + 5,
+                 pnlBaseTop->layout()->sizeHint().width());
     const int chrome = pnlBaseTop->height() + FBottomBorder->height();
     setFixedSize(std::max(listWidth, headerWidth), listHeight + chrome);
 }

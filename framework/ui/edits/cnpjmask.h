@@ -8,3 +8,17 @@ inline QString CnpjEditMask()
 {
     return QStringLiteral(">aa.aaa.aaa/aaaa-99;0; ");
 }
+
+// The edit mask of a CPF, shown "999.999.999-99"; the value keeps no literals.
+inline QString CpfEditMask()
+{
+    return QStringLiteral("999.999.999-99;0; ");
+}
+
+// The mask of every tax-number edit: a natural person's CPF, else a CNPJ. Typed or pasted with
+// or without its punctuation, the number is taken whole; a length set on the edit does not
+// apply to a masked text.
+inline QString DocumentEditMask(bool person)
+{
+    return person ? CpfEditMask() : CnpjEditMask();
+}

@@ -5,6 +5,7 @@
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPainter>
 
 namespace {
@@ -60,6 +61,45 @@ protected:
 private:
     bool m_flat;
 };
+
+// The display positions of a Qt input mask ("mask;blank") that take a typed character.
+QList<bool> inputPositions(const QString &inputMask)
+{
+    QList<bool> input;
+    const QString mask = inputMask.left(inputMask.lastIndexOf(QLatin1Char(';')));
+    for (qsizetype i = 0; i < mask.size(); ++i) {
+        const QChar c = mask.at(i);
+        if (c == u'<' || c == u'>' || c == u'!')
+            continue; // case switches take no position
+        if (c == u'\\') {
+            ++i;
+            input.append(false);
+        } else {
+            input.append(QStringLiteral("AaNnXx90Dd#HhBb").contains(c));
+        }
+    }
+    return input;
+}
+
+// After a click past the typed characters of a masked edit, where typed digits find no room: the
+// cursor at the first input position still blank.
+void placeClickInMask(QLineEdit &edit, const TNEditMask &mask)
+{
+    const QList<bool> input = inputPositions(mask.InputMask());
+    const QString shown = edit.displayText();
+    int typedEnd = 0;
+    int firstBlank = -1;
+    for (int i = 0; i < input.size() && i < shown.size(); ++i) {
+        if (!input.at(i))
+            continue;
+        if (shown.at(i) != mask.blank)
+            typedEnd = i + 1;
+        else if (firstBlank < 0)
+            firstBlank = i;
+    }
+    if (firstBlank >= 0 && edit.cursorPosition() > typedEnd)
+        edit.setCursorPosition(firstBlank);
+}
 
 } // namespace
 
@@ -167,6 +207,9 @@ bool TNLineEdit::event(QEvent *event)
     if (event->type() == QEvent::Polish)
         FieldEvent(event);
     const bool result = QLineEdit::event(event);
+    if (event->type() == QEvent::MouseButtonPress && IsMasked() && !hasSelectedText() &&
+        static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton)
+        placeClickInMask(*this, m_mask);
     if (m_info)
         m_info->EditEvent(event);
     return result;

@@ -231,7 +231,12 @@ void TNCustomDBEdit::SetMask(const QString &editMask)
 
 void TNCustomDBEdit::DoMaskChange()
 {
+    // A field the dataset declares takes the mask also while it is closed: the edit's mask
+    // follows its field's once the dataset opens.
+    TNQuery *dataSet = m_link.DataSet();
     TNField *field = m_link.Field();
+    if (!field && dataSet && !m_link.DataField().isEmpty())
+        field = dataSet->FindField(m_link.DataField());
     if (!field || !IsMasked())
         return;
     const TNFieldType type = field->DataType();

@@ -149,4 +149,39 @@ TEST(SelectTag, TheListGrowsWithItsLinesUpToFourHundredPixels)
     }
 }
 
+// The chooser's header shows its caption whole, however narrow its lines: the widest captions
+// of the program's pick lists, and the longest header the chooser keeps.
+TEST(SelectTag, TheHeaderShowsItsCaptionWhole)
+{
+    const QString captions[] = {
+        QStringLiteral("Sim/Não"),
+        QStringLiteral("Pessoa Física ou Jurídica"),
+        QStringLiteral("Tipos de Valores Disponíveis"),
+        QStringLiteral("Tipo de Unidade de Negócio"),
+        QStringLiteral("Tipo de Localização"),
+        QStringLiteral("NSU para Integração"),
+        QString(90, u'W'),
+    };
+    for (const QString &caption : captions) {
+        SCOPED_TRACE(caption.toStdString());
+        TNTagProvider provider;
+        provider.SetCaption(caption);
+        provider.TagList().AddTag(QStringLiteral("S"), QStringLiteral("Sim"));
+        ScriptedPresenter presenter;
+        int room = 0;
+        int needed = -1;
+        QString shown;
+        presenter.push([&](QWidget &w) {
+            TNFSelect &s = chooser(w);
+            shown = s.lblBaseCaption->text();
+            room = s.lblBaseCaption->contentsRect().width();
+            needed = s.lblBaseCaption->fontMetrics().horizontalAdvance(shown);
+        });
+        QString text;
+        SelectTag(&provider, text);
+        EXPECT_EQ(shown, caption);
+        EXPECT_GE(room, needed);
+    }
+}
+
 } // namespace

@@ -7,6 +7,7 @@
 #include "testsupport/dbtestutil.h"
 #include "testsupport/testenv.h"
 #include "ui/edits/cnpjmask.h"
+#include "ui/edits/ndateedit.h"
 #include "ui/edits/ndbctrls.h"
 #include "ui/edits/ndbvalid.h"
 #include "ui/edits/nfloatedit.h"
@@ -27,6 +28,8 @@
 #include <QPushButton>
 #include <QSet>
 #include <QTextCursor>
+
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -942,4 +945,58 @@ TEST(Edits, DataAwareEditsTakeNoMoreThanTheirNumberColumn)
         next->setFocus();
     }
     record.Cancel();
+}
+
+// A click past the typed characters of a masked edit, the way a user enters it, and the digits
+// typed then: the cursor is at the mask's first blank position, so every digit is taken.
+TEST(Edits, ClickPastAMaskedTextTypesIntoItsFirstBlank)
+{
+    struct Case
+    {
+        const char *name;
+        std::function<TNLineEdit *(QWidget *)> make;
+        QString before, typed, value;
+    };
+    const auto masked = [](const char *mask) {
+        return [mask](QWidget *parent) -> TNLineEdit * {
+            auto *edit = new TNMaskEdit(parent);
+            edit->SetEditMask(QString::fromLatin1(mask));
+            return edit;
+        };
+    };
+    const Case cases[] = {
+        {"user code", masked("99999;0; "), {}, QStringLiteral("701"), QStringLiteral("701")},
+        {"date mask",
+         masked("00/00/0000;1;_"),
+         {},
+         QStringLiteral("12052024"),
+         QStringLiteral("12/05/2024")},
+        {"date edit",
+         [](QWidget *p) -> TNLineEdit * { return new TNDateEdit(p); },
+         {},
+         QStringLiteral("12052024"),
+         QStringLiteral("12/05/2024")},
+        {"CNPJ half typed",
+         [](QWidget *p) -> TNLineEdit * {
+             auto *edit = new TNEdit(p);
+             edit->SetEditMask(CnpjEditMask());
+             return edit;
+         },
+         QStringLiteral("11222"), QStringLiteral("333000181"), QStringLiteral("11222333000181")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TestWindow window;
+        auto *other = new TNEdit(&window);
+        TNLineEdit *edit = c.make(&window);
+        edit->setGeometry(10, 40, 300, 24);
+        edit->setText(c.before);
+        window.showActive();
+        other->setFocus();
+        const QRect text = edit->contentsRect().marginsRemoved(edit->textMargins());
+        QTest::mouseClick(edit, Qt::LeftButton, {}, QPoint(text.right() - 4, text.center().y()));
+        ASSERT_TRUE(edit->hasFocus());
+        QTest::keyClicks(edit, c.typed);
+        EXPECT_EQ(edit->Text(), c.value);
+    }
 }
