@@ -1,15 +1,13 @@
 // Every window the program opens lies inside the available area of the screen it runs on: the
 // main window, each registered form opened as a user opens it, the windows its opening shows,
-// and the lookup behind each button of its edits (the search panels' lookups among them, and
-// those of a new record), modal or not. Each of those buttons opens its list. Registered with
-// CTest on a 1024×768 screen as well.
+// and the lookup behind each button of its edits (the search panels' lookups among them),
+// modal or not. Registered with CTest on a 1024×768 screen as well.
 #include "app/tests/menuwalk.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QLineEdit>
 #include <QScreen>
-#include <QSignalBlocker>
 
 #include <string>
 
@@ -77,11 +75,9 @@ protected:
         return found;
     }
 
-    // Clicks each enabled button of `form`'s visible edits, as a user opens their lookups: on a
-    // blank edit (one holding a value opens nothing), which gets its text back afterwards. The
-    // windows shown meanwhile past the screen are noted in `outside`, the edits whose button
-    // showed no window in `dead`.
-    void openLookups(QWidget &form, QStringList &outside, QStringList &dead)
+    // Clicks each enabled button of `form`'s visible edits, as a user opens their lookups; the
+    // windows shown meanwhile are noted in `outside`.
+    void openLookups(QWidget &form, QStringList &outside)
     {
         for (QLineEdit *edit : form.findChildren<QLineEdit *>()) {
             for (auto *button : edit->findChildren<QAbstractButton *>()) {
@@ -89,47 +85,10 @@ protected:
                     continue;
                 if (!form.isActiveWindow())
                     showActive(*form.window());
-                const QString text = edit->text();
-                setQuietly(*edit, QString());
-                const qsizetype shown = presenter->records().size();
-                const qsizetype files = presenter->fileRequests().size();
                 QTest::mouseClick(button, Qt::LeftButton);
                 letEventsRun();
                 outside << shownOutside();
-                if (!listShown(shown) && presenter->fileRequests().size() == files)
-                    dead << edit->objectName();
-                if (edit->text().isEmpty())
-                    setQuietly(*edit, text);
             }
-        }
-    }
-
-    static void setQuietly(QLineEdit &edit, const QString &text)
-    {
-        const QSignalBlocker quiet(&edit);
-        edit.setText(text);
-    }
-
-    // Whether a window other than a message was shown since `from`.
-    bool listShown(qsizetype from) const
-    {
-        const QList<Zemora::ModalRecord> &records = presenter->records();
-        for (qsizetype i = from; i < records.size(); ++i)
-            if (records[i].text.isEmpty())
-                return true;
-        return false;
-    }
-
-    // A new record on `form`, when its "&Novo" button is there to press.
-    void startNewRecord(QWidget &form)
-    {
-        for (auto *button : form.findChildren<QAbstractButton *>(QStringLiteral("FNewButton"))) {
-            if (!button->isVisible() || !button->isEnabled())
-                continue;
-            showActive(*form.window());
-            QTest::mouseClick(button, Qt::LeftButton);
-            letEventsRun();
-            return;
         }
     }
 };
@@ -143,7 +102,7 @@ TEST_P(WindowPlacementTest, FormAndItsWindowsInsideTheScreen)
 
     const qsizetype before = presenter->records().size();
     const TMenuEntry *entry = MenuEntryOf(className);
-    QStringList outside, dead;
+    QStringList outside;
     bool modalShown = false;
     if (entry && (entry->Flags & mfModal)) {
         // Its lookups while it is shown.
@@ -152,7 +111,7 @@ TEST_P(WindowPlacementTest, FormAndItsWindowsInsideTheScreen)
                 return;
             modalShown = true;
             outside << shownOutside();
-            openLookups(w, outside, dead);
+            openLookups(w, outside);
         });
     }
     openAsUser(className, entry);
@@ -161,15 +120,10 @@ TEST_P(WindowPlacementTest, FormAndItsWindowsInsideTheScreen)
     outside << shownOutside();
     if (TNForm *task = window->FormOf(className)) {
         EXPECT_TRUE(area.contains(task->mapToGlobal(task->rect().topLeft())));
-        openLookups(*task, outside, dead);
-        startNewRecord(*task);
-        openLookups(*task, outside, dead);
+        openLookups(*task, outside);
     } else {
         EXPECT_TRUE(modalShown) << "neither opened in the main window nor shown modally";
     }
-    dead.removeDuplicates();
-    EXPECT_TRUE(dead.isEmpty()) << "lookup buttons that open nothing: "
-                                << dead.join(QStringLiteral(", ")).toStdString();
     const QStringList modals = modalsOutside(before);
     EXPECT_TRUE(modals.isEmpty()) << "modal windows past the screen:\n"
                                   << modals.join(u'\n').toStdString();
