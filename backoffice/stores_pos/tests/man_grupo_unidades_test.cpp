@@ -230,19 +230,3 @@ TEST_F(ManGrupoUnidadesTest, RefusedDeleteLeavesTheGroupShown)
     click(form->FEditButton);
     EXPECT_EQ(status(), QStringLiteral("Editando")) << texts().mid(before).join(u'|').toStdString();
 }
-
-// Gravar on a new group with nothing typed: one message for the one click.
-TEST_F(ManGrupoUnidadesTest, OneMessagePerApply)
-{
-    click(form->FNewButton);
-    ASSERT_EQ(status(), QStringLiteral("Incluindo"));
-    for (int round = 0; round < 2; ++round) {
-        showActive(*form);
-        const qsizetype before = texts().size();
-        click(form->FApplyButton);
-        QCoreApplication::processEvents();
-        EXPECT_EQ(texts().mid(before),
-                  QStringList{QStringLiteral("O preenchimento deste campo é obrigatório.")})
-            << round;
-    }
-}

@@ -198,38 +198,3 @@ TEST_F(ParFaturamentoAtacadoTest, CopyGivesEachStoreWithoutParametersTheShownRow
     EXPECT_EQ(form->btnReplicar->text(), QStringLiteral("Replicar &Parâmetros"));
     EXPECT_FALSE(form->btnReplicar->isEnabled());
 }
-
-// Gravar with "Realiza Leitura X" emptied: one message per click, wherever the focus was.
-TEST_F(ParFaturamentoAtacadoTest, OneMessagePerApplyWithAnEmptyRequiredField)
-{
-    search(1);
-    ASSERT_EQ(status(), QStringLiteral("Consultando")) << texts().join('|').toStdString();
-    click(form->FEditButton);
-    ASSERT_EQ(status(), QStringLiteral("Editando"));
-    TNLineEdit *readingX = edit("TPAR_EMITE_LEITURAX_TROCA_PERI");
-    const struct
-    {
-        int page;
-        const char *focused;
-    } cases[] = {{0, "TPAR_EMITE_LEITURAX_TROCA_PERI"},
-                 {0, "TPAR_MENSAGEM_RODAPE_CUPOM"},
-                 {1, "TPAR_CODIGO_CUP_DESC_FKN"}};
-    for (const auto &c : cases) {
-        showActive(*form);
-        form->FPageControl->setCurrentIndex(0);
-        readingX->setFocus();
-        readingX->selectAll();
-        QTest::keyClick(readingX, Qt::Key_Delete);
-        form->FPageControl->setCurrentIndex(c.page);
-        edit(c.focused)->setFocus();
-        QCoreApplication::processEvents();
-        const qsizetype before = texts().size();
-        click(form->FApplyButton);
-        QCoreApplication::processEvents();
-        EXPECT_EQ(texts().mid(before),
-                  QStringList{QStringLiteral("O preenchimento deste campo é obrigatório.")})
-            << c.focused;
-        EXPECT_EQ(form->focusWidget(), readingX) << c.focused;
-    }
-    EXPECT_EQ(value("tpar_emite_leiturax_troca_peri"), QStringLiteral("N"));
-}

@@ -67,7 +67,6 @@ void FailValidation(QWidget *control, const QString &msg)
 void FailValidation(QWidget *control, const QString &msg, const QString &header, int kind)
 {
     lastValidated = control;
-    TNFieldControl::LeaveUnvalidated(control);
     ShowAlertDialog(msg, header, kind, control, dbDefault);
     Abort();
 }
@@ -82,7 +81,6 @@ EAValidate::EAValidate(const QString &msg, QWidget *control, int closeKey)
     : std::runtime_error(msg.toStdString())
 {
     lastValidated = control;
-    TNFieldControl::LeaveUnvalidated(control);
     ShowExtDialog(msg, control, closeKey);
     Abort();
 }

@@ -274,7 +274,6 @@ void TNFieldControl::FieldFocusIn(QFocusEvent *event)
     if (!self || !m_self->hasFocus())
         return;
     setEntered(m_entered, true);
-    m_skipValidation = false;
     ApplyColor();
     if (OnEnter)
         OnEnter(m_self);
@@ -325,11 +324,10 @@ bool TNFieldControl::runExit()
     m_inExit = true;
     setEntered(m_entered, false);
     ApplyColor();
-    const bool skip = std::exchange(m_skipValidation, false);
-    const bool passed = Zemora::guarded([this, skip] {
+    const bool passed = Zemora::guarded([this] {
         bool validate = true;
         DoBeforeExit(validate);
-        if (validate && !skip && m_hasValidateStep)
+        if (validate && m_hasValidateStep)
             DoValidate();
         DoExit();
         DoAfterExit();
@@ -341,19 +339,6 @@ bool TNFieldControl::runExit()
         ApplyColor();
     }
     return passed;
-}
-
-void TNFieldControl::LeaveUnvalidated(QWidget *target)
-{
-    // A control that takes no focus gets none: nothing is left.
-    if (!target || enteredControls == 0 || !target->isEnabled() ||
-        target->focusPolicy() == Qt::NoFocus)
-        return;
-    for (QWidget *widget : target->window()->findChildren<QWidget *>()) {
-        TNFieldControl *control = FieldControlOf(widget);
-        if (control && widget != target && control->m_entered)
-            control->m_skipValidation = true;
-    }
 }
 
 void DrawFlatBevel(QPainter &painter, const QRect &rect)

@@ -58,10 +58,6 @@ public:
     // Called by a handler of the exit that gives the focus back to this control: once the exit
     // passed, the focus stays here instead of moving on.
     void KeepFocus() { m_keepFocus = true; }
-    // A failed check is about to put the focus on `target`: the controls of its window that are
-    // entered now leave without their validation (the move is the failure's, not the user's, and
-    // its message stays the one message of the action).
-    static void LeaveUnvalidated(QWidget *target);
 
     NotifyEvent OnEnter;
     BeforeExitEvent OnBeforeExit;
@@ -105,7 +101,6 @@ private:
     bool m_restoring = false;
     bool m_inExit = false;
     bool m_keepFocus = false;
-    bool m_skipValidation = false;
 };
 
 // The framework control behind a widget (nullptr for other widgets).

@@ -218,9 +218,9 @@ TEST_F(MessageOnceTest, SaveQuestionOfTheLocalParameters)
     finish();
 }
 
-// A number of pictures past any whole number: the conversion's error report once, one report
-// written, the form still editing.
-TEST_F(MessageOnceTest, UnexpectedErrorOfTheNumberOfPictures)
+// A number of pictures past what the sequence column holds: refused in its edit with one
+// message, no error report, the edit keeping the keyboard.
+TEST_F(MessageOnceTest, NumberOfPicturesPastItsColumnRefusedOnce)
 {
     const QString form = QStringLiteral("TManMercadoriaImagem");
     const int reportsBefore = ErrorReportCount();
@@ -253,24 +253,33 @@ TEST_F(MessageOnceTest, UnexpectedErrorOfTheNumberOfPictures)
             RoadDriver::typeOver(images->EDT_QTDE_IMAGENS, QStringLiteral("5123456789012345"));
             QTest::keyClick(images->EDT_QTDE_IMAGENS, Qt::Key_Tab);
         });
+    const QString refused = QStringLiteral(
+        "O valor informado em \"Quantidade de Imagens\" é maior do que o campo comporta.");
     road.then(
-        QStringLiteral("the error report"),
-        [] { return dynamic_cast<TEHeader *>(RoadDriver::activeModal()) != nullptr; },
+        QStringLiteral("the refusal answered"),
+        [this, from, refused] {
+            QWidget *modal = RoadDriver::activeModal();
+            return modal && shownSince(*from, refused) > 0 &&
+                   RoadDriver::button(modal, QStringLiteral("OK"));
+        },
         [] {
-            RoadDriver::click(dynamic_cast<TEHeader *>(RoadDriver::activeModal())->btnContinue);
+            RoadDriver::click(RoadDriver::button(RoadDriver::activeModal(), QStringLiteral("OK")));
         });
     road.then(
-        QStringLiteral("the form has the keyboard back"),
+        QStringLiteral("the edit has the keyboard back"),
         [form] {
-            TNForm *images = FormNamed(form);
-            return images && InFront(images) && images->window()->isActiveWindow();
+            auto *images = dynamic_cast<TManMercadoriaImagem *>(FormNamed(form));
+            return images && InFront(images) && images->window()->isActiveWindow() &&
+                   images->EDT_QTDE_IMAGENS->hasFocus();
         },
-        [this, from, reportsBefore] {
+        [this, from, refused, reportsBefore] {
+            EXPECT_EQ(shownSince(*from, refused), 1)
+                << road.modalTexts(*from).join(u'|').toStdString();
             int errors = 0;
             for (qsizetype i = *from; i < road.modals().size(); ++i)
                 errors += road.modals()[i].className.endsWith(QLatin1String("TEHeader")) ? 1 : 0;
-            EXPECT_EQ(errors, 1) << road.modalTexts(*from).join(u'|').toStdString();
-            EXPECT_EQ(ErrorReportCount(), reportsBefore + 1);
+            EXPECT_EQ(errors, 0) << road.modalTexts(*from).join(u'|').toStdString();
+            EXPECT_EQ(ErrorReportCount(), reportsBefore);
         });
     road.then(
         QStringLiteral("\"&Cancelar\""), [] { return true; },

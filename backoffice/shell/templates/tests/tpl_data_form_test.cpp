@@ -547,32 +547,6 @@ TEST_F(TemplateDataForm, KeyBrowseIfNotFoundOffersTheBrowser)
     }
 }
 
-// A check that fails on another control moves the focus there: the control left is not
-// validated on the way, so the action shows one message.
-TEST_F(TemplateDataForm, FailedCheckMovesTheFocusWithOneMessage)
-{
-    auto form = newForm();
-    form->EDT_FIRST->OnBeforeExit = [&form](QWidget *s, bool &v) { form->TPLBeforeExit(s, v); };
-    form->EDT_FIRST->OnValidate = [&form](QWidget *s) { form->TPLForceValidateEmpty(s); };
-    showActive(*form);
-    form->EDT_FIRST->setFocus();
-    QCoreApplication::processEvents();
-    ASSERT_TRUE(form->EDT_FIRST->IsFieldFocused());
-    const qsizetype before = presenter->records().size();
-    EXPECT_TRUE(aborts([&] { form->ValidateEmpty(form->EDT_LAST); }));
-    QCoreApplication::processEvents();
-    EXPECT_EQ(texts().mid(before), QStringList{SNotEmpty});
-    EXPECT_TRUE(form->EDT_LAST->hasFocus());
-    // Left again by the user, the first edit is checked as before.
-    form->EDT_FIRST->setFocus();
-    QCoreApplication::processEvents();
-    Zemora::guarded([&] {
-        QTest::keyClick(form->EDT_FIRST, Qt::Key_Tab);
-        return true;
-    });
-    EXPECT_EQ(texts().mid(before), (QStringList{SNotEmpty, SNotEmpty}));
-}
-
 // Key and tag edits whose button the form left without a handler open their lists with it; a
 // tag edit refuses a code outside its list when it is left.
 TEST_F(TemplateDataForm, LookupButtonsWithoutHandlerOpenTheirLists)

@@ -346,8 +346,8 @@ TEST(FieldExit, AFailureFocusingAnotherControlLeavesTheFocusedOne)
     EXPECT_EQ(presenter.records().size(), 1);
     EXPECT_TRUE(second->hasFocus());
     EXPECT_FALSE(first->IsFieldFocused());
-    // The move is the failure's: the control left runs its exit without its check.
-    EXPECT_EQ(log, QStringList({"first:enter", "first:beforeExit", "first:exit", "second:enter"}));
+    EXPECT_EQ(log, QStringList({"first:enter", "first:beforeExit", "first:validate", "first:exit",
+                                "second:enter"}));
 
     log.clear();
     first->setFocus();
@@ -364,9 +364,8 @@ TEST(FieldExit, AFailureFocusingAnotherControlLeavesTheFocusedOne)
     EXPECT_EQ(presenter.records().size(), 1);
 }
 
-// The control a failure's focus move leaves would fail its own check: it is not checked then (one
-// message for the action), and is when the user leaves it again.
-TEST(FieldExit, TheControlAFailureLeavesIsCheckedWhenTheUserLeavesIt)
+// The exit run late can fail as well: its alert puts the focus back on the control left.
+TEST(FieldExit, AFailedLateExitTakesTheFocusBack)
 {
     TestWindow window;
     auto *first = new TNEdit(&window);
@@ -385,20 +384,19 @@ TEST(FieldExit, TheControlAFailureLeavesIsCheckedWhenTheUserLeavesIt)
 
     EXPECT_THROW(RaiseValidationIf(QStringLiteral("Segundo inválido."), true, second), SilentAbort);
     QCoreApplication::processEvents();
-    ASSERT_EQ(presenter.records().size(), 1);
-    EXPECT_TRUE(second->hasFocus());
-    EXPECT_TRUE(second->IsFieldFocused());
-    EXPECT_FALSE(first->IsFieldFocused());
-    EXPECT_EQ(log, QStringList({"first:enter", "first:beforeExit", "first:exit", "second:enter"}));
-
-    // Entered and left again by the user, the first control's check runs and fails.
-    first->setFocus(Qt::TabFocusReason);
-    log.clear();
-    QTest::keyClick(first, Qt::Key_Tab);
-    EXPECT_TRUE(first->hasFocus());
-    EXPECT_EQ(log, QStringList({"first:beforeExit", "first:validate"}));
     ASSERT_EQ(presenter.records().size(), 2);
     EXPECT_EQ(presenter.records()[1].text, QStringLiteral("Primeiro inválido."));
+    EXPECT_TRUE(first->hasFocus());
+    EXPECT_TRUE(first->IsFieldFocused());
+    EXPECT_FALSE(second->IsFieldFocused());
+    EXPECT_EQ(log, QStringList({"first:enter", "first:beforeExit", "first:validate"}));
+
+    // The focus stays where the failure put it: a later move is the normal protocol.
+    log.clear();
+    second->setFocus(Qt::TabFocusReason);
+    EXPECT_TRUE(first->hasFocus());
+    EXPECT_EQ(log, QStringList({"first:beforeExit", "first:validate"}));
+    EXPECT_EQ(presenter.records().size(), 3);
 }
 
 // A task form left for another (its host building and showing another child) keeps its focused

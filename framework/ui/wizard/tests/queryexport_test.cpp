@@ -153,8 +153,9 @@ TEST_F(QueryExport, WritesTheGoldenFile)
                             u"8;Ação;0,25;;;x\n"));
 }
 
-// A value or caption holding the chosen separator is wrapped in double quotes (its own double
-// quotes doubled), so every line keeps its fields; every other value is written as before.
+// A value or caption holding the chosen separator or a double quote is wrapped in double quotes
+// (its own double quotes doubled), so every line keeps its fields; every other value is written
+// as before.
 TEST_F(QueryExport, ValuesHoldingTheSeparatorKeepTheLineShape)
 {
     TNQuery query(&session, QStringLiteral("SELECT * FROM (VALUES (1, 'Silva; Souza'), "
@@ -177,12 +178,12 @@ TEST_F(QueryExport, ValuesHoldingTheSeparatorKeepTheLineShape)
         EXPECT_EQ(readFile(path(name)), token == 0 ? ToWindows1252(u"CODIGO;\"Nome; razão\"\n"
                                                                    u"1;\"Silva; Souza\"\n"
                                                                    u"2;\"Diz \"\"oi\"\"; tchau\"\n"
-                                                                   u"3;Diz \"oi\"\n"
+                                                                   u"3;\"Diz \"\"oi\"\"\"\n"
                                                                    u"4;a|b\n")
                                                    : ToWindows1252(u"CODIGO|Nome; razão\n"
                                                                    u"1|Silva; Souza\n"
-                                                                   u"2|Diz \"oi\"; tchau\n"
-                                                                   u"3|Diz \"oi\"\n"
+                                                                   u"2|\"Diz \"\"oi\"\"; tchau\"\n"
+                                                                   u"3|\"Diz \"\"oi\"\"\"\n"
                                                                    u"4|\"a|b\"\n"))
             << "separator choice " << token;
     }
