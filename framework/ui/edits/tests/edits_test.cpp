@@ -65,6 +65,8 @@ TEST(Edits, TagLabelFollowsEveryKeystrokeKeyLabelOnlyTheExit)
     EXPECT_EQ(tag->GetInfoText(), QStringLiteral("Doze"));
     QTest::keyClick(tag, Qt::Key_3);
     EXPECT_EQ(tag->GetInfoText(), QString());
+    QTest::keyClick(tag, Qt::Key_Backspace); // a code of the list, which the exit takes
+    EXPECT_EQ(tag->GetInfoText(), QStringLiteral("Doze"));
 
     QTest::keyClick(tag, Qt::Key_Tab);
     QTest::keyClicks(key, QStringLiteral("45"));
