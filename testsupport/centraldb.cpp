@@ -42,12 +42,27 @@ bool databaseExists(const QString &name)
 
 void dropDatabase(const QString &name)
 {
+    // A drop can fail for a moment on a loaded server (sessions slow to end, no free
+    // connection): retried while the database is still there.
     QByteArray out;
-    CentralDb::runPsql(
-        adminDatabase(),
-        {QStringLiteral("-c"), QStringLiteral("ALTER DATABASE %1 IS_TEMPLATE false").arg(name),
-         QStringLiteral("-c"), QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(name)},
-        &out);
+    QElapsedTimer t;
+    t.start();
+    do {
+        CentralDb::runPsql(adminDatabase(),
+                           {QStringLiteral("-c"),
+                            QStringLiteral("ALTER DATABASE %1 IS_TEMPLATE false").arg(name),
+                            QStringLiteral("-c"),
+                            QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(name)},
+                           &out);
+        try {
+            if (!databaseExists(name))
+                return;
+        } catch (const std::runtime_error &e) {
+            out = e.what(); // the server refused the check too: tried again
+        }
+        QThread::msleep(100);
+    } while (t.elapsed() < 120000);
+    qWarning("database %s not dropped: %s", qPrintable(name), out.constData());
 }
 
 QStringList listDatabases(const QString &likePattern)

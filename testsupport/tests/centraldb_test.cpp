@@ -60,9 +60,12 @@ TEST(CentralDb, ParallelBinariesHaveTheirOwnDatabase)
         p->start(QCoreApplication::applicationFilePath(), args);
     }
     QString dbs[2];
+    std::string errors;
     for (QProcess *p : {&a, &b}) {
         ASSERT_TRUE(p->waitForFinished(120000));
         const QString out = QString::fromUtf8(p->readAllStandardOutput());
+        errors += p->readAllStandardError().toStdString();
+        ASSERT_EQ(p->exitStatus(), QProcess::NormalExit) << out.toStdString() << errors;
         ASSERT_EQ(p->exitCode(), 0) << out.toStdString();
         const QString mark = p == &a ? QStringLiteral("A") : QStringLiteral("B");
         EXPECT_TRUE(out.contains(QStringLiteral("ROWS=") + mark + QLatin1Char('\n')))
@@ -78,7 +81,7 @@ TEST(CentralDb, ParallelBinariesHaveTheirOwnDatabase)
     const QByteArray left = CentralDb::instance().psql(
         QStringLiteral("SELECT count(*) FROM pg_database WHERE datname IN ('%1', '%2')")
             .arg(dbs[0], dbs[1]));
-    EXPECT_EQ(left.trimmed(), "0");
+    EXPECT_EQ(left.trimmed(), "0") << errors;
 }
 
 TEST(CentralDb, OracleCompatibilityWithoutSchemaPrefix)
