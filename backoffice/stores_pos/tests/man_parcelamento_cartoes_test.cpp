@@ -412,3 +412,54 @@ TEST_F(ManParcelamentoTest, NumberCellsTypedInPlaceByDoubleClickAndF2)
         EXPECT_EQ(plans(), QLatin1String(p.stored));
     }
 }
+
+// The current brand's "Final" cells carry ▲▼ at their right: the value stands in the room left of
+// them, drawn and changed there while the buttons change it.
+TEST_F(ManParcelamentoTest, FinalCellsShowTheirValueBesideTheirSpinButtons)
+{
+    form->resize(1366, 700);
+    TNDBGrid *brands = form->GRD_BANDEIRAS;
+    struct Spin
+    {
+        const char *field;
+        QToolButton *up;
+        const char *after;
+    } spins[] = {{"PARC_FIN", form->SPN_PARC_FIN_UP, "2"},
+                 {"PARC_FIN_JUROS", form->SPN_PARC_FIN_JUROS_UP, "7"}};
+    for (const Spin &s : spins) {
+        SCOPED_TRACE(s.field);
+        showActive(*form);
+        brands->setFocus();
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(s.up->isVisible());
+        click(s.up);
+        showActive(*form);
+        brands->setFocus();
+        QCoreApplication::processEvents();
+        ASSERT_EQ(field(form->QRY_BANDEIRAS, s.field), QLatin1String(s.after));
+        int column = -1;
+        for (int c = 0; c < brands->model()->columnCount(); ++c)
+            if (brands->ColumnField(c) && brands->ColumnField(c)->FieldName() == s.field)
+                column = c;
+        ASSERT_GE(column, 0);
+        const QModelIndex at = brands->model()->index(form->QRY_BANDEIRAS->CurrentRow(), column);
+        brands->scrollTo(at); // as the user scrolls to it; the buttons follow
+        QCoreApplication::processEvents();
+        EXPECT_EQ(at.data(Qt::DisplayRole).toString(), QLatin1String(s.after));
+        const QRect cell = brands->visualRect(at);
+        ASSERT_TRUE(s.up->isVisible());
+        ASSERT_TRUE(cell.contains(s.up->geometry())) << "the buttons lie in their cell";
+        // Drawn: the cell left of the buttons holds more than its background.
+        const QRect room(cell.left() + 2, cell.top() + 2, s.up->x() - cell.left() - 4,
+                         cell.height() - 4);
+        ASSERT_GT(room.width(), 0);
+        const QImage shot = brands->viewport()->grab().toImage();
+        const qreal ratio = shot.devicePixelRatio();
+        const QRgb background = shot.pixel(QPoint(room.left(), room.top()) * ratio);
+        int drawn = 0;
+        for (int y = room.top(); y <= room.bottom(); ++y)
+            for (int x = room.left(); x <= room.right(); ++x)
+                drawn += shot.pixel(QPoint(x, y) * ratio) != background;
+        EXPECT_GT(drawn, 0) << "nothing drawn left of the spin buttons";
+    }
+}
