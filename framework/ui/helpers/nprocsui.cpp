@@ -28,6 +28,7 @@ QPointer<QWidget> mainForm;
 // Height constraints a collapsed panel had, restored with its height.
 constexpr char CollapsedMin[] = "zemoraCollapsedMinHeight";
 constexpr char CollapsedMax[] = "zemoraCollapsedMaxHeight";
+constexpr char CollapsedHid[] = "zemoraCollapsedHid";
 
 QString upperTrimmed(const QString &text)
 {
@@ -190,6 +191,11 @@ void CollapsePanels(const QList<QWidget *> &panels)
         }
         panel->setFixedHeight(1);
         panel->setEnabled(false);
+        // One pixel of its children would be drawn as a squashed row: nothing is shown.
+        if (!panel->isHidden()) {
+            panel->setProperty(CollapsedHid, true);
+            panel->hide();
+        }
     }
 }
 
@@ -210,6 +216,10 @@ void RestorePanels(const QList<QWidget *> &panels)
         }
         panel->resize(panel->width(), height);
         panel->setEnabled(true);
+        if (panel->property(CollapsedHid).toBool()) {
+            panel->setProperty(CollapsedHid, QVariant());
+            panel->show();
+        }
     }
 }
 

@@ -121,6 +121,7 @@ TEST(Controls, PanelsCollapseToOnePixelAndComeBack)
     ExpandPanels({panel}, false, false);
     EXPECT_EQ(panel->height(), 1);
     EXPECT_FALSE(panel->isEnabled());
+    EXPECT_FALSE(edit->isVisible()) << "a collapsed panel draws none of its children";
     EXPECT_EQ(Tag(panel), 80);
     EXPECT_EQ(edit->text(), QStringLiteral("x"));
     ExpandPanels({panel}, false, true); // already collapsed: its height stays remembered
@@ -133,6 +134,7 @@ TEST(Controls, PanelsCollapseToOnePixelAndComeBack)
     EXPECT_EQ(panel->minimumHeight(), 80);
     EXPECT_EQ(panel->maximumHeight(), 80);
     EXPECT_TRUE(panel->isEnabled());
+    EXPECT_TRUE(edit->isVisible());
     EXPECT_EQ(Tag(untouched), 0);
 
     // A panel built collapsed, its open height in its Tag.
