@@ -9,6 +9,7 @@
 #include "core/db/nfield.h"
 #include "core/validation/nkeyprovider.h"
 #include "ui/browse/nbrowse.h"
+#include "ui/browse/nselect.h"
 #include "ui/edits/ndateedit.h"
 #include "ui/edits/ndbctrls.h"
 #include "ui/edits/nfloatedit.h"
@@ -18,6 +19,7 @@
 #include <QAbstractButton>
 #include <QDate>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QStackedWidget>
 #include <QTabWidget>
 
@@ -150,7 +152,9 @@ protected:
     // clicks again. False, noted in `skipped`, when the focus does not reach `target`.
     bool enter(QLineEdit *target, const QString &where)
     {
+        qsizetype from = presenter->records().size();
         for (int attempt = 0; attempt < 4; ++attempt) {
+            from = presenter->records().size();
             click(target);
             if (QApplication::focusWidget() == target)
                 return true;
@@ -160,20 +164,28 @@ protected:
             fill(held);
         }
         QWidget *focus = QApplication::focusWidget();
+        auto *held = qobject_cast<QLineEdit *>(focus);
         skipped << where + QStringLiteral(": the focus stays on ") +
-                       (focus ? focus->objectName() : QStringLiteral("nothing"));
+                       (focus ? focus->objectName() : QStringLiteral("nothing")) +
+                       (held ? QStringLiteral(" \"%1\"").arg(held->text()) : QString()) +
+                       QStringLiteral(" (") + windowsShown(from).join(u'|') + u')';
         return false;
     }
     void fill(QLineEdit *edit)
     {
+        edit->selectAll();
+        QTest::keyClick(edit, Qt::Key_Delete);
         auto *list = edit->findChild<QAbstractButton *>(QStringLiteral("Button"));
-        if (list && list->isVisible() && list->isEnabled() &&
-            dynamic_cast<TNKeyProviderOwner *>(edit)) {
+        if (list && list->isVisible() && list->isEnabled()) {
             presenter->push([](QWidget &w) {
-                auto *browse = dynamic_cast<TNFBrowse *>(&w);
-                if (browse && browse->grdBrowse->model()->rowCount() > 0) {
+                if (auto *browse = dynamic_cast<TNFBrowse *>(&w);
+                    browse && browse->grdBrowse->model()->rowCount() > 0) {
                     browse->grdBrowse->selectRow(0);
                     QTest::mouseClick(browse->btnOk, Qt::LeftButton);
+                } else if (auto *select = dynamic_cast<TNFSelect *>(&w);
+                           select && select->lstItems->count() > 0) {
+                    select->lstItems->setCurrentRow(0);
+                    QTest::keyClick(select->lstItems, Qt::Key_Return);
                 }
             });
             QTest::mouseClick(list, Qt::LeftButton);
@@ -183,8 +195,9 @@ protected:
         }
         edit->selectAll();
         const bool date = dynamic_cast<TNDateDBEdit *>(edit) || dynamic_cast<TNDateEdit *>(edit);
+        const int length = edit->maxLength() > 0 ? std::min(edit->maxLength(), 8) : 8;
         QTest::keyClicks(edit,
-                         date ? QDate::currentDate().toString(u"ddMMyyyy") : QStringLiteral("1"));
+                         date ? QDate::currentDate().toString(u"ddMMyyyy") : QString(length, u'1'));
     }
 
     // Types each value past its column into every number edit the record shows; `mode` names
@@ -225,6 +238,8 @@ protected:
             faults << where + QStringLiteral(": the field holds ") + n.field->AsString();
         if (!whole) {
             ++cut;
+            if (QApplication::focusWidget() == n.edit)
+                QTest::keyClick(n.edit, Qt::Key_Escape); // the field's value back
             return true;
         }
         // Taken whole: refused in the field.
