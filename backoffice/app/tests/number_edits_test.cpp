@@ -1,10 +1,11 @@
-// Every number and code edit of every form a user opens from the menu, as the super user: a
+// Every number and code edit of every form a user opens from the menu, as the demo's super user
+// over the demo set (its lists give the other fields of a record values they take): a
 // data-aware edit bound to a number column takes the column's limit plus one typed through
 // keys, then Tab; what the edit takes whole is refused in the field (the message naming it, the
 // focus kept, the field unchanged) and a save then claims nothing; what it cuts while typed
 // stays inside the column. The search and filter edits take a number past every column, then
 // Return and Tab. Nowhere an unexpected error.
-#include "app/tests/menuwalk.h"
+#include "app/tests/demofixture.h"
 #include "core/db/ndataset.h"
 #include "core/db/nfield.h"
 #include "core/validation/nkeyprovider.h"
@@ -17,7 +18,9 @@
 #include "ui/edits/nmaskedit.h"
 
 #include <QAbstractButton>
+#include <QComboBox>
 #include <QDate>
+#include <QDir>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QStackedWidget>
@@ -104,18 +107,9 @@ QString Plain(const QString &text)
     return QString(text).remove(u'.').trimmed();
 }
 
-class NumberEditsTest : public MenuWalkFixture, public ::testing::WithParamInterface<std::string>
+class NumberEditsTest : public DemoFixture, public ::testing::WithParamInterface<std::string>
 {
 protected:
-    void SetUp() override
-    {
-        BusinessFixture::SetUp();
-        if (HasFatalFailure())
-            return;
-        ASSERT_TRUE(LoginAs(System().Connection.SuperUserInfo.ID, 1));
-        ShowMainWindow();
-    }
-
     QAbstractButton *button(QWidget &form, const char *name) const
     {
         auto *b = form.findChild<QAbstractButton *>(QLatin1String(name));
@@ -148,20 +142,23 @@ protected:
     }
 
     // Clicks `target`; while the control left refuses its exit (an empty required field, a code
-    // not found), gives that control a value it takes (its list's first row, today, "1") and
-    // clicks again. False, noted in `skipped`, when the focus does not reach `target`.
+    // not found), gives that control a value it takes (its list's first row, today, ones, a
+    // folder) and clicks again. False, noted in `skipped`, when the focus does not reach `target`.
     bool enter(QLineEdit *target, const QString &where)
     {
         qsizetype from = presenter->records().size();
         for (int attempt = 0; attempt < 4; ++attempt) {
             from = presenter->records().size();
+            if (!QApplication::focusWidget())
+                showActive(*window); // the keyboard back after a message closed
             click(target);
             if (QApplication::focusWidget() == target)
                 return true;
             auto *held = qobject_cast<QLineEdit *>(QApplication::focusWidget());
-            if (!held || held == target)
+            if (held == target)
                 break;
-            fill(held);
+            if (held)
+                fill(held, attempt);
         }
         QWidget *focus = QApplication::focusWidget();
         auto *held = qobject_cast<QLineEdit *>(focus);
@@ -171,12 +168,13 @@ protected:
                        QStringLiteral(" (") + windowsShown(from).join(u'|') + u')';
         return false;
     }
-    void fill(QLineEdit *edit)
+    void fill(QLineEdit *edit, int attempt)
     {
         edit->selectAll();
         QTest::keyClick(edit, Qt::Key_Delete);
+        const bool date = dynamic_cast<TNDateDBEdit *>(edit) || dynamic_cast<TNDateEdit *>(edit);
         auto *list = edit->findChild<QAbstractButton *>(QStringLiteral("Button"));
-        if (list && list->isVisible() && list->isEnabled()) {
+        if (list && list->isVisible() && list->isEnabled() && !date) {
             presenter->push([](QWidget &w) {
                 if (auto *browse = dynamic_cast<TNFBrowse *>(&w);
                     browse && browse->grdBrowse->model()->rowCount() > 0) {
@@ -193,22 +191,35 @@ protected:
             if (!edit->text().trimmed().isEmpty())
                 return;
         }
+        if (date) {
+            QTest::keyClick(edit, Qt::Key_Home);
+            QTest::keyClicks(edit, QDate::currentDate().toString(u"ddMMyyyy"));
+            return;
+        }
         edit->selectAll();
-        const bool date = dynamic_cast<TNDateDBEdit *>(edit) || dynamic_cast<TNDateEdit *>(edit);
+        // Ones, else (a folder's name) a folder that exists.
         const int length = edit->maxLength() > 0 ? std::min(edit->maxLength(), 8) : 8;
-        QTest::keyClicks(edit,
-                         date ? QDate::currentDate().toString(u"ddMMyyyy") : QString(length, u'1'));
+        QTest::keyClicks(edit, attempt == 0 ? QString(length, u'1') : QDir::tempPath());
     }
 
     // Types each value past its column into every number edit the record shows; `mode` names
     // the record's state in the faults.
     void walkRecord(QWidget &form, const QString &mode)
     {
+        // Edits whose dataset is closed: their column is unknown until a record is open.
+        for (TNCustomDBEdit *e : form.findChildren<TNCustomDBEdit *>())
+            if (e->DataSet() && !e->Field())
+                skipped << QStringLiteral("%1 %2: closed").arg(mode, e->objectName());
+        for (TNFloatDBEdit *e : form.findChildren<TNFloatDBEdit *>())
+            if (e->DataSet() && !e->Field())
+                skipped << QStringLiteral("%1 %2: closed").arg(mode, e->objectName());
         for (const NumberEdit &n : NumberEditsOf(form)) {
             const QString where =
                 QStringLiteral("%1 %2 (%3)").arg(mode, n.edit->objectName(), n.field->FieldName());
             if (!Reach(n.edit)) {
-                skipped << where;
+                skipped << where + (!n.edit->isVisible()   ? QStringLiteral(": hidden")
+                                    : !n.edit->isEnabled() ? QStringLiteral(": disabled")
+                                                           : QStringLiteral(": read-only"));
                 continue;
             }
             const QStringList values = PastTheColumn(*n.field);
@@ -228,7 +239,8 @@ protected:
         const QVariant before = n.field->Value();
         n.edit->selectAll();
         QTest::keyClicks(n.edit, value);
-        const bool whole = Plain(n.edit->text()) == value;
+        const QString typedText = n.edit->text();
+        const bool whole = Plain(typedText) == value;
         const qsizetype from = presenter->records().size();
         QTest::keyClick(n.edit, Qt::Key_Tab);
         letEventsRun();
@@ -238,6 +250,7 @@ protected:
             faults << where + QStringLiteral(": the field holds ") + n.field->AsString();
         if (!whole) {
             ++cut;
+            kept << QStringLiteral("%1 %2: %3").arg(n.edit->objectName(), value, typedText);
             if (QApplication::focusWidget() == n.edit)
                 QTest::keyClick(n.edit, Qt::Key_Escape); // the field's value back
             return true;
@@ -274,6 +287,7 @@ protected:
         const QString huge(25, u'9');
         for (QLineEdit *edit : form.findChildren<QLineEdit *>()) {
             if (IsDataAware(edit) || dynamic_cast<TNDateEdit *>(edit) ||
+                qobject_cast<QComboBox *>(edit->parentWidget()) ||
                 dynamic_cast<TNMaskEdit *>(edit) || !edit->isVisible() || !edit->isEnabled() ||
                 edit->isReadOnly() || edit->echoMode() != QLineEdit::Normal ||
                 edit->window() != form.window())
@@ -301,7 +315,7 @@ protected:
         letEventsRun();
     }
 
-    QStringList faults, skipped;
+    QStringList faults, skipped, kept;
     int typed = 0, refused = 0, cut = 0, saves = 0, searched = 0;
 };
 
@@ -317,20 +331,40 @@ TEST_P(NumberEditsTest, RefuseInTheFieldWhatTheirColumnCannotHold)
     TNForm *task = window->FormOf(className);
     ASSERT_NE(task, nullptr);
 
-    // A new record, else the record the form shows for editing.
+    // A new record; the first demo record the search shows, edited; else the record the form
+    // shows (a form of settings edits at once). Then the search, back from the record shown.
+    const auto cancel = [&] {
+        if (QAbstractButton *cancelButton = button(*task, "FCancelButton")) {
+            presenter->answer(QStringLiteral("Sim"));
+            click(cancelButton);
+        }
+    };
+    bool walked = false;
     if (QAbstractButton *newButton = button(*task, "FNewButton")) {
         click(newButton);
         walkRecord(*task, QStringLiteral("new"));
-    } else if (QAbstractButton *editButton = button(*task, "FEditButton")) {
-        click(editButton);
-        walkRecord(*task, QStringLiteral("edit"));
-    } else {
+        cancel();
+        walked = true;
+    }
+    auto *panel = task->findChild<QWidget *>(QStringLiteral("FSearchPanel"));
+    auto *editButton = task->findChild<QAbstractButton *>(QStringLiteral("FEditButton"));
+    if (panel && panel->isVisible() && editButton && !searchEdits(*panel).isEmpty()) {
+        QStringList key;
+        QString failure;
+        if (searchFirstRecord(*panel, editButton, key, failure) && button(*task, "FEditButton")) {
+            click(editButton);
+            walkRecord(*task, QStringLiteral("edit"));
+            cancel();
+            walked = true;
+        } else {
+            skipped << QStringLiteral("edit: ") +
+                           (failure.isEmpty() ? QStringLiteral("no record shown") : failure);
+        }
+    }
+    if (!walked)
         walkRecord(*task, QStringLiteral("shown"));
-    }
-    if (QAbstractButton *cancel = button(*task, "FCancelButton")) {
-        presenter->answer(QStringLiteral("Sim"));
-        click(cancel);
-    }
+    if (QAbstractButton *search = button(*task, "FSearchButton"))
+        click(search);
     walkSearch(*task);
 
     RecordProperty("typed", typed);
@@ -338,12 +372,14 @@ TEST_P(NumberEditsTest, RefuseInTheFieldWhatTheirColumnCannotHold)
     RecordProperty("cut", cut);
     RecordProperty("saves", saves);
     RecordProperty("searched", searched);
+    if (!kept.isEmpty())
+        RecordProperty("kept", kept.join(QStringLiteral("; ")).toStdString());
     if (!skipped.isEmpty())
         RecordProperty("skipped", skipped.join(QStringLiteral("; ")).toStdString());
     EXPECT_TRUE(faults.isEmpty()) << faults.join(u'\n').toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(Registered, NumberEditsTest, ::testing::ValuesIn(RegisteredClasses()),
+INSTANTIATE_TEST_SUITE_P(Numbers, NumberEditsTest, ::testing::ValuesIn(RegisteredClasses()),
                          [](const ::testing::TestParamInfo<std::string> &info) {
                              return info.param;
                          });
