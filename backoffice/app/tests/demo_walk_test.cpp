@@ -3,7 +3,7 @@
 // record its search lists chosen and shown, edited and the edit cancelled, edited again and
 // saved as shipped. The card, store and PDV forms whose road needs a whole demo record are
 // walked to the save, checked with SQL.
-#include "app/tests/menuwalk.h"
+#include "app/tests/demofixture.h"
 #include "core/common/nsys.h"
 #include "core/db/ndataset.h"
 #include "core/validation/nkeyprovider.h"
@@ -24,9 +24,7 @@
 #include "ui/graphics/nbuttons.h"
 #include "ui/grids/ndbgrids.h"
 
-#include "testsupport/centraldb.h"
 #include "testsupport/programfolderlock.h"
-#include "testsupport/testenv.h"
 
 #include <QAbstractButton>
 #include <QDate>
@@ -44,76 +42,8 @@
 
 namespace {
 
-// The demo's super user (the README's logins) in store 2, whose PDVs, POS machines, card links
-// and fiscal printers the demo holds.
-constexpr int DemoSuperUser = 999;
-constexpr int DemoStore = 2;
-
-bool shownAndEnabled(const QWidget *w)
-{
-    return w && w->isVisible() && w->isEnabled();
-}
-
-// The demo's super user in the main window, over the demo set loaded once into the binary's
-// database.
-class DemoFixture : public MenuWalkFixture
-{
-protected:
-    static void SetUpTestSuite()
-    {
-        static const bool loaded = [] {
-            CentralDb::loadDemoSets(CentralDb::instance().name(),
-                                    TestEnv::sourceDir() + QStringLiteral("/db/central"));
-            return true;
-        }();
-        Q_UNUSED(loaded);
-    }
-    void SetUp() override
-    {
-        // The demo set alone: no test catalogue, no test user beside the shell's own.
-        ShellFixture::SetUp();
-        if (HasFatalFailure())
-            return;
-        ASSERT_TRUE(LoginAs(DemoSuperUser, DemoStore));
-        ShowMainWindow();
-    }
-};
-
 class DemoWalkTest : public DemoFixture, public ::testing::WithParamInterface<std::string>
 {
-protected:
-    // The code edits of the search panel that browse a list, in their order (the unit's first).
-    static QList<TNKeyEdit *> searchEdits(QWidget &panel)
-    {
-        QList<TNKeyEdit *> edits;
-        for (TNKeyEdit *edit : panel.findChildren<TNKeyEdit *>()) {
-            auto *button = edit->findChild<QAbstractButton *>(QStringLiteral("Button"));
-            if (shownAndEnabled(edit) && button && button->isVisible())
-                edits << edit;
-        }
-        return edits;
-    }
-
-    // Clicks the list button of `edit` and chooses the list's first row; the rows listed, or -1
-    // when no list was shown.
-    int chooseFirst(TNKeyEdit *edit)
-    {
-        int listed = -1;
-        presenter->push([&listed](QWidget &w) {
-            auto *browse = dynamic_cast<TNFBrowse *>(&w);
-            if (!browse)
-                return;
-            listed = browse->grdBrowse->model()->rowCount();
-            if (listed > 0) {
-                browse->grdBrowse->selectRow(0);
-                QTest::mouseClick(browse->btnOk, Qt::LeftButton);
-            }
-        });
-        QTest::mouseClick(edit->findChild<QAbstractButton *>(QStringLiteral("Button")),
-                          Qt::LeftButton);
-        letEventsRun();
-        return listed;
-    }
 };
 
 TEST_P(DemoWalkTest, ShowsEditsCancelsAndSavesItsFirstDemoRecord)
@@ -134,58 +64,11 @@ TEST_P(DemoWalkTest, ShowsEditsCancelsAndSavesItsFirstDemoRecord)
         !editButton || !cancelButton)
         GTEST_SKIP() << "no search of records";
 
-    // The search filled as its user fills it: the unit typed (the demo's store), an empty period
-    // the demo's last week, each empty code the first row its list offers; then Enter in the
-    // last code, clicked first (the window the list closed gives the keyboard back). A code the
-    // search asks for next is filled and searched the same way.
     const qsizetype before = presenter->records().size();
-    const auto typeInto = [this](QLineEdit *edit, const QString &text) {
-        showActive(*window);
-        QTest::mouseClick(edit, Qt::LeftButton, {}, QPoint(4, edit->height() / 2));
-        QTest::keyClicks(edit, text);
-    };
-    const QDate today = QDate::currentDate();
-    int dates = 0;
-    for (QLineEdit *edit : panel->findChildren<QLineEdit *>()) {
-        if (!shownAndEnabled(edit) || !QString(edit->text()).remove(u'/').trimmed().isEmpty())
-            continue;
-        if (edit->objectName() == QLatin1String("FEditUnit"))
-            typeInto(edit, QString::number(DemoStore));
-        else if (dynamic_cast<TNDateEdit *>(edit))
-            typeInto(edit, (dates++ ? today : today.addDays(-7)).toString(u"ddMMyyyy"));
-    }
-    const QList<TNKeyEdit *> edits = searchEdits(*panel);
-    ASSERT_FALSE(edits.isEmpty()) << "no code of the search takes a value from a list";
     QStringList key;
-    const auto fill = [&](TNKeyEdit *edit) {
-        if (edit->Text().trimmed().isEmpty()) {
-            const qsizetype shown = presenter->records().size();
-            const int listed = chooseFirst(edit);
-            EXPECT_GT(listed, 0) << "the list of " << edit->objectName().toStdString()
-                                 << " shows no demo record; shown: "
-                                 << windowsShown(shown).join(u'|').toStdString();
-            if (listed <= 0)
-                return false;
-        }
-        key << edit->Text();
-        return true;
-    };
-    for (TNKeyEdit *edit : edits)
-        if (!fill(edit))
-            return;
-    TNKeyEdit *last = edits.last();
-    for (int round = 0; round < 4 && !editButton->isEnabled(); ++round) {
-        showActive(*window);
-        QTest::mouseClick(last, Qt::LeftButton, {}, QPoint(4, last->height() / 2));
-        QTest::keyClick(last, Qt::Key_Return);
-        letEventsRun();
-        auto *next = dynamic_cast<TNKeyEdit *>(QApplication::focusWidget());
-        if (!next || next == last || !panel->isAncestorOf(next) || !next->isVisible())
-            break;
-        if (!fill(next))
-            return;
-        last = next;
-    }
+    QString failure;
+    if (!searchFirstRecord(*panel, editButton, key, failure))
+        FAIL() << failure.toStdString();
     const QString keyText = key.join(u'/');
     const auto others = [&] {
         QStringList shown;

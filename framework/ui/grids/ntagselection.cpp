@@ -19,9 +19,22 @@ public:
     {
     }
 
+    // The panel going away: a focus loss while its children are freed checks nothing.
+    void Detach() { m_owner = nullptr; }
+
 protected:
-    void DoBeforeExit(bool &validate) override { m_owner->DoBeforeExit(validate); }
-    void DoValidate() override { m_owner->DoValidate(); }
+    void DoBeforeExit(bool &validate) override
+    {
+        if (m_owner)
+            m_owner->DoBeforeExit(validate);
+        else
+            validate = false;
+    }
+    void DoValidate() override
+    {
+        if (m_owner)
+            m_owner->DoValidate();
+    }
     void PaintBackground(TColor) override {} // the colour is the panel's, focused or not
 
     void focusInEvent(QFocusEvent *event) override
@@ -60,7 +73,10 @@ TNCustomTagSelection::TNCustomTagSelection(QWidget *parent) : QFrame(parent)
     });
 }
 
-TNCustomTagSelection::~TNCustomTagSelection() = default;
+TNCustomTagSelection::~TNCustomTagSelection()
+{
+    m_list->Detach();
+}
 
 QListWidget *TNCustomTagSelection::CheckList() const
 {

@@ -135,3 +135,18 @@ TEST_F(TagSelection, UserChecksFireClickCheckAndLeavingRunsTheProtocol)
     EXPECT_TRUE(next->hasFocus());
     EXPECT_EQ(log, QStringList({"click 0 1", "beforeExit", "validate"}));
 }
+
+// A panel freed while its list has the focus (its form closed there) checks nothing on the way:
+// no exit hook of the panel runs, nor anything of the half-freed panel.
+TEST_F(TagSelection, FreedWithTheFocusInItsListRunsNoExit)
+{
+    tags->LoadTags();
+    window.showActive();
+    int exits = 0;
+    tags->OnBeforeExit = [&](QWidget *, bool &) { ++exits; };
+    tags->OnValidate = [&](QWidget *) { ++exits; };
+    tags->setFocus();
+    ASSERT_TRUE(tags->CheckList()->hasFocus());
+    delete tags;
+    EXPECT_EQ(exits, 0);
+}
