@@ -20,6 +20,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPointer>
 #include <QSet>
 #include <QSignalBlocker>
 #include <QTabBar>
@@ -79,8 +80,11 @@ protected:
     // Clicks the lookup buttons of `form` usable now and not clicked yet, on every page.
     void clickShown(QWidget &form)
     {
-        clickButtonsOf(form);
-        walkPages(form, form);
+        for (qsizetype done = -1; done != clicked.size();) {
+            done = clicked.size();
+            clickButtonsOf(form);
+            walkPages(form, form);
+        }
     }
 
     // The pages of each page control in `scope` not nested in another one inside it, one by
@@ -158,32 +162,48 @@ protected:
                 if (!usable(*edit, *button) || clicked.contains(button))
                     continue;
                 clicked.insert(button);
-                const QString fault = click(*edit, *button);
+                QObject::connect(button, &QObject::destroyed, &watcher,
+                                 [this, button] { clicked.remove(button); });
+                const QString name = form.objectName() + u'.' + edit->objectName();
+                QString fault = click(*edit, *button);
+                // Each line of a chooser, left with Tab, with the buttons its value makes usable.
+                const int lines = chooserLines;
+                for (int row = 0; row < lines && fault.isEmpty(); ++row) {
+                    if (row > 0)
+                        fault = click(*edit, *button, row);
+                    QTest::keyClick(edit, Qt::Key_Tab);
+                    letEventsRun();
+                    clickButtonsOf(form);
+                }
                 if (!fault.isEmpty())
-                    faults << form.objectName() + u'.' + edit->objectName() + QStringLiteral(": ") +
-                                  fault;
+                    faults << name + QStringLiteral(": ") + fault;
             }
         }
     }
 
-    // Takes the first row of a list, as a user does; other windows close unanswered.
-    static void chooseFirstRow(QWidget &window)
+    // Takes row `row` of a list as a user does (the first of a key's list); other windows close
+    // unanswered. Notes how many lines a chooser offered.
+    void chooseRow(QWidget &window, int row)
     {
-        if (auto *browse = dynamic_cast<TNFBrowse *>(&window))
+        if (auto *browse = dynamic_cast<TNFBrowse *>(&window)) {
             QTest::mouseClick(browse->btnOk, Qt::LeftButton);
-        else if (auto *select = dynamic_cast<TNFSelect *>(&window))
+        } else if (auto *select = dynamic_cast<TNFSelect *>(&window)) {
+            chooserLines = select->lstItems->count();
+            select->lstItems->setCurrentRow(row);
             QTest::keyClick(select->lstItems, Qt::Key_Return);
-        else if (dynamic_cast<TDateDialog *>(&window))
+        } else if (dynamic_cast<TDateDialog *>(&window)) {
             QTest::keyClick(&window, Qt::Key_Return);
+        }
     }
 
-    // Clicks `button`; a list it opens is answered with its first row.
-    void clickChoosingFirstRow(QAbstractButton &button)
+    // Clicks `button`; a list it opens is answered with row `row`.
+    void clickChoosing(QAbstractButton &button, int row = 0)
     {
         choosing = true;
-        presenter->push([this](QWidget &w) {
+        chooserLines = 0;
+        presenter->push([this, row](QWidget &w) {
             if (choosing)
-                chooseFirstRow(w);
+                chooseRow(w, row);
         });
         QTest::mouseClick(&button, Qt::LeftButton);
         letEventsRun();
@@ -191,7 +211,7 @@ protected:
     }
 
     // Clicks `button` of `edit`; what is wrong with what it showed ("" when it opened a list).
-    QString click(QLineEdit &edit, QAbstractButton &button)
+    QString click(QLineEdit &edit, QAbstractButton &button, int row = 0)
     {
         if (!enter(edit)) {
             QWidget *focus = QApplication::focusWidget();
@@ -206,7 +226,7 @@ protected:
                 before.insert(w);
         const qsizetype records = presenter->records().size();
         const qsizetype files = presenter->fileRequests().size();
-        clickChoosingFirstRow(button);
+        clickChoosing(button, row);
         bool opened = presenter->fileRequests().size() > files;
         QStringList messages;
         for (qsizetype i = records; i < presenter->records().size(); ++i) {
@@ -260,7 +280,7 @@ protected:
     {
         QAbstractButton *button = edit.findChild<QAbstractButton *>();
         if (button && usable(edit, *button)) {
-            clickChoosingFirstRow(*button);
+            clickChoosing(*button);
             if (!edit.text().trimmed().isEmpty())
                 return;
         }
@@ -278,9 +298,11 @@ protected:
     }
 
     const QString noRows = Ti18n::Read(QStringLiteral("NBROWSE"), QStringLiteral("SNoDataFound"));
-    QSet<QAbstractButton *> clicked, statesPressed;
+    QSet<QAbstractButton *> clicked, statesPressed; // a button freed is forgotten
+    QObject watcher;
     QStringList faults;
     bool choosing = false;
+    int chooserLines = 0;
 };
 
 TEST_P(LookupButtonsTest, EachShownButtonOpensItsList)
