@@ -1,12 +1,14 @@
-// Every lookup button a registered form shows opens its list. The buttons inside the form's edits
-// are clicked as a user clicks them, in tab order, on a blank edit (one holding a value opens
-// nothing), on every page of the form's page controls, while the form is as opened and again on
-// each new record it offers, or each record it edits where it offers none (a data-aware edit's
-// button acts only while its record is edited). The click moves the focus into its edit, so the
-// field left runs its check: the user takes the first row of each list and fills a required
-// field before going on, or leaves it with Up. A click opened its list when it showed a window
-// (the list, a chooser, the calendar), the message that the list has no rows, a popup or a file
-// dialog; a click that showed nothing, or only another message, is a fault of its button.
+// Every lookup button a registered form shows opens its list. The buttons inside the form's
+// edits are clicked as a user clicks them (the super user, to whom each form offers all it has),
+// in tab order, on a blank edit (one holding a value opens nothing), on every page of the form's
+// page controls, while the form is as opened and again on each new record it offers, or each
+// record it edits where it offers none (a data-aware edit's button acts only while its record is
+// edited). The click moves the focus into its edit, so the field left runs its check: the user
+// takes the first row of each list (each line of a chooser in turn, with the buttons its value
+// makes usable) and fills a required field before going on, or leaves it with Up. A click opened
+// its list when it showed a window (the list, a chooser, the calendar), the message that the list
+// has no rows, a popup or a file dialog; a click that showed nothing, or only another message, is
+// a fault of its button.
 #include "app/tests/menuwalk.h"
 
 #include "core/common/ni18n.h"
@@ -38,9 +40,7 @@ protected:
         BusinessFixture::SetUp();
         if (HasFatalFailure())
             return;
-        LoginWithEveryMenuItem();
-        if (HasFatalFailure())
-            return;
+        ASSERT_TRUE(LoginAs(System().Connection.SuperUserInfo.ID, 1));
         ShowMainWindow();
     }
 
