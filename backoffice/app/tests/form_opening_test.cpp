@@ -57,12 +57,9 @@ protected:
         BusinessFixture::SetUp();
         if (HasFatalFailure())
             return;
-        // User 701 with every menu item.
-        QStringList rights;
-        for (const TMenuEntry &e : MainMenuTable())
-            rights << e.Key;
-        MakeShellUser(701, QStringLiteral("senha"), {1, 2}, rights);
-        ASSERT_TRUE(LoginAs(701, 1));
+        LoginWithEveryMenuItem();
+        if (HasFatalFailure())
+            return;
         ShowMainWindow();
     }
     // Esc where the focus is, as a user closes the task (clicking the window first when a closed

@@ -58,6 +58,16 @@ protected:
     // The program's own start-up wiring.
     void RegisterForms(TFormRegistry &forms) override { ClientStartup::wire(forms); }
 
+    // Logs in as user 701, granted every menu item, on units 1 and 2.
+    void LoginWithEveryMenuItem()
+    {
+        QStringList rights;
+        for (const TMenuEntry &e : MainMenuTable())
+            rights << e.Key;
+        MakeShellUser(701, QStringLiteral("senha"), {1, 2}, rights);
+        ASSERT_TRUE(LoginAs(701, 1));
+    }
+
     // Once logged in: the forms registered, exceptions reaching the boundary noted (then
     // reported as the program does) and the main window shown.
     void ShowMainWindow()

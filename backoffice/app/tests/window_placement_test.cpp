@@ -34,11 +34,9 @@ protected:
         BusinessFixture::SetUp();
         if (HasFatalFailure())
             return;
-        QStringList rights;
-        for (const TMenuEntry &e : MainMenuTable())
-            rights << e.Key;
-        MakeShellUser(701, QStringLiteral("senha"), {1, 2}, rights);
-        ASSERT_TRUE(LoginAs(701, 1));
+        LoginWithEveryMenuItem();
+        if (HasFatalFailure())
+            return;
         ShowMainWindow();
     }
 
