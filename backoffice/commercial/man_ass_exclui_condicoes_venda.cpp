@@ -97,7 +97,7 @@ TManAssExluiCondicoesVenda::TManAssExluiCondicoesVenda(QWidget *owner) : TTPLMod
                                           std::function<void()> onClick) {
         auto *b = ManNamed(new QPushButton(caption, client), name);
         b->setFocusPolicy(Qt::NoFocus);
-        connect(b, &QPushButton::clicked, this, std::move(onClick));
+        connect(b, &QPushButton::clicked, this, ManButtonAction(b, std::move(onClick)));
         buttons->addWidget(b);
         return b;
     };

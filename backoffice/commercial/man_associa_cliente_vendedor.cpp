@@ -275,7 +275,8 @@ TManAssociaClienteVendedor::TManAssociaClienteVendedor(QWidget *owner) : TTPLCus
         b->setObjectName(QLatin1String(name));
         b->setFocusPolicy(Qt::NoFocus);
         FButtonsPanel->layout()->addWidget(b);
-        connect(b, &QPushButton::clicked, this, [this, slot] { (this->*slot)(); });
+        connect(b, &QPushButton::clicked, this,
+                ManButtonAction(b, [this, slot] { (this->*slot)(); }));
         return b;
     };
     BtnVerAssociacoes = button("BtnVerAssociacoes", QStringLiteral("&Ver Associações"),

@@ -3,6 +3,7 @@
 #include "core/db/ndataset.h"
 #include "core/db/nsession.h"
 #include "core/db/nsql.h"
+#include "shell/templates/tpl_man_core.h"
 #include "ui/edits/nctrls.h"
 #include "ui/edits/ndbvalid.h"
 #include "ui/forms/nwaitdialog.h"
@@ -60,7 +61,8 @@ TManClientesCodigo::TManClientesCodigo(QWidget *owner) : TTPLCustomIDForm(owner)
     // Neither the suggestion nor "Cancelar" takes the focus: the typed code is not checked first.
     FAutoButton->setFocusPolicy(Qt::NoFocus);
     FCancelButton->setFocusPolicy(Qt::NoFocus);
-    connect(FAutoButton, &QPushButton::clicked, this, [this] { FAutoButtonClick(); });
+    connect(FAutoButton, &QPushButton::clicked, this,
+            ManButtonAction(FAutoButton, [this] { FAutoButtonClick(); }));
     // "&Ok" checks the range before the template's Ok.
     disconnect(FOkButton, &QPushButton::clicked, this, nullptr);
     connect(FOkButton, &QPushButton::clicked, this, [this] { OkClick(); });

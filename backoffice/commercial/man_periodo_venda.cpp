@@ -7,6 +7,7 @@
 #include "core/validation/nkeyprovider.h"
 #include "shell/templates/tpl_edit_builder.h"
 #include "shell/templates/tpl_main_form.h"
+#include "shell/templates/tpl_man_core.h"
 #include "ui/edits/ndateedit.h"
 #include "ui/edits/ndbctrls.h"
 #include "ui/edits/ndbvalid.h"
@@ -208,7 +209,8 @@ TManPeriodoVenda::TManPeriodoVenda(QWidget *owner) : TTPLManForm(owner)
     auto button = [&](const char *name, const QString &caption, void (TManPeriodoVenda::*slot)()) {
         auto *b = ManNamed(new TNSpeedButton(NPanel1), name);
         b->setText(caption);
-        QObject::connect(b, &QAbstractButton::clicked, this, [this, slot] { (this->*slot)(); });
+        QObject::connect(b, &QAbstractButton::clicked, this,
+                         ManButtonAction(b, [this, slot] { (this->*slot)(); }));
         buttons->addWidget(b);
         return b;
     };

@@ -86,7 +86,8 @@ TNSpeedButton *AddSideButton(QWidget *parent, QBoxLayout *box, const char *name,
 {
     auto *button = ManNamed(new TNSpeedButton(parent), name);
     button->setText(caption);
-    QObject::connect(button, &QAbstractButton::clicked, parent, std::move(onClick));
+    QObject::connect(button, &QAbstractButton::clicked, parent,
+                     ManButtonAction(button, std::move(onClick)));
     box->addWidget(button);
     return button;
 }

@@ -84,7 +84,8 @@ TManReplicaDadosCentros::TManReplicaDadosCentros(QWidget *owner) : TTPLDataForm(
     }
     client->addLayout(buttons);
     client->addStretch();
-    connect(btnConfirmar, &QPushButton::clicked, this, [this] { btnConfirmarClick(); });
+    connect(btnConfirmar, &QPushButton::clicked, this,
+            ManButtonAction(btnConfirmar, [this] { btnConfirmarClick(); }));
     connect(btnClose, &QPushButton::clicked, this, [this] { SetModalResult(-1); });
 }
 

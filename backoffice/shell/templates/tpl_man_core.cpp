@@ -23,6 +23,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLayout>
+#include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTabWidget>
@@ -596,8 +597,16 @@ TNSpeedButton *ManButton(TNPanel *bar, const char *name, const QString &caption,
     b->setFocusPolicy(Qt::NoFocus);
     bar->layout()->addWidget(b);
     if (onClick)
-        QObject::connect(b, &QAbstractButton::clicked, bar, std::move(onClick));
+        QObject::connect(b, &QAbstractButton::clicked, bar, ManButtonAction(b, std::move(onClick)));
     return b;
+}
+
+std::function<void()> ManButtonAction(QWidget *button, std::function<void()> onClick)
+{
+    return [button = QPointer<QWidget>(button), onClick = std::move(onClick)] {
+        const TNFormActionScope action(button);
+        onClick();
+    };
 }
 
 TNPanel *ManButtonsPanel(QWidget *parent)

@@ -227,9 +227,14 @@ QLabel *ManLabel(QWidget *parent, const char *name, const QString &text);
 // the top, in their own heights.
 TNPanel *ManSearchPanel(QWidget *parent, QVBoxLayout *&layout);
 
-// A button of the button bar (its layout): flat, never focused, clicks run `onClick` when given.
+// A button of the button bar (its layout): flat, never focused, clicks run `onClick` when given,
+// as ManButtonAction.
 TNSpeedButton *ManButton(TNPanel *bar, const char *name, const QString &caption,
                          std::function<void()> onClick);
+// `onClick` as the action of `button`, which takes no focus: the field the user is in stays
+// entered, and a check of the action that fails leaves it without its own check
+// (TNFormActionScope), so that one click shows one message.
+std::function<void()> ManButtonAction(QWidget *button, std::function<void()> onClick);
 
 // The button bar "FButtonsPanel": a panel of fixed height with a row layout for ManButton.
 TNPanel *ManButtonsPanel(QWidget *parent);

@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QShowEvent>
@@ -302,11 +303,10 @@ void TTPLManParamForm::ManApplyChecks()
 {
     // The pending text of the bound edits is written first, so that the checks see it.
     emit FQM_->updateRecordRequested();
-    QWidget *focus = QApplication::focusWidget();
-    auto restore = [focus] {
-        if (focus)
-            focus->setFocus();
-    };
+    // The checks' focus moves change the form's remembered control: it is put back as it was.
+    // The keyboard stays where a failed check put it, on the control its message names.
+    const QPointer<QWidget> focused = FocusedControl();
+    auto restore = [this, focused] { SetFocusedControl(focused); };
     try {
         BeforeApply(FQM_);
     } catch (...) {

@@ -27,7 +27,8 @@ QPushButton *ManPushButton(QBoxLayout *box, QWidget *parent, const char *name,
 {
     auto *button = ManNamed(new QPushButton(caption, parent), name);
     button->setFocusPolicy(Qt::NoFocus);
-    QObject::connect(button, &QPushButton::clicked, context, std::move(onClick));
+    QObject::connect(button, &QPushButton::clicked, context,
+                     ManButtonAction(button, std::move(onClick)));
     box->addWidget(button);
     return button;
 }

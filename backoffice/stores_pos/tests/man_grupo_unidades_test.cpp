@@ -230,3 +230,43 @@ TEST_F(ManGrupoUnidadesTest, RefusedDeleteLeavesTheGroupShown)
     click(form->FEditButton);
     EXPECT_EQ(status(), QStringLiteral("Editando")) << texts().mid(before).join(u'|').toStdString();
 }
+
+// Gravar on a new group with nothing typed, the user still on the empty kind: one message per
+// click or Alt+A, whether or not the display hands the keyboard back after it, and the focus on
+// the first field the save refuses.
+TEST_F(ManGrupoUnidadesTest, OneMessagePerApply)
+{
+    const QString required = QStringLiteral("O preenchimento deste campo é obrigatório.");
+    const struct
+    {
+        const char *what;
+        bool reactivates;
+        bool shortcut;
+    } cases[] = {
+        {"Gravar clicked", false, false},
+        {"Gravar clicked, keyboard handed back", true, false},
+        {"Alt+A", false, true},
+        {"Alt+A, keyboard handed back", true, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        presenter->SetReactivates(c.reactivates);
+        form.reset();
+        form = openRegistered<TManGrupoUnidades>(QStringLiteral("TManGrupoUnidades"));
+        click(form->FNewButton);
+        ASSERT_EQ(status(), QStringLiteral("Incluindo"));
+        ASSERT_TRUE(form->EDT_TUND_TIPO_GRUPO->hasFocus());
+        for (int round = 0; round < 2; ++round) {
+            const qsizetype before = texts().size();
+            if (c.shortcut) // the mnemonic's click comes once the button was shown down
+                QTest::keyClick(form->focusWidget(), Qt::Key_A, Qt::AltModifier);
+            else
+                click(form->FApplyButton);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return texts().size() > before; })) << round;
+            QCoreApplication::processEvents();
+            EXPECT_EQ(texts().mid(before), QStringList{required}) << round;
+            EXPECT_EQ(form->focusWidget(), form->EDT_TUND_DESCRICAO) << round;
+            EXPECT_EQ(status(), QStringLiteral("Incluindo"));
+        }
+    }
+}

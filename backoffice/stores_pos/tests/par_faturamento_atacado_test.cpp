@@ -10,6 +10,7 @@
 
 #include <QLabel>
 #include <QListWidget>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
 
@@ -197,4 +198,51 @@ TEST_F(ParFaturamentoAtacadoTest, CopyGivesEachStoreWithoutParametersTheShownRow
               QStringLiteral("OBRIGADO|X"));
     EXPECT_EQ(form->btnReplicar->text(), QStringLiteral("Replicar &Parâmetros"));
     EXPECT_FALSE(form->btnReplicar->isEnabled());
+}
+
+// A row whose "Realiza Leitura X" is empty, edited: Gravar shows one message per click, wherever
+// the user stands (in that field, further down its page or on the other page), and puts the
+// focus on that field.
+TEST_F(ParFaturamentoAtacadoTest, OneMessagePerApplyWithAnEmptyRequiredField)
+{
+    ShellSql(QStringLiteral("UPDATE tpar_faturamento_atacado SET tpar_emite_leiturax_troca_peri "
+                            "= NULL WHERE tpar_unidade_fk_pk = 1"));
+    const QString required = QStringLiteral("O preenchimento deste campo é obrigatório.");
+    const struct
+    {
+        int page;
+        const char *focused;
+        bool reactivates;
+    } cases[] = {
+        {0, "TPAR_EMITE_LEITURAX_TROCA_PERI", false}, {0, "TPAR_MENSAGEM_RODAPE_CUPOM", false},
+        {0, "TPAR_MENSAGEM_RODAPE_CUPOM", true},      {0, "TPAR_CODIGO_CUP_DESC_FKN", true},
+        {1, "TPAR_REDE_CARTAO_PRESENTE", false},      {1, "TPAR_REDE_CARTAO_PRESENTE", true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.focused) + (c.reactivates ? ", keyboard handed back" : ""));
+        presenter->SetReactivates(c.reactivates);
+        form.reset();
+        form = openRegistered<TParFaturamentoAtacado>(QStringLiteral("TParFaturamentoAtacado"));
+        search(1);
+        ASSERT_EQ(status(), QStringLiteral("Consultando")) << texts().join('|').toStdString();
+        click(form->FEditButton);
+        ASSERT_EQ(status(), QStringLiteral("Editando"));
+        TNLineEdit *readingX = edit("TPAR_EMITE_LEITURAX_TROCA_PERI");
+        ASSERT_EQ(readingX->Text(), QString());
+        QTabBar *tabs = form->FPageControl->tabBar();
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(c.page).center());
+        ASSERT_EQ(form->FPageControl->currentIndex(), c.page);
+        TNLineEdit *focused = edit(c.focused);
+        QTest::mouseClick(focused, Qt::LeftButton);
+        ASSERT_TRUE(focused->hasFocus()) << texts().join('|').toStdString();
+        for (int round = 0; round < 2; ++round) {
+            const qsizetype before = texts().size();
+            click(form->FApplyButton);
+            QCoreApplication::processEvents();
+            EXPECT_EQ(texts().mid(before), QStringList{required}) << round;
+            EXPECT_EQ(form->focusWidget(), readingX) << round;
+            EXPECT_EQ(form->FPageControl->currentIndex(), 0) << round;
+            EXPECT_EQ(status(), QStringLiteral("Editando"));
+        }
+    }
+    EXPECT_EQ(value("coalesce(tpar_emite_leiturax_troca_peri, '-')"), QStringLiteral("-"));
 }

@@ -7,6 +7,7 @@
 #include "ui/edits/nctrls.h"
 #include "ui/edits/ndbctrls.h"
 #include "ui/edits/nfailvalidation.h"
+#include "ui/edits/nfieldexit.h"
 #include "ui/edits/nkeyctrls.h"
 #include "ui/edits/nmercedit.h"
 #include "ui/edits/ntagctrls.h"
@@ -67,6 +68,7 @@ void FailValidation(QWidget *control, const QString &msg)
 void FailValidation(QWidget *control, const QString &msg, const QString &header, int kind)
 {
     lastValidated = control;
+    TNFieldControl::LeaveForFailedCheck(control);
     ShowAlertDialog(msg, header, kind, control, dbDefault);
     Abort();
 }
@@ -81,6 +83,7 @@ EAValidate::EAValidate(const QString &msg, QWidget *control, int closeKey)
     : std::runtime_error(msg.toStdString())
 {
     lastValidated = control;
+    TNFieldControl::LeaveForFailedCheck(control);
     ShowExtDialog(msg, control, closeKey);
     Abort();
 }

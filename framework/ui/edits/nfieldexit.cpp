@@ -150,6 +150,9 @@ void setEntered(bool &entered, bool value)
         enteredControls += value ? 1 : -1;
     entered = value;
 }
+
+// The open TNFormActionScope objects, innermost last.
+QList<TNFormActionScope *> actionScopes;
 } // namespace
 
 TNFieldControl::~TNFieldControl()
@@ -248,8 +251,9 @@ void TNFieldControl::FieldEvent(QEvent *event)
 void TNFieldControl::FieldFocusIn(QFocusEvent *event)
 {
     // Put back by the protocol, back from another window, or focused again while leaving (the
-    // alert's round trip): no enter.
-    if (m_restoring || m_entered || m_inExit)
+    // alert's round trip): no enter. Nor while a failed check of an action left it: the focus
+    // it gets back with its window is on its way to the control the check names.
+    if (m_restoring || m_entered || m_inExit || TNFormActionScope::Left(m_self))
         return;
     // Another control of this window still entered lost the focus unseen: Qt sends no focus
     // events while the window is inactive (a control focused then, e.g. by a validation failure
@@ -319,15 +323,15 @@ bool TNFieldControl::FieldFocusOut(QFocusEvent *event)
     return true;
 }
 
-bool TNFieldControl::runExit()
+bool TNFieldControl::runExit(bool check)
 {
     m_inExit = true;
     setEntered(m_entered, false);
     ApplyColor();
-    const bool passed = Zemora::guarded([this] {
+    const bool passed = Zemora::guarded([this, check] {
         bool validate = true;
         DoBeforeExit(validate);
-        if (validate && m_hasValidateStep)
+        if (validate && check && m_hasValidateStep)
             DoValidate();
         DoExit();
         DoAfterExit();
@@ -339,6 +343,61 @@ bool TNFieldControl::runExit()
         ApplyColor();
     }
     return passed;
+}
+
+void TNFieldControl::LeaveForFailedCheck(QWidget *target)
+{
+    TNFormActionScope *scope = target ? TNFormActionScope::Innermost(target->window()) : nullptr;
+    if (!scope)
+        return;
+    QWidget *focused = target->window()->focusWidget();
+    TNFieldControl *field = focused ? FieldControlOf(focused) : nullptr;
+    if (!field || focused == target || !field->m_entered || field->m_inExit ||
+        inHiddenForm(focused) || inOtherTask(focused, target))
+        return;
+    scope->m_left.append(focused);
+    field->runExit(false);
+}
+
+TNFormActionScope::TNFormActionScope(QWidget *origin)
+    : m_window(origin ? origin->window() : nullptr)
+{
+    actionScopes.append(this);
+}
+
+TNFormActionScope::~TNFormActionScope()
+{
+    actionScopes.removeOne(this);
+    if (TNFormActionScope *outer = Innermost(m_window)) {
+        outer->m_left.append(m_left);
+        return;
+    }
+    // Where the failure's focus move did not happen (a control that cannot take the focus), the
+    // field keeps the keyboard: it is entered again, as after a move that went nowhere.
+    for (const QPointer<QWidget> &widget : m_left) {
+        TNFieldControl *field = widget ? FieldControlOf(widget) : nullptr;
+        if (field && !field->m_entered && widget->window()->focusWidget() == widget &&
+            widget->isVisible() && widget->isEnabled()) {
+            setEntered(field->m_entered, true);
+            field->ApplyColor();
+        }
+    }
+}
+
+TNFormActionScope *TNFormActionScope::Innermost(const QWidget *window)
+{
+    for (auto it = actionScopes.crbegin(); it != actionScopes.crend(); ++it)
+        if (window && (*it)->m_window.data() == window)
+            return *it;
+    return nullptr;
+}
+
+bool TNFormActionScope::Left(const QWidget *field)
+{
+    for (const TNFormActionScope *scope : std::as_const(actionScopes))
+        if (scope->m_left.contains(field))
+            return true;
+    return false;
 }
 
 void DrawFlatBevel(QPainter &painter, const QRect &rect)

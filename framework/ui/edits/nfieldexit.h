@@ -2,6 +2,7 @@
 
 #include "ui/graphics/nuiclasses.h"
 
+#include <QList>
 #include <QPointer>
 
 #include <functional>
@@ -58,6 +59,10 @@ public:
     // Called by a handler of the exit that gives the focus back to this control: once the exit
     // passed, the focus stays here instead of moving on.
     void KeepFocus() { m_keepFocus = true; }
+    // A check that failed is about to put the focus on `target`. Inside a TNFormActionScope of
+    // target's window the field the user is in (focused and entered there) is left at once: its
+    // exit runs without its own check. Elsewhere nothing happens.
+    static void LeaveForFailedCheck(QWidget *target);
 
     NotifyEvent OnEnter;
     BeforeExitEvent OnBeforeExit;
@@ -90,7 +95,9 @@ protected:
     virtual void PaintBackground(TColor color);
 
 private:
-    bool runExit();
+    friend class TNFormActionScope;
+    // The exit protocol; without `check` the validation step is left out.
+    bool runExit(bool check = true);
 
     QWidget *m_self;
     bool m_hasValidateStep;
@@ -101,6 +108,33 @@ private:
     bool m_restoring = false;
     bool m_inExit = false;
     bool m_keepFocus = false;
+};
+
+// The action of a control that takes no focus (a button of a form's bar, clicked or through its
+// mnemonic) runs while the field the user is in stays entered. The action's own checks stand for
+// that field's check: when one of them fails and puts the focus on its control in the window of
+// `origin`, the field is left at once without its check, so the action shows the one message of
+// its failure (a second one would come from the field's check, also when run late, behind the
+// message). Such a field does not enter again while the scope lives; when it still has the focus
+// as the outermost scope ends (the failure's move went nowhere), it is entered again, and leaving
+// it later is checked as usual. Scopes nest.
+class TNFormActionScope
+{
+public:
+    explicit TNFormActionScope(QWidget *origin);
+    ~TNFormActionScope();
+    TNFormActionScope(const TNFormActionScope &) = delete;
+    TNFormActionScope &operator=(const TNFormActionScope &) = delete;
+
+private:
+    friend class TNFieldControl;
+    // The innermost open scope of `window`, nullptr when there is none.
+    static TNFormActionScope *Innermost(const QWidget *window);
+    // Whether an open scope holds `field` as left without its check.
+    static bool Left(const QWidget *field);
+
+    QPointer<QWidget> m_window;
+    QList<QPointer<QWidget>> m_left;
 };
 
 // The framework control behind a widget (nullptr for other widgets).

@@ -1,4 +1,5 @@
 #include "shell/templates/tests/tpl_man_form_fixture.h"
+#include "shell/templates/tests/tpl_validation_texts.h"
 #include "shell/templates/tpl_handler_scope.h"
 
 TEST_F(TemplateManForm, InsertEditDeleteRoadWithCheckDigitAndAudit)
@@ -595,5 +596,78 @@ TEST_F(TemplateManForm, RefusedSearchShowsItsMessageOnce)
     {
         SCOPED_TRACE("paged maintenance");
         check(shownForm<RefusingSearchForm<TTPLManPageForm>>());
+    }
+}
+
+namespace {
+// The item form with a second required field, which the save checks before the name: the
+// name's own exit check is the required-field check as well.
+template <class Base> struct RequiredItemForm : ItemForm<Base>
+{
+    TNEdit *EDT_EXTRA;
+    explicit RequiredItemForm(QWidget *owner = nullptr) : ItemForm<Base>(owner)
+    {
+        EDT_EXTRA = new TNEdit(recordClient(*this));
+        EDT_EXTRA->setObjectName(QStringLiteral("EDT_EXTRA"));
+        recordClient(*this)->layout()->addWidget(EDT_EXTRA);
+        for (TNFieldControl *edit : {static_cast<TNFieldControl *>(this->EDT_NOME),
+                                     static_cast<TNFieldControl *>(EDT_EXTRA)}) {
+            edit->OnBeforeExit = [this](QWidget *s, bool &v) { this->TPLBeforeExit(s, v); };
+            edit->OnValidate = [this](QWidget *s) { this->TPLForceValidateEmpty(s); };
+        }
+    }
+    void BeforeApply(TNQuery *dataSet) override
+    {
+        ItemForm<Base>::BeforeApply(dataSet);
+        this->TPLForceValidateEmpty(EDT_EXTRA);
+        this->TPLForceValidateEmpty(this->EDT_NOME);
+    }
+};
+} // namespace
+
+// Gravar clicked on a new record while the user is still in its empty name: the save refuses the
+// other empty field first, with one message per click, and the focus goes there; whether the
+// display gives the keyboard back before or after the focus moves.
+TEST_F(TemplateManForm, OneMessagePerApplyWhileInAnEmptyRequiredField)
+{
+    const auto check = [this](auto newForm) {
+        for (const bool reactivates : {false, true}) {
+            SCOPED_TRACE(reactivates ? "keyboard handed back" : "window activated by the move");
+            presenter->SetReactivates(reactivates);
+            auto form = newForm();
+            click(form->FNewButton);
+            ASSERT_EQ(status(*form), form->SInsert);
+            QTest::mouseClick(form->EDT_NOME, Qt::LeftButton);
+            ASSERT_TRUE(form->EDT_NOME->hasFocus());
+            for (int round = 0; round < 2; ++round) {
+                const qsizetype before = texts().size();
+                click(form->FApplyButton);
+                QCoreApplication::processEvents();
+                EXPECT_EQ(texts().mid(before), QStringList{TemplateValidationTexts::SNotEmpty})
+                    << round;
+                EXPECT_EQ(form->focusWidget(), form->EDT_EXTRA) << round;
+                EXPECT_EQ(status(*form), form->SInsert);
+            }
+            // Filled, the field is left by the user with its check as before.
+            QTest::keyClicks(form->EDT_EXTRA, QStringLiteral("x"));
+            QTest::mouseClick(form->EDT_NOME, Qt::LeftButton);
+            ASSERT_TRUE(form->EDT_NOME->hasFocus());
+            const qsizetype before = texts().size();
+            QTest::keyClick(form->EDT_NOME, Qt::Key_Tab);
+            EXPECT_EQ(texts().mid(before), QStringList{TemplateValidationTexts::SNotEmpty});
+            EXPECT_TRUE(form->EDT_NOME->hasFocus());
+        }
+    };
+    {
+        SCOPED_TRACE("maintenance");
+        check([this] { return shownForm<RequiredItemForm<TTPLManForm>>(); });
+    }
+    {
+        SCOPED_TRACE("single maintenance");
+        check([this] { return shownForm<RequiredItemForm<TTPLManSingleForm>>(); });
+    }
+    {
+        SCOPED_TRACE("paged maintenance");
+        check([this] { return shownForm<RequiredItemForm<TTPLManPageForm>>(); });
     }
 }

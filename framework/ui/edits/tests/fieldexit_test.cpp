@@ -399,6 +399,72 @@ TEST(FieldExit, AFailedLateExitTakesTheFocusBack)
     EXPECT_EQ(presenter.records().size(), 3);
 }
 
+// An action that runs while the user stays in a field (a bar button takes no focus): its failed
+// check on another control leaves the field without the field's own check, whether the window
+// takes the keyboard back before the focus moves or after; one message. Where the move cannot
+// happen (a disabled control), the field keeps the keyboard entered, and leaving it then is
+// checked as before. Outside such an action the late exit stays checked (above).
+TEST(FieldExit, AnActionsFailedCheckLeavesTheFieldWithoutItsCheck)
+{
+    const struct
+    {
+        const char *name;
+        bool reactivates;
+        bool disabledTarget;
+    } cases[] = {{"window active again after the focus moved", false, false},
+                 {"window active again before the focus moved", true, false},
+                 {"the failing control disabled", true, true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        TestWindow window;
+        auto *first = new TNEdit(&window);
+        auto *second = new TNEdit(&window);
+        second->move(0, 40);
+        second->setEnabled(!c.disabledTarget);
+        QStringList log;
+        recordProtocol(*first, log, QStringLiteral("first"));
+        recordProtocol(*second, log, QStringLiteral("second"));
+        first->OnValidate = [&log](QWidget *sender) {
+            log << QStringLiteral("first:validate");
+            RaiseValidationIf(QStringLiteral("Primeiro inválido."), true, sender);
+        };
+        window.showActive();
+        first->setFocus(Qt::TabFocusReason);
+        Zemora::ScriptedPresenter presenter;
+        presenter.SetReactivates(c.reactivates);
+        log.clear();
+
+        {
+            const TNFormActionScope action(first);
+            EXPECT_THROW(RaiseValidationIf(QStringLiteral("Segundo inválido."), true, second),
+                         SilentAbort);
+            QCoreApplication::processEvents();
+        }
+        QCoreApplication::processEvents();
+        ASSERT_EQ(presenter.records().size(), 1);
+        EXPECT_EQ(presenter.records()[0].text, QStringLiteral("Segundo inválido."));
+        if (!c.disabledTarget) {
+            EXPECT_TRUE(second->hasFocus());
+            EXPECT_TRUE(second->IsFieldFocused());
+            EXPECT_FALSE(first->IsFieldFocused());
+            EXPECT_EQ(log, QStringList({"first:beforeExit", "first:exit", "second:enter"}));
+            continue;
+        }
+        // The keyboard back in the window finds the field entered: no second enter.
+        window.showActive();
+        EXPECT_TRUE(first->hasFocus());
+        EXPECT_TRUE(first->IsFieldFocused());
+        EXPECT_EQ(log, QStringList({"first:beforeExit", "first:exit"}));
+        second->setEnabled(true);
+        log.clear();
+        QTest::keyClick(first, Qt::Key_Tab);
+        EXPECT_TRUE(first->hasFocus());
+        EXPECT_EQ(log, QStringList({"first:beforeExit", "first:validate"}));
+        ASSERT_EQ(presenter.records().size(), 2);
+        EXPECT_EQ(presenter.records()[1].text, QStringLiteral("Primeiro inválido."));
+    }
+}
+
 // A task form left for another (its host building and showing another child) keeps its focused
 // edit entered: nothing of the exit runs, neither then nor when the other task's edits are
 // entered.
