@@ -127,7 +127,7 @@ TEST_F(ManCartaoCreditoTest, ApplyForcesInstalmentValuesAndRefusesInconsistentOn
              typeInto(f.EDT_TTES_PARCELAMENTO_ADM, QStringLiteral("B"));
              typeInto(f.EDT_TTES_COEFICIENTE_JUROS, QString());
          },
-         notZero,
+         DBValidTexts().SNotEmpty,
          [](TManCartaoCredito &f) -> QWidget * { return f.EDT_TTES_COEFICIENTE_JUROS; },
          {}},
         {"administrator financing: minimum stored as 0",
@@ -187,8 +187,7 @@ TEST_F(ManCartaoCreditoTest, ApplyForcesInstalmentValuesAndRefusesInconsistentOn
             EXPECT_EQ(status(), QStringLiteral("Consultando"));
             EXPECT_EQ(saved(), c.row);
         } else {
-            ASSERT_GT(texts().size(), shown);
-            EXPECT_EQ(texts().last(), c.message);
+            EXPECT_EQ(texts().mid(shown), QStringList{c.message});
             EXPECT_EQ(form->focusWidget(), c.focus(*form))
                 << form->focusWidget()->objectName().toStdString();
             EXPECT_EQ(status(), QStringLiteral("Incluindo"));

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPalette>
+#include <QStackedWidget>
 
 #include <utility>
 
@@ -151,6 +152,18 @@ void setEntered(bool &entered, bool value)
     entered = value;
 }
 
+// Whether the user can still get to `widget`: enabled, and neither it nor a panel above it hidden
+// (a page of a page control not shown is still reachable through its tab).
+bool reachable(const QWidget *widget)
+{
+    if (!widget->isEnabled())
+        return false;
+    for (const QWidget *w = widget; w && !w->isWindow(); w = w->parentWidget())
+        if (w->isHidden() && !qobject_cast<const QStackedWidget *>(w->parentWidget()))
+            return false;
+    return true;
+}
+
 // The open TNFormActionScope objects, innermost last.
 QList<TNFormActionScope *> actionScopes;
 } // namespace
@@ -270,10 +283,12 @@ void TNFieldControl::FieldFocusIn(QFocusEvent *event)
             unseen.append(widget);
     }
     const QPointer<QWidget> self = m_self;
+    // One hidden or disabled since (its panel collapsed, its record gone) exits unchecked: the
+    // user can no longer reach it to mend what its check would name.
     for (const QPointer<QWidget> &widget : unseen) {
         if (TNFieldControl *other = widget ? FieldControlOf(widget) : nullptr;
             other && other->m_entered)
-            other->runExit();
+            other->runExit(reachable(widget));
     }
     if (!self || !m_self->hasFocus())
         return;

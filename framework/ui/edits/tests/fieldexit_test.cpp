@@ -10,6 +10,7 @@
 
 #include <QAbstractItemView>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -534,3 +535,62 @@ TEST(FieldExit, ATaskLeftForAnotherRunsNoExit)
 }
 
 } // namespace
+
+// A control left entered while the window was inactive exits when another control is entered.
+// Where the program took it out of reach in between (its panel collapsed or hidden, the control
+// disabled), it exits without its check: the user could not get to it to mend what the check
+// would name. On a page of a page control not shown it is still within reach (its tab), and
+// checked.
+TEST(FieldExit, AControlOutOfReachSinceItLostTheFocusUnseenExitsUnchecked)
+{
+    const struct
+    {
+        const char *what;
+        std::function<void(QWidget &panel, QTabWidget &pages, TNEdit &first)> change;
+        bool checked;
+    } cases[] = {
+        {"nothing changed", [](QWidget &, QTabWidget &, TNEdit &) {}, true},
+        {"panel hidden", [](QWidget &panel, QTabWidget &, TNEdit &) { panel.hide(); }, false},
+        {"panel disabled", [](QWidget &panel, QTabWidget &, TNEdit &) { panel.setEnabled(false); },
+         false},
+        {"control disabled", [](QWidget &, QTabWidget &, TNEdit &e) { e.setEnabled(false); },
+         false},
+        {"its page not shown",
+         [](QWidget &, QTabWidget &pages, TNEdit &) { pages.setCurrentIndex(1); }, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        TestWindow window;
+        auto *pages = new QTabWidget(&window);
+        pages->resize(300, 200);
+        auto *page = new QWidget;
+        pages->addTab(page, QStringLiteral("A"));
+        pages->addTab(new QWidget, QStringLiteral("B"));
+        auto *panel = new QWidget(page);
+        panel->resize(200, 60);
+        auto *first = new TNEdit(panel);
+        auto *second = new TNEdit(&window);
+        second->move(0, 220);
+        QStringList log;
+        recordProtocol(*first, log, QStringLiteral("first"));
+        recordProtocol(*second, log, QStringLiteral("second"));
+        window.showActive();
+        first->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(first->IsFieldFocused());
+
+        // Another window takes the keyboard: the focus moves below unseen.
+        QWidget other;
+        other.show();
+        QApplication::setActiveWindow(&other);
+        QCoreApplication::processEvents();
+        c.change(*panel, *pages, *first);
+        second->setFocus(Qt::OtherFocusReason);
+        window.showActive();
+        ASSERT_TRUE(second->hasFocus());
+
+        EXPECT_FALSE(first->IsFieldFocused());
+        EXPECT_EQ(log.contains(QStringLiteral("first:validate")), c.checked)
+            << log.join(u' ').toStdString();
+        EXPECT_TRUE(log.contains(QStringLiteral("first:exit"))) << log.join(u' ').toStdString();
+    }
+}
