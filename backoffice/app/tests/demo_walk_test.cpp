@@ -373,8 +373,6 @@ TEST_F(DemoRoadTest, DiffusionListsStoreTwoAndUploadsItsDump)
 }
 
 INSTANTIATE_TEST_SUITE_P(Registered, DemoWalkTest, ::testing::ValuesIn(RegisteredClasses()),
-                         [](const ::testing::TestParamInfo<std::string> &info) {
-                             return info.param;
-                         });
+                         FormClassName);
 
 } // namespace

@@ -351,9 +351,7 @@ TEST_P(FormOpeningTest, LaidOutWholeAndNewAsksNothing)
 }
 
 INSTANTIATE_TEST_SUITE_P(Registered, FormOpeningTest, ::testing::ValuesIn(RegisteredClasses()),
-                         [](const ::testing::TestParamInfo<std::string> &info) {
-                             return info.param;
-                         });
+                         FormClassName);
 
 // How `w` reads where it stands in its window: its background (the commonest colour of its
 // area; a corner may be a picture's edge) against the pixel that differs most from it.

@@ -91,11 +91,9 @@ class InjectionFixture : public MenuWalkFixture
 protected:
     void SetUp() override
     {
-        BusinessFixture::SetUp();
+        SetUpAsSuperUser();
         if (HasFatalFailure())
             return;
-        ASSERT_TRUE(LoginAs(System().Connection.SuperUserInfo.ID, 1));
-        ShowMainWindow();
         hookInstalled = true;
         previousHook = SetFailedStatementHook([this](const EDatabaseError &e) {
             std::lock_guard<std::mutex> lock(refusedMutex);

@@ -189,18 +189,13 @@ TEST_P(InjectionTest, TypedTextsNeverBecomeSql)
     EXPECT_TRUE(changed.isEmpty()) << "tables changed: " << changed.join(u' ').toStdString();
 }
 
-std::string ParamName(const ::testing::TestParamInfo<std::string> &info)
-{
-    return info.param;
-}
-
 INSTANTIATE_TEST_SUITE_P(Users, InjectionTest, ::testing::ValuesIn(MenuForms(RegisterUserForms)),
-                         ParamName);
+                         FormClassName);
 INSTANTIATE_TEST_SUITE_P(Commercial, InjectionTest,
-                         ::testing::ValuesIn(MenuForms(RegisterCommercialForms)), ParamName);
+                         ::testing::ValuesIn(MenuForms(RegisterCommercialForms)), FormClassName);
 INSTANTIATE_TEST_SUITE_P(StoresPos, InjectionTest,
-                         ::testing::ValuesIn(MenuForms(RegisterStoresPosForms)), ParamName);
+                         ::testing::ValuesIn(MenuForms(RegisterStoresPosForms)), FormClassName);
 INSTANTIATE_TEST_SUITE_P(FiscalReports, InjectionTest,
-                         ::testing::ValuesIn(MenuForms(RegisterFiscalReportsForms)), ParamName);
+                         ::testing::ValuesIn(MenuForms(RegisterFiscalReportsForms)), FormClassName);
 
 } // namespace

@@ -35,14 +35,7 @@ namespace {
 class LookupButtonsTest : public MenuWalkFixture, public ::testing::WithParamInterface<std::string>
 {
 protected:
-    void SetUp() override
-    {
-        BusinessFixture::SetUp();
-        if (HasFatalFailure())
-            return;
-        ASSERT_TRUE(LoginAs(System().Connection.SuperUserInfo.ID, 1));
-        ShowMainWindow();
-    }
+    void SetUp() override { SetUpAsSuperUser(); }
 
     // The walk over `form`: as opened, then each new record it offers (or each record it edits,
     // where it offers no new one).
@@ -332,8 +325,6 @@ TEST_P(LookupButtonsTest, EachShownButtonOpensItsList)
 }
 
 INSTANTIATE_TEST_SUITE_P(Registered, LookupButtonsTest, ::testing::ValuesIn(RegisteredClasses()),
-                         [](const ::testing::TestParamInfo<std::string> &info) {
-                             return info.param;
-                         });
+                         FormClassName);
 
 } // namespace

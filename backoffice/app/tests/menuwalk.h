@@ -22,6 +22,8 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 // The menu item a user opens `className` with; nullptr when no usable item names it.
 inline const TMenuEntry *MenuEntryOf(const QString &className)
 {
@@ -41,6 +43,12 @@ inline std::vector<std::string> RegisteredClasses()
         names.push_back(name.toStdString());
     std::sort(names.begin(), names.end());
     return names;
+}
+
+// The name of a walk's test: the form's class name.
+inline std::string FormClassName(const ::testing::TestParamInfo<std::string> &info)
+{
+    return info.param;
 }
 
 // Whether rights can enable `entry`: its key and the keys of the menus above it take rights.
@@ -66,6 +74,16 @@ protected:
             rights << e.Key;
         MakeShellUser(701, QStringLiteral("senha"), {1, 2}, rights);
         ASSERT_TRUE(LoginAs(701, 1));
+    }
+
+    // Logged in as the super user, who has every menu item, at unit 1; the main window shown.
+    void SetUpAsSuperUser()
+    {
+        BusinessFixture::SetUp();
+        if (HasFatalFailure())
+            return;
+        ASSERT_TRUE(LoginAs(System().Connection.SuperUserInfo.ID, 1));
+        ShowMainWindow();
     }
 
     // Once logged in: the forms registered, exceptions reaching the boundary noted (then

@@ -380,8 +380,6 @@ TEST_P(NumberEditsTest, RefuseInTheFieldWhatTheirColumnCannotHold)
 }
 
 INSTANTIATE_TEST_SUITE_P(Numbers, NumberEditsTest, ::testing::ValuesIn(RegisteredClasses()),
-                         [](const ::testing::TestParamInfo<std::string> &info) {
-                             return info.param;
-                         });
+                         FormClassName);
 
 } // namespace

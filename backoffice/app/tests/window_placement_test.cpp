@@ -131,8 +131,6 @@ TEST_P(WindowPlacementTest, FormAndItsWindowsInsideTheScreen)
 }
 
 INSTANTIATE_TEST_SUITE_P(Registered, WindowPlacementTest, ::testing::ValuesIn(RegisteredClasses()),
-                         [](const ::testing::TestParamInfo<std::string> &info) {
-                             return info.param;
-                         });
+                         FormClassName);
 
 } // namespace
