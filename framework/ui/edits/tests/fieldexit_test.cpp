@@ -365,21 +365,34 @@ TEST(FieldExit, AFailureFocusingAnotherControlLeavesTheFocusedOne)
     EXPECT_EQ(presenter.records().size(), 1);
 }
 
+// Two edits in a window, their protocol logged as "first:..." and "second:...", the first one's
+// check failing.
+struct FailingFirst
+{
+    TestWindow window;
+    TNEdit *first = new TNEdit(&window);
+    TNEdit *second = new TNEdit(&window);
+    QStringList log;
+    FailingFirst()
+    {
+        second->move(0, 40);
+        recordProtocol(*first, log, QStringLiteral("first"));
+        recordProtocol(*second, log, QStringLiteral("second"));
+        first->OnValidate = [this](QWidget *sender) {
+            log << QStringLiteral("first:validate");
+            RaiseValidationIf(QStringLiteral("Primeiro inválido."), true, sender);
+        };
+    }
+};
+
 // The exit run late can fail as well: its alert puts the focus back on the control left.
 TEST(FieldExit, AFailedLateExitTakesTheFocusBack)
 {
-    TestWindow window;
-    auto *first = new TNEdit(&window);
-    auto *second = new TNEdit(&window);
-    second->move(0, 40);
-    QStringList log;
-    recordProtocol(*first, log, QStringLiteral("first"));
-    recordProtocol(*second, log, QStringLiteral("second"));
-    first->OnValidate = [&log](QWidget *sender) {
-        log << QStringLiteral("first:validate");
-        RaiseValidationIf(QStringLiteral("Primeiro inválido."), true, sender);
-    };
-    window.showActive();
+    FailingFirst edits;
+    auto *first = edits.first;
+    auto *second = edits.second;
+    QStringList &log = edits.log;
+    edits.window.showActive();
     first->setFocus(Qt::TabFocusReason);
     Zemora::ScriptedPresenter presenter;
 
@@ -417,19 +430,12 @@ TEST(FieldExit, AnActionsFailedCheckLeavesTheFieldWithoutItsCheck)
                  {"the failing control disabled", true, true}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        TestWindow window;
-        auto *first = new TNEdit(&window);
-        auto *second = new TNEdit(&window);
-        second->move(0, 40);
+        FailingFirst edits;
+        auto *first = edits.first;
+        auto *second = edits.second;
+        QStringList &log = edits.log;
         second->setEnabled(!c.disabledTarget);
-        QStringList log;
-        recordProtocol(*first, log, QStringLiteral("first"));
-        recordProtocol(*second, log, QStringLiteral("second"));
-        first->OnValidate = [&log](QWidget *sender) {
-            log << QStringLiteral("first:validate");
-            RaiseValidationIf(QStringLiteral("Primeiro inválido."), true, sender);
-        };
-        window.showActive();
+        edits.window.showActive();
         first->setFocus(Qt::TabFocusReason);
         Zemora::ScriptedPresenter presenter;
         presenter.SetReactivates(c.reactivates);
@@ -452,7 +458,7 @@ TEST(FieldExit, AnActionsFailedCheckLeavesTheFieldWithoutItsCheck)
             continue;
         }
         // The keyboard back in the window finds the field entered: no second enter.
-        window.showActive();
+        edits.window.showActive();
         EXPECT_TRUE(first->hasFocus());
         EXPECT_TRUE(first->IsFieldFocused());
         EXPECT_EQ(log, QStringList({"first:beforeExit", "first:exit"}));
