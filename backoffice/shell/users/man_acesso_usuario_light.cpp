@@ -12,6 +12,8 @@
 #include "core/validation/ntagprovider.h"
 #include "shell/main/menutable.h"
 #include "shell/templates/tpl_edit_builder.h"
+#include "shell/templates/tpl_man_core.h"
+#include "shell/templates/tpl_mark_grids.h"
 #include "ui/edits/nctrls.h"
 #include "ui/edits/ndbvalid.h"
 #include "ui/edits/nkeyctrls.h"
@@ -23,16 +25,13 @@
 #include "ui/helpers/nprocsui.h"
 
 #include <QApplication>
-#include <QButtonGroup>
 #include <QFocusEvent>
-#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
-#include <QRadioButton>
 #include <QRegularExpression>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -40,31 +39,21 @@
 namespace {
 
 const QString Program = QStringLiteral("ZEMORARETAIL");
-const QString Marked = QStringLiteral("[X]");
 constexpr int kSearchPanelHeight = 59;
 
-template <class T> T *named(T *widget, const char *name)
-{
-    widget->setObjectName(QLatin1String(name));
-    return widget;
-}
+} // namespace
 
-TNQuery *newQuery(QObject *owner, const char *name, const QString &sql)
+TNKeyProvider *TManAcessoUsuarioLight::UserLookup(QObject *owner, const char *name, TNQuery *&query,
+                                                  const char *queryName)
 {
-    return named(new TNQuery(nullptr, sql, owner), name);
-}
-
-// A user lookup over TSYS_USUARIO.
-TNKeyProvider *userLookup(QObject *owner, const char *name, TNQuery *&query, const char *queryName)
-{
-    query = newQuery(owner, queryName,
+    query = ManQuery(owner, queryName,
                      QStringLiteral("SELECT TSYS_USUARIO.TSYS_USUARIO_PK, TSYS_USUARIO.TSYS_NOME "
                                     "FROM TSYS_USUARIO"));
     query->AddField(QStringLiteral("TSYS_USUARIO_PK"), TNFieldType::Integer)
         ->SetOrigin(QStringLiteral("TSYS_USUARIO.TSYS_USUARIO_PK"));
     query->AddField(QStringLiteral("TSYS_NOME"), TNFieldType::String, 30)
         ->SetOrigin(QStringLiteral("TSYS_USUARIO.TSYS_NOME"));
-    auto *keys = named(new TNKeyProvider(owner), name);
+    auto *keys = ManNamed(new TNKeyProvider(owner), name);
     keys->SetQuery(query);
     keys->KeyList().Strings() = {QStringLiteral("1=TSYS_USUARIO.TSYS_NOME"),
                                  QStringLiteral("0=TSYS_USUARIO.TSYS_USUARIO_PK")};
@@ -73,6 +62,8 @@ TNKeyProvider *userLookup(QObject *owner, const char *name, TNQuery *&query, con
     keys->Caption = QStringLiteral("Consulta de Usuários");
     return keys;
 }
+
+namespace {
 
 bool plainIdentifier(const QString &name)
 {
@@ -103,23 +94,23 @@ TManAcessoUsuarioLight::TManAcessoUsuarioLight(QWidget *owner) : TTPLViewForm(ow
     FUseUnit = false;
 
     // Search: the user.
-    KP_USUARIO = userLookup(this, "KP_USUARIO", QRY_USUARIO, "QRY_USUARIO");
-    EDT_USUARIO = named(new TNKeyEdit, "EDT_USUARIO");
+    KP_USUARIO = UserLookup(this, "KP_USUARIO", QRY_USUARIO, "QRY_USUARIO");
+    EDT_USUARIO = ManNamed(new TNKeyEdit, "EDT_USUARIO");
     EDT_USUARIO->SetKeyProvider(KP_USUARIO);
     EDT_USUARIO->OnValidate = [this](QWidget *s) {
         TPLForceValidateKeyExist(s);
         FUser = EDT_USUARIO->Text().toInt();
     };
     TTPLEditBuilder rows(*this, nullptr);
-    rows.Row(named(new TNPanel(FSearchPanel), "PNL_USUARIO"), QStringLiteral("Código do Usuário"),
-             EDT_USUARIO, 160, 1);
+    rows.Row(ManNamed(new TNPanel(FSearchPanel), "PNL_USUARIO"),
+             QStringLiteral("Código do Usuário"), EDT_USUARIO, 160, 1);
     QWidget::setTabOrder(EDT_USUARIO, FSearchSubPanel);
 
-    LBL_DESC_USUARIO = named(new QLabel(FViewContent), "LBL_DESC_USUARIO");
+    LBL_DESC_USUARIO = ManNamed(new QLabel(FViewContent), "LBL_DESC_USUARIO");
     FViewContent->layout()->addWidget(LBL_DESC_USUARIO);
-    Panel4 = named(new QTabWidget(FViewContent), "Panel4");
+    Panel4 = ManNamed(new QTabWidget(FViewContent), "Panel4");
     FViewContent->layout()->addWidget(Panel4);
-    BtnFechar = named(new QPushButton(QStringLiteral("&Fechar"), FButtonsPanel), "BtnFechar");
+    BtnFechar = ManNamed(new QPushButton(QStringLiteral("&Fechar"), FButtonsPanel), "BtnFechar");
     FButtonsPanel->layout()->addWidget(BtnFechar);
     connect(BtnFechar, &QPushButton::clicked, this, [] {
         if (QWidget *focus = QApplication::focusWidget()) {
@@ -132,12 +123,12 @@ TManAcessoUsuarioLight::TManAcessoUsuarioLight(QWidget *owner) : TTPLViewForm(ow
     auto *rights = new QWidget;
     auto *rightsLayout = new QVBoxLayout(rights);
     auto *grids = new QHBoxLayout;
-    GridUnidades = named(new TNDBGrid(rights), "GridUnidades");
-    GridAcessos = named(new TNDBGrid(rights), "GridAcessos");
+    GridUnidades = ManNamed(new TNDBGrid(rights), "GridUnidades");
+    GridAcessos = ManNamed(new TNDBGrid(rights), "GridAcessos");
     grids->addWidget(GridUnidades, 2);
     grids->addWidget(GridAcessos, 3);
     rightsLayout->addLayout(grids, 1);
-    PnlBottomGrid = named(new QLabel(rights), "PnlBottomGrid");
+    PnlBottomGrid = ManNamed(new QLabel(rights), "PnlBottomGrid");
     rightsLayout->addWidget(PnlBottomGrid);
     Panel4->addTab(rights, QStringLiteral("Acessos RETAIL"));
     for (TNDBGrid *grid : {GridUnidades, GridAcessos}) {
@@ -199,13 +190,13 @@ TManAcessoUsuarioLight::TManAcessoUsuarioLight(QWidget *owner) : TTPLViewForm(ow
     auto *special = new QWidget;
     auto *specialLayout = new QVBoxLayout(special);
     auto *specialGrids = new QHBoxLayout;
-    QRY_ESPECIAIS = newQuery(this, "QRY_ESPECIAIS", QString());
-    GRID_ACESSOS_ESP_OPCAO = named(new TNDBGrid(special), "GRID_ACESSOS_ESP_OPCAO");
-    GRID_ACESSOS_ESP = named(new TNDBGrid(special), "GRID_ACESSOS_ESP");
+    QRY_ESPECIAIS = ManQuery(this, "QRY_ESPECIAIS", QString());
+    GRID_ACESSOS_ESP_OPCAO = ManNamed(new TNDBGrid(special), "GRID_ACESSOS_ESP_OPCAO");
+    GRID_ACESSOS_ESP = ManNamed(new TNDBGrid(special), "GRID_ACESSOS_ESP");
     specialGrids->addWidget(GRID_ACESSOS_ESP_OPCAO, 2);
     specialGrids->addWidget(GRID_ACESSOS_ESP, 3);
     specialLayout->addLayout(specialGrids, 1);
-    PnlBottomEsp = named(new QLabel(special), "PnlBottomEsp");
+    PnlBottomEsp = ManNamed(new QLabel(special), "PnlBottomEsp");
     specialLayout->addWidget(PnlBottomEsp);
     Panel4->addTab(special, QStringLiteral("Acessos Especiais"));
     for (TNDBGrid *grid : {GRID_ACESSOS_ESP_OPCAO, GRID_ACESSOS_ESP}) {
@@ -217,12 +208,12 @@ TManAcessoUsuarioLight::TManAcessoUsuarioLight(QWidget *owner) : TTPLViewForm(ow
         });
     }
     QRY_DADOS_OPCAO_ESPECIAL =
-        newQuery(this, "QRY_DADOS_OPCAO_ESPECIAL",
+        ManQuery(this, "QRY_DADOS_OPCAO_ESPECIAL",
                  QStringLiteral("SELECT TSYS_CODIGO_PK, TSYS_DESCRICAO, TSYS_TABELA_CHAVE, "
                                 "TSYS_CAMPO_CHAVE, TSYS_NUMERICO, TSYS_VALORES_TAG FROM "
                                 "TSYS_ACESSOS_ESPECIAIS WHERE TSYS_CODIGO_PK = :TSYS_CODIGO_PK"));
-    TAG_OPCAO = named(new TNTagProvider(this), "TAG_OPCAO");
-    EDT_TAG = named(new TNTagEdit(GRID_ACESSOS_ESP->viewport()), "EDT_TAG");
+    TAG_OPCAO = ManNamed(new TNTagProvider(this), "TAG_OPCAO");
+    EDT_TAG = ManNamed(new TNTagEdit(GRID_ACESSOS_ESP->viewport()), "EDT_TAG");
     EDT_TAG->SetTagProvider(TAG_OPCAO);
     EDT_TAG->hide();
     EDT_TAG->OnValidate = [this](QWidget *s) {
@@ -243,95 +234,7 @@ TManAcessoUsuarioLight::TManAcessoUsuarioLight(QWidget *owner) : TTPLViewForm(ow
     connect(GRID_ACESSOS_ESP->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this] { showCellStatus(); });
 
-    // Page 3: user replication.
-    auto *replication = new QWidget;
-    auto *replicationLayout = new QVBoxLayout(replication);
-    auto *options = named(new QGroupBox(replication), "GRP_OPCAO");
-    auto *optionsLayout = new QVBoxLayout(options);
-    TGOpcao = new QButtonGroup(options);
-    TGOpcao->setObjectName(QStringLiteral("TGOpcao"));
-    const QString captions[] = {
-        QStringLiteral("Criar novo Usuário"), QStringLiteral("Replicar para outra Unidade"),
-        QStringLiteral("Atualizar Perfil"), QStringLiteral("Retirar Acesso")};
-    for (int i = 0; i < 4; ++i) {
-        auto *radio = new QRadioButton(captions[i], options);
-        radio->setObjectName(QStringLiteral("TGOpcao%1").arg(i));
-        TGOpcao->addButton(radio, i);
-        optionsLayout->addWidget(radio);
-    }
-    TGOpcao->button(0)->setChecked(true);
-    connect(TGOpcao, &QButtonGroup::idToggled, this, [this](int, bool on) {
-        if (on)
-            ReplicationOptionChanged();
-    });
-    replicationLayout->addWidget(options);
-
-    KP_USUARIO_ORIGEM =
-        userLookup(this, "KP_USUARIO_ORIGEM", QRY_USUARIO_ORIGEM, "QRY_USUARIO_ORIGEM");
-    EDT_USUARIO_ORIGEM = named(new TNKeyEdit, "EDT_USUARIO_ORIGEM");
-    EDT_USUARIO_ORIGEM->SetKeyProvider(KP_USUARIO_ORIGEM);
-    PNL_USUARIO_ORIGEM = rows.Row(named(new TNPanel(replication), "PNL_USUARIO_ORIGEM"),
-                                  QStringLiteral("Usuário de Origem"), EDT_USUARIO_ORIGEM, 160);
-    QRY_UNIDADE = newQuery(this, "QRY_UNIDADE",
-                           QStringLiteral("SELECT TUND_UNIDADE.TUND_UNIDADE_PK, "
-                                          "TUND_UNIDADE.TUND_FANTASIA FROM TUND_UNIDADE, "
-                                          "TLNK_USUARIO_UNIDADE WHERE "
-                                          "TLNK_USUARIO_UNIDADE.TLNK_UNIDADE_FK = "
-                                          "TUND_UNIDADE.TUND_UNIDADE_PK AND "
-                                          "TLNK_USUARIO_UNIDADE.TLNK_USUARIO_FK = :USUARIO"));
-    QRY_UNIDADE->AddField(QStringLiteral("TUND_UNIDADE_PK"), TNFieldType::Integer)
-        ->SetOrigin(QStringLiteral("TUND_UNIDADE.TUND_UNIDADE_PK"));
-    QRY_UNIDADE->AddField(QStringLiteral("TUND_FANTASIA"), TNFieldType::String, 60)
-        ->SetOrigin(QStringLiteral("TUND_UNIDADE.TUND_FANTASIA"));
-    KP_UNIDADE = named(new TNKeyProvider(this), "KP_UNIDADE");
-    KP_UNIDADE->SetQuery(QRY_UNIDADE);
-    KP_UNIDADE->KeyList().Strings() = {QStringLiteral("0=TUND_UNIDADE.TUND_UNIDADE_PK"),
-                                       QStringLiteral("1=TUND_UNIDADE.TUND_FANTASIA")};
-    KP_UNIDADE->SearchField = QStringLiteral("TUND_UNIDADE_PK");
-    KP_UNIDADE->InfoField = QStringLiteral("TUND_FANTASIA");
-    KP_UNIDADE->Caption = QStringLiteral("Consulta de Unidades de Negócios");
-    KP_UNIDADE->OnSetParams = [this](TNKeyProvider &, TNQuery &q) {
-        q.SetParam(QStringLiteral("USUARIO"), EDT_USUARIO_ORIGEM->Text().toInt());
-    };
-    EDT_UNIDADE = named(new TNKeyEdit, "EDT_UNIDADE");
-    EDT_UNIDADE->SetKeyProvider(KP_UNIDADE);
-    PNL_UNIDADE = rows.Row(named(new TNPanel(replication), "PNL_UNIDADE"),
-                           QStringLiteral("Unidade de Origem"), EDT_UNIDADE, 160);
-    KP_USUARIO_DESTINO =
-        userLookup(this, "KP_USUARIO_DESTINO", QRY_USUARIO_DESTINO, "QRY_USUARIO_DESTINO");
-    EDT_USUARIO_DESTINO = named(new TNKeyEdit, "EDT_USUARIO_DESTINO");
-    EDT_USUARIO_DESTINO->SetKeyProvider(KP_USUARIO_DESTINO);
-    PNL_USUARIO_DESTINO = rows.Row(named(new TNPanel(replication), "PNL_USUARIO_DESTINO"),
-                                   QStringLiteral("Usuário de Destino"), EDT_USUARIO_DESTINO, 160);
-    EDT_NOME_USUARIO = named(new TNEdit, "EDT_NOME_USUARIO");
-    EDT_NOME_USUARIO->SetMaxLength(30);
-    PNL_NOME_USUARIO = rows.Row(named(new TNPanel(replication), "PNL_NOME_USUARIO"),
-                                QStringLiteral("Nome do Novo Usuário"), EDT_NOME_USUARIO, 160);
-    QRY_SELE_UNID = newQuery(
-        this, "QRY_SELE_UNID",
-        QStringLiteral("select decode((select count(*) from rest_sele_unid s where "
-                       "s.rest_unidade_fk_pk = u.tund_unidade_pk),0,'[ ]','[X]') Selecionado, "
-                       "u.tund_unidade_pk cod, u.tund_fantasia unidade from tund_unidade u"));
-    GRID_UNIDADES_DESTINO = named(new TNDBGrid(replication), "GRID_UNIDADES_DESTINO");
-    GRID_UNIDADES_DESTINO->SetDataSet(QRY_SELE_UNID);
-    GRID_UNIDADES_DESTINO->SetSortByTitle(true);
-    connect(GRID_UNIDADES_DESTINO, &QAbstractItemView::doubleClicked, this, [this] {
-        Zemora::guarded([this] {
-            ToggleDestination();
-            return true;
-        });
-    });
-    replicationLayout->addWidget(GRID_UNIDADES_DESTINO, 1);
-    PNL_EXECUTA = named(new TNPanel(replication), "PNL_EXECUTA");
-    PNL_EXECUTA->setFocusPolicy(Qt::TabFocus);
-    PNL_EXECUTA->setMinimumHeight(4);
-    replicationLayout->addWidget(PNL_EXECUTA);
-    Panel4->addTab(replication, QStringLiteral("Replicação de usuário"));
-    QWidget::setTabOrder(EDT_USUARIO_ORIGEM, EDT_UNIDADE);
-    QWidget::setTabOrder(EDT_UNIDADE, EDT_USUARIO_DESTINO);
-    QWidget::setTabOrder(EDT_USUARIO_DESTINO, EDT_NOME_USUARIO);
-    QWidget::setTabOrder(EDT_NOME_USUARIO, GRID_UNIDADES_DESTINO);
-    QWidget::setTabOrder(GRID_UNIDADES_DESTINO, PNL_EXECUTA);
+    BuildReplicationPage(rows);
     resize(900, 600);
 }
 
@@ -752,81 +655,6 @@ void TManAcessoUsuarioLight::WriteSpecial()
     EDT_TAG->hide();
     ReopenSpecial();
     GRID_ACESSOS_ESP->setFocus();
-}
-
-void TManAcessoUsuarioLight::ReopenDestinations()
-{
-    if (!QRY_SELE_UNID->Active()) {
-        QRY_SELE_UNID->Open();
-        return;
-    }
-    reopenKeeping(*QRY_SELE_UNID, *GRID_UNIDADES_DESTINO, QStringLiteral("COD"), {});
-}
-
-void TManAcessoUsuarioLight::ToggleDestination()
-{
-    if (!QRY_SELE_UNID->Active() || QRY_SELE_UNID->IsEmpty())
-        return;
-    const QString code =
-        QString::number(QRY_SELE_UNID->FieldByName(QStringLiteral("COD"))->AsInteger());
-    const bool selected =
-        QRY_SELE_UNID->FieldByName(QStringLiteral("SELECIONADO"))->AsString() == Marked;
-    const QString sql = selected ? QString(QStringLiteral("DELETE FROM REST_SELE_UNID s WHERE "
-                                                          "s.rest_unidade_fk_pk = ") +
-                                           code)
-                                 : QString(QStringLiteral("INSERT INTO REST_SELE_UNID values ( ") +
-                                           code + QStringLiteral(")"));
-    RaiseValidationIf(SLinkFailed, !ExecuteSQL(*GetDatabase(), sql), GRID_UNIDADES_DESTINO);
-    ReopenDestinations();
-}
-
-QString TManAcessoUsuarioLight::callReplication(const QVariantMap &params)
-{
-    TNSession &db = *GetDatabase();
-    TNTransaction transaction(db);
-    const QVariantMap out = CallStoredProc(db, QStringLiteral("PACD_REPLICA_USUARIO"), params);
-    transaction.commit();
-    return out.value(QStringLiteral("PO_RETORNO")).toString();
-}
-
-int TManAcessoUsuarioLight::ReplicationOption() const
-{
-    return TGOpcao->checkedId();
-}
-
-void TManAcessoUsuarioLight::ReplicationOptionChanged()
-{
-    const int option = ReplicationOption();
-    ExpandPanels({PNL_UNIDADE}, option != 3, false);
-    ExpandPanels({PNL_USUARIO_DESTINO}, option == 2, false);
-    ExpandPanels({PNL_NOME_USUARIO}, option == 0, false);
-}
-
-void TManAcessoUsuarioLight::RunReplication()
-{
-    const int option = ReplicationOption();
-    TPLForceValidateKeyExist(EDT_USUARIO_ORIGEM);
-    if (option != 3)
-        TPLForceValidateKeyExist(EDT_UNIDADE);
-    if (option == 0)
-        ValidateEmpty(EDT_NOME_USUARIO);
-    if (option == 2)
-        ValidateEmpty(EDT_USUARIO_DESTINO);
-    RaiseValidationIf(SNoDestination,
-                      SelectCount(*GetDatabase(), QStringLiteral("REST_SELE_UNID"), QString()) == 0,
-                      GRID_UNIDADES_DESTINO);
-    if (ShowDialog(SConfirm, SAttention, doYesNo, diQuestion, dbNo) != drYes)
-        return;
-    const QString result =
-        callReplication({{QStringLiteral("PI_ACAO"), option},
-                         {QStringLiteral("PI_UNIDADE_ORI"), EDT_UNIDADE->Text().toInt()},
-                         {QStringLiteral("PI_USUARIO_ORI"), EDT_USUARIO_ORIGEM->Text().toInt()},
-                         {QStringLiteral("PI_USUARIO_DEST"), EDT_USUARIO_DESTINO->Text().toInt()},
-                         {QStringLiteral("PI_NOME_USU"), EDT_NOME_USUARIO->Text()},
-                         {QStringLiteral("PI_OPCAO"), 0}});
-    ShowDialog(result, QString(), doOk, diInformation, dbOk);
-    if (FUser != 0)
-        ReopenGrid();
 }
 
 void TManAcessoUsuarioLight::gridKey(TNCustomDBGrid &grid, int key)

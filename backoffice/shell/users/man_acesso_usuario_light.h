@@ -15,6 +15,7 @@ class TNCustomDBGrid;
 class TNDBGrid;
 class TNEdit;
 class TNTagProvider;
+class TTPLEditBuilder;
 
 // The menu rights of one user as a grid: every option of the main menu a row (top-level options
 // first, expanded on demand), every business unit a column; a click grants or revokes an option
@@ -92,6 +93,14 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // A cell of a selection column that is ticked.
+    static inline const QString Marked = QStringLiteral("[X]");
+
+    // A user lookup over TSYS_USUARIO, its query given back in `query`.
+    static TNKeyProvider *UserLookup(QObject *owner, const char *name, TNQuery *&query,
+                                     const char *queryName);
+    // The third page: a model user's rights copied into a new, another unit's or another user.
+    void BuildReplicationPage(TTPLEditBuilder &rows);
     void loadUnits();
     // Runs PACD_REPLICA_USUARIO and commits; its PO_RETORNO.
     QString callReplication(const QVariantMap &params);
