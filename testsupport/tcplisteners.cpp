@@ -1,6 +1,7 @@
 #include "testsupport/tcplisteners.h"
 
 #include <cstdint>
+#include <functional>
 #include <stdexcept>
 
 #include <arpa/inet.h>
@@ -39,6 +40,21 @@ bool sendAll(int fd, const char *data, ssize_t size)
     return true;
 }
 
+// Accepts on `escuta` until `fim`, handing each connection to `recebe`.
+std::thread aceitaAte(int escuta, const std::atomic<bool> &fim, std::function<void(int)> recebe)
+{
+    return std::thread([escuta, &fim, recebe = std::move(recebe)] {
+        while (!fim) {
+            pollfd p{escuta, POLLIN, 0};
+            if (::poll(&p, 1, 50) <= 0)
+                continue;
+            const int fd = ::accept4(escuta, nullptr, nullptr, SOCK_CLOEXEC);
+            if (fd >= 0)
+                recebe(fd);
+        }
+    });
+}
+
 } // namespace
 
 ServidorMudo::ServidorMudo()
@@ -73,17 +89,9 @@ ServidorMudo::~ServidorMudo()
 ServidorFechaLogo::ServidorFechaLogo()
 {
     m_escuta = listenLoopback(16, &m_porta);
-    m_aceitador = std::thread([this] {
-        while (!m_fim) {
-            pollfd p{m_escuta, POLLIN, 0};
-            if (::poll(&p, 1, 50) <= 0)
-                continue;
-            const int fd = ::accept(m_escuta, nullptr, nullptr);
-            if (fd >= 0) {
-                ++m_aceitas;
-                ::close(fd);
-            }
-        }
+    m_aceitador = aceitaAte(m_escuta, m_fim, [this](int fd) {
+        ++m_aceitas;
+        ::close(fd);
     });
 }
 
@@ -97,16 +105,8 @@ ServidorFechaLogo::~ServidorFechaLogo()
 RepasseContado::RepasseContado(int destino) : m_destino(destino)
 {
     m_escuta = listenLoopback(16, &m_porta);
-    m_aceitador = std::thread([this] {
-        while (!m_fim) {
-            pollfd p{m_escuta, POLLIN, 0};
-            if (::poll(&p, 1, 50) <= 0)
-                continue;
-            const int fd = ::accept4(m_escuta, nullptr, nullptr, SOCK_CLOEXEC);
-            if (fd >= 0)
-                m_repasses.emplace_back([this, fd] { repassa(fd); });
-        }
-    });
+    m_aceitador = aceitaAte(
+        m_escuta, m_fim, [this](int fd) { m_repasses.emplace_back([this, fd] { repassa(fd); }); });
 }
 
 RepasseContado::~RepasseContado()
