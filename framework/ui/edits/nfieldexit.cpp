@@ -312,8 +312,9 @@ bool TNFieldControl::FieldFocusOut(QFocusEvent *event)
     if (inHiddenForm(m_self) || (target && inOtherTask(target, m_self)))
         return false; // its task put behind or left for another: still entered there
     if (!target || target == m_self || !m_self->isVisible() || !m_self->isEnabled()) {
-        // Focus cleared, or this control hidden or disabled: the loss cannot be undone.
-        runExit();
+        // Focus cleared, or this control hidden or disabled: the loss cannot be undone. Taken
+        // out of the user's reach, it exits without its check.
+        runExit(reachable(m_self));
         return false;
     }
     // Put the focus back while the protocol runs; the target got no focus-in.

@@ -564,39 +564,44 @@ TEST(FieldExit, AControlOutOfReachSinceItLostTheFocusUnseenExitsUnchecked)
         {"its page not shown",
          [](QWidget &, QTabWidget &pages, TNEdit &) { pages.setCurrentIndex(1); }, true},
     };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.what);
-        TestWindow window;
-        auto *pages = new QTabWidget(&window);
-        pages->resize(300, 200);
-        auto *page = new QWidget;
-        pages->addTab(page, QStringLiteral("A"));
-        pages->addTab(new QWidget, QStringLiteral("B"));
-        auto *panel = new QWidget(page);
-        panel->resize(200, 60);
-        auto *first = new TNEdit(panel);
-        auto *second = new TNEdit(&window);
-        second->move(0, 220);
-        QStringList log;
-        recordProtocol(*first, log, QStringLiteral("first"));
-        recordProtocol(*second, log, QStringLiteral("second"));
-        window.showActive();
-        first->setFocus(Qt::TabFocusReason);
-        ASSERT_TRUE(first->IsFieldFocused());
+    for (const auto &c : cases)
+        for (const bool unseen : {true, false}) {
+            SCOPED_TRACE(c.what);
+            SCOPED_TRACE(unseen ? "while the window is inactive"
+                                : "while the control has the focus");
+            TestWindow window;
+            auto *pages = new QTabWidget(&window);
+            pages->resize(300, 200);
+            auto *page = new QWidget;
+            pages->addTab(page, QStringLiteral("A"));
+            pages->addTab(new QWidget, QStringLiteral("B"));
+            auto *panel = new QWidget(page);
+            panel->resize(200, 60);
+            auto *first = new TNEdit(panel);
+            auto *second = new TNEdit(&window);
+            second->move(0, 220);
+            QStringList log;
+            recordProtocol(*first, log, QStringLiteral("first"));
+            recordProtocol(*second, log, QStringLiteral("second"));
+            window.showActive();
+            first->setFocus(Qt::TabFocusReason);
+            ASSERT_TRUE(first->IsFieldFocused());
 
-        // Another window takes the keyboard: the focus moves below unseen.
-        QWidget other;
-        other.show();
-        QApplication::setActiveWindow(&other);
-        QCoreApplication::processEvents();
-        c.change(*panel, *pages, *first);
-        second->setFocus(Qt::OtherFocusReason);
-        window.showActive();
-        ASSERT_TRUE(second->hasFocus());
+            // Another window takes the keyboard: the focus moves below unseen.
+            QWidget other;
+            if (unseen) {
+                other.show();
+                QApplication::setActiveWindow(&other);
+                QCoreApplication::processEvents();
+            }
+            c.change(*panel, *pages, *first);
+            second->setFocus(Qt::OtherFocusReason);
+            window.showActive();
+            ASSERT_TRUE(second->hasFocus());
 
-        EXPECT_FALSE(first->IsFieldFocused());
-        EXPECT_EQ(log.contains(QStringLiteral("first:validate")), c.checked)
-            << log.join(u' ').toStdString();
-        EXPECT_TRUE(log.contains(QStringLiteral("first:exit"))) << log.join(u' ').toStdString();
-    }
+            EXPECT_FALSE(first->IsFieldFocused());
+            EXPECT_EQ(log.contains(QStringLiteral("first:validate")), c.checked)
+                << log.join(u' ').toStdString();
+            EXPECT_TRUE(log.contains(QStringLiteral("first:exit"))) << log.join(u' ').toStdString();
+        }
 }
