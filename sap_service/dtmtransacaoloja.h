@@ -82,7 +82,8 @@ private:
     // true when one was.
     bool conexaoPerdida();
     // The central server fails to write, not by a row's fault: true when that outage starts now
-    // (the caller logs its entry). Ended by the next write that succeeds, with one entry.
+    // (the caller logs its entry). Ended, with one entry, by the next write that writes a row
+    // (in any pass kind), or by the entry of a connection opened again after it was lost.
     bool falhaEscrita();
     void escritaFunciona();
 

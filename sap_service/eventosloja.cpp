@@ -233,7 +233,8 @@ void TEventosLoja::copiarEventos(const QString &sqlLeitura, const QString &tabel
                 for (const QString &c : colunas)
                     insere.bindValue(u':' + c, valorCopiado(r, c));
                 executar(insere);
-                m_passo.escritaFunciona();
+                if (insere.numRowsAffected() > 0) // a row that met its conflict wrote nothing
+                    m_passo.escritaFunciona();
                 m_falhas.aceitar(id);
             } catch (const std::exception &ex) {
                 if (falhaServidor(mensagemErro, ex))
@@ -477,7 +478,8 @@ void TEventosLoja::integrarOperacaoNFiscal()
                     insere.bindValue(QStringLiteral(":SEC"), txt(r, "CODIGO_SEC_FKN"));
                     insere.bindValue(QStringLiteral(":VALOR"), moedaVar(r, "VALOR"));
                     executar(insere);
-                    m_passo.escritaFunciona();
+                    if (insere.numRowsAffected() > 0) // ON CONFLICT: nothing written
+                        m_passo.escritaFunciona();
                 }
                 m_falhas.aceitar(id);
             } catch (const std::exception &ex) {

@@ -30,7 +30,8 @@ public:
         // The central server fails to write (not the row's fault): true when that outage starts
         // now, and the caller logs its entry.
         std::function<bool()> falhaEscrita;
-        // A write to the central server succeeded: ends such an outage, with its entry.
+        // A write to the central server wrote a row: ends such an outage, with its entry. An
+        // insert that met its conflict wrote nothing and ends none.
         std::function<void()> escritaFunciona;
     };
 

@@ -261,14 +261,16 @@ void TVendasLoja::confirmarEnviada(Consultas &c, bool marcar)
         return;
     const Consultas::Enviada e = std::move(*c.enviada);
     c.enviada.reset();
+    qlonglong id = 0;
     try {
-        c.linhasVenda.concluir();
+        id = c.linhasVenda.concluir();
     } catch (const std::exception &erro) {
         if (!falhaVenda(c, erro, e.prefixoDiagnostico, e.linha, e.tipo, e.tipoAtual))
             throw PassoEncerrado{};
         return;
     }
-    m_passo.escritaFunciona();
+    if (id != LinhasVenda::kJaGravada) // written by another instance: nothing written now
+        m_passo.escritaFunciona();
     m_falhas.aceitar(chaveFalha(e.linha));
     c.confirmada = e;
     if (marcar)

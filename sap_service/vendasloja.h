@@ -44,7 +44,8 @@ public:
         // The central server fails to write (not the row's fault): true when that outage starts
         // now, and the caller logs its entry.
         std::function<bool()> falhaEscrita;
-        // A write to the central server succeeded: ends such an outage, with its entry.
+        // A sale written to the central server: ends such an outage, with its entry. One that
+        // another instance wrote first wrote nothing and ends none.
         std::function<void()> escritaFunciona;
     };
 

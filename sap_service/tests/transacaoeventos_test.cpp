@@ -249,6 +249,136 @@ TEST_F(Transacao, AFailureInEachEventFlowSetsItsRowsAsideWithOneEntryEachAndTheN
     }
 }
 
+namespace {
+
+// A full disk under `tabela` until the trigger `gatilho` is dropped: a row the server would add
+// fails as it fails there (SQLSTATE 53100), while a row that meets its conflict adds nothing and
+// goes through, as on a real full disk (an AFTER trigger fires only for the rows inserted).
+void encherDisco(const QString &tabela, const QString &gatilho)
+{
+    sqlCentral(
+        QStringLiteral(
+            "CREATE OR REPLACE FUNCTION f_teste_disco() RETURNS trigger LANGUAGE plpgsql AS $$ "
+            "BEGIN RAISE EXCEPTION USING ERRCODE = '53100', MESSAGE = 'could not extend file: "
+            "No space left on device'; END $$; "
+            "CREATE TRIGGER %2 AFTER INSERT ON %1 FOR EACH ROW EXECUTE FUNCTION f_teste_disco()")
+            .arg(tabela, gatilho));
+}
+
+} // namespace
+
+// A full disk under one flow's table, met by normal and re-integration passes: one entry when
+// writing starts failing and one when a row is written again, however often the re-integration
+// passes insert again, writing nothing, the rows the flows before it copied already.
+TEST_F(Transacao, AFullDiskUnderAnyFlowsTableLogsOneEntryWhenItStartsAndOneWhenItEnds)
+{
+    // The flows' tables in the order of the pass.
+    const struct
+    {
+        const char *tabela, *gatilho, *mensagem;
+    } casos[] = {
+        {"tfis_pdv_eventos", "tr_teste_ev", "Erro ao tentar enviar um evento NFCe para o Oracle."},
+        {"tfis_evento_nfce", "tr_teste_ev", "Erro ao tentar enviar um evento NFCe para o Oracle."},
+        {"tinutilizacao_nfce", "tr_teste_ev", "Erro ao tentar enviar inutilização para o Oracle."},
+        {"ttransacao", "tr_teste", "#1 - Erro ao tentar enviar transação para o Oracle."},
+        {"toperacao_nfiscal", "tr_teste_ev", "Erro ao tentar enviar operação para o Oracle."}};
+    int lote = 0;
+    // One row of every flow (two NFC-e events: an authorisation and a voided number).
+    const auto novasLinhas = [&] {
+        ++lote;
+        m_loja->isql(sqlPdvEvento(lote) + sqlEventoLoja(2 * lote, 100) +
+                     sqlEventoLoja(2 * lote + 1, 102) + sqlOperacao(lote, 2) +
+                     VendaLoja::cupom(lote, 5).sql());
+    };
+    QString contagem = QStringLiteral("SELECT ''");
+    for (const auto &c : casos)
+        contagem += QStringLiteral(" || (SELECT count(*) FROM %1) || '/'").arg(c.tabela);
+    // The rows of `lotes` batches in each table, of one batch less from the `cheia`th on.
+    const auto esperadas = [&](int lotes, int cheia) {
+        QString r;
+        for (int i = 0; i < 5; ++i) {
+            const int n = i < cheia ? lotes : lotes - 1;
+            r += QString::number(i == 1 ? 2 * n : n) + u'/';
+        }
+        return r;
+    };
+    // With 1 every pass is a re-integration pass; with 3 the outage starts in a normal pass and
+    // the re-integration pass it cuts short runs again on the passes that follow.
+    for (const int iteracoes : {1, 3}) {
+        configurar(QStringLiteral("[Centralizador]\nIteracoesReintegracao=%1\n").arg(iteracoes));
+        for (int cheia = 0; cheia < 5; ++cheia) {
+            const auto &c = casos[cheia];
+            SCOPED_TRACE(QStringLiteral("%1, IteracoesReintegracao=%2")
+                             .arg(QLatin1String(c.tabela))
+                             .arg(iteracoes)
+                             .toStdString());
+            m_dm = std::make_unique<TdtmTransacaoLoja>(*m_parametros, m_log.escrita());
+            m_dm->setInfoLoja(1021, 77);
+            novasLinhas();
+            m_dm->executarPasso();
+            ASSERT_EQ(valor(contagem), esperadas(lote, 5)) << m_log.texto().toStdString();
+            const qsizetype antes = m_log.entradas().size();
+
+            novasLinhas();
+            encherDisco(QString::fromLatin1(c.tabela), QString::fromLatin1(c.gatilho));
+            for (int passo = 0; passo < iteracoes + 2; ++passo)
+                m_dm->executarPasso();
+            QList<LogMemoria::Entrada> entradas = m_log.entradas().mid(antes);
+            ASSERT_EQ(entradas.size(), 1) << m_log.texto().toStdString();
+            EXPECT_TRUE(entradas[0].mensagem.startsWith(QString::fromUtf8(c.mensagem)))
+                << entradas[0].mensagem.toStdString();
+            EXPECT_TRUE(entradas[0].mensagem.contains(QLatin1String("No space left on device")));
+            // The flows before the full table copied their new rows; the pass ends there.
+            EXPECT_EQ(valor(contagem), esperadas(lote, cheia));
+
+            sqlCentral(QStringLiteral("DROP TRIGGER %1 ON %2").arg(c.gatilho, c.tabela));
+            for (int passo = 0; passo < 2; ++passo)
+                m_dm->executarPasso();
+            entradas = m_log.entradas().mid(antes);
+            ASSERT_EQ(entradas.size(), 2) << m_log.texto().toStdString();
+            EXPECT_TRUE(
+                entradas[1].mensagem.startsWith(QStringLiteral("Gravação restabelecida em: ")))
+                << entradas[1].mensagem.toStdString();
+            EXPECT_EQ(valor(contagem), esperadas(lote, 5));
+            EXPECT_EQ(flagLoja(QStringLiteral(
+                          "SELECT COUNT(*) FROM (SELECT TFIS_INTEGRADO F FROM TFIS_PDV_EVENTOS "
+                          "UNION ALL SELECT TFIS_INTEGRADO FROM TFIS_EVENTO_NFCE UNION ALL "
+                          "SELECT TLOG_INTEGRADO FROM TLOG_OPERACOES_FISCAL UNION ALL SELECT "
+                          "TPED_INTEGRADO FROM TPED_PEDIDO_VENDA) WHERE F <> 'S'")),
+                      QStringLiteral("0"));
+        }
+    }
+}
+
+// A sale another instance wrote meanwhile (the existence test misses its central copy of
+// another kind, the natural key holds it) is settled without a write: it ends no outage.
+TEST_F(Transacao, ASaleAnotherInstanceWroteEndsNoOutageOfWriting)
+{
+    VendaLoja::cupom(95, 5).gravar(*m_loja);
+    m_dm->executarPasso();
+    ASSERT_EQ(contar("ttransacao"), 1);
+    sqlCentral(QStringLiteral("UPDATE ttransacao SET tipo = 'R'"));
+    m_loja->isql(sqlOperacao(1, 2));
+    encherDisco(QStringLiteral("toperacao_nfiscal"), QStringLiteral("tr_teste_ev"));
+    // Every pass a re-integration pass: the sale is read and written again each time.
+    configurar(QStringLiteral("[Centralizador]\nIteracoesReintegracao=1\n"));
+    const auto entradas = [&](const char *texto) { return m_log.texto().count(texto); };
+    for (int passo = 0; passo < 3; ++passo)
+        m_dm->executarPasso();
+    EXPECT_EQ(entradas("No space left on device"), 1) << m_log.texto().toStdString();
+    EXPECT_EQ(entradas("Gravação restabelecida em: "), 0) << m_log.texto().toStdString();
+    EXPECT_EQ(contar("ttransacao"), 1);
+    EXPECT_EQ(contar("toperacao_nfiscal"), 0);
+
+    sqlCentral(QStringLiteral("DROP TRIGGER tr_teste_ev ON toperacao_nfiscal"));
+    m_dm->executarPasso();
+    EXPECT_EQ(entradas("Gravação restabelecida em: "), 1) << m_log.texto().toStdString();
+    EXPECT_EQ(entradas("No space left on device"), 1);
+    EXPECT_EQ(contar("toperacao_nfiscal"), 1);
+    EXPECT_EQ(flagLoja(QStringLiteral("SELECT TLOG_INTEGRADO FROM TLOG_OPERACOES_FISCAL")),
+              QStringLiteral("S"));
+}
+
 TEST_F(Transacao, ASaleWrittenMeanwhileByAnotherInstanceIsSettledAndFlaggedWithoutAnError)
 {
     // Central rows that the existence test misses (another kind) but the natural key holds: what
