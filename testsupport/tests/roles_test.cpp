@@ -128,10 +128,12 @@ QList<Literal> literalsOf(const QString &source)
 struct Derived
 {
     QSet<QString> rights;
+    QSet<QString> calls; // functions and procedures of the schema
     QStringList problems;
 };
 
-Derived rightsUsedBy(const QString &dir, const QSet<QString> &central, const QSet<QString> &store)
+Derived rightsUsedBy(const QString &dir, const QSet<QString> &central, const QSet<QString> &store,
+                     const QSet<QString> &routines)
 {
     static const QRegularExpression use(
         QStringLiteral("(?<![\\w.$])(INSERT\\s+INTO|UPDATE|DELETE\\s+FROM|FROM|JOIN)\\s+"
@@ -160,7 +162,7 @@ Derived rightsUsedBy(const QString &dir, const QSet<QString> &central, const QSe
             bool storeOnly = false, centralOnly = false;
             for (auto it = use.globalMatch(l.text); it.hasNext();) {
                 const QRegularExpressionMatch m = it.next();
-                const QString kind = m.captured(1).section(u' ', 0, 0).simplified().toUpper();
+                const QString kind = m.captured(1).simplified().section(u' ', 0, 0).toUpper();
                 QString table = m.captured(2).toUpper();
                 QStringList tables;
                 if (table.startsWith(u'%')) {
@@ -221,6 +223,12 @@ Derived rightsUsedBy(const QString &dir, const QSet<QString> &central, const QSe
                 }
             for (auto it = sequence.globalMatch(l.text); it.hasNext();)
                 d.rights << it.next().captured(1).toLower() + QStringLiteral(" USAGE");
+            static const QRegularExpression call(QStringLiteral("(?<![\\w.$])(\\w+)\\s*\\("));
+            for (auto it = call.globalMatch(l.text); it.hasNext();) {
+                const QString name = it.next().captured(1).toLower();
+                if (routines.contains(name))
+                    d.calls << name;
+            }
         }
     }
     return d;
@@ -267,10 +275,22 @@ TEST(Roles, TheServiceMayDoWhatItsStatementsDoAndNoMore)
         central += tablesCreatedIn(readAll(src + QStringLiteral("/db/central/") + f));
     const QSet<QString> store =
         tablesCreatedIn(readAll(src + QStringLiteral("/db/store/store.sql")));
+    // The schema's own functions and procedures (EXECUTE stays PUBLIC's unless a script takes it).
+    QSet<QString> routines;
+    for (const QString &line :
+         QString::fromUtf8(CentralDb::instance().psql(QStringLiteral(
+                               "SELECT DISTINCT p.proname FROM pg_proc p JOIN pg_namespace n ON "
+                               "n.oid = p.pronamespace WHERE n.nspname = 'public' AND NOT EXISTS "
+                               "(SELECT 1 FROM pg_depend d WHERE d.classid = 'pg_proc'::regclass "
+                               "AND d.objid = p.oid AND d.deptype = 'e')")))
+             .split(u'\n', Qt::SkipEmptyParts))
+        routines << line.trimmed();
+    ASSERT_TRUE(routines.contains(QStringLiteral("psys_max_id")));
     ASSERT_TRUE(central.contains(QStringLiteral("TTRANSACAO")));
     ASSERT_TRUE(store.contains(QStringLiteral("TPED_PEDIDO_VENDA")));
 
-    const Derived used = rightsUsedBy(src + QStringLiteral("/sap_service"), central, store);
+    const Derived used =
+        rightsUsedBy(src + QStringLiteral("/sap_service"), central, store, routines);
     EXPECT_TRUE(used.problems.isEmpty()) << used.problems.join(u'\n').toStdString();
     // The parser finds what the service is known to do: a sale, its day-close and its users.
     for (const char *right : {"ttransacao INSERT", "treducaoz UPDATE", "tcadastro_usuario UPDATE",
@@ -278,6 +298,15 @@ TEST(Roles, TheServiceMayDoWhatItsStatementsDoAndNoMore)
         ASSERT_TRUE(used.rights.contains(QLatin1String(right)))
             << right << " not found in: " << listed(used.rights);
 
+    for (const QString &routine : used.calls)
+        EXPECT_EQ(CentralDb::instance()
+                      .psql(QStringLiteral("SELECT bool_and(has_function_privilege('%1', p.oid, "
+                                           "'EXECUTE')) FROM pg_proc p WHERE p.proname = '%2' AND "
+                                           "p.pronamespace = 'public'::regnamespace")
+                                .arg(TestRoles::servicoUser(), routine))
+                      .trimmed(),
+                  QByteArray("t"))
+            << routine.toStdString();
     const QSet<QString> granted = rightsOf(TestRoles::servicoUser());
     EXPECT_EQ(listed(granted - used.rights), "") << "granted but never used";
     EXPECT_EQ(listed(used.rights - granted), "") << "used but not granted";
