@@ -23,8 +23,8 @@ namespace {
 // Groups of 60M rows (unit, day, serial, PDV). Store dates may carry a time of day: rows are
 // grouped by day, and every other query of the copy compares by day with a half-open range that
 // keeps the indexes. The balance of the
-// gross sale against the day's 60A totalizers is checked per record (kSqlTotaisDia).
-const char *const kSqlReducaoZ =
+// gross sale against the day's 60A totalizers is checked per record (kSqlTotaisDiaLoja).
+const char *const kSqlReducaoZLoja =
     "SELECT G.* FROM (SELECT MM.TFIS_UNIDADE_FK_PK AS NUMERO_LOJA_UK, "
     "MAX(MM.TFIS_NUMERO_MAQUINA_PK) AS NUMERO_IMPRESSORA_UK, "
     "MM.TFIS_NUMERO_SERIE_PK AS NUMERO_SERIE_IMPRESSORA_UK, MIN(MM.TFIS_DATA_EMISSAO_PK) AS "
@@ -50,7 +50,7 @@ const char *const kSqlReducaoZ =
     "ORDER BY G.DATA_MOVIMENTO, G.NUMERO_IMPRESSORA_UK";
 
 // Discounts and cancellations of the day (60A "DESC" / "CANC") and the sum of all its totalizers.
-const char *const kSqlTotaisDia =
+const char *const kSqlTotaisDiaLoja =
     "SELECT SUM(CASE WHEN A.TFIS_SITUACAO_TRIBUTARIA_PK = 'DESC' THEN "
     "ROUND(A.TFIS_TOTALIZADOR_PARCIAL, 2) ELSE 0 END) "
     "AS DESCONTOS_ICMS, SUM(CASE WHEN A.TFIS_SITUACAO_TRIBUTARIA_PK = 'CANC' THEN "
@@ -62,7 +62,7 @@ const char *const kSqlTotaisDia =
 
 // The rate of each line is read from its code by aliquotaSituacao(), which names a code that does
 // not read.
-const char *const kSqlReducaoZItem =
+const char *const kSqlReducaoZItemLoja =
     "SELECT A.TFIS_SITUACAO_TRIBUTARIA_PK AS SITUACAO, A.TFIS_TOTALIZADOR_PARCIAL AS "
     "VALOR_IMPOSTO "
     "FROM TFIS_REGISTRO60A A WHERE A.TFIS_UNIDADE_FK_PK = :UNIDADE "
@@ -81,11 +81,11 @@ const char *const kSqlSangriaSuprimento =
 
 // Every store row of a copied identity (unit, serial, day) is flagged: a row left 'N' would make
 // its group selectable for ever.
-const char *const kSqlAtualizaReducaoZ =
+const char *const kSqlAtualizaReducaoZLoja =
     "UPDATE TFIS_REGISTRO60M SET TFIS_INTEGRADO = 'S' WHERE TFIS_UNIDADE_FK_PK = :UNIDADE "
     "AND TFIS_DATA_EMISSAO_PK >= :DATA AND TFIS_DATA_EMISSAO_PK < :DATA_SEGUINTE "
     "AND TFIS_NUMERO_SERIE_PK = :SERIE";
-const char *const kSqlAtualizaReducaoZItem =
+const char *const kSqlAtualizaReducaoZItemLoja =
     "UPDATE TFIS_REGISTRO60A SET TFIS_INTEGRADO = 'S' WHERE TFIS_UNIDADE_FK_PK = :UNIDADE "
     "AND TFIS_DATA_EMISSAO_PK >= :DATA AND TFIS_DATA_EMISSAO_PK < :DATA_SEGUINTE "
     "AND TFIS_NUMERO_SERIE_PK = :SERIE";
@@ -346,7 +346,7 @@ bool TdtmReducaoZLoja::integrarReducaoZ()
         preparar(imposto, QString::fromLatin1(kSqlTransacaoItemImposto));
         preparar(item, QString::fromLatin1(kSqlReducaoZItemOracle));
         registros = LeituraLoja::linhasLoja(
-            loja, QString::fromLatin1(kSqlReducaoZ),
+            loja, QString::fromLatin1(kSqlReducaoZLoja),
             {{QStringLiteral(":TIPO_EXTRACAO"), l.TipoExtracao},
              {QStringLiteral(":DATA_INICIAL_N"),
               QDateTime(dataOuZero(l.DataInicioIntegracao), QTime(0, 0))},
@@ -407,7 +407,7 @@ bool TdtmReducaoZLoja::integrarReducaoZ()
                     {QStringLiteral(":DATA_SEGUINTE"), diaSeguinte},
                     {QStringLiteral(":SERIE"), serie}};
                 const QVector<QSqlRecord> descCanc =
-                    LeituraLoja::linhasLoja(loja, QString::fromLatin1(kSqlTotaisDia), doDia);
+                    LeituraLoja::linhasLoja(loja, QString::fromLatin1(kSqlTotaisDiaLoja), doDia);
                 TCurrency descontos, cancelamentos;
                 bool equilibrada = false;
                 if (!descCanc.isEmpty()) {
@@ -428,8 +428,8 @@ bool TdtmReducaoZLoja::integrarReducaoZ()
                     TCurrency aliquota, valor;
                 };
                 QVector<LinhaImposto> impostos;
-                for (const QSqlRecord &li :
-                     LeituraLoja::linhasLoja(loja, QString::fromLatin1(kSqlReducaoZItem), doDia)) {
+                for (const QSqlRecord &li : LeituraLoja::linhasLoja(
+                         loja, QString::fromLatin1(kSqlReducaoZItemLoja), doDia)) {
                     const QString codigo = texto(li.value(QStringLiteral("SITUACAO"))).trimmed();
                     impostos.append({codigo, aliquotaSituacao(codigo),
                                      moeda(li.value(QStringLiteral("VALOR_IMPOSTO")))});
@@ -558,12 +558,12 @@ bool TdtmReducaoZLoja::integrarReducaoZ()
         try {
             TTransacaoFirebird transacao(banco);
             try {
-                transacao.executar(QString::fromLatin1(kSqlAtualizaReducaoZ),
+                transacao.executar(QString::fromLatin1(kSqlAtualizaReducaoZLoja),
                                    {{QStringLiteral(":UNIDADE"), unidade},
                                     {QStringLiteral(":DATA"), diaInicio},
                                     {QStringLiteral(":DATA_SEGUINTE"), diaSeguinte},
                                     {QStringLiteral(":SERIE"), serie}});
-                transacao.executar(QString::fromLatin1(kSqlAtualizaReducaoZItem),
+                transacao.executar(QString::fromLatin1(kSqlAtualizaReducaoZItemLoja),
                                    {{QStringLiteral(":UNIDADE"), unidade},
                                     {QStringLiteral(":DATA"), diaInicio},
                                     {QStringLiteral(":DATA_SEGUINTE"), diaSeguinte},

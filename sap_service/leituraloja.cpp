@@ -29,11 +29,11 @@ static const char *const kHora = "CASE WHEN CHAR_LENGTH(COALESCE(P.TPED_HORA_PED
                                  "_WIN1252 '00:00:00' ELSE P.TPED_HORA_PEDIDO END";
 
 // Columns of the branches 2 to 7 from P; the caller supplies the branch-specific ones.
-static QString colunasPedido(const QString &impressora, const QString &tipo,
-                             const QString &cancelada, const QString &integrada,
-                             const QString &liquido, const QString &nnf,
-                             const QString &numeroPedido, const QString &cancelamento,
-                             const QString &segcelData, bool nfce)
+static QString colunasPedidoLoja(const QString &impressora, const QString &tipo,
+                                 const QString &cancelada, const QString &integrada,
+                                 const QString &liquido, const QString &nnf,
+                                 const QString &numeroPedido, const QString &cancelamento,
+                                 const QString &segcelData, bool nfce)
 {
     return QStringLiteral("P.TPED_UNIDADE_FK_PK AS NUMERO_LOJA_UK, P.TPED_NUMERO_PEDIDO_PK AS "
                           "NUMERO_TRANSACAO_UK, "
@@ -76,7 +76,7 @@ static QString colunasPedido(const QString &impressora, const QString &tipo,
                                           "CAST(NULL AS DOUBLE PRECISION) AS VALOR_FRETE"));
 }
 
-static const char *const kJoinE =
+static const char *const kJoinELoja =
     " INNER JOIN TNOT_ECF E ON E.TNOT_UNIDADE_FK_PK = P.TPED_UNIDADE_FK_PK"
     " AND E.TNOT_NUMERO_CUPOM_PK = P.TPED_NUMERO_PEDIDO_PK AND "
     "E.TNOT_CAIXA_FK_PK = P.TPED_CAIXA_FK_PK"
@@ -186,13 +186,13 @@ QString sqlTransacaoLoja()
     // 2: normal coupons.
     const QString b2 =
         QStringLiteral("SELECT ") +
-        colunasPedido(QStringLiteral("E.TNOT_NUMERO_MAQUINA_PK"),
-                      QStringLiteral("TRIM(P.TPED_TIPO_VENDA)"), QStringLiteral("'N'"),
-                      QStringLiteral("P.TPED_INTEGRADO"),
-                      QStringLiteral("P.TPED_VALOR_LIQUIDO_PEDIDO"), QStringLiteral("P.TPED_NNF"),
-                      QStringLiteral("COALESCE(E.TNOT_NUMERO_PV, _WIN1252 '0')"), semCancelamento,
-                      dataNula, true) +
-        QStringLiteral("FROM TPED_PEDIDO_VENDA P") + QString::fromLatin1(kJoinE) +
+        colunasPedidoLoja(
+            QStringLiteral("E.TNOT_NUMERO_MAQUINA_PK"), QStringLiteral("TRIM(P.TPED_TIPO_VENDA)"),
+            QStringLiteral("'N'"), QStringLiteral("P.TPED_INTEGRADO"),
+            QStringLiteral("P.TPED_VALOR_LIQUIDO_PEDIDO"), QStringLiteral("P.TPED_NNF"),
+            QStringLiteral("COALESCE(E.TNOT_NUMERO_PV, _WIN1252 '0')"), semCancelamento, dataNula,
+            true) +
+        QStringLiteral("FROM TPED_PEDIDO_VENDA P") + QString::fromLatin1(kJoinELoja) +
         QStringLiteral(" WHERE TRIM(P.TPED_TIPO_VENDA) IN ('P', 'N', 'S', 'M') AND "
                        "P.TPED_NUMERO_PEDIDO_PK > 0 "
                        "AND P.TPED_VALOR_LIQUIDO_PEDIDO > 0 AND ") +
@@ -201,13 +201,13 @@ QString sqlTransacaoLoja()
     // 3: cancelled coupons.
     const QString b3 =
         QStringLiteral("SELECT ") +
-        colunasPedido(QStringLiteral("E.TNOT_NUMERO_MAQUINA_PK"),
-                      QStringLiteral("TRIM(P.TPED_TIPO_VENDA)"), QStringLiteral("'S'"),
-                      QStringLiteral("C.TPED_INTEGRADO"), liquidoAcrescimo,
-                      QStringLiteral("COALESCE(P.TPED_NNF, 0)"), QStringLiteral("_WIN1252 '0'"),
-                      comCancelamento, dataNula, true) +
+        colunasPedidoLoja(QStringLiteral("E.TNOT_NUMERO_MAQUINA_PK"),
+                          QStringLiteral("TRIM(P.TPED_TIPO_VENDA)"), QStringLiteral("'S'"),
+                          QStringLiteral("C.TPED_INTEGRADO"), liquidoAcrescimo,
+                          QStringLiteral("COALESCE(P.TPED_NNF, 0)"), QStringLiteral("_WIN1252 '0'"),
+                          comCancelamento, dataNula, true) +
         QStringLiteral("FROM TPED_PEDIDOS_CANCELADOS C") + QString::fromLatin1(kJoinC) +
-        QString::fromLatin1(kJoinE) +
+        QString::fromLatin1(kJoinELoja) +
         QStringLiteral(
             " WHERE P.TPED_NUMERO_PEDIDO_PK > 0 AND P.TPED_VALOR_LIQUIDO_PEDIDO > 0 AND ") +
         extracao("C.TPED_INTEGRADO", "P.TPED_DATA_PEDIDO") + QString::fromLatin1(kTemItemFiscal);
@@ -215,11 +215,11 @@ QString sqlTransacaoLoja()
     // 4: service transactions.
     const QString b4 =
         QStringLiteral("SELECT ") +
-        colunasPedido(QStringLiteral("P.TPED_NUMERO_MAQUINA"),
-                      QStringLiteral("TRIM(P.TPED_TIPO_VENDA)"), QStringLiteral("'N'"),
-                      QStringLiteral("P.TPED_INTEGRADO"), liquidoAcrescimo,
-                      QStringLiteral("P.TPED_NNF"), QStringLiteral("_WIN1252 '0'"), semCancelamento,
-                      dataNula, false) +
+        colunasPedidoLoja(QStringLiteral("P.TPED_NUMERO_MAQUINA"),
+                          QStringLiteral("TRIM(P.TPED_TIPO_VENDA)"), QStringLiteral("'N'"),
+                          QStringLiteral("P.TPED_INTEGRADO"), liquidoAcrescimo,
+                          QStringLiteral("P.TPED_NNF"), QStringLiteral("_WIN1252 '0'"),
+                          semCancelamento, dataNula, false) +
         QStringLiteral("FROM TPED_PEDIDO_VENDA P WHERE TRIM(P.TPED_TIPO_VENDA) IN ") + servicos +
         QStringLiteral(" AND P.TPED_NUMERO_PEDIDO_PK > 0 AND ") +
         extracao("P.TPED_INTEGRADO", "P.TPED_DATA_PEDIDO");
@@ -227,11 +227,11 @@ QString sqlTransacaoLoja()
     // 5: cancelled credit sales.
     const QString b5 =
         QStringLiteral("SELECT ") +
-        colunasPedido(QStringLiteral("P.TPED_NUMERO_MAQUINA"),
-                      QStringLiteral("TRIM(P.TPED_TIPO_VENDA)"), QStringLiteral("'S'"),
-                      QStringLiteral("P.TPED_INTEGRADO"), liquidoAcrescimo,
-                      QStringLiteral("P.TPED_NNF"), QStringLiteral("_WIN1252 '0'"), comCancelamento,
-                      dataNula, true) +
+        colunasPedidoLoja(QStringLiteral("P.TPED_NUMERO_MAQUINA"),
+                          QStringLiteral("TRIM(P.TPED_TIPO_VENDA)"), QStringLiteral("'S'"),
+                          QStringLiteral("P.TPED_INTEGRADO"), liquidoAcrescimo,
+                          QStringLiteral("P.TPED_NNF"), QStringLiteral("_WIN1252 '0'"),
+                          comCancelamento, dataNula, true) +
         QStringLiteral("FROM TPED_PEDIDOS_CANCELADOS C") + QString::fromLatin1(kJoinC) +
         QStringLiteral(" WHERE TRIM(P.TPED_TIPO_VENDA) = 'CO' AND P.TPED_NUMERO_PEDIDO_PK > 0 "
                        "AND P.TPED_VALOR_LIQUIDO_PEDIDO > 0 AND ") +
@@ -240,11 +240,11 @@ QString sqlTransacaoLoja()
     // 6: phone insurance and extended warranty.
     const QString b6 =
         QStringLiteral("SELECT ") +
-        colunasPedido(QStringLiteral("P.TPED_NUMERO_MAQUINA"),
-                      QStringLiteral("TRIM(P.TPED_TIPO_VENDA)"), QStringLiteral("'N'"),
-                      QStringLiteral("P.TPED_INTEGRADO"), liquidoAcrescimo,
-                      QStringLiteral("P.TPED_NNF"), QStringLiteral("_WIN1252 '0'"), semCancelamento,
-                      QStringLiteral("P.TPED_DATA_PEDIDO_ORIGEM"), false) +
+        colunasPedidoLoja(QStringLiteral("P.TPED_NUMERO_MAQUINA"),
+                          QStringLiteral("TRIM(P.TPED_TIPO_VENDA)"), QStringLiteral("'N'"),
+                          QStringLiteral("P.TPED_INTEGRADO"), liquidoAcrescimo,
+                          QStringLiteral("P.TPED_NNF"), QStringLiteral("_WIN1252 '0'"),
+                          semCancelamento, QStringLiteral("P.TPED_DATA_PEDIDO_ORIGEM"), false) +
         QStringLiteral("FROM TPED_PEDIDO_VENDA P WHERE TRIM(P.TPED_TIPO_VENDA) IN ('SC', 'GE') "
                        "AND P.TPED_NUMERO_PEDIDO_PK > 0 AND ") +
         extracao("P.TPED_INTEGRADO", "P.TPED_DATA_PEDIDO") + QString::fromLatin1(kTemItem);
@@ -252,11 +252,11 @@ QString sqlTransacaoLoja()
     // 7: cancelled insurance and warranty.
     const QString b7 =
         QStringLiteral("SELECT ") +
-        colunasPedido(QStringLiteral("P.TPED_NUMERO_MAQUINA"),
-                      QStringLiteral("TRIM(P.TPED_TIPO_VENDA)"), QStringLiteral("'S'"),
-                      QStringLiteral("P.TPED_INTEGRADO"), liquidoAcrescimo,
-                      QStringLiteral("P.TPED_NNF"), QStringLiteral("_WIN1252 '0'"), comCancelamento,
-                      QStringLiteral("P.TPED_DATA_PEDIDO_ORIGEM"), false) +
+        colunasPedidoLoja(QStringLiteral("P.TPED_NUMERO_MAQUINA"),
+                          QStringLiteral("TRIM(P.TPED_TIPO_VENDA)"), QStringLiteral("'S'"),
+                          QStringLiteral("P.TPED_INTEGRADO"), liquidoAcrescimo,
+                          QStringLiteral("P.TPED_NNF"), QStringLiteral("_WIN1252 '0'"),
+                          comCancelamento, QStringLiteral("P.TPED_DATA_PEDIDO_ORIGEM"), false) +
         QStringLiteral("FROM TPED_PEDIDOS_CANCELADOS C") + QString::fromLatin1(kJoinC) +
         QStringLiteral(
             " WHERE TRIM(P.TPED_TIPO_VENDA) IN ('SC', 'GE') AND P.TPED_NUMERO_PEDIDO_PK > 0 AND ") +

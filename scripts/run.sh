@@ -80,10 +80,13 @@ else
 fi
 echo "run: central database: postgresql://$ZEMORA_PG_USER@$ZEMORA_PG_HOST:$ZEMORA_PG_PORT/$central_db"
 
-# A file holding passwords, from stdin: readable by its owner only from its first byte on (an
-# older file of another mode is replaced, not rewritten).
+# A file holding passwords, from stdin: readable by its owner only from its first byte on, in a
+# new file (mktemp: mode 600, exclusive creation) renamed over the name, so an older file of
+# another mode or a link there is replaced, not written through.
 write_secret() {
-    rm -f "$1.new" && (umask 077 && cat > "$1.new") && chmod 600 "$1.new" && mv -f "$1.new" "$1"
+    local t
+    t=$(mktemp "$1.XXXXXX") || return 1
+    cat > "$t" && mv -f -T "$t" "$1" || { rm -f "$t"; return 1; }
 }
 
 # The SQL command tool's login beside a client (com.zemora.consulta.properties), its password

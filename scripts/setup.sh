@@ -44,7 +44,11 @@ reachable_by() { # user dir
     [ "$(id -u)" -ne 0 ] && return 0
     su -s /bin/sh "$1" -c "test -x '$2'" 2>/dev/null
 }
+# Root changes the data folders' owners and modes: none of them may be a link, which chmod and
+# chown would follow to what it names.
+no_link() { [ ! -L "$1" ] || die "$1 is a link; it must be a folder of its own"; }
 var_dir="$top/var"
+no_link "$var_dir"
 mkdir -p "$var_dir"
 chmod 755 "$var_dir"
 if ! reachable_by postgres "$var_dir" || ! reachable_by firebird "$var_dir"; then
@@ -58,6 +62,8 @@ if ! reachable_by postgres "$var_dir" || ! reachable_by firebird "$var_dir"; the
 fi
 pg_data="$var_dir/pg"
 fb_dir="$var_dir/fb"
+no_link "$pg_data"
+no_link "$fb_dir"
 
 # ---- PostgreSQL -----------------------------------------------------------------------------
 bash scripts/setup_postgresql.sh "$pg_data" || exit 1
@@ -67,7 +73,7 @@ fb_secdb=/var/lib/firebird/3.0/system/security3.fdb
 [ -x /usr/sbin/fbguard ] || die "Firebird 3 server not installed"
 mkdir -p "$fb_dir"
 if [ "$(id -u)" -eq 0 ]; then
-    chown firebird:firebird "$fb_dir"
+    chown -h firebird:firebird "$fb_dir"
     chmod 1777 "$fb_dir"
 fi
 fb_running() { (exec 3<>/dev/tcp/127.0.0.1/3050) 2>/dev/null; }
@@ -82,9 +88,12 @@ fb_start() {
     # The SYSDBA password is set in the security database through an embedded connection
     # while the server is down.
     if [ "$(id -u)" -eq 0 ]; then
+        [ -L "$fb_secdb" ] && die "$fb_secdb is a link; the Firebird security database must be a file"
         echo "CREATE OR ALTER USER SYSDBA PASSWORD '$ZEMORA_FB_PASSWORD' USING PLUGIN Srp; COMMIT;" \
             | isql-fb -q -user SYSDBA security.db || die "cannot set the Firebird SYSDBA password"
-        chown firebird:firebird "$fb_secdb"
+        # The security database lies in the firebird account's folder: a link there is not
+        # followed.
+        chown -h firebird:firebird "$fb_secdb"
         mkdir -p /run/firebird3.0
         chown firebird:firebird /run/firebird3.0
         su -s /bin/sh firebird -c "/usr/sbin/fbguard -daemon -forever" \
@@ -115,10 +124,14 @@ if ! fb_login_ok; then
 fi
 
 # ---- where the servers are --------------------------------------------------------------------
-cat > "$top/var/servers.env" <<ENV
+# A new file renamed over the old one: a link at the name is replaced, not written through.
+env_new=$(mktemp "$top/var/servers.env.XXXXXX")
+cat > "$env_new" <<ENV
 ZEMORA_PG_DATA=$pg_data
 ZEMORA_FB_DIR=$fb_dir
 ZEMORA_PG_PORT=$ZEMORA_PG_PORT
 ENV
+chmod 644 "$env_new"
+mv -f -T "$env_new" "$top/var/servers.env"
 echo "setup: PostgreSQL 15 on 127.0.0.1:$ZEMORA_PG_PORT (socket in $pg_data), role $ZEMORA_PG_USER, data $pg_data"
 echo "setup: Firebird 3 on 127.0.0.1:3050, user $ZEMORA_FB_USER, database folder $fb_dir"

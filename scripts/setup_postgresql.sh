@@ -18,10 +18,24 @@ pg_bin=/usr/lib/postgresql/15/bin
 pg_user=$(id -un)
 [ "$(id -u)" -eq 0 ] && pg_user=postgres
 as_pg() { if [ "$(id -un)" = "$pg_user" ]; then "$@"; else runuser -u "$pg_user" -- "$@"; fi; }
+# The data folder belongs to the account that runs the server, which may put a link or a FIFO at
+# any name in it: its files are read and written only as that account (root goes through
+# runuser), so a link there leads nowhere that account could not write itself. A file is
+# written whole into a new file of that account (mktemp: exclusive creation) renamed over the
+# name, and read only when it is a regular file.
+pg_read() { # file: its text, or nothing
+    as_pg sh -c 'if [ -f "$1" ] && [ ! -L "$1" ]; then cat -- "$1"; fi' sh "$1" 2>/dev/null || true
+}
+pg_write() { # file content
+    printf '%s\n' "$2" | as_pg sh -c 'umask 077 && t=$(mktemp "$1.XXXXXX") || exit 1
+        if cat > "$t" && mv -f -T -- "$t" "$1"; then exit 0; fi
+        rm -f -- "$t"; exit 1' sh "$1" || die "cannot write $1"
+}
 
+[ -L "$pg_data" ] && die "$pg_data is a link; the data folder must be a folder of its own"
 if [ ! -s "$pg_data/PG_VERSION" ]; then
     mkdir -p "$pg_data"
-    [ "$(id -u)" -eq 0 ] && chown "$pg_user" "$pg_data"
+    [ "$(id -u)" -eq 0 ] && chown -h "$pg_user" "$pg_data"
     chmod 700 "$pg_data"
     as_pg "$pg_bin/initdb" -D "$pg_data" -U postgres --auth-local=peer --auth-host=scram-sha-256 \
         -E UTF8 --locale=C.UTF-8 >/dev/null || die "initdb failed in $pg_data"
@@ -36,10 +50,9 @@ max_connections = 300
 fsync = off
 synchronous_commit = off
 full_page_writes = off"
-if [ "$(grep -v '^#' "$conf" 2>/dev/null)" != "$want_conf" ]; then
-    { echo "# written by scripts/setup.sh"; echo "$want_conf"; } > "$conf.new"
-    mv "$conf.new" "$conf"
-    [ "$(id -u)" -eq 0 ] && chown "$pg_user" "$conf"
+if [ "$(pg_read "$conf" | grep -v '^#')" != "$want_conf" ]; then
+    pg_write "$conf" "# written by scripts/setup.sh
+$want_conf"
     as_pg "$pg_bin/pg_ctl" -D "$pg_data" status >/dev/null 2>&1 \
         && as_pg "$pg_bin/pg_ctl" -D "$pg_data" -m fast -w stop >/dev/null
 fi
@@ -57,11 +70,8 @@ want_ident="# written by scripts/setup.sh
 zemora_admin $pg_user postgres"
 hba_changed=0
 write_pg_file() { # file content
-    [ "$(cat "$1" 2>/dev/null)" = "$2" ] && return 0
-    echo "$2" > "$1.new"
-    chmod 600 "$1.new"
-    [ "$(id -u)" -eq 0 ] && chown "$pg_user" "$1.new"
-    mv "$1.new" "$1"
+    [ "$(pg_read "$1")" = "$2" ] && return 0
+    pg_write "$1" "$2"
     hba_changed=1
 }
 write_pg_file "$hba" "$want_hba"
@@ -80,17 +90,27 @@ Choose another port for it, e.g. ZEMORA_PG_PORT=$free scripts/setup.sh
 if ! as_pg "$pg_bin/pg_ctl" -D "$pg_data" status >/dev/null 2>&1; then
     port_in_use "$ZEMORA_PG_PORT" && port_taken
     if ! as_pg "$pg_bin/pg_ctl" -D "$pg_data" -l "$pg_data/server.log" -w -t 60 start >/dev/null; then
-        grep -q "Address already in use" "$pg_data/server.log" 2>/dev/null && port_taken
+        pg_read "$pg_data/server.log" | grep -q "Address already in use" && port_taken
         die "PostgreSQL did not start; see $pg_data/server.log"
     fi
 fi
 # The superuser's path: the local socket, as the account that runs the server, resolving names
-# in pg_catalog only (the connection's options override what a database owner set with ALTER
-# DATABASE ... SET search_path).
+# in pg_catalog only. A database's owner sets defaults for every session in it (ALTER DATABASE
+# ... SET role, search_path, default_transaction_read_only, time-outs, libraries to load); the
+# connection's options override them, so the session acts as postgres, may write and runs to
+# its end. Each database's session still checks who it is before it counts as done.
+admin_options="-c client_min_messages=warning -c search_path=pg_catalog -c role=none
+    -c default_transaction_read_only=off -c statement_timeout=0 -c lock_timeout=0
+    -c idle_in_transaction_session_timeout=0 -c idle_session_timeout=0
+    -c local_preload_libraries= -c session_preload_libraries="
 psql_admin() {
-    (cd / && as_pg env PGOPTIONS="-c client_min_messages=warning -c search_path=pg_catalog" \
+    (cd / && as_pg env PGOPTIONS="$(tr -s ' \n' '  ' <<<"$admin_options")" \
         psql -X -q -v ON_ERROR_STOP=1 -h "$pg_data" -p "$ZEMORA_PG_PORT" -U postgres -d postgres "$@")
 }
+# Who the session is: postgres acting as itself, a superuser, in a transaction that may write.
+admin_session="SELECT pg_catalog.concat_ws('/', session_user, current_user,
+    pg_catalog.current_setting('is_superuser'), pg_catalog.current_setting('transaction_read_only'))"
+admin_expected="postgres/postgres/on/off"
 # A database name as a connection string: a name holding "=" or blanks names that database only.
 conninfo_db() {
     local v=${1//\\/\\\\}
@@ -164,19 +184,41 @@ restrict_sql="REVOKE EXECUTE ON FUNCTION pg_catalog.pg_terminate_backend(integer
 # The names of the databases, each ended by NUL: a database's name is whatever its owner chose,
 # and is never pasted into a statement.
 db_list=$(mktemp)
-trap 'rm -f "$db_list"' EXIT
+db_err=$(mktemp)
+trap 'rm -f "$db_list" "$db_err"' EXIT
 psql_admin -At -0 -c "SELECT datname FROM pg_catalog.pg_database WHERE datallowconn
     ORDER BY datname" > "$db_list" || die "cannot list the databases"
+# What PUBLIC may still run of them once revoked: nothing, or the revoke did not take.
+public_left="SELECT coalesce(pg_catalog.string_agg(p.oid::pg_catalog.regprocedure::pg_catalog.text,
+    ', ' ORDER BY p.oid), '')
+  FROM pg_catalog.pg_proc p JOIN pg_catalog.pg_namespace n ON n.oid = p.pronamespace
+  JOIN pg_catalog.pg_roles o ON o.oid = p.proowner
+  WHERE (p.oid IN ('pg_catalog.pg_terminate_backend(integer, bigint)'::pg_catalog.regprocedure,
+                   'pg_catalog.pg_cancel_backend(integer)'::pg_catalog.regprocedure)
+     OR n.nspname IN ('dbms_alert', 'dbms_pipe') OR (p.prosecdef AND o.rolsuper))
+    AND EXISTS (SELECT FROM pg_catalog.aclexplode(coalesce(p.proacl,
+                  pg_catalog.acldefault('f', p.proowner))) a
+                WHERE a.grantee = 0 AND a.privilege_type = 'EXECUTE')"
+# Every database is tried; those that failed are named at the end.
 changed_dbs=()
+failed=()
 while IFS= read -r -d '' db; do
-    if ! states=$(psql_admin -d "$(conninfo_db "$db")" -At -c "$restricted" -c "$restrict_sql" \
-        -c "$restricted"); then
+    if ! out=$(psql_admin -d "$(conninfo_db "$db")" -At -c "$admin_session" -c "$restricted" \
+        -c "$restrict_sql" -c "$restricted" -c "$public_left" 2>"$db_err"); then
         # A test database dropped meanwhile is no failure.
         [ "$(psql_admin -At -v db="$db" <<<"SELECT pg_catalog.count(*) FROM pg_catalog.pg_database
             WHERE datname = :'db'")" = 0 ] && continue
-        die "cannot restrict the server functions in the database $db"
+        failed+=("the server functions could not be restricted in the database $db: $(cat "$db_err")")
+        continue
     fi
-    [ "$(sed -n 1p <<<"$states")" = "$(sed -n 2p <<<"$states")" ] || changed_dbs+=("$db")
+    row() { sed -n "$1p" <<<"$out"; }
+    if [ "$(row 1)" != "$admin_expected" ]; then
+        failed+=("in the database $db setup's session was $(row 1) (session user/user/superuser/read only), not $admin_expected: nothing was restricted there")
+    elif [ -n "$(row 4)" ]; then
+        failed+=("in the database $db PUBLIC may still run $(row 4): the revoke did not take")
+    elif [ "$(row 2)" != "$(row 3)" ]; then
+        changed_dbs+=("$db")
+    fi
 done < "$db_list"
 # What pg_hba.conf holds: no login over TCP without a password, the superuser's included.
 if env -u PGPASSWORD PGPASSFILE=/nonexistent/pgpass psql -X -w -h 127.0.0.1 -p "$ZEMORA_PG_PORT" \
@@ -185,6 +227,10 @@ if env -u PGPASSWORD PGPASSFILE=/nonexistent/pgpass psql -X -w -h 127.0.0.1 -p "
 fi
 if [ ${#changed_dbs[@]} -gt 0 ]; then
     echo "setup: server functions taken from PUBLIC in the databases: ${changed_dbs[*]}"
-else
+elif [ ${#failed[@]} -eq 0 ]; then
     echo "setup: server functions already restricted in every database"
+fi
+if [ ${#failed[@]} -gt 0 ]; then
+    printf 'setup: %s\n' "${failed[@]}" >&2
+    exit 1
 fi

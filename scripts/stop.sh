@@ -6,7 +6,7 @@ top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 pg_bin=/usr/lib/postgresql/15/bin
 if [ -n "${ZEMORA_PG_DATA:-}" ] && [ -d "$ZEMORA_PG_DATA" ]; then
     if [ "$(id -u)" -eq 0 ]; then
-        su -s /bin/sh postgres -c "$pg_bin/pg_ctl -D '$ZEMORA_PG_DATA' -m fast -w stop"
+        runuser -u postgres -- "$pg_bin/pg_ctl" -D "$ZEMORA_PG_DATA" -m fast -w stop
     else
         "$pg_bin/pg_ctl" -D "$ZEMORA_PG_DATA" -m fast -w stop
     fi

@@ -3,7 +3,7 @@
 -- what they use:
 --   zemora_app       the client's database users (PDVUSER): reads every table, writes those
 --                    the client writes; TSYS_UPDATE read only;
---   zemora_servico   the SAP interface service: the tables it reads and writes;
+--   zemora_servico   the SAP interface service: what its statements do, table by table;
 --   zemora_consulta  the SQL command tool: reads the business tables, nothing that holds a
 --                    password or a key, and is a member of no other role.
 -- Login roles with passwords are made by scripts/setup.sh; where they are missing (a server
@@ -56,15 +56,32 @@ GRANT INSERT, UPDATE, DELETE ON
     tund_unidade, tvnd_periodo_venda, twms_lnk_usuario_local
     TO zemora_app;
 
--- zemora_servico: the tables of the service's statements and of the procedures it calls.
+-- zemora_servico: what the service's statements do, table by table and kind by kind (it calls
+-- no procedure of the schema). It reads the stores' settings, the customers, the PDVs, the tax
+-- table and its users without writing them; it adds sales, their lines and the stores' events;
+-- it updates only the day-close registers it sends, the NFC-e events whose voiding it copied
+-- and the users it sent; it deletes nothing. An UPDATE reads the columns of its condition.
+REVOKE ALL ON ALL TABLES IN SCHEMA public, work FROM zemora_servico;
+REVOKE ALL ON ALL SEQUENCES IN SCHEMA public, work FROM zemora_servico;
 GRANT USAGE ON SCHEMA public TO zemora_servico;
-GRANT SELECT, INSERT, UPDATE, DELETE ON
-    tcadastro_usuario, tcadastro_usuario_loja, tcli_cliente, tcxa_caixa, tfis_evento_nfce,
-    tfis_evento_sat, tfis_pdv_eventos, tinutilizacao_nfce, tloja_sap, tnot_ecf, toperacao_nfiscal,
-    treducaoz, treducaoz_item, ttransacao, ttransacao_cfesat, ttransacao_cliente_segcel,
-    ttransacao_item, ttransacao_item_imposto, ttransacao_nfce, ttransacao_recebimentos
+GRANT SELECT ON
+    tcadastro_usuario_loja, tcli_cliente, tcxa_caixa, tfis_evento_sat, tloja_sap,
+    ttransacao_item_imposto
     TO zemora_servico;
-GRANT USAGE, SELECT ON ALL SEQUENCES IN SCHEMA public TO zemora_servico;
+GRANT INSERT ON
+    tfis_pdv_eventos, ttransacao_cfesat, ttransacao_cliente_segcel, ttransacao_item,
+    ttransacao_nfce, ttransacao_recebimentos
+    TO zemora_servico;
+GRANT SELECT, INSERT ON
+    tinutilizacao_nfce, toperacao_nfiscal, treducaoz_item, ttransacao
+    TO zemora_servico;
+GRANT SELECT, UPDATE ON tcadastro_usuario TO zemora_servico;
+GRANT SELECT, INSERT, UPDATE ON tfis_evento_nfce, treducaoz TO zemora_servico;
+GRANT USAGE ON SEQUENCE
+    seq_inutilizacao_nfce, seq_reducaoz, seq_reducaoz_item, seq_toperacao_nfiscal, seq_transacao,
+    seq_transacao_cfesat, seq_transacao_item, seq_transacao_nfce, seq_transacao_recebimentos,
+    seq_ttransacao_cliente_segcel
+    TO zemora_servico;
 
 -- zemora_consulta: every table but the secrets; a table holding one is granted by column. The
 -- request the service sent for a PDV operator (tcadastro_usuario.xml_envio) carries his password;

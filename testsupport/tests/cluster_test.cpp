@@ -4,6 +4,7 @@
 #include "testsupport/testroles.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QStringList>
 #include <QTemporaryDir>
 
@@ -12,6 +13,7 @@
 #include <netinet/in.h>
 #include <stdexcept>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -115,6 +117,7 @@ public:
     ScratchCluster &operator=(const ScratchCluster &) = delete;
 
     QString data() const { return m_dir.path() + QStringLiteral("/pg"); }
+    int port() const { return m_port; }
 
     // Runs setup's PostgreSQL part for this cluster (creating it the first time).
     int setup(QByteArray *out) const
@@ -125,8 +128,10 @@ public:
             out, {QStringLiteral("ZEMORA_PG_PORT=") + QString::number(m_port)});
     }
 
-    // `sql` run as the schema owner over TCP in `database` (a connection string's dbname).
-    QByteArray psql(const QString &database, const QString &sql) const
+    // `sql` run over TCP in `database` (a connection string's dbname), as the schema owner or
+    // as `login`, with the connection's `options` (PGOPTIONS).
+    QByteArray psql(const QString &database, const QString &sql, const QString &options = {},
+                    const Login &login = {TestEnv::pgUser(), TestEnv::pgPassword()}) const
     {
         QByteArray out;
         const int rc = TestEnv::runProcess(
@@ -134,12 +139,33 @@ public:
             {QStringLiteral("-X"), QStringLiteral("-q"), QStringLiteral("-A"), QStringLiteral("-t"),
              QStringLiteral("-v"), QStringLiteral("ON_ERROR_STOP=1"), QStringLiteral("-h"),
              QStringLiteral("127.0.0.1"), QStringLiteral("-p"), QString::number(m_port),
-             QStringLiteral("-U"), TestEnv::pgUser(), QStringLiteral("-d"), database},
-            sql.toUtf8(), &out, {QStringLiteral("PGPASSWORD=") + TestEnv::pgPassword()});
+             QStringLiteral("-U"), login.user, QStringLiteral("-d"), database},
+            sql.toUtf8(), &out,
+            {QStringLiteral("PGPASSWORD=") + login.password,
+             QStringLiteral("PGOPTIONS=") + options});
         if (rc != 0)
             throw std::runtime_error("psql failed: " + sql.toStdString() + "\n" +
                                      out.toStdString());
         return out.trimmed();
+    }
+
+    // Runs the shell `script` in the data folder as the account that runs the server (postgres,
+    // for root), with the folder as $1.
+    void asServerAccount(const QString &script) const
+    {
+        QStringList args = {QStringLiteral("sh"), QStringLiteral("-c"), script,
+                            QStringLiteral("sh"), data()};
+        QString program = QStringLiteral("runuser");
+        if (::geteuid() == 0)
+            args = QStringList{QStringLiteral("-u"), QStringLiteral("postgres"),
+                               QStringLiteral("--")} +
+                   args;
+        else
+            program = args.takeFirst();
+        QByteArray out;
+        if (TestEnv::runProcess(program, args, {}, &out) != 0)
+            throw std::runtime_error("as the server's account: " + script.toStdString() + "\n" +
+                                     out.toStdString());
     }
 
 private:
@@ -333,15 +359,15 @@ TEST(Cluster, SetupRunsNothingTheSchemaOwnerPlantedAsTheSuperuser)
         << "setup left out the database " << odd.toStdString() << ": " << out.toStdString();
     EXPECT_EQ(cluster.psql(QStringLiteral("planted"), publicRuns), QByteArray("f"));
 
-    // A database name that is a statement, in a database where setup's statements fail: setup
-    // says so and runs nothing of the name.
+    // A database name that is a statement, in a database made read only by its owner: setup
+    // restricts it, names it, and runs nothing of the name.
     const QString statement =
         QStringLiteral("x';ALTER/**/ROLE/**/%1/**/SUPERUSER;--").arg(TestEnv::pgUser());
     cluster.psql(QStringLiteral("postgres"),
-                 QStringLiteral("CREATE DATABASE \"%1\";"
+                 QStringLiteral("CREATE DATABASE \"%1\" TEMPLATE template0;"
                                 "ALTER DATABASE \"%1\" SET default_transaction_read_only = on")
                      .arg(statement));
-    EXPECT_NE(cluster.setup(&out), 0) << out.toStdString();
+    EXPECT_EQ(cluster.setup(&out), 0) << out.toStdString();
     EXPECT_TRUE(out.contains(statement.toUtf8())) << out.toStdString();
     EXPECT_EQ(cluster.psql(QStringLiteral("postgres"),
                            QStringLiteral("SELECT rolsuper FROM pg_roles WHERE rolname = '%1'")
@@ -349,4 +375,146 @@ TEST(Cluster, SetupRunsNothingTheSchemaOwnerPlantedAsTheSuperuser)
               QByteArray("f"));
     EXPECT_EQ(cluster.psql(QStringLiteral("planted"), QStringLiteral("SELECT count(*) FROM ran")),
               QByteArray("0"));
+}
+
+TEST(Cluster, SetupActsAsTheSuperuserWhateverADatabaseSets)
+{
+    ScratchCluster cluster;
+    QByteArray out;
+    ASSERT_EQ(cluster.setup(&out), 0) << out.toStdString();
+
+    // The schema owner's databases, made from template0 (PUBLIC runs the server functions
+    // there), each with a default for every session in it.
+    struct Case
+    {
+        QString database;
+        QString setting;
+    };
+    const QList<Case> cases = {
+        {QStringLiteral("as_owner"), QStringLiteral("role = '%1'").arg(TestEnv::pgUser())},
+        {QStringLiteral("read_only"), QStringLiteral("default_transaction_read_only = on")},
+        {QStringLiteral("timed_out"), QStringLiteral("statement_timeout = 1")},
+        {QStringLiteral("locked"), QStringLiteral("lock_timeout = 1")},
+        {QStringLiteral("loads_a_library"), QStringLiteral("local_preload_libraries = 'none'")},
+    };
+    // The owner's own checks below leave the library (not there) and the time-outs out.
+    const QString noLibrary =
+        QStringLiteral("-c local_preload_libraries= -c statement_timeout=0 -c lock_timeout=0");
+    const QString publicRuns =
+        QStringLiteral("SELECT has_function_privilege('public', "
+                       "'pg_catalog.pg_cancel_backend(integer)', 'EXECUTE')");
+    for (const Case &c : cases) {
+        cluster.psql(QStringLiteral("postgres"),
+                     QStringLiteral("CREATE DATABASE %1 TEMPLATE template0").arg(c.database));
+        ASSERT_EQ(cluster.psql(c.database, publicRuns), QByteArray("t"))
+            << c.database.toStdString();
+        cluster.psql(QStringLiteral("postgres"),
+                     QStringLiteral("ALTER DATABASE %1 SET %2").arg(c.database, c.setting));
+    }
+
+    ASSERT_EQ(cluster.setup(&out), 0) << out.toStdString();
+    for (const Case &c : cases) {
+        const std::string what = c.database.toStdString() + " (" + c.setting.toStdString() + ")";
+        EXPECT_TRUE(out.contains(QByteArray(QByteArray(" ") + c.database.toUtf8())))
+            << what << ": " << out.toStdString();
+        EXPECT_EQ(cluster.psql(c.database, publicRuns, noLibrary), QByteArray("f")) << what;
+        // What setup gives back was given by the superuser, not by the owner to himself.
+        EXPECT_EQ(cluster.psql(c.database,
+                               QStringLiteral("SELECT string_agg(a.grantee::regrole || '/' || "
+                                              "a.grantor::regrole, ',' ORDER BY 1) FROM pg_proc p, "
+                                              "aclexplode(p.proacl) a WHERE p.oid = "
+                                              "'pg_cancel_backend(integer)'::regprocedure AND "
+                                              "a.grantee = '%1'::regrole")
+                                   .arg(TestEnv::pgUser()),
+                               noLibrary),
+                  (TestEnv::pgUser() + QStringLiteral("/postgres")).toUtf8())
+            << what;
+    }
+
+    // A revoke that cannot take: a function of orafce's schema names that PUBLIC runs by the
+    // grant of a role the owner let grant it. Setup names the database and fails, and still
+    // restricts the databases after it.
+    cluster.psql(QStringLiteral("postgres"),
+                 QStringLiteral("CREATE DATABASE a_granted TEMPLATE template0;"
+                                "CREATE DATABASE z_after TEMPLATE template0"));
+    cluster.psql(QStringLiteral("a_granted"),
+                 QStringLiteral("CREATE SCHEMA dbms_pipe;"
+                                "GRANT USAGE ON SCHEMA dbms_pipe TO %1;"
+                                "CREATE FUNCTION dbms_pipe.f() RETURNS int LANGUAGE sql "
+                                "AS 'SELECT 1';"
+                                "REVOKE EXECUTE ON FUNCTION dbms_pipe.f() FROM PUBLIC;"
+                                "GRANT EXECUTE ON FUNCTION dbms_pipe.f() TO %1 WITH GRANT OPTION")
+                     .arg(TestEnv::pgConsultaUser()));
+    cluster.psql(QStringLiteral("a_granted"),
+                 QStringLiteral("GRANT EXECUTE ON FUNCTION dbms_pipe.f() TO PUBLIC"), {},
+                 {TestEnv::pgConsultaUser(), TestEnv::pgConsultaPassword()});
+    EXPECT_NE(cluster.setup(&out), 0) << out.toStdString();
+    EXPECT_TRUE(out.contains("in the database a_granted PUBLIC may still run dbms_pipe.f(): the "
+                             "revoke did not take"))
+        << out.toStdString();
+    EXPECT_EQ(cluster.psql(QStringLiteral("z_after"), publicRuns), QByteArray("f"))
+        << out.toStdString();
+}
+
+TEST(Cluster, SetupWritesTheServersFolderOnlyAsItsAccount)
+{
+    ScratchCluster cluster;
+    QByteArray out;
+    ASSERT_EQ(cluster.setup(&out), 0) << out.toStdString();
+
+    // Files of the test's own account (root's, when run as root) the server's account may not
+    // write, and links to them at every name setup writes or wrote before in the data folder:
+    // the files themselves (their content changed, so setup writes them anew) and the names
+    // beside them.
+    QTemporaryDir own;
+    const QStringList names = {QStringLiteral("pg_hba.conf"), QStringLiteral("pg_ident.conf"),
+                               QStringLiteral("postgresql.auto.conf")};
+    QStringList targets;
+    QString plant = QStringLiteral("set -e; cd \"$1\";");
+    for (int i = 0; i < 2 * names.size(); ++i) {
+        const QString target = own.filePath(QStringLiteral("own%1").arg(i));
+        QFile f(target);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("the test's own file\n");
+        f.close();
+        ASSERT_TRUE(f.setPermissions(QFile::ReadOwner | QFile::WriteOwner));
+        targets << target;
+        const QString name =
+            names[i % names.size()] + (i < names.size() ? QString() : QStringLiteral(".new"));
+        plant += QStringLiteral(" ln -sfn '%1' %2;").arg(target, name);
+    }
+    cluster.asServerAccount(plant);
+
+    EXPECT_EQ(cluster.setup(&out), 0) << out.toStdString();
+    for (const QString &target : targets) {
+        QFile f(target);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << target.toStdString();
+        EXPECT_EQ(f.readAll(), QByteArray("the test's own file\n")) << target.toStdString();
+        struct stat st = {};
+        ASSERT_EQ(::lstat(QFile::encodeName(target).constData(), &st), 0);
+        EXPECT_EQ(st.st_uid, ::geteuid()) << target.toStdString();
+        EXPECT_EQ(st.st_mode & 07777, 0600u) << target.toStdString();
+    }
+    // Setup's files are its own again: regular files of the server's account, with its lines,
+    // which the server runs by (only a password opens a TCP login).
+    const uint serverAccount = QFileInfo(cluster.data()).ownerId();
+    for (const QString &name : names) {
+        const QFileInfo info(cluster.data() + u'/' + name);
+        EXPECT_FALSE(info.isSymLink()) << name.toStdString();
+        EXPECT_EQ(info.ownerId(), serverAccount) << name.toStdString();
+    }
+    EXPECT_EQ(cluster.psql(QStringLiteral("postgres"), QStringLiteral("SELECT 1")),
+              QByteArray("1"));
+    QByteArray denied;
+    EXPECT_NE(
+        TestEnv::runProcess(
+            QStringLiteral("psql"),
+            {QStringLiteral("-X"), QStringLiteral("-w"), QStringLiteral("-h"),
+             QStringLiteral("127.0.0.1"), QStringLiteral("-p"), QString::number(cluster.port()),
+             QStringLiteral("-U"), QStringLiteral("postgres"), QStringLiteral("-c"),
+             QStringLiteral("SELECT 1")},
+            {}, &denied,
+            {QStringLiteral("PGPASSWORD="), QStringLiteral("PGPASSFILE=/nonexistent/pgpass")}),
+        0)
+        << denied.toStdString();
 }
