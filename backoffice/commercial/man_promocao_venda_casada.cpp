@@ -487,6 +487,8 @@ void TManProVendaCasada::BeforeApply(TNQuery *dataSet)
     TTPLManSingleForm::BeforeApply(dataSet);
     TPLForceValidateEmpty(EDT_TPED_DESCRICAO);
     TPLForceValidateTag(EDT_TPED_TIPO_PROMOCAO);
+    TPLForceValidateDate(EDT_TPED_DATA_INICIAL);
+    CheckDateRange(EDT_TPED_DATA_INICIAL, EDT_TPED_DATA_FINAL);
 }
 
 void TManProVendaCasada::UpdateButtons()

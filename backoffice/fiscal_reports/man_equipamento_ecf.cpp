@@ -593,6 +593,12 @@ void TManEquipamentoECF::BeforeApply(TNQuery *dataSet)
     TPLForceValidateDate(EDT_TFIS_DATA_VERSAO);
     ValidateHour(EDT_TFIS_HORA_VERSAO);
     TPLForceValidateTag(EDT_TFIS_ISSQN);
+    // A totalizer row still open is checked as leaving it would, and posted, before the save.
+    if (CDS_TOTALIZADORES_->IsEditing()) {
+        CheckRates();
+        CDS_TOTALIZADORES_->Post();
+        PNL_MANUT_TOTALIZADOR->setVisible(false);
+    }
     RaiseValidationIf(SSemTotalizadores, CDS_TOTALIZADORES_->IsEmpty(), FGrid);
 }
 

@@ -489,6 +489,8 @@ void TManRegistro60M::BeforeApply(TNQuery *dataSet)
     CheckCooFinal();
     CheckGrandTotal();
     TPLForceValidateEmpty(EDT_TFIS_VENDA_BRUTA);
+    if (CDS_TOTALIZADORES_->IsEditing())
+        PostTotalizer();
     RaiseValidationIf(SSomaDiferente, editAmount(EDT_TFIS_VENDA_BRUTA) != TotalizerSum(), FGrid);
     for (TNFloatDBEdit *e :
          {EDT_TFIS_VALOR_ACRESCIMO, EDT_TFIS_VALOR_SANGRIA, EDT_TFIS_VALOR_SUPRIMENTO})

@@ -92,6 +92,8 @@ public:
     void EditTotalizer();
     void DeleteTotalizer();
     void FinishTotalizer(QWidget *edit);
+    // Checks the open totalizer row as leaving its panel does and posts it.
+    void PostTotalizer();
     void CancelTotalizer();
 
     void FPrintButtonClick();

@@ -351,6 +351,15 @@ void TManRegistro60M::FinishTotalizer(QWidget *edit)
     const QWidget *last = FNewTotalizer ? static_cast<QWidget *>(EDT_TOT_TIPO) : EDT_TOT_VALOR;
     if (edit != last || !t.IsEditing() || !LastKeyAdvances())
         return;
+    PostTotalizer();
+    FGrid->setFocus();
+    if (auto *control = FieldControlOf(edit))
+        control->KeepFocus();
+}
+
+void TManRegistro60M::PostTotalizer()
+{
+    TNQuery &t = *CDS_TOTALIZADORES_;
     // The amount edit writes its field only after its exit handlers.
     EDT_TOT_VALOR->UpdateRecord();
     TPLForceValidateZero(EDT_TOT_VALOR);
@@ -367,9 +376,6 @@ void TManRegistro60M::FinishTotalizer(QWidget *edit)
         RaiseValidationIf(STotalizadorCadastrado, duplicate, EDT_TOT_TIPO);
     }
     t.Post();
-    FGrid->setFocus();
-    if (auto *control = FieldControlOf(edit))
-        control->KeepFocus();
     PNL_MANUT_TOTALIZADOR->setVisible(false);
     UpdateTotals();
 }

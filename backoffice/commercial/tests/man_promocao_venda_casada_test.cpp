@@ -3,6 +3,7 @@
 #include "commercial/tests/commercialfixture.h"
 #include "core/db/ndataset.h"
 #include "core/db/nsql.h"
+#include "core/validation/ndbvalidtext.h"
 #include "core/validation/nkeyprovider.h"
 #include "shell/modules/dm_system.h"
 #include "ui/edits/ndateedit.h"
@@ -504,4 +505,28 @@ TEST_F(ManPromoVendaCasadaSelMercTest, RefusedConfirmationIsShownAndClosesTheDia
                                QStringLiteral("Promoção 10 não encontrada.")}));
         EXPECT_FALSE(d.isVisible());
     });
+}
+
+// The period is checked again at Gravar: a start typed after the end, once the end was left,
+// is refused there and nothing is stored.
+TEST_F(ManProVendaCasadaTest, SaveRefusesAStartAfterTheEnd)
+{
+    click(form->FNewButton);
+    ASSERT_EQ(form->GetState(), 3);
+    typeInto(form->EDT_TPED_DESCRICAO, QStringLiteral("kit tv"));
+    typeInto(form->EDT_TPED_TIPO_PROMOCAO, QStringLiteral("C"));
+    typeInto(form->EDT_TPED_QUANTIDADE_VENDA, QStringLiteral("2"));
+    typeInto(form->EDT_TPED_TIPO_VALOR, QStringLiteral("A"));
+    typeInto(form->EDT_TPED_VALOR_DESCONTO, QStringLiteral("50"));
+    typeInto(form->EDT_TPED_DATA_FINAL, QStringLiteral("31122027"));
+    typeInto(form->EDT_TPED_DATA_INICIAL, QStringLiteral("01062028"));
+    typeInto(form->EDT_TPED_ATIVA, QStringLiteral("S"));
+    const qsizetype shown = texts().size();
+    presenter->answer(QStringLiteral("Sim"));
+    click(form->FApplyButton);
+    EXPECT_EQ(form->GetState(), 3);
+    ASSERT_GT(texts().size(), shown);
+    EXPECT_EQ(texts().last(), DBValidTexts().SInvalidDateRange);
+    EXPECT_EQ(ShellValue(QStringLiteral("SELECT count(*) FROM tped_promocao_vda_casada")),
+              QStringLiteral("1"));
 }

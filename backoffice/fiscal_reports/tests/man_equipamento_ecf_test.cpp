@@ -24,6 +24,11 @@
 namespace {
 
 const QString SSemTotalizadores = QStringLiteral("Os totalizadores não foram informados.");
+const QString SObrigatoria =
+    QStringLiteral("A informação de alíquota é obrigatória, uma delas deve-se informado.");
+const QString SUmaSo = QStringLiteral("Só pode haver uma alíquota, de ICMS ou de ISS.");
+const QString SDuplicada =
+    QStringLiteral("Alíquota já Cadastrada, não pode haver duplicidade de alíquotas.");
 
 // Printer 900 with totalizers 01 ICMS 18, 02 ICMS 7, 03 ISS 5.
 const QString Printer900 = QStringLiteral(
@@ -375,4 +380,49 @@ TEST_F(ManEquipamentoECFTest, PrintButtonOpensTheListing)
                   main->FormOf(QStringLiteral("TRelCnfEquipamentoECF"))),
               nullptr);
     window.reset();
+}
+
+// Gravar with the rate row still open: the row gets the checks leaving it would give, and is
+// stored only when it passes them.
+TEST_F(ManEquipamentoECFTest, SaveChecksTheRateRowStillOpen)
+{
+    const struct
+    {
+        const char *icms, *iss;
+        QString message; // empty: stored
+    } cases[] = {
+        {"", "", SObrigatoria},
+        {"18", "", SDuplicada},
+        {"12", "3", SUmaSo},
+        {"12", "", QString()},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.icms) + "/" + c.iss);
+        form.reset();
+        clean();
+        ShellSql(Printer900);
+        form = openRegistered<TManEquipamentoECF>(QStringLiteral("TManEquipamentoECF"));
+        ASSERT_NE(form, nullptr);
+        open(900);
+        const qsizetype before = texts().size();
+        form->FGrid->setFocus();
+        QTest::keyClick(form->FGrid, Qt::Key_Insert);
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(form->PNL_MANUT_TOTALIZADOR->isVisible());
+        typeInto(form->EDT_TOT_ALIQUOTA_ICMS, QLatin1String(c.icms));
+        QTest::keyClick(form->EDT_TOT_ALIQUOTA_ICMS, Qt::Key_Tab);
+        typeInto(form->EDT_TOT_ALIQUOTA_ISS, QLatin1String(c.iss));
+        apply();
+        if (c.message.isEmpty()) {
+            EXPECT_EQ(status(), QStringLiteral("Consultando"));
+            EXPECT_EQ(stored(900), QStringLiteral("1:18.00/0.00 2:7.00/0.00 3:0.00/5.00 "
+                                                  "4:12.00/0.00"));
+        } else {
+            ASSERT_GT(texts().size(), before);
+            EXPECT_EQ(texts().last(), c.message);
+            EXPECT_EQ(status(), QStringLiteral("Editando"));
+            EXPECT_TRUE(form->CDS_TOTALIZADORES_->IsEditing());
+            EXPECT_EQ(stored(900), QStringLiteral("1:18.00/0.00 2:7.00/0.00 3:0.00/5.00"));
+        }
+    }
 }

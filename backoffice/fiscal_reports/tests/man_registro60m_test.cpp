@@ -33,6 +33,7 @@ const QString SNaoExiste = QStringLiteral(
 const QString SExportada = QStringLiteral(
     "Não é possível excluir este registro pois o mesmo já foi enviado para o SINTEGRA.");
 const QString SLancamento = QStringLiteral("Lançamento já Cadastrado.");
+const QString SSomaDiferente = QStringLiteral("Soma dos Totalizadores diferente da Venda Bruta.");
 
 // A day-close of 01/03/2024 as the service copied it and the sender accepted it.
 const QString SentDayClose = QStringLiteral(
@@ -731,4 +732,37 @@ TEST_F(ManRegistro60MTest, FailedRecheckIsNotADeletedRecord)
         << headers.join(QLatin1Char('|')).toStdString();
     EXPECT_FALSE(shownTexts.contains(SNaoExiste));
     EXPECT_EQ(status(), QStringLiteral("Consultando"));
+}
+
+// Gravar with a totalizer amount typed and not left: the row is finished as leaving it would,
+// and the sum is checked on the amount typed, not on the one it replaced.
+TEST_F(ManRegistro60MTest, SaveTakesTheTotalizerAmountStillBeingTyped)
+{
+    ShellSql(SentDayClose.arg(QStringLiteral("BE0123")));
+    search(QStringLiteral("BE0123"), QStringLiteral("1"), QStringLiteral("10"));
+    ASSERT_EQ(status(), QStringLiteral("Consultando"));
+    click(form->FEditButton);
+    ASSERT_EQ(status(), QStringLiteral("Editando"));
+    const QString before = items(QStringLiteral("500"));
+    form->CDS_TOTALIZADORES_->First();
+    const QString code =
+        form->CDS_TOTALIZADORES_->FieldByName(QStringLiteral("TOT_DESC_PK"))->AsString();
+    const TCurrency old =
+        form->CDS_TOTALIZADORES_->FieldByName(QStringLiteral("TOT_VALOR"))->AsCurrency();
+    form->FGrid->setFocus();
+    QCoreApplication::processEvents();
+    QTest::keyClick(form->FGrid, Qt::Key_Return);
+    ASSERT_TRUE(form->EDT_TOT_VALOR->hasFocus());
+    const TCurrency typed = old + TCurrency::FromText(QStringLiteral("625"));
+    typeInto(form->EDT_TOT_VALOR, typed.ToText(2));
+    const qsizetype shown = texts().size();
+    apply();
+    // The sum no longer matches the gross sale: refused, the amount typed kept, nothing written.
+    ASSERT_GT(texts().size(), shown);
+    EXPECT_EQ(texts().last(), SSomaDiferente);
+    EXPECT_EQ(status(), QStringLiteral("Editando"));
+    ASSERT_TRUE(form->CDS_TOTALIZADORES_->Locate(QStringLiteral("TOT_DESC_PK"), code));
+    EXPECT_EQ(form->CDS_TOTALIZADORES_->FieldByName(QStringLiteral("TOT_VALOR"))->AsCurrency(),
+              typed);
+    EXPECT_EQ(items(QStringLiteral("500")), before);
 }
