@@ -112,6 +112,8 @@ TManAcessoUsuarioLight::TManAcessoUsuarioLight(QWidget *owner) : TTPLViewForm(ow
     Panel4 = ManNamed(new QTabWidget(FViewContent), "Panel4");
     FViewContent->layout()->addWidget(Panel4);
     BtnFechar = ManNamed(new QPushButton(QStringLiteral("&Fechar"), FButtonsPanel), "BtnFechar");
+    // It takes no focus: the field the user is in is not left (nor checked) by the click.
+    BtnFechar->setFocusPolicy(Qt::NoFocus);
     FButtonsPanel->layout()->addWidget(BtnFechar);
     connect(BtnFechar, &QPushButton::clicked, this, [] {
         if (QWidget *focus = QApplication::focusWidget()) {
