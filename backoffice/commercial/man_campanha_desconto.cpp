@@ -251,7 +251,8 @@ void TManCampanhaDesconto::UpdateButtons()
 
 void TManCampanhaDesconto::ToggleUnit()
 {
-    if (CampaignCode().isEmpty() || !CDS_UNIDADES->Active() || CDS_UNIDADES->IsEmpty())
+    if (CampaignCode().isEmpty() || !CDS_UNIDADES->Active() || CDS_UNIDADES->IsEmpty() ||
+        !MayChangeRecord())
         return;
     const bool linked =
         CDS_UNIDADES->FieldByName(QStringLiteral("SEL"))->AsString() == QLatin1String("[X]");

@@ -9,6 +9,7 @@
 #include "shell/templates/tpl_edit_builder.h"
 #include "shell/templates/tpl_man_core.h"
 #include "shell/templates/tpl_man_page_form.h"
+#include "shell/templates/tpl_record_owner.h"
 #include "ui/edits/ndbctrls.h"
 #include "ui/edits/ndbvalid.h"
 #include "ui/edits/nfloatedit.h"
@@ -388,6 +389,8 @@ void TManCampanhaRegra::ExecuteAction(quint8 action)
     case 3: {
         if (IsEmpty() || FQD_->IsEditing())
             return;
+        // Written at once: only as the campaign's own Edit may change it.
+        CheckMasterAllowsChange(this);
         if (ShowDialog(QStringLiteral("Confirmar a exclusão ?"), SConfirmar, doYesNo, diQuestion,
                        dbNo) != drYes)
             return;

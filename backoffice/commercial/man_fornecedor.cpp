@@ -307,6 +307,10 @@ void TManFornecedor::ImportFile(const QString &fileName, int &imported, QStringL
 
 void TManFornecedor::BtnImportarClick()
 {
+    // Imported suppliers are new records: the right of "&Novo".
+    UpdateButtons();
+    if (!FNewButton->isEnabledTo(FButtonsPanel))
+        return;
     bool failed = false;
     int imported = 0;
     QStringList refused;

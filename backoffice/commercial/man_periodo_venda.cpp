@@ -325,6 +325,8 @@ void TManPeriodoVenda::reopenUnits()
 
 void TManPeriodoVenda::showMeta(MetaAction action)
 {
+    if (!MayChangeRecord())
+        return;
     m_metaAction = action;
     EDT_META->SetText(QStringLiteral("0"));
     EDT_META->show();
@@ -351,7 +353,8 @@ void TManPeriodoVenda::EDT_METAValidate(QWidget *edit)
 {
     TPLForceValidateNegative(edit);
     const MetaAction action = m_metaAction;
-    if (action == MetaAction::None || !CDS_UNIDADES_SELE->Active() || CDS_UNIDADES_SELE->IsEmpty())
+    if (action == MetaAction::None || !CDS_UNIDADES_SELE->Active() ||
+        CDS_UNIDADES_SELE->IsEmpty() || !MayChangeRecord())
         return;
     auto field = [this](const char *name) { return FQM_->FieldByName(QLatin1String(name)); };
     QVariantMap params{{QStringLiteral("UNIDADE"),
@@ -374,7 +377,7 @@ void TManPeriodoVenda::EDT_METAValidate(QWidget *edit)
 
 void TManPeriodoVenda::BtndesaSsociarClick()
 {
-    if (!CDS_UNIDADES_SELE->Active() || CDS_UNIDADES_SELE->IsEmpty())
+    if (!CDS_UNIDADES_SELE->Active() || CDS_UNIDADES_SELE->IsEmpty() || !MayChangeRecord())
         return;
     const QVariantMap params{{QStringLiteral("UNIDADE"),
                               CDS_UNIDADES_SELE->FieldValue(QStringLiteral("TUND_UNIDADE_PK"))},

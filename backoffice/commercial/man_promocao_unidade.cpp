@@ -7,6 +7,7 @@
 #include "core/validation/nkeyprovider.h"
 #include "shell/templates/tpl_custom_select_form.h"
 #include "shell/templates/tpl_man_core.h"
+#include "shell/templates/tpl_record_owner.h"
 #include "shell/templates/tpl_record_parts.h"
 #include "ui/edits/ndbvalid.h"
 #include "ui/edits/nkeyctrls.h"
@@ -249,6 +250,7 @@ void TManPromocaoUnidade::BtnConfirmarClick()
 {
     if (!CDS_UNIDADES->Active())
         return;
+    CheckMasterAllowsChange(this);
     QString stores;
     const TNBookmark current = CDS_UNIDADES->GetBookmark();
     CDS_UNIDADES->First();

@@ -556,7 +556,8 @@ QString TManProVendaCasada::CallPromotion(const QString &kind, int unit, int pri
 
 void TManProVendaCasada::GoodsAction(const QString &kind)
 {
-    if (GetState() != 1 || !CDS_MERC_PROMOCAO->Active() || CDS_MERC_PROMOCAO->IsEmpty())
+    if (GetState() != 1 || !CDS_MERC_PROMOCAO->Active() || CDS_MERC_PROMOCAO->IsEmpty() ||
+        !MayChangeRecord())
         return;
     QString question;
     if (kind == QLatin1String("B"))
@@ -592,7 +593,8 @@ void TManProVendaCasada::GoodsAction(const QString &kind)
 
 void TManProVendaCasada::ToggleUnit()
 {
-    if (GetState() != 1 || !CDS_SELECAO_UNIDADES->Active() || CDS_SELECAO_UNIDADES->IsEmpty())
+    if (GetState() != 1 || !CDS_SELECAO_UNIDADES->Active() || CDS_SELECAO_UNIDADES->IsEmpty() ||
+        !MayChangeRecord())
         return;
     const bool marked = CDS_SELECAO_UNIDADES->FieldByName(QStringLiteral("SEL"))->AsString() ==
                         QLatin1String("[X]");
@@ -604,7 +606,8 @@ void TManProVendaCasada::ToggleUnit()
 
 void TManProVendaCasada::ToggleGroup()
 {
-    if (GetState() != 1 || !CDS_SELECAO_GRUPO->Active() || CDS_SELECAO_GRUPO->IsEmpty())
+    if (GetState() != 1 || !CDS_SELECAO_GRUPO->Active() || CDS_SELECAO_GRUPO->IsEmpty() ||
+        !MayChangeRecord())
         return;
     const bool marked =
         CDS_SELECAO_GRUPO->FieldByName(QStringLiteral("SEL"))->AsString() == QLatin1String("[X]");
@@ -618,7 +621,7 @@ void TManProVendaCasada::ToggleGroup()
 
 void TManProVendaCasada::SelectGoods()
 {
-    if (GetState() != 1)
+    if (GetState() != 1 || !MayChangeRecord())
         return;
     QString units;
     GetPromotionUnits(units);

@@ -497,7 +497,7 @@ QString TManTransportadores::CallCadTransportador(const QString &kind)
 
 void TManTransportadores::ToggleUnidade()
 {
-    if (GetState() != 1 || !QRY_UNIDADES->Active() || QRY_UNIDADES->IsEmpty())
+    if (GetState() != 1 || !QRY_UNIDADES->Active() || QRY_UNIDADES->IsEmpty() || !MayChangeRecord())
         return;
     const int row = GRid_Unidades->currentIndex().row();
     const bool marked =

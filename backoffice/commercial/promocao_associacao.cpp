@@ -5,6 +5,7 @@
 #include "core/db/nsql.h"
 #include "core/db/nstoredproc.h"
 #include "shell/templates/tpl_man_core.h"
+#include "shell/templates/tpl_record_owner.h"
 #include "ui/forms/ndialog.h"
 #include "ui/forms/nwaitdialog.h"
 #include "ui/graphics/nbuttons.h"
@@ -81,6 +82,8 @@ void TPromocaoAssociacaoForm::OpenAssociados()
 void TPromocaoAssociacaoForm::Associa(const QString &procedure, const QString &filterParam,
                                       const QString &filter, const QString &wait)
 {
+    // The promotion's associations change only as its form's Edit may change it.
+    CheckMasterAllowsChange(this);
     if (ShowDialog(SCorretos, SResponda, doYesNo, diQuestion, dbNo) != drYes)
         return;
     TNSession &session = *GetDatabase();

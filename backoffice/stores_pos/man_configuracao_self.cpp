@@ -398,7 +398,8 @@ void TManConfiguracaoSelf::link(bool insert, int unit)
 
 void TManConfiguracaoSelf::ToggleUnidade()
 {
-    if (!QRY_UNIDADES->Active() || QRY_UNIDADES->IsEmpty() || configuration() == 0)
+    if (!QRY_UNIDADES->Active() || QRY_UNIDADES->IsEmpty() || configuration() == 0 ||
+        !MayChangeRecord())
         return;
     const int unit = QRY_UNIDADES->FieldByName(QStringLiteral("TUND_UNIDADE_PK"))->AsInteger();
     RaiseValidationIf(SOutraConfiguracao, otherConfiguration(unit) != 0, GRID_UNIDADES);
@@ -409,7 +410,7 @@ void TManConfiguracaoSelf::ToggleUnidade()
 
 void TManConfiguracaoSelf::MarkAll(bool mark)
 {
-    if (!QRY_UNIDADES->Active() || configuration() == 0)
+    if (!QRY_UNIDADES->Active() || configuration() == 0 || !MayChangeRecord())
         return;
     QList<int> units;
     for (QRY_UNIDADES->First(); !QRY_UNIDADES->Eof(); QRY_UNIDADES->Next())

@@ -295,7 +295,8 @@ void TManGrupoUnidades::LoadSelecao()
 
 void TManGrupoUnidades::ToggleUnidade()
 {
-    if (GetState() != 1 || !CDS_SELECAO_UNIDADES->Active() || CDS_SELECAO_UNIDADES->IsEmpty())
+    if (GetState() != 1 || !CDS_SELECAO_UNIDADES->Active() || CDS_SELECAO_UNIDADES->IsEmpty() ||
+        !MayChangeRecord())
         return;
     const int store = CDS_SELECAO_UNIDADES->FieldByName(QStringLiteral("COD"))->AsInteger();
     const bool linked =

@@ -9,6 +9,7 @@
 #include "shell/modules/dm_search.h"
 #include "shell/modules/dm_system.h"
 #include "shell/templates/tpl_main_form.h"
+#include "shell/templates/tpl_record_owner.h"
 #include "ui/edits/ndbvalid.h"
 #include "ui/edits/nkeyctrls.h"
 #include "ui/forms/ndialog.h"
@@ -301,7 +302,8 @@ void TManUsuariosAcesso::SetState(int state)
     FState = state;
     const bool search = state == asSearch;
     const bool own = GetConnection() && FUserID == GetConnection()->UserID;
-    FEditButton->setEnabled(state == asBrowse && !own);
+    // The rights of the shown user change only as his register's Edit may change him.
+    FEditButton->setEnabled(state == asBrowse && !own && MasterAllowsChange(this));
     FApplyButton->setEnabled(state == asEdit);
     FCancelButton->setEnabled(state == asEdit);
     FTreePanel->setVisible(!search);
@@ -438,6 +440,8 @@ void TManUsuariosAcesso::SwitchNode(QTreeWidgetItem *node)
 
 void TManUsuariosAcesso::FEditButtonClick()
 {
+    if (!FEditButton->isEnabled())
+        return;
     SetState(asEdit);
 }
 

@@ -5,6 +5,7 @@
 #include "core/validation/nkeyprovider.h"
 #include "core/validation/nkeysql.h"
 #include "shell/templates/tpl_man_bar.h"
+#include "shell/templates/tpl_record_owner.h"
 #include "shell/templates/tpl_record_parts.h"
 #include "ui/edits/ndbvalid.h"
 #include "ui/edits/nfailvalidation.h"
@@ -244,7 +245,7 @@ void TTPLCustomDetailForm::ExecuteAction(quint8 action)
 
 void TTPLCustomDetailForm::UpdateButtons()
 {
-    SetButtonsByState(Settings.AllowNew || !FSingleUnit);
+    SetButtonsByState(Settings.AllowNew || !FSingleUnit, MasterAllowsChange(this));
 }
 
 void TTPLCustomDetailForm::SetMode(quint8 mode)
@@ -282,6 +283,8 @@ void TTPLCustomDetailForm::OpenDetail(const QVariant &masterKey, const QStringLi
         if (!OpenQuery(*FQD_, masterKey, RaiseOpenError))
             FailValidation(nullptr, SNotFound, SAlertHeader);
     }
+    // The master's rights may have changed since the rows were last shown.
+    UpdateButtons();
     ShowDetail();
 }
 
@@ -364,6 +367,8 @@ void TTPLCustomDetailForm::FDataSourceStateChange()
 
 void TTPLCustomDetailForm::FQD_BeforeInsert()
 {
+    // The rows change only as the master's own Edit may change its record.
+    CheckMasterAllowsChange(this);
     if (TTPLManPageForm *master = GetMaster())
         master->EditIfBrowsing();
 }
@@ -379,6 +384,7 @@ void TTPLCustomDetailForm::FQD_AfterInsert()
 
 void TTPLCustomDetailForm::FQD_BeforeEdit()
 {
+    CheckMasterAllowsChange(this);
     if (TTPLManPageForm *master = GetMaster())
         master->EditIfBrowsing();
     if (Settings.DuplicateCheck)

@@ -1,6 +1,7 @@
 #include "shell/templates/tpl_detail_base.h"
 
 #include "core/validation/nkeyprovider.h"
+#include "shell/templates/tpl_record_owner.h"
 #include "shell/templates/tpl_record_parts.h"
 #include "ui/graphics/nbuttons.h"
 #include "ui/helpers/nprocsui.h"
@@ -84,7 +85,7 @@ void TTPLDetailBase::CloseDataSet()
 
 void TTPLDetailBase::UpdateButtons()
 {
-    SetButtonsByState(true);
+    SetButtonsByState(true, MasterAllowsChange(this));
 }
 
 void TTPLDetailBase::BeforeApply(TNQuery *dataSet)
@@ -129,11 +130,11 @@ void TTPLDetailBase::FinishCreate()
     UpdateButtons();
 }
 
-void TTPLDetailBase::SetButtonsByState(bool newAllowed)
+void TTPLDetailBase::SetButtonsByState(bool newAllowed, bool changeAllowed)
 {
     const bool editing = FQD_->IsEditing();
-    const bool browse = FQD_->State() == TNDataSetState::Browse;
-    FNewButton->setEnabled(!editing && newAllowed);
+    const bool browse = FQD_->State() == TNDataSetState::Browse && changeAllowed;
+    FNewButton->setEnabled(!editing && newAllowed && changeAllowed);
     FEditButton->setEnabled(browse);
     FDeleteButton->setEnabled(browse);
     FCancelButton->setEnabled(editing);

@@ -74,8 +74,9 @@ protected:
     // the tab order, then the buttons.
     void FinishCreate();
     // The buttons by the state of FQD_: New while not editing and `newAllowed`, Edit and Delete
-    // in browse, Cancel and Apply in edit or insert.
-    void SetButtonsByState(bool newAllowed);
+    // in browse, Cancel and Apply in edit or insert; New, Edit and Delete only when
+    // `changeAllowed` (the master's rights).
+    void SetButtonsByState(bool newAllowed, bool changeAllowed = true);
     // The frame of SetMode: `steps` with the in-transition flag on, then the mode's status text
     // (SInsert, SBrowse, SEdit); the buttons last.
     void ShowMode(quint8 mode, const std::function<void()> &steps);

@@ -5,6 +5,7 @@
 #include "core/validation/nkeyprovider.h"
 #include "core/validation/nkeysql.h"
 #include "shell/templates/tpl_man_bar.h"
+#include "shell/templates/tpl_record_owner.h"
 #include "shell/templates/tpl_record_parts.h"
 #include "ui/edits/nkeyctrls.h"
 #include "ui/graphics/nbuttons.h"
@@ -41,6 +42,10 @@ TTPLDetailFixedForm::TTPLDetailFixedForm(QWidget *owner) : TTPLDetailBase(owner)
     FMan.Texts.CancelHeader.clear();
     // The modes of this template follow the dataset's state with their own numbers.
     FMan.Bind(*FQD_, *FKD_, [this] { FDataSourceStateChange(); });
+    // A row changes only as the master's own Edit may change its record.
+    for (TNQuery::Event TNQuery::*event :
+         {&TNQuery::BeforeInsert, &TNQuery::BeforeEdit, &TNQuery::BeforeDelete})
+        FMan.Before(event, [this](TNQuery &) { CheckMasterAllowsChange(this); });
     connect(FQD_, &TNQuery::dataChanged, FMan.Handlers().Context(),
             [this] { FDataSourceDataChange(); });
 
@@ -199,8 +204,9 @@ void TTPLDetailFixedForm::OpenDetail(const QVariant &masterKey, const QStringLis
 {
     FMasterKey = masterKey;
     SetMasterKeys(values);
-    if (!OpenQuery(*FQD_, masterKey, RaiseOpenError))
+    if (!OpenQuery(*FQD_, masterKey, RaiseOpenError) && MasterAllowsChange(this))
         ExecuteAction(0);
+    UpdateButtons();
     ShowModal();
 }
 

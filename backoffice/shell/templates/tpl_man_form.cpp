@@ -167,6 +167,20 @@ void TTPLManForm::UpdateButtons()
     FApplyButton->setEnabled(b.Apply);
 }
 
+bool TTPLManForm::MayChangeRecord()
+{
+    switch (GetState()) {
+    case 1:
+        UpdateButtons();
+        return FEditButton->isEnabledTo(FButtonsPanel);
+    case 2:
+    case 3:
+        return true;
+    default:
+        return false;
+    }
+}
+
 void TTPLManForm::BeforeApply(TNQuery *dataSet)
 {
     Q_UNUSED(dataSet);

@@ -3,6 +3,7 @@
 #include "core/db/ndataset.h"
 #include "shell/templates/tpl_data_form.h"
 #include "shell/templates/tpl_man_core.h"
+#include "shell/templates/tpl_record_owner.h"
 #include "shell/templates/tpl_record_panel.h"
 
 class QLabel;
@@ -15,7 +16,10 @@ class TNSpeedButton;
 // saved change and a permission mask over New, Edit and Delete. Descendants put their search
 // edits into FSearchPanel and their record edits into FManScrollBox's widget, give FQM_ its SQL
 // and fields, FUpdateQM its statements, FKeyInfo its key list, and override SearchRecord.
-class TTPLManForm : public TTPLDataForm, public TTPLRecordPanel, protected TTPLManHost
+class TTPLManForm : public TTPLDataForm,
+                    public TTPLRecordPanel,
+                    public TTPLRecordOwner,
+                    protected TTPLManHost
 {
 public:
     explicit TTPLManForm(QWidget *owner = nullptr);
@@ -52,6 +56,7 @@ public:
     bool UpdateUnitPanels();
     bool WriteAudit(quint8 kind, const QString &keyText);
     int GetState() const { return FMan.GetState(); }
+    bool MayChangeRecord() override;
 
     // Settings (descendants set them in their create handler).
     TTPLManSettings &Settings() { return FMan.Settings; }

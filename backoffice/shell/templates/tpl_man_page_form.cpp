@@ -464,8 +464,24 @@ bool TTPLManPageForm::EditIfBrowsing()
 {
     if (GetState() != 1)
         return false;
+    if (!MayChangeRecord())
+        throw SilentAbort();
     ExecuteAction(3);
     return true;
+}
+
+bool TTPLManPageForm::MayChangeRecord()
+{
+    switch (GetState()) {
+    case 1:
+        UpdateButtons();
+        return FEditButton->isEnabledTo(FButtonsPanel);
+    case 2:
+    case 3:
+        return true;
+    default:
+        return false;
+    }
 }
 
 // --- other operations -------------------------------------------------------------------------

@@ -3,6 +3,7 @@
 #include "core/db/ndataset.h"
 #include "shell/templates/tpl_data_form.h"
 #include "shell/templates/tpl_man_core.h"
+#include "shell/templates/tpl_record_owner.h"
 
 #include <QPointer>
 
@@ -28,7 +29,7 @@ public:
 // data-aware edits; Enter on the last field of a page moves to the next, on the last page
 // applies), detail forms applied in the master's transaction, a custom panel of per-user local
 // parameters toggled with F4, and a three-way key rule.
-class TTPLManPageForm : public TTPLDataForm, protected TTPLManHost
+class TTPLManPageForm : public TTPLDataForm, public TTPLRecordOwner, protected TTPLManHost
 {
 public:
     explicit TTPLManPageForm(QWidget *owner = nullptr);
@@ -59,7 +60,10 @@ public:
     bool FillAuditInfo(TArchLogInfo &info) override;
     virtual bool ValidateCustomKey(bool checkDigit, TNQuery *dataSet);
     bool GenerateKey(QString &key, QString &checkDigit) override;
+    // A detail's change: a record in browse goes into edit, when Edit may edit it (else the
+    // silent abort); true when it did.
     virtual bool EditIfBrowsing();
+    bool MayChangeRecord() override;
 
     template <class T> void CreateDetail(T *&reference)
     {

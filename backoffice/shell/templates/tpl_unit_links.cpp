@@ -101,6 +101,12 @@ void TTPLUnitLinks::Reload() const
     Units->First();
 }
 
+bool TTPLUnitLinks::mayLink() const
+{
+    // A link changes the record as Edit would: only where the form's Edit may.
+    return Form->GetState() == 1 && Units->Active() && Form->MayChangeRecord();
+}
+
 void TTPLUnitLinks::setLink(bool linked) const
 {
     const QVariantMap params{
@@ -112,7 +118,7 @@ void TTPLUnitLinks::setLink(bool linked) const
 
 void TTPLUnitLinks::Toggle() const
 {
-    if (Form->GetState() != 1 || !Units->Active() || Units->IsEmpty())
+    if (!mayLink() || Units->IsEmpty())
         return;
     setLink(Units->FieldByName(QStringLiteral("SEL"))->AsString() != Marked);
     Reload();
@@ -120,7 +126,7 @@ void TTPLUnitLinks::Toggle() const
 
 void TTPLUnitLinks::LinkAll() const
 {
-    if (Form->GetState() != 1 || !Units->Active())
+    if (!mayLink())
         return;
     for (Units->First(); !Units->Eof(); Units->Next()) {
         const QVariantList params{Code(), Units->FieldByName(QStringLiteral("COD"))->AsInteger()};
@@ -134,7 +140,7 @@ void TTPLUnitLinks::LinkAll() const
 
 void TTPLUnitLinks::UnlinkAll() const
 {
-    if (Form->GetState() != 1 || !Units->Active())
+    if (!mayLink())
         return;
     for (Units->First(); !Units->Eof(); Units->Next())
         setLink(false);

@@ -37,12 +37,14 @@ struct TTPLUnitLinks
     int Code() const;
     // Reopens the list for the record, on its first row.
     void Reload() const;
-    // In browse, on a store: its link switched.
+    // In browse, on a store, where Edit may change the record: its link switched.
     void Toggle() const;
     // In browse: every store linked (those linked already left alone), or none.
     void LinkAll() const;
     void UnlinkAll() const;
 
 private:
+    // In browse, with the list open, where the form's Edit may change the record.
+    bool mayLink() const;
     void setLink(bool linked) const;
 };

@@ -96,6 +96,7 @@ TManAcessoUsuarioLight::TManAcessoUsuarioLight(QWidget *owner) : TTPLViewForm(ow
     // Search: the user.
     KP_USUARIO = UserLookup(this, "KP_USUARIO", QRY_USUARIO, "QRY_USUARIO");
     EDT_USUARIO = ManNamed(new TNKeyEdit, "EDT_USUARIO");
+    EDT_USUARIO->SetMaxLength(UserCodeDigits);
     EDT_USUARIO->SetKeyProvider(KP_USUARIO);
     EDT_USUARIO->OnValidate = [this](QWidget *s) {
         TPLForceValidateKeyExist(s);
@@ -111,6 +112,8 @@ TManAcessoUsuarioLight::TManAcessoUsuarioLight(QWidget *owner) : TTPLViewForm(ow
     Panel4 = ManNamed(new QTabWidget(FViewContent), "Panel4");
     FViewContent->layout()->addWidget(Panel4);
     BtnFechar = ManNamed(new QPushButton(QStringLiteral("&Fechar"), FButtonsPanel), "BtnFechar");
+    // It takes no focus: the field the user is in is not left (nor checked) by the click.
+    BtnFechar->setFocusPolicy(Qt::NoFocus);
     FButtonsPanel->layout()->addWidget(BtnFechar);
     connect(BtnFechar, &QPushButton::clicked, this, [] {
         if (QWidget *focus = QApplication::focusWidget()) {
@@ -685,7 +688,10 @@ bool TManAcessoUsuarioLight::eventFilter(QObject *watched, QEvent *event)
         return false;
     }
     if (event->type() == QEvent::KeyPress) {
+        // Only this form's own grids: the keys of other forms' grids are theirs.
         auto *grid = dynamic_cast<TNCustomDBGrid *>(watched);
+        if (grid && !isAncestorOf(grid))
+            grid = nullptr;
         const int key = static_cast<QKeyEvent *>(event)->key();
         if (grid && (key == Qt::Key_Plus || key == Qt::Key_Minus || key == Qt::Key_Space ||
                      key == Qt::Key_Return || key == Qt::Key_Enter)) {

@@ -83,6 +83,12 @@ template <class T> T *named(T *widget, const char *name)
     return widget;
 }
 
+// A user code the login takes: a positive number of at most UserCodeDigits digits.
+bool FitsUserCode(qint64 id)
+{
+    return id > 0 && QString::number(id).size() <= UserCodeDigits;
+}
+
 } // namespace
 
 void SetUpUserRecord(TTPLManPageForm &form, bool withDocument)
@@ -166,12 +172,20 @@ TNKeyProvider *NewUserSearch(TTPLManPageForm &form, TNQuery *&query)
     return keys;
 }
 
-void ValidateUserPassword(TTPLDataForm &form, TNEdit *password, TNEdit *confirm, bool inserting)
+void ValidateUserPassword(TTPLDataForm &form, TNEdit *password, TNPanel *confirmPanel,
+                          TNEdit *confirm, bool inserting, const QString &stored)
 {
     const Ti18n texts(QStringLiteral("MAN_USUARIOS"));
     form.ValidateEmpty(password);
     RaiseValidationIf(texts.Get(QStringLiteral("SMinPassword")), password->Text().size() < 6,
                       password);
+    // The stored password kept while the confirmation is collapsed needs none; a new one shows
+    // the confirmation and asks for it.
+    if (HiddenByForm(confirm)) {
+        if (!inserting && password->Text() == stored)
+            return;
+        ShowPasswordConfirmation(confirmPanel, true);
+    }
     if (inserting || confirm->Text().isEmpty())
         form.ValidateEmpty(confirm);
     RaiseValidationIf(texts.Get(QStringLiteral("SConfirmMismatch")),
@@ -235,6 +249,7 @@ TManUsuarios::TManUsuarios(QWidget *owner) : TTPLManPageForm(owner)
 
     // Search strip.
     EDT_CONSULTA_USUARIO = named(new TNKeyEdit(FSearchPanel), "EDT_CONSULTA_USUARIO");
+    EDT_CONSULTA_USUARIO->SetMaxLength(UserCodeDigits);
     EDT_CONSULTA_USUARIO->SetKeyProvider(KP_USUARIO);
     EDT_CONSULTA_USUARIO->OnButtonClick = [this](QWidget *s) { TPLDataBrowseRefresh(s); };
     FSearchPanel->layout()->addWidget(new QLabel(QStringLiteral("Informar Usuário"), FSearchPanel));
@@ -255,6 +270,8 @@ TManUsuarios::TManUsuarios(QWidget *owner) : TTPLManPageForm(owner)
         return e;
     };
     EDT_TSYS_USUARIO_PK = edits.Field(new TNDBEdit, "EDT_TSYS_USUARIO_PK", "TSYS_USUARIO_PK");
+    // No longer than the login takes.
+    EDT_TSYS_USUARIO_PK->SetMaxLength(UserCodeDigits);
     row("PNL_TSYS_USUARIO_PK", QStringLiteral("Código"), EDT_TSYS_USUARIO_PK);
     EDT_TSYS_NOME = edits.Field(new TNDBEdit, "EDT_TSYS_NOME", "TSYS_NOME");
     row("PNL_TSYS_NOME", QStringLiteral("Nome"), EDT_TSYS_NOME);
@@ -363,7 +380,7 @@ void TManUsuarios::NFormCreate()
         q.FieldByName(QStringLiteral("TSYS_SPOOL"))->SetValue(QStringLiteral("S"));
         q.FieldByName(QStringLiteral("TSYS_CONECTADO"))->SetValue(QStringLiteral("N"));
         q.FieldByName(QStringLiteral("TSYS_TIPO_BLOQUEIO"))->SetValue(QStringLiteral("N"));
-        if (!FSuper && FAdmin) {
+        if (!FSuper) {
             q.FieldByName(QStringLiteral("TSYS_SETOR_FK"))->SetValue(FCurrentSector);
             q.FieldByName(QStringLiteral("TSYS_ADMIN"))->SetValue(QStringLiteral("N"));
         }
@@ -475,8 +492,8 @@ void TManUsuarios::SetMode(quint8 mode)
             EDT_TSYS_SENHA->SetText(QString());
             EDT_CONFIRMA_SENHA->SetText(QString());
         }
-        if (FAdmin && !FSuper)
-            EDT_TSYS_ADMIN->setEnabled(false);
+        // Only the super user makes administrators.
+        EDT_TSYS_ADMIN->setEnabled(FSuper);
         break;
     case 2:
         EDT_TSYS_SENHA->setReadOnly(true);
@@ -495,7 +512,8 @@ void TManUsuarios::SetMode(quint8 mode)
         EDT_TSYS_SENHA->SetText(stored);
         ShowPasswordConfirmation(PNL_CONFIRMA_SENHA, false);
         const bool owns = GetConnection()->CountOwnedUsers(ShownUserID()) > 0;
-        EDT_TSYS_ADMIN->setEnabled(!((FAdmin && !FSuper) || owns));
+        // Only the super user changes it, and not for a user who owns others.
+        EDT_TSYS_ADMIN->setEnabled(FSuper && !owns);
         EDT_TSYS_SETOR_FK->setEnabled(FSuper);
         break;
     }
@@ -540,7 +558,10 @@ void TManUsuarios::SuggestId()
     TNSysConnection *c = GetConnection();
     if (c->IsInternalUser(id) || c->IsSuperUser(id))
         ++id;
-    FQM_->FieldByName(QStringLiteral("TSYS_USUARIO_PK"))->SetValue(id);
+    TNField *code = FQM_->FieldByName(QStringLiteral("TSYS_USUARIO_PK"));
+    RaiseValidationIf(FieldOverflowMessage(*code, EDT_TSYS_USUARIO_PK), !FitsUserCode(id),
+                      EDT_TSYS_USUARIO_PK);
+    code->SetValue(id);
 }
 
 void TManUsuarios::ValidatePage(TNQuery *dataSet, int pageIndex)
@@ -552,13 +573,18 @@ void TManUsuarios::ValidatePage(TNQuery *dataSet, int pageIndex)
     const bool inserting = state == 3;
     if (inserting) {
         ValidateEmpty(EDT_TSYS_USUARIO_PK);
+        TNField *code = FQM_->FieldByName(QStringLiteral("TSYS_USUARIO_PK"));
+        RaiseValidationIf(FieldOverflowMessage(*code, EDT_TSYS_USUARIO_PK),
+                          !FitsUserCode(code->Value().toLongLong()), EDT_TSYS_USUARIO_PK);
         const bool exists = OpenQuery(*QS_LOCALIZA_CHAVE, EDT_TSYS_USUARIO_PK->Text().toInt());
         QS_LOCALIZA_CHAVE->Close();
         RaiseValidationIf(DBValidTexts().SUnique, exists, EDT_TSYS_USUARIO_PK);
     }
     ValidateEmpty(EDT_TSYS_NOME);
     if (state == 2 || inserting) {
-        ValidateUserPassword(*this, EDT_TSYS_SENHA, EDT_CONFIRMA_SENHA, inserting);
+        ValidateUserPassword(*this, EDT_TSYS_SENHA, PNL_CONFIRMA_SENHA, EDT_CONFIRMA_SENHA,
+                             inserting,
+                             FQM_->FieldByName(QStringLiteral("TSYS_SENHA"))->AsString());
         // An expiring password needs its date.
         if (EDT_TSYS_SENHA_EXPIRA->Text() == QLatin1String("S")) {
             ValidateEmpty(EDT_TSYS_DATA_SENHA_EXPIRA);

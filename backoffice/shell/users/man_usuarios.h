@@ -30,8 +30,10 @@ TNKeyProvider *NewUserSearch(TTPLManPageForm &form, TNQuery *&query);
 // The sector lookup KP_SETOR over its query QRY_SETOR (`query`), both owned by `owner`.
 TNKeyProvider *NewSectorLookup(QObject *owner, TNQuery *&query);
 // The password rules: at least 6 characters; the confirmation required in insert (and when typed
-// in edit) and equal to the password.
-void ValidateUserPassword(TTPLDataForm &form, TNEdit *password, TNEdit *confirm, bool inserting);
+// in edit) and equal to the password. With the confirmation collapsed, an edit that keeps the
+// `stored` password needs none; otherwise the confirmation is shown and checked.
+void ValidateUserPassword(TTPLDataForm &form, TNEdit *password, TNPanel *confirmPanel,
+                          TNEdit *confirm, bool inserting, const QString &stored);
 // Leaving the password edit forward while editing or inserting opens the confirmation panel.
 void UserPasswordExit(TTPLCustomForm &form, int state, TNPanel *panel, TNEdit *confirm);
 // Shows or hides the password confirmation row; hidden, it keeps its room, so the rows below it

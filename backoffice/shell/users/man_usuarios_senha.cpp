@@ -3,6 +3,7 @@
 #include "core/common/ni18n.h"
 #include "core/db/ndataset.h"
 #include "core/db/nsql.h"
+#include "core/session/nsysconnection.h"
 #include "core/validation/nkeyprovider.h"
 #include "shell/modules/dm_usrlog.h"
 #include "shell/templates/tpl_edit_builder.h"
@@ -27,6 +28,7 @@ TManUsuariosSenha::TManUsuariosSenha(QWidget *owner) : TTPLManPageForm(owner)
     KP_USUARIO = NewUserSearch(*this, QRY_USUARIO);
 
     EDT_CONSULTA_USUARIO = new TNKeyEdit(FSearchPanel);
+    EDT_CONSULTA_USUARIO->SetMaxLength(UserCodeDigits);
     EDT_CONSULTA_USUARIO->setObjectName(QStringLiteral("EDT_CONSULTA_USUARIO"));
     EDT_CONSULTA_USUARIO->SetKeyProvider(KP_USUARIO);
     FSearchPanel->layout()->addWidget(new QLabel(QStringLiteral("Informar Usuário"), FSearchPanel));
@@ -105,7 +107,8 @@ void TManUsuariosSenha::ValidatePage(TNQuery *dataSet, int pageIndex)
     if (inserting)
         ValidateEmpty(EDT_TSYS_USUARIO_PK);
     ValidateEmpty(EDT_TSYS_NOME);
-    ValidateUserPassword(*this, EDT_TSYS_SENHA, EDT_CONFIRMA_SENHA, inserting);
+    ValidateUserPassword(*this, EDT_TSYS_SENHA, PNL_CONFIRMA_SENHA, EDT_CONFIRMA_SENHA, inserting,
+                         FQM_->FieldByName(QStringLiteral("TSYS_SENHA"))->AsString());
 }
 
 void TManUsuariosSenha::BeforeApply(TNQuery *dataSet)

@@ -16,6 +16,9 @@ class TNKernel;
 class TNQuery;
 class TNSession;
 
+// The digits of a user code, as the login takes it: no user is made with a longer one.
+inline constexpr int UserCodeDigits = 5;
+
 // One TSYS_USUARIO row with its sector name. Flags hold 'S' or 'N'; the password is kept and
 // compared as the user typed it.
 struct TUserInfo

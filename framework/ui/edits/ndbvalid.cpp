@@ -15,6 +15,7 @@
 #include "ui/forms/nextdialog.h"
 
 #include <QPointer>
+#include <QStackedWidget>
 
 namespace {
 
@@ -104,8 +105,22 @@ QWidget *LastValidatedControl()
     return lastValidated;
 }
 
+bool HiddenByForm(const QWidget *control)
+{
+    // isVisibleTo: hidden by the program, not merely not shown yet (a form built but not open).
+    for (const QWidget *w = control; w && !w->isWindow(); w = w->parentWidget()) {
+        const QWidget *parent = w->parentWidget();
+        if (parent && !w->isVisibleTo(parent) && !qobject_cast<const QStackedWidget *>(parent))
+            return true;
+    }
+    return false;
+}
+
 void CheckEmpty(QWidget *control)
 {
+    // A field the form hides (a collapsed panel) is not asked for.
+    if (HiddenByForm(control))
+        return;
     bool empty = false;
     if (auto *edit = dynamic_cast<TNLineEdit *>(control))
         empty = edit->IsEmptyText();

@@ -34,7 +34,12 @@ void RaiseValidationIf(const QString &msg, bool failed, QWidget *control);
 // The control of the latest validation failure (nullptr when none or freed).
 QWidget *LastValidatedControl();
 
+// Whether the form hides `control`: it or a panel around it hidden by the program (a page of a
+// page control that is not shown does not count; its tab shows it).
+bool HiddenByForm(const QWidget *control);
+
 // Stock checks of a control's value; each returns only when the check passed.
+// A required field: its text not empty, unless the form hides it.
 void CheckEmpty(QWidget *control);
 void CheckTag(QWidget *control);
 void CheckKeyExist(QWidget *control);

@@ -75,7 +75,8 @@ TNForm::TNForm(QWidget *owner) : QWidget(owner, Qt::Window)
 }
 
 namespace {
-// Every key-preview form behind one application event filter. Qt's own filter list puts a newly
+// Every key-preview form behind one application event filter; each form gets the events of its
+// own widgets (and of objects that are no widgets). Qt's own filter list puts a newly
 // installed filter first while it is being walked, so a form opened from another form's key
 // handler would make the same event reach the opener twice. Newest forms come first, as in
 // Qt's list; a form added or removed during a dispatch is left out of the rest of it.
@@ -106,9 +107,14 @@ public:
         const QEvent *outer = std::exchange(s_dispatched, event);
         Finally restore{[outer] { s_dispatched = outer; }};
         const QList<QPointer<TNForm>> forms = m_forms;
+        const QWidget *widget =
+            watched->isWidgetType() ? static_cast<const QWidget *>(watched) : nullptr;
         for (const QPointer<TNForm> &form : forms) {
-            if (form && m_forms.contains(form) &&
-                static_cast<QObject *>(form.data())->eventFilter(watched, event))
+            // A form previews what happens in its own controls only, never another window's.
+            if (!form || !m_forms.contains(form) ||
+                (widget && widget != form && !form->isAncestorOf(widget)))
+                continue;
+            if (static_cast<QObject *>(form.data())->eventFilter(watched, event))
                 return true;
         }
         return false;

@@ -121,7 +121,7 @@ TNFSysConnectionDialog::TNFSysConnectionDialog(TNSysConnection &connection, QWid
     FUserCodeEdit->setObjectName(QStringLiteral("FUserCodeEdit"));
     FUserCodeEdit->setGeometry(440, 226, 200, 32);
     FUserCodeEdit->SetEditMask(QStringLiteral("99999;0; "));
-    FUserCodeEdit->SetMaxLength(5);
+    FUserCodeEdit->SetMaxLength(UserCodeDigits);
     lblPwd = newLabel(this, "lblPwd", {440, 270, 200, 24});
     FUserPwrdEdit = new TNMaskEdit(this);
     FUserPwrdEdit->setObjectName(QStringLiteral("FUserPwrdEdit"));

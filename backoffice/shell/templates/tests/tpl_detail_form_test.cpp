@@ -12,6 +12,7 @@
 #include "ui/edits/ndbvalid.h"
 #include "ui/edits/nfailvalidation.h"
 #include "ui/edits/nkeyctrls.h"
+#include "ui/forms/exceptionboundary.h"
 #include "ui/graphics/nbuttons.h"
 #include "ui/grids/ndbgrids.h"
 #include "ui/helpers/nprocsui.h"
@@ -592,21 +593,27 @@ struct PageFixedForm : TTPLDetailFixedPageForm
     }
 };
 
+// The rows of the fixed detail: tfix_item 40 and 41 of parent 7, 41 in use.
+void CreateFixedRows()
+{
+    ShellSql(QStringLiteral(
+        "CREATE TABLE IF NOT EXISTS tfix_item (tfix_item_pk integer PRIMARY KEY, "
+        "tfix_pai_fk integer, tfix_nome varchar(20) CHECK (tfix_nome <> 'X'), "
+        "tfix_unidade_fk integer);"
+        "CREATE TABLE IF NOT EXISTS tfix_ref (tfix_item_fk integer REFERENCES tfix_item);"
+        "GRANT INSERT, UPDATE, DELETE ON tfix_item, tfix_ref TO zemora_app;"
+        "TRUNCATE tfix_item, tfix_ref, tsys_usuario_audit;"
+        "INSERT INTO tfix_item VALUES (40, 7, 'Quarenta', 1), (41, 7, 'Usado', 1);"
+        "INSERT INTO tfix_ref VALUES (41);"));
+}
+
 class TemplateDetailFixedForm : public ShellFixture
 {
 protected:
     void SetUp() override
     {
         ShellFixture::SetUp();
-        ShellSql(QStringLiteral(
-            "CREATE TABLE IF NOT EXISTS tfix_item (tfix_item_pk integer PRIMARY KEY, "
-            "tfix_pai_fk integer, tfix_nome varchar(20) CHECK (tfix_nome <> 'X'), "
-            "tfix_unidade_fk integer);"
-            "CREATE TABLE IF NOT EXISTS tfix_ref (tfix_item_fk integer REFERENCES tfix_item);"
-            "GRANT INSERT, UPDATE, DELETE ON tfix_item, tfix_ref TO zemora_app;"
-            "TRUNCATE tfix_item, tfix_ref, tsys_usuario_audit;"
-            "INSERT INTO tfix_item VALUES (40, 7, 'Quarenta', 1), (41, 7, 'Usado', 1);"
-            "INSERT INTO tfix_ref VALUES (41);"));
+        CreateFixedRows();
     }
     template <class F = FixedForm> std::unique_ptr<F> fixedForm()
     {
@@ -828,4 +835,96 @@ TEST(TemplateDetailHeader, LinesStackCaptionsBesideTheirValues)
     EXPECT_TRUE(code->text().isEmpty());
     EXPECT_EQ(info.findChildren<QLayout *>(QString(), Qt::FindDirectChildrenOnly).size(), 1)
         << "the second line reuses the column of the first";
+}
+
+namespace {
+// Starts an insert, an edit and a delete of the rows' current row, each inside the exception
+// boundary, and cancels what was started.
+void changeRows(TNQuery &rows)
+{
+    for (void (TNQuery::*change)() : {&TNQuery::Append, &TNQuery::Edit, &TNQuery::Delete}) {
+        Zemora::guarded([&] {
+            (rows.*change)();
+            return true;
+        });
+        if (rows.IsEditing())
+            rows.Cancel();
+    }
+}
+} // namespace
+
+// A detail changes its master's record only as the master's own Edit may: with Edit off (the
+// permission mask) the cached grid detail and a fixed detail the master opens keep New, Edit
+// and Delete off, their grid keys do nothing and their rows refuse an insert, an edit or a
+// delete however started; the master stays in browse. With Edit on the first change puts the
+// master into edit.
+TEST_F(TemplateDetailForm, DetailsChangeTheirMasterOnlyAsItsEditMay)
+{
+    CreateFixedRows();
+    struct Case
+    {
+        quint8 mask;
+        QString buttons, master;
+    };
+    const QString stored = items();
+    for (const Case &c : {Case{1, QStringLiteral("-----"), QStringLiteral("Consultando")},
+                          Case{7, QStringLiteral("NED--"), QStringLiteral("Editando")}}) {
+        SCOPED_TRACE(c.mask);
+        auto form = master();
+        form->Settings().PermissionMask = c.mask;
+        form->open(1);
+        ASSERT_EQ(form->FStatusValueLabel->text(), QStringLiteral("Consultando"));
+        QStringList grid;
+        form->openDetail(
+            [&](ItemsDetail &d) {
+                grid << buttons(d);
+                if (c.mask != 1)
+                    return;
+                d.FGrid->setFocus();
+                for (const Qt::Key key : {Qt::Key_Insert, Qt::Key_Delete, Qt::Key_Return})
+                    QTest::keyClick(d.FGrid, key);
+                changeRows(*d.FQD_);
+                grid << d.FStatusValueLabel->text() << QString::number(d.FQD_->RecordCount());
+            },
+            *presenter);
+        if (c.mask == 1) {
+            EXPECT_EQ(grid,
+                      (QStringList{c.buttons, QStringLiteral("Consultando"), QStringLiteral("2")}));
+            EXPECT_EQ(form->FStatusValueLabel->text(), c.master);
+            EXPECT_EQ(items(), stored);
+        } else {
+            EXPECT_EQ(grid, QStringList{c.buttons});
+        }
+
+        // A fixed detail of the same master writes at once: nothing without Edit.
+        const QString rowsBefore = ShellValue(QStringLiteral(
+            "SELECT string_agg(tfix_item_pk || ':' || tfix_nome, ',' ORDER BY 1) FROM tfix_item"));
+        std::unique_ptr<FixedForm> fixed(NewForm<FixedForm>(form.get()));
+        fixed->SetModal(true);
+        QStringList seen;
+        presenter->push([&](QWidget &w) {
+            showActive(w);
+            seen << buttons(*fixed);
+            if (c.mask == 1)
+                changeRows(*fixed->FQD_);
+            seen << fixed->FStatusValueLabel->text();
+        });
+        fixed->OpenDetail(7, {});
+        EXPECT_EQ(seen, (QStringList{c.buttons, QStringLiteral("Consultando")}));
+        EXPECT_EQ(ShellValue(QStringLiteral("SELECT string_agg(tfix_item_pk || ':' || tfix_nome, "
+                                            "',' ORDER BY 1) FROM tfix_item")),
+                  rowsBefore);
+        if (c.mask == 7) {
+            // Editing the grid detail's row takes the master along.
+            form->openDetail(
+                [&](ItemsDetail &d) {
+                    d.FGrid->setFocus();
+                    QTest::keyClick(d.FGrid, Qt::Key_Return);
+                    grid << d.FStatusValueLabel->text();
+                    click(d.FCancelButton);
+                },
+                *presenter);
+            EXPECT_EQ(form->FStatusValueLabel->text(), c.master);
+        }
+    }
 }

@@ -23,6 +23,7 @@
 #include <QElapsedTimer>
 #include <QHeaderView>
 #include <QLabel>
+#include <QPointer>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -632,4 +633,54 @@ TEST_F(AccessGridTest, ReplicationProcedureOverTheChosenUnits)
               QStringLiteral("USUARIO 803"));
     EXPECT_ANY_THROW(ShellValue(QStringLiteral(
         "SELECT fsys_getCampo('TSYS_USUARIO; DROP TABLE x', 'TSYS_NOME', '1 = 1')")));
+}
+
+namespace {
+// A grid of another form that keeps what it was typed.
+struct TypedGrid : TNDBGrid
+{
+    using TNDBGrid::TNDBGrid;
+    QString typed;
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        typed += event->text();
+        TNDBGrid::keyPressEvent(event);
+    }
+};
+} // namespace
+
+// The rights form's keys ('+', '-', the space bar) act in its own grids only: a grid of another
+// form open beside it gets every key typed into it.
+TEST_F(AccessGridTest, OtherFormsGridsKeepTheKeysOfTheRightsForm)
+{
+    auto form = openForm();
+    search(*form, 801);
+    ASSERT_TRUE(form->FQV_->Active());
+    TNForm other;
+    auto *grid = new TypedGrid(&other);
+    grid->SetDataSet(form->FQV_);
+    showActive(other);
+    grid->setFocus();
+    QTest::keyClicks(grid, QStringLiteral("Y-1+2 3"));
+    EXPECT_EQ(grid->typed, QStringLiteral("Y-1+2 3"));
+}
+
+// "&Fechar" closes the task with the user code still empty, without a message.
+TEST_F(AccessGridTest, FecharClosesWithTheUserCodeEmpty)
+{
+    TFormRegistry registry;
+    RegisterUserForms(registry);
+    TestMainWindow window(registry);
+    QPointer<TManAcessoUsuarioLight> form = window.OpenTask<TManAcessoUsuarioLight>(
+        QStringLiteral("TManAcessoUsuarioLight"), QStringLiteral("MG_MAN_ACESSO_USUARIOS_LIGHT_"));
+    ASSERT_NE(form, nullptr);
+    form->EDT_USUARIO->setFocus();
+    ASSERT_TRUE(form->EDT_USUARIO->Text().isEmpty());
+    const qsizetype before = texts().size();
+    Zemora::guarded([&] {
+        QTest::mouseClick(form->BtnFechar, Qt::LeftButton);
+        return true;
+    });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !form || form->isHidden(); }, 5000));
+    EXPECT_EQ(texts().mid(before), QStringList());
 }

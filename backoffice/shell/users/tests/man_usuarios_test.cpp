@@ -6,6 +6,7 @@
 #include "shell/modules/tests/shellfixture.h"
 #include "shell/users/man_senhas.h"
 #include "shell/users/man_usuarios.h"
+#include "shell/users/man_usuarios_especiais.h"
 #include "shell/users/man_usuarios_senha.h"
 #include "shell/users/man_usuarios_unidades.h"
 #include "shell/users/userforms.h"
@@ -132,9 +133,9 @@ TEST_F(UsersTest, SuggestionSkipsTheSystemUsers)
     loginAs(700, true);
     struct Case
     {
-        int highest, expected;
+        int highest, expected; // 0: nothing proposed, the code's limit told
     };
-    for (const Case c : {Case{998, 1000}, Case{98764, 98766}}) {
+    for (const Case c : {Case{998, 1000}, Case{98764, 98766}, Case{99998, 99999}, Case{99999, 0}}) {
         SCOPED_TRACE(c.highest);
         ShellSql(QStringLiteral("DELETE FROM tsys_usuario WHERE tsys_usuario_pk > 700 AND "
                                 "tsys_usuario_pk NOT IN (999, 98765);"
@@ -146,8 +147,14 @@ TEST_F(UsersTest, SuggestionSkipsTheSystemUsers)
         click(form->FNewButton);
         ASSERT_EQ(form->GetState(), 3) << texts().join(QLatin1Char('|')).toStdString();
         EXPECT_TRUE(form->btnSugestao->isEnabled());
+        const qsizetype before = texts().size();
         click(form->btnSugestao);
-        EXPECT_EQ(form->EDT_TSYS_USUARIO_PK->Text(), QString::number(c.expected));
+        EXPECT_EQ(form->EDT_TSYS_USUARIO_PK->Text(),
+                  c.expected ? QString::number(c.expected) : QString());
+        EXPECT_EQ(texts().mid(before),
+                  c.expected ? QStringList()
+                             : QStringList{QStringLiteral("O valor informado em \"Código\" é "
+                                                          "maior do que o campo comporta.")});
     }
 }
 
@@ -469,6 +476,7 @@ TEST_F(UsersTest, UnitsOfAShownUserAreAddedOrDeletedNeverEdited)
     ASSERT_NE(deleted, 0);
     EXPECT_EQ(links(4500), QStringLiteral("1,2")) << "nothing before the master's apply";
     ASSERT_EQ(form->GetState(), 2) << "the master follows into edit";
+    EXPECT_FALSE(form->EDT_TSYS_ADMIN->isEnabled()) << "an administrator makes no administrator";
     form->EDT_CONFIRMA_SENHA->SetText(QStringLiteral("senha1"));
     presenter->answer(QStringLiteral("Sim"));
     click(form->FApplyButton);
@@ -707,23 +715,193 @@ TEST_F(UsersTest, TheCodeTakesNoMoreThanItsColumn)
     TNDBEdit *code = form->EDT_TSYS_USUARIO_PK;
     code->setFocus();
     code->selectAll();
+    // As many digits as the login takes.
     QTest::keyClicks(code, QStringLiteral("123456789012345"));
-    EXPECT_EQ(code->Text(), QStringLiteral("1234567890"));
-    code->selectAll();
-    QTest::keyClicks(code, QStringLiteral("2147483648"));
+    EXPECT_EQ(code->Text(), QStringLiteral("12345"));
+    // A longer code that reached the record some other way is refused at the save.
+    form->FQM_->FieldByName(QStringLiteral("TSYS_USUARIO_PK"))->SetValue(123456);
+    presenter->answer(QStringLiteral("Sim"));
     const qsizetype before = texts().size();
-    QTest::keyClick(code, Qt::Key_Tab);
+    click(form->FApplyButton);
     EXPECT_EQ(texts().mid(before),
               QStringList{QStringLiteral("O valor informado em \"Código\" é maior do que o campo "
                                          "comporta.")});
     EXPECT_TRUE(code->hasFocus());
-    EXPECT_EQ(form->FQM_->FieldByName(QStringLiteral("TSYS_USUARIO_PK"))->AsInteger(), 4602);
-    presenter->answer(QStringLiteral("Sim"));
-    click(form->FApplyButton);
     EXPECT_EQ(form->GetState(), 3);
     EXPECT_EQ(ShellValue(QStringLiteral("SELECT count(*) FROM tsys_usuario WHERE "
-                                        "tsys_usuario_pk IN (4602, 2147483647)")),
+                                        "tsys_usuario_pk IN (12345, 123456)")),
               QStringLiteral("0"));
     for (const QString &r : texts())
         EXPECT_FALSE(r.contains(QStringLiteral("não é um valor válido"))) << r.toStdString();
+}
+
+namespace {
+// What the tables hold of users 600 and 999: their rows, unit links and special accesses.
+QString usersState()
+{
+    return ShellValue(QStringLiteral(
+        "SELECT (SELECT string_agg(tsys_usuario_pk || ':' || tsys_nome || ':' || tsys_senha || "
+        "':' || tsys_admin, ',' ORDER BY tsys_usuario_pk) FROM tsys_usuario WHERE "
+        "tsys_usuario_pk IN (600, 999)) || '|' || (SELECT string_agg(tlnk_usuario_fk || ':' || "
+        "tlnk_unidade_fk, ',' ORDER BY 1) FROM tlnk_usuario_unidade WHERE tlnk_usuario_fk IN "
+        "(600, 999)) || '|' || (SELECT coalesce(string_agg(tsys_usuario_fk_pk || ':' || "
+        "tsys_unidade_fk_pk || ':' || tsys_supervisor_caixa, ',' ORDER BY 1), '-') FROM "
+        "tsys_usuario_especial WHERE tsys_usuario_fk_pk IN (600, 999))"));
+}
+
+// The enabled state of New, Edit and Delete as "NED", "-" for a button off.
+// Starts an insert, an edit and a delete of the rows' current row, each in the exception
+// boundary, and cancels what was started.
+void changeRows(TNQuery &rows)
+{
+    for (void (TNQuery::*change)() : {&TNQuery::Append, &TNQuery::Edit, &TNQuery::Delete}) {
+        Zemora::guarded([&] {
+            (rows.*change)();
+            return true;
+        });
+        if (rows.IsEditing())
+            rows.Cancel();
+    }
+}
+
+template <class Form> QString changeButtons(const Form &form)
+{
+    QString text;
+    text += form.FNewButton->isEnabled() ? QLatin1Char('N') : QLatin1Char('-');
+    text += form.FEditButton->isEnabled() ? QLatin1Char('E') : QLatin1Char('-');
+    text += form.FDeleteButton->isEnabled() ? QLatin1Char('D') : QLatin1Char('-');
+    return text;
+}
+} // namespace
+
+// A user who may not manage the shown user (no administrator; himself) changes him through no
+// form the register opens: the unit links (the road Novo, a unit, Aplicar, Sim, Esc, then
+// Gravar) and the special accesses; the buttons are off, and keys or actions run anyway change
+// neither the rows nor the master's state.
+TEST_F(UsersTest, NoDetailChangesAUserTheCurrentUserMayNotManage)
+{
+    loginAs(600, false, {1, 2});
+    // User 600 is special in unit 1, so "Es&pecial" is on for him.
+    ShellSql(QStringLiteral("INSERT INTO tsys_usuario_especial (tsys_usuario_fk_pk, "
+                            "tsys_unidade_fk_pk, tsys_supervisor_caixa) VALUES (600, 1, 'N'), "
+                            "(999, 1, 'N')"));
+    const QString before = usersState();
+    for (const int shown : {999, 600}) {
+        SCOPED_TRACE(shown);
+        auto form = openForm();
+        search(*form, shown);
+        ASSERT_EQ(form->GetState(), 1) << texts().join(QLatin1Char('|')).toStdString();
+        EXPECT_FALSE(form->FEditButton->isEnabled());
+        ASSERT_TRUE(form->BtnUnidades->isEnabled());
+        ASSERT_TRUE(form->btnUsuarioEspecial->isEnabled());
+
+        QStringList units;
+        presenter->push([&](QWidget &) {
+            TManUsuariosUnidades &d = *form->FUnidades;
+            units << changeButtons(d);
+            click(d.FNewButton);
+            d.EDT_TLNK_UNIDADE_FK->setFocus();
+            QTest::keyClicks(d.EDT_TLNK_UNIDADE_FK, QStringLiteral("2"));
+            click(d.FApplyButton);
+            d.FGrid->setFocus();
+            for (const Qt::Key key : {Qt::Key_Insert, Qt::Key_Delete, Qt::Key_Return})
+                QTest::keyClick(d.FGrid, key);
+            // The rows themselves refuse, whatever starts the change.
+            changeRows(*d.FQD_);
+            units << d.FStatusValueLabel->text() << form->FStatusValueLabel->text()
+                  << QString::number(d.FQD_->RecordCount());
+            QTest::keyClick(&d, Qt::Key_Escape);
+        });
+        click(form->BtnUnidades);
+        EXPECT_EQ(units, (QStringList{QStringLiteral("---"), QStringLiteral("Consultando"),
+                                      QStringLiteral("Consultando"),
+                                      QString::number(shown == 999 ? 1 : 2)}));
+
+        QStringList special;
+        presenter->push([&](QWidget &w) {
+            auto &f = dynamic_cast<TManUsuariosEspeciais &>(w);
+            special << changeButtons(f);
+            click(f.FEditButton);
+            changeRows(*f.FQD_);
+            special << f.FStatusValueLabel->text() << form->FStatusValueLabel->text();
+        });
+        click(form->btnUsuarioEspecial);
+        EXPECT_EQ(special, (QStringList{QStringLiteral("---"), QStringLiteral("Consultando"),
+                                        QStringLiteral("Consultando")}));
+
+        // Nothing to save: the master never left browse.
+        EXPECT_EQ(form->GetState(), 1);
+        click(form->FApplyButton);
+        EXPECT_EQ(usersState(), before);
+    }
+}
+
+// Editar and Gravar with the password kept ask for no confirmation while its row is collapsed;
+// a new password typed with the row collapsed opens it and asks for it. Both user forms.
+TEST_F(UsersTest, ACollapsedConfirmationIsAskedForOnlyForANewPassword)
+{
+    loginAs(700, true);
+    MakeShellUser(4700, QStringLiteral("antiga1"), {1});
+    const QString SRequired = QStringLiteral("O preenchimento deste campo é obrigatório.");
+    const QString SConfirm = QStringLiteral("Os dados estão corretos?");
+    struct Case
+    {
+        bool register_; // the user register, else the password form
+        QString typed;  // appended to the password, not leaving its edit
+        QStringList shown;
+        QString stored;
+    };
+    for (const Case &c :
+         {Case{true, QString(), {SConfirm}, QStringLiteral("antiga1")},
+          Case{false, QString(), {SConfirm}, QStringLiteral("antiga1")},
+          Case{true, QStringLiteral("X"), {SRequired}, QStringLiteral("antiga1")},
+          Case{false, QStringLiteral("X"), {SRequired}, QStringLiteral("antiga1")}}) {
+        SCOPED_TRACE((c.register_ ? "register " : "password form ") + c.typed.toStdString());
+        std::unique_ptr<TManUsuarios> users;
+        std::unique_ptr<TManUsuariosSenha> passwords;
+        TTPLManPageForm *form = nullptr;
+        TNEdit *password = nullptr, *confirm = nullptr;
+        if (c.register_) {
+            users = openForm();
+            search(*users, 4700);
+            form = users.get();
+            password = users->EDT_TSYS_SENHA;
+            confirm = users->EDT_CONFIRMA_SENHA;
+        } else {
+            TNForm::InitializeInternalFormID(QStringLiteral("MG_MAN_USUARIOS_SENHA_"));
+            passwords.reset(NewForm<TManUsuariosSenha>());
+            TNForm::InitializeInternalFormID(QString());
+            showActive(*passwords);
+            passwords->EDT_CONSULTA_USUARIO->setFocus();
+            passwords->EDT_CONSULTA_USUARIO->SetText(QStringLiteral("4700"));
+            QTest::keyClick(passwords->EDT_CONSULTA_USUARIO, Qt::Key_Return);
+            QCoreApplication::processEvents();
+            form = passwords.get();
+            password = passwords->EDT_TSYS_SENHA;
+            confirm = passwords->EDT_CONFIRMA_SENHA;
+        }
+        ASSERT_EQ(form->GetState(), 1) << texts().join(QLatin1Char('|')).toStdString();
+        click(form->FEditButton);
+        ASSERT_EQ(form->GetState(), 2);
+        ASSERT_FALSE(confirm->isVisible());
+        if (!c.typed.isEmpty()) {
+            password->setFocus();
+            password->end(false);
+            QTest::keyClicks(password, c.typed);
+        }
+        if (c.shown.value(0) == SConfirm)
+            presenter->answer(QStringLiteral("Sim"));
+        const qsizetype before = texts().size();
+        click(form->FApplyButton);
+        EXPECT_EQ(texts().mid(before), c.shown);
+        EXPECT_EQ(ShellValue(QStringLiteral("SELECT tsys_senha FROM tsys_usuario WHERE "
+                                            "tsys_usuario_pk = 4700")),
+                  c.stored);
+        if (c.shown.value(0) == SRequired) {
+            EXPECT_TRUE(confirm->isVisible()) << "the confirmation is shown to be typed";
+            EXPECT_EQ(form->GetState(), 2);
+        } else {
+            EXPECT_EQ(form->GetState(), 1);
+        }
+    }
 }

@@ -11,6 +11,7 @@
 #include "ui/forms/ndialog.h"
 
 #include <QKeyEvent>
+#include <QTabWidget>
 
 #include <gtest/gtest.h>
 
@@ -224,6 +225,47 @@ TEST(Validation, MaskedDatesAndRanges)
     EXPECT_TRUE(end->hasFocus());
     end->SetText(QStringLiteral("02/01/2026"));
     EXPECT_FALSE(fails([&] { CheckDateRange(start, end); }));
+}
+
+// A required field the form hides (it or its panel hidden) is not asked for; one on a page of a
+// page control that is not shown, or in a form not open yet, is.
+TEST(Validation, RequiredFieldsTheFormHidesAreNotAskedFor)
+{
+    struct Case
+    {
+        const char *name;
+        bool hideEdit, hidePanel, otherPage, shown, fails;
+    };
+    const Case cases[] = {
+        {"shown", false, false, false, true, true},
+        {"edit hidden", true, false, false, true, false},
+        {"panel hidden", false, true, false, true, false},
+        {"on the page not shown", false, false, true, true, true},
+        {"form not open yet", false, false, false, false, true},
+        {"hidden in a form not open yet", true, false, false, false, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TestWindow window;
+        auto *pages = new QTabWidget(&window);
+        auto *first = new QWidget;
+        auto *second = new QWidget;
+        pages->addTab(first, QStringLiteral("A"));
+        pages->addTab(second, QStringLiteral("B"));
+        auto *panel = new QWidget(c.otherPage ? second : first);
+        auto *edit = new TNEdit(panel);
+        edit->SetText(QString());
+        if (c.hideEdit)
+            edit->hide();
+        if (c.hidePanel)
+            panel->hide();
+        if (c.shown)
+            window.showActive();
+        Zemora::ScriptedPresenter presenter;
+        EXPECT_EQ(HiddenByForm(edit), !c.fails);
+        EXPECT_EQ(fails([&] { CheckEmpty(edit); }), c.fails);
+        EXPECT_EQ(presenter.records().size(), c.fails ? 1 : 0);
+    }
 }
 
 } // namespace

@@ -495,3 +495,46 @@ TEST(TNForm, KeyPreviewHandlerConsumesAKey)
     QTest::keyClick(form.edit1, Qt::Key_Y);
     EXPECT_EQ(form.edit1->text(), QStringLiteral("y"));
 }
+
+namespace {
+// A key-preview form whose own filter takes every '+' it is handed.
+struct PlusForm : TNForm
+{
+    QLineEdit *edit = new QLineEdit(this);
+    int taken = 0;
+    PlusForm() { SetKeyPreview(true); }
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::KeyPress &&
+            static_cast<QKeyEvent *>(event)->key() == Qt::Key_Plus) {
+            ++taken;
+            return true;
+        }
+        return TNForm::eventFilter(watched, event);
+    }
+};
+} // namespace
+
+// A key-preview form is handed the events of its own controls only: a key typed into another
+// window's control reaches that control, whatever the form's filter does with it.
+TEST(TNForm, KeyPreviewSeesOnlyTheFormsOwnControls)
+{
+    PlusForm form;
+    form.show();
+    TNForm other;
+    auto *edit = new QLineEdit(&other);
+    other.show();
+    QApplication::setActiveWindow(&other);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    edit->setFocus();
+    QTest::keyClicks(edit, QStringLiteral("Y-1+2 3"));
+    EXPECT_EQ(edit->text(), QStringLiteral("Y-1+2 3"));
+    EXPECT_EQ(form.taken, 0);
+
+    QApplication::setActiveWindow(&form);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    form.edit->setFocus();
+    QTest::keyClicks(form.edit, QStringLiteral("1+2"));
+    EXPECT_EQ(form.edit->text(), QStringLiteral("12"));
+    EXPECT_EQ(form.taken, 1);
+}

@@ -1,0 +1,25 @@
+#include "shell/templates/tpl_record_owner.h"
+
+#include "core/silentabort.h"
+
+#include <QWidget>
+
+TTPLRecordOwner *RecordOwnerAbove(const QWidget *form)
+{
+    for (QWidget *w = form ? form->parentWidget() : nullptr; w; w = w->parentWidget())
+        if (auto *owner = dynamic_cast<TTPLRecordOwner *>(w))
+            return owner;
+    return nullptr;
+}
+
+bool MasterAllowsChange(const QWidget *form)
+{
+    TTPLRecordOwner *owner = RecordOwnerAbove(form);
+    return !owner || owner->MayChangeRecord();
+}
+
+void CheckMasterAllowsChange(const QWidget *form)
+{
+    if (!MasterAllowsChange(form))
+        throw SilentAbort();
+}

@@ -1,0 +1,22 @@
+#pragma once
+
+class QWidget;
+
+// A form whose record its detail forms, side buttons and dialogs may change: they change it
+// only as the form's own buttons would, for the user logged in.
+class TTPLRecordOwner
+{
+public:
+    virtual ~TTPLRecordOwner() = default;
+    // True while an edit or insert of the record is under way, or when the record in browse may
+    // be edited (Edit enabled by the permission mask and the form's own rules).
+    virtual bool MayChangeRecord() = 0;
+};
+
+// The record owner above `form` (its master: the nearest parent that is one); null without.
+TTPLRecordOwner *RecordOwnerAbove(const QWidget *form);
+// Whether `form` (a detail or dialog of a record) may change its master's record: true when
+// it has no master.
+bool MasterAllowsChange(const QWidget *form);
+// A change through `form` that its master refuses: the silent abort.
+void CheckMasterAllowsChange(const QWidget *form);
