@@ -7,8 +7,10 @@
 #include "sap_service/dtmparametros.h"
 #include "sap_service/dtmtransacaoloja.h"
 #include "sap_service/logarquivo.h"
+#include "sap_service/passos.h"
 #include "sap_service/tests/proxytcp.h"
 #include "sap_service/tests/vendaloja.h"
+#include "sap_service/threadsintegracao.h"
 #include "testsupport/centraldb.h"
 #include "testsupport/storedb.h"
 #include "testsupport/testenv.h"
@@ -24,9 +26,12 @@
 
 #include <benchmark/benchmark.h>
 
+#include <condition_variable>
 #include <ctime>
+#include <iostream>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 namespace {
@@ -122,7 +127,7 @@ struct Loja
         QFile ini(dir.path() + QStringLiteral("/ParametrosSistema.ini"));
         ini.open(QIODevice::WriteOnly);
         ini.write(QStringLiteral("[Oracle]\nHost=%1:%2\nUsuario=%3\nSenha=%4\nInstance=%5\n[Loja]"
-                                 "\nAtivaTransacao=1\n")
+                                 "\nAtivaTransacao=1\nIntervaloTransacao=0\n")
                       .arg(portaCentral ? QStringLiteral("127.0.0.1") : TestEnv::pgHost())
                       .arg(portaCentral ? portaCentral : TestEnv::pgPort())
                       .arg(TestEnv::pgUser(), TestEnv::pgPassword(), CentralDb::instance().name())
@@ -132,14 +137,14 @@ struct Loja
         TdtmParametros::Opcoes o;
         o.pasta = dir.path();
         o.timer = false;
-        parametros = std::make_unique<TdtmParametros>(o);
+        parametros = std::make_shared<TdtmParametros>(o);
     }
     ~Loja()
     {
         parametros.reset();
         definirPastaBaseLog(QString());
     }
-    std::unique_ptr<TdtmParametros> parametros;
+    std::shared_ptr<TdtmParametros> parametros;
     void pendente()
     {
         store.isql(QStringLiteral("UPDATE TPED_PEDIDO_VENDA SET TPED_INTEGRADO = 'N';"));
@@ -437,8 +442,130 @@ void BM_ReplicationMemory(benchmark::State &state)
     state.counters["pass_sales_per_s"] = taxa;
 }
 
-// One pass of 2,000 sales with the central and store connections through counting proxies;
-// arguments: latency added per round trip to the store server and to the central server (ms).
+// The passes of one measure, run as the service runs them: by the store's POS-data worker, under
+// its bound. A pass that ends early (cut by its bound, or ended by an entry of its own: the sales
+// it left stay pending) is followed by the next one, as the worker's next pass would, until one
+// ends whole; round trips and time count over all of them. Sales missing after a whole pass are
+// a loss.
+struct Passes
+{
+    double segundos = 0; // the passes' own time
+    int passes = 0;
+    int cortados = 0;
+    QStringList fins; // how each pass that ended early ended
+    bool inteiro = false;
+};
+
+// `aoTerminar` runs on the worker's thread as soon as the last pass returned.
+Passes passarComoServico(Loja &dados, const std::function<void()> &aoTerminar)
+{
+    constexpr int kMaximo = 5;
+    struct Estado
+    {
+        std::mutex mutex;
+        std::condition_variable cv;
+        QStringList entradas; // of the pass under way
+        bool cortado = false; // the pass that ended early and is not described yet
+        bool pendente = false;
+        Passes r;
+        bool fim = false;
+    };
+    auto e = std::make_shared<Estado>();
+    const TEscritaLog escrita = [e](TTipoLog, TTipoMensagem, const QString &mensagem,
+                                    const RDadosLoja &, std::int32_t) {
+        std::lock_guard lock(e->mutex);
+        e->entradas << mensagem;
+    };
+    // Under e->mutex, once the entries of a pass that ended early are in (a cut's is written
+    // after the pass returned).
+    const auto descrever = [e] {
+        if (!std::exchange(e->pendente, false))
+            return;
+        const QStringList entradas = std::exchange(e->entradas, {});
+        QString fim = e->cortado ? QStringLiteral("cut") : QStringLiteral("ended by its entry");
+        for (const QString &m : entradas) {
+            if (m.contains(QStringLiteral("sem resposta do servidor")))
+                fim = QStringLiteral("cut: waiting for a server");
+            else if (m.contains(QStringLiteral("ocupado com o próprio processamento")))
+                fim = QStringLiteral("cut: busy with its own work");
+        }
+        e->r.fins << fim;
+        std::cerr << "pass " << e->r.passes << ' ' << fim.toStdString() << ": "
+                  << entradas.join(QStringLiteral(" | ")).toStdString() << '\n';
+    };
+    TWorkerHooks hooks = passosServico().transacao;
+    const auto executar = hooks.executarPasso;
+    hooks.executarPasso = [e, executar, descrever, &aoTerminar](TWorkerDataModule &dm,
+                                                                const TContextoPasso &ctx) {
+        {
+            std::unique_lock lock(e->mutex);
+            descrever();
+            if (!e->fim && e->r.passes == kMaximo) {
+                aoTerminar();
+                e->fim = true;
+                e->cv.notify_all();
+            }
+            if (e->fim) {
+                lock.unlock();
+                std::condition_variable_any cv;
+                std::mutex m;
+                std::unique_lock espera(m);
+                cv.wait(espera, ctx.Parada, [] { return false; }); // until the worker stops
+                return;
+            }
+            ++e->r.passes;
+        }
+        QElapsedTimer t;
+        t.start();
+        executar(dm, ctx);
+        const double segundos = t.nsecsElapsed() / 1e9;
+        std::lock_guard lock(e->mutex);
+        e->r.segundos += segundos;
+        e->cortado = dm.passoCortado();
+        e->r.cortados += e->cortado ? 1 : 0;
+        if (!e->cortado && e->entradas.isEmpty()) {
+            e->r.inteiro = true;
+            aoTerminar();
+            e->fim = true;
+            e->cv.notify_all();
+        } else {
+            e->pendente = true;
+        }
+    };
+    {
+        TThreadTransacaoLoja worker(1021, hooks, {dados.parametros, escrita});
+        std::unique_lock lock(e->mutex);
+        e->cv.wait(lock, [&] { return e->fim; });
+        lock.unlock();
+        worker.Terminate();
+        worker.waitFor(std::chrono::minutes(5));
+    }
+    std::lock_guard lock(e->mutex);
+    descrever();
+    return e->r;
+}
+
+// Says how the passes went; false (and the measure's error) when every pass ended early.
+bool relatarPasses(benchmark::State &state, const Passes &p, QString rotulo = {})
+{
+    state.counters["passes"] = p.passes;
+    state.counters["cut_passes"] = p.cortados;
+    if (!p.fins.isEmpty())
+        rotulo += (rotulo.isEmpty() ? QString() : QStringLiteral(", ")) +
+                  QStringLiteral("%1 pass(es) ended early (%2), the next one ran")
+                      .arg(p.fins.size())
+                      .arg(p.fins.join(QStringLiteral("; ")));
+    state.SetLabel(rotulo.toStdString());
+    if (!p.inteiro) {
+        state.SkipWithError("no pass ended whole");
+        return false;
+    }
+    return true;
+}
+
+// A pass of 2,000 sales with the central and store connections through counting proxies, run by
+// the store's worker (passarComoServico); arguments: latency added per round trip to the store
+// server and to the central server (ms).
 void BM_RoundTrips(benchmark::State &state)
 {
     const int n = 2000;
@@ -449,26 +576,24 @@ void BM_RoundTrips(benchmark::State &state)
     for (auto _ : state) {
         esvaziarCentral();
         dados.pendente();
-        TdtmTransacaoLoja dm(*dados.parametros, LogArquivo);
-        dm.setInfoLoja(1021, 1);
         loja.atrasar(int(state.range(0)));
         central.atrasar(int(state.range(1)));
         loja.zerarIdas();
         central.zerarIdas();
-        QElapsedTimer t;
-        t.start();
-        dm.executarPasso();
-        const double segundos = t.nsecsElapsed() / 1e9;
-        idasLoja = double(loja.idas()) / n;
-        idasCentral = double(central.idas()) / n;
+        const Passes p = passarComoServico(dados, [&] {
+            idasLoja = double(loja.idas()) / n;
+            idasCentral = double(central.idas()) / n;
+        });
         loja.atrasar(0);
         central.atrasar(0);
-        state.SetIterationTime(segundos);
+        state.SetIterationTime(p.segundos);
+        if (!relatarPasses(state, p))
+            break;
         if (contar("SELECT count(*) FROM ttransacao") != n) {
-            state.SkipWithError("the pass did not copy every sale");
+            state.SkipWithError("a whole pass left sales uncopied");
             break;
         }
-        taxa = n / segundos;
+        taxa = n / p.segundos;
     }
     state.counters["central_round_trips_per_sale"] = idasCentral;
     state.counters["store_round_trips_per_sale"] = idasLoja;
@@ -488,28 +613,25 @@ void BM_RoundTripsKind(benchmark::State &state)
     for (auto _ : state) {
         esvaziarCentral();
         dados.pendente();
-        TdtmTransacaoLoja dm(*dados.parametros, LogArquivo);
-        dm.setInfoLoja(1021, 1);
         loja.atrasar(int(state.range(1)));
         central.atrasar(int(state.range(2)));
         loja.zerarIdas();
         central.zerarIdas();
-        QElapsedTimer t;
-        t.start();
-        dm.executarPasso();
-        const double segundos = t.nsecsElapsed() / 1e9;
-        idasLoja = double(loja.idas()) / n;
-        idasCentral = double(central.idas()) / n;
+        const Passes p = passarComoServico(dados, [&] {
+            idasLoja = double(loja.idas()) / n;
+            idasCentral = double(central.idas()) / n;
+        });
         loja.atrasar(0);
         central.atrasar(0);
-        state.SetIterationTime(segundos);
+        state.SetIterationTime(p.segundos);
+        if (!relatarPasses(state, p, tipo))
+            break;
         if (contar("SELECT count(*) FROM ttransacao") != n) {
-            state.SkipWithError("the pass did not copy every sale");
+            state.SkipWithError("a whole pass left sales uncopied");
             break;
         }
-        taxa = n / segundos;
+        taxa = n / p.segundos;
     }
-    state.SetLabel(tipo.toStdString());
     state.counters["central_round_trips_per_sale"] = idasCentral;
     state.counters["store_round_trips_per_sale"] = idasLoja;
     state.counters["pass_sales_per_s"] = taxa;

@@ -322,6 +322,11 @@ bool TdtmReducaoZLoja::registrarCorte() noexcept
     return registrarCorteDe(m_falhaCentral, m_parametros.falhasLoja(), QString::number(FLojaSAP));
 }
 
+bool TdtmReducaoZLoja::emFalha() noexcept
+{
+    return emFalhaDe(m_falhaCentral, m_parametros.falhasLoja(), QString::number(FLojaSAP));
+}
+
 void TdtmReducaoZLoja::executarPasso()
 {
     if (AbrirConexoes())

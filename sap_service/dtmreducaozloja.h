@@ -33,6 +33,7 @@ public:
     void cancelDatabase() noexcept override;
     void anotarCorte() noexcept override;
     bool registrarCorte() noexcept override;
+    bool emFalha() noexcept override;
     void devolverCentral() noexcept override { FecharConexaoRetail(); }
 
     // The store of a switched-on copy, when its connection is closed: attached before the pass

@@ -228,6 +228,11 @@ bool TdtmTransacaoLoja::registrarCorte() noexcept
     return registrarCorteDe(m_falhaCentral, m_parametros.falhasLoja(), QString::number(m_lojaSAP));
 }
 
+bool TdtmTransacaoLoja::emFalha() noexcept
+{
+    return emFalhaDe(m_falhaCentral, m_parametros.falhasLoja(), QString::number(m_lojaSAP));
+}
+
 bool TdtmTransacaoLoja::conexaoPerdida()
 {
     // The entry just logged begins the outage of each connection it found gone, unless the cut

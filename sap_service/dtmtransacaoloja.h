@@ -38,6 +38,7 @@ public:
     void cancelDatabase() noexcept override;
     void anotarCorte() noexcept override;
     bool registrarCorte() noexcept override;
+    bool emFalha() noexcept override;
     void devolverCentral() noexcept override { FecharConexaoIntegracaoSAP(); }
 
     // The store of a switched-on store, when its connection is closed: attached before the

@@ -64,11 +64,37 @@ bool TWorkerDataModule::registrarCorteDe(TAvisosFalha &falhaCentral, TAvisosFalh
         // Waiting on no server, the cut is news unless an outage of the module is under way
         // (one that the pass's own entry began included).
         if (!m_corteCentral && !m_corteLoja)
-            return !falhaCentral.falhando(QString()) && !falhasLoja.falhando(loja);
+            return !emFalhaDe(falhaCentral, falhasLoja, loja);
         return novo;
     } catch (...) {
         return true;
     }
+}
+
+bool TWorkerDataModule::emFalhaDe(TAvisosFalha &falhaCentral, TAvisosFalha &falhasLoja,
+                                  const QString &loja) noexcept
+{
+    try {
+        return falhaCentral.falhando(QString()) || falhasLoja.falhando(loja);
+    } catch (...) {
+        return false;
+    }
+}
+
+RTempoThread tempoThreadSchedstat(std::int32_t threadId) noexcept
+{
+    char caminho[64];
+    std::snprintf(caminho, sizeof caminho, "/proc/self/task/%d/schedstat", int(threadId));
+    RTempoThread t;
+    if (std::FILE *f = std::fopen(caminho, "r")) {
+        unsigned long long noProcessador = 0, naFila = 0;
+        if (std::fscanf(f, "%llu %llu", &noProcessador, &naFila) == 2) {
+            t.processador = std::int64_t(noProcessador);
+            t.fila = std::int64_t(naFila);
+        }
+        std::fclose(f);
+    }
+    return t;
 }
 
 TThreadIntegracao::TThreadIntegracao(QString nome, std::int32_t loja, TWorkerHooks hooks,
@@ -237,8 +263,11 @@ void TThreadIntegracao::executarVigiado(const TContextoPasso &ctx)
 bool TThreadIntegracao::vigiar(const TContextoPasso &ctx, const std::function<void()> &f)
 {
     FDataModule->encerrarPasso(false);
-    m_cpuCorte = -1;
-    m_cpuArmado = tempoOcupadoNs();
+    m_processadorCorte = -1;
+    m_filaCorte = -1;
+    const RTempoThread armado = tempoThread();
+    m_processadorArmado = armado.processador;
+    m_filaArmado = armado.fila;
     m_vigia->armar(limiteEspera());
     try {
         f();
@@ -253,24 +282,30 @@ bool TThreadIntegracao::vigiar(const TContextoPasso &ctx, const std::function<vo
     FDataModule->closeDatabase();
     RDadosLoja loja = ctx.DadosLoja;
     loja.NumeroSAP = FLoja;
-    const std::int64_t cpu = m_cpuCorte.exchange(-1);
+    const std::int64_t processador = m_processadorCorte.exchange(-1);
+    const std::int64_t fila = m_filaCorte.exchange(-1);
     const qint64 limite = m_vigia->limite().count() / 1000;
-    if (cpu >= 0) {
+    // Decided here, after the pass: an entry the pass wrote before the cut may have begun the
+    // outage already, and then the cut is no news, whatever it waited for.
+    if (processador >= 0) {
         // The pass waited for the service's own work: no server was lost.
-        if (m_ambiente.log)
+        if (m_ambiente.log && !FDataModule->emFalha()) {
+            const auto segundos = [](std::int64_t ns) { return QString::number(ns / 1e9, 'f', 1); };
+            QString tempo = segundos(processador) + QStringLiteral(" s num processador");
+            if (fila >= 0)
+                tempo += QStringLiteral(" e ") + segundos(fila) +
+                         QStringLiteral(" s na fila por um processador");
             m_ambiente.log(TTipoLog::tlGeral, TTipoMensagem::teSistema,
                            QStringLiteral("O passo ficou mais de %1 s sem avançar, ocupado com o "
-                                          "próprio processamento do serviço (%2 s de "
-                                          "processamento), sem "
-                                          "esperar por servidor, e foi encerrado; as conexões "
-                                          "serão abertas de novo no próximo passo.")
+                                          "próprio processamento do serviço (%2), sem esperar "
+                                          "por servidor, e foi encerrado; as conexões serão "
+                                          "abertas de novo no próximo passo.")
                                .arg(limite)
-                               .arg(double(cpu) / 1e9, 0, 'f', 1),
+                               .arg(tempo),
                            loja, m_threadId);
+        }
         return false;
     }
-    // Decided here, after the pass: an entry the pass wrote before the cut may have begun the
-    // outage already.
     if (m_ambiente.log && FDataModule->registrarCorte())
         m_ambiente.log(
             TTipoLog::tlGeral, TTipoMensagem::teSistema,
@@ -283,39 +318,48 @@ bool TThreadIntegracao::vigiar(const TContextoPasso &ctx, const std::function<vo
 
 void TThreadIntegracao::armarVigia()
 {
-    m_cpuArmado = tempoOcupadoNs();
+    const RTempoThread armado = tempoThread();
+    m_processadorArmado = armado.processador;
+    m_filaArmado = armado.fila;
     m_vigia->armar();
 }
 
-std::int64_t TThreadIntegracao::tempoOcupadoNs() const noexcept
+RTempoThread TThreadIntegracao::tempoThread() const noexcept
 {
-    // On the processor or waiting for one (the scheduler's own account): what a loaded host
-    // withholds from a busy thread still counts, a wait for a server does not.
-    char caminho[64];
-    std::snprintf(caminho, sizeof caminho, "/proc/self/task/%d/schedstat", int(m_threadId.load()));
-    if (std::FILE *f = std::fopen(caminho, "r")) {
-        unsigned long long noProcessador = 0, naFila = 0;
-        const int lidos = std::fscanf(f, "%llu %llu", &noProcessador, &naFila);
-        std::fclose(f);
-        if (lidos == 2)
-            return std::int64_t(noProcessador + naFila);
+    // Blocked on a server, a thread gathers neither; a busy one that a loaded host holds back
+    // gathers queue time in place of processor time.
+    RTempoThread t;
+    try {
+        t = m_hooks.tempoThread ? m_hooks.tempoThread(m_threadId.load())
+                                : tempoThreadSchedstat(m_threadId.load());
+    } catch (...) {
+        t = {};
     }
-    timespec t{};
-    if (!m_temRelogioCpu || clock_gettime(m_relogioCpu, &t) != 0)
-        return -1;
-    return std::int64_t(t.tv_sec) * 1000000000 + t.tv_nsec;
+    if (t.processador >= 0)
+        return t;
+    timespec relogio{};
+    if (!m_hooks.tempoThread && m_temRelogioCpu && clock_gettime(m_relogioCpu, &relogio) == 0)
+        t.processador = std::int64_t(relogio.tv_sec) * 1000000000 + relogio.tv_nsec;
+    t.fila = -1;
+    return t;
 }
 
 void TThreadIntegracao::estourouLimite() noexcept
 {
-    // A quarter of the bound or more spent on or waiting for a processor: the pass was busy with
-    // its own work (a wait for a server costs next to none).
-    const std::int64_t agora = tempoOcupadoNs();
-    const std::int64_t armado = m_cpuArmado.load();
+    // A quarter of the bound or more runnable, on a processor or queued for one: the pass was
+    // busy with its own work. A wait for a server costs next to none of either: its thread
+    // wakes at most once a second, each time queued for as long as the host is late to run it.
+    const RTempoThread agora = tempoThread();
+    const std::int64_t processador = agora.processador >= 0 && m_processadorArmado >= 0
+                                         ? agora.processador - m_processadorArmado
+                                         : -1;
+    const std::int64_t fila = agora.fila >= 0 && m_filaArmado >= 0 ? agora.fila - m_filaArmado : -1;
     const std::int64_t limite =
         std::chrono::duration_cast<std::chrono::nanoseconds>(m_vigia->limite()).count();
-    if (agora >= 0 && armado >= 0 && agora - armado >= limite / 4)
-        m_cpuCorte = agora - armado;
+    if (processador >= 0 && processador + std::max<std::int64_t>(fila, 0) >= limite / 4) {
+        m_processadorCorte = processador;
+        m_filaCorte = fila;
+    }
     std::lock_guard lock(m_dmMutex);
     if (FDataModule) {
         FDataModule->anotarCorte();

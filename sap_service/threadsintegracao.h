@@ -50,6 +50,9 @@ public:
     // and answers whether that began an outage (its connections' next opening then logs the
     // end). Always by default.
     virtual bool registrarCorte() noexcept { return true; }
+    // Whether an outage of the module's connections is under way (its start logged, its end
+    // not yet): a cut that records no loss is then no news. None by default.
+    virtual bool emFalha() noexcept { return false; }
     // One pass of the worker, which its hooks run; none by default.
     virtual void executarPasso() {}
     // Asked before the pass's bound is armed: whether the coming pass attaches a store first
@@ -105,6 +108,9 @@ protected:
     void anotarCorteDe(const TConexaoBanco &central, const TConexaoBanco &lojaConexao) noexcept;
     bool registrarCorteDe(TAvisosFalha &falhaCentral, TAvisosFalha &falhasLoja,
                           const QString &loja) noexcept;
+    // emFalha() of such a module.
+    static bool emFalhaDe(TAvisosFalha &falhaCentral, TAvisosFalha &falhasLoja,
+                          const QString &loja) noexcept;
     // Whether the cut of this pass found the central connection waiting on its server.
     bool corteCentral() const { return m_corteCentral.load(); }
 
@@ -126,6 +132,18 @@ struct TContextoPasso
     const RAmbienteServico *Ambiente = nullptr; // the worker's configuration and log
 };
 
+// A thread's account with the scheduler since it started, in nanoseconds (-1: unknown): its time
+// on a processor, and its time runnable but queued for one.
+struct RTempoThread
+{
+    std::int64_t processador = -1;
+    std::int64_t fila = -1;
+};
+
+// The kernel's account of the thread `threadId` of this process (/proc/self/task/<id>/schedstat);
+// both fields -1 when it can't be read.
+RTempoThread tempoThreadSchedstat(std::int32_t threadId) noexcept;
+
 // The pass of one worker class: how its data module is created and what one pass does with it.
 struct TWorkerHooks
 {
@@ -133,6 +151,9 @@ struct TWorkerHooks
     std::function<void(TWorkerDataModule &, const TContextoPasso &)> executarPasso;
     // A pass that makes no step forward for this long is cut short (its connections dropped).
     std::chrono::milliseconds limiteEspera{0}; // 0: [Centralizador] LimiteResposta
+    // The worker thread's account with the scheduler (its OS thread identifier in), read when
+    // the bound is armed and when it passes: tempoThreadSchedstat when empty.
+    std::function<RTempoThread(std::int32_t)> tempoThread;
 };
 
 // The passes of the four worker classes, handed to the supervisor (the program's main gives the
@@ -200,10 +221,10 @@ private:
     bool vigiar(const TContextoPasso &ctx, const std::function<void()> &f);
     void estourouLimite() noexcept;
     std::chrono::milliseconds limiteEspera() const;
-    // (Re)starts the bound of the pass's waits, noting the worker's busy time so far.
+    // (Re)starts the bound of the pass's waits, noting the worker's scheduler account so far.
     void armarVigia();
-    // The worker thread's time on a processor or waiting for one; -1 unknown.
-    std::int64_t tempoOcupadoNs() const noexcept;
+    // The worker thread's scheduler account; without schedstat, its processor-time clock alone.
+    RTempoThread tempoThread() const noexcept;
 
     const QString m_nome;
     TWorkerHooks m_hooks;
@@ -218,10 +239,11 @@ private:
     std::unique_ptr<TVigia> m_vigia;
     clockid_t m_relogioCpu{}; // the worker thread's processor-time clock
     std::atomic<bool> m_temRelogioCpu{false};
-    std::atomic<std::int64_t> m_cpuArmado{0}; // tempoOcupadoNs() when the bound was last armed
-    // At a cut: the busy time the worker spent within the bound when that was a good part
+    // tempoThread() when the bound was last armed, and, at a cut, what the worker spent within
+    // the bound when its runnable time (on a processor or queued for one) was a good part of it
     // (the pass waited for its own work, not for a server); else -1.
-    std::atomic<std::int64_t> m_cpuCorte{-1};
+    std::atomic<std::int64_t> m_processadorArmado{-1}, m_filaArmado{-1};
+    std::atomic<std::int64_t> m_processadorCorte{-1}, m_filaCorte{-1};
     std::jthread m_thread;
 };
 

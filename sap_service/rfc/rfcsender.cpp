@@ -128,6 +128,15 @@ bool RfcSender::registrarCorte() noexcept
     }
 }
 
+bool RfcSender::emFalha() noexcept
+{
+    try {
+        return m_falhaCentral.falhando(QString());
+    } catch (...) {
+        return false;
+    }
+}
+
 QString RfcSender::endpointUrl(const RConexaoRFC &rfc)
 {
     return rfc.HostRFC + QStringLiteral("?sap-client=") + QString::number(rfc.Mandante) +

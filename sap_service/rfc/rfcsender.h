@@ -38,6 +38,7 @@ public:
     void closeDatabase() noexcept override;
     void cancelDatabase() noexcept override;
     bool registrarCorte() noexcept override;
+    bool emFalha() noexcept override;
 
     RfcSoapClient &soapClient() { return m_client; }
 

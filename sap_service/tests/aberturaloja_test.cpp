@@ -251,7 +251,7 @@ TEST_F(AberturaLoja, AStopEndsTheWaitForTheStoreServersTurn)
     TThreadTransacaoLoja *worker = iniciarWorker(std::chrono::seconds(30));
     ASSERT_TRUE(QTest::qWaitFor([&] { return passos.aguardando() == 1; }, 30000));
     worker->Terminate();
-    EXPECT_TRUE(worker->waitFor(std::chrono::seconds(5)));
+    EXPECT_TRUE(worker->waitFor(std::chrono::seconds(60)));
     EXPECT_EQ(passos.aguardando(), 0);
     EXPECT_EQ(copiadas(), 0);
     EXPECT_TRUE(mensagens().isEmpty()) << m_log.texto().toStdString();

@@ -11,147 +11,176 @@
 #include <QTemporaryDir>
 
 #include <atomic>
+#include <condition_variable>
 #include <future>
+#include <mutex>
+
+#include <time.h>
 
 #include <gtest/gtest.h>
 
 namespace {
 
+using namespace std::chrono_literals;
+
 // A module with one connection whose outage it follows: the pass's own entry for a loss, or the
-// cut's, begins the outage.
+// cut's, begins the outage. Its pass blocks as a call on a server does, until the cut's cancel
+// ends it.
 class ModuloPerda : public TWorkerDataModule
 {
 public:
     void closeDatabase() noexcept override {}
-    void cancelDatabase() noexcept override {}
+    void cancelDatabase() noexcept override
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_cancelado = true;
+        }
+        m_cv.notify_all();
+    }
     bool registrarCorte() noexcept override { return falha.perdeu(QString()); }
+    bool emFalha() noexcept override { return falha.falhando(QString()); }
+    // Blocks until the cut cancels the pass's connection; false when none came within a minute.
+    bool aguardarCancelamento()
+    {
+        std::unique_lock lock(m_mutex);
+        return m_cv.wait_for(lock, 60s, [&] { return m_cancelado; });
+    }
     TAvisosFalha falha;
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_cv;
+    bool m_cancelado = false;
 };
 
 const QString kEntradaPasso = QStringLiteral("Erro ao tentar enviar: conexão perdida");
+const QString kCorteServidor =
+    QStringLiteral("O passo ficou mais de 1 s sem resposta do servidor e foi encerrado; as "
+                   "conexões serão abertas de novo no próximo passo.");
+
+QString corteOcupado(const QString &tempo)
+{
+    return QStringLiteral("O passo ficou mais de 1 s sem avançar, ocupado com o próprio "
+                          "processamento do serviço (") +
+           tempo +
+           QStringLiteral("), sem esperar por servidor, e foi encerrado; as conexões serão "
+                          "abertas de novo no próximo passo.");
+}
+
+// What the worker's thread spent while its pass waited for the bound of 1 s: the verdict reads
+// this, never the machine.
+struct Gasto
+{
+    const char *nome;
+    std::int64_t processadorMs;
+    std::int64_t filaMs;
+    QString corte; // the cut's entry where the pass wrote none
+    bool perdeConexao;
+};
 
 } // namespace
 
-// The pass meets the loss and writes its entry; the bound passes before the pass has recorded
-// the loss (or before it met it at all, its entry then suppressed): the worker writes the cut's
-// entry only where the pass wrote none.
-TEST(CortePasso, ALossGetsOneEntryWhetherThePassOrItsCutWritesIt)
+// One pass per row, cut by its bound of 1 s while it blocks on its connection; the worker
+// thread's time on a processor and in the run queue within that bound is set by the row. A
+// quarter of the bound runnable is the pass's own work, whether a processor ran it or a loaded
+// host kept it queued, and loses no connection; less is a server's silence and loses it. Where
+// the pass wrote a loss's entry before the cut, that entry stands alone on either verdict: the
+// outage is logged once.
+TEST(CortePasso, TheCutsEntryFollowsTheTimeThePassWasRunnableAndALossGetsOneEntry)
 {
-    for (const bool escreveAntes : {true, false}) {
-        SCOPED_TRACE(escreveAntes ? "entry before the cut" : "cut first");
-        QTemporaryDir dir;
-        escreverArquivo(
-            dir.path() + "/ParametrosSistema.ini",
-            (secaoOracle() + "[Loja]\nAtivaTransacao=1\nIntervaloTransacao=1\n").toUtf8());
-        TdtmParametros::Opcoes o;
-        o.pasta = dir.path();
-        o.timer = false;
-        auto parametros = std::make_shared<TdtmParametros>(o);
-        LogMemoria log;
-        TEscritaLog escrita = log.escrita();
-        TWorkerHooks hooks;
-        hooks.criarDataModule = [](const TContextoPasso &) {
-            return std::unique_ptr<TWorkerDataModule>(std::make_unique<ModuloPerda>());
-        };
-        // The bound under test: short, so that the pass below is cut while it waits for it.
-        hooks.limiteEspera = std::chrono::milliseconds(200);
-        std::atomic<int> passos{0};
-        std::atomic<bool> cortado{false};
-        hooks.executarPasso = [&](TWorkerDataModule &dm, const TContextoPasso &ctx) {
-            if (passos++ > 0)
-                return;
-            auto &m = static_cast<ModuloPerda &>(dm);
-            if (escreveAntes && !m.passoEncerrado())
-                escrita(TTipoLog::tlGeral, TTipoMensagem::teSistema, kEntradaPasso, ctx.DadosLoja,
-                        ctx.ThreadId);
-            // Held until the bound passed: the cut lands before the loss is recorded.
-            cortado = aguardar([&] { return m.passoCortado(); }, 30000);
-            if (escreveAntes)
-                m.falha.perdeu(QString());
-        };
-        TThreadTransacaoLoja worker(1988, hooks, {parametros, escrita});
-        const auto fim = qScopeGuard([&] { parametros->pool().encerrar(); });
-        ASSERT_TRUE(aguardar([&] { return passos >= 3; }, 30000));
-        EXPECT_TRUE(cortado);
-        worker.Terminate();
-        ASSERT_TRUE(worker.waitFor(std::chrono::seconds(30)));
+    const Gasto gastos[] = {
+        {"busy on a processor", 1000, 0,
+         corteOcupado(QStringLiteral("1.0 s num processador e 0.0 s na fila por um processador")),
+         false},
+        {"busy, held in the run queue", 100, 900,
+         corteOcupado(QStringLiteral("0.1 s num processador e 0.9 s na fila por um processador")),
+         false},
+        {"waiting, its wake-ups queued", 10, 200, kCorteServidor, true},
+        {"waiting, blocked", 0, 0, kCorteServidor, true},
+    };
+    for (const Gasto &g : gastos) {
+        for (const bool escreveAntes : {true, false}) {
+            SCOPED_TRACE(std::string(g.nome) +
+                         (escreveAntes ? ", entry before the cut" : ", cut first"));
+            QTemporaryDir dir;
+            escreverArquivo(
+                dir.path() + "/ParametrosSistema.ini",
+                (secaoOracle() + "[Loja]\nAtivaTransacao=1\nIntervaloTransacao=1\n").toUtf8());
+            TdtmParametros::Opcoes o;
+            o.pasta = dir.path();
+            o.timer = false;
+            auto parametros = std::make_shared<TdtmParametros>(o);
+            LogMemoria log;
+            TEscritaLog escrita = log.escrita();
+            std::atomic<std::int64_t> processador{5'000'000'000}, fila{7'000'000'000};
+            std::atomic<int> passos{0};
+            std::atomic<bool> cortado{false};
+            std::atomic<bool> perdaRegistrada{false};
+            TWorkerHooks hooks;
+            hooks.criarDataModule = [](const TContextoPasso &) {
+                return std::unique_ptr<TWorkerDataModule>(std::make_unique<ModuloPerda>());
+            };
+            hooks.limiteEspera = 1000ms;
+            hooks.tempoThread = [&](std::int32_t) {
+                return RTempoThread{processador.load(), fila.load()};
+            };
+            hooks.executarPasso = [&](TWorkerDataModule &dm, const TContextoPasso &ctx) {
+                auto &m = static_cast<ModuloPerda &>(dm);
+                if (passos++ > 0) {
+                    perdaRegistrada = m.falha.falhando(QString());
+                    return;
+                }
+                if (escreveAntes)
+                    escrita(TTipoLog::tlGeral, TTipoMensagem::teSistema, kEntradaPasso,
+                            ctx.DadosLoja, ctx.ThreadId);
+                processador += g.processadorMs * 1'000'000;
+                fila += g.filaMs * 1'000'000;
+                // The cut lands before the pass records the loss it logged.
+                cortado = m.aguardarCancelamento() && m.passoCortado();
+                if (escreveAntes)
+                    m.falha.perdeu(QString());
+            };
+            TThreadTransacaoLoja worker(1988, hooks, {parametros, escrita});
+            const auto fim = qScopeGuard([&] { parametros->pool().encerrar(); });
+            ASSERT_TRUE(aguardar([&] { return passos >= 2; }, 60000));
+            EXPECT_TRUE(cortado);
+            worker.Terminate();
+            ASSERT_TRUE(worker.waitFor(60s));
 
-        QStringList mensagens;
-        for (const LogMemoria::Entrada &e : log.entradas())
-            mensagens << e.mensagem;
-        ASSERT_EQ(mensagens.size(), 1) << mensagens.join(u'\n').toStdString();
-        if (escreveAntes)
-            EXPECT_EQ(mensagens[0], kEntradaPasso);
-        else
-            EXPECT_TRUE(mensagens[0].contains(QStringLiteral("sem resposta do servidor")))
-                << mensagens[0].toStdString();
+            QStringList mensagens;
+            for (const LogMemoria::Entrada &e : log.entradas())
+                mensagens << e.mensagem;
+            ASSERT_EQ(mensagens.size(), 1) << mensagens.join(u'\n').toStdString();
+            EXPECT_EQ(mensagens[0], escreveAntes ? kEntradaPasso : g.corte);
+            EXPECT_EQ(perdaRegistrada.load(), escreveAntes || g.perdeConexao);
+        }
     }
 }
 
-// A pass whose bound passes while it works on its own processor is cut with an entry that says
-// so, and no loss of a connection; one that sits waiting, as for a server that does not answer,
-// keeps the entry of a server's silence.
-TEST(CortePasso, TheCutsEntrySaysWhetherThePassWaitedForAServerOrForItsOwnWork)
+// The service's own account of a thread: its first field is the thread's time on a processor,
+// the one its processor-time clock gives (both in the thread's own time, whatever the load).
+TEST(CortePasso, SchedstatGivesTheThreadsProcessorTimeFirst)
 {
-    for (const bool ocupado : {true, false}) {
-        SCOPED_TRACE(ocupado ? "busy" : "waiting");
-        QTemporaryDir dir;
-        escreverArquivo(
-            dir.path() + "/ParametrosSistema.ini",
-            (secaoOracle() + "[Loja]\nAtivaTransacao=1\nIntervaloTransacao=1\n").toUtf8());
-        TdtmParametros::Opcoes o;
-        o.pasta = dir.path();
-        o.timer = false;
-        auto parametros = std::make_shared<TdtmParametros>(o);
-        LogMemoria log;
-        TWorkerHooks hooks;
-        hooks.criarDataModule = [](const TContextoPasso &) {
-            return std::unique_ptr<TWorkerDataModule>(std::make_unique<ModuloPerda>());
-        };
-        hooks.limiteEspera = std::chrono::milliseconds(1000);
-        std::atomic<int> passos{0};
-        std::atomic<bool> cortado{false};
-        std::atomic<bool> perdaRegistrada{false};
-        hooks.executarPasso = [&](TWorkerDataModule &dm, const TContextoPasso &) {
-            if (passos++ > 0) {
-                perdaRegistrada = static_cast<ModuloPerda &>(dm).falha.falhando(QString());
-                return;
-            }
-            if (!ocupado) {
-                cortado = aguardar([&] { return dm.passoCortado(); }, 30000);
-                return;
-            }
-            const auto fim = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-            volatile std::uint64_t giros = 0;
-            while (!dm.passoCortado() && std::chrono::steady_clock::now() < fim)
-                giros = giros + 1;
-            cortado = dm.passoCortado();
-        };
-        TThreadTransacaoLoja worker(1988, hooks, {parametros, log.escrita()});
-        const auto fim = qScopeGuard([&] { parametros->pool().encerrar(); });
-        ASSERT_TRUE(aguardar([&] { return passos >= 3; }, 60000));
-        EXPECT_TRUE(cortado);
-        worker.Terminate();
-        ASSERT_TRUE(worker.waitFor(std::chrono::seconds(30)));
-
-        QStringList mensagens;
-        for (const LogMemoria::Entrada &e : log.entradas())
-            mensagens << e.mensagem;
-        ASSERT_EQ(mensagens.size(), 1) << mensagens.join(u'\n').toStdString();
-        if (ocupado) {
-            EXPECT_TRUE(mensagens[0].startsWith(
-                QStringLiteral("O passo ficou mais de 1 s sem avançar, ocupado com o próprio "
-                               "processamento do serviço (")))
-                << mensagens[0].toStdString();
-            EXPECT_FALSE(perdaRegistrada);
-        } else {
-            EXPECT_TRUE(perdaRegistrada);
-            EXPECT_EQ(mensagens[0],
-                      QStringLiteral("O passo ficou mais de 1 s sem resposta do servidor e foi "
-                                     "encerrado; as conexões serão abertas de novo no próximo "
-                                     "passo."));
-        }
-    }
+    const auto relogio = [] {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return std::int64_t(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+    };
+    const std::int32_t tid = idThreadAtual();
+    const std::int64_t inicio = relogio();
+    RTempoThread conta = tempoThreadSchedstat(tid);
+    volatile std::uint64_t giros = 0;
+    while (conta.processador >= 0 && relogio() - inicio < 100'000'000)
+        giros = giros + 1;
+    conta = tempoThreadSchedstat(tid);
+    const std::int64_t cpu = relogio();
+    ASSERT_GE(conta.processador, 0);
+    EXPECT_GE(conta.fila, 0);
+    // The kernel books a running thread's time at its ticks: a few milliseconds behind at most.
+    EXPECT_LE(conta.processador, cpu);
+    EXPECT_GT(conta.processador, cpu - 50'000'000);
+    EXPECT_EQ(tempoThreadSchedstat(-1).processador, -1);
 }
 
 // A limit that passes as it is stopped: once desarmar() returns, its function has ended, so a

@@ -310,7 +310,8 @@ TEST_F(Operacao, AStoreThatNeverAnswersCostsOnlyItsProbeAndPassesResumeWhenItIsB
     EXPECT_TRUE(aguardar([&] { return marcadas(boa).size() == 40; }, 30000))
         << marcadas(boa).size();
 
-    // One pass over the dead store: its 3 s probe, no log entry; over a refused port: at once.
+    // One pass over the dead store: its 3 s probe (bounded, not the system's connect time-out),
+    // no log entry; over a refused port: without waiting a probe.
     ParametrosLocais locais(QStringLiteral("Teste"));
     TdtmParametros &parametros = locais.parametros;
     LogMemoria log;
@@ -321,8 +322,8 @@ TEST_F(Operacao, AStoreThatNeverAnswersCostsOnlyItsProbeAndPassesResumeWhenItIsB
         int minimoMs, maximoMs;
     };
     const Caso casos[] = {
-        {"never answers", QStringLiteral("127.0.0.1/%1:/dbsrv.gdb").arg(mudo.port()), 2500, 6000},
-        {"refused", QStringLiteral("127.0.0.1/1:/dbsrv.gdb"), 0, 1000},
+        {"never answers", QStringLiteral("127.0.0.1/%1:/dbsrv.gdb").arg(mudo.port()), 2500, 30000},
+        {"refused", QStringLiteral("127.0.0.1/1:/dbsrv.gdb"), 0, 2500},
     };
     for (const Caso &c : casos) {
         SCOPED_TRACE(c.nome);

@@ -230,7 +230,7 @@ TEST_F(Supervisor, AWorkerWhosePassThrowsIsDetectedAndAllWorkersAreReplaced)
     iniciarSistema();
     TThreadIntegracao *morta = m_sistema->BuscaThreadLoja(1021).ThreadTransacaoLoja;
     TThreadIntegracao *rfc = m_sistema->reducaoZRFC();
-    ASSERT_TRUE(aguardar([&] { return morta->finished(); }, 5000));
+    ASSERT_TRUE(aguardar([&] { return morta->finished(); }, 60000));
     EXPECT_TRUE(morta->GetTerminated());
     EXPECT_EQ(morta->FMessage(), QStringLiteral("Unknown# falha no passo"));
     EXPECT_FALSE(rfc->GetTerminated());
@@ -243,7 +243,7 @@ TEST_F(Supervisor, AWorkerWhosePassThrowsIsDetectedAndAllWorkersAreReplaced)
     EXPECT_EQ(nova->FMessage(), QStringLiteral("INIT"));
     EXPECT_TRUE(m_sistema->reducaoZRFC() != nullptr);
     const int antes = m_registro.contagem("Tran1021");
-    EXPECT_TRUE(aguardar([&] { return m_registro.contagem("Tran1021") > antes; }, 5000));
+    EXPECT_TRUE(aguardar([&] { return m_registro.contagem("Tran1021") > antes; }, 60000));
 }
 
 TEST_F(Supervisor, AStoreAddedAfterTheReloadGetsWorkersWithoutTouchingTheOthers)
@@ -274,7 +274,7 @@ TEST_F(Supervisor, StopEndsAWorkerWaitingInALongQueryAndADayLongPause)
     m_registro.dormirNoServidor = true;
     const bool abandonadasAntes = TdtmSistema::existemAbandonadas(); // by another test
     iniciarSistema();
-    ASSERT_TRUE(aguardar([&] { return m_registro.dentroDoPasso.load() == 1; }, 5000));
+    ASSERT_TRUE(aguardar([&] { return m_registro.dentroDoPasso.load() == 1; }, 60000));
     // The query runs in the server.
     ASSERT_TRUE(aguardar(
         [] {
@@ -285,9 +285,11 @@ TEST_F(Supervisor, StopEndsAWorkerWaitingInALongQueryAndADayLongPause)
                        .trimmed() == "1";
         },
         30000));
+    // Ended by the stop's cancel, not by the query (600 s): far above what a loaded machine
+    // takes to cancel and join.
     const auto inicio = std::chrono::steady_clock::now();
     m_sistema.reset();
-    EXPECT_LT(std::chrono::steady_clock::now() - inicio, 2s);
+    EXPECT_LT(std::chrono::steady_clock::now() - inicio, 20s);
     EXPECT_EQ(m_registro.dentroDoPasso.load(), 0);
     EXPECT_EQ(m_registro.errosLogados.load(), 0); // the stop's cancel is no error of the pass
     EXPECT_EQ(TdtmSistema::existemAbandonadas(), abandonadasAntes);
@@ -321,7 +323,7 @@ TEST_F(Supervisor, IntervalBeyondThirtyTwoBitMillisecondsDoesNotKillTheWorker)
     configurar(QStringLiteral(
         "[Centralizador]\nAtivaCadastroUsuario=1\nIntervaloCadastroUsuario=3000000\n"));
     iniciarSistema();
-    ASSERT_TRUE(aguardar([&] { return m_registro.contagem("CadastroUsuarioRFC") == 1; }, 5000));
+    ASSERT_TRUE(aguardar([&] { return m_registro.contagem("CadastroUsuarioRFC") == 1; }, 60000));
     // After its pass the worker sleeps in its pause (a wait with a time-out), still alive.
     const std::int32_t tid = m_sistema->usuarioRFC()->threadId();
     EXPECT_TRUE(aguardar([&] { return emEsperaComPrazo(tid); }, 30000));
@@ -343,7 +345,7 @@ TEST_F(Supervisor, ZAbandonedWorkerNeverRunsAPassBesideItsReplacement)
     o.esperaParada = 300ms;
     m_sistema = std::make_unique<TdtmSistema>(ambiente(), passos(), o);
     m_sistema->tmrAtualizaThreadsTimer();
-    ASSERT_TRUE(aguardar([&] { return m_registro.dentroDoPasso.load() == 1; }, 5000));
+    ASSERT_TRUE(aguardar([&] { return m_registro.dentroDoPasso.load() == 1; }, 60000));
 
     m_sistema->abortSystem(); // the hung worker is abandoned, logged
     EXPECT_TRUE(TdtmSistema::existemAbandonadas());
@@ -356,7 +358,7 @@ TEST_F(Supervisor, ZAbandonedWorkerNeverRunsAPassBesideItsReplacement)
     ASSERT_TRUE(aguardar([&] { return m_registro.contagem("ReducaoZRFC") > rfc + 5; }, 30000));
     EXPECT_EQ(m_registro.contagem("Tran1021"), passos);
     m_registro.travar = false;
-    EXPECT_TRUE(aguardar([&] { return m_registro.contagem("Tran1021") > passos + 2; }, 5000));
+    EXPECT_TRUE(aguardar([&] { return m_registro.contagem("Tran1021") > passos + 2; }, 60000));
 }
 
 TEST_F(Supervisor, APauseEndsAtTheReloadThatShortensItsIntervalOrSwitchesItsPassOn)

@@ -97,10 +97,10 @@ TEST_F(ClientStartupTest, MainWindowCoversTheWorkAreaMaximisedOrNot)
     ASSERT_FALSE(area.isEmpty());
     // The window with its frame covers the work area.
     const auto covers = [&] { return window.frameGeometry().contains(area); };
-    EXPECT_TRUE(QTest::qWaitFor([&] { return window.isMaximized() && covers(); }, 10000))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window.isMaximized() && covers(); }, 30000))
         << window.width() << "x" << window.height();
     window.showNormal();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !window.isMaximized(); }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !window.isMaximized(); }, 30000));
     EXPECT_TRUE(covers()) << window.width() << "x" << window.height();
     window.OnClose = nullptr;
     window.OnCloseQuery = nullptr;

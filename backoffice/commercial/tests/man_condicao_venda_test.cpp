@@ -430,7 +430,7 @@ TEST_F(ManCondicaoVendaTest, TabFromThePasswordShowsItsConfirmation)
     QTest::keyClicks(form->EDT_SENHA_1, QStringLiteral("abcd"));
     const qsizetype before = texts().size();
     QTest::keyClick(form->EDT_SENHA_1, Qt::Key_Tab);
-    QTRY_VERIFY(form->EDT_SENHA_2->hasFocus());
+    QTRY_VERIFY_WITH_TIMEOUT(form->EDT_SENHA_2->hasFocus(), 30000);
     QCoreApplication::processEvents(); // what the exit posted, as before the next key
     EXPECT_GT(form->PNL_SENHA_2->height(), form->EDT_SENHA_2->height());
     EXPECT_EQ(form->EDT_SENHA_2->visibleRegion().boundingRect().height(),

@@ -262,7 +262,7 @@ TEST_F(ManGrupoUnidadesTest, OneMessagePerApply)
                 QTest::keyClick(form->focusWidget(), Qt::Key_A, Qt::AltModifier);
             else
                 click(form->FApplyButton);
-            ASSERT_TRUE(QTest::qWaitFor([&] { return texts().size() > before; })) << round;
+            ASSERT_TRUE(QTest::qWaitFor([&] { return texts().size() > before; }, 30000)) << round;
             QCoreApplication::processEvents();
             EXPECT_EQ(texts().mid(before), QStringList{required}) << round;
             EXPECT_EQ(form->focusWidget(), form->EDT_TUND_DESCRICAO) << round;

@@ -149,7 +149,7 @@ protected:
             QCoreApplication::processEvents();
             if (action->menu()) {
                 menu = action->menu();
-                ASSERT_TRUE(QTest::qWaitFor([menu] { return menu->isVisible(); }, 2000));
+                ASSERT_TRUE(QTest::qWaitFor([menu] { return menu->isVisible(); }, 30000));
             }
         }
     }

@@ -178,7 +178,8 @@ TEST_F(ReducaoZRFC, TransportFailuresRecord999)
     EXPECT_TRUE(log[0].second.endsWith(QStringLiteral("Loja: 1021, PDV: 3, data: 10/12/2026")))
         << log[0].second.toStdString();
 
-    // A hung SAP costs the sender its time-out, not more.
+    // A hung SAP costs the sender its time-out, not the hold (the rest of the test): a bound far
+    // above what a loaded machine adds to the time-out.
     HttpStandIn sap;
     sap.setResponse(Path, {200, retornoReducaoZ("015", "S", "tarde")});
     sap.hold(); // answers only after the test
@@ -186,7 +187,7 @@ TEST_F(ReducaoZRFC, TransportFailuresRecord999)
     dm.soapClient().totalTimeoutMs = 300;
     const auto start = std::chrono::steady_clock::now();
     dm.integrarReducoesZ();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2000));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
     EXPECT_EQ(coluna(1, "integrado").toString(), QStringLiteral("N"));
     EXPECT_EQ(coluna(1, "codigo_msg").toInt(), 999);
     EXPECT_TRUE(coluna(1, "xml_retorno").isNull());

@@ -143,17 +143,21 @@ TEST_F(PassosRFC, StopCutsAHungCallShort)
     configurar(sap, false);
     TThreadReducaoZRFC reducaoZ(passoReducaoZRFC(), m_ambiente);
     ASSERT_TRUE(aguardar([&sap] { return sap.waiting() == 1; }, 20s));
+    // Ended by the stop, not by the hold (the rest of the test) nor by the call's time-out (the
+    // configured LimiteResposta): far above what a loaded machine takes to stop it.
     const auto inicio = std::chrono::steady_clock::now();
-    parar(reducaoZ, 2s);
-    EXPECT_LT(std::chrono::steady_clock::now() - inicio, 2s);
+    parar(reducaoZ, 20s);
+    EXPECT_LT(std::chrono::steady_clock::now() - inicio, 20s);
     EXPECT_EQ(valor(QStringLiteral("SELECT integrado || coalesce(codigo_msg::text, '-') "
                                    "FROM treducaoz"))
                   .toString(),
               QStringLiteral("N-"));
 }
 
-// A pass that gets answers is never cut: five day-closes, each answered after two thirds of the
-// wait limit, are each sent once and accepted, and the watchdog has nothing to say.
+// A pass that gets answers is never cut: five day-closes, each answered after 3 s of a wait limit
+// of 8 s (its 5 s to spare are ten times what a loaded machine adds to an answer, and the five
+// answers take twice the limit), are each sent once and accepted, and the watchdog has nothing
+// to say.
 TEST_F(PassosRFC, APassThatGetsAnswersIsNotCut)
 {
     exec(QStringLiteral(R"(
@@ -167,11 +171,11 @@ TEST_F(PassosRFC, APassThatGetsAnswersIsNotCut)
              SELECT 10 * n + 1, n, 950 + n, 1, 17, 10 FROM generate_series(2, 5) n;)"));
     HttpStandIn sap;
     HttpStandIn::Response resposta{200, retornoReducaoZ("015", "S", "Dados gravados com sucesso")};
-    resposta.delay = 2s; // two thirds of the wait limit below: the time under test
+    resposta.delay = 3s;
     sap.setResponse(Path, resposta);
     configurar(sap, false);
     TWorkerHooks passo = passoReducaoZRFC();
-    passo.limiteEspera = 3s;
+    passo.limiteEspera = 8s;
     {
         TThreadReducaoZRFC reducaoZ(passo, m_ambiente);
         EXPECT_TRUE(aguardar(

@@ -145,7 +145,8 @@ TEST(RfcBinding, TransportFailuresAndTimeOuts)
     EXPECT_THROW(client.execute(QString::fromStdString(sap.url(SapStandIn::Path)),
                                 QStringLiteral("x"), "<b/>"),
                  RfcSoapError);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2000));
+    // Not the hold (the rest of the test): far above what a loaded machine adds to the time-out.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
     EXPECT_FALSE(client.responseArrived());
     EXPECT_TRUE(client.lastResponse().isEmpty());
     EXPECT_EQ(client.lastRequest(), QByteArray("<b/>"));

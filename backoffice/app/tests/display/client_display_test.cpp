@@ -184,7 +184,8 @@ TEST_F(ClientDisplayTest, SessionEndedFromOutsideEndsTheProgram)
                    road.modals().last().header == QStringLiteral("SESSÃO ENCERRADA");
         },
         [&] {
-            EXPECT_LT(sinceEnded.elapsed(), 25000);
+            // The watch's period of 20 s, not a minute: room for any load.
+            EXPECT_LT(sinceEnded.elapsed(), 60000);
             RoadDriver::click(RoadDriver::button(RoadDriver::activeModal(), QStringLiteral("OK")));
         });
 

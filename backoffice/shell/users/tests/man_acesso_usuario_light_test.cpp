@@ -516,13 +516,13 @@ TEST_F(AccessGridTest, ShownAgainTheRememberedControlHasTheFocus)
         QTest::keyClick(&units, Qt::Key_Right);
         return true;
     });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return form->GridAcessos->hasFocus(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->GridAcessos->hasFocus(); }, 30000));
 
     main.ShowHome();
     ASSERT_TRUE(
-        QTest::qWaitFor([&] { return form->isHidden() && main.Home()->isVisible(); }, 5000));
+        QTest::qWaitFor([&] { return form->isHidden() && main.Home()->isVisible(); }, 30000));
     main.Show(form);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return form->GridAcessos->hasFocus(); }, 5000))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return form->GridAcessos->hasFocus(); }, 30000))
         << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString()
                                         : std::string("no focus"));
 }

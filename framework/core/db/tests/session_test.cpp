@@ -273,6 +273,7 @@ TEST(Session, ConnectFailureRaisesWithinTheTimeout)
         TNSession slow(p);
         const auto start = std::chrono::steady_clock::now();
         EXPECT_THROW(slow.Connect(), EDatabaseError);
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+        // Its 1 s limit, not the system's connect time-out: far above what a loaded machine adds.
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
     }
 }

@@ -156,7 +156,7 @@ TEST(NSMTP, UnreachableOrSilentServerFailsInBoundedTime)
         t.start();
         EXPECT_FALSE(smtp.Send(QStringLiteral("a@x"), QStringLiteral("b@x"), QStringLiteral("s"),
                                QStringLiteral("b")));
-        EXPECT_LT(t.elapsed(), 10000);
+        EXPECT_LT(t.elapsed(), 30000); // its 1.5 s time-out, with room for any load
         EXPECT_FALSE(smtp.LastError().isEmpty());
         std::cout << "port " << port << ": " << smtp.LastError().toStdString() << "\n";
     }

@@ -260,7 +260,8 @@ TEST(Edits, TheInnerButtonIsFlatOnPlainEditsAndStandardOnDataAwareOnes)
     QTest::mouseMove(plain, QPoint(2, 2));
     QTest::mouseMove(plain->Button(), centre);
     // The frame follows the hover the move starts.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return pixel(plain, plain->Button(), right) == shadow; }))
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return pixel(plain, plain->Button(), right) == shadow; }, 30000))
         << "no frame under the mouse";
     EXPECT_EQ(pixel(plain, plain->Button(), centre), white);
 

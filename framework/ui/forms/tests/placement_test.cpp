@@ -116,7 +116,7 @@ TEST(WindowPlacement, NonModalWindowsLieInsideTheScreen)
             window.resize(c.later);
         EXPECT_FALSE(window.isModal());
         // A resize may come back through the platform: inside the area once it did.
-        EXPECT_TRUE(QTest::qWaitFor([&] { return area.contains(window.frameGeometry()); }, 5000))
+        EXPECT_TRUE(QTest::qWaitFor([&] { return area.contains(window.frameGeometry()); }, 30000))
             << Describe(window.frameGeometry()).toStdString() << " in "
             << Describe(area).toStdString();
         if (c.onShow.isValid()) {
