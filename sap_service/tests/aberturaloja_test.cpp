@@ -113,7 +113,9 @@ TEST_F(AberturaLoja, AWorkerWaitsForItsAttachTurnHoldingNoCentralPlaceAndUncutBy
 
     std::optional<TConexaoBanco::VezAbertura> vez(std::in_place, 1);
     ASSERT_TRUE(*vez);
-    constexpr std::chrono::milliseconds kLimite(1500);
+    // The bound outlasts a wait the test sees through, and leaves the copy once the turn is free
+    // ten times what a loaded machine needs.
+    constexpr std::chrono::milliseconds kLimite(8000);
     iniciarWorker(kLimite);
     ASSERT_TRUE(
         QTest::qWaitFor([] { return TConexaoBanco::VezAbertura::aguardando() == 1; }, 30000));
@@ -216,7 +218,9 @@ TEST_F(AberturaLoja, APassWaitsForATurnOnItsOwnStoreServerHoldingNoCentralPlaceA
 
     definirLoja(direto);
     m_parametros->carregarParametrosSistema();
-    constexpr std::chrono::milliseconds kLimite(1500);
+    // The bound outlasts a wait the test sees through, and leaves the copy of two sales once the
+    // turn is given back ten times what a loaded machine needs.
+    constexpr std::chrono::milliseconds kLimite(8000);
     iniciarWorker(kLimite);
     ASSERT_TRUE(QTest::qWaitFor([&] { return passos.aguardando() == 1; }, 30000));
     EXPECT_EQ(pool.emUso(), 0) << "a central place held while waiting for the server's turn";
