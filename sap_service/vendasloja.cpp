@@ -221,10 +221,14 @@ bool TVendasLoja::integrarTrecho(Consultas &c, TrechoLoja lido, const QString &p
             // Store sales of one identity (the day of their date, whatever its time): their rows
             // cannot be told apart, so none of them is copied.
             c.horasIdentidade.clear();
-            for (const QSqlRecord &l : trecho)
-                c.horasIdentidade[chaveFalha(l)] << valorCampo(l, "DATA_TRANSACAO_UK")
-                                                        .toDateTime()
-                                                        .toString(QStringLiteral("HH:mm:ss"));
+            for (const QSqlRecord &l : trecho) {
+                QStringList &horas = c.horasIdentidade[chaveFalha(l)];
+                const QString hora = valorCampo(l, "DATA_TRANSACAO_UK")
+                                         .toDateTime()
+                                         .toString(QStringLiteral("HH:mm:ss"));
+                if (!horas.contains(hora)) // a row met twice through the day's joins is one
+                    horas.append(hora);
+            }
             carregarLote(c, std::move(lido));
             anteciparSeguinte();
         }

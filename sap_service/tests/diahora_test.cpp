@@ -225,3 +225,32 @@ TEST_F(Transacao, ASaleWhoseNumberAStoreRestoredFromAnOlderCopyReusesIsSetAsideN
         EXPECT_TRUE(log.contains("hora 09:00:00, bruto 12.0000")) << log.toStdString();
     }
 }
+
+TEST_F(Transacao, TwoStoreSalesOfOneIdentityOnOneDayAreSetAsideNamingBothNeverFlagged)
+{
+    // Coupon 40 sold at 10:00 and again at 11:00, each with its own rows: by their day they are
+    // one sale, whose rows cannot be told apart.
+    VendaLoja primeira = VendaLoja::cupom(40, 10);
+    primeira.hora = QStringLiteral("10:00:00");
+    VendaLoja segunda = VendaLoja::cupom(40, 15);
+    segunda.hora = QStringLiteral("11:00:00");
+    m_loja->isql(comHoras(primeira, todasAs(QStringLiteral("10:00"))) + u'\n' +
+                 comHoras(segunda, todasAs(QStringLiteral("11:00"))) + u'\n' +
+                 VendaLoja::cupom(41, 5).sql());
+    for (int passo = 0; passo < 2; ++passo) {
+        m_dm->executarPasso();
+        EXPECT_EQ(contar("ttransacao WHERE numero_transacao_uk = 40"), 0);
+        EXPECT_EQ(flagLoja("SELECT LIST(TPED_INTEGRADO) FROM TPED_PEDIDO_VENDA WHERE "
+                           "TPED_NUMERO_PEDIDO_PK = 40"),
+                  QStringLiteral("N,N"));
+        EXPECT_EQ(contar("ttransacao WHERE numero_transacao_uk = 41"), 1);
+        EXPECT_EQ(flagVenda(41), QStringLiteral("S"));
+        // One entry for the identity, naming both.
+        const QByteArray log = m_log.texto();
+        EXPECT_EQ(log.count("2 vendas com a mesma identidade no dia (a data às 10:00:00, "
+                            "11:00:00)"),
+                  1)
+            << log.toStdString();
+        EXPECT_EQ(log.count("#1 - Erro"), 1) << log.toStdString();
+    }
+}
