@@ -154,8 +154,8 @@ marcaLoja(const QString &tabela, const QStringList &chave, const QSqlRecord &r)
             std::move(valores)};
 }
 
-// Whether a central value holds what the store's copied value `loja` (valorCopiado) holds: numbers
-// by value, times to the second, texts without trailing blanks (an empty text as NULL).
+// Whether a central value holds what the store's copied value `loja` (valorCopiado) holds: a number
+// by value, times to the second, texts as texts without trailing blanks (an empty text as NULL).
 bool mesmoValor(const QVariant &central, const QVariant &loja)
 {
     const auto vazio = [](const QVariant &v) {
@@ -165,10 +165,11 @@ bool mesmoValor(const QVariant &central, const QVariant &loja)
         return vazio(central) && vazio(loja);
     if (loja.typeId() == QMetaType::QDateTime || central.typeId() == QMetaType::QDateTime)
         return aoSegundo(central.toDateTime()) == aoSegundo(loja.toDateTime());
+    const auto texto = [](const QVariant &v) { return v.typeId() == QMetaType::QString; };
     bool numC = false, numL = false;
     const double c = central.toString().trimmed().toDouble(&numC);
     const double l = loja.toString().trimmed().toDouble(&numL);
-    if (numC && numL)
+    if (numC && numL && !(texto(central) && texto(loja)))
         return qAbs(c - l) < 1e-6;
     QString a = central.toString(), b = loja.toString();
     while (a.endsWith(u' '))
@@ -212,10 +213,6 @@ QString identidade(const QString &tabela, const QStringList &chave, const QSqlRe
         partes << c + u'=' + textoLegivel(r.value(c).toString().trimmed());
     return tabela + u' ' + partes.join(QStringLiteral(", "));
 }
-
-} // namespace
-
-namespace {
 
 // When the central operation that holds the key (sequence, store) of the store row `r` is not
 // this one: the entry's cause naming it (empty when none holds it any more). Nothing when it is.
