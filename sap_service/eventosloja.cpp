@@ -14,6 +14,8 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
+#include <optional>
+
 using namespace LeituraLoja;
 using namespace PassoLoja;
 
@@ -32,15 +34,17 @@ namespace {
 const char *const kSqlPDVDadosLoja = "SELECT * FROM tfis_pdv_eventos PDV WHERE (((:TIPO_EXTRACAO = "
                                      "'F') AND (PDV.TFIS_INTEGRADO = 'N') AND "
                                      "(PDV.TFIS_MOVIMENTO >= :DATA_INICIAL_N)) OR ((:TIPO_EXTRACAO "
-                                     "= 'D') AND (PDV.TFIS_MOVIMENTO BETWEEN "
-                                     ":DATA_INICIAL AND :DATA_FINAL)))";
+                                     "= 'D') AND (PDV.TFIS_MOVIMENTO >= "
+                                     ":DATA_INICIAL AND PDV.TFIS_MOVIMENTO < "
+                                     ":DATA_FINAL_SEGUINTE)))";
 
 const char *const kSqlEventoNFCeLoja =
     "SELECT * FROM TFIS_EVENTO_NFCE NFCE WHERE NFCE.TFIS_STATUS_SEFAZ_PK IN (100, 102, 150, 135) "
     "AND "
     "(((:TIPO_EXTRACAO = 'F') AND (NFCE.TFIS_INTEGRADO = 'N') AND (NFCE.TFIS_DATA >= "
     ":DATA_INICIAL_N)) OR "
-    "((:TIPO_EXTRACAO = 'D') AND (NFCE.TFIS_DATA BETWEEN :DATA_INICIAL AND :DATA_FINAL)))";
+    "((:TIPO_EXTRACAO = 'D') AND (NFCE.TFIS_DATA >= :DATA_INICIAL AND NFCE.TFIS_DATA < "
+    ":DATA_FINAL_SEGUINTE)))";
 
 // Only the worker's own store (its unit number): every store's worker reads the same central table.
 const char *const kSqlInutilizacaoOracle =
@@ -55,8 +59,9 @@ const char *const kSqlInutilizacaoOracle =
     "NULL::varchar AS codigo_msg FROM TFIS_EVENTO_NFCE EV WHERE EV.TFIS_STATUS_SEFAZ_PK = 102 "
     "AND EV.TFIS_UNIDADE_FK_PK = :LOJA AND (((:TIPO_EXTRACAO = 'F') AND (EV.TFIS_INTEGRADO = 'N') "
     "AND "
-    "(EV.TFIS_DATA >= :DATA_INICIAL_N)) OR ((:TIPO_EXTRACAO = 'D') AND (EV.TFIS_DATA BETWEEN "
-    "CAST(:DATA_INICIAL AS timestamp) AND CAST(:DATA_FINAL AS timestamp))))";
+    "(EV.TFIS_DATA >= :DATA_INICIAL_N)) OR ((:TIPO_EXTRACAO = 'D') AND (EV.TFIS_DATA >= "
+    "CAST(:DATA_INICIAL AS timestamp) AND EV.TFIS_DATA < CAST(:DATA_FINAL_SEGUINTE AS "
+    "timestamp))))";
 
 const QStringList kColunasInutilizacao{QStringLiteral("chave"),
                                        QStringLiteral("num_nfe"),
@@ -97,9 +102,8 @@ const char *const kSqlOperacaoNFiscalLoja =
     "O.TLOG_MOTIVO AS MOTIVO, O.TLOG_TIPO_OPER_PK AS TIPO, O.TLOG_CODIGO_PRI_FK AS CODIGO_PRI_FKN, "
     "O.TLOG_CODIGO_SEC_FK AS CODIGO_SEC_FKN, O.TLOG_CHAVE_FK AS MOTIVO_FKN, O.TLOG_VALOR AS VALOR "
     "FROM TLOG_OPERACOES_FISCAL O WHERE (((:TIPO_EXTRACAO = 'F') AND (O.TLOG_INTEGRADO = 'N') AND "
-    "(O.TLOG_DATA_PK >= :DATA_INICIAL_N)) OR ((:TIPO_EXTRACAO = 'D') AND (O.TLOG_DATA_PK BETWEEN "
-    ":DATA_INICIAL "
-    "AND :DATA_FINAL))) ORDER BY O.ID_SEQUENCIAL_QUARVEL";
+    "(O.TLOG_DATA_PK >= :DATA_INICIAL_N)) OR ((:TIPO_EXTRACAO = 'D') AND (O.TLOG_DATA_PK >= "
+    ":DATA_INICIAL AND O.TLOG_DATA_PK < :DATA_FINAL_SEGUINTE))) ORDER BY O.ID_SEQUENCIAL_QUARVEL";
 
 // A time cut to the whole second: the central columns keep seconds, the store's keep fractions.
 QDateTime aoSegundo(const QDateTime &t)
@@ -126,8 +130,8 @@ QVariant valorCopiado(const QSqlRecord &r, const QString &campo)
     return v;
 }
 
-// The store flag of a row by the key columns `chave`: a time matches the whole second it was
-// copied as, so a key with fractions of a second is found as it was written.
+// The store flag of a row by the key columns `chave`: a date column matches its day, whatever
+// time it holds.
 std::pair<QString, PassoLoja::LoteLoja::Valores>
 marcaLoja(const QString &tabela, const QStringList &chave, const QSqlRecord &r)
 {
@@ -136,10 +140,10 @@ marcaLoja(const QString &tabela, const QStringList &chave, const QSqlRecord &r)
     for (const QString &c : chave) {
         const QVariant v = r.value(c);
         if (v.typeId() == QMetaType::QDateTime && !v.isNull()) {
-            const QDateTime t = aoSegundo(v.toDateTime());
+            const QDateTime dia(v.toDate(), QTime(0, 0));
             condicao << QStringLiteral("%1 >= :%1 AND %1 < :%1_ATE").arg(c);
-            valores.append({u':' + c, t});
-            valores.append({u':' + c + QStringLiteral("_ATE"), t.addSecs(1)});
+            valores.append({u':' + c, dia});
+            valores.append({u':' + c + QStringLiteral("_ATE"), dia.addDays(1)});
         } else {
             condicao << QStringLiteral("%1 = :%1").arg(c);
             valores.append({u':' + c, v});
@@ -148,6 +152,57 @@ marcaLoja(const QString &tabela, const QStringList &chave, const QSqlRecord &r)
     return {QStringLiteral("UPDATE %1 SET TFIS_INTEGRADO = 'S' WHERE %2")
                 .arg(tabela, condicao.join(QStringLiteral(" AND "))),
             std::move(valores)};
+}
+
+// Whether a central value holds what the store's copied value `loja` (valorCopiado) holds: a number
+// by value, times to the second, texts as texts without trailing blanks (an empty text as NULL).
+bool mesmoValor(const QVariant &central, const QVariant &loja)
+{
+    const auto vazio = [](const QVariant &v) {
+        return v.isNull() || v.toString().trimmed().isEmpty();
+    };
+    if (vazio(central) || vazio(loja))
+        return vazio(central) && vazio(loja);
+    if (loja.typeId() == QMetaType::QDateTime || central.typeId() == QMetaType::QDateTime)
+        return aoSegundo(central.toDateTime()) == aoSegundo(loja.toDateTime());
+    const auto texto = [](const QVariant &v) { return v.typeId() == QMetaType::QString; };
+    bool numC = false, numL = false;
+    const double c = central.toString().trimmed().toDouble(&numC);
+    const double l = loja.toString().trimmed().toDouble(&numL);
+    if (numC && numL && !(texto(central) && texto(loja)))
+        return qAbs(c - l) < 1e-6;
+    QString a = central.toString(), b = loja.toString();
+    while (a.endsWith(u' '))
+        a.chop(1);
+    while (b.endsWith(u' '))
+        b.chop(1);
+    return a == b;
+}
+
+// The columns of `colunas` (but the flag `ignorar`) whose central value differs from the store
+// row's, as "COLUNA: central / loja"; empty when the central row holds the store row.
+QStringList diferencas(const QSqlRecord &central, const QSqlRecord &loja,
+                       const QStringList &colunas, const QString &ignorar = QString())
+{
+    QStringList d;
+    for (const QString &c : colunas) {
+        if (c.compare(ignorar, Qt::CaseInsensitive) == 0)
+            continue;
+        const QVariant vc = central.value(c), vl = valorCopiado(loja, c);
+        if (!mesmoValor(vc, vl))
+            d << QStringLiteral("%1: %2 / %3")
+                     .arg(c, textoLegivel(vc.toString().trimmed()),
+                          textoLegivel(vl.toString().trimmed()));
+    }
+    return d;
+}
+
+// The entry of a store row whose identity the central database holds for a different row.
+QString conflito(const QString &centralId, const QStringList &diferentes)
+{
+    return QStringLiteral("o banco central já tem outro registro com a mesma identidade (%1); "
+                          "valores no banco central / na loja: %2")
+        .arg(centralId, diferentes.join(QStringLiteral(", ")));
 }
 
 // A row's identity in the log: the table and its key's values.
@@ -159,12 +214,47 @@ QString identidade(const QString &tabela, const QStringList &chave, const QSqlRe
     return tabela + u' ' + partes.join(QStringLiteral(", "));
 }
 
+// When the central operation that holds the key (sequence, store) of the store row `r` is not
+// this one: the entry's cause naming it (empty when none holds it any more). Nothing when it is.
+std::optional<QString> outraOperacao(QSqlQuery &ocupante, const QSqlRecord &r,
+                                     const QDateTime &dataHora)
+{
+    ocupante.bindValue(QStringLiteral(":SEQUENCIA"), inteiro(r, "IDPK"));
+    ocupante.bindValue(QStringLiteral(":LOJA"), inteiro(r, "NUMERO_LOJA_UK"));
+    executar(ocupante);
+    if (!ocupante.next()) {
+        ocupante.finish();
+        return QString();
+    }
+    const QSqlRecord c = ocupante.record();
+    ocupante.finish();
+    QStringList d;
+    auto comparar = [&](const char *nome, const QVariant &central, const QVariant &loja) {
+        if (!mesmoValor(central, loja))
+            d << QStringLiteral("%1: %2 / %3")
+                     .arg(QLatin1String(nome), textoLegivel(central.toString().trimmed()),
+                          textoLegivel(loja.toString().trimmed()));
+    };
+    comparar("NUMERO_PDV_UK", c.value(1), inteiro(r, "NUMERO_PDV_UK"));
+    comparar("NUMERO_TRANSACAO_UK", c.value(2), inteiro(r, "NUMERO_TRANSACAO_UK"));
+    comparar("NUMERO_SERIE_IMPRESSORA_UK", c.value(3), txt(r, "NUMERO_SERIE_IMPRESSORA_UK"));
+    comparar("DATA_HORA_TRANSACAO_UK", c.value(4), dataHora);
+    comparar("DESCRICAO", c.value(5), txt(r, "DESCRICAO"));
+    comparar("TIPO", c.value(6), txt(r, "TIPO"));
+    comparar("VALOR", c.value(7), moedaVar(r, "VALOR"));
+    if (d.isEmpty())
+        return std::nullopt;
+    return conflito(QStringLiteral("TOPERACAO_NFISCAL ID_PK=%1, SEQUENCIA=%2, NUMERO_LOJA_UK=%3")
+                        .arg(c.value(0).toString(), str(r, "IDPK"), str(r, "NUMERO_LOJA_UK")),
+                    d);
+}
+
 } // namespace
 
 struct TEventosLoja::Extracao
 {
     QString tipo;
-    QDateTime inicialN, inicial, final;
+    QDateTime inicialN, inicial, finalSeguinte; // the day after the last one
     bool marcar = false; // store rows are flagged in 'F' mode or in the re-integration pass
 
     TTransacaoFirebird::Valores valores() const
@@ -172,7 +262,7 @@ struct TEventosLoja::Extracao
         return {{QStringLiteral(":TIPO_EXTRACAO"), tipo},
                 {QStringLiteral(":DATA_INICIAL_N"), inicialN},
                 {QStringLiteral(":DATA_INICIAL"), inicial},
-                {QStringLiteral(":DATA_FINAL"), final}};
+                {QStringLiteral(":DATA_FINAL_SEGUINTE"), finalSeguinte}};
     }
 };
 
@@ -184,7 +274,8 @@ TEventosLoja::Extracao TEventosLoja::extracao(const RDadosLoja &l) const
     e.tipo = reintegracao ? QStringLiteral("D") : l.TipoExtracao;
     e.inicialN = QDateTime(dataOuZero(l.DataInicioIntegracao), QTime(0, 0));
     e.inicial = QDateTime(reintegracao ? hoje : dataOuZero(l.DataInicioExtracao), QTime(0, 0));
-    e.final = QDateTime(reintegracao ? hoje : dataOuZero(l.DataFimExtracao), QTime(0, 0));
+    e.finalSeguinte =
+        QDateTime((reintegracao ? hoje : dataOuZero(l.DataFimExtracao)).addDays(1), QTime(0, 0));
     e.marcar = l.TipoExtracao == u"F" || reintegracao;
     return e;
 }
@@ -222,6 +313,14 @@ void TEventosLoja::copiarEventos(const QString &sqlLeitura, const QString &tabel
         preparar(insere, QStringLiteral("INSERT INTO %1 (%2) VALUES (%3) ON CONFLICT DO NOTHING")
                              .arg(tabela, colunas.join(QStringLiteral(", ")),
                                   parametros.join(QStringLiteral(", "))));
+        // The central row a conflict met, by the table's key, to tell the same row from another.
+        QStringList condicao;
+        for (const QString &c : chave)
+            condicao << QStringLiteral("%1 = :%1").arg(c);
+        QSqlQuery existente(central);
+        preparar(existente, QStringLiteral("SELECT %1 FROM %2 WHERE %3")
+                                .arg(colunas.join(QStringLiteral(", ")), tabela,
+                                     condicao.join(QStringLiteral(" AND "))));
         LoteLoja marcas(banco);
 
         for (const QSqlRecord &r : linhas) {
@@ -233,8 +332,27 @@ void TEventosLoja::copiarEventos(const QString &sqlLeitura, const QString &tabel
                 for (const QString &c : colunas)
                     insere.bindValue(u':' + c, valorCopiado(r, c));
                 executar(insere);
-                if (insere.numRowsAffected() > 0) // a row that met its conflict wrote nothing
+                if (insere.numRowsAffected() > 0) {
                     m_passo.escritaFunciona();
+                } else {
+                    // A row that met its conflict wrote nothing. Flagged only when the row
+                    // there is this one; another row of the same key (a store restored from an
+                    // older copy) sets this one aside.
+                    for (const QString &c : chave)
+                        existente.bindValue(u':' + c, valorCopiado(r, c));
+                    executar(existente);
+                    const QSqlRecord atual = existente.next() ? existente.record() : QSqlRecord();
+                    existente.finish();
+                    if (atual.isEmpty()) // removed meanwhile: copied again by a later pass
+                        continue;
+                    const QStringList diferentes =
+                        diferencas(atual, r, colunas, QStringLiteral("TFIS_INTEGRADO"));
+                    if (!diferentes.isEmpty()) {
+                        falhaLinha(mensagemErro, id,
+                                   conflito(identidade(tabela, chave, atual), diferentes));
+                        continue;
+                    }
+                }
                 m_falhas.aceitar(id);
             } catch (const std::exception &ex) {
                 if (falhaServidor(mensagemErro, ex))
@@ -437,7 +555,14 @@ void TEventosLoja::integrarOperacaoNFiscal()
                                 ":SEQUENCIA, :LOJA, :TRANSACAO, :PDV, :IMPRESSORA, :SERIE, "
                                 ":DATA_HORA, :USUARIO, :SUPERVISOR, :DESCRICAO, "
                                 ":MOTIVO, :TIPO, :MOTIVO_FKN, :PRI, :SEC, CAST(:VALOR AS numeric)) "
-                                "ON CONFLICT DO NOTHING"));
+                                "ON CONFLICT DO NOTHING RETURNING ID_PK"));
+        // The operation that holds the unique key (sequence, store) when the insert met it.
+        QSqlQuery ocupante(central);
+        preparar(ocupante,
+                 QStringLiteral("SELECT ID_PK, NUMERO_PDV_UK, NUMERO_TRANSACAO_UK, "
+                                "NUMERO_SERIE_IMPRESSORA_UK, DATA_HORA_TRANSACAO_UK, DESCRICAO, "
+                                "TIPO, VALOR FROM TOPERACAO_NFISCAL WHERE SEQUENCIA = :SEQUENCIA "
+                                "AND NUMERO_LOJA_UK = :LOJA"));
         LoteLoja marcas(banco);
 
         for (const QSqlRecord &r : linhas) {
@@ -478,8 +603,21 @@ void TEventosLoja::integrarOperacaoNFiscal()
                     insere.bindValue(QStringLiteral(":SEC"), txt(r, "CODIGO_SEC_FKN"));
                     insere.bindValue(QStringLiteral(":VALOR"), moedaVar(r, "VALOR"));
                     executar(insere);
-                    if (insere.numRowsAffected() > 0) // ON CONFLICT: nothing written
+                    const bool inserida = insere.next();
+                    insere.finish();
+                    if (inserida) {
                         m_passo.escritaFunciona();
+                    } else {
+                        // ON CONFLICT wrote nothing. Flagged only when the operation holding its
+                        // key (sequence, store) is this one; another one (a store restored from
+                        // an older copy reusing its ids) sets it aside.
+                        const std::optional<QString> outra = outraOperacao(ocupante, r, dataHora);
+                        if (outra) {
+                            if (!outra->isEmpty())
+                                falhaLinha(mensagemErro, id, *outra);
+                            continue;
+                        }
+                    }
                 }
                 m_falhas.aceitar(id);
             } catch (const std::exception &ex) {

@@ -16,8 +16,10 @@
 
 namespace GravacaoCentral {
 
+// The sales of the identity, with what tells the same sale from another one (time and values).
 const char *const kSqlConsultaTransacao =
-    "SELECT COUNT(*) AS QTD FROM TTRANSACAO T WHERE T.NUMERO_LOJA_UK = :LOJA AND "
+    "SELECT TO_CHAR(T.DATA_HORA_TRANSACAO_UK, 'HH24:MI:SS'), T.VALOR_BRUTO::text, "
+    "T.VALOR_LIQUIDO::text, T.ID_PK FROM TTRANSACAO T WHERE T.NUMERO_LOJA_UK = :LOJA AND "
     "T.NUMERO_TRANSACAO_UK = :TRANSACAO "
     "AND T.NUMERO_PDV_UK = :PDV AND TRIM(T.NUMERO_SERIE_IMPRESSORA_UK) = :NUMERO_SERIE "
     "AND T.DATA_HORA_TRANSACAO_UK::date = CAST(:DATA_HORA AS date) AND TRIM(T.TIPO) IN ('NI', "
@@ -28,17 +30,23 @@ const char *const kSqlConsultaTransacao =
 // two numbers and two dates, with what kSqlConsultaTransacao compares.
 const char *const kSqlConsultaTransacaoLote =
     "SELECT T.NUMERO_TRANSACAO_UK, T.NUMERO_PDV_UK, TRIM(T.NUMERO_SERIE_IMPRESSORA_UK), "
-    "T.DATA_HORA_TRANSACAO_UK::date, TRIM(T.TIPO), T.CANCELADA FROM TTRANSACAO T "
+    "T.DATA_HORA_TRANSACAO_UK::date, TRIM(T.TIPO), T.CANCELADA, "
+    "TO_CHAR(T.DATA_HORA_TRANSACAO_UK, 'HH24:MI:SS'), T.VALOR_BRUTO::text, "
+    "T.VALOR_LIQUIDO::text, T.ID_PK "
+    "FROM TTRANSACAO T "
     "WHERE T.NUMERO_LOJA_UK = :LOJA AND T.NUMERO_TRANSACAO_UK BETWEEN :NUMERO_INICIAL AND "
     ":NUMERO_FINAL AND T.DATA_HORA_TRANSACAO_UK::date BETWEEN CAST(:DATA_INICIAL AS date) AND "
     "CAST(:DATA_FINAL AS date)";
 
-// Whether the unique natural key of a sale of a kind other than item cancellations is taken.
+// The sale that holds the unique natural key of a sale (of item cancellations when
+// :ITEM_CANCELADO), with what tells the same sale from another one, as kSqlConsultaTransacao.
 const char *const kSqlChaveNatural =
-    "SELECT 1 FROM TTRANSACAO T WHERE T.NUMERO_LOJA_UK = :LOJA AND T.NUMERO_TRANSACAO_UK = "
-    ":TRANSACAO AND T.NUMERO_PDV_UK = :PDV AND TRIM(T.NUMERO_SERIE_IMPRESSORA_UK) = TRIM(:SERIE) "
+    "SELECT TO_CHAR(T.DATA_HORA_TRANSACAO_UK, 'HH24:MI:SS'), T.VALOR_BRUTO::text, "
+    "T.VALOR_LIQUIDO::text, T.ID_PK FROM TTRANSACAO T WHERE T.NUMERO_LOJA_UK = :LOJA AND "
+    "T.NUMERO_TRANSACAO_UK = :TRANSACAO AND T.NUMERO_PDV_UK = :PDV AND "
+    "TRIM(T.NUMERO_SERIE_IMPRESSORA_UK) = TRIM(:SERIE) "
     "AND T.DATA_HORA_TRANSACAO_UK::date = CAST(:DATA AS date) AND T.CANCELADA = :CANCELADA AND "
-    "TRIM(T.TIPO) NOT IN ('IC', 'IN') LIMIT 1";
+    "(TRIM(T.TIPO) IN ('IC', 'IN')) = CAST(:ITEM_CANCELADO AS boolean) LIMIT 1";
 
 const char *const kSqlTransacaoOracle =
     "INSERT INTO TTRANSACAO (ID_PK, NUMERO_LOJA_UK, NUMERO_TRANSACAO_UK, NUMERO_PDV_UK, "

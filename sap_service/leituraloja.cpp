@@ -20,8 +20,9 @@ namespace LeituraLoja {
 // Extraction condition of one branch: X is its flag column, D the sale date.
 static QString extracao(const char *x, const char *d)
 {
-    return QStringLiteral("((:TIPO_EXTRACAO = 'F' AND %1 = 'N' AND %2 >= :DATA_INICIAL_N) OR "
-                          "(:TIPO_EXTRACAO = 'D' AND %2 BETWEEN :DATA_INICIAL AND :DATA_FINAL))")
+    return QStringLiteral(
+               "((:TIPO_EXTRACAO = 'F' AND %1 = 'N' AND %2 >= :DATA_INICIAL_N) OR "
+               "(:TIPO_EXTRACAO = 'D' AND %2 >= :DATA_INICIAL AND %2 < :DATA_FINAL_SEGUINTE))")
         .arg(QLatin1String(x), QLatin1String(d));
 }
 
@@ -81,19 +82,21 @@ static const char *const kJoinELoja =
     " AND E.TNOT_NUMERO_CUPOM_PK = P.TPED_NUMERO_PEDIDO_PK AND "
     "E.TNOT_CAIXA_FK_PK = P.TPED_CAIXA_FK_PK"
     " AND E.TNOT_NUMERO_SERIE_PK = P.TPED_SERIAL_ECF_PK AND "
-    "E.TNOT_DATA_EMISSAO = P.TPED_DATA_PEDIDO";
+    "DATEDIFF(DAY FROM E.TNOT_DATA_EMISSAO TO P.TPED_DATA_PEDIDO) = 0";
 static const char *const kJoinC =
     " INNER JOIN TPED_PEDIDO_VENDA P ON P.TPED_UNIDADE_FK_PK = C.TPED_UNIDADE_FK_PK"
     " AND P.TPED_NUMERO_PEDIDO_PK = C.TPED_NUMERO_CUPOM_PK AND P.TPED_CAIXA_FK_PK = "
     "C.TPED_CAIXA_FK_PK"
-    " AND P.TPED_SERIAL_ECF_PK = C.TPED_SERIAL_ECF_PK AND P.TPED_DATA_PEDIDO = C.TPED_DATA";
+    " AND P.TPED_SERIAL_ECF_PK = C.TPED_SERIAL_ECF_PK AND "
+    "DATEDIFF(DAY FROM P.TPED_DATA_PEDIDO TO C.TPED_DATA) = 0";
 static const char *const kTemItemFiscal =
     " AND EXISTS (SELECT 1 FROM TPED_PEDIDO_VENDA_ITEM I INNER JOIN TNOT_ECF_ITEM EI"
     " ON EI.TNOT_UNIDADE_FK_PK = I.TPED_UNIDADE_FK_PK AND EI.TNOT_NUMERO_CUPOM_FK_PK = "
     "I.TPED_NUMERO_PEDIDO_FK_PK"
     " AND EI.TNOT_CAIXA_FK_PK = I.TPED_CAIXA_FK_PK AND EI.TNOT_NUMERO_SERIE_FK_PK = "
     "I.TPED_SERIAL_ECF_FK_PK"
-    " AND EI.TNOT_DATA_EMISSAO = I.TPED_DATA_PEDIDO_FK_PK AND EI.TNOT_SEQUENCIA_PK = "
+    " AND DATEDIFF(DAY FROM EI.TNOT_DATA_EMISSAO TO I.TPED_DATA_PEDIDO_FK_PK) = 0 AND "
+    "EI.TNOT_SEQUENCIA_PK = "
     "I.TPED_SEQUENCIA_ITEM_PK"
     " AND EI.TNOT_CODIGO_PRIMARIO_PK = I.TPED_CODIGO_PRIMARIO_FK_PK"
     " AND EI.TNOT_CODIGO_SECUNDARIO_PK = I.TPED_CODIGO_SECUNDARIO_FK_PK"
@@ -101,13 +104,14 @@ static const char *const kTemItemFiscal =
     "P.TPED_NUMERO_PEDIDO_PK"
     " AND I.TPED_CAIXA_FK_PK = P.TPED_CAIXA_FK_PK AND I.TPED_SERIAL_ECF_FK_PK = "
     "P.TPED_SERIAL_ECF_PK"
-    " AND I.TPED_DATA_PEDIDO_FK_PK = P.TPED_DATA_PEDIDO)";
-static const char *const kTemItem = " AND EXISTS (SELECT 1 FROM TPED_PEDIDO_VENDA_ITEM I"
-                                    " WHERE I.TPED_UNIDADE_FK_PK = P.TPED_UNIDADE_FK_PK AND "
-                                    "I.TPED_NUMERO_PEDIDO_FK_PK = P.TPED_NUMERO_PEDIDO_PK"
-                                    " AND I.TPED_CAIXA_FK_PK = P.TPED_CAIXA_FK_PK AND "
-                                    "I.TPED_SERIAL_ECF_FK_PK = P.TPED_SERIAL_ECF_PK"
-                                    " AND I.TPED_DATA_PEDIDO_FK_PK = P.TPED_DATA_PEDIDO)";
+    " AND DATEDIFF(DAY FROM I.TPED_DATA_PEDIDO_FK_PK TO P.TPED_DATA_PEDIDO) = 0)";
+static const char *const kTemItem =
+    " AND EXISTS (SELECT 1 FROM TPED_PEDIDO_VENDA_ITEM I"
+    " WHERE I.TPED_UNIDADE_FK_PK = P.TPED_UNIDADE_FK_PK AND "
+    "I.TPED_NUMERO_PEDIDO_FK_PK = P.TPED_NUMERO_PEDIDO_PK"
+    " AND I.TPED_CAIXA_FK_PK = P.TPED_CAIXA_FK_PK AND "
+    "I.TPED_SERIAL_ECF_FK_PK = P.TPED_SERIAL_ECF_PK"
+    " AND DATEDIFF(DAY FROM I.TPED_DATA_PEDIDO_FK_PK TO P.TPED_DATA_PEDIDO) = 0)";
 
 QString sqlTransacaoLoja()
 {
@@ -129,7 +133,7 @@ QString sqlTransacaoLoja()
             "NUMERO_TRANSACAO_UK, "
             "IC.TNOT_CAIXA_FK_PK AS NUMERO_PDV_UK, IC.TNOT_NUMERO_SERIE_PK AS "
             "NUMERO_SERIE_IMPRESSORA_UK, "
-            "IC.TNOT_DATA_EMISSAO_PK AS DATA_TRANSACAO_UK, IC.TNOT_NUMERO_MAQUINA_PK AS "
+            "MIN(IC.TNOT_DATA_EMISSAO_PK) AS DATA_TRANSACAO_UK, IC.TNOT_NUMERO_MAQUINA_PK AS "
             "NUMERO_IMPRESSORA_UK, "
             "MAX(CASE WHEN CHAR_LENGTH(COALESCE(P.TPED_HORA_PEDIDO, '')) < 8 THEN _WIN1252 "
             "'00:00:00' ELSE "
@@ -170,18 +174,19 @@ QString sqlTransacaoLoja()
             "LEFT JOIN TPED_PEDIDO_VENDA P ON P.TPED_UNIDADE_FK_PK = IC.TNOT_UNIDADE_FK_PK "
             "AND P.TPED_NUMERO_PEDIDO_PK = IC.TNOT_NUMERO_CUPOM_PK AND P.TPED_CAIXA_FK_PK = "
             "IC.TNOT_CAIXA_FK_PK "
-            "AND P.TPED_SERIAL_ECF_PK = IC.TNOT_NUMERO_SERIE_PK AND P.TPED_DATA_PEDIDO = "
-            "IC.TNOT_DATA_EMISSAO_PK "
+            "AND P.TPED_SERIAL_ECF_PK = IC.TNOT_NUMERO_SERIE_PK AND "
+            "DATEDIFF(DAY FROM P.TPED_DATA_PEDIDO TO IC.TNOT_DATA_EMISSAO_PK) = 0 "
             "LEFT JOIN TNOT_ECF E ON E.TNOT_UNIDADE_FK_PK = IC.TNOT_UNIDADE_FK_PK "
             "AND E.TNOT_NUMERO_CUPOM_PK = IC.TNOT_NUMERO_CUPOM_PK AND E.TNOT_CAIXA_FK_PK = "
             "IC.TNOT_CAIXA_FK_PK "
-            "AND E.TNOT_NUMERO_SERIE_PK = IC.TNOT_NUMERO_SERIE_PK AND E.TNOT_DATA_EMISSAO = "
-            "IC.TNOT_DATA_EMISSAO_PK "
+            "AND E.TNOT_NUMERO_SERIE_PK = IC.TNOT_NUMERO_SERIE_PK AND "
+            "DATEDIFF(DAY FROM E.TNOT_DATA_EMISSAO TO IC.TNOT_DATA_EMISSAO_PK) = 0 "
             "AND E.TNOT_NUMERO_MAQUINA_PK = IC.TNOT_NUMERO_MAQUINA_PK WHERE ") +
         extracao("IC.TNOT_INTEGRADO", "IC.TNOT_DATA_EMISSAO_PK") +
         QStringLiteral(
             " GROUP BY IC.TNOT_UNIDADE_FK_PK, IC.TNOT_NUMERO_CUPOM_PK, IC.TNOT_CAIXA_FK_PK, "
-            "IC.TNOT_NUMERO_SERIE_PK, IC.TNOT_DATA_EMISSAO_PK, IC.TNOT_NUMERO_MAQUINA_PK");
+            "IC.TNOT_NUMERO_SERIE_PK, DATEDIFF(DAY FROM TIMESTAMP '1899-12-30 00:00' TO "
+            "IC.TNOT_DATA_EMISSAO_PK), IC.TNOT_NUMERO_MAQUINA_PK");
 
     // 2: normal coupons.
     const QString b2 =
@@ -273,20 +278,20 @@ QString sqlTransacaoLoja()
 static const char *const kChaveItem =
     "I.TPED_UNIDADE_FK_PK = :UNIDADE AND I.TPED_NUMERO_PEDIDO_FK_PK = :NUMERO_PEDIDO "
     "AND I.TPED_CAIXA_FK_PK = :CAIXA AND I.TPED_SERIAL_ECF_FK_PK = :NUMERO_SERIE "
-    "AND I.TPED_DATA_PEDIDO_FK_PK = :DATA";
+    "AND I.TPED_DATA_PEDIDO_FK_PK >= :DATA AND I.TPED_DATA_PEDIDO_FK_PK < :DATA_SEGUINTE";
 static const char *const kJoinItemP =
     " INNER JOIN TPED_PEDIDO_VENDA P ON P.TPED_UNIDADE_FK_PK = I.TPED_UNIDADE_FK_PK"
     " AND P.TPED_NUMERO_PEDIDO_PK = I.TPED_NUMERO_PEDIDO_FK_PK AND P.TPED_CAIXA_FK_PK = "
     "I.TPED_CAIXA_FK_PK"
-    " AND P.TPED_SERIAL_ECF_PK = I.TPED_SERIAL_ECF_FK_PK AND P.TPED_DATA_PEDIDO = "
-    "I.TPED_DATA_PEDIDO_FK_PK";
+    " AND P.TPED_SERIAL_ECF_PK = I.TPED_SERIAL_ECF_FK_PK AND "
+    "DATEDIFF(DAY FROM P.TPED_DATA_PEDIDO TO I.TPED_DATA_PEDIDO_FK_PK) = 0";
 
 // The rows read for a stretch of sales: one store, a range of sale numbers and of days (the pass
 // matches each sale's whole key itself).
 static QString chaveLote(const char *loja, const char *numero, const char *data)
 {
     return QStringLiteral("%1 = :UNIDADE AND %2 BETWEEN :NUMERO_INICIAL AND :NUMERO_FINAL AND %3 "
-                          "BETWEEN :DATA_INICIAL AND :DATA_FINAL")
+                          ">= :DATA_INICIAL AND %3 < :DATA_FINAL_SEGUINTE")
         .arg(QLatin1String(loja), QLatin1String(numero), QLatin1String(data));
 }
 // The sale key columns added at the end of the rows of a stretch.
@@ -364,7 +369,8 @@ QString sqlTransacaoItemLoja(bool lote)
             "I.TPED_NUMERO_PEDIDO_FK_PK "
             "AND EI.TNOT_CAIXA_FK_PK = I.TPED_CAIXA_FK_PK AND EI.TNOT_NUMERO_SERIE_FK_PK = "
             "I.TPED_SERIAL_ECF_FK_PK "
-            "AND EI.TNOT_DATA_EMISSAO = I.TPED_DATA_PEDIDO_FK_PK AND EI.TNOT_SEQUENCIA_PK = "
+            "AND DATEDIFF(DAY FROM EI.TNOT_DATA_EMISSAO TO I.TPED_DATA_PEDIDO_FK_PK) = 0 AND "
+            "EI.TNOT_SEQUENCIA_PK = "
             "I.TPED_SEQUENCIA_ITEM_PK "
             "AND EI.TNOT_CODIGO_PRIMARIO_PK = I.TPED_CODIGO_PRIMARIO_FK_PK "
             "AND EI.TNOT_CODIGO_SECUNDARIO_PK = I.TPED_CODIGO_SECUNDARIO_FK_PK") +
@@ -421,7 +427,8 @@ QString sqlTransacaoItemLoja(bool lote)
         "FROM TNOT_ITEM_CANCELADO IC WHERE IC.TNOT_UNIDADE_FK_PK = :UNIDADE AND "
         "IC.TNOT_NUMERO_CUPOM_PK = :NUMERO_PEDIDO "
         "AND IC.TNOT_CAIXA_FK_PK = :CAIXA AND IC.TNOT_NUMERO_SERIE_PK = :NUMERO_SERIE "
-        "AND IC.TNOT_DATA_EMISSAO_PK = :DATA AND :CANCELADO = 'S'");
+        "AND IC.TNOT_DATA_EMISSAO_PK >= :DATA AND IC.TNOT_DATA_EMISSAO_PK < :DATA_SEGUINTE AND "
+        ":CANCELADO = 'S'");
     // The surcharge share divides by the gross value only when it is above zero.
     const QString seguros =
         QStringLiteral("SELECT ") + comuns +
@@ -487,12 +494,12 @@ static const char *const kRecebimentoDe =
     "MR.TCXA_UNIDADE_FK_PK "
     "AND M.TCXA_SEQUENCIA_PK = MR.TCXA_SEQUENCIA_FK_PK AND M.TCXA_CAIXA_FK_PK = "
     "MR.TCXA_CAIXA_FK_PK "
-    "AND M.TCXA_SERIAL_ECF_PK = MR.TCXA_SERIAL_ECF_FK_PK AND M.TCXA_DATA_MOVIMENTO = "
-    "MR.TCXA_DATA_MOVIMENTO WHERE ";
+    "AND M.TCXA_SERIAL_ECF_PK = MR.TCXA_SERIAL_ECF_FK_PK AND "
+    "DATEDIFF(DAY FROM M.TCXA_DATA_MOVIMENTO TO MR.TCXA_DATA_MOVIMENTO) = 0 WHERE ";
 static const char *const kRecebimentoChave =
     "MR.TCXA_UNIDADE_FK_PK = :UNIDADE AND MR.TCXA_SEQUENCIA_FK_PK = :NUMERO_PEDIDO "
     "AND MR.TCXA_CAIXA_FK_PK = :CAIXA AND MR.TCXA_SERIAL_ECF_FK_PK = :NUMERO_SERIE AND "
-    "MR.TCXA_DATA_MOVIMENTO = :DATA";
+    "MR.TCXA_DATA_MOVIMENTO >= :DATA AND MR.TCXA_DATA_MOVIMENTO < :DATA_SEGUINTE";
 
 // The card-terminal columns of kSqlDadosTefLoja, read from the payment row MR.
 static QString colunasTef()
@@ -539,7 +546,8 @@ const char *const kSqlDadosTefLoja =
     "tcxa_movimentacao_rec R "
     "WHERE R.tcxa_unidade_fk_pk = :UNIDADE AND R.tcxa_sequencia_fk_pk = :CUPOM AND "
     "R.tcxa_caixa_fk_pk = :CAIXA "
-    "AND R.tcxa_serial_ecf_fk_pk = :SERIAL AND R.tcxa_data_movimento = :DATA "
+    "AND R.tcxa_serial_ecf_fk_pk = :SERIAL AND R.tcxa_data_movimento >= :DATA AND "
+    "R.tcxa_data_movimento < :DATA_SEGUINTE "
     "AND R.tcxa_seq_recebimento_pk = :SEQUENCIA AND R.tcxa_codigo_recebimento_pk IN (7,18)";
 
 static const char *const kSqlConsultaCliente =
@@ -557,12 +565,12 @@ static const char *const kClienteDe =
     "P.TPED_UNIDADE_FK_PK "
     "AND CF.TPED_NUMERO_PEDIDO_FK_PK = P.TPED_NUMERO_PEDIDO_PK AND CF.TPED_CAIXA_FK_PK = "
     "P.TPED_CAIXA_FK_PK "
-    "AND CF.TPED_SERIAL_ECF_FK_PK = P.TPED_SERIAL_ECF_PK AND CF.TPED_DATA_PEDIDO = "
-    "P.TPED_DATA_PEDIDO WHERE ";
+    "AND CF.TPED_SERIAL_ECF_FK_PK = P.TPED_SERIAL_ECF_PK AND "
+    "DATEDIFF(DAY FROM CF.TPED_DATA_PEDIDO TO P.TPED_DATA_PEDIDO) = 0 WHERE ";
 static const char *const kClienteChave =
     "P.TPED_UNIDADE_FK_PK = :UNIDADE AND P.TPED_NUMERO_PEDIDO_PK = :NUMERO_PEDIDO "
     "AND P.TPED_CAIXA_FK_PK = :CAIXA AND P.TPED_SERIAL_ECF_PK = :NUMERO_SERIE AND "
-    "P.TPED_DATA_PEDIDO = :DATA";
+    "P.TPED_DATA_PEDIDO >= :DATA AND P.TPED_DATA_PEDIDO < :DATA_SEGUINTE";
 
 // The final consumer of one sale or of a stretch of sales (`lote`).
 QString sqlConsultaCliente(bool lote)
@@ -580,21 +588,24 @@ QString sqlConsultaCliente(bool lote)
 const char *const kSqlAtualizaTransacao =
     "update TPED_PEDIDO_VENDA set TPED_INTEGRADO = :TPED_INTEGRADO where TPED_CAIXA_FK_PK = "
     ":OLD_TPED_CAIXA_FK_PK "
-    "and TPED_DATA_PEDIDO = :OLD_TPED_DATA_PEDIDO and TPED_NUMERO_PEDIDO_PK = "
+    "and TPED_DATA_PEDIDO >= :OLD_TPED_DATA_PEDIDO and TPED_DATA_PEDIDO < :DATA_SEGUINTE and "
+    "TPED_NUMERO_PEDIDO_PK = "
     ":OLD_TPED_NUMERO_PEDIDO_PK "
     "and TPED_SERIAL_ECF_PK = :OLD_TPED_SERIAL_ECF_PK and TPED_UNIDADE_FK_PK = "
     ":OLD_TPED_UNIDADE_FK_PK";
 const char *const kSqlAtualizaCancelamento =
     "update TPED_PEDIDOS_CANCELADOS set TPED_INTEGRADO = :TPED_INTEGRADO where TPED_CAIXA_FK_PK = "
     ":OLD_TPED_CAIXA_FK_PK "
-    "and TPED_DATA = :OLD_TPED_DATA and TPED_NUMERO_CUPOM_PK = :OLD_TPED_NUMERO_CUPOM_PK "
+    "and TPED_DATA >= :OLD_TPED_DATA and TPED_DATA < :DATA_SEGUINTE and TPED_NUMERO_CUPOM_PK = "
+    ":OLD_TPED_NUMERO_CUPOM_PK "
     "and TPED_SERIAL_ECF_PK = :OLD_TPED_SERIAL_ECF_PK and TPED_UNIDADE_FK_PK = "
     ":OLD_TPED_UNIDADE_FK_PK";
 const char *const kSqlAtualizaItemCancelado =
     "update TNOT_ITEM_CANCELADO set TNOT_INTEGRADO = :TNOT_INTEGRADO where TNOT_UNIDADE_FK_PK = "
     ":LOJA "
     "and TNOT_CAIXA_FK_PK = :CAIXA and TNOT_NUMERO_MAQUINA_PK = :NUMERO_IMPRESSORA "
-    "and TNOT_NUMERO_SERIE_PK = :NUMERO_SERIE and TNOT_DATA_EMISSAO_PK = :DATA "
+    "and TNOT_NUMERO_SERIE_PK = :NUMERO_SERIE and TNOT_DATA_EMISSAO_PK >= :DATA and "
+    "TNOT_DATA_EMISSAO_PK < :DATA_SEGUINTE "
     "and TNOT_NUMERO_CUPOM_PK = :NUMERO_CUPOM";
 
 const QVariant kNuloTexto = QVariant(QMetaType::fromType<QString>());
@@ -729,19 +740,17 @@ QSqlRecord primeiraLinha(QSqlQuery &q, QSqlRecord &layout)
 }
 
 // A sale's key in the store tables as the detail reads compare it: numbers, the serial without
-// trailing blanks, the date and time.
+// trailing blanks, the day (whatever time its date columns hold).
 QString chaveVenda(const QVariant &loja, const QVariant &numero, const QVariant &pdv,
                    const QVariant &serie, const QVariant &data)
 {
     QString s = serie.toString();
     while (s.endsWith(u' '))
         s.chop(1);
-    const QDateTime momento = data.toDateTime();
+    const QDate dia = data.toDate();
     return QString::number(loja.toLongLong()) + u'|' + QString::number(numero.toLongLong()) + u'|' +
            QString::number(pdv.toLongLong()) + u'|' + s + u'|' +
-           (momento.isValid() ? QString::number(momento.date().toJulianDay()) + u'.' +
-                                    QString::number(momento.time().msecsSinceStartOfDay())
-                              : QString());
+           (dia.isValid() ? QString::number(dia.toJulianDay()) : QString());
 }
 // The key of a row read for a stretch of sales.
 QString chaveVenda(const QSqlRecord &r)

@@ -79,7 +79,7 @@ QSqlRecord primeiraLinha(QSqlQuery &q, QSqlRecord &layout);
 constexpr int kVendasLote = 500;
 
 // A sale's key in the store tables as the detail reads compare it: numbers, the serial without
-// trailing blanks, the date and time.
+// trailing blanks, the day (whatever time its date columns hold).
 QString chaveVenda(const QVariant &loja, const QVariant &numero, const QVariant &pdv,
                    const QVariant &serie, const QVariant &data);
 // The key of a row read for a stretch of sales.

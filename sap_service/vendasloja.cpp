@@ -90,8 +90,9 @@ std::unique_ptr<TCursorFirebird> TVendasLoja::abrirSelecao(const RDadosLoja &dad
         {QStringLiteral(":TIPO_EXTRACAO"), tipoExtracao},
         {QStringLiteral(":DATA_INICIAL"),
          QDateTime(reintegracao ? hoje : dataOuZero(dadosLoja.DataInicioExtracao), QTime(0, 0))},
-        {QStringLiteral(":DATA_FINAL"),
-         QDateTime(reintegracao ? hoje : dataOuZero(dadosLoja.DataFimExtracao), QTime(0, 0))},
+        {QStringLiteral(":DATA_FINAL_SEGUINTE"),
+         QDateTime((reintegracao ? hoje : dataOuZero(dadosLoja.DataFimExtracao)).addDays(1),
+                   QTime(0, 0))},
         {QStringLiteral(":VALOR_MAXIMO_CUPOM"),
          m_parametros.parametros()->Centralizador.ValorMaximoCupom.ToDouble()}};
     return m_loja.selecoes().abrir(m_loja.db(), sqlTransacaoLoja(), valores);
@@ -217,6 +218,17 @@ bool TVendasLoja::integrarTrecho(Consultas &c, TrechoLoja lido, const QString &p
             return false;
         }
         if (i == 0) {
+            // Store sales of one identity (the day of their date, whatever its time): their rows
+            // cannot be told apart, so none of them is copied.
+            c.horasIdentidade.clear();
+            for (const QSqlRecord &l : trecho) {
+                QStringList &horas = c.horasIdentidade[chaveFalha(l)];
+                const QString hora = valorCampo(l, "DATA_TRANSACAO_UK")
+                                         .toDateTime()
+                                         .toString(QStringLiteral("HH:mm:ss"));
+                if (!horas.contains(hora)) // a row met twice through the day's joins is one
+                    horas.append(hora);
+            }
             carregarLote(c, std::move(lido));
             anteciparSeguinte();
         }
@@ -264,6 +276,10 @@ void TVendasLoja::confirmarEnviada(Consultas &c, bool marcar)
     qlonglong id = 0;
     try {
         id = c.linhasVenda.concluir();
+        // Its key met in the central database: flagged only when the sale there is this one.
+        if (id == LinhasVenda::kJaGravada &&
+            !ocupanteChave(c, e.linha, e.tipoAtual == u"IC" || e.tipoAtual == u"IN"))
+            return; // gone meanwhile: tried again by a later pass
     } catch (const std::exception &erro) {
         if (!falhaVenda(c, erro, e.prefixoDiagnostico, e.linha, e.tipo, e.tipoAtual))
             throw PassoEncerrado{};
@@ -317,6 +333,29 @@ void TVendasLoja::marcarConfirmada(Consultas &c)
     }
 }
 
+// Whether a central sale of the identity of the store's `linha` is that sale: the same time of day
+// and values. Another one (a store restored from an older copy reusing its numbers) is the
+// sale's error: set aside, never flagged.
+static bool mesmaVenda(const QSqlRecord &linha, const QString &hora, const QVariant &bruto,
+                       const QVariant &liquido)
+{
+    const auto centavos = [](double v) { return qRound64(v * 10000); };
+    return hora == str(linha, "HORA_TRANSACAO_UK").left(8) &&
+           centavos(bruto.toDouble()) == centavos(moeda(linha, "VALOR_BRUTO").ToDouble()) &&
+           centavos(liquido.toDouble()) == centavos(moeda(linha, "VALOR_LIQUIDO").ToDouble());
+}
+static EServico outraVenda(const QVariant &id, const QString &hora, const QVariant &bruto,
+                           const QVariant &liquido, const QSqlRecord &linha)
+{
+    return EServico(
+        QStringLiteral("o banco central já tem outra venda com a mesma identidade (TTRANSACAO "
+                       "ID_PK=%1, hora %2, bruto %3, líquido %4; na loja: hora %5, bruto %6, "
+                       "líquido %7)")
+            .arg(id.toString(), hora, bruto.toString(), liquido.toString(),
+                 str(linha, "HORA_TRANSACAO_UK").left(8), moeda(linha, "VALOR_BRUTO").ToSqlText(),
+                 moeda(linha, "VALOR_LIQUIDO").ToSqlText()));
+}
+
 bool TVendasLoja::vendaCentral(Consultas &c, const QSqlRecord &linha, const QString &tipo)
 {
     const QString cancelada = str(linha, "CANCELADA");
@@ -329,10 +368,17 @@ bool TVendasLoja::vendaCentral(Consultas &c, const QSqlRecord &linha, const QStr
     bool jaExiste = false;
     if (c.centralLoteLido && c.vendasLote.contains(chaveVendaSelecionada(linha)) &&
         !c.escritasLote.contains(chaveNatural)) {
-        for (const auto &[tipoCentral, canceladaCentral] : c.centralLote.value(chaveNatural))
-            if ((tipoCentral == u"NI" || (!tipo.isEmpty() && tipoCentral == tipo)) &&
-                !cancelada.isEmpty() && canceladaCentral == cancelada)
-                jaExiste = true;
+        const Consultas::VendaCentral *outra = nullptr;
+        for (const Consultas::VendaCentral &v : c.centralLote.value(chaveNatural))
+            if ((v.tipo == u"NI" || (!tipo.isEmpty() && v.tipo == tipo)) && !cancelada.isEmpty() &&
+                v.cancelada == cancelada) {
+                if (mesmaVenda(linha, v.hora, v.bruto, v.liquido))
+                    jaExiste = true;
+                else
+                    outra = &v;
+            }
+        if (!jaExiste && outra)
+            throw outraVenda(outra->id, outra->hora, outra->bruto, outra->liquido, linha);
     } else {
         confirmarEnviada(c);
         QSqlQuery &existe = c.qryConsultaTransacao();
@@ -344,8 +390,17 @@ bool TVendasLoja::vendaCentral(Consultas &c, const QSqlRecord &linha, const QStr
         existe.bindValue(QStringLiteral(":TIPO"), tipo);
         existe.bindValue(QStringLiteral(":CANCELADA"), cancelada);
         executar(existe);
-        jaExiste = existe.next() && existe.value(0).toLongLong() > 0;
+        std::optional<EServico> outra;
+        while (!jaExiste && existe.next()) {
+            const QString hora = existe.value(0).toString();
+            if (mesmaVenda(linha, hora, existe.value(1), existe.value(2)))
+                jaExiste = true;
+            else
+                outra = outraVenda(existe.value(3), hora, existe.value(1), existe.value(2), linha);
+        }
         existe.finish();
+        if (!jaExiste && outra)
+            throw *outra;
     }
     if (!jaExiste)
         c.escritasLote.insert(chaveNatural);
@@ -372,7 +427,8 @@ RVenda TVendasLoja::lerVenda(Consultas &c, const QSqlRecord &linha)
                     {QStringLiteral(":NUMERO_PEDIDO"), numero},
                     {QStringLiteral(":CAIXA"), pdv},
                     {QStringLiteral(":NUMERO_SERIE"), serie},
-                    {QStringLiteral(":DATA"), dia}};
+                    {QStringLiteral(":DATA"), dia},
+                    {QStringLiteral(":DATA_SEGUINTE"), dia.addDays(1)}};
         return linhasLoja(m_loja, sql, valores);
     };
     const QVector<QSqlRecord> consumidores =
@@ -391,13 +447,15 @@ RVenda TVendasLoja::lerVenda(Consultas &c, const QSqlRecord &linha)
     const TLeituraTef tef = [&](const QVariant &sequencia) {
         if (noLote)
             return c.tefLote.value(chave + u'|' + QString::number(sequencia.toLongLong()));
-        const QVector<QSqlRecord> linhas = linhasLoja(m_loja, QString::fromLatin1(kSqlDadosTefLoja),
-                                                      {{QStringLiteral(":UNIDADE"), lojaVenda},
-                                                       {QStringLiteral(":CUPOM"), numero},
-                                                       {QStringLiteral(":CAIXA"), pdv},
-                                                       {QStringLiteral(":SERIAL"), serie},
-                                                       {QStringLiteral(":DATA"), dia},
-                                                       {QStringLiteral(":SEQUENCIA"), sequencia}});
+        const QVector<QSqlRecord> linhas =
+            linhasLoja(m_loja, QString::fromLatin1(kSqlDadosTefLoja),
+                       {{QStringLiteral(":UNIDADE"), lojaVenda},
+                        {QStringLiteral(":CUPOM"), numero},
+                        {QStringLiteral(":CAIXA"), pdv},
+                        {QStringLiteral(":SERIAL"), serie},
+                        {QStringLiteral(":DATA"), dia},
+                        {QStringLiteral(":DATA_SEGUINTE"), dia.addDays(1)},
+                        {QStringLiteral(":SEQUENCIA"), sequencia}});
         return linhas.isEmpty() ? QSqlRecord() : linhas.first();
     };
     return converterVenda(linha, consumidores, itens, recebimentos, tef);
@@ -423,6 +481,12 @@ static LinhasVenda::Linha linhaSeguro(const RVenda &v)
 // Steps 3 to 11 for one sale; true when the sale is settled (committed or already central).
 bool TVendasLoja::integrarVenda(Consultas &c, const QSqlRecord &linha, QString *tipoAtual)
 {
+    const QStringList horas = c.horasIdentidade.value(chaveFalha(linha));
+    if (horas.size() > 1)
+        throw EServico(QStringLiteral("a loja tem %1 vendas com a mesma identidade no dia (a data "
+                                      "às %2)")
+                           .arg(horas.size())
+                           .arg(horas.join(QStringLiteral(", "))));
     if (vendaCentral(c, linha, *tipoAtual))
         return true;
     const RVenda v = lerVenda(c, linha);
@@ -471,7 +535,7 @@ bool TVendasLoja::liquidarOuAvisar(Consultas &c, const QSqlRecord &linha, const 
     }
     c.linhasVenda.descartar();
     confirmarEnviada(c); // the sale before logs first
-    if (chaveNaturalCentral(c, v))
+    if (chaveNaturalCentral(c, linha, v))
         return true;
     avisarPendente(
         linha,
@@ -670,25 +734,42 @@ bool TVendasLoja::eventoNFCe(Consultas &c, const RVenda &v, bool noLote, QString
 
 // A sale that waits for its fiscal event or whose insurance rows don't add up is settled when
 // its natural key is already central (written meanwhile by another instance), as if its header
-// had been written first.
-bool TVendasLoja::chaveNaturalCentral(Consultas &c, const RVenda &v)
+// had been written first; another sale holding the key is its error.
+bool TVendasLoja::chaveNaturalCentral(Consultas &c, const QSqlRecord &linha, const RVenda &v)
 {
     if (!QStringList{QStringLiteral("N"), QStringLiteral("S"), QStringLiteral("M"),
                      QStringLiteral("SC"), QStringLiteral("GE")}
              .contains(v.tipo))
         return false;
     confirmarEnviada(c);
+    return ocupanteChave(c, linha, false);
+}
+
+// Whether the sale holding the natural key of the store's `linha` (of its item cancellations
+// with `itemCancelado`) is that sale; false when none holds it; another one is the sale's error
+// (thrown).
+bool TVendasLoja::ocupanteChave(Consultas &c, const QSqlRecord &linha, bool itemCancelado)
+{
     QSqlQuery &q = c.qryChaveNatural();
-    q.bindValue(QStringLiteral(":LOJA"), v.loja);
-    q.bindValue(QStringLiteral(":TRANSACAO"), v.numero);
-    q.bindValue(QStringLiteral(":PDV"), v.pdv);
-    q.bindValue(QStringLiteral(":SERIE"), v.serie);
-    q.bindValue(QStringLiteral(":DATA"), v.data);
-    q.bindValue(QStringLiteral(":CANCELADA"), v.cancelada);
+    q.bindValue(QStringLiteral(":LOJA"), inteiro(linha, "NUMERO_LOJA_UK"));
+    q.bindValue(QStringLiteral(":TRANSACAO"), inteiro(linha, "NUMERO_TRANSACAO_UK"));
+    q.bindValue(QStringLiteral(":PDV"), inteiro(linha, "NUMERO_PDV_UK"));
+    q.bindValue(QStringLiteral(":SERIE"), str(linha, "NUMERO_SERIE_IMPRESSORA_UK"));
+    q.bindValue(QStringLiteral(":DATA"), valorCampo(linha, "DATA_TRANSACAO_UK").toDate());
+    q.bindValue(QStringLiteral(":CANCELADA"), str(linha, "CANCELADA"));
+    q.bindValue(QStringLiteral(":ITEM_CANCELADO"),
+                itemCancelado ? QStringLiteral("true") : QStringLiteral("false"));
     executar(q);
-    const bool central = q.next();
+    if (!q.next()) {
+        q.finish();
+        return false;
+    }
+    const QString hora = q.value(0).toString();
+    const QVariant bruto = q.value(1), liquido = q.value(2), id = q.value(3);
     q.finish();
-    return central;
+    if (!mesmaVenda(linha, hora, bruto, liquido))
+        throw outraVenda(id, hora, bruto, liquido, linha);
+    return true;
 }
 
 // A sale left waiting, logged once a day.
@@ -711,12 +792,14 @@ void TVendasLoja::avisarPendente(const QSqlRecord &linha, const QString &motivo)
 }
 
 // Step 12: the store flag of a settled sale, queued in the pass's batch of flags; errors are
-// ignored (the sale is flagged later).
+// ignored (the sale is flagged later). The store rows are found by their day, whatever time their
+// date column holds.
 void TVendasLoja::gravarRetorno(Consultas &c, const QSqlRecord &linha, const QString &tipo)
 {
     try {
         const QDateTime data(linha.value(QStringLiteral("DATA_TRANSACAO_UK")).toDate(),
                              QTime(0, 0));
+        const QDateTime seguinte = data.addDays(1);
         const QString serie = str(linha, "NUMERO_SERIE_IMPRESSORA_UK");
         if (c.retorno.gravaAoMarcar())
             c.liberarLoja();
@@ -729,6 +812,7 @@ void TVendasLoja::gravarRetorno(Consultas &c, const QSqlRecord &linha, const QSt
                  {QStringLiteral(":NUMERO_IMPRESSORA"), inteiro(linha, "NUMERO_IMPRESSORA_UK")},
                  {QStringLiteral(":NUMERO_SERIE"), serie},
                  {QStringLiteral(":DATA"), data},
+                 {QStringLiteral(":DATA_SEGUINTE"), seguinte},
                  {QStringLiteral(":NUMERO_CUPOM"), inteiro(linha, "NUMERO_TRANSACAO_UK")}},
                 false);
         } else if (str(linha, "CANCELADA") != u"S") {
@@ -737,6 +821,7 @@ void TVendasLoja::gravarRetorno(Consultas &c, const QSqlRecord &linha, const QSt
                 {{QStringLiteral(":TPED_INTEGRADO"), QStringLiteral("S")},
                  {QStringLiteral(":OLD_TPED_CAIXA_FK_PK"), inteiro(linha, "NUMERO_PDV_UK")},
                  {QStringLiteral(":OLD_TPED_DATA_PEDIDO"), data},
+                 {QStringLiteral(":DATA_SEGUINTE"), seguinte},
                  {QStringLiteral(":OLD_TPED_NUMERO_PEDIDO_PK"),
                   inteiro(linha, "NUMERO_TRANSACAO_UK")},
                  {QStringLiteral(":OLD_TPED_SERIAL_ECF_PK"), serie},
@@ -748,6 +833,7 @@ void TVendasLoja::gravarRetorno(Consultas &c, const QSqlRecord &linha, const QSt
                 {{QStringLiteral(":TPED_INTEGRADO"), QStringLiteral("S")},
                  {QStringLiteral(":OLD_TPED_CAIXA_FK_PK"), inteiro(linha, "NUMERO_PDV_UK")},
                  {QStringLiteral(":OLD_TPED_DATA"), data},
+                 {QStringLiteral(":DATA_SEGUINTE"), seguinte},
                  {QStringLiteral(":OLD_TPED_NUMERO_CUPOM_PK"),
                   inteiro(linha, "NUMERO_TRANSACAO_UK")},
                  {QStringLiteral(":OLD_TPED_SERIAL_ECF_PK"), serie},

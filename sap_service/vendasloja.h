@@ -96,7 +96,8 @@ private:
                                                   const QString &tipo);
     bool eventoSat(Consultas &c, const RVenda &v, bool noLote, QString *tipoAtual);
     bool eventoNFCe(Consultas &c, const RVenda &v, bool noLote, QString *tipoAtual);
-    bool chaveNaturalCentral(Consultas &c, const RVenda &v);
+    bool chaveNaturalCentral(Consultas &c, const QSqlRecord &linha, const RVenda &v);
+    bool ocupanteChave(Consultas &c, const QSqlRecord &linha, bool itemCancelado);
     void avisarPendente(const QSqlRecord &linha, const QString &motivo);
     void gravarRetorno(Consultas &c, const QSqlRecord &linha, const QString &tipo);
     void confirmarEnviada(Consultas &c, bool marcar = true);

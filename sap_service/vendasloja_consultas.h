@@ -118,13 +118,20 @@ struct TVendasLoja::Consultas
     // their type and cancelled flag; sales written since then ask the central database again.
     std::unique_ptr<QSqlQuery> qryConsultaTransacaoLote;
     bool centralLoteLido = false;
-    QHash<QString, QList<std::pair<QString, QString>>> centralLote;
+    struct VendaCentral
+    {
+        QString tipo, cancelada, hora;
+        QVariant bruto, liquido, id;
+    };
+    QHash<QString, QList<VendaCentral>> centralLote;
     QSet<QString> escritasLote;
     // The stretch's central NFC-e and SAT events (carregarLote), by the key their reads compare;
     // a sale left waiting by them reads its own.
     std::unique_ptr<QSqlQuery> qryNFCeLote, qrySatLote;
     bool eventosLoteLidos = false;
     QHash<QString, QVector<QSqlRecord>> nfceLote, satLote;
+    // The times of day of the stretch's sales, by identity (their day, kind and cancellation).
+    QHash<QString, QStringList> horasIdentidade;
     // The tax mapping of each (situation, rate) met in the pass.
     QHash<QString, QSqlRecord> impostos;
     // The central rows of the current sale.

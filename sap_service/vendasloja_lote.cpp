@@ -88,7 +88,8 @@ void TVendasLoja::carregarLinhasLote(TSelecoesFirebird &selecoes, const QSqlData
                  {QStringLiteral(":NUMERO_INICIAL"), f.primeiro},
                  {QStringLiteral(":NUMERO_FINAL"), f.ultimo},
                  {QStringLiteral(":DATA_INICIAL"), QDateTime(f.dataInicial, QTime(0, 0))},
-                 {QStringLiteral(":DATA_FINAL"), QDateTime(f.dataFinal, QTime(0, 0))}},
+                 {QStringLiteral(":DATA_FINAL_SEGUINTE"),
+                  QDateTime(f.dataFinal.addDays(1), QTime(0, 0))}},
                 &selecao);
         };
         auto agrupar = [&](const QList<QSqlRecord> &lidas,
@@ -138,7 +139,8 @@ void TVendasLoja::carregarCentralLote(Consultas &c, const Faixa &f)
         while (q.next())
             c.centralLote[chaveCentral(f.loja, q.value(0), q.value(1), q.value(2).toString(),
                                        q.value(3).toDate())]
-                .append({q.value(4).toString(), q.value(5).toString()});
+                .append({q.value(4).toString(), q.value(5).toString(), q.value(6).toString(),
+                         q.value(7), q.value(8), q.value(9)});
         q.finish();
         c.centralLoteLido = true;
     } catch (const std::exception &) {

@@ -158,6 +158,11 @@ CREATE TABLE TNOT_ECF_ITEM (
     PRIMARY KEY (TNOT_UNIDADE_FK_PK, TNOT_NUMERO_CUPOM_FK_PK, TNOT_CAIXA_FK_PK, TNOT_NUMERO_SERIE_FK_PK,
                  TNOT_DATA_EMISSAO, TNOT_SEQUENCIA_PK, TNOT_CODIGO_PRIMARIO_PK, TNOT_CODIGO_SECUNDARIO_PK)
 );
+/* An item's fiscal row found by its sale and sequence: the service joins the two by the day of their
+   dates, whatever time each holds. */
+CREATE INDEX IX_TNOT_ECF_ITEM_SEQUENCIA ON TNOT_ECF_ITEM (TNOT_UNIDADE_FK_PK, TNOT_NUMERO_CUPOM_FK_PK,
+    TNOT_CAIXA_FK_PK, TNOT_NUMERO_SERIE_FK_PK, TNOT_SEQUENCIA_PK, TNOT_CODIGO_PRIMARIO_PK,
+    TNOT_CODIGO_SECUNDARIO_PK);
 
 /* Cash movement of a sale (change) and its payments. TCXA_CODIGO_RECEBIMENTO_PK is the payment
    type (2/3 cheque, 7 card, 13 not counted, 18/19 other card kinds). */

@@ -313,3 +313,111 @@ TEST_F(Eventos, TwoDaemonsOverOneStoreWithFailingRowsPrintNoTransactionWarningsN
     EXPECT_EQ(valor("SELECT string_agg(sequencia::text, ',') FROM toperacao_nfiscal"),
               QStringLiteral("2"));
 }
+
+TEST_F(Eventos, RowsWhoseDatesCarryATimeAreCopiedOnceAndFlaggedInEveryMode)
+{
+    // PDV data at 14:30, an NFC-e event at 09:15, a voided number at 11:00 and an operation at
+    // 16:45 (its cash operations of the day at 07:00).
+    m_loja.isql(
+        pdv(2, "14:30:00", "1") + evento(700) + evento(701) +
+        QStringLiteral("UPDATE TFIS_EVENTO_NFCE SET TFIS_DATA = TFIS_DATA + 9.25 / 24 WHERE "
+                       "TFIS_NUMERO_NOTA_PK = 700; UPDATE TFIS_EVENTO_NFCE SET TFIS_DATA = "
+                       "TFIS_DATA + 11.0 / 24, TFIS_STATUS_SEFAZ_PK = 102 WHERE "
+                       "TFIS_NUMERO_NOTA_PK = 701;") +
+        operacao(1, 2, "4.5") +
+        QStringLiteral("UPDATE TLOG_OPERACOES_FISCAL SET TLOG_DATA_PK = TLOG_DATA_PK + 16.75 / 24; "
+                       "INSERT INTO TCXA_OPERACAO VALUES (33, '%1 07:00:00', 2, 3, 10);")
+            .arg(hoje()));
+    const QString contagens = QStringLiteral(
+        "SELECT (SELECT count(*) FROM tfis_pdv_eventos) || ',' || (SELECT count(*) FROM "
+        "tfis_evento_nfce) || ',' || (SELECT count(*) FROM tinutilizacao_nfce) || ',' || (SELECT "
+        "string_agg(sequencia || ':' || numero_loja_uk || ':' || to_char(data_hora_transacao_uk, "
+        "'HH24:MI'), ',') FROM toperacao_nfiscal)");
+    const QString flags = QStringLiteral(
+        "SELECT (SELECT LIST(TFIS_INTEGRADO) FROM TFIS_PDV_EVENTOS) || ',' || (SELECT "
+        "LIST(TFIS_INTEGRADO) FROM TFIS_EVENTO_NFCE) || ',' || (SELECT LIST(TLOG_INTEGRADO) FROM "
+        "TLOG_OPERACOES_FISCAL) FROM RDB$DATABASE");
+    auto dm = modulo();
+    // 'D' mode over today alone selects them (flags are set in 'F' mode and re-integration only).
+    sqlCentral(QStringLiteral("UPDATE tloja_sap SET tipo_extracao = 'D', data_inicio_extracao = "
+                              "CURRENT_DATE, data_fim_extracao = CURRENT_DATE"));
+    m_parametros->carregarParametrosSistema();
+    dm->executarPasso();
+    EXPECT_EQ(valor(contagens), QStringLiteral("1,2,1,1:33:08:00"));
+    EXPECT_EQ(loja(flags), QStringLiteral("N,N,N,N"));
+    // The re-integration pass (today) flags them, without copying twice; so does 'F' mode.
+    configurar(QStringLiteral("[Centralizador]\nIteracoesReintegracao=1\n"));
+    dm->executarPasso();
+    EXPECT_EQ(valor(contagens), QStringLiteral("1,2,1,1:33:08:00"));
+    EXPECT_EQ(loja(flags), QStringLiteral("S,S,S,S"));
+    EXPECT_EQ(valor("SELECT tfis_integrado FROM tfis_evento_nfce WHERE tfis_numero_nota_pk = 701"),
+              QStringLiteral("S"));
+    m_loja.isql(QStringLiteral("UPDATE TFIS_PDV_EVENTOS SET TFIS_INTEGRADO = 'N'; UPDATE "
+                               "TFIS_EVENTO_NFCE SET TFIS_INTEGRADO = 'N'; UPDATE "
+                               "TLOG_OPERACOES_FISCAL SET TLOG_INTEGRADO = 'N';"));
+    sqlCentral(QStringLiteral("UPDATE tloja_sap SET tipo_extracao = 'F'"));
+    m_parametros->carregarParametrosSistema();
+    configurar(QString());
+    dm->executarPasso();
+    EXPECT_EQ(valor(contagens), QStringLiteral("1,2,1,1:33:08:00"));
+    EXPECT_EQ(loja(flags), QStringLiteral("S,S,S,S"));
+    EXPECT_FALSE(m_log.texto().contains("Erro")) << m_log.texto().toStdString();
+}
+
+TEST_F(Eventos, AStoreRestoredFromAnOlderCopyReusingIdsHasThoseRowsSetAsideNotFlagged)
+{
+    QString sql;
+    for (int id = 1; id <= 20; ++id)
+        sql += operacao(id, 2, QString::number(id));
+    m_loja.isql(sql + evento(700) + evento(701) + pdv(2, "09:00:00", "1"));
+    auto dm = modulo();
+    dm->executarPasso();
+    const QString centrais = QStringLiteral(
+        "SELECT (SELECT string_agg(sequencia || ':' || to_char(data_hora_transacao_uk, 'HH24:MI') "
+        "|| ':' || valor, ',' ORDER BY sequencia) FROM toperacao_nfiscal) || '|' || (SELECT "
+        "string_agg(tfis_numero_nota_pk || ':' || tfis_chave_acesso, ',' ORDER BY "
+        "tfis_numero_nota_pk) FROM tfis_evento_nfce)");
+    const QString antes = valor(centrais);
+    ASSERT_TRUE(antes.startsWith(QStringLiteral("1:08:00:1.0000,"))) << antes.toStdString();
+
+    // The older copy: operations 16 to 20 again with other times and texts, event 701 again
+    // under another access key, the PDV data as they were; then new operations 21 and 22.
+    m_loja.isql(QStringLiteral(
+                    "DELETE FROM TLOG_OPERACOES_FISCAL WHERE ID_SEQUENCIAL_QUARVEL >= 16; DELETE "
+                    "FROM TFIS_EVENTO_NFCE WHERE TFIS_NUMERO_NOTA_PK = 701; UPDATE "
+                    "TFIS_PDV_EVENTOS SET TFIS_INTEGRADO = 'N';") +
+                [&] {
+                    QString novas;
+                    for (int id = 16; id <= 22; ++id)
+                        novas += operacao(id, 2, QString::number(100 + id));
+                    return novas;
+                }() +
+                evento(701) +
+                QStringLiteral("UPDATE TLOG_OPERACOES_FISCAL SET TLOG_HORA_PK = '15:30:00', "
+                               "TLOG_DESCRICAO = 'outra' WHERE ID_SEQUENCIAL_QUARVEL >= 16; "
+                               "UPDATE TFIS_EVENTO_NFCE SET TFIS_CHAVE_ACESSO = 'OUTRA701' "
+                               "WHERE TFIS_NUMERO_NOTA_PK = 701;"));
+    for (int passo = 0; passo < 2; ++passo) {
+        dm->executarPasso();
+        // The central rows stay; the new operations join them.
+        EXPECT_EQ(valor(centrais).replace(QStringLiteral(",21:15:30:121.0000,22:15:30:122.0000"),
+                                          QString()),
+                  antes);
+        EXPECT_EQ(valor("SELECT count(*) FROM toperacao_nfiscal"), QStringLiteral("22"));
+        // Nothing flagged that the central database does not hold.
+        EXPECT_EQ(loja("SELECT LIST(ID_SEQUENCIAL_QUARVEL) FROM TLOG_OPERACOES_FISCAL WHERE "
+                       "TLOG_INTEGRADO = 'N'"),
+                  QStringLiteral("16,17,18,19,20"));
+        EXPECT_EQ(loja("SELECT LIST(TFIS_NUMERO_NOTA_PK || TFIS_INTEGRADO) FROM "
+                       "TFIS_EVENTO_NFCE"),
+                  QStringLiteral("700S,701N"));
+        EXPECT_EQ(loja("SELECT TFIS_INTEGRADO FROM TFIS_PDV_EVENTOS"), QStringLiteral("S"));
+        // One entry per row set aside, naming the central row it met.
+        const QByteArray log = m_log.texto();
+        EXPECT_EQ(log.count("outro registro com a mesma identidade"), 6) << log.toStdString();
+        EXPECT_EQ(log.count("Erro ao tentar"), 6) << log.toStdString();
+        EXPECT_TRUE(log.contains("Registro: TOPERACAO_NFISCAL SEQUENCIA=16")) << log.toStdString();
+        EXPECT_TRUE(log.contains("DATA_HORA_TRANSACAO_UK: ")) << log.toStdString();
+        EXPECT_TRUE(log.contains("TFIS_CHAVE_ACESSO: CH701 / OUTRA701")) << log.toStdString();
+    }
+}

@@ -93,7 +93,7 @@ TEST_F(Transacao, PreparedSelectionsReadRowsExactlyAsQtsDriverDoes)
         {QStringLiteral(":DATA_INICIAL_N"), QDateTime(QDate(1899, 12, 30), QTime(0, 0))},
         {QStringLiteral(":TIPO_EXTRACAO"), QStringLiteral("F")},
         {QStringLiteral(":DATA_INICIAL"), dia},
-        {QStringLiteral(":DATA_FINAL"), dia},
+        {QStringLiteral(":DATA_FINAL_SEGUINTE"), dia.addDays(1)},
         {QStringLiteral(":VALOR_MAXIMO_CUPOM"), 100000.0}};
     for (const auto &[sql, valores] :
          {std::pair{tipos, minimo}, std::pair{LeituraLoja::sqlTransacaoLoja(), vendas}}) {

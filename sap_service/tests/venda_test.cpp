@@ -24,7 +24,8 @@ RVenda lerVenda(QSqlDatabase &db, int numero, bool cancelada)
     selecao.bindValue(QStringLiteral(":DATA_INICIAL_N"), QDateTime(QDate(2000, 1, 1), QTime()));
     selecao.bindValue(QStringLiteral(":TIPO_EXTRACAO"), QStringLiteral("F"));
     selecao.bindValue(QStringLiteral(":DATA_INICIAL"), QDateTime(QDate(2000, 1, 1), QTime()));
-    selecao.bindValue(QStringLiteral(":DATA_FINAL"), QDateTime(QDate(2000, 1, 1), QTime()));
+    selecao.bindValue(QStringLiteral(":DATA_FINAL_SEGUINTE"),
+                      QDateTime(QDate(2000, 1, 2), QTime()));
     selecao.bindValue(QStringLiteral(":VALOR_MAXIMO_CUPOM"), 1e9);
     EXPECT_TRUE(selecao.exec()) << selecao.lastError().text().toStdString();
     QSqlRecord linha;
@@ -40,8 +41,9 @@ RVenda lerVenda(QSqlDatabase &db, int numero, bool cancelada)
         q.bindValue(QStringLiteral(":NUMERO_PEDIDO"), numero);
         q.bindValue(QStringLiteral(":CAIXA"), valorCampo(linha, "NUMERO_PDV_UK"));
         q.bindValue(QStringLiteral(":NUMERO_SERIE"), str(linha, "NUMERO_SERIE_IMPRESSORA_UK"));
-        q.bindValue(QStringLiteral(":DATA"),
-                    QDateTime(valorCampo(linha, "DATA_TRANSACAO_UK").toDate(), QTime(0, 0)));
+        const QDate dia = valorCampo(linha, "DATA_TRANSACAO_UK").toDate();
+        q.bindValue(QStringLiteral(":DATA"), QDateTime(dia, QTime(0, 0)));
+        q.bindValue(QStringLiteral(":DATA_SEGUINTE"), QDateTime(dia.addDays(1), QTime(0, 0)));
         if (itens)
             q.bindValue(QStringLiteral(":CANCELADO"), QStringLiteral("N"));
         EXPECT_TRUE(q.exec()) << q.lastError().text().toStdString();
