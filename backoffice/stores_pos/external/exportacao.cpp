@@ -12,6 +12,8 @@
 
 #include <unistd.h>
 
+#include "replacefile.h"
+
 #ifndef EXPORTACAO_NO_EXPORT
 namespace {
 
@@ -67,10 +69,7 @@ void writeStatus(std::int32_t unit, const char *message) noexcept
         status += ".erro";
         std::error_code ignored;
         std::filesystem::create_directories(status.parent_path(), ignored);
-        if (std::FILE *f = std::fopen(status.c_str(), "wb")) {
-            std::fputs(message, f);
-            std::fclose(f);
-        }
+        external::replaceFile(status.string(), message);
     } catch (...) {
     }
 }

@@ -267,10 +267,29 @@ TEST_F(MovExecucaoSQLTest, RunnerTimesOut)
     // The time-out under test: the server cancels the statement after the runner's second. The
     // sleep only has to outlast it, and a server's sleep never ends early, however slow the
     // machine; it is long so that a missing time-out fails plainly.
+    // A statement that switches the server's time-out off in its first row stays bound all the
+    // same: the last row (after the first fetch of RowLimit rows) sleeps past it.
     TReadOnlyRunner runner(TConsultaConfig::Params(DM_SYSTEM->DBSession.Params(), dir.path()), 1);
     TNQuery target;
-    EXPECT_THROW(runner.Open(QStringLiteral("SELECT pg_sleep(30)"), {}, target), EDatabaseError);
-    EXPECT_FALSE(target.Active());
+    const QString lastRow = QString::number(TReadOnlyRunner::RowLimit + 1);
+    const QString statements[] = {
+        QStringLiteral("SELECT pg_sleep(30)"),
+        QStringLiteral("SELECT set_config('statement_timeout', '0', false), pg_sleep(30)"),
+        QStringLiteral("SELECT set_config('statement_timeout', '0', false) AS s, "
+                       "pg_sleep(CASE WHEN g = %1 THEN 30 ELSE 0 END) AS p "
+                       "FROM generate_series(1, %1) g")
+            .arg(lastRow),
+    };
+    for (const QString &sql : statements) {
+        SCOPED_TRACE(sql.toStdString());
+        try {
+            runner.Open(sql, {}, target);
+            ADD_FAILURE() << "not bound";
+        } catch (const EDatabaseError &e) {
+            EXPECT_EQ(e.nativeCode(), QStringLiteral("57014")) << e.message().toStdString();
+        }
+        EXPECT_FALSE(target.Active());
+    }
     ASSERT_TRUE(runner.Open(QStringLiteral("SELECT 7 AS n, 'x'::text AS t, DATE '2026-01-31' AS d"),
                             {}, target));
     ASSERT_TRUE(target.Active());
