@@ -378,11 +378,21 @@ TEST_F(Daemon, AnIniThatIsNoRegularFileIsRefusedAtOnce)
     const QStringList env{QStringLiteral("ZEMORA_SAP_UNIT_DIR=") + unidades};
     const auto fifo = [&] { ASSERT_EQ(::mkfifo(QFile::encodeName(ini).constData(), 0644), 0); };
     const auto pasta = [&] { ASSERT_TRUE(QDir().mkdir(ini)); };
+    // 100 MB of line breaks after a valid name.
+    const auto grande = [&] {
+        QFile f(ini);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("[Centralizador]\nNomeServico=Grande\n");
+        const QByteArray linhas(1024 * 1024, '\n');
+        for (int i = 0; i < 100; ++i)
+            ASSERT_EQ(f.write(linhas), linhas.size());
+    };
     for (const std::function<void()> &plantar :
-         std::initializer_list<std::function<void()>>{fifo, pasta}) {
+         std::initializer_list<std::function<void()>>{fifo, pasta, grande}) {
         ::unlink(QFile::encodeName(ini).constData());
         ::rmdir(QFile::encodeName(ini).constData());
         plantar();
+        SCOPED_TRACE(QFileInfo(ini).isFile() ? "oversized" : "not a regular file");
         for (const QStringList &args :
              {QStringList{QStringLiteral("INSTALL"), QStringLiteral("USER=root")},
               QStringList{QStringLiteral("UNINSTALL")}}) {
@@ -393,7 +403,9 @@ TEST_F(Daemon, AnIniThatIsNoRegularFileIsRefusedAtOnce)
                                           env),
                       1)
                 << out.toStdString();
-            EXPECT_TRUE(out.contains("não é um arquivo comum")) << out.toStdString();
+            EXPECT_TRUE(out.contains("não é um arquivo comum") ||
+                        out.contains("arquivo maior que 1048576 bytes, não é lido"))
+                << out.toStdString();
             EXPECT_TRUE(out.contains(QFile::encodeName(ini))) << out.toStdString();
         }
         EXPECT_TRUE(QDir(unidades).isEmpty());
@@ -401,7 +413,7 @@ TEST_F(Daemon, AnIniThatIsNoRegularFileIsRefusedAtOnce)
     }
 
     // The service itself starts, says why in its log, and stops on SIGTERM.
-    ::rmdir(QFile::encodeName(ini).constData());
+    ::unlink(QFile::encodeName(ini).constData());
     fifo();
     iniciarComOQueHa();
     EXPECT_TRUE(aguardar(
@@ -693,7 +705,9 @@ TEST(InstallUnit, OddFoldersAreQuotedOrRefused)
                 valores[linha.left(igual)] << linha.mid(igual + 1);
         for (const auto &[chave, lista] : valores.asKeyValueRange())
             EXPECT_EQ(lista.size(), 1) << chave.toStdString();
-        const auto especificadores = [](QString v) { return v.replace(QLatin1String("%%"), u"%"); };
+        const auto especificadores = [](QString v) {
+            return v.replace(QLatin1String("%%"), QLatin1String("%"));
+        };
         const auto palavra = [&](QString v) {
             EXPECT_TRUE(v.size() >= 2 && v.front() == u'"' && v.back() == u'"') << v.toStdString();
             v = v.mid(1, v.size() - 2);

@@ -2,6 +2,8 @@
 // writes the file's base64 text back into inConvert64.txt and the status ("1" success, "0"
 // failure, with the error text instead of the base64 text) as the last line of
 // outConvert64.txt. Both files are Windows-1252 text with CR LF line ends.
+#include "stores_pos/external/replacefile.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
@@ -10,8 +12,6 @@
 #include <string>
 
 #include <unistd.h>
-
-#include "replacefile.h"
 
 namespace {
 

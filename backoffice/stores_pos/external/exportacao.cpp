@@ -2,6 +2,8 @@
 // temploja/<unit>/<unit, two digits>_pdvdump.zip beside the executable. Nothing is thrown across
 // the C boundary: a failure leaves its message (UTF-8) in the status file of the same name plus
 // ".erro", which the caller reads.
+#include "stores_pos/external/replacefile.h"
+
 #include <zip.h>
 
 #include <cstdint>
@@ -11,8 +13,6 @@
 #include <string>
 
 #include <unistd.h>
-
-#include "replacefile.h"
 
 #ifndef EXPORTACAO_NO_EXPORT
 namespace {

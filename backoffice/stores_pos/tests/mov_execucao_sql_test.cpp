@@ -22,6 +22,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
@@ -499,6 +500,33 @@ TEST_F(MovExecucaoSQLTest, TextExportOnAFullDiskOrAReadOnlyFolderKeepsTheEarlier
         EXPECT_EQ(QDir(out.path()).entryList(QDir::Files | QDir::Hidden),
                   QStringList{QStringLiteral("ExportTxt.txt")});
     }
+}
+
+// ExportTxt.txt in a shared folder, planted as a link to a file of its own: the export replaces
+// the name and the file linked to stays as it was.
+TEST_F(MovExecucaoSQLTest, TextExportReplacesALinkAtItsName)
+{
+    ASSERT_EQ(run(QStringLiteral("SELECT 1 AS n, 'LOJA' AS t")), STotal + QStringLiteral("1"));
+    QTemporaryDir out, elsewhere;
+    const QString target = elsewhere.filePath(QStringLiteral("privado"));
+    {
+        QFile f(target);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("private\n");
+        f.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    }
+    const QString name = out.filePath(QStringLiteral("ExportTxt.txt"));
+    ASSERT_TRUE(QFile::link(target, name));
+    presenter->pushFileName(out.path());
+    click(form->FExportTexto);
+    EXPECT_EQ(texts().last(), QStringLiteral("Exportação executada com sucesso!"));
+    QFile linked(target);
+    ASSERT_TRUE(linked.open(QIODevice::ReadOnly));
+    EXPECT_EQ(linked.readAll(), QByteArray("private\n"));
+    EXPECT_FALSE(QFileInfo(name).isSymLink());
+    QFile written(name);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_EQ(written.readAll(), QByteArray("1;LOJA\r\n"));
 }
 
 TEST_F(MovExecucaoSQLTest, PickerListsGrantedCommandsAndBindsTheSearch)
