@@ -117,11 +117,13 @@ QString valorUnidade(const QString &campo, const QString &valor)
     return QString(valor).replace(u'%', QLatin1String("%%"));
 }
 
-// A path as one word of a setting that takes a list: in double quotes, its "\" and '"'
-// escaped.
+// A path as one word of a setting that takes a list: when it holds a blank, a quote or a "\",
+// in double quotes with its "\" and '"' escaped.
 QString palavraUnidade(const QString &campo, const QString &caminho)
 {
     QString t = valorUnidade(campo, caminho);
+    if (!t.contains(u' ') && !t.contains(u'"') && !t.contains(u'\'') && !t.contains(u'\\'))
+        return t;
     t.replace(u'\\', QLatin1String("\\\\")).replace(u'"', QLatin1String("\\\""));
     return u'"' + t + u'"';
 }

@@ -709,8 +709,11 @@ TEST(InstallUnit, OddFoldersAreQuotedOrRefused)
             return v.replace(QLatin1String("%%"), QLatin1String("%"));
         };
         const auto palavra = [&](QString v) {
-            EXPECT_TRUE(v.size() >= 2 && v.front() == u'"' && v.back() == u'"') << v.toStdString();
-            v = v.mid(1, v.size() - 2);
+            // Quoted when it holds a blank.
+            EXPECT_EQ(v.size() >= 2 && v.front() == u'"' && v.back() == u'"', v.contains(u' '))
+                << v.toStdString();
+            if (v.contains(u' '))
+                v = v.mid(1, v.size() - 2);
             QString lida;
             for (qsizetype i = 0; i < v.size(); ++i)
                 lida += v[i] == u'\\' && i + 1 < v.size() ? v[++i] : v[i];
