@@ -1,9 +1,8 @@
+#include "core/common/nfiles.h"
 #include "deploy/dm_main.h"
 #include "ui/forms/exceptionboundary.h"
 #include "ui/forms/modalpresenter.h"
 #include "ui/zemoraui.h"
-
-#include <QFile>
 
 namespace {
 
@@ -18,11 +17,9 @@ public:
     {
         const int result = ScriptedPresenter::run(call);
         const Zemora::ModalRecord &r = records().last();
-        QFile out(m_file);
-        if (out.open(QIODevice::Append))
-            out.write((r.header + QLatin1Char('\n') + r.buttons.join(QLatin1Char('|')) +
-                       QLatin1Char('\n') + r.text + QStringLiteral("\n\f\n"))
-                          .toUtf8());
+        AppendToFile(m_file, (r.header + QLatin1Char('\n') + r.buttons.join(QLatin1Char('|')) +
+                              QLatin1Char('\n') + r.text + QStringLiteral("\n\f\n"))
+                                 .toUtf8());
         return result;
     }
 

@@ -27,8 +27,15 @@
 
 namespace {
 
+// The package the client was told of: of the rows whose keys differ only in case, one released
+// and newer than the running version (the exact key first, then the newest); else the best of
+// the others, so that what it lacks can be named.
 const char *const kSelectPackage =
-    "SELECT TSYS_BINARIOS FROM TSYS_UPDATE WHERE UPPER(TSYS_UPDATE_PK) = UPPER(:TSYS_UPDATE_PK)";
+    "SELECT TSYS_BINARIOS, TSYS_LIBERADO = 'S' AND TSYS_VERSAO > :TSYS_VERSAO AS PRONTO, "
+    "TSYS_LIBERADO, TSYS_VERSAO FROM TSYS_UPDATE "
+    "WHERE UPPER(TSYS_UPDATE_PK) = UPPER(:TSYS_UPDATE_PK) "
+    "ORDER BY 2 DESC, TSYS_UPDATE_PK = :TSYS_UPDATE_PK DESC, TSYS_VERSAO DESC, TSYS_UPDATE_PK "
+    "LIMIT 1";
 
 [[noreturn]] void raise(const QString &message)
 {
@@ -189,6 +196,13 @@ void TUpdateManager::DownloadPackage(const TSystemUpdateInfo &info)
     } disconnect{session};
     TNQuery query(&session, QString::fromLatin1(kSelectPackage));
     query.SetParam(QStringLiteral("TSYS_UPDATE_PK"), info.uiAppName);
+    bool versionRead = false;
+    const int running = info.uiVersion.trimmed().toInt(&versionRead);
+    if (!versionRead)
+        raise(QStringLiteral("A versão do sistema (%1) na chamada ao gerenciador de atualizações "
+                             "não é um número.")
+                  .arg(info.uiVersion));
+    query.SetParam(QStringLiteral("TSYS_VERSAO"), running);
     try {
         session.Connect();
         query.Open();
@@ -198,7 +212,18 @@ void TUpdateManager::DownloadPackage(const TSystemUpdateInfo &info)
                            "de dados. %2")
                 .arg(info.uiAppName, QString::fromStdString(e.what())));
     }
-    if (query.IsEmpty() || query.Fields(0)->IsNull())
+    if (query.IsEmpty())
+        raise(QStringLiteral("Nenhum pacote de atualização do sistema (%1) foi encontrado no "
+                             "banco de dados.")
+                  .arg(info.uiAppName));
+    if (!query.Fields(1)->AsBoolean())
+        raise(QStringLiteral("O pacote de atualização do sistema (%1) não está liberado para uma "
+                             "versão maior que a %2 (versão %3, liberado: %4). Nenhum arquivo foi "
+                             "alterado.")
+                  .arg(info.uiAppName)
+                  .arg(running)
+                  .arg(query.Fields(3)->AsString(), query.Fields(2)->AsString()));
+    if (query.Fields(0)->IsNull())
         raise(QStringLiteral("Nenhum pacote de atualização do sistema (%1) foi encontrado no "
                              "banco de dados.")
                   .arg(info.uiAppName));

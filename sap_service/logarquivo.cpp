@@ -98,11 +98,12 @@ void LogArquivo(TTipoLog TipoLog, TTipoMensagem TipoMensagem, const QString &Men
         std::lock_guard lock(g_escritaMutex);
         int fd = -1;
         for (int tentativa = 0; tentativa < kTentativasAbertura && fd < 0; ++tentativa) {
-            // Without waiting for a reader: a FIFO under the name is no log file.
-            fd = ::open(caminho.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK,
-                        0644);
+            // Without waiting for a reader, and never through a link: a FIFO or a link under the
+            // name is no log file.
+            fd = ::open(caminho.constData(),
+                        O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW, 0644);
             if (fd < 0) {
-                if (errno == ENXIO)
+                if (errno == ENXIO || errno == ELOOP)
                     return;
                 if (errno == ENOENT)
                     QDir().mkpath(pasta);

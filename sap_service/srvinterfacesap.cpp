@@ -2,6 +2,8 @@
 
 #include "sap_service/uutils.h"
 
+#include "core/common/nfiles.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
@@ -62,52 +64,20 @@ private:
     int m_fd = -1;
 };
 
-// Writes `texto` as `nome` inside the folder: a new file of its own (created exclusively, never
-// through a link) that then takes the name, so the unit is there whole or not at all and
-// whatever stood under the name (a link included) is replaced, never written through.
+// Writes `texto` as `nome` inside the folder, whole or not at all; whatever stood under the name
+// (a link included) is replaced, never written through.
 void gravarUnidade(const PastaUnidades &pasta, const QString &nome, const QByteArray &texto)
 {
-    const QString arquivo = pasta.caminho(nome);
-    const auto falha = [&arquivo](int erro) {
-        return EServico(
-            QStringLiteral("Não foi possível gravar %1: %2").arg(arquivo, textoErro(erro)));
-    };
-    QByteArray temporario;
-    int fd = -1;
-    for (int tentativa = 0; fd < 0 && tentativa < 100; ++tentativa) {
-        temporario = QFile::encodeName(u'.' + nome) + '.' +
-                     QByteArray::number(QRandomGenerator::system()->generate(), 36);
-        fd = ::openat(pasta.fd(), temporario.constData(),
-                      O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (fd < 0 && errno != EEXIST)
-            break;
-    }
-    if (fd < 0)
-        throw falha(errno);
-    int erro = ::fchmod(fd, 0644) == 0 ? 0 : errno;
-    for (qsizetype feito = 0; !erro && feito < texto.size();) {
-        const ssize_t n = ::write(fd, texto.constData() + feito, size_t(texto.size() - feito));
-        if (n > 0)
-            feito += n;
-        else if (n == 0 || errno != EINTR)
-            erro = n == 0 ? EIO : errno;
-    }
-    if (!erro && ::fsync(fd) != 0)
-        erro = errno;
-    if (::close(fd) != 0 && !erro)
-        erro = errno;
-    if (!erro && ::renameat(pasta.fd(), temporario.constData(), pasta.fd(),
-                            QFile::encodeName(nome).constData()) != 0)
-        erro = errno;
-    if (!erro)
-        return;
-    ::unlinkat(pasta.fd(), temporario.constData(), 0);
-    throw falha(erro);
+    TNReplacedFile arquivo(pasta.caminho(nome));
+    arquivo.SetMode(0644);
+    if (!arquivo.Open() || !arquivo.Write(texto) || !arquivo.Commit())
+        throw EServico(arquivo.ErrorString());
 }
 
 // The unit file named after NomeServico: a name systemd loads as a unit that can be started
-// (ASCII letters, digits and ":-_.\@", no "..", at most one "@" and not at its end), else
-// refused before anything is touched.
+// (ASCII letters, digits and ":-_.\@", no "..", at most one "@" and not at its end, no "\" at
+// its end, where it would continue the unit's Description line), else refused before anything is
+// touched.
 QString arquivoUnidade(const QString &nome)
 {
     const QString unidade = TsrvInterfaceSAP::nomeServico(nome) + QStringLiteral(".service");
@@ -118,28 +88,54 @@ QString arquivoUnidade(const QString &nome)
     const qsizetype arroba = nome.indexOf(u'@');
     if (nome.isEmpty() || !caracteresValidos || nome.contains(QLatin1String("..")) ||
         (arroba >= 0 && (arroba != nome.lastIndexOf(u'@') || arroba == nome.size() - 1)) ||
-        unidade.size() > 255)
-        throw EServico(QStringLiteral("NomeServico=%1 não forma um nome de unidade do systemd: use "
-                                      "só letras sem acento, números e os sinais : - _ . \\ @ "
-                                      "(sem \"/\", sem espaços e sem \"..\"). Nada foi alterado.")
-                           .arg(nome));
+        nome.endsWith(u'\\') || unidade.size() > 255)
+        throw EServico(
+            QStringLiteral("NomeServico=%1 não forma um nome de unidade do systemd: use "
+                           "só letras sem acento, números e os sinais : - _ . \\ @ "
+                           "(sem \"/\", sem espaços, sem \"..\" e sem \"\\\" no fim). Nada "
+                           "foi alterado.")
+                .arg(nome));
     return unidade;
 }
 
-// A path in a unit setting: "%" is systemd's specifier sign.
-QString caminhoUnidade(const QString &caminho)
+// A value of the unit's setting `campo` as systemd reads it back: "%" (its specifier sign)
+// doubled. What no setting can carry is refused: a control character (a line break would start a
+// line of its own), or a blank or "\" at either end (systemd strips the blanks, and a "\" at the
+// end continues the line).
+QString valorUnidade(const QString &campo, const QString &valor)
 {
-    return QString(caminho).replace(u'%', QLatin1String("%%"));
+    const bool controle = std::any_of(valor.cbegin(), valor.cend(), [](QChar c) {
+        return c.unicode() < 0x20 || c.unicode() == 0x7f;
+    });
+    const bool ponta = !valor.isEmpty() &&
+                       (valor.front().isSpace() || valor.back().isSpace() || valor.back() == u'\\');
+    if (controle || ponta)
+        throw EServico(QStringLiteral("%1=%2 não pode ser escrito na unidade do systemd: tem "
+                                      "caracteres de controle (tabulação, quebra de linha), ou "
+                                      "espaço ou \"\\\" numa ponta. Nada foi alterado.")
+                           .arg(campo, QString(valor).replace(u'\n', QLatin1String("\\n"))));
+    return QString(valor).replace(u'%', QLatin1String("%%"));
 }
 
-// A path as one word of a unit setting that takes a list: quoted when it holds blanks.
-QString palavraUnidade(const QString &caminho)
+// A path as one word of a setting that takes a list: when it holds a blank, a quote or a "\",
+// in double quotes with its "\" and '"' escaped.
+QString palavraUnidade(const QString &campo, const QString &caminho)
 {
-    QString t = caminhoUnidade(caminho);
-    if (!t.contains(u' ') && !t.contains(u'\t'))
+    QString t = valorUnidade(campo, caminho);
+    if (!t.contains(u' ') && !t.contains(u'"') && !t.contains(u'\'') && !t.contains(u'\\'))
         return t;
     t.replace(u'\\', QLatin1String("\\\\")).replace(u'"', QLatin1String("\\\""));
     return u'"' + t + u'"';
+}
+
+// The program of ExecStart: systemd refuses to run one whose path holds a quote or a "\".
+QString programaUnidade(const QString &executavel)
+{
+    if (executavel.contains(u'"') || executavel.contains(u'\'') || executavel.contains(u'\\'))
+        throw EServico(QStringLiteral("O systemd não executa um programa cujo caminho tem aspas ou "
+                                      "\"\\\": %1. Nada foi alterado.")
+                           .arg(executavel));
+    return palavraUnidade(QStringLiteral("ExecStart"), executavel);
 }
 
 struct Conta
@@ -288,8 +284,14 @@ QString TsrvInterfaceSAP::instalar(const QString &pasta, const QString &executav
     const QString unidade = arquivoUnidade(nome);
     const PastaUnidades unidades(pastaUnidades);
     const Conta dono = contaServico(pasta, conta);
-    // The only folder the sandboxed service writes to; it must exist before the unit starts.
     const QString log = pasta + QStringLiteral("/Log");
+    // Every value checked before anything is touched.
+    const QString valores[] = {valorUnidade(QStringLiteral("Description"), nomeExibicao(nome)),
+                               programaUnidade(executavel),
+                               valorUnidade(QStringLiteral("WorkingDirectory"), pasta),
+                               valorUnidade(QStringLiteral("User"), dono.nome),
+                               palavraUnidade(QStringLiteral("ReadWritePaths"), log)};
+    // The only folder the sandboxed service writes to; it must exist before the unit starts.
     darPastaLog(log, dono);
     const QString texto = QStringLiteral("[Unit]\n"
                                          "Description=%1\n"
@@ -312,8 +314,7 @@ QString TsrvInterfaceSAP::instalar(const QString &pasta, const QString &executav
                                          "\n"
                                          "[Install]\n"
                                          "WantedBy=multi-user.target\n")
-                              .arg(nomeExibicao(nome), palavraUnidade(executavel),
-                                   caminhoUnidade(pasta), dono.nome, palavraUnidade(log));
+                              .arg(valores[0], valores[1], valores[2], valores[3], valores[4]);
     gravarUnidade(unidades, unidade, texto.toUtf8());
     return QStringLiteral("Serviço %1 instalado em %2 (conta %3).")
         .arg(nomeServico(nome), unidades.caminho(unidade), dono.nome);

@@ -37,10 +37,9 @@ bool isConnectError(CURLcode code)
 TFtpSettings ReadFtpSettings(const QString &iniFile)
 {
     TFtpSettings settings;
-    QFile file(iniFile);
-    if (!file.open(QIODevice::ReadOnly))
+    QByteArray text;
+    if (!TNIniFile::ReadFile(iniFile, &text))
         return settings;
-    const QByteArray text = file.readAll();
     const TNIniFile ini = TNIniFile::FromText(text);
     const QString ftp = QStringLiteral("FTP");
     settings.Host = ini.Value(ftp, QStringLiteral("Host"), settings.Host);

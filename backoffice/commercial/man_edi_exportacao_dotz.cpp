@@ -63,19 +63,17 @@ void appendClientLog(const QStringList &lines)
     if (lines.isEmpty())
         return;
     const QString folder = DM_SYSTEM ? DM_SYSTEM->LogFolder() : LogPath();
-    QFile log(QDir(folder).filePath(
+    const QString log = QDir(folder).filePath(
         QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName() +
-        QStringLiteral(".log")));
+        QStringLiteral(".log"));
     QDir().mkpath(folder);
     QByteArray text;
     const QString now =
         Clock::now().toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")) + QStringLiteral(" : ");
     for (const QString &line : lines)
         text += (now + line + QLatin1Char('\n')).toUtf8();
-    RaiseValidationIf(log.fileName() + QStringLiteral(": ") + log.errorString(),
-                      !log.open(QIODevice::WriteOnly | QIODevice::Append) ||
-                          log.write(text) != text.size() || !log.flush(),
-                      nullptr);
+    QString error;
+    RaiseValidationIf(error, !AppendToFile(log, text, &error), nullptr);
 }
 
 } // namespace

@@ -122,10 +122,9 @@ bool TBilheteSeguroConfig::Load(const QString &fileName)
 {
     FValues.clear();
     FFolder = QFileInfo(fileName).absolutePath();
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
+    QByteArray text;
+    if (!TNIniFile::ReadFile(fileName, &text))
         return false;
-    const QByteArray text = file.readAll();
     const TNIniFile ini = TNIniFile::FromText(text, TNIniFile::Continuation::IndentedLines);
     for (const TNIniFile::Entry &e : ini.Entries()) {
         const QString key = e.section + QLatin1Char('/') + e.key;

@@ -1,5 +1,6 @@
 #include "stores_pos/man_permissao_operadora.h"
 
+#include "core/common/nfiles.h"
 #include "core/common/nsys.h"
 #include "core/db/ndataset.h"
 #include "core/db/nsession.h"
@@ -425,17 +426,15 @@ QString TManPermissaoOperadora::LogFileName()
 
 void TManPermissaoOperadora::writeEvent(quint8 kind, const QString &text)
 {
-    QFile log(LogFileName());
+    const QString log = LogFileName();
     QDir().mkpath(QFileInfo(log).absolutePath());
     const QByteArray line =
         (QDateTime::currentDateTime().toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")) +
          QStringLiteral(" : ") + text + QLatin1Char('\n'))
             .toUtf8();
-    if (!log.open(QIODevice::WriteOnly | QIODevice::Append) || log.write(line) != line.size() ||
-        !log.flush())
-        throw std::runtime_error(
-            QString(log.fileName() + QStringLiteral(": ") + log.errorString()).toStdString());
-    log.close();
+    QString error;
+    if (!AppendToFile(log, line, &error))
+        throw std::runtime_error(error.toStdString());
     if (!DM_USRLOG)
         return;
     TArchLogInfo info;

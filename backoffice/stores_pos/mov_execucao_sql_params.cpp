@@ -1,6 +1,7 @@
 #include "stores_pos/mov_execucao_sql_params.h"
 
 #include "core/common/nfiles.h"
+#include "core/common/ninifile.h"
 #include "core/db/ndataset.h"
 #include "core/silentabort.h"
 #include "ui/forms/modalpresenter.h"
@@ -24,11 +25,11 @@ const QString SComments = QStringLiteral("COMENTARIOS1");
 
 QStringList readLines(const QString &fileName)
 {
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
+    QByteArray text;
+    if (!TNIniFile::ReadFile(fileName, &text))
         return {};
     QStringList lines =
-        QString::fromUtf8(file.readAll()).split(QRegularExpression(QStringLiteral("\r\n|\r|\n")));
+        QString::fromUtf8(text).split(QRegularExpression(QStringLiteral("\r\n|\r|\n")));
     if (!lines.isEmpty() && lines.last().isEmpty())
         lines.removeLast();
     return lines;

@@ -8,6 +8,7 @@
 
 #include <QEventLoop>
 #include <QSocketNotifier>
+#include <QTimer>
 
 #include <libpq-fe.h>
 
@@ -20,6 +21,8 @@ const QString SNaoConfigurado =
                    "(usuário e senha de consulta ausentes em %1).");
 const QString SNaoFixou = QStringLiteral(
     "Não foi possível fixar as configurações da conexão de consulta; nada foi executado.");
+const QString STempoEsgotado =
+    QStringLiteral("O comando passou do tempo limite de %1 segundos e foi cancelado.");
 
 QString errorText(PGconn *conn, const PGresult *result)
 {
@@ -166,7 +169,9 @@ void TReadOnlyRunner::pin()
         throw EDatabaseError(SNaoFixou);
 }
 
-// Waits, letting events through, until the next result can be taken without blocking.
+// Waits, letting events through, until the next result can be taken without blocking. At the
+// run's deadline the server is asked to cancel what it runs: the statement may have switched the
+// server's own time-out off for what follows it (the cursor's further rows), never this one.
 void TReadOnlyRunner::wait()
 {
     if (!PQisBusy(m_conn))
@@ -177,6 +182,14 @@ void TReadOnlyRunner::wait()
         if (!PQconsumeInput(m_conn) || !PQisBusy(m_conn))
             loop.quit();
     });
+    QTimer bound;
+    bound.setSingleShot(true);
+    QObject::connect(&bound, &QTimer::timeout, &loop, [this] {
+        m_timedOut = true;
+        sendCancel();
+    });
+    if (!m_deadline.isForever())
+        bound.start(std::chrono::milliseconds(m_deadline.remainingTime()));
     m_loop = &loop;
     loop.exec();
     m_loop = nullptr;
@@ -310,7 +323,10 @@ bool TReadOnlyRunner::Open(const QString &sql, const QHash<QString, QString> &va
 {
     target.Close();
     m_canceled = false;
+    m_timedOut = false;
     m_truncated = false;
+    m_deadline = m_timeoutSeconds > 0 ? QDeadlineTimer(std::chrono::seconds(m_timeoutSeconds))
+                                      : QDeadlineTimer(QDeadlineTimer::Forever);
     connect();
     // A cancel request that reached the end of an earlier run may have left its transaction.
     if (PQtransactionStatus(m_conn) != PQTRANS_IDLE)
@@ -369,6 +385,8 @@ bool TReadOnlyRunner::Open(const QString &sql, const QHash<QString, QString> &va
             finish(m_conn);
         else
             PQfinish(std::exchange(m_conn, nullptr));
+        if (m_timedOut)
+            throw EDatabaseError(STempoEsgotado.arg(m_timeoutSeconds), QStringLiteral("57014"));
         if (m_canceled)
             return false;
         throw;
@@ -385,6 +403,11 @@ void TReadOnlyRunner::Cancel()
     if (!m_loop || !m_conn)
         return;
     m_canceled = true;
+    sendCancel();
+}
+
+void TReadOnlyRunner::sendCancel()
+{
     if (PGcancel *cancel = PQgetCancel(m_conn)) {
         char error[256];
         PQcancel(cancel, error, sizeof error);

@@ -2,6 +2,7 @@
 
 #include "core/db/nsession.h"
 
+#include <QDeadlineTimer>
 #include <QHash>
 #include <QString>
 
@@ -32,7 +33,9 @@ struct TConsultaConfig
 // Runs one statement of the SQL command tool without letting it change anything: on a libpq
 // connection of its own, logged in as the tool's role (whose privileges are the guard), with
 // standard_conforming_strings pinned on (checked before every run, failing closed), inside a
-// read-only transaction that is always rolled back, under a statement time-out, and as a cursor
+// read-only transaction that is always rolled back, under a time-out (the server's for each of its
+// statements, and the runner's own for the whole run, which nothing the statement does can lift:
+// at its end the server is asked to cancel, and Open raises), and as a cursor
 // (only a query returning rows can be declared; the extended protocol takes one statement).
 // Values go as parameters; where the statement takes no parameter at a variable's place, as
 // literals quoted for the pinned setting. At most RowLimit rows are fetched, and no more rows
@@ -68,6 +71,7 @@ private:
     void connect();
     void pin();
     void wait();
+    void sendCancel();
     struct pg_result *await(bool throwOnError = true);
     struct pg_result *fetchRows();
     bool declare(const QString &text, const QList<QByteArray> &params);
@@ -76,6 +80,8 @@ private:
     int m_timeoutSeconds;
     pg_conn *m_conn = nullptr;
     QEventLoop *m_loop = nullptr;
+    QDeadlineTimer m_deadline;
     bool m_canceled = false;
+    bool m_timedOut = false;
     bool m_truncated = false;
 };

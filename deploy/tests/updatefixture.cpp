@@ -142,7 +142,7 @@ void InstallFixture::storePackage(const QByteArray &package, const QString &id)
         ASSERT_TRUE(q.exec(QStringLiteral("DELETE FROM tsys_update")));
         ASSERT_TRUE(q.prepare(QStringLiteral(
             "INSERT INTO tsys_update (tsys_update_pk, tsys_versao, tsys_liberado, tsys_binarios) "
-            "VALUES (:id, 1300, 'N', :bin)")));
+            "VALUES (:id, 1330, 'S', :bin)")));
         q.bindValue(QStringLiteral(":id"), id);
         q.bindValue(QStringLiteral(":bin"), package.isEmpty()
                                                 ? QVariant(QMetaType::fromType<QByteArray>())

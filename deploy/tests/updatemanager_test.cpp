@@ -10,6 +10,9 @@
 #include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
 
 #include <cerrno>
 
@@ -442,3 +445,74 @@ TEST_F(UpdateManagerTest, WriteErrorsNameTheirCause)
 }
 
 } // namespace
+
+// Rows whose keys differ only in case: the package installed is one released for a version
+// above the running one (1320), whichever row the key's case picks; none such is refused with
+// nothing changed.
+TEST_F(UpdateManagerTest, OnlyAReleasedNewerPackageIsInstalled)
+{
+    const QByteArray released = MakeZip({{QStringLiteral("com.zemora.update.manifest"), "a.dat\n"},
+                                         {QStringLiteral("a.dat"), "ok"}});
+    const QByteArray withheld = MakeZip({{QStringLiteral("com.zemora.update.manifest"), "a.dat\n"},
+                                         {QStringLiteral("a.dat"), "withheld"}});
+    struct Row
+    {
+        const char *key;
+        int version;
+        const char *flag;
+        const QByteArray *package;
+    };
+    const struct
+    {
+        const char *what;
+        std::vector<Row> rows;
+        QByteArray installed; // empty: refused
+    } cases[] = {
+        {"released but not newer, withheld newer in another case",
+         {{"ZEMORARETAIL", 1320, "S", &released}, {"ZemoraRetail", 1330, "N", &withheld}},
+         {}},
+        {"withheld only", {{"ZEMORARETAIL", 1330, "N", &withheld}}, {}},
+        {"released but older", {{"ZemoraRetail", 1310, "S", &released}}, {}},
+        // Last: these start the client.
+        {"withheld in another case, released in the request's",
+         {{"ZemoraRetail", 1330, "N", &withheld}, {"ZEMORARETAIL", 1330, "S", &released}},
+         "ok"},
+        {"withheld in the request's case, released in another",
+         {{"ZEMORARETAIL", 1340, "N", &withheld}, {"zemoraretail", 1330, "S", &released}},
+         "ok"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        writeFile(QStringLiteral("a.dat"), "old a");
+        {
+            const QString connection = QStringLiteral("deploy_rows");
+            QSqlDatabase db = CentralDb::instance().open(connection);
+            QSqlQuery q(db);
+            ASSERT_TRUE(q.exec(QStringLiteral("DELETE FROM tsys_update")));
+            for (const Row &r : c.rows) {
+                ASSERT_TRUE(q.prepare(QStringLiteral(
+                    "INSERT INTO tsys_update (tsys_update_pk, tsys_versao, tsys_liberado, "
+                    "tsys_binarios) VALUES (:id, :v, :f, :bin)")));
+                q.bindValue(QStringLiteral(":id"), QString::fromLatin1(r.key));
+                q.bindValue(QStringLiteral(":v"), r.version);
+                q.bindValue(QStringLiteral(":f"), QString::fromLatin1(r.flag));
+                q.bindValue(QStringLiteral(":bin"), *r.package);
+                ASSERT_TRUE(q.exec()) << q.lastError().text().toStdString();
+            }
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("deploy_rows"));
+        const QString message = endUpdate();
+        if (c.installed.isEmpty()) {
+            EXPECT_TRUE(message.startsWith(
+                QStringLiteral("O pacote de atualização do sistema (ZEMORARETAIL) não está "
+                               "liberado para uma versão maior que a 1320")))
+                << message.toStdString();
+            EXPECT_EQ(readFile(QStringLiteral("a.dat")), "old a");
+            expectNoRestartAndNoWork();
+        } else {
+            EXPECT_EQ(message, QString());
+            EXPECT_EQ(readFile(QStringLiteral("a.dat")), c.installed);
+        }
+    }
+}

@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTemporaryDir>
@@ -467,6 +468,26 @@ TEST(LogArquivoTest, EntryBytesAndFileNameForAKnownClock)
     EXPECT_TRUE(esperado.contains("Conex\xc3\xa3o"));
     EXPECT_TRUE(lerArquivo(dir.path() + "/Log/LogDepuracao_05_03_2018_Loja0_Thread_990.txt")
                     .contains("Tipo: Outros\r\nMensagem: y\r\n"));
+}
+
+// A link planted under a log's name is no log file: nothing is written through it.
+TEST(LogArquivoTest, ALinkUnderTheNameIsNotWrittenThrough)
+{
+    QTemporaryDir dir, outra;
+    definirPastaBaseLog(dir.path());
+    ASSERT_TRUE(QDir().mkpath(dir.path() + "/Log"));
+    const QString alvo = outra.path() + QStringLiteral("/privado");
+    escreverArquivo(alvo, "private\n");
+    const QString nome = dir.path() + "/Log/LogGeral_05_03_2018_Loja1021_Thread_4436.txt";
+    ASSERT_TRUE(QFile::link(alvo, nome));
+    Clock::setSource([] { return QDateTime(QDate(2018, 3, 5), QTime(7, 8, 9)); });
+    RDadosLoja loja;
+    loja.NumeroSAP = 1021;
+    LogArquivo(TTipoLog::tlGeral, TTipoMensagem::teConexao, QStringLiteral("linha"), loja, 4436);
+    Clock::setSource({});
+    definirPastaBaseLog(QString());
+    EXPECT_EQ(lerArquivo(alvo), QByteArray("private\n"));
+    EXPECT_TRUE(QFileInfo(nome).isSymLink());
 }
 
 TEST(LogArquivoTest, ConcurrentWritersNeverInterleaveEntries)

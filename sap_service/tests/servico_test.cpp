@@ -1,4 +1,5 @@
 #include "sap_service/serviceversion.h"
+#include "sap_service/srvinterfacesap.h"
 #include "sap_service/tests/sapfixture.h"
 #include "sap_service/tests/vendaloja.h"
 #include "testsupport/centraldb.h"
@@ -9,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QSqlQuery>
@@ -289,7 +291,8 @@ TEST_F(Daemon, InstallAndUninstallRefuseANameThatMakesNoUnitBeforeTouchingAnyFil
                                      "",
                                      "Modelo@",
                                      "a@b@c",
-                                     "x;y"};
+                                     "x;y",
+                                     "Loja\\"};
     for (const char *nome : recusados) {
         SCOPED_TRACE(nome);
         escreverArquivo(m_dir.path() + "/ParametrosSistema.ini",
@@ -306,8 +309,11 @@ TEST_F(Daemon, InstallAndUninstallRefuseANameThatMakesNoUnitBeforeTouchingAnyFil
     }
 
     // Names systemd loads: the unit is written under exactly that name and removed again.
-    for (const char *nome : {"Filial-2", "Loja_3.Centro", "a:b", "x\\x2dy", "Loja@1"}) {
-        SCOPED_TRACE(nome);
+    // The longest: "srvInterfaceSAP_" + 231 + ".service" is a name's 255 bytes.
+    for (const QByteArray &nome :
+         {QByteArray("Filial-2"), QByteArray("Loja_3.Centro"), QByteArray("a:b"),
+          QByteArray("x\\x2dy"), QByteArray("Loja@1"), QByteArray(231, 'L')}) {
+        SCOPED_TRACE(nome.toStdString());
         escreverArquivo(m_dir.path() + "/ParametrosSistema.ini",
                         QByteArray("[Centralizador]\nNomeServico=") + nome + "\n");
         const QString arquivo =
@@ -372,11 +378,21 @@ TEST_F(Daemon, AnIniThatIsNoRegularFileIsRefusedAtOnce)
     const QStringList env{QStringLiteral("ZEMORA_SAP_UNIT_DIR=") + unidades};
     const auto fifo = [&] { ASSERT_EQ(::mkfifo(QFile::encodeName(ini).constData(), 0644), 0); };
     const auto pasta = [&] { ASSERT_TRUE(QDir().mkdir(ini)); };
+    // 100 MB of line breaks after a valid name.
+    const auto grande = [&] {
+        QFile f(ini);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("[Centralizador]\nNomeServico=Grande\n");
+        const QByteArray linhas(1024 * 1024, '\n');
+        for (int i = 0; i < 100; ++i)
+            ASSERT_EQ(f.write(linhas), linhas.size());
+    };
     for (const std::function<void()> &plantar :
-         std::initializer_list<std::function<void()>>{fifo, pasta}) {
+         std::initializer_list<std::function<void()>>{fifo, pasta, grande}) {
         ::unlink(QFile::encodeName(ini).constData());
         ::rmdir(QFile::encodeName(ini).constData());
         plantar();
+        SCOPED_TRACE(QFileInfo(ini).isFile() ? "oversized" : "not a regular file");
         for (const QStringList &args :
              {QStringList{QStringLiteral("INSTALL"), QStringLiteral("USER=root")},
               QStringList{QStringLiteral("UNINSTALL")}}) {
@@ -387,7 +403,9 @@ TEST_F(Daemon, AnIniThatIsNoRegularFileIsRefusedAtOnce)
                                           env),
                       1)
                 << out.toStdString();
-            EXPECT_TRUE(out.contains("não é um arquivo comum")) << out.toStdString();
+            EXPECT_TRUE(out.contains("não é um arquivo comum") ||
+                        out.contains("arquivo maior que 1048576 bytes, não é lido"))
+                << out.toStdString();
             EXPECT_TRUE(out.contains(QFile::encodeName(ini))) << out.toStdString();
         }
         EXPECT_TRUE(QDir(unidades).isEmpty());
@@ -395,7 +413,7 @@ TEST_F(Daemon, AnIniThatIsNoRegularFileIsRefusedAtOnce)
     }
 
     // The service itself starts, says why in its log, and stops on SIGTERM.
-    ::rmdir(QFile::encodeName(ini).constData());
+    ::unlink(QFile::encodeName(ini).constData());
     fifo();
     iniciarComOQueHa();
     EXPECT_TRUE(aguardar(
@@ -630,4 +648,90 @@ TEST_F(Daemon, InstallRefusesRootUnlessNamedAndAnUnknownAccount)
               0)
         << out.toStdString();
     EXPECT_TRUE(lerArquivo(arquivo).contains("\nUser=root\n"));
+}
+
+// Folders holding what a unit setting reads as syntax: the unit is written with each value as
+// systemd reads it back (checked by systemd-analyze where the machine has it, and by reading the
+// settings back here), or INSTALL is refused with a message and no unit is written.
+TEST(InstallUnit, OddFoldersAreQuotedOrRefused)
+{
+    QTemporaryDir raiz;
+    ASSERT_TRUE(raiz.isValid());
+    const QString conta = ::geteuid() == 0
+                              ? QStringLiteral("daemon")
+                              : QString::fromLocal8Bit(::getpwuid(::geteuid())->pw_name);
+    const QString unidades = raiz.path() + QStringLiteral("/units");
+    ASSERT_TRUE(QDir().mkpath(unidades));
+    const QString arquivo = unidades + QStringLiteral("/srvInterfaceSAP_Odd.service");
+    const QString analise = QStandardPaths::findExecutable(QStringLiteral("systemd-analyze"));
+    const struct
+    {
+        const char *pasta;
+        bool aceita;
+    } casos[] = {
+        {"com espaço", true},        {"cem%por%cento", true},
+        {"custo$HOME", true},        {"a;b", true},
+        {"aspas\"dupla", false},     {"aspa'simples", false},
+        {"barra\\invertida", false}, {"tab\tulação", false},
+        {"linha\nUser=root", false}, {"espaço no fim ", false},
+    };
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.pasta);
+        QFile::remove(arquivo);
+        const QString pasta = raiz.path() + u'/' + QString::fromUtf8(c.pasta);
+        ASSERT_TRUE(QDir().mkpath(pasta));
+        escreverArquivo(pasta + QStringLiteral("/ParametrosSistema.ini"),
+                        "[Centralizador]\nNomeServico=Odd\n");
+        const QString executavel = pasta + QStringLiteral("/ZemoraInterfaceSAP");
+        escreverArquivo(executavel, "#!/bin/sh\n");
+        ASSERT_EQ(::chmod(QFile::encodeName(executavel).constData(), 0755), 0);
+        QString erro;
+        try {
+            TsrvInterfaceSAP::instalar(pasta, executavel, unidades, conta);
+        } catch (const EServico &e) {
+            erro = QString::fromUtf8(e.what());
+        }
+        if (!c.aceita) {
+            EXPECT_TRUE(erro.endsWith(QStringLiteral("Nada foi alterado."))) << erro.toStdString();
+            EXPECT_FALSE(QFileInfo::exists(arquivo));
+            continue;
+        }
+        ASSERT_EQ(erro, QString());
+        const QString texto = QString::fromUtf8(lerArquivo(arquivo));
+        // Each setting once, on a line of its own, and read back as the path it names.
+        QMap<QString, QStringList> valores;
+        for (const QString &linha : texto.split(u'\n'))
+            if (const qsizetype igual = linha.indexOf(u'='); igual > 0)
+                valores[linha.left(igual)] << linha.mid(igual + 1);
+        for (const auto &[chave, lista] : valores.asKeyValueRange())
+            EXPECT_EQ(lista.size(), 1) << chave.toStdString();
+        const auto especificadores = [](QString v) {
+            return v.replace(QLatin1String("%%"), QLatin1String("%"));
+        };
+        const auto palavra = [&](QString v) {
+            // Quoted when it holds a blank.
+            EXPECT_EQ(v.size() >= 2 && v.front() == u'"' && v.back() == u'"', v.contains(u' '))
+                << v.toStdString();
+            if (v.contains(u' '))
+                v = v.mid(1, v.size() - 2);
+            QString lida;
+            for (qsizetype i = 0; i < v.size(); ++i)
+                lida += v[i] == u'\\' && i + 1 < v.size() ? v[++i] : v[i];
+            return especificadores(lida);
+        };
+        EXPECT_EQ(palavra(valores.value(QStringLiteral("ExecStart")).value(0)), executavel);
+        EXPECT_EQ(especificadores(valores.value(QStringLiteral("WorkingDirectory")).value(0)),
+                  pasta);
+        EXPECT_EQ(palavra(valores.value(QStringLiteral("ReadWritePaths")).value(0)),
+                  pasta + QStringLiteral("/Log"));
+        EXPECT_EQ(valores.value(QStringLiteral("User")), QStringList{conta});
+        if (!analise.isEmpty()) {
+            QByteArray out;
+            EXPECT_EQ(TestEnv::runProcess(analise, {QStringLiteral("verify"), arquivo}, {}, &out),
+                      0)
+                << out.toStdString();
+            EXPECT_FALSE(out.contains(QFile::encodeName(arquivo))) << out.toStdString();
+            EXPECT_FALSE(out.contains("srvInterfaceSAP_Odd")) << out.toStdString();
+        }
+    }
 }

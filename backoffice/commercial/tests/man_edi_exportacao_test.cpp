@@ -200,6 +200,33 @@ TEST_F(ManEdiExportacaoTest, DotzWritesOneFilePerNameThenOffersOnlyUnsentRecords
               QByteArray("V|1|1|15|09032026110000|DZ-D|9.00\r\n"));
 }
 
+// Links planted at the files' names, to a file of their own: each name is replaced by its
+// export, and the file linked to stays as it was.
+TEST_F(ManEdiExportacaoTest, DotzFilesReplaceALinkAtTheirNames)
+{
+    openDotz();
+    storeFolder(folder.path());
+    QTemporaryDir elsewhere;
+    const QString target = elsewhere.filePath(QStringLiteral("privado"));
+    {
+        QFile f(target);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("private\n");
+    }
+    const char *const names[] = {"DOTZ_PRODUTOS_0001.TXT", "DOTZ_VENDAS_0001.TXT",
+                                 "DOTZ_VENDAS_0002.TXT"};
+    for (const char *name : names)
+        ASSERT_TRUE(QFile::link(target, path(name)));
+    EXPECT_EQ(exportDotz(), SExportados);
+    EXPECT_EQ(readAll(target), QByteArray("private\n"));
+    for (const char *name : names) {
+        SCOPED_TRACE(name);
+        EXPECT_FALSE(QFileInfo(path(name)).isSymLink());
+    }
+    EXPECT_EQ(readAll(path("DOTZ_VENDAS_0002.TXT")),
+              QByteArray("V|2|1|13|10032026100000|DZ-C|7.00\r\n"));
+}
+
 TEST_F(ManEdiExportacaoTest, DotzSeparatorInsideAValueBecomesABlankNamedInTheLog)
 {
     const QString name = ShellValue(

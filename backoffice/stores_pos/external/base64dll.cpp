@@ -2,6 +2,8 @@
 // writes the file's base64 text back into inConvert64.txt and the status ("1" success, "0"
 // failure, with the error text instead of the base64 text) as the last line of
 // outConvert64.txt. Both files are Windows-1252 text with CR LF line ends.
+#include "stores_pos/external/replacefile.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
@@ -77,18 +79,11 @@ std::string base64(const std::string &data)
     return out;
 }
 
-// Writes `text` and a line end as the file `path`, whole or not at all (written beside it, then
-// renamed over it); false when it could not be.
+// Writes `text` and a line end as the file `path`, whole or not at all; false when it could not
+// be.
 bool writeText(const std::string &path, const std::string &text)
 {
-    const std::string partial = path + ".partial";
-    std::ofstream out(partial, std::ios::binary | std::ios::trunc);
-    out << text << "\r\n";
-    out.close();
-    const bool ok = !out.fail() && std::rename(partial.c_str(), path.c_str()) == 0;
-    if (!ok)
-        std::remove(partial.c_str());
-    return ok;
+    return external::replaceFile(path, text + "\r\n");
 }
 
 } // namespace

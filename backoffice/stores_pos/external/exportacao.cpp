@@ -2,6 +2,8 @@
 // temploja/<unit>/<unit, two digits>_pdvdump.zip beside the executable. Nothing is thrown across
 // the C boundary: a failure leaves its message (UTF-8) in the status file of the same name plus
 // ".erro", which the caller reads.
+#include "stores_pos/external/replacefile.h"
+
 #include <zip.h>
 
 #include <cstdint>
@@ -67,10 +69,7 @@ void writeStatus(std::int32_t unit, const char *message) noexcept
         status += ".erro";
         std::error_code ignored;
         std::filesystem::create_directories(status.parent_path(), ignored);
-        if (std::FILE *f = std::fopen(status.c_str(), "wb")) {
-            std::fputs(message, f);
-            std::fclose(f);
-        }
+        external::replaceFile(status.string(), message);
     } catch (...) {
     }
 }

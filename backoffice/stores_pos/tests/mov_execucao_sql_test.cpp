@@ -22,6 +22,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
@@ -267,10 +268,29 @@ TEST_F(MovExecucaoSQLTest, RunnerTimesOut)
     // The time-out under test: the server cancels the statement after the runner's second. The
     // sleep only has to outlast it, and a server's sleep never ends early, however slow the
     // machine; it is long so that a missing time-out fails plainly.
+    // A statement that switches the server's time-out off in its first row stays bound all the
+    // same: the last row (after the first fetch of RowLimit rows) sleeps past it.
     TReadOnlyRunner runner(TConsultaConfig::Params(DM_SYSTEM->DBSession.Params(), dir.path()), 1);
     TNQuery target;
-    EXPECT_THROW(runner.Open(QStringLiteral("SELECT pg_sleep(30)"), {}, target), EDatabaseError);
-    EXPECT_FALSE(target.Active());
+    const QString lastRow = QString::number(TReadOnlyRunner::RowLimit + 1);
+    const QString statements[] = {
+        QStringLiteral("SELECT pg_sleep(30)"),
+        QStringLiteral("SELECT set_config('statement_timeout', '0', false), pg_sleep(30)"),
+        QStringLiteral("SELECT set_config('statement_timeout', '0', false) AS s, "
+                       "pg_sleep(CASE WHEN g = %1 THEN 30 ELSE 0 END) AS p "
+                       "FROM generate_series(1, %1) g")
+            .arg(lastRow),
+    };
+    for (const QString &sql : statements) {
+        SCOPED_TRACE(sql.toStdString());
+        try {
+            runner.Open(sql, {}, target);
+            ADD_FAILURE() << "not bound";
+        } catch (const EDatabaseError &e) {
+            EXPECT_EQ(e.nativeCode(), QStringLiteral("57014")) << e.message().toStdString();
+        }
+        EXPECT_FALSE(target.Active());
+    }
     ASSERT_TRUE(runner.Open(QStringLiteral("SELECT 7 AS n, 'x'::text AS t, DATE '2026-01-31' AS d"),
                             {}, target));
     ASSERT_TRUE(target.Active());
@@ -480,6 +500,33 @@ TEST_F(MovExecucaoSQLTest, TextExportOnAFullDiskOrAReadOnlyFolderKeepsTheEarlier
         EXPECT_EQ(QDir(out.path()).entryList(QDir::Files | QDir::Hidden),
                   QStringList{QStringLiteral("ExportTxt.txt")});
     }
+}
+
+// ExportTxt.txt in a shared folder, planted as a link to a file of its own: the export replaces
+// the name and the file linked to stays as it was.
+TEST_F(MovExecucaoSQLTest, TextExportReplacesALinkAtItsName)
+{
+    ASSERT_EQ(run(QStringLiteral("SELECT 1 AS n, 'LOJA' AS t")), STotal + QStringLiteral("1"));
+    QTemporaryDir out, elsewhere;
+    const QString target = elsewhere.filePath(QStringLiteral("privado"));
+    {
+        QFile f(target);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("private\n");
+        f.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    }
+    const QString name = out.filePath(QStringLiteral("ExportTxt.txt"));
+    ASSERT_TRUE(QFile::link(target, name));
+    presenter->pushFileName(out.path());
+    click(form->FExportTexto);
+    EXPECT_EQ(texts().last(), QStringLiteral("Exportação executada com sucesso!"));
+    QFile linked(target);
+    ASSERT_TRUE(linked.open(QIODevice::ReadOnly));
+    EXPECT_EQ(linked.readAll(), QByteArray("private\n"));
+    EXPECT_FALSE(QFileInfo(name).isSymLink());
+    QFile written(name);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_EQ(written.readAll(), QByteArray("1;LOJA\r\n"));
 }
 
 TEST_F(MovExecucaoSQLTest, PickerListsGrantedCommandsAndBindsTheSearch)

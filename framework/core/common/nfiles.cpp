@@ -1,23 +1,167 @@
 #include "core/common/nfiles.h"
 
-#include <QSaveFile>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+
+#include <utility>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+QString causeOf(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+// The new file's name beside `fileName`: hidden, after the name (cut so that the whole stays
+// within a name's 255 bytes), with a random tail.
+QByteArray temporaryName(const QString &fileName)
+{
+    const QFileInfo info(fileName);
+    QString base = info.fileName();
+    while (QFile::encodeName(base).size() > 200)
+        base.chop(1);
+    const QByteArray folder = QFile::encodeName(info.path());
+    return folder + '/' + '.' + QFile::encodeName(base) + '.' +
+           QByteArray::number(QRandomGenerator::system()->generate64(), 36);
+}
+
+} // namespace
+
+TNReplacedFile::TNReplacedFile(QString fileName) : m_fileName(std::move(fileName)) {}
+
+TNReplacedFile::~TNReplacedFile()
+{
+    Cancel();
+}
+
+bool TNReplacedFile::fail(int error)
+{
+    m_error = FileWriteError(m_fileName, causeOf(error));
+    Cancel();
+    return false;
+}
+
+bool TNReplacedFile::Open()
+{
+    Cancel();
+    m_error.clear();
+    QByteArray name;
+    for (int attempt = 0; m_fd < 0 && attempt < 100; ++attempt) {
+        name = temporaryName(m_fileName);
+        // Created with the mode a new file gets (the umask applies), which is kept for the end;
+        // owner-only meanwhile.
+        m_fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (m_fd < 0 && errno != EEXIST)
+            break;
+    }
+    if (m_fd < 0)
+        return fail(errno);
+    m_temporary = QFile::decodeName(name);
+    struct stat info = {};
+    if (::fstat(m_fd, &info) != 0 || ::fchmod(m_fd, 0600) != 0)
+        return fail(errno);
+    m_newMode = int(info.st_mode & 07777);
+    return true;
+}
+
+bool TNReplacedFile::Write(const QByteArray &bytes)
+{
+    if (m_fd < 0) {
+        if (m_error.isEmpty())
+            m_error = FileWriteError(m_fileName, causeOf(EBADF));
+        return false;
+    }
+    for (qsizetype done = 0; done < bytes.size();) {
+        const ssize_t n = ::write(m_fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (n > 0)
+            done += n;
+        else if (n == 0)
+            return fail(EIO);
+        else if (errno != EINTR)
+            return fail(errno);
+    }
+    return true;
+}
+
+bool TNReplacedFile::Commit()
+{
+    if (m_fd < 0) {
+        if (m_error.isEmpty())
+            m_error = FileWriteError(m_fileName, causeOf(EBADF));
+        return false;
+    }
+    const QByteArray target = QFile::encodeName(m_fileName);
+    int mode = m_mode;
+    if (mode < 0) {
+        struct stat earlier = {};
+        mode = ::lstat(target.constData(), &earlier) == 0 && S_ISREG(earlier.st_mode)
+                   ? int(earlier.st_mode & 07777)
+                   : m_newMode;
+    }
+    if (::fchmod(m_fd, mode_t(mode)) != 0 || ::fsync(m_fd) != 0)
+        return fail(errno);
+    const int fd = std::exchange(m_fd, -1);
+    if (::close(fd) != 0)
+        return fail(errno);
+    if (::rename(QFile::encodeName(m_temporary).constData(), target.constData()) != 0)
+        return fail(errno);
+    m_temporary.clear();
+    return true;
+}
+
+void TNReplacedFile::Cancel()
+{
+    if (m_fd >= 0)
+        ::close(std::exchange(m_fd, -1));
+    if (!m_temporary.isEmpty())
+        ::unlink(QFile::encodeName(std::exchange(m_temporary, QString())).constData());
+}
 
 bool WriteWholeFile(const QString &fileName, const QByteArray &bytes, QString *error)
 {
-    // Unbuffered, so that a short write (a full disk) is seen here: writing on after it gives
-    // the cause, and the file is then not put in place.
-    QSaveFile file(fileName);
-    bool ok = file.open(QIODevice::WriteOnly | QIODevice::Unbuffered);
-    for (qint64 done = 0; ok && done < bytes.size();) {
-        const qint64 n = file.write(bytes.constData() + done, bytes.size() - done);
-        ok = n > 0;
-        done += qMax<qint64>(n, 0);
-    }
-    if (ok && file.commit())
+    TNReplacedFile file(fileName);
+    if (file.Open() && file.Write(bytes) && file.Commit())
         return true;
     if (error)
-        *error = FileWriteError(fileName, file.errorString());
+        *error = file.ErrorString();
     return false;
+}
+
+bool AppendToFile(const QString &fileName, const QByteArray &bytes, QString *error)
+{
+    const auto fail = [&](const QString &cause) {
+        if (error)
+            *error = FileWriteError(fileName, cause);
+        return false;
+    };
+    const QString notRegular = QStringLiteral("não é um arquivo comum");
+    // Not through a link, and without waiting for a reader of a FIFO.
+    const int fd =
+        ::open(QFile::encodeName(fileName).constData(),
+               O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return fail(errno == ELOOP || errno == ENXIO ? notRegular : causeOf(errno));
+    struct stat info = {};
+    QString cause = ::fstat(fd, &info) != 0 ? causeOf(errno)
+                    : S_ISREG(info.st_mode) ? QString()
+                                            : notRegular;
+    for (qsizetype done = 0; cause.isEmpty() && done < bytes.size();) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (n > 0)
+            done += n;
+        else if (n == 0 || errno != EINTR)
+            cause = causeOf(n == 0 ? EIO : errno);
+    }
+    if (::close(fd) != 0 && cause.isEmpty())
+        cause = causeOf(errno);
+    return cause.isEmpty() || fail(cause);
 }
 
 QString FileWriteError(const QString &fileName, const QString &cause)

@@ -9,50 +9,54 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace {
-
-// The content of `fileName` when it is a regular file. The name is first opened as a bare path,
-// which reads nothing (a FIFO does not block, a device is not opened), and only a regular file is
-// then opened for reading, through that descriptor.
-bool readRegularFile(const QString &fileName, QByteArray *content, QString *error)
+bool TNIniFile::ReadFile(const QString &fileName, QByteArray *content, QString *error)
 {
     const auto fail = [error](const QString &why) {
         if (error)
             *error = why;
         return false;
     };
+    // The name is first opened as a bare path, which reads nothing (a FIFO does not block, a
+    // device is not opened), and only a regular file is then opened for reading, through that
+    // descriptor.
     const int path = ::open(QFile::encodeName(fileName).constData(), O_PATH | O_CLOEXEC);
     if (path < 0)
         return fail(QString::fromLocal8Bit(std::strerror(errno)));
     struct stat info = {};
     const bool regular = ::fstat(path, &info) == 0 && S_ISREG(info.st_mode);
     int fd = -1;
-    if (regular) {
+    if (regular && info.st_size <= MaxFileSize) {
         char reopen[40];
         std::snprintf(reopen, sizeof reopen, "/proc/self/fd/%d", path);
         fd = ::open(reopen, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     }
     const int openError = errno;
     ::close(path);
+    const QString tooLarge =
+        QStringLiteral("arquivo maior que %1 bytes, não é lido").arg(MaxFileSize);
     if (!regular)
         return fail(QStringLiteral("não é um arquivo comum"));
+    if (info.st_size > MaxFileSize)
+        return fail(tooLarge);
     if (fd < 0)
         return fail(QString::fromLocal8Bit(std::strerror(openError)));
+    // Read up to the bound, whatever the file grew to since.
     QByteArray text;
     char buffer[65536];
     ssize_t n = 0;
-    while ((n = ::read(fd, buffer, sizeof buffer)) > 0 || (n < 0 && errno == EINTR))
+    while (text.size() <= MaxFileSize &&
+           ((n = ::read(fd, buffer, sizeof buffer)) > 0 || (n < 0 && errno == EINTR)))
         if (n > 0)
             text.append(buffer, n);
     const int readError = errno;
     ::close(fd);
     if (n < 0)
         return fail(QString::fromLocal8Bit(std::strerror(readError)));
+    if (text.size() > MaxFileSize)
+        return fail(tooLarge);
     *content = text;
     return true;
 }
-
-} // namespace
 
 TNIniFile TNIniFile::FromText(const QByteArray &text, Continuation continuation)
 {
@@ -93,7 +97,7 @@ TNIniFile TNIniFile::FromText(const QByteArray &text, Continuation continuation)
 TNIniFile TNIniFile::FromFile(const QString &fileName, bool *ok, QString *error)
 {
     QByteArray text;
-    const bool read = readRegularFile(fileName, &text, error);
+    const bool read = ReadFile(fileName, &text, error);
     if (ok)
         *ok = read;
     return read ? FromText(text) : TNIniFile();

@@ -27,6 +27,12 @@ public:
     TNIniFile() = default;
     static TNIniFile FromText(const QByteArray &text,
                               Continuation continuation = Continuation::None);
+    // The largest INI file read: a larger one is refused unread.
+    static constexpr qint64 MaxFileSize = 1024 * 1024;
+    // The bytes of the INI file `fileName`, the one way every INI file is read: only a regular
+    // file, opened without waiting (a FIFO, a device or a folder is refused unopened), and at most
+    // MaxFileSize bytes. False with `error` saying why when it can't be.
+    static bool ReadFile(const QString &fileName, QByteArray *content, QString *error = nullptr);
     // A file that can't be read gives an empty INI; `ok` says whether it was read, `error` why
     // not. Only a regular file is read: a FIFO, a device or a folder is refused unopened.
     static TNIniFile FromFile(const QString &fileName, bool *ok = nullptr,

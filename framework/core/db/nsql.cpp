@@ -9,7 +9,6 @@
 #include <QFile>
 #include <QLocale>
 #include <QRegularExpression>
-#include <QSaveFile>
 
 namespace {
 // Runs `fn` on scope exit.
@@ -522,9 +521,9 @@ void ExportQueryToFile(const QString &fileName, TNQuery &query, const TNExportFi
 {
     // Written beside its name and put in place whole at the end: a failed or cancelled export
     // leaves no file, and an earlier file of that name untouched.
-    // Unbuffered, in chunks of our own: a short write (a full disk) is seen where it happens.
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+    // In chunks of our own: a short write (a full disk) is seen where it happens.
+    TNReplacedFile file(fileName);
+    if (!file.Open())
         throw EDatabaseError(
             QStringLiteral("Não é possível criar o arquivo %1. Verifique se o arquivo "
                            "está sendo usado por outro programa ou protegido contra gravação.")
@@ -532,9 +531,9 @@ void ExportQueryToFile(const QString &fileName, TNQuery &query, const TNExportFi
     if (!query.Active() || query.State() != TNDataSetState::Browse || query.IsEmpty())
         throw EDatabaseError(QStringLiteral("DataSet em modo invalido ou sem dados."));
     QByteArray pending;
-    const auto flush = [&file, &pending, &fileName] {
-        if (file.write(pending) != pending.size())
-            throw EDatabaseError(FileWriteError(fileName, file.errorString()));
+    const auto flush = [&file, &pending] {
+        if (!file.Write(pending))
+            throw EDatabaseError(file.ErrorString());
         pending.clear();
     };
     const auto write = [&pending, &flush](const QString &text) {
@@ -586,12 +585,12 @@ void ExportQueryToFile(const QString &fileName, TNQuery &query, const TNExportFi
         }
     }
     if (!proceed) {
-        file.cancelWriting();
+        file.Cancel();
         return;
     }
     flush();
-    if (!file.commit())
-        throw EDatabaseError(FileWriteError(fileName, file.errorString()));
+    if (!file.Commit())
+        throw EDatabaseError(file.ErrorString());
 }
 
 QString TNStringList::GetText() const

@@ -10,7 +10,6 @@
 #include "core/kernel/passwordlist.h"
 
 #include <QDir>
-#include <QFile>
 #include <QThread>
 
 #include <libpq-fe.h>
@@ -100,11 +99,11 @@ void TNKernel::CheckDataBase() const
 
 bool TNKernel::LoadKernelIni()
 {
-    QFile file(QDir::current().filePath(QStringLiteral("../INI/") + InstanceInfo.InstanceConf()));
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray text = file.readAll();
-    if (text.isEmpty())
+    QByteArray text;
+    if (!TNIniFile::ReadFile(
+            QDir::current().filePath(QStringLiteral("../INI/") + InstanceInfo.InstanceConf()),
+            &text) ||
+        text.isEmpty())
         return false;
 
     struct Values

@@ -1,12 +1,12 @@
 #include "core/kernel/stringproperties.h"
 
+#include "core/common/nfiles.h"
 #include "core/common/nsys.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace {
 
@@ -127,18 +127,12 @@ bool TStringProperties::Load(const QString &id)
 
 void TStringProperties::Save(const QString &id) const
 {
-    QSaveFile file(FileName(id));
     QByteArray data;
     for (const QString &line : m_lines)
         data += line.toUtf8() + "\r\n";
-    // Unbuffered: a write the disk cuts short is seen here, and the file is not replaced by its
-    // truncated copy.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) ||
-        file.write(data) != data.size() || !file.commit())
-        throw std::runtime_error(
-            QStringLiteral("Não foi possível gravar o arquivo <%1>: %2")
-                .arg(QDir::toNativeSeparators(file.fileName()), file.errorString())
-                .toStdString());
+    QString error;
+    if (!WriteWholeFile(FileName(id), data, &error))
+        throw std::runtime_error(error.toStdString());
 }
 
 TNRemoteConfig::TNRemoteConfig(const QString &folder) : m_properties(folder)

@@ -6,15 +6,10 @@
 #include "core/db/ndataset.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <QRegularExpression>
 #include <QSet>
-#include <QTemporaryFile>
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 
 #include <xlsxwriter.h>
 
@@ -646,17 +641,14 @@ bool TNBandedReport::ExportXLSX(const QString &fileName) const
     FExportError.clear();
     const QList<ExportRow> table = ExportTable();
     // The workbook goes to a file of its own beside the target, put in its place once whole.
-    const QFileInfo target(fileName);
-    QTemporaryFile temporary(target.absolutePath() + QStringLiteral("/.") + target.fileName() +
-                             QStringLiteral(".XXXXXX"));
-    if (!temporary.open()) {
-        FExportError = FileWriteError(fileName, temporary.errorString());
+    TNReplacedFile target(fileName);
+    if (!target.Open()) {
+        FExportError = target.ErrorString();
         if (OnProgressEnd)
             OnProgressEnd();
         return false;
     }
-    temporary.close();
-    const QByteArray name = QFile::encodeName(temporary.fileName());
+    const QByteArray name = QFile::encodeName(target.TemporaryName());
     lxw_error error = LXW_NO_ERROR;
     lxw_workbook *book = workbook_new(name.constData());
     if (!book)
@@ -702,15 +694,10 @@ bool TNBandedReport::ExportXLSX(const QString &fileName) const
         FExportError = FileWriteError(fileName, QString::fromUtf8(lxw_strerror(error)));
         return false;
     }
-    // The permissions of the file replaced, or those of a new file.
-    temporary.setPermissions(target.exists() ? QFile::permissions(fileName)
-                                             : QFile::ReadOwner | QFile::WriteOwner |
-                                                   QFile::ReadGroup | QFile::ReadOther);
-    if (::rename(name.constData(), QFile::encodeName(fileName).constData()) != 0) {
-        FExportError = FileWriteError(fileName, QString::fromLocal8Bit(strerror(errno)));
+    if (!target.Commit()) {
+        FExportError = target.ErrorString();
         return false;
     }
-    temporary.setAutoRemove(false);
     return true;
 }
 

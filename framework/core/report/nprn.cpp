@@ -20,8 +20,9 @@ bool TFileReader::Open(const QString &fileName)
         return false;
     auto file = std::make_unique<QFile>(fileName);
     if (!file->exists()) {
+        // Made new, never through a link at the name.
         QFile create(fileName);
-        if (!create.open(QIODevice::WriteOnly))
+        if (!create.open(QIODevice::WriteOnly | QIODevice::NewOnly))
             return false;
     }
     if (!file->open(QIODevice::ReadOnly))

@@ -4,6 +4,7 @@
 #include "core/common/nencoding.h"
 #include "core/common/nfiles.h"
 #include "core/common/ni18n.h"
+#include "core/common/ninifile.h"
 #include "core/common/nprocs.h"
 #include "core/report/ntextpage.h"
 
@@ -105,11 +106,11 @@ const char *TPrinterCodes::keyName(int index)
 
 TPrinterCodes TPrinterINI::load(const QString &fileName)
 {
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
+    QByteArray text;
+    if (!TNIniFile::ReadFile(fileName, &text))
         return TPrinterCodes::defaults();
     QHash<QString, QString> values; // first occurrence of a name wins, names case-insensitive
-    for (const QByteArray &raw : file.readAll().split('\n')) {
+    for (const QByteArray &raw : text.split('\n')) {
         QString line = QString::fromUtf8(raw);
         if (line.endsWith(QLatin1Char('\r')))
             line.chop(1);

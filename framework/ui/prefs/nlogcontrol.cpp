@@ -1,13 +1,13 @@
 #include "ui/prefs/nlogcontrol.h"
 
 #include "core/common/nencoding.h"
+#include "core/common/ninifile.h"
 #include "core/common/nprocs.h"
 #include "core/common/nsys.h"
 #include "core/db/ndataset.h"
 #include "core/db/nsession.h"
 #include "core/db/nsqltext.h"
 
-#include <QFile>
 #include <QStringDecoder>
 #include <QWidget>
 
@@ -210,10 +210,12 @@ void TNCustomLogControl::WriteValues()
 
 void TNCustomLogControl::ImportIniValues()
 {
-    QFile file(DefaultPath + FileName);
-    if (!file.exists() || !file.open(QIODevice::ReadOnly))
+    // In the shared temporary folder: read as every INI file is (a FIFO or a huge file under the
+    // name is passed over).
+    QByteArray text;
+    if (!TNIniFile::ReadFile(DefaultPath + FileName, &text))
         return;
-    const QList<QPair<QString, QString>> keys = sectionKeys(decodeIniText(file.readAll()), Section);
+    const QList<QPair<QString, QString>> keys = sectionKeys(decodeIniText(text), Section);
 
     QList<bool> found(FControls.size(), false);
     int count = 0;

@@ -86,6 +86,38 @@ TEST(IniFile, FileThatCannotBeReadIsEmpty)
               QStringLiteral("/opt/deploy ;1"));
 }
 
+// A file past the bound (100 MB of line breaks) is refused unread, with the cause; one at the bound
+// is read.
+TEST(IniFile, FilesPastTheBoundAreRefusedUnread)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString name = dir.filePath(QStringLiteral("grande.ini"));
+    QFile f(name);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    const QByteArray lines(1024 * 1024, '\n');
+    for (int i = 0; i < 100; ++i)
+        ASSERT_EQ(f.write(lines), lines.size());
+    f.close();
+    bool ok = true;
+    QString error;
+    EXPECT_TRUE(TNIniFile::FromFile(name, &ok, &error).Entries().empty());
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(error, QStringLiteral("arquivo maior que 1048576 bytes, não é lido"));
+    QByteArray content("x");
+    EXPECT_FALSE(TNIniFile::ReadFile(name, &content, &error));
+    EXPECT_EQ(content, QByteArray("x"));
+
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write("[a]\nb=c\n");
+    f.write(QByteArray(TNIniFile::MaxFileSize - 8, '\n'));
+    f.close();
+    ASSERT_EQ(f.size(), TNIniFile::MaxFileSize);
+    EXPECT_EQ(TNIniFile::FromFile(name, &ok).Value(QStringLiteral("a"), QStringLiteral("b")),
+              QStringLiteral("c"));
+    EXPECT_TRUE(ok);
+}
+
 TEST(IniFile, IndentedLinesContinueAValueOnlyWhenAsked)
 {
     const QByteArray text = "[Textos]\n"

@@ -1,5 +1,6 @@
 #include "ui/prefs/nlogcontrol.h"
 
+#include "core/common/ninifile.h"
 #include "core/db/nsession.h"
 
 #include "testsupport/centraldb.h"
@@ -9,6 +10,8 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QTemporaryDir>
+
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -208,6 +211,30 @@ TEST_F(LogControl, ImportWritesOnlyASectionWithEveryControl)
                                 QString::fromLatin1(stores) +
                                 QStringLiteral("|ZEMORARETAIL/EDT_DATA=01/02/2026|"
                                                "ZEMORARETAIL/EDT_LOJA=São Paulo"));
+}
+
+// In the shared temporary folder another account may put anything under the INI's name: a
+// FIFO is passed over without waiting for a writer, and a file past the INI bound unread, though
+// it begins with a full section.
+TEST_F(LogControl, ImportPassesOverAFifoAndAnOversizedFile)
+{
+    QTemporaryDir dir;
+    Panel panel(session);
+    panel.log.DefaultPath = dir.path() + QLatin1Char('/');
+    panel.log.FileName = QStringLiteral("params.ini");
+    const QString name = dir.filePath(QStringLiteral("params.ini"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(name).constData(), 0666), 0);
+    panel.log.ImportIniValues();
+    EXPECT_EQ(storedRows(), QString());
+
+    ASSERT_TRUE(QFile::remove(name));
+    QFile file(name);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("[OWNER_00042]\r\nEDT_LOJA=1\r\nEDT_DATA=01/02/2026\r\nEDT_CODIGO=9\r\n");
+    file.write(QByteArray(TNIniFile::MaxFileSize, '\n'));
+    file.close();
+    panel.log.ImportIniValues();
+    EXPECT_EQ(storedRows(), QString());
 }
 
 } // namespace

@@ -16,6 +16,7 @@
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QLineEdit>
 #include <QPainter>
@@ -370,6 +371,47 @@ TEST(BandedPreview, ExportsOnAFullDiskKeepTheEarlierFileAndSayWhy)
     ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
     const QByteArray bytes = pdf.readAll();
     EXPECT_TRUE(bytes.startsWith("%PDF") && bytes.trimmed().endsWith("%%EOF"));
+}
+
+// An export to a name where a link to a file of its own was planted replaces the name with the
+// export; the file linked to stays as it was.
+TEST(BandedPreview, ExportsReplaceALinkAtTheirName)
+{
+    Zemora::ScriptedPresenter presenter;
+    TNQuery q;
+    fill(q, 50);
+    TNBandedReport r;
+    define(r, q);
+    r.PrepareReport();
+    TNBandedPreview preview(r);
+    QTemporaryDir dir, elsewhere;
+    const QString target = elsewhere.filePath(QStringLiteral("privado"));
+    {
+        QFile f(target);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("private\n");
+    }
+    const std::pair<const char *, QPushButton *> exports[] = {{"out.csv", preview.FCsvButton},
+                                                              {"out.txt", preview.FTextButton},
+                                                              {"out.xlsx", preview.FXlsButton},
+                                                              {"out.pdf", preview.FPdfButton}};
+    for (const auto &[name, button] : exports) {
+        SCOPED_TRACE(name);
+        const QString file = dir.filePath(QLatin1String(name));
+        ASSERT_TRUE(QFile::link(target, file));
+        presenter.pushFileName(file);
+        QTest::mouseClick(button, Qt::LeftButton);
+        QFile linked(target);
+        ASSERT_TRUE(linked.open(QIODevice::ReadOnly));
+        EXPECT_EQ(linked.readAll(), QByteArray("private\n"));
+        const QFileInfo written(file);
+        EXPECT_FALSE(written.isSymLink());
+        EXPECT_TRUE(written.isFile());
+        EXPECT_GT(written.size(), 0);
+    }
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+              QStringList({QStringLiteral("out.csv"), QStringLiteral("out.pdf"),
+                           QStringLiteral("out.txt"), QStringLiteral("out.xlsx")}));
 }
 
 // Printed to a PDF file from the print dialog on a full disk or into a read-only folder: the
