@@ -586,13 +586,8 @@ bool TNBandedReport::ExportCSV(const QString &fileName, QChar separator) const
     QString out;
     for (const ExportRow &row : ExportTable()) {
         QStringList cells;
-        for (QString cell : row.cells) {
-            if (cell.contains(separator) || cell.contains(QLatin1Char('"')) ||
-                cell.contains(QLatin1Char('\n')))
-                cell = QLatin1Char('"') + cell.replace(QLatin1Char('"'), QLatin1String("\"\"")) +
-                       QLatin1Char('"');
-            cells << cell;
-        }
+        for (const QString &cell : row.cells)
+            cells << DelimitedValue(cell, separator);
         out += cells.join(separator) + QLatin1String("\r\n");
     }
     if (OnProgressEnd)
@@ -603,7 +598,11 @@ bool TNBandedReport::ExportCSV(const QString &fileName, QChar separator) const
 bool TNBandedReport::ExportText(const QString &fileName) const
 {
     FExportError.clear();
-    const QList<ExportRow> table = ExportTable();
+    QList<ExportRow> table = ExportTable();
+    // A line of the file is a row: a line break inside a value reads as a blank.
+    for (ExportRow &row : table)
+        for (QString &cell : row.cells)
+            cell = OneLineValue(cell);
     QString out;
     // Each run of rows under its titles, its columns as wide as their widest text.
     for (qsizetype from = 0; from < table.size();) {

@@ -1,5 +1,7 @@
+#include "core/common/nfiles.h"
 #include "core/db/ndataset.h"
 #include "core/report/nbandedreport.h"
+#include "testsupport/delimitedcases.h"
 
 #include <QFile>
 #include <QMap>
@@ -482,4 +484,54 @@ TEST(BandedReport, ExportsRowsUnderTheirTitlesWithTheGroupValues)
         EXPECT_TRUE(styles.contains(QByteArray(QByteArray("formatCode=\"") + format + '"')))
             << format;
     EXPECT_TRUE(zipEntry(xlsx, "xl/sharedStrings.xml").contains("Loja 2"));
+}
+
+// Every value keeps its row and its column: the CSV quotes a value holding the separator, a
+// double quote or any line break (a lone CR too) as spreadsheets read it; the text export, whose
+// columns cannot quote, turns each line break into a blank.
+TEST(BandedReport, ExportsKeepEachValueOnItsRow)
+{
+    const QChar separator = QLatin1Char(';');
+    const QList<TDelimitedCase> cases = DelimitedCases(separator);
+    TNQuery q;
+    q.AddField(QStringLiteral("CASO"), TNFieldType::String, 20);
+    q.AddField(QStringLiteral("NOME"), TNFieldType::String, 40);
+    q.CreateDataSet();
+    for (const TDelimitedCase &c : cases) {
+        q.Append();
+        q.FieldByName(QStringLiteral("CASO"))->SetValue(QLatin1String(c.what));
+        q.FieldByName(QStringLiteral("NOME"))->SetValue(c.value);
+        q.Post();
+    }
+    TNBandedReport r;
+    r.MasterDataSet = &q;
+    r.AddBand(TBandKind::PageHeader, 6).memos = {{QRectF(0, 0, 40, 5), QStringLiteral("Caso")},
+                                                 {QRectF(40, 0, 100, 5), QStringLiteral("Nome")}};
+    r.AddBand(TBandKind::MasterData, 5).memos = {{QRectF(0, 0, 40, 5), QStringLiteral("[CASO]")},
+                                                 {QRectF(40, 0, 100, 5), QStringLiteral("[NOME]")}};
+    r.PrepareReport();
+    QTemporaryDir dir;
+    const auto read = [&dir](const char *name) {
+        QFile in(dir.filePath(QLatin1String(name)));
+        return in.open(QIODevice::ReadOnly) ? QString::fromLatin1(in.readAll()) : QString();
+    };
+
+    ASSERT_TRUE(r.ExportCSV(dir.filePath(QStringLiteral("v.csv")), separator));
+    const QList<QStringList> records = ReadDelimited(read("v.csv"), separator);
+    ASSERT_EQ(records.size(), cases.size() + 1) << read("v.csv").toStdString();
+    EXPECT_EQ(records.first(), QStringList({QStringLiteral("Caso"), QStringLiteral("Nome")}));
+    for (qsizetype i = 0; i < cases.size(); ++i)
+        EXPECT_EQ(records.at(i + 1), QStringList({QLatin1String(cases[i].what), cases[i].value}))
+            << cases[i].what;
+
+    ASSERT_TRUE(r.ExportText(dir.filePath(QStringLiteral("v.txt"))));
+    QStringList lines = read("v.txt").split(QStringLiteral("\r\n"));
+    ASSERT_EQ(lines.takeLast(), QString());
+    ASSERT_EQ(lines.size(), cases.size() + 1) << read("v.txt").toStdString();
+    for (qsizetype i = 0; i < cases.size(); ++i) {
+        EXPECT_FALSE(lines.at(i + 1).contains(QLatin1Char('\r'))) << cases[i].what;
+        EXPECT_EQ(lines.at(i + 1).mid(lines.first().indexOf(QStringLiteral("Nome"))),
+                  OneLineValue(cases[i].value))
+            << cases[i].what;
+    }
 }
