@@ -453,7 +453,7 @@ SheetValue sheetValue(const QString &text)
 }
 } // namespace
 
-QStringList TNBandedReport::titlesOf(const DataRowItems &row) const
+QStringList TNBandedReport::titlesOf(const DataRowItems &row, QSet<qsizetype> *used) const
 {
     // Over each column, the nearest text above it on the row's page printed by a title, page
     // header or group header band (not a value of the group) that starts in the column and
@@ -468,6 +468,7 @@ QStringList TNBandedReport::titlesOf(const DataRowItems &row) const
         }
         const QRectF cell = items.at(i).rect;
         QString title;
+        qsizetype titleItem = -1;
         double bottom = -1;
         for (qsizetype j = 0; j < row.first; ++j) {
             const TBandKind kind = items.FRecords[j].band->kind;
@@ -486,10 +487,39 @@ QStringList TNBandedReport::titlesOf(const DataRowItems &row) const
                 continue;
             bottom = r.bottom();
             title = text;
+            titleItem = j;
         }
+        if (used && titleItem >= 0)
+            used->insert(titleItem);
         titles << title;
     }
     return titles;
+}
+
+std::pair<QStringList, QStringList> TNBandedReport::headingOf(int page, qsizetype before,
+                                                              const QSet<qsizetype> &used) const
+{
+    QStringList title, heading;
+    const TPageItems &items = FPages[page].items;
+    for (qsizetype j = 0; j < before && j < items.size(); ++j) {
+        const TPageItems::Record &record = items.FRecords[j];
+        const TBandKind kind = record.band->kind;
+        if ((kind != TBandKind::Title && kind != TBandKind::PageHeader &&
+             kind != TBandKind::GroupHeader) ||
+            used.contains(j))
+            continue;
+        if (kind == TBandKind::GroupHeader && (record.flags & TPageItems::OwnText))
+            continue;
+        const TReportMemo &memo = record.band->memos[record.memo];
+        if (memo.text.contains(QLatin1String("[Page#]")) ||
+            memo.text.contains(QLatin1String("[TotalPages#]")))
+            continue;
+        const QString text = items.text(j).trimmed();
+        QStringList &into = kind == TBandKind::Title ? title : heading;
+        if (!text.isEmpty() && !into.contains(text))
+            into << text;
+    }
+    return {title, heading};
 }
 
 QStringList TNBandedReport::groupValues(int context) const
@@ -545,11 +575,24 @@ QStringList TNBandedReport::groupTitles(int context) const
 QList<TNBandedReport::ExportRow> TNBandedReport::ExportTable() const
 {
     QList<ExportRow> table;
-    QHash<const TReportBand *, QStringList> titles;
-    QStringList lastTitles;
-    auto append = [&](int context, const QStringList &bandTitles, const QStringList &cells) {
+    // A band's titles as each page shows them (a page may caption its columns its own way).
+    QHash<std::pair<const TReportBand *, int>, std::pair<QStringList, QSet<qsizetype>>> titles;
+    QStringList lastTitles, lastHeading;
+    bool titleShown = false;
+    auto append = [&](int context, const QStringList &bandTitles, const QStringList &cells,
+                      const std::pair<QStringList, QStringList> &heading) {
+        bool headed = false;
+        const QStringList shown = (titleShown ? QStringList() : heading.first) + heading.second;
+        if ((heading.second != lastHeading || !heading.first.isEmpty()) && !shown.isEmpty() &&
+            (heading.second != lastHeading || !titleShown)) {
+            for (const QString &text : shown)
+                table.append({true, {text}, true});
+            headed = true;
+        }
+        titleShown = titleShown || !heading.first.isEmpty();
+        lastHeading = heading.second;
         const QStringList rowTitles = groupTitles(context) + bandTitles;
-        if (table.isEmpty() || rowTitles != lastTitles) {
+        if (table.isEmpty() || headed || rowTitles != lastTitles) {
             lastTitles = rowTitles;
             if (std::any_of(rowTitles.cbegin(), rowTitles.cend(),
                             [](const QString &t) { return !t.isEmpty(); }))
@@ -567,14 +610,21 @@ QList<TNBandedReport::ExportRow> TNBandedReport::ExportTable() const
                 lineTitles << l.band->memos[items.FRecords[i].memo].exportTitle;
                 cells << items.text(i);
             }
-            append(l.context, lineTitles, cells);
+            const qsizetype first =
+                l.items.isEmpty() ? 0 : *std::min_element(l.items.cbegin(), l.items.cend());
+            append(l.context, lineTitles, cells, headingOf(l.page, first, {}));
         }
         if (r == DataRowCount())
             break;
         const DataRowItems &row = FDataRows[r];
-        if (!titles.contains(row.band))
-            titles.insert(row.band, titlesOf(row));
-        append(row.context, titles[row.band], DataRow(r));
+        const std::pair key(row.band, row.page);
+        if (!titles.contains(key)) {
+            QSet<qsizetype> used;
+            const QStringList bandTitles = titlesOf(row, &used);
+            titles.insert(key, {bandTitles, used});
+        }
+        const auto &[bandTitles, used] = titles[key];
+        append(row.context, bandTitles, DataRow(r), headingOf(row.page, row.first, used));
         progress(r + 1);
     }
     return table;
@@ -604,8 +654,18 @@ bool TNBandedReport::ExportText(const QString &fileName) const
         for (QString &cell : row.cells)
             cell = OneLineValue(cell);
     QString out;
-    // Each run of rows under its titles, its columns as wide as their widest text.
+    // Each run of rows under its titles, its columns as wide as their widest text; a heading
+    // on a line of its own above its run.
+    bool headed = false;
     for (qsizetype from = 0; from < table.size();) {
+        if (table[from].heading) {
+            if (!out.isEmpty() && !headed)
+                out += QLatin1String("\r\n");
+            out += table[from].cells.join(QStringLiteral("  ")) + QLatin1String("\r\n");
+            headed = true;
+            ++from;
+            continue;
+        }
         qsizetype to = from + 1;
         while (to < table.size() && !table[to].titles)
             ++to;
@@ -616,8 +676,9 @@ bool TNBandedReport::ExportText(const QString &fileName) const
                     widths << 0;
                 widths[c] = qMax(widths[c], table[r].cells[c].size());
             }
-        if (from > 0)
+        if (!out.isEmpty() && !headed)
             out += QLatin1String("\r\n");
+        headed = false;
         for (qsizetype r = from; r < to; ++r) {
             QString line;
             for (qsizetype c = 0; c < table[r].cells.size(); ++c)
