@@ -577,6 +577,17 @@ QList<TNBandedReport::ExportRow> TNBandedReport::ExportTable() const
     QList<ExportRow> table;
     // A band's titles as each page shows them (a page may caption its columns its own way).
     QHash<std::pair<const TReportBand *, int>, std::pair<QStringList, QSet<qsizetype>>> titles;
+    // The items each page uses as column titles of any of its rows: not part of its heading.
+    QHash<int, QSet<qsizetype>> titleItems;
+    for (const DataRowItems &row : FDataRows) {
+        const std::pair key(row.band, row.page);
+        if (!titles.contains(key)) {
+            QSet<qsizetype> used;
+            const QStringList bandTitles = titlesOf(row, &used);
+            titles.insert(key, {bandTitles, used});
+        }
+        titleItems[row.page].unite(titles[key].second);
+    }
     QStringList lastTitles, lastHeading;
     bool titleShown = false;
     auto append = [&](int context, const QStringList &bandTitles, const QStringList &cells,
@@ -612,19 +623,13 @@ QList<TNBandedReport::ExportRow> TNBandedReport::ExportTable() const
             }
             const qsizetype first =
                 l.items.isEmpty() ? 0 : *std::min_element(l.items.cbegin(), l.items.cend());
-            append(l.context, lineTitles, cells, headingOf(l.page, first, {}));
+            append(l.context, lineTitles, cells, headingOf(l.page, first, titleItems[l.page]));
         }
         if (r == DataRowCount())
             break;
         const DataRowItems &row = FDataRows[r];
-        const std::pair key(row.band, row.page);
-        if (!titles.contains(key)) {
-            QSet<qsizetype> used;
-            const QStringList bandTitles = titlesOf(row, &used);
-            titles.insert(key, {bandTitles, used});
-        }
-        const auto &[bandTitles, used] = titles[key];
-        append(row.context, bandTitles, DataRow(r), headingOf(row.page, row.first, used));
+        append(row.context, titles[{row.band, row.page}].first, DataRow(r),
+               headingOf(row.page, row.first, titleItems[row.page]));
         progress(r + 1);
     }
     return table;
