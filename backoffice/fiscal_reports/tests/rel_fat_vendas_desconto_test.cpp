@@ -372,8 +372,8 @@ TEST_F(RelFatVendasDescontoTest, ExportsKeepTheirTitlesAndStores)
     // Layout "B": its totals, in the table and in each file.
     form->EDT_LAYOUT->SetText(QStringLiteral("B"));
     ASSERT_TRUE(run());
-    // Its shorter heading: the title, the hour, the period and the stores.
-    const QStringList summarised = heading.mid(0, 4) + totals;
+    // Under the same heading.
+    const QStringList summarised = heading + totals;
     EXPECT_EQ(table(), summarised);
     QTemporaryDir folder;
     const QString csv = folder.filePath(QStringLiteral("b.csv"));

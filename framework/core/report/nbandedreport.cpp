@@ -453,7 +453,7 @@ SheetValue sheetValue(const QString &text)
 }
 } // namespace
 
-QStringList TNBandedReport::titlesOf(const DataRowItems &row, QSet<qsizetype> *used) const
+QStringList TNBandedReport::titlesOf(const DataRowItems &row) const
 {
     // Over each column, the nearest text above it on the row's page printed by a title, page
     // header or group header band (not a value of the group) that starts in the column and
@@ -468,7 +468,6 @@ QStringList TNBandedReport::titlesOf(const DataRowItems &row, QSet<qsizetype> *u
         }
         const QRectF cell = items.at(i).rect;
         QString title;
-        qsizetype titleItem = -1;
         double bottom = -1;
         for (qsizetype j = 0; j < row.first; ++j) {
             const TBandKind kind = items.FRecords[j].band->kind;
@@ -487,17 +486,14 @@ QStringList TNBandedReport::titlesOf(const DataRowItems &row, QSet<qsizetype> *u
                 continue;
             bottom = r.bottom();
             title = text;
-            titleItem = j;
         }
-        if (used && titleItem >= 0)
-            used->insert(titleItem);
         titles << title;
     }
     return titles;
 }
 
 std::pair<QStringList, QStringList> TNBandedReport::headingOf(int page, qsizetype before,
-                                                              const QSet<qsizetype> &used) const
+                                                              const QSet<QString> &titles) const
 {
     QStringList title, heading;
     const TPageItems &items = FPages[page].items;
@@ -505,8 +501,7 @@ std::pair<QStringList, QStringList> TNBandedReport::headingOf(int page, qsizetyp
         const TPageItems::Record &record = items.FRecords[j];
         const TBandKind kind = record.band->kind;
         if ((kind != TBandKind::Title && kind != TBandKind::PageHeader &&
-             kind != TBandKind::GroupHeader) ||
-            used.contains(j))
+             kind != TBandKind::GroupHeader))
             continue;
         if (kind == TBandKind::GroupHeader && (record.flags & TPageItems::OwnText))
             continue;
@@ -516,7 +511,7 @@ std::pair<QStringList, QStringList> TNBandedReport::headingOf(int page, qsizetyp
             continue;
         const QString text = items.text(j).trimmed();
         QStringList &into = kind == TBandKind::Title ? title : heading;
-        if (!text.isEmpty() && !into.contains(text))
+        if (!text.isEmpty() && !titles.contains(text) && !into.contains(text))
             into << text;
     }
     return {title, heading};
@@ -576,17 +571,15 @@ QList<TNBandedReport::ExportRow> TNBandedReport::ExportTable() const
 {
     QList<ExportRow> table;
     // A band's titles as each page shows them (a page may caption its columns its own way).
-    QHash<std::pair<const TReportBand *, int>, std::pair<QStringList, QSet<qsizetype>>> titles;
-    // The items each page uses as column titles of any of its rows: not part of its heading.
-    QHash<int, QSet<qsizetype>> titleItems;
+    QHash<std::pair<const TReportBand *, int>, QStringList> titles;
+    // The texts each page prints as column titles of any of its rows: not part of its heading.
+    QHash<int, QSet<QString>> titleTexts;
     for (const DataRowItems &row : FDataRows) {
         const std::pair key(row.band, row.page);
-        if (!titles.contains(key)) {
-            QSet<qsizetype> used;
-            const QStringList bandTitles = titlesOf(row, &used);
-            titles.insert(key, {bandTitles, used});
-        }
-        titleItems[row.page].unite(titles[key].second);
+        if (!titles.contains(key))
+            titles.insert(key, titlesOf(row));
+        for (const QString &title : std::as_const(titles[key]))
+            titleTexts[row.page].insert(title);
     }
     QStringList lastTitles, lastHeading;
     bool titleShown = false;
@@ -623,13 +616,13 @@ QList<TNBandedReport::ExportRow> TNBandedReport::ExportTable() const
             }
             const qsizetype first =
                 l.items.isEmpty() ? 0 : *std::min_element(l.items.cbegin(), l.items.cend());
-            append(l.context, lineTitles, cells, headingOf(l.page, first, titleItems[l.page]));
+            append(l.context, lineTitles, cells, headingOf(l.page, first, titleTexts[l.page]));
         }
         if (r == DataRowCount())
             break;
         const DataRowItems &row = FDataRows[r];
-        append(row.context, titles[{row.band, row.page}].first, DataRow(r),
-               headingOf(row.page, row.first, titleItems[row.page]));
+        append(row.context, titles[{row.band, row.page}], DataRow(r),
+               headingOf(row.page, row.first, titleTexts[row.page]));
         progress(r + 1);
     }
     return table;

@@ -302,12 +302,12 @@ private:
     QHash<const TReportBand *, int> FLastGroupPrint;
     QList<QList<int>> FContexts;
     bool FContextChanged = true;
-    // `used`, when given, receives the page items taken as titles.
-    QStringList titlesOf(const DataRowItems &row, QSet<qsizetype> *used = nullptr) const;
+    QStringList titlesOf(const DataRowItems &row) const;
     // The heading texts of `page` printed before its item `before`: those of the title band,
-    // then those of the page and group headers (not `used`, not group values, not page numbers).
+    // then those of the page and group headers (not column `titles`, not group values, not page
+    // numbers).
     std::pair<QStringList, QStringList> headingOf(int page, qsizetype before,
-                                                  const QSet<qsizetype> &used) const;
+                                                  const QSet<QString> &titles) const;
     QStringList groupValues(int context) const;
     QStringList groupTitles(int context) const;
     // Records the group context of the rows that print now (once it changed).
