@@ -54,8 +54,8 @@ const QString SExportar = QStringLiteral("Deseja exportar os dados?");
 const QString SExportando = QStringLiteral("Exportando dados...");
 const QString SSemDados = QStringLiteral("Não existem dados para seleção atual!");
 const QString SExportados = QStringLiteral("Dados exportados com sucesso!");
-const QString SSeparador = QStringLiteral("Exportação Dotz: %1, linha %2: \"|\" trocado por espaço "
-                                          "em %3");
+const QString SSeparador = QStringLiteral(
+    "Exportação Dotz: %1, linha %2: \"|\" ou quebra de linha trocado por espaço em %3");
 
 // Appends `lines` to the client's log (its program's name + ".log" in the log folder).
 void appendClientLog(const QStringList &lines)
@@ -252,7 +252,7 @@ bool TManEdiExportacaoDotz::Confirm()
     proc.SetParam(QStringLiteral("PI_DATA_FIM"), NDateText::Parse(EDT_DATA_FINAL->Text()));
     proc.SetParam(QStringLiteral("PI_OPCAO"), EDT_ENVIO->Text().trimmed());
     // The sent marks are committed only once every file is on disk; the values that lost a
-    // "|" are named in the client's log.
+    // "|" or a line break are named in the client's log.
     ExportEdiLines(session, proc, *QRY_INTEGRACAO, EDT_SALVAR->Text(), [&session] {
         TNQuery notes(&session, SQL_OBSERVACOES);
         notes.Open();

@@ -274,7 +274,7 @@ void TRelCnfCliente::FReportPrintHeader(TNTextReport &report)
     TAG_ATIVO_INATIVO->TagList().FindEntry(EDT_ATIVO_INATIVO->Text().trimmed(), active);
     TAG_ORDEM->TagList().FindEntry(EDT_ORDEM->Text().trimmed(), order);
     const int l = WriteListingHeader(
-        report, info.UnitTradeName + QStringLiteral(" - ") + RemoveAccents(SReportName).toUpper(),
+        report, info.UnitTradeName, RemoveAccents(SReportName).toUpper(),
         QStringLiteral("Clientes Ativos/Inativos: ") + TNTag::ExtractName(active) +
             QStringLiteral("     Ordem: ") + TNTag::ExtractName(order));
     WriteListingColumns(report, l + 5, SColunas);

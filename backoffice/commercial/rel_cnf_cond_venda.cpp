@@ -541,9 +541,8 @@ void TRelCnfCondVenda::FReportPrintHeader(TNTextReport &report)
     } else {
         units = QStringLiteral("Unidade(s):Todas                         Layout: ") + layoutName;
     }
-    const int line = WriteListingTitle(
-        report, info.UnitTradeName + RemoveAccents(QStringLiteral(" - ") + SReportName).toUpper(),
-        ReportDate);
+    const int line = WriteListingTitle(report, info.UnitTradeName,
+                                       RemoveAccents(SReportName).toUpper(), ReportDate);
     report.WriteText(line + 2, 0, AlignLeftText(units, Columns));
     report.WriteText(line + 3, 0, QString(Columns, QLatin1Char('-')));
 }

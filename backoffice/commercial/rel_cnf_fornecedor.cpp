@@ -116,9 +116,8 @@ void TRelCnfFornecedor::GetWhereClause(QString &text)
 
 void TRelCnfFornecedor::FReportPrintHeader(TNTextReport &report)
 {
-    WriteListingHeader(report,
-                       RemoveAccents((FStoreName + QStringLiteral(" - ") + SReportName).toUpper()),
-                       QString(), FBillingDate);
+    WriteListingHeader(report, RemoveAccents(FStoreName.toUpper()),
+                       RemoveAccents(SReportName.toUpper()), QString(), FBillingDate);
 }
 
 void TRelCnfFornecedor::FReportPrintDetail(TNTextReport &report)

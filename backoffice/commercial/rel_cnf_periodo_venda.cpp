@@ -210,8 +210,7 @@ void TRelCnfPeriodoVenda::FReportPrintHeader(TNTextReport &report)
 {
     QString order;
     TAG_ORDEM->TagList().FindEntry(EDT_ORDEM->Text().trimmed(), order);
-    const int line = WriteListingTitle(report, m_unitName + QStringLiteral(" - ") +
-                                                   RemoveAccents(SReportName.toUpper()));
+    const int line = WriteListingTitle(report, m_unitName, RemoveAccents(SReportName.toUpper()));
     report.WriteText(line + 2, 0,
                      CenterText(QStringLiteral("Ordem: ") + TNTag::ExtractName(order), Columns));
     report.WriteText(line + 4, 1, QStringLiteral("Unidade = ") + QString::number(currentUnit()));

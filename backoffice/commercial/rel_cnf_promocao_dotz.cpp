@@ -145,8 +145,8 @@ void TRelCnfPromocaoDotz::GetWhereClause(QString &text)
 
 void TRelCnfPromocaoDotz::FReportPrintHeader(TNTextReport &report)
 {
-    WriteListingHeader(report,
-                       RemoveAccents((FStoreName + QStringLiteral(" - ") + SReportName).toUpper()));
+    WriteListingHeader(report, RemoveAccents(FStoreName.toUpper()),
+                       RemoveAccents(SReportName.toUpper()));
 }
 
 void TRelCnfPromocaoDotz::FReportPrintDetail(TNTextReport &report)

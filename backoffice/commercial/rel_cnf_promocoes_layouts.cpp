@@ -124,8 +124,7 @@ QString TRelCnfPromocoes::goodsCode() const
 void TRelCnfPromocoes::FReportPrintHeader(TNTextReport &report)
 {
     const QString rule(report.Columns(), QLatin1Char('-'));
-    WriteListingTitle(report, FStoreName + QStringLiteral(" - ") + SReportName.toUpper(),
-                      FBillingDate);
+    WriteListingTitle(report, FStoreName, SReportName.toUpper(), FBillingDate);
     report.WriteText(report.CurrentLine() + 1, 0, rule);
 
     const bool units = EDT_TIPO_SELECAO_UNIDADE->Text() == QLatin1String("S");

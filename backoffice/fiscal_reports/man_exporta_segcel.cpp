@@ -43,7 +43,7 @@ namespace {
 const QString SQL_FQS = QStringLiteral(
     "SELECT TTRANSACAO.ID_PK, TTRANSACAO_ITEM.ID_PK AS ID_ITEM, TLOJA_SAP.LOJA_SAP_PK AS CENTRO, "
     "TTRANSACAO.NUMERO_LOJA_UK AS LOJA, "
-    "SUBSTR(TTRANSACAO_CLIENTE_SEGCEL.NOME, 1, 50) AS NOME_CLIENTE, "
+    "TTRANSACAO_CLIENTE_SEGCEL.NOME AS NOME_CLIENTE, "
     "SUBSTR(TMER_MERCADORIA.TMER_NOME, 1, 45) AS DESCRICAO, "
     "TTRANSACAO.NUMERO_TRANSACAO_UK AS PEDIDO, TTRANSACAO.VALOR_LIQUIDO AS TOT_PEDIDO, "
     "TTRANSACAO.VENDEDOR AS COD_VENDEDOR, TTRANSACAO_ITEM.EAN AS COD_SAP, "
@@ -57,7 +57,7 @@ const QString SQL_FQS = QStringLiteral(
     "SUBSTR(TTRANSACAO_CLIENTE_SEGCEL.FONE_PREFIXO, 1, 5) AS FONE_PREFIXO, "
     "SUBSTR(TTRANSACAO_CLIENTE_SEGCEL.FONE_SUFIXO, 1, 5) AS FONE_SUFIXO, "
     "SUBSTR(TTRANSACAO_CLIENTE_SEGCEL.TIPO_PESSOA, 1, 1) AS TIPO_PESSOA, "
-    "SUBSTR(TTRANSACAO_CLIENTE_SEGCEL.CIDADE, 1, 50) AS CIDADE, "
+    "TTRANSACAO_CLIENTE_SEGCEL.CIDADE, "
     "SUBSTR(TTRANSACAO_CLIENTE_SEGCEL.UF, 1, 2) AS UF, "
     "SUBSTR(TTRANSACAO_CLIENTE_SEGCEL.NUMERO, 1, 10) AS NUMERO, TTRANSACAO.SEGCEL_DATA_EXP, "
     "TTRANSACAO_ITEM.CODIGO_PRIMARIO_UK AS CODIGO, TTRANSACAO.SEGCEL_CUPOM_ORIGEM AS CUPOM, "
@@ -155,7 +155,7 @@ TManExportaSegCel::TManExportaSegCel(QWidget *owner) : TTPLReportSelectForm(owne
     add("ID_ITEM", T::LargeInt, 0, "TTRANSACAO_ITEM.ID_PK", {});
     add("CENTRO", T::Integer, 0, "TLOJA_SAP.LOJA_SAP_PK", {});
     add("LOJA", T::Integer, 0, "TTRANSACAO.NUMERO_LOJA_UK", QStringLiteral("Loja"));
-    add("NOME_CLIENTE", T::String, 50, "TTRANSACAO_CLIENTE_SEGCEL.NOME",
+    add("NOME_CLIENTE", T::String, 100, "TTRANSACAO_CLIENTE_SEGCEL.NOME",
         QStringLiteral("Nome do Cliente"));
     add("DESCRICAO", T::String, 45, "TMER_MERCADORIA.TMER_NOME",
         QStringLiteral("Descricao do Produto"));
@@ -177,7 +177,7 @@ TManExportaSegCel::TManExportaSegCel(QWidget *owner) : TTPLReportSelectForm(owne
     add("FONE_PREFIXO", T::String, 5, "TTRANSACAO_CLIENTE_SEGCEL.FONE_PREFIXO", {});
     add("FONE_SUFIXO", T::String, 5, "TTRANSACAO_CLIENTE_SEGCEL.FONE_SUFIXO", {});
     add("TIPO_PESSOA", T::String, 1, "TTRANSACAO_CLIENTE_SEGCEL.TIPO_PESSOA", {});
-    add("CIDADE", T::String, 50, "TTRANSACAO_CLIENTE_SEGCEL.CIDADE", QStringLiteral("Cidade"));
+    add("CIDADE", T::String, 60, "TTRANSACAO_CLIENTE_SEGCEL.CIDADE", QStringLiteral("Cidade"));
     add("UF", T::String, 2, "TTRANSACAO_CLIENTE_SEGCEL.UF", {});
     add("NUMERO", T::String, 10, "TTRANSACAO_CLIENTE_SEGCEL.NUMERO", {});
     add("SEGCEL_DATA_EXP", T::DateTime, 0, "TTRANSACAO.SEGCEL_DATA_EXP", {});
@@ -411,8 +411,9 @@ QStringList TManExportaSegCel::BuildInsuranceDetails(const QString &centre, QLis
     FRecordTotal = 0;
     BAR_PROGRESSO_->setRange(0, FQS_->RecordCount());
     BAR_PROGRESSO_->setValue(0);
+    // A record is one line: a line break inside a value reads as a blank.
     auto text = [this](const char *name) {
-        return FQS_->FieldByName(QLatin1String(name))->AsString();
+        return OneLineValue(FQS_->FieldByName(QLatin1String(name))->AsString());
     };
     for (FQS_->First(); !FQS_->Eof(); FQS_->Next()) {
         if (text("CENTRO") != centre)

@@ -167,9 +167,8 @@ void TManExportacaoSintegraErros::BtnImprimirClick()
 
 void TManExportacaoSintegraErros::FReportPrintHeader(TNTextReport &report)
 {
-    const int line =
-        WriteListingTitle(report, FStoreName + QStringLiteral(" - ") +
-                                      RemoveAccents(FReport->ReportInfo.ReportName).toUpper());
+    const int line = WriteListingTitle(report, FStoreName,
+                                       RemoveAccents(FReport->ReportInfo.ReportName).toUpper());
     report.WriteText(line + 3, 0, QStringLiteral("Tp CodPri CodSec Inconsistência"));
     report.WriteText(line + 4, 0, QString(report.Columns(), QLatin1Char('-')));
 }

@@ -56,7 +56,7 @@ QString errorColumns(bool sent)
             QStringLiteral(", C%1.TBAS_CAMPO AS NOME_CAMPO_%1, M%1.TBAS_MSG AS MSG_ERRO_%1").arg(i);
         if (!sent)
             continue;
-        // The value sent for the slot's field code, as text.
+        // The value sent for the slot's field code, as text, whole.
         QString cases;
         for (const TSeguradoraCampo &c : SeguradoraCampos()) {
             const char *table = c.Row == TSeguradoraCampo::Item       ? "TTRANSACAO_ITEM"
@@ -66,9 +66,9 @@ QString errorColumns(bool sent)
                                                                       : "TTRANSACAO";
             QString value = QLatin1String(table) + QLatin1Char('.') + c.Column;
             if (c.Kind == TSeguradoraCampo::Decimal)
-                value = QStringLiteral("REPLACE(TRIM_SCALE(%1)::VARCHAR(30), '.', ',')").arg(value);
+                value = QStringLiteral("REPLACE(TRIM_SCALE(%1)::TEXT, '.', ',')").arg(value);
             else
-                value += QStringLiteral("::VARCHAR(30)");
+                value += QStringLiteral("::TEXT");
             cases += QStringLiteral(" WHEN '%1' THEN %2").arg(c.Code, value);
         }
         // A slot without a field code holds no error.
@@ -139,7 +139,7 @@ void addGridFields(TNQuery &q, int mode)
         add(qPrintable(QStringLiteral("MSG_ERRO_%1").arg(i)), TNFieldType::String, 255,
             mode == 0 ? QString() : QStringLiteral("Mensagem %1").arg(i));
         if (mode == 0)
-            add(qPrintable(QStringLiteral("ERRO_%1").arg(i)), TNFieldType::String, 30, {});
+            add(qPrintable(QStringLiteral("ERRO_%1").arg(i)), TNFieldType::String, 255, {});
     }
 }
 

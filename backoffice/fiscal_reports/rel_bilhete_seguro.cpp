@@ -38,25 +38,25 @@ const QString SQL_COO = QStringLiteral(
 // One row per insured item and receipt of the sale.
 const QString SQL_SEGURO = QStringLiteral(
     "SELECT TTRANSACAO.ID_PK, TTRANSACAO.NUMERO_LOJA_UK AS LOJA, "
-    "TTRANSACAO_ITEM.CODIGO_PRIMARIO_UK AS CODIGO, SUBSTR(TMER_MERCADORIA.TMER_NOME, 1, 45) AS "
+    "TTRANSACAO_ITEM.CODIGO_PRIMARIO_UK AS CODIGO, TMER_MERCADORIA.TMER_NOME AS "
     "DESCRICAO, TTRANSACAO.SEGCEL_CUPOM_ORIGEM AS CUPOM, TTRANSACAO.NUMERO_TRANSACAO_UK AS "
     "PEDIDO, TTRANSACAO.VALOR_LIQUIDO AS TOT_PEDIDO, TTRANSACAO.DATA_HORA_TRANSACAO_UK::DATE AS "
     "DATA_PEDIDO, TTRANSACAO.VENDEDOR AS COD_VENDEDOR, TTRANSACAO_ITEM.EAN AS COD_SAP, "
     "TTRANSACAO_ITEM.SEGCEL_VALOR_PRODUTO AS VALOR_PRODUTO, TTRANSACAO_ITEM.VALOR_TOTAL AS "
-    "VALOR_SEGURO, SUBSTR(TTRANSACAO_ITEM.SEGCEL_NSERIE, 1, 15) AS NUMERO_SERIE, "
+    "VALOR_SEGURO, TTRANSACAO_ITEM.SEGCEL_NSERIE AS NUMERO_SERIE, "
     "TTRANSACAO_ITEM.SEGCEL_MARCA AS MARCA, TTRANSACAO_ITEM.SEGCEL_SEQUENCIAL AS SEQ, "
-    "SUBSTR(TTRANSACAO_CLIENTE_SEGCEL.NOME, 1, 50) AS NOME_CLIENTE, "
+    "TTRANSACAO_CLIENTE_SEGCEL.NOME AS NOME_CLIENTE, "
     "CASE TTRANSACAO_RECEBIMENTOS.TIPO_RECEBIMENTO WHEN 1 THEN 'ESPÉCIE' WHEN 7 THEN 'CARTÃO' "
     "END AS FORMA_PAGAMENTO, SUBSTR(TTRANSACAO_CLIENTE_SEGCEL.CEP::VARCHAR, 1, 8) AS CEP, "
-    "SUBSTR(TTRANSACAO_CLIENTE_SEGCEL.ENDERECO, 1, 40) AS ENDERECO, "
+    "TTRANSACAO_CLIENTE_SEGCEL.ENDERECO, "
     "TTRANSACAO_CLIENTE_SEGCEL.BAIRRO, TTRANSACAO_CLIENTE_SEGCEL.NUM_DOCUMENTO, "
     "SUBSTR(TTRANSACAO_CLIENTE_SEGCEL.FONE_DDD, 1, 4) AS FONE_DDD, "
     "SUBSTR(TTRANSACAO_CLIENTE_SEGCEL.FONE_PREFIXO, 1, 5) AS FONE_PREFIXO, "
     "SUBSTR(TTRANSACAO_CLIENTE_SEGCEL.FONE_SUFIXO, 1, 5) AS FONE_SUFIXO, "
     "SUBSTR(TTRANSACAO_CLIENTE_SEGCEL.TIPO_PESSOA, 1, 1) AS TIPO_PESSOA, "
-    "SUBSTR(TTRANSACAO_CLIENTE_SEGCEL.CIDADE, 1, 50) AS CIDADE, "
+    "TTRANSACAO_CLIENTE_SEGCEL.CIDADE, "
     "SUBSTR(TTRANSACAO_CLIENTE_SEGCEL.UF, 1, 2) AS UF, "
-    "SUBSTR(TTRANSACAO_CLIENTE_SEGCEL.NUMERO, 1, 10) AS NUMERO, "
+    "TTRANSACAO_CLIENTE_SEGCEL.NUMERO, "
     "SUBSTR(TTRANSACAO_CLIENTE_SEGCEL.ESTADO_CIVIL, 1, 1) AS ESTADO_CIVIL, "
     "SUBSTR(TTRANSACAO_CLIENTE_SEGCEL.SEXO, 1, 1) AS SEXO, TTRANSACAO_CLIENTE_SEGCEL.DATA_NASC "
     "FROM TTRANSACAO "
@@ -388,14 +388,17 @@ void TRelBilheteSeguro::BuildTicket()
             title.font.bold = true;
             data.memos.append(title);
             TReportMemo box{QRectF(x, y + 4, w, height - 5), value};
-            // Names and addresses are cut; numbers, dates and amounts never.
+            // Names and addresses wrap in their box, shrinking until they fit; numbers, dates
+            // and amounts shrink on their line: no value is cut.
             static const QStringList names = {
                 QStringLiteral("[NOME_CLIENTE]"), QStringLiteral("[ENDERECO]"),
                 QStringLiteral("[BAIRRO]"),       QStringLiteral("[CIDADE]"),
                 QStringLiteral("[DESCRICAO]"),    QStringLiteral("[MARCA]")};
             if (!value.contains(QLatin1Char('[')))
                 box.font.size = 8;
-            else if (!names.contains(value))
+            else if (names.contains(value))
+                box.font.size = 9;
+            else
                 box.fit = TReportFit::Shrink;
             data.memos.append(box);
             x += w;

@@ -221,9 +221,11 @@ void TRelCnfEquipamentoECF::FReportPrintHeader(TNTextReport &report)
             int(page.size()), 2, hour);
     const int line = report.CurrentLine();
     report.WriteText(line, 0, rule);
+    const QString separator = QStringLiteral(" - ");
     report.WriteText(line + 1, 0,
-                     CenterText(FStoreName + QStringLiteral(" - ") + SReportName.toUpper() +
-                                    QStringLiteral(" - ") + page,
+                     CenterText(ListingHeading(FStoreName, SReportName.toUpper(),
+                                               Columns - int(separator.size() + page.size())) +
+                                    separator + page,
                                 Columns));
     report.WriteText(line + 2, 0, CenterText(date + hour, Columns));
     report.WriteText(line + 3, 0, rule);

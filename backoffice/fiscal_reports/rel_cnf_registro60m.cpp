@@ -175,10 +175,9 @@ void TRelCNFRegistro60M::ImprimeCabecalho(TNTextReport &report)
         return QDate::fromString(edit->Text().trimmed(), QStringLiteral("dd/MM/yyyy"))
             .toString(QStringLiteral("dd/MM/yyyy"));
     };
-    const int line =
-        WriteListingHeader(report, FStoreName + QStringLiteral(" - ") + SReportName.toUpper(),
-                           QStringLiteral(" Periodo: ") + date(EDT_DATA_INICIAL) +
-                               QStringLiteral(" a ") + date(EDT_DATA_FINAL));
+    const int line = WriteListingHeader(report, FStoreName, SReportName.toUpper(),
+                                        QStringLiteral(" Periodo: ") + date(EDT_DATA_INICIAL) +
+                                            QStringLiteral(" a ") + date(EDT_DATA_FINAL));
     for (qsizetype i = 0; i < FStarts.size(); ++i)
         report.WriteText(line + 4, FStarts[i], QLatin1String(Printed[i].title));
     report.WriteText(line + 5, 0, QString(report.Columns(), QLatin1Char('-')));

@@ -31,7 +31,7 @@ namespace {
 const QString SQL_UNIDADES = QStringLiteral(
     "SELECT CASE WHEN EXISTS (SELECT 1 FROM rest_sele_unid S WHERE S.rest_unidade_fk_pk = "
     "U.TUND_UNIDADE_PK) THEN '[X]' ELSE '[ ]' END AS SEL, U.TUND_UNIDADE_PK, "
-    "SUBSTR(U.TUND_FANTASIA, 1, 25) AS TUND_FANTASIA, U.TUND_CNPJ FROM TUND_UNIDADE U "
+    "U.TUND_FANTASIA, U.TUND_CNPJ FROM TUND_UNIDADE U "
     "ORDER BY U.TUND_UNIDADE_PK");
 const QString SQL_BANDEIRAS = QStringLiteral(
     "SELECT CASE WHEN EXISTS (SELECT 1 FROM rbas_sel_manut_aliq S WHERE S.rbas_tipo_selecao = 99 "
@@ -45,8 +45,7 @@ const QString SQL_SELECIONADAS = QStringLiteral(
     "SELECT (SELECT COUNT(*) FROM rest_sele_unid) AS UNIDADES, (SELECT COUNT(*) FROM "
     "rbas_sel_manut_aliq WHERE rbas_tipo_selecao = 99) AS BANDEIRAS");
 const QString SQL_OPERADORA =
-    QStringLiteral("SELECT SUBSTR(TTES_REDE_CARTAO_PK, 1, 5) AS TTES_REDE_CARTAO_PK, TTES_NOME "
-                   "FROM TTES_REDE_CARTAO");
+    QStringLiteral("SELECT TTES_REDE_CARTAO_PK, TTES_NOME FROM TTES_REDE_CARTAO");
 
 const QString SMarcado = QStringLiteral("[X]");
 const QString SAtencao = QStringLiteral("Atenção");
@@ -68,7 +67,7 @@ TManFatRoteamentoBandeiras::TManFatRoteamentoBandeiras(QWidget *owner) : TTPLMod
     QRY_UNIDADES = ManQuery(this, "QRY_UNIDADES", SQL_UNIDADES);
     ManField(QRY_UNIDADES, "SEL", TNFieldType::String, 3, QStringLiteral("Sel."));
     ManField(QRY_UNIDADES, "TUND_UNIDADE_PK", TNFieldType::Integer, 0, QStringLiteral("Und."));
-    ManField(QRY_UNIDADES, "TUND_FANTASIA", TNFieldType::String, 25, QStringLiteral("Fantasia"));
+    ManField(QRY_UNIDADES, "TUND_FANTASIA", TNFieldType::String, 60, QStringLiteral("Fantasia"));
     ManField(QRY_UNIDADES, "TUND_CNPJ", TNFieldType::String, 14, QStringLiteral("C.N.P.J."));
     QRY_BANDEIRAS = ManQuery(this, "QRY_BANDEIRAS", SQL_BANDEIRAS);
     ManField(QRY_BANDEIRAS, "SEL", TNFieldType::String, 3, QStringLiteral("Sel."));
@@ -77,7 +76,7 @@ TManFatRoteamentoBandeiras::TManFatRoteamentoBandeiras(QWidget *owner) : TTPLMod
     ManField(QRY_BANDEIRAS, "ADQUIRENTE", TNFieldType::String, 50, QStringLiteral("Adquirente"));
     QRY_SELECIONADAS = ManQuery(this, "QRY_SELECIONADAS", SQL_SELECIONADAS);
     QS_OPERADORA = ManQuery(this, "QS_OPERADORA", SQL_OPERADORA);
-    ManField(QS_OPERADORA, "TTES_REDE_CARTAO_PK", TNFieldType::String, 5, QStringLiteral("Código"))
+    ManField(QS_OPERADORA, "TTES_REDE_CARTAO_PK", TNFieldType::String, 20, QStringLiteral("Código"))
         ->SetOrigin(QStringLiteral("TTES_REDE_CARTAO.TTES_REDE_CARTAO_PK"));
     ManField(QS_OPERADORA, "TTES_NOME", TNFieldType::String, 50, QStringLiteral("Nome"))
         ->SetOrigin(QStringLiteral("TTES_REDE_CARTAO.TTES_NOME"));

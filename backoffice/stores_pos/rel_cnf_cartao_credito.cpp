@@ -233,9 +233,8 @@ void TRelCnfCartaoCredito::PrintHeader(TNTextReport &report)
 {
     QString order;
     TAG_ORDEM->TagList().FindEntry(EDT_ORDEM->Text().trimmed(), order);
-    const int line = WriteListingHeader(
-        report, m_unitName + QStringLiteral(" - ") + RemoveAccents(SReportName.toUpper()),
-        QStringLiteral("Ordem: ") + TNTag::ExtractName(order));
+    const int line = WriteListingHeader(report, m_unitName, RemoveAccents(SReportName.toUpper()),
+                                        QStringLiteral("Ordem: ") + TNTag::ExtractName(order));
     WriteListingColumns(report, line + 5, SCaption);
 }
 

@@ -115,9 +115,9 @@ void TRelCnfCidadeCEP::PrintHeader(TNTextReport &report)
     GetInstanceUserInfo(info);
     QString order;
     TAG_ORDEM->TagList().FindEntry(EDT_ORDEM->Text().trimmed(), order);
-    const int l = WriteListingHeader(
-        report, info.UnitTradeName + QStringLiteral(" - ") + RemoveAccents(STitulo).toUpper(),
-        QStringLiteral("Ordem: ") + order.section(QLatin1Char('-'), 1).mid(1));
+    const int l =
+        WriteListingHeader(report, info.UnitTradeName, RemoveAccents(STitulo).toUpper(),
+                           QStringLiteral("Ordem: ") + order.section(QLatin1Char('-'), 1).mid(1));
     WriteListingColumns(report, l + 5, SColunas);
 }
 

@@ -151,8 +151,7 @@ void TRelCnfGrupoUnidades::PrintHeader(TNTextReport &report)
 {
     TInstanceUserInfo info;
     GetInstanceUserInfo(info);
-    const int l =
-        WriteListingHeader(report, info.UnitTradeName + QStringLiteral(" - ") + STitulo.toUpper());
+    const int l = WriteListingHeader(report, info.UnitTradeName, STitulo.toUpper());
     WriteListingColumns(
         report, l + 4,
         QStringLiteral("Codigo    Descrição                           Tipo de Grupo"));

@@ -30,7 +30,8 @@ CREATE TABLE IF NOT EXISTS work.rest_filtro_dotz (
 
 -- Lines of the loyalty exports, one row per output line. REDI_REGISTRO names the DOTZ record a
 -- line carries, so that the client marks it sent once its file is on disk; REDI_OBSERVACAO
--- names the values of the line whose "|" became a blank (the record layout cannot quote).
+-- names the values of the line whose "|" or line break became a blank (the record layout cannot
+-- quote).
 CREATE TABLE IF NOT EXISTS work.redi_integracao_dotz (
     redi_loja       integer,
     redi_sequencia  integer,
@@ -163,8 +164,8 @@ CREATE OR REPLACE PROCEDURE pedi_integracao_dotz(pi_where varchar, pi_where_esto
 LANGUAGE plpgsql AS $$
 BEGIN
     DELETE FROM redi_integracao_dotz;
-    -- A "|" inside a value would split it into two fields: it becomes a blank, and the line
-    -- names the value.
+    -- A "|" inside a value would split it into two fields, a line break the line into two: each
+    -- becomes a blank, and the line names the value.
     EXECUTE 'INSERT INTO redi_integracao_dotz (redi_loja, redi_sequencia, redi_linha, redi_arquivo, redi_registro, redi_observacao) '
          || 'SELECT v.loja, row_number() OVER (PARTITION BY v.loja ORDER BY v.momento, v.id), v.linha, '
          || '''DOTZ_VENDAS_'' || lpad(v.loja::text, 4, ''0'') || ''.TXT'', v.registro, v.observacao FROM ('
@@ -172,9 +173,9 @@ BEGIN
          || 'ttransacao.data_hora_transacao_uk AS momento, ''V'' || ttransacao.id_pk AS registro, '
          || 'concat_ws(''|'', ''V'', ttransacao.numero_loja_uk, ttransacao.numero_pdv_uk, '
          || 'ttransacao.numero_transacao_uk, to_char(ttransacao.data_hora_transacao_uk, ''DDMMYYYYHH24MISS''), '
-         || 'replace(trim(ttransacao.id_consumidor_dotz), ''|'', '' ''), '
+         || 'translate(trim(ttransacao.id_consumidor_dotz), E''|\r\n'', ''   ''), '
          || 'to_char(coalesce(ttransacao.valor_liquido, 0), ''FM999999999990.00'')) AS linha, '
-         || 'CASE WHEN strpos(ttransacao.id_consumidor_dotz, ''|'') > 0 '
+         || 'CASE WHEN ttransacao.id_consumidor_dotz ~ E''[|\r\n]'' '
          || 'THEN ''cliente Dotz da venda '' || ttransacao.numero_transacao_uk END AS observacao '
          || 'FROM ttransacao WHERE trim(ttransacao.id_consumidor_dotz) <> '''' '
          || 'AND ttransacao.cancelada = ''N'' '
@@ -190,16 +191,16 @@ BEGIN
          || '''P'' || tmer_estoque.tmer_unidade_fk_pk || ''.'' || tmer_estoque.tmer_codigo_pri_fk_pk '
          || '|| ''.'' || tmer_promocao_dotz.tmer_promocao_dotz_pk AS registro, '
          || 'concat_ws(''|'', ''P'', tmer_estoque.tmer_unidade_fk_pk, tmer_estoque.tmer_codigo_pri_fk_pk, '
-         || 'replace(tmer_mercadoria.tmer_nome, ''|'', '' ''), tmer_promocao_dotz.tmer_promocao_dotz_pk, '
-         || 'replace(tmer_promocao_dotz.tmer_descricao, ''|'', '' ''), '
+         || 'translate(tmer_mercadoria.tmer_nome, E''|\r\n'', ''   ''), tmer_promocao_dotz.tmer_promocao_dotz_pk, '
+         || 'translate(tmer_promocao_dotz.tmer_descricao, E''|\r\n'', ''   ''), '
          || 'to_char(tmer_promocao_dotz.tmer_fator_bonificacao, ''FM9990.0000''), '
          || 'tmer_promocao_dotz.tmer_bonificacao_extra, tmer_promocao_dotz.tmer_qtde_bonificao_extra, '
          || 'to_char(tmer_promocao_dotz.tmer_data_inicio, ''DDMMYYYY''), '
          || 'to_char(tmer_promocao_dotz.tmer_data_fim, ''DDMMYYYY'')) AS linha, '
          || 'nullif(concat_ws('', '', '
-         || 'CASE WHEN strpos(tmer_mercadoria.tmer_nome, ''|'') > 0 '
+         || 'CASE WHEN tmer_mercadoria.tmer_nome ~ E''[|\r\n]'' '
          || 'THEN ''nome da mercadoria '' || tmer_estoque.tmer_codigo_pri_fk_pk END, '
-         || 'CASE WHEN strpos(tmer_promocao_dotz.tmer_descricao, ''|'') > 0 '
+         || 'CASE WHEN tmer_promocao_dotz.tmer_descricao ~ E''[|\r\n]'' '
          || 'THEN ''descrição da promoção '' || tmer_promocao_dotz.tmer_promocao_dotz_pk END), '''') AS observacao '
          || 'FROM tmer_estoque JOIN tmer_promocao_dotz ON tmer_promocao_dotz.tmer_promocao_dotz_pk = tmer_estoque.tmer_promocao_dotz_pk '
          || 'JOIN tmer_mercadoria ON tmer_mercadoria.tmer_codigo_pri_pk = tmer_estoque.tmer_codigo_pri_fk_pk '
@@ -211,6 +212,15 @@ BEGIN
          || 'WHERE tedi_dotz_enviado.tedi_registro = p.registro)'
     USING pi_data_ini, pi_data_fim, pi_opcao;
 END $$;
+
+-- A value of a delimited line as it keeps the line's shape: when it holds the separator, a double
+-- quote or a line break, wrapped in double quotes with its own double quotes doubled; otherwise
+-- unchanged (the client's rule for every delimited file).
+CREATE OR REPLACE FUNCTION edi_valor_delimitado(p_valor text, p_separador text) RETURNS text
+LANGUAGE sql IMMUTABLE AS $$
+    SELECT CASE WHEN strpos(p_valor, p_separador) > 0 OR p_valor ~ '["\r\n]'
+                THEN '"' || replace(p_valor, '"', '""') || '"' ELSE p_valor END
+$$;
 
 -- Refills REDI_INTEGRACAO_ESPHERA, per store, with the sales carrying a loyalty document from
 -- PI_DATA_INI to PI_DATA_FIM; empty dates mean the last PI_INTERVAL_DAYS days (1 when empty)
@@ -228,7 +238,8 @@ BEGIN
            row_number() OVER (PARTITION BY t.numero_loja_uk ORDER BY t.data_hora_transacao_uk, t.id_pk),
            concat_ws(';', t.numero_loja_uk, t.numero_pdv_uk, t.numero_transacao_uk,
                      to_char(t.data_hora_transacao_uk, 'YYYY-MM-DD HH24:MI:SS'),
-                     trim(t.doc_fidelidade), coalesce(t.nome_consumidor, ''),
+                     edi_valor_delimitado(trim(t.doc_fidelidade), ';'),
+                     edi_valor_delimitado(coalesce(t.nome_consumidor, ''), ';'),
                      to_char(coalesce(t.valor_liquido, 0), 'FM999999999990.00')),
            'ESPHERA_' || lpad(t.numero_loja_uk::text, 4, '0') || '_' || to_char(v_fim, 'YYYYMMDD')
                || '.TXT'

@@ -5,6 +5,7 @@
 #include "core/clock.h"
 #include "core/common/nsys.h"
 #include "shell/modules/dm_system.h"
+#include "testsupport/delimitedcases.h"
 #include "testsupport/filesizelimit.h"
 #include "testsupport/ftpstandin.h"
 #include "testsupport/programfolderlock.h"
@@ -263,11 +264,14 @@ TEST_F(ManEdiExportacaoTest, DotzSeparatorInsideAValueBecomesABlankNamedInTheLog
                          "31032026\r\n"));
     const QString notes = QString::fromUtf8(readAll(log));
     for (const QString &note :
-         {QStringLiteral("DOTZ_PRODUTOS_0001.TXT, linha 1: \"|\" trocado por espaço em nome da "
+         {QStringLiteral("DOTZ_PRODUTOS_0001.TXT, linha 1: \"|\" ou quebra de linha trocado por "
+                         "espaço em nome da "
                          "mercadoria 1001, descrição da promoção 77\n"),
-          QStringLiteral("DOTZ_PRODUTOS_0001.TXT, linha 2: \"|\" trocado por espaço em "
+          QStringLiteral("DOTZ_PRODUTOS_0001.TXT, linha 2: \"|\" ou quebra de linha trocado por "
+                         "espaço em "
                          "descrição da promoção 77\n"),
-          QStringLiteral("DOTZ_VENDAS_0001.TXT, linha 1: \"|\" trocado por espaço em cliente "
+          QStringLiteral("DOTZ_VENDAS_0001.TXT, linha 1: \"|\" ou quebra de linha trocado por "
+                         "espaço em cliente "
                          "Dotz da venda 12\n")})
         EXPECT_TRUE(notes.contains(note)) << qPrintable(note) << qPrintable(notes);
     EXPECT_EQ(notes.count(QStringLiteral("Exportação Dotz: ")), 3) << qPrintable(notes);
@@ -531,4 +535,92 @@ TEST_F(ManEdiExportacaoTest, EspheraUploadRunsBesideTheInterface)
 
     QDir::setCurrent(previous);
     QDir(own).removeRecursively();
+}
+
+// A consumer's name with the separator, double quotes or line breaks keeps its field and its
+// line in the Esphera file, read as spreadsheets read it.
+TEST_F(ManEdiExportacaoTest, EspheraNameKeepsItsFieldAndItsLine)
+{
+    const QString own = ExePath() + QStringLiteral("temp_esphera");
+    QDir(own).removeRecursively();
+    const QList<TDelimitedCase> cases = DelimitedCases(QLatin1Char(';'));
+    for (qsizetype i = 0; i < cases.size(); ++i)
+        ShellSql(
+            QStringLiteral(
+                "INSERT INTO ttransacao (id_pk, numero_loja_uk, numero_transacao_uk, "
+                "numero_pdv_uk, numero_serie_impressora_uk, data_hora_transacao_uk, tipo, "
+                "cancelada, doc_fidelidade, nome_consumidor, valor_liquido) VALUES "
+                "(%1, 1, %2, 1, 'S1', LOCALTIMESTAMP(0) - interval '%2 minutes', 'V', 'N', "
+                "'DOC;%2', '%3', 10)")
+                .arg(990200 + i)
+                .arg(100 - i)
+                .arg(QString(cases[i].value).replace(QLatin1Char('\''), QStringLiteral("''"))));
+    esphera = openRegistered<TManEdiExportacaoEsphera>(QStringLiteral("TManEdiExportacaoEsphera"));
+    ASSERT_NE(esphera, nullptr);
+    presenter->answer(QStringLiteral("Sim"));
+    presenter->push([](QWidget &) {}); // the export's Ok box
+    presenter->answer(QStringLiteral("Não"));
+    click(esphera->FConfirmButton);
+    const QStringList names = QDir(own).entryList(QDir::Files);
+    ASSERT_EQ(names.size(), 1) << texts().join(u'|').toStdString();
+    const QString text = QString::fromLatin1(readAll(own + QLatin1Char('/') + names.first()));
+    const QList<QStringList> records = ReadDelimited(text, QLatin1Char(';'));
+    ASSERT_EQ(records.size(), cases.size()) << text.toStdString();
+    for (qsizetype i = 0; i < cases.size(); ++i) {
+        const QStringList &r = records.at(i); // the oldest sale first
+        ASSERT_EQ(r.size(), 7) << cases[i].what << ": " << text.toStdString();
+        EXPECT_EQ(r.at(2), QString::number(100 - i)) << cases[i].what;
+        EXPECT_EQ(r.at(4), QStringLiteral("DOC;%1").arg(100 - i)) << cases[i].what;
+        EXPECT_EQ(r.at(5), cases[i].value) << cases[i].what;
+        EXPECT_EQ(r.at(6), QStringLiteral("10.00")) << cases[i].what;
+    }
+    QDir(own).removeRecursively();
+}
+
+// Values with the separator or line breaks in a DOTZ line, whose layout cannot quote: each
+// becomes a blank, the line keeps its fields, and the log names the value.
+TEST_F(ManEdiExportacaoTest, DotzLineBreaksBecomeBlanksNamedInTheLog)
+{
+    const QList<TDelimitedCase> cases = DelimitedCases(QLatin1Char('|'));
+    ShellSql(QStringLiteral("DELETE FROM ttransacao WHERE id_pk >= 990000 AND id_pk < 991000"));
+    for (qsizetype i = 0; i < cases.size(); ++i)
+        ShellSql(
+            QStringLiteral(
+                "INSERT INTO ttransacao (id_pk, numero_loja_uk, numero_transacao_uk, "
+                "numero_pdv_uk, numero_serie_impressora_uk, data_hora_transacao_uk, tipo, "
+                "cancelada, id_consumidor_dotz, valor_liquido) VALUES "
+                "(%1, 1, %2, 1, 'S1', TIMESTAMP '2026-03-10 08:00' + interval '%2 minutes', "
+                "'V', 'N', '%3', 1)")
+                .arg(990300 + i)
+                .arg(i + 1)
+                .arg(QString(cases[i].value).replace(QLatin1Char('\''), QStringLiteral("''"))));
+    const QString log =
+        QDir(DM_SYSTEM->LogFolder())
+            .filePath(QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName() +
+                      QStringLiteral(".log"));
+    QFile::remove(log);
+    openDotz();
+    storeFolder(folder.path());
+    EXPECT_EQ(exportDotz(), SExportados);
+    QStringList lines =
+        QString::fromLatin1(readAll(path("DOTZ_VENDAS_0001.TXT"))).split(QStringLiteral("\r\n"));
+    ASSERT_EQ(lines.takeLast(), QString());
+    ASSERT_EQ(lines.size(), cases.size()) << lines.join(u'\n').toStdString();
+    const QString notes = QString::fromUtf8(readAll(log));
+    for (qsizetype i = 0; i < cases.size(); ++i) {
+        const QStringList fields = lines.at(i).split(QLatin1Char('|'));
+        ASSERT_EQ(fields.size(), 7) << cases[i].what << ": " << lines.at(i).toStdString();
+        QString expected = cases[i].value.trimmed();
+        expected.replace(QLatin1Char('|'), QLatin1Char(' '))
+            .replace(QLatin1Char('\r'), QLatin1Char(' '))
+            .replace(QLatin1Char('\n'), QLatin1Char(' '));
+        EXPECT_EQ(fields.at(5), expected) << cases[i].what;
+        const bool changed = expected != cases[i].value.trimmed();
+        EXPECT_EQ(notes.contains(QStringLiteral("linha %1: \"|\" ou quebra de linha trocado por "
+                                                "espaço em cliente Dotz da venda %2\n")
+                                     .arg(i + 1)
+                                     .arg(i + 1)),
+                  changed)
+            << cases[i].what << ": " << notes.toStdString();
+    }
 }

@@ -323,3 +323,27 @@ TEST_F(ManMonitoracaoEnviosSegTest, EmptySlotsEmptyAndLongTextsScroll)
     EXPECT_GE(form->LBL_MENSAGEM[1]->height(),
               scroll->viewport()->height() + scroll->verticalScrollBar()->maximum());
 }
+
+// The sent values read as they were sent: the widest insured's name and complementary
+// description, and an amount, each whole in its "Enviado" box.
+TEST_F(ManMonitoracaoEnviosSegTest, SentValuesShownWhole)
+{
+    const QString name = QStringLiteral("MARIA JOSÉ DA CONCEIÇÃO ÂNGELO BRAGANÇA DE ASSU ")
+                             .leftJustified(100, QLatin1Char('W'));
+    const QString description =
+        QStringLiteral("APARELHO CELULAR COM CAPA E PELICULA ").repeated(6).left(199) +
+        QLatin1Char('Z');
+    ShellSql(QStringLiteral("INSERT INTO tbas_erro_seguradora_campo VALUES ('019', 'DESCRICAO');"
+                            "UPDATE ttransacao_cliente_segcel SET nome = '%1' WHERE "
+                            "transacao_fk_uk = 1;"
+                            "UPDATE ttransacao_item SET descr_complementar = '%2', "
+                            "segcel_valor_produto = 12345678901.23, ret_campo_2 = '019', "
+                            "ret_erro_2 = 'E1', ret_campo_3 = '035', ret_erro_3 = 'E2' "
+                            "WHERE id_pk = 11")
+                 .arg(name, description));
+    open();
+    ASSERT_TRUE(form->FQS_->Locate(QStringLiteral("ID_ITEM"), 11));
+    EXPECT_EQ(form->LBL_ENVIADO[0]->text(), name);
+    EXPECT_EQ(form->LBL_ENVIADO[1]->text(), description);
+    EXPECT_EQ(form->LBL_ENVIADO[2]->text(), QStringLiteral("12345678901,23"));
+}

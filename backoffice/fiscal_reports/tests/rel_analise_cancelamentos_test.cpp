@@ -1,4 +1,5 @@
 #include "core/clock.h"
+#include "core/common/nencoding.h"
 #include "core/db/ndataset.h"
 #include "core/db/nsession.h"
 #include "core/db/nsql.h"
@@ -7,6 +8,8 @@
 #include "fiscal_reports/rel_analise_cancelamentos.h"
 #include "fiscal_reports/tests/fiscalreportsfixture.h"
 #include "shell/modules/dm_system.h"
+#include "testsupport/delimitedcases.h"
+#include "testsupport/xlsxsheet.h"
 #include "ui/edits/nctrls.h"
 #include "ui/edits/ndateedit.h"
 #include "ui/edits/nkeyctrls.h"
@@ -18,10 +21,13 @@
 #include "ui/report/nbandedpreview.h"
 #include "ui/report/tests/bandedfitcheck.h"
 
+#include <QFile>
 #include <QImage>
 #include <QListWidget>
 #include <QPainter>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -560,4 +566,107 @@ TEST_F(RelAnaliseCancelamentosTest, DemoNamesReadWhole)
     EXPECT_TRUE(cut.isEmpty()) << cut.join(QLatin1Char('\n')).toStdString();
     const QStringList faults = BandedFitFaults(report);
     EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString();
+}
+
+// Layouts 0, 1, 3, A, B and D exported as CSV, text and XLSX: each layout's rows under its own
+// title and its own column captions, as its pages show them, the figures those of the sales.
+TEST_F(RelAnaliseCancelamentosTest, EveryLayoutExportedUnderItsOwnTitles)
+{
+    ShellSql(QStringLiteral(
+        "INSERT INTO tmer_mercadoria (tmer_codigo_pri_pk, tmer_codigo_sec_pk, tmer_nome, "
+        "tmer_unidade_fisica_fk, tmer_qtde_emb_venda, tmer_grupo_mercadoria_fk, "
+        "tmer_subgrupo_mercadoria_fk, tmer_tipo_mercadoria_fk, tmer_origem_mercadoria) VALUES "
+        "(9033, 0, 'RADIO PORTATIL', 'UN', 1, 'ELE', 'TVS', 'REV', 'S') ON CONFLICT DO NOTHING;"
+        "UPDATE ttransacao SET valor_bruto = 40 WHERE id_pk = 4;"
+        "INSERT INTO ttransacao_item (id_pk, transacao_fk_uk, numero_item_uk, "
+        "codigo_primario_uk, codigo_secundario_uk, quantidade, valor_total, cancelado, "
+        "motivo_canc_fkn, usuario_canc_fkn) VALUES (42, 4, 1, 9033, 0, 1, 199.9, 'S', 902, 801);"
+        "INSERT INTO ttransacao_descontos (id_pk, ttransacao_fk_uk, tipo, descricao, motivo, "
+        "total, usuario_autorizacao) VALUES (42, 4, 'DS', 'DESCONTO SUPERVISOR', "
+        "'CLIENTE FIEL', 4.5, 801)"));
+    const QStringList codes = {QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("3"),
+                               QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("D")};
+    layouts(codes);
+    const bool shown = run();
+    ShellSql(QStringLiteral("DELETE FROM ttransacao_item WHERE id_pk = 42;"
+                            "DELETE FROM tmer_mercadoria WHERE tmer_codigo_pri_pk = 9033"));
+    ASSERT_TRUE(shown) << texts().join(u'|').toStdString();
+    const TNBandedReport &report = *form->frxReport;
+    const auto sql = [](const QString &select) {
+        return SelectValue(DM_SYSTEM->DBSession, QStringLiteral("TTRANSACAO"), select,
+                           QStringLiteral("1 = 1"));
+    };
+    const auto number = [](QString text) {
+        return text.remove(QLatin1Char('.')).replace(QLatin1Char(','), QLatin1Char('.')).toDouble();
+    };
+    const QStringList sales = {"Data",     "Hora",   "Unid.", "Cupom", "PDV",
+                               "Operador", "Fiscal", "Valor", "Motivo"};
+    const QStringList items = {"Data",   "Hora",   "Unid.",     "Cupom", "PDV",   "Operador",
+                               "Fiscal", "Código", "Descrição", "Qtde",  "Valor", "Motivo"};
+    const auto totals = [](const char *quantity) {
+        return QStringList({QString(), QStringLiteral("Código"), QString::fromUtf8(quantity),
+                            QStringLiteral("% S/ Total")});
+    };
+    // Per layout: its title, its captions, the column summed and the sum the sales give.
+    const struct
+    {
+        const char *title;
+        QStringList captions;
+        int column;
+        double sum;
+    } expected[] = {
+        {"Análise de Cancelamentos Ocorridos nos PDVs", sales, 7,
+         sql(QStringLiteral("to_char(sum(valor_liquido) FILTER (WHERE cancelada = 'S'), "
+                            "'FM999990.00')"))
+             .toDouble()},
+        {"Análise de Cancelamentos Ocorridos nos PDVs - Itens Cancelados", items, 10, 199.9},
+        {"Análise de Descontos Concedidos nos PDVs", sales, 7, 4.5},
+        // Each total page groups the rows by PDV, by operator and by supervisor.
+        {"Total Cupons Cancelados", totals("Qtd. Cancelados"), 2,
+         3 * sql(QStringLiteral("count(*) FILTER (WHERE cancelada = 'S')")).toDouble()},
+        {"Total Itens Cancelados", totals("Qtd. Cancelados"), 2, 3},
+        {"Total de Descontos", totals("Qtd. Descontos"), 2, 3}};
+
+    // The export's rows split at each layout's title: the captions row after it, then the
+    // layout's rows until the next heading.
+    const auto check = [&](const QList<QStringList> &rows, const char *format) {
+        SCOPED_TRACE(format);
+        qsizetype at = 0;
+        for (const auto &e : expected) {
+            const QString title = QString::fromUtf8(e.title);
+            while (at < rows.size() && rows[at] != QStringList{title})
+                ++at;
+            ASSERT_LT(at, rows.size()) << e.title;
+            ++at;
+            ASSERT_LT(at, rows.size()) << e.title;
+            EXPECT_EQ(rows[at], e.captions) << e.title;
+            double sum = 0;
+            for (++at; at < rows.size() && rows[at].size() > 1; ++at)
+                sum += number(rows[at].value(e.column));
+            EXPECT_NEAR(sum, e.sum, 0.005) << e.title;
+        }
+    };
+    QTemporaryDir dir;
+    const QString csv = dir.filePath(QStringLiteral("analise.csv"));
+    ASSERT_TRUE(report.ExportCSV(csv)) << report.ExportError().toStdString();
+    QFile csvFile(csv);
+    ASSERT_TRUE(csvFile.open(QIODevice::ReadOnly));
+    check(ReadDelimited(FromWindows1252(csvFile.readAll()), QLatin1Char(';')), "CSV");
+
+    // The text: columns two blanks apart (no value here holds two blanks running).
+    const QString txt = dir.filePath(QStringLiteral("analise.txt"));
+    ASSERT_TRUE(report.ExportText(txt)) << report.ExportError().toStdString();
+    QFile txtFile(txt);
+    ASSERT_TRUE(txtFile.open(QIODevice::ReadOnly));
+    QList<QStringList> lines;
+    for (const QString &line : FromWindows1252(txtFile.readAll()).split(QStringLiteral("\r\n"))) {
+        lines << line.split(QRegularExpression(QStringLiteral(" {2,}")));
+    }
+    check(lines, "text");
+
+    const QString xlsx = dir.filePath(QStringLiteral("analise.xlsx"));
+    ASSERT_TRUE(report.ExportXLSX(xlsx)) << report.ExportError().toStdString();
+    const QList<QStringList> sheet = SheetRows(xlsx);
+    ASSERT_FALSE(sheet.isEmpty());
+    check(sheet, "XLSX");
 }

@@ -227,11 +227,21 @@ TEST_F(RelBilheteSeguroTest, ShippedTextsAndWidestValuesInsideTheirBoxes)
     const QString ini = folder.filePath(QStringLiteral("INI/BilheteSeguro.ini"));
     ASSERT_TRUE(QFile::remove(ini));
     ASSERT_TRUE(QFile::copy(shipped, ini));
-    ShellSql(QStringLiteral(
-        "UPDATE ttransacao_cliente_segcel SET nome = 'MARIA JOSÉ DA CONCEIÇÃO ÂNGELO BRAGANÇA "
-        "DE ASSU' WHERE transacao_fk_uk = 1;"
-        "UPDATE ttransacao_item SET segcel_valor_produto = 99999999999.99, "
-        "valor_total = 99999999999.99 WHERE transacao_fk_uk = 1"));
+    // The widest address, city and district the columns hold: the flat and block at the end.
+    const QString address = QStringLiteral("AVENIDA DOUTOR PEDRO DE ALCÂNTARA MACHADO "
+                                           "CONJUNTO RESIDENCIAL JARDIM DAS ACÁCIAS APTO 1001 "
+                                           "BLOCO B")
+                                .rightJustified(100, QLatin1Char('X'));
+    const QString city = QStringLiteral("SÃO JOSÉ DOS CAMPOS DO ALTO PARAÍSO DA SERRA ")
+                             .leftJustified(60, QLatin1Char('Z'));
+    ShellSql(
+        QStringLiteral(
+            "UPDATE ttransacao_cliente_segcel SET nome = 'MARIA JOSÉ DA CONCEIÇÃO ÂNGELO BRAGANÇA "
+            "DE ASSU', endereco = '%1', cidade = '%2' "
+            "WHERE transacao_fk_uk = 1;"
+            "UPDATE ttransacao_item SET segcel_valor_produto = 99999999999.99, "
+            "valor_total = 99999999999.99 WHERE transacao_fk_uk = 1")
+            .arg(address, city));
     open();
     print(QStringLiteral("501"));
     ASSERT_EQ(presenter->records().last().className, QStringLiteral("TNBandedPreview"));
@@ -248,6 +258,20 @@ TEST_F(RelBilheteSeguroTest, ShippedTextsAndWidestValuesInsideTheirBoxes)
                                          "segurado."))
                   .size(),
               2);
+    // The values read whole: wrapped or shrunk, never cut.
+    EXPECT_TRUE(first.contains(address)) << first.join(u'|').toStdString();
+    EXPECT_TRUE(first.contains(city));
+    const QStringList cut = BandedCutTexts(r);
+    EXPECT_TRUE(cut.isEmpty()) << cut.join(QLatin1Char('\n')).toStdString();
+    // The CSV reads under the ticket's heading, with the address whole.
+    const QString csv = folder.filePath(QStringLiteral("bilhete.csv"));
+    ASSERT_TRUE(r.ExportCSV(csv)) << r.ExportError().toStdString();
+    QFile in(csv);
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromLatin1(in.readAll()).split(QStringLiteral("\r\n"));
+    ASSERT_GE(lines.size(), 3);
+    EXPECT_EQ(lines.at(0), QStringLiteral("SEGURO DE EQUIPAMENTOS PORTÁTEIS"));
+    EXPECT_TRUE(lines.join(u'\n').contains(address));
     const QStringList faults = BandedFitFaults(r);
     EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString();
     const QStringList layoutFaults = BandedLayoutFaults(r);

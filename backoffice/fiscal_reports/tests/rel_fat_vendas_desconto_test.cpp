@@ -342,7 +342,20 @@ TEST_F(RelFatVendasDescontoTest, ExportsKeepTheirTitlesAndStores)
         store(2) + QStringLiteral("|||||||Percentual Total de Desconto: 10,00%")};
 
     ASSERT_TRUE(run());
-    const QStringList a = table();
+    // The page's heading (the same on each page) first, once.
+    const QStringList heading = {
+        QStringLiteral("T:Relatório de Vendas com Desconto"),
+        QStringLiteral("T:Data: 20/03/2024   Hora: 09:08:07"),
+        QStringLiteral("T:Período : 01/03/2024 a 31/03/2024"),
+        QStringLiteral("T:Centros Selecionados: Todos"),
+        QStringLiteral("T:Autores Selecionados: Todos"),
+        QStringLiteral("T:Autorizadores Selecionados: Todos"),
+        QStringLiteral("T:Intervalo de Desconto: 0 a 100%"),
+        QStringLiteral("T:Tipo de Desconto Selecionado: 'DC', 'DP', 'QX'")};
+    QStringList a = table();
+    ASSERT_GE(a.size(), heading.size());
+    EXPECT_EQ(a.mid(0, heading.size()), heading);
+    a = a.mid(heading.size());
     const QString detailTitles =
         QStringLiteral("T:Centro|Data|Cupom|Cliente|Vlr.Bruto|Vlr.Líquido|Vlr.Desc|%Desc|"
                        "Operador(a)|C. Venda|Tipo|Usuário Autor|Motivo");
@@ -359,14 +372,16 @@ TEST_F(RelFatVendasDescontoTest, ExportsKeepTheirTitlesAndStores)
     // Layout "B": its totals, in the table and in each file.
     form->EDT_LAYOUT->SetText(QStringLiteral("B"));
     ASSERT_TRUE(run());
-    EXPECT_EQ(table(), totals);
+    // Under the same heading.
+    const QStringList summarised = heading + totals;
+    EXPECT_EQ(table(), summarised);
     QTemporaryDir folder;
     const QString csv = folder.filePath(QStringLiteral("b.csv"));
     ASSERT_TRUE(form->frxReport->ExportCSV(csv));
     QFile file(csv);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     QStringList expected;
-    for (QString line : totals)
+    for (QString line : summarised)
         expected << line.remove(QStringLiteral("T:")).replace(u'|', u';');
     EXPECT_EQ(QString::fromLatin1(file.readAll()),
               QString::fromLatin1(ToWindows1252(expected.join(QStringLiteral("\r\n")))) +

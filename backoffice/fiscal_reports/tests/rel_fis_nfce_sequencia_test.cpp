@@ -345,7 +345,18 @@ TEST_F(RelFisNfceSequenciaTest, ExportsNameThePdvOfEachGap)
         rows << QString(row.titles ? QStringLiteral("T:") : QString()) + row.cells.join(u'|');
     const QString titles = QStringLiteral("T:PDV|Série|N. Nota Faltante|N. Nota Posterior|"
                                           "Data de Emissão|Motivo");
-    EXPECT_EQ(rows,
+    // The page's heading first: the report's title, the company and the selection.
+    const QString company = ShellValue(
+        QStringLiteral("SELECT tund_razao_social || ' - ' || tund_cnpj FROM tund_unidade WHERE "
+                       "tund_unidade_pk = 1"));
+    ASSERT_GE(rows.size(), 3);
+    EXPECT_EQ(rows.mid(0, 2),
+              QStringList(
+                  {QStringLiteral("T:RELATÓRIO DE NOTAS FISCAIS AO CONSUMIDOR ELETRÔNICA (NFC-e)"),
+                   QStringLiteral("T:") + company}));
+    EXPECT_TRUE(rows.at(2).startsWith(QStringLiteral("T:Unidade - 1 - ")))
+        << qPrintable(rows.at(2));
+    EXPECT_EQ(rows.mid(3),
               QStringList({titles, QStringLiteral("1|001|2|3|02/03/2024|Nota 2 não encontrada"),
                            QStringLiteral("2|001|3|4|02/03/2024|Nota 3 não encontrada"),
                            QStringLiteral("1|12345|11|12|02/03/2024|Nota 11 não encontrada")}));

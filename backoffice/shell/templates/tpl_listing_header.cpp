@@ -8,29 +8,51 @@
 #include "shell/modules/dm_params.h"
 #include "shell/modules/dm_system.h"
 
-QString ListingTitle(const TNTextReport &report, const QString &heading, std::optional<QDate> date)
+#include <algorithm>
+
+QString ListingHeading(const QString &unit, const QString &title, int room)
 {
-    const QDateTime now = Clock::now();
-    return heading + QStringLiteral(" - DATA: ") +
-           date.value_or(now.date()).toString(QStringLiteral("dd/MM/yyyy")) +
-           QStringLiteral("  HORA: ") + now.toString(QStringLiteral("HH:mm:ss")) +
-           QStringLiteral("  PAGINA: ") + QString::number(report.PageNumber());
+    const QString separator = QStringLiteral(" - ");
+    if (unit.size() + separator.size() + title.size() <= room)
+        return unit + separator + title;
+    const int budget = room - int(separator.size());
+    if (budget <= 0)
+        return QString();
+    const int unitSize =
+        std::min(int(unit.size()), std::max(budget / 2, budget - int(title.size())));
+    const int titleSize = std::min(int(title.size()), budget - unitSize);
+    return unit.left(unitSize).trimmed() + separator + title.left(titleSize).trimmed();
 }
 
-int WriteListingTitle(TNTextReport &report, const QString &heading, std::optional<QDate> date)
+QString ListingTitle(const TNTextReport &report, const QString &unit, const QString &title,
+                     std::optional<QDate> date)
+{
+    const QDateTime now = Clock::now();
+    const QString tail = QStringLiteral("DATA: ") +
+                         date.value_or(now.date()).toString(QStringLiteral("dd/MM/yyyy")) +
+                         QStringLiteral("  HORA: ") + now.toString(QStringLiteral("HH:mm:ss")) +
+                         QStringLiteral("  PAGINA: ") + QString::number(report.PageNumber());
+    const QString separator = QStringLiteral(" - ");
+    const QString heading =
+        ListingHeading(unit, title, report.Columns() - int(tail.size() + separator.size()));
+    return heading.isEmpty() ? tail : heading + separator + tail;
+}
+
+int WriteListingTitle(TNTextReport &report, const QString &unit, const QString &title,
+                      std::optional<QDate> date)
 {
     const int columns = report.Columns();
     const int line = report.CurrentLine();
     report.WriteText(line, 0, QString(columns, QLatin1Char('-')));
-    report.WriteText(line + 1, 0, CenterText(ListingTitle(report, heading, date), columns));
+    report.WriteText(line + 1, 0, CenterText(ListingTitle(report, unit, title, date), columns));
     return line;
 }
 
-int WriteListingHeader(TNTextReport &report, const QString &heading, const QString &subtitle,
-                       std::optional<QDate> date)
+int WriteListingHeader(TNTextReport &report, const QString &unit, const QString &title,
+                       const QString &subtitle, std::optional<QDate> date)
 {
     const int columns = report.Columns();
-    const int line = WriteListingTitle(report, heading, date);
+    const int line = WriteListingTitle(report, unit, title, date);
     report.WriteText(line + 2, 0, CenterText(subtitle, columns));
     report.WriteText(line + 3, 0, QString(columns, QLatin1Char('-')));
     return line;

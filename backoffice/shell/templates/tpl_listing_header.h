@@ -11,19 +11,26 @@
 // it, a centred line under the title and a closing rule. The heading (the store and the
 // listing's name) is each listing's own, as it writes it.
 
-// "<heading> - DATA: <date>  HORA: <hour>  PAGINA: <page>"; without a date, the clock's day.
-QString ListingTitle(const TNTextReport &report, const QString &heading,
+// "<unit> - <title>" in at most `room` characters: when it does not fit, the unit's name and the
+// title are shortened, each keeping at least half of the room the other does not need; with no
+// room for the separator, empty.
+QString ListingHeading(const QString &unit, const QString &title, int room);
+
+// "<unit> - <title> - DATA: <date>  HORA: <hour>  PAGINA: <page>" within the report's width: the
+// date, the hour and the page stay whole, the unit's name and the title give way
+// (ListingHeading); without a date, the clock's day.
+QString ListingTitle(const TNTextReport &report, const QString &unit, const QString &title,
                      std::optional<QDate> date = std::nullopt);
 
 // Writes the rule and the centred title from the report's current line; returns the rule's line,
 // from which the listing places the rest of its header.
-int WriteListingTitle(TNTextReport &report, const QString &heading,
+int WriteListingTitle(TNTextReport &report, const QString &unit, const QString &title,
                       std::optional<QDate> date = std::nullopt);
 
 // Writes the whole header: the rule, the title, `subtitle` centred below it and the closing rule
 // three lines under the first; returns the first rule's line.
-int WriteListingHeader(TNTextReport &report, const QString &heading, const QString &subtitle = {},
-                       std::optional<QDate> date = std::nullopt);
+int WriteListingHeader(TNTextReport &report, const QString &unit, const QString &title,
+                       const QString &subtitle = {}, std::optional<QDate> date = std::nullopt);
 
 // The column captions on `line` and a rule across the page on the line the captions took next.
 void WriteListingColumns(TNTextReport &report, int line, const QString &captions);

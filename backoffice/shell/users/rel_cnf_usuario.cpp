@@ -316,8 +316,7 @@ void TRelCnfUsuarios::printHeader(TNTextReport &r)
     QString order;
     TAG_ORDEM->TagList().FindEntry(EDT_ORDEM->Text(), order);
     r.WriteText(l, 0, QString(Width, QLatin1Char('-')));
-    r.WriteText(l + 1, 0,
-                centred(ListingTitle(r, unit + QStringLiteral(" - ") + DocumentName.toUpper())));
+    r.WriteText(l + 1, 0, centred(ListingTitle(r, unit, DocumentName.toUpper())));
     r.WriteText(l + 2, 0, centred(QStringLiteral("Ordem: ") + TNTag::ExtractName(order)));
     r.WriteText(l + 3, 0, QString(Width, QLatin1Char('-')));
 }

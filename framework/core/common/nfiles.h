@@ -62,3 +62,6 @@ QString FileWriteError(const QString &fileName, const QString &cause);
 // quote or a line break, wrapped in double quotes with its own double quotes doubled, as
 // spreadsheets read it; otherwise unchanged.
 QString DelimitedValue(QString value, QChar separator);
+// A value of a line-per-row file whose layout cannot quote: each line break (CR LF, CR or LF)
+// becomes one blank, so that the value stays on its row.
+QString OneLineValue(QString value);

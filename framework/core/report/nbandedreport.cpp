@@ -487,6 +487,31 @@ QStringList TNBandedReport::titlesOf(const DataRowItems &row) const
     return titles;
 }
 
+std::pair<QStringList, QStringList> TNBandedReport::headingOf(int page, qsizetype before,
+                                                              const QSet<QString> &titles) const
+{
+    QStringList title, heading;
+    const TPageItems &items = FPages[page].items;
+    for (qsizetype j = 0; j < before && j < items.size(); ++j) {
+        const TPageItems::Record &record = items.FRecords[j];
+        const TBandKind kind = record.band->kind;
+        if ((kind != TBandKind::Title && kind != TBandKind::PageHeader &&
+             kind != TBandKind::GroupHeader))
+            continue;
+        if (kind == TBandKind::GroupHeader && (record.flags & TPageItems::OwnText))
+            continue;
+        const TReportMemo &memo = record.band->memos[record.memo];
+        if (memo.text.contains(QLatin1String("[Page#]")) ||
+            memo.text.contains(QLatin1String("[TotalPages#]")))
+            continue;
+        const QString text = items.text(j).trimmed();
+        QStringList &into = kind == TBandKind::Title ? title : heading;
+        if (!text.isEmpty() && !titles.contains(text) && !into.contains(text))
+            into << text;
+    }
+    return {title, heading};
+}
+
 QStringList TNBandedReport::groupValues(int context) const
 {
     // The key a group header exports, and the texts it printed from its row (fixed texts, such
@@ -540,11 +565,33 @@ QStringList TNBandedReport::groupTitles(int context) const
 QList<TNBandedReport::ExportRow> TNBandedReport::ExportTable() const
 {
     QList<ExportRow> table;
-    QHash<const TReportBand *, QStringList> titles;
-    QStringList lastTitles;
-    auto append = [&](int context, const QStringList &bandTitles, const QStringList &cells) {
+    // A band's titles as each page shows them (a page may caption its columns its own way).
+    QHash<std::pair<const TReportBand *, int>, QStringList> titles;
+    // The texts each page prints as column titles of any of its rows: not part of its heading.
+    QHash<int, QSet<QString>> titleTexts;
+    for (const DataRowItems &row : FDataRows) {
+        const std::pair key(row.band, row.page);
+        if (!titles.contains(key))
+            titles.insert(key, titlesOf(row));
+        for (const QString &title : std::as_const(titles[key]))
+            titleTexts[row.page].insert(title);
+    }
+    QStringList lastTitles, lastHeading;
+    bool titleShown = false;
+    auto append = [&](int context, const QStringList &bandTitles, const QStringList &cells,
+                      const std::pair<QStringList, QStringList> &heading) {
+        bool headed = false;
+        const QStringList shown = (titleShown ? QStringList() : heading.first) + heading.second;
+        if ((heading.second != lastHeading || !heading.first.isEmpty()) && !shown.isEmpty() &&
+            (heading.second != lastHeading || !titleShown)) {
+            for (const QString &text : shown)
+                table.append({true, {text}, true});
+            headed = true;
+        }
+        titleShown = titleShown || !heading.first.isEmpty();
+        lastHeading = heading.second;
         const QStringList rowTitles = groupTitles(context) + bandTitles;
-        if (table.isEmpty() || rowTitles != lastTitles) {
+        if (table.isEmpty() || headed || rowTitles != lastTitles) {
             lastTitles = rowTitles;
             if (std::any_of(rowTitles.cbegin(), rowTitles.cend(),
                             [](const QString &t) { return !t.isEmpty(); }))
@@ -562,14 +609,15 @@ QList<TNBandedReport::ExportRow> TNBandedReport::ExportTable() const
                 lineTitles << l.band->memos[items.FRecords[i].memo].exportTitle;
                 cells << items.text(i);
             }
-            append(l.context, lineTitles, cells);
+            const qsizetype first =
+                l.items.isEmpty() ? 0 : *std::min_element(l.items.cbegin(), l.items.cend());
+            append(l.context, lineTitles, cells, headingOf(l.page, first, titleTexts[l.page]));
         }
         if (r == DataRowCount())
             break;
         const DataRowItems &row = FDataRows[r];
-        if (!titles.contains(row.band))
-            titles.insert(row.band, titlesOf(row));
-        append(row.context, titles[row.band], DataRow(r));
+        append(row.context, titles[{row.band, row.page}], DataRow(r),
+               headingOf(row.page, row.first, titleTexts[row.page]));
         progress(r + 1);
     }
     return table;
@@ -581,13 +629,8 @@ bool TNBandedReport::ExportCSV(const QString &fileName, QChar separator) const
     QString out;
     for (const ExportRow &row : ExportTable()) {
         QStringList cells;
-        for (QString cell : row.cells) {
-            if (cell.contains(separator) || cell.contains(QLatin1Char('"')) ||
-                cell.contains(QLatin1Char('\n')))
-                cell = QLatin1Char('"') + cell.replace(QLatin1Char('"'), QLatin1String("\"\"")) +
-                       QLatin1Char('"');
-            cells << cell;
-        }
+        for (const QString &cell : row.cells)
+            cells << DelimitedValue(cell, separator);
         out += cells.join(separator) + QLatin1String("\r\n");
     }
     if (OnProgressEnd)
@@ -598,10 +641,24 @@ bool TNBandedReport::ExportCSV(const QString &fileName, QChar separator) const
 bool TNBandedReport::ExportText(const QString &fileName) const
 {
     FExportError.clear();
-    const QList<ExportRow> table = ExportTable();
+    QList<ExportRow> table = ExportTable();
+    // A line of the file is a row: a line break inside a value reads as a blank.
+    for (ExportRow &row : table)
+        for (QString &cell : row.cells)
+            cell = OneLineValue(cell);
     QString out;
-    // Each run of rows under its titles, its columns as wide as their widest text.
+    // Each run of rows under its titles, its columns as wide as their widest text; a heading
+    // on a line of its own above its run.
+    bool headed = false;
     for (qsizetype from = 0; from < table.size();) {
+        if (table[from].heading) {
+            if (!out.isEmpty() && !headed)
+                out += QLatin1String("\r\n");
+            out += table[from].cells.join(QStringLiteral("  ")) + QLatin1String("\r\n");
+            headed = true;
+            ++from;
+            continue;
+        }
         qsizetype to = from + 1;
         while (to < table.size() && !table[to].titles)
             ++to;
@@ -612,8 +669,9 @@ bool TNBandedReport::ExportText(const QString &fileName) const
                     widths << 0;
                 widths[c] = qMax(widths[c], table[r].cells[c].size());
             }
-        if (from > 0)
+        if (!out.isEmpty() && !headed)
             out += QLatin1String("\r\n");
+        headed = false;
         for (qsizetype r = from; r < to; ++r) {
             QString line;
             for (qsizetype c = 0; c < table[r].cells.size(); ++c)

@@ -7,6 +7,7 @@
 #include <QList>
 #include <QMap>
 #include <QRectF>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -227,9 +228,12 @@ public:
     // Export tables: each data row (and line of a band that exports its lines) one row, the
     // values of the group headers it prints under first, each run of rows with the same titles
     // under a row of the column titles (the group values' titles, then the header texts printed
-    // above the band's columns or the items' export titles). A file is written whole or not at
-    // all, replacing one of that name; false when it cannot be written, ExportError() saying
-    // why, an earlier file of that name left as it was.
+    // above the band's columns or the items' export titles, as the row's page shows them). The
+    // page's heading (the other texts of its page and group headers, a page number excepted, and
+    // the report title's on its page) goes before the rows under it whenever it changes, one
+    // heading row a text, so that each page or layout reads under its own title. A file is written
+    // whole or not at all, replacing one of that name; false when it cannot be written,
+    // ExportError() saying why, an earlier file of that name left as it was.
     bool ExportCSV(const QString &fileName, QChar separator = QLatin1Char(';')) const;
     // One line per row, the columns of each run of rows padded to their widest text.
     bool ExportText(const QString &fileName) const;
@@ -241,6 +245,7 @@ public:
     {
         bool titles = false;
         QStringList cells;
+        bool heading = false; // a titles row of one text: the page's heading
     };
     QList<ExportRow> ExportTable() const;
     // Progress of the exports: position of max rows.
@@ -298,6 +303,11 @@ private:
     QList<QList<int>> FContexts;
     bool FContextChanged = true;
     QStringList titlesOf(const DataRowItems &row) const;
+    // The heading texts of `page` printed before its item `before`: those of the title band,
+    // then those of the page and group headers (not column `titles`, not group values, not page
+    // numbers).
+    std::pair<QStringList, QStringList> headingOf(int page, qsizetype before,
+                                                  const QSet<QString> &titles) const;
     QStringList groupValues(int context) const;
     QStringList groupTitles(int context) const;
     // Records the group context of the rows that print now (once it changed).

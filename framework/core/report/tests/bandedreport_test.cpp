@@ -1,5 +1,7 @@
+#include "core/common/nfiles.h"
 #include "core/db/ndataset.h"
 #include "core/report/nbandedreport.h"
+#include "testsupport/delimitedcases.h"
 
 #include <QFile>
 #include <QMap>
@@ -203,13 +205,17 @@ TEST(BandedReport, PrintConditionAndCsvExport)
     QFile in(file);
     ASSERT_TRUE(in.open(QIODevice::ReadOnly));
     const QList<QByteArray> lines = in.readAll().split('\n');
-    // The titles row, 120 rows and what follows the last line end.
-    EXPECT_EQ(lines.size(), 122);
+    // The heading (the filter of the first page, the page header's title; not its page
+    // number), the titles row, 120 rows and what follows the last line end: the heading is
+    // the same on every page.
+    EXPECT_EQ(lines.size(), 124);
+    EXPECT_EQ(lines.first(), QByteArray("\"Grupo = A; B\"\r"));
+    EXPECT_EQ(lines.at(1), QByteArray("Listagem\r"));
     // Each row carries its group's value, under the group's title; the other columns have no
     // title above them.
-    EXPECT_EQ(lines.first(), QByteArray("Grupo;;\r"));
-    EXPECT_EQ(lines.at(1), QByteArray("Grupo A;1;Nome 1\r"));
-    EXPECT_EQ(lines.at(41), QByteArray("Grupo B;41;Nome 41\r"));
+    EXPECT_EQ(lines.at(2), QByteArray("Grupo;;\r"));
+    EXPECT_EQ(lines.at(3), QByteArray("Grupo A;1;Nome 1\r"));
+    EXPECT_EQ(lines.at(43), QByteArray("Grupo B;41;Nome 41\r"));
     EXPECT_FALSE(r.ExportCSV(dir.filePath(QStringLiteral("missing/out.csv"))));
     EXPECT_TRUE(r.ExportError().contains(QStringLiteral("missing/out.csv")))
         << r.ExportError().toStdString();
@@ -226,7 +232,7 @@ TEST(BandedReport, PrintConditionAndCsvExport)
         ASSERT_TRUE(r.ExportXLSX(xlsx));
     EXPECT_EQ(positions.last(), 120);
     const QByteArray sheet = zipEntry(xlsx, "xl/worksheets/sheet1.xml");
-    EXPECT_EQ(sheet.count("<row "), 121);
+    EXPECT_EQ(sheet.count("<row "), 123);
     EXPECT_TRUE(zipEntry(xlsx, "xl/sharedStrings.xml").contains("Nome 120"));
 }
 
@@ -444,7 +450,9 @@ TEST(BandedReport, ExportsRowsUnderTheirTitlesWithTheGroupValues)
     };
 
     ASSERT_TRUE(r.ExportCSV(dir.filePath(QStringLiteral("v.csv"))));
-    EXPECT_EQ(read("v.csv"), QByteArray("Loja;Dia;Hora;Valor;%;C\xf3"
+    // The page's heading, then the titles and the rows.
+    EXPECT_EQ(read("v.csv"), QByteArray("Vendas por loja\r\n"
+                                        "Loja;Dia;Hora;Valor;%;C\xf3"
                                         "digo\r\n"
                                         "Loja 1;05/03/2024;09:00:00;1.234.567,89;10,00%;0012\r\n"
                                         "Loja 1;06/03/2024;17:30:05;162,50;;301\r\n"
@@ -452,34 +460,145 @@ TEST(BandedReport, ExportsRowsUnderTheirTitlesWithTheGroupValues)
 
     ASSERT_TRUE(r.ExportText(dir.filePath(QStringLiteral("v.txt"))));
     EXPECT_EQ(read("v.txt"),
-              QByteArray("Loja    Dia         Hora      Valor         %       C\xf3"
+              QByteArray("Vendas por loja\r\n"
+                         "Loja    Dia         Hora      Valor         %       C\xf3"
                          "digo\r\n"
                          "Loja 1  05/03/2024  09:00:00  1.234.567,89  10,00%  0012\r\n"
                          "Loja 1  06/03/2024  17:30:05  162,50                301\r\n"
                          "Loja 2  31/12/2026  23:59:59  -7,00         2,5%    A; B\r\n"));
 
-    // XLSX: the titles row, then numbers, dates and times as numbers in their formats.
+    // XLSX: the heading, the titles row, then numbers, dates and times as numbers in their formats.
     const QString xlsx = dir.filePath(QStringLiteral("v.xlsx"));
     ASSERT_TRUE(r.ExportXLSX(xlsx));
     const QMap<QString, QString> cells = sheetCells(zipEntry(xlsx, "xl/worksheets/sheet1.xml"));
-    EXPECT_EQ(cells.value(QStringLiteral("B1")).left(5), QStringLiteral("text:"));
-    EXPECT_EQ(cells.value(QStringLiteral("A2")).left(5), QStringLiteral("text:"));
+    EXPECT_EQ(cells.value(QStringLiteral("B2")).left(5), QStringLiteral("text:"));
+    EXPECT_EQ(cells.value(QStringLiteral("A3")).left(5), QStringLiteral("text:"));
     const QMap<QString, QString> numbers = {
-        {QStringLiteral("B2"), QStringLiteral("45356")},
-        {QStringLiteral("C3"), QStringLiteral("0.72922453703703")},
-        {QStringLiteral("D2"), QStringLiteral("1234567.89")},
-        {QStringLiteral("D4"), QStringLiteral("-7")},
-        {QStringLiteral("E2"), QStringLiteral("0.1")},
-        {QStringLiteral("E4"), QStringLiteral("0.025")},
-        {QStringLiteral("F3"), QStringLiteral("301")}};
+        {QStringLiteral("B3"), QStringLiteral("45356")},
+        {QStringLiteral("C4"), QStringLiteral("0.72922453703703")},
+        {QStringLiteral("D3"), QStringLiteral("1234567.89")},
+        {QStringLiteral("D5"), QStringLiteral("-7")},
+        {QStringLiteral("E3"), QStringLiteral("0.1")},
+        {QStringLiteral("E5"), QStringLiteral("0.025")},
+        {QStringLiteral("F4"), QStringLiteral("301")}};
     for (auto it = numbers.cbegin(); it != numbers.cend(); ++it)
         EXPECT_TRUE(cells.value(it.key()).startsWith(QStringLiteral("number:") + it.value()))
             << it.key().toStdString() << " " << cells.value(it.key()).toStdString();
-    EXPECT_EQ(cells.value(QStringLiteral("F2")).left(5), QStringLiteral("text:"))
+    EXPECT_EQ(cells.value(QStringLiteral("F3")).left(5), QStringLiteral("text:"))
         << "a code with a leading zero stays text";
     const QByteArray styles = zipEntry(xlsx, "xl/styles.xml");
     for (const char *format : {"dd/mm/yyyy", "hh:mm:ss", "#,##0.00", "0.00%", "0.0%"})
         EXPECT_TRUE(styles.contains(QByteArray(QByteArray("formatCode=\"") + format + '"')))
             << format;
     EXPECT_TRUE(zipEntry(xlsx, "xl/sharedStrings.xml").contains("Loja 2"));
+}
+
+// Every value keeps its row and its column: the CSV quotes a value holding the separator, a
+// double quote or any line break (a lone CR too) as spreadsheets read it; the text export, whose
+// columns cannot quote, turns each line break into a blank.
+TEST(BandedReport, ExportsKeepEachValueOnItsRow)
+{
+    const QChar separator = QLatin1Char(';');
+    const QList<TDelimitedCase> cases = DelimitedCases(separator);
+    TNQuery q;
+    q.AddField(QStringLiteral("CASO"), TNFieldType::String, 20);
+    q.AddField(QStringLiteral("NOME"), TNFieldType::String, 40);
+    q.CreateDataSet();
+    for (const TDelimitedCase &c : cases) {
+        q.Append();
+        q.FieldByName(QStringLiteral("CASO"))->SetValue(QLatin1String(c.what));
+        q.FieldByName(QStringLiteral("NOME"))->SetValue(c.value);
+        q.Post();
+    }
+    TNBandedReport r;
+    r.MasterDataSet = &q;
+    r.AddBand(TBandKind::PageHeader, 6).memos = {{QRectF(0, 0, 40, 5), QStringLiteral("Caso")},
+                                                 {QRectF(40, 0, 100, 5), QStringLiteral("Nome")}};
+    r.AddBand(TBandKind::MasterData, 5).memos = {{QRectF(0, 0, 40, 5), QStringLiteral("[CASO]")},
+                                                 {QRectF(40, 0, 100, 5), QStringLiteral("[NOME]")}};
+    r.PrepareReport();
+    QTemporaryDir dir;
+    const auto read = [&dir](const char *name) {
+        QFile in(dir.filePath(QLatin1String(name)));
+        return in.open(QIODevice::ReadOnly) ? QString::fromLatin1(in.readAll()) : QString();
+    };
+
+    ASSERT_TRUE(r.ExportCSV(dir.filePath(QStringLiteral("v.csv")), separator));
+    const QList<QStringList> records = ReadDelimited(read("v.csv"), separator);
+    ASSERT_EQ(records.size(), cases.size() + 1) << read("v.csv").toStdString();
+    EXPECT_EQ(records.first(), QStringList({QStringLiteral("Caso"), QStringLiteral("Nome")}));
+    for (qsizetype i = 0; i < cases.size(); ++i)
+        EXPECT_EQ(records.at(i + 1), QStringList({QLatin1String(cases[i].what), cases[i].value}))
+            << cases[i].what;
+
+    ASSERT_TRUE(r.ExportText(dir.filePath(QStringLiteral("v.txt"))));
+    QStringList lines = read("v.txt").split(QStringLiteral("\r\n"));
+    ASSERT_EQ(lines.takeLast(), QString());
+    ASSERT_EQ(lines.size(), cases.size() + 1) << read("v.txt").toStdString();
+    for (qsizetype i = 0; i < cases.size(); ++i) {
+        EXPECT_FALSE(lines.at(i + 1).contains(QLatin1Char('\r'))) << cases[i].what;
+        EXPECT_EQ(lines.at(i + 1).mid(lines.first().indexOf(QStringLiteral("Nome"))),
+                  OneLineValue(cases[i].value))
+            << cases[i].what;
+    }
+}
+
+// A report whose layouts follow each other on pages of their own, each under its title and its
+// own caption: every export puts each layout's rows under that layout's title and caption.
+TEST(BandedReport, EachLayoutExportedUnderItsOwnTitles)
+{
+    TNQuery q;
+    q.AddField(QStringLiteral("LAYOUT"), TNFieldType::String, 1);
+    q.AddField(QStringLiteral("TITULO"), TNFieldType::String, 30);
+    q.AddField(QStringLiteral("VALOR"), TNFieldType::String, 10);
+    q.CreateDataSet();
+    const char *const rows[][3] = {{"A", "Vendas canceladas", "1,50"},
+                                   {"A", "Vendas canceladas", "2,00"},
+                                   {"D", "Total de Descontos", "3"},
+                                   {"D", "Total de Descontos", "4"}};
+    for (const auto &row : rows) {
+        q.Append();
+        for (int c = 0; c < 3; ++c)
+            q.Fields(c)->SetValue(QLatin1String(row[c]));
+        q.Post();
+    }
+    TNBandedReport r;
+    r.MasterDataSet = &q;
+    TReportMemo caption{QRectF(0, 6, 40, 5), QString()};
+    caption.onText = [&q] {
+        return q.FieldByName(QStringLiteral("LAYOUT"))->AsString() == QLatin1String("D")
+                   ? QStringLiteral("Qtd. Descontos")
+                   : QStringLiteral("Valor");
+    };
+    r.AddBand(TBandKind::PageHeader, 12).memos = {
+        {QRectF(0, 0, 100, 5), QStringLiteral("[TITULO]")},
+        {QRectF(150, 0, 40, 5), QStringLiteral("Página [Page#]")},
+        caption};
+    TReportBand &group = r.AddBand(TBandKind::GroupHeader, 0, QStringLiteral("Layout"));
+    group.groupField = QStringLiteral("LAYOUT");
+    group.startNewPage = true;
+    r.AddBand(TBandKind::MasterData, 5).memos = {{QRectF(0, 0, 40, 5), QStringLiteral("[VALOR]")}};
+    r.PrepareReport();
+    ASSERT_EQ(r.PageCount(), 2);
+
+    QTemporaryDir dir;
+    const auto read = [&dir](const char *name) {
+        QFile in(dir.filePath(QLatin1String(name)));
+        return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray("<missing>");
+    };
+    ASSERT_TRUE(r.ExportCSV(dir.filePath(QStringLiteral("v.csv"))));
+    EXPECT_EQ(read("v.csv"), QByteArray("Vendas canceladas\r\nValor\r\n1,50\r\n2,00\r\n"
+                                        "Total de Descontos\r\nQtd. Descontos\r\n3\r\n4\r\n"));
+    ASSERT_TRUE(r.ExportText(dir.filePath(QStringLiteral("v.txt"))));
+    EXPECT_EQ(read("v.txt"), QByteArray("Vendas canceladas\r\nValor\r\n1,50\r\n2,00\r\n\r\n"
+                                        "Total de Descontos\r\nQtd. Descontos\r\n3\r\n4\r\n"));
+    const QString xlsx = dir.filePath(QStringLiteral("v.xlsx"));
+    ASSERT_TRUE(r.ExportXLSX(xlsx));
+    const QByteArray strings = zipEntry(xlsx, "xl/sharedStrings.xml");
+    for (const char *text : {"Vendas canceladas", "Valor", "Total de Descontos", "Qtd. Descontos"})
+        EXPECT_TRUE(strings.contains(text)) << text;
+    const QMap<QString, QString> cells = sheetCells(zipEntry(xlsx, "xl/worksheets/sheet1.xml"));
+    EXPECT_TRUE(cells.value(QStringLiteral("A3")).startsWith(QStringLiteral("number:1.5")));
+    EXPECT_TRUE(cells.value(QStringLiteral("A7")).startsWith(QStringLiteral("number:3")));
+    EXPECT_EQ(cells.value(QStringLiteral("A6")).left(5), QStringLiteral("text:"));
 }
