@@ -519,6 +519,7 @@ TManRegistro60M::TIdentity TManRegistro60M::recordIdentity() const
     TIdentity id;
     if (!FQM_->Active())
         return id;
+    id.Unit = recordUnit();
     id.Date = FQM_->FieldByName(QStringLiteral("TFIS_DATA_EMISSAO_PK"))->AsDate();
     id.Serial = FQM_->FieldByName(QStringLiteral("TFIS_NUMERO_SERIE_PK"))->AsString();
     id.Printer = FQM_->FieldByName(QStringLiteral("TFIS_NUMERO_MAQUINA_PK"))->AsLargeInt();
