@@ -26,7 +26,7 @@ const QString SQL_CONSTRAINT_COLUMNS = QStringLiteral(
     "JOIN pg_catalog.pg_class t ON t.oid = c.conrelid "
     "JOIN pg_catalog.pg_namespace n ON n.oid = t.relnamespace "
     "JOIN pg_catalog.pg_attribute a ON a.attrelid = c.conrelid AND a.attnum = ANY (c.conkey) "
-    "WHERE c.conname = :NAME AND t.relname = :TABELA AND (:ESQUEMA = '' OR n.nspname = :ESQUEMA) "
+    "WHERE c.conname = :NAME AND t.relname = :TABELA AND (:ESQUEMA = '-' OR n.nspname = :ESQUEMA) "
     "ORDER BY pg_catalog.array_position(c.conkey, a.attnum)");
 const QString SQL_INDEX_COLUMNS = QStringLiteral(
     "SELECT a.attname FROM pg_catalog.pg_index i "
@@ -34,7 +34,7 @@ const QString SQL_INDEX_COLUMNS = QStringLiteral(
     "JOIN pg_catalog.pg_class t ON t.oid = i.indrelid "
     "JOIN pg_catalog.pg_namespace n ON n.oid = t.relnamespace "
     "JOIN pg_catalog.pg_attribute a ON a.attrelid = i.indrelid AND a.attnum = ANY (i.indkey) "
-    "WHERE x.relname = :NAME AND t.relname = :TABELA AND (:ESQUEMA = '' OR n.nspname = :ESQUEMA) "
+    "WHERE x.relname = :NAME AND t.relname = :TABELA AND (:ESQUEMA = '-' OR n.nspname = :ESQUEMA) "
     "ORDER BY pg_catalog.array_position(i.indkey::int2[], a.attnum)");
 
 // The column part of a field's origin "TABLE.FIELD" and its table part.
@@ -135,8 +135,8 @@ QStringList ConstraintColumns(TNSession &session, const QString &schema, const Q
         TNQuery q(&session, sql);
         q.SetParam(QStringLiteral("NAME"), name);
         q.SetParam(QStringLiteral("TABELA"), table);
-        // An empty text binds as NULL: the schema test needs a text.
-        q.SetParam(QStringLiteral("ESQUEMA"), schema.isEmpty() ? QStringLiteral(" ") : schema);
+        // An empty text binds as NULL: no schema named is "-", which no schema is called.
+        q.SetParam(QStringLiteral("ESQUEMA"), schema.isEmpty() ? QStringLiteral("-") : schema);
         q.Open();
         for (q.First(); !q.Eof(); q.Next())
             columns << q.Fields(0)->AsString().toUpper();
