@@ -98,7 +98,7 @@ void TManRegistro60M::beforePost()
         };
         FSavedIdentity.Unit = old("TFIS_UNIDADE_FK_PK").toInt();
         FSavedIdentity.Date = old("TFIS_DATA_EMISSAO_PK").toDate();
-        FSavedIdentity.Serial = old("TFIS_NUMERO_SERIE_PK").toString().trimmed();
+        FSavedIdentity.Serial = old("TFIS_NUMERO_SERIE_PK").toString();
         FSavedIdentity.Printer = old("TFIS_NUMERO_MAQUINA_PK").toLongLong();
         FSavedIdentity.Counter = old("TFIS_CONTADOR_REDUCAO_Z").toLongLong();
     }
