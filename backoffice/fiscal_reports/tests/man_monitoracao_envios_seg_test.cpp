@@ -348,12 +348,12 @@ TEST_F(ManMonitoracaoEnviosSegTest, CorrectionEditsTakeTheLimitsOfTheirColumns)
          QStringLiteral("O valor informado em \"VALOR DO BEM\" é maior do que o campo comporta."),
          QStringLiteral("(SELECT segcel_valor_produto FROM ttransacao_item WHERE id_pk = 11)"),
          unchanged},
-        {"010", QStringLiteral("01310-100"), QStringLiteral("01310100"), SSucesso,
+        {"010", QStringLiteral("04538-133"), QStringLiteral("04538133"), SSucesso,
          QStringLiteral("(SELECT cep FROM ttransacao_cliente_segcel WHERE transacao_fk_uk = 1)"),
-         QStringLiteral("1310100")},
-        {"014", QStringLiteral("spx"), QStringLiteral("SP"), SSucesso,
+         QStringLiteral("4538133")},
+        {"014", QStringLiteral("rjx"), QStringLiteral("RJ"), SSucesso,
          QStringLiteral("(SELECT uf FROM ttransacao_cliente_segcel WHERE transacao_fk_uk = 1)"),
-         QStringLiteral("SP")},
+         QStringLiteral("RJ")},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.code);
