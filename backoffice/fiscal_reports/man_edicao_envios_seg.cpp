@@ -2,10 +2,14 @@
 
 #include "core/common/ncurrency.h"
 #include "core/db/ndataset.h"
+#include "core/db/nfield.h"
 #include "core/db/nsession.h"
 #include "shell/templates/tpl_man_core.h"
+#include "shell/templates/tpl_save_refusal.h"
 #include "ui/edits/nctrls.h"
+#include "ui/edits/ndbctrls.h"
 #include "ui/edits/ndbvalid.h"
+#include "ui/edits/nfailvalidation.h"
 #include "ui/forms/ndialog.h"
 #include "ui/graphics/nbuttons.h"
 
@@ -24,6 +28,9 @@ const QString SConfirmar = QStringLiteral("Os dados estão corretos? ");
 const QString SSucesso = QStringLiteral("Edição realizada com sucesso.");
 const QString SSemRegistro = QStringLiteral("Não foi encontrado o registro do campo %1. Nenhuma "
                                             "alteração foi gravada.");
+const QString SRecusado =
+    QStringLiteral("O valor informado em \"%1\" não é válido para o campo. Nenhuma alteração foi "
+                   "gravada.");
 const QString SErroSlots[4] = {QStringLiteral("Erro I"), QStringLiteral("Erro II"),
                                QStringLiteral("Erro III"), QStringLiteral("Erro IV")};
 
@@ -85,6 +92,23 @@ const QList<TSeguradoraCampo> &SeguradoraCampos()
     return list;
 }
 
+QString SeguradoraTabela(TSeguradoraCampo::TRow row)
+{
+    switch (row) {
+    case TSeguradoraCampo::Item:
+        return QStringLiteral("TTRANSACAO_ITEM");
+    case TSeguradoraCampo::Customer:
+        return QStringLiteral("TTRANSACAO_CLIENTE_SEGCEL");
+    case TSeguradoraCampo::Receipt:
+        return QStringLiteral("TTRANSACAO_RECEBIMENTOS");
+    case TSeguradoraCampo::Transaction:
+        return QStringLiteral("TTRANSACAO");
+    case TSeguradoraCampo::Goods:
+        return QStringLiteral("TMER_MERCADORIA");
+    }
+    return {};
+}
+
 const TSeguradoraCampo *FindSeguradoraCampo(const QString &code)
 {
     for (const TSeguradoraCampo &c : SeguradoraCampos())
@@ -120,6 +144,14 @@ TManEdicaoEnviosSeg::TManEdicaoEnviosSeg(QWidget *owner) : TTPLDataForm(owner)
     client->addStretch();
 }
 
+TManEdicaoEnviosSeg::~TManEdicaoEnviosSeg() = default;
+
+const TNField *TManEdicaoEnviosSeg::columnOf(int index) const
+{
+    const TNQuery *q = FColumns[index].get();
+    return q && q->Active() && q->FieldCount() > 0 ? q->Fields(0) : nullptr;
+}
+
 void TManEdicaoEnviosSeg::PrepareCorrection(const QString &itemId, const QStringList &texts)
 {
     FItemID = itemId;
@@ -141,8 +173,30 @@ void TManEdicaoEnviosSeg::PrepareCorrection(const QString &itemId, const QString
         edit->SetText(sent);
         FInitial[i] = sent;
         const TSeguradoraCampo *field = FindSeguradoraCampo(FCodes[i]);
-        const bool decimal = field && field->Kind == TSeguradoraCampo::Decimal;
-        const bool whole = field && field->Kind == TSeguradoraCampo::Whole;
+        // The edit takes no more than the column it writes: its length, or its longest number,
+        // and only the characters of a number for a number column.
+        FColumns[i].reset();
+        const TNField *column = nullptr;
+        if (field) {
+            FColumns[i] = std::make_unique<TNQuery>(
+                GetDatabase(), QStringLiteral("SELECT %1 FROM %2 WHERE 1 = 0")
+                                   .arg(field->Column, SeguradoraTabela(field->Row)));
+            FColumns[i]->Open();
+            column = columnOf(i);
+        }
+        edit->SetMaxLength(0);
+        if (column) {
+            const int length =
+                IsTextType(column->DataType()) ? column->Size() : column->NumberLength();
+            if (length > 0)
+                edit->SetMaxLength(length);
+        }
+        const bool integerColumn = column && IsIntegerType(column->DataType());
+        const bool floatColumn = column && IsFloatType(column->DataType());
+        const bool decimal =
+            (field && field->Kind == TSeguradoraCampo::Decimal && !integerColumn) || floatColumn;
+        const bool whole =
+            !decimal && ((field && field->Kind == TSeguradoraCampo::Whole) || integerColumn);
         edit->OnKeyPress = [decimal, whole](QWidget *, QChar &key) {
             key = key.toUpper();
             if (!decimal && !whole)
@@ -170,9 +224,14 @@ bool TManEdicaoEnviosSeg::saveRow(int index)
     const qlonglong item = FItemID.trimmed().toLongLong();
     const QString text = EDT_NOME_CAMPO[index]->Text();
     QVariant value = text;
-    if (field->Kind == TSeguradoraCampo::Decimal)
+    const TNField *column = columnOf(index);
+    // A number column takes the value in its own type (checked against it on Gravar).
+    bool typed = false;
+    if (column && !IsTextType(column->DataType()) && !text.trimmed().isEmpty())
+        value = column->FromText(text, &typed);
+    if (!typed && field->Kind == TSeguradoraCampo::Decimal)
         value = QVariant::fromValue(TCurrency::FromText(text));
-    else if (field->Kind == TSeguradoraCampo::Whole)
+    else if (!typed && field->Kind == TSeguradoraCampo::Whole)
         value = text.trimmed().toLongLong();
 
     // The row to change: found by the item, bound by its own key.
@@ -244,6 +303,13 @@ void TManEdicaoEnviosSeg::btnBtnGravarClick()
         const TSeguradoraCampo *field = FindSeguradoraCampo(FCodes[i]);
         if (!field)
             continue;
+        // What the column cannot hold is refused here, as in a bound edit.
+        if (const TNField *column = columnOf(i)) {
+            CheckFieldText(edit, *column, edit->Text());
+            if (IsTextType(column->DataType()) && column->Size() > 0 &&
+                edit->Text().size() > column->Size())
+                FailValidation(edit, FieldOverflowMessage(*column, edit));
+        }
         switch (field->Kind) {
         case TSeguradoraCampo::Decimal:
         case TSeguradoraCampo::Whole:
@@ -258,16 +324,29 @@ void TManEdicaoEnviosSeg::btnBtnGravarClick()
     }
     if (ShowDialog(SConfirmar, QStringLiteral("Confirmar"), doYesNo, diQuestion, dbNo) != drYes)
         return;
+    int refused = -1; // the row whose value the database refused
     {
         TNTransaction transaction(*GetDatabase());
         for (int i = 0; i < 4; ++i) {
-            if (!editable(i) || saveRow(i))
+            if (!editable(i))
                 continue;
+            try {
+                if (saveRow(i))
+                    continue;
+            } catch (...) {
+                if (!IsSaveRefusal(std::current_exception()))
+                    throw;
+                refused = i;
+                break; // rolled back below
+            }
             ShowDialog(SSemRegistro.arg(FNames[i]), SEdicao, doOk, diWarning, dbOk);
             return; // rolled back
         }
-        transaction.commit();
+        if (refused < 0)
+            transaction.commit();
     }
+    if (refused >= 0)
+        FailValidation(EDT_NOME_CAMPO[refused], SRecusado.arg(FNames[refused]), SEdicao);
     ShowDialog(SSucesso, SEdicao, doOk, diWarning, dbOk);
     close();
 }

@@ -5,10 +5,14 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+
 class QLabel;
 class TNEdit;
 class TNPanel;
 class TNSpeedButton;
+class TNQuery;
+class TNField;
 
 // Where an insurer field code lives: the column the insurer was sent and the correction writes,
 // the row that holds it and how its value is typed and checked.
@@ -27,6 +31,8 @@ struct TSeguradoraCampo
     TKind Kind;
 };
 
+// The table of the row that holds a field.
+QString SeguradoraTabela(TSeguradoraCampo::TRow row);
 // The field codes the monitor shows and the correction edits; nullptr for any other code.
 const TSeguradoraCampo *FindSeguradoraCampo(const QString &code);
 // Every such code.
@@ -39,6 +45,7 @@ class TManEdicaoEnviosSeg : public TTPLDataForm
 {
 public:
     explicit TManEdicaoEnviosSeg(QWidget *owner = nullptr);
+    ~TManEdicaoEnviosSeg() override;
 
     // `texts`: the four field names, the four field codes and the four sent values.
     void OpenCorrection(const QString &itemId, const QStringList &texts);
@@ -54,9 +61,13 @@ public:
 private:
     // Writes row `index`'s value; false when its lookup found no row to change.
     bool saveRow(int index);
+    // The column row `index` writes, as the server declares it (nullptr: no column).
+    const TNField *columnOf(int index) const;
 
     QString FItemID;
     QString FCodes[4];
     QString FNames[4];
     QString FInitial[4];
+    // An empty result of each row's column: its type, size, precision and scale bound the edit.
+    std::unique_ptr<TNQuery> FColumns[4];
 };

@@ -437,6 +437,7 @@ void TManRegistro60M::CheckReducao(bool reload)
     TPLForceValidateZero(edit);
     const qint64 crz = editInt(edit);
     TIdentity id;
+    id.Unit = recordUnit();
     id.Date = NDateText::Parse(EDT_TFIS_DATA_EMISSAO_PK->Text());
     id.Serial = EDT_TFIS_NUMERO_SERIE_PK->Text();
     id.Printer = editInt(EDT_TFIS_NUMERO_MAQUINA_PK);
@@ -521,6 +522,7 @@ TManRegistro60M::TIdentity TManRegistro60M::recordIdentity() const
     TIdentity id;
     if (!FQM_->Active())
         return id;
+    id.Unit = recordUnit();
     id.Date = FQM_->FieldByName(QStringLiteral("TFIS_DATA_EMISSAO_PK"))->AsDate();
     id.Serial = FQM_->FieldByName(QStringLiteral("TFIS_NUMERO_SERIE_PK"))->AsString();
     id.Printer = FQM_->FieldByName(QStringLiteral("TFIS_NUMERO_MAQUINA_PK"))->AsLargeInt();

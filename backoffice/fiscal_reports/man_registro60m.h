@@ -36,9 +36,10 @@ public:
         TCurrency GrandTotal;
         QDate Date; // invalid when there is no such day-close
     };
-    // What identifies a day-close in the SAP tables (the unit is not part of it).
+    // What identifies a day-close in the SAP tables: its store, printer, serial and day.
     struct TIdentity
     {
+        int Unit = 0;
         QDate Date;
         QString Serial;
         qint64 Printer = 0;
@@ -150,6 +151,7 @@ private:
 
     QList<TStatement> FPreStatements, FPostStatements;
     bool FSavingEdit = false;
+    TIdentity FSavedIdentity; // of an edit being saved: the day-close as it was read
     TIdentity FDeleteIdentity;
     QString FAuditObject;
     bool FNewTotalizer = false;

@@ -5,6 +5,7 @@
 #include "core/db/ndataset.h"
 #include "core/db/nsession.h"
 #include "core/db/nsql.h"
+#include "shell/templates/tpl_save_refusal.h"
 #include "ui/edits/ndbctrls.h"
 #include "ui/edits/ndbvalid.h"
 #include "ui/edits/nfailvalidation.h"
@@ -43,6 +44,9 @@ const QString STR_DEL_ITENS =
     QStringLiteral("DELETE FROM TREDUCAOZ_ITEM WHERE NUMERO_REDUCAOZ_FK_UK = :ID_PK");
 const QString STR_DEL_REDUCAOZ = QStringLiteral("DELETE FROM TREDUCAOZ WHERE ID_PK = :ID_PK");
 const QString SRegistroCadastrado = QStringLiteral("Registro já Cadastrado.");
+const QString SSemCopiaSap =
+    QStringLiteral("Esta Redução Z não foi encontrada nas tabelas de integração com o SAP. "
+                   "Nenhuma alteração foi gravada.");
 const QString SModulo = QStringLiteral("Exportação Fiscal");
 
 QString dateText(const QDate &date)
@@ -71,7 +75,7 @@ std::pair<QString, QString> sapTaxCodes(const QString &code)
 QVariant TManRegistro60M::FindIdentity(const TIdentity &identity)
 {
     TNQuery q(GetDatabase(), SQL_IDENTIDADE);
-    q.SetParam(QStringLiteral("UNIDADE"), recordUnit());
+    q.SetParam(QStringLiteral("UNIDADE"), identity.Unit);
     q.SetParam(QStringLiteral("TFIS_NUMERO_MAQUINA_PK"), identity.Printer);
     q.SetParam(QStringLiteral("TFIS_NUMERO_SERIE_PK"), identity.Serial);
     q.SetParam(QStringLiteral("DIA"), QDateTime(identity.Date, QTime(0, 0)));
@@ -85,6 +89,19 @@ void TManRegistro60M::beforePost()
     // A new day-close whose earlier save failed is still new.
     FSavingEdit =
         FQM_->State() == TNDataSetState::Edit && FQM_->UpdateStatus() != TNUpdateStatus::Inserted;
+    // The SAP copy of an edited day-close is the one of the day-close as it was read: the unit
+    // may have been changed since.
+    FSavedIdentity = TIdentity();
+    if (FSavingEdit) {
+        auto old = [this](const char *name) {
+            return FQM_->FieldByName(QLatin1String(name))->OldValue();
+        };
+        FSavedIdentity.Unit = old("TFIS_UNIDADE_FK_PK").toInt();
+        FSavedIdentity.Date = old("TFIS_DATA_EMISSAO_PK").toDate();
+        FSavedIdentity.Serial = old("TFIS_NUMERO_SERIE_PK").toString();
+        FSavedIdentity.Printer = old("TFIS_NUMERO_MAQUINA_PK").toLongLong();
+        FSavedIdentity.Counter = old("TFIS_CONTADOR_REDUCAO_Z").toLongLong();
+    }
 }
 
 void TManRegistro60M::afterPost()
@@ -95,7 +112,10 @@ void TManRegistro60M::afterPost()
     quint8 kind = 0;
     try {
         if (FSavingEdit) {
-            identity = FindIdentity(recordIdentity());
+            identity = FindIdentity(FSavedIdentity);
+            // Without its SAP copy an edit has nothing to replace: refused, nothing written.
+            if (identity.isNull())
+                FailValidation(nullptr, SSemCopiaSap, SAlertHeader);
             FPreStatements << TStatement{STR_DEL_ITENS, {{QStringLiteral("ID_PK"), identity}}}
                            << TStatement{STR_DEL_REDUCAOZ, {{QStringLiteral("ID_PK"), identity}}};
             kind = 1;
@@ -204,9 +224,9 @@ void TManRegistro60M::ApplyMirror()
         // unique key of its identity.
         FMan.ApplyError = true;
         FQM_->Edit();
-        RaiseValidationIf(SRegistroCadastrado,
-                          e.nativeCode() == QLatin1String("23505") && !FSavingEdit,
+        RaiseValidationIf(SRegistroCadastrado, e.nativeCode() == QLatin1String("23505"),
                           EDT_TFIS_CONTADOR_REDUCAO_Z);
+        FailOnSaveRefusal(this, FQM_, GetDatabase(), std::current_exception(), SAlertHeader);
         throw;
     } catch (...) {
         FMan.ApplyError = true;
@@ -261,8 +281,7 @@ void TManRegistro60M::ApplyMirrorDelete()
         runStatements();
     } catch (const std::exception &) {
         FMan.ApplyError = true;
-        FQM_->CancelUpdates();
-        OpenQuery(*FQM_, {}, RaiseOpenError);
+        RestoreRefusedDelete(*FQM_, {FQM_});
         FailValidation(nullptr, SCannotDelete, SAlertHeader);
     }
     FQM_->CommitUpdates();

@@ -672,5 +672,16 @@ TEST_F(ManClientesVarejoTest, DeleteOfACustomerTheFormCreated)
         click(form->FDeleteButton);
         EXPECT_EQ(rows(code), c.after);
         EXPECT_EQ(messagesFrom(shown).contains(SUsado), !c.message.isEmpty());
+        if (!c.sold)
+            continue;
+        // Refused: the customer just saved is still shown, and Editar edits it.
+        EXPECT_EQ(status(), QStringLiteral("Consultando"));
+        EXPECT_EQ(form->EDT_TCLI_CLIENTE_PK->Text(), code);
+        const qsizetype edited = presenter->records().size();
+        click(form->FEditButton);
+        EXPECT_EQ(status(), QStringLiteral("Editando"))
+            << messagesFrom(edited).join(u'|').toStdString();
+        presenter->answer(QStringLiteral("Sim"));
+        click(form->FCancelButton);
     }
 }

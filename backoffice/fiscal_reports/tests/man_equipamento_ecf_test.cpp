@@ -382,6 +382,56 @@ TEST_F(ManEquipamentoECFTest, PrintButtonOpensTheListing)
     window.reset();
 }
 
+// A printer reached by Novo + Gravar, with nothing searched or after a search for another one:
+// its refused delete (its totalizers use it) shows that printer, not an empty record nor the one
+// searched, and Editar + Gravar works on it.
+TEST_F(ManEquipamentoECFTest, RefusedDeleteShowsThePrinterItTriedToDelete)
+{
+    ShellSql(Printer900);
+    const QString SCannotDelete =
+        QStringLiteral("Este registro já está sendo usado pelo sistema e não pode ser excluído.");
+    for (const bool searchedFirst : {false, true}) {
+        SCOPED_TRACE(searchedFirst ? "after a search for printer 900" : "nothing searched");
+        if (searchedFirst) {
+            click(form->FSearchButton);
+            open(900);
+            ASSERT_EQ(form->EDT_TFIS_NUMERO_SERIE->Text(), QStringLiteral("BE0900"));
+        }
+        showActive(*form);
+        click(form->FNewButton);
+        ASSERT_EQ(status(), QStringLiteral("Incluindo"));
+        typePrinter(*form);
+        addRow(QStringLiteral("18"), QStringLiteral("0"));
+        apply();
+        ASSERT_EQ(status(), QStringLiteral("Consultando")) << texts().join(u'|').toStdString();
+        const QString code =
+            form->FQM_->FieldByName(QStringLiteral("TFIS_EQUIPAMENTO_ECF_PK"))->AsString();
+
+        const qsizetype from = presenter->records().size();
+        showActive(*form);
+        presenter->answer(QStringLiteral("Sim"));
+        click(form->FDeleteButton);
+        EXPECT_EQ(texts().last(), SCannotDelete);
+        EXPECT_EQ(status(), QStringLiteral("Consultando"));
+        EXPECT_EQ(form->FQM_->FieldByName(QStringLiteral("TFIS_EQUIPAMENTO_ECF_PK"))->AsString(),
+                  code);
+        EXPECT_EQ(form->EDT_TFIS_NUMERO_SERIE->Text(), QStringLiteral("BE0001"));
+        EXPECT_EQ(stored(code.toInt()), QStringLiteral("1:18.00/0.00"));
+
+        click(form->FEditButton);
+        ASSERT_EQ(status(), QStringLiteral("Editando")) << texts().join(u'|').toStdString();
+        addRow(QStringLiteral("7"), QStringLiteral("0"));
+        apply();
+        EXPECT_EQ(status(), QStringLiteral("Consultando")) << texts().join(u'|').toStdString();
+        EXPECT_EQ(stored(code.toInt()), QStringLiteral("1:18.00/0.00 2:7.00/0.00"));
+        EXPECT_EQ(stored(900), QStringLiteral("1:18.00/0.00 2:7.00/0.00 3:0.00/5.00"));
+        for (qsizetype i = from; i < presenter->records().size(); ++i)
+            EXPECT_FALSE(presenter->records()[i].text.startsWith(
+                QStringLiteral("Este registro não existe mais")))
+                << presenter->records()[i].text.toStdString();
+    }
+}
+
 // Gravar with the rate row still open: the row gets the checks leaving it would give, and is
 // stored only when it passes them.
 TEST_F(ManEquipamentoECFTest, SaveChecksTheRateRowStillOpen)

@@ -150,3 +150,32 @@ TEST_F(ManGrupoAliquotaTest, RateTakesNoMoreThanItsColumnHolds)
     EXPECT_EQ(status(), QStringLiteral("Consultando"));
     EXPECT_EQ(rows(), QStringLiteral("RJG2:20.00,RJG3:12.00,SPG1:18.00"));
 }
+
+// SP/G1 typed again: the table's key refuses it, and that is the form's message on the state
+// edit, not the unexpected-error box; the insert keeps its values and nothing is stored.
+TEST_F(ManGrupoAliquotaTest, StateAndGroupTypedTwiceIsRefusedOnTheKey)
+{
+    click(form->FNewButton);
+    ASSERT_EQ(status(), QStringLiteral("Incluindo"));
+    showActive(*form);
+    form->FQM_->FieldByName(QStringLiteral("TBAS_UF_PK"))->SetValue(QStringLiteral("SP"));
+    form->FQM_->FieldByName(QStringLiteral("TBAS_GRUPO_PK"))->SetValue(QStringLiteral("G1"));
+    typeInto(form->EDT_TBAS_ALIQUOTA, QStringLiteral("12"));
+    QCoreApplication::processEvents();
+    const qsizetype before = presenter->records().size();
+    apply();
+    ASSERT_EQ(presenter->records().size() - before, 2) << texts().join(u'|').toStdString();
+    EXPECT_EQ(texts().last(),
+              QStringLiteral("O código informado já existe. Informe outro código."));
+    EXPECT_EQ(form->focusWidget(), form->EDT_TBAS_UF_PK);
+    EXPECT_EQ(status(), QStringLiteral("Incluindo"));
+    EXPECT_EQ(form->FQM_->FieldByName(QStringLiteral("TBAS_ALIQUOTA"))->AsString(),
+              QStringLiteral("12"));
+    EXPECT_EQ(rows(), QStringLiteral("RJG2:20.00,SPG1:18.00"));
+
+    // Another group is stored from the same insert.
+    form->FQM_->FieldByName(QStringLiteral("TBAS_GRUPO_PK"))->SetValue(QStringLiteral("G3"));
+    apply();
+    EXPECT_EQ(status(), QStringLiteral("Consultando"));
+    EXPECT_EQ(rows(), QStringLiteral("RJG2:20.00,SPG1:18.00,SPG3:12.00"));
+}

@@ -3,6 +3,7 @@
 #include "fiscal_reports/man_monitoracao_envios_seg.h"
 #include "fiscal_reports/tests/fiscalreportsfixture.h"
 #include "fiscal_reports/tests/seguros_testutil.h"
+#include "shell/modules/dm_system.h"
 #include "ui/edits/nctrls.h"
 #include "ui/graphics/nbuttons.h"
 #include "ui/grids/ndbgrids.h"
@@ -298,7 +299,7 @@ TEST_F(ManMonitoracaoEnviosSegTest, EmptySlotsEmptyAndLongTextsScroll)
     EXPECT_EQ(form->LBL_ENVIADO[2]->text(), QString());
     EXPECT_EQ(form->LBL_CAMPO[1]->text(), name);
     EXPECT_EQ(form->LBL_MENSAGEM[1]->text(), message);
-    QTRY_VERIFY_WITH_TIMEOUT(form->GRP_ERRO[1]->isVisible(), 30000);
+    QTRY_VERIFY(form->GRP_ERRO[1]->isVisible());
     QCoreApplication::processEvents();
     for (int i = 0; i < 4; ++i) {
         SCOPED_TRACE(i);
@@ -322,6 +323,64 @@ TEST_F(ManMonitoracaoEnviosSegTest, EmptySlotsEmptyAndLongTextsScroll)
     EXPECT_GT(scroll->verticalScrollBar()->maximum(), 0);
     EXPECT_GE(form->LBL_MENSAGEM[1]->height(),
               scroll->viewport()->height() + scroll->verticalScrollBar()->maximum());
+}
+
+// The correction's edits are bound to no field, yet take the limits of the columns they write:
+// a number column takes digits only and no more than it holds; a text column no more
+// characters than its size. What the column still cannot hold is the edit's message, nothing
+// written and no error box; what fits is stored in the column's own type.
+TEST_F(ManMonitoracaoEnviosSegTest, CorrectionEditsTakeTheLimitsOfTheirColumns)
+{
+    ShellSql(QStringLiteral("INSERT INTO tbas_erro_seguradora_campo VALUES ('010', 'CEP'), "
+                            "('014', 'UF'), ('025', 'PRAZO')"));
+    struct Case
+    {
+        const char *code;
+        QString typed, shown, message, column, stored;
+    };
+    const QString unchanged; // the stored value is checked against the one before
+    const Case cases[] = {
+        {"025", QStringLiteral("99999999999"), QStringLiteral("9999999999"),
+         QStringLiteral("O valor informado em \"PRAZO\" é maior do que o campo comporta."),
+         QStringLiteral("(SELECT garantia_prazo FROM ttransacao_item WHERE id_pk = 11)"),
+         unchanged},
+        {"035", QStringLiteral("123456789012,5"), QStringLiteral("123456789012,5"),
+         QStringLiteral("O valor informado em \"VALOR DO BEM\" é maior do que o campo comporta."),
+         QStringLiteral("(SELECT segcel_valor_produto FROM ttransacao_item WHERE id_pk = 11)"),
+         unchanged},
+        {"010", QStringLiteral("04538-133"), QStringLiteral("04538133"), SSucesso,
+         QStringLiteral("(SELECT cep FROM ttransacao_cliente_segcel WHERE transacao_fk_uk = 1)"),
+         QStringLiteral("4538133")},
+        {"014", QStringLiteral("rjx"), QStringLiteral("RJ"), SSucesso,
+         QStringLiteral("(SELECT uf FROM ttransacao_cliente_segcel WHERE transacao_fk_uk = 1)"),
+         QStringLiteral("RJ")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.code);
+        ShellSql(QStringLiteral("UPDATE ttransacao_item SET exportacao = 'ER', ret_campo_1 = "
+                                "'%1', ret_erro_1 = 'E1', ret_campo_4 = '000' WHERE id_pk = 11")
+                     .arg(QLatin1String(c.code)));
+        const QString before = ShellValue(QStringLiteral("SELECT %1::text").arg(c.column));
+        open();
+        const qsizetype from = presenter->records().size();
+        QString shown;
+        correct(11, [&](TManEdicaoEnviosSeg &f) {
+            typeInto(f.EDT_NOME_CAMPO[0], c.typed);
+            shown = f.EDT_NOME_CAMPO[0]->Text();
+        });
+        EXPECT_EQ(shown, c.shown);
+        EXPECT_EQ(texts().last(), c.message);
+        for (qsizetype i = from; i < presenter->records().size(); ++i) {
+            const Zemora::ModalRecord &r = presenter->records()[i];
+            EXPECT_TRUE(r.className != QLatin1String("TEHeader") && r.text != System().SErrLog)
+                << "error box: " << r.text.toStdString();
+        }
+        EXPECT_EQ(ShellValue(QStringLiteral("SELECT %1::text").arg(c.column)),
+                  c.stored.isNull() ? before : c.stored);
+        EXPECT_EQ(item(11, QStringLiteral("id_pk")),
+                  c.stored.isNull() ? QStringLiteral("11|ER") : QStringLiteral("11|RP"));
+        form.reset();
+    }
 }
 
 // The sent values read as they were sent: the widest insured's name and complementary

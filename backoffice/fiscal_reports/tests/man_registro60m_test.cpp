@@ -388,6 +388,8 @@ TEST_F(ManRegistro60MTest, EditRewritesTheSentDayCloseUnderItsIdentity)
               QStringLiteral("A"));
 }
 
+// An edit has no SAP copy to replace: refused with the form's message (no key-less insert
+// reaching the unexpected-error box), still editing, nothing written.
 TEST_F(ManRegistro60MTest, EditWithoutSapRowIsRefusedAndWritesNothing)
 {
     search(QStringLiteral("BE0123"), QStringLiteral("1"), QStringLiteral("12"));
@@ -395,7 +397,10 @@ TEST_F(ManRegistro60MTest, EditWithoutSapRowIsRefusedAndWritesNothing)
     ASSERT_EQ(status(), QStringLiteral("Editando"));
     const qsizetype shown = presenter->records().size();
     apply();
-    EXPECT_GT(presenter->records().size(), shown + 1) << "the database error is reported";
+    EXPECT_EQ(presenter->records().size(), shown + 2) << texts().join(u'|').toStdString();
+    EXPECT_EQ(texts().last(),
+              QStringLiteral("Esta Redução Z não foi encontrada nas tabelas de integração com o "
+                             "SAP. Nenhuma alteração foi gravada."));
     EXPECT_EQ(status(), QStringLiteral("Editando"));
     EXPECT_EQ(ShellValue(QStringLiteral("SELECT count(*) FROM treducaoz")), QStringLiteral("0"));
     EXPECT_EQ(ShellValue(QStringLiteral("SELECT count(*) FROM tsys_usuario_audit")),
@@ -732,6 +737,29 @@ TEST_F(ManRegistro60MTest, FailedRecheckIsNotADeletedRecord)
         << headers.join(QLatin1Char('|')).toStdString();
     EXPECT_FALSE(shownTexts.contains(SNaoExiste));
     EXPECT_EQ(status(), QStringLiteral("Consultando"));
+}
+
+// The unit changed in an edit: the SAP copy found is the one of the day-close as it was read,
+// replaced under its identity with the new unit; no key-less insert.
+TEST_F(ManRegistro60MTest, UnitChangedInAnEditMovesItsSapCopy)
+{
+    ShellSql(SentDayClose.arg(QStringLiteral("BE0123")));
+    ShellSql(QStringLiteral("INSERT INTO tcxa_caixa (tcxa_unidade_fk_pk, tcxa_caixa_pk, tcxa_nome) "
+                            "VALUES (2, 1, 'CAIXA 01 LOJA 2') ON CONFLICT DO NOTHING"));
+    search(QStringLiteral("BE0123"), QStringLiteral("1"), QStringLiteral("10"));
+    ASSERT_EQ(status(), QStringLiteral("Consultando"));
+    click(form->FEditButton);
+    ASSERT_EQ(status(), QStringLiteral("Editando"));
+    typeInto(form->EDT_TFIS_UNIDADE_FK_PK, QStringLiteral("2"));
+    tab(form->EDT_TFIS_UNIDADE_FK_PK);
+    const qsizetype shown = presenter->records().size();
+    apply();
+    ASSERT_EQ(status(), QStringLiteral("Consultando"))
+        << texts().mid(shown).join(u'|').toStdString();
+    EXPECT_EQ(ShellValue(QStringLiteral("SELECT string_agg(id_pk || ':' || numero_loja_uk, ',') "
+                                        "FROM treducaoz")),
+              QStringLiteral("500:2"));
+    EXPECT_EQ(items(QStringLiteral("500")).count(QLatin1Char(';')), 1);
 }
 
 // Gravar with a totalizer amount typed and not left: the row is finished as leaving it would,

@@ -194,3 +194,30 @@ TEST_F(ManTabelaEnquadramentoTest, RangeEndTakesNoMoreThanItsColumnHolds)
     EXPECT_EQ(ShellValue(QStringLiteral("SELECT tbas_faixa_fim FROM tbas_enquadramento")),
               QStringLiteral("12345678901.0000"));
 }
+
+// P1/12 saved twice: the second is refused by the table's key as the form's message on the plan,
+// the insert keeping its values; no unexpected-error box.
+TEST_F(ManTabelaEnquadramentoTest, PlanAndTermSavedTwiceIsRefusedOnTheKey)
+{
+    for (int round = 0; round < 2; ++round) {
+        showActive(*form);
+        click(form->FNewButton);
+        ASSERT_EQ(status(), QStringLiteral("Incluindo"));
+        fill(QStringLiteral("P1"), QStringLiteral("12"), QStringLiteral("10"), QStringLiteral("20"),
+             QStringLiteral("5"), QStringLiteral("TROCA"), QStringLiteral("PEQUENO PORTE"));
+        const qsizetype before = presenter->records().size();
+        apply();
+        if (round == 0) {
+            ASSERT_EQ(status(), QStringLiteral("Consultando"));
+            continue;
+        }
+        ASSERT_EQ(presenter->records().size() - before, 2) << texts().join(u'|').toStdString();
+        EXPECT_EQ(texts().last(),
+                  QStringLiteral("O código informado já existe. Informe outro código."));
+        EXPECT_EQ(form->focusWidget(), form->EDT_TBAS_ENQUADRAMENTO_PLANO);
+        EXPECT_EQ(status(), QStringLiteral("Incluindo"));
+        EXPECT_EQ(form->FQM_->FieldByName(QStringLiteral("TBAS_PLANO"))->AsString(),
+                  QStringLiteral("P1"));
+    }
+    EXPECT_EQ(rows(), QStringLiteral("P1|12|10.00|20.00|5.00|TROCA|PEQUENO PORTE|Y"));
+}

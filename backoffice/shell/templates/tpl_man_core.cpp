@@ -8,6 +8,7 @@
 #include "core/validation/nkeysql.h"
 #include "shell/modules/dm_system.h"
 #include "shell/templates/tpl_data_form.h"
+#include "shell/templates/tpl_save_refusal.h"
 #include "ui/edits/cnpjmask.h"
 #include "ui/edits/ndbctrls.h"
 #include "ui/edits/ndbvalid.h"
@@ -322,7 +323,8 @@ void TTPLManCore::afterPost()
         } else {
             m_query->Edit();
         }
-        failOnOverflow(std::current_exception());
+        FailOnSaveRefusal(&m_form, m_query, m_form.GetDatabase(), std::current_exception(),
+                          m_form.SAlertHeader);
         throw;
     }
     m_host.CloseDetails();
@@ -330,34 +332,16 @@ void TTPLManCore::afterPost()
                AuditKeyText ? AuditKeyText() : GetKeyFieldValue(*m_query, *m_keys, 0, 0));
 }
 
-void TTPLManCore::failOnOverflow(std::exception_ptr error)
+void RestoreRefusedDelete(TNQuery &record, const QList<TNQuery *> &applyList)
 {
-    try {
-        std::rethrow_exception(error);
-    } catch (const EDatabaseError &e) {
-        if (e.nativeCode() != QLatin1String("22003"))
-            return;
-    } catch (...) {
-        return;
+    const TNBookmark deleted = record.DeletedBookmark();
+    CancelCachedUpdates(applyList);
+    if (!applyList.contains(&record) && record.UpdatesPending()) {
+        record.CancelUpdates();
+        record.CommitUpdates();
     }
-    // The server names no column: the first field of the row whose value has more integer
-    // digits than its column holds.
-    for (TNField *field : m_query->FieldList()) {
-        if (field->Precision() <= 0 || field->IsNull() ||
-            !(IsIntegerType(field->DataType()) || IsFloatType(field->DataType())))
-            continue;
-        const int scale = std::max(field->Scale(), 0);
-        const long double limit = std::pow(10.0L, field->Precision() - scale);
-        const long double value = std::fabs(std::round(static_cast<long double>(field->AsFloat()) *
-                                                       std::pow(10.0L, scale))) /
-                                  std::pow(10.0L, scale);
-        if (value < limit)
-            continue;
-        QList<QWidget *> edits;
-        FindFieldEdits(&m_form, edits, {field->FieldName()});
-        FailValidation(edits.value(0), FieldOverflowMessage(*field, edits.value(0)),
-                       m_form.SAlertHeader);
-    }
+    if (record.Active() && record.BookmarkValid(deleted))
+        record.GotoBookmark(deleted);
 }
 
 void TTPLManCore::afterDelete()
@@ -367,8 +351,7 @@ void TTPLManCore::afterDelete()
         ApplyUpdatesInTransaction(*m_form.GetDatabase(), ApplyList, &PreSQL, &PostSQL);
     } catch (const std::exception &) {
         ApplyError = true;
-        CancelCachedUpdates(ApplyList);
-        OpenQuery(*m_query, {}, RaiseOpenError);
+        RestoreRefusedDelete(*m_query, ApplyList);
         FailValidation(nullptr, Texts.SCannotDelete, m_form.SAlertHeader);
     }
     m_host.CloseRecord();

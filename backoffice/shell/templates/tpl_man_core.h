@@ -148,9 +148,6 @@ private:
     void afterDelete();
     void afterCancel();
     void afterInsert();
-    // A value too large for its column (the server's numeric overflow): the form's message
-    // naming the field, its edit focused, and the silent abort. Other errors return.
-    void failOnOverflow(std::exception_ptr error);
 
     TTPLDataForm &m_form;
     TTPLManHost &m_host;
@@ -202,6 +199,10 @@ bool IsEnterKey(int key);
 // A row being inserted, or one whose insert is still pending: a refused apply brings it back in
 // edit state with its cached insert kept. Templates and forms treat both as an insert.
 bool IsPendingInsert(const TNQuery &query);
+// After a delete the database refused: the cached changes of `applyList` (and of `record`)
+// undone and `record` back on the row it tried to delete, whatever reached it (a search, an
+// insert or edit just saved); never a reopen on the last search's parameters.
+void RestoreRefusedDelete(TNQuery &record, const QList<TNQuery *> &applyList);
 
 // The pages of a record page control.
 int LastVisiblePage(const QTabWidget *pages);

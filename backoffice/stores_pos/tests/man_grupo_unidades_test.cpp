@@ -270,3 +270,56 @@ TEST_F(ManGrupoUnidadesTest, OneMessagePerApply)
         }
     }
 }
+
+// Novo, filled, Gravar, a store linked to it, Excluir, Sim: refused, and the form shows that
+// group (not an empty record, nor group 11 searched before), whose Editar + Gravar works.
+TEST_F(ManGrupoUnidadesTest, RefusedDeleteOfANewGroupShowsThatGroup)
+{
+    for (const bool searchedFirst : {false, true}) {
+        SCOPED_TRACE(searchedFirst ? "after a search for group 11" : "nothing searched");
+        if (searchedFirst) {
+            search(11);
+            ASSERT_EQ(form->EDT_TUND_DESCRICAO->Text(), QStringLiteral("CLIENTES SUL"));
+        }
+        showActive(*form);
+        click(form->FNewButton);
+        ASSERT_EQ(status(), QStringLiteral("Incluindo"));
+        const QString name = searchedFirst ? QStringLiteral("SEGUNDO") : QStringLiteral("PRIMEIRO");
+        typeInto(form->EDT_TUND_TIPO_GRUPO, QStringLiteral("A"));
+        QTest::keyClick(form->EDT_TUND_TIPO_GRUPO, Qt::Key_Tab);
+        typeInto(form->EDT_TUND_DESCRICAO, name);
+        QTest::keyClick(form->EDT_TUND_DESCRICAO, Qt::Key_Tab);
+        presenter->answer(QStringLiteral("Sim"));
+        click(form->FApplyButton);
+        ASSERT_EQ(status(), QStringLiteral("Consultando")) << texts().join(u'|').toStdString();
+        const QString key =
+            form->FQM_->FieldByName(QStringLiteral("TUND_GRUPO_UNIDADE_PK"))->AsString();
+        ASSERT_FALSE(key.isEmpty());
+        ShellSql(QStringLiteral("INSERT INTO tlnk_unidade_grupo VALUES (%1, 2)").arg(key));
+
+        showActive(*form);
+        presenter->answer(QStringLiteral("Sim"));
+        click(form->FDeleteButton);
+        EXPECT_EQ(texts().last(), QStringLiteral("Este registro já está sendo usado pelo sistema "
+                                                 "e não pode ser excluído."));
+        EXPECT_EQ(status(), QStringLiteral("Consultando"));
+        EXPECT_EQ(form->FQM_->FieldByName(QStringLiteral("TUND_GRUPO_UNIDADE_PK"))->AsString(),
+                  key);
+        EXPECT_EQ(form->EDT_TUND_DESCRICAO->Text(), name);
+
+        const qsizetype before = texts().size();
+        click(form->FEditButton);
+        ASSERT_EQ(status(), QStringLiteral("Editando"))
+            << texts().mid(before).join(u'|').toStdString();
+        typeInto(form->EDT_TUND_DESCRICAO, name + QStringLiteral(" ALTERADO"));
+        QTest::keyClick(form->EDT_TUND_DESCRICAO, Qt::Key_Tab);
+        presenter->answer(QStringLiteral("Sim"));
+        click(form->FApplyButton);
+        EXPECT_EQ(status(), QStringLiteral("Consultando"))
+            << texts().mid(before).join(u'|').toStdString();
+        EXPECT_EQ(ShellValue(QStringLiteral("SELECT tund_descricao FROM tund_grupos_unidade WHERE "
+                                            "tund_grupo_unidade_pk = %1")
+                                 .arg(key)),
+                  name + QStringLiteral(" ALTERADO"));
+    }
+}

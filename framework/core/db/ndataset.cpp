@@ -887,6 +887,7 @@ void TNQuery::Delete()
                 row->d().original = rowValues(*row);
             row->d().status = TNUpdateStatus::Deleted;
             row->d().seq = ++m_changeSeq;
+            m_deletedBookmark = row->id;
         }
     } else {
         row->d().discarded = true;
@@ -1073,6 +1074,7 @@ void TNQuery::CancelUpdates()
 
 void TNQuery::clearRows()
 {
+    m_deletedBookmark = 0;
     m_view.clear();
     m_rows.clear();
     m_arena.clear();

@@ -149,6 +149,9 @@ public:
     void ApplyUpdates();                 // runs on the session without transaction handling
     void CommitUpdates();
     void CancelUpdates();
+    // The row the last Delete took out of the view, cached: its bookmark, valid again once
+    // CancelUpdates brought the row back (0 when none).
+    TNBookmark DeletedBookmark() const { return m_deletedBookmark; }
 
     // Filter expression: comparisons (= <> < > <= >=, IS [NOT] NULL) of fields with numbers,
     // 'texts' and fields, joined by AND, OR, NOT and parentheses.
@@ -318,6 +321,7 @@ private:
     TNUpdateSQL *m_updateObject = nullptr;
     quint64 m_nextId = 1;
     quint64 m_changeSeq = 0;
+    TNBookmark m_deletedBookmark = 0;
     Row *m_calcTarget = nullptr;
     QString m_filter;
     std::shared_ptr<const TNFilterExpr> m_filterTree;

@@ -24,8 +24,9 @@
 #include <utility>
 
 EDatabaseError::EDatabaseError(const QString &message, const QString &nativeCode,
-                               const QString &sql)
-    : std::runtime_error(message.toStdString()), m_nativeCode(nativeCode), m_sql(sql)
+                               const QString &sql, const TNErrorObjects &objects)
+    : std::runtime_error(message.toStdString()), m_nativeCode(nativeCode), m_sql(sql),
+      m_objects(objects)
 {
 }
 
@@ -358,12 +359,16 @@ TNResult TNSession::exec(const QString &sql, const QVariantMap &params, TNResult
     QString message =
         QString::fromUtf8(result ? PQresultErrorMessage(result) : PQerrorMessage(link->handle()))
             .trimmed();
-    const QString code =
-        result ? QString::fromLatin1(PQresultErrorField(result, PG_DIAG_SQLSTATE)) : QString();
+    const auto field = [result](int code) {
+        return result ? QString::fromUtf8(PQresultErrorField(result, code)) : QString();
+    };
+    const QString code = field(PG_DIAG_SQLSTATE);
+    const TNErrorObjects objects{field(PG_DIAG_SCHEMA_NAME), field(PG_DIAG_TABLE_NAME),
+                                 field(PG_DIAG_COLUMN_NAME), field(PG_DIAG_CONSTRAINT_NAME)};
     PQclear(result);
     if (message.isEmpty())
         message = QStringLiteral("Falha ao executar o comando no banco de dados.");
-    raise(message, code, sql);
+    raise(message, code, sql, objects);
 }
 
 TNResult TNSession::execFirebird(QSqlDatabase &db, const QString &sql, const QVariantMap &params,
@@ -411,7 +416,8 @@ void TNSession::raiseError(const QSqlError &error, const QString &sql)
     raise(message, error.nativeErrorCode(), sql);
 }
 
-void TNSession::raise(const QString &message, const QString &code, const QString &sql)
+void TNSession::raise(const QString &message, const QString &code, const QString &sql,
+                      const TNErrorObjects &objects)
 {
     if (!connectionAlive()) {
         m_pg.reset();
@@ -420,7 +426,7 @@ void TNSession::raise(const QString &message, const QString &code, const QString
         m_broken = true;
         m_inTransaction = false;
     }
-    EDatabaseError error(message, code, sql);
+    EDatabaseError error(message, code, sql, objects);
     TNFailedStatementHook hook;
     {
         std::lock_guard<std::mutex> lock(failedStatementMutex);

@@ -14,19 +14,27 @@ class QSqlError;
 class TNPgLink;
 class TNResult;
 
+// What the server names about a refused statement (PostgreSQL; empty where it names nothing).
+struct TNErrorObjects
+{
+    QString schema, table, column, constraint;
+};
+
 // A database error raised by the data-access layer; what() is the UTF-8 message.
 class EDatabaseError : public std::runtime_error
 {
 public:
     explicit EDatabaseError(const QString &message, const QString &nativeCode = {},
-                            const QString &sql = {});
+                            const QString &sql = {}, const TNErrorObjects &objects = {});
     QString message() const { return QString::fromUtf8(what()); }
     QString nativeCode() const { return m_nativeCode; } // SQLSTATE on PostgreSQL
     QString sql() const { return m_sql; } // the statement, with its `:NAME` parameters
+    const TNErrorObjects &objects() const { return m_objects; }
 
 private:
     QString m_nativeCode;
     QString m_sql;
+    TNErrorObjects m_objects;
 };
 
 // Called, on the session's thread, with every statement the server refused, just before the
@@ -117,7 +125,8 @@ private:
     TNPgLink *pgLink(QSqlDatabase &db);
     TNResult execFirebird(QSqlDatabase &db, const QString &sql, const QVariantMap &params,
                           TNResult *reuse);
-    [[noreturn]] void raise(const QString &message, const QString &code, const QString &sql);
+    [[noreturn]] void raise(const QString &message, const QString &code, const QString &sql,
+                            const TNErrorObjects &objects = {});
 
     TNConnectParams m_params;
     QString m_connectionName;

@@ -34,12 +34,16 @@ QString captionOf(const QWidget *control)
 
 } // namespace
 
+QString FieldCaption(const TNField &field, const QWidget *control)
+{
+    const QString name = captionOf(control);
+    return name.isEmpty() ? field.DisplayLabel() : name;
+}
+
 QString FieldOverflowMessage(const TNField &field, const QWidget *control)
 {
-    QString name = captionOf(control);
-    if (name.isEmpty())
-        name = field.DisplayLabel();
-    return QStringLiteral("O valor informado em \"%1\" é maior do que o campo comporta.").arg(name);
+    return QStringLiteral("O valor informado em \"%1\" é maior do que o campo comporta.")
+        .arg(FieldCaption(field, control));
 }
 
 // --- TNFieldLink ----------------------------------------------------------------------------

@@ -15,6 +15,9 @@ void WriteFieldText(QWidget *control, TNField &field, const QString &text);
 // The refusal of WriteFieldText alone, nothing written.
 void CheckFieldText(QWidget *control, const TNField &field, const QString &text);
 
+// The name the user reads for `field`: the caption of the label that names `control` (its
+// buddy), else the field's display label.
+QString FieldCaption(const TNField &field, const QWidget *control = nullptr);
 // The message of a value too large for `field`'s column, naming the field by the caption of the
 // label that names `control` (its buddy), else by the field's display label.
 QString FieldOverflowMessage(const TNField &field, const QWidget *control = nullptr);

@@ -731,6 +731,32 @@ TEST_F(TemplateDetailFixedForm, GridKeysAndARefusedDelete)
     EXPECT_EQ(audits(), QString()) << "nothing audited";
 }
 
+// The refused delete of the last row keeps that row shown (not the first one a reopen would
+// bring), and Enter edits it.
+TEST_F(TemplateDetailFixedForm, RefusedDeleteKeepsTheRowItTriedToDelete)
+{
+    auto form = fixedForm();
+    QStringList seen;
+    open<FixedForm>(*form, 7, [&](FixedForm &f) {
+        f.FQD_->Last();
+        f.FGrid->setFocus();
+        presenter->answer(QStringLiteral("Sim"));
+        QTest::keyClick(f.FGrid, Qt::Key_Delete);
+        seen << texts().last() << f.FQD_->FieldByName(QStringLiteral("TFIX_ITEM_PK"))->AsString()
+             << f.EDT_NOME->Text() << QString::number(f.FQD_->RecordCount());
+        f.FGrid->setFocus();
+        QTest::keyClick(f.FGrid, Qt::Key_Return);
+        seen << f.FStatusValueLabel->text()
+             << f.FQD_->FieldByName(QStringLiteral("TFIX_ITEM_PK"))->AsString();
+        presenter->answer(QStringLiteral("Sim"));
+        click(f.FCancelButton);
+    });
+    EXPECT_EQ(seen,
+              (QStringList{SCannotDelete, QStringLiteral("41"), QStringLiteral("Usado"),
+                           QStringLiteral("2"), QStringLiteral("Editando"), QStringLiteral("41")}));
+    EXPECT_EQ(rows(), QStringLiteral("40:7:Quarenta:1,41:7:Usado:1"));
+}
+
 TEST_F(TemplateDetailFixedForm, ButtonsAndScrollKeysFollowTheStateAndTheSettings)
 {
     auto form = fixedForm();
