@@ -497,9 +497,12 @@ QString TManTransportadores::CallCadTransportador(const QString &kind)
 
 void TManTransportadores::ToggleUnidade()
 {
+    const int row = GRid_Unidades->currentIndex().row();
     if (GetState() != 1 || !QRY_UNIDADES->Active() || QRY_UNIDADES->IsEmpty() || !MayChangeRecord())
         return;
-    const int row = GRid_Unidades->currentIndex().row();
+    // The check refreshes the buttons, which reloads the list: back to the row clicked.
+    if (row >= 0 && row < QRY_UNIDADES->RecordCount())
+        GRid_Unidades->setCurrentIndex(GRid_Unidades->model()->index(row, 0));
     const bool marked =
         QRY_UNIDADES->FieldByName(QStringLiteral("ATIVO"))->AsString() == QLatin1String("[X]");
     const QString result = CallCadTransportador(marked ? QStringLiteral("D") : QStringLiteral("I"));
