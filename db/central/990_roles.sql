@@ -69,11 +69,11 @@ GRANT SELECT ON
     ttransacao_item_imposto
     TO zemora_servico;
 GRANT INSERT ON
-    tfis_pdv_eventos, ttransacao_cfesat, ttransacao_cliente_segcel, ttransacao_item,
+    ttransacao_cfesat, ttransacao_cliente_segcel, ttransacao_item,
     ttransacao_nfce, ttransacao_recebimentos
     TO zemora_servico;
 GRANT SELECT, INSERT ON
-    tinutilizacao_nfce, toperacao_nfiscal, treducaoz_item, ttransacao
+    tfis_pdv_eventos, tinutilizacao_nfce, toperacao_nfiscal, treducaoz_item, ttransacao
     TO zemora_servico;
 GRANT SELECT, UPDATE ON tcadastro_usuario TO zemora_servico;
 GRANT SELECT, INSERT, UPDATE ON tfis_evento_nfce, treducaoz TO zemora_servico;

@@ -150,8 +150,9 @@ TEST_F(ManLojaSapTest, EmptyBaseDateFailsOnTheColumnAndAMissingOneReadsAsTheZero
         [&error](std::exception_ptr e) { error = Zemora::exceptionMessage(e); });
     apply();
     Zemora::setExceptionHandler(previous);
-    EXPECT_EQ(texts().last(), QStringLiteral("Os dados estão corretos?")) << "no page check";
-    EXPECT_TRUE(error.contains(QStringLiteral("data_inicio_integracao"))) << error.toStdString();
+    // No page check: the column's refusal is the field's message, not the unexpected-error box.
+    EXPECT_EQ(texts().last(), QStringLiteral("O preenchimento deste campo é obrigatório."));
+    EXPECT_TRUE(error.isEmpty()) << error.toStdString();
     EXPECT_EQ(status(), QStringLiteral("Incluindo")); // the refused insert is still an insert
     EXPECT_EQ(row(), QString());
 
