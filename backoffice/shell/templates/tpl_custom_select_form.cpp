@@ -7,6 +7,7 @@
 #include "core/silentabort.h"
 #include "core/validation/nkeyprovider.h"
 #include "shell/modules/dm_system.h"
+#include "shell/templates/tpl_man_core.h"
 #include "shell/templates/tpl_record_parts.h"
 #include "ui/edits/ndbvalid.h"
 #include "ui/edits/nfieldexit.h"
@@ -71,6 +72,7 @@ void SetupUnitLookup(TTPLDataForm *form, TNKeyProvider *keyUnit, TNQuery *unitQu
 {
     unitQuery->setObjectName(QStringLiteral("FQA_"));
     unitQuery->SetSQL(SUnitSQL);
+    AddUnitLookupFields(*unitQuery);
     keyUnit->setObjectName(QStringLiteral("FKeyUnit"));
     keyUnit->SetQuery(unitQuery);
     keyUnit->KeyList().Strings() = {QStringLiteral("0=TLNK_USUARIO_UNIDADE.TLNK_UNIDADE_FK"),
