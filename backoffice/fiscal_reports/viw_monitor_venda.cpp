@@ -450,6 +450,17 @@ void TViwMonitorVenda::showComparison()
     PNL_DT_SEL->setText(FBase.toString(QStringLiteral("dd/MM/yyyy")));
 }
 
+// The search's unit edit has no info label: the title takes the unit's trade name from the table.
+QString TViwMonitorVenda::UnitTradeName() const
+{
+    TNQuery query(
+        GetDatabase(),
+        QStringLiteral("SELECT TUND_FANTASIA FROM TUND_UNIDADE WHERE TUND_UNIDADE_PK = :UNIDADE"));
+    query.SetParam(QStringLiteral("UNIDADE"), FUnit.toInt());
+    query.Open();
+    return query.IsEmpty() ? QString() : query.Fields(0)->AsString().trimmed();
+}
+
 void TViwMonitorVenda::SearchRecord()
 {
     TTPLViewPageForm::SearchRecord();
@@ -460,7 +471,7 @@ void TViwMonitorVenda::SearchRecord()
     EDT_MODO->SetText(QStringLiteral("2"));
     EDT_SEGUNDOS->SetText(QStringLiteral("0"));
     ExpandPanels({PNL_MODO, PNL_SEGUNDOS}, false, false);
-    PNLUnidades->setText(QStringLiteral("Unidade de Negócios: ") + FEditUnit->GetInfoText());
+    PNLUnidades->setText(QStringLiteral("Unidade de Negócios: ") + UnitTradeName());
     const int checked = RG_PERIODOANT->checkedId();
     if (checked != 4)
         EDT_DATA->SetText(ComparisonDate(checked, FBase, dateOf(EDT_DATA))

@@ -70,6 +70,7 @@ private:
     void paintTitles(int tab);        // the sort column's title red, the others the header's colour
     void placeHourPanels();           // the panels over "Por Horário" follow its column widths
     void showRanking(TNQuery &query); // the best sellers' captions, the positions hidden
+    QString UnitTradeName() const;
 
     QList<int> FSort;
     QWidget *FHoursHeader;

@@ -191,7 +191,7 @@ TManGrupoUnidades::TManGrupoUnidades(QWidget *owner) : TTPLManSingleForm(owner)
     } columns[] = {{"SELECIONADO", "Sel.", TNFieldType::String},
                    {"COD", "Unid.", TNFieldType::Integer},
                    {"UNIDADE", "Fantasia", TNFieldType::String},
-                   {"GRUPO_ATUAL", "", TNFieldType::String}};
+                   {"GRUPO_ATUAL", "Grupo Atual", TNFieldType::String}};
     for (const auto &c : columns)
         CDS_SELECAO_UNIDADES
             ->AddField(QLatin1String(c.name), c.type, c.type == TNFieldType::String ? 60 : 0)

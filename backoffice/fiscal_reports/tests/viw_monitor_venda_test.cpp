@@ -140,6 +140,11 @@ TEST_F(ViwMonitorVendaTest, SearchComputesGroupOneThenTheActiveTab)
     ShellSql(QString::fromUtf8(script.readAll()) +
              QStringLiteral("; DROP TABLE tst_monitor_chamadas"));
     EXPECT_EQ(calls, QStringLiteral("1,3"));
+    // The title names the unit searched.
+    const QString name = ShellValue(
+        QStringLiteral("SELECT tund_fantasia FROM tund_unidade WHERE tund_unidade_pk = 1"));
+    ASSERT_FALSE(name.trimmed().isEmpty());
+    EXPECT_EQ(form->PNLUnidades->text(), QStringLiteral("Unidade de Negócios: ") + name.trimmed());
     EXPECT_EQ(form->FPageControl->currentIndex(), 2);
     EXPECT_TRUE(form->FQV_->Active());
     EXPECT_TRUE(form->BtnMonitor->isEnabled());

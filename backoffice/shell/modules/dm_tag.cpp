@@ -6,8 +6,10 @@
 #include "shell/modules/dm_system.h"
 #include "ui/grids/ntagselection.h"
 
+#include <QEvent>
 #include <QFrame>
 #include <QLabel>
+#include <QPointer>
 #include <QVBoxLayout>
 
 #include <stdexcept>
@@ -31,6 +33,41 @@ const char *const kBillingKinds[] = {
     "VD - Vale Desconto", "VC - Vale Compras",     "CR - Crediário",       "DP - Depósito",
     "IM - Imposto"};
 
+// Keeps a panel beside `anchor` (to its right, as wide as it), wherever the layout moves it:
+// placed once, a panel built before its page was laid out would stand over the anchor.
+class BesidePlacer : public QObject
+{
+public:
+    BesidePlacer(QWidget *anchor, QWidget *panel) : QObject(panel), m_anchor(anchor), m_panel(panel)
+    {
+        anchor->installEventFilter(this);
+        place();
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_anchor &&
+            (event->type() == QEvent::Move || event->type() == QEvent::Resize ||
+             event->type() == QEvent::Show))
+            place();
+        return false;
+    }
+
+private:
+    void place()
+    {
+        if (!m_anchor || !m_panel)
+            return;
+        const QRect area = m_anchor->geometry();
+        QWidget *parent = m_panel->parentWidget();
+        m_panel->setGeometry(area.right() + 1 + 10, area.top(), area.width(),
+                             parent ? parent->height() : area.height());
+    }
+
+    QPointer<QWidget> m_anchor;
+    QPointer<QWidget> m_panel;
+};
 } // namespace
 
 TDM_TAG::TDM_TAG(TDM_SYSTEM &system, QObject *owner) : QObject(owner), m_system(system)
@@ -294,9 +331,7 @@ QFrame *TDM_TAG::ShowBillingDefinitions(TNTagSelection *selection, const QString
     QPalette palette = panel->palette();
     palette.setColor(QPalette::Window, Qt::white);
     panel->setPalette(palette);
-    const QRect area = selection->geometry();
-    panel->setGeometry(area.left() + area.width() + 10, area.top(), area.width(),
-                       parent ? parent->height() : area.height());
+    new BesidePlacer(selection, panel);
 
     auto *layout = new QVBoxLayout(panel);
     auto *title = new QLabel(QStringLiteral("Definições do Faturamento:"), panel);

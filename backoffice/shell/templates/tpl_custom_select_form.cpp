@@ -7,6 +7,7 @@
 #include "core/silentabort.h"
 #include "core/validation/nkeyprovider.h"
 #include "shell/modules/dm_system.h"
+#include "shell/templates/tpl_man_core.h"
 #include "shell/templates/tpl_record_parts.h"
 #include "ui/edits/ndbvalid.h"
 #include "ui/edits/nfieldexit.h"

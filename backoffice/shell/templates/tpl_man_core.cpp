@@ -447,14 +447,8 @@ void SetupManUnitEdit(TTPLDataForm &form, TNLineEdit &edit, TNKeyProvider *provi
         e->OnButtonClick = [&form](QWidget *s) { form.TPLDataBrowseRefresh(s); };
 }
 
-void SetupManKeyUnit(TTPLDataForm &form, TNKeyProvider &keyUnit, TNQuery &qa)
+void AddUnitLookupFields(TNQuery &qa)
 {
-    qa.SetSQL(QStringLiteral(
-        "SELECT TLNK_USUARIO_UNIDADE.TLNK_UNIDADE_FK, TUND_UNIDADE.TUND_RAZAO_SOCIAL, "
-        "TUND_UNIDADE.TUND_CNPJ\n"
-        "FROM TLNK_USUARIO_UNIDADE TLNK_USUARIO_UNIDADE, TUND_UNIDADE TUND_UNIDADE\n"
-        "WHERE TUND_UNIDADE.TUND_UNIDADE_PK = TLNK_USUARIO_UNIDADE.TLNK_UNIDADE_FK\n"
-        "AND TLNK_USUARIO_UNIDADE.TLNK_USUARIO_FK = :TLNK_USUARIO_FK"));
     TNField *code = qa.AddField(QStringLiteral("TLNK_UNIDADE_FK"), TNFieldType::Float);
     code->SetDisplayLabel(QStringLiteral("Código"));
     code->SetOrigin(QStringLiteral("TLNK_USUARIO_UNIDADE.TLNK_UNIDADE_FK"));
@@ -465,6 +459,17 @@ void SetupManKeyUnit(TTPLDataForm &form, TNKeyProvider &keyUnit, TNQuery &qa)
     cnpj->SetDisplayLabel(QStringLiteral("CNPJ"));
     cnpj->SetEditMask(CnpjEditMask());
     cnpj->SetOrigin(QStringLiteral("TUND_UNIDADE.TUND_CNPJ"));
+}
+
+void SetupManKeyUnit(TTPLDataForm &form, TNKeyProvider &keyUnit, TNQuery &qa)
+{
+    qa.SetSQL(QStringLiteral(
+        "SELECT TLNK_USUARIO_UNIDADE.TLNK_UNIDADE_FK, TUND_UNIDADE.TUND_RAZAO_SOCIAL, "
+        "TUND_UNIDADE.TUND_CNPJ\n"
+        "FROM TLNK_USUARIO_UNIDADE TLNK_USUARIO_UNIDADE, TUND_UNIDADE TUND_UNIDADE\n"
+        "WHERE TUND_UNIDADE.TUND_UNIDADE_PK = TLNK_USUARIO_UNIDADE.TLNK_UNIDADE_FK\n"
+        "AND TLNK_USUARIO_UNIDADE.TLNK_USUARIO_FK = :TLNK_USUARIO_FK"));
+    AddUnitLookupFields(qa);
     keyUnit.SetQuery(&qa);
     keyUnit.KeyList().Strings() = {QStringLiteral("0=TLNK_USUARIO_UNIDADE.TLNK_UNIDADE_FK"),
                                    QStringLiteral("2=TUND_UNIDADE.TUND_RAZAO_SOCIAL"),

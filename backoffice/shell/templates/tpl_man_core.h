@@ -185,6 +185,8 @@ bool ManScrollKey(QScrollArea *box, int key, Qt::KeyboardModifiers shift, int st
 
 // Sets up the unit key edits of the maintenance templates: provider, hint, TPL handlers.
 void SetupManUnitEdit(TTPLDataForm &form, TNLineEdit &edit, TNKeyProvider *provider);
+// The user-unit lookup query's fields, titled, with the origins its key provider searches by.
+void AddUnitLookupFields(TNQuery &qa);
 // The unit lookup of the maintenance templates: FQA_ under `keyUnit`, parameter and filter.
 void SetupManKeyUnit(TTPLDataForm &form, TNKeyProvider &keyUnit, TNQuery &qa);
 // The lookup's own restriction of SetupManKeyUnit: the units the form's user reaches.

@@ -149,6 +149,8 @@ TManAcessoUsuarioLight::TManAcessoUsuarioLight(QWidget *owner) : TTPLViewForm(ow
                             false);
         });
     }
+    // The option names take the room the side grid leaves.
+    GridUnidades->horizontalHeader()->setStretchLastSection(true);
     QFont courier(QStringLiteral("Courier New"));
     GridAcessos->setFont(courier);
     GridAcessos->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
@@ -398,6 +400,11 @@ void TManAcessoUsuarioLight::ReopenGrid()
             if (f->FieldName() != QLatin1String("TSYS_DESCRICAO") &&
                 f->FieldName() != QLatin1String("SINAL"))
                 f->SetAlignment(TNAlignment::Center);
+        // The unit columns are titled by their codes, the others in words.
+        for (const auto &[name, title] :
+             {std::pair{"SINAL", "+/-"}, {"TSYS_DESCRICAO", "Rotina"}, {"TODAS", "Todas"}})
+            if (TNField *f = FQV_->FindField(QLatin1String(name)))
+                f->SetDisplayLabel(QString::fromUtf8(title));
     } catch (...) {
         FReloading = false;
         throw;
@@ -595,6 +602,10 @@ void TManAcessoUsuarioLight::ReopenSpecial()
                   [this] { QRY_ESPECIAIS->SetSQL(specialSQL()); });
     if (TNField *f = QRY_ESPECIAIS->FindField(QStringLiteral("TSYS_CODIGO_PK")))
         f->SetVisible(false);
+    if (TNField *f = QRY_ESPECIAIS->FindField(QStringLiteral("TSYS_DESCRICAO")))
+        f->SetDisplayLabel(QStringLiteral("Rotina"));
+    if (TNField *f = QRY_ESPECIAIS->FindField(QStringLiteral("T")))
+        f->SetDisplayLabel(QStringLiteral("Todas"));
     for (TNField *f : QRY_ESPECIAIS->FieldList())
         if (f->FieldName() != QLatin1String("TSYS_DESCRICAO")) {
             f->SetAlignment(TNAlignment::Center);

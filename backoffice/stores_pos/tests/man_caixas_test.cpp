@@ -104,6 +104,13 @@ TEST_F(ManCaixasTest, PaymentKindsAreCheckedFromTheStoredCodesAndSavedJoined)
     ASSERT_NE(form->FBillingPanel, nullptr);
     EXPECT_EQ(form->FBillingPanel->findChild<QLabel *>(QStringLiteral("lblTitle"))->text(),
               QStringLiteral("Definições do Faturamento:"));
+    // Beside the payment list once its page is laid out, not over it.
+    form->FPageControl->setCurrentIndex(1);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(form->EDT_TCXA_TIPO_PAGAMENTO->isVisible());
+    EXPECT_FALSE(
+        form->FBillingPanel->geometry().intersects(form->EDT_TCXA_TIPO_PAGAMENTO->geometry()));
+    form->FPageControl->setCurrentIndex(0);
 
     // Renamed with nothing checked: an empty value, one 'A' entry after the save.
     click(form->FEditButton);

@@ -10,6 +10,7 @@
 #include "ui/edits/ntagctrls.h"
 #include "ui/graphics/nbuttons.h"
 #include "ui/grids/ndbgrids.h"
+#include "ui/grids/tests/rawtitles.h"
 
 #include <QColorDialog>
 #include <QFile>
@@ -89,6 +90,7 @@ TEST_F(ManGrupoUnidadesTest, TickingMovesUnlinksAndKeepsTheOldLinkWhenTheInsertF
     ASSERT_EQ(row("COD"), QStringLiteral("1"));
     EXPECT_EQ(row("SELECIONADO"), QStringLiteral("N"));
     EXPECT_EQ(row("GRUPO_ATUAL"), QStringLiteral("11 - CLIENTES SUL"));
+    EXPECT_EQ(RawColumnTitles(form.get()), QStringList());
 
     const struct
     {

@@ -5,6 +5,7 @@
 #include "ui/forms/modalpresenter.h"
 #include "ui/report/reportmessages.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QFileInfo>
 #include <QFocusEvent>
@@ -310,8 +311,10 @@ bool TFPrintDialog::eventFilter(QObject *watched, QEvent *event)
     if (event->type() == QEvent::FocusOut && FValidate &&
         (watched == FIniPageEdit || watched == FEndPageEdit || watched == FNumCopyEdit)) {
         const auto reason = static_cast<QFocusEvent *>(event)->reason();
-        // Leaving the edit, not the window (a message box taking the focus).
-        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+        // Leaving the edit, not the window (a message box taking the focus); the cancel button
+        // taking the focus closes the dialog unchecked.
+        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason &&
+            QApplication::focusWidget() != FCancelButton)
             Validate(static_cast<QLineEdit *>(watched));
     }
     if (event->type() == QEvent::KeyPress && watched->isWidgetType() &&

@@ -127,6 +127,10 @@ TEST_F(TagModule, BillingDefinitionsListTheUnitsPaymentKinds)
     ASSERT_NE(panel, nullptr);
     EXPECT_EQ(panel->parentWidget(), &host);
     EXPECT_EQ(panel->geometry(), QRect(180, 30, 150, 300));
+    // It follows the list when the layout moves or widens it, never standing over it.
+    host.show();
+    selection->setGeometry(40, 30, 250, 100);
+    EXPECT_EQ(panel->geometry(), QRect(300, 30, 250, 300));
     EXPECT_EQ(panel->lineWidth(), 2);
     EXPECT_EQ(panel->palette().color(QPalette::Window), QColor(Qt::white));
     auto *title = panel->findChild<QLabel *>(QStringLiteral("lblTitle"));

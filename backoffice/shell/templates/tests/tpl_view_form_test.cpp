@@ -1,4 +1,6 @@
 #include "core/db/ndataset.h"
+#include "core/db/nfield.h"
+#include "core/validation/nkeyprovider.h"
 #include "shell/modules/tests/shellfixture.h"
 #include "shell/templates/tpl_custom_id_form.h"
 #include "shell/templates/tpl_modal_custom_form.h"

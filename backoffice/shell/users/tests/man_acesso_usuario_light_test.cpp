@@ -15,6 +15,7 @@
 #include "ui/forms/nforms.h"
 #include "ui/graphics/nextctrls.h"
 #include "ui/grids/ndbgrids.h"
+#include "ui/grids/tests/rawtitles.h"
 #include "ui/helpers/nprocsui.h"
 
 #include <QAbstractButton>
@@ -251,6 +252,21 @@ TEST_F(AccessGridTest, CellsAndTitlesGrantAndRevoke)
                             "'MG_CONTROLE_')"));
     search(*form, 801);
     ASSERT_TRUE(form->FQV_->Active());
+    // Both grids titled in words or by the unit's code, the special accesses' too.
+    EXPECT_EQ(RawColumnTitles(form.get()), QStringList());
+    form->Panel4->setCurrentIndex(1);
+    EXPECT_EQ(RawColumnTitles(form.get()), QStringList());
+    form->Panel4->setCurrentIndex(0);
+    {
+        // The option names fill their grid: no room left empty beside a cut name.
+        TNDBGrid &names = *form->GridUnidades;
+        QCoreApplication::processEvents();
+        const int description = column(names, QStringLiteral("TSYS_DESCRICAO"));
+        ASSERT_GE(description, 0);
+        QHeaderView *titles = names.horizontalHeader();
+        EXPECT_GE(titles->sectionViewportPosition(description) + titles->sectionSize(description),
+                  names.viewport()->width());
+    }
     TNDBGrid &grid = *form->GridAcessos;
     const int all = column(grid, QStringLiteral("TODAS"));
     const int unit2 = column(grid, QStringLiteral("2"));

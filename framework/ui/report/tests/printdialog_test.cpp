@@ -93,6 +93,32 @@ TEST_F(ReportUiTest, PrintDialogRefusesInvalidPagesAndCopies)
     }
 }
 
+// Cancel closes the dialog whatever the edit it takes the focus from holds.
+TEST_F(ReportUiTest, PrintDialogCancelsOverAnInvalidEdit)
+{
+    for (const char *name : {"FNumCopyEdit", "FIniPageEdit", "FEndPageEdit"}) {
+        TNTextReport r;
+        spool(r, 3);
+        TFPrintDialog dialog(r);
+        Zemora::ScriptedPresenter presenter;
+        presenter.push([&](QWidget &) {
+            dialog.FSelectCombo->setCurrentIndex(2);
+            auto *edit = dialog.findChild<QLineEdit *>(QLatin1String(name));
+            edit->setFocus();
+            edit->selectAll();
+            QTest::keyClicks(edit, QStringLiteral("0"));
+            ASSERT_EQ(QApplication::focusWidget(), edit);
+            QTest::mouseClick(dialog.FCancelButton, Qt::LeftButton);
+        });
+        TPrinterDialogInfo info;
+        EXPECT_FALSE(dialog.Execute(info)) << name;
+        EXPECT_FALSE(dialog.isVisible()) << name;
+        // The dialog itself, no message.
+        EXPECT_EQ(presenter.records().size(), 1) << name;
+        QFile::remove(r.SpoolFileName());
+    }
+}
+
 TEST_F(ReportUiTest, PrintFromThePreviewIntoAFile)
 {
     TNTextReport r;
