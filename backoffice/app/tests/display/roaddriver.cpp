@@ -125,21 +125,30 @@ void RoadDriver::tick()
             fail(QStringLiteral("an action did not return within %1 ms").arg(m_bound));
         return;
     }
-    Step &step = m_steps.front();
-    if (!step.ready()) {
+    if (m_dispatching)
+        return;
+    if (!m_steps.front().ready()) {
         if (m_sinceStep.elapsed() > m_bound)
-            fail(QStringLiteral("waited %1 ms for: %2").arg(m_bound).arg(step.what));
+            fail(QStringLiteral("waited %1 ms for: %2").arg(m_bound).arg(m_steps.front().what));
         return;
     }
-    Action act = std::move(step.act);
-    m_steps.pop_front();
-    m_sinceStep.restart();
-    if (act)
-        QTimer::singleShot(0, this, [this, act = std::move(act)] {
+    // The action runs outside the timer's slot, so that a modal loop it opens keeps the ticks
+    // coming. Events may run before it (a focus change, a window coming up or going): the
+    // step is taken only if its condition still holds then, else the ticks wait for it again.
+    m_dispatching = true;
+    QTimer::singleShot(0, this, [this] {
+        m_dispatching = false;
+        if (m_failed || m_steps.empty() || !m_steps.front().ready())
+            return;
+        Action act = std::move(m_steps.front().act);
+        m_steps.pop_front();
+        m_sinceStep.restart();
+        if (act) {
             ++m_acting;
             act();
             --m_acting;
-        });
+        }
+    });
 }
 
 QWidget *RoadDriver::activeModal()
