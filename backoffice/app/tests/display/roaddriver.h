@@ -74,7 +74,7 @@ private:
     QElapsedTimer m_sinceStep;
     int m_bound;
     bool m_failed = false;
-    int m_acting = 0; // actions running, nested in each other's modal loops
+    int m_acting = 0;           // actions running, nested in each other's modal loops
     bool m_dispatching = false; // a ready step's action queued, not yet run
     QString m_failure;
     QList<Modal> m_modals;
