@@ -126,46 +126,41 @@ void TTPLDataForm::NFormCreate()
     FInTransition = false;
     if (TNSession *session = GetDatabase())
         BindSessionQueries(this, *session);
-    BindLookupButtons();
-    BindExitRules();
+    BindControls();
 }
 
-void TTPLDataForm::BindExitRules()
+void TTPLDataForm::BindControls()
 {
     for (QWidget *widget : findChildren<QWidget *>()) {
         TNFieldControl *control = FieldControlOf(widget);
-        if (!control || control->OnBeforeExit || owningForm(widget) != this ||
-            widget->window() != window()) // not the controls of a dialog over the form
-            continue;
-        control->OnBeforeExit = [this](QWidget *sender, bool &validate) {
-            TPLBeforeExit(sender, validate);
-        };
-    }
-}
-
-void TTPLDataForm::BindLookupButtons()
-{
-    for (QWidget *widget : findChildren<QWidget *>()) {
-        if (owningForm(widget) != this || widget->window() != window())
+        if (!control)
             continue;
         TNFieldControl::NotifyEvent *click = nullptr;
-        if (auto *e = dynamic_cast<TNCustomEditBtn *>(widget))
+        if (auto *e = qobject_cast<TNCustomEditBtn *>(widget))
             click = &e->OnButtonClick;
-        else if (auto *e = dynamic_cast<TNCustomDBEditBtn *>(widget))
+        else if (auto *e = qobject_cast<TNCustomDBEditBtn *>(widget))
             click = &e->OnButtonClick;
-        if (!click || *click)
+        if (click && *click)
+            click = nullptr;
+        if ((!click && control->OnBeforeExit) || owningForm(widget) != this ||
+            widget->window() != window()) // not the controls of a dialog over the form
             continue;
-        if (tagProviderOf(widget))
-            *click = [this](QWidget *sender) { TPLTagSelect(sender); };
-        else if (dynamic_cast<TNKeyProviderOwner *>(widget))
-            *click = [this](QWidget *sender) { TPLDataBrowseRefresh(sender); };
+        if (click) {
+            if (tagProviderOf(widget))
+                *click = [this](QWidget *sender) { TPLTagSelect(sender); };
+            else if (dynamic_cast<TNKeyProviderOwner *>(widget))
+                *click = [this](QWidget *sender) { TPLDataBrowseRefresh(sender); };
+        }
+        if (!control->OnBeforeExit)
+            control->OnBeforeExit = [this](QWidget *sender, bool &validate) {
+                TPLBeforeExit(sender, validate);
+            };
     }
 }
 
 void TTPLDataForm::showEvent(QShowEvent *event)
 {
-    BindLookupButtons();
-    BindExitRules(); // also the controls built after the create handler
+    BindControls(); // also the controls built after the create handler
     TTPLCustomForm::showEvent(event);
 }
 

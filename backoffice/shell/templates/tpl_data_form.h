@@ -104,13 +104,11 @@ public:
     QString SAccess;
 
 protected:
-    // Every field control of this form whose exit has no rule of its own gets TPLBeforeExit, so
-    // that the template's exemptions (closing, in transition, Up, a record not being edited)
-    // hold for all of them.
-    void BindExitRules();
-    // Every key or tag edit of this form whose button has no handler of its own opens its list
-    // with it (TPLDataBrowseRefresh, TPLTagSelect).
-    void BindLookupButtons();
+    // In one walk over the form's controls: every field control whose exit has no rule of its
+    // own gets TPLBeforeExit, so that the template's exemptions (closing, in transition, Up, a
+    // record not being edited) hold for all of them; every key or tag edit whose button has no
+    // handler of its own opens its list with it (TPLDataBrowseRefresh, TPLTagSelect).
+    void BindControls();
     void showEvent(QShowEvent *event) override;
 
     bool FInTransition = false;

@@ -126,8 +126,8 @@ void CheckFieldText(QWidget *control, const TNField &field, const QString &text)
 
 void TNFieldLink::SetOnUpdateRecord(std::function<void()> onUpdateRecord)
 {
+    // The dataset's request reads the handler when it comes: nothing to connect or show again.
     m_onUpdateRecord = std::move(onUpdateRecord);
-    bind();
 }
 
 void TNFieldLink::bind()

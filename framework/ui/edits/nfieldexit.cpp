@@ -3,12 +3,17 @@
 #include "ui/forms/exceptionboundary.h"
 #include "ui/forms/nforms.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
 #include <QFocusEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPalette>
+#include <QPlainTextEdit>
 #include <QStackedWidget>
+#include <QTransform>
 
 #include <utility>
 
@@ -175,6 +180,12 @@ TNFieldControl::~TNFieldControl()
 
 TNFieldControl *FieldControlOf(QWidget *widget)
 {
+    // Every field control stands on one of these Qt classes (a new kind on another class is
+    // added here and to its test); their casts spare the dynamic one for the labels, panels and
+    // buttons around them.
+    if (!qobject_cast<QLineEdit *>(widget) && !qobject_cast<QComboBox *>(widget) &&
+        !qobject_cast<QPlainTextEdit *>(widget) && !qobject_cast<QAbstractItemView *>(widget))
+        return nullptr;
     return dynamic_cast<TNFieldControl *>(widget);
 }
 
@@ -418,6 +429,20 @@ bool TNFormActionScope::Left(const QWidget *field)
 
 void DrawFlatBevel(QPainter &painter, const QRect &rect)
 {
+    if (painter.deviceTransform().type() <= QTransform::TxTranslate && rect.width() >= 4 &&
+        rect.height() >= 4) {
+        // Unscaled, the one-pixel outlines are these strips, pixel for pixel, at a fraction of
+        // the stroke's cost.
+        const auto outline = [&painter](const QRect &r, const QColor &color) {
+            painter.fillRect(r.left(), r.top(), r.width(), 1, color);
+            painter.fillRect(r.left(), r.bottom(), r.width(), 1, color);
+            painter.fillRect(r.left(), r.top() + 1, 1, r.height() - 2, color);
+            painter.fillRect(r.right(), r.top() + 1, 1, r.height() - 2, color);
+        };
+        outline(rect, TColorToQColor(clBtnShadow));
+        outline(rect.adjusted(1, 1, -1, -1), TColorToQColor(clBtnFace));
+        return;
+    }
     painter.setBrush(Qt::NoBrush);
     painter.setPen(TColorToQColor(clBtnShadow));
     painter.drawRect(rect.adjusted(0, 0, -1, -1));

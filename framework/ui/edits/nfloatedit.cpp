@@ -326,6 +326,7 @@ TNFloatDBEdit::TNFloatDBEdit(QWidget *parent)
 {
     setReadOnly(true);
     m_link.SetOnUpdateRecord([this] { UpdateRecord(); });
+    DataChange(); // no field yet: the empty value's format
     updateReadOnly();
 }
 

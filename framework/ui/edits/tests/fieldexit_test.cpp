@@ -3,12 +3,20 @@
 #include "ui/edits/nctrls.h"
 #include "ui/edits/ndbctrls.h"
 #include "ui/edits/ndbvalid.h"
+#include "ui/edits/nfloatedit.h"
 #include "ui/edits/nkeyctrls.h"
 #include "ui/edits/nmaskedit.h"
 #include "ui/edits/tests/edittestkit.h"
 #include "ui/forms/nforms.h"
+#include "ui/graphics/nuiclasses.h"
+#include "ui/grids/ndbgrids.h"
 
 #include <QAbstractItemView>
+#include <QComboBox>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTimer>
@@ -258,6 +266,74 @@ TEST(FieldExit, EditsAndMemosHaveTheFlatBevel)
     }
     const QImage framed = mask->grab().toImage();
     EXPECT_NE(framed.pixelColor(1, framed.height() / 2), face);
+}
+
+// Every kind of field control is found behind its widget, and no other widget is taken for one.
+TEST(FieldExit, FieldControlOfFindsEveryKindAndNothingElse)
+{
+    QWidget parent;
+    const std::pair<QWidget *, bool> cases[] = {
+        {new TNEdit(&parent), true},       {new TNDBEdit(&parent), true},
+        {new TNKeyEdit(&parent), true},    {new TNFloatEdit(&parent), true},
+        {new TNComboBox(&parent), true},   {new TNMemo(&parent), true},
+        {new TNDBGrid(&parent), true},     {new QLineEdit(&parent), false},
+        {new QComboBox(&parent), false},   {new QLabel(&parent), false},
+        {new QPushButton(&parent), false}, {&parent, false},
+    };
+    for (const auto &[widget, isControl] : cases) {
+        SCOPED_TRACE(widget->metaObject()->className());
+        TNFieldControl *control = FieldControlOf(widget);
+        EXPECT_EQ(control != nullptr, isControl);
+        EXPECT_EQ(control, dynamic_cast<TNFieldControl *>(widget));
+    }
+    EXPECT_EQ(FieldControlOf(nullptr), nullptr);
+}
+
+// The bevel drawn by strips on an unscaled painter is the stroked outline pixel for pixel, at
+// every size and offset an edit takes; a scaled painter strokes it as before.
+TEST(FieldExit, FlatBevelStripsMatchTheStrokedOutline)
+{
+    const auto stroked = [](QPainter &painter, const QRect &rect) {
+        painter.setBrush(Qt::NoBrush);
+        painter.setPen(TColorToQColor(clBtnShadow));
+        painter.drawRect(rect.adjusted(0, 0, -1, -1));
+        painter.setPen(TColorToQColor(clBtnFace));
+        painter.drawRect(rect.adjusted(1, 1, -2, -2));
+    };
+    struct Case
+    {
+        QSize size;
+        QPoint offset;
+        qreal ratio;
+    };
+    const Case cases[] = {{{4, 4}, {}, 1.0},        {{5, 9}, {}, 1.0}, {{121, 21}, {}, 1.0},
+                          {{300, 25}, {7, 3}, 1.0}, {{3, 3}, {}, 1.0}, {{121, 21}, {}, 1.5},
+                          {{121, 21}, {2, 1}, 2.0}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(QStringLiteral("%1x%2 at %3,%4 ratio %5")
+                         .arg(c.size.width())
+                         .arg(c.size.height())
+                         .arg(c.offset.x())
+                         .arg(c.offset.y())
+                         .arg(c.ratio)
+                         .toStdString());
+        const QSize device = (c.size + QSize(c.offset.x(), c.offset.y()) + QSize(2, 2)) * c.ratio;
+        QImage expected(device, QImage::Format_ARGB32_Premultiplied);
+        expected.setDevicePixelRatio(c.ratio);
+        expected.fill(Qt::white);
+        QImage drawn = expected;
+        {
+            QPainter painter(&expected);
+            painter.translate(c.offset);
+            stroked(painter, QRect(QPoint(0, 0), c.size));
+        }
+        {
+            QPainter painter(&drawn);
+            painter.translate(c.offset);
+            DrawFlatBevel(painter, QRect(QPoint(0, 0), c.size));
+        }
+        EXPECT_EQ(drawn, expected);
+    }
 }
 
 TEST(FieldExit, EnteringByKeySelectsTheTextButNotByMouse)
