@@ -98,7 +98,8 @@ GRANT USAGE ON SEQUENCE
 
 -- zemora_consulta: every table but the secrets; a table holding one is granted by column. The
 -- request the service sent for a PDV operator (tcadastro_usuario.xml_envio) carries his password;
--- the answer (xml_retorno) and the row's state stay readable.
+-- the answer (xml_retorno) and the row's state stay readable. A card network's request key for a
+-- unit (tlnk_rede_unidade.tlnk_chave_requisicao) is a key like the POS CONTROLE login's.
 REVOKE ALL ON ALL TABLES IN SCHEMA public, work FROM zemora_consulta;
 GRANT USAGE ON SCHEMA public TO zemora_consulta;
 GRANT SELECT ON ALL TABLES IN SCHEMA public TO zemora_consulta;
@@ -113,6 +114,7 @@ BEGIN
         FROM (VALUES ('tsys_usuario', 'tsys_senha'),
                      ('tcadastro_usuario', 'senha'),
                      ('tcadastro_usuario', 'xml_envio'),
+                     ('tlnk_rede_unidade', 'tlnk_chave_requisicao'),
                      ('tped_condicao_venda', 'tped_senha'),
                      ('tpar_edi_pos_controle', 'tpar_password'),
                      ('tpar_edi_pos_controle', 'tpar_key'),

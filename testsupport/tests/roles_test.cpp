@@ -747,6 +747,69 @@ TEST(Roles, TheClientMayWriteWhatItsStatementsWriteAndNoMore)
     EXPECT_EQ(listed(usedWrites - writes), "") << "used but not granted";
 }
 
+// The SQL tool reads every column of the business tables but those holding a password or a key,
+// and nothing of the update packages. A column whose name looks like a secret is listed as one
+// or as not one, so that a new one is decided.
+TEST(Roles, TheSqlToolReadsTheBusinessTablesButNoSecret)
+{
+    const QSet<QString> secrets = {
+        QStringLiteral("tcadastro_usuario.senha"),
+        QStringLiteral("tcadastro_usuario.xml_envio"), // the request carries the password
+        QStringLiteral("tlnk_rede_unidade.tlnk_chave_requisicao"), // a card network's key
+        QStringLiteral("tpar_edi_pos_controle.tpar_key"),
+        QStringLiteral("tpar_edi_pos_controle.tpar_password"),
+        QStringLiteral("tpar_faturamento_atacado.tpar_chave_privada_paf"),
+        QStringLiteral("tped_condicao_venda.tped_senha"),
+        QStringLiteral("tsys_usuario.tsys_senha"),
+    };
+    // Flags and dates of a password, the fiscal documents' access keys (printed on them), the
+    // public half of a key pair, requests to SAP that carry no credential, names of columns.
+    const QSet<QString> notSecrets = {
+        QStringLiteral("tedi_pos_ctr_sale.tedi_access_key"),
+        QStringLiteral("tfis_evento_nfce.tfis_chave_acesso"),
+        QStringLiteral("tfis_evento_sat.tfis_chave_acesso"),
+        QStringLiteral("tinutilizacao_nfce.chave"),
+        QStringLiteral("tinutilizacao_nfce.xml_envio"),
+        QStringLiteral("tpar_faturamento_atacado.tpar_chave_publica_paf"),
+        QStringLiteral("tpar_faturamento_atacado.tpar_usa_cartao_senha_sup"),
+        QStringLiteral("treducaoz.xml_envio"),
+        QStringLiteral("tsys_acessos_especiais.tsys_campo_chave"),
+        QStringLiteral("tsys_acessos_especiais.tsys_tabela_chave"),
+        QStringLiteral("tsys_comando_sql.tsys_chave_uk"),
+        QStringLiteral("tsys_usuario.tsys_alterar_senha"),
+        QStringLiteral("tsys_usuario.tsys_data_senha_expira"),
+        QStringLiteral("tsys_usuario.tsys_senha_expira"),
+        QStringLiteral("ttransacao.chave_acesso"),
+    };
+    static const QRegularExpression secretLike(
+        QStringLiteral("senha|pass|pwd|key|chave|secret|token|xml_envio|privad"));
+    const QString out = QString::fromUtf8(CentralDb::instance().psql(
+        QStringLiteral("SELECT c.table_name || '.' || c.column_name || ' ' || "
+                       "has_column_privilege('%1', format('%I.%I', c.table_schema, "
+                       "c.table_name), c.column_name, 'SELECT') FROM information_schema.columns c "
+                       "JOIN information_schema.tables t USING (table_schema, table_name) "
+                       "WHERE c.table_schema = 'public' AND t.table_type = 'BASE TABLE'")
+            .arg(TestEnv::pgConsultaUser())));
+    QStringList wrong, undecided;
+    int columns = 0;
+    for (const QString &line : out.split(u'\n', Qt::SkipEmptyParts)) {
+        const QString column = line.section(u' ', 0, 0);
+        const bool readable = line.section(u' ', 1, 1) == QLatin1String("true");
+        ++columns;
+        const bool secret = secrets.contains(column);
+        const bool package = column.startsWith(QLatin1String("tsys_update."));
+        if (readable == (secret || package))
+            wrong << column + (readable ? QStringLiteral(" readable") : QStringLiteral(" hidden"));
+        if (secretLike.match(column.section(u'.', 1)).hasMatch() && !secret &&
+            !notSecrets.contains(column))
+            undecided << column;
+    }
+    ASSERT_GT(columns, 500);
+    EXPECT_EQ(wrong.join(QStringLiteral(", ")).toStdString(), "");
+    EXPECT_EQ(undecided.join(QStringLiteral(", ")).toStdString(), "")
+        << "a secret, or not one: list it";
+}
+
 // The SQL tool runs what its user types in a read-only transaction: it reads, and only that.
 TEST(Roles, TheSqlToolMayOnlyRead)
 {
