@@ -27,16 +27,6 @@
 
 namespace {
 
-// The package the client was told of: of the rows whose keys differ only in case, one released
-// and newer than the running version (the exact key first, then the newest); else the best of
-// the others, so that what it lacks can be named.
-const char *const kSelectPackage =
-    "SELECT TSYS_BINARIOS, TSYS_LIBERADO = 'S' AND TSYS_VERSAO > :TSYS_VERSAO AS PRONTO, "
-    "TSYS_LIBERADO, TSYS_VERSAO FROM TSYS_UPDATE "
-    "WHERE UPPER(TSYS_UPDATE_PK) = UPPER(:TSYS_UPDATE_PK) "
-    "ORDER BY 2 DESC, TSYS_UPDATE_PK = :TSYS_UPDATE_PK DESC, TSYS_VERSAO DESC, TSYS_UPDATE_PK "
-    "LIMIT 1";
-
 [[noreturn]] void raise(const QString &message)
 {
     throw std::runtime_error(message.toStdString());
@@ -194,11 +184,12 @@ void TUpdateManager::DownloadPackage(const TSystemUpdateInfo &info)
         TNSession &session;
         ~Disconnect() { session.Disconnect(); }
     } disconnect{session};
-    TNQuery query(&session, QString::fromLatin1(kSelectPackage));
+    // The package the client was told of (SystemUpdateRowSQL), else the row that tells what it
+    // lacks.
+    TNQuery query(&session, SystemUpdateRowSQL(QStringLiteral("TSYS_BINARIOS")));
     query.SetParam(QStringLiteral("TSYS_UPDATE_PK"), info.uiAppName);
-    bool versionRead = false;
-    const int running = info.uiVersion.trimmed().toInt(&versionRead);
-    if (!versionRead)
+    int running = 0;
+    if (!SystemUpdateVersion(info, running))
         raise(QStringLiteral("A versão do sistema (%1) na chamada ao gerenciador de atualizações "
                              "não é um número.")
                   .arg(info.uiVersion));
@@ -216,18 +207,20 @@ void TUpdateManager::DownloadPackage(const TSystemUpdateInfo &info)
         raise(QStringLiteral("Nenhum pacote de atualização do sistema (%1) foi encontrado no "
                              "banco de dados.")
                   .arg(info.uiAppName));
-    if (!query.Fields(1)->AsBoolean())
+    if (!query.FieldByName(QStringLiteral("PRONTO"))->AsBoolean())
         raise(QStringLiteral("O pacote de atualização do sistema (%1) não está liberado para uma "
                              "versão maior que a %2 (versão %3, liberado: %4). Nenhum arquivo foi "
                              "alterado.")
                   .arg(info.uiAppName)
                   .arg(running)
-                  .arg(query.Fields(3)->AsString(), query.Fields(2)->AsString()));
-    if (query.Fields(0)->IsNull())
+                  .arg(query.FieldByName(QStringLiteral("TSYS_VERSAO"))->AsString(),
+                       query.FieldByName(QStringLiteral("TSYS_LIBERADO"))->AsString()));
+    const TNField *binaries = query.FieldByName(QStringLiteral("TSYS_BINARIOS"));
+    if (binaries->IsNull())
         raise(QStringLiteral("Nenhum pacote de atualização do sistema (%1) foi encontrado no "
                              "banco de dados.")
                   .arg(info.uiAppName));
-    const QByteArray bytes = query.Fields(0)->Value().toByteArray();
+    const QByteArray bytes = binaries->Value().toByteArray();
     if (bytes.isEmpty())
         raise(QStringLiteral("O pacote de atualização do sistema (%1) está vazio.")
                   .arg(info.uiAppName));

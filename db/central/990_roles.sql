@@ -25,35 +25,48 @@ BEGIN
 END $$;
 
 -- zemora_app: reads every table (030_kernel.sql); writes only the tables the client's forms,
--- its data layer and the procedures it calls write. The session work tables (schema work) are
--- read only: each session writes its own TEMP copies.
+-- its data layer and the procedures it calls write, table by table and kind by kind (a form whose
+-- statements are generated from its columns counts all three). The session work tables (schema
+-- work) are read only: each session writes its own TEMP copies.
 REVOKE INSERT, UPDATE, DELETE, TRUNCATE, REFERENCES, TRIGGER
     ON ALL TABLES IN SCHEMA public, work FROM zemora_app;
 GRANT SELECT ON ALL TABLES IN SCHEMA public, work TO zemora_app;
 GRANT INSERT, UPDATE, DELETE ON
     tbas_aliquota_grupo, tbas_codigo_beneficio_fiscal, tbas_enquadramento, tbas_fabricante,
-    tbas_forma_mkt, tbas_frete_pdv, tbas_motivo_cancelamento, tbas_transportador, tcam_campanha,
-    tcam_regra, tcam_unidade, tcli_cliente, tcxa_caixa, tcxa_operadora_meio_pgto,
-    tedi_dotz_enviado, tedi_pos_ctr_prod_group, tedi_pos_ctr_prod_type, tedi_pos_ctr_unit_type,
-    tfat_roteamento_agendado, tfis_equipamento_ecf, tfis_equipamento_ecf_tot, tfor_fornecedor,
-    tger_parcelamento_agendado, tlnk_cartao_grupo_mercadoria, tlnk_cliente_condicao,
-    tlnk_cliente_unidade, tlnk_cliente_vendedor, tlnk_comando_usuario, tlnk_forma_mkt_unidade,
-    tlnk_frete_pdv_unidade, tlnk_grupo_unidade_perc, tlnk_motivo_grupo_mercadoria,
-    tlnk_operadora_cartao_unid, tlnk_pos_rede_cartao, tlnk_promocao_cartao, tlnk_promocao_cliente,
-    tlnk_promocao_condicao, tlnk_rede_unidade, tlnk_unid_operadora_cartao, tlnk_unidade_grupo,
-    tlnk_usuario_unidade, tloc_cidade_cep, tloja_sap, tmer_estoque, tmer_grupo_mercadoria,
-    tmer_mercadoria, tmer_mercadoria_imagem, tmer_promocao_dotz,
-    tpar_edi_pos_controle, tpar_faturamento_atacado, tpar_self_checkout, tpar_self_unidades,
-    tpdv_utilits_files, tped_condicao_venda, tped_condicao_venda_prazo,
-    tped_prom_vda_casada_mercs, tped_prom_vda_casada_unid, tped_promo_casca_sel, tped_promocao,
-    tped_promocao_cascata, tped_promocao_item, tped_promocao_vda_casada, tpos_pos, treducaoz,
-    treducaoz_item, tsys_acesso_light, tsys_comando_sql, tsys_controle, tsys_export_dump_chamada,
-    tsys_export_parametro, tsys_teleoperador, tsys_usuario, tsys_usuario_acesso,
-    tsys_usuario_agenda, tsys_usuario_audit, tsys_usuario_especial, tsys_usuario_prefs,
-    tsys_usuario_sessao, ttes_cartao_credito, ttes_carteira_digital, ttes_configuracao_sorocred,
-    ttes_operadora_cartao, ttes_parcelamento_cartao, ttes_rede_cartao, ttransacao,
-    ttransacao_cliente_segcel, ttransacao_item, ttransacao_recebimentos, tund_grupos_unidade,
-    tund_unidade, tvnd_periodo_venda, twms_lnk_usuario_local
+    tbas_motivo_cancelamento, tbas_transportador, tcli_cliente, tcxa_caixa,
+    tcxa_operadora_meio_pgto, tfis_equipamento_ecf, tfor_fornecedor,
+    tlnk_cartao_grupo_mercadoria, tlnk_cliente_unidade, tlnk_comando_usuario,
+    tlnk_grupo_unidade_perc, tlnk_motivo_grupo_mercadoria, tlnk_operadora_cartao_unid,
+    tlnk_promocao_cartao, tlnk_rede_unidade, tlnk_unid_operadora_cartao, tloc_cidade_cep,
+    tloja_sap, tmer_grupo_mercadoria, tmer_mercadoria_imagem, tmer_promocao_dotz,
+    tpar_edi_pos_controle, tpar_faturamento_atacado, tpar_self_checkout, tpdv_utilits_files,
+    tped_condicao_venda, tped_condicao_venda_prazo, tped_prom_vda_casada_mercs, tped_promocao,
+    tped_promocao_cascata, tped_promocao_item, tped_promocao_vda_casada, tpos_pos,
+    tsys_comando_sql, tsys_controle, tsys_usuario, tsys_usuario_especial, ttes_cartao_credito,
+    ttes_carteira_digital, ttes_configuracao_sorocred, ttes_operadora_cartao, ttes_rede_cartao,
+    tund_grupos_unidade, tund_unidade, tvnd_periodo_venda
+    TO zemora_app;
+GRANT INSERT, DELETE ON
+    tcam_regra, tcam_unidade, tfis_equipamento_ecf_tot, tlnk_cliente_condicao,
+    tlnk_cliente_vendedor, tlnk_forma_mkt_unidade, tlnk_frete_pdv_unidade, tlnk_pos_rede_cartao,
+    tlnk_promocao_cliente, tlnk_promocao_condicao, tlnk_unidade_grupo, tlnk_usuario_unidade,
+    tpar_self_unidades, tped_prom_vda_casada_unid, tped_promo_casca_sel, treducaoz,
+    treducaoz_item, tsys_acesso_light, tsys_usuario_acesso, tsys_usuario_prefs
+    TO zemora_app;
+GRANT INSERT, UPDATE ON
+    tbas_forma_mkt, tbas_frete_pdv, tfat_roteamento_agendado, tger_parcelamento_agendado,
+    tsys_usuario_agenda, tsys_usuario_sessao, ttes_parcelamento_cartao
+    TO zemora_app;
+GRANT INSERT ON
+    tedi_dotz_enviado, tsys_export_dump_chamada, tsys_usuario_audit
+    TO zemora_app;
+GRANT UPDATE ON
+    tcam_campanha, tedi_pos_ctr_prod_group, tedi_pos_ctr_prod_type, tedi_pos_ctr_unit_type,
+    tmer_estoque, tmer_mercadoria, tsys_export_parametro, ttransacao, ttransacao_cliente_segcel,
+    ttransacao_item, ttransacao_recebimentos
+    TO zemora_app;
+GRANT DELETE ON
+    tsys_teleoperador, twms_lnk_usuario_local
     TO zemora_app;
 
 -- zemora_servico: what the service's statements do, table by table and kind by kind (it calls
@@ -85,7 +98,8 @@ GRANT USAGE ON SEQUENCE
 
 -- zemora_consulta: every table but the secrets; a table holding one is granted by column. The
 -- request the service sent for a PDV operator (tcadastro_usuario.xml_envio) carries his password;
--- the answer (xml_retorno) and the row's state stay readable.
+-- the answer (xml_retorno) and the row's state stay readable. A card network's request key for a
+-- unit (tlnk_rede_unidade.tlnk_chave_requisicao) is a key like the POS CONTROLE login's.
 REVOKE ALL ON ALL TABLES IN SCHEMA public, work FROM zemora_consulta;
 GRANT USAGE ON SCHEMA public TO zemora_consulta;
 GRANT SELECT ON ALL TABLES IN SCHEMA public TO zemora_consulta;
@@ -100,6 +114,7 @@ BEGIN
         FROM (VALUES ('tsys_usuario', 'tsys_senha'),
                      ('tcadastro_usuario', 'senha'),
                      ('tcadastro_usuario', 'xml_envio'),
+                     ('tlnk_rede_unidade', 'tlnk_chave_requisicao'),
                      ('tped_condicao_venda', 'tped_senha'),
                      ('tpar_edi_pos_controle', 'tpar_password'),
                      ('tpar_edi_pos_controle', 'tpar_key'),

@@ -19,12 +19,6 @@ namespace {
 
 const char *const kCountApp =
     "SELECT COUNT(*) FROM TSYS_UPDATE WHERE UPPER(TSYS_UPDATE_PK) = UPPER(:TSYS_UPDATE_PK) ";
-// The version only: the row also holds the package.
-const char *const kSelectVersion =
-    "SELECT TSYS_VERSAO FROM TSYS_UPDATE WHERE UPPER(TSYS_UPDATE_PK) = UPPER(:TSYS_UPDATE_PK) ";
-const char *const kCountUpdate =
-    "SELECT COUNT(*) FROM TSYS_UPDATE WHERE UPPER(TSYS_UPDATE_PK) = UPPER(:TSYS_UPDATE_PK) AND "
-    "(TSYS_VERSAO > :TSYS_VERSAO) AND (TSYS_LIBERADO = 'S')";
 
 int toInt(const QString &text)
 {
@@ -46,6 +40,24 @@ struct Disconnecting
 };
 
 } // namespace
+
+bool SystemUpdateVersion(const TSystemUpdateInfo &info, int &version)
+{
+    bool ok = false;
+    version = info.uiVersion.trimmed().toInt(&ok);
+    return ok;
+}
+
+QString SystemUpdateRowSQL(const QString &columns)
+{
+    return QStringLiteral(
+               "SELECT TSYS_LIBERADO = 'S' AND TSYS_VERSAO > :TSYS_VERSAO AS PRONTO, "
+               "TSYS_LIBERADO, TSYS_VERSAO%1 FROM TSYS_UPDATE "
+               "WHERE UPPER(TSYS_UPDATE_PK) = UPPER(:TSYS_UPDATE_PK) "
+               "ORDER BY 1 DESC, TSYS_UPDATE_PK = :TSYS_UPDATE_PK DESC, TSYS_VERSAO DESC, "
+               "TSYS_UPDATE_PK LIMIT 1")
+        .arg(columns.isEmpty() ? QString() : QStringLiteral(", ") + columns);
+}
 
 QString EncodeSystemUpdateInfo(const TSystemUpdateInfo &info)
 {
@@ -138,13 +150,23 @@ void TSystemUpdate::ValidateVersion(const TSystemUpdateInfo &info)
     validateVersion(*session, info);
 }
 
+// The row the request means opened on `q` (of SystemUpdateRowSQL); false when there is none.
+// A version that is not a number is refused.
+bool TSystemUpdate::openRow(TNQuery &q, const TSystemUpdateInfo &info, int &running)
+{
+    if (!SystemUpdateVersion(info, running))
+        raise(QStringLiteral("A versão do sistema (%1) não é um número.").arg(info.uiVersion));
+    q.SetParam(QStringLiteral("TSYS_UPDATE_PK"), info.uiAppName);
+    q.SetParam(QStringLiteral("TSYS_VERSAO"), running);
+    q.Open();
+    return !q.IsEmpty();
+}
+
 bool TSystemUpdate::updateAvailable(TNSession &session, const TSystemUpdateInfo &info)
 {
-    TNQuery q(&session, QString::fromLatin1(kCountUpdate));
-    q.SetParam(QStringLiteral("TSYS_UPDATE_PK"), info.uiAppName);
-    q.SetParam(QStringLiteral("TSYS_VERSAO"), toInt(info.uiVersion));
-    q.Open();
-    return q.Fields(0)->AsInteger() > 0;
+    TNQuery q(&session, SystemUpdateRowSQL());
+    int running = 0;
+    return openRow(q, info, running) && q.FieldByName(QStringLiteral("PRONTO"))->AsBoolean();
 }
 
 void TSystemUpdate::validateApp(TNSession &session, const TSystemUpdateInfo &info)
@@ -158,13 +180,11 @@ void TSystemUpdate::validateApp(TNSession &session, const TSystemUpdateInfo &inf
 
 void TSystemUpdate::validateVersion(TNSession &session, const TSystemUpdateInfo &info)
 {
-    TNQuery q(&session, QString::fromLatin1(kSelectVersion));
-    q.SetParam(QStringLiteral("TSYS_UPDATE_PK"), info.uiAppName);
-    q.Open();
-    if (q.IsEmpty())
+    TNQuery q(&session, SystemUpdateRowSQL());
+    int running = 0;
+    if (!openRow(q, info, running))
         return; // validateApp reports a missing application
     const int registered = q.FieldByName(QStringLiteral("TSYS_VERSAO"))->AsInteger();
-    const int running = toInt(info.uiVersion);
     if (registered < running)
         raise(
             FormatMessage(m_versionError, {QString::number(running), QString::number(registered)}));

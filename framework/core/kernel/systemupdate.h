@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 
+class TNQuery;
 class TNSession;
 struct TNConnectParams;
 
@@ -28,6 +29,18 @@ QString EncodeSystemUpdateInfo(const TSystemUpdateInfo &info);
 
 // Connection parameters of the central database named by a request (role names are lower case).
 TNConnectParams UpdateConnectParams(const TSystemUpdateInfo &info);
+
+// The running version a request carries (uiVersion as a decimal number); false when it is not
+// one: such a request is refused, never read as version 0.
+bool SystemUpdateVersion(const TSystemUpdateInfo &info, int &version);
+
+// The TSYS_UPDATE row a request means, as the client's check and the deploy program both read
+// it: among the keys equal to uiAppName but for case, a row released ('S') with a version above
+// the running one, the exact key first, then the newest; else the best of the others (the exact
+// key first, then the newest), so that what it lacks can be told. Columns PRONTO (that row is
+// released and newer), TSYS_LIBERADO, TSYS_VERSAO, then `columns`; parameters TSYS_UPDATE_PK
+// (uiAppName) and TSYS_VERSAO (the running version). No row: the application is not registered.
+QString SystemUpdateRowSQL(const QString &columns = {});
 
 // The client side of the update (the texts of the table NSYSTEMUPDATE, shared with the deploy
 // program, are read with FormatMessage("NSYSTEMUPDATE", key, args) of nmessages.h): installation
@@ -62,6 +75,7 @@ public:
 
 private:
     std::unique_ptr<TNSession> connect(const TSystemUpdateInfo &info);
+    bool openRow(TNQuery &q, const TSystemUpdateInfo &info, int &running);
     bool updateAvailable(TNSession &session, const TSystemUpdateInfo &info);
     void validateApp(TNSession &session, const TSystemUpdateInfo &info);
     void validateVersion(TNSession &session, const TSystemUpdateInfo &info);

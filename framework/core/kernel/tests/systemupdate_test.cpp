@@ -128,6 +128,79 @@ TEST_F(UpdateFixture, InstallationCheckAndOfferAgainstRegisteredVersion)
     }
 }
 
+// Among keys that differ only in case, the check reads the row the deploy program installs: a
+// released newer one (the exact key first), else the exact key's, else the newest; rows are
+// stored so that the first one read is not that row. A version that is not a number is refused.
+TEST_F(UpdateFixture, InstallationCheckReadsTheRowTheDeployProgramInstalls)
+{
+    const auto versionError = [](int registered) {
+        return QStringLiteral("A versão atual do sistema (1320) é superior à versão registrada no "
+                              "banco de dados (%1).")
+            .arg(registered);
+    };
+    const struct
+    {
+        const char *what;
+        const char *rows; // VALUES of tsys_update (key, version, released), in storage order
+        const char *version;
+        bool offered;
+        QString error;
+    } cases[] = {
+        {"exact key older, another case newer withheld",
+         "('ZemoraRetail', 1330, 'N'), ('ZEMORARETAIL', 1319, 'N')", "1320", false,
+         versionError(1319)},
+        {"another case older released, exact key newer withheld",
+         "('zemoraretail', 1310, 'S'), ('ZEMORARETAIL', 1330, 'N')",
+         "1320",
+         false,
+         {}},
+        {"exact key current released, another case newer withheld",
+         "('ZemoraRetail', 1330, 'N'), ('ZEMORARETAIL', 1320, 'S')",
+         "1320",
+         false,
+         {}},
+        {"another case withheld, exact key released",
+         "('ZemoraRetail', 1330, 'N'), ('ZEMORARETAIL', 1330, 'S')",
+         "1320",
+         true,
+         {}},
+        {"exact key withheld, another case released and newer",
+         "('ZEMORARETAIL', 1340, 'N'), ('zemoraretail', 1330, 'S')",
+         "1320",
+         true,
+         {}},
+        {"only another case, older", "('ZemoraRetail', 1310, 'S')", "1320", false,
+         versionError(1310)},
+        {"running version not a number", "('ZEMORARETAIL', 1330, 'S')", "13a0", false,
+         QStringLiteral("A versão do sistema (13a0) não é um número.")},
+        {"running version empty", "('ZEMORARETAIL', 1330, 'S')", "", false,
+         QStringLiteral("A versão do sistema () não é um número.")},
+    };
+    TSystemUpdateInfo info = kernel.GetUpdateInfo();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        CentralDb::instance().psql(QStringLiteral("DELETE FROM tsys_update; INSERT INTO "
+                                                  "tsys_update (tsys_update_pk, tsys_versao, "
+                                                  "tsys_liberado) VALUES %1")
+                                       .arg(QString::fromLatin1(c.rows)));
+        info.uiVersion = QString::fromLatin1(c.version);
+        bool offered = false;
+        QString error;
+        try {
+            offered = kernel.SystemUpdate().CheckInstallation(info);
+        } catch (const std::exception &e) {
+            error = QString::fromUtf8(e.what());
+        }
+        EXPECT_EQ(error.toStdString(), c.error.toStdString());
+        EXPECT_EQ(offered, c.offered);
+        // Asked alone, the offer follows the same row.
+        if (c.error.isEmpty() || c.error.startsWith(QStringLiteral("A versão atual")))
+            EXPECT_EQ(kernel.SystemUpdate().IsUpdateAvailable(info), c.offered);
+        else
+            EXPECT_THROW(kernel.SystemUpdate().IsUpdateAvailable(info), std::runtime_error);
+    }
+}
+
 // The start-up's check asks its questions on one session of its own.
 TEST_F(UpdateFixture, InstallationCheckLogsInOnce)
 {
