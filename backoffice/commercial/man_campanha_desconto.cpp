@@ -191,6 +191,7 @@ void TManCampanhaDesconto::NFormCreate()
     Settings().UnitScoped = false;
     TTPLManPageForm::NFormCreate();
     Settings().AutoKeyMode = 0;
+    Settings().PermissionMask = 2; // campaigns are searched and edited, never created or deleted
     BindSessionQueries(this, *GetDatabase());
 }
 

@@ -280,7 +280,9 @@ void TManCondicaoVendaPrazo::ShowDetail()
             TNField *percent = FQD_->FieldByName(QStringLiteral("TPED_PERCENT_PARCELA"));
             const int decimals =
                 percent->Scale() > 0 ? std::min(percent->Scale(), TCurrency::Decimals) : 4;
-            const TCurrency share = TCurrency::FromDouble(100.0 / n).Round(decimals);
+            // No count typed yet: no plan to share out.
+            const TCurrency share =
+                n > 0 ? TCurrency::FromDouble(100.0 / n).Round(decimals) : TCurrency();
             for (int i = 1; i <= n; ++i) {
                 FQD_->FieldByName(QStringLiteral("TPED_NUMERO_PARCELA_PK"))->SetValue(i);
                 percent->SetAsCurrency(share);
@@ -301,7 +303,8 @@ void TManCondicaoVendaPrazo::ShowDetail()
                 e.Due = FQD_->FieldByName(QStringLiteral("TPED_VENCIMENTO_FIXO_PARCELA"))->AsDate();
                 FQD_->Next();
             }
-            FQD_->SetRecNo(row);
+            if (row > 0) // none while a row is inserted or none is there
+                FQD_->SetRecNo(row);
         }
     } catch (...) {
         FQD_->EnableControls();

@@ -109,6 +109,9 @@ void TTPLManForm::showEvent(QShowEvent *event)
 {
     TTPLDataForm::showEvent(event);
     ManShowBars(event, {FButtonsPanel}, true);
+    // The buttons the state, the permission mask and the form's own hiding allow.
+    if (!event->spontaneous())
+        UpdateButtons();
 }
 
 void TTPLManForm::hideEvent(QHideEvent *event)

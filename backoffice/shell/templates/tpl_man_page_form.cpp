@@ -233,8 +233,11 @@ void TTPLManPageForm::QueryClose(QObject *sender, bool &canClose)
 void TTPLManPageForm::showEvent(QShowEvent *event)
 {
     TTPLDataForm::showEvent(event);
-    if (!event->spontaneous())
+    if (!event->spontaneous()) {
         setButtonsVisible(true);
+        // The buttons the state, the permission mask and the form's own hiding allow.
+        UpdateButtons();
+    }
 }
 
 void TTPLManPageForm::hideEvent(QHideEvent *event)

@@ -160,6 +160,9 @@ void TTPLManParamForm::showEvent(QShowEvent *event)
 {
     TTPLDataForm::showEvent(event);
     ManShowBars(event, {FButtonsPanel}, true);
+    // The buttons the state and the form's own hiding allow.
+    if (!event->spontaneous())
+        UpdateButtons();
 }
 
 void TTPLManParamForm::hideEvent(QHideEvent *event)
