@@ -1,6 +1,7 @@
 // Grids that store each row as it is posted: a row the database refuses for its values (a
 // duplicate key, a number beyond its column) is a message, not the unexpected-error box, and the
-// row stays as typed, still inserting or editing.
+// row stays as typed, still inserting or editing. (A number beyond its column never gets this far:
+// the grid refuses it in its cell.)
 #include "core/db/ndataset.h"
 #include "stores_pos/man_permissao_operadora.h"
 #include "stores_pos/man_rede_cartao.h"
@@ -187,16 +188,6 @@ TEST_F(GridRowRefusalTest, RefusedRowsAreAMessageAndStayAsTyped)
          TNDataSetState::Insert, QStringLiteral("@TROCOPREMIADO:A:10"),
          QStringLiteral("Já existe um registro com o mesmo valor em \"Unidade\", \"Operadora\", "
                         "\"Meio Pagto.\"."),
-         permissoes, permissoesStored},
-        {"permission: a limit beyond its column",
-         [&] {
-             return onPermissions(
-                 newPermission({QStringLiteral("@GIFT"), QStringLiteral("B"),
-                                QStringLiteral("12345678901234"), QStringLiteral("S")}));
-         },
-         TNDataSetState::Insert, QStringLiteral("@GIFT:B:12345678901234"),
-         QStringLiteral("O valor informado em \"Valor Limite (Senha)\" é maior do que o campo "
-                        "comporta."),
          permissoes, permissoesStored},
     };
     for (const auto &c : cases) {
