@@ -10,8 +10,10 @@
 #include "shell/templates/tpl_man_core.h"
 #include "shell/templates/tpl_man_page_form.h"
 #include "shell/templates/tpl_record_owner.h"
+#include "shell/templates/tpl_save_refusal.h"
 #include "ui/edits/ndbctrls.h"
 #include "ui/edits/ndbvalid.h"
+#include "ui/edits/nfailvalidation.h"
 #include "ui/edits/nfloatedit.h"
 #include "ui/edits/nkeyctrls.h"
 #include "ui/edits/ntagctrls.h"
@@ -364,12 +366,19 @@ void TManCampanhaRegra::backToBrowse()
 void TManCampanhaRegra::ExecuteAction(quint8 action)
 {
     TNSession &session = *GetDatabase();
-    auto run = [&session](const QString &sql, const QVariantMap &params) {
+    // A refusal of the database is the user's: a rule whose values it refuses names the field,
+    // a rule in use is not deleted.
+    auto run = [this, &session](const QString &sql, const QVariantMap &params, bool deleting) {
         try {
             TNTransaction transaction(session);
             session.ExecSQL(sql, params);
             transaction.commit();
         } catch (const std::exception &e) {
+            const std::exception_ptr error = std::current_exception();
+            if (deleting && IsSaveRefusal(error))
+                FailValidation(nullptr, SCannotDelete, SAlertHeader);
+            if (!deleting)
+                FailOnSaveRefusal(this, FQD_, &session, error, SAlertHeader);
             RaiseValidationIf(QString::fromUtf8(e.what()), true, nullptr);
         }
     };
@@ -396,7 +405,8 @@ void TManCampanhaRegra::ExecuteAction(quint8 action)
             return;
         run(SQL_DELETE,
             {{QStringLiteral("REGRA"), FQD_->FieldByName(QStringLiteral("TCAM_REGRA_PK"))->Value()},
-             {QStringLiteral("CAMPANHA"), m_campaign}});
+             {QStringLiteral("CAMPANHA"), m_campaign}},
+            true);
         backToBrowse();
         break;
     }
@@ -433,13 +443,15 @@ void TManCampanhaRegra::ExecuteAction(quint8 action)
         auto valueOf = [this](const char *name) {
             return FQD_->FieldByName(QLatin1String(name))->Value();
         };
-        run(SQL_INSERT, {{QStringLiteral("REGRA"), valueOf("TCAM_REGRA_PK")},
-                         {QStringLiteral("CAMPANHA"), m_campaign},
-                         {QStringLiteral("QTD_MINIMA"), valueOf("TCAM_QTD_MINIMA")},
-                         {QStringLiteral("VALOR_MINIMO"), valueOf("TCAM_VALOR_MINIMO")},
-                         {QStringLiteral("TIPO"), valueOf("TCAM_TIPO")},
-                         {QStringLiteral("VALOR_TIPO"), valueOf("TCAM_VALOR_TIPO")},
-                         {QStringLiteral("GRUPO"), group.toInt()}});
+        run(SQL_INSERT,
+            {{QStringLiteral("REGRA"), valueOf("TCAM_REGRA_PK")},
+             {QStringLiteral("CAMPANHA"), m_campaign},
+             {QStringLiteral("QTD_MINIMA"), valueOf("TCAM_QTD_MINIMA")},
+             {QStringLiteral("VALOR_MINIMO"), valueOf("TCAM_VALOR_MINIMO")},
+             {QStringLiteral("TIPO"), valueOf("TCAM_TIPO")},
+             {QStringLiteral("VALOR_TIPO"), valueOf("TCAM_VALOR_TIPO")},
+             {QStringLiteral("GRUPO"), group.toInt()}},
+            false);
         FQD_->Cancel();
         backToBrowse();
         break;

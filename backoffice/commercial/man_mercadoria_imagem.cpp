@@ -5,6 +5,7 @@
 #include "core/db/nsql.h"
 #include "core/validation/nkeyprovider.h"
 #include "shell/templates/tpl_man_core.h"
+#include "shell/templates/tpl_save_refusal.h"
 #include "ui/edits/nctrls.h"
 #include "ui/edits/ndbctrls.h"
 #include "ui/edits/ndbvalid.h"
@@ -402,7 +403,10 @@ void TManMercadoriaImagem::BtnGravarClick()
     if (grid.Active()) {
         grid.CheckBrowseMode();
         written = grid.UpdatesPending();
-        ApplyUpdatesInTransaction(*GetDatabase(), {&grid});
+        // Refused for a row's values, the rows stay as typed, still to be saved.
+        WriteOrRefuse(
+            this, &grid, *GetDatabase(),
+            [this, &grid] { ApplyUpdatesInTransaction(*GetDatabase(), {&grid}); }, SAlertHeader);
     }
     reopen();
     // Nothing written and no picture of the merchandise: nothing to say was saved.

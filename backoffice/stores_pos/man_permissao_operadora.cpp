@@ -10,6 +10,7 @@
 #include "shell/modules/dm_system.h"
 #include "shell/modules/dm_usrlog.h"
 #include "shell/templates/tpl_man_core.h"
+#include "shell/templates/tpl_save_refusal.h"
 #include "stores_pos/card_form_parts.h"
 #include "ui/edits/ndbvalid.h"
 #include "ui/edits/nkeyctrls.h"
@@ -409,8 +410,16 @@ void TManPermissaoOperadora::validateRow(TNQuery &q)
 
 void TManPermissaoOperadora::applyRow(TNQuery &q)
 {
-    // Each saved row is applied and committed on its own.
-    ApplyUpdatesInTransaction(*GetDatabase(), {&q}, {}, {});
+    // Each saved row is applied and committed on its own; a refused one is edited again, its
+    // values as typed compared with the stored ones at the next save.
+    const QStringList before = FBefore;
+    try {
+        ApplyPostedRow(this, q, SAlertHeader);
+    } catch (...) {
+        FBefore = before;
+        UpdateScreen();
+        throw;
+    }
     FBefore.clear();
     UpdateScreen();
 }

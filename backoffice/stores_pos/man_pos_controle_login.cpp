@@ -86,22 +86,6 @@ TManPosControleLogin::TManPosControleLogin(QWidget *owner) : TTPLManSingleForm(o
     SetupUnitLookup(this, KP_UNIDADE, QS_UNIDADE);
     QS_UNIDADE->setObjectName(QStringLiteral("QS_UNIDADE"));
     KP_UNIDADE->setObjectName(QStringLiteral("KP_UNIDADE"));
-    const struct
-    {
-        const char *name, *origin, *label;
-        TNFieldType type;
-        int size;
-    } unitFields[] = {
-        {"TLNK_UNIDADE_FK", "TLNK_USUARIO_UNIDADE", "Código", TNFieldType::Integer, 0},
-        {"TUND_RAZAO_SOCIAL", "TUND_UNIDADE", "Razão Social", TNFieldType::String, 60},
-        {"TUND_CNPJ", "TUND_UNIDADE", "CNPJ", TNFieldType::String, 15}};
-    for (const auto &f : unitFields) {
-        TNField *field = QS_UNIDADE->AddField(QLatin1String(f.name), f.type, f.size);
-        field->SetDisplayLabel(QString::fromUtf8(f.label));
-        field->SetOrigin(QLatin1String(f.origin) + QLatin1Char('.') + QLatin1String(f.name));
-    }
-    QS_UNIDADE->FieldByName(QStringLiteral("TUND_CNPJ"))->SetEditMask(CnpjEditMask());
-
     QRY_EXISTE_ = ManNamed(new TNQuery(nullptr, SQL_EXISTE, this), "QRY_EXISTE_");
     QRY_EXISTE_->AddField(QStringLiteral("QTDE"), TNFieldType::Integer);
 

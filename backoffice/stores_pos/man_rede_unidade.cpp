@@ -4,6 +4,7 @@
 #include "core/validation/ndbvalidtext.h"
 #include "core/validation/nkeyprovider.h"
 #include "shell/templates/tpl_man_core.h"
+#include "shell/templates/tpl_save_refusal.h"
 #include "stores_pos/card_form_parts.h"
 #include "ui/edits/ndbvalid.h"
 #include "ui/edits/nkeyctrls.h"
@@ -60,6 +61,8 @@ const QString SGravarChave =
 const QString SReplicar =
     QStringLiteral("Deseja Replicar a Chave de Requisição Selecionada para as Unidades que não "
                    "possui uma Chave cadastrada ?");
+const QString SExclusaoRecusada =
+    QStringLiteral("Este registro já está sendo usado pelo sistema e não pode ser excluído.");
 const QString SSelecione = QStringLiteral("Selecione uma Linha na Lista de Redes Adquirente.");
 
 } // namespace
@@ -141,8 +144,8 @@ void TManRedeUnidade::NFormCreate()
             ->SetValue(EDT_REDE_CARTAO->Text().trimmed());
     };
     q.BeforePost = [this](TNQuery &d) { validateRow(d); };
-    q.AfterPost = [this](TNQuery &d) { ApplyUpdatesInTransaction(*GetDatabase(), {&d}, {}, {}); };
-    q.AfterDelete = [this](TNQuery &d) { ApplyUpdatesInTransaction(*GetDatabase(), {&d}, {}, {}); };
+    q.AfterPost = [this](TNQuery &d) { ApplyPostedRow(this, d, SAlertHeader); };
+    q.AfterDelete = [this](TNQuery &d) { ApplyDeletedRow(d, SExclusaoRecusada, SAlertHeader); };
 
     TInstanceUserInfo info;
     GetInstanceUserInfo(info);

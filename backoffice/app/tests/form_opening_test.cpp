@@ -17,6 +17,7 @@
 #include "ui/forms/exceptionboundary.h"
 #include "ui/graphics/nbuttons.h"
 #include "ui/grids/ndbgrids.h"
+#include "ui/grids/tests/rawtitles.h"
 #include "ui/helpers/nprocsui.h"
 #include "ui/login/nsysconnectiondialog.h"
 
@@ -277,14 +278,16 @@ QStringList HiddenTabStops(QWidget &form)
 // Every form as its user first meets it: the search panel's captions right above their edits,
 // every caption whole, no control Tab reaches hidden; then "&Novo" (where the form has it) shows
 // no message window before a key is typed, puts the focus into the record, no control Tab
-// reaches is hidden and no data-aware edit takes more than its field.
+// reaches is hidden, no data-aware edit takes more than its field and no visible grid column is
+// titled with its field's bare name.
 TEST_P(FormOpeningTest, LaidOutWholeAndNewAsksNothing)
 {
     const QString className = QString::fromStdString(GetParam());
     const TMenuEntry *entry = MenuEntryOf(className);
     QStringList faults;
     const auto inspect = [&](QWidget &form) {
-        faults << MisplacedSearchRows(form) << CutCaptions(&form) << HiddenTabStops(form);
+        faults << MisplacedSearchRows(form) << CutCaptions(&form) << HiddenTabStops(form)
+               << RawColumnTitles(&form);
         auto *newButton = form.findChild<QAbstractButton *>(QStringLiteral("FNewButton"));
         if (!newButton || !newButton->isVisible() || !newButton->isEnabled())
             return;
@@ -300,7 +303,7 @@ TEST_P(FormOpeningTest, LaidOutWholeAndNewAsksNothing)
                           .arg(focus ? focus->objectName() + QStringLiteral(" of ") +
                                            focus->window()->objectName()
                                      : QStringLiteral("nothing"));
-        faults << LongerThanTheirFields(form) << HiddenTabStops(form);
+        faults << LongerThanTheirFields(form) << HiddenTabStops(form) << RawColumnTitles(&form);
         // Each pick list the new record offers opens with its title.
         for (QLineEdit *edit : form.findChildren<QLineEdit *>()) {
             QAbstractButton *button = nullptr;

@@ -2,6 +2,7 @@
 #include "commercial/man_campanha_regra.h"
 #include "commercial/tests/commercialfixture.h"
 #include "core/db/ndataset.h"
+#include "core/validation/ndbvalidtext.h"
 #include "ui/edits/ndbctrls.h"
 #include "ui/edits/nfloatedit.h"
 #include "ui/edits/nkeyctrls.h"
@@ -267,7 +268,8 @@ TEST_F(ManCampanhaDescontoTest, RulesGroupsCodesAndAFailedInsert)
                 else {
                     const QStringList shownTexts = texts().mid(shown);
                     ASSERT_EQ(shownTexts.size(), 2);
-                    EXPECT_TRUE(shownTexts.last().contains(QStringLiteral("tcam_regra")))
+                    // The database's refusal of the same rule, named as the field's.
+                    EXPECT_EQ(shownTexts.last(), DBValidTexts().SUnique)
                         << shownTexts.last().toStdString();
                 }
             }

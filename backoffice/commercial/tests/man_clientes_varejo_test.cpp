@@ -10,6 +10,7 @@
 #include "ui/edits/ndbctrls.h"
 #include "ui/edits/nkeyctrls.h"
 #include "ui/edits/ntagctrls.h"
+#include "ui/edits/tests/cutinfotexts.h"
 #include "ui/graphics/nbuttons.h"
 #include "ui/grids/ndbgrids.h"
 #include "ui/grids/ntagselection.h"
@@ -574,6 +575,30 @@ TEST_F(ManClientesVarejoTest, UnitsDialogCopiesTheLinkRowOfTheLoginUnit)
                             "tlnk_cliente_fk_pk = 10026"));
 }
 
+// The units dialog at its size shows the unit's name whole beside its code.
+TEST_F(ManClientesVarejoTest, UnitsDialogShowsTheUnitNameWhole)
+{
+    const QString stored = value(
+        QStringLiteral("SELECT tund_razao_social FROM tund_unidade WHERE tund_unidade_pk = 1"));
+    typeInto(form->FEditUnit, QStringLiteral("1"));
+    typeInto(form->EDT_CONSULTA_CLIENTE, QStringLiteral("10026"));
+    QTest::keyClick(form->EDT_CONSULTA_CLIENTE, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(status(), QStringLiteral("Consultando"));
+    QStringList info, cut;
+    presenter->push([&](QWidget &w) {
+        auto &d = dynamic_cast<TManClientesVarejoUnidade &>(w);
+        // The login unit's link, as the dialog opens on it.
+        QCoreApplication::processEvents();
+        info << d.FManEditUnit->Text() + QLatin1Char('|') + d.FManEditUnit->GetInfoText();
+        cut = CutInfoTexts(&d);
+        w.close();
+    });
+    click(form->btnUnidade);
+    EXPECT_EQ(info, QStringList{QStringLiteral("1|") + stored});
+    EXPECT_TRUE(cut.isEmpty()) << cut.join(u'|').toStdString();
+}
+
 TEST_F(ManClientesVarejoTest, StateRegistrationAndDelete)
 {
     ShellSql(QStringLiteral("UPDATE tcli_cliente SET tcli_inscricao_estadual = '111222333' WHERE "
@@ -674,14 +699,21 @@ TEST_F(ManClientesVarejoTest, DeleteOfACustomerTheFormCreated)
         EXPECT_EQ(messagesFrom(shown).contains(SUsado), !c.message.isEmpty());
         if (!c.sold)
             continue;
-        // Refused: the customer just saved is still shown, and Editar edits it.
+        // Refused: the customer just saved is still shown, and Editar + Gravar writes it.
         EXPECT_EQ(status(), QStringLiteral("Consultando"));
         EXPECT_EQ(form->EDT_TCLI_CLIENTE_PK->Text(), code);
         const qsizetype edited = presenter->records().size();
         click(form->FEditButton);
-        EXPECT_EQ(status(), QStringLiteral("Editando"))
+        ASSERT_EQ(status(), QStringLiteral("Editando"))
             << messagesFrom(edited).join(u'|').toStdString();
+        typeInto(form->EDT_TCLI_NOME_FANTASIA, QStringLiteral("ALTERADO"));
         presenter->answer(QStringLiteral("Sim"));
-        click(form->FCancelButton);
+        click(form->FApplyButton);
+        EXPECT_EQ(status(), QStringLiteral("Consultando"))
+            << messagesFrom(edited).join(u'|').toStdString();
+        EXPECT_EQ(value(QStringLiteral("SELECT tcli_fantasia FROM tcli_cliente WHERE "
+                                       "tcli_cliente_pk = %1")
+                            .arg(code)),
+                  QStringLiteral("ALTERADO"));
     }
 }

@@ -36,7 +36,9 @@ protected:
     void SetUp() override
     {
         CommercialFixture::SetUp();
-        ShellSql(QStringLiteral("DELETE FROM tfor_fornecedor WHERE tfor_fornecedor_pk >= 500 "
+        ShellSql(QStringLiteral("DELETE FROM tlnk_fornecedor_unidade WHERE tlnk_fornecedor_fk_pk "
+                                ">= 500 AND tlnk_fornecedor_fk_pk < 1000;"
+                                "DELETE FROM tfor_fornecedor WHERE tfor_fornecedor_pk >= 500 "
                                 "AND tfor_fornecedor_pk < 1000; TRUNCATE tsys_usuario_audit"));
         form = openRegistered<TManFornecedor>(QStringLiteral("TManFornecedor"));
         ASSERT_NE(form, nullptr);
@@ -223,6 +225,70 @@ TEST_F(ManFornecedorTest, FiveDigitCodeOpensAndAReferencedSupplierIsNotDeleted)
     EXPECT_EQ(status(), QStringLiteral("Consultando"));
 }
 
+// Novo, filled, Gravar, the supplier linked to a unit, Excluir, Sim: refused, and the form shows
+// that supplier (not an empty record, nor the one searched before), whose Editar + Gravar writes
+// it.
+TEST_F(ManFornecedorTest, RefusedDeleteOfANewSupplierShowsThatSupplier)
+{
+    const struct
+    {
+        const char *what;
+        QString searched; // empty: nothing searched first
+        int code;
+        QString document;
+    } cases[] = {
+        {"nothing searched", QString(), 511, QStringLiteral("33000167000101")},
+        {"after a search for supplier 12345", QStringLiteral("12345"), 512,
+         QStringLiteral("11222333000181")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString searchedBefore = supplier(c.searched.toInt());
+        if (!c.searched.isEmpty()) {
+            search(c.searched);
+            ASSERT_EQ(status(), QStringLiteral("Consultando"));
+        }
+        showActive(*form);
+        click(form->FNewButton);
+        ASSERT_EQ(status(), QStringLiteral("Incluindo"));
+        typeInto(form->EDT_TFOR_FORNECEDOR_PK, QString::number(c.code));
+        typeInto(form->EDT_TFOR_NOME_RAZAO, QStringLiteral("NOVO FORNECEDOR"));
+        typeInto(form->EDT_TFOR_FANTASIA, QStringLiteral("NOVO"));
+        typeInto(form->EDT_TFOR_NUM_DOCUMENTO, c.document);
+        presenter->answer(QStringLiteral("Sim"));
+        click(form->FApplyButton);
+        ASSERT_EQ(status(), QStringLiteral("Consultando")) << texts().join(u'|').toStdString();
+        ShellSql(QStringLiteral("INSERT INTO tlnk_fornecedor_unidade (tlnk_fornecedor_fk_pk, "
+                                "tlnk_unidade_fk_pk) VALUES (%1, 2)")
+                     .arg(c.code));
+
+        showActive(*form);
+        const qsizetype shown = texts().size();
+        presenter->answer(QStringLiteral("Sim"));
+        click(form->FDeleteButton);
+        EXPECT_EQ(texts().size(), shown + 2) << texts().mid(shown).join(u'|').toStdString();
+        EXPECT_EQ(texts().last(), SCannotDelete) << "after the question";
+        EXPECT_EQ(status(), QStringLiteral("Consultando"));
+        EXPECT_EQ(form->EDT_TFOR_FORNECEDOR_PK->Text(), QString::number(c.code));
+        EXPECT_EQ(form->EDT_TFOR_NOME_RAZAO->Text(), QStringLiteral("NOVO FORNECEDOR"));
+
+        const qsizetype before = texts().size();
+        click(form->FEditButton);
+        ASSERT_EQ(status(), QStringLiteral("Editando"))
+            << texts().mid(before).join(u'|').toStdString();
+        typeInto(form->EDT_TFOR_FANTASIA, QStringLiteral("ALTERADO"));
+        presenter->answer(QStringLiteral("Sim"));
+        click(form->FApplyButton);
+        EXPECT_EQ(status(), QStringLiteral("Consultando"))
+            << texts().mid(before).join(u'|').toStdString();
+        EXPECT_EQ(supplier(c.code), QStringLiteral("NOVO FORNECEDOR|ALTERADO|") + c.document);
+        if (!c.searched.isEmpty()) {
+            EXPECT_EQ(supplier(c.searched.toInt()), searchedBefore)
+                << "the searched supplier is left as it was";
+        }
+    }
+}
+
 // The import's closing report: how many suppliers were stored and each line left out.
 QString report(int imported, const QStringList &refused = {})
 {
@@ -278,7 +344,9 @@ TEST_F(ManFornecedorTest, Import)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        ShellSql(QStringLiteral("DELETE FROM tfor_fornecedor WHERE tfor_fornecedor_pk >= 500 "
+        ShellSql(QStringLiteral("DELETE FROM tlnk_fornecedor_unidade WHERE tlnk_fornecedor_fk_pk "
+                                ">= 500 AND tlnk_fornecedor_fk_pk < 1000;"
+                                "DELETE FROM tfor_fornecedor WHERE tfor_fornecedor_pk >= 500 "
                                 "AND tfor_fornecedor_pk < 1000"));
         const qsizetype shown = presenter->records().size();
         presenter->pushFileName(writeFile(c.body));

@@ -72,6 +72,7 @@ void SetupUnitLookup(TTPLDataForm *form, TNKeyProvider *keyUnit, TNQuery *unitQu
 {
     unitQuery->setObjectName(QStringLiteral("FQA_"));
     unitQuery->SetSQL(SUnitSQL);
+    AddUnitLookupFields(*unitQuery);
     keyUnit->setObjectName(QStringLiteral("FKeyUnit"));
     keyUnit->SetQuery(unitQuery);
     keyUnit->KeyList().Strings() = {QStringLiteral("0=TLNK_USUARIO_UNIDADE.TLNK_UNIDADE_FK"),

@@ -452,7 +452,7 @@ void AddUnitLookupFields(TNQuery &qa)
     TNField *code = qa.AddField(QStringLiteral("TLNK_UNIDADE_FK"), TNFieldType::Float);
     code->SetDisplayLabel(QStringLiteral("Código"));
     code->SetOrigin(QStringLiteral("TLNK_USUARIO_UNIDADE.TLNK_UNIDADE_FK"));
-    TNField *name = qa.AddField(QStringLiteral("TUND_RAZAO_SOCIAL"), TNFieldType::String, 50);
+    TNField *name = qa.AddField(QStringLiteral("TUND_RAZAO_SOCIAL"), TNFieldType::String, 60);
     name->SetDisplayLabel(QStringLiteral("Razão Social"));
     name->SetOrigin(QStringLiteral("TUND_UNIDADE.TUND_RAZAO_SOCIAL"));
     TNField *cnpj = qa.AddField(QStringLiteral("TUND_CNPJ"), TNFieldType::String, 14);

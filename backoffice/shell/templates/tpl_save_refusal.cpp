@@ -3,7 +3,9 @@
 #include "core/db/ndataset.h"
 #include "core/db/nfield.h"
 #include "core/db/nsession.h"
+#include "core/db/nsql.h"
 #include "core/validation/ndbvalidtext.h"
+#include "shell/templates/tpl_man_core.h"
 #include "ui/edits/ndbctrls.h"
 #include "ui/edits/nfailvalidation.h"
 #include "ui/helpers/nprocsui.h"
@@ -36,6 +38,11 @@ const QString SQL_INDEX_COLUMNS = QStringLiteral(
     "JOIN pg_catalog.pg_attribute a ON a.attrelid = i.indrelid AND a.attnum = ANY (i.indkey) "
     "WHERE x.relname = :NAME AND t.relname = :TABELA AND (:ESQUEMA = '-' OR n.nspname = :ESQUEMA) "
     "ORDER BY pg_catalog.array_position(i.indkey::int2[], a.attnum)");
+
+const QString SQL_NUMERIC_COLUMN = QStringLiteral(
+    "SELECT numeric_precision, coalesce(numeric_scale, 0) FROM information_schema.columns "
+    "WHERE lower(table_name) = :TABELA AND lower(column_name) = :COLUNA AND "
+    "data_type = 'numeric' AND numeric_precision IS NOT NULL LIMIT 1");
 
 // The column part of a field's origin "TABLE.FIELD" and its table part.
 QString originColumn(const TNField &field)
@@ -94,6 +101,32 @@ QList<const TNField *> overflowingFields(const TNQuery *record)
                                                        std::pow(10.0L, scale))) /
                                   std::pow(10.0L, scale);
         if (value >= limit)
+            found << field;
+    }
+    return found;
+}
+
+// The numeric fields given no precision whose value cannot fit the column their origin names,
+// its precision read from the catalog.
+QList<const TNField *> overflowingColumns(const TNQuery *record, TNSession *session)
+{
+    QList<const TNField *> found;
+    if (!record || !record->Active() || !session)
+        return found;
+    for (const TNField *field : record->FieldList()) {
+        if (field->Precision() > 0 || field->IsNull() || originTable(*field).isEmpty() ||
+            !(IsIntegerType(field->DataType()) || IsFloatType(field->DataType())))
+            continue;
+        TNQuery q(session, SQL_NUMERIC_COLUMN);
+        q.SetParam(QStringLiteral("TABELA"), originTable(*field).toLower());
+        q.SetParam(QStringLiteral("COLUNA"), originColumn(*field).toLower());
+        q.Open();
+        if (q.IsEmpty())
+            continue;
+        const int precision = q.Fields(0)->AsInteger();
+        const int scale = q.Fields(1)->AsInteger();
+        const long double value = std::fabs(static_cast<long double>(field->AsFloat()));
+        if (precision > scale && value >= std::pow(10.0L, precision - scale))
             found << field;
     }
     return found;
@@ -178,6 +211,13 @@ void FailOnSaveRefusal(QWidget *form, const TNQuery *record, TNSession *session,
     QList<const TNField *> fields = fieldsOf(record, objects.table, columns);
     if (fields.isEmpty() && code == QLatin1String("22003"))
         fields = overflowingFields(record);
+    if (fields.isEmpty() && code == QLatin1String("22003")) {
+        try {
+            fields = overflowingColumns(record, session);
+        } catch (const std::exception &) {
+            fields.clear(); // the record is named instead
+        }
+    }
     if (fields.isEmpty() && code == QLatin1String("22001"))
         fields = overlongFields(record);
 
@@ -235,4 +275,43 @@ void FailOnSaveRefusal(QWidget *form, const TNQuery *record, TNSession *session,
     if (message.isEmpty())
         message = SRegistroRecusado.arg(serverText);
     FailValidation(edit, message, header);
+}
+
+void ApplyPostedRow(QWidget *form, TNQuery &row, const QString &header)
+{
+    try {
+        ApplyUpdatesInTransaction(*row.Session(), {&row});
+    } catch (...) {
+        const std::exception_ptr error = std::current_exception();
+        if (!IsSaveRefusal(error))
+            throw;
+        // The change stays pending: an inserted row goes back to inserting, another to editing.
+        row.ResumeInsert();
+        FailOnSaveRefusal(form, &row, row.Session(), error, header);
+    }
+}
+
+void ApplyDeletedRow(TNQuery &row, const QString &message, const QString &header)
+{
+    try {
+        ApplyUpdatesInTransaction(*row.Session(), {&row});
+    } catch (...) {
+        if (!IsSaveRefusal(std::current_exception()))
+            throw;
+        RestoreRefusedDelete(row, {&row});
+        FailValidation(nullptr, message, header);
+    }
+}
+
+void WriteOrRefuse(QWidget *form, const TNQuery *record, TNSession &session,
+                   const std::function<void()> &write, const QString &header)
+{
+    try {
+        write();
+    } catch (...) {
+        const std::exception_ptr error = std::current_exception();
+        if (!IsSaveRefusal(error))
+            throw;
+        FailOnSaveRefusal(form, record, &session, error, header);
+    }
 }

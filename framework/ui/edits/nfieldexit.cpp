@@ -453,14 +453,63 @@ void DrawFlatBevel(QPainter &painter, const QRect &rect)
 // --- TNInfoLabel ----------------------------------------------------------------------------
 
 namespace {
-// The label 10 pixels right of the edit, centred on it, shown where the edit has a parent.
+// The label 10 pixels right of the edit, centred on it, shown where the edit has a parent. A
+// text wider than the room its parent leaves there wraps in that room, from the edit's top, and
+// the parent grows to its last line: a name is shown whole, never cut at the parent's edge.
 void placeBeside(QLabel *label, const QWidget *edit)
 {
     const QRect r = edit->geometry();
-    label->move(r.right() + 1 + 10, r.top() + r.height() / 2 - label->height() / 2);
-    if (edit->parentWidget())
+    const int left = r.right() + 1 + 10;
+    QWidget *parent = label->parentWidget();
+    label->setWordWrap(false);
+    label->adjustSize();
+    const int room = parent ? parent->contentsRect().right() + 1 - left : 0;
+    const bool wrap = parent && room > 0 && label->width() > room;
+    if (wrap) {
+        label->setWordWrap(true);
+        label->resize(room, label->heightForWidth(room));
+        label->move(left, r.top());
+    } else {
+        label->move(left, r.top() + r.height() / 2 - label->height() / 2);
+    }
+    if (parent) {
+        // The height the parent had before any wrapped text made it taller.
+        const QVariant base = parent->property("zemoraInfoBaseHeight");
+        const int own = base.isValid() ? base.toInt() : parent->minimumHeight();
+        const int needed = wrap ? label->geometry().bottom() + 1 : 0;
+        if (needed > own) {
+            parent->setProperty("zemoraInfoBaseHeight", own);
+            if (parent->minimumHeight() != needed)
+                parent->setMinimumHeight(needed);
+        } else if (base.isValid()) {
+            parent->setProperty("zemoraInfoBaseHeight", QVariant());
+            parent->setMinimumHeight(own);
+        }
         label->show();
+    }
 }
+
+// Places the label again when its parent changes size: the room beside the edit changes with
+// it while the edit itself stays where it is.
+class ParentSizeWatch : public QObject
+{
+public:
+    ParentSizeWatch(QLabel *label, const QWidget *edit)
+        : QObject(label), m_label(label), m_edit(edit)
+    {
+    }
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Resize && watched == m_label->parentWidget() &&
+            m_edit->parentWidget() == watched)
+            placeBeside(m_label, m_edit);
+        return false;
+    }
+
+private:
+    QLabel *m_label;
+    const QWidget *m_edit;
+};
 } // namespace
 
 TNInfoLabel::TNInfoLabel(QWidget *edit) : m_edit(edit) {}
@@ -483,7 +532,9 @@ QLabel *TNInfoLabel::ensureLabel() const
     m_label->setFocusPolicy(Qt::NoFocus);
     auto *self = const_cast<TNInfoLabel *>(this);
     self->SetCaptionColor(m_captionColor);
+    m_watch = new ParentSizeWatch(m_label, m_edit);
     if (parent) {
+        parent->installEventFilter(m_watch);
         // Stacked right above its edit, as if made with it.
         const QObjectList &siblings = parent->children();
         for (qsizetype i = siblings.indexOf(m_edit) + 1; i < siblings.size(); ++i) {
@@ -534,7 +585,11 @@ void TNInfoLabel::EditEvent(QEvent *event)
         return;
     switch (event->type()) {
     case QEvent::ParentChange:
+        if (QWidget *old = m_label->parentWidget())
+            old->removeEventFilter(m_watch);
         m_label->setParent(m_edit->parentWidget());
+        if (m_edit->parentWidget())
+            m_edit->parentWidget()->installEventFilter(m_watch);
         m_label->setVisible(m_edit->parentWidget() != nullptr);
         Place();
         break;
@@ -544,7 +599,7 @@ void TNInfoLabel::EditEvent(QEvent *event)
     case QEvent::Move:
     case QEvent::Resize:
     case QEvent::Show:
-        // Its text and font stay: only the position follows the edit.
+        // Its text and font stay: only the place (and the wrap) follows the edit.
         placeBeside(m_label, m_edit);
         break;
     default:

@@ -176,5 +176,6 @@ private:
     QWidget *m_edit;
     mutable QPointer<QLabel> m_label;
     mutable bool m_made = false;
+    mutable QPointer<QObject> m_watch; // places the label again when its parent is resized
     TColor m_captionColor = clBlack;
 };

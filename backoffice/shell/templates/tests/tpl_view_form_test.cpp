@@ -218,6 +218,22 @@ TEST_F(TemplateViewForm, UnitScopedSearchChecksTheTypedUnit)
     }
 }
 
+// The unit lookup's columns carry titles, not the query's column names.
+TEST_F(TemplateViewForm, UnitLookupColumnsAreTitled)
+{
+    MakeShellUser(710, QStringLiteral("senha"), {1, 2}, {QStringLiteral("MG_TESTE")});
+    ASSERT_TRUE(LoginAs(710, 1));
+    gUseUnit = true;
+    auto form = newForm<UserView<TTPLViewForm>>(true, QStringLiteral("MG_TESTE"));
+    showActive(*form);
+    ASSERT_TRUE(form->FKeyUnit->Locate(2));
+    QStringList titles;
+    for (TNField *f : form->FKeyUnit->Query()->FieldList())
+        titles << f->DisplayLabel();
+    EXPECT_EQ(titles, (QStringList{QStringLiteral("Código"), QStringLiteral("Razão Social"),
+                                   QStringLiteral("CNPJ")}));
+}
+
 TEST_F(TemplateViewForm, PageVariantWithOnePage)
 {
     auto form = newForm<UserView<TTPLViewPageForm>>(false);
