@@ -723,8 +723,12 @@ void BM_RoundTripsCut(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(BM_RoundTripsCut)->Arg(1)->Arg(2)->Iterations(1)->UseManualTime()->Unit(
-    benchmark::kMillisecond);
+BENCHMARK(BM_RoundTripsCut)
+    ->Arg(1)
+    ->Arg(2)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 BENCHMARK(BM_RoundTripsKind)
     ->ArgsProduct({{1, 2, 3}, {0}, {0}})
