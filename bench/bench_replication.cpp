@@ -26,6 +26,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <ctime>
 #include <iostream>
@@ -542,7 +543,13 @@ Passes passarComoServico(Loja &dados, const std::function<void()> &aoTerminar,
         e->r.segundos += segundos;
         e->cortado = dm.passoCortado();
         e->r.cortados += e->cortado ? 1 : 0;
-        if (!e->cortado && e->entradas.isEmpty()) {
+        // A connection's return is news of a pass that went on, not its end.
+        const bool semFim =
+            std::all_of(e->entradas.cbegin(), e->entradas.cend(), [](const QString &m) {
+                return m.startsWith(QStringLiteral("Conexão restabelecida"));
+            });
+        if (!e->cortado && semFim) {
+            e->entradas.clear();
             e->r.inteiro = true;
             aoTerminar();
             e->fim = true;
