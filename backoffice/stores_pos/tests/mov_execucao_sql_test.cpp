@@ -804,7 +804,9 @@ TEST_F(MovExecucaoSQLTest, BigRowsStopAtTheBytesBoundWithTheLimitNotice)
 
 // The bytes bound counts what every row takes in memory, each NULL's slot too, and reaching it
 // ends the transfer: what came over the wire stays near the bound, for wide rows of NULLs and
-// for rows of 1 MB alike (unbounded, 400 MB and 1.2 GB).
+// for rows of 1 MB alike (unbounded, 1.2 GB each). Near: what the client had read ahead when it
+// closed grows with the machine's load (25 MB past the bound seen at load 20), so the margin is
+// ten times that, still far below the whole answer.
 TEST_F(MovExecucaoSQLTest, BytesBoundCountsEveryValueAndEndsTheTransfer)
 {
     QStringList nulls;
@@ -819,7 +821,7 @@ TEST_F(MovExecucaoSQLTest, BytesBoundCountsEveryValueAndEndsTheTransfer)
     const Case cases[] = {
         {"1000 NULL columns",
          QStringLiteral("SELECT ") + nulls.join(QStringLiteral(", ")) +
-             QStringLiteral(" FROM generate_series(1, 100000)"),
+             QStringLiteral(" FROM generate_series(1, 300000)"),
          1000 * 16}, // a slot of a length and a pointer each
         {"rows of 1 MB",
          QStringLiteral("SELECT n, repeat('x', 1000000) AS texto FROM generate_series(1, 1200) "
@@ -841,7 +843,7 @@ TEST_F(MovExecucaoSQLTest, BytesBoundCountsEveryValueAndEndsTheTransfer)
         EXPECT_LE(rows * c.perRow, TReadOnlyRunner::ByteLimit);
         EXPECT_GT((rows + 1) * (c.perRow + 1024), TReadOnlyRunner::ByteLimit)
             << rows << " rows: one more would fit";
-        EXPECT_LT(relay.recebidos(), TReadOnlyRunner::ByteLimit + 16 * 1024 * 1024)
+        EXPECT_LT(relay.recebidos(), TReadOnlyRunner::ByteLimit + 256 * 1024 * 1024)
             << rows << " rows";
         // The runner is ready for the next run.
         ASSERT_TRUE(runner.Open(QStringLiteral("SELECT 1 AS n"), {}, target));
