@@ -26,6 +26,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <ctime>
 #include <iostream>
@@ -456,8 +457,19 @@ struct Passes
     bool inteiro = false;
 };
 
+// What a measure may change in the worker's passes: a bound of its own, an account of the
+// worker thread's time in place of the kernel's, and calls around each pass (numbered from 1,
+// on the worker's thread).
+struct Interferencia
+{
+    std::chrono::milliseconds limite{0}; // 0: the configuration's
+    std::function<RTempoThread(std::int32_t)> tempoThread;
+    std::function<void(int)> antes, depois;
+};
+
 // `aoTerminar` runs on the worker's thread as soon as the last pass returned.
-Passes passarComoServico(Loja &dados, const std::function<void()> &aoTerminar)
+Passes passarComoServico(Loja &dados, const std::function<void()> &aoTerminar,
+                         const Interferencia &x = {})
 {
     constexpr int kMaximo = 5;
     struct Estado
@@ -494,9 +506,12 @@ Passes passarComoServico(Loja &dados, const std::function<void()> &aoTerminar)
                   << entradas.join(QStringLiteral(" | ")).toStdString() << '\n';
     };
     TWorkerHooks hooks = passosServico().transacao;
+    hooks.limiteEspera = x.limite;
+    if (x.tempoThread)
+        hooks.tempoThread = x.tempoThread;
     const auto executar = hooks.executarPasso;
-    hooks.executarPasso = [e, executar, descrever, &aoTerminar](TWorkerDataModule &dm,
-                                                                const TContextoPasso &ctx) {
+    hooks.executarPasso = [e, executar, descrever, &aoTerminar, &x](TWorkerDataModule &dm,
+                                                                    const TContextoPasso &ctx) {
         {
             std::unique_lock lock(e->mutex);
             descrever();
@@ -515,15 +530,26 @@ Passes passarComoServico(Loja &dados, const std::function<void()> &aoTerminar)
             }
             ++e->r.passes;
         }
+        const int passo = e->r.passes; // written by this thread only
+        if (x.antes)
+            x.antes(passo);
         QElapsedTimer t;
         t.start();
         executar(dm, ctx);
         const double segundos = t.nsecsElapsed() / 1e9;
+        if (x.depois)
+            x.depois(passo);
         std::lock_guard lock(e->mutex);
         e->r.segundos += segundos;
         e->cortado = dm.passoCortado();
         e->r.cortados += e->cortado ? 1 : 0;
-        if (!e->cortado && e->entradas.isEmpty()) {
+        // A connection's return is news of a pass that went on, not its end.
+        const bool semFim =
+            std::all_of(e->entradas.cbegin(), e->entradas.cend(), [](const QString &m) {
+                return m.startsWith(QStringLiteral("Conexão restabelecida"));
+            });
+        if (!e->cortado && semFim) {
+            e->entradas.clear();
             e->r.inteiro = true;
             aoTerminar();
             e->fim = true;
@@ -637,7 +663,79 @@ void BM_RoundTripsKind(benchmark::State &state)
     state.counters["pass_sales_per_s"] = taxa;
 }
 
+// The cut path of BM_RoundTrips, shown on a pass that is cut for sure: the first pass's central
+// link freezes at its 400th round trip, holding the request, until the pass returns; the bound
+// of 3 s then cuts it. The next pass runs whole, and round trips and time count over both.
+// Argument: the cut's verdict, 1 as the kernel's account of the worker thread gives it (a wait
+// for a server), 2 with an account that has the thread on a processor all the time (busy with
+// its own work).
+void BM_RoundTripsCut(benchmark::State &state)
+{
+    const int n = 2000;
+    const bool ocupado = state.range(0) == 2;
+    ProxyTcp loja(TestEnv::fbHost().toStdString(), 3050);
+    ProxyTcp central(TestEnv::pgHost().toStdString(), TestEnv::pgPort());
+    Loja dados(n, loja.port(), central.port());
+    Interferencia x;
+    x.limite = std::chrono::seconds(3);
+    if (ocupado)
+        x.tempoThread = [](std::int32_t) {
+            timespec agora{};
+            clock_gettime(CLOCK_MONOTONIC, &agora);
+            return RTempoThread{std::int64_t(agora.tv_sec) * 1000000000 + agora.tv_nsec, 0};
+        };
+    x.antes = [&central](int passo) {
+        if (passo == 1)
+            central.congelarNaIda(central.idas() + 400);
+    };
+    x.depois = [&central](int passo) {
+        if (passo == 1) {
+            central.congelarNaIda(0);
+            central.congelar(false);
+        }
+    };
+    const QString esperado = ocupado ? QStringLiteral("cut: busy with its own work")
+                                     : QStringLiteral("cut: waiting for a server");
+    double taxa = 0, idasLoja = 0, idasCentral = 0;
+    for (auto _ : state) {
+        esvaziarCentral();
+        dados.pendente();
+        loja.zerarIdas();
+        central.zerarIdas();
+        const Passes p = passarComoServico(
+            dados,
+            [&] {
+                idasLoja = double(loja.idas()) / n;
+                idasCentral = double(central.idas()) / n;
+            },
+            x);
+        state.SetIterationTime(p.segundos);
+        if (!relatarPasses(state, p))
+            break;
+        if (p.cortados < 1 || p.fins.value(0) != esperado) {
+            const std::string erro = "the first pass did not end " + esperado.toStdString();
+            state.SkipWithError(erro.c_str());
+            break;
+        }
+        if (contar("SELECT count(*) FROM ttransacao") != n) {
+            state.SkipWithError("a whole pass left sales uncopied");
+            break;
+        }
+        taxa = n / p.segundos;
+    }
+    state.counters["central_round_trips_per_sale"] = idasCentral;
+    state.counters["store_round_trips_per_sale"] = idasLoja;
+    state.counters["pass_sales_per_s"] = taxa;
+}
+
 } // namespace
+
+BENCHMARK(BM_RoundTripsCut)
+    ->Arg(1)
+    ->Arg(2)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 BENCHMARK(BM_RoundTripsKind)
     ->ArgsProduct({{1, 2, 3}, {0}, {0}})

@@ -7,6 +7,7 @@
 
 #include <QScopeGuard>
 
+#include <atomic>
 #include <cerrno>
 #include <fcntl.h>
 #include <netdb.h>
@@ -25,6 +26,8 @@ QString textoServidorCentral(const RConexaoOracle &c)
 
 // The outage of the central server failing to write, beside that of its connection (key "").
 const QString kFalhaEscrita = QStringLiteral("escrita");
+
+std::atomic<long> g_sondasEsgotadas{0};
 
 } // namespace
 
@@ -106,16 +109,24 @@ bool TdtmTransacaoLoja::sondarServidor(const QString &host, int porta, int ms)
             conectou = true;
         } else if (errno == EINPROGRESS) {
             pollfd p{fd, POLLOUT, 0};
-            if (::poll(&p, 1, ms) == 1) {
+            const int prontos = ::poll(&p, 1, ms);
+            if (prontos == 1) {
                 int erro = 0;
                 socklen_t n = sizeof erro;
                 conectou = ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &erro, &n) == 0 && erro == 0;
+            } else if (prontos == 0) {
+                ++g_sondasEsgotadas;
             }
         }
         ::close(fd);
     }
     freeaddrinfo(enderecos);
     return conectou;
+}
+
+long TdtmTransacaoLoja::sondasEsgotadas()
+{
+    return g_sondasEsgotadas.load();
 }
 
 std::int64_t TdtmTransacaoLoja::somenteDigitos(const QString &texto)

@@ -70,6 +70,8 @@ public:
 
     // TCP reachability probe of host:port within `ms` milliseconds.
     static bool sondarServidor(const QString &host, int porta, int ms);
+    // How many probes of this process waited their whole `ms` without an answer.
+    static long sondasEsgotadas();
     // The number formed by the decimal digits of a text ("1-2/345" gives 12345; none gives 0).
     static std::int64_t somenteDigitos(const QString &texto);
 

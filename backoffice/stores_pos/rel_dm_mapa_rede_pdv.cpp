@@ -118,6 +118,8 @@ QList<bool> TRemoteProbe::ProbeAll(const QList<TStorePlace> &places) const
     if (pending > 0) {
         QTimer::singleShot(Timeout, &loop, &QEventLoop::quit);
         loop.exec(QEventLoop::ExcludeUserInputEvents);
+        if (pending > 0)
+            ++FTimeoutsTaken;
     }
     notifiers.clear();
     for (int fd : fds)

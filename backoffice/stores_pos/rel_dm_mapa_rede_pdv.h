@@ -32,6 +32,11 @@ public:
     bool Probe() const;
     // Per place whether it accepted a connection within Timeout.
     QList<bool> ProbeAll(const QList<TStorePlace> &places) const;
+    // How many of the calls above waited until Timeout ran out with a place unanswered.
+    int TimeoutsTaken() const { return FTimeoutsTaken; }
+
+private:
+    mutable int FTimeoutsTaken = 0;
 };
 
 // The PDV network data module: the store-server and PDV database sessions, their consistency

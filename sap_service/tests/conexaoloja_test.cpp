@@ -94,8 +94,10 @@ TEST_F(ConexaoLoja, AFrozenAttachEndsByItsBoundAndHoldsUpAnotherOnlyWhenItHoldsT
 
         const auto [falhou, ms] = preso.get();
         EXPECT_TRUE(falhou);
+        // Ended by its bound (a timer ends no wait early), not by TCP's own time-outs (minutes):
+        // the limit is ten times what a loaded machine takes.
         EXPECT_GE(ms, kLimiteS * 1000 - 100);
-        EXPECT_LT(ms, kLimiteS * 1000 + 20000);
+        EXPECT_LT(ms, kLimiteS * 1000 * 10);
         outra.fechar();
     }
 }

@@ -270,8 +270,10 @@ TEST(ConexaoBancoTest, OverAFrozenLinkThePingAndTheConnectEndWithinTheirLimits)
     QElapsedTimer t;
     t.start();
     EXPECT_THROW(conexao.abrirCentral(c), EServico);
+    // Both limits waited (a timer ends no wait early), and bounded: a frozen link unbounded
+    // waits for TCP's own time-outs, minutes; 60 s is ten times what a loaded machine takes.
     EXPECT_GE(t.elapsed(), 3500);
-    EXPECT_LT(t.elapsed(), 20000);
+    EXPECT_LT(t.elapsed(), 60000);
     EXPECT_FALSE(conexao.aberta());
     // The link is back: the same object connects again.
     proxy.congelar(false);

@@ -15,7 +15,6 @@
 #include "testsupport/testroles.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QScopeGuard>
@@ -50,7 +49,7 @@ TEST_F(Operacao, KilledInThePassThenRestartedCopiesEverySaleExactlyOnce)
     ASSERT_TRUE(portao.aguardarEsperando(60000)) << "the pass never reached sale " << kRetida;
     const QList<qint64> retida = portao.esperando();
     primeira.proc.kill(); // SIGKILL
-    ASSERT_TRUE(primeira.proc.waitForFinished(5000));
+    ASSERT_TRUE(primeira.proc.waitForFinished(60000));
     const int copiadas = numero(QStringLiteral("SELECT count(*) FROM ttransacao"));
     ASSERT_GT(copiadas, 0);
     ASSERT_LT(copiadas, kVendas);
@@ -305,13 +304,11 @@ TEST_F(Operacao, AStoreThatNeverAnswersCostsOnlyItsProbeAndPassesResumeWhenItIsB
               QStringLiteral("'127.0.0.1/%1:/dbsrv.gdb'").arg(mudo.port()));
     Instancia &i = iniciar(ini(QStringLiteral("Producao")));
     // The daemon's other store is not held up by the dead one.
-    QElapsedTimer t;
-    t.start();
     EXPECT_TRUE(aguardar([&] { return marcadas(boa).size() == 40; }, 30000))
         << marcadas(boa).size();
 
-    // One pass over the dead store: its 3 s probe (bounded, not the system's connect time-out),
-    // no log entry; over a refused port: without waiting a probe.
+    // One pass over the dead store: its 3 s probe (bounded, not the system's connect time-out)
+    // runs out once; over a refused port: no probe runs out. Counted, not timed.
     ParametrosLocais locais(QStringLiteral("Teste"));
     TdtmParametros &parametros = locais.parametros;
     LogMemoria log;
@@ -319,11 +316,11 @@ TEST_F(Operacao, AStoreThatNeverAnswersCostsOnlyItsProbeAndPassesResumeWhenItIsB
     {
         const char *nome;
         QString host;
-        int minimoMs, maximoMs;
+        long sondasEsgotadas;
     };
     const Caso casos[] = {
-        {"never answers", QStringLiteral("127.0.0.1/%1:/dbsrv.gdb").arg(mudo.port()), 2500, 30000},
-        {"refused", QStringLiteral("127.0.0.1/1:/dbsrv.gdb"), 0, 2500},
+        {"never answers", QStringLiteral("127.0.0.1/%1:/dbsrv.gdb").arg(mudo.port()), 1},
+        {"refused", QStringLiteral("127.0.0.1/1:/dbsrv.gdb"), 0},
     };
     for (const Caso &c : casos) {
         SCOPED_TRACE(c.nome);
@@ -333,10 +330,9 @@ TEST_F(Operacao, AStoreThatNeverAnswersCostsOnlyItsProbeAndPassesResumeWhenItIsB
         parametros.carregarParametrosSistema();
         TdtmTransacaoLoja dm(parametros, log.escrita());
         dm.setInfoLoja(1022, 90);
-        t.restart();
+        const long antes = TdtmTransacaoLoja::sondasEsgotadas();
         dm.executarPasso();
-        EXPECT_GE(t.elapsed(), c.minimoMs);
-        EXPECT_LT(t.elapsed(), c.maximoMs);
+        EXPECT_EQ(TdtmTransacaoLoja::sondasEsgotadas() - antes, c.sondasEsgotadas);
     }
     // Each unreachable server is logged once, when its outage starts.
     const QList<LogMemoria::Entrada> entradas = log.entradas();

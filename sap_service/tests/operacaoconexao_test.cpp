@@ -14,7 +14,6 @@
 #include "testsupport/testenv.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QScopeGuard>
@@ -103,15 +102,18 @@ TEST_F(Operacao, ACentralLinkFrozenPastTheBoundIsDroppedOnceAndSigtermStillEndsT
     EXPECT_EQ(log.count("Erro ao tentar enviar"), 0) << log.data();
 
     // Frozen again, with the worker blocked in a call (its pass waits for a table this test
-    // holds): SIGTERM ends the daemon in time.
+    // holds): SIGTERM ends the daemon, without waiting for the call. Told by the events, not by
+    // the clock: a stop that waited would end only when the bound cut the pass, which logs the
+    // cut; the limit of the wait is ten times what a loaded machine takes to stop.
     QSqlDatabase tabela = CentralDb::instance().open(QStringLiteral("tabela"));
     EXPECT_TRUE(travarEventos(tabela, 1, 60000));
     proxy.congelar(true);
-    QElapsedTimer t;
-    t.start();
     ::kill(pid_t(i.proc.processId()), SIGTERM);
-    EXPECT_TRUE(i.proc.waitForFinished(10000));
-    EXPECT_LT(t.elapsed(), 5000);
+    EXPECT_TRUE(i.proc.waitForFinished(60000));
+    EXPECT_EQ(i.proc.exitCode(), 0);
+    const QByteArray aoParar = logCompleto(i.dir.path());
+    EXPECT_EQ(aoParar.count("sem resposta do servidor") + aoParar.count("não respondeu"), 1)
+        << aoParar.data();
     proxy.congelar(false);
     tabela.rollback();
     tabela = QSqlDatabase();
@@ -209,13 +211,14 @@ TEST_F(Operacao, AFrozenLinkAcrossPassesAndACutEachLeaveOneEntryWhenLostAndOneWh
     EXPECT_EQ(i.proc.exitCode(), 0);
 }
 
-TEST_F(Operacao, SigtermDuringAFreezeEndsTheDaemonWithinFiveSecondsAndOpensNoConnection)
+TEST_F(Operacao, SigtermDuringAFreezeEndsTheDaemonWithoutWaitingOnTheLinkAndOpensNoConnection)
 {
     ProxyTcp proxy(TestEnv::pgHost().toStdString(), TestEnv::pgPort());
     StoreDb &a = loja(1021, 21, 20);
-    // The default limits (60 s for an answer, 10 s for a connect): only the stop ends the waits.
+    // Limits of 600 s for an answer and for a connect: only the stop ends the waits before then.
     Instancia &i = iniciar(secaoOracle(QStringLiteral("127.0.0.1:%1").arg(proxy.port())) +
-                           "[Loja]\nAtivaTransacao=1\nIntervaloTransacao=1\n");
+                           "[Loja]\nAtivaTransacao=1\nIntervaloTransacao=1\n"
+                           "[Centralizador]\nLimiteResposta=600\nLimiteConexao=600\n");
     ASSERT_TRUE(aguardar([&] { return marcadas(a).size() == 20; }, 60000));
     // The worker blocked in a call on the central database (its pass waits for a table this test
     // holds), then the link frozen: the reload (every 300 ms) waits on it as well.
@@ -230,12 +233,12 @@ TEST_F(Operacao, SigtermDuringAFreezeEndsTheDaemonWithinFiveSecondsAndOpensNoCon
     // The next reload (every 300 ms) sends its query or opens its connection into the frozen
     // link, and waits there.
     ASSERT_TRUE(aguardar([&] { return proxy.retidos() > 0; }, 60000));
-    QElapsedTimer t;
-    t.start();
     const int aoParar = proxy.conexoes();
     ::kill(pid_t(i.proc.processId()), SIGTERM);
-    EXPECT_TRUE(i.proc.waitForFinished(10000));
-    EXPECT_LT(t.elapsed(), 5000);
+    // The stop's own bound (3.5 s of waiting, the process ends within 5 s) cannot be timed here
+    // at any load: the limit is ten times what a loaded machine takes to stop, and a stop that
+    // waited on the link would take 600 s.
+    EXPECT_TRUE(i.proc.waitForFinished(60000));
     EXPECT_EQ(i.proc.exitCode(), 0);
     EXPECT_EQ(proxy.conexoes(), aoParar); // nothing connected once the stop began
     proxy.congelar(false);

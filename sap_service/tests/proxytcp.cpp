@@ -139,12 +139,16 @@ void ProxyTcp::bombear(int cliente, int servidor)
                 fim = true;
                 break;
             }
+            bool reter = false;
             if (i == 0 && servidorFalou) {
-                ++m_idas;
+                if (++m_idas == m_congelarNaIda.load())
+                    m_congelado = reter = true;
                 // The latency a test asks for: the time is the subject, not a wait for an event.
                 if (const int atraso = m_atrasoMs.load(); atraso > 0)
                     ::usleep(useconds_t(atraso) * 1000);
             }
+            while (reter && m_congelado && !m_fim)
+                ::usleep(50000); // the request that froze the link is held with it
             servidorFalou = i == 1;
             for (ssize_t feito = 0; feito < n;) {
                 const ssize_t w = ::write(fds[1 - i].fd, buf + feito, size_t(n - feito));

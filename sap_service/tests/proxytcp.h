@@ -24,6 +24,9 @@ public:
     // While frozen, relays nothing and closes nothing (a silent partition); new connections are
     // still accepted.
     void congelar(bool sim) { m_congelado = sim; }
+    // Freezes the link when the round trip numbered `ida` (as idas() counts) starts, holding
+    // that request with it; 0: never.
+    void congelarNaIda(long ida) { m_congelarNaIda = ida; }
     int conexoes() const { return m_aceitas.load(); }
     // Bytes received on the forwarded connections and not relayed yet (while frozen: the
     // requests that wait for an answer that does not come).
@@ -48,6 +51,7 @@ private:
     std::atomic<bool> m_congelado{false};
     std::atomic<int> m_aceitas{0};
     std::atomic<long> m_idas{0};
+    std::atomic<long> m_congelarNaIda{0};
     std::atomic<int> m_atrasoMs{0};
     std::thread m_aceitador;
     std::mutex m_mutex;

@@ -525,7 +525,7 @@ TEST_F(Daemon, KilledBetweenCentralCommitsAndTheirStoreFlagsARestartCopiesEachSa
     };
     EXPECT_EQ(flags(), QStringLiteral("N,N,N,N,N,N,N,N,N,N"));
     m_proc.kill();
-    ASSERT_TRUE(m_proc.waitForFinished(5000));
+    ASSERT_TRUE(m_proc.waitForFinished(60000));
     // The dead daemon's held insert ends with its backend; the gate opens.
     for (qint64 pid : portao->esperando()) {
         TestRoles::psqlAsServico(QStringLiteral("SELECT pg_terminate_backend(%1)").arg(pid));

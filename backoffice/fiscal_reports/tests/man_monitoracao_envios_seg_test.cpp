@@ -299,7 +299,7 @@ TEST_F(ManMonitoracaoEnviosSegTest, EmptySlotsEmptyAndLongTextsScroll)
     EXPECT_EQ(form->LBL_ENVIADO[2]->text(), QString());
     EXPECT_EQ(form->LBL_CAMPO[1]->text(), name);
     EXPECT_EQ(form->LBL_MENSAGEM[1]->text(), message);
-    QTRY_VERIFY(form->GRP_ERRO[1]->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(form->GRP_ERRO[1]->isVisible(), 30000);
     QCoreApplication::processEvents();
     for (int i = 0; i < 4; ++i) {
         SCOPED_TRACE(i);

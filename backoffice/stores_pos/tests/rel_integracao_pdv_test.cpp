@@ -19,7 +19,6 @@
 #include "ui/report/nbandedpreview.h"
 #include "ui/report/tests/bandedfitcheck.h"
 
-#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QProcess>
@@ -407,8 +406,9 @@ TEST_F(RelIntegracaoPdvTest, ChosenUnitsAndSelectionMessages)
     EXPECT_FALSE(form->PNL_TIPO_SELECAO_UNIDADE->isVisible());
 }
 
-// A host that never answers costs the probe's time-out, the form disabled meanwhile; one whose
-// port answers without being a database ends the run with the data-access error.
+// A host that never answers costs the probe's time-out, once for the store however many of its
+// places are silent, the form disabled meanwhile; one whose port answers without being a
+// database ends the run with the data-access error.
 TEST_F(RelIntegracaoPdvTest, SilentAndRefusingHosts)
 {
     ServidorMudo mudo;
@@ -424,15 +424,13 @@ TEST_F(RelIntegracaoPdvTest, SilentAndRefusingHosts)
     QObject::connect(&look, &QTimer::timeout, form.get(),
                      [&] { disabledMeanwhile = disabledMeanwhile || !form->isEnabled(); });
     look.start(20);
-    QElapsedTimer clock;
-    clock.start();
+    const TRemoteProbe &probe = DM_MAPA_REDE_PDV->ClsRemote;
+    EXPECT_EQ(probe.Timeout, 5000);
+    const int timeoutsBefore = probe.TimeoutsTaken();
     confirm(QStringLiteral("Não"));
     look.stop();
-    const qint64 elapsed = clock.elapsed();
-    // One time-out of 5 s, never two: probes that waited one after the other would take 10 s at
-    // least, a wait the server's silence makes at least that long on any machine.
-    EXPECT_GE(elapsed, 4500);
-    EXPECT_LT(elapsed, 10000);
+    // One time-out for the three silent places, never one each: counted, not timed.
+    EXPECT_EQ(probe.TimeoutsTaken() - timeoutsBefore, 1);
     EXPECT_TRUE(disabledMeanwhile);
     EXPECT_TRUE(form->isEnabled());
     EXPECT_EQ(rows(), (QStringList{QStringLiteral("7|PDV|1|OFFLINE||OK"),

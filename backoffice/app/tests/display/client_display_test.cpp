@@ -2,6 +2,8 @@
 // real key and mouse events; modal windows are the real ones, answered as they come up.
 #include "app/tests/display/clientdisplay.h"
 
+#include "core/kernel/backgroundworker.h"
+
 namespace {
 
 // The supplier road: login, the menu with the mouse, search, edit and save, a new supplier
@@ -158,14 +160,14 @@ TEST_F(ClientDisplayTest, SupplierRoadWithMouseAndKeys)
 }
 
 // The user's session ended from outside while a supplier is being edited: the session watch
-// shows "SESSÃO ENCERRADA" within about 20 s, the program's run ends, the edit is not written.
+// shows "SESSÃO ENCERRADA" at its next check, the program's run ends, the edit is not written.
 TEST_F(ClientDisplayTest, SessionEndedFromOutsideEndsTheProgram)
 {
     Value(QStringLiteral("UPDATE tfor_fornecedor SET tfor_fantasia = 'BETA' "
                          "WHERE tfor_fornecedor_pk = 200"));
     login(QStringLiteral("999"), QStringLiteral("zemora"), QStringLiteral("1"), false);
     editSupplier(QStringLiteral("200"));
-    QElapsedTimer sinceEnded;
+    auto checks = std::make_shared<int>(0); // the watch's checks ended since the session's
     road.then(
         QStringLiteral("\"Editando\""),
         [] { return supplierForm(QStringLiteral("Editando")) != nullptr; },
@@ -175,7 +177,11 @@ TEST_F(ClientDisplayTest, SessionEndedFromOutsideEndsTheProgram)
             // Another login of the same user ends this one's session row.
             Value(QStringLiteral("UPDATE tsys_usuario_sessao SET tsys_ativo = 'N' "
                                  "WHERE tsys_usuario_fk = 999 AND tsys_ativo = 'S'"));
-            sinceEnded.start();
+            TNEventManager &watch = DM_SYSTEM->Connection.SessionWatch();
+            watch.OnFinish = [checks, finish = watch.OnFinish](TNEventManager &m) {
+                ++*checks;
+                finish(m);
+            };
         });
     road.then(
         QStringLiteral("\"SESSÃO ENCERRADA\""),
@@ -184,8 +190,10 @@ TEST_F(ClientDisplayTest, SessionEndedFromOutsideEndsTheProgram)
                    road.modals().last().header == QStringLiteral("SESSÃO ENCERRADA");
         },
         [&] {
-            // The watch's period of 20 s, not a minute: room for any load.
-            EXPECT_LT(sinceEnded.elapsed(), 60000);
+            // The first check that started after the row changed ended the session (one under
+            // way meanwhile may have read the row before): counted, not timed.
+            EXPECT_GE(*checks, 1);
+            EXPECT_LE(*checks, 2);
             RoadDriver::click(RoadDriver::button(RoadDriver::activeModal(), QStringLiteral("OK")));
         });
 

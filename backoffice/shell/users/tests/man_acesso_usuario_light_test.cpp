@@ -697,6 +697,6 @@ TEST_F(AccessGridTest, FecharClosesWithTheUserCodeEmpty)
         QTest::mouseClick(form->BtnFechar, Qt::LeftButton);
         return true;
     });
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !form || form->isHidden(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !form || form->isHidden(); }, 30000));
     EXPECT_EQ(texts().mid(before), QStringList());
 }

@@ -12,7 +12,6 @@
 #include "testsupport/testenv.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QtCore/qtestsupport_core.h>
 
@@ -651,12 +650,14 @@ TEST(SysConnectionWatch, AnotherLoginEndsTheWatchedSession)
     EXPECT_TRUE(a.connection.SessionWatchActive());
     EXPECT_EQ(finishedCalls, 0);
 
+    // The first check that starts after b's login ends a's session (one under way meanwhile
+    // may have read the row before it): counted in checks, not timed.
+    const int checksBefore = checks;
     Client b;
     ASSERT_TRUE(b.loginAs(530, 1));
-    QElapsedTimer since;
-    since.start();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return finishedCalls > 0; }, 25000));
-    EXPECT_LT(since.elapsed(), 21000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return finishedCalls > 0; }, 120000));
+    EXPECT_GE(checks - checksBefore, 1);
+    EXPECT_LE(checks - checksBefore, 2);
     EXPECT_EQ(finishedCalls, 1);
     EXPECT_FALSE(a.connection.SessionWatchActive());
     EXPECT_TRUE(a.connection.SessionWatch().Worker().LastError().isEmpty());

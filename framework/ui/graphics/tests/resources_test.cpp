@@ -240,7 +240,7 @@ TEST(ImageManager, AnimationCyclesTheFramesInOrderAtItsInterval)
     for (const char *frame : {"FX_ANIM_0100", "FX_ANIM_0101", "FX_ANIM_0102", "FX_ANIM_0103"})
         ASSERT_TRUE(manager.AddPNGFromResourceName(frame));
     EXPECT_EQ(manager.Interval(), 1000u);
-    manager.SetInterval(250);
+    manager.SetInterval(25);
     QList<int> shown;
     QElapsedTimer clock;
     qint64 sixthAt = 0;
@@ -258,9 +258,10 @@ TEST(ImageManager, AnimationCyclesTheFramesInOrderAtItsInterval)
     EXPECT_TRUE(QTest::qWaitFor([&] { return shown.size() == 6; }, 30000));
     EXPECT_EQ(shown, (QList<int>{0, 1, 2, 3, 0, 1}));
     // The sixth frame is due six intervals after the start and a timer fires no earlier than it
-    // is due (a coarse one up to 5 % early), however late a frame before it came: six of 250 ms,
-    // where six of the default 1000 ms could not be under 5700 ms.
-    EXPECT_GE(sixthAt, 6 * 250 * 95 / 100);
+    // is due (a coarse one up to 5 % early), however late a frame before it came: six of 25 ms,
+    // where six of the default 1000 ms could not be under 5700 ms, ten times what six short
+    // ones take on a loaded machine.
+    EXPECT_GE(sixthAt, 6 * 25 * 95 / 100);
     EXPECT_LT(sixthAt, 6 * 1000 * 95 / 100);
     EXPECT_FALSE(manager.IsRunning());
 }

@@ -1,6 +1,7 @@
 #include "core/db/ndataset.h"
 #include "core/db/nfield.h"
 #include "core/db/nsession.h"
+#include "core/kernel/backgroundworker.h"
 #include "core/kernel/nkernel.h"
 #include "core/session/nsysconnection.h"
 #include "ui/edits/nmaskedit.h"
@@ -18,7 +19,6 @@
 #include "testsupport/testenv.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QLabel>
@@ -662,15 +662,23 @@ TEST(SessionWatch, AnotherLoginEndsTheSessionWithTheSessionEndedMessage)
         ended = true;
     };
     a.connection.SetSessionWatch(true);
+    int checks = 0;
+    TNEventManager &watch = a.connection.SessionWatch();
+    const auto finish = watch.OnFinish;
+    watch.OnFinish = [&](TNEventManager &m) {
+        ++checks;
+        finish(m);
+    };
 
+    // The watch checks every 10 s: the first check that starts after b's login ends a's
+    // session (one under way meanwhile may have read the row before it). Counted, not timed.
+    const int checksBefore = checks;
     Client b;
     b.connection.LoginDialog = a.connection.LoginDialog;
     ASSERT_TRUE(b.connection.Login());
-    // The watch checks every 10 s: the next check after b's login ends a's session.
-    QElapsedTimer t;
-    t.start();
-    ASSERT_TRUE(QTest::qWaitFor([&ended] { return ended; }, 60000));
-    EXPECT_LT(t.elapsed(), 21000);
+    ASSERT_TRUE(QTest::qWaitFor([&ended] { return ended; }, 120000));
+    EXPECT_GE(checks - checksBefore, 1);
+    EXPECT_LE(checks - checksBefore, 2);
     ASSERT_EQ(p.records().size(), 1);
     EXPECT_EQ(p.records().at(0).header, QStringLiteral("SESSÃO ENCERRADA"));
     EXPECT_EQ(
