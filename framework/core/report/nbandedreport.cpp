@@ -612,13 +612,14 @@ QList<TNBandedReport::ExportRow> TNBandedReport::ExportTable() const
             const qsizetype first =
                 l.items.isEmpty() ? 0 : *std::min_element(l.items.cbegin(), l.items.cend());
             append(l.context, lineTitles, cells, headingOf(l.page, first, titleTexts[l.page]));
+            progress(r + int(line) + 1);
         }
         if (r == DataRowCount())
             break;
         const DataRowItems &row = FDataRows[r];
         append(row.context, titles[{row.band, row.page}], DataRow(r),
                headingOf(row.page, row.first, titleTexts[row.page]));
-        progress(r + 1);
+        progress(r + int(line) + 1);
     }
     return table;
 }

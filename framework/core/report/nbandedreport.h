@@ -248,7 +248,7 @@ public:
         bool heading = false; // a titles row of one text: the page's heading
     };
     QList<ExportRow> ExportTable() const;
-    // Progress of the exports: position of max rows.
+    // Progress of the exports: position of max, one step per data row and per exported line.
     std::function<void(int position, int max)> OnProgress;
     std::function<void()> OnProgressEnd;
 
