@@ -1,5 +1,6 @@
 #include "core/clock.h"
 #include "core/common/nencoding.h"
+#include "core/common/nfiles.h"
 #include "core/db/ndataset.h"
 #include "core/db/nsession.h"
 #include "core/db/nsql.h"
@@ -589,7 +590,7 @@ TEST_F(RelAnaliseCancelamentosTest, EveryLayoutExportedUnderItsOwnTitles)
         "NULL);"
         "INSERT INTO ttransacao_descontos (id_pk, ttransacao_fk_uk, tipo, descricao, motivo, "
         "total, usuario_autorizacao) VALUES (42, 4, 'DS', 'DESCONTO SUPERVISOR', "
-        "'CLIENTE FIEL', 4.5, 801), (43, 4, 'DS', 'DESCONTO SUPERVISOR', 'AVARIA', 2.25, 802)"));
+        "E'CLIENTE\\r\\nFIEL', 4.5, 801), (43, 4, 'DS', 'DESCONTO SUPERVISOR', 'AVARIA', 2.25, 802)"));
     struct Cleanup
     {
         ~Cleanup()
@@ -720,6 +721,20 @@ TEST_F(RelAnaliseCancelamentosTest, EveryLayoutExportedUnderItsOwnTitles)
     for (const QString &line : FromWindows1252(txtFile.readAll()).split(QStringLiteral("\r\n")))
         lines << line.split(QRegularExpression(QStringLiteral(" {2,}")));
     check(lines, "text");
+    // The reason's line break a blank on its row, that line named in the client's log.
+    qsizetype reason = 0;
+    while (reason < lines.size() && lines[reason].value(8) != QStringLiteral("CLIENTE FIEL"))
+        ++reason;
+    ASSERT_LT(reason, lines.size());
+    QFile log(ClientLogFile());
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QString notes = QString::fromUtf8(log.readAll());
+    EXPECT_TRUE(notes.contains(QStringLiteral("Exportação em texto: %1, linha %2: quebra de linha "
+                                              "trocada por espaço em Motivo\n")
+                                   .arg(txt)
+                                   .arg(reason + 1)))
+        << notes.toStdString();
+    EXPECT_EQ(notes.count(QStringLiteral("Exportação em texto: ")), 1) << notes.toStdString();
 
     const QList<QStringList> sheet = SheetRows(xlsx);
     ASSERT_FALSE(sheet.isEmpty());
