@@ -282,8 +282,8 @@ TEST_F(ManExportaSegCelTest, LineBreaksBecomeBlanksNamedInTheLog)
             EXPECT_EQ(lines[line].mid(114, 30), OneLineValue(c.value).leftJustified(30))
                 << "line " << line + 1;
         QFile in(log);
-        const QString notes = in.open(QIODevice::ReadOnly) ? QString::fromUtf8(in.readAll())
-                                                           : QString();
+        const QString notes =
+            in.open(QIODevice::ReadOnly) ? QString::fromUtf8(in.readAll()) : QString();
         const bool breaks = OneLineValue(c.value) != c.value;
         for (const int line : {2, 3}) {
             const QString note = QStringLiteral("Exportação de Seguro de Celular: %1, linha %2: "
@@ -291,13 +291,13 @@ TEST_F(ManExportaSegCelTest, LineBreaksBecomeBlanksNamedInTheLog)
                                                 "cliente do pedido ")
                                      .arg(name)
                                      .arg(line);
-            EXPECT_EQ(notes.contains(note), breaks) << "line " << line << ": "
-                                                    << notes.toStdString();
+            EXPECT_EQ(notes.contains(note), breaks)
+                << "line " << line << ": " << notes.toStdString();
         }
-        EXPECT_EQ(notes.count(QStringLiteral("Exportação de Seguro de Celular: ")),
-                  breaks ? 2 : 0)
+        EXPECT_EQ(notes.count(QStringLiteral("Exportação de Seguro de Celular: ")), breaks ? 2 : 0)
             << notes.toStdString();
-        EXPECT_EQ(stamps(), QStringLiteral("1:true,2:true,3:false,4:false,5:false,6:false,7:false"));
+        EXPECT_EQ(stamps(),
+                  QStringLiteral("1:true,2:true,3:false,4:false,5:false,6:false,7:false"));
     }
 }
 

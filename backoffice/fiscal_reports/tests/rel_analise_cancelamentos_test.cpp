@@ -590,7 +590,8 @@ TEST_F(RelAnaliseCancelamentosTest, EveryLayoutExportedUnderItsOwnTitles)
         "NULL);"
         "INSERT INTO ttransacao_descontos (id_pk, ttransacao_fk_uk, tipo, descricao, motivo, "
         "total, usuario_autorizacao) VALUES (42, 4, 'DS', 'DESCONTO SUPERVISOR', "
-        "E'CLIENTE\\r\\nFIEL', 4.5, 801), (43, 4, 'DS', 'DESCONTO SUPERVISOR', 'AVARIA', 2.25, 802)"));
+        "E'CLIENTE\\r\\nFIEL', 4.5, 801), (43, 4, 'DS', 'DESCONTO SUPERVISOR', 'AVARIA', 2.25, "
+        "802)"));
     struct Cleanup
     {
         ~Cleanup()
@@ -600,9 +601,10 @@ TEST_F(RelAnaliseCancelamentosTest, EveryLayoutExportedUnderItsOwnTitles)
         }
     } cleanup;
     const auto sql = [](const QByteArray &select) {
-        return SelectValue(DM_SYSTEM->DBSession, QStringLiteral("TTRANSACAO"),
-                           QStringLiteral("to_char(%1, 'FM999990.00')").arg(QString::fromLatin1(select)),
-                           QStringLiteral("id_pk = 1"))
+        return SelectValue(
+                   DM_SYSTEM->DBSession, QStringLiteral("TTRANSACAO"),
+                   QStringLiteral("to_char(%1, 'FM999990.00')").arg(QString::fromLatin1(select)),
+                   QStringLiteral("id_pk = 1"))
             .toDouble();
     };
     const auto number = [](QString text) {
@@ -682,12 +684,12 @@ TEST_F(RelAnaliseCancelamentosTest, EveryLayoutExportedUnderItsOwnTitles)
         auto *preview = dynamic_cast<TNBandedPreview *>(&window);
         ASSERT_NE(preview, nullptr);
         click(preview->FLastButton);
-        for (QPushButton *button : {preview->FCsvButton, preview->FTextButton,
-                                    preview->FXlsButton}) {
+        for (QPushButton *button :
+             {preview->FCsvButton, preview->FTextButton, preview->FXlsButton}) {
             click(button);
             ASSERT_NE(Progress.Window(), nullptr);
-            gauges.append({Progress.Window()->Gauge->Progress(),
-                           Progress.Window()->Gauge->MaxValue()});
+            gauges.append(
+                {Progress.Window()->Gauge->Progress(), Progress.Window()->Gauge->MaxValue()});
             EXPECT_FALSE(Progress.Window()->isVisible());
         }
     });
