@@ -45,10 +45,11 @@ QString withSlash(const QString &folder, const QString &fallback)
 } // namespace
 
 TDM_SYSTEM::TDM_SYSTEM(const QString &programFolder, QObject *owner)
-    : QObject(owner), Kernel(programFolder), m_stationName(GetStationName())
+    : QObject(owner), Kernel(programFolder), m_logFolder(LogPath()), m_stationName(GetStationName())
 {
     setObjectName(QStringLiteral("DM_SYSTEM"));
-    SetClientLogFolder(QString());
+    // The client's log goes where the error reports go.
+    SetClientLogFolderSource([] { return DM_SYSTEM ? DM_SYSTEM->LogFolder() : QString(); });
 
     Kernel.SetDataBase(&DBSession);
     Kernel.InstanceInfo.MainFormFeatures.DateType = TMainFormDateType::mfBilling;
@@ -255,7 +256,7 @@ bool TDM_SYSTEM::BuildErrorReport(const QString &message, QString &fileName, QSt
                                  now.toString(QStringLiteral("HHmmss"));
         const int drawn = int(Clock::random(kReportNumbers));
         QString name = baseName + QStringLiteral("%1.ERR").arg(drawn, 2, 10, QLatin1Char('0'));
-        if (QDir().mkpath(LogFolder())) {
+        if (QDir().mkpath(m_logFolder)) {
             // A name already taken moves on to the next number, so no report overwrites another.
             for (int i = 0; i < kReportNumbers; ++i) {
                 QString written;
@@ -279,7 +280,7 @@ bool TDM_SYSTEM::writeReport(const QString &baseName, int number, const QStringL
 {
     const QString name = baseName + QStringLiteral("%1.ERR").arg(number, 2, 10, QLatin1Char('0'));
     // A report of its own (never an earlier one's), whole: one cut short is taken away again.
-    QFile file(QDir(LogFolder()).filePath(name));
+    QFile file(QDir(m_logFolder).filePath(name));
     if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered))
         return false;
     const QByteArray bytes = (lines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8();

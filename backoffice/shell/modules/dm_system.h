@@ -1,6 +1,5 @@
 #pragma once
 
-#include "core/common/nfiles.h"
 #include "core/db/nsession.h"
 #include "core/kernel/nkernel.h"
 #include "core/session/nsysconnection.h"
@@ -54,10 +53,9 @@ public:
     bool BuildErrorReport(const QString &message, QString &fileName, QString &legalName,
                           QStringList &lines);
 
-    // Where error reports and the client's log go (ClientLogFolder(), nfiles.h: LogPath() unless
-    // set) and the station name the reports carry.
-    QString LogFolder() const { return ClientLogFolder(); }
-    void SetLogFolder(const QString &folder) { SetClientLogFolder(folder); }
+    // Where error reports go (LogPath() unless set) and the station name they carry.
+    QString LogFolder() const { return m_logFolder; }
+    void SetLogFolder(const QString &folder) { m_logFolder = folder; }
     QString StationName() const { return m_stationName; }
     void SetStationName(const QString &name) { m_stationName = name; }
 
@@ -67,6 +65,7 @@ private:
                      QString &fileName) const;
 
     Zemora::ExceptionHandler m_previousHandler;
+    QString m_logFolder;
     QString m_stationName;
 };
 

@@ -199,12 +199,31 @@ QString &clientLogFolder()
     static QString folder;
     return folder;
 }
+std::function<QString()> &clientLogFolderSource()
+{
+    static std::function<QString()> source;
+    return source;
+}
 } // namespace
 
 QString ClientLogFolder()
 {
+    QString folder;
+    std::function<QString()> source;
+    {
+        const QMutexLocker lock(&clientLogMutex);
+        folder = clientLogFolder();
+        source = clientLogFolderSource();
+    }
+    if (folder.isEmpty() && source)
+        folder = source();
+    return folder.isEmpty() ? LogPath() : folder;
+}
+
+void SetClientLogFolderSource(std::function<QString()> source)
+{
     const QMutexLocker lock(&clientLogMutex);
-    return clientLogFolder().isEmpty() ? LogPath() : clientLogFolder();
+    clientLogFolderSource() = std::move(source);
 }
 
 void SetClientLogFolder(const QString &folder)

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 // Files written for the user or for another program.
 //
 // A file the program names itself is replaced, never written through: a new file is made beside
@@ -67,10 +69,11 @@ QString DelimitedValue(QString value, QChar separator);
 // becomes one blank, so that the value stays on its row.
 QString OneLineValue(QString value);
 
-// The client's log: the program's name + ".log" in ClientLogFolder(), which is LogPath() until
-// the program names another folder.
+// The client's log: the program's name + ".log" in ClientLogFolder(): the folder set, else the
+// one the source set gives, else LogPath().
 QString ClientLogFolder();
 void SetClientLogFolder(const QString &folder);
+void SetClientLogFolderSource(std::function<QString()> source);
 QString ClientLogFile();
 // Appends each of `lines` to the client's log as "dd/MM/yyyy HH:mm:ss : <line>" (the folder made
 // when missing). False when it cannot, `error` (when given) saying why.
