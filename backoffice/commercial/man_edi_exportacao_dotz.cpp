@@ -57,23 +57,11 @@ const QString SExportados = QStringLiteral("Dados exportados com sucesso!");
 const QString SSeparador = QStringLiteral(
     "Exportação Dotz: %1, linha %2: \"|\" ou quebra de linha trocado por espaço em %3");
 
-// Appends `lines` to the client's log (its program's name + ".log" in the log folder).
+// Appends `lines` to the client's log.
 void appendClientLog(const QStringList &lines)
 {
-    if (lines.isEmpty())
-        return;
-    const QString folder = DM_SYSTEM ? DM_SYSTEM->LogFolder() : LogPath();
-    const QString log = QDir(folder).filePath(
-        QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName() +
-        QStringLiteral(".log"));
-    QDir().mkpath(folder);
-    QByteArray text;
-    const QString now =
-        Clock::now().toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")) + QStringLiteral(" : ");
-    for (const QString &line : lines)
-        text += (now + line + QLatin1Char('\n')).toUtf8();
     QString error;
-    RaiseValidationIf(error, !AppendToFile(log, text, &error), nullptr);
+    RaiseValidationIf(error, !AppendClientLog(lines, &error), nullptr);
 }
 
 } // namespace

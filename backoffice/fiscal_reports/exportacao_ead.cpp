@@ -47,6 +47,9 @@ bool setHex(mpz_t value, const QString &text)
     return hex.match(text).hasMatch() && mpz_set_str(value, text.toLatin1().constData(), 16) == 0;
 }
 
+const QString SQuebraRemovida =
+    QStringLiteral("Exportação fiscal: %1, linha %2: quebra de linha removida do registro %3");
+
 // A file line: carriage returns and line feeds inside the text removed.
 QString clean(QString text)
 {
@@ -151,7 +154,9 @@ QStringList WriteExportFiles(TNQuery &lines, const QString &baseName)
 {
     QStringList names;
     QByteArray body;
-    int current = 0;
+    int current = 0, count = 0;
+    // The file's lines that had a line break removed (line, record type), for the client's log.
+    QList<std::pair<int, QString>> broken;
     const auto save = [&] {
         const QString name = baseName + QLatin1Char('_') +
                              QString::number(current).rightJustified(4, QLatin1Char('0')) +
@@ -159,7 +164,15 @@ QStringList WriteExportFiles(TNQuery &lines, const QString &baseName)
         // The key is read again for every file.
         WriteSignedFile(name, body, ReadEadKey(EadKeyFileName()));
         names << name;
+        QStringList notes;
+        for (const auto &[line, record] : std::as_const(broken))
+            notes << SQuebraRemovida.arg(name).arg(line).arg(record);
+        QString error;
+        if (!AppendClientLog(notes, &error))
+            throw std::runtime_error(error.toStdString());
         body.clear();
+        broken.clear();
+        count = 0;
     };
     TNField *type = lines.FieldByName(QStringLiteral("RFIS_TIPO"));
     TNField *file = lines.FieldByName(QStringLiteral("RFIS_ARQUIVO"));
@@ -170,8 +183,12 @@ QStringList WriteExportFiles(TNQuery &lines, const QString &baseName)
         if (!body.isEmpty() && number != current)
             save();
         current = number;
-        body += ToWindows1252(clean(type->AsString() + text1->AsString() + text2->AsString())) +
-                QByteArrayLiteral("\r\n");
+        const QString text = type->AsString() + text1->AsString() + text2->AsString();
+        const QString line = clean(text);
+        ++count;
+        if (line != text)
+            broken.append({count, type->AsString().trimmed()});
+        body += ToWindows1252(line) + QByteArrayLiteral("\r\n");
     }
     if (!body.isEmpty())
         save();

@@ -44,7 +44,8 @@ QString ExportBaseName(const QString &folder, int unit, const QDate &start, bool
                        const QTime &runTime);
 
 // The lines of a work table (RFIS_TIPO, RFIS_ARQUIVO, the text in two pieces), one signed file
-// per file number: base name + "_" + number (4 digits) + ".TXT". Returns the names written;
+// per file number: base name + "_" + number (4 digits) + ".TXT". A line break inside a line is
+// removed, each line where one was noted in the client's log. Returns the names written;
 // files written before a failure stay.
 QStringList WriteExportFiles(TNQuery &lines, const QString &baseName);
 

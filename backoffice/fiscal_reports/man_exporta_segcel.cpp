@@ -81,6 +81,7 @@ const QString SNenhumaUnidade = QStringLiteral("Nenhuma unidade de negócios foi
 const QString SObrigatorio = QStringLiteral("O preenchimento deste campo é obrigatório.");
 const QString SDiretorio = QStringLiteral("Diretório não Encontrado.");
 const QString STotal = QStringLiteral("Total de Seguros: ");
+const QString SExportacaoSeguro = QStringLiteral("Exportação de Seguro de Celular");
 const QString SGerando = QStringLiteral("Gerando Arquivo de exportação");
 const QString SErroExportacao = QStringLiteral("Erro ao executar a exportação do seguro: Erro:");
 const QString SGerado = QStringLiteral("Arquivo(s) de exportação gerado. Salvo(s) em: ");
@@ -405,17 +406,47 @@ QString TManExportaSegCel::BuildInsuranceTrailer()
            QString(692, QLatin1Char(' '));
 }
 
-QStringList TManExportaSegCel::BuildInsuranceDetails(const QString &centre, QList<qlonglong> &sales)
+QStringList TManExportaSegCel::BuildInsuranceDetails(const QString &centre, QList<qlonglong> &sales,
+                                                     QMap<qsizetype, QStringList> *lineBreaks)
 {
     QStringList lines;
     FRecordTotal = 0;
     BAR_PROGRESSO_->setRange(0, FQS_->RecordCount());
     BAR_PROGRESSO_->setValue(0);
-    // A record is one line: a line break inside a value reads as a blank.
-    auto text = [this](const char *name) {
-        return OneLineValue(FQS_->FieldByName(QLatin1String(name))->AsString());
+    // A record is one line: a line break inside a value reads as a blank, and the record keeps
+    // the names of the values where one did.
+    static const QHash<QString, QString> names = {
+        {QStringLiteral("PEDIDO"), QStringLiteral("pedido")},
+        {QStringLiteral("LOJA"), QStringLiteral("loja")},
+        {QStringLiteral("SEQUENCIAL"), QStringLiteral("item")},
+        {QStringLiteral("CUPOM"), QStringLiteral("cupom")},
+        {QStringLiteral("COD_VENDEDOR"), QStringLiteral("código do vendedor")},
+        {QStringLiteral("NOME_CLIENTE"), QStringLiteral("nome do cliente")},
+        {QStringLiteral("FONE_DDD"), QStringLiteral("DDD")},
+        {QStringLiteral("FONE_PREFIXO"), QStringLiteral("telefone")},
+        {QStringLiteral("FONE_SUFIXO"), QStringLiteral("telefone")},
+        {QStringLiteral("ENDERECO"), QStringLiteral("endereço")},
+        {QStringLiteral("NUMERO"), QStringLiteral("número")},
+        {QStringLiteral("BAIRRO"), QStringLiteral("bairro")},
+        {QStringLiteral("CIDADE"), QStringLiteral("cidade")},
+        {QStringLiteral("UF"), QStringLiteral("UF")},
+        {QStringLiteral("CEP"), QStringLiteral("CEP")},
+        {QStringLiteral("TIPO_PESSOA"), QStringLiteral("tipo de pessoa")},
+        {QStringLiteral("NUM_DOCUMENTO"), QStringLiteral("documento")},
+        {QStringLiteral("COD_SAP"), QStringLiteral("código SAP")},
+        {QStringLiteral("DESCRICAO"), QStringLiteral("descrição")},
+        {QStringLiteral("NUMERO_SERIE"), QStringLiteral("número de série")}};
+    QStringList broken;
+    auto text = [this, &broken](const char *name) {
+        const QString value = FQS_->FieldByName(QLatin1String(name))->AsString();
+        const QString one = OneLineValue(value);
+        const QString shown = names.value(QLatin1String(name), QString::fromLatin1(name).toLower());
+        if (one != value && !broken.contains(shown))
+            broken << shown;
+        return one;
     };
     for (FQS_->First(); !FQS_->Eof(); FQS_->Next()) {
+        broken.clear();
         if (text("CENTRO") != centre)
             continue;
         ++FRecordTotal;
@@ -465,6 +496,11 @@ QStringList TManExportaSegCel::BuildInsuranceDetails(const QString &centre, QLis
             fit(blanks, 5, false) + fit(blanks, 14, false);
         if (line.toUcs4().size() != RecordWidth) // characters, as the file's bytes
             throw std::logic_error("insurance detail record of a wrong width");
+        if (lineBreaks && !broken.isEmpty()) {
+            for (QString &value : broken)
+                value += QLatin1Char(' ') + record;
+            lineBreaks->insert(lines.size(), broken);
+        }
         lines << line;
         const qlonglong sale = FQS_->FieldByName(QStringLiteral("ID_PK"))->AsLargeInt();
         if (!sales.contains(sale))
@@ -504,7 +540,8 @@ void TManExportaSegCel::GenerateInsuranceFiles()
             // counts as sent without its file nor the other way round.
             QStringList lines{BuildInsuranceHeader()};
             QList<qlonglong> sales;
-            lines += BuildInsuranceDetails(centre, sales);
+            QMap<qsizetype, QStringList> lineBreaks;
+            lines += BuildInsuranceDetails(centre, sales, &lineBreaks);
             lines << BuildInsuranceTrailer();
             QByteArray bytes;
             for (const QString &line : lines)
@@ -513,6 +550,13 @@ void TManExportaSegCel::GenerateInsuranceFiles()
             if (!WriteWholeFile(fileName, bytes, &error))
                 throw std::runtime_error(error.toStdString());
             try {
+                // The values that lost a line break named in the client's log (the details
+                // follow the header line).
+                QStringList notes;
+                for (auto b = lineBreaks.cbegin(); b != lineBreaks.cend(); ++b)
+                    notes << LineBreakNote(SExportacaoSeguro, fileName, b.key() + 2, b.value());
+                if (!AppendClientLog(notes, &error))
+                    throw std::runtime_error(error.toStdString());
                 MarkInsuranceExported(sales);
             } catch (...) {
                 QFile::remove(fileName);

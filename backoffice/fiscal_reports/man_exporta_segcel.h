@@ -4,6 +4,7 @@
 #include "shell/templates/tpl_report_select_form.h"
 
 #include <QList>
+#include <QMap>
 #include <QString>
 #include <QStringList>
 
@@ -35,8 +36,10 @@ public:
     void GenerateInsuranceFiles();
     QString BuildInsuranceHeader();
     // The detail records of the current selection's rows of `centre`; `sales` receives the ids
-    // of their transactions.
-    QStringList BuildInsuranceDetails(const QString &centre, QList<qlonglong> &sales);
+    // of their transactions, `lineBreaks` (when given), by the index of each record that had a
+    // line break in a value turned into a blank, which values they were.
+    QStringList BuildInsuranceDetails(const QString &centre, QList<qlonglong> &sales,
+                                      QMap<qsizetype, QStringList> *lineBreaks = nullptr);
     QString BuildInsuranceTrailer();
     // Stamps the sales with the export time, in one transaction.
     void MarkInsuranceExported(const QList<qlonglong> &sales);

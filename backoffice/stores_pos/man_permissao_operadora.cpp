@@ -427,10 +427,7 @@ void TManPermissaoOperadora::applyRow(TNQuery &q)
 QString TManPermissaoOperadora::LogFileName()
 {
     // Where the client's other logs go: the program's folder may be read-only.
-    const QString folder = DM_SYSTEM ? DM_SYSTEM->LogFolder() : LogPath();
-    return QDir(folder).filePath(
-        QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName() +
-        QStringLiteral(".log"));
+    return ClientLogFile();
 }
 
 void TManPermissaoOperadora::writeEvent(quint8 kind, const QString &text)

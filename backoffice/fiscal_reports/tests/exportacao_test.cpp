@@ -1,4 +1,5 @@
 #include "core/clock.h"
+#include "core/common/nfiles.h"
 #include "core/db/ndataset.h"
 #include "core/db/nsession.h"
 #include "core/report/tests/reportfixture.h"
@@ -253,6 +254,17 @@ TEST_F(ExportacaoTest, FilesPerNumberExactAndSigned)
     const QByteArray file3 = readAll(out(name3));
     EXPECT_EQ(file1.left(signatureAt(file1)),
               QByteArrayLiteral("E01CAB\r\nR02AB\r\nR02A\xC7\xC3O\r\n"));
+    // The line that lost its line break named in the client's log, and no other.
+    {
+        QFile log(ClientLogFile());
+        ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+        const QString notes = QString::fromUtf8(log.readAll());
+        EXPECT_TRUE(notes.contains(QStringLiteral(" : Exportação fiscal: %1, linha 2: quebra de "
+                                                  "linha removida do registro R02\n")
+                                       .arg(out(name1))))
+            << notes.toStdString();
+        EXPECT_EQ(notes.count(QStringLiteral("Exportação fiscal: ")), 1) << notes.toStdString();
+    }
     EXPECT_EQ(file3.left(signatureAt(file3)),
               QByteArrayLiteral("R02") + long350.toLatin1() + QByteArrayLiteral("\r\n"));
     for (const QByteArray &file : {file1, file3})

@@ -1,8 +1,11 @@
 #include "core/clock.h"
+#include "core/common/nfiles.h"
 #include "core/db/ndataset.h"
+#include "core/db/nsql.h"
 #include "fiscal_reports/man_exporta_segcel.h"
 #include "fiscal_reports/tests/fiscalreportsfixture.h"
 #include "fiscal_reports/tests/seguros_testutil.h"
+#include "testsupport/delimitedcases.h"
 #include "testsupport/filesizelimit.h"
 #include "ui/edits/nctrls.h"
 #include "ui/edits/ndateedit.h"
@@ -253,6 +256,49 @@ TEST_F(ManExportaSegCelTest, AFullDiskLeavesNoPartialFileAndNoStamp)
             << text.toStdString();
     EXPECT_EQ(QDir(files.path()).entryList(QDir::Files), QStringList());
     EXPECT_EQ(stamps(), QStringLiteral("1:false,2:false,3:false,4:false,5:false,6:false,7:false"));
+}
+
+// A record is one line of the fixed layout, which cannot quote: a line break in a value becomes a
+// blank, and the client's log names each line where one did, with the value and its record.
+TEST_F(ManExportaSegCelTest, LineBreaksBecomeBlanksNamedInTheLog)
+{
+    const QString log = ClientLogFile();
+    const QString name = files.filePath(QStringLiteral("SEGURO_CELULAR_1001.TXT"));
+    for (const TDelimitedCase &c : DelimitedCases(QLatin1Char(';'))) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(log);
+        QFile::remove(name);
+        ShellSql(QStringLiteral("UPDATE ttransacao SET segcel_data_exp = NULL; UPDATE "
+                                "ttransacao_cliente_segcel SET nome = %1 WHERE transacao_fk_uk = 1")
+                     .arg(QuoteSQL(c.value)));
+        confirm(QStringLiteral("A"));
+        ASSERT_EQ(form->LBL_QTDE_SEGURO->text(), QStringLiteral("Total de Seguros: 3"));
+        click(form->BTN_EXPORTAR);
+        const QByteArray bytes = file(QStringLiteral("1001"));
+        ASSERT_EQ(bytes.size(), 4 * 724) << "four lines of 722 characters and CR LF";
+        const QStringList lines = QString::fromLatin1(bytes).split(QStringLiteral("\r\n"));
+        ASSERT_EQ(lines.size(), 5);
+        for (const int line : {1, 2})
+            EXPECT_EQ(lines[line].mid(114, 30), OneLineValue(c.value).leftJustified(30))
+                << "line " << line + 1;
+        QFile in(log);
+        const QString notes =
+            in.open(QIODevice::ReadOnly) ? QString::fromUtf8(in.readAll()) : QString();
+        const bool breaks = OneLineValue(c.value) != c.value;
+        for (const int line : {2, 3}) {
+            const QString note = QStringLiteral("Exportação de Seguro de Celular: %1, linha %2: "
+                                                "quebra de linha trocada por espaço em nome do "
+                                                "cliente do pedido ")
+                                     .arg(name)
+                                     .arg(line);
+            EXPECT_EQ(notes.contains(note), breaks)
+                << "line " << line << ": " << notes.toStdString();
+        }
+        EXPECT_EQ(notes.count(QStringLiteral("Exportação de Seguro de Celular: ")), breaks ? 2 : 0)
+            << notes.toStdString();
+        EXPECT_EQ(stamps(),
+                  QStringLiteral("1:true,2:true,3:false,4:false,5:false,6:false,7:false"));
+    }
 }
 
 // Characters Windows-1252 lacks, one outside the BMP among them, keep every record at its width.

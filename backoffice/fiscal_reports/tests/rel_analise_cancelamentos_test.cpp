@@ -1,5 +1,6 @@
 #include "core/clock.h"
 #include "core/common/nencoding.h"
+#include "core/common/nfiles.h"
 #include "core/db/ndataset.h"
 #include "core/db/nsession.h"
 #include "core/db/nsql.h"
@@ -14,6 +15,8 @@
 #include "ui/edits/ndateedit.h"
 #include "ui/edits/nkeyctrls.h"
 #include "ui/edits/ntagctrls.h"
+#include "ui/forms/ngauge.h"
+#include "ui/forms/nprogressdialog.h"
 #include "ui/graphics/nextctrls.h"
 #include "ui/grids/ndbselection.h"
 #include "ui/grids/ntagselection.h"
@@ -568,8 +571,10 @@ TEST_F(RelAnaliseCancelamentosTest, DemoNamesReadWhole)
     EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString();
 }
 
-// Layouts 0, 1, 3, A, B and D exported as CSV, text and XLSX: each layout's rows under its own
-// title and its own column captions, as its pages show them, the figures those of the sales.
+// Layouts 0, 1, 3, A, B and D run from the form and exported with the preview's buttons, after
+// paging to its last page, as CSV, text and XLSX to the names given in the save dialog: each
+// layout's rows under its own title and its own column captions, as its pages show them, the
+// figures those of the sales.
 TEST_F(RelAnaliseCancelamentosTest, EveryLayoutExportedUnderItsOwnTitles)
 {
     ShellSql(QStringLiteral(
@@ -580,21 +585,27 @@ TEST_F(RelAnaliseCancelamentosTest, EveryLayoutExportedUnderItsOwnTitles)
         "UPDATE ttransacao SET valor_bruto = 40 WHERE id_pk = 4;"
         "INSERT INTO ttransacao_item (id_pk, transacao_fk_uk, numero_item_uk, "
         "codigo_primario_uk, codigo_secundario_uk, quantidade, valor_total, cancelado, "
-        "motivo_canc_fkn, usuario_canc_fkn) VALUES (42, 4, 1, 9033, 0, 1, 199.9, 'S', 902, 801);"
+        "motivo_canc_fkn, usuario_canc_fkn) VALUES (42, 4, 1, 9033, 0, 1, 199.9, 'S', 902, 801),"
+        "(43, 4, 2, 9033, 0, 2, 75.5, 'S', 901, 801), (44, 4, 3, 9033, 0, 1, 60, 'N', NULL, "
+        "NULL);"
         "INSERT INTO ttransacao_descontos (id_pk, ttransacao_fk_uk, tipo, descricao, motivo, "
         "total, usuario_autorizacao) VALUES (42, 4, 'DS', 'DESCONTO SUPERVISOR', "
-        "'CLIENTE FIEL', 4.5, 801)"));
-    const QStringList codes = {QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("3"),
-                               QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("D")};
-    layouts(codes);
-    const bool shown = run();
-    ShellSql(QStringLiteral("DELETE FROM ttransacao_item WHERE id_pk = 42;"
-                            "DELETE FROM tmer_mercadoria WHERE tmer_codigo_pri_pk = 9033"));
-    ASSERT_TRUE(shown) << texts().join(u'|').toStdString();
-    const TNBandedReport &report = *form->frxReport;
-    const auto sql = [](const QString &select) {
-        return SelectValue(DM_SYSTEM->DBSession, QStringLiteral("TTRANSACAO"), select,
-                           QStringLiteral("1 = 1"));
+        "E'CLIENTE\\r\\nFIEL', 4.5, 801), (43, 4, 'DS', 'DESCONTO SUPERVISOR', 'AVARIA', 2.25, "
+        "802)"));
+    struct Cleanup
+    {
+        ~Cleanup()
+        {
+            ShellSql(QStringLiteral("DELETE FROM ttransacao_item WHERE id_pk IN (42, 43, 44);"
+                                    "DELETE FROM tmer_mercadoria WHERE tmer_codigo_pri_pk = 9033"));
+        }
+    } cleanup;
+    const auto sql = [](const QByteArray &select) {
+        return SelectValue(
+                   DM_SYSTEM->DBSession, QStringLiteral("TTRANSACAO"),
+                   QStringLiteral("to_char(%1, 'FM999990.00')").arg(QString::fromLatin1(select)),
+                   QStringLiteral("id_pk = 1"))
+            .toDouble();
     };
     const auto number = [](QString text) {
         return text.remove(QLatin1Char('.')).replace(QLatin1Char(','), QLatin1Char('.')).toDouble();
@@ -607,25 +618,34 @@ TEST_F(RelAnaliseCancelamentosTest, EveryLayoutExportedUnderItsOwnTitles)
         return QStringList({QString(), QStringLiteral("Código"), QString::fromUtf8(quantity),
                             QStringLiteral("% S/ Total")});
     };
-    // Per layout: its title, its captions, the column summed and the sum the sales give.
+    // Per layout: its title, its captions, the column summed and the sum the sales give; on
+    // the total pages each grouping (PDV, operator, supervisor) counts every row once and its
+    // shares make 100 %.
+    const double cancelledSales = sql("(SELECT count(*) FROM ttransacao WHERE cancelada = 'S')");
+    const double cancelledItems =
+        sql("(SELECT count(*) FROM ttransacao_item WHERE cancelado = 'S')");
+    // Discounts count on the sales that stood.
+    const char *const standing = "(SELECT %1 FROM ttransacao_descontos d JOIN ttransacao t ON "
+                                 "t.id_pk = d.ttransacao_fk_uk WHERE t.cancelada = 'N')";
+    const double discounts = sql(QString::fromLatin1(standing).arg("count(*)").toLatin1());
     const struct
     {
         const char *title;
         QStringList captions;
         int column;
-        double sum;
+        double sum, shares;
     } expected[] = {
         {"Análise de Cancelamentos Ocorridos nos PDVs", sales, 7,
-         sql(QStringLiteral("to_char(sum(valor_liquido) FILTER (WHERE cancelada = 'S'), "
-                            "'FM999990.00')"))
-             .toDouble()},
-        {"Análise de Cancelamentos Ocorridos nos PDVs - Itens Cancelados", items, 10, 199.9},
-        {"Análise de Descontos Concedidos nos PDVs", sales, 7, 4.5},
-        // Each total page groups the rows by PDV, by operator and by supervisor.
-        {"Total Cupons Cancelados", totals("Qtd. Cancelados"), 2,
-         3 * sql(QStringLiteral("count(*) FILTER (WHERE cancelada = 'S')")).toDouble()},
-        {"Total Itens Cancelados", totals("Qtd. Cancelados"), 2, 3},
-        {"Total de Descontos", totals("Qtd. Descontos"), 2, 3}};
+         sql("(SELECT sum(valor_liquido) FROM ttransacao WHERE cancelada = 'S')"), 0},
+        {"Análise de Cancelamentos Ocorridos nos PDVs - Itens Cancelados", items, 10,
+         sql("(SELECT sum(valor_total) FROM ttransacao_item WHERE cancelado = 'S')"), 0},
+        {"Análise de Descontos Concedidos nos PDVs", sales, 7,
+         sql(QString::fromLatin1(standing).arg("sum(d.total)").toLatin1()), 0},
+        {"Total Cupons Cancelados", totals("Qtd. Cancelados"), 2, 3 * cancelledSales, 300},
+        {"Total Itens Cancelados", totals("Qtd. Cancelados"), 2, 3 * cancelledItems, 300},
+        {"Total de Descontos", totals("Qtd. Descontos"), 2, 3 * discounts, 300}};
+    ASSERT_GT(cancelledItems, 1);
+    ASSERT_GT(discounts, 1);
 
     // The export's rows split at each layout's title: the captions row after it, then the
     // layout's rows until the next heading.
@@ -640,32 +660,84 @@ TEST_F(RelAnaliseCancelamentosTest, EveryLayoutExportedUnderItsOwnTitles)
             ++at;
             ASSERT_LT(at, rows.size()) << e.title;
             EXPECT_EQ(rows[at], e.captions) << e.title;
-            double sum = 0;
-            for (++at; at < rows.size() && rows[at].size() > 1; ++at)
+            double sum = 0, shares = 0;
+            for (++at; at < rows.size() && rows[at].size() > 1; ++at) {
                 sum += number(rows[at].value(e.column));
+                if (e.shares > 0)
+                    shares += number(rows[at].value(3));
+            }
             EXPECT_NEAR(sum, e.sum, 0.005) << e.title;
+            EXPECT_NEAR(shares, e.shares, 0.05) << e.title;
         }
     };
+
     QTemporaryDir dir;
     const QString csv = dir.filePath(QStringLiteral("analise.csv"));
-    ASSERT_TRUE(report.ExportCSV(csv)) << report.ExportError().toStdString();
+    const QString txt = dir.filePath(QStringLiteral("analise.txt"));
+    const QString xlsx = dir.filePath(QStringLiteral("analise.xlsx"));
+    for (const QString &name : {csv, txt, xlsx})
+        presenter->pushFileName(name);
+    // Each export's gauge as it was left: where it went and its end.
+    QList<std::pair<int, int>> gauges;
+    const qsizetype shownBefore = presenter->records().size();
+    presenter->push([&](QWidget &window) {
+        auto *preview = dynamic_cast<TNBandedPreview *>(&window);
+        ASSERT_NE(preview, nullptr);
+        click(preview->FLastButton);
+        for (QPushButton *button :
+             {preview->FCsvButton, preview->FTextButton, preview->FXlsButton}) {
+            click(button);
+            ASSERT_NE(Progress.Window(), nullptr);
+            gauges.append(
+                {Progress.Window()->Gauge->Progress(), Progress.Window()->Gauge->MaxValue()});
+            EXPECT_FALSE(Progress.Window()->isVisible());
+        }
+    });
+    layouts({QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("3"), QStringLiteral("A"),
+             QStringLiteral("B"), QStringLiteral("D")});
+    ASSERT_TRUE(run()) << texts().join(u'|').toStdString();
+    // Nothing but the preview was shown: no export failed; each file was asked once.
+    EXPECT_EQ(presenter->records().size(), shownBefore + 1) << texts().join(u'|').toStdString();
+    ASSERT_EQ(presenter->fileRequests().size(), 3);
+    for (const Zemora::FileDialogRequest &request : presenter->fileRequests()) {
+        EXPECT_EQ(request.kind, Zemora::FileDialogKind::Save);
+        EXPECT_EQ(request.caption, form->frxReport->Title);
+    }
+    EXPECT_EQ(presenter->fileRequests()[0].defaultSuffix, QStringLiteral("csv"));
+    EXPECT_EQ(presenter->fileRequests()[1].defaultSuffix, QStringLiteral("txt"));
+    EXPECT_EQ(presenter->fileRequests()[2].defaultSuffix, QStringLiteral("xlsx"));
+    ASSERT_EQ(gauges.size(), 3);
+    for (const auto &[position, max] : gauges) {
+        EXPECT_GT(max, 0);
+        EXPECT_EQ(position, max) << "the gauge stopped short of its end";
+    }
+
     QFile csvFile(csv);
     ASSERT_TRUE(csvFile.open(QIODevice::ReadOnly));
     check(ReadDelimited(FromWindows1252(csvFile.readAll()), QLatin1Char(';')), "CSV");
 
     // The text: columns two blanks apart (no value here holds two blanks running).
-    const QString txt = dir.filePath(QStringLiteral("analise.txt"));
-    ASSERT_TRUE(report.ExportText(txt)) << report.ExportError().toStdString();
     QFile txtFile(txt);
     ASSERT_TRUE(txtFile.open(QIODevice::ReadOnly));
     QList<QStringList> lines;
-    for (const QString &line : FromWindows1252(txtFile.readAll()).split(QStringLiteral("\r\n"))) {
+    for (const QString &line : FromWindows1252(txtFile.readAll()).split(QStringLiteral("\r\n")))
         lines << line.split(QRegularExpression(QStringLiteral(" {2,}")));
-    }
     check(lines, "text");
+    // The reason's line break a blank on its row, that line named in the client's log.
+    qsizetype reason = 0;
+    while (reason < lines.size() && lines[reason].value(8) != QStringLiteral("CLIENTE FIEL"))
+        ++reason;
+    ASSERT_LT(reason, lines.size());
+    QFile log(ClientLogFile());
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QString notes = QString::fromUtf8(log.readAll());
+    EXPECT_TRUE(notes.contains(QStringLiteral("Exportação em texto: %1, linha %2: quebra de linha "
+                                              "trocada por espaço em Motivo\n")
+                                   .arg(txt)
+                                   .arg(reason + 1)))
+        << notes.toStdString();
+    EXPECT_EQ(notes.count(QStringLiteral("Exportação em texto: ")), 1) << notes.toStdString();
 
-    const QString xlsx = dir.filePath(QStringLiteral("analise.xlsx"));
-    ASSERT_TRUE(report.ExportXLSX(xlsx)) << report.ExportError().toStdString();
     const QList<QStringList> sheet = SheetRows(xlsx);
     ASSERT_FALSE(sheet.isEmpty());
     check(sheet, "XLSX");

@@ -13,11 +13,14 @@
 #include "ui/edits/ndateedit.h"
 #include "ui/edits/nkeyctrls.h"
 #include "ui/edits/ntagctrls.h"
+#include "ui/forms/ngauge.h"
+#include "ui/forms/nprogressdialog.h"
 #include "ui/graphics/nbuttons.h"
 #include "ui/graphics/nextctrls.h"
 #include "ui/grids/ndbselection.h"
 #include "ui/grids/ntagselection.h"
 #include "ui/prefs/nlogcontrol.h"
+#include "ui/report/nbandedpreview.h"
 #include "ui/report/tests/bandedfitcheck.h"
 
 #include <QFile>
@@ -369,15 +372,27 @@ TEST_F(RelFatVendasDescontoTest, ExportsKeepTheirTitlesAndStores)
     EXPECT_EQ(a[8], detailTitles);
     EXPECT_EQ(a.mid(10), QStringList({totalsTitles}) + totals.mid(4));
 
-    // Layout "B": its totals, in the table and in each file.
+    // Layout "B": its totals, in the table and in the file of the preview's CSV button, its
+    // gauge run to the end.
     form->EDT_LAYOUT->SetText(QStringLiteral("B"));
+    QTemporaryDir folder;
+    const QString csv = folder.filePath(QStringLiteral("b.csv"));
+    presenter->pushFileName(csv);
+    std::pair<int, int> gauge;
+    presenter->push([&](QWidget &window) {
+        auto *preview = dynamic_cast<TNBandedPreview *>(&window);
+        ASSERT_NE(preview, nullptr);
+        click(preview->FCsvButton);
+        ASSERT_NE(Progress.Window(), nullptr);
+        gauge = {Progress.Window()->Gauge->Progress(), Progress.Window()->Gauge->MaxValue()};
+    });
     ASSERT_TRUE(run());
+    ASSERT_EQ(presenter->fileRequests().size(), 1);
+    EXPECT_GT(gauge.second, 0);
+    EXPECT_EQ(gauge.first, gauge.second) << "the gauge stopped short of its end";
     // Under the same heading.
     const QStringList summarised = heading + totals;
     EXPECT_EQ(table(), summarised);
-    QTemporaryDir folder;
-    const QString csv = folder.filePath(QStringLiteral("b.csv"));
-    ASSERT_TRUE(form->frxReport->ExportCSV(csv));
     QFile file(csv);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     QStringList expected;

@@ -48,6 +48,8 @@ TDM_SYSTEM::TDM_SYSTEM(const QString &programFolder, QObject *owner)
     : QObject(owner), Kernel(programFolder), m_logFolder(LogPath()), m_stationName(GetStationName())
 {
     setObjectName(QStringLiteral("DM_SYSTEM"));
+    // The client's log goes where the error reports go.
+    SetClientLogFolderSource([] { return DM_SYSTEM ? DM_SYSTEM->LogFolder() : QString(); });
 
     Kernel.SetDataBase(&DBSession);
     Kernel.InstanceInfo.MainFormFeatures.DateType = TMainFormDateType::mfBilling;

@@ -1,7 +1,13 @@
 #include "core/common/nfiles.h"
 
+#include "core/clock.h"
+#include "core/common/nsys.h"
+
+#include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMutex>
 #include <QRandomGenerator>
 
 #include <utility>
@@ -184,4 +190,72 @@ QString OneLineValue(QString value)
     value.replace(QLatin1String("\r\n"), QLatin1String(" "));
     value.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
     return value;
+}
+
+namespace {
+QMutex clientLogMutex;
+QString &clientLogFolder()
+{
+    static QString folder;
+    return folder;
+}
+std::function<QString()> &clientLogFolderSource()
+{
+    static std::function<QString()> source;
+    return source;
+}
+} // namespace
+
+QString ClientLogFolder()
+{
+    QString folder;
+    std::function<QString()> source;
+    {
+        const QMutexLocker lock(&clientLogMutex);
+        folder = clientLogFolder();
+        source = clientLogFolderSource();
+    }
+    if (folder.isEmpty() && source)
+        folder = source();
+    return folder.isEmpty() ? LogPath() : folder;
+}
+
+void SetClientLogFolderSource(std::function<QString()> source)
+{
+    const QMutexLocker lock(&clientLogMutex);
+    clientLogFolderSource() = std::move(source);
+}
+
+void SetClientLogFolder(const QString &folder)
+{
+    const QMutexLocker lock(&clientLogMutex);
+    clientLogFolder() = folder;
+}
+
+QString ClientLogFile()
+{
+    return QDir(ClientLogFolder())
+        .filePath(QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName() +
+                  QStringLiteral(".log"));
+}
+
+bool AppendClientLog(const QStringList &lines, QString *error)
+{
+    if (lines.isEmpty())
+        return true;
+    const QString log = ClientLogFile();
+    QDir().mkpath(QFileInfo(log).absolutePath());
+    const QString now =
+        Clock::now().toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")) + QStringLiteral(" : ");
+    QByteArray text;
+    for (const QString &line : lines)
+        text += (now + line + QLatin1Char('\n')).toUtf8();
+    return AppendToFile(log, text, error);
+}
+
+QString LineBreakNote(const QString &export_, const QString &file, qsizetype line,
+                      const QStringList &values)
+{
+    return QStringLiteral("%1: %2, linha %3: quebra de linha trocada por espaço em %4")
+        .arg(export_, file, QString::number(line), values.join(QStringLiteral(", ")));
 }

@@ -3,6 +3,9 @@
 #include <QByteArray>
 #include <QChar>
 #include <QString>
+#include <QStringList>
+
+#include <functional>
 
 // Files written for the user or for another program.
 //
@@ -65,3 +68,18 @@ QString DelimitedValue(QString value, QChar separator);
 // A value of a line-per-row file whose layout cannot quote: each line break (CR LF, CR or LF)
 // becomes one blank, so that the value stays on its row.
 QString OneLineValue(QString value);
+
+// The client's log: the program's name + ".log" in ClientLogFolder(): the folder set, else the
+// one the source set gives, else LogPath().
+QString ClientLogFolder();
+void SetClientLogFolder(const QString &folder);
+void SetClientLogFolderSource(std::function<QString()> source);
+QString ClientLogFile();
+// Appends each of `lines` to the client's log as "dd/MM/yyyy HH:mm:ss : <line>" (the folder made
+// when missing). False when it cannot, `error` (when given) saying why.
+bool AppendClientLog(const QStringList &lines, QString *error = nullptr);
+// The log's note on line `line` (1-based) of `file`, written by `export_`, whose `values` had
+// their line breaks turned into blanks: "<export_>: <file>, linha <line>: quebra de linha
+// trocada por espaço em <values, comma separated>".
+QString LineBreakNote(const QString &export_, const QString &file, qsizetype line,
+                      const QStringList &values);

@@ -549,6 +549,8 @@ void ExportQueryToFile(const QString &fileName, TNQuery &query, const TNExportFi
     for (const TNExportField &entry : fields)
         columns.push_back(query.FieldByName(entry.fieldName));
     bool proceed = true;
+    // The lines whose values had a line break turned into a blank, for the client's log.
+    QStringList notes;
     {
         WalkGuard guard(query);
         query.Last();
@@ -565,16 +567,25 @@ void ExportQueryToFile(const QString &fileName, TNQuery &query, const TNExportFi
         int index = 0;
         while (!query.Eof()) {
             ++index;
-            QStringList values;
-            for (const TNField *field : columns) {
+            QStringList values, broken;
+            for (size_t i = 0; i < columns.size(); ++i) {
+                const TNField *field = columns[i];
                 QString text = field->AsString();
-                text.replace(QLatin1Char('\r'), QLatin1Char(' '))
-                    .replace(QLatin1Char('\n'), QLatin1Char(' '));
+                if (text.contains(QLatin1Char('\r')) || text.contains(QLatin1Char('\n'))) {
+                    broken << (fields.at(qsizetype(i)).label.trimmed().isEmpty()
+                                   ? field->FieldName()
+                                   : fields.at(qsizetype(i)).label);
+                    text.replace(QLatin1Char('\r'), QLatin1Char(' '))
+                        .replace(QLatin1Char('\n'), QLatin1Char(' '));
+                }
                 values << shaped(
                     SQLLiteral(text, field->DataType(), dayFirst, quote, floatMode, nullAsText));
             }
             const QString line = values.join(separator);
             write(line + QLatin1Char('\n'));
+            if (!broken.isEmpty())
+                notes << LineBreakNote(QStringLiteral("Exportação de consulta"), fileName,
+                                       index + (header ? 1 : 0), broken);
             if (onProgress)
                 onProgress(total, index, line, proceed);
             if (!proceed)
@@ -591,6 +602,9 @@ void ExportQueryToFile(const QString &fileName, TNQuery &query, const TNExportFi
     flush();
     if (!file.Commit())
         throw EDatabaseError(file.ErrorString());
+    QString error;
+    if (!AppendClientLog(notes, &error))
+        throw EDatabaseError(error);
 }
 
 QString TNStringList::GetText() const

@@ -107,8 +107,9 @@ QString SQLLiteral(const QString &value, TNFieldType type, bool dayFirst, bool q
 using ExportProgress =
     std::function<void(int total, int index, const QString &line, bool &proceed)>;
 // Writes the rows of `query` as a delimited Windows-1252 file, lines ended by LF; line breaks in
-// a value become blanks, and each value and caption is a DelimitedValue (nfiles.h). Works
-// on any open dataset, among them a CloneSnapshot() handed to a worker thread.
+// a value become blanks, each line where one did noted in the client's log (LineBreakNote), and
+// each value and caption is a DelimitedValue (nfiles.h). Works on any open dataset, among them a
+// CloneSnapshot() handed to a worker thread. Raises when the file or the log cannot be written.
 void ExportQueryToFile(const QString &fileName, TNQuery &query, const TNExportFieldList &fields,
                        QChar separator, bool dayFirst, bool quote, int limit,
                        const ExportProgress &onProgress, bool header, int floatMode,

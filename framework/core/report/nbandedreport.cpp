@@ -612,13 +612,14 @@ QList<TNBandedReport::ExportRow> TNBandedReport::ExportTable() const
             const qsizetype first =
                 l.items.isEmpty() ? 0 : *std::min_element(l.items.cbegin(), l.items.cend());
             append(l.context, lineTitles, cells, headingOf(l.page, first, titleTexts[l.page]));
+            progress(r + int(line) + 1);
         }
         if (r == DataRowCount())
             break;
         const DataRowItems &row = FDataRows[r];
         append(row.context, titles[{row.band, row.page}], DataRow(r),
                headingOf(row.page, row.first, titleTexts[row.page]));
-        progress(r + 1);
+        progress(r + int(line) + 1);
     }
     return table;
 }
@@ -642,19 +643,44 @@ bool TNBandedReport::ExportText(const QString &fileName) const
 {
     FExportError.clear();
     QList<ExportRow> table = ExportTable();
-    // A line of the file is a row: a line break inside a value reads as a blank.
-    for (ExportRow &row : table)
-        for (QString &cell : row.cells)
-            cell = OneLineValue(cell);
+    // A line of the file is a row: a line break inside a value reads as a blank, and the log
+    // names each line where one did, with the columns (by their titles) it was in.
+    QList<QStringList> broken(table.size());
+    QStringList columnTitles;
+    for (qsizetype r = 0; r < table.size(); ++r) {
+        ExportRow &row = table[r];
+        if (row.titles && !row.heading)
+            columnTitles = row.cells;
+        for (qsizetype c = 0; c < row.cells.size(); ++c) {
+            QString &cell = row.cells[c];
+            const QString one = OneLineValue(cell);
+            if (one == cell)
+                continue;
+            cell = one;
+            const QString title = row.heading  ? QStringLiteral("título")
+                                  : row.titles ? QStringLiteral("título da coluna %1").arg(c + 1)
+                                               : columnTitles.value(c).trimmed();
+            broken[r] << (title.isEmpty() ? QStringLiteral("coluna %1").arg(c + 1) : title);
+        }
+    }
     QString out;
+    qsizetype lines = 0;
+    QStringList notes;
+    const auto write = [&](qsizetype row, const QString &line) {
+        out += line + QLatin1String("\r\n");
+        ++lines;
+        if (row >= 0 && !broken[row].isEmpty())
+            notes << LineBreakNote(QStringLiteral("Exportação em texto"), fileName, lines,
+                                   broken[row]);
+    };
     // Each run of rows under its titles, its columns as wide as their widest text; a heading
     // on a line of its own above its run.
     bool headed = false;
     for (qsizetype from = 0; from < table.size();) {
         if (table[from].heading) {
             if (!out.isEmpty() && !headed)
-                out += QLatin1String("\r\n");
-            out += table[from].cells.join(QStringLiteral("  ")) + QLatin1String("\r\n");
+                write(-1, QString());
+            write(from, table[from].cells.join(QStringLiteral("  ")));
             headed = true;
             ++from;
             continue;
@@ -670,7 +696,7 @@ bool TNBandedReport::ExportText(const QString &fileName) const
                 widths[c] = qMax(widths[c], table[r].cells[c].size());
             }
         if (!out.isEmpty() && !headed)
-            out += QLatin1String("\r\n");
+            write(-1, QString());
         headed = false;
         for (qsizetype r = from; r < to; ++r) {
             QString line;
@@ -679,13 +705,14 @@ bool TNBandedReport::ExportText(const QString &fileName) const
                         table[r].cells[c].leftJustified(widths[c]);
             while (line.endsWith(QLatin1Char(' ')))
                 line.chop(1);
-            out += line + QLatin1String("\r\n");
+            write(r, line);
         }
         from = to;
     }
     if (OnProgressEnd)
         OnProgressEnd();
-    return WriteWholeFile(fileName, ToWindows1252(out), &FExportError);
+    return WriteWholeFile(fileName, ToWindows1252(out), &FExportError) &&
+           AppendClientLog(notes, &FExportError);
 }
 
 void TNBandedReport::progress(int position) const

@@ -235,7 +235,9 @@ public:
     // whole or not at all, replacing one of that name; false when it cannot be written,
     // ExportError() saying why, an earlier file of that name left as it was.
     bool ExportCSV(const QString &fileName, QChar separator = QLatin1Char(';')) const;
-    // One line per row, the columns of each run of rows padded to their widest text.
+    // One line per row, the columns of each run of rows padded to their widest text. A line
+    // break in a value becomes a blank, each line where one did noted in the client's log
+    // (LineBreakNote, nfiles.h); false as well when the log cannot be written.
     bool ExportText(const QString &fileName) const;
     // One worksheet; numbers, dates and times as such in the format their texts show.
     bool ExportXLSX(const QString &fileName) const;
@@ -248,7 +250,7 @@ public:
         bool heading = false; // a titles row of one text: the page's heading
     };
     QList<ExportRow> ExportTable() const;
-    // Progress of the exports: position of max rows.
+    // Progress of the exports: position of max, one step per data row and per exported line.
     std::function<void(int position, int max)> OnProgress;
     std::function<void()> OnProgressEnd;
 

@@ -1,4 +1,5 @@
 #include "core/common/nencoding.h"
+#include "core/common/nfiles.h"
 #include "core/db/ndataset.h"
 #include "core/db/nsession.h"
 #include "core/db/nsql.h"
@@ -250,6 +251,11 @@ TEST(SqlText, ExportQueryToFile)
     q.AfterScroll = [&](TNQuery &) { ++scrolls; };
 
     QTemporaryDir dir;
+    struct LogFolder
+    {
+        explicit LogFolder(const QString &folder) { SetClientLogFolder(folder); }
+        ~LogFolder() { SetClientLogFolder(QString()); }
+    } logFolder(dir.filePath(QStringLiteral("LOG")));
     const QString file = dir.filePath(QStringLiteral("export.txt"));
     QList<int> totals;
     ExportQueryToFile(
@@ -271,6 +277,19 @@ TEST(SqlText, ExportQueryToFile)
     EXPECT_EQ(lines.at(1), ToWindows1252(u"1;'Ação ''q''  fim';1.25;'06/04/2026';NULL"));
     EXPECT_EQ(lines.at(100), ToWindows1252(u"100;'Ação ''q''  fim';125;'14/07/2026';NULL"));
     EXPECT_EQ(static_cast<unsigned char>(lines.at(1).at(4)), 0xE7u) << "ç in Windows-1252";
+    // Each line whose value lost its line break named in the client's log, with the column.
+    const auto notes = [] {
+        QFile log(ClientLogFile());
+        return log.open(QIODevice::ReadOnly) ? QString::fromUtf8(log.readAll()) : QString();
+    };
+    for (const int line : {2, 57, 101})
+        EXPECT_TRUE(notes().contains(QStringLiteral(" : Exportação de consulta: %1, linha %2: "
+                                                    "quebra de linha trocada por espaço em "
+                                                    "Descrição\n")
+                                         .arg(file)
+                                         .arg(line)))
+            << line;
+    EXPECT_EQ(notes().count(QStringLiteral("Exportação de consulta: ")), 100);
 
     auto snapshot = q.CloneSnapshot();
     const QString cancelled = dir.filePath(QStringLiteral("cancelled.txt"));
@@ -284,6 +303,8 @@ TEST(SqlText, ExportQueryToFile)
         false, 0, false);
     EXPECT_EQ(seen, 10);
     EXPECT_FALSE(QFile::exists(cancelled));
+    EXPECT_EQ(notes().count(QStringLiteral("Exportação de consulta: ")), 100)
+        << "nothing noted of a cancelled file";
 
     TNQuery empty(&session, QStringLiteral("SELECT 1 AS x WHERE false"));
     empty.Open();

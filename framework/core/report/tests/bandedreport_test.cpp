@@ -3,6 +3,7 @@
 #include "core/report/nbandedreport.h"
 #include "testsupport/delimitedcases.h"
 
+#include <QDir>
 #include <QFile>
 #include <QMap>
 #include <QRegularExpression>
@@ -495,9 +496,16 @@ TEST(BandedReport, ExportsRowsUnderTheirTitlesWithTheGroupValues)
 
 // Every value keeps its row and its column: the CSV quotes a value holding the separator, a
 // double quote or any line break (a lone CR too) as spreadsheets read it; the text export, whose
-// columns cannot quote, turns each line break into a blank.
+// columns cannot quote, turns each line break into a blank and notes each line where it did in
+// the client's log, by the column's title; a log it cannot write fails the export.
 TEST(BandedReport, ExportsKeepEachValueOnItsRow)
 {
+    QTemporaryDir logs;
+    struct LogFolder
+    {
+        explicit LogFolder(const QString &folder) { SetClientLogFolder(folder); }
+        ~LogFolder() { SetClientLogFolder(QString()); }
+    } logFolder(logs.filePath(QStringLiteral("LOG")));
     const QChar separator = QLatin1Char(';');
     const QList<TDelimitedCase> cases = DelimitedCases(separator);
     TNQuery q;
@@ -541,6 +549,32 @@ TEST(BandedReport, ExportsKeepEachValueOnItsRow)
                   OneLineValue(cases[i].value))
             << cases[i].what;
     }
+    QFile log(ClientLogFile());
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QString notes = QString::fromUtf8(log.readAll());
+    log.close();
+    qsizetype broken = 0;
+    for (qsizetype i = 0; i < cases.size(); ++i) {
+        const bool breaks = OneLineValue(cases[i].value) != cases[i].value;
+        broken += breaks;
+        EXPECT_EQ(notes.contains(QStringLiteral(" : Exportação em texto: %1, linha %2: quebra de "
+                                                "linha trocada por espaço em Nome\n")
+                                     .arg(dir.filePath(QStringLiteral("v.txt")))
+                                     .arg(i + 2)),
+                  breaks)
+            << cases[i].what << "\n"
+            << notes.toStdString();
+    }
+    EXPECT_EQ(notes.count(QStringLiteral("Exportação em texto: ")), broken) << notes.toStdString();
+
+    // The log's folder taken by a file: the export fails, saying so.
+    ASSERT_TRUE(QFile::remove(ClientLogFile()));
+    ASSERT_TRUE(QDir(logs.filePath(QStringLiteral("LOG"))).removeRecursively());
+    QFile blocker(logs.filePath(QStringLiteral("LOG")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    EXPECT_FALSE(r.ExportText(dir.filePath(QStringLiteral("w.txt"))));
+    EXPECT_TRUE(r.ExportError().contains(ClientLogFile())) << r.ExportError().toStdString();
 }
 
 // A report whose layouts follow each other on pages of their own, each under its title and its

@@ -1,5 +1,6 @@
 #include "core/clock.h"
 #include "core/common/nencoding.h"
+#include "core/common/nfiles.h"
 #include "core/common/nsys.h"
 #include "core/db/ndataset.h"
 #include "core/db/nsession.h"
@@ -81,7 +82,12 @@ struct ExportRun
 class QueryExport : public ::testing::Test
 {
 protected:
-    void SetUp() override { ASSERT_TRUE(dir.isValid()); }
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        SetClientLogFolder(dir.filePath(QStringLiteral("LOG")));
+    }
+    void TearDown() override { SetClientLogFolder(QString()); }
     QString path(const QString &name) const { return dir.filePath(name + QStringLiteral(".csv")); }
 
     TNSession session{CentralParams()};
@@ -151,6 +157,13 @@ TEST_F(QueryExport, WritesTheGoldenFile)
               ToWindows1252(u"CODIGO;Nome do cliente;VALOR;DIA;MOMENTO;VAZIO\n"
                             u"7;D''Avila  Filho;1234,5;31/12/2024;31/12/2024 08:05:09;\n"
                             u"8;Ação;0,25;;;x\n"));
+    // The name's line break, turned into a blank, noted in the client's log with its line.
+    const QString notes = QString::fromUtf8(readFile(ClientLogFile()));
+    EXPECT_TRUE(notes.contains(QStringLiteral(" : Exportação de consulta: %1, linha 2: quebra de "
+                                              "linha trocada por espaço em Nome do cliente\n")
+                                   .arg(path(QStringLiteral("relatorio final")))))
+        << notes.toStdString();
+    EXPECT_EQ(notes.count(QStringLiteral("Exportação de consulta: ")), 1) << notes.toStdString();
 }
 
 // A value or caption holding the chosen separator or a double quote is wrapped in double quotes
