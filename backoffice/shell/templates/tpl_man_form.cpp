@@ -172,16 +172,8 @@ void TTPLManForm::UpdateButtons()
 
 bool TTPLManForm::MayChangeRecord()
 {
-    switch (GetState()) {
-    case 1:
-        UpdateButtons();
-        return FEditButton->isEnabledTo(FButtonsPanel);
-    case 2:
-    case 3:
-        return true;
-    default:
-        return false;
-    }
+    return MayChangeInState(
+        GetState(), [this] { UpdateButtons(); }, FEditButton, FButtonsPanel);
 }
 
 void TTPLManForm::BeforeApply(TNQuery *dataSet)

@@ -475,16 +475,8 @@ bool TTPLManPageForm::EditIfBrowsing()
 
 bool TTPLManPageForm::MayChangeRecord()
 {
-    switch (GetState()) {
-    case 1:
-        UpdateButtons();
-        return FEditButton->isEnabledTo(FButtonsPanel);
-    case 2:
-    case 3:
-        return true;
-    default:
-        return false;
-    }
+    return MayChangeInState(
+        GetState(), [this] { UpdateButtons(); }, FEditButton, FButtonsPanel);
 }
 
 // --- other operations -------------------------------------------------------------------------

@@ -23,3 +23,18 @@ void CheckMasterAllowsChange(const QWidget *form)
     if (!MasterAllowsChange(form))
         throw SilentAbort();
 }
+
+bool MayChangeInState(int state, const std::function<void()> &refreshButtons,
+                      const QWidget *editButton, const QWidget *buttonsPanel)
+{
+    switch (state) {
+    case 1:
+        refreshButtons();
+        return editButton->isEnabledTo(buttonsPanel);
+    case 2:
+    case 3:
+        return true;
+    default:
+        return false;
+    }
+}

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 class QWidget;
 
 // A form whose record its detail forms, side buttons and dialogs may change: they change it
@@ -20,3 +22,7 @@ TTPLRecordOwner *RecordOwnerAbove(const QWidget *form);
 bool MasterAllowsChange(const QWidget *form);
 // A change through `form` that its master refuses: the silent abort.
 void CheckMasterAllowsChange(const QWidget *form);
+// The rule a maintenance form answers MayChangeRecord by: in browse (state 1) whether its Edit
+// button is enabled once `refreshButtons` has run; during an edit or insert (2, 3) yes; else no.
+bool MayChangeInState(int state, const std::function<void()> &refreshButtons,
+                      const QWidget *editButton, const QWidget *buttonsPanel);
