@@ -221,6 +221,7 @@ TEST_F(MainRoadTest, CarrierSearchedWithReturnEditsOnTheFirstClick)
 TEST_F(SupplierRoadTest, PrintButtonOpensTheListing)
 {
     ShellSql(QStringLiteral(
+        "DELETE FROM tlnk_fornecedor_unidade WHERE tlnk_fornecedor_fk_pk NOT IN (100, 200, 12345);"
         "DELETE FROM tfor_fornecedor WHERE tfor_fornecedor_pk NOT IN (100, 200, 12345)"));
     Clock::setSource([] { return QDateTime(QDate(2026, 12, 10), QTime(17, 52, 14)); });
     PageCaptureHost host;
