@@ -2,6 +2,7 @@
 #include "core/db/ndataset.h"
 #include "core/report/nbandedreport.h"
 #include "testsupport/delimitedcases.h"
+#include "testsupport/xlsxsheet.h"
 
 #include <QDir>
 #include <QFile>
@@ -9,31 +10,9 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
-#include <zip.h>
-
 #include <gtest/gtest.h>
 
 namespace {
-// One entry of a zip file; empty when absent.
-QByteArray zipEntry(const QString &file, const char *entry)
-{
-    int error = 0;
-    zip_t *z = zip_open(QFile::encodeName(file).constData(), ZIP_RDONLY, &error);
-    if (!z)
-        return {};
-    QByteArray data;
-    zip_stat_t st;
-    if (zip_stat(z, entry, 0, &st) == 0) {
-        if (zip_file_t *f = zip_fopen(z, entry, 0)) {
-            data.resize(qsizetype(st.size));
-            data.resize(qsizetype(zip_fread(f, data.data(), st.size)));
-            zip_fclose(f);
-        }
-    }
-    zip_close(z);
-    return data;
-}
-
 // 120 rows in groups A, B, C (40 each), ordered by group.
 void fill(TNQuery &q)
 {
@@ -232,9 +211,9 @@ TEST(BandedReport, PrintConditionAndCsvExport)
     for (int pass = 0; pass < 2; ++pass)
         ASSERT_TRUE(r.ExportXLSX(xlsx));
     EXPECT_EQ(positions.last(), 120);
-    const QByteArray sheet = zipEntry(xlsx, "xl/worksheets/sheet1.xml");
+    const QByteArray sheet = ZipEntry(xlsx, "xl/worksheets/sheet1.xml");
     EXPECT_EQ(sheet.count("<row "), 123);
-    EXPECT_TRUE(zipEntry(xlsx, "xl/sharedStrings.xml").contains("Nome 120"));
+    EXPECT_TRUE(ZipEntry(xlsx, "xl/sharedStrings.xml").contains("Nome 120"));
 }
 
 TEST(BandedReport, MemoTextComputedWhenTheBandPrints)
@@ -471,7 +450,7 @@ TEST(BandedReport, ExportsRowsUnderTheirTitlesWithTheGroupValues)
     // XLSX: the heading, the titles row, then numbers, dates and times as numbers in their formats.
     const QString xlsx = dir.filePath(QStringLiteral("v.xlsx"));
     ASSERT_TRUE(r.ExportXLSX(xlsx));
-    const QMap<QString, QString> cells = sheetCells(zipEntry(xlsx, "xl/worksheets/sheet1.xml"));
+    const QMap<QString, QString> cells = sheetCells(ZipEntry(xlsx, "xl/worksheets/sheet1.xml"));
     EXPECT_EQ(cells.value(QStringLiteral("B2")).left(5), QStringLiteral("text:"));
     EXPECT_EQ(cells.value(QStringLiteral("A3")).left(5), QStringLiteral("text:"));
     const QMap<QString, QString> numbers = {
@@ -487,11 +466,11 @@ TEST(BandedReport, ExportsRowsUnderTheirTitlesWithTheGroupValues)
             << it.key().toStdString() << " " << cells.value(it.key()).toStdString();
     EXPECT_EQ(cells.value(QStringLiteral("F3")).left(5), QStringLiteral("text:"))
         << "a code with a leading zero stays text";
-    const QByteArray styles = zipEntry(xlsx, "xl/styles.xml");
+    const QByteArray styles = ZipEntry(xlsx, "xl/styles.xml");
     for (const char *format : {"dd/mm/yyyy", "hh:mm:ss", "#,##0.00", "0.00%", "0.0%"})
         EXPECT_TRUE(styles.contains(QByteArray(QByteArray("formatCode=\"") + format + '"')))
             << format;
-    EXPECT_TRUE(zipEntry(xlsx, "xl/sharedStrings.xml").contains("Loja 2"));
+    EXPECT_TRUE(ZipEntry(xlsx, "xl/sharedStrings.xml").contains("Loja 2"));
 }
 
 // Every value keeps its row and its column: the CSV quotes a value holding the separator, a
@@ -628,10 +607,10 @@ TEST(BandedReport, EachLayoutExportedUnderItsOwnTitles)
                                         "Total de Descontos\r\nQtd. Descontos\r\n3\r\n4\r\n"));
     const QString xlsx = dir.filePath(QStringLiteral("v.xlsx"));
     ASSERT_TRUE(r.ExportXLSX(xlsx));
-    const QByteArray strings = zipEntry(xlsx, "xl/sharedStrings.xml");
+    const QByteArray strings = ZipEntry(xlsx, "xl/sharedStrings.xml");
     for (const char *text : {"Vendas canceladas", "Valor", "Total de Descontos", "Qtd. Descontos"})
         EXPECT_TRUE(strings.contains(text)) << text;
-    const QMap<QString, QString> cells = sheetCells(zipEntry(xlsx, "xl/worksheets/sheet1.xml"));
+    const QMap<QString, QString> cells = sheetCells(ZipEntry(xlsx, "xl/worksheets/sheet1.xml"));
     EXPECT_TRUE(cells.value(QStringLiteral("A3")).startsWith(QStringLiteral("number:1.5")));
     EXPECT_TRUE(cells.value(QStringLiteral("A7")).startsWith(QStringLiteral("number:3")));
     EXPECT_EQ(cells.value(QStringLiteral("A6")).left(5), QStringLiteral("text:"));
