@@ -16,6 +16,29 @@
 #include <QAbstractButton>
 #include <QDate>
 #include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QStackedWidget>
+#include <QTabWidget>
+
+// Shows the pages that hold `w`; whether it can then take keys.
+inline bool Reach(QWidget *w)
+{
+    for (QWidget *child = w, *p = w->parentWidget(); p; child = p, p = p->parentWidget()) {
+        if (auto *stack = qobject_cast<QStackedWidget *>(p)) {
+            if (auto *tabs = qobject_cast<QTabWidget *>(stack->parentWidget()))
+                tabs->setCurrentWidget(child);
+            else
+                stack->setCurrentWidget(child);
+        }
+    }
+    if (!w->isVisible() || !w->isEnabled())
+        return false;
+    if (auto *line = qobject_cast<QLineEdit *>(w))
+        return !line->isReadOnly();
+    if (auto *memo = qobject_cast<QPlainTextEdit *>(w))
+        return !memo->isReadOnly();
+    return true;
+}
 
 // The demo's super user (the README's logins) in store 2, whose PDVs, POS machines, card links
 // and fiscal printers the demo holds.

@@ -63,20 +63,6 @@ bool IsDataAware(QLineEdit *edit)
     return dynamic_cast<TNCustomDBEdit *>(edit) || dynamic_cast<TNFloatDBEdit *>(edit);
 }
 
-// Shows the pages that hold `w`; whether it can then take keys.
-bool Reach(QLineEdit *w)
-{
-    for (QWidget *child = w, *p = w->parentWidget(); p; child = p, p = p->parentWidget()) {
-        if (auto *stack = qobject_cast<QStackedWidget *>(p)) {
-            if (auto *tabs = qobject_cast<QTabWidget *>(stack->parentWidget()))
-                tabs->setCurrentWidget(child);
-            else
-                stack->setCurrentWidget(child);
-        }
-    }
-    return w->isVisible() && w->isEnabled() && !w->isReadOnly();
-}
-
 // The values one past what `field`'s column holds: the integer type's or the precision's limit
 // plus one; a column with decimals also one decimal more than it keeps.
 QStringList PastTheColumn(const TNField &field)

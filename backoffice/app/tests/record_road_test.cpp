@@ -138,26 +138,6 @@ QList<RecordEdit> RecordEditsOf(QWidget &form, const TNQuery *record)
     return edits;
 }
 
-// Shows the pages that hold `w`; whether it can then take keys.
-bool Reach(QWidget *w)
-{
-    for (QWidget *child = w, *p = w->parentWidget(); p; child = p, p = p->parentWidget()) {
-        if (auto *stack = qobject_cast<QStackedWidget *>(p)) {
-            if (auto *tabs = qobject_cast<QTabWidget *>(stack->parentWidget()))
-                tabs->setCurrentWidget(child);
-            else
-                stack->setCurrentWidget(child);
-        }
-    }
-    if (!w->isVisible() || !w->isEnabled())
-        return false;
-    if (auto *line = qobject_cast<QLineEdit *>(w))
-        return !line->isReadOnly();
-    if (auto *memo = qobject_cast<QPlainTextEdit *>(w))
-        return !memo->isReadOnly();
-    return true;
-}
-
 QString TextOf(const QWidget *w)
 {
     if (auto *line = qobject_cast<const QLineEdit *>(w))
