@@ -749,7 +749,6 @@ QString usersState()
         "tsys_usuario_especial WHERE tsys_usuario_fk_pk IN (600, 999))"));
 }
 
-// The enabled state of New, Edit and Delete as "NED", "-" for a button off.
 // Starts an insert, an edit and a delete of the rows' current row, each in the exception
 // boundary, and cancels what was started.
 void changeRows(TNQuery &rows)
@@ -764,6 +763,7 @@ void changeRows(TNQuery &rows)
     }
 }
 
+// The enabled state of New, Edit and Delete as "NED", "-" for a button off.
 template <class Form> QString changeButtons(const Form &form)
 {
     QString text;
