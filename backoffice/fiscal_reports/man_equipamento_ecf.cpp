@@ -351,6 +351,15 @@ TManEquipamentoECF::TManEquipamentoECF(QWidget *owner) : TTPLManSingleForm(owner
     }));
     FMan.After(&TNQuery::BeforePost, FHandlers.Guard([this](TNQuery &) { buildPostStatements(); }));
 
+    // A row typed in the grid is checked whenever it is posted: leaving it, the next Insert, a
+    // move of the grid's cursor or the save.
+    CDS_TOTALIZADORES_->BeforePost = [this](TNQuery &) {
+        if (FRowOpen)
+            CheckRates();
+    };
+    CDS_TOTALIZADORES_->AfterPost = [this](TNQuery &) { FRowOpen = false; };
+    CDS_TOTALIZADORES_->AfterCancel = [this](TNQuery &) { FRowOpen = false; };
+
     new ControlKeys(FGrid, [this](int key) {
         if (IsEnterKey(key))
             EditTotalizer();
@@ -447,6 +456,7 @@ void TManEquipamentoECF::InsertTotalizer()
     t.FieldByName(QStringLiteral("TOT_INDICE"))->SetValue(twoDigits(next));
     t.FieldByName(QStringLiteral("TOT_ALIQUOTA_ICMS"))->SetAsCurrency(TCurrency());
     t.FieldByName(QStringLiteral("TOT_ALIQUOTA_ISS"))->SetAsCurrency(TCurrency());
+    FRowOpen = true;
     PNL_MANUT_TOTALIZADOR->setVisible(true);
     EDT_TOT_ALIQUOTA_ICMS->setFocus();
 }
@@ -457,6 +467,7 @@ void TManEquipamentoECF::EditTotalizer()
     if (t.IsEmpty())
         return;
     t.Edit();
+    FRowOpen = t.IsEditing();
     PNL_MANUT_TOTALIZADOR->setVisible(true);
     EDT_TOT_ALIQUOTA_ICMS->setFocus();
 }

@@ -57,6 +57,7 @@ public:
 private:
     void renumber();
     void buildPostStatements();
+    bool FRowOpen = false; // a row opened in the grid, checked when posted
     // Last: the record query's handlers of this form end before its other members.
     TTPLHandlerScope FHandlers;
 };

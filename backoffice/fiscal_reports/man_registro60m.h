@@ -142,6 +142,8 @@ private:
     QString nextLines(const QString &value) const;
     void ensureEditing();
     void showTotalizerPanel(bool newRow);
+    // The checks of a totalizer row typed in the grid, run when it is posted.
+    void checkTotalizer();
     void runStatements();
     void beforePost();
     void afterPost();
@@ -155,6 +157,7 @@ private:
     TIdentity FDeleteIdentity;
     QString FAuditObject;
     bool FNewTotalizer = false;
+    bool FRowOpen = false; // a row opened in the grid, checked when posted
     quint8 FAuditKind = 0;
     // Last: the record query's handlers of this form end before its other members.
     TTPLHandlerScope FHandlers;

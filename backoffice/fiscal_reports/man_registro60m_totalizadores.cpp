@@ -100,6 +100,14 @@ void TManRegistro60M::CreateTotalizerPanel(QWidget *record)
                                          "para excluir registros."));
     hint->setWordWrap(true);
     tot->addWidget(hint);
+    // A row typed in the grid is checked whenever it is posted: leaving it, the next Insert, a
+    // move of the grid's cursor or the save.
+    CDS_TOTALIZADORES_->BeforePost = [this](TNQuery &) {
+        if (FRowOpen)
+            checkTotalizer();
+    };
+    CDS_TOTALIZADORES_->AfterPost = [this](TNQuery &) { FRowOpen = false; };
+    CDS_TOTALIZADORES_->AfterCancel = [this](TNQuery &) { FRowOpen = false; };
     FGrid = ManNamed(new TNDBGrid(PNL_TOTALIZADORES), "FGrid");
     FGrid->SetDataSet(CDS_TOTALIZADORES_);
     FGrid->setMinimumHeight(160);
@@ -291,6 +299,7 @@ void TManRegistro60M::ensureEditing()
 void TManRegistro60M::showTotalizerPanel(bool newRow)
 {
     FNewTotalizer = newRow;
+    FRowOpen = true;
     EDT_TOT_TIPO->setEnabled(newRow);
     PNL_MANUT_TOTALIZADOR->setVisible(true);
     EDT_TOT_VALOR->setFocus();
@@ -359,9 +368,16 @@ void TManRegistro60M::FinishTotalizer(QWidget *edit)
 
 void TManRegistro60M::PostTotalizer()
 {
-    TNQuery &t = *CDS_TOTALIZADORES_;
     // The amount edit writes its field only after its exit handlers.
     EDT_TOT_VALOR->UpdateRecord();
+    CDS_TOTALIZADORES_->Post();
+    PNL_MANUT_TOTALIZADOR->setVisible(false);
+    UpdateTotals();
+}
+
+void TManRegistro60M::checkTotalizer()
+{
+    TNQuery &t = *CDS_TOTALIZADORES_;
     TPLForceValidateZero(EDT_TOT_VALOR);
     if (FNewTotalizer) {
         TPLForceValidateTag(EDT_TOT_TIPO);
@@ -375,9 +391,6 @@ void TManRegistro60M::PostTotalizer()
                                       t.RowValue(row, typeAt).toString() == type);
         RaiseValidationIf(STotalizadorCadastrado, duplicate, EDT_TOT_TIPO);
     }
-    t.Post();
-    PNL_MANUT_TOTALIZADOR->setVisible(false);
-    UpdateTotals();
 }
 
 void TManRegistro60M::CancelTotalizer()
