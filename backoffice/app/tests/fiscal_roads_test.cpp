@@ -362,6 +362,11 @@ TEST_F(FiscalRoadTest, DayCloseIsTypedEditedRefusedAndDeleted)
     EXPECT_FALSE(t.IsEditing());
 
     amend(QStringLiteral("F"), QStringLiteral("300"), true);
+    // An amount of 0 typed and the grid clicked: refused, Esc gives the row back as it was.
+    amend(QStringLiteral("F"), QStringLiteral("0"), false);
+    from = presenter->records().size();
+    gridKey(f->FGrid, Qt::Key_Escape);
+    EXPECT_FALSE(said(from).isEmpty()) << "an amount of 0 posted by a click on the grid";
     amend(QStringLiteral("CANC"), QStringLiteral("100"), true);
     from = presenter->records().size();
     click(m.applyButton);
