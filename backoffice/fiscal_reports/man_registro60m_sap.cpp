@@ -257,6 +257,10 @@ void TManRegistro60M::beforeDelete()
     FPostStatements.clear();
     FDeleteIdentity = recordIdentity();
     const QVariant identity = FindIdentity(FDeleteIdentity);
+    // Without its SAP copy there is nothing to delete: refused, rather than a deletion noted
+    // and nothing deleted.
+    if (identity.isNull())
+        FailValidation(nullptr, SSemCopiaSap, SAlertHeader);
     FPreStatements << TStatement{STR_DEL_ITENS, {{QStringLiteral("ID_PK"), identity}}}
                    << TStatement{STR_DEL_REDUCAOZ, {{QStringLiteral("ID_PK"), identity}}};
     FAuditObject = QStringLiteral(" dados referente a redução Z da ECF ") +

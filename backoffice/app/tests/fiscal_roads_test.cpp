@@ -146,7 +146,8 @@ TEST_F(FiscalRoadTest, FiscalPrinterIsCreatedEditedRefusedAndDeleted)
     EXPECT_TRUE(f->CDS_TOTALIZADORES_->IsEditing());
     typeRow(QStringLiteral("0"), QStringLiteral("5"));
     EXPECT_FALSE(f->PNL_MANUT_TOTALIZADOR->isVisible());
-    // Insert, the grid clicked again, Insert: the first of the two rows holds no rate.
+    // Insert, then a click on the grid's first row and Insert: the open row holds no rate, and
+    // leaving it is refused as its last stop refuses it; it stays open.
     gridKey(f->FGrid, Qt::Key_Insert);
     from = presenter->records().size();
     gridKey(f->FGrid, Qt::Key_Insert);
@@ -154,6 +155,7 @@ TEST_F(FiscalRoadTest, FiscalPrinterIsCreatedEditedRefusedAndDeleted)
         QStringLiteral("A informação de alíquota é obrigatória, uma delas deve-se informado.");
     const QStringList inserting = said(from);
     EXPECT_EQ(inserting, QStringList{refusedRow}) << "the open row left unchecked";
+    EXPECT_TRUE(f->CDS_TOTALIZADORES_->IsEditing());
     // Gravar with that row still open: refused the same way, nothing stored.
     from = presenter->records().size();
     click(m.applyButton);
@@ -516,6 +518,24 @@ TEST_F(FiscalRoadTest, DayCloseIsTypedEditedRefusedAndDeleted)
         return;
     editCopy(6, f->EDT_TFIS_UNIDADE_FK_PK, QStringLiteral("3"), QStringLiteral("numero_loja_uk"),
              QStringLiteral("3"), QStringLiteral("Editar of the unit"));
+
+    // Searched again, the day-close shows the register's unit, under which it has no SAP copy:
+    // Excluir is refused, the copy kept and no deletion noted.
+    search(6);
+    if (HasFatalFailure())
+        return;
+    const QString audits = QStringLiteral("SELECT count(*) FROM tsys_usuario_audit");
+    const QString audited = ShellValue(audits);
+    from = presenter->records().size();
+    click(m.deleteButton);
+    noUnexpectedError(from, QStringLiteral("Excluir without a SAP copy"));
+    EXPECT_EQ(said(from), QStringList{QStringLiteral(
+                              "Esta Redução Z não foi encontrada nas tabelas de integração com o "
+                              "SAP. Nenhuma alteração foi gravada.")});
+    EXPECT_EQ(m.status(), QStringLiteral("Consultando"));
+    EXPECT_EQ(ShellValue(QStringLiteral("SELECT numero_loja_uk FROM treducaoz WHERE ") + sapOf(6)),
+              QStringLiteral("3"));
+    EXPECT_EQ(ShellValue(audits), audited);
 }
 
 } // namespace
