@@ -20,6 +20,7 @@
 
 #include <QLineEdit>
 
+#include <initializer_list>
 #include <map>
 #include <utility>
 
@@ -115,6 +116,28 @@ protected:
         type(plan.EDT_TPED_PRAZO_PARCELA, days);
         type(plan.EDT_TPED_PERCENT_PARCELA, share);
         click(plan.FApplyButton);
+    }
+    // A new user's name, its password twice (Tab opens the confirmation), every flag "N" and
+    // the first sector, typed.
+    void fillUser(TManUsuarios &u, const QString &name, const QString &password)
+    {
+        type(u.EDT_TSYS_NOME, name);
+        type(u.EDT_TSYS_SENHA, password);
+        QTest::keyClick(u.EDT_TSYS_SENHA, Qt::Key_Tab);
+        letEventsRun();
+        type(u.EDT_CONFIRMA_SENHA, password);
+        for (QLineEdit *flag : std::initializer_list<QLineEdit *>{
+                 u.EDT_TSYS_SENHA_EXPIRA, u.EDT_TSYS_ALTERAR_SENHA, u.EDT_TSYS_ENVIA_MENSAGEM,
+                 u.EDT_TSYS_PARAM_DEFAULT, u.EDT_TSYS_ADMIN, u.EDT_TSYS_LIBERA_SETOR,
+                 u.EDT_TSYS_ACESSA_WEB})
+            if (Reach(flag))
+                type(flag, QStringLiteral("N"));
+        type(u.EDT_TSYS_SETOR_FK, QStringLiteral("1"));
+    }
+    // How many rows of `table` `condition` names.
+    static QString count(const QString &table, const QString &condition)
+    {
+        return ShellValue(QStringLiteral("SELECT count(*) FROM %1 WHERE %2").arg(table, condition));
     }
     // Excluir (its question answered "Sim"); the messages shown.
     QStringList remove(const ManForm &m, const QString &step)
@@ -275,8 +298,7 @@ TEST_F(ConditionUserRoadTest, SalesConditionWithItsInstalmentPlan)
     // Excluir of an active condition: refused with its message, the same condition shown.
     said = remove(m, QStringLiteral("Excluir active"));
     EXPECT_EQ(said, QStringList{SAtiva});
-    EXPECT_EQ(ShellValue(QStringLiteral("SELECT count(*) FROM %1 WHERE %2").arg(table, condition)),
-              QStringLiteral("1"));
+    EXPECT_EQ(count(table, condition), QStringLiteral("1"));
     EXPECT_EQ(m.status(), QStringLiteral("Consultando"));
     EXPECT_EQ(c->EDT_TPED_CODICAO_VENDA_PK->Text().trimmed(), code);
     editAndSave(m, table, condition, c->EDT_TPED_ATIVA, QStringLiteral("tped_ativa"),
@@ -297,8 +319,7 @@ TEST_F(ConditionUserRoadTest, SalesConditionWithItsInstalmentPlan)
     said = remove(m, QStringLiteral("Excluir in use"));
     ASSERT_EQ(said.size(), 1) << said.join(u'|').toStdString();
     EXPECT_TRUE(said.first().contains(m.core->Texts.SCannotDelete)) << said.first().toStdString();
-    EXPECT_EQ(ShellValue(QStringLiteral("SELECT count(*) FROM %1 WHERE %2").arg(table, condition)),
-              QStringLiteral("1"));
+    EXPECT_EQ(count(table, condition), QStringLiteral("1"));
     EXPECT_EQ(plan(), QStringLiteral("1:30:40,2:60:60"));
     EXPECT_EQ(m.status(), QStringLiteral("Consultando"));
     EXPECT_EQ(c->EDT_TPED_CODICAO_VENDA_PK->Text().trimmed(), code);
@@ -309,9 +330,7 @@ TEST_F(ConditionUserRoadTest, SalesConditionWithItsInstalmentPlan)
     ShellSql(QStringLiteral("DELETE FROM tlnk_promocao_condicao WHERE tlnk_condicao_fk_pk = ") +
              code);
     said = remove(m, QStringLiteral("Excluir"));
-    EXPECT_EQ(ShellValue(QStringLiteral("SELECT count(*) FROM %1 WHERE %2").arg(table, condition)),
-              QStringLiteral("0"))
-        << said.join(u'|').toStdString();
+    EXPECT_EQ(count(table, condition), QStringLiteral("0")) << said.join(u'|').toStdString();
     EXPECT_EQ(plan(), QStringLiteral("-"));
     // No duplicate key: the code of a new condition is generated, never typed.
 }
@@ -344,21 +363,7 @@ TEST_F(ConditionUserRoadTest, UserWithItsUnits)
                                "tsys_usuario_pk <> %1")
                     .arg(code)
              << QStringLiteral("DELETE FROM tsys_usuario WHERE ") + condition;
-    type(u->EDT_TSYS_NOME, QStringLiteral("ROAD USUARIO"));
-    type(u->EDT_TSYS_SENHA, password);
-    QTest::keyClick(u->EDT_TSYS_SENHA, Qt::Key_Tab);
-    letEventsRun();
-    type(u->EDT_CONFIRMA_SENHA, password);
-    for (QLineEdit *flag : {static_cast<QLineEdit *>(u->EDT_TSYS_SENHA_EXPIRA),
-                            static_cast<QLineEdit *>(u->EDT_TSYS_ALTERAR_SENHA),
-                            static_cast<QLineEdit *>(u->EDT_TSYS_ENVIA_MENSAGEM),
-                            static_cast<QLineEdit *>(u->EDT_TSYS_PARAM_DEFAULT),
-                            static_cast<QLineEdit *>(u->EDT_TSYS_ADMIN),
-                            static_cast<QLineEdit *>(u->EDT_TSYS_LIBERA_SETOR),
-                            static_cast<QLineEdit *>(u->EDT_TSYS_ACESSA_WEB)})
-        if (Reach(flag))
-            type(flag, QStringLiteral("N"));
-    type(u->EDT_TSYS_SETOR_FK, QStringLiteral("1"));
+    fillUser(*u, QStringLiteral("ROAD USUARIO"), password);
 
     // Gravar: no unit chosen yet, the units open instead; one chosen there, Gravar stores the
     // user with it.
@@ -380,8 +385,7 @@ TEST_F(ConditionUserRoadTest, UserWithItsUnits)
     EXPECT_EQ(unitsHeader, code) << said.join(u'|').toStdString();
     EXPECT_EQ(unitStatus, QStringLiteral("Consultando"));
     EXPECT_EQ(m.status(), QStringLiteral("Incluindo"));
-    EXPECT_EQ(ShellValue(QStringLiteral("SELECT count(*) FROM %1 WHERE %2").arg(table, condition)),
-              QStringLiteral("0"));
+    EXPECT_EQ(count(table, condition), QStringLiteral("0"));
     said = save(m, QStringLiteral("Novo, Gravar"));
     ASSERT_EQ(m.status(), QStringLiteral("Consultando")) << said.join(u'|').toStdString();
     expectColumns(table, condition,
@@ -472,8 +476,7 @@ TEST_F(ConditionUserRoadTest, UserWithItsUnits)
     said = remove(m, QStringLiteral("Excluir in use"));
     EXPECT_EQ(said, QStringList{QStringLiteral("O usuário ROAD EDITADO é proprietário de um "
                                                "grupo. Não pode ser excluído.")});
-    EXPECT_EQ(ShellValue(QStringLiteral("SELECT count(*) FROM %1 WHERE %2").arg(table, condition)),
-              QStringLiteral("1"));
+    EXPECT_EQ(count(table, condition), QStringLiteral("1"));
     EXPECT_EQ(units(), QString::number(DemoStore));
     EXPECT_EQ(m.status(), QStringLiteral("Consultando"));
     EXPECT_EQ(u->EDT_TSYS_USUARIO_PK->Text().trimmed(), code);
@@ -483,9 +486,7 @@ TEST_F(ConditionUserRoadTest, UserWithItsUnits)
     // Excluir once it owns no one: the user and its units deleted.
     ShellSql(QStringLiteral("DELETE FROM tsys_usuario WHERE tsys_usuario_pk = ") + owned);
     said = remove(m, QStringLiteral("Excluir"));
-    EXPECT_EQ(ShellValue(QStringLiteral("SELECT count(*) FROM %1 WHERE %2").arg(table, condition)),
-              QStringLiteral("0"))
-        << said.join(u'|').toStdString();
+    EXPECT_EQ(count(table, condition), QStringLiteral("0")) << said.join(u'|').toStdString();
     EXPECT_EQ(units(), QStringLiteral("-"));
 
     // Novo with the code of a stored user: refused, the values typed kept, nothing added.
@@ -495,18 +496,7 @@ TEST_F(ConditionUserRoadTest, UserWithItsUnits)
     from = presenter->records().size();
     click(m.newButton);
     ASSERT_EQ(m.status(), QStringLiteral("Incluindo"));
-    type(u->EDT_TSYS_NOME, QStringLiteral("ROAD DUPLICADO"));
-    type(u->EDT_TSYS_SENHA, password);
-    QTest::keyClick(u->EDT_TSYS_SENHA, Qt::Key_Tab);
-    letEventsRun();
-    type(u->EDT_CONFIRMA_SENHA, password);
-    for (QLineEdit *flag : {static_cast<QLineEdit *>(u->EDT_TSYS_SENHA_EXPIRA),
-                            static_cast<QLineEdit *>(u->EDT_TSYS_ENVIA_MENSAGEM),
-                            static_cast<QLineEdit *>(u->EDT_TSYS_PARAM_DEFAULT),
-                            static_cast<QLineEdit *>(u->EDT_TSYS_ADMIN)})
-        if (Reach(flag))
-            type(flag, QStringLiteral("N"));
-    type(u->EDT_TSYS_SETOR_FK, QStringLiteral("1"));
+    fillUser(*u, QStringLiteral("ROAD DUPLICADO"), password);
     type(u->EDT_TSYS_USUARIO_PK, existing);
     said = save(m, QStringLiteral("duplicate code"));
     noUnexpectedError(from, QStringLiteral("duplicate code"));
