@@ -36,12 +36,6 @@
 #include <ostream>
 #include <string>
 
-// Texts printed as texts in the failures.
-static void PrintTo(const QString &text, std::ostream *os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
-
 namespace {
 
 // The forms that create records but whose road cannot be walked by the generic filling, and why.
@@ -198,8 +192,7 @@ protected:
     }
     QString rowText(const QString &condition, const QString &except = QString()) const
     {
-        return ShellValue(QStringLiteral("SELECT (to_jsonb(t) - %1)::text FROM %2 t WHERE %3")
-                              .arg(Quoted(except), table, condition));
+        return RowText(table, condition, except);
     }
 
     // A value the column of `field` takes, typed into `edit`: a code chosen from the edit's

@@ -1,21 +1,40 @@
 #pragma once
 
-// What the record roads share: the maintenance template's parts a road drives, and the demo's
-// super user in the main window with one modal presenter answering every window.
+// What a record's road walks with: the maintenance template's parts, the modal presenter's
+// answers, the messages shown and the unexpected errors looked for after every step.
 #include "app/tests/demofixture.h"
 #include "shell/templates/tpl_man_form.h"
 #include "shell/templates/tpl_man_page_form.h"
 #include "ui/browse/nbrowse.h"
 #include "ui/browse/nselect.h"
 
+#include "testsupport/centraldb.h"
+
 #include <QAbstractButton>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
 
+#include <functional>
+#include <ostream>
+
+// Texts printed as texts in the failures.
+inline void PrintTo(const QString &text, std::ostream *os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
+
 inline QString Quoted(const QString &text)
 {
     return u'\'' + QString(text).replace(u'\'', QStringLiteral("''")) + u'\'';
+}
+
+// The row of `table` that `condition` names, as JSON without the column `except`.
+inline QString RowText(const QString &table, const QString &condition,
+                       const QString &except = QString())
+{
+    return ShellValue(QStringLiteral("SELECT (to_jsonb(t) - %1)::text FROM %2 t WHERE %3")
+                          .arg(Quoted(except), table, condition));
 }
 
 // What a maintenance template offers the walk: its record query and its buttons.
@@ -58,6 +77,8 @@ struct ManForm
     }
 };
 
+// The road's fixture: the demo's super user in the main window, every modal window answered by
+// `respond`, the statements of `cleanUps` run at the end.
 class RoadFixture : public DemoFixture
 {
 protected:
@@ -84,6 +105,8 @@ protected:
 
     void respond(QWidget &w)
     {
+        if (script && script(w))
+            return;
         if (auto *browse = dynamic_cast<TNFBrowse *>(&w)) {
             if (browse->grdBrowse->model()->rowCount() > 0) {
                 browse->grdBrowse->selectRow(0);
@@ -141,6 +164,8 @@ protected:
                 << step.toStdString() << ": " << m.toStdString();
     }
 
+    // A road's own answer to a window it drives itself; true when it answered.
+    std::function<bool(QWidget &)> script;
     QStringList cleanUps;
     bool saying = true;
 };

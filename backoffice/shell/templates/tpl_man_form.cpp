@@ -299,6 +299,9 @@ bool TTPLManForm::WriteAudit(quint8 kind, const QString &keyText)
 
 void TTPLManForm::ManApplyChecks()
 {
+    // The pending text of the bound edits is written first, so that the checks see it.
+    if (FQM_->IsEditing())
+        emit FQM_->updateRecordRequested();
     BeforeApply(FQM_);
 }
 

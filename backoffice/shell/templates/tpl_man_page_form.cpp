@@ -265,6 +265,10 @@ bool TTPLManPageForm::eventFilter(QObject *watched, QEvent *event)
 
 void TTPLManPageForm::ValidatePages()
 {
+    // The pending text of the bound edits is written first (their buttons take no focus), so
+    // that the checks and whatever reads the record after them see what is typed.
+    if (FQM_->IsEditing())
+        emit FQM_->updateRecordRequested();
     for (int i = 0; i < FPageControl->count(); ++i) {
         try {
             ValidatePage(FQM_, i);
