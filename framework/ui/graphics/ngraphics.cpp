@@ -1,5 +1,6 @@
 #include "ui/graphics/ngraphics.h"
 
+#include <QCoreApplication>
 #include <QFontMetrics>
 #include <QHash>
 #include <QImage>
@@ -7,6 +8,7 @@
 #include <QPixmap>
 #include <QPixmapCache>
 #include <QTextLayout>
+#include <QThread>
 
 #include <algorithm>
 #include <cmath>
@@ -224,6 +226,21 @@ ShapedCaption shapeCaption(const QFont &font, Qt::LayoutDirection direction, con
     return caption;
 }
 
+// The shapings of this thread. Those of the application's thread hold its font engines, so they
+// go when the application does, before its font caches.
+QHash<CaptionKey, ShapedCaption> &captionCache()
+{
+    thread_local QHash<CaptionKey, ShapedCaption> cache;
+    thread_local const bool registered = [] {
+        const QCoreApplication *app = QCoreApplication::instance();
+        if (app && QThread::currentThread() == app->thread())
+            qAddPostRoutine([] { captionCache().clear(); });
+        return true;
+    }();
+    Q_UNUSED(registered);
+    return cache;
+}
+
 bool plainCaption(const QString &text)
 {
     for (const QChar c : text)
@@ -242,7 +259,7 @@ void DrawCaption(QPainter &painter, const QRect &rect, int flags, const QString 
         painter.drawText(rect, flags, text);
         return;
     }
-    thread_local QHash<CaptionKey, ShapedCaption> cache;
+    QHash<CaptionKey, ShapedCaption> &cache = captionCache();
     const QPaintDevice *device = painter.device();
     CaptionKey key{painter.font(), device->logicalDpiX(), device->logicalDpiY(),
                    painter.layoutDirection(), text};
