@@ -462,6 +462,33 @@ FormShape shapeOf(ClientBench &bench, const QString &className)
     return shape;
 }
 
+// A bare widget of the form's shape, its edits filled from one query on `sql`, shown until
+// the queue is empty; nullptr when the query failed. Not inlined, so that a profile can
+// collect this alone.
+[[gnu::noinline]] QWidget *showBareForm(ClientBench &bench, const FormShape &shape,
+                                        const QString &sql)
+{
+    auto *widget = new QWidget;
+    auto *layout = new QFormLayout(widget);
+    QList<QLineEdit *> edits;
+    for (int i = 0; i < shape.edits; ++i) {
+        edits << new QLineEdit(widget);
+        layout->addRow(QStringLiteral("Campo %1").arg(i + 1), edits.last());
+    }
+    QSqlQuery query(bench.database());
+    if (!query.exec(sql)) {
+        delete widget;
+        return nullptr;
+    }
+    if (query.next())
+        for (int i = 0; i < edits.size(); ++i)
+            edits[i]->setText(query.value(i % query.record().count()).toString());
+    widget->resize(shape.size);
+    widget->show();
+    ClientBench::letEventsRun();
+    return widget;
+}
+
 } // namespace
 
 static void BM_FormOpen_Layer(benchmark::State &state, const char *formClass)
@@ -512,22 +539,11 @@ static void BM_FormOpen_Bare(benchmark::State &state, const char *formClass, con
     }
     const QString sql = QStringLiteral("SELECT * FROM %1 LIMIT 1").arg(QLatin1String(table));
     for (auto _ : state) {
-        auto *widget = new QWidget;
-        auto *layout = new QFormLayout(widget);
-        QList<QLineEdit *> edits;
-        for (int i = 0; i < shape.edits; ++i) {
-            edits << new QLineEdit(widget);
-            layout->addRow(QStringLiteral("Campo %1").arg(i + 1), edits.last());
-        }
-        QSqlQuery query(bench.database());
-        if (!query.exec(sql))
+        QWidget *widget = showBareForm(bench, shape, sql);
+        if (!widget) {
             state.SkipWithError("the query failed");
-        if (query.next())
-            for (int i = 0; i < edits.size(); ++i)
-                edits[i]->setText(query.value(i % query.record().count()).toString());
-        widget->resize(shape.size);
-        widget->show();
-        ClientBench::letEventsRun();
+            break;
+        }
         state.PauseTiming();
         delete widget;
         ClientBench::letEventsRun();

@@ -68,14 +68,18 @@ TNQuery *TNFieldLink::DataSet() const
 
 void TNFieldLink::SetDataSet(TNQuery *dataSet)
 {
-    m_dataSet = dataSet;
-    bind();
+    if (dataSet != m_dataSet || (!dataSet && !m_connections.isEmpty())) {
+        m_dataSet = dataSet;
+        bind();
+    }
+    refresh();
 }
 
 void TNFieldLink::SetDataField(const QString &name)
 {
+    // The connections ask for the field by its name when they fire: only the value is shown again.
     m_dataField = name;
-    bind();
+    refresh();
 }
 
 TNField *TNFieldLink::Field() const
@@ -156,6 +160,10 @@ void TNFieldLink::bind()
             m_onDataChange();
         });
     }
+}
+
+void TNFieldLink::refresh()
+{
     m_onStateChange();
     m_onDataChange();
 }

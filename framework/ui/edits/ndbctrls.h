@@ -50,6 +50,7 @@ public:
 
 private:
     void bind();
+    void refresh();
 
     QWidget *m_control;
     std::function<void()> m_onDataChange;

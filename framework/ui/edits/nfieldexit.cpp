@@ -461,7 +461,9 @@ void placeBeside(QLabel *label, const QWidget *edit)
     const QRect r = edit->geometry();
     const int left = r.right() + 1 + 10;
     QWidget *parent = label->parentWidget();
-    label->setWordWrap(false);
+    // Setting the wrap, even to what it is, makes the label measure its text again.
+    if (label->wordWrap())
+        label->setWordWrap(false);
     label->adjustSize();
     const int room = parent ? parent->contentsRect().right() + 1 - left : 0;
     const bool wrap = parent && room > 0 && label->width() > room;

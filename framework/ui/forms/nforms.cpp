@@ -22,6 +22,7 @@
 #include <QTextEdit>
 
 #include <algorithm>
+#include <array>
 #include <utility>
 
 namespace {
@@ -96,8 +97,13 @@ public:
     {
         m_forms.removeAll(nullptr);
         m_forms.prepend(form);
+        ++m_changes;
     }
-    void remove(TNForm *form) { m_forms.removeAll(form); }
+    void remove(TNForm *form)
+    {
+        m_forms.removeAll(form);
+        ++m_changes;
+    }
 
     // The event this filter is handing to its forms now (nullptr outside a dispatch).
     static const QEvent *dispatched() { return s_dispatched; }
@@ -107,12 +113,32 @@ public:
         const QEvent *outer = std::exchange(s_dispatched, event);
         Finally restore{[outer] { s_dispatched = outer; }};
         const QList<QPointer<TNForm>> forms = m_forms;
-        const QWidget *widget =
-            watched->isWidgetType() ? static_cast<const QWidget *>(watched) : nullptr;
+        const quint64 changes = m_changes;
+        // The widget and its parents up to its window: a form previews what happens in its own
+        // controls only, never another window's.
+        std::array<const QWidget *, 32> chain;
+        std::size_t depth = 0;
+        bool deep = false;
+        if (watched->isWidgetType()) {
+            for (auto *w = static_cast<const QWidget *>(watched); w; w = w->parentWidget()) {
+                if (depth == chain.size()) {
+                    deep = true;
+                    break;
+                }
+                chain[depth++] = w;
+                if (w->isWindow())
+                    break;
+            }
+        }
+        const auto begin = chain.cbegin();
+        const auto end = begin + depth;
         for (const QPointer<TNForm> &form : forms) {
-            // A form previews what happens in its own controls only, never another window's.
-            if (!form || !m_forms.contains(form) ||
-                (widget && widget != form && !form->isAncestorOf(widget)))
+            // A form removed during this dispatch is left out of the rest of it.
+            if (!form || (m_changes != changes && !m_forms.contains(form)))
+                continue;
+            if (depth > 0 &&
+                std::find(begin, end, static_cast<const QWidget *>(form.data())) == end &&
+                (!deep || !form->isAncestorOf(chain.front())))
                 continue;
             if (static_cast<QObject *>(form.data())->eventFilter(watched, event))
                 return true;
@@ -123,6 +149,7 @@ public:
 private:
     using QObject::QObject;
     QList<QPointer<TNForm>> m_forms;
+    quint64 m_changes = 0;
     static inline const QEvent *s_dispatched = nullptr;
 };
 } // namespace

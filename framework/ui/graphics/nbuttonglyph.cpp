@@ -204,5 +204,6 @@ void TButtonGlyph::Draw(QPainter &painter, const QRect &client, const QPoint &of
     if (caption.isEmpty())
         return;
     painter.setPen(state == TButtonState::bsDisabled ? TColorToQColor(clBtnShadow) : textColor);
-    painter.drawText(p.textRect.translated(offset), flags | Qt::AlignCenter, caption);
+    NGraphics::DrawCaption(painter, p.textRect.translated(offset), flags | Qt::AlignCenter,
+                           caption);
 }

@@ -1,15 +1,19 @@
 #include "ui/graphics/ngraphics.h"
 
+#include <QCoreApplication>
 #include <QFontMetrics>
 #include <QHash>
 #include <QImage>
 #include <QPainter>
 #include <QPixmap>
 #include <QPixmapCache>
+#include <QTextLayout>
+#include <QThread>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <memory>
 #include <vector>
 
 namespace NGraphics {
@@ -150,6 +154,136 @@ QSize TextSize(const QFont &font, const QPaintDevice *device, int flags, const Q
         cache.clear();
     cache.insert(std::move(key), size);
     return size;
+}
+
+namespace {
+struct CaptionKey
+{
+    QFont font;
+    int dpiX;
+    int dpiY;
+    Qt::LayoutDirection direction;
+    QString text;
+    bool operator==(const CaptionKey &o) const
+    {
+        return dpiX == o.dpiX && dpiY == o.dpiY && direction == o.direction && text == o.text &&
+               font == o.font;
+    }
+};
+
+size_t qHash(const CaptionKey &key, size_t seed = 0)
+{
+    return qHashMulti(seed, key.font, key.dpiX, key.dpiY, int(key.direction), key.text);
+}
+
+// A caption laid out once: its one line, and the size drawText places within the rectangle.
+struct ShapedCaption
+{
+    std::shared_ptr<QTextLayout> layout;
+    qreal width = 0;
+    qreal height = 0;
+};
+
+constexpr qsizetype CaptionCacheLimit = 1024;
+
+// The caption as drawText lays it out: each '&' dropped, the character after it underlined
+// ("&&" gives one '&'), on one line of unbounded width, in the painter's font and direction.
+ShapedCaption shapeCaption(const QFont &font, Qt::LayoutDirection direction, const QString &text)
+{
+    QString shown;
+    shown.reserve(text.size());
+    QList<QTextLayout::FormatRange> underlines;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text.at(i) == u'&') {
+            if (++i == text.size())
+                break;
+            if (text.at(i) != u'&') {
+                QTextLayout::FormatRange range;
+                range.start = int(shown.size());
+                range.length = 1;
+                range.format.setFontUnderline(true);
+                underlines << range;
+            }
+        }
+        shown += text.at(i);
+    }
+    ShapedCaption caption;
+    caption.layout = std::make_shared<QTextLayout>(shown, font);
+    QTextLayout &layout = *caption.layout;
+    QTextOption option = layout.textOption();
+    option.setTextDirection(direction);
+    option.setAlignment(Qt::AlignLeft);
+    layout.setTextOption(option);
+    layout.setCacheEnabled(true);
+    layout.setFormats(underlines);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    line.setLineWidth(0x01000000);
+    line.setPosition(QPointF(0, 0));
+    layout.endLayout();
+    caption.width = line.naturalTextWidth();
+    caption.height = line.ascent() + line.descent();
+    return caption;
+}
+
+// The shapings of this thread. Those of the application's thread hold its font engines, so they
+// go when the application does, before its font caches.
+QHash<CaptionKey, ShapedCaption> &captionCache()
+{
+    thread_local QHash<CaptionKey, ShapedCaption> cache;
+    thread_local const bool registered = [] {
+        const QCoreApplication *app = QCoreApplication::instance();
+        if (app && QThread::currentThread() == app->thread())
+            qAddPostRoutine([] { captionCache().clear(); });
+        return true;
+    }();
+    Q_UNUSED(registered);
+    return cache;
+}
+
+bool plainCaption(const QString &text)
+{
+    for (const QChar c : text)
+        if (c == u'\n' || c == u'\r' || c == u'\t' || c == QChar(0x9c) ||
+            c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
+            return false;
+    return !text.isEmpty() && !text.back().isSpace();
+}
+} // namespace
+
+void DrawCaption(QPainter &painter, const QRect &rect, int flags, const QString &text)
+{
+    constexpr int handled =
+        Qt::TextShowMnemonic | Qt::TextSingleLine | Qt::AlignHCenter | Qt::AlignVCenter;
+    if (flags != handled || !plainCaption(text) || !painter.device()) {
+        painter.drawText(rect, flags, text);
+        return;
+    }
+    QHash<CaptionKey, ShapedCaption> &cache = captionCache();
+    const QPaintDevice *device = painter.device();
+    CaptionKey key{painter.font(), device->logicalDpiX(), device->logicalDpiY(),
+                   painter.layoutDirection(), text};
+    auto found = cache.constFind(key);
+    if (found == cache.cend()) {
+        if (cache.size() >= CaptionCacheLimit)
+            cache.clear();
+        found = cache.insert(key, shapeCaption(painter.font(), key.direction, text));
+    }
+    const ShapedCaption &caption = *found;
+    const QRectF r(rect);
+    const qreal yoff = (flags & Qt::AlignVCenter) ? (r.height() - caption.height) / 2 : 0;
+    const qreal boundsX = (flags & Qt::AlignHCenter) ? (r.width() - caption.width) / 2 : 0;
+    const QRectF bounds(r.x() + boundsX, r.y() + yoff, caption.width, caption.height);
+    const bool clip = !r.contains(bounds);
+    if (clip) {
+        painter.save();
+        painter.setClipRect(r, Qt::IntersectClip);
+    }
+    const QTextLine line = caption.layout->lineAt(0);
+    const qreal xoff = (flags & Qt::AlignHCenter) ? (r.width() - line.horizontalAdvance()) / 2 : 0;
+    caption.layout->draw(&painter, QPointF(r.x() + xoff, r.y() + yoff));
+    if (clip)
+        painter.restore();
 }
 
 int FitTextHeight(const QString &text, const QFont &font, int width, int baseHeight, int maxHeight)

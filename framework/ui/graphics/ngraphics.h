@@ -53,6 +53,10 @@ int FitTextHeight(const QString &text, const QFont &font, int width, int baseHei
 // QFontMetrics(font, device).size(flags, text), measured once per font, resolution, flags and
 // text on this thread: captions repeat on every form built, and shaping them is not cheap.
 QSize TextSize(const QFont &font, const QPaintDevice *device, int flags, const QString &text);
+// painter.drawText(rect, flags, text) for a caption on one line: the shaped text is kept per
+// font, resolution, direction and text on this thread and drawn the way drawText draws it. Other
+// texts and flags are handed to drawText.
+void DrawCaption(QPainter &painter, const QRect &rect, int flags, const QString &text);
 
 // A 3-D frame of width pixels: topColor on the top and left, bottomColor on the bottom and
 // right; rect shrinks by width on every side.

@@ -706,6 +706,76 @@ TEST(Edits, DataAwareEditTakesNoMoreThanItsTextField)
     EXPECT_EQ(edit->MaxLength(), 12);
 }
 
+// A data-aware edit shows and follows the dataset and field it is bound to now, whatever was
+// bound before: a dataset swapped, the same one set again, another field, a dataset destroyed,
+// none.
+TEST(Edits, DataAwareEditFollowsItsCurrentBinding)
+{
+    const auto makeRecord = [](const QString &name, const QString &code) {
+        auto record = std::make_unique<TNQuery>();
+        record->AddField(QStringLiteral("NOME"), TNFieldType::String, 20);
+        record->AddField(QStringLiteral("CODIGO"), TNFieldType::String, 20);
+        record->CreateDataSet();
+        record->Append();
+        record->FieldByName(QStringLiteral("NOME"))->SetAsString(name);
+        record->FieldByName(QStringLiteral("CODIGO"))->SetAsString(code);
+        return record;
+    };
+    auto first = makeRecord(QStringLiteral("Ana"), QStringLiteral("A1"));
+    auto second = makeRecord(QStringLiteral("Bia"), QStringLiteral("B2"));
+    auto doomed = makeRecord(QStringLiteral("Caio"), QStringLiteral("C3"));
+    TestWindow window;
+    auto *edit = new TNDBEdit(&window);
+    window.showActive();
+    const auto set = [](TNQuery *record, const char *field, const char *text) {
+        record->FieldByName(QLatin1String(field))->SetAsString(QLatin1String(text));
+    };
+
+    edit->SetDataSet(first.get());
+    EXPECT_EQ(edit->Text(), QString()) << "no field named yet";
+    edit->SetDataField(QStringLiteral("NOME"));
+    EXPECT_EQ(edit->Text(), QStringLiteral("Ana"));
+    set(first.get(), "NOME", "Ana Maria");
+    EXPECT_EQ(edit->Text(), QStringLiteral("Ana Maria"));
+
+    edit->SetDataSet(second.get());
+    EXPECT_EQ(edit->Text(), QStringLiteral("Bia"));
+    set(first.get(), "NOME", "Antiga");
+    EXPECT_EQ(edit->Text(), QStringLiteral("Bia")) << "the dataset left no longer reaches it";
+    set(second.get(), "NOME", "Beatriz");
+    EXPECT_EQ(edit->Text(), QStringLiteral("Beatriz"));
+
+    edit->SetText(QStringLiteral("digitado"));
+    edit->SetDataSet(second.get());
+    EXPECT_EQ(edit->Text(), QStringLiteral("Beatriz")) << "the same dataset shows its value again";
+    set(second.get(), "NOME", "Bela");
+    EXPECT_EQ(edit->Text(), QStringLiteral("Bela"));
+
+    edit->SetDataField(QStringLiteral("CODIGO"));
+    EXPECT_EQ(edit->Text(), QStringLiteral("B2"));
+    set(second.get(), "NOME", "Outra");
+    EXPECT_EQ(edit->Text(), QStringLiteral("B2")) << "another field's change leaves it";
+    set(second.get(), "CODIGO", "B9");
+    EXPECT_EQ(edit->Text(), QStringLiteral("B9"));
+
+    edit->SetDataSet(doomed.get());
+    EXPECT_EQ(edit->Text(), QStringLiteral("C3"));
+    doomed.reset();
+    EXPECT_EQ(edit->Text(), QString()) << "its dataset destroyed";
+    edit->SetDataSet(nullptr);
+    EXPECT_TRUE(edit->isReadOnly());
+    edit->SetDataSet(second.get());
+    EXPECT_EQ(edit->Text(), QStringLiteral("B9"));
+    set(second.get(), "CODIGO", "B10");
+    EXPECT_EQ(edit->Text(), QStringLiteral("B10"));
+
+    edit->SetDataSet(nullptr);
+    EXPECT_EQ(edit->Text(), QString());
+    set(second.get(), "CODIGO", "B11");
+    EXPECT_EQ(edit->Text(), QString()) << "unbound, nothing reaches it";
+    EXPECT_TRUE(edit->isReadOnly());
+}
+
 // The data-aware memo is bounded by its text field as the edit is: typed characters, line breaks
 // and pasted text stop at the field's size; a shorter length set on the memo stays.
 TEST(Edits, DataAwareMemoTakesNoMoreThanItsTextField)

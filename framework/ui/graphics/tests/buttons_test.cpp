@@ -649,3 +649,54 @@ TEST(Buttons, CaptionSizesFollowFontAndText)
         EXPECT_EQ(b->sizeHint().width(), smallWidth) << typeid(*b).name();
     }
 }
+
+// A caption drawn from its kept shaping gives the pixels drawText gives, in every font, rectangle
+// (also one too small for it) and direction, the second time as the first.
+TEST(Buttons, KeptCaptionsDrawAsDrawText)
+{
+    QFont small(QStringLiteral("DejaVu Sans"));
+    small.setPixelSize(11);
+    QFont large = small;
+    large.setPixelSize(17);
+    QFont bold = small;
+    bold.setBold(true);
+    QFont italic = large;
+    italic.setItalic(true);
+    const int flags = Qt::TextShowMnemonic | Qt::TextSingleLine | Qt::AlignCenter;
+    const QString captions[] = {
+        QStringLiteral("&Gravar"),      QStringLiteral("Pes&quisar"),
+        QStringLiteral("E&xcluir"),     QStringLiteral("&gpqy"),
+        QStringLiteral("Ca&ncelar"),    QStringLiteral("Ações &já"),
+        QStringLiteral("R&&D &Fechar"), QStringLiteral("Fim&"),
+        QStringLiteral("Sem atalho"),   QStringLiteral("fj&f&j ÇÃO"),
+        QStringLiteral("  recuo"),      QStringLiteral("Duas\nlinhas"),
+        QStringLiteral("Tab\tbela"),    QStringLiteral("espaço "),
+    };
+    const QRect rects[] = {QRect(0, 0, 120, 30), QRect(3, 5, 57, 21), QRect(10, 4, 20, 9),
+                           QRect(1, 2, 119, 27)};
+    const QColor backgrounds[] = {QColor(0xEC, 0xE9, 0xD8), QColor(Qt::white)};
+    for (const QFont &font : {small, large, bold, italic})
+        for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft})
+            for (const QString &caption : captions)
+                for (const QRect &rect : rects)
+                    for (int round = 0; round < 2; ++round) {
+                        QImage expected(130, 40, QImage::Format_ARGB32_Premultiplied);
+                        QImage actual(expected.size(), expected.format());
+                        const QColor background = backgrounds[round];
+                        for (QImage *image : {&expected, &actual}) {
+                            image->fill(background);
+                            QPainter painter(image);
+                            painter.setLayoutDirection(direction);
+                            painter.setFont(font);
+                            painter.setPen(QColor(0x20, 0x30, 0x90));
+                            if (image == &expected)
+                                painter.drawText(rect, flags, caption);
+                            else
+                                NGraphics::DrawCaption(painter, rect, flags, caption);
+                        }
+                        EXPECT_EQ(actual, expected)
+                            << caption.toStdString() << " " << font.toString().toStdString()
+                            << " rect " << rect.width() << "x" << rect.height() << " direction "
+                            << direction << " round " << round;
+                    }
+}
