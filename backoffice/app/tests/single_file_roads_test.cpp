@@ -323,6 +323,15 @@ TEST_F(SingleFileRoadTest, PdvFileIsStoredReplacedAndDeleted)
     EXPECT_EQ(storedHex(code), hexOf(second));
     EXPECT_EQ(storedRows(code), expectedRows(second, QStringLiteral("S")));
 
+    // The form offers no report, also once hidden and shown again (a task switch).
+    EXPECT_FALSE(form->FPrintButton->isVisible());
+    form->hide();
+    form->show();
+    letEventsRun();
+    EXPECT_FALSE(form->FPrintButton->isVisible());
+    EXPECT_TRUE(m.deleteButton->isVisible());
+    EXPECT_TRUE(m.deleteButton->isEnabled());
+
     // Excluir: every row of the code gone, the form back to its search.
     const qsizetype from = presenter->records().size();
     click(m.deleteButton);
