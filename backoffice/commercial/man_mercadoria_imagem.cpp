@@ -361,9 +361,10 @@ void TManMercadoriaImagem::changePicture()
     if (fileName.isEmpty())
         return;
     QFile file(fileName);
-    RaiseValidationIf(SArquivoNaoExiste, !file.exists(), GRD_IMAGENS);
-    if (!file.open(QIODevice::ReadOnly))
-        throw std::runtime_error(file.errorString().toStdString());
+    // A folder, or a file that cannot be read, is no picture to load either.
+    RaiseValidationIf(SArquivoNaoExiste,
+                      !QFileInfo(fileName).isFile() || !file.open(QIODevice::ReadOnly),
+                      GRD_IMAGENS);
     const QByteArray bytes = file.readAll();
     TNQuery &grid = *QRY_MERCADORIA_GRID;
     grid.Edit();

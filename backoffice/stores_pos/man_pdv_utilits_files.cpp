@@ -308,7 +308,8 @@ void TManPdvUtilitsFiles::LoadFile()
     if (path.isEmpty())
         return;
     const QFileInfo info(path);
-    RaiseValidationIf(SNaoEncontrado, !info.exists(), FLoadButton);
+    // A folder or anything else that is no file is not found either.
+    RaiseValidationIf(SNaoEncontrado, !info.isFile(), FLoadButton);
     const qint64 kb = info.size() / 1024;
     RaiseValidationIf(QStringLiteral("Arquivo maior que o esperado (%1KB). Tamanho do Arquivo "
                                      "(%2KB)")
@@ -320,8 +321,7 @@ void TManPdvUtilitsFiles::LoadFile()
     if (!convert(info.absoluteFilePath(), base64))
         return;
     QFile file(info.absoluteFilePath());
-    if (!file.open(QIODevice::ReadOnly))
-        throw std::runtime_error(file.errorString().toStdString());
+    RaiseValidationIf(SNaoEncontrado, !file.open(QIODevice::ReadOnly), FLoadButton);
     TInstanceUserInfo user;
     GetInstanceUserInfo(user);
     FContent.Name = info.fileName();

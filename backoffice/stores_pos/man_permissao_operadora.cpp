@@ -385,26 +385,30 @@ void TManPermissaoOperadora::validateRow(TNQuery &q)
     const QString ticked = pix ? checkedMultiplos() : QString();
     multiples->SetValue(ticked.isEmpty() ? QVariant() : QVariant(ticked));
 
-    // The change is logged before it is applied; a log that cannot be written stops the save.
+    // The change is logged once the database took it; a log that cannot be written stops the
+    // save before anything is written.
+    FPendingEvent.reset();
+    checkLogWritable();
     TInstanceUserInfo info;
     GetInstanceUserInfo(info);
     QStringList now = currentValues(q);
     const QString unit = now.takeFirst();
     const QString serviceText = now.takeFirst();
     if (inserting) {
-        writeEvent(0, info.UserName + QStringLiteral(" incluiu a permissão ") + serviceText +
-                          QLatin1Char('(') + means->AsString() + QStringLiteral(") na unidade ") +
-                          unit + QStringLiteral(" (") + now.join(QStringLiteral(", ")) +
-                          QLatin1Char(')'));
+        FPendingEvent.emplace(0, info.UserName + QStringLiteral(" incluiu a permissão ") +
+                                     serviceText + QLatin1Char('(') + means->AsString() +
+                                     QStringLiteral(") na unidade ") + unit + QStringLiteral(" (") +
+                                     now.join(QStringLiteral(", ")) + QLatin1Char(')'));
         return;
     }
     if (FBefore.size() == 6 && FBefore != currentValues(q)) {
         const QStringList before = FBefore.mid(2);
-        writeEvent(1, info.UserName + QStringLiteral(" alterou a permissão ") + serviceText +
-                          QLatin1Char('(') + means->AsString() + QStringLiteral(") na unidade ") +
-                          unit + QStringLiteral(" de (") + before.join(QStringLiteral(", ")) +
-                          QStringLiteral(") para (") + now.join(QStringLiteral(", ")) +
-                          QStringLiteral(")\r"));
+        FPendingEvent.emplace(1, info.UserName + QStringLiteral(" alterou a permissão ") +
+                                     serviceText + QLatin1Char('(') + means->AsString() +
+                                     QStringLiteral(") na unidade ") + unit +
+                                     QStringLiteral(" de (") + before.join(QStringLiteral(", ")) +
+                                     QStringLiteral(") para (") + now.join(QStringLiteral(", ")) +
+                                     QStringLiteral(")\r"));
     }
 }
 
@@ -413,6 +417,7 @@ void TManPermissaoOperadora::applyRow(TNQuery &q)
     // Each saved row is applied and committed on its own; a refused one is edited again, its
     // values as typed compared with the stored ones at the next save.
     const QStringList before = FBefore;
+    const std::optional<std::pair<quint8, QString>> event = std::exchange(FPendingEvent, {});
     try {
         ApplyPostedRow(this, q, SAlertHeader);
     } catch (...) {
@@ -422,12 +427,23 @@ void TManPermissaoOperadora::applyRow(TNQuery &q)
     }
     FBefore.clear();
     UpdateScreen();
+    if (event)
+        writeEvent(event->first, event->second);
 }
 
 QString TManPermissaoOperadora::LogFileName()
 {
     // Where the client's other logs go: the program's folder may be read-only.
     return ClientLogFile();
+}
+
+void TManPermissaoOperadora::checkLogWritable()
+{
+    const QString log = LogFileName();
+    QDir().mkpath(QFileInfo(log).absolutePath());
+    QString error;
+    if (!AppendToFile(log, QByteArray(), &error))
+        throw std::runtime_error(error.toStdString());
 }
 
 void TManPermissaoOperadora::writeEvent(quint8 kind, const QString &text)
@@ -483,7 +499,6 @@ void TManPermissaoOperadora::BTN_REPLICARClick()
     GetInstanceUserInfo(info);
     Wait.Show(QStringLiteral("Replicando permissões"), false);
     try {
-        writeEvent(0, replicationInsertText(source, target));
         TNSession &session = *GetDatabase();
         const QVariantMap params{{QStringLiteral("USUARIO"), info.UserID},
                                  {QStringLiteral("NOME"), info.UserName},
@@ -499,6 +514,8 @@ void TManPermissaoOperadora::BTN_REPLICARClick()
                     used.insert(it.key(), it.value());
             session.ExecSQL(sql, used);
         }
+        // Logged with the change: a log that cannot be written rolls it back.
+        writeEvent(0, replicationInsertText(source, target));
         transaction.commit();
     } catch (...) {
         Wait.Hide();

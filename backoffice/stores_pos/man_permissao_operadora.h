@@ -1,5 +1,8 @@
 #pragma once
 
+#include <optional>
+#include <utility>
+
 #include "shell/templates/tpl_data_form.h"
 
 #include <QStringList>
@@ -52,9 +55,13 @@ private:
     QStringList currentValues(TNQuery &q) const;
     QString checkedMultiplos() const;
     QString replicationInsertText(int source, int target) const;
+    // Fails when the log cannot be written: a change that cannot be logged is not saved.
+    void checkLogWritable();
     void writeEvent(quint8 kind, const QString &text);
 
     TNUpdateSQL *FUpdate;
     QStringList FBefore; // unit, service, means, limit, enabled flag, multiples of the edited row
     bool FLoading = false;
+    // The log line of the row being saved, written once the database took the change.
+    std::optional<std::pair<quint8, QString>> FPendingEvent;
 };

@@ -65,37 +65,6 @@ const std::map<std::string, const char *> &OwnReferences()
     return forms;
 }
 
-// A record edit: a data-aware line edit or memo and its field.
-struct RecordEdit
-{
-    QWidget *edit;
-    TNField *field;
-};
-
-QList<RecordEdit> RecordEditsOf(QWidget &form, const TNQuery *record)
-{
-    QList<RecordEdit> edits;
-    for (TNCustomDBEdit *e : form.findChildren<TNCustomDBEdit *>())
-        if (e->DataSet() == record && e->Field())
-            edits << RecordEdit{e, e->Field()};
-    for (TNFloatDBEdit *e : form.findChildren<TNFloatDBEdit *>())
-        if (e->DataSet() == record && e->Field())
-            edits << RecordEdit{e, e->Field()};
-    for (TNCustomDBMemo *e : form.findChildren<TNCustomDBMemo *>())
-        if (e->DataSet() == record && e->Field())
-            edits << RecordEdit{e, e->Field()};
-    return edits;
-}
-
-QString TextOf(const QWidget *w)
-{
-    if (auto *line = qobject_cast<const QLineEdit *>(w))
-        return line->text();
-    if (auto *memo = qobject_cast<const QPlainTextEdit *>(w))
-        return memo->toPlainText();
-    return {};
-}
-
 // The field's value as the database prints it, for comparing with `col::text`.
 QString AsColumnText(const TNField &field)
 {
@@ -122,7 +91,7 @@ bool SameColumnText(const QString &stored, const QString &held)
            held.startsWith(stored + QStringLiteral(" 00:00:00"));
 }
 
-class RecordRoadTest : public RoadFixture, public ::testing::WithParamInterface<std::string>
+class RecordRoadTest : public RecordRoadFixture, public ::testing::WithParamInterface<std::string>
 {
 protected:
     // The catalogue of the record's table.
@@ -189,10 +158,6 @@ protected:
             terms << QStringLiteral("%1 = %2").arg(column, Quoted(AsColumnText(*field)));
         }
         return terms.join(QStringLiteral(" AND "));
-    }
-    QString rowText(const QString &condition, const QString &except = QString()) const
-    {
-        return RowText(table, condition, except);
     }
 
     // A value the column of `field` takes, typed into `edit`: a code chosen from the edit's
@@ -518,7 +483,6 @@ protected:
         return true;
     }
 
-    QString table;
     QStringList keyColumns, notNull, columns, notes;
     QHash<QWidget *, QString> typed;
 };

@@ -3,16 +3,21 @@
 // What a record's road walks with: the maintenance template's parts, the modal presenter's
 // answers, the messages shown and the unexpected errors looked for after every step.
 #include "app/tests/demofixture.h"
+#include "core/db/ndataset.h"
 #include "shell/templates/tpl_man_form.h"
 #include "shell/templates/tpl_man_page_form.h"
 #include "ui/browse/nbrowse.h"
 #include "ui/browse/nselect.h"
+#include "ui/edits/ndbctrls.h"
+#include "ui/edits/nfloatedit.h"
 
 #include "testsupport/centraldb.h"
 
 #include <QAbstractButton>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QPushButton>
 
 #include <functional>
@@ -76,6 +81,37 @@ struct ManForm
         return label ? label->text() : QString();
     }
 };
+
+// A record edit: a data-aware line edit or memo and its field.
+struct RecordEdit
+{
+    QWidget *edit;
+    TNField *field;
+};
+
+inline QList<RecordEdit> RecordEditsOf(QWidget &form, const TNQuery *record)
+{
+    QList<RecordEdit> edits;
+    for (TNCustomDBEdit *e : form.findChildren<TNCustomDBEdit *>())
+        if (e->DataSet() == record && e->Field())
+            edits << RecordEdit{e, e->Field()};
+    for (TNFloatDBEdit *e : form.findChildren<TNFloatDBEdit *>())
+        if (e->DataSet() == record && e->Field())
+            edits << RecordEdit{e, e->Field()};
+    for (TNCustomDBMemo *e : form.findChildren<TNCustomDBMemo *>())
+        if (e->DataSet() == record && e->Field())
+            edits << RecordEdit{e, e->Field()};
+    return edits;
+}
+
+inline QString TextOf(const QWidget *w)
+{
+    if (auto *line = qobject_cast<const QLineEdit *>(w))
+        return line->text();
+    if (auto *memo = qobject_cast<const QPlainTextEdit *>(w))
+        return memo->toPlainText();
+    return {};
+}
 
 // The road's fixture: the demo's super user in the main window, every modal window answered by
 // `respond`, the statements of `cleanUps` run at the end.
@@ -168,4 +204,16 @@ protected:
     std::function<bool(QWidget &)> script;
     QStringList cleanUps;
     bool saying = true;
+};
+
+// A road over one table's records: `rowText` reads the row of `table` that a condition names.
+class RecordRoadFixture : public RoadFixture
+{
+protected:
+    QString rowText(const QString &condition, const QString &except = QString()) const
+    {
+        return RowText(table, condition, except);
+    }
+
+    QString table;
 };

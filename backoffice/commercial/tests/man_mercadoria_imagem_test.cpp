@@ -169,9 +169,15 @@ TEST_F(ManMercadoriaImagemTest, PictureRoundTripsAndTheExtensionIsCheckedExactly
         QStringLiteral("All (*.png;*.png;*.jpg;*.jpeg;*.bmp;)")));
     EXPECT_TRUE(QFile::exists(form->PreviewFileName()));
     EXPECT_TRUE(QFileInfo(form->PreviewFileName()).fileName().startsWith(QStringLiteral("cadImg")));
-    presenter->pushFileName(files.filePath(QStringLiteral("nada.jpg")));
-    clickCell(2, "IMAGEM");
-    EXPECT_EQ(texts().last(), QStringLiteral("Arquivo não existe."));
+    // A missing file and a folder are no picture: one plain message each, nothing loaded.
+    ASSERT_TRUE(QDir(files.path()).mkdir(QStringLiteral("pasta.jpg")));
+    for (const char *name : {"nada.jpg", "pasta.jpg"}) {
+        const qsizetype shown = presenter->records().size();
+        presenter->pushFileName(files.filePath(QString::fromLatin1(name)));
+        clickCell(2, "IMAGEM");
+        EXPECT_EQ(texts().mid(shown), QStringList{QStringLiteral("Arquivo não existe.")}) << name;
+        EXPECT_EQ(format->AsString(), QStringLiteral(".jpg")) << name;
+    }
 
     clickCell(2, "TMER_DESCRICAO_IMAGEM");
     QTest::keyClicks(form->GRD_IMAGENS, QStringLiteral("LATERAL"));

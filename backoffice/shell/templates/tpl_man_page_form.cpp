@@ -249,8 +249,8 @@ void TTPLManPageForm::hideEvent(QHideEvent *event)
 
 void TTPLManPageForm::setButtonsVisible(bool visible)
 {
-    SetChildrenVisible(FButtonsPanel, visible);
-    SetChildrenVisible(FDetailButtonsPanel, visible);
+    ShowBarButtons(FButtonsPanel, visible);
+    ShowBarButtons(FDetailButtonsPanel, visible);
 }
 
 bool TTPLManPageForm::eventFilter(QObject *watched, QEvent *event)

@@ -21,12 +21,28 @@ void ManLoadTexts(const QString &section,
         *member = table.Get(QLatin1String(key));
 }
 
+void ShowBarButtons(QWidget *bar, bool visible)
+{
+    // Marks the buttons hidden with the form, so that a button the form hid itself (a mask, a
+    // button it does not offer) stays hidden when the form is shown.
+    static const char *const hiddenWithForm = "zemoraHiddenWithForm";
+    for (QWidget *child : bar->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+        if (!visible && !child->isHidden()) {
+            child->setProperty(hiddenWithForm, true);
+            child->setVisible(false);
+        } else if (visible && child->property(hiddenWithForm).toBool()) {
+            child->setProperty(hiddenWithForm, QVariant());
+            child->setVisible(true);
+        }
+    }
+}
+
 void ManShowBars(const QEvent *event, std::initializer_list<QWidget *> bars, bool visible)
 {
     if (event->spontaneous())
         return;
     for (QWidget *bar : bars)
-        SetChildrenVisible(bar, visible);
+        ShowBarButtons(bar, visible);
 }
 
 TNKeyEdit *AddUnitRow(QWidget *parent, const QString &caption, TNPanel *&panel, QLabel *&label)

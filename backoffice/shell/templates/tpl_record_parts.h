@@ -37,8 +37,11 @@ private:
     bool m_was;
 };
 
-// Shows the children of `bars` with the form (`visible`) or hides them with it; a spontaneous
-// show or hide (the window minimised or restored) changes nothing.
+// Hides the shown children of `bar` with the form (`visible` false); shown with the form again,
+// only those come back: a child the form hid itself stays hidden.
+void ShowBarButtons(QWidget *bar, bool visible);
+// ShowBarButtons for each of `bars`; a spontaneous show or hide (the window minimised or
+// restored) changes nothing.
 void ManShowBars(const QEvent *event, std::initializer_list<QWidget *> bars, bool visible);
 
 // The unit row of the selection and view forms, added to `parent`'s layout: panel FUnitPanel

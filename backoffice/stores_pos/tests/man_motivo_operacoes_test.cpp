@@ -175,3 +175,30 @@ TEST_F(ManMotivoOperacoesTest, AGroupIsLinkedOnceAndAnUnchangedLinkSavesAgain)
     EXPECT_EQ(seen.value(6), SGrupoInformado);
     EXPECT_EQ(links(), QStringLiteral("4:CEL,4:ELE"));
 }
+
+// The groups' form hides its report button; hidden and shown again (as a task switch does), it
+// keeps it hidden and its buttons as the state allows.
+TEST_F(ManMotivoOperacoesTest, TheGroupsFormKeepsItsButtonsAcrossAHideAndShow)
+{
+    search(4);
+    ASSERT_EQ(status(), QStringLiteral("Consultando"));
+    QList<bool> seen;
+    presenter->push([&](QWidget &w) {
+        showActive(w);
+        TManMotivoOperacoesGrupo &f = *form->FGrupos;
+        const auto buttons = [&f] {
+            return QList<bool>{f.FPrintButton->isVisible(), f.FNewButton->isVisible(),
+                               f.FNewButton->isEnabled(), f.FApplyButton->isEnabled()};
+        };
+        seen << buttons();
+        click(f.FNewButton);
+        f.hide();
+        f.show();
+        QCoreApplication::processEvents();
+        seen << buttons();
+        click(f.FCancelButton);
+    });
+    click(form->BtnGrupos);
+    // Print hidden, Novo shown; enabled in browse, Gravar only while inserting.
+    EXPECT_EQ(seen, (QList<bool>{false, true, true, false, false, true, false, true}));
+}

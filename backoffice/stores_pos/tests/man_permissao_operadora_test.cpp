@@ -342,3 +342,62 @@ TEST_F(ManPermissaoOperadoraTest, ReplicationReplacesTheTargetsRowsOrNothing)
     form->FEditUnit->SetText(QStringLiteral("2"));
     EXPECT_EQ(form->FGRD->model()->rowCount(), 2) << "the grid reads the copied rows";
 }
+
+// A row the database refuses is logged nowhere (log file and audit); a row it takes, once.
+TEST_F(ManPermissaoOperadoraTest, OnlyAStoredChangeIsLogged)
+{
+    ShellSql(QStringLiteral(
+        "CREATE FUNCTION ftst_recusa_copia() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+        "RAISE EXCEPTION 'limite recusado' USING ERRCODE = '23514'; END $$;"
+        "CREATE TRIGGER ttst_recusa_copia BEFORE UPDATE ON tcxa_operadora_meio_pgto FOR EACH ROW "
+        "WHEN (NEW.tcxa_valor_limite = 77) EXECUTE FUNCTION ftst_recusa_copia()"));
+    open();
+    const auto editLimit = [this](const QString &limit) {
+        ASSERT_TRUE(form->QRY_PERMISSOES->Locate(QStringLiteral("TCXA_OPERADORA_FK"),
+                                                 QStringLiteral("@TROCOPREMIADO")));
+        goTo(form->QRY_PERMISSOES->RecNo() - 1, 3);
+        typeCells({limit});
+    };
+    const auto auditCount = [] {
+        return ShellValue(QStringLiteral("SELECT count(*) FROM tsys_usuario_audit")).toInt();
+    };
+    const struct
+    {
+        const char *name;
+        std::function<void()> save;
+        bool stored;
+    } cases[] = {
+        {"a new row of a service and means the unit has",
+         [&] {
+             typeNewRow({QStringLiteral("@TROCOPREMIADO"), QStringLiteral("A"),
+                         QStringLiteral("25"), QStringLiteral("S")});
+         },
+         false},
+        {"an edited limit the database refuses", [&] { editLimit(QStringLiteral("77")); }, false},
+        {"a new row",
+         [&] {
+             typeNewRow({QStringLiteral("@DOTZ"), QStringLiteral("E"), QStringLiteral("25"),
+                         QStringLiteral("S")});
+         },
+         true},
+        {"an edited limit", [&] { editLimit(QStringLiteral("150")); }, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const qsizetype lines = logLines().size();
+        const int audited = auditCount();
+        const QString stored = rows(1);
+        c.save();
+        EXPECT_EQ(form->QRY_PERMISSOES->IsEditing(), !c.stored) << texts().join('|').toStdString();
+        EXPECT_EQ(rows(1) != stored, c.stored);
+        EXPECT_EQ(logLines().size(), lines + (c.stored ? 1 : 0));
+        EXPECT_EQ(auditCount(), audited + (c.stored ? 1 : 0));
+        // A refused row is given up: Escape leaves the cell's editor, then the row.
+        if (!c.stored) {
+            QTest::keyClick(form->FGRD, Qt::Key_Escape);
+            QTest::keyClick(form->FGRD, Qt::Key_Escape);
+        }
+        EXPECT_FALSE(form->QRY_PERMISSOES->IsEditing());
+        EXPECT_FALSE(form->QRY_PERMISSOES->UpdatesPending()) << "a given-up row stays pending";
+    }
+}

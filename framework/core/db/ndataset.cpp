@@ -733,6 +733,25 @@ void TNQuery::ResumeInsert()
 {
     checkActive();
     Row *row = IsEditing() || IsEmpty() ? nullptr : currentRow();
+    if (row && m_cachedUpdates && row->status() == TNUpdateStatus::Modified &&
+        !row->d().discarded) {
+        // An edit whose change was not applied: the row takes its stored values back and the
+        // change goes back into the edit, so that a cancel leaves nothing pending.
+        m_editRow = std::make_unique<Row>(*row);
+        m_editRow->d().values = rowValues(*row);
+        m_editRow->d().original.clear();
+        m_editRow->d().status = TNUpdateStatus::Unmodified;
+        m_editRow->d().seq = 0;
+        m_editRow->blockRow = -1;
+        row->d().values = row->d().original;
+        row->d().original.clear();
+        row->d().status = TNUpdateStatus::Unmodified;
+        row->d().seq = 0;
+        m_modified = true;
+        setState(TNDataSetState::Edit);
+        notifyData(nullptr);
+        return;
+    }
     if (!row || !m_cachedUpdates || row->status() != TNUpdateStatus::Inserted ||
         row->d().discarded) {
         Edit();

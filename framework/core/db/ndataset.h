@@ -137,7 +137,9 @@ public:
     void Delete();
     void CheckBrowseMode(); // posts a pending edit
     // Inserting again the current row when it is an insert still in the cache (its values kept,
-    // no insert events): after applying it failed. Otherwise Edit.
+    // no insert events): after applying it failed. A change of the row still in the cache goes
+    // back into an edit (no edit events), the row holding its stored values again, so that a
+    // cancel drops the change. Otherwise Edit.
     void ResumeInsert();
 
     bool CachedUpdates() const { return m_cachedUpdates; }

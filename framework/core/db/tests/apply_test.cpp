@@ -167,6 +167,38 @@ TEST_F(ApplyTest, RefusedInsertResumedAsAnInsert)
     detail.Cancel();
 }
 
+// An edited row the server refused becomes the row being edited again, its typed values kept;
+// cancelled, it shows its stored values and nothing is pending.
+TEST_F(ApplyTest, RefusedEditResumedAsAnEditThatCancelDrops)
+{
+    ASSERT_TRUE(detail.Locate(QStringLiteral("SEQ"), 2));
+    detail.Edit();
+    detail.FieldByName(QStringLiteral("VALOR"))->SetValue(1e12);
+    detail.Post();
+    EXPECT_THROW(ApplyUpdatesInTransaction(session, {&detail}), EDatabaseError);
+    int edits = 0;
+    detail.AfterEdit = [&edits](TNQuery &) { ++edits; };
+
+    detail.ResumeInsert();
+    EXPECT_EQ(detail.State(), TNDataSetState::Edit);
+    EXPECT_EQ(edits, 0);
+    EXPECT_EQ(detail.FieldByName(QStringLiteral("VALOR"))->AsFloat(), 1e12);
+    detail.Cancel();
+    EXPECT_FALSE(detail.UpdatesPending());
+    EXPECT_EQ(detail.FieldByName(QStringLiteral("VALOR"))->AsFloat(), 20.0);
+
+    // Resumed again and corrected, it is stored.
+    detail.Edit();
+    detail.FieldByName(QStringLiteral("VALOR"))->SetValue(1e12);
+    detail.Post();
+    EXPECT_THROW(ApplyUpdatesInTransaction(session, {&detail}), EDatabaseError);
+    detail.ResumeInsert();
+    detail.FieldByName(QStringLiteral("VALOR"))->SetValue(25);
+    detail.Post();
+    ApplyUpdatesInTransaction(session, {&detail});
+    EXPECT_EQ(stored(), QStringLiteral("Um|1:10.00,2:25.00"));
+}
+
 TEST_F(ApplyTest, OldParametersFindARowWhoseKeyWasEdited)
 {
     ASSERT_TRUE(detail.Locate(QStringLiteral("seq"), 2));
