@@ -39,6 +39,9 @@
 namespace {
 
 // The forms that create records but whose road cannot be walked by the generic filling, and why.
+// Each walks a road of its own: fiscal_roads_test.cpp (the fiscal printer and the day-close),
+// condition_user_roads_test.cpp (the sales condition and the user), single_file_roads_test.cpp
+// (the Sorocred configuration and the PDV files).
 const std::map<std::string, const char *> &NotWalked()
 {
     static const std::map<std::string, const char *> forms{
