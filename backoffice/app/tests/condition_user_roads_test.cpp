@@ -42,15 +42,6 @@ const QString SRequired = QStringLiteral("O preenchimento deste campo é obrigat
 class ConditionUserRoadTest : public RoadFixture
 {
 protected:
-    // Empties `edit` and types `text` into it, as a user does after clicking it.
-    void type(QLineEdit *edit, const QString &text)
-    {
-        ASSERT_TRUE(Reach(edit)) << edit->objectName().toStdString();
-        click(edit);
-        edit->selectAll();
-        QTest::keyClick(edit, Qt::Key_Delete);
-        QTest::keyClicks(edit, text);
-    }
     // The texts of the windows shown since `from` but the questions and lists.
     QStringList textsSince(qsizetype from) const
     {
@@ -96,7 +87,7 @@ protected:
         noUnexpectedError(from, step);
         ASSERT_EQ(m.status(), QStringLiteral("Editando")) << step.toStdString();
         const QString before = RowText(table, condition, column);
-        type(edit, text);
+        retype(edit, text);
         const QStringList said = save(m, step);
         EXPECT_EQ(m.status(), QStringLiteral("Consultando"))
             << step.toStdString() << ": " << said.join(u'|').toStdString();
@@ -113,26 +104,26 @@ protected:
     {
         if (!plan.IsEditing())
             click(plan.FEditButton);
-        type(plan.EDT_TPED_PRAZO_PARCELA, days);
-        type(plan.EDT_TPED_PERCENT_PARCELA, share);
+        retype(plan.EDT_TPED_PRAZO_PARCELA, days);
+        retype(plan.EDT_TPED_PERCENT_PARCELA, share);
         click(plan.FApplyButton);
     }
     // A new user's name, its password twice (Tab opens the confirmation), every flag "N" and
     // the first sector, typed.
     void fillUser(TManUsuarios &u, const QString &name, const QString &password)
     {
-        type(u.EDT_TSYS_NOME, name);
-        type(u.EDT_TSYS_SENHA, password);
+        retype(u.EDT_TSYS_NOME, name);
+        retype(u.EDT_TSYS_SENHA, password);
         QTest::keyClick(u.EDT_TSYS_SENHA, Qt::Key_Tab);
         letEventsRun();
-        type(u.EDT_CONFIRMA_SENHA, password);
+        retype(u.EDT_CONFIRMA_SENHA, password);
         for (QLineEdit *flag : std::initializer_list<QLineEdit *>{
                  u.EDT_TSYS_SENHA_EXPIRA, u.EDT_TSYS_ALTERAR_SENHA, u.EDT_TSYS_ENVIA_MENSAGEM,
                  u.EDT_TSYS_PARAM_DEFAULT, u.EDT_TSYS_ADMIN, u.EDT_TSYS_LIBERA_SETOR,
                  u.EDT_TSYS_ACESSA_WEB})
             if (Reach(flag))
-                type(flag, QStringLiteral("N"));
-        type(u.EDT_TSYS_SETOR_FK, QStringLiteral("1"));
+                retype(flag, QStringLiteral("N"));
+        retype(u.EDT_TSYS_SETOR_FK, QStringLiteral("1"));
     }
     // How many rows of `table` `condition` names.
     static QString count(const QString &table, const QString &condition)
@@ -156,7 +147,7 @@ TEST_F(ConditionUserRoadTest, SalesConditionWithItsInstalmentPlan)
     auto *c = dynamic_cast<TManCondicaoVenda *>(m.form);
     ASSERT_NE(c, nullptr);
     const QString table = QStringLiteral("tped_condicao_venda");
-    type(c->FEditUnit, QString::number(DemoStore));
+    retype(c->FEditUnit, QString::number(DemoStore));
 
     // Novo, page A and page B filled.
     qsizetype from = presenter->records().size();
@@ -164,12 +155,12 @@ TEST_F(ConditionUserRoadTest, SalesConditionWithItsInstalmentPlan)
     noUnexpectedError(from, QStringLiteral("Novo"));
     ASSERT_EQ(m.status(), QStringLiteral("Incluindo"));
     if (c->FManEditUnit->Text().trimmed().isEmpty())
-        type(c->FManEditUnit, QString::number(DemoStore));
-    type(c->EDT_TPED_NOME, QStringLiteral("ROAD CONDICAO"));
-    type(c->EDT_TPED_TEMPORARIA, QStringLiteral("N"));
-    type(c->EDT_TPED_VALOR_MINIMO_PEDIDO, QStringLiteral("100"));
-    type(c->EDT_TPED_ATIVA, QStringLiteral("S"));
-    type(c->EDT_TPED_TODOS_CLIENTES, QStringLiteral("N"));
+        retype(c->FManEditUnit, QString::number(DemoStore));
+    retype(c->EDT_TPED_NOME, QStringLiteral("ROAD CONDICAO"));
+    retype(c->EDT_TPED_TEMPORARIA, QStringLiteral("N"));
+    retype(c->EDT_TPED_VALOR_MINIMO_PEDIDO, QStringLiteral("100"));
+    retype(c->EDT_TPED_ATIVA, QStringLiteral("S"));
+    retype(c->EDT_TPED_TODOS_CLIENTES, QStringLiteral("N"));
 
     // A count of no instalment, left with Tab or saved at once, and none typed: a plain
     // message, no plan opened, the record still being inserted.
@@ -189,7 +180,7 @@ TEST_F(ConditionUserRoadTest, SalesConditionWithItsInstalmentPlan)
          {Refused{"0", true}, Refused{"0", false}, Refused{"", false}, Refused{"00", false}}) {
         const QString step = QStringLiteral("count \"%1\" %2")
                                  .arg(QLatin1String(r.count), r.tab ? u"Tab" : u"Gravar");
-        type(c->EDT_TPED_QTDE_PARCELAS, QLatin1String(r.count));
+        retype(c->EDT_TPED_QTDE_PARCELAS, QLatin1String(r.count));
         from = presenter->records().size();
         if (r.tab) {
             QTest::keyClick(c->EDT_TPED_QTDE_PARCELAS, Qt::Key_Tab);
@@ -210,7 +201,7 @@ TEST_F(ConditionUserRoadTest, SalesConditionWithItsInstalmentPlan)
     // Two instalments typed and not left, Gravar: the plan opens for the count typed. Its
     // refusals are plain messages with the plan still editable: days that do not ascend, shares
     // past 100 % together, shares short of 100 %.
-    type(c->EDT_TPED_QTDE_PARCELAS, QStringLiteral("2"));
+    retype(c->EDT_TPED_QTDE_PARCELAS, QStringLiteral("2"));
     QString header;
     int rows = -1;
     QStringList inPlan;
@@ -346,7 +337,7 @@ TEST_F(ConditionUserRoadTest, UserWithItsUnits)
     ASSERT_NE(u, nullptr);
     const QString table = QStringLiteral("tsys_usuario");
     if (u->FEditUnit->isVisible() && u->FEditUnit->Text().trimmed().isEmpty())
-        type(u->FEditUnit, QString::number(DemoStore));
+        retype(u->FEditUnit, QString::number(DemoStore));
     const QString password = QStringLiteral("road123");
 
     // Novo: the code suggested, the name, the password twice, the flags and the sector.
@@ -375,7 +366,7 @@ TEST_F(ConditionUserRoadTest, UserWithItsUnits)
         unitsHeader = units->LBL_TSYS_USUARIO_PK_A->text();
         if (units->FStatusValueLabel->text() != QLatin1String("Incluindo"))
             click(units->FNewButton);
-        type(units->EDT_TLNK_UNIDADE_FK, QString::number(DemoStore));
+        retype(units->EDT_TLNK_UNIDADE_FK, QString::number(DemoStore));
         click(units->FApplyButton);
         unitStatus = units->FStatusValueLabel->text();
         return true;
@@ -497,7 +488,7 @@ TEST_F(ConditionUserRoadTest, UserWithItsUnits)
     click(m.newButton);
     ASSERT_EQ(m.status(), QStringLiteral("Incluindo"));
     fillUser(*u, QStringLiteral("ROAD DUPLICADO"), password);
-    type(u->EDT_TSYS_USUARIO_PK, existing);
+    retype(u->EDT_TSYS_USUARIO_PK, existing);
     said = save(m, QStringLiteral("duplicate code"));
     noUnexpectedError(from, QStringLiteral("duplicate code"));
     EXPECT_EQ(said, QStringList{DBValidTexts().SUnique});

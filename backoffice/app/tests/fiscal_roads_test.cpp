@@ -27,27 +27,10 @@ const QString SCannotDelete =
 class FiscalRoadTest : public RoadFixture
 {
 protected:
-    template <class Form> Form *openForm(const QString &className)
-    {
-        openAsUser(className, MenuEntryOf(className));
-        return dynamic_cast<Form *>(window->FormOf(className));
-    }
-    // Clicked, emptied and typed, as its user types it.
-    void type(QWidget *edit, const QString &text)
-    {
-        EXPECT_TRUE(Reach(edit)) << edit->objectName().toStdString();
-        click(edit);
-        if (auto *line = qobject_cast<QLineEdit *>(edit)) {
-            line->selectAll();
-            QTest::keyClick(line, Qt::Key_Delete);
-            QTest::keyClick(line, Qt::Key_Home);
-        }
-        QTest::keyClicks(edit, text);
-    }
     // Typed and left with Tab.
     void enter(QWidget *edit, const QString &text)
     {
-        type(edit, text);
+        retype(edit, text);
         press(edit, Qt::Key_Tab);
     }
     void press(QWidget *w, Qt::Key key)
@@ -128,9 +111,9 @@ TEST_F(FiscalRoadTest, FiscalPrinterIsCreatedEditedRefusedAndDeleted)
 
     // The rows: Insert, the rates typed, Tab past the last one.
     const auto typeRow = [&](const QString &icms, const QString &iss) {
-        type(f->EDT_TOT_ALIQUOTA_ICMS, icms);
+        retype(f->EDT_TOT_ALIQUOTA_ICMS, icms);
         press(f->EDT_TOT_ALIQUOTA_ICMS, Qt::Key_Tab);
-        type(f->EDT_TOT_ALIQUOTA_ISS, iss);
+        retype(f->EDT_TOT_ALIQUOTA_ISS, iss);
         press(f->EDT_TOT_ALIQUOTA_ISS, Qt::Key_Tab);
     };
     gridKey(f->FGrid, Qt::Key_Insert);
@@ -164,7 +147,7 @@ TEST_F(FiscalRoadTest, FiscalPrinterIsCreatedEditedRefusedAndDeleted)
     EXPECT_EQ(m.status(), QStringLiteral("Incluindo"));
     EXPECT_EQ(ShellValue(printers), before);
     // The open row's rate typed and not left: Gravar takes it.
-    type(f->EDT_TOT_ALIQUOTA_ICMS, QStringLiteral("7"));
+    retype(f->EDT_TOT_ALIQUOTA_ICMS, QStringLiteral("7"));
     from = presenter->records().size();
     click(m.applyButton);
     noUnexpectedError(from, QStringLiteral("Novo, Gravar"));
@@ -323,7 +306,7 @@ TEST_F(FiscalRoadTest, DayCloseIsTypedEditedRefusedAndDeleted)
             press(f->FGrid, Qt::Key_Down);
         press(f->FGrid, Qt::Key_Return);
         ASSERT_TRUE(f->EDT_TOT_VALOR->hasFocus()) << code.toStdString();
-        type(f->EDT_TOT_VALOR, amount);
+        retype(f->EDT_TOT_VALOR, amount);
         if (leave)
             press(f->EDT_TOT_VALOR, Qt::Key_Return);
     };
@@ -429,10 +412,10 @@ TEST_F(FiscalRoadTest, DayCloseIsTypedEditedRefusedAndDeleted)
     const auto search = [&](int days) {
         if (f->FSearchButton->isVisible() && f->FSearchButton->isEnabled())
             click(f->FSearchButton);
-        type(f->FEditUnit, QString::number(DemoStore));
-        type(f->EDT_DATA_EMISSAO_INI_, today(-days));
-        type(f->EDT_DATA_EMISSAO_FIN_, today(-days));
-        type(f->EDT_NUM_MAQUINA, serial);
+        retype(f->FEditUnit, QString::number(DemoStore));
+        retype(f->EDT_DATA_EMISSAO_INI_, today(-days));
+        retype(f->EDT_DATA_EMISSAO_FIN_, today(-days));
+        retype(f->EDT_NUM_MAQUINA, serial);
         press(f->EDT_NUM_MAQUINA, Qt::Key_Return);
         ASSERT_EQ(m.status(), QStringLiteral("Consultando"));
         ASSERT_EQ(f->FQM_->FieldByName(QStringLiteral("TFIS_CONTADOR_REDUCAO_Z"))->AsInteger(),

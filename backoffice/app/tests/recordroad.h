@@ -19,6 +19,7 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTest>
 
 #include <functional>
 #include <ostream>
@@ -198,6 +199,25 @@ protected:
         for (const QString &m : messages(from))
             EXPECT_FALSE(m.contains(QStringLiteral("CONDIÇÃO INESPERADA")))
                 << step.toStdString() << ": " << m.toStdString();
+    }
+
+    // The form `className` opened from its menu item, as its class.
+    template <class Form> Form *openForm(const QString &className)
+    {
+        openAsUser(className, MenuEntryOf(className));
+        return dynamic_cast<Form *>(window->FormOf(className));
+    }
+    // Clicked, emptied and typed, as its user types it.
+    void retype(QWidget *edit, const QString &text)
+    {
+        EXPECT_TRUE(Reach(edit)) << edit->objectName().toStdString();
+        click(edit);
+        if (auto *line = qobject_cast<QLineEdit *>(edit)) {
+            line->selectAll();
+            QTest::keyClick(line, Qt::Key_Delete);
+            QTest::keyClick(line, Qt::Key_Home);
+        }
+        QTest::keyClicks(edit, text);
     }
 
     // A road's own answer to a window it drives itself; true when it answered.

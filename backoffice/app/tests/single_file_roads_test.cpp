@@ -27,20 +27,6 @@ const QString SApenasUm =
 class SingleFileRoadBase : public RecordRoadFixture
 {
 protected:
-    template <class Form> Form *openForm(const QString &className)
-    {
-        openAsUser(className, MenuEntryOf(className));
-        return dynamic_cast<Form *>(window->FormOf(className));
-    }
-    // Empties `edit` and types `text` into it, as a user does.
-    void retype(QWidget *edit, const QString &text)
-    {
-        click(edit);
-        auto *line = qobject_cast<QLineEdit *>(edit);
-        line->selectAll();
-        QTest::keyClick(line, Qt::Key_Delete);
-        QTest::keyClicks(line, text);
-    }
     // Types `code` into the search edit and searches it with Enter.
     void search(TNKeyEdit *edit, const QString &code)
     {
