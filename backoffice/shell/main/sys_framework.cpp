@@ -171,13 +171,18 @@ void TFrameWork::LoadResources()
 
 void TFrameWork::showEvent(QShowEvent *event)
 {
-    TTPLCustomForm::showEvent(event);
-    FrameShow();
+    TTPLCustomForm::showEvent(event); // records the user's task
+    ShowState();
 }
 
 void TFrameWork::FrameShow()
 {
     NFormShow();
+    ShowState();
+}
+
+void TFrameWork::ShowState()
+{
     if (TTPLMainForm *main = mainWindowOf(this)) {
         if (!FTMConnect->Active() && main->MainMenu()) {
             FTMConnect->SetSourceMenu(main->MainMenu());

@@ -20,7 +20,7 @@ public:
     explicit TFrameWork(QWidget *owner = nullptr);
     ~TFrameWork() override;
 
-    // The show handler: navigator, task list, unit and version labels, F12.
+    // The show handler: the user's task, then what ShowState shows.
     void FrameShow();
     void RefreshTaskList();
     void ReloadNavigator();
@@ -56,6 +56,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // Navigator, task list, unit and version labels, F12.
+    void ShowState();
     void AdminAction();
     void ActivateSelectedTask();
     void SearchChanged(const QString &text);

@@ -191,9 +191,18 @@ TTPLMainForm::TTPLMainForm(const TFormRegistry *registry, QWidget *owner)
     lblWarning->setObjectName(QStringLiteral("lblWarning"));
     lblWarning->hide();
 
-    connect(btnPrev, &QAbstractButton::clicked, this, [this] { Previous(); });
-    connect(btnNext, &QAbstractButton::clicked, this, [this] { Next(); });
-    connect(btnStop, &QAbstractButton::clicked, this, [this] { CloseActiveChild(); });
+    connect(btnPrev, &QAbstractButton::clicked, this, [this] {
+        const TTaskSwitch taskSwitch;
+        Previous();
+    });
+    connect(btnNext, &QAbstractButton::clicked, this, [this] {
+        const TTaskSwitch taskSwitch;
+        Next();
+    });
+    connect(btnStop, &QAbstractButton::clicked, this, [this] {
+        const TTaskSwitch taskSwitch;
+        CloseActiveChild();
+    });
     connect(btnHome, &QAbstractButton::clicked, this, [this] { ShowHome(); });
     connect(btnWeb, &QAbstractButton::clicked, this, [this] { btnWebClick(); });
 
@@ -443,10 +452,13 @@ void TTPLMainForm::HandleTaskKey(int key, Qt::KeyboardModifiers shift)
 {
     const bool alt = shift & Qt::AltModifier;
     if (key == Qt::Key_Escape) {
+        const TTaskSwitch taskSwitch;
         CloseActiveChild();
     } else if (alt && key == Qt::Key_Left) {
+        const TTaskSwitch taskSwitch;
         Previous();
     } else if (alt && key == Qt::Key_Right) {
+        const TTaskSwitch taskSwitch;
         Next();
     } else if (key == Qt::Key_F5) {
         close();
@@ -460,6 +472,7 @@ void TTPLMainForm::HandleTaskKey(int key, Qt::KeyboardModifiers shift)
             for (int i = History().Count() - 1; i >= 0; --i) {
                 TNForm *task = History().InstanceOf(i);
                 if (task && task != FHome) {
+                    const TTaskSwitch taskSwitch;
                     Show(task);
                     break;
                 }

@@ -363,6 +363,40 @@ TEST_F(MainFormTest, ASwitchOfTasksWritesTheTaskOnceAndAFailedWriteKeepsTheHidde
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     ASSERT_EQ(activeName(), QStringLiteral("FrameWork"));
     EXPECT_EQ(task().toStdString(), homeTitle.toStdString() + "|FrameWork");
+    EXPECT_EQ(writes().toStdString(), "CEP," + homeTitle.toStdString()) << "Esc";
+    EXPECT_TRUE(presenter->records().isEmpty());
+
+    // Every other way from one task to another writes the shown task once.
+    const std::string home = homeTitle.toStdString();
+    const auto press = [this](const char *name) {
+        auto *button = form->findChild<QAbstractButton *>(QLatin1String(name));
+        ASSERT_NE(button, nullptr) << name;
+        QTest::mouseClick(button, Qt::LeftButton);
+    };
+    click(QStringLiteral("MG_MAN_CIDADES_CEP_"));
+    ASSERT_EQ(activeName(), QStringLiteral("ManCidadesCep"));
+    const struct
+    {
+        const char *step;
+        std::function<void()> act;
+        const char *shown;
+        std::string written;
+    } steps[] = {
+        {"F6 to home", [this] { key(Qt::Key_F6); }, "FrameWork", home},
+        {"F6 back", [this] { key(Qt::Key_F6); }, "ManCidadesCep", "CEP"},
+        {"Alt+Left", [this] { key(Qt::Key_Left, Qt::AltModifier); }, "FrameWork", home},
+        {"Alt+Right", [this] { key(Qt::Key_Right, Qt::AltModifier); }, "ManCidadesCep", "CEP"},
+        {"previous button", [&] { press("btnPrev"); }, "FrameWork", home},
+        {"next button", [&] { press("btnNext"); }, "ManCidadesCep", "CEP"},
+        {"stop button", [&] { press("btnStop"); }, "FrameWork", home},
+    };
+    for (const auto &step : steps) {
+        ShellSql(QStringLiteral("TRUNCATE test_task_writes"));
+        step.act();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ASSERT_EQ(activeName(), QLatin1String(step.shown)) << step.step;
+        EXPECT_EQ(writes().toStdString(), step.written) << step.step;
+    }
     EXPECT_TRUE(presenter->records().isEmpty());
 
     // From another task, whose saved task (home's) is not the row's: Caixas' hide holds it.
