@@ -175,6 +175,15 @@ void TFrameWork::showEvent(QShowEvent *event)
     ShowState();
 }
 
+void TFrameWork::NFormShow()
+{
+    TTPLCustomForm::NFormShow();
+    // Home is where the user's task comes back to: its hide gives back its own task, just
+    // written (known, not read back), not the one before it.
+    if (DM_USRLOG && DM_SYSTEM)
+        DM_USRLOG->CurrentUserTask(DM_SYSTEM->Connection.UserID, FSavedTask);
+}
+
 void TFrameWork::FrameShow()
 {
     NFormShow();

@@ -52,6 +52,7 @@ public:
     TNTMConnect *FTMConnect;
 
 protected:
+    void NFormShow() override;
     void showEvent(QShowEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
