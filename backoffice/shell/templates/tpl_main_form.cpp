@@ -450,18 +450,19 @@ void TTPLMainForm::KeyDown(int key, Qt::KeyboardModifiers shift)
 
 void TTPLMainForm::HandleTaskKey(int key, Qt::KeyboardModifiers shift)
 {
+    if (key == Qt::Key_F5) {
+        // The logout: no task write is held past it.
+        close();
+        return;
+    }
+    const TTaskSwitch taskSwitch;
     const bool alt = shift & Qt::AltModifier;
     if (key == Qt::Key_Escape) {
-        const TTaskSwitch taskSwitch;
         CloseActiveChild();
     } else if (alt && key == Qt::Key_Left) {
-        const TTaskSwitch taskSwitch;
         Previous();
     } else if (alt && key == Qt::Key_Right) {
-        const TTaskSwitch taskSwitch;
         Next();
-    } else if (key == Qt::Key_F5) {
-        close();
     } else if (key == Qt::Key_F6) {
         if (!FHome || ActiveChild() != FHome) {
             ShowHome();
@@ -472,7 +473,6 @@ void TTPLMainForm::HandleTaskKey(int key, Qt::KeyboardModifiers shift)
             for (int i = History().Count() - 1; i >= 0; --i) {
                 TNForm *task = History().InstanceOf(i);
                 if (task && task != FHome) {
-                    const TTaskSwitch taskSwitch;
                     Show(task);
                     break;
                 }
